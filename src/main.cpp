@@ -1,0 +1,7 @@
+// The program takes no command-line arguments.
+#include "app/entry.h"
+
+int main()
+{
+    return EntryRoutine();
+}
