@@ -1,0 +1,258 @@
+// Resolution of Windows-style paths onto this file system.
+//
+// Game data and code spell the same file in several cases, so every component that does not exist with
+// its exact spelling is matched without regard to (ASCII) case against the entries of its folder. Folder
+// listings are cached by the folder's device and inode, and trusted only while the folder's change time
+// is unchanged and older than the listing by a safe margin (a folder changed within the same timestamp
+// tick as the listing could otherwise hide the change); this process's own changes clear the cache.
+#include "platform/win32/files.h"
+#include "platform/win32/platformhandle.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <mutex>
+#include <string_view>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+
+// A listing is trusted only when the folder was last changed at least this long before it was taken.
+constexpr int64_t kRacyMarginNs = 2000000000;
+// Beyond this many cached folders the cache starts again (data trees have a few dozen folders).
+constexpr size_t kMaxCachedFolders = 256;
+
+struct FolderKey
+{
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FolderKey& other) const { return dev == other.dev && ino == other.ino; }
+};
+
+struct FolderKeyHash
+{
+    size_t operator()(const FolderKey& key) const
+    {
+        return std::hash<uint64_t>()(uint64_t(key.ino) * 1000003u ^ uint64_t(key.dev));
+    }
+};
+
+struct CachedListing
+{
+    timespec mtime;
+    timespec ctime;
+    bool trusted;                   // taken well after the folder's last change
+    std::vector<std::string> names; // byte order, without "." and ".."
+    // Lower-cased name -> entry; of names differing only in case the first in byte order is kept.
+    std::unordered_map<std::string, const std::string*> index;
+};
+
+std::mutex g_cacheMutex;
+std::unordered_map<FolderKey, CachedListing, FolderKeyHash> g_cache;
+
+int64_t ToNs(const timespec& t)
+{
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool ScanFolder(const std::string& folder, std::vector<std::string>& names)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    names.clear();
+    while (dirent* entry = readdir(dir))
+    {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    return lower;
+}
+
+void BuildIndex(CachedListing& listing)
+{
+    listing.index.clear();
+    listing.index.reserve(listing.names.size());
+    for (const std::string& name : listing.names)
+        listing.index.emplace(LowerAscii(name), &name);
+}
+
+const std::string* FindNoCase(const CachedListing& listing, std::string_view wanted)
+{
+    auto it = listing.index.find(LowerAscii(wanted));
+    return it == listing.index.end() ? nullptr : it->second;
+}
+
+enum class Lookup
+{
+    Exact,   // the entry exists with the spelling asked for
+    Matched, // an entry matches without regard to case
+    Missing,
+    Unknown, // no trusted listing, and none was to be taken
+};
+
+// Looks `wanted` up in the listing of `folder`. A trusted cached listing answers at the cost of one stat;
+// otherwise, with `scan`, the folder is listed (and cached) and searched for a case-insensitive match.
+Lookup LookUpInFolder(const std::string& folder, std::string_view wanted, std::string& match, bool scan)
+{
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Lookup::Missing;
+    FolderKey key{st.st_dev, st.st_ino};
+
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    auto it = g_cache.find(key);
+    const CachedListing* listing = nullptr;
+    if (it != g_cache.end() && it->second.trusted && SameTime(it->second.mtime, st.st_mtim) &&
+        SameTime(it->second.ctime, st.st_ctim))
+    {
+        listing = &it->second;
+        if (std::binary_search(listing->names.begin(), listing->names.end(), wanted))
+            return Lookup::Exact;
+    }
+    else
+    {
+        if (!scan)
+            return Lookup::Unknown;
+        CachedListing fresh;
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (!ScanFolder(folder, fresh.names))
+            return Lookup::Missing;
+        fresh.mtime = st.st_mtim;
+        fresh.ctime = st.st_ctim;
+        fresh.trusted = ToNs(now) - std::max(ToNs(st.st_mtim), ToNs(st.st_ctim)) > kRacyMarginNs;
+        if (g_cache.size() >= kMaxCachedFolders)
+            g_cache.clear();
+        CachedListing& stored = g_cache[key];
+        stored = std::move(fresh);
+        BuildIndex(stored); // after the move: the index points into the stored names
+        listing = &stored;
+    }
+    const std::string* found = FindNoCase(*listing, wanted);
+    if (!found)
+        return Lookup::Missing;
+    match = *found;
+    return *found == wanted ? Lookup::Exact : Lookup::Matched;
+}
+
+} // namespace
+
+namespace platform_detail
+{
+
+void InvalidateFolderCache()
+{
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    g_cache.clear();
+}
+
+ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
+{
+    out.clear();
+    if (!windowsPath || !*windowsPath)
+        return ResolveStatus::FolderMissing;
+
+    const bool absolute = windowsPath[0] == '\\' || windowsPath[0] == '/';
+    std::vector<std::string_view> components;
+    {
+        std::string_view rest(windowsPath);
+        while (!rest.empty())
+        {
+            size_t cut = rest.find_first_of("\\/");
+            std::string_view part = rest.substr(0, cut);
+            if (!part.empty() && part != ".")
+                components.push_back(part);
+            if (cut == std::string_view::npos)
+                break;
+            rest.remove_prefix(cut + 1);
+        }
+    }
+    if (components.empty())
+    {
+        out = absolute ? "/" : ".";
+        return ResolveStatus::Found;
+    }
+
+    // Fast path: the path exists as it is spelled.
+    out = absolute ? "/" : "";
+    for (size_t i = 0; i < components.size(); i++)
+    {
+        if (i)
+            out += '/';
+        out.append(components[i]);
+    }
+    struct stat st;
+    if (stat(out.c_str(), &st) == 0)
+        return ResolveStatus::Found;
+
+    // Component by component: exact spelling first, else a case-insensitive match in the folder.
+    // A trusted listing answers both questions; without one, lstat tries the exact spelling.
+    std::string resolved = absolute ? "/" : "";
+    std::string match;
+    for (size_t i = 0; i < components.size(); i++)
+    {
+        const std::string_view component = components[i];
+        const bool last = i + 1 == components.size();
+        std::string candidate = resolved;
+        candidate.append(component);
+        if (component != "..")
+        {
+            const std::string folder = resolved.empty() ? std::string(".") : resolved;
+            Lookup found = LookUpInFolder(folder, component, match, false);
+            if (found == Lookup::Unknown)
+                found = lstat(candidate.c_str(), &st) == 0 ? Lookup::Exact
+                                                           : LookUpInFolder(folder, component, match, true);
+            if (found == Lookup::Matched)
+            {
+                candidate = resolved + match;
+            }
+            else if (found != Lookup::Exact)
+            {
+                // Missing: the rest keeps its spelling.
+                out = candidate;
+                for (size_t j = i + 1; j < components.size(); j++)
+                {
+                    out += '/';
+                    out.append(components[j]);
+                }
+                return last ? ResolveStatus::LastMissing : ResolveStatus::FolderMissing;
+            }
+        }
+        resolved = std::move(candidate);
+        if (!last)
+            resolved += '/';
+    }
+    out = std::move(resolved);
+    return ResolveStatus::Found;
+}
+
+} // namespace platform_detail
+
+bool ResolvePlatformPath(const char* windowsPath, std::string& out, bool forCreate)
+{
+    platform_detail::ResolveStatus status = platform_detail::ResolvePath(windowsPath, out);
+    return status == platform_detail::ResolveStatus::Found ||
+           (forCreate && status == platform_detail::ResolveStatus::LastMissing);
+}

@@ -1,0 +1,75 @@
+// Kernel-object handles of the Windows platform layer, and helpers shared by its files (not for game code).
+//
+// Every HANDLE the layer gives out points at a PlatformHandle subclass and is entered in a table of live
+// handles, so that a stale, foreign or twice-closed handle is refused with ERROR_INVALID_HANDLE instead of
+// being used.
+#pragma once
+
+#include "platform/win32/types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Base of every kernel object the layer hands out. Close releases the object's system resources; the
+// handle table deletes the object afterwards.
+struct PlatformHandle
+{
+    enum class Kind
+    {
+        File,
+        Find,
+        Mutex,
+    };
+
+    explicit PlatformHandle(Kind kind) : m_kind(kind) {}
+    virtual ~PlatformHandle() = default;
+    PlatformHandle(const PlatformHandle&) = delete;
+    PlatformHandle& operator=(const PlatformHandle&) = delete;
+
+    // Answers false with the last error set when releasing failed (the handle is gone either way).
+    virtual bool Close() { return true; }
+
+    const Kind m_kind;
+};
+
+namespace platform_detail
+{
+
+// Handles that stand for an object without a record: the current process and thread (the values the
+// Windows calls answer) and the one registry key the layer pretends to open.
+inline HANDLE const kCurrentProcessHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+inline HANDLE const kCurrentThreadHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+inline HANDLE const kRegistryKeyHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x7E600001));
+
+// Enters a new object in the handle table and answers its handle.
+HANDLE RegisterHandle(std::unique_ptr<PlatformHandle> object);
+// The live object behind a handle when it is of the given kind; otherwise null with ERROR_INVALID_HANDLE.
+PlatformHandle* LookupHandle(HANDLE handle, PlatformHandle::Kind kind);
+// Removes a handle of the given kind from the table and closes it; false with ERROR_INVALID_HANDLE when
+// the handle is not a live one of that kind.
+bool CloseHandleOfKind(HANDLE handle, PlatformHandle::Kind kind);
+
+// The Win32 error code standing for an errno value. ENOENT gives ERROR_FILE_NOT_FOUND; callers that know
+// a folder on the way is missing report ERROR_PATH_NOT_FOUND themselves.
+DWORD ErrorFromErrno(int error);
+// Sets the last error from errno and answers FALSE, for the common failure exit.
+BOOL FailWithErrno(int error);
+
+// Unix time to the Windows file-time base (100 ns units since 1601-01-01); earlier times give 0.
+FILETIME FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);
+
+// ---- path resolution (pathresolver.cpp) ----
+
+enum class ResolveStatus
+{
+    Found,         // every component exists
+    LastMissing,   // everything but the last component exists; the last keeps its spelling
+    FolderMissing, // a folder on the way is missing (or the path is empty)
+};
+// Resolves like ResolvePlatformPath and tells how far the path exists.
+ResolveStatus ResolvePath(const char* windowsPath, std::string& out);
+// Forgets cached folder listings; called whenever this process creates, deletes or renames an entry.
+void InvalidateFolderCache();
+
+} // namespace platform_detail

@@ -1,0 +1,32 @@
+// Profile (ini) files and the registry of the Windows platform layer.
+//
+// The profile functions follow the Windows semantics the game relies on: sections and keys compare
+// without regard to case, values are trimmed of blanks (and of one pair of enclosing quotes), reads of a
+// missing key give the default, and writes create the file, the section and the key as needed while
+// keeping every other line of the file as it was.
+#pragma once
+
+#include "platform/win32/types.h"
+
+// With a null section the result lists the section names, with a null key the key names of the
+// section, each NUL-terminated with a second NUL at the end. Returns the characters copied, not
+// counting the terminator; a value longer than the buffer is cut to size - 1 characters.
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
+                               LPCSTR fileName);
+// Leading blanks, an optional sign and decimal digits; any other text reads as 0.
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+// A null value deletes the key, a null key deletes the section.
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// The registry: the game opens one key of its own and never reads or writes it. Opening succeeds
+// without touching anything, so no access right is needed.
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<intptr_t>(0x80000002)))
+#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<intptr_t>(0x80000001)))
+enum : DWORD
+{
+    KEY_READ = 0x20019,
+    KEY_WRITE = 0x20006,
+    KEY_ALL_ACCESS = 0xF003F,
+};
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD desired, HKEY* result);
+LONG RegCloseKey(HKEY key);

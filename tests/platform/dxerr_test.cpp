@@ -1,0 +1,15 @@
+#include "platform/d3d9/dxerr.h"
+
+#include <gtest/gtest.h>
+
+TEST(DxErr, KnownCodesHaveNamesAndDescriptions)
+{
+    EXPECT_STREQ(DXGetErrorString9A(D3DERR_DEVICELOST), "D3DERR_DEVICELOST");
+    EXPECT_STREQ(DXGetErrorString9A(E_OUTOFMEMORY), "E_OUTOFMEMORY");
+    EXPECT_STREQ(DXGetErrorString9A(D3DERR_OUTOFVIDEOMEMORY), "D3DERR_OUTOFVIDEOMEMORY");
+    EXPECT_EQ(uint32_t(D3DERR_INVALIDCALL), 0x8876086Cu);
+    EXPECT_STRNE(DXGetErrorDescription9A(D3DERR_INVALIDCALL), "n/a");
+
+    EXPECT_STREQ(DXGetErrorString9A(HRESULT(0x80001234u)), "0x80001234");
+    EXPECT_STREQ(DXGetErrorDescription9A(HRESULT(0x80001234u)), "n/a");
+}

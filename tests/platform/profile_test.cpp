@@ -1,0 +1,168 @@
+#include "platform/win32/profile.h"
+#include "platform/win32/system.h"
+
+#include "support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <string>
+
+using vesktest::ReadFile;
+using vesktest::ScopedTempDir;
+
+namespace
+{
+
+const char* const kIni = "[Render]\r\n"
+                         "ScrW = 1024 \r\n"
+                         "ScrH=768\r\n"
+                         "scrw=999\r\n"
+                         "Title=\"  Vesk Realm  \"\r\n"
+                         "Quoted='x'\r\n"
+                         "\r\n"
+                         "; a comment=1\r\n"
+                         "[Game]\n"
+                         "Neg=-1\n"
+                         "Text=abc\n"
+                         "Mixed=  12abc\n"
+                         "Plus=+7\n"
+                         "Empty=\n"
+                         "[render]\n"
+                         "ScrH=1\n";
+
+std::string Get(const char* section, const char* key, const char* def = "dflt", DWORD size = 64)
+{
+    char buffer[64];
+    DWORD n = GetPrivateProfileStringA(section, key, def, buffer, size, "settings.ini");
+    EXPECT_EQ(n, std::string(buffer).size());
+    return buffer;
+}
+
+std::string List(const char* section, DWORD size = 64)
+{
+    char buffer[64];
+    DWORD n = GetPrivateProfileStringA(section, nullptr, "", buffer, size, "settings.ini");
+    return std::string(buffer, n);
+}
+
+} // namespace
+
+TEST(Profile, ReadsWithWindowsSemantics)
+{
+    ScopedTempDir dir;
+    vesktest::WriteFile(dir.Join("Settings.INI"), kIni);
+
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        std::string expected;
+    } strings[] = {
+        {"render", "SCRW", "1024"},            // case-insensitive, blanks trimmed, first occurrence wins
+        {"Render", "ScrH", "768"},             // first section of the name wins
+        {"Render", "Title", "  Vesk Realm  "}, // one pair of quotes removed, inner blanks kept
+        {"Render", "Quoted", "x"},
+        {"Render", "; a comment", "dflt"}, // comments are not keys
+        {"Render", "Missing", "dflt"},
+        {"Nowhere", "ScrW", "dflt"},
+        {"Game", "Empty", ""},
+    };
+    for (const Case& c : strings)
+        EXPECT_EQ(Get(c.section, c.key), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(Get("Render", "Missing", nullptr), "");
+    EXPECT_EQ(Get("Render", "Missing", "keep  "), "keep"); // trailing blanks of the default dropped
+    EXPECT_EQ(Get("Render", "Title", "", 5), "  Ve");      // cut to size - 1
+
+    struct IntCase
+    {
+        const char* key;
+        INT def;
+        UINT expected;
+    } ints[] = {
+        {"Neg", 5, UINT(-1)}, {"Text", 5, 0},  {"Mixed", 5, 12},
+        {"Plus", 5, 7},       {"Empty", 5, 5}, {"Missing", -1, UINT(-1)},
+    };
+    for (const IntCase& c : ints)
+        EXPECT_EQ(GetPrivateProfileIntA("game", c.key, c.def, "settings.ini"), c.expected) << c.key;
+
+    EXPECT_EQ(GetPrivateProfileIntA("Render", "ScrW", 0, "missing.ini"), 0u);
+    EXPECT_EQ(Get("Render", "ScrW", "d", 64), "1024");
+}
+
+TEST(Profile, ListsSectionsAndKeysDoubleNulTerminated)
+{
+    ScopedTempDir dir;
+    vesktest::WriteFile(dir.Join("settings.ini"), kIni);
+    EXPECT_EQ(List(nullptr), std::string("Render\0Game\0render\0", 19));
+    EXPECT_EQ(List("GAME"), std::string("Neg\0Text\0Mixed\0Plus\0Empty\0", 26));
+    EXPECT_EQ(List("GAME", 8), std::string("Neg\0Te", 6)); // cut: size - 2, ending in two NULs
+    EXPECT_EQ(List("None"), "");
+}
+
+TEST(Profile, WritesKeepEveryOtherLine)
+{
+    ScopedTempDir dir;
+    vesktest::WriteFile(dir.Join("settings.ini"), kIni);
+    const std::string original = kIni;
+
+    ASSERT_TRUE(WritePrivateProfileStringA("RENDER", "scrh", "600", "settings.ini"));
+    std::string expected = original;
+    expected.replace(expected.find("ScrH=768"), 8, "scrh=600");
+    EXPECT_EQ(ReadFile(dir.Join("settings.ini")), expected);
+    EXPECT_EQ(Get("Render", "ScrH"), "600"); // never stale after a write
+
+    // A new key goes after the last key of its section (before the blank line and the comment).
+    ASSERT_TRUE(WritePrivateProfileStringA("Render", "FSAA", "0", "settings.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Game", "New", "1", "settings.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Sound", "NoSound", "0", "settings.ini"));
+    expected.insert(expected.find("Quoted='x'\r\n") + 12, "FSAA=0\r\n");
+    expected.insert(expected.find("[render]"), "New=1\r\n");
+    expected += "[Sound]\r\nNoSound=0\r\n";
+    EXPECT_EQ(ReadFile(dir.Join("settings.ini")), expected);
+
+    // Null value deletes the key, null key the section.
+    ASSERT_TRUE(WritePrivateProfileStringA("Game", "text", nullptr, "settings.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("render", nullptr, nullptr, "settings.ini"));
+    expected.erase(expected.find("Text=abc\n"), 9);
+    expected.erase(expected.find("[Render]"), expected.find("[Game]"));
+    expected.erase(expected.find("[render]"), std::string("[render]\nScrH=1\n").size());
+    EXPECT_EQ(ReadFile(dir.Join("settings.ini")), expected);
+    EXPECT_EQ(Get("Render", "ScrW"), "dflt");
+    EXPECT_EQ(Get("Game", "Text"), "dflt");
+
+    // Deleting what is not there changes nothing; a line break cannot plant keys.
+    ASSERT_TRUE(WritePrivateProfileStringA("Game", "Absent", nullptr, "settings.ini"));
+    EXPECT_FALSE(WritePrivateProfileStringA("Game", "Evil", "1\r\n[Debug]\r\nAutoLoad=1", "settings.ini"));
+    EXPECT_EQ(ReadFile(dir.Join("settings.ini")), expected);
+
+    // No temporary file is left in the folder.
+    int entries = 0;
+    DIR* folder = opendir(dir.Path().c_str());
+    while (dirent* entry = readdir(folder))
+        entries += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
+    closedir(folder);
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(Profile, WriteCreatesTheFileAndLiteralNames)
+{
+    ScopedTempDir dir;
+    ASSERT_TRUE(WritePrivateProfileStringA("Autoload", "Area", "m01aa", "HD0:art"));
+    EXPECT_EQ(ReadFile(dir.Join("HD0:art")), "[Autoload]\r\nArea=m01aa\r\n");
+    char buffer[32];
+    EXPECT_EQ(GetPrivateProfileStringA("autoload", "area", "", buffer, sizeof(buffer), "HD0:art"), 5u);
+    EXPECT_STREQ(buffer, "m01aa");
+
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "B", "C", "missing\\folder\\x.ini"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(Profile, RegistryKeyOpensWithoutTouchingAnything)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\VeskRealm", 0, KEY_ALL_ACCESS, &key),
+              LONG(ERROR_SUCCESS));
+    EXPECT_NE(key, nullptr);
+    EXPECT_EQ(RegCloseKey(key), LONG(ERROR_SUCCESS));
+}
