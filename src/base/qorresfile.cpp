@@ -1,0 +1,585 @@
+#include "base/qorresfile.h"
+
+#include "base/qordebug.h"
+#include "base/qorfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+// ---- CQorResourceImageBytes -------------------------------------------------------------------------
+
+CQorResourceImageBytes::CQorResourceImageBytes(uint32_t capacity)
+{
+    const uint32_t bytes = capacity == 0 ? 1 : capacity;
+    // new[] of bytes is aligned well beyond the 4 bytes an overlapped read asks for.
+    m_pData = new (std::nothrow) uint8_t[bytes];
+    if (m_pData)
+        m_nCapacity = capacity;
+}
+
+CQorResourceImageBytes::~CQorResourceImageBytes()
+{
+    delete[] m_pData;
+}
+
+// ---- CQorArchive ------------------------------------------------------------------------------------
+
+CQorArchive::CQorArchive(const CQorString& fileName) : m_sFileName(fileName)
+{
+}
+
+CQorArchive::~CQorArchive()
+{
+    delete m_pFile;
+}
+
+int32_t CQorArchive::AddRefCount()
+{
+    if (m_nRefCount < 1)
+    {
+        m_nRefCount = 0;
+        OpenFileHandle();
+    }
+    return ++m_nRefCount;
+}
+
+CQorFile* CQorArchive::GetFile()
+{
+    return m_pFile;
+}
+
+void CQorArchive::Initialize()
+{
+    if (m_pFile)
+        QOR_WARNING("CQorResFile::Initialize(): A file is already loaded.");
+    m_nFileSize = 0;
+    m_nRefCount = 0;
+    m_bOpen = 0;
+    m_aEntries.clear();
+}
+
+int CQorArchive::ReadResourceAsync(uint32_t, void*, uint32_t)
+{
+    return 0;
+}
+
+bool CQorArchive::IsResourceValid(uint32_t resId) const
+{
+    return FindEntry(resId) != nullptr;
+}
+
+bool CQorArchive::OpenPlainFile(uint16_t resType, int sequential)
+{
+    delete m_pFile;
+    m_pFile = new CQorFile(m_sFileName, resType, GENERIC_READ, sequential, 0);
+    if (!m_pFile->IsOpen())
+    {
+        delete m_pFile;
+        m_pFile = nullptr;
+        return false;
+    }
+    const int32_t size = m_pFile->GetSize();
+    m_nFileSize = size < 0 ? 0 : uint32_t(size);
+    return true;
+}
+
+bool CQorArchive::ReadAt(uint64_t offset, void* buffer, uint32_t size)
+{
+    if (!m_pFile || !m_pFile->Seek(int64_t(offset), FILE_BEGIN))
+        return false;
+    if (size == 0)
+        return true;
+    return m_pFile->Read(buffer, 1, size) == size;
+}
+
+void CQorArchive::ParseEntries(const uint8_t* table, uint32_t count, uint32_t stride, uint32_t offsetField,
+                               uint64_t limit)
+{
+    m_aEntries.assign(count, CQorArchiveEntry{});
+    for (uint32_t i = 0; i < count; i++)
+    {
+        const uint8_t* record = table + uint64_t(i) * stride;
+        CQorArchiveEntry& entry = m_aEntries[i];
+        entry.m_nOffset = ReadLE32(record + offsetField);
+        entry.m_nSize = ReadLE32(record + offsetField + 4);
+        entry.m_bValid = uint64_t(entry.m_nOffset) + entry.m_nSize <= limit;
+        if (!entry.m_bValid)
+            QOR_WARNING_F("CQorArchive: %s entry %u (offset %u, size %u) lies outside the file; skipped.",
+                          m_sFileName.CStr(), i, entry.m_nOffset, entry.m_nSize);
+    }
+}
+
+const CQorArchiveEntry* CQorArchive::FindEntry(uint32_t resId) const
+{
+    const uint32_t index = resId & RESID_INDEX_MASK;
+    if (index >= m_aEntries.size() || !m_aEntries[index].m_bValid)
+        return nullptr;
+    return &m_aEntries[index];
+}
+
+// ---- CQorResFile ------------------------------------------------------------------------------------
+
+CQorResFile::CQorResFile(const CQorString& fileName) : CQorArchive(fileName)
+{
+    Initialize();
+}
+
+CQorResFile::~CQorResFile()
+{
+    CloseAndFree();
+}
+
+void CQorResFile::CloseFile()
+{
+    if (m_nRefCount > 0)
+        QOR_WARNING("CQorResFile::CloseFile(): Closing a file that is still being referenced.");
+    delete m_pFile;
+    m_pFile = nullptr;
+}
+
+int32_t CQorResFile::DeleteRefCount()
+{
+    if (m_nRefCount > 1)
+        return --m_nRefCount;
+    m_nRefCount = 0;
+    CloseFile();
+    return 0;
+}
+
+uint32_t CQorResFile::GetResourceSize(uint32_t resId)
+{
+    const CQorArchiveEntry* entry = FindEntry(resId);
+    return entry ? entry->m_nSize : 0;
+}
+
+int CQorResFile::OpenFileHandle()
+{
+    return OpenPlainFile(RESTYPE_BIF, 0) ? 1 : 0;
+}
+
+uint32_t CQorResFile::ReadResource(uint32_t resId, void* buffer, uint32_t size)
+{
+    if (!m_pFile || !buffer)
+        return 0;
+    const CQorArchiveEntry* entry = FindEntry(resId);
+    if (!entry)
+        return 0;
+    const uint32_t wanted = std::min(size, entry->m_nSize);
+    if (wanted == 0 || !m_pFile->Seek(entry->m_nOffset, FILE_BEGIN))
+        return 0;
+    return m_pFile->Read(buffer, 1, wanted);
+}
+
+int CQorResFile::OpenFile()
+{
+    if (m_bOpen)
+        return 1;
+    AddRefCount();
+    if (!m_pFile)
+    {
+        m_nRefCount = 0;
+        return 0;
+    }
+
+    uint8_t header[20];
+    if (!ReadAt(0, header, sizeof(header)))
+    {
+        QOR_WARNING("CQorResFile::OpenFile(): Failed to read BIFF header.");
+        DeleteRefCount();
+        return 0;
+    }
+    if (std::memcmp(header, "BIFF", 4) != 0 || std::memcmp(header + 4, "V1  ", 4) != 0)
+    {
+        DeleteRefCount();
+        return 0;
+    }
+    m_nVariableCount = ReadLE32(header + 8);
+    m_nFixedCount = ReadLE32(header + 12);
+    m_nVariableTableOffset = ReadLE32(header + 16);
+
+    const uint64_t tableBytes = uint64_t(m_nVariableCount) * 16;
+    if (m_nVariableTableOffset + tableBytes > m_nFileSize)
+    {
+        QOR_WARNING_F("CQorResFile::OpenFile(): %s: the variable resource table (%u entries) does not fit "
+                      "in the file.",
+                      m_sFileName.CStr(), m_nVariableCount);
+        DeleteRefCount();
+        return 0;
+    }
+    std::vector<uint8_t> table(static_cast<size_t>(tableBytes));
+    if (!ReadAt(m_nVariableTableOffset, table.data(), uint32_t(tableBytes)))
+    {
+        QOR_WARNING("CQorResFile::OpenFile: Failed to read in entire variable resource table.");
+        DeleteRefCount();
+        return 0;
+    }
+    ParseEntries(table.data(), m_nVariableCount, 16, 4, m_nFileSize);
+    m_bOpen = 1;
+    return 1;
+}
+
+void CQorResFile::CloseAndFree()
+{
+    m_aEntries.clear();
+    m_nVariableCount = 0;
+    m_nFixedCount = 0;
+    m_nVariableTableOffset = 0;
+    if (m_bOpen)
+    {
+        m_bOpen = 0;
+        DeleteRefCount();
+    }
+}
+
+// ---- CQorEncapsulatedFile ---------------------------------------------------------------------------
+
+CQorEncapsulatedFile::CQorEncapsulatedFile(const CQorString& fileName) : CQorArchive(fileName)
+{
+    Initialize();
+}
+
+CQorEncapsulatedFile::~CQorEncapsulatedFile()
+{
+    CloseAndFree();
+}
+
+void CQorEncapsulatedFile::CloseFile()
+{
+    if (m_nRefCount > 0)
+        QOR_WARNING("CQorEncapsulatedFile::CloseFile(): Closing a file that is still being referenced.");
+    delete m_pFile;
+    m_pFile = nullptr;
+}
+
+int32_t CQorEncapsulatedFile::DeleteRefCount()
+{
+    if (m_nRefCount > 1)
+        return --m_nRefCount;
+    m_nRefCount = 0;
+    CloseFile();
+    return 0;
+}
+
+uint32_t CQorEncapsulatedFile::GetResourceSize(uint32_t resId)
+{
+    const CQorArchiveEntry* entry = FindEntry(resId);
+    return entry ? entry->m_nSize : 0;
+}
+
+int CQorEncapsulatedFile::OpenFileHandle()
+{
+    return OpenPlainFile(RESTYPE_MOD, 0) ? 1 : 0;
+}
+
+uint32_t CQorEncapsulatedFile::ReadResource(uint32_t resId, void* buffer, uint32_t size)
+{
+    if (!m_pFile || !buffer)
+        return 0;
+    const CQorArchiveEntry* entry = FindEntry(resId);
+    if (!entry)
+        return 0;
+    const uint32_t wanted = std::min(size, entry->m_nSize);
+    uint32_t read = 0;
+    if (wanted > 0 && m_pFile->Seek(entry->m_nOffset, FILE_BEGIN))
+        read = m_pFile->Read(buffer, 1, wanted);
+    if (read != wanted)
+    {
+        if (size < entry->m_nSize)
+            QOR_WARNING(
+                "CQorEncapsulatedFile::ReadResource(): Failed to fill buffer with truncated resource data.");
+        else
+            QOR_WARNING("CQorEncapsulatedFile::ReadResource(): Failed to read in entire resource data.");
+    }
+    return read;
+}
+
+int CQorEncapsulatedFile::OpenFile()
+{
+    if (m_bOpen)
+        return 1;
+    AddRefCount();
+    if (!m_pFile)
+    {
+        m_nRefCount = 0;
+        return 0;
+    }
+
+    uint8_t header[160];
+    if (!ReadAt(0, header, sizeof(header)))
+    {
+        QOR_WARNING("CQorEncapsulatedFile::OpenFile(): Failed to read Encapsulated File header.");
+        DeleteRefCount();
+        return 0;
+    }
+    if (std::memcmp(header, "MOD ", 4) != 0 || std::memcmp(header + 4, "V1.0", 4) != 0)
+    {
+        DeleteRefCount();
+        return 0;
+    }
+    m_nLocStringCount = ReadLE32(header + 8);
+    m_nLocStringSize = ReadLE32(header + 12);
+    m_nResourceCount = ReadLE32(header + 16);
+    m_nLocStringOffset = ReadLE32(header + 20);
+    m_nKeyListOffset = ReadLE32(header + 24);
+    m_nResourceListOffset = ReadLE32(header + 28);
+
+    // The localized strings are read past and nothing of them is kept.
+    if (uint64_t(m_nLocStringOffset) + m_nLocStringSize > m_nFileSize)
+    {
+        QOR_WARNING("CQorEncapsulatedFile::OpenFile(): Failed to read localized string data.");
+        DeleteRefCount();
+        return 0;
+    }
+    std::vector<uint8_t> strings(m_nLocStringSize);
+    if (!ReadAt(m_nLocStringOffset, strings.data(), m_nLocStringSize))
+    {
+        QOR_WARNING("CQorEncapsulatedFile::OpenFile(): Failed to read localized string data.");
+        DeleteRefCount();
+        return 0;
+    }
+
+    const uint64_t listBytes = uint64_t(m_nResourceCount) * 8;
+    if (m_nResourceListOffset + listBytes > m_nFileSize)
+    {
+        QOR_WARNING_F("CQorEncapsulatedFile::OpenFile(): %s: the resource list (%u entries) does not fit in "
+                      "the file.",
+                      m_sFileName.CStr(), m_nResourceCount);
+        DeleteRefCount();
+        return 0;
+    }
+    std::vector<uint8_t> list(static_cast<size_t>(listBytes));
+    if (!ReadAt(m_nResourceListOffset, list.data(), uint32_t(listBytes)))
+    {
+        QOR_WARNING("CQorEncapsulatedFile::OpenFile: Failed to read in entire resource list.");
+        DeleteRefCount();
+        return 0;
+    }
+    ParseEntries(list.data(), m_nResourceCount, 8, 0, m_nFileSize);
+    m_bOpen = 1;
+    return 1;
+}
+
+void CQorEncapsulatedFile::CloseAndFree()
+{
+    m_aEntries.clear();
+    if (m_bOpen)
+    {
+        m_bOpen = 0;
+        DeleteRefCount();
+    }
+}
+
+// ---- CQorResourceImageFile --------------------------------------------------------------------------
+
+CQorResourceImageFile::CQorResourceImageFile(const CQorString& fileName) : CQorArchive(fileName)
+{
+    Initialize();
+}
+
+CQorResourceImageFile::~CQorResourceImageFile()
+{
+    CloseFile();
+}
+
+int32_t CQorResourceImageFile::AddRefCount()
+{
+    // The image is already in memory: a reference only keeps it there.
+    return ++m_nRefCount;
+}
+
+void CQorResourceImageFile::CloseFile()
+{
+    if (m_pFile)
+    {
+        if (m_bLoading)
+            m_pFile->CancelAsyncRead();
+        delete m_pFile;
+        m_pFile = nullptr;
+    }
+    m_bLoading = 0;
+    FreeImage();
+}
+
+int32_t CQorResourceImageFile::DeleteRefCount()
+{
+    if (--m_nRefCount < 0)
+    {
+        m_nRefCount = 0;
+        QOR_WARNING("CQorResourceImageFile::DeleteRefCount() - Negative References! Tell Programmer!");
+    }
+    return m_nRefCount;
+}
+
+uint32_t CQorResourceImageFile::GetResourceSize(uint32_t resId)
+{
+    const CQorArchiveEntry* entry = FindEntry(resId);
+    return entry && m_pImage ? entry->m_nSize : 0;
+}
+
+int CQorResourceImageFile::OpenFileHandle()
+{
+    FreeImage();
+    CQorFile file(m_sFileName, RESTYPE_RIM, GENERIC_READ, 1, 0);
+    if (!file.IsOpen())
+        return 0;
+    const int32_t size = file.GetSize();
+    if (size < 0)
+        return 0;
+    auto bytes = std::make_shared<CQorResourceImageBytes>(uint32_t(size));
+    if (!bytes->IsAllocated())
+    {
+        QOR_WARNING("Could not allocate space for resource image.");
+        return 0;
+    }
+    if (size > 0 && file.Read(bytes->GetData(), 1, uint32_t(size)) != uint32_t(size))
+    {
+        QOR_WARNING("Entire resource image not loaded.");
+        return 0;
+    }
+    bytes->SetSize(uint32_t(size));
+    m_pImage = std::move(bytes);
+    m_nFileSize = uint32_t(size);
+    return 1;
+}
+
+uint32_t CQorResourceImageFile::ReadResource(uint32_t resId, void* buffer, uint32_t size)
+{
+    if (!m_pImage || !buffer)
+        return 0;
+    const CQorArchiveEntry* entry = FindEntry(resId);
+    if (!entry)
+        return 0;
+    const uint32_t wanted = std::min(size, entry->m_nSize);
+    if (wanted > 0)
+        std::memcpy(buffer, m_pImage->GetData() + entry->m_nOffset, wanted);
+    return wanted;
+}
+
+int CQorResourceImageFile::OpenFile()
+{
+    QOR_WARNING("Don't call LoadHeader().  Call OpenFile()");
+    return 0;
+}
+
+void CQorResourceImageFile::CloseAndFree()
+{
+    CloseFile();
+}
+
+int CQorResourceImageFile::LoadAsync()
+{
+    FreeImage();
+    delete m_pFile;
+    m_pFile = new CQorFile(m_sFileName, RESTYPE_RIM, GENERIC_READ, 1, 1);
+    const uint32_t aligned = m_pFile->IsOpen() ? m_pFile->GetSizeSectorAligned() : 0;
+    auto bytes = std::make_shared<CQorResourceImageBytes>(aligned);
+    if (!bytes->IsAllocated())
+    {
+        QOR_WARNING("Could not allocate space for resource image.");
+        delete m_pFile;
+        m_pFile = nullptr;
+        return 0;
+    }
+    m_pImage = std::move(bytes);
+    m_bLoading = 1;
+    // A missing file ends the read at once with nothing read; the completion then refuses the image.
+    m_pFile->ReadAsync(m_pImage->GetData());
+    return 1;
+}
+
+int CQorResourceImageFile::CompleteLoad()
+{
+    if (!m_bLoading)
+        return HasImage() ? 1 : 0;
+    int32_t size = -1;
+    uint32_t transferred = 0;
+    if (m_pFile)
+    {
+        m_pFile->ReadAsyncComplete(1);
+        transferred = m_pFile->GetAsyncTransferred();
+        size = m_pFile->GetSize();
+        delete m_pFile;
+        m_pFile = nullptr;
+    }
+    m_bLoading = 0;
+    if (size < 0 || !m_pImage || transferred < uint32_t(size) || uint32_t(size) > m_pImage->GetCapacity())
+    {
+        QOR_WARNING("Entire resource image not loaded.");
+        FreeImage();
+        return 0;
+    }
+    m_pImage->SetSize(uint32_t(size));
+    m_nFileSize = uint32_t(size);
+    return 1;
+}
+
+int CQorResourceImageFile::IsReadComplete()
+{
+    if (!m_bLoading || !m_pFile)
+        return 1;
+    return m_pFile->ReadAsyncComplete(0) ? 1 : 0;
+}
+
+const uint8_t* CQorResourceImageFile::GetResourceData(uint32_t resId)
+{
+    const CQorArchiveEntry* entry = FindEntry(resId);
+    if (!entry || !m_pImage)
+        return nullptr;
+    return m_pImage->GetData() + entry->m_nOffset;
+}
+
+int32_t CQorResourceImageFile::ParseTable(std::vector<CQorImageKey>& keys)
+{
+    keys.clear();
+    m_aEntries.clear();
+    if (!m_pImage)
+        return -1;
+    const uint8_t* data = m_pImage->GetData();
+    const uint32_t size = m_pImage->GetSize();
+    if (size < 20)
+    {
+        QOR_WARNING_F("CQorResourceImageFile: %s is too short for its header.", m_sFileName.CStr());
+        return -1;
+    }
+    const uint32_t count = ReadLE32(data + 12);
+    const uint32_t offset = ReadLE32(data + 16);
+    if (uint64_t(offset) + uint64_t(count) * 32 > size)
+    {
+        QOR_WARNING_F("CQorResourceImageFile: %s: the resource table (%u entries) does not fit in the image.",
+                      m_sFileName.CStr(), count);
+        return -1;
+    }
+    const uint8_t* table = data + offset;
+    ParseEntries(table, count, 32, 24, size);
+    keys.resize(count);
+    for (uint32_t i = 0; i < count; i++)
+    {
+        const uint8_t* record = table + uint64_t(i) * 32;
+        keys[i].m_cResRef.AssignFixed(reinterpret_cast<const char*>(record));
+        keys[i].m_nResType = static_cast<uint16_t>(ReadLE32(record + 16));
+        keys[i].m_nResID = ReadLE32(record + 20);
+    }
+    return int32_t(count);
+}
+
+uint32_t CQorResourceImageFile::GetImageSize() const
+{
+    if (m_bLoading && m_pFile)
+    {
+        const int32_t size = m_pFile->GetSize();
+        return size < 0 ? 0 : uint32_t(size);
+    }
+    return m_pImage ? m_pImage->GetSize() : 0;
+}
+
+void CQorResourceImageFile::FreeImage()
+{
+    if (m_pImage)
+    {
+        m_pImage->SetOrphaned();
+        m_pImage.reset();
+    }
+    m_aEntries.clear();
+    m_nFileSize = 0;
+}

@@ -1,0 +1,387 @@
+// CResGFF: the generic structured-data container (GFF), its reader, builder, editor and writer.
+//
+// A GFF is a tree of structs whose fields are typed values found by a label of at most 16 characters.
+// Areas, blueprints, dialogs, layouts, saved games and many smaller records are stored this way, each
+// under a four-character file type ("ARE ", "SAV ", ...) and the version "V3.2".
+//
+// A CResGFF is one of three things:
+//   - empty: no header;
+//   - loaded: demanded from the resource manager, its sections read in place in the resource's data
+//     (borrowed, read-only);
+//   - owned: editable arrays, after CreateNew, GetFileData, or the first edit of a loaded GFF (which
+//     copies the data and gives up the demand).
+//
+// File layout (all integers little-endian, read and written field by field):
+//   header (56 bytes): file type, version, then offset/count-or-size pairs of the struct array (12-byte
+//   records), field array (12-byte records), label array (16-byte labels), field data, field indices and
+//   list indices. Everything read from a file is checked against the file: a header whose sections do
+//   not lie inside the file is refused at load, and each lookup checks the indices, offsets and lengths
+//   it follows, giving the default (found 0) instead of reading outside a section.
+#pragma once
+
+#include "base/qorstring.h"
+#include "base/res.h"
+#include "base/resref.h"
+#include "base/vectormath.h"
+
+#include <cstdint>
+#include <cstring>
+
+// Little-endian loads and stores of the file's fields, independent of the host's byte order.
+namespace gffbytes
+{
+inline uint32_t LoadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void StoreU32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+inline float LoadF32(const uint8_t* p)
+{
+    const uint32_t bits = LoadU32(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+inline void StoreF32(uint8_t* p, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    StoreU32(p, bits);
+}
+} // namespace gffbytes
+
+// Field type codes. Codes 3, 7, 9 and 12 have no reader or writer; a field carrying one is kept and
+// written back unchanged, because older files hold them.
+enum : uint32_t
+{
+    GFF_TYPE_BYTE = 0,
+    GFF_TYPE_CHAR = 1,
+    GFF_TYPE_WORD = 2,
+    GFF_TYPE_DWORD = 4,
+    GFF_TYPE_INT = 5,
+    GFF_TYPE_DWORD64 = 6,
+    GFF_TYPE_FLOAT = 8,
+    GFF_TYPE_STRING = 10,
+    GFF_TYPE_RESREF = 11,
+    GFF_TYPE_BINARY = 13,
+    GFF_TYPE_STRUCT = 14,
+    GFF_TYPE_LIST = 15,
+    GFF_TYPE_ORIENTATION = 16,
+    GFF_TYPE_VECTOR = 17,
+    GFF_TYPE_LOCSTRING = 18,
+};
+
+// Results of CResGFF::GetFileData.
+enum : int32_t
+{
+    GFF_FILEDATA_OK = 0,
+    // The file could not be opened, or its size could not be taken.
+    GFF_FILEDATA_OPEN_FAILED = 1,
+    // The whole file could not be read.
+    GFF_FILEDATA_READ_FAILED = 2,
+    // The GFF already held data, or the file's version is not "V3.2".
+    GFF_FILEDATA_BAD_HEADER = 4,
+    // The file is too short for a header, or a section of the header lies outside the file.
+    GFF_FILEDATA_MALFORMED = 5,
+};
+
+// Byte sizes of the file's fixed records.
+constexpr uint32_t GFF_HEADER_SIZE = 56;
+constexpr uint32_t GFF_STRUCT_SIZE = 12;
+constexpr uint32_t GFF_FIELD_SIZE = 12;
+constexpr uint32_t GFF_LABEL_SIZE = 16;
+
+// Handle of a struct: its index in the struct array (-1 none; the top-level struct is 0).
+struct CResStruct
+{
+    int32_t m_nIndex = -1;
+};
+
+// Handle of a list: the struct holding the list field and that field's position within the struct.
+struct CResList
+{
+    int32_t m_nStruct = -1;
+    int32_t m_nField = -1;
+};
+
+// The 56-byte file header in native form. The counts and sizes of the sections live here also while
+// the GFF is being built; the offsets are those of the file it was read from, or of the last save.
+struct CResGFFHeader
+{
+    char m_sFileType[4] = {0, 0, 0, 0};
+    char m_sVersion[4] = {0, 0, 0, 0};
+    uint32_t m_nStructOffset = 0;
+    uint32_t m_nStructCount = 0;
+    uint32_t m_nFieldOffset = 0;
+    uint32_t m_nFieldCount = 0;
+    uint32_t m_nLabelOffset = 0;
+    uint32_t m_nLabelCount = 0;
+    uint32_t m_nFieldDataOffset = 0;
+    uint32_t m_nFieldDataSize = 0;
+    uint32_t m_nFieldIndicesOffset = 0;
+    uint32_t m_nFieldIndicesSize = 0;
+    uint32_t m_nListIndicesOffset = 0;
+    uint32_t m_nListIndicesSize = 0;
+
+    // Reads the header from the first 56 bytes of `data`; false when `size` is shorter.
+    bool Parse(const uint8_t* data, uint64_t size);
+    // Writes the 56 bytes.
+    void Serialize(uint8_t* out) const;
+    // True when every section with a non-zero count or size lies inside a file of `fileSize` bytes.
+    bool SectionsInside(uint64_t fileSize) const;
+};
+
+class CResGFF : public CRes
+{
+public:
+    // An empty GFF: no header, no file type.
+    CResGFF();
+    // The demanding constructor (CResGFFDemand): sets the file type, attaches to the resource manager's
+    // entry for the name and type and demands it. The demand is kept when data arrived (IsLoaded());
+    // otherwise the GFF detaches again at once and stays empty.
+    CResGFF(uint16_t resType, const CQorString& fileType, const CResRef& resRef);
+    // Releases borrowed data and its demand, or frees the owned arrays.
+    ~CResGFF() override;
+
+    // The work of the demanding constructor, for classes derived from CResGFF: call it once their own
+    // construction is complete so that their OnResourceServiced runs.
+    void DemandGFF(uint16_t resType, const CQorString& fileType, const CResRef& resRef);
+
+    // Parses (and checks) the demanded data; 0 rejects it (wrong file type or version, malformed file).
+    int OnResourceServiced() override;
+    // Forgets the pointers into the resource's data.
+    int OnResourceFreed() override;
+
+    // The file type the data must carry; set before the GFF is demanded (at most four characters kept).
+    void SetFileType(const CQorString& fileType);
+    // The file type as set (four characters, zero-padded), terminated.
+    CQorString GetFileType() const;
+
+    // Reads a whole GFF file from a plain file-system path (no alias) and makes it editable.
+    // One of the GFF_FILEDATA_* results; failures are logged to the diagnostic log.
+    int32_t GetFileData(const CQorString& path);
+
+    // ---- Reading ----
+
+    // Sets the top-level struct (0); 0 only for a null out pointer.
+    int GetTopLevelStruct(CResStruct* pOut) const;
+    // The struct's field count; -1 for an invalid handle.
+    int32_t GetFieldCount(const CResStruct* pStruct) const;
+    // The type code of the field found by label, or (with a null label) at `fieldIndex`; -1 when absent.
+    // Used where a label may have been stored with either of two codes, to pick the reader.
+    int32_t GetFieldType(const CResStruct* pStruct, const char* label, int32_t fieldIndex) const;
+    // The child struct of a struct field; 0 with the out handle -1 when there is none.
+    int GetStructField(CResStruct* pOut, const CResStruct* pStruct, const char* label) const;
+    // The handle of a list field whose count can be read; 0 with both words -1 when there is none.
+    int GetListField(CResList* pOut, const CResStruct* pStruct, const char* label) const;
+    // The list's element count; 0 for an invalid handle, a field that is not a list, or a list whose
+    // elements do not lie inside the file.
+    int32_t GetListCount(const CResList* pList) const;
+    // The index-th element's struct; 0 with -1 when there is none.
+    int GetListElement(CResStruct* pOut, const CResList* pList, int32_t index) const;
+
+    // Typed readers: the value of the field with that label and type code, with *pFound 1; otherwise the
+    // default with *pFound 0 (a field of another type also gives a warning). pFound may be null.
+    uint8_t ReadFieldByte(const CResStruct* pStruct, const char* label, int32_t* pFound, uint8_t def) const;
+    int8_t ReadFieldChar(const CResStruct* pStruct, const char* label, int32_t* pFound, int8_t def) const;
+    uint16_t ReadFieldWord(const CResStruct* pStruct, const char* label, int32_t* pFound, uint16_t def) const;
+    uint32_t ReadFieldDword(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                            uint32_t def) const;
+    int32_t ReadFieldInt(const CResStruct* pStruct, const char* label, int32_t* pFound, int32_t def) const;
+    uint64_t ReadFieldDword64(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                              uint64_t def) const;
+    float ReadFieldFloat(const CResStruct* pStruct, const char* label, int32_t* pFound, float def) const;
+    CQorString ReadFieldString(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                               const CQorString& def) const;
+    // Stored lower case, read back upper case (the resource-name rules; a longer name is cut with a warning).
+    CResRef ReadFieldResRef(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                            const CResRef& def) const;
+    Quaternion ReadFieldOrientation(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                                    const Quaternion& def) const;
+    Vector ReadFieldVector(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                           const Vector& def) const;
+    // Accepted only with a stored size of exactly 4 (a reference) or 8 + text length (reference -1); the
+    // result has the cache flag 1.
+    CQorLocString ReadFieldLocString(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                                     const CQorLocString& def) const;
+    // Copies min(stored length, capacity) bytes into `dest` and returns `dest`; otherwise returns `def`.
+    // The stored length is not reported.
+    void* ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, const char* label,
+                          int32_t* pFound, void* def) const;
+
+    // ---- Building and editing (each makes a loaded GFF editable first) ----
+
+    // Starts a new file: header with the first four characters of `fileType` and "V3.2", and the
+    // top-level struct (type id -1). 0 when the type is shorter than four characters. Any earlier content
+    // (borrowed data and its demand, or owned arrays) is dropped first.
+    int CreateNew(CResStruct* pOut, const CQorString& fileType);
+
+    // Writers add a field to a struct and answer 1, or 0 for a null handle or label or a missing struct.
+    // A second field with a label the struct already has is added too; lookups find the first.
+    int WriteFieldByte(const CResStruct* pStruct, uint8_t value, const char* label);
+    int WriteFieldChar(const CResStruct* pStruct, int8_t value, const char* label);
+    int WriteFieldWord(const CResStruct* pStruct, uint16_t value, const char* label);
+    int WriteFieldDword(const CResStruct* pStruct, uint32_t value, const char* label);
+    int WriteFieldInt(const CResStruct* pStruct, int32_t value, const char* label);
+    int WriteFieldFloat(const CResStruct* pStruct, float value, const char* label);
+    int WriteFieldDword64(const CResStruct* pStruct, uint32_t low, uint32_t high, const char* label);
+    int WriteFieldString(const CResStruct* pStruct, const CQorString& value, const char* label);
+    // Stored with A-Z lowered, the name's length up to its first zero byte.
+    int WriteFieldResRef(const CResStruct* pStruct, const CResRef& value, const char* label);
+    // Only the reference is stored when it is not -1 (size 4), only the text when it is (size 8 + n).
+    int WriteFieldLocString(const CResStruct* pStruct, const CQorLocString& value, const char* label);
+    int WriteFieldOrientation(const CResStruct* pStruct, const Quaternion& value, const char* label);
+    int WriteFieldVector(const CResStruct* pStruct, const Vector& value, const char* label);
+    // `data` may be null only when `length` is 0.
+    int WriteFieldBinary(const CResStruct* pStruct, const void* data, uint32_t length, const char* label);
+
+    // A struct field holding a new empty struct of type `typeId`; its handle goes to *pOut.
+    int AddStructField(CResStruct* pOut, const CResStruct* pStruct, const char* label, int32_t typeId);
+    // A list field holding an empty list; its handle goes to *pOut.
+    int AddListField(CResList* pOut, const CResStruct* pStruct, const char* label);
+    // Appends a new empty struct of type `typeId` to the list; its handle goes to *pOut.
+    int AddListElement(CResStruct* pOut, const CResList* pList, int32_t typeId);
+
+    // Write-unless-default: answer 1 without writing when the value equals the default (so an absent
+    // field and the default read back the same), else the writer's result. Savers rely on this.
+    int WriteDwordUnlessDefault(const CResStruct* pStruct, uint32_t value, const char* label, uint32_t def);
+    int WriteIntUnlessDefault(const CResStruct* pStruct, int32_t value, const char* label, int32_t def);
+    // Exact equality (a NaN is always written).
+    int WriteFloatUnlessDefault(const CResStruct* pStruct, float value, const char* label, float def);
+    // All 16 bytes equal.
+    int WriteResRefUnlessDefault(const CResStruct* pStruct, const CResRef& value, const char* label,
+                                 const CResRef& def);
+    // Case-sensitive; an empty and a missing text are equal.
+    int WriteStringUnlessDefault(const CResStruct* pStruct, const CQorString& value, const char* label,
+                                 const CQorString& def);
+    // Equal references are equal; with both -1 the texts decide.
+    int WriteLocStringUnlessDefault(const CResStruct* pStruct, const CQorLocString& value, const char* label,
+                                    const CQorLocString& def);
+    int WriteOrientationUnlessDefault(const CResStruct* pStruct, const Quaternion& value, const char* label,
+                                      const Quaternion& def);
+    int WriteVectorUnlessDefault(const CResStruct* pStruct, const Vector& value, const char* label,
+                                 const Vector& def);
+
+    // ---- Saving ----
+
+    // Squeezes abandoned field-index and list-index bytes out when they exceed both `byteThreshold` and
+    // `percentThreshold` percent of the file. With (0, 0) that is whenever they are at least 1 %.
+    void Compact(uint8_t percentThreshold, uint32_t byteThreshold);
+    // Writes the file (created or truncated) at an alias path with the type's extension, after compacting
+    // with (0, 0). 1 when every write was complete; 0 without a header, when the file cannot be opened
+    // or a write comes up short.
+    int WriteToFile(const CQorString& aliasPath, uint16_t resType);
+    // The file image in one new block the caller owns and frees with delete[], after compacting with
+    // (0, 0). 0 without a header or memory.
+    int WriteToBuffer(uint8_t** ppBuffer, uint32_t* pSize);
+    // Bytes of the file image; 0 without a header.
+    uint32_t GetTotalSize() const;
+
+    // ---- State ----
+
+    bool HasHeader() const { return m_bHasHeader != 0; }
+    // Data arrived from the resource manager (cleared when the resource is freed).
+    bool IsLoaded() const { return m_bLoaded != 0; }
+    bool IsBorrowed() const { return m_bBorrowed != 0; }
+    bool HoldsDemand() const { return m_bDemanded != 0; }
+    const CResGFFHeader& GetHeader() const { return m_Header; }
+    uint32_t GetFieldIndicesAbandoned() const { return m_nFieldIndicesAbandoned; }
+    uint32_t GetListIndicesAbandoned() const { return m_nListIndicesAbandoned; }
+    // Capacities of the owned arrays, in records (structs, fields, labels) or bytes.
+    uint32_t GetStructCapacity() const { return m_nStructCapacity; }
+    uint32_t GetFieldCapacity() const { return m_nFieldCapacity; }
+    uint32_t GetFieldDataCapacity() const { return m_nFieldDataCapacity; }
+
+private:
+    struct FieldRecord
+    {
+        uint32_t m_nType;
+        uint32_t m_nLabel;
+        uint32_t m_nData;
+    };
+
+    // ---- sections ----
+    void FreeOwnedSections();
+    // Drops borrowed section pointers and the header that came with them.
+    void ForgetBorrowedSections();
+    // Points the sections into a checked file image (borrowed).
+    void BorrowSections(uint8_t* data);
+    // Makes a loaded GFF editable: owned copies of the sections, then the demand is given up.
+    bool MakeWritable();
+    // Gives up a held demand on the resource.
+    void ReleaseDemand();
+
+    // ---- lookup ----
+    bool StructExists(int32_t structIndex) const;
+    void ReadStruct(uint32_t structIndex, uint32_t& data, uint32_t& count) const;
+    // Global field index of the struct's field at `position`, or -1 when it cannot be reached.
+    int64_t FieldIndexAt(uint32_t structIndex, uint32_t position) const;
+    FieldRecord ReadField(uint32_t fieldIndex) const;
+    // Position of the first field with that label in the struct (and its global index), or -1.
+    int64_t FindField(const CResStruct* pStruct, const char* label, uint32_t* pFieldIndex) const;
+    // The data word of a field of `type`; false when absent (or of another type, with a warning).
+    bool FindTyped(const CResStruct* pStruct, const char* label, uint32_t type, uint32_t& data) const;
+    // Pointer to `need` bytes of field data at `offset`, or null when they do not lie inside the section.
+    const uint8_t* FieldDataAt(uint32_t offset, uint64_t need) const;
+    // The list block (offset of its count) of a list handle, with its count checked against the section.
+    bool ResolveList(const CResList* pList, uint32_t& fieldIndex, uint32_t& offset, uint32_t& count) const;
+
+    // ---- building ----
+    // Adds a field of `type` to the struct; its global index, or -1.
+    int64_t AddField(const CResStruct* pStruct, const char* label, uint32_t type);
+    int64_t AddStruct(int32_t typeId);
+    int64_t FindOrAddLabel(const uint8_t* block);
+    void SetFieldData(uint32_t fieldIndex, uint32_t data);
+    int WriteDataWord(const CResStruct* pStruct, uint32_t type, uint32_t value, const char* label);
+    // Appends `size` bytes of field data; their offset, or -1.
+    int64_t ReserveFieldData(uint32_t size);
+    // Moves or grows a block of the field or list indices; its new offset, or -1.
+    int64_t ReserveIndices(uint8_t*& section, uint32_t& sectionSize, uint32_t& capacity, uint32_t& step,
+                           uint32_t& abandoned, int64_t oldOffset, uint32_t oldSize, uint32_t newSize);
+    bool GrowRecords(uint8_t*& records, uint32_t& capacity, uint32_t& step, uint32_t count,
+                     uint32_t recordSize);
+    void CompactFieldIndices();
+    void CompactListIndices();
+    // Fixes the section offsets in the header for a file laid out in order behind it.
+    void LayOutHeader();
+    // Bytes of the file image in 64 bits (a file image must fit in 32).
+    uint64_t TotalSize() const;
+
+    // Growth steps; each doubles every time it is used.
+    uint32_t m_nStructStep = 110;
+    uint32_t m_nFieldStep = 646;
+    uint32_t m_nLabelStep = 98;
+    uint32_t m_nFieldDataStep = 1836;
+    uint32_t m_nFieldIndicesStep = 4052;
+    uint32_t m_nListIndicesStep = 4052;
+
+    CResGFFHeader m_Header;
+    int32_t m_bHasHeader = 0;
+
+    // Sections in file layout; borrowed (pointing into the resource's data) or owned (malloc'd).
+    uint8_t* m_pStructs = nullptr;
+    uint32_t m_nStructCapacity = 0;
+    uint8_t* m_pFields = nullptr;
+    uint32_t m_nFieldCapacity = 0;
+    uint8_t* m_pLabels = nullptr;
+    uint32_t m_nLabelCapacity = 0;
+    uint8_t* m_pFieldData = nullptr;
+    uint32_t m_nFieldDataCapacity = 0;
+    uint8_t* m_pFieldIndices = nullptr;
+    uint32_t m_nFieldIndicesCapacity = 0;
+    uint32_t m_nFieldIndicesAbandoned = 0;
+    uint8_t* m_pListIndices = nullptr;
+    uint32_t m_nListIndicesCapacity = 0;
+    uint32_t m_nListIndicesAbandoned = 0;
+
+    char m_sFileType[4] = {0, 0, 0, 0};
+    int32_t m_bLoaded = 0;
+    int32_t m_bBorrowed = 0;
+    int32_t m_bDemanded = 0;
+};

@@ -1,0 +1,439 @@
+// CResGFF: finding structs, lists and fields, and the typed readers.
+//
+// The sections were checked against their file when it was loaded; what is checked here are the
+// indices, offsets and lengths stored inside them, one lookup at a time, so a bad value gives the
+// default instead of a read outside a section.
+#include "base/resgff.h"
+
+#include "base/qordebug.h"
+
+using namespace gffbytes;
+
+namespace
+{
+void SetFound(int32_t* pFound, int32_t value)
+{
+    if (pFound)
+        *pFound = value;
+}
+
+// The label as the file stores it: 16 bytes, zero-padded; a longer label keeps its first 16 characters.
+void MakeLabelBlock(const char* label, uint8_t* block)
+{
+    std::memset(block, 0, GFF_LABEL_SIZE);
+    for (uint32_t i = 0; i < GFF_LABEL_SIZE && label[i]; ++i)
+        block[i] = uint8_t(label[i]);
+}
+} // namespace
+
+// ---- structs and fields ----
+
+bool CResGFF::StructExists(int32_t structIndex) const
+{
+    return m_bHasHeader && structIndex >= 0 && uint32_t(structIndex) < m_Header.m_nStructCount;
+}
+
+void CResGFF::ReadStruct(uint32_t structIndex, uint32_t& data, uint32_t& count) const
+{
+    const uint8_t* record = m_pStructs + size_t(structIndex) * GFF_STRUCT_SIZE;
+    data = LoadU32(record + 4);
+    count = LoadU32(record + 8);
+}
+
+int64_t CResGFF::FieldIndexAt(uint32_t structIndex, uint32_t position) const
+{
+    uint32_t data, count;
+    ReadStruct(structIndex, data, count);
+    if (position >= count)
+        return -1;
+    uint32_t fieldIndex = data;
+    if (count > 1)
+    {
+        const uint64_t offset = uint64_t(data) + 4ull * position;
+        if (offset + 4 > m_Header.m_nFieldIndicesSize)
+            return -1;
+        fieldIndex = LoadU32(m_pFieldIndices + offset);
+    }
+    if (fieldIndex >= m_Header.m_nFieldCount)
+        return -1;
+    return fieldIndex;
+}
+
+CResGFF::FieldRecord CResGFF::ReadField(uint32_t fieldIndex) const
+{
+    const uint8_t* record = m_pFields + size_t(fieldIndex) * GFF_FIELD_SIZE;
+    return {LoadU32(record), LoadU32(record + 4), LoadU32(record + 8)};
+}
+
+int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_t* pFieldIndex) const
+{
+    if (!pStruct || !label || !StructExists(pStruct->m_nIndex))
+        return -1;
+    uint8_t block[GFF_LABEL_SIZE];
+    MakeLabelBlock(label, block);
+
+    const uint32_t structIndex = uint32_t(pStruct->m_nIndex);
+    uint32_t data, count;
+    ReadStruct(structIndex, data, count);
+    for (uint32_t position = 0; position < count; ++position)
+    {
+        // A field whose record or label cannot be reached ends the search.
+        const int64_t fieldIndex = FieldIndexAt(structIndex, position);
+        if (fieldIndex < 0)
+            return -1;
+        const uint32_t labelIndex = LoadU32(m_pFields + size_t(fieldIndex) * GFF_FIELD_SIZE + 4);
+        if (labelIndex >= m_Header.m_nLabelCount)
+            return -1;
+        if (std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
+        {
+            if (pFieldIndex)
+                *pFieldIndex = uint32_t(fieldIndex);
+            return position;
+        }
+    }
+    return -1;
+}
+
+bool CResGFF::FindTyped(const CResStruct* pStruct, const char* label, uint32_t type, uint32_t& data) const
+{
+    uint32_t fieldIndex;
+    if (FindField(pStruct, label, &fieldIndex) < 0)
+        return false;
+    const FieldRecord field = ReadField(fieldIndex);
+    if (field.m_nType != type)
+    {
+        QOR_WARNING(nullptr);
+        return false;
+    }
+    data = field.m_nData;
+    return true;
+}
+
+const uint8_t* CResGFF::FieldDataAt(uint32_t offset, uint64_t need) const
+{
+    if (uint64_t(offset) + need > m_Header.m_nFieldDataSize)
+        return nullptr;
+    return m_pFieldData + offset;
+}
+
+// ---- navigation ----
+
+int CResGFF::GetTopLevelStruct(CResStruct* pOut) const
+{
+    if (!pOut)
+        return 0;
+    pOut->m_nIndex = 0;
+    return 1;
+}
+
+int32_t CResGFF::GetFieldCount(const CResStruct* pStruct) const
+{
+    if (!pStruct || !StructExists(pStruct->m_nIndex))
+        return -1;
+    uint32_t data, count;
+    ReadStruct(uint32_t(pStruct->m_nIndex), data, count);
+    return int32_t(count);
+}
+
+int32_t CResGFF::GetFieldType(const CResStruct* pStruct, const char* label, int32_t fieldIndex) const
+{
+    if (!pStruct || !StructExists(pStruct->m_nIndex))
+        return -1;
+    int64_t index = -1;
+    if (label)
+    {
+        uint32_t found;
+        if (FindField(pStruct, label, &found) >= 0)
+            index = found;
+    }
+    else if (fieldIndex >= 0)
+    {
+        index = FieldIndexAt(uint32_t(pStruct->m_nIndex), uint32_t(fieldIndex));
+    }
+    if (index < 0)
+        return -1;
+    return int32_t(ReadField(uint32_t(index)).m_nType);
+}
+
+int CResGFF::GetStructField(CResStruct* pOut, const CResStruct* pStruct, const char* label) const
+{
+    if (!pOut)
+        return 0;
+    pOut->m_nIndex = -1;
+    uint32_t fieldIndex;
+    if (FindField(pStruct, label, &fieldIndex) < 0)
+        return 0;
+    const FieldRecord field = ReadField(fieldIndex);
+    if (field.m_nType != GFF_TYPE_STRUCT || field.m_nData > 0x7FFFFFFFu ||
+        !StructExists(int32_t(field.m_nData)))
+        return 0;
+    pOut->m_nIndex = int32_t(field.m_nData);
+    return 1;
+}
+
+int CResGFF::GetListField(CResList* pOut, const CResStruct* pStruct, const char* label) const
+{
+    if (!pOut)
+        return 0;
+    pOut->m_nStruct = -1;
+    pOut->m_nField = -1;
+    uint32_t fieldIndex;
+    const int64_t position = FindField(pStruct, label, &fieldIndex);
+    if (position < 0 || position > 0x7FFFFFFF)
+        return 0;
+    const FieldRecord field = ReadField(fieldIndex);
+    if (field.m_nType != GFF_TYPE_LIST || uint64_t(field.m_nData) + 4 > m_Header.m_nListIndicesSize)
+        return 0;
+    pOut->m_nStruct = pStruct->m_nIndex;
+    pOut->m_nField = int32_t(position);
+    return 1;
+}
+
+bool CResGFF::ResolveList(const CResList* pList, uint32_t& fieldIndex, uint32_t& offset,
+                          uint32_t& count) const
+{
+    if (!pList || !StructExists(pList->m_nStruct) || pList->m_nField < 0)
+        return false;
+    const int64_t index = FieldIndexAt(uint32_t(pList->m_nStruct), uint32_t(pList->m_nField));
+    if (index < 0)
+        return false;
+    const FieldRecord field = ReadField(uint32_t(index));
+    if (field.m_nType != GFF_TYPE_LIST)
+        return false;
+    const uint64_t size = m_Header.m_nListIndicesSize;
+    if (uint64_t(field.m_nData) + 4 > size)
+        return false;
+    const uint32_t stored = LoadU32(m_pListIndices + field.m_nData);
+    if (uint64_t(field.m_nData) + 4 + 4ull * stored > size)
+        return false;
+    fieldIndex = uint32_t(index);
+    offset = field.m_nData;
+    count = stored;
+    return true;
+}
+
+int32_t CResGFF::GetListCount(const CResList* pList) const
+{
+    // A count that resolves fits its section, so it is far below 2^31.
+    uint32_t fieldIndex, offset, count;
+    return ResolveList(pList, fieldIndex, offset, count) ? int32_t(count) : 0;
+}
+
+int CResGFF::GetListElement(CResStruct* pOut, const CResList* pList, int32_t index) const
+{
+    if (!pOut)
+        return 0;
+    pOut->m_nIndex = -1;
+    uint32_t fieldIndex, offset, count;
+    if (!ResolveList(pList, fieldIndex, offset, count) || index < 0 || uint32_t(index) >= count)
+        return 0;
+    const uint32_t element = LoadU32(m_pListIndices + offset + 4 + 4ull * uint32_t(index));
+    if (element > 0x7FFFFFFFu || !StructExists(int32_t(element)))
+        return 0;
+    pOut->m_nIndex = int32_t(element);
+    return 1;
+}
+
+// ---- typed readers ----
+
+uint8_t CResGFF::ReadFieldByte(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                               uint8_t def) const
+{
+    uint32_t data;
+    const bool found = FindTyped(pStruct, label, GFF_TYPE_BYTE, data);
+    SetFound(pFound, found);
+    return found ? uint8_t(data) : def;
+}
+
+int8_t CResGFF::ReadFieldChar(const CResStruct* pStruct, const char* label, int32_t* pFound, int8_t def) const
+{
+    uint32_t data;
+    const bool found = FindTyped(pStruct, label, GFF_TYPE_CHAR, data);
+    SetFound(pFound, found);
+    return found ? int8_t(uint8_t(data)) : def;
+}
+
+uint16_t CResGFF::ReadFieldWord(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                                uint16_t def) const
+{
+    uint32_t data;
+    const bool found = FindTyped(pStruct, label, GFF_TYPE_WORD, data);
+    SetFound(pFound, found);
+    return found ? uint16_t(data) : def;
+}
+
+uint32_t CResGFF::ReadFieldDword(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                                 uint32_t def) const
+{
+    uint32_t data;
+    const bool found = FindTyped(pStruct, label, GFF_TYPE_DWORD, data);
+    SetFound(pFound, found);
+    return found ? data : def;
+}
+
+int32_t CResGFF::ReadFieldInt(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                              int32_t def) const
+{
+    uint32_t data;
+    const bool found = FindTyped(pStruct, label, GFF_TYPE_INT, data);
+    SetFound(pFound, found);
+    return found ? int32_t(data) : def;
+}
+
+float CResGFF::ReadFieldFloat(const CResStruct* pStruct, const char* label, int32_t* pFound, float def) const
+{
+    uint32_t data;
+    const bool found = FindTyped(pStruct, label, GFF_TYPE_FLOAT, data);
+    SetFound(pFound, found);
+    if (!found)
+        return def;
+    float value;
+    std::memcpy(&value, &data, sizeof(value));
+    return value;
+}
+
+uint64_t CResGFF::ReadFieldDword64(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                                   uint64_t def) const
+{
+    uint32_t offset;
+    const uint8_t* p = nullptr;
+    if (FindTyped(pStruct, label, GFF_TYPE_DWORD64, offset))
+        p = FieldDataAt(offset, 8);
+    SetFound(pFound, p != nullptr);
+    if (!p)
+        return def;
+    return uint64_t(LoadU32(p)) | (uint64_t(LoadU32(p + 4)) << 32);
+}
+
+CQorString CResGFF::ReadFieldString(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                                    const CQorString& def) const
+{
+    uint32_t offset;
+    const uint8_t* p = nullptr;
+    if (FindTyped(pStruct, label, GFF_TYPE_STRING, offset))
+        p = FieldDataAt(offset, 4);
+    if (p)
+    {
+        const uint32_t length = LoadU32(p);
+        if (length <= 0x7FFFFFFFu && FieldDataAt(offset, 4ull + length))
+        {
+            SetFound(pFound, 1);
+            return CQorString(reinterpret_cast<const char*>(p + 4), int32_t(length));
+        }
+    }
+    SetFound(pFound, 0);
+    return def;
+}
+
+CResRef CResGFF::ReadFieldResRef(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                                 const CResRef& def) const
+{
+    uint32_t offset;
+    const uint8_t* p = nullptr;
+    if (FindTyped(pStruct, label, GFF_TYPE_RESREF, offset))
+        p = FieldDataAt(offset, 1);
+    if (p && FieldDataAt(offset, 1ull + p[0]))
+    {
+        SetFound(pFound, 1);
+        CResRef value;
+        value.AssignChars(reinterpret_cast<const char*>(p + 1), p[0]);
+        return value;
+    }
+    SetFound(pFound, 0);
+    return def;
+}
+
+Quaternion CResGFF::ReadFieldOrientation(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                                         const Quaternion& def) const
+{
+    uint32_t offset;
+    const uint8_t* p = nullptr;
+    if (FindTyped(pStruct, label, GFF_TYPE_ORIENTATION, offset))
+        p = FieldDataAt(offset, 16);
+    SetFound(pFound, p != nullptr);
+    if (!p)
+        return def;
+    Quaternion value;
+    value.w = LoadF32(p);
+    value.x = LoadF32(p + 4);
+    value.y = LoadF32(p + 8);
+    value.z = LoadF32(p + 12);
+    return value;
+}
+
+Vector CResGFF::ReadFieldVector(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                                const Vector& def) const
+{
+    uint32_t offset;
+    const uint8_t* p = nullptr;
+    if (FindTyped(pStruct, label, GFF_TYPE_VECTOR, offset))
+        p = FieldDataAt(offset, 12);
+    SetFound(pFound, p != nullptr);
+    if (!p)
+        return def;
+    Vector value;
+    value.x = LoadF32(p);
+    value.y = LoadF32(p + 4);
+    value.z = LoadF32(p + 8);
+    return value;
+}
+
+CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, const char* label, int32_t* pFound,
+                                          const CQorLocString& def) const
+{
+    uint32_t offset;
+    const uint8_t* p = nullptr;
+    if (FindTyped(pStruct, label, GFF_TYPE_LOCSTRING, offset))
+        p = FieldDataAt(offset, 4);
+    if (p)
+    {
+        const uint32_t size = LoadU32(p);
+        if (size >= 4 && FieldDataAt(offset, 4ull + size))
+        {
+            const int32_t strRef = int32_t(LoadU32(p + 4));
+            CQorLocString value;
+            value.m_bCache = 1;
+            if (strRef != -1 && size == 4)
+            {
+                value.m_nStrRef = strRef;
+                SetFound(pFound, 1);
+                return value;
+            }
+            if (strRef == -1 && size >= 8)
+            {
+                const uint32_t length = LoadU32(p + 8);
+                if (uint64_t(size) == 8ull + length)
+                {
+                    value.m_sText = CQorString(reinterpret_cast<const char*>(p + 12), int32_t(length));
+                    SetFound(pFound, 1);
+                    return value;
+                }
+            }
+        }
+    }
+    SetFound(pFound, 0);
+    return def;
+}
+
+void* CResGFF::ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, const char* label,
+                               int32_t* pFound, void* def) const
+{
+    uint32_t offset;
+    const uint8_t* p = nullptr;
+    if (FindTyped(pStruct, label, GFF_TYPE_BINARY, offset))
+        p = FieldDataAt(offset, 4);
+    if (p)
+    {
+        const uint32_t length = LoadU32(p);
+        if (FieldDataAt(offset, 4ull + length))
+        {
+            const uint32_t copy = length < capacity ? length : capacity;
+            if (dest && copy)
+                std::memcpy(dest, p + 4, copy);
+            SetFound(pFound, 1);
+            return dest;
+        }
+    }
+    SetFound(pFound, 0);
+    return def;
+}

@@ -1,0 +1,1051 @@
+// CResGFF: the byte layout, round trips through buffer, file and servicing, the readers' edge cases,
+// building and editing, compaction and saving.
+#include "base/d3dlog.h"
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
+#include "base/resgff.h"
+#include "support/gffbuilder.h"
+#include "support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace vesktest;
+
+namespace
+{
+
+// A scratch folder with "Save" behind the alias "SAVE", a "logs" folder for the diagnostic log, and a
+// base services object (alias paths need it).
+class GffTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pBase = new CQorBase(nullptr);
+        g_pQorBase = m_pBase;
+        m_pBase->GetAliasList()->AddAlias("SAVE", "Save");
+        MakeDirs(m_dir.Join("Save"));
+        MakeDirs(m_dir.Join("logs"));
+        ResetD3DLog();
+    }
+    void TearDown() override
+    {
+        g_pQorBase = nullptr;
+        delete m_pBase;
+    }
+    std::string Log() { return ReadFile(m_dir.Join("logs/d3d.log")); }
+
+    ScopedTempDir m_dir;
+    BoxCapture m_boxes;
+    CQorBase* m_pBase = nullptr;
+};
+
+Bytes ImageOf(CResGFF& gff)
+{
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(gff.WriteToBuffer(&buffer, &size), 1);
+    Bytes bytes(buffer, buffer + size);
+    delete[] buffer;
+    return bytes;
+}
+
+std::string Text(const Bytes& bytes, size_t position, size_t count)
+{
+    return std::string(reinterpret_cast<const char*>(bytes.data() + position), count);
+}
+
+} // namespace
+
+// ---- layout ----
+
+TEST_F(GffTest, SmallFileHasTheExactLayout)
+{
+    const Bytes bytes = BuildGff("ARE ",
+                                 [](CResGFF& gff, const CResStruct& top)
+                                 {
+                                     gff.WriteFieldInt(&top, 7, "A");
+                                     gff.WriteFieldString(&top, "hi", "B");
+                                     CResList list;
+                                     CResStruct element;
+                                     gff.AddListField(&list, &top, "L");
+                                     gff.AddListElement(&element, &list, 5);
+                                 });
+
+    ASSERT_EQ(bytes.size(), 190u);
+    EXPECT_EQ(Text(bytes, 0, 8), "ARE V3.2");
+    const uint32_t expectedHeader[12] = {56, 2, 80, 3, 116, 3, 164, 6, 170, 12, 182, 8};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(GetU32(bytes, 8 + 4 * i), expectedHeader[i]) << "header word " << i;
+
+    // Structs: the top-level one (id -1, array at 0 of the field indices, 3 fields), the list element.
+    const uint32_t structs[6] = {0xFFFFFFFFu, 0, 3, 5, 0xFFFFFFFFu, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(GetU32(bytes, 56 + 4 * i), structs[i]) << "struct word " << i;
+    // Fields: {code, label, data}.
+    const uint32_t fields[9] = {5, 0, 7, 10, 1, 0, 15, 2, 0};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(GetU32(bytes, 80 + 4 * i), fields[i]) << "field word " << i;
+    EXPECT_EQ(Text(bytes, 116, 16), std::string("A") + std::string(15, '\0'));
+    EXPECT_EQ(Text(bytes, 148, 16), std::string("L") + std::string(15, '\0'));
+    EXPECT_EQ(Text(bytes, 164, 6), std::string("\x02\0\0\0hi", 6));
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(GetU32(bytes, 170 + 4 * i), i);
+    EXPECT_EQ(GetU32(bytes, 182), 1u);
+    EXPECT_EQ(GetU32(bytes, 186), 1u);
+}
+
+TEST_F(GffTest, ValuesAreStoredAsTheFormatSays)
+{
+    const Bytes bytes = BuildGff("TST ",
+                                 [](CResGFF& gff, const CResStruct& top)
+                                 {
+                                     gff.WriteFieldChar(&top, -2, "Char");
+                                     gff.WriteFieldWord(&top, 0xABCD, "Word");
+                                     gff.WriteFieldResRef(&top, CResRef("Mixed_Case9"), "ResRef");
+                                     CQorLocString reference;
+                                     reference.m_nStrRef = 1234;
+                                     reference.m_sText = "text that is not stored";
+                                     gff.WriteFieldLocString(&top, reference, "LocRef");
+                                     CQorLocString text;
+                                     text.m_sText = "abc";
+                                     gff.WriteFieldLocString(&top, text, "LocText");
+                                     gff.WriteFieldDword64(&top, 0x11223344u, 0x55667788u, "D64");
+                                 });
+
+    auto dataWord = [&](const char* label)
+    { return GetU32(bytes, GffFieldPos(bytes, uint32_t(GffFindFieldRecord(bytes, label))) + 8); };
+    EXPECT_EQ(dataWord("Char"), 0xFFFFFFFEu); // sign-extended
+    EXPECT_EQ(dataWord("Word"), 0xABCDu);
+
+    // A resource name goes to disk in lower case with a one-byte length.
+    const size_t resref = GffFieldDataPos(bytes, dataWord("ResRef"));
+    EXPECT_EQ(bytes[resref], 11);
+    EXPECT_EQ(Text(bytes, resref + 1, 11), "mixed_case9");
+
+    // A reference is stored with size 4 whatever its text; a text with size 8 + n and reference -1.
+    const size_t locRef = GffFieldDataPos(bytes, dataWord("LocRef"));
+    EXPECT_EQ(GetU32(bytes, locRef), 4u);
+    EXPECT_EQ(GetU32(bytes, locRef + 4), 1234u);
+    const size_t locText = GffFieldDataPos(bytes, dataWord("LocText"));
+    EXPECT_EQ(GetU32(bytes, locText), 11u);
+    EXPECT_EQ(GetU32(bytes, locText + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(GetU32(bytes, locText + 8), 3u);
+    EXPECT_EQ(Text(bytes, locText + 12, 3), "abc");
+
+    const size_t d64 = GffFieldDataPos(bytes, dataWord("D64"));
+    EXPECT_EQ(GetU32(bytes, d64), 0x11223344u);
+    EXPECT_EQ(GetU32(bytes, d64 + 4), 0x55667788u);
+}
+
+TEST_F(GffTest, EachDistinctLabelIsStoredOnce)
+{
+    const Bytes bytes = BuildGff("TST ",
+                                 [](CResGFF& gff, const CResStruct& top)
+                                 {
+                                     CResList list;
+                                     gff.AddListField(&list, &top, "List");
+                                     for (int i = 0; i < 4; ++i)
+                                     {
+                                         CResStruct element;
+                                         gff.AddListElement(&element, &list, 0);
+                                         gff.WriteFieldInt(&element, i, "Value");
+                                         gff.WriteFieldInt(&element, i, "List");
+                                     }
+                                 });
+    EXPECT_EQ(GetU32(bytes, kGffLabelCount), 2u);
+    EXPECT_EQ(GetU32(bytes, kGffFieldCount), 9u);
+}
+
+// ---- round trips ----
+
+TEST_F(GffTest, SampleRoundTripsThroughBufferFileAndServicing)
+{
+    const Bytes bytes = SampleGffBytes();
+
+    CResGFF fromFile;
+    ASSERT_EQ(LoadGffFile(fromFile, bytes), GFF_FILEDATA_OK);
+    EXPECT_FALSE(fromFile.IsBorrowed());
+    EXPECT_EQ(Text(bytes, 0, 4), "TST ");
+    ExpectSampleGff(fromFile);
+
+    ServicedGff serviced(bytes, "TST ");
+    ASSERT_EQ(serviced.Result(), 1);
+    EXPECT_TRUE(serviced.IsLoaded());
+    EXPECT_TRUE(serviced.IsBorrowed());
+    ExpectSampleGff(serviced);
+
+    // Written again unchanged, a loaded file gives the same bytes.
+    EXPECT_EQ(ImageOf(fromFile), bytes);
+    EXPECT_EQ(ImageOf(serviced), bytes);
+}
+
+TEST_F(GffTest, WriteToFileWritesTheImageAtTheAliasPath)
+{
+    CResGFF gff;
+    CResStruct top;
+    ASSERT_EQ(gff.CreateNew(&top, "SAV "), 1);
+    FillSampleGff(gff, top);
+    ASSERT_EQ(gff.WriteToFile("SAVE:game", 2057), 1);
+    const std::string onDisk = ReadFile(m_dir.Join("Save/game.sav"));
+    const Bytes image = ImageOf(gff);
+    EXPECT_EQ(onDisk, std::string(image.begin(), image.end()));
+    EXPECT_EQ(gff.GetTotalSize(), image.size());
+
+    CResGFF loaded;
+    ASSERT_EQ(loaded.GetFileData("Save/game.sav"), GFF_FILEDATA_OK);
+    EXPECT_EQ(loaded.GetHeader().m_sFileType[0], 'S');
+    ExpectSampleGff(loaded);
+
+    // Without a header there is nothing to write; an unresolvable path cannot be opened.
+    CResGFF empty;
+    EXPECT_EQ(empty.WriteToFile("SAVE:empty", 2057), 0);
+    EXPECT_FALSE(FileExists(m_dir.Join("Save/empty.sav")));
+    EXPECT_EQ(gff.WriteToFile("SAVE:missing\\folder\\game", 2057), 0);
+    uint8_t* buffer = reinterpret_cast<uint8_t*>(1);
+    uint32_t size = 7;
+    EXPECT_EQ(empty.WriteToBuffer(&buffer, &size), 0);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(empty.GetTotalSize(), 0u);
+}
+
+TEST_F(GffTest, AFailedWriteToFileKeepsThePreviousFile)
+{
+    CResGFF gff;
+    CResStruct top;
+    ASSERT_EQ(gff.CreateNew(&top, "SAV "), 1);
+    FillSampleGff(gff, top);
+    vesktest::WriteFile(m_dir.Join("Save/game.sav"), "previous save");
+    // The temporary file cannot be made (a folder holds its name), so nothing replaces the old file.
+    vesktest::MakeDirs(m_dir.Join("Save/game~tmp.sav"));
+    EXPECT_EQ(gff.WriteToFile("SAVE:game", 2057), 0);
+    EXPECT_EQ(ReadFile(m_dir.Join("Save/game.sav")), "previous save");
+
+    std::filesystem::remove(m_dir.Join("Save/game~tmp.sav"));
+    ASSERT_EQ(gff.WriteToFile("SAVE:game", 2057), 1);
+    EXPECT_FALSE(FileExists(m_dir.Join("Save/game~tmp.sav"))) << "no temporary file is left behind";
+    EXPECT_NE(ReadFile(m_dir.Join("Save/game.sav")), "previous save");
+}
+
+TEST_F(GffTest, EditingALoadedGffMakesItOwnedAndKeepsItsFields)
+{
+    const Bytes bytes = SampleGffBytes();
+    ServicedGff gff(bytes, "TST ");
+    ASSERT_EQ(gff.Result(), 1);
+
+    CResStruct top, child;
+    gff.GetTopLevelStruct(&top);
+    ASSERT_EQ(gff.WriteFieldInt(&top, 99, "Added"), 1);
+    EXPECT_FALSE(gff.IsBorrowed());
+    ASSERT_EQ(gff.GetStructField(&child, &top, "Child"), 1);
+    ASSERT_EQ(gff.WriteFieldInt(&child, 5, "AlsoAdded"), 1);
+    CResList items;
+    ASSERT_EQ(gff.GetListField(&items, &top, "Items"), 1);
+    CResStruct element;
+    ASSERT_EQ(gff.AddListElement(&element, &items, 103), 1);
+    gff.WriteFieldInt(&element, 3, "Index");
+
+    const Bytes edited = ImageOf(gff);
+    CResGFF reloaded;
+    ASSERT_EQ(LoadGffFile(reloaded, edited), GFF_FILEDATA_OK);
+    int32_t found = 0;
+    reloaded.GetTopLevelStruct(&top);
+    EXPECT_EQ(reloaded.ReadFieldInt(&top, "Added", &found, 0), 99);
+    reloaded.GetStructField(&child, &top, "Child");
+    EXPECT_EQ(reloaded.ReadFieldInt(&child, "AlsoAdded", &found, 0), 5);
+    reloaded.GetListField(&items, &top, "Items");
+    EXPECT_EQ(reloaded.GetListCount(&items), 4);
+    reloaded.GetListElement(&element, &items, 3);
+    EXPECT_EQ(reloaded.ReadFieldInt(&element, "Index", &found, 0), 3);
+    EXPECT_STREQ(reloaded.ReadFieldString(&top, "String", &found, "").CStr(), "Hello, GFF");
+}
+
+TEST_F(GffTest, CreateNewStartsAFreshFile)
+{
+    CResGFF gff;
+    CResStruct top;
+    top.m_nIndex = 5;
+    EXPECT_EQ(gff.CreateNew(&top, "ABC"), 0);
+    EXPECT_EQ(top.m_nIndex, -1);
+    EXPECT_FALSE(gff.HasHeader());
+    EXPECT_EQ(gff.WriteFieldInt(&top, 1, "X"), 0);
+
+    ASSERT_EQ(gff.CreateNew(&top, "GUI extra"), 1);
+    EXPECT_EQ(top.m_nIndex, 0);
+    EXPECT_EQ(std::string(gff.GetHeader().m_sFileType, 4), "GUI ");
+    EXPECT_EQ(gff.GetFieldCount(&top), 0);
+    gff.WriteFieldInt(&top, 1, "X");
+
+    // A loaded GFF gives up its data; an owned one starts again from an empty top-level struct.
+    ServicedGff loaded(SampleGffBytes(), "TST ");
+    ASSERT_EQ(loaded.CreateNew(&top, "NEW "), 1);
+    EXPECT_FALSE(loaded.IsBorrowed());
+    EXPECT_EQ(loaded.GetTotalSize(), 56u + 12u);
+    ASSERT_EQ(gff.CreateNew(&top, "NEW "), 1);
+    EXPECT_EQ(top.m_nIndex, 0);
+    EXPECT_EQ(gff.GetTotalSize(), 56u + 12u);
+}
+
+// ---- reading ----
+
+TEST_F(GffTest, LabelsMatchAsSixteenByteBlocks)
+{
+    const Bytes bytes = BuildGff("TST ",
+                                 [](CResGFF& gff, const CResStruct& top)
+                                 {
+                                     gff.WriteFieldInt(&top, 16, "ABCDEFGHIJKLMNOP");
+                                     gff.WriteFieldInt(&top, 1, "Dup");
+                                     gff.WriteFieldInt(&top, 2, "Dup");
+                                     // A label of 17 characters is stored as its first 16: the field is found
+                                     // by either.
+                                     gff.WriteFieldInt(&top, 17, "abcdefghijklmnopq");
+                                 });
+    CResGFF gff;
+    ASSERT_EQ(LoadGffFile(gff, bytes), GFF_FILEDATA_OK);
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    int32_t found = 0;
+    EXPECT_EQ(gff.ReadFieldInt(&top, "ABCDEFGHIJKLMNOPQ", &found, 0), 16);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(gff.ReadFieldInt(&top, "ABCDEFGHIJKLMNOPXYZ", &found, 0), 16);
+    EXPECT_EQ(gff.ReadFieldInt(&top, "abcdefghijklmnop", &found, 0), 17);
+    EXPECT_EQ(gff.ReadFieldInt(&top, "ABCDEFGHIJKLMNO", &found, -1), -1);
+    EXPECT_EQ(found, 0);
+    // Case matters; duplicates find the first.
+    EXPECT_EQ(gff.ReadFieldInt(&top, "dup", &found, -1), -1);
+    EXPECT_EQ(gff.ReadFieldInt(&top, "Dup", &found, 0), 1);
+    EXPECT_EQ(gff.GetFieldCount(&top), 4);
+}
+
+TEST_F(GffTest, AReaderOfAnotherTypeGivesTheDefault)
+{
+    ServicedGff gff(SampleGffBytes(), "TST ");
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    int32_t found = 1;
+    EXPECT_EQ(gff.ReadFieldDword(&top, "Int", &found, 77u), 77u);
+    EXPECT_EQ(found, 0);
+    found = 1;
+    EXPECT_EQ(gff.ReadFieldInt(&top, "Dword", &found, 5), 5);
+    EXPECT_EQ(found, 0);
+    found = 1;
+    EXPECT_EQ(gff.ReadFieldByte(&top, "Char", &found, 9), 9);
+    EXPECT_EQ(found, 0);
+    found = 1;
+    EXPECT_EQ(gff.ReadFieldFloat(&top, "Int", &found, 1.5f), 1.5f);
+    EXPECT_EQ(found, 0);
+    found = 1;
+    EXPECT_STREQ(gff.ReadFieldString(&top, "ResRef", &found, "def").CStr(), "def");
+    EXPECT_EQ(found, 0);
+    CResStruct child;
+    EXPECT_EQ(gff.GetStructField(&child, &top, "Items"), 0);
+    EXPECT_EQ(child.m_nIndex, -1);
+    CResList list;
+    EXPECT_EQ(gff.GetListField(&list, &top, "Child"), 0);
+    EXPECT_EQ(list.m_nStruct, -1);
+    EXPECT_EQ(list.m_nField, -1);
+
+    // The field's type by label or by position picks the reader.
+    EXPECT_EQ(gff.GetFieldType(&top, "Int", 0), int32_t(GFF_TYPE_INT));
+    EXPECT_EQ(gff.GetFieldType(&top, nullptr, 0), int32_t(GFF_TYPE_BYTE));
+    EXPECT_EQ(gff.GetFieldType(&top, nullptr, 1), int32_t(GFF_TYPE_CHAR));
+    EXPECT_EQ(gff.GetFieldType(&top, "Nope", 0), -1);
+    EXPECT_EQ(gff.GetFieldType(&top, nullptr, 1000), -1);
+    EXPECT_EQ(gff.GetFieldType(&top, nullptr, -1), -1);
+}
+
+TEST_F(GffTest, MissingStructsListsAndHandlesGiveDefaults)
+{
+    ServicedGff gff(SampleGffBytes(), "TST ");
+    int32_t found = 1;
+    CResStruct bad;
+    bad.m_nIndex = 1000;
+    EXPECT_EQ(gff.ReadFieldInt(&bad, "Int", &found, 3), 3);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(gff.ReadFieldInt(nullptr, "Int", &found, 3), 3);
+    CResStruct top;
+    EXPECT_EQ(gff.GetTopLevelStruct(nullptr), 0);
+    gff.GetTopLevelStruct(&top);
+    EXPECT_EQ(gff.ReadFieldInt(&top, nullptr, &found, 3), 3);
+    EXPECT_EQ(gff.ReadFieldInt(&top, "Int", nullptr, 3), -123456);
+    EXPECT_EQ(gff.GetFieldCount(&bad), -1);
+    bad.m_nIndex = -1;
+    EXPECT_EQ(gff.GetFieldCount(&bad), -1);
+
+    CResList items;
+    ASSERT_EQ(gff.GetListField(&items, &top, "Items"), 1);
+    CResStruct element;
+    element.m_nIndex = 4;
+    EXPECT_EQ(gff.GetListElement(&element, &items, 3), 0);
+    EXPECT_EQ(element.m_nIndex, -1);
+    EXPECT_EQ(gff.GetListElement(&element, &items, -1), 0);
+    CResList notAList{top.m_nIndex, 0};
+    EXPECT_EQ(gff.GetListCount(&notAList), 0);
+    CResList wrong{top.m_nIndex, 5000};
+    EXPECT_EQ(gff.GetListCount(&wrong), 0);
+    EXPECT_EQ(gff.GetListCount(nullptr), 0);
+
+    // An empty GFF answers every read with the default.
+    CResGFF empty;
+    EXPECT_EQ(empty.GetTopLevelStruct(&top), 1);
+    EXPECT_EQ(empty.ReadFieldInt(&top, "Int", &found, 8), 8);
+    EXPECT_EQ(empty.GetFieldCount(&top), -1);
+}
+
+TEST_F(GffTest, BinaryIntoASmallerDestinationCopiesOnlyItsCapacity)
+{
+    ServicedGff gff(SampleGffBytes(), "TST ");
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    uint8_t small[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    int32_t found = 0;
+    EXPECT_EQ(gff.ReadFieldBinary(&top, small, 3, "Binary", &found, nullptr), small);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(small[0], 0);
+    EXPECT_EQ(small[2], 2);
+    EXPECT_EQ(small[3], 0xEE);
+    uint8_t other = 0;
+    EXPECT_EQ(gff.ReadFieldBinary(&top, small, 4, "Missing", &found, &other), &other);
+    EXPECT_EQ(found, 0);
+}
+
+// Loc strings: only size 4 with a reference, or 8 + n with reference -1, are accepted.
+TEST_F(GffTest, MalformedLocStringSizesGiveTheDefault)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t size;
+        uint32_t strRef;
+        uint32_t length;
+        int32_t found;
+    };
+    const Case cases[] = {
+        {"reference, size 4", 4, 42, 0, 1},
+        {"reference, size 5", 5, 42, 0, 0},
+        {"reference, size 8", 8, 42, 0, 0},
+        {"text, size 4", 4, 0xFFFFFFFFu, 0, 0},
+        {"text, size 8 + n", 11, 0xFFFFFFFFu, 3, 1},
+        {"text, size 8 + n + 1", 12, 0xFFFFFFFFu, 3, 0},
+        {"text, size 8 + n - 1", 10, 0xFFFFFFFFu, 3, 0},
+        {"size 3", 3, 42, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The loc string comes first in the field data with room behind it, so only the sizes decide.
+        Bytes bytes = BuildGff("TST ",
+                               [](CResGFF& gff, const CResStruct& top)
+                               {
+                                   CQorLocString text;
+                                   text.m_sText = "abc";
+                                   gff.WriteFieldLocString(&top, text, "Loc");
+                                   gff.WriteFieldString(&top, "padding padding padding", "Pad");
+                               });
+        const size_t data = GffFieldDataPos(bytes, 0);
+        SetU32(bytes, data, c.size);
+        SetU32(bytes, data + 4, c.strRef);
+        SetU32(bytes, data + 8, c.length);
+        ServicedGff gff(bytes, "TST ");
+        CResStruct top;
+        gff.GetTopLevelStruct(&top);
+        int32_t found = -1;
+        CQorLocString def;
+        def.m_nStrRef = 7;
+        const CQorLocString value = gff.ReadFieldLocString(&top, "Loc", &found, def);
+        EXPECT_EQ(found, c.found);
+        if (!c.found)
+        {
+            EXPECT_EQ(value.m_nStrRef, 7);
+        }
+    }
+}
+
+TEST_F(GffTest, AResRefLongerThanSixteenIsCut)
+{
+    Bytes bytes = BuildGff("TST ",
+                           [](CResGFF& gff, const CResStruct& top)
+                           {
+                               gff.WriteFieldResRef(&top, CResRef("abcdefghijklmnop"), "Name");
+                               gff.WriteFieldString(&top, "qrstuvwxyz", "Pad");
+                           });
+    bytes[GffFieldDataPos(bytes, 0)] = 20; // the next four bytes are the string's length word
+    ServicedGff gff(bytes, "TST ");
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    int32_t found = 0;
+    EXPECT_STREQ(gff.ReadFieldResRef(&top, "Name", &found, CResRef()).CStr(), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(found, 1);
+}
+
+// ---- loading ----
+
+TEST_F(GffTest, ServicingChecksFileTypeAndVersion)
+{
+    const Bytes bytes = SampleGffBytes();
+    EXPECT_EQ(ServicedGff(bytes, "TST ").Result(), 1);
+    EXPECT_EQ(ServicedGff(bytes, "ARE ").Result(), 0);
+    EXPECT_EQ(ServicedGff(bytes, "").Result(), 0);
+    Bytes wrongVersion = bytes;
+    wrongVersion[7] = '1';
+    ServicedGff old(wrongVersion, "TST ");
+    EXPECT_EQ(old.Result(), 0);
+    EXPECT_FALSE(old.HasHeader());
+    EXPECT_FALSE(old.IsLoaded());
+    CResStruct top;
+    old.GetTopLevelStruct(&top);
+    int32_t found = 1;
+    EXPECT_EQ(old.ReadFieldInt(&top, "Int", &found, 4), 4);
+    EXPECT_EQ(found, 0);
+}
+
+TEST_F(GffTest, GetFileDataResultsAndLogLines)
+{
+    CResGFF gff;
+    EXPECT_EQ(gff.GetFileData("missing.gff"), GFF_FILEDATA_OPEN_FAILED);
+    EXPECT_NE(Log().find("Scratch (missing.gff) file is not opened(2)\n"), std::string::npos);
+
+    Bytes wrongVersion = SampleGffBytes();
+    wrongVersion[5] = '4';
+    EXPECT_EQ(LoadGffFile(gff, wrongVersion), GFF_FILEDATA_BAD_HEADER);
+    EXPECT_FALSE(gff.HasHeader());
+
+    // The file type is not checked.
+    Bytes otherType = SampleGffBytes();
+    otherType[0] = 'X';
+    ASSERT_EQ(LoadGffFile(gff, otherType), GFF_FILEDATA_OK);
+    ExpectSampleGff(gff);
+
+    // A GFF that already holds data is left as it is.
+    EXPECT_EQ(LoadGffFile(gff, Bytes(10, 0), "other.gff"), GFF_FILEDATA_BAD_HEADER);
+    EXPECT_NE(Log().find("Scratch (other.gff) file header is bad\n"), std::string::npos);
+    ExpectSampleGff(gff);
+    ServicedGff loaded(SampleGffBytes(), "TST ");
+    EXPECT_EQ(loaded.GetFileData("fixture.gff"), GFF_FILEDATA_BAD_HEADER);
+    EXPECT_TRUE(loaded.IsBorrowed());
+}
+
+// Every header field pointing a section outside the file refuses the file, on both loading paths.
+TEST_F(GffTest, HeaderCorruptionsAreRefused)
+{
+    const Bytes sample = SampleGffBytes();
+    const uint32_t size = uint32_t(sample.size());
+    struct Case
+    {
+        const char* name;
+        size_t word;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"struct offset", kGffStructOffset, size},
+        {"struct count", kGffStructCount, 0xFFFFFFFFu},
+        {"struct count times 12 wraps", kGffStructCount, 0x15555556u},
+        {"field offset", kGffFieldOffset, size - 4},
+        {"field count", kGffFieldCount, 0x40000000u},
+        {"label offset", kGffLabelOffset, 0xFFFFFFF0u},
+        {"label count", kGffLabelCount, 0x10000001u},
+        {"field data offset", kGffFieldDataOffset, size},
+        {"field data size", kGffFieldDataSize, size},
+        {"field indices offset", kGffFieldIndicesOffset, 0xFFFFFFFFu},
+        {"field indices size", kGffFieldIndicesSize, 0xFFFFFFFFu},
+        {"list indices offset", kGffListIndicesOffset, size - 3},
+        {"list indices size", kGffListIndicesSize, size},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = sample;
+        SetU32(bytes, c.word, c.value);
+        CResGFF gff;
+        EXPECT_EQ(LoadGffFile(gff, bytes), GFF_FILEDATA_MALFORMED);
+        EXPECT_FALSE(gff.HasHeader());
+        ServicedGff serviced(bytes, "TST ");
+        EXPECT_EQ(serviced.Result(), 0);
+        EXPECT_FALSE(serviced.IsLoaded());
+    }
+
+    // A section with count or size 0 is ignored whatever its offset.
+    Bytes noLists =
+        BuildGff("TST ", [](CResGFF& gff, const CResStruct& top) { gff.WriteFieldInt(&top, 1, "A"); });
+    SetU32(noLists, kGffListIndicesOffset, 0xFFFFFFFFu);
+    SetU32(noLists, kGffFieldIndicesOffset, 0xFFFFFFF0u);
+    SetU32(noLists, kGffFieldDataOffset, 0x7FFFFFFFu);
+    CResGFF gff;
+    EXPECT_EQ(LoadGffFile(gff, noLists), GFF_FILEDATA_OK);
+    EXPECT_EQ(ServicedGff(noLists, "TST ").Result(), 1);
+}
+
+// The writer puts a non-empty list-index section last, so every shorter image cuts a section off.
+TEST_F(GffTest, EveryTruncationIsRefused)
+{
+    // Serviced in memory: every length of the sample with all field types.
+    const Bytes sample = SampleGffBytes();
+    for (size_t length = 0; length < sample.size(); ++length)
+    {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(ServicedGff(Bytes(sample.begin(), sample.begin() + length), "TST ").Result(), 0);
+    }
+
+    // Read from disk: every length of a small file with all six sections.
+    const Bytes small = BuildGff("TST ", [](CResGFF& gff, const CResStruct& top) {
+        gff.WriteFieldInt(&top, 7, "A");
+        gff.WriteFieldString(&top, "hi", "B");
+        CResList list;
+        CResStruct element;
+        gff.AddListField(&list, &top, "L");
+        gff.AddListElement(&element, &list, 5);
+    });
+    for (size_t length = 0; length < small.size(); ++length)
+    {
+        SCOPED_TRACE(length);
+        CResGFF gff;
+        EXPECT_EQ(LoadGffFile(gff, Bytes(small.begin(), small.begin() + length)), GFF_FILEDATA_MALFORMED);
+        EXPECT_FALSE(gff.HasHeader());
+    }
+}
+
+// Values inside the sections that point elsewhere: the file loads, the affected read gives the default
+// (found 0) and nothing is read outside the file.
+TEST_F(GffTest, InnerCorruptionsGiveDefaults)
+{
+    const Bytes sample = SampleGffBytes();
+    auto field = [&](const char* label) { return uint32_t(GffFindFieldRecord(sample, label)); };
+    auto dataOf = [&](const char* label) { return GetU32(sample, GffFieldPos(sample, field(label)) + 8); };
+    const uint32_t fieldDataSize = GetU32(sample, kGffFieldDataSize);
+
+    struct Case
+    {
+        const char* name;
+        size_t position;
+        uint32_t value;
+        const char* label; // the field whose read must fail
+    };
+    const Case cases[] = {
+        {"top struct's array offset", GffStructPos(sample, 0) + 4, 0xFFFFFFF0u, "Int"},
+        {"top struct's field count", GffStructPos(sample, 0) + 8, 0x7FFFFFFFu, "NotThere"},
+        {"field index in the array", GffFieldIndicesPos(sample, GetU32(sample, GffStructPos(sample, 0) + 4)),
+         0x00FFFFFFu, "Byte"},
+        {"label index", GffFieldPos(sample, field("Int")) + 4, 0xFFFFu, "Int"},
+        {"type code", GffFieldPos(sample, field("Int")), 99, "Int"},
+        {"dword64 offset", GffFieldPos(sample, field("Dword64")) + 8, fieldDataSize - 4, "Dword64"},
+        {"string offset", GffFieldPos(sample, field("String")) + 8, 0xFFFFFFFFu, "String"},
+        {"string length", GffFieldDataPos(sample, dataOf("String")), 0xFFFFFFFDu, "String"},
+        {"string length one past", GffFieldDataPos(sample, dataOf("String")),
+         fieldDataSize - dataOf("String") - 3, "String"},
+        {"resref offset", GffFieldPos(sample, field("ResRef")) + 8, fieldDataSize, "ResRef"},
+        {"binary length", GffFieldDataPos(sample, dataOf("Binary")), 0x7FFFFFFFu, "Binary"},
+        {"orientation offset", GffFieldPos(sample, field("Orientation")) + 8, fieldDataSize - 15,
+         "Orientation"},
+        {"vector offset", GffFieldPos(sample, field("Vector")) + 8, fieldDataSize - 11, "Vector"},
+        {"loc string size", GffFieldDataPos(sample, dataOf("LocText")), 0xFFFFFFF8u, "LocText"},
+        {"loc string offset", GffFieldPos(sample, field("LocRef")) + 8, fieldDataSize - 7, "LocRef"},
+        {"struct field's index", GffFieldPos(sample, field("Child")) + 8, 0x7FFFFFFFu, "Child"},
+        {"list offset", GffFieldPos(sample, field("Items")) + 8, 0xFFFFFFFCu, "Items"},
+        {"list count", GffListIndicesPos(sample, dataOf("Items")), 0x3FFFFFFFu, "Items"},
+        {"list element's struct", GffListIndicesPos(sample, dataOf("Items")) + 4, 0x12345678u, "Items"},
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = sample;
+        SetU32(bytes, c.position, c.value);
+
+        CResGFF owned;
+        ASSERT_EQ(LoadGffFile(owned, bytes), GFF_FILEDATA_OK);
+        ServicedGff borrowed(bytes, "TST ");
+        ASSERT_EQ(borrowed.Result(), 1);
+
+        for (const CResGFF* gff :
+             {static_cast<const CResGFF*>(&owned), static_cast<const CResGFF*>(&borrowed)})
+        {
+            CResStruct top, child;
+            gff->GetTopLevelStruct(&top);
+            int32_t found = 1;
+            const std::string label = c.label;
+            if (label == "Child")
+            {
+                EXPECT_EQ(gff->GetStructField(&child, &top, "Child"), 0);
+            }
+            else if (label == "Items")
+            {
+                CResList list;
+                CResStruct element;
+                gff->GetListField(&list, &top, "Items");
+                EXPECT_EQ(gff->GetListElement(&element, &list, 0), 0);
+            }
+            else if (label == "Dword64")
+            {
+                EXPECT_EQ(gff->ReadFieldDword64(&top, "Dword64", &found, 5), 5u);
+                EXPECT_EQ(found, 0);
+            }
+            else if (label == "String")
+            {
+                EXPECT_STREQ(gff->ReadFieldString(&top, "String", &found, "d").CStr(), "d");
+                EXPECT_EQ(found, 0);
+            }
+            else if (label == "ResRef")
+            {
+                EXPECT_FALSE(gff->ReadFieldResRef(&top, "ResRef", &found, CResRef()).IsValid());
+                EXPECT_EQ(found, 0);
+            }
+            else if (label == "Binary")
+            {
+                uint8_t buffer[4];
+                EXPECT_EQ(gff->ReadFieldBinary(&top, buffer, 4, "Binary", &found, nullptr), nullptr);
+                EXPECT_EQ(found, 0);
+            }
+            else if (label == "Orientation")
+            {
+                gff->ReadFieldOrientation(&top, "Orientation", &found, Quaternion());
+                EXPECT_EQ(found, 0);
+            }
+            else if (label == "Vector")
+            {
+                gff->ReadFieldVector(&top, "Vector", &found, Vector());
+                EXPECT_EQ(found, 0);
+            }
+            else if (label == "LocText" || label == "LocRef")
+            {
+                gff->ReadFieldLocString(&top, c.label, &found, CQorLocString());
+                EXPECT_EQ(found, 0);
+            }
+            else
+            {
+                EXPECT_EQ(gff->ReadFieldByte(&top, c.label, &found, 3), 3);
+                EXPECT_EQ(gff->ReadFieldInt(&top, c.label, &found, 3), 3);
+                EXPECT_EQ(found, 0);
+            }
+        }
+
+        // Editing and saving the damaged file stays inside its buffers too.
+        CResStruct top;
+        owned.GetTopLevelStruct(&top);
+        owned.WriteFieldInt(&top, 1, "After");
+        CResList list;
+        CResStruct element;
+        if (owned.GetListField(&list, &top, "Items"))
+            owned.AddListElement(&element, &list, 1);
+        const Bytes rewritten = ImageOf(owned);
+        CResGFF again;
+        EXPECT_EQ(LoadGffFile(again, rewritten, "again.gff"), GFF_FILEDATA_OK);
+    }
+}
+
+// ---- building ----
+
+TEST_F(GffTest, WritersRefuseNullHandlesLabelsAndMissingStructs)
+{
+    CResGFF gff;
+    CResStruct top;
+    ASSERT_EQ(gff.CreateNew(&top, "TST "), 1);
+    CResStruct missing;
+    missing.m_nIndex = 3;
+    const uint8_t data[2] = {1, 2};
+    EXPECT_EQ(gff.WriteFieldInt(nullptr, 1, "A"), 0);
+    EXPECT_EQ(gff.WriteFieldInt(&top, 1, nullptr), 0);
+    EXPECT_EQ(gff.WriteFieldInt(&missing, 1, "A"), 0);
+    EXPECT_EQ(gff.WriteFieldString(&missing, "x", "A"), 0);
+    EXPECT_EQ(gff.WriteFieldBinary(&top, nullptr, 2, "A"), 0);
+    EXPECT_EQ(gff.WriteFieldBinary(&top, data, 0, "Empty"), 1);
+    CResStruct child;
+    EXPECT_EQ(gff.AddStructField(&child, &missing, "C", 1), 0);
+    EXPECT_EQ(child.m_nIndex, -1);
+    CResList list;
+    EXPECT_EQ(gff.AddListField(&list, nullptr, "L"), 0);
+    EXPECT_EQ(list.m_nStruct, -1);
+    CResList badList{0, 0}; // field 0 is the binary field, not a list
+    EXPECT_EQ(gff.AddListElement(&child, &badList, 1), 0);
+    EXPECT_EQ(gff.AddListElement(&child, nullptr, 1), 0);
+    EXPECT_EQ(gff.GetFieldCount(&top), 1);
+    EXPECT_EQ(gff.GetHeader().m_nStructCount, 1u);
+}
+
+TEST_F(GffTest, WriteUnlessDefaultSkipsOnlyTheDefault)
+{
+    CResGFF gff;
+    CResStruct top;
+    ASSERT_EQ(gff.CreateNew(&top, "TST "), 1);
+    CQorLocString refA, refB, textA, textB;
+    refA.m_nStrRef = refB.m_nStrRef = 9;
+    refA.m_sText = "one";
+    refB.m_sText = "two";
+    textA.m_sText = "same";
+    textB.m_sText = "same";
+    CQorString emptyBuffer;
+    emptyBuffer.Format("%s", "");
+
+    struct Case
+    {
+        const char* name;
+        std::function<int()> write;
+        bool written;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {"dword equal", [&] { return gff.WriteDwordUnlessDefault(&top, 5, "D1", 5); }, false, 4},
+        {"dword differs", [&] { return gff.WriteDwordUnlessDefault(&top, 5, "D2", 0); }, true, 4},
+        {"int equal", [&] { return gff.WriteIntUnlessDefault(&top, -1, "I1", -1); }, false, 5},
+        {"int differs", [&] { return gff.WriteIntUnlessDefault(&top, 0, "I2", -1); }, true, 5},
+        {"float equal", [&] { return gff.WriteFloatUnlessDefault(&top, 1.0f, "F1", 1.0f); }, false, 8},
+        {"float differs", [&] { return gff.WriteFloatUnlessDefault(&top, 1.0f, "F2", 1.0000001f); }, true, 8},
+        {"float NaN", [&] { return gff.WriteFloatUnlessDefault(&top, NAN, "F3", NAN); }, true, 8},
+        {"resref equal", [&] { return gff.WriteResRefUnlessDefault(&top, "abc", "R1", "ABC"); }, false, 11},
+        {"resref differs", [&] { return gff.WriteResRefUnlessDefault(&top, "abc", "R2", CResRef()); }, true,
+         11},
+        {"string empty vs none",
+         [&] { return gff.WriteStringUnlessDefault(&top, emptyBuffer, "S1", CQorString()); }, false, 10},
+        {"string case", [&] { return gff.WriteStringUnlessDefault(&top, "Abc", "S2", "abc"); }, true, 10},
+        {"loc same reference", [&] { return gff.WriteLocStringUnlessDefault(&top, refA, "L1", refB); }, false,
+         18},
+        {"loc same text", [&] { return gff.WriteLocStringUnlessDefault(&top, textA, "L2", textB); }, false,
+         18},
+        {"loc reference vs text", [&] { return gff.WriteLocStringUnlessDefault(&top, refA, "L3", textA); },
+         true, 18},
+        {"orientation equal",
+         [&] { return gff.WriteOrientationUnlessDefault(&top, Quaternion(), "O1", Quaternion()); }, false,
+         16},
+        {"orientation differs",
+         [&] {
+             return gff.WriteOrientationUnlessDefault(&top, Quaternion{1, 0, 0, 1e-7f}, "O2", Quaternion());
+         },
+         true, 16},
+        {"vector equal",
+         [&] {
+             return gff.WriteVectorUnlessDefault(&top, Vector{1, 2, 3}, "V1", Vector{1, 2, 3});
+         },
+         false, 17},
+        {"vector differs",
+         [&] {
+             return gff.WriteVectorUnlessDefault(&top, Vector{1, 2, 3}, "V2", Vector{1, 2, 4});
+         },
+         true, 17},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int32_t before = gff.GetFieldCount(&top);
+        EXPECT_EQ(c.write(), 1);
+        EXPECT_EQ(gff.GetFieldCount(&top), before + (c.written ? 1 : 0));
+        if (c.written)
+        {
+            EXPECT_EQ(gff.GetFieldType(&top, nullptr, before), c.type);
+        }
+    }
+    // A skipped write still fails on a bad handle only when it writes.
+    EXPECT_EQ(gff.WriteIntUnlessDefault(nullptr, 1, "X", 1), 1);
+    EXPECT_EQ(gff.WriteIntUnlessDefault(nullptr, 2, "X", 1), 0);
+}
+
+TEST_F(GffTest, ArraysGrowByDoublingSteps)
+{
+    CResGFF gff;
+    CResStruct top;
+    ASSERT_EQ(gff.CreateNew(&top, "TST "), 1);
+    EXPECT_EQ(gff.GetStructCapacity(), 110u);
+    EXPECT_EQ(gff.GetFieldCapacity(), 646u);
+    EXPECT_EQ(gff.GetFieldDataCapacity(), 1836u);
+
+    CResList list;
+    gff.AddListField(&list, &top, "L");
+    CResStruct element;
+    while (gff.GetHeader().m_nStructCount < 110)
+        gff.AddListElement(&element, &list, 0);
+    EXPECT_EQ(gff.GetStructCapacity(), 110u);
+    gff.AddListElement(&element, &list, 0);
+    EXPECT_EQ(gff.GetStructCapacity(), 110u + 110u);
+    while (gff.GetHeader().m_nStructCount < 221)
+        gff.AddListElement(&element, &list, 0);
+    EXPECT_EQ(gff.GetStructCapacity(), 220u + 220u);
+
+    // Field data grows once the next end reaches the capacity.
+    gff.WriteFieldBinary(&top, std::string(1835, 'x').data(), 1831, "B1");
+    EXPECT_EQ(gff.GetHeader().m_nFieldDataSize, 1835u);
+    EXPECT_EQ(gff.GetFieldDataCapacity(), 1836u);
+    gff.WriteFieldByte(&top, 1, "NotData");
+    EXPECT_EQ(gff.GetFieldDataCapacity(), 1836u);
+    gff.WriteFieldString(&top, "", "S");
+    EXPECT_EQ(gff.GetHeader().m_nFieldDataSize, 1839u);
+    EXPECT_EQ(gff.GetFieldDataCapacity(), 1839u + 1836u);
+    EXPECT_EQ(gff.GetListCount(&list), 221 - 1);
+}
+
+// A struct whose index array is not the last block moves it to the end; the abandoned bytes are
+// squeezed out on saving only when they are at least 1 % of the file.
+TEST_F(GffTest, MovedIndexArraysAreAbandonedAndCompactedAtOnePercent)
+{
+    auto build = [](CResGFF& gff, uint32_t padding)
+    {
+        CResStruct top, child;
+        gff.CreateNew(&top, "TST ");
+        gff.WriteFieldInt(&top, 1, "A");
+        gff.AddStructField(&child, &top, "C", 3); // the top's array of 2 at 0
+        gff.WriteFieldInt(&child, 4, "D");
+        gff.WriteFieldInt(&child, 5, "E"); // the child's array of 2 behind it
+        gff.WriteFieldInt(&top, 6, "F");   // the top's third field moves its array to the end
+        if (padding)
+            gff.WriteFieldBinary(&top, std::string(padding, 'p').data(), padding, "P");
+    };
+
+    CResGFF probe;
+    build(probe, 0);
+    EXPECT_EQ(probe.GetFieldIndicesAbandoned(), 8u);
+    EXPECT_EQ(probe.GetHeader().m_nFieldIndicesSize, 28u);
+
+    // With a padding field (another 12 + 4 bytes of array, field and length word): totals of 800 and 801.
+    const uint32_t base = probe.GetTotalSize() + 4 + 12 + 16 + 4;
+    for (uint32_t total : {800u, 801u})
+    {
+        SCOPED_TRACE(total);
+        CResGFF gff;
+        build(gff, total - base);
+        ASSERT_EQ(gff.GetTotalSize(), total);
+        const Bytes bytes = ImageOf(gff);
+        const bool compacted = total <= 800;
+        EXPECT_EQ(bytes.size(), compacted ? total - 8 : total);
+        EXPECT_EQ(gff.GetFieldIndicesAbandoned(), compacted ? 0u : 8u);
+        EXPECT_EQ(GetU32(bytes, kGffFieldIndicesSize), compacted ? 24u : 32u);
+
+        CResGFF loaded;
+        ASSERT_EQ(LoadGffFile(loaded, bytes), GFF_FILEDATA_OK);
+        CResStruct top, child;
+        loaded.GetTopLevelStruct(&top);
+        int32_t found = 0;
+        EXPECT_EQ(loaded.ReadFieldInt(&top, "F", &found, 0), 6);
+        EXPECT_EQ(loaded.ReadFieldInt(&top, "A", &found, 0), 1);
+        loaded.GetStructField(&child, &top, "C");
+        EXPECT_EQ(loaded.ReadFieldInt(&child, "E", &found, 0), 5);
+    }
+
+    // Thresholds: nothing happens at or below them.
+    probe.Compact(0, 8);
+    EXPECT_EQ(probe.GetFieldIndicesAbandoned(), 8u);
+    probe.Compact(100, 0);
+    EXPECT_EQ(probe.GetFieldIndicesAbandoned(), 8u);
+    probe.Compact(0, 7);
+    EXPECT_EQ(probe.GetFieldIndicesAbandoned(), 0u);
+    EXPECT_EQ(probe.GetHeader().m_nFieldIndicesSize, 20u);
+}
+
+TEST_F(GffTest, MovedListBlocksAreAbandonedAndCompacted)
+{
+    CResGFF gff;
+    CResStruct top, element;
+    CResList first, second;
+    gff.CreateNew(&top, "TST ");
+    gff.AddListField(&first, &top, "First");
+    gff.AddListField(&second, &top, "Second");
+    gff.AddListElement(&element, &first, 1);  // moves First's 4 bytes behind Second
+    gff.AddListElement(&element, &second, 2); // moves Second's 4 bytes
+    gff.AddListElement(&element, &first, 3);  // moves First's 8 bytes
+    EXPECT_EQ(gff.GetListIndicesAbandoned(), 16u);
+    const Bytes bytes = ImageOf(gff);
+    EXPECT_EQ(gff.GetListIndicesAbandoned(), 0u);
+    EXPECT_EQ(GetU32(bytes, kGffListIndicesSize), 12u + 8u);
+
+    CResGFF loaded;
+    ASSERT_EQ(LoadGffFile(loaded, bytes), GFF_FILEDATA_OK);
+    loaded.GetTopLevelStruct(&top);
+    loaded.GetListField(&first, &top, "First");
+    loaded.GetListField(&second, &top, "Second");
+    ASSERT_EQ(loaded.GetListCount(&first), 2);
+    ASSERT_EQ(loaded.GetListCount(&second), 1);
+    loaded.GetListElement(&element, &first, 1);
+    EXPECT_EQ(GetU32(bytes, GffStructPos(bytes, uint32_t(element.m_nIndex))), 3u);
+}
+
+TEST_F(GffTest, UnusedTypeCodesAreKeptAndWrittenBack)
+{
+    Bytes bytes = BuildGff("TST ",
+                           [](CResGFF& gff, const CResStruct& top)
+                           {
+                               gff.WriteFieldInt(&top, 0x1234, "Three");
+                               gff.WriteFieldInt(&top, 0x5678, "Twelve");
+                           });
+    SetU32(bytes, GffFieldPos(bytes, 0), 3);
+    SetU32(bytes, GffFieldPos(bytes, 1), 12);
+
+    CResGFF gff;
+    ASSERT_EQ(LoadGffFile(gff, bytes), GFF_FILEDATA_OK);
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    int32_t found = 1;
+    EXPECT_EQ(gff.ReadFieldInt(&top, "Three", &found, 0), 0);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(gff.GetFieldType(&top, "Twelve", 0), 12);
+    gff.WriteFieldInt(&top, 1, "More");
+
+    const Bytes written = ImageOf(gff);
+    EXPECT_EQ(GetU32(written, GffFieldPos(written, 0)), 3u);
+    EXPECT_EQ(GetU32(written, GffFieldPos(written, 0) + 8), 0x1234u);
+    EXPECT_EQ(GetU32(written, GffFieldPos(written, 1)), 12u);
+    EXPECT_EQ(GetU32(written, GffFieldPos(written, 1) + 8), 0x5678u);
+}
+
+// Damaged index arrays in a loaded file: edits that would follow them are refused, and compaction
+// neither follows them nor overflows when two structs share one array.
+TEST_F(GffTest, EditingAndCompactingDamagedArraysStaysInside)
+{
+    Bytes bytes = BuildGff("TST ",
+                           [](CResGFF& gff, const CResStruct& top)
+                           {
+                               CResStruct a, b;
+                               gff.AddStructField(&a, &top, "A", 1);
+                               gff.WriteFieldInt(&a, 1, "X");
+                               gff.WriteFieldInt(&a, 2, "Y");
+                               gff.AddStructField(&b, &top, "B", 2);
+                               gff.WriteFieldInt(&b, 3, "X");
+                               gff.WriteFieldInt(&b, 4, "Z");
+                               CResList list;
+                               gff.AddListField(&list, &top, "L");
+                           });
+    // Struct 2 (B) reads the top-level struct's array of three; the list's count runs past its section.
+    SetU32(bytes, GffStructPos(bytes, 2) + 4, GetU32(bytes, GffStructPos(bytes, 0) + 4));
+    SetU32(bytes, GffStructPos(bytes, 2) + 8, 3);
+    const uint32_t listField = uint32_t(GffFindFieldRecord(bytes, "L"));
+    SetU32(bytes, GffListIndicesPos(bytes, GetU32(bytes, GffFieldPos(bytes, listField) + 8)), 50);
+
+    CResGFF gff;
+    ASSERT_EQ(LoadGffFile(gff, bytes), GFF_FILEDATA_OK);
+    CResStruct top, a, b;
+    gff.GetTopLevelStruct(&top);
+    gff.GetStructField(&a, &top, "A");
+    gff.GetStructField(&b, &top, "B");
+    int32_t found = 0;
+    EXPECT_EQ(gff.GetFieldType(&b, "L", 0), int32_t(GFF_TYPE_LIST)); // B now reads the top's fields
+    CResList list;
+    ASSERT_EQ(gff.GetListField(&list, &top, "L"), 1);
+    EXPECT_EQ(gff.GetListCount(&list), 0);
+    CResStruct element;
+    EXPECT_EQ(gff.AddListElement(&element, &list, 0), 0);
+
+    // A third field moves A's array (8 abandoned bytes); compaction then copies the shared array twice,
+    // more than the unabandoned size.
+    ASSERT_EQ(gff.WriteFieldInt(&a, 5, "W"), 1);
+    const Bytes written = ImageOf(gff);
+    CResGFF reloaded;
+    ASSERT_EQ(LoadGffFile(reloaded, written, "again.gff"), GFF_FILEDATA_OK);
+    reloaded.GetTopLevelStruct(&top);
+    reloaded.GetStructField(&a, &top, "A");
+    reloaded.GetStructField(&b, &top, "B");
+    EXPECT_EQ(reloaded.ReadFieldInt(&a, "W", &found, 0), 5);
+    EXPECT_EQ(reloaded.GetFieldType(&b, "L", 0), int32_t(GFF_TYPE_LIST));
+    EXPECT_EQ(reloaded.ReadFieldInt(&a, "Y", &found, 0), 2);
+
+    // A struct whose array lies outside the field indices cannot take another field.
+    Bytes outside = bytes;
+    SetU32(outside, GffStructPos(outside, 1) + 4, 0x7FFFFFF0u);
+    CResGFF damaged;
+    ASSERT_EQ(LoadGffFile(damaged, outside, "outside.gff"), GFF_FILEDATA_OK);
+    damaged.GetTopLevelStruct(&top);
+    damaged.GetStructField(&a, &top, "A");
+    EXPECT_EQ(damaged.WriteFieldInt(&a, 1, "New"), 0);
+    EXPECT_EQ(damaged.WriteFieldInt(&top, 1, "New"), 1);
+}
