@@ -16,12 +16,15 @@ bool IsPending(DWORD error)
     return error == ERROR_IO_PENDING || error == ERROR_IO_INCOMPLETE;
 }
 
-// size * count as a 32-bit byte count; false when the product does not fit.
-bool ByteCount(uint32_t size, uint32_t count, DWORD& bytes)
+// size * count as a 32-bit byte count; false, warned with `overflowWarning`, when the product does not fit.
+bool ByteCount(uint32_t size, uint32_t count, DWORD& bytes, const char* overflowWarning)
 {
     const uint64_t product = uint64_t(size) * uint64_t(count);
     if (product > 0xFFFFFFFFull)
+    {
+        QOR_WARNING(overflowWarning);
         return false;
+    }
     bytes = DWORD(product);
     return true;
 }
@@ -118,13 +121,9 @@ uint32_t CQorFile::Read(void* buffer, uint32_t size, uint32_t count)
     if (m_hFile == INVALID_HANDLE_VALUE)
         return 0;
     DWORD bytes = 0;
-    if (!ByteCount(size, count, bytes))
-    {
-        QOR_WARNING("CQorFile::Read() Size times count does not fit 32 bits.");
-        return 0;
-    }
     DWORD read = 0;
-    if (!ReadFile(m_hFile, buffer, bytes, &read, nullptr))
+    if (!ByteCount(size, count, bytes, "CQorFile::Read() Size times count does not fit 32 bits.") ||
+        !ReadFile(m_hFile, buffer, bytes, &read, nullptr))
         return 0;
     return read;
 }
@@ -139,13 +138,9 @@ uint32_t CQorFile::Write(const void* buffer, uint32_t size, uint32_t count)
         return 0;
     }
     DWORD bytes = 0;
-    if (!ByteCount(size, count, bytes))
-    {
-        QOR_WARNING("CQorFile::Write() Size times count does not fit 32 bits.");
-        return 0;
-    }
     DWORD written = 0;
-    if (!WriteFile(m_hFile, buffer, bytes, &written, nullptr))
+    if (!ByteCount(size, count, bytes, "CQorFile::Write() Size times count does not fit 32 bits.") ||
+        !WriteFile(m_hFile, buffer, bytes, &written, nullptr))
         return 0;
     return written;
 }

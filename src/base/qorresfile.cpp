@@ -118,9 +118,107 @@ const CQorArchiveEntry* CQorArchive::FindEntry(uint32_t resId) const
     return &m_aEntries[index];
 }
 
+// ---- CQorFileArchive --------------------------------------------------------------------------------
+
+int32_t CQorFileArchive::DeleteRefCount()
+{
+    if (m_nRefCount > 1)
+        return --m_nRefCount;
+    m_nRefCount = 0;
+    CloseFile();
+    return 0;
+}
+
+uint32_t CQorFileArchive::GetResourceSize(uint32_t resId)
+{
+    const CQorArchiveEntry* entry = FindEntry(resId);
+    return entry ? entry->m_nSize : 0;
+}
+
+void CQorFileArchive::CloseAndFree()
+{
+    m_aEntries.clear();
+    if (m_bOpen)
+    {
+        m_bOpen = 0;
+        DeleteRefCount();
+    }
+}
+
+void CQorFileArchive::CloseArchiveFile(const char* referencedWarning)
+{
+    if (m_nRefCount > 0)
+        QOR_WARNING(referencedWarning);
+    delete m_pFile;
+    m_pFile = nullptr;
+}
+
+uint32_t CQorFileArchive::ReadEntry(uint32_t resId, void* buffer, uint32_t size, const char* truncatedWarning,
+                                    const char* shortWarning)
+{
+    if (!m_pFile || !buffer)
+        return 0;
+    const CQorArchiveEntry* entry = FindEntry(resId);
+    if (!entry)
+        return 0;
+    const uint32_t wanted = std::min(size, entry->m_nSize);
+    uint32_t read = 0;
+    if (wanted > 0 && m_pFile->Seek(entry->m_nOffset, FILE_BEGIN))
+        read = m_pFile->Read(buffer, 1, wanted);
+    const char* warning = size < entry->m_nSize ? truncatedWarning : shortWarning;
+    if (read != wanted && warning)
+        QOR_WARNING(warning);
+    return read;
+}
+
+bool CQorFileArchive::OpenHeader(uint8_t* header, uint32_t size, const char* signature, const char* version,
+                                 const char* readWarning)
+{
+    AddRefCount();
+    if (!m_pFile)
+    {
+        m_nRefCount = 0;
+        return false;
+    }
+    if (!ReadAt(0, header, size))
+    {
+        QOR_WARNING(readWarning);
+        DeleteRefCount();
+        return false;
+    }
+    if (std::memcmp(header, signature, 4) != 0 || std::memcmp(header + 4, version, 4) != 0)
+    {
+        DeleteRefCount();
+        return false;
+    }
+    return true;
+}
+
+int CQorFileArchive::ReadTable(uint32_t offset, uint32_t count, uint32_t stride, uint32_t offsetField,
+                               const char* fitFormat, const char* readWarning)
+{
+    const uint64_t tableBytes = uint64_t(count) * stride;
+    if (offset + tableBytes > m_nFileSize)
+    {
+        QOR_WARNING_F(fitFormat, m_sFileName.CStr(), count);
+        DeleteRefCount();
+        return 0;
+    }
+    std::vector<uint8_t> table(static_cast<size_t>(tableBytes));
+    if (!ReadAt(offset, table.data(), uint32_t(tableBytes)))
+    {
+        QOR_WARNING(readWarning);
+        DeleteRefCount();
+        return 0;
+    }
+    ParseEntries(table.data(), count, stride, offsetField, m_nFileSize);
+    m_bOpen = 1;
+    return 1;
+}
+
 // ---- CQorResFile ------------------------------------------------------------------------------------
 
-CQorResFile::CQorResFile(const CQorString& fileName) : CQorArchive(fileName)
+CQorResFile::CQorResFile(const CQorString& fileName) : CQorFileArchive(fileName)
 {
     Initialize();
 }
@@ -132,25 +230,7 @@ CQorResFile::~CQorResFile()
 
 void CQorResFile::CloseFile()
 {
-    if (m_nRefCount > 0)
-        QOR_WARNING("CQorResFile::CloseFile(): Closing a file that is still being referenced.");
-    delete m_pFile;
-    m_pFile = nullptr;
-}
-
-int32_t CQorResFile::DeleteRefCount()
-{
-    if (m_nRefCount > 1)
-        return --m_nRefCount;
-    m_nRefCount = 0;
-    CloseFile();
-    return 0;
-}
-
-uint32_t CQorResFile::GetResourceSize(uint32_t resId)
-{
-    const CQorArchiveEntry* entry = FindEntry(resId);
-    return entry ? entry->m_nSize : 0;
+    CloseArchiveFile("CQorResFile::CloseFile(): Closing a file that is still being referenced.");
 }
 
 int CQorResFile::OpenFileHandle()
@@ -160,81 +240,38 @@ int CQorResFile::OpenFileHandle()
 
 uint32_t CQorResFile::ReadResource(uint32_t resId, void* buffer, uint32_t size)
 {
-    if (!m_pFile || !buffer)
-        return 0;
-    const CQorArchiveEntry* entry = FindEntry(resId);
-    if (!entry)
-        return 0;
-    const uint32_t wanted = std::min(size, entry->m_nSize);
-    if (wanted == 0 || !m_pFile->Seek(entry->m_nOffset, FILE_BEGIN))
-        return 0;
-    return m_pFile->Read(buffer, 1, wanted);
+    // A short read of a BIF resource is the caller's to report.
+    return ReadEntry(resId, buffer, size, nullptr, nullptr);
 }
 
 int CQorResFile::OpenFile()
 {
     if (m_bOpen)
         return 1;
-    AddRefCount();
-    if (!m_pFile)
-    {
-        m_nRefCount = 0;
-        return 0;
-    }
-
     uint8_t header[20];
-    if (!ReadAt(0, header, sizeof(header)))
-    {
-        QOR_WARNING("CQorResFile::OpenFile(): Failed to read BIFF header.");
-        DeleteRefCount();
+    if (!OpenHeader(header, sizeof(header), "BIFF", "V1  ",
+                    "CQorResFile::OpenFile(): Failed to read BIFF header."))
         return 0;
-    }
-    if (std::memcmp(header, "BIFF", 4) != 0 || std::memcmp(header + 4, "V1  ", 4) != 0)
-    {
-        DeleteRefCount();
-        return 0;
-    }
     m_nVariableCount = ReadLE32(header + 8);
     m_nFixedCount = ReadLE32(header + 12);
     m_nVariableTableOffset = ReadLE32(header + 16);
-
-    const uint64_t tableBytes = uint64_t(m_nVariableCount) * 16;
-    if (m_nVariableTableOffset + tableBytes > m_nFileSize)
-    {
-        QOR_WARNING_F("CQorResFile::OpenFile(): %s: the variable resource table (%u entries) does not fit "
-                      "in the file.",
-                      m_sFileName.CStr(), m_nVariableCount);
-        DeleteRefCount();
-        return 0;
-    }
-    std::vector<uint8_t> table(static_cast<size_t>(tableBytes));
-    if (!ReadAt(m_nVariableTableOffset, table.data(), uint32_t(tableBytes)))
-    {
-        QOR_WARNING("CQorResFile::OpenFile: Failed to read in entire variable resource table.");
-        DeleteRefCount();
-        return 0;
-    }
-    ParseEntries(table.data(), m_nVariableCount, 16, 4, m_nFileSize);
-    m_bOpen = 1;
-    return 1;
+    return ReadTable(m_nVariableTableOffset, m_nVariableCount, 16, 4,
+                     "CQorResFile::OpenFile(): %s: the variable resource table (%u entries) does not fit "
+                     "in the file.",
+                     "CQorResFile::OpenFile: Failed to read in entire variable resource table.");
 }
 
 void CQorResFile::CloseAndFree()
 {
-    m_aEntries.clear();
     m_nVariableCount = 0;
     m_nFixedCount = 0;
     m_nVariableTableOffset = 0;
-    if (m_bOpen)
-    {
-        m_bOpen = 0;
-        DeleteRefCount();
-    }
+    CQorFileArchive::CloseAndFree();
 }
 
 // ---- CQorEncapsulatedFile ---------------------------------------------------------------------------
 
-CQorEncapsulatedFile::CQorEncapsulatedFile(const CQorString& fileName) : CQorArchive(fileName)
+CQorEncapsulatedFile::CQorEncapsulatedFile(const CQorString& fileName) : CQorFileArchive(fileName)
 {
     Initialize();
 }
@@ -246,25 +283,7 @@ CQorEncapsulatedFile::~CQorEncapsulatedFile()
 
 void CQorEncapsulatedFile::CloseFile()
 {
-    if (m_nRefCount > 0)
-        QOR_WARNING("CQorEncapsulatedFile::CloseFile(): Closing a file that is still being referenced.");
-    delete m_pFile;
-    m_pFile = nullptr;
-}
-
-int32_t CQorEncapsulatedFile::DeleteRefCount()
-{
-    if (m_nRefCount > 1)
-        return --m_nRefCount;
-    m_nRefCount = 0;
-    CloseFile();
-    return 0;
-}
-
-uint32_t CQorEncapsulatedFile::GetResourceSize(uint32_t resId)
-{
-    const CQorArchiveEntry* entry = FindEntry(resId);
-    return entry ? entry->m_nSize : 0;
+    CloseArchiveFile("CQorEncapsulatedFile::CloseFile(): Closing a file that is still being referenced.");
 }
 
 int CQorEncapsulatedFile::OpenFileHandle()
@@ -274,49 +293,20 @@ int CQorEncapsulatedFile::OpenFileHandle()
 
 uint32_t CQorEncapsulatedFile::ReadResource(uint32_t resId, void* buffer, uint32_t size)
 {
-    if (!m_pFile || !buffer)
-        return 0;
-    const CQorArchiveEntry* entry = FindEntry(resId);
-    if (!entry)
-        return 0;
-    const uint32_t wanted = std::min(size, entry->m_nSize);
-    uint32_t read = 0;
-    if (wanted > 0 && m_pFile->Seek(entry->m_nOffset, FILE_BEGIN))
-        read = m_pFile->Read(buffer, 1, wanted);
-    if (read != wanted)
-    {
-        if (size < entry->m_nSize)
-            QOR_WARNING(
-                "CQorEncapsulatedFile::ReadResource(): Failed to fill buffer with truncated resource data.");
-        else
-            QOR_WARNING("CQorEncapsulatedFile::ReadResource(): Failed to read in entire resource data.");
-    }
-    return read;
+    return ReadEntry(
+        resId, buffer, size,
+        "CQorEncapsulatedFile::ReadResource(): Failed to fill buffer with truncated resource data.",
+        "CQorEncapsulatedFile::ReadResource(): Failed to read in entire resource data.");
 }
 
 int CQorEncapsulatedFile::OpenFile()
 {
     if (m_bOpen)
         return 1;
-    AddRefCount();
-    if (!m_pFile)
-    {
-        m_nRefCount = 0;
-        return 0;
-    }
-
     uint8_t header[160];
-    if (!ReadAt(0, header, sizeof(header)))
-    {
-        QOR_WARNING("CQorEncapsulatedFile::OpenFile(): Failed to read Encapsulated File header.");
-        DeleteRefCount();
+    if (!OpenHeader(header, sizeof(header), "MOD ", "V1.0",
+                    "CQorEncapsulatedFile::OpenFile(): Failed to read Encapsulated File header."))
         return 0;
-    }
-    if (std::memcmp(header, "MOD ", 4) != 0 || std::memcmp(header + 4, "V1.0", 4) != 0)
-    {
-        DeleteRefCount();
-        return 0;
-    }
     m_nLocStringCount = ReadLE32(header + 8);
     m_nLocStringSize = ReadLE32(header + 12);
     m_nResourceCount = ReadLE32(header + 16);
@@ -339,35 +329,10 @@ int CQorEncapsulatedFile::OpenFile()
         return 0;
     }
 
-    const uint64_t listBytes = uint64_t(m_nResourceCount) * 8;
-    if (m_nResourceListOffset + listBytes > m_nFileSize)
-    {
-        QOR_WARNING_F("CQorEncapsulatedFile::OpenFile(): %s: the resource list (%u entries) does not fit in "
-                      "the file.",
-                      m_sFileName.CStr(), m_nResourceCount);
-        DeleteRefCount();
-        return 0;
-    }
-    std::vector<uint8_t> list(static_cast<size_t>(listBytes));
-    if (!ReadAt(m_nResourceListOffset, list.data(), uint32_t(listBytes)))
-    {
-        QOR_WARNING("CQorEncapsulatedFile::OpenFile: Failed to read in entire resource list.");
-        DeleteRefCount();
-        return 0;
-    }
-    ParseEntries(list.data(), m_nResourceCount, 8, 0, m_nFileSize);
-    m_bOpen = 1;
-    return 1;
-}
-
-void CQorEncapsulatedFile::CloseAndFree()
-{
-    m_aEntries.clear();
-    if (m_bOpen)
-    {
-        m_bOpen = 0;
-        DeleteRefCount();
-    }
+    return ReadTable(m_nResourceListOffset, m_nResourceCount, 8, 0,
+                     "CQorEncapsulatedFile::OpenFile(): %s: the resource list (%u entries) does not fit in "
+                     "the file.",
+                     "CQorEncapsulatedFile::OpenFile: Failed to read in entire resource list.");
 }
 
 // ---- CQorResourceImageFile --------------------------------------------------------------------------

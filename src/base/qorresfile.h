@@ -132,16 +132,46 @@ protected:
     std::vector<CQorArchiveEntry> m_aEntries;
 };
 
+// CQorFileArchive: an archive read from its open file on demand (the BIF archive and the capsule). It
+// holds the reference counting, the reads and the table handling they share; each warning names the
+// archive's own class, so the texts come from the derived class.
+class CQorFileArchive : public CQorArchive
+{
+public:
+    using CQorArchive::CQorArchive;
+
+    int32_t DeleteRefCount() override;
+    uint32_t GetResourceSize(uint32_t resId) override;
+    void CloseAndFree() override;
+
+protected:
+    // Closes the file, warning with `referencedWarning` while references remain.
+    void CloseArchiveFile(const char* referencedWarning);
+    // ReadResource over the open file. A short read is warned with `truncatedWarning` when the buffer is
+    // smaller than the resource, else with `shortWarning`; a null text reads quietly.
+    uint32_t ReadEntry(uint32_t resId, void* buffer, uint32_t size, const char* truncatedWarning,
+                       const char* shortWarning);
+    // The first step of OpenFile: takes a reference (opening the file) and reads `size` header bytes,
+    // which must start with `signature` and `version` (four characters each). False, with the reference
+    // given back, when any of that fails; a failed read is warned with `readWarning`.
+    bool OpenHeader(uint8_t* header, uint32_t size, const char* signature, const char* version,
+                    const char* readWarning);
+    // The last step of OpenFile: reads `count` records of `stride` bytes at `offset` into the entries
+    // (see ParseEntries) and marks the archive open; 1. 0, with the reference given back, when the table
+    // does not fit in the file (warned with `fitFormat`, given the file name and the count) or cannot be
+    // read (warned with `readWarning`).
+    int ReadTable(uint32_t offset, uint32_t count, uint32_t stride, uint32_t offsetField,
+                  const char* fitFormat, const char* readWarning);
+};
+
 // CQorResFile: a BIF archive ("BIFF" "V1  ") named by a key file.
-class CQorResFile : public CQorArchive
+class CQorResFile : public CQorFileArchive
 {
 public:
     explicit CQorResFile(const CQorString& fileName);
     ~CQorResFile() override;
 
     void CloseFile() override;
-    int32_t DeleteRefCount() override;
-    uint32_t GetResourceSize(uint32_t resId) override;
     int OpenFileHandle() override;
     uint32_t ReadResource(uint32_t resId, void* buffer, uint32_t size) override;
     int OpenFile() override;
@@ -154,19 +184,16 @@ public:
 };
 
 // CQorEncapsulatedFile: a capsule ("MOD " "V1.0") holding its own key list and resources.
-class CQorEncapsulatedFile : public CQorArchive
+class CQorEncapsulatedFile : public CQorFileArchive
 {
 public:
     explicit CQorEncapsulatedFile(const CQorString& fileName);
     ~CQorEncapsulatedFile() override;
 
     void CloseFile() override;
-    int32_t DeleteRefCount() override;
-    uint32_t GetResourceSize(uint32_t resId) override;
     int OpenFileHandle() override;
     uint32_t ReadResource(uint32_t resId, void* buffer, uint32_t size) override;
     int OpenFile() override;
-    void CloseAndFree() override;
 
     // The header fields as read.
     uint32_t m_nLocStringCount = 0;

@@ -583,13 +583,15 @@ int CQorResMan::ServiceResource(CRes* pRes)
     switch (SourceOf(pRes->m_nID))
     {
     case RES_SOURCE_KEYFILE:
-        serviced = ServiceFromResFile(pRes);
+        serviced = ServiceFromArchive(
+            pRes, "CQorResMan::ServiceFromResFile(): Failed to read in entire resource data.");
         break;
     case RES_SOURCE_RESOURCEIMAGE:
         serviced = ServiceFromResourceImage(pRes);
         break;
     case RES_SOURCE_ENCAPSULATED:
-        serviced = ServiceFromEncapsulatedFile(pRes);
+        serviced = ServiceFromArchive(
+            pRes, "CQorResMan::ServiceFromEncapsulatedFile(): Failed to read in entire resource data.");
         break;
     default:
         serviced = ServiceFromDirectory(pRes);
@@ -607,7 +609,7 @@ int CQorResMan::ServiceResource(CRes* pRes)
     return 1;
 }
 
-int CQorResMan::ServiceFromResFile(CRes* pRes)
+int CQorResMan::ServiceFromArchive(CRes* pRes, const char* readWarning)
 {
     CQorArchive* archive = GetArchiveByResId(pRes->m_nID);
     if (!archive)
@@ -629,7 +631,7 @@ int CQorResMan::ServiceFromResFile(CRes* pRes)
     archive->DeleteRefCount();
     if (read != size)
     {
-        QOR_WARNING("CQorResMan::ServiceFromResFile(): Failed to read in entire resource data.");
+        QOR_WARNING(readWarning);
         FreeBlock(pRes);
         return 0;
     }
@@ -649,36 +651,6 @@ int CQorResMan::ServiceFromResourceImage(CRes* pRes)
     pRes->m_pBlock = nullptr;
     pRes->m_nBlockCharge = 0;
     pRes->m_pImageBytes = image->GetImageBytes();
-    return 1;
-}
-
-int CQorResMan::ServiceFromEncapsulatedFile(CRes* pRes)
-{
-    CQorArchive* archive = GetArchiveByResId(pRes->m_nID);
-    if (!archive)
-        return 0;
-    archive->AddRefCount();
-    if (!archive->IsResourceValid(pRes->m_nID))
-    {
-        archive->DeleteRefCount();
-        return 0;
-    }
-    const uint32_t size = archive->GetResourceSize(pRes->m_nID);
-    void* data = AllocateBlock(pRes, size);
-    if (!data)
-    {
-        archive->DeleteRefCount();
-        return 0;
-    }
-    const uint32_t read = size ? archive->ReadResource(pRes->m_nID, data, size) : 0;
-    archive->DeleteRefCount();
-    if (read != size)
-    {
-        QOR_WARNING("CQorResMan::ServiceFromEncapsulatedFile(): Failed to read in entire resource data.");
-        FreeBlock(pRes);
-        return 0;
-    }
-    pRes->m_nSize = size;
     return 1;
 }
 

@@ -175,9 +175,10 @@ private:
     CQorKeyEntry* LookupInList(const CQorLinkedList& list, const CResRef& name, uint16_t resType,
                                int32_t classFilter, CQorKeyTable** ppTable) const;
     int ServiceResource(CRes* pRes);
-    int ServiceFromResFile(CRes* pRes);
+    // Copies the resource out of its key file's BIF archive or its capsule into a new block; a short read
+    // is warned with `readWarning` and frees the block.
+    int ServiceFromArchive(CRes* pRes, const char* readWarning);
     int ServiceFromResourceImage(CRes* pRes);
-    int ServiceFromEncapsulatedFile(CRes* pRes);
     int ServiceFromDirectory(CRes* pRes);
     void* AllocateBlock(CRes* pRes, uint32_t size);
     void FreeBlock(CRes* pRes);

@@ -203,7 +203,7 @@ void CResGFF::BorrowSections(uint8_t* data)
     m_bBorrowed = 1;
 }
 
-void CResGFF::ForgetBorrowedSections()
+void CResGFF::DropSections()
 {
     m_pStructs = m_pFields = m_pLabels = nullptr;
     m_pFieldData = m_pFieldIndices = m_pListIndices = nullptr;
@@ -212,6 +212,11 @@ void CResGFF::ForgetBorrowedSections()
     m_nFieldIndicesAbandoned = m_nListIndicesAbandoned = 0;
     m_Header = CResGFFHeader();
     m_bHasHeader = 0;
+}
+
+void CResGFF::ForgetBorrowedSections()
+{
+    DropSections();
     m_bBorrowed = 0;
 }
 
@@ -225,13 +230,7 @@ void CResGFF::FreeOwnedSections()
     std::free(m_pFieldData);
     std::free(m_pFieldIndices);
     std::free(m_pListIndices);
-    m_pStructs = m_pFields = m_pLabels = nullptr;
-    m_pFieldData = m_pFieldIndices = m_pListIndices = nullptr;
-    m_nStructCapacity = m_nFieldCapacity = m_nLabelCapacity = 0;
-    m_nFieldDataCapacity = m_nFieldIndicesCapacity = m_nListIndicesCapacity = 0;
-    m_nFieldIndicesAbandoned = m_nListIndicesAbandoned = 0;
-    m_Header = CResGFFHeader();
-    m_bHasHeader = 0;
+    DropSections();
 }
 
 bool CResGFF::MakeWritable()

@@ -308,6 +308,8 @@ private:
 
     // ---- sections ----
     void FreeOwnedSections();
+    // Forgets the section pointers (without freeing them), their capacities and the header.
+    void DropSections();
     // Drops borrowed section pointers and the header that came with them.
     void ForgetBorrowedSections();
     // Points the sections into a checked file image (borrowed).
@@ -327,6 +329,13 @@ private:
     int64_t FindField(const CResStruct* pStruct, const char* label, uint32_t* pFieldIndex) const;
     // The data word of a field of `type`; false when absent (or of another type, with a warning).
     bool FindTyped(const CResStruct* pStruct, const char* label, uint32_t type, uint32_t& data) const;
+    // FindTyped for a typed reader of a value held in the data word: also sets *pFound (which may be null).
+    bool FindDataWord(const CResStruct* pStruct, const char* label, uint32_t type, int32_t* pFound,
+                      uint32_t& data) const;
+    // The first `need` bytes of field data of a field of `type`, their offset in `offset`; null when the
+    // field is absent or the bytes do not lie inside the section.
+    const uint8_t* FindFieldData(const CResStruct* pStruct, const char* label, uint32_t type, uint64_t need,
+                                 uint32_t& offset) const;
     // Pointer to `need` bytes of field data at `offset`, or null when they do not lie inside the section.
     const uint8_t* FieldDataAt(uint32_t offset, uint64_t need) const;
     // The list block (offset of its count) of a list handle, with its count checked against the section.
@@ -339,6 +348,9 @@ private:
     int64_t FindOrAddLabel(const uint8_t* block);
     void SetFieldData(uint32_t fieldIndex, uint32_t data);
     int WriteDataWord(const CResStruct* pStruct, uint32_t type, uint32_t value, const char* label);
+    // Adds a field of `type` whose data word is the offset of `size` new bytes of field data; those bytes
+    // for the caller to fill, or null (a field may have been added) when there is no room.
+    uint8_t* AddFieldData(const CResStruct* pStruct, const char* label, uint32_t type, uint64_t size);
     // Appends `size` bytes of field data; their offset, or -1.
     int64_t ReserveFieldData(uint32_t size);
     // Moves or grows a block of the field or list indices; its new offset, or -1.

@@ -116,6 +116,20 @@ const uint8_t* CResGFF::FieldDataAt(uint32_t offset, uint64_t need) const
     return m_pFieldData + offset;
 }
 
+bool CResGFF::FindDataWord(const CResStruct* pStruct, const char* label, uint32_t type, int32_t* pFound,
+                           uint32_t& data) const
+{
+    const bool found = FindTyped(pStruct, label, type, data);
+    SetFound(pFound, found);
+    return found;
+}
+
+const uint8_t* CResGFF::FindFieldData(const CResStruct* pStruct, const char* label, uint32_t type,
+                                      uint64_t need, uint32_t& offset) const
+{
+    return FindTyped(pStruct, label, type, offset) ? FieldDataAt(offset, need) : nullptr;
+}
+
 // ---- navigation ----
 
 int CResGFF::GetTopLevelStruct(CResStruct* pOut) const
@@ -240,52 +254,40 @@ uint8_t CResGFF::ReadFieldByte(const CResStruct* pStruct, const char* label, int
                                uint8_t def) const
 {
     uint32_t data;
-    const bool found = FindTyped(pStruct, label, GFF_TYPE_BYTE, data);
-    SetFound(pFound, found);
-    return found ? uint8_t(data) : def;
+    return FindDataWord(pStruct, label, GFF_TYPE_BYTE, pFound, data) ? uint8_t(data) : def;
 }
 
 int8_t CResGFF::ReadFieldChar(const CResStruct* pStruct, const char* label, int32_t* pFound, int8_t def) const
 {
     uint32_t data;
-    const bool found = FindTyped(pStruct, label, GFF_TYPE_CHAR, data);
-    SetFound(pFound, found);
-    return found ? int8_t(uint8_t(data)) : def;
+    return FindDataWord(pStruct, label, GFF_TYPE_CHAR, pFound, data) ? int8_t(uint8_t(data)) : def;
 }
 
 uint16_t CResGFF::ReadFieldWord(const CResStruct* pStruct, const char* label, int32_t* pFound,
                                 uint16_t def) const
 {
     uint32_t data;
-    const bool found = FindTyped(pStruct, label, GFF_TYPE_WORD, data);
-    SetFound(pFound, found);
-    return found ? uint16_t(data) : def;
+    return FindDataWord(pStruct, label, GFF_TYPE_WORD, pFound, data) ? uint16_t(data) : def;
 }
 
 uint32_t CResGFF::ReadFieldDword(const CResStruct* pStruct, const char* label, int32_t* pFound,
                                  uint32_t def) const
 {
     uint32_t data;
-    const bool found = FindTyped(pStruct, label, GFF_TYPE_DWORD, data);
-    SetFound(pFound, found);
-    return found ? data : def;
+    return FindDataWord(pStruct, label, GFF_TYPE_DWORD, pFound, data) ? data : def;
 }
 
 int32_t CResGFF::ReadFieldInt(const CResStruct* pStruct, const char* label, int32_t* pFound,
                               int32_t def) const
 {
     uint32_t data;
-    const bool found = FindTyped(pStruct, label, GFF_TYPE_INT, data);
-    SetFound(pFound, found);
-    return found ? int32_t(data) : def;
+    return FindDataWord(pStruct, label, GFF_TYPE_INT, pFound, data) ? int32_t(data) : def;
 }
 
 float CResGFF::ReadFieldFloat(const CResStruct* pStruct, const char* label, int32_t* pFound, float def) const
 {
     uint32_t data;
-    const bool found = FindTyped(pStruct, label, GFF_TYPE_FLOAT, data);
-    SetFound(pFound, found);
-    if (!found)
+    if (!FindDataWord(pStruct, label, GFF_TYPE_FLOAT, pFound, data))
         return def;
     float value;
     std::memcpy(&value, &data, sizeof(value));
@@ -296,9 +298,7 @@ uint64_t CResGFF::ReadFieldDword64(const CResStruct* pStruct, const char* label,
                                    uint64_t def) const
 {
     uint32_t offset;
-    const uint8_t* p = nullptr;
-    if (FindTyped(pStruct, label, GFF_TYPE_DWORD64, offset))
-        p = FieldDataAt(offset, 8);
+    const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_DWORD64, 8, offset);
     SetFound(pFound, p != nullptr);
     if (!p)
         return def;
@@ -309,10 +309,7 @@ CQorString CResGFF::ReadFieldString(const CResStruct* pStruct, const char* label
                                     const CQorString& def) const
 {
     uint32_t offset;
-    const uint8_t* p = nullptr;
-    if (FindTyped(pStruct, label, GFF_TYPE_STRING, offset))
-        p = FieldDataAt(offset, 4);
-    if (p)
+    if (const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_STRING, 4, offset))
     {
         const uint32_t length = LoadU32(p);
         if (length <= 0x7FFFFFFFu && FieldDataAt(offset, 4ull + length))
@@ -329,9 +326,7 @@ CResRef CResGFF::ReadFieldResRef(const CResStruct* pStruct, const char* label, i
                                  const CResRef& def) const
 {
     uint32_t offset;
-    const uint8_t* p = nullptr;
-    if (FindTyped(pStruct, label, GFF_TYPE_RESREF, offset))
-        p = FieldDataAt(offset, 1);
+    const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_RESREF, 1, offset);
     if (p && FieldDataAt(offset, 1ull + p[0]))
     {
         SetFound(pFound, 1);
@@ -347,9 +342,7 @@ Quaternion CResGFF::ReadFieldOrientation(const CResStruct* pStruct, const char* 
                                          const Quaternion& def) const
 {
     uint32_t offset;
-    const uint8_t* p = nullptr;
-    if (FindTyped(pStruct, label, GFF_TYPE_ORIENTATION, offset))
-        p = FieldDataAt(offset, 16);
+    const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_ORIENTATION, 16, offset);
     SetFound(pFound, p != nullptr);
     if (!p)
         return def;
@@ -365,9 +358,7 @@ Vector CResGFF::ReadFieldVector(const CResStruct* pStruct, const char* label, in
                                 const Vector& def) const
 {
     uint32_t offset;
-    const uint8_t* p = nullptr;
-    if (FindTyped(pStruct, label, GFF_TYPE_VECTOR, offset))
-        p = FieldDataAt(offset, 12);
+    const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_VECTOR, 12, offset);
     SetFound(pFound, p != nullptr);
     if (!p)
         return def;
@@ -382,10 +373,7 @@ CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, const char*
                                           const CQorLocString& def) const
 {
     uint32_t offset;
-    const uint8_t* p = nullptr;
-    if (FindTyped(pStruct, label, GFF_TYPE_LOCSTRING, offset))
-        p = FieldDataAt(offset, 4);
-    if (p)
+    if (const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_LOCSTRING, 4, offset))
     {
         const uint32_t size = LoadU32(p);
         if (size >= 4 && FieldDataAt(offset, 4ull + size))
@@ -419,10 +407,7 @@ void* CResGFF::ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t c
                                int32_t* pFound, void* def) const
 {
     uint32_t offset;
-    const uint8_t* p = nullptr;
-    if (FindTyped(pStruct, label, GFF_TYPE_BINARY, offset))
-        p = FieldDataAt(offset, 4);
-    if (p)
+    if (const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_BINARY, 4, offset))
     {
         const uint32_t length = LoadU32(p);
         if (FieldDataAt(offset, 4ull + length))

@@ -255,6 +255,18 @@ int CResGFF::WriteDataWord(const CResStruct* pStruct, uint32_t type, uint32_t va
     return 1;
 }
 
+uint8_t* CResGFF::AddFieldData(const CResStruct* pStruct, const char* label, uint32_t type, uint64_t size)
+{
+    const int64_t field = AddField(pStruct, label, type);
+    if (field < 0 || size > 0xFFFFFFFFull)
+        return nullptr;
+    const int64_t offset = ReserveFieldData(uint32_t(size));
+    if (offset < 0)
+        return nullptr;
+    SetFieldData(uint32_t(field), uint32_t(offset));
+    return m_pFieldData + offset;
+}
+
 int CResGFF::WriteFieldByte(const CResStruct* pStruct, uint8_t value, const char* label)
 {
     return WriteDataWord(pStruct, GFF_TYPE_BYTE, value, label);
@@ -289,46 +301,32 @@ int CResGFF::WriteFieldFloat(const CResStruct* pStruct, float value, const char*
 
 int CResGFF::WriteFieldDword64(const CResStruct* pStruct, uint32_t low, uint32_t high, const char* label)
 {
-    const int64_t field = AddField(pStruct, label, GFF_TYPE_DWORD64);
-    if (field < 0)
+    uint8_t* p = AddFieldData(pStruct, label, GFF_TYPE_DWORD64, 8);
+    if (!p)
         return 0;
-    const int64_t offset = ReserveFieldData(8);
-    if (offset < 0)
-        return 0;
-    StoreU32(m_pFieldData + offset, low);
-    StoreU32(m_pFieldData + offset + 4, high);
-    SetFieldData(uint32_t(field), uint32_t(offset));
+    StoreU32(p, low);
+    StoreU32(p + 4, high);
     return 1;
 }
 
 int CResGFF::WriteFieldString(const CResStruct* pStruct, const CQorString& value, const char* label)
 {
-    const int64_t field = AddField(pStruct, label, GFF_TYPE_STRING);
-    if (field < 0)
-        return 0;
     const uint32_t length = uint32_t(value.GetLength());
-    if (length > 0xFFFFFFFFu - 4)
+    uint8_t* p = AddFieldData(pStruct, label, GFF_TYPE_STRING, 4ull + length);
+    if (!p)
         return 0;
-    const int64_t offset = ReserveFieldData(4 + length);
-    if (offset < 0)
-        return 0;
-    StoreU32(m_pFieldData + offset, length);
+    StoreU32(p, length);
     if (length)
-        std::memcpy(m_pFieldData + offset + 4, value.CStr(), length);
-    SetFieldData(uint32_t(field), uint32_t(offset));
+        std::memcpy(p + 4, value.CStr(), length);
     return 1;
 }
 
 int CResGFF::WriteFieldResRef(const CResStruct* pStruct, const CResRef& value, const char* label)
 {
-    const int64_t field = AddField(pStruct, label, GFF_TYPE_RESREF);
-    if (field < 0)
-        return 0;
     const uint32_t length = uint32_t(value.GetLength());
-    const int64_t offset = ReserveFieldData(1 + length);
-    if (offset < 0)
+    uint8_t* p = AddFieldData(pStruct, label, GFF_TYPE_RESREF, 1ull + length);
+    if (!p)
         return 0;
-    uint8_t* p = m_pFieldData + offset;
     p[0] = uint8_t(length);
     const char* name = value.GetData();
     for (uint32_t i = 0; i < length; ++i)
@@ -336,72 +334,50 @@ int CResGFF::WriteFieldResRef(const CResStruct* pStruct, const CResRef& value, c
         const char c = name[i];
         p[1 + i] = uint8_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
-    SetFieldData(uint32_t(field), uint32_t(offset));
     return 1;
 }
 
 int CResGFF::WriteFieldLocString(const CResStruct* pStruct, const CQorLocString& value, const char* label)
 {
-    const int64_t field = AddField(pStruct, label, GFF_TYPE_LOCSTRING);
-    if (field < 0)
+    const bool byRef = value.m_nStrRef != -1;
+    const uint32_t length = byRef ? 0 : uint32_t(value.m_sText.GetLength());
+    uint8_t* p = AddFieldData(pStruct, label, GFF_TYPE_LOCSTRING, byRef ? 8 : 12ull + length);
+    if (!p)
         return 0;
-    int64_t offset;
-    if (value.m_nStrRef != -1)
+    if (byRef)
     {
-        offset = ReserveFieldData(8);
-        if (offset < 0)
-            return 0;
-        StoreU32(m_pFieldData + offset, 4);
-        StoreU32(m_pFieldData + offset + 4, uint32_t(value.m_nStrRef));
+        StoreU32(p, 4);
+        StoreU32(p + 4, uint32_t(value.m_nStrRef));
+        return 1;
     }
-    else
-    {
-        const uint32_t length = uint32_t(value.m_sText.GetLength());
-        if (length > 0xFFFFFFFFu - 12)
-            return 0;
-        offset = ReserveFieldData(12 + length);
-        if (offset < 0)
-            return 0;
-        StoreU32(m_pFieldData + offset, 8 + length);
-        StoreU32(m_pFieldData + offset + 4, 0xFFFFFFFFu);
-        StoreU32(m_pFieldData + offset + 8, length);
-        if (length)
-            std::memcpy(m_pFieldData + offset + 12, value.m_sText.CStr(), length);
-    }
-    SetFieldData(uint32_t(field), uint32_t(offset));
+    StoreU32(p, 8 + length);
+    StoreU32(p + 4, 0xFFFFFFFFu);
+    StoreU32(p + 8, length);
+    if (length)
+        std::memcpy(p + 12, value.m_sText.CStr(), length);
     return 1;
 }
 
 int CResGFF::WriteFieldOrientation(const CResStruct* pStruct, const Quaternion& value, const char* label)
 {
-    const int64_t field = AddField(pStruct, label, GFF_TYPE_ORIENTATION);
-    if (field < 0)
+    uint8_t* p = AddFieldData(pStruct, label, GFF_TYPE_ORIENTATION, 16);
+    if (!p)
         return 0;
-    const int64_t offset = ReserveFieldData(16);
-    if (offset < 0)
-        return 0;
-    uint8_t* p = m_pFieldData + offset;
     StoreF32(p, value.w);
     StoreF32(p + 4, value.x);
     StoreF32(p + 8, value.y);
     StoreF32(p + 12, value.z);
-    SetFieldData(uint32_t(field), uint32_t(offset));
     return 1;
 }
 
 int CResGFF::WriteFieldVector(const CResStruct* pStruct, const Vector& value, const char* label)
 {
-    const int64_t field = AddField(pStruct, label, GFF_TYPE_VECTOR);
-    if (field < 0)
+    uint8_t* p = AddFieldData(pStruct, label, GFF_TYPE_VECTOR, 12);
+    if (!p)
         return 0;
-    const int64_t offset = ReserveFieldData(12);
-    if (offset < 0)
-        return 0;
-    uint8_t* p = m_pFieldData + offset;
     StoreF32(p, value.x);
     StoreF32(p + 4, value.y);
     StoreF32(p + 8, value.z);
-    SetFieldData(uint32_t(field), uint32_t(offset));
     return 1;
 }
 
@@ -409,16 +385,12 @@ int CResGFF::WriteFieldBinary(const CResStruct* pStruct, const void* data, uint3
 {
     if ((!data && length) || length > 0xFFFFFFFFu - 4)
         return 0;
-    const int64_t field = AddField(pStruct, label, GFF_TYPE_BINARY);
-    if (field < 0)
+    uint8_t* p = AddFieldData(pStruct, label, GFF_TYPE_BINARY, 4ull + length);
+    if (!p)
         return 0;
-    const int64_t offset = ReserveFieldData(4 + length);
-    if (offset < 0)
-        return 0;
-    StoreU32(m_pFieldData + offset, length);
+    StoreU32(p, length);
     if (length)
-        std::memcpy(m_pFieldData + offset + 4, data, length);
-    SetFieldData(uint32_t(field), uint32_t(offset));
+        std::memcpy(p + 4, data, length);
     return 1;
 }
 
@@ -533,15 +505,13 @@ int CResGFF::WriteLocStringUnlessDefault(const CResStruct* pStruct, const CQorLo
 int CResGFF::WriteOrientationUnlessDefault(const CResStruct* pStruct, const Quaternion& value,
                                            const char* label, const Quaternion& def)
 {
-    const bool equal = value.w == def.w && value.x == def.x && value.y == def.y && value.z == def.z;
-    return equal ? 1 : WriteFieldOrientation(pStruct, value, label);
+    return value == def ? 1 : WriteFieldOrientation(pStruct, value, label);
 }
 
 int CResGFF::WriteVectorUnlessDefault(const CResStruct* pStruct, const Vector& value, const char* label,
                                       const Vector& def)
 {
-    const bool equal = value.x == def.x && value.y == def.y && value.z == def.z;
-    return equal ? 1 : WriteFieldVector(pStruct, value, label);
+    return value == def ? 1 : WriteFieldVector(pStruct, value, label);
 }
 
 // ---- compaction ----

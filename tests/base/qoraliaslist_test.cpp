@@ -18,18 +18,7 @@ namespace
 class QorAliasListTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_pPrevious = g_pQorBase;
-        m_pBase = new CQorBase(nullptr);
-        g_pQorBase = m_pBase;
-    }
-    void TearDown() override
-    {
-        g_pQorBase = m_pPrevious;
-        delete m_pBase;
-    }
-    CQorAliasList& Aliases() { return *m_pBase->GetAliasList(); }
+    CQorAliasList& Aliases() { return *m_base->GetAliasList(); }
     void AddFixedAliases()
     {
         Aliases().AddAlias("HD0", "");
@@ -43,8 +32,7 @@ protected:
     }
 
     vesktest::BoxCapture m_boxes;
-    CQorBase* m_pBase = nullptr;
-    CQorBase* m_pPrevious = nullptr;
+    vesktest::ScopedQorBase m_base;
 };
 
 std::vector<std::string> ToVector(const CQorStringArray& array)
@@ -146,7 +134,7 @@ TEST_F(QorAliasListTest, SetupAliasesCreatesFoldersAndLogs)
     vesktest::MakeDirs(dir.Join("Save")); // already there: not created, not logged
     ResetD3DLog();
 
-    m_pBase->SetupAliases();
+    m_base->SetupAliases();
 
     EXPECT_TRUE(m_boxes.Boxes().empty());
     for (const char* folder : {"Logs", "Save", "Scratch", "Persistent"})
@@ -168,11 +156,11 @@ TEST_F(QorAliasListTest, FolderThatCannotBeCreatedShowsTheErrorBox)
 {
     vesktest::ScopedTempDir dir;
     vesktest::MakeDirs(dir.Join("Here"));
-    EXPECT_EQ(m_pBase->CheckAliasFolder("Here", 0), 1);
+    EXPECT_EQ(m_base->CheckAliasFolder("Here", 0), 1);
     EXPECT_TRUE(m_boxes.Boxes().empty());
 
     // The parent is missing, so the folder cannot be created: the box is shown and start-up goes on.
-    EXPECT_EQ(m_pBase->CheckAliasFolder("Missing\\Deeper", 1), 0);
+    EXPECT_EQ(m_base->CheckAliasFolder("Missing\\Deeper", 1), 0);
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].caption, "Vesk Realm Error");
     EXPECT_EQ(m_boxes.Boxes()[0].text,
@@ -191,7 +179,7 @@ TEST_F(QorAliasListTest, MissingRequiredFolderEndsTheProgram)
                     std::fprintf(stderr, "%s: %s\n", caption, text);
                     return int(IDOK);
                 });
-            m_pBase->CheckAliasFolder("Sound", 0);
+            m_base->CheckAliasFolder("Sound", 0);
         },
         ::testing::ExitedWithCode(0), "Vesk Realm Error: The Sound subfolder is missing");
     EXPECT_FALSE(vesktest::FileExists(dir.Join("Sound")));
@@ -209,28 +197,28 @@ TEST_F(QorAliasListTest, DirectoryContents)
     vesktest::WriteFile(dir.Join("secret.gff"), "s");
 
     CQorStringArray gff;
-    m_pBase->GetDirectoryContents(&gff, "SAVE:", 2037, 0, 1);
+    m_base->GetDirectoryContents(&gff, "SAVE:", 2037, 0, 1);
     EXPECT_EQ(ToVector(gff), (std::vector<std::string>{"a.gff", "b.gff"}));
 
     CQorStringArray all;
     all.Add("b.zzz"); // not cleared; sorted names go before the first greater-or-equal element
-    m_pBase->GetDirectoryContents(&all, "SAVE:", 0xFFFF, 0, 1);
+    m_base->GetDirectoryContents(&all, "SAVE:", 0xFFFF, 0, 1);
     EXPECT_EQ(ToVector(all), (std::vector<std::string>{"a.gff", "b.gff", "b.zzz", "c.txt"}));
 
     CQorStringArray folders;
-    m_pBase->GetDirectoryContents(&folders, "SAVE:", 2037, 1, 0); // the type is ignored for folders
+    m_base->GetDirectoryContents(&folders, "SAVE:", 2037, 1, 0); // the type is ignored for folders
     EXPECT_EQ(ToVector(folders), (std::vector<std::string>{"sub", "zed"}));
 
     CQorStringArray unsorted;
     unsorted.Add("zz");
-    m_pBase->GetDirectoryContents(&unsorted, "save:\\", 2037, 0, 0);
+    m_base->GetDirectoryContents(&unsorted, "save:\\", 2037, 0, 0);
     EXPECT_EQ(ToVector(unsorted), (std::vector<std::string>{"zz", "a.gff", "b.gff"}));
 
     // A folder path that would leave its alias lists nothing.
     CQorStringArray hostile;
-    m_pBase->GetDirectoryContents(&hostile, "SAVE:..", 2037, 0, 1);
+    m_base->GetDirectoryContents(&hostile, "SAVE:..", 2037, 0, 1);
     EXPECT_EQ(hostile.GetCount(), 0);
 
-    m_pBase->GetDirectoryContents(nullptr, "SAVE:", 2037, 0, 1); // warns and returns
+    m_base->GetDirectoryContents(nullptr, "SAVE:", 2037, 0, 1); // warns and returns
     EXPECT_EQ(m_boxes.AssertCount(), 0);
 }

@@ -21,21 +21,13 @@ class QorFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pPrevious = g_pQorBase;
-        m_pBase = new CQorBase(nullptr);
-        g_pQorBase = m_pBase;
-        m_pBase->GetAliasList()->AddAlias("SAVE", "Save");
-        m_pBase->GetAliasList()->AddAlias("LOGS", "Logs");
+        m_base->GetAliasList()->AddAlias("SAVE", "Save");
+        m_base->GetAliasList()->AddAlias("LOGS", "Logs");
         vesktest::MakeDirs(m_dir.Join("Save"));
         vesktest::MakeDirs(m_dir.Join("Logs"));
         ResetD3DLog();
     }
-    void TearDown() override
-    {
-        SetOverlappedPollCompletes(true);
-        g_pQorBase = m_pPrevious;
-        delete m_pBase;
-    }
+    void TearDown() override { SetOverlappedPollCompletes(true); }
     std::string SaveFile(const char* name)
     {
         return vesktest::ReadFile(m_dir.Join(std::string("Save/") + name));
@@ -43,8 +35,7 @@ protected:
 
     vesktest::ScopedTempDir m_dir;
     vesktest::BoxCapture m_boxes;
-    CQorBase* m_pBase = nullptr;
-    CQorBase* m_pPrevious = nullptr;
+    vesktest::ScopedQorBase m_base;
 };
 
 } // namespace

@@ -27,34 +27,17 @@ class GffTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pBase = new CQorBase(nullptr);
-        g_pQorBase = m_pBase;
-        m_pBase->GetAliasList()->AddAlias("SAVE", "Save");
+        m_base->GetAliasList()->AddAlias("SAVE", "Save");
         MakeDirs(m_dir.Join("Save"));
         MakeDirs(m_dir.Join("logs"));
         ResetD3DLog();
-    }
-    void TearDown() override
-    {
-        g_pQorBase = nullptr;
-        delete m_pBase;
     }
     std::string Log() { return ReadFile(m_dir.Join("logs/d3d.log")); }
 
     ScopedTempDir m_dir;
     BoxCapture m_boxes;
-    CQorBase* m_pBase = nullptr;
+    ScopedQorBase m_base;
 };
-
-Bytes ImageOf(CResGFF& gff)
-{
-    uint8_t* buffer = nullptr;
-    uint32_t size = 0;
-    EXPECT_EQ(gff.WriteToBuffer(&buffer, &size), 1);
-    Bytes bytes(buffer, buffer + size);
-    delete[] buffer;
-    return bytes;
-}
 
 std::string Text(const Bytes& bytes, size_t position, size_t count)
 {

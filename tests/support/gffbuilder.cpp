@@ -16,6 +16,11 @@ Bytes BuildGff(const char* fileType, const std::function<void(CResGFF&, const CR
     EXPECT_EQ(gff.CreateNew(&top, fileType), 1);
     if (fill)
         fill(gff, top);
+    return ImageOf(gff);
+}
+
+Bytes ImageOf(CResGFF& gff)
+{
     uint8_t* buffer = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(gff.WriteToBuffer(&buffer, &size), 1);

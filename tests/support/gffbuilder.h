@@ -19,6 +19,8 @@ using Bytes = std::vector<uint8_t>;
 
 // Starts a GFF of `fileType`, lets `fill` add to its top-level struct, and returns the file image.
 Bytes BuildGff(const char* fileType, const std::function<void(CResGFF&, const CResStruct&)>& fill);
+// The file image WriteToBuffer gives for `gff` (a gtest expectation checks that it gives one).
+Bytes ImageOf(CResGFF& gff);
 
 // Adds one field of every type, nested structs, a list with a nested list, an empty list and a
 // 16-character label under `top`.

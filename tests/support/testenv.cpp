@@ -1,5 +1,6 @@
 #include "support/testenv.h"
 
+#include "base/qorbase.h"
 #include "platform/win32/system.h"
 
 #include <cstdlib>
@@ -34,6 +35,19 @@ ScopedTempDir::~ScopedTempDir()
 std::string ScopedTempDir::Join(const std::string& relative) const
 {
     return m_sPath + "/" + relative;
+}
+
+ScopedQorBase::ScopedQorBase()
+{
+    m_pPrevious = g_pQorBase;
+    m_pBase = new CQorBase(nullptr);
+    g_pQorBase = m_pBase;
+}
+
+ScopedQorBase::~ScopedQorBase()
+{
+    g_pQorBase = m_pPrevious;
+    delete m_pBase;
 }
 
 BoxCapture::BoxCapture()

@@ -1,9 +1,12 @@
-// Test environment helpers: a private scratch folder per test, and capture of message boxes (assertions
-// show a "Qor Assert" box) so tests can count them without anything reaching the screen.
+// Test environment helpers: a private scratch folder per test, capture of message boxes (assertions
+// show a "Qor Assert" box) so tests can count them without anything reaching the screen, and a base
+// services object published for a test.
 #pragma once
 
 #include <string>
 #include <vector>
+
+class CQorBase;
 
 namespace vesktest
 {
@@ -50,6 +53,24 @@ public:
 
 private:
     std::vector<CapturedBox> m_boxes;
+};
+
+// Publishes a new base services object as g_pQorBase while it lives (alias paths and the extension lookup
+// need one); the destructor puts back the object published before and deletes its own.
+class ScopedQorBase
+{
+public:
+    ScopedQorBase();
+    ~ScopedQorBase();
+    ScopedQorBase(const ScopedQorBase&) = delete;
+    ScopedQorBase& operator=(const ScopedQorBase&) = delete;
+
+    CQorBase* Get() const { return m_pBase; }
+    CQorBase* operator->() const { return m_pBase; }
+
+private:
+    CQorBase* m_pBase = nullptr;
+    CQorBase* m_pPrevious = nullptr;
 };
 
 // Small file helpers for fixtures.

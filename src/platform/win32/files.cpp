@@ -84,9 +84,42 @@ FileHandle* LookupFile(HANDLE handle)
     return static_cast<FileHandle*>(platform_detail::LookupHandle(handle, PlatformHandle::Kind::File));
 }
 
-DWORD NotFoundError(ResolveStatus status)
+// Resolves a path that must name an existing file or folder; false, with the last error set, when not.
+bool ResolveExisting(LPCSTR path, std::string& resolved)
 {
-    return status == ResolveStatus::FolderMissing ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    ResolveStatus status = ResolvePath(path, resolved);
+    if (status == ResolveStatus::Found)
+        return true;
+    SetLastError(status == ResolveStatus::FolderMissing ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    return false;
+}
+
+// The file behind `handle` when it may be read (or, with `write`, written) with `buffer`, the caller's
+// transferred count cleared first; null, with the last error set, when it may not.
+FileHandle* LookupForTransfer(HANDLE handle, bool write, const void* buffer, DWORD bytes, DWORD* transferred)
+{
+    if (transferred)
+        *transferred = 0;
+    FileHandle* file = LookupFile(handle);
+    if (!file)
+        return nullptr;
+    if (file->folder || !(write ? file->canWrite : file->canRead))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (!buffer && bytes)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return file;
+}
+
+// The last error of a failed read or write: an I/O error is reported as the device's `fault`.
+DWORD TransferError(int error, DWORD fault)
+{
+    return error == EIO ? fault : ErrorFromErrno(error);
 }
 
 // Reads up to `size` bytes at `offset` (or at the file position when offset is negative), stopping early
@@ -401,21 +434,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, OVERLAPPED* overlapped)
 {
-    if (bytesRead)
-        *bytesRead = 0;
-    FileHandle* file = LookupFile(handle);
+    FileHandle* file = LookupForTransfer(handle, false, buffer, bytesToRead, bytesRead);
     if (!file)
         return FALSE;
-    if (file->folder || !file->canRead)
-    {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (!buffer && bytesToRead)
-    {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     if (file->overlappedMode)
     {
         if (!overlapped)
@@ -435,8 +456,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead,
     ssize_t n = ReadFully(file->fd, buffer, bytesToRead, offset);
     if (n < 0)
     {
-        int error = errno;
-        SetLastError(error == EIO ? ERROR_READ_FAULT : ErrorFromErrno(error));
+        SetLastError(TransferError(errno, ERROR_READ_FAULT));
         return FALSE;
     }
     if (bytesRead)
@@ -451,21 +471,9 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead,
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWritten, OVERLAPPED* overlapped)
 {
-    if (bytesWritten)
-        *bytesWritten = 0;
-    FileHandle* file = LookupFile(handle);
+    FileHandle* file = LookupForTransfer(handle, true, buffer, bytesToWrite, bytesWritten);
     if (!file)
         return FALSE;
-    if (file->folder || !file->canWrite)
-    {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (!buffer && bytesToWrite)
-    {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     if (file->overlappedMode && !overlapped)
     {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -484,8 +492,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWr
     }
     if (n < 0)
     {
-        int error = errno;
-        SetLastError(error == EIO ? ERROR_WRITE_FAULT : ErrorFromErrno(error));
+        SetLastError(TransferError(errno, ERROR_WRITE_FAULT));
         return FALSE;
     }
     return TRUE;
@@ -529,9 +536,7 @@ BOOL GetOverlappedResult(HANDLE handle, OVERLAPPED* overlapped, DWORD* bytesTran
         ssize_t n = ReadFully(file->fd, read.buffer, read.size, int64_t(read.offset));
         if (n < 0)
         {
-            int error = errno;
-            DWORD code = error == EIO ? ERROR_READ_FAULT : ErrorFromErrno(error);
-            overlapped->Internal = kStatusErrorFlag | code;
+            overlapped->Internal = kStatusErrorFlag | TransferError(errno, ERROR_READ_FAULT);
             overlapped->InternalHigh = 0;
         }
         else if (n == 0 && read.size > 0)
@@ -754,12 +759,8 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
 BOOL SetCurrentDirectoryA(LPCSTR path)
 {
     std::string resolved;
-    ResolveStatus status = ResolvePath(path, resolved);
-    if (status != ResolveStatus::Found)
-    {
-        SetLastError(NotFoundError(status));
+    if (!ResolveExisting(path, resolved))
         return FALSE;
-    }
     if (chdir(resolved.c_str()) != 0)
         return FailWithErrno(errno == ENOTDIR ? ENOENT : errno);
     return TRUE;
@@ -788,12 +789,8 @@ BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security)
 BOOL RemoveDirectoryA(LPCSTR path)
 {
     std::string resolved;
-    ResolveStatus status = ResolvePath(path, resolved);
-    if (status != ResolveStatus::Found)
-    {
-        SetLastError(NotFoundError(status));
+    if (!ResolveExisting(path, resolved))
         return FALSE;
-    }
     if (rmdir(resolved.c_str()) != 0)
     {
         if (errno == ENOTDIR)
@@ -810,12 +807,8 @@ BOOL RemoveDirectoryA(LPCSTR path)
 BOOL DeleteFileA(LPCSTR path)
 {
     std::string resolved;
-    ResolveStatus status = ResolvePath(path, resolved);
-    if (status != ResolveStatus::Found)
-    {
-        SetLastError(NotFoundError(status));
+    if (!ResolveExisting(path, resolved))
         return FALSE;
-    }
     if (unlink(resolved.c_str()) != 0)
         return FailWithErrno(errno);
     platform_detail::InvalidateFolderCache();
@@ -825,12 +818,8 @@ BOOL DeleteFileA(LPCSTR path)
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags)
 {
     std::string from, to;
-    ResolveStatus fromStatus = ResolvePath(existing, from);
-    if (fromStatus != ResolveStatus::Found)
-    {
-        SetLastError(NotFoundError(fromStatus));
+    if (!ResolveExisting(existing, from))
         return FALSE;
-    }
     ResolveStatus toStatus = ResolvePath(newName, to);
     if (toStatus == ResolveStatus::FolderMissing)
     {
@@ -861,13 +850,9 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags)
 DWORD GetFileAttributesA(LPCSTR path)
 {
     std::string resolved;
-    ResolveStatus status = ResolvePath(path, resolved);
-    struct stat st;
-    if (status != ResolveStatus::Found)
-    {
-        SetLastError(NotFoundError(status));
+    if (!ResolveExisting(path, resolved))
         return INVALID_FILE_ATTRIBUTES;
-    }
+    struct stat st;
     if (stat(resolved.c_str(), &st) != 0)
     {
         FailWithErrno(errno);
@@ -893,15 +878,8 @@ BOOL GetDiskFreeSpaceExA(LPCSTR directory, ULARGE_INTEGER* freeToCaller, ULARGE_
         }
     }
     std::string resolved = ".";
-    if (directory && *directory)
-    {
-        ResolveStatus status = ResolvePath(directory, resolved);
-        if (status != ResolveStatus::Found)
-        {
-            SetLastError(NotFoundError(status));
-            return FALSE;
-        }
-    }
+    if (directory && *directory && !ResolveExisting(directory, resolved))
+        return FALSE;
     struct statvfs vfs;
     if (statvfs(resolved.c_str(), &vfs) != 0)
         return FailWithErrno(errno);
