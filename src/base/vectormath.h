@@ -155,6 +155,10 @@ struct Vector
     // The result lives in a record owned by this operation, overwritten by the next call.
     static const Vector* TransformByQuaternion(const Vector& v, const Vector& translation,
                                                const Quaternion& orientation);
+
+    // The cubic Bézier point at t, per component (start at t = 0, end at t = 1; curves.cpp).
+    static Vector& Bezier(Vector& out, const Vector& start, const Vector& end, const Vector& control1,
+                          const Vector& control2, float t);
 };
 
 inline constexpr Vector Vector::XAxis{1.0f, 0.0f, 0.0f};
@@ -228,6 +232,10 @@ struct Quaternion
     // Degrees by which q1 differs, about the direction v, from the smallest rotation that carries q0's
     // image of v onto q1's. A q1 that is q0 followed (in q0's frame) by a twist of a about v gives -a.
     static float TwistAngleDegrees(const Quaternion& q0, const Quaternion& q1, const Vector& v);
+
+    // The cubic Bézier rotation at t: de Casteljau's construction with every blend a Slerp (curves.cpp).
+    static Quaternion& Bezier(Quaternion& out, const Quaternion& start, const Quaternion& end,
+                              const Quaternion& control1, const Quaternion& control2, float t);
 };
 
 inline constexpr Quaternion Quaternion::Identity{1.0f, 0.0f, 0.0f, 0.0f};

@@ -1,5 +1,7 @@
 #include "base/vectormath.h"
 
+#include "support/mathexpect.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,16 +12,7 @@ namespace
 {
 constexpr float kTolerance = 1e-5f;
 
-::testing::AssertionResult VectorsNear(const Vector& actual, const Vector& expected,
-                                       float tolerance = kTolerance)
-{
-    if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&
-        std::fabs(actual.z - expected.z) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x << ", "
-           << expected.y << ", " << expected.z << ")";
-}
+using vesktest::VectorsNear;
 
 ::testing::AssertionResult QuaternionsNear(const Quaternion& a, const Quaternion& b,
                                            float tolerance = kTolerance)

@@ -1,0 +1,92 @@
+#include "base/2damanager.h"
+
+#include "base/qordebug.h"
+
+int32_t g_bNoExcel = 0;
+
+C2DAManager::C2DAManager()
+{
+    m_bUseExcel = g_bNoExcel == 0 ? 1 : 0;
+}
+
+C2DAManager::~C2DAManager()
+{
+    UnloadTables();
+}
+
+int32_t C2DAManager::LoadTables()
+{
+    if (m_pMasterTable || !m_aTables.IsEmpty())
+        UnloadTables();
+
+    m_pMasterTable = new C2DA(CResRef("2DAs"), 0);
+    if (!m_pMasterTable->Load2DArray())
+        return 0;
+
+    int32_t result = 1;
+    CQorString file;
+    CQorString workbook;
+    CQorString worksheet;
+    const int32_t rows = m_pMasterTable->GetRowCount();
+    for (int32_t row = 0; row < rows; row++)
+    {
+        C2DA* table = new C2DA;
+        bool loaded = false;
+
+        int32_t useExcel = 0;
+        m_pMasterTable->GetInt(row, "UseExcel", useExcel);
+        if (m_bUseExcel == 1 && useExcel > 0)
+        {
+            m_pMasterTable->GetString(row, "Workbook", workbook);
+            m_pMasterTable->GetString(row, "Worksheet", worksheet);
+            loaded = table->LoadFromExcel(workbook, worksheet);
+        }
+        if (!loaded)
+        {
+            m_pMasterTable->GetString(row, "File", file);
+            if (!file.IsEmpty())
+            {
+                table->SetResRef(CResRef(file), 0);
+                loaded = table->Load2DArray();
+            }
+        }
+
+        if (loaded)
+            m_aTables.Add(table);
+        else
+        {
+            QOR_WARNING_F("C2DAManager::LoadTables: table %d (\"%s\") did not load", row, file.CStr());
+            delete table;
+            m_aTables.Add(nullptr);
+            result = 0;
+        }
+    }
+    return result;
+}
+
+int32_t C2DAManager::UnloadTables()
+{
+    for (C2DA* table : m_aTables)
+    {
+        if (table)
+        {
+            table->Unload();
+            delete table;
+        }
+    }
+    m_aTables.SetSize(0);
+    if (m_pMasterTable)
+    {
+        m_pMasterTable->Unload();
+        delete m_pMasterTable;
+        m_pMasterTable = nullptr;
+    }
+    return 1;
+}
+
+C2DA* C2DAManager::GetTable(int32_t index) const
+{
+    if (index < 0 || index >= m_aTables.GetCount())
+        return nullptr;
+    return m_aTables[index];
+}
