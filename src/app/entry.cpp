@@ -3,36 +3,13 @@
 #include "base/crashhandler.h"
 #include "base/d3dlog.h"
 #include "base/settingsserializer.h"
+#include "render/rendersettings.h"
 
 HINSTANCE g_hInstance = nullptr;
-int g_nScreenWidth = 640;
-int g_nScreenHeight = 480;
-float g_fScreenScaleX = 1.0f;
-float g_fScreenScaleY = 1.0f;
-float g_fTextScale = 0.89f;
 
 STICKYKEYS g_SavedStickyKeys = {sizeof(STICKYKEYS), 0};
 TOGGLEKEYS g_SavedToggleKeys = {sizeof(TOGGLEKEYS), 0};
 FILTERKEYS g_SavedFilterKeys = {sizeof(FILTERKEYS), 0, 0, 0, 0, 0};
-
-float ComputeTextScale(int width, int height)
-{
-    if (height <= 480)
-        return 0.89f;
-    if (height <= 600)
-        return 0.85f;
-    if (height <= 800)
-        return width == 1152 ? 0.7f : 0.75f;
-    return 0.7f;
-}
-
-void SetScreenSize(int width, int height)
-{
-    g_nScreenWidth = width;
-    g_nScreenHeight = height;
-    g_fScreenScaleX = float(width) * 0.0015625f;
-    g_fScreenScaleY = float(height) * 0.0020833334f;
-}
 
 void SaveAccessibilitySettings()
 {
@@ -110,9 +87,9 @@ int EntryRoutine()
     SaveAccessibilitySettings();
     PinToFirstProcessor();
 
-    SetScreenSize(SettingsSerializer::ReadInt("Render", "ScrW", 640, true),
-                  SettingsSerializer::ReadInt("Render", "ScrH", 480, true));
-    g_fTextScale = ComputeTextScale(g_nScreenWidth, g_nScreenHeight);
+    SetScreenGlobals(SettingsSerializer::ReadInt("Render", "ScrW", 640, true),
+                     SettingsSerializer::ReadInt("Render", "ScrH", 480, true));
+    g_fTextScale = TextScaleForScreen(g_nScreenWidth, g_nScreenHeight);
 
     if (FindWindowA("VeskRlmPC", "Vesk Realm"))
         return 0;

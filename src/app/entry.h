@@ -6,25 +6,23 @@
 #pragma once
 
 #include "platform/win32/system.h"
+#include "render/rendersystem.h"
 
 extern HINSTANCE g_hInstance;
-extern int g_nScreenWidth;
-extern int g_nScreenHeight;
+
+// The game's names for the renderer's screen globals: one set of values, which the renderer recomputes
+// after a device reset.
+inline int& g_nScreenWidth = ScreenWidth;
+inline int& g_nScreenHeight = ScreenHeight;
 // Scale from the 640x480 virtual screen to pixels.
-extern float g_fScreenScaleX;
-extern float g_fScreenScaleY;
+inline float& g_fScreenScaleX = ScreenScaleX;
+inline float& g_fScreenScaleY = ScreenScaleY;
 // Scale of the 2D text code, chosen by the screen size.
-extern float g_fTextScale;
+inline float& g_fTextScale = TextScale;
 
 extern STICKYKEYS g_SavedStickyKeys;
 extern TOGGLEKEYS g_SavedToggleKeys;
 extern FILTERKEYS g_SavedFilterKeys;
-
-// 0.89 up to height 480, 0.85 up to 600, 0.75 up to 800 (0.7 at width 1152), else 0.7.
-float ComputeTextScale(int width, int height);
-
-// Sets the screen size globals and their scale factors.
-void SetScreenSize(int width, int height);
 
 // With false, switches off the keyboard shortcuts of the accessibility features that are off; with
 // true, puts the saved settings back.

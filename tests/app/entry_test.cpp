@@ -1,5 +1,7 @@
 #include "app/entry.h"
 
+#include "render/rendersettings.h"
+
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +26,15 @@ TEST(Entry, TextScaleFollowsTheScreenSize)
     } const cases[] = {{640, 480, 0.89f},  {800, 600, 0.85f},  {1024, 768, 0.75f},
                        {1152, 768, 0.7f},  {1280, 800, 0.75f}, {1280, 1024, 0.7f}};
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(ComputeTextScale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(TextScaleForScreen(c.width, c.height), c.scale) << c.width << "x" << c.height;
 }
 
 TEST(Entry, ScreenScaleIsFromTheVirtualScreen)
 {
-    SetScreenSize(1280, 960);
+    SetScreenGlobals(1280, 960);
     EXPECT_FLOAT_EQ(g_fScreenScaleX, 2.0f);
     EXPECT_FLOAT_EQ(g_fScreenScaleY, 2.0f);
-    SetScreenSize(640, 480);
+    SetScreenGlobals(640, 480);
 }
 
 TEST(Entry, OnlyFeaturesThatAreOffLoseTheirShortcut)

@@ -228,3 +228,25 @@ TEST(MessageBox, HookAnswersElseOneLineOnStderr)
     SetDebugOutputHook(nullptr);
     EXPECT_EQ(debug, "My Pause\n");
 }
+
+TEST(Clock, AlertableSleepRunsQueuedCompletionRoutinesFirst)
+{
+    CManualClock clock;
+    SetPlatformClock(&clock);
+    int ran = 0;
+    QueueCompletionRoutine([&] {
+        ran++;
+        QueueCompletionRoutine([&] { ran += 10; }); // waits for the next alertable wait
+    });
+    EXPECT_EQ(SleepEx(5, FALSE), 0u); // not alertable: the routine stays queued, the time passes
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(clock.m_nSleeps, 1);
+    EXPECT_EQ(SleepEx(5, TRUE), DWORD(WAIT_IO_COMPLETION));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(clock.m_nSleeps, 1); // answered at once
+    EXPECT_EQ(SleepEx(5, TRUE), DWORD(WAIT_IO_COMPLETION));
+    EXPECT_EQ(ran, 11);
+    EXPECT_EQ(SleepEx(5, TRUE), 0u);
+    EXPECT_EQ(clock.m_nSleeps, 2);
+    SetPlatformClock(nullptr);
+}

@@ -20,6 +20,7 @@ struct PlatformHandle
         File,
         Find,
         Mutex,
+        Window,
     };
 
     explicit PlatformHandle(Kind kind) : m_kind(kind) {}

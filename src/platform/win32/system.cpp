@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <sched.h>
@@ -94,6 +95,32 @@ DWORD GetTickCount()
 void Sleep(DWORD milliseconds)
 {
     GetPlatformClock()->SleepMilliseconds(milliseconds);
+}
+
+namespace
+{
+thread_local std::deque<std::function<void()>> t_completionRoutines;
+}
+
+void QueueCompletionRoutine(std::function<void()> routine)
+{
+    if (routine)
+        t_completionRoutines.push_back(std::move(routine));
+}
+
+DWORD SleepEx(DWORD milliseconds, BOOL alertable)
+{
+    if (alertable && !t_completionRoutines.empty())
+    {
+        // Routines queued while these run wait for the next alertable wait, as with the Windows call.
+        std::deque<std::function<void()>> routines;
+        routines.swap(t_completionRoutines);
+        for (auto& routine : routines)
+            routine();
+        return WAIT_IO_COMPLETION;
+    }
+    GetPlatformClock()->SleepMilliseconds(milliseconds);
+    return 0;
 }
 
 void GetLocalTime(SYSTEMTIME* time)
@@ -529,12 +556,10 @@ int ShowCursor(BOOL show)
 {
     std::lock_guard<std::mutex> lock(g_windowMutex);
     g_cursorCount += show ? 1 : -1;
+    // The cursor shows while the count is not negative, over our windows only.
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
     return g_cursorCount;
-}
-
-BOOL ReleaseCapture()
-{
-    return TRUE;
 }
 
 // ---- Message boxes and debugger output ----------------------------------------------------------------

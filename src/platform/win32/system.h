@@ -45,6 +45,17 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
+// An alertable sleep first runs the completion routines queued for this thread (asynchronous reads
+// complete through them); when any ran it answers WAIT_IO_COMPLETION at once, otherwise it sleeps and
+// answers 0. A sleep that is not alertable leaves them queued.
+DWORD SleepEx(DWORD milliseconds, BOOL alertable);
+// Queues a routine to run on the calling thread at its next alertable wait (the asynchronous file calls'
+// completion path).
+void QueueCompletionRoutine(std::function<void()> routine);
+enum : DWORD
+{
+    WAIT_IO_COMPLETION = 0xC0,
+};
 void GetLocalTime(SYSTEMTIME* time);
 // The current wall-clock time in the time base of file times (compared with folder creation times).
 void GetSystemTimeAsFileTime(FILETIME* time);
@@ -164,10 +175,11 @@ void RegisterPlatformWindow(HWND window, const char* className, const char* titl
 void UnregisterPlatformWindow(HWND window);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 
-// The cursor clip is kept here and applied by the window layer while the game window has focus.
+// The cursor clip is kept here and applied by the window layer (window.h) while the game window has focus.
 BOOL ClipCursor(const RECT* rect);
 bool GetCursorClip(RECT* rect);
 int ShowCursor(BOOL show);
+// Ends the mouse capture of SetCapture (window.h, where it is built).
 BOOL ReleaseCapture();
 
 // ---- Message boxes and debugger output ----------------------------------------------------------------

@@ -1,0 +1,49 @@
+// The OpenGL context the GL device draws with: either a core-profile context on an SDL window, or, when there is
+// no display (tests, CI), an EGL surfaceless context on Mesa. Either way the device renders into its own
+// framebuffer objects; the window's default framebuffer only receives the finished frame at Present.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+namespace vesk::gl
+{
+
+// Owns one OpenGL 3.3 core context and makes it current on the calling thread.
+class GLContext
+{
+public:
+    ~GLContext();
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    // Creates a context for the window, or a surfaceless one when the window is null or no display is available.
+    // Returns null (with the reason in *error) when neither can be made.
+    static GLContext* Create(SDL_Window* window, std::string* error);
+
+    // True when no display is in use: there is no window framebuffer and Present only finishes the frame.
+    static bool DisplayUnavailable();
+
+    bool IsHeadless() const { return m_window == nullptr; }
+    SDL_Window* Window() const { return m_window; }
+    void MakeCurrent();
+    // Shows the window's default framebuffer; nothing when headless.
+    void Swap();
+    // Swap interval: 0 immediate, 1 wait for the vertical blank. Ignored headless.
+    void SetSwapInterval(int interval);
+    // Size of the window's drawable in pixels (0, 0 headless).
+    void DrawableSize(int* width, int* height) const;
+    // Sets the monitor gamma ramp through the window system; false when it does not take one (headless, Wayland).
+    bool SetGammaRamp(const unsigned short* red, const unsigned short* green, const unsigned short* blue);
+
+private:
+    GLContext() = default;
+
+    SDL_Window* m_window = nullptr;
+    void* m_sdlContext = nullptr; // SDL_GLContext
+    void* m_eglDisplay = nullptr;
+    void* m_eglContext = nullptr;
+};
+
+} // namespace vesk::gl

@@ -1,0 +1,43 @@
+// The built-in font manager until the font subsystem exists: it holds no fonts (see cachefontmanager.h).
+#include "render/cachefontmanager.h"
+
+QorCriticalSectionHandle g_hFontListLock = nullptr;
+
+namespace
+{
+CCacheFontManager* g_pInstalledFontManager = nullptr;
+}
+
+CCacheFontManager& CCacheFontManager::Get()
+{
+    static CCacheFontManager s_builtIn;
+    return g_pInstalledFontManager ? *g_pInstalledFontManager : s_builtIn;
+}
+
+void SetCacheFontManager(CCacheFontManager* manager)
+{
+    g_pInstalledFontManager = manager;
+}
+
+int CCacheFontManager::GetFontCount() const
+{
+    return 0;
+}
+
+void CCacheFontManager::EnsureGlyphCache(int index)
+{
+}
+
+CGlyphCache* CCacheFontManager::GetGlyphCache(int index)
+{
+    return nullptr;
+}
+
+int CCacheFontManager::PendingReads() const
+{
+    return 0;
+}
+
+void CCacheFontManager::StartQueuedReads()
+{
+}

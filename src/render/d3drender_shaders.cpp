@@ -1,0 +1,316 @@
+#include "render/d3drender_shaders.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/d3dlog.h"
+#include "base/settingsserializer.h"
+#include "platform/win32/files.h"
+#include "platform/win32/system.h"
+#include "render/d3drender.h"
+#include "render/renderdevice.h"
+#include "render/rendersystem.h"
+
+namespace D3DRender
+{
+namespace
+{
+constexpr const char* kSource = "vrddxcore";
+// A compiled pixel shader is a few kilobytes; anything past this is not one and is not read in.
+constexpr long kMaxShaderFileBytes = 1 << 20;
+
+struct PixelShaderEntry
+{
+    const char* name;
+    bool hasFallback; // the shader 1.x file is "<name>1_1"
+};
+
+const PixelShaderEntry kPixelShaders[kPixelShaderCount] = {
+    {"Passv0", false},
+    {"Passv1", false},
+    {"Passt0", false},
+    {"Passt1", false},
+    {"Passt2", false},
+    {"Passt3", false},
+    {"Pass0coord", false},
+    {"Pass1coord", false},
+    {"Pass2coord", false},
+    {"Pass3coord", false},
+    {"Decal", false},
+    {"TintedDecal", false},
+    {"TintedDecalAlphaTex", false},
+    {"DecalRimLightTintMask", false},
+    {"DecalAlpha4", false},
+    {"Decal4", false},
+    {"Decal3", false},
+    {"Fog", false},
+    {"Env", false},
+    {"BumpedDecal", true},
+    {"BumpedIrradiance", false},
+    {"BumpedDecalOnly", false},
+    {"IrradianceSphereMap", true},
+    {"IrradianceVertexAlpha", true},
+    {"IrradianceSphereMapLight", true},
+    {"IrradianceSphereMapColor", true},
+    {"GlazeDecalRimLight", false},
+    {"GlazeLightmapDecal", false},
+    {"GlazeColorDecal", false},
+    {"LightMap", false},
+    {"DecalColor", false},
+    {"DecalRimLight", false},
+    {"LightMapOnly", false},
+    {"ColorOnly", false},
+    {"BumpyShiny", false},
+    {"BumpShinyUnlit", false},
+    {"BumpyShinyOcean", false},
+    {"PerPixelFlare", false},
+    {"FilmNoise", false},
+    {"Accumulation", false},
+    {"ShockDistortion", false},
+    {"Saturation", true},
+    {"SingleSaturation", false},
+    {"Overbrighten", false},
+    {"Blur", false},
+    {"OverlayLM", false},
+    {"OverlayColor", false},
+    {"RimLight", false},
+    {"Fabric", false},
+    {"FabricLight", false},
+    {"FabricColor", false},
+    {"FresnelLight", false},
+    {"FresnelColor", false},
+    {"FullScreenShadow", false},
+    {"DepthOfFieldShader64", false},
+    {"DepthOfFieldShader256", false},
+};
+
+// Names of the fallback files, built once ("BumpedDecal1_1").
+std::string g_fallbackNames[kPixelShaderCount];
+IDirect3DPixelShader9* g_pixelShaders[kPixelShaderCount] = {};
+
+struct VertexProgramSlot
+{
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    IDirect3DVertexShader9* shader = nullptr;
+};
+std::vector<VertexProgramSlot*> g_vertexPrograms;
+bool g_vertexProgramActive = false;
+
+void DebugLine(const char* prefix, const std::string& path)
+{
+    std::string text = prefix;
+    text += path;
+    text += "\n";
+    OutputDebugStringA(text.c_str());
+}
+
+// Reads a whole shader file. False when it cannot be opened (or is not a plausible shader file).
+bool ReadShaderFile(const std::string& windowsPath, std::vector<unsigned char>& bytes)
+{
+    std::string path;
+    if (!ResolvePlatformPath(windowsPath.c_str(), path))
+        return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    long size = ok ? std::ftell(file) : -1;
+    ok = ok && size >= 0 && size <= kMaxShaderFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok)
+    {
+        bytes.resize(size_t(size));
+        ok = size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    return ok;
+}
+
+void ReleaseSlot(VertexProgramSlot* slot)
+{
+    if (!slot)
+        return;
+    SafeRelease(slot->declaration);
+    SafeRelease(slot->shader);
+}
+} // namespace
+
+const char* PixelShaderFileName(int id, bool fallback)
+{
+    if (id < 0 || id >= kPixelShaderCount)
+        return "";
+    const PixelShaderEntry& entry = kPixelShaders[id];
+    if (!fallback || !entry.hasFallback)
+        return entry.name;
+    std::string& name = g_fallbackNames[id];
+    if (name.empty())
+        name = std::string(entry.name) + "1_1";
+    return name.c_str();
+}
+
+int LoadPixelShaders()
+{
+    IDirect3DDevice9* device = GetEngineDevice();
+    // The render system's current device answers; before it has one, the engine device itself.
+    D3DCAPS9 caps{};
+    if (RenderDevice* current = g_pRenderSystem->GetCurrentDevice())
+        caps = current->GetCaps();
+    else if (device)
+        device->GetDeviceCaps(&caps);
+    const int forceShader1 = SettingsSerializer::ReadInt("Render", "ForceShader1", 0);
+    const bool fallback = D3DSHADER_VERSION_MAJOR(caps.PixelShaderVersion) < 2 || forceShader1 != 0;
+
+    for (int id = 0; id < kPixelShaderCount; ++id)
+    {
+        // A second load must not leak what the first one made.
+        SafeRelease(g_pixelShaders[id]);
+        const char* name = PixelShaderFileName(id, fallback);
+        const std::string path = std::string("shaderpc\\") + name + ".pso";
+        std::vector<unsigned char> bytes;
+        if (!ReadShaderFile(path, bytes))
+        {
+            DebugLine("LoadPixelShaders(): CAN'T OPEN A FILE: ", path);
+            continue;
+        }
+        HRESULT hr = device ? device->CreatePixelShaderByName(name, bytes.empty() ? nullptr : bytes.data(),
+                                                              UINT(bytes.size()), &g_pixelShaders[id])
+                            : D3DERR_INVALIDCALL;
+        if (hr < 0)
+        {
+            g_pixelShaders[id] = nullptr;
+            DebugLine("CreatePixelShader() fails: ", path);
+        }
+    }
+    return 1;
+}
+
+void ReleasePixelShaders()
+{
+    for (IDirect3DPixelShader9*& shader : g_pixelShaders)
+        SafeRelease(shader);
+}
+
+IDirect3DPixelShader9* GetPixelShader(int id)
+{
+    if (id < 0 || id >= kPixelShaderCount)
+        return nullptr;
+    return g_pixelShaders[id];
+}
+
+void SetPixelShaderById(int id)
+{
+    if (IDirect3DDevice9* device = GetEngineDevice())
+        device->SetPixelShader(GetPixelShader(id));
+}
+
+void ClearVertexProgramTable()
+{
+    for (VertexProgramSlot*& slot : g_vertexPrograms)
+    {
+        ReleaseSlot(slot);
+        delete slot;
+        slot = nullptr;
+    }
+    g_vertexPrograms.clear();
+    g_vertexProgramActive = false;
+}
+
+void ResetVertexProgramTable()
+{
+    ClearVertexProgramTable();
+    g_vertexPrograms.resize(16, nullptr);
+}
+
+int GetVertexProgramTableCount()
+{
+    return int(g_vertexPrograms.size());
+}
+
+int AllocVertexProgramSlot()
+{
+    for (size_t i = 1; i < g_vertexPrograms.size(); ++i)
+    {
+        if (!g_vertexPrograms[i])
+        {
+            g_vertexPrograms[i] = new VertexProgramSlot();
+            return int(i);
+        }
+    }
+    // Index 0 stands for "no program" and is never handed out.
+    if (g_vertexPrograms.empty())
+        g_vertexPrograms.push_back(nullptr);
+    g_vertexPrograms.push_back(new VertexProgramSlot());
+    return int(g_vertexPrograms.size() - 1);
+}
+
+bool IsVertexProgramSlot(int index)
+{
+    return index >= 0 && index < int(g_vertexPrograms.size()) && g_vertexPrograms[size_t(index)] != nullptr;
+}
+
+bool CreateVertexProgramObjects(int index, const char* name, const void* bytes, UINT size,
+                                const D3DVERTEXELEMENT9* elements)
+{
+    IDirect3DDevice9* device = GetEngineDevice();
+    if (index <= 0 || index >= int(g_vertexPrograms.size()) || !device)
+        return false;
+    VertexProgramSlot*& slot = g_vertexPrograms[size_t(index)];
+    if (!slot)
+        slot = new VertexProgramSlot();
+    ReleaseSlot(slot);
+
+    HRESULT hr =
+        elements ? device->CreateVertexDeclaration(elements, &slot->declaration) : D3DERR_INVALIDCALL;
+    if (CheckHResult(hr, kSource, 6811))
+    {
+        slot->declaration = nullptr;
+        return false;
+    }
+    hr = device->CreateVertexShaderByName(name ? name : "", bytes, size, &slot->shader);
+    if (CheckHResult(hr, kSource, 6816))
+    {
+        slot->shader = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void BindVertexProgram(int index)
+{
+    if (index == 0 || !IsVertexProgramSlot(index))
+    {
+        g_vertexProgramActive = false;
+        return;
+    }
+    g_vertexProgramActive = true;
+    IDirect3DDevice9* device = GetEngineDevice();
+    if (!device)
+        return;
+    VertexProgramSlot* slot = g_vertexPrograms[size_t(index)];
+    if (slot->declaration)
+        CheckHResult(device->SetVertexDeclaration(slot->declaration), kSource, 6966);
+    CheckHResult(device->SetVertexShader(slot->shader), kSource, 6969);
+}
+
+bool IsVertexProgramActive()
+{
+    return g_vertexProgramActive;
+}
+
+void FreeVertexPrograms(int count, const int* indices)
+{
+    if (!indices)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = indices[i];
+        if (!IsVertexProgramSlot(index))
+            continue;
+        VertexProgramSlot*& slot = g_vertexPrograms[size_t(index)];
+        ReleaseSlot(slot);
+        delete slot;
+        slot = nullptr;
+    }
+}
+
+} // namespace D3DRender

@@ -1,0 +1,87 @@
+// The engine's display interface over the render system and D3DRender.
+#include "render/displaysettings.h"
+
+#include "base/settingsserializer.h"
+#include "platform/win32/window.h"
+#include "render/d3drender.h"
+#include "render/rendersystem.h"
+#include "render/textureregistry.h"
+
+namespace
+{
+
+DisplaySettings* g_pInstalledDisplay = nullptr;
+// The display has been started once: later starts are the full-screen toggle.
+bool g_bDisplayStarted = false;
+
+// The desktop's own ramp: gamma 1.0.
+void RestoreNeutralGamma(HWND window)
+{
+    if (!window)
+        return;
+    WORD ramp[256];
+    for (int i = 0; i < 256; i++)
+        ramp[i] = WORD(i * 257);
+    SetWindowGammaRamp(window, ramp, ramp, ramp);
+}
+
+} // namespace
+
+DisplaySettings* GetDisplaySettings()
+{
+    static DisplaySettings s_display;
+    return g_pInstalledDisplay ? g_pInstalledDisplay : &s_display;
+}
+
+void SetDisplaySettings(DisplaySettings* display)
+{
+    g_pInstalledDisplay = display;
+}
+
+int DisplaySettings::Init(HWND window, HWND deviceWindow, int width, int height, int bits, int refreshRate,
+                          int fullScreen, int reserved1, int reserved2)
+{
+    // The render system reads its settings from the file when it starts, so the toggle's wish goes there;
+    // it also makes the choice stick, as a choice made on the video options screen does.
+    if (g_bDisplayStarted)
+        SettingsSerializer::WriteInt("Render", "Windowed", fullScreen ? 0 : 1);
+    g_bDisplayStarted = true;
+
+    RenderSystem& renderSystem = *g_pRenderSystem;
+    if (renderSystem.Init(window) < 0)
+    {
+        renderSystem.Shutdown();
+        return 0;
+    }
+    // The matrix stacks outlive a toggle; only missing ones are made.
+    D3DRender::Initialize();
+    D3DRender::SetEngineDevice(renderSystem.GetD3DDevice());
+    D3DRender::SetViewport(0, 0, DWORD(width), DWORD(height));
+    ShowWindow(window, SW_SHOWNORMAL);
+    return 1;
+}
+
+int DisplaySettings::IsFullScreen()
+{
+    return g_pRenderSystem->GetSettings().m_bWindowed ? 0 : 1;
+}
+
+// Full screen is a desktop-sized window here, so no display mode is switched; SDL gives the desktop its
+// gamma ramp back while the window is out of focus and puts the game's ramp back when focus returns.
+void DisplaySettings::OnDeactivate()
+{
+}
+
+void DisplaySettings::OnActivate()
+{
+}
+
+void DisplaySettings::Shutdown(int restoreGamma)
+{
+    HWND window = g_pRenderSystem->GetWindow();
+    ReleaseAllTextures();
+    D3DRender::SetEngineDevice(nullptr);
+    g_pRenderSystem->Shutdown();
+    if (restoreGamma)
+        RestoreNeutralGamma(window);
+}

@@ -1,0 +1,1135 @@
+// End-to-end tests of the OpenGL device backend: they draw through the device interface on Mesa's software
+// rasteriser (headless, EGL without a surface) and read the pixels back.
+#include "platform/d3d9/backends.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/gl/glshaderregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+constexpr UINT kSize = 64;
+
+struct RhwVertex
+{
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+constexpr DWORD kRhwFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct XyzVertex
+{
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
+constexpr DWORD kXyzFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+D3DMATRIX Identity()
+{
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+int Channel(uint32_t argb, int shift)
+{
+    return int((argb >> shift) & 0xFF);
+}
+
+// Colours compare channel by channel (red, green, blue) within a tolerance for rounding.
+::testing::AssertionResult ColorNear(uint32_t actual, uint32_t expected, int tolerance = 2)
+{
+    for (int shift : {16, 8, 0})
+    {
+        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance)
+            return ::testing::AssertionFailure()
+                   << "got 0x" << std::hex << (actual & 0xFFFFFF) << ", expected 0x" << (expected & 0xFFFFFF);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class GLDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_d3d = CreateGLDirect3D();
+        ASSERT_NE(m_d3d, nullptr) << "the OpenGL backend is not linked in";
+        D3DPRESENT_PARAMETERS pp = Parameters();
+        const HRESULT hr = m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                               &m_device);
+        if (hr == D3DERR_NOTAVAILABLE)
+            GTEST_SKIP() << "no OpenGL 3.3 core context can be made here (needs Mesa's EGL with "
+                            "EGL_MESA_platform_surfaceless: packages libegl-mesa0 and libgl1-mesa-dri)";
+        ASSERT_EQ(hr, D3D_OK);
+        ASSERT_EQ(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &m_backBuffer), D3D_OK);
+        // The plain state most tests start from: no lighting or culling, texture times diffuse.
+        m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    }
+
+    void TearDown() override
+    {
+        SafeRelease(m_backBuffer);
+        if (m_device)
+        {
+            EXPECT_EQ(m_device->Release(), 0u);
+        }
+        m_device = nullptr;
+        SafeRelease(m_d3d);
+    }
+
+    static D3DPRESENT_PARAMETERS Parameters()
+    {
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kSize;
+        pp.BackBufferHeight = kSize;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        return pp;
+    }
+
+    // The back buffer as 0xAARRGGBB values, rows top first.
+    std::vector<uint32_t> ReadBack(IDirect3DSurface9* target = nullptr)
+    {
+        if (!target)
+            target = m_backBuffer;
+        D3DSURFACE_DESC desc{};
+        target->GetDesc(&desc);
+        IDirect3DSurface9* copy = nullptr;
+        std::vector<uint32_t> pixels;
+        EXPECT_EQ(m_device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                        nullptr),
+                  D3D_OK);
+        if (!copy)
+            return pixels;
+        EXPECT_EQ(m_device->GetRenderTargetData(target, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        pixels.resize(size_t(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y)
+            memcpy(&pixels[size_t(y) * desc.Width], static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch,
+                   desc.Width * 4);
+        copy->UnlockRect();
+        copy->Release();
+        return pixels;
+    }
+
+    uint32_t Pixel(const std::vector<uint32_t>& pixels, UINT x, UINT y, UINT width = kSize)
+    {
+        return pixels.at(size_t(y) * width + x);
+    }
+
+    // A screen rectangle (pixel edges) as a strip of pre-transformed vertices mapping the whole texture;
+    // the half-pixel shift puts texel centres on pixel centres, as the device API wants.
+    void DrawRect(float x0, float y0, float x1, float y1, float z, D3DCOLOR color)
+    {
+        const RhwVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, z, 1.0f, color, 0.0f, 0.0f},
+                                {x1 - 0.5f, y0 - 0.5f, z, 1.0f, color, 1.0f, 0.0f},
+                                {x0 - 0.5f, y1 - 0.5f, z, 1.0f, color, 0.0f, 1.0f},
+                                {x1 - 0.5f, y1 - 0.5f, z, 1.0f, color, 1.0f, 1.0f}};
+        ASSERT_EQ(m_device->SetFVF(kRhwFVF), D3D_OK);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
+    }
+
+    // A managed A8R8G8B8 texture filled from rows of 0xAARRGGBB values.
+    IDirect3DTexture9* MakeTexture(UINT width, UINT height, const std::vector<uint32_t>& texels)
+    {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(m_device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < height; ++y)
+            memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch, &texels[size_t(y) * width],
+                   width * 4);
+        EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+        return texture;
+    }
+
+    IDirect3D9* m_d3d = nullptr;
+    IDirect3DDevice9* m_device = nullptr;
+    IDirect3DSurface9* m_backBuffer = nullptr;
+};
+
+TEST_F(GLDeviceTest, ClearFillsTheViewportAndHonoursTheScissor)
+{
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    const D3DVIEWPORT9 viewport = {16, 8, 32, 16, 0.0f, 1.0f};
+    ASSERT_EQ(m_device->SetViewport(&viewport), D3D_OK);
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    // Rectangles are cut by the viewport, and the scissor cuts further when it is on.
+    const RECT scissor = {0, 0, 20, 64};
+    m_device->SetScissorRect(&scissor);
+    m_device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    const D3DRECT rect = {0, 20, 64, 24};
+    ASSERT_EQ(m_device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 0, 0), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 16, 8), 0x00FF00));    // top-left of the viewport
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 47, 23), 0x00FF00));   // its bottom-right pixel: y is not flipped
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 48, 8), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 16, 24), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 17, 21), 0x0000FF));   // viewport, rect and scissor all hold
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 20, 21), 0x00FF00));   // right of the scissor
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 17, 19), 0x00FF00));   // above the rect
+}
+
+TEST_F(GLDeviceTest, PretransformedTriangleIsTexelTimesDiffuseInsideAndUntouchedOutside)
+{
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF8040FFu});
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    m_device->SetTexture(0, texture);
+    const D3DCOLOR diffuse = 0xFFFF8080;
+    const RhwVertex triangle[3] = {{0.0f, 0.0f, 0.5f, 1.0f, diffuse, 0.5f, 0.5f},
+                                   {64.0f, 0.0f, 0.5f, 1.0f, diffuse, 0.5f, 0.5f},
+                                   {0.0f, 64.0f, 0.5f, 1.0f, diffuse, 0.5f, 0.5f}};
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_device->SetFVF(kRhwFVF), D3D_OK);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(RhwVertex)), D3D_OK);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    const auto pixels = ReadBack();
+    // 0x80 x 0xFF, 0x40 x 0x80, 0xFF x 0x80 (each / 255).
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 8, 8), 0x802080));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 56, 56), 0x102030));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 40, 40), 0x102030)); // just beyond the hypotenuse
+    texture->Release();
+}
+
+TEST_F(GLDeviceTest, TexturesKeepTheirTopLeftOriginAndTexelsMeetPixels)
+{
+    // A 2x2 texture stretched over the target with point sampling: each quadrant shows one texel.
+    IDirect3DTexture9* texture = MakeTexture(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+    m_device->SetTexture(0, texture);
+    DrawRect(0.0f, 0.0f, 64.0f, 64.0f, 0.5f, 0xFFFFFFFF);
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 0, 0), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 31, 31), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 32, 0), 0x00FF00));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 0, 32), 0x0000FF));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 63, 63), 0xFFFFFF));
+    texture->Release();
+}
+
+TEST_F(GLDeviceTest, TransformedGeometryUsesRowVectorsAndTheDepthRangeZeroToOne)
+{
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2); // the diffuse colour alone
+    // A triangle over the left half in clip space; the world matrix moves it right by half the width
+    // through its fourth row, as row vectors need.
+    D3DMATRIX world = Identity();
+    world._41 = 1.0f;
+    const D3DMATRIX identity = Identity();
+    m_device->SetTransform(D3DTS_WORLD, &world);
+    m_device->SetTransform(D3DTS_VIEW, &identity);
+    m_device->SetTransform(D3DTS_PROJECTION, &identity);
+    const XyzVertex triangle[3] = {{-1.0f, 1.0f, 0.25f, 0xFF00FF00, 0, 0},
+                                   {0.0f, 1.0f, 0.25f, 0xFF00FF00, 0, 0},
+                                   {-1.0f, -1.0f, 0.25f, 0xFF00FF00, 0, 0}};
+    ASSERT_EQ(m_device->SetFVF(kXyzFVF), D3D_OK);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(XyzVertex)), D3D_OK);
+    // The same triangle behind it (depth 0.75) in red does not show; depth 0..1 is not clipped at 0.25.
+    m_device->SetTransform(D3DTS_WORLD, &identity);
+    world._41 = 1.0f;
+    world._43 = 0.5f;
+    m_device->SetTransform(D3DTS_WORLD, &world);
+    XyzVertex behind[3];
+    memcpy(behind, triangle, sizeof(behind));
+    for (auto& v : behind)
+        v.color = 0xFFFF0000;
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, behind, sizeof(XyzVertex)), D3D_OK);
+
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 36, 4), 0x00FF00));  // moved into the right half
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 4, 4), 0x000000));   // the left half stays clear
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 60, 60), 0x000000)); // outside the triangle
+}
+
+TEST_F(GLDeviceTest, Dxt1TextureUploadsAndSamplesItsColoursInRowOrder)
+{
+    // One 4x4 block: colour 0 pure red, colour 1 pure blue (four-colour mode, colour 0 > colour 1);
+    // the top row of texels uses colour 0, the bottom row colour 1.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 8);
+    const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x55};
+    memcpy(locked.pBits, block, sizeof(block));
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    m_device->SetTexture(0, texture);
+    DrawRect(0.0f, 0.0f, 64.0f, 64.0f, 0.5f, 0xFFFFFFFF);
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 8, 2), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 8, 61), 0x0000FF));
+    texture->Release();
+}
+
+// One render state that changes the pixels, as the device API would.
+struct StateCase
+{
+    const char* name;
+    void (*setUp)(IDirect3DDevice9* device);
+    D3DCOLOR drawColor;
+    uint32_t expected; // at the centre, over a clear of 0x204060
+};
+
+const StateCase kStateCases[] = {
+    {"blending mixes by source alpha",
+     [](IDirect3DDevice9* d) {
+         d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+         d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+         d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+     },
+     0x80FFFFFF, 0x90A0B0},
+    {"additive blending",
+     [](IDirect3DDevice9* d) {
+         d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+         d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+         d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+     },
+     0xFF102010, 0x306070},
+    {"alpha test rejects alpha not above the reference",
+     [](IDirect3DDevice9* d) {
+         d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+         d->SetRenderState(D3DRS_ALPHAREF, 0x80);
+         d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+     },
+     0x80FF0000, 0x204060},
+    {"alpha test passes alpha above the reference",
+     [](IDirect3DDevice9* d) {
+         d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+         d->SetRenderState(D3DRS_ALPHAREF, 0x80);
+         d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+     },
+     0x81FF0000, 0xFF0000},
+    {"depth test hides what lies behind",
+     [](IDirect3DDevice9* d) {
+         d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+         d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+     },
+     0xFFFF0000, 0x204060},
+    {"a greater-than depth test passes what lies behind",
+     [](IDirect3DDevice9* d) {
+         d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+         d->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+         d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0);
+     },
+     0xFFFF0000, 0xFF0000},
+    {"clockwise culling removes the clockwise rectangle",
+     [](IDirect3DDevice9* d) { d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW); }, 0xFFFF0000, 0x204060},
+    {"counter-clockwise culling keeps it",
+     [](IDirect3DDevice9* d) { d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW); }, 0xFFFF0000, 0xFF0000},
+    {"scissor test clips drawing",
+     [](IDirect3DDevice9* d) {
+         const RECT r = {0, 0, 16, 16};
+         d->SetScissorRect(&r);
+         d->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+     },
+     0xFFFF0000, 0x204060},
+    {"colour writes can be masked per channel",
+     [](IDirect3DDevice9* d) {
+         d->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_BLUE);
+     },
+     0xFFFFFFFF, 0xFF40FF},
+    {"destination alpha of an X8R8G8B8 target reads as one",
+     [](IDirect3DDevice9* d) {
+         d->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00204060, 1.0f, 0);
+         d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+         d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+         d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_DESTALPHA);
+     },
+     0xFFFF0000, 0x204060},
+    {"stencil test against a cleared reference",
+     [](IDirect3DDevice9* d) {
+         d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 5);
+         d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+         d->SetRenderState(D3DRS_STENCILREF, 5);
+         d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL);
+     },
+     0xFFFF0000, 0x204060},
+    {"two-sided stencil uses the counter-clockwise states for those faces",
+     [](IDirect3DDevice9* d) {
+         d->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 5);
+         d->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+         d->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, TRUE);
+         d->SetRenderState(D3DRS_STENCILREF, 5);
+         d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL);   // the clockwise rectangle fails
+         d->SetRenderState(D3DRS_CCW_STENCILFUNC, D3DCMP_EQUAL);  // would pass; not used for it
+     },
+     0xFFFF0000, 0x204060},
+};
+
+TEST_F(GLDeviceTest, RenderStatesChangeThePixelsAsTheDeviceApiDoes)
+{
+    for (const StateCase& c : kStateCases)
+    {
+        SCOPED_TRACE(c.name);
+        D3DPRESENT_PARAMETERS pp = Parameters();
+        ASSERT_EQ(m_device->Reset(&pp), D3D_OK);
+        m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF204060, 1.0f, 0);
+        c.setUp(m_device);
+        DrawRect(8.0f, 8.0f, 56.0f, 56.0f, 0.5f, c.drawColor);
+        const auto pixels = ReadBack();
+        EXPECT_TRUE(ColorNear(Pixel(pixels, 32, 32), c.expected));
+        EXPECT_TRUE(ColorNear(Pixel(pixels, 2, 2), 0x204060));
+    }
+}
+
+TEST_F(GLDeviceTest, RenderTargetTextureIsDrawnIntoAndSampled)
+{
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                      nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+    ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
+    D3DVIEWPORT9 viewport{};
+    m_device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 32u); // a new target resets the viewport to its size
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    DrawRect(0.0f, 0.0f, 32.0f, 16.0f, 0.5f, 0xFFFF0000); // the top half
+    const auto drawn = ReadBack(surface);
+    EXPECT_TRUE(ColorNear(Pixel(drawn, 4, 4, 32), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(drawn, 4, 28, 32), 0x00FF00));
+
+    ASSERT_EQ(m_device->SetRenderTarget(0, m_backBuffer), D3D_OK);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTexture(0, target);
+    DrawRect(0.0f, 0.0f, 64.0f, 64.0f, 0.5f, 0xFFFFFFFF);
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 10, 10), 0xFF0000)); // sampled the right way up
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 10, 54), 0x00FF00));
+    m_device->SetTexture(0, nullptr);
+    surface->Release();
+    target->Release();
+}
+
+TEST_F(GLDeviceTest, DynamicVertexBufferDiscardAndNoOverwriteBetweenDraws)
+{
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(12 * sizeof(RhwVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kRhwFVF,
+                                           D3DPOOL_DEFAULT, &buffer, nullptr),
+              D3D_OK);
+    auto fill = [](void* memory, float x0, float y0, float x1, float y1, D3DCOLOR color) {
+        const RhwVertex quad[6] = {{x0, y0, 0.5f, 1, color, 0, 0}, {x1, y0, 0.5f, 1, color, 0, 0},
+                                   {x0, y1, 0.5f, 1, color, 0, 0}, {x1, y0, 0.5f, 1, color, 0, 0},
+                                   {x1, y1, 0.5f, 1, color, 0, 0}, {x0, y1, 0.5f, 1, color, 0, 0}};
+        memcpy(memory, quad, sizeof(quad));
+    };
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_device->SetFVF(kRhwFVF);
+    m_device->SetStreamSource(0, buffer, 0, sizeof(RhwVertex));
+    void* memory = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &memory, D3DLOCK_DISCARD), D3D_OK);
+    fill(memory, 0, 0, 32, 32, 0xFFFF0000);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    ASSERT_EQ(buffer->Lock(0, 0, &memory, D3DLOCK_DISCARD), D3D_OK);
+    fill(memory, 32, 0, 64, 32, 0xFF0000FF);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    ASSERT_EQ(buffer->Lock(6 * sizeof(RhwVertex), 6 * sizeof(RhwVertex), &memory, D3DLOCK_NOOVERWRITE), D3D_OK);
+    fill(memory, 0, 32, 64, 64, 0xFF00FF00);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 6, 2), D3D_OK);
+
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 16, 16), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 48, 16), 0x0000FF));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 16, 48), 0x00FF00));
+    m_device->SetStreamSource(0, nullptr, 0, 0);
+    buffer->Release();
+}
+
+struct CubeVertex
+{
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v, w;
+};
+constexpr DWORD kCubeFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0);
+
+TEST_F(GLDeviceTest, CubeAndVolumeTexturesSampleTheRightTexel)
+{
+    // Each cube face a colour; on +X the top-left texel differs from the rest so the face orientation shows.
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(m_device->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    const D3DCOLOR faces[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF, 0xFF00FFFF};
+    for (int face = 0; face < 6; ++face)
+    {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                    face == 0 && x == 0 && y == 0 ? 0xFFFFFFFF : faces[face];
+        ASSERT_EQ(cube->UnlockRect(D3DCUBEMAP_FACES(face), 0), D3D_OK);
+    }
+    m_device->SetTexture(0, cube);
+    m_device->SetFVF(kCubeFVF);
+    auto drawDirection = [&](float x0, float x1, float u, float v, float w) {
+        const CubeVertex quad[4] = {{x0, 0, 0.5f, 1, 0xFFFFFFFF, u, v, w},
+                                    {x1, 0, 0.5f, 1, 0xFFFFFFFF, u, v, w},
+                                    {x0, 16, 0.5f, 1, 0xFFFFFFFF, u, v, w},
+                                    {x1, 16, 0.5f, 1, 0xFFFFFFFF, u, v, w}};
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(CubeVertex)), D3D_OK);
+    };
+    drawDirection(0, 16, 1.0f, -0.5f, -0.5f);  // +X, bottom-right texel
+    drawDirection(16, 32, 1.0f, 0.5f, 0.5f);   // +X, top-left texel
+    drawDirection(32, 48, 0.0f, -1.0f, 0.0f);  // -Y
+    drawDirection(48, 64, 0.0f, 0.0f, -1.0f);  // -Z
+
+    // A 1x1x2 volume: slice 0 red, slice 1 blue.
+    IDirect3DVolumeTexture9* volume = nullptr;
+    ASSERT_EQ(m_device->CreateVolumeTexture(1, 1, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+    D3DLOCKED_BOX box{};
+    ASSERT_EQ(volume->LockBox(0, &box, nullptr, 0), D3D_OK);
+    *static_cast<D3DCOLOR*>(box.pBits) = 0xFFFF0000;
+    *reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(box.pBits) + box.SlicePitch) = 0xFF0000FF;
+    ASSERT_EQ(volume->UnlockBox(0), D3D_OK);
+    m_device->SetTexture(0, volume);
+    auto drawSlice = [&](float x0, float x1, float w) {
+        const CubeVertex quad[4] = {{x0, 32, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f, w},
+                                    {x1, 32, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f, w},
+                                    {x0, 48, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f, w},
+                                    {x1, 48, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f, w}};
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(CubeVertex)), D3D_OK);
+    };
+    drawSlice(0, 32, 0.25f);
+    drawSlice(32, 64, 0.75f);
+
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 8, 8), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 24, 8), 0xFFFFFF));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 40, 8), 0xFFFF00));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 56, 8), 0x00FFFF));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 16, 40), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 48, 40), 0x0000FF));
+    m_device->SetTexture(0, nullptr);
+    volume->Release();
+    cube->Release();
+}
+
+TEST_F(GLDeviceTest, FixedFunctionLightingFollowsMaterialSourcesAndLights)
+{
+    struct LitVertex
+    {
+        float x, y, z, nx, ny, nz;
+        D3DCOLOR color;
+    };
+    const D3DMATRIX identity = Identity();
+    m_device->SetTransform(D3DTS_WORLD, &identity);
+    m_device->SetTransform(D3DTS_VIEW, &identity);
+    m_device->SetTransform(D3DTS_PROJECTION, &identity);
+    m_device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_device->SetMaterial(&material);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    light.Direction = {0.0f, 0.0f, -1.0f};
+    m_device->SetLight(0, &light);
+    m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+    auto draw = [&](float x0, float x1, D3DCOLOR color) {
+        const LitVertex quad[4] = {{x0, 1, 0.5f, 0, 0, 1, color},
+                                   {x1, 1, 0.5f, 0, 0, 1, color},
+                                   {x0, -1, 0.5f, 0, 0, 1, color},
+                                   {x1, -1, 0.5f, 0, 0, 1, color}};
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitVertex)), D3D_OK);
+    };
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    // No light on and nothing emissive: black.
+    draw(-1.0f, -0.5f, 0xFFFF0000);
+    // Emissive from the vertex colour (the engine's vertex-colour feature): the colour itself.
+    m_device->SetRenderState(D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_COLOR1);
+    draw(-0.5f, 0.0f, 0xFF00FF00);
+    m_device->SetRenderState(D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL);
+    // A light facing the normal: its diffuse times the vertex colour (the default diffuse source).
+    m_device->LightEnable(0, TRUE);
+    draw(0.0f, 0.5f, 0xFFFFFFFF);
+    // Global ambient times the material ambient adds in.
+    material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_device->SetMaterial(&material);
+    m_device->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
+    draw(0.5f, 1.0f, 0xFFFFFFFF);
+
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 8, 32), 0x000000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 24, 32), 0x00FF00));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 40, 32), 0x808080));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 56, 32), 0xA0A0A0));
+}
+
+TEST_F(GLDeviceTest, TableFogBlendsTowardTheFogColourByDepth)
+{
+    const D3DMATRIX identity = Identity();
+    m_device->SetTransform(D3DTS_WORLD, &identity);
+    m_device->SetTransform(D3DTS_VIEW, &identity);
+    m_device->SetTransform(D3DTS_PROJECTION, &identity);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    m_device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    m_device->SetRenderState(D3DRS_FOGCOLOR, 0x000000);
+    const float start = 0.0f, end = 1.0f;
+    DWORD bits;
+    memcpy(&bits, &start, 4);
+    m_device->SetRenderState(D3DRS_FOGSTART, bits);
+    memcpy(&bits, &end, 4);
+    m_device->SetRenderState(D3DRS_FOGEND, bits);
+    const XyzVertex quad[4] = {{-1, 1, 0.25f, 0xFFFFFFFF, 0, 0},
+                               {1, 1, 0.25f, 0xFFFFFFFF, 0, 0},
+                               {-1, -1, 0.25f, 0xFFFFFFFF, 0, 0},
+                               {1, -1, 0.25f, 0xFFFFFFFF, 0, 0}};
+    m_device->SetFVF(kXyzFVF);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzVertex)), D3D_OK);
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 32, 32), 0xBFBFBF)); // three quarters of the way from the fog
+}
+
+TEST_F(GLDeviceTest, NamedShadersKeepTheConstantRegisterContract)
+{
+    // A program the registry does not know runs the stand-ins: position by c0..c3, texture 0 times colour 0.
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(m_device->CreateVertexShaderByName("NoSuchProgramVP", nullptr, 0, &vertexShader), D3D_OK);
+    ASSERT_EQ(m_device->CreatePixelShaderByName("NoSuchShader", nullptr, 0, &pixelShader), D3D_OK);
+    EXPECT_STREQ(vertexShader->GetName(), "NoSuchProgramVP");
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF808080u});
+    m_device->SetTexture(0, texture);
+    m_device->SetVertexShader(vertexShader);
+    m_device->SetPixelShader(pixelShader);
+    // c0..c3: the transposed clip transform, here a halving of x.
+    const float transform[16] = {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, transform, 4), D3D_OK);
+    const XyzVertex quad[4] = {{-1, 1, 0.5f, 0xFFFF0000, 0, 0},
+                               {1, 1, 0.5f, 0xFFFF0000, 1, 0},
+                               {-1, -1, 0.5f, 0xFFFF0000, 0, 1},
+                               {1, -1, 0.5f, 0xFFFF0000, 1, 1}};
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    m_device->SetFVF(kXyzFVF);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzVertex)), D3D_OK);
+    auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 32, 32), 0x800000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 4, 32), 0x000000));
+
+    // A registered body reads the pixel constants c0..c31.
+    vesk::gl::RegisterShaderSource(vesk::gl::ShaderStage::Pixel, "GLTestConstantColour",
+                                   "vec4 PixelMain()\n{\n    return pc[3];\n}\n");
+    IDirect3DPixelShader9* constant = nullptr;
+    ASSERT_EQ(m_device->CreatePixelShaderByName("GLTestConstantColour", nullptr, 0, &constant), D3D_OK);
+    m_device->SetPixelShader(constant);
+    const float colour[4] = {0.25f, 0.5f, 1.0f, 1.0f};
+    ASSERT_EQ(m_device->SetPixelShaderConstantF(3, colour, 1), D3D_OK);
+    EXPECT_EQ(m_device->SetPixelShaderConstantF(31, colour, 2), D3DERR_INVALIDCALL); // past c31
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzVertex)), D3D_OK);
+    pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 32, 32), 0x4080FF));
+
+    m_device->SetVertexShader(nullptr);
+    m_device->SetPixelShader(nullptr);
+    m_device->SetTexture(0, nullptr);
+    constant->Release();
+    texture->Release();
+    pixelShader->Release();
+    vertexShader->Release();
+}
+
+TEST_F(GLDeviceTest, UnsafeRequestsAreRefusedWithoutDrawing)
+{
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(6 * sizeof(RhwVertex), 0, kRhwFVF, D3DPOOL_MANAGED, &vertices, nullptr),
+              D3D_OK);
+    ASSERT_EQ(m_device->CreateIndexBuffer(9 * sizeof(WORD), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
+              D3D_OK);
+    void* memory = nullptr;
+    EXPECT_EQ(vertices->Lock(4 * sizeof(RhwVertex), 4 * sizeof(RhwVertex), &memory, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(memory, nullptr);
+    ASSERT_EQ(vertices->Lock(0, 0, &memory, 0), D3D_OK);
+    const RhwVertex quad[6] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0},  {64, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
+                               {0, 64, 0.5f, 1, 0xFFFF0000, 0, 0}, {64, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
+                               {64, 64, 0.5f, 1, 0xFFFF0000, 0, 0}, {0, 64, 0.5f, 1, 0xFFFF0000, 0, 0}};
+    memcpy(memory, quad, sizeof(quad));
+    vertices->Unlock();
+    ASSERT_EQ(indices->Lock(0, 0, &memory, 0), D3D_OK);
+    const WORD list[9] = {0, 1, 2, 3, 4, 5, 0, 1, 1000}; // the last index names no vertex
+    memcpy(memory, list, sizeof(list));
+    indices->Unlock();
+
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_device->SetFVF(kRhwFVF);
+    m_device->SetStreamSource(0, vertices, 0, sizeof(RhwVertex));
+    m_device->SetIndices(indices);
+    EXPECT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 3, 2), D3DERR_INVALIDCALL);        // past the end
+    EXPECT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 6, 1), D3DERR_INVALIDCALL); // index 1000
+    EXPECT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 6, 3, 1), D3DERR_INVALIDCALL); // vertex 6
+    EXPECT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 6, 2), D3DERR_INVALIDCALL); // past the end
+    EXPECT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 3, 1), D3D_OK); // the lower-right half
+    const WORD wild[3] = {0, 1, 7};
+    EXPECT_EQ(m_device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 6, 1, wild, D3DFMT_INDEX16, quad,
+                                               sizeof(RhwVertex)),
+              D3DERR_INVALIDCALL);
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 56, 56), 0xFF0000)); // the one valid draw
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 8, 8), 0x000000));
+
+    IDirect3DTexture9* texture = MakeTexture(2, 2, {0, 0, 0, 0});
+    D3DLOCKED_RECT locked{};
+    const RECT outside = {1, 1, 3, 2};
+    EXPECT_EQ(texture->LockRect(0, &locked, &outside, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(texture->LockRect(1, &locked, nullptr, 0), D3DERR_INVALIDCALL); // no such level
+    texture->Release();
+    m_device->SetStreamSource(0, nullptr, 0, 0);
+    m_device->SetIndices(nullptr);
+    indices->Release();
+    vertices->Release();
+}
+
+TEST_F(GLDeviceTest, ResetNeedsDefaultPoolObjectsReleasedAndResizesTheBackBuffer)
+{
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(m_device->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &buffer, nullptr), D3D_OK);
+    D3DPRESENT_PARAMETERS pp = Parameters();
+    pp.BackBufferWidth = 32;
+    pp.BackBufferHeight = 16;
+    EXPECT_EQ(m_device->Reset(&pp), D3DERR_INVALIDCALL);
+    buffer->Release();
+    EXPECT_EQ(m_device->TestCooperativeLevel(), D3D_OK);
+    ASSERT_EQ(m_device->Reset(&pp), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    m_backBuffer->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 32u);
+    EXPECT_EQ(desc.Height, 16u);
+    D3DVIEWPORT9 viewport{};
+    m_device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 32u);
+    DWORD cull = 0;
+    m_device->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ(cull, DWORD(D3DCULL_CCW)); // the device's defaults again
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    const auto pixels = ReadBack();
+    ASSERT_EQ(pixels.size(), 32u * 16u);
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 31, 15, 32), 0x00FF00));
+}
+
+TEST_F(GLDeviceTest, GammaRampIsAppliedToThePresentedFrameWhenTheWindowSystemCannot)
+{
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 1.0f, 0);
+    D3DGAMMARAMP ramp{};
+    for (int i = 0; i < 256; ++i)
+        ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD((255 - i) * 257);
+    m_device->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &ramp);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    IDirect3DSurface9* front = nullptr;
+    ASSERT_EQ(m_device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &front, nullptr),
+              D3D_OK);
+    ASSERT_EQ(m_device->GetFrontBufferData(0, front), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(front->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_TRUE(ColorNear(static_cast<const uint32_t*>(locked.pBits)[0], 0xDFBF9F));
+    front->UnlockRect();
+    front->Release();
+    // The back buffer itself is untouched by the ramp.
+    EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 0, 0), 0x204060));
+}
+
+TEST(GLDirect3DTest, OffersOneAdapterWithTheModesFormatsAndCapsTheRendererNeeds)
+{
+    IDirect3D9* d3d = CreateGLDirect3D();
+    ASSERT_NE(d3d, nullptr);
+    ASSERT_GE(d3d->GetAdapterCount(), 1u);
+    for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5})
+    {
+        const UINT count = d3d->GetAdapterModeCount(0, format);
+        ASSERT_GT(count, 0u);
+        bool has640 = false;
+        for (UINT i = 0; i < count; ++i)
+        {
+            D3DDISPLAYMODE mode{};
+            ASSERT_EQ(d3d->EnumAdapterModes(0, format, i, &mode), D3D_OK);
+            EXPECT_EQ(mode.Format, format);
+            EXPECT_GE(mode.Width, 640u);
+            has640 = has640 || (mode.Width == 640 && mode.Height == 480);
+        }
+        EXPECT_TRUE(has640);
+        D3DDISPLAYMODE beyond{};
+        EXPECT_EQ(d3d->EnumAdapterModes(0, format, count, &beyond), D3DERR_INVALIDCALL);
+    }
+    D3DCAPS9 caps{};
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.MaxTextureBlendStages, 8u);
+    EXPECT_GE(caps.MaxStreams, 4u);
+    EXPECT_GE(caps.MaxVertexShaderConst, 256u);
+    const DWORD declTypes = D3DDTCAPS_UBYTE4 | D3DDTCAPS_UBYTE4N | D3DDTCAPS_SHORT2N | D3DDTCAPS_SHORT4N;
+    EXPECT_EQ(caps.DeclTypes & declTypes, declTypes);
+    EXPECT_GE(caps.VertexShaderVersion, D3DVS_VERSION(2, 0));
+    EXPECT_GE(caps.PixelShaderVersion, D3DPS_VERSION(2, 0));
+    EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_CUBEMAP);
+    EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_VOLUMEMAP);
+    EXPECT_TRUE(caps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC);
+    for (D3DFORMAT depth : {D3DFMT_D16, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D32})
+    {
+        EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                         depth),
+                  D3D_OK);
+        EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, depth), D3D_OK);
+    }
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT5), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_VOLUMETEXTURE, D3DFMT_DXT1),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE,
+                                     D3DFMT_L8),
+              D3DERR_NOTAVAILABLE);
+    DWORD quality = 0;
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_2_SAMPLES,
+                                              &quality),
+              D3D_OK);
+    EXPECT_EQ(quality, 1u);
+    EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_3_SAMPLES,
+                                              nullptr),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->GetAdapterModeCount(d3d->GetAdapterCount(), D3DFMT_X8R8G8B8), 0u);
+    d3d->Release();
+}
+
+// One texel of a format and the colour the device API reads from it.
+struct FormatCase
+{
+    D3DFORMAT format;
+    std::vector<uint8_t> bytes; // one texel (a whole 4x4 block for DXT)
+    uint32_t expected;          // 0xAARRGGBB
+};
+
+TEST_F(GLDeviceTest, TexelFormatsReadAsTheDeviceApiDefinesThem)
+{
+    const FormatCase cases[] = {
+        {D3DFMT_A8R8G8B8, {0x20, 0x40, 0xFF, 0x80}, 0x80FF4020},
+        {D3DFMT_X8R8G8B8, {0x20, 0x40, 0xFF, 0x00}, 0xFFFF4020}, // alpha reads one
+        {D3DFMT_A8B8G8R8, {0xFF, 0x40, 0x20, 0x80}, 0x80FF4020},
+        {D3DFMT_L8, {0x40}, 0xFF404040},
+        {D3DFMT_A8, {0x80}, 0x80000000},
+        {D3DFMT_A8L8, {0x40, 0x80}, 0x80404040},
+        {D3DFMT_A4R4G4B4, {0x42, 0x8F}, 0x88FF4422},
+        {D3DFMT_A1R5G5B5, {0x04, 0xFD}, 0xFFFF4221},
+        {D3DFMT_R5G6B5, {0x08, 0xFA}, 0xFFFF4142},
+        // Alpha 0x80 from two equal endpoints; colour 0 pure red.
+        {D3DFMT_DXT5, {0x80, 0x80, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0}, 0x80FF0000},
+        {D3DFMT_DXT3, {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x1F, 0x00, 0x00, 0x00, 0, 0, 0, 0}, 0x880000FF},
+    };
+    // An A8R8G8B8 target keeps alpha, so the sampled texel arrives whole.
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(m_device->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+              D3D_OK);
+    ASSERT_EQ(m_device->SetRenderTarget(0, target), D3D_OK);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    for (const FormatCase& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "format " << DWORD(c.format));
+        const bool block = c.bytes.size() == 16;
+        const UINT size = block ? 4 : 1;
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(m_device->CreateTexture(size, size, 1, 0, c.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        memcpy(locked.pBits, c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        m_device->SetTexture(0, texture);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+        DrawRect(0.0f, 0.0f, 4.0f, 4.0f, 0.5f, 0xFFFFFFFF);
+        const uint32_t pixel = ReadBack(target)[0];
+        EXPECT_TRUE(ColorNear(pixel, c.expected));
+        EXPECT_NEAR(Channel(pixel, 24), Channel(c.expected, 24), 2);
+        m_device->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    m_device->SetRenderTarget(0, m_backBuffer);
+    target->Release();
+}
+
+TEST_F(GLDeviceTest, ListsStripsAndFansCoverTheSameRectangle)
+{
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_device->SetFVF(kRhwFVF);
+    const RhwVertex a = {8, 8, 0.5f, 1, 0xFFFF0000, 0, 0}, b = {56, 8, 0.5f, 1, 0xFFFF0000, 0, 0};
+    const RhwVertex c = {56, 56, 0.5f, 1, 0xFFFF0000, 0, 0}, d = {8, 56, 0.5f, 1, 0xFFFF0000, 0, 0};
+    const RhwVertex list[6] = {a, b, d, b, c, d};
+    const RhwVertex strip[4] = {a, b, d, c};
+    const RhwVertex fan[4] = {a, b, c, d};
+    const WORD indices[6] = {0, 1, 3, 1, 2, 3};
+    struct Draw
+    {
+        const char* name;
+        D3DPRIMITIVETYPE type;
+        const RhwVertex* vertices;
+        bool indexed;
+    };
+    const Draw draws[] = {{"list", D3DPT_TRIANGLELIST, list, false},
+                          {"strip", D3DPT_TRIANGLESTRIP, strip, false},
+                          {"fan", D3DPT_TRIANGLEFAN, fan, false},
+                          {"indexed list", D3DPT_TRIANGLELIST, fan, true}};
+    for (const Draw& draw : draws)
+    {
+        SCOPED_TRACE(draw.name);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        if (draw.indexed)
+            ASSERT_EQ(m_device->DrawIndexedPrimitiveUP(draw.type, 0, 4, 2, indices, D3DFMT_INDEX16, draw.vertices,
+                                                       sizeof(RhwVertex)),
+                      D3D_OK);
+        else
+            ASSERT_EQ(m_device->DrawPrimitiveUP(draw.type, 2, draw.vertices, sizeof(RhwVertex)), D3D_OK);
+        const auto pixels = ReadBack();
+        for (UINT x : {9u, 32u, 54u})
+            for (UINT y : {9u, 32u, 54u})
+                EXPECT_TRUE(ColorNear(Pixel(pixels, x, y), 0xFF0000)) << x << "," << y;
+        EXPECT_TRUE(ColorNear(Pixel(pixels, 4, 32), 0x000000));
+        EXPECT_TRUE(ColorNear(Pixel(pixels, 32, 60), 0x000000));
+    }
+    // A draw from caller memory leaves stream 0 unset, as the device API does.
+    IDirect3DVertexBuffer9* stream = nullptr;
+    UINT offset = 1, stride = 1;
+    ASSERT_EQ(m_device->GetStreamSource(0, &stream, &offset, &stride), D3D_OK);
+    EXPECT_EQ(stream, nullptr);
+}
+
+TEST_F(GLDeviceTest, StretchRectAndColorFillCopyBetweenTargets)
+{
+    IDirect3DSurface9* source = nullptr;
+    ASSERT_EQ(m_device->CreateRenderTarget(4, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &source, nullptr),
+              D3D_OK);
+    ASSERT_EQ(m_device->ColorFill(source, nullptr, 0xFF0000FF), D3D_OK);
+    const RECT topLeft = {0, 0, 2, 2};
+    ASSERT_EQ(m_device->ColorFill(source, &topLeft, 0xFFFF0000), D3D_OK);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    const RECT dest = {16, 16, 48, 48};
+    ASSERT_EQ(m_device->StretchRect(source, nullptr, m_backBuffer, &dest, D3DTEXF_POINT), D3D_OK);
+    const RECT outside = {60, 60, 70, 70};
+    EXPECT_EQ(m_device->StretchRect(source, nullptr, m_backBuffer, &outside, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 17, 17), 0xFF0000)); // the source's top-left lands top-left
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 46, 46), 0x0000FF));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 8, 8), 0x000000));
+    source->Release();
+}
+
+TEST_F(GLDeviceTest, MultisampledBackBufferDrawsAndReadsBack)
+{
+    D3DPRESENT_PARAMETERS pp = Parameters();
+    pp.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+    ASSERT_EQ(m_device->Reset(&pp), D3D_OK);
+    m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000080, 1.0f, 0);
+    DrawRect(0.0f, 0.0f, 32.0f, 64.0f, 0.5f, 0xFF00FF00);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 8, 8), 0x00FF00));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 56, 8), 0x000080));
+}
+
+struct StageOpCase
+{
+    const char* name;
+    DWORD op, arg0, arg1, arg2;
+    uint32_t expected;
+};
+
+TEST_F(GLDeviceTest, TextureStageOperationsCombineTheirArgumentsAsTheDeviceApiDefines)
+{
+    // Texture factor (0x80, 0x40, 0xC0, alpha 0x80) and diffuse (0x40, 0x80, 0x20) as the arguments.
+    const StageOpCase cases[] = {
+        {"modulate", D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0x202018},
+        {"modulate 2x", D3DTOP_MODULATE2X, D3DTA_CURRENT, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0x404030},
+        {"add", D3DTOP_ADD, D3DTA_CURRENT, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0xC0C0E0},
+        {"subtract", D3DTOP_SUBTRACT, D3DTA_CURRENT, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0x4000A0},
+        {"add signed", D3DTOP_ADDSIGNED, D3DTA_CURRENT, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0x414161},
+        {"blend factor alpha", D3DTOP_BLENDFACTORALPHA, D3DTA_CURRENT, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0x606070},
+        {"lerp", D3DTOP_LERP, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0x606070},
+        {"dot product", D3DTOP_DOTPRODUCT3, D3DTA_CURRENT, D3DTA_TFACTOR, D3DTA_DIFFUSE | D3DTA_COMPLEMENT, 0x626262},
+        {"complemented argument", D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TFACTOR | D3DTA_COMPLEMENT, 0, 0x7FBF3F},
+        {"modulate alpha add colour", D3DTOP_MODULATEALPHA_ADDCOLOR, D3DTA_CURRENT, D3DTA_TFACTOR, D3DTA_DIFFUSE,
+         0xA080D0},
+        {"multiply add", D3DTOP_MULTIPLYADD, D3DTA_DIFFUSE, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0x60A038},
+    };
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x808040C0);
+    for (const StageOpCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG0, c.arg0);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        DrawRect(0.0f, 0.0f, 64.0f, 64.0f, 0.5f, 0xFF408020);
+        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected));
+    }
+}
+
+TEST_F(GLDeviceTest, EveryFixedFunctionVariantCompilesAndDraws)
+{
+    IDirect3DTexture9* flat = MakeTexture(2, 2, {0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u});
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(m_device->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    IDirect3DVolumeTexture9* volume = nullptr;
+    ASSERT_EQ(m_device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+    struct FullVertex
+    {
+        float x, y, z, nx, ny, nz, size;
+        D3DCOLOR diffuse, specular;
+        float t0[2], t1[3], t2[4];
+    };
+    const DWORD fullFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_PSIZE | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX3 |
+                          D3DFVF_TEXCOORDSIZE2(0) | D3DFVF_TEXCOORDSIZE3(1) | D3DFVF_TEXCOORDSIZE4(2);
+    const FullVertex full[3] = {{-1, 1, 0.5f, 0, 0, 1, 4, 0xFFFFFFFF, 0xFF202020, {0, 0}, {1, 0, 0}, {0, 0, 0, 1}},
+                                {1, 1, 0.5f, 0, 0, 1, 4, 0xFFFFFFFF, 0xFF202020, {1, 0}, {0, 1, 0}, {1, 0, 0, 1}},
+                                {-1, -1, 0.5f, 0, 0, 1, 4, 0xFFFFFFFF, 0xFF202020, {0, 1}, {0, 0, 1}, {0, 1, 0, 1}}};
+    using Variation = std::function<void(IDirect3DDevice9*)>;
+    std::vector<Variation> variations;
+    for (DWORD op = D3DTOP_SELECTARG1; op <= D3DTOP_LERP; ++op)
+    {
+        variations.push_back([op, flat](IDirect3DDevice9* d) {
+            d->SetTexture(0, flat);
+            d->SetTexture(1, flat);
+            d->SetTextureStageState(0, D3DTSS_COLOROP, op);
+            d->SetTextureStageState(0, D3DTSS_ALPHAOP, op);
+            d->SetTextureStageState(0, D3DTSS_COLORARG0, D3DTA_SPECULAR);
+            d->SetTextureStageState(0, D3DTSS_ALPHAARG0, D3DTA_CONSTANT);
+            d->SetTextureStageState(0, D3DTSS_RESULTARG, D3DTA_TEMP);
+            d->SetTextureStageState(1, D3DTSS_COLOROP, op);
+            d->SetTextureStageState(1, D3DTSS_ALPHAOP, op);
+            d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEMP | D3DTA_ALPHAREPLICATE);
+            d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TEXTURE | D3DTA_COMPLEMENT);
+        });
+    }
+    for (DWORD gen : {D3DTSS_TCI_PASSTHRU, D3DTSS_TCI_CAMERASPACENORMAL, D3DTSS_TCI_CAMERASPACEPOSITION,
+                      D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR, D3DTSS_TCI_SPHEREMAP})
+    {
+        for (DWORD flags : {DWORD(D3DTTFF_DISABLE), DWORD(D3DTTFF_COUNT2), DWORD(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED),
+                            DWORD(D3DTTFF_COUNT4 | D3DTTFF_PROJECTED)})
+        {
+            variations.push_back([gen, flags, cube, volume, flat](IDirect3DDevice9* d) {
+                d->SetTexture(0, cube);
+                d->SetTexture(1, volume);
+                d->SetTexture(2, flat);
+                for (DWORD stage = 0; stage < 3; ++stage)
+                {
+                    d->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_MODULATE);
+                    d->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, gen | stage);
+                    d->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, flags);
+                }
+            });
+        }
+    }
+    for (DWORD type : {D3DLIGHT_POINT, D3DLIGHT_SPOT, D3DLIGHT_DIRECTIONAL})
+    {
+        variations.push_back([type](IDirect3DDevice9* d) {
+            D3DLIGHT9 light{};
+            light.Type = D3DLIGHTTYPE(type);
+            light.Diffuse = light.Specular = light.Ambient = {1, 1, 1, 1};
+            light.Position = {0, 0, 2};
+            light.Direction = {0, 0, -1};
+            light.Range = 10;
+            light.Attenuation0 = 1;
+            light.Theta = 0.5f;
+            light.Phi = 1.0f;
+            light.Falloff = 1;
+            d->SetLight(3, &light);
+            d->LightEnable(3, TRUE);
+            d->LightEnable(5, TRUE);
+            d->SetRenderState(D3DRS_LIGHTING, TRUE);
+            d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+            d->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+            d->SetRenderState(D3DRS_LOCALVIEWER, type == D3DLIGHT_SPOT);
+            d->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR2);
+        });
+    }
+    for (DWORD mode : {D3DFOG_EXP, D3DFOG_EXP2, D3DFOG_LINEAR})
+    {
+        variations.push_back([mode](IDirect3DDevice9* d) {
+            d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+            d->SetRenderState(D3DRS_FOGVERTEXMODE, mode);
+            d->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
+        });
+        variations.push_back([mode](IDirect3DDevice9* d) {
+            d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+            d->SetRenderState(D3DRS_FOGTABLEMODE, mode);
+        });
+    }
+    for (DWORD func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS; ++func)
+    {
+        variations.push_back([func](IDirect3DDevice9* d) {
+            d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+            d->SetRenderState(D3DRS_ALPHAFUNC, func);
+        });
+    }
+    variations.push_back([](IDirect3DDevice9* d) {
+        d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+        d->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+        d->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+        d->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+    });
+    variations.push_back([flat](IDirect3DDevice9* d) {
+        d->SetTexture(0, flat);
+        d->SetTexture(1, flat);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAPLUMINANCE);
+        d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    });
+
+    const D3DMATRIX identity = Identity();
+    int index = 0;
+    for (const Variation& vary : variations)
+    {
+        SCOPED_TRACE(::testing::Message() << "variation " << index++);
+        D3DPRESENT_PARAMETERS pp = Parameters();
+        ASSERT_EQ(m_device->Reset(&pp), D3D_OK);
+        m_device->SetTransform(D3DTS_VIEW, &identity);
+        m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        vary(m_device);
+        m_device->SetFVF(fullFVF);
+        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, full, sizeof(FullVertex)), D3D_OK);
+        EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_POINTLIST, 3, full, sizeof(FullVertex)), D3D_OK);
+    }
+    m_device->SetTexture(0, nullptr);
+    m_device->SetTexture(1, nullptr);
+    m_device->SetTexture(2, nullptr);
+    volume->Release();
+    cube->Release();
+    flat->Release();
+}
+
+} // namespace

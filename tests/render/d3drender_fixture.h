@@ -1,0 +1,69 @@
+// A recording device handed to the render-state cache and to D3DRender for one test, with the D3DRender
+// state, the matrix stacks and the immediate streams put back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/d3d9/recording/recordingdevice.h"
+#include "platform/win32/system.h"
+#include "render/d3drender.h"
+#include "render/dx9state.h"
+#include "render/immrender.h"
+#include "support/testenv.h"
+
+namespace vesktest
+{
+
+class D3DRenderFixture : public ::testing::Test
+{
+protected:
+    // Texture blend stages of the device; change before CreateDevice.
+    void CreateDevice(DWORD blendStages = 8)
+    {
+        m_d3d->Adapter(0).caps.MaxTextureBlendStages = blendStages;
+        D3DPRESENT_PARAMETERS pp{};
+        pp.Windowed = TRUE;
+        pp.BackBufferWidth = 640;
+        pp.BackBufferHeight = 480;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        IDirect3DDevice9* device = nullptr;
+        ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                      &device),
+                  D3D_OK);
+        m_device = device;
+        m_recording = AsRecordingDevice(device);
+        Dx9_State::SetDevice(device);
+        D3DRender::g_State = D3DRender::State{};
+        D3DRender::g_State.engineDevice = device;
+    }
+
+    void SetUp() override
+    {
+        SetDebugOutputHook([this](const char* text) { m_debugOutput += text; });
+        CreateDevice();
+    }
+
+    void TearDown() override
+    {
+        ImmRender::ReleaseStreams();
+        D3DRender::ReleaseMatrixStacks();
+        D3DRender::ClearViewportStack();
+        D3DRender::g_State = D3DRender::State{};
+        Dx9_State::SetDevice(nullptr);
+        SafeRelease(m_device);
+        SetDebugOutputHook(nullptr);
+    }
+
+    // Everything written to the debugger output (the render log goes there too).
+    std::string m_debugOutput;
+    ScopedTempDir m_dir;
+    ScopedRecordingDirect3D m_d3d;
+    IDirect3DDevice9* m_device = nullptr;
+    RecordingDevice* m_recording = nullptr;
+};
+
+} // namespace vesktest

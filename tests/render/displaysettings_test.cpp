@@ -1,0 +1,102 @@
+#include "render/displaysettings.h"
+
+#include "base/settingsserializer.h"
+#include "platform/d3d9/recording/recordingdevice.h"
+#include "platform/win32/files.h"
+#include "platform/win32/window.h"
+#include "render/d3drender.h"
+#include "render/enginewindow.h"
+#include "render/rendersystem.h"
+#include "support/testenv.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+
+// The game window on the engine's own display interface, over the recording device, with a settings
+// file of its own that asks for a windowed 640x480 game.
+class DisplayChainTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
+
+    void SetUp() override
+    {
+        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
+        SettingsSerializer::Init("VeskRealm");
+        SettingsSerializer::WriteInt("Render", "Windowed", 1);
+        SetScreenGlobals(640, 480);
+        SetDisplaySettings(nullptr);
+        ResetEngineWindowState();
+        m_window = CreateEngineWindow("Vesk Realm", 1, EngineWindowProc);
+        ASSERT_NE(m_window, nullptr);
+    }
+
+    void TearDown() override
+    {
+        GetDisplaySettings()->Shutdown(1);
+        D3DRender::ReleaseMatrixStacks();
+        D3DRender::g_State = D3DRender::State{};
+        g_EngineWindow.ignoreNextDestroy = true;
+        DestroyWindow(m_window);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        ResetEngineWindowState();
+        SetModuleFileNameOverride("");
+    }
+
+    bool SdlFullScreen() const
+    {
+        return (SDL_GetWindowFlags(GetSDLWindow(m_window)) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+               SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+
+    vesktest::ScopedTempDir m_dir;
+    ScopedRecordingDirect3D m_d3d;
+    HWND m_window = nullptr;
+};
+
+} // namespace
+
+TEST_F(DisplayChainTest, WindowCreationStartsTheRendererAndShowsTheWindow)
+{
+    DisplaySettings* display = GetDisplaySettings();
+    ASSERT_NE(D3DRender::GetEngineDevice(), nullptr);
+    EXPECT_EQ(D3DRender::GetEngineDevice(), g_pRenderSystem->GetD3DDevice());
+    EXPECT_EQ(display->IsFullScreen(), 0);
+    EXPECT_TRUE(GetWindowLongA(m_window, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_FALSE(SdlFullScreen());
+
+    display->Shutdown(1);
+    EXPECT_EQ(D3DRender::GetEngineDevice(), nullptr);
+    EXPECT_EQ(g_pRenderSystem->GetCurrentDevice(), nullptr);
+}
+
+TEST_F(DisplayChainTest, AltEnterSwitchesBetweenWindowAndFullScreen)
+{
+    DisplaySettings* display = GetDisplaySettings();
+    const LPARAM altEnter = LPARAM(0x201C0001);
+
+    EngineWindowProc(m_window, WM_SYSKEYDOWN, VK_RETURN, altEnter);
+    EXPECT_EQ(display->IsFullScreen(), 1);
+    EXPECT_EQ(SettingsSerializer::ReadInt("Render", "Windowed", 1, true), 0); // the choice sticks
+    RecordingDevice* device = m_d3d->LastDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(D3DRender::GetEngineDevice(), static_cast<IDirect3DDevice9*>(device));
+    EXPECT_FALSE(device->PresentParameters().Windowed);
+    EXPECT_TRUE(GetWindowLongA(m_window, GWL_STYLE) & WS_POPUP);
+    EXPECT_TRUE(SdlFullScreen());
+
+    EngineWindowProc(m_window, WM_SYSKEYDOWN, VK_RETURN, altEnter);
+    EXPECT_EQ(display->IsFullScreen(), 0);
+    EXPECT_EQ(SettingsSerializer::ReadInt("Render", "Windowed", 0, true), 1);
+    EXPECT_TRUE(m_d3d->LastDevice()->PresentParameters().Windowed);
+    EXPECT_FALSE(SdlFullScreen());
+    EXPECT_EQ(PumpMessages(), 1); // the toggles posted no quit
+}
