@@ -1,9 +1,12 @@
 #include "app/entry.h"
 
+#include "app/startup.h"
 #include "base/crashhandler.h"
 #include "base/d3dlog.h"
 #include "base/settingsserializer.h"
 #include "render/rendersettings.h"
+
+#include <cstdlib>
 
 HINSTANCE g_hInstance = nullptr;
 
@@ -69,8 +72,7 @@ void PinToFirstProcessor()
 
 int RunApplication()
 {
-    // The application shell is built on top of this foundation; until then a run ends here.
-    return 0;
+    std::exit(RunApplicationInProcess());
 }
 
 namespace
@@ -78,6 +80,15 @@ namespace
 int RunApplicationThunk(void*)
 {
     return RunApplication();
+}
+
+// Leaving normally (the run ends the process with exit): give the player back the shortcuts, the cursor
+// and the registry key.
+void RestoreUserSettingsAtExit()
+{
+    ToggleAccessibilityShortcuts(true);
+    ClipCursor(nullptr);
+    SettingsSerializer::CloseRegistryKey();
 }
 } // namespace
 
@@ -95,6 +106,7 @@ int EntryRoutine()
         return 0;
 
     ToggleAccessibilityShortcuts(false);
+    std::atexit(RestoreUserSettingsAtExit);
 
     D3DLogPrintf("WinMain SET #3!!!\n");
     RECT clip = {0, 0, g_nScreenWidth, g_nScreenHeight};
@@ -111,10 +123,5 @@ int EntryRoutine()
     {
         exitCode = RunApplication();
     }
-
-    // Leaving normally: give the player back the shortcuts, the cursor and the registry key.
-    ToggleAccessibilityShortcuts(true);
-    ClipCursor(nullptr);
-    SettingsSerializer::CloseRegistryKey();
     return exitCode;
 }

@@ -34,8 +34,11 @@ void SaveAccessibilitySettings();
 // Pins the process to the first processor where the platform asks for it.
 void PinToFirstProcessor();
 
-// Initialises the game and runs it until the process ends; answers the exit code.
-int RunApplication();
+// Initialises the game and runs it, then ends the process: exit code 1 when the start is refused or the
+// window cannot be made, 0 once the main loop has ended (RunApplicationInProcess, app/startup.h, is the
+// same run answering the code).
+[[noreturn]] int RunApplication();
 
-// The entry routine: everything main() does. Answers the process's exit code.
+// The entry routine: everything main() does. Answers 0 when it turns a start away; otherwise the run ends
+// the process.
 int EntryRoutine();

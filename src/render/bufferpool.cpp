@@ -18,6 +18,18 @@ uint32_t RoundUp(uint32_t value, uint32_t multiple)
 {
     return uint32_t((uint64_t(value) + multiple - 1) / multiple * multiple);
 }
+
+// Copies `size` bytes of a system copy, from `offset`, into the same range of its device buffer (vertex or
+// index) through one lock with `flags`. A failed lock is logged and leaves the device buffer as it was.
+template <class Buffer>
+void UploadRange(Buffer* buffer, const uint8_t* copy, uint32_t offset, uint32_t size, DWORD flags, int line)
+{
+    void* data = nullptr;
+    if (CheckHResult(buffer->Lock(offset, size, &data, flags), kSource, line) || !data)
+        return;
+    std::memcpy(data, copy + offset, size);
+    buffer->Unlock();
+}
 } // namespace
 
 BufferPool* GetBufferPool()
@@ -233,25 +245,10 @@ void BufferPool::Unlock(int32_t handle)
     if (!slot || (upload.flags & D3DLOCK_READONLY))
         return;
     // Ranges are clipped when a buffer shrinks, so the record always lies inside the copy.
-    void* data = nullptr;
     if (slot->vertexBuffer)
-    {
-        HRESULT hr = slot->vertexBuffer->Lock(upload.offset, upload.size, &data, upload.flags);
-        if (!CheckHResult(hr, kSource, __LINE__) && data)
-        {
-            std::memcpy(data, slot->copy + upload.offset, upload.size);
-            slot->vertexBuffer->Unlock();
-        }
-    }
+        UploadRange(slot->vertexBuffer, slot->copy, upload.offset, upload.size, upload.flags, __LINE__);
     else if (slot->indexBuffer)
-    {
-        HRESULT hr = slot->indexBuffer->Lock(upload.offset, upload.size, &data, upload.flags);
-        if (!CheckHResult(hr, kSource, __LINE__) && data)
-        {
-            std::memcpy(data, slot->copy + upload.offset, upload.size);
-            slot->indexBuffer->Unlock();
-        }
-    }
+        UploadRange(slot->indexBuffer, slot->copy, upload.offset, upload.size, upload.flags, __LINE__);
     if (!IsVertexHandle(handle))
         RecomputeIndexSpan(*slot);
 }
@@ -358,7 +355,6 @@ bool BufferPool::Resize(int32_t handle, uint32_t newSize, IDirect3DDevice9* devi
             return false;
         }
         HRESULT hr;
-        void* data = nullptr;
         if (vertex)
         {
             D3DVERTEXBUFFER_DESC desc{};
@@ -369,11 +365,7 @@ bool BufferPool::Resize(int32_t handle, uint32_t newSize, IDirect3DDevice9* devi
                 FreeCopy(vertex, copy);
                 return false;
             }
-            if (newVertex->Lock(0, 0, &data, 0) >= 0 && data)
-            {
-                std::memcpy(data, copy, newSize);
-                newVertex->Unlock();
-            }
+            UploadRange(newVertex, copy, 0, newSize, 0, __LINE__);
         }
         else
         {
@@ -385,11 +377,7 @@ bool BufferPool::Resize(int32_t handle, uint32_t newSize, IDirect3DDevice9* devi
                 FreeCopy(vertex, copy);
                 return false;
             }
-            if (newIndex->Lock(0, 0, &data, 0) >= 0 && data)
-            {
-                std::memcpy(data, copy, newSize);
-                newIndex->Unlock();
-            }
+            UploadRange(newIndex, copy, 0, newSize, 0, __LINE__);
         }
         SafeRelease(slot->vertexBuffer);
         SafeRelease(slot->indexBuffer);
@@ -505,7 +493,6 @@ void BufferPool::RestoreSlots(bool vertex, IDirect3DDevice9* device)
         // device buffer again (made while away) must keep it.
         if (!saved[i].present || !slot.inUse || slot.vertexBuffer || slot.indexBuffer)
             continue;
-        void* data = nullptr;
         if (vertex)
         {
             HRESULT hr = device->CreateVertexBuffer(slot.size, saved[i].usage, saved[i].fvf, saved[i].pool,
@@ -515,11 +502,7 @@ void BufferPool::RestoreSlots(bool vertex, IDirect3DDevice9* device)
                 slot.vertexBuffer = nullptr;
                 continue;
             }
-            if (slot.vertexBuffer->Lock(0, 0, &data, 0) >= 0 && data)
-            {
-                std::memcpy(data, slot.copy, slot.size);
-                slot.vertexBuffer->Unlock();
-            }
+            UploadRange(slot.vertexBuffer, slot.copy, 0, slot.size, 0, __LINE__);
         }
         else
         {
@@ -530,11 +513,7 @@ void BufferPool::RestoreSlots(bool vertex, IDirect3DDevice9* device)
                 slot.indexBuffer = nullptr;
                 continue;
             }
-            if (slot.indexBuffer->Lock(0, 0, &data, 0) >= 0 && data)
-            {
-                std::memcpy(data, slot.copy, slot.size);
-                slot.indexBuffer->Unlock();
-            }
+            UploadRange(slot.indexBuffer, slot.copy, 0, slot.size, 0, __LINE__);
             // Writes made while the device was away queued no upload, so the span is recomputed here.
             RecomputeIndexSpan(slot);
         }

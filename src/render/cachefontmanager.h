@@ -1,8 +1,8 @@
 // The font manager as the game window's per-frame flush sees it: the engine's fonts, their glyph caches,
 // and the asynchronous glyph reads that complete on the main thread during alertable waits.
 //
-// cachefontmanager_stub.cpp holds the least the flush needs until the font subsystem exists: a manager
-// without fonts. Tests install a manager of their own with SetCacheFontManager.
+// So far the built-in manager holds no fonts (cachefontmanager.cpp says what is still missing). Tests install
+// a manager of their own with SetCacheFontManager.
 #pragma once
 
 #include "base/qorcriticalsection.h"

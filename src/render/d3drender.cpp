@@ -79,13 +79,17 @@ uint16_t FeatureBit(int feature)
     }
 }
 
-// Low 8 bits of trunc(value * 255), the way every engine colour channel is packed.
 DWORD ColourChannel(float value)
 {
     return static_cast<DWORD>(crt::FloatToInt(value * 255.0f)) & 0xFFu;
 }
 
 } // namespace
+
+DWORD PackColour(float r, float g, float b, float a)
+{
+    return (ColourChannel(a) << 24) | (ColourChannel(r) << 16) | (ColourChannel(g) << 8) | ColourChannel(b);
+}
 
 void SetBlendFunc(int sourceCode, int destCode)
 {
@@ -209,8 +213,7 @@ void SetRenderStateByCode(int code, DWORD value)
 
 void SetColourStateByCode(int code, const float* rgb)
 {
-    const DWORD colour = (ColourChannel(rgb[0]) << 16) | (ColourChannel(rgb[1]) << 8) | ColourChannel(rgb[2]);
-    SetRenderStateByCode(code, colour);
+    SetRenderStateByCode(code, PackColour(rgb[0], rgb[1], rgb[2], 0.0f));
 }
 
 uint32_t QueryDeviceCaps()

@@ -199,6 +199,9 @@ void SetMipLodBias(DWORD stage, DWORD biasBits);
 
 void SetCurrentColour(float r, float g, float b, float a);
 void SetCurrentColourV(const float* rgba);
+// A colour (channels in 0..1) packed as ARGB the way every engine colour is: each channel the low 8 bits of
+// trunc(value x 255).
+DWORD PackColour(float r, float g, float b, float a);
 
 void SetBoundTextureCache(int stage, int textureHandle);
 // The texture handle last bound on the current stage.
@@ -236,23 +239,25 @@ using DeviceObjectsHook = void (*)();
 void RegisterDeviceObjectHooks(DeviceObjectsHook release, DeviceObjectsHook restore);
 void UnregisterDeviceObjectHooks(DeviceObjectsHook release, DeviceObjectsHook restore);
 
-// At display start-up: the matrix stacks (each the identity) and the current colour (0.8, 0.8, 0.8, 1).
-// False when a matrix stack cannot be created; the rest of the initialisation is then skipped. After a
-// Shutdown it starts a new life of the renderer.
+// At display start-up: the matrix stacks (each the identity), the current colour (0.8, 0.8, 0.8, 1), and
+// the texture and vertex-program tables emptied to their 16 free slots. False when a matrix stack cannot be
+// created; the rest of the initialisation is then skipped. After a Shutdown it starts a new life of the
+// renderer.
 bool Initialize();
 // Before a reset of the device (the render system, with its resetting flag set) and before the engine
 // device changes: unbinds shaders, streams 0 and 1, indices and textures, releases the default-pool
-// objects, invalidates the state caches and runs the release hooks. A change of device (resetting flag
-// clear) also empties the viewport stack.
+// objects, invalidates the state caches, runs the release hooks and releases the colour-ramp tables. A
+// change of device (resetting flag clear) also empties the viewport stack and ends a colour-ramp fade.
 void ReleaseDeviceObjects();
-// After a reset and for a newly given device: recreates the default-pool objects, invalidates the state
-// caches again, runs the restore hooks.
+// After a reset and for a newly given device: recreates the colour-ramp tables (a new device also gets
+// the identity ramps) and the default-pool objects, invalidates the state caches again, runs the restore
+// hooks.
 void RestoreDeviceObjects();
 // The engine's device hand-over: releases the objects of a held device, takes the new one (may be null)
 // and restores the objects for it.
 void SetEngineDevice(IDirect3DDevice9* device);
-// Once at exit (confirm = true): releases the device objects and the matrix stacks. A second call does
-// nothing.
+// Once at exit (confirm = true): releases the device objects, the matrix stacks, the buffer pool, the
+// texture and vertex-program tables, then shuts the render system down. A second call does nothing.
 void Shutdown(bool confirm);
 
 // ---------------------------------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 
 #include "base/d3dlog.h"
 #include "models/devicecaps.h"
-#include "platform/crt/crt.h"
 #include "render/d3drender.h"
 #include "render/d3drender_shaders.h"
 #include "render/dx9state.h"
@@ -24,7 +23,7 @@ constexpr const char* kSource = "vrddxcore";
 int g_poolReleaseDepth = 0;
 int32_t g_quadIndexBuffer = kNoBufferHandle;
 
-// Quads of DrawQuadList: up to 15000 quads, refilled by each call.
+// Quads of DrawQuadList: up to 15000 quads. The pattern never changes, so it is filled once, on first use.
 constexpr UINT kQuadListQuads = kMaxQuadVertices / 4;
 uint16_t g_quadIndexList[kQuadListQuads * 6];
 
@@ -69,11 +68,6 @@ void BindProgram(const char* name)
 {
     if (VertexProgram* program = VertexProgramManager::Get().Find(name))
         program->Bind();
-}
-
-uint32_t ColourByte(float value)
-{
-    return uint32_t(crt::FloatToInt(value * 255.0f)) & 0xFFu;
 }
 } // namespace
 
@@ -428,7 +422,8 @@ void DrawQuadList(const void* vertices, UINT vertexCount)
     const UINT count = std::min(vertexCount, kMaxQuadVertices) & ~3u;
     if (count == 0)
         return;
-    FillQuadIndices(g_quadIndexList, count / 4);
+    static const bool s_quadListFilled = (FillQuadIndices(g_quadIndexList, kQuadListQuads), true);
+    (void)s_quadListFilled;
     UploadTransformConstants();
     CheckHResult(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, count, count / 2, g_quadIndexList,
                                                 D3DFMT_INDEX16, vertices, 24),
@@ -461,18 +456,10 @@ void DrawIndexedFromPool(int kind, UINT indexCount, UINT startIndex, int32_t ind
 namespace
 {
 // Before a reset or a change of the engine device: the default-pool objects go (the pool keeps its copies),
-// and so do the shaders, which are made again for the device that follows.
+// and so do the shaders, which are made again for the device that follows. D3DRender's release has unbound
+// them from the device already.
 void ReleaseDrawDeviceObjects()
 {
-    if (IDirect3DDevice9* device = GetEngineDevice())
-    {
-        device->SetPixelShader(nullptr);
-        device->SetVertexShader(nullptr);
-        device->SetVertexDeclaration(nullptr);
-        for (UINT stream = 0; stream < 3; ++stream)
-            device->SetStreamSource(stream, nullptr, 0, 0);
-        device->SetIndices(nullptr);
-    }
     VertexProgramManager::Get().Release();
     std::vector<int> slots;
     for (int i = 1; i < GetVertexProgramTableCount(); ++i)
@@ -583,8 +570,7 @@ void DrawFromVerts(int kind, const VertexArray& vertices)
         g_State.boundTexture[stage] = 0;
 
     const float* c = g_State.currentColour;
-    const uint32_t colour =
-        (ColourByte(c[3]) << 24) | (ColourByte(c[0]) << 16) | (ColourByte(c[1]) << 8) | ColourByte(c[2]);
+    const uint32_t colour = PackColour(c[0], c[1], c[2], c[3]);
 
     if (g_fromVertsCapacity < needed)
     {

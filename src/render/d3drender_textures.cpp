@@ -241,14 +241,6 @@ int64_t ProcessedLevelSize(int32_t width, int32_t height, int32_t level, int32_t
     return size;
 }
 
-// Copies rows of decoded texels (rowBytes each) into a locked rectangle.
-void WriteRows(const uint8_t* rows, size_t rowBytes, int32_t height, const D3DLOCKED_RECT& locked)
-{
-    auto* dst = static_cast<uint8_t*>(locked.pBits);
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(dst + size_t(y) * size_t(locked.Pitch), rows + size_t(y) * rowBytes, rowBytes);
-}
-
 // Writes one level of processed texels into a locked rectangle through the decoder of its code.
 void DecodeProcessedLevel(Texels source, int64_t levelSize, int32_t width, int32_t height, int32_t code,
                           const D3DLOCKED_RECT& locked)
@@ -261,8 +253,9 @@ void DecodeProcessedLevel(Texels source, int64_t levelSize, int32_t width, int32
     case kTexelArgb32:
     case kTexelAbgr32:
     {
+        // Copied as they are (no exchange of the first and third bytes for either code).
         const std::vector<uint8_t> rows = Deswizzle32(width, height, source.data, available);
-        WriteRows(rows.data(), size_t(width) * 4, height, locked);
+        CopyTexelRows(rows.data(), rows.size(), locked, width, height, kTexelArgb32);
         break;
     }
     case kTexelAlphaLum16:
@@ -270,7 +263,7 @@ void DecodeProcessedLevel(Texels source, int64_t levelSize, int32_t width, int32
     case kTexelArgb16:
     {
         const std::vector<uint8_t> rows = Deswizzle16(width, height, source.data, available);
-        WriteRows(rows.data(), size_t(width) * 2, height, locked);
+        CopyTexelRows(rows.data(), rows.size(), locked, width, height, kTexelAlphaLum16);
         break;
     }
     case kTexel8Bit:

@@ -5,6 +5,7 @@
 #include "platform/win32/window.h"
 #include "render/d3drender.h"
 #include "render/rendersystem.h"
+#include "render/screentext.h"
 #include "render/textureregistry.h"
 
 namespace
@@ -80,6 +81,7 @@ void DisplaySettings::Shutdown(int restoreGamma)
 {
     HWND window = g_pRenderSystem->GetWindow();
     ReleaseAllTextures();
+    ClearScreenText();
     D3DRender::SetEngineDevice(nullptr);
     g_pRenderSystem->Shutdown();
     if (restoreGamma)

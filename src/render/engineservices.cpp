@@ -25,6 +25,8 @@ void ReapplyInputState()
         s_Hooks.reapplyInputState();
 }
 
+float FrameTime = 0.1f;
+
 int g_bSoftShadows = 1;
 int g_bFrameBufferEffectsOn = 1;
 int g_bFrameBufferEffectsSetting = 1;

@@ -1,6 +1,6 @@
 // What the render system needs of subsystems that are not part of the device layer: the loading screen's
-// movie, the input layer, the frame-buffer effects, the scene's shadow pass and the vertex packing of
-// binary meshes.
+// movie, the input layer, the application's frame time, the frame-buffer effects, the scene's shadow pass
+// and the vertex packing of binary meshes.
 //
 // The GUI, the movie player and the input layer live above the engine, so the engine cannot call them:
 // the application installs an EngineHostHooks record at start-up, and until it does each service does
@@ -41,6 +41,12 @@ void InstallEngineHostHooks(const EngineHostHooks& hooks);
 // The loading screen's movie player, or null.
 IEngineMoviePlayer* GetLoadingScreenMovie();
 void ReapplyInputState();
+
+// ---- The application's frame clock ------------------------------------------------------------------------
+
+// The main loop's frame time in seconds, written once per frame before drawing (0.0001 to 0.25); the
+// colour-ramp fade and the debug screen text age by it. 0.1 until the first frame.
+extern float FrameTime;
 
 // ---- Renderer switches set from the settings
 // ---------------------------------------------------------------

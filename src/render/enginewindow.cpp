@@ -250,20 +250,17 @@ LARGE_INTEGER s_frameClockFrequency;
 
 uint32_t GetFrameClockMs()
 {
-    LARGE_INTEGER& s_origin = s_frameClockOrigin;
-    LARGE_INTEGER& s_frequency = s_frameClockFrequency;
-    bool& s_started = s_frameClockStarted;
-    LARGE_INTEGER now;
-    if (!s_started)
+    if (!s_frameClockStarted)
     {
-        if (!QueryPerformanceFrequency(&s_frequency) || s_frequency.QuadPart <= 0 ||
-            !QueryPerformanceCounter(&s_origin))
+        if (!QueryPerformanceFrequency(&s_frameClockFrequency) || s_frameClockFrequency.QuadPart <= 0 ||
+            !QueryPerformanceCounter(&s_frameClockOrigin))
             return GetTickCount();
-        s_started = true;
+        s_frameClockStarted = true;
     }
+    LARGE_INTEGER now;
     if (!QueryPerformanceCounter(&now))
         return GetTickCount();
-    return uint32_t((now.QuadPart - s_origin.QuadPart) * 1000 / s_frequency.QuadPart);
+    return uint32_t((now.QuadPart - s_frameClockOrigin.QuadPart) * 1000 / s_frameClockFrequency.QuadPart);
 }
 
 void UpdateFrameRate()

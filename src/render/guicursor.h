@@ -1,7 +1,7 @@
 // The GUI's mouse cursor as the renderer calls it: the window procedure refreshes the image on every
 // mouse move, and a display-mode change hides and shows it so that the image fits the new screen height.
 //
-// guicursor_stub.cpp does nothing until the GUI framework exists; it then installs the real calls.
+// The calls do nothing yet (guicursor.cpp); the GUI framework fills them in.
 #pragma once
 
 // When the cursor is shown, sets its image again (chosen by the screen height).

@@ -4,7 +4,7 @@
 
 #include "base/d3dlog.h"
 #include "base/qordebug.h"
-#include "platform/crt/crt.h"
+#include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
 #include "render/dx9state.h"
 
@@ -20,11 +20,6 @@ void StoreFloats(BYTE* at, float a, float b)
 {
     const float values[2] = {a, b};
     std::memcpy(at, values, sizeof(values));
-}
-
-DWORD ColourChannel(float value)
-{
-    return static_cast<DWORD>(crt::FloatToInt(value * 255.0f)) & 0xFFu;
 }
 
 } // namespace
@@ -169,8 +164,7 @@ void ImmVertexStream::SetVertexData(int element, float a, float b, float c, floa
     }
     else if (element == kImmDiffuse && m_nColourOffset)
     {
-        SetVertexColour(element, (ColourChannel(d) << 24) | (ColourChannel(a) << 16) |
-                                     (ColourChannel(b) << 8) | ColourChannel(c));
+        SetVertexColour(element, D3DRender::PackColour(a, b, c, d));
     }
 }
 

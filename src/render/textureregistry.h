@@ -1,6 +1,6 @@
 // The texture registry's whole-registry operations that the display code calls around a change of device.
 //
-// textureregistry_stub.cpp holds them until the texture registry exists: there are no registered textures.
+// So far there are no registered textures (textureregistry.cpp); the texture registry fills the calls in.
 #pragma once
 
 // Takes every registered texture back to the pending state and processes them all again; after the

@@ -1,10 +1,7 @@
 // The vertex program manager: the engine's named vertex programs and the one bound last.
 //
-// This is the interface the draw paths bind their programs through. The implementation in
-// vertexprogrammanager_stub.cpp is the least the draw paths need until the program loader exists: a
-// program record per name (made on first request, without a device program), the current-program memory
-// and the colour constant. Loading "shaderpc\%s.vso", the declarations and the lights come with the full
-// manager.
+// This is the interface the draw paths bind their programs through; vertexprogrammanager.cpp says which
+// operations it holds so far and which come with the program loader.
 #pragma once
 
 #include <cstdint>

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 namespace
 {
@@ -73,8 +75,18 @@ int RunProgramIn(const ScopedTempDir& dir)
     if (!fs::exists(exe))
         fs::copy_file(VESK_GAME_EXE, exe);
     const std::string command = "cd / && '" + exe + "' > /dev/null 2>&1";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Exit code 1 means another copy held the single-instance lock, which is machine-wide: a test running
+    // in parallel may hold it for a moment. Try again rather than report that as this run's result.
+    int code = -1;
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        const int status = std::system(command.c_str());
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code != 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return code;
 }
 
 TEST(Entry, FirstRunWritesTheSettingsFileAndASecondRunRewritesNothing)

@@ -3,6 +3,7 @@
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl/glshaderregistry.h"
+#include "support/presentparams.h"
 
 #include <gtest/gtest.h>
 
@@ -92,19 +93,7 @@ protected:
         SafeRelease(m_d3d);
     }
 
-    static D3DPRESENT_PARAMETERS Parameters()
-    {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-        return pp;
-    }
+    static D3DPRESENT_PARAMETERS Parameters() { return vesktest::WindowedPresentParameters(kSize, kSize); }
 
     // The back buffer as 0xAARRGGBB values, rows top first.
     std::vector<uint32_t> ReadBack(IDirect3DSurface9* target = nullptr)

@@ -1,5 +1,6 @@
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/recording/recordingdevice.h"
+#include "support/presentparams.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@ namespace
 
 D3DPRESENT_PARAMETERS WindowedParameters(UINT width = 640, UINT height = 480)
 {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = width;
-    pp.BackBufferHeight = height;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    D3DPRESENT_PARAMETERS pp = vesktest::WindowedPresentParameters(width, height);
     pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     return pp;
 }

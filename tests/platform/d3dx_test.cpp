@@ -1,6 +1,8 @@
 #include "platform/d3d9/formats.h"
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/d3dx/d3dx9.h"
+#include "support/jpegread.h"
+#include "support/presentparams.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace
 {
@@ -156,12 +156,7 @@ class D3DXTextureTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 32;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
+        D3DPRESENT_PARAMETERS pp = vesktest::WindowedPresentParameters(64, 32);
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
                   D3D_OK);
     }
@@ -360,27 +355,13 @@ TEST_F(D3DXTextureTest, SavesBmpTgaAndJpegFiles)
     EXPECT_EQ(D3DXSaveSurfaceToFileA("missing\\Screen0001.jpg", D3DXIFF_JPG, frame, nullptr, nullptr), E_FAIL)
         << "the folder does not exist";
     ASSERT_EQ(D3DXSaveSurfaceToFileA("Screen0001.jpg", D3DXIFF_JPG, frame, nullptr, nullptr), D3D_OK);
-    FILE* file = std::fopen(dir.Join("Screen0001.jpg").c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    jpeg_decompress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    ASSERT_EQ(jpeg_read_header(&info, TRUE), JPEG_HEADER_OK);
-    jpeg_start_decompress(&info);
-    EXPECT_EQ(info.output_width, 16u);
-    EXPECT_EQ(info.output_height, 8u);
-    ASSERT_EQ(info.output_components, 3);
-    std::vector<BYTE> row(16 * 3);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_read_scanlines(&info, rows, 1);
-    EXPECT_NEAR(row[0], 0xF0, 4);
-    EXPECT_NEAR(row[1], 0x80, 4);
-    EXPECT_NEAR(row[2], 0x20, 4);
-    jpeg_abort_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
+    vesktest::JpegPicture picture;
+    ASSERT_TRUE(vesktest::ReadJpeg(dir.Join("Screen0001.jpg"), picture));
+    EXPECT_EQ(picture.width, 16u);
+    EXPECT_EQ(picture.height, 8u);
+    EXPECT_NEAR(picture.At(0, 0)[0], 0xF0, 4);
+    EXPECT_NEAR(picture.At(0, 0)[1], 0x80, 4);
+    EXPECT_NEAR(picture.At(0, 0)[2], 0x20, 4);
 
     EXPECT_EQ(D3DXSaveSurfaceToFileA("shot.png", D3DXIFF_PNG, surface, nullptr, nullptr), D3DERR_INVALIDCALL);
     surface->Release();

@@ -107,13 +107,13 @@ TEST_F(BufferPoolTest, UnlockUploadsExactlyTheLockedRangeWithTheCallersFlags)
     EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
     EXPECT_EQ(desc.FVF, DWORD(D3DFVF_XYZ));
 
-    m_rec->locks.clear();
+    m_recording->locks.clear();
     Write(h, 16, Bytes(8, 100), D3DLOCK_NOOVERWRITE);
-    ASSERT_EQ(m_rec->locks.size(), 1u);
-    EXPECT_EQ(m_rec->locks[0].resource, static_cast<IUnknown*>(buffer));
-    EXPECT_EQ(m_rec->locks[0].offset, 16u);
-    EXPECT_EQ(m_rec->locks[0].size, 8u);
-    EXPECT_EQ(m_rec->locks[0].flags, DWORD(D3DLOCK_NOOVERWRITE));
+    ASSERT_EQ(m_recording->locks.size(), 1u);
+    EXPECT_EQ(m_recording->locks[0].resource, static_cast<IUnknown*>(buffer));
+    EXPECT_EQ(m_recording->locks[0].offset, 16u);
+    EXPECT_EQ(m_recording->locks[0].size, 8u);
+    EXPECT_EQ(m_recording->locks[0].flags, DWORD(D3DLOCK_NOOVERWRITE));
     std::vector<uint8_t> device = DeviceBytes(buffer);
     EXPECT_EQ(device[15], 0);
     EXPECT_EQ(device[16], 100);
@@ -121,12 +121,12 @@ TEST_F(BufferPoolTest, UnlockUploadsExactlyTheLockedRangeWithTheCallersFlags)
     EXPECT_EQ(device[24], 0);
 
     // Nothing pending: no upload. A read-only lock uploads nothing either.
-    m_rec->locks.clear();
+    m_recording->locks.clear();
     m_pool.Unlock(h);
     m_pool.Unlock(kNoBufferHandle);
     ASSERT_NE(m_pool.Lock(h, 0, 0, D3DLOCK_READONLY), nullptr);
     m_pool.Unlock(h);
-    EXPECT_TRUE(m_rec->locks.empty());
+    EXPECT_TRUE(m_recording->locks.empty());
     EXPECT_FALSE(m_pool.HasPendingUpload(h));
 }
 
@@ -148,17 +148,17 @@ TEST_F(BufferPoolTest, LocksOutsideTheBufferOrOfUnknownHandlesAreRefused)
 
 TEST_F(BufferPoolTest, SystemOnlyBufferNeverReachesTheDevice)
 {
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     const int32_t h = m_pool.AllocVertexBuffer(32, kBufferUsageSystemOnly, D3DFVF_XYZ, nullptr, m_device);
     ASSERT_NE(h, kNoBufferHandle);
     EXPECT_EQ(m_pool.GetDeviceBuffer(h), nullptr);
     Write(h, 0, Bytes(32));
     EXPECT_EQ(static_cast<uint8_t*>(m_pool.Lock(h, 31, 1, 0))[0], 32);
     m_pool.Unlock(h);
-    EXPECT_EQ(m_rec->CountCalls("CreateVertexBuffer"), 0u);
-    EXPECT_TRUE(m_rec->locks.empty());
+    EXPECT_EQ(m_recording->CountCalls("CreateVertexBuffer"), 0u);
+    EXPECT_TRUE(m_recording->locks.empty());
     EXPECT_TRUE(m_pool.Resize(h, 8, m_device));
-    EXPECT_EQ(m_rec->CountCalls("CreateVertexBuffer"), 0u);
+    EXPECT_EQ(m_recording->CountCalls("CreateVertexBuffer"), 0u);
 }
 
 TEST_F(BufferPoolTest, IndexBufferKnowsItsLowestIndexAndSpan)
@@ -198,12 +198,12 @@ TEST_F(BufferPoolTest, ResizeKeepsTheFirstBytesAndClipsPendingRanges)
     EXPECT_EQ(desc.FVF, DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE));
     EXPECT_EQ(DeviceBytes(resized), Bytes(16));
 
-    m_rec->locks.clear();
+    m_recording->locks.clear();
     m_pool.Unlock(h);
     m_pool.Unlock(h);
-    ASSERT_EQ(m_rec->locks.size(), 1u);
-    EXPECT_EQ(m_rec->locks[0].offset, 8u);
-    EXPECT_EQ(m_rec->locks[0].size, 8u);
+    ASSERT_EQ(m_recording->locks.size(), 1u);
+    EXPECT_EQ(m_recording->locks[0].offset, 8u);
+    EXPECT_EQ(m_recording->locks[0].size, 8u);
 
     // Growing keeps the old bytes; a failed device creation keeps the old buffer.
     ASSERT_TRUE(m_pool.Resize(h, 32, m_device));
@@ -229,17 +229,17 @@ TEST_F(BufferPoolTest, FreeUnbindsTheDeviceAndDropsPendingUploads)
     m_pool.Free(vb);
     m_pool.Free(ib);
     for (UINT stream = 0; stream < 3; ++stream)
-        EXPECT_EQ(m_rec->state.streams[stream].buffer, nullptr);
-    EXPECT_EQ(m_rec->state.indices, nullptr);
+        EXPECT_EQ(m_recording->state.streams[stream].buffer, nullptr);
+    EXPECT_EQ(m_recording->state.indices, nullptr);
     EXPECT_FALSE(m_pool.HasPendingUpload(vb));
-    EXPECT_EQ(m_rec->LiveResourceCount(), 0u);
+    EXPECT_EQ(m_recording->LiveResourceCount(), 0u);
 
     // The reused slot is not reached by the dropped upload.
     const int32_t again = m_pool.AllocVertexBuffer(8, 0, D3DFVF_XYZ, nullptr, m_device);
     ASSERT_EQ(again, vb);
-    m_rec->locks.clear();
+    m_recording->locks.clear();
     m_pool.Unlock(again);
-    EXPECT_TRUE(m_rec->locks.empty());
+    EXPECT_TRUE(m_recording->locks.empty());
 }
 
 TEST_F(BufferPoolTest, DeviceBuffersComeBackAfterAResetWithEveryWrite)
@@ -256,8 +256,8 @@ TEST_F(BufferPoolTest, DeviceBuffersComeBackAfterAResetWithEveryWrite)
     m_pool.ReleaseDeviceBuffers();
     EXPECT_EQ(m_pool.GetDeviceBuffer(vb), nullptr);
     EXPECT_EQ(m_pool.GetDeviceBuffer(ib), nullptr);
-    EXPECT_EQ(m_rec->LiveResourceCount(D3DPOOL_DEFAULT), 0u);
-    D3DPRESENT_PARAMETERS pp = m_rec->PresentParameters();
+    EXPECT_EQ(m_recording->LiveResourceCount(D3DPOOL_DEFAULT), 0u);
+    D3DPRESENT_PARAMETERS pp = m_recording->PresentParameters();
     ASSERT_EQ(m_device->Reset(&pp), D3D_OK);
 
     // Writes while the device is away reach the copies only; a freed slot stays free.
@@ -286,7 +286,7 @@ TEST_F(BufferPoolTest, DeviceBuffersComeBackAfterAResetWithEveryWrite)
     EXPECT_EQ(m_pool.GetMinIndex(ib), 20u);
     EXPECT_EQ(m_pool.GetIndexRange(ib), 31u);
     EXPECT_EQ(m_pool.GetDeviceBuffer(gone), nullptr);
-    EXPECT_EQ(m_rec->LiveResourceCount(D3DPOOL_DEFAULT), 2u);
+    EXPECT_EQ(m_recording->LiveResourceCount(D3DPOOL_DEFAULT), 2u);
 }
 
 TEST_F(BufferPoolTest, ARestoreTheDeviceRefusesLeavesTheCopy)
@@ -308,11 +308,11 @@ TEST_F(BufferPoolTest, ReleaseAllFreesEveryBufferAndCopy)
         m_pool.AllocVertexBuffer(16, 0, D3DFVF_XYZ, nullptr, m_device);
     m_pool.AllocIndexBuffer(16, 0, D3DFMT_INDEX16, nullptr, m_device);
     m_pool.ReleaseAll();
-    EXPECT_EQ(m_rec->LiveResourceCount(), 0u);
+    EXPECT_EQ(m_recording->LiveResourceCount(), 0u);
     EXPECT_EQ(m_pool.GetSize(Vertex(49)), 0u);
     EXPECT_EQ(m_pool.AllocVertexBuffer(16, 0, D3DFVF_XYZ, nullptr, m_device), Vertex(99));
     m_pool.Destroy();
-    EXPECT_EQ(m_rec->LiveResourceCount(), 0u);
+    EXPECT_EQ(m_recording->LiveResourceCount(), 0u);
 }
 
 } // namespace

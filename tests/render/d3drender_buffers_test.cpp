@@ -22,10 +22,19 @@ protected:
     {
         return AllocBuffer(false, count * stride, 0, format, nullptr);
     }
-    bool UploadedTransformBefore(size_t drawIndex = 0) const
+    // The first constant write goes to c0 (the transform) and is made before the first draw.
+    bool UploadedTransformBeforeFirstDraw() const
     {
-        return !m_rec->constantWrites.empty() && m_rec->constantWrites.front().startRegister == 0 &&
-               !m_rec->draws.empty() && drawIndex < m_rec->draws.size();
+        if (m_recording->constantWrites.empty() || m_recording->constantWrites.front().startRegister != 0)
+            return false;
+        for (const CallRecord& call : m_recording->calls)
+        {
+            if (std::strcmp(call.method, "SetVertexShaderConstantF") == 0)
+                return true;
+            if (std::strncmp(call.method, "Draw", 4) == 0)
+                return false;
+        }
+        return false;
     }
 };
 
@@ -85,7 +94,7 @@ TEST_F(DrawPathTest, QuadIndexBufferAlwaysHolds16384QuadsAndIsMadeOnce)
     const int32_t h = GetQuadIndexBufferHandle();
     ASSERT_NE(h, kNoBufferHandle);
     auto* buffer = static_cast<IDirect3DIndexBuffer9*>(GetDeviceBuffer(h));
-    EXPECT_EQ(m_rec->state.indices, buffer);
+    EXPECT_EQ(m_recording->state.indices, buffer);
     std::vector<uint8_t> bytes = DeviceBytes(buffer);
     ASSERT_EQ(bytes.size(), 16384u * 12);
     std::vector<uint16_t> indices(bytes.size() / 2);
@@ -97,21 +106,21 @@ TEST_F(DrawPathTest, QuadIndexBufferAlwaysHolds16384QuadsAndIsMadeOnce)
 
     // Big enough already: only bound again. Asks past 16-bit indices are capped.
     m_device->SetIndices(nullptr);
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     EnsureQuadIndexBuffer(16384);
     EnsureQuadIndexBuffer(40000);
     EXPECT_EQ(GetQuadIndexBufferHandle(), h);
-    EXPECT_EQ(m_rec->CountCalls("CreateIndexBuffer"), 0u);
-    EXPECT_TRUE(m_rec->locks.empty());
-    EXPECT_EQ(m_rec->state.indices, buffer);
+    EXPECT_EQ(m_recording->CountCalls("CreateIndexBuffer"), 0u);
+    EXPECT_TRUE(m_recording->locks.empty());
+    EXPECT_EQ(m_recording->state.indices, buffer);
 }
 
 TEST_F(DrawPathTest, QuadBatchesAreCappedAt60000VerticesOfWholeQuads)
 {
     const int32_t vb = VertexBuffer(70000, 24, kVertexPosition | kVertexDiffuse | kVertexTex1);
     RenderObjectsVTCQuad(vb, 70000);
-    ASSERT_EQ(m_rec->draws.size(), 1u);
-    const DrawCall& draw = m_rec->draws[0];
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    const DrawCall& draw = m_recording->draws[0];
     EXPECT_EQ(draw.kind, DrawCall::IndexedPrimitive);
     EXPECT_EQ(draw.primitiveType, D3DPT_TRIANGLELIST);
     EXPECT_EQ(draw.baseVertexIndex, 0);
@@ -123,31 +132,31 @@ TEST_F(DrawPathTest, QuadBatchesAreCappedAt60000VerticesOfWholeQuads)
     EXPECT_EQ(draw.streams[0].buffer, GetDeviceBuffer(vb));
     EXPECT_EQ(draw.indices, GetDeviceBuffer(GetQuadIndexBufferHandle()));
     EXPECT_EQ(CurrentProgram(), "FFDiffuseTex1VP");
-    EXPECT_TRUE(UploadedTransformBefore());
+    EXPECT_TRUE(UploadedTransformBeforeFirstDraw());
     EXPECT_TRUE(AllDrawsValid());
 
     // Nothing for 0; a partial quad is left out rather than indexed past the vertices.
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     RenderObjectsVTCQuad(vb, 0);
-    EXPECT_TRUE(m_rec->draws.empty());
+    EXPECT_TRUE(m_recording->draws.empty());
     RenderObjectsVTCQuad(vb, 6);
-    ASSERT_EQ(m_rec->draws.size(), 1u);
-    EXPECT_EQ(m_rec->draws[0].numVertices, 4u);
-    EXPECT_EQ(m_rec->draws[0].primitiveCount, 2u);
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(m_recording->draws[0].numVertices, 4u);
+    EXPECT_EQ(m_recording->draws[0].primitiveCount, 2u);
     // Never more vertices than the buffer holds.
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     RenderObjectsVTCQuad(VertexBuffer(8, 24), 400);
-    ASSERT_EQ(m_rec->draws.size(), 1u);
-    EXPECT_EQ(m_rec->draws[0].numVertices, 8u);
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(m_recording->draws[0].numVertices, 8u);
     EXPECT_TRUE(AllDrawsValid());
 
     // The caller-array form: 24-byte vertices, the quad index list, the same cap.
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     std::vector<uint8_t> vertices(70000 * 24, 0);
     DrawQuadList(vertices.data(), 70000);
     DrawQuadList(vertices.data(), 0);
-    ASSERT_EQ(m_rec->draws.size(), 1u);
-    const DrawCall& up = m_rec->draws[0];
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    const DrawCall& up = m_recording->draws[0];
     EXPECT_EQ(up.kind, DrawCall::IndexedPrimitiveUP);
     EXPECT_EQ(up.numVertices, 60000u);
     EXPECT_EQ(up.primitiveCount, 30000u);
@@ -167,29 +176,29 @@ TEST_F(DrawPathTest, PooledDrawsUseTheirStreamLayouts)
     // A start past the buffer draws nothing; a count past it is cut to what the buffer holds.
     RenderObjectsV(kPrimPoints, positions, 5, 30);
     RenderObjectsV(kPrimPoints, positions, 50, 20);
-    ASSERT_EQ(m_rec->draws.size(), 3u);
-    EXPECT_EQ(m_rec->draws[0].primitiveType, D3DPT_TRIANGLESTRIP);
-    EXPECT_EQ(m_rec->draws[0].start, 4u);
-    EXPECT_EQ(m_rec->draws[0].primitiveCount, 8u);
-    EXPECT_EQ(m_rec->draws[0].streams[0].stride, 12u);
-    EXPECT_EQ(m_rec->draws[1].primitiveType, D3DPT_LINELIST);
-    EXPECT_EQ(m_rec->draws[1].primitiveCount, 4u);
-    EXPECT_EQ(m_rec->draws[1].streams[0].stride, 16u);
+    ASSERT_EQ(m_recording->draws.size(), 3u);
+    EXPECT_EQ(m_recording->draws[0].primitiveType, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(m_recording->draws[0].start, 4u);
+    EXPECT_EQ(m_recording->draws[0].primitiveCount, 8u);
+    EXPECT_EQ(m_recording->draws[0].streams[0].stride, 12u);
+    EXPECT_EQ(m_recording->draws[1].primitiveType, D3DPT_LINELIST);
+    EXPECT_EQ(m_recording->draws[1].primitiveCount, 4u);
+    EXPECT_EQ(m_recording->draws[1].streams[0].stride, 16u);
     EXPECT_EQ(CurrentProgram(), "FFDiffuseVP");
-    EXPECT_EQ(m_rec->draws[2].primitiveCount, 10u);
+    EXPECT_EQ(m_recording->draws[2].primitiveCount, 10u);
     EXPECT_TRUE(AllDrawsValid());
 
     // Grass: two streams, two triangles a quad, no constant upload, streams unbound afterwards.
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     const int32_t second = VertexBuffer(24, 16);
     DrawLightmappedGrass(VertexBuffer(24, 12), second, 16, 4);
-    ASSERT_EQ(m_rec->draws.size(), 1u);
-    EXPECT_EQ(m_rec->draws[0].primitiveCount, 8u);
-    EXPECT_EQ(m_rec->draws[0].streams[1].stride, 16u);
-    EXPECT_EQ(m_rec->draws[0].streams[1].buffer, GetDeviceBuffer(second));
-    EXPECT_TRUE(m_rec->constantWrites.empty());
-    EXPECT_EQ(m_rec->state.streams[0].buffer, nullptr);
-    EXPECT_EQ(m_rec->state.streams[1].buffer, nullptr);
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(m_recording->draws[0].primitiveCount, 8u);
+    EXPECT_EQ(m_recording->draws[0].streams[1].stride, 16u);
+    EXPECT_EQ(m_recording->draws[0].streams[1].buffer, GetDeviceBuffer(second));
+    EXPECT_TRUE(m_recording->constantWrites.empty());
+    EXPECT_EQ(m_recording->state.streams[0].buffer, nullptr);
+    EXPECT_EQ(m_recording->state.streams[1].buffer, nullptr);
     EXPECT_TRUE(AllDrawsValid());
 }
 
@@ -214,23 +223,23 @@ TEST_F(DrawPathTest, IndexedPoolDrawsNeedTheProgramPathAndStayInsideTheBuffer)
     SetVertexProgramPath(true);
     BindVertexProgram(0);
     DrawIndexedFromPool(kPrimTriangles, 6, 0, ib);
-    EXPECT_TRUE(m_rec->draws.empty());
+    EXPECT_TRUE(m_recording->draws.empty());
 
     BindVertexProgram(slot);
     DrawIndexedFromPool(kPrimTriangles, 6, 0, ib);
     DrawIndexedFromPool(kPrimTriangleStrip, 3, 3, ib);
     DrawIndexedFromPool(kPrimTriangles, 6, 0, kNoBufferHandle);
     DrawIndexedFromPool(kPrimTriangles, 6, 3, ib); // past the six indices held
-    ASSERT_EQ(m_rec->draws.size(), 2u);
-    const DrawCall& draw = m_rec->draws[0];
+    ASSERT_EQ(m_recording->draws.size(), 2u);
+    const DrawCall& draw = m_recording->draws[0];
     EXPECT_EQ(draw.kind, DrawCall::IndexedPrimitive);
     EXPECT_EQ(draw.primitiveType, D3DPT_TRIANGLELIST);
     EXPECT_EQ(draw.minVertexIndex, 4u);
     EXPECT_EQ(draw.numVertices, 6u);
     EXPECT_EQ(draw.primitiveCount, 2u);
     EXPECT_EQ(draw.indices, GetDeviceBuffer(ib));
-    EXPECT_EQ(m_rec->draws[1].start, 3u);
-    EXPECT_EQ(m_rec->draws[1].primitiveCount, 1u);
+    EXPECT_EQ(m_recording->draws[1].start, 3u);
+    EXPECT_EQ(m_recording->draws[1].primitiveCount, 1u);
     EXPECT_TRUE(AllDrawsValid());
 
     g_State.capsMask = savedMask;
@@ -248,21 +257,21 @@ TEST_F(DrawPathTest, StreamBindingsUploadPendingRangesFirst)
     SetTexCoordStream(8, h);
     SetCurrentStage(0);
     // Both pending ranges went up, oldest first, before the bind.
-    ASSERT_EQ(m_rec->locks.size(), 2u);
-    EXPECT_EQ(m_rec->locks[1].offset, 24u);
-    EXPECT_EQ(m_rec->locks[1].flags, DWORD(D3DLOCK_NOOVERWRITE));
+    ASSERT_EQ(m_recording->locks.size(), 2u);
+    EXPECT_EQ(m_recording->locks[1].offset, 24u);
+    EXPECT_EQ(m_recording->locks[1].flags, DWORD(D3DLOCK_NOOVERWRITE));
     float first = 0;
     std::memcpy(&first, DeviceBytes(static_cast<IDirect3DVertexBuffer9*>(GetDeviceBuffer(h))).data(), 4);
     EXPECT_EQ(first, 2.5f);
-    EXPECT_EQ(m_rec->state.streams[4].buffer, GetDeviceBuffer(h));
-    EXPECT_EQ(m_rec->state.streams[4].stride, 8u);
+    EXPECT_EQ(m_recording->state.streams[4].buffer, GetDeviceBuffer(h));
+    EXPECT_EQ(m_recording->state.streams[4].stride, 8u);
 
     SetPositionStream(12, h);
     SetSecondStream(20, h);
-    EXPECT_EQ(m_rec->state.streams[0].stride, 12u);
-    EXPECT_EQ(m_rec->state.streams[1].stride, 20u);
+    EXPECT_EQ(m_recording->state.streams[0].stride, 12u);
+    EXPECT_EQ(m_recording->state.streams[1].stride, 20u);
     SetStreamFromPool(2, h, 12, 12);
-    EXPECT_EQ(m_rec->state.streams[2].offset, 12u);
+    EXPECT_EQ(m_recording->state.streams[2].offset, 12u);
 }
 
 TEST_F(DrawPathTest, CallerArraysDrawInTheCurrentColourByKind)
@@ -270,8 +279,8 @@ TEST_F(DrawPathTest, CallerArraysDrawInTheCurrentColourByKind)
     SetCurrentColour(1.0f, 0.5f, 0.0f, 1.0f);
     const float square[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     DrawFromVerts(kPrimLineLoop, VertexArray{&square[0][0], 4});
-    ASSERT_EQ(m_rec->draws.size(), 1u);
-    const DrawCall& loop = m_rec->draws[0];
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    const DrawCall& loop = m_recording->draws[0];
     EXPECT_EQ(loop.primitiveType, D3DPT_LINESTRIP);
     EXPECT_EQ(loop.primitiveCount, 4u);
     EXPECT_EQ(loop.streams[0].stride, 16u);
@@ -285,31 +294,32 @@ TEST_F(DrawPathTest, CallerArraysDrawInTheCurrentColourByKind)
     uint32_t colour = 0;
     std::memcpy(&colour, bytes.data() + 4 * 16 + 12, 4);
     EXPECT_EQ(colour, 0xFFFF7F00u);
-    EXPECT_EQ(m_rec->locks.front().flags, DWORD(D3DLOCK_DISCARD));
+    EXPECT_EQ(m_recording->locks.front().flags, DWORD(D3DLOCK_DISCARD));
     EXPECT_TRUE(AllDrawsValid());
 
     // Quads as fans at 0 and 4; kind 5 draws nothing; points get size 4.
     float eight[8][3] = {};
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     DrawFromVerts(kPrimQuads, VertexArray{&eight[0][0], 8});
     DrawFromVerts(kPrimTriangleFan, VertexArray{&eight[0][0], 8});
     DrawFromVerts(kPrimQuadStrip, VertexArray{&eight[0][0], 8});
-    ASSERT_EQ(m_rec->draws.size(), 2u);
+    ASSERT_EQ(m_recording->draws.size(), 2u);
     for (UINT q = 0; q < 2; ++q)
     {
-        EXPECT_EQ(m_rec->draws[q].primitiveType, D3DPT_TRIANGLEFAN);
-        EXPECT_EQ(m_rec->draws[q].start, 4 * q);
-        EXPECT_EQ(m_rec->draws[q].primitiveCount, 2u);
+        EXPECT_EQ(m_recording->draws[q].primitiveType, D3DPT_TRIANGLEFAN);
+        EXPECT_EQ(m_recording->draws[q].start, 4 * q);
+        EXPECT_EQ(m_recording->draws[q].primitiveCount, 2u);
     }
     EXPECT_TRUE(AllDrawsValid());
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     DrawFromVerts(kPrimPoints, VertexArray{&eight[0][0], 8});
-    ASSERT_EQ(m_rec->draws.size(), 1u);
-    EXPECT_EQ(m_rec->state.renderStates[D3DRS_POINTSIZE], std::bit_cast<DWORD>(4.0f));
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(m_recording->state.renderStates[D3DRS_POINTSIZE], std::bit_cast<DWORD>(4.0f));
+    EXPECT_TRUE(AllDrawsValid());
     // Too few vertices for a strip draws nothing rather than a wrapped count.
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     DrawFromVerts(kPrimTriangleStrip, VertexArray{&eight[0][0], 2});
-    EXPECT_TRUE(m_rec->draws.empty());
+    EXPECT_TRUE(m_recording->draws.empty());
 }
 
 TEST_F(DrawPathTest, CallerArrayBufferGrowsAndUnbindsTheCurrentStage)
@@ -323,22 +333,23 @@ TEST_F(DrawPathTest, CallerArrayBufferGrowsAndUnbindsTheCurrentStage)
     m_device->SetTexture(2, texture);
     SetCurrentStage(2);
     SetBoundTextureCache(2, 9);
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     DrawFromVerts(kPrimTriangles, VertexArray{many.data(), 300});
     SetCurrentStage(0);
-    ASSERT_EQ(m_rec->draws.size(), 1u);
-    EXPECT_EQ(m_rec->draws[0].primitiveCount, 100u);
-    EXPECT_GE(DeviceBytes(m_rec->draws[0].streams[0].buffer).size(), 300u * 16);
-    EXPECT_EQ(m_rec->state.textures[2], nullptr);
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(m_recording->draws[0].primitiveCount, 100u);
+    EXPECT_GE(DeviceBytes(m_recording->draws[0].streams[0].buffer).size(), 300u * 16);
+    EXPECT_TRUE(AllDrawsValid());
+    EXPECT_EQ(m_recording->state.textures[2], nullptr);
     EXPECT_EQ(g_State.boundTexture[2], 0);
     texture->Release();
 
     // A failed growth skips the draw.
     m_d3d->InjectResult("CreateVertexBuffer", D3DERR_OUTOFVIDEOMEMORY);
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     std::vector<float> more(400 * 3, 0.5f);
     DrawFromVerts(kPrimTriangles, VertexArray{more.data(), 400});
-    EXPECT_TRUE(m_rec->draws.empty());
+    EXPECT_TRUE(m_recording->draws.empty());
 }
 
 TEST_F(DrawPathTest, ImmediateStreamsAreChosenByVertexFormat)
@@ -347,8 +358,8 @@ TEST_F(DrawPathTest, ImmediateStreamsAreChosenByVertexFormat)
     SelectImmStream(0x1010);
     EXPECT_EQ(GetCurrentImmStream(), ImmRender::StreamForFormat(0x1010));
     EXPECT_EQ(CurrentProgram(), "FFTex1VP");
-    EXPECT_EQ(m_rec->state.vsConstantsF[94][0], 1.0f);
-    EXPECT_EQ(m_rec->state.vsConstantsF[94][3], 1.0f);
+    EXPECT_EQ(m_recording->state.vsConstantsF[94][0], 1.0f);
+    EXPECT_EQ(m_recording->state.vsConstantsF[94][3], 1.0f);
 
     // Two texture sets keep whatever program is bound; unknown formats change nothing.
     SelectImmStream(0x3010);
@@ -363,7 +374,7 @@ TEST_F(DrawPathTest, ImmediateStreamsAreChosenByVertexFormat)
     SelectImmStream(0x1011);
     EXPECT_EQ(CurrentProgram(), "FFDiffuseTex1VP");
 
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     ASSERT_TRUE(ImmBegin(kImmTriangles));
     for (int i = 0; i < 3; ++i)
     {
@@ -371,10 +382,10 @@ TEST_F(DrawPathTest, ImmediateStreamsAreChosenByVertexFormat)
         ImmAttribute(kImmPosition, float(i), 0, 0, 0);
     }
     ImmEnd(-1);
-    ASSERT_EQ(m_rec->draws.size(), 1u);
-    EXPECT_EQ(m_rec->draws[0].primitiveCount, 1u);
-    EXPECT_EQ(m_rec->draws[0].streams[0].stride, 24u);
-    EXPECT_EQ(m_rec->constantWrites.front().startRegister, 0u);
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(m_recording->draws[0].primitiveCount, 1u);
+    EXPECT_EQ(m_recording->draws[0].streams[0].stride, 24u);
+    EXPECT_EQ(m_recording->constantWrites.front().startRegister, 0u);
     EXPECT_TRUE(AllDrawsValid());
     ImmRender::ReleaseStreams();
 }
@@ -392,14 +403,14 @@ TEST_F(DrawPathTest, DynamicBufferLocksWithDiscardAndBindsAsStreamZero)
     GetGuiColourBuffer()->GetDesc(&desc);
     EXPECT_EQ(desc.Size, kGuiColourDynamicBytes);
 
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     ASSERT_NE(LockDynamicBuffer(), nullptr);
     UnlockDynamicBuffer();
-    ASSERT_EQ(m_rec->locks.size(), 1u);
-    EXPECT_EQ(m_rec->locks[0].flags, DWORD(D3DLOCK_DISCARD));
-    EXPECT_EQ(m_rec->locks[0].size, kGeneralDynamicBytes);
-    EXPECT_EQ(m_rec->state.streams[0].buffer, GetGeneralDynamicBuffer());
-    EXPECT_EQ(m_rec->state.streams[0].stride, 24u);
+    ASSERT_EQ(m_recording->locks.size(), 1u);
+    EXPECT_EQ(m_recording->locks[0].flags, DWORD(D3DLOCK_DISCARD));
+    EXPECT_EQ(m_recording->locks[0].size, kGeneralDynamicBytes);
+    EXPECT_EQ(m_recording->state.streams[0].buffer, GetGeneralDynamicBuffer());
+    EXPECT_EQ(m_recording->state.streams[0].stride, 24u);
 
     m_d3d->InjectResult("Lock", D3DERR_INVALIDCALL);
     EXPECT_EQ(LockDynamicBuffer(), nullptr);
@@ -448,8 +459,8 @@ TEST_F(DrawPathTest, DeviceResetReleasesAndRestoresEveryDefaultPoolBuffer)
     ReleaseDeviceObjects();
     EXPECT_EQ(GetGeneralDynamicBuffer(), nullptr);
     EXPECT_EQ(GetDeviceBuffer(h), nullptr);
-    EXPECT_EQ(m_rec->LiveResourceCount(D3DPOOL_DEFAULT), 0u);
-    D3DPRESENT_PARAMETERS pp = m_rec->PresentParameters();
+    EXPECT_EQ(m_recording->LiveResourceCount(D3DPOOL_DEFAULT), 0u);
+    D3DPRESENT_PARAMETERS pp = m_recording->PresentParameters();
     ASSERT_EQ(m_device->Reset(&pp), D3D_OK);
     RestoreDeviceObjects();
 
@@ -461,13 +472,13 @@ TEST_F(DrawPathTest, DeviceResetReleasesAndRestoresEveryDefaultPoolBuffer)
 
     // Giving the device up releases everything; the pool's copies stay for the next device.
     SetEngineDevice(nullptr);
-    EXPECT_EQ(m_rec->LiveResourceCount(D3DPOOL_DEFAULT), 0u);
+    EXPECT_EQ(m_recording->LiveResourceCount(D3DPOOL_DEFAULT), 0u);
     SetEngineDevice(m_device);
     EXPECT_NE(GetDeviceBuffer(h), nullptr);
     g_State.engineDevice = nullptr;
     ReleaseDeviceObjects();
     DestroyBufferPool();
-    EXPECT_EQ(m_rec->LiveResourceCount(), 0u);
+    EXPECT_EQ(m_recording->LiveResourceCount(), 0u);
     g_State.engineDevice = m_device;
 }
 

@@ -12,24 +12,39 @@
 #include "render/d3drender.h"
 #include "render/dx9state.h"
 #include "render/immrender.h"
+#include "support/presentparams.h"
 #include "support/testenv.h"
 
 namespace vesktest
 {
 
+// True when every draw recorded since the last ClearRecords succeeded on the device (inside a scene, within
+// its buffers) and used no index outside its declared vertex range.
+inline bool AllDrawsValid(const RecordingDevice& device)
+{
+    for (const DrawCall& draw : device.draws)
+    {
+        if (draw.result != D3D_OK || draw.indicesOutsideRange)
+            return false;
+    }
+    return true;
+}
+
 class D3DRenderFixture : public ::testing::Test
 {
 protected:
-    // Texture blend stages of the device; change before CreateDevice.
+    // A windowed 640x480 device in place of the current one, with `blendStages` texture blend stages (the
+    // rest of m_d3d->Adapter(0) as the test configured it).
     void CreateDevice(DWORD blendStages = 8)
     {
+        if (m_device)
+        {
+            D3DRender::g_State.engineDevice = nullptr;
+            Dx9_State::SetDevice(nullptr);
+            SafeRelease(m_device);
+        }
         m_d3d->Adapter(0).caps.MaxTextureBlendStages = blendStages;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.BackBufferWidth = 640;
-        pp.BackBufferHeight = 480;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        D3DPRESENT_PARAMETERS pp = WindowedPresentParameters(640, 480);
         IDirect3DDevice9* device = nullptr;
         ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                       &device),

@@ -33,11 +33,9 @@ protected:
         SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
         SettingsSerializer::Init("VeskRealm");
         vesktest::MakeDirs(m_dir.Join("shaderpc"));
-        SetDebugOutputHook([this](const char* text) { m_debug += text; });
     }
     void TearDown() override
     {
-        SetDebugOutputHook(nullptr);
         SetModuleFileNameOverride("");
         DrawFixture::TearDown();
     }
@@ -63,9 +61,6 @@ protected:
         return count;
     }
     static std::string NameOf(int id) { return RecordingDevice::ShaderName(GetPixelShader(id)); }
-
-    vesktest::ScopedTempDir m_dir;
-    std::string m_debug;
 };
 
 TEST_F(PixelShaderTest, TableNamesFiftySixShadersWithSixFallbacks)
@@ -87,7 +82,7 @@ TEST_F(PixelShaderTest, AMissingFileIsReportedAndLeavesItsSlotNull)
     WriteAll(false);
     std::remove(m_dir.Join("shaderpc/Blur.pso").c_str());
     EXPECT_EQ(LoadPixelShaders(), 1);
-    EXPECT_EQ(m_debug, "LoadPixelShaders(): CAN'T OPEN A FILE: shaderpc\\Blur.pso\n");
+    EXPECT_EQ(m_debugOutput, "LoadPixelShaders(): CAN'T OPEN A FILE: shaderpc\\Blur.pso\n");
     EXPECT_EQ(GetPixelShader(kPSBlur), nullptr);
     EXPECT_EQ(Loaded(), 55);
     EXPECT_EQ(NameOf(kPSPassv0), "Passv0");
@@ -95,9 +90,9 @@ TEST_F(PixelShaderTest, AMissingFileIsReportedAndLeavesItsSlotNull)
 
     // Selecting a slot sets its shader, or none for a null slot.
     SetPixelShaderById(kPSFog);
-    EXPECT_EQ(RecordingDevice::ShaderName(m_rec->state.pixelShader), "Fog");
+    EXPECT_EQ(RecordingDevice::ShaderName(m_recording->state.pixelShader), "Fog");
     SetPixelShaderById(kPSBlur);
-    EXPECT_EQ(m_rec->state.pixelShader, nullptr);
+    EXPECT_EQ(m_recording->state.pixelShader, nullptr);
 
     // A release clears every slot; a file gone by the next load stays null.
     ReleasePixelShaders();
@@ -132,8 +127,8 @@ TEST_F(PixelShaderTest, FallbackFilesLoadWithoutPixelShader2OrWhenForced)
         EXPECT_EQ(NameOf(kPSPassv0), "Passv0");
         ReleasePixelShaders();
     }
-    EXPECT_EQ(m_debug, "");
-    EXPECT_EQ(m_rec->LiveResourceCount(), 0u);
+    EXPECT_EQ(m_debugOutput, "");
+    EXPECT_EQ(m_recording->LiveResourceCount(), 0u);
 }
 
 TEST_F(PixelShaderTest, ADeviceRefusalIsReportedAndReloadingDoesNotLeak)
@@ -141,12 +136,12 @@ TEST_F(PixelShaderTest, ADeviceRefusalIsReportedAndReloadingDoesNotLeak)
     WriteAll(false);
     m_d3d->InjectResult("CreatePixelShaderByName", D3DERR_INVALIDCALL, 1, 3);
     LoadPixelShaders();
-    EXPECT_EQ(m_debug, "CreatePixelShader() fails: shaderpc\\Passt1.pso\n");
+    EXPECT_EQ(m_debugOutput, "CreatePixelShader() fails: shaderpc\\Passt1.pso\n");
     EXPECT_EQ(GetPixelShader(kPSPasst1), nullptr);
     EXPECT_EQ(Loaded(), 55);
     LoadPixelShaders();
     EXPECT_EQ(Loaded(), 56);
-    EXPECT_EQ(m_rec->LiveResourceCount(), 56u);
+    EXPECT_EQ(m_recording->LiveResourceCount(), 56u);
 }
 
 class VertexProgramTableTest : public DrawFixture
@@ -167,17 +162,17 @@ TEST_F(VertexProgramTableTest, SlotsAreTakenFromOneUpAndBoundWithTheirObjects)
     EXPECT_EQ(second, 2);
     ASSERT_TRUE(CreateVertexProgramObjects(first, "FFTex1VP", nullptr, 0, kPositionOnly));
 
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     BindVertexProgram(first);
     EXPECT_TRUE(IsVertexProgramActive());
-    EXPECT_EQ(RecordingDevice::ShaderName(m_rec->state.vertexShader), "FFTex1VP");
-    EXPECT_NE(m_rec->state.vertexDeclaration, nullptr);
+    EXPECT_EQ(RecordingDevice::ShaderName(m_recording->state.vertexShader), "FFTex1VP");
+    EXPECT_NE(m_recording->state.vertexDeclaration, nullptr);
 
     // Index 0 sends nothing to the device and clears the active flag.
-    m_rec->ClearRecords();
+    m_recording->ClearRecords();
     BindVertexProgram(0);
     EXPECT_FALSE(IsVertexProgramActive());
-    EXPECT_TRUE(m_rec->calls.empty());
+    EXPECT_TRUE(m_recording->calls.empty());
 
     // Freed slots and indices at or past the count are not slots; a freed slot is taken again first.
     const int freed[] = {first, 99, -4};
@@ -191,7 +186,7 @@ TEST_F(VertexProgramTableTest, SlotsAreTakenFromOneUpAndBoundWithTheirObjects)
     EXPECT_EQ(AllocVertexProgramSlot(), 16);
     EXPECT_EQ(GetVertexProgramTableCount(), 17);
     ClearVertexProgramTable();
-    EXPECT_EQ(m_rec->LiveResourceCount(), 0u);
+    EXPECT_EQ(m_recording->LiveResourceCount(), 0u);
 }
 
 TEST_F(VertexProgramTableTest, FailedCreationReportsFalse)
@@ -207,7 +202,7 @@ TEST_F(VertexProgramTableTest, FailedCreationReportsFalse)
     EXPECT_TRUE(CreateVertexProgramObjects(slot, "FFVP", nullptr, 0, kPositionOnly));
     // Creating again replaces the slot's objects without leaking them.
     EXPECT_TRUE(CreateVertexProgramObjects(slot, "FFVP", nullptr, 0, kPositionOnly));
-    EXPECT_EQ(m_rec->LiveResourceCount(), 2u);
+    EXPECT_EQ(m_recording->LiveResourceCount(), 2u);
 }
 
 } // namespace

@@ -2,23 +2,18 @@
 // through it and sampled where each of its blocks lands on the screen.
 #include "render/d3drender_textures.h"
 
-#include "platform/d3d9/backends.h"
-#include "render/d3drender.h"
-#include "render/dx9state.h"
+#include "gldevicefixture.h"
 #include "render/faketexture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace
 {
 
 using namespace D3DRender;
-
-constexpr UINT kSize = 64;
 
 struct RhwVertex
 {
@@ -35,69 +30,22 @@ bool ColourNear(uint32_t actual, uint32_t expected)
     return true;
 }
 
-class GLDeviceTextureTest : public testing::Test
+class GLDeviceTextureTest : public vesktest::GLDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        m_d3d = CreateGLDirect3D();
-        if (!m_d3d)
-            GTEST_SKIP() << "the OpenGL backend is not available";
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        const HRESULT hr = m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_device);
-        if (hr == D3DERR_NOTAVAILABLE)
-            GTEST_SKIP() << "no OpenGL 3.3 core context can be made here";
-        ASSERT_EQ(hr, D3D_OK);
-        g_State.engineDevice = m_device;
-        g_State.currentStage = 0;
-        Dx9_State::SetDevice(m_device);
-        ResetTextureTable();
+        GLDeviceFixture::SetUp();
+        if (m_device)
+            ResetTextureTable();
     }
 
     void TearDown() override
     {
         if (m_device)
-        {
             ResetTextureTable();
-            g_State.engineDevice = nullptr;
-            Dx9_State::SetDevice(nullptr);
-            EXPECT_EQ(m_device->Release(), 0u);
-        }
-        SafeRelease(m_d3d);
+        GLDeviceFixture::TearDown();
     }
-
-    std::vector<uint32_t> ReadBack()
-    {
-        IDirect3DSurface9* backBuffer = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        std::vector<uint32_t> pixels(kSize * kSize);
-        EXPECT_EQ(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
-        EXPECT_EQ(m_device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                        &copy, nullptr),
-                  D3D_OK);
-        if (backBuffer && copy && m_device->GetRenderTargetData(backBuffer, copy) == D3D_OK)
-        {
-            D3DLOCKED_RECT locked{};
-            EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-            for (UINT y = 0; y < kSize; ++y)
-                std::memcpy(&pixels[y * kSize], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
-                            kSize * 4);
-            copy->UnlockRect();
-        }
-        SafeRelease(copy);
-        SafeRelease(backBuffer);
-        return pixels;
-    }
-
-    IDirect3D9* m_d3d = nullptr;
-    IDirect3DDevice9* m_device = nullptr;
 };
 
 } // namespace

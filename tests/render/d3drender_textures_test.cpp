@@ -1,5 +1,6 @@
 #include "render/d3drender_textures.h"
 
+#include "d3drender_fixture.h"
 #include "models/devicecaps.h"
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/system.h"
@@ -71,39 +72,26 @@ std::vector<uint8_t> Sequence(size_t count, uint8_t start = 0)
     return v;
 }
 
-// A recording device handed to D3DRender as its engine device and to the state cache, with an empty
-// texture table.
-class DeviceTextureTest : public testing::Test
+// The D3DRender fixture's recording device on a capable card (pixel and vertex shaders, cube textures, so
+// bump textures are allowed), with an empty texture table.
+class DeviceTextureTest : public vesktest::D3DRenderFixture
 {
 protected:
     void SetUp() override
     {
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        ASSERT_EQ(
-            d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-            D3D_OK);
-        recording = AsRecordingDevice(device);
-        g_State.engineDevice = device;
-        g_State.currentStage = 0;
-        // A capable device: pixel and vertex shaders, cube textures (bump textures allowed).
+        D3DRenderFixture::SetUp();
         g_State.capsMask = kCapsAlways | kCapsPixelShaderAny | kCapsCubeTextures | kCapsVertexShader11;
         ResetDeviceCapsCache();
-        Dx9_State::SetDevice(device);
         ResetTextureTable();
-        recording->ClearRecords();
+        m_recording->ClearRecords();
     }
     void TearDown() override
     {
         ResetTextureTable();
-        g_State.engineDevice = nullptr;
-        Dx9_State::SetDevice(nullptr);
         g_State.capsMask = 0;
         ResetDeviceCapsCache();
-        EXPECT_EQ(recording->LiveResourceCount(), 0u) << "device textures leaked";
-        device->Release();
-        SetDebugOutputHook(nullptr);
+        EXPECT_EQ(m_recording->LiveResourceCount(), 0u) << "device textures leaked";
+        D3DRenderFixture::TearDown();
     }
 
     // Allocates a handle and binds it, as the texture module does before every creation.
@@ -116,12 +104,8 @@ protected:
 
     DWORD Sampler(DWORD stage, D3DSAMPLERSTATETYPE type) const
     {
-        return recording->state.samplerStates[stage][type];
+        return m_recording->state.samplerStates[stage][type];
     }
-
-    ScopedRecordingDirect3D d3d;
-    IDirect3DDevice9* device = nullptr;
-    RecordingDevice* recording = nullptr;
 };
 
 } // namespace
@@ -158,17 +142,17 @@ TEST_F(DeviceTextureTest, BindingZeroUnbindsAndAHandleWithoutTextureLeavesTheSta
     g_State.currentStage = 2;
     g_State.boundTexture[2] = 7;
     BindTexture(0);
-    ASSERT_EQ(recording->textureWrites.size(), 1u);
-    EXPECT_EQ(recording->textureWrites[0].stage, 2u);
-    EXPECT_EQ(recording->textureWrites[0].texture, nullptr);
+    ASSERT_EQ(m_recording->textureWrites.size(), 1u);
+    EXPECT_EQ(m_recording->textureWrites[0].stage, 2u);
+    EXPECT_EQ(m_recording->textureWrites[0].texture, nullptr);
     EXPECT_EQ(g_State.boundTexture[2], 0);
 
-    recording->ClearRecords();
+    m_recording->ClearRecords();
     g_State.boundTexture[2] = 5;
     const int32_t handle = AllocateTextureHandle();
     BindTexture(handle);
-    EXPECT_TRUE(recording->textureWrites.empty());
-    EXPECT_TRUE(recording->samplerStateWrites.empty());
+    EXPECT_TRUE(m_recording->textureWrites.empty());
+    EXPECT_TRUE(m_recording->samplerStateWrites.empty());
     EXPECT_EQ(g_State.boundTexture[2], 5);
     EXPECT_EQ(GetCurrentTextureHandle(), handle);
     BindTexture(12345); // outside the table: ignored
@@ -191,10 +175,10 @@ TEST_F(DeviceTextureTest, BindingAppliesTheRecordThenSetsTheTextureAndCubesClamp
     record->cube = 1;
 
     g_State.currentStage = 1;
-    recording->ClearRecords();
+    m_recording->ClearRecords();
     BindTexture(handle);
     std::vector<std::pair<DWORD, DWORD>> writes;
-    for (const StageStateWrite& w : recording->samplerStateWrites)
+    for (const StageStateWrite& w : m_recording->samplerStateWrites)
     {
         EXPECT_EQ(w.stage, 1u);
         writes.emplace_back(w.type, w.value);
@@ -212,8 +196,8 @@ TEST_F(DeviceTextureTest, BindingAppliesTheRecordThenSetsTheTextureAndCubesClamp
         {D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP},
     };
     EXPECT_EQ(writes, expected);
-    ASSERT_EQ(recording->textureWrites.size(), 1u);
-    EXPECT_EQ(recording->textureWrites[0].texture, GetDeviceTexture(handle));
+    ASSERT_EQ(m_recording->textureWrites.size(), 1u);
+    EXPECT_EQ(m_recording->textureWrites[0].texture, GetDeviceTexture(handle));
     EXPECT_EQ(g_State.boundTexture[1], handle);
 }
 
@@ -229,11 +213,11 @@ TEST_F(DeviceTextureTest, FreeingAHandleUnbindsItsTextureWhereverTheDeviceHasIt)
         BindTexture(handle);
     }
     FreeTextureHandle(handle);
-    EXPECT_EQ(recording->state.textures[0], nullptr);
-    EXPECT_EQ(recording->state.textures[3], nullptr);
+    EXPECT_EQ(m_recording->state.textures[0], nullptr);
+    EXPECT_EQ(m_recording->state.textures[3], nullptr);
     EXPECT_EQ(g_State.boundTexture[0], 0);
     EXPECT_EQ(g_State.boundTexture[3], 0);
-    EXPECT_EQ(recording->LiveResourceCount(), 0u);
+    EXPECT_EQ(m_recording->LiveResourceCount(), 0u);
 }
 
 TEST_F(DeviceTextureTest, NonPowerOfTwoPlainTextureIsOneClampedLevel)
@@ -612,7 +596,7 @@ TEST_F(DeviceTextureTest, RefusedProcessedVolumeIsLoggedAndMadeTwoD)
 {
     std::vector<std::string> debug;
     SetDebugOutputHook([&](const char* text) { debug.push_back(text); });
-    d3d->InjectResult("CreateVolumeTexture", D3DERR_OUTOFVIDEOMEMORY);
+    m_d3d->InjectResult("CreateVolumeTexture", D3DERR_OUTOFVIDEOMEMORY);
     FakeTexture texture;
     texture.name = "fog3d";
     texture.fileRange = 4;
@@ -667,9 +651,9 @@ TEST_F(DeviceTextureTest, ResetKeepsTheTableButForgetsWhatWasBound)
     // The device was put back to its defaults: nothing is believed bound, so the next bind really binds.
     EXPECT_EQ(GetBoundTexture(), 0);
     EXPECT_NE(GetDeviceTexture(handle), nullptr);
-    recording->ClearRecords();
+    m_recording->ClearRecords();
     BindTexture(handle);
-    EXPECT_EQ(recording->textureWrites.size(), 1u);
+    EXPECT_EQ(m_recording->textureWrites.size(), 1u);
     EXPECT_EQ(GetBoundTexture(), handle);
 
     // Giving up the device empties the table.

@@ -1,5 +1,5 @@
 // Fixture of the buffer, draw-path and shader tests: a recording device handed to D3DRender directly (no
-// device-object hooks run), and clean-up of everything the draw code keeps process-wide.
+// device-object hooks run) with a scene open, and clean-up of everything the draw code keeps process-wide.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/d3d9/recording/recordingdevice.h"
+#include "d3drender_fixture.h"
 #include "render/bufferpool.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
@@ -20,10 +20,17 @@
 namespace drawtest
 {
 
-class DrawFixture : public ::testing::Test
+// The D3DRender fixture with a scene open, since draws outside one fail on the device.
+class DrawFixture : public vesktest::D3DRenderFixture
 {
 protected:
-    void SetUp() override { CreateDevice(); }
+    void SetUp() override
+    {
+        D3DRenderFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    }
 
     void TearDown() override
     {
@@ -33,48 +40,19 @@ protected:
         D3DRender::ClearVertexProgramTable();
         VertexProgramManager::Get().Release();
         D3DRender::SetVertexProgramPath(false);
-        D3DRender::g_State.engineDevice = nullptr;
-        Dx9_State::SetDevice(nullptr);
-        if (m_device)
-            m_device->Release();
-        m_device = nullptr;
-        m_rec = nullptr;
+        D3DRenderFixture::TearDown();
     }
 
-    // A windowed device on adapter 0 (configure m_d3d->Adapter(0) before calling it again).
+    // A new device in place of the current one (configure m_d3d->Adapter(0) first), with a scene open.
     void CreateDevice()
     {
-        if (m_device)
-        {
-            D3DRender::g_State.engineDevice = nullptr;
-            m_device->Release();
-        }
-        D3DPRESENT_PARAMETERS pp{};
-        pp.Windowed = TRUE;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        IDirect3DDevice9* device = nullptr;
-        ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                      &device),
-                  D3D_OK);
-        m_device = device;
-        m_rec = AsRecordingDevice(device);
-        D3DRender::g_State.engineDevice = device;
-        Dx9_State::SetDevice(device);
-        // Draws outside a scene fail on the device, so every test draws inside one.
-        device->BeginScene();
+        D3DRenderFixture::CreateDevice();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
     }
 
-    // True when every draw recorded since the last ClearRecords succeeded on the device (the recording
-    // device refuses reads past a buffer) and used no index outside its declared vertex range.
-    bool AllDrawsValid() const
-    {
-        for (const DrawCall& draw : m_rec->draws)
-        {
-            if (draw.result != D3D_OK || draw.indicesOutsideRange)
-                return false;
-        }
-        return true;
-    }
+    bool AllDrawsValid() const { return vesktest::AllDrawsValid(*m_recording); }
 
     // The bytes a device buffer holds now.
     template <class Buffer> static std::vector<uint8_t> DeviceBytes(Buffer* buffer)
@@ -118,10 +96,6 @@ protected:
         VertexProgram* program = VertexProgramManager::Get().GetCurrent();
         return program ? program->Name() : "";
     }
-
-    ScopedRecordingDirect3D m_d3d;
-    IDirect3DDevice9* m_device = nullptr;
-    RecordingDevice* m_rec = nullptr;
 };
 
 } // namespace drawtest

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "d3drender_fixture.h"
+#include "drawfixture.h"
 #include "render/d3drender_buffers.h"
 
 namespace
@@ -11,18 +11,13 @@ namespace
 
 using vesktest::BoxCapture;
 
-class ImmRenderTest : public vesktest::D3DRenderFixture
+class ImmRenderTest : public drawtest::DrawFixture
 {
 protected:
     void SetUp() override
     {
-        D3DRenderFixture::SetUp();
+        DrawFixture::SetUp();
         ImmRender::CreateStreams();
-    }
-    void TearDown() override
-    {
-        D3DRender::DestroyBufferPool();
-        D3DRenderFixture::TearDown();
     }
 
     // Writes `count` vertices at (i, 0, 0) into a begun stream.
@@ -32,17 +27,7 @@ protected:
             stream.SetVertexData(kImmPosition, static_cast<float>(i), 0.0f, 0.0f, 1.0f);
     }
 
-    // The bytes of a stream's buffer.
-    static std::vector<BYTE> BufferBytes(ImmVertexStream& stream)
-    {
-        void* data = nullptr;
-        D3DVERTEXBUFFER_DESC desc{};
-        stream.GetBuffer()->GetDesc(&desc);
-        EXPECT_EQ(stream.GetBuffer()->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
-        std::vector<BYTE> bytes(static_cast<BYTE*>(data), static_cast<BYTE*>(data) + desc.Size);
-        stream.GetBuffer()->Unlock();
-        return bytes;
-    }
+    static std::vector<BYTE> BufferBytes(ImmVertexStream& stream) { return DeviceBytes(stream.GetBuffer()); }
 
     template <typename T> static T At(const std::vector<BYTE>& bytes, size_t offset)
     {
@@ -120,6 +105,7 @@ TEST_F(ImmRenderTest, EndDrawsEachPrimitiveKind)
         EXPECT_EQ(draw.start, 0u);
         EXPECT_EQ(draw.streams[0].buffer, stream.GetBuffer());
         EXPECT_EQ(draw.streams[0].stride, 24u);
+        EXPECT_TRUE(AllDrawsValid()) << "kind " << c.kind;
     }
 }
 
@@ -140,7 +126,6 @@ TEST_F(ImmRenderTest, SeveralQuadsDrawThroughTheSharedQuadIndexBuffer)
     EXPECT_EQ(draw.minVertexIndex, 0u);
     EXPECT_EQ(draw.start, 0u);
     EXPECT_NE(draw.indices, nullptr);
-    EXPECT_FALSE(draw.indicesOutsideRange);
 
     // A trailing partial quad is not drawn: its triangle would reach a vertex that was never written.
     ASSERT_TRUE(stream.Begin(kImmQuads));
@@ -148,7 +133,7 @@ TEST_F(ImmRenderTest, SeveralQuadsDrawThroughTheSharedQuadIndexBuffer)
     stream.End(-1);
     ASSERT_EQ(m_recording->draws.size(), 2u);
     EXPECT_EQ(m_recording->draws[1].primitiveCount, 2u);
-    EXPECT_FALSE(m_recording->draws[1].indicesOutsideRange);
+    EXPECT_TRUE(AllDrawsValid());
 }
 
 TEST_F(ImmRenderTest, VerticesAreWhiteUnlessColouredAndAttributesLandAtTheirOffsets)
@@ -197,6 +182,8 @@ TEST_F(ImmRenderTest, ATextureSetTheLayoutLacksIsLoggedAndIgnored)
     stream.SetVertexData2f(kImmTexCoord1, 1.0f, 1.0f);
     stream.SetVertexData(kImmPosition, 0.0f, 0.0f, 0.0f, 1.0f);
     stream.End(-1);
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_TRUE(AllDrawsValid());
 
     EXPECT_NE(m_debugOutput.find("SetVertexData2f(): Unexpected stream mode!\n"), std::string::npos);
     const std::vector<BYTE> bytes = BufferBytes(stream);
@@ -233,6 +220,9 @@ TEST_F(ImmRenderTest, WritingPastTheCapacityStopsThereWithOneAssertion)
     EXPECT_EQ(quad.GetVertexCount(), 24u);
     EXPECT_EQ(boxes.AssertCount(), 2);
     quad.End(-1);
+    ASSERT_EQ(m_recording->draws.size(), 3u);
+    EXPECT_EQ(m_recording->draws.back().primitiveCount, 24u);
+    EXPECT_TRUE(AllDrawsValid());
 }
 
 TEST_F(ImmRenderTest, BeginFailsWithoutABufferOrWhenTheLockFails)
@@ -271,6 +261,7 @@ TEST_F(ImmRenderTest, StreamsAreReleasedBeforeAResetAndRecreatedAfterIt)
     D3DPRESENT_PARAMETERS pp = m_recording->PresentParameters();
     ASSERT_EQ(m_device->Reset(&pp), D3D_OK);
     D3DRender::RestoreDeviceObjects();
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK); // a reset ends the scene
 
     for (int i = 0; i < ImmRender::kStreamCount; ++i)
     {
@@ -284,6 +275,7 @@ TEST_F(ImmRenderTest, StreamsAreReleasedBeforeAResetAndRecreatedAfterIt)
     WriteVertices(stream, 1);
     stream.End(-1);
     EXPECT_EQ(m_recording->draws.size(), 2u);
+    EXPECT_TRUE(AllDrawsValid());
 }
 
 } // namespace

@@ -612,3 +612,13 @@ void SwapRedBlue32(void* texels, size_t count)
     for (size_t i = 0; i < count; ++i, p += 4)
         std::swap(p[0], p[2]);
 }
+
+void FillTexelRect(BYTE* bits, size_t pitch, const RECT& rect, const BYTE* texel, UINT bytes)
+{
+    for (LONG y = rect.top; y < rect.bottom; ++y)
+    {
+        BYTE* row = bits + size_t(y) * pitch;
+        for (LONG x = rect.left; x < rect.right; ++x)
+            std::memcpy(row + size_t(x) * bytes, texel, bytes);
+    }
+}

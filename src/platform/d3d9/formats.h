@@ -48,3 +48,7 @@ bool WriteTexelARGB(D3DFORMAT format, uint32_t argb, BYTE* texel);
 
 // Swaps the red and blue bytes of 32-bit texels in place (A8R8G8B8 <-> A8B8G8R8).
 void SwapRedBlue32(void* texels, size_t count);
+
+// Writes one texel of `bytes` bytes into every texel of a rectangle (inside the image) of rows `pitch`
+// bytes apart: colour fills and clears of CPU-side surface memory.
+void FillTexelRect(BYTE* bits, size_t pitch, const RECT& rect, const BYTE* texel, UINT bytes);

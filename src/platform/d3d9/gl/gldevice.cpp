@@ -370,11 +370,8 @@ void GLDevice::SetDefaultState()
     m_dirtySamplers = 0xFFFF;
     for (auto& serial : m_serial)
         ++serial;
-    m_vsDirtyBegin = 0;
-    m_vsDirtyEnd = D3D_MAX_VS_CONSTANTS;
-    m_psDirtyBegin = 0;
-    m_psDirtyEnd = D3D_MAX_PS_CONSTANTS;
-    m_vsConstOwner = m_psConstOwner = nullptr;
+    m_vsUpload = {0, D3D_MAX_VS_CONSTANTS, nullptr};
+    m_psUpload = {0, D3D_MAX_PS_CONSTANTS, nullptr};
     m_program = nullptr;
 }
 
@@ -1509,16 +1506,7 @@ HRESULT GLDevice::SetVertexShaderConstantF(UINT startRegister, const float* cons
     if (vector4fCount == 0)
         return D3D_OK;
     memcpy(m_vsConstF[startRegister], constantData, size_t(vector4fCount) * 4 * sizeof(float));
-    if (m_vsDirtyEnd <= m_vsDirtyBegin)
-    {
-        m_vsDirtyBegin = startRegister;
-        m_vsDirtyEnd = startRegister + vector4fCount;
-    }
-    else
-    {
-        m_vsDirtyBegin = std::min(m_vsDirtyBegin, startRegister);
-        m_vsDirtyEnd = std::max(m_vsDirtyEnd, startRegister + vector4fCount);
-    }
+    m_vsUpload.MarkWritten(startRegister, vector4fCount);
     Touch(kUVSConst);
     return D3D_OK;
 }
@@ -1570,16 +1558,7 @@ HRESULT GLDevice::SetPixelShaderConstantF(UINT startRegister, const float* const
     if (vector4fCount == 0)
         return D3D_OK;
     memcpy(m_psConstF[startRegister], constantData, size_t(vector4fCount) * 4 * sizeof(float));
-    if (m_psDirtyEnd <= m_psDirtyBegin)
-    {
-        m_psDirtyBegin = startRegister;
-        m_psDirtyEnd = startRegister + vector4fCount;
-    }
-    else
-    {
-        m_psDirtyBegin = std::min(m_psDirtyBegin, startRegister);
-        m_psDirtyEnd = std::max(m_psDirtyEnd, startRegister + vector4fCount);
-    }
+    m_psUpload.MarkWritten(startRegister, vector4fCount);
     Touch(kUPSConst);
     return D3D_OK;
 }

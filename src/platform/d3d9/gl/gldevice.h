@@ -329,9 +329,6 @@ private:
     };
     uint32_t m_serial[kUCount] = {};
     void Touch(UniformGroup group) { ++m_serial[group]; }
-    // Registers changed since the current program last uploaded (the rest it already has).
-    UINT m_vsDirtyBegin = 0, m_vsDirtyEnd = 0;
-    UINT m_psDirtyBegin = 0, m_psDirtyEnd = 0;
 
     // Programs by (vertex id, pixel id, tail). Fixed-function keys are interned to ids with the top bit set.
     struct Program
@@ -403,8 +400,18 @@ private:
     // World x view, its product with the projection and the normal matrix, as of m_matrixSerial.
     uint32_t m_matrixSerial = ~0u;
     float m_worldView[16], m_worldViewProj[16], m_normalMatrix[9];
-    const Program* m_vsConstOwner = nullptr; // the program the dirty register range is relative to
-    const Program* m_psConstOwner = nullptr;
+    // One bank of float constants on its way to the programs: the registers changed since `owner` (the
+    // program that uploaded last) took them. Any other program needs all of them.
+    struct ConstantUpload
+    {
+        UINT dirtyBegin = 0, dirtyEnd = 0;
+        const Program* owner = nullptr;
+
+        void MarkWritten(UINT start, UINT count);
+        // Makes `program`'s `count` registers at `location` current from `registers`.
+        void Upload(const Program& program, GLint location, GLint count, const float (*registers)[4]);
+    };
+    ConstantUpload m_vsUpload, m_psUpload;
     GLuint m_gammaProgram = 0, m_gammaTexture = 0, m_gammaVao = 0;
     GLint m_gammaSourceLocation = -1, m_gammaLutLocation = -1, m_gammaFlipLocation = -1;
     GLuint m_frontTexture = 0;

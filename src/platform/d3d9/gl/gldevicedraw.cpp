@@ -6,6 +6,7 @@
 #include "platform/d3d9/gl/glshaderregistry.h"
 
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/primitivecount.h"
 
 #include <epoxy/gl.h>
 
@@ -21,6 +22,20 @@ namespace
 {
 
 constexpr uint32_t kFixedFunctionId = 0x80000000u;
+
+// The program-source id of a fixed-function key: its index among the keys seen so far (interned on first
+// sight), marked as fixed function.
+template <class Key, class Map>
+uint32_t InternFixedFunctionKey(Map& ids, std::vector<const Key*>& keys, const Key& key)
+{
+    auto found = ids.find(key);
+    if (found == ids.end())
+    {
+        found = ids.emplace(key, uint32_t(keys.size())).first;
+        keys.push_back(&found->first);
+    }
+    return kFixedFunctionId | found->second;
+}
 
 float BitsFloat(DWORD bits)
 {
@@ -61,21 +76,6 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE type)
     case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
     case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
     default: return GL_TRIANGLES;
-    }
-}
-
-// Vertices (or indices) a primitive count of a type reads; 0 for an unknown type.
-uint64_t VertexCount(D3DPRIMITIVETYPE type, UINT primitives)
-{
-    switch (type)
-    {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return uint64_t(primitives) * 2;
-    case D3DPT_LINESTRIP: return uint64_t(primitives) + 1;
-    case D3DPT_TRIANGLELIST: return uint64_t(primitives) * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return uint64_t(primitives) + 2;
-    default: return 0;
     }
 }
 
@@ -568,13 +568,7 @@ bool GLDevice::ApplyProgram()
     else if ((m_dirty & (kDirtyVertexKey | kDirtyProgram)) || !(m_vertexId & kFixedFunctionId))
     {
         UpdateFixedFunctionVertexKey(m_vertexKey);
-        auto found = m_vertexKeyIds.find(m_vertexKey);
-        if (found == m_vertexKeyIds.end())
-        {
-            found = m_vertexKeyIds.emplace(m_vertexKey, uint32_t(m_vertexKeys.size())).first;
-            m_vertexKeys.push_back(&found->first);
-        }
-        m_vertexId = kFixedFunctionId | found->second;
+        m_vertexId = InternFixedFunctionKey(m_vertexKeyIds, m_vertexKeys, m_vertexKey);
     }
     if (m_pixelShader)
     {
@@ -583,13 +577,7 @@ bool GLDevice::ApplyProgram()
     else if ((m_dirty & (kDirtyPixelKey | kDirtyProgram)) || !(m_pixelId & kFixedFunctionId))
     {
         UpdateFixedFunctionPixelKey(m_pixelKey);
-        auto found = m_pixelKeyIds.find(m_pixelKey);
-        if (found == m_pixelKeyIds.end())
-        {
-            found = m_pixelKeyIds.emplace(m_pixelKey, uint32_t(m_pixelKeys.size())).first;
-            m_pixelKeys.push_back(&found->first);
-        }
-        m_pixelId = kFixedFunctionId | found->second;
+        m_pixelId = InternFixedFunctionKey(m_pixelKeyIds, m_pixelKeys, m_pixelKey);
     }
     m_dirty &= ~programBits;
     Program* program = LookupProgram(m_vertexId, m_pixelId, CurrentTailKey().Packed());
@@ -917,38 +905,45 @@ void GLDevice::ApplyUniforms()
     if (p.serial[kUVSConst] != m_serial[kUVSConst])
     {
         p.serial[kUVSConst] = m_serial[kUVSConst];
-        if (p.vc >= 0 && p.vcCount > 0)
-        {
-            // The program that uploaded last needs only the registers written since; any other needs all.
-            UINT begin = 0, end = UINT(p.vcCount);
-            if (m_vsConstOwner == &p)
-            {
-                begin = m_vsDirtyBegin;
-                end = std::min(m_vsDirtyEnd, UINT(p.vcCount));
-            }
-            if (begin < end)
-                glUniform4fv(p.vc + GLint(begin), GLsizei(end - begin), m_vsConstF[begin]);
-            m_vsConstOwner = &p;
-            m_vsDirtyBegin = m_vsDirtyEnd = 0;
-        }
+        m_vsUpload.Upload(p, p.vc, p.vcCount, m_vsConstF);
     }
     if (p.serial[kUPSConst] != m_serial[kUPSConst])
     {
         p.serial[kUPSConst] = m_serial[kUPSConst];
-        if (p.pc >= 0 && p.pcCount > 0)
-        {
-            UINT begin = 0, end = UINT(p.pcCount);
-            if (m_psConstOwner == &p)
-            {
-                begin = m_psDirtyBegin;
-                end = std::min(m_psDirtyEnd, UINT(p.pcCount));
-            }
-            if (begin < end)
-                glUniform4fv(p.pc + GLint(begin), GLsizei(end - begin), m_psConstF[begin]);
-            m_psConstOwner = &p;
-            m_psDirtyBegin = m_psDirtyEnd = 0;
-        }
+        m_psUpload.Upload(p, p.pc, p.pcCount, m_psConstF);
     }
+}
+
+void GLDevice::ConstantUpload::MarkWritten(UINT start, UINT count)
+{
+    if (dirtyEnd <= dirtyBegin)
+    {
+        dirtyBegin = start;
+        dirtyEnd = start + count;
+    }
+    else
+    {
+        dirtyBegin = std::min(dirtyBegin, start);
+        dirtyEnd = std::max(dirtyEnd, start + count);
+    }
+}
+
+void GLDevice::ConstantUpload::Upload(const Program& program, GLint location, GLint count,
+                                      const float (*registers)[4])
+{
+    if (location < 0 || count <= 0)
+        return;
+    // The program that uploaded last needs only the registers written since; any other needs all.
+    UINT begin = 0, end = UINT(count);
+    if (owner == &program)
+    {
+        begin = dirtyBegin;
+        end = std::min(dirtyEnd, UINT(count));
+    }
+    if (begin < end)
+        glUniform4fv(location + GLint(begin), GLsizei(end - begin), registers[begin]);
+    owner = &program;
+    dirtyBegin = dirtyEnd = 0;
 }
 
 bool GLDevice::PrepareDraw()
@@ -1100,7 +1095,7 @@ HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0)
         return D3D_OK;
-    const uint64_t count = VertexCount(primitiveType, primitiveCount);
+    const uint64_t count = PrimitiveVertexCount(primitiveType, primitiveCount);
     if (count > 0x7FFFFFFF || uint64_t(startVertex) + count > 0x7FFFFFFF)
         return D3DERR_INVALIDCALL;
     if (!PrepareDraw() || !ApplyVertexInput() ||
@@ -1118,7 +1113,7 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, INT baseV
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0)
         return D3D_OK;
-    const uint64_t count = VertexCount(primitiveType, primitiveCount);
+    const uint64_t count = PrimitiveVertexCount(primitiveType, primitiveCount);
     const GLBufferStore& store = m_indices->Store();
     if (uint64_t(startIndex) + count > store.Length() / 2)
         return D3DERR_INVALIDCALL;
@@ -1158,7 +1153,7 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitive
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0)
         return D3D_OK;
-    const uint64_t count = VertexCount(primitiveType, primitiveCount);
+    const uint64_t count = PrimitiveVertexCount(primitiveType, primitiveCount);
     const uint64_t bytes = count * vertexStreamZeroStride;
     if (bytes > (256u << 20))
         return D3DERR_INVALIDCALL;
@@ -1188,7 +1183,7 @@ HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT mi
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0)
         return D3D_OK;
-    const uint64_t count = VertexCount(primitiveType, primitiveCount);
+    const uint64_t count = PrimitiveVertexCount(primitiveType, primitiveCount);
     const uint64_t vertices = uint64_t(minVertexIndex) + numVertices;
     if (count > (64u << 20) || vertices > 0x10000 || vertices * vertexStreamZeroStride > (256u << 20))
         return D3DERR_INVALIDCALL;
@@ -1506,28 +1501,12 @@ HRESULT GLDevice::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOL
         return D3DERR_INVALIDCALL;
     if (target->Kind() == SurfaceKind::OffscreenPlain)
     {
-        const DWORD a = color >> 24, red = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
-        uint32_t value;
-        UINT bytes;
-        switch (desc.Format)
-        {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8: value = color, bytes = 4; break;
-        case D3DFMT_A8B8G8R8:
-        case D3DFMT_X8B8G8R8: value = (a << 24) | (b << 16) | (g << 8) | red, bytes = 4; break;
-        case D3DFMT_R5G6B5: value = ((red >> 3) << 11) | ((g >> 2) << 5) | (b >> 3), bytes = 2; break;
-        case D3DFMT_A1R5G5B5:
-        case D3DFMT_X1R5G5B5: value = ((a >> 7) << 15) | ((red >> 3) << 10) | ((g >> 3) << 5) | (b >> 3), bytes = 2; break;
-        case D3DFMT_A4R4G4B4: value = ((a >> 4) << 12) | ((red >> 4) << 8) | ((g >> 4) << 4) | (b >> 4), bytes = 2; break;
-        default: return D3DERR_INVALIDCALL;
-        }
-        const UINT pitch = FormatPitch(desc.Format, desc.Width);
-        for (LONG y = r.top; y < r.bottom; ++y)
-        {
-            uint8_t* row = target->CpuMemory().data() + size_t(y) * pitch;
-            for (LONG x = r.left; x < r.right; ++x)
-                memcpy(row + size_t(x) * bytes, &value, bytes);
-        }
+        BYTE texel[16];
+        if (IsCompressedFormat(desc.Format) || IsDepthStencilFormat(desc.Format) ||
+            !WriteTexelARGB(desc.Format, color, texel))
+            return D3DERR_INVALIDCALL;
+        FillTexelRect(target->CpuMemory().data(), FormatPitch(desc.Format, desc.Width), r, texel,
+                      FormatBytesPerTexel(desc.Format));
         return D3D_OK;
     }
     if (!target->IsRenderTargetImage() || !target->Valid())

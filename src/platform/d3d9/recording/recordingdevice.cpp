@@ -2,6 +2,7 @@
 #include "platform/d3d9/recording/recordingdevice.h"
 
 #include "platform/d3d9/formats.h"
+#include "platform/d3d9/primitivecount.h"
 #include "platform/d3d9/recording/recordingresources.h"
 
 #include <algorithm>
@@ -23,26 +24,6 @@ D3DMATRIX Identity()
     D3DMATRIX m{};
     m._11 = m._22 = m._33 = m._44 = 1.0f;
     return m;
-}
-
-// Vertices a primitive count reads for a primitive type (0 for an unknown type).
-UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives)
-{
-    switch (type)
-    {
-    case D3DPT_POINTLIST:
-        return primitives;
-    case D3DPT_LINELIST:
-        return primitives * 2;
-    case D3DPT_LINESTRIP:
-        return primitives + 1;
-    case D3DPT_TRIANGLELIST:
-        return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN:
-        return primitives + 2;
-    }
-    return 0;
 }
 
 bool ValidTransform(D3DTRANSFORMSTATETYPE state)
@@ -86,15 +67,14 @@ Surface* AsSurface(IDirect3DSurface9* surface)
     return dynamic_cast<Surface*>(surface);
 }
 
-// Fills a rectangle of a surface's memory with one texel value of its format.
+// Fills the part of a rectangle inside a surface's memory with one texel value of its format.
 void FillRect(Surface* surface, const RECT& rect, const BYTE* texel, UINT bytes)
 {
     recording_detail::Level& level = surface->Memory();
-    const LONG right = std::min<LONG>(rect.right, LONG(level.width));
-    const LONG bottom = std::min<LONG>(rect.bottom, LONG(level.height));
-    for (LONG y = std::max<LONG>(rect.top, 0); y < bottom; ++y)
-        for (LONG x = std::max<LONG>(rect.left, 0); x < right; ++x)
-            std::memcpy(level.bytes.data() + size_t(y) * level.pitch + size_t(x) * bytes, texel, bytes);
+    const RECT inside = {std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0),
+                         std::min<LONG>(rect.right, LONG(level.width)),
+                         std::min<LONG>(rect.bottom, LONG(level.height))};
+    FillTexelRect(level.bytes.data(), level.pitch, inside, texel, bytes);
 }
 } // namespace
 
@@ -1339,7 +1319,7 @@ HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, 
     draw.start = startVertex;
     draw.primitiveCount = primitiveCount;
     SnapshotDraw(draw);
-    const UINT vertices = VertexCount(type, primitiveCount);
+    const uint64_t vertices = PrimitiveVertexCount(type, primitiveCount);
     // Reading past the end of stream 0 would read outside the buffer: refused.
     draw.result = (!state.inScene || vertices == 0 || !StreamHolds(state.streams[0], startVertex, vertices))
                       ? D3DERR_INVALIDCALL
@@ -1361,13 +1341,13 @@ HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVer
     draw.start = startIndex;
     draw.primitiveCount = primitiveCount;
     SnapshotDraw(draw);
-    const UINT indexCount = VertexCount(type, primitiveCount);
+    const uint64_t indexCount = PrimitiveVertexCount(type, primitiveCount);
     auto* indices = dynamic_cast<recording_detail::IndexBuffer*>(state.indices);
     const bool indicesInBuffer =
         indexCount != 0 && indices && (uint64_t(startIndex) + indexCount) * 2 <= indices->bytes.size();
     if (indicesInBuffer)
     {
-        for (UINT i = 0; i < indexCount; ++i)
+        for (uint64_t i = 0; i < indexCount; ++i)
         {
             WORD index;
             std::memcpy(&index, indices->bytes.data() + (size_t(startIndex) + i) * 2, 2);
@@ -1394,7 +1374,7 @@ HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCo
     draw.primitiveCount = primitiveCount;
     draw.vertexStride = vertexStride;
     SnapshotDraw(draw);
-    const UINT vertices = VertexCount(type, primitiveCount);
+    const uint64_t vertices = PrimitiveVertexCount(type, primitiveCount);
     const bool argumentsValid = vertices != 0 && vertexData && vertexStride != 0;
     // The caller's memory is recorded even when the call fails (outside a scene), for inspection.
     if (argumentsValid)
@@ -1426,7 +1406,7 @@ HRESULT RecordingDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minV
     draw.primitiveCount = primitiveCount;
     draw.vertexStride = vertexStride;
     SnapshotDraw(draw);
-    const UINT indexCount = VertexCount(type, primitiveCount);
+    const uint64_t indexCount = PrimitiveVertexCount(type, primitiveCount);
     const bool argumentsValid = indexCount != 0 && indexData && vertexData && vertexStride != 0 && numVertices != 0 &&
                                 indexFormat == D3DFMT_INDEX16;
     if (argumentsValid)

@@ -1,0 +1,538 @@
+// Application requests: the request record, posting, the teardown of the running game, the rebuild of
+// the game services and carrying each kind of request out at the end of the frame.
+#include "app/apprequest.h"
+
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/campaign.h"
+#include "app/gameoptions.h"
+#include "app/inputstaterequest.h"
+#include "app/startup.h"
+#include "app/worldtimer.h"
+#include "base/d3dlog.h"
+#include "combat/combat.h"
+#include "combat/crusteffect.h"
+#include "combat/dyingtypes.h"
+#include "combat/rules.h"
+#include "combat/rumblemanager.h"
+#include "creatures/creature.h"
+#include "frontend/panelloadingscreen.h"
+#include "gui/floaty.h"
+#include "gui/guimanager.h"
+#include "gui/panelconfirmation.h"
+#include "minigame/minigame.h"
+#include "objects/aimaster.h"
+#include "objects/gemtable.h"
+#include "platform/win32/system.h"
+#include "platform/win32/window.h"
+#include "render/enginewindow.h"
+#include "scene/verdaninterface.h"
+#include "script/virtualmachine.h"
+#include "sound/qormovieplayer.h"
+#include "sound/qorsound.h"
+#include "story/interpolator.h"
+#include "story/timedmessagequeue.h"
+#include "story/tutoriallist.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Messages shown over the main menu when a request could not be carried out.
+constexpr int32_t kStrRefNewGameFailed = 43781;
+constexpr int32_t kStrRefLoadFailed = 46952;
+
+AppExitFunction s_pfnAppExit = nullptr;
+
+bool IsKnownKind(int32_t kind)
+{
+    return kind >= CAppRequest::kReturn && kind <= CAppRequest::kQuit;
+}
+
+// Copies at most size - 1 characters and always terminates.
+void CopyBounded(char* out, size_t size, const char* text)
+{
+    if (size == 0)
+        return;
+    const size_t length = text ? strnlen(text, size - 1) : 0;
+    if (length)
+        std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+// A load path names a slot below "SAVE:", unless it holds "INPROGRESS": the in-progress folder is then
+// read as it stands and the path is not used as a folder name.
+bool IsSafeLoadPath(const CQorString& path)
+{
+    return std::strstr(path.CStr(), "INPROGRESS") != nullptr || IsSafeSaveSlotName(path);
+}
+
+// The list index of an object's area: bits 19 to 26 of its id.
+int32_t AreaIndexOfObjectId(uint32_t objectId)
+{
+    return int32_t((objectId >> 19) & 0xFF);
+}
+
+// The common end of a new game, a load and a demo: the game runs, the player's input state is held, the
+// request's port drives it, and the player's area (or the one it was heading for) becomes active.
+void EnterStartedGame(CAppBase& app, const CAppRequest& request)
+{
+    app.m_pGuiManager->m_bInGame = 1;
+    if (!app.m_pExplorationToken)
+        app.m_pExplorationToken = new CInputStateRequest(CInputStateRequest::kExploration);
+    app.m_Input.SetActivePort(request.m_nInputPort);
+
+    // The area the player was heading for (after a transition) becomes active at the pending entry point;
+    // otherwise the area the player stands in.
+    CCampaign& campaign = *app.m_pCampaign;
+    if (CPlayerCreature* player = campaign.GetPlayerCreature())
+    {
+        int32_t areaIndex = AreaIndexOfObjectId(player->GetObjectId());
+        if (!player->m_sPendingArea.IsEmpty())
+        {
+            // The found index goes into the player's id with the object registry; the area is entered by
+            // it already.
+            const int32_t found = campaign.GetAreaListIndex(player->m_sPendingArea.CStr());
+            if (found >= 0)
+                areaIndex = found;
+            campaign.m_bEnteredByTransition = 1;
+            campaign.SetActiveArea(areaIndex, player->m_sPendingWaypoint.CStr(), request.m_nLoadHintStrRef);
+            player->m_sPendingWaypoint = "";
+            player->m_sPendingArea = "";
+        }
+        else
+        {
+            campaign.SetActiveArea(areaIndex, "", request.m_nLoadHintStrRef);
+        }
+    }
+
+    if (g_pSound)
+        g_pSound->SetMusicVolume(float(app.m_pOptions->m_nMusicVolume) * 0.01f);
+}
+
+// Handles the game window's waiting messages. A quit met here is queued again, so that the main loop's
+// own message pump still sees it and the program ends.
+void DrainGameWindowMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, g_hGameWindow, 0, 0, PM_NOREMOVE))
+    {
+        const BOOL result = GetMessageA(&message, g_hGameWindow, 0, 0);
+        if (result == 0)
+        {
+            PostQuitMessage(int(message.wParam));
+            return;
+        }
+        if (result < 0)
+            return;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+} // namespace
+
+// ---- The request record -----------------------------------------------------------------------------------
+
+CAppRequest::CAppRequest(int32_t kind) : m_nKind(kind), m_nGameMode(g_nGameMode)
+{
+}
+
+void CAppRequest::SetReturnLocation(const CMiniGameResult& result)
+{
+    for (int i = 0; i < 4; ++i)
+        m_MiniGameResult.m_nStats[i] = result.m_nStats[i];
+    // The source may fill all 64 characters; the copy keeps its terminator.
+    CopyBounded(m_MiniGameResult.m_szScript, sizeof(m_MiniGameResult.m_szScript), result.m_szScript);
+}
+
+void CAppRequest::SetReturnFolder(const char* folder)
+{
+    CopyBounded(m_szReturnFolder, sizeof(m_szReturnFolder), folder);
+}
+
+CAppRequestReturn::CAppRequestReturn(int32_t messageStrRef, int32_t toMiniGameList) : CAppRequest(kReturn)
+{
+    m_nMessageStrRef = messageStrRef;
+    m_bToMiniGameList = toMiniGameList;
+}
+
+CAppRequestNewGame::CAppRequestNewGame() : CAppRequestNewGame(kNewGame)
+{
+}
+
+CAppRequestNewGame::CAppRequestNewGame(int32_t kind) : CAppRequest(kind)
+{
+    // The character creation fills every value; until then none is chosen.
+    m_nInputPort = -1;
+    m_nLook0 = m_nLook1 = m_nLook2 = -1;
+    m_nHealth = m_nFocus = m_nChi = -1;
+    m_nStyle0 = m_nStyle1 = -1;
+    m_nCharacter = -1;
+}
+
+CAppRequestLoad::CAppRequestLoad() : CAppRequest(kLoad)
+{
+}
+
+CAppRequestLoad::CAppRequestLoad(const CQorString& path, int32_t gameMode, int32_t inputPort)
+    : CAppRequest(kLoad)
+{
+    m_sLoadPath = path;
+    m_nGameMode = gameMode;
+    m_nInputPort = inputPort;
+}
+
+CAppRequestMiniGame::CAppRequestMiniGame() : CAppRequest(kMiniGame)
+{
+}
+
+CAppRequestDemo::CAppRequestDemo() : CAppRequestNewGame(kDemo)
+{
+}
+
+bool IsSafeSaveSlotName(const CQorString& name)
+{
+    if (name.IsEmpty() || name == "." || name == "..")
+        return false;
+    return std::strpbrk(name.CStr(), "\\/:") == nullptr;
+}
+
+void SetAppExitFunction(AppExitFunction exitFunction)
+{
+    s_pfnAppExit = exitFunction;
+}
+
+// ---- Posting and carrying out -----------------------------------------------------------------------------
+
+void CAppBase::SetPendingRequest(CAppRequest* request)
+{
+    // Posting the pending request again must not free it.
+    if (request == m_pPendingRequest)
+        return;
+    delete m_pPendingRequest;
+    m_pPendingRequest = request;
+}
+
+void CAppBase::CarryOutPendingRequest()
+{
+    if (!m_pPendingRequest)
+        return;
+    // A request that nobody can carry out would otherwise tear the game down again every frame.
+    if (!IsKnownKind(m_pPendingRequest->m_nKind))
+    {
+        D3DLogPrintf("CAppBase::CarryOutPendingRequest: dropped a request of unknown kind %d\n",
+                     m_pPendingRequest->m_nKind);
+        SetPendingRequest(nullptr);
+        return;
+    }
+
+    const bool worldHidden = g_nPanelScenesActive != 0;
+    ShutdownGame();
+
+    if (m_pGuiManager && m_pGuiManager->GetPanel(kPanelLoadingScreen))
+        RenderLoadingScreenFrame(0, worldHidden ? 0 : 1);
+
+    FlushFontLoads();
+    FlushGlyphCacheLoads();
+    // The teardown has freed the campaign, so no active area is left whose rooms would go back into a scene.
+    if (g_pSound)
+        g_pSound->m_nMusicHold = 0;
+
+    if (m_pPendingRequest->m_nKind == CAppRequest::kQuit)
+    {
+        D3DLogPrintf("Leave Kiosk on Potential Reboot - Shutdown\n");
+        g_bQuitRequested = true;
+    }
+
+    PerformPendingRequest();
+}
+
+void CAppBase::ShutdownGame()
+{
+    const int32_t kind = m_pPendingRequest ? m_pPendingRequest->m_nKind : 0;
+
+    if (g_pSound)
+    {
+        g_pSound->RequestMusic(0, 1, 0);
+        g_pSound->UpdateMusic();
+    }
+
+    SetPaused(0, 0);
+    m_bSepiaTint = 0;
+    m_fFadeAlpha = 1.0f;
+
+    DeactivateFocusMode(1);
+
+    SetDepthOfField(false);
+    DisableScreenTint();
+    StopFocusTrails();
+    DisableScreenTintB();
+    const EngineColour white;
+    SetScreenTintPair(white, 0.0f, white, 0.0f);
+
+    if (g_pSound)
+        g_pSound->StopAll();
+
+    // Leaving for a minigame keeps the difficulty the mission forces; every other request gives the
+    // player's own settings back.
+    if (kind != CAppRequest::kMiniGame && m_pOptions)
+        m_pOptions->RestoreDifficultySettings();
+
+    if (m_pAIMaster)
+        m_pAIMaster->Clear();
+
+    if (m_pCampaign)
+    {
+        if (m_pCampaign->IsMiniGameRunning() && !m_pCampaign->GetActiveArea())
+        {
+            if (kind == CAppRequest::kMiniGame)
+                m_pCampaign->MarkMiniGameRelaunching();
+            m_pCampaign->EndMiniGame();
+        }
+        else
+        {
+            m_pCampaign->ReleaseAreas();
+        }
+    }
+
+    if (m_pCombat)
+        m_pCombat->Shutdown();
+    delete m_pCombat;
+    m_pCombat = nullptr;
+    delete m_pCampaign;
+    m_pCampaign = nullptr;
+
+    ResetAmpEffects();
+    CTimedMessageQueue().Clear();
+    DeleteAllInterpolators(m_Interpolators);
+    FreeDyingTypeTable(m_DyingTypes);
+    delete m_pGemTable;
+    m_pGemTable = nullptr;
+
+    delete m_pExplorationToken;
+    m_pExplorationToken = nullptr;
+    delete m_pCombatToken;
+    m_pCombatToken = nullptr;
+
+    CreateFloatyLists();
+
+    delete m_pRumble;
+    m_pRumble = nullptr;
+    delete m_pMoviePlayer;
+    m_pMoviePlayer = nullptr;
+    delete m_pAttract;
+    m_pAttract = nullptr;
+    delete m_pFocusTimer;
+    m_pFocusTimer = nullptr;
+    delete m_pGameTimer;
+    m_pGameTimer = nullptr;
+    delete m_pRealTimer;
+    m_pRealTimer = nullptr;
+    delete m_pAIMaster;
+    m_pAIMaster = nullptr;
+    delete m_pVirtualMachine;
+    m_pVirtualMachine = nullptr;
+    delete m_pCommands;
+    m_pCommands = nullptr;
+    if (g_pRules)
+        g_pRules->Shutdown();
+    delete g_pRules;
+    g_pRules = nullptr;
+
+    ClearTutorialList();
+    ClearEffectLodManager();
+    if (m_pGuiManager)
+    {
+        m_pGuiManager->DestroyPanels();
+        m_pGuiManager->m_bInGame = 0;
+    }
+    m_bDifficulty3 = 0;
+}
+
+void CAppBase::RecreateGameServices()
+{
+    g_pRules = new CRules;
+    g_pRules->Initialize();
+
+    m_pVirtualMachine = new CVirtualMachine;
+    m_pCommands = new CVirtualMachineCommands;
+    m_pVirtualMachine->SetCommandImplementer(m_pCommands);
+
+    m_pAIMaster = new CAIMaster;
+    m_pFocusTimer = new CWorldTimer;
+    m_pGameTimer = new CWorldTimer;
+    m_pRealTimer = new CWorldTimer;
+    m_pCampaign = new CCampaign;
+    m_pCombat = new CCombat;
+    m_pCombat->Initialize();
+    m_pAttract = new CQorString("attract");
+    m_pRumble = new CRumbleManager;
+    m_pMoviePlayer = new CQorMoviePlayer;
+    m_pGemTable = new CGemTable;
+
+    LoadDyingTypeTable(m_DyingTypes);
+    m_bMiniGameScriptRun = 0;
+}
+
+bool CAppBase::PerformPendingRequest()
+{
+    if (!m_pPendingRequest)
+        return false;
+    CAppRequest* request = m_pPendingRequest;
+    const int32_t kind = request->m_nKind;
+    if (!IsKnownKind(kind))
+    {
+        D3DLogPrintf("CAppBase::PerformPendingRequest: dropped a request of unknown kind %d\n", kind);
+        SetPendingRequest(nullptr);
+        return true;
+    }
+
+    if (kind != CAppRequest::kQuit)
+    {
+        RecreateGameServices();
+        m_pGuiManager->EndScreenFade();
+        if (g_pSound)
+            g_pSound->StopAll();
+    }
+    else
+    {
+        m_pGuiManager->DeletePanel(kPanelLoadingScreen);
+    }
+
+    // A failure posts a return to the menus, which frees this request; it is carried out next frame.
+    auto fail = [this](int32_t messageStrRef)
+    {
+        SetPendingRequest(new CAppRequestReturn(messageStrRef));
+        return false;
+    };
+
+    switch (kind)
+    {
+    case CAppRequest::kReturn:
+        m_pGuiManager->DeletePanel(kPanelLoadingScreen);
+        if (request->m_bToMiniGameList)
+        {
+            m_pGuiManager->NewPanel(kPanelMiniGameList);
+        }
+        else
+        {
+            m_pGuiManager->NewPanel(kPanelMainMenu);
+            if (g_pSound)
+                g_pSound->SetAreaMusic(0);
+            if (request->m_nMessageStrRef > 0)
+            {
+                if (auto* box = m_pGuiManager->NewPanelAs<CPanelConfirmation>(kPanelConfirmation))
+                {
+                    box->SetSingleButton(1);
+                    box->SetMessageStrRef(request->m_nMessageStrRef);
+                }
+            }
+        }
+        break;
+
+    case CAppRequest::kMainMenu:
+        m_pGuiManager->NewPanel(kPanelMainMenu);
+        break;
+
+    case CAppRequest::kNewGame:
+    case CAppRequest::kLoad:
+    case CAppRequest::kDemo:
+        m_pGuiManager->DeletePanel(kPanelMainMenu);
+        m_pOptions->Save();
+        m_pCampaign->m_nLoadScreenRow = request->m_nLoadScreenRow;
+        m_pCampaign->m_nLoadMovieRow = request->m_nLoadMovieRow;
+
+        if (kind == CAppRequest::kNewGame)
+        {
+            if (!m_pCampaign->StartNewCampaign())
+                return fail(kStrRefNewGameFailed);
+            // The created character (template value, flag, looks, health, focus and chi, name, styles and
+            // sound set) goes to the player creature once the creature subsystem gives it those fields.
+            g_nGameMode = request->m_nGameMode;
+        }
+        else if (kind == CAppRequest::kLoad)
+        {
+            g_nGameMode = request->m_nGameMode;
+            if (!IsSafeLoadPath(request->m_sLoadPath))
+            {
+                D3DLogPrintf("CAppBase::PerformPendingRequest: refused save name '%s'\n",
+                             request->m_sLoadPath.CStr());
+                return fail(kStrRefLoadFailed);
+            }
+            if (request->m_bRestart)
+            {
+                if (m_pCampaign->LoadPlayerOnly(request->m_sLoadPath) != 0)
+                    return fail(kStrRefLoadFailed);
+                if (!m_pCampaign->StartNewCampaign())
+                    return fail(kStrRefNewGameFailed);
+                m_bDifficulty3 = 1;
+            }
+            else if (m_pCampaign->Load(request->m_sLoadPath) != 0)
+            {
+                return fail(kStrRefLoadFailed);
+            }
+            m_MiniGameResult = request->m_MiniGameResult;
+        }
+        else
+        {
+            if (!IsSafeLoadPath(request->m_sDemoFolder))
+            {
+                D3DLogPrintf("CAppBase::PerformPendingRequest: refused save name '%s'\n",
+                             request->m_sDemoFolder.CStr());
+                return fail(kStrRefLoadFailed);
+            }
+            if (m_pCampaign->Load(request->m_sDemoFolder) != 0)
+                return fail(kStrRefLoadFailed);
+            // As for a new game, the created character goes to the player creature.
+            g_nGameMode = request->m_nDemoGameMode;
+        }
+        EnterStartedGame(*this, *request);
+        break;
+
+    case CAppRequest::kMiniGame:
+        m_Input.SetActivePort(request->m_nMiniGamePort);
+        if (m_pCampaign)
+        {
+            const int32_t carried[3] = {request->m_nCarried0, request->m_nCarried1, request->m_nCarried2};
+            m_pCampaign->LaunchMiniGame(request->m_nMiniGameGroup, request->m_nLoadScreenRow,
+                                        request->m_nMiniGameHint, request->m_bMiniGameFlagA,
+                                        request->m_nMission, request->m_bMiniGameFlagB, carried,
+                                        request->m_bRelaunch);
+            if (CMiniGame* miniGame = m_pCampaign->GetMiniGame())
+                miniGame->SetReturnFolder(request->m_szReturnFolder);
+        }
+        break;
+
+    case CAppRequest::kQuit:
+        if (s_pfnAppExit)
+            s_pfnAppExit(0);
+        else
+            std::exit(0);
+        break;
+    }
+
+    if (kind != CAppRequest::kQuit)
+    {
+        // Give the window at least 100 ms of message handling before the next frame.
+        Sleep(100);
+        for (int i = 0; i < 100; ++i)
+        {
+            DrainGameWindowMessages();
+            Sleep(0);
+        }
+
+        if (g_pSound)
+        {
+            if (m_pCampaign && m_pCampaign->IsMiniGameRunning())
+                g_pSound->StartMusic(true);
+            else if (kind == CAppRequest::kReturn)
+                g_pSound->StartMusic(false);
+            else
+                g_pSound->RestoreLoopingCues();
+        }
+    }
+
+    SetPendingRequest(nullptr);
+    return true;
+}

@@ -1,0 +1,182 @@
+#include "app/gameoptions.h"
+
+#include "base/settingsserializer.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+// Default bindings, function -> button; the reverse tables are built from them.
+constexpr int32_t kDefaultFunctionButton[2][CGameOptions::kFunctionCount] = {
+    {0, 2, 9, 7, -1, 1, 5, 6, -1, 3},
+    {0, 2, 1, 5, 4, 3, 7, 6, -1, -1},
+};
+
+int32_t ButtonCount(int32_t map)
+{
+    return map == 0 ? CGameOptions::kMap0Buttons : CGameOptions::kMap1Buttons;
+}
+
+// Reads an integer key, the current value as default, without writing it back.
+template <class T> void ReadKey(const char* section, const char* key, T& value)
+{
+    value = T(SettingsSerializer::ReadInt(section, key, int(value), true));
+}
+} // namespace
+
+CGameOptions::CGameOptions()
+{
+    SetControlScheme(1);
+    Load();
+    if (m_fBrightness > 3.0f || m_fBrightness < 0.1f)
+        m_fBrightness = 1.0f;
+}
+
+CGameOptions::~CGameOptions()
+{
+    Save();
+}
+
+void CGameOptions::LoadDefaults()
+{
+    m_nEffectsVolume = 80;
+    m_nMusicVolume = 80;
+    m_nMovieVolume = 80;
+    m_nVoiceVolume = 80;
+    m_fBrightness = 1.0f;
+    m_nCombatDifficulty = m_nCombatDifficultyInForce = 1;
+    m_nMinigameDifficulty = m_nMinigameDifficultyInForce = 1;
+    m_nSubtitles = 2;
+    m_bRumble = 1;
+    m_nMiniMapMode = 1;
+    m_nShellChapter = 1;
+    m_bSaveSortAscending = 0;
+    for (int32_t map = 0; map < 2; ++map)
+    {
+        std::fill(std::begin(m_aButtonFunction[map]), std::end(m_aButtonFunction[map]), -1);
+        for (int32_t function = 0; function < kFunctionCount; ++function)
+        {
+            const int32_t button = kDefaultFunctionButton[map][function];
+            m_aFunctionButton[map][function] = button;
+            if (button >= 0)
+                m_aButtonFunction[map][button] = function;
+        }
+    }
+}
+
+void CGameOptions::Load()
+{
+    LoadDefaults();
+    ReadKey("Sound", "SoundFXVolume", m_nEffectsVolume);
+    ReadKey("Sound", "MusicVolume", m_nMusicVolume);
+    ReadKey("Sound", "MovieVolume", m_nMovieVolume);
+    ReadKey("Sound", "VoiceVolume", m_nVoiceVolume);
+    ReadKey("Difficulty", "Combat", m_nCombatDifficulty);
+    ReadKey("Difficulty", "Minigame", m_nMinigameDifficulty);
+    m_nMinigameDifficultyInForce = m_nMinigameDifficulty;
+    ReadKey("Feedback", "Subtitles", m_nSubtitles);
+    ReadKey("Feedback", "Rumble", m_bRumble);
+    ReadKey("Feedback", "MiniMapMode", m_nMiniMapMode);
+    ReadKey("Game", "ShellChapter", m_nShellChapter);
+    ReadKey("Game", "SaveGameSortAscending", m_bSaveSortAscending);
+    if (SettingsSerializer::ReadInt("Sound", "NoSound", 0, true))
+        m_nSubtitles = 0;
+    m_nCombatDifficultyInForce = m_nCombatDifficulty;
+}
+
+void CGameOptions::Save()
+{
+    // Difficulty 3 is never stored: the file keeps the values in force, and the game returns to 3 after.
+    const bool forced = m_nCombatDifficulty == 3;
+    if (forced)
+        RestoreDifficultySettings();
+    SettingsSerializer::WriteInt("Sound", "SoundFXVolume", int(m_nEffectsVolume));
+    SettingsSerializer::WriteInt("Sound", "MusicVolume", int(m_nMusicVolume));
+    SettingsSerializer::WriteInt("Sound", "MovieVolume", int(m_nMovieVolume));
+    SettingsSerializer::WriteInt("Sound", "VoiceVolume", int(m_nVoiceVolume));
+    SettingsSerializer::WriteInt("Difficulty", "Combat", m_nCombatDifficulty);
+    SettingsSerializer::WriteInt("Difficulty", "Minigame", m_nMinigameDifficulty);
+    SettingsSerializer::WriteInt("Feedback", "Subtitles", m_nSubtitles);
+    SettingsSerializer::WriteInt("Feedback", "Rumble", m_bRumble);
+    SettingsSerializer::WriteInt("Feedback", "MiniMapMode", m_nMiniMapMode);
+    if (forced)
+    {
+        SetMinigameDifficulty(3);
+        SetCombatDifficulty(3);
+    }
+}
+
+void CGameOptions::SetCombatDifficulty(int32_t value)
+{
+    if (value == 3)
+    {
+        if (m_nCombatDifficulty != 3)
+            m_nCombatDifficultyInForce = m_nCombatDifficulty;
+        m_nCombatDifficulty = 3;
+        return;
+    }
+    m_nCombatDifficulty = m_nCombatDifficultyInForce = value;
+}
+
+void CGameOptions::SetMinigameDifficulty(int32_t value)
+{
+    if (value != 3)
+    {
+        m_nMinigameDifficulty = m_nMinigameDifficultyInForce = value;
+        return;
+    }
+    if (m_nCombatDifficulty == 3)
+    {
+        m_nMinigameDifficulty = 3;
+        return;
+    }
+    m_nMinigameDifficultyInForce = m_nMinigameDifficulty;
+    m_nMinigameDifficulty = 2;
+}
+
+void CGameOptions::RestoreDifficultySettings()
+{
+    m_nCombatDifficulty = m_nCombatDifficultyInForce;
+    m_nMinigameDifficulty = m_nMinigameDifficultyInForce;
+}
+
+void CGameOptions::SetControlScheme(int32_t scheme)
+{
+    m_nControlScheme = (scheme >= 0 && scheme <= 2) ? scheme : 3;
+}
+
+void CGameOptions::SetButtonMapping(int32_t map, int32_t function, int32_t button)
+{
+    if (map < 0 || map > 1 || function < 0 || function >= kFunctionCount)
+        return;
+    if (button < 0 || button >= ButtonCount(map))
+    {
+        m_aFunctionButton[map][function] = -1;
+        return;
+    }
+    m_aFunctionButton[map][function] = button;
+    m_aButtonFunction[map][button] = function;
+}
+
+int32_t CGameOptions::GetButtonMapping(int32_t map, int32_t function) const
+{
+    if (map < 0 || map > 1 || function < 0 || function >= kFunctionCount)
+        return -1;
+    return m_aFunctionButton[map][function];
+}
+
+int32_t CGameOptions::GetButtonControl(int32_t map, int32_t button) const
+{
+    if (map < 0 || map > 1 || button < 0 || button >= ButtonCount(map))
+        return -1;
+    return GetVirtualButtonControl(m_aButtonFunction[map][button]);
+}
+
+int32_t CGameOptions::GetVirtualButtonControl(int32_t function)
+{
+    static constexpr int32_t kControls[kFunctionCount] = {4, 5, 6, 7, 8, 9, 12, 13, 15, 14};
+    if (function < 0 || function >= kFunctionCount)
+        return -1;
+    return kControls[function];
+}

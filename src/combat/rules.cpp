@@ -1,0 +1,46 @@
+#include "combat/rules.h"
+
+#include "base/2damanager.h"
+#include "base/qordebug.h"
+
+CRules* g_pRules = nullptr;
+
+CRules::CRules() = default;
+
+CRules::~CRules()
+{
+    Shutdown();
+    if (g_pRules == this)
+        g_pRules = nullptr;
+}
+
+int32_t CRules::Initialize()
+{
+    Shutdown();
+    m_p2DAManager = new C2DAManager();
+    return m_p2DAManager->LoadTables();
+}
+
+void CRules::Shutdown()
+{
+    if (!m_p2DAManager)
+        return;
+    m_p2DAManager->UnloadTables();
+    delete m_p2DAManager;
+    m_p2DAManager = nullptr;
+}
+
+C2DA* CRules::GetTable(int32_t index) const
+{
+    return m_p2DAManager ? m_p2DAManager->GetTable(index) : nullptr;
+}
+
+C2DA* CRules::GetAppearanceTable() const
+{
+    if (!m_p2DAManager || m_p2DAManager->GetTableCount() <= 3)
+    {
+        QOR_ASSERT("CRules::GetAppearanceTable(): no appearance table");
+        return nullptr;
+    }
+    return m_p2DAManager->GetTable(3);
+}

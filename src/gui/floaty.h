@@ -1,0 +1,19 @@
+// The floating labels: short texts over game objects, in two lists (transient labels that finish by
+// themselves, and managed labels that their owner removes).
+//
+// So far the lists hold label records (object, floaty row, string reference, time shown) and the per-frame
+// step ages them and drops transient labels after their time; drawing them over their objects joins them
+// with the GUI framework and the floaty table.
+#pragma once
+
+#include <cstdint>
+
+// Empties both lists (at start-up and after every teardown).
+void CreateFloatyLists();
+// Per frame while the game runs: ages every label and deletes the finished ones.
+void UpdateFloaties(float frameTime);
+// A transient label of the floaty table's row with a talk-table text over the object.
+void AddFloatyStrRef(uint32_t objectId, int32_t floatyRow, int32_t strRef);
+int GetFloatyCount();
+// How long a transient label stays, in seconds.
+constexpr float kFloatyLifetime = 2.0f;

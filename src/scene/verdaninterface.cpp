@@ -1,0 +1,187 @@
+#include "scene/verdaninterface.h"
+
+#include "platform/win32/system.h"
+
+#include <vector>
+
+namespace
+{
+bool g_bFocusTrails = false;
+bool g_bScreenTint = false;
+bool g_bScreenTintB = false;
+EngineColour g_TintColourA;
+EngineColour g_TintColourB;
+float g_fTintAmountA = 0.0f;
+float g_fTintAmountB = 0.0f;
+bool g_bDepthOfField = false;
+float g_fBrightness = 1.0f;
+
+std::vector<uint8_t> g_aSurfaceMaterials;
+int g_nSurfaceMaterialCount = 0;
+int g_nTriggerSurfaceMaterial = 0x40000000;
+
+float g_fAvailablePhysicalKB = 0.0f;
+float (*g_pMemorySampler)() = nullptr;
+
+float SampleAvailableMemoryKB()
+{
+    MEMORYSTATUS status = {};
+    status.dwLength = sizeof(status);
+    GlobalMemoryStatus(&status);
+    return static_cast<float>(status.dwAvailPhys) * (1.0f / 1024.0f);
+}
+} // namespace
+
+void CVerdanInterface::InstallHostCallbacks(const HostCallbacks& callbacks)
+{
+    ::InstallHostCallbacks(callbacks);
+}
+
+void StartFocusTrails()
+{
+    g_bFocusTrails = true;
+}
+void StopFocusTrails()
+{
+    g_bFocusTrails = false;
+}
+bool AreFocusTrailsOn()
+{
+    return g_bFocusTrails;
+}
+
+void EnableScreenTint()
+{
+    g_bScreenTint = true;
+}
+void DisableScreenTint()
+{
+    g_bScreenTint = false;
+}
+bool IsScreenTintEnabled()
+{
+    return g_bScreenTint;
+}
+void EnableScreenTintB()
+{
+    g_bScreenTintB = true;
+}
+void DisableScreenTintB()
+{
+    g_bScreenTintB = false;
+}
+bool IsScreenTintBEnabled()
+{
+    return g_bScreenTintB;
+}
+
+void SetScreenTint(float r, float g, float b, float amount)
+{
+    g_TintColourA = {r, g, b};
+    g_TintColourB = g_TintColourA;
+    g_fTintAmountA = amount;
+    g_fTintAmountB = amount;
+}
+
+void SetScreenTintPair(const EngineColour& colourA, float amountA, const EngineColour& colourB, float amountB)
+{
+    g_TintColourA = colourA;
+    g_fTintAmountA = amountA;
+    g_TintColourB = colourB;
+    g_fTintAmountB = amountB;
+}
+
+void GetScreenTint(EngineColour* colour, float* amount)
+{
+    if (colour)
+        *colour = g_TintColourA;
+    if (amount)
+        *amount = g_fTintAmountA;
+}
+
+void GetScreenTintPair(EngineColour* colourA, float* amountA, EngineColour* colourB, float* amountB)
+{
+    GetScreenTint(colourA, amountA);
+    if (colourB)
+        *colourB = g_TintColourB;
+    if (amountB)
+        *amountB = g_fTintAmountB;
+}
+
+void SetDepthOfField(bool on)
+{
+    g_bDepthOfField = on;
+}
+bool GetDepthOfField()
+{
+    return g_bDepthOfField;
+}
+
+void SetBrightness(float value)
+{
+    // The gamma ramp is applied by the renderer's post pass from this exponent.
+    g_fBrightness = value < 0.0f ? 0.0f : value;
+}
+
+float GetBrightness()
+{
+    return g_fBrightness;
+}
+
+void SetSurfaceMaterialTable(int count, int triggerMaterial, const uint8_t* walk, const uint8_t* drivable,
+                             const uint8_t* trigger, const uint8_t* flareBlock, const uint8_t* fifth)
+{
+    g_aSurfaceMaterials.clear();
+    g_nSurfaceMaterialCount = count > 0 ? count : 0;
+    g_nTriggerSurfaceMaterial = triggerMaterial;
+    g_aSurfaceMaterials.resize(static_cast<size_t>(g_nSurfaceMaterialCount) * 5u);
+    for (int i = 0; i < g_nSurfaceMaterialCount; ++i)
+    {
+        uint8_t* row = &g_aSurfaceMaterials[static_cast<size_t>(i) * 5u];
+        row[0] = walk ? walk[i] : 1;
+        row[1] = drivable ? drivable[i] : 1;
+        row[2] = trigger ? trigger[i] : 1;
+        row[3] = flareBlock ? flareBlock[i] : 0;
+        row[4] = fifth ? fifth[i] : 0;
+    }
+}
+
+uint8_t GetSurfaceMaterialFlag(int material, int column)
+{
+    if (material < 0 || material >= g_nSurfaceMaterialCount || column < 0 || column > 4)
+        return 0;
+    return g_aSurfaceMaterials[static_cast<size_t>(material) * 5u + static_cast<size_t>(column)];
+}
+
+int GetSurfaceMaterialCount()
+{
+    return g_nSurfaceMaterialCount;
+}
+int GetTriggerSurfaceMaterial()
+{
+    return g_nTriggerSurfaceMaterial;
+}
+
+void ReleaseFrameTextures()
+{
+    // No frame textures are tracked yet: the 2D and text code adds them once it exists.
+}
+
+void ReleaseCachedTextures()
+{
+}
+
+void TextureFrameUpdate()
+{
+    g_fAvailablePhysicalKB = g_pMemorySampler ? g_pMemorySampler() : SampleAvailableMemoryKB();
+}
+
+float GetAvailablePhysicalMemoryKB()
+{
+    return g_fAvailablePhysicalKB;
+}
+
+void SetAvailableMemorySampler(float (*sampler)())
+{
+    g_pMemorySampler = sampler;
+}

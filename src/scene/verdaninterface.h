@@ -1,0 +1,89 @@
+// The engine interface: the free functions through which the game switches the engine's post effects,
+// hands over its surface-material table, tracks per-frame GUI textures, reads the memory meter, and
+// installs the resource callbacks (CVerdanInterface::InstallHostCallbacks).
+//
+// So far the post-effect switches, the brightness and the surface-material table are stored values that
+// the renderer's post-effect passes will read once they exist; the frame-texture lists hold no textures
+// until the 2D code tracks some; the memory meter reads the machine's available physical memory.
+#pragma once
+
+#include "scene/hostcallbacks.h"
+
+#include <cstdint>
+
+struct EngineColour
+{
+    float r = 1.0f;
+    float g = 1.0f;
+    float b = 1.0f;
+};
+
+// The game side installs its resource callbacks once at start-up, after the resource manager exists and
+// before any engine file or texture is read.
+class CVerdanInterface
+{
+public:
+    static void InstallHostCallbacks(const HostCallbacks& callbacks);
+};
+
+// ---- Post effects
+// ------------------------------------------------------------------------------------------
+
+// The accumulation-trail effect (focus mode's motion trails).
+void StartFocusTrails();
+void StopFocusTrails();
+bool AreFocusTrailsOn();
+
+// The full-screen tint: the picture desaturated and blended toward two colours by their amounts.
+void EnableScreenTint();
+void DisableScreenTint();
+bool IsScreenTintEnabled();
+// A second tint switch that nothing draws from; kept because the teardown and scripts switch it.
+void EnableScreenTintB();
+void DisableScreenTintB();
+bool IsScreenTintBEnabled();
+// Sets both tint colours to the colour and both amounts to the amount.
+void SetScreenTint(float r, float g, float b, float amount);
+// Two colours and amounts; equal pairs draw in one pass.
+void SetScreenTintPair(const EngineColour& colourA, float amountA, const EngineColour& colourB,
+                       float amountB);
+// The first tint colour and amount (either pointer may be null).
+void GetScreenTint(EngineColour* colour, float* amount);
+void GetScreenTintPair(EngineColour* colourA, float* amountA, EngineColour* colourB, float* amountB);
+
+void SetDepthOfField(bool on);
+bool GetDepthOfField();
+
+// The display gamma exponent from the brightness option; below 0 becomes 0.
+void SetBrightness(float value);
+float GetBrightness();
+
+// ---- Surface materials
+// -------------------------------------------------------------------------------------
+
+// The surface-material table that walk-mesh queries and trigger meshes read: five bytes per material
+// (walk, drivable, trigger, flare-block, a fifth column). The arrays are copied; a null column gives 1 for
+// walk, drivable and trigger and 0 for the others. `triggerMaterial` is the trigger material's number
+// (0x40000000 when there is none).
+void SetSurfaceMaterialTable(int count, int triggerMaterial, const uint8_t* walk, const uint8_t* drivable,
+                             const uint8_t* trigger, const uint8_t* flareBlock, const uint8_t* fifth);
+// That byte of a material (column 0..4); 0 with no table, or for a material or column out of range.
+uint8_t GetSurfaceMaterialFlag(int material, int column);
+int GetSurfaceMaterialCount();
+int GetTriggerSurfaceMaterial();
+
+// ---- Frame textures and memory
+// -----------------------------------------------------------------------------
+
+// Textures that the 2D and text code made for one frame live until the end of the following frame.
+// Called once a frame by the main loop and by every loading redraw.
+void ReleaseFrameTextures();
+// Releases every tracked frame texture at once; at shutdown, and when the in-game menu gives back its
+// resources.
+void ReleaseCachedTextures();
+// The texture system's per-frame step; also samples the available physical memory for the memory meter.
+void TextureFrameUpdate();
+// Available physical memory in KB as last sampled by TextureFrameUpdate (0 before the first sample).
+float GetAvailablePhysicalMemoryKB();
+// Tests replace the sampler (null restores the machine's own figure).
+void SetAvailableMemorySampler(float (*sampler)());

@@ -1,0 +1,517 @@
+#include "app/appbase.h"
+
+#include "app/appglobals.h"
+#include "app/campaign.h"
+#include "app/gameoptions.h"
+#include "app/inputstaterequest.h"
+#include "app/mainloop.h"
+#include "app/worldtimer.h"
+#include "combat/crusteffect.h"
+#include "creatures/creature.h"
+#include "frontend/panelhideload.h"
+#include "frontend/panelloadingscreen.h"
+#include "frontend/panelmenu.h"
+#include "gui/floaty.h"
+#include "gui/guimanager.h"
+#include "scene/scene.h"
+#include "scene/verdaninterface.h"
+#include "screens/panelplayerstatus.h"
+#include "sound/qorsound.h"
+#include "world/area.h"
+
+#include "app/appfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+class AppUpdate : public vesktest::AppFrameFixture
+{
+};
+
+// ---- Input states
+// ------------------------------------------------------------------------------------------
+
+TEST(InputStateTokens, KindsSelectTheirInputStates)
+{
+    const uint32_t expected[] = {1, 0, 5, 2, 3, 6, 4, 5, 5};
+    for (int32_t kind = 0; kind < 9; ++kind)
+        EXPECT_EQ(InputStateForTokenKind(kind), expected[kind]) << "kind " << kind;
+    EXPECT_EQ(InputStateForTokenKind(-1), 5u);
+}
+
+TEST_F(AppUpdate, TheTopTokenDecidesTheInputStateAndAnEmptyStackChangesNothing)
+{
+    const int before = GetInputStateRequestCount();
+    auto gui = std::make_unique<CInputStateRequest>(CInputStateRequest::kGui);
+    EXPECT_EQ(m_app->m_nInputState, 1);
+    auto movie = std::make_unique<CInputStateRequest>(CInputStateRequest::kMovie);
+    EXPECT_EQ(m_app->m_nInputState, 3);
+    auto secondMovie = std::make_unique<CInputStateRequest>(CInputStateRequest::kMovie);
+    EXPECT_NE(movie->GetSerial(), secondMovie->GetSerial());
+
+    gui.reset(); // from below the top: the state is applied again and stays the movie's
+    EXPECT_EQ(m_app->m_nInputState, 3);
+    auto placeable = std::make_unique<CInputStateRequest>(CInputStateRequest::kPlaceable);
+    EXPECT_EQ(m_app->m_nInputState, 6);
+    placeable.reset();
+    EXPECT_EQ(m_app->m_nInputState, 3);
+    secondMovie.reset();
+    movie.reset();
+    EXPECT_EQ(GetInputStateRequestCount(), before);
+    EXPECT_EQ(m_app->m_nInputState, 3) << "an empty stack leaves the state as it was";
+}
+
+TEST_F(AppUpdate, EnteringAStateReportsItOnceAndLeavingPlayerInputDropsTheStatus)
+{
+    CPlayerCreature player(0x28000000u);
+    m_app->m_pCampaign->SetPlayerCreature(&player);
+    m_app->SetInputState(5);
+    player.SetStatus(5, 1, -1, 2.0f);
+    m_app->SetInputState(5);
+    EXPECT_TRUE(player.HasStatus(5)) << "no change, nothing left";
+    m_app->SetInputState(1);
+    EXPECT_FALSE(player.HasStatus(5));
+    EXPECT_EQ(OutputCount("PC - Initial Input State Update.\n"), 1);
+    EXPECT_EQ(OutputCount("GUI - Initial Input State Update.\n"), 1);
+    const std::string before = m_output;
+    m_app->SetInputState(4);
+    m_app->SetInputState(6);
+    EXPECT_EQ(m_app->m_nInputState, 6);
+    EXPECT_EQ(m_output, before) << "states 4 and 6 only store";
+    m_app->m_pCampaign->SetPlayerCreature(nullptr);
+}
+
+// ---- Control maps
+// ------------------------------------------------------------------------------------------
+
+struct MapCheck
+{
+    CXbInput::ETable table;
+    int control;
+    int record;
+    int kind;
+};
+
+void ExpectMaps(CXbInput& input, const std::vector<MapCheck>& checks)
+{
+    for (const MapCheck& c : checks)
+    {
+        const CInputControlTable& table = input.GetTable(c.table);
+        EXPECT_EQ(table.GetRecordIndex(c.control), c.record)
+            << "table " << c.table << " control " << c.control;
+        if (c.record >= 0)
+        {
+            EXPECT_EQ(table.GetKind(c.control), c.kind) << "table " << c.table << " control " << c.control;
+        }
+    }
+}
+
+TEST_F(AppUpdate, ControlMapsBindTheFixedControlsAndTheOptionsActions)
+{
+    m_app->SetupInputControlTables();
+    using T = CXbInput;
+    ExpectMaps(m_app->m_Input,
+               {
+                   // Fixed entries, one or two of each table, and ranges at their ends.
+                   {T::kTableGui, 0, 5, 4},
+                   {T::kTableGui, 13, 27, 2},
+                   {T::kTableGui, 24, 4, 4},
+                   {T::kTableGui, 10, -1, 0},
+                   {T::kTableExploration, 17, 10, 0},
+                   {T::kTableExploration, 29, 24, 5},
+                   {T::kTableExploration, 38, 33, 5},
+                   {T::kTableExploration, 39, 36, 4},
+                   {T::kTableExploration, 43, 40, 4},
+                   {T::kTableCombat, 0, 24, 2},
+                   {T::kTableCombat, 29, 28, 5},
+                   {T::kTableCombat, 42, 41, 4},
+                   {T::kTableMinigame, 17, 11, 0},
+                   {T::kTableMovie, 10, 0, 4},
+                   {T::kTablePlaceable, 19, 5, 2},
+                   // Actions through the default button maps: map 0 for exploration, map 1 for combat.
+                   {T::kTableExploration, 4, 0, 4},   // action 0 -> A
+                   {T::kTableExploration, 5, 13, 5},  // action 2 -> B
+                   {T::kTableExploration, 6, 19, 4},  // action 9 -> X
+                   {T::kTableExploration, 7, 18, 5},  // action 7 -> Y
+                   {T::kTableExploration, 9, 7, 5},   // action 1 -> White
+                   {T::kTableExploration, 12, 15, 4}, // action 5 -> left trigger
+                   {T::kTableExploration, 13, 14, 4}, // action 6 -> right trigger
+                   {T::kTableCombat, 4, 17, 5},       // action 0 -> A
+                   {T::kTableCombat, 5, 0, 5},        // action 2 -> B
+                   {T::kTableCombat, 6, 14, 5},       // action 1 -> X
+                   {T::kTableCombat, 7, 11, 4},       // action 5 -> Y
+                   {T::kTableCombat, 9, 13, 5},       // action 3 -> White
+                   {T::kTableCombat, 8, 3, 5},        // action 4 -> Black
+                   {T::kTableCombat, 13, 25, 5},      // action 6 -> right trigger
+                   {T::kTableCombat, 12, 26, 5},      // action 7 -> left trigger
+               });
+}
+
+TEST_F(AppUpdate, ALaterWriteToOneControlReplacesTheEarlierOne)
+{
+    // Function 9 (the right stick click, control 14) on the button of exploration action 1, written before
+    // the fixed entry 14 -> 6, and on the button of action 5, written after it.
+    m_app->m_pOptions->SetButtonMapping(0, 9, 1);
+    m_app->SetupInputControlTables();
+    ExpectMaps(m_app->m_Input, {{CXbInput::kTableExploration, 14, 6, 4}});
+
+    m_app->m_pOptions->SetButtonMapping(0, 9, 5);
+    m_app->SetupInputControlTables();
+    ExpectMaps(m_app->m_Input, {{CXbInput::kTableExploration, 14, 15, 4}});
+}
+
+TEST_F(AppUpdate, PlaceableControlReadsTheFirstMovedStick)
+{
+    struct Case
+    {
+        int record;
+        int32_t value;
+        const char* input;
+    } const cases[] = {
+        {1, -1, "left"},   {1, 1, "right"}, {2, -1, "down"}, {2, 1, "up"},
+        {5, -1, "closed"}, {5, 1, "open"},  {1, 3, nullptr}, {4, 1, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        CInputControlTable table;
+        table.GetRecord(c.record).nValue = c.value;
+        const char* input = GetDirectionalPlaceableInput(table);
+        if (c.input)
+        {
+            EXPECT_STREQ(input, c.input) << "record " << c.record << " value " << c.value;
+        }
+        else
+        {
+            EXPECT_EQ(input, nullptr) << "record " << c.record << " value " << c.value;
+        }
+    }
+    CInputControlTable both;
+    both.GetRecord(2).nValue = 1;
+    both.GetRecord(1).nValue = -1;
+    EXPECT_STREQ(GetDirectionalPlaceableInput(both), "left") << "the first rule wins";
+
+    // Without a move, Back asks for a pause toggle with the menu.
+    CInputControlTable back;
+    back.GetRecord(3).nValue = 1;
+    m_app->DirectionalPlaceableInput(&back);
+    EXPECT_EQ(m_app->m_bRequestedPause, 1);
+    EXPECT_EQ(m_app->m_bRequestedPauseMenu, 1);
+}
+
+// ---- Pause
+// -------------------------------------------------------------------------------------------------
+
+TEST_F(AppUpdate, PausingFreezesGameTimeAndShowsTheBannerWithTheMenu)
+{
+    m_app->m_pGuiManager->NewPanel(kPanelPlayerStatus);
+    auto* status = m_app->m_pGuiManager->GetPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus);
+    ASSERT_NE(status, nullptr);
+
+    m_app->SetPaused(1, 1);
+    EXPECT_EQ(m_app->m_bPaused, 1);
+    EXPECT_EQ(m_app->m_bRequestedPause, 1);
+    EXPECT_TRUE(m_app->m_pGuiManager->IsPanelOpen(kPanelPauseBanner));
+    EXPECT_TRUE(status->HasNotice(5));
+    EXPECT_EQ(m_app->m_pGameTimer->m_bFrozen, 1);
+    EXPECT_EQ(m_app->m_pFocusTimer->m_bFrozen, 1);
+    EXPECT_EQ(m_app->m_pGameTimer->GetTimeDelta(), 0u);
+
+    m_clock.AdvanceMilliseconds(500);
+    m_app->SetPaused(0, 1);
+    EXPECT_EQ(m_app->m_bPaused, 0);
+    EXPECT_FALSE(m_app->m_pGuiManager->IsPanelOpen(kPanelPauseBanner));
+    EXPECT_FALSE(status->HasNotice(5));
+    EXPECT_EQ(m_app->m_pGameTimer->m_bFrozen, 0);
+    EXPECT_EQ(m_app->m_pGameTimer->GetTimeDelta(), 0u) << "the paused half second is not counted";
+    EXPECT_EQ(m_app->m_pFocusTimer->GetTimeDelta(), 0u);
+}
+
+TEST_F(AppUpdate, ResumingIsRefusedWhileTheKeyBindingPageIsOpen)
+{
+    m_app->SetPaused(1, 0);
+    m_app->m_pGuiManager->NewPanel(kPanelKeyBindings);
+    m_app->SetPaused(0, 0);
+    EXPECT_EQ(m_app->m_bPaused, 1);
+    m_app->m_pGuiManager->DeletePanel(kPanelKeyBindings);
+    m_app->SetPaused(0, 0);
+    EXPECT_EQ(m_app->m_bPaused, 0);
+}
+
+TEST_F(AppUpdate, ACombatPauseIsLiftedOnlyOutOfCombatMode)
+{
+    CPlayerCreature player(0x28000000u);
+    m_app->m_pCampaign->SetPlayerCreature(&player);
+    CMainLoop loop(0);
+
+    m_app->SetCombatPause(1, 0);
+    ASSERT_TRUE(loop.RunFrame());
+    EXPECT_EQ(m_app->m_bPaused, 1) << "the next frame pauses";
+    EXPECT_FALSE(m_app->m_pGuiManager->IsPanelOpen(kPanelPauseBanner)) << "without the banner";
+
+    player.m_bInCombat = 1;
+    m_app->SetPaused(0, 1);
+    EXPECT_EQ(m_app->m_bCombatPause, 1) << "the player still fights";
+    EXPECT_EQ(m_app->m_bPaused, 1);
+
+    player.m_bInCombat = 0;
+    const int resetsBefore = m_app->m_pCombat->GetPlayerCommandResets();
+    m_app->SetPaused(0, 1);
+    EXPECT_EQ(m_app->m_bCombatPause, 0);
+    EXPECT_EQ(m_app->m_bPaused, 1) << "only the combat pause is lifted here";
+    EXPECT_EQ(m_app->m_pCombat->GetPlayerCommandResets(), resetsBefore + 1);
+    ASSERT_TRUE(loop.RunFrame());
+    EXPECT_EQ(m_app->m_bPaused, 0) << "the loop applies the resume the combat pause asked for";
+    m_app->m_pCampaign->SetPlayerCreature(nullptr);
+}
+
+// ---- Focus mode
+// --------------------------------------------------------------------------------------------
+
+// An active area with three creatures and the player, the player among the area's slots as well.
+class FocusMode : public vesktest::AppFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFrameFixture::SetUp();
+        m_scene.reset(CreateScene("scene"));
+        g_pScene = m_scene.get();
+        for (int i = 0; i < 3; ++i)
+        {
+            m_creatures.push_back(std::make_unique<CCreature>(0x10000000u + uint32_t(i)));
+            m_creatures.back()->m_fFocusPoints = 10.0f;
+        }
+        m_area.m_aStaticCreatures = {m_creatures[0].get(), nullptr, m_creatures[1].get()};
+        m_area.m_aDynamicCreatures = {m_creatures[2].get(), &m_player};
+        m_player.m_fFocusPoints = 10.0f;
+        m_app->m_pCampaign->SetActiveAreaObject(&m_area);
+        m_app->m_pCampaign->SetPlayerCreature(&m_player);
+    }
+    void TearDown() override
+    {
+        m_app->m_pCampaign->SetActiveAreaObject(nullptr);
+        m_app->m_pCampaign->SetPlayerCreature(nullptr);
+        g_pScene = nullptr;
+        m_scene.reset();
+        SetDepthOfField(false);
+        DisableScreenTint();
+        AppFrameFixture::TearDown();
+    }
+
+    std::unique_ptr<Scene> m_scene;
+    std::vector<std::unique_ptr<CCreature>> m_creatures;
+    CPlayerCreature m_player{0x28000000u};
+    CArea m_area;
+};
+
+TEST_F(FocusMode, AQuarterFactorSlowsAllButTheFocusCreatureAndIsRestored)
+{
+    CCreature& focus = *m_creatures[1];
+    focus.m_fFocusTimeFactor = 0.25f;
+    focus.SetAnimationChannelSpeed(CCreature::kBodyChannel, 1.5f);
+
+    m_app->ActivateFocusMode(focus.GetObjectId());
+    ASSERT_EQ(m_app->m_nFocusCreature, focus.GetObjectId());
+    EXPECT_FLOAT_EQ(m_player.GetAnimationSpeed(), 0.25f);
+    EXPECT_FLOAT_EQ(m_creatures[0]->GetAnimationSpeed(), 0.25f);
+    EXPECT_FLOAT_EQ(m_creatures[2]->GetAnimationSpeed(), 0.25f);
+    EXPECT_DOUBLE_EQ(m_creatures[2]->GetAnimationSpeedCopy(), 0.25);
+    EXPECT_FLOAT_EQ(focus.GetAnimationSpeed(), 1.0f);
+    EXPECT_FLOAT_EQ(focus.GetAnimationChannelSpeed(CCreature::kBodyChannel), 1.5f) << "keeps its own pace";
+    EXPECT_FLOAT_EQ(focus.GetAnimationChannelSpeed(CCreature::kHeadChannel), 1.5f);
+    EXPECT_FLOAT_EQ(g_pScene->GetTimeScale(), 0.25f);
+    EXPECT_TRUE(GetDepthOfField());
+    EXPECT_TRUE(IsScreenTintEnabled());
+    EXPECT_TRUE(g_pSound->IsInFocus());
+    EXPECT_FLOAT_EQ(m_app->GetFocusTimeScale(), 0.25f);
+
+    // The focus-scaled timer runs at the factor.
+    CMainLoop loop(0);
+    ASSERT_TRUE(loop.RunFrame());
+    m_clock.AdvanceMilliseconds(40);
+    ASSERT_TRUE(loop.RunFrame());
+    ASSERT_TRUE(loop.RunFrame());
+    EXPECT_FLOAT_EQ(m_app->m_fFocusFrameTime, 0.01f);
+    EXPECT_FLOAT_EQ(m_app->m_fGameFrameTime, 0.04f);
+
+    m_app->DeactivateFocusMode(1);
+    EXPECT_EQ(m_app->m_nFocusCreature, CAppBase::kInvalidObjectId);
+    EXPECT_FLOAT_EQ(m_player.GetAnimationSpeed(), 1.0f);
+    EXPECT_FLOAT_EQ(m_creatures[0]->GetAnimationSpeed(), 1.0f);
+    EXPECT_FLOAT_EQ(m_creatures[2]->GetAnimationSpeed(), 1.0f);
+    EXPECT_FLOAT_EQ(focus.GetAnimationSpeed(), 1.5f) << "the focus creature takes its channel's speed";
+    EXPECT_FLOAT_EQ(g_pScene->GetTimeScale(), 1.0f) << "the scene factor is divided back out";
+    EXPECT_FALSE(GetDepthOfField());
+    EXPECT_FALSE(IsScreenTintEnabled());
+    EXPECT_FALSE(g_pSound->IsInFocus());
+    EXPECT_FLOAT_EQ(m_app->GetFocusTimeScale(), 1.0f);
+}
+
+TEST_F(FocusMode, TheFocusCreatureIsRefusedWithoutPointsAStatusOrAPositiveFactor)
+{
+    struct Case
+    {
+        const char* what;
+        float points;
+        float factor;
+        bool status66;
+        int crusts; // crust 181 shown on the creature
+    } const cases[] = {
+        {"no focus points", 0.0f, 0.25f, false, 1},
+        {"a factor of 0", 10.0f, 0.0f, false, 0},
+        {"a negative factor", 10.0f, -0.5f, false, 0},
+        {"a factor that is not a number", 10.0f, std::numeric_limits<float>::quiet_NaN(), false, 0},
+        {"status 66", 10.0f, 0.25f, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CCreature& creature = *m_creatures[0];
+        creature.m_fFocusPoints = c.points;
+        creature.m_fFocusTimeFactor = c.factor;
+        creature.SetStatus(CCreature::kStatusNoFocusMode, c.status66, -1, 2.0f);
+        const int floaties = GetFloatyCount();
+
+        m_app->ActivateFocusMode(creature.GetObjectId());
+        m_app->ActivateFocusMode(creature.GetObjectId());
+        EXPECT_EQ(m_app->m_nFocusCreature, CAppBase::kInvalidObjectId);
+        EXPECT_FLOAT_EQ(m_player.GetAnimationSpeed(), 1.0f);
+        EXPECT_EQ(CCrustEffect::Find(creature.GetObjectId(), 181) != nullptr, c.crusts == 1);
+        EXPECT_EQ(GetFloatyCount() - floaties, c.crusts) << "shown once while the crust is up";
+
+        // Leaving a focus mode that never started changes nothing.
+        m_app->DeactivateFocusMode(1);
+        EXPECT_FLOAT_EQ(m_creatures[2]->GetAnimationSpeed(), 1.0f);
+        CCrustEffect::ClearAll();
+    }
+    m_app->ActivateFocusMode(0x1FFFFFFFu);
+    EXPECT_EQ(m_app->m_nFocusCreature, CAppBase::kInvalidObjectId) << "an id that is no creature";
+}
+
+TEST_F(FocusMode, ThePlayerFocusingKeepsItsScaleAndShowsTheBanner)
+{
+    m_player.m_fFocusTimeFactor = 0.5f;
+    m_app->ActivateFocusMode(m_player.GetObjectId());
+    EXPECT_FLOAT_EQ(m_player.m_fFocusScale, 0.5f);
+    EXPECT_FLOAT_EQ(m_player.GetAnimationSpeed(), 1.0f);
+    EXPECT_FLOAT_EQ(m_creatures[0]->GetAnimationSpeed(), 0.5f);
+    EXPECT_TRUE(m_app->m_pGuiManager->IsPanelOpen(kPanelFocusBanner)) << "chapter 1";
+
+    // A factor that changes meanwhile does not change what leaving divides by.
+    m_player.m_fFocusTimeFactor = 0.0f;
+    m_app->DeactivateFocusMode(0);
+    EXPECT_FLOAT_EQ(m_player.m_fFocusScale, -1.0f);
+    EXPECT_FLOAT_EQ(m_creatures[0]->GetAnimationSpeed(), 1.0f);
+    EXPECT_FLOAT_EQ(m_player.GetAnimationSpeed(), 1.0f);
+    EXPECT_FALSE(m_app->m_pGuiManager->IsPanelOpen(kPanelFocusBanner));
+}
+
+// ---- Screen tint
+// -------------------------------------------------------------------------------------------
+
+TEST_F(AppUpdate, TheFirstTintRuleThatAppliesWins)
+{
+    m_app->m_bSepiaTint = 1;
+    m_app->SetFadeColour(Vector{0.1f, 0.2f, 0.3f}, 0.5f);
+    EngineColour colour;
+    float amount = 0.0f;
+    GetScreenTint(&colour, &amount);
+    EXPECT_TRUE(IsScreenTintEnabled());
+    EXPECT_FLOAT_EQ(colour.r, 0.753f);
+    EXPECT_FLOAT_EQ(amount, 0.18f) << "sepia before the cutscene tint";
+
+    m_app->m_bSepiaTint = 0;
+    m_app->UpdateScreenTint();
+    GetScreenTint(&colour, &amount);
+    EXPECT_FLOAT_EQ(colour.b, 0.3f);
+    EXPECT_FLOAT_EQ(amount, 0.5f);
+
+    m_app->SetFadeColour(Vector{0.1f, 0.2f, 0.3f}, -2.0f);
+    Vector fade;
+    float alpha = 1.0f;
+    m_app->GetFadeColour(fade, alpha);
+    EXPECT_FLOAT_EQ(alpha, 0.0f) << "a negative alpha becomes 0";
+
+    m_app->SetFadeColour(Vector{1.0f, 1.0f, 1.0f}, 1.0f);
+    EXPECT_FALSE(IsScreenTintEnabled());
+}
+
+// ---- Attract movie, load bar, minigame script
+// ---------------------------------------------------------------
+
+TEST_F(AppUpdate, TheIdleMainMenuStartsTheAttractMovieUnlessCharacterCreationIsOpen)
+{
+    struct Case
+    {
+        const char* what;
+        int blockingPanel; // 0 none
+        bool starts;
+    } const cases[] = {
+        {"idle main menu", 0, true},
+        {"character select open", kPanelCharacterSelect, false},
+        {"minigame list open", kPanelMiniGameList, false},
+    };
+    m_app->m_bMainMenuShown = 1;
+    CMainLoop loop(0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_app->m_pGuiManager->DestroyPanels();
+        m_app->m_pGuiManager->NewPanel(kPanelMainMenu);
+        if (c.blockingPanel)
+            m_app->m_pGuiManager->NewPanel(c.blockingPanel);
+        m_app->ResetIdleTimer();
+        m_clock.AdvanceMilliseconds(29999);
+        ASSERT_TRUE(loop.RunFrame());
+        const uint64_t idleBefore = m_app->m_nIdleClock;
+        m_clock.AdvanceMilliseconds(2);
+        ASSERT_TRUE(loop.RunFrame());
+        // The movie ran: the idle clock was restamped and nothing of the attract mode is left on.
+        EXPECT_EQ(m_app->m_nIdleClock != idleBefore, c.starts);
+        EXPECT_EQ(m_app->m_bAttract, 0);
+        EXPECT_EQ(m_app->m_bAttractMoviePlaying, 0);
+        EXPECT_FALSE(m_app->m_pGuiManager->IsPanelOpen(kPanelLoadingScreen));
+    }
+}
+
+TEST_F(AppUpdate, TheLoadBarRunsOutOnRealTime)
+{
+    m_app->SetLoadBar(0.05f, 1, 4, 7);
+    auto* bar = m_app->m_pGuiManager->GetPanelAs<CPanelHideLoad>(kPanelHideLoad);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->GetProgress(), 0.05f);
+    EXPECT_EQ(m_app->m_nLoadBarRowA, 4);
+
+    m_app->m_fFrameTime = 0.02f;
+    m_app->Update(1);
+    m_app->Update(1);
+    EXPECT_NEAR(m_app->m_fLoadBarTime, 0.01f, 1e-6f);
+    m_app->Update(1);
+    EXPECT_FLOAT_EQ(m_app->m_fLoadBarTime, -1.0f);
+    EXPECT_EQ(m_app->m_nLoadBarRowB, 7);
+}
+
+TEST_F(AppUpdate, AMinigameResultRunsItsScriptOnce)
+{
+    setenv("VESK_WARNINGS", "1", 1);
+    m_app->m_MiniGameResult.m_nStats[0] = 3;
+    std::snprintf(m_app->m_MiniGameResult.m_szScript, sizeof(m_app->m_MiniGameResult.m_szScript),
+                  "mg_return");
+    m_app->Update(1);
+    m_app->Update(1);
+    EXPECT_EQ(m_app->m_bMiniGameScriptRun, 1);
+    EXPECT_EQ(OutputCount("Couldn't run script after returning from minigame mission"), 1)
+        << "the machine cannot run it yet; the failure is reported once";
+    unsetenv("VESK_WARNINGS");
+}
+
+} // namespace

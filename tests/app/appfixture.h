@@ -1,0 +1,141 @@
+// An application object built by hand for tests of the frame: the services the main loop and the update
+// call, on a manual clock, in a scratch folder with its own settings file, without any game data.
+#pragma once
+
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/apprequest.h"
+#include "app/campaign.h"
+#include "app/gameoptions.h"
+#include "app/mainloop.h"
+#include "app/worldtimer.h"
+#include "base/qorstring.h"
+#include "base/settingsserializer.h"
+#include "combat/combat.h"
+#include "combat/rumblemanager.h"
+#include "creatures/animationsystem.h"
+#include "gui/guimanager.h"
+#include "objects/aimaster.h"
+#include "platform/d3d9/recording/recordingdevice.h"
+#include "platform/win32/files.h"
+#include "platform/win32/system.h"
+#include "render/d3drender.h"
+#include "render/enginewindow.h"
+#include "render/rendersystem.h"
+#include "sound/qormovieplayer.h"
+#include "sound/qorsound.h"
+
+#include "support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace vesktest
+{
+
+class AppFrameFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
+        SettingsSerializer::Init("VeskRealm");
+        SetPlatformClock(&m_clock);
+        ResetTimeMs();
+        SetDebugOutputHook([this](const char* text) { m_output += text; });
+        // The base clock reads the manual clock from here on.
+        m_base = std::make_unique<ScopedQorBase>();
+
+        g_pAppBase = m_app = new CAppBase;
+        m_app->m_pGuiManager = new CGuiManager;
+        m_app->m_pFocusTimer = new CWorldTimer;
+        m_app->m_pGameTimer = new CWorldTimer;
+        m_app->m_pRealTimer = new CWorldTimer;
+        m_app->m_pCampaign = new CCampaign;
+        m_app->m_pCombat = new CCombat;
+        m_app->m_pCombat->Initialize();
+        m_app->m_pOptions = new CGameOptions;
+        m_app->m_pMoviePlayer = new CQorMoviePlayer;
+        m_app->m_pRumble = new CRumbleManager;
+        m_app->m_pAIMaster = new CAIMaster;
+        m_app->m_pAnimationSystem = new CAnimationSystem;
+        m_app->m_pAttract = new CQorString("attract");
+        m_app->ResetIdleTimer();
+        g_pSound = new CQorSound;
+        g_EngineWindow.windowActive = 1;
+    }
+
+    void TearDown() override
+    {
+        delete m_app->m_pPendingRequest;
+        m_app->m_pGuiManager->DestroyPanels();
+        delete m_app->m_pGuiManager;
+        delete m_app->m_pFocusTimer;
+        delete m_app->m_pGameTimer;
+        delete m_app->m_pRealTimer;
+        delete m_app->m_pCampaign;
+        m_app->m_pCombat->Shutdown();
+        delete m_app->m_pCombat;
+        delete m_app->m_pOptions;
+        delete m_app->m_pMoviePlayer;
+        delete m_app->m_pRumble;
+        delete m_app->m_pAIMaster;
+        delete m_app->m_pAnimationSystem;
+        delete m_app->m_pAttract;
+        delete m_app;
+        g_pAppBase = nullptr;
+        delete g_pSound;
+        g_pSound = nullptr;
+
+        if (m_bDevice)
+        {
+            D3DRender::SetEngineDevice(nullptr);
+            g_pRenderSystem->Shutdown();
+            D3DRender::g_State = D3DRender::State{};
+        }
+        g_EngineWindow.windowActive = 1;
+        g_fFrameTime = 0.1f;
+        g_bQuitRequested = false;
+        g_bQuickSaveRequested = 0;
+        g_bRenderFrame = 1;
+        g_bInFrame = 0;
+        ClipCursor(nullptr);
+        SetDiskFreeSpaceOverride(false, 0);
+        m_base.reset();
+        SetDebugOutputHook(nullptr);
+        SetPlatformClock(nullptr);
+        ResetTimeMs();
+        SetModuleFileNameOverride("");
+    }
+
+    // A recording device under the render system, handed to the renderer as the display start-up does, so
+    // that frames begin, clear and present.
+    void UseRecordingDevice()
+    {
+        m_d3d = std::make_unique<ScopedRecordingDirect3D>();
+        ASSERT_EQ(g_pRenderSystem->Init(nullptr), 0);
+        D3DRender::SetEngineDevice(g_pRenderSystem->GetD3DDevice());
+        m_bDevice = true;
+    }
+
+    // Times a line was sent to the debugger output.
+    int OutputCount(const std::string& line) const
+    {
+        int count = 0;
+        for (size_t at = m_output.find(line); at != std::string::npos; at = m_output.find(line, at + 1))
+            ++count;
+        return count;
+    }
+
+    ScopedTempDir m_dir;
+    CManualClock m_clock;
+    std::unique_ptr<ScopedQorBase> m_base;
+    std::unique_ptr<ScopedRecordingDirect3D> m_d3d;
+    bool m_bDevice = false;
+    CAppBase* m_app = nullptr;
+    std::string m_output;
+};
+
+} // namespace vesktest

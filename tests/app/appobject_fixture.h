@@ -1,0 +1,88 @@
+// Shared fixture of the request and service tests: an application object with its game services built as a
+// request's rebuild builds them, in a scratch install folder with its own settings file, a manual clock (no
+// test sleeps), a resource manager reading "OVERRIDE:" and a sound manager.
+#pragma once
+
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/apprequest.h"
+#include "app/gameoptions.h"
+#include "base/d3dlog.h"
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
+#include "base/qorresman.h"
+#include "base/settingsserializer.h"
+#include "creatures/animationsystem.h"
+#include "gui/guimanager.h"
+#include "platform/win32/files.h"
+#include "platform/win32/system.h"
+#include "platform/win32/window.h"
+#include "sound/qorsound.h"
+
+#include "support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace apptest
+{
+
+class AppObjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetPlatformClock(&m_clock);
+        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
+        SettingsSerializer::Init("VeskRealm");
+        vesktest::MakeDirs(m_dir.Join("override"));
+        vesktest::MakeDirs(m_dir.Join("logs"));
+        ResetD3DLog();
+        m_base->GetAliasList()->AddAlias("OVERRIDE", "override");
+        g_pResMan = new CQorResMan;
+
+        g_pSound = new CQorSound;
+        m_app = new CAppBase;
+        g_pAppBase = m_app;
+        // The services that live for the whole run; the rest come from the request rebuild.
+        m_app->m_pGuiManager = new CGuiManager;
+        m_app->m_pOptions = new CGameOptions;
+        m_app->m_pAnimationSystem = new CAnimationSystem;
+        m_app->RecreateGameServices();
+        g_bQuitRequested = false;
+    }
+
+    void TearDown() override
+    {
+        m_app->SetPendingRequest(nullptr);
+        m_app->ShutdownGame();
+        delete m_app->m_pGuiManager;
+        delete m_app->m_pOptions;
+        delete m_app->m_pAnimationSystem;
+        delete m_app;
+        g_pAppBase = nullptr;
+        delete g_pSound;
+        g_pSound = nullptr;
+        delete g_pResMan;
+        g_pResMan = nullptr;
+        g_bQuitRequested = false;
+        SetAppExitFunction(nullptr);
+        // Nothing a test posted survives it.
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        SetModuleFileNameOverride("");
+        SetPlatformClock(nullptr);
+    }
+
+    std::string Log() const { return vesktest::ReadFile(m_dir.Join("logs/d3d.log")); }
+
+    vesktest::ScopedTempDir m_dir;
+    vesktest::ScopedQorBase m_base;
+    CManualClock m_clock;
+    CAppBase* m_app = nullptr;
+};
+
+} // namespace apptest

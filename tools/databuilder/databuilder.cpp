@@ -1,0 +1,601 @@
+#include "databuilder/databuilder.h"
+
+#include "base/resref.h"
+#include "databuilder/gffjson.h"
+#include "writers/archivewriter.h"
+#include "writers/imagewriter.h"
+#include "writers/tlkwriter.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace veskdata
+{
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace
+{
+
+constexpr const char* kManifestName = "manifest.json";
+// Content files that are not data: the manifest and the notes beside it.
+const std::set<std::string> kNotData = {kManifestName, "README.md"};
+// Talk-table references above this are refused: the file keeps one 10-byte entry per reference below it.
+constexpr int64_t kMaxStrRef = 1 << 20;
+constexpr int64_t kMaxPictureSide = 1024;
+// Resource types that have a format of their own: a "<name>.<ext>.json" of these is a mistake.
+const std::set<std::string> kNotGff = {"2da", "tlk", "key", "bif", "rim", "mod", "erf",
+                                       "txt", "ini", "bmp", "wav", "mp3", "bik", "lyt",
+                                       "vis", "mdl", "mdx", "txb", "tpc", "dds", "xls"};
+
+[[noreturn]] void Fail(const std::string& source, const std::string& message)
+{
+    throw ContentError(source + ": " + message);
+}
+
+std::string ReadWholeFile(const fs::path& path, const std::string& source)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        Fail(source, "cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+json ParseJson(const std::string& text, const std::string& source)
+{
+    try
+    {
+        return json::parse(text);
+    }
+    catch (const json::exception& error)
+    {
+        Fail(source, error.what());
+    }
+}
+
+bool EndsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// ---- Typed access to JSON objects, with messages that name the source and the key ----
+
+void CheckKeys(const json& object, const std::set<std::string>& known, const std::string& source)
+{
+    if (!object.is_object())
+        Fail(source, "expected a JSON object, found " + object.dump());
+    for (auto it = object.begin(); it != object.end(); ++it)
+    {
+        if (!known.count(it.key()))
+            Fail(source, "unknown key \"" + it.key() + "\"");
+    }
+}
+
+const json& Member(const json& object, const std::string& key, const std::string& source)
+{
+    auto it = object.find(key);
+    if (it == object.end())
+        Fail(source, "the key \"" + key + "\" is missing");
+    return *it;
+}
+
+std::string StringOf(const json& value, const std::string& what, const std::string& source)
+{
+    if (!value.is_string())
+        Fail(source, what + " must be a text");
+    return value.get<std::string>();
+}
+
+int64_t IntOf(const json& value, const std::string& what, const std::string& source, int64_t low,
+              int64_t high)
+{
+    if (!value.is_number_integer())
+        Fail(source, what + " must be a whole number");
+    const int64_t number = value.get<int64_t>();
+    if (number < low || number > high)
+        Fail(source, what + " must lie between " + std::to_string(low) + " and " + std::to_string(high));
+    return number;
+}
+
+// An optional array member; empty when absent.
+const json& ArrayMember(const json& object, const std::string& key, const std::string& source)
+{
+    static const json empty = json::array();
+    auto it = object.find(key);
+    if (it == object.end())
+        return empty;
+    if (!it->is_array())
+        Fail(source, "\"" + key + "\" must be a list");
+    return *it;
+}
+
+// ---- Install-folder paths ----
+
+// A path below the install folder as the manifest writes it ('/' or '\' separators), checked to stay
+// inside it, with '/' separators.
+std::string InstallPath(const std::string& path, const std::string& source)
+{
+    const std::string slashed = veskwriters::ToSlashPath(path);
+    if (slashed.empty() || slashed.front() == '/')
+        Fail(source, "\"" + path + "\" must be a relative path");
+    std::istringstream parts(slashed);
+    std::string part;
+    while (std::getline(parts, part, '/'))
+    {
+        if (part.empty() || part == "." || part == "..")
+            Fail(source, "\"" + path + "\" must name a place below the install folder");
+    }
+    return slashed;
+}
+
+std::string Backslashed(const std::string& slashed)
+{
+    std::string out = slashed;
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return out;
+}
+
+// ---- Sources ----
+
+// The source files a manifest entry names: one file, or "folder/*<ending>" for every file of that folder
+// whose name ends so, in name order.
+std::vector<std::string> ExpandSources(const std::string& contentDir, const std::string& pattern,
+                                       const std::string& source)
+{
+    const std::string slashed = InstallPath(pattern, source);
+    const size_t star = slashed.find('*');
+    if (star == std::string::npos)
+    {
+        if (!fs::is_regular_file(fs::path(contentDir) / slashed))
+            Fail(source, "names \"" + pattern + "\", which is not a file of the content folder");
+        return {slashed};
+    }
+    const size_t slash = slashed.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : slashed.substr(0, slash);
+    const std::string namePattern = slash == std::string::npos ? slashed : slashed.substr(slash + 1);
+    if (namePattern.front() != '*' || namePattern.find('*', 1) != std::string::npos)
+        Fail(source, "\"" + pattern + "\": only a leading '*' in the file name is understood");
+    const std::string ending = namePattern.substr(1);
+    std::vector<std::string> found;
+    const fs::path dir = fs::path(contentDir) / folder;
+    if (!fs::is_directory(dir))
+        Fail(source, "\"" + pattern + "\" names a folder that does not exist");
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && EndsWith(name, ending))
+            found.push_back(folder.empty() ? name : folder + "/" + name);
+    }
+    std::sort(found.begin(), found.end());
+    if (found.empty())
+        Fail(source, "\"" + pattern + "\" names no file");
+    return found;
+}
+
+uint32_t ParseColour(const json& value, const std::string& what, const std::string& source)
+{
+    const std::string text = StringOf(value, what, source);
+    if (text.size() != 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        Fail(source, what + " must be eight hexadecimal digits RRGGBBAA");
+    return uint32_t(std::stoul(text, nullptr, 16));
+}
+
+// {"width", "height", "fill": "RRGGBBAA", "checker": {"size", "color"}}: an uncompressed 32-bit TGA
+// (pixels in blue, green, red, alpha order, bottom row first).
+std::string MakePicture(const json& spec, const std::string& source)
+{
+    CheckKeys(spec, {"width", "height", "fill", "checker"}, source);
+    const int64_t width = IntOf(Member(spec, "width", source), "\"width\"", source, 1, kMaxPictureSide);
+    const int64_t height = IntOf(Member(spec, "height", source), "\"height\"", source, 1, kMaxPictureSide);
+    const uint32_t fill = ParseColour(Member(spec, "fill", source), "\"fill\"", source);
+    uint32_t other = fill;
+    int64_t cell = 0;
+    if (spec.contains("checker"))
+    {
+        const json& checker = spec["checker"];
+        CheckKeys(checker, {"size", "color"}, source);
+        cell = IntOf(Member(checker, "size", source), "the checker's \"size\"", source, 1, kMaxPictureSide);
+        other = ParseColour(Member(checker, "color", source), "the checker's \"color\"", source);
+    }
+    veskwriters::TgaImage image;
+    image.type = 2;
+    image.width = uint16_t(width);
+    image.height = uint16_t(height);
+    image.depth = 32;
+    for (int64_t y = 0; y < height; y++)
+    {
+        for (int64_t x = 0; x < width; x++)
+        {
+            const uint32_t rgba = cell > 0 && ((x / cell + y / cell) % 2) ? other : fill;
+            image.pixels.push_back(uint8_t(rgba >> 8));
+            image.pixels.push_back(uint8_t(rgba >> 16));
+            image.pixels.push_back(uint8_t(rgba >> 24));
+            image.pixels.push_back(uint8_t(rgba));
+        }
+    }
+    const veskwriters::Bytes bytes = veskwriters::BuildTga(image);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// ---- Talk tables ----
+
+// The texts of a talk-table source, {"base": "file", "language": n, "strings": [{"strref", "text"}]}:
+// those of its base (another talk-table source of content/, read first; its own base too) with its own
+// entries over them. The language is the source's own, else its base's, else 0.
+struct TalkTexts
+{
+    uint32_t language = 0;
+    std::map<int64_t, std::string> texts;
+};
+
+TalkTexts ReadTalkTexts(const std::string& contentDir, const std::string& relative,
+                        std::set<std::string>& used, int depth)
+{
+    const std::string source = "content/" + relative;
+    if (depth > 8)
+        Fail(source, "its chain of \"base\" talk tables is too long (or loops)");
+    used.insert(relative);
+    const json spec = ParseJson(ReadWholeFile(fs::path(contentDir) / relative, source), source);
+    CheckKeys(spec, {"base", "language", "strings"}, source);
+    TalkTexts result;
+    if (spec.contains("base"))
+        result = ReadTalkTexts(contentDir, InstallPath(StringOf(spec["base"], "\"base\"", source), source),
+                               used, depth + 1);
+    if (spec.contains("language"))
+        result.language = uint32_t(IntOf(spec["language"], "\"language\"", source, 0, INT32_MAX));
+    std::set<int64_t> own;
+    for (const json& entry : ArrayMember(spec, "strings", source))
+    {
+        CheckKeys(entry, {"strref", "text"}, source);
+        const int64_t strref = IntOf(Member(entry, "strref", source), "\"strref\"", source, 0, kMaxStrRef);
+        const std::string text = StringOf(Member(entry, "text", source), "\"text\"", source);
+        if (text.size() > 0xFFFF)
+            Fail(source, "the text of " + std::to_string(strref) + " is longer than 65535 bytes");
+        if (!own.insert(strref).second)
+            Fail(source, "the reference " + std::to_string(strref) + " is listed twice");
+        result.texts[strref] = text;
+    }
+    return result;
+}
+
+// Entry n holds the text of reference n; references not listed hold an empty text.
+veskwriters::Bytes MakeTalkTable(const TalkTexts& talk)
+{
+    veskwriters::TlkOptions options;
+    options.language = talk.language;
+    std::vector<veskwriters::TlkEntry> entries(talk.texts.empty() ? 0
+                                                                  : size_t(talk.texts.rbegin()->first + 1));
+    for (const auto& [strref, text] : talk.texts)
+        entries[size_t(strref)].text = text;
+    return veskwriters::BuildTlk(entries, options);
+}
+
+// ---- The build ----
+
+class Builder
+{
+public:
+    Builder(std::string contentDir, std::string outDir)
+        : m_contentDir(std::move(contentDir)), m_outDir(std::move(outDir))
+    {
+    }
+
+    std::vector<std::string> Run()
+    {
+        const std::string manifestSource = "content/" + std::string(kManifestName);
+        const json manifest =
+            ParseJson(ReadWholeFile(fs::path(m_contentDir) / kManifestName, manifestSource), manifestSource);
+        CheckKeys(manifest,
+                  {"files", "folders", "keyFiles", "capsules", "resourceImages", "looseFolders", "talkTables",
+                   "programFiles"},
+                  manifestSource);
+        const std::vector<std::string> previous = ReadWrittenList();
+        fs::create_directories(m_outDir);
+
+        for (const json& entry : ArrayMember(manifest, "files", manifestSource))
+            CopyFile(entry, manifestSource);
+        for (const json& folder : ArrayMember(manifest, "folders", manifestSource))
+            fs::create_directories(fs::path(m_outDir) /
+                                   InstallPath(StringOf(folder, "a folder", manifestSource), manifestSource));
+        for (const json& entry : ArrayMember(manifest, "keyFiles", manifestSource))
+            WriteKeyFile(entry, manifestSource);
+        for (const json& entry : ArrayMember(manifest, "capsules", manifestSource))
+            WriteArchive(entry, manifestSource, "mod");
+        for (const json& entry : ArrayMember(manifest, "resourceImages", manifestSource))
+            WriteArchive(entry, manifestSource, "rim");
+        for (const json& entry : ArrayMember(manifest, "looseFolders", manifestSource))
+            WriteLooseFolder(entry, manifestSource);
+        for (const json& entry : ArrayMember(manifest, "talkTables", manifestSource))
+            WriteTalkTable(entry, manifestSource);
+        for (const json& entry : ArrayMember(manifest, "programFiles", manifestSource))
+            WriteProgramFiles(entry, manifestSource);
+
+        CheckEverySourceUsed();
+        std::vector<std::string> written(m_written.begin(), m_written.end());
+        RemoveStaleFiles(previous);
+        WriteWrittenList(written);
+        return written;
+    }
+
+private:
+    // Records a file about to be written; two entries writing one file is a mistake.
+    std::string Claim(const std::string& relative, const std::string& source)
+    {
+        if (!m_written.insert(relative).second)
+            Fail(source, "\"" + relative + "\" is written twice");
+        return (fs::path(m_outDir) / relative).string();
+    }
+
+    std::vector<BuiltResource> MakeResources(const json& entry, const std::string& source)
+    {
+        std::vector<BuiltResource> resources;
+        std::set<std::pair<std::string, uint16_t>> seen;
+        for (const json& pattern : ArrayMember(entry, "resources", source))
+        {
+            for (const std::string& file :
+                 ExpandSources(m_contentDir, StringOf(pattern, "a resource", source), source))
+            {
+                m_used.insert(file);
+                BuiltResource resource = MakeResource(m_contentDir, file);
+                std::string upper = resource.name;
+                std::transform(upper.begin(), upper.end(), upper.begin(),
+                               [](unsigned char c) { return char(std::toupper(c)); });
+                if (!seen.emplace(upper, resource.type).second)
+                    Fail(source, "the resource made from \"" + file + "\" is listed twice in one place");
+                resources.push_back(std::move(resource));
+            }
+        }
+        if (resources.empty())
+            Fail(source, "an archive needs at least one resource (the game refuses an empty one)");
+        return resources;
+    }
+
+    void CopyFile(const json& entry, const std::string& source)
+    {
+        CheckKeys(entry, {"source", "target"}, source);
+        const std::string from =
+            InstallPath(StringOf(Member(entry, "source", source), "\"source\"", source), source);
+        const std::string to =
+            InstallPath(StringOf(Member(entry, "target", source), "\"target\"", source), source);
+        m_used.insert(from);
+        veskwriters::WriteBytesToFile(Claim(to, source),
+                                      ReadWholeFile(fs::path(m_contentDir) / from, "content/" + from));
+    }
+
+    void WriteKeyFile(const json& entry, const std::string& source)
+    {
+        CheckKeys(entry, {"target", "bifs"}, source);
+        const std::string target =
+            InstallPath(StringOf(Member(entry, "target", source), "\"target\"", source), source);
+        std::vector<veskwriters::BifSpec> bifs;
+        for (const json& bif : ArrayMember(entry, "bifs", source))
+        {
+            CheckKeys(bif, {"target", "resources"}, source);
+            const std::string path =
+                InstallPath(StringOf(Member(bif, "target", source), "\"target\"", source), source);
+            if (!EndsWith(path, ".bif"))
+                Fail(source, "the archive \"" + path + "\" of a key file must end in \".bif\"");
+            Claim(path, source);
+            veskwriters::BifSpec spec;
+            spec.path = Backslashed(path);
+            for (BuiltResource& resource : MakeResources(bif, source))
+                spec.resources.push_back({resource.name, resource.type, std::move(resource.data)});
+            bifs.push_back(std::move(spec));
+        }
+        if (bifs.empty())
+            Fail(source, "the key file \"" + target + "\" names no archive");
+        Claim(target + ".key", source);
+        const size_t slash = target.find_last_of('/');
+        const std::string folder =
+            slash == std::string::npos ? m_outDir : m_outDir + "/" + target.substr(0, slash);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        veskwriters::WriteKeyAndBifs(folder, name, bifs);
+    }
+
+    void WriteArchive(const json& entry, const std::string& source, const std::string& extension)
+    {
+        CheckKeys(entry, {"target", "resources"}, source);
+        const std::string target =
+            InstallPath(StringOf(Member(entry, "target", source), "\"target\"", source), source);
+        const std::vector<BuiltResource> resources = MakeResources(entry, source);
+        veskwriters::Bytes bytes;
+        if (extension == "mod")
+        {
+            std::vector<veskwriters::CapsuleResource> list;
+            for (const BuiltResource& resource : resources)
+                list.push_back({resource.name, resource.type, resource.data, -1});
+            bytes = veskwriters::BuildCapsule(list);
+        }
+        else
+        {
+            std::vector<veskwriters::ImageResource> list;
+            for (const BuiltResource& resource : resources)
+                list.push_back({resource.name, resource.type, resource.data, -1});
+            bytes = veskwriters::BuildResourceImage(list);
+        }
+        veskwriters::WriteBytesToFile(Claim(target + "." + extension, source), bytes);
+    }
+
+    void WriteLooseFolder(const json& entry, const std::string& source)
+    {
+        CheckKeys(entry, {"target", "resources"}, source);
+        const std::string target =
+            InstallPath(StringOf(Member(entry, "target", source), "\"target\"", source), source);
+        fs::create_directories(fs::path(m_outDir) / target);
+        for (const BuiltResource& resource : MakeResources(entry, source))
+        {
+            const std::string file =
+                target + "/" + resource.name + "." + ResTypeExtension(resource.type).CStr();
+            veskwriters::WriteBytesToFile(Claim(file, source), resource.data);
+        }
+    }
+
+    void WriteTalkTable(const json& entry, const std::string& source)
+    {
+        CheckKeys(entry, {"source", "target"}, source);
+        const std::string from =
+            InstallPath(StringOf(Member(entry, "source", source), "\"source\"", source), source);
+        const std::string to =
+            InstallPath(StringOf(Member(entry, "target", source), "\"target\"", source), source);
+        veskwriters::WriteBytesToFile(Claim(to + ".tlk", source),
+                                      MakeTalkTable(ReadTalkTexts(m_contentDir, from, m_used, 0)));
+    }
+
+    // The device draws with its own GLSL program of each name; the compiled file the renderer opens only
+    // has to be there, so each holds one line saying so.
+    void WriteProgramFiles(const json& entry, const std::string& source)
+    {
+        CheckKeys(entry, {"folder", "extension", "names"}, source);
+        const std::string folder =
+            InstallPath(StringOf(Member(entry, "folder", source), "\"folder\"", source), source);
+        const std::string extension = StringOf(Member(entry, "extension", source), "\"extension\"", source);
+        if (extension.empty() || extension.find_first_of("./\\") != std::string::npos)
+            Fail(source, "\"extension\" must be a plain file ending such as \"pso\"");
+        fs::create_directories(fs::path(m_outDir) / folder);
+        for (const json& name : ArrayMember(entry, "names", source))
+        {
+            const std::string program = StringOf(name, "a program name", source);
+            InstallPath(program, source);
+            if (program.find('/') != std::string::npos)
+                Fail(source, "the program name \"" + program + "\" may not hold a folder");
+            veskwriters::WriteBytesToFile(Claim(folder + "/" + program + "." + extension, source),
+                                          "program " + program + "." + extension +
+                                              ": the device draws with its own GLSL program of this name\n");
+        }
+    }
+
+    // A file of content/ that the manifest never names would silently be left out of the game.
+    void CheckEverySourceUsed() const
+    {
+        std::vector<std::string> unused;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_contentDir))
+        {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string relative = fs::relative(entry.path(), m_contentDir).generic_string();
+            if (!m_used.count(relative) && !kNotData.count(relative))
+                unused.push_back(relative);
+        }
+        if (!unused.empty())
+        {
+            std::sort(unused.begin(), unused.end());
+            Fail("content/" + unused.front(), "is not named by " + std::string(kManifestName));
+        }
+    }
+
+    std::vector<std::string> ReadWrittenList() const
+    {
+        std::vector<std::string> files;
+        std::ifstream in(fs::path(m_outDir) / kWrittenListName);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            if (!line.empty())
+                files.push_back(line);
+        }
+        return files;
+    }
+
+    // Deletes what an earlier build wrote and this one no longer makes (only paths below the folder).
+    void RemoveStaleFiles(const std::vector<std::string>& previous) const
+    {
+        for (const std::string& file : previous)
+        {
+            if (m_written.count(file))
+                continue;
+            try
+            {
+                InstallPath(file, kWrittenListName);
+            }
+            catch (const ContentError&)
+            {
+                continue;
+            }
+            std::error_code ignored;
+            fs::remove(fs::path(m_outDir) / file, ignored);
+        }
+    }
+
+    void WriteWrittenList(const std::vector<std::string>& written) const
+    {
+        std::string text;
+        for (const std::string& file : written)
+            text += file + "\n";
+        veskwriters::WriteBytesToFile((fs::path(m_outDir) / kWrittenListName).string(), text);
+    }
+
+    std::string m_contentDir;
+    std::string m_outDir;
+    std::set<std::string> m_written;
+    std::set<std::string> m_used;
+};
+
+} // namespace
+
+BuiltResource MakeResource(const std::string& contentDir, const std::string& relativePath)
+{
+    const std::string source = "content/" + relativePath;
+    const std::string fileName = fs::path(relativePath).filename().string();
+    const size_t dot = fileName.find('.');
+    BuiltResource resource;
+    resource.name = fileName.substr(0, dot);
+    if (dot == std::string::npos || resource.name.empty() || resource.name.size() > 16)
+        Fail(source, "a resource file is named \"<name>.<type>\" with a name of 1 to 16 characters");
+    if (resource.name.find_first_of(" \t") != std::string::npos)
+        Fail(source, "a resource name may not hold blanks");
+    const std::string text = ReadWholeFile(fs::path(contentDir) / relativePath, source);
+    const std::string ending = fileName.substr(dot + 1);
+
+    if (ending == "2da")
+    {
+        const veskwriters::TwoDATable table = Parse2DAText(text, source);
+        resource.type = ResTypeFromExtension("2da");
+        resource.data = veskwriters::FitsPacked(table) ? veskwriters::Build2DAPacked(table)
+                                                       : veskwriters::Build2DAText(table);
+        return resource;
+    }
+    if (ending == "tga.json")
+    {
+        resource.type = ResTypeFromExtension("tga");
+        resource.data = MakePicture(ParseJson(text, source), source);
+        return resource;
+    }
+    if (EndsWith(ending, ".json") && ending.find('.') == ending.size() - 5)
+    {
+        // "<name>.<ext>.json": a GFF of resource type <ext>, file type "<EXT>" padded to four characters.
+        const std::string extension = ending.substr(0, ending.size() - 5);
+        resource.type = ResTypeFromExtension(extension.c_str());
+        if (resource.type == 0xFFFF || kNotGff.count(extension))
+            Fail(source, "\"" + extension + "\" is not a resource type written as GFF");
+        std::string fileType = extension;
+        for (char& c : fileType)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        fileType.resize(4, ' ');
+        resource.data = MakeGff(ParseJson(text, source), fileType, source);
+        return resource;
+    }
+    if (ending.find('.') != std::string::npos)
+        Fail(source, "unknown ending \"." + ending + "\"");
+    resource.type = ResTypeFromExtension(ending.c_str());
+    if (resource.type == 0xFFFF)
+        Fail(source, "\"" + ending + "\" is not a resource type");
+    resource.data = text;
+    return resource;
+}
+
+std::vector<std::string> BuildInstallFolder(const std::string& contentDir, const std::string& outDir)
+{
+    return Builder(contentDir, outDir).Run();
+}
+
+} // namespace veskdata
