@@ -8,6 +8,7 @@
 #include "base/qorstring.h"
 #include "base/resref.h"
 #include "platform/win32/types.h"
+#include "render/engineservices.h"
 
 #include <cstdint>
 
@@ -31,8 +32,9 @@ extern int32_t g_bAutoLoadArea;
 extern const CQorString g_sAutoLoadFile;
 
 // The frame time in seconds, clamped to 0.0001..0.25 by each main-loop frame; 0.1 until the first frame,
-// so every loading frame of the start-up advances the GUI by a tenth of a second.
-extern float g_fFrameTime;
+// so every loading frame of the start-up advances the GUI by a tenth of a second. One value shared with the
+// engine, whose debug text and colour-ramp fades age by it.
+inline float& g_fFrameTime = FrameTime;
 // Ends the main loop at the start of the next frame (the quit request, the input layer).
 extern bool g_bQuitRequested;
 // The game-mode value the screens read; a new-game, load or demo request sets it when carried out.

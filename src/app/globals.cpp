@@ -12,7 +12,6 @@ CResRef g_AutoLoadArea;
 int32_t g_bAutoLoadArea = 0;
 const CQorString g_sAutoLoadFile("HD0:art");
 
-float g_fFrameTime = 0.1f;
 bool g_bQuitRequested = false;
 int32_t g_nGameMode = 0;
 

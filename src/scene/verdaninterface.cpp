@@ -1,5 +1,7 @@
 #include "scene/verdaninterface.h"
 
+#include "render/d3drender_gamma.h"
+
 #include "platform/win32/system.h"
 
 #include <vector>
@@ -14,7 +16,6 @@ EngineColour g_TintColourB;
 float g_fTintAmountA = 0.0f;
 float g_fTintAmountB = 0.0f;
 bool g_bDepthOfField = false;
-float g_fBrightness = 1.0f;
 
 std::vector<uint8_t> g_aSurfaceMaterials;
 int g_nSurfaceMaterialCount = 0;
@@ -119,13 +120,13 @@ bool GetDepthOfField()
 
 void SetBrightness(float value)
 {
-    // The gamma ramp is applied by the renderer's post pass from this exponent.
-    g_fBrightness = value < 0.0f ? 0.0f : value;
+    // The renderer owns the display gamma; the engine interface only hands the option through.
+    D3DRender::SetBrightness(value);
 }
 
 float GetBrightness()
 {
-    return g_fBrightness;
+    return D3DRender::GetBrightness();
 }
 
 void SetSurfaceMaterialTable(int count, int triggerMaterial, const uint8_t* walk, const uint8_t* drivable,

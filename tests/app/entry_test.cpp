@@ -68,25 +68,17 @@ TEST(Entry, OnlyFeaturesThatAreOffLoseTheirShortcut)
     EXPECT_EQ(toggleNow.dwFlags, toggle.dwFlags);
 }
 
-// Runs a copy of the program from a scratch folder; answers its exit status.
+// Runs a copy of the program from a scratch folder, with a lock folder of its own so that no other copy of
+// the program (a parallel test, a game the developer runs) can turn it away; answers its exit status.
 int RunProgramIn(const ScopedTempDir& dir)
 {
     const std::string exe = dir.Join("veskrealm");
     if (!fs::exists(exe))
         fs::copy_file(VESK_GAME_EXE, exe);
+    vesktest::ScopedLockFolder lockFolder(dir.Join("locks"));
     const std::string command = "cd / && '" + exe + "' > /dev/null 2>&1";
-    // Exit code 1 means another copy held the single-instance lock, which is machine-wide: a test running
-    // in parallel may hold it for a moment. Try again rather than report that as this run's result.
-    int code = -1;
-    for (int attempt = 0; attempt < 50; ++attempt)
-    {
-        const int status = std::system(command.c_str());
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (code != 1)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return code;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(Entry, FirstRunWritesTheSettingsFileAndASecondRunRewritesNothing)

@@ -34,32 +34,20 @@
 
 namespace
 {
+using vesktest::ScopedLockFolder;
 namespace fs = std::filesystem;
 using vesktest::ScopedTempDir;
 
 // ---- Single instance -------------------------------------------------------------------------------------
 
-// Takes the single-instance lock for this process. The lock is shared by every copy of the program on the
-// machine, so a copy that another test runs may hold it for a moment: wait for it rather than race it.
-HANDLE HoldSingleInstanceLock()
-{
-    for (int attempt = 0; attempt < 600; ++attempt)
-    {
-        HANDLE handle = CreateMutexA(nullptr, FALSE, "VeskRealm");
-        if (handle && GetLastError() != ERROR_ALREADY_EXISTS)
-            return handle;
-        if (handle)
-            CloseHandle(handle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return nullptr;
-}
-
 TEST(StartUp, ASecondInstanceExitsWithCodeOne)
 {
     ScopedTempDir dir;
-    HANDLE held = HoldSingleInstanceLock();
+    // A lock folder of this test's own: the program started below looks there too, and no other copy does.
+    ScopedLockFolder lockFolder(dir.Join("locks"));
+    HANDLE held = CreateMutexA(nullptr, FALSE, "VeskRealm");
     ASSERT_NE(held, nullptr);
+    ASSERT_NE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
 
     const std::string exe = dir.Join("veskrealm");
     fs::copy_file(VESK_GAME_EXE, exe);

@@ -23,7 +23,8 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) int ReadNull(void
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) int WriteBadAddress(void*)
 {
-    *reinterpret_cast<volatile int*>(uintptr_t(0x10)) = 1;
+    volatile uintptr_t address = 0x10; // hidden from the optimiser, which would otherwise refuse the write
+    *reinterpret_cast<volatile int*>(address) = 1;
     return 0;
 }
 

@@ -121,12 +121,8 @@ TEST(ResTGA, UnusableImagesAreRefusedAndForgotten)
     mapPastData.colorMapLength = 100;
     mapPastData.colorMapEntryBits = 24;
 
-    Bytes shortRepeat;
-    shortRepeat.push_back(0x81); // repeat of 2, pixel cut off
-    shortRepeat.push_back(1);
-    Bytes shortRaw;
-    shortRaw.push_back(0x02); // three literal pixels, two present
-    shortRaw.insert(shortRaw.end(), {1, 2, 3, 4, 5, 6});
+    Bytes shortRepeat = {0x81, 1};             // repeat of 2, pixel cut off
+    Bytes shortRaw = {0x02, 1, 2, 3, 4, 5, 6}; // three literal pixels, two present
     Bytes notEnoughPackets;
     AppendRlePacketRepeat(notEnoughPackets, 2, {1, 2, 3});
 

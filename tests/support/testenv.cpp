@@ -72,6 +72,25 @@ int BoxCapture::AssertCount() const
     return n;
 }
 
+ScopedLockFolder::ScopedLockFolder(const std::string& folder)
+{
+    if (const char* previous = getenv("VESK_LOCK_DIR"))
+    {
+        m_sPrevious = previous;
+        m_bHadPrevious = true;
+    }
+    fs::create_directories(folder);
+    setenv("VESK_LOCK_DIR", folder.c_str(), 1);
+}
+
+ScopedLockFolder::~ScopedLockFolder()
+{
+    if (m_bHadPrevious)
+        setenv("VESK_LOCK_DIR", m_sPrevious.c_str(), 1);
+    else
+        unsetenv("VESK_LOCK_DIR");
+}
+
 void WriteFile(const std::string& path, const std::string& bytes)
 {
     fs::path p(path);

@@ -73,6 +73,21 @@ private:
     CQorBase* m_pPrevious = nullptr;
 };
 
+// Points the named-mutex lock files of this process and the programs it starts at a folder of the test's
+// own (VESK_LOCK_DIR) while it lives.
+class ScopedLockFolder
+{
+public:
+    explicit ScopedLockFolder(const std::string& folder);
+    ~ScopedLockFolder();
+    ScopedLockFolder(const ScopedLockFolder&) = delete;
+    ScopedLockFolder& operator=(const ScopedLockFolder&) = delete;
+
+private:
+    std::string m_sPrevious;
+    bool m_bHadPrevious = false;
+};
+
 // Small file helpers for fixtures.
 void WriteFile(const std::string& path, const std::string& bytes);
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);

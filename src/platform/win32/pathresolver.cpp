@@ -196,7 +196,9 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
     }
 
     // Fast path: the path exists as it is spelled.
-    out = absolute ? "/" : "";
+    out.clear();
+    if (absolute)
+        out.push_back('/');
     for (size_t i = 0; i < components.size(); i++)
     {
         if (i)

@@ -339,8 +339,9 @@ struct MutexHandle : PlatformHandle
     bool locked = false;
 };
 
-// "/tmp/<name>-<uid>.lock", with every character of the name that is not a letter, digit, '-' or '_'
-// replaced, so that no name reaches another folder.
+// "<folder>/<name>-<uid>.lock" in /tmp (or the folder named by VESK_LOCK_DIR, which tests set so that
+// their instances do not meet a game the developer is running), with every character of the name that is
+// not a letter, digit, '-' or '_' replaced, so that no name reaches another folder.
 std::string LockFilePath(const char* name)
 {
     std::string safe;
@@ -351,7 +352,9 @@ std::string LockFilePath(const char* name)
                     c == '_';
         safe.push_back(keep ? c : '_');
     }
-    return "/tmp/" + safe + "-" + std::to_string(getuid()) + ".lock";
+    const char* folder = getenv("VESK_LOCK_DIR");
+    std::string base = folder && *folder ? folder : "/tmp";
+    return base + "/" + safe + "-" + std::to_string(getuid()) + ".lock";
 }
 
 int OpenLockFile(const std::string& path, bool create)
