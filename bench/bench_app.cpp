@@ -14,7 +14,7 @@
 #include "platform/win32/files.h"
 #include "render/rendersystem.h"
 
-#include "support/testenv.h"
+#include "support/sampleinstall.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,24 +32,19 @@ class SampleInstall
 public:
     SampleInstall()
     {
+        SetScreenGlobals(640, 480);
+    }
+
+private:
+    static bool Headless()
+    {
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        for (const fs::directory_entry& entry : fs::directory_iterator(VESK_GAME_DATA))
-        {
-            if (entry.path().filename() != "veskrealm")
-                fs::copy(entry.path(), m_dir.Join(entry.path().filename().string()),
-                         fs::copy_options::recursive);
-        }
-        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
-        SettingsSerializer::Init("VeskRealm");
-        SettingsSerializer::WriteInt("Render", "Windowed", 1);
-        SetScreenGlobals(640, 480);
+        return true;
     }
-    ~SampleInstall() { SetModuleFileNameOverride(""); }
-
-private:
-    vesktest::ScopedTempDir m_dir;
+    bool m_bHeadless = Headless();
+    vesktest::SampleInstall m_install{VESK_GAME_DATA};
 };
 
 SampleInstall& Install()

@@ -152,33 +152,37 @@ void CAppBase::Initialize()
     if (!m_pTalkTable->Load("LOCALIZEDROOT:dialog"))
         m_pTalkTable->Load("HD0:dialog");
 
+    CreateFloatyLists();
+    m_pGuiManager = new CGuiManager;
+    m_pOptions = new CGameOptions;
+    m_pDebugReporter = &g_DebugReporter;
+    m_pAnimationSystem = new CAnimationSystem;
+    CreateGameServices();
+    LoadCrustEffectColumns();
+}
+
+void CAppBase::CreateGameServices()
+{
     g_pRules = new CRules;
     g_pRules->Initialize();
-
-    CreateFloatyLists();
 
     m_pVirtualMachine = new CVirtualMachine;
     m_pCommands = new CVirtualMachineCommands;
     m_pVirtualMachine->SetCommandImplementer(m_pCommands);
 
-    m_pGuiManager = new CGuiManager;
     m_pAIMaster = new CAIMaster;
     m_pFocusTimer = new CWorldTimer;
     m_pGameTimer = new CWorldTimer;
     m_pRealTimer = new CWorldTimer;
-    m_pOptions = new CGameOptions;
     m_pCampaign = new CCampaign;
     m_pCombat = new CCombat;
     m_pCombat->Initialize();
     m_pAttract = new CQorString("attract");
     m_pRumble = new CRumbleManager;
     m_pMoviePlayer = new CQorMoviePlayer;
-    m_pDebugReporter = &g_DebugReporter;
-    m_pAnimationSystem = new CAnimationSystem;
     m_pGemTable = new CGemTable;
 
     LoadDyingTypeTable(m_DyingTypes);
-    LoadCrustEffectColumns();
 }
 
 int CAppBase::PreloadResourceGroup(const char* /*name*/, int32_t* /*count*/)

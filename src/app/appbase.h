@@ -143,6 +143,9 @@ public:
     void ShutdownGame();
     // Builds the game services anew after a teardown.
     void RecreateGameServices();
+    // The services every request rebuilds (rules, script machine, AI master, timers, campaign, combat, ...);
+    // start-up creates them the same way.
+    void CreateGameServices();
     // Carries the pending request out; true when no request is left pending.
     bool PerformPendingRequest();
     // New game and demo: the created character of the request goes to the player creature.

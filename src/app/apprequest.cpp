@@ -352,26 +352,7 @@ void CAppBase::ShutdownGame()
 
 void CAppBase::RecreateGameServices()
 {
-    g_pRules = new CRules;
-    g_pRules->Initialize();
-
-    m_pVirtualMachine = new CVirtualMachine;
-    m_pCommands = new CVirtualMachineCommands;
-    m_pVirtualMachine->SetCommandImplementer(m_pCommands);
-
-    m_pAIMaster = new CAIMaster;
-    m_pFocusTimer = new CWorldTimer;
-    m_pGameTimer = new CWorldTimer;
-    m_pRealTimer = new CWorldTimer;
-    m_pCampaign = new CCampaign;
-    m_pCombat = new CCombat;
-    m_pCombat->Initialize();
-    m_pAttract = new CQorString("attract");
-    m_pRumble = new CRumbleManager;
-    m_pMoviePlayer = new CQorMoviePlayer;
-    m_pGemTable = new CGemTable;
-
-    LoadDyingTypeTable(m_DyingTypes);
+    CreateGameServices();
     m_bMiniGameScriptRun = 0;
 }
 

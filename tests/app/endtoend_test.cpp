@@ -21,6 +21,7 @@
 #include "scene/scene.h"
 #include "sound/qorsound.h"
 
+#include "support/sampleinstall.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -58,15 +59,7 @@ protected:
     {
         const fs::path source = VESK_GAME_DATA;
         ASSERT_TRUE(fs::exists(source / "CHITIN.key")) << "the build writes the sample data into " << source;
-        for (const fs::directory_entry& entry : fs::directory_iterator(source))
-        {
-            if (entry.path().filename() != "veskrealm")
-                fs::copy(entry.path(), m_dir.Join(entry.path().filename().string()),
-                         fs::copy_options::recursive);
-        }
-        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
-        SettingsSerializer::Init("VeskRealm");
-        SettingsSerializer::WriteInt("Render", "Windowed", 1);
+        m_install = std::make_unique<vesktest::SampleInstall>(source.string());
         SetScreenGlobals(640, 480);
 
         if (IDirect3D9* gl = CreateGLDirect3D())
@@ -94,7 +87,7 @@ protected:
         SetPlatformClock(nullptr);
         ResetTimeMs();
         SetDebugOutputHook(nullptr);
-        SetModuleFileNameOverride("");
+        m_install.reset();
     }
 
     // Start-up, a few frames on the main menu, the quit request; answers the frames the quit took.
@@ -127,7 +120,7 @@ protected:
         return frames;
     }
 
-    vesktest::ScopedTempDir m_dir;
+    std::unique_ptr<vesktest::SampleInstall> m_install;
     std::unique_ptr<ScopedRecordingDirect3D> m_recording;
     CManualClock m_clock;
     vesktest::BoxCapture m_boxes;

@@ -20,6 +20,7 @@
 #include "scene/verdaninterface.h"
 #include "sound/qorsound.h"
 
+#include "support/sampleinstall.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -223,15 +225,7 @@ protected:
     {
         const fs::path source = SampleDataFolder();
         ASSERT_TRUE(fs::exists(source / "CHITIN.key")) << "the sample data is built into " << source;
-        for (const fs::directory_entry& entry : fs::directory_iterator(source))
-        {
-            if (entry.path().filename() == "veskrealm")
-                continue;
-            fs::copy(entry.path(), m_dir.Join(entry.path().filename().string()), fs::copy_options::recursive);
-        }
-        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
-        SettingsSerializer::Init("VeskRealm");
-        SettingsSerializer::WriteInt("Render", "Windowed", 1);
+        m_install = std::make_unique<vesktest::SampleInstall>(source.string());
         SetScreenGlobals(640, 480);
         SetDebugOutputHook([this](const char* text) { m_output += text; });
         SetPlatformClock(&m_clock);
@@ -255,7 +249,7 @@ protected:
 
     CGuiManager* Gui() const { return g_pAppBase->m_pGuiManager; }
 
-    ScopedTempDir m_dir;
+    std::unique_ptr<vesktest::SampleInstall> m_install;
     ScopedRecordingDirect3D m_d3d;
     vesktest::BoxCapture m_boxes;
     CManualClock m_clock;
@@ -294,7 +288,7 @@ TEST_F(StartUpOnSampleData, OpensTheMainMenuWithoutAWarning)
 
 TEST_F(StartUpOnSampleData, TheLanguageOverrideFolderComesBeforeTheArchives)
 {
-    vesktest::WriteFile(m_dir.Join("English/Override/appearances.2da"), "2DA V2.0\n\n\tLabel\n0\tprobe\n");
+    vesktest::WriteFile(m_install->Dir().Join("English/Override/appearances.2da"), "2DA V2.0\n\n\tLabel\n0\tprobe\n");
     Start();
     int32_t kind = 0;
     ASSERT_TRUE(g_pResMan->Exists("appearances", 2017, &kind));
@@ -358,8 +352,8 @@ TEST_F(StartUpOnSampleData, VolumesOfTheOptionsBecomeFractions)
 TEST_F(StartUpOnSampleData, AutoLoadOfASaveSlotLoadsInsteadOfOpeningTheMenu)
 {
     SettingsSerializer::WriteInt("Debug", "AutoLoad", 3);
-    vesktest::MakeDirs(m_dir.Join("Save/Msav 3 Evening"));
-    vesktest::WriteFile(m_dir.Join("Save/Msav 3 Evening/save.sac"), std::string(4, '\0'));
+    vesktest::MakeDirs(m_install->Dir().Join("Save/Msav 3 Evening"));
+    vesktest::WriteFile(m_install->Dir().Join("Save/Msav 3 Evening/save.sac"), std::string(4, '\0'));
 
     // The scan itself, on the services Initialize built: it posts the load request.
     g_pAppBase = new CAppBase;
@@ -381,7 +375,7 @@ TEST_F(StartUpOnSampleData, AutoLoadOfASaveSlotLoadsInsteadOfOpeningTheMenu)
 TEST_F(StartUpOnSampleData, TheAutoLoadFileNamesAnAreaToStartIn)
 {
     // The profile file "HD0:art" reaches the system as it stands: a file of that name in the start folder.
-    vesktest::WriteFile(m_dir.Join("HD0:art"), "[Autoload]\nArea=testarea01\n");
+    vesktest::WriteFile(m_install->Dir().Join("HD0:art"), "[Autoload]\nArea=testarea01\n");
     Start();
     EXPECT_EQ(g_bAutoLoadArea, 1);
     EXPECT_TRUE(g_AutoLoadArea == "TESTAREA01");
