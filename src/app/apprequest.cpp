@@ -68,12 +68,6 @@ bool IsSafeLoadPath(const CQorString& path)
     return std::strstr(path.CStr(), "INPROGRESS") != nullptr || IsSafeSaveSlotName(path);
 }
 
-// The list index of an object's area: bits 19 to 26 of its id.
-int32_t AreaIndexOfObjectId(uint32_t objectId)
-{
-    return int32_t((objectId >> 19) & 0xFF);
-}
-
 // The common end of a new game, a load and a demo: the game runs, the player's input state is held, the
 // request's port drives it, and the player's area (or the one it was heading for) becomes active.
 void EnterStartedGame(CAppBase& app, const CAppRequest& request)
@@ -88,14 +82,17 @@ void EnterStartedGame(CAppBase& app, const CAppRequest& request)
     CCampaign& campaign = *app.m_pCampaign;
     if (CPlayerCreature* player = campaign.GetPlayerCreature())
     {
-        int32_t areaIndex = AreaIndexOfObjectId(player->GetObjectId());
+        // The area the player stands in is the one the load read ("CurrentArea"); the active area's id
+        // carries its list index, which the next save writes back.
+        int32_t areaIndex = player->m_nCurrentArea;
         if (!player->m_sPendingArea.IsEmpty())
         {
-            // The found index goes into the player's id with the object registry; the area is entered by
-            // it already.
             const int32_t found = campaign.GetAreaListIndex(player->m_sPendingArea.CStr());
             if (found >= 0)
+            {
                 areaIndex = found;
+                player->m_nCurrentArea = found;
+            }
             campaign.m_bEnteredByTransition = 1;
             campaign.SetActiveArea(areaIndex, player->m_sPendingWaypoint.CStr(), request.m_nLoadHintStrRef);
             player->m_sPendingWaypoint = "";

@@ -1,70 +1,490 @@
 #include "app/campaign.h"
 
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/inputstaterequest.h"
+#include "base/2da.h"
+#include "base/d3dlog.h"
+#include "base/qorbase.h"
+#include "combat/combat.h"
+#include "combat/gameeffect.h"
+#include "combat/rules.h"
 #include "minigame/minigame.h"
+#include "objects/gameobject.h"
 #include "scene/camera.h"
+#include "story/stuntmodelmanager.h"
+#include "world/area.h"
+#include "world/pathfinder.h"
 
-CCampaign::CCampaign()
+#include <algorithm>
+#include <new>
+
+namespace
+{
+
+// Number of the effect-definition table in the 2DA manager.
+constexpr int32_t kEffectDefinitionTable = 6;
+// Effects of this type, and the effect of this definition row, run on the game clock.
+constexpr uint16_t kScriptedEffectType = 16;
+constexpr int32_t kScriptedEffectRow = 108;
+
+// Camera flag bits that select the cutscene camera's shot.
+constexpr uint32_t kFirstShotBit = 6;
+constexpr uint32_t kShotBitCount = 8;
+
+} // namespace
+
+CInMemorySave::~CInMemorySave()
+{
+    delete[] m_pCampaignImage;
+    delete[] m_pAreaImage;
+}
+
+CCampaign::CCampaign() : CObjectStorage(this)
 {
     Camera* camera = CreateCamera("camera");
     if (camera)
         camera->SetFarDistance(1000000.0f);
     m_pCamera = camera;
+    m_pPathFinder = new CPathFinder;
 }
 
 CCampaign::~CCampaign()
 {
-    EndMiniGame();
+    RemoveAllObjects();
+    ResetAllPools();
+
+    for (CConvHistEntry* entry : m_aConvHistory)
+        delete entry;
+    m_aConvHistory.SetSize(0);
+    m_pMiniGameList.reset();
+    m_nMiniGameListCount = 0;
     delete m_pCamera;
+    m_pCamera = nullptr;
+    delete m_pPathFinder;
+    m_pPathFinder = nullptr;
+    delete m_pStuntModels;
+    m_pStuntModels = nullptr;
+    FreeInMemorySave();
+
+    // The teardown ends a running minigame and cutscene first; whatever is still held goes with the
+    // campaign, and a token left behind would hold the input state for good.
+    delete m_pMiniGame;
+    m_pMiniGame = nullptr;
+    delete m_pMiniGameInputToken;
+    m_pMiniGameInputToken = nullptr;
+    delete m_pCutsceneInputToken;
+    m_pCutsceneInputToken = nullptr;
+
+    ClearTagTable();
 }
+
+// ---- The world ---------------------------------------------------------------------------------------
+
+CArea* CCampaign::GetActiveArea() const
+{
+    if (m_pActiveAreaStandIn)
+        return m_pActiveAreaStandIn;
+    CGameObject* object = GetObjectById(m_nActiveAreaId);
+    return object ? object->AsArea() : nullptr;
+}
+
+CPlayerCreature* CCampaign::GetPlayerCreature() const
+{
+    if (m_pPlayerStandIn)
+        return m_pPlayerStandIn;
+    CGameObject* object = GetObjectByIndex(kObjectTypePlayerCreature, 0, true);
+    return object ? object->AsPlayerCreature() : nullptr;
+}
+
+CCreature* CCampaign::GetCreatureAt(int32_t slot) const
+{
+    if (slot < 0 || !GetActiveArea())
+        return nullptr;
+    CGameObject* object = GetSlotObject(kObjectTypeCreature, uint32_t(slot));
+    return object ? object->AsCreature() : nullptr;
+}
+
+CArea* CCampaign::GetAreaAt(int32_t index) const
+{
+    if (index < 0 || !GetActiveArea())
+        return nullptr;
+    CGameObject* object = GetObjectByIndex(kObjectTypeArea, uint32_t(index), true);
+    return object ? object->AsArea() : nullptr;
+}
+
+CBehaviorCutsceneCamera* CCampaign::GetPlayerCutsceneCamera() const
+{
+    return nullptr;
+}
+
+int32_t CCampaign::GetCameraFlagIndex() const
+{
+    for (uint32_t i = 0; i < kShotBitCount; ++i)
+    {
+        if (m_nCameraFlags & (1u << (kFirstShotBit + i)))
+            return int32_t(i);
+    }
+    return 0;
+}
+
+// ---- Time played and difficulty --------------------------------------------------------------------
+
+uint64_t CCampaign::GetClockUs()
+{
+    return g_pQorBase && g_pQorBase->GetTimer() ? g_pQorBase->GetTimer()->GetMicroseconds() : 0;
+}
+
+uint64_t CCampaign::GetTimePlayedUs() const
+{
+    return GetClockUs() - m_nPlayStartUs + m_nTimePlayedBeforeUs;
+}
+
+void CCampaign::GetTimePlayed(int32_t* hours, int32_t* minutes, int32_t* seconds) const
+{
+    const uint64_t totalSeconds = GetTimePlayedUs() / 1000000u;
+    if (hours)
+        *hours = int32_t(totalSeconds / 3600u);
+    if (minutes)
+        *minutes = int32_t(totalSeconds / 60u % 60u);
+    if (seconds)
+        *seconds = int32_t(totalSeconds % 60u);
+}
+
+void CCampaign::SetMinCombatDifficulty(uint32_t difficulty)
+{
+    if (difficulty >= m_nMinCombatDifficulty)
+        return;
+    m_nMinCombatDifficulty = difficulty;
+    D3DLogPrintf("***** New Min Combat Diff: %u\n", difficulty);
+}
+
+// ---- Tags ----------------------------------------------------------------------------------------------
+
+uint32_t CCampaign::GetObjectIdByTag(const CQorString& tag, int32_t n, int32_t typeFilter) const
+{
+    if (tag.IsEmpty() || m_nTagCount == 0)
+        return kInvalidObjectId;
+    const uint32_t key = CrcText(tag.CStr(), uint32_t(tag.GetLength()));
+
+    // Binary search for the entry with exactly that key.
+    uint32_t low = 0;
+    uint32_t high = m_nTagCount;
+    uint32_t found = m_nTagCount;
+    while (low < high)
+    {
+        const uint32_t middle = low + (high - low) / 2;
+        const uint32_t middleKey = m_pTagTable[middle]->m_nKey;
+        if (middleKey < key)
+            low = middle + 1;
+        else if (middleKey > key)
+            high = middle;
+        else
+        {
+            found = middle;
+            break;
+        }
+    }
+    if (found == m_nTagCount)
+        return kInvalidObjectId;
+
+    // The run of consecutive keys from there holds every tag with this CRC, and maybe other tags whose
+    // keys were raised into it.
+    for (uint32_t k = 0; found + k < m_nTagCount; ++k)
+    {
+        const CTagEntry* entry = m_pTagTable[found + k];
+        if (entry->m_nKey != key + k)
+            break;
+        if (entry->m_sTag != tag)
+            continue;
+        if (typeFilter != 0)
+        {
+            CGameObject* object = GetObjectById(entry->m_nObjectId);
+            if (!object || object->GetObjectType() != uint32_t(typeFilter))
+                continue;
+        }
+        if (n == 0)
+            return entry->m_nObjectId;
+        --n;
+    }
+    return kInvalidObjectId;
+}
+
+void CCampaign::AddObjectTag(const CQorString& tag, uint32_t objectId, uint32_t growth)
+{
+    CQorString lowerTag = tag.LowerCase();
+    if (lowerTag.IsEmpty() || objectId == kInvalidObjectId || growth == 0)
+        return;
+
+    // The new entry goes behind the run of consecutive keys that starts at its CRC (the tags sharing
+    // the CRC, in the order added), and takes the first key after that run.
+    const uint32_t crc = CrcText(lowerTag.CStr(), uint32_t(lowerTag.GetLength()));
+    uint32_t position = 0;
+    {
+        uint32_t low = 0;
+        uint32_t high = m_nTagCount;
+        while (low < high)
+        {
+            const uint32_t middle = low + (high - low) / 2;
+            if (m_pTagTable[middle]->m_nKey < crc)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        position = low;
+    }
+    uint32_t key = crc;
+    while (position < m_nTagCount && m_pTagTable[position]->m_nKey == key)
+    {
+        if (key == 0xFFFFFFFFu)
+        {
+            // The run reaches the last key: a raised key would wrap to 0 and break the table's order.
+            QOR_WARNING_F("CCampaign::AddObjectTag(): no key left for tag '%s'", lowerTag.CStr());
+            return;
+        }
+        ++position;
+        ++key;
+    }
+
+    if (m_nTagCount == m_nTagCapacity)
+    {
+        if (growth > 0xFFFFFFFFu - m_nTagCapacity)
+            return;
+        const uint32_t capacity = m_nTagCapacity + growth;
+        CTagEntry** table = new (std::nothrow) CTagEntry*[capacity]();
+        if (!table)
+        {
+            QOR_ASSERT("CCampaign::AddObjectTag(): out of memory");
+            return;
+        }
+        std::copy(m_pTagTable, m_pTagTable + m_nTagCount, table);
+        delete[] m_pTagTable;
+        m_pTagTable = table;
+        m_nTagCapacity = capacity;
+    }
+
+    CTagEntry* entry = new CTagEntry;
+    entry->m_nKey = key;
+    entry->m_nObjectId = objectId;
+    entry->m_sTag = std::move(lowerTag);
+    std::move_backward(m_pTagTable + position, m_pTagTable + m_nTagCount, m_pTagTable + m_nTagCount + 1);
+    m_pTagTable[position] = entry;
+    ++m_nTagCount;
+}
+
+void CCampaign::ClearTagTable()
+{
+    for (uint32_t i = 0; i < m_nTagCount; ++i)
+        delete m_pTagTable[i];
+    delete[] m_pTagTable;
+    m_pTagTable = nullptr;
+    m_nTagCount = 0;
+    m_nTagCapacity = 0;
+}
+
+// ---- The area list -----------------------------------------------------------------------------------
 
 int32_t CCampaign::GetAreaListIndex(const char* areaTag) const
 {
-    // The area list is empty until a game is started or loaded.
+    if (!areaTag || !areaTag[0])
+        return -1;
+    for (int32_t i = 0; i < m_aAreaList.GetCount(); ++i)
+    {
+        if (m_aAreaList[i].m_sTag == areaTag)
+            return i;
+    }
     return -1;
+}
+
+uint16_t CCampaign::GetAreaState(const char* areaTag) const
+{
+    if (!areaTag || !areaTag[0])
+        return 0xFFFF;
+    const int32_t index = GetAreaListIndex(areaTag);
+    return index < 0 ? 0 : m_aAreaList[index].m_nState;
+}
+
+uint32_t CCampaign::GetAreaVisits(const char* areaTag) const
+{
+    if (!areaTag || !areaTag[0])
+        return 0xFFFF;
+    const int32_t index = GetAreaListIndex(areaTag);
+    return index < 0 ? 0 : m_aAreaList[index].m_nVisits;
 }
 
 uint32_t CCampaign::GetAreaHintsUsed(const char* areaTag) const
 {
     if (!areaTag || !areaTag[0])
         return 0xFFFF;
-    return 0;
+    const int32_t index = GetAreaListIndex(areaTag);
+    return index < 0 ? 0 : m_aAreaList[index].m_nHintsUsed;
 }
 
-int CCampaign::StartNewCampaign()
+void CCampaign::SetAreaState(const char* areaTag, uint16_t state)
 {
-    // No module to start from yet.
-    return 0;
+    if (!areaTag || !areaTag[0])
+        return;
+    for (CAreaListEntry& entry : m_aAreaList)
+    {
+        if (entry.m_sTag == areaTag)
+            entry.m_nState = state;
+    }
 }
 
-int CCampaign::Load(const CQorString& slotName)
+void CCampaign::SetAreaVisits(const char* areaTag, uint32_t visits)
 {
-    // 3: the slot's archive could not be opened.
-    return 3;
+    if (!areaTag || !areaTag[0])
+        return;
+    for (CAreaListEntry& entry : m_aAreaList)
+    {
+        if (entry.m_sTag == areaTag)
+            entry.m_nVisits = visits;
+    }
 }
 
-int CCampaign::LoadPlayerOnly(const CQorString& slotName)
+void CCampaign::SetAreaHintsUsed(const char* areaTag, uint32_t hintsUsed)
 {
-    return 3;
+    if (!areaTag || !areaTag[0])
+        return;
+    for (CAreaListEntry& entry : m_aAreaList)
+    {
+        if (entry.m_sTag == areaTag)
+            entry.m_nHintsUsed = hintsUsed;
+    }
 }
 
-void CCampaign::SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t loadHintStrRef)
+// ---- Conversation history ----------------------------------------------------------------------------
+
+void CCampaign::AddConversationHistory(const CQorLocString& speaker, const CQorLocString& text,
+                                       const CResRef& soundBank)
 {
+    if (text.m_nStrRef == -1 && text.m_sText.IsEmpty())
+        return;
+    if (speaker.m_nStrRef == kNarratorSpeakerStrRef)
+    {
+        for (const CConvHistEntry* entry : m_aConvHistory)
+        {
+            if (entry->m_Speaker.m_nStrRef == kNarratorSpeakerStrRef &&
+                entry->m_Text.m_nStrRef == text.m_nStrRef)
+                return;
+        }
+    }
+
+    if (m_aConvHistory.GetCount() < kConvHistoryLimit)
+    {
+        m_aConvHistory.Add(new CConvHistEntry{speaker, text, soundBank});
+        return;
+    }
+    CConvHistEntry* oldest = m_aConvHistory[int32_t(m_nConvHistoryStart)];
+    oldest->m_Speaker = speaker;
+    oldest->m_Text = text;
+    oldest->m_SoundBank = soundBank;
+    m_nConvHistoryStart = (m_nConvHistoryStart + 1) % uint32_t(kConvHistoryLimit);
 }
 
-void CCampaign::ReleaseAreas()
+const CConvHistEntry* CCampaign::GetConversationHistoryLine(int32_t line) const
 {
+    const int32_t count = m_aConvHistory.GetCount();
+    if (line < 0 || line >= count)
+        return nullptr;
+    return m_aConvHistory[int32_t((m_nConvHistoryStart + uint32_t(line)) % uint32_t(count))];
 }
 
-int CCampaign::SaveGame(const CQorString& name, int32_t kind)
+// ---- Effects -------------------------------------------------------------------------------------------
+
+CGameEffect* CCampaign::CreateGameEffect(int32_t row, int32_t value) const
 {
-    // Nothing to save without a loaded game.
-    return 0;
+    if (row <= 0)
+        return nullptr;
+    CGameEffect* effect = new CGameEffect(1);
+    const C2DA* table = g_pRules ? g_pRules->GetTable(kEffectDefinitionTable) : nullptr;
+    // A row missing from the table reads the table's default in every column.
+    auto readInt = [table, row](const char* column)
+    {
+        int32_t result = 0;
+        if (table)
+            table->GetInt(row, column, result);
+        return result;
+    };
+
+    effect->m_n2DA = readInt("2DA");
+    const int32_t sourceRow = readInt("Row");
+    if (sourceRow > 0)
+    {
+        effect->m_nRowIndex = sourceRow;
+        effect->SetInteger(0, value);
+    }
+    else
+    {
+        effect->m_nRowIndex = value;
+    }
+    effect->m_nType = uint16_t(readInt("EffectID"));
+    if (effect->m_nType == kScriptedEffectType || row == kScriptedEffectRow)
+        effect->m_bScripted = 1;
+    effect->SetDurationType(readInt("DurationType"));
+    return effect;
 }
 
-int CCampaign::DeleteSaveGame(const char16_t* slotName)
+CGameEffect* CCampaign::CreateStyleMoveEffect(int32_t move, int32_t styleSlot) const
 {
-    return 0;
+    const CCombat* combat = g_pAppBase ? g_pAppBase->m_pCombat : nullptr;
+    if (!combat)
+        return nullptr;
+    const int32_t row = combat->GetStyleMoveEffectRow(move, styleSlot);
+    if (row < 1)
+        return nullptr;
+    CGameEffect* effect = CreateGameEffect(row, combat->GetStyleMoveEffectValue(move, styleSlot));
+    if (effect->GetDurationType() != 0)
+        effect->m_fDuration = combat->GetStyleMoveDuration(move, styleSlot);
+    effect->m_nSpellId = styleSlot;
+    // Origin code 1: made for a fighting-style move.
+    effect->m_nSubtype =
+        uint16_t((effect->m_nSubtype | CGameEffect::kOriginBit3) & ~CGameEffect::kOriginBit4);
+    effect->SetHostile(combat->GetStyleMoveFlag(move, styleSlot));
+    return effect;
 }
+
+// ---- The minigame list and the in-memory save --------------------------------------------------------
+
+void CCampaign::SetMiniGameListCount(uint32_t count)
+{
+    if (count == m_nMiniGameListCount)
+        return;
+    m_pMiniGameList.reset(count ? new CResRef[count] : nullptr);
+    m_nMiniGameListCount = count;
+}
+
+CResRef& CCampaign::GetMiniGameListEntry(uint32_t index)
+{
+    if (index >= m_nMiniGameListCount)
+    {
+        QOR_ASSERT("CCampaign::GetMiniGameListEntry(): index out of range");
+        static CResRef s_scratch;
+        s_scratch = CResRef();
+        return s_scratch;
+    }
+    return m_pMiniGameList[index];
+}
+
+const CResRef& CCampaign::GetMiniGameListEntry(uint32_t index) const
+{
+    return const_cast<CCampaign*>(this)->GetMiniGameListEntry(index);
+}
+
+CInMemorySave* CCampaign::ResetInMemorySave()
+{
+    FreeInMemorySave();
+    m_pInMemorySave = new CInMemorySave;
+    return m_pInMemorySave;
+}
+
+void CCampaign::FreeInMemorySave()
+{
+    delete m_pInMemorySave;
+    m_pInMemorySave = nullptr;
+}
+
+// ---- Loading ----------------------------------------------------------------------------------------------
 
 int32_t CCampaign::PlayPendingLoadMovie()
 {
@@ -72,6 +492,8 @@ int32_t CCampaign::PlayPendingLoadMovie()
     m_nLoadMovieRow = -1;
     return row;
 }
+
+// ---- Minigame missions -------------------------------------------------------------------------------
 
 void CCampaign::LaunchMiniGame(int32_t group, int32_t loadScreenRow, int32_t hint, uint8_t flagA,
                                int32_t mission, uint8_t flagB, const int32_t* carried, uint8_t relaunch)
@@ -94,12 +516,16 @@ void CCampaign::MarkMiniGameRelaunching()
         m_pMiniGame->m_bRelaunching = 1;
 }
 
+// ---- Per frame -------------------------------------------------------------------------------------------
+
 void CCampaign::Update()
 {
 }
 
 void CCampaign::RefreshActiveAreaObjects()
 {
+    if (CArea* area = GetActiveArea())
+        area->RefreshObjects();
 }
 
 void CCampaign::UpdateAreaAndRequests()

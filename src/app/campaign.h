@@ -1,26 +1,101 @@
-// CCampaign: the running game: its areas, its player, its camera and the requests it raises for the main
-// loop (plot save, save, area transition).
+// CCampaign: the state of the running game.
 //
-// So far a campaign holds its camera (made at construction as "camera", far clip 1000000), the request
-// flags with their names, the chapter, the cutscene depth, the load-screen and load-movie rows and the
-// area list's lookups, and it answers the operations the application calls with what a campaign without
-// a loaded game has: no active area, no player, no minigame. Loading, saving, starting a new game and
-// launching a minigame answer failure until the campaign's loading and saving exist.
+// CCampaign is responsible for what belongs to the game as a whole rather than to one object: the object
+// registry (its base, the one owner of every game object), which area is loaded, the list of areas the
+// player has known, the campaign-wide variables, the objects' tags, time played, difficulty, hints, the
+// conversation history, the minigame list, cutscene and camera state, the most recently used save, and
+// the requests the main loop carries out at the end of a frame (plot save, save, area transition).
+//
+// One campaign exists at a time, held by the application object. The teardown before every application
+// request destroys it and carrying the request out creates a new one, into which a saved game is loaded
+// or a new game started; the registry, area list, tag table, camera, path finder, stunt models and
+// conversation history live exactly as long as that campaign.
+//
+// Implemented in campaign.cpp (state and lookups), campaign_save.cpp (saving) and campaign_load.cpp
+// (loading and area activation).
 #pragma once
 
+#include "base/qorarraylist.h"
 #include "base/qorstring.h"
+#include "base/resref.h"
+#include "base/vectormath.h"
+#include "objects/objectid.h"
+#include "objects/objectstorage.h"
+#include "objects/variabletable.h"
 
 #include <cstdint>
+#include <memory>
 
 class CArea;
+class CBehaviorCutsceneCamera;
+class CCreature;
+class CGameEffect;
+class CGameObject;
+class CInputStateRequest;
 class CMiniGame;
+class CPathFinder;
 class CPlayerCreature;
+class CStuntModelManager;
 class ICamera;
 
-class CCampaign
+// One area the campaign knows, in the order the campaign saves them.
+struct CAreaListEntry
+{
+    // The area's resource ("ResRef").
+    CResRef m_ResRef;
+    // The key of every area-list lookup ("Tag").
+    CQorString m_sTag;
+    // Display name ("AreaName").
+    CQorLocString m_Name;
+    // "AreaState": 0 when made here; a saved entry without the field reads 3.
+    uint16_t m_nState = 0;
+    // "AreaVisits" and "HintsUsed" (loading hints already shown for the area).
+    uint32_t m_nVisits = 0;
+    uint32_t m_nHintsUsed = 0;
+};
+
+// One spoken line of the conversation history.
+struct CConvHistEntry
+{
+    CQorLocString m_Speaker;
+    CQorLocString m_Text;
+    CResRef m_SoundBank;
+};
+
+// The images of a save kept in memory instead of on disk (save kind 3). Owns both images (delete[]).
+struct CInMemorySave
+{
+    CInMemorySave() = default;
+    ~CInMemorySave();
+    CInMemorySave(const CInMemorySave&) = delete;
+    CInMemorySave& operator=(const CInMemorySave&) = delete;
+
+    uint8_t* m_pCampaignImage = nullptr;
+    uint8_t* m_pAreaImage = nullptr;
+    uint32_t m_nCampaignImageSize = 0;
+    uint32_t m_nAreaImageSize = 0;
+};
+
+class CCampaign : public CObjectStorage
 {
 public:
+    // Lines the conversation history keeps; the oldest is overwritten beyond that.
+    static constexpr int32_t kConvHistoryLimit = 100;
+    // Speaker string reference of narration lines, which the history keeps once per text.
+    static constexpr int32_t kNarratorSpeakerStrRef = 72269;
+    // Load error of a saved game of another format version.
+    static constexpr int32_t kVersionMismatchStrRef = 17481;
+    // Animated scene parameters whose last values the campaign caches.
+    static constexpr int32_t kAnimatedFloatCount = 26;
+    static constexpr int32_t kAnimatedVectorCount = 5;
+    // Minimum combat difficulty before any is known: above every difficulty, so the first one lowers it.
+    static constexpr uint32_t kNoCombatDifficulty = 0xFFFFFFFFu;
+
+    // The registry and the global variables, no area, the camera "camera" with a far clip of 1000000 and
+    // the path finder; every field at its start value.
     CCampaign();
+    // Removes every object and resets every pool, then frees the history, the minigame list, the camera,
+    // the path finder, the stunt models, the in-memory save and any input token still held.
     ~CCampaign();
     CCampaign(const CCampaign&) = delete;
     CCampaign& operator=(const CCampaign&) = delete;
@@ -28,28 +103,121 @@ public:
     // ---- The world
     // -----------------------------------------------------------------------------------------
 
-    // The loaded area, or null.
-    CArea* GetActiveArea() const { return m_pActiveArea; }
-    // The player creature, or null.
-    CPlayerCreature* GetPlayerCreature() const { return m_pPlayerCreature; }
-    // Hand the campaign the area that is in play and the player (not owned: the object registry that owns
-    // the game objects joins the campaign with the game-object model; starting and loading set them).
-    void SetActiveAreaObject(CArea* area) { m_pActiveArea = area; }
-    void SetPlayerCreature(CPlayerCreature* player) { m_pPlayerCreature = player; }
+    // The loaded area (the registry's object of the active area id), or null. Asked by nearly every
+    // subsystem every frame.
+    CArea* GetActiveArea() const;
+    // Static slot 0 of the player pool, or null.
+    CPlayerCreature* GetPlayerCreature() const;
+    // The creature in a slot (static then dynamic) of the creature pool; null without an active area.
+    CCreature* GetCreatureAt(int32_t slot) const;
+    // Static slot `index` of the area pool; null without an active area.
+    CArea* GetAreaAt(int32_t index) const;
+    // The cutscene-camera behaviour (type 4208) of the player's camera controller; null without a player.
+    // The controller joins the player with the camera subsystem: until then there is none.
+    CBehaviorCutsceneCamera* GetPlayerCutsceneCamera() const;
+    // Objects the registry does not own standing in for the active area and the player (a host that
+    // drives frames without a loaded game); null returns to the registry's.
+    void SetActiveAreaObject(CArea* area) { m_pActiveAreaStandIn = area; }
+    void SetPlayerCreature(CPlayerCreature* player) { m_pPlayerStandIn = player; }
+
     // The campaign camera; exists for the campaign's whole life.
     ICamera* GetCamera() const { return m_pCamera; }
     // The type of the camera's active behaviour (4206 player, 4207 and 4211 combat, 4208 cutscene),
     // -1 when it has none.
     int32_t GetCameraBehaviorType() const { return -1; }
+    // The cutscene camera's shot: 0-7 for the first set bit among bits 6 to 13 of the camera flags, 0
+    // when none is set.
+    int32_t GetCameraFlagIndex() const;
+    // The hex-grid path searcher shared by every mover; exists for the campaign's whole life.
+    CPathFinder* GetPathFinder() const { return m_pPathFinder; }
     // The running minigame mission, or null.
     CMiniGame* GetMiniGame() const { return m_pMiniGame; }
     bool IsMiniGameRunning() const { return m_pMiniGame != nullptr; }
 
-    // Area list lookups by tag: the list index (-1 absent or empty tag) and the hints already shown there
-    // (0 absent, 0xFFFF for an empty tag).
+    // ---- Time played and difficulty
+    // --------------------------------------------------------------------------------
+
+    // The base clock's microseconds (0 before the base services exist).
+    static uint64_t GetClockUs();
+    // Play starts now: when a game is loaded or a new one started.
+    void StartPlayClock() { m_nPlayStartUs = GetClockUs(); }
+    // Microseconds played: the clock now - play start + time played before.
+    uint64_t GetTimePlayedUs() const;
+    // The time played in whole hours, minutes (0-59) and seconds (0-59); any pointer may be null.
+    void GetTimePlayed(int32_t* hours, int32_t* minutes, int32_t* seconds) const;
+    // Lowers the minimum combat difficulty to `difficulty` when that is smaller.
+    void SetMinCombatDifficulty(uint32_t difficulty);
+
+    // ---- Tags
+    // ---------------------------------------------------------------------------------------------
+
+    // The id of the n-th (0-based, in the order added) object whose tag is exactly `tag`, of that object
+    // type when typeFilter is not 0; the invalid id when there is none. Stored tags are lower case and
+    // the tag is compared as given, so callers lower-case it first.
+    uint32_t GetObjectIdByTag(const CQorString& tag, int32_t n, int32_t typeFilter) const;
+    // Enters an object's tag, lower-cased; nothing for an empty tag, the invalid id or growth 0. A full
+    // table grows by `growth` entries: callers pass 1, or the number of objects still to come when they
+    // enter many at once.
+    void AddObjectTag(const CQorString& tag, uint32_t objectId, uint32_t growth);
+    // Frees every entry and the table; when the active area is unloaded.
+    void ClearTagTable();
+    uint32_t GetTagCount() const { return m_nTagCount; }
+    uint32_t GetTagCapacity() const { return m_nTagCapacity; }
+
+    // ---- The area list
+    // -------------------------------------------------------------------------------------
+    // Lookups compare the tag case-sensitively and take the first match; setters update every match.
+    // An empty tag names no area.
+
+    // The list index, -1 when absent or for an empty tag.
     int32_t GetAreaListIndex(const char* areaTag) const;
+    // The entry's value; 0 when absent, 0xFFFF for an empty tag.
+    uint16_t GetAreaState(const char* areaTag) const;
+    uint32_t GetAreaVisits(const char* areaTag) const;
     uint32_t GetAreaHintsUsed(const char* areaTag) const;
-    int32_t GetAreaListCount() const { return 0; }
+    void SetAreaState(const char* areaTag, uint16_t state);
+    void SetAreaVisits(const char* areaTag, uint32_t visits);
+    void SetAreaHintsUsed(const char* areaTag, uint32_t hintsUsed);
+    int32_t GetAreaListCount() const { return m_aAreaList.GetCount(); }
+
+    // ---- Conversation history
+    // ------------------------------------------------------------------------------
+
+    // Appends a spoken line. Ignored: a line without text (no reference, empty text), and a narration
+    // line (speaker kNarratorSpeakerStrRef) whose text reference a narration line of the history already
+    // has. Beyond kConvHistoryLimit lines the oldest is overwritten.
+    void AddConversationHistory(const CQorLocString& speaker, const CQorLocString& text,
+                                const CResRef& soundBank);
+    int32_t GetConversationHistoryCount() const { return m_aConvHistory.GetCount(); }
+    // Line `line` counted from the oldest; null outside the history.
+    const CConvHistEntry* GetConversationHistoryLine(int32_t line) const;
+    // The entry that holds the oldest line once the history is full.
+    uint32_t GetConversationHistoryStart() const { return m_nConvHistoryStart; }
+
+    // ---- Effects
+    // -------------------------------------------------------------------------------------------
+
+    // A new effect (the caller owns it) from row `row` of the effect-definition table, with `value` as
+    // its parameter; null for a row of 0 or less. Cells missing from the table read 0.
+    CGameEffect* CreateGameEffect(int32_t row, int32_t value) const;
+    // The effect of a fighting-style move of a style slot, or null when the move has no effect row.
+    CGameEffect* CreateStyleMoveEffect(int32_t move, int32_t styleSlot) const;
+
+    // ---- The minigame list and the in-memory save
+    // --------------------------------------------------------------
+
+    uint32_t GetMiniGameListCount() const { return m_nMiniGameListCount; }
+    // A different count replaces the list by one of that many empty names; the same count keeps it.
+    void SetMiniGameListCount(uint32_t count);
+    // Name `index`; an index outside the list asserts and gives a scratch name.
+    CResRef& GetMiniGameListEntry(uint32_t index);
+    const CResRef& GetMiniGameListEntry(uint32_t index) const;
+
+    CInMemorySave* GetInMemorySave() const { return m_pInMemorySave; }
+    // Frees the record (with its images) and makes a new, zeroed one.
+    CInMemorySave* ResetInMemorySave();
+    // Frees the record; there is none afterwards.
+    void FreeInMemorySave();
 
     // ---- Game start, load and save
     // -------------------------------------------------------------------------
@@ -64,12 +232,41 @@ public:
     void SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t loadHintStrRef);
     // Unloads the active area and removes its objects; the teardown before a request.
     void ReleaseAreas();
-    // 1 on success; kinds: 0 named slot, 1 plot point, 2 automatic, 3 in memory, 4 in-progress folder.
-    int SaveGame(const CQorString& name, int32_t kind);
-    // Deletes the saved-game slot of that name. So far it deletes nothing: a slot is only ever replaced
-    // together with writing its successor, and nothing can be written yet, so deleting first would lose
-    // the player's save. 1 when the slot is gone, 0 when it stays.
+    // Reads a campaign file (a save's "save.sav" or the new-game data) into this campaign, then the player
+    // and the current area. Takes the GFF over and frees it; 1 on success, 0 on failure.
+    int LoadCampaignData(CResGFF* gff, const CQorString& slotName);
+    // Takes the active area out of play: its objects, pools, scene and resource images go. Nothing while a
+    // minigame runs or no area is loaded.
+    void UnloadActiveArea();
+    // Every object of the type in the active area (static slots, then dynamic) that names a blueprint
+    // gets it.
+    void CreateBlueprintsOfType(uint32_t type);
+    // ---- Saving (campaign_save.cpp)
+    // Save kinds: 0 named slot, 1 plot point ("PP_" + name), 2 automatic (numbered), 3 the in-memory
+    // record only, 4 the in-progress folder only.
+
+    // Writes the running game into the in-progress folder ("save.sav" and the active area's file); kind 3
+    // into the in-memory record instead. 1 on success, 0 on failure (files already written stay).
+    int SaveInProgress(int32_t kind);
+    // SaveInProgress, then for kinds 0-2 packs the folder into a slot. Kinds 1 and 2, and kind 0 with
+    // `replaceExisting` (the quick save), replace a slot of the same name only once the new one is
+    // complete; kind 0 without it fails on an existing slot. 1 on success (also for kinds 3 and 4).
+    int SaveGame(const CQorString& name, int32_t kind, bool replaceExisting = false);
+    // Saves into a new numbered slot ("Msav <n> ...") and confirms it with a one-button panel; 1 on success.
+    int SaveGameToNewSlot();
+    // Deletes the saved-game slot of that name. 1 when no slot of that name remains, 0 when it stays (or the
+    // name is not a slot name).
     static int DeleteSaveGame(const char16_t* slotName);
+    // 1 when the slot's archive can be opened for reading.
+    static int SaveGameExists(const char16_t* slotName);
+    // The number for the next new slot. With 100 or more automatic saves the oldest is deleted at once, or,
+    // when `pDeferredOldest` is given, named there for the caller to delete once its new slot is written.
+    // Returns 1.
+    static int GetNextSaveNumber(int32_t* pNumber, CQorString* pDeferredOldest = nullptr);
+    // With a name: it becomes the most recently used save. Without (null): a remembered save that no longer
+    // exists is forgotten, and with none remembered the newest slot is taken. The campaign's MRU name and
+    // folder follow the result.
+    void UpdateMRUSaveGame(const char* slotName);
     // Plays the load movie chosen for the next load; its row, -1 for none.
     int32_t PlayPendingLoadMovie();
 
@@ -90,33 +287,150 @@ public:
 
     // Once per unpaused frame: camera animation and animated scene parameters.
     void Update();
-    // The active area's objects refresh their room indexes.
+    // While an area is loaded, its objects find their rooms again.
     void RefreshActiveAreaObjects();
     // The active area's update and the campaign's pending requests (the area transition among them).
     void UpdateAreaAndRequests();
 
-    // ---- Requests for the main loop, served and cleared at the end of the frame
-    // ----------------------------
+    // ---- Campaign-wide state, read and written by the subsystems that own each value
+    // ----------------------
 
+    // Campaign-wide script variables, saved inside the "Campaign" struct.
+    CVarTable m_GlobalVariables;
+    // Id of the loaded area; invalid when none is loaded.
+    uint32_t m_nActiveAreaId = kInvalidObjectId;
+    // The campaign's resource name ("ResRef"), carried unchanged.
+    CResRef m_CampaignResRef;
+    // Loading-screen hint state ("HintNum") and a fixed hint for the loading panel, -1 for none.
+    uint32_t m_nHintNum = 0;
+    int32_t m_nHintOverride = -1;
+    // Text of the player-death panel, -1 for its default.
+    int32_t m_nDeathMessageStrRef = -1;
+    // Clock value when play of this campaign began or was last loaded, and the time played before it.
+    uint64_t m_nPlayStartUs = 0;
+    uint64_t m_nTimePlayedBeforeUs = 0;
+    // Lowest combat difficulty used in this game ("MinCombatDiff"); every load sets it. Until then it is
+    // kNoCombatDifficulty, so a difficulty change before any load is recorded as the lowest.
+    uint32_t m_nMinCombatDifficulty = kNoCombatDifficulty;
+    // Set by the creatures and read by a GUI panel.
+    uint32_t m_nSharedFlag = 0;
+
+    // Requests for the main loop, served and cleared at the end of the frame: a plot-point save (with
+    // its name and a resource name given with it), a save, and an area transition.
     uint32_t m_bPlotSaveRequested = 0;
-    CQorLocString m_sPlotSaveName;
     uint32_t m_bSaveRequested = 0;
     uint32_t m_bAreaTransitionRequested = 0;
-    // The pending destination: area tag and waypoint tag.
+    CQorLocString m_sPlotSaveName;
+    CResRef m_PlotSaveResRef;
+
+    // The current chapter ("Chapter").
+    uint32_t m_nChapter = 1;
+    // The destination of a pending area transition: its area-list index (-1 none, also before the
+    // per-frame check first sets it), area and waypoint tag.
+    int32_t m_nPendingAreaIndex = -1;
     CQorString m_sPendingAreaTag;
     CQorString m_sPendingWaypointTag;
     // Set when the active area was entered through a transition.
     uint32_t m_bEnteredByTransition = 0;
 
-    uint32_t m_nChapter = 1;
+    // Camera and cutscene values the area, camera and script code keep here.
+    uint32_t m_nSharedValue = 0;
+    int32_t m_aSharedInts[2] = {-1, -1};
+    uint32_t m_aSharedWords[3] = {};
+    float m_fSharedFloat = 1.0f;
+
+    // Message of a failed load, -1 for none.
+    int32_t m_nLoadErrorStrRef = -1;
+
+    // Cutscene state: the object whose conversation or cutscene runs (not owned), the field of view
+    // before the first cutscene, the nesting depths, and the triggers switched off for the cutscene.
+    CGameObject* m_pCutsceneSubject = nullptr;
+    float m_fSavedFieldOfView = 0.0f;
     int32_t m_nCutsceneDepth = 0;
+    int32_t m_nConvCutsceneDepth = 0;
+    int32_t m_nSecondaryCutsceneCount = 0;
+    CQorArrayList<uint32_t> m_aSuspendedTriggers;
+    // The cutscene camera animation: remaining seconds, and whether it holds a conversation wait.
+    float m_fCameraAnimTime = 0.0f;
+    uint32_t m_bCameraAnimWait = 0;
+
+    // Every area the campaign knows, in saved order.
+    CQorArrayList<CAreaListEntry> m_aAreaList;
+
+    // The player-death sequence: pending, and the frame at which the death panel opens.
+    uint32_t m_bDeathSequencePending = 0;
+    uint64_t m_nDeathFrame = 0;
+    // Input tokens held while a minigame runs and while a cutscene blocks input (owned).
+    CInputStateRequest* m_pMiniGameInputToken = nullptr;
+    CInputStateRequest* m_pCutsceneInputToken = nullptr;
+    // Last values of the animated scene parameters; zero until they are first refreshed.
+    float m_aAnimatedFloatCache[kAnimatedFloatCount] = {};
+    Vector m_aAnimatedVectorCache[kAnimatedVectorCount];
+
+    // Rows of the loading-screen background table and of the "loadmovie" table (-1 none).
     int32_t m_nLoadScreenRow = -1;
     int32_t m_nLoadMovieRow = -1;
+    // Script run when the player skips a cutscene, and whether it is running.
+    CResRef m_CutsceneSkipScript;
+    uint32_t m_bSkipScriptRunning = 0;
+    // The cutscene stunt models (owned); created on the first cutscene.
+    CStuntModelManager* m_pStuntModels = nullptr;
+    // Set by a script command and read by the floating style selector.
+    uint32_t m_nSharedWord = 0;
+    // Arms the focus hint counter of the player input ("CountYPound").
+    uint32_t m_bCountYPound = 0;
+    // The in-game tabs' current tab ("LastRing").
     int32_t m_nLastRing = 0;
+    // The creature speaking to the player, invalid for none.
+    uint32_t m_nConversationPartnerId = kInvalidObjectId;
+    // The most recently used save: its name followed by "\", and its name.
+    CQorString m_sMRUSaveFolder;
+    CQorString m_sMRUSaveName;
+    // Bits 6 to 13 select the cutscene camera's shot.
+    uint32_t m_nCameraFlags = 0;
+    // A short wait of the cutscene subject, and the clock value at which it ends.
+    uint32_t m_bCutsceneWaitActive = 0;
+    uint64_t m_nCutsceneWaitEndUs = 0;
+    // kImportNone a normal load; kImportPlayerOnly the player only from a save; kImportKeepPlayer a new
+    // campaign keeping that player.
+    int32_t m_nPlayerImportStage = kImportNone;
+    // 1 once the campaign data has loaded, 0 while it loads.
+    int32_t m_bCampaignLoaded = 0;
 
 private:
-    CArea* m_pActiveArea = nullptr;
-    CPlayerCreature* m_pPlayerCreature = nullptr;
-    ICamera* m_pCamera = nullptr;
+    // One tag of the tag table: the key (CRC of the tag, raised past colliding keys), the object and the
+    // lower-cased tag.
+    struct CTagEntry
+    {
+        uint32_t m_nKey = 0;
+        uint32_t m_nObjectId = kInvalidObjectId;
+        CQorString m_sTag;
+    };
+
     CMiniGame* m_pMiniGame = nullptr;
+    ICamera* m_pCamera = nullptr;
+    CPathFinder* m_pPathFinder = nullptr;
+
+    // Owning array of m_nMiniGameListCount names ("MiniGameList").
+    std::unique_ptr<CResRef[]> m_pMiniGameList;
+    uint32_t m_nMiniGameListCount = 0;
+
+    // Sorted by key, ascending, keys unique; entries whose tags share a CRC lie in one run of consecutive
+    // keys starting at that CRC, in the order they were added.
+    CTagEntry** m_pTagTable = nullptr;
+    uint32_t m_nTagCount = 0;
+    uint32_t m_nTagCapacity = 0;
+
+    // A ring of at most kConvHistoryLimit lines; line l is entry (start + l) mod the limit.
+    CQorArrayList<CConvHistEntry*> m_aConvHistory;
+    uint32_t m_nConvHistoryStart = 0;
+
+    CInMemorySave* m_pInMemorySave = nullptr;
+
+    CArea* m_pActiveAreaStandIn = nullptr;
+    CPlayerCreature* m_pPlayerStandIn = nullptr;
+
+    // The resource images the active area added (its own or the fallback name, "" for none), so that
+    // unloading gives back exactly those.
+    CQorString m_asAreaImageNames[2];
 };

@@ -1,8 +1,14 @@
 #include "app/gameoptions.h"
 
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "base/2da.h"
+#include "base/qorbase.h"
+#include "base/qortlktable.h"
 #include "base/settingsserializer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 namespace
@@ -23,12 +29,41 @@ template <class T> void ReadKey(const char* section, const char* key, T& value)
 {
     value = T(SettingsSerializer::ReadInt(section, key, int(value), true));
 }
+
+// "<prefix><index>", the keys of the minigame arrays.
+struct IndexedKey
+{
+    char text[32];
+    IndexedKey(const char* prefix, int index) { std::snprintf(text, sizeof(text), "%s%d", prefix, index); }
+};
+
+constexpr const char* kButtonIcons[CGameOptions::kButtonCount] = {
+    "ui_button_a", "ui_button_b", "ui_button_x", "ui_button_y", "ui_button_black",
+    "ui_button_white", "ui_LButton", "ui_RButton", nullptr, nullptr,
+};
 } // namespace
+
+int32_t CScopedPause::s_nCount = 0;
+
+CScopedPause::CScopedPause()
+{
+    if (s_nCount == 0 && g_pAppBase)
+        g_pAppBase->SetPaused(1, 0);
+    ++s_nCount;
+}
+
+CScopedPause::~CScopedPause()
+{
+    --s_nCount;
+    if (s_nCount == 0 && g_pAppBase)
+        g_pAppBase->SetPaused(0, 0);
+}
 
 CGameOptions::CGameOptions()
 {
     SetControlScheme(1);
     Load();
+    LoadDifficultyModifiers();
     if (m_fBrightness > 3.0f || m_fBrightness < 0.1f)
         m_fBrightness = 1.0f;
 }
@@ -52,6 +87,22 @@ void CGameOptions::LoadDefaults()
     m_nMiniMapMode = 1;
     m_nShellChapter = 1;
     m_bSaveSortAscending = 0;
+    m_nSoundStartValue = 0;
+    m_bAudioFlag1 = m_bAudioFlag2 = 0;
+    m_nDifficultyKind1 = 1;
+    m_nFloatingTextOption = 1;
+    m_bFeedbackFlag2 = 1;
+    m_bFeedbackFlag3 = 0;
+    m_bGore = IsGoreAvailable() ? 1 : 0;
+    m_bPanelFlag = 0;
+    m_nMinigameStatus = 0;
+    m_nHintCounter = 0;
+    for (int32_t i = 0; i < kSpecialCount; ++i)
+        m_aSpecial[i] = SettingsSerializer::ReadInt("Minigame", IndexedKey("Special", i).text, -1, true);
+    for (int32_t i = 0; i < kUnlockedCount; ++i)
+        m_aUnlocked[i] = SettingsSerializer::ReadInt("Minigame", IndexedKey("Unlocked", i).text, -1, true);
+    for (int32_t i = 0; i < kHighScoreCount; ++i)
+        m_aHighScores[i] = SettingsSerializer::ReadInt("Minigame", IndexedKey("HighScore", i).text, -1, true);
     for (int32_t map = 0; map < 2; ++map)
     {
         std::fill(std::begin(m_aButtonFunction[map]), std::end(m_aButtonFunction[map]), -1);
@@ -78,8 +129,11 @@ void CGameOptions::Load()
     ReadKey("Feedback", "Subtitles", m_nSubtitles);
     ReadKey("Feedback", "Rumble", m_bRumble);
     ReadKey("Feedback", "MiniMapMode", m_nMiniMapMode);
+    if (IsGoreAvailable())
+        ReadKey("Feedback", "Gore", m_bGore);
     ReadKey("Game", "ShellChapter", m_nShellChapter);
     ReadKey("Game", "SaveGameSortAscending", m_bSaveSortAscending);
+    ReadKey("Minigame", "MGStatus", m_nMinigameStatus);
     if (SettingsSerializer::ReadInt("Sound", "NoSound", 0, true))
         m_nSubtitles = 0;
     m_nCombatDifficultyInForce = m_nCombatDifficulty;
@@ -100,6 +154,13 @@ void CGameOptions::Save()
     SettingsSerializer::WriteInt("Feedback", "Subtitles", m_nSubtitles);
     SettingsSerializer::WriteInt("Feedback", "Rumble", m_bRumble);
     SettingsSerializer::WriteInt("Feedback", "MiniMapMode", m_nMiniMapMode);
+    if (IsGoreAvailable())
+        SettingsSerializer::WriteInt("Feedback", "Gore", m_bGore);
+    SettingsSerializer::WriteInt("Minigame", "MGStatus", int(m_nMinigameStatus));
+    for (int32_t i = 0; i < kSpecialCount; ++i)
+        SettingsSerializer::WriteInt("Minigame", IndexedKey("Special", i).text, m_aSpecial[i]);
+    for (int32_t i = 0; i < kUnlockedCount; ++i)
+        SettingsSerializer::WriteInt("Minigame", IndexedKey("Unlocked", i).text, m_aUnlocked[i]);
     if (forced)
     {
         SetMinigameDifficulty(3);
@@ -141,9 +202,84 @@ void CGameOptions::RestoreDifficultySettings()
     m_nMinigameDifficulty = m_nMinigameDifficultyInForce;
 }
 
+void CGameOptions::LoadDifficultyModifiers()
+{
+    C2DA table(CResRef("diffmodify"), 0);
+    if (!table.Load2DArray())
+        return;
+    for (int32_t row = 0; row < kDifficultyCount; ++row)
+    {
+        table.GetFloat(row, "DamageToPC", m_afDamageToPlayer[row]);
+        table.GetFloat(row, "DamageFromPC", m_afDamageFromPlayer[row]);
+        table.GetFloat(row, "Minigame", m_afMinigameModifier[row]);
+    }
+}
+
+bool CGameOptions::IsGoreAvailable()
+{
+    CQorTlkTable* tlk = g_pQorBase ? g_pQorBase->GetTlkTable() : nullptr;
+    return tlk && tlk->GetLanguageNumber() == 0;
+}
+
 void CGameOptions::SetControlScheme(int32_t scheme)
 {
     m_nControlScheme = (scheme >= 0 && scheme <= 2) ? scheme : 3;
+    m_sControlSchemeIcon = CResRef(m_nControlScheme == 0 ? "ctrl_stand" : "ctrl_stype");
+}
+
+const char* CGameOptions::GetButtonIconName(int32_t button)
+{
+    if (button < 0 || button >= kButtonCount || !kButtonIcons[button])
+        return "";
+    return kButtonIcons[button];
+}
+
+int32_t CGameOptions::GetHighScore(int32_t mission) const
+{
+    return mission >= 0 && mission < kHighScoreCount ? m_aHighScores[mission] : -1;
+}
+
+bool CGameOptions::RecordHighScore(int32_t mission, int32_t score)
+{
+    bool better = false;
+    if (mission >= 0 && mission < kHighScoreCount && score > m_aHighScores[mission])
+    {
+        m_aHighScores[mission] = score;
+        SettingsSerializer::WriteInt("Minigame", IndexedKey("HighScore", mission).text, score);
+        better = true;
+    }
+    Save();
+    return better;
+}
+
+bool CGameOptions::IsMiniGameUnlocked(int32_t mission) const
+{
+    if (SettingsSerializer::ReadInt("Debug", "MiniGamesUnlocked", 0, true))
+        return true;
+    return mission >= 0 && mission < 32 && (m_nMinigameStatus & (1u << mission)) != 0;
+}
+
+int32_t CGameOptions::UnlockMiniGame(int32_t mission)
+{
+    if (mission < 0 || mission >= 32)
+        return 0;
+    m_nMinigameStatus |= 1u << mission;
+    Save();
+    return 1;
+}
+
+void CGameOptions::RecordUnlock(int32_t value)
+{
+    for (int32_t& entry : m_aUnlocked)
+    {
+        if (entry == value)
+            return;
+        if (entry == -1)
+        {
+            entry = value;
+            return;
+        }
+    }
 }
 
 void CGameOptions::SetButtonMapping(int32_t map, int32_t function, int32_t button)

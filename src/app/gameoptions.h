@@ -1,10 +1,12 @@
 // CGameOptions: the player's settings that the running game uses.
 //
-// Holds so far the volumes, the brightness, the difficulties, the feedback choices (subtitles, rumble,
-// mini-map mode), the control scheme and the two controller button maps, read from and written to the
-// settings file. The minigame records, the damage multipliers and the pause token join it with the rest
-// of the options.
+// Holds the volumes, the brightness, the difficulties with their damage multipliers, the feedback
+// choices, the control scheme and the two controller button maps, and the minigame records (unlock bits,
+// high scores), stored as integer keys of the settings file. CScopedPause, the token that open panels
+// hold to keep the game paused, lives here too.
 #pragma once
+
+#include "base/resref.h"
 
 #include <cstdint>
 
@@ -18,20 +20,35 @@ public:
     static constexpr int kMap0Buttons = 10;
     static constexpr int kMap1Buttons = 8;
 
-    // Sets the control scheme 1 and loads the settings; a brightness outside 0.1..3.0 becomes 1.0.
+    static constexpr int kDifficultyCount = 5;
+    static constexpr int kButtonCount = 10;
+    static constexpr int kSpecialCount = 3;
+    static constexpr int kUnlockedCount = 10;
+    static constexpr int kHighScoreCount = 20;
+
+    // Sets the icons and the control scheme 1, loads the settings and the damage multipliers; a
+    // brightness outside 0.1..3.0 becomes 1.0.
     CGameOptions();
     // Saves once more.
     ~CGameOptions();
     CGameOptions(const CGameOptions&) = delete;
     CGameOptions& operator=(const CGameOptions&) = delete;
 
-    // Every field to its default.
+    // Every field to its default; the minigame "Special", "Unlocked" and "HighScore" values come from
+    // the settings (default -1).
     void LoadDefaults();
-    // The defaults, then the stored keys ("Sound", "Feedback", "Game"), read without writing back; with
-    // "Sound"/"NoSound" set the subtitles are off.
+    // The defaults, then the stored keys ("Sound", "Difficulty", "Feedback", "Game", "Minigame"), read
+    // without writing back; with "Sound"/"NoSound" set the subtitles are off.
     void Load();
-    // Writes the stored keys, each only when the file holds another value.
+    // Writes the stored keys, each only when the file holds another value. High scores are written when
+    // recorded, the brightness by its page.
     void Save();
+    // The "diffmodify" columns "DamageToPC", "DamageFromPC" and "Minigame" for difficulties 0..4; the
+    // multipliers keep their values (1.0 from the start) when the table cannot be loaded.
+    void LoadDifficultyModifiers();
+
+    // Gore shows only with a talk table of language 0; otherwise its option stays 0 and is never stored.
+    static bool IsGoreAvailable();
 
     // Difficulty 3 is a level the campaign can force; it is never written to the settings file. Setting
     // the combat difficulty to 3 keeps the previous setting in force; any other value sets both.
@@ -57,6 +74,36 @@ public:
     // 8 -> 15, 9 -> 14; -1 otherwise.
     static int32_t GetVirtualButtonControl(int32_t function);
 
+    // The picture of button 0..9 ("ui_button_a" ...); the empty text for buttons 8, 9 and out of range.
+    static const char* GetButtonIconName(int32_t button);
+    const CResRef& GetControlSchemeIcon() const { return m_sControlSchemeIcon; }
+    int32_t GetFeedbackPageFlag() const { return m_bFeedbackFlag3; }
+
+    // Damage multipliers of the combat difficulty setting.
+    float GetDamageToPlayer() const { return m_afDamageToPlayer[DifficultyIndex()]; }
+    float GetDamageFromPlayer() const { return m_afDamageFromPlayer[DifficultyIndex()]; }
+    float GetMinigameModifier() const { return m_afMinigameModifier[DifficultyIndex()]; }
+
+    // Best score of mission 0..19; -1 out of range.
+    int32_t GetHighScore(int32_t mission) const;
+    // True when the score beats the stored one (which it then replaces, written at once). The options
+    // are saved in every case.
+    bool RecordHighScore(int32_t mission, int32_t score);
+    // "Debug"/"MiniGamesUnlocked" unlocks every mission; else the mission's bit (0..31).
+    bool IsMiniGameUnlocked(int32_t mission) const;
+    // Sets the mission's bit and saves: 1; 0 for a mission outside 0..31.
+    int32_t UnlockMiniGame(int32_t mission);
+    // Keeps `value` in the first free "Unlocked" entry unless an earlier entry already holds it; nothing
+    // when all ten are taken.
+    void RecordUnlock(int32_t value);
+    int32_t GetUnlocked(int32_t index) const { return index >= 0 && index < kUnlockedCount ? m_aUnlocked[index] : -1; }
+    int32_t GetSpecial(int32_t index) const { return index >= 0 && index < kSpecialCount ? m_aSpecial[index] : -1; }
+    void SetSpecial(int32_t index, int32_t value)
+    {
+        if (index >= 0 && index < kSpecialCount)
+            m_aSpecial[index] = value;
+    }
+
     // Volumes 0..100 ("Sound"/"SoundFXVolume", "MusicVolume", "MovieVolume", "VoiceVolume").
     uint32_t m_nEffectsVolume = 80;
     uint32_t m_nMusicVolume = 80;
@@ -76,10 +123,57 @@ public:
     // "Game"/"ShellChapter" and "SaveGameSortAscending".
     int32_t m_nShellChapter = 1;
     int32_t m_bSaveSortAscending = 0;
+    // Handed to the sound manager at start; two check boxes of the audio page.
+    int32_t m_nSoundStartValue = 0;
+    int32_t m_bAudioFlag1 = 0;
+    int32_t m_bAudioFlag2 = 0;
+    // A third difficulty value set by the difficulty page and reported to scripts.
+    int32_t m_nDifficultyKind1 = 1;
+    // Feedback page: floating-text visibility, a check box, and the inverse of another ("Feedback"/"Gore"
+    // is the gore option).
+    int32_t m_nFloatingTextOption = 1;
+    int32_t m_bFeedbackFlag2 = 1;
+    int32_t m_bFeedbackFlag3 = 0;
+    int32_t m_bGore = 0;
+    // Read by the GUI manager when it creates a panel.
+    int32_t m_bPanelFlag = 0;
+    // "Minigame"/"MGStatus": one unlock bit per mission.
+    uint32_t m_nMinigameStatus = 0;
+    // Next row of the technical loading hints.
+    int32_t m_nHintCounter = 0;
 
 private:
+    int32_t DifficultyIndex() const
+    {
+        return m_nCombatDifficulty >= 0 && m_nCombatDifficulty < kDifficultyCount ? m_nCombatDifficulty : 1;
+    }
+
+    CResRef m_sControlSchemeIcon;
     int32_t m_nControlScheme = 1;
     // Function -> button per map, and button -> function per map (-1 = none).
     int32_t m_aFunctionButton[2][kFunctionCount] = {};
     int32_t m_aButtonFunction[2][kMap0Buttons] = {};
+    // Per difficulty 0..4; 1.0 until a table says otherwise.
+    float m_afDamageToPlayer[kDifficultyCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float m_afDamageFromPlayer[kDifficultyCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float m_afMinigameModifier[kDifficultyCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t m_aSpecial[kSpecialCount] = {-1, -1, -1};
+    int32_t m_aUnlocked[kUnlockedCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t m_aHighScores[kHighScoreCount] = {};
+};
+
+// A pause token: the first live token pauses the game (without the pause panel), the last one to end
+// resumes it. Panels hold one while they are open.
+class CScopedPause
+{
+public:
+    CScopedPause();
+    virtual ~CScopedPause();
+    CScopedPause(const CScopedPause&) = delete;
+    CScopedPause& operator=(const CScopedPause&) = delete;
+
+    static int32_t GetCount() { return s_nCount; }
+
+private:
+    static int32_t s_nCount;
 };

@@ -15,7 +15,6 @@
 #include "base/qorbase.h"
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
-#include "base/textconvert.h"
 #include "combat/rumblemanager.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/guimanager.h"
@@ -49,8 +48,6 @@ constexpr int kSaveScreenSteps = 17;
 // Talk-table texts of the save: the quick-save slot's name and the loading screen's "Saving".
 constexpr int32_t kQuickSaveNameStrRef = 130592;
 constexpr int32_t kSavingStrRef = 4065;
-// Save-slot names are UTF-16 of at most this many code units with the terminator.
-constexpr size_t kMaxSlotNameUnits = 522;
 // The main menu idle this long starts the attract movie.
 constexpr uint64_t kAttractIdleUs = 30000000;
 
@@ -462,10 +459,8 @@ void CMainLoop::ServeSaveRequest()
             CQorString name;
             if (app->m_pTalkTable)
                 app->m_pTalkTable->FetchString(name, kQuickSaveNameStrRef, 1, 0);
-            char16_t slotName[kMaxSlotNameUnits];
-            Utf8ToUtf16(name.CStr(), slotName, kMaxSlotNameUnits);
-            CCampaign::DeleteSaveGame(slotName);
-            campaign->SaveGame(name, 0);
+            // The earlier quick save goes only once the new one is complete: a failed save keeps it.
+            campaign->SaveGame(name, 0, true);
         }
         else
         {

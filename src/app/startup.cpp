@@ -314,12 +314,14 @@ void ShutdownApplication()
         app->m_pCombatToken = nullptr;
         if (app->m_pGuiManager)
             app->m_pGuiManager->DestroyPanels();
+        // Queued events look their receivers up through the campaign: clear them while it still exists.
+        if (app->m_pAIMaster)
+            app->m_pAIMaster->Clear();
         delete app->m_pCampaign;
+        app->m_pCampaign = nullptr;
         if (app->m_pCombat)
             app->m_pCombat->Shutdown();
         delete app->m_pCombat;
-        if (app->m_pAIMaster)
-            app->m_pAIMaster->Clear();
         delete app->m_pAIMaster;
         delete app->m_pVirtualMachine;
         delete app->m_pCommands;

@@ -23,12 +23,9 @@ void QorAssert(int line, const char* file, const char* message)
 
 bool QorWarningsEnabled()
 {
-    static const bool s_bEnabled = []
-    {
-        const char* value = std::getenv("VESK_WARNINGS");
-        return value != nullptr && std::strcmp(value, "1") == 0;
-    }();
-    return s_bEnabled;
+    // Read each time: warnings are rare, and a modder (or a test) may switch them on while running.
+    const char* value = std::getenv("VESK_WARNINGS");
+    return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 void QorWarning(int line, const char* file, const char* message)

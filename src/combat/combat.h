@@ -32,6 +32,15 @@ public:
     // Ends every active combat area the player stands in (`ask` 0: without a question).
     void EndPlayerCombatAreas(int ask);
 
+    // Fields of a fighting-style move (move index, style slot): its effect-definition row, its flag, its
+    // effect duration and its effect value. Each answers 0 when the slot is outside the style table or
+    // holds no style; the style table joins the manager with the fighting styles, so until then every
+    // slot is empty.
+    int32_t GetStyleMoveEffectRow(int32_t /*move*/, int32_t /*slot*/) const { return 0; }
+    int32_t GetStyleMoveFlag(int32_t /*move*/, int32_t /*slot*/) const { return 0; }
+    float GetStyleMoveDuration(int32_t /*move*/, int32_t /*slot*/) const { return 0.0f; }
+    int32_t GetStyleMoveEffectValue(int32_t /*move*/, int32_t /*slot*/) const { return 0; }
+
 private:
     bool m_bInitialized = false;
     int32_t m_nCommandResets = 0;

@@ -1,6 +1,7 @@
 #include "combat/crusteffect.h"
 
 #include "base/2da.h"
+#include "combat/ampeffect.h"
 #include "combat/rules.h"
 
 #include <algorithm>
@@ -98,7 +99,8 @@ void LoadCrustEffectColumns()
 
 void ResetAmpEffects()
 {
-    // No colour-ramp effect exists yet; the ramp is the identity.
+    // The ramp itself is the identity until the renderer applies colour ramps.
+    CAmpEffect::ClearAll();
 }
 
 void ClearEffectLodManager()

@@ -15,5 +15,10 @@ void UpdateFloaties(float frameTime);
 // A transient label of the floaty table's row with a talk-table text over the object.
 void AddFloatyStrRef(uint32_t objectId, int32_t floatyRow, int32_t strRef);
 int GetFloatyCount();
+// A managed label (one that stays until removed) over the object; its id, which the caller keeps.
+int32_t AddManagedFloatyStrRef(uint32_t objectId, int32_t floatyRow, int32_t strRef);
+// Removes the managed labels with that id: only the owner's, or any owner's for the invalid object id.
+void RemoveManagedFloaty(uint32_t floatyId, uint32_t ownerId);
+int GetManagedFloatyCount();
 // How long a transient label stays, in seconds.
 constexpr float kFloatyLifetime = 2.0f;

@@ -3,6 +3,7 @@
 #include "frontend/panelmenu.h"
 #include "gui/guimanager.h"
 #include "gui/panelconfirmation.h"
+#include "gui/panelfloatingtext.h"
 #include "gui/panelstatic.h"
 #include "screens/panelareaminimap.h"
 #include "screens/panelingametabs.h"
@@ -18,6 +19,8 @@ CGuiPanel* CreatePanelOfType(int type, int openArgument)
         return new CPanelMenu(openArgument);
     case kPanelConfirmation:
         return new CPanelConfirmation(openArgument);
+    case kPanelFloatingText:
+        return new CPanelFloatingText(openArgument);
     case kPanelMiniMap:
         return new CPanelAreaMiniMap(openArgument);
     case kPanelInGameTabs:

@@ -13,6 +13,7 @@ enum EGuiPanelType : int
     kPanelOptions = 8,
     kPanelInputPanic = 21,
     kPanelConversationReply = 23,
+    kPanelFloatingText = 24,
     kPanelMiniMap = 30,
     kPanelHenchman = 33,
     kPanelInGameTabs = 44,

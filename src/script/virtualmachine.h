@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+class CResGFF;
+class CScriptSituation;
 class CVirtualMachineCommands;
+struct CResStruct;
 
 // The all-pure base of a command implementer: the machine calls commands only through it.
 class CVirtualMachineCommandsBase
@@ -59,6 +62,15 @@ public:
     // Non-zero on success; 0 for an empty name, a script that does not exist, or while the machine has
     // no interpreter.
     int32_t RunScript(const char* scriptName, uint32_t callerId, int32_t validCaller);
+
+    // Stored script commands (script/scriptsituation.h). Save writes the situation into the struct the
+    // caller names (an AI event's "EventData", an action's "ParameterValue"); always 1.
+    int32_t SaveScriptSituation(const CScriptSituation* pSituation, CResGFF* pGFF, CResStruct* pStruct);
+    // Reads a new situation (the caller owns it) from the struct; always 1 with *ppSituation set.
+    int32_t LoadScriptSituation(CScriptSituation** ppSituation, CResGFF* pGFF, CResStruct* pStruct);
+    // Runs a stored command on the caller and takes the situation over (it is freed in every case).
+    // Non-zero on success; 0 while the machine has no interpreter.
+    int32_t RunScriptSituation(CScriptSituation* pSituation, uint32_t callerId, int32_t validCaller);
 
 private:
     CVirtualMachineCommandsBase* m_pCommands = nullptr;

@@ -1,6 +1,7 @@
 #include "sound/qorsound.h"
 
 #include <algorithm>
+#include <cstdio>
 
 CQorSound* g_pSound = nullptr;
 
@@ -95,6 +96,24 @@ void CQorSound::ExitFocus(int fadeOut, int restoreMusic)
 void CQorSound::StopAll()
 {
     m_nPlayingCues = 0;
+}
+
+void CQorSound::PlayOneShotCueByName(const char* name, int32_t /*value*/)
+{
+    RecordOneShot(name, nullptr);
+}
+
+void CQorSound::PlayOneShotCueAt(const char* name, const Vector& position, int32_t /*value*/)
+{
+    RecordOneShot(name, &position);
+}
+
+void CQorSound::RecordOneShot(const char* name, const Vector* pPosition)
+{
+    m_nOneShots++;
+    std::snprintf(m_szLastOneShot, sizeof(m_szLastOneShot), "%s", name != nullptr ? name : "");
+    m_bLastOneShotPlaced = pPosition != nullptr;
+    m_LastOneShotPosition = pPosition != nullptr ? *pPosition : Vector();
 }
 
 void CQorSound::RestoreLoopingCues()

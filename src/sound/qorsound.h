@@ -71,12 +71,41 @@ public:
     // Cues playing now (the teardown clears it with StopAll).
     int GetPlayingCueCount() const { return m_nPlayingCues; }
 
+    // One-shot cues by name: without a position, or placed in the world. `value` is -1 for the cue's own
+    // settings. Until cues play they are only counted and the last request is kept.
+    void PlayOneShotCueByName(const char* name, int32_t value);
+    void PlayOneShotCueAt(const char* name, const Vector& position, int32_t value);
+    int GetOneShotCount() const { return m_nOneShots; }
+    const char* GetLastOneShotName() const { return m_szLastOneShot; }
+    // Whether the last one-shot was placed, and where.
+    bool WasLastOneShotPlaced() const { return m_bLastOneShotPlaced; }
+    const Vector& GetLastOneShotPosition() const { return m_LastOneShotPosition; }
+
+    // Voice-over banks and cues (qorsound_voice.cpp). LoadSoundBank gives a counted handle for the bank of
+    // that name (an empty name gives none); ReleaseSoundBank drops one use and clears the handle.
+    // PlayCueFromBank plays the cue `name` of the bank into `pCue`; 300 means the bank has no such cue.
+    // No device plays yet, so no voice starts.
+    void LoadSoundBank(const char* name, struct CSoundBank** ppHandle);
+    void ReleaseSoundBank(struct CSoundBank** ppHandle);
+    int32_t PlayCueFromBank(struct CSoundBank* pBank, class CSoundCue* pCue, const char* name);
+
+    // Sound sets (qorsound_soundset.cpp): LoadSoundSet gives a counted handle for the set of that name in
+    // the folder "soundsets" (null for an empty name); ReleaseSoundSet drops one use and clears the handle.
+    struct CSoundBank* LoadSoundSet(const char* name);
+    void ReleaseSoundSet(struct CSoundBank** ppHandle);
+    // Handles the voice events reported since the last call; none are reported until a device plays.
+    void ProcessSoundEvents() {}
+    // Sound starts disabled; whoever opens the device enables it (tests do so directly).
+    void SetEnabled(bool enabled) { m_bEnabled = enabled; }
+
     bool IsEnabled() const { return m_bEnabled; }
     bool Is3D() const { return m_b3D; }
     float GetPitch() const { return m_fPitch; }
     const CSoundListenerPose& GetListener() const { return m_Listener; }
 
 private:
+    void RecordOneShot(const char* name, const Vector* pPosition);
+
     bool m_bEnabled = false;
     bool m_b3D = true;
     float m_fPitch = 1.0f;
@@ -91,6 +120,10 @@ private:
     bool m_bMiniGameMusic = false;
     bool m_bInFocus = false;
     int m_nPlayingCues = 0;
+    int m_nOneShots = 0;
+    char m_szLastOneShot[64] = {};
+    bool m_bLastOneShotPlaced = false;
+    Vector m_LastOneShotPosition;
     CSoundListenerPose m_Listener;
 };
 

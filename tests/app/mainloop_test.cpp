@@ -178,8 +178,9 @@ TEST_F(MainLoop, SavesNeedFiftyMegabytesFree)
         EXPECT_EQ(m_app->m_pCampaign->m_bSaveRequested, 0u);
         if (c.saves)
         {
-            // Sound paused around it, the loading screen up three seconds, the game resumed.
-            EXPECT_EQ(m_output, "My Pause\nPost Pause\nMy Resume\nPost Resume\n");
+            // Sound paused around it, the loading screen up three seconds, the game resumed. The test's
+            // campaign has no area to write, so the save itself fails and says so.
+            EXPECT_EQ(m_output, "My Pause\nPost Pause\nCCampaign::SaveInProgress FAILED\nMy Resume\nPost Resume\n");
             EXPECT_EQ(tookMs, 250u + 3000u + 50u);
             EXPECT_EQ(g_pSound->GetPauseCount(), 0);
         }

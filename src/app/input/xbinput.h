@@ -1,18 +1,21 @@
 // CXbInput: the input layer the application embeds: four controller ports and the six tables of logical
 // controls (GUI, exploration, combat, minigame, movie, placeable control) that the consumers read.
 //
-// So far the tables carry the maps the application writes into them (device control -> record, kind)
-// and their records, which every read clears; the ports know whether they are open and which one is the
-// active port. No device is read yet: port 0 is the keyboard-and-mouse port and always open, every
-// control reads 0, and rumble requests are accepted and do nothing.
+// It owns the devices (app/input/inputdevices.h): it polls them once a frame, and every table read
+// rebuilds the pad states of the ports it reads (MapDevicesToPad) and evaluates each mapped device
+// control into its record (UpdateControl: taps, dead zones, directions, pressures, press/release events).
+// It also passes rumble requests to the active port.
 #pragma once
+
+#include "app/input/inputbindings.h"
+#include "app/input/inputdevices.h"
 
 #include <cstdint>
 
 // The 44 device controls of the virtual pad (d-pad 0-3, analog buttons 4-9, Start 10, Back 11, triggers
 // 12-13, stick clicks 14-15, stick axes 16-19, extra buttons and the wheel 20-43).
-constexpr int kDeviceControlCount = 44;
-constexpr int kInputPortCount = 4;
+constexpr int kDeviceControlCount = kPadControlCount;
+constexpr int kInputPortCount = kPadPortCount;
 // Records per table: the largest table (combat) uses indices up to 41.
 constexpr int kInputRecordCount = 48;
 
@@ -73,18 +76,6 @@ private:
     bool m_bRead = false;
 };
 
-// A port's key bindings and input options. So far Load only marks them loaded.
-class CInputBindings
-{
-public:
-    // Reads the port's bindings and options from the settings.
-    void Load() { m_bLoaded = 1; }
-    int IsLoaded() const { return m_bLoaded; }
-
-private:
-    int m_bLoaded = 0;
-};
-
 class CXbInput
 {
 public:
@@ -129,14 +120,48 @@ public:
     CInputControlTable* GetPlaceableInput();
     void GetMinigameInput(CInputControlTable** first, CInputControlTable** second);
 
-    // 1 when the request went to a port; motor 1 or 2, strength 0..1, duration in ms, port -1 active.
+    // 1 when the request went to a port (whose start may still ignore a weak request); 0 with the rumble
+    // option off, or without an open port. Motor 1 or 2, strength 0..1, duration in ms, port -1 active.
     int Rumble(int motor, float strength, uint32_t durationMs, int port);
+    // Ends a port's rumble at once (-1 the active port). Rumble lasts as long as it was asked for, so a
+    // caller that asks for long spans ends them here.
+    void StopRumble(int port);
+
+    // Evaluates device control `control` of a port's current and previous pad states into `record` as
+    // `kind` (EInputControlKind): taps, then the kind's value; a non-zero value counts as player activity.
+    void UpdateControl(CInputControlRecord& record, int port, int control, int kind);
+    // Rebuilds a port's pad state from its devices, for GUI menus (`guiMode` 1) or play (0); 1 when the
+    // port is open, else 0 and nothing changes.
+    int MapDevicesToPad(int port, int guiMode);
+
+    // The devices, the ports and their raw states (the device mapping and the bindings read them).
+    CInputDevices& GetDevices() { return m_Devices; }
+    const CInputDevices& GetDevices() const { return m_Devices; }
+    // Null for a port outside 0..3.
+    CInputPort* GetPort(int port) { return m_Devices.GetPort(port); }
+    // The port the GUI last read, and the one that pressed confirm there (-1 none yet).
+    int GetGUIPort() const { return m_nGuiPort; }
+    int GetConfirmPort() const { return m_nConfirmPort; }
+    // Dead zone z of the stick axes: 0 within |x| <= z, else rescaled to reach 1 at full deflection.
+    static float ApplyDeadZone(float x, float zone);
 
 private:
-    CInputControlTable* ReadTable(ETable table);
+    CInputControlTable* BeginRead(ETable table);
+    // Evaluates every mapped control of a table for one port; with `onlyUnset`, a record that already has a
+    // value from an earlier port is left alone. With `pickGuiPort`, true when this port confirmed (record 5
+    // or 9 at 1) and became the GUI and confirm port.
+    bool ReadPort(CInputControlTable& table, int port, bool onlyUnset, bool pickGuiPort);
+    CInputControlTable* ReadActivePortTable(ETable table);
+    bool RumbleEnabled() const;
 
-    CInputControlTable m_aTables[kTableCount];
+    CInputDevices m_Devices;
     CInputBindings m_aBindings[kInputPortCount];
-    uint32_t m_nOpenPortMask = 1;
     int m_nActivePort = -1;
+    // Nothing ever assigns a second player's port.
+    int m_nSecondPlayerPort = -1;
+    int m_nConfirmPort = -1;
+    CInputControlTable m_aTables[kTableCount];
+    int m_nGuiPort = -1;
+    // The key states at the previous text-entry pass of the device mapping, so a key types once a press.
+    uint8_t m_aTextEntryKeys[256] = {};
 };

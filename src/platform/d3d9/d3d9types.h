@@ -94,14 +94,6 @@ constexpr D3DCOLOR D3DCOLOR_COLORVALUE(float r, float g, float b, float a)
     return D3DCOLOR_RGBA(DWORD(r * 255.0f), DWORD(g * 255.0f), DWORD(b * 255.0f), DWORD(a * 255.0f));
 }
 
-struct GUID
-{
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
-
 struct RGNDATA; // never looked into: callers pass null
 
 enum D3DDEVTYPE : DWORD

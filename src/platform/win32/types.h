@@ -123,3 +123,12 @@ enum : DWORD
     ERROR_IO_INCOMPLETE = 996,
     ERROR_IO_PENDING = 997,
 };
+
+// A 128-bit identifier of a device or an interface.
+struct GUID
+{
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};

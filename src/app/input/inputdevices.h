@@ -1,0 +1,167 @@
+// The device side of the input layer: the virtual pad's state, the four controller ports, and the
+// DirectInput devices behind them (system keyboard, system mouse, at most one game controller) with
+// their per-frame polling and the controller's rumble.
+//
+// CXbInput (app/input/xbinput.h) embeds one CInputDevices. The devices answer raw states only: 256 key
+// states, the mouse deltas and buttons, the joystick state image, the controller's product and object
+// names. Turning them into pad states is the device mapping's work; turning pad states into logical
+// controls is CXbInput's.
+#pragma once
+
+#include "platform/dinput/dinput.h"
+#include "platform/win32/types.h"
+
+#include <cstdint>
+
+constexpr int kPadControlCount = 44;
+constexpr int kPadPortCount = 4;
+constexpr int kControllerObjectCount = 44;
+constexpr int kControllerObjectNameSize = 260;
+
+// Bits of CXbPadState::buttons. Bits 8..29 are the extra buttons (device controls 20..26 and 29..43).
+enum : uint32_t
+{
+    kPadDpadUp = 1u << 0,
+    kPadDpadDown = 1u << 1,
+    kPadDpadLeft = 1u << 2,
+    kPadDpadRight = 1u << 3,
+    kPadStart = 1u << 4,
+    kPadBack = 1u << 5,
+    kPadLeftStickClick = 1u << 6,
+    kPadRightStickClick = 1u << 7,
+};
+
+// Indices of CXbPadState::analog.
+enum EPadAnalog
+{
+    kPadA = 0,
+    kPadB = 1,
+    kPadX = 2,
+    kPadY = 3,
+    kPadBlack = 4,
+    kPadWhite = 5,
+    kPadLeftTrigger = 6,
+    kPadRightTrigger = 7,
+};
+
+// One frame of the virtual console pad. Sticks are signed 16-bit with up and right positive; analog
+// buttons and triggers are pressures 0..255 (a press writes 255).
+struct CXbPadState
+{
+    uint32_t buttons;
+    uint8_t analog[8];
+    int16_t leftStickX;
+    int16_t leftStickY;
+    int16_t rightStickX;
+    int16_t rightStickY;
+    int16_t wheel;
+};
+
+// The value of device control 0..43 in a pad state: 0/1 for the d-pad and the digital buttons, 0..255
+// for the analog buttons and triggers, the signed axis for 16..19, the wheel's positive part for 27 and
+// its negative part for 28. Any other code gives 0.
+int GetPadControlValue(const CXbPadState& pad, int control);
+
+// One controller port: its pad states, the devices it reads, the controller's object names, the stick
+// dead zones and the rumble timing of its two motors.
+struct CInputPort
+{
+    CXbPadState current;
+    CXbPadState previous;
+    // By object index: the joystick state's offsets 0, 4, .. 44, then its 32 buttons; "-" when the
+    // controller lacks the object.
+    char objectNames[kControllerObjectCount][kControllerObjectNameSize];
+    IDirectInputDevice8A* keyboard;
+    IDirectInputDevice8A* mouse;
+    IDirectInputDevice8A* controller;
+    const DIMOUSESTATE* mouseState;
+    const DIJOYSTATE* controllerState;
+    // Left x, left y, right x, right y; 0.6 after a reset.
+    float deadZone[4];
+    // Per motor (1 = index 0): the duration still owed since the last stop (ms), and the tick count when
+    // the motor started (0xFFFFFFFF while it is idle).
+    uint32_t rumbleRemainingMs[2];
+    uint32_t rumbleStartTick[2];
+    // The motor speeds last handed to the pad through XInput.
+    uint16_t rumbleSpeed[2];
+};
+
+// The devices of the input layer and the four ports they are handed to. Only port 0 is ever opened.
+class CInputDevices
+{
+public:
+    static constexpr uint32_t kRumbleIdle = 0xFFFFFFFFu;
+
+    CInputDevices();
+    // Closes whatever Open left open.
+    ~CInputDevices();
+    CInputDevices(const CInputDevices&) = delete;
+    CInputDevices& operator=(const CInputDevices&) = delete;
+
+    // Creates the DirectInput object, the keyboard, the mouse and the first controller (one that can
+    // rumble, else any), resets every port and opens port 0. A device that cannot be made stays null;
+    // a missing controller leaves keyboard-and-mouse play.
+    void Open();
+    // Stops rumble on every open port (`useXInput` as for the rumble calls), then releases the effect,
+    // the devices and the DirectInput object.
+    void Close(bool useXInput);
+
+    // Once a frame: reads the keyboard and the mouse (their previous states kept) and the controller, only
+    // while `windowActive`; lost devices are re-acquired for `window`. A controller that cannot be read is
+    // taken off port 0 until it can be read again.
+    void Poll(bool windowActive, HWND window);
+
+    // Rumble of one motor (1 left, 2 right) at strength 0..1 for a duration. Requests at 10000 of 65535
+    // or weaker are ignored. Requests add up: the motor runs until the summed durations have passed since
+    // it started. Through XInput user 0 when `useXInput`, else through the controller's force effect.
+    void StartRumble(int port, int motor, float strength, uint32_t durationMs, bool useXInput);
+    // Once a poll for the active port: stops each motor whose time is up.
+    void UpdateRumble(int port, bool useXInput);
+    // Stops both motors of the port and forgets their timing (a port reset, and the end of a rumble).
+    void StopRumble(int port, bool useXInput);
+
+    bool IsPortOpen(int port) const;
+    int GetConnectedCount() const { return m_nConnectedCount; }
+    uint32_t GetConnectedMask() const { return m_nConnectedMask; }
+    // Null for a port outside 0..3.
+    CInputPort* GetPort(int port);
+    const CInputPort* GetPort(int port) const;
+
+    // The key states (256 DirectInput scan-code bytes, 0x80 while down), now and at the previous poll.
+    const BYTE* GetKeyboardState() const { return m_aKeyboardState; }
+    const BYTE* GetPreviousKeyboardState() const { return m_aPreviousKeyboardState; }
+    const DIMOUSESTATE& GetMouseState() const { return m_MouseState; }
+    const DIMOUSESTATE& GetPreviousMouseState() const { return m_PreviousMouseState; }
+    const DIJOYSTATE& GetControllerState() const { return m_ControllerState; }
+    // The controller's product name as reported (empty without a controller).
+    const char* GetProductName() const { return m_ControllerInstance.tszProductName; }
+    bool HasController() const { return m_bControllerFound != 0; }
+    // Mouse wheel steps per notch (1 when the mouse does not say).
+    DWORD GetWheelGranularity() const { return m_nWheelGranularity; }
+
+private:
+    void ResetPort(int port);
+    void OpenPort0();
+    bool CreateController(bool forceFeedback);
+    // Reads one device's state, re-acquiring it once when it lost its input; false when it stays unread.
+    static bool ReadDevice(IDirectInputDevice8A* device, HWND window, DWORD cooperativeFlags, DWORD size,
+                           void* state);
+    void SetXInputSpeeds(uint16_t left, uint16_t right);
+
+    BYTE m_aKeyboardState[256] = {};
+    BYTE m_aPreviousKeyboardState[256] = {};
+    DIMOUSESTATE m_PreviousMouseState = {};
+    DIMOUSESTATE m_MouseState = {};
+    DIDEVICEINSTANCEA m_ControllerInstance = {};
+    IDirectInputEffect* m_pEffect = nullptr;
+    DIJOYSTATE m_ControllerState = {};
+    int32_t m_bControllerFound = 0;
+    IDirectInput8A* m_pDirectInput = nullptr;
+    IDirectInputDevice8A* m_pKeyboard = nullptr;
+    IDirectInputDevice8A* m_pMouse = nullptr;
+    IDirectInputDevice8A* m_pController = nullptr;
+    CInputPort m_aPorts[kPadPortCount];
+    int m_nConnectedCount = 0;
+    uint32_t m_nConnectedMask = 0;
+    DWORD m_nWheelGranularity = 1;
+};

@@ -1,0 +1,134 @@
+// The creature's side of the AI part: its own action handlers and the turning, head tracking and
+// animation calls that the action queue makes.
+//
+// Until the creature subsystem brings walking, path searches and an animation controller, the handlers
+// do the least that keeps a queue moving: a move or jump puts the creature on its point at once, a facing
+// action turns it, a check passes, and everything that needs a path, a spell or a target to follow fails.
+#include "creatures/creature.h"
+
+#include "objects/gameobject_ai.h"
+#include "objects/gameobjectservices.h"
+#include "objects/objectstorage.h"
+
+#include <cmath>
+
+namespace
+{
+// The point in parameters 0 to 2 (three floats).
+Vector PointOf(const CAIAction* pAction)
+{
+    return {pAction->GetFloatParameter(0), pAction->GetFloatParameter(1), pAction->GetFloatParameter(2)};
+}
+
+CGameObject* FindObject(uint32_t objectId)
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
+}
+} // namespace
+
+int32_t CCreature::AIActionJumpToPoint(CAIAction* pAction)
+{
+    SetPosition(PointOf(pAction), 0);
+    return AI_ACTION_DONE;
+}
+
+int32_t CCreature::AIActionCheckMoveAwayFromObject(CAIAction* /*pAction*/)
+{
+    return AI_ACTION_DONE;
+}
+
+int32_t CCreature::AIActionMoveToPoint(CAIAction* pAction)
+{
+    // No walking yet: the creature arrives at once.
+    SetPosition(PointOf(pAction), 0);
+    return AI_ACTION_DONE;
+}
+
+int32_t CCreature::AIActionCheckMoveToObjectRadius(CAIAction* /*pAction*/)
+{
+    return AI_ACTION_DONE;
+}
+
+int32_t CCreature::AIActionSetFacing(CAIAction* pAction)
+{
+    CGameObject* pTarget = FindObject(pAction->GetObjectIdParameter(0));
+    if (pTarget == nullptr || pTarget->GetPositional() == nullptr)
+        return AI_ACTION_FAILED;
+    Vector direction = pTarget->GetPosition() - GetPosition();
+    direction.z = 0.0f;
+    Vector::Normalize(direction);
+    SetOrientation(direction, 0, 0, 360.0f);
+    return AI_ACTION_DONE;
+}
+
+int32_t CCreature::AIActionCheckMoveAwayFromLocation(CAIAction* /*pAction*/)
+{
+    return AI_ACTION_DONE;
+}
+
+int32_t CCreature::AIActionRandomWalk(CAIAction* /*pAction*/)
+{
+    return AI_ACTION_FAILED;
+}
+
+int32_t CCreature::AIActionJumpToObject(CAIAction* pAction)
+{
+    CGameObject* pTarget = FindObject(pAction->GetObjectIdParameter(0));
+    if (pTarget == nullptr || pTarget->GetPositional() == nullptr)
+        return AI_ACTION_FAILED;
+    SetPosition(pTarget->GetPosition(), 0);
+    return AI_ACTION_DONE;
+}
+
+int32_t CCreature::AIActionChangeFacingPoint(CAIAction* pAction)
+{
+    Vector direction = PointOf(pAction) - GetPosition();
+    direction.z = 0.0f;
+    Vector::Normalize(direction);
+    SetOrientation(direction, 0, 0, 360.0f);
+    return AI_ACTION_DONE;
+}
+
+int32_t CCreature::AIActionCastSpellObject(CAIAction* /*pAction*/)
+{
+    return AI_ACTION_FAILED;
+}
+
+int32_t CCreature::AIActionFollowCreature(CAIAction* /*pAction*/)
+{
+    return AI_ACTION_FAILED;
+}
+
+int32_t CCreature::AIActionCheckFollowCreature(CAIAction* /*pAction*/)
+{
+    return AI_ACTION_FAILED;
+}
+
+int32_t CCreature::AIActionCombatMove(CAIAction* /*pAction*/)
+{
+    return AI_ACTION_FAILED;
+}
+
+int32_t CCreature::PlayAnimation(int32_t animation, float speed, uint32_t /*flags*/, int32_t /*extra*/,
+                                 int32_t /*unused*/)
+{
+    m_nLastAnimation = animation;
+    m_fLastAnimationSpeed = speed;
+    return 1;
+}
+
+int32_t CCreature::SetOrientation(const Vector& orientation, int32_t /*a*/, int32_t /*b*/, float /*turnRate*/)
+{
+    if (Vector::IsNaN(orientation))
+        return 0;
+    // No gradual turn yet: the creature faces the new direction at once.
+    m_Positional.SetOrientationVector(orientation);
+    return 1;
+}
+
+int32_t CCreature::LookAtObject(uint32_t /*objectId*/, float /*distance*/, int32_t /*flag*/)
+{
+    // No head tracking without an animation controller: the caller turns the whole creature instead.
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "render/scenesnapshot.h"
+
+#include "platform/crt/crt.h"
+#include "platform/win32/files.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// Longest name taken from the caller, without the appended extension.
+constexpr size_t kMaxSnapshotName = 256;
+// Side of the stand-in picture, in pixels: small, since every save slot keeps one.
+constexpr int kPlaceholderSide = 8;
+constexpr size_t kTgaHeaderSize = 18;
+
+int32_t s_nSnapshotCounter = 0;
+
+void PutLE16(uint8_t* at, uint16_t value)
+{
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+}
+
+// An uncompressed 32-bit true-colour TGA, rows bottom-up, every pixel opaque black.
+std::vector<uint8_t> EncodePlaceholderTga(int width, int height)
+{
+    std::vector<uint8_t> bytes(kTgaHeaderSize + size_t(width) * size_t(height) * 4, 0);
+    bytes[2] = 2; // true colour, uncompressed
+    PutLE16(&bytes[12], uint16_t(width));
+    PutLE16(&bytes[14], uint16_t(height));
+    bytes[16] = 32;
+    bytes[17] = 8; // eight alpha bits, origin bottom-left
+    for (size_t pixel = kTgaHeaderSize + 3; pixel < bytes.size(); pixel += 4)
+        bytes[pixel] = 0xFF;
+    return bytes;
+}
+
+} // namespace
+
+void SceneSnapshotFileName(const char* name, char* out, size_t outSize)
+{
+    if (!out || outSize == 0)
+        return;
+    if (!name || std::strcmp(name, "NULL") == 0)
+    {
+        ++s_nSnapshotCounter;
+        std::snprintf(out, outSize, "snap%d.tga", int(s_nSnapshotCounter));
+        return;
+    }
+    const size_t length = strnlen(name, kMaxSnapshotName);
+    const bool hasExtension = length >= 4 && crt::stricmp(name + length - 4, ".tga") == 0;
+    std::snprintf(out, outSize, "%.*s%s", int(length), name, hasExtension ? "" : ".tga");
+}
+
+bool SaveSceneSnapshot(const char* name, int size, int square)
+{
+    char fileName[kMaxSnapshotName + 8];
+    SceneSnapshotFileName(name, fileName, sizeof(fileName));
+    (void)size;
+    (void)square;
+
+    const std::vector<uint8_t> bytes = EncodePlaceholderTga(kPlaceholderSide, kPlaceholderSide);
+    HANDLE file =
+        CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}

@@ -1,0 +1,634 @@
+#include "story/conversation.h"
+
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/campaign.h"
+#include "base/qordebug.h"
+#include "base/resgff.h"
+#include "creatures/creature.h"
+#include "creatures/playercreature.h"
+#include "objects/gameobject.h"
+#include "objects/gameobjectservices.h"
+#include "objects/objectstorage.h"
+#include "script/virtualmachine.h"
+#include "story/conversationcutscene.h"
+
+#include <cfloat>
+
+namespace
+{
+// Seconds a character of a line stays on screen.
+constexpr float kSecondsPerCharacter = 0.1125f;
+// The object flag of cutscene stunt models: they neither turn nor take part as speakers.
+constexpr uint32_t kStuntModelFlagBit = 8;
+
+CGameObject* FindObject(uint32_t objectId)
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
+}
+
+// The warning call of dialog errors; it reports nothing, the step that hit the error just ends.
+void DialogWarning(const char* /*message*/)
+{
+}
+
+CDialogLink ReadLink(const CResGFF& gff, const CResStruct& element)
+{
+    CDialogLink link;
+    link.m_sActive = gff.ReadFieldResRef(&element, "Active", nullptr, CResRef()).GetTerminated().m_sName;
+    link.m_bReverseCond = gff.ReadFieldByte(&element, "ReverseCond", nullptr, 0) != 0 ? 1 : 0;
+    link.m_nDesignerNumber = gff.ReadFieldInt(&element, "DesignerNumber", nullptr, 0);
+    link.m_nIndex = gff.ReadFieldDword(&element, "Index", nullptr, 0);
+    return link;
+}
+
+// Reads a list of links; an index at or beyond `targetCount` is kept (the step that reaches it fails).
+std::vector<CDialogLink> ReadLinks(const CResGFF& gff, const CResStruct& owner, const char* label,
+                                   uint32_t targetCount, const char* warning)
+{
+    std::vector<CDialogLink> links;
+    CResList list;
+    if (gff.GetListField(&list, &owner, label) == 0)
+        return links;
+    const int32_t count = gff.GetListCount(&list);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CResStruct element;
+        if (gff.GetListElement(&element, &list, i) == 0)
+            break;
+        links.push_back(ReadLink(gff, element));
+        if (links.back().m_nIndex > targetCount)
+            DialogWarning(warning);
+    }
+    return links;
+}
+
+CQorString ReadResRefText(const CResGFF& gff, const CResStruct& element, const char* label, const char* def)
+{
+    return CQorString(gff.ReadFieldResRef(&element, label, nullptr, CResRef(def)).GetTerminated().m_sName);
+}
+
+int32_t ListCount(const CResGFF& gff, const CResStruct& owner, const char* label)
+{
+    CResList list;
+    return gff.GetListField(&list, &owner, label) != 0 ? gff.GetListCount(&list) : 0;
+}
+} // namespace
+
+CConversation::CConversation() = default;
+
+CConversation::~CConversation()
+{
+    EndConversation();
+}
+
+const CDialogEntry* CConversation::GetEntry(int32_t index) const
+{
+    if (index < 0 || index >= GetEntryCount())
+        return nullptr;
+    return &m_Entries[static_cast<size_t>(index)];
+}
+
+int CConversation::Load(CResGFF* pGFF, int32_t withReplies)
+{
+    CResStruct top;
+    if (pGFF == nullptr || pGFF->GetTopLevelStruct(&top) == 0)
+        return 1;
+    const CResGFF& gff = *pGFF;
+    m_EndConversation = gff.ReadFieldResRef(&top, "EndConversation", nullptr, CResRef());
+
+    CResList list;
+    if (gff.GetListField(&list, &top, "TagList") != 0)
+    {
+        const int32_t count = gff.GetListCount(&list);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            CResStruct element;
+            if (gff.GetListElement(&element, &list, i) == 0)
+                break;
+            CDialogTag tag;
+            tag.m_sTag = gff.ReadFieldString(&element, "Tag", nullptr, CQorString()).LowerCase();
+            m_Tags.push_back(tag);
+        }
+    }
+
+    const uint32_t replyCount = static_cast<uint32_t>(ListCount(gff, top, "ReplyList"));
+    if (gff.GetListField(&list, &top, "EntryList") != 0)
+    {
+        const int32_t count = gff.GetListCount(&list);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            CResStruct element;
+            if (gff.GetListElement(&element, &list, i) == 0)
+                break;
+            CDialogEntry entry;
+            entry.m_nSpeakerIndex = gff.ReadFieldInt(&element, "SpeakerIndex", nullptr, -1);
+            entry.m_nListenerIndex = gff.ReadFieldInt(&element, "ListenerIndex", nullptr, -2);
+            entry.m_Text = gff.ReadFieldLocString(&element, "Text", nullptr, CQorLocString());
+            entry.m_Text.m_bCache = 0;
+            entry.m_sScriptEntry = ReadResRefText(gff, element, "ScriptEntry", "");
+            entry.m_sScriptCamEntry = ReadResRefText(gff, element, "ScriptCamEntry", "camscrentdef");
+            entry.m_sCameraEntry = gff.ReadFieldString(&element, "CameraEntry", nullptr, CQorString()).LowerCase();
+            entry.m_sScript = ReadResRefText(gff, element, "Script", "");
+            entry.m_sScriptCamReplies = ReadResRefText(gff, element, "ScriptCamReplies", "camscrrepdef");
+            entry.m_sCameraReplies =
+                gff.ReadFieldString(&element, "CameraReplies", nullptr, CQorString()).LowerCase();
+            entry.m_sVoiceOver = gff.ReadFieldString(&element, "VoiceOver", nullptr, CQorString());
+            entry.m_bSkippable = gff.ReadFieldByte(&element, "Skippable", nullptr, 1);
+            if (withReplies != 0)
+                entry.m_Replies = ReadLinks(gff, element, "RepliesList", replyCount,
+                                            "Bad conversation reply index in file");
+            CResList animations;
+            if (gff.GetListField(&animations, &element, "AnimationList") != 0)
+            {
+                const int32_t animationCount = gff.GetListCount(&animations);
+                for (int32_t a = 0; a < animationCount; ++a)
+                {
+                    CResStruct animation;
+                    if (gff.GetListElement(&animation, &animations, a) == 0)
+                        break;
+                    CDialogAnimation record;
+                    record.m_nIndex = gff.ReadFieldInt(&animation, "Index", nullptr, 0x7FFFFFFF);
+                    record.m_nAnimation = gff.ReadFieldWord(&animation, "Animation", nullptr, 0);
+                    record.m_nEmotion = gff.ReadFieldWord(&animation, "Emotion", nullptr, 0);
+                    entry.m_Animations.push_back(record);
+                }
+            }
+            m_Entries.push_back(std::move(entry));
+        }
+    }
+
+    const uint32_t entryCount = static_cast<uint32_t>(m_Entries.size());
+    if (withReplies != 0 && gff.GetListField(&list, &top, "ReplyList") != 0)
+    {
+        const int32_t count = gff.GetListCount(&list);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            CResStruct element;
+            if (gff.GetListElement(&element, &list, i) == 0)
+                break;
+            CDialogReply reply;
+            reply.m_Text = gff.ReadFieldLocString(&element, "Text", nullptr, CQorLocString());
+            reply.m_Text.m_bCache = 0;
+            reply.m_Entries =
+                ReadLinks(gff, element, "EntriesList", entryCount, "Bad conversation entry index in file");
+            reply.m_sScript = ReadResRefText(gff, element, "Script", "");
+            reply.m_nAnimation = gff.ReadFieldWord(&element, "Animation", nullptr, 0xFFFF);
+            reply.m_nEmotion = gff.ReadFieldWord(&element, "Emotion", nullptr, 0);
+            m_Replies.push_back(std::move(reply));
+        }
+    }
+
+    m_StartingList = ReadLinks(gff, top, "StartingList", entryCount, "Bad conversation entry index in file");
+    return 1;
+}
+
+void CConversation::SetOwnerObject(uint32_t objectId)
+{
+    m_nOwnerObjectId = objectId;
+    if (CGameObject* pObject = FindObject(objectId))
+    {
+        pObject->AI_ClearActions();
+        pObject->SetConversationOwner(m_nOwnerId);
+    }
+}
+
+CGameObject* CConversation::FindParticipant(CGameObject* pCaller, int32_t index)
+{
+    uint32_t objectId = kInvalidObjectId;
+    if (index == -1)
+    {
+        if (m_nOwnerObjectId == kInvalidObjectId)
+        {
+            if (pCaller != nullptr && pCaller->IsActive())
+                return pCaller;
+            DialogWarning("Owner of conversation is not active and can not be speaker/listener");
+            return nullptr;
+        }
+        objectId = m_nOwnerObjectId;
+    }
+    else if (index == -2)
+    {
+        if (m_nOtherId == kInvalidObjectId)
+            return nullptr;
+        objectId = m_nOtherId;
+    }
+    else
+    {
+        if (index < 0 || index >= static_cast<int32_t>(m_Tags.size()))
+        {
+            DialogWarning("File format error: Tag index of speaker/listener is out of range");
+            return nullptr;
+        }
+        CDialogTag& tag = m_Tags[static_cast<size_t>(index)];
+        if (tag.m_nObjectId == kInvalidObjectId)
+        {
+            CGameObject* pReference = pCaller;
+            if (CGameObject* pSpeakerOwner = FindObject(m_nOwnerObjectId))
+                pReference = pSpeakerOwner;
+            CCampaign* pCampaign = GameObjectServices::GetCampaign();
+            if (pCampaign != nullptr && pReference != nullptr)
+            {
+                const Vector from = pReference->GetPosition();
+                float best = FLT_MAX;
+                for (int32_t n = 0;; ++n)
+                {
+                    const uint32_t candidateId = pCampaign->GetObjectIdByTag(tag.m_sTag, n, 0);
+                    if (candidateId == kInvalidObjectId)
+                        break;
+                    CGameObject* pCandidate = FindObject(candidateId);
+                    if (pCandidate == nullptr)
+                        continue;
+                    const float distance = Vector::Length(pCandidate->GetPosition() - from);
+                    if (distance < best)
+                    {
+                        best = distance;
+                        tag.m_nObjectId = candidateId;
+                    }
+                }
+            }
+        }
+        objectId = tag.m_nObjectId;
+    }
+
+    CGameObject* pObject = FindObject(objectId);
+    if (pObject == nullptr)
+        return nullptr;
+    if (CGameObject_AI* pAI = pObject->GetAI())
+    {
+        const uint32_t ownerId = pAI->GetConversationOwner();
+        if (ownerId != kInvalidObjectId && ownerId != m_nOwnerId)
+        {
+            CGameObject* pOtherOwner = FindObject(ownerId);
+            if (pOtherOwner != nullptr && pOtherOwner->GetConversationOwner() == ownerId)
+            {
+                DialogWarning("Speaker/listener object is involved in another conversation");
+                return nullptr;
+            }
+            pAI->SetConversationOwner(kInvalidObjectId);
+        }
+        if (pAI->GetConversationOwner() == kInvalidObjectId)
+            pAI->SetConversationOwner(m_nOwnerId);
+    }
+    return pObject;
+}
+
+int CConversation::CheckLinkCondition(CGameObject* pCaller, const CDialogLink& link)
+{
+    m_nDesignerNumber = link.m_nDesignerNumber;
+    if (link.m_sActive.IsEmpty())
+        return 1;
+    CVirtualMachine* pVM = g_pAppBase != nullptr ? g_pAppBase->m_pVirtualMachine : nullptr;
+    const uint32_t callerId = pCaller != nullptr ? pCaller->GetObjectId() : kInvalidObjectId;
+    if (pVM == nullptr || pVM->RunScript(link.m_sActive.CStr(), callerId, 1) == 0)
+        return 0;
+    // The machine hands back no integer result yet, and a script without one counts as false.
+    return 0;
+}
+
+void CConversation::RunScriptSilently(CGameObject* pCaller, const CQorString& script)
+{
+    if (script.IsEmpty() || pCaller == nullptr)
+        return;
+    if (CVirtualMachine* pVM = g_pAppBase != nullptr ? g_pAppBase->m_pVirtualMachine : nullptr)
+        pVM->RunScript(script.CStr(), pCaller->GetObjectId(), 1);
+}
+
+int32_t CConversation::GetStartingEntry(CGameObject* pOwner)
+{
+    for (const CDialogLink& link : m_StartingList)
+    {
+        const CDialogEntry* pEntry = GetEntry(static_cast<int32_t>(link.m_nIndex));
+        if (pEntry == nullptr || FindParticipant(pOwner, pEntry->m_nSpeakerIndex) == nullptr ||
+            CheckLinkCondition(pOwner, link) == 0)
+            continue;
+        if (pEntry->m_Replies.empty() && m_nPlayerId != kInvalidObjectId)
+        {
+            ConversationCutscene::EndCutscene(1, 0, 0);
+            m_nPlayerId = kInvalidObjectId;
+            m_nPlayerGender = 0;
+        }
+        return static_cast<int32_t>(link.m_nIndex);
+    }
+    return -1;
+}
+
+int CConversation::GetFirstLine(CGameObject* pOwner, uint32_t* pSpeakerId, CQorLocString* pLine,
+                                CQorString* pVoiceOver, CQorString* pScriptEntry, CQorString* pScript,
+                                const CDialogAnimation** ppAnimations, int32_t* pAnimationCount)
+{
+    for (const CDialogLink& link : m_StartingList)
+    {
+        const CDialogEntry* pEntry = GetEntry(static_cast<int32_t>(link.m_nIndex));
+        if (pEntry == nullptr || !pEntry->m_Replies.empty())
+            continue;
+        CGameObject* pSpeaker = FindParticipant(pOwner, pEntry->m_nSpeakerIndex);
+        if (pSpeaker == nullptr || CheckLinkCondition(pOwner, link) == 0)
+            continue;
+        m_nSpeakerId = pSpeaker->GetObjectId();
+        if (pSpeakerId != nullptr)
+            *pSpeakerId = m_nSpeakerId;
+        if (pLine != nullptr)
+            *pLine = pEntry->m_Text;
+        if (pVoiceOver != nullptr)
+            *pVoiceOver = pEntry->m_sVoiceOver;
+        if (pScriptEntry != nullptr)
+            *pScriptEntry = pEntry->m_sScriptEntry;
+        if (pScript != nullptr)
+            *pScript = pEntry->m_sScript;
+        if (ppAnimations != nullptr)
+            *ppAnimations = pEntry->m_Animations.empty() ? nullptr : pEntry->m_Animations.data();
+        if (pAnimationCount != nullptr)
+            *pAnimationCount = static_cast<int32_t>(pEntry->m_Animations.size());
+        return 1;
+    }
+    return 0;
+}
+
+float CConversation::ResolveLineText(const CQorLocString& line, uint32_t /*speakerId*/, uint8_t gender,
+                                     int32_t minimumSeconds)
+{
+    const CQorString text = line.GetText(gender);
+    const float seconds = static_cast<float>(text.GetLength()) * kSecondsPerCharacter;
+    if (seconds > 0.0f && static_cast<int32_t>(seconds) < minimumSeconds)
+        return static_cast<float>(minimumSeconds);
+    return seconds;
+}
+
+float CConversation::PlayLine(uint32_t speakerId, const CQorLocString& line, uint32_t listenerId,
+                              uint8_t listenerGender, const CQorString& voiceOver, int32_t flag, int32_t floating)
+{
+    float displayTime = 0.0f;
+    if (CGameObject* pSpeaker = FindObject(speakerId))
+        pSpeaker->SpeakOneLiner(line, listenerId, listenerGender, voiceOver, flag, &displayTime, floating, 1, 1, 0,
+                                0);
+    if (CGameObject* pLineClear = FindObject(m_nLineClearId))
+    {
+        float ignored = 0.0f;
+        pLineClear->SpeakOneLiner(CQorLocString(), kInvalidObjectId, 0, CQorString(), 1, &ignored, 1, 1, 1, 0, 0);
+    }
+    return displayTime;
+}
+
+int CConversation::ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag)
+{
+    if (entry == -1)
+        return 0;
+    const CDialogEntry* pEntry = GetEntry(entry);
+    if (pEntry == nullptr || pOwner == nullptr)
+    {
+        DialogWarning("Bad conversation entry index");
+        return 0;
+    }
+    CGameObject* pSpeaker = FindParticipant(pOwner, pEntry->m_nSpeakerIndex);
+    if (pSpeaker == nullptr)
+    {
+        DialogWarning("Speaker not found during conversation");
+        return 0;
+    }
+    m_nSpeakerId = pSpeaker->GetObjectId();
+    CGameObject* pListener = FindParticipant(pOwner, pEntry->m_nListenerIndex);
+    if (pListener == nullptr)
+    {
+        DialogWarning("Listener not found during conversation");
+        return 0;
+    }
+    m_nListenerId = pListener->GetObjectId();
+
+    if (!pEntry->m_Text.IsEmpty())
+    {
+        if (CCampaign* pCampaign = GameObjectServices::GetCampaign())
+        {
+            CQorLocString speakerName;
+            speakerName.m_sText = pSpeaker->GetFullName();
+            pCampaign->AddConversationHistory(speakerName, pEntry->m_Text, m_DialogName);
+        }
+    }
+
+    m_nCurrentEntry = entry;
+    if (m_bSpeakerFlag != 0)
+    {
+        auto turnToward = [](CGameObject* pWho, uint32_t targetId) {
+            if (!pWho->GetFlagBit(kStuntModelFlagBit) && pWho->IsActive())
+                if (CGameObject_AI* pAI = pWho->GetAI())
+                    pAI->FaceObject(targetId);
+        };
+        if (pSpeaker != pListener)
+        {
+            turnToward(pSpeaker, m_nListenerId);
+            turnToward(pListener, m_nSpeakerId);
+        }
+    }
+
+    const bool withPlayer = m_nPlayerId != kInvalidObjectId;
+    if (withPlayer)
+        m_nLastSpeakerId = m_nSpeakerId;
+    const float displayTime =
+        PlayLine(m_nSpeakerId, pEntry->m_Text, m_nOtherId, m_nOtherGender, pEntry->m_sVoiceOver, flag,
+                 withPlayer ? 0 : 1);
+    float pause = displayTime;
+    if (!withPlayer && pEntry->m_Replies.empty())
+        pause = 0.0f;
+    if (CGameObject_AI* pOwnerAI = pOwner->GetAI())
+        pOwnerAI->SetConversationDeadline(pause, m_nSpeakerId);
+
+    if (withPlayer)
+        RunScriptSilently(pOwner, pEntry->m_sScriptCamEntry);
+    RunScriptSilently(pOwner, pEntry->m_sScriptEntry);
+
+    CGameObject_AI* pOwnerAI = pOwner->GetAI();
+    return pOwnerAI != nullptr ? pOwnerAI->HandleConversationResponse() : 0;
+}
+
+int CConversation::ShowReplies(CGameObject* pOwner)
+{
+    const CDialogEntry* pEntry = GetEntry(m_nCurrentEntry);
+    if (pEntry == nullptr || pOwner == nullptr)
+    {
+        DialogWarning("Bad conversation entry index");
+        return 0;
+    }
+    m_nListenerId = m_nSpeakerId;
+    m_nSpeakerId = m_nOtherId;
+
+    // The entry's script may end the conversation, which frees this object: copy what is needed first.
+    CGameObject_AI* pOwnerAI = pOwner->GetAI();
+    const CQorString script = pEntry->m_sScript;
+    RunScriptSilently(pOwner, script);
+    if (pOwnerAI == nullptr || pOwnerAI->GetConversation() != this)
+        return 0;
+
+    const int32_t savedDesigner = m_nDesignerNumber;
+    std::vector<int32_t> passing;
+    for (size_t i = 0; i < pEntry->m_Replies.size(); ++i)
+        if (CheckLinkCondition(pOwner, pEntry->m_Replies[i]) != 0)
+            passing.push_back(static_cast<int32_t>(i));
+    m_nDesignerNumber = savedDesigner;
+
+    const CDialogReply* pFirst = nullptr;
+    if (!passing.empty())
+    {
+        const uint32_t replyIndex = pEntry->m_Replies[static_cast<size_t>(passing[0])].m_nIndex;
+        if (replyIndex < m_Replies.size())
+            pFirst = &m_Replies[replyIndex];
+    }
+    const bool withPlayer = m_nPlayerId != kInvalidObjectId;
+    const bool onlyEmpty = passing.size() == 1 && pFirst != nullptr && pFirst->m_Text.IsEmpty();
+    if (!withPlayer || passing.empty() || onlyEmpty)
+    {
+        if (passing.empty())
+        {
+            m_bEnded = 1;
+            return pOwnerAI->ContinueConversation(withPlayer ? 1 : 0, -1, 0, m_nCurrentEntry);
+        }
+        if (passing.size() == 1 && (pFirst == nullptr || pFirst->m_Entries.empty()))
+            m_bEnded = 1;
+        return pOwnerAI->ContinueConversation(withPlayer ? 1 : 0, passing[0], 0, m_nCurrentEntry);
+    }
+
+    // The reply panel offers the choice; it joins here with the conversation screens.
+    RunScriptSilently(pOwner, pEntry->m_sScriptCamReplies);
+    if (passing.size() == 1 && pFirst != nullptr && pFirst->m_Entries.empty() && pFirst->m_sScript.IsEmpty())
+        m_bEnded = 1;
+    return 1;
+}
+
+int CConversation::SelectReply(int32_t playerFlag, CGameObject* pOwner, int32_t position, int32_t abort,
+                               int32_t entry)
+{
+    if (abort == 0 && entry != m_nCurrentEntry)
+        return 1;
+    if (playerFlag != 0)
+    {
+        if (abort != 0)
+        {
+            if (CGameObject* pPlayer = FindObject(m_nPlayerId))
+                pPlayer->EndConversation();
+            return 1;
+        }
+        m_nOtherId = m_nPlayerId;
+        m_nOtherGender = m_nPlayerGender;
+    }
+    const CDialogEntry* pEntry = GetEntry(m_nCurrentEntry);
+    if (pEntry == nullptr || pOwner == nullptr ||
+        static_cast<uint32_t>(position) >= static_cast<uint32_t>(pEntry->m_Replies.size()))
+        return 0;
+    CGameObject* pPartner = FindObject(m_nOtherId);
+    if (pPartner == nullptr)
+        return 0;
+    const CDialogLink& link = pEntry->m_Replies[static_cast<size_t>(position)];
+    if (link.m_nIndex >= m_Replies.size())
+    {
+        DialogWarning("Bad conversation reply index");
+        return 0;
+    }
+    const CDialogReply& reply = m_Replies[link.m_nIndex];
+    m_nDesignerNumber = link.m_nDesignerNumber;
+    if (m_nPlayerId != kInvalidObjectId)
+        m_nLineClearId = m_nOtherId;
+    CGameObject_AI* pOwnerAI = pOwner->GetAI();
+    if (pOwnerAI != nullptr)
+        pOwnerAI->SetConversationDeadline(0.0f, kInvalidObjectId);
+
+    if (!reply.m_Text.IsEmpty())
+    {
+        if (CCampaign* pCampaign = GameObjectServices::GetCampaign())
+        {
+            CQorLocString speakerName;
+            speakerName.m_sText = pPartner->GetFullName();
+            pCampaign->AddConversationHistory(speakerName, reply.m_Text, m_DialogName);
+        }
+    }
+
+    // The reply's script may end the conversation and free this object.
+    const std::vector<CDialogLink> entries = reply.m_Entries;
+    RunScriptSilently(pOwner, reply.m_sScript);
+    if (pOwnerAI == nullptr || pOwnerAI->GetConversation() != this)
+        return 0;
+
+    for (const CDialogLink& next : entries)
+    {
+        const CDialogEntry* pNext = GetEntry(static_cast<int32_t>(next.m_nIndex));
+        if (pNext == nullptr)
+        {
+            DialogWarning("Bad conversation entry index");
+            return 0;
+        }
+        if (FindParticipant(pOwner, pNext->m_nSpeakerIndex) == nullptr || CheckLinkCondition(pOwner, next) == 0)
+            continue;
+        return pOwnerAI->HandleConversationNode(static_cast<int32_t>(next.m_nIndex), 0);
+    }
+    m_bEnded = 1;
+    return 0;
+}
+
+void CConversation::ApplyReplyEmotion(int32_t /*position*/)
+{
+    // The player's face joins here with the creature's emotions.
+}
+
+void CConversation::PlayReplyAnimation(int32_t position)
+{
+    const CDialogEntry* pEntry = GetEntry(m_nCurrentEntry);
+    if (pEntry == nullptr || static_cast<uint32_t>(position) >= static_cast<uint32_t>(pEntry->m_Replies.size()))
+        return;
+    const uint32_t replyIndex = pEntry->m_Replies[static_cast<size_t>(position)].m_nIndex;
+    if (replyIndex >= m_Replies.size())
+        return;
+    CCampaign* pCampaign = GameObjectServices::GetCampaign();
+    CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
+    if (pPlayer == nullptr)
+        return;
+    CCreature* pCreature = pPlayer;
+    const uint16_t value = m_Replies[replyIndex].m_nAnimation;
+    const int32_t animation = value == 0xFFFF ? 330 : (value >= 1000 ? value - 1000 : value);
+    if (value != 0xFFFF && animation == pCreature->GetLastAnimation())
+        return;
+    pCreature->PlayAnimation(animation, 1.0f, 0x800, 0, 0);
+}
+
+void CConversation::ReleaseParticipant(uint32_t objectId)
+{
+    CGameObject* pObject = FindObject(objectId);
+    if (pObject == nullptr || pObject->GetAI() == nullptr || pObject->GetConversationOwner() != m_nOwnerId)
+        return;
+    pObject->SetConversationOwner(kInvalidObjectId);
+    if (m_bSpeakerFlag != 0 && !pObject->GetFlagBit(kStuntModelFlagBit))
+    {
+        if (CCreature* pCreature = pObject->AsCreature())
+            pCreature->LookAtObject(kInvalidObjectId, 4.0f, 0);
+        pObject->GetAI()->FaceObject(kInvalidObjectId);
+    }
+}
+
+void CConversation::EndConversation()
+{
+    if (CGameObject* pOwner = FindObject(m_nOwnerId))
+        if (CGameObject_AI* pAI = pOwner->GetAI())
+            ReleaseSoundBankHandle(&pAI->m_VoiceBank.m_pBank);
+    ReleaseParticipant(m_nOwnerId);
+    ReleaseParticipant(m_nOwnerObjectId);
+    if (m_nPlayerId == kInvalidObjectId)
+    {
+        ReleaseParticipant(m_nOtherId);
+    }
+    else
+    {
+        ConversationCutscene::EndCutscene(1, 0, 0);
+        ReleaseParticipant(m_nPlayerId);
+        PlayLine(m_nOtherId, CQorLocString(), kInvalidObjectId, 0, CQorString(), 0, 1);
+        ConversationCutscene::StopConversationPartner(342);
+    }
+    for (const CDialogTag& tag : m_Tags)
+        ReleaseParticipant(tag.m_nObjectId);
+    m_Tags.clear();
+    m_Entries.clear();
+    m_Replies.clear();
+    m_StartingList.clear();
+    m_bEnded = 0;
+    m_nCurrentEntry = 0;
+    m_nOwnerId = kInvalidObjectId;
+    m_nOtherId = kInvalidObjectId;
+    m_nOtherGender = 0;
+}

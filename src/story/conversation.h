@@ -1,0 +1,177 @@
+// CConversation: one dialog tree loaded from a "DLG " file, carried out step by step for the object whose
+// AI part owns it.
+//
+// The AI part creates it, holds the only pointer to it, times the pauses between its steps and deletes it;
+// the conversation never advances by itself. The same class also serves one-line barks (a dialog loaded
+// without its replies, of which only the first line is taken).
+//
+// So far it covers what the AI part relies on: loading the dialog, picking the starting entry, speaking an
+// entry through its speaker, offering or taking the replies, the bark line, the display time of a line and
+// the end script. The reply panel, the dialog camera, condition scripts and the participants' turning
+// toward each other join here with the conversation screens.
+#pragma once
+
+#include "base/qorstring.h"
+#include "base/resref.h"
+#include "objects/objectid.h"
+
+#include <cstdint>
+#include <vector>
+
+class CGameObject;
+class CResGFF;
+
+// A link of the dialog to an entry or a reply, guarded by a condition script.
+struct CDialogLink
+{
+    CQorString m_sActive;
+    int32_t m_bReverseCond = 0;
+    int32_t m_nDesignerNumber = 0;
+    uint32_t m_nIndex = 0xFFFFFFFFu;
+};
+
+// A participant named by tag; the nearest object with the tag is bound on first use.
+struct CDialogTag
+{
+    CQorString m_sTag;
+    uint32_t m_nObjectId = kInvalidObjectId;
+};
+
+// An animation and emotion of one participant for a line; index coded as the speaker index.
+struct CDialogAnimation
+{
+    int32_t m_nIndex = -1;
+    uint16_t m_nAnimation = 0;
+    uint16_t m_nEmotion = 0;
+};
+
+// A line spoken by a non-player object.
+struct CDialogEntry
+{
+    // -1 the speaker-owner (else the owner), -2 the partner, n >= 0 the n-th tag.
+    int32_t m_nSpeakerIndex = -1;
+    int32_t m_nListenerIndex = -2;
+    CQorLocString m_Text;
+    std::vector<CDialogLink> m_Replies;
+    CQorString m_sScriptEntry;
+    CQorString m_sScriptCamEntry;
+    CQorString m_sCameraEntry;
+    CQorString m_sScript;
+    CQorString m_sScriptCamReplies;
+    CQorString m_sCameraReplies;
+    CQorString m_sVoiceOver;
+    uint8_t m_bSkippable = 1;
+    std::vector<CDialogAnimation> m_Animations;
+};
+
+// A line the player can choose.
+struct CDialogReply
+{
+    CQorLocString m_Text;
+    std::vector<CDialogLink> m_Entries;
+    CQorString m_sScript;
+    uint16_t m_nAnimation = 0xFFFF;
+    uint16_t m_nEmotion = 0;
+};
+
+class CConversation
+{
+public:
+    // Empty lists, every id invalid, face flag 1, ended flag 0.
+    CConversation();
+    // Releases the participants still bound to it (EndConversation).
+    virtual ~CConversation();
+    CConversation(const CConversation&) = delete;
+    CConversation& operator=(const CConversation&) = delete;
+
+    // Reads the dialog; `withReplies` 0 skips the replies (the bark form). 1; a missing list is empty.
+    int Load(CResGFF* pGFF, int32_t withReplies);
+
+    // Makes `objectId` the speaker of index -1; that object drops its queued actions and records this
+    // conversation's owner as its conversation owner.
+    void SetOwnerObject(uint32_t objectId);
+
+    // The first starting entry whose speaker is found; -1 when none. A player conversation whose first
+    // entry offers no replies goes on as one between non-player objects.
+    int32_t GetStartingEntry(CGameObject* pOwner);
+
+    // Speaks an entry; 1 while the conversation goes on, 0 when it must be closed.
+    int ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag);
+    // Offers the replies of the current entry, or takes the only one; same results as ShowEntry.
+    int ShowReplies(CGameObject* pOwner);
+    // Takes the reply at `position` of the current entry's links; same results. A reply for another entry
+    // than the current one (abort 0) is stale and changes nothing.
+    int SelectReply(int32_t playerFlag, CGameObject* pOwner, int32_t position, int32_t abort, int32_t entry);
+
+    // The bark form: the first starting entry without replies whose speaker is found. 1 when found.
+    int GetFirstLine(CGameObject* pOwner, uint32_t* pSpeakerId, CQorLocString* pLine, CQorString* pVoiceOver,
+                     CQorString* pScriptEntry, CQorString* pScript, const CDialogAnimation** ppAnimations,
+                     int32_t* pAnimationCount);
+
+    // Seconds a line stays: 0.1125 per character of its text, at least `minimumSeconds` for a non-empty
+    // text; 0 for an empty one.
+    static float ResolveLineText(const CQorLocString& line, uint32_t speakerId, uint8_t gender,
+                                 int32_t minimumSeconds);
+
+    // Runs a script by name with `pCaller` as its caller; an empty name does nothing, a failure is silent.
+    static void RunScriptSilently(CGameObject* pCaller, const CQorString& script);
+    // Runs the end script with `pCaller` as its caller.
+    void RunEndScript(CGameObject* pCaller)
+    {
+        RunScriptSilently(pCaller, CQorString(m_EndConversation.GetTerminated().m_sName));
+    }
+
+    // Previews of a highlighted reply on the player creature.
+    void ApplyReplyEmotion(int32_t position);
+    void PlayReplyAnimation(int32_t position);
+
+    // Releases the participants and empties the conversation; the destructor runs it too.
+    void EndConversation();
+
+    bool IsNotPlayer(uint32_t objectId) const { return objectId != m_nPlayerId; }
+
+    // Resolves a speaker or listener index to an object bound to this conversation; null when absent or
+    // busy in another live conversation.
+    CGameObject* FindParticipant(CGameObject* pCaller, int32_t index);
+
+    int32_t GetEntryCount() const { return static_cast<int32_t>(m_Entries.size()); }
+    int32_t GetReplyCount() const { return static_cast<int32_t>(m_Replies.size()); }
+    const CDialogEntry* GetEntry(int32_t index) const;
+
+    // ---- Fields the owner's AI part writes or reads
+
+    std::vector<CDialogEntry> m_Entries;
+    std::vector<CDialogReply> m_Replies;
+    std::vector<CDialogLink> m_StartingList;
+    CResRef m_EndConversation;
+    // The player creature when the player takes part, else the invalid id.
+    uint32_t m_nPlayerId = kInvalidObjectId;
+    uint8_t m_nPlayerGender = 0;
+    // The choice now offered is the last one.
+    int32_t m_bEnded = 0;
+    int32_t m_nCurrentEntry = 0;
+    uint8_t m_nOtherGender = 0;
+    // The other participant (index -2).
+    uint32_t m_nOtherId = kInvalidObjectId;
+    // The object whose AI part holds the conversation.
+    uint32_t m_nOwnerId = kInvalidObjectId;
+    std::vector<CDialogTag> m_Tags;
+    uint32_t m_nLastSpeakerId = kInvalidObjectId;
+    uint32_t m_nLineClearId = kInvalidObjectId;
+    uint32_t m_nSpeakerId = kInvalidObjectId;
+    uint32_t m_nListenerId = kInvalidObjectId;
+    // 1: the participants turn toward each other (the AI part's speaker flag).
+    int32_t m_bSpeakerFlag = 1;
+    // The object of index -1; the invalid id when none.
+    uint32_t m_nOwnerObjectId = kInvalidObjectId;
+    CResRef m_DialogName;
+    int32_t m_nDesignerNumber = 0;
+
+private:
+    void ReleaseParticipant(uint32_t objectId);
+    // Whether the condition of a link passes (an empty script passes).
+    int CheckLinkCondition(CGameObject* pCaller, const CDialogLink& link);
+    // Lets the speaker say a line; the display time it reported.
+    float PlayLine(uint32_t speakerId, const CQorLocString& line, uint32_t listenerId, uint8_t listenerGender,
+                   const CQorString& voiceOver, int32_t flag, int32_t floating);
+};

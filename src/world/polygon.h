@@ -1,0 +1,44 @@
+// CPolygon: a closed outline on the ground plane (vertices in outline order, the last joined back to the
+// first) with its bounding box in x and y.
+//
+// Triggers occupy one and the area blueprint reads its sound-environment zones as polygons. So far the
+// polygon reads itself from a GFF list; the inside and crossing tests and the scene volume join it with
+// the triggers.
+#pragma once
+
+#include "base/vectormath.h"
+
+#include <cfloat>
+#include <cstdint>
+#include <vector>
+
+class CResGFF;
+struct CResStruct;
+
+class CPolygon
+{
+public:
+    // Reads the list "Geometry" of the struct: one vertex per element from its "Vertex" (vector, default
+    // (0, 0, 0)), each widening the bounding box. The box is not reset first, so loading twice keeps the
+    // first box as a lower bound. 0 when the list is absent or an element cannot be had (the vertices
+    // read so far stay, the rest are (0, 0, 0)); else 1.
+    int Load(const CResGFF& gff, const CResStruct& parent);
+
+    int32_t GetVertexCount() const { return int32_t(m_aVertices.size()); }
+    // The vertex of that index; null when the index is out of range.
+    const Vector* GetVertex(int32_t index) const;
+    // Copies vertex 0 and answers 1; 0 for a polygon without vertices.
+    int GetFirstVertex(Vector& out) const;
+
+    float GetMinX() const { return m_fMinX; }
+    float GetMaxX() const { return m_fMaxX; }
+    float GetMinY() const { return m_fMinY; }
+    float GetMaxY() const { return m_fMaxY; }
+
+private:
+    std::vector<Vector> m_aVertices;
+    float m_fMinX = FLT_MAX;
+    float m_fMaxX = -FLT_MAX;
+    float m_fMinY = FLT_MAX;
+    float m_fMaxY = -FLT_MAX;
+};

@@ -1,0 +1,400 @@
+// The input layer's devices: pad controls, control evaluation (taps, dead zone, kinds), polling of the
+// keyboard, mouse and controller through SDL, and rumble read back from SDL virtual joysticks.
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/gameoptions.h"
+#include "app/input/inputdevices.h"
+#include "app/input/xbinput.h"
+#include "base/settingsserializer.h"
+#include "platform/win32/files.h"
+#include "platform/win32/system.h"
+#include "render/enginewindow.h"
+
+#include "support/testenv.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+struct RumbleLog
+{
+    Uint16 low = 0;
+    Uint16 high = 0;
+    int calls = 0;
+};
+
+int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high)
+{
+    auto* log = static_cast<RumbleLog*>(userdata);
+    log->low = low;
+    log->high = high;
+    log->calls++;
+    return 0;
+}
+
+class InputDevicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0);
+        SetPlatformClock(&m_clock);
+        // More than ten minutes of uptime.
+        m_clock.m_nNow = 700000ull * 1000000ull;
+        m_previousApp = g_pAppBase;
+        g_pAppBase = nullptr;
+        g_EngineWindow.windowActive = 1;
+        g_fFrameTime = 0.05f;
+    }
+
+    void TearDown() override
+    {
+        m_app.reset();
+        g_pAppBase = m_previousApp;
+        CInputBindings::SetUsesXInput(false);
+        for (SDL_JoystickID id : m_virtual)
+            for (int i = 0; i < SDL_NumJoysticks(); i++)
+                if (SDL_JoystickGetDeviceInstanceID(i) == id)
+                    SDL_JoystickDetachVirtual(i);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+        SetPlatformClock(nullptr);
+        SetModuleFileNameOverride("");
+    }
+
+    SDL_JoystickID AttachPad(RumbleLog* log, bool xbox)
+    {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.vendor_id = xbox ? 0x045E : 0;
+        desc.product_id = xbox ? 0x028E : 0;
+        desc.name = xbox ? "Virtual X360 Pad" : "Virtual Rumble Pad";
+        desc.userdata = log;
+        desc.Rumble = RecordRumble;
+        SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(SDL_JoystickAttachVirtualEx(&desc));
+        m_virtual.push_back(id);
+        return id;
+    }
+
+    // An application object with options (rumble on) around its input layer, the active port 0.
+    CXbInput& MakeApp()
+    {
+        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
+        SettingsSerializer::Init("VeskRealm");
+        m_app = std::make_unique<AppHolder>();
+        g_pAppBase = &m_app->app;
+        m_app->app.m_Input.ResetActivePort(0, 0);
+        return m_app->app.m_Input;
+    }
+
+    static void PushKey(SDL_Scancode code, bool down)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = code;
+        SDL_PushEvent(&event);
+    }
+
+    struct AppHolder
+    {
+        AppHolder() { app.m_pOptions = new CGameOptions; }
+        ~AppHolder() { delete app.m_pOptions; }
+        CAppBase app;
+    };
+
+    vesktest::ScopedTempDir m_dir;
+    CManualClock m_clock;
+    CAppBase* m_previousApp = nullptr;
+    std::unique_ptr<AppHolder> m_app;
+    std::vector<SDL_JoystickID> m_virtual;
+};
+
+TEST(PadControls, ReadTheirFieldOfThePadState)
+{
+    CXbPadState pad{};
+    pad.buttons = kPadDpadDown | kPadBack | kPadLeftStickClick | (1u << 8) | (1u << 15) | (1u << 29);
+    pad.analog[kPadB] = 200;
+    pad.analog[kPadRightTrigger] = 90;
+    pad.leftStickY = -1234;
+    pad.rightStickX = 32767;
+    pad.wheel = -2;
+    const struct
+    {
+        int control;
+        int value;
+    } cases[] = {{0, 0},      {1, 1},  {5, 200}, {11, 1},  {13, 90}, {14, 0}, {15, 1}, {17, -1234},
+                 {18, 32767}, {20, 1}, {27, 0},  {28, -2}, {29, 1},  {43, 1}, {44, 0}, {-1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPadControlValue(pad, c.control), c.value) << "control " << c.control;
+    pad.wheel = 3;
+    EXPECT_EQ(GetPadControlValue(pad, 27), 3);
+    EXPECT_EQ(GetPadControlValue(pad, 28), 0);
+}
+
+TEST_F(InputDevicesTest, QuickSecondPressInTheSameDirectionCountsATap)
+{
+    const struct
+    {
+        int16_t secondPress;
+        uint32_t delayMs;
+        int tapCount;
+    } cases[] = {
+        {32767, 100, 1},  // tap, then the same way within 250 ms
+        {-32767, 100, 0}, // the other way clears the tap
+        {32767, 300, 0},  // too late
+    };
+    CXbInput input;
+    CInputPort* port = input.GetPort(0);
+    ASSERT_NE(port, nullptr);
+    for (const auto& c : cases)
+    {
+        CInputControlRecord record{};
+        port->current = {};
+        auto frame = [&](int16_t x, uint32_t advanceMs)
+        {
+            m_clock.AdvanceMilliseconds(advanceMs);
+            port->previous = port->current;
+            port->current = {};
+            port->current.leftStickX = x;
+            record.nValue = 0;
+            input.UpdateControl(record, 0, 16, kInputAnalog);
+        };
+        frame(32767, 0);
+        frame(32767, 50);
+        EXPECT_EQ(record.heldTimeMs, 100) << "two frames of 50 ms";
+        frame(0, 50);
+        EXPECT_EQ(record.tapPending, 1);
+        EXPECT_EQ(record.heldTimeMs, 0);
+        frame(c.secondPress, c.delayMs);
+        EXPECT_EQ(record.tapCount, c.tapCount) << c.secondPress << " after " << c.delayMs;
+        EXPECT_EQ(record.tapPending, 0);
+        if (c.tapCount)
+        {
+            EXPECT_EQ(record.tapDirection, -32767) << "inverted while both horizontal actions are bound";
+        }
+    }
+}
+
+TEST_F(InputDevicesTest, SticksPassTheDeadZone)
+{
+    CXbInput input;
+    CInputPort* port = input.GetPort(0);
+    const struct
+    {
+        int control;
+        int16_t value;
+        float expected;
+    } cases[] = {
+        {16, 19660, 0.0f}, // 0.59997 lies inside the dead zone
+        {16, 32767, 0.99992f},
+        {17, -32768, -1.0f},
+        {18, 32767, 0.99992f * 15.0f}, // right stick: times 3 × stick sensitivity 5
+    };
+    for (const auto& c : cases)
+    {
+        port->previous = {};
+        port->current = {};
+        int16_t* axes[4] = {&port->current.leftStickX, &port->current.leftStickY, &port->current.rightStickX,
+                            &port->current.rightStickY};
+        *axes[c.control - 16] = c.value;
+        CInputControlRecord record{};
+        input.UpdateControl(record, 0, c.control, kInputAnalog);
+        EXPECT_NEAR(record.value, c.expected, 1e-4) << "control " << c.control << " at " << c.value;
+    }
+    EXPECT_FLOAT_EQ(CXbInput::ApplyDeadZone(-0.8f, 0.6f), -0.5f);
+}
+
+TEST_F(InputDevicesTest, ControlKindsReadCurrentAgainstPrevious)
+{
+    CXbInput input;
+    CInputPort* port = input.GetPort(0);
+    auto stickY = [](int16_t y)
+    {
+        CXbPadState pad{};
+        pad.leftStickY = y;
+        return pad;
+    };
+    auto trigger = [](uint8_t pressure)
+    {
+        CXbPadState pad{};
+        pad.analog[kPadLeftTrigger] = pressure;
+        pad.analog[kPadA] = pressure;
+        return pad;
+    };
+    auto buttons = [](uint32_t bits)
+    {
+        CXbPadState pad{};
+        pad.buttons = bits;
+        return pad;
+    };
+    const struct
+    {
+        const char* what;
+        int control;
+        int kind;
+        CXbPadState previous;
+        CXbPadState current;
+        int expected;
+    } cases[] = {
+        {"stick leaves neutral upwards", 17, kInputDirectionChange, stickY(0), stickY(32767), 1},
+        {"stick held up", 17, kInputDirectionChange, stickY(32767), stickY(32767), 3},
+        {"stick released from up", 17, kInputDirectionChange, stickY(32767), stickY(0), 2},
+        {"d-pad left pressed", 2, kInputDirectionChange, buttons(0), buttons(kPadDpadLeft), -1},
+        {"stick crosses the digital threshold", 17, kInputDigital, stickY(0), stickY(-20481), -1},
+        {"stick short of the threshold", 17, kInputDigital, stickY(0), stickY(20480), 0},
+        {"d-pad down pressed", 1, kInputDigital, buttons(0), buttons(kPadDpadDown), -1},
+        {"trigger 200 after 100", 12, kInputBitPair, trigger(100), trigger(200), 1},
+        {"trigger 100 after 200", 12, kInputBitPair, trigger(200), trigger(100), 2},
+        {"button A at 41 after 41", 4, kInputBitPair, trigger(41), trigger(41), 3},
+        {"Start held", 10, kInputBitPair, buttons(kPadStart), buttons(kPadStart), 3},
+        {"Back pressed", 11, kInputEvent, buttons(0), buttons(kPadBack), 1},
+        {"Back released", 11, kInputEvent, buttons(kPadBack), buttons(0), -1},
+        {"unknown kind", 11, 9, buttons(0), buttons(kPadBack), 0},
+    };
+    for (const auto& c : cases)
+    {
+        port->previous = c.previous;
+        port->current = c.current;
+        CInputControlRecord record{};
+        input.UpdateControl(record, 0, c.control, c.kind);
+        EXPECT_EQ(record.nValue, c.expected) << c.what;
+    }
+
+    port->previous = {};
+    port->current = trigger(255);
+    CInputControlRecord pressure{};
+    input.UpdateControl(pressure, 0, 12, kInputPressure);
+    EXPECT_FLOAT_EQ(pressure.value, 1.0f);
+}
+
+TEST_F(InputDevicesTest, PollingReadsKeysAndMouseOnlyWhileTheWindowIsActive)
+{
+    CXbInput input;
+    input.SetActivePort(0);
+    PushKey(SDL_SCANCODE_W, true);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = 7;
+    SDL_PushEvent(&motion);
+
+    g_EngineWindow.windowActive = 0;
+    EXPECT_EQ(input.PollDevices(), 1);
+    const CInputDevices& devices = input.GetDevices();
+    EXPECT_EQ(devices.GetKeyboardState()[17], 0);
+    EXPECT_EQ(devices.GetMouseState().lX, 0);
+
+    g_EngineWindow.windowActive = 1;
+    PushKey(SDL_SCANCODE_W, true);
+    SDL_PushEvent(&motion);
+    EXPECT_EQ(input.PollDevices(), 1);
+    EXPECT_EQ(devices.GetKeyboardState()[17], 0x80);
+    EXPECT_EQ(devices.GetPreviousKeyboardState()[17], 0);
+    EXPECT_EQ(devices.GetMouseState().lX, 0) << "movement from before the acquisition is dropped";
+
+    PushKey(SDL_SCANCODE_W, false);
+    SDL_PushEvent(&motion);
+    input.PollDevices();
+    EXPECT_EQ(devices.GetKeyboardState()[17], 0);
+    EXPECT_EQ(devices.GetPreviousKeyboardState()[17], 0x80);
+    EXPECT_EQ(devices.GetMouseState().lX, 7);
+
+    input.PollDevices();
+    EXPECT_EQ(devices.GetMouseState().lX, 0);
+    EXPECT_EQ(devices.GetPreviousMouseState().lX, 7);
+}
+
+TEST_F(InputDevicesTest, ControllerOpensPortZeroAndIsDetachedWhileUnreadable)
+{
+    RumbleLog log;
+    SDL_JoystickID id = AttachPad(&log, true);
+    CXbInput input;
+    input.SetActivePort(0);
+    const CInputDevices& devices = input.GetDevices();
+    ASSERT_TRUE(devices.HasController());
+    EXPECT_STREQ(devices.GetProductName(), "Controller (XBOX 360 For Windows)");
+    EXPECT_TRUE(CInputBindings::UsesXInput()) << "the profile of that name rumbles through XInput";
+    CInputPort* port = input.GetPort(0);
+    EXPECT_STREQ(port->objectNames[2], "Z Axis");
+    EXPECT_STREQ(port->objectNames[5], "-") << "no z rotation";
+    EXPECT_STREQ(port->objectNames[12], "Button 0");
+
+    SDL_JoystickSetVirtualAxis(SDL_JoystickFromInstanceID(id), SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    input.PollDevices();
+    ASSERT_NE(port->controllerState, nullptr);
+    EXPECT_EQ(port->controllerState->lX, 32767);
+
+    g_EngineWindow.windowActive = 0;
+    input.PollDevices();
+    EXPECT_EQ(devices.GetControllerState().lX, 0);
+    EXPECT_EQ(devices.GetControllerState().rgdwPOV[0], 0xFFFFFFFFu) << "a cleared hat is centred";
+
+    g_EngineWindow.windowActive = 1;
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id)
+            SDL_JoystickDetachVirtual(i);
+    SDL_JoystickUpdate();
+    EXPECT_EQ(input.PollDevices(), 1) << "keyboard play goes on";
+    EXPECT_EQ(port->controller, nullptr);
+}
+
+TEST_F(InputDevicesTest, RumbleStartedAfterTenMinutesRunsItsFullLength)
+{
+    RumbleLog log;
+    AttachPad(&log, true);
+    CXbInput& input = MakeApp();
+    ASSERT_TRUE(CInputBindings::UsesXInput());
+
+    EXPECT_EQ(input.Rumble(1, 0.1f, 1000, -1), 1) << "handed to the port";
+    input.PollDevices();
+    EXPECT_EQ(log.calls, 0) << "6553 of 65535 is too weak to start";
+    EXPECT_EQ(input.GetPort(0)->rumbleStartTick[0], CInputDevices::kRumbleIdle);
+
+    ASSERT_EQ(input.Rumble(1, 0.5f, 1000, -1), 1);
+    EXPECT_EQ(log.low, 32767);
+    EXPECT_EQ(log.high, 0) << "the other motor is off";
+    m_clock.AdvanceMilliseconds(500);
+    input.PollDevices();
+    EXPECT_EQ(log.low, 32767) << "still owed 500 ms";
+    m_clock.AdvanceMilliseconds(501);
+    input.PollDevices();
+    EXPECT_EQ(log.low, 0);
+    EXPECT_EQ(input.GetPort(0)->rumbleRemainingMs[0], 0u);
+
+    // A long request is ended by the caller.
+    ASSERT_EQ(input.Rumble(2, 1.0f, 600000, 0), 1);
+    EXPECT_EQ(log.high, 65535);
+    input.StopRumble(-1);
+    EXPECT_EQ(log.high, 0);
+
+    g_pAppBase->m_pOptions->m_bRumble = 0;
+    EXPECT_EQ(input.Rumble(1, 1.0f, 1000, -1), 0);
+    EXPECT_EQ(input.Rumble(1, 1.0f, 1000, 3), 0);
+}
+
+TEST_F(InputDevicesTest, RumbleWithoutXInputRunsTheForceEffect)
+{
+    RumbleLog log;
+    AttachPad(&log, false);
+    CXbInput& input = MakeApp();
+    ASSERT_FALSE(CInputBindings::UsesXInput());
+    EXPECT_EQ(log.calls, 0) << "the start at opening needs an exclusive acquisition";
+    input.PollDevices();
+
+    ASSERT_EQ(input.Rumble(2, 0.5f, 100, 0), 1);
+    EXPECT_EQ(log.low, 65535) << "the effect's own magnitude";
+    EXPECT_EQ(log.high, 65535);
+    m_clock.AdvanceMilliseconds(101);
+    input.PollDevices();
+    EXPECT_EQ(log.low, 0);
+}
+
+} // namespace

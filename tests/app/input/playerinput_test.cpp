@@ -1,0 +1,290 @@
+// The player's combat input: the command buffer, its timing, and the combat table's direct actions.
+#include "app/input/playerinput.h"
+
+#include "../../objects/gameobject_fixture.h"
+
+#include "app/input/xbinput.h"
+#include "creatures/creature.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// Records what the player input asks of its neighbours and answers as the test sets.
+class RecordingHost : public CPlayerInputHost
+{
+public:
+    void ExecutePlayerCommand(int32_t buttons) override { pressed.push_back(buttons); }
+    void RunPlayerCommand(int32_t buttons) override { released.push_back(buttons); }
+    void PostStyleInputEvent(int32_t event) override { styleEvents.push_back(event); }
+    bool IsStyleEvadeCapable(int32_t style) override { return style == 5; }
+    void CyclePlayerTarget(int32_t forwards) override { cycles.push_back(forwards); }
+    int32_t GetTutorialExpectedCategory() override { return expectedCategory; }
+    void PostScriptEventToPlayer(int32_t type, int32_t value) override { events.push_back({type, value}); }
+    int32_t GetCurrentStyleId(CPlayerCreature&) override { return style; }
+    int32_t GetCurrentAnimation(CPlayerCreature&) override { return animation; }
+    int DoEvade(CPlayerCreature&, float x, float y, int32_t) override
+    {
+        evades.push_back({x, y});
+        return 1;
+    }
+    int32_t GetEvadeTapOption() override { return tapOption; }
+
+    std::vector<int32_t> pressed, released, styleEvents, cycles;
+    std::vector<std::pair<int32_t, int32_t>> events;
+    std::vector<std::pair<float, float>> evades;
+    int32_t expectedCategory = -1;
+    int32_t style = 5;
+    int32_t animation = -1;
+    int32_t tapOption = 0;
+};
+
+class PlayerInputTest : public objtest::ObjectWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectWorldTest::SetUp();
+        m_Player.m_bInCombat = 1;
+        Campaign()->SetPlayerCreature(&m_Player);
+    }
+
+    void TearDown() override
+    {
+        Campaign()->SetPlayerCreature(nullptr);
+        ObjectWorldTest::TearDown();
+    }
+
+    // A frame of the combat table: the given records set, the rest 0.
+    void Frame(std::initializer_list<std::pair<int, int32_t>> values)
+    {
+        CInputControlTable table;
+        for (const auto& [record, value] : values)
+            table.GetRecord(record).nValue = value;
+        m_Input.ProcessCombatInput(&table);
+    }
+
+    RecordingHost m_Host;
+    CPlayerCreature m_Player{CObjectId::Make(0, kObjectTypePlayerCreature, 0, false, true, 0)};
+    CPlayerInput m_Input{nullptr, &m_Host};
+};
+
+TEST_F(PlayerInputTest, PressesAFrameApartFlushTogetherAndReleasesFollow)
+{
+    m_Input.AddCommand(CPlayerInput::kCommandPress, 17);
+    m_Input.Update();
+    m_Input.AddCommand(CPlayerInput::kCommandPress, 14);
+    m_Input.Update();
+    EXPECT_TRUE(m_Host.pressed.empty());
+    // After a reset the first buffered command is flushed by the third update that finds it.
+    m_Input.Update();
+    ASSERT_EQ(m_Host.pressed, std::vector<int32_t>{0x101});
+    EXPECT_EQ(m_Input.GetButtonsDown(), 0x101);
+    EXPECT_FALSE(m_Input.HasBufferedCommands());
+
+    // Later commands flush on the second update; only buttons that are down are released.
+    m_Input.AddCommand(CPlayerInput::kCommandRelease, 17);
+    m_Input.AddCommand(CPlayerInput::kCommandRelease, 0);
+    m_Input.Update();
+    EXPECT_TRUE(m_Host.released.empty());
+    m_Input.Update();
+    EXPECT_EQ(m_Host.released, std::vector<int32_t>{0x1});
+    EXPECT_EQ(m_Input.GetButtonsDown(), 0x100);
+}
+
+TEST_F(PlayerInputTest, AFullGroupDropsTheEighthPress)
+{
+    for (int i = 0; i < 7; ++i)
+        m_Input.AddCommand(CPlayerInput::kCommandPress, 0);
+    m_Input.AddCommand(CPlayerInput::kCommandPress, 17);
+    EXPECT_EQ(m_Input.GetCommand(0, 6).record, 0);
+    m_Input.FlushCommands();
+    EXPECT_EQ(m_Host.pressed, std::vector<int32_t>{0x10});
+    // Unknown types store nothing.
+    m_Input.AddCommand(5, 17);
+    EXPECT_FALSE(m_Input.HasBufferedCommands());
+}
+
+TEST_F(PlayerInputTest, EnableBitsGatePressesButNotBuffering)
+{
+    m_Input.SetActionEnabled(CPlayerInput::kActionAttack, false);
+    m_Input.SetActionEnabled(14, false); // outside the bits: ignored
+    EXPECT_FALSE(m_Input.IsActionEnabled(CPlayerInput::kActionAttack));
+    EXPECT_TRUE(m_Input.IsActionEnabled(CPlayerInput::kActionStyleSelect));
+    EXPECT_FALSE(m_Input.IsActionEnabled(14));
+
+    m_Input.AddCommand(CPlayerInput::kCommandPress, 17);
+    EXPECT_TRUE(m_Input.HasBufferedCommands());
+    m_Input.FlushCommands();
+    EXPECT_TRUE(m_Host.pressed.empty());
+    EXPECT_EQ(m_Input.GetButtonsDown(), 0);
+}
+
+TEST_F(PlayerInputTest, HeldBlockCountsOnceAfterAClearAndNotDuringTheSpecialBlock)
+{
+    m_Input.AddCommand(CPlayerInput::kCommandHeld, 0);
+    m_Input.FlushCommands();
+    m_Input.AddCommand(CPlayerInput::kCommandHeld, 0);
+    m_Input.FlushCommands();
+    EXPECT_EQ(m_Host.pressed, std::vector<int32_t>{0x10});
+
+    // Style 76 in a block animation: block is neither pressed nor released, only dropped from the buttons.
+    m_Host.style = 76;
+    m_Host.animation = 195;
+    m_Input.AddCommand(CPlayerInput::kCommandRelease, 0);
+    m_Input.FlushCommands();
+    EXPECT_TRUE(m_Host.released.empty());
+    EXPECT_EQ(m_Input.GetButtonsDown(), 0);
+    m_Input.AddCommand(CPlayerInput::kCommandPress, 0);
+    m_Input.FlushCommands();
+    EXPECT_EQ(m_Host.pressed.size(), 1u);
+}
+
+TEST_F(PlayerInputTest, BlockReleasedDuringCombatPauseIsDeliveredAtTheNextClear)
+{
+    m_pApp->m_bCombatPause = 1;
+    m_Input.AddCommand(CPlayerInput::kCommandRelease, 0);
+    EXPECT_TRUE(m_Input.IsReleasePending());
+    EXPECT_FALSE(m_Input.HasBufferedCommands());
+    // Presses buffered during the pause are dropped by the flush.
+    m_Input.AddCommand(CPlayerInput::kCommandPress, 17);
+    m_Input.FlushCommands();
+    EXPECT_TRUE(m_Host.pressed.empty());
+
+    m_pApp->m_bCombatPause = 0;
+    m_Input.ClearCommandBuffer();
+    EXPECT_EQ(m_Host.released, std::vector<int32_t>{0x10});
+    EXPECT_FALSE(m_Input.IsReleasePending());
+}
+
+TEST_F(PlayerInputTest, BothTriggersToggleFreeTargetingOncePerTwoFrames)
+{
+    m_Host.expectedCategory = 10;
+    Frame({{25, 1}, {26, 1}});
+    EXPECT_TRUE(m_Host.GetFreeTargeting(m_Player));
+    EXPECT_TRUE(m_Host.cycles.empty());
+    m_Input.Update();
+    // Within the cooldown a second toggle is ignored.
+    Frame({{25, 1}, {26, 3}});
+    EXPECT_TRUE(m_Host.GetFreeTargeting(m_Player));
+    m_Input.Update();
+    Frame({{25, 1}, {26, 3}});
+    EXPECT_FALSE(m_Host.GetFreeTargeting(m_Player));
+    EXPECT_EQ(m_Host.events, (std::vector<std::pair<int32_t, int32_t>>{{11, 1055}}));
+}
+
+TEST_F(PlayerInputTest, OneTriggerCyclesTheTargetAndTellsTheTutorial)
+{
+    struct Case
+    {
+        int record;
+        bool targetEventBit;
+        int32_t forwards;
+        int32_t expected;
+        int32_t event;
+    };
+    // Tutorial waits for category 6: right trigger's own event, else the other-category event.
+    const Case cases[] = {
+        {25, false, 1, 6, 1052},
+        {26, false, 0, 6, 1065},
+        {25, true, 1, 8, 1054},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingHost host;
+        host.expectedCategory = c.expected;
+        CPlayerInput input(nullptr, &host);
+        input.SetActionEnabled(CPlayerInput::kActionTargetEvent, c.targetEventBit);
+        CInputControlTable table;
+        table.GetRecord(c.record).nValue = 1;
+        input.ProcessCombatInput(&table);
+        EXPECT_EQ(host.cycles, std::vector<int32_t>{c.forwards});
+        EXPECT_TRUE(host.GetFreeTargeting(m_Player));
+        EXPECT_EQ(input.GetTargetCooldown(), 2);
+        EXPECT_EQ(host.events, (std::vector<std::pair<int32_t, int32_t>>{{11, c.event}}));
+    }
+}
+
+TEST_F(PlayerInputTest, DoubleTapEvadesOnlyWithTheOptionAndAnEvadeStyle)
+{
+    struct Case
+    {
+        int32_t option;
+        int32_t style;
+        bool evades;
+    };
+    const Case cases[] = {{0, 5, true}, {2, 5, true}, {1, 5, false}, {0, 7, false}, {0, 76, true}};
+    for (const Case& c : cases)
+    {
+        RecordingHost host;
+        host.tapOption = c.option;
+        host.style = c.style;
+        CPlayerInput input(nullptr, &host);
+        CInputControlTable table;
+        table.GetRecord(19).tapCount = 1;
+        table.GetRecord(19).tapDirection = 32767;
+        input.ProcessCombatInput(&table);
+        if (c.evades)
+        {
+            ASSERT_EQ(host.evades.size(), 1u);
+            EXPECT_FLOAT_EQ(host.evades[0].first, 1.0f);
+            EXPECT_EQ(host.evades[0].second, 0.0f);
+            EXPECT_EQ(host.styleEvents, std::vector<int32_t>{1050});
+            EXPECT_EQ(input.GetInputState(), CPlayerInput::kInputStateEvading);
+            EXPECT_EQ(table.GetRecord(19).tapCount, 0);
+            // Block not held while evading buffers its release.
+            EXPECT_EQ(input.GetCommand(1, 0).type, CPlayerInput::kCommandRelease);
+            EXPECT_EQ(input.GetCommand(1, 0).record, 0);
+        }
+        else
+        {
+            EXPECT_TRUE(host.evades.empty()) << c.option << " " << c.style;
+            EXPECT_EQ(input.GetInputState(), 0);
+        }
+    }
+}
+
+TEST_F(PlayerInputTest, CombatRecordsBufferCommandsOnlyInCombat)
+{
+    Frame({{17, 1}, {0, 3}});
+    EXPECT_EQ(m_Input.GetCommand(0, 0).record, 0);
+    EXPECT_EQ(m_Input.GetCommand(0, 0).type, 3);
+    EXPECT_EQ(m_Input.GetCommand(0, 1).record, 17);
+
+    // Out of combat mode the first live record stops the frame.
+    m_Input.ClearCommandBuffer();
+    m_Player.m_bInCombat = 0;
+    Frame({{17, 1}});
+    EXPECT_FALSE(m_Input.HasBufferedCommands());
+}
+
+TEST_F(PlayerInputTest, CombatPauseTogglesAndSuppressesTheMenuThatFrame)
+{
+    m_Host.expectedCategory = 9;
+    Frame({{16, 1}, {18, 1}});
+    EXPECT_EQ(m_pApp->m_bCombatPause, 1);
+    EXPECT_EQ(m_pApp->m_bOpenInGameTabs, 0);
+    Frame({{16, 1}});
+    EXPECT_EQ(m_pApp->m_bCombatPause, 0);
+    EXPECT_EQ(m_Host.events, (std::vector<std::pair<int32_t, int32_t>>{{11, 1056}, {11, 1057}}));
+    Frame({{18, 1}});
+    EXPECT_EQ(m_pApp->m_bOpenInGameTabs, 1);
+}
+
+TEST_F(PlayerInputTest, ResetEndsChiHealAndPowerUp)
+{
+    m_Player.SetStatus(5, 1, -1, 2.0f);
+    m_Player.SetStatus(22, 1, -1, 2.0f);
+    m_Input.AddCommand(CPlayerInput::kCommandPress, 17);
+    m_Input.Reset();
+    EXPECT_FALSE(m_Player.HasStatus(5));
+    EXPECT_FALSE(m_Player.HasStatus(22));
+    EXPECT_FALSE(m_Input.HasBufferedCommands());
+    EXPECT_EQ(m_Input.GetWaitingFrames(), 0);
+}
+
+} // namespace

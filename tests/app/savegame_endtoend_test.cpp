@@ -1,0 +1,246 @@
+// A game from the sample data through a save and a load in a fresh application: a new campaign places the
+// player and the area's objects, a save to a slot holds everything, and a failed save never costs the save
+// before it.
+#include "app/saveslots.h"
+#include "objects/aimaster.h"
+#include "base/qorbase.h"
+#include "base/qorresman.h"
+#include "creatures/creature.h"
+#include "objects/gameobject.h"
+#include "objects/gameobject_inventory.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+#include "world/area.h"
+
+#include "sampleapp_fixture.h"
+
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// Item rows of the sample item table.
+constexpr uint16_t kVeskCoin = 0;
+constexpr uint16_t kGreaterSpirit = 2;
+
+class SaveGameEndToEnd : public vesktest::SampleAppTest
+{
+protected:
+    CPlayerCreature* Player() const { return Campaign() ? Campaign()->GetPlayerCreature() : nullptr; }
+
+    int32_t ItemCount(CGameObject* owner, uint16_t itemId) const
+    {
+        CGameObject_Inventory* inventory = owner ? owner->GetInventory() : nullptr;
+        int32_t index = -1;
+        if (!inventory || !inventory->FindItem(itemId, &index))
+            return 0;
+        return inventory->GetItemAt(index)->m_nCount;
+    }
+
+    // The only live object of a type in the active area, or null.
+    CGameObject* OnlyObjectOfType(uint32_t type) const
+    {
+        uint32_t cursor = 0;
+        CGameObject* first = Campaign()->GetFirstObjectOfType(type, cursor);
+        return first && !Campaign()->GetNextObjectOfType(type, cursor) ? first : nullptr;
+    }
+
+    // Changes a value of every kind the campaign file keeps, beyond what a new campaign starts with.
+    void PlaySomething()
+    {
+        CCampaign* campaign = Campaign();
+        CPlayerCreature* player = Player();
+        player->SetPosition(Vector(7.0f, 8.0f, 0.0f), 0);
+        player->SetOrientation(Vector(1.0f, 0.0f, 0.0f));
+        // Into the existing stack of coins, and a new stack.
+        player->GetInventory()->AddItem(kVeskCoin, 5, 1);
+        player->GetInventory()->AddItem(kGreaterSpirit, 2, 1);
+        CVarTable& vars = campaign->m_GlobalVariables;
+        vars.SetInt(1, 0, -42);
+        vars.SetFloat(1, 1, 2.5f);
+        vars.SetString(1, 2, "ferry paid");
+        vars.SetObject(1, 3, player->GetObjectId());
+        vars.SetLocation(1, 4, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f, 0.0f, campaign->m_nActiveAreaId);
+        vars.SetGlobalFlag(5, true);
+        CQorLocString speaker;
+        speaker.m_sText = "Ferryman";
+        CQorLocString text;
+        text.m_sText = "Mind the reeds.";
+        campaign->AddConversationHistory(speaker, text, CResRef("vo_ferry"));
+        campaign->m_nChapter = 2;
+        campaign->m_nHintNum = 4;
+        campaign->m_nLastRing = 3;
+        campaign->GetCamera()->SetPosition(Vector(1.0f, -5.0f, 4.0f));
+    }
+};
+
+TEST_F(SaveGameEndToEnd, NewCampaignPlacesThePlayerAndOneObjectOfEachType)
+{
+    StartNewGame();
+    CCampaign* campaign = Campaign();
+    ASSERT_NE(campaign, nullptr);
+    ASSERT_NE(campaign->GetActiveArea(), nullptr) << "the new campaign entered its area";
+    EXPECT_STREQ(campaign->GetActiveArea()->GetTag().CStr(), "duskmarsh");
+    EXPECT_NE(g_pScene, nullptr);
+    EXPECT_EQ(campaign->GetAreaListCount(), 1);
+    EXPECT_EQ(campaign->GetAreaVisits("duskmarsh"), 1u);
+
+    CPlayerCreature* player = Player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->GetActiveBit());
+    EXPECT_EQ(player->GetPosition(), Vector(1.0f, 1.0f, 0.0f)) << "arrived at the waypoint wp_start";
+    EXPECT_TRUE(player->m_sPendingArea.IsEmpty());
+    EXPECT_NE(player->GetStaticCResObject(), nullptr) << "the player took its blueprint";
+    EXPECT_EQ(ItemCount(player, kVeskCoin), 20);
+
+    const struct
+    {
+        uint32_t type;
+        const char* tag;
+        bool hasBlueprint;
+    } placed[] = {
+        {kObjectTypeCreature, "cr_heron", true},          {kObjectTypeTrigger, "tr_ferry", true},
+        {kObjectTypePlaceable, "pl_chest", true},         {kObjectTypeWaypoint, "wp_start", true},
+        {kObjectTypeSoundObject, "snd_frogs", true},      {kObjectTypeCrowd, "cw_villagers", true},
+        {kObjectTypeStore, "st_ferryman", true},          {kObjectTypeCameraWaypoint, "cam_ferry", false},
+    };
+    for (const auto& expected : placed)
+    {
+        SCOPED_TRACE(expected.tag);
+        CGameObject* object = OnlyObjectOfType(expected.type);
+        ASSERT_NE(object, nullptr);
+        EXPECT_STREQ(object->GetTag().CStr(), expected.tag);
+        EXPECT_TRUE(object->GetActiveBit());
+        EXPECT_EQ(object->GetStaticCResObject() != nullptr, expected.hasBlueprint);
+        EXPECT_EQ(campaign->GetObjectIdByTag(expected.tag, 0, 0), object->GetObjectId());
+    }
+    EXPECT_EQ(ItemCount(OnlyObjectOfType(kObjectTypeStore), 1), 3);
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+}
+
+TEST_F(SaveGameEndToEnd, ASlotSavedInOneApplicationLoadsInAnotherWithEveryFieldEqual)
+{
+    StartNewGame();
+    ASSERT_NE(Player(), nullptr);
+    PlaySomething();
+    // Every activation queues each object's start event for the next frame, and this clock never moves:
+    // drop them before each save so that both saves hold the same (empty) queue.
+    g_pAppBase->m_pAIMaster->Clear();
+    ASSERT_EQ(Campaign()->SaveGame("journey", 0), 1);
+    ASSERT_TRUE(SaveSlotExists("journey"));
+    const std::string savedCampaign = InProgressFile("save.sav");
+    const std::string savedArea = InProgressFile("ar_duskmarsh.sav");
+    ASSERT_FALSE(savedCampaign.empty());
+    ASSERT_FALSE(savedArea.empty());
+    const uint32_t seed = g_pQorBase->m_nRandomSeed;
+
+    Restart();
+    LoadSlot("journey");
+    CCampaign* campaign = Campaign();
+    ASSERT_NE(campaign, nullptr);
+    ASSERT_NE(campaign->GetActiveArea(), nullptr) << "the load entered the saved area";
+    EXPECT_STREQ(campaign->m_sMRUSaveName.CStr(), "journey");
+    CPlayerCreature* player = Player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetPosition(), Vector(7.0f, 8.0f, 0.0f)) << "no waypoint moved a loaded player";
+    EXPECT_EQ(ItemCount(player, kVeskCoin), 25) << "the merged stack";
+    EXPECT_EQ(ItemCount(player, kGreaterSpirit), 2);
+    CVarTable& vars = campaign->m_GlobalVariables;
+    EXPECT_EQ(vars.GetInt(1, 0), -42);
+    EXPECT_EQ(vars.GetFloat(1, 1), 2.5f);
+    EXPECT_STREQ(vars.GetString(1, 2).CStr(), "ferry paid");
+    EXPECT_EQ(vars.GetObject(1, 3), player->GetObjectId());
+    EXPECT_EQ(vars.GetLocation(1, 4).m_fPositionZ, 3.0f);
+    EXPECT_TRUE(vars.GetGlobalFlag(5));
+    ASSERT_EQ(campaign->GetConversationHistoryCount(), 1);
+    EXPECT_STREQ(campaign->GetConversationHistoryLine(0)->m_Text.m_sText.CStr(), "Mind the reeds.");
+    EXPECT_EQ(campaign->m_nChapter, 2u);
+    EXPECT_EQ(campaign->GetCamera()->GetPosition(), Vector(1.0f, -5.0f, 4.0f));
+    EXPECT_EQ(g_pQorBase->m_nRandomSeed, seed);
+
+    g_pAppBase->m_pAIMaster->Clear();
+    // Entering the area counted one more visit; with that taken back, saving the loaded game again must
+    // give the very files the slot holds.
+    EXPECT_EQ(campaign->GetAreaVisits("duskmarsh"), 2u);
+    campaign->SetAreaVisits("duskmarsh", 1);
+    ASSERT_EQ(campaign->SaveGame("INPROGRESS", 4), 1);
+    EXPECT_TRUE(InProgressFile("save.sav") == savedCampaign) << "the campaign file differs after a load";
+    EXPECT_TRUE(InProgressFile("ar_duskmarsh.sav") == savedArea) << "the area file differs after a load";
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+}
+
+TEST_F(SaveGameEndToEnd, AQuickSaveFailingHalfWayLeavesThePreviousQuickSaveLoadable)
+{
+    StartNewGame();
+    ASSERT_NE(Player(), nullptr);
+    g_bQuickSaveRequested = 1;
+    m_loop->RunFrame();
+    EXPECT_EQ(g_bQuickSaveRequested, 0);
+    ASSERT_TRUE(SaveSlotExists("Quick Save"));
+    const std::string firstSave = InProgressFile("save.sav");
+
+    // The next quick save dies part-way through writing its slot.
+    PlaySomething();
+    SetSaveWriteLimit(200);
+    g_bQuickSaveRequested = 1;
+    m_loop->RunFrame();
+    SetSaveWriteLimit(-1);
+    EXPECT_TRUE(SaveSlotExists("Quick Save")) << "the earlier quick save was not deleted first";
+
+    Restart();
+    LoadSlot("Quick Save");
+    ASSERT_NE(Player(), nullptr) << "the earlier quick save still loads";
+    EXPECT_EQ(Player()->GetPosition(), Vector(1.0f, 1.0f, 0.0f));
+    EXPECT_EQ(ItemCount(Player(), kVeskCoin), 20);
+    EXPECT_TRUE(InProgressFile("save.sav") == firstSave);
+}
+
+// The images an area adds (its own, or the fallback named by its layout alone) are given back when it
+// is left; the fallback's were never released before.
+TEST_F(SaveGameEndToEnd, LeavingTheAreaGivesBackTheResourceImagesItAdded)
+{
+    for (const bool fallback : {false, true})
+    {
+        SCOPED_TRACE(fallback ? "fallback images" : "the area's own images");
+        const fs::path data = m_install->Dir().Join("Data");
+        if (fallback)
+        {
+            fs::rename(data / "ar_duskmarsh" / "duskmarsh.rim", data / "duskmarsh.rim");
+            fs::rename(data / "ar_duskmarsh" / "duskmarsh-a.rim", data / "duskmarsh-a.rim");
+        }
+        const CQorString image = fallback ? "HD0:\\Data\\duskmarsh" : "HD0:\\Data\\ar_duskmarsh\\duskmarsh";
+        const CQorString second = image + "-a";
+
+        StartNewGame();
+        ASSERT_NE(Campaign()->GetActiveArea(), nullptr);
+        EXPECT_EQ(g_pResMan->GetResourceImageState(image), RESMAN_IMAGE_READY);
+        EXPECT_EQ(g_pResMan->GetResourceImageState(second), RESMAN_IMAGE_READY);
+        EXPECT_NE(OnlyObjectOfType(kObjectTypePlaceable)->GetStaticCResObject(), nullptr)
+            << "blueprints come from the area's image";
+
+        Campaign()->UnloadActiveArea();
+        EXPECT_EQ(Campaign()->GetActiveArea(), nullptr);
+        EXPECT_EQ(g_pScene, nullptr);
+        // An image whose resources were still referenced goes in the frame's pending-removal pass.
+        m_loop->RunFrame();
+        EXPECT_EQ(g_pResMan->GetResourceImageState(image), RESMAN_IMAGE_NONE);
+        EXPECT_EQ(g_pResMan->GetResourceImageState(second), RESMAN_IMAGE_NONE);
+    }
+}
+
+// Visits count the activations of an area; they used to be set from the hints shown there.
+TEST_F(SaveGameEndToEnd, EveryEntryIntoAnAreaCountsOneVisit)
+{
+    StartNewGame();
+    ASSERT_NE(Campaign()->GetActiveArea(), nullptr);
+    Campaign()->SetAreaHintsUsed("duskmarsh", 5);
+    // Re-entering the area the way a transition does: from the in-progress folder as it stands.
+    ASSERT_EQ(Campaign()->SaveGame("INPROGRESS", 4), 1);
+    CarryOut(new CAppRequestLoad(CQorString("INPROGRESS"), g_nGameMode, 0));
+    ASSERT_NE(Campaign()->GetActiveArea(), nullptr);
+    EXPECT_EQ(Campaign()->GetAreaVisits("duskmarsh"), 2u);
+    EXPECT_EQ(Campaign()->GetAreaHintsUsed("duskmarsh"), 5u);
+}
+
+} // namespace

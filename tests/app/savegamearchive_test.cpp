@@ -1,0 +1,200 @@
+// The save archive: packing the in-progress folder, unpacking a slot's archive, and refusing archives that
+// are short, malformed or name files outside the in-progress folder.
+#include "app/savegamearchive.h"
+
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
+
+#include "support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Bytes = std::vector<unsigned char>;
+
+void PutU32(Bytes& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+// One record as the archive stores it; `nameBytes` is taken as is (the test adds the NUL itself).
+void PutRecord(Bytes& out, const std::string& nameBytes, const std::string& data)
+{
+    PutU32(out, uint32_t(nameBytes.size()));
+    out.insert(out.end(), nameBytes.begin(), nameBytes.end());
+    PutU32(out, uint32_t(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+std::string WithNul(const std::string& name)
+{
+    return name + std::string(1, '\0');
+}
+
+class SaveArchiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vesktest::MakeDirs(m_dir.Join("Save"));
+        vesktest::MakeDirs(m_dir.Join("Scratch/INPROGRESS"));
+        m_base->GetAliasList()->AddAlias("SAVE", "Save");
+        m_base->GetAliasList()->AddAlias("SCRATCH", "Scratch");
+    }
+
+    std::string InProgress(const std::string& name) const { return m_dir.Join("Scratch/INPROGRESS/" + name); }
+
+    // Writes `bytes` as the archive of slot `slot`.
+    void WriteArchive(const std::string& slot, const Bytes& bytes)
+    {
+        vesktest::MakeDirs(m_dir.Join("Save/" + slot));
+        vesktest::WriteFile(m_dir.Join("Save/" + slot + "/save.sac"), bytes);
+    }
+
+    vesktest::ScopedTempDir m_dir;
+    vesktest::ScopedQorBase m_base;
+};
+
+TEST_F(SaveArchiveTest, PacksEveryVisibleFileAndUnpacksThemBack)
+{
+    vesktest::WriteFile(InProgress("save.sav"), std::string("campaign"));
+    vesktest::WriteFile(InProgress("ar_a.sav"), std::string("area\0bytes", 10));
+    vesktest::WriteFile(InProgress(".x"), std::string("hidden"));
+    vesktest::MakeDirs(m_dir.Join("Save/slot"));
+
+    ASSERT_TRUE(PackInProgressFolder("SAVE:slot\\save.sac"));
+
+    // Count, then the records in the listing's order; a name length counts the NUL ("save.sav" is 9).
+    Bytes expected;
+    PutU32(expected, 2);
+    PutRecord(expected, WithNul("ar_a.sav"), std::string("area\0bytes", 10));
+    PutRecord(expected, WithNul("save.sav"), "campaign");
+    const std::string archive = vesktest::ReadFile(m_dir.Join("Save/slot/save.sac"));
+    EXPECT_EQ(archive, std::string(expected.begin(), expected.end()));
+
+    // Unpacking empties the folder first, but keeps names beginning with ".".
+    vesktest::WriteFile(InProgress("stale.sav"), std::string("old"));
+    EXPECT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    EXPECT_EQ(vesktest::ReadFile(InProgress("save.sav")), "campaign");
+    EXPECT_EQ(vesktest::ReadFile(InProgress("ar_a.sav")), std::string("area\0bytes", 10));
+    EXPECT_FALSE(vesktest::FileExists(InProgress("stale.sav")));
+    EXPECT_EQ(vesktest::ReadFile(InProgress(".x")), "hidden");
+}
+
+TEST_F(SaveArchiveTest, CountZeroGivesAnEmptyFolderAndCheckingWritesNothing)
+{
+    Bytes empty;
+    PutU32(empty, 0);
+    WriteArchive("empty", empty);
+    vesktest::WriteFile(InProgress("save.sav"), std::string("x"));
+
+    // With the flag 0 the archive is only read through.
+    EXPECT_EQ(ExtractSaveGameArchive("empty", 0), SAVEARCHIVE_OK);
+    EXPECT_TRUE(vesktest::FileExists(InProgress("save.sav")));
+
+    EXPECT_EQ(ExtractSaveGameArchive("empty", 1), SAVEARCHIVE_OK);
+    EXPECT_FALSE(vesktest::FileExists(InProgress("save.sav")));
+}
+
+TEST_F(SaveArchiveTest, MissingArchiveOrUnsafeSlotNameGivesThree)
+{
+    EXPECT_EQ(ExtractSaveGameArchive("nothing", 0), SAVEARCHIVE_CANNOT_READ);
+    Bytes empty;
+    PutU32(empty, 0);
+    vesktest::WriteFile(m_dir.Join("save.sac"), empty);
+    EXPECT_EQ(ExtractSaveGameArchive("..", 1), SAVEARCHIVE_CANNOT_READ);
+    EXPECT_EQ(ExtractSaveGameArchive("..\\", 1), SAVEARCHIVE_CANNOT_READ);
+}
+
+TEST_F(SaveArchiveTest, ShortLastBlockFailsAndKeepsTheEarlierFiles)
+{
+    Bytes bytes;
+    PutU32(bytes, 2);
+    PutRecord(bytes, WithNul("save.sav"), "campaign");
+    PutRecord(bytes, WithNul("ar_a.sav"), "area");
+    bytes.pop_back();
+    WriteArchive("short", bytes);
+
+    EXPECT_EQ(ExtractSaveGameArchive("short", 1), SAVEARCHIVE_CANNOT_READ);
+    EXPECT_EQ(vesktest::ReadFile(InProgress("save.sav")), "campaign");
+    EXPECT_FALSE(vesktest::FileExists(InProgress("ar_a.sav")));
+}
+
+// Archives come from anyone: each of these is refused with 3 before its record is written anywhere.
+TEST_F(SaveArchiveTest, RefusesMalformedAndEscapingRecords)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+    };
+    auto record = [](const std::string& nameBytes, const std::string& data)
+    {
+        Bytes out;
+        PutU32(out, 1);
+        PutRecord(out, nameBytes, data);
+        return out;
+    };
+    auto lengths = [](uint32_t nameLength, const std::string& nameBytes, uint32_t dataLength)
+    {
+        Bytes out;
+        PutU32(out, 1);
+        PutU32(out, nameLength);
+        out.insert(out.end(), nameBytes.begin(), nameBytes.end());
+        PutU32(out, dataLength);
+        out.insert(out.end(), {'d', 'a', 't', 'a'});
+        return out;
+    };
+    const std::vector<Case> cases = {
+        {"backslash parent", record(WithNul("..\\x"), "data")},
+        {"slash", record(WithNul("a/b"), "data")},
+        {"drive letter", record(WithNul("C:x"), "data")},
+        {"parent", record(WithNul(".."), "data")},
+        {"hidden name", record(WithNul(".x"), "data")},
+        {"empty name", record(WithNul(""), "data")},
+        {"no terminator", record("x.sav", "data")},
+        {"NUL inside the name", record(std::string("a\0b", 3) + '\0', "data")},
+        {"huge name length", lengths(0x7FFFFFF0u, WithNul("x"), 4)},
+        {"name length beyond the file", lengths(200, WithNul("x"), 4)},
+        {"data length beyond the file", lengths(2, WithNul("x"), 0xFFFFFFFFu)},
+        {"no count", Bytes{1, 0}},
+        {"count beyond the records",
+         []
+         {
+             Bytes out;
+             PutU32(out, 2);
+             PutRecord(out, WithNul("x.sav"), "data");
+             return out;
+         }()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteArchive("bad", c.bytes);
+        EXPECT_EQ(ExtractSaveGameArchive("bad", 1), SAVEARCHIVE_CANNOT_READ);
+        EXPECT_EQ(ExtractSaveGameArchive("bad", 0), SAVEARCHIVE_CANNOT_READ);
+    }
+    // Nothing reached the folders around the in-progress folder.
+    EXPECT_FALSE(vesktest::FileExists(m_dir.Join("Scratch/x")));
+    EXPECT_FALSE(vesktest::FileExists(m_dir.Join("x")));
+    EXPECT_FALSE(vesktest::FileExists(m_dir.Join("Scratch/INPROGRESS/a")));
+}
+
+TEST_F(SaveArchiveTest, InjectedWriteFailureFailsThePack)
+{
+    vesktest::WriteFile(InProgress("save.sav"), std::string(100, 'c'));
+    vesktest::MakeDirs(m_dir.Join("Save/slot"));
+    SetSaveWriteLimit(50);
+    EXPECT_FALSE(PackInProgressFolder("SAVE:slot\\save.sac"));
+    SetSaveWriteLimit(-1);
+    EXPECT_TRUE(PackInProgressFolder("SAVE:slot\\save.sac"));
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#include "../world/worldfixture.h"
+
+#include "base/qorresman.h"
+#include "base/resgff.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// A creature pool of one slot and the template "guard" (bases 30 health, 8 chi, 5 focus; appearance 6)
+// in the override folder.
+class CreatureTest : public worldtest::WorldTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        vesktest::WriteFile(m_dir.Join("override/guard.cre"), vesktest::BuildGff("CRE ", [](CResGFF& gff, const CResStruct& top) {
+            CResStruct looks;
+            CResStruct stats;
+            CResStruct scripts;
+            gff.AddStructField(&looks, &top, "Looks", 0);
+            gff.WriteFieldInt(&looks, 6, "Appearance");
+            gff.AddStructField(&stats, &top, "Stats", 0);
+            gff.WriteFieldDword(&stats, 30, "HealthBase");
+            gff.WriteFieldDword(&stats, 8, "ChiBase");
+            gff.WriteFieldDword(&stats, 5, "FocusBase");
+            gff.WriteFieldResRef(&stats, CResRef("guard_talk"), "Conversation");
+            gff.AddStructField(&scripts, &top, "Scripts", 0);
+        }));
+        ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+        ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 1, 0));
+        m_guard = Object<CCreature>(kObjectTypeCreature, 0, true);
+        m_guard->SetResRef(CResRef("guard"));
+    }
+
+    CCreature* m_guard = nullptr;
+    vesktest::BoxCapture m_boxes;
+};
+
+TEST_F(CreatureTest, ANewCreatureTakesItsTemplatesBasesAndStaysWithinThem)
+{
+    ASSERT_EQ(m_guard->CreateBlueprint(), 1);
+    EXPECT_EQ(m_guard->GetHealth(), 30);
+    EXPECT_FLOAT_EQ(m_guard->GetChi(), 8.0f);
+    EXPECT_EQ(m_guard->GetAppearanceType(), 6);
+    m_guard->SetAppearanceOverride(2);
+    EXPECT_EQ(m_guard->GetAppearanceType(), 2) << "the override wins";
+    EXPECT_EQ(m_guard->GetConversation(), CResRef("guard_talk"));
+
+    m_guard->SetHealth(50);
+    EXPECT_EQ(m_guard->GetHealth(), 30);
+    m_guard->SetChi(20.0f);
+    EXPECT_FLOAT_EQ(m_guard->GetChi(), 8.0f);
+    m_guard->SetStatus(CCreature::kStatusChiLocked, 1, -1, 2.0f);
+    m_guard->SetChi(1.0f);
+    EXPECT_FLOAT_EQ(m_guard->GetChi(), 8.0f) << "status 46 holds the chi";
+    m_guard->RefillFocus();
+    EXPECT_FLOAT_EQ(m_guard->m_fFocusPoints, 5.0f);
+    m_guard->SetHealth(-3);
+    EXPECT_EQ(m_guard->GetHealth(), 0);
+    EXPECT_TRUE(m_guard->HasStatus(CCreature::kStatusDying));
+    EXPECT_EQ(m_boxes.AssertCount(), 0);
+}
+
+TEST_F(CreatureTest, ALoadedCreatureKeepsItsHealthWhenItsTemplateFollows)
+{
+    const vesktest::Bytes image = vesktest::BuildGff("SAV ", [](CResGFF& gff, const CResStruct& top) {
+        CResStruct positional;
+        gff.AddStructField(&positional, &top, "Positional", 0);
+        gff.WriteFieldVector(&positional, Vector{1, 2, 3}, "Position");
+        gff.WriteFieldResRef(&top, CResRef("guard"), "ResRef");
+        gff.WriteFieldInt(&top, 7, "CurrentHealth");
+    });
+    CResGFF gff;
+    ASSERT_EQ(vesktest::LoadGffFile(gff, image, "guard.sav"), 0);
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    ASSERT_EQ(m_guard->Load(&gff, &top), 1);
+    ASSERT_EQ(m_guard->CreateBlueprint(), 1);
+    EXPECT_EQ(m_guard->GetHealth(), 7);
+    EXPECT_FLOAT_EQ(m_guard->GetChi(), 8.0f) << "a chi the save did not hold is the template's";
+}
+
+TEST_F(CreatureTest, TemplateAccessorsWithoutATemplateAssertAndAnswerNothing)
+{
+    EXPECT_EQ(m_guard->GetAppearanceType(), 0);
+    EXPECT_EQ(m_guard->GetConversation(), CResRef());
+    EXPECT_EQ(m_guard->GetScript(0), nullptr);
+    EXPECT_EQ(m_boxes.AssertCount(), 3);
+}
+
+} // namespace

@@ -1,0 +1,465 @@
+// Conversations and spoken lines of the AI part: starting, holding steps while a line runs, ending at a
+// participant's or the player's request, deadlines, the floating text, barks and the two actions.
+#include "objects/gameobject_ai.h"
+
+#include "app/worldtimer.h"
+#include "creatures/playercreature.h"
+#include "gui/guimanager.h"
+#include "gui/panelfloatingtext.h"
+#include "objects/aimaster.h"
+#include "objects/gameobject.h"
+#include "objects/objectstorage.h"
+#include "platform/win32/system.h"
+#include "script/scriptevent.h"
+#include "script/virtualmachine.h"
+#include "sound/qorsound.h"
+#include "sound/soundcue.h"
+#include "story/conversation.h"
+
+#include "objects/gameobject_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A placeable-typed object of no particular class with a position, an AI part, a name and a gender.
+class TalkObject : public CGameObject
+{
+public:
+    TalkObject() { BindParts(); }
+    ~TalkObject() override { Remove(); }
+
+    CGameObject_Positional* GetPositional() override { return &m_Positional; }
+    CGameObject_AI* GetAI() override { return &m_AI; }
+    int CreateBlueprint() override { return 1; }
+    CQorString GetFullName() const override { return CQorString("Talker"); }
+    int32_t GetGender() override { return m_nGender; }
+
+    int32_t m_nGender = 0;
+    CGameObject_Positional m_Positional;
+    CGameObject_AI m_AI;
+};
+
+CGameObject* MakeObject(uint32_t type)
+{
+    switch (type)
+    {
+    case kObjectTypeArea:
+        return new CArea();
+    case kObjectTypePlaceable:
+        return new TalkObject();
+    case kObjectTypePlayerCreature:
+        return new CPlayerCreature();
+    default:
+        return nullptr;
+    }
+}
+
+// A dialog entry or reply as the tests write them: text and the indices it links to.
+struct Line
+{
+    std::string text;
+    std::vector<uint32_t> links;
+    int32_t speaker = -1;
+};
+
+void WriteLinks(CResGFF& gff, const CResStruct& owner, const char* label, const std::vector<uint32_t>& links)
+{
+    CResList list;
+    gff.AddListField(&list, &owner, label);
+    for (uint32_t index : links)
+    {
+        CResStruct link;
+        gff.AddListElement(&link, &list, 0);
+        gff.WriteFieldDword(&link, index, "Index");
+    }
+}
+
+void WriteText(CResGFF& gff, const CResStruct& owner, const std::string& text)
+{
+    CQorLocString line;
+    line.m_sText = text.c_str();
+    gff.WriteFieldLocString(&owner, line, "Text");
+}
+
+vesktest::Bytes BuildDialog(const std::vector<Line>& entries, const std::vector<Line>& replies,
+                            const std::vector<uint32_t>& starting)
+{
+    return vesktest::BuildGff("DLG ", [&](CResGFF& gff, const CResStruct& top) {
+        CResList entryList;
+        gff.AddListField(&entryList, &top, "EntryList");
+        for (const Line& entry : entries)
+        {
+            CResStruct element;
+            gff.AddListElement(&element, &entryList, 0);
+            gff.WriteFieldInt(&element, entry.speaker, "SpeakerIndex");
+            WriteText(gff, element, entry.text);
+            WriteLinks(gff, element, "RepliesList", entry.links);
+        }
+        CResList replyList;
+        gff.AddListField(&replyList, &top, "ReplyList");
+        for (const Line& reply : replies)
+        {
+            CResStruct element;
+            gff.AddListElement(&element, &replyList, 0);
+            WriteText(gff, element, reply.text);
+            WriteLinks(gff, element, "EntriesList", reply.links);
+        }
+        WriteLinks(gff, top, "StartingList", starting);
+    });
+}
+
+// A voice the sound layer would hand a cue while it plays.
+CSoundVoice* FakeVoice()
+{
+    static int s_voice = 0;
+    return reinterpret_cast<CSoundVoice*>(&s_voice);
+}
+
+class ConversationTest : public objtest::ObjectWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        objtest::ObjectWorldTest::SetUp();
+        // "talk": a greeting with one silent reply leading to a farewell. "bark": one line, no replies.
+        Put("second/talk.dlg", BuildDialog({{"Hello there", {0}}, {"Goodbye", {}}}, {{"", {1}}}, {0}));
+        Put("second/bark.dlg", BuildDialog({{"Watch out", {}}}, {}, {0}));
+        ASSERT_EQ(m_pResMan->AddDirectory("SECOND:"), 1);
+
+        SetPlatformClock(&m_Clock);
+        m_pApp->m_pGameTimer = new CWorldTimer;
+        m_pApp->m_pAIMaster = new CAIMaster;
+        m_pApp->m_pVirtualMachine = new CVirtualMachine;
+        m_pApp->m_pGuiManager = new CGuiManager;
+        m_pSoundBefore = g_pSound;
+        g_pSound = &m_Sound;
+        SetTime(10000);
+        m_pMakerBefore = SetGameObjectMaker(&MakeObject);
+        MakeActiveArea();
+
+        CObjectStorageList* pool = Campaign()->GetList(kObjectTypePlaceable);
+        ASSERT_TRUE(pool->Allocate(0, kObjectTypePlaceable, 3, 0));
+        for (uint32_t i = 0; i < 3; i++)
+        {
+            m_pTalkers[i] = dynamic_cast<TalkObject*>(Campaign()->GetSlotObject(kObjectTypePlaceable, i));
+            ASSERT_NE(m_pTalkers[i], nullptr);
+            m_pTalkers[i]->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+        }
+        CObjectStorageList* players = Campaign()->GetList(kObjectTypePlayerCreature);
+        ASSERT_TRUE(players->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+        m_pPlayer = Campaign()->GetPlayerCreature();
+        ASSERT_NE(m_pPlayer, nullptr);
+        m_pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    }
+
+    void TearDown() override
+    {
+        SetGameObjectMaker(m_pMakerBefore);
+        delete m_pApp->m_pCampaign;
+        m_pApp->m_pCampaign = nullptr;
+        m_pApp->m_pAIMaster->Clear();
+        delete m_pApp->m_pAIMaster;
+        delete m_pApp->m_pVirtualMachine;
+        delete m_pApp->m_pGuiManager;
+        delete m_pApp->m_pGameTimer;
+        m_pApp->m_pGuiManager = nullptr;
+        g_pSound = m_pSoundBefore;
+        SetPlatformClock(nullptr);
+        objtest::ObjectWorldTest::TearDown();
+    }
+
+    void SetTime(uint32_t ms) { m_pApp->m_pGameTimer->SetCalendar(0, ms, false); }
+    CGameObject_AI& AI(int i) { return m_pTalkers[i]->m_AI; }
+    uint32_t Id(int i) { return m_pTalkers[i]->GetObjectId(); }
+    CPanelFloatingText* FloatingText()
+    {
+        return m_pApp->m_pGuiManager->GetPanelAs<CPanelFloatingText>(kPanelFloatingText);
+    }
+    std::string FloatingLine()
+    {
+        CPanelFloatingText* panel = FloatingText();
+        return panel != nullptr ? panel->GetLine().m_sText.CStr() : "<closed>";
+    }
+
+    CManualClock m_Clock;
+    CQorSound m_Sound;
+    CQorSound* m_pSoundBefore = nullptr;
+    GameObjectMaker m_pMakerBefore = nullptr;
+    TalkObject* m_pTalkers[3] = {};
+    CPlayerCreature* m_pPlayer = nullptr;
+    // The player creature has no blueprint: its gender and name assert.
+    vesktest::BoxCapture m_Boxes;
+};
+
+// ---- Starting and stepping ----------------------------------------------------------------------------
+
+TEST_F(ConversationTest, ANonPlayerConversationSpeaksEachLineForItsTimeThenEnds)
+{
+    CGameObject_AI& owner = AI(0);
+    ASSERT_EQ(owner.StartConversation(Id(1), CResRef("talk"), 0, 0), 1);
+    ASSERT_NE(owner.GetConversation(), nullptr);
+    EXPECT_EQ(owner.GetConversationOwner(), Id(0));
+    EXPECT_EQ(AI(1).GetConversationOwner(), Id(0));
+    EXPECT_FALSE(owner.IsInPlayerConversation());
+    EXPECT_EQ(FloatingLine(), "Hello there");
+    EXPECT_EQ(Campaign()->GetConversationHistoryCount(), 1);
+    // The 11-character greeting lasts the 3-second minimum: the silent reply waits for it.
+    EXPECT_EQ(owner.m_bConversationWaiting, 1);
+    EXPECT_EQ(owner.m_nHeldEntry, -1);
+
+    SetTime(12999);
+    owner.UpdateConversation();
+    EXPECT_EQ(owner.m_bConversationWaiting, 1) << "the greeting still runs";
+
+    // The reply is taken; the farewell waits for the reply's 1 ms, is spoken, and the conversation ends.
+    for (uint32_t t = 13002; t < 13020 && owner.GetConversation() != nullptr; t++)
+    {
+        SetTime(t);
+        owner.UpdateConversation();
+    }
+    EXPECT_EQ(owner.GetConversation(), nullptr);
+    EXPECT_EQ(FloatingLine(), "Goodbye");
+    EXPECT_EQ(Campaign()->GetConversationHistoryCount(), 2);
+    EXPECT_EQ(AI(1).GetConversationOwner(), kInvalidObjectId) << "the partner was released";
+    EXPECT_EQ(owner.GetConversationOwner(), kInvalidObjectId);
+}
+
+TEST_F(ConversationTest, StartRefusesARunningConversationAMissingPartnerAndAMissingDialog)
+{
+    CGameObject_AI& owner = AI(0);
+    EXPECT_EQ(owner.StartConversation(0x7FFFFFF0u, CResRef("talk"), 0, 0), 0);
+    EXPECT_EQ(owner.StartConversation(Id(1), CResRef("nosuch"), 0, 0), 0);
+    // The object names no conversation of its own either.
+    EXPECT_EQ(owner.StartConversation(Id(1), CResRef(), 0, 0), 0);
+    EXPECT_EQ(owner.GetConversation(), nullptr);
+
+    ASSERT_EQ(owner.StartConversation(Id(1), CResRef("talk"), 0, 0), 1);
+    CConversation* running = owner.GetConversation();
+    owner.m_nConversationBusy = 1;
+    EXPECT_EQ(owner.StartConversation(Id(2), CResRef("talk"), 0, 0), 0);
+    EXPECT_EQ(owner.GetConversation(), running);
+    EXPECT_EQ(owner.m_nConversationBusy, 1) << "a refused start changes nothing";
+    EXPECT_EQ(AI(2).GetConversationOwner(), kInvalidObjectId);
+}
+
+TEST_F(ConversationTest, AnEntryArrivingWhileBusyIsHeldUntilTheCounterDrops)
+{
+    CGameObject_AI& owner = AI(0);
+    ASSERT_EQ(owner.StartConversation(Id(1), CResRef("talk"), 0, 0), 1);
+    SetTime(20000);
+    owner.m_nConversationBusy = 2;
+    EXPECT_EQ(owner.HandleConversationNode(1, 0), 1);
+    EXPECT_EQ(owner.m_nHeldEntry, 1) << "the later step replaces the held one";
+    EXPECT_EQ(owner.UpdateConversation(), 1);
+    EXPECT_EQ(owner.GetConversation()->m_nCurrentEntry, 0);
+
+    owner.m_nConversationBusy = 0;
+    owner.UpdateConversation();
+    EXPECT_EQ(owner.GetConversation()->m_nCurrentEntry, 1);
+    EXPECT_EQ(FloatingLine(), "Goodbye");
+}
+
+// ---- Ending --------------------------------------------------------------------------------------------
+
+TEST_F(ConversationTest, ANonPlayerEndRequestLetsTheConversationGoOnWhileThePlayersEndsIt)
+{
+    CGameObject_AI& owner = AI(0);
+    const uint32_t playerId = m_pPlayer->GetObjectId();
+    ASSERT_EQ(owner.StartConversation(playerId, CResRef("talk"), 0, 0), 1);
+    ASSERT_TRUE(owner.IsInPlayerConversation());
+    EXPECT_EQ(Campaign()->m_nCutsceneDepth, 1);
+    AI(2).SetConversationOwner(Id(0)); // a bystander taking part
+
+    EXPECT_EQ(AI(2).EndConversation(), 1);
+    EXPECT_NE(owner.GetConversation(), nullptr) << "a bystander leaving does not end it";
+    EXPECT_EQ(AI(2).GetConversationOwner(), kInvalidObjectId);
+    EXPECT_EQ(owner.OnConversationEndRequest(Id(1)), 1);
+    EXPECT_EQ(owner.OnConversationEndRequest(Id(0)), 0) << "the owner is no requester";
+    EXPECT_NE(owner.GetConversation(), nullptr);
+
+    EXPECT_EQ(m_pPlayer->GetConversationOwner(), Id(0));
+    EXPECT_EQ(m_pPlayer->EndConversation(), 1);
+    EXPECT_EQ(owner.GetConversation(), nullptr);
+    EXPECT_EQ(m_pPlayer->GetConversationOwner(), kInvalidObjectId);
+    EXPECT_EQ(Campaign()->m_nCutsceneDepth, 0);
+}
+
+TEST_F(ConversationTest, AParticipantWhoseOwnerIsGoneOrElsewhereEndsItsPartOnItsNextStep)
+{
+    CGameObject_AI& participant = AI(1);
+    participant.SetConversationOwner(Id(0));
+    EXPECT_EQ(participant.UpdateConversation(), 1) << "owner present in the same area";
+
+    // The owner left with its area: its id names no object any more.
+    participant.SetConversationOwner(Id(0) + 100);
+    EXPECT_EQ(participant.UpdateConversation(), 0);
+    EXPECT_EQ(participant.GetConversationOwner(), kInvalidObjectId);
+    EXPECT_EQ(participant.UpdateConversation(), 0) << "nothing left to end";
+}
+
+// ---- Deadlines -----------------------------------------------------------------------------------------
+
+TEST_F(ConversationTest, LineDeadlinesFollowTheTimeThePartnersVoiceOrEndAtOnce)
+{
+    CGameObject_AI& owner = AI(0);
+    CGameObject_AI& partner = AI(1);
+
+    owner.SetConversationDeadline(2.5f, Id(1));
+    SetTime(12500);
+    EXPECT_TRUE(owner.IsLineRunning()) << "one millisecond more than the line";
+    SetTime(12501);
+    EXPECT_FALSE(owner.IsLineRunning());
+
+    SetTime(10000);
+    owner.SetConversationDeadline(FLT_MAX, Id(1));
+    EXPECT_EQ(owner.m_LineDeadline, (CAIWorldTime{0xFFFFFFFFu, 0xFFFFFFFFu}));
+    partner.m_VoiceCue.SetVoice(FakeVoice());
+    SetTime(80000000);
+    EXPECT_TRUE(owner.IsLineRunning()) << "as long as the voice plays, however long";
+    partner.m_VoiceCue.SetVoice(nullptr);
+    EXPECT_FALSE(owner.IsLineRunning());
+
+    owner.SetConversationDeadline(-FLT_MAX, Id(1));
+    EXPECT_EQ(owner.m_LineDeadline, (CAIWorldTime{0xFFFFFFFEu, 0xFFFFFFFEu}));
+    EXPECT_FALSE(owner.IsLineRunning());
+    EXPECT_TRUE(owner.IsImmediateConversationFree());
+    partner.m_VoiceCue.SetVoice(FakeVoice());
+    EXPECT_FALSE(owner.IsImmediateConversationFree());
+    partner.m_VoiceCue.SetVoice(nullptr);
+
+    // A stunt-model partner never holds the conversation.
+    owner.SetConversationDeadline(5.0f, Id(1));
+    m_pTalkers[1]->SetFlagBits(1u << 3, 1);
+    EXPECT_FALSE(owner.IsLineRunning());
+}
+
+// ---- Spoken lines --------------------------------------------------------------------------------------
+
+TEST_F(ConversationTest, AOneLinerStaysForItsDisplayTimeAndOnlyItsSpeakerClosesIt)
+{
+    CQorLocString line;
+    line.m_sText = "Hello there";
+    float seconds = -1.0f;
+    AI(0).SpeakOneLiner(line, Id(1), 0, CQorString(), 0, &seconds, 1, 1, 1, 0, 0);
+    EXPECT_FLOAT_EQ(seconds, 3.0f);
+    ASSERT_NE(FloatingText(), nullptr);
+    EXPECT_EQ(FloatingText()->GetSpeakerId(), Id(0));
+
+    AI(1).CloseFloatingText();
+    EXPECT_NE(FloatingText(), nullptr) << "another object's line";
+    SetTime(12999);
+    AI(0).CheckSpeechPanel();
+    EXPECT_NE(FloatingText(), nullptr);
+    SetTime(13000);
+    AI(0).CheckSpeechPanel();
+    EXPECT_EQ(FloatingText(), nullptr);
+
+    // Not shown but waited for: no panel, and the line does not hold anything.
+    AI(0).SpeakOneLiner(line, Id(1), 0, CQorString(), 0, &seconds, 0, 1, 1, 0, 0);
+    EXPECT_EQ(seconds, -FLT_MAX);
+    EXPECT_EQ(FloatingText(), nullptr);
+}
+
+TEST_F(ConversationTest, LineDisplayTimeIsPerCharacterWithAMinimum)
+{
+    struct Case
+    {
+        int characters;
+        float seconds;
+    };
+    for (const Case& c : {Case{40, 4.5f}, Case{10, 3.0f}, Case{0, 0.0f}})
+    {
+        CQorLocString line;
+        line.m_sText = std::string(static_cast<size_t>(c.characters), 'a').c_str();
+        EXPECT_FLOAT_EQ(CConversation::ResolveLineText(line, kInvalidObjectId, 0, 3), c.seconds) << c.characters;
+    }
+}
+
+TEST_F(ConversationTest, AConversationEventSpeaksTheDialogsFirstLineUnlessAPlayerConversationRuns)
+{
+    CGameObject_AI& owner = AI(0);
+    owner.OnConversationEvent(CResRef("bark"), Id(1), 1);
+    EXPECT_EQ(FloatingLine(), "Watch out");
+    EXPECT_EQ(FloatingText()->GetMode(), 1);
+    EXPECT_EQ(Campaign()->GetConversationHistoryCount(), 1);
+    EXPECT_EQ(owner.GetConversation(), nullptr) << "the stand-in conversation is gone";
+    EXPECT_EQ(owner.GetConversationOwner(), kInvalidObjectId);
+
+    owner.OnConversationEvent(CResRef("nosuch"), Id(1), 1);
+    EXPECT_EQ(Campaign()->GetConversationHistoryCount(), 1);
+
+    ASSERT_EQ(owner.StartConversation(m_pPlayer->GetObjectId(), CResRef("talk"), 0, 0), 1);
+    CConversation* running = owner.GetConversation();
+    const int32_t history = Campaign()->GetConversationHistoryCount();
+    owner.OnConversationEvent(CResRef("bark"), Id(1), 1);
+    EXPECT_EQ(Campaign()->GetConversationHistoryCount(), history);
+    EXPECT_EQ(owner.GetConversation(), running);
+}
+
+// ---- Actions -------------------------------------------------------------------------------------------
+
+TEST_F(ConversationTest, StartConversationActionPostsTheConversationEventOnce)
+{
+    const uint32_t other = Id(1);
+    CQorString dialog("talk");
+    int32_t distance = 2, delay = 250, reach = 0, value = 7, camera = 0;
+    const std::initializer_list<CAIActionArg> args = {
+        {AI_PARAM_OBJECT, &other}, {AI_PARAM_STRING, &dialog}, {AI_PARAM_INT, &distance}, {AI_PARAM_INT, &delay},
+        {AI_PARAM_INT, &reach},    {AI_PARAM_INT, &value},     {AI_PARAM_INT, &camera}};
+    ASSERT_EQ(AI(0).AddAction(AI_ACTION_START_CONVERSATION, AI_GROUP_NEW, args), 1);
+    CAIAction* action = static_cast<CAIAction*>(AI(0).GetActionQueue().GetHeadPosition()->data);
+
+    EXPECT_EQ(AI(0).ActionStartConversation(action), AI_ACTION_DONE);
+    EXPECT_EQ(AI(0).GetDelayedConversation(), 1);
+    EXPECT_EQ(AI(1).GetDelayedConversation(), 1);
+    ASSERT_EQ(m_pApp->m_pAIMaster->GetEventCount(), 1);
+    const CAIEventNode* node = m_pApp->m_pAIMaster->GetEventAt(0);
+    EXPECT_EQ(node->m_nObjectId, other);
+    EXPECT_EQ(node->m_nCallerId, Id(0));
+    EXPECT_EQ(node->m_nTime, 10250u);
+    const CScriptEvent* event = node->m_Payload.PeekScriptEvent();
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->m_nType, SCRIPT_EVENT_CONVERSATION);
+    EXPECT_EQ(event->GetInteger(0), 1) << "the owner is not the player";
+    EXPECT_EQ(std::string(event->GetString(0).CStr()), "talk");
+    EXPECT_EQ(event->GetInteger(1), 7);
+    ASSERT_NE(AI(0).m_VoiceBank.m_pBank, nullptr) << "the non-player side loads the voices";
+
+    EXPECT_EQ(AI(0).ActionStartConversation(action), AI_ACTION_FAILED) << "one is already on its way";
+    EXPECT_EQ(m_pApp->m_pAIMaster->GetEventCount(), 1);
+
+    m_pTalkers[1]->SetFlagBits(OBJECT_FLAG_ACTIVE, 0);
+    AI(0).SetDelayedConversation(0);
+    EXPECT_EQ(AI(0).ActionStartConversation(action), AI_ACTION_FAILED) << "an inactive partner";
+}
+
+TEST_F(ConversationTest, StartConversationActionFailsWhileThePartnerTalksToThePlayer)
+{
+    ASSERT_EQ(AI(2).StartConversation(m_pPlayer->GetObjectId(), CResRef("talk"), 0, 0), 1);
+    AI(1).SetConversationOwner(Id(2));
+    const uint32_t other = Id(1);
+    ASSERT_EQ(AI(0).AddAction(AI_ACTION_START_CONVERSATION, AI_GROUP_NEW, {{AI_PARAM_OBJECT, &other}}), 1);
+    CAIAction* action = static_cast<CAIAction*>(AI(0).GetActionQueue().GetHeadPosition()->data);
+    EXPECT_EQ(AI(0).ActionStartConversation(action), AI_ACTION_FAILED);
+    EXPECT_EQ(AI(1).GetConversationOwner(), Id(2)) << "its conversation is left alone";
+    EXPECT_EQ(m_pApp->m_pAIMaster->GetEventCount(), 0);
+}
+
+TEST_F(ConversationTest, SpeakOneLinerActionSpeaksToThePlayerAsASubtitle)
+{
+    int32_t strRef = 4242;
+    ASSERT_EQ(AI(0).AddAction(AI_ACTION_SPEAK_ONE_LINER, AI_GROUP_NEW, {{AI_PARAM_INT, &strRef}}), 1);
+    CAIAction* action = static_cast<CAIAction*>(AI(0).GetActionQueue().GetHeadPosition()->data);
+    EXPECT_EQ(AI(0).ActionSpeakOneLiner(action), AI_ACTION_DONE);
+    ASSERT_NE(FloatingText(), nullptr);
+    EXPECT_EQ(FloatingText()->GetLine().m_nStrRef, 4242);
+    EXPECT_EQ(FloatingText()->GetListenerId(), m_pPlayer->GetObjectId());
+    EXPECT_EQ(FloatingText()->GetMode(), 1);
+}
+
+} // namespace

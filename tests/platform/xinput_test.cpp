@@ -1,0 +1,79 @@
+// The XInput stand-in: vibration of the first Xbox-type pad, read back from an SDL virtual joystick.
+#include "platform/xinput/xinput.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct RumbleLog
+{
+    Uint16 low = 0;
+    Uint16 high = 0;
+    int calls = 0;
+};
+
+int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high)
+{
+    auto* log = static_cast<RumbleLog*>(userdata);
+    log->low = low;
+    log->high = high;
+    log->calls++;
+    return 0;
+}
+
+int AttachPad(RumbleLog* log, Uint16 vendor, Uint16 product, const char* name)
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.vendor_id = vendor;
+    desc.product_id = product;
+    desc.name = name;
+    desc.userdata = log;
+    desc.Rumble = RecordRumble;
+    return SDL_JoystickGetDeviceInstanceID(SDL_JoystickAttachVirtualEx(&desc));
+}
+
+void Detach(SDL_JoystickID id)
+{
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id)
+            SDL_JoystickDetachVirtual(i);
+}
+
+TEST(XInput, SetsTheMotorsOfTheFirstXboxPadOnly)
+{
+    XINPUT_VIBRATION vibration{40000, 1000};
+    EXPECT_EQ(XInputSetState(4, &vibration), DWORD(ERROR_BAD_ARGUMENTS));
+    EXPECT_EQ(XInputSetState(0, nullptr), DWORD(ERROR_BAD_ARGUMENTS));
+
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0);
+    // A pad of another kind is not an XInput user.
+    RumbleLog other;
+    SDL_JoystickID otherId = AttachPad(&other, 0x054C, 0x09CC, "Virtual Other Pad");
+    EXPECT_EQ(XInputSetState(0, &vibration), DWORD(ERROR_DEVICE_NOT_CONNECTED));
+
+    RumbleLog xbox;
+    SDL_JoystickID xboxId = AttachPad(&xbox, 0x045E, 0x028E, "Virtual X360 Pad");
+    ASSERT_EQ(XInputSetState(0, &vibration), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(xbox.low, 40000) << "left motor";
+    EXPECT_EQ(xbox.high, 1000) << "right motor";
+    EXPECT_EQ(other.calls, 0);
+    EXPECT_EQ(XInputSetState(1, &vibration), DWORD(ERROR_DEVICE_NOT_CONNECTED));
+
+    vibration = {0, 0};
+    ASSERT_EQ(XInputSetState(0, &vibration), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(xbox.low, 0);
+
+    Detach(xboxId);
+    Detach(otherId);
+    vibration = {40000, 0};
+    EXPECT_EQ(XInputSetState(0, &vibration), DWORD(ERROR_DEVICE_NOT_CONNECTED));
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+} // namespace

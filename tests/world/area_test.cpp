@@ -1,0 +1,279 @@
+#include "worldfixture.h"
+
+#include "base/resgff.h"
+#include "objects/gameobject_inventory.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace
+{
+using vesktest::Bytes;
+
+constexpr uint32_t kArea = 2;
+
+// How a hand-made area file departs from a sound one.
+struct AreaFileFlaw
+{
+    const char* m_sName;
+    bool m_bNoCrowdList = false;
+    int32_t m_nDynamicCreatures = 2;
+    bool m_bGuardClaimsSlot5 = false;
+    bool m_bGuardWithoutPosition = false;
+};
+
+void AddPositional(CResGFF& gff, const CResStruct& object, const Vector& position, const Vector& orientation = {})
+{
+    CResStruct positional;
+    gff.AddStructField(&positional, &object, "Positional", 0);
+    gff.WriteFieldVector(&positional, position, "Position");
+    if (!(orientation == Vector()))
+        gff.WriteFieldVector(&positional, orientation, "Orientation");
+}
+
+void AddItem(CResGFF& gff, const CResStruct& object, uint8_t count, uint16_t itemId, uint8_t category)
+{
+    CResList items;
+    gff.AddListField(&items, &object, "ItemList");
+    CResStruct item;
+    gff.AddListElement(&item, &items, 0);
+    gff.WriteFieldByte(&item, count, "Count");
+    gff.WriteFieldWord(&item, itemId, "ItemId");
+    gff.WriteFieldByte(&item, category, "Type");
+}
+
+// An area file as the game data gives it: one or two objects of most types, a deleted static door, and
+// a free and a live dynamic creature.
+Bytes AreaFile(const AreaFileFlaw& flaw)
+{
+    return vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
+        gff.WriteFieldInt(&top, 4, "CurrentMusic");
+        gff.WriteFieldByte(&top, 1, "OceanEnabled");
+        gff.WriteFieldFloat(&top, 2.5f, "OceanHeight");
+        auto list = [&](const char* label, const std::function<void(const CResList&, const CResList&)>& fill) {
+            CResStruct kind;
+            CResList statics;
+            CResList dynamics;
+            gff.AddStructField(&kind, &top, label, 0);
+            gff.AddListField(&statics, &kind, "StaticList");
+            gff.AddListField(&dynamics, &kind, "DynamicList");
+            fill(statics, dynamics);
+        };
+        auto element = [&](const CResList& in, const char* tag) {
+            CResStruct object;
+            gff.AddListElement(&object, &in, 0);
+            gff.WriteFieldString(&object, CQorString(tag), "Tag");
+            return object;
+        };
+        list("CameraList", [&](const CResList& s, const CResList&) { AddPositional(gff, element(s, "cam"), {0, 0, 9}); });
+        list("StoreList", [&](const CResList& s, const CResList&) {
+            CResStruct shop = element(s, "shop");
+            AddPositional(gff, shop, {3, 3, 0});
+            AddItem(gff, shop, 5, 3, 4);
+        });
+        list("ProjectileList", [](const CResList&, const CResList&) {});
+        list("SoundList", [&](const CResList& s, const CResList&) { AddPositional(gff, element(s, "brook"), {7, 0, 0}); });
+        list("WaypointList", [&](const CResList& s, const CResList&) {
+            AddPositional(gff, element(s, "wp_gate"), {5, 6, 0}, {0, 1, 0});
+        });
+        list("PlaceableList", [&](const CResList& s, const CResList&) {
+            CResStruct chest = element(s, "chest");
+            AddPositional(gff, chest, {1, 1, 0});
+            gff.WriteFieldByte(&chest, 1, "Locked");
+            AddItem(gff, chest, 3, 7, 2);
+            CResStruct door = element(s, "door");
+            gff.WriteFieldDword(&door, CObjectId::Make(kArea, kObjectTypePlaceable, 1, true, true, 0), "ObjectId");
+        });
+        list("TriggerList", [&](const CResList& s, const CResList&) {
+            CResStruct trap = element(s, "trap");
+            AddPositional(gff, trap, {1, 2, 0});
+            CResList geometry;
+            gff.AddListField(&geometry, &trap, "Geometry");
+            for (const Vector& corner : {Vector{0, 0, 0}, Vector{4, 0, 0}, Vector{4, 4, 0}})
+            {
+                CResStruct vertex;
+                gff.AddListElement(&vertex, &geometry, 0);
+                gff.WriteFieldVector(&vertex, corner, "Vertex");
+            }
+        });
+        list("CreatureList", [&](const CResList& s, const CResList& d) {
+            CResStruct guard = element(s, "guard");
+            if (!flaw.m_bGuardWithoutPosition)
+                AddPositional(gff, guard, {2, 2, 0});
+            gff.WriteFieldInt(&guard, 7, "CurrentHealth");
+            gff.WriteFieldFloat(&guard, 3.5f, "Chi");
+            gff.WriteFieldInt(&guard, 4, "Body");
+            if (flaw.m_bGuardClaimsSlot5)
+                gff.WriteFieldDword(&guard, CObjectId::Make(kArea, kObjectTypeCreature, 5, false, true, 0), "ObjectId");
+            CResList statuses;
+            CResStruct status;
+            gff.AddListField(&statuses, &guard, "StatusList");
+            gff.AddListElement(&status, &statuses, 0);
+            gff.WriteFieldInt(&status, 18, "Status");
+            for (int32_t i = 0; i < flaw.m_nDynamicCreatures; ++i)
+            {
+                CResStruct spawn = element(d, "spawn");
+                // Slot 0 is free; the others live in their third life.
+                const bool free = i == 0;
+                gff.WriteFieldDword(&spawn, CObjectId::Make(kArea, kObjectTypeCreature, uint32_t(i), free, false,
+                                                            free ? 1 : 3),
+                                    "ObjectId");
+                if (!free)
+                    AddPositional(gff, spawn, {9, 9, 0});
+            }
+        });
+        if (!flaw.m_bNoCrowdList)
+            list("CrowdList", [&](const CResList& s, const CResList&) { element(s, "folk"); });
+    });
+}
+
+class AreaSaveFile : public worldtest::WorldTest
+{
+};
+
+TEST_F(AreaSaveFile, LoadsEveryObjectIntoItsSlotAndSavesWhatItLoaded)
+{
+    ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
+    CArea* area = Area();
+    EXPECT_EQ(area->GetAreaListIndex(), kArea) << "from the area list, by tag";
+    EXPECT_EQ(area->m_nCurrentMusic, 4);
+    EXPECT_EQ(area->m_bOceanEnabled, 1);
+    EXPECT_FLOAT_EQ(area->m_fOceanHeight, 2.5f);
+
+    EXPECT_EQ(Campaign().GetObjectCount(kObjectTypeCreature, false), 13u) << "creatures always get 13 slots";
+    EXPECT_EQ(Campaign().GetObjectCount(kObjectTypeStore, false), 2u);
+    EXPECT_EQ(Campaign().GetObjectCount(kObjectTypeProjectile, false), 48u);
+
+    auto* guard = Object<CCreature>(kObjectTypeCreature, 0, true);
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(guard->GetObjectId(), CObjectId::Make(kArea, kObjectTypeCreature, 0, false, true, 0));
+    EXPECT_EQ(guard->GetHealth(), 7);
+    EXPECT_FLOAT_EQ(guard->GetChi(), 3.5f);
+    EXPECT_EQ(guard->GetBody(), 4);
+    EXPECT_EQ(guard->GetMind(), 1) << "an attribute never reads below 1";
+    EXPECT_TRUE(guard->HasStatus(18));
+    EXPECT_EQ(guard->GetAreaIndex(), kArea);
+    EXPECT_EQ(guard->GetArea(), area);
+
+    auto* spawn = Object<CCreature>(kObjectTypeCreature, 1, false);
+    EXPECT_EQ(spawn->GetObjectId(), CObjectId::Make(kArea, kObjectTypeCreature, 1, false, false, 3))
+        << "a live dynamic object keeps its generation";
+    EXPECT_TRUE(CObjectId::IsDeleted(Object<CCreature>(kObjectTypeCreature, 0, false)->GetObjectId()));
+
+    auto* chest = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
+    EXPECT_EQ(chest->m_bLocked, 1);
+    EXPECT_EQ(chest->GetInventory(), nullptr) << "the placeable keeps its inventory to itself";
+    ASSERT_EQ(chest->GetOwnInventory().GetCount(), 1);
+    EXPECT_EQ(chest->GetOwnInventory().GetItemAt(0)->m_nCount, 3);
+    EXPECT_TRUE(CObjectId::IsDeleted(Object<CArtPlaceable>(kObjectTypePlaceable, 1, true)->GetObjectId()))
+        << "a deleted static object stays deleted";
+    EXPECT_EQ(Object<CStore>(kObjectTypeStore, 0, true)->GetInventory()->GetItemAt(0)->m_nItemId, 3);
+    EXPECT_EQ(Object<CTrigger>(kObjectTypeTrigger, 0, true)->GetGeometry().GetVertexCount(), 3);
+    auto* gate = Object<CWaypoint>(kObjectTypeWaypoint, 0, true);
+    EXPECT_EQ(gate->GetPosition(), (Vector{5, 6, 0}));
+    EXPECT_EQ(gate->GetOrientation(), (Vector{0, 1, 0}));
+    EXPECT_EQ(Object<CCrowdObject>(kObjectTypeCrowd, 0, true)->GetTag(), CQorString("folk"));
+
+    // Saving what was loaded and loading it again gives the same file, byte for byte.
+    const Bytes first = SaveAreaImage();
+    ASSERT_TRUE(LoadAreaImage(first));
+    EXPECT_EQ(SaveAreaImage(), first);
+    EXPECT_EQ(Object<CCreature>(kObjectTypeCreature, 0, true)->GetHealth(), 7);
+}
+
+TEST_F(AreaSaveFile, AFlawedFileFailsTheLoad)
+{
+    AreaFileFlaw sound{"sound"};
+    ASSERT_TRUE(LoadAreaImage(AreaFile(sound)));
+    for (AreaFileFlaw flaw : {AreaFileFlaw{"no crowd list", true}, AreaFileFlaw{"14 dynamic creatures", false, 14},
+                              AreaFileFlaw{"an id naming another slot", false, 2, true},
+                              AreaFileFlaw{"a creature without a position", false, 2, false, true}})
+    {
+        EXPECT_FALSE(LoadAreaImage(AreaFile(flaw))) << flaw.m_sName;
+    }
+}
+
+TEST_F(AreaSaveFile, ASavedFreshCreatureWritesNoHealthAndNoChi)
+{
+    ASSERT_TRUE(Campaign().AllocateList(kArea, kObjectTypeCreature, 1, 0));
+    for (uint32_t type : {kObjectTypeTrigger, kObjectTypePlaceable, kObjectTypeWaypoint, kObjectTypeSoundObject,
+                          kObjectTypeCrowd, kObjectTypeProjectile, kObjectTypeStore, kObjectTypeCameraWaypoint})
+        ASSERT_TRUE(Campaign().AllocateList(kArea, type, 0, 0));
+    const Bytes image = SaveAreaImage();
+    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentHealth"), -1);
+    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "Chi"), -1);
+    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "OverrideMusic"), -1);
+    EXPECT_NE(vesktest::GffFindFieldRecord(image, "DynamicList"), -1) << "lists are written even when empty";
+}
+
+class AreaActivation : public worldtest::WorldTest
+{
+};
+
+TEST_F(AreaActivation, ActivatesLiveObjectsEntersTagsAndUnloadingEmptiesThem)
+{
+    ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
+    Area()->ActivateAllObjects(nullptr, 0);
+    EXPECT_TRUE(Object<CCreature>(kObjectTypeCreature, 0, true)->IsActive());
+    EXPECT_TRUE(Object<CArtPlaceable>(kObjectTypePlaceable, 0, true)->IsActive());
+    EXPECT_FALSE(Object<CArtPlaceable>(kObjectTypePlaceable, 1, true)->IsActive()) << "the deleted door";
+    EXPECT_FALSE(Object<CCreature>(kObjectTypeCreature, 0, false)->IsActive()) << "a free slot";
+    EXPECT_EQ(Campaign().GetObjectIdByTag(CQorString("spawn"), 0, 0),
+              CObjectId::Make(kArea, kObjectTypeCreature, 1, false, false, 3));
+    EXPECT_EQ(Campaign().GetObjectIdByTag(CQorString("door"), 0, 0), kInvalidObjectId);
+
+    CPlayerCreature* player = Player();
+    player->EnterArea("");
+    EXPECT_TRUE(player->IsActive());
+    Area()->UnloadArea();
+    EXPECT_FALSE(player->IsActive());
+    EXPECT_EQ(Campaign().GetTagCount(), 0u);
+}
+
+TEST_F(AreaActivation, ACreatureDestroyedByItsEventIsDeletedButThePlayerRefuses)
+{
+    ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
+    Area()->ActivateAllObjects(nullptr, 0);
+    auto* guard = Object<CCreature>(kObjectTypeCreature, 0, true);
+    const uint32_t id = guard->GetObjectId();
+    guard->EventHandler(3, kInvalidObjectId, CAIVariantData(), 0, 0);
+    EXPECT_FALSE(guard->IsActive());
+    EXPECT_EQ(Campaign().GetObjectById(id), nullptr);
+
+    CPlayerCreature* player = Player();
+    player->EnterArea("");
+    player->EventHandler(3, kInvalidObjectId, CAIVariantData(), 0, 0);
+    EXPECT_TRUE(player->IsActive());
+    EXPECT_FALSE(CObjectId::IsDeleted(player->GetObjectId()));
+}
+
+TEST(AreaRooms, TheFirstRoomUnderAPointGivesItsIndexAndGroundHeight)
+{
+    CArea area;
+    CRoom low(CQorString("low"));
+    low.AddWalkTriangle({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    CRoom ramp(CQorString("ramp"));
+    ramp.AddWalkTriangle({20, 0, 0}, {30, 0, 10}, {20, 10, 0});
+    area.AddRoom(low);
+    area.AddRoom(ramp);
+
+    struct Case
+    {
+        Vector point;
+        int32_t room;
+        float height;
+    };
+    for (const Case& c : {Case{{1, 1, 50}, 0, 0.0f}, Case{{25, 1, 0}, 1, 5.0f}, Case{{15, 1, 0}, -1, -9.0f},
+                          Case{{1, 1, 2000}, -1, -9.0f}})
+    {
+        EXPECT_EQ(area.GetRoomIndexAtPoint(c.point), c.room) << c.point.x << "," << c.point.z;
+        EXPECT_FLOAT_EQ(area.GetHeightAtPoint(c.point, 1, 0), c.height) << c.point.x << "," << c.point.z;
+    }
+    EXPECT_EQ(area.GetRoom(1)->GetName(), CQorString("ramp"));
+    EXPECT_EQ(area.GetRoom(2), nullptr);
+    EXPECT_EQ(area.GetRoom(-1), nullptr);
+}
+
+} // namespace
