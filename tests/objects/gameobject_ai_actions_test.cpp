@@ -57,22 +57,17 @@ struct Posted
     bool operator==(const Posted&) const = default;
 };
 
-class GenericActionsTest : public objtest::ObjectWorldTest
+class GenericActionsTest : public objtest::AIWorldTest
 {
 protected:
     void SetUp() override
     {
-        objtest::ObjectWorldTest::SetUp();
-        // A still clock: the run's time budget never ends a run behind a test's back.
-        SetPlatformClock(&m_Clock);
-        m_pApp->m_pGameTimer = new CWorldTimer;
-        m_pApp->m_pAIMaster = new CAIMaster;
-        m_pApp->m_pVirtualMachine = new CVirtualMachine;
+        objtest::AIWorldTest::SetUp();
         m_pApp->m_pAnimationSystem = new CAnimationSystem;
         m_pSoundBefore = g_pSound;
         g_pSound = &m_Sound;
         SetTime(0, 10 * kMsPerSecond);
-        m_pMakerBefore = SetGameObjectMaker(&MakeObject);
+        SetGameObjectMaker(&MakeObject);
         ASSERT_NE(MakeActiveArea(), nullptr);
         ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 2, 0));
         ASSERT_TRUE(Campaign()->GetList(kObjectTypePlaceable)->Allocate(0, kObjectTypePlaceable, 2, 0));
@@ -82,24 +77,10 @@ protected:
 
     void TearDown() override
     {
-        SetGameObjectMaker(m_pMakerBefore);
-        delete m_pApp->m_pCampaign;
-        m_pApp->m_pCampaign = nullptr;
-        m_pApp->m_pAIMaster->Clear();
-        delete m_pApp->m_pAIMaster;
-        m_pApp->m_pAIMaster = nullptr;
-        delete m_pApp->m_pVirtualMachine;
-        m_pApp->m_pVirtualMachine = nullptr;
-        delete m_pApp->m_pAnimationSystem;
-        m_pApp->m_pAnimationSystem = nullptr;
-        delete m_pApp->m_pGameTimer;
-        m_pApp->m_pGameTimer = nullptr;
+        objtest::AIWorldTest::TearDown();
         g_pSound = m_pSoundBefore;
-        SetPlatformClock(nullptr);
-        objtest::ObjectWorldTest::TearDown();
     }
 
-    void SetTime(uint32_t day, uint32_t ms) { m_pApp->m_pGameTimer->SetCalendar(day, ms, false); }
     void Advance(uint32_t ms)
     {
         uint32_t day = 0, now = 0;
@@ -191,10 +172,8 @@ protected:
     static CAIActionArg Object(const uint32_t& v) { return {AI_PARAM_OBJECT, &v}; }
     static CAIActionArg String(const CQorString& v) { return {AI_PARAM_STRING, &v}; }
 
-    CManualClock m_Clock;
     CQorSound m_Sound;
     CQorSound* m_pSoundBefore = nullptr;
-    GameObjectMaker m_pMakerBefore = nullptr;
 };
 
 // ---- Opening and closing ------------------------------------------------------------------------------

@@ -120,26 +120,22 @@ CSoundVoice* FakeVoice()
     return reinterpret_cast<CSoundVoice*>(&s_voice);
 }
 
-class ConversationTest : public objtest::ObjectWorldTest
+class ConversationTest : public objtest::AIWorldTest
 {
 protected:
     void SetUp() override
     {
-        objtest::ObjectWorldTest::SetUp();
+        objtest::AIWorldTest::SetUp();
         // "talk": a greeting with one silent reply leading to a farewell. "bark": one line, no replies.
         Put("second/talk.dlg", BuildDialog({{"Hello there", {0}}, {"Goodbye", {}}}, {{"", {1}}}, {0}));
         Put("second/bark.dlg", BuildDialog({{"Watch out", {}}}, {}, {0}));
         ASSERT_EQ(m_pResMan->AddDirectory("SECOND:"), 1);
 
-        SetPlatformClock(&m_Clock);
-        m_pApp->m_pGameTimer = new CWorldTimer;
-        m_pApp->m_pAIMaster = new CAIMaster;
-        m_pApp->m_pVirtualMachine = new CVirtualMachine;
         m_pApp->m_pGuiManager = new CGuiManager;
         m_pSoundBefore = g_pSound;
         g_pSound = &m_Sound;
         SetTime(10000);
-        m_pMakerBefore = SetGameObjectMaker(&MakeObject);
+        SetGameObjectMaker(&MakeObject);
         MakeActiveArea();
 
         CObjectStorageList* pool = Campaign()->GetList(kObjectTypePlaceable);
@@ -159,21 +155,11 @@ protected:
 
     void TearDown() override
     {
-        SetGameObjectMaker(m_pMakerBefore);
-        delete m_pApp->m_pCampaign;
-        m_pApp->m_pCampaign = nullptr;
-        m_pApp->m_pAIMaster->Clear();
-        delete m_pApp->m_pAIMaster;
-        delete m_pApp->m_pVirtualMachine;
-        delete m_pApp->m_pGuiManager;
-        delete m_pApp->m_pGameTimer;
-        m_pApp->m_pGuiManager = nullptr;
+        objtest::AIWorldTest::TearDown();
         g_pSound = m_pSoundBefore;
-        SetPlatformClock(nullptr);
-        objtest::ObjectWorldTest::TearDown();
     }
 
-    void SetTime(uint32_t ms) { m_pApp->m_pGameTimer->SetCalendar(0, ms, false); }
+    void SetTime(uint32_t ms) { AIWorldTest::SetTime(0, ms); }
     CGameObject_AI& AI(int i) { return m_pTalkers[i]->m_AI; }
     uint32_t Id(int i) { return m_pTalkers[i]->GetObjectId(); }
     CPanelFloatingText* FloatingText()
@@ -186,10 +172,8 @@ protected:
         return panel != nullptr ? panel->GetLine().m_sText.CStr() : "<closed>";
     }
 
-    CManualClock m_Clock;
     CQorSound m_Sound;
     CQorSound* m_pSoundBefore = nullptr;
-    GameObjectMaker m_pMakerBefore = nullptr;
     TalkObject* m_pTalkers[3] = {};
     CPlayerCreature* m_pPlayer = nullptr;
     // The player creature has no blueprint: its gender and name assert.

@@ -68,39 +68,15 @@ CGameObject* MakeObject(uint32_t type)
     }
 }
 
-class AIPartTest : public objtest::ObjectWorldTest
+class AIPartTest : public objtest::AIWorldTest
 {
 protected:
     void SetUp() override
     {
-        objtest::ObjectWorldTest::SetUp();
-        // A still clock: the run's 1000 microsecond budget never ends a run behind a test's back.
-        SetPlatformClock(&m_Clock);
-        m_pApp->m_pGameTimer = new CWorldTimer;
-        m_pApp->m_pAIMaster = new CAIMaster;
-        m_pApp->m_pVirtualMachine = new CVirtualMachine;
+        objtest::AIWorldTest::SetUp();
         SetTime(0, 10 * kMsPerSecond);
-        m_pMakerBefore = SetGameObjectMaker(&MakeObject);
+        SetGameObjectMaker(&MakeObject);
     }
-
-    void TearDown() override
-    {
-        SetGameObjectMaker(m_pMakerBefore);
-        // The objects of the registry go with the campaign, before the services they reach.
-        delete m_pApp->m_pCampaign;
-        m_pApp->m_pCampaign = nullptr;
-        m_pApp->m_pAIMaster->Clear();
-        delete m_pApp->m_pAIMaster;
-        m_pApp->m_pAIMaster = nullptr;
-        delete m_pApp->m_pVirtualMachine;
-        m_pApp->m_pVirtualMachine = nullptr;
-        delete m_pApp->m_pGameTimer;
-        m_pApp->m_pGameTimer = nullptr;
-        SetPlatformClock(nullptr);
-        objtest::ObjectWorldTest::TearDown();
-    }
-
-    void SetTime(uint32_t day, uint32_t ms) { m_pApp->m_pGameTimer->SetCalendar(day, ms, false); }
     CAIMaster* Master() { return m_pApp->m_pAIMaster; }
 
     // Builds a pool of `count` static objects of `type` in area 0 and answers slot `index`, active.
@@ -147,8 +123,6 @@ protected:
     // One run as the frame step starts it, the microsecond clock standing still.
     void Run(CGameObject_AI& ai) { ai.RunActions(0, 10 * kMsPerSecond, CQorTimer().GetMicroseconds()); }
 
-    CManualClock m_Clock;
-    GameObjectMaker m_pMakerBefore = nullptr;
 };
 
 // ---- Groups and parameters ----------------------------------------------------------------------------

@@ -7,13 +7,19 @@
 #include "app/appglobals.h"
 #include "app/campaign.h"
 #include "app/objectfactory.h"
+#include "app/worldtimer.h"
+#include "creatures/animationsystem.h"
+#include "gui/guimanager.h"
 #include "base/2damanager.h"
 #include "base/resgff.h"
 #include "base/twoda_fixture.h"
 #include "combat/rules.h"
+#include "objects/aimaster.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_inventory.h"
 #include "objects/gameobject_positional.h"
+#include "platform/win32/system.h"
+#include "script/virtualmachine.h"
 #include "world/area.h"
 #include "world/room.h"
 
@@ -23,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,18 +116,26 @@ constexpr uint16_t kCoin = 0, kGem = 1, kPotion = 2, kStaff = 3, kKey = 4, kOdd 
 class ObjectWorldTest : public twodatest::TwoDATest
 {
 protected:
+    // Table index -> 2DA text; the other rows of the master table name missing tables. The item table
+    // by default.
+    virtual std::map<int, std::string> Tables() { return {{ITEM_TABLE_INDEX, ItemTableText()}}; }
+
     void SetUp() override
     {
         twodatest::TwoDATest::SetUp();
-        std::vector<std::vector<std::string>> rows;
-        for (int i = 0; i <= ITEM_TABLE_INDEX; ++i)
-            rows.push_back({i == ITEM_TABLE_INDEX ? "items" : "none", "0", "****", "****"});
+        const std::map<int, std::string> tables = Tables();
+        const int last = tables.empty() ? 0 : tables.rbegin()->first;
         vesktest::TwoDATable master;
         master.columns = {"File", "UseExcel", "Workbook", "Worksheet"};
-        for (const auto& row : rows)
-            master.Row(row);
+        for (int i = 0; i <= last; ++i)
+        {
+            const auto table = tables.find(i);
+            const std::string name = i == ITEM_TABLE_INDEX ? "items" : "t" + std::to_string(i);
+            master.Row({table != tables.end() ? name : "none", "0", "****", "****"});
+            if (table != tables.end())
+                Put2DA(name, table->second);
+        }
         Put2DA("2DAs", vesktest::Build2DAText(master));
-        Put2DA("items", ItemTableText());
         Mount();
         m_pRules = std::make_unique<CRules>();
         m_pRules->Initialize(); // the "none" tables are missing on purpose
@@ -177,6 +192,48 @@ protected:
     std::unique_ptr<CAppBase> m_pApp;
     CAppBase* m_pPreviousApp = nullptr;
     GameObjectMaker m_pPreviousMaker = nullptr;
+};
+
+// The object world with the services objects reach while they act: a game clock (calendar set by the
+// test), the AI event master and the script machine, over a platform clock that stands still so that no
+// time budget ends a run behind a test's back. A test installs its object classes with SetGameObjectMaker
+// (the object world puts the previous maker back).
+class AIWorldTest : public ObjectWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectWorldTest::SetUp();
+        SetPlatformClock(&m_Clock);
+        m_pApp->m_pGameTimer = new CWorldTimer;
+        m_pApp->m_pAIMaster = new CAIMaster;
+        m_pApp->m_pVirtualMachine = new CVirtualMachine;
+    }
+
+    void TearDown() override
+    {
+        // The registry's objects leave play with the campaign, while the services they reach still exist.
+        delete m_pApp->m_pCampaign;
+        m_pApp->m_pCampaign = nullptr;
+        m_pApp->m_pAIMaster->Clear();
+        delete m_pApp->m_pAIMaster;
+        m_pApp->m_pAIMaster = nullptr;
+        delete m_pApp->m_pVirtualMachine;
+        m_pApp->m_pVirtualMachine = nullptr;
+        delete m_pApp->m_pGameTimer;
+        m_pApp->m_pGameTimer = nullptr;
+        // Services a test added to the application object go with it.
+        delete m_pApp->m_pAnimationSystem;
+        m_pApp->m_pAnimationSystem = nullptr;
+        delete m_pApp->m_pGuiManager;
+        m_pApp->m_pGuiManager = nullptr;
+        SetPlatformClock(nullptr);
+        ObjectWorldTest::TearDown();
+    }
+
+    void SetTime(uint32_t day, uint32_t ms) { m_pApp->m_pGameTimer->SetCalendar(day, ms, false); }
+
+    CManualClock m_Clock;
 };
 
 } // namespace objtest

@@ -158,6 +158,18 @@ TEST(Profile, WriteCreatesTheFileAndLiteralNames)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 }
 
+TEST(Profile, NamesWithBlanksAroundThemFindTheirSectionAndKey)
+{
+    // A controller's product name can end in blanks; writing under it twice must not add a second section.
+    ScopedTempDir dir;
+    ASSERT_TRUE(WritePrivateProfileStringA("Pad Name   ", " Fire ", "1", "pads.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Pad Name   ", "Fire", "2", "pads.ini"));
+    EXPECT_EQ(ReadFile(dir.Join("pads.ini")), "[Pad Name]\r\nFire=2\r\n");
+    char buffer[8];
+    EXPECT_EQ(GetPrivateProfileStringA(" pad name ", "fire  ", "", buffer, sizeof(buffer), "pads.ini"), 1u);
+    EXPECT_STREQ(buffer, "2");
+}
+
 TEST(Profile, RegistryKeyOpensWithoutTouchingAnything)
 {
     HKEY key = nullptr;

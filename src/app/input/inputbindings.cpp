@@ -425,6 +425,9 @@ void CInputBindings::Load()
         {
             const int fallback = kDefaultBindings[action][slot - 1];
             m_aBindings[action][slot] = fallback;
+            // A talk table without the action's name gives no key to read: keep the default.
+            if (ActionKey(action).empty())
+                continue;
             // Copied at once: the settings reader keeps its text in a buffer the next read reuses.
             std::string value = SettingsSerializer::ReadString(
                 kConfigSections[slot], ActionKey(action).c_str(), ControlValue(fallback).c_str());
@@ -439,9 +442,11 @@ void CInputBindings::Load()
                 }
                 value = value.substr(plus + 1);
             }
+            // Nameless keys match nothing, so an empty value (names missing from the talk table) keeps
+            // the default instead of unbinding the action.
             for (int control = 0; control < 256; control++)
             {
-                if (crt::stricmp(value.c_str(), keyNames[control].c_str()) != 0)
+                if (keyNames[control].empty() || crt::stricmp(value.c_str(), keyNames[control].c_str()) != 0)
                     continue;
                 // A key bound twice serves the earlier action; a "SHIFT+" value is allowed to share it.
                 m_aBindings[action][slot] = !shifted && IsHeldByEarlierAction(action, control) ? 0 : control;
@@ -470,6 +475,8 @@ void CInputBindings::Save()
     for (int action = 0; action < kActionCount; action++)
     {
         const std::string key = ActionKey(action);
+        if (key.empty())
+            continue;
         for (int slot = 1; slot <= 2; slot++)
             SettingsSerializer::WriteString(kConfigSections[slot], key.c_str(),
                                             ControlValue(m_aBindings[action][slot]).c_str());

@@ -159,9 +159,11 @@ std::string Serialize(const IniLines& lines)
     return out;
 }
 
-// Index of the first section of that name, or npos.
+// Index of the first section of that name, or npos. Names are compared trimmed on both sides, as the file
+// keeps them: a name asked for with blanks around it still finds its section.
 size_t FindSection(const IniLines& lines, std::string_view section)
 {
+    section = Trim(section);
     for (size_t i = 0; i < lines.size(); i++)
         if (lines[i].type == IniLine::Type::Section && EqualsNoCase(lines[i].name, section))
             return i;
@@ -179,6 +181,7 @@ size_t SectionEnd(const IniLines& lines, size_t header)
 
 size_t FindKey(const IniLines& lines, size_t header, std::string_view key)
 {
+    key = Trim(key);
     size_t end = SectionEnd(lines, header);
     for (size_t i = header + 1; i < end; i++)
         if (lines[i].type == IniLine::Type::Key && EqualsNoCase(lines[i].name, key))
@@ -510,7 +513,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     else
     {
         IniLine line;
-        line.text = std::string(key) + "=" + value;
+        line.text = std::string(Trim(key)) + "=" + value;
         line.eol = "\r\n";
         Classify(line, false);
         size_t at = header == std::string::npos ? std::string::npos : FindKey(lines, header, key);
@@ -527,7 +530,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             if (header == std::string::npos)
             {
                 IniLine head;
-                head.text = std::string("[") + section + "]";
+                head.text = "[" + std::string(Trim(section)) + "]";
                 head.eol = "\r\n";
                 Classify(head, false);
                 lines.push_back(std::move(head));

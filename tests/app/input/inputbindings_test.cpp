@@ -98,6 +98,29 @@ TEST_F(InputBindingsTest, LoadDropsAKeyAnEarlierActionHoldsUnlessShifted)
     EXPECT_EQ(Stored("Config1", Text(130583)), "Key29");
 }
 
+TEST_F(InputBindingsTest, ATalkTableWithoutNamesKeepsTheDefaultsAndWritesNothingNameless)
+{
+    // Every text empty: no action, key or option has a name.
+    class EmptyTable : public bindingstest::NameTable
+    {
+    public:
+        bool Fetch(int32_t, CQorTlkResult& result, int, int) override
+        {
+            result.m_sText = "";
+            result.m_nEntryValue = -1;
+            return true;
+        }
+    } empty;
+    m_pBase->m_pTlkTable = &empty;
+    CInputBindings bindings;
+    bindings.Load();
+    m_pBase->m_pTlkTable = &m_table;
+    EXPECT_EQ(bindings.GetBinding(0, 1), 17) << "the default key stays bound";
+    EXPECT_EQ(bindings.GetBinding(1, 1), 31);
+    EXPECT_EQ(bindings.GetBinding(0, 2), 200);
+    EXPECT_EQ(Stored("Config1", ""), "<absent>");
+}
+
 TEST_F(InputBindingsTest, LoadClampsOptionsToTheirRanges)
 {
     const struct
