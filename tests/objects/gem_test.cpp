@@ -31,7 +31,7 @@ std::string EffectTable()
     return vesktest::Build2DAText(table);
 }
 
-// Items: 0 a coin; gems 1 ruby (kind 1, no icon), 2 jade (kind 2), 3 opal (kind 9, no such gem row),
+// Items: 0 a coin; gems 1 ruby (kind 1, no icon), 2 topaz (kind 2), 3 opal (kind 9, no such gem row),
 // 4 onyx (kind 3).
 std::string ItemTable()
 {
@@ -39,13 +39,13 @@ std::string ItemTable()
     table.columns = {"Label", "Category", "Kind", "Cost", "Icon", "ResRef", "NameStrRef", "DescStrRef"};
     table.Row({"coin", "vesks", "", "1", "", "", "200", "300"});
     table.Row({"ruby", "gems", "1", "50", "", "gem_ruby", "201", "301"});
-    table.Row({"jade", "gems", "2", "70", "ic_jade", "gem_jade", "202", "302"});
+    table.Row({"topaz", "gems", "2", "70", "ic_topaz", "gem_topaz", "202", "302"});
     table.Row({"opal", "gems", "9", "90", "ic_opal", "gem_opal", "203", "303"});
     table.Row({"onyx", "gems", "3", "30", "ic_onyx", "gem_onyx", "204", "304"});
     return vesktest::Build2DAText(table);
 }
 
-// Gem rows: 1 ruby (two effects, the middle triple empty), 2 jade and 3 onyx (combat only).
+// Gem rows: 1 ruby (two effects, the middle triple empty), 2 topaz and 3 onyx (combat only).
 std::string GemTable()
 {
     vesktest::TwoDATable table;
@@ -59,7 +59,7 @@ std::string GemTable()
     return vesktest::Build2DAText(table);
 }
 
-constexpr int32_t kRuby = 1, kJade = 2, kOnyx = 3;
+constexpr int32_t kRuby = 1, kTopaz = 2, kOnyx = 3;
 
 class GemTest : public presentationtest::PresentationTest
 {
@@ -120,10 +120,10 @@ TEST_F(GemTest, TheCatalogueHoldsEveryGemRowFilledFromItsItem)
     EXPECT_FLOAT_EQ(ruby.m_aEffects[1].m_fDuration, 2.5f);
     EXPECT_FALSE(ruby.IsCombatOnly());
 
-    CGem jade;
-    ASSERT_TRUE(catalogue->GetEntry(kJade, &jade));
-    EXPECT_EQ(jade.m_sIcon, CQorString("ic_jade"));
-    EXPECT_TRUE(jade.IsCombatOnly());
+    CGem topaz;
+    ASSERT_TRUE(catalogue->GetEntry(kTopaz, &topaz));
+    EXPECT_EQ(topaz.m_sIcon, CQorString("ic_topaz"));
+    EXPECT_TRUE(topaz.IsCombatOnly());
 
     // Row 0 no item names stays an empty gem; the opal's kind 9 has no row.
     CGem none;
@@ -156,7 +156,7 @@ TEST_F(GemTest, UsableSocketsFollowTheHolderType)
     Holder().PlaceGem(CGem::CGemFromKind(kRuby), 3);
     EXPECT_EQ(Holder().GetFreeSocketCount(), 3);
     EXPECT_EQ(Holder().CountGem(kRuby), 2);
-    EXPECT_EQ(Holder().CountGem(kJade), 0);
+    EXPECT_EQ(Holder().CountGem(kTopaz), 0);
 }
 
 TEST_F(GemTest, AddGemFillsTheFirstFreeSocketAndRefusesWhenFull)
@@ -165,10 +165,10 @@ TEST_F(GemTest, AddGemFillsTheFirstFreeSocketAndRefusesWhenFull)
     Holder().PlaceGem(CGem::CGemFromKind(kRuby), 0);
     CGem* ruby = Holder().GetSocket(0);
 
-    CGem* jade = CGem::CGemFromKind(kJade);
-    EXPECT_TRUE(Holder().AddGem(jade));
+    CGem* topaz = CGem::CGemFromKind(kTopaz);
+    EXPECT_TRUE(Holder().AddGem(topaz));
     EXPECT_EQ(Holder().GetSocket(0), ruby);
-    EXPECT_EQ(Holder().GetSocket(1), jade);
+    EXPECT_EQ(Holder().GetSocket(1), topaz);
     // The added gem's effect reached the player.
     EXPECT_EQ(PlayerEffects(), (std::vector<std::pair<int, int>>{{41, 5}}));
 
@@ -178,7 +178,7 @@ TEST_F(GemTest, AddGemFillsTheFirstFreeSocketAndRefusesWhenFull)
     const size_t effectsBefore = PlayerEffects().size();
 
     // Full: the gem stays the caller's, every socketed gem and its effects stay.
-    std::unique_ptr<CGem> extra(CGem::CGemFromKind(kJade));
+    std::unique_ptr<CGem> extra(CGem::CGemFromKind(kTopaz));
     EXPECT_FALSE(Holder().AddGem(extra.get()));
     EXPECT_EQ(Holder().GetSocket(0), ruby);
     EXPECT_EQ(Holder().CountGem(kOnyx), 3);
@@ -187,7 +187,7 @@ TEST_F(GemTest, AddGemFillsTheFirstFreeSocketAndRefusesWhenFull)
 
     // A holder without usable sockets takes nothing.
     Holder().Clear();
-    std::unique_ptr<CGem> another(CGem::CGemFromKind(kJade));
+    std::unique_ptr<CGem> another(CGem::CGemFromKind(kTopaz));
     EXPECT_FALSE(Holder().AddGem(another.get()));
 }
 
@@ -196,7 +196,7 @@ TEST_F(GemTest, CombatTogglesOnlyCombatOnlyGemsAndRemovesTheirEffects)
     Holder().SetType(3);
     Holder().PlaceGem(CGem::CGemFromKind(kRuby), 0); // not combat only
     Holder().PlaceGem(CGem::CGemFromKind(kOnyx), 2); // effect row 1: a permanent change of 3
-    Holder().PlaceGem(CGem::CGemFromKind(kJade), 4); // effect row 2: an untimed listed effect of 5
+    Holder().PlaceGem(CGem::CGemFromKind(kTopaz), 4); // effect row 2: an untimed listed effect of 5
 
     m_Player.SetCombatMode(1);
     EXPECT_EQ(PlayerEffects(), (std::vector<std::pair<int, int>>{{40, 3}, {41, 5}}));
