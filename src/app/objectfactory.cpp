@@ -3,6 +3,7 @@
 #include "app/objectfactory.h"
 
 #include "app/campaign.h"
+#include "app/savegamearchive.h"
 #include "base/d3dlog.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
@@ -207,17 +208,11 @@ namespace
 // Resource type of saved GFF files ("sav").
 constexpr uint16_t kResTypeSav = 2057;
 
-// An area resource name from a saved game names a file in the in-progress folder: it must stay a plain
-// file name there.
+// An area resource name from a saved game names a file in the in-progress folder, which is packed into
+// the slot's archive: it must be a name the archive accepts as a record.
 bool IsPlainFileName(const CResRef& name)
 {
-    const CResRef::Terminated text = name.GetTerminated();
-    for (const char* p = text.m_sName; *p != '\0'; ++p)
-    {
-        if (*p == '\\' || *p == '/' || *p == ':' || (p[0] == '.' && p[1] == '.'))
-            return false;
-    }
-    return true;
+    return IsSafeArchiveRecordName(name.GetTerminated().m_sName);
 }
 } // namespace
 

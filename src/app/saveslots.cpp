@@ -193,9 +193,10 @@ bool IsUsableSlotName(const CQorString& slot)
     if (slot.IsEmpty() || uint32_t(slot.GetLength()) > kMaxSlotNameBytes || slot.GetChar(0) == '.' ||
         !IsSafeSaveSlotName(slot))
         return false;
+    // Separators, colons and "." / ".." are the safe-name check's; control characters are left.
     for (const char* c = slot.CStr(); *c; ++c)
     {
-        if (*c == '\\' || *c == '/' || *c == ':' || static_cast<unsigned char>(*c) < 0x20)
+        if (static_cast<unsigned char>(*c) < 0x20)
             return false;
     }
     return true;
