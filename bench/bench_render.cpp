@@ -27,7 +27,6 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kTriangles = 10000;
 constexpr int kDraws = 100;
-constexpr int kTrianglesPerDraw = kTriangles / kDraws;
 
 struct Vertex
 {
@@ -247,7 +246,9 @@ void CountTriangles(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_DeviceFrameOneDraw(benchmark::State& state)
+// One frame of kTriangles triangles in state.range(0) draws; from the second draw on, neighbouring draws change
+// the texture and the blending, as a scene's batches do.
+void BM_DeviceFrame(benchmark::State& state)
 {
     DeviceScene& scene = Scene();
     if (!scene.ready)
@@ -255,61 +256,18 @@ void BM_DeviceFrameOneDraw(benchmark::State& state)
         state.SkipWithError("no GL device");
         return;
     }
+    const int draws = int(state.range(0));
+    const int perDraw = kTriangles / draws;
     IDirect3DDevice9* device = scene.device;
     for (auto _ : state)
     {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
         device->BeginScene();
-        device->SetTexture(0, scene.textures[0]);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, kTriangles);
-        device->EndScene();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
-    }
-    CountTriangles(state);
-}
-
-void BM_PlainGLFrameOneDraw(benchmark::State& state)
-{
-    PlainScene& scene = Plain();
-    if (!scene.ready)
-    {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    scene.context->MakeCurrent();
-    for (auto _ : state)
-    {
-        glClearColor(0.125f, 0.1875f, 0.25f, 1.0f);
-        glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glBindTexture(GL_TEXTURE_2D, scene.textures[0]);
-        glDisable(GL_BLEND);
-        glDrawArrays(GL_TRIANGLES, 0, kTriangles * 3);
-        glFinish();
-    }
-    CountTriangles(state);
-}
-
-void BM_DeviceFrameHundredDraws(benchmark::State& state)
-{
-    DeviceScene& scene = Scene();
-    if (!scene.ready)
-    {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    IDirect3DDevice9* device = scene.device;
-    for (auto _ : state)
-    {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
-        device->BeginScene();
-        for (int d = 0; d < kDraws; ++d)
+        for (int d = 0; d < draws; ++d)
         {
             device->SetTexture(0, scene.textures[d & 1]);
             device->SetRenderState(D3DRS_ALPHABLENDENABLE, (d & 2) ? TRUE : FALSE);
-            device->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(d * kTrianglesPerDraw * 3), kTrianglesPerDraw);
+            device->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(d * perDraw * 3), UINT(perDraw));
         }
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -318,7 +276,8 @@ void BM_DeviceFrameHundredDraws(benchmark::State& state)
     CountTriangles(state);
 }
 
-void BM_PlainGLFrameHundredDraws(benchmark::State& state)
+// The same frame in plain GL calls: the floor the device's own work is measured against.
+void BM_PlainGLFrame(benchmark::State& state)
 {
     PlainScene& scene = Plain();
     if (!scene.ready)
@@ -326,16 +285,19 @@ void BM_PlainGLFrameHundredDraws(benchmark::State& state)
         state.SkipWithError("no GL context");
         return;
     }
+    const int draws = int(state.range(0));
+    const int perDraw = kTriangles / draws;
     scene.context->MakeCurrent();
     for (auto _ : state)
     {
         glClearColor(0.125f, 0.1875f, 0.25f, 1.0f);
+        glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (int d = 0; d < kDraws; ++d)
+        for (int d = 0; d < draws; ++d)
         {
             glBindTexture(GL_TEXTURE_2D, scene.textures[d & 1]);
             (d & 2) ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-            glDrawArrays(GL_TRIANGLES, d * kTrianglesPerDraw * 3, kTrianglesPerDraw * 3);
+            glDrawArrays(GL_TRIANGLES, d * perDraw * 3, perDraw * 3);
         }
         glFinish();
     }
@@ -369,10 +331,8 @@ void BM_StateCacheWrites(benchmark::State& state)
     Dx9_State::SetDevice(nullptr);
 }
 
-BENCHMARK(BM_DeviceFrameOneDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainGLFrameOneDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DeviceFrameHundredDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainGLFrameHundredDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeviceFrame)->Arg(1)->Arg(kDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainGLFrame)->Arg(1)->Arg(kDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StateCacheWrites);
 
 } // namespace

@@ -366,6 +366,21 @@ int32_t LockOrUnlock(CGameObject_AI& ai, CGameObject* pOwner, CAIAction* pAction
     }
     return AI_ACTION_DONE;
 }
+
+// Moves one of the named item between two objects. Objects without an inventory cannot give or receive: the
+// action fails instead of reaching through a missing part. The receiver gets the item whether or not the
+// giver held one: scripts hand out items this way.
+int32_t TransferItem(CGameObject* pGiver, CGameObject* pReceiver, const CQorString& itemName)
+{
+    CGameObject_Inventory* pFrom = pGiver->GetInventory();
+    CGameObject_Inventory* pTo = pReceiver->GetInventory();
+    if (pFrom == nullptr || pTo == nullptr)
+        return AI_ACTION_FAILED;
+    const uint16_t item = CGameObject_Inventory::FindItemIdByName(itemName.CStr());
+    pFrom->RemoveItem(item, 1);
+    pTo->AddItem(item, 1, 0);
+    return AI_ACTION_DONE;
+}
 } // namespace
 
 int32_t CGameObject_AI::ActionUnlockObject(CAIAction* pAction)
@@ -461,17 +476,7 @@ int32_t CGameObject_AI::ActionGiveItem(CAIAction* pAction)
         }
     }
 
-    // Objects without an inventory cannot give or receive: the action fails instead of reaching through
-    // a missing part.
-    CGameObject_Inventory* pFrom = m_pOwner->GetInventory();
-    CGameObject_Inventory* pTo = pReceiver->GetInventory();
-    if (pFrom == nullptr || pTo == nullptr)
-        return AI_ACTION_FAILED;
-    // The receiver gets the item whether or not the giver held one: scripts hand out items this way.
-    const uint16_t item = CGameObject_Inventory::FindItemIdByName(itemName.CStr());
-    pFrom->RemoveItem(item, 1);
-    pTo->AddItem(item, 1, 0);
-    return AI_ACTION_DONE;
+    return TransferItem(m_pOwner, pReceiver, itemName);
 }
 
 int32_t CGameObject_AI::ActionTakeItem(CAIAction* pAction)
@@ -485,15 +490,7 @@ int32_t CGameObject_AI::ActionTakeItem(CAIAction* pAction)
     CGameObject* pSource = FindObject(pAction->GetObjectIdParameter(1));
     if (pSource == nullptr)
         return AI_ACTION_FAILED;
-    // As for giving: no inventory on either side fails the action.
-    CGameObject_Inventory* pFrom = pSource->GetInventory();
-    CGameObject_Inventory* pTo = m_pOwner->GetInventory();
-    if (pFrom == nullptr || pTo == nullptr)
-        return AI_ACTION_FAILED;
-    const uint16_t item = CGameObject_Inventory::FindItemIdByName(itemName.CStr());
-    pFrom->RemoveItem(item, 1);
-    pTo->AddItem(item, 1, 0);
-    return AI_ACTION_DONE;
+    return TransferItem(pSource, m_pOwner, itemName);
 }
 
 // ---- Waiting ------------------------------------------------------------------------------------------

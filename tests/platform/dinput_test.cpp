@@ -2,6 +2,8 @@
 // acquisition and loss, object names, ranges and the constant-force effect.
 #include "platform/dinput/dinput.h"
 
+#include "support/virtualpad.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,21 +12,7 @@
 namespace
 {
 
-struct RumbleLog
-{
-    Uint16 low = 0;
-    Uint16 high = 0;
-    int calls = 0;
-};
-
-int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high)
-{
-    auto* log = static_cast<RumbleLog*>(userdata);
-    log->low = low;
-    log->high = high;
-    log->calls++;
-    return 0;
-}
+using vesktest::RumbleLog;
 
 class DirectInputTest : public ::testing::Test
 {
@@ -69,19 +57,7 @@ protected:
         return id;
     }
 
-    SDL_JoystickID AttachXboxPad(RumbleLog* log)
-    {
-        SDL_VirtualJoystickDesc desc{};
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.vendor_id = 0x045E;
-        desc.product_id = 0x028E;
-        desc.name = "Virtual X360 Pad";
-        desc.userdata = log;
-        desc.Rumble = RecordRumble;
-        return Attach(desc);
-    }
+    SDL_JoystickID AttachXboxPad(RumbleLog* log) { return Attach(vesktest::XboxPadDesc(log)); }
 
     // The controller found by enumeration with the given flags, by its SDL instance id.
     bool Enumerate(DWORD flags, SDL_JoystickID id, DIDEVICEINSTANCEA* out)

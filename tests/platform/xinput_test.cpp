@@ -1,40 +1,18 @@
 // The XInput stand-in: vibration of the first Xbox-type pad, read back from an SDL virtual joystick.
 #include "platform/xinput/xinput.h"
 
+#include "support/virtualpad.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace
 {
 
-struct RumbleLog
-{
-    Uint16 low = 0;
-    Uint16 high = 0;
-    int calls = 0;
-};
+using vesktest::RumbleLog;
 
-int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high)
+SDL_JoystickID AttachPad(const SDL_VirtualJoystickDesc& desc)
 {
-    auto* log = static_cast<RumbleLog*>(userdata);
-    log->low = low;
-    log->high = high;
-    log->calls++;
-    return 0;
-}
-
-int AttachPad(RumbleLog* log, Uint16 vendor, Uint16 product, const char* name)
-{
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.vendor_id = vendor;
-    desc.product_id = product;
-    desc.name = name;
-    desc.userdata = log;
-    desc.Rumble = RecordRumble;
     return SDL_JoystickGetDeviceInstanceID(SDL_JoystickAttachVirtualEx(&desc));
 }
 
@@ -54,11 +32,11 @@ TEST(XInput, SetsTheMotorsOfTheFirstXboxPadOnly)
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0);
     // A pad of another kind is not an XInput user.
     RumbleLog other;
-    SDL_JoystickID otherId = AttachPad(&other, 0x054C, 0x09CC, "Virtual Other Pad");
+    SDL_JoystickID otherId = AttachPad(vesktest::GamePadDesc("Virtual Other Pad", 0x054C, 0x09CC, &other));
     EXPECT_EQ(XInputSetState(0, &vibration), DWORD(ERROR_DEVICE_NOT_CONNECTED));
 
     RumbleLog xbox;
-    SDL_JoystickID xboxId = AttachPad(&xbox, 0x045E, 0x028E, "Virtual X360 Pad");
+    SDL_JoystickID xboxId = AttachPad(vesktest::XboxPadDesc(&xbox));
     ASSERT_EQ(XInputSetState(0, &vibration), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(xbox.low, 40000) << "left motor";
     EXPECT_EQ(xbox.high, 1000) << "right motor";

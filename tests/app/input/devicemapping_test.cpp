@@ -9,6 +9,7 @@
 #include "render/screenshot.h"
 
 #include "bindings_fixture.h"
+#include "support/virtualpad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -117,15 +118,7 @@ protected:
 
     SDL_Joystick* AttachPad(bool xbox)
     {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.vendor_id = xbox ? 0x045E : 0;
-        desc.product_id = xbox ? 0x028E : 0;
-        desc.name = xbox ? "Virtual X360 Pad" : "Virtual Pad";
-        SDL_Joystick* pad = Attach(desc);
+        SDL_Joystick* pad = Attach(xbox ? vesktest::XboxPadDesc() : vesktest::GamePadDesc("Virtual Pad"));
         for (int axis : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
             SDL_JoystickSetVirtualAxis(pad, axis, RestingAxis(axis));
         return pad;

@@ -11,6 +11,7 @@
 #include "render/enginewindow.h"
 
 #include "support/testenv.h"
+#include "support/virtualpad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -21,21 +22,7 @@
 namespace
 {
 
-struct RumbleLog
-{
-    Uint16 low = 0;
-    Uint16 high = 0;
-    int calls = 0;
-};
-
-int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high)
-{
-    auto* log = static_cast<RumbleLog*>(userdata);
-    log->low = low;
-    log->high = high;
-    log->calls++;
-    return 0;
-}
+using vesktest::RumbleLog;
 
 class InputDevicesTest : public ::testing::Test
 {
@@ -70,16 +57,8 @@ protected:
 
     SDL_JoystickID AttachPad(RumbleLog* log, bool xbox)
     {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.vendor_id = xbox ? 0x045E : 0;
-        desc.product_id = xbox ? 0x028E : 0;
-        desc.name = xbox ? "Virtual X360 Pad" : "Virtual Rumble Pad";
-        desc.userdata = log;
-        desc.Rumble = RecordRumble;
+        const SDL_VirtualJoystickDesc desc =
+            xbox ? vesktest::XboxPadDesc(log) : vesktest::GamePadDesc("Virtual Rumble Pad", 0, 0, log);
         SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(SDL_JoystickAttachVirtualEx(&desc));
         m_virtual.push_back(id);
         return id;

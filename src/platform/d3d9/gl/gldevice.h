@@ -213,6 +213,14 @@ private:
     bool ApplyVertexInput();
     // Whether vertices first..last (absolute, base vertex included) lie inside every stream they are read from.
     bool VertexRangeValid(int64_t first, int64_t last) const;
+    // Where an attribute reads its vertices from: the buffer, the stream's offset and stride, and the end of the
+    // bytes that may be read.
+    struct StreamSource
+    {
+        GLuint buffer = 0;
+        uint64_t offset = 0, stride = 0, end = 0;
+    };
+    bool SourceOf(const GLVertexAttribute& attribute, StreamSource* source) const;
     GLVertexDeclaration* CurrentDeclaration() const;
     void UpdateFixedFunctionVertexKey(FFVertexKey& key) const;
     void UpdateFixedFunctionPixelKey(FFPixelKey& key) const;

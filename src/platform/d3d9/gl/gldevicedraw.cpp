@@ -966,6 +966,22 @@ bool GLDevice::PrepareDraw()
     return true;
 }
 
+bool GLDevice::SourceOf(const GLVertexAttribute& attribute, StreamSource* source) const
+{
+    // Stream 0 reads from the user-pointer upload while a DrawPrimitiveUP call is under way.
+    if (attribute.stream == 0 && m_userStream.active)
+    {
+        *source = {m_userStream.buffer, m_userStream.offset, m_userStream.stride,
+                   uint64_t(m_userStream.offset) + m_userStream.length};
+        return true;
+    }
+    const Stream& stream = m_streams[attribute.stream];
+    if (!stream.buffer)
+        return false;
+    *source = {stream.buffer->Store().Buffer(), stream.offset, stream.stride, stream.buffer->Store().Length()};
+    return true;
+}
+
 bool GLDevice::ApplyVertexInput()
 {
     const GLVertexDeclaration* decl = CurrentDeclaration();
@@ -976,29 +992,15 @@ bool GLDevice::ApplyVertexInput()
     uint32_t enabled = 0, divisors = 0;
     for (const GLVertexAttribute& a : decl->Attributes())
     {
-        GLuint buffer;
-        UINT offset, stride;
-        if (a.stream == 0 && m_userStream.active)
-        {
-            buffer = m_userStream.buffer;
-            offset = m_userStream.offset;
-            stride = m_userStream.stride;
-        }
-        else
-        {
-            const Stream& stream = m_streams[a.stream];
-            if (!stream.buffer)
-                return false;
-            buffer = stream.buffer->Store().Buffer();
-            offset = stream.offset;
-            stride = stream.stride;
-        }
-        m_cache.BindArrayBuffer(buffer);
+        StreamSource source;
+        if (!SourceOf(a, &source))
+            return false;
+        m_cache.BindArrayBuffer(source.buffer);
         glVertexAttribPointer(a.location, a.components ? GLint(a.components) : GL_BGRA, a.type,
-                              a.normalized ? GL_TRUE : GL_FALSE, GLsizei(stride),
-                              reinterpret_cast<const void*>(uintptr_t(offset) + a.offset));
+                              a.normalized ? GL_TRUE : GL_FALSE, GLsizei(source.stride),
+                              reinterpret_cast<const void*>(uintptr_t(source.offset) + a.offset));
         // A zero stride repeats the first vertex for every vertex (GL would read it as tightly packed).
-        const bool repeat = stride == 0;
+        const bool repeat = source.stride == 0;
         if (repeat)
             divisors |= 1u << a.location;
         if (repeat != (((m_attributeDivisors >> a.location) & 1u) != 0))
@@ -1028,24 +1030,11 @@ bool GLDevice::VertexRangeValid(int64_t first, int64_t last) const
     const GLVertexDeclaration* decl = CurrentDeclaration();
     for (const GLVertexAttribute& a : decl->Attributes())
     {
-        uint64_t length, offset, stride;
-        if (a.stream == 0 && m_userStream.active)
-        {
-            length = uint64_t(m_userStream.offset) + m_userStream.length;
-            offset = m_userStream.offset;
-            stride = m_userStream.stride;
-        }
-        else
-        {
-            const Stream& stream = m_streams[a.stream];
-            if (!stream.buffer)
-                return false;
-            length = stream.buffer->Store().Length();
-            offset = stream.offset;
-            stride = stream.stride;
-        }
-        const uint64_t highest = stride ? uint64_t(last) : 0;
-        if (offset + highest * stride + a.offset + AttributeBytes(a) > length)
+        StreamSource source;
+        if (!SourceOf(a, &source))
+            return false;
+        const uint64_t highest = source.stride ? uint64_t(last) : 0;
+        if (source.offset + highest * source.stride + a.offset + AttributeBytes(a) > source.end)
             return false;
     }
     return true;

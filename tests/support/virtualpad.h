@@ -1,0 +1,54 @@
+#pragma once
+// SDL virtual game pads for the input tests: the description of a pad with every controller axis and button,
+// and a rumble callback that records what the device was last asked to do.
+#include <SDL.h>
+
+namespace vesktest
+{
+
+struct RumbleLog
+{
+    Uint16 low = 0;
+    Uint16 high = 0;
+    int calls = 0;
+};
+
+inline int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high)
+{
+    auto* log = static_cast<RumbleLog*>(userdata);
+    log->low = low;
+    log->high = high;
+    log->calls++;
+    return 0;
+}
+
+// The vendor and product of the Xbox 360 pad, which the input layer treats as an Xbox-type pad.
+constexpr Uint16 kXboxVendor = 0x045E;
+constexpr Uint16 kXbox360Product = 0x028E;
+
+// A game-controller pad; rumble is recorded into `log` when one is given.
+inline SDL_VirtualJoystickDesc GamePadDesc(const char* name, Uint16 vendor = 0, Uint16 product = 0,
+                                           RumbleLog* log = nullptr)
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.vendor_id = vendor;
+    desc.product_id = product;
+    desc.name = name;
+    if (log)
+    {
+        desc.userdata = log;
+        desc.Rumble = RecordRumble;
+    }
+    return desc;
+}
+
+inline SDL_VirtualJoystickDesc XboxPadDesc(RumbleLog* log = nullptr)
+{
+    return GamePadDesc("Virtual X360 Pad", kXboxVendor, kXbox360Product, log);
+}
+
+} // namespace vesktest
