@@ -111,19 +111,15 @@ public:
 
 constexpr uint32_t kObjectCount = 10;
 
-class AIMasterTest : public objtest::ObjectWorldTest
+class AIMasterTest : public objtest::AIWorldTest
 {
 protected:
     void SetUp() override
     {
-        ObjectWorldTest::SetUp();
-        SetPlatformClock(&m_clock);
-        g_pTestClock = &m_clock;
-        m_pApp->m_pGameTimer = new CWorldTimer;
-        m_pApp->m_pVirtualMachine = new CVirtualMachine;
-        m_pApp->m_pAIMaster = new CAIMaster;
-        SetNow(1, 1000);
-        m_pPreviousMaker = SetGameObjectMaker([](uint32_t type) -> CGameObject* {
+        AIWorldTest::SetUp();
+        g_pTestClock = &m_Clock;
+        SetTime(1, 1000);
+        SetGameObjectMaker([](uint32_t type) -> CGameObject* {
             if (type == kObjectTypeArea)
                 return new CArea();
             return type == kObjectTypePlaceable ? new AIObject() : nullptr;
@@ -134,24 +130,12 @@ protected:
 
     void TearDown() override
     {
-        Master()->Clear();
-        delete m_pApp->m_pCampaign;
-        m_pApp->m_pCampaign = nullptr;
-        delete m_pApp->m_pAIMaster;
-        m_pApp->m_pAIMaster = nullptr;
-        delete m_pApp->m_pVirtualMachine;
-        m_pApp->m_pVirtualMachine = nullptr;
-        delete m_pApp->m_pGameTimer;
-        m_pApp->m_pGameTimer = nullptr;
-        SetGameObjectMaker(m_pPreviousMaker);
+        AIWorldTest::TearDown();
         g_pTestClock = nullptr;
-        SetPlatformClock(nullptr);
-        ObjectWorldTest::TearDown();
     }
 
     CAIMaster* Master() { return m_pApp->m_pAIMaster; }
     CWorldTimer* Timer() { return m_pApp->m_pGameTimer; }
-    void SetNow(uint32_t day, uint32_t ms) { Timer()->SetCalendar(day, ms, false); }
     AIObject* Object(uint32_t index)
     {
         return static_cast<AIObject*>(Campaign()->GetSlotObject(kObjectTypePlaceable, index));
@@ -199,8 +183,6 @@ protected:
         return count;
     }
 
-    CManualClock m_clock;
-    GameObjectMaker m_pPreviousMaker = nullptr;
 };
 
 // ---- Order and delivery -------------------------------------------------------------------------------
@@ -215,11 +197,11 @@ TEST_F(AIMasterTest, EventsRunInDueOrderAndEqualDelaysInPostingOrder)
     PostScriptEvent(receiver, 0, 11, 5);
 
     // Due means strictly earlier than now: an event due exactly now waits.
-    SetNow(1, 1100);
+    SetTime(1, 1100);
     Frame();
     EXPECT_EQ(Params(Object(0)), (std::vector<int32_t>{5}));
 
-    SetNow(1, 1301);
+    SetTime(1, 1301);
     Frame();
     EXPECT_EQ(Params(Object(0)), (std::vector<int32_t>{5, 2, 4, 1, 3}));
     EXPECT_EQ(Master()->GetEventCount(), 0);
@@ -234,12 +216,12 @@ TEST_F(AIMasterTest, EventPostedWithDelayZeroFromAHandlerWaitsForTheNextFrame)
     };
     PostScriptEvent(object->GetObjectId(), 0, 11, 1);
 
-    SetNow(1, 1001);
+    SetTime(1, 1001);
     Frame();
     EXPECT_EQ(Params(object), (std::vector<int32_t>{1}));
     EXPECT_EQ(Master()->GetEventCount(), 1);
 
-    SetNow(1, 1002);
+    SetTime(1, 1002);
     Frame();
     EXPECT_EQ(Params(object), (std::vector<int32_t>{1, 2}));
 }
@@ -252,7 +234,7 @@ TEST_F(AIMasterTest, EventsForMissingOrOutOfWorldReceiversAreDropped)
     PostEmpty(kInvalidObjectId, AI_EVENT_DESTROY);
     PostScriptEvent(Id(0), 0, 11, 3);
 
-    SetNow(1, 1001);
+    SetTime(1, 1001);
     Frame();
     EXPECT_TRUE(Object(1)->m_aReceived.empty());
     EXPECT_EQ(Params(Object(0)), (std::vector<int32_t>{3}));
@@ -295,7 +277,7 @@ TEST_F(AIMasterTest, Type30EventsAreThrottledTo500MsAndSuppressed)
     for (const Step& step : steps)
     {
         PostScriptEvent(receiver, step.postDelayMs, SCRIPT_EVENT_TYPE_30, step.param);
-        SetNow(1, step.nowMs);
+        SetTime(1, step.nowMs);
         Frame();
         if (step.delivered)
             expected.push_back(step.param);
@@ -304,15 +286,15 @@ TEST_F(AIMasterTest, Type30EventsAreThrottledTo500MsAndSuppressed)
     }
 
     // Suppress(1000) from 3000: nothing of type 30 before 4000; other script events pass.
-    SetNow(1, 3000);
+    SetTime(1, 3000);
     Master()->SuppressType30Events(1000);
     PostScriptEvent(receiver, 0, SCRIPT_EVENT_TYPE_30, 6);
     PostScriptEvent(receiver, 0, 11, 7);
     PostScriptEvent(receiver, 500, SCRIPT_EVENT_TYPE_30, 8);
-    SetNow(1, 3999);
+    SetTime(1, 3999);
     Frame();
     PostScriptEvent(receiver, 0, SCRIPT_EVENT_TYPE_30, 9);
-    SetNow(1, 4000);
+    SetTime(1, 4000);
     Frame();
     expected.push_back(7);
     expected.push_back(9);
@@ -571,7 +553,7 @@ TEST_F(AIMasterTest, LoadedEventsJoinTheQueueInTimeOrder)
         EXPECT_EQ(Master()->GetEventAt(i)->m_nTime, expected[i]);
 
     // The early loaded events are not held back by a later one.
-    SetNow(1, 2000);
+    SetTime(1, 2000);
     Frame();
     EXPECT_EQ(Master()->GetEventCount(), 2);
 }

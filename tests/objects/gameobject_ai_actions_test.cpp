@@ -29,23 +29,6 @@ namespace
 {
 constexpr uint32_t kMsPerSecond = 1000;
 
-CGameObject* MakeObject(uint32_t type)
-{
-    switch (type)
-    {
-    case kObjectTypeArea:
-        return new CArea();
-    case kObjectTypeCreature:
-        return new CCreature();
-    case kObjectTypePlayerCreature:
-        return new CPlayerCreature();
-    case kObjectTypePlaceable:
-        return new CArtPlaceable();
-    default:
-        return nullptr;
-    }
-}
-
 // One posted AI event, as the tests read it back: event id, caller, receiver and script event type (-1
 // for other payloads).
 struct Posted
@@ -67,7 +50,7 @@ protected:
         m_pSoundBefore = g_pSound;
         g_pSound = &m_Sound;
         SetTime(0, 10 * kMsPerSecond);
-        SetGameObjectMaker(&MakeObject);
+        SetGameObjectMaker(&objtest::MakeWorldObject);
         ASSERT_NE(MakeActiveArea(), nullptr);
         ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 2, 0));
         ASSERT_TRUE(Campaign()->GetList(kObjectTypePlaceable)->Allocate(0, kObjectTypePlaceable, 2, 0));

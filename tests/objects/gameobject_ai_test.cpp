@@ -52,22 +52,6 @@ public:
     CGameObject_AI m_AI;
 };
 
-// Object types the test registry can build.
-CGameObject* MakeObject(uint32_t type)
-{
-    switch (type)
-    {
-    case kObjectTypeArea:
-        return new CArea();
-    case kObjectTypeCreature:
-        return new CCreature();
-    case kObjectTypePlayerCreature:
-        return new CPlayerCreature();
-    default:
-        return nullptr;
-    }
-}
-
 class AIPartTest : public objtest::AIWorldTest
 {
 protected:
@@ -75,7 +59,7 @@ protected:
     {
         objtest::AIWorldTest::SetUp();
         SetTime(0, 10 * kMsPerSecond);
-        SetGameObjectMaker(&MakeObject);
+        SetGameObjectMaker(&objtest::MakeWorldObject);
     }
     CAIMaster* Master() { return m_pApp->m_pAIMaster; }
 

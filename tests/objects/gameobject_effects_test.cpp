@@ -114,31 +114,17 @@ public:
 constexpr uint32_t kStartDay = 1;
 constexpr uint32_t kStartMs = 1000;
 
-class EffectsTest : public objtest::ObjectWorldTest
+class EffectsTest : public objtest::AIWorldTest
 {
 protected:
     void SetUp() override
     {
-        ObjectWorldTest::SetUp();
+        AIWorldTest::SetUp();
         m_pApp->m_pFocusTimer = new CWorldTimer;
-        m_pApp->m_pGameTimer = new CWorldTimer;
         At(0);
-        m_pApp->m_pAIMaster = new CAIMaster;
         m_pHandler = new ScriptedHandler;
         delete m_pApp->m_pAIMaster->ReplaceEffectListHandler(m_pHandler);
-        m_pPreviousMaker = SetGameObjectMaker([](uint32_t type) -> CGameObject* {
-            switch (type)
-            {
-            case kObjectTypeArea:
-                return new CArea();
-            case kObjectTypeCreature:
-                return new CCreature();
-            case kObjectTypePlayerCreature:
-                return new CPlayerCreature();
-            default:
-                return nullptr;
-            }
-        });
+        SetGameObjectMaker(&objtest::MakeWorldObject);
         MakeActiveArea();
         ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 4, 0));
         ASSERT_TRUE(Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
@@ -148,20 +134,9 @@ protected:
 
     void TearDown() override
     {
-        // Objects leave play (and strip their effects) while the master still exists.
-        delete m_pApp->m_pCampaign;
-        m_pApp->m_pCampaign = nullptr;
-        m_pApp->m_pAIMaster->Clear();
-        delete m_pApp->m_pAIMaster;
-        m_pApp->m_pAIMaster = nullptr;
-        delete m_pApp->m_pFocusTimer;
-        m_pApp->m_pFocusTimer = nullptr;
-        delete m_pApp->m_pGameTimer;
-        m_pApp->m_pGameTimer = nullptr;
-        SetGameObjectMaker(m_pPreviousMaker);
+        AIWorldTest::TearDown();
         g_bForcedEffectApplication = 0;
         CCrustEffect::ClearAll();
-        ObjectWorldTest::TearDown();
     }
 
     // Both world clocks read `ms` milliseconds after the start.
@@ -208,7 +183,6 @@ protected:
     }
 
     ScriptedHandler* m_pHandler = nullptr;
-    GameObjectMaker m_pPreviousMaker = nullptr;
 };
 
 // ---- Whether an effect takes hold ---------------------------------------------------------------------

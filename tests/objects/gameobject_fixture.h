@@ -9,6 +9,8 @@
 #include "app/objectfactory.h"
 #include "app/worldtimer.h"
 #include "creatures/animationsystem.h"
+#include "creatures/creature.h"
+#include "creatures/playercreature.h"
 #include "gui/guimanager.h"
 #include "base/2damanager.h"
 #include "base/resgff.h"
@@ -21,6 +23,7 @@
 #include "platform/win32/system.h"
 #include "script/virtualmachine.h"
 #include "world/area.h"
+#include "world/artplaceable.h"
 #include "world/room.h"
 
 #include "support/gffbuilder.h"
@@ -194,6 +197,24 @@ protected:
     GameObjectMaker m_pPreviousMaker = nullptr;
 };
 
+// The game's own classes for the object types the behaviour tests fill their pools with.
+inline CGameObject* MakeWorldObject(uint32_t type)
+{
+    switch (type)
+    {
+    case kObjectTypeArea:
+        return new CArea();
+    case kObjectTypeCreature:
+        return new CCreature();
+    case kObjectTypePlayerCreature:
+        return new CPlayerCreature();
+    case kObjectTypePlaceable:
+        return new CArtPlaceable();
+    default:
+        return nullptr;
+    }
+}
+
 // The object world with the services objects reach while they act: a game clock (calendar set by the
 // test), the AI event master and the script machine, over a platform clock that stands still so that no
 // time budget ends a run behind a test's back. A test installs its object classes with SetGameObjectMaker
@@ -223,6 +244,8 @@ protected:
         delete m_pApp->m_pGameTimer;
         m_pApp->m_pGameTimer = nullptr;
         // Services a test added to the application object go with it.
+        delete m_pApp->m_pFocusTimer;
+        m_pApp->m_pFocusTimer = nullptr;
         delete m_pApp->m_pAnimationSystem;
         m_pApp->m_pAnimationSystem = nullptr;
         delete m_pApp->m_pGuiManager;
