@@ -11,6 +11,8 @@
 #include "platform/d3d9/gl/glcontext.h"
 #include "render/dx9state.h"
 
+#include "support/presentparams.h"
+
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -93,15 +95,7 @@ struct DeviceScene
         d3d = CreateGLDirect3D();
         if (!d3d)
             return;
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kWidth;
-        pp.BackBufferHeight = kHeight;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-        pp.BackBufferCount = 1;
-        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        D3DPRESENT_PARAMETERS pp = vesktest::WindowedPresentParameters(kWidth, kHeight);
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK)
             return;

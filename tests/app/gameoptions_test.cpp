@@ -1,16 +1,13 @@
 // CGameOptions: defaults and gore by talk-table language, the minigame records, the damage multipliers
 // from "diffmodify" (and their defaults without it), and the nesting of pause tokens.
 #include "app/gameoptions.h"
-#include "base/qoraliaslist.h"
-#include "base/qorbase.h"
-#include "base/qorresman.h"
-#include "base/qortlktable.h"
 #include "base/settingsserializer.h"
 #include "platform/win32/system.h"
 
+#include "appobject_fixture.h"
+#include "base/tlk_fixture.h"
 #include "support/testenv.h"
 #include "support/tlkbuilder.h"
-#include "appobject_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,35 +15,21 @@
 
 namespace
 {
-using vesktest::ScopedTempDir;
 
-// A scratch folder holding the settings file, a base services object with a talk table of a chosen
-// language, and a resource manager over an "override" folder for tables.
-class GameOptionsTest : public ::testing::Test
+// The talk-table world (a talk table of a chosen language, a resource manager over an "override" folder for
+// tables) with the settings file in its scratch folder.
+class GameOptionsTest : public tlktest::TalkTableWorldTest<>
 {
 protected:
     void SetUp() override
     {
         SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
         SettingsSerializer::Init("VeskRealm");
-        SetPhysicalMemoryOverride(256ull << 20);
-        m_pBase = new CQorBase(&m_table);
-        g_pQorBase = m_pBase;
-        m_pBase->GetAliasList()->AddAlias("LOCALIZEDROOT", "English");
-        m_pBase->GetAliasList()->AddAlias("OVERRIDE4", "override");
-        vesktest::MakeDirs(m_dir.Join("English"));
-        vesktest::MakeDirs(m_dir.Join("override"));
-        m_pResMan = new CQorResMan;
-        g_pResMan = m_pResMan;
+        TalkTableWorldTest::SetUp();
     }
     void TearDown() override
     {
-        m_table.Close();
-        delete m_pResMan;
-        g_pResMan = nullptr;
-        g_pQorBase = nullptr;
-        delete m_pBase;
-        SetPhysicalMemoryOverride(0);
+        TalkTableWorldTest::TearDown();
         SetModuleFileNameOverride("");
     }
 
@@ -58,10 +41,6 @@ protected:
         ASSERT_TRUE(m_table.Load("LOCALIZEDROOT:dialog"));
     }
 
-    ScopedTempDir m_dir;
-    CQorTlkTable m_table;
-    CQorBase* m_pBase = nullptr;
-    CQorResMan* m_pResMan = nullptr;
 };
 
 TEST_F(GameOptionsTest, GoreIsOfferedOnlyWithATalkTableOfLanguageZero)

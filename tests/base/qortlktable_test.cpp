@@ -1,12 +1,9 @@
 // CQorTlkTable: loading the two gender files, fetching with fallback and the last-fetch cache, refusing
 // corrupt and truncated files, the "StringTokens" records, custom tokens and token expansion.
-#include "base/qoraliaslist.h"
-#include "base/qorbase.h"
-#include "base/qorresman.h"
 #include "base/qortlktable.h"
-#include "platform/win32/system.h"
 #include "support/testenv.h"
 #include "support/tlkbuilder.h"
+#include "tlk_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,31 +57,9 @@ const char* const kTokens2da = "2DA V2.0\n"
 
 // A scratch install folder: "LOCALIZEDROOT:" is its "English" folder, "OVERRIDE:" its "override" folder
 // (registered with a resource manager once a test has written the tokens table there).
-class TlkTableTest : public ::testing::Test
+class TlkTableTest : public tlktest::TalkTableWorldTest<RecordingTlkTable>
 {
 protected:
-    void SetUp() override
-    {
-        SetPhysicalMemoryOverride(256ull << 20);
-        m_pBase = new CQorBase(&m_table);
-        g_pQorBase = m_pBase;
-        m_pBase->GetAliasList()->AddAlias("LOCALIZEDROOT", "English");
-        m_pBase->GetAliasList()->AddAlias("OVERRIDE4", "override");
-        vesktest::MakeDirs(m_dir.Join("English"));
-        vesktest::MakeDirs(m_dir.Join("override"));
-        m_pResMan = new CQorResMan;
-        g_pResMan = m_pResMan;
-    }
-    void TearDown() override
-    {
-        m_table.Close();
-        delete m_pResMan;
-        g_pResMan = nullptr;
-        g_pQorBase = nullptr;
-        delete m_pBase;
-        SetPhysicalMemoryOverride(0);
-    }
-
     void UseTokens(const char* text = kTokens2da)
     {
         vesktest::WriteFile(m_dir.Join("override/stringtokens.2da"), std::string(text));
@@ -123,11 +98,7 @@ protected:
         return s.CStr();
     }
 
-    vesktest::ScopedTempDir m_dir;
     vesktest::BoxCapture m_boxes;
-    RecordingTlkTable m_table;
-    CQorBase* m_pBase = nullptr;
-    CQorResMan* m_pResMan = nullptr;
 };
 
 const std::vector<TlkEntry> kMale = {{10, "zero"}, {42, "he went"}, {12, ""}, {13, "three"}};
