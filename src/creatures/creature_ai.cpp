@@ -12,18 +12,14 @@
 
 #include <cmath>
 
+using GameObjectServices::FindObject;
+
 namespace
 {
 // The point in parameters 0 to 2 (three floats).
 Vector PointOf(const CAIAction* pAction)
 {
     return {pAction->GetFloatParameter(0), pAction->GetFloatParameter(1), pAction->GetFloatParameter(2)};
-}
-
-CGameObject* FindObject(uint32_t objectId)
-{
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
 }
 } // namespace
 

@@ -11,14 +11,10 @@
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
 
+using GameObjectServices::FindObject;
+
 namespace
 {
-CGameObject* FindObject(uint32_t objectId)
-{
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
-}
-
 // The player's creature is moved by its input, except while a cutscene runs.
 bool IgnoresQueuedMoves(CCreature* pCreature)
 {

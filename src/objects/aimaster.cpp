@@ -20,28 +20,16 @@
 
 #include <algorithm>
 
+using GameObjectServices::FindObject;
+using GameObjectServices::GetGameTimer;
+using GameObjectServices::GetVirtualMachine;
+
 namespace
 {
-const CWorldTimer* GameTimer()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pGameTimer : nullptr;
-}
-
-CVirtualMachine* VirtualMachine()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pVirtualMachine : nullptr;
-}
-
 uint64_t Microseconds()
 {
     return g_pQorBase != nullptr && g_pQorBase->GetTimer() != nullptr ? g_pQorBase->GetTimer()->GetMicroseconds()
                                                                        : 0;
-}
-
-CGameObject* FindObject(uint32_t objectId)
-{
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
 }
 
 CAIEventNode* NodeAt(const CQorLinkedList& list, QorListPosition position)
@@ -96,7 +84,7 @@ int CAIEventNode::Save(CResGFF* pGFF, CResStruct* pStruct) const
         return 1;
     if (situation)
     {
-        if (CVirtualMachine* pMachine = VirtualMachine())
+        if (CVirtualMachine* pMachine = GetVirtualMachine())
             pMachine->SaveScriptSituation(static_cast<const CScriptSituation*>(m_Payload.m_pData), pGFF, &data);
     }
     else if (scriptEvent)
@@ -130,7 +118,7 @@ int CAIEventNode::Load(CResGFF* pGFF, CResStruct* pStruct)
     switch (m_nEventId)
     {
     case AI_EVENT_RUN_SCRIPT:
-        if (CVirtualMachine* pMachine = VirtualMachine())
+        if (CVirtualMachine* pMachine = GetVirtualMachine())
         {
             CScriptSituation* pSituation = nullptr;
             pMachine->LoadScriptSituation(&pSituation, hasData ? pGFF : nullptr, &data);
@@ -196,7 +184,7 @@ CAIMaster::~CAIMaster()
 int32_t CAIMaster::AddEvent(uint32_t delayDays, uint32_t delayMs, const uint32_t& callerId, const uint32_t& objectId,
                             uint32_t eventId, CAIVariantData payload)
 {
-    const CWorldTimer* pTimer = GameTimer();
+    const CWorldTimer* pTimer = GetGameTimer();
     uint32_t day = 0;
     uint32_t time = 0;
     uint32_t dueDay = 0;
@@ -222,7 +210,7 @@ int32_t CAIMaster::InsertEventNode(uint32_t day, uint32_t time, uint32_t callerI
     pNode->m_nEventId = eventId;
     pNode->m_Payload = payload;
 
-    const CWorldTimer* pTimer = GameTimer();
+    const CWorldTimer* pTimer = GetGameTimer();
     for (QorListPosition position = m_EventQueue.GetHeadPosition(); position != nullptr; position = position->next)
     {
         const CAIEventNode* pQueued = NodeAt(m_EventQueue, position);
@@ -264,7 +252,7 @@ const CAIEventNode* CAIMaster::GetEventAt(int32_t index) const
 
 bool CAIMaster::IsHeadDue(uint32_t nowDay, uint32_t nowTime) const
 {
-    const CWorldTimer* pTimer = GameTimer();
+    const CWorldTimer* pTimer = GetGameTimer();
     QorListPosition head = m_EventQueue.GetHeadPosition();
     if (head == nullptr || pTimer == nullptr)
         return false;
@@ -295,7 +283,7 @@ void CAIMaster::DeliverHead(uint32_t nowDay, uint32_t nowTime)
     const CScriptEvent* pScriptEvent = payload.PeekScriptEvent();
     if (eventId == AI_EVENT_SCRIPT_EVENT && pScriptEvent != nullptr && pScriptEvent->m_nType == SCRIPT_EVENT_TYPE_30)
     {
-        const CWorldTimer* pTimer = GameTimer();
+        const CWorldTimer* pTimer = GetGameTimer();
         if (pTimer->CompareWorldTimes(nowDay, nowTime, m_nType30Day, m_nType30Time) == -1)
         {
             // Dropped, not deferred: only the first of a burst reaches the receiver.
@@ -312,7 +300,7 @@ void CAIMaster::DeliverHead(uint32_t nowDay, uint32_t nowTime)
 
 void CAIMaster::Update()
 {
-    const CWorldTimer* pTimer = GameTimer();
+    const CWorldTimer* pTimer = GetGameTimer();
     if (pTimer == nullptr)
         return;
     uint32_t nowDay = 0;
@@ -420,7 +408,7 @@ void CAIMaster::RemoveDelayedScripts(uint32_t objectId)
 
 void CAIMaster::SuppressType30Events(uint32_t delayMs)
 {
-    const CWorldTimer* pTimer = GameTimer();
+    const CWorldTimer* pTimer = GetGameTimer();
     if (pTimer == nullptr)
         return;
     uint32_t day = 0;
@@ -486,7 +474,7 @@ int32_t CAIMaster::LoadEventQueue(CResGFF* pGFF, CResStruct* pStruct)
     CResList list;
     if (pGFF->GetListField(&list, pStruct, "EventQueue") == 0)
         return 1;
-    const CWorldTimer* pTimer = GameTimer();
+    const CWorldTimer* pTimer = GetGameTimer();
     const int32_t count = pGFF->GetListCount(&list);
     for (int32_t i = 0; i < count; i++)
     {

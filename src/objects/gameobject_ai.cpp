@@ -21,6 +21,13 @@
 #include <cmath>
 #include <cstring>
 
+using GameObjectServices::FindObject;
+using GameObjectServices::GameTimeNow;
+using GameObjectServices::GetAIMaster;
+using GameObjectServices::GetGameTimer;
+using GameObjectServices::GetPlayerCreature;
+using GameObjectServices::GetVirtualMachine;
+
 namespace
 {
 // Script event types the part posts to its owner.
@@ -37,42 +44,12 @@ constexpr int32_t kDriveOff = 0;
 constexpr int32_t kDriveRunning = 1;
 constexpr int32_t kDriveRemoved = 2;
 
-CWorldTimer* GameTimer()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pGameTimer : nullptr;
-}
-
-CAIWorldTime GameTimeNow()
-{
-    CAIWorldTime now;
-    if (CWorldTimer* pTimer = GameTimer())
-        pTimer->GetWorldTime(now.m_nDay, now.m_nTime);
-    return now;
-}
-
 uint64_t Microseconds()
 {
     if (g_pQorBase != nullptr && g_pQorBase->GetTimer() != nullptr)
         return g_pQorBase->GetTimer()->GetMicroseconds();
     static const CQorTimer fallback;
     return fallback.GetMicroseconds();
-}
-
-CAIMaster* AIMaster()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pAIMaster : nullptr;
-}
-
-CGameObject* FindObject(uint32_t objectId)
-{
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
-}
-
-CPlayerCreature* PlayerCreature()
-{
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
 }
 
 bool IsCreatureType(uint32_t type)
@@ -462,7 +439,7 @@ void CGameObject_AI::RunActions(uint32_t nowDay, uint32_t nowTime, uint64_t star
         const int32_t result = DispatchAction(pAction, ownerType);
         m_pRunningAction = nullptr;
         const int32_t actionId = pAction->m_nActionId;
-        if (CAIMaster* pMaster = AIMaster())
+        if (CAIMaster* pMaster = GetAIMaster())
             pMaster->m_nLastActionId = actionId;
 
         if (result == AI_ACTION_IN_PROGRESS)
@@ -638,7 +615,7 @@ void CGameObject_AI::PostScriptEventToOwner(uint16_t type)
 {
     CScriptEvent* pEvent = new CScriptEvent();
     pEvent->m_nType = type;
-    CAIMaster* pMaster = AIMaster();
+    CAIMaster* pMaster = GetAIMaster();
     if (pMaster == nullptr || m_pOwner == nullptr)
     {
         delete pEvent;
@@ -659,7 +636,7 @@ void CGameObject_AI::Update()
     const uint64_t startUs = Microseconds();
     uint32_t elapsedDays = 0;
     uint32_t elapsedMs = 0;
-    if (CWorldTimer* pTimer = GameTimer())
+    if (CWorldTimer* pTimer = GetGameTimer())
         pTimer->SubtractWorldTimes(now.m_nDay, now.m_nTime, m_LastHeartbeatTime.m_nDay, m_LastHeartbeatTime.m_nTime,
                                    elapsedDays, elapsedMs);
     m_nScaledTimeSinceHeartbeat =
@@ -672,7 +649,7 @@ void CGameObject_AI::Update()
     if (pCreature != nullptr && pCreature->AsPlayerCreature() == nullptr && !m_pOwner->IsDead())
     {
         // Without a player there is nobody to perceive (the check would otherwise reach through null).
-        if (CPlayerCreature* pPlayer = PlayerCreature())
+        if (CPlayerCreature* pPlayer = GetPlayerCreature())
         {
             CArea* pArea = m_pOwner->GetArea();
             if (pArea != nullptr && pArea == pPlayer->GetArea())
@@ -699,13 +676,13 @@ void CGameObject_AI::Update()
         if (!m_pOwner->IsDead())
         {
             const CResRef* pScript = m_pOwner->GetScript(0);
-            CVirtualMachine* pMachine = g_pAppBase != nullptr ? g_pAppBase->m_pVirtualMachine : nullptr;
+            CVirtualMachine* pMachine = GetVirtualMachine();
             if (pScript != nullptr && pScript->IsValid() && pMachine != nullptr)
                 pMachine->RunScript(pScript->CStr(), m_pOwner->GetObjectId(), 1);
         }
         // Whole periods only, so the remainder carries into the next heartbeat.
         const uint32_t advanceMs = (elapsedMs / kHeartbeatMs) * kHeartbeatMs;
-        if (CWorldTimer* pTimer = GameTimer())
+        if (CWorldTimer* pTimer = GetGameTimer())
         {
             CAIWorldTime next;
             if (pTimer->AddWorldTimes(m_LastHeartbeatTime.m_nDay, m_LastHeartbeatTime.m_nTime, 0, advanceMs,
@@ -719,7 +696,7 @@ void CGameObject_AI::Update()
 
 void CGameObject_AI::Activate()
 {
-    if (CAIMaster* pMaster = AIMaster())
+    if (CAIMaster* pMaster = GetAIMaster())
         pMaster->SetAILevel(m_pOwner, m_nAILevel);
     PostScriptEventToOwner(kScriptEventActivated);
 }
@@ -728,7 +705,7 @@ void CGameObject_AI::Deactivate()
 {
     CloseFloatingText();
     EndConversation();
-    if (CAIMaster* pMaster = AIMaster())
+    if (CAIMaster* pMaster = GetAIMaster())
         pMaster->RemoveFromLevelList(m_pOwner);
 }
 

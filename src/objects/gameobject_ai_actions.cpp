@@ -27,6 +27,13 @@
 
 #include <cmath>
 
+using GameObjectServices::FindObject;
+using GameObjectServices::GameTimeNow;
+using GameObjectServices::GetAIMaster;
+using GameObjectServices::GetGameTimer;
+using GameObjectServices::GetVirtualMachine;
+using GameObjectServices::PostScriptEvent;
+
 namespace
 {
 // Script events the handlers post to their targets.
@@ -47,29 +54,10 @@ constexpr int32_t kOpenWaitArm = 0x7FFFFFFF;
 // The item action's walk is "far" beyond this distance.
 constexpr float kFarWalkDistance = 5.0f;
 
-CGameObject* FindObject(uint32_t objectId)
-{
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
-}
-
-CWorldTimer* GameTimer()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pGameTimer : nullptr;
-}
-
-CAIWorldTime GameTimeNow()
-{
-    CAIWorldTime now;
-    if (CWorldTimer* pTimer = GameTimer())
-        pTimer->GetWorldTime(now.m_nDay, now.m_nTime);
-    return now;
-}
-
 // Milliseconds from `since` to now on the game clock; 0 when `since` lies ahead.
 uint64_t ElapsedMs(const CAIWorldTime& since)
 {
-    CWorldTimer* pTimer = GameTimer();
+    CWorldTimer* pTimer = GetGameTimer();
     if (pTimer == nullptr)
         return 0;
     const CAIWorldTime now = GameTimeNow();
@@ -77,24 +65,6 @@ uint64_t ElapsedMs(const CAIWorldTime& since)
     uint32_t ms = 0;
     pTimer->SubtractWorldTimes(now.m_nDay, now.m_nTime, since.m_nDay, since.m_nTime, days, ms);
     return static_cast<uint64_t>(days) * pTimer->m_nMsPerDay + ms;
-}
-
-CAIMaster* AIMaster()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pAIMaster : nullptr;
-}
-
-// Posts a script event of `type` to the target, from the caller, due at once.
-void PostScriptEvent(uint32_t targetId, uint32_t callerId, uint16_t type)
-{
-    CAIMaster* pMaster = AIMaster();
-    if (pMaster == nullptr)
-        return;
-    CScriptEvent* pEvent = new CScriptEvent();
-    pEvent->m_nType = type;
-    CAIVariantData payload;
-    payload.SetScriptEvent(pEvent);
-    pMaster->AddEvent(0, 0, callerId, targetId, AI_EVENT_SCRIPT_EVENT, payload);
 }
 
 // Whether a queued walk is ignored: the player's creature walks by its input outside cutscenes.
@@ -278,7 +248,7 @@ int32_t CGameObject_AI::ActionOpenObject(CAIAction* pAction)
         }
     }
 
-    if (CAIMaster* pMaster = AIMaster())
+    if (CAIMaster* pMaster = GetAIMaster())
         pMaster->AddEvent(0, 0, m_pOwner->GetObjectId(), targetId, AI_EVENT_OPEN_OBJECT, CAIVariantData());
     const float wait = kOpenWaitSeconds;
     const int32_t arm = kOpenWaitArm;
@@ -612,7 +582,7 @@ int32_t CGameObject_AI::ActionDoCommand(CAIAction* pAction)
         return AI_ACTION_FAILED;
     // The machine takes the situation over; the action must not free it again.
     CScriptSituation* pSituation = pAction->TakeSituationParameter(0);
-    CVirtualMachine* pMachine = g_pAppBase != nullptr ? g_pAppBase->m_pVirtualMachine : nullptr;
+    CVirtualMachine* pMachine = GetVirtualMachine();
     if (pMachine != nullptr)
         pMachine->RunScriptSituation(pSituation, m_pOwner->GetObjectId(), 1);
     else

@@ -33,6 +33,12 @@
 #include <algorithm>
 #include <cfloat>
 
+using GameObjectServices::FindObject;
+using GameObjectServices::GetAIMaster;
+using GameObjectServices::GetGameTimer;
+using GameObjectServices::GetGuiManager;
+using GameObjectServices::GetPlayerCreature;
+
 namespace
 {
 constexpr uint16_t kDialogResType = 2029;
@@ -56,28 +62,6 @@ constexpr int32_t kMinimumLineSeconds = 3;
 constexpr CAIWorldTime kDeadlineVoice = {0xFFFFFFFFu, 0xFFFFFFFFu};
 constexpr CAIWorldTime kDeadlineImmediate = {0xFFFFFFFEu, 0xFFFFFFFEu};
 
-CGameObject* FindObject(uint32_t objectId)
-{
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
-}
-
-CWorldTimer* GameTimer()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pGameTimer : nullptr;
-}
-
-CGuiManager* GuiManager()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pGuiManager : nullptr;
-}
-
-CPlayerCreature* PlayerCreature()
-{
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
-}
-
 bool IsPlayerCreature(CGameObject* pObject)
 {
     return pObject != nullptr && pObject->AsPlayerCreature() != nullptr;
@@ -88,7 +72,7 @@ bool IsBeforeDeadline(const CAIWorldTime& deadline)
 {
     if (deadline == kDeadlineVoice || deadline == kDeadlineImmediate)
         return true;
-    CWorldTimer* pTimer = GameTimer();
+    CWorldTimer* pTimer = GetGameTimer();
     if (pTimer == nullptr)
         return false;
     CAIWorldTime now;
@@ -104,7 +88,7 @@ CAIWorldTime DeadlineFromSeconds(float seconds, uint32_t extraMs)
     if (seconds == -FLT_MAX)
         return kDeadlineImmediate;
     CAIWorldTime deadline;
-    CWorldTimer* pTimer = GameTimer();
+    CWorldTimer* pTimer = GetGameTimer();
     if (pTimer == nullptr)
         return deadline;
     CAIWorldTime now;
@@ -209,7 +193,7 @@ int CGameObject_AI::StartConversation(uint32_t otherId, const CResRef& dialog, i
     if (result == 0 && greet != 0)
         PlayGreeting(m_pOwner);
 
-    if (CPlayerCreature* pPlayer = PlayerCreature())
+    if (CPlayerCreature* pPlayer = GetPlayerCreature())
         pPlayer->SetStatus(kPlayerStatusScreenTint, 0, -1, 2.0f);
     return result;
 }
@@ -403,7 +387,7 @@ bool CGameObject_AI::IsImmediateConversationFree()
 
 void CGameObject_AI::CloseFloatingText()
 {
-    CGuiManager* pGui = GuiManager();
+    CGuiManager* pGui = GetGuiManager();
     if (pGui == nullptr || m_pOwner == nullptr)
         return;
     CPanelFloatingText* pPanel = pGui->GetPanelAs<CPanelFloatingText>(kPanelFloatingText);
@@ -431,7 +415,7 @@ void CGameObject_AI::SpeakOneLiner(const CQorLocString& line, uint32_t listenerI
     const uint8_t gender = static_cast<uint8_t>(listenerGender == 1 ? 1 : 0);
     const bool hasText = line.m_nStrRef != -1 || !line.m_sText.IsEmpty();
     CCampaign* pCampaign = GameObjectServices::GetCampaign();
-    CGuiManager* pGui = GuiManager();
+    CGuiManager* pGui = GetGuiManager();
 
     if (hasText && show != 0)
     {
@@ -658,8 +642,8 @@ int32_t CGameObject_AI::ActionStartConversation(CAIAction* pAction)
     CAIVariantData payload;
     payload.SetScriptEvent(pEvent);
 
-    CAIMaster* pMaster = g_pAppBase != nullptr ? g_pAppBase->m_pAIMaster : nullptr;
-    CWorldTimer* pTimer = GameTimer();
+    CAIMaster* pMaster = GetAIMaster();
+    CWorldTimer* pTimer = GetGameTimer();
     if (pMaster == nullptr || pTimer == nullptr)
     {
         payload.Free();
@@ -674,7 +658,7 @@ int32_t CGameObject_AI::ActionStartConversation(CAIAction* pAction)
 
 int32_t CGameObject_AI::ActionSpeakOneLiner(CAIAction* pAction)
 {
-    CPlayerCreature* pPlayer = PlayerCreature();
+    CPlayerCreature* pPlayer = GetPlayerCreature();
     if (pPlayer != nullptr && pAction != nullptr)
     {
         CQorLocString line;

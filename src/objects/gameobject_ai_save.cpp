@@ -8,16 +8,15 @@
 #include "app/worldtimer.h"
 #include "base/resgff.h"
 #include "objects/gameobject.h"
+#include "objects/gameobjectservices.h"
 #include "script/scriptsituation.h"
 #include "script/virtualmachine.h"
 
+using GameObjectServices::GetGameTimer;
+using GameObjectServices::GetVirtualMachine;
+
 namespace
 {
-CVirtualMachine* VirtualMachine()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pVirtualMachine : nullptr;
-}
-
 // Milliseconds added to the last heartbeat time of a loaded object, so that objects loaded together do not
 // all run their heartbeats in the same frame: a share of the 6000 ms period per low bit of the id's slot
 // index, and a little more per index.
@@ -69,7 +68,7 @@ int SaveParameter(CResGFF* pGFF, const CResList* pList, const CAIAction* pAction
         CResStruct situation;
         if (pGFF->AddStructField(&situation, &element, "ParameterValue", 0) == 0)
             return 0;
-        if (CVirtualMachine* pMachine = VirtualMachine())
+        if (CVirtualMachine* pMachine = GetVirtualMachine())
             pMachine->SaveScriptSituation(value.m_pSituation, pGFF, &situation);
         return 1;
     }
@@ -97,7 +96,7 @@ void LoadParameter(CResGFF* pGFF, CResStruct* pElement, LoadedParameter& paramet
         parameter.m_sString = pGFF->ReadFieldString(pElement, "ParameterValue", &found, CQorString());
         break;
     case AI_PARAM_SITUATION:
-        if (CVirtualMachine* pMachine = VirtualMachine())
+        if (CVirtualMachine* pMachine = GetVirtualMachine())
         {
             CResStruct situation;
             const bool hasData = pGFF->GetStructField(&situation, pElement, "ParameterValue") != 0;
@@ -172,7 +171,7 @@ int CGameObject_AI::Load(CResGFF* pGFF, CResStruct* pStruct)
 {
     const uint32_t objectId = m_pOwner != nullptr ? m_pOwner->GetObjectId() : kInvalidObjectId;
     const uint32_t stagger = HeartbeatStagger(objectId);
-    CWorldTimer* pTimer = g_pAppBase != nullptr ? g_pAppBase->m_pGameTimer : nullptr;
+    CWorldTimer* pTimer = GetGameTimer();
     CAIWorldTime staggered = m_LastHeartbeatTime;
     if (pTimer == nullptr || pTimer->AddWorldTimes(m_LastHeartbeatTime.m_nDay, m_LastHeartbeatTime.m_nTime, 0, stagger,
                                                    staggered.m_nDay, staggered.m_nTime) != 0)

@@ -16,6 +16,8 @@
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
 
+using GameObjectServices::GetAIMaster;
+
 int32_t g_bForcedEffectApplication = 0;
 
 namespace
@@ -83,28 +85,23 @@ bool NowIsLaterThan(const CGameEffect* pEffect, uint32_t day, uint32_t ms)
     return pTimer->CompareWorldTimes(nowDay, nowMs, day, ms) == 1;
 }
 
-CAIMaster* Master()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pAIMaster : nullptr;
-}
-
 // The handler's answers. Without a master (no running application) effects behave as the default
 // handler makes them: kept when applied, free to leave, never ended by a pulse.
 int32_t ForwardApply(CGameObject* pOwner, CGameEffect* pEffect, int32_t loading)
 {
-    CAIMaster* pMaster = Master();
+    CAIMaster* pMaster = GetAIMaster();
     return pMaster != nullptr ? pMaster->ApplyEffect(pOwner, pEffect, loading) : 0;
 }
 
 int32_t ForwardRemove(CGameObject* pOwner, CGameEffect* pEffect)
 {
-    CAIMaster* pMaster = Master();
+    CAIMaster* pMaster = GetAIMaster();
     return pMaster != nullptr ? pMaster->RemoveEffect(pOwner, pEffect) : 1;
 }
 
 int32_t ForwardPulse(CGameObject* pOwner, CGameEffect* pEffect)
 {
-    CAIMaster* pMaster = Master();
+    CAIMaster* pMaster = GetAIMaster();
     return pMaster != nullptr ? pMaster->PulseEffect(pOwner, pEffect) : 0;
 }
 

@@ -3,6 +3,10 @@
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/campaign.h"
+#include "app/worldtimer.h"
+#include "objects/aimaster.h"
+#include "objects/gameobject_ai.h"
+#include "script/scriptevent.h"
 
 namespace GameObjectServices
 {
@@ -32,5 +36,57 @@ CVarTable* GetVariables()
 {
     CCampaign* pCampaign = GetCampaign();
     return pCampaign != nullptr ? &pCampaign->m_GlobalVariables : nullptr;
+}
+
+CGameObject* FindObject(uint32_t objectId)
+{
+    CObjectStorage* pStorage = GetObjectStorage();
+    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
+}
+
+CPlayerCreature* GetPlayerCreature()
+{
+    CCampaign* pCampaign = GetCampaign();
+    return pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
+}
+
+CWorldTimer* GetGameTimer()
+{
+    return g_pAppBase != nullptr ? g_pAppBase->m_pGameTimer : nullptr;
+}
+
+CAIMaster* GetAIMaster()
+{
+    return g_pAppBase != nullptr ? g_pAppBase->m_pAIMaster : nullptr;
+}
+
+CVirtualMachine* GetVirtualMachine()
+{
+    return g_pAppBase != nullptr ? g_pAppBase->m_pVirtualMachine : nullptr;
+}
+
+CGuiManager* GetGuiManager()
+{
+    return g_pAppBase != nullptr ? g_pAppBase->m_pGuiManager : nullptr;
+}
+
+CAIWorldTime GameTimeNow()
+{
+    CAIWorldTime now;
+    if (CWorldTimer* pTimer = GetGameTimer())
+        pTimer->GetWorldTime(now.m_nDay, now.m_nTime);
+    return now;
+}
+
+void PostScriptEvent(uint32_t targetId, uint32_t callerId, uint16_t type)
+{
+    CAIMaster* pMaster = GetAIMaster();
+    if (pMaster == nullptr)
+        return;
+    CScriptEvent* pEvent = new CScriptEvent();
+    pEvent->m_nType = type;
+    CAIVariantData payload;
+    payload.SetScriptEvent(pEvent);
+    pMaster->AddEvent(0, 0, callerId, targetId, AI_EVENT_SCRIPT_EVENT, payload);
 }
 } // namespace GameObjectServices

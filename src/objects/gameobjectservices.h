@@ -1,13 +1,21 @@
-// The campaign state the game-object parts read: the registry, the active area, the player import stage
-// and the global variables. One place, so the parts do not each walk the application object.
+// The campaign state and application services the game-object parts read: the registry, the active area,
+// the player, the import stage, the global variables, the game clock, the AI event master, the script machine
+// and the GUI manager. One place, so the parts do not each walk the application object.
 #pragma once
 
 #include <cstdint>
 
+class CAIMaster;
 class CArea;
 class CCampaign;
+class CGameObject;
+class CGuiManager;
 class CObjectStorage;
+class CPlayerCreature;
 class CVarTable;
+class CVirtualMachine;
+class CWorldTimer;
+struct CAIWorldTime;
 
 namespace GameObjectServices
 {
@@ -21,4 +29,18 @@ CArea* GetActiveArea();
 int32_t GetPlayerImportStage();
 // The campaign's variable table (global flags among them), or null.
 CVarTable* GetVariables();
+// The object with that id in the campaign's registry, or null.
+CGameObject* FindObject(uint32_t objectId);
+// The campaign's player creature, or null.
+CPlayerCreature* GetPlayerCreature();
+
+// The application's game clock, AI event master, script machine and GUI manager; each null when absent.
+CWorldTimer* GetGameTimer();
+CAIMaster* GetAIMaster();
+CVirtualMachine* GetVirtualMachine();
+CGuiManager* GetGuiManager();
+// The game clock's present time; {0, 0} without a clock.
+CAIWorldTime GameTimeNow();
+// Posts a script event of `type` from the caller to the target, due at once; nothing without a master.
+void PostScriptEvent(uint32_t targetId, uint32_t callerId, uint16_t type);
 } // namespace GameObjectServices

@@ -15,18 +15,15 @@
 
 #include <cfloat>
 
+using GameObjectServices::FindObject;
+using GameObjectServices::GetVirtualMachine;
+
 namespace
 {
 // Seconds a character of a line stays on screen.
 constexpr float kSecondsPerCharacter = 0.1125f;
 // The object flag of cutscene stunt models: they neither turn nor take part as speakers.
 constexpr uint32_t kStuntModelFlagBit = 8;
-
-CGameObject* FindObject(uint32_t objectId)
-{
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
-}
 
 // The warning call of dialog errors; it reports nothing, the step that hit the error just ends.
 void DialogWarning(const char* /*message*/)
@@ -279,7 +276,7 @@ int CConversation::CheckLinkCondition(CGameObject* pCaller, const CDialogLink& l
     m_nDesignerNumber = link.m_nDesignerNumber;
     if (link.m_sActive.IsEmpty())
         return 1;
-    CVirtualMachine* pVM = g_pAppBase != nullptr ? g_pAppBase->m_pVirtualMachine : nullptr;
+    CVirtualMachine* pVM = GetVirtualMachine();
     const uint32_t callerId = pCaller != nullptr ? pCaller->GetObjectId() : kInvalidObjectId;
     if (pVM == nullptr || pVM->RunScript(link.m_sActive.CStr(), callerId, 1) == 0)
         return 0;
@@ -291,7 +288,7 @@ void CConversation::RunScriptSilently(CGameObject* pCaller, const CQorString& sc
 {
     if (script.IsEmpty() || pCaller == nullptr)
         return;
-    if (CVirtualMachine* pVM = g_pAppBase != nullptr ? g_pAppBase->m_pVirtualMachine : nullptr)
+    if (CVirtualMachine* pVM = GetVirtualMachine())
         pVM->RunScript(script.CStr(), pCaller->GetObjectId(), 1);
 }
 

@@ -9,23 +9,13 @@
 #include "objects/objectstorage.h"
 #include "script/scriptevent.h"
 
+using GameObjectServices::PostScriptEvent;
+
 namespace
 {
 // Script events the placeable's scripts receive from an unlock attempt.
 constexpr uint16_t kScriptEventUnlocked = 29;
 constexpr uint16_t kScriptEventLockedOut = 34;
-
-void PostScriptEvent(uint32_t targetId, uint32_t callerId, uint16_t type)
-{
-    CAIMaster* pMaster = g_pAppBase != nullptr ? g_pAppBase->m_pAIMaster : nullptr;
-    if (pMaster == nullptr)
-        return;
-    CScriptEvent* pEvent = new CScriptEvent();
-    pEvent->m_nType = type;
-    CAIVariantData payload;
-    payload.SetScriptEvent(pEvent);
-    pMaster->AddEvent(0, 0, callerId, targetId, AI_EVENT_SCRIPT_EVENT, payload);
-}
 } // namespace
 
 int32_t CArtPlaceable::TryUnlock(uint32_t openerId)

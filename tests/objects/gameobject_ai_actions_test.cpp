@@ -110,21 +110,6 @@ protected:
         return {AI_EVENT_SCRIPT_EVENT, caller, receiver, type};
     }
 
-    static std::vector<int32_t> QueuedIds(CGameObject_AI& ai)
-    {
-        std::vector<int32_t> ids;
-        for (QorListPosition p = ai.GetActionQueue().GetHeadPosition(); p != nullptr; p = p->next)
-            ids.push_back(static_cast<CAIAction*>(p->data)->m_nActionId);
-        return ids;
-    }
-    static CAIAction* QueuedAt(CGameObject_AI& ai, int index)
-    {
-        QorListPosition p = ai.GetActionQueue().GetHeadPosition();
-        for (int i = 0; i < index && p != nullptr; i++)
-            p = p->next;
-        return p != nullptr ? static_cast<CAIAction*>(p->data) : nullptr;
-    }
-
     // One run of the queue at the game clock's present time.
     void Run(CGameObject_AI& ai)
     {

@@ -8,16 +8,17 @@
 #include "app/campaign.h"
 #include "app/objectfactory.h"
 #include "app/worldtimer.h"
-#include "creatures/animationsystem.h"
-#include "creatures/creature.h"
-#include "creatures/playercreature.h"
-#include "gui/guimanager.h"
 #include "base/2damanager.h"
 #include "base/resgff.h"
 #include "base/twoda_fixture.h"
 #include "combat/rules.h"
+#include "creatures/animationsystem.h"
+#include "creatures/creature.h"
+#include "creatures/playercreature.h"
+#include "gui/guimanager.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
+#include "objects/gameobject_ai.h"
 #include "objects/gameobject_inventory.h"
 #include "objects/gameobject_positional.h"
 #include "platform/win32/system.h"
@@ -255,6 +256,22 @@ protected:
     }
 
     void SetTime(uint32_t day, uint32_t ms) { m_pApp->m_pGameTimer->SetCalendar(day, ms, false); }
+
+    // The action ids of an object's queue, head first, and the queued action at `index`.
+    static std::vector<int32_t> QueuedIds(CGameObject_AI& ai)
+    {
+        std::vector<int32_t> ids;
+        for (QorListPosition p = ai.GetActionQueue().GetHeadPosition(); p != nullptr; p = p->next)
+            ids.push_back(static_cast<CAIAction*>(p->data)->m_nActionId);
+        return ids;
+    }
+    static CAIAction* QueuedAt(CGameObject_AI& ai, int index)
+    {
+        QorListPosition p = ai.GetActionQueue().GetHeadPosition();
+        for (int i = 0; i < index && p != nullptr; i++)
+            p = p->next;
+        return p != nullptr ? static_cast<CAIAction*>(p->data) : nullptr;
+    }
 
     CManualClock m_Clock;
 };

@@ -32,18 +32,10 @@ protected:
     {
         if (m_di)
             m_di->Release();
-        for (int index : m_virtual)
-            SDL_JoystickDetachVirtual(FindDeviceIndex(index));
+        for (SDL_JoystickID id : m_virtual)
+            vesktest::DetachPad(id);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
-    }
-
-    static int FindDeviceIndex(SDL_JoystickID id)
-    {
-        for (int i = 0; i < SDL_NumJoysticks(); i++)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id)
-                return i;
-        return -1;
     }
 
     // Attaches a virtual joystick and answers its instance id (kept for detaching).
@@ -299,7 +291,7 @@ TEST_F(DirectInputTest, UnpluggedControllerIsLostThenComesBack)
     ASSERT_EQ(pad->Acquire(), DI_OK);
     Read(pad);
 
-    SDL_JoystickDetachVirtual(FindDeviceIndex(id));
+    vesktest::DetachPad(id);
     m_virtual.clear();
     SDL_JoystickUpdate();
     DIJOYSTATE state{};

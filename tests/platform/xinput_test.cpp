@@ -16,13 +16,6 @@ SDL_JoystickID AttachPad(const SDL_VirtualJoystickDesc& desc)
     return SDL_JoystickGetDeviceInstanceID(SDL_JoystickAttachVirtualEx(&desc));
 }
 
-void Detach(SDL_JoystickID id)
-{
-    for (int i = 0; i < SDL_NumJoysticks(); i++)
-        if (SDL_JoystickGetDeviceInstanceID(i) == id)
-            SDL_JoystickDetachVirtual(i);
-}
-
 TEST(XInput, SetsTheMotorsOfTheFirstXboxPadOnly)
 {
     XINPUT_VIBRATION vibration{40000, 1000};
@@ -47,8 +40,8 @@ TEST(XInput, SetsTheMotorsOfTheFirstXboxPadOnly)
     ASSERT_EQ(XInputSetState(0, &vibration), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(xbox.low, 0);
 
-    Detach(xboxId);
-    Detach(otherId);
+    vesktest::DetachPad(xboxId);
+    vesktest::DetachPad(otherId);
     vibration = {40000, 0};
     EXPECT_EQ(XInputSetState(0, &vibration), DWORD(ERROR_DEVICE_NOT_CONNECTED));
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -51,4 +51,12 @@ inline SDL_VirtualJoystickDesc XboxPadDesc(RumbleLog* log = nullptr)
     return GamePadDesc("Virtual X360 Pad", kXboxVendor, kXbox360Product, log);
 }
 
+// Unplugs the virtual joystick with SDL instance id `id`, if it is still attached.
+inline void DetachPad(SDL_JoystickID id)
+{
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id)
+            SDL_JoystickDetachVirtual(i);
+}
+
 } // namespace vesktest

@@ -94,9 +94,7 @@ protected:
         SetGuiInputSink(nullptr);
         CInputBindings::SetUsesXInput(false);
         for (SDL_JoystickID id : m_virtual)
-            for (int i = 0; i < SDL_NumJoysticks(); i++)
-                if (SDL_JoystickGetDeviceInstanceID(i) == id)
-                    SDL_JoystickDetachVirtual(i);
+            vesktest::DetachPad(id);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
         g_bQuitRequested = false;

@@ -46,9 +46,7 @@ protected:
         g_pAppBase = m_previousApp;
         CInputBindings::SetUsesXInput(false);
         for (SDL_JoystickID id : m_virtual)
-            for (int i = 0; i < SDL_NumJoysticks(); i++)
-                if (SDL_JoystickGetDeviceInstanceID(i) == id)
-                    SDL_JoystickDetachVirtual(i);
+            vesktest::DetachPad(id);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
         SetPlatformClock(nullptr);
@@ -317,9 +315,7 @@ TEST_F(InputDevicesTest, ControllerOpensPortZeroAndIsDetachedWhileUnreadable)
     EXPECT_EQ(devices.GetControllerState().rgdwPOV[0], 0xFFFFFFFFu) << "a cleared hat is centred";
 
     g_EngineWindow.windowActive = 1;
-    for (int i = 0; i < SDL_NumJoysticks(); i++)
-        if (SDL_JoystickGetDeviceInstanceID(i) == id)
-            SDL_JoystickDetachVirtual(i);
+    vesktest::DetachPad(id);
     SDL_JoystickUpdate();
     EXPECT_EQ(input.PollDevices(), 1) << "keyboard play goes on";
     EXPECT_EQ(port->controller, nullptr);
