@@ -136,6 +136,22 @@ int CGem::SaveEffects(CResGFF* pGFF, CResStruct* pStruct)
     return 1;
 }
 
+void CGem::ReadItemRow(const C2DA& items, int32_t item)
+{
+    m_nItemId = item;
+    m_nKind = items.GetIntOrZero(item, kItemKind);
+    m_nNameStrRef = items.GetIntOrZero(item, kItemName);
+    m_nDescStrRef = items.GetIntOrZero(item, kItemDescription);
+    CQorString text;
+    if (!items.GetCell(item, kItemIcon, text))
+        text = CQorString();
+    m_sIcon = text;
+    if (!items.GetCell(item, kItemResRef, text))
+        text = CQorString();
+    m_ResRef = CResRef(text);
+    m_nBaseCost = items.GetIntOrZero(item, kItemCost);
+}
+
 int CGem::LoadEffects(CResGFF* pGFF, CResStruct* pStruct)
 {
     CResStruct gem;
@@ -143,22 +159,9 @@ int CGem::LoadEffects(CResGFF* pGFF, CResStruct* pStruct)
         return 0;
     m_nItemId = pGFF->ReadFieldWord(&gem, "ItemID", nullptr, 0);
 
-    // The saved item id is a row of the item table; a row the table lacks reads 0 everywhere.
-    const C2DA* pItems = g_pRules != nullptr ? g_pRules->GetTable(ITEM_TABLE_INDEX) : nullptr;
-    if (pItems != nullptr)
-    {
-        m_nKind = pItems->GetIntOrZero(m_nItemId, kItemKind);
-        m_nNameStrRef = pItems->GetIntOrZero(m_nItemId, kItemName);
-        m_nDescStrRef = pItems->GetIntOrZero(m_nItemId, kItemDescription);
-        CQorString text;
-        if (!pItems->GetCell(m_nItemId, kItemIcon, text))
-            text = CQorString();
-        m_sIcon = text;
-        if (!pItems->GetCell(m_nItemId, kItemResRef, text))
-            text = CQorString();
-        m_ResRef = CResRef(text);
-        m_nBaseCost = pItems->GetIntOrZero(m_nItemId, kItemCost);
-    }
+    // The saved item id is a row of the item table.
+    if (const C2DA* pItems = g_pRules != nullptr ? g_pRules->GetTable(ITEM_TABLE_INDEX) : nullptr)
+        ReadItemRow(*pItems, m_nItemId);
 
     CResList list;
     if (pGFF->GetListField(&list, &gem, "GemsEffectList") == 0)

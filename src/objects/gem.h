@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class C2DA;
 class CCreature;
 class CResGFF;
 struct CResStruct;
@@ -57,6 +58,9 @@ public:
     // Reads the "Gem" struct (required, as its "GemsEffectList"); the item data from the item table at
     // the saved item id and the template values from the catalogue. 0 when a required field is missing.
     int LoadEffects(CResGFF* pGFF, CResStruct* pStruct);
+    // Takes item id, kind, names, icon, template and base cost from row `item` of the item table; a row
+    // the table lacks reads 0 and empty texts.
+    void ReadItemRow(const C2DA& items, int32_t item);
 
     // Item table row (saved as a word).
     int32_t m_nItemId = 0;

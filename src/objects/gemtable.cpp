@@ -12,11 +12,6 @@ constexpr int32_t kGemTable = 71;
 // Item table columns.
 constexpr int32_t kItemCategory = 1;
 constexpr int32_t kItemKind = 2;
-constexpr int32_t kItemCost = 3;
-constexpr int32_t kItemIcon = 4;
-constexpr int32_t kItemResRef = 5;
-constexpr int32_t kItemName = 6;
-constexpr int32_t kItemDescription = 7;
 // The effect triples of a gem row begin at these columns: type (int), value (int), duration (float).
 const char* const kEffectColumns[] = {"Effect0", "Effect1", "Effect2"};
 } // namespace
@@ -50,19 +45,10 @@ void CGemTable::Build()
         if (kind < 0 || kind >= GetCount())
             continue;
         CGem& gem = m_aEntries[size_t(kind)];
-        gem.m_nKind = kind;
-        gem.m_nItemId = item;
-        gem.m_nBaseCost = pItems->GetIntOrZero(item, kItemCost);
-        CQorString icon;
-        if (!pItems->GetCell(item, kItemIcon, icon))
-            icon = CQorString();
-        gem.m_sIcon = icon.IsEmpty() ? CQorString("IW_groundpile") : icon;
-        gem.m_nNameStrRef = pItems->GetIntOrZero(item, kItemName);
-        gem.m_nDescStrRef = pItems->GetIntOrZero(item, kItemDescription);
-        CQorString resRef;
-        if (!pItems->GetCell(item, kItemResRef, resRef))
-            resRef = CQorString();
-        gem.m_ResRef = CResRef(resRef);
+        gem.ReadItemRow(*pItems, item);
+        // The catalogue shows a ground pile for a gem without an icon of its own.
+        if (gem.m_sIcon.IsEmpty())
+            gem.m_sIcon = "IW_groundpile";
 
         pGems->GetInt(kind, "Level", gem.m_nLevel);
         pGems->GetInt(kind, "UpgradeCost", gem.m_nUpgradeCost);
