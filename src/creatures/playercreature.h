@@ -59,6 +59,9 @@ public:
     void DeactivateHenchmen();
     // The object id of the selected henchman; the invalid id when none.
     void GetActiveHenchmanId(uint32_t* pId) const;
+    // Called when a conversation with `ownerId` starts, so the active henchman stands by; the walk itself
+    // comes with creature movement, until then this does nothing.
+    void BringActiveHenchmanNear(uint32_t /*ownerId*/) {}
     // Enters (nonzero) or leaves combat mode; the combat-only gems' effects come and go with it.
     void SetCombatMode(int32_t inCombat);
     CGemHolder& GetGemHolder() { return m_GemHolder; }

@@ -23,15 +23,10 @@
 using GameObjectServices::FindObject;
 using GameObjectServices::GetGameTimer;
 using GameObjectServices::GetVirtualMachine;
+using GameObjectServices::Microseconds;
 
 namespace
 {
-uint64_t Microseconds()
-{
-    return g_pQorBase != nullptr && g_pQorBase->GetTimer() != nullptr ? g_pQorBase->GetTimer()->GetMicroseconds()
-                                                                       : 0;
-}
-
 CAIEventNode* NodeAt(const CQorLinkedList& list, QorListPosition position)
 {
     return static_cast<CAIEventNode*>(list.GetAtPos(position));

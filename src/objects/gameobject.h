@@ -210,6 +210,8 @@ public:
     // The type bits of the id (0x1F for the invalid id).
     uint32_t GetObjectType() const { return m_nObjectId >> 27; }
     uint32_t GetFlags() const { return m_nFlags; }
+    // Under cutscene stunt control: conversations neither turn, animate nor release such an object.
+    bool IsStuntModel() const { return (m_nFlags & OBJECT_FLAG_STUNT_MODEL) != 0; }
     void SetFlags(uint32_t flags) { m_nFlags = flags; }
     // Sets (nonzero) or clears the bits of `mask`.
     void SetFlagBits(uint32_t mask, int32_t set)

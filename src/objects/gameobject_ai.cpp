@@ -27,6 +27,8 @@ using GameObjectServices::GetAIMaster;
 using GameObjectServices::GetGameTimer;
 using GameObjectServices::GetPlayerCreature;
 using GameObjectServices::GetVirtualMachine;
+using GameObjectServices::Microseconds;
+using GameObjectServices::PostScriptEvent;
 
 namespace
 {
@@ -43,14 +45,6 @@ constexpr int32_t kAnimationIdle = 313;
 constexpr int32_t kDriveOff = 0;
 constexpr int32_t kDriveRunning = 1;
 constexpr int32_t kDriveRemoved = 2;
-
-uint64_t Microseconds()
-{
-    if (g_pQorBase != nullptr && g_pQorBase->GetTimer() != nullptr)
-        return g_pQorBase->GetTimer()->GetMicroseconds();
-    static const CQorTimer fallback;
-    return fallback.GetMicroseconds();
-}
 
 bool IsCreatureType(uint32_t type)
 {
@@ -613,19 +607,8 @@ int32_t CGameObject_AI::FaceObject(uint32_t objectId)
 
 void CGameObject_AI::PostScriptEventToOwner(uint16_t type)
 {
-    CScriptEvent* pEvent = new CScriptEvent();
-    pEvent->m_nType = type;
-    CAIMaster* pMaster = GetAIMaster();
-    if (pMaster == nullptr || m_pOwner == nullptr)
-    {
-        delete pEvent;
-        return;
-    }
-    CAIVariantData payload;
-    payload.SetScriptEvent(pEvent);
-    const uint32_t callerId = kInvalidObjectId;
-    const uint32_t objectId = m_pOwner->GetObjectId();
-    pMaster->AddEvent(0, 0, callerId, objectId, AI_EVENT_SCRIPT_EVENT, payload);
+    if (m_pOwner != nullptr)
+        PostScriptEvent(m_pOwner->GetObjectId(), kInvalidObjectId, type);
 }
 
 void CGameObject_AI::Update()

@@ -51,8 +51,6 @@ constexpr int32_t kPartnerLineDoneAnimation = 331;
 constexpr int32_t kPartnerCutShortAnimation = 342;
 // The player status that tints the screen is lifted for the conversation.
 constexpr int kPlayerStatusScreenTint = 18;
-// Flag bit 3 of an object: a cutscene stunt model, whose lines never hold a conversation.
-constexpr uint32_t kStuntModelFlagBit = 3;
 // The play result of a cue that the bank does not have.
 constexpr int32_t kCueNotFound = 300;
 constexpr float kConversationFieldOfView = 55.0f;
@@ -194,7 +192,10 @@ int CGameObject_AI::StartConversation(uint32_t otherId, const CResRef& dialog, i
         PlayGreeting(m_pOwner);
 
     if (CPlayerCreature* pPlayer = GetPlayerCreature())
+    {
         pPlayer->SetStatus(kPlayerStatusScreenTint, 0, -1, 2.0f);
+        pPlayer->BringActiveHenchmanNear(ownerId);
+    }
     return result;
 }
 
@@ -361,7 +362,7 @@ void CGameObject_AI::SetSpeechDeadline(float seconds)
 bool CGameObject_AI::IsLineRunning()
 {
     CGameObject* pPartner = FindObject(m_nConversationPartner);
-    if (CameraAnimationHoldsConversation() || (pPartner != nullptr && pPartner->GetFlagBit(kStuntModelFlagBit)))
+    if (CameraAnimationHoldsConversation() || (pPartner != nullptr && pPartner->IsStuntModel()))
         return false;
     if (!(m_LineDeadline == kDeadlineVoice))
         return !(m_LineDeadline == kDeadlineImmediate) && IsBeforeDeadline(m_LineDeadline);

@@ -16,6 +16,7 @@
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
 
+using GameObjectServices::FindObject;
 using GameObjectServices::GetAIMaster;
 
 int32_t g_bForcedEffectApplication = 0;
@@ -103,12 +104,6 @@ int32_t ForwardPulse(CGameObject* pOwner, CGameEffect* pEffect)
 {
     CAIMaster* pMaster = GetAIMaster();
     return pMaster != nullptr ? pMaster->PulseEffect(pOwner, pEffect) : 0;
-}
-
-CGameObject* LookupObject(uint32_t objectId)
-{
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    return pStorage != nullptr ? pStorage->GetObjectById(objectId) : nullptr;
 }
 
 bool IsExclusiveTemporary(uint16_t durationType)
@@ -273,7 +268,7 @@ void CGameObject_Effects::KeepEffect(CGameEffect* pEffect, uint32_t nowDay, uint
         ++index;
     m_aEffects.InsertAt(pEffect, index);
 
-    if (CGameObject* pCreator = LookupObject(pEffect->m_nCreator))
+    if (CGameObject* pCreator = FindObject(pEffect->m_nCreator))
     {
         if (CGameObject_Effects* pCreatorEffects = pCreator->GetEffects())
             pCreatorEffects->AddTarget(m_pOwner->GetObjectId());
@@ -288,7 +283,7 @@ void CGameObject_Effects::ShowResistFeedback(const CGameEffect* pEffect)
     const uint32_t ownerId = m_pOwner->GetObjectId();
     CCrustEffect::Create(pCreature->IsLargeCreature() ? kResistCrustRowLarge : kResistCrustRow, ownerId, 3, -1, 1,
                          0, 1);
-    CGameObject* pCreator = LookupObject(pEffect->m_nCreator);
+    CGameObject* pCreator = FindObject(pEffect->m_nCreator);
     CPlayerCreature* pPlayer = pCreator != nullptr ? pCreator->AsPlayerCreature() : nullptr;
     if (pPlayer != nullptr && pPlayer->IsHostileTarget(pCreature))
         pPlayer->SoundSource_PlaySoundSet(kResistSoundSetEntry);
@@ -329,7 +324,7 @@ int CGameObject_Effects::RemoveEffect(CGameEffect* pEffect)
     m_aEffects.RemoveAt(index);
     if (m_pOwner != nullptr)
     {
-        if (CGameObject* pCreator = LookupObject(pEffect->m_nCreator))
+        if (CGameObject* pCreator = FindObject(pEffect->m_nCreator))
         {
             if (CGameObject_Effects* pCreatorEffects = pCreator->GetEffects())
                 pCreatorEffects->ForgetTarget(m_pOwner->GetObjectId());
@@ -449,7 +444,7 @@ void CGameObject_Effects::AddTarget(uint32_t objectId)
 
 void CGameObject_Effects::ForgetTarget(uint32_t objectId)
 {
-    CGameObject* pTarget = LookupObject(objectId);
+    CGameObject* pTarget = FindObject(objectId);
     CGameObject_Effects* pTargetEffects = pTarget != nullptr ? pTarget->GetEffects() : nullptr;
     if (pTargetEffects == nullptr || m_aTargets.IsEmpty() || m_pOwner == nullptr)
         return;

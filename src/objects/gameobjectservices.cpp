@@ -4,6 +4,8 @@
 #include "app/appglobals.h"
 #include "app/campaign.h"
 #include "app/worldtimer.h"
+#include "base/qorbase.h"
+#include "base/qortimer.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
 #include "script/scriptevent.h"
@@ -88,5 +90,13 @@ void PostScriptEvent(uint32_t targetId, uint32_t callerId, uint16_t type)
     CAIVariantData payload;
     payload.SetScriptEvent(pEvent);
     pMaster->AddEvent(0, 0, callerId, targetId, AI_EVENT_SCRIPT_EVENT, payload);
+}
+
+uint64_t Microseconds()
+{
+    if (g_pQorBase != nullptr && g_pQorBase->GetTimer() != nullptr)
+        return g_pQorBase->GetTimer()->GetMicroseconds();
+    static const CQorTimer fallback;
+    return fallback.GetMicroseconds();
 }
 } // namespace GameObjectServices

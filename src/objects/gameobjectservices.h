@@ -43,4 +43,7 @@ CGuiManager* GetGuiManager();
 CAIWorldTime GameTimeNow();
 // Posts a script event of `type` from the caller to the target, due at once; nothing without a master.
 void PostScriptEvent(uint32_t targetId, uint32_t callerId, uint16_t type);
+// The microsecond clock that AI time budgets are measured on: the base services' timer, else a timer of its
+// own (so budgets still end without base services).
+uint64_t Microseconds();
 } // namespace GameObjectServices

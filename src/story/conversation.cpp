@@ -22,8 +22,6 @@ namespace
 {
 // Seconds a character of a line stays on screen.
 constexpr float kSecondsPerCharacter = 0.1125f;
-// The object flag of cutscene stunt models: they neither turn nor take part as speakers.
-constexpr uint32_t kStuntModelFlagBit = 8;
 
 // The warning call of dialog errors; it reports nothing, the step that hit the error just ends.
 void DialogWarning(const char* /*message*/)
@@ -406,8 +404,9 @@ int CConversation::ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag)
     m_nCurrentEntry = entry;
     if (m_bSpeakerFlag != 0)
     {
-        auto turnToward = [](CGameObject* pWho, uint32_t targetId) {
-            if (!pWho->GetFlagBit(kStuntModelFlagBit) && pWho->IsActive())
+        auto turnToward = [](CGameObject* pWho, uint32_t targetId)
+        {
+            if (!pWho->IsStuntModel() && pWho->IsActive())
                 if (CGameObject_AI* pAI = pWho->GetAI())
                     pAI->FaceObject(targetId);
         };
@@ -427,14 +426,19 @@ int CConversation::ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag)
     float pause = displayTime;
     if (!withPlayer && pEntry->m_Replies.empty())
         pause = 0.0f;
-    if (CGameObject_AI* pOwnerAI = pOwner->GetAI())
+    CGameObject_AI* pOwnerAI = pOwner->GetAI();
+    if (pOwnerAI != nullptr)
         pOwnerAI->SetConversationDeadline(pause, m_nSpeakerId);
 
+    // Either script may end the conversation, which frees this object and its entries.
+    const CQorString entryScript = pEntry->m_sScriptEntry;
     if (withPlayer)
-        RunScriptSilently(pOwner, pEntry->m_sScriptCamEntry);
-    RunScriptSilently(pOwner, pEntry->m_sScriptEntry);
-
-    CGameObject_AI* pOwnerAI = pOwner->GetAI();
+    {
+        RunScriptSilently(pOwner, CQorString(pEntry->m_sScriptCamEntry));
+        if (pOwnerAI == nullptr || pOwnerAI->GetConversation() != this)
+            return 0;
+    }
+    RunScriptSilently(pOwner, entryScript);
     return pOwnerAI != nullptr ? pOwnerAI->HandleConversationResponse() : 0;
 }
 
@@ -456,17 +460,25 @@ int CConversation::ShowReplies(CGameObject* pOwner)
     if (pOwnerAI == nullptr || pOwnerAI->GetConversation() != this)
         return 0;
 
+    // So may a condition script.
+    const std::vector<CDialogLink> links = pEntry->m_Replies;
+    const CQorString camScript = pEntry->m_sScriptCamReplies;
     const int32_t savedDesigner = m_nDesignerNumber;
     std::vector<int32_t> passing;
-    for (size_t i = 0; i < pEntry->m_Replies.size(); ++i)
-        if (CheckLinkCondition(pOwner, pEntry->m_Replies[i]) != 0)
+    for (size_t i = 0; i < links.size(); ++i)
+    {
+        const int passes = CheckLinkCondition(pOwner, links[i]);
+        if (pOwnerAI->GetConversation() != this)
+            return 0;
+        if (passes != 0)
             passing.push_back(static_cast<int32_t>(i));
+    }
     m_nDesignerNumber = savedDesigner;
 
     const CDialogReply* pFirst = nullptr;
     if (!passing.empty())
     {
-        const uint32_t replyIndex = pEntry->m_Replies[static_cast<size_t>(passing[0])].m_nIndex;
+        const uint32_t replyIndex = links[static_cast<size_t>(passing[0])].m_nIndex;
         if (replyIndex < m_Replies.size())
             pFirst = &m_Replies[replyIndex];
     }
@@ -485,7 +497,9 @@ int CConversation::ShowReplies(CGameObject* pOwner)
     }
 
     // The reply panel offers the choice; it joins here with the conversation screens.
-    RunScriptSilently(pOwner, pEntry->m_sScriptCamReplies);
+    RunScriptSilently(pOwner, camScript);
+    if (pOwnerAI->GetConversation() != this)
+        return 0;
     if (passing.size() == 1 && pFirst != nullptr && pFirst->m_Entries.empty() && pFirst->m_sScript.IsEmpty())
         m_bEnded = 1;
     return 1;
@@ -591,7 +605,7 @@ void CConversation::ReleaseParticipant(uint32_t objectId)
     if (pObject == nullptr || pObject->GetAI() == nullptr || pObject->GetConversationOwner() != m_nOwnerId)
         return;
     pObject->SetConversationOwner(kInvalidObjectId);
-    if (m_bSpeakerFlag != 0 && !pObject->GetFlagBit(kStuntModelFlagBit))
+    if (m_bSpeakerFlag != 0 && !pObject->IsStuntModel())
     {
         if (CCreature* pCreature = pObject->AsCreature())
             pCreature->LookAtObject(kInvalidObjectId, 4.0f, 0);

@@ -13,6 +13,7 @@
 #include "script/scriptevent.h"
 #include "script/scriptsituation.h"
 #include "script/virtualmachine.h"
+#include "story/conversation.h"
 
 #include "objects/gameobject_fixture.h"
 
@@ -324,6 +325,27 @@ TEST_F(AIPartTest, FaceObjectLocksOnlyOntoActivePositionedOthersAndTurnsTheCreat
     ai.AddAction(2, AI_GROUP_NEW);
     Run(ai);
     EXPECT_EQ(ai.GetLockOnTarget(), kInvalidObjectId);
+}
+
+TEST_F(AIPartTest, AnEndingConversationReleasesTheFacingOfItsParticipantsButNotOfAStuntModel)
+{
+    MakeActiveArea();
+    CCreature* talker = Registered<CCreature>(kObjectTypeCreature, 2, 0);
+    CCreature* other = Registered<CCreature>(kObjectTypeCreature, 2, 1);
+    talker->GetPositional()->SetPosition({1, 1, 0});
+    other->GetPositional()->SetPosition({1, 5, 0});
+    CGameObject_AI& ai = *talker->GetAI();
+    for (const bool stunt : {false, true})
+    {
+        talker->SetFlagBits(OBJECT_FLAG_STUNT_MODEL, stunt ? 1 : 0);
+        ai.FaceObject(other->GetObjectId());
+        talker->SetConversationOwner(talker->GetObjectId());
+        CConversation conversation;
+        conversation.m_nOwnerId = talker->GetObjectId();
+        conversation.EndConversation();
+        EXPECT_EQ(talker->GetConversationOwner(), kInvalidObjectId);
+        EXPECT_EQ(ai.GetLockOnTarget(), stunt ? other->GetObjectId() : kInvalidObjectId) << "stunt " << stunt;
+    }
 }
 
 // ---- The frame step -----------------------------------------------------------------------------------
