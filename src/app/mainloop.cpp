@@ -13,6 +13,7 @@
 #include "base/d3dlog.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
+#include "base/qortimer.h"
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
 #include "combat/rumblemanager.h"
@@ -110,38 +111,18 @@ uint32_t MsUntil(uint32_t target, uint32_t now)
     return ahead <= kFrameMs ? ahead : 0;
 }
 
-// GetTimeMs's origin, taken at its first call.
-struct TimeMsOrigin
-{
-    bool started = false;
-    bool hasCounter = false;
-    LARGE_INTEGER origin{};
-    LARGE_INTEGER frequency{};
-};
-TimeMsOrigin g_TimeMsOrigin;
+// GetTimeMs's clock; its origin is taken at the first call.
+CMillisecondClock g_TimeMsClock;
 } // namespace
 
 uint32_t GetTimeMs()
 {
-    TimeMsOrigin& clock = g_TimeMsOrigin;
-    if (!clock.started)
-    {
-        clock.started = true;
-        clock.hasCounter = QueryPerformanceFrequency(&clock.frequency) && clock.frequency.QuadPart > 0 &&
-                           QueryPerformanceCounter(&clock.origin);
-    }
-    LARGE_INTEGER now;
-    if (!clock.hasCounter || !QueryPerformanceCounter(&now))
-        return GetTickCount();
-    // Split so that the multiplication cannot overflow on a long run.
-    const uint64_t counts = uint64_t(now.QuadPart - clock.origin.QuadPart);
-    const uint64_t frequency = uint64_t(clock.frequency.QuadPart);
-    return uint32_t(counts / frequency * 1000 + counts % frequency * 1000 / frequency);
+    return g_TimeMsClock.Now();
 }
 
 void ResetTimeMs()
 {
-    g_TimeMsOrigin = TimeMsOrigin{};
+    g_TimeMsClock.Reset();
 }
 
 bool HasRoomForSave()

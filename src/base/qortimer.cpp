@@ -54,3 +54,23 @@ uint64_t CQorTimer::GetMicroseconds() const
     QueryPerformanceCounter(&counter);
     return CountsToMicroseconds(counter.QuadPart);
 }
+
+uint32_t CMillisecondClock::Now()
+{
+    if (!m_bStarted)
+    {
+        m_bStarted = true;
+        LARGE_INTEGER frequency, origin;
+        m_bHasCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0 &&
+                        QueryPerformanceCounter(&origin);
+        m_nFrequency = m_bHasCounter ? frequency.QuadPart : 0;
+        m_nOrigin = m_bHasCounter ? origin.QuadPart : 0;
+    }
+    LARGE_INTEGER now;
+    if (!m_bHasCounter || !QueryPerformanceCounter(&now))
+        return GetTickCount();
+    // Split so that the multiplication cannot overflow on a long run.
+    const uint64_t counts = static_cast<uint64_t>(now.QuadPart - m_nOrigin);
+    const uint64_t frequency = static_cast<uint64_t>(m_nFrequency);
+    return static_cast<uint32_t>(counts / frequency * 1000 + counts % frequency * 1000 / frequency);
+}

@@ -1,4 +1,5 @@
-// CQorTimer: the microsecond clock used for time budgets and frame timing.
+// CQorTimer: the microsecond clock used for time budgets and frame timing; CMillisecondClock: the millisecond
+// clock of frame pacing and the frame-rate counter.
 #pragma once
 
 #include <cstdint>
@@ -30,4 +31,20 @@ public:
 
 private:
     void Init(int64_t frequency);
+};
+
+// Milliseconds since the first reading, from the performance counter (the tick count where the platform has
+// no counter). 32 bits, so it wraps after 49.7 days; readers compare differences.
+class CMillisecondClock
+{
+public:
+    uint32_t Now();
+    // The next reading starts a new origin.
+    void Reset() { m_bStarted = false; }
+
+private:
+    bool m_bStarted = false;
+    bool m_bHasCounter = false;
+    int64_t m_nOrigin = 0;
+    int64_t m_nFrequency = 0;
 };

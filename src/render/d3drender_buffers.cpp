@@ -458,8 +458,16 @@ namespace
 // Before a reset or a change of the engine device: the default-pool objects go (the pool keeps its copies),
 // and so do the shaders, which are made again for the device that follows. D3DRender's release has unbound
 // them from the device already.
+// Set by a release, cleared by the restore that follows. A reset that fails is retried with another release,
+// and a change of adapter releases twice; the buffer pool must still see one release per restore, or its
+// nesting would never come back to zero and it would not rebuild its device buffers.
+bool g_drawObjectsReleased = false;
+
 void ReleaseDrawDeviceObjects()
 {
+    if (g_drawObjectsReleased)
+        return;
+    g_drawObjectsReleased = true;
     VertexProgramManager::Get().Release();
     std::vector<int> slots;
     for (int i = 1; i < GetVertexProgramTableCount(); ++i)
@@ -476,6 +484,7 @@ void ReleaseDrawDeviceObjects()
 
 void RestoreDrawDeviceObjects()
 {
+    g_drawObjectsReleased = false;
     LoadPixelShaders();
     CreateDynamicBuffers();
     RestoreBufferPool();

@@ -14,8 +14,14 @@ constexpr const char* kCoreFile = "vrddxcore";
 
 void BeginFrame()
 {
-    // The device check comes last: it may reset the device, which must not happen inside an open scene.
-    if (g_State.sceneOpen || !g_State.engineDevice || !g_pRenderSystem->CheckDevice())
+    // The check may reset the device, which must not happen inside an open scene.
+    if (g_State.sceneOpen || !g_pRenderSystem)
+        return;
+    // Without an engine device the check runs only for a pending reset: a device whose re-creation failed (a
+    // change of adapter) is retried by it, at the menus as much as in a game.
+    if (!g_State.engineDevice && !g_pRenderSystem->IsResetPending())
+        return;
+    if (!g_pRenderSystem->CheckDevice() || !g_State.engineDevice)
         return;
     CheckHResult(g_State.engineDevice->BeginScene(), kCoreFile, 14805);
     g_State.sceneOpen = true;

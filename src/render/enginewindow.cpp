@@ -3,6 +3,7 @@
 #include "render/enginewindow.h"
 
 #include "base/d3dlog.h"
+#include "base/qortimer.h"
 #include "platform/win32/system.h"
 #include "render/cachefontmanager.h"
 #include "render/d3drender.h"
@@ -243,24 +244,12 @@ int PumpMessages()
 
 namespace
 {
-bool s_frameClockStarted = false;
-LARGE_INTEGER s_frameClockOrigin;
-LARGE_INTEGER s_frameClockFrequency;
+CMillisecondClock s_frameClock;
 } // namespace
 
 uint32_t GetFrameClockMs()
 {
-    if (!s_frameClockStarted)
-    {
-        if (!QueryPerformanceFrequency(&s_frameClockFrequency) || s_frameClockFrequency.QuadPart <= 0 ||
-            !QueryPerformanceCounter(&s_frameClockOrigin))
-            return GetTickCount();
-        s_frameClockStarted = true;
-    }
-    LARGE_INTEGER now;
-    if (!QueryPerformanceCounter(&now))
-        return GetTickCount();
-    return uint32_t((now.QuadPart - s_frameClockOrigin.QuadPart) * 1000 / s_frameClockFrequency.QuadPart);
+    return s_frameClock.Now();
 }
 
 void UpdateFrameRate()
@@ -312,7 +301,7 @@ void ResetEngineWindowState()
     bool registered = g_EngineWindow.classRegistered;
     HINSTANCE instance = g_EngineWindow.instance;
     g_EngineWindow = EngineWindowState();
-    s_frameClockStarted = false;
+    s_frameClock.Reset();
     g_EngineWindow.classRegistered = registered;
     g_EngineWindow.instance = instance;
 }

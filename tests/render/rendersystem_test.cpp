@@ -2,6 +2,8 @@
 
 #include "platform/d3d9/backends.h"
 #include "platform/win32/window.h"
+#include "render/d3drender.h"
+#include "render/d3drender_buffers.h"
 #include "render/renderdevice.h"
 #include "rendersystem_fixture.h"
 
@@ -449,6 +451,34 @@ TEST_F(RenderSystemResetTest, FailedResetStaysPendingAndIsRetriedWithoutAskingTh
     EXPECT_EQ(DeviceResetting, 0);
 }
 
+TEST_F(RenderSystemResetTest, PooledBuffersComeBackAfterARetriedResetAndAChangeOfAdapter)
+{
+    m_d3d->SetAdapterCount(2);
+    StartAndHandOver();
+    const int32_t buffer = D3DRender::AllocBuffer(false, 96, 0, 0x3012, nullptr);
+    ASSERT_NE(D3DRender::GetDeviceBuffer(buffer), nullptr);
+
+    // A reset that fails once releases again on its retry; the pool still sees one release per restore.
+    m_d3d->InjectResult("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
+    m_d3d->InjectResult("Reset", D3DERR_DEVICELOST);
+    EXPECT_FALSE(g_pRenderSystem->CheckDevice());
+    EXPECT_TRUE(g_pRenderSystem->CheckDevice());
+    EXPECT_EQ(D3DRender::GetBufferPoolReleaseDepth(), 0);
+    EXPECT_NE(D3DRender::GetDeviceBuffer(buffer), nullptr);
+
+    // The next reset finds every default-pool object released and succeeds.
+    m_d3d->InjectResult("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
+    EXPECT_TRUE(g_pRenderSystem->CheckDevice());
+
+    RenderSettings settings = Settings();
+    settings.m_nAdapter = 1;
+    ASSERT_EQ(g_pRenderSystem->ApplySettings(&settings), 0);
+    EXPECT_TRUE(g_pRenderSystem->CheckDevice());
+    EXPECT_EQ(D3DRender::GetBufferPoolReleaseDepth(), 0);
+    EXPECT_NE(D3DRender::GetDeviceBuffer(buffer), nullptr);
+    D3DRender::DestroyBufferPool();
+}
+
 TEST_F(RenderSystemResetTest, SettingsChangeResetsToTheNewModeAtTheNextCheck)
 {
     StartAndHandOver();
@@ -503,7 +533,10 @@ TEST_F(RenderSystemResetTest, ChangeOfAdapterCreatesTheNewDeviceAndHandsItToD3DR
     EXPECT_TRUE(second->Released());
     EXPECT_EQ(D3DRender::GetEngineDevice(), nullptr);
 
-    EXPECT_TRUE(g_pRenderSystem->CheckDevice());
+    // The frame bracket retries the creation: it is all that runs at the menus.
+    D3DRender::BeginFrame();
+    EXPECT_TRUE(D3DRender::g_State.sceneOpen);
+    D3DRender::EndFrame();
     ASSERT_NE(Device(), nullptr);
     EXPECT_EQ(Device()->Adapter(), 0u);
     EXPECT_EQ(D3DRender::GetEngineDevice(), g_pRenderSystem->GetD3DDevice());
