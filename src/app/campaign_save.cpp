@@ -21,6 +21,7 @@
 #include "objects/gameobject.h"
 #include "platform/win32/files.h"
 #include "scene/camera.h"
+#include "screens/panelareaminimap.h"
 #include "sound/qorsound.h"
 
 #include <functional>
@@ -225,6 +226,11 @@ int CCampaign::SaveInProgress(int32_t kind)
     // The faction table keeps no state of its own yet: its list is written empty, as lists always are.
     if (ok)
         ok = gff.AddListField(&list, &top, "FactionList") != 0;
+    // The minimap's mode, while its panel is open and the mode is not 0; a load hands it to the options.
+    CGuiManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
+    if (const CPanelAreaMiniMap* minimap = gui ? gui->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap) : nullptr)
+        if (ok && minimap->GetMapMode() != 0)
+            ok = gff.WriteFieldInt(&campaign, minimap->GetMapMode(), "MinimapMode") != 0;
 
     if (ok)
         ok = gff.AddListField(&list, &top, "AreaList") != 0;

@@ -1,15 +1,21 @@
 // A game from the sample data through a save and a load in a fresh application: a new campaign places the
 // player and the area's objects, a save to a slot holds everything, and a failed save never costs the save
 // before it.
+#include "app/gameoptions.h"
+#include "app/input/playerinput.h"
 #include "app/saveslots.h"
-#include "objects/aimaster.h"
+#include "base/qoraliaslist.h"
 #include "base/qorbase.h"
 #include "base/qorresman.h"
 #include "creatures/creature.h"
+#include "gui/guimanager.h"
+#include "gui/paneltypes.h"
+#include "objects/aimaster.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_inventory.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "screens/panelareaminimap.h"
 #include "world/area.h"
 
 #include "sampleapp_fixture.h"
@@ -194,6 +200,42 @@ TEST_F(SaveGameEndToEnd, AQuickSaveFailingHalfWayLeavesThePreviousQuickSaveLoada
     EXPECT_EQ(Player()->GetPosition(), Vector(1.0f, 1.0f, 0.0f));
     EXPECT_EQ(ItemCount(Player(), kVeskCoin), 20);
     EXPECT_TRUE(InProgressFile("save.sav") == firstSave);
+}
+
+// The minimap's mode travels with the save and comes back into the options.
+TEST_F(SaveGameEndToEnd, TheMinimapModeIsSavedWithTheGameAndLoadedIntoTheOptions)
+{
+    StartNewGame();
+    auto* minimap = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap);
+    ASSERT_NE(minimap, nullptr);
+    minimap->SetMapMode(2);
+    ASSERT_EQ(Campaign()->SaveGame("mm", 0), 1);
+    Restart();
+    g_pAppBase->m_pOptions->m_nMiniMapMode = 0;
+    LoadSlot("mm");
+    ASSERT_NE(Campaign(), nullptr);
+    EXPECT_EQ(g_pAppBase->m_pOptions->m_nMiniMapMode, 2);
+}
+
+// Quick load checks the slot before posting its request; a damaged slot is refused and the game goes on
+// with its in-progress folder untouched.
+TEST_F(SaveGameEndToEnd, AQuickLoadOfADamagedSlotIsRefusedAndKeepsTheRunningGame)
+{
+    StartNewGame();
+    ASSERT_NE(Player(), nullptr);
+    ASSERT_EQ(Campaign()->SaveGame("qs", 0), 1);
+    CPlayerInputHost host;
+    EXPECT_TRUE(host.PrepareQuickLoadSlot("qs"));
+    const std::string campaignFile = InProgressFile("save.sav");
+    ASSERT_FALSE(campaignFile.empty());
+
+    CQorString archive;
+    g_pQorBase->GetAliasList()->ResolveFileName("SAVE:qs\\save.sac", 0xFFFF, archive);
+    std::string path;
+    ASSERT_TRUE(ResolvePlatformPath(archive.CStr(), path));
+    fs::resize_file(path, 40);
+    EXPECT_FALSE(host.PrepareQuickLoadSlot("qs"));
+    EXPECT_EQ(InProgressFile("save.sav"), campaignFile);
 }
 
 // The images an area adds (its own, or the fallback named by its layout alone) are given back when it

@@ -181,7 +181,9 @@ uint64_t CPlayerInputHost::GetGameTimeUs()
 
 bool CPlayerInputHost::PrepareQuickLoadSlot(const CQorString& slot)
 {
-    return SaveSlotExists(slot) && ExtractSaveGameArchive(slot, 1) == SAVEARCHIVE_OK;
+    // Only read through: unpacking would empty the running game's in-progress folder before the archive
+    // proves sound, and the load request unpacks the slot itself.
+    return SaveSlotExists(slot) && ExtractSaveGameArchive(slot, 0) == SAVEARCHIVE_OK;
 }
 
 // ---- Construction and reset
