@@ -118,7 +118,9 @@ int CArtPlaceable::Load(CResGFF* pGFF, CResStruct* pStruct)
 {
     if (CGameObject::Load(pGFF, pStruct) == 0)
         return 0;
+    m_nUniqueNumber = static_cast<int32_t>(pGFF->ReadFieldDword(pStruct, "UniqueId", nullptr, 0));
     m_bLocked = pGFF->ReadFieldByte(pStruct, "Locked", nullptr, 0) != 0 ? 1 : 0;
+    m_nKeyItem = pGFF->ReadFieldInt(pStruct, "KeyName", nullptr, 0);
     m_bKeyRequired = pGFF->ReadFieldByte(pStruct, "KeyRequired", nullptr, 0) != 0 ? 1 : 0;
     m_bNoOpen = pGFF->ReadFieldByte(pStruct, "NoOpen", nullptr, 0) != 0 ? 1 : 0;
     m_nState = pGFF->ReadFieldInt(pStruct, "State", nullptr, 0);
@@ -129,7 +131,9 @@ int CArtPlaceable::Save(CResGFF* pGFF, CResStruct* pStruct)
 {
     if (CGameObject::Save(pGFF, pStruct) == 0)
         return 0;
-    if ((m_bLocked != 0 && pGFF->WriteFieldByte(pStruct, 1, "Locked") == 0) ||
+    if (pGFF->WriteFieldDword(pStruct, static_cast<uint32_t>(m_nUniqueNumber), "UniqueId") == 0 ||
+        (m_bLocked != 0 && pGFF->WriteFieldByte(pStruct, 1, "Locked") == 0) ||
+        pGFF->WriteFieldInt(pStruct, m_nKeyItem, "KeyName") == 0 ||
         (m_bKeyRequired != 0 && pGFF->WriteFieldByte(pStruct, 1, "KeyRequired") == 0) ||
         (m_bNoOpen != 0 && pGFF->WriteFieldByte(pStruct, 1, "NoOpen") == 0) ||
         pGFF->WriteIntUnlessDefault(pStruct, m_nState, "State", 0) == 0)

@@ -71,7 +71,7 @@ public:
     // Set within 15 units by the nearest query while the player's targeting pass runs.
     int32_t m_bInRangeHighlight = 0;
     int32_t m_bHighlighted = 0;
-    // Number used by the hex-grid patches.
+    // Number used by the hex-grid patches and key lookups ("UniqueId" of the placeable's saved state).
     int32_t m_nUniqueNumber = 0;
     int32_t m_bLocked = 0;
     int32_t m_bKeyRequired = 0;

@@ -17,6 +17,7 @@
 #include "scene/scene.h"
 #include "screens/panelareaminimap.h"
 #include "world/area.h"
+#include "world/artplaceable.h"
 
 #include "sampleapp_fixture.h"
 
@@ -78,6 +79,10 @@ protected:
         campaign->m_nHintNum = 4;
         campaign->m_nLastRing = 3;
         campaign->GetCamera()->SetPosition(Vector(1.0f, -5.0f, 4.0f));
+        CArtPlaceable* chest = OnlyObjectOfType(kObjectTypePlaceable)->AsPlaceable();
+        chest->m_bLocked = 1;
+        chest->m_nKeyItem = kGreaterSpirit;
+        chest->m_nUniqueNumber = 12;
     }
 };
 
@@ -164,6 +169,10 @@ TEST_F(SaveGameEndToEnd, ASlotSavedInOneApplicationLoadsInAnotherWithEveryFieldE
     EXPECT_EQ(campaign->m_nChapter, 2u);
     EXPECT_EQ(campaign->GetCamera()->GetPosition(), Vector(1.0f, -5.0f, 4.0f));
     EXPECT_EQ(g_pQorBase->m_nRandomSeed, seed);
+    const CArtPlaceable* chest = OnlyObjectOfType(kObjectTypePlaceable)->AsPlaceable();
+    EXPECT_EQ(chest->m_bLocked, 1);
+    EXPECT_EQ(chest->m_nKeyItem, kGreaterSpirit);
+    EXPECT_EQ(chest->m_nUniqueNumber, 12);
 
     g_pAppBase->m_pAIMaster->Clear();
     // Entering the area counted one more visit; with that taken back, saving the loaded game again must
