@@ -34,7 +34,6 @@ namespace
 
 // The new-game data: a campaign file shipped as a resource.
 constexpr const char* kNewCampaignResource = "save";
-constexpr uint16_t kResTypeSav = 2057;
 constexpr const char* kSaveFileType = "SAV ";
 
 // Defaults of the campaign file's optional fields (an absent field reads as its default).

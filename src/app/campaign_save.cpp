@@ -29,8 +29,6 @@
 namespace
 {
 
-// Resource type of saved GFF files ("sav").
-constexpr uint16_t kResTypeSav = 2057;
 // Talk-table strings: the automatic-save prefix, the hours/minutes/level text of new slot names, the
 // numbered-slot prefix, and the confirmations of a new numbered slot (the first ever, and later ones).
 constexpr int32_t kAutomaticPrefixStrRef = 57810;

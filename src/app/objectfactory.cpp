@@ -205,9 +205,6 @@ CProjectile* CObjectStorage::AllocateProjectile()
 
 namespace
 {
-// Resource type of saved GFF files ("sav").
-constexpr uint16_t kResTypeSav = 2057;
-
 // An area resource name from a saved game names a file in the in-progress folder, which is packed into
 // the slot's archive: it must be a name the archive accepts as a record.
 bool IsPlainFileName(const CResRef& name)

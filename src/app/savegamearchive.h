@@ -30,6 +30,9 @@ constexpr const char* kInProgressFolderName = "INPROGRESS";
 constexpr const char* kInProgressAliasFolder = "SCRATCH:\\INPROGRESS\\";
 // The archive's file name inside a slot folder.
 constexpr const char* kSaveArchiveFileName = "save.sac";
+// The resource type of the saved-state files in the in-progress folder ("sav": the campaign file "save.sav"
+// and one file per visited area).
+constexpr uint16_t kResTypeSav = 2057;
 
 // Unpacks the slot's archive "SAVE:<slot>\save.sac". With `unpack` 1 the in-progress folder is created,
 // emptied and the files are written into it; with 0 the archive is only read through and checked. A
