@@ -115,6 +115,8 @@ protected:
 
     IDirectInput8A* m_di = nullptr;
     std::vector<SDL_JoystickID> m_virtual;
+    // Written by the pads until they are closed in TearDown, so it outlives the test body.
+    RumbleLog m_rumble;
 };
 
 TEST(DirectInputScanCodes, MapSdlScancodesToDirectInputCodes)
@@ -205,7 +207,7 @@ TEST_F(DirectInputTest, MouseReportsDeltasSinceTheLastReadWheelInSteps)
 
 TEST_F(DirectInputTest, XboxPadShowsTheMergedTriggerAxisAndItsProductName)
 {
-    RumbleLog log;
+    RumbleLog& log = m_rumble;
     SDL_JoystickID id = AttachXboxPad(&log);
     DIDEVICEINSTANCEA instance{};
     ASSERT_TRUE(Enumerate(DIEDFL_ATTACHEDONLY | DIEDFL_FORCEFEEDBACK, id, &instance));
@@ -254,7 +256,7 @@ TEST_F(DirectInputTest, XboxPadShowsTheMergedTriggerAxisAndItsProductName)
 
 TEST_F(DirectInputTest, ConstantForceRumblesOnlyWhileAcquiredExclusively)
 {
-    RumbleLog log;
+    RumbleLog& log = m_rumble;
     SDL_JoystickID id = AttachXboxPad(&log);
     IDirectInputDevice8A* pad = OpenController(id);
     DICONSTANTFORCE force{5000};
@@ -285,7 +287,7 @@ TEST_F(DirectInputTest, ConstantForceRumblesOnlyWhileAcquiredExclusively)
 
 TEST_F(DirectInputTest, UnpluggedControllerIsLostThenComesBack)
 {
-    RumbleLog log;
+    RumbleLog& log = m_rumble;
     SDL_JoystickID id = AttachXboxPad(&log);
     IDirectInputDevice8A* pad = OpenController(id);
     ASSERT_EQ(pad->Acquire(), DI_OK);

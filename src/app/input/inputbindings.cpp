@@ -414,9 +414,10 @@ void CInputBindings::Load()
     std::memset(m_aBindings, 0, sizeof(m_aBindings));
     SetGenericObjectNames();
 
-    // The stored values are compared with every key's name; fetch those once.
-    std::string keyNames[256];
-    for (int control = 0; control < 256; control++)
+    // The stored values are compared with every control's name, mouse buttons included (a binding moved to
+    // one must survive the next start); fetch those once.
+    std::string keyNames[kLastControl + 1];
+    for (int control = 0; control <= kLastControl; control++)
         keyNames[control] = ControlValue(control);
 
     for (int slot = 1; slot <= 2; slot++)
@@ -444,7 +445,7 @@ void CInputBindings::Load()
             }
             // Nameless keys match nothing, so an empty value (names missing from the talk table) keeps
             // the default instead of unbinding the action.
-            for (int control = 0; control < 256; control++)
+            for (int control = 0; control <= kLastControl; control++)
             {
                 if (keyNames[control].empty() || crt::stricmp(value.c_str(), keyNames[control].c_str()) != 0)
                     continue;

@@ -152,7 +152,9 @@ bool CXbInput::RumbleEnabled() const
 int CXbInput::PollDevices()
 {
     m_Devices.Poll(IsGameWindowActive() != 0, g_hGameWindow);
-    if (m_Devices.GetConnectedCount() > 0 && RumbleEnabled() && IsPortOpen(m_nActivePort))
+    // Also with rumble switched off: the option refuses new requests, and a motor already running must still
+    // run out rather than run on for good.
+    if (m_Devices.GetConnectedCount() > 0 && IsPortOpen(m_nActivePort))
         m_Devices.UpdateRumble(m_nActivePort, CInputBindings::UsesXInput());
     const CInputPort* active = m_Devices.GetPort(m_nActivePort);
     if (active && !active->keyboard)

@@ -1,6 +1,7 @@
 #include "platform/dinput/dinput.h"
 
 #include "platform/crt/crt.h"
+#include "platform/xinput/xboxpad.h"
 
 #include <SDL.h>
 
@@ -316,16 +317,11 @@ enum class Layout
 
 constexpr const char* kXboxProductName = "Controller (XBOX 360 For Windows)";
 
-bool IsXboxType(SDL_GameControllerType type)
-{
-    return type == SDL_CONTROLLER_TYPE_XBOX360 || type == SDL_CONTROLLER_TYPE_XBOXONE;
-}
-
 Layout LayoutForIndex(int index)
 {
     if (!SDL_IsGameController(index))
         return Layout::Raw;
-    return IsXboxType(SDL_GameControllerTypeForIndex(index)) ? Layout::Xbox : Layout::Generic;
+    return IsXboxPadType(SDL_GameControllerTypeForIndex(index)) ? Layout::Xbox : Layout::Generic;
 }
 
 std::string ProductNameForIndex(int index, Layout layout)

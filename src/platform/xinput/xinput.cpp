@@ -1,14 +1,11 @@
 #include "platform/xinput/xinput.h"
 
+#include "platform/xinput/xboxpad.h"
+
 #include <SDL.h>
 
 namespace
 {
-
-bool IsXboxType(SDL_GameControllerType type)
-{
-    return type == SDL_CONTROLLER_TYPE_XBOX360 || type == SDL_CONTROLLER_TYPE_XBOXONE;
-}
 
 // The pads this layer opened, by user; kept open so that a vibration outlives the call. Looked up again
 // by instance id on every call, so a pad closed meanwhile (its subsystem stopped) is never touched.
@@ -21,7 +18,7 @@ SDL_GameController* PadForUser(DWORD user)
     DWORD found = 0;
     for (int i = 0; i < SDL_NumJoysticks(); i++)
     {
-        if (!SDL_IsGameController(i) || !IsXboxType(SDL_GameControllerTypeForIndex(i)))
+        if (!SDL_IsGameController(i) || !IsXboxPadType(SDL_GameControllerTypeForIndex(i)))
             continue;
         if (found++ != user)
             continue;

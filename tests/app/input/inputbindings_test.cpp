@@ -77,9 +77,10 @@ TEST_F(InputBindingsTest, LoadDropsAKeyAnEarlierActionHoldsUnlessShifted)
         {"Config1", "SHIFT+", 1, 0, "None"}, // nothing after the plus
         {"Config1", "Shift", 1, 0, "None"},  // no plus at all
         {"Config1", "Key45", 1, 45, "Key45"},
-        {"Config1", "Nonsense", 1, 31, "S"}, // unknown names keep the default
-        {"Config2", "Up", 2, 0, "None"},     // action 0's second key
-        {"Config2", "W", 2, 0, "None"},      // action 0's first key, seen from the second pass
+        {"Config1", "Mouse Left", 1, 256, "Mouse Left"}, // a mouse button bound on the keyboard page
+        {"Config1", "Nonsense", 1, 31, "S"},             // unknown names keep the default
+        {"Config2", "Up", 2, 0, "None"},                 // action 0's second key
+        {"Config2", "W", 2, 0, "None"},                  // action 0's first key, seen from the second pass
         {"Config2", "Key46", 2, 46, "Key46"},
     };
     for (const auto& c : cases)

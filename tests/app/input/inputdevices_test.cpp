@@ -93,6 +93,8 @@ protected:
     CAppBase* m_previousApp = nullptr;
     std::unique_ptr<AppHolder> m_app;
     std::vector<SDL_JoystickID> m_virtual;
+    // Written by the pads until they are closed in TearDown, so it outlives the test body.
+    RumbleLog m_rumble;
 };
 
 TEST(PadControls, ReadTheirFieldOfThePadState)
@@ -291,7 +293,7 @@ TEST_F(InputDevicesTest, PollingReadsKeysAndMouseOnlyWhileTheWindowIsActive)
 
 TEST_F(InputDevicesTest, ControllerOpensPortZeroAndIsDetachedWhileUnreadable)
 {
-    RumbleLog log;
+    RumbleLog& log = m_rumble;
     SDL_JoystickID id = AttachPad(&log, true);
     CXbInput input;
     input.SetActivePort(0);
@@ -323,7 +325,7 @@ TEST_F(InputDevicesTest, ControllerOpensPortZeroAndIsDetachedWhileUnreadable)
 
 TEST_F(InputDevicesTest, RumbleStartedAfterTenMinutesRunsItsFullLength)
 {
-    RumbleLog log;
+    RumbleLog& log = m_rumble;
     AttachPad(&log, true);
     CXbInput& input = MakeApp();
     ASSERT_TRUE(CInputBindings::UsesXInput());
@@ -350,14 +352,20 @@ TEST_F(InputDevicesTest, RumbleStartedAfterTenMinutesRunsItsFullLength)
     input.StopRumble(-1);
     EXPECT_EQ(log.high, 0);
 
+    // Switching rumble off refuses new requests; a motor already running still runs out.
+    ASSERT_EQ(input.Rumble(1, 0.5f, 1000, -1), 1);
     g_pAppBase->m_pOptions->m_bRumble = 0;
     EXPECT_EQ(input.Rumble(1, 1.0f, 1000, -1), 0);
     EXPECT_EQ(input.Rumble(1, 1.0f, 1000, 3), 0);
+    EXPECT_EQ(log.low, 32767);
+    m_clock.AdvanceMilliseconds(1001);
+    input.PollDevices();
+    EXPECT_EQ(log.low, 0);
 }
 
 TEST_F(InputDevicesTest, RumbleWithoutXInputRunsTheForceEffect)
 {
-    RumbleLog log;
+    RumbleLog& log = m_rumble;
     AttachPad(&log, false);
     CXbInput& input = MakeApp();
     ASSERT_FALSE(CInputBindings::UsesXInput());
