@@ -156,16 +156,6 @@ bool MouseTouched(const DIMOUSESTATE& state)
             return true;
     return false;
 }
-
-DIJOYSTATE RestingController()
-{
-    DIJOYSTATE state{};
-    // A zero hat would read as pushed up, and the first frame would then count as controller use.
-    for (DWORD& pov : state.rgdwPOV)
-        pov = 0xFFFFFFFFu;
-    return state;
-}
-
 } // namespace
 
 int CInputBindings::s_nChosenProfile = ControllerProfiles::kGenericProfile;
@@ -181,8 +171,9 @@ CInputBindings::CInputBindings()
     ResetOptions();
     for (int32_t& offset : m_aFunctions)
         offset = -1;
-    m_Controller = RestingController();
-    m_PreviousController = RestingController();
+    // Centred hats: a zero hat would read as pushed up, and the first frame would count as controller use.
+    m_Controller = RestingJoystickState();
+    m_PreviousController = RestingJoystickState();
     SetGenericObjectNames();
 }
 

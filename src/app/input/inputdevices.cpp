@@ -294,10 +294,7 @@ void CInputDevices::Poll(bool windowActive, HWND window)
     if (m_pController)
     {
         m_pController->Poll();
-        // Cleared with the hats centred: a zero hat would read as pushed up.
-        m_ControllerState = {};
-        for (DWORD& pov : m_ControllerState.rgdwPOV)
-            pov = 0xFFFFFFFF;
+        m_ControllerState = RestingJoystickState();
         if (windowActive)
         {
             DIJOYSTATE state{};

@@ -549,9 +549,7 @@ public:
 
     void ReadController(DIJOYSTATE& state) const
     {
-        std::memset(&state, 0, sizeof(state));
-        for (DWORD& pov : state.rgdwPOV)
-            pov = 0xFFFFFFFF;
+        state = RestingJoystickState();
         LONG* axes[8] = {&state.lX,  &state.lY,  &state.lZ,           &state.lRx,
                          &state.lRy, &state.lRz, &state.rglSlider[0], &state.rglSlider[1]};
         // Axes the device lacks read the middle of their range.

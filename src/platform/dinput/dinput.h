@@ -101,6 +101,15 @@ static_assert(sizeof(DIJOYSTATE) == 80, "the joystick state is an 80-byte image"
 static_assert(offsetof(DIJOYSTATE, rgdwPOV) == 32 && offsetof(DIJOYSTATE, rgbButtons) == 48,
               "profiles address the joystick state by byte offset");
 
+// A joystick state with nothing pressed: every value 0 and the hats centred (a zero hat reads as pushed up).
+inline DIJOYSTATE RestingJoystickState()
+{
+    DIJOYSTATE state{};
+    for (DWORD& pov : state.rgdwPOV)
+        pov = 0xFFFFFFFFu;
+    return state;
+}
+
 enum : DWORD
 {
     DIJOFS_X = 0,
