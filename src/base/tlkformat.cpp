@@ -195,7 +195,9 @@ bool FormatChecked(std::string& out, const char* format, const CTlkFormatArg* ar
         {
             p++;
             int64_t width = 0;
-            if (!TakeStar(args, count, next, width))
+            // The range is checked before the sign is taken off: negating INT64_MIN overflows.
+            if (!TakeStar(args, count, next, width) || width < -kTlkFormatMaxWidth ||
+                width > kTlkFormatMaxWidth)
                 return false;
             if (width < 0)
             {
@@ -203,8 +205,6 @@ bool FormatChecked(std::string& out, const char* format, const CTlkFormatArg* ar
                 spec.m_bLeft = true;
                 width = -width;
             }
-            if (width > kTlkFormatMaxWidth)
-                return false;
             spec.m_nWidth = int32_t(width);
         }
         else if (*p >= '0' && *p <= '9')

@@ -79,6 +79,7 @@ TEST(TlkFormat, StarWidthAndPrecisionTakeIntArguments)
     Check({"%*d", false, ""}, 2.0, 1);             // the width must be an int
     Check({"%*d", false, ""}, 5);                  // no value left after the width
     Check({"%*d", false, ""}, int64_t(1) << 40, 1); // a 64-bit width that does not fit
+    Check({"%*d", false, ""}, INT64_MIN, 1);        // nor does the most negative one
 }
 
 TEST(TlkFormat, ArgumentTypesPrintAtTheirOwnWidth)
