@@ -516,7 +516,17 @@ int CQorKeyTable::RebuildTable(int background, int removeWhenUnused)
     if (m_nSlots == 0)
     {
         if (m_nKind != 0 && !m_sName.IsEmpty())
+        {
+            // A key file with archives but no keys is built anew: its first build's archives (and their
+            // open files) go first. An image keeps its archive, whose background read this build finishes.
+            if (m_nKind != RESMAN_KIND_RESOURCEIMAGE)
+            {
+                DestroyArchives(m_pArchives, m_nArchives);
+                m_pArchives = nullptr;
+                m_nArchives = 0;
+            }
             return BuildNewTable(m_nKind, m_sName, GetTableId(), 1, background, removeWhenUnused);
+        }
         QOR_WARNING("CQorKeyTable::RebuildTable\nTried to rebuild a non initialized table");
         return 0;
     }

@@ -2,6 +2,7 @@
 // fields are corrupt or cut short (only the bad entries are lost, nothing is read past the file).
 #include "qorres_fixture.h"
 
+#include <filesystem>
 #include <functional>
 
 using namespace restest;
@@ -98,6 +99,30 @@ TEST_F(KeyTableTest, KeyFileFailures)
     EXPECT_EQ(m_pResMan->AddKeyFile("HD0:noext"), 0);
     EXPECT_EQ(m_pResMan->FindKeyTable("HD0:noext", RESMAN_KIND_KEYFILE), nullptr);
     EXPECT_EQ(m_boxes.AssertCount(), 0);
+}
+
+TEST_F(KeyTableTest, AKeyFileWithArchivesButNoKeysRegisteredAgainKeepsOneOpenArchive)
+{
+    // Each open archive holds one descriptor of this process.
+    auto openDescriptors = []
+    {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            count++;
+        return count;
+    };
+    Put("data/one.bif", vesktest::BuildBif({{kTxt, "unlisted"}}));
+    Put("chitin.key", vesktest::BuildKeyFile({"data\\one.bif"}, {}));
+    ASSERT_EQ(m_pResMan->AddKeyFile("HD0:chitin"), 1);
+    const size_t open = openDescriptors();
+
+    // Start-up registers the global archives from two places.
+    ASSERT_EQ(m_pResMan->AddKeyFile("HD0:chitin"), 1);
+    EXPECT_EQ(openDescriptors(), open);
+    CQorKeyTable* table = m_pResMan->FindKeyTable("HD0:chitin", RESMAN_KIND_KEYFILE);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->m_nArchives, 1u);
+    EXPECT_TRUE(table->GetArchive(0)->IsOpen());
 }
 
 TEST_F(KeyTableTest, FolderListingRules)
