@@ -99,6 +99,9 @@ bool IsQuitRequestedHook()
 
 CAppBase::CAppBase() : m_sBuildName("Automated Build"), m_sBuildDate("2005-3-14__1915")
 {
+    // The game reads its rules from 2DA resources only; set before the rules object's table manager is
+    // made, so no master row can send a table to a workbook in the override folder.
+    g_bNoExcel = 1;
 }
 
 void CAppBase::Initialize()

@@ -49,7 +49,8 @@ public:
     // The id that means "no object".
     static constexpr uint32_t kInvalidObjectId = 0xFFFFFFFFu;
 
-    // Sets the defaults and constructs the embedded input layer.
+    // Sets the defaults, keeps every rules table on its 2DA resource (g_bNoExcel) and constructs the
+    // embedded input layer.
     CAppBase();
     CAppBase(const CAppBase&) = delete;
     CAppBase& operator=(const CAppBase&) = delete;

@@ -3,10 +3,12 @@
 #include "app/apprequest.h"
 #include "app/gameoptions.h"
 #include "app/startup.h"
+#include "base/2damanager.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
 #include "base/qorresman.h"
 #include "base/settingsserializer.h"
+#include "combat/rules.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/guimanager.h"
@@ -293,6 +295,15 @@ TEST_F(StartUpOnSampleData, TheLanguageOverrideFolderComesBeforeTheArchives)
     int32_t kind = 0;
     ASSERT_TRUE(g_pResMan->Exists("appearances", 2017, &kind));
     EXPECT_EQ(kind, RESMAN_KIND_DIRECTORY);
+}
+
+TEST_F(StartUpOnSampleData, RulesTablesComeFromTheir2DAResourcesNeverFromAWorkbook)
+{
+    g_bNoExcel = 0; // as a fresh process has it
+    Start();
+    ASSERT_NE(g_pRules, nullptr);
+    EXPECT_EQ(g_bNoExcel, 1);
+    EXPECT_EQ(g_pRules->Get2DAManager()->GetUseExcel(), 0);
 }
 
 TEST_F(StartUpOnSampleData, TheDepthTestIndexIsOneBelowTheComparison)
