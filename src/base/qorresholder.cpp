@@ -95,12 +95,6 @@ const unsigned char* StampAt(const void* data, bool prefix)
     return prefix ? p - 6 : p + 4;
 }
 
-// Resources served from a resource image have ids of source kind 1.
-bool InResourceImage(uint32_t resId)
-{
-    return resId != RES_ID_NONE && (resId & 0xC0000000u) == 0x40000000u;
-}
-
 } // namespace
 
 CQorResHolderBase::~CQorResHolderBase()
@@ -136,7 +130,9 @@ uint32_t CQorResHolderBase::GetStampHandle()
 
 bool CQorResHolderBase::HasStampRoom(bool prefix) const
 {
-    if (!m_pRes || !m_pRes->m_pResource || InResourceImage(m_pRes->m_nID))
+    // Only a block of the resource's own has room for a stamp. Image bytes are shared, whatever the id
+    // says now: a resource that moved off an image while demanded still reads them.
+    if (!m_pRes || !m_pRes->m_pResource || !m_pRes->OwnsData())
         return false;
     // The manager gives prefix room when both are asked for.
     return prefix ? m_pRes->m_bPrefixSpace != 0

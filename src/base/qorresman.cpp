@@ -408,7 +408,7 @@ int CQorResMan::FreeIfUnused(CRes* pRes)
         pRes->m_nStatus |= RES_STATUS_RELEASED;
         return 1;
     }
-    if (pRes->m_pImageBytes && !pRes->m_pBlock && !pRes->m_pImageBytes->IsOrphaned())
+    if (IsServedFromItsImage(pRes))
     {
         // Data inside a loaded resource image costs nothing to keep.
         LeaveReleasedList(pRes);
@@ -418,6 +418,17 @@ int CQorResMan::FreeIfUnused(CRes* pRes)
     if ((pRes->m_nStatus & RES_STATUS_SERVICED) || pRes->m_pBlock)
         FreeData(pRes);
     return 1;
+}
+
+bool CQorResMan::IsServedFromItsImage(const CRes* pRes) const
+{
+    // Data counts as the image's only while the current id names that image: a resource that moved to
+    // another source (or to a rebuilt image) while demanded still points into the image it left.
+    if (!InImage(pRes->m_nID) || pRes->m_pBlock || !pRes->m_pImageBytes)
+        return false;
+    CQorKeyTable* table = GetTableByResId(pRes->m_nID);
+    CQorResourceImageFile* image = table ? table->GetResourceImage() : nullptr;
+    return image && image->GetImageBytes() == pRes->m_pImageBytes;
 }
 
 void CQorResMan::LeaveReleasedList(CRes* pRes)

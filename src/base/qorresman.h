@@ -186,6 +186,8 @@ private:
     // serviced and released flags.
     void FreeData(CRes* pRes);
     void LeaveReleasedList(CRes* pRes);
+    // True when the data lies in the loaded resource image that the CRes's current id names.
+    bool IsServedFromItsImage(const CRes* pRes) const;
     void AddImageReference(uint32_t resId);
     void DropImageReference(uint32_t resId);
     // Removes a table from its list, handing its CRes objects to the next source or detaching them.

@@ -52,6 +52,9 @@ public:
 
     uint16_t GetDemands() const { return m_nDemands; }
     uint32_t GetSize() const { return m_nSize; }
+    // True when the data lies in a block allocated for this CRes alone (with the spare room it asked
+    // for); false for data inside a resource image, which other resources share.
+    bool OwnsData() const { return m_pBlock != nullptr; }
     // Copies the name and type of the key entry the CRes is attached to; an empty name and 0xFFFF when
     // detached. Either pointer may be null.
     void GetResRefAndType(CResRef* pResRef, uint16_t* pResType) const;

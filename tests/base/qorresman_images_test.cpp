@@ -241,6 +241,28 @@ TEST_F(ImageTest, RebuildingAnImageKeepsItsResourcesUsable)
     EXPECT_EQ(Read("wall", kTxt), "STONE");
 }
 
+TEST_F(ImageTest, AResourceTakenOverWhileDemandedIsReadFromItsNewSourceAfterItsRelease)
+{
+    ASSERT_EQ(m_pResMan->AddResourceImage(kName, 0, 0), 1);
+    CountingRes* res = Attach("wall", kTxt);
+    ASSERT_NE(res->Demand(), nullptr);
+
+    // A folder added later that also holds the name takes the demanded resource over.
+    Put("override/wall.txt", "plaster");
+    ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
+    EXPECT_EQ(res->m_nID >> 30, RES_SOURCE_DIRECTORY);
+    EXPECT_EQ(res->Text(), "stone"); // usable until released
+    EXPECT_EQ(res->Release(), 0);
+    EXPECT_EQ(Refs(), 0);
+
+    ASSERT_NE(res->Demand(), nullptr);
+    EXPECT_EQ(res->Text(), "plaster");
+    EXPECT_TRUE(res->OwnsData());
+    EXPECT_EQ(res->Release(), 0);
+    m_pResMan->ReleaseResObject(res);
+    delete res;
+}
+
 TEST_F(ImageTest, EmptyImageAddedAgainIsRemoved)
 {
     ASSERT_EQ(m_pResMan->AddResourceImage(kName, 0, 0), 1);

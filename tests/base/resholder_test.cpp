@@ -173,6 +173,27 @@ TEST_F(ResHolderTest, ModelInAResourceImageIsStampedAsideWithoutTouchingTheImage
     res->Release();
 }
 
+TEST_F(ResHolderTest, AModelTakenOverFromAnImageWhileDemandedIsStillStampedAside)
+{
+    // "hero" follows "shield" in the image: the 6 bytes in front of the hero are the shield's.
+    Put("Data/models.rim", vesktest::BuildResourceImage({{"shield", RESTYPE_MDL, "SHIELDBYTES"},
+                                                         {"hero", RESTYPE_MDL, "MODELBYTES"}}));
+    ASSERT_EQ(m_pResMan->AddResourceImage("HD0:Data\\models", 0, 0), 1);
+    CModelResHolder first("hero", 0);
+    ASSERT_TRUE(first.DemandAndStamp());
+    const auto* data = static_cast<const uint8_t*>(first.GetData());
+
+    // A folder added later takes the model over; its data stays the image's until the last release.
+    Put("override/hero.mdl", "OTHERBYTES");
+    AddOverride();
+    CModelResHolder second("hero", 0);
+    ASSERT_EQ(second.GetRes(), first.GetRes());
+    ASSERT_TRUE(second.DemandAndStamp());
+    EXPECT_EQ(second.GetData(), data);
+    EXPECT_EQ(ResolveHolderStamp(data, true), &second);
+    EXPECT_EQ(Read("shield", RESTYPE_MDL), "SHIELDBYTES");
+}
+
 TEST(ResHolderStamps, SuffixPlacementStaleHandlesAndHandleZero)
 {
     uint8_t buffer[32] = {};
