@@ -162,9 +162,11 @@ float CellAsFloat(const char* text)
     return cLocale ? strtof_l(text, nullptr, cLocale) : std::strtof(text, nullptr);
 }
 
-bool LabelEquals(const char* stored, uint32_t storedLength, const char* label)
+// Compared within both lengths: a stored label may hold a NUL byte, which must not end the comparison
+// early and send the caller's text past its terminator.
+bool LabelEquals(const char* stored, uint32_t storedLength, const char* label, size_t labelLength)
 {
-    return crt::strnicmp(stored, label, storedLength) == 0 && label[storedLength] == '\0';
+    return storedLength == labelLength && crt::strnicmp(stored, label, storedLength) == 0;
 }
 
 } // namespace
@@ -680,8 +682,9 @@ int32_t C2DA::FindLabel(bool rows, const char* label) const
     if (m_bPacked)
     {
         const PackedLabel* labels = rows ? m_pRowLabels : m_pColumnLabels;
+        const size_t labelLength = std::strlen(label);
         for (int32_t i = 0; i < count && found < 0; i++)
-            if (LabelEquals(labels[i].m_pText, labels[i].m_nLength, label))
+            if (LabelEquals(labels[i].m_pText, labels[i].m_nLength, label, labelLength))
                 found = i;
     }
     else if (m_pCells)

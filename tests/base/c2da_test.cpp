@@ -418,6 +418,25 @@ TEST_F(TwoDATest, LabelCacheStartsEmptyAndIsResetWithTheTable)
     EXPECT_EQ(copy.GetColumnIndex("COL2"), -1); // not the index cached from the earlier contents
 }
 
+TEST_F(TwoDATest, APackedLabelHoldingANulByteIsComparedWithinBothLengths)
+{
+    TwoDATable sample = Sample();
+    sample.rowLabels[0] = "a\0bc"s;
+    sample.rowLabels[1] = "A";
+    Put2DA("nullabel", Build2DAPacked(sample));
+    Mount();
+    auto table = Load("nullabel");
+    ASSERT_TRUE(table->IsPacked());
+
+    // The caller's text ends at its first NUL: a stored label that merely begins the same way is another
+    // label, whatever lies after the caller's text (an exact-size copy catches a read past it).
+    const char followedByMore[] = {'a', '\0', 'b', 'c', '\0'};
+    EXPECT_EQ(table->GetRowIndex(followedByMore), 1);
+    EXPECT_EQ(table->GetRowIndex("Last"), 2); // another label, so the next lookup searches again
+    const std::unique_ptr<char[]> exact(new char[2]{'a', '\0'});
+    EXPECT_EQ(table->GetRowIndex(exact.get()), 1);
+}
+
 // ---- CopyFrom ----------------------------------------------------------------------------------------
 
 TEST_F(TwoDATest, CopyFromAnotherTable)
