@@ -264,6 +264,16 @@ void C2DA::Reset()
     }
 }
 
+bool C2DA::MayLetGoOfResource() const
+{
+    if (!m_bDemanded)
+        return true;
+    QOR_WARNING_F("C2DA::SetResRef: the packed 2DA %s is read in place from its resource; unload it before "
+                  "renaming it",
+                  m_cResRef.GetTerminated().m_sName);
+    return false;
+}
+
 bool C2DA::Load2DArray()
 {
     Reset();

@@ -125,6 +125,11 @@ public:
     bool IsLoaded() const { return m_bLoaded != 0; }
     bool IsPacked() const { return m_bPacked != 0; }
 
+protected:
+    // A packed table reads its labels and cells in place in its resource: renaming it then is refused
+    // with a warning, since letting go of the resource would free them. Unload it first.
+    bool MayLetGoOfResource() const override;
+
 private:
     // A label of a packed table: characters inside the resource data or the owned block, not terminated.
     struct PackedLabel

@@ -55,6 +55,9 @@ protected:
     // The release half of a rename, and the destructor's work: cancel our request, drop the attachment,
     // delete the CRes when nothing else refers to it. Leaves the holder with no resource (the name is kept).
     void DetachRes();
+    // Asked before a rename lets go of the held resource. A holder whose own data still lies in that
+    // resource's bytes answers false, and the rename is refused (name and resource stay as they are).
+    virtual bool MayLetGoOfResource() const { return true; }
 
 private:
     // True when the held CRes's block has the spare bytes the stamp needs.
@@ -88,7 +91,8 @@ public:
 
     TRes* GetResource() const { return static_cast<TRes*>(m_pRes); }
 
-    // Names the resource the holder refers to. The same name does nothing. Otherwise the old resource is
+    // Names the resource the holder refers to. The same name does nothing, nor does any name while the
+    // holder's data still lies in the held resource (MayLetGoOfResource). Otherwise the old resource is
     // let go, and a non-empty name attaches the manager's CRes for it (creating a TRes when there is
     // none); `request` also asks the manager to read it ahead of the first demand. An unknown name still
     // gives a CRes, detached, whose demands return null.
@@ -98,7 +102,7 @@ public:
 template <class TRes, uint16_t kType>
 void CQorResHolder<TRes, kType>::SetResRef(const CResRef& name, int32_t request)
 {
-    if (name == m_cResRef)
+    if (name == m_cResRef || (m_pRes && !MayLetGoOfResource()))
         return;
     if (m_pRes && m_cResRef.IsValid())
         DetachRes();

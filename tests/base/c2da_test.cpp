@@ -193,6 +193,28 @@ TEST_F(TwoDATest, PackedTableKeepsItsDemandAndTextTableDoesNot)
     EXPECT_STREQ(Text(*packed, 2, 0).c_str(), "Gamma Ray");
 }
 
+TEST_F(TwoDATest, APackedTableReadInPlaceRefusesARenameUntilUnloaded)
+{
+    Put2DA("samplepacked", Build2DAPacked(Sample()));
+    Put2DA("sampletext", Build2DAText(Sample()));
+    Mount();
+    auto packed = Load("samplepacked");
+    CRes* res = packed->GetResource();
+
+    // The cells lie in the resource's bytes: letting go of it would free them under the table.
+    packed->SetResRef(CResRef("sampletext"), 0);
+    EXPECT_EQ(packed->GetResRef(), CResRef("samplepacked"));
+    EXPECT_EQ(packed->GetResource(), res);
+    EXPECT_EQ(Text(*packed, 2, 0), "Gamma Ray");
+
+    packed->Unload();
+    packed->SetResRef(CResRef("sampletext"), 0);
+    EXPECT_EQ(packed->GetResRef(), CResRef("sampletext"));
+    ASSERT_TRUE(packed->Load2DArray());
+    EXPECT_FALSE(packed->IsPacked());
+    EXPECT_EQ(Text(*packed, 2, 0), "Gamma Ray");
+}
+
 // ---- Text form parsing -------------------------------------------------------------------------------
 
 TEST_F(TwoDATest, DefaultLineForms)
