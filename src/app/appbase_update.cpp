@@ -956,9 +956,12 @@ void CAppBase::PrepareAreaTransition()
         return;
     player->m_sPendingArea = m_pCampaign->m_sPendingAreaTag;
     player->m_sPendingWaypoint = m_pCampaign->m_sPendingWaypointTag;
-    // The player's selection, henchmen and action queue are let go here once the player has them.
+    // The player's selection and henchmen are let go here once something sets them.
     if (m_pAIMaster)
         m_pAIMaster->RemoveEventsFor(player->GetObjectId());
+    // Nothing the player was doing or about to say carries into the next area or its save.
+    player->AI_ClearActions();
+    player->AI_SetDelayedConversation(0);
     // The load request rebuilds the game from the in-progress folder.
     m_pCampaign->SaveGame(CQorString("INPROGRESS"), 4);
 }

@@ -1,5 +1,6 @@
 #include "creatures/creature.h"
 
+#include "app/campaign.h"
 #include "base/2da.h"
 #include "base/resgff.h"
 #include "combat/rules.h"
@@ -75,6 +76,16 @@ void CCreature::ResetCreatureState()
     m_Positional.SetOrientationVector(Vector());
     // A reused slot must not carry the last creature's items into a load, which adds to what is there.
     m_Inventory.ClearStacks();
+    m_bMoving = 0;
+    m_bPlayerInArea = 0;
+    if (CCampaign* pCampaign = GameObjectServices::GetCampaign();
+        pCampaign != nullptr && pCampaign->GetPathFinder())
+        pCampaign->GetPathFinder()->ResetRequest(m_PathRequest);
+    m_PathRequest = CPathRequest();
+    m_nLastAnimation = -1;
+    m_fLastAnimationSpeed = 0.0f;
+    m_fMovementRate = 1.0f;
+    m_fStrafeRate = 0.0f;
 }
 
 void CCreature::Update()

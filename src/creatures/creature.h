@@ -36,7 +36,7 @@ public:
     // Main animation channels of a creature's model.
     static constexpr int kBodyChannel = 255;
     static constexpr int kHeadChannel = 254;
-    // Statuses the Parts test by number: 8 dying, 9 dead, 18 tints the screen, 46 holds chi, 66 refuses
+    // Statuses the game tests by number: 8 dying, 9 dead, 18 tints the screen, 46 holds chi, 66 refuses
     // focus mode.
     static constexpr int kStatusDying = 8;
     static constexpr int kStatusDead = 9;

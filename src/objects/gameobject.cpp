@@ -83,6 +83,14 @@ void CGameObject::Remove()
 
 void CGameObject::Init()
 {
+    // A reused slot holds a new object: nothing of the last one's may show through. The AI part goes
+    // first, while the id still names the object leaving.
+    if (CGameObject_AI* pAI = GetAI())
+        pAI->Reset();
+    m_sTag = CQorString();
+    m_ResRef = CResRef();
+    m_nKillerId = OBJECT_INVALID;
+    m_nLastDamagerId = OBJECT_INVALID;
     m_nFlags = OBJECT_FLAG_UNTARGETABLE;
     m_nRoomIndex = ROOM_INDEX_UNKNOWN;
     m_nObjectId = OBJECT_INVALID;

@@ -191,6 +191,45 @@ CGameObject_AI::~CGameObject_AI()
         FreeAction(static_cast<CAIAction*>(m_Actions.RemoveHead()));
 }
 
+void CGameObject_AI::Reset()
+{
+    if (CAIMaster* pMaster = GetAIMaster())
+        pMaster->RemoveFromLevelList(m_pOwner);
+    // Detached first: a participant released by the conversation's end may look back at this part.
+    CConversation* pConversation = m_pConversation;
+    m_pConversation = nullptr;
+    delete pConversation;
+    while (!m_Actions.IsEmpty())
+        FreeAction(static_cast<CAIAction*>(m_Actions.RemoveHead()));
+
+    m_nAILevel = -1;
+    m_nFaction = kDefaultFaction;
+    m_nPriorActivation = 0;
+    m_nNextGroupId = 0;
+    m_nCurrentGroupId = 0;
+    m_ActionStartTime = CAIWorldTime();
+    m_LastHeartbeatTime = GameTimeNow();
+    m_nScaledTimeSinceHeartbeat = 0;
+    m_AnimationStartTime = CAIWorldTime();
+    m_nLockOnTarget = kInvalidObjectId;
+    m_bDelayedConversation = 0;
+    m_nConversationOwner = kInvalidObjectId;
+    m_LineDeadline = CAIWorldTime();
+    m_nConversationPartner = kInvalidObjectId;
+    m_bConversationWaiting = 0;
+    m_nHeldEntry = -1;
+    m_nConversationBusy = 0;
+    m_bSpeakerFlag = 1;
+    m_nPendingOwnerObject = kInvalidObjectId;
+    m_SpeechDeadline = CAIWorldTime();
+    m_VoiceCue.Reset();
+    ReleaseSoundBankHandle(&m_VoiceBank.m_pBank);
+    m_nActionWaitParameter = 0;
+    m_bAIActive = 1;
+    m_bPlayerVisible = 0;
+    m_fTimeScale = 1.0;
+}
+
 void CGameObject_AI::FreeAction(CAIAction* pAction)
 {
     delete pAction;

@@ -192,6 +192,10 @@ public:
     CGameObject_AI();
     // Deletes the running conversation and frees every queued action.
     ~CGameObject_AI();
+    // Back to the constructed state for an object that takes over a reused slot; the owner stays. Called
+    // while the owner's id still names the object leaving: the part leaves the AI master's level list under
+    // it, and the conversation it owns is deleted (its participants are let go; no end script runs).
+    void Reset();
     CGameObject_AI(const CGameObject_AI&) = delete;
     CGameObject_AI& operator=(const CGameObject_AI&) = delete;
 

@@ -50,7 +50,7 @@ class CVirtualMachine
 {
 public:
     CVirtualMachine();
-    ~CVirtualMachine();
+    virtual ~CVirtualMachine();
     CVirtualMachine(const CVirtualMachine&) = delete;
     CVirtualMachine& operator=(const CVirtualMachine&) = delete;
 
@@ -60,8 +60,8 @@ public:
 
     // Runs the compiled script of that name with a caller (valid-caller flag 0: no caller object).
     // Non-zero on success; 0 for an empty name, a script that does not exist, or while the machine has
-    // no interpreter.
-    int32_t RunScript(const char* scriptName, uint32_t callerId, int32_t validCaller);
+    // no interpreter. Virtual so that a stand-in machine can run scripts instead.
+    virtual int32_t RunScript(const char* scriptName, uint32_t callerId, int32_t validCaller);
 
     // Stored script commands (script/scriptsituation.h). Save writes the situation into the struct the
     // caller names (an AI event's "EventData", an action's "ParameterValue"); always 1.

@@ -59,6 +59,12 @@ std::vector<CDialogLink> ReadLinks(const CResGFF& gff, const CResStruct& owner, 
     return links;
 }
 
+// A script run by a step may end the conversation, which frees it: the step then touches nothing more.
+bool StillRunning(const CConversation* pConversation, const CGameObject_AI* pOwnerAI)
+{
+    return pOwnerAI != nullptr && pOwnerAI->GetConversation() == pConversation;
+}
+
 CQorString ReadResRefText(const CResGFF& gff, const CResStruct& element, const char* label, const char* def)
 {
     return CQorString(gff.ReadFieldResRef(&element, label, nullptr, CResRef(def)).GetTerminated().m_sName);
@@ -292,11 +298,17 @@ void CConversation::RunScriptSilently(CGameObject* pCaller, const CQorString& sc
 
 int32_t CConversation::GetStartingEntry(CGameObject* pOwner)
 {
-    for (const CDialogLink& link : m_StartingList)
+    CGameObject_AI* pOwnerAI = pOwner != nullptr ? pOwner->GetAI() : nullptr;
+    const std::vector<CDialogLink> starting = m_StartingList;
+    for (const CDialogLink& link : starting)
     {
         const CDialogEntry* pEntry = GetEntry(static_cast<int32_t>(link.m_nIndex));
-        if (pEntry == nullptr || FindParticipant(pOwner, pEntry->m_nSpeakerIndex) == nullptr ||
-            CheckLinkCondition(pOwner, link) == 0)
+        if (pEntry == nullptr || FindParticipant(pOwner, pEntry->m_nSpeakerIndex) == nullptr)
+            continue;
+        const int passes = CheckLinkCondition(pOwner, link);
+        if (!StillRunning(this, pOwnerAI))
+            return -1;
+        if (passes == 0)
             continue;
         if (pEntry->m_Replies.empty() && m_nPlayerId != kInvalidObjectId)
         {
@@ -313,13 +325,20 @@ int CConversation::GetFirstLine(CGameObject* pOwner, uint32_t* pSpeakerId, CQorL
                                 CQorString* pVoiceOver, CQorString* pScriptEntry, CQorString* pScript,
                                 const CDialogAnimation** ppAnimations, int32_t* pAnimationCount)
 {
-    for (const CDialogLink& link : m_StartingList)
+    CGameObject_AI* pOwnerAI = pOwner != nullptr ? pOwner->GetAI() : nullptr;
+    const std::vector<CDialogLink> starting = m_StartingList;
+    for (const CDialogLink& link : starting)
     {
         const CDialogEntry* pEntry = GetEntry(static_cast<int32_t>(link.m_nIndex));
         if (pEntry == nullptr || !pEntry->m_Replies.empty())
             continue;
         CGameObject* pSpeaker = FindParticipant(pOwner, pEntry->m_nSpeakerIndex);
-        if (pSpeaker == nullptr || CheckLinkCondition(pOwner, link) == 0)
+        if (pSpeaker == nullptr)
+            continue;
+        const int passes = CheckLinkCondition(pOwner, link);
+        if (!StillRunning(this, pOwnerAI))
+            return 0;
+        if (passes == 0)
             continue;
         m_nSpeakerId = pSpeaker->GetObjectId();
         if (pSpeakerId != nullptr)
@@ -435,7 +454,7 @@ int CConversation::ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag)
     if (withPlayer)
     {
         RunScriptSilently(pOwner, CQorString(pEntry->m_sScriptCamEntry));
-        if (pOwnerAI == nullptr || pOwnerAI->GetConversation() != this)
+        if (!StillRunning(this, pOwnerAI))
             return 0;
     }
     RunScriptSilently(pOwner, entryScript);
@@ -457,7 +476,7 @@ int CConversation::ShowReplies(CGameObject* pOwner)
     CGameObject_AI* pOwnerAI = pOwner->GetAI();
     const CQorString script = pEntry->m_sScript;
     RunScriptSilently(pOwner, script);
-    if (pOwnerAI == nullptr || pOwnerAI->GetConversation() != this)
+    if (!StillRunning(this, pOwnerAI))
         return 0;
 
     // So may a condition script.
@@ -468,7 +487,7 @@ int CConversation::ShowReplies(CGameObject* pOwner)
     for (size_t i = 0; i < links.size(); ++i)
     {
         const int passes = CheckLinkCondition(pOwner, links[i]);
-        if (pOwnerAI->GetConversation() != this)
+        if (!StillRunning(this, pOwnerAI))
             return 0;
         if (passes != 0)
             passing.push_back(static_cast<int32_t>(i));
@@ -498,7 +517,7 @@ int CConversation::ShowReplies(CGameObject* pOwner)
 
     // The reply panel offers the choice; it joins here with the conversation screens.
     RunScriptSilently(pOwner, camScript);
-    if (pOwnerAI->GetConversation() != this)
+    if (!StillRunning(this, pOwnerAI))
         return 0;
     if (passing.size() == 1 && pFirst != nullptr && pFirst->m_Entries.empty() && pFirst->m_sScript.IsEmpty())
         m_bEnded = 1;
@@ -555,7 +574,7 @@ int CConversation::SelectReply(int32_t playerFlag, CGameObject* pOwner, int32_t 
     // The reply's script may end the conversation and free this object.
     const std::vector<CDialogLink> entries = reply.m_Entries;
     RunScriptSilently(pOwner, reply.m_sScript);
-    if (pOwnerAI == nullptr || pOwnerAI->GetConversation() != this)
+    if (!StillRunning(this, pOwnerAI))
         return 0;
 
     for (const CDialogLink& next : entries)
@@ -566,7 +585,12 @@ int CConversation::SelectReply(int32_t playerFlag, CGameObject* pOwner, int32_t 
             DialogWarning("Bad conversation entry index");
             return 0;
         }
-        if (FindParticipant(pOwner, pNext->m_nSpeakerIndex) == nullptr || CheckLinkCondition(pOwner, next) == 0)
+        if (FindParticipant(pOwner, pNext->m_nSpeakerIndex) == nullptr)
+            continue;
+        const int passes = CheckLinkCondition(pOwner, next);
+        if (!StillRunning(this, pOwnerAI))
+            return 0;
+        if (passes == 0)
             continue;
         return pOwnerAI->HandleConversationNode(static_cast<int32_t>(next.m_nIndex), 0);
     }

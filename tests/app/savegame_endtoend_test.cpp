@@ -12,6 +12,7 @@
 #include "gui/paneltypes.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
+#include "objects/gameobject_ai.h"
 #include "objects/gameobject_inventory.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -292,6 +293,35 @@ TEST_F(SaveGameEndToEnd, EveryEntryIntoAnAreaCountsOneVisit)
     ASSERT_NE(Campaign()->GetActiveArea(), nullptr);
     EXPECT_EQ(Campaign()->GetAreaVisits("duskmarsh"), 2u);
     EXPECT_EQ(Campaign()->GetAreaHintsUsed("duskmarsh"), 5u);
+}
+
+// A transition saves the player into the in-progress folder and loads it there: what the player had queued
+// or was about to say stays behind.
+TEST_F(SaveGameEndToEnd, AnAreaTransitionLeavesThePlayersQueuedActionsAndDelayedConversationBehind)
+{
+    StartNewGame();
+    CPlayerCreature* player = Player();
+    ASSERT_NE(player, nullptr);
+    const float seconds = 100.0f;
+    const int32_t armed = 1;
+    ASSERT_EQ(
+        player->AddAction(AI_ACTION_WAIT, AI_GROUP_NEW, {{AI_PARAM_FLOAT, &seconds}, {AI_PARAM_INT, &armed}}),
+        1);
+    ASSERT_EQ(
+        player->AddAction(AI_ACTION_WAIT, AI_GROUP_NEW, {{AI_PARAM_FLOAT, &seconds}, {AI_PARAM_INT, &armed}}),
+        1);
+    player->AI_SetDelayedConversation(1);
+
+    Campaign()->m_sPendingAreaTag = "duskmarsh";
+    Campaign()->m_sPendingWaypointTag = "wp_start";
+    Campaign()->m_bAreaTransitionRequested = 1;
+    m_loop->RunFrame();
+    ASSERT_NE(Campaign()->GetActiveArea(), nullptr);
+    EXPECT_EQ(Campaign()->GetAreaVisits("duskmarsh"), 2u) << "the transition was carried out";
+    player = Player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetAI()->GetQueuedActionCount(), 0);
+    EXPECT_EQ(player->AI_GetDelayedConversation(), 0);
 }
 
 } // namespace

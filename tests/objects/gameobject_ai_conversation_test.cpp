@@ -8,6 +8,7 @@
 #include "gui/panelfloatingtext.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
+#include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
@@ -59,23 +60,33 @@ CGameObject* MakeObject(uint32_t type)
     }
 }
 
-// A dialog entry or reply as the tests write them: text and the indices it links to.
+// A link to an entry or reply, with the condition script that must pass for it (none when empty).
+struct Link
+{
+    Link(uint32_t index, const char* condition = "") : index(index), condition(condition) {}
+    uint32_t index;
+    std::string condition;
+};
+
+// A dialog entry or reply as the tests write them: text and the links it has.
 struct Line
 {
     std::string text;
-    std::vector<uint32_t> links;
+    std::vector<Link> links;
     int32_t speaker = -1;
 };
 
-void WriteLinks(CResGFF& gff, const CResStruct& owner, const char* label, const std::vector<uint32_t>& links)
+void WriteLinks(CResGFF& gff, const CResStruct& owner, const char* label, const std::vector<Link>& links)
 {
     CResList list;
     gff.AddListField(&list, &owner, label);
-    for (uint32_t index : links)
+    for (const Link& link : links)
     {
-        CResStruct link;
-        gff.AddListElement(&link, &list, 0);
-        gff.WriteFieldDword(&link, index, "Index");
+        CResStruct element;
+        gff.AddListElement(&element, &list, 0);
+        gff.WriteFieldDword(&element, link.index, "Index");
+        if (!link.condition.empty())
+            gff.WriteFieldResRef(&element, CResRef(link.condition.c_str()), "Active");
     }
 }
 
@@ -87,7 +98,7 @@ void WriteText(CResGFF& gff, const CResStruct& owner, const std::string& text)
 }
 
 vesktest::Bytes BuildDialog(const std::vector<Line>& entries, const std::vector<Line>& replies,
-                            const std::vector<uint32_t>& starting)
+                            const std::vector<Link>& starting)
 {
     return vesktest::BuildGff("DLG ", [&](CResGFF& gff, const CResStruct& top) {
         CResList entryList;
@@ -129,6 +140,12 @@ protected:
         // "talk": a greeting with one silent reply leading to a farewell. "bark": one line, no replies.
         Put("second/talk.dlg", BuildDialog({{"Hello there", {0}}, {"Goodbye", {}}}, {{"", {1}}}, {0}));
         Put("second/bark.dlg", BuildDialog({{"Watch out", {}}}, {}, {0}));
+        // A condition that ends the conversation: on the first starting link, or on the first entry that the
+        // greeting's reply leads to.
+        Put("second/endstart.dlg",
+            BuildDialog({{"Hello there", {}}, {"Goodbye", {}}}, {}, {{0, "endtalk"}, 1}));
+        Put("second/endnext.dlg", BuildDialog({{"Hello there", {0}}, {"Goodbye", {}}, {"Farewell", {}}},
+                                              {{"", {{1, "endtalk"}, 2}}}, {0}));
         ASSERT_EQ(m_pResMan->AddDirectory("SECOND:"), 1);
 
         m_pApp->m_pGuiManager = new CGuiManager;
@@ -284,6 +301,60 @@ TEST_F(ConversationTest, AParticipantWhoseOwnerIsGoneOrElsewhereEndsItsPartOnIts
     EXPECT_EQ(participant.UpdateConversation(), 0);
     EXPECT_EQ(participant.GetConversationOwner(), kInvalidObjectId);
     EXPECT_EQ(participant.UpdateConversation(), 0) << "nothing left to end";
+}
+
+// A script machine whose script "endtalk" ends the conversation its caller owns; it notes every script run
+// (names in lower case).
+class EndingMachine : public CVirtualMachine
+{
+public:
+    int32_t RunScript(const char* scriptName, uint32_t callerId, int32_t /*validCaller*/) override
+    {
+        m_Ran.emplace_back(CQorString(scriptName).LowerCase().CStr());
+        if (m_Ran.back() == "endtalk")
+            if (CGameObject* pCaller = GameObjectServices::FindObject(callerId))
+                pCaller->GetAI()->EndConversation();
+        return 1;
+    }
+
+    std::vector<std::string> m_Ran;
+};
+
+TEST_F(ConversationTest, AConditionScriptThatEndsTheConversationEndsTheStepThatRanIt)
+{
+    auto* machine = new EndingMachine;
+    delete m_pApp->m_pVirtualMachine;
+    m_pApp->m_pVirtualMachine = machine;
+    CGameObject_AI& owner = AI(0);
+
+    // Choosing the first entry: nothing is spoken.
+    EXPECT_EQ(owner.StartConversation(Id(1), CResRef("endstart"), 0, 0), 0);
+    EXPECT_EQ(owner.GetConversation(), nullptr);
+    EXPECT_EQ(FloatingLine(), "<closed>");
+    EXPECT_EQ(machine->m_Ran, std::vector<std::string>{"endtalk"}) << "no later link is tried";
+
+    // Choosing the entry after a reply: the greeting stays the last line.
+    machine->m_Ran.clear();
+    ASSERT_EQ(owner.StartConversation(Id(1), CResRef("endnext"), 0, 0), 1);
+    for (uint32_t t = 13001; t < 13020 && owner.GetConversation() != nullptr; t++)
+    {
+        SetTime(t);
+        owner.UpdateConversation();
+    }
+    EXPECT_EQ(owner.GetConversation(), nullptr);
+    EXPECT_EQ(FloatingLine(), "Hello there");
+    EXPECT_EQ(machine->m_Ran, std::vector<std::string>{"endtalk"});
+    EXPECT_EQ(AI(1).GetConversationOwner(), kInvalidObjectId);
+    EXPECT_EQ(owner.GetConversationOwner(), kInvalidObjectId);
+
+    // Choosing a bark's line during a conversation: the bark ends, the conversation goes on.
+    machine->m_Ran.clear();
+    ASSERT_EQ(owner.StartConversation(Id(1), CResRef("talk"), 0, 0), 1);
+    CConversation* running = owner.GetConversation();
+    owner.OnConversationEvent(CResRef("endstart"), Id(1), 1);
+    EXPECT_EQ(owner.GetConversation(), running);
+    EXPECT_EQ(FloatingLine(), "Hello there");
+    EXPECT_EQ(machine->m_Ran, std::vector<std::string>{"endtalk"});
 }
 
 // ---- Deadlines -----------------------------------------------------------------------------------------

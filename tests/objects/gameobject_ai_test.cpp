@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -346,6 +348,60 @@ TEST_F(AIPartTest, AnEndingConversationReleasesTheFacingOfItsParticipantsButNotO
         EXPECT_EQ(talker->GetConversationOwner(), kInvalidObjectId);
         EXPECT_EQ(ai.GetLockOnTarget(), stunt ? other->GetObjectId() : kInvalidObjectId) << "stunt " << stunt;
     }
+}
+
+// A creature pool's only dynamic slot, handed out again while its creature still lives, holds a creature as
+// new as the first one it held.
+TEST_F(AIPartTest, ARecycledCreatureSlotStartsLikeANewOne)
+{
+    MakeActiveArea();
+    ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 1, 1));
+    CCreature* partner =
+        Campaign()->GetCreatureById(Campaign()->GetSlotObject(kObjectTypeCreature, 0)->GetObjectId());
+    ASSERT_NE(partner, nullptr);
+    CCreature* creature = dynamic_cast<CCreature*>(Campaign()->AllocateDynamicSlot(0, kObjectTypeCreature));
+    ASSERT_NE(creature, nullptr);
+    CGameObject_AI& ai = *creature->GetAI();
+    auto observe = [&]
+    {
+        return std::make_tuple(
+            ai.GetQueuedActionCount(), ai.GetLockOnTarget(), ai.GetAILevel(), ai.GetConversation() != nullptr,
+            ai.GetConversationOwner(), ai.GetDelayedConversation(), ai.GetFaction(), ai.m_nNextGroupId,
+            std::string(creature->GetTag().CStr()), creature->GetKillerId(), creature->GetLastAnimation(),
+            creature->GetMovementRate(), creature->m_bPlayerInArea);
+    };
+    const auto fresh = observe();
+
+    // A life: active on level 2, two queued actions, facing its partner, owning a conversation with it.
+    const uint32_t oldId = creature->GetObjectId();
+    for (CCreature* who : {creature, partner})
+        who->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    partner->GetPositional()->SetPosition({1, 5, 0});
+    ASSERT_EQ(Master()->SetAILevel(creature, 2), 1);
+    ai.AddAction(2, AI_GROUP_NEW);
+    ai.AddAction(2, AI_GROUP_NEW);
+    ASSERT_EQ(ai.FaceObject(partner->GetObjectId()), 1);
+    ai.SetDelayedConversation(1);
+    ai.m_nFaction = 3;
+    auto* conversation = new CConversation;
+    conversation->m_nOwnerId = oldId;
+    conversation->m_nOtherId = partner->GetObjectId();
+    ai.m_pConversation = conversation;
+    creature->SetConversationOwner(oldId);
+    partner->SetConversationOwner(oldId);
+    creature->SetTag(CQorString("guard"));
+    creature->SetKillerId(partner->GetObjectId());
+    creature->PlayAnimation(5, 1.0f, 0, 0, 0);
+    creature->SetMovementRates(2.0f, 1.0f);
+    creature->m_bPlayerInArea = 1;
+    ASSERT_NE(observe(), fresh);
+
+    ASSERT_EQ(Campaign()->AllocateDynamicSlot(0, kObjectTypeCreature), creature)
+        << "the live creature is recycled";
+    EXPECT_NE(creature->GetObjectId(), oldId);
+    EXPECT_EQ(observe(), fresh);
+    EXPECT_EQ(Master()->GetLevelList(2).m_aObjectIds.GetCount(), 0) << "the old id left its level list";
+    EXPECT_EQ(partner->GetConversationOwner(), kInvalidObjectId) << "the partner was let go";
 }
 
 // ---- The frame step -----------------------------------------------------------------------------------
