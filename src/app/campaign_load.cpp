@@ -184,7 +184,13 @@ int CCampaign::StartNewCampaign()
         return 0;
     }
 
+    // The starting data is no saved game: it holds no minimap mode of the player's, and its absent field
+    // would read as 0 and hide the minimap. The player's option stays.
+    CGameOptions* options = g_pAppBase ? g_pAppBase->m_pOptions : nullptr;
+    const int32_t miniMapMode = options ? options->m_nMiniMapMode : 0;
     const int result = LoadCampaignData(gff, CQorString());
+    if (options)
+        options->m_nMiniMapMode = miniMapMode;
     m_nPlayerImportStage = kImportNone;
     // The character taken from a save starts the new campaign fresh. Done once the new campaign's player
     // fields have been read over it: refilled before, its health would come back from them as none.
@@ -488,14 +494,8 @@ void CCampaign::SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t
                 player->EnterArea(entry.CStr());
             area->FinishActivation(g_pScene, kActivationMode);
 
-            if (gui)
-            {
-                auto* minimap = gui->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap);
-                if (!minimap)
-                    minimap = gui->NewPanelAs<CPanelAreaMiniMap>(kPanelMiniMap, 0);
-                if (minimap)
-                    minimap->SetArea(tag.CStr());
-            }
+            if (CPanelAreaMiniMap* minimap = g_pAppBase ? g_pAppBase->OpenMiniMap() : nullptr)
+                minimap->SetArea(tag.CStr());
         }
     }
 

@@ -211,19 +211,26 @@ TEST_F(SaveGameEndToEnd, AQuickSaveFailingHalfWayLeavesThePreviousQuickSaveLoada
     EXPECT_TRUE(InProgressFile("save.sav") == firstSave);
 }
 
-// The minimap's mode travels with the save and comes back into the options.
+// A new game opens the minimap in the player's minimap mode, which travels with the save and comes back
+// into the options and the minimap.
 TEST_F(SaveGameEndToEnd, TheMinimapModeIsSavedWithTheGameAndLoadedIntoTheOptions)
 {
-    StartNewGame();
-    auto* minimap = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap);
-    ASSERT_NE(minimap, nullptr);
-    minimap->SetMapMode(2);
-    ASSERT_EQ(Campaign()->SaveGame("mm", 0), 1);
-    Restart();
-    g_pAppBase->m_pOptions->m_nMiniMapMode = 0;
-    LoadSlot("mm");
-    ASSERT_NE(Campaign(), nullptr);
-    EXPECT_EQ(g_pAppBase->m_pOptions->m_nMiniMapMode, 2);
+    for (int32_t mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        const std::string slot = "mm" + std::to_string(mode);
+        g_pAppBase->m_pOptions->m_nMiniMapMode = mode;
+        StartNewGame();
+        ASSERT_EQ(Campaign()->SaveGame(slot.c_str(), 0), 1);
+        Restart();
+        g_pAppBase->m_pOptions->m_nMiniMapMode = 0;
+        LoadSlot(slot.c_str());
+        ASSERT_NE(Campaign(), nullptr);
+        EXPECT_EQ(g_pAppBase->m_pOptions->m_nMiniMapMode, mode);
+        auto* minimap = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap);
+        ASSERT_NE(minimap, nullptr);
+        EXPECT_EQ(minimap->GetMapMode(), mode);
+    }
 }
 
 // Quick load checks the slot before posting its request; a damaged slot is refused and the game goes on
