@@ -294,6 +294,11 @@ int CCampaign::LoadCampaignData(CResGFF* gff, const CQorString& slotName)
             day = gff->ReadFieldDword(&campaign, "WTCalendar", nullptr, day);
             ms = gff->ReadFieldDword(&campaign, "WTTimeOf", nullptr, ms);
             timer->SetCalendar(day, ms, false);
+            // The focus-scaled clock times effects and statuses by when they end, so it comes back as well
+            // (a save without it takes the game clock's time, which it trails only by the focus slowdowns).
+            if (CWorldTimer* focus = app->m_pFocusTimer)
+                focus->SetCalendar(gff->ReadFieldDword(&campaign, "FocusCalendar", nullptr, day),
+                                   gff->ReadFieldDword(&campaign, "FocusTimeOf", nullptr, ms), false);
         }
         m_nTimePlayedBeforeUs = gff->ReadFieldDword64(&campaign, "TimePlayed", nullptr, 0);
         m_nChapter = gff->ReadFieldDword(&campaign, "Chapter", nullptr, 1);
