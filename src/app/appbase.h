@@ -18,6 +18,7 @@ class CCombat;
 class CGameOptions;
 class CGemTable;
 class CGuiManager;
+class CPanelAreaMiniMap;
 class CInputControlTable;
 class CInputStateRequest;
 class CInterpolator;
@@ -169,6 +170,9 @@ public:
     void EndPlayerCombatAreas();
     void HideHud();
     void ShowHud();
+    // The open minimap, or a new one in the options' minimap mode (a save writes the panel's mode, so a
+    // minimap opened in mode 0 would cost the player the option); null without a GUI manager.
+    CPanelAreaMiniMap* OpenMiniMap();
     // Plays a movie behind the loading screen and runs the script when it completes.
     void PlayMovieWithLoadingScreen(const CQorString& movie, const CQorString& script);
 

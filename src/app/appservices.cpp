@@ -256,13 +256,25 @@ void CAppBase::ShowHud()
         return;
     if (CGuiPanel* miniMap = m_pGuiManager->GetPanel(kPanelMiniMap))
         miniMap->SetActive(true);
-    else if (auto* newMap = m_pGuiManager->NewPanelAs<CPanelAreaMiniMap>(kPanelMiniMap))
-        newMap->SetMapMode(m_pOptions ? m_pOptions->m_nMiniMapMode : 0);
+    else
+        OpenMiniMap();
     if (!m_pGuiManager->GetCurSelObjPanel())
         m_pGuiManager->CreateCurSelObjPanel();
     if (!m_pGuiManager->GetPanel(kPanelHenchman))
         m_pGuiManager->NewPanel(kPanelHenchman);
     m_pGuiManager->SetHudHidden(0, kHudHiddenByApp);
+}
+
+CPanelAreaMiniMap* CAppBase::OpenMiniMap()
+{
+    if (!m_pGuiManager)
+        return nullptr;
+    if (auto* open = m_pGuiManager->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap))
+        return open;
+    auto* miniMap = m_pGuiManager->NewPanelAs<CPanelAreaMiniMap>(kPanelMiniMap);
+    if (miniMap)
+        miniMap->SetMapMode(m_pOptions ? m_pOptions->m_nMiniMapMode : 0);
+    return miniMap;
 }
 
 void CAppBase::PlayMovieWithLoadingScreen(const CQorString& movie, const CQorString& script)

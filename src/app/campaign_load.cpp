@@ -184,7 +184,13 @@ int CCampaign::StartNewCampaign()
         return 0;
     }
 
+    // The starting data is no saved game: it holds no minimap mode of the player's, and its absent field
+    // would read as 0 and hide the minimap. The player's option stays.
+    CGameOptions* options = g_pAppBase ? g_pAppBase->m_pOptions : nullptr;
+    const int32_t miniMapMode = options ? options->m_nMiniMapMode : 0;
     const int result = LoadCampaignData(gff, CQorString());
+    if (options)
+        options->m_nMiniMapMode = miniMapMode;
     m_nPlayerImportStage = kImportNone;
     // The character taken from a save starts the new campaign fresh. Done once the new campaign's player
     // fields have been read over it: refilled before, its health would come back from them as none.
@@ -288,6 +294,11 @@ int CCampaign::LoadCampaignData(CResGFF* gff, const CQorString& slotName)
             day = gff->ReadFieldDword(&campaign, "WTCalendar", nullptr, day);
             ms = gff->ReadFieldDword(&campaign, "WTTimeOf", nullptr, ms);
             timer->SetCalendar(day, ms, false);
+            // The focus-scaled clock times effects and statuses by when they end, so it comes back as well
+            // (a save without it takes the game clock's time, which it trails only by the focus slowdowns).
+            if (CWorldTimer* focus = app->m_pFocusTimer)
+                focus->SetCalendar(gff->ReadFieldDword(&campaign, "FocusCalendar", nullptr, day),
+                                   gff->ReadFieldDword(&campaign, "FocusTimeOf", nullptr, ms), false);
         }
         m_nTimePlayedBeforeUs = gff->ReadFieldDword64(&campaign, "TimePlayed", nullptr, 0);
         m_nChapter = gff->ReadFieldDword(&campaign, "Chapter", nullptr, 1);
@@ -488,14 +499,8 @@ void CCampaign::SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t
                 player->EnterArea(entry.CStr());
             area->FinishActivation(g_pScene, kActivationMode);
 
-            if (gui)
-            {
-                auto* minimap = gui->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap);
-                if (!minimap)
-                    minimap = gui->NewPanelAs<CPanelAreaMiniMap>(kPanelMiniMap, 0);
-                if (minimap)
-                    minimap->SetArea(tag.CStr());
-            }
+            if (CPanelAreaMiniMap* minimap = g_pAppBase ? g_pAppBase->OpenMiniMap() : nullptr)
+                minimap->SetArea(tag.CStr());
         }
     }
 

@@ -197,6 +197,10 @@ int CCampaign::SaveInProgress(int32_t kind)
         uint32_t timeOfDay = 0;
         if (g_pAppBase && g_pAppBase->m_pGameTimer)
             g_pAppBase->m_pGameTimer->GetWorldTime(day, timeOfDay);
+        uint32_t focusDay = day;
+        uint32_t focusTimeOfDay = timeOfDay;
+        if (g_pAppBase && g_pAppBase->m_pFocusTimer)
+            g_pAppBase->m_pFocusTimer->GetWorldTime(focusDay, focusTimeOfDay);
         const ICamera* camera = GetCamera();
         const uint64_t timePlayed = GetTimePlayedUs();
         const uint32_t version = g_pAppBase ? uint32_t(g_pAppBase->m_nSaveVersion) : 0;
@@ -214,6 +218,8 @@ int CCampaign::SaveInProgress(int32_t kind)
              gff.WriteIntUnlessDefault(&campaign, m_nLastRing, "LastRing", 0) &&
              gff.WriteFieldDword(&campaign, day, "WTCalendar") &&
              gff.WriteFieldDword(&campaign, timeOfDay, "WTTimeOf") &&
+             gff.WriteFieldDword(&campaign, focusDay, "FocusCalendar") &&
+             gff.WriteFieldDword(&campaign, focusTimeOfDay, "FocusTimeOf") &&
              (timePlayed == 0 || gff.WriteFieldDword64(&campaign, uint32_t(timePlayed),
                                                        uint32_t(timePlayed >> 32), "TimePlayed")) &&
              gff.WriteDwordUnlessDefault(&campaign, m_nChapter, "Chapter", 1) &&

@@ -80,6 +80,12 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
         if (pCampaign != nullptr)
             pCampaign->AddObjectTag(m_sTag, m_nObjectId, 1);
     }
+    else
+    {
+        // A loaded player comes back active (its saved flags say so): the effects read with it take hold
+        // here, as activation would have them.
+        m_Effects.ApplyPendingEffects();
+    }
     if (!tag.IsEmpty())
     {
         CGameObject* pWaypoint = nullptr;

@@ -219,7 +219,7 @@ int CGameObject_Effects::ApplyEffect(CGameEffect* pEffect, int32_t loading, int3
         return 1;
     }
 
-    KeepEffect(pEffect, nowDay, nowMs);
+    KeepEffect(pEffect, nowDay, nowMs, false);
     return 1;
 }
 
@@ -240,16 +240,20 @@ void CGameObject_Effects::ReplaceTemporaryEffects()
         RemoveEffectById(id, 0);
 }
 
-void CGameObject_Effects::KeepEffect(CGameEffect* pEffect, uint32_t nowDay, uint32_t nowMs)
+void CGameObject_Effects::KeepEffect(CGameEffect* pEffect, uint32_t nowDay, uint32_t nowMs, bool keepExpiry)
 {
     m_bType1Replacement = 0;
     if (pEffect->IsTemporaryDuration())
     {
-        const float duration = pEffect->m_fOverrideDuration > 0.0f ? pEffect->m_fOverrideDuration : pEffect->m_fDuration;
         uint32_t day = 0;
         uint32_t ms = 0;
-        AddSeconds(pEffect, nowDay, nowMs, duration, day, ms);
-        pEffect->SetExpiry(day, ms);
+        if (!keepExpiry)
+        {
+            const float duration =
+                pEffect->m_fOverrideDuration > 0.0f ? pEffect->m_fOverrideDuration : pEffect->m_fDuration;
+            AddSeconds(pEffect, nowDay, nowMs, duration, day, ms);
+            pEffect->SetExpiry(day, ms);
+        }
         const uint16_t durationType = pEffect->GetDurationType();
         if (durationType == 5 || durationType == 7)
         {
@@ -298,7 +302,17 @@ void CGameObject_Effects::ApplyPendingEffects()
     // Taken out first: applying may run handlers that reach this part again.
     CQorArrayList<CGameEffect*> pending(std::move(m_aPending));
     for (CGameEffect* pEffect : pending)
-        ApplyEffect(pEffect, 1, 0);
+    {
+        if (m_pOwner == nullptr || ForwardApply(m_pOwner, pEffect, 1) == 1)
+        {
+            delete pEffect;
+            continue;
+        }
+        uint32_t nowDay = 0;
+        uint32_t nowMs = 0;
+        NowOf(pEffect, nowDay, nowMs);
+        KeepEffect(pEffect, nowDay, nowMs, true);
+    }
 }
 
 // ---- Removing -----------------------------------------------------------------------------------------------

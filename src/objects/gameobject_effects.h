@@ -76,8 +76,10 @@ public:
     // applies the delayed effects whose due time has passed. The arguments are not used; each effect reads
     // its own clock.
     void Update(uint32_t day, uint32_t time);
-    // Applies the effects read by Load (loading 1) in order and empties the pending list; a creature calls
-    // it when it is activated.
+    // Puts the effects read by Load back in the list, in order, and empties the pending list; a creature
+    // calls it when it is activated. Each runs its apply handler (loading 1) and comes back as it was
+    // saved: with its saved expiry, and without the rules of an arriving effect (resistance, blocking,
+    // replacement of temporary effects), which it passed when it first came.
     void ApplyPendingEffects();
     // CGameObject::Remove calls it as the object leaves play: strips the owner's removable effects, then
     // deletes every effect still held (listed, pending, delayed) and forgets the targets.
@@ -114,8 +116,9 @@ public:
     int32_t m_bNoReplacement = 0;
 
 private:
-    // Keeps a listed effect: expiry and pulse times, its place in the list, the creator's target list.
-    void KeepEffect(CGameEffect* pEffect, uint32_t nowDay, uint32_t nowMs);
+    // Keeps a listed effect: expiry (unless `keepExpiry`, for a loaded effect) and pulse times, its place
+    // in the list, the creator's target list.
+    void KeepEffect(CGameEffect* pEffect, uint32_t nowDay, uint32_t nowMs, bool keepExpiry);
     // Removes the listed effects that a new exclusive temporary effect replaces.
     void ReplaceTemporaryEffects();
     // The feedback of a resisted effect on a creature owner: crust, sound-set line, floating text.

@@ -449,7 +449,15 @@ TEST_F(AppRequestTest, TheTeardownRunsInItsOrderAndTheRebuildMakesEveryServiceAn
     app.m_bDifficulty3 = 1;
     app.m_bMiniGameScriptRun = 1;
     const int tokensBefore = GetInputStateRequestCount();
-    CCampaign* oldCampaign = app.m_pCampaign;
+    // Marks on the services to be rebuilt: a new one starts without them. (Addresses prove nothing, as
+    // the allocator may hand a freed service's memory to its successor.)
+    app.m_pCampaign->m_nChapter = 5;
+    app.m_pAIMaster->m_nLastActionId = 7;
+    for (CWorldTimer* timer : {app.m_pFocusTimer, app.m_pGameTimer, app.m_pRealTimer})
+        timer->SetCalendar(9, 0, false);
+    app.m_pCombat->ResetPlayerCommands();
+    *app.m_pAttract = "played";
+    app.m_pRumble->Update(0.1f, 0.1f);
     CGuiManager* gui = app.m_pGuiManager;
     CGameOptions* options = app.m_pOptions;
     CAnimationSystem* animation = app.m_pAnimationSystem;
@@ -506,23 +514,35 @@ TEST_F(AppRequestTest, TheTeardownRunsInItsOrderAndTheRebuildMakesEveryServiceAn
     EXPECT_EQ(d.inGame, 1);
     EXPECT_EQ(d.difficulty3, 1);
 
-    // The rebuild: every game service anew, the run-long ones untouched.
-    EXPECT_NE(app.m_pCampaign, nullptr);
-    EXPECT_NE(app.m_pCampaign, oldCampaign);
-    EXPECT_NE(g_pRules, nullptr);
-    EXPECT_NE(app.m_pVirtualMachine, nullptr);
-    EXPECT_NE(app.m_pCommands, nullptr);
+    // The rebuild: every game service anew, none carrying its predecessor's marks; the run-long ones
+    // untouched.
+    ASSERT_NE(app.m_pCampaign, nullptr);
+    EXPECT_EQ(app.m_pCampaign->m_nChapter, 1u);
+    ASSERT_NE(g_pRules, nullptr);
+    EXPECT_NE(g_pRules->Get2DAManager(), nullptr) << "the old rules were shut down";
+    ASSERT_NE(app.m_pVirtualMachine, nullptr);
+    ASSERT_NE(app.m_pCommands, nullptr);
+    EXPECT_EQ(dynamic_cast<NotingCommands*>(app.m_pCommands), nullptr);
     EXPECT_EQ(app.m_pVirtualMachine->GetCommandImplementer(), app.m_pCommands);
-    EXPECT_NE(app.m_pAIMaster, nullptr);
-    EXPECT_NE(app.m_pFocusTimer, nullptr);
-    EXPECT_NE(app.m_pGameTimer, nullptr);
-    EXPECT_NE(app.m_pRealTimer, nullptr);
+    ASSERT_NE(app.m_pAIMaster, nullptr);
+    EXPECT_EQ(app.m_pAIMaster->m_nLastActionId, -1);
+    for (CWorldTimer* timer : {app.m_pFocusTimer, app.m_pGameTimer, app.m_pRealTimer})
+    {
+        ASSERT_NE(timer, nullptr);
+        uint32_t day = 9;
+        uint32_t ms = 0;
+        timer->GetWorldTime(day, ms);
+        EXPECT_EQ(day, 0u);
+    }
     ASSERT_NE(app.m_pCombat, nullptr);
     EXPECT_TRUE(app.m_pCombat->IsInitialized());
+    EXPECT_EQ(app.m_pCombat->GetPlayerCommandResets(), 0);
     ASSERT_NE(app.m_pAttract, nullptr);
     EXPECT_EQ(*app.m_pAttract, "attract");
-    EXPECT_NE(app.m_pRumble, nullptr);
-    EXPECT_NE(app.m_pMoviePlayer, nullptr);
+    ASSERT_NE(app.m_pRumble, nullptr);
+    EXPECT_EQ(app.m_pRumble->GetUpdateCount(), 0);
+    ASSERT_NE(app.m_pMoviePlayer, nullptr);
+    EXPECT_EQ(app.m_pMoviePlayer->GetInputToken(), nullptr);
     EXPECT_NE(app.m_pGemTable, nullptr);
     EXPECT_EQ(app.m_bMiniGameScriptRun, 0);
     EXPECT_EQ(app.m_pGuiManager, gui);

@@ -133,8 +133,8 @@ TEST_F(CampaignSaveTest, DefaultCampaignWritesOnlyTheFieldsThatAreAlwaysWritten)
     CResStruct top, campaign;
     ReadSaveFile(gff, top, campaign);
     EXPECT_EQ(vesktest::ReadFile(InProgress("save.sav")).substr(0, 8), "SAV V3.2");
-    for (const char* label :
-         {"ResRef", "WTCalendar", "WTTimeOf", "MinCombatDiff", "RandomSeed", "VarTable", "TutorialList"})
+    for (const char* label : {"ResRef", "WTCalendar", "WTTimeOf", "FocusCalendar", "FocusTimeOf",
+                              "MinCombatDiff", "RandomSeed", "VarTable", "TutorialList"})
         EXPECT_TRUE(Has(gff, campaign, label)) << label;
     for (const char* label :
          {"Version", "CameraPos", "CameraOrient", "HintNum", "HintOverride", "CountYPound", "LastRing",

@@ -4,15 +4,18 @@
 #include "app/gameoptions.h"
 #include "app/input/playerinput.h"
 #include "app/saveslots.h"
+#include "app/worldtimer.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
 #include "base/qorresman.h"
+#include "combat/gameeffect.h"
 #include "creatures/creature.h"
 #include "gui/guimanager.h"
 #include "gui/paneltypes.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
+#include "objects/gameobject_effects.h"
 #include "objects/gameobject_inventory.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -212,19 +215,79 @@ TEST_F(SaveGameEndToEnd, AQuickSaveFailingHalfWayLeavesThePreviousQuickSaveLoada
     EXPECT_TRUE(InProgressFile("save.sav") == firstSave);
 }
 
-// The minimap's mode travels with the save and comes back into the options.
+// A new game opens the minimap in the player's minimap mode, which travels with the save and comes back
+// into the options and the minimap.
 TEST_F(SaveGameEndToEnd, TheMinimapModeIsSavedWithTheGameAndLoadedIntoTheOptions)
 {
+    for (int32_t mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        const std::string slot = "mm" + std::to_string(mode);
+        g_pAppBase->m_pOptions->m_nMiniMapMode = mode;
+        StartNewGame();
+        ASSERT_EQ(Campaign()->SaveGame(slot.c_str(), 0), 1);
+        Restart();
+        g_pAppBase->m_pOptions->m_nMiniMapMode = 0;
+        LoadSlot(slot.c_str());
+        ASSERT_NE(Campaign(), nullptr);
+        EXPECT_EQ(g_pAppBase->m_pOptions->m_nMiniMapMode, mode);
+        auto* minimap = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap);
+        ASSERT_NE(minimap, nullptr);
+        EXPECT_EQ(minimap->GetMapMode(), mode);
+    }
+}
+
+// Effects on the focus-scaled clock and on the game clock come back from a load with the time they had
+// left, both clocks where the save left them.
+TEST_F(SaveGameEndToEnd, EffectsComeBackFromALoadWithTheTimeTheyHadLeftOnBothClocks)
+{
     StartNewGame();
-    auto* minimap = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap);
-    ASSERT_NE(minimap, nullptr);
-    minimap->SetMapMode(2);
-    ASSERT_EQ(Campaign()->SaveGame("mm", 0), 1);
+    CWorldTimer* focus = g_pAppBase->m_pFocusTimer;
+    CWorldTimer* game = g_pAppBase->m_pGameTimer;
+    focus->SetCalendar(2, 1000, false);
+    game->SetCalendar(5, 1000, false);
+    CGameObject_Effects* effects = Player()->GetEffects();
+    for (int32_t scripted : {0, 1})
+    {
+        CGameEffect* effect = new CGameEffect(1);
+        effect->m_nType = uint16_t(5 + scripted);
+        effect->SetDurationType(1);
+        effect->m_fDuration = 100.0f;
+        effect->m_bScripted = scripted;
+        ASSERT_EQ(effects->ApplyEffect(effect, 0, 0), 1);
+        effects->m_bNoReplacement = 1; // the second coexists with the first
+    }
+    effects->m_bNoReplacement = 0;
+    focus->SetCalendar(2, 61000, false);
+    game->SetCalendar(5, 61000, false);
+    ASSERT_EQ(Campaign()->SaveGame("fx", 0), 1);
+
     Restart();
-    g_pAppBase->m_pOptions->m_nMiniMapMode = 0;
-    LoadSlot("mm");
-    ASSERT_NE(Campaign(), nullptr);
-    EXPECT_EQ(g_pAppBase->m_pOptions->m_nMiniMapMode, 2);
+    LoadSlot("fx");
+    ASSERT_NE(Player(), nullptr);
+    const struct
+    {
+        CWorldTimer* clock;
+        uint32_t day;
+    } clocks[] = {{g_pAppBase->m_pFocusTimer, 2}, {g_pAppBase->m_pGameTimer, 5}};
+    for (const auto& c : clocks)
+    {
+        uint32_t day = 0;
+        uint32_t ms = 0;
+        c.clock->GetWorldTime(day, ms);
+        EXPECT_EQ(day, c.day);
+        EXPECT_EQ(ms, 61000u);
+    }
+    effects = Player()->GetEffects();
+    ASSERT_EQ(effects->GetEffectCount(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        uint32_t day = 0;
+        uint32_t ms = 0;
+        effects->GetEffectAt(i)->GetExpiry(day, ms);
+        EXPECT_EQ(day, clocks[i].day);
+        EXPECT_EQ(ms, 101000u) << "40 s left";
+    }
 }
 
 // Quick load checks the slot before posting its request; a damaged slot is refused and the game goes on

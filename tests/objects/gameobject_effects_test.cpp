@@ -580,6 +580,41 @@ TEST_F(EffectsTest, ListedEffectsSurviveASaveAndTakeHoldWhenTheLoadedCreatureIsA
     EXPECT_EQ(creatorEffects->GetTargetAt(1), loadedId);
 }
 
+// A load gives back what was saved: the time each effect had left, and every effect, also two that only
+// coexisted because the second came without replacement, and also on an owner that would now resist them.
+TEST_F(EffectsTest, LoadedEffectsComeBackWithTheTimeTheyHadLeftAndAllOfThem)
+{
+    ResistingObject saved;
+    saved.m_Effects.ApplyEffect(NewEffect(5, 1, 100.0f), 0, 0);
+    saved.m_Effects.m_bNoReplacement = 1;
+    saved.m_Effects.ApplyEffect(NewEffect(6, 1, 100.0f), 0, 0);
+    ASSERT_EQ(Types(&saved.m_Effects), (std::vector<int>{5, 6}));
+    At(60000); // 40 s left
+    int result = 0;
+    const vesktest::Bytes image = objtest::SaveImage(
+        [&](CResGFF* gff, CResStruct* top) { return saved.m_Effects.Save(gff, top); }, &result);
+    ASSERT_EQ(result, 1);
+
+    for (uint32_t resistance : {0u, 100u})
+    {
+        SCOPED_TRACE(resistance);
+        At(60000);
+        ResistingObject loaded(resistance);
+        auto load = [&](CResGFF* gff, CResStruct* top) { return loaded.m_Effects.Load(gff, top); };
+        ASSERT_EQ(objtest::LoadImage(image, load), 1);
+        m_pHandler->m_aCalls.clear();
+        loaded.m_Effects.ApplyPendingEffects();
+        EXPECT_EQ(m_pHandler->Count("apply"), 2);
+        EXPECT_EQ(Types(&loaded.m_Effects), (std::vector<int>{5, 6}));
+        At(100000);
+        loaded.m_Effects.Update(0, 0);
+        EXPECT_EQ(loaded.m_Effects.GetEffectCount(), 2);
+        At(100001);
+        loaded.m_Effects.Update(0, 0);
+        EXPECT_EQ(loaded.m_Effects.GetEffectCount(), 0);
+    }
+}
+
 TEST_F(EffectsTest, FreshRecordWritesItsNoneValuesAndAnOverlongIntegerListKeepsEight)
 {
     CGameEffect fresh(1);

@@ -2,7 +2,6 @@
 
 #include "base/d3dlog.h"
 #include "platform/crt/crt.h"
-#include "platform/win32/system.h"
 #include "platform/win32/window.h"
 #include "platform/xinput/xinput.h"
 
@@ -93,8 +92,6 @@ void CInputDevices::ResetPort(int port)
     std::memset(&p, 0, sizeof(p));
     for (float& zone : p.deadZone)
         zone = kDefaultDeadZone;
-    for (int motor = 0; motor < 2; motor++)
-        p.rumbleStartTick[motor] = kRumbleIdle;
 }
 
 bool CInputDevices::IsPortOpen(int port) const
@@ -314,7 +311,7 @@ void CInputDevices::SetXInputSpeeds(uint16_t left, uint16_t right)
     XInputSetState(0, &vibration);
 }
 
-void CInputDevices::StartRumble(int port, int motor, float strength, uint32_t durationMs, bool useXInput)
+void CInputDevices::StartRumble(int port, int motor, float strength, bool useXInput)
 {
     CInputPort* p = GetPort(port);
     if (!p || motor < 1 || motor > 2)
@@ -322,23 +319,15 @@ void CInputDevices::StartRumble(int port, int motor, float strength, uint32_t du
     const uint16_t speed = uint16_t(crt::FloatToInt(strength * 65535.0f));
     if (speed <= kWeakestRumble)
         return;
-    const int m = motor - 1;
-    // Saturates: the rumble manager asks again every frame, and a wrapped sum would end the rumble early.
-    const uint64_t owed = uint64_t(p->rumbleRemainingMs[m]) + durationMs;
-    p->rumbleRemainingMs[m] = owed > 0xFFFFFFFEu ? 0xFFFFFFFEu : uint32_t(owed);
-    // The start is measured from the first request since the motor last stopped.
-    if (p->rumbleStartTick[m] == kRumbleIdle)
-    {
-        const uint32_t now = GetTickCount();
-        p->rumbleStartTick[m] = now == kRumbleIdle ? now - 1 : now;
-    }
     if (useXInput)
     {
         p->rumbleSpeed[0] = motor == 1 ? speed : 0;
         p->rumbleSpeed[1] = motor == 2 ? speed : 0;
         SetXInputSpeeds(p->rumbleSpeed[0], p->rumbleSpeed[1]);
+        return;
     }
-    else if (m_pEffect && p->controller == m_pController && p->controller)
+    p->rumbleSpeed[motor - 1] = speed;
+    if (m_pEffect && p->controller == m_pController && p->controller)
     {
         // The effect's own magnitude drives the pad; the strength only decides whether it runs.
         if (DI_FAILED(m_pEffect->Start(1, 0)))
@@ -348,31 +337,12 @@ void CInputDevices::StartRumble(int port, int motor, float strength, uint32_t du
 
 void CInputDevices::UpdateRumble(int port, bool useXInput)
 {
-    CInputPort* p = GetPort(port);
-    if (!p)
-        return;
-    const uint32_t now = GetTickCount();
-    bool stopped = false;
-    for (int m = 0; m < 2; m++)
-    {
-        // Idle motors are skipped: stopping the pad for them would cut a running motor short.
-        if (p->rumbleStartTick[m] == kRumbleIdle)
-            continue;
-        if (now - p->rumbleStartTick[m] > p->rumbleRemainingMs[m])
-        {
-            p->rumbleRemainingMs[m] = 0;
-            p->rumbleStartTick[m] = kRumbleIdle;
-            p->rumbleSpeed[m] = 0;
-            stopped = true;
-        }
-    }
-    if (!stopped)
-        return;
-    const bool anyRunning = p->rumbleStartTick[0] != kRumbleIdle || p->rumbleStartTick[1] != kRumbleIdle;
-    if (useXInput)
-        SetXInputSpeeds(p->rumbleSpeed[0], p->rumbleSpeed[1]);
-    else if (!anyRunning && m_pEffect && p->controller)
-        m_pEffect->Stop();
+    // A request lasts until the next poll, whatever duration it named: the rumble manager asks every
+    // frame for ten minutes and ends its rumble by no longer asking (its last, zero-strength request is
+    // too weak to count).
+    const CInputPort* p = GetPort(port);
+    if (p && (p->rumbleSpeed[0] != 0 || p->rumbleSpeed[1] != 0))
+        StopRumble(port, useXInput);
 }
 
 void CInputDevices::StopRumble(int port, bool useXInput)
@@ -380,12 +350,8 @@ void CInputDevices::StopRumble(int port, bool useXInput)
     CInputPort* p = GetPort(port);
     if (!p)
         return;
-    for (int m = 0; m < 2; m++)
-    {
-        p->rumbleRemainingMs[m] = 0;
-        p->rumbleStartTick[m] = kRumbleIdle;
-        p->rumbleSpeed[m] = 0;
-    }
+    p->rumbleSpeed[0] = 0;
+    p->rumbleSpeed[1] = 0;
     if (useXInput)
         SetXInputSpeeds(0, 0);
     else if (m_pEffect && p->controller)

@@ -78,11 +78,7 @@ struct CInputPort
     const DIJOYSTATE* controllerState;
     // Left x, left y, right x, right y; 0.6 after a reset.
     float deadZone[4];
-    // Per motor (1 = index 0): the duration still owed since the last stop (ms), and the tick count when
-    // the motor started (0xFFFFFFFF while it is idle).
-    uint32_t rumbleRemainingMs[2];
-    uint32_t rumbleStartTick[2];
-    // The motor speeds last handed to the pad through XInput.
+    // Per motor (1 = index 0): the speed it was last started at, 0 while it is idle.
     uint16_t rumbleSpeed[2];
 };
 
@@ -90,8 +86,6 @@ struct CInputPort
 class CInputDevices
 {
 public:
-    static constexpr uint32_t kRumbleIdle = 0xFFFFFFFFu;
-
     CInputDevices();
     // Closes whatever Open left open.
     ~CInputDevices();
@@ -111,13 +105,14 @@ public:
     // taken off port 0 until it can be read again.
     void Poll(bool windowActive, HWND window);
 
-    // Rumble of one motor (1 left, 2 right) at strength 0..1 for a duration. Requests at 10000 of 65535
-    // or weaker are ignored. Requests add up: the motor runs until the summed durations have passed since
-    // it started. Through XInput user 0 when `useXInput`, else through the controller's force effect.
-    void StartRumble(int port, int motor, float strength, uint32_t durationMs, bool useXInput);
-    // Once a poll for the active port: stops each motor whose time is up.
+    // Rumble of one motor (1 left, 2 right) at strength 0..1 until the next poll; requests at 10000 of
+    // 65535 or weaker are ignored. Through XInput user 0 when `useXInput`, else through the controller's
+    // force effect.
+    void StartRumble(int port, int motor, float strength, bool useXInput);
+    // Once a poll for the active port: stops the motors. A caller keeps a motor running by asking again
+    // every frame, and ends its rumble by no longer asking.
     void UpdateRumble(int port, bool useXInput);
-    // Stops both motors of the port and forgets their timing (a port reset, and the end of a rumble).
+    // Stops both motors of the port (the poll after a request, a caller ending its rumble, closing).
     void StopRumble(int port, bool useXInput);
 
     bool IsPortOpen(int port) const;

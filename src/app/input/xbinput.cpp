@@ -153,7 +153,7 @@ int CXbInput::PollDevices()
 {
     m_Devices.Poll(IsGameWindowActive() != 0, g_hGameWindow);
     // Also with rumble switched off: the option refuses new requests, and a motor already running must still
-    // run out rather than run on for good.
+    // stop rather than run on for good.
     if (m_Devices.GetConnectedCount() > 0 && IsPortOpen(m_nActivePort))
         m_Devices.UpdateRumble(m_nActivePort, CInputBindings::UsesXInput());
     const CInputPort* active = m_Devices.GetPort(m_nActivePort);
@@ -461,7 +461,7 @@ void CXbInput::GetMinigameInput(CInputControlTable** first, CInputControlTable**
         *second = nullptr;
 }
 
-int CXbInput::Rumble(int motor, float strength, uint32_t durationMs, int port)
+int CXbInput::Rumble(int motor, float strength, uint32_t /*durationMs*/, int port)
 {
     if (!RumbleEnabled())
         return 0;
@@ -469,7 +469,7 @@ int CXbInput::Rumble(int motor, float strength, uint32_t durationMs, int port)
         port = m_nActivePort;
     if (!IsPortOpen(port))
         return 0;
-    m_Devices.StartRumble(port, motor, strength, durationMs, CInputBindings::UsesXInput());
+    m_Devices.StartRumble(port, motor, strength, CInputBindings::UsesXInput());
     return 1;
 }
 

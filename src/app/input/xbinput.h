@@ -121,10 +121,10 @@ public:
     void GetMinigameInput(CInputControlTable** first, CInputControlTable** second);
 
     // 1 when the request went to a port (whose start may still ignore a weak request); 0 with the rumble
-    // option off, or without an open port. Motor 1 or 2, strength 0..1, duration in ms, port -1 active.
+    // option off, or without an open port. Motor 1 or 2, strength 0..1, port -1 active. The motor runs
+    // until the next poll whatever the duration: a caller keeps it running by asking every frame.
     int Rumble(int motor, float strength, uint32_t durationMs, int port);
-    // Ends a port's rumble at once (-1 the active port). Rumble lasts as long as it was asked for, so a
-    // caller that asks for long spans ends them here.
+    // Ends a port's rumble at once (-1 the active port), without waiting for the next poll.
     void StopRumble(int port);
 
     // Evaluates device control `control` of a port's current and previous pad states into `record` as

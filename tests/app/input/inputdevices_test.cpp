@@ -323,7 +323,10 @@ TEST_F(InputDevicesTest, ControllerOpensPortZeroAndIsDetachedWhileUnreadable)
     EXPECT_EQ(port->controller, nullptr);
 }
 
-TEST_F(InputDevicesTest, RumbleStartedAfterTenMinutesRunsItsFullLength)
+// The rumble manager asks every frame for ten minutes and ends its rumble by no longer asking (its last,
+// zero-strength request is too weak to count): a motor runs while the requests come, and the poll after
+// the last one stops it, however long the machine has been up.
+TEST_F(InputDevicesTest, RumbleRunsWhileAskedEveryFrameAndStopsAtThePollAfterTheLastRequest)
 {
     RumbleLog& log = m_rumble;
     AttachPad(&log, true);
@@ -333,32 +336,36 @@ TEST_F(InputDevicesTest, RumbleStartedAfterTenMinutesRunsItsFullLength)
     EXPECT_EQ(input.Rumble(1, 0.1f, 1000, -1), 1) << "handed to the port";
     input.PollDevices();
     EXPECT_EQ(log.calls, 0) << "6553 of 65535 is too weak to start";
-    EXPECT_EQ(input.GetPort(0)->rumbleStartTick[0], CInputDevices::kRumbleIdle);
 
-    ASSERT_EQ(input.Rumble(1, 0.5f, 1000, -1), 1);
-    EXPECT_EQ(log.low, 32767);
-    EXPECT_EQ(log.high, 0) << "the other motor is off";
-    m_clock.AdvanceMilliseconds(500);
-    input.PollDevices();
-    EXPECT_EQ(log.low, 32767) << "still owed 500 ms";
-    m_clock.AdvanceMilliseconds(501);
-    input.PollDevices();
-    EXPECT_EQ(log.low, 0);
-    EXPECT_EQ(input.GetPort(0)->rumbleRemainingMs[0], 0u);
+    const uint64_t uptimesMs[] = {1000, 700000, 0xFFFFFFFFull - 20}; // the last wraps the tick count
+    for (uint64_t uptime : uptimesMs)
+    {
+        SCOPED_TRACE(uptime);
+        m_clock.m_nNow = uptime * 1000000ull;
+        for (int frame = 0; frame < 3; frame++)
+        {
+            input.PollDevices();
+            ASSERT_EQ(input.Rumble(1, 0.5f, 600000, -1), 1);
+            EXPECT_EQ(log.low, 32767);
+            EXPECT_EQ(log.high, 0) << "the other motor is off";
+            m_clock.AdvanceMilliseconds(16);
+        }
+        input.Rumble(1, 0.0f, 600000, -1);
+        EXPECT_EQ(log.low, 32767) << "the final zero request is ignored";
+        input.PollDevices();
+        EXPECT_EQ(log.low, 0);
+    }
 
-    // A long request is ended by the caller.
+    // Stopped at once by the caller, and by the next poll once rumble is switched off.
     ASSERT_EQ(input.Rumble(2, 1.0f, 600000, 0), 1);
     EXPECT_EQ(log.high, 65535);
     input.StopRumble(-1);
     EXPECT_EQ(log.high, 0);
-
-    // Switching rumble off refuses new requests; a motor already running still runs out.
-    ASSERT_EQ(input.Rumble(1, 0.5f, 1000, -1), 1);
+    ASSERT_EQ(input.Rumble(1, 0.5f, 600000, -1), 1);
     g_pAppBase->m_pOptions->m_bRumble = 0;
-    EXPECT_EQ(input.Rumble(1, 1.0f, 1000, -1), 0);
-    EXPECT_EQ(input.Rumble(1, 1.0f, 1000, 3), 0);
+    EXPECT_EQ(input.Rumble(1, 1.0f, 600000, -1), 0);
+    EXPECT_EQ(input.Rumble(1, 1.0f, 600000, 3), 0);
     EXPECT_EQ(log.low, 32767);
-    m_clock.AdvanceMilliseconds(1001);
     input.PollDevices();
     EXPECT_EQ(log.low, 0);
 }
