@@ -583,6 +583,59 @@ TEST_F(GLDeviceTest, FixedFunctionLightingFollowsMaterialSourcesAndLights)
     EXPECT_TRUE(ColorNear(Pixel(pixels, 56, 32), 0xA0A0A0));
 }
 
+TEST_F(GLDeviceTest, NormalsTurnWithTheWorldAndViewMatrices)
+{
+    struct NormalVertex
+    {
+        float x, y, z, nx, ny, nz;
+    };
+    // The world turns a quarter about z (normal +x becomes +y), the view a half turn about z and back by
+    // half a unit; the square still covers the target, and its normal looks down the screen.
+    D3DMATRIX world = Identity();
+    world._11 = world._22 = 0.0f;
+    world._12 = 1.0f;
+    world._21 = -1.0f;
+    D3DMATRIX view = Identity();
+    view._11 = view._22 = -1.0f;
+    view._43 = 0.5f;
+    const D3DMATRIX identity = Identity();
+    m_device->SetTransform(D3DTS_WORLD, &world);
+    m_device->SetTransform(D3DTS_VIEW, &view);
+    m_device->SetTransform(D3DTS_PROJECTION, &identity);
+    const NormalVertex quad[4] = {
+        {-1, 1, 0, 1, 0, 0}, {1, 1, 0, 1, 0, 0}, {-1, -1, 0, 1, 0, 0}, {1, -1, 0, 1, 0, 0}};
+    m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+
+    // A white light travelling down world y meets the turned normal head on.
+    m_device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_device->SetMaterial(&material);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.Direction = {0.0f, -1.0f, 0.0f};
+    m_device->SetLight(0, &light);
+    m_device->LightEnable(0, TRUE);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex)), D3D_OK);
+    EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), 0xFFFFFF));
+
+    // The camera-space normal (0, -1, 0) as texture coordinates, clamped: the top-left texel.
+    m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* texture = MakeTexture(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+    m_device->SetTexture(0, texture);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+    m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex)), D3D_OK);
+    EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), 0xFF0000));
+    m_device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(GLDeviceTest, TableFogBlendsTowardTheFogColourByDepth)
 {
     const D3DMATRIX identity = Identity();

@@ -739,7 +739,7 @@ void GLDevice::ApplyUniforms()
                 m_matrixSerial = m_serial[kUTransform];
                 MultiplyRows(&m_world.m[0][0], &m_view.m[0][0], m_worldView);
                 MultiplyRows(m_worldView, &m_projection.m[0][0], m_worldViewProj);
-                // Normals multiply by the inverse transpose of world x view's upper 3x3.
+                // Row-vector normals multiply by the inverse transpose of world x view's upper 3x3.
                 const float* w = m_worldView;
                 const float a = w[0], b = w[1], c = w[2], d = w[4], e = w[5], f = w[6], g = w[8], h = w[9], i = w[10];
                 const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
@@ -751,13 +751,14 @@ void GLDevice::ApplyUniforms()
                 for (int k = 0; k < 9; ++k)
                     m_normalMatrix[k] = cof[k] * s;
             }
-            // Row-major rows for row vectors are GL's column-major columns: GLSL's M * v is the device's v * M.
+            // Row-major rows for row vectors are GL's column-major columns, for all three matrices: GLSL's
+            // M * v is the device's v * M.
             if (p.worldViewProj >= 0)
                 glUniformMatrix4fv(p.worldViewProj, 1, GL_FALSE, m_worldViewProj);
             if (p.worldView >= 0)
                 glUniformMatrix4fv(p.worldView, 1, GL_FALSE, m_worldView);
             if (p.normalMatrix >= 0)
-                glUniformMatrix3fv(p.normalMatrix, 1, GL_TRUE, m_normalMatrix);
+                glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, m_normalMatrix);
         }
     }
     if (p.serial[kUTextureMatrix] != m_serial[kUTextureMatrix])
