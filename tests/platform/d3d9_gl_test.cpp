@@ -636,6 +636,31 @@ TEST_F(GLDeviceTest, NormalsTurnWithTheWorldAndViewMatrices)
     texture->Release();
 }
 
+TEST_F(GLDeviceTest, PointSpritesShowTheTextureUpright)
+{
+    struct PointVertex
+    {
+        float x, y, z, rhw, size;
+        D3DCOLOR color;
+    };
+    IDirect3DTexture9* texture = MakeTexture(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+    m_device->SetTexture(0, texture);
+    m_device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    // A sprite of 16 pixels centred on (32, 32): texture coordinates (0, 0) at its top-left corner.
+    const PointVertex point = {32.0f, 32.0f, 0.5f, 1.0f, 16.0f, 0xFFFFFFFF};
+    m_device->SetFVF(D3DFVF_XYZRHW | D3DFVF_PSIZE | D3DFVF_DIFFUSE);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof(PointVertex)), D3D_OK);
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 27, 27), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 36, 27), 0x00FF00));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 27, 36), 0x0000FF));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 36, 36), 0xFFFFFF));
+    m_device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(GLDeviceTest, TableFogBlendsTowardTheFogColourByDepth)
 {
     const D3DMATRIX identity = Identity();

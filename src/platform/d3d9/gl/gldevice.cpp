@@ -267,6 +267,8 @@ HRESULT GLDevice::Initialise(D3DPRESENT_PARAMETERS* parameters)
     // Rows are stored top first like the device API's surfaces, and depth runs 0..1 as its projections give.
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glFrontFace(GL_CCW);
+    // Sprite coordinates start at window row 0, which holds the top row, as the device API's do.
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     m_cache.Invalidate();
