@@ -139,6 +139,23 @@ protected:
         ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
     }
 
+    // Lighting on, showing the lit diffuse colour, with a white diffuse material and light 0 (not enabled
+    // yet) a grey directional light of `level`. Answers the material for changes.
+    D3DMATERIAL9 SetUpDirectionalLight(float level, D3DVECTOR direction)
+    {
+        m_device->SetRenderState(D3DRS_LIGHTING, TRUE);
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        D3DMATERIAL9 material{};
+        material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        m_device->SetMaterial(&material);
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = {level, level, level, 1.0f};
+        light.Direction = direction;
+        m_device->SetLight(0, &light);
+        return material;
+    }
+
     // A managed A8R8G8B8 texture filled from rows of 0xAARRGGBB values.
     IDirect3DTexture9* MakeTexture(UINT width, UINT height, const std::vector<uint32_t>& texels)
     {
@@ -721,16 +738,7 @@ TEST_F(GLDeviceTest, FixedFunctionLightingFollowsMaterialSourcesAndLights)
     m_device->SetTransform(D3DTS_WORLD, &identity);
     m_device->SetTransform(D3DTS_VIEW, &identity);
     m_device->SetTransform(D3DTS_PROJECTION, &identity);
-    m_device->SetRenderState(D3DRS_LIGHTING, TRUE);
-    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    D3DMATERIAL9 material{};
-    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_device->SetMaterial(&material);
-    D3DLIGHT9 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
-    light.Direction = {0.0f, 0.0f, -1.0f};
-    m_device->SetLight(0, &light);
+    D3DMATERIAL9 material = SetUpDirectionalLight(0.5f, {0.0f, 0.0f, -1.0f});
     m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
     auto draw = [&](float x0, float x1, D3DCOLOR color) {
         const LitVertex quad[4] = {{x0, 1, 0.5f, 0, 0, 1, color},
@@ -786,16 +794,7 @@ TEST_F(GLDeviceTest, NormalsTurnWithTheWorldAndViewMatrices)
     m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
 
     // A white light travelling down world y meets the turned normal head on.
-    m_device->SetRenderState(D3DRS_LIGHTING, TRUE);
-    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    D3DMATERIAL9 material{};
-    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_device->SetMaterial(&material);
-    D3DLIGHT9 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    light.Direction = {0.0f, -1.0f, 0.0f};
-    m_device->SetLight(0, &light);
+    SetUpDirectionalLight(1.0f, {0.0f, -1.0f, 0.0f});
     m_device->LightEnable(0, TRUE);
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
     ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex)), D3D_OK);
