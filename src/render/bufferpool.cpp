@@ -326,6 +326,10 @@ void BufferPool::Free(int32_t handle)
     }
     ReleaseSlot(vertex, *slot);
     uint32_t index = uint32_t(handle) & ~kVertexHandleBit;
+    // Freed while the device is away: the restore must not build the old buffer into whatever takes the slot.
+    std::vector<SavedDesc>& saved = vertex ? m_vertexSaved : m_indexSaved;
+    if (index < saved.size())
+        saved[index] = SavedDesc{};
     (vertex ? m_vertexFree : m_indexFree).push_back(index);
 }
 
@@ -489,7 +493,7 @@ void BufferPool::RestoreSlots(bool vertex, IDirect3DDevice9* device)
     for (size_t i = 0; i < count; ++i)
     {
         Slot& slot = slots[i];
-        // A slot freed while the device was away has nothing to restore, and one that already has a
+        // A slot freed while the device was away has no description left, and one that already has a
         // device buffer again (made while away) must keep it.
         if (!saved[i].present || !slot.inUse || slot.vertexBuffer || slot.indexBuffer)
             continue;
@@ -541,6 +545,9 @@ void BufferPool::ReleaseAll()
     for (size_t i = 0; i < m_indexSlots.size(); ++i)
         ReleaseSlot(false, m_indexSlots[i]);
     m_pending.clear();
+    // Freed slots forget their descriptions, as in Free.
+    m_vertexSaved.clear();
+    m_indexSaved.clear();
     // Every slot is free again, handed out from the top down as after construction.
     m_vertexFree.clear();
     m_indexFree.clear();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +139,23 @@ protected:
         ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwVertex)), D3D_OK);
     }
 
+    // Lighting on, showing the lit diffuse colour, with a white diffuse material and light 0 (not enabled
+    // yet) a grey directional light of `level`. Answers the material for changes.
+    D3DMATERIAL9 SetUpDirectionalLight(float level, D3DVECTOR direction)
+    {
+        m_device->SetRenderState(D3DRS_LIGHTING, TRUE);
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        D3DMATERIAL9 material{};
+        material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        m_device->SetMaterial(&material);
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = {level, level, level, 1.0f};
+        light.Direction = direction;
+        m_device->SetLight(0, &light);
+        return material;
+    }
+
     // A managed A8R8G8B8 texture filled from rows of 0xAARRGGBB values.
     IDirect3DTexture9* MakeTexture(UINT width, UINT height, const std::vector<uint32_t>& texels)
     {
@@ -220,6 +238,44 @@ TEST_F(GLDeviceTest, TexturesKeepTheirTopLeftOriginAndTexelsMeetPixels)
     texture->Release();
 }
 
+TEST_F(GLDeviceTest, PixelCentresSitOnWholeScreenCoordinates)
+{
+    // Red stripes down the columns of even texels, green along the rows of even texels, filtered linearly.
+    std::vector<uint32_t> texels(kSize * kSize);
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x)
+            texels[y * kSize + x] = 0xFF000000u | (x % 2 ? 0 : 0xFF0000u) | (y % 2 ? 0 : 0x00FF00u);
+    IDirect3DTexture9* texture = MakeTexture(kSize, kSize, texels);
+    m_device->SetTexture(0, texture);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    // Moved up and left by half a pixel, each texel's centre meets a pixel's centre: the texels come through.
+    DrawRect(0.0f, 0.0f, 64.0f, 64.0f, 0.5f, 0xFFFFFFFF);
+    auto pixels = ReadBack();
+    for (UINT at : {0u, 1u, 30u, 63u})
+    {
+        EXPECT_TRUE(ColorNear(Pixel(pixels, at, 8), at % 2 ? 0x00FF00 : 0xFFFF00)) << "column " << at;
+        EXPECT_TRUE(ColorNear(Pixel(pixels, 8, at), at % 2 ? 0xFF0000 : 0xFFFF00)) << "row " << at;
+    }
+    // Over the whole clip volume, a pixel's centre lies on the edge between two texels in each direction.
+    const D3DMATRIX identity = Identity();
+    m_device->SetTransform(D3DTS_WORLD, &identity);
+    m_device->SetTransform(D3DTS_VIEW, &identity);
+    m_device->SetTransform(D3DTS_PROJECTION, &identity);
+    const XyzVertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+                               {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
+                               {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1},
+                               {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}};
+    m_device->SetFVF(kXyzFVF);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzVertex)), D3D_OK);
+    pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 30, 7), 0x808000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 7, 30), 0x808000));
+    m_device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(GLDeviceTest, TransformedGeometryUsesRowVectorsAndTheDepthRangeZeroToOne)
 {
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
@@ -253,6 +309,146 @@ TEST_F(GLDeviceTest, TransformedGeometryUsesRowVectorsAndTheDepthRangeZeroToOne)
     EXPECT_TRUE(ColorNear(Pixel(pixels, 36, 4), 0x00FF00));  // moved into the right half
     EXPECT_TRUE(ColorNear(Pixel(pixels, 4, 4), 0x000000));   // the left half stays clear
     EXPECT_TRUE(ColorNear(Pixel(pixels, 60, 60), 0x000000)); // outside the triangle
+}
+
+// Draws light exactly the pixels the device API's rasteriser gives them: pixel centres at whole screen
+// coordinates, and a centre on an edge belongs to the triangle when the edge is a top or a left one.
+TEST_F(GLDeviceTest, DrawsCoverThePixelsOfTheTopLeftFillRule)
+{
+    const D3DCOLOR white = 0xFFFFFFFF;
+    auto pretransformed = [&](std::vector<std::array<float, 2>> corners)
+    {
+        std::vector<RhwVertex> v;
+        for (const auto& c : corners)
+            v.push_back({c[0], c[1], 0.5f, 1.0f, white, 0.0f, 0.0f});
+        m_device->SetFVF(kRhwFVF);
+        ASSERT_EQ(
+            m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(v.size() / 3), v.data(), sizeof(RhwVertex)),
+            D3D_OK);
+    };
+    // Screen corners through world, view and a projection from pixels of a `width` x `height` viewport.
+    auto transformed = [&](UINT width, UINT height, std::vector<std::array<float, 2>> corners)
+    {
+        D3DMATRIX projection = Identity();
+        projection._11 = 2.0f / float(width);
+        projection._22 = -2.0f / float(height);
+        projection._41 = -1.0f;
+        projection._42 = 1.0f;
+        const D3DMATRIX identity = Identity();
+        m_device->SetTransform(D3DTS_WORLD, &identity);
+        m_device->SetTransform(D3DTS_VIEW, &identity);
+        m_device->SetTransform(D3DTS_PROJECTION, &projection);
+        std::vector<XyzVertex> v;
+        for (const auto& c : corners)
+            v.push_back({c[0], c[1], 0.5f, white, 0.0f, 0.0f});
+        m_device->SetFVF(kXyzFVF);
+        ASSERT_EQ(
+            m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(v.size() / 3), v.data(), sizeof(XyzVertex)),
+            D3D_OK);
+    };
+    // The same through a named vertex program without a body: c0..c3 hold the projection's columns.
+    auto named = [&](UINT width, UINT height, std::vector<std::array<float, 2>> corners)
+    {
+        IDirect3DVertexShader9* shader = nullptr;
+        ASSERT_EQ(m_device->CreateVertexShaderByName("NoSuchProgramVP", nullptr, 0, &shader), D3D_OK);
+        const float columns[16] = {
+            2.0f / float(width), 0, 0, -1, 0, -2.0f / float(height), 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+        m_device->SetVertexShaderConstantF(0, columns, 4);
+        m_device->SetVertexShader(shader);
+        transformed(width, height, std::move(corners));
+        m_device->SetVertexShader(nullptr);
+        shader->Release();
+    };
+    auto quad = [](float x0, float y0, float x1, float y1) {
+        return std::vector<std::array<float, 2>>{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
+    };
+    // Where a case draws: the back buffer, a viewport of 32 x 16 at (16, 8) in it, or a render-target texture
+    // of 32 x 16.
+    enum class Target
+    {
+        BackBuffer,
+        Viewport,
+        Texture,
+    };
+    struct Case
+    {
+        const char* what;
+        Target target;
+        std::function<void()> draw;
+        std::function<bool(int, int)> lit;
+    };
+    auto only = [](int px, int py) { return [px, py](int x, int y) { return x == px && y == py; }; };
+    auto every = [](int, int) { return true; };
+    const Case cases[] = {
+        {"a pre-transformed one-pixel square lights its top-left pixel", Target::BackBuffer,
+         [&] { pretransformed(quad(10, 20, 11, 21)); }, only(10, 20)},
+        {"a pre-transformed square over the target lights every pixel", Target::BackBuffer,
+         [&] { pretransformed(quad(0, 0, 64, 64)); }, every},
+        {"slanted edges: a left one is in, a right one out", Target::BackBuffer,
+         [&] {
+             pretransformed({{8, 8}, {16, 8}, {16, 16}, {24, 8}, {32, 16}, {24, 16}});
+         },
+         [](int x, int y) { return (y >= 8 && x < 16 && x >= y) || (x >= 24 && y < 16 && x - 24 < y - 8); }},
+        {"a transformed one-pixel square lights its top-left pixel", Target::BackBuffer,
+         [&] { transformed(kSize, kSize, quad(10, 20, 11, 21)); }, only(10, 20)},
+        {"a transformed square over the clip volume lights every pixel", Target::BackBuffer,
+         [&] { transformed(kSize, kSize, quad(0, 0, 64, 64)); }, every},
+        {"a named vertex program's one-pixel square", Target::BackBuffer,
+         [&] { named(kSize, kSize, quad(10, 20, 11, 21)); }, only(10, 20)},
+        {"a viewport cuts a larger triangle at its own edges", Target::Viewport,
+         [&] {
+             transformed(32, 16, {{-100, -100}, {300, -100}, {-100, 300}});
+         },
+         [](int x, int y) { return x >= 16 && x < 48 && y >= 8 && y < 24; }},
+        {"pre-transformed vertices are screen positions whatever the viewport", Target::Viewport,
+         [&] { pretransformed(quad(20, 10, 21, 11)); }, only(20, 10)},
+        {"a render-target texture's top row", Target::Texture, [&] { pretransformed(quad(0, 0, 32, 1)); },
+         [](int, int y) { return y == 0; }},
+        {"a render-target texture's one-pixel square", Target::Texture,
+         [&] { transformed(32, 16, quad(10, 5, 11, 6)); }, only(10, 5)},
+    };
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        IDirect3DTexture9* texture = nullptr;
+        IDirect3DSurface9* target = m_backBuffer;
+        const bool toTexture = c.target == Target::Texture;
+        const UINT width = toTexture ? 32 : kSize, height = toTexture ? 16 : kSize;
+        if (toTexture)
+        {
+            ASSERT_EQ(m_device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                              D3DPOOL_DEFAULT, &texture, nullptr),
+                      D3D_OK);
+            ASSERT_EQ(texture->GetSurfaceLevel(0, &target), D3D_OK);
+        }
+        ASSERT_EQ(m_device->SetRenderTarget(0, target), D3D_OK); // the viewport becomes the whole target
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        const D3DVIEWPORT9 viewport = {16, 8, 32, 16, 0.0f, 1.0f};
+        if (c.target == Target::Viewport)
+        {
+            ASSERT_EQ(m_device->SetViewport(&viewport), D3D_OK);
+        }
+        c.draw();
+        const auto pixels = ReadBack(target);
+        int wrong = 0;
+        for (UINT y = 0; y < height; ++y)
+        {
+            for (UINT x = 0; x < width; ++x)
+            {
+                const bool lit = Channel(Pixel(pixels, x, y, width), 16) > 0x80;
+                if (lit != c.lit(int(x), int(y)) && ++wrong <= 4)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << (lit ? "lit" : "not lit");
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        if (texture)
+        {
+            ASSERT_EQ(m_device->SetRenderTarget(0, m_backBuffer), D3D_OK);
+            target->Release();
+            texture->Release();
+        }
+    }
 }
 
 TEST_F(GLDeviceTest, Dxt1TextureUploadsAndSamplesItsColoursInRowOrder)
@@ -542,16 +738,7 @@ TEST_F(GLDeviceTest, FixedFunctionLightingFollowsMaterialSourcesAndLights)
     m_device->SetTransform(D3DTS_WORLD, &identity);
     m_device->SetTransform(D3DTS_VIEW, &identity);
     m_device->SetTransform(D3DTS_PROJECTION, &identity);
-    m_device->SetRenderState(D3DRS_LIGHTING, TRUE);
-    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    D3DMATERIAL9 material{};
-    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    m_device->SetMaterial(&material);
-    D3DLIGHT9 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
-    light.Direction = {0.0f, 0.0f, -1.0f};
-    m_device->SetLight(0, &light);
+    D3DMATERIAL9 material = SetUpDirectionalLight(0.5f, {0.0f, 0.0f, -1.0f});
     m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
     auto draw = [&](float x0, float x1, D3DCOLOR color) {
         const LitVertex quad[4] = {{x0, 1, 0.5f, 0, 0, 1, color},
@@ -581,6 +768,75 @@ TEST_F(GLDeviceTest, FixedFunctionLightingFollowsMaterialSourcesAndLights)
     EXPECT_TRUE(ColorNear(Pixel(pixels, 24, 32), 0x00FF00));
     EXPECT_TRUE(ColorNear(Pixel(pixels, 40, 32), 0x808080));
     EXPECT_TRUE(ColorNear(Pixel(pixels, 56, 32), 0xA0A0A0));
+}
+
+TEST_F(GLDeviceTest, NormalsTurnWithTheWorldAndViewMatrices)
+{
+    struct NormalVertex
+    {
+        float x, y, z, nx, ny, nz;
+    };
+    // The world turns a quarter about z (normal +x becomes +y), the view a half turn about z and back by
+    // half a unit; the square still covers the target, and its normal looks down the screen.
+    D3DMATRIX world = Identity();
+    world._11 = world._22 = 0.0f;
+    world._12 = 1.0f;
+    world._21 = -1.0f;
+    D3DMATRIX view = Identity();
+    view._11 = view._22 = -1.0f;
+    view._43 = 0.5f;
+    const D3DMATRIX identity = Identity();
+    m_device->SetTransform(D3DTS_WORLD, &world);
+    m_device->SetTransform(D3DTS_VIEW, &view);
+    m_device->SetTransform(D3DTS_PROJECTION, &identity);
+    const NormalVertex quad[4] = {
+        {-1, 1, 0, 1, 0, 0}, {1, 1, 0, 1, 0, 0}, {-1, -1, 0, 1, 0, 0}, {1, -1, 0, 1, 0, 0}};
+    m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+
+    // A white light travelling down world y meets the turned normal head on.
+    SetUpDirectionalLight(1.0f, {0.0f, -1.0f, 0.0f});
+    m_device->LightEnable(0, TRUE);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex)), D3D_OK);
+    EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), 0xFFFFFF));
+
+    // The camera-space normal (0, -1, 0) as texture coordinates, clamped: the top-left texel.
+    m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    IDirect3DTexture9* texture = MakeTexture(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+    m_device->SetTexture(0, texture);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+    m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex)), D3D_OK);
+    EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), 0xFF0000));
+    m_device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(GLDeviceTest, PointSpritesShowTheTextureUpright)
+{
+    struct PointVertex
+    {
+        float x, y, z, rhw, size;
+        D3DCOLOR color;
+    };
+    IDirect3DTexture9* texture = MakeTexture(2, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+    m_device->SetTexture(0, texture);
+    m_device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    // A sprite of 16 pixels centred on (32, 32): texture coordinates (0, 0) at its top-left corner.
+    const PointVertex point = {32.0f, 32.0f, 0.5f, 1.0f, 16.0f, 0xFFFFFFFF};
+    m_device->SetFVF(D3DFVF_XYZRHW | D3DFVF_PSIZE | D3DFVF_DIFFUSE);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof(PointVertex)), D3D_OK);
+    const auto pixels = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 27, 27), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 36, 27), 0x00FF00));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 27, 36), 0x0000FF));
+    EXPECT_TRUE(ColorNear(Pixel(pixels, 36, 36), 0xFFFFFF));
+    m_device->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 TEST_F(GLDeviceTest, TableFogBlendsTowardTheFogColourByDepth)

@@ -289,6 +289,33 @@ TEST_F(BufferPoolTest, DeviceBuffersComeBackAfterAResetWithEveryWrite)
     EXPECT_EQ(m_recording->LiveResourceCount(D3DPOOL_DEFAULT), 2u);
 }
 
+TEST_F(BufferPoolTest, ASlotFreedWhileTheDeviceIsAwayForgetsItsDescription)
+{
+    const int32_t vb = m_pool.AllocVertexBuffer(16, 0, D3DFVF_XYZ, nullptr, m_device);
+    const int32_t ib = m_pool.AllocIndexBuffer(8, 0, D3DFMT_INDEX16, nullptr, m_device);
+    m_pool.ReleaseDeviceBuffers();
+    m_pool.Free(vb);
+    m_pool.Free(ib);
+    // The freed slots come back at once, now for buffers kept in system memory only.
+    ASSERT_EQ(m_pool.AllocVertexBuffer(32, kBufferUsageSystemOnly, 0, nullptr, m_device), vb);
+    ASSERT_EQ(m_pool.AllocIndexBuffer(8, kBufferUsageSystemOnly, D3DFMT_INDEX16, nullptr, m_device), ib);
+    m_recording->ClearRecords();
+    m_pool.RestoreDeviceBuffers(m_device);
+    EXPECT_EQ(m_pool.GetDeviceBuffer(vb), nullptr);
+    EXPECT_EQ(m_pool.GetDeviceBuffer(ib), nullptr);
+    EXPECT_EQ(m_recording->CountCalls("CreateVertexBuffer"), 0u);
+    EXPECT_EQ(m_recording->CountCalls("CreateIndexBuffer"), 0u);
+
+    // The same when every slot is freed at once.
+    ASSERT_EQ(m_pool.AllocVertexBuffer(16, 0, D3DFVF_XYZ, nullptr, m_device), Vertex(48));
+    m_pool.ReleaseDeviceBuffers();
+    m_pool.ReleaseAll();
+    ASSERT_EQ(m_pool.AllocVertexBuffer(16, kBufferUsageSystemOnly, 0, nullptr, m_device), Vertex(49));
+    ASSERT_EQ(m_pool.AllocVertexBuffer(16, kBufferUsageSystemOnly, 0, nullptr, m_device), Vertex(48));
+    m_pool.RestoreDeviceBuffers(m_device);
+    EXPECT_EQ(m_recording->CountCalls("CreateVertexBuffer"), 1u);
+}
+
 TEST_F(BufferPoolTest, ARestoreTheDeviceRefusesLeavesTheCopy)
 {
     const int32_t vb = m_pool.AllocVertexBuffer(16, 0, D3DFVF_XYZ, nullptr, m_device);

@@ -240,6 +240,7 @@ HRESULT GLDevice::Initialise(D3DPRESENT_PARAMETERS* parameters)
                       epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     m_hasMirrorClamp = version >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge") ||
                        epoxy_has_gl_extension("GL_EXT_texture_mirror_clamp");
+    m_hasFloatViewport = version >= 41 || epoxy_has_gl_extension("GL_ARB_viewport_array");
     GLint value = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
     g_limits.maxTextureSize = UINT(std::min(value, 8192));
@@ -264,9 +265,15 @@ HRESULT GLDevice::Initialise(D3DPRESENT_PARAMETERS* parameters)
     if (!ValidMultisample(pp.MultiSampleType))
         return D3DERR_INVALIDCALL;
 
-    // Rows are stored top first like the device API's surfaces, and depth runs 0..1 as its projections give.
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    glFrontFace(GL_CCW);
+    // Rows are stored top first like the device API's surfaces: every vertex stage negates clip y, so the
+    // top row lands on GL's window row 0. The upper-left origin would store the same rows, but its rasteriser
+    // gives a pixel centre on a horizontal edge to the triangle above the edge, where the device API gives
+    // it to the one below. Depth runs 0..1 as the device's projections give. The negation mirrors the
+    // winding: clockwise as seen is GL's counter-clockwise, so clockwise faces are GL's back faces.
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glFrontFace(GL_CW);
+    // Sprite coordinates start at window row 0, which holds the top row, as the device API's do.
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     m_cache.Invalidate();

@@ -3,7 +3,7 @@
 // State calls only record the device state and mark what changed; a draw or clear brings the GL context up
 // to date (framebuffer, viewport, raster state, textures and samplers, the program and its uniforms, vertex
 // input) and then issues one GL draw. The device renders into its own framebuffer objects, with rows stored
-// top first like the device API's surfaces (glClipControl with an upper-left origin and depth 0..1), so
+// top first like the device API's surfaces (clip y negated under the lower-left origin, depth 0..1), so
 // viewports, scissor rectangles, locks and read-backs need no flipping; Present flips once onto the window.
 // Fixed-function state selects generated programs (glshadergen.h); named shaders run their registered GLSL
 // (glshaderregistry.h). Programs are cached by the state that selects them.
@@ -263,6 +263,7 @@ private:
     bool m_hasTextureStorage = false;
     bool m_hasAnisotropy = false;
     bool m_hasMirrorClamp = false;
+    bool m_hasFloatViewport = false; // glViewportIndexedf takes the half-pixel offset
     int m_defaultPoolObjects = 0;
     bool m_inScene = false;
     BOOL m_softwareVertexProcessing = FALSE;
@@ -343,7 +344,7 @@ private:
     {
         GLuint program = 0;
         uint32_t serial[kUCount];
-        GLint worldViewProj, worldView, normalMatrix, texMatrix, rhwScale, rhwOffset, pixelFix;
+        GLint worldViewProj, worldView, normalMatrix, texMatrix, rhwScale, rhwOffset, pixelShift;
         GLint matDiffuse, matAmbient, matSpecular, matEmissive, matPower, globalAmbient;
         GLint lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightAtten, lightSpot;
         GLint fogParams, fogColor, pointParams, pointScale, tfactor, stageConst, bumpMat, bumpLum, alphaRef;

@@ -276,7 +276,13 @@ void GLDevice::ApplyFramebuffer()
 void GLDevice::ApplyViewportAndScissor()
 {
     // Rows are stored top first, so the device's top-left rectangles are GL's window rectangles as they are.
-    m_cache.Viewport(GLint(m_viewport.X), GLint(m_viewport.Y), GLsizei(m_viewport.Width), GLsizei(m_viewport.Height));
+    // The device API puts pixel centres on whole coordinates, GL half a pixel further on: the viewport moves
+    // by that half pixel. Moving the vertices instead (where GL has no fractional viewport) takes triangles
+    // on the viewport's edges half a pixel past the clip volume, which costs the software rasteriser its
+    // fast path.
+    const float half = m_hasFloatViewport ? 0.5f : 0.0f;
+    m_cache.Viewport(float(m_viewport.X) + half, float(m_viewport.Y) + half, float(m_viewport.Width),
+                     float(m_viewport.Height));
     m_cache.DepthRange(m_viewport.MinZ, m_viewport.MaxZ);
     const bool scissor = m_rs[D3DRS_SCISSORTESTENABLE] != 0;
     m_cache.Enable(GL_SCISSOR_TEST, GLStateCache::kScissorTest, scissor);
@@ -350,7 +356,7 @@ void GLDevice::ApplyRasterState()
         m_cache.StencilWriteMask(rs[D3DRS_STENCILWRITEMASK]);
     }
 
-    // Clockwise (as seen) is GL's back face with glFrontFace(GL_CCW) under the upper-left clip origin.
+    // Clockwise as seen is GL's back face (see the front face chosen at initialisation).
     const DWORD cull = rs[D3DRS_CULLMODE];
     m_cache.Enable(GL_CULL_FACE, GLStateCache::kCullFace, cull == D3DCULL_CW || cull == D3DCULL_CCW);
     if (cull == D3DCULL_CW)
@@ -671,7 +677,7 @@ GLDevice::Program* GLDevice::LookupProgram(uint32_t vertexId, uint32_t pixelId, 
             p.texMatrix = loc("uTexMatrix");
             p.rhwScale = loc("uRhwScale");
             p.rhwOffset = loc("uRhwOffset");
-            p.pixelFix = loc("uPixelFix");
+            p.pixelShift = loc("uPixelShift");
             p.matDiffuse = loc("uMatDiffuse");
             p.matAmbient = loc("uMatAmbient");
             p.matSpecular = loc("uMatSpecular");
@@ -739,7 +745,7 @@ void GLDevice::ApplyUniforms()
                 m_matrixSerial = m_serial[kUTransform];
                 MultiplyRows(&m_world.m[0][0], &m_view.m[0][0], m_worldView);
                 MultiplyRows(m_worldView, &m_projection.m[0][0], m_worldViewProj);
-                // Normals multiply by the inverse transpose of world x view's upper 3x3.
+                // Row-vector normals multiply by the inverse transpose of world x view's upper 3x3.
                 const float* w = m_worldView;
                 const float a = w[0], b = w[1], c = w[2], d = w[4], e = w[5], f = w[6], g = w[8], h = w[9], i = w[10];
                 const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
@@ -751,13 +757,14 @@ void GLDevice::ApplyUniforms()
                 for (int k = 0; k < 9; ++k)
                     m_normalMatrix[k] = cof[k] * s;
             }
-            // Row-major rows for row vectors are GL's column-major columns: GLSL's M * v is the device's v * M.
+            // Row-major rows for row vectors are GL's column-major columns, for all three matrices: GLSL's
+            // M * v is the device's v * M.
             if (p.worldViewProj >= 0)
                 glUniformMatrix4fv(p.worldViewProj, 1, GL_FALSE, m_worldViewProj);
             if (p.worldView >= 0)
                 glUniformMatrix4fv(p.worldView, 1, GL_FALSE, m_worldView);
             if (p.normalMatrix >= 0)
-                glUniformMatrix3fv(p.normalMatrix, 1, GL_TRUE, m_normalMatrix);
+                glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, m_normalMatrix);
         }
     }
     if (p.serial[kUTextureMatrix] != m_serial[kUTextureMatrix])
@@ -770,16 +777,20 @@ void GLDevice::ApplyUniforms()
     {
         p.serial[kUViewport] = m_serial[kUViewport];
         const float w = float(m_viewport.Width), h = float(m_viewport.Height);
-        if (p.pixelFix >= 0)
-            glUniform2f(p.pixelFix, 1.0f / w, -1.0f / h);
+        if (p.pixelShift >= 0)
+        {
+            // Half a pixel right and down in GL's clip space (y already negated), unless the viewport has it.
+            const float shift = m_hasFloatViewport ? 0.0f : 1.0f;
+            glUniform2f(p.pixelShift, shift / w, shift / h);
+        }
         if (p.rhwScale >= 0)
         {
-            // Screen pixels (centres at whole numbers) to clip space of the current viewport; z is final depth.
+            // Screen pixels to the device's clip space of the current viewport; z is final depth.
             const float depthRange = m_viewport.MaxZ - m_viewport.MinZ;
             const float zScale = depthRange != 0.0f ? 1.0f / depthRange : 0.0f;
             glUniform4f(p.rhwScale, 2.0f / w, -2.0f / h, zScale, 0.0f);
-            glUniform4f(p.rhwOffset, (1.0f - 2.0f * float(m_viewport.X)) / w - 1.0f,
-                        1.0f - (1.0f - 2.0f * float(m_viewport.Y)) / h, -m_viewport.MinZ * zScale, 0.0f);
+            glUniform4f(p.rhwOffset, -1.0f - 2.0f * float(m_viewport.X) / w,
+                        1.0f + 2.0f * float(m_viewport.Y) / h, -m_viewport.MinZ * zScale, 0.0f);
         }
     }
     if (p.serial[kULighting] != m_serial[kULighting])
@@ -1612,7 +1623,7 @@ void GLDevice::DrawGammaPass(GLuint sourceTexture, int destWidth, int destHeight
     m_cache.Enable(GL_POLYGON_OFFSET_FILL, GLStateCache::kPolygonOffsetFill, false);
     m_cache.PolygonMode(GL_FILL);
     m_cache.ColorMask(0xF);
-    m_cache.Viewport(0, 0, destWidth, destHeight);
+    m_cache.Viewport(0.0f, 0.0f, float(destWidth), float(destHeight));
     m_cache.DepthRange(0.0f, 1.0f);
     m_cache.BindVertexArray(m_gammaVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);

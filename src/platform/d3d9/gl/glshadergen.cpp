@@ -44,7 +44,14 @@ void AppendVertexInterface(std::string& s, bool flatShade)
          "out vec4 vTex4;\nout vec4 vTex5;\nout vec4 vTex6;\nout vec4 vTex7;\n"
          "out float vFog;\n"
          "out float vFogDepth;\n"
-         "uniform vec2 uPixelFix;\n";
+         "uniform vec2 uPixelShift;\n";
+}
+
+// The device's clip space to GL's: y negated (see the device's initialisation), and the half-pixel shift of
+// the pixel centres when the viewport cannot carry it.
+void AppendClipToGL(std::string& s)
+{
+    s += "    gl_Position.xy = gl_Position.xy * vec2(1.0, -1.0) + uPixelShift * gl_Position.w;\n";
 }
 
 void AppendPixelInterface(std::string& s, bool flatShade)
@@ -159,14 +166,15 @@ std::string GenerateFFVertexShader(const FFVertexKey& key)
              "    vec3 ndc = aPosition.xyz * uRhwScale.xyz + uRhwOffset.xyz;\n"
              "    gl_Position = vec4(ndc * w, w);\n"
              "    vFogDepth = aPosition.z;\n";
+        AppendClipToGL(s);
     }
     else
     {
         s += "    vec4 position = vec4(aPosition.xyz, 1.0);\n"
              "    eyePos = uWorldView * position;\n"
              "    gl_Position = uWorldViewProj * position;\n"
-             "    gl_Position.xy += uPixelFix * gl_Position.w;\n"
              "    vFogDepth = abs(eyePos.z);\n";
+        AppendClipToGL(s);
         if (key.hasNormal)
         {
             s += "    eyeNormal = uNormalMatrix * aNormal.xyz;\n";
@@ -492,9 +500,9 @@ std::string WrapNamedVertexShader(const std::string& body, bool flatShade)
          "    vFogDepth = -1.0;\n"
          "    gl_PointSize = 1.0;\n"
          "    VertexMain();\n"
-         "    if (vFogDepth < 0.0)\n        vFogDepth = gl_Position.w;\n"
-         "    gl_Position.xy += uPixelFix * gl_Position.w;\n"
-         "}\n";
+         "    if (vFogDepth < 0.0)\n        vFogDepth = gl_Position.w;\n";
+    AppendClipToGL(s);
+    s += "}\n";
     return s;
 }
 

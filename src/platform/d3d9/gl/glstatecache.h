@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -136,13 +137,17 @@ public:
         m_offsetUnits = units;
         glPolygonOffset(factor, units);
     }
-    void Viewport(GLint x, GLint y, GLsizei w, GLsizei h)
+    // A fractional position needs glViewportIndexedf (GL 4.1 or ARB_viewport_array).
+    void Viewport(float x, float y, float w, float h)
     {
-        const GLint v[4] = {x, y, w, h};
+        const float v[4] = {x, y, w, h};
         if (memcmp(v, m_viewport, sizeof(v)) == 0)
             return;
         memcpy(m_viewport, v, sizeof(v));
-        glViewport(x, y, w, h);
+        if (x == std::floor(x) && y == std::floor(y))
+            glViewport(GLint(x), GLint(y), GLsizei(w), GLsizei(h));
+        else
+            glViewportIndexedf(0, x, y, w, h);
     }
     void DepthRange(float n, float f)
     {
@@ -272,7 +277,7 @@ private:
     GLenum m_cullFace;
     GLenum m_polygonMode;
     float m_offsetFactor, m_offsetUnits;
-    GLint m_viewport[4];
+    float m_viewport[4];
     float m_depthRange[2];
     GLint m_scissor[4];
     GLuint m_program;
