@@ -7,6 +7,7 @@
 #include "app/campaign.h"
 #include "app/gamehostcallbacks.h"
 #include "app/gameoptions.h"
+#include "app/gamepanels.h"
 #include "app/inputstaterequest.h"
 #include "app/savegamearchive.h"
 #include "app/startup.h"
@@ -156,6 +157,7 @@ void CAppBase::Initialize()
         m_pTalkTable->Load("HD0:dialog");
 
     CreateFloatyLists();
+    RegisterGamePanels();
     m_pGuiManager = new CGuiManager;
     m_pOptions = new CGameOptions;
     m_pDebugReporter = &g_DebugReporter;

@@ -2,7 +2,8 @@
 
 #include "base/qordebug.h"
 #include "gui/guipanel.h"
-#include "screens/panelcurselobj.h"
+#include "gui/panelcurselobj.h"
+#include "gui/panelfactory.h"
 
 #include <algorithm>
 #include <deque>
@@ -18,11 +19,6 @@ std::deque<CGuiObject*>& DeferredList()
     static std::deque<CGuiObject*> list;
     return list;
 }
-
-bool IsTableType(int type)
-{
-    return type >= kPanelTypeFirst && type < kPanelTypeLast;
-}
 } // namespace
 
 CGuiManager::CGuiManager() = default;
@@ -34,7 +30,7 @@ CGuiManager::~CGuiManager()
 
 CGuiPanel* CGuiManager::NewPanel(int type, int openArgument)
 {
-    if (!IsTableType(type))
+    if (!IsPanelTableType(type))
         return nullptr;
     if (CGuiPanel* open = m_apPanels[type])
         return open;
@@ -47,7 +43,7 @@ CGuiPanel* CGuiManager::NewPanel(int type, int openArgument)
 
 CGuiPanel* CGuiManager::GetPanel(int type) const
 {
-    return IsTableType(type) ? m_apPanels[type] : nullptr;
+    return IsPanelTableType(type) ? m_apPanels[type] : nullptr;
 }
 
 void CGuiManager::DeletePanel(int type)
@@ -57,7 +53,7 @@ void CGuiManager::DeletePanel(int type)
         QOR_ASSERT("CGuiManager::DeletePanel(): Invalid panel type");
         return;
     }
-    if (!IsTableType(type) || !m_apPanels[type])
+    if (!IsPanelTableType(type) || !m_apPanels[type])
         return;
     CGuiPanel* panel = m_apPanels[type];
     m_apPanels[type] = nullptr;
@@ -83,7 +79,7 @@ void CGuiManager::AddPanel(CGuiPanel* panel, int modal, int openSound)
     if (!panel)
         return;
     const int type = panel->GetType();
-    if (IsTableType(type))
+    if (IsPanelTableType(type))
     {
         if (m_apPanels[type] == panel)
             return;

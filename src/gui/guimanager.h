@@ -1,11 +1,12 @@
-// CGuiManager: the GUI manager and its panel factory.
+// CGuiManager: the GUI manager.
 //
-// It keeps one open panel per panel type (1 to 108; type 109 is never a panel), builds and opens a panel
-// by type (NewPanel), finds it (GetPanel), closes and frees it (DeletePanel, DestroyPanels), holds the
-// current-target panel outside the type table, and draws every open panel once a frame. It also keeps the
-// game-running flag, the HUD-hiding reasons, the screen-fade state, and the process-wide GUI values that
-// the main loop reads. Layout loading, input handling by the panels and the fade panel itself join it
-// with the GUI framework; until then HandleInput reads nothing and a screen fade is done at once.
+// It keeps one open panel per panel type (1 to 108; type 109 is never a panel), builds a panel by type
+// through the panel factory (gui/panelfactory.h) and opens it (NewPanel), finds it (GetPanel), closes and
+// frees it (DeletePanel, DestroyPanels), holds the current-target panel outside the type table, and draws
+// every open panel once a frame. It also keeps the game-running flag, the HUD-hiding reasons, the
+// screen-fade state, and the process-wide GUI values that the main loop reads. Layout loading, input
+// handling by the panels and the fade panel itself join it with the GUI framework; until then HandleInput
+// reads nothing and a screen fade is done at once.
 #pragma once
 
 #include "gui/paneltypes.h"
@@ -81,10 +82,6 @@ private:
     uint32_t m_nHudHiddenMask = 0;
     uint32_t m_nFloatiesHiddenMask = 0;
 };
-
-// Builds a panel of that type (not yet opened); null for a type that has no panel. The GUI manager's
-// factory; each type maps to its class.
-CGuiPanel* CreatePanelOfType(int type, int openArgument);
 
 // ---- Process-wide GUI values
 // -------------------------------------------------------------------------------

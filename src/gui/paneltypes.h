@@ -31,3 +31,9 @@ enum EGuiPanelType : int
     kPanelTypeNone = 109,
     kPanelTypeLast = 109,
 };
+
+// The types that have an entry in the GUI manager's type table: 1 to 108.
+constexpr bool IsPanelTableType(int type)
+{
+    return type >= kPanelTypeFirst && type < kPanelTypeLast;
+}

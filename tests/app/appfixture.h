@@ -7,6 +7,7 @@
 #include "app/apprequest.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
+#include "app/gamepanels.h"
 #include "app/mainloop.h"
 #include "app/worldtimer.h"
 #include "base/qorstring.h"
@@ -49,6 +50,7 @@ protected:
         m_base = std::make_unique<ScopedQorBase>();
 
         g_pAppBase = m_app = new CAppBase;
+        RegisterGamePanels();
         m_app->m_pGuiManager = new CGuiManager;
         m_app->m_pFocusTimer = new CWorldTimer;
         m_app->m_pGameTimer = new CWorldTimer;

@@ -7,6 +7,7 @@
 #include "app/appglobals.h"
 #include "app/apprequest.h"
 #include "app/gameoptions.h"
+#include "app/gamepanels.h"
 #include "base/d3dlog.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
@@ -46,6 +47,7 @@ protected:
         m_app = new CAppBase;
         g_pAppBase = m_app;
         // The services that live for the whole run; the rest come from the request rebuild.
+        RegisterGamePanels();
         m_app->m_pGuiManager = new CGuiManager;
         m_app->m_pOptions = new CGameOptions;
         m_app->m_pAnimationSystem = new CAnimationSystem;

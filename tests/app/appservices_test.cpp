@@ -2,9 +2,9 @@
 
 #include "frontend/panelloadingscreen.h"
 #include "gui/panelconfirmation.h"
+#include "gui/panelcurselobj.h"
 #include "render/engineservices.h"
 #include "screens/panelareaminimap.h"
-#include "screens/panelcurselobj.h"
 
 #include "appobject_fixture.h"
 #include "support/twodabuilder.h"

@@ -2,15 +2,16 @@
 // drawing, the HUD-hiding reasons and the deferred-deletion list.
 #include "gui/guimanager.h"
 
+#include "app/gamepanels.h"
 #include "frontend/panelhideload.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/floaty.h"
 #include "gui/guipanel.h"
 #include "gui/panelconfirmation.h"
+#include "gui/panelcurselobj.h"
 #include "gui/panelstatic.h"
 #include "screens/panelareaminimap.h"
-#include "screens/panelcurselobj.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
 #include "support/testenv.h"
@@ -41,7 +42,11 @@ private:
 class GuiManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { g_log.clear(); }
+    void SetUp() override
+    {
+        g_log.clear();
+        RegisterGamePanels();
+    }
     CGuiManager m_gui;
 };
 

@@ -2,6 +2,7 @@
 // participant's or the player's request, deadlines, the floating text, barks and the two actions.
 #include "objects/gameobject_ai.h"
 
+#include "app/gamepanels.h"
 #include "app/worldtimer.h"
 #include "creatures/playercreature.h"
 #include "gui/guimanager.h"
@@ -148,6 +149,7 @@ protected:
                                               {{"", {{1, "endtalk"}, 2}}}, {0}));
         ASSERT_EQ(m_pResMan->AddDirectory("SECOND:"), 1);
 
+        RegisterGamePanels();
         m_pApp->m_pGuiManager = new CGuiManager;
         m_pSoundBefore = g_pSound;
         g_pSound = &m_Sound;

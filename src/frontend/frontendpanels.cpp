@@ -1,0 +1,13 @@
+#include "frontend/frontendpanels.h"
+
+#include "frontend/panelhideload.h"
+#include "frontend/panelloadingscreen.h"
+#include "frontend/panelmenu.h"
+#include "gui/panelfactory.h"
+
+void RegisterFrontEndPanels(CPanelFactory& factory)
+{
+    factory.RegisterMaker(kPanelMainMenu, MakePanel<CPanelMenu>);
+    factory.RegisterMaker(kPanelLoadingScreen, MakePanel<CPanelLoadingScreen>);
+    factory.RegisterMaker(kPanelHideLoad, MakePanel<CPanelHideLoad>);
+}

@@ -1,0 +1,13 @@
+#include "screens/ingamepanels.h"
+
+#include "gui/panelfactory.h"
+#include "screens/panelareaminimap.h"
+#include "screens/panelingametabs.h"
+#include "screens/panelplayerstatus.h"
+
+void RegisterInGamePanels(CPanelFactory& factory)
+{
+    factory.RegisterMaker(kPanelMiniMap, MakePanel<CPanelAreaMiniMap>);
+    factory.RegisterMaker(kPanelInGameTabs, MakePanel<CPanelInGameTabs>);
+    factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
+}
