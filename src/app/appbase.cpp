@@ -35,6 +35,7 @@
 #include "render/engineservices.h"
 #include "scene/verdaninterface.h"
 #include "script/virtualmachine.h"
+#include "script/virtualmachinecommands.h"
 #include "sound/qormovieplayer.h"
 #include "story/vostlktable.h"
 

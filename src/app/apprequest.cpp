@@ -28,6 +28,7 @@
 #include "render/enginewindow.h"
 #include "scene/verdaninterface.h"
 #include "script/virtualmachine.h"
+#include "script/virtualmachinecommands.h"
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
 #include "story/interpolator.h"

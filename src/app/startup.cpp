@@ -46,6 +46,7 @@
 #include "scene/scene.h"
 #include "scene/verdaninterface.h"
 #include "script/virtualmachine.h"
+#include "script/virtualmachinecommands.h"
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
 #include "story/interpolator.h"

@@ -1,16 +1,16 @@
-// CVirtualMachine: the script virtual machine, and CVirtualMachineCommands, the command implementer that
-// fills its table of script commands.
+// CVirtualMachine: the script virtual machine, and CVirtualMachineCommandsBase, the interface through which
+// it reaches everything of the game.
 //
-// So far the machine holds its command implementer and looks compiled scripts ("ncs") up by name through
-// the resource manager; the command table has its 1059 slots, none of which has a command yet. A script
-// therefore cannot run: RunScript answers 0 (the interpreter joins it with the script subsystem).
+// The machine is the interpreter's core: it knows no game code and calls commands only through the
+// implementer it is given (script/virtualmachinecommands.h for the game's, a table of fakes in a test).
+// So far it holds its implementer and looks compiled scripts up by name through the resource manager; a
+// script cannot run yet: RunScript answers 0 (the interpreter joins it with the script subsystem).
 #pragma once
 
 #include <cstdint>
 
 class CResGFF;
 class CScriptSituation;
-class CVirtualMachineCommands;
 struct CResStruct;
 
 // The all-pure base of a command implementer: the machine calls commands only through it.
@@ -22,28 +22,6 @@ public:
     virtual void InitializeCommands() = 0;
     // Runs command `index`; 0 on success, a negative code when the command does not exist.
     virtual int32_t RunCommand(int32_t index, int32_t argumentCount) = 0;
-};
-
-// The number of script command slots.
-constexpr int32_t kScriptCommandCount = 1059;
-
-class CVirtualMachineCommands : public CVirtualMachineCommandsBase
-{
-public:
-    CVirtualMachineCommands();
-    ~CVirtualMachineCommands() override;
-
-    void InitializeCommands() override;
-    int32_t RunCommand(int32_t index, int32_t argumentCount) override;
-
-    // Slots that hold a command (none yet); the table always has kScriptCommandCount slots.
-    int32_t GetImplementedCommandCount() const;
-    bool IsInitialized() const { return m_bInitialized; }
-
-private:
-    using CommandFn = int32_t (*)(int32_t argumentCount);
-    CommandFn m_aCommands[kScriptCommandCount] = {};
-    bool m_bInitialized = false;
 };
 
 class CVirtualMachine

@@ -14,6 +14,7 @@
 #include "objects/gemtable.h"
 #include "scene/verdaninterface.h"
 #include "script/virtualmachine.h"
+#include "script/virtualmachinecommands.h"
 #include "sound/qormovieplayer.h"
 #include "story/interpolator.h"
 #include "story/timedmessagequeue.h"

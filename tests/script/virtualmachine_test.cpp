@@ -1,5 +1,6 @@
 // The virtual machine and its command table before any command exists.
 #include "script/virtualmachine.h"
+#include "script/virtualmachinecommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,64 @@
+// The script commands, in files by theme.
+//
+// Each theme's file (script/commands_<theme>.cpp) holds the handlers of one family of commands and installs
+// them into the command table under their command numbers; CVirtualMachineCommands::InitializeCommands runs
+// every installer below. A theme with no command yet installs nothing.
+#pragma once
+
+class CScriptCommandTable;
+
+// Local variables of objects and the global variables.
+void InstallVariableCommands(CScriptCommandTable& table);
+
+// Actions queued on an object: movement, facing, waiting, deferred commands and interaction with objects.
+void InstallActionCommands(CScriptCommandTable& table);
+
+// Objects: lookup by tag and by place, spatial queries, the caller's context, flags, inventory and effect
+// queries, locations, facing and creation.
+void InstallObjectCommands(CScriptCommandTable& table);
+
+// Game effects, script events and visual effects: building, applying and removing them.
+void InstallEffectCommands(CScriptCommandTable& table);
+
+// Combat and the combat AI: targets, moves, factions, a creature's combat settings and styles, combat areas.
+void InstallCombatCommands(CScriptCommandTable& table);
+
+// Creatures: statistics and profile, state and appearance, the player character and the henchmen.
+void InstallCreatureCommands(CScriptCommandTable& table);
+
+// Conversations, single spoken lines and on-screen text.
+void InstallConversationCommands(CScriptCommandTable& table);
+
+// Cutscenes: cutscene mode, the cutscene camera, stunt models, staging and fight choreography.
+void InstallCutsceneCommands(CScriptCommandTable& table);
+
+// Quests and the journal, rewards, the party and the player's progress.
+void InstallQuestCommands(CScriptCommandTable& table);
+
+// The active area and its world objects: placeables, trigger rewards, items, loot and the area's settings.
+void InstallAreaCommands(CScriptCommandTable& table);
+
+// The scene's environment: fog, ocean, bloom, focus trails, wind and the screen tint, set at once or gliding.
+void InstallEnvironmentCommands(CScriptCommandTable& table);
+
+// Sounds, sound objects, music and movies.
+void InstallSoundCommands(CScriptCommandTable& table);
+
+// The running campaign: its mode and flags, saves, pending transitions and scripts, the time scale and the
+// player's input.
+void InstallCampaignCommands(CScriptCommandTable& table);
+
+// GUI panels and screens, stores, custom tokens and the campaign camera.
+void InstallGuiCommands(CScriptCommandTable& table);
+
+// The shooter minigame: its selection, statistics and results.
+void InstallMinigameCommands(CScriptCommandTable& table);
+
+// Strings, math, vectors, conversions and random numbers.
+void InstallMathCommands(CScriptCommandTable& table);
+
+// The clock and the calendar.
+void InstallTimeCommands(CScriptCommandTable& table);
+
+// Printing, running other scripts, 2DA reads and other utilities.
+void InstallUtilityCommands(CScriptCommandTable& table);

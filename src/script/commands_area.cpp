@@ -1,0 +1,5 @@
+#include "script/commands.h"
+
+void InstallAreaCommands(CScriptCommandTable& table)
+{
+}
