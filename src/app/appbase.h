@@ -1,12 +1,12 @@
 // CAppBase: the application object.
 #pragma once
 
-#include "app/dyingtypetable.h"
 #include "app/input/xbinput.h"
 #include "app/minigameresult.h"
 #include "base/qorarraylist.h"
 #include "base/qorstring.h"
 #include "base/vectormath.h"
+#include "combat/dyingtypetable.h"
 
 #include <cstdint>
 

@@ -15,11 +15,11 @@
 // (loading and area activation).
 #pragma once
 
+#include "base/objectid.h"
 #include "base/qorarraylist.h"
 #include "base/qorstring.h"
 #include "base/resref.h"
 #include "base/vectormath.h"
-#include "objects/objectid.h"
 #include "objects/objectstorage.h"
 #include "objects/variabletable.h"
 

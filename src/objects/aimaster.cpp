@@ -2,7 +2,6 @@
 
 #include "app/appbase.h"
 #include "app/appglobals.h"
-#include "app/worldtimer.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qortimer.h"
@@ -14,6 +13,7 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "script/scriptevent.h"
 #include "script/scriptsituation.h"
 #include "script/virtualmachine.h"

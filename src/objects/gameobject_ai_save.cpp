@@ -5,10 +5,10 @@
 
 #include "app/appbase.h"
 #include "app/appglobals.h"
-#include "app/worldtimer.h"
 #include "base/resgff.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
+#include "objects/worldtimer.h"
 #include "script/scriptsituation.h"
 #include "script/virtualmachine.h"
 

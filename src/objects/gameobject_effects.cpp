@@ -3,7 +3,6 @@
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/campaign.h"
-#include "app/worldtimer.h"
 #include "base/2da.h"
 #include "base/resgff.h"
 #include "combat/crusteffect.h"
@@ -15,6 +14,7 @@
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 
 using GameObjectServices::FindObject;
 using GameObjectServices::GetAIMaster;

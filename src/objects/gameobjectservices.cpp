@@ -3,11 +3,11 @@
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/campaign.h"
-#include "app/worldtimer.h"
 #include "base/qorbase.h"
 #include "base/qortimer.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
+#include "objects/worldtimer.h"
 #include "script/scriptevent.h"
 
 namespace GameObjectServices

@@ -12,8 +12,8 @@
 // An object is live while the deleted bit of its own id is clear; iterations skip objects that are not live.
 #pragma once
 
+#include "base/objectid.h"
 #include "base/qorstring.h"
-#include "objects/objectid.h"
 
 #include <cstdint>
 #include <vector>

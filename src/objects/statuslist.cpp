@@ -2,10 +2,10 @@
 
 #include "app/appbase.h"
 #include "app/appglobals.h"
-#include "app/worldtimer.h"
+#include "base/objectid.h"
 #include "base/resgff.h"
 #include "gui/floaty.h"
-#include "objects/objectid.h"
+#include "objects/worldtimer.h"
 
 #include <limits>
 

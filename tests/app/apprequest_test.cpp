@@ -2,7 +2,6 @@
 
 #include "app/campaign.h"
 #include "app/inputstaterequest.h"
-#include "app/worldtimer.h"
 #include "combat/combat.h"
 #include "combat/dyingtypes.h"
 #include "combat/rules.h"
@@ -12,6 +11,7 @@
 #include "gui/panelconfirmation.h"
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"
+#include "objects/worldtimer.h"
 #include "scene/verdaninterface.h"
 #include "script/virtualmachine.h"
 #include "sound/qormovieplayer.h"

@@ -2,14 +2,14 @@
 // sounds, conversation pauses and stored commands.
 #include "objects/gameobject_ai.h"
 
-#include "app/worldtimer.h"
+#include "base/objectid.h"
 #include "base/qortimer.h"
 #include "creatures/animationsystem.h"
 #include "creatures/creature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
-#include "objects/objectid.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
 #include "script/scriptsituation.h"

@@ -2,7 +2,6 @@
 // participant's or the player's request, deadlines, the floating text, barks and the two actions.
 #include "objects/gameobject_ai.h"
 
-#include "app/worldtimer.h"
 #include "creatures/playercreature.h"
 #include "gui/guimanager.h"
 #include "gui/panelfloatingtext.h"
@@ -10,6 +9,7 @@
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachine.h"

@@ -2,13 +2,13 @@
 // heartbeat and perception) and its save and load.
 #include "objects/gameobject_ai.h"
 
-#include "app/worldtimer.h"
+#include "base/objectid.h"
 #include "base/qortimer.h"
 #include "creatures/creature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
-#include "objects/objectid.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
 #include "script/scriptsituation.h"

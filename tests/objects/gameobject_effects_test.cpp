@@ -3,13 +3,13 @@
 
 #include "objects/gameobject_effects.h"
 
-#include "app/worldtimer.h"
 #include "combat/crusteffect.h"
 #include "combat/effectlisthandler.h"
 #include "combat/gameeffect.h"
 #include "creatures/creature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
+#include "objects/worldtimer.h"
 #include "world/artplaceable.h"
 
 #include "objects/gameobject_fixture.h"

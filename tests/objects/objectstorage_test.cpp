@@ -2,8 +2,8 @@
 #include "objects/objectstorage.h"
 
 #include "app/objectfactory.h"
+#include "base/objectid.h"
 #include "objects/gameobject.h"
-#include "objects/objectid.h"
 
 #include <gtest/gtest.h>
 

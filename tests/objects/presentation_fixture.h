@@ -8,11 +8,11 @@
 #include "app/campaign.h"
 #include "app/objectfactory.h"
 #include "base/2damanager.h"
+#include "base/objectid.h"
 #include "base/twoda_fixture.h"
 #include "combat/rules.h"
 #include "objects/gameobject.h"
 #include "objects/gemtable.h"
-#include "objects/objectid.h"
 #include "sound/qorsound.h"
 #include "world/area.h"
 

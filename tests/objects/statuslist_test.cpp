@@ -2,9 +2,9 @@
 
 #include "objects/statuslist.h"
 
-#include "app/worldtimer.h"
 #include "creatures/creature.h"
 #include "gui/floaty.h"
+#include "objects/worldtimer.h"
 
 #include "objects/gameobject_fixture.h"
 
