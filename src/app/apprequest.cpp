@@ -295,17 +295,14 @@ void CAppBase::ShutdownGame()
 
     if (m_pCombat)
         m_pCombat->Shutdown();
-    delete m_pCombat;
-    m_pCombat = nullptr;
-    delete m_pCampaign;
-    m_pCampaign = nullptr;
+    m_Services.m_Combat.Reset();
+    m_Services.m_Campaign.Reset();
 
     ResetAmpEffects();
     CTimedMessageQueue().Clear();
     DeleteAllInterpolators(m_Interpolators);
     FreeDyingTypeTable(m_DyingTypes);
-    delete m_pGemTable;
-    m_pGemTable = nullptr;
+    m_Services.m_GemTable.Reset();
 
     delete m_pExplorationToken;
     m_pExplorationToken = nullptr;
@@ -314,28 +311,18 @@ void CAppBase::ShutdownGame()
 
     CreateFloatyLists();
 
-    delete m_pRumble;
-    m_pRumble = nullptr;
-    delete m_pMoviePlayer;
-    m_pMoviePlayer = nullptr;
-    delete m_pAttract;
-    m_pAttract = nullptr;
-    delete m_pFocusTimer;
-    m_pFocusTimer = nullptr;
-    delete m_pGameTimer;
-    m_pGameTimer = nullptr;
-    delete m_pRealTimer;
-    m_pRealTimer = nullptr;
-    delete m_pAIMaster;
-    m_pAIMaster = nullptr;
-    delete m_pVirtualMachine;
-    m_pVirtualMachine = nullptr;
-    delete m_pCommands;
-    m_pCommands = nullptr;
+    m_Services.m_Rumble.Reset();
+    m_Services.m_MoviePlayer.Reset();
+    m_Services.m_Attract.Reset();
+    m_Services.m_FocusTimer.Reset();
+    m_Services.m_GameTimer.Reset();
+    m_Services.m_RealTimer.Reset();
+    m_Services.m_AIMaster.Reset();
+    m_Services.m_VirtualMachine.Reset();
+    m_Services.m_Commands.Reset();
     if (g_pRules)
         g_pRules->Shutdown();
-    delete g_pRules;
-    g_pRules = nullptr;
+    m_Services.m_Rules.Reset();
 
     ClearTutorialList();
     ClearEffectLodManager();

@@ -317,31 +317,16 @@ void ShutdownApplication()
         // Queued events look their receivers up through the campaign: clear them while it still exists.
         if (app->m_pAIMaster)
             app->m_pAIMaster->Clear();
-        delete app->m_pCampaign;
-        app->m_pCampaign = nullptr;
+        app->m_Services.m_Campaign.Reset();
         if (app->m_pCombat)
             app->m_pCombat->Shutdown();
-        delete app->m_pCombat;
-        delete app->m_pAIMaster;
-        delete app->m_pVirtualMachine;
-        delete app->m_pCommands;
-        delete app->m_pFocusTimer;
-        delete app->m_pGameTimer;
-        delete app->m_pRealTimer;
-        delete app->m_pOptions;
-        delete app->m_pAttract;
-        delete app->m_pRumble;
-        delete app->m_pMoviePlayer;
-        delete app->m_pAnimationSystem;
-        delete app->m_pGemTable;
-        delete app->m_pGuiManager;
+        app->m_Services.m_Combat.Reset();
         DeleteAllInterpolators(app->m_Interpolators);
         FreeDyingTypeTable(app->m_DyingTypes);
         if (g_pRules)
             g_pRules->Shutdown();
-        delete g_pRules;
-        g_pRules = nullptr;
         CQorTlkTable* talkTable = app->m_pTalkTable;
+        // The other services go with the application object, in the reverse of their creation.
         delete app;
         g_pAppBase = nullptr;
 

@@ -1,7 +1,5 @@
 #include "objects/aimaster.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qortimer.h"

@@ -3,8 +3,6 @@
 // only when it differs from that default (AI level, last heartbeat time and the list are always written).
 #include "objects/gameobject_ai.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
 #include "base/resgff.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"

@@ -441,8 +441,7 @@ TEST_F(AppRequestTest, TheTeardownRunsInItsOrderAndTheRebuildMakesEveryServiceAn
     MoviePlayerHostHooks hooks;
     hooks.deleteInputToken = [](void*) { Note("movie token"); };
     InstallMoviePlayerHostHooks(hooks);
-    delete app.m_pCommands;
-    app.m_pCommands = new NotingCommands;
+    app.m_Services.m_Commands.Reset(std::make_unique<NotingCommands>());
     app.m_pVirtualMachine->SetCommandImplementer(app.m_pCommands);
     app.m_pGuiManager->AddPanel(new NotingPanel, 0, 0);
     app.m_pGuiManager->m_bInGame = 1;

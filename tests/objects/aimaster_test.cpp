@@ -134,8 +134,8 @@ protected:
         g_pTestClock = nullptr;
     }
 
-    CAIMaster* Master() { return m_pApp->m_pAIMaster; }
-    CWorldTimer* Timer() { return m_pApp->m_pGameTimer; }
+    CAIMaster* Master() { return m_pServices->m_AIMaster.Get(); }
+    CWorldTimer* Timer() { return m_pServices->m_GameTimer.Get(); }
     AIObject* Object(uint32_t index)
     {
         return static_cast<AIObject*>(Campaign()->GetSlotObject(kObjectTypePlaceable, index));

@@ -64,7 +64,7 @@ protected:
         SetTime(0, 10 * kMsPerSecond);
         SetGameObjectMaker(&objtest::MakeWorldObject);
     }
-    CAIMaster* Master() { return m_pApp->m_pAIMaster; }
+    CAIMaster* Master() { return m_pServices->m_AIMaster.Get(); }
 
     // Builds a pool of `count` static objects of `type` in area 0 and answers slot `index`, active.
     template <class T> T* Registered(uint32_t type, int32_t count, uint32_t index)
