@@ -86,7 +86,7 @@ public:
     void SetPaused(int pause, int showMenu);
     // Sets the combat pause and requests the matching pause, which the main loop applies.
     void SetCombatPause(int pause, int showMenu);
-    // Switches the input state (normally driven by the input-state token stack).
+    // Switches the input state (EInputState; normally driven by the input-state token stack).
     void SetInputState(uint32_t state);
     // Polls the devices and raises the input-panic notice when the controller is missing.
     void PollInput();
@@ -199,8 +199,8 @@ public:
     int32_t m_bAttract = 0;
     // The main menu has been opened at least once.
     int32_t m_bMainMenuShown = 0;
-    // Current input state; 1 (GUI) at construction.
-    int32_t m_nInputState = 1;
+    // Current input state (EInputState); GUI at construction.
+    int32_t m_nInputState = kInputStateGui;
     int32_t m_bPaused = 0;
     // Requested pause value and its banner flag, applied by the main loop.
     int32_t m_bRequestedPause = 0;

@@ -7,6 +7,7 @@
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
+#include "app/shellhelpers.h"
 #include "app/startup.h"
 #include "base/d3dlog.h"
 #include "combat/combat.h"
@@ -48,17 +49,6 @@ AppExitFunction s_pfnAppExit = nullptr;
 bool IsKnownKind(int32_t kind)
 {
     return kind >= CAppRequest::kReturn && kind <= CAppRequest::kQuit;
-}
-
-// Copies at most size - 1 characters and always terminates.
-void CopyBounded(char* out, size_t size, const char* text)
-{
-    if (size == 0)
-        return;
-    const size_t length = text ? strnlen(text, size - 1) : 0;
-    if (length)
-        std::memcpy(out, text, length);
-    out[length] = '\0';
 }
 
 // A load path names a slot below "SAVE:", unless it holds "INPROGRESS": the in-progress folder is then

@@ -3,6 +3,7 @@
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/inputstaterequest.h"
+#include "app/shellhelpers.h"
 #include "base/2da.h"
 #include "base/d3dlog.h"
 #include "base/qorbase.h"
@@ -128,7 +129,7 @@ int32_t CCampaign::GetCameraFlagIndex() const
 
 uint64_t CCampaign::GetClockUs()
 {
-    return g_pQorBase && g_pQorBase->GetTimer() ? g_pQorBase->GetTimer()->GetMicroseconds() : 0;
+    return BaseClockMicroseconds();
 }
 
 uint64_t CCampaign::GetTimePlayedUs() const

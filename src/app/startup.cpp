@@ -11,6 +11,7 @@
 #include "app/inputstaterequest.h"
 #include "app/mainloop.h"
 #include "app/renderframe.h"
+#include "app/shellhelpers.h"
 #include "base/2da.h"
 #include "base/2damanager.h"
 #include "base/d3dlog.h"
@@ -93,11 +94,6 @@ void ClipCursorToScreen(const char* logLine, const char* failureFormat)
     if (!ClipCursor(&clip))
         D3DLogPrintf(failureFormat, int(GetLastError()));
 }
-
-uint64_t NowMicroseconds()
-{
-    return g_pQorBase->GetTimer()->GetMicroseconds();
-}
 } // namespace
 
 int CheckSingleInstance()
@@ -161,7 +157,7 @@ int StartApplication(int* clampFps)
     g_pSound->SetDialogVolume(float(app->m_pOptions->m_nVoiceVolume) * 0.01f);
     g_pSound->SetEffectsVolume(float(app->m_pOptions->m_nEffectsVolume) * 0.01f);
 
-    app->m_nIdleClock = NowMicroseconds();
+    app->m_nIdleClock = BaseClockMicroseconds();
 
     CQorString autoLoadArea;
     if (ReadIniString(autoLoadArea, g_sAutoLoadFile.CStr(), "Autoload", "Area") && !autoLoadArea.IsEmpty())
@@ -193,7 +189,7 @@ int StartApplication(int* clampFps)
 
     // The first frame's delta starts here.
     app->m_pRealTimer->Update(1.0f);
-    app->m_nIdleClock = NowMicroseconds();
+    app->m_nIdleClock = BaseClockMicroseconds();
 
     app->m_pGuiManager->DeletePanel(kPanelStatic);
 
