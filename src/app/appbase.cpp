@@ -9,9 +9,9 @@
 #include "app/gameoptions.h"
 #include "app/gamepanels.h"
 #include "app/inputstaterequest.h"
+#include "app/objectmaker.h"
 #include "app/savegamearchive.h"
 #include "app/startup.h"
-#include "app/worldtimer.h"
 #include "base/2damanager.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
@@ -30,6 +30,8 @@
 #include "gui/guimanager.h"
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"
+#include "objects/objectfactory.h"
+#include "objects/worldtimer.h"
 #include "platform/crt/crt.h"
 #include "platform/win32/files.h"
 #include "render/engineservices.h"
@@ -104,6 +106,8 @@ CAppBase::CAppBase() : m_sBuildName("Automated Build"), m_sBuildDate("2005-3-14_
     // The game reads its rules from 2DA resources only; set before the rules object's table manager is
     // made, so no master row can send a table to a workbook in the override folder.
     g_bNoExcel = 1;
+    m_Services.Attach(*this);
+    InstallGameObjectClasses(&MakeGameObjectOfType);
 }
 
 void CAppBase::Initialize()
@@ -158,35 +162,37 @@ void CAppBase::Initialize()
         m_pTalkTable->Load("HD0:dialog");
 
     CreateFloatyLists();
-    RegisterGamePanels();
-    m_pGuiManager = new CGuiManager;
-    m_pOptions = new CGameOptions;
     m_pDebugReporter = &g_DebugReporter;
-    m_pAnimationSystem = new CAnimationSystem;
+    CreateRunServices();
     CreateGameServices();
     LoadCrustEffectColumns();
 }
 
+void CAppBase::CreateRunServices()
+{
+    RegisterGamePanels();
+    m_Services.m_GuiManager.Create();
+    m_Services.m_Options.Create();
+    m_Services.m_AnimationSystem.Create();
+}
+
 void CAppBase::CreateGameServices()
 {
-    g_pRules = new CRules;
-    g_pRules->Initialize();
+    m_Services.m_Rules.Create()->Initialize();
 
-    m_pVirtualMachine = new CVirtualMachine;
-    m_pCommands = new CVirtualMachineCommands;
-    m_pVirtualMachine->SetCommandImplementer(m_pCommands);
+    m_Services.m_Commands.Create();
+    m_Services.m_VirtualMachine.Create()->SetCommandImplementer(m_pCommands);
 
-    m_pAIMaster = new CAIMaster;
-    m_pFocusTimer = new CWorldTimer;
-    m_pGameTimer = new CWorldTimer;
-    m_pRealTimer = new CWorldTimer;
-    m_pCampaign = new CCampaign;
-    m_pCombat = new CCombat;
-    m_pCombat->Initialize();
-    m_pAttract = new CQorString("attract");
-    m_pRumble = new CRumbleManager;
-    m_pMoviePlayer = new CQorMoviePlayer;
-    m_pGemTable = new CGemTable;
+    m_Services.m_AIMaster.Create();
+    m_Services.m_FocusTimer.Create();
+    m_Services.m_GameTimer.Create();
+    m_Services.m_RealTimer.Create();
+    m_Services.m_Campaign.Create();
+    m_Services.m_Combat.Create()->Initialize();
+    m_Services.m_Attract.Create("attract");
+    m_Services.m_Rumble.Create();
+    m_Services.m_MoviePlayer.Create();
+    m_Services.m_GemTable.Create();
 
     LoadDyingTypeTable(m_DyingTypes);
 }

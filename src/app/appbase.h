@@ -1,12 +1,13 @@
 // CAppBase: the application object.
 #pragma once
 
-#include "app/dyingtypetable.h"
+#include "app/gameservices.h"
 #include "app/input/xbinput.h"
 #include "app/minigameresult.h"
 #include "base/qorarraylist.h"
 #include "base/qorstring.h"
 #include "base/vectormath.h"
+#include "combat/dyingtypetable.h"
 
 #include <cstdint>
 
@@ -38,8 +39,9 @@ class Gob;
 // one pending application request.
 //
 // Construction only sets defaults; Initialize builds the process-wide base services and the game
-// services. The object has no virtual operations and the program never destroys it: the process ends
-// with it (ShutdownApplication, app/startup.h, frees it where a process starts the game more than once).
+// services, which the owning set m_Services holds. The object has no virtual operations and the program
+// never destroys it: the process ends with it (ShutdownApplication, app/startup.h, frees it where a process
+// starts the game more than once).
 //
 // The operations are implemented in several files by concern: appbase.cpp (construction, Initialize,
 // the start-up services), appbase_update.cpp (per-frame update, pause, input modes), apprequest.cpp
@@ -84,7 +86,7 @@ public:
     void SetPaused(int pause, int showMenu);
     // Sets the combat pause and requests the matching pause, which the main loop applies.
     void SetCombatPause(int pause, int showMenu);
-    // Switches the input state (normally driven by the input-state token stack).
+    // Switches the input state (EInputState; normally driven by the input-state token stack).
     void SetInputState(uint32_t state);
     // Polls the devices and raises the input-panic notice when the controller is missing.
     void PollInput();
@@ -148,6 +150,8 @@ public:
     // The services every request rebuilds (rules, script machine, AI master, timers, campaign, combat, ...);
     // start-up creates them the same way.
     void CreateGameServices();
+    // The services that live for the whole run: the GUI manager, the options and the animation system.
+    void CreateRunServices();
     // Carries the pending request out; true when no request is left pending.
     bool PerformPendingRequest();
     // New game and demo: the created character of the request goes to the player creature.
@@ -195,8 +199,8 @@ public:
     int32_t m_bAttract = 0;
     // The main menu has been opened at least once.
     int32_t m_bMainMenuShown = 0;
-    // Current input state; 1 (GUI) at construction.
-    int32_t m_nInputState = 1;
+    // Current input state (EInputState); GUI at construction.
+    int32_t m_nInputState = kInputStateGui;
     int32_t m_bPaused = 0;
     // Requested pause value and its banner flag, applied by the main loop.
     int32_t m_bRequestedPause = 0;
@@ -271,6 +275,10 @@ public:
     // Which wording the talk table uses for texts that name controls (0, 1 or 2), handed to it at start.
     // 0 until the input layer tells the kinds of device apart.
     int32_t m_nTextVariant = 0;
+
+    // The owning set of the services above: the raw fields point into it, and it names each service in the
+    // services hub for the rest of the game. Declared last, so the services go before any field they use.
+    CGameServices m_Services;
 };
 
 // The placeable input that the placeable-control table asks for this frame ("left", "right", "down",

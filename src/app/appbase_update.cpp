@@ -6,8 +6,8 @@
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
+#include "app/shellhelpers.h"
 #include "app/startup.h"
-#include "app/worldtimer.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qorresman.h"
@@ -24,6 +24,7 @@
 #include "gui/paneltypes.h"
 #include "minigame/minigame.h"
 #include "objects/aimaster.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "render/enginewindow.h"
 #include "render/guicursor.h"
@@ -73,20 +74,10 @@ CPanelPlayerStatus* PlayerStatusPanel(CGuiManager* gui)
     return gui ? gui->GetPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus) : nullptr;
 }
 
-bool IsPanelOpen(CGuiManager* gui, int type)
-{
-    return gui && gui->GetPanel(type) != nullptr;
-}
-
 bool IsPanelShown(CGuiManager* gui, int type)
 {
     CGuiPanel* panel = gui ? gui->GetPanel(type) : nullptr;
     return panel && panel->IsShown();
-}
-
-uint64_t BaseClockMicroseconds()
-{
-    return g_pQorBase && g_pQorBase->GetTimer() ? g_pQorBase->GetTimer()->GetMicroseconds() : 0;
 }
 
 // Writes the fixed entries of a control map: {control, record, kind}.
@@ -441,26 +432,26 @@ void CAppBase::SetCombatPause(int pause, int showMenu)
 
 void CAppBase::SetInputState(uint32_t state)
 {
-    if (state == 0 && m_pCombat)
+    if (state == kInputStateCombat && m_pCombat)
         m_pCombat->ResetPlayerCommands();
 
     if (state != uint32_t(m_nInputState))
     {
-        if (m_nInputState == 0 || m_nInputState == 5)
+        if (m_nInputState == kInputStateCombat || m_nInputState == kInputStateExploration)
             EndPlayerInputStatus(*this);
 
         // Reading the new state's table once makes its previous values start from the devices as they are.
         switch (state)
         {
-        case 0:
+        case kInputStateCombat:
             OutputDebugStringA("COMBAT - Initial Input State Update.\n");
             m_Input.GetCombatInput();
             break;
-        case 1:
+        case kInputStateGui:
             OutputDebugStringA("GUI - Initial Input State Update.\n");
             m_Input.GetGUIInput(-1);
             break;
-        case 2:
+        case kInputStateMiniGame:
         {
             OutputDebugStringA("MINIGAME - Initial Input State Update.\n");
             CInputControlTable* first = nullptr;
@@ -468,11 +459,11 @@ void CAppBase::SetInputState(uint32_t state)
             m_Input.GetMinigameInput(&first, &second);
             break;
         }
-        case 3:
+        case kInputStateMovie:
             OutputDebugStringA("MOVIE - Initial Input State Update.\n");
             m_Input.GetMovieInput();
             break;
-        case 5:
+        case kInputStateExploration:
             OutputDebugStringA("PC - Initial Input State Update.\n");
             m_Input.GetExplorationInput();
             break;
@@ -512,12 +503,12 @@ void CAppBase::DispatchInput()
 {
     switch (m_nInputState)
     {
-    case 0:
+    case kInputStateCombat:
         // Read every frame so that taps and held times stay current; the combat manager's player input
         // consumes the table once combat has one.
         m_Input.GetCombatInput();
         break;
-    case 1:
+    case kInputStateGui:
     {
         const int port = m_Input.GetActivePort();
         CInputControlTable* table = m_Input.GetGUIInput(port);
@@ -525,7 +516,7 @@ void CAppBase::DispatchInput()
             m_pGuiManager->HandleInput(table, port);
         break;
     }
-    case 2:
+    case kInputStateMiniGame:
     {
         CInputControlTable* first = nullptr;
         CInputControlTable* second = nullptr;
@@ -534,11 +525,11 @@ void CAppBase::DispatchInput()
             m_pCampaign->GetMiniGame()->ProcessInput(first, second);
         break;
     }
-    case 5:
+    case kInputStateExploration:
         // Read every frame; the player creature consumes the table once it takes exploration input.
         m_Input.GetExplorationInput();
         break;
-    case 6:
+    case kInputStatePlaceable:
         // No placeable can be under directional control until the world's placeables exist, so there is
         // nothing to drive (DirectionalPlaceableInput) and no control to end.
         m_Input.GetPlaceableInput();

@@ -54,3 +54,8 @@ extern int32_t g_bQuickSaveRequested;
 // The count of panels showing a scene of their own, g_nPanelScenesActive, is the GUI's (gui/guimanager.h).
 // Name of the most recently used save slot, kept by the save-slot code.
 extern CQorString g_sMostRecentSaveName;
+
+// Puts every value above back to its start value (the mutex and window handles aside: their owners close
+// them), empties the services hub and forgets the installed exit function. For tests, between runs of the
+// application in one process.
+void ResetAppGlobals();

@@ -7,8 +7,8 @@
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
+#include "app/shellhelpers.h"
 #include "app/startup.h"
-#include "app/worldtimer.h"
 #include "base/d3dlog.h"
 #include "combat/combat.h"
 #include "combat/crusteffect.h"
@@ -23,6 +23,7 @@
 #include "minigame/minigame.h"
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
 #include "render/enginewindow.h"
@@ -49,17 +50,6 @@ AppExitFunction s_pfnAppExit = nullptr;
 bool IsKnownKind(int32_t kind)
 {
     return kind >= CAppRequest::kReturn && kind <= CAppRequest::kQuit;
-}
-
-// Copies at most size - 1 characters and always terminates.
-void CopyBounded(char* out, size_t size, const char* text)
-{
-    if (size == 0)
-        return;
-    const size_t length = text ? strnlen(text, size - 1) : 0;
-    if (length)
-        std::memcpy(out, text, length);
-    out[length] = '\0';
 }
 
 // A load path names a slot below "SAVE:", unless it holds "INPROGRESS": the in-progress folder is then
@@ -296,17 +286,14 @@ void CAppBase::ShutdownGame()
 
     if (m_pCombat)
         m_pCombat->Shutdown();
-    delete m_pCombat;
-    m_pCombat = nullptr;
-    delete m_pCampaign;
-    m_pCampaign = nullptr;
+    m_Services.m_Combat.Reset();
+    m_Services.m_Campaign.Reset();
 
     ResetAmpEffects();
     CTimedMessageQueue().Clear();
     DeleteAllInterpolators(m_Interpolators);
     FreeDyingTypeTable(m_DyingTypes);
-    delete m_pGemTable;
-    m_pGemTable = nullptr;
+    m_Services.m_GemTable.Reset();
 
     delete m_pExplorationToken;
     m_pExplorationToken = nullptr;
@@ -315,28 +302,18 @@ void CAppBase::ShutdownGame()
 
     CreateFloatyLists();
 
-    delete m_pRumble;
-    m_pRumble = nullptr;
-    delete m_pMoviePlayer;
-    m_pMoviePlayer = nullptr;
-    delete m_pAttract;
-    m_pAttract = nullptr;
-    delete m_pFocusTimer;
-    m_pFocusTimer = nullptr;
-    delete m_pGameTimer;
-    m_pGameTimer = nullptr;
-    delete m_pRealTimer;
-    m_pRealTimer = nullptr;
-    delete m_pAIMaster;
-    m_pAIMaster = nullptr;
-    delete m_pVirtualMachine;
-    m_pVirtualMachine = nullptr;
-    delete m_pCommands;
-    m_pCommands = nullptr;
+    m_Services.m_Rumble.Reset();
+    m_Services.m_MoviePlayer.Reset();
+    m_Services.m_Attract.Reset();
+    m_Services.m_FocusTimer.Reset();
+    m_Services.m_GameTimer.Reset();
+    m_Services.m_RealTimer.Reset();
+    m_Services.m_AIMaster.Reset();
+    m_Services.m_VirtualMachine.Reset();
+    m_Services.m_Commands.Reset();
     if (g_pRules)
         g_pRules->Shutdown();
-    delete g_pRules;
-    g_pRules = nullptr;
+    m_Services.m_Rules.Reset();
 
     ClearTutorialList();
     ClearEffectLodManager();

@@ -8,6 +8,7 @@
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
+#include "app/shellhelpers.h"
 #include "app/startup.h"
 #include "base/2da.h"
 #include "base/qordebug.h"
@@ -223,9 +224,7 @@ bool CAppBase::CheckAndMarkCutsceneSeen(const CQorString& movie)
 void CAppBase::SetWorldMapDestination(const CQorString& name)
 {
     // The buffer always keeps its terminator; a longer name is cut.
-    const size_t length = strnlen(name.CStr(), sizeof(m_szWorldMapDestination) - 1);
-    std::memcpy(m_szWorldMapDestination, name.CStr(), length);
-    m_szWorldMapDestination[length] = '\0';
+    CopyBounded(m_szWorldMapDestination, sizeof(m_szWorldMapDestination), name.CStr());
 }
 
 void CAppBase::StartPlayerControl(Gob* sceneObject)

@@ -3,14 +3,17 @@
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/inputstaterequest.h"
+#include "app/shellhelpers.h"
 #include "base/2da.h"
 #include "base/d3dlog.h"
 #include "base/qorbase.h"
 #include "combat/combat.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
+#include "creatures/creature.h"
 #include "minigame/minigame.h"
 #include "objects/gameobject.h"
+#include "objects/gameobject_ai.h"
 #include "scene/camera.h"
 #include "story/stuntmodelmanager.h"
 #include "world/area.h"
@@ -33,12 +36,6 @@ constexpr uint32_t kFirstShotBit = 6;
 constexpr uint32_t kShotBitCount = 8;
 
 } // namespace
-
-CInMemorySave::~CInMemorySave()
-{
-    delete[] m_pCampaignImage;
-    delete[] m_pAreaImage;
-}
 
 CCampaign::CCampaign() : CObjectStorage(this)
 {
@@ -132,7 +129,7 @@ int32_t CCampaign::GetCameraFlagIndex() const
 
 uint64_t CCampaign::GetClockUs()
 {
-    return g_pQorBase && g_pQorBase->GetTimer() ? g_pQorBase->GetTimer()->GetMicroseconds() : 0;
+    return BaseClockMicroseconds();
 }
 
 uint64_t CCampaign::GetTimePlayedUs() const
@@ -351,6 +348,50 @@ void CCampaign::SetAreaHintsUsed(const char* areaTag, uint32_t hintsUsed)
         if (entry.m_sTag == areaTag)
             entry.m_nHintsUsed = hintsUsed;
     }
+}
+
+// ---- Cutscene mode -------------------------------------------------------------------------------------
+
+void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t counted, float /*heading*/,
+                              float /*arc*/, int32_t /*keepInput*/)
+{
+    m_pCutsceneSubject = GetObjectById(subjectId);
+    ++m_nCutsceneDepth;
+    if (counted != 0)
+        ++m_nSecondaryCutsceneCount;
+    if (conversation != 0)
+        ++m_nConvCutsceneDepth;
+}
+
+void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t /*keepCamera*/)
+{
+    if (m_nCutsceneDepth <= 0)
+        return;
+    if (conversation != 0 && m_nConvCutsceneDepth > 0)
+        --m_nConvCutsceneDepth;
+    if (m_nCutsceneDepth == 1)
+        m_nConvCutsceneDepth = 0;
+    if (counted != 0 && m_nSecondaryCutsceneCount > 0)
+        --m_nSecondaryCutsceneCount;
+    if (m_nCutsceneDepth >= 2)
+    {
+        --m_nCutsceneDepth;
+        return;
+    }
+    m_nCutsceneDepth = 0;
+}
+
+void CCampaign::StopConversationPartner(int32_t animation)
+{
+    if (CGameObject* pPartner = GetObjectById(m_nConversationPartnerId))
+    {
+        if (CGameObject_AI* pAI = pPartner->GetAI())
+            pAI->m_VoiceCue.Release();
+        if (CCreature* pCreature = pPartner->AsCreature())
+            if (!pCreature->HasStatus(CCreature::kStatusDead) && !pCreature->HasStatus(CCreature::kStatusDying))
+                pCreature->PlayAnimation(animation, 1.0f, 0, 0, 0);
+    }
+    m_nConversationPartnerId = kInvalidObjectId;
 }
 
 // ---- Conversation history ----------------------------------------------------------------------------

@@ -15,11 +15,12 @@
 // (loading and area activation).
 #pragma once
 
+#include "base/objectid.h"
 #include "base/qorarraylist.h"
 #include "base/qorstring.h"
 #include "base/resref.h"
 #include "base/vectormath.h"
-#include "objects/objectid.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "objects/variabletable.h"
 
@@ -62,21 +63,7 @@ struct CConvHistEntry
     CResRef m_SoundBank;
 };
 
-// The images of a save kept in memory instead of on disk (save kind 3). Owns both images (delete[]).
-struct CInMemorySave
-{
-    CInMemorySave() = default;
-    ~CInMemorySave();
-    CInMemorySave(const CInMemorySave&) = delete;
-    CInMemorySave& operator=(const CInMemorySave&) = delete;
-
-    uint8_t* m_pCampaignImage = nullptr;
-    uint8_t* m_pAreaImage = nullptr;
-    uint32_t m_nCampaignImageSize = 0;
-    uint32_t m_nAreaImageSize = 0;
-};
-
-class CCampaign : public CObjectStorage
+class CCampaign : public CObjectStorage, public ICampaign
 {
 public:
     // Lines the conversation history keeps; the oldest is overwritten beyond that.
@@ -96,7 +83,7 @@ public:
     CCampaign();
     // Removes every object and resets every pool, then frees the history, the minigame list, the camera,
     // the path finder, the stunt models, the in-memory save and any input token still held.
-    ~CCampaign();
+    ~CCampaign() override;
     CCampaign(const CCampaign&) = delete;
     CCampaign& operator=(const CCampaign&) = delete;
 
@@ -105,9 +92,9 @@ public:
 
     // The loaded area (the registry's object of the active area id), or null. Asked by nearly every
     // subsystem every frame.
-    CArea* GetActiveArea() const;
+    CArea* GetActiveArea() const override;
     // Static slot 0 of the player pool, or null.
-    CPlayerCreature* GetPlayerCreature() const;
+    CPlayerCreature* GetPlayerCreature() const override;
     // The creature in a slot (static then dynamic) of the creature pool; null without an active area.
     CCreature* GetCreatureAt(int32_t slot) const;
     // Static slot `index` of the area pool; null without an active area.
@@ -121,7 +108,7 @@ public:
     void SetPlayerCreature(CPlayerCreature* player) { m_pPlayerStandIn = player; }
 
     // The campaign camera; exists for the campaign's whole life.
-    ICamera* GetCamera() const { return m_pCamera; }
+    ICamera* GetCamera() const override { return m_pCamera; }
     // The type of the camera's active behaviour (4206 player, 4207 and 4211 combat, 4208 cutscene),
     // -1 when it has none.
     int32_t GetCameraBehaviorType() const { return -1; }
@@ -129,10 +116,16 @@ public:
     // when none is set.
     int32_t GetCameraFlagIndex() const;
     // The hex-grid path searcher shared by every mover; exists for the campaign's whole life.
-    CPathFinder* GetPathFinder() const { return m_pPathFinder; }
+    CPathFinder* GetPathFinder() const override { return m_pPathFinder; }
     // The running minigame mission, or null.
     CMiniGame* GetMiniGame() const { return m_pMiniGame; }
     bool IsMiniGameRunning() const { return m_pMiniGame != nullptr; }
+    // This campaign's registry, its active area id, import stage and variables, as the game's subsystems
+    // reach them (ICampaign).
+    CObjectStorage* GetObjectStorage() override { return this; }
+    uint32_t GetActiveAreaId() const override { return m_nActiveAreaId; }
+    int32_t GetPlayerImportStage() const override { return m_nPlayerImportStage; }
+    CVarTable* GetGlobalVariables() override { return &m_GlobalVariables; }
 
     // ---- Time played and difficulty
     // --------------------------------------------------------------------------------
@@ -154,13 +147,13 @@ public:
     // The id of the n-th (0-based, in the order added) object whose tag is exactly `tag`, of that object
     // type when typeFilter is not 0; the invalid id when there is none. Stored tags are lower case and
     // the tag is compared as given, so callers lower-case it first.
-    uint32_t GetObjectIdByTag(const CQorString& tag, int32_t n, int32_t typeFilter) const;
+    uint32_t GetObjectIdByTag(const CQorString& tag, int32_t n, int32_t typeFilter) const override;
     // Enters an object's tag, lower-cased; nothing for an empty tag, the invalid id or growth 0. A full
     // table grows by `growth` entries: callers pass 1, or the number of objects still to come when they
     // enter many at once.
-    void AddObjectTag(const CQorString& tag, uint32_t objectId, uint32_t growth);
+    void AddObjectTag(const CQorString& tag, uint32_t objectId, uint32_t growth) override;
     // Frees every entry and the table; when the active area is unloaded.
-    void ClearTagTable();
+    void ClearTagTable() override;
     uint32_t GetTagCount() const { return m_nTagCount; }
     uint32_t GetTagCapacity() const { return m_nTagCapacity; }
 
@@ -170,7 +163,7 @@ public:
     // An empty tag names no area.
 
     // The list index, -1 when absent or for an empty tag.
-    int32_t GetAreaListIndex(const char* areaTag) const;
+    int32_t GetAreaListIndex(const char* areaTag) const override;
     // The entry's value; 0 when absent, 0xFFFF for an empty tag.
     uint16_t GetAreaState(const char* areaTag) const;
     uint32_t GetAreaVisits(const char* areaTag) const;
@@ -180,6 +173,25 @@ public:
     void SetAreaHintsUsed(const char* areaTag, uint32_t hintsUsed);
     int32_t GetAreaListCount() const { return m_aAreaList.GetCount(); }
 
+    // ---- Cutscene mode
+    // -------------------------------------------------------------------------------------
+
+    // Enters (or nests) cutscene mode for the subject: the depth rises, with `counted` the count of
+    // cutscenes started by scripts and with `conversation` the conversation depth. So far only these
+    // counts and the subject are kept; the letterbox panels, the camera, the player's statuses and input
+    // join them here.
+    void StartCutscene(uint32_t subjectId, int32_t conversation, int32_t counted, float heading, float arc,
+                       int32_t keepInput) override;
+    // Leaves one level of cutscene mode; nothing outside it.
+    void EndCutscene(int32_t conversation, int32_t counted, int32_t keepCamera) override;
+    int32_t GetCutsceneDepth() const override { return m_nCutsceneDepth; }
+    bool IsCameraAnimWaiting() const override { return m_bCameraAnimWait != 0; }
+    uint32_t GetConversationPartnerId() const override { return m_nConversationPartnerId; }
+    void SetConversationPartnerId(uint32_t objectId) override { m_nConversationPartnerId = objectId; }
+    // Ends the recorded conversation partner's speech: its voice stops, a creature that is neither dead
+    // nor dying plays `animation`, and no partner is recorded any more.
+    void StopConversationPartner(int32_t animation) override;
+
     // ---- Conversation history
     // ------------------------------------------------------------------------------
 
@@ -187,7 +199,7 @@ public:
     // line (speaker kNarratorSpeakerStrRef) whose text reference a narration line of the history already
     // has. Beyond kConvHistoryLimit lines the oldest is overwritten.
     void AddConversationHistory(const CQorLocString& speaker, const CQorLocString& text,
-                                const CResRef& soundBank);
+                                const CResRef& soundBank) override;
     int32_t GetConversationHistoryCount() const { return m_aConvHistory.GetCount(); }
     // Line `line` counted from the oldest; null outside the history.
     const CConvHistEntry* GetConversationHistoryLine(int32_t line) const;
@@ -199,7 +211,7 @@ public:
 
     // A new effect (the caller owns it) from row `row` of the effect-definition table, with `value` as
     // its parameter; null for a row of 0 or less. Cells missing from the table read 0.
-    CGameEffect* CreateGameEffect(int32_t row, int32_t value) const;
+    CGameEffect* CreateGameEffect(int32_t row, int32_t value) const override;
     // The effect of a fighting-style move of a style slot, or null when the move has no effect row.
     CGameEffect* CreateStyleMoveEffect(int32_t move, int32_t styleSlot) const;
 
@@ -213,7 +225,7 @@ public:
     CResRef& GetMiniGameListEntry(uint32_t index);
     const CResRef& GetMiniGameListEntry(uint32_t index) const;
 
-    CInMemorySave* GetInMemorySave() const { return m_pInMemorySave; }
+    CInMemorySave* GetInMemorySave() const override { return m_pInMemorySave; }
     // Frees the record (with its images) and makes a new, zeroed one.
     CInMemorySave* ResetInMemorySave();
     // Frees the record; there is none afterwards.

@@ -7,12 +7,13 @@
 #pragma once
 
 #include "base/resref.h"
+#include "objects/igameoptions.h"
 
 #include <cstdint>
 
 // The application creates one instance at start and keeps it for the whole run; the option pages change
 // it and the game reads it everywhere.
-class CGameOptions
+class CGameOptions : public IGameOptions
 {
 public:
     static constexpr int kFunctionCount = 10;
@@ -30,7 +31,7 @@ public:
     // brightness outside 0.1..3.0 becomes 1.0.
     CGameOptions();
     // Saves once more.
-    ~CGameOptions();
+    ~CGameOptions() override;
     CGameOptions(const CGameOptions&) = delete;
     CGameOptions& operator=(const CGameOptions&) = delete;
 
@@ -78,6 +79,7 @@ public:
     static const char* GetButtonIconName(int32_t button);
     const CResRef& GetControlSchemeIcon() const { return m_sControlSchemeIcon; }
     int32_t GetFeedbackPageFlag() const { return m_bFeedbackFlag3; }
+    int32_t GetSubtitles() const override { return m_nSubtitles; }
 
     // Damage multipliers of the combat difficulty setting.
     float GetDamageToPlayer() const { return m_afDamageToPlayer[DifficultyIndex()]; }

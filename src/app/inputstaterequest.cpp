@@ -33,19 +33,19 @@ uint32_t InputStateForTokenKind(int32_t kind)
     switch (kind)
     {
     case CInputStateRequest::kGui:
-        return 1;
+        return kInputStateGui;
     case CInputStateRequest::kCombat:
-        return 0;
+        return kInputStateCombat;
     case CInputStateRequest::kMiniGame:
-        return 2;
+        return kInputStateMiniGame;
     case CInputStateRequest::kMovie:
-        return 3;
+        return kInputStateMovie;
     case CInputStateRequest::kPlaceable:
-        return 6;
+        return kInputStatePlaceable;
     case CInputStateRequest::kNoInput:
-        return 4;
+        return kInputStateNone;
     default:
-        return 5;
+        return kInputStateExploration;
     }
 }
 

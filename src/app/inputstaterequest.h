@@ -1,6 +1,8 @@
 // CInputStateRequest: a token that holds the input layer in one input state while it lives.
 #pragma once
 
+#include "objects/iapplication.h"
+
 #include <cstdint>
 
 // Whatever needs a particular input state for a while (a menu, a movie, the minigame, a cutscene, the
@@ -11,16 +13,16 @@
 class CInputStateRequest
 {
 public:
-    // Token kinds and the input state each selects (see InputStateForTokenKind).
+    // Token kinds, numbered in their own order, and the input state each selects (InputStateForTokenKind).
     enum EKind : int32_t
     {
-        kGui = 0,         // GUI (1)
-        kCombat = 1,      // combat (0)
-        kExploration = 2, // exploration (5)
-        kMiniGame = 3,    // minigame (2)
-        kMovie = 4,       // movie (3)
-        kPlaceable = 5,   // placeable control (6)
-        kNoInput = 6,     // no consumer (4)
+        kGui = 0,         // kInputStateGui
+        kCombat = 1,      // kInputStateCombat
+        kExploration = 2, // kInputStateExploration
+        kMiniGame = 3,    // kInputStateMiniGame
+        kMovie = 4,       // kInputStateMovie
+        kPlaceable = 5,   // kInputStatePlaceable
+        kNoInput = 6,     // kInputStateNone
     };
 
     explicit CInputStateRequest(int32_t kind);
@@ -34,8 +36,8 @@ private:
     int32_t m_nSerial;
 };
 
-// The application's input state for a token kind: 0 -> 1, 1 -> 0, 3 -> 2, 4 -> 3, 5 -> 6, 6 -> 4, and 5
-// (exploration) for kind 2 and every other kind.
+// The application's input state (EInputState) for a token kind: 0 -> 1, 1 -> 0, 3 -> 2, 4 -> 3, 5 -> 6,
+// 6 -> 4, and 5 (exploration) for kind 2 and every other kind.
 uint32_t InputStateForTokenKind(int32_t kind);
 
 // Requests on the stack now (tests and the debug overlay).

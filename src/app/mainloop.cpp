@@ -8,8 +8,8 @@
 #include "app/campaign.h"
 #include "app/entry.h"
 #include "app/renderframe.h"
+#include "app/shellhelpers.h"
 #include "app/startup.h"
-#include "app/worldtimer.h"
 #include "base/d3dlog.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
@@ -20,6 +20,7 @@
 #include "frontend/panelloadingscreen.h"
 #include "gui/guimanager.h"
 #include "gui/paneltypes.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/enginewindow.h"
@@ -52,11 +53,6 @@ constexpr int32_t kSavingStrRef = 4065;
 // The main menu idle this long starts the attract movie.
 constexpr uint64_t kAttractIdleUs = 30000000;
 
-uint64_t BaseClockMicroseconds()
-{
-    return g_pQorBase && g_pQorBase->GetTimer() ? g_pQorBase->GetTimer()->GetMicroseconds() : 0;
-}
-
 ICamera* CampaignCamera()
 {
     CCampaign* campaign = g_pAppBase->m_pCampaign;
@@ -71,12 +67,6 @@ bool IsGameWorldRunning()
     if (app->m_pGuiManager && app->m_pGuiManager->m_bInGame)
         return true;
     return app->m_pCampaign && app->m_pCampaign->IsMiniGameRunning();
-}
-
-bool IsPanelOpen(int type)
-{
-    CGuiManager* gui = g_pAppBase->m_pGuiManager;
-    return gui && gui->GetPanel(type) != nullptr;
 }
 
 void ClipCursorToRenderArea()
@@ -284,7 +274,7 @@ bool CMainLoop::PlayMovieFrame()
 {
     CAppBase* app = g_pAppBase;
     CQorMoviePlayer* player = app->m_pMoviePlayer;
-    if (!player || !player->IsPlaying() || IsPanelOpen(kPanelLoadingScreen))
+    if (!player || !player->IsPlaying() || IsPanelOpen(app->m_pGuiManager, kPanelLoadingScreen))
         return false;
 
     player->m_bFramePresented = 0;
@@ -522,7 +512,8 @@ void CMainLoop::ServeInGameTabsRequest()
     CAppBase* app = g_pAppBase;
     if (!app->m_bOpenInGameTabs)
         return;
-    if (app->m_pGuiManager && !IsPanelOpen(kPanelKeyBindings) && !IsPanelOpen(kPanelConversationReply))
+    if (app->m_pGuiManager && !IsPanelOpen(app->m_pGuiManager, kPanelKeyBindings) &&
+        !IsPanelOpen(app->m_pGuiManager, kPanelConversationReply))
         app->m_pGuiManager->NewPanel(kPanelInGameTabs);
     app->m_bOpenInGameTabs = 0;
 }

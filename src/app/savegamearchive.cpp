@@ -193,20 +193,6 @@ bool PackFile(CQorFile& archive, const char* name)
 
 } // namespace
 
-bool IsSafeArchiveRecordName(const char* name)
-{
-    if (!name || name[0] == '\0' || name[0] == '.')
-        return false;
-    if (std::strstr(name, "..") != nullptr)
-        return false;
-    for (const char* c = name; *c; ++c)
-    {
-        if (*c == '\\' || *c == '/' || *c == ':' || static_cast<unsigned char>(*c) < 0x20)
-            return false;
-    }
-    return true;
-}
-
 void SetSaveWriteLimit(int64_t bytes)
 {
     s_nSaveWriteLimit = bytes < 0 ? -1 : bytes;

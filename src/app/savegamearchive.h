@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/qorstring.h"
+#include "base/resref.h"
 
 #include <cstdint>
 
@@ -30,9 +31,6 @@ constexpr const char* kInProgressFolderName = "INPROGRESS";
 constexpr const char* kInProgressAliasFolder = "SCRATCH:\\INPROGRESS\\";
 // The archive's file name inside a slot folder.
 constexpr const char* kSaveArchiveFileName = "save.sac";
-// The resource type of the saved-state files in the in-progress folder ("sav": the campaign file "save.sav"
-// and one file per visited area).
-constexpr uint16_t kResTypeSav = 2057;
 
 // Unpacks the slot's archive "SAVE:<slot>\save.sac". With `unpack` 1 the in-progress folder is created,
 // emptied and the files are written into it; with 0 the archive is only read through and checked. A
@@ -54,10 +52,6 @@ bool EmptyInProgressFolder();
 // The in-progress folder's path with a trailing separator, in the form the platform's file functions take
 // (backslashes, resolved by them); false when it cannot be resolved.
 bool ResolveInProgressFolder(CQorString& out);
-
-// True for a record name that can be written inside the in-progress folder: one plain file name, not
-// beginning with ".", without "..", folder separators or a drive colon, and without control characters.
-bool IsSafeArchiveRecordName(const char* name);
 
 // Tests inject a failing disk: once `bytes` more bytes have been written by the save writers (archives and
 // slots), every further write fails. -1, the default, switches the limit off.

@@ -11,7 +11,7 @@
 #include "app/inputstaterequest.h"
 #include "app/mainloop.h"
 #include "app/renderframe.h"
-#include "app/worldtimer.h"
+#include "app/shellhelpers.h"
 #include "base/2da.h"
 #include "base/2damanager.h"
 #include "base/d3dlog.h"
@@ -30,6 +30,7 @@
 #include "gui/panelstatic.h"
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"
+#include "objects/worldtimer.h"
 #include "platform/crt/crt.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
@@ -94,11 +95,6 @@ void ClipCursorToScreen(const char* logLine, const char* failureFormat)
     if (!ClipCursor(&clip))
         D3DLogPrintf(failureFormat, int(GetLastError()));
 }
-
-uint64_t NowMicroseconds()
-{
-    return g_pQorBase->GetTimer()->GetMicroseconds();
-}
 } // namespace
 
 int CheckSingleInstance()
@@ -162,7 +158,7 @@ int StartApplication(int* clampFps)
     g_pSound->SetDialogVolume(float(app->m_pOptions->m_nVoiceVolume) * 0.01f);
     g_pSound->SetEffectsVolume(float(app->m_pOptions->m_nEffectsVolume) * 0.01f);
 
-    app->m_nIdleClock = NowMicroseconds();
+    app->m_nIdleClock = BaseClockMicroseconds();
 
     CQorString autoLoadArea;
     if (ReadIniString(autoLoadArea, g_sAutoLoadFile.CStr(), "Autoload", "Area") && !autoLoadArea.IsEmpty())
@@ -194,7 +190,7 @@ int StartApplication(int* clampFps)
 
     // The first frame's delta starts here.
     app->m_pRealTimer->Update(1.0f);
-    app->m_nIdleClock = NowMicroseconds();
+    app->m_nIdleClock = BaseClockMicroseconds();
 
     app->m_pGuiManager->DeletePanel(kPanelStatic);
 
@@ -318,31 +314,16 @@ void ShutdownApplication()
         // Queued events look their receivers up through the campaign: clear them while it still exists.
         if (app->m_pAIMaster)
             app->m_pAIMaster->Clear();
-        delete app->m_pCampaign;
-        app->m_pCampaign = nullptr;
+        app->m_Services.m_Campaign.Reset();
         if (app->m_pCombat)
             app->m_pCombat->Shutdown();
-        delete app->m_pCombat;
-        delete app->m_pAIMaster;
-        delete app->m_pVirtualMachine;
-        delete app->m_pCommands;
-        delete app->m_pFocusTimer;
-        delete app->m_pGameTimer;
-        delete app->m_pRealTimer;
-        delete app->m_pOptions;
-        delete app->m_pAttract;
-        delete app->m_pRumble;
-        delete app->m_pMoviePlayer;
-        delete app->m_pAnimationSystem;
-        delete app->m_pGemTable;
-        delete app->m_pGuiManager;
+        app->m_Services.m_Combat.Reset();
         DeleteAllInterpolators(app->m_Interpolators);
         FreeDyingTypeTable(app->m_DyingTypes);
         if (g_pRules)
             g_pRules->Shutdown();
-        delete g_pRules;
-        g_pRules = nullptr;
         CQorTlkTable* talkTable = app->m_pTalkTable;
+        // The other services go with the application object, in the reverse of their creation.
         delete app;
         g_pAppBase = nullptr;
 

@@ -139,3 +139,17 @@ bool CQorAliasList::ResolveFileName(const CQorString& name, uint16_t resType, CQ
         out.Format("%s%s", folder.CStr(), rest);
     return true;
 }
+
+bool IsSafeArchiveRecordName(const char* name)
+{
+    if (!name || name[0] == '\0' || name[0] == '.')
+        return false;
+    if (std::strstr(name, "..") != nullptr)
+        return false;
+    for (const char* c = name; *c; ++c)
+    {
+        if (*c == '\\' || *c == '/' || *c == ':' || static_cast<unsigned char>(*c) < 0x20)
+            return false;
+    }
+    return true;
+}

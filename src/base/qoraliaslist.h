@@ -48,3 +48,8 @@ private:
     Node* m_pFirst = nullptr;
     CQorString m_sDefaultPath;
 };
+
+// True for a name that can be written inside a folder as one file, such as a record of a save archive
+// unpacked into the in-progress folder: one plain file name, not beginning with ".", without "..", folder
+// separators or a drive colon, and without control characters.
+bool IsSafeArchiveRecordName(const char* name);

@@ -7,6 +7,9 @@
 
 // Resource type that means "no type" (and "unknown extension").
 constexpr uint16_t kResTypeInvalid = 0xFFFF;
+// The resource type of the saved-state files in the in-progress folder ("sav": the campaign file "save.sav"
+// and one file per visited area).
+constexpr uint16_t kResTypeSav = 2057;
 
 // Exactly 16 bytes with no terminator inside: a shorter name is padded with zero bytes, a 16-character
 // name fills them all. Letters a-z are stored upper case; other bytes unchanged. A first byte of zero is

@@ -1,7 +1,7 @@
 #include "combat/dyingtypes.h"
 
-#include "app/dyingtypetable.h"
 #include "base/2da.h"
+#include "combat/dyingtypetable.h"
 
 int LoadDyingTypeTable(CDyingTypeTable& table)
 {

@@ -1,9 +1,9 @@
 #include "combat/visualeffect.h"
 
-#include "app/appglobals.h"
 #include "base/2da.h"
 #include "combat/rules.h"
 #include "objects/gameobject_visualeffects.h"
+#include "render/engineservices.h"
 
 namespace
 {
@@ -87,7 +87,7 @@ void CVisualEffect::Update()
         m_bFinished = 1;
         return;
     }
-    m_nAgeMs += uint32_t(g_fFrameTime * 1000.0f);
+    m_nAgeMs += uint32_t(FrameTime * 1000.0f);
     if (m_bLooping == 0)
     {
         if (m_nAgeMs >= kImpactMs)

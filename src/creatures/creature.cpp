@@ -1,11 +1,11 @@
 #include "creatures/creature.h"
 
-#include "app/campaign.h"
 #include "base/2da.h"
 #include "base/resgff.h"
 #include "combat/rules.h"
 #include "gui/floaty.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "world/area.h"
 
@@ -78,7 +78,7 @@ void CCreature::ResetCreatureState()
     m_Inventory.ClearStacks();
     m_bMoving = 0;
     m_bPlayerInArea = 0;
-    if (CCampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (ICampaign* pCampaign = GameObjectServices::GetCampaign();
         pCampaign != nullptr && pCampaign->GetPathFinder())
         pCampaign->GetPathFinder()->ResetRequest(m_PathRequest);
     m_PathRequest = CPathRequest();

@@ -6,9 +6,9 @@
 // kReachRadius.
 #include "creatures/creature.h"
 
-#include "app/campaign.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 
 using GameObjectServices::FindObject;
@@ -20,8 +20,8 @@ bool IgnoresQueuedMoves(CCreature* pCreature)
 {
     if (pCreature->AsPlayerCreature() == nullptr)
         return false;
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign == nullptr || pCampaign->m_nCutsceneDepth <= 0;
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign == nullptr || pCampaign->GetCutsceneDepth() <= 0;
 }
 } // namespace
 

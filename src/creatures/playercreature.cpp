@@ -1,9 +1,9 @@
 #include "creatures/playercreature.h"
 
-#include "app/campaign.h"
 #include "base/d3dlog.h"
 #include "base/resgff.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "platform/crt/crt.h"
 
@@ -73,7 +73,7 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
 {
     // The tag may live in the pending fields cleared below.
     const CQorString tag(waypointTag != nullptr ? waypointTag : "");
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
     if (!GetActiveBit())
     {
         Activate();
@@ -162,10 +162,10 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
         return 0;
     // The area the player stands in is the active one; without one the loaded index is kept.
     int32_t currentArea = m_nCurrentArea;
-    if (CCampaign* pCampaign = GameObjectServices::GetCampaign())
+    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
     {
-        if (pCampaign->m_nActiveAreaId != kInvalidObjectId)
-            currentArea = int32_t(CObjectId::GetAreaIndex(pCampaign->m_nActiveAreaId));
+        if (pCampaign->GetActiveAreaId() != kInvalidObjectId)
+            currentArea = int32_t(CObjectId::GetAreaIndex(pCampaign->GetActiveAreaId()));
     }
     const CQorString none;
     return (pGFF->WriteStringUnlessDefault(pStruct, m_sPendingArea, "PendingArea", none) != 0 &&

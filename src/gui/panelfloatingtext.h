@@ -6,9 +6,9 @@
 // with the GUI's drawables.
 #pragma once
 
+#include "base/objectid.h"
 #include "base/qorstring.h"
 #include "gui/guipanel.h"
-#include "objects/objectid.h"
 
 #include <cstdint>
 

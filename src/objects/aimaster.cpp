@@ -1,8 +1,5 @@
 #include "objects/aimaster.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/worldtimer.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qortimer.h"
@@ -14,6 +11,7 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "script/scriptevent.h"
 #include "script/scriptsituation.h"
 #include "script/virtualmachine.h"

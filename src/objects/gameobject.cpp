@@ -1,9 +1,5 @@
 #include "objects/gameobject.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
-#include "app/worldtimer.h"
 #include "base/qorresman.h"
 #include "base/res.h"
 #include "base/resgff.h"
@@ -17,6 +13,7 @@
 #include "objects/gameobject_visualeffects.h"
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "world/area.h"
 #include "world/artplaceable.h"
 #include "world/room.h"
@@ -68,8 +65,8 @@ CGameObject::~CGameObject()
 
 void CGameObject::Remove()
 {
-    if (g_pAppBase != nullptr && g_pAppBase->m_pAIMaster != nullptr)
-        g_pAppBase->m_pAIMaster->RemoveEventsFor(m_nObjectId);
+    if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
+        pMaster->RemoveEventsFor(m_nObjectId);
     if (CGameObject_Effects* pEffects = GetEffects())
     {
         RemoveAllEffects();
@@ -106,8 +103,8 @@ void CGameObject::Update()
 {
     uint32_t day = 0;
     uint32_t ms = 0;
-    if (g_pAppBase != nullptr && g_pAppBase->m_pFocusTimer != nullptr)
-        g_pAppBase->m_pFocusTimer->GetWorldTime(day, ms);
+    if (CWorldTimer* pTimer = GameObjectServices::GetFocusTimer())
+        pTimer->GetWorldTime(day, ms);
     if (CGameObject_Effects* pEffects = GetEffects())
         pEffects->Update(day, ms);
     if (CGameObject_VisualEffects* pVisualEffects = GetVisualEffects())

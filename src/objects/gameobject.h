@@ -11,6 +11,7 @@
 // object id. The object type is not stored: it is bits 27-31 of the id.
 #pragma once
 
+#include "base/objectid.h"
 #include "base/qordebug.h"
 #include "base/qorstring.h"
 #include "base/resref.h"
@@ -18,7 +19,6 @@
 #include "objects/aivariantdata.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobject_positional.h"
-#include "objects/objectid.h"
 #include "script/scriptlocation.h"
 
 #include <cstdint>

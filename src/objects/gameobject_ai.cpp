@@ -1,9 +1,5 @@
 #include "objects/gameobject_ai.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
-#include "app/worldtimer.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qortimer.h"
@@ -11,7 +7,9 @@
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "script/scriptevent.h"
 #include "script/scriptsituation.h"
 #include "script/virtualmachine.h"
@@ -543,7 +541,7 @@ int CGameObject_AI::CanClearAction(CAIAction* pAction, int32_t isHead)
         {
         case AI_ACTION_MOVE_TO_POINT:
         {
-            CCampaign* pCampaign = GameObjectServices::GetCampaign();
+            ICampaign* pCampaign = GameObjectServices::GetCampaign();
             if (pCampaign != nullptr && pCampaign->GetPathFinder() != nullptr)
             {
                 pCampaign->GetPathFinder()->ClearFootprints();

@@ -12,10 +12,10 @@
 //   objects/gameobject_ai_save.cpp          saving and loading the part and its queue
 #pragma once
 
+#include "base/objectid.h"
 #include "base/qorlinkedlist.h"
 #include "base/qorstring.h"
 #include "base/resref.h"
-#include "objects/objectid.h"
 #include "sound/soundcue.h"
 
 #include <cstdint>

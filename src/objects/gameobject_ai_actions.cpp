@@ -6,10 +6,6 @@
 // copy of themselves and finish; the copy runs again once the creature stands at the object.
 #include "objects/gameobject_ai.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
-#include "app/worldtimer.h"
 #include "base/qordebug.h"
 #include "creatures/animationsystem.h"
 #include "creatures/creature.h"
@@ -17,7 +13,9 @@
 #include "objects/gameobject.h"
 #include "objects/gameobject_inventory.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "platform/crt/crt.h"
 #include "script/scriptevent.h"
 #include "script/scriptsituation.h"
@@ -72,8 +70,8 @@ bool IsPlayerOutsideCutscene(CCreature* pCreature)
 {
     if (pCreature->AsPlayerCreature() == nullptr)
         return false;
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign == nullptr || pCampaign->m_nCutsceneDepth <= 0;
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign == nullptr || pCampaign->GetCutsceneDepth() <= 0;
 }
 
 // The group of the running action as the group rule reads it. Kept on purpose: the ids 0xFFFE and 0xFFFF
@@ -156,7 +154,7 @@ int32_t CGameObject_AI::ActionPlayAnimation(CAIAction* pAction)
     }
 
     CCreature* pCreature = m_pOwner->AsCreature();
-    CAnimationSystem* pAnimations = g_pAppBase != nullptr ? g_pAppBase->m_pAnimationSystem : nullptr;
+    CAnimationSystem* pAnimations = GameObjectServices::GetAnimationSystem();
     uint64_t lengthMs = 1;
     if (duration > 0.0f && pAnimations != nullptr &&
         pAnimations->GetAnimations().GetEntryFor(animation, pCreature).m_nDurationFlags != 0)

@@ -6,11 +6,6 @@
 // lines (one-liners) as floating text with an optional voice-over.
 #include "objects/gameobject_ai.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
-#include "app/gameoptions.h"
-#include "app/worldtimer.h"
 #include "base/qordebug.h"
 #include "base/resgff.h"
 #include "creatures/creature.h"
@@ -22,12 +17,14 @@
 #include "objects/gameobject.h"
 #include "objects/gameobject_soundsource.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
+#include "objects/igameoptions.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "scene/camera.h"
 #include "script/scriptevent.h"
 #include "sound/qorsound.h"
 #include "story/conversation.h"
-#include "story/conversationcutscene.h"
 #include "world/artplaceable.h"
 
 #include <algorithm>
@@ -107,8 +104,8 @@ void PlayGreeting(CGameObject* pOwner)
 
 bool CameraAnimationHoldsConversation()
 {
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr && pCampaign->m_bCameraAnimWait != 0;
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign != nullptr && pCampaign->IsCameraAnimWaiting();
 }
 
 // The warning call of the conversation code; it reports nothing.
@@ -165,7 +162,8 @@ int CGameObject_AI::StartConversation(uint32_t otherId, const CResRef& dialog, i
     {
         pConversation->m_nPlayerId = otherId;
         pConversation->m_nPlayerGender = static_cast<uint8_t>(pOther->GetGender());
-        ConversationCutscene::StartCutscene(ownerId, cutscene, 0, -1.0f, -1.0f, 0);
+        if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+            pCampaign->StartCutscene(ownerId, cutscene, 0, -1.0f, -1.0f, 0);
     }
     else
     {
@@ -371,7 +369,8 @@ bool CGameObject_AI::IsLineRunning()
         return false;
     if (pPartnerAI->m_VoiceCue.HasVoice())
         return true;
-    ConversationCutscene::StopConversationPartner(kPartnerLineDoneAnimation);
+    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+        pCampaign->StopConversationPartner(kPartnerLineDoneAnimation);
     return false;
 }
 
@@ -415,7 +414,7 @@ void CGameObject_AI::SpeakOneLiner(const CQorLocString& line, uint32_t listenerI
     const uint32_t ownerId = m_pOwner->GetObjectId();
     const uint8_t gender = static_cast<uint8_t>(listenerGender == 1 ? 1 : 0);
     const bool hasText = line.m_nStrRef != -1 || !line.m_sText.IsEmpty();
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CGuiManager* pGui = GetGuiManager();
 
     if (hasText && show != 0)
@@ -431,8 +430,8 @@ void CGameObject_AI::SpeakOneLiner(const CQorLocString& line, uint32_t listenerI
     {
         CloseFloatingText();
     }
-    if (hasText)
-        ConversationCutscene::StopConversationPartner(kPartnerCutShortAnimation);
+    if (hasText && pCampaign != nullptr)
+        pCampaign->StopConversationPartner(kPartnerCutShortAnimation);
 
     const CQorString entryName = line.GetEntryNumberText(gender);
     if (!entryName.IsEmpty())
@@ -457,7 +456,7 @@ void CGameObject_AI::SpeakOneLiner(const CQorLocString& line, uint32_t listenerI
                 playResult = g_pSound->PlayCueFromBank(pBank, &m_VoiceCue, cueName.CStr());
             const bool voiceStarted = m_VoiceCue.HasVoice();
             if (voiceStarted && pCampaign != nullptr)
-                pCampaign->m_nConversationPartnerId = ownerId;
+                pCampaign->SetConversationPartnerId(ownerId);
 
             if (voiceStarted && playResult != kCueNotFound)
                 displayTime = FLT_MAX;
@@ -472,9 +471,8 @@ void CGameObject_AI::SpeakOneLiner(const CQorLocString& line, uint32_t listenerI
 
             if (voiceOver.IsEmpty() && displayTime == FLT_MAX && pGui != nullptr)
             {
-                const int32_t subtitles =
-                    g_pAppBase != nullptr && g_pAppBase->m_pOptions != nullptr ? g_pAppBase->m_pOptions->m_nSubtitles
-                                                                               : 0;
+                const IGameOptions* pOptions = GameObjectServices::GetOptions();
+                const int32_t subtitles = pOptions != nullptr ? pOptions->GetSubtitles() : 0;
                 if (CPanelFloatingText* pPanel = pGui->GetPanelAs<CPanelFloatingText>(kPanelFloatingText))
                     pPanel->SetMode(panelMode != 0 && subtitles < 2 ? 1 : 0);
                 // The reply panel's subtitle flag joins here with the conversation screens.
@@ -535,7 +533,7 @@ void CGameObject_AI::OnConversationEvent(const CResRef& dialog, uint32_t listene
             pSpeaker->SetConversationOwner(ownerId);
             if (!line.IsEmpty())
             {
-                if (CCampaign* pCampaign = GameObjectServices::GetCampaign())
+                if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
                 {
                     CQorLocString speakerName;
                     speakerName.m_sText = pSpeaker->GetFullName();
@@ -573,7 +571,7 @@ int32_t CGameObject_AI::ActionStartConversation(CAIAction* pAction)
         FaceObject(kInvalidObjectId);
         return AI_ACTION_FAILED;
     }
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
     if (pAction->GetIntParameter(6) != 0 && pCampaign != nullptr && pCampaign->GetCamera() != nullptr)
         pCampaign->GetCamera()->SetFieldOfView(kConversationFieldOfView);
 
@@ -596,7 +594,7 @@ int32_t CGameObject_AI::ActionStartConversation(CAIAction* pAction)
             float radius = 0.0f;
             pCreature->GetInteractionPoint(otherId, point, radius);
             radius += 1.0f;
-            const bool inCutscene = pCampaign != nullptr && pCampaign->m_nCutsceneDepth > 0;
+            const bool inCutscene = pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
             if (IsPlayerCreature(m_pOwner) && !inCutscene && !(static_cast<float>(distance) > radius))
                 return AI_ACTION_DONE;
             const int16_t group = static_cast<int16_t>(pAction->m_nGroupId);

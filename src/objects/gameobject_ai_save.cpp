@@ -3,12 +3,10 @@
 // only when it differs from that default (AI level, last heartbeat time and the list are always written).
 #include "objects/gameobject_ai.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/worldtimer.h"
 #include "base/resgff.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
+#include "objects/worldtimer.h"
 #include "script/scriptsituation.h"
 #include "script/virtualmachine.h"
 

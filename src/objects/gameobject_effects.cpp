@@ -1,9 +1,5 @@
 #include "objects/gameobject_effects.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
-#include "app/worldtimer.h"
 #include "base/2da.h"
 #include "base/resgff.h"
 #include "combat/crusteffect.h"
@@ -14,7 +10,9 @@
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 
 using GameObjectServices::FindObject;
 using GameObjectServices::GetAIMaster;
@@ -48,10 +46,9 @@ const char* const kEffectIdColumn = "EffectID";
 
 CWorldTimer* ClockOf(const CGameEffect* pEffect)
 {
-    if (g_pAppBase == nullptr)
-        return nullptr;
     // Scripted effects run on game time, the rest slow down with the world in focus mode.
-    return pEffect->m_bScripted != 0 ? g_pAppBase->m_pGameTimer : g_pAppBase->m_pFocusTimer;
+    return pEffect->m_bScripted != 0 ? GameObjectServices::GetGameTimer()
+                                     : GameObjectServices::GetFocusTimer();
 }
 
 // Now on the effect's clock; (0, 0) without one.
@@ -291,7 +288,7 @@ void CGameObject_Effects::ShowResistFeedback(const CGameEffect* pEffect)
     CPlayerCreature* pPlayer = pCreator != nullptr ? pCreator->AsPlayerCreature() : nullptr;
     if (pPlayer != nullptr && pPlayer->IsHostileTarget(pCreature))
         pPlayer->SoundSource_PlaySoundSet(kResistSoundSetEntry);
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CPlayerCreature* pThePlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
     if (pThePlayer != nullptr && pThePlayer->SharesCombatAreaWith(pCreature))
         AddFloatyStrRef(ownerId, kResistFloatyRow, kResistFloatyStrRef);

@@ -1,12 +1,12 @@
 #include "objects/gameobject_soundsource.h"
 
-#include "app/campaign.h"
 #include "base/2da.h"
 #include "base/qordebug.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "sound/qorsound.h"
 
 namespace
@@ -313,7 +313,7 @@ int32_t CGameObject_SoundSource::PlayVoiceLine(CSoundBank* pSoundSet, CSoundCue*
     const CQorString fullName = (pSoundSet->m_sName + lineName).LowerCase();
 
     int32_t cueIndex = -1;
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
     if (pPlayer != nullptr && pPlayer->GetGender() == 1)
     {

@@ -1,10 +1,10 @@
 #include "objects/gameobject_visualeffects.h"
 
 #include "base/2da.h"
+#include "base/objectid.h"
 #include "combat/ampeffect.h"
 #include "combat/rules.h"
 #include "objects/gameobject.h"
-#include "objects/objectid.h"
 #include "story/engineanimation.h"
 #include "world/area.h"
 #include "world/room.h"

@@ -1,43 +1,108 @@
 #include "objects/gameobjectservices.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
-#include "app/worldtimer.h"
 #include "base/qorbase.h"
 #include "base/qortimer.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
+#include "objects/icampaign.h"
+#include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "script/scriptevent.h"
 
 namespace GameObjectServices
 {
-CCampaign* GetCampaign()
+namespace
 {
-    return g_pAppBase != nullptr ? g_pAppBase->m_pCampaign : nullptr;
+CGameServiceHub s_Hub;
+} // namespace
+
+CGameServiceHub& Hub()
+{
+    return s_Hub;
+}
+
+void ClearHub()
+{
+    s_Hub = CGameServiceHub();
+}
+
+IApplication* GetApplication()
+{
+    return s_Hub.m_pApplication;
+}
+
+CGuiManager* GetGuiManager()
+{
+    return s_Hub.m_pGuiManager;
+}
+
+IGameOptions* GetOptions()
+{
+    return s_Hub.m_pOptions;
+}
+
+CAnimationSystem* GetAnimationSystem()
+{
+    return s_Hub.m_pAnimationSystem;
+}
+
+CVirtualMachine* GetVirtualMachine()
+{
+    return s_Hub.m_pVirtualMachine;
+}
+
+CAIMaster* GetAIMaster()
+{
+    return s_Hub.m_pAIMaster;
+}
+
+CWorldTimer* GetFocusTimer()
+{
+    return s_Hub.m_pFocusTimer;
+}
+
+CWorldTimer* GetGameTimer()
+{
+    return s_Hub.m_pGameTimer;
+}
+
+CWorldTimer* GetRealTimer()
+{
+    return s_Hub.m_pRealTimer;
+}
+
+ICampaign* GetCampaign()
+{
+    return s_Hub.m_pCampaign;
+}
+
+CGemTable* GetGemTable()
+{
+    return s_Hub.m_pGemTable;
 }
 
 CObjectStorage* GetObjectStorage()
 {
-    return GetCampaign();
+    ICampaign* pCampaign = GetCampaign();
+    return pCampaign != nullptr ? pCampaign->GetObjectStorage() : nullptr;
 }
 
 CArea* GetActiveArea()
 {
-    CCampaign* pCampaign = GetCampaign();
+    ICampaign* pCampaign = GetCampaign();
     return pCampaign != nullptr ? pCampaign->GetActiveArea() : nullptr;
 }
 
 int32_t GetPlayerImportStage()
 {
-    CCampaign* pCampaign = GetCampaign();
-    return pCampaign != nullptr ? pCampaign->m_nPlayerImportStage : CObjectStorage::kImportNone;
+    ICampaign* pCampaign = GetCampaign();
+    return pCampaign != nullptr ? pCampaign->GetPlayerImportStage() : CObjectStorage::kImportNone;
 }
 
 CVarTable* GetVariables()
 {
-    CCampaign* pCampaign = GetCampaign();
-    return pCampaign != nullptr ? &pCampaign->m_GlobalVariables : nullptr;
+    ICampaign* pCampaign = GetCampaign();
+    return pCampaign != nullptr ? pCampaign->GetGlobalVariables() : nullptr;
 }
 
 CGameObject* FindObject(uint32_t objectId)
@@ -48,28 +113,8 @@ CGameObject* FindObject(uint32_t objectId)
 
 CPlayerCreature* GetPlayerCreature()
 {
-    CCampaign* pCampaign = GetCampaign();
+    ICampaign* pCampaign = GetCampaign();
     return pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
-}
-
-CWorldTimer* GetGameTimer()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pGameTimer : nullptr;
-}
-
-CAIMaster* GetAIMaster()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pAIMaster : nullptr;
-}
-
-CVirtualMachine* GetVirtualMachine()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pVirtualMachine : nullptr;
-}
-
-CGuiManager* GetGuiManager()
-{
-    return g_pAppBase != nullptr ? g_pAppBase->m_pGuiManager : nullptr;
 }
 
 CAIWorldTime GameTimeNow()

@@ -1,26 +1,73 @@
-// The campaign state and application services the game-object parts read: the registry, the active area,
-// the player, the import stage, the global variables, the game clock, the AI event master, the script machine
-// and the GUI manager. One place, so the parts do not each walk the application object.
+// GameObjectServices: the game services hub.
+//
+// Every subsystem below the application shell reaches the game-wide managers here and never through the
+// application object: one slot per manager, each null while its manager does not exist. The application
+// fills the slots when it creates its services and empties each one when that service is destroyed
+// (app/gameservices.h); a test fills the slots it needs the same way. The large managers that live in the
+// shell are reached through narrow interfaces: ICampaign, IApplication and IGameOptions.
 #pragma once
 
 #include <cstdint>
 
 class CAIMaster;
+class CAnimationSystem;
 class CArea;
-class CCampaign;
 class CGameObject;
+class CGemTable;
 class CGuiManager;
 class CObjectStorage;
 class CPlayerCreature;
 class CVarTable;
 class CVirtualMachine;
 class CWorldTimer;
+class IApplication;
+class ICampaign;
+class IGameOptions;
 struct CAIWorldTime;
+
+// The hub's slots. Written by the owner of each service as it comes and goes; read through the accessors
+// below.
+struct CGameServiceHub
+{
+    // The application object's services (build number, input state).
+    IApplication* m_pApplication = nullptr;
+    // Live for the whole run.
+    CGuiManager* m_pGuiManager = nullptr;
+    IGameOptions* m_pOptions = nullptr;
+    CAnimationSystem* m_pAnimationSystem = nullptr;
+    // Rebuilt with every application request.
+    CVirtualMachine* m_pVirtualMachine = nullptr;
+    CAIMaster* m_pAIMaster = nullptr;
+    // The focus-scaled clock (effects, statuses and most timed entries), the game clock (scripts, events)
+    // and the real-time clock.
+    CWorldTimer* m_pFocusTimer = nullptr;
+    CWorldTimer* m_pGameTimer = nullptr;
+    CWorldTimer* m_pRealTimer = nullptr;
+    ICampaign* m_pCampaign = nullptr;
+    CGemTable* m_pGemTable = nullptr;
+};
 
 namespace GameObjectServices
 {
-// The running campaign, or null (no application object or no campaign).
-CCampaign* GetCampaign();
+// The slots, for the owners of the services (the application and test fixtures).
+CGameServiceHub& Hub();
+// Empties every slot.
+void ClearHub();
+
+// ---- One accessor per manager; each null when absent
+IApplication* GetApplication();
+CGuiManager* GetGuiManager();
+IGameOptions* GetOptions();
+CAnimationSystem* GetAnimationSystem();
+CVirtualMachine* GetVirtualMachine();
+CAIMaster* GetAIMaster();
+CWorldTimer* GetFocusTimer();
+CWorldTimer* GetGameTimer();
+CWorldTimer* GetRealTimer();
+ICampaign* GetCampaign();
+CGemTable* GetGemTable();
+
+// ---- The campaign's state that the game-object parts read
 // The campaign's object registry, or null.
 CObjectStorage* GetObjectStorage();
 // The campaign's active area, or null.
@@ -34,11 +81,6 @@ CGameObject* FindObject(uint32_t objectId);
 // The campaign's player creature, or null.
 CPlayerCreature* GetPlayerCreature();
 
-// The application's game clock, AI event master, script machine and GUI manager; each null when absent.
-CWorldTimer* GetGameTimer();
-CAIMaster* GetAIMaster();
-CVirtualMachine* GetVirtualMachine();
-CGuiManager* GetGuiManager();
 // The game clock's present time; {0, 0} without a clock.
 CAIWorldTime GameTimeNow();
 // Posts a script event of `type` from the caller to the target, due at once; nothing without a master.

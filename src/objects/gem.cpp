@@ -1,6 +1,5 @@
 #include "objects/gem.h"
 
-#include "app/campaign.h"
 #include "base/2da.h"
 #include "base/qordebug.h"
 #include "base/resgff.h"
@@ -10,6 +9,7 @@
 #include "objects/gameobject_inventory.h"
 #include "objects/gameobjectservices.h"
 #include "objects/gemtable.h"
+#include "objects/icampaign.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ constexpr int32_t kStructType = 0;
 
 CGameEffect* MakeEffect(int32_t row, int32_t value)
 {
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CGameEffect* pEffect = pCampaign != nullptr ? pCampaign->CreateGameEffect(row, value) : nullptr;
     if (pEffect == nullptr)
         QOR_ASSERT("Bad effect tag in CGem's m_EffectList.");

@@ -1,10 +1,9 @@
 #include "objects/gemtable.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
 #include "base/2da.h"
 #include "combat/rules.h"
 #include "objects/gameobject_inventory.h"
+#include "objects/gameobjectservices.h"
 
 namespace
 {
@@ -18,7 +17,7 @@ const char* const kEffectColumns[] = {"Effect0", "Effect1", "Effect2"};
 
 CGemTable* GetGemCatalogue()
 {
-    return g_pAppBase != nullptr ? g_pAppBase->m_pGemTable : nullptr;
+    return GameObjectServices::GetGemTable();
 }
 
 CGemTable::CGemTable()

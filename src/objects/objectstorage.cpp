@@ -214,7 +214,7 @@ void CObjectStorageList::RemoveAll()
 
 // ---- CObjectStorage --------------------------------------------------------------------------------------
 
-CObjectStorage::CObjectStorage(CCampaign* campaign) : m_pCampaign(campaign)
+CObjectStorage::CObjectStorage(ICampaign* campaign) : m_pCampaign(campaign)
 {
 }
 

@@ -12,17 +12,17 @@
 // An object is live while the deleted bit of its own id is clear; iterations skip objects that are not live.
 #pragma once
 
+#include "base/objectid.h"
 #include "base/qorstring.h"
-#include "objects/objectid.h"
 
 #include <cstdint>
 #include <vector>
 
 class CArea;
 class CArtPlaceable;
-class CCampaign;
 class CCreature;
 class CGameObject;
+class ICampaign;
 class CPlayerCreature;
 class CProjectile;
 class CResGFF;
@@ -146,14 +146,14 @@ public:
     static constexpr int32_t kStoreDynamicSlots = 2;
 
     // The campaign (may be null in tools and tests) answers the active area and the area list's lookup.
-    explicit CObjectStorage(CCampaign* campaign = nullptr);
+    explicit CObjectStorage(ICampaign* campaign = nullptr);
     // Destroys the pools in the reverse of their declaration order.
     ~CObjectStorage();
     CObjectStorage(const CObjectStorage&) = delete;
     CObjectStorage& operator=(const CObjectStorage&) = delete;
 
-    void SetCampaign(CCampaign* campaign) { m_pCampaign = campaign; }
-    CCampaign* GetCampaign() const { return m_pCampaign; }
+    void SetCampaign(ICampaign* campaign) { m_pCampaign = campaign; }
+    ICampaign* GetCampaign() const { return m_pCampaign; }
 
     // The pool of a type; null for a type without one.
     CObjectStorageList* GetList(uint32_t type);
@@ -268,5 +268,5 @@ private:
     CObjectStorageList m_ProjectileList;
     CObjectStorageList m_StoreList;
     CObjectStorageList m_CameraWaypointList;
-    CCampaign* m_pCampaign = nullptr;
+    ICampaign* m_pCampaign = nullptr;
 };

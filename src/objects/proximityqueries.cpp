@@ -3,11 +3,10 @@
 // linearly with fixed-size stack buffers; there is no spatial index.
 #include "objects/proximityqueries.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
 #include "creatures/creature.h"
 #include "objects/gameobject.h"
+#include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "world/area.h"
 #include "world/artplaceable.h"
@@ -39,9 +38,9 @@ int CProximityWorld::HitTest(CArea* /*area*/, const Vector& /*from*/, const Vect
 
 uint32_t CProximityWorld::GetPlayerSelectedObjectId()
 {
-    if (g_pAppBase == nullptr || g_pAppBase->m_pCampaign == nullptr)
+    if (GameObjectServices::GetCampaign() == nullptr)
         return OBJECT_INVALID;
-    const CPlayerCreature* player = g_pAppBase->m_pCampaign->GetPlayerCreature();
+    const CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
     return player != nullptr ? player->GetSelectedObjectId() : OBJECT_INVALID;
 }
 

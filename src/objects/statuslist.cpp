@@ -1,11 +1,10 @@
 #include "objects/statuslist.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/worldtimer.h"
+#include "base/objectid.h"
 #include "base/resgff.h"
 #include "gui/floaty.h"
-#include "objects/objectid.h"
+#include "objects/gameobjectservices.h"
+#include "objects/worldtimer.h"
 
 #include <limits>
 
@@ -14,7 +13,7 @@ namespace
 // Timed entries expire on the focus-scaled world timer; null when there is none.
 CWorldTimer* StatusTimer()
 {
-    return g_pAppBase != nullptr ? g_pAppBase->m_pFocusTimer : nullptr;
+    return GameObjectServices::GetFocusTimer();
 }
 
 // Defaults of the saved fields that "Value" and "Value2" are compared with: the callers' "none".

@@ -6,9 +6,9 @@
 // that plays sound hands one over.
 #pragma once
 
+#include "base/objectid.h"
 #include "base/qorarraylist.h"
 #include "base/qorstring.h"
-#include "objects/objectid.h"
 
 #include <cstdint>
 

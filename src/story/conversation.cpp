@@ -1,17 +1,14 @@
 #include "story/conversation.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
 #include "base/qordebug.h"
 #include "base/resgff.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "script/virtualmachine.h"
-#include "story/conversationcutscene.h"
 
 #include <cfloat>
 
@@ -228,7 +225,7 @@ CGameObject* CConversation::FindParticipant(CGameObject* pCaller, int32_t index)
             CGameObject* pReference = pCaller;
             if (CGameObject* pSpeakerOwner = FindObject(m_nOwnerObjectId))
                 pReference = pSpeakerOwner;
-            CCampaign* pCampaign = GameObjectServices::GetCampaign();
+            ICampaign* pCampaign = GameObjectServices::GetCampaign();
             if (pCampaign != nullptr && pReference != nullptr)
             {
                 const Vector from = pReference->GetPosition();
@@ -312,7 +309,8 @@ int32_t CConversation::GetStartingEntry(CGameObject* pOwner)
             continue;
         if (pEntry->m_Replies.empty() && m_nPlayerId != kInvalidObjectId)
         {
-            ConversationCutscene::EndCutscene(1, 0, 0);
+            if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+                pCampaign->EndCutscene(1, 0, 0);
             m_nPlayerId = kInvalidObjectId;
             m_nPlayerGender = 0;
         }
@@ -412,7 +410,7 @@ int CConversation::ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag)
 
     if (!pEntry->m_Text.IsEmpty())
     {
-        if (CCampaign* pCampaign = GameObjectServices::GetCampaign())
+        if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
         {
             CQorLocString speakerName;
             speakerName.m_sText = pSpeaker->GetFullName();
@@ -563,7 +561,7 @@ int CConversation::SelectReply(int32_t playerFlag, CGameObject* pOwner, int32_t 
 
     if (!reply.m_Text.IsEmpty())
     {
-        if (CCampaign* pCampaign = GameObjectServices::GetCampaign())
+        if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
         {
             CQorLocString speakerName;
             speakerName.m_sText = pPartner->GetFullName();
@@ -611,7 +609,7 @@ void CConversation::PlayReplyAnimation(int32_t position)
     const uint32_t replyIndex = pEntry->m_Replies[static_cast<size_t>(position)].m_nIndex;
     if (replyIndex >= m_Replies.size())
         return;
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
     if (pPlayer == nullptr)
         return;
@@ -650,10 +648,12 @@ void CConversation::EndConversation()
     }
     else
     {
-        ConversationCutscene::EndCutscene(1, 0, 0);
+        if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+            pCampaign->EndCutscene(1, 0, 0);
         ReleaseParticipant(m_nPlayerId);
         PlayLine(m_nOtherId, CQorLocString(), kInvalidObjectId, 0, CQorString(), 0, 1);
-        ConversationCutscene::StopConversationPartner(342);
+        if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+            pCampaign->StopConversationPartner(342);
     }
     for (const CDialogTag& tag : m_Tags)
         ReleaseParticipant(tag.m_nObjectId);

@@ -11,9 +11,9 @@
 // toward each other join here with the conversation screens.
 #pragma once
 
+#include "base/objectid.h"
 #include "base/qorstring.h"
 #include "base/resref.h"
-#include "objects/objectid.h"
 
 #include <cstdint>
 #include <vector>

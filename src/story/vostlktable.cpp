@@ -1,7 +1,7 @@
 #include "story/vostlktable.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
+#include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 
 CVosTlkTable::CVosTlkTable(const CQorIniFile* /*debugIni*/)
 {
@@ -9,15 +9,17 @@ CVosTlkTable::CVosTlkTable(const CQorIniFile* /*debugIni*/)
 
 int32_t CVosTlkTable::GetBuildNumber()
 {
-    return g_pAppBase ? g_pAppBase->m_nBuildNumber : 0;
+    const IApplication* pApp = GameObjectServices::GetApplication();
+    return pApp != nullptr ? pApp->GetBuildNumber() : 0;
 }
 
 int32_t CVosTlkTable::IsCombatInput()
 {
-    return g_pAppBase && g_pAppBase->m_nInputState == 0 ? 1 : 0;
+    return GetInputState() == kInputStateCombat ? 1 : 0;
 }
 
 int32_t CVosTlkTable::GetInputState()
 {
-    return g_pAppBase ? g_pAppBase->m_nInputState : 0;
+    const IApplication* pApp = GameObjectServices::GetApplication();
+    return pApp != nullptr ? pApp->GetInputState() : 0;
 }

@@ -1,13 +1,11 @@
 #include "world/area.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
 #include "base/d3dlog.h"
 #include "base/resgff.h"
 #include "creatures/creature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "script/virtualmachine.h"
 
@@ -216,8 +214,8 @@ void CArea::RunOnCreateScript()
     if (pScript == nullptr || !pScript->IsValid())
         return;
     D3DLogPrintf("Area OnCreate\n");
-    if (g_pAppBase != nullptr && g_pAppBase->m_pVirtualMachine != nullptr)
-        g_pAppBase->m_pVirtualMachine->RunScript(pScript->GetTerminated().m_sName, m_nObjectId, 1);
+    if (CVirtualMachine* pMachine = GameObjectServices::GetVirtualMachine())
+        pMachine->RunScript(pScript->GetTerminated().m_sName, m_nObjectId, 1);
 }
 
 void CArea::EventHandler(int32_t /*eventId*/, uint32_t /*callerId*/, CAIVariantData payload, uint32_t /*dueDay*/,
@@ -252,7 +250,7 @@ bool CArea::LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorStri
     }
 
     int32_t areaIndex = -1;
-    if (CCampaign* pCampaign = GameObjectServices::GetCampaign())
+    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
         areaIndex = pCampaign->GetAreaListIndex(tag.CStr());
     if (areaIndex < 0)
         areaIndex = int32_t(CObjectId::GetAreaIndex(m_nObjectId));
@@ -320,8 +318,8 @@ bool CArea::LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorStri
         }
     }
     // The area's file also holds the AI events that were pending when it was saved.
-    if (g_pAppBase != nullptr && g_pAppBase->m_pAIMaster != nullptr)
-        g_pAppBase->m_pAIMaster->LoadEventQueue(pGFF, pTopLevel);
+    if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
+        pMaster->LoadEventQueue(pGFF, pTopLevel);
     return true;
 }
 
@@ -361,8 +359,8 @@ int CArea::Save(CResGFF* pGFF, CResStruct* pStruct)
             return 0;
         }
     }
-    if (g_pAppBase != nullptr && g_pAppBase->m_pAIMaster != nullptr)
-        g_pAppBase->m_pAIMaster->SaveEventQueue(pGFF, pStruct);
+    if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
+        pMaster->SaveEventQueue(pGFF, pStruct);
     return 1;
 }
 
@@ -373,7 +371,7 @@ void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/)
     CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
     if (pStorage == nullptr)
         return;
-    CCampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
     for (uint32_t type : kActivationOrder)
     {
         const uint32_t slots = pStorage->GetSlotCount(type);
@@ -396,7 +394,7 @@ void CArea::FinishActivation(IScene* /*pScene*/, int32_t /*activationMode*/)
 
 void CArea::UnloadArea()
 {
-    if (CCampaign* pCampaign = GameObjectServices::GetCampaign())
+    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
     {
         if (CPlayerCreature* pPlayer = pCampaign->GetPlayerCreature())
             pPlayer->Deactivate(0);

@@ -1,8 +1,6 @@
 // Unlocking a placeable with the opener's key.
 #include "world/artplaceable.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
 #include "creatures/creature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"

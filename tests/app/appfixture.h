@@ -7,9 +7,8 @@
 #include "app/apprequest.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
-#include "app/gamepanels.h"
+#include "app/gameservices.h"
 #include "app/mainloop.h"
-#include "app/worldtimer.h"
 #include "base/qorstring.h"
 #include "base/settingsserializer.h"
 #include "combat/combat.h"
@@ -17,6 +16,7 @@
 #include "creatures/animationsystem.h"
 #include "gui/guimanager.h"
 #include "objects/aimaster.h"
+#include "objects/worldtimer.h"
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
@@ -50,20 +50,17 @@ protected:
         m_base = std::make_unique<ScopedQorBase>();
 
         g_pAppBase = m_app = new CAppBase;
-        RegisterGamePanels();
-        m_app->m_pGuiManager = new CGuiManager;
-        m_app->m_pFocusTimer = new CWorldTimer;
-        m_app->m_pGameTimer = new CWorldTimer;
-        m_app->m_pRealTimer = new CWorldTimer;
-        m_app->m_pCampaign = new CCampaign;
-        m_app->m_pCombat = new CCombat;
-        m_app->m_pCombat->Initialize();
-        m_app->m_pOptions = new CGameOptions;
-        m_app->m_pMoviePlayer = new CQorMoviePlayer;
-        m_app->m_pRumble = new CRumbleManager;
-        m_app->m_pAIMaster = new CAIMaster;
-        m_app->m_pAnimationSystem = new CAnimationSystem;
-        m_app->m_pAttract = new CQorString("attract");
+        CGameServices& services = m_app->m_Services;
+        m_app->CreateRunServices();
+        services.m_AIMaster.Create();
+        services.m_FocusTimer.Create();
+        services.m_GameTimer.Create();
+        services.m_RealTimer.Create();
+        services.m_Campaign.Create();
+        services.m_Combat.Create()->Initialize();
+        services.m_Attract.Create("attract");
+        services.m_Rumble.Create();
+        services.m_MoviePlayer.Create();
         m_app->ResetIdleTimer();
         g_pSound = new CQorSound;
         g_EngineWindow.windowActive = 1;
@@ -73,21 +70,8 @@ protected:
     {
         delete m_app->m_pPendingRequest;
         m_app->m_pGuiManager->DestroyPanels();
-        delete m_app->m_pGuiManager;
-        delete m_app->m_pFocusTimer;
-        delete m_app->m_pGameTimer;
-        delete m_app->m_pRealTimer;
-        delete m_app->m_pCampaign;
-        m_app->m_pCombat->Shutdown();
-        delete m_app->m_pCombat;
-        delete m_app->m_pOptions;
-        delete m_app->m_pMoviePlayer;
-        delete m_app->m_pRumble;
-        delete m_app->m_pAIMaster;
-        delete m_app->m_pAnimationSystem;
-        delete m_app->m_pAttract;
+        // The services go with the application object.
         delete m_app;
-        g_pAppBase = nullptr;
         delete g_pSound;
         g_pSound = nullptr;
 
@@ -98,11 +82,7 @@ protected:
             D3DRender::g_State = D3DRender::State{};
         }
         g_EngineWindow.windowActive = 1;
-        g_fFrameTime = 0.1f;
-        g_bQuitRequested = false;
-        g_bQuickSaveRequested = 0;
-        g_bRenderFrame = 1;
-        g_bInFrame = 0;
+        ResetAppGlobals();
         ClipCursor(nullptr);
         SetDiskFreeSpaceOverride(false, 0);
         m_base.reset();

@@ -1,19 +1,19 @@
-// Shared fixture of the request and service tests: an application object with its game services built as a
-// request's rebuild builds them, in a scratch install folder with its own settings file, a manual clock (no
-// test sleeps), a resource manager reading "OVERRIDE:" and a sound manager.
+// Shared fixture of the request and service tests (and of the world and creature tests, which reach the
+// campaign through it): an application object with its game services built as a request's rebuild builds
+// them, in a scratch install folder with its own settings file, a manual clock (no test sleeps), a resource
+// manager reading "OVERRIDE:" and a sound manager.
 #pragma once
 
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
+#include "app/campaign.h"
 #include "app/gameoptions.h"
-#include "app/gamepanels.h"
 #include "base/d3dlog.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
 #include "base/qorresman.h"
 #include "base/settingsserializer.h"
-#include "creatures/animationsystem.h"
 #include "gui/guimanager.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
@@ -47,10 +47,7 @@ protected:
         m_app = new CAppBase;
         g_pAppBase = m_app;
         // The services that live for the whole run; the rest come from the request rebuild.
-        RegisterGamePanels();
-        m_app->m_pGuiManager = new CGuiManager;
-        m_app->m_pOptions = new CGameOptions;
-        m_app->m_pAnimationSystem = new CAnimationSystem;
+        m_app->CreateRunServices();
         m_app->RecreateGameServices();
         g_bQuitRequested = false;
     }
@@ -59,17 +56,13 @@ protected:
     {
         m_app->SetPendingRequest(nullptr);
         m_app->ShutdownGame();
-        delete m_app->m_pGuiManager;
-        delete m_app->m_pOptions;
-        delete m_app->m_pAnimationSystem;
+        // The services that live for the whole run go with the application object.
         delete m_app;
-        g_pAppBase = nullptr;
         delete g_pSound;
         g_pSound = nullptr;
         delete g_pResMan;
         g_pResMan = nullptr;
-        g_bQuitRequested = false;
-        SetAppExitFunction(nullptr);
+        ResetAppGlobals();
         // Nothing a test posted survives it.
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))

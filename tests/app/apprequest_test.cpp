@@ -2,7 +2,6 @@
 
 #include "app/campaign.h"
 #include "app/inputstaterequest.h"
-#include "app/worldtimer.h"
 #include "combat/combat.h"
 #include "combat/dyingtypes.h"
 #include "combat/rules.h"
@@ -12,6 +11,7 @@
 #include "gui/panelconfirmation.h"
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"
+#include "objects/worldtimer.h"
 #include "scene/verdaninterface.h"
 #include "script/virtualmachine.h"
 #include "script/virtualmachinecommands.h"
@@ -442,8 +442,7 @@ TEST_F(AppRequestTest, TheTeardownRunsInItsOrderAndTheRebuildMakesEveryServiceAn
     MoviePlayerHostHooks hooks;
     hooks.deleteInputToken = [](void*) { Note("movie token"); };
     InstallMoviePlayerHostHooks(hooks);
-    delete app.m_pCommands;
-    app.m_pCommands = new NotingCommands;
+    app.m_Services.m_Commands.Reset(std::make_unique<NotingCommands>());
     app.m_pVirtualMachine->SetCommandImplementer(app.m_pCommands);
     app.m_pGuiManager->AddPanel(new NotingPanel, 0, 0);
     app.m_pGuiManager->m_bInGame = 1;

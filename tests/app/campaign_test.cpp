@@ -2,12 +2,12 @@
 // history, time played, the camera shot index and effects built from the effect-definition table.
 #include "app/campaign.h"
 
-#include "app/objectfactory.h"
 #include "base/qorbase.h"
 #include "base/twoda_fixture.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "objects/gameobject.h"
+#include "objects/objectfactory.h"
 #include "scene/camera.h"
 #include "support/testenv.h"
 

@@ -1,8 +1,9 @@
 // The object factory: building and emptying pools, objects made from blueprints, the area's save file and
 // opening the player and the current area.
-#include "app/objectfactory.h"
+#include "objects/objectfactory.h"
 
 #include "app/campaign.h"
+#include "app/objectmaker.h"
 #include "base/resgff.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobject.h"
@@ -214,6 +215,8 @@ TEST_F(PoolBuildTest, DynamicObjectsComeFromTheirBlueprints)
 
 TEST(ObjectFactoryTest, EveryPoolTypeBuildsItsClass)
 {
+    // The classes the application installs when it is constructed.
+    InstallGameObjectClasses(&MakeGameObjectOfType);
     struct Case
     {
         uint32_t type;

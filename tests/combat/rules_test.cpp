@@ -1,11 +1,11 @@
 // The rules object's 2DA manager, the dying-type table and the crust-effect registry.
 #include "combat/rules.h"
 
-#include "app/dyingtypetable.h"
 #include "base/2damanager.h"
 #include "base/twoda_fixture.h"
 #include "combat/crusteffect.h"
 #include "combat/dyingtypes.h"
+#include "combat/dyingtypetable.h"
 
 using namespace twodatest;
 using vesktest::Build2DAText;

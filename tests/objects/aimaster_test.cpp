@@ -2,11 +2,11 @@
 // lists, the level lists themselves, the saved queue, and the payload's ownership rules.
 #include "objects/aimaster.h"
 
-#include "app/worldtimer.h"
 #include "base/resref.h"
 #include "combat/effectlisthandler.h"
 #include "combat/gameeffect.h"
 #include "objects/gameobject_ai.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
 #include "script/scriptsituation.h"
@@ -134,8 +134,8 @@ protected:
         g_pTestClock = nullptr;
     }
 
-    CAIMaster* Master() { return m_pApp->m_pAIMaster; }
-    CWorldTimer* Timer() { return m_pApp->m_pGameTimer; }
+    CAIMaster* Master() { return m_pServices->m_AIMaster.Get(); }
+    CWorldTimer* Timer() { return m_pServices->m_GameTimer.Get(); }
     AIObject* Object(uint32_t index)
     {
         return static_cast<AIObject*>(Campaign()->GetSlotObject(kObjectTypePlaceable, index));

@@ -2,14 +2,14 @@
 // sounds, conversation pauses and stored commands.
 #include "objects/gameobject_ai.h"
 
-#include "app/worldtimer.h"
+#include "base/objectid.h"
 #include "base/qortimer.h"
 #include "creatures/animationsystem.h"
 #include "creatures/creature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
-#include "objects/objectid.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
 #include "script/scriptsituation.h"
@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         objtest::AIWorldTest::SetUp();
-        m_pApp->m_pAnimationSystem = new CAnimationSystem;
+        m_pServices->m_AnimationSystem.Create();
         m_pSoundBefore = g_pSound;
         g_pSound = &m_Sound;
         SetTime(0, 10 * kMsPerSecond);
@@ -67,10 +67,10 @@ protected:
     void Advance(uint32_t ms)
     {
         uint32_t day = 0, now = 0;
-        m_pApp->m_pGameTimer->GetWorldTime(day, now);
+        m_pServices->m_GameTimer->GetWorldTime(day, now);
         SetTime(day, now + ms);
     }
-    CAIMaster* Master() { return m_pApp->m_pAIMaster; }
+    CAIMaster* Master() { return m_pServices->m_AIMaster.Get(); }
 
     template <class T> T* Slot(uint32_t type, uint32_t index, const Vector& position)
     {
@@ -114,7 +114,7 @@ protected:
     void Run(CGameObject_AI& ai)
     {
         uint32_t day = 0, ms = 0;
-        m_pApp->m_pGameTimer->GetWorldTime(day, ms);
+        m_pServices->m_GameTimer->GetWorldTime(day, ms);
         ai.RunActions(day, ms, CQorTimer().GetMicroseconds());
     }
 
@@ -460,7 +460,7 @@ TEST_F(GenericActionsTest, AFortySecondAnimationDropsThreeIdenticalFollowersAndR
 {
     CCreature* creature = Creature(0);
     CGameObject_AI& ai = *creature->GetAI();
-    m_pApp->m_pAnimationSystem->GetAnimations().SetEntry(12, {CQorString("dance"), 1.0f, 1});
+    m_pServices->m_AnimationSystem->GetAnimations().SetEntry(12, {CQorString("dance"), 1.0f, 1});
     const int32_t dance = 12, other = 13, firstRun = 1;
     const float speed = 1.0f, otherSpeed = 2.0f, forty = 40.0f;
     for (int i = 0; i < 4; i++)
@@ -491,7 +491,7 @@ TEST_F(GenericActionsTest, AnimationEndsAtItsOwnLengthGoingIdleOrHoldingThePose)
 {
     CCreature* creature = Creature(0);
     CGameObject_AI& ai = *creature->GetAI();
-    m_pApp->m_pAnimationSystem->SetAnimationLength(7, 2.0f);
+    m_pServices->m_AnimationSystem->SetAnimationLength(7, 2.0f);
     const int32_t wave = 7, firstRun = 1;
     const float speed = 1.5f, given = 10.0f, hold = -10.0f;
 

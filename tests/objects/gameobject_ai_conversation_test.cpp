@@ -2,8 +2,6 @@
 // participant's or the player's request, deadlines, the floating text, barks and the two actions.
 #include "objects/gameobject_ai.h"
 
-#include "app/gamepanels.h"
-#include "app/worldtimer.h"
 #include "creatures/playercreature.h"
 #include "gui/guimanager.h"
 #include "gui/panelfloatingtext.h"
@@ -11,6 +9,7 @@
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachine.h"
@@ -150,7 +149,7 @@ protected:
         ASSERT_EQ(m_pResMan->AddDirectory("SECOND:"), 1);
 
         RegisterGamePanels();
-        m_pApp->m_pGuiManager = new CGuiManager;
+        m_pServices->m_GuiManager.Create();
         m_pSoundBefore = g_pSound;
         g_pSound = &m_Sound;
         SetTime(10000);
@@ -183,7 +182,7 @@ protected:
     uint32_t Id(int i) { return m_pTalkers[i]->GetObjectId(); }
     CPanelFloatingText* FloatingText()
     {
-        return m_pApp->m_pGuiManager->GetPanelAs<CPanelFloatingText>(kPanelFloatingText);
+        return m_pServices->m_GuiManager->GetPanelAs<CPanelFloatingText>(kPanelFloatingText);
     }
     std::string FloatingLine()
     {
@@ -325,8 +324,7 @@ public:
 TEST_F(ConversationTest, AConditionScriptThatEndsTheConversationEndsTheStepThatRanIt)
 {
     auto* machine = new EndingMachine;
-    delete m_pApp->m_pVirtualMachine;
-    m_pApp->m_pVirtualMachine = machine;
+    m_pServices->m_VirtualMachine.Reset(std::unique_ptr<CVirtualMachine>(machine));
     CGameObject_AI& owner = AI(0);
 
     // Choosing the first entry: nothing is spoken.
@@ -474,8 +472,8 @@ TEST_F(ConversationTest, StartConversationActionPostsTheConversationEventOnce)
     EXPECT_EQ(AI(0).ActionStartConversation(action), AI_ACTION_DONE);
     EXPECT_EQ(AI(0).GetDelayedConversation(), 1);
     EXPECT_EQ(AI(1).GetDelayedConversation(), 1);
-    ASSERT_EQ(m_pApp->m_pAIMaster->GetEventCount(), 1);
-    const CAIEventNode* node = m_pApp->m_pAIMaster->GetEventAt(0);
+    ASSERT_EQ(m_pServices->m_AIMaster->GetEventCount(), 1);
+    const CAIEventNode* node = m_pServices->m_AIMaster->GetEventAt(0);
     EXPECT_EQ(node->m_nObjectId, other);
     EXPECT_EQ(node->m_nCallerId, Id(0));
     EXPECT_EQ(node->m_nTime, 10250u);
@@ -488,7 +486,7 @@ TEST_F(ConversationTest, StartConversationActionPostsTheConversationEventOnce)
     ASSERT_NE(AI(0).m_VoiceBank.m_pBank, nullptr) << "the non-player side loads the voices";
 
     EXPECT_EQ(AI(0).ActionStartConversation(action), AI_ACTION_FAILED) << "one is already on its way";
-    EXPECT_EQ(m_pApp->m_pAIMaster->GetEventCount(), 1);
+    EXPECT_EQ(m_pServices->m_AIMaster->GetEventCount(), 1);
 
     m_pTalkers[1]->SetFlagBits(OBJECT_FLAG_ACTIVE, 0);
     AI(0).SetDelayedConversation(0);
@@ -504,7 +502,7 @@ TEST_F(ConversationTest, StartConversationActionFailsWhileThePartnerTalksToThePl
     CAIAction* action = static_cast<CAIAction*>(AI(0).GetActionQueue().GetHeadPosition()->data);
     EXPECT_EQ(AI(0).ActionStartConversation(action), AI_ACTION_FAILED);
     EXPECT_EQ(AI(1).GetConversationOwner(), Id(2)) << "its conversation is left alone";
-    EXPECT_EQ(m_pApp->m_pAIMaster->GetEventCount(), 0);
+    EXPECT_EQ(m_pServices->m_AIMaster->GetEventCount(), 0);
 }
 
 TEST_F(ConversationTest, SpeakOneLinerActionSpeaksToThePlayerAsASubtitle)

@@ -2,13 +2,13 @@
 // heartbeat and perception) and its save and load.
 #include "objects/gameobject_ai.h"
 
-#include "app/worldtimer.h"
+#include "base/objectid.h"
 #include "base/qortimer.h"
 #include "creatures/creature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
-#include "objects/objectid.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
 #include "script/scriptsituation.h"
@@ -64,7 +64,7 @@ protected:
         SetTime(0, 10 * kMsPerSecond);
         SetGameObjectMaker(&objtest::MakeWorldObject);
     }
-    CAIMaster* Master() { return m_pApp->m_pAIMaster; }
+    CAIMaster* Master() { return m_pServices->m_AIMaster.Get(); }
 
     // Builds a pool of `count` static objects of `type` in area 0 and answers slot `index`, active.
     template <class T> T* Registered(uint32_t type, int32_t count, uint32_t index)

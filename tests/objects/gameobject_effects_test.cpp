@@ -3,13 +3,13 @@
 
 #include "objects/gameobject_effects.h"
 
-#include "app/worldtimer.h"
 #include "combat/crusteffect.h"
 #include "combat/effectlisthandler.h"
 #include "combat/gameeffect.h"
 #include "creatures/creature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
+#include "objects/worldtimer.h"
 #include "world/artplaceable.h"
 
 #include "objects/gameobject_fixture.h"
@@ -120,10 +120,10 @@ protected:
     void SetUp() override
     {
         AIWorldTest::SetUp();
-        m_pApp->m_pFocusTimer = new CWorldTimer;
+        m_pServices->m_FocusTimer.Create();
         At(0);
         m_pHandler = new ScriptedHandler;
-        delete m_pApp->m_pAIMaster->ReplaceEffectListHandler(m_pHandler);
+        delete m_pServices->m_AIMaster->ReplaceEffectListHandler(m_pHandler);
         SetGameObjectMaker(&objtest::MakeWorldObject);
         MakeActiveArea();
         ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 4, 0));
@@ -142,8 +142,8 @@ protected:
     // Both world clocks read `ms` milliseconds after the start.
     void At(uint32_t ms)
     {
-        m_pApp->m_pFocusTimer->SetCalendar(kStartDay, kStartMs + ms, false);
-        m_pApp->m_pGameTimer->SetCalendar(kStartDay, kStartMs + ms, false);
+        m_pServices->m_FocusTimer->SetCalendar(kStartDay, kStartMs + ms, false);
+        m_pServices->m_GameTimer->SetCalendar(kStartDay, kStartMs + ms, false);
     }
 
     CCreature* Creature(uint32_t index)

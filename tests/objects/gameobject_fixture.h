@@ -1,13 +1,9 @@
 // Shared fixture of the game-object tests: a game object with the parts a test chooses, a running
-// campaign reached the way the objects reach it (through the application object), the item table as
-// table 12 of the rules, and GFF round trips through a real file image.
+// campaign reached the way the objects reach it (through the services hub), the item table as table 12 of
+// the rules, and GFF round trips through a real file image.
 #pragma once
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
-#include "app/objectfactory.h"
-#include "app/worldtimer.h"
+#include "app/gameservices_fixture.h"
 #include "base/2damanager.h"
 #include "base/resgff.h"
 #include "base/twoda_fixture.h"
@@ -21,6 +17,8 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobject_inventory.h"
 #include "objects/gameobject_positional.h"
+#include "objects/objectfactory.h"
+#include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/virtualmachine.h"
 #include "world/area.h"
@@ -115,8 +113,8 @@ inline std::string ItemTableText()
 
 constexpr uint16_t kCoin = 0, kGem = 1, kPotion = 2, kStaff = 3, kKey = 4, kOdd = 5, kWard = 6, kCharm = 7;
 
-// An application object holding a campaign, as the objects find them, and the rules with the item table
-// as table 12. The active area is a real area from the registry's area pool (area index 0).
+// The game services holding a campaign, as the objects find them, and the rules with the item table as
+// table 12. The active area is a real area from the registry's area pool (area index 0).
 class ObjectWorldTest : public twodatest::TwoDATest
 {
 protected:
@@ -149,18 +147,14 @@ protected:
         m_pPreviousMaker = SetGameObjectMaker([](uint32_t type) -> CGameObject* {
             return type == kObjectTypeArea ? new CArea() : nullptr;
         });
-        m_pApp = std::make_unique<CAppBase>();
-        m_pApp->m_pCampaign = new CCampaign();
-        m_pPreviousApp = g_pAppBase;
-        g_pAppBase = m_pApp.get();
+        m_pServices = std::make_unique<CGameServices>();
+        m_pServices->m_Campaign.Create();
     }
 
     void TearDown() override
     {
-        delete m_pApp->m_pCampaign;
-        m_pApp->m_pCampaign = nullptr;
-        g_pAppBase = m_pPreviousApp;
-        m_pApp.reset();
+        m_pServices.reset();
+        ResetAppGlobals();
         SetGameObjectMaker(m_pPreviousMaker);
         g_pRules = m_pPreviousRules;
         m_pRules->Shutdown();
@@ -168,7 +162,7 @@ protected:
         twodatest::TwoDATest::TearDown();
     }
 
-    CCampaign* Campaign() { return m_pApp->m_pCampaign; }
+    CCampaign* Campaign() { return m_pServices->m_Campaign.Get(); }
 
     // Builds the area pool (one area, index 0) and makes its area the active one.
     CArea* MakeActiveArea()
@@ -193,8 +187,7 @@ protected:
 
     std::unique_ptr<CRules> m_pRules;
     CRules* m_pPreviousRules = nullptr;
-    std::unique_ptr<CAppBase> m_pApp;
-    CAppBase* m_pPreviousApp = nullptr;
+    std::unique_ptr<CGameServices> m_pServices;
     GameObjectMaker m_pPreviousMaker = nullptr;
 };
 
@@ -227,35 +220,23 @@ protected:
     {
         ObjectWorldTest::SetUp();
         SetPlatformClock(&m_Clock);
-        m_pApp->m_pGameTimer = new CWorldTimer;
-        m_pApp->m_pAIMaster = new CAIMaster;
-        m_pApp->m_pVirtualMachine = new CVirtualMachine;
+        m_pServices->m_GameTimer.Create();
+        m_pServices->m_AIMaster.Create();
+        m_pServices->m_VirtualMachine.Create();
     }
 
     void TearDown() override
     {
-        // The registry's objects leave play with the campaign, while the services they reach still exist.
-        delete m_pApp->m_pCampaign;
-        m_pApp->m_pCampaign = nullptr;
-        m_pApp->m_pAIMaster->Clear();
-        delete m_pApp->m_pAIMaster;
-        m_pApp->m_pAIMaster = nullptr;
-        delete m_pApp->m_pVirtualMachine;
-        m_pApp->m_pVirtualMachine = nullptr;
-        delete m_pApp->m_pGameTimer;
-        m_pApp->m_pGameTimer = nullptr;
-        // Services a test added to the application object go with it.
-        delete m_pApp->m_pFocusTimer;
-        m_pApp->m_pFocusTimer = nullptr;
-        delete m_pApp->m_pAnimationSystem;
-        m_pApp->m_pAnimationSystem = nullptr;
-        delete m_pApp->m_pGuiManager;
-        m_pApp->m_pGuiManager = nullptr;
+        // The registry's objects leave play with the campaign, while the services they reach still exist;
+        // the rest, with any service a test added, go with the set.
+        m_pServices->m_Campaign.Reset();
+        m_pServices->m_AIMaster->Clear();
+        m_pServices.reset();
         SetPlatformClock(nullptr);
         ObjectWorldTest::TearDown();
     }
 
-    void SetTime(uint32_t day, uint32_t ms) { m_pApp->m_pGameTimer->SetCalendar(day, ms, false); }
+    void SetTime(uint32_t day, uint32_t ms) { m_pServices->m_GameTimer->SetCalendar(day, ms, false); }
 
     // The action ids of an object's queue, head first, and the queued action at `index`.
     static std::vector<int32_t> QueuedIds(CGameObject_AI& ai)

@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         PresentationTest::SetUp();
-        m_pApp->m_pGemTable = new CGemTable;
+        m_pServices->m_GemTable.Create();
         m_Player.SetObjectId(ObjectIdInArea0(kObjectTypePlayerCreature, 0));
         m_Player.Activate();
     }

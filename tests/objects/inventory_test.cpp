@@ -148,10 +148,10 @@ TEST_F(InventoryTest, IsItemUnlockedReadsTheCampaignsGlobalFlags)
     EXPECT_FALSE(m_inventory.IsItemUnlocked(2));
     EXPECT_FALSE(m_inventory.IsItemUnlocked(-1));
 
-    CCampaign* campaign = m_pApp->m_pCampaign;
-    m_pApp->m_pCampaign = nullptr;
+    ICampaign* campaign = GameObjectServices::Hub().m_pCampaign;
+    GameObjectServices::Hub().m_pCampaign = nullptr;
     EXPECT_FALSE(m_inventory.IsItemUnlocked(0)) << "no campaign";
-    m_pApp->m_pCampaign = campaign;
+    GameObjectServices::Hub().m_pCampaign = campaign;
 }
 
 TEST_F(InventoryTest, SaveWritesOnlyNonDefaultFieldsAndLoadAddsAndMerges)

@@ -1,9 +1,9 @@
 // Object ids and the object registry: id fields, lookups, slot reuse, deletion and the per-frame walks.
 #include "objects/objectstorage.h"
 
-#include "app/objectfactory.h"
+#include "base/objectid.h"
 #include "objects/gameobject.h"
-#include "objects/objectid.h"
+#include "objects/objectfactory.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,13 @@
 // enabled sound manager whose listener stands at the origin.
 #pragma once
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/campaign.h"
-#include "app/objectfactory.h"
 #include "base/2damanager.h"
+#include "base/objectid.h"
 #include "base/twoda_fixture.h"
 #include "combat/rules.h"
 #include "objects/gameobject.h"
 #include "objects/gemtable.h"
-#include "objects/objectid.h"
+#include "objects/objectfactory.h"
 #include "sound/qorsound.h"
 #include "world/area.h"
 
@@ -52,8 +49,7 @@ protected:
     {
         g_pSound = m_pPreviousSound;
         m_pSound.reset();
-        delete m_pApp->m_pGemTable;
-        m_pApp->m_pGemTable = nullptr;
+        m_pServices->m_GemTable.Reset();
         objtest::ObjectWorldTest::TearDown();
     }
 

@@ -2,9 +2,9 @@
 
 #include "objects/statuslist.h"
 
-#include "app/worldtimer.h"
 #include "creatures/creature.h"
 #include "gui/floaty.h"
+#include "objects/worldtimer.h"
 
 #include "objects/gameobject_fixture.h"
 
@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ObjectWorldTest::SetUp();
-        m_pApp->m_pFocusTimer = new CWorldTimer;
+        m_pServices->m_FocusTimer.Create();
         SetNow(3, 10000);
         CreateFloatyLists();
     }
@@ -30,12 +30,11 @@ protected:
     void TearDown() override
     {
         CreateFloatyLists();
-        delete m_pApp->m_pFocusTimer;
-        m_pApp->m_pFocusTimer = nullptr;
+        m_pServices->m_FocusTimer.Reset();
         ObjectWorldTest::TearDown();
     }
 
-    CWorldTimer* Timer() { return m_pApp->m_pFocusTimer; }
+    CWorldTimer* Timer() { return m_pServices->m_FocusTimer.Get(); }
     void SetNow(uint32_t day, uint32_t ms) { Timer()->SetCalendar(day, ms, false); }
 
     // The (id, value) pairs of the list in order.
@@ -144,12 +143,12 @@ TEST_F(StatusListTest, RemoveExpiredTakesEveryEntryPastItsExpiryInOneCallAndKeep
 
 TEST_F(StatusListTest, WithoutTheFocusTimerExpiryStaysUnsetAndNothingExpires)
 {
-    CWorldTimer* pTimer = m_pApp->m_pFocusTimer;
-    m_pApp->m_pFocusTimer = nullptr;
+    CWorldTimer* pTimer = GameObjectServices::Hub().m_pFocusTimer;
+    GameObjectServices::Hub().m_pFocusTimer = nullptr;
     CStatusList list;
     list.AddTimed(1, 1.0f, -1, -1, 0);
     list.RemoveExpired();
-    m_pApp->m_pFocusTimer = pTimer;
+    GameObjectServices::Hub().m_pFocusTimer = pTimer;
 
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetAt(0)->AsTimed()->m_nExpireDay, 0u);

@@ -4,9 +4,8 @@
 #pragma once
 
 #include "app/appobject_fixture.h"
-#include "app/campaign.h"
-#include "app/objectfactory.h"
 #include "creatures/creature.h"
+#include "objects/objectfactory.h"
 #include "world/area.h"
 #include "world/artplaceable.h"
 #include "world/camerawaypoint.h"

@@ -8,7 +8,6 @@
 #include "app/input/xbinput.h"
 #include "app/savegamearchive.h"
 #include "app/saveslots.h"
-#include "app/worldtimer.h"
 #include "base/2da.h"
 #include "base/qortlktable.h"
 #include "combat/crusteffect.h"
@@ -19,6 +18,7 @@
 #include "gui/floaty.h"
 #include "gui/guimanager.h"
 #include "gui/paneltypes.h"
+#include "objects/worldtimer.h"
 #include "world/area.h"
 
 #include <algorithm>

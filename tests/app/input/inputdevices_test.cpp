@@ -83,8 +83,7 @@ protected:
 
     struct AppHolder
     {
-        AppHolder() { app.m_pOptions = new CGameOptions; }
-        ~AppHolder() { delete app.m_pOptions; }
+        AppHolder() { app.m_Services.m_Options.Create(); }
         CAppBase app;
     };
 

@@ -3,6 +3,7 @@
 
 #include "../../objects/gameobject_fixture.h"
 
+#include "app/appbase.h"
 #include "app/input/xbinput.h"
 #include "creatures/creature.h"
 
@@ -49,6 +50,10 @@ protected:
     void SetUp() override
     {
         ObjectWorldTest::SetUp();
+        // The player input reads the application object's modes and reaches the campaign through it.
+        m_pApp = std::make_unique<CAppBase>();
+        m_pApp->m_pCampaign = Campaign();
+        g_pAppBase = m_pApp.get();
         m_Player.m_bInCombat = 1;
         Campaign()->SetPlayerCreature(&m_Player);
     }
@@ -56,6 +61,8 @@ protected:
     void TearDown() override
     {
         Campaign()->SetPlayerCreature(nullptr);
+        g_pAppBase = nullptr;
+        m_pApp.reset();
         ObjectWorldTest::TearDown();
     }
 
@@ -71,6 +78,7 @@ protected:
     RecordingHost m_Host;
     CPlayerCreature m_Player{CObjectId::Make(0, kObjectTypePlayerCreature, 0, false, true, 0)};
     CPlayerInput m_Input{nullptr, &m_Host};
+    std::unique_ptr<CAppBase> m_pApp;
 };
 
 TEST_F(PlayerInputTest, PressesAFrameApartFlushTogetherAndReleasesFollow)

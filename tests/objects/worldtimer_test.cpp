@@ -1,4 +1,4 @@
-#include "app/worldtimer.h"
+#include "objects/worldtimer.h"
 
 #include "base/qorbase.h"
 #include "platform/win32/system.h"

@@ -1,34 +1,25 @@
 // The object factory and the registry's building, creation and area-save operations: the one place where
 // game objects are constructed and destroyed.
-#include "app/objectfactory.h"
+#include "objects/objectfactory.h"
 
-#include "app/campaign.h"
-#include "app/savegamearchive.h"
 #include "base/d3dlog.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/resgff.h"
 #include "base/resref.h"
-#include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobject.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "world/area.h"
-#include "world/artplaceable.h"
-#include "world/camerawaypoint.h"
-#include "world/crowdobject.h"
-#include "world/projectile.h"
-#include "world/soundobject.h"
-#include "world/store.h"
-#include "world/trigger.h"
-#include "world/waypoint.h"
 
 #include <memory>
 
 namespace
 {
 GameObjectMaker g_pObjectMaker = nullptr;
+GameObjectMaker g_pGameClassMaker = nullptr;
 } // namespace
 
 GameObjectMaker SetGameObjectMaker(GameObjectMaker maker)
@@ -38,37 +29,16 @@ GameObjectMaker SetGameObjectMaker(GameObjectMaker maker)
     return previous;
 }
 
+void InstallGameObjectClasses(GameObjectMaker maker)
+{
+    g_pGameClassMaker = maker;
+}
+
 CGameObject* CreateGameObjectOfType(uint32_t type)
 {
     if (g_pObjectMaker != nullptr)
         return g_pObjectMaker(type);
-    switch (type)
-    {
-    case kObjectTypeCreature:
-        return new CCreature();
-    case kObjectTypeTrigger:
-        return new CTrigger();
-    case kObjectTypePlayerCreature:
-        return new CPlayerCreature();
-    case kObjectTypeArea:
-        return new CArea();
-    case kObjectTypeProjectile:
-        return new CProjectile();
-    case kObjectTypePlaceable:
-        return new CArtPlaceable();
-    case kObjectTypeWaypoint:
-        return new CWaypoint();
-    case kObjectTypeSoundObject:
-        return new CSoundObject();
-    case kObjectTypeCrowd:
-        return new CCrowdObject();
-    case kObjectTypeStore:
-        return new CStore();
-    case kObjectTypeCameraWaypoint:
-        return new CCameraWaypoint();
-    default:
-        return nullptr;
-    }
+    return g_pGameClassMaker != nullptr ? g_pGameClassMaker(type) : nullptr;
 }
 
 // ---- Building pools ----------------------------------------------------------------------------------

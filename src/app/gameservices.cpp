@@ -1,0 +1,65 @@
+#include "app/gameservices.h"
+
+#include "app/appbase.h"
+#include "app/campaign.h"
+#include "app/gameoptions.h"
+#include "base/qorstring.h"
+#include "combat/combat.h"
+#include "combat/rules.h"
+#include "combat/rumblemanager.h"
+#include "creatures/animationsystem.h"
+#include "gui/guimanager.h"
+#include "objects/aimaster.h"
+#include "objects/gemtable.h"
+#include "objects/worldtimer.h"
+#include "script/virtualmachine.h"
+#include "sound/qormovieplayer.h"
+
+int32_t CApplicationInterface::GetBuildNumber() const
+{
+    return m_App.m_nBuildNumber;
+}
+
+int32_t CApplicationInterface::GetInputState() const
+{
+    return m_App.m_nInputState;
+}
+
+namespace
+{
+CGameServiceHub& Hub()
+{
+    return GameObjectServices::Hub();
+}
+} // namespace
+
+CGameServices::CGameServices()
+    : m_Application(&Hub().m_pApplication), m_GuiManager(&Hub().m_pGuiManager), m_Options(&Hub().m_pOptions),
+      m_AnimationSystem(&Hub().m_pAnimationSystem), m_Rules(&g_pRules),
+      m_VirtualMachine(&Hub().m_pVirtualMachine), m_AIMaster(&Hub().m_pAIMaster),
+      m_FocusTimer(&Hub().m_pFocusTimer), m_GameTimer(&Hub().m_pGameTimer), m_RealTimer(&Hub().m_pRealTimer),
+      m_Campaign(&Hub().m_pCampaign), m_GemTable(&Hub().m_pGemTable)
+{
+}
+
+CGameServices::~CGameServices() = default;
+
+void CGameServices::Attach(CAppBase& app)
+{
+    m_Application.Create(app);
+    m_GuiManager.BindField(&app.m_pGuiManager);
+    m_Options.BindField(&app.m_pOptions);
+    m_AnimationSystem.BindField(&app.m_pAnimationSystem);
+    m_Commands.BindField(&app.m_pCommands);
+    m_VirtualMachine.BindField(&app.m_pVirtualMachine);
+    m_AIMaster.BindField(&app.m_pAIMaster);
+    m_FocusTimer.BindField(&app.m_pFocusTimer);
+    m_GameTimer.BindField(&app.m_pGameTimer);
+    m_RealTimer.BindField(&app.m_pRealTimer);
+    m_Campaign.BindField(&app.m_pCampaign);
+    m_Combat.BindField(&app.m_pCombat);
+    m_Attract.BindField(&app.m_pAttract);
+    m_Rumble.BindField(&app.m_pRumble);
+    m_MoviePlayer.BindField(&app.m_pMoviePlayer);
+    m_GemTable.BindField(&app.m_pGemTable);
+}

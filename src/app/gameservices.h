@@ -1,0 +1,136 @@
+// CGameServices: the game services the application owns, and their slots in the services hub.
+#pragma once
+
+#include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
+
+#include <memory>
+#include <utility>
+
+class CAIMaster;
+class CAnimationSystem;
+class CAppBase;
+class CCampaign;
+class CCombat;
+class CGameOptions;
+class CGemTable;
+class CGuiManager;
+class CQorMoviePlayer;
+class CQorString;
+class CRules;
+class CRumbleManager;
+class CVirtualMachine;
+class CVirtualMachineCommands;
+class CWorldTimer;
+
+// COwnedService owns one service and keeps the places that name it current: its slot in the services hub
+// (or a process-wide pointer such as g_pRules), and the application object's raw field once the set is
+// attached to one. Replacing or dropping the service destroys the old one while those places still name
+// it, as code that it reaches during its destruction expects, and then names the new one (or none). A
+// slot that names another owner's service meanwhile is left to that owner.
+template <class T, class THub = T> class COwnedService
+{
+public:
+    explicit COwnedService(THub** hubSlot = nullptr) : m_ppHubSlot(hubSlot) {}
+    ~COwnedService() { Reset(); }
+    COwnedService(const COwnedService&) = delete;
+    COwnedService& operator=(const COwnedService&) = delete;
+
+    template <class... Args> T* Create(Args&&... args)
+    {
+        return Reset(std::make_unique<T>(std::forward<Args>(args)...));
+    }
+    // Takes `service` over (null: none) and returns it.
+    T* Reset(std::unique_ptr<T> service = nullptr)
+    {
+        std::unique_ptr<T> previous = std::exchange(m_pService, std::move(service));
+        const bool slotNamedPrevious = m_ppHubSlot != nullptr && previous != nullptr &&
+                                       *m_ppHubSlot == static_cast<THub*>(previous.get());
+        previous.reset();
+        if (m_pService != nullptr || slotNamedPrevious)
+            Publish();
+        else if (m_ppField != nullptr)
+            *m_ppField = nullptr;
+        return m_pService.get();
+    }
+    T* Get() const { return m_pService.get(); }
+    T* operator->() const { return m_pService.get(); }
+
+    // The application object's raw field that names the service from now on.
+    void BindField(T** field)
+    {
+        m_ppField = field;
+        *m_ppField = m_pService.get();
+    }
+
+private:
+    void Publish()
+    {
+        if (m_ppHubSlot != nullptr)
+            *m_ppHubSlot = m_pService.get();
+        if (m_ppField != nullptr)
+            *m_ppField = m_pService.get();
+    }
+
+    std::unique_ptr<T> m_pService;
+    THub** m_ppHubSlot = nullptr;
+    T** m_ppField = nullptr;
+};
+
+// The application object's services as the game reaches them.
+class CApplicationInterface final : public IApplication
+{
+public:
+    explicit CApplicationInterface(const CAppBase& app) : m_App(app) {}
+
+    int32_t GetBuildNumber() const override;
+    int32_t GetInputState() const override;
+
+private:
+    const CAppBase& m_App;
+};
+
+// CGameServices is responsible for the lifetime of the game services: one owning set, declared in the order
+// the services are created and so destroyed in reverse, each service named in the services hub
+// (objects/gameobjectservices.h) while it exists. The application object holds one set and its raw fields
+// (CAppBase::m_pCampaign and the rest) point into it; its teardown drops the services of a game in its own
+// order and the rest go with the set. A test builds the same set, whole or only the services it needs.
+class CGameServices
+{
+public:
+    CGameServices();
+    // Destroys the services in the reverse of their declaration order.
+    ~CGameServices();
+    CGameServices(const CGameServices&) = delete;
+    CGameServices& operator=(const CGameServices&) = delete;
+
+    // Points the application object's raw fields at the services and names the application object in the
+    // hub. Called once, by the application object's construction.
+    void Attach(CAppBase& app);
+
+    // The application object's services for the game (the hub's IApplication).
+    COwnedService<CApplicationInterface, IApplication> m_Application;
+
+    // ---- For the whole run (CAppBase::CreateRunServices)
+    COwnedService<CGuiManager> m_GuiManager;
+    COwnedService<CGameOptions, IGameOptions> m_Options;
+    COwnedService<CAnimationSystem> m_AnimationSystem;
+
+    // ---- For one game, rebuilt by every request (CAppBase::CreateGameServices)
+    // Also g_pRules.
+    COwnedService<CRules> m_Rules;
+    // The script machine's command table outlives the machine that calls it.
+    COwnedService<CVirtualMachineCommands> m_Commands;
+    COwnedService<CVirtualMachine> m_VirtualMachine;
+    COwnedService<CAIMaster> m_AIMaster;
+    COwnedService<CWorldTimer> m_FocusTimer;
+    COwnedService<CWorldTimer> m_GameTimer;
+    COwnedService<CWorldTimer> m_RealTimer;
+    COwnedService<CCampaign, ICampaign> m_Campaign;
+    COwnedService<CCombat> m_Combat;
+    // The attract movie's name.
+    COwnedService<CQorString> m_Attract;
+    COwnedService<CRumbleManager> m_Rumble;
+    COwnedService<CQorMoviePlayer> m_MoviePlayer;
+    COwnedService<CGemTable> m_GemTable;
+};

@@ -1,0 +1,98 @@
+// ICampaign: interface for the campaign (implemented in app/, CCampaign).
+//
+// What the game's subsystems ask of the running campaign: its registry, the active area and the player,
+// tags and the area list, the conversation history, effects made from the effect table, the in-memory
+// save record and the cutscene state. The campaign's own fields and the rest of its operations stay with
+// the application shell, which owns it; everything below the shell reaches it through the services hub
+// (objects/gameobjectservices.h) as this interface.
+#pragma once
+
+#include <cstdint>
+
+class CArea;
+class CGameEffect;
+class CObjectStorage;
+class CPathFinder;
+class CPlayerCreature;
+class CQorLocString;
+class CQorString;
+class CResRef;
+class CVarTable;
+class ICamera;
+
+// The images of a save kept in memory instead of on disk (save kind 3). Owns both images (delete[]).
+struct CInMemorySave
+{
+    CInMemorySave() = default;
+    ~CInMemorySave()
+    {
+        delete[] m_pCampaignImage;
+        delete[] m_pAreaImage;
+    }
+    CInMemorySave(const CInMemorySave&) = delete;
+    CInMemorySave& operator=(const CInMemorySave&) = delete;
+
+    uint8_t* m_pCampaignImage = nullptr;
+    uint8_t* m_pAreaImage = nullptr;
+    uint32_t m_nCampaignImageSize = 0;
+    uint32_t m_nAreaImageSize = 0;
+};
+
+class ICampaign
+{
+public:
+    virtual ~ICampaign() = default;
+
+    // ---- The world
+    // The campaign's object registry (the one owner of every game object).
+    virtual CObjectStorage* GetObjectStorage() = 0;
+    // The loaded area, or null.
+    virtual CArea* GetActiveArea() const = 0;
+    // Id of the loaded area; the invalid id when none is loaded.
+    virtual uint32_t GetActiveAreaId() const = 0;
+    // Static slot 0 of the player pool, or null.
+    virtual CPlayerCreature* GetPlayerCreature() const = 0;
+    // The campaign camera and the hex-grid path searcher; both exist for the campaign's whole life.
+    virtual ICamera* GetCamera() const = 0;
+    virtual CPathFinder* GetPathFinder() const = 0;
+    // The player import stage of the load under way (CObjectStorage::kImport*).
+    virtual int32_t GetPlayerImportStage() const = 0;
+    // Campaign-wide script variables (the global flags among them).
+    virtual CVarTable* GetGlobalVariables() = 0;
+    // The image of the save kept in memory, or null when there is none.
+    virtual CInMemorySave* GetInMemorySave() const = 0;
+
+    // ---- Tags and the area list
+    // The id of the n-th object whose tag is exactly `tag` (of that type unless typeFilter is 0); the
+    // invalid id when there is none.
+    virtual uint32_t GetObjectIdByTag(const CQorString& tag, int32_t n, int32_t typeFilter) const = 0;
+    // Enters an object's tag; a full table grows by `growth` entries.
+    virtual void AddObjectTag(const CQorString& tag, uint32_t objectId, uint32_t growth) = 0;
+    // Frees every tag entry; when the active area is unloaded.
+    virtual void ClearTagTable() = 0;
+    // The area list index of an area tag, -1 when absent.
+    virtual int32_t GetAreaListIndex(const char* areaTag) const = 0;
+
+    // ---- Conversations, effects and cutscenes
+    // Appends a spoken line to the conversation history.
+    virtual void AddConversationHistory(const CQorLocString& speaker, const CQorLocString& text,
+                                        const CResRef& soundBank) = 0;
+    // A new effect (the caller owns it) from row `row` of the effect-definition table; null for row <= 0.
+    virtual CGameEffect* CreateGameEffect(int32_t row, int32_t value) const = 0;
+    // Enters (or nests) cutscene mode for the subject; `conversation` also nests the conversation depth
+    // and `counted` the count of cutscenes started by scripts.
+    virtual void StartCutscene(uint32_t subjectId, int32_t conversation, int32_t counted, float heading,
+                               float arc, int32_t keepInput) = 0;
+    // Leaves one level of cutscene mode; nothing outside it.
+    virtual void EndCutscene(int32_t conversation, int32_t counted, int32_t keepCamera) = 0;
+    // Nested cutscenes; 0 outside cutscene mode.
+    virtual int32_t GetCutsceneDepth() const = 0;
+    // A cutscene camera animation holds a conversation wait.
+    virtual bool IsCameraAnimWaiting() const = 0;
+    // The creature speaking to the player; the invalid id for none.
+    virtual uint32_t GetConversationPartnerId() const = 0;
+    virtual void SetConversationPartnerId(uint32_t objectId) = 0;
+    // Ends the recorded conversation partner's speech: its voice stops, a creature plays `animation`, and
+    // no partner is recorded any more.
+    virtual void StopConversationPartner(int32_t animation) = 0;
+};

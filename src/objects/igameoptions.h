@@ -1,0 +1,14 @@
+// IGameOptions: interface for the player's settings as the game reads them (implemented in app/,
+// CGameOptions).
+#pragma once
+
+#include <cstdint>
+
+class IGameOptions
+{
+public:
+    virtual ~IGameOptions() = default;
+
+    // The subtitle setting: nonzero shows spoken lines as text.
+    virtual int32_t GetSubtitles() const = 0;
+};
