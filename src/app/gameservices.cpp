@@ -13,6 +13,7 @@
 #include "objects/gemtable.h"
 #include "objects/worldtimer.h"
 #include "script/virtualmachine.h"
+#include "script/virtualmachinecommands.h"
 #include "sound/qormovieplayer.h"
 
 int32_t CApplicationInterface::GetBuildNumber() const
