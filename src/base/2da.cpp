@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <new>
 #include <vector>
 
@@ -143,8 +142,7 @@ int32_t CellAsInt(const char* text)
 // A cell read like "%f", in the "C" locale whatever the process locale is.
 float CellAsFloat(const char* text)
 {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return cLocale ? strtof_l(text, nullptr, cLocale) : std::strtof(text, nullptr);
+    return crt::atof_float(text);
 }
 
 // Compared within both lengths: a stored label may hold a NUL byte, which must not end the comparison
