@@ -368,3 +368,75 @@ private:
     int32_t m_bBorrowed = 0;
     int32_t m_bDemanded = 0;
 };
+
+// One element of a list during a walk: its struct handle (m_nIndex -1 when the file's list names a struct
+// that does not exist) and its position in the list.
+struct CResListElement : CResStruct
+{
+    int32_t m_nPosition = 0;
+
+    bool IsValid() const { return m_nIndex >= 0; }
+};
+
+// The elements of a GFF list in order, for a range-based for loop; the one way lists are walked:
+//     const CResListElements items(gff, pStruct, "ItemList");
+//     if (!items.Found())
+//         return 1;
+//     for (CResListElement element : items)
+//     {
+//         if (!element.IsValid())
+//             continue; // or stop, as the format's reader decides
+//         ... gff.ReadFieldInt(&element, "Count", nullptr, 0) ...
+//     }
+// The count is taken once (and is 0 when the list does not lie inside the file); each element is looked
+// up as the walk reaches it. The GFF must outlive the walk and not be edited during it.
+class CResListElements
+{
+public:
+    // The list field `label` of the struct (none for a null or invalid handle).
+    CResListElements(const CResGFF& gff, const CResStruct* pParent, const char* label) : m_GFF(gff)
+    {
+        m_bFound = gff.GetListField(&m_List, pParent, label) != 0;
+        m_nCount = m_bFound ? gff.GetListCount(&m_List) : 0;
+    }
+    // A list handle found before.
+    CResListElements(const CResGFF& gff, const CResList& list)
+        : m_GFF(gff), m_List(list), m_bFound(true), m_nCount(gff.GetListCount(&list))
+    {
+    }
+
+    // Whether the parent holds a list field of that label.
+    bool Found() const { return m_bFound; }
+    int32_t Count() const { return m_nCount; }
+
+    class Iterator
+    {
+    public:
+        Iterator(const CResListElements& walk, int32_t position) : m_pWalk(&walk), m_nPosition(position) {}
+        CResListElement operator*() const
+        {
+            CResListElement element;
+            m_pWalk->m_GFF.GetListElement(&element, &m_pWalk->m_List, m_nPosition);
+            element.m_nPosition = m_nPosition;
+            return element;
+        }
+        Iterator& operator++()
+        {
+            ++m_nPosition;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_nPosition != other.m_nPosition; }
+
+    private:
+        const CResListElements* m_pWalk;
+        int32_t m_nPosition;
+    };
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, m_nCount); }
+
+private:
+    const CResGFF& m_GFF;
+    CResList m_List;
+    bool m_bFound = false;
+    int32_t m_nCount = 0;
+};
