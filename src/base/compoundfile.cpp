@@ -57,12 +57,12 @@ bool CCompoundFile::Open(const char* nativePath)
     m_pFile = std::fopen(nativePath, "rb");
     if (m_pFile == nullptr)
         return false;
-    if (fseeko(m_pFile, 0, SEEK_END) != 0)
+    if (std::fseek(m_pFile, 0, SEEK_END) != 0)
     {
         Close();
         return false;
     }
-    off_t size = ftello(m_pFile);
+    const long size = std::ftell(m_pFile);
     m_nFileSize = size > 0 ? static_cast<uint64_t>(size) : 0;
     ReadStructure();
     return true;
@@ -99,7 +99,9 @@ bool CCompoundFile::ReadSector(uint32_t sector, uint8_t* out, uint32_t* pPresent
     if (m_pFile == nullptr || sector >= SectorsInFile())
         return false;
     const uint64_t offset = (static_cast<uint64_t>(sector) + 1) * kSectorSize;
-    if (fseeko(m_pFile, static_cast<off_t>(offset), SEEK_SET) != 0)
+    // A long holds any file offset in this 64-bit build.
+    static_assert(sizeof(long) >= sizeof(uint64_t));
+    if (std::fseek(m_pFile, static_cast<long>(offset), SEEK_SET) != 0)
         return false;
     size_t got = std::fread(out, 1, kSectorSize, m_pFile);
     if (got == 0)
@@ -114,7 +116,7 @@ bool CCompoundFile::ReadSector(uint32_t sector, uint8_t* out, uint32_t* pPresent
 void CCompoundFile::ReadStructure()
 {
     uint8_t header[kHeaderSize];
-    if (m_nFileSize < kHeaderSize || fseeko(m_pFile, 0, SEEK_SET) != 0 ||
+    if (m_nFileSize < kHeaderSize || std::fseek(m_pFile, 0, SEEK_SET) != 0 ||
         std::fread(header, 1, kHeaderSize, m_pFile) != kHeaderSize)
         return;
     if (std::memcmp(header, kSignature, sizeof(kSignature)) != 0)
