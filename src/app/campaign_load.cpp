@@ -319,14 +319,12 @@ int CCampaign::LoadCampaignData(CResGFF* gff, const CQorString& slotName)
         if (options)
             options->m_nMiniMapMode = minimapMode;
 
-        CResList areaList;
-        if (!gff->GetListField(&areaList, &top, "AreaList"))
+        const CResListElements areaList(*gff, &top, "AreaList");
+        if (!areaList.Found())
             return fail("CCampaign::LoadCampaignData - Area List FAILED\n");
-        const int32_t areaCount = gff->GetListCount(&areaList);
-        for (int32_t i = 0; i < areaCount; ++i)
+        for (CResListElement element : areaList)
         {
-            CResStruct element;
-            if (!gff->GetListElement(&element, &areaList, i))
+            if (!element.IsValid())
                 return fail("CCampaign::LoadCampaignData - GetListElement FAILED\n");
             CAreaListEntry entry;
             entry.m_ResRef = gff->ReadFieldResRef(&element, "ResRef", nullptr, CResRef());
@@ -344,21 +342,19 @@ int CCampaign::LoadCampaignData(CResGFF* gff, const CQorString& slotName)
 
     if (!playerOnly)
     {
-        CResList miniGames;
-        if (!gff->GetListField(&miniGames, &top, "MiniGameList"))
+        const CResListElements miniGames(*gff, &top, "MiniGameList");
+        if (!miniGames.Found())
             return fail("CCampaign::LoadCampaignData - Load MiniGame FAILED\n");
-        const uint32_t miniGameCount = uint32_t(gff->GetListCount(&miniGames));
-        SetMiniGameListCount(miniGameCount);
-        for (uint32_t i = 0; i < miniGameCount; ++i)
+        SetMiniGameListCount(uint32_t(miniGames.Count()));
+        for (CResListElement element : miniGames)
         {
-            CResStruct element;
-            if (!gff->GetListElement(&element, &miniGames, int32_t(i)))
+            if (!element.IsValid())
                 return fail("CCampaign::LoadCampaignData - Save Game Data FAILED\n");
             int32_t found = 0;
             const CResRef name = gff->ReadFieldResRef(&element, "ResRef", &found, CResRef());
             if (!found)
                 return fail("CCampaign::LoadCampaignData - QxCAMPAIGN_OBJECTRESREF FAILED\n");
-            GetMiniGameListEntry(i) = name;
+            GetMiniGameListEntry(uint32_t(element.m_nPosition)) = name;
         }
 
         StartPlayClock();
@@ -366,19 +362,13 @@ int CCampaign::LoadCampaignData(CResGFF* gff, const CQorString& slotName)
         if (gff->ReadFieldInt(&campaign, "CombatState", nullptr, 0) != 0 && app)
             app->m_bPauseAfterLoad = 1;
 
-        CResList history;
-        if (gff->GetListField(&history, &campaign, "ConvHistList"))
+        for (CResListElement element : CResListElements(*gff, &campaign, "ConvHistList"))
         {
-            const int32_t lines = gff->GetListCount(&history);
-            for (int32_t i = 0; i < lines; ++i)
-            {
-                CResStruct element;
-                if (!gff->GetListElement(&element, &history, i))
-                    continue;
-                AddConversationHistory(gff->ReadFieldLocString(&element, "Speaker", nullptr, CQorLocString()),
-                                       gff->ReadFieldLocString(&element, "Text", nullptr, CQorLocString()),
-                                       gff->ReadFieldResRef(&element, "SoundBank", nullptr, CResRef()));
-            }
+            if (!element.IsValid())
+                continue;
+            AddConversationHistory(gff->ReadFieldLocString(&element, "Speaker", nullptr, CQorLocString()),
+                                   gff->ReadFieldLocString(&element, "Text", nullptr, CQorLocString()),
+                                   gff->ReadFieldResRef(&element, "SoundBank", nullptr, CResRef()));
         }
 
         m_bCountYPound = gff->ReadFieldByte(&campaign, "CountYPound", nullptr, kDefaultCountYPound);

@@ -1,6 +1,7 @@
 #include "app/savegamearchive.h"
 
 #include "app/saveslots.h"
+#include "base/bytecursor.h"
 #include "base/d3dlog.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
@@ -21,26 +22,13 @@ constexpr uint32_t kCopyChunk = 64 * 1024;
 
 int64_t s_nSaveWriteLimit = -1;
 
-void PutLE32(uint8_t* at, uint32_t value)
-{
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-    at[2] = uint8_t(value >> 16);
-    at[3] = uint8_t(value >> 24);
-}
-
-uint32_t GetLE32(const uint8_t* at)
-{
-    return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
-}
-
 // Reads one little-endian 32-bit value; false on a short read.
 bool ReadU32(CQorFile& file, uint32_t& value)
 {
     uint8_t bytes[4];
     if (file.Read(bytes, 1, 4) != 4)
         return false;
-    value = GetLE32(bytes);
+    value = bytecursor::LoadU32(bytes);
     return true;
 }
 
@@ -57,7 +45,7 @@ bool WriteAll(CQorFile& file, const void* data, uint32_t size)
 bool WriteU32(CQorFile& file, uint32_t value)
 {
     uint8_t bytes[4];
-    PutLE32(bytes, value);
+    bytecursor::StoreU32(bytes, value);
     return WriteAll(file, bytes, 4);
 }
 

@@ -1,11 +1,11 @@
 #include "base/2da.h"
 
+#include "base/bytecursor.h"
 #include "base/qordebug.h"
 #include "platform/crt/crt.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <new>
 #include <vector>
 
@@ -132,22 +132,6 @@ void LowerCase(Token& token)
     crt::strlwr(token.m_sText);
 }
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-void WriteU16(uint8_t* p, uint16_t value)
-{
-    p[0] = uint8_t(value & 0xFF);
-    p[1] = uint8_t(value >> 8);
-}
-
 // A cell read like "%i": decimal, 0x hexadecimal or leading-0 octal, with an optional sign; 0 when the
 // text does not start with a number. Values beyond 32 bits keep their low 32 bits.
 int32_t CellAsInt(const char* text)
@@ -158,8 +142,7 @@ int32_t CellAsInt(const char* text)
 // A cell read like "%f", in the "C" locale whatever the process locale is.
 float CellAsFloat(const char* text)
 {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return cLocale ? strtof_l(text, nullptr, cLocale) : std::strtof(text, nullptr);
+    return crt::atof_float(text);
 }
 
 // Compared within both lengths: a stored label may hold a NUL byte, which must not end the comparison
@@ -469,7 +452,7 @@ bool C2DA::ParsePacked(const uint8_t* body, uint32_t size, uint32_t pos)
         QOR_WARNING_F("C2DA::Load2DArray(): no row count in 2DA %s", name);
         return false;
     }
-    const uint32_t rows = ReadU32(body + pos);
+    const uint32_t rows = bytecursor::LoadU32(body + pos);
     pos += 4;
     // Every row label takes at least its tab, so a count beyond the bytes left is corrupt.
     if (rows > size - pos || rows > uint32_t(INT32_MAX) || int64_t(rows) * columns > INT32_MAX)
@@ -502,10 +485,10 @@ bool C2DA::ParsePacked(const uint8_t* body, uint32_t size, uint32_t pos)
         lastNul--;
     for (uint64_t i = 0; i < cells; i++)
     {
-        if (int64_t(ReadU16(offsets + i * 2)) > lastNul)
+        if (int64_t(bytecursor::LoadU16(offsets + i * 2)) > lastNul)
         {
             QOR_WARNING_F("C2DA::Load2DArray(): cell offset %u out of the text pool of 2DA %s",
-                          unsigned(ReadU16(offsets + i * 2)), name);
+                          unsigned(bytecursor::LoadU16(offsets + i * 2)), name);
             return false;
         }
     }
@@ -610,7 +593,7 @@ bool C2DA::CopyFrom(const CQorTable& source)
                 Reset();
                 return false;
             }
-            WriteU16(offsets + (int64_t(row) * columns + column) * 2, uint16_t(offset));
+            bytecursor::StoreU16(offsets + (int64_t(row) * columns + column) * 2, uint16_t(offset));
             std::memcpy(pool + offset, text.CStr(), length + 1);
             offset += length + 1;
         }
@@ -634,7 +617,7 @@ const char* C2DA::CellText(int32_t row, int32_t column) const
 {
     const int64_t index = int64_t(row) * m_nColumnCount + column;
     if (m_bPacked)
-        return m_pPool + ReadU16(m_pCellOffsets + index * 2);
+        return m_pPool + bytecursor::LoadU16(m_pCellOffsets + index * 2);
     return m_pCells[index].CStr();
 }
 

@@ -1,5 +1,6 @@
 #include "base/compoundfile.h"
 
+#include "base/bytecursor.h"
 #include "base/qordebug.h"
 
 #include <algorithm>
@@ -23,17 +24,6 @@ constexpr uint32_t kDirNameLength = 64;
 constexpr uint32_t kDirType = 66;
 constexpr uint32_t kDirStartSector = 116;
 constexpr uint32_t kDirSize = 120;
-
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool IsKnownEntryType(uint8_t type)
 {
@@ -67,12 +57,12 @@ bool CCompoundFile::Open(const char* nativePath)
     m_pFile = std::fopen(nativePath, "rb");
     if (m_pFile == nullptr)
         return false;
-    if (fseeko(m_pFile, 0, SEEK_END) != 0)
+    if (std::fseek(m_pFile, 0, SEEK_END) != 0)
     {
         Close();
         return false;
     }
-    off_t size = ftello(m_pFile);
+    const long size = std::ftell(m_pFile);
     m_nFileSize = size > 0 ? static_cast<uint64_t>(size) : 0;
     ReadStructure();
     return true;
@@ -109,7 +99,9 @@ bool CCompoundFile::ReadSector(uint32_t sector, uint8_t* out, uint32_t* pPresent
     if (m_pFile == nullptr || sector >= SectorsInFile())
         return false;
     const uint64_t offset = (static_cast<uint64_t>(sector) + 1) * kSectorSize;
-    if (fseeko(m_pFile, static_cast<off_t>(offset), SEEK_SET) != 0)
+    // A long holds any file offset in this 64-bit build.
+    static_assert(sizeof(long) >= sizeof(uint64_t));
+    if (std::fseek(m_pFile, static_cast<long>(offset), SEEK_SET) != 0)
         return false;
     size_t got = std::fread(out, 1, kSectorSize, m_pFile);
     if (got == 0)
@@ -124,14 +116,14 @@ bool CCompoundFile::ReadSector(uint32_t sector, uint8_t* out, uint32_t* pPresent
 void CCompoundFile::ReadStructure()
 {
     uint8_t header[kHeaderSize];
-    if (m_nFileSize < kHeaderSize || fseeko(m_pFile, 0, SEEK_SET) != 0 ||
+    if (m_nFileSize < kHeaderSize || std::fseek(m_pFile, 0, SEEK_SET) != 0 ||
         std::fread(header, 1, kHeaderSize, m_pFile) != kHeaderSize)
         return;
     if (std::memcmp(header, kSignature, sizeof(kSignature)) != 0)
         return;
 
-    m_nFirstDirSector = Le32(header + kHdrFirstDirSector);
-    m_nFirstMiniFatSector = Le32(header + kHdrFirstMiniFatSector);
+    m_nFirstDirSector = bytecursor::LoadU32(header + kHdrFirstDirSector);
+    m_nFirstMiniFatSector = bytecursor::LoadU32(header + kHdrFirstMiniFatSector);
 
     if (!ReadFat(header))
     {
@@ -181,14 +173,18 @@ void CCompoundFile::ReadStructure()
         uint32_t present = 0;
         if (!ReadSector(s, sector.data(), &present))
             break;
+        CByteReader entries(sector.data(), present);
         for (uint32_t i = 0; i < entriesPerSector; i++)
-            m_MiniFat.push_back(i * 4 + 4 <= present ? Le32(sector.data() + i * 4) : kFreeSector);
+        {
+            const uint32_t next = entries.ReadU32();
+            m_MiniFat.push_back(entries.Failed() ? kFreeSector : next);
+        }
     }
 }
 
 bool CCompoundFile::ReadFat(const uint8_t* header)
 {
-    const uint32_t fatSectorCount = Le32(header + kHdrFatSectorCount);
+    const uint32_t fatSectorCount = bytecursor::LoadU32(header + kHdrFatSectorCount);
     // Every FAT sector is a sector of the file, so a count beyond the file's sectors is a lie; checking it
     // first also bounds the table we allocate.
     if (fatSectorCount > SectorsInFile())
@@ -197,14 +193,14 @@ bool CCompoundFile::ReadFat(const uint8_t* header)
     std::vector<uint32_t> fatSectors;
     fatSectors.reserve(fatSectorCount);
     for (uint32_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < fatSectorCount; i++)
-        fatSectors.push_back(Le32(header + kHdrDifat + i * 4));
+        fatSectors.push_back(bytecursor::LoadU32(header + kHdrDifat + i * 4));
 
     // Beyond 109 FAT sectors the list goes on in the DIFAT chain: each DIFAT sector holds the numbers of
     // further FAT sectors and, in its last slot, the next DIFAT sector.
     std::vector<uint8_t> sector(kSectorSize);
     const uint32_t perDifat = kSectorSize / 4 - 1;
-    uint32_t difat = Le32(header + kHdrFirstDifatSector);
-    uint32_t difatLeft = Le32(header + kHdrDifatSectorCount);
+    uint32_t difat = bytecursor::LoadU32(header + kHdrFirstDifatSector);
+    uint32_t difatLeft = bytecursor::LoadU32(header + kHdrDifatSectorCount);
     std::vector<uint32_t> seen;
     while (fatSectors.size() < fatSectorCount)
     {
@@ -213,9 +209,11 @@ bool CCompoundFile::ReadFat(const uint8_t* header)
             return false;
         seen.push_back(difat);
         difatLeft--;
+        CByteReader entries(sector.data(), kSectorSize);
         for (uint32_t i = 0; i < perDifat && fatSectors.size() < fatSectorCount; i++)
-            fatSectors.push_back(Le32(sector.data() + i * 4));
-        difat = Le32(sector.data() + perDifat * 4);
+            fatSectors.push_back(entries.ReadU32());
+        entries.Seek(perDifat * 4);
+        difat = entries.ReadU32();
     }
 
     const uint32_t entriesPerSector = kSectorSize / 4;
@@ -225,8 +223,12 @@ bool CCompoundFile::ReadFat(const uint8_t* header)
         uint32_t present = 0;
         if (!ReadSector(s, sector.data(), &present))
             return false;
+        CByteReader entries(sector.data(), present);
         for (uint32_t i = 0; i < entriesPerSector; i++)
-            m_Fat.push_back(i * 4 + 4 <= present ? Le32(sector.data() + i * 4) : kFreeSector);
+        {
+            const uint32_t next = entries.ReadU32();
+            m_Fat.push_back(entries.Failed() ? kFreeSector : next);
+        }
     }
     return true;
 }
@@ -235,7 +237,7 @@ void CCompoundFile::ParseDirEntry(const uint8_t* p, CCompoundDirEntry& entry)
 {
     // The name is UTF-16 with its byte length (terminator included) in front of the type; the reader keeps
     // the low byte of each character, which is exact for the ASCII names it looks for ("Workbook").
-    const uint32_t nameBytes = std::min<uint32_t>(Le16(p + kDirNameLength), kDirNameLength);
+    const uint32_t nameBytes = std::min<uint32_t>(bytecursor::LoadU16(p + kDirNameLength), kDirNameLength);
     char name[kDirNameLength / 2 + 1];
     uint32_t length = 0;
     for (uint32_t i = 0; i + 2 <= nameBytes; i += 2)
@@ -247,8 +249,8 @@ void CCompoundFile::ParseDirEntry(const uint8_t* p, CCompoundDirEntry& entry)
     name[length] = '\0';
     entry.m_sName = name;
     entry.m_nType = p[kDirType];
-    entry.m_nStartSector = Le32(p + kDirStartSector);
-    entry.m_nSize = Le32(p + kDirSize);
+    entry.m_nStartSector = bytecursor::LoadU32(p + kDirStartSector);
+    entry.m_nSize = bytecursor::LoadU32(p + kDirSize);
 }
 
 bool CCompoundFile::FollowChain(const std::vector<uint32_t>& table, uint32_t start, uint32_t limit,

@@ -1,6 +1,7 @@
 #include "base/excelreader.h"
 
 #include "base/2da.h"
+#include "base/bytecursor.h"
 #include "base/qordebug.h"
 #include "platform/win32/files.h"
 
@@ -11,25 +12,6 @@
 
 namespace
 {
-
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-double LeDouble(const uint8_t* p)
-{
-    uint64_t bits = static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
-    double value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 
 // An RK value: bit 1 says the upper 30 bits are a signed integer, otherwise they are the upper 30 bits of
 // a double; bit 0 says the value was multiplied by 100.
@@ -151,20 +133,17 @@ void CExcelReader::ReadStream(const std::vector<uint8_t>& stream, const CQorStri
     m_pTarget = target;
     m_sWantedSheet = worksheet.GetLength() > kMaxSheetName ? worksheet.Left(kMaxSheetName) : worksheet;
 
-    const uint8_t* data = stream.data();
-    const size_t size = stream.size();
+    // Records: a 16-bit type, a 16-bit length and that many bytes.
+    CByteReader records(stream.data(), stream.size());
 
     // Skip to the workbook's BOF record.
-    size_t pos = 0;
     bool found = false;
-    while (size - pos >= 4)
+    while (records.Remaining() >= 4)
     {
-        const uint16_t type = Le16(data + pos);
-        const uint16_t length = Le16(data + pos + 2);
-        pos += 4;
-        if (length > size - pos)
+        const uint16_t type = records.ReadU16();
+        const uint16_t length = records.ReadU16();
+        if (!records.Skip(length))
             break;
-        pos += length;
         if (type == BIFF_BOF && length == 16)
         {
             found = true;
@@ -174,12 +153,12 @@ void CExcelReader::ReadStream(const std::vector<uint8_t>& stream, const CQorStri
     if (!found)
         return;
 
-    while (size - pos >= 4)
+    while (records.Remaining() >= 4)
     {
-        int32_t type = Le16(data + pos);
-        const uint32_t length = Le16(data + pos + 2);
-        pos += 4;
-        if (length > size - pos)
+        int32_t type = records.ReadU16();
+        const uint32_t length = records.ReadU16();
+        const uint8_t* body = records.ReadSpan(length);
+        if (!body)
         {
             // The stream ends inside a record: a damaged workbook. The sheet being read is dropped.
             QOR_WARNING("CExcelReader::ReadStream(): a record runs past the end of the workbook stream");
@@ -188,8 +167,7 @@ void CExcelReader::ReadStream(const std::vector<uint8_t>& stream, const CQorStri
         }
         if (length >= kMaxRecordLength)
             type = -1;
-        HandleRecord(type, data + pos, type == -1 ? 0 : length);
-        pos += length;
+        HandleRecord(type, body, type == -1 ? 0 : length);
     }
     HandleRecord(BIFF_EOF, nullptr, 0);
 }
@@ -240,7 +218,7 @@ void CExcelReader::HandleRecord(int32_t type, const uint8_t* data, uint32_t leng
         m_SstBoundaries.clear();
         break;
     case BIFF_BOF:
-        if (length >= 4 && Le16(data + 2) == 0x0010)
+        if (length >= 4 && bytecursor::LoadU16(data + 2) == 0x0010)
             m_bInWorksheet = 1;
         break;
     default:
@@ -273,14 +251,14 @@ void CExcelReader::HandleCellRecord(int32_t type, const uint8_t* data, uint32_t 
 {
     if (length < 4)
         return;
-    const uint32_t row = Le16(data);
-    const uint32_t column = Le16(data + 2);
+    const uint32_t row = bytecursor::LoadU16(data);
+    const uint32_t column = bytecursor::LoadU16(data + 2);
     uint32_t end = 0;
 
     if (IsNumberRecord(type))
     {
         if (length >= 14)
-            SetNumberCell(row, column, LeDouble(data + 6));
+            SetNumberCell(row, column, bytecursor::LoadF64(data + 6));
         return;
     }
 
@@ -288,7 +266,7 @@ void CExcelReader::HandleCellRecord(int32_t type, const uint8_t* data, uint32_t 
     {
     case BIFF_RK:
         if (length >= 10)
-            SetNumberCell(row, column, RkValue(Le32(data + 6)));
+            SetNumberCell(row, column, RkValue(bytecursor::LoadU32(data + 6)));
         break;
     case BIFF_MULRK:
     {
@@ -296,10 +274,10 @@ void CExcelReader::HandleCellRecord(int32_t type, const uint8_t* data, uint32_t 
         // from the file: only the pairs the record really holds are read.
         if (length < 6)
             break;
-        const uint32_t last = Le16(data + length - 2);
+        const uint32_t last = bytecursor::LoadU16(data + length - 2);
         const uint32_t pairs = (length - 6) / 6;
         for (uint32_t i = 0; column + i <= last && i < pairs; i++)
-            SetNumberCell(row, column + i, RkValue(Le32(data + 6 + i * 6)));
+            SetNumberCell(row, column + i, RkValue(bytecursor::LoadU32(data + 6 + i * 6)));
         break;
     }
     case BIFF_LABEL:
@@ -313,7 +291,7 @@ void CExcelReader::HandleCellRecord(int32_t type, const uint8_t* data, uint32_t 
     {
         if (length < 8)
             break;
-        const uint32_t index = length >= 10 ? Le32(data + 6) : Le16(data + 6);
+        const uint32_t index = length >= 10 ? bytecursor::LoadU32(data + 6) : bytecursor::LoadU16(data + 6);
         if (index >= m_nSharedCount)
             break;
         const char* text = index < m_SharedOffsets.size() ? m_SharedText.data() + m_SharedOffsets[index] : "";
@@ -326,7 +304,7 @@ void CExcelReader::HandleCellRecord(int32_t type, const uint8_t* data, uint32_t 
             break;
         if (data[12] != 0xFF || data[13] != 0xFF)
         {
-            SetNumberCell(row, column, LeDouble(data + 6));
+            SetNumberCell(row, column, bytecursor::LoadF64(data + 6));
             break;
         }
         CellSlot(row, column);
@@ -364,7 +342,7 @@ void CExcelReader::HandleCellRecord(int32_t type, const uint8_t* data, uint32_t 
         CellSlot(row, column);
         break;
     case BIFF_MULBLANK:
-        CellSlot(row, Le16(data + length - 2));
+        CellSlot(row, bytecursor::LoadU16(data + length - 2));
         break;
     default:
         break;
@@ -442,7 +420,7 @@ bool CExcelReader::DecodeString(const uint8_t* data, uint32_t size, uint32_t pos
     }
     else
     {
-        count = Le16(data + pos);
+        count = bytecursor::LoadU16(data + pos);
         options = data[pos + 2];
         at += 3;
         // Formatting runs and phonetic data sit after the characters; their sizes come first.
@@ -450,14 +428,14 @@ bool CExcelReader::DecodeString(const uint8_t* data, uint32_t size, uint32_t pos
         {
             if (at + 2 > size)
                 return false;
-            runs = Le16(data + at);
+            runs = bytecursor::LoadU16(data + at);
             at += 2;
         }
         if (options & 0x04)
         {
             if (at + 4 > size)
                 return false;
-            extra = Le32(data + at);
+            extra = bytecursor::LoadU32(data + at);
             at += 4;
         }
     }
@@ -529,7 +507,7 @@ void CExcelReader::DecodeSharedStrings()
     }
     // The announced count is believed only as far as the data goes: strings past the end read as "",
     // without any memory being set aside for them.
-    m_nSharedCount = Le32(m_SstData.data() + 4);
+    m_nSharedCount = bytecursor::LoadU32(m_SstData.data() + 4);
     uint32_t pos = 8;
     for (uint32_t i = 0; i < m_nSharedCount && pos < size; i++)
     {

@@ -1,5 +1,6 @@
 #include "base/lipsyncdata.h"
 
+#include "base/bytecursor.h"
 #include "base/qordebug.h"
 #include "base/texttokens.h"
 #include "platform/crt/crt.h"
@@ -17,32 +18,6 @@ constexpr int kVisemes = 15;
 uint8_t ToByte(float value)
 {
     return static_cast<uint8_t>(crt::FloatToInt(value) & 0xFF);
-}
-
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-float ReadFloatLE(const uint8_t* p)
-{
-    const uint32_t bits = ReadLE32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
-void PutLE32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutFloatLE(std::vector<uint8_t>& out, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    PutLE32(out, bits);
 }
 
 // Builds key `index` from the 26 values of its text line.
@@ -185,11 +160,11 @@ int CLipSyncData::Copy(const void* image, uint32_t size)
         QOR_WARNING("CLipSyncData::Copy(): lip-sync data too short");
         return 0;
     }
-    const uint8_t* p = static_cast<const uint8_t*>(image);
-    m_fTime = ReadFloatLE(p);
-    m_nHeader = static_cast<int32_t>(ReadLE32(p + 4));
-    m_nFirstFrame = static_cast<int32_t>(ReadLE32(p + 8));
-    m_nLastFrame = static_cast<int32_t>(ReadLE32(p + 12));
+    CByteReader data(image, size);
+    m_fTime = data.ReadF32();
+    m_nHeader = data.ReadI32();
+    m_nFirstFrame = data.ReadI32();
+    m_nLastFrame = data.ReadI32();
 
     const int64_t keys = int64_t(m_nLastFrame) - m_nFirstFrame;
     if (keys <= 0)
@@ -202,27 +177,24 @@ int CLipSyncData::Copy(const void* image, uint32_t size)
         return 0;
     }
     m_pKeys.reset(new uint8_t[size_t(keys) * kKeyBytes]);
-    std::memcpy(m_pKeys.get(), p + kBinaryHeaderSize, size_t(keys) * kKeyBytes);
+    data.ReadBytes(m_pKeys.get(), size_t(keys) * kKeyBytes);
     m_pAngles.reset(new float[size_t(keys) * kKeyAngles]);
-    const uint8_t* angles = p + kBinaryHeaderSize + size_t(keys) * kKeyBytes;
     for (size_t i = 0; i < size_t(keys) * kKeyAngles; ++i)
-        m_pAngles[i] = ReadFloatLE(angles + i * 4);
+        m_pAngles[i] = data.ReadF32();
     return 1;
 }
 
 std::vector<uint8_t> CLipSyncData::ToBinary() const
 {
     std::vector<uint8_t> out;
-    PutFloatLE(out, m_fTime);
-    PutLE32(out, static_cast<uint32_t>(m_nHeader));
-    PutLE32(out, static_cast<uint32_t>(m_nFirstFrame));
-    PutLE32(out, static_cast<uint32_t>(m_nLastFrame));
+    CByteWriter writer(out);
+    writer.WriteF32(m_fTime).WriteI32(m_nHeader).WriteI32(m_nFirstFrame).WriteI32(m_nLastFrame);
     const int32_t keys = (m_pKeys && m_pAngles) ? GetKeyCount() : 0;
     if (keys > 0)
     {
-        out.insert(out.end(), m_pKeys.get(), m_pKeys.get() + size_t(keys) * kKeyBytes);
+        writer.WriteBytes(m_pKeys.get(), size_t(keys) * kKeyBytes);
         for (size_t i = 0; i < size_t(keys) * kKeyAngles; ++i)
-            PutFloatLE(out, m_pAngles[i]);
+            writer.WriteF32(m_pAngles[i]);
     }
     return out;
 }

@@ -24,8 +24,8 @@ void QorAssert(int line, const char* file, const char* message)
 bool QorWarningsEnabled()
 {
     // Read each time: warnings are rare, and a modder (or a test) may switch them on while running.
-    const char* value = std::getenv("VESK_WARNINGS");
-    return value != nullptr && std::strcmp(value, "1") == 0;
+    char value[2];
+    return GetEnvironmentVariableA("VESK_WARNINGS", value, sizeof(value)) == 1 && value[0] == '1';
 }
 
 void QorWarning(int line, const char* file, const char* message)

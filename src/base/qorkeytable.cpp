@@ -1,5 +1,6 @@
 #include "base/qorkeytable.h"
 
+#include "base/bytecursor.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qorfile.h"
@@ -243,10 +244,12 @@ int CQorKeyTable::AddKeyFileContents(int takeOver)
     }
     if (std::memcmp(header, "KEY ", 4) != 0 || std::memcmp(header + 4, "V1  ", 4) != 0)
         return 0;
-    const uint32_t bifCount = ReadLE32(header + 8);
-    const uint32_t keyCount = ReadLE32(header + 12);
-    const uint32_t fileTableOffset = ReadLE32(header + 16);
-    const uint32_t keyTableOffset = ReadLE32(header + 20);
+    CByteReader fields(header, sizeof(header));
+    fields.Skip(8);
+    const uint32_t bifCount = fields.ReadU32();
+    const uint32_t keyCount = fields.ReadU32();
+    const uint32_t fileTableOffset = fields.ReadU32();
+    const uint32_t keyTableOffset = fields.ReadU32();
     if (bifCount == 0 && keyCount == 0)
         return 0;
 
@@ -285,8 +288,9 @@ int CQorKeyTable::AddKeyFileContents(int takeOver)
     m_pArchives = new CQorArchive*[bifCount]();
     for (uint32_t i = 0; i < bifCount; i++)
     {
-        const uint8_t* record = block.data() + uint64_t(i) * 12;
-        const uint32_t nameOffset = ReadLE32(record + 4);
+        CByteReader record(block.data() + uint64_t(i) * 12, 12);
+        record.Skip(4);
+        const uint32_t nameOffset = record.ReadU32();
         // The name must start inside the block and end with a zero byte before the key table.
         const char* name = nullptr;
         if (nameOffset >= fileTableOffset && nameOffset < keyTableOffset)
@@ -333,11 +337,11 @@ int CQorKeyTable::AddKeyFileContents(int takeOver)
     }
     for (uint32_t i = 0; i < keyCount; i++)
     {
-        const uint8_t* record = keys + uint64_t(i) * 22;
+        CByteReader record(keys + uint64_t(i) * 22, 22);
         CResRef name;
-        name.AssignFixed(reinterpret_cast<const char*>(record));
-        const uint16_t resType = ReadLE16(record + 16);
-        const uint32_t resId = ReadLE32(record + 18);
+        name.AssignFixed(reinterpret_cast<const char*>(record.ReadSpan(16)));
+        const uint16_t resType = record.ReadU16();
+        const uint32_t resId = record.ReadU32();
         // Bits 20 and up name the archive; ids of this kind have bits 30 and 31 clear.
         const uint32_t bif = resId >> 20;
         CQorArchive* archive = bif < bifCount ? m_pArchives[bif] : nullptr;
@@ -392,8 +396,11 @@ int CQorKeyTable::AddEncapsulatedContents(int takeOver)
     }
     if (std::memcmp(header, "MOD ", 4) != 0 || std::memcmp(header + 4, "V1.0", 4) != 0)
         return 0;
-    const uint32_t count = ReadLE32(header + 16);
-    const uint32_t keyListOffset = ReadLE32(header + 24);
+    CByteReader fields(header, sizeof(header));
+    fields.Skip(16);
+    const uint32_t count = fields.ReadU32();
+    fields.Skip(4);
+    const uint32_t keyListOffset = fields.ReadU32();
     if (count == 0)
         return 0;
     const int32_t fileSize = file.GetSize();
@@ -427,11 +434,11 @@ int CQorKeyTable::AddEncapsulatedContents(int takeOver)
     const uint32_t tableBits = 0x80000000u | ((GetTableId() & 0x3FF) << 20);
     for (uint32_t i = 0; i < count; i++)
     {
-        const uint8_t* record = keys.data() + uint64_t(i) * 24;
+        CByteReader record(keys.data() + uint64_t(i) * 24, 24);
         CResRef name;
-        name.AssignFixed(reinterpret_cast<const char*>(record));
-        const uint32_t storedId = ReadLE32(record + 16);
-        const uint16_t resType = ReadLE16(record + 20);
+        name.AssignFixed(reinterpret_cast<const char*>(record.ReadSpan(16)));
+        const uint32_t storedId = record.ReadU32();
+        const uint16_t resType = record.ReadU16();
         if ((storedId & RESID_INDEX_MASK) >= count ||
             (archive->IsOpen() && !archive->IsResourceValid(storedId)))
         {

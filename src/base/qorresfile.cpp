@@ -1,5 +1,6 @@
 #include "base/qorresfile.h"
 
+#include "base/bytecursor.h"
 #include "base/qordebug.h"
 #include "base/qorfile.h"
 
@@ -97,12 +98,14 @@ void CQorArchive::ParseEntries(const uint8_t* table, uint32_t count, uint32_t st
                                uint64_t limit)
 {
     m_aEntries.assign(count, CQorArchiveEntry{});
+    CByteReader records(table, size_t(count) * stride);
     for (uint32_t i = 0; i < count; i++)
     {
-        const uint8_t* record = table + uint64_t(i) * stride;
+        CByteReader record = records.Sub(stride);
+        record.Skip(offsetField);
         CQorArchiveEntry& entry = m_aEntries[i];
-        entry.m_nOffset = ReadLE32(record + offsetField);
-        entry.m_nSize = ReadLE32(record + offsetField + 4);
+        entry.m_nOffset = record.ReadU32();
+        entry.m_nSize = record.ReadU32();
         entry.m_bValid = uint64_t(entry.m_nOffset) + entry.m_nSize <= limit;
         if (!entry.m_bValid)
             QOR_WARNING_F("CQorArchive: %s entry %u (offset %u, size %u) lies outside the file; skipped.",
@@ -252,9 +255,11 @@ int CQorResFile::OpenFile()
     if (!OpenHeader(header, sizeof(header), "BIFF", "V1  ",
                     "CQorResFile::OpenFile(): Failed to read BIFF header."))
         return 0;
-    m_nVariableCount = ReadLE32(header + 8);
-    m_nFixedCount = ReadLE32(header + 12);
-    m_nVariableTableOffset = ReadLE32(header + 16);
+    CByteReader fields(header, sizeof(header));
+    fields.Skip(8);
+    m_nVariableCount = fields.ReadU32();
+    m_nFixedCount = fields.ReadU32();
+    m_nVariableTableOffset = fields.ReadU32();
     return ReadTable(m_nVariableTableOffset, m_nVariableCount, 16, 4,
                      "CQorResFile::OpenFile(): %s: the variable resource table (%u entries) does not fit "
                      "in the file.",
@@ -307,12 +312,14 @@ int CQorEncapsulatedFile::OpenFile()
     if (!OpenHeader(header, sizeof(header), "MOD ", "V1.0",
                     "CQorEncapsulatedFile::OpenFile(): Failed to read Encapsulated File header."))
         return 0;
-    m_nLocStringCount = ReadLE32(header + 8);
-    m_nLocStringSize = ReadLE32(header + 12);
-    m_nResourceCount = ReadLE32(header + 16);
-    m_nLocStringOffset = ReadLE32(header + 20);
-    m_nKeyListOffset = ReadLE32(header + 24);
-    m_nResourceListOffset = ReadLE32(header + 28);
+    CByteReader fields(header, sizeof(header));
+    fields.Skip(8);
+    m_nLocStringCount = fields.ReadU32();
+    m_nLocStringSize = fields.ReadU32();
+    m_nResourceCount = fields.ReadU32();
+    m_nLocStringOffset = fields.ReadU32();
+    m_nKeyListOffset = fields.ReadU32();
+    m_nResourceListOffset = fields.ReadU32();
 
     // The localized strings are read past and nothing of them is kept.
     if (uint64_t(m_nLocStringOffset) + m_nLocStringSize > m_nFileSize)
@@ -507,8 +514,10 @@ int32_t CQorResourceImageFile::ParseTable(std::vector<CQorImageKey>& keys)
         QOR_WARNING_F("CQorResourceImageFile: %s is too short for its header.", m_sFileName.CStr());
         return -1;
     }
-    const uint32_t count = ReadLE32(data + 12);
-    const uint32_t offset = ReadLE32(data + 16);
+    CByteReader image(data, size);
+    image.Skip(12);
+    const uint32_t count = image.ReadU32();
+    const uint32_t offset = image.ReadU32();
     if (uint64_t(offset) + uint64_t(count) * 32 > size)
     {
         QOR_WARNING_F("CQorResourceImageFile: %s: the resource table (%u entries) does not fit in the image.",
@@ -518,12 +527,13 @@ int32_t CQorResourceImageFile::ParseTable(std::vector<CQorImageKey>& keys)
     const uint8_t* table = data + offset;
     ParseEntries(table, count, 32, 24, size);
     keys.resize(count);
+    CByteReader records(table, size_t(count) * 32);
     for (uint32_t i = 0; i < count; i++)
     {
-        const uint8_t* record = table + uint64_t(i) * 32;
-        keys[i].m_cResRef.AssignFixed(reinterpret_cast<const char*>(record));
-        keys[i].m_nResType = static_cast<uint16_t>(ReadLE32(record + 16));
-        keys[i].m_nResID = ReadLE32(record + 20);
+        CByteReader record = records.Sub(32);
+        keys[i].m_cResRef.AssignFixed(reinterpret_cast<const char*>(record.ReadSpan(16)));
+        keys[i].m_nResType = static_cast<uint16_t>(record.ReadU32());
+        keys[i].m_nResID = record.ReadU32();
     }
     return int32_t(count);
 }

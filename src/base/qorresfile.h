@@ -25,16 +25,6 @@ constexpr uint16_t RESTYPE_RIM = 3002;
 // Index of a resource inside its archive: the id's low 14 bits.
 constexpr uint32_t RESID_INDEX_MASK = 0x3FFF;
 
-// Little-endian fields of the archive formats, read one by one.
-inline uint16_t ReadLE16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // One resource of an archive's table, checked against the file it came from.
 struct CQorArchiveEntry
 {

@@ -1,5 +1,7 @@
 #include "base/qorresholder.h"
 
+#include "base/bytecursor.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -166,10 +168,8 @@ void WriteHolderStamp(void* data, bool prefix, uint16_t resType, uint32_t handle
     if (!data)
         return;
     unsigned char* p = const_cast<unsigned char*>(StampAt(data, prefix));
-    p[0] = static_cast<unsigned char>(resType);
-    p[1] = static_cast<unsigned char>(resType >> 8);
-    for (int i = 0; i < 4; ++i)
-        p[2 + i] = static_cast<unsigned char>(handle >> (8 * i));
+    bytecursor::StoreU16(p, resType);
+    bytecursor::StoreU32(p + 2, handle);
 }
 
 CQorResHolderBase* ResolveHolderStamp(const void* data, bool prefix, uint16_t* pResType)
@@ -179,11 +179,8 @@ CQorResHolderBase* ResolveHolderStamp(const void* data, bool prefix, uint16_t* p
     if (data && !Registry().FindSideStamp(StampAt(data, prefix), &holder, &type))
     {
         const unsigned char* p = StampAt(data, prefix);
-        type = static_cast<uint16_t>(p[0] | (p[1] << 8));
-        uint32_t handle = 0;
-        for (int i = 0; i < 4; ++i)
-            handle |= static_cast<uint32_t>(p[2 + i]) << (8 * i);
-        holder = Registry().Find(handle);
+        type = bytecursor::LoadU16(p);
+        holder = Registry().Find(bytecursor::LoadU32(p + 2));
     }
     if (pResType)
         *pResType = type;

@@ -1,6 +1,7 @@
 #include "base/qortlktable.h"
 
 #include "base/2da.h"
+#include "base/bytecursor.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qorfile.h"
@@ -11,16 +12,6 @@
 
 namespace
 {
-
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint16_t ReadLE16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
 
 constexpr uint32_t kHeaderLanguageOffset = 8;
 constexpr uint32_t kHeaderEntryTableOffset = 16;
@@ -88,12 +79,12 @@ bool CQorTlkFile::HasSupportedVersion() const
 
 int32_t CQorTlkFile::GetLanguageNumber() const
 {
-    return int32_t(ReadLE32(m_aHeader + kHeaderLanguageOffset));
+    return int32_t(bytecursor::LoadU32(m_aHeader + kHeaderLanguageOffset));
 }
 
 uint32_t CQorTlkFile::GetEntryTableOffset() const
 {
-    return ReadLE32(m_aHeader + kHeaderEntryTableOffset);
+    return bytecursor::LoadU32(m_aHeader + kHeaderEntryTableOffset);
 }
 
 bool CQorTlkFile::HasEntry(uint32_t index) const
@@ -110,9 +101,10 @@ bool CQorTlkFile::ReadEntry(uint32_t index, uint32_t& value, uint32_t& textOffse
     const int64_t position = int64_t(GetEntryTableOffset()) + int64_t(kEntrySize) * int64_t(index);
     if (!m_pFile->Seek(position, FILE_BEGIN) || m_pFile->Read(entry, 1, kEntrySize) != kEntrySize)
         return false;
-    value = ReadLE32(entry);
-    textOffset = ReadLE32(entry + 4);
-    textLength = ReadLE16(entry + 8);
+    CByteReader fields(entry, sizeof(entry));
+    value = fields.ReadU32();
+    textOffset = fields.ReadU32();
+    textLength = fields.ReadU16();
     return true;
 }
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-using namespace gffbytes;
+using namespace bytecursor;
 
 namespace
 {
@@ -33,14 +33,15 @@ bool CResGFFHeader::Parse(const uint8_t* data, uint64_t size)
 {
     if (!data || size < GFF_HEADER_SIZE)
         return false;
-    std::memcpy(m_sFileType, data, 4);
-    std::memcpy(m_sVersion, data + 4, 4);
+    CByteReader header(data, GFF_HEADER_SIZE);
+    header.ReadBytes(m_sFileType, 4);
+    header.ReadBytes(m_sVersion, 4);
     uint32_t* const words[12] = {&m_nStructOffset,     &m_nStructCount,       &m_nFieldOffset,
                                  &m_nFieldCount,       &m_nLabelOffset,       &m_nLabelCount,
                                  &m_nFieldDataOffset,  &m_nFieldDataSize,     &m_nFieldIndicesOffset,
                                  &m_nFieldIndicesSize, &m_nListIndicesOffset, &m_nListIndicesSize};
     for (int i = 0; i < 12; ++i)
-        *words[i] = LoadU32(data + 8 + 4 * i);
+        *words[i] = header.ReadU32();
     return true;
 }
 

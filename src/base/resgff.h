@@ -19,6 +19,7 @@
 //   it follows, giving the default (found 0) instead of reading outside a section.
 #pragma once
 
+#include "base/bytecursor.h"
 #include "base/qorstring.h"
 #include "base/res.h"
 #include "base/resref.h"
@@ -26,35 +27,6 @@
 
 #include <cstdint>
 #include <cstring>
-
-// Little-endian loads and stores of the file's fields, independent of the host's byte order.
-namespace gffbytes
-{
-inline uint32_t LoadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void StoreU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-inline float LoadF32(const uint8_t* p)
-{
-    const uint32_t bits = LoadU32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-inline void StoreF32(uint8_t* p, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    StoreU32(p, bits);
-}
-} // namespace gffbytes
 
 // Field type codes. Codes 3, 7, 9 and 12 have no reader or writer; a field carrying one is kept and
 // written back unchanged, because older files hold them.
@@ -332,12 +304,11 @@ private:
     // FindTyped for a typed reader of a value held in the data word: also sets *pFound (which may be null).
     bool FindDataWord(const CResStruct* pStruct, const char* label, uint32_t type, int32_t* pFound,
                       uint32_t& data) const;
-    // The first `need` bytes of field data of a field of `type`, their offset in `offset`; null when the
-    // field is absent or the bytes do not lie inside the section.
-    const uint8_t* FindFieldData(const CResStruct* pStruct, const char* label, uint32_t type, uint64_t need,
-                                 uint32_t& offset) const;
-    // Pointer to `need` bytes of field data at `offset`, or null when they do not lie inside the section.
-    const uint8_t* FieldDataAt(uint32_t offset, uint64_t need) const;
+    // The field data of a field of `type`, from its offset to the end of the section; empty when the field
+    // is absent (or of another type), failed when its offset lies outside the section.
+    CByteReader FindFieldData(const CResStruct* pStruct, const char* label, uint32_t type) const;
+    // The field data from `offset` to the end of the section; failed when the offset lies outside it.
+    CByteReader FieldDataFrom(uint32_t offset) const;
     // The list block (offset of its count) of a list handle, with its count checked against the section.
     bool ResolveList(const CResList* pList, uint32_t& fieldIndex, uint32_t& offset, uint32_t& count) const;
 
@@ -396,4 +367,76 @@ private:
     int32_t m_bLoaded = 0;
     int32_t m_bBorrowed = 0;
     int32_t m_bDemanded = 0;
+};
+
+// One element of a list during a walk: its struct handle (m_nIndex -1 when the file's list names a struct
+// that does not exist) and its position in the list.
+struct CResListElement : CResStruct
+{
+    int32_t m_nPosition = 0;
+
+    bool IsValid() const { return m_nIndex >= 0; }
+};
+
+// The elements of a GFF list in order, for a range-based for loop; the one way lists are walked:
+//     const CResListElements items(gff, pStruct, "ItemList");
+//     if (!items.Found())
+//         return 1;
+//     for (CResListElement element : items)
+//     {
+//         if (!element.IsValid())
+//             continue; // or stop, as the format's reader decides
+//         ... gff.ReadFieldInt(&element, "Count", nullptr, 0) ...
+//     }
+// The count is taken once (and is 0 when the list does not lie inside the file); each element is looked
+// up as the walk reaches it. The GFF must outlive the walk and not be edited during it.
+class CResListElements
+{
+public:
+    // The list field `label` of the struct (none for a null or invalid handle).
+    CResListElements(const CResGFF& gff, const CResStruct* pParent, const char* label) : m_GFF(gff)
+    {
+        m_bFound = gff.GetListField(&m_List, pParent, label) != 0;
+        m_nCount = m_bFound ? gff.GetListCount(&m_List) : 0;
+    }
+    // A list handle found before.
+    CResListElements(const CResGFF& gff, const CResList& list)
+        : m_GFF(gff), m_List(list), m_bFound(true), m_nCount(gff.GetListCount(&list))
+    {
+    }
+
+    // Whether the parent holds a list field of that label.
+    bool Found() const { return m_bFound; }
+    int32_t Count() const { return m_nCount; }
+
+    class Iterator
+    {
+    public:
+        Iterator(const CResListElements& walk, int32_t position) : m_pWalk(&walk), m_nPosition(position) {}
+        CResListElement operator*() const
+        {
+            CResListElement element;
+            m_pWalk->m_GFF.GetListElement(&element, &m_pWalk->m_List, m_nPosition);
+            element.m_nPosition = m_nPosition;
+            return element;
+        }
+        Iterator& operator++()
+        {
+            ++m_nPosition;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_nPosition != other.m_nPosition; }
+
+    private:
+        const CResListElements* m_pWalk;
+        int32_t m_nPosition;
+    };
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, m_nCount); }
+
+private:
+    const CResGFF& m_GFF;
+    CResList m_List;
+    bool m_bFound = false;
+    int32_t m_nCount = 0;
 };

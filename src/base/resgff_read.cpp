@@ -7,7 +7,7 @@
 
 #include "base/qordebug.h"
 
-using namespace gffbytes;
+using namespace bytecursor;
 
 namespace
 {
@@ -109,11 +109,10 @@ bool CResGFF::FindTyped(const CResStruct* pStruct, const char* label, uint32_t t
     return true;
 }
 
-const uint8_t* CResGFF::FieldDataAt(uint32_t offset, uint64_t need) const
+CByteReader CResGFF::FieldDataFrom(uint32_t offset) const
 {
-    if (uint64_t(offset) + need > m_Header.m_nFieldDataSize)
-        return nullptr;
-    return m_pFieldData + offset;
+    const uint32_t size = m_Header.m_nFieldDataSize;
+    return CByteReader(m_pFieldData, size).SubAt(offset, offset <= size ? size - offset : 0);
 }
 
 bool CResGFF::FindDataWord(const CResStruct* pStruct, const char* label, uint32_t type, int32_t* pFound,
@@ -124,10 +123,10 @@ bool CResGFF::FindDataWord(const CResStruct* pStruct, const char* label, uint32_
     return found;
 }
 
-const uint8_t* CResGFF::FindFieldData(const CResStruct* pStruct, const char* label, uint32_t type,
-                                      uint64_t need, uint32_t& offset) const
+CByteReader CResGFF::FindFieldData(const CResStruct* pStruct, const char* label, uint32_t type) const
 {
-    return FindTyped(pStruct, label, type, offset) ? FieldDataAt(offset, need) : nullptr;
+    uint32_t offset;
+    return FindTyped(pStruct, label, type, offset) ? FieldDataFrom(offset) : CByteReader();
 }
 
 // ---- navigation ----
@@ -297,106 +296,87 @@ float CResGFF::ReadFieldFloat(const CResStruct* pStruct, const char* label, int3
 uint64_t CResGFF::ReadFieldDword64(const CResStruct* pStruct, const char* label, int32_t* pFound,
                                    uint64_t def) const
 {
-    uint32_t offset;
-    const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_DWORD64, 8, offset);
-    SetFound(pFound, p != nullptr);
-    if (!p)
-        return def;
-    return uint64_t(LoadU32(p)) | (uint64_t(LoadU32(p + 4)) << 32);
+    CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_DWORD64);
+    const uint64_t value = data.ReadU64();
+    SetFound(pFound, !data.Failed());
+    return data.Failed() ? def : value;
 }
 
 CQorString CResGFF::ReadFieldString(const CResStruct* pStruct, const char* label, int32_t* pFound,
                                     const CQorString& def) const
 {
-    uint32_t offset;
-    if (const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_STRING, 4, offset))
-    {
-        const uint32_t length = LoadU32(p);
-        if (length <= 0x7FFFFFFFu && FieldDataAt(offset, 4ull + length))
-        {
-            SetFound(pFound, 1);
-            return CQorString(reinterpret_cast<const char*>(p + 4), int32_t(length));
-        }
-    }
-    SetFound(pFound, 0);
-    return def;
+    CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_STRING);
+    const uint32_t length = data.ReadU32();
+    const uint8_t* text = data.ReadSpan(length);
+    const bool found = !data.Failed() && length <= 0x7FFFFFFFu;
+    SetFound(pFound, found);
+    return found ? CQorString(reinterpret_cast<const char*>(text), int32_t(length)) : def;
 }
 
 CResRef CResGFF::ReadFieldResRef(const CResStruct* pStruct, const char* label, int32_t* pFound,
                                  const CResRef& def) const
 {
-    uint32_t offset;
-    const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_RESREF, 1, offset);
-    if (p && FieldDataAt(offset, 1ull + p[0]))
-    {
-        SetFound(pFound, 1);
-        CResRef value;
-        value.AssignChars(reinterpret_cast<const char*>(p + 1), p[0]);
-        return value;
-    }
-    SetFound(pFound, 0);
-    return def;
+    CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_RESREF);
+    const uint8_t length = data.ReadU8();
+    const uint8_t* name = data.ReadSpan(length);
+    SetFound(pFound, !data.Failed());
+    if (data.Failed())
+        return def;
+    CResRef value;
+    value.AssignChars(reinterpret_cast<const char*>(name), length);
+    return value;
 }
 
 Quaternion CResGFF::ReadFieldOrientation(const CResStruct* pStruct, const char* label, int32_t* pFound,
                                          const Quaternion& def) const
 {
-    uint32_t offset;
-    const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_ORIENTATION, 16, offset);
-    SetFound(pFound, p != nullptr);
-    if (!p)
-        return def;
+    CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_ORIENTATION);
     Quaternion value;
-    value.w = LoadF32(p);
-    value.x = LoadF32(p + 4);
-    value.y = LoadF32(p + 8);
-    value.z = LoadF32(p + 12);
-    return value;
+    value.w = data.ReadF32();
+    value.x = data.ReadF32();
+    value.y = data.ReadF32();
+    value.z = data.ReadF32();
+    SetFound(pFound, !data.Failed());
+    return data.Failed() ? def : value;
 }
 
 Vector CResGFF::ReadFieldVector(const CResStruct* pStruct, const char* label, int32_t* pFound,
                                 const Vector& def) const
 {
-    uint32_t offset;
-    const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_VECTOR, 12, offset);
-    SetFound(pFound, p != nullptr);
-    if (!p)
-        return def;
+    CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_VECTOR);
     Vector value;
-    value.x = LoadF32(p);
-    value.y = LoadF32(p + 4);
-    value.z = LoadF32(p + 8);
-    return value;
+    value.x = data.ReadF32();
+    value.y = data.ReadF32();
+    value.z = data.ReadF32();
+    SetFound(pFound, !data.Failed());
+    return data.Failed() ? def : value;
 }
 
 CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, const char* label, int32_t* pFound,
                                           const CQorLocString& def) const
 {
-    uint32_t offset;
-    if (const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_LOCSTRING, 4, offset))
+    CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_LOCSTRING);
+    const uint32_t size = data.ReadU32();
+    CByteReader body = data.Sub(size);
+    const int32_t strRef = body.ReadI32();
+    if (!data.Failed() && !body.Failed())
     {
-        const uint32_t size = LoadU32(p);
-        if (size >= 4 && FieldDataAt(offset, 4ull + size))
+        CQorLocString value;
+        value.m_bCache = 1;
+        if (strRef != -1 && size == 4)
         {
-            const int32_t strRef = int32_t(LoadU32(p + 4));
-            CQorLocString value;
-            value.m_bCache = 1;
-            if (strRef != -1 && size == 4)
-            {
-                value.m_nStrRef = strRef;
-                SetFound(pFound, 1);
-                return value;
-            }
-            if (strRef == -1 && size >= 8)
-            {
-                const uint32_t length = LoadU32(p + 8);
-                if (uint64_t(size) == 8ull + length)
-                {
-                    value.m_sText = CQorString(reinterpret_cast<const char*>(p + 12), int32_t(length));
-                    SetFound(pFound, 1);
-                    return value;
-                }
-            }
+            value.m_nStrRef = strRef;
+            SetFound(pFound, 1);
+            return value;
+        }
+        // The text's length must fill the stored size exactly.
+        const uint32_t length = body.ReadU32();
+        const uint8_t* text = body.ReadSpan(length);
+        if (strRef == -1 && !body.Failed() && body.Remaining() == 0)
+        {
+            value.m_sText = CQorString(reinterpret_cast<const char*>(text), int32_t(length));
+            SetFound(pFound, 1);
+            return value;
         }
     }
     SetFound(pFound, 0);
@@ -406,19 +386,14 @@ CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, const char*
 void* CResGFF::ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, const char* label,
                                int32_t* pFound, void* def) const
 {
-    uint32_t offset;
-    if (const uint8_t* p = FindFieldData(pStruct, label, GFF_TYPE_BINARY, 4, offset))
-    {
-        const uint32_t length = LoadU32(p);
-        if (FieldDataAt(offset, 4ull + length))
-        {
-            const uint32_t copy = length < capacity ? length : capacity;
-            if (dest && copy)
-                std::memcpy(dest, p + 4, copy);
-            SetFound(pFound, 1);
-            return dest;
-        }
-    }
-    SetFound(pFound, 0);
-    return def;
+    CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_BINARY);
+    const uint32_t length = data.ReadU32();
+    const uint8_t* bytes = data.ReadSpan(length);
+    SetFound(pFound, !data.Failed());
+    if (data.Failed())
+        return def;
+    const uint32_t copy = length < capacity ? length : capacity;
+    if (dest && copy)
+        std::memcpy(dest, bytes, copy);
+    return dest;
 }

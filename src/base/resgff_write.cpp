@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <new>
 
-using namespace gffbytes;
+using namespace bytecursor;
 
 namespace
 {

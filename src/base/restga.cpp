@@ -1,17 +1,9 @@
 #include "base/restga.h"
 
+#include "base/bytecursor.h"
+
 #include <cstdlib>
 #include <cstring>
-
-namespace
-{
-
-uint16_t ReadLE16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-} // namespace
 
 CResTGA::CResTGA()
 {
@@ -60,9 +52,9 @@ int CResTGA::OnResourceServiced()
     const uint32_t idLength = data[0];
     const uint8_t imageType = data[2];
     // The map takes entry bits / 8 bytes per entry, rounded down.
-    const uint32_t mapBytes = uint32_t(ReadLE16(data + 5)) * (data[7] / 8u);
-    const uint32_t width = ReadLE16(data + 12);
-    const uint32_t height = ReadLE16(data + 14);
+    const uint32_t mapBytes = uint32_t(bytecursor::LoadU16(data + 5)) * (data[7] / 8u);
+    const uint32_t width = bytecursor::LoadU16(data + 12);
+    const uint32_t height = bytecursor::LoadU16(data + 14);
     const uint32_t depth = data[16];
     const uint64_t pixelOffset = uint64_t(kHeaderSize) + idLength + mapBytes;
     if (pixelOffset > m_nSize)
@@ -176,9 +168,9 @@ bool CResTGA::GetImageInfo(int32_t* pWidth, int32_t* pHeight, int32_t* pBitsPerP
     if (!m_bParsed || !m_pHeader)
         return false;
     if (pWidth)
-        *pWidth = ReadLE16(m_pHeader + 12);
+        *pWidth = bytecursor::LoadU16(m_pHeader + 12);
     if (pHeight)
-        *pHeight = ReadLE16(m_pHeader + 14);
+        *pHeight = bytecursor::LoadU16(m_pHeader + 14);
     if (pBitsPerPixel)
         *pBitsPerPixel = m_pHeader[16];
     return true;

@@ -1,21 +1,7 @@
 #include "base/restxb.h"
 
+#include "base/bytecursor.h"
 #include "base/qordebug.h"
-
-namespace
-{
-
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-uint16_t ReadLE16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-} // namespace
 
 CResTXB::CResTXB()
 {
@@ -50,7 +36,7 @@ int CResTXB::OnResourceServiced()
         QOR_WARNING("Bad binary texture format!");
         return 0;
     }
-    const uint32_t pixelSize = ReadLE32(data);
+    const uint32_t pixelSize = bytecursor::LoadU32(data);
     if (pixelSize > m_nSize - kHeaderSize)
     {
         QOR_WARNING("Bad binary texture format!");
@@ -87,9 +73,9 @@ bool CResTXB::GetTextureInfo(int32_t* pWidth, int32_t* pHeight, int32_t* pFormat
         return false;
     const uint8_t* h = m_pHeader;
     if (pWidth)
-        *pWidth = ReadLE16(h + 8);
+        *pWidth = bytecursor::LoadU16(h + 8);
     if (pHeight)
-        *pHeight = ReadLE16(h + 10);
+        *pHeight = bytecursor::LoadU16(h + 10);
     if (pFormat)
     {
         const uint8_t flags = h[12];
@@ -109,9 +95,9 @@ bool CResTXB::GetTextureInfo(int32_t* pWidth, int32_t* pHeight, int32_t* pFormat
     if (pByte14)
         *pByte14 = h[14];
     if (pValue4)
-        *pValue4 = ReadLE32(h + 4);
+        *pValue4 = bytecursor::LoadU32(h + 4);
     if (pValue16)
-        *pValue16 = ReadLE32(h + 16);
+        *pValue16 = bytecursor::LoadU32(h + 16);
     if (pByte13)
         *pByte13 = h[13];
     return true;

@@ -217,19 +217,14 @@ int CGameEffect::Load(CResGFF* pGFF, CResStruct* pStruct)
     m_nManagedFloatyId = pGFF->ReadFieldDword(pStruct, "ManagedFloatyID", nullptr, 0);
     m_bKeepBlockEffect = pGFF->ReadFieldInt(pStruct, "KeepBlockEffect", nullptr, 0);
 
+    // Every element is read; those past the eighth reach the setter, which refuses them.
+    for (CResListElement integer : CResListElements(*pGFF, pStruct, "IntegerList"))
+    {
+        const int32_t value = integer.IsValid() ? pGFF->ReadFieldInt(&integer, "Value", nullptr, 0) : 0;
+        SetInteger(integer.m_nPosition, value);
+    }
     CResList list;
     CResStruct element;
-    if (pGFF->GetListField(&list, pStruct, "IntegerList") != 0)
-    {
-        // Every element is read; those past the eighth reach the setter, which refuses them.
-        const int32_t count = pGFF->GetListCount(&list);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            const int32_t value =
-                pGFF->GetListElement(&element, &list, i) != 0 ? pGFF->ReadFieldInt(&element, "Value", nullptr, 0) : 0;
-            SetInteger(i, value);
-        }
-    }
     const bool hasFloats = pGFF->GetListField(&list, pStruct, "FloatList") != 0;
     for (int32_t i = 0; i < kSavedFloats; ++i)
         m_aFloats[i] = hasFloats && pGFF->GetListElement(&element, &list, i) != 0

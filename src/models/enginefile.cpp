@@ -1,10 +1,10 @@
 #include "models/enginefile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 
+#include "base/bytecursor.h"
 #include "base/texttokens.h"
 #include "platform/crt/crt.h"
 #include "scene/hostcallbacks.h"
@@ -149,22 +149,14 @@ void ParseEntry(const char* line, float* out)
 
 void DecodeRaw(const uint8_t* bytes, Vector* out)
 {
-    float v[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        const uint32_t bits = uint32_t(bytes[4 * i]) | (uint32_t(bytes[4 * i + 1]) << 8) |
-                              (uint32_t(bytes[4 * i + 2]) << 16) | (uint32_t(bytes[4 * i + 3]) << 24);
-        v[i] = std::bit_cast<float>(bits);
-    }
-    out->x = v[0];
-    out->y = v[1];
-    out->z = v[2];
+    CByteReader raw(bytes, 12);
+    out->x = raw.ReadF32();
+    out->y = raw.ReadF32();
+    out->z = raw.ReadF32();
 }
 void DecodeRaw(const uint8_t* bytes, float* out)
 {
-    const uint32_t bits = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
-                          (uint32_t(bytes[3]) << 24);
-    *out = std::bit_cast<float>(bits);
+    *out = bytecursor::LoadF32(bytes);
 }
 
 template <class T> void ParseList(const char* text, EngineArray<T>& list, size_t rawSize)

@@ -464,15 +464,13 @@ int32_t CAIMaster::SaveEventQueue(CResGFF* pGFF, CResStruct* pStruct)
 
 int32_t CAIMaster::LoadEventQueue(CResGFF* pGFF, CResStruct* pStruct)
 {
-    CResList list;
-    if (pGFF->GetListField(&list, pStruct, "EventQueue") == 0)
+    const CResListElements list(*pGFF, pStruct, "EventQueue");
+    if (!list.Found())
         return 1;
     const CWorldTimer* pTimer = GetGameTimer();
-    const int32_t count = pGFF->GetListCount(&list);
-    for (int32_t i = 0; i < count; i++)
+    for (CResListElement element : list)
     {
-        CResStruct element;
-        if (pGFF->GetListElement(&element, &list, i) == 0)
+        if (!element.IsValid())
             continue;
         CAIEventNode node;
         node.Load(pGFF, &element);

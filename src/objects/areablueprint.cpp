@@ -39,16 +39,14 @@ int CAreaBlueprint::ReadBlueprint()
 void CAreaBlueprint::ReadSoundEnvironments(const CResStruct& top)
 {
     m_aSoundEnvironments.clear();
-    CResList list;
-    if (!GetListField(&list, &top, "SoundEnvironment"))
+    const CResListElements list(*this, &top, "SoundEnvironment");
+    if (!list.Found())
         return;
     // Counts are checked against the file, so they bound what is allocated.
-    const int32_t count = GetListCount(&list);
-    m_aSoundEnvironments.reserve(size_t(count));
-    for (int32_t i = 0; i < count; i++)
+    m_aSoundEnvironments.reserve(size_t(list.Count()));
+    for (CResListElement element : list)
     {
-        CResStruct element;
-        if (!GetListElement(&element, &list, i))
+        if (!element.IsValid())
             break;
         int32_t found = 0;
         CSoundEnvironment environment;
@@ -58,22 +56,20 @@ void CAreaBlueprint::ReadSoundEnvironments(const CResStruct& top)
         environment.m_nReverb = ReadFieldInt(&element, "Reverb", &found, 0);
         environment.m_fAttenuation = ReadFieldFloat(&element, "Attenuation", &found, 0.0f);
         // The zones inherit the area's own music unless they name their own.
-        if (i > 0)
+        if (element.m_nPosition > 0)
         {
             if (environment.m_nMusicState == 0)
                 environment.m_nMusicState = m_aSoundEnvironments[0].m_nMusicState;
             if (environment.m_nCombatMusicState == 0)
                 environment.m_nCombatMusicState = m_aSoundEnvironments[0].m_nCombatMusicState;
         }
-        CResList sounds;
-        if (GetListField(&sounds, &element, "AmbientSoundsLis"))
+        const CResListElements sounds(*this, &element, "AmbientSoundsLis");
+        if (sounds.Found())
         {
-            const int32_t soundCount = GetListCount(&sounds);
-            environment.m_aAmbientSounds.reserve(size_t(soundCount));
-            for (int32_t j = 0; j < soundCount; j++)
+            environment.m_aAmbientSounds.reserve(size_t(sounds.Count()));
+            for (CResListElement soundStruct : sounds)
             {
-                CResStruct soundStruct;
-                if (!GetListElement(&soundStruct, &sounds, j))
+                if (!soundStruct.IsValid())
                     break;
                 CAmbientSound sound;
                 sound.m_sSoundCue = ReadFieldString(&soundStruct, "SoundCue", &found, CQorString());
@@ -89,15 +85,13 @@ void CAreaBlueprint::ReadSoundEnvironments(const CResStruct& top)
 void CAreaBlueprint::ReadEnvironmentTriggers(const CResStruct& top)
 {
     m_aEnvironmentTriggers.clear();
-    CResList list;
-    if (!GetListField(&list, &top, "EnvironmentList"))
+    const CResListElements list(*this, &top, "EnvironmentList");
+    if (!list.Found())
         return;
-    const int32_t count = GetListCount(&list);
-    m_aEnvironmentTriggers.reserve(size_t(count));
-    for (int32_t i = 0; i < count; i++)
+    m_aEnvironmentTriggers.reserve(size_t(list.Count()));
+    for (CResListElement element : list)
     {
-        CResStruct element;
-        if (!GetListElement(&element, &list, i))
+        if (!element.IsValid())
             break;
         CEnvironmentTrigger trigger;
         int32_t found = 0;

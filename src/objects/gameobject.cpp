@@ -311,7 +311,7 @@ int CGameObject::Load(CResGFF* pGFF, CResStruct* pStruct)
     uint8_t bytes[4] = {0, 0, 0, 0};
     pGFF->ReadFieldBinary(pStruct, bytes, sizeof(bytes), "BitArray", &found, nullptr);
     if (found != 0)
-        m_nFlags = gffbytes::LoadU32(bytes);
+        m_nFlags = bytecursor::LoadU32(bytes);
 
     m_ResRef = pGFF->ReadFieldResRef(pStruct, "ResRef", nullptr, CResRef());
     m_sTag = pGFF->ReadFieldString(pStruct, "Tag", nullptr, CQorString());
@@ -376,7 +376,7 @@ int CGameObject::Load(CResGFF* pGFF, CResStruct* pStruct)
 int CGameObject::Save(CResGFF* pGFF, CResStruct* pStruct)
 {
     uint8_t bytes[4];
-    gffbytes::StoreU32(bytes, m_nFlags);
+    bytecursor::StoreU32(bytes, m_nFlags);
     if (pGFF->WriteFieldBinary(pStruct, bytes, sizeof(bytes), "BitArray") == 0)
         return 0;
     if (pGFF->WriteResRefUnlessDefault(pStruct, m_ResRef, "ResRef", CResRef()) == 0)

@@ -201,14 +201,12 @@ int CGameObject_AI::Load(CResGFF* pGFF, CResStruct* pStruct)
 
 int CGameObject_AI::LoadQueuedActions(CResGFF* pGFF, CResStruct* pStruct)
 {
-    CResList list;
-    if (pGFF->GetListField(&list, pStruct, "QueuedActions") == 0)
+    const CResListElements list(*pGFF, pStruct, "QueuedActions");
+    if (!list.Found())
         return 1;
-    const int32_t actionCount = pGFF->GetListCount(&list);
-    for (int32_t a = 0; a < actionCount; a++)
+    for (CResListElement element : list)
     {
-        CResStruct element;
-        if (pGFF->GetListElement(&element, &list, a) == 0)
+        if (!element.IsValid())
             continue;
         int32_t found = 0;
         const int32_t actionId = static_cast<int32_t>(pGFF->ReadFieldDword(&element, "Id", &found, 0));
@@ -219,20 +217,16 @@ int CGameObject_AI::LoadQueuedActions(CResGFF* pGFF, CResStruct* pStruct)
         // The saved count is only believed up to the twelve slots and the elements actually present.
         LoadedParameter parameters[CAIAction::kMaxParameters];
         int32_t parameterCount = 0;
-        CResList parameterList;
-        if (savedCount != 0 && pGFF->GetListField(&parameterList, &element, "ParameterList") != 0)
+        if (savedCount != 0)
         {
-            int32_t limit = pGFF->GetListCount(&parameterList);
-            if (limit > savedCount)
-                limit = savedCount;
-            if (limit > CAIAction::kMaxParameters)
-                limit = CAIAction::kMaxParameters;
-            for (; parameterCount < limit; parameterCount++)
+            const int32_t limit =
+                savedCount < CAIAction::kMaxParameters ? savedCount : CAIAction::kMaxParameters;
+            for (CResListElement parameterElement : CResListElements(*pGFF, &element, "ParameterList"))
             {
-                CResStruct parameterElement;
-                if (pGFF->GetListElement(&parameterElement, &parameterList, parameterCount) == 0)
+                if (parameterCount >= limit || !parameterElement.IsValid())
                     break;
                 LoadParameter(pGFF, &parameterElement, parameters[parameterCount]);
+                parameterCount++;
             }
         }
 

@@ -562,14 +562,12 @@ int CGameObject_Effects::Save(CResGFF* pGFF, CResStruct* pStruct)
 int CGameObject_Effects::Load(CResGFF* pGFF, CResStruct* pStruct)
 {
     m_nEffectListPosition = int16_t(pGFF->ReadFieldWord(pStruct, "EffectListPosition", nullptr, 0));
-    CResList list;
-    if (pGFF->GetListField(&list, pStruct, "EffectList") == 0)
+    const CResListElements list(*pGFF, pStruct, "EffectList");
+    if (!list.Found())
         return 1;
-    const int32_t count = pGFF->GetListCount(&list);
-    for (int32_t i = 0; i < count; ++i)
+    for (CResListElement element : list)
     {
-        CResStruct element;
-        if (pGFF->GetListElement(&element, &list, i) == 0)
+        if (!element.IsValid())
             continue;
         CGameEffect* pEffect = new CGameEffect(0);
         pEffect->Load(pGFF, &element);

@@ -271,16 +271,14 @@ int CGameObject_Inventory::Save(CResGFF* pGFF, CResStruct* pStruct)
 
 int CGameObject_Inventory::Load(CResGFF* pGFF, CResStruct* pStruct)
 {
-    CResList list;
-    if (pGFF->GetListField(&list, pStruct, "ItemList") == 0)
+    const CResListElements list(*pGFF, pStruct, "ItemList");
+    if (!list.Found())
         return 1;
     const bool importingPlayer = m_pOwner != nullptr && m_pOwner->AsPlayerCreature() != nullptr &&
                                  GameObjectServices::GetPlayerImportStage() == CObjectStorage::kImportPlayerOnly;
-    const int32_t count = pGFF->GetListCount(&list);
-    for (int32_t i = 0; i < count; i++)
+    for (CResListElement element : list)
     {
-        CResStruct element;
-        if (pGFF->GetListElement(&element, &list, i) == 0)
+        if (!element.IsValid())
             continue;
         CInventoryItem item;
         item.m_nCount = pGFF->ReadFieldByte(&element, "Count", nullptr, 0);

@@ -163,14 +163,12 @@ int CGem::LoadEffects(CResGFF* pGFF, CResStruct* pStruct)
     if (const C2DA* pItems = g_pRules != nullptr ? g_pRules->GetTable(ITEM_TABLE_INDEX) : nullptr)
         ReadItemRow(*pItems, m_nItemId);
 
-    CResList list;
-    if (pGFF->GetListField(&list, &gem, "GemsEffectList") == 0)
+    const CResListElements list(*pGFF, &gem, "GemsEffectList");
+    if (!list.Found())
         return 0;
-    const int32_t count = pGFF->GetListCount(&list);
-    for (int32_t i = 0; i < count; i++)
+    for (CResListElement element : list)
     {
-        CResStruct element;
-        if (pGFF->GetListElement(&element, &list, i) == 0)
+        if (!element.IsValid())
             continue;
         CGemEffect entry;
         entry.m_nType = int32_t(pGFF->ReadFieldDword(&element, "GemsEffectType", nullptr, 0));

@@ -178,17 +178,16 @@ int CGemHolder::Load(CResGFF* pGFF, CResStruct* pStruct)
     m_nActive = pGFF->ReadFieldInt(pStruct, "Active", nullptr, 0);
     m_nType = pGFF->ReadFieldByte(pStruct, "Type", nullptr, 0);
     m_nChanged = pGFF->ReadFieldInt(pStruct, "Changed", nullptr, 0);
-    CResList list;
-    if (pGFF->GetListField(&list, pStruct, "OpenGemsList") == 0)
+    const CResListElements list(*pGFF, pStruct, "OpenGemsList");
+    if (!list.Found())
         return 0;
-    // A list longer than the sockets (a damaged or foreign save) fills only the sockets there are.
-    int32_t count = pGFF->GetListCount(&list);
-    if (count > kSocketCount)
-        count = kSocketCount;
-    for (int32_t i = 0; i < count; i++)
+    for (CResListElement element : list)
     {
-        CResStruct element;
-        if (pGFF->GetListElement(&element, &list, i) == 0 || pGFF->GetFieldCount(&element) <= 0)
+        // A list longer than the sockets (a damaged or foreign save) fills only the sockets there are.
+        const int32_t i = element.m_nPosition;
+        if (i >= kSocketCount)
+            break;
+        if (!element.IsValid() || pGFF->GetFieldCount(&element) <= 0)
             continue;
         CGem* pGem = new CGem;
         if (pGem->LoadEffects(pGFF, &element) == 0)

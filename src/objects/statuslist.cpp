@@ -191,14 +191,12 @@ int CStatusList::Save(CResGFF* pGFF, CResStruct* pStruct, const char* label) con
 int CStatusList::Load(CResGFF* pGFF, CResStruct* pStruct, const char* label, int32_t timed)
 {
     RemoveAll(0);
-    CResList list;
-    if (pGFF->GetListField(&list, pStruct, label) == 0)
+    const CResListElements list(*pGFF, pStruct, label);
+    if (!list.Found())
         return 1;
-    const int32_t count = pGFF->GetListCount(&list);
-    for (int32_t i = 0; i < count; ++i)
+    for (CResListElement element : list)
     {
-        CResStruct element;
-        if (pGFF->GetListElement(&element, &list, i) == 0)
+        if (!element.IsValid())
             return 0;
         int32_t found = 0;
         const int32_t id = pGFF->ReadFieldInt(&element, "Status", &found, 0);

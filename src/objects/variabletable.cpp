@@ -184,14 +184,12 @@ int CVarTable::Save(CResGFF* pGFF, CResStruct* pStruct)
 
 int CVarTable::Load(CResGFF* pGFF, CResStruct* pStruct)
 {
-    CResList list;
-    if (pGFF->GetListField(&list, pStruct, "VarTable") == 0)
+    const CResListElements list(*pGFF, pStruct, "VarTable");
+    if (!list.Found())
         return 1;
-    const int32_t count = pGFF->GetListCount(&list);
-    for (int32_t i = 0; i < count; i++)
+    for (CResListElement element : list)
     {
-        CResStruct element;
-        if (pGFF->GetListElement(&element, &list, i) == 0)
+        if (!element.IsValid())
             continue;
         const uint32_t id = pGFF->ReadFieldDword(&element, "ID", nullptr, 0);
         const uint16_t number = pGFF->ReadFieldWord(&element, "Number", nullptr, 0);

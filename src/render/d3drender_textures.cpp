@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytecursor.h"
 #include "base/d3dlog.h"
 #include "base/enginearray.h"
 #include "models/devicecaps.h"
@@ -1151,11 +1152,7 @@ bool CreateNormalizationCubeMap(int32_t edge)
                 const uint32_t b = uint32_t((v[2] / length + 1.0f) * 127.5f);
                 const uint32_t texel =
                     (0x7Fu << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
-                uint8_t* out = row + size_t(i) * 4;
-                out[0] = uint8_t(texel);
-                out[1] = uint8_t(texel >> 8);
-                out[2] = uint8_t(texel >> 16);
-                out[3] = uint8_t(texel >> 24);
+                bytecursor::StoreU32(row + size_t(i) * 4, texel);
             }
         }
         cube->UnlockRect(D3DCUBEMAP_FACES(face), 0);

@@ -1,5 +1,6 @@
 #include "render/scenesnapshot.h"
 
+#include "base/bytecursor.h"
 #include "platform/crt/crt.h"
 #include "platform/win32/files.h"
 
@@ -19,19 +20,14 @@ constexpr size_t kTgaHeaderSize = 18;
 
 int32_t s_nSnapshotCounter = 0;
 
-void PutLE16(uint8_t* at, uint16_t value)
-{
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
 // An uncompressed 32-bit true-colour TGA, rows bottom-up, every pixel opaque black.
 std::vector<uint8_t> EncodePlaceholderTga(int width, int height)
 {
     std::vector<uint8_t> bytes(kTgaHeaderSize + size_t(width) * size_t(height) * 4, 0);
     bytes[2] = 2; // true colour, uncompressed
-    PutLE16(&bytes[12], uint16_t(width));
-    PutLE16(&bytes[14], uint16_t(height));
+    CByteWriter header(bytes);
+    header.PatchU16(12, uint16_t(width));
+    header.PatchU16(14, uint16_t(height));
     bytes[16] = 32;
     bytes[17] = 8; // eight alpha bits, origin bottom-left
     for (size_t pixel = kTgaHeaderSize + 3; pixel < bytes.size(); pixel += 4)

@@ -35,14 +35,9 @@ int SaveList(CResGFF* pGFF, CResStruct* pStruct, const CQorArrayList<T>& list, c
 // Appends one value per element of `label`, when the list is present.
 template <class Fn> void LoadList(CResGFF* pGFF, CResStruct* pStruct, const char* label, Fn read)
 {
-    CResList gffList;
-    if (pGFF->GetListField(&gffList, pStruct, label) == 0)
-        return;
-    const int32_t count = pGFF->GetListCount(&gffList);
-    for (int32_t i = 0; i < count; i++)
+    for (CResListElement element : CResListElements(*pGFF, pStruct, label))
     {
-        CResStruct element;
-        if (pGFF->GetListElement(&element, &gffList, i) != 0)
+        if (element.IsValid())
             read(&element);
     }
 }

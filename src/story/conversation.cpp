@@ -40,14 +40,9 @@ std::vector<CDialogLink> ReadLinks(const CResGFF& gff, const CResStruct& owner, 
                                    uint32_t targetCount, const char* warning)
 {
     std::vector<CDialogLink> links;
-    CResList list;
-    if (gff.GetListField(&list, &owner, label) == 0)
-        return links;
-    const int32_t count = gff.GetListCount(&list);
-    for (int32_t i = 0; i < count; ++i)
+    for (CResListElement element : CResListElements(gff, &owner, label))
     {
-        CResStruct element;
-        if (gff.GetListElement(&element, &list, i) == 0)
+        if (!element.IsValid())
             break;
         links.push_back(ReadLink(gff, element));
         if (links.back().m_nIndex > targetCount)
@@ -96,75 +91,57 @@ int CConversation::Load(CResGFF* pGFF, int32_t withReplies)
     const CResGFF& gff = *pGFF;
     m_EndConversation = gff.ReadFieldResRef(&top, "EndConversation", nullptr, CResRef());
 
-    CResList list;
-    if (gff.GetListField(&list, &top, "TagList") != 0)
+    for (CResListElement element : CResListElements(gff, &top, "TagList"))
     {
-        const int32_t count = gff.GetListCount(&list);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            CResStruct element;
-            if (gff.GetListElement(&element, &list, i) == 0)
-                break;
-            CDialogTag tag;
-            tag.m_sTag = gff.ReadFieldString(&element, "Tag", nullptr, CQorString()).LowerCase();
-            m_Tags.push_back(tag);
-        }
+        if (!element.IsValid())
+            break;
+        CDialogTag tag;
+        tag.m_sTag = gff.ReadFieldString(&element, "Tag", nullptr, CQorString()).LowerCase();
+        m_Tags.push_back(tag);
     }
 
     const uint32_t replyCount = static_cast<uint32_t>(ListCount(gff, top, "ReplyList"));
-    if (gff.GetListField(&list, &top, "EntryList") != 0)
+    for (CResListElement element : CResListElements(gff, &top, "EntryList"))
     {
-        const int32_t count = gff.GetListCount(&list);
-        for (int32_t i = 0; i < count; ++i)
+        if (!element.IsValid())
+            break;
+        CDialogEntry entry;
+        entry.m_nSpeakerIndex = gff.ReadFieldInt(&element, "SpeakerIndex", nullptr, -1);
+        entry.m_nListenerIndex = gff.ReadFieldInt(&element, "ListenerIndex", nullptr, -2);
+        entry.m_Text = gff.ReadFieldLocString(&element, "Text", nullptr, CQorLocString());
+        entry.m_Text.m_bCache = 0;
+        entry.m_sScriptEntry = ReadResRefText(gff, element, "ScriptEntry", "");
+        entry.m_sScriptCamEntry = ReadResRefText(gff, element, "ScriptCamEntry", "camscrentdef");
+        entry.m_sCameraEntry =
+            gff.ReadFieldString(&element, "CameraEntry", nullptr, CQorString()).LowerCase();
+        entry.m_sScript = ReadResRefText(gff, element, "Script", "");
+        entry.m_sScriptCamReplies = ReadResRefText(gff, element, "ScriptCamReplies", "camscrrepdef");
+        entry.m_sCameraReplies =
+            gff.ReadFieldString(&element, "CameraReplies", nullptr, CQorString()).LowerCase();
+        entry.m_sVoiceOver = gff.ReadFieldString(&element, "VoiceOver", nullptr, CQorString());
+        entry.m_bSkippable = gff.ReadFieldByte(&element, "Skippable", nullptr, 1);
+        if (withReplies != 0)
+            entry.m_Replies =
+                ReadLinks(gff, element, "RepliesList", replyCount, "Bad conversation reply index in file");
+        for (CResListElement animation : CResListElements(gff, &element, "AnimationList"))
         {
-            CResStruct element;
-            if (gff.GetListElement(&element, &list, i) == 0)
+            if (!animation.IsValid())
                 break;
-            CDialogEntry entry;
-            entry.m_nSpeakerIndex = gff.ReadFieldInt(&element, "SpeakerIndex", nullptr, -1);
-            entry.m_nListenerIndex = gff.ReadFieldInt(&element, "ListenerIndex", nullptr, -2);
-            entry.m_Text = gff.ReadFieldLocString(&element, "Text", nullptr, CQorLocString());
-            entry.m_Text.m_bCache = 0;
-            entry.m_sScriptEntry = ReadResRefText(gff, element, "ScriptEntry", "");
-            entry.m_sScriptCamEntry = ReadResRefText(gff, element, "ScriptCamEntry", "camscrentdef");
-            entry.m_sCameraEntry = gff.ReadFieldString(&element, "CameraEntry", nullptr, CQorString()).LowerCase();
-            entry.m_sScript = ReadResRefText(gff, element, "Script", "");
-            entry.m_sScriptCamReplies = ReadResRefText(gff, element, "ScriptCamReplies", "camscrrepdef");
-            entry.m_sCameraReplies =
-                gff.ReadFieldString(&element, "CameraReplies", nullptr, CQorString()).LowerCase();
-            entry.m_sVoiceOver = gff.ReadFieldString(&element, "VoiceOver", nullptr, CQorString());
-            entry.m_bSkippable = gff.ReadFieldByte(&element, "Skippable", nullptr, 1);
-            if (withReplies != 0)
-                entry.m_Replies = ReadLinks(gff, element, "RepliesList", replyCount,
-                                            "Bad conversation reply index in file");
-            CResList animations;
-            if (gff.GetListField(&animations, &element, "AnimationList") != 0)
-            {
-                const int32_t animationCount = gff.GetListCount(&animations);
-                for (int32_t a = 0; a < animationCount; ++a)
-                {
-                    CResStruct animation;
-                    if (gff.GetListElement(&animation, &animations, a) == 0)
-                        break;
-                    CDialogAnimation record;
-                    record.m_nIndex = gff.ReadFieldInt(&animation, "Index", nullptr, 0x7FFFFFFF);
-                    record.m_nAnimation = gff.ReadFieldWord(&animation, "Animation", nullptr, 0);
-                    record.m_nEmotion = gff.ReadFieldWord(&animation, "Emotion", nullptr, 0);
-                    entry.m_Animations.push_back(record);
-                }
-            }
-            m_Entries.push_back(std::move(entry));
+            CDialogAnimation record;
+            record.m_nIndex = gff.ReadFieldInt(&animation, "Index", nullptr, 0x7FFFFFFF);
+            record.m_nAnimation = gff.ReadFieldWord(&animation, "Animation", nullptr, 0);
+            record.m_nEmotion = gff.ReadFieldWord(&animation, "Emotion", nullptr, 0);
+            entry.m_Animations.push_back(record);
         }
+        m_Entries.push_back(std::move(entry));
     }
 
     const uint32_t entryCount = static_cast<uint32_t>(m_Entries.size());
-    if (withReplies != 0 && gff.GetListField(&list, &top, "ReplyList") != 0)
+    if (withReplies != 0)
     {
-        const int32_t count = gff.GetListCount(&list);
-        for (int32_t i = 0; i < count; ++i)
+        for (CResListElement element : CResListElements(gff, &top, "ReplyList"))
         {
-            CResStruct element;
-            if (gff.GetListElement(&element, &list, i) == 0)
+            if (!element.IsValid())
                 break;
             CDialogReply reply;
             reply.m_Text = gff.ReadFieldLocString(&element, "Text", nullptr, CQorLocString());

@@ -42,13 +42,13 @@ bool IdNamesSlot(uint32_t id, uint32_t type, bool isStatic, uint32_t index)
     return CObjectId::GetType(id) == type && CObjectId::IsStatic(id) == isStatic && CObjectId::GetIndex(id) == index;
 }
 
-// Loads element `index` of a saved object list into the object of that slot. An element whose id
-// carries the deleted bit is an unused slot: only the id is taken.
-bool LoadListElement(CResGFF* pGFF, const CResList& list, int32_t index, CGameObject* pObject, uint32_t type,
+// Loads an element of a saved object list into the object of the slot at its position. An element whose
+// id carries the deleted bit is an unused slot: only the id is taken.
+bool LoadListElement(CResGFF* pGFF, CResListElement element, CGameObject* pObject, uint32_t type,
                      bool isStatic)
 {
-    CResStruct element;
-    if (pObject == nullptr || pGFF->GetListElement(&element, &list, index) == 0)
+    const int32_t index = element.m_nPosition;
+    if (pObject == nullptr || !element.IsValid())
         return false;
     int32_t found = 0;
     const uint32_t savedId = pGFF->ReadFieldDword(&element, "ObjectId", &found, kInvalidObjectId);
@@ -296,20 +296,22 @@ bool CArea::LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorStri
                          kind.m_sLabel, dynamicCount);
             return false;
         }
-        for (int32_t i = 0; i < staticCount; ++i)
+        for (CResListElement element : CResListElements(*pGFF, statics))
         {
+            const int32_t i = element.m_nPosition;
             CGameObject* pObject = pStorage->GetObjectByIndex(kind.m_nType, uint32_t(i), true);
-            if (!LoadListElement(pGFF, statics, i, pObject, kind.m_nType, true))
+            if (!LoadListElement(pGFF, element, pObject, kind.m_nType, true))
             {
                 D3DLogPrintf("CArea::LoadObjectLists(%s) FAILED: %s static object %d\n", tag.CStr(),
                              kind.m_sLabel, i);
                 return false;
             }
         }
-        for (int32_t i = 0; i < dynamicCount; ++i)
+        for (CResListElement element : CResListElements(*pGFF, dynamics))
         {
+            const int32_t i = element.m_nPosition;
             CGameObject* pObject = pStorage->GetObjectByIndex(kind.m_nType, uint32_t(i), false);
-            if (!LoadListElement(pGFF, dynamics, i, pObject, kind.m_nType, false))
+            if (!LoadListElement(pGFF, element, pObject, kind.m_nType, false))
             {
                 D3DLogPrintf("CArea::LoadObjectLists(%s) FAILED: %s dynamic object %d\n", tag.CStr(),
                              kind.m_sLabel, i);

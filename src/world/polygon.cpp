@@ -4,20 +4,18 @@
 
 int CPolygon::Load(const CResGFF& gff, const CResStruct& parent)
 {
-    CResList geometry;
-    if (!gff.GetListField(&geometry, &parent, "Geometry"))
+    const CResListElements geometry(gff, &parent, "Geometry");
+    if (!geometry.Found())
         return 0;
     // The count was checked against the file, so it bounds the allocation.
-    const int32_t count = gff.GetListCount(&geometry);
-    m_aVertices.assign(size_t(count), Vector());
-    for (int32_t i = 0; i < count; i++)
+    m_aVertices.assign(size_t(geometry.Count()), Vector());
+    for (CResListElement element : geometry)
     {
-        CResStruct element;
-        if (!gff.GetListElement(&element, &geometry, i))
+        if (!element.IsValid())
             return 0;
         int32_t found = 0;
         const Vector vertex = gff.ReadFieldVector(&element, "Vertex", &found, Vector());
-        m_aVertices[size_t(i)] = vertex;
+        m_aVertices[size_t(element.m_nPosition)] = vertex;
         if (vertex.x < m_fMinX)
             m_fMinX = vertex.x;
         if (vertex.x > m_fMaxX)

@@ -16,8 +16,6 @@ namespace
 
 using vesktest::Bytes;
 using vesktest::CompoundLayout;
-using vesktest::PutLE16;
-using vesktest::PutLE32;
 using vesktest::RkDouble;
 using vesktest::RkInt;
 using vesktest::TwoDATable;
@@ -289,7 +287,8 @@ TEST_F(ExcelReaderTest, MoreFatSectorsThanTheHeaderLists)
 
     // A DIFAT chain that loops back on itself is refused.
     ASSERT_EQ(layout.difatSectors.size(), 2u);
-    PutLE32(file, CompoundLayout::SectorOffset(layout.difatSectors[0]) + 127 * 4, layout.difatSectors[0]);
+    CByteWriter(file).PatchU32(CompoundLayout::SectorOffset(layout.difatSectors[0]) + 127 * 4,
+                               layout.difatSectors[0]);
     C2DA looped;
     ASSERT_TRUE(LoadBytes(file, "Data", looped));
     EXPECT_EQ(looped.GetRowCount(), 0);
@@ -308,30 +307,37 @@ TEST_F(ExcelReaderTest, DamagedContainersAreRefused)
     const Case cases[] = {
         {"regular chain loops", 6000,
          [](Bytes& f, const CompoundLayout& l)
-         { PutLE32(f, l.FatEntry(l.streamStart[0] + 3), l.streamStart[0]); }},
+         { CByteWriter(f).PatchU32(l.FatEntry(l.streamStart[0] + 3), l.streamStart[0]); }},
         {"regular chain points past the file", 6000,
-         [](Bytes& f, const CompoundLayout& l) { PutLE32(f, l.FatEntry(l.streamStart[0] + 1), 0x00FFFFFF); }},
+         [](Bytes& f, const CompoundLayout& l)
+         { CByteWriter(f).PatchU32(l.FatEntry(l.streamStart[0] + 1), 0x00FFFFFF); }},
         {"regular chain ends early", 6000,
-         [](Bytes& f, const CompoundLayout& l) { PutLE32(f, l.FatEntry(l.streamStart[0] + 1), 0xFFFFFFFE); }},
+         [](Bytes& f, const CompoundLayout& l)
+         { CByteWriter(f).PatchU32(l.FatEntry(l.streamStart[0] + 1), 0xFFFFFFFE); }},
         {"regular stream size beyond its chain", 6000,
-         [](Bytes& f, const CompoundLayout& l) { PutLE32(f, l.DirEntry(1) + 120, 0xFFFFFF00); }},
+         [](Bytes& f, const CompoundLayout& l) { CByteWriter(f).PatchU32(l.DirEntry(1) + 120, 0xFFFFFF00); }},
         {"regular stream start past the file", 6000,
-         [](Bytes& f, const CompoundLayout& l) { PutLE32(f, l.DirEntry(1) + 116, 0x7FFFFFFF); }},
+         [](Bytes& f, const CompoundLayout& l) { CByteWriter(f).PatchU32(l.DirEntry(1) + 116, 0x7FFFFFFF); }},
         {"mini chain loops", 0,
          [](Bytes& f, const CompoundLayout& l)
-         { PutLE32(f, l.MiniFatEntry(l.streamStart[0] + 2), l.streamStart[0]); }},
+         { CByteWriter(f).PatchU32(l.MiniFatEntry(l.streamStart[0] + 2), l.streamStart[0]); }},
         {"mini chain points past the mini-stream", 0,
-         [](Bytes& f, const CompoundLayout& l) { PutLE32(f, l.MiniFatEntry(l.streamStart[0] + 1), 5000); }},
+         [](Bytes& f, const CompoundLayout& l)
+         { CByteWriter(f).PatchU32(l.MiniFatEntry(l.streamStart[0] + 1), 5000); }},
         {"mini-stream (root) size beyond its chain", 0,
-         [](Bytes& f, const CompoundLayout& l) { PutLE32(f, l.DirEntry(0) + 120, 0x10000000); }},
+         [](Bytes& f, const CompoundLayout& l) { CByteWriter(f).PatchU32(l.DirEntry(0) + 120, 0x10000000); }},
         {"root chain loops", 2000,
-         [](Bytes& f, const CompoundLayout& l) { PutLE32(f, l.FatEntry(l.rootStart + 1), l.rootStart); }},
+         [](Bytes& f, const CompoundLayout& l)
+         { CByteWriter(f).PatchU32(l.FatEntry(l.rootStart + 1), l.rootStart); }},
         {"FAT count beyond the file", 0,
-         [](Bytes& f, const CompoundLayout&) { PutLE32(f, CompoundLayout::kHeaderFatCount, 0xFFFFFFFF); }},
+         [](Bytes& f, const CompoundLayout&)
+         { CByteWriter(f).PatchU32(CompoundLayout::kHeaderFatCount, 0xFFFFFFFF); }},
         {"FAT sector past the file", 0,
-         [](Bytes& f, const CompoundLayout&) { PutLE32(f, CompoundLayout::kHeaderDifat, 0x00FFFFFF); }},
+         [](Bytes& f, const CompoundLayout&)
+         { CByteWriter(f).PatchU32(CompoundLayout::kHeaderDifat, 0x00FFFFFF); }},
         {"directory past the file", 0,
-         [](Bytes& f, const CompoundLayout&) { PutLE32(f, CompoundLayout::kHeaderFirstDir, 0x00FFFFFF); }},
+         [](Bytes& f, const CompoundLayout&)
+         { CByteWriter(f).PatchU32(CompoundLayout::kHeaderFirstDir, 0x00FFFFFF); }},
         {"bad signature", 0, [](Bytes& f, const CompoundLayout&) { f[7] = 0; }},
     };
     for (const Case& c : cases)
@@ -350,7 +356,7 @@ TEST_F(ExcelReaderTest, DirectoryChainLoopIsCut)
 {
     CompoundLayout layout;
     Bytes file = BuildXls(SmallWorkbook(), &layout);
-    PutLE32(file, layout.FatEntry(layout.dirSector), layout.dirSector);
+    CByteWriter(file).PatchU32(layout.FatEntry(layout.dirSector), layout.dirSector);
     C2DA table;
     ASSERT_TRUE(LoadBytes(file, "Data", table));
     // The entries before the loop are read, so the workbook still loads.

@@ -206,38 +206,38 @@ TEST_F(KeyTableTest, CorruptKeyFilesAndBifs)
          "A,BB,C"},
         {"bif name offset past the block",
          [](Bytes& key, const vesktest::KeyLayout& k, Bytes&, const vesktest::BifLayout&)
-         { vesktest::PutLE32(key, k.BifNameOffsetField(0), 0xFFFFFF00u); },
+         { CByteWriter(key).PatchU32(k.BifNameOffsetField(0), 0xFFFFFF00u); },
          1, "-,-,C"},
         {"bif name without terminator",
          [](Bytes& key, const vesktest::KeyLayout& k, Bytes&, const vesktest::BifLayout&)
          {
-             vesktest::PutLE32(key, k.BifNameOffsetField(1), k.keyTableOffset - 1);
+             CByteWriter(key).PatchU32(k.BifNameOffsetField(1), k.keyTableOffset - 1);
              key[k.keyTableOffset - 1] = 'x';
          },
          1, "A,BB,-"},
         {"key names a bif that does not exist",
          [](Bytes& key, const vesktest::KeyLayout& k, Bytes&, const vesktest::BifLayout&)
-         { vesktest::PutLE32(key, k.KeyIdField(1), 7u << 20 | 1u); },
+         { CByteWriter(key).PatchU32(k.KeyIdField(1), 7u << 20 | 1u); },
          1, "A,-,C"},
         {"key id with source bits set",
          [](Bytes& key, const vesktest::KeyLayout& k, Bytes&, const vesktest::BifLayout&)
-         { vesktest::PutLE32(key, k.KeyIdField(0), 0xC0000000u); },
+         { CByteWriter(key).PatchU32(k.KeyIdField(0), 0xC0000000u); },
          1, "-,BB,C"},
         {"key names an entry past the bif table",
          [](Bytes& key, const vesktest::KeyLayout& k, Bytes&, const vesktest::BifLayout&)
-         { vesktest::PutLE32(key, k.KeyIdField(1), 9u); },
+         { CByteWriter(key).PatchU32(k.KeyIdField(1), 9u); },
          1, "A,-,C"},
         {"bif entry runs past the file",
          [](Bytes&, const vesktest::KeyLayout&, Bytes& bif, const vesktest::BifLayout& b)
-         { vesktest::PutLE32(bif, b.EntrySizeField(0), 0xFFFFFFF0u); },
+         { CByteWriter(bif).PatchU32(b.EntrySizeField(0), 0xFFFFFFF0u); },
          1, "-,BB,C"},
         {"bif entry offset past the file",
          [](Bytes&, const vesktest::KeyLayout&, Bytes& bif, const vesktest::BifLayout& b)
-         { vesktest::PutLE32(bif, b.EntryOffsetField(1), 0x7FFFFFFFu); },
+         { CByteWriter(bif).PatchU32(b.EntryOffsetField(1), 0x7FFFFFFFu); },
          1, "A,-,C"},
         {"bif count beyond the file refuses the bif",
          [](Bytes&, const vesktest::KeyLayout&, Bytes& bif, const vesktest::BifLayout&)
-         { vesktest::PutLE32(bif, vesktest::BifLayout::kHeaderCount, 0x10000000u); },
+         { CByteWriter(bif).PatchU32(vesktest::BifLayout::kHeaderCount, 0x10000000u); },
          1, "<null>,<null>,C"},
         {"bif cut inside its data",
          [](Bytes&, const vesktest::KeyLayout&, Bytes& bif, const vesktest::BifLayout&)
@@ -245,11 +245,11 @@ TEST_F(KeyTableTest, CorruptKeyFilesAndBifs)
          1, "A,-,C"},
         {"key count beyond the file",
          [](Bytes& key, const vesktest::KeyLayout&, Bytes&, const vesktest::BifLayout&)
-         { vesktest::PutLE32(key, vesktest::KeyLayout::kHeaderKeyCount, 0x08000000u); },
+         { CByteWriter(key).PatchU32(vesktest::KeyLayout::kHeaderKeyCount, 0x08000000u); },
          0, "-,-,-"},
         {"key table offset before the file table",
          [](Bytes& key, const vesktest::KeyLayout&, Bytes&, const vesktest::BifLayout&)
-         { vesktest::PutLE32(key, vesktest::KeyLayout::kHeaderKeyTable, 4); },
+         { CByteWriter(key).PatchU32(vesktest::KeyLayout::kHeaderKeyTable, 4); },
          0, "-,-,-"},
         {"key file cut inside its key table",
          [](Bytes& key, const vesktest::KeyLayout&, Bytes&, const vesktest::BifLayout&)
@@ -306,20 +306,22 @@ TEST_F(KeyTableTest, CorruptCapsules)
     using L = vesktest::CapsuleLayout;
     const CapsuleCase cases[] = {
         {"intact", [](Bytes&, const L&) {}, 1, "1,22,333"},
-        {"key id past the count", [](Bytes& b, const L& l) { vesktest::PutLE32(b, l.KeyIdField(1), 3); }, 1,
-         "1,-,333"},
+        {"key id past the count", [](Bytes& b, const L& l) { CByteWriter(b).PatchU32(l.KeyIdField(1), 3); },
+         1, "1,-,333"},
         {"list entry past the file",
-         [](Bytes& b, const L& l) { vesktest::PutLE32(b, l.ListOffsetField(2), uint32_t(b.size())); }, 1,
+         [](Bytes& b, const L& l) { CByteWriter(b).PatchU32(l.ListOffsetField(2), uint32_t(b.size())); }, 1,
          "1,22,-"},
         {"list entry size past the file",
-         [](Bytes& b, const L& l) { vesktest::PutLE32(b, l.ListSizeField(0), 0xFFFFFFFFu); }, 1, "-,22,333"},
+         [](Bytes& b, const L& l) { CByteWriter(b).PatchU32(l.ListSizeField(0), 0xFFFFFFFFu); }, 1,
+         "-,22,333"},
         {"resource count beyond the file",
-         [](Bytes& b, const L&) { vesktest::PutLE32(b, L::kHeaderResourceCount, 0x01000000u); }, 0, "-,-,-"},
+         [](Bytes& b, const L&) { CByteWriter(b).PatchU32(L::kHeaderResourceCount, 0x01000000u); }, 0,
+         "-,-,-"},
         // The keys still fit but the resource list does not: the capsule keeps its keys, none can be read.
         {"cut inside the resource list", [](Bytes& b, const L& l) { b.resize(l.resourceListOffset + 4); }, 1,
          "<null>,<null>,<null>"},
-        {"localized strings past the file", [](Bytes& b, const L&) { vesktest::PutLE32(b, 12, 0x7FFFFFFFu); },
-         1, "<null>,<null>,<null>"},
+        {"localized strings past the file",
+         [](Bytes& b, const L&) { CByteWriter(b).PatchU32(12, 0x7FFFFFFFu); }, 1, "<null>,<null>,<null>"},
         {"cut inside the header", [](Bytes& b, const L&) { b.resize(100); }, 0, "-,-,-"},
     };
     for (const CapsuleCase& c : cases)
@@ -343,16 +345,17 @@ TEST_F(KeyTableTest, CorruptResourceImages)
     const ImageCase cases[] = {
         {"intact", [](Bytes&, const L&) {}, 1, "1,22,333"},
         {"entry offset past the image",
-         [](Bytes& b, const L& l) { vesktest::PutLE32(b, l.EntryOffsetField(0), uint32_t(b.size())); }, 1,
+         [](Bytes& b, const L& l) { CByteWriter(b).PatchU32(l.EntryOffsetField(0), uint32_t(b.size())); }, 1,
          "-,22,333"},
         {"entry size past the image",
-         [](Bytes& b, const L& l) { vesktest::PutLE32(b, l.EntrySizeField(2), 0xFFFFFFFFu); }, 1, "1,22,-"},
+         [](Bytes& b, const L& l) { CByteWriter(b).PatchU32(l.EntrySizeField(2), 0xFFFFFFFFu); }, 1,
+         "1,22,-"},
         {"entry id past the count",
-         [](Bytes& b, const L& l) { vesktest::PutLE32(b, l.EntryIdField(1), 0x3FFF); }, 1, "1,-,333"},
+         [](Bytes& b, const L& l) { CByteWriter(b).PatchU32(l.EntryIdField(1), 0x3FFF); }, 1, "1,-,333"},
         {"count beyond the image",
-         [](Bytes& b, const L&) { vesktest::PutLE32(b, L::kHeaderCount, 0x08000000u); }, 0, "-,-,-"},
+         [](Bytes& b, const L&) { CByteWriter(b).PatchU32(L::kHeaderCount, 0x08000000u); }, 0, "-,-,-"},
         {"table offset past the image",
-         [](Bytes& b, const L&) { vesktest::PutLE32(b, L::kHeaderTable, 0xFFFFFFF0u); }, 0, "-,-,-"},
+         [](Bytes& b, const L&) { CByteWriter(b).PatchU32(L::kHeaderTable, 0xFFFFFFF0u); }, 0, "-,-,-"},
         {"cut inside the header", [](Bytes& b, const L&) { b.resize(14); }, 0, "-,-,-"},
     };
     for (const ImageCase& c : cases)

@@ -238,30 +238,32 @@ struct CorruptCase
 
 TEST_F(TlkTableTest, CorruptAndTruncatedFilesAreRefusedWithoutReadingPastTheEnd)
 {
-    using vesktest::PutLE16;
-    using vesktest::PutLE32;
     const std::vector<CorruptCase> cases = {
         {"intact", [](Bytes&, const TlkLayout&) {}, true, "zero", "he went", "three"},
         {"header cut short", [](Bytes& b, const TlkLayout&) { b.resize(31); }, false, "", "", ""},
         {"wrong signature", [](Bytes& b, const TlkLayout&) { b[3] = 'X'; }, false, "", "", ""},
         {"entry table past the end",
-         [](Bytes& b, const TlkLayout&) { PutLE32(b, TlkLayout::kHeaderEntryTable, uint32_t(b.size() + 1)); },
+         [](Bytes& b, const TlkLayout&)
+         { CByteWriter(b).PatchU32(TlkLayout::kHeaderEntryTable, uint32_t(b.size() + 1)); },
          false, "", "", ""},
         {"entry table offset at 4 GB",
-         [](Bytes& b, const TlkLayout&) { PutLE32(b, TlkLayout::kHeaderEntryTable, 0xFFFFFFF6u); }, false, "",
-         "", ""},
+         [](Bytes& b, const TlkLayout&)
+         { CByteWriter(b).PatchU32(TlkLayout::kHeaderEntryTable, 0xFFFFFFF6u); },
+         false, "", "", ""},
         {"other version",
          [](Bytes& b, const TlkLayout&) { b[TlkLayout::kHeaderVersion + 1] = '3'; }, true, "<fail>", "<fail>",
          "<fail>"},
         {"text offset past the end",
-         [](Bytes& b, const TlkLayout& l) { PutLE32(b, l.EntryTextOffsetField(1), uint32_t(b.size())); }, true,
-         "zero", "<fail>", "three"},
+         [](Bytes& b, const TlkLayout& l)
+         { CByteWriter(b).PatchU32(l.EntryTextOffsetField(1), uint32_t(b.size())); },
+         true, "zero", "<fail>", "three"},
         {"text length past the end",
-         [](Bytes& b, const TlkLayout& l) { PutLE16(b, l.EntryTextLengthField(1), 0xFFFF); }, true, "zero",
-         "<fail>", "three"},
+         [](Bytes& b, const TlkLayout& l) { CByteWriter(b).PatchU16(l.EntryTextLengthField(1), 0xFFFF); },
+         true, "zero", "<fail>", "three"},
         {"text offset wraps past 4 GB",
-         [](Bytes& b, const TlkLayout& l) { PutLE32(b, l.EntryTextOffsetField(1), 0xFFFFFFFCu); }, true,
-         "zero", "<fail>", "three"},
+         [](Bytes& b, const TlkLayout& l)
+         { CByteWriter(b).PatchU32(l.EntryTextOffsetField(1), 0xFFFFFFFCu); },
+         true, "zero", "<fail>", "three"},
         {"cut inside the entry table",
          [](Bytes& b, const TlkLayout& l) { b.resize(l.EntryField(1) + 5); }, true, "<fail>", "<fail>",
          "<fail>"},

@@ -344,6 +344,53 @@ TEST_F(GffTest, AReaderOfAnotherTypeGivesTheDefault)
     EXPECT_EQ(gff.GetFieldType(&top, nullptr, -1), -1);
 }
 
+TEST_F(GffTest, ListWalkVisitsEveryPositionAndMarksElementsThatNameNoStruct)
+{
+    Bytes bytes = BuildGff("TST ",
+                           [](CResGFF& gff, const CResStruct& top)
+                           {
+                               gff.WriteFieldInt(&top, 1, "NotAList");
+                               CResList list;
+                               gff.AddListField(&list, &top, "Items");
+                               for (int32_t n : {10, 20, 30})
+                               {
+                                   CResStruct element;
+                                   gff.AddListElement(&element, &list, 0);
+                                   gff.WriteFieldInt(&element, n, "N");
+                               }
+                           });
+    // The second element names a struct past the array.
+    const uint32_t listField = uint32_t(GffFindFieldRecord(bytes, "Items"));
+    SetU32(bytes, GffListIndicesPos(bytes, GetU32(bytes, GffFieldPos(bytes, listField) + 8)) + 8, 5000);
+    ServicedGff gff(bytes, "TST ");
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+
+    const CResListElements items(gff, &top, "Items");
+    EXPECT_TRUE(items.Found());
+    EXPECT_EQ(items.Count(), 3);
+    std::string walked;
+    for (CResListElement element : items)
+        walked += std::to_string(element.m_nPosition) + ":" +
+                  (element.IsValid() ? std::to_string(gff.ReadFieldInt(&element, "N", nullptr, -1)) : "-") +
+                  " ";
+    EXPECT_EQ(walked, "0:10 1:- 2:30 ");
+
+    CResList handle;
+    ASSERT_EQ(gff.GetListField(&handle, &top, "Items"), 1);
+    EXPECT_EQ(CResListElements(gff, handle).Count(), 3);
+
+    for (const char* label : {"Missing", "NotAList"})
+    {
+        SCOPED_TRACE(label);
+        const CResListElements none(gff, &top, label);
+        EXPECT_FALSE(none.Found());
+        EXPECT_EQ(none.Count(), 0);
+        EXPECT_FALSE(none.begin() != none.end());
+    }
+    EXPECT_FALSE(CResListElements(gff, nullptr, "Items").Found());
+}
+
 TEST_F(GffTest, MissingStructsListsAndHandlesGiveDefaults)
 {
     ServicedGff gff(SampleGffBytes(), "TST ");

@@ -83,9 +83,9 @@ TEST(ResTXB, DataThatDoesNotHoldTheTextureIsRefused)
     Bytes full = vesktest::BuildTxb(Texture(0x1, 0));
     Bytes headerOnlyPart(full.begin(), full.begin() + 127);
     Bytes pastData = full;
-    vesktest::PutLE32(pastData, vesktest::kTxbPixelSizeField, 44); // 40 pixels + 3 trailing bytes
+    CByteWriter(pastData).PatchU32(vesktest::kTxbPixelSizeField, 44); // 40 pixels + 3 trailing bytes
     Bytes wraps = full;
-    vesktest::PutLE32(wraps, vesktest::kTxbPixelSizeField, 0xFFFFFFF0u);
+    CByteWriter(wraps).PatchU32(vesktest::kTxbPixelSizeField, 0xFFFFFFF0u);
 
     for (const Bytes& bytes : {Bytes(), headerOnlyPart, pastData, wraps})
     {

@@ -18,7 +18,7 @@ uint32_t SavedFlags(const CResGFF& gff, const CResStruct& top)
 {
     uint8_t bytes[4] = {0, 0, 0, 0};
     gff.ReadFieldBinary(&top, bytes, sizeof(bytes), "BitArray", nullptr, nullptr);
-    return gffbytes::LoadU32(bytes);
+    return bytecursor::LoadU32(bytes);
 }
 
 TEST(GameObjectTest, InitResetsTheObjectAndTheModeTableKeepsOneValue)
@@ -196,7 +196,7 @@ TEST(GameObjectTest, LoadAppliesTheStateFieldsOverBitArray)
     {
         const vesktest::Bytes image = vesktest::BuildGff("TST ", [&](CResGFF& gff, const CResStruct& top) {
             uint8_t bytes[4];
-            gffbytes::StoreU32(bytes, c.bitArray);
+            bytecursor::StoreU32(bytes, c.bitArray);
             gff.WriteFieldBinary(&top, bytes, 4, "BitArray");
             if (c.active)
                 gff.WriteFieldByte(&top, *c.active, "Active");

@@ -107,3 +107,15 @@ TEST(Crt, NumbersParseInTheCLocale)
     EXPECT_EQ(crt::atoi("99999999999"), INT32_MAX);
     EXPECT_EQ(crt::atoi("-99999999999"), INT32_MIN);
 }
+
+TEST(Crt, FloatsParseInTheCLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = previous ? previous : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(crt::atof_float(" 1.5e2xyz"), 150.0f);
+    EXPECT_EQ(crt::atof_float("-0.1"), -0.1f);
+    EXPECT_EQ(crt::atof_float("abc"), 0.0f);
+    EXPECT_EQ(crt::atof_float(nullptr), 0.0f);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}

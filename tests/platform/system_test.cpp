@@ -103,6 +103,29 @@ TEST(Process, VersionAndAffinityAreAnsweredWithoutPinning)
     EXPECT_FALSE(SetProcessAffinityMask(GetCurrentProcess(), 0));
 }
 
+TEST(Process, EnvironmentVariablesAreCopiedOnlyWhenTheyFit)
+{
+    const std::string name = "VESK_TEST_ENV_" + std::to_string(getpid());
+    setenv(name.c_str(), "abc", 1);
+    struct Case
+    {
+        DWORD size;
+        DWORD answer;
+        const char* copied;
+    } cases[] = {{0, 4, nullptr}, {3, 4, nullptr}, {4, 3, "abc"}, {16, 3, "abc"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        char buffer[16] = "untouched";
+        EXPECT_EQ(GetEnvironmentVariableA(name.c_str(), buffer, c.size), c.answer);
+        EXPECT_STREQ(buffer, c.copied ? c.copied : "untouched");
+    }
+    unsetenv(name.c_str());
+    char buffer[16] = "untouched";
+    EXPECT_EQ(GetEnvironmentVariableA(name.c_str(), buffer, sizeof(buffer)), 0u);
+    EXPECT_STREQ(buffer, "untouched");
+}
+
 TEST(NamedMutex, IsSeenByAnotherProcessUntilItsHolderEnds)
 {
     MutexName name;

@@ -1,7 +1,7 @@
 // Builders of the resource archive formats for tests: key files with BIF archives, capsules and resource
 // images, byte-exact. They are the project's writers (writers/archivewriter.h), named here as the tests
-// know them; each reports where its fields lie so a test can corrupt one with PutLE32/PutLE16 and check
-// that the reader refuses it or skips only the bad entry.
+// know them; each reports where its fields lie so a test can corrupt one with CByteWriter's PatchU32/PatchU16
+// and check that the reader refuses it or skips only the bad entry.
 #pragma once
 
 #include "writers/archivewriter.h"
@@ -10,10 +10,6 @@ namespace vesktest
 {
 
 using Bytes = veskwriters::Bytes;
-
-using veskwriters::PutLE16;
-using veskwriters::PutLE32;
-using veskwriters::PutName16;
 
 using veskwriters::BifLayout;
 using veskwriters::BifResource;

@@ -199,14 +199,15 @@ int32_t LoadGffFile(CResGFF& gff, const Bytes& bytes, const std::string& path)
 
 uint32_t GetU32(const Bytes& bytes, size_t position)
 {
-    return uint32_t(bytes.at(position)) | (uint32_t(bytes.at(position + 1)) << 8) |
-           (uint32_t(bytes.at(position + 2)) << 16) | (uint32_t(bytes.at(position + 3)) << 24);
+    CByteReader word = CByteReader(bytes).SubAt(position, 4);
+    EXPECT_FALSE(word.Failed()) << "no word at " << position << " of " << bytes.size() << " bytes";
+    return word.ReadU32();
 }
 
 void SetU32(Bytes& bytes, size_t position, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes.at(position + i) = uint8_t(value >> (8 * i));
+    EXPECT_TRUE(CByteWriter(bytes).PatchU32(position, value))
+        << "no word at " << position << " of " << bytes.size() << " bytes";
 }
 
 size_t GffStructPos(const Bytes& bytes, uint32_t index)

@@ -1,6 +1,6 @@
 // Builder of talk-table files ("TLK " "V4.0") for tests, through the project's writer
 // (writers/tlkwriter.h). The layout it returns names every field, so a test can corrupt an offset or a
-// length with PutLE32 / PutLE16 (support/archivebuilder.h) or cut the file short, and check that the
+// length with CByteWriter's PatchU32 / PatchU16 (base/bytecursor.h) or cut the file short, and check that the
 // reader refuses it.
 #pragma once
 

@@ -35,64 +35,44 @@ constexpr uint32_t kSector = 512;
 constexpr uint32_t kMiniSector = 64;
 constexpr uint32_t kCutoff = 4096;
 
-void Put16(Bytes& out, uint32_t value)
-{
-    out.push_back(uint8_t(value & 0xFF));
-    out.push_back(uint8_t((value >> 8) & 0xFF));
-}
-
-void Put32(Bytes& out, uint32_t value)
-{
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
-void PutDouble(Bytes& out, double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    Put32(out, uint32_t(bits));
-    Put32(out, uint32_t(bits >> 32));
-}
-
 Bytes CellHeader(uint16_t row, uint16_t column)
 {
     Bytes data;
-    Put16(data, row);
-    Put16(data, column);
-    Put16(data, kDefaultXf);
+    CByteWriter(data).WriteU16(row).WriteU16(column).WriteU16(kDefaultXf);
     return data;
 }
 
 // A string with a 16-bit count and an option byte, characters inline.
 void PutLongString(Bytes& out, const std::string& text, bool wide)
 {
-    Put16(out, uint32_t(text.size()));
-    out.push_back(wide ? 1 : 0);
+    CByteWriter writer(out);
+    writer.WriteU16(uint16_t(text.size())).WriteU8(wide ? 1 : 0);
     for (char c : text)
     {
-        out.push_back(uint8_t(c));
+        writer.WriteU8(uint8_t(c));
         if (wide)
-            out.push_back(0);
+            writer.WriteU8(0);
     }
 }
 
 void PutRecord(Bytes& out, uint16_t type, const Bytes& data, int32_t length = -1)
 {
-    Put16(out, type);
-    Put16(out, length < 0 ? uint32_t(data.size()) : uint32_t(length));
-    out.insert(out.end(), data.begin(), data.end());
+    CByteWriter(out)
+        .WriteU16(type)
+        .WriteU16(uint16_t(length < 0 ? data.size() : size_t(length)))
+        .WriteBytes(data.data(), data.size());
 }
 
 Bytes BofData(uint16_t substream)
 {
     Bytes data;
-    Put16(data, 0x0600);
-    Put16(data, substream);
-    Put16(data, 0x0DBB);
-    Put16(data, 0x07CC);
-    Put32(data, 0);
-    Put32(data, 0x06);
+    CByteWriter(data)
+        .WriteU16(0x0600)
+        .WriteU16(substream)
+        .WriteU16(0x0DBB)
+        .WriteU16(0x07CC)
+        .WriteU32(0)
+        .WriteU32(0x06);
     return data;
 }
 
@@ -100,20 +80,22 @@ Bytes BuildSst(const XlsWorkbook& workbook)
 {
     std::vector<Bytes> records(1);
     const uint32_t count = uint32_t(workbook.sharedStrings.size());
-    Put32(records[0], count);
-    Put32(records[0], workbook.announcedSharedCount < 0 ? count : uint32_t(workbook.announcedSharedCount));
+    CByteWriter(records[0])
+        .WriteU32(count)
+        .WriteU32(workbook.announcedSharedCount < 0 ? count : uint32_t(workbook.announcedSharedCount));
     auto room = [&] { return workbook.maxRecordData - records.back().size(); };
 
     for (const XlsSharedString& s : workbook.sharedStrings)
     {
         const size_t width = s.wide ? 2 : 1;
         Bytes header;
-        Put16(header, s.declaredLength < 0 ? uint32_t(s.text.size()) : uint32_t(s.declaredLength));
-        header.push_back(uint8_t((s.wide ? 1 : 0) | (s.runs ? 8 : 0) | (s.extBytes ? 4 : 0)));
+        CByteWriter fields(header);
+        fields.WriteU16(uint16_t(s.declaredLength < 0 ? s.text.size() : size_t(s.declaredLength)));
+        fields.WriteU8(uint8_t((s.wide ? 1 : 0) | (s.runs ? 8 : 0) | (s.extBytes ? 4 : 0)));
         if (s.runs)
-            Put16(header, s.runs);
+            fields.WriteU16(s.runs);
         if (s.extBytes)
-            Put32(header, s.extBytes);
+            fields.WriteU32(s.extBytes);
         // A string header is never split; its characters may be, behind a fresh option byte.
         if (room() < header.size() + (s.text.empty() ? 0 : width))
             records.emplace_back();
@@ -170,7 +152,7 @@ uint32_t RkDouble(double value, bool times100)
 XlsSheet& XlsSheet::SharedText(uint16_t row, uint16_t column, uint32_t index)
 {
     Bytes data = CellHeader(row, column);
-    Put32(data, index);
+    CByteWriter(data).WriteU32(index);
     return Raw(kLabelSst, data);
 }
 
@@ -184,28 +166,25 @@ XlsSheet& XlsSheet::Label(uint16_t row, uint16_t column, const std::string& text
 XlsSheet& XlsSheet::Number(uint16_t row, uint16_t column, double value)
 {
     Bytes data = CellHeader(row, column);
-    PutDouble(data, value);
+    CByteWriter(data).WriteF64(value);
     return Raw(kNumber, data);
 }
 
 XlsSheet& XlsSheet::Rk(uint16_t row, uint16_t column, uint32_t rk)
 {
     Bytes data = CellHeader(row, column);
-    Put32(data, rk);
+    CByteWriter(data).WriteU32(rk);
     return Raw(kRk, data);
 }
 
 XlsSheet& XlsSheet::MulRk(uint16_t row, uint16_t firstColumn, const std::vector<uint32_t>& rks)
 {
     Bytes data;
-    Put16(data, row);
-    Put16(data, firstColumn);
+    CByteWriter writer(data);
+    writer.WriteU16(row).WriteU16(firstColumn);
     for (uint32_t rk : rks)
-    {
-        Put16(data, kDefaultXf);
-        Put32(data, rk);
-    }
-    Put16(data, uint32_t(firstColumn + rks.size() - 1));
+        writer.WriteU16(kDefaultXf).WriteU32(rk);
+    writer.WriteU16(uint16_t(firstColumn + rks.size() - 1));
     return Raw(kMulRk, data);
 }
 
@@ -217,11 +196,11 @@ XlsSheet& XlsSheet::Blank(uint16_t row, uint16_t column)
 XlsSheet& XlsSheet::MulBlank(uint16_t row, uint16_t firstColumn, uint16_t lastColumn)
 {
     Bytes data;
-    Put16(data, row);
-    Put16(data, firstColumn);
+    CByteWriter writer(data);
+    writer.WriteU16(row).WriteU16(firstColumn);
     for (uint32_t c = firstColumn; c <= lastColumn; c++)
-        Put16(data, kDefaultXf);
-    Put16(data, lastColumn);
+        writer.WriteU16(kDefaultXf);
+    writer.WriteU16(lastColumn);
     return Raw(kMulBlank, data);
 }
 
@@ -233,9 +212,7 @@ Bytes FormulaData(uint16_t row, uint16_t column, const Bytes& result)
 {
     Bytes data = CellHeader(row, column);
     data.insert(data.end(), result.begin(), result.end());
-    Put16(data, 0); // options
-    Put32(data, 0); // chn
-    Put16(data, 0); // expression size
+    CByteWriter(data).WriteU16(0).WriteU32(0).WriteU16(0); // options, chn, expression size
     return data;
 }
 
@@ -249,7 +226,7 @@ Bytes SpecialResult(uint8_t kind, uint8_t value)
 XlsSheet& XlsSheet::FormulaNumber(uint16_t row, uint16_t column, double value)
 {
     Bytes result;
-    PutDouble(result, value);
+    CByteWriter(result).WriteF64(value);
     return Raw(kFormula, FormulaData(row, column, result));
 }
 
@@ -347,12 +324,13 @@ Bytes BuildWorkbookStream(const XlsWorkbook& workbook)
     for (const XlsSheet& sheet : workbook.sheets)
     {
         Bytes data;
-        Put32(data, 0);
-        data.push_back(0); // visible
-        data.push_back(0); // worksheet
-        data.push_back(uint8_t(sheet.name.size()));
-        data.push_back(0);
-        data.insert(data.end(), sheet.name.begin(), sheet.name.end());
+        CByteWriter(data)
+            .WriteU32(0)
+            .WriteU8(0) // visible
+            .WriteU8(0) // worksheet
+            .WriteU8(uint8_t(sheet.name.size()))
+            .WriteU8(0)
+            .WriteString(sheet.name);
         plyFields.push_back(boundSheets.size() + 4);
         PutRecord(boundSheets, kBoundSheet, data);
     }
@@ -384,7 +362,7 @@ Bytes BuildWorkbookStream(const XlsWorkbook& workbook)
     size_t sheetStart = bof.size() + filler.size() + boundSheets.size() + tail.size();
     for (size_t i = 0; i < sheetStreams.size(); i++)
     {
-        PutLE32(boundSheets, plyFields[i], uint32_t(sheetStart));
+        CByteWriter(boundSheets).PatchU32(plyFields[i], uint32_t(sheetStart));
         sheetStart += sheetStreams[i].size();
     }
 
@@ -479,39 +457,40 @@ Bytes BuildCompoundFile(const std::vector<CompoundStream>& streams, const Compou
         fat[s] = kFatSect;
 
     Bytes file(kSector + size_t(next) * kSector, 0);
+    CByteWriter patch(file);
     const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(file.data(), signature, 8);
-    PutLE16(file, 24, 0x003E);
-    PutLE16(file, 26, 0x0003);
-    PutLE16(file, 28, 0xFFFE);
-    PutLE16(file, 30, 9);
-    PutLE16(file, 32, 6);
-    PutLE32(file, CompoundLayout::kHeaderFatCount, fatCount);
-    PutLE32(file, CompoundLayout::kHeaderFirstDir, layout.dirSector);
-    PutLE32(file, 56, kCutoff);
-    PutLE32(file, CompoundLayout::kHeaderFirstMiniFat, layout.miniFatSector);
-    PutLE32(file, 64, miniFatSectors);
-    PutLE32(file, CompoundLayout::kHeaderFirstDifat, difatCount ? difatSectors[0] : kEndOfChain);
-    PutLE32(file, CompoundLayout::kHeaderDifatCount, difatCount);
+    patch.PatchU16(24, 0x003E);
+    patch.PatchU16(26, 0x0003);
+    patch.PatchU16(28, 0xFFFE);
+    patch.PatchU16(30, 9);
+    patch.PatchU16(32, 6);
+    patch.PatchU32(CompoundLayout::kHeaderFatCount, fatCount);
+    patch.PatchU32(CompoundLayout::kHeaderFirstDir, layout.dirSector);
+    patch.PatchU32(56, kCutoff);
+    patch.PatchU32(CompoundLayout::kHeaderFirstMiniFat, layout.miniFatSector);
+    patch.PatchU32(64, miniFatSectors);
+    patch.PatchU32(CompoundLayout::kHeaderFirstDifat, difatCount ? difatSectors[0] : kEndOfChain);
+    patch.PatchU32(CompoundLayout::kHeaderDifatCount, difatCount);
     for (uint32_t i = 0; i < 109; i++)
-        PutLE32(file, CompoundLayout::kHeaderDifat + i * 4, i < fatCount ? layout.fatSectors[i] : kFreeSect);
+        patch.PatchU32(CompoundLayout::kHeaderDifat + i * 4, i < fatCount ? layout.fatSectors[i] : kFreeSect);
     for (uint32_t d = 0; d < difatCount; d++)
     {
         const size_t base = CompoundLayout::SectorOffset(difatSectors[d]);
         for (uint32_t i = 0; i < 127; i++)
         {
             const uint32_t index = 109 + d * 127 + i;
-            PutLE32(file, base + i * 4, index < fatCount ? layout.fatSectors[index] : kFreeSect);
+            patch.PatchU32(base + i * 4, index < fatCount ? layout.fatSectors[index] : kFreeSect);
         }
-        PutLE32(file, base + 127 * 4, d + 1 < difatCount ? difatSectors[d + 1] : kEndOfChain);
+        patch.PatchU32(base + 127 * 4, d + 1 < difatCount ? difatSectors[d + 1] : kEndOfChain);
     }
 
     for (size_t i = 0; i < fat.size(); i++)
-        PutLE32(file, CompoundLayout::SectorOffset(layout.fatSectors[i / 128]) + (i % 128) * 4, fat[i]);
+        patch.PatchU32(CompoundLayout::SectorOffset(layout.fatSectors[i / 128]) + (i % 128) * 4, fat[i]);
     for (size_t i = 0; i < miniFat.size(); i++)
-        PutLE32(file, layout.MiniFatEntry(uint32_t(i)), miniFat[i]);
+        patch.PatchU32(layout.MiniFatEntry(uint32_t(i)), miniFat[i]);
     for (size_t i = miniFat.size(); i < size_t(miniFatSectors) * 128; i++)
-        PutLE32(file, layout.MiniFatEntry(uint32_t(i)), kFreeSect);
+        patch.PatchU32(layout.MiniFatEntry(uint32_t(i)), kFreeSect);
 
     for (size_t i = 0; i < streams.size(); i++)
         if (streams[i].data.size() >= kCutoff)
@@ -526,15 +505,15 @@ Bytes BuildCompoundFile(const std::vector<CompoundStream>& streams, const Compou
     {
         const size_t at = layout.DirEntry(index);
         for (size_t c = 0; c < name.size() && c < 31; c++)
-            PutLE16(file, at + c * 2, uint8_t(name[c]));
-        PutLE16(file, at + 64, uint16_t((std::min<size_t>(name.size(), 31) + 1) * 2));
+            patch.PatchU16(at + c * 2, uint8_t(name[c]));
+        patch.PatchU16(at + 64, uint16_t((std::min<size_t>(name.size(), 31) + 1) * 2));
         file[at + 66] = type;
         file[at + 67] = 1; // black
-        PutLE32(file, at + 68, kFreeSect);
-        PutLE32(file, at + 72, right);
-        PutLE32(file, at + 76, child);
-        PutLE32(file, at + 116, start);
-        PutLE32(file, at + 120, size);
+        patch.PatchU32(at + 68, kFreeSect);
+        patch.PatchU32(at + 72, right);
+        patch.PatchU32(at + 76, child);
+        patch.PatchU32(at + 116, start);
+        patch.PatchU32(at + 120, size);
     };
     writeEntry(0, "Root Entry", 5, streams.empty() ? kFreeSect : 1, kFreeSect, layout.rootStart,
                uint32_t(miniStream.size()));

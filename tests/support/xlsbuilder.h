@@ -1,8 +1,8 @@
 // Builder of binary workbooks for tests: the BIFF8 records of one or more worksheets in a "Workbook"
 // stream, packed into a compound document (512-byte sectors, a FAT, a directory, and a mini-stream for
 // streams under 4096 bytes). Only what the workbook reader reads is written. The builder reports where
-// the container's parts lie so a test can corrupt one value with PutLE32 and check that the reader
-// refuses the file.
+// the container's parts lie so a test can corrupt one value with CByteWriter's PatchU32 and check that the
+// reader refuses the file.
 #pragma once
 
 #include "support/archivebuilder.h"

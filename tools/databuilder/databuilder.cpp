@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -217,10 +218,8 @@ std::string MakePicture(const json& spec, const std::string& source)
         for (int64_t x = 0; x < width; x++)
         {
             const uint32_t rgba = cell > 0 && ((x / cell + y / cell) % 2) ? other : fill;
-            image.pixels.push_back(uint8_t(rgba >> 8));
-            image.pixels.push_back(uint8_t(rgba >> 16));
-            image.pixels.push_back(uint8_t(rgba >> 24));
-            image.pixels.push_back(uint8_t(rgba));
+            // A true-colour texel is 0xAARRGGBB stored little-endian: blue, green, red, alpha.
+            CByteWriter(image.pixels).WriteU32(std::rotr(rgba, 8));
         }
     }
     const veskwriters::Bytes bytes = veskwriters::BuildTga(image);

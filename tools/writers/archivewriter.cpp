@@ -16,22 +16,23 @@ uint32_t StoredIndex(int64_t id, size_t index)
 Bytes BuildBif(const std::vector<BifResource>& resources, BifLayout* layout)
 {
     Bytes bytes;
-    Append(bytes, "BIFF");
-    Append(bytes, "V1  ");
-    AppendLE32(bytes, uint32_t(resources.size()));
-    AppendLE32(bytes, 0);
-    AppendLE32(bytes, 20);
+    CByteWriter out(bytes);
+    out.WriteString("BIFF");
+    out.WriteString("V1  ");
+    out.WriteU32(uint32_t(resources.size()));
+    out.WriteU32(0);
+    out.WriteU32(20);
     uint32_t dataOffset = 20 + uint32_t(resources.size()) * 16;
     for (size_t i = 0; i < resources.size(); i++)
     {
-        AppendLE32(bytes, uint32_t(i));
-        AppendLE32(bytes, dataOffset);
-        AppendLE32(bytes, uint32_t(resources[i].data.size()));
-        AppendLE32(bytes, resources[i].type);
+        out.WriteU32(uint32_t(i));
+        out.WriteU32(dataOffset);
+        out.WriteU32(uint32_t(resources[i].data.size()));
+        out.WriteU32(resources[i].type);
         dataOffset += uint32_t(resources[i].data.size());
     }
     for (const BifResource& resource : resources)
-        Append(bytes, resource.data);
+        out.WriteString(resource.data);
     if (layout)
         layout->variableTableOffset = 20;
     return bytes;
@@ -48,30 +49,31 @@ Bytes BuildKeyFile(const std::vector<std::string>& bifPaths, const std::vector<K
     const uint32_t keyTableOffset = namesOffset + namesSize;
 
     Bytes bytes;
-    Append(bytes, "KEY ");
-    Append(bytes, "V1  ");
-    AppendLE32(bytes, uint32_t(bifPaths.size()));
-    AppendLE32(bytes, uint32_t(keys.size()));
-    AppendLE32(bytes, fileTableOffset);
-    AppendLE32(bytes, keyTableOffset);
+    CByteWriter out(bytes);
+    out.WriteString("KEY ");
+    out.WriteString("V1  ");
+    out.WriteU32(uint32_t(bifPaths.size()));
+    out.WriteU32(uint32_t(keys.size()));
+    out.WriteU32(fileTableOffset);
+    out.WriteU32(keyTableOffset);
     uint32_t nameAt = namesOffset;
     for (const std::string& path : bifPaths)
     {
-        AppendLE32(bytes, 0);
-        AppendLE32(bytes, nameAt);
-        AppendLE32(bytes, 0);
+        out.WriteU32(0);
+        out.WriteU32(nameAt);
+        out.WriteU32(0);
         nameAt += uint32_t(path.size()) + 1;
     }
     for (const std::string& path : bifPaths)
     {
-        Append(bytes, path);
-        bytes.push_back(0);
+        out.WriteString(path);
+        out.WriteU8(0);
     }
     for (const KeyEntry& key : keys)
     {
-        AppendName16(bytes, key.name);
-        AppendLE16(bytes, key.type);
-        AppendLE32(bytes, key.id);
+        out.WritePaddedString(key.name, 16);
+        out.WriteU16(key.type);
+        out.WriteU32(key.id);
     }
     if (layout)
     {
@@ -115,24 +117,25 @@ Bytes BuildCapsule(const std::vector<CapsuleResource>& resources, CapsuleLayout*
     const uint32_t dataOffset = resourceListOffset + count * 8;
 
     Bytes bytes;
-    Append(bytes, "MOD ");
-    Append(bytes, "V1.0");
-    AppendLE32(bytes, 1);
-    AppendLE32(bytes, locStringSize);
-    AppendLE32(bytes, count);
-    AppendLE32(bytes, locStringOffset);
-    AppendLE32(bytes, keyListOffset);
-    AppendLE32(bytes, resourceListOffset);
-    bytes.resize(160, 0);
-    AppendLE32(bytes, 0);
-    AppendLE32(bytes, uint32_t(text.size()));
-    Append(bytes, text);
+    CByteWriter out(bytes);
+    out.WriteString("MOD ");
+    out.WriteString("V1.0");
+    out.WriteU32(1);
+    out.WriteU32(locStringSize);
+    out.WriteU32(count);
+    out.WriteU32(locStringOffset);
+    out.WriteU32(keyListOffset);
+    out.WriteU32(resourceListOffset);
+    out.WriteZeros(160 - out.Tell());
+    out.WriteU32(0);
+    out.WriteU32(uint32_t(text.size()));
+    out.WriteString(text);
     for (size_t i = 0; i < resources.size(); i++)
     {
-        AppendName16(bytes, resources[i].name);
-        AppendLE32(bytes, StoredIndex(resources[i].id, i));
-        AppendLE16(bytes, resources[i].type);
-        AppendLE16(bytes, 0);
+        out.WritePaddedString(resources[i].name, 16);
+        out.WriteU32(StoredIndex(resources[i].id, i));
+        out.WriteU16(resources[i].type);
+        out.WriteU16(0);
     }
     // Entry j of the resource list holds the data of the resource whose id names j.
     std::vector<const CapsuleResource*> byEntry(count, nullptr);
@@ -146,14 +149,14 @@ Bytes BuildCapsule(const std::vector<CapsuleResource>& resources, CapsuleLayout*
     for (uint32_t j = 0; j < count; j++)
     {
         const uint32_t size = byEntry[j] ? uint32_t(byEntry[j]->data.size()) : 0;
-        AppendLE32(bytes, at);
-        AppendLE32(bytes, size);
+        out.WriteU32(at);
+        out.WriteU32(size);
         at += size;
     }
     for (uint32_t j = 0; j < count; j++)
     {
         if (byEntry[j])
-            Append(bytes, byEntry[j]->data);
+            out.WriteString(byEntry[j]->data);
     }
     if (layout)
     {
@@ -170,10 +173,11 @@ Bytes BuildResourceImage(const std::vector<ImageResource>& resources, ImageLayou
     const uint32_t tableOffset = 20;
     const uint32_t dataOffset = tableOffset + count * 32;
     Bytes bytes;
-    Append(bytes, "RIM V1.0");
-    AppendLE32(bytes, 0);
-    AppendLE32(bytes, count);
-    AppendLE32(bytes, tableOffset);
+    CByteWriter out(bytes);
+    out.WriteString("RIM V1.0");
+    out.WriteU32(0);
+    out.WriteU32(count);
+    out.WriteU32(tableOffset);
     // Entry i describes the resource stored with index i; an image keeps its data in entry order.
     std::vector<uint32_t> offsets(count, 0);
     uint32_t at = dataOffset;
@@ -184,14 +188,14 @@ Bytes BuildResourceImage(const std::vector<ImageResource>& resources, ImageLayou
     }
     for (uint32_t i = 0; i < count; i++)
     {
-        AppendName16(bytes, resources[i].name);
-        AppendLE32(bytes, resources[i].type);
-        AppendLE32(bytes, StoredIndex(resources[i].id, i));
-        AppendLE32(bytes, offsets[i]);
-        AppendLE32(bytes, uint32_t(resources[i].data.size()));
+        out.WritePaddedString(resources[i].name, 16);
+        out.WriteU32(resources[i].type);
+        out.WriteU32(StoredIndex(resources[i].id, i));
+        out.WriteU32(offsets[i]);
+        out.WriteU32(uint32_t(resources[i].data.size()));
     }
     for (const ImageResource& resource : resources)
-        Append(bytes, resource.data);
+        out.WriteString(resource.data);
     if (layout)
         layout->tableOffset = tableOffset;
     return bytes;

@@ -1,6 +1,6 @@
 // Writers of the resource archive formats: key files with their BIF archives, capsules and resource
 // images, byte-exact. Each writer can report where its fields lie (the layouts), so a test can corrupt
-// one with PutLE32/PutLE16 and check that the reader refuses it or skips only the bad entry.
+// one with CByteWriter's PatchU32/PatchU16 and check that the reader refuses it or skips only the bad entry.
 #pragma once
 
 #include "writers/bytes.h"

@@ -8,13 +8,14 @@ namespace veskwriters
 Bytes BuildTga(const TgaImage& image)
 {
     Bytes out(18, 0);
+    CByteWriter header(out);
     out[0] = static_cast<uint8_t>(image.id.size());
     out[1] = image.colorMapLength ? 1 : 0;
     out[2] = image.type;
-    PutLE16(out, 5, image.colorMapLength);
+    header.PatchU16(5, image.colorMapLength);
     out[7] = image.colorMapEntryBits;
-    PutLE16(out, 12, image.width);
-    PutLE16(out, 14, image.height);
+    header.PatchU16(12, image.width);
+    header.PatchU16(14, image.height);
     out[16] = image.depth;
     out.insert(out.end(), image.id.begin(), image.id.end());
     out.insert(out.end(), image.colorMap.begin(), image.colorMap.end());
@@ -72,15 +73,16 @@ Bytes EncodeRle(const Bytes& pixels, uint32_t bytesPerPixel)
 Bytes BuildTxb(const TxbImage& image)
 {
     Bytes out(128, 0);
-    PutLE32(out, kTxbPixelSizeField, static_cast<uint32_t>(image.pixels.size()));
-    PutLE32(out, 4, image.value4);
-    PutLE16(out, 8, image.width);
-    PutLE16(out, 10, image.height);
+    CByteWriter header(out);
+    header.PatchU32(kTxbPixelSizeField, static_cast<uint32_t>(image.pixels.size()));
+    header.PatchU32(4, image.value4);
+    header.PatchU16(8, image.width);
+    header.PatchU16(10, image.height);
     out[12] = image.formatFlags;
     out[13] = image.byte13;
     out[14] = image.byte14;
     out[15] = image.compressed;
-    PutLE32(out, 16, image.value16);
+    header.PatchU32(16, image.value16);
     out.insert(out.end(), image.pixels.begin(), image.pixels.end());
     out.insert(out.end(), image.trailing.begin(), image.trailing.end());
     return out;

@@ -17,14 +17,15 @@ Bytes BuildTlk(const std::vector<TlkEntry>& entries, const TlkOptions& options, 
         textBytes += entry.text.size();
     const size_t textStart = out.entryTableOffset + entries.size() * 10;
     Bytes bytes(textStart + textBytes, 0);
+    CByteWriter fields(bytes);
 
     std::memcpy(&bytes[0], "TLK ", 4);
     for (size_t i = 0; i < 4; i++)
         bytes[4 + i] = uint8_t(i < options.version.size() ? options.version[i] : ' ');
-    PutLE32(bytes, TlkLayout::kHeaderLanguage, options.language);
+    fields.PatchU32(TlkLayout::kHeaderLanguage, options.language);
     for (size_t i = 12; i < 16; i++)
         bytes[i] = options.unusedFill;
-    PutLE32(bytes, TlkLayout::kHeaderEntryTable, out.entryTableOffset);
+    fields.PatchU32(TlkLayout::kHeaderEntryTable, out.entryTableOffset);
     for (size_t i = 20; i < 32; i++)
         bytes[i] = options.unusedFill;
 
@@ -33,9 +34,9 @@ Bytes BuildTlk(const std::vector<TlkEntry>& entries, const TlkOptions& options, 
     {
         const TlkEntry& entry = entries[i];
         out.textOffsets.push_back(uint32_t(textAt));
-        PutLE32(bytes, out.EntryValueField(i), entry.value);
-        PutLE32(bytes, out.EntryTextOffsetField(i), uint32_t(textAt));
-        PutLE16(bytes, out.EntryTextLengthField(i), uint16_t(entry.text.size()));
+        fields.PatchU32(out.EntryValueField(i), entry.value);
+        fields.PatchU32(out.EntryTextOffsetField(i), uint32_t(textAt));
+        fields.PatchU16(out.EntryTextLengthField(i), uint16_t(entry.text.size()));
         if (!entry.text.empty())
             std::memcpy(&bytes[textAt], entry.text.data(), entry.text.size());
         textAt += entry.text.size();

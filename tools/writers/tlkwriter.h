@@ -1,6 +1,6 @@
 // Writer of talk-table files ("TLK " "V4.0"), byte-exact, from a list of entries. The layout it returns
-// names every field, so a test can corrupt an offset or a length with PutLE32 / PutLE16
-// (writers/bytes.h) or cut the file short, and check that the reader refuses it.
+// names every field, so a test can corrupt an offset or a length with CByteWriter's PatchU32 / PatchU16
+// (base/bytecursor.h) or cut the file short, and check that the reader refuses it.
 #pragma once
 
 #include "writers/bytes.h"

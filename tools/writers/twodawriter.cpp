@@ -1,5 +1,7 @@
 #include "writers/twodawriter.h"
 
+#include "writers/bytes.h"
+
 #include <map>
 
 namespace veskwriters
@@ -22,12 +24,6 @@ std::string TextToken(const std::string& text)
     if (text.find_first_of(" \t") != std::string::npos)
         return "\"" + text + "\"";
     return text;
-}
-
-void PutLE(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; i++)
-        out.push_back(char((value >> (8 * i)) & 0xFF));
 }
 
 } // namespace
@@ -54,19 +50,21 @@ std::string Build2DAText(const TwoDATable& table)
 
 std::string Build2DAPacked(const TwoDATable& table, const PackedCorruption& corruption, PackedLayout* layout)
 {
-    std::string out = "2DA V2.b\n";
+    Bytes bytes;
+    CByteWriter out(bytes);
+    out.WriteString("2DA V2.b\n");
     if (table.defaultValue)
-        out += "DEFAULT: " + TextToken(*table.defaultValue) + "\n";
+        out.WriteString("DEFAULT: " + TextToken(*table.defaultValue) + "\n");
     for (const std::string& column : table.columns)
-        out += column + "\t";
+        out.WriteString(column + "\t");
     if (!corruption.dropLabelTerminator)
-        out.push_back('\0');
+        out.WriteU8(0);
 
     PackedLayout where;
-    where.rowCountOffset = out.size();
-    PutLE(out, corruption.rowCount.value_or(uint32_t(table.rowLabels.size())), 4);
+    where.rowCountOffset = out.Tell();
+    out.WriteU32(corruption.rowCount.value_or(uint32_t(table.rowLabels.size())));
     for (const std::string& label : table.rowLabels)
-        out += label + "\t";
+        out.WriteString(label + "\t");
 
     std::string pool;
     std::map<std::string, uint16_t> placed;
@@ -92,18 +90,18 @@ std::string Build2DAPacked(const TwoDATable& table, const PackedCorruption& corr
     if (corruption.dropLastPoolNul && !pool.empty())
         pool.pop_back();
 
-    where.cellOffsetsOffset = out.size();
+    where.cellOffsetsOffset = out.Tell();
     for (uint16_t offset : offsets)
-        PutLE(out, offset, 2);
-    PutLE(out, 0, 2);
-    where.poolOffset = out.size();
+        out.WriteU16(offset);
+    out.WriteU16(0);
+    where.poolOffset = out.Tell();
     where.poolSize = pool.size();
-    out += pool;
-    if (corruption.truncateTo && *corruption.truncateTo < out.size())
-        out.resize(*corruption.truncateTo);
+    out.WriteString(pool);
+    if (corruption.truncateTo && *corruption.truncateTo < bytes.size())
+        bytes.resize(*corruption.truncateTo);
     if (layout)
         *layout = where;
-    return out;
+    return std::string(bytes.begin(), bytes.end());
 }
 
 bool FitsPacked(const TwoDATable& table)

@@ -147,14 +147,25 @@ int atoi(const char* text)
     return int(value);
 }
 
+// The "C" locale, made once; null when it cannot be made (the process locale is used then).
+static locale_t CLocale()
+{
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return cLocale;
+}
+
 double atof(const char* text)
 {
     if (!text)
         return 0.0;
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    if (!cLocale)
-        return std::strtod(text, nullptr);
-    return strtod_l(text, nullptr, cLocale);
+    return CLocale() ? strtod_l(text, nullptr, CLocale()) : std::strtod(text, nullptr);
+}
+
+float atof_float(const char* text)
+{
+    if (!text)
+        return 0.0f;
+    return CLocale() ? strtof_l(text, nullptr, CLocale()) : std::strtof(text, nullptr);
 }
 
 } // namespace crt

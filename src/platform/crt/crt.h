@@ -36,4 +36,6 @@ int32_t DoubleToInt(double value);
 // atoi/atof in the "C" locale whatever the process locale is.
 int atoi(const char* text);
 double atof(const char* text);
+// strtof of the text's start in the "C" locale whatever the process locale is; 0 when it is no number.
+float atof_float(const char* text);
 } // namespace crt

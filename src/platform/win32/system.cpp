@@ -260,6 +260,18 @@ DWORD GetCurrentThreadId()
     return DWORD(gettid());
 }
 
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size)
+{
+    const char* value = name ? std::getenv(name) : nullptr;
+    if (!value)
+        return 0;
+    const size_t length = std::strlen(value);
+    if (!buffer || length >= size)
+        return DWORD(length + 1);
+    std::memcpy(buffer, value, length + 1);
+    return DWORD(length);
+}
+
 namespace
 {
 std::atomic<DWORD_PTR> g_recordedAffinity{0};

@@ -106,6 +106,9 @@ HANDLE GetCurrentProcess();
 HANDLE GetCurrentThread();
 DWORD GetCurrentProcessId();
 DWORD GetCurrentThreadId();
+// Copies the variable's value and its terminator into `buffer` and answers the value's length; answers
+// the size needed (terminator included) when it does not fit, and 0 when the variable is not set.
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 // The process's real processor mask (first 64 processors). Setting a mask records it and pins nothing;
 // the recorded mask (0 before any set) is there for tests.
 BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask);
