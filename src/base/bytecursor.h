@@ -242,9 +242,14 @@ public:
     CByteWriter& WriteF64(double value) { return Write(std::bit_cast<uint64_t>(value)); }
     CByteWriter& WriteBytes(const void* data, size_t n)
     {
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        // resize + memcpy rather than a range insert: GCC 12 reports false bounds warnings on the
+        // inlined insert at -O2.
         if (n)
-            m_Buffer.insert(m_Buffer.end(), bytes, bytes + n);
+        {
+            const size_t at = m_Buffer.size();
+            m_Buffer.resize(at + n);
+            std::memcpy(m_Buffer.data() + at, data, n);
+        }
         return *this;
     }
     // The text's bytes, without a terminator.

@@ -17,9 +17,9 @@ Bytes BuildTga(const TgaImage& image)
     header.PatchU16(12, image.width);
     header.PatchU16(14, image.height);
     out[16] = image.depth;
-    out.insert(out.end(), image.id.begin(), image.id.end());
-    out.insert(out.end(), image.colorMap.begin(), image.colorMap.end());
-    out.insert(out.end(), image.pixels.begin(), image.pixels.end());
+    header.WriteBytes(image.id.data(), image.id.size());
+    header.WriteBytes(image.colorMap.data(), image.colorMap.size());
+    header.WriteBytes(image.pixels.data(), image.pixels.size());
     return out;
 }
 
@@ -83,8 +83,8 @@ Bytes BuildTxb(const TxbImage& image)
     out[14] = image.byte14;
     out[15] = image.compressed;
     header.PatchU32(16, image.value16);
-    out.insert(out.end(), image.pixels.begin(), image.pixels.end());
-    out.insert(out.end(), image.trailing.begin(), image.trailing.end());
+    header.WriteBytes(image.pixels.data(), image.pixels.size());
+    header.WriteBytes(image.trailing.data(), image.trailing.size());
     return out;
 }
 
