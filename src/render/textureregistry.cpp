@@ -5,6 +5,9 @@
 #include "models/devicecaps.h"
 #include "platform/d3dx/d3dx9.h"
 #include "render/d3drender_textures.h"
+#include "render/engineservices.h"
+#include "render/proceduraltexture.h"
+#include "scene/scene.h"
 #include "render/texture.h"
 #include "scene/verdaninterface.h"
 
@@ -293,6 +296,10 @@ void SaveTextureToFile(ITexture* texture)
 
 void RefreshProceduralTextures()
 {
+    ProceduralClock& clock = GetProceduralClock();
+    ++clock.frame;
+    clock.frameTime = FrameTime;
+    clock.timeScale = g_pScene ? g_pScene->GetSecondaryTimeScale() : 1.0f;
     for (Texture* texture : R().textures)
         if (texture->m_bBoundSinceRefresh && texture->GetProcedural())
         {

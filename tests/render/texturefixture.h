@@ -5,6 +5,7 @@
 
 #include "d3drender_fixture.h"
 #include "render/d3drender_textures.h"
+#include "render/material.h"
 #include "render/textureregistry.h"
 #include "scene/hostcallbacks.h"
 
@@ -62,6 +63,7 @@ protected:
 
     void TearDown() override
     {
+        GetMaterialManager().Clear();
         ReleaseAllTextures();
         InstallHostCallbacks(HostCallbacks{});
         D3DRender::ResetTextureTable();
