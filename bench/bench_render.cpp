@@ -304,8 +304,6 @@ PlainScene& Plain()
     return scene;
 }
 
-using Clock = std::chrono::steady_clock;
-
 // One device frame of kTriangles triangles in `draws` draws; from the second draw on, neighbouring draws
 // change the texture and the blending, as a scene's batches do.
 double DeviceFrame(DeviceScene& scene, int draws)
@@ -313,7 +311,7 @@ double DeviceFrame(DeviceScene& scene, int draws)
     const int perDraw = kTriangles / draws;
     IDirect3DDevice9* device = scene.device;
     scene.MakeCurrent();
-    const Clock::time_point start = Clock::now();
+    const auto start = std::chrono::steady_clock::now();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
     device->BeginScene();
     for (int d = 0; d < draws; ++d)
@@ -325,7 +323,7 @@ double DeviceFrame(DeviceScene& scene, int draws)
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
     glFinish();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return vesk_bench::SecondsSince(start);
 }
 
 // The same frame in plain GL calls: the floor the device's own work is measured against.
@@ -333,7 +331,7 @@ double PlainFrame(PlainScene& scene, int draws)
 {
     const int perDraw = kTriangles / draws;
     scene.context->MakeCurrent();
-    const Clock::time_point start = Clock::now();
+    const auto start = std::chrono::steady_clock::now();
     glClearColor(0.125f, 0.1875f, 0.25f, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -344,7 +342,7 @@ double PlainFrame(PlainScene& scene, int draws)
         glDrawArrays(GL_TRIANGLES, d * perDraw * 3, perDraw * 3);
     }
     glFinish();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return vesk_bench::SecondsSince(start);
 }
 
 int LlvmpipeThreads()
@@ -370,21 +368,9 @@ void BM_DeviceVsPlainFrame(benchmark::State& state)
     // One untimed pair first: programs are linked and textures placed at the first draw.
     DeviceFrame(device, draws);
     PlainFrame(plain, draws);
-    double deviceSeconds = 0.0, plainSeconds = 0.0;
-    for (auto _ : state)
-    {
-        const double a1 = DeviceFrame(device, draws);
-        const double b1 = PlainFrame(plain, draws);
-        const double b2 = PlainFrame(plain, draws);
-        const double a2 = DeviceFrame(device, draws);
-        deviceSeconds += a1 + a2;
-        plainSeconds += b1 + b2;
-        state.SetIterationTime(a1 + b1 + b2 + a2);
-    }
-    const double frames = 2.0 * double(state.iterations());
-    state.counters["device_ms"] = 1000.0 * deviceSeconds / frames;
-    state.counters["plain_ms"] = 1000.0 * plainSeconds / frames;
-    state.counters["ratio"] = plainSeconds > 0.0 ? deviceSeconds / plainSeconds : 0.0;
+    vesk_bench::TimeAlternately(
+        state, "device_ms", [&] { return DeviceFrame(device, draws); }, "plain_ms",
+        [&] { return PlainFrame(plain, draws); });
     state.counters["lp_threads"] = LlvmpipeThreads();
 }
 

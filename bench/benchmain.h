@@ -13,6 +13,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace vesk_bench
@@ -33,6 +34,33 @@ inline benchmark::internal::Benchmark* WithSpread(benchmark::internal::Benchmark
     return b
         ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
         ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+// Times `a` and `b` alternately (A-B-B-A each iteration, so a change in the machine's load falls on both
+// alike) and reports the iteration's time as manual time; the counters are each side's mean time in
+// milliseconds (named by `aName` and `bName`) and `ratio`, a's time over b's. Each callable returns the seconds
+// it took, so it can leave set-up work such as a context switch out of the timing.
+template <typename A, typename B>
+void TimeAlternately(benchmark::State& state, const char* aName, A&& a, const char* bName, B&& b)
+{
+    double aSeconds = 0.0, bSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const double a1 = a(), b1 = b(), b2 = b(), a2 = a();
+        aSeconds += a1 + a2;
+        bSeconds += b1 + b2;
+        state.SetIterationTime(a1 + b1 + b2 + a2);
+    }
+    const double runs = 2.0 * double(state.iterations());
+    state.counters[aName] = 1000.0 * aSeconds / runs;
+    state.counters[bName] = 1000.0 * bSeconds / runs;
+    state.counters["ratio"] = bSeconds > 0.0 ? aSeconds / bSeconds : 0.0;
+}
+
+// Seconds since `start` on the steady clock.
+inline double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Initialises the library with the command line and runs the registered benchmarks; 1 on a bad argument.
