@@ -2,11 +2,11 @@
 // of one idle main-menu frame without pacing; and the start-up of a whole process from exec to its first
 // presented frame next to a process that only creates its GL context.
 //
-// The first two run in this process on a copy of the install folder that the build writes (the data, the settings file
-// and the folders the program creates live in a scratch folder), on the GL device that players run; headless
-// runs use SDL's offscreen driver and Mesa's software rasteriser, so the frame figure includes a software
-// clear and present at 640x480. The start-up figure includes opening the window and creating the device; the
-// shutdown between runs is not timed. It leaves out what a player waits for before any of that: the process
+// The first two run in this process on a copy of the install folder that the build writes (the data, the
+// settings file and the folders the program creates live in a scratch folder), on the GL device that players
+// run; headless runs use SDL's offscreen driver and Mesa's software rasteriser, so the frame figure includes a
+// software clear and present at 640x480. The start-up figure includes opening the window and creating the
+// device; the shutdown between runs is not timed. It leaves out what a player waits for before any of that: the process
 // start, the dynamic linking and the GL driver's own start-up. The process figures count them: this program
 // starts itself again (the same start-up code, linked against the same libraries as the game), and the child
 // reports the monotonic time at which its first main-loop frame was presented, or, for the baseline, at which
@@ -16,10 +16,9 @@
 #include "app/mainloop.h"
 #include "app/startup.h"
 #include "base/settingsserializer.h"
+#include "platform/d3d9/gl/glcontext.h"
 #include "platform/win32/files.h"
 #include "render/rendersystem.h"
-
-#include "platform/d3d9/gl/glcontext.h"
 
 #include "support/sampleinstall.h"
 
@@ -217,11 +216,8 @@ void BM_ProcessStartToFirstFrame(benchmark::State& state)
         state.SkipWithError("a child process failed");
 }
 BENCHMARK(BM_ProcessStartToFirstFrame)
-    ->Apply([](benchmark::internal::Benchmark* b) { vesk_bench::WithSpread(b); })
-    ->Repetitions(5)
-    ->Iterations(2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread)
+    ->Iterations(2);
 
 } // namespace
 

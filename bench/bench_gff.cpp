@@ -278,9 +278,6 @@ void BM_GffLoadAndValidateVsMemcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * 4 * int64_t(image.size()));
 }
 BENCHMARK(BM_GffLoadAndValidateVsMemcpy)
-    ->Apply([](benchmark::internal::Benchmark* b) { vesk_bench::WithSpread(b); })
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread);
 
 } // namespace

@@ -427,11 +427,8 @@ BENCHMARK(BM_StateCacheWrites);
 BENCHMARK(BM_DeviceVsPlainFrame)
     ->Arg(1)
     ->Arg(kDraws)
-    ->Apply([](benchmark::internal::Benchmark* b) { vesk_bench::WithSpread(b); })
-    ->Repetitions(5)
-    ->MinTime(1.0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread)
+    ->MinTime(1.0);
 
 int main(int argc, char** argv)
 {

@@ -20,14 +20,13 @@
 #include "app/campaign.h"
 #include "app/mainloop.h"
 #include "app/startup.h"
-#include "objects/gameobject.h"
-#include "platform/d3d9/recording/recordingdevice.h"
-#include "platform/win32/system.h"
-#include "render/rendersystem.h"
-
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
+#include "objects/gameobject.h"
+#include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/files.h"
+#include "platform/win32/system.h"
+#include "render/rendersystem.h"
 
 #include "support/sampleinstall.h"
 
@@ -315,10 +314,7 @@ void BM_SaveVsFwrite(benchmark::State& state)
         [](SavedFiles& files) { return files.Write(); });
 }
 BENCHMARK(BM_SaveVsFwrite)
-    ->Apply([](benchmark::internal::Benchmark* b) { vesk_bench::WithSpread(b); })
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread);
 
 void BM_LoadVsFread(benchmark::State& state)
 {
@@ -327,10 +323,7 @@ void BM_LoadVsFread(benchmark::State& state)
         [](SavedFiles& files) { return files.Read(); });
 }
 BENCHMARK(BM_LoadVsFread)
-    ->Apply([](benchmark::internal::Benchmark* b) { vesk_bench::WithSpread(b); })
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread);
 
 // Heap bytes in use (every arena).
 double HeapInUseKilobytes()

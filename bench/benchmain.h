@@ -27,11 +27,13 @@ inline void FixHeapThresholds()
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
-// Adds the fastest and the slowest repetition to a benchmark's aggregates, so its spread shows beside the
-// median.
-inline benchmark::internal::Benchmark* WithSpread(benchmark::internal::Benchmark* b)
+// How every ratio benchmark runs: five repetitions of manually timed iterations in milliseconds, reported
+// with their median and spread (the fastest and the slowest repetition beside the usual aggregates).
+inline void FiveRepetitionsWithSpread(benchmark::internal::Benchmark* b)
 {
-    return b
+    b->Repetitions(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
         ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
         ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
