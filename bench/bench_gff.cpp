@@ -1,11 +1,16 @@
 // GFF throughput: building and writing a file image, reading one in place (as a demanded resource is
-// read) and loading one from disk with GetFileData, in bytes per second on a file of about 10 MB.
+// read) and loading one from disk with GetFileData, in bytes per second on a file of about 10 MB; and
+// GetFileData's load and validation alone next to a memcpy of the same bytes (the ratio is the counter).
 #include "base/resgff.h"
 #include "support/gffbuilder.h"
+
+#include "benchmain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -80,7 +85,7 @@ void FillLarge(CResGFF& gff, const CResStruct& top)
     }
 }
 
-vesktest::Bytes LargeImage()
+const vesktest::Bytes& LargeImage()
 {
     static const vesktest::Bytes image = []
     {
@@ -201,30 +206,78 @@ void BM_GffReadInPlace(benchmark::State& state)
 }
 BENCHMARK(BM_GffReadInPlace)->Unit(benchmark::kMillisecond);
 
+// The large image in a scratch file for as long as it lives.
+class ScratchGffFile
+{
+public:
+    ScratchGffFile()
+        : m_sPath((std::filesystem::temp_directory_path() / ("bench_gff_" + std::to_string(getpid()) + ".gff"))
+                      .string())
+    {
+        const vesktest::Bytes& image = LargeImage();
+        FILE* file = std::fopen(m_sPath.c_str(), "wb");
+        m_bWritten = file && std::fwrite(image.data(), 1, image.size(), file) == image.size();
+        if (file)
+            m_bWritten = std::fclose(file) == 0 && m_bWritten;
+    }
+    ~ScratchGffFile() { std::remove(m_sPath.c_str()); }
+    const std::string& Path() const { return m_sPath; }
+    bool Written() const { return m_bWritten; }
+
+private:
+    std::string m_sPath;
+    bool m_bWritten = false;
+};
+
 void BM_GffGetFileDataAndRead(benchmark::State& state)
 {
-    const vesktest::Bytes image = LargeImage();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("bench_gff_" + std::to_string(getpid()) + ".gff"))
-            .string();
-    if (FILE* file = std::fopen(path.c_str(), "wb"))
-    {
-        std::fwrite(image.data(), 1, image.size(), file);
-        std::fclose(file);
-    }
+    const ScratchGffFile file;
     for (auto _ : state)
     {
         CResGFF gff;
-        if (gff.GetFileData(path.c_str()) != GFF_FILEDATA_OK)
+        if (!file.Written() || gff.GetFileData(file.Path().c_str()) != GFF_FILEDATA_OK)
         {
             state.SkipWithError("GetFileData failed");
             break;
         }
         benchmark::DoNotOptimize(ReadAll(gff));
     }
-    std::remove(path.c_str());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(LargeImage().size()));
 }
 BENCHMARK(BM_GffGetFileDataAndRead)->Unit(benchmark::kMillisecond);
+
+// GetFileData alone (open, read, check the header and that every section lies inside the file, and free the
+// GFF again) against a memcpy of the file's bytes into a buffer that stays allocated: the file is in the page
+// cache, so the ratio is the reader's cost over the least that moving its bytes can cost.
+void BM_GffLoadAndValidateVsMemcpy(benchmark::State& state)
+{
+    const ScratchGffFile file;
+    const vesktest::Bytes& image = LargeImage();
+    std::vector<uint8_t> copy(image.size());
+    bool failed = !file.Written();
+    const auto load = [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            CResGFF gff;
+            failed |= gff.GetFileData(file.Path().c_str()) != GFF_FILEDATA_OK;
+        }
+        return vesk_bench::SecondsSince(start);
+    };
+    const auto memcpyBytes = [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), image.data(), image.size());
+        benchmark::ClobberMemory();
+        return vesk_bench::SecondsSince(start);
+    };
+    load();
+    vesk_bench::TimeAlternately(state, "load_ms", load, "memcpy_ms", memcpyBytes);
+    if (failed)
+        state.SkipWithError("GetFileData failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * 4 * int64_t(image.size()));
+}
+BENCHMARK(BM_GffLoadAndValidateVsMemcpy)
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread);
 
 } // namespace

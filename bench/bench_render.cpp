@@ -4,8 +4,20 @@
 // A frame clears colour and depth at 640x480 and draws 10,000 textured, vertex-coloured triangles, either in
 // one draw or in 100 draws of 100 that switch texture and blending between draws. The device frames go through
 // the device interface (fixed-function state, generated shaders, state tracking); the plain frames make the
-// fewest GL calls that draw the same pixels. Both end with glFinish so the time is the whole frame's. The
-// ratio of device to plain time is the layer's cost. Headless runs use Mesa's software rasteriser.
+// fewest GL calls that draw the same pixels. Both end with glFinish so the time is the whole frame's. Headless
+// runs use Mesa's software rasteriser (llvmpipe).
+//
+// One benchmark times both: each iteration draws a device frame, two plain frames and a device frame again
+// (A-B-B-A), so a change in the machine's load falls on both sides alike, and the counters give each side's
+// mean frame time and their ratio (the layer's cost). Each benchmark puts the device and the plain context in
+// the state it needs before it starts, whatever ran before it. The context switch between the two is made
+// outside the timed frames.
+//
+// The environment is fixed here, never in the game: main sets glibc's trim and mmap thresholds (benchmain.h)
+// because llvmpipe allocates and frees its bins every frame and would otherwise make glibc shrink and regrow
+// the heap, swinging frames by 2-4x; and it runs the benchmarks once per llvmpipe thread count (8, then 2),
+// each in a child process that sets LP_NUM_THREADS before GL starts. With LP_NUM_THREADS already set only
+// that count runs.
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl/glcontext.h"
@@ -13,10 +25,18 @@
 
 #include "support/presentparams.h"
 
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -116,23 +136,58 @@ struct DeviceScene
                 memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &looks[t][y * 64], 64 * 4);
             textures[t]->UnlockRect(0);
         }
+        // The device's context: the comparison switches to it before timing a device frame.
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        eglDisplay = eglGetCurrentDisplay();
+        eglContext = eglGetCurrentContext();
+        ready = eglContext != EGL_NO_CONTEXT;
+    }
+
+    // The renderer's known state (the render-state cache's defaults), then what the frame needs: whatever an
+    // earlier benchmark left behind (lighting, fog, alpha test, culling) is undone.
+    void ApplyFrameState()
+    {
+        Dx9_State::SetDevice(device);
+        Dx9_State::ApplyDefaults();
+        Dx9_State::SetDevice(nullptr);
         const D3DMATRIX identity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
         const D3DMATRIX projection = PixelProjection();
         device->SetTransform(D3DTS_WORLD, &identity);
         device->SetTransform(D3DTS_VIEW, &identity);
         device->SetTransform(D3DTS_PROJECTION, &projection);
-        device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        const struct
+        {
+            D3DRENDERSTATETYPE state;
+            DWORD value;
+        } states[] = {{D3DRS_ZENABLE, D3DZB_TRUE},       {D3DRS_ZWRITEENABLE, TRUE},
+                      {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},   {D3DRS_LIGHTING, FALSE},
+                      {D3DRS_FOGENABLE, FALSE},          {D3DRS_ALPHATESTENABLE, FALSE},
+                      {D3DRS_CULLMODE, D3DCULL_NONE},    {D3DRS_ALPHABLENDENABLE, FALSE},
+                      {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
+                      {D3DRS_SCISSORTESTENABLE, FALSE},  {D3DRS_STENCILENABLE, FALSE},
+                      {D3DRS_COLORWRITEENABLE, 0xF},     {D3DRS_FILLMODE, D3DFILL_SOLID}};
+        for (const auto& entry : states)
+            device->SetRenderState(entry.state, entry.value);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
         device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
         device->SetFVF(kFVF);
         device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
         device->SetTexture(0, textures[0]);
-        ready = true;
     }
+
+    void MakeCurrent() const { eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext); }
+
+    EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+    EGLContext eglContext = EGL_NO_CONTEXT;
 };
 
 DeviceScene& Scene()
@@ -164,10 +219,6 @@ struct PlainScene
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        glViewport(0, 0, kWidth, kHeight);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
         const char* vertexSource = "#version 330 core\n"
                                    "layout(location = 0) in vec3 aPosition;\n"
@@ -223,8 +274,27 @@ struct PlainScene
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         }
-        glBindTexture(GL_TEXTURE_2D, textures[0]);
         ready = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    // Everything the frame depends on, set again before each benchmark.
+    void ApplyFrameState()
+    {
+        context->MakeCurrent();
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, kWidth, kHeight);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glUseProgram(program);
+        glBindVertexArray(vao);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textures[0]);
     }
 };
 
@@ -234,72 +304,79 @@ PlainScene& Plain()
     return scene;
 }
 
-void CountTriangles(benchmark::State& state)
+// One device frame of kTriangles triangles in `draws` draws; from the second draw on, neighbouring draws
+// change the texture and the blending, as a scene's batches do.
+double DeviceFrame(DeviceScene& scene, int draws)
 {
-    state.SetItemsProcessed(int64_t(state.iterations()) * kTriangles);
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-// One frame of kTriangles triangles in state.range(0) draws; from the second draw on, neighbouring draws change
-// the texture and the blending, as a scene's batches do.
-void BM_DeviceFrame(benchmark::State& state)
-{
-    DeviceScene& scene = Scene();
-    if (!scene.ready)
-    {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    const int draws = int(state.range(0));
     const int perDraw = kTriangles / draws;
     IDirect3DDevice9* device = scene.device;
-    for (auto _ : state)
+    scene.MakeCurrent();
+    const auto start = std::chrono::steady_clock::now();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
+    device->BeginScene();
+    for (int d = 0; d < draws; ++d)
     {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
-        device->BeginScene();
-        for (int d = 0; d < draws; ++d)
-        {
-            device->SetTexture(0, scene.textures[d & 1]);
-            device->SetRenderState(D3DRS_ALPHABLENDENABLE, (d & 2) ? TRUE : FALSE);
-            device->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(d * perDraw * 3), UINT(perDraw));
-        }
-        device->EndScene();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
+        device->SetTexture(0, scene.textures[d & 1]);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, (d & 2) ? TRUE : FALSE);
+        device->DrawPrimitive(D3DPT_TRIANGLELIST, UINT(d * perDraw * 3), UINT(perDraw));
     }
-    CountTriangles(state);
+    device->EndScene();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    glFinish();
+    return vesk_bench::SecondsSince(start);
 }
 
 // The same frame in plain GL calls: the floor the device's own work is measured against.
-void BM_PlainGLFrame(benchmark::State& state)
+double PlainFrame(PlainScene& scene, int draws)
 {
-    PlainScene& scene = Plain();
-    if (!scene.ready)
-    {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    const int draws = int(state.range(0));
     const int perDraw = kTriangles / draws;
     scene.context->MakeCurrent();
-    for (auto _ : state)
+    const auto start = std::chrono::steady_clock::now();
+    glClearColor(0.125f, 0.1875f, 0.25f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (int d = 0; d < draws; ++d)
     {
-        glClearColor(0.125f, 0.1875f, 0.25f, 1.0f);
-        glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (int d = 0; d < draws; ++d)
-        {
-            glBindTexture(GL_TEXTURE_2D, scene.textures[d & 1]);
-            (d & 2) ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-            glDrawArrays(GL_TRIANGLES, d * perDraw * 3, perDraw * 3);
-        }
-        glFinish();
+        glBindTexture(GL_TEXTURE_2D, scene.textures[d & 1]);
+        (d & 2) ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        glDrawArrays(GL_TRIANGLES, d * perDraw * 3, perDraw * 3);
     }
-    CountTriangles(state);
+    glFinish();
+    return vesk_bench::SecondsSince(start);
+}
+
+int LlvmpipeThreads()
+{
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    return threads ? std::atoi(threads) : 0;
+}
+
+// Device and plain frames of state.range(0) draws, A-B-B-A. The iteration time is the four frames'; the
+// counters are the mean device and plain frame times and their ratio.
+void BM_DeviceVsPlainFrame(benchmark::State& state)
+{
+    DeviceScene& device = Scene();
+    PlainScene& plain = Plain();
+    if (!device.ready || !plain.ready)
+    {
+        state.SkipWithError("no GL device or context");
+        return;
+    }
+    device.ApplyFrameState();
+    plain.ApplyFrameState();
+    const int draws = int(state.range(0));
+    // One untimed pair first: programs are linked and textures placed at the first draw.
+    DeviceFrame(device, draws);
+    PlainFrame(plain, draws);
+    vesk_bench::TimeAlternately(
+        state, "device_ms", [&] { return DeviceFrame(device, draws); }, "plain_ms",
+        [&] { return PlainFrame(plain, draws); });
+    state.counters["lp_threads"] = LlvmpipeThreads();
 }
 
 // Writes through the renderer's render-state cache (the write-through setters the renderer uses) into the GL
-// device; every write changes the value, so the device records a change each time.
+// device; every write changes the value, so the device records a change each time. It starts from the
+// cache's known state; the frame benchmark sets its own state again whatever this one leaves.
 void BM_StateCacheWrites(benchmark::State& state)
 {
     DeviceScene& scene = Scene();
@@ -309,6 +386,7 @@ void BM_StateCacheWrites(benchmark::State& state)
         return;
     }
     Dx9_State::SetDevice(scene.device);
+    Dx9_State::ApplyDefaults();
     static const D3DRENDERSTATETYPE kStates[] = {D3DRS_ALPHABLENDENABLE, D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE,
                                                  D3DRS_CULLMODE,         D3DRS_SRCBLEND,     D3DRS_FOGENABLE,
                                                  D3DRS_LIGHTING,         D3DRS_ALPHAREF};
@@ -325,8 +403,40 @@ void BM_StateCacheWrites(benchmark::State& state)
     Dx9_State::SetDevice(nullptr);
 }
 
-BENCHMARK(BM_DeviceFrame)->Arg(1)->Arg(kDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainGLFrame)->Arg(1)->Arg(kDraws)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StateCacheWrites);
+// Runs the registered benchmarks in a child process with LP_NUM_THREADS set to `threads`; its exit status.
+int RunWithThreads(int threads, int argc, char** argv)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0)
+        return 1;
+    if (child == 0)
+    {
+        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+        std::exit(vesk_bench::RunBenchmarks(argc, argv));
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 1;
+    return WEXITSTATUS(status);
+}
 
 } // namespace
+
+BENCHMARK(BM_StateCacheWrites);
+BENCHMARK(BM_DeviceVsPlainFrame)
+    ->Arg(1)
+    ->Arg(kDraws)
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread)
+    ->MinTime(1.0);
+
+int main(int argc, char** argv)
+{
+    vesk_bench::FixHeapThresholds();
+    if (LlvmpipeThreads() > 0)
+        return vesk_bench::RunBenchmarks(argc, argv);
+    int result = 0;
+    for (int threads : {8, 2})
+        result |= RunWithThreads(threads, argc, argv);
+    return result;
+}

@@ -1,42 +1,66 @@
-// Saving and loading a game whose area holds 1,000 objects, in this process on a copy of the sample data.
+// Saving and loading a game whose area holds 1,000 objects, in this process on a copy of the sample data,
+// each next to plain stdio moving the same bytes.
 //
 // The game is the sample's new campaign with its area's pools grown to 600 placeables, 300 waypoints and
 // 100 creatures (static slots); that area is written once into the in-progress folder and entered again, so
 // every figure works on a real saved area. "Save" is a slot save with its archive and thumbnail; "Load" is
 // the whole load request: teardown, service rebuild, unpacking the slot, reading the campaign and area files,
 // building the pools and activating the area. The platform clock stands still, so the loading screen's
-// pauses and the request's message-handling wait cost nothing. Each benchmark reports the process's peak
-// resident memory after its runs.
+// pauses and the request's message-handling wait cost nothing, and the recording device records its clears
+// without filling memory (a software clear of 640x480 is a cost of the test device, not of the game).
+//
+// The baselines are the files a save leaves behind (the in-progress folder and the slot folder): fwrite
+// writes copies of them into a scratch folder, one fopen, fwrite and fclose per file; fread reads them back.
+// Each pair is timed alternately (A-B-B-A) and the ratio is a counter. The save/load cycle benchmark reports
+// the heap in use after a warm-up against after 50 more cycles (growth per cycle) and the peak resident
+// memory.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
 #include "app/mainloop.h"
 #include "app/startup.h"
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
 #include "objects/gameobject.h"
 #include "platform/d3d9/recording/recordingdevice.h"
+#include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/rendersystem.h"
 
 #include "support/sampleinstall.h"
 
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
+namespace fs = std::filesystem;
 
 constexpr const char* kSlot = "bench";
+constexpr int kCycles = 50;
 
+// Stands still while a save or load is timed; Play moves it on.
 class StandingClock : public IPlatformClock
 {
 public:
-    uint64_t NowNanoseconds() override { return 1000000000ull; }
+    uint64_t NowNanoseconds() override { return m_nNow; }
     void SleepMilliseconds(DWORD) override {}
+    void Advance(uint64_t nanoseconds) { m_nNow += nanoseconds; }
+
+private:
+    uint64_t m_nNow = 1000000000ull;
 };
 
 double PeakResidentMegabytes()
@@ -56,6 +80,7 @@ public:
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         SetScreenGlobals(640, 480);
         SetPlatformClock(&m_clock);
+        m_device->fillsClearedMemory = false;
         int clampFps = 0;
         if (StartApplication(&clampFps) != 0)
             return;
@@ -102,6 +127,17 @@ public:
         SetPlatformClock(nullptr);
     }
 
+    // Plays a few frames of 33 ms, as a player does after a load: the objects' activation events are
+    // delivered. Without them every load would add its events to the next save, and the game would grow
+    // from one cycle to the next.
+    void Play()
+    {
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            m_clock.Advance(33000000ull);
+            m_loop.RunFrame();
+        }
+    }
     void CarryOut(CAppRequest* request)
     {
         g_pAppBase->SetPendingRequest(request);
@@ -109,6 +145,14 @@ public:
     }
 
     bool Ready() const { return m_bReady; }
+
+    // The recording devices keep a record of every call; emptied between runs so it does not grow.
+    void ForgetDeviceRecords()
+    {
+        for (RecordingDevice* device : m_device->Devices())
+            device->ClearRecords();
+    }
+    size_t DeviceCount() const { return m_device->Devices().size(); }
 
 private:
     StandingClock m_clock;
@@ -124,27 +168,173 @@ BigGame& Game()
     return game;
 }
 
-void BM_SaveGameToSlot(benchmark::State& state)
+// The native path of an alias folder ("SAVE:bench").
+fs::path AliasFolder(const char* alias)
 {
-    BigGame& game = Game();
-    if (!game.Ready())
-    {
-        state.SkipWithError("the sample game with 1,000 objects could not be set up");
-        return;
-    }
-    for (auto _ : state)
-    {
-        if (!g_pAppBase->m_pCampaign->SaveGame(kSlot, 0, true))
-        {
-            state.SkipWithError("the save failed");
-            break;
-        }
-    }
-    state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+    CQorString windowsPath;
+    std::string path;
+    if (!g_pQorBase || !g_pQorBase->GetAliasList()->ResolveFileName(alias, 0xFFFF, windowsPath) ||
+        !ResolvePlatformPath(windowsPath.CStr(), path))
+        return fs::path();
+    return fs::path(path);
 }
-BENCHMARK(BM_SaveGameToSlot)->Unit(benchmark::kMillisecond);
 
-void BM_LoadGameFromSlot(benchmark::State& state)
+// The files a save writes, with their bytes, and a scratch folder to write copies of them into.
+class SavedFiles
+{
+public:
+    SavedFiles()
+    {
+        for (const char* alias : {"SCRATCH:INPROGRESS", "SAVE:bench"})
+        {
+            std::error_code error;
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(AliasFolder(alias), error))
+            {
+                if (!entry.is_regular_file())
+                    continue;
+                std::string bytes(size_t(entry.file_size()), '\0');
+                if (FILE* file = std::fopen(entry.path().c_str(), "rb"))
+                {
+                    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+                    std::fclose(file);
+                }
+                m_Files.push_back({entry.path(), std::move(bytes)});
+            }
+        }
+        m_Scratch = fs::temp_directory_path() / ("bench_savegame_" + std::to_string(getpid()));
+        fs::create_directories(m_Scratch);
+    }
+    ~SavedFiles()
+    {
+        std::error_code error;
+        fs::remove_all(m_Scratch, error);
+    }
+
+    int64_t Bytes() const
+    {
+        int64_t total = 0;
+        for (const File& file : m_Files)
+            total += int64_t(file.bytes.size());
+        return total;
+    }
+    bool Empty() const { return m_Files.empty(); }
+
+    // Writes a copy of every file into the scratch folder; the seconds it took.
+    double Write() const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        int index = 0;
+        for (const File& file : m_Files)
+        {
+            const fs::path copy = m_Scratch / (std::to_string(index++) + file.path.extension().string());
+            if (FILE* out = std::fopen(copy.c_str(), "wb"))
+            {
+                std::fwrite(file.bytes.data(), 1, file.bytes.size(), out);
+                std::fclose(out);
+            }
+        }
+        return vesk_bench::SecondsSince(start);
+    }
+
+    // Reads every file the save wrote; the seconds it took.
+    double Read()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (const File& file : m_Files)
+        {
+            if (FILE* in = std::fopen(file.path.c_str(), "rb"))
+            {
+                m_Buffer.resize(file.bytes.size());
+                benchmark::DoNotOptimize(std::fread(m_Buffer.data(), 1, m_Buffer.size(), in));
+                std::fclose(in);
+            }
+        }
+        return vesk_bench::SecondsSince(start);
+    }
+
+private:
+    struct File
+    {
+        fs::path path;
+        std::string bytes;
+    };
+    std::vector<File> m_Files;
+    fs::path m_Scratch;
+    std::vector<char> m_Buffer;
+};
+
+bool Save()
+{
+    return g_pAppBase->m_pCampaign->SaveGame(kSlot, 0, true) != 0;
+}
+
+bool Load(BigGame& game)
+{
+    game.CarryOut(new CAppRequestLoad(CQorString(kSlot), g_nGameMode, 0));
+    return g_pAppBase->m_pCampaign && g_pAppBase->m_pCampaign->GetActiveArea();
+}
+
+// Times `operation` (a save or a load) against `baseline` on the files of one save, A-B-B-A.
+template <typename Operation, typename Baseline>
+void TimeAgainstStdio(benchmark::State& state, const char* name, Operation operation, const char* baselineName,
+                      Baseline baseline)
+{
+    BigGame& game = Game();
+    if (!game.Ready() || !Save())
+    {
+        state.SkipWithError("the sample game with 1,000 objects could not be set up");
+        return;
+    }
+    SavedFiles files;
+    if (files.Empty())
+    {
+        state.SkipWithError("the save left no files");
+        return;
+    }
+    bool failed = false;
+    const auto timed = [&]
+    {
+        game.ForgetDeviceRecords();
+        const auto start = std::chrono::steady_clock::now();
+        failed |= !operation(game);
+        const double seconds = vesk_bench::SecondsSince(start);
+        game.Play();
+        return seconds;
+    };
+    vesk_bench::TimeAlternately(state, name, timed, baselineName, [&] { return baseline(files); });
+    if (failed)
+        state.SkipWithError("a save or load failed");
+    state.counters["file_KB"] = double(files.Bytes()) / 1024.0;
+}
+
+void BM_SaveVsFwrite(benchmark::State& state)
+{
+    TimeAgainstStdio(
+        state, "save_ms", [](BigGame&) { return Save(); }, "fwrite_ms",
+        [](SavedFiles& files) { return files.Write(); });
+}
+BENCHMARK(BM_SaveVsFwrite)
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread);
+
+void BM_LoadVsFread(benchmark::State& state)
+{
+    TimeAgainstStdio(
+        state, "load_ms", [](BigGame& game) { return Load(game); }, "fread_ms",
+        [](SavedFiles& files) { return files.Read(); });
+}
+BENCHMARK(BM_LoadVsFread)
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread);
+
+// Heap bytes in use (every arena).
+double HeapInUseKilobytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1024.0;
+}
+
+// kCycles save and load cycles after a warm-up of ten: the heap's growth per cycle, which is 0 when nothing
+// accumulates from one cycle to the next.
+void BM_SaveLoadCycles(benchmark::State& state)
 {
     BigGame& game = Game();
     if (!game.Ready())
@@ -152,17 +342,31 @@ void BM_LoadGameFromSlot(benchmark::State& state)
         state.SkipWithError("the sample game with 1,000 objects could not be set up");
         return;
     }
+    const auto cycle = [&]
+    {
+        const bool ok = Save() && Load(game);
+        game.Play();
+        return ok;
+    };
+    bool ok = true;
+    double growth = 0.0;
     for (auto _ : state)
     {
-        game.CarryOut(new CAppRequestLoad(CQorString(kSlot), g_nGameMode, 0));
-        if (!g_pAppBase->m_pCampaign || !g_pAppBase->m_pCampaign->GetActiveArea())
-        {
-            state.SkipWithError("the load failed");
-            break;
-        }
+        for (int i = 0; ok && i < 10; ++i)
+            ok = cycle();
+        game.ForgetDeviceRecords();
+        const double before = HeapInUseKilobytes();
+        for (int i = 0; ok && i < kCycles; ++i)
+            ok = cycle();
+        game.ForgetDeviceRecords();
+        growth = (HeapInUseKilobytes() - before) / kCycles;
     }
+    if (!ok)
+        state.SkipWithError("a save or load failed");
+    state.counters["heap_growth_KB_per_cycle"] = growth;
+    state.counters["devices"] = double(game.DeviceCount());
     state.counters["peak_rss_MB"] = PeakResidentMegabytes();
 }
-BENCHMARK(BM_LoadGameFromSlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveLoadCycles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

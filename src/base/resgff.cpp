@@ -219,6 +219,8 @@ void CResGFF::ForgetBorrowedSections()
 {
     DropSections();
     m_bBorrowed = 0;
+    std::free(m_pFileImage);
+    m_pFileImage = nullptr;
 }
 
 void CResGFF::FreeOwnedSections()
@@ -287,8 +289,10 @@ bool CResGFF::MakeWritable()
     m_nFieldIndicesAbandoned = m_nListIndicesAbandoned = 0;
     m_bBorrowed = 0;
 
-    // The data is no longer read in place: give the resource back.
+    // The data is no longer read in place: give the resource (or the file image) back.
     ReleaseDemand();
+    std::free(m_pFileImage);
+    m_pFileImage = nullptr;
     return true;
 }
 
@@ -366,12 +370,10 @@ int32_t CResGFF::GetFileData(const CQorString& path)
         return GFF_FILEDATA_MALFORMED;
     }
 
+    // The sections are read in place in the file image, which the GFF keeps; the first edit copies them.
     m_Header = header;
     m_bHasHeader = 1;
     BorrowSections(buffer);
-    const bool copied = MakeWritable();
-    if (!copied)
-        ForgetBorrowedSections();
-    std::free(buffer);
-    return copied ? GFF_FILEDATA_OK : GFF_FILEDATA_READ_FAILED;
+    m_pFileImage = buffer;
+    return GFF_FILEDATA_OK;
 }

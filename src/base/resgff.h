@@ -8,8 +8,10 @@
 //   - empty: no header;
 //   - loaded: demanded from the resource manager, its sections read in place in the resource's data
 //     (borrowed, read-only);
-//   - owned: editable arrays, after CreateNew, GetFileData, or the first edit of a loaded GFF (which
-//     copies the data and gives up the demand).
+//   - read from a file (GetFileData): its sections read in place in the file image, which the GFF owns
+//     (borrowed, like a loaded GFF, until the first edit);
+//   - owned: editable arrays, after CreateNew or the first edit of a loaded or read GFF (which copies the
+//     data and gives up the demand or the file image).
 //
 // File layout (all integers little-endian, read and written field by field):
 //   header (56 bytes): file type, version, then offset/count-or-size pairs of the struct array (12-byte
@@ -135,8 +137,9 @@ public:
     // The file type as set (four characters, zero-padded), terminated.
     CQorString GetFileType() const;
 
-    // Reads a whole GFF file from a plain file-system path (no alias) and makes it editable.
-    // One of the GFF_FILEDATA_* results; failures are logged to the diagnostic log.
+    // Reads a whole GFF file from a plain file-system path (no alias): one read into an image the GFF keeps
+    // and reads in place; the first edit makes owned copies. One of the GFF_FILEDATA_* results; failures are
+    // logged to the diagnostic log.
     int32_t GetFileData(const CQorString& path);
 
     // ---- Reading ----
@@ -260,6 +263,7 @@ public:
     bool HasHeader() const { return m_bHasHeader != 0; }
     // Data arrived from the resource manager (cleared when the resource is freed).
     bool IsLoaded() const { return m_bLoaded != 0; }
+    // The sections are read in place (in the resource's data or the file image), not yet owned copies.
     bool IsBorrowed() const { return m_bBorrowed != 0; }
     bool HoldsDemand() const { return m_bDemanded != 0; }
     const CResGFFHeader& GetHeader() const { return m_Header; }
@@ -282,11 +286,12 @@ private:
     void FreeOwnedSections();
     // Forgets the section pointers (without freeing them), their capacities and the header.
     void DropSections();
-    // Drops borrowed section pointers and the header that came with them.
+    // Drops borrowed section pointers and the header that came with them (and frees a file image).
     void ForgetBorrowedSections();
     // Points the sections into a checked file image (borrowed).
     void BorrowSections(uint8_t* data);
-    // Makes a loaded GFF editable: owned copies of the sections, then the demand is given up.
+    // Makes a loaded or read GFF editable: owned copies of the sections, then the demand or the file image
+    // is given up.
     bool MakeWritable();
     // Gives up a held demand on the resource.
     void ReleaseDemand();
@@ -347,7 +352,8 @@ private:
     CResGFFHeader m_Header;
     int32_t m_bHasHeader = 0;
 
-    // Sections in file layout; borrowed (pointing into the resource's data) or owned (malloc'd).
+    // Sections in file layout; borrowed (pointing into the resource's data or the file image) or owned
+    // (malloc'd).
     uint8_t* m_pStructs = nullptr;
     uint32_t m_nStructCapacity = 0;
     uint8_t* m_pFields = nullptr;
@@ -362,6 +368,9 @@ private:
     uint8_t* m_pListIndices = nullptr;
     uint32_t m_nListIndicesCapacity = 0;
     uint32_t m_nListIndicesAbandoned = 0;
+
+    // The file image read by GetFileData, which the borrowed sections point into; owned.
+    uint8_t* m_pFileImage = nullptr;
 
     char m_sFileType[4] = {0, 0, 0, 0};
     int32_t m_bLoaded = 0;

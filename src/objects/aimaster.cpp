@@ -203,19 +203,25 @@ int32_t CAIMaster::InsertEventNode(uint32_t day, uint32_t time, uint32_t callerI
     pNode->m_nEventId = eventId;
     pNode->m_Payload = payload;
 
+    // The queue is in due-time order (posts and loads queue only valid times), so the node goes after
+    // the last one that is not strictly later: the place before the first strictly later one, found from the
+    // tail. Events due at the same time stay in posting order, and the usual post, due after everything
+    // queued, costs one comparison.
     const CWorldTimer* pTimer = GetGameTimer();
-    for (QorListPosition position = m_EventQueue.GetHeadPosition(); position != nullptr; position = position->next)
+    QorListPosition position = m_EventQueue.GetTailPosition();
+    while (pTimer != nullptr && position != nullptr)
     {
         const CAIEventNode* pQueued = NodeAt(m_EventQueue, position);
-        // Strictly later only: events due at the same time stay in posting order.
-        if (pTimer != nullptr &&
-            pTimer->CompareWorldTimes(pQueued->m_nDay, pQueued->m_nTime, day, time) == 1)
-        {
-            m_EventQueue.AddBefore(pNode, position);
-            return 1;
-        }
+        if (pTimer->CompareWorldTimes(pQueued->m_nDay, pQueued->m_nTime, day, time) != 1)
+            break;
+        position = position->prev;
     }
-    m_EventQueue.AddTail(pNode);
+    if (position == nullptr)
+        m_EventQueue.AddHead(pNode);
+    else if (position->next != nullptr)
+        m_EventQueue.AddBefore(pNode, position->next);
+    else
+        m_EventQueue.AddTail(pNode);
     return 1;
 }
 

@@ -9,6 +9,8 @@
 #include "objects/objectstorage.h"
 #include "script/virtualmachine.h"
 
+#include <vector>
+
 namespace
 {
 // The nine object lists of the area's save file, in the order they are written.
@@ -66,15 +68,32 @@ bool LoadListElement(CResGFF* pGFF, CResListElement element, CGameObject* pObjec
     return IdNamesSlot(pObject->GetObjectId(), type, isStatic, uint32_t(index));
 }
 
-// Writes one object into a new element of the list: the whole object, or only the id of an unused slot.
-bool SaveListElement(CResGFF* pGFF, const CResList& list, CGameObject* pObject)
+// Writes one object into its element of the list: the whole object, or only the id of an unused slot.
+bool SaveListElement(CResGFF* pGFF, CResStruct& element, CGameObject* pObject)
 {
-    CResStruct element;
-    if (pObject == nullptr || pGFF->AddListElement(&element, &list, 0) == 0)
-        return false;
     if (CObjectId::IsDeleted(pObject->GetObjectId()))
         return pGFF->WriteFieldDword(&element, pObject->GetObjectId(), "ObjectId") != 0;
     return pObject->Save(pGFF, &element) != 0;
+}
+
+// Writes the static or dynamic pool of one object type into the list. Every element is added before any
+// object writes into its own: an object's lists and field arrays would otherwise follow the list's block,
+// and each further element would move the whole block to the end of the section (quadratic in the objects).
+bool SaveObjectList(CResGFF* pGFF, const CResList& list, CObjectStorage& storage, uint32_t type, bool isStatic)
+{
+    const uint32_t count = storage.GetObjectCount(type, isStatic);
+    std::vector<CResStruct> elements(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (storage.GetObjectByIndex(type, i, isStatic) == nullptr || pGFF->AddListElement(&elements[i], &list, 0) == 0)
+            return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!SaveListElement(pGFF, elements[i], storage.GetObjectByIndex(type, i, isStatic)))
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -346,15 +365,8 @@ int CArea::Save(CResGFF* pGFF, CResStruct* pStruct)
         bool ok = pStorage != nullptr && pGFF->AddStructField(&listStruct, pStruct, kind.m_sLabel, 0) != 0 &&
                   pGFF->AddListField(&statics, &listStruct, "StaticList") != 0 &&
                   pGFF->AddListField(&dynamics, &listStruct, "DynamicList") != 0;
-        if (ok)
-        {
-            const uint32_t staticCount = pStorage->GetObjectCount(kind.m_nType, true);
-            const uint32_t dynamicCount = pStorage->GetObjectCount(kind.m_nType, false);
-            for (uint32_t i = 0; ok && i < staticCount; ++i)
-                ok = SaveListElement(pGFF, statics, pStorage->GetObjectByIndex(kind.m_nType, i, true));
-            for (uint32_t i = 0; ok && i < dynamicCount; ++i)
-                ok = SaveListElement(pGFF, dynamics, pStorage->GetObjectByIndex(kind.m_nType, i, false));
-        }
+        ok = ok && SaveObjectList(pGFF, statics, *pStorage, kind.m_nType, true) &&
+             SaveObjectList(pGFF, dynamics, *pStorage, kind.m_nType, false);
         if (!ok)
         {
             D3DLogPrintf("Failed to save %s object list.\n", kind.m_sNoun);

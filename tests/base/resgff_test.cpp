@@ -152,9 +152,10 @@ TEST_F(GffTest, SampleRoundTripsThroughBufferFileAndServicing)
 {
     const Bytes bytes = SampleGffBytes();
 
+    // A file is read once and read in place, as a serviced resource is.
     CResGFF fromFile;
     ASSERT_EQ(LoadGffFile(fromFile, bytes), GFF_FILEDATA_OK);
-    EXPECT_FALSE(fromFile.IsBorrowed());
+    EXPECT_TRUE(fromFile.IsBorrowed());
     EXPECT_EQ(Text(bytes, 0, 4), "TST ");
     ExpectSampleGff(fromFile);
 
@@ -217,12 +218,12 @@ TEST_F(GffTest, AFailedWriteToFileKeepsThePreviousFile)
     EXPECT_NE(ReadFile(m_dir.Join("Save/game.sav")), "previous save");
 }
 
-TEST_F(GffTest, EditingALoadedGffMakesItOwnedAndKeepsItsFields)
+namespace
 {
-    const Bytes bytes = SampleGffBytes();
-    ServicedGff gff(bytes, "TST ");
-    ASSERT_EQ(gff.Result(), 1);
 
+// Edits a GFF holding the sample, then checks the written image holds old and new fields.
+void ExpectEditsKept(CResGFF& gff)
+{
     CResStruct top, child;
     gff.GetTopLevelStruct(&top);
     ASSERT_EQ(gff.WriteFieldInt(&top, 99, "Added"), 1);
@@ -248,6 +249,23 @@ TEST_F(GffTest, EditingALoadedGffMakesItOwnedAndKeepsItsFields)
     reloaded.GetListElement(&element, &items, 3);
     EXPECT_EQ(reloaded.ReadFieldInt(&element, "Index", &found, 0), 3);
     EXPECT_STREQ(reloaded.ReadFieldString(&top, "String", &found, "").CStr(), "Hello, GFF");
+}
+
+} // namespace
+
+// Both kinds read in place: a serviced resource, and a file whose image the GFF keeps until the first edit.
+TEST_F(GffTest, EditingALoadedGffMakesItOwnedAndKeepsItsFields)
+{
+    const Bytes bytes = SampleGffBytes();
+    ServicedGff serviced(bytes, "TST ");
+    ASSERT_EQ(serviced.Result(), 1);
+    CResGFF fromFile;
+    ASSERT_EQ(LoadGffFile(fromFile, bytes), GFF_FILEDATA_OK);
+    for (CResGFF* loaded : {static_cast<CResGFF*>(&serviced), &fromFile})
+    {
+        SCOPED_TRACE(loaded == &serviced ? "serviced" : "from a file");
+        ExpectEditsKept(*loaded);
+    }
 }
 
 TEST_F(GffTest, CreateNewStartsAFreshFile)

@@ -208,6 +208,31 @@ TEST_F(AreaSaveFile, ASavedFreshCreatureWritesNoHealthAndNoChi)
     EXPECT_NE(vesktest::GffFindFieldRecord(image, "DynamicList"), -1) << "lists are written even when empty";
 }
 
+// Each element of an object list is added before the objects write their own lists behind it, so the
+// list's block moves at most once however many objects there are (moving it for every element made a save
+// quadratic in the objects).
+TEST_F(AreaSaveFile, AnObjectListMovesItsBlockOnceWhateverTheNumberOfObjects)
+{
+    auto abandonedWith = [&](int32_t placeables)
+    {
+        EXPECT_TRUE(Campaign().AllocateList(kArea, kObjectTypePlaceable, placeables, 0));
+        CResGFF gff;
+        CResStruct top;
+        EXPECT_NE(gff.CreateNew(&top, CQorString("SAV ")), 0);
+        EXPECT_EQ(Area()->Save(&gff, &top), 1);
+        return gff.GetListIndicesAbandoned();
+    };
+    for (uint32_t type : {kObjectTypeCreature, kObjectTypeTrigger, kObjectTypeWaypoint, kObjectTypeSoundObject,
+                          kObjectTypeCrowd, kObjectTypeProjectile, kObjectTypeStore, kObjectTypeCameraWaypoint})
+        ASSERT_TRUE(Campaign().AllocateList(kArea, type, 0, 0));
+    const uint32_t few = abandonedWith(2);
+    EXPECT_EQ(abandonedWith(40), few);
+    // A written file still holds every object.
+    const Bytes image = SaveAreaImage();
+    ASSERT_TRUE(LoadAreaImage(image));
+    EXPECT_EQ(Campaign().GetObjectCount(kObjectTypePlaceable, true), 40u);
+}
+
 class AreaActivation : public worldtest::WorldTest
 {
 };

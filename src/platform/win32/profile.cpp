@@ -3,8 +3,9 @@
 // A file is kept as its lines, byte for byte, so that a write changes only the line it is about. Parsed
 // files are cached by device and inode and reused while the file's size and time stamps are those seen
 // when it was read; a file changed so recently that a later change could carry the same time stamps
-// (this process's own writes included) is read again each time instead. Writes go to a temporary file in the
-// same folder that is renamed over the old one, so the file is never lost half-written.
+// (this process's own writes included) is read again each time instead, until its stamps are old enough.
+// Writes go to a temporary file in the same folder that is renamed over the old one, so the file is never
+// lost half-written.
 #include "platform/win32/profile.h"
 
 #include "platform/win32/files.h"
@@ -29,7 +30,13 @@
 namespace
 {
 
+// How long after its last change a file's time stamps can still be repeated by another change. File
+// systems that stamp whole seconds (two on FAT) need two seconds; those whose stamps carry fractions of a
+// second take them from the kernel's coarse clock, which moves at least every 10 ms, so a change read 50 ms
+// after it was made is told apart from any later one. Settings are written in bursts (a first run writes
+// every default) and then read many times, so the short margin keeps those reads in the cache.
 constexpr int64_t kRacyMarginNs = 2000000000;
+constexpr int64_t kFineRacyMarginNs = 50000000;
 constexpr size_t kMaxCachedFiles = 16;
 
 struct IniLine
@@ -209,6 +216,13 @@ std::mutex g_mutex; // guards the cache and serialises writes
 std::vector<CachedFile> g_cache;
 std::atomic<unsigned> g_tempCounter{0};
 
+// True when a file read at `now` could still change without changing its size and time stamps.
+bool ChangedTooRecently(const struct stat& st, const timespec& now)
+{
+    const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+    return ToNs(now) - std::max(ToNs(st.st_mtim), ToNs(st.st_ctim)) <= (fine ? kFineRacyMarginNs : kRacyMarginNs);
+}
+
 bool Matches(const CachedFile& entry, const struct stat& st)
 {
     return entry.dev == st.st_dev && entry.ino == st.st_ino && entry.size == st.st_size &&
@@ -276,7 +290,7 @@ std::shared_ptr<const IniLines> Load(const std::string& path)
     if (!ReadWhole(path, content, st))
         return nullptr;
     auto lines = std::make_shared<const IniLines>(Parse(content));
-    if (ToNs(now) - std::max(ToNs(st.st_mtim), ToNs(st.st_ctim)) > kRacyMarginNs)
+    if (!ChangedTooRecently(st, now))
         Remember(st, lines);
     return lines;
 }

@@ -973,6 +973,8 @@ HRESULT RecordingDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
         return Record(method, D3DERR_INVALIDCALL);
     ClearCall call{std::vector<D3DRECT>(rects, rects + count), flags, color, z, stencil};
     clears.push_back(call);
+    if (!d3d_->fillsClearedMemory)
+        return Record(method, D3D_OK);
 
     // Clear the memory too, so read-backs (screenshots, stencil dumps) see the cleared values.
     const D3DVIEWPORT9& vp = state.viewport;

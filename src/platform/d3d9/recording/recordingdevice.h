@@ -243,6 +243,9 @@ public:
 
     // Calls made on this object, in order.
     std::vector<CallRecord> calls;
+    // Whether its devices' clears also fill the cleared memory (so read-backs see them). Benchmarks that
+    // time the code around a loading screen turn it off: a software clear is a cost of this backend only.
+    bool fillsClearedMemory = true;
 
 private:
     ~RecordingDirect3D() override;
