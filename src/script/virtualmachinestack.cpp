@@ -152,6 +152,15 @@ int CVirtualMachineStack::CopyCell(int32_t source, int32_t destination)
         m_pValues[destination].m_nInt = 0;
         m_nStackPointer++;
     }
+    // Most copies move an int, float or object over another: nothing to copy deeply or release.
+    const uint8_t sourceType = m_pTypes[source];
+    if (sourceType != VM_CELL_STRING && !IsStructureType(sourceType) && m_pTypes[destination] != VM_CELL_STRING &&
+        !IsStructureType(m_pTypes[destination]))
+    {
+        m_pTypes[destination] = sourceType;
+        m_pValues[destination] = m_pValues[source];
+        return 1;
+    }
     const CVirtualMachineCell copy = CopyValue(m_pTypes[source], m_pValues[source]);
     ReleaseCell(destination);
     m_pTypes[destination] = m_pTypes[source];
