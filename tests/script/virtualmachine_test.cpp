@@ -338,4 +338,32 @@ TEST_F(ByteCodeTest, ACommandWithoutAnImplementerEndsTheRun)
     EXPECT_EQ(bare.RunByteCode(address, structure.data(), int32_t(structure.size())), VM_ERROR_PUSH_FAILED);
 }
 
+TEST_F(ByteCodeTest, OperandsPastTheEndOfTheCodeAreNeverRead)
+{
+    // The code is the front of a longer buffer: an instruction whose operands run past the code must stop
+    // the run where it stands, before anything behind the code is read as an operand.
+    const struct
+    {
+        const char* what;
+        veskwriters::Bytes code;
+        int32_t codeSize;
+    } cases[] = {
+        {"an int constant", {4, 3, 0, 0, 0, 7}, 4},
+        {"a string constant", {4, 5, 0, 2, 65, 66}, 5},
+        {"a cell copy", {3, 0, 0xFF, 0xFF, 0xFF, 0xFC, 0, 4}, 7},
+        {"a jump", {29, 0, 0, 0, 0, 6}, 5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_vm.m_Stack.ClearStack();
+        m_vm.PushInteger(1);
+        int32_t address = 0;
+        EXPECT_EQ(m_vm.RunByteCode(address, c.code.data(), c.codeSize), VM_ERROR_BAD_ADDRESS);
+        EXPECT_EQ(address, 0) << "the run stops at the instruction";
+        EXPECT_EQ(m_vm.m_Stack.m_nStackPointer, 1) << "nothing was pushed";
+    }
+    m_vm.m_Stack.ClearStack();
+}
+
 } // namespace
