@@ -131,6 +131,18 @@ TEST_F(ScriptCommandsTest, DelayCommandRunsTheActionOnTheCallerWhenItFallsDue)
     EXPECT_EQ(Master()->GetEventAt(0)->m_nTime, 3600u);
     Master()->Clear();
 
+    // A delay that is no number, or a negative one, comes from a broken script: it is taken as none.
+    for (const char* seconds : {"nan", "-5.0"})
+    {
+        SCOPED_TRACE(seconds);
+        PutScript("t_delay", DelayScript(seconds));
+        ASSERT_EQ(Machine()->RunScript("t_delay", caller, 1), 1);
+        ASSERT_EQ(Master()->GetEventCount(), 1);
+        EXPECT_EQ(Master()->GetEventAt(0)->m_nDay, 1u);
+        EXPECT_EQ(Master()->GetEventAt(0)->m_nTime, 3600u);
+        Master()->Clear();
+    }
+
     // A script that runs on no object cannot wait: nothing is queued and the script goes on.
     EXPECT_EQ(Machine()->RunScript("t_delay", caller, 0), 1);
     EXPECT_EQ(Master()->GetEventCount(), 0);
