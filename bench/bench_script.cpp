@@ -93,11 +93,14 @@ public:
 protected:
     void InstallCommands(CScriptCommandTable& table) override
     {
-        table.Install(0, "Report", [](CVirtualMachineCommands& commands, int32_t, int32_t) {
-            return commands.GetVirtualMachine()->PopInteger(static_cast<ReportingCommands&>(commands).m_nReported)
-                       ? 0
-                       : int32_t(VM_ERROR_POP_FAILED);
-        });
+        table.Install(0, "Report",
+                      [](CVirtualMachineCommands& commands, int32_t, int32_t)
+                      {
+                          return commands.GetVirtualMachine()->PopInteger(
+                                     static_cast<ReportingCommands&>(commands).m_nReported)
+                                     ? 0
+                                     : int32_t(VM_ERROR_POP_FAILED);
+                      });
     }
 };
 
@@ -174,7 +177,8 @@ void BM_LuaFibonacci18(benchmark::State& state)
 }
 BENCHMARK(BM_LuaFibonacci18)->Unit(benchmark::kMicrosecond);
 
-// ---- DelayCommand in the running sample game ----------------------------------------------------------------------
+// ---- DelayCommand in the running sample game
+// ----------------------------------------------------------------------
 
 class StandingClock : public IPlatformClock
 {

@@ -74,9 +74,10 @@ CVirtualMachineCell CVirtualMachineStack::CopyValue(uint8_t type, CVirtualMachin
     else if (IsStructureType(type))
     {
         CVirtualMachineCommandsBase* pCommands = ImplementerOf(m_pVirtualMachine);
-        copy.m_pStructure = pCommands && value.m_pStructure
-                                ? pCommands->CopyGameDefinedStructure(type - VM_CELL_STRUCTURE, value.m_pStructure)
-                                : nullptr;
+        copy.m_pStructure =
+            pCommands && value.m_pStructure
+                ? pCommands->CopyGameDefinedStructure(type - VM_CELL_STRUCTURE, value.m_pStructure)
+                : nullptr;
     }
     return copy;
 }
@@ -154,8 +155,8 @@ int CVirtualMachineStack::CopyCell(int32_t source, int32_t destination)
     }
     // Most copies move an int, float or object over another: nothing to copy deeply or release.
     const uint8_t sourceType = m_pTypes[source];
-    if (sourceType != VM_CELL_STRING && !IsStructureType(sourceType) && m_pTypes[destination] != VM_CELL_STRING &&
-        !IsStructureType(m_pTypes[destination]))
+    if (sourceType != VM_CELL_STRING && !IsStructureType(sourceType) &&
+        m_pTypes[destination] != VM_CELL_STRING && !IsStructureType(m_pTypes[destination]))
     {
         m_pTypes[destination] = sourceType;
         m_pValues[destination] = m_pValues[source];
@@ -170,7 +171,8 @@ int CVirtualMachineStack::CopyCell(int32_t source, int32_t destination)
 
 void CVirtualMachineStack::AddToIntCell(int32_t index, int32_t delta)
 {
-    if (index < 0 || index >= m_nStackPointer || m_pVirtualMachine == nullptr || m_pTypes[index] != VM_CELL_INT)
+    if (index < 0 || index >= m_nStackPointer || m_pVirtualMachine == nullptr ||
+        m_pTypes[index] != VM_CELL_INT)
         return;
     // Ints wrap at 32 bits.
     m_pValues[index].m_nInt = int32_t(uint32_t(m_pValues[index].m_nInt) + uint32_t(delta));
@@ -194,7 +196,8 @@ void CVirtualMachineStack::ClearStackWrapper()
     ClearStack();
 }
 
-void CVirtualMachineStack::CopyRange(const CVirtualMachineStack& source, int32_t stackBytes, int32_t baseBytes)
+void CVirtualMachineStack::CopyRange(const CVirtualMachineStack& source, int32_t stackBytes,
+                                     int32_t baseBytes)
 {
     ClearStack();
     // A BP set by the byte code may lie anywhere: only the cells in use are copied.
@@ -227,7 +230,8 @@ void CVirtualMachineStack::CopyRange(const CVirtualMachineStack& source, int32_t
     m_nBasePointer = base;
 }
 
-// ---- Saved form --------------------------------------------------------------------------------------------------
+// ---- Saved form
+// --------------------------------------------------------------------------------------------------
 
 int CVirtualMachineStack::SaveStack(CResGFF* pGFF, CResStruct* pStruct) const
 {
@@ -265,7 +269,8 @@ int CVirtualMachineStack::SaveStack(CResGFF* pGFF, CResStruct* pStruct) const
             break;
         default:
             if (CVirtualMachineCommandsBase* pCommands = ImplementerOf(m_pVirtualMachine))
-                pCommands->SaveGameDefinedStructure(type - VM_CELL_STRUCTURE, value.m_pStructure, pGFF, &element);
+                pCommands->SaveGameDefinedStructure(type - VM_CELL_STRUCTURE, value.m_pStructure, pGFF,
+                                                    &element);
             break;
         }
     }
@@ -291,8 +296,9 @@ int CVirtualMachineStack::LoadStack(CResGFF* pGFF, CResStruct* pStruct)
     if (totalSize > kMaxCells || stackPointer < 0 || stackPointer > totalSize || stackPointer > listed ||
         basePointer < 0 || basePointer > stackPointer)
     {
-        QOR_WARNING_F("CVirtualMachineStack::LoadStack(): refused BP %d SP %d capacity %d with %d cells listed",
-                      basePointer, stackPointer, totalSize, listed);
+        QOR_WARNING_F(
+            "CVirtualMachineStack::LoadStack(): refused BP %d SP %d capacity %d with %d cells listed",
+            basePointer, stackPointer, totalSize, listed);
         return 0;
     }
     Allocate(totalSize);
@@ -326,7 +332,8 @@ int CVirtualMachineStack::LoadStack(CResGFF* pGFF, CResStruct* pStruct)
         default:
             value.m_pStructure = nullptr;
             if (pCommands)
-                pCommands->LoadGameDefinedStructure(type - VM_CELL_STRUCTURE, &value.m_pStructure, pGFF, &element);
+                pCommands->LoadGameDefinedStructure(type - VM_CELL_STRUCTURE, &value.m_pStructure, pGFF,
+                                                    &element);
             break;
         }
         m_pTypes[i] = type;

@@ -2,6 +2,7 @@
 // AI event queue and run on their receiver, script events posted to objects, and local and global variables.
 #include "objects/gameobject_fixture.h"
 #include "objects/variabletable.h"
+#include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
 #include "writers/scriptassembler.h"
 
@@ -36,13 +37,15 @@ protected:
     void InstallCommands(CScriptCommandTable& table) override
     {
         CVirtualMachineCommands::InstallCommands(table);
-        table.Install(kObjectFromIntCommand, "ObjectFromInt", [](CVirtualMachineCommands& commands, int32_t, int32_t) {
-            CVirtualMachine& vm = *commands.GetVirtualMachine();
-            int32_t id = 0;
-            if (vm.PopInteger(id) == 0)
-                return int32_t(VM_ERROR_POP_FAILED);
-            return vm.PushObject(uint32_t(id)) ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
-        });
+        table.Install(kObjectFromIntCommand, "ObjectFromInt",
+                      [](CVirtualMachineCommands& commands, int32_t, int32_t)
+                      {
+                          CVirtualMachine& vm = *commands.GetVirtualMachine();
+                          int32_t id = 0;
+                          if (vm.PopInteger(id) == 0)
+                              return int32_t(VM_ERROR_POP_FAILED);
+                          return vm.PushObject(uint32_t(id)) ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
+                      });
     }
 };
 
@@ -69,7 +72,10 @@ protected:
     CVirtualMachine* Machine() { return m_pServices->m_VirtualMachine.Get(); }
     CAIMaster* Master() { return m_pServices->m_AIMaster.Get(); }
     CVarTable* Vars() { return Campaign()->GetGlobalVariables(); }
-    uint32_t CreatureId(uint32_t slot) { return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->GetObjectId(); }
+    uint32_t CreatureId(uint32_t slot)
+    {
+        return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->GetObjectId();
+    }
 
     void PutScript(const std::string& name, const std::string& source)
     {
@@ -101,7 +107,8 @@ std::string DelayScript(const char* seconds)
 {
     return std::string("MarkResumePoint action\nPushConstant float ") + seconds +
            "\nCallCommand 7 2\nReturn\n"
-           "action:\nPushConstant int 77\nPushConstant int 5\nPushConstant object 0\nCallCommand 55 3\nReturn";
+           "action:\nPushConstant int 77\nPushConstant int 5\nPushConstant object 0\nCallCommand 55 "
+           "3\nReturn";
 }
 
 TEST_F(ScriptCommandsTest, DelayCommandRunsTheActionOnTheCallerWhenItFallsDue)
@@ -164,7 +171,8 @@ TEST_F(ScriptCommandsTest, AssignCommandRunsTheActionOnTheTarget)
     EXPECT_EQ(Vars()->GetInt(target, 6), 9);
 
     // At no object: dropped.
-    PutScript("t_assign", "MarkResumePoint action\nPushConstant object 1\nCallCommand 6 2\nReturn\naction:\nReturn");
+    PutScript("t_assign",
+              "MarkResumePoint action\nPushConstant object 1\nCallCommand 6 2\nReturn\naction:\nReturn");
     EXPECT_EQ(Machine()->RunScript("t_assign", CreatureId(0), 1), 1);
     EXPECT_EQ(Master()->GetEventCount(), 0);
 }
@@ -183,10 +191,54 @@ TEST_F(ScriptCommandsTest, PostEventToObjectQueuesTheEventFromTheCaller)
     EXPECT_NE(pNode->m_Payload.PeekScriptEvent(), nullptr);
 }
 
+TEST_F(ScriptCommandsTest, QueueConversationAsksTheCallerOnceWithItsFlag)
+{
+    const uint32_t caller = CreatureId(0);
+    CGameObject_AI* ai = Campaign()->GetSlotObject(kObjectTypeCreature, 0)->GetAI();
+    ASSERT_NE(ai, nullptr);
+    // Without a resref and without a conversation of its own, the caller has nothing to say.
+    PutScript("t_talk", "PushConstant string \"\"\nCallCommand 417 1\nReturn");
+    ASSERT_EQ(Machine()->RunScript("t_talk", caller, 1), 1);
+    EXPECT_EQ(Master()->GetEventCount(), 0);
+
+    const struct
+    {
+        const char* what;
+        const char* flagArgument;
+        int32_t argumentCount;
+        int32_t flag;
+    } cases[] = {{"one argument", "", 1, 1},
+                 {"flag 7", "PushConstant int 7\n", 2, 1},
+                 {"flag 0", "PushConstant int 0\n", 2, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ai->SetDelayedConversation(0);
+        Master()->Clear();
+        PutScript("t_talk", std::string(c.flagArgument) + "PushConstant string \"ferry\"\nCallCommand 417 " +
+                                std::to_string(c.argumentCount) + "\nReturn");
+        ASSERT_EQ(Machine()->RunScript("t_talk", caller, 1), 1);
+        ASSERT_EQ(Master()->GetEventCount(), 1);
+        const CAIEventNode* pNode = Master()->GetEventAt(0);
+        EXPECT_EQ(pNode->m_nCallerId, caller);
+        EXPECT_EQ(pNode->m_nObjectId, caller);
+        const CScriptEvent* pEvent = pNode->m_Payload.PeekScriptEvent();
+        ASSERT_NE(pEvent, nullptr);
+        EXPECT_EQ(pEvent->m_nType, SCRIPT_EVENT_DELAYED_CONVERSATION);
+        EXPECT_STREQ(pEvent->GetString(0).CStr(), "ferry");
+        EXPECT_EQ(pEvent->GetInteger(0), c.flag);
+        EXPECT_EQ(ai->GetDelayedConversation(), 1);
+    }
+    // While that request waits, another is not queued.
+    ASSERT_EQ(Machine()->RunScript("t_talk", caller, 1), 1);
+    EXPECT_EQ(Master()->GetEventCount(), 1);
+}
+
 TEST_F(ScriptCommandsTest, LocalBooleansPackSixteenToAWord)
 {
     const uint32_t owner = CreatureId(0);
-    const auto setBoolean = [](int32_t number, int32_t value) {
+    const auto setBoolean = [](int32_t number, int32_t value)
+    {
         return "PushConstant int " + std::to_string(value) + "\nPushConstant int " + std::to_string(number) +
                "\nPushConstant object 0\nCallCommand 779 3\n";
     };
@@ -198,7 +250,8 @@ TEST_F(ScriptCommandsTest, LocalBooleansPackSixteenToAWord)
     EXPECT_EQ(Vars()->GetInt(owner, 0x8001), 1);
     EXPECT_EQ(Vars()->GetCount(), 1) << "a negative boolean number names no bit and writes nothing";
 
-    const auto getBoolean = [&](int32_t number) {
+    const auto getBoolean = [&](int32_t number)
+    {
         PutScript("t_bool", "PushConstant int " + std::to_string(number) +
                                 "\nPushConstant object 0\nCallCommand 778 2\nReturn");
         EXPECT_EQ(Machine()->RunScript("t_bool", owner, 1), 1);
@@ -221,7 +274,8 @@ TEST_F(ScriptCommandsTest, LocalVariablesOfThePlayerDoNotDependOnItsArea)
     uint32_t inArea0 = inArea3;
     CObjectId::SetAreaIndex(inArea0, 0);
     PutScript("t_local", "PushConstant string \"toll\"\nPushConstant int 4\n" + Object(inArea3) +
-                             "CallCommand 57 3\nPushConstant int 4\n" + Object(inArea0) + "CallCommand 53 2\nReturn");
+                             "CallCommand 57 3\nPushConstant int 4\n" + Object(inArea0) +
+                             "CallCommand 53 2\nReturn");
     ASSERT_EQ(Machine()->RunScript("t_local", kInvalidObjectId, 0), 1);
     EXPECT_STREQ(Vars()->GetString(inArea0, 4).CStr(), "toll");
     // The string the script read back was its only cell: a string result is no int result.
