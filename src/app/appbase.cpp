@@ -181,7 +181,7 @@ void CAppBase::CreateGameServices()
     m_Services.m_Rules.Create()->Initialize();
 
     m_Services.m_Commands.Create();
-    m_Services.m_VirtualMachine.Create()->SetCommandImplementer(m_pCommands);
+    m_Services.m_VirtualMachine.Create()->AttachCommands(m_pCommands);
 
     m_Services.m_AIMaster.Create();
     m_Services.m_FocusTimer.Create();

@@ -2,6 +2,12 @@
 
 #include "base/qordebug.h"
 #include "base/resgff.h"
+#include "creatures/creature.h"
+#include "objects/gameobject_ai.h"
+#include "objects/gameobjectservices.h"
+#include "objects/worldtimer.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -114,6 +120,143 @@ bool CGameEffect::IsTemporaryDuration() const
 {
     const uint16_t type = GetDurationType();
     return type == 1 || type == 5 || type == 6 || type == 7;
+}
+
+// ---- Copies and links --------------------------------------------------------------------------------------------
+
+void CGameEffect::CopyFrom(const CGameEffect* pTemplate)
+{
+    if (pTemplate == nullptr)
+        return;
+    m_nId = pTemplate->m_nId;
+    m_nSubtype = pTemplate->m_nSubtype;
+    m_fDuration = pTemplate->m_fDuration;
+    m_nExpireDay = pTemplate->m_nExpireDay;
+    m_nExpireTime = pTemplate->m_nExpireTime;
+    m_nCreator = pTemplate->m_nCreator;
+    m_nSpellId = pTemplate->m_nSpellId;
+    m_nEffectiveDamage = pTemplate->m_nEffectiveDamage;
+    m_bScripted = pTemplate->m_bScripted;
+    m_bImmediatePulse = pTemplate->m_bImmediatePulse;
+    m_bKeepBlockEffect = pTemplate->m_bKeepBlockEffect;
+    m_bSkipOnLoad = 0;
+}
+
+void CGameEffect::CopyValues(const CGameEffect* pSource, int32_t keepParameters)
+{
+    if (pSource == nullptr || pSource == this)
+        return;
+    if (m_nId == 0)
+        m_nId = pSource->m_nId;
+    m_nType = pSource->m_nType;
+    m_nSubtype = pSource->m_nSubtype;
+    m_bExposed = pSource->m_bExposed;
+    m_fDuration = pSource->m_fDuration;
+    m_nExpireDay = pSource->m_nExpireDay;
+    m_nExpireTime = pSource->m_nExpireTime;
+    m_nCreator = pSource->m_nCreator;
+    m_nSpellId = pSource->m_nSpellId;
+    m_nEffectiveDamage = pSource->m_nEffectiveDamage;
+    m_bScripted = pSource->m_bScripted;
+    m_bImmediatePulse = pSource->m_bImmediatePulse;
+    m_bKeepBlockEffect = pSource->m_bKeepBlockEffect;
+    m_fPulsePeriod = pSource->m_fPulsePeriod;
+    m_nNextPulseDay = pSource->m_nNextPulseDay;
+    m_nNextPulseTime = pSource->m_nNextPulseTime;
+    m_n2DA = pSource->m_n2DA;
+    m_nRowIndex = pSource->m_nRowIndex;
+    // Each linked effect is copied whole, its parameters included.
+    const auto copyLink = [](const CGameEffect* pLink) -> CGameEffect* {
+        if (pLink == nullptr)
+            return nullptr;
+        CGameEffect* pCopy = new CGameEffect(0);
+        pCopy->CopyValues(pLink, 0);
+        return pCopy;
+    };
+    CGameEffect* pLinkedA = copyLink(pSource->m_pLinkedA);
+    CGameEffect* pLinkedB = copyLink(pSource->m_pLinkedB);
+    delete m_pLinkedA;
+    delete m_pLinkedB;
+    m_pLinkedA = pLinkedA;
+    m_pLinkedB = pLinkedB;
+    if (keepParameters == 0)
+    {
+        std::copy(std::begin(pSource->m_aIntegers), std::end(pSource->m_aIntegers), m_aIntegers);
+        std::copy(std::begin(pSource->m_aFloats), std::end(pSource->m_aFloats), m_aFloats);
+        std::copy(std::begin(pSource->m_aStrings), std::end(pSource->m_aStrings), m_aStrings);
+        std::copy(std::begin(pSource->m_aObjects), std::end(pSource->m_aObjects), m_aObjects);
+    }
+}
+
+void CGameEffect::SetLinkedEffects(CGameEffect* pLinkedA, CGameEffect* pLinkedB)
+{
+    if (pLinkedA != m_pLinkedA)
+        delete m_pLinkedA;
+    if (pLinkedB != m_pLinkedB)
+        delete m_pLinkedB;
+    m_pLinkedA = pLinkedA;
+    m_pLinkedB = pLinkedB;
+    PropagateToLinked();
+}
+
+void CGameEffect::PropagateToLinked()
+{
+    constexpr uint16_t kOriginMask = kOriginBit3 | kOriginBit4;
+    for (CGameEffect* pLinked : {m_pLinkedA, m_pLinkedB})
+    {
+        if (pLinked == nullptr)
+            continue;
+        pLinked->m_nSubtype = uint16_t((pLinked->m_nSubtype & ~kOriginMask) | (m_nSubtype & kOriginMask));
+        // Kept on purpose: the links below a link get its values from before this copy (the origin aside),
+        // as saved effect chains were built that way.
+        pLinked->PropagateToLinked();
+        pLinked->m_nCreator = m_nCreator;
+        pLinked->m_fDuration = m_fDuration;
+        pLinked->SetDurationType(GetDurationType());
+        pLinked->m_nExpireDay = m_nExpireDay;
+        pLinked->m_nExpireTime = m_nExpireTime;
+        pLinked->m_nSpellId = m_nSpellId;
+        pLinked->m_nEffectiveDamage = m_nEffectiveDamage;
+        pLinked->m_nId = m_nId;
+    }
+}
+
+// ---- Timing and feedback -----------------------------------------------------------------------------------------
+
+void CGameEffect::ExtendExpiry(float addedSeconds, int32_t shortCap)
+{
+    CWorldTimer* pClock = m_bScripted != 0 ? GameObjectServices::GetGameTimer() : GameObjectServices::GetFocusTimer();
+    if (pClock == nullptr)
+        return;
+    uint32_t nowDay = 0;
+    uint32_t nowMs = 0;
+    pClock->GetWorldTime(nowDay, nowMs);
+    // The time left counts the days too, and an expiry already passed has none left: an effect about to
+    // run out is extended by what is added, not given the whole cap.
+    const int64_t leftMs = (int64_t(m_nExpireDay) - int64_t(nowDay)) * int64_t(pClock->m_nMsPerDay) +
+                           (int64_t(m_nExpireTime) - int64_t(nowMs));
+    const float left = leftMs > 0 ? float(double(leftMs) / 1000.0) : 0.0f;
+    const float cap = shortCap != 0 ? 5.0f : 20.0f;
+    const float seconds = std::min(left + addedSeconds, cap);
+    m_fDuration = seconds;
+    uint32_t day = nowDay;
+    uint32_t ms = nowMs;
+    pClock->AddWorldTimes(nowDay, nowMs, uint32_t(pClock->GetDaysFromSeconds(seconds)),
+                          uint32_t(pClock->GetTimeOfDayFromSeconds(seconds)), day, ms);
+    SetExpiry(day, ms);
+}
+
+bool CGameEffect::ShouldShowFloaties(CGameObject* pObject) const
+{
+    if (m_bShowFloaties == 0)
+        return false;
+    CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr;
+    if (pCreature == nullptr)
+        return true;
+    const CGameObject_AI* pAI = pCreature->GetAI();
+    if (pAI != nullptr && pAI->GetFaction() == CGameObject_AI::kNeutralFaction && pCreature->m_bInCombat != 0)
+        return false;
+    return !pCreature->HasStatus(CCreature::kStatusDead) && !pCreature->HasStatus(CCreature::kStatusDying);
 }
 
 // ---- Saved form --------------------------------------------------------------------------------------------------

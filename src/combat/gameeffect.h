@@ -3,14 +3,16 @@
 //
 // CGameEffect is responsible for the effect record itself: its identity from the process-wide id counter,
 // its type and duration kind, its timing fields on the world clock, its parameter lists and its two
-// linked sub-effects. What an effect does is decided by the handlers of its type; the effects part of an
-// object owns an applied record. Saving and loading the record join it with the effects subsystem.
+// linked sub-effects, and for copying, extending and saving it. What an effect does is decided by the
+// handlers of its type; the effects part of an object owns an applied record, a script stack cell owns its
+// own copy.
 #pragma once
 
 #include "base/qorstring.h"
 
 #include <cstdint>
 
+class CGameObject;
 class CResGFF;
 struct CResStruct;
 
@@ -35,6 +37,29 @@ public:
     ~CGameEffect();
     CGameEffect(const CGameEffect&) = delete;
     CGameEffect& operator=(const CGameEffect&) = delete;
+
+    // Makes a fresh record (new id flag 0) the image of a template's identity and timing: its id, subtype,
+    // duration, expiry, creator, spell id, effective damage and the Scripted, ImmediatePulse and
+    // KeepBlockEffect flags; SkipOnLoad 0. The type and the parameters keep their defaults. Null does
+    // nothing.
+    void CopyFrom(const CGameEffect* pTemplate);
+    // Copies the source's values into this record: its id only when this one has none, the type, subtype,
+    // timing, origin and table fields, new copies of its linked effects, and (unless keepParameters) the
+    // four parameter lists. ShowFloaties, SkipOnLoad, the delay and due time, OverrideDuration and the
+    // managed floaty stay this record's own. Null does nothing.
+    void CopyValues(const CGameEffect* pSource, int32_t keepParameters);
+    // Takes ownership of both effects as the linked effects (the old ones are freed), then propagates.
+    void SetLinkedEffects(CGameEffect* pLinkedA, CGameEffect* pLinkedB);
+    // Hands this record's origin code, then (after recursing) its creator, duration, duration type,
+    // expiry, spell id, effective damage and id on to the linked effects.
+    void PropagateToLinked();
+    // Extends a running effect by `addedSeconds`: the duration becomes the time it has left plus the
+    // added seconds, at most 5 s with shortCap (the player, a boss) and 20 s otherwise, and the expiry
+    // moves to now plus that, on the clock chosen by Scripted.
+    void ExtendExpiry(float addedSeconds, int32_t shortCap);
+    // Whether feedback floating texts may be shown for this effect on `pObject`: not when ShowFloaties is
+    // 0, nor on a creature that is dead or dying, or neutral and fighting; yes otherwise.
+    bool ShouldShowFloaties(CGameObject* pObject) const;
 
     // Parameter lists; an index outside the list asserts, then reads 0 (or the invalid id, "") and
     // writes nothing.

@@ -6,7 +6,9 @@
 #include "gui/floaty.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
+#include "objects/aimaster.h"
 #include "objects/objectstorage.h"
+#include "script/scriptevent.h"
 #include "world/area.h"
 
 namespace
@@ -120,19 +122,79 @@ void CCreature::SetPosition(const Vector& position, int32_t onGround)
         m_Positional.SetPosition(position);
 }
 
-void CCreature::EventHandler(int32_t eventId, uint32_t /*callerId*/, CAIVariantData payload, uint32_t /*dueDay*/,
+void CCreature::EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload, uint32_t /*dueDay*/,
                              uint32_t /*dueTime*/)
 {
     CArea* pArea = GetArea();
-    if (pArea != nullptr && pArea == GameObjectServices::GetActiveArea() && eventId == kEventDestroy)
+    if (pArea != nullptr && pArea == GameObjectServices::GetActiveArea())
     {
-        Deactivate(0);
-        if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage())
-            pStorage->DeleteObject(m_nObjectId);
+        if (eventId == AI_EVENT_RUN_SCRIPT)
+            RunDeferredScriptEvent(payload);
+        else if (eventId == AI_EVENT_SCRIPT_EVENT)
+        {
+            if (CScriptEvent* pEvent = TakeScriptEventOrAssert(payload, "CCreature::EventHandler"))
+            {
+                HandleScriptEvent(*pEvent, callerId);
+                delete pEvent;
+            }
+        }
+        else if (eventId == kEventDestroy)
+        {
+            Deactivate(0);
+            if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage())
+                pStorage->DeleteObject(m_nObjectId);
+        }
     }
-    // Scripts, queued actions and model changes join with the AI part and the model binding; the payload
-    // is consumed here in every case.
+    // Queued actions and model changes join with the AI part and the model binding; the payload is
+    // consumed here in every case.
     payload.Free();
+}
+
+void CCreature::HandleScriptEvent(const CScriptEvent& event, uint32_t callerId)
+{
+    // Conversations, death, the dead body, clicks within reach and conversation hand-overs go with the
+    // creature's conversation and death handling; the events below run the script of their slot.
+    const bool player = AsPlayerCreature() != nullptr;
+    switch (event.m_nType)
+    {
+    case SCRIPT_EVENT_TYPE_PERCEPTION:
+        if (!player)
+            RunScriptSlot(SCRIPT_EVENT_ON_PERCEPTION);
+        break;
+    case SCRIPT_EVENT_TYPE_PERCEPTION_VANISHED:
+        if (!player)
+            RunScriptSlot(SCRIPT_EVENT_ON_PERCEPTION_VANISHED);
+        break;
+    case SCRIPT_EVENT_TYPE_DAMAGED:
+        SetLastDamagerId(callerId);
+        RunScriptSlot(SCRIPT_EVENT_ON_DAMAGED);
+        break;
+    case SCRIPT_EVENT_TYPE_SPAWN:
+        if (!player)
+            RunScriptSlot(SCRIPT_EVENT_ON_SPAWN);
+        m_AI.m_bSpawned = 1;
+        break;
+    case SCRIPT_EVENT_TYPE_USER_DEFINED:
+        m_AI.m_nUserDefinedEventNumber = event.GetInteger(0);
+        RunScriptSlot(SCRIPT_EVENT_ON_USER_DEFINED);
+        break;
+    case SCRIPT_EVENT_TYPE_RUN_SCRIPT:
+        m_nScriptParam = event.GetInteger(0);
+        RunScriptOnSelf(event.GetString(0));
+        break;
+    case SCRIPT_EVENT_TYPE_BLOCKED:
+        if (!player)
+        {
+            m_nBlockingObjectId = callerId;
+            RunScriptSlot(SCRIPT_EVENT_ON_BLOCKED);
+        }
+        break;
+    case SCRIPT_EVENT_TYPE_RUN_NAMED:
+        RunScriptOnSelf(event.GetString(0));
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- Template values ----------------------------------------------------------------------------------------------

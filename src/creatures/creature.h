@@ -250,8 +250,15 @@ public:
     // Set while the creature fights (combat mode), and while its combat AI is to run.
     int32_t m_bInCombat = 0;
     int32_t m_bCombatAI = 0;
+    // The parameter of the last script run by a script event of type 19.
+    int32_t m_nScriptParam = 0;
+    // The object that last blocked the creature's way (script event type 31).
+    uint32_t m_nBlockingObjectId = kInvalidObjectId;
 
 protected:
+    // Runs the script of a script event's slot (event 1 of the AI event queue).
+    void HandleScriptEvent(const CScriptEvent& event, uint32_t callerId);
+
     CGameObject_Positional m_Positional;
     CGameObject_Inventory m_Inventory;
     CGameObject_AI m_AI;

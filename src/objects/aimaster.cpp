@@ -13,7 +13,7 @@
 #include "objects/objectstorage.h"
 #include "objects/worldtimer.h"
 #include "script/scriptevent.h"
-#include "script/scriptsituation.h"
+#include "script/deferredscript.h"
 #include "script/virtualmachine.h"
 
 #include <algorithm>
@@ -64,21 +64,21 @@ int CAIEventNode::Save(CResGFF* pGFF, CResStruct* pStruct) const
         QorWarning(__LINE__, "aimaster", "Unknown CAIEventNode EventId");
         return 1;
     }
-    const bool situation = m_nEventId == AI_EVENT_RUN_SCRIPT && kind == CAIVariantData::KIND_SCRIPT_SITUATION;
+    const bool deferred = m_nEventId == AI_EVENT_RUN_SCRIPT && kind == CAIVariantData::KIND_DEFERRED_SCRIPT;
     const bool scriptEvent = m_nEventId == AI_EVENT_SCRIPT_EVENT && kind == CAIVariantData::KIND_SCRIPT_EVENT;
     const bool record = m_nEventId == AI_EVENT_FORCED_ACTION && kind == CAIVariantData::KIND_ACTION_TARGET;
     const bool effect = m_nEventId == AI_EVENT_APPLY_EFFECT && kind == CAIVariantData::KIND_GAME_EFFECT;
     const bool model = m_nEventId == AI_EVENT_CHANGE_MODEL && kind == CAIVariantData::KIND_RESREF;
-    if (!situation && !scriptEvent && !record && !effect && !model)
+    if (!deferred && !scriptEvent && !record && !effect && !model)
         return 1;
 
     CResStruct data;
     if (pGFF->AddStructField(&data, pStruct, "EventData", 0) == 0)
         return 1;
-    if (situation)
+    if (deferred)
     {
         if (CVirtualMachine* pMachine = GetVirtualMachine())
-            pMachine->SaveScriptSituation(static_cast<const CScriptSituation*>(m_Payload.m_pData), pGFF, &data);
+            pMachine->SaveDeferredScript(static_cast<const CDeferredScript*>(m_Payload.m_pData), pGFF, &data);
     }
     else if (scriptEvent)
         static_cast<const CScriptEvent*>(m_Payload.m_pData)->SaveEvent(pGFF, &data);
@@ -113,9 +113,9 @@ int CAIEventNode::Load(CResGFF* pGFF, CResStruct* pStruct)
     case AI_EVENT_RUN_SCRIPT:
         if (CVirtualMachine* pMachine = GetVirtualMachine())
         {
-            CScriptSituation* pSituation = nullptr;
-            pMachine->LoadScriptSituation(&pSituation, hasData ? pGFF : nullptr, &data);
-            m_Payload.SetScriptSituation(pSituation);
+            CDeferredScript* pDeferredScript = nullptr;
+            pMachine->LoadDeferredScript(&pDeferredScript, hasData ? pGFF : nullptr, &data);
+            m_Payload.SetDeferredScript(pDeferredScript);
         }
         break;
     case AI_EVENT_SCRIPT_EVENT:

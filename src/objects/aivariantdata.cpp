@@ -5,7 +5,7 @@
 #include "base/resref.h"
 #include "combat/gameeffect.h"
 #include "script/scriptevent.h"
-#include "script/scriptsituation.h"
+#include "script/deferredscript.h"
 
 #include <cstdint>
 
@@ -89,7 +89,7 @@ void CAIVariantData::MarkDead()
 
 void CAIVariantData::Free()
 {
-    if (m_nKind >= KIND_SCRIPT_EVENT && m_nKind <= KIND_SCRIPT_SITUATION)
+    if (m_nKind >= KIND_SCRIPT_EVENT && m_nKind <= KIND_DEFERRED_SCRIPT)
     {
         if (m_pData == nullptr)
         {
@@ -112,7 +112,7 @@ void CAIVariantData::Free()
                 delete static_cast<CAIActionTarget*>(m_pData);
                 break;
             default:
-                DeleteScriptSituation(static_cast<CScriptSituation*>(m_pData));
+                DeleteDeferredScript(static_cast<CDeferredScript*>(m_pData));
                 break;
             }
         }

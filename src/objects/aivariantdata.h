@@ -8,7 +8,7 @@ class CGameEffect;
 class CResGFF;
 class CResRef;
 class CScriptEvent;
-class CScriptSituation;
+class CDeferredScript;
 struct CResStruct;
 
 // CAIActionTarget is the payload of a forced-action event (event id 2): which queued action to retry,
@@ -43,7 +43,7 @@ struct CAIVariantData
         KIND_RESREF = 1,
         KIND_GAME_EFFECT = 2,
         KIND_ACTION_TARGET = 3,
-        KIND_SCRIPT_SITUATION = 4,
+        KIND_DEFERRED_SCRIPT = 4,
         KIND_EMPTY = 5,
         KIND_DEAD = 6,
     };
@@ -59,7 +59,7 @@ struct CAIVariantData
     void SetScriptEvent(CScriptEvent* pEvent) { Set(KIND_SCRIPT_EVENT, pEvent); }
     void SetResRef(CResRef* pResRef) { Set(KIND_RESREF, pResRef); }
     void SetActionRecord(CAIActionTarget* pRecord) { Set(KIND_ACTION_TARGET, pRecord); }
-    void SetScriptSituation(CScriptSituation* pSituation) { Set(KIND_SCRIPT_SITUATION, pSituation); }
+    void SetDeferredScript(CDeferredScript* pDeferredScript) { Set(KIND_DEFERRED_SCRIPT, pDeferredScript); }
     // Only the event queue's loader makes game-effect payloads.
     void SetGameEffect(CGameEffect* pEffect) { Set(KIND_GAME_EFFECT, pEffect); }
 
@@ -69,11 +69,11 @@ struct CAIVariantData
     CResRef* TakeResRef();
     CAIActionTarget* TakeActionRecord();
     CGameEffect* TakeGameEffect();
-    // The script situation when the kind is 4, else null; ownership does not change (Reset after the
-    // situation was handed on).
-    CScriptSituation* GetScriptSituation() const
+    // The deferred script when the kind is 4, else null; ownership does not change (Reset after the
+    // deferred script was handed on).
+    CDeferredScript* GetDeferredScript() const
     {
-        return m_nKind == KIND_SCRIPT_SITUATION ? static_cast<CScriptSituation*>(m_pData) : nullptr;
+        return m_nKind == KIND_DEFERRED_SCRIPT ? static_cast<CDeferredScript*>(m_pData) : nullptr;
     }
     // The script event when the kind is 0, else null; ownership does not change.
     const CScriptEvent* PeekScriptEvent() const

@@ -14,6 +14,9 @@
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
 #include "objects/worldtimer.h"
+#include "script/deferredscript.h"
+#include "script/scriptevent.h"
+#include "script/virtualmachine.h"
 #include "world/area.h"
 #include "world/artplaceable.h"
 #include "world/room.h"
@@ -239,6 +242,46 @@ CScriptLocation CGameObject::GetLocation()
     if (CArea* pArea = GetArea())
         location.m_nArea = pArea->GetObjectId();
     return location;
+}
+
+int32_t CGameObject::RunScriptOnSelf(const CQorString& name)
+{
+    CVirtualMachine* pMachine = GameObjectServices::GetVirtualMachine();
+    if (name.IsEmpty() || pMachine == nullptr)
+        return 0;
+    return pMachine->RunScript(name.CStr(), m_nObjectId, 1);
+}
+
+int32_t CGameObject::RunScriptSlot(int32_t slot)
+{
+    const CResRef* pScript = GetScript(slot);
+    if (pScript == nullptr || !pScript->IsValid())
+        return 0;
+    return RunScriptOnSelf(CQorString(pScript->GetTerminated().m_sName));
+}
+
+void CGameObject::RunDeferredScriptEvent(CAIVariantData& payload)
+{
+    CDeferredScript* pScript = payload.GetDeferredScript();
+    if (pScript == nullptr)
+        return;
+    payload.Reset();
+    if (CVirtualMachine* pMachine = GameObjectServices::GetVirtualMachine())
+        pMachine->RunDeferredScript(pScript, m_nObjectId, 1);
+    else
+        DeleteDeferredScript(pScript);
+}
+
+CScriptEvent* CGameObject::TakeScriptEventOrAssert(CAIVariantData& payload, const char* handler)
+{
+    CScriptEvent* pEvent = payload.TakeScriptEvent();
+    if (pEvent == nullptr)
+    {
+        CQorString message;
+        message.Format("%s processing an event without a CScriptEvent when one was expected.", handler);
+        QOR_ASSERT(message.CStr());
+    }
+    return pEvent;
 }
 
 void CGameObject::RemoveAllEffects()

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 class CRes;
+class CScriptEvent;
 class CResGFF;
 struct CResStruct;
 
@@ -202,6 +203,17 @@ public:
     bool GetFlagBit(uint32_t n) const;
     // Removes every removable effect of the object (requires an effects part).
     void RemoveAllEffects();
+    // Runs a script by name in the script machine with this object as the caller; nothing for an empty name
+    // or without a machine. Non-zero when it ran.
+    int32_t RunScriptOnSelf(const CQorString& name);
+    // Runs the script of blueprint slot `slot` (GetScript) the same way; nothing when the slot is empty.
+    int32_t RunScriptSlot(int32_t slot);
+    // Event 0 of the AI event queue: runs the payload's deferred script with this object as the caller (the
+    // machine takes it over) and leaves the payload empty. A payload of another kind is left as it is.
+    void RunDeferredScriptEvent(CAIVariantData& payload);
+    // Event 1: the payload's script event (taken out, the caller owns it), or null with the assertion
+    // "<handler> processing an event without a CScriptEvent when one was expected." when there is none.
+    static CScriptEvent* TakeScriptEventOrAssert(CAIVariantData& payload, const char* handler);
     // Whether the two objects stand inside the same active combat area; only creatures and placeables
     // answer, anything else (or an id naming no object) is false.
     static bool ObjectsShareCombatArea(uint32_t firstId, uint32_t secondId);

@@ -11,7 +11,7 @@
 #include "objects/objectstorage.h"
 #include "objects/worldtimer.h"
 #include "script/scriptevent.h"
-#include "script/scriptsituation.h"
+#include "script/deferredscript.h"
 #include "script/virtualmachine.h"
 #include "story/conversation.h"
 #include "world/pathfinder.h"
@@ -76,8 +76,8 @@ void CAIAction::FreeParameters()
         Value& value = m_aParameterValues[i];
         if (m_aParameterTypes[i] == AI_PARAM_STRING)
             delete value.m_pString;
-        else if (m_aParameterTypes[i] == AI_PARAM_SITUATION)
-            DeleteScriptSituation(value.m_pSituation);
+        else if (m_aParameterTypes[i] == AI_PARAM_DEFERRED_SCRIPT)
+            DeleteDeferredScript(value.m_pDeferredScript);
         value.m_pString = nullptr;
         value.m_nInt = 0;
     }
@@ -117,9 +117,9 @@ CQorString CAIAction::GetStringParameter(int32_t index) const
     return *m_aParameterValues[index].m_pString;
 }
 
-CScriptSituation* CAIAction::GetSituationParameter(int32_t index) const
+CDeferredScript* CAIAction::GetDeferredScriptParameter(int32_t index) const
 {
-    return GetParameterType(index) == AI_PARAM_SITUATION ? m_aParameterValues[index].m_pSituation : nullptr;
+    return GetParameterType(index) == AI_PARAM_DEFERRED_SCRIPT ? m_aParameterValues[index].m_pDeferredScript : nullptr;
 }
 
 uint32_t CAIAction::GetWordParameter(int32_t index) const
@@ -142,13 +142,13 @@ void CAIAction::SetFloatParameter(int32_t index, float value)
         m_aParameterValues[index].m_fFloat = value;
 }
 
-CScriptSituation* CAIAction::TakeSituationParameter(int32_t index)
+CDeferredScript* CAIAction::TakeDeferredScriptParameter(int32_t index)
 {
-    if (GetParameterType(index) != AI_PARAM_SITUATION)
+    if (GetParameterType(index) != AI_PARAM_DEFERRED_SCRIPT)
         return nullptr;
-    CScriptSituation* pSituation = m_aParameterValues[index].m_pSituation;
-    m_aParameterValues[index].m_pSituation = nullptr;
-    return pSituation;
+    CDeferredScript* pDeferredScript = m_aParameterValues[index].m_pDeferredScript;
+    m_aParameterValues[index].m_pDeferredScript = nullptr;
+    return pDeferredScript;
 }
 
 int32_t CAIAction::GetArgs(CAIActionArg* args) const
@@ -162,8 +162,8 @@ int32_t CAIAction::GetArgs(CAIActionArg* args) const
         case AI_PARAM_STRING:
             args[i].m_pValue = m_aParameterValues[i].m_pString;
             break;
-        case AI_PARAM_SITUATION:
-            // A situation has one owner: a copy of the action does not get it.
+        case AI_PARAM_DEFERRED_SCRIPT:
+            // A deferred script has one owner: a copy of the action does not get it.
             args[i].m_pValue = nullptr;
             break;
         default:
@@ -277,8 +277,8 @@ void CGameObject_AI::SetActionParameter(CAIAction* pAction, int32_t index, int32
     case AI_PARAM_STRING:
         value.m_pString = new CQorString(pValue != nullptr ? *static_cast<const CQorString*>(pValue) : CQorString());
         break;
-    case AI_PARAM_SITUATION:
-        value.m_pSituation = static_cast<CScriptSituation*>(const_cast<void*>(pValue));
+    case AI_PARAM_DEFERRED_SCRIPT:
+        value.m_pDeferredScript = static_cast<CDeferredScript*>(const_cast<void*>(pValue));
         break;
     default:
         break;

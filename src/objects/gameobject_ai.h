@@ -24,7 +24,7 @@
 class CGameObject;
 class CConversation;
 class CResGFF;
-class CScriptSituation;
+class CDeferredScript;
 struct CResStruct;
 
 // Action ids. Ids without a name (2, 4, 7) are never queued by the game; 2 fails at once and 4 and 7
@@ -81,8 +81,8 @@ enum : int32_t
     AI_PARAM_OBJECT = 3,
     // An owned CQorString: a copy is made when the parameter is set.
     AI_PARAM_STRING = 4,
-    // An owned CScriptSituation: the pointer itself is taken over when the parameter is set.
-    AI_PARAM_SITUATION = 5,
+    // An owned CDeferredScript: the pointer itself is taken over when the parameter is set.
+    AI_PARAM_DEFERRED_SCRIPT = 5,
 };
 
 // Group ids passed to AddAction: -1 starts a new group, -2 joins the group handed out last.
@@ -90,8 +90,8 @@ constexpr int16_t AI_GROUP_NEW = -1;
 constexpr int16_t AI_GROUP_CURRENT = -2;
 
 // One (type, pointer to the value) pair of AddAction. The value is read through the pointer as the type
-// says: int32_t, float, uint32_t object id, CQorString, or the CScriptSituation itself (type 5 passes
-// the situation pointer as the pointer).
+// says: int32_t, float, uint32_t object id, CQorString, or the CDeferredScript itself (type 5 passes
+// the deferred script pointer as the pointer).
 struct CAIActionArg
 {
     int32_t m_nType = AI_PARAM_NONE;
@@ -111,7 +111,7 @@ struct CAIWorldTime
 
 // CAIAction is responsible for one queued action: its id, up to 12 typed parameters, its group and
 // whether it may be removed by ClearAllActions and ClearActionsOfGroup. It owns its string and script
-// situation parameters and frees them with itself.
+// deferred script parameters and frees them with itself.
 class CAIAction
 {
 public:
@@ -124,7 +124,7 @@ public:
         float m_fFloat;
         uint32_t m_nObjectId;
         CQorString* m_pString;
-        CScriptSituation* m_pSituation;
+        CDeferredScript* m_pDeferredScript;
     };
 
     // All types, values and the count 0.
@@ -134,7 +134,7 @@ public:
     CAIAction(const CAIAction&) = delete;
     CAIAction& operator=(const CAIAction&) = delete;
 
-    // Frees, for each of the first count parameters, a string (type 4) and a situation (type 5, only
+    // Frees, for each of the first count parameters, a string (type 4) and a deferred script (type 5, only
     // while the script machine exists), and clears the value.
     void FreeParameters();
 
@@ -146,19 +146,19 @@ public:
     uint32_t GetObjectIdParameter(int32_t index) const;
     // Empty when absent.
     CQorString GetStringParameter(int32_t index) const;
-    CScriptSituation* GetSituationParameter(int32_t index) const;
+    CDeferredScript* GetDeferredScriptParameter(int32_t index) const;
     // The raw 32-bit word of a parameter of type 1 to 3 (the value as stored), 0 otherwise.
     uint32_t GetWordParameter(int32_t index) const;
     // Overwrites an int or float parameter that is already set (the handlers that count down a first-run
     // flag or an arm value); nothing for another type or index.
     void SetIntParameter(int32_t index, int32_t value);
     void SetFloatParameter(int32_t index, float value);
-    // Hands a situation parameter to the caller and clears it, so freeing the action does not free it.
-    CScriptSituation* TakeSituationParameter(int32_t index);
+    // Hands a deferred script parameter to the caller and clears it, so freeing the action does not free it.
+    CDeferredScript* TakeDeferredScriptParameter(int32_t index);
 
     // The parameters as AddAction pairs (pointers into this action, valid while it lives), for queuing a
     // copy of an action; returns the number of pairs written to `args` (at most kMaxParameters).
-    // Situations are not copied: their pair carries type 5 and a null pointer.
+    // Deferred scripts are not copied: their pair carries type 5 and a null pointer.
     int32_t GetArgs(CAIActionArg* args) const;
 
     int32_t m_nActionId = 0;
@@ -213,7 +213,7 @@ public:
     int AddActionToFront(int32_t actionId, int16_t groupId, std::initializer_list<CAIActionArg> args = {});
     int AddActionToFront(int32_t actionId, int16_t groupId, const CAIActionArg* args, int32_t count);
     // Sets the action's parameter count to index + 1 and, for an index up to 11, the type and the value
-    // read through pValue (type 4 copies the string, type 5 takes the situation pointer itself).
+    // read through pValue (type 4 copies the string, type 5 takes the deferred script pointer itself).
     static void SetActionParameter(CAIAction* pAction, int32_t index, int32_t type, const void* pValue);
     // The group id rule: -1 hands out the next group (the counter skips 0xFFFF), -2 the current group,
     // anything else itself.
@@ -381,6 +381,11 @@ public:
     // Saved as the byte "PlayerVisible".
     int32_t m_bPlayerVisible = 0;
     double m_fTimeScale = 1.0;
+    // Integer parameter 0 of the last user-defined script event (type 11), set before the owner's script for
+    // it runs; not saved.
+    int32_t m_nUserDefinedEventNumber = 0;
+    // Set once the owner's spawn event (type 8) arrived; not saved.
+    int32_t m_bSpawned = 0;
 
 private:
     // Builds an action and links it at the tail or the head.

@@ -18,7 +18,7 @@
 #include "objects/worldtimer.h"
 #include "platform/crt/crt.h"
 #include "script/scriptevent.h"
-#include "script/scriptsituation.h"
+#include "script/deferredscript.h"
 #include "script/virtualmachine.h"
 #include "sound/qorsound.h"
 #include "world/artplaceable.h"
@@ -578,12 +578,12 @@ int32_t CGameObject_AI::ActionDoCommand(CAIAction* pAction)
 {
     if (m_pOwner == nullptr || m_pOwner->IsDead())
         return AI_ACTION_FAILED;
-    // The machine takes the situation over; the action must not free it again.
-    CScriptSituation* pSituation = pAction->TakeSituationParameter(0);
+    // The machine takes the deferred script over; the action must not free it again.
+    CDeferredScript* pDeferredScript = pAction->TakeDeferredScriptParameter(0);
     CVirtualMachine* pMachine = GetVirtualMachine();
     if (pMachine != nullptr)
-        pMachine->RunScriptSituation(pSituation, m_pOwner->GetObjectId(), 1);
+        pMachine->RunDeferredScript(pDeferredScript, m_pOwner->GetObjectId(), 1);
     else
-        DeleteScriptSituation(pSituation);
+        DeleteDeferredScript(pDeferredScript);
     return AI_ACTION_DONE;
 }

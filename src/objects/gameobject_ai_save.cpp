@@ -7,7 +7,7 @@
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
 #include "objects/worldtimer.h"
-#include "script/scriptsituation.h"
+#include "script/deferredscript.h"
 #include "script/virtualmachine.h"
 
 using GameObjectServices::GetGameTimer;
@@ -38,7 +38,7 @@ struct LoadedParameter
     float m_fFloat = 0.0f;
     uint32_t m_nObjectId = 0;
     CQorString m_sString;
-    CScriptSituation* m_pSituation = nullptr;
+    CDeferredScript* m_pDeferredScript = nullptr;
 };
 
 int SaveParameter(CResGFF* pGFF, const CResList* pList, const CAIAction* pAction, int32_t index)
@@ -61,13 +61,13 @@ int SaveParameter(CResGFF* pGFF, const CResList* pList, const CAIAction* pAction
     case AI_PARAM_STRING:
         return pGFF->WriteStringUnlessDefault(&element, value.m_pString != nullptr ? *value.m_pString : CQorString(),
                                               "ParameterValue", CQorString());
-    case AI_PARAM_SITUATION:
+    case AI_PARAM_DEFERRED_SCRIPT:
     {
-        CResStruct situation;
-        if (pGFF->AddStructField(&situation, &element, "ParameterValue", 0) == 0)
+        CResStruct deferred;
+        if (pGFF->AddStructField(&deferred, &element, "ParameterValue", 0) == 0)
             return 0;
         if (CVirtualMachine* pMachine = GetVirtualMachine())
-            pMachine->SaveScriptSituation(value.m_pSituation, pGFF, &situation);
+            pMachine->SaveDeferredScript(value.m_pDeferredScript, pGFF, &deferred);
         return 1;
     }
     default:
@@ -93,12 +93,12 @@ void LoadParameter(CResGFF* pGFF, CResStruct* pElement, LoadedParameter& paramet
     case AI_PARAM_STRING:
         parameter.m_sString = pGFF->ReadFieldString(pElement, "ParameterValue", &found, CQorString());
         break;
-    case AI_PARAM_SITUATION:
+    case AI_PARAM_DEFERRED_SCRIPT:
         if (CVirtualMachine* pMachine = GetVirtualMachine())
         {
-            CResStruct situation;
-            const bool hasData = pGFF->GetStructField(&situation, pElement, "ParameterValue") != 0;
-            pMachine->LoadScriptSituation(&parameter.m_pSituation, hasData ? pGFF : nullptr, &situation);
+            CResStruct deferred;
+            const bool hasData = pGFF->GetStructField(&deferred, pElement, "ParameterValue") != 0;
+            pMachine->LoadDeferredScript(&parameter.m_pDeferredScript, hasData ? pGFF : nullptr, &deferred);
         }
         break;
     default:
@@ -250,8 +250,8 @@ int CGameObject_AI::LoadQueuedActions(CResGFF* pGFF, CResStruct* pStruct)
             case AI_PARAM_STRING:
                 args[taken].m_pValue = &parameter.m_sString;
                 break;
-            case AI_PARAM_SITUATION:
-                args[taken].m_pValue = parameter.m_pSituation;
+            case AI_PARAM_DEFERRED_SCRIPT:
+                args[taken].m_pValue = parameter.m_pDeferredScript;
                 break;
             default:
                 args[taken].m_pValue = nullptr;
@@ -267,9 +267,9 @@ int CGameObject_AI::LoadQueuedActions(CResGFF* pGFF, CResStruct* pStruct)
             CAIAction* pQueued = static_cast<CAIAction*>(m_Actions.GetAtPos(m_Actions.GetTailPosition()));
             pQueued->m_bInterruptible = interruptible;
         }
-        // Situations the queued action did not take are freed here.
+        // Deferred scripts the queued action did not take are freed here.
         for (int32_t i = queued != 0 ? taken : 0; i < parameterCount; i++)
-            DeleteScriptSituation(parameters[i].m_pSituation);
+            DeleteDeferredScript(parameters[i].m_pDeferredScript);
     }
     return 1;
 }

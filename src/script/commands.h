@@ -5,7 +5,13 @@
 // every installer below. A theme with no command yet installs nothing.
 #pragma once
 
+#include <cstdint>
+
 class CScriptCommandTable;
+
+// Whether the campaign's registry holds a live object with that id (the lookup the commands make on every
+// call: no object pointer is kept between calls).
+bool ScriptObjectExists(uint32_t objectId);
 
 // Local variables of objects and the global variables.
 void InstallVariableCommands(CScriptCommandTable& table);

@@ -53,7 +53,12 @@ int32_t CScriptCommandTable::GetInstalledCount() const
 int32_t CScriptCommandTable::Run(CVirtualMachineCommands& commands, int32_t command,
                                  int32_t argumentCount) const
 {
-    if (!IsInstalled(command))
+    if (!IsCommandNumber(command))
         return kScriptCommandMissing;
+    if (!m_aSlots[command].handler)
+    {
+        QOR_WARNING_F("This qxscript command is not mapped to a function #%d", command);
+        return kScriptCommandMissing;
+    }
     return m_aSlots[command].handler(commands, command, argumentCount);
 }

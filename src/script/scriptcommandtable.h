@@ -13,8 +13,8 @@ class CVirtualMachineCommands;
 // The number of script command slots.
 constexpr int32_t kScriptCommandCount = 1059;
 
-// The answer for a command number outside the table or an empty slot.
-constexpr int32_t kScriptCommandMissing = -1;
+// The answer for a command number outside the table or an empty slot; it ends the running script.
+constexpr int32_t kScriptCommandMissing = -103;
 
 // A command handler: pops as many arguments as `argumentCount` says, pushes at most one result, and answers
 // 0, or a negative code that ends the running script. A handler that serves several command numbers tells
@@ -35,7 +35,8 @@ public:
     int32_t GetInstalledCount() const;
 
     // Runs the handler of `command` and answers its result; kScriptCommandMissing, calling nothing, for a
-    // number outside the table or an empty slot.
+    // number outside the table or an empty slot (which also warns: content called a command this game does
+    // not have).
     int32_t Run(CVirtualMachineCommands& commands, int32_t command, int32_t argumentCount) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "script/scriptevent.h"
 
+#include "base/qordebug.h"
 #include "base/resgff.h"
 
 namespace
@@ -8,10 +9,21 @@ constexpr uint32_t kInvalidObject = 0xFFFFFFFFu;
 // Struct type id of each element of a saved parameter list.
 constexpr int32_t kParameterStructType = 105;
 
-template <class T> void GrowTo(CQorArrayList<T>& list, int32_t index, const T& fill)
+// Parameter indices come from scripts: an index beyond this would grow a list without need (an index of
+// two billion would take all memory).
+constexpr int32_t kMaxParameterIndex = 1023;
+
+// Grows the list to index + 1; false, with a warning, for an index that is negative or too large.
+template <class T> bool GrowTo(CQorArrayList<T>& list, int32_t index, const T& fill)
 {
+    if (index < 0 || index > kMaxParameterIndex)
+    {
+        QOR_WARNING_F("CScriptEvent: parameter index %d refused", index);
+        return false;
+    }
     while (list.GetCount() <= index)
         list.Add(fill);
+    return true;
 }
 
 // Adds `label` with one element per parameter; `write` writes "Parameter" into an element.
@@ -65,33 +77,29 @@ uint32_t CScriptEvent::GetObject(int32_t index) const
 
 void CScriptEvent::SetInteger(int32_t index, int32_t value)
 {
-    if (index < 0)
+    if (!GrowTo(m_aIntegers, index, 0))
         return;
-    GrowTo(m_aIntegers, index, 0);
     m_aIntegers[index] = value;
 }
 
 void CScriptEvent::SetFloat(int32_t index, float value)
 {
-    if (index < 0)
+    if (!GrowTo(m_aFloats, index, 0.0f))
         return;
-    GrowTo(m_aFloats, index, 0.0f);
     m_aFloats[index] = value;
 }
 
 void CScriptEvent::SetString(int32_t index, const CQorString& value)
 {
-    if (index < 0)
+    if (!GrowTo(m_aStrings, index, CQorString()))
         return;
-    GrowTo(m_aStrings, index, CQorString());
     m_aStrings[index] = value;
 }
 
 void CScriptEvent::SetObject(int32_t index, uint32_t value)
 {
-    if (index < 0)
+    if (!GrowTo(m_aObjects, index, kInvalidObject))
         return;
-    GrowTo(m_aObjects, index, kInvalidObject);
     m_aObjects[index] = value;
 }
 

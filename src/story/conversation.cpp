@@ -8,6 +8,7 @@
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
+#include "platform/win32/system.h"
 #include "script/virtualmachine.h"
 
 #include <cfloat>
@@ -257,9 +258,17 @@ int CConversation::CheckLinkCondition(CGameObject* pCaller, const CDialogLink& l
     CVirtualMachine* pVM = GetVirtualMachine();
     const uint32_t callerId = pCaller != nullptr ? pCaller->GetObjectId() : kInvalidObjectId;
     if (pVM == nullptr || pVM->RunScript(link.m_sActive.CStr(), callerId, 1) == 0)
+    {
+        const CQorString problem = CQorString("Problem running script ") + link.m_sActive + "\n";
+        OutputDebugStringA(problem.CStr());
         return 0;
-    // The machine hands back no integer result yet, and a script without one counts as false.
-    return 0;
+    }
+    // A script that leaves no integer counts as false, reversed or not.
+    int32_t type = 0;
+    int32_t result = 0;
+    if (pVM->GetLastScriptResult(type, result) == 0)
+        return 0;
+    return (result != 0) != (link.m_bReverseCond != 0) ? 1 : 0;
 }
 
 void CConversation::RunScriptSilently(CGameObject* pCaller, const CQorString& script)
@@ -459,15 +468,20 @@ int CConversation::ShowReplies(CGameObject* pOwner)
     const CQorString camScript = pEntry->m_sScriptCamReplies;
     const int32_t savedDesigner = m_nDesignerNumber;
     std::vector<int32_t> passing;
+    std::vector<COfferedReply> offered;
     for (size_t i = 0; i < links.size(); ++i)
     {
         const int passes = CheckLinkCondition(pOwner, links[i]);
         if (!StillRunning(this, pOwnerAI))
             return 0;
-        if (passes != 0)
-            passing.push_back(static_cast<int32_t>(i));
+        if (passes == 0)
+            continue;
+        passing.push_back(static_cast<int32_t>(i));
+        if (links[i].m_nIndex < m_Replies.size())
+            offered.push_back({m_Replies[links[i].m_nIndex].m_Text, static_cast<int32_t>(i)});
     }
     m_nDesignerNumber = savedDesigner;
+    m_OfferedReplies = std::move(offered);
 
     const CDialogReply* pFirst = nullptr;
     if (!passing.empty())

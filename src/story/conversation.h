@@ -74,6 +74,13 @@ struct CDialogReply
     uint16_t m_nEmotion = 0;
 };
 
+// A reply the player is offered: its text and the position of its link among the entry's reply links.
+struct COfferedReply
+{
+    CQorLocString m_Text;
+    int32_t m_nLinkPosition = 0;
+};
+
 class CConversation
 {
 public:
@@ -166,6 +173,9 @@ public:
     uint32_t m_nOwnerObjectId = kInvalidObjectId;
     CResRef m_DialogName;
     int32_t m_nDesignerNumber = 0;
+    // The replies whose conditions passed at the last ShowReplies, in link order: what the reply panel
+    // offers.
+    std::vector<COfferedReply> m_OfferedReplies;
 
 private:
     void ReleaseParticipant(uint32_t objectId);

@@ -5,6 +5,7 @@
 #include "creatures/creature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
+#include "script/scriptevent.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "script/virtualmachine.h"
@@ -237,10 +238,24 @@ void CArea::RunOnCreateScript()
         pMachine->RunScript(pScript->GetTerminated().m_sName, m_nObjectId, 1);
 }
 
-void CArea::EventHandler(int32_t /*eventId*/, uint32_t /*callerId*/, CAIVariantData payload, uint32_t /*dueDay*/,
+void CArea::EventHandler(int32_t eventId, uint32_t /*callerId*/, CAIVariantData payload, uint32_t /*dueDay*/,
                          uint32_t /*dueTime*/)
 {
-    // The area's scripts join with its AI part; until then every event is consumed unhandled.
+    if (eventId == AI_EVENT_RUN_SCRIPT)
+        RunDeferredScriptEvent(payload);
+    else if (eventId == AI_EVENT_SCRIPT_EVENT)
+    {
+        // Only the user-defined event reaches an area's scripts.
+        if (CScriptEvent* pEvent = TakeScriptEventOrAssert(payload, "CArea::EventHandler"))
+        {
+            if (pEvent->m_nType == SCRIPT_EVENT_TYPE_USER_DEFINED)
+            {
+                m_AI.m_nUserDefinedEventNumber = pEvent->GetInteger(0);
+                RunScriptSlot(SCRIPT_EVENT_ON_USER_DEFINED);
+            }
+            delete pEvent;
+        }
+    }
     payload.Free();
 }
 

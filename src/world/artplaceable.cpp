@@ -1,7 +1,9 @@
 #include "world/artplaceable.h"
 
 #include "base/resgff.h"
+#include "objects/aimaster.h"
 #include "objects/objectblueprints.h"
+#include "script/scriptevent.h"
 
 namespace
 {
@@ -56,10 +58,51 @@ void CArtPlaceable::Deactivate(int32_t keepActive)
 void CArtPlaceable::EventHandler(int32_t eventId, uint32_t /*callerId*/, CAIVariantData payload, uint32_t /*dueDay*/,
                                  uint32_t /*dueTime*/)
 {
-    if (eventId == kEventDeactivate)
+    if (eventId == AI_EVENT_RUN_SCRIPT)
+        RunDeferredScriptEvent(payload);
+    else if (eventId == kEventDeactivate)
         Deactivate(0);
-    // Script situations and script events (0, 1) run once the script parts exist; consumed until then.
+    else if (eventId == AI_EVENT_SCRIPT_EVENT)
+    {
+        if (CScriptEvent* pEvent = TakeScriptEventOrAssert(payload, "CArtPlaceable::EventHandler"))
+        {
+            HandleScriptEvent(*pEvent);
+            delete pEvent;
+        }
+    }
     payload.Free();
+}
+
+void CArtPlaceable::HandleScriptEvent(const CScriptEvent& event)
+{
+    // Damage, death, use, clicks and conversations go with the placeable's state machine and reach; the
+    // events below only run the script of their slot.
+    static const struct
+    {
+        uint16_t type;
+        int32_t slot;
+    } kScriptOfEvent[] = {
+        {SCRIPT_EVENT_TYPE_HEARTBEAT, SCRIPT_EVENT_ON_HEARTBEAT},
+        {SCRIPT_EVENT_TYPE_SPAWN, SCRIPT_EVENT_ON_SPAWN},
+        {SCRIPT_EVENT_TYPE_USER_DEFINED, SCRIPT_EVENT_ON_USER_DEFINED},
+        {SCRIPT_EVENT_TYPE_ACTIVATE, SCRIPT_EVENT_ON_ACTIVATE},
+        {SCRIPT_EVENT_TYPE_OPEN, SCRIPT_EVENT_ON_OPEN},
+        {SCRIPT_EVENT_TYPE_CLOSE, SCRIPT_EVENT_ON_CLOSE},
+        {SCRIPT_EVENT_TYPE_DISARM, SCRIPT_EVENT_ON_DISARM},
+        {SCRIPT_EVENT_TYPE_TRAP_TRIGGERED, SCRIPT_EVENT_ON_TRAP_TRIGGERED},
+        {SCRIPT_EVENT_TYPE_UNLOCKED, 11},
+        {SCRIPT_EVENT_TYPE_STILL_LOCKED, 12},
+        {SCRIPT_EVENT_TYPE_STATE_CHANGE, SCRIPT_EVENT_ON_STATE_CHANGE},
+    };
+    if (event.m_nType == SCRIPT_EVENT_TYPE_SPAWN)
+        m_AI.m_bSpawned = 1;
+    if (event.m_nType == SCRIPT_EVENT_TYPE_USER_DEFINED)
+        m_AI.m_nUserDefinedEventNumber = event.GetInteger(0);
+    for (const auto& entry : kScriptOfEvent)
+    {
+        if (entry.type == event.m_nType)
+            RunScriptSlot(entry.slot);
+    }
 }
 
 CQorString CArtPlaceable::GetFullName() const

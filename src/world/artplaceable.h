@@ -82,6 +82,8 @@ public:
     int32_t m_nState = 0;
 
 private:
+    // Runs the script of a script event's slot (event 1 of the AI event queue).
+    void HandleScriptEvent(const CScriptEvent& event);
     CGameObject_Positional m_Positional;
     CGameObject_Inventory m_Inventory;
     CGameObject_AI m_AI;

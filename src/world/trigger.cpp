@@ -1,7 +1,11 @@
 #include "world/trigger.h"
 
 #include "base/resgff.h"
+#include "objects/aimaster.h"
+#include "objects/gameobjectservices.h"
 #include "objects/objectblueprints.h"
+#include "script/scriptevent.h"
+#include "world/area.h"
 
 namespace
 {
@@ -53,10 +57,47 @@ void CTrigger::Deactivate(int32_t keepActive)
     CGameObject::Deactivate(keepActive);
 }
 
-void CTrigger::EventHandler(int32_t /*eventId*/, uint32_t /*callerId*/, CAIVariantData payload, uint32_t /*dueDay*/,
+void CTrigger::EventHandler(int32_t eventId, uint32_t /*callerId*/, CAIVariantData payload, uint32_t /*dueDay*/,
                             uint32_t /*dueTime*/)
 {
-    // Enter, exit and trap events join with the trigger's scripts; until then they are consumed.
+    CArea* pArea = GetArea();
+    if (pArea == nullptr || pArea != GameObjectServices::GetActiveArea())
+    {
+        payload.Free();
+        return;
+    }
+    if (eventId == AI_EVENT_RUN_SCRIPT)
+        RunDeferredScriptEvent(payload);
+    else if (eventId == AI_EVENT_DESTROY)
+        Deactivate(0);
+    else if (eventId == AI_EVENT_SCRIPT_EVENT)
+    {
+        // Entering, leaving, clicks, disarming, conversations and combat areas are handled with the
+        // trigger's own regions; the events below only run a script.
+        if (CScriptEvent* pEvent = TakeScriptEventOrAssert(payload, "CTrigger::EventHandler is"))
+        {
+            switch (pEvent->m_nType)
+            {
+            case SCRIPT_EVENT_TYPE_COMBAT_END:
+                RunScriptSlot(SCRIPT_EVENT_ON_COMBAT_END);
+                break;
+            case SCRIPT_EVENT_TYPE_SPAWN:
+                RunScriptSlot(SCRIPT_EVENT_ON_SPAWN);
+                m_AI.m_bSpawned = 1;
+                break;
+            case SCRIPT_EVENT_TYPE_USER_DEFINED:
+                m_AI.m_nUserDefinedEventNumber = pEvent->GetInteger(0);
+                RunScriptSlot(SCRIPT_EVENT_ON_USER_DEFINED);
+                break;
+            case SCRIPT_EVENT_TYPE_TRAP_TRIGGERED:
+                RunScriptSlot(SCRIPT_EVENT_ON_TRAP_TRIGGERED);
+                break;
+            default:
+                break;
+            }
+            delete pEvent;
+        }
+    }
     payload.Free();
 }
 

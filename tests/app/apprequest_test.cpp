@@ -443,7 +443,7 @@ TEST_F(AppRequestTest, TheTeardownRunsInItsOrderAndTheRebuildMakesEveryServiceAn
     hooks.deleteInputToken = [](void*) { Note("movie token"); };
     InstallMoviePlayerHostHooks(hooks);
     app.m_Services.m_Commands.Reset(std::make_unique<NotingCommands>());
-    app.m_pVirtualMachine->SetCommandImplementer(app.m_pCommands);
+    app.m_pVirtualMachine->AttachCommands(app.m_pCommands);
     app.m_pGuiManager->AddPanel(new NotingPanel, 0, 0);
     app.m_pGuiManager->m_bInGame = 1;
     app.m_bDifficulty3 = 1;

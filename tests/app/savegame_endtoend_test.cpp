@@ -179,10 +179,13 @@ TEST_F(SaveGameEndToEnd, ASlotSavedInOneApplicationLoadsInAnotherWithEveryFieldE
     EXPECT_EQ(chest->m_nUniqueNumber, 12);
 
     g_pAppBase->m_pAIMaster->Clear();
-    // Entering the area counted one more visit; with that taken back, saving the loaded game again must
+    // Entering the area counted one more visit; with those taken back, saving the loaded game again must
     // give the very files the slot holds.
     EXPECT_EQ(campaign->GetAreaVisits("duskmarsh"), 2u);
     campaign->SetAreaVisits("duskmarsh", 1);
+    // So did the area's start script, in its global MARSH_VISITS (id 0).
+    EXPECT_EQ(vars.GetInt(0, 0), 2);
+    vars.SetInt(0, 0, 1);
     ASSERT_EQ(campaign->SaveGame("INPROGRESS", 4), 1);
     EXPECT_TRUE(InProgressFile("save.sav") == savedCampaign) << "the campaign file differs after a load";
     EXPECT_TRUE(InProgressFile("ar_duskmarsh.sav") == savedArea) << "the area file differs after a load";

@@ -9,7 +9,7 @@
 #include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
-#include "script/scriptsituation.h"
+#include "script/deferredscript.h"
 #include "script/virtualmachine.h"
 
 #include "gameobject_fixture.h"
@@ -392,7 +392,7 @@ TEST_F(AIMasterTest, RemovalsTakeOnlyTheMatchingEventsAndKeepTheOrder)
     const uint32_t a = Id(0), b = Id(1), caller = kInvalidObjectId;
     auto postScript = [&](uint32_t receiver, uint32_t delay) {
         CAIVariantData payload;
-        payload.SetScriptSituation(new CScriptSituation);
+        payload.SetDeferredScript(new CDeferredScript);
         Master()->AddEvent(0, delay, caller, receiver, AI_EVENT_RUN_SCRIPT, payload);
     };
     postScript(a, 10);
@@ -435,13 +435,13 @@ TEST_F(AIMasterTest, EveryPayloadSurvivesASaveAndLoad)
 {
     const uint32_t receiver = Id(0), caller = Id(1);
 
-    CScriptSituation* pSituation = new CScriptSituation;
-    pSituation->m_aCode = {1, 2, 3};
-    pSituation->m_nInstructionPointer = 17;
-    pSituation->m_sName = "k_delayed";
-    CAIVariantData situation;
-    situation.SetScriptSituation(pSituation);
-    Master()->AddEvent(0, 10, caller, receiver, AI_EVENT_RUN_SCRIPT, situation);
+    CDeferredScript* pDeferredScript = new CDeferredScript;
+    pDeferredScript->m_aCode = {1, 2, 3};
+    pDeferredScript->m_nInstructionPointer = 2;
+    pDeferredScript->m_sName = "k_delayed";
+    CAIVariantData deferred;
+    deferred.SetDeferredScript(pDeferredScript);
+    Master()->AddEvent(0, 10, caller, receiver, AI_EVENT_RUN_SCRIPT, deferred);
 
     CScriptEvent* pEvent = new CScriptEvent;
     pEvent->m_nType = 22;
@@ -492,11 +492,11 @@ TEST_F(AIMasterTest, EveryPayloadSurvivesASaveAndLoad)
         EXPECT_EQ(node->m_nDay, i == 5 ? 3u : 1u);
         EXPECT_EQ(node->m_nTime, 1000u + 10u * uint32_t(i + 1));
     }
-    const CAIVariantData loadedSituation = Master()->GetEventAt(0)->GetPayload();
-    ASSERT_NE(loadedSituation.GetScriptSituation(), nullptr);
-    EXPECT_EQ(loadedSituation.GetScriptSituation()->m_aCode, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(loadedSituation.GetScriptSituation()->m_nInstructionPointer, 17);
-    EXPECT_STREQ(loadedSituation.GetScriptSituation()->m_sName.CStr(), "k_delayed");
+    const CAIVariantData loadedDeferred = Master()->GetEventAt(0)->GetPayload();
+    ASSERT_NE(loadedDeferred.GetDeferredScript(), nullptr);
+    EXPECT_EQ(loadedDeferred.GetDeferredScript()->m_aCode, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(loadedDeferred.GetDeferredScript()->m_nInstructionPointer, 2);
+    EXPECT_STREQ(loadedDeferred.GetDeferredScript()->m_sName.CStr(), "k_delayed");
 
     const CScriptEvent* loadedEvent = Master()->GetEventAt(1)->m_Payload.PeekScriptEvent();
     ASSERT_NE(loadedEvent, nullptr);
@@ -631,7 +631,7 @@ TEST_F(AIMasterTest, InconsistentPayloadsAssertFreeNothingAndEndEmpty)
         const char* message;
     } cases[] = {
         {CAIVariantData::KIND_SCRIPT_EVENT, nullptr, "pointer is NULL, but type is not."},
-        {CAIVariantData::KIND_SCRIPT_SITUATION, nullptr, "pointer is NULL, but type is not."},
+        {CAIVariantData::KIND_DEFERRED_SCRIPT, nullptr, "pointer is NULL, but type is not."},
         {CAIVariantData::KIND_EMPTY, &notOwned, "type is NULL, but pointer is not."},
         {CAIVariantData::KIND_DEAD, nullptr, "Trying to free an invalid event node."},
         {9, &notOwned, "Trying to free an invalid event node."},

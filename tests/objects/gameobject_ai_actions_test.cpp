@@ -12,7 +12,7 @@
 #include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
-#include "script/scriptsituation.h"
+#include "script/deferredscript.h"
 #include "script/virtualmachine.h"
 #include "sound/qorsound.h"
 #include "world/artplaceable.h"
@@ -678,20 +678,20 @@ TEST_F(GenericActionsTest, PauseAndResumeSetTheConversationOwnersBusyCounter)
               AI_ACTION_FAILED);
 }
 
-TEST_F(GenericActionsTest, DoCommandHandsTheSituationToTheMachineOnceAndTheDeadKeepItForTheActionToFree)
+TEST_F(GenericActionsTest, DoCommandHandsTheDeferredScriptToTheMachineOnceAndTheDeadKeepItForTheActionToFree)
 {
     CCreature* creature = Creature(0);
     CGameObject_AI& ai = *creature->GetAI();
-    ai.AddAction(AI_ACTION_DO_COMMAND, AI_GROUP_NEW, {{AI_PARAM_SITUATION, new CScriptSituation}});
+    ai.AddAction(AI_ACTION_DO_COMMAND, AI_GROUP_NEW, {{AI_PARAM_DEFERRED_SCRIPT, new CDeferredScript}});
     Run(ai);
     EXPECT_EQ(ai.GetQueuedActionCount(), 0)
-        << "run once; freeing the action must not free the situation again";
+        << "run once; freeing the action must not free the deferred script again";
 
     creature->SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
-    ai.AddAction(AI_ACTION_DO_COMMAND, AI_GROUP_NEW, {{AI_PARAM_SITUATION, new CScriptSituation}});
+    ai.AddAction(AI_ACTION_DO_COMMAND, AI_GROUP_NEW, {{AI_PARAM_DEFERRED_SCRIPT, new CDeferredScript}});
     CAIAction* command = TakeHead(ai);
     EXPECT_EQ(ai.ActionDoCommand(command), AI_ACTION_FAILED);
-    EXPECT_NE(command->GetSituationParameter(0), nullptr);
+    EXPECT_NE(command->GetDeferredScriptParameter(0), nullptr);
     delete command;
 }
 

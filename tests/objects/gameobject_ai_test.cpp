@@ -11,7 +11,7 @@
 #include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptevent.h"
-#include "script/scriptsituation.h"
+#include "script/deferredscript.h"
 #include "script/virtualmachine.h"
 #include "story/conversation.h"
 
@@ -121,7 +121,7 @@ TEST_F(AIPartTest, GroupIdsNewCurrentExplicitAndTheCounterSkips0xFFFF)
     EXPECT_EQ(ai.ResolveGroupId(AI_GROUP_NEW), 0);
 }
 
-TEST_F(AIPartTest, AddActionCopiesStringsTakesSituationsAndStopsAtTheFirstEmptyPair)
+TEST_F(AIPartTest, AddActionCopiesStringsTakesDeferredScriptsAndStopsAtTheFirstEmptyPair)
 {
     AIObject object;
     CGameObject_AI& ai = object.m_AI;
@@ -129,14 +129,14 @@ TEST_F(AIPartTest, AddActionCopiesStringsTakesSituationsAndStopsAtTheFirstEmptyP
     float speed = 1.5f;
     uint32_t target = 0x10000005u;
     CQorString name("door_01");
-    CScriptSituation* situation = new CScriptSituation;
+    CDeferredScript* deferred = new CDeferredScript;
     int32_t ignored = 99;
     ASSERT_EQ(ai.AddActionToFront(20, AI_GROUP_NEW,
                                   {{AI_PARAM_INT, &number},
                                    {AI_PARAM_FLOAT, &speed},
                                    {AI_PARAM_OBJECT, &target},
                                    {AI_PARAM_STRING, &name},
-                                   {AI_PARAM_SITUATION, situation},
+                                   {AI_PARAM_DEFERRED_SCRIPT, deferred},
                                    {AI_PARAM_NONE, nullptr},
                                    {AI_PARAM_INT, &ignored}}),
               1);
@@ -149,10 +149,10 @@ TEST_F(AIPartTest, AddActionCopiesStringsTakesSituationsAndStopsAtTheFirstEmptyP
     EXPECT_EQ(action->GetFloatParameter(1), 1.5f);
     EXPECT_EQ(action->GetObjectIdParameter(2), 0x10000005u);
     EXPECT_EQ(action->GetStringParameter(3), "door_01") << "the action keeps its own copy";
-    EXPECT_EQ(action->GetSituationParameter(4), situation) << "the situation itself is taken over";
+    EXPECT_EQ(action->GetDeferredScriptParameter(4), deferred) << "the deferred script itself is taken over";
     EXPECT_EQ(action->GetIntParameter(5), 0) << "nothing after the first empty pair";
     EXPECT_EQ(action->GetFloatParameter(0), 0.0f) << "a read of the wrong type gives the default";
-    // Freeing the part frees the string and the situation (the sanitizer reports a leak otherwise).
+    // Freeing the part frees the string and the deferred script (the sanitizer reports a leak otherwise).
 }
 
 TEST_F(AIPartTest, AnInactiveAIQueuesNothingAndClearsNothing)
@@ -161,8 +161,8 @@ TEST_F(AIPartTest, AnInactiveAIQueuesNothingAndClearsNothing)
     CGameObject_AI& ai = object.m_AI;
     ai.AddAction(2, AI_GROUP_NEW);
     ai.SetAIActive(0);
-    CScriptSituation situation; // stays the caller's: a refused action takes nothing over
-    EXPECT_EQ(ai.AddAction(20, AI_GROUP_NEW, {{AI_PARAM_SITUATION, &situation}}), 0);
+    CDeferredScript deferred; // stays the caller's: a refused action takes nothing over
+    EXPECT_EQ(ai.AddAction(20, AI_GROUP_NEW, {{AI_PARAM_DEFERRED_SCRIPT, &deferred}}), 0);
     EXPECT_EQ(ai.AddActionToFront(2, AI_GROUP_NEW), 0);
     EXPECT_EQ(ai.m_nNextGroupId, 1) << "a refused action takes no group";
     ai.ClearAllActions();
@@ -524,12 +524,13 @@ TEST_F(AIPartTest, TheStateAndTheQueueSurviveASaveAndLoad)
     uint32_t target = 0x48000001u;
     CQorString item("staff");
     CQorString empty;
-    CScriptSituation* situation = new CScriptSituation;
-    situation->m_sName = "k_delayed";
-    situation->m_nInstructionPointer = 42;
+    CDeferredScript* deferred = new CDeferredScript;
+    deferred->m_sName = "k_delayed";
+    deferred->m_aCode.assign(48, 45); // the save carries the code; the resume address lies inside it
+    deferred->m_nInstructionPointer = 42;
     ai.AddAction(AI_ACTION_PLAY_ANIMATION, AI_GROUP_NEW, {{AI_PARAM_INT, &animation}, {AI_PARAM_FLOAT, &duration}});
     ai.AddAction(AI_ACTION_GIVE_ITEM, AI_GROUP_CURRENT, {{AI_PARAM_STRING, &item}, {AI_PARAM_OBJECT, &target}});
-    ai.AddAction(AI_ACTION_DO_COMMAND, 500, {{AI_PARAM_SITUATION, situation}, {AI_PARAM_STRING, &empty}});
+    ai.AddAction(AI_ACTION_DO_COMMAND, 500, {{AI_PARAM_DEFERRED_SCRIPT, deferred}, {AI_PARAM_STRING, &empty}});
     ai.AddAction(2, 0);
     QueuedAt(ai, 1)->m_bInterruptible = 0;
 
@@ -564,9 +565,9 @@ TEST_F(AIPartTest, TheStateAndTheQueueSurviveASaveAndLoad)
     const CAIAction* third = QueuedAt(back, 2);
     EXPECT_EQ(third->m_nGroupId, 500);
     EXPECT_EQ(third->m_nParameterCount, 2);
-    ASSERT_NE(third->GetSituationParameter(0), nullptr);
-    EXPECT_EQ(third->GetSituationParameter(0)->m_sName, "k_delayed");
-    EXPECT_EQ(third->GetSituationParameter(0)->m_nInstructionPointer, 42);
+    ASSERT_NE(third->GetDeferredScriptParameter(0), nullptr);
+    EXPECT_EQ(third->GetDeferredScriptParameter(0)->m_sName, "k_delayed");
+    EXPECT_EQ(third->GetDeferredScriptParameter(0)->m_nInstructionPointer, 42);
     EXPECT_EQ(third->GetParameterType(1), AI_PARAM_STRING) << "an empty string comes back as a string";
     EXPECT_EQ(third->GetStringParameter(1), "");
     EXPECT_EQ(QueuedAt(back, 3)->m_nParameterCount, 0);

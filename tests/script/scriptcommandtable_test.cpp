@@ -53,7 +53,7 @@ TEST(ScriptCommandTableTest, TheMachineRunsTheInstalledSlotWithItsArgumentCount)
     CVirtualMachine vm;
     FakeCommands commands;
     EXPECT_EQ(commands.RunCommand(0, 1), kScriptCommandMissing) << "no table before it is attached";
-    vm.SetCommandImplementer(&commands);
+    vm.AttachCommands(&commands);
     CVirtualMachineCommandsBase* implementer = vm.GetCommandImplementer();
     EXPECT_EQ(commands.GetImplementedCommandCount(), 4);
 

@@ -4,6 +4,7 @@
 #include "databuilder/gffjson.h"
 #include "writers/archivewriter.h"
 #include "writers/imagewriter.h"
+#include "writers/scriptassembler.h"
 #include "writers/tlkwriter.h"
 
 #include <nlohmann/json.hpp>
@@ -34,7 +35,7 @@ constexpr int64_t kMaxPictureSide = 1024;
 // Resource types that have a format of their own: a "<name>.<ext>.json" of these is a mistake.
 const std::set<std::string> kNotGff = {"2da", "tlk", "key", "bif", "rim", "mod", "erf",
                                        "txt", "ini", "bmp", "wav", "mp3", "bik", "lyt",
-                                       "vis", "mdl", "mdx", "txb", "tpc", "dds", "xls"};
+                                       "vis", "mdl", "mdx", "txb", "tpc", "dds", "xls", "ncs"};
 
 [[noreturn]] void Fail(const std::string& source, const std::string& message)
 {
@@ -561,6 +562,21 @@ BuiltResource MakeResource(const std::string& contentDir, const std::string& rel
         resource.type = ResTypeFromExtension("2da");
         resource.data = veskwriters::FitsPacked(table) ? veskwriters::Build2DAPacked(table)
                                                        : veskwriters::Build2DAText(table);
+        return resource;
+    }
+    if (ending == "ncs.asm")
+    {
+        // A compiled script, assembled from its readable source.
+        resource.type = ResTypeFromExtension("ncs");
+        try
+        {
+            const veskwriters::Bytes code = veskwriters::AssembleScript(text);
+            resource.data.assign(code.begin(), code.end());
+        }
+        catch (const veskwriters::ScriptAssemblyError& error)
+        {
+            Fail(source, error.what());
+        }
         return resource;
     }
     if (ending == "tga.json")

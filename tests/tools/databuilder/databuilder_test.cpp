@@ -319,6 +319,8 @@ TEST_F(ContentTest, ResourceSourcesAreNamedAndCheckedByTheirEnding)
         {"p.tga.json", R"({"width": 0, "height": 1, "fill": "FFFFFFFF"})", "\"width\" must lie between 1"},
         {"p.tga.json", R"({"width": 1, "height": 1, "fill": "white"})", "eight hexadecimal digits"},
         {"p.tga.json", R"({"width": 1, "height": 1, "fill": "FFFFFFFF", "size": 2})", "unknown key \"size\""},
+        {"s.ncs.asm", "PushConstant int 1\nJump nowhere", "content/s.ncs.asm: line 2"},
+        {"s.ncs.json", "{}", "\"ncs\" is not a resource type written as GFF"},
     };
     for (const Case& c : cases)
     {
@@ -334,6 +336,12 @@ TEST_F(ContentTest, ResourceSourcesAreNamedAndCheckedByTheirEnding)
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
     }
+
+    // A script source is stored assembled, as a compiled script.
+    Put("s.ncs.asm", "; nothing to do\nReturn\n");
+    const veskdata::BuiltResource script = veskdata::MakeResource(m_dir.Join("content"), "s.ncs.asm");
+    EXPECT_EQ(script.type, 2010);
+    EXPECT_EQ(script.data, std::string("QCS V1.0B\0\0\0\0\x20\0", 15));
 
     // Any other file of a known type is stored as it is.
     Put("notes.txt", "plain text");

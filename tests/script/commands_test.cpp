@@ -1,0 +1,337 @@
+// The game's script commands run by assembled scripts in an object world: deferred actions posted through the
+// AI event queue and run on their receiver, script events posted to objects, and local and global variables.
+#include "objects/gameobject_fixture.h"
+#include "objects/variabletable.h"
+#include "script/scriptevent.h"
+#include "script/virtualmachinecommands.h"
+#include "writers/scriptassembler.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+
+constexpr int32_t kGlobalsTable = 21;
+constexpr int32_t kUnknownGlobal = -17389;
+
+// Table 21: each global's name as the row label, its id in column 0.
+std::string GlobalsText()
+{
+    vesktest::TwoDATable table;
+    table.columns = {"ID", "Type"};
+    table.rowLabels = {"TOLL", "FERRY_PAID", "NO_ID"};
+    table.cells = {{"2", "int"}, {"33", "boolean"}, {"", "int"}};
+    return vesktest::Build2DAText(table);
+}
+
+// Compiled scripts name no object but their caller, so the tests hand ids in through one command of their own
+// in a slot the game leaves empty: (int id) -> object.
+constexpr int32_t kObjectFromIntCommand = 1021;
+
+class TestCommands : public CVirtualMachineCommands
+{
+protected:
+    void InstallCommands(CScriptCommandTable& table) override
+    {
+        CVirtualMachineCommands::InstallCommands(table);
+        table.Install(kObjectFromIntCommand, "ObjectFromInt",
+                      [](CVirtualMachineCommands& commands, int32_t, int32_t)
+                      {
+                          CVirtualMachine& vm = *commands.GetVirtualMachine();
+                          int32_t id = 0;
+                          if (vm.PopInteger(id) == 0)
+                              return int32_t(VM_ERROR_POP_FAILED);
+                          return vm.PushObject(uint32_t(id)) ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
+                      });
+    }
+};
+
+class ScriptCommandsTest : public objtest::AIWorldTest
+{
+protected:
+    std::map<int, std::string> Tables() override
+    {
+        return {{ITEM_TABLE_INDEX, objtest::ItemTableText()}, {kGlobalsTable, GlobalsText()}};
+    }
+
+    void SetUp() override
+    {
+        AIWorldTest::SetUp();
+        SetTime(1, 1000);
+        SetGameObjectMaker(objtest::MakeWorldObject);
+        MakeActiveArea();
+        // Two creatures placed in the area (static slots) and one made at run time (a dynamic slot).
+        ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 2, 1));
+        m_pServices->m_Commands.Reset(std::make_unique<TestCommands>());
+        Machine()->AttachCommands(m_pServices->m_Commands.Get());
+    }
+
+    CVirtualMachine* Machine() { return m_pServices->m_VirtualMachine.Get(); }
+    CAIMaster* Master() { return m_pServices->m_AIMaster.Get(); }
+    CVarTable* Vars() { return Campaign()->GetGlobalVariables(); }
+    uint32_t CreatureId(uint32_t slot)
+    {
+        return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->GetObjectId();
+    }
+
+    void PutScript(const std::string& name, const std::string& source)
+    {
+        Put("override/" + name + ".ncs", veskwriters::AssembleScript(source));
+        ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
+    }
+    // Runs byte code outside any script (so that its error code and the stack it leaves can be read).
+    int32_t RunDirect(const std::string& source)
+    {
+        const veskwriters::Bytes code = veskwriters::AssembleScriptCode(source);
+        int32_t address = 0;
+        return Machine()->RunByteCode(address, code.data(), int32_t(code.size()));
+    }
+    // Delivers the events due by (day 1, ms).
+    void RunEventsUntil(uint32_t ms)
+    {
+        SetTime(1, ms);
+        Master()->Update();
+    }
+    static std::string Object(uint32_t id)
+    {
+        return "PushConstant int " + std::to_string(int32_t(id)) + "\nCallCommand " +
+               std::to_string(kObjectFromIntCommand) + " 1\n";
+    }
+};
+
+// Sets local int 5 of the calling object to 77, after a delay of `seconds`.
+std::string DelayScript(const char* seconds)
+{
+    return std::string("MarkResumePoint action\nPushConstant float ") + seconds +
+           "\nCallCommand 7 2\nReturn\n"
+           "action:\nPushConstant int 77\nPushConstant int 5\nPushConstant object 0\nCallCommand 55 "
+           "3\nReturn";
+}
+
+TEST_F(ScriptCommandsTest, DelayCommandRunsTheActionOnTheCallerWhenItFallsDue)
+{
+    PutScript("t_delay", DelayScript("2.5"));
+    const uint32_t caller = CreatureId(0);
+    ASSERT_EQ(Machine()->RunScript("t_delay", caller, 1), 1);
+    ASSERT_EQ(Master()->GetEventCount(), 1);
+    const CAIEventNode* pNode = Master()->GetEventAt(0);
+    EXPECT_EQ(pNode->m_nEventId, uint32_t(AI_EVENT_RUN_SCRIPT));
+    EXPECT_EQ(pNode->m_nObjectId, caller);
+    EXPECT_EQ(pNode->m_nCallerId, caller);
+    EXPECT_EQ(pNode->m_nDay, 1u);
+    EXPECT_EQ(pNode->m_nTime, 3500u) << "2.5 s after 1000 ms";
+    EXPECT_EQ(Vars()->GetInt(caller, 5), 0);
+
+    RunEventsUntil(3400);
+    EXPECT_EQ(Vars()->GetInt(caller, 5), 0) << "not yet due";
+    RunEventsUntil(3600);
+    EXPECT_EQ(Vars()->GetInt(caller, 5), 77) << "ran on the caller, which is object 0 inside the action";
+    EXPECT_EQ(Master()->GetEventCount(), 0);
+
+    // Under a millisecond: due at once.
+    PutScript("t_delay", DelayScript("0.0009"));
+    ASSERT_EQ(Machine()->RunScript("t_delay", caller, 1), 1);
+    ASSERT_EQ(Master()->GetEventCount(), 1);
+    EXPECT_EQ(Master()->GetEventAt(0)->m_nTime, 3600u);
+    Master()->Clear();
+
+    // A delay that is no number, or a negative one, comes from a broken script: it is taken as none.
+    for (const char* seconds : {"nan", "-5.0"})
+    {
+        SCOPED_TRACE(seconds);
+        PutScript("t_delay", DelayScript(seconds));
+        ASSERT_EQ(Machine()->RunScript("t_delay", caller, 1), 1);
+        ASSERT_EQ(Master()->GetEventCount(), 1);
+        EXPECT_EQ(Master()->GetEventAt(0)->m_nDay, 1u);
+        EXPECT_EQ(Master()->GetEventAt(0)->m_nTime, 3600u);
+        Master()->Clear();
+    }
+
+    // A script that runs on no object cannot wait: nothing is queued and the script goes on.
+    EXPECT_EQ(Machine()->RunScript("t_delay", caller, 0), 1);
+    EXPECT_EQ(Master()->GetEventCount(), 0);
+}
+
+TEST_F(ScriptCommandsTest, AssignCommandRunsTheActionOnTheTarget)
+{
+    const uint32_t target = CreatureId(1);
+    PutScript("t_assign", "MarkResumePoint action\n" + Object(target) +
+                              "CallCommand 6 2\nReturn\n"
+                              "action:\nPushConstant int 9\nPushConstant int 6\nPushConstant object 0\n"
+                              "CallCommand 55 3\nReturn");
+    // From a script without a calling object, with no object as the sender.
+    ASSERT_EQ(Machine()->RunScript("t_assign", kInvalidObjectId, 0), 1);
+    ASSERT_EQ(Master()->GetEventCount(), 1);
+    EXPECT_EQ(Master()->GetEventAt(0)->m_nCallerId, kInvalidObjectId);
+    EXPECT_EQ(Master()->GetEventAt(0)->m_nObjectId, target);
+    RunEventsUntil(1001);
+    EXPECT_EQ(Vars()->GetInt(target, 6), 9);
+
+    // At no object: dropped.
+    PutScript("t_assign",
+              "MarkResumePoint action\nPushConstant object 1\nCallCommand 6 2\nReturn\naction:\nReturn");
+    EXPECT_EQ(Machine()->RunScript("t_assign", CreatureId(0), 1), 1);
+    EXPECT_EQ(Master()->GetEventCount(), 0);
+}
+
+TEST_F(ScriptCommandsTest, PostEventToObjectQueuesTheEventFromTheCaller)
+{
+    const uint32_t caller = CreatureId(0);
+    const uint32_t target = CreatureId(1);
+    PutScript("t_post", "PushDefault event\n" + Object(target) + "CallCommand 131 2\nReturn");
+    ASSERT_EQ(Machine()->RunScript("t_post", caller, 1), 1);
+    ASSERT_EQ(Master()->GetEventCount(), 1);
+    const CAIEventNode* pNode = Master()->GetEventAt(0);
+    EXPECT_EQ(pNode->m_nEventId, uint32_t(AI_EVENT_SCRIPT_EVENT));
+    EXPECT_EQ(pNode->m_nCallerId, caller);
+    EXPECT_EQ(pNode->m_nObjectId, target);
+    EXPECT_NE(pNode->m_Payload.PeekScriptEvent(), nullptr);
+}
+
+TEST_F(ScriptCommandsTest, QueueConversationAsksTheCallerOnceWithItsFlag)
+{
+    const uint32_t caller = CreatureId(0);
+    CGameObject_AI* ai = Campaign()->GetSlotObject(kObjectTypeCreature, 0)->GetAI();
+    ASSERT_NE(ai, nullptr);
+    // Without a resref and without a conversation of its own, the caller has nothing to say.
+    PutScript("t_talk", "PushConstant string \"\"\nCallCommand 417 1\nReturn");
+    ASSERT_EQ(Machine()->RunScript("t_talk", caller, 1), 1);
+    EXPECT_EQ(Master()->GetEventCount(), 0);
+
+    const struct
+    {
+        const char* what;
+        const char* flagArgument;
+        int32_t argumentCount;
+        int32_t flag;
+    } cases[] = {{"one argument", "", 1, 1},
+                 {"flag 7", "PushConstant int 7\n", 2, 1},
+                 {"flag 0", "PushConstant int 0\n", 2, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ai->SetDelayedConversation(0);
+        Master()->Clear();
+        PutScript("t_talk", std::string(c.flagArgument) + "PushConstant string \"ferry\"\nCallCommand 417 " +
+                                std::to_string(c.argumentCount) + "\nReturn");
+        ASSERT_EQ(Machine()->RunScript("t_talk", caller, 1), 1);
+        ASSERT_EQ(Master()->GetEventCount(), 1);
+        const CAIEventNode* pNode = Master()->GetEventAt(0);
+        EXPECT_EQ(pNode->m_nCallerId, caller);
+        EXPECT_EQ(pNode->m_nObjectId, caller);
+        const CScriptEvent* pEvent = pNode->m_Payload.PeekScriptEvent();
+        ASSERT_NE(pEvent, nullptr);
+        EXPECT_EQ(pEvent->m_nType, SCRIPT_EVENT_DELAYED_CONVERSATION);
+        EXPECT_STREQ(pEvent->GetString(0).CStr(), "ferry");
+        EXPECT_EQ(pEvent->GetInteger(0), c.flag);
+        EXPECT_EQ(ai->GetDelayedConversation(), 1);
+    }
+    // While that request waits, another is not queued.
+    ASSERT_EQ(Machine()->RunScript("t_talk", caller, 1), 1);
+    EXPECT_EQ(Master()->GetEventCount(), 1);
+}
+
+TEST_F(ScriptCommandsTest, LocalBooleansPackSixteenToAWord)
+{
+    const uint32_t owner = CreatureId(0);
+    const auto setBoolean = [](int32_t number, int32_t value)
+    {
+        return "PushConstant int " + std::to_string(value) + "\nPushConstant int " + std::to_string(number) +
+               "\nPushConstant object 0\nCallCommand 779 3\n";
+    };
+    PutScript("t_bool", setBoolean(17, 1) + setBoolean(16, 1) + "Return");
+    ASSERT_EQ(Machine()->RunScript("t_bool", owner, 1), 1);
+    EXPECT_EQ(Vars()->GetInt(owner, 0x8001), 3);
+    PutScript("t_bool", setBoolean(17, 0) + setBoolean(-3, 1) + "Return");
+    ASSERT_EQ(Machine()->RunScript("t_bool", owner, 1), 1);
+    EXPECT_EQ(Vars()->GetInt(owner, 0x8001), 1);
+    EXPECT_EQ(Vars()->GetCount(), 1) << "a negative boolean number names no bit and writes nothing";
+
+    const auto getBoolean = [&](int32_t number)
+    {
+        PutScript("t_bool", "PushConstant int " + std::to_string(number) +
+                                "\nPushConstant object 0\nCallCommand 778 2\nReturn");
+        EXPECT_EQ(Machine()->RunScript("t_bool", owner, 1), 1);
+        int32_t type = 0;
+        int32_t value = -1;
+        Machine()->GetLastScriptResult(type, value);
+        return value;
+    };
+    EXPECT_EQ(getBoolean(16), 1);
+    EXPECT_EQ(getBoolean(17), 0);
+    EXPECT_EQ(getBoolean(-16), 0);
+}
+
+TEST_F(ScriptCommandsTest, LocalVariablesOfThePlayerDoNotDependOnItsArea)
+{
+    // The player's id as taken in area 3 and in area 0 name the same variables.
+    uint32_t inArea3 = 0;
+    CObjectId::SetType(inArea3, kObjectTypePlayerCreature);
+    CObjectId::SetAreaIndex(inArea3, 3);
+    uint32_t inArea0 = inArea3;
+    CObjectId::SetAreaIndex(inArea0, 0);
+    PutScript("t_local", "PushConstant string \"toll\"\nPushConstant int 4\n" + Object(inArea3) +
+                             "CallCommand 57 3\nPushConstant int 4\n" + Object(inArea0) +
+                             "CallCommand 53 2\nReturn");
+    ASSERT_EQ(Machine()->RunScript("t_local", kInvalidObjectId, 0), 1);
+    EXPECT_STREQ(Vars()->GetString(inArea0, 4).CStr(), "toll");
+    // The string the script read back was its only cell: a string result is no int result.
+    int32_t type = 0;
+    int32_t value = 0;
+    EXPECT_EQ(Machine()->GetLastScriptResult(type, value), 0);
+}
+
+TEST_F(ScriptCommandsTest, ALocalOfACreatureMadeAtRunTimeAssertsAndIsStillWritten)
+{
+    const uint32_t dynamic = Campaign()->GetObjectByIndex(kObjectTypeCreature, 0, false)->GetObjectId();
+    ASSERT_FALSE(CObjectId::IsStatic(dynamic));
+    PutScript("t_dynamic", Object(7) + "PushConstant int 2\n" + Object(dynamic) + "CallCommand 58 3\nReturn");
+    m_boxes.Clear();
+    ASSERT_EQ(Machine()->RunScript("t_dynamic", kInvalidObjectId, 0), 1);
+    EXPECT_EQ(m_boxes.AssertCount(), 1);
+    EXPECT_EQ(Vars()->GetObject(dynamic, 2), 7u);
+}
+
+TEST_F(ScriptCommandsTest, GlobalsAreFoundByNameInTable21)
+{
+    PutScript("t_global", "PushConstant int 40\nPushConstant string \"toll\"\nCallCommand 581 2\n"
+                          "PushConstant int 1\nPushConstant string \"FERRY_PAID\"\nCallCommand 777 2\n"
+                          "PushConstant string \"TOLL\"\nCallCommand 580 1\nReturn");
+    ASSERT_EQ(Machine()->RunScript("t_global", kInvalidObjectId, 0), 1);
+    EXPECT_EQ(Vars()->GetInt(2, 0), 40);
+    EXPECT_EQ(Vars()->GetInt(0x80000001u, 0), 2) << "boolean 33 is bit 1 of the second word";
+    int32_t type = 0;
+    int32_t value = 0;
+    ASSERT_EQ(Machine()->GetLastScriptResult(type, value), 1);
+    EXPECT_EQ(value, 40);
+
+    // A name the table lacks (or a row without an id) ends the script before the value is popped.
+    for (const char* name : {"NOT_THERE", "NO_ID"})
+    {
+        SCOPED_TRACE(name);
+        Machine()->m_Stack.ClearStack();
+        EXPECT_EQ(RunDirect(std::string("PushConstant int 5\nPushConstant string \"") + name +
+                            "\"\nCallCommand 581 2"),
+                  kUnknownGlobal);
+        ASSERT_EQ(Machine()->m_Stack.m_nStackPointer, 1);
+        EXPECT_EQ(Machine()->m_Stack.m_pValues[0].m_nInt, 5);
+    }
+    Machine()->m_Stack.ClearStack();
+    EXPECT_EQ(RunDirect("PushConstant string \"lost\"\nCallCommand 576 1"), kUnknownGlobal);
+}
+
+TEST_F(ScriptCommandsTest, TheGamesTableLeavesUnimplementedCommandsEmpty)
+{
+    const CVirtualMachineCommands* pCommands = m_pServices->m_Commands.Get();
+    CVirtualMachineCommands game;
+    game.InitializeCommands();
+    for (const int32_t command : {1059, -1, 264, 100, kObjectFromIntCommand})
+        EXPECT_EQ(game.RunCommand(command, 0), VM_ERROR_NO_SUCH_COMMAND) << command;
+    for (const int32_t command : {6, 7, 51, 58, 131, 152, 153, 417, 574, 581, 692, 693, 776, 779})
+        EXPECT_TRUE(pCommands->GetCommandTable()->IsInstalled(command)) << command;
+}
+
+} // namespace
