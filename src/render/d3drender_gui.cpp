@@ -8,6 +8,7 @@
 #include "base/d3dlog.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
+#include "render/d3drender_shaders.h"
 #include "render/dx9state.h"
 #include "render/guioverlay.h"
 #include "render/itexture.h"
@@ -260,6 +261,23 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
     CheckHResult(device->SetScissorRect(&scissor), kSource, __LINE__);
     CheckHResult(device->SetPixelShader(nullptr), kSource, __LINE__);
 
+    // Without the engine's vertex programs (none created on this device) the fixed-function path draws:
+    // it takes its layout from the vertex format, and the colour of plain vertices travels in the vertices.
+    std::vector<GuiColourVertex> converted;
+    if (!IsVertexProgramActive() && !coloured)
+    {
+        converted.resize(size_t(quads) * 4);
+        const auto* plain = static_cast<const GuiPlainVertex*>(vertices);
+        for (size_t i = 0; i < converted.size(); ++i)
+        {
+            GuiPlainVertex v;
+            std::memcpy(&v, plain + i, sizeof(v));
+            converted[i] = {v.x, v.y, v.z, colour, v.u, v.v};
+        }
+        vertices = converted.data();
+        coloured = true;
+    }
+
     IDirect3DVertexBuffer9* buffer = nullptr;
     UINT stride = 0;
     if (coloured)
@@ -288,6 +306,8 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
             WriteQuads(static_cast<GuiPlainVertex*>(data), static_cast<const GuiPlainVertex*>(vertices), quads,
                        world, clip, viewport, viewportBottom);
         buffer->Unlock();
+        if (!IsVertexProgramActive())
+            device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1 | (coloured ? D3DFVF_DIFFUSE : 0));
         ::SetStreamSource(0, buffer, 0, stride);
         CheckHResult(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quads * 2)), kSource, __LINE__);
     }
