@@ -579,7 +579,7 @@ int CCacheFontManager::FindFont(const char* name) const
     if (!name)
         return -1;
     for (int i = 0; i < m_nFontCount; ++i)
-        if (crt::strnicmp(m_szNames[i], name, 15) == 0 && std::strlen(name) <= 15)
+        if (crt::strnicmp(m_szNames[i], name, 15) == 0)
             return i;
     return -1;
 }
