@@ -4,7 +4,9 @@
 #include "base/qorresman.h"
 #include "base/res.h"
 #include "base/resref.h"
+#include "render/engineresholders.h"
 
+#include <cstdlib>
 #include <map>
 
 namespace
@@ -81,6 +83,9 @@ HostCallbacks MakeGameHostCallbacks()
     HostCallbacks callbacks;
     callbacks.openResource = OpenResource;
     callbacks.closeResource = CloseResource;
+    // Textures come from the game's TGA resources (loose files when there is none).
+    callbacks.loadTgaRaster = LoadTgaResourceRaster;
+    callbacks.releaseRaster = [](uint8_t* texels, int32_t, int32_t, bool) { std::free(texels); };
     return callbacks;
 }
 

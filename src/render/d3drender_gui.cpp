@@ -8,6 +8,7 @@
 #include "base/d3dlog.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
+#include "render/d3drender_shaders.h"
 #include "render/dx9state.h"
 #include "render/guioverlay.h"
 #include "render/itexture.h"
@@ -110,6 +111,8 @@ using Positions = std::vector<float>;
 // A pooled mesh of position + colour vertices; the positions come from `build`, the colours per draw.
 int32_t EnsureShapeMesh(int32_t& handle, int vertices, void (*build)(Positions&))
 {
+    if (!GetEngineDevice())
+        return kNoBufferHandle;
     if (handle != kNoBufferHandle)
         return handle;
     if (AllocBuffer(false, uint32_t(vertices) * kShapeStride, 0, kVertexPosition | kVertexDiffuse, &handle) ==
@@ -182,6 +185,59 @@ void PrepareShapeDraw(IDirect3DDevice9* device)
     if (ITexture* none = GetDefaultTexture())
         none->Bind();
     SetBlendFunc(kBlendSrcAlpha, kBlendInvSrcAlpha);
+}
+
+// Turns +z onto the unit direction d, with the twist about z that the turn's quaternion implies.
+void TurnZTowards(const float d[3])
+{
+    const float angle = std::acos(std::clamp(d[2], -1.0f, 1.0f));
+    // The axis z x d; a tube pointing straight down has none, so it turns half a circle about x.
+    float axis[3] = {-d[1], d[0], 0.0f};
+    float axisLength = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1]);
+    if (axisLength < 1e-6f)
+        axis[0] = 1.0f, axis[1] = 0.0f, axisLength = 1.0f;
+    RotateAxisLocal(angle, axis[0], axis[1], axis[2]);
+    const float s = std::sin(angle * 0.5f) / axisLength;
+    const float w = std::cos(angle * 0.5f), x = axis[0] * s, y = axis[1] * s, z = axis[2] * s;
+    const float twist =
+        (w == 1.0f || w == -1.0f) ? 0.0f : std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (y * y + z * z));
+    RotateAxisLocal(twist, 0.0f, 0.0f, 1.0f);
+}
+
+// Draws a debug mesh in one flat colour with the fill mode (through the render-state cache or, for the
+// cylinder, directly), culling off, and the world matrix that `transform` builds from the identity; the
+// fill and cull modes and the matrix stack are put back.
+template <class Transform>
+void DrawShape(int32_t mesh, int vertices, const float colour[3], DWORD fill, bool cachedFill, Transform transform)
+{
+    IDirect3DDevice9* device = GetEngineDevice();
+    if (!device || mesh == kNoBufferHandle)
+        return;
+    DWORD savedFill = D3DFILL_SOLID;
+    device->GetRenderState(D3DRS_FILLMODE, &savedFill);
+    const DWORD savedCull = Dx9_State::s_renderStates[D3DRS_CULLMODE];
+    if (cachedFill)
+        ::SetRenderState(D3DRS_FILLMODE, fill);
+    else
+        device->SetRenderState(D3DRS_FILLMODE, fill);
+    ::SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    PrepareShapeDraw(device);
+    FillShapeColour(mesh, vertices, colour);
+
+    const int savedMode = GetMatrixMode();
+    SetMatrixMode(kMatrixWorld);
+    PushMatrix();
+    LoadIdentity();
+    transform();
+    RenderObjectsVC(kPrimTriangles, mesh, UINT(vertices));
+    PopMatrix();
+    SetMatrixMode(savedMode);
+
+    if (cachedFill)
+        ::SetRenderState(D3DRS_FILLMODE, savedFill);
+    else
+        device->SetRenderState(D3DRS_FILLMODE, savedFill);
+    ::SetRenderState(D3DRS_CULLMODE, savedCull);
 }
 
 } // namespace
@@ -260,6 +316,23 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
     CheckHResult(device->SetScissorRect(&scissor), kSource, __LINE__);
     CheckHResult(device->SetPixelShader(nullptr), kSource, __LINE__);
 
+    // Without the engine's vertex programs (none created on this device) the fixed-function path draws:
+    // it takes its layout from the vertex format, and the colour of plain vertices travels in the vertices.
+    std::vector<GuiColourVertex> converted;
+    if (!IsVertexProgramActive() && !coloured)
+    {
+        converted.resize(size_t(quads) * 4);
+        const auto* plain = static_cast<const GuiPlainVertex*>(vertices);
+        for (size_t i = 0; i < converted.size(); ++i)
+        {
+            GuiPlainVertex v;
+            std::memcpy(&v, plain + i, sizeof(v));
+            converted[i] = {v.x, v.y, v.z, colour, v.u, v.v};
+        }
+        vertices = converted.data();
+        coloured = true;
+    }
+
     IDirect3DVertexBuffer9* buffer = nullptr;
     UINT stride = 0;
     if (coloured)
@@ -288,6 +361,8 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
             WriteQuads(static_cast<GuiPlainVertex*>(data), static_cast<const GuiPlainVertex*>(vertices), quads,
                        world, clip, viewport, viewportBottom);
         buffer->Unlock();
+        if (!IsVertexProgramActive())
+            device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1 | (coloured ? D3DFVF_DIFFUSE : 0));
         ::SetStreamSource(0, buffer, 0, stride);
         CheckHResult(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quads * 2)), kSource, __LINE__);
     }
@@ -301,84 +376,30 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
 
 void DrawSphere(float radius, const float centre[3], const float colour[3], int fill)
 {
-    IDirect3DDevice9* device = GetEngineDevice();
-    if (!device)
-        return;
-    const int32_t mesh = EnsureShapeMesh(g_sphereMesh, kSphereVertices, BuildSphere);
-    if (mesh == kNoBufferHandle)
-        return;
-    DWORD savedFill = D3DFILL_SOLID;
-    device->GetRenderState(D3DRS_FILLMODE, &savedFill);
-    const DWORD savedCull = Dx9_State::s_renderStates[D3DRS_CULLMODE];
     static constexpr DWORD kFill[3] = {D3DFILL_POINT, D3DFILL_WIREFRAME, D3DFILL_SOLID};
-    ::SetRenderState(D3DRS_FILLMODE, kFill[std::clamp(fill, 0, 2)]);
-    ::SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    PrepareShapeDraw(device);
-    FillShapeColour(mesh, kSphereVertices, colour);
-
-    const int savedMode = GetMatrixMode();
-    SetMatrixMode(kMatrixWorld);
-    PushMatrix();
-    LoadIdentity();
-    TranslateLocal(centre[0], centre[1], centre[2]);
-    ScaleLocal(radius, radius, radius);
-    RenderObjectsVC(kPrimTriangles, mesh, kSphereVertices);
-    PopMatrix();
-    SetMatrixMode(savedMode);
-
-    ::SetRenderState(D3DRS_FILLMODE, savedFill);
-    ::SetRenderState(D3DRS_CULLMODE, savedCull);
+    DrawShape(EnsureShapeMesh(g_sphereMesh, kSphereVertices, BuildSphere), kSphereVertices, colour,
+              kFill[std::clamp(fill, 0, 2)], true, [&] {
+                  TranslateLocal(centre[0], centre[1], centre[2]);
+                  ScaleLocal(radius, radius, radius);
+              });
 }
 
 void DrawCylinder(float radius, const float from[3], const float to[3], const float colour[3], int fill)
 {
-    IDirect3DDevice9* device = GetEngineDevice();
-    if (!device)
-        return;
-    const int32_t mesh =
-        EnsureShapeMesh(g_cylinderMesh, kCylinderVertices, BuildCylinder);
-    if (mesh == kNoBufferHandle)
-        return;
-    DWORD savedFill = D3DFILL_SOLID;
-    device->GetRenderState(D3DRS_FILLMODE, &savedFill);
-    const DWORD savedCull = Dx9_State::s_renderStates[D3DRS_CULLMODE];
-    device->SetRenderState(D3DRS_FILLMODE, fill == 1 ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
-    ::SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    PrepareShapeDraw(device);
-    FillShapeColour(mesh, kCylinderVertices, colour);
-
-    const int savedMode = GetMatrixMode();
-    SetMatrixMode(kMatrixWorld);
-    PushMatrix();
-    LoadIdentity();
-    TranslateLocal(from[0], from[1], from[2]);
-    const float delta[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
-    const float length = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
-    float d[3] = {1.0f, 0.0f, 0.0f};
-    if (length >= 1e-9f)
-        d[0] = delta[0] / length, d[1] = delta[1] / length, d[2] = delta[2] / length;
-    if (std::fabs(1.0f - d[2]) > 0.00001f)
-    {
-        const float angle = std::acos(std::clamp(d[2], -1.0f, 1.0f));
-        // The axis z x d; a tube pointing straight down has none, so it turns half a circle about x.
-        float axis[3] = {-d[1], d[0], 0.0f};
-        float axisLength = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1]);
-        if (axisLength < 1e-6f)
-            axis[0] = 1.0f, axis[1] = 0.0f, axisLength = 1.0f;
-        RotateAxisLocal(angle, axis[0], axis[1], axis[2]);
-        const float s = std::sin(angle * 0.5f) / axisLength;
-        const float w = std::cos(angle * 0.5f), x = axis[0] * s, y = axis[1] * s, z = axis[2] * s;
-        const float twist = (w == 1.0f || w == -1.0f) ? 0.0f
-                                                      : std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (y * y + z * z));
-        RotateAxisLocal(twist, 0.0f, 0.0f, 1.0f);
-    }
-    ScaleLocal(radius, radius, length);
-    RenderObjectsVC(kPrimTriangles, mesh, kCylinderVertices);
-    PopMatrix();
-    SetMatrixMode(savedMode);
-
-    device->SetRenderState(D3DRS_FILLMODE, savedFill);
-    ::SetRenderState(D3DRS_CULLMODE, savedCull);
+    const DWORD fillMode = fill == 1 ? D3DFILL_WIREFRAME : D3DFILL_SOLID;
+    DrawShape(EnsureShapeMesh(g_cylinderMesh, kCylinderVertices, BuildCylinder), kCylinderVertices, colour,
+              fillMode, false, [&] {
+                  TranslateLocal(from[0], from[1], from[2]);
+                  const float delta[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+                  const float length =
+                      std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+                  float d[3] = {1.0f, 0.0f, 0.0f};
+                  if (length >= 1e-9f)
+                      d[0] = delta[0] / length, d[1] = delta[1] / length, d[2] = delta[2] / length;
+                  if (std::fabs(1.0f - d[2]) > 0.00001f)
+                      TurnZTowards(d);
+                  ScaleLocal(radius, radius, length);
+              });
 }
 
 void ForgetDebugShapes()

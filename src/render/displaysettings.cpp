@@ -4,6 +4,7 @@
 #include "base/settingsserializer.h"
 #include "platform/win32/window.h"
 #include "render/d3drender.h"
+#include "render/guitext.h"
 #include "render/rendersystem.h"
 #include "render/screentext.h"
 #include "render/textureregistry.h"
@@ -82,6 +83,9 @@ void DisplaySettings::Shutdown(int restoreGamma)
     HWND window = g_pRenderSystem->GetWindow();
     ReleaseAllTextures();
     ClearScreenText();
+    // The fonts' glyph texture and files go while the device still exists.
+    ReleaseConsoleFont();
+    DestroyAllFontHandles();
     D3DRender::SetEngineDevice(nullptr);
     g_pRenderSystem->Shutdown();
     if (restoreGamma)

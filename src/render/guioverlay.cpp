@@ -26,7 +26,8 @@ uint32_t s_batch[kGuiBatchWords];
 int s_batchWords = 0;
 bool s_batchTinted = false;
 float s_batchAlpha = 1.0f;
-IDirect3DBaseTexture9* s_batchTexture = nullptr;
+const void* s_batchTexture = nullptr;
+IDirect3DBaseTexture9* s_batchDeviceTexture = nullptr;
 Material* s_batchMaterial = nullptr;
 const void* s_batchOwner = nullptr;
 
@@ -382,10 +383,12 @@ void AddGuiRectToBatch(const GuiImage& image, const GuiRect& rect)
 {
     const bool tinted = rect.IsTinted();
     const int needed = (rect.mirrored ? 8 : 4) * (tinted ? 6 : 5);
-    if (image.deviceTexture != s_batchTexture || tinted != s_batchTinted || rect.alpha != s_batchAlpha ||
+    const void* batchTexture = image.batchTexture ? image.batchTexture : image.deviceTexture;
+    if (batchTexture != s_batchTexture || tinted != s_batchTinted || rect.alpha != s_batchAlpha ||
         s_batchWords + needed >= kGuiBatchWords)
         FlushGuiQuads(s_batchAlpha);
-    s_batchTexture = image.deviceTexture;
+    s_batchTexture = batchTexture;
+    s_batchDeviceTexture = image.deviceTexture;
     s_batchMaterial = image.material;
     s_batchOwner = image.owner;
     s_batchTinted = tinted;
@@ -423,12 +426,12 @@ void FlushGuiQuads(float alpha)
     if (s_batchWords == 0)
         return;
     ProcessPendingTextures();
-    Material* material = s_batchTexture ? nullptr : s_batchMaterial;
+    Material* material = s_batchDeviceTexture ? nullptr : s_batchMaterial;
     if (s_batchTinted)
-        D3DRender::DrawGuiElement(true, s_batch, s_batchWords / 6, material, nullptr, 0, s_batchTexture);
+        D3DRender::DrawGuiElement(true, s_batch, s_batchWords / 6, material, nullptr, 0, s_batchDeviceTexture);
     else
         D3DRender::DrawGuiElement(false, s_batch, s_batchWords / 5, material, nullptr, UntintedColour(alpha),
-                                  s_batchTexture);
+                                  s_batchDeviceTexture);
     s_batchWords = 0;
 }
 
@@ -439,6 +442,7 @@ void ForgetGuiBatchOwner(const void* owner)
     FlushGuiQuads(s_batchAlpha);
     s_batchOwner = nullptr;
     s_batchTexture = nullptr;
+    s_batchDeviceTexture = nullptr;
     s_batchMaterial = nullptr;
 }
 

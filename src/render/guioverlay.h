@@ -88,11 +88,13 @@ struct GuiRect
 };
 
 // What a GUI image draws with: its material (whose base texture is the image) or a device texture of its
-// own, and the texture's size for the half-texel offset. `owner` identifies it to the quad batch.
+// own, and the texture's size for the half-texel offset. Batched quads share a draw while their
+// `batchTexture` (the device texture they show) is the same; `owner` is the handle that added them.
 struct GuiImage
 {
     Material* material = nullptr;
     IDirect3DBaseTexture9* deviceTexture = nullptr;
+    const void* batchTexture = nullptr;
     int32_t width = 1;
     int32_t height = 1;
     const void* owner = nullptr;

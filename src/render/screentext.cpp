@@ -1,6 +1,5 @@
-// The queue, its ageing and fading, the grid placement and the draw bracket are complete. The glyphs are
-// not: loading "fnt_console" through a text scene node, its font handle, the text render state saved around
-// the lines and the glyph drawing come with the bitmap fonts, so the built-in console drawer draws nothing.
+// The console font is a font handle of "fnt_console" (the engine's text scene node is not built, and the
+// handle is all the debug text needs of it); the built-in drawer draws through that handle.
 #include "render/screentext.h"
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include "render/d3drender.h"
 #include "render/dx9state.h"
 #include "render/engineservices.h"
+#include "render/guitext.h"
 #include "render/rendersystem.h"
 
 namespace
@@ -21,10 +21,12 @@ float s_debugColours[2][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}
 float s_textColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 bool s_consoleFontLoaded = false;
+FontHandle* s_consoleFont = nullptr;
 
-void DrawWithConsoleFont(const char*, int, int, int)
+void DrawWithConsoleFont(const char* text, int length, int x, int y)
 {
-    // No bitmap font can be drawn yet: the console font has no handle.
+    if (s_consoleFont)
+        s_consoleFont->DrawText(text, length, x, y);
 }
 
 ConsoleTextDrawer s_drawer = &DrawWithConsoleFont;
@@ -195,11 +197,15 @@ bool IsConsoleFontLoaded()
 
 void LoadConsoleFont()
 {
+    delete s_consoleFont;
+    s_consoleFont = new FontHandle("fnt_console");
     s_consoleFontLoaded = true;
 }
 
 void ReleaseConsoleFont()
 {
+    delete s_consoleFont;
+    s_consoleFont = nullptr;
     s_consoleFontLoaded = false;
 }
 

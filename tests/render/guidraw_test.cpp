@@ -56,11 +56,22 @@ protected:
         IDirect3DVertexBuffer9* buffer = draw.streams[0].buffer;
         if (!buffer || buffer->Lock(0, 0, &data, D3DLOCK_READONLY) < 0)
             return out;
-        out.resize(draw.primitiveCount * 3);
-        std::memcpy(out.data(), data, out.size() * sizeof(GuiPlainVertex));
+        // Plain input reaches the device as coloured vertices while no vertex program exists.
+        const UINT stride = draw.streams[0].stride;
+        for (UINT i = 0; i < draw.primitiveCount * 3; ++i)
+        {
+            const uint8_t* bytes = static_cast<const uint8_t*>(data) + i * stride;
+            GuiPlainVertex v;
+            std::memcpy(&v, bytes, 12);
+            std::memcpy(&v.u, bytes + stride - 8, 8);
+            out.push_back(v);
+            if (stride == sizeof(GuiColourVertex))
+                std::memcpy(&m_lastColour, bytes + 12, 4);
+        }
         buffer->Unlock();
         return out;
     }
+    mutable uint32_t m_lastColour = 0;
 
     static void Quad(GuiPlainVertex* out, float x0, float y0, float x1, float y1)
     {
@@ -92,7 +103,7 @@ TEST_F(GuiDrawTest, GuiElementMapsClipFractionsIntoTheViewportAndWritesSixVertic
     DrawGuiElement(false, quads, 8, nullptr, nullptr, 0x80FF0000u, nullptr);
     ASSERT_EQ(m_recording->draws.size(), 1u);
     EXPECT_EQ(m_recording->draws[0].primitiveCount, 4u);
-    EXPECT_STREQ(VertexProgramManager::Get().GetCurrent()->Name(), "FFTex1VP");
+    EXPECT_EQ(m_recording->draws[0].fvf, DWORD(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1));
     const std::vector<GuiPlainVertex> written = DrawnPlainVertices();
     ASSERT_EQ(written.size(), 12u);
     EXPECT_FLOAT_EQ(written[0].x, 0.0f);
@@ -100,9 +111,8 @@ TEST_F(GuiDrawTest, GuiElementMapsClipFractionsIntoTheViewportAndWritesSixVertic
     EXPECT_FLOAT_EQ(written[2].x, 1.0f);
     EXPECT_FLOAT_EQ(written[2].y, 1.0f);
     EXPECT_FLOAT_EQ(written[11].y, 0.5f) << "a, b, c, a, c, d: d of the second quad last";
-    // The plain colour reaches register 94; nothing is bound and the blend is (0, 1).
-    EXPECT_FLOAT_EQ(m_recording->state.vsConstantsF[94][0], 1.0f);
-    EXPECT_NEAR(m_recording->state.vsConstantsF[94][3], 128.0f / 255.0f, 1e-6);
+    // The plain colour travels in the vertices; nothing is bound and the blend is (0, 1).
+    EXPECT_EQ(m_lastColour, 0x80FF0000u);
     EXPECT_EQ(m_recording->state.textures[0], nullptr);
     EXPECT_EQ(m_recording->state.renderStates[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
     EXPECT_EQ(m_recording->state.renderStates[D3DRS_SCISSORTESTENABLE], DWORD(FALSE));

@@ -1,8 +1,10 @@
 #include "databuilder/databuilder.h"
 
 #include "base/resref.h"
+#include "databuilder/fontraster.h"
 #include "databuilder/gffjson.h"
 #include "writers/archivewriter.h"
+#include "writers/fontwriter.h"
 #include "writers/imagewriter.h"
 #include "writers/scriptassembler.h"
 #include "writers/tlkwriter.h"
@@ -297,7 +299,7 @@ public:
             ParseJson(ReadWholeFile(fs::path(m_contentDir) / kManifestName, manifestSource), manifestSource);
         CheckKeys(manifest,
                   {"files", "folders", "keyFiles", "capsules", "resourceImages", "looseFolders", "talkTables",
-                   "programFiles"},
+                   "programFiles", "fonts"},
                   manifestSource);
         const std::vector<std::string> previous = ReadWrittenList();
         fs::create_directories(m_outDir);
@@ -319,6 +321,9 @@ public:
             WriteTalkTable(entry, manifestSource);
         for (const json& entry : ArrayMember(manifest, "programFiles", manifestSource))
             WriteProgramFiles(entry, manifestSource);
+        if (manifest.contains("fonts"))
+            for (const json& entry : ArrayMember(manifest, "fonts", manifestSource))
+                WriteFont(entry, manifestSource);
 
         CheckEverySourceUsed();
         std::vector<std::string> written(m_written.begin(), m_written.end());
@@ -370,6 +375,39 @@ private:
         m_used.insert(from);
         veskwriters::WriteBytesToFile(Claim(to, source),
                                       ReadWholeFile(fs::path(m_contentDir) / from, "content/" + from));
+    }
+
+    // ---- Fonts: {"source": "fonts/<name>.font.json", "target": "fonts/<name>"} writes the definition
+    // "<name>.ini" and its index and bitmap files "<name>_idx", "<name>_bmp" in the target's folder. The
+    // source names a typeface file, a pixel size and a scale.
+    void WriteFont(const json& entry, const std::string& source)
+    {
+        CheckKeys(entry, {"source", "target"}, source);
+        const std::string from =
+            InstallPath(StringOf(Member(entry, "source", source), "\"source\"", source), source);
+        const std::string target =
+            InstallPath(StringOf(Member(entry, "target", source), "\"target\"", source), source);
+        const std::string fontSource = "content/" + from;
+        m_used.insert(from);
+        const json spec = ParseJson(ReadWholeFile(fs::path(m_contentDir) / from, fontSource), fontSource);
+        CheckKeys(spec, {"typeface", "size", "scale"}, fontSource);
+        const std::string typeface = StringOf(Member(spec, "typeface", fontSource), "\"typeface\"", fontSource);
+        const int size = int(IntOf(Member(spec, "size", fontSource), "\"size\"", fontSource, 4, 28));
+        const float scale = spec.contains("scale") ? spec["scale"].get<float>() : 1.0f;
+        const size_t slash = target.find_last_of('/');
+        std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        int height = 0;
+        const veskwriters::FontFiles files =
+            veskwriters::BuildFontFiles(0, RasteriseFont(typeface, size, fontSource, &height));
+        veskwriters::Bytes index = files.index;
+        index[0] = uint8_t(height);
+        veskwriters::WriteBytesToFile(Claim(folder + name + "_idx", source), index);
+        veskwriters::WriteBytesToFile(Claim(folder + name + "_bmp", source), files.bitmap);
+        veskwriters::WriteBytesToFile(Claim(folder + name + ".ini", source),
+                                      veskwriters::BuildFontDefinition(name, "d:\\fonts\\" + name + "_idx",
+                                                                       "d:\\fonts\\" + name + "_bmp", scale));
     }
 
     void WriteKeyFile(const json& entry, const std::string& source)

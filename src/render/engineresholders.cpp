@@ -1,0 +1,137 @@
+#include "render/engineresholders.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "render/tgafile.h"
+
+TgaResHolder::TgaResHolder(const CResRef& name, int32_t request)
+{
+    SetResRef(name, request);
+}
+
+TgaResHolder::~TgaResHolder()
+{
+    Release();
+}
+
+int TgaResHolder::DemandAndStamp()
+{
+    CResTGA* res = GetResource();
+    if (m_bStamped || !res)
+        return m_bStamped;
+    if (!res->Demand())
+        return 0;
+    int32_t width = 0, height = 0, bits = 0;
+    const bool known = res->GetImageInfo(&width, &height, &bits);
+    const uint64_t needed = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0) * uint64_t(bits) / 8;
+    if (!known || !(bits == 8 || bits == 24 || bits == 32) || needed == 0 || !res->GetPixelData() ||
+        res->GetPixelDataSize() < needed)
+    {
+        res->Release();
+        return 0;
+    }
+    Stamp(res->GetPixelData() + needed, false, RESTYPE_TGA);
+    m_bStamped = 1;
+    return 1;
+}
+
+void TgaResHolder::Release()
+{
+    if (!m_bStamped)
+        return;
+    m_bStamped = 0;
+    ClearStamps();
+    if (m_pRes)
+        m_pRes->Release();
+}
+
+bool TgaResHolder::GetImageInfo(int32_t* width, int32_t* height, int32_t* bitsPerPixel) const
+{
+    return m_bStamped && GetResource()->GetImageInfo(width, height, bitsPerPixel);
+}
+
+const uint8_t* TgaResHolder::GetPixels() const
+{
+    return m_bStamped ? GetResource()->GetPixelData() : nullptr;
+}
+
+uint32_t TgaResHolder::GetPixelSize() const
+{
+    int32_t width = 0, height = 0, bits = 0;
+    if (!GetImageInfo(&width, &height, &bits))
+        return 0;
+    return uint32_t(width) * uint32_t(height) * uint32_t(bits) / 8;
+}
+
+TxbResHolder::TxbResHolder(const CResRef& name, int32_t request)
+{
+    SetResRef(name, request);
+}
+
+TxbResHolder::~TxbResHolder()
+{
+    Release();
+}
+
+int TxbResHolder::DemandAndStamp()
+{
+    CResTXB* res = GetResource();
+    if (m_bStamped || !res)
+        return m_bStamped;
+    if (!res->Demand())
+        return 0;
+    int32_t width = 0, height = 0, format = 0;
+    uint32_t compressed = 0, plain = 0;
+    if (!res->GetTextureInfo(&width, &height, &format, &compressed, &plain, nullptr, nullptr, nullptr, nullptr,
+                             nullptr) ||
+        !(format == 1 || format == 3 || format == 4) || !res->GetPixelData())
+    {
+        res->Release();
+        return 0;
+    }
+    m_nDataSize = compressed ? compressed : plain;
+    Stamp(res->GetPixelData() + m_nDataSize, false, RESTYPE_TXB);
+    m_bStamped = 1;
+    return 1;
+}
+
+void TxbResHolder::Release()
+{
+    if (!m_bStamped)
+        return;
+    m_bStamped = 0;
+    m_nDataSize = 0;
+    ClearStamps();
+    if (m_pRes)
+        m_pRes->Release();
+}
+
+const uint8_t* TxbResHolder::GetPixelData() const
+{
+    return m_bStamped ? GetResource()->GetPixelData() : nullptr;
+}
+
+uint32_t TxbResHolder::GetDataSize() const
+{
+    return m_bStamped ? m_nDataSize : 0;
+}
+
+uint8_t* LoadTgaResourceRaster(const char* name, int32_t* width, int32_t* height, int32_t* bytesPerPixel)
+{
+    if (!name || !*name)
+        return nullptr;
+    TgaResHolder holder{CResRef(name)};
+    if (!holder.DemandAndStamp())
+        return LoadTgaRaster(name, width, height, bytesPerPixel);
+    int32_t bits = 0;
+    holder.GetImageInfo(width, height, &bits);
+    *bytesPerPixel = bits / 8;
+    const uint32_t size = holder.GetPixelSize();
+    auto* copy = static_cast<uint8_t*>(std::malloc(size));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, holder.GetPixels(), size);
+    SwapRedBlue(copy, *width, *height, *bytesPerPixel);
+    return copy;
+}

@@ -1,0 +1,80 @@
+// Font files written into the test's folder with the project's font writer, and the font manager emptied
+// around each test. HD0: is the test's folder.
+#pragma once
+
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
+#include "d3drender_fixture.h"
+#include "render/cachefontmanager.h"
+#include "writers/bytes.h"
+#include "writers/fontwriter.h"
+
+#include <string>
+#include <vector>
+
+namespace vesktest
+{
+
+class FontFixture : public D3DRenderFixture
+{
+protected:
+    void SetUp() override
+    {
+        D3DRenderFixture::SetUp();
+        m_base->GetAliasList()->AddAlias("HD0", m_dir.Join("").c_str());
+        m_base->GetAliasList()->AddAlias("LOCALIZEDFONTS", m_dir.Join("localized").c_str());
+        MakeDirs(m_dir.Join("fonts"));
+    }
+    void TearDown() override
+    {
+        CCacheFontManager::Get().Clean();
+        D3DRenderFixture::TearDown();
+    }
+
+    // A glyph `width` virtual pixels wide whose pixels are all 3 in its `width` x `rows` top-left corner.
+    static veskwriters::FontGlyph SolidGlyph(uint16_t code, int width, int rows, int advance = 1, int left = 0)
+    {
+        veskwriters::FontGlyph glyph;
+        glyph.code = code;
+        glyph.left = int8_t(left);
+        glyph.width = int8_t(width);
+        glyph.advance = int8_t(advance);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x)
+                glyph.pixels[y * veskwriters::kGlyphCell + x] = 3;
+        return glyph;
+    }
+
+    // Writes fonts\<file>idx, fonts\<file>bmp and fonts\<name>.ini.
+    void WriteFont(const std::string& name, const std::string& file, uint8_t height,
+                   const std::vector<veskwriters::FontGlyph>& glyphs, float scale = 1.0f)
+    {
+        const veskwriters::FontFiles files = veskwriters::BuildFontFiles(height, glyphs);
+        veskwriters::WriteBytesToFile(m_dir.Join("fonts/" + file + "idx"), files.index);
+        veskwriters::WriteBytesToFile(m_dir.Join("fonts/" + file + "bmp"), files.bitmap);
+        WriteFile(m_dir.Join("fonts/" + name + ".ini"),
+                  veskwriters::BuildFontDefinition(name, "d:\\fonts\\" + file + "idx", "d:\\fonts\\" + file + "bmp",
+                                                   scale));
+    }
+
+    // Glyphs for every printable ASCII character: `width` wide, 10 rows, advance 1; the blank has no pixels.
+    static std::vector<veskwriters::FontGlyph> AsciiGlyphs(int width = 6)
+    {
+        std::vector<veskwriters::FontGlyph> glyphs;
+        for (uint16_t c = 32; c < 127; ++c)
+            glyphs.push_back(SolidGlyph(c, c == ' ' ? 0 : width, c == ' ' ? 0 : 10, c == ' ' ? 4 : 1));
+        return glyphs;
+    }
+
+    static std::u16string U16(const char* text)
+    {
+        std::u16string out;
+        for (const char* p = text; *p; ++p)
+            out.push_back(char16_t(static_cast<unsigned char>(*p)));
+        return out;
+    }
+
+    ScopedQorBase m_base;
+};
+
+} // namespace vesktest

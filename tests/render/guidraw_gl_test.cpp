@@ -1,0 +1,165 @@
+// End to end on the OpenGL device: a textured, tinted, clipped GUI rectangle through the 2D overlay, and a
+// line of text in a font written by the font writer, read back from the back buffer.
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
+#include "gldevicefixture.h"
+#include "render/cachefontmanager.h"
+#include "render/d3drender_buffers.h"
+#include "render/d3drender_textures.h"
+#include "render/fcstring.h"
+#include "render/guioverlay.h"
+#include "render/guitext.h"
+#include "render/guitexture.h"
+#include "render/rendersystem.h"
+#include "render/textureregistry.h"
+#include "render/vertexprogrammanager.h"
+#include "scene/hostcallbacks.h"
+#include "support/testenv.h"
+#include "writers/fontwriter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+using vesktest::GLDeviceFixture;
+
+int Channel(uint32_t pixel, int shift)
+{
+    return int((pixel >> shift) & 0xFF);
+}
+
+class GuiGLTest : public GLDeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        GLDeviceFixture::SetUp();
+        if (!m_device)
+            return;
+        m_saved = {ScreenWidth, ScreenHeight, ScreenScaleX, ScreenScaleY, TextScale};
+        ScreenWidth = ScreenHeight = int(kSize);
+        ScreenScaleX = float(kSize) / 640.0f;
+        ScreenScaleY = float(kSize) / 480.0f;
+        TextScale = 1.0f;
+        D3DRender::ResetTextureTable();
+        ASSERT_TRUE(D3DRender::CreateMatrixStacks());
+        D3DRender::CreateDynamicBuffers();
+        D3DRender::SetViewport(0, 0, kSize, kSize);
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        D3DRender::g_State.sceneOpen = true;
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+        SetupGuiViewport();
+        BeginLite2D();
+    }
+    void TearDown() override
+    {
+        if (m_device)
+        {
+            D3DRender::g_State.sceneOpen = false;
+            DestroyAllFontHandles();
+            ReleaseTextVertexBuffer();
+            ReleaseAllTextures();
+            D3DRender::ResetTextureTable();
+            D3DRender::DestroyBufferPool();
+            D3DRender::ReleaseDynamicBuffers();
+            D3DRender::ReleaseMatrixStacks();
+            VertexProgramManager::Get().Release();
+            InstallHostCallbacks(HostCallbacks{});
+            ScreenWidth = m_saved.width, ScreenHeight = m_saved.height;
+            ScreenScaleX = m_saved.scaleX, ScreenScaleY = m_saved.scaleY, TextScale = m_saved.textScale;
+        }
+        GLDeviceFixture::TearDown();
+    }
+
+    std::vector<uint32_t> Finish()
+    {
+        EndLite2D();
+        m_device->EndScene();
+        return ReadBack();
+    }
+
+    struct Saved
+    {
+        int width, height;
+        float scaleX, scaleY, textScale;
+    } m_saved{};
+};
+
+TEST_F(GuiGLTest, ATexturedTintedRectangleDrawsInsideItsClipRectangle)
+{
+    // 4 x 1 texels: white, white, green, green (B, G, R, A bytes).
+    HostCallbacks callbacks;
+    callbacks.loadTgaRaster = [](const char*, int32_t* w, int32_t* h, int32_t* b) {
+        static const uint8_t texels[16] = {255, 255, 255, 255, 255, 255, 255, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+        *w = 4, *h = 1, *b = 4;
+        auto* copy = static_cast<uint8_t*>(std::malloc(sizeof(texels)));
+        std::memcpy(copy, texels, sizeof(texels));
+        return copy;
+    };
+    callbacks.releaseRaster = [](uint8_t* texels, int32_t, int32_t, bool) { std::free(texels); };
+    InstallHostCallbacks(callbacks);
+    std::unique_ptr<GuiTextureHandle> image(CreateGuiTexture("stripes"));
+    ProcessPendingTextures();
+    ASSERT_EQ(image->GetWidth(), 4);
+
+    // The clip rectangle is the left three quarters of the screen; the rectangle covers the whole clip.
+    ASSERT_EQ(PushGuiClipRect(0, 0, 480, 480, nullptr, false, 1.0f), 1);
+    GuiRect rect;
+    rect.SetRect(0, 0, 640, 480);
+    const float yellow[3] = {1.0f, 1.0f, 0.0f};
+    rect.SetColour(yellow, 1.0f);
+    image->Draw(rect);
+    PopGuiClipRect();
+    const std::vector<uint32_t> pixels = Finish();
+
+    const uint32_t white = pixels[32 * kSize + 8];  // a quarter into the rectangle: a white texel, tinted
+    const uint32_t green = pixels[32 * kSize + 40]; // three quarters in: a green texel
+    const uint32_t outside = pixels[32 * kSize + 56];
+    EXPECT_GT(Channel(white, 16), 200);
+    EXPECT_GT(Channel(white, 8), 200);
+    EXPECT_LT(Channel(white, 0), 40) << std::hex << white;
+    EXPECT_LT(Channel(green, 16), 40) << std::hex << green;
+    EXPECT_GT(Channel(green, 8), 200);
+    EXPECT_EQ(outside & 0xFFFFFFu, 0u) << "clipped away";
+}
+
+TEST_F(GuiGLTest, ALineOfTextDrawsItsGlyphsInsideItsBox)
+{
+    vesktest::ScopedTempDir dir;
+    vesktest::ScopedQorBase base;
+    base->GetAliasList()->AddAlias("HD0", dir.Join("").c_str());
+    vesktest::MakeDirs(dir.Join("fonts"));
+    // A glyph 'I' of 4 x 12 solid pixels, advance 4.
+    veskwriters::FontGlyph glyph;
+    glyph.code = 'I';
+    glyph.width = 4;
+    glyph.advance = 4;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 4; ++x)
+            glyph.pixels[y * veskwriters::kGlyphCell + x] = 3;
+    const veskwriters::FontFiles files = veskwriters::BuildFontFiles(16, {glyph});
+    veskwriters::WriteBytesToFile(dir.Join("fonts/pix_idx"), files.index);
+    veskwriters::WriteBytesToFile(dir.Join("fonts/pix_bmp"), files.bitmap);
+    vesktest::WriteFile(dir.Join("fonts/fnt_pix.ini"),
+                        veskwriters::BuildFontDefinition("fnt_pix", "d:\\fonts\\pix_idx", "d:\\fonts\\pix_bmp", 1.0f));
+
+    // At 64 pixels for 640 units the glyph is 0.4 pixels wide: scale the font up by drawing at 10 x.
+    const float white[3] = {1, 1, 1};
+    std::unique_ptr<GuiText> text(CreateGuiText("II", "fnt_pix", white));
+    ASSERT_GE(text->GetFontIndex(), 0);
+    CCacheFontManager& fonts = CCacheFontManager::Get();
+    DrawFontString(m_device, fonts.GetGlyphCache(text->GetFontIndex()), fonts.GetFontRecord(text->GetFontIndex()),
+                   reinterpret_cast<const uint16_t*>(u"II"), 0xFFFFFFFFu, 10.0f, 20.0f, 10.0f, 10.0f);
+    const std::vector<uint32_t> pixels = Finish();
+    // 'I' spans x 10..14 (4 x 10 x 0.1 pixels), y 20..36; the second starts at 10 + 8 = 18.
+    EXPECT_GT(Channel(pixels[25 * kSize + 12], 16), 200) << std::hex << pixels[25 * kSize + 12];
+    EXPECT_GT(Channel(pixels[25 * kSize + 20], 16), 200);
+    EXPECT_EQ(pixels[25 * kSize + 16] & 0xFFFFFFu, 0u) << "the gap between the glyphs";
+    EXPECT_EQ(pixels[40 * kSize + 12] & 0xFFFFFFu, 0u) << "below the glyph's 12 rows";
+    EXPECT_EQ(pixels[25 * kSize + 40] & 0xFFFFFFu, 0u);
+}
+
+} // namespace
