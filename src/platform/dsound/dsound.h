@@ -120,12 +120,16 @@ struct WAVEFORMATEX
     WORD cbSize;
 };
 
+// Shared by the Direct3D and DirectSound stand-ins; whichever header comes first defines it.
+#ifndef VESK_D3DVECTOR_DEFINED
+#define VESK_D3DVECTOR_DEFINED
 struct D3DVECTOR
 {
     float x;
     float y;
     float z;
 };
+#endif
 
 struct DSBUFFERDESC
 {
