@@ -154,6 +154,55 @@ TEST_F(QorSoundTest, LeadSilenceIsCappedAndVoiceOverBanksShortenTheirPauses)
     Sound().ReleaseSoundBank(&pair);
 }
 
+TEST_F(QorSoundTest, DescriptionsWhoseCountsOrIndicesLeaveTheirTextAreRefused)
+{
+    Start({Named("tone")});
+    const std::string good = veskwriters::BuildSoundBankText(
+        {"FX", {"Effects"}, {OneWaveSound("FX", "tone", 0)}, {{"tone", 0, {{"tone", 0}}, {}}}});
+    struct Case
+    {
+        const char* what;
+        std::string from, to;
+        bool activates;
+    };
+    const Case cases[] = {
+        {"as written", "", "", true},
+        {"more categories than lines", "\n1\n\"Effects\"", "\n900\n\"Effects\"", false},
+        {"more sounds than lines", "\"\n1\n\"tone\"", "\"\n70000\n\"tone\"", false},
+        {"more variations than lines", "\n001\n", "\n999\n", false},
+        {"more references than lines", "0 0 0\n1\n", "0 0 0\n5000\n", false},
+        {"a bank name line too short", "\"FX\"\n", "\"\n", false},
+    };
+    Bank(); // with its wave bank
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string text = good;
+        if (!c.from.empty())
+        {
+            const size_t at = text.find(c.from);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, c.from.size(), c.to);
+        }
+        CSB& bank = *Sound().GetSoundBank(0);
+        veskwriters::WriteBytesToFile("Sound/FX_xsb.txt", text);
+        bank.Deactivate();
+        EXPECT_EQ(bank.Activate(CQorString(), 0), c.activates ? 1 : 0);
+        CSoundCue cue;
+        EXPECT_EQ(Sound().PlayCue(&cue, "tone", -1, 0, 0) != 0, c.activates);
+    }
+}
+
+TEST_F(QorSoundTest, AVariationOutsideItsWaveListNeverPlays)
+{
+    XsbSound stray = Named("stray");
+    stray.variations.push_back({"FX", "stray", 7});
+    Start({stray});
+    CSoundCue cue;
+    EXPECT_EQ(Sound().PlayCue(&cue, "stray", -1, 0, 0), 0);
+    EXPECT_FALSE(cue.HasVoice());
+}
+
 TEST_F(QorSoundTest, WaveBanksOpenTheOggFileOfEveryListedName)
 {
     Start({Named("door")}, "door01.wav");
