@@ -730,7 +730,60 @@ float ListenerDistance(const CSoundSource* source)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Plays a prepared voice at its volume (boost and no-sound applied here), with the focus pitch of its
+// sound and, for a positional sound, the source's place and the sound's distances.
+void StartVoice(CCueInstance* playing, CWaveEntry& wave, const CSBSound& sound, const CCueEntry& entry,
+                CSoundSource* source, int32_t volume, bool loop, int focus)
+{
+    if (sound.bBoost && volume > -9000)
+        volume += 600;
+    if (g_pSound->IsNoSound())
+        volume = -10000;
+    if (!focus)
+        SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_FREQUENCY,
+                          SOUNDAPI_GetParam(playing->nVoice, SOUNDAPI_PARAM_SAMPLERATE));
+    playing->nVoice = playing->nVoice == -1 ? -1 : SOUNDAPI_Play(playing->nVoice, loop ? 1 : 0, 1);
+    playing->pWave = &wave;
+    SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_VOLUME, volume);
+    if (focus && sound.nPitchVariation != 0)
+    {
+        const int32_t rate = SOUNDAPI_GetParam(playing->nVoice, SOUNDAPI_PARAM_SAMPLERATE);
+        SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_FREQUENCY,
+                          int32_t(float(rate) * (float(sound.nPitchVariation) / 16384.0f * g_pSound->GetFocusPitch() + 1.0f)));
+    }
+    if (sound.b3D)
+    {
+        if (!source)
+        {
+            QorLog("SND: Bad Sound Source(%s)\n", entry.sName.CStr());
+            SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_VOLUME, volume - 1000);
+        }
+        else
+        {
+            const Vector& position = source->GetPosition();
+            SOUNDAPI_SetDistances(playing->nVoice, sound.fMinDistance, sound.fMaxDistance);
+            SOUNDAPI_Set3DParam(playing->nVoice, SOUNDAPI_3D_POSITION, position.x, position.y, position.z, 0);
+        }
+    }
+}
+
 } // namespace
+
+int32_t CSB::CueVolume(const CSBSound& sound, const CCueEntry& entry, const CSoundSource* source) const
+{
+    int32_t volume = sound.nVolumeB + sound.nVolumeA;
+    if (sound.nCategory >= 0 && sound.nCategory < int32_t(m_pData->aCategories.size()))
+        volume += m_pData->aCategories[size_t(sound.nCategory)].nVolume;
+    volume = std::min(volume, 0);
+    if (sound.b3D && sound.fRolloff > 4.0f && !entry.bLooping && source)
+    {
+        const float d = ListenerDistance(source);
+        const float range = sound.fMaxDistance - sound.fMinDistance;
+        if (range > 0.1f && d > sound.fMinDistance && d < sound.fMaxDistance)
+            volume -= int32_t(sound.fRolloff * 300.0f * (d - sound.fMinDistance) / range);
+    }
+    return volume;
+}
 
 int CSB::PlayCue(CSoundSource* source, int cueIndex, CCueInstance** instance, int noRegister, int focus, int* result)
 {
@@ -845,50 +898,11 @@ int CSB::PlayCue(CSoundSource* source, int cueIndex, CCueInstance** instance, in
     if (reverb)
         SOUNDAPI_SetReverbPreset(playing->nVoice, g_pSound->GetReverbPreset());
 
-    int32_t volume = sound.nVolumeB + sound.nVolumeA;
-    if (sound.nCategory >= 0 && sound.nCategory < int32_t(m_pData->aCategories.size()))
-        volume += m_pData->aCategories[size_t(sound.nCategory)].nVolume;
-    volume = std::min(volume, 0);
-    if (sound.b3D && sound.fRolloff > 4.0f && !entry->bLooping && source)
-    {
-        const float d = ListenerDistance(source);
-        const float range = sound.fMaxDistance - sound.fMinDistance;
-        if (range > 0.1f && d > sound.fMinDistance && d < sound.fMaxDistance)
-            volume -= int32_t(sound.fRolloff * 300.0f * (d - sound.fMinDistance) / range);
-    }
+    int32_t volume = CueVolume(sound, *entry, source);
     playing->nVolume = volume;
     if (sound.b3D && source && playing->bDelayed && g_pSound->m_bSourceOffset)
         volume += source->GetAppliedOffset();
-    if (sound.bBoost && volume > -9000)
-        volume += 600;
-    if (g_pSound->IsNoSound())
-        volume = -10000;
-    if (!focus)
-        SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_FREQUENCY,
-                          SOUNDAPI_GetParam(playing->nVoice, SOUNDAPI_PARAM_SAMPLERATE));
-    playing->nVoice = SOUNDAPI_Play(playing->nVoice, loop ? 1 : 0, 1);
-    playing->pWave = &wave;
-    SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_VOLUME, volume);
-    if (focus && sound.nPitchVariation != 0)
-    {
-        const int32_t rate = SOUNDAPI_GetParam(playing->nVoice, SOUNDAPI_PARAM_SAMPLERATE);
-        SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_FREQUENCY,
-                          int32_t(float(rate) * (float(sound.nPitchVariation) / 16384.0f * g_pSound->GetFocusPitch() + 1.0f)));
-    }
-    if (sound.b3D)
-    {
-        if (!source)
-        {
-            QorLog("SND: Bad Sound Source(%s)\n", entry->sName.CStr());
-            SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_VOLUME, volume - 1000);
-        }
-        else
-        {
-            const Vector& position = source->GetPosition();
-            SOUNDAPI_SetDistances(playing->nVoice, sound.fMinDistance, sound.fMaxDistance);
-            SOUNDAPI_Set3DParam(playing->nVoice, SOUNDAPI_3D_POSITION, position.x, position.y, position.z, 0);
-        }
-    }
+    StartVoice(playing, wave, sound, *entry, source, volume, loop, focus);
     if (sound.nDelay > 0 && !playing->bDelayed && playing->nVoice != -1)
     {
         const int32_t delay = sound.nDelay;
@@ -1018,48 +1032,9 @@ int CSB::PlayOneShotCue(CSoundSource* source, int cueIndex, int value, int focus
     if (reverb)
         SOUNDAPI_SetReverbPreset(playing->nVoice, g_pSound->GetReverbPreset());
 
-    int32_t volume = sound.nVolumeB + sound.nVolumeA;
-    if (sound.nCategory >= 0 && sound.nCategory < int32_t(m_pData->aCategories.size()))
-        volume += m_pData->aCategories[size_t(sound.nCategory)].nVolume;
-    volume = std::min(volume, 0);
-    if (sound.b3D && sound.fRolloff > 4.0f && !entry->bLooping && source)
-    {
-        const float d = ListenerDistance(source);
-        const float range = sound.fMaxDistance - sound.fMinDistance;
-        if (range > 0.1f && d > sound.fMinDistance && d < sound.fMaxDistance)
-            volume -= int32_t(sound.fRolloff * 300.0f * (d - sound.fMinDistance) / range);
-    }
+    int32_t volume = CueVolume(sound, *entry, source);
     playing->nVolume = volume;
-    if (sound.bBoost && volume > -9000)
-        volume += 600;
-    if (g_pSound->IsNoSound())
-        volume = -10000;
-    if (!focus)
-        SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_FREQUENCY,
-                          SOUNDAPI_GetParam(playing->nVoice, SOUNDAPI_PARAM_SAMPLERATE));
-    playing->nVoice = playing->nVoice == -1 ? -1 : SOUNDAPI_Play(playing->nVoice, loop ? 1 : 0, 1);
-    playing->pWave = &wave;
-    SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_VOLUME, volume);
-    if (focus && sound.nPitchVariation != 0)
-    {
-        const int32_t rate = SOUNDAPI_GetParam(playing->nVoice, SOUNDAPI_PARAM_SAMPLERATE);
-        SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_FREQUENCY,
-                          int32_t(float(rate) * (float(sound.nPitchVariation) / 16384.0f * g_pSound->GetFocusPitch() + 1.0f)));
-    }
-    if (sound.b3D)
-    {
-        if (!source)
-        {
-            QorLog("SND: Bad Sound Source(%s)\n", entry->sName.CStr());
-            SOUNDAPI_SetParam(playing->nVoice, SOUNDAPI_PARAM_VOLUME, volume - 1000);
-        }
-        else
-        {
-            const Vector& position = source->GetPosition();
-            SOUNDAPI_SetDistances(playing->nVoice, sound.fMinDistance, sound.fMaxDistance);
-            SOUNDAPI_Set3DParam(playing->nVoice, SOUNDAPI_3D_POSITION, position.x, position.y, position.z, 0);
-        }
-    }
+    StartVoice(playing, wave, sound, *entry, source, volume, loop, focus);
     if (source)
         source->m_nOneShotVoice = playing->nVoice;
     if (ownStreaming && playing->nVoice != -1 && !g_pSound->HasPooledOneShot(playing))

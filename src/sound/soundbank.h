@@ -239,6 +239,9 @@ public:
 private:
     bool ReadDescription(const char* text, size_t size, bool voiceOver);
     CCueInstance* FailPlay(CCueInstance** instance, CCueInstance* copy);
+    // The volume a play of the sound starts at: its two volumes, its category's and the roll-off between
+    // its distances, at most 0.
+    int32_t CueVolume(const CSBSound& sound, const CCueEntry& entry, const CSoundSource* source) const;
 
     CSBData* m_pData = nullptr;
 };
