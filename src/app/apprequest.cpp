@@ -225,7 +225,7 @@ void CAppBase::CarryOutPendingRequest()
     FlushGlyphCacheLoads();
     // The teardown has freed the campaign, so no active area is left whose rooms would go back into a scene.
     if (g_pSound)
-        g_pSound->m_nMusicHold = 0;
+        g_pSound->m_nMusicLock = 0;
 
     if (m_pPendingRequest->m_nKind == CAppRequest::kQuit)
     {

@@ -124,13 +124,13 @@ CQorString FormatWithName(const CQorString& text, const CQorString& argument)
 void HoldMusic()
 {
     if (g_pSound)
-        g_pSound->m_nMusicHold = 1;
+        g_pSound->m_nMusicLock = 1;
 }
 
 void ReleaseMusic()
 {
     if (g_pSound)
-        g_pSound->m_nMusicHold = 0;
+        g_pSound->m_nMusicLock = 0;
 }
 
 CPanelLoadingScreen* OpenLoadingScreen()

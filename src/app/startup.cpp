@@ -12,6 +12,7 @@
 #include "app/mainloop.h"
 #include "app/renderframe.h"
 #include "app/shellhelpers.h"
+#include "app/soundhost.h"
 #include "base/2da.h"
 #include "base/2damanager.h"
 #include "base/d3dlog.h"
@@ -152,6 +153,7 @@ int StartApplication(int* clampFps)
         RenderLoadingScreenFrame(0, 1);
     }
 
+    InstallGameSoundHooks();
     g_pSound = new CQorSound;
     // The options are unsigned percentages.
     g_pSound->SetMusicVolume(float(app->m_pOptions->m_nMusicVolume) * 0.01f);

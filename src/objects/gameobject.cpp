@@ -169,7 +169,7 @@ void CGameObject::Deactivate(int32_t keepActive)
     if (CGameObject_AI* pAI = GetAI())
         pAI->Deactivate();
     if (CGameObject_SoundSource* pSoundSource = GetSoundSource())
-        pSoundSource->Stop();
+        pSoundSource->Deactivate();
     if (CGameObject_Inventory* pInventory = GetInventory())
         pInventory->ClearStacks();
 }

@@ -9,6 +9,7 @@
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
+#include "sound/qorsound.h"
 #include "objects/worldtimer.h"
 #include "script/scriptevent.h"
 #include "script/deferredscript.h"
@@ -187,6 +188,7 @@ CGameObject_AI::~CGameObject_AI()
     m_pConversation = nullptr;
     while (!m_Actions.IsEmpty())
         FreeAction(static_cast<CAIAction*>(m_Actions.RemoveHead()));
+    ReleaseVoiceBank();
 }
 
 void CGameObject_AI::Reset()
@@ -221,7 +223,7 @@ void CGameObject_AI::Reset()
     m_nPendingOwnerObject = kInvalidObjectId;
     m_SpeechDeadline = CAIWorldTime();
     m_VoiceCue.Reset();
-    ReleaseSoundBankHandle(&m_VoiceBank.m_pBank);
+    ReleaseVoiceBank();
     m_nActionWaitParameter = 0;
     m_bAIActive = 1;
     m_bPlayerVisible = 0;
@@ -745,4 +747,11 @@ void CGameObject_AI::OnFactionChange(int32_t oldFaction, int32_t newFaction)
         pCreature->JoinCombatFromFaction();
     else if (isNeutral(newFaction))
         pCreature->LeaveCombatFromFaction();
+}
+
+void CGameObject_AI::ReleaseVoiceBank()
+{
+    if (g_pSound != nullptr)
+        g_pSound->ReleaseSoundBank(&m_pVoiceBank);
+    m_pVoiceBank = nullptr;
 }

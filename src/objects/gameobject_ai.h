@@ -18,6 +18,8 @@
 #include "base/resref.h"
 #include "sound/soundcue.h"
 
+struct CSoundBankHandle;
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -372,7 +374,9 @@ public:
     // Plays this object's voice-over lines.
     CSoundCue m_VoiceCue;
     // The voice-overs of the conversation this part owns (or of the one its conversation event loaded).
-    CSoundBankHandle m_VoiceBank;
+    CSoundBankHandle* m_pVoiceBank = nullptr;
+    // Gives the voice-over pair back to the sound manager.
+    void ReleaseVoiceBank();
 
     // Used by the wait action.
     int32_t m_nActionWaitParameter = 0;

@@ -444,7 +444,7 @@ void CGameObject_AI::SpeakOneLiner(const CQorLocString& line, uint32_t listenerI
         CGameObject_AI* pOwnerAI = pConversationOwner != nullptr ? pConversationOwner->GetAI() : nullptr;
         if (pOwnerAI != nullptr)
         {
-            CSoundBank* pBank = pOwnerAI->m_VoiceBank.m_pBank;
+            CSoundBankHandle* pBank = pOwnerAI->m_pVoiceBank;
             int32_t playResult = 0;
             CGameObject_SoundSource* pSource = m_pOwner->GetSoundSource();
             if (show != 0 && ownVoice != 0 && pSource != nullptr)
@@ -551,7 +551,7 @@ void CGameObject_AI::OnConversationEvent(const CResRef& dialog, uint32_t listene
             pSpeaker = FindObject(speakerId);
             if (pSpeaker != nullptr)
                 pSpeaker->SetConversationOwner(kInvalidObjectId);
-            ReleaseSoundBankHandle(&m_VoiceBank.m_pBank);
+            ReleaseVoiceBank();
         }
     }
     // A script that ended the stand-in conversation has already freed it.
@@ -631,7 +631,10 @@ int32_t CGameObject_AI::ActionStartConversation(CAIAction* pAction)
         }
     }
     if (CGameObject_AI* pNonPlayerAI = pNonPlayer->GetAI(); pNonPlayerAI != nullptr && g_pSound != nullptr)
-        g_pSound->LoadSoundBank(dialogName.CStr(), &pNonPlayerAI->m_VoiceBank.m_pBank);
+    {
+        pNonPlayerAI->ReleaseVoiceBank();
+        g_pSound->LoadSoundBank(dialogName.CStr(), &pNonPlayerAI->m_pVoiceBank);
+    }
 
     CScriptEvent* pEvent = new CScriptEvent();
     pEvent->m_nType = SCRIPT_EVENT_CONVERSATION;

@@ -8,14 +8,17 @@
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "sound/qorsound.h"
+#include "sound/soundapi.h"
+#include "sound/soundbank.h"
+#include "sound/wavebank.h"
 
 namespace
 {
 constexpr int32_t kSoundSetTable = 74;
 
-bool SoundEnabled()
+bool SoundOn()
 {
-    return g_pSound != nullptr && g_pSound->IsEnabled();
+    return g_pSound != nullptr && g_pSound->IsOn();
 }
 } // namespace
 
@@ -23,15 +26,20 @@ CGameObject_SoundSource::CGameObject_SoundSource() = default;
 
 CGameObject_SoundSource::~CGameObject_SoundSource()
 {
+    // The base's destructor stops the cues through the slot operations, which must still find them.
+    Deactivate();
+    for (CSoundCue* pCue : {&m_MainCue, &m_SecondCue, &m_ExclusiveCue})
+        pCue->Reset();
     if (g_pSound != nullptr)
         g_pSound->ReleaseSoundSet(&m_pSoundSet);
-    else
-        ReleaseSoundBankHandle(&m_pSoundSet);
-    // Records of other parts may still sit in a slot; they outlive nothing of this part.
+    // Records of other parts may still sit in a slot; they must not point back at a source that is gone.
     for (CSoundCue* pCue : m_aCues)
     {
-        if (pCue != nullptr)
-            pCue->SetSlot(-1);
+        if (pCue != nullptr && pCue->m_pSource == this)
+        {
+            pCue->m_pSource = nullptr;
+            pCue->m_nListIndex = -1;
+        }
     }
     m_aCues.SetSize(0);
 }
@@ -43,18 +51,18 @@ bool CGameObject_SoundSource::OwnerIsPlayer() const
 
 // ---- CSoundSource --------------------------------------------------------------------------------------
 
-void CGameObject_SoundSource::SetMaxDistance(float distance)
+void CGameObject_SoundSource::SetRange(float range)
 {
-    if (distance > m_fMaxDistance)
-        m_fMaxDistance = distance;
+    if (range > GetRange())
+        CSoundSource::SetRange(range);
 }
 
-void CGameObject_SoundSource::AttachCue(CSoundCue* pCue)
+void CGameObject_SoundSource::SetCue(CSoundCue* pCue)
 {
     if (pCue == nullptr)
         return;
     // A cue played again keeps its slot rather than filling a second one.
-    const int32_t slot = pCue->GetSlot();
+    const int32_t slot = pCue->m_nListIndex;
     if (slot >= 0 && slot < m_aCues.GetCount() && m_aCues[slot] == pCue)
         return;
     for (int32_t i = 0; i < m_aCues.GetCount(); i++)
@@ -62,12 +70,12 @@ void CGameObject_SoundSource::AttachCue(CSoundCue* pCue)
         if (m_aCues[i] == nullptr)
         {
             m_aCues[i] = pCue;
-            pCue->SetSlot(i);
+            pCue->m_nListIndex = i;
             return;
         }
     }
     m_aCues.Add(pCue);
-    pCue->SetSlot(m_aCues.GetCount() - 1);
+    pCue->m_nListIndex = m_aCues.GetCount() - 1;
 }
 
 CSoundCue* CGameObject_SoundSource::GetCue(int32_t index)
@@ -77,66 +85,57 @@ CSoundCue* CGameObject_SoundSource::GetCue(int32_t index)
     return m_aCues[index];
 }
 
-void CGameObject_SoundSource::DetachCue(int32_t index)
+void CGameObject_SoundSource::ClearCue(int32_t index)
 {
     if (index < 0 || index >= m_aCues.GetCount())
     {
-        QOR_ASSERT(nullptr);
+        QOR_ASSERT_IF(index >= m_aCues.GetCount(), "cgameobject_soundsource");
         return;
     }
-    if (CSoundCue* pCue = m_aCues[index]; pCue != nullptr && pCue->GetSlot() == index)
-        pCue->SetSlot(-1);
     m_aCues[index] = nullptr;
 }
 
-void CGameObject_SoundSource::RemoveDelayedCues(int32_t /*flag*/)
+void CGameObject_SoundSource::StopCurrentCue(int32_t keep)
 {
-    // The base call takes the cue, not the flag.
-    for (CSoundCue* pCue : m_aCues)
+    for (int32_t i = 0; i < m_aCues.GetCount(); i++)
     {
-        if (pCue != nullptr)
-            RemoveDelayedSound(pCue, 0);
+        if (CSoundCue* pCue = m_aCues[i])
+            StopCue(pCue, keep == 0 ? 1 : 0);
     }
 }
 
-bool CGameObject_SoundSource::IsCuePlaying(CSoundVoice* pVoice, int32_t value)
+int32_t CGameObject_SoundSource::OnVoiceEvent(CCueInstance* pInstance, int32_t index)
 {
-    if (!SoundEnabled())
-        return false;
+    if (!SoundOn())
+        return 0;
     for (int32_t i = 0; i < m_aCues.GetCount(); i++)
     {
         CSoundCue* pCue = m_aCues[i];
-        if (pCue == nullptr || pCue->GetSlot() != i)
-            continue;
-        // The base's single-cue test, asked for this cue.
-        CSoundCue* pSaved = m_pCue;
-        m_pCue = pCue;
-        const bool playing = CSoundSource::IsCuePlaying(pVoice, value);
-        m_pCue = pSaved;
-        if (playing)
-            return true;
+        if (pCue != nullptr && pCue->m_nListIndex == i && HandleVoiceEvent(pInstance, index, pCue))
+            return 1;
     }
-    return false;
+    return 0;
 }
 
-void CGameObject_SoundSource::SetAudible(int32_t audible)
+void CGameObject_SoundSource::SetInRange(int32_t inRange)
 {
-    if (!SoundEnabled())
+    if (!SoundOn())
         return;
-    if (m_nIndex == -1)
-        m_bMuted = audible == 0 ? 1 : 0;
-    for (CSoundCue* pCue : m_aCues)
+    if (GetMutedIndex() == -1)
+        CSoundSource::SetInRange(inRange);
+    for (int32_t i = 0; i < m_aCues.GetCount(); i++)
     {
+        CSoundCue* pCue = m_aCues[i];
         if (pCue == nullptr)
             continue;
-        if (audible != 0 && IsWithinHearingRange(pCue))
+        if (inRange != 0 && IsWithinHearingRange(pCue))
             UnMuteSoundCue(pCue);
         else
-            MuteSoundCue(pCue);
+            pCue->Mute();
     }
 }
 
-bool CGameObject_SoundSource::AreCuesFinished()
+int32_t CGameObject_SoundSource::IsCueMuted()
 {
     bool any = false;
     for (CSoundCue* pCue : m_aCues)
@@ -144,41 +143,32 @@ bool CGameObject_SoundSource::AreCuesFinished()
         if (pCue == nullptr)
             continue;
         any = true;
-        if (!pCue->IsFinished())
-            return false;
+        if (!pCue->IsMuted())
+            return 0;
     }
-    return any;
+    return any ? 1 : 0;
 }
 
-void CGameObject_SoundSource::ApplyPitch()
+void CGameObject_SoundSource::ApplyFocusPitch()
 {
     if (OwnerIsPlayer() || g_pSound == nullptr)
         return;
     for (CSoundCue* pCue : m_aCues)
     {
         if (pCue != nullptr)
-            SetParameterControl(pCue, "Pitch", g_pSound->GetPitch());
+            SetParameterControl(pCue, "Pitch", g_pSound->GetFocusPitch());
     }
 }
 
-void CGameObject_SoundSource::CountCues(int32_t* pWithBank, int32_t* pWithout)
+void CGameObject_SoundSource::CountPlayingCue(int32_t* pRequested, int32_t* pOther)
 {
     for (CSoundCue* pCue : m_aCues)
     {
         if (pCue == nullptr || !pCue->IsPlaying())
             continue;
-        int32_t* pCounter = pCue->GetBankReference() != nullptr ? pWithBank : pWithout;
+        int32_t* pCounter = pCue->m_pBankHandle != nullptr ? pRequested : pOther;
         if (pCounter != nullptr)
             ++*pCounter;
-    }
-}
-
-void CGameObject_SoundSource::OnVoiceStopped()
-{
-    for (CSoundCue* pCue : m_aCues)
-    {
-        if (pCue != nullptr && pCue->GetVoice() == &m_Voice)
-            pCue->Release();
     }
 }
 
@@ -186,18 +176,15 @@ void CGameObject_SoundSource::OnVoiceStopped()
 
 void CGameObject_SoundSource::SetSoundSet(const CQorString& name)
 {
-    if (m_pSoundSet != nullptr && m_pSoundSet->m_sName == name)
+    if (m_pSoundSet != nullptr && m_pSoundSet->pBank != nullptr && m_pSoundSet->pBank->m_sName == name)
         return;
     // The records point into the old set's cues: they stop with it.
     ReleaseCue(m_MainCue);
     ReleaseCue(m_ExclusiveCue);
     if (g_pSound == nullptr)
-    {
-        ReleaseSoundBankHandle(&m_pSoundSet);
         return;
-    }
     g_pSound->ReleaseSoundSet(&m_pSoundSet);
-    m_pSoundSet = g_pSound->LoadSoundSet(name.CStr());
+    g_pSound->LoadSoundSet(name, &m_pSoundSet);
 }
 
 void CGameObject_SoundSource::SetCueMask(int32_t mask)
@@ -224,40 +211,38 @@ void CGameObject_SoundSource::PlayCue(int32_t entry)
 
 void CGameObject_SoundSource::ReleaseCue(CSoundCue& cue)
 {
-    const int32_t slot = cue.GetSlot();
+    if (cue.m_pSource == this || cue.m_pSource == nullptr)
+        cue.Release(1);
+    const int32_t slot = cue.m_nListIndex;
     if (slot >= 0 && slot < m_aCues.GetCount() && m_aCues[slot] == &cue)
-        DetachCue(slot);
-    cue.Release();
+        m_aCues[slot] = nullptr;
     cue.Reset();
 }
 
-bool CGameObject_SoundSource::StartCue(CSoundBank* pBank, int32_t cueIndex, CSoundCue* pCue)
+bool CGameObject_SoundSource::StartCue(CSB* pBank, int32_t cueIndex, CSoundCue* pCue)
 {
-    pCue->SetBankCue(pBank, cueIndex);
+    pCue->m_pBank = pBank;
+    pCue->m_nCueIndex = cueIndex;
     if (!AssignVoice())
     {
         pCue->Reset();
         return false;
     }
-    SetMaxDistance(pCue->GetMaxDistance());
+    int32_t known = 0;
+    SetRange(pCue->GetMaxDistance(&known));
     bool played = false;
     if (IsWithinHearingRange(pCue))
     {
-        const int32_t b3D = g_pSound->Is3D() && !OwnerIsPlayer() ? 1 : 0;
-        CSoundVoice* pVoice = nullptr;
-        CSoundSource* pPlayOn = m_Voice.m_pSource;
-        if (pPlayOn == nullptr)
+        CCueInstance* pInstance = nullptr;
+        int32_t result = 0;
+        const int32_t focus = g_pSound->IsFocusFlag() && !OwnerIsPlayer() ? 1 : 0;
+        if (pBank->PlayCue(this, cueIndex, &pInstance, 0, focus, &result) != 0 && pInstance != nullptr)
         {
-            // Kept as a trace: a voice without a source plays on this one.
-            QorLog("S3D: NULL SOURCE pSoundSource(%f,%f,%f)\n", double(m_vPosition.x), double(m_vPosition.y),
-                   double(m_vPosition.z));
-            pPlayOn = this;
-        }
-        if (CSB::PlayCue(pBank, pPlayOn, cueIndex, &pVoice, b3D) != 0 && pVoice != nullptr)
-        {
-            pCue->SetVoice(pVoice);
-            AttachCue(pCue);
-            pCue->SetPlaying(1);
+            pCue->m_pSource = this;
+            pCue->m_pInstance = pInstance;
+            SOUNDAPI_Watch(pInstance->nVoice, -1, pInstance, pBank);
+            SetCue(pCue);
+            pCue->m_bPlaying = 1;
             played = true;
         }
     }
@@ -268,14 +253,15 @@ bool CGameObject_SoundSource::StartCue(CSoundBank* pBank, int32_t cueIndex, CSou
 
 void CGameObject_SoundSource::PlayPositional(const CQorString& cueName, int32_t exclusive, int32_t priority)
 {
-    if (!SoundEnabled())
+    if (!SoundOn())
         return;
     // The mask's sign bit clear means a mask is in force.
     if (exclusive != 0 && m_nCueMask >= 0)
         return;
-    if (cueName.IsEmpty() || m_pSoundSet == nullptr || !CSB::ActivateSoundAndWaveBanks(m_pSoundSet))
+    CSB* pBank = m_pSoundSet != nullptr ? m_pSoundSet->pBank : nullptr;
+    if (cueName.IsEmpty() || pBank == nullptr || !pBank->ActivateSoundAndWaveBanks())
         return;
-    const int32_t cueIndex = CSB::FindCue(m_pSoundSet, cueName.CStr());
+    const int32_t cueIndex = pBank->FindCue(cueName.CStr());
     if (cueIndex < 0)
         return;
     g_pSound->ProcessSoundEvents();
@@ -288,51 +274,47 @@ void CGameObject_SoundSource::PlayPositional(const CQorString& cueName, int32_t 
     }
     else
     {
-        if (priority < m_nCurrentPriority && m_MainCue.HasVoice())
+        if (priority < m_nCurrentPriority && m_MainCue.IsPlaying())
             return;
         ReleaseCue(m_MainCue);
         m_nCurrentPriority = priority;
         pCue = &m_MainCue;
     }
-    StartCue(m_pSoundSet, cueIndex, pCue);
+    StartCue(pBank, cueIndex, pCue);
 }
 
-int32_t CGameObject_SoundSource::PlayVoiceLine(CSoundBank* pSoundSet, CSoundCue* pCue,
-                                               const CQorString& lineName, int32_t* pOutOfRange)
+int32_t CGameObject_SoundSource::PlayVoiceLine(CSoundBankHandle* pLines, CSoundCue* pCue, const CQorString& lineName,
+                                               int32_t* pOutOfRange)
 {
     if (pOutOfRange != nullptr)
         *pOutOfRange = 0;
-    if (lineName.IsEmpty() || !SoundEnabled() || pCue == nullptr || pCue->HasVoice() || pSoundSet == nullptr)
+    CSB* pBank = pLines != nullptr ? pLines->pBank : nullptr;
+    if (lineName.IsEmpty() || !SoundOn() || pCue == nullptr || pCue->HasVoice() || pBank == nullptr)
         return 0;
     // A record still attached from an earlier line leaves its slot before it is reset.
-    const int32_t slot = pCue->GetSlot();
-    if (slot >= 0 && slot < m_aCues.GetCount() && m_aCues[slot] == pCue)
-        DetachCue(slot);
-    pCue->Reset();
+    ReleaseCue(*pCue);
 
-    const CQorString fullName = (pSoundSet->m_sName + lineName).LowerCase();
-
+    const CQorString fullName = (pBank->m_sName + lineName).LowerCase();
     int32_t cueIndex = -1;
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
     if (pPlayer != nullptr && pPlayer->GetGender() == 1)
-    {
-        const CQorString femaleName = fullName + CQorString("f");
-        cueIndex = CSB::FindCue(pSoundSet, femaleName.CStr());
-    }
+        cueIndex = pBank->FindCue((fullName + CQorString("f")).CStr());
     if (cueIndex < 0)
-        cueIndex = CSB::FindCue(pSoundSet, fullName.CStr());
-    if (cueIndex < 0 || !CSB::ActivateSoundAndWaveBanks(pSoundSet))
+        cueIndex = pBank->FindCue(fullName.CStr());
+    if (cueIndex < 0 || !pBank->ActivateSoundAndWaveBanks())
         return 0;
-    if (!StartCue(pSoundSet, cueIndex, pCue))
+    if (!StartCue(pBank, cueIndex, pCue))
         return 0;
-    pCue->SetBankReference(pSoundSet);
+    // The line holds the pair until its voice ends.
+    pCue->m_pBankHandle = pLines;
+    pLines->nRefs++;
     return 1;
 }
 
 void CGameObject_SoundSource::UpdatePosition()
 {
-    if (!SoundEnabled() || m_pOwner == nullptr)
+    if (!SoundOn() || m_pOwner == nullptr)
         return;
     Vector position = m_pOwner->GetPosition();
     if (m_pOwner->AsSoundObject() == nullptr)
@@ -350,7 +332,7 @@ void CGameObject::SoundSource_PlayCue(const char* cueName, int32_t value)
         QOR_ASSERT("CGameObject::SoundSource_PlayCue() Object does not have soundobject data");
         return;
     }
-    pSoundSource->CSoundSource::PlayCue(cueName, value);
+    pSoundSource->CSoundSource::PlayCue(&pSoundSource->GetMainCue(), cueName, value, -1.0f, 0);
 }
 
 void CGameObject::SoundSource_PlayOneShotCue(const char* cueName, int32_t value)

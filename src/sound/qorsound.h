@@ -1,130 +1,328 @@
 // CQorSound: the process-wide sound manager.
 //
-// So far it keeps what the application sets and reads: the three volume categories, the music hold and
-// the requested and area music tracks, the counted pause of effects and music, the focus-mode sound
-// state and the listener. It opens no device and plays nothing yet: every play request is accepted and
-// stays silent, which is also how the manager behaves when sound cannot be started.
+// CQorSound is responsible for every sound the game makes: it reads the cue sheet and owns the sound and
+// wave banks it names, the 128 voice slots that sound sources compete for, the sounds that outlive their
+// callers (one-shot sources, delayed, held and fading sounds, pooled one-shot records), the volume
+// categories, the listener, the music (qorsound_music.cpp), the voice-over and sound-set pairs and the
+// sound limiter. The start-up creates it once and publishes it through g_pSound; the main loop calls
+// Update once a frame, which also drains the voice layer's end-of-sound events. When sound cannot start
+// (no cue sheet) the manager stays "off" and every operation returns at once with 0, null or no effect.
+//
+// The game above the sound layer is reached through SoundHostHooks, installed by the application: the
+// sound layer includes no game header.
 #pragma once
 
+#include "base/qorarraylist.h"
+#include "base/qorstring.h"
 #include "base/vectormath.h"
+#include "sound/soundsource.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-// Where the listener is and where it looks. The game fills it from its camera each frame; the sound layer
-// knows nothing of the engine's cameras.
+class CSB;
+class CWaveBank;
+class CWaveList;
+class CSoundCue;
+struct CCueEntry;
+struct CCueInstance;
+struct CCueTransition;
+struct CDelayedSound;
+struct CWaitingSound;
+struct CVoiceFade;
+struct CSoundBankHandle;
+struct CSoundSetHandle;
+struct DSFXI3DL2Reverb;
+
+// Where the listener is and where it looks (Y forward, Z up). The game fills it from its camera.
 struct CSoundListenerPose
 {
     Vector position;
     Quaternion orientation;
 };
 
+// What the sound manager asks of the game; unset hooks answer as a game with no player would.
+struct SoundHostHooks
+{
+    // The game window is active (sound pauses while it is not).
+    bool (*isGameWindowActive)() = nullptr;
+    // Milliseconds of the application's game timer (focus transitions run on it).
+    uint64_t (*worldTimeMs)() = nullptr;
+    bool (*isPlayerInConversation)() = nullptr;
+    bool (*isPlayerInCombat)() = nullptr;
+    bool (*isMiniGameRunning)() = nullptr;
+    // The player creature's sound source, null without one.
+    CSoundSource* (*playerSoundSource)() = nullptr;
+    // The options' music and movie volumes in percent.
+    int (*musicVolumePercent)() = nullptr;
+    int (*movieVolumePercent)() = nullptr;
+};
+void InstallSoundHostHooks(const SoundHostHooks& hooks);
+const SoundHostHooks& GetSoundHostHooks();
+
+// The limiter: how many sounds of a few creature categories may start within a window of frames.
+class CSoundLimiter
+{
+public:
+    static constexpr int kCategories = 5;
+    CSoundLimiter();
+    void NotePlayed(int category);
+    // `privileged`: the player, the player's target or a large creature, which are never refused.
+    bool CanPlay(int category, bool privileged) const;
+    // Once per manager update: every window moves on by one frame.
+    void Tick();
+
+private:
+    struct Window
+    {
+        int32_t aCounts[20];
+        int32_t nPosition;
+        int32_t nSum;
+        int32_t nLength;
+        int32_t nLimit;
+    };
+    Window m_Windows[kCategories];
+};
+
 class CQorSound
 {
 public:
+    static constexpr int kVoiceSlots = 128;
+    static constexpr int kMusicBank = 54;
+    static constexpr uint16_t kFocusTrack = 3100;
+    static constexpr uint16_t kOverrideTrack = 3300;
+    static constexpr uint16_t kCombatEndTrack = 5100;
+    static constexpr uint16_t kStillTrack = 9400;
+    static constexpr uint16_t kDefaultTrack = 9450;
+
+    // Constructs and starts the manager: reads "Sound"/"EnviroFX" and "Sound"/"NoSound", the cue sheet,
+    // opens the voice layer and activates the fixed banks.
     CQorSound();
     ~CQorSound();
     CQorSound(const CQorSound&) = delete;
     CQorSound& operator=(const CQorSound&) = delete;
 
-    // Non-zero holds the music: track requests wait and UpdateMusic does nothing. A save sets it for its
-    // duration; carrying out an application request clears it.
-    uint32_t m_nMusicHold = 0;
+    // Stops and unloads everything and starts again as at construction (the running game is torn down).
+    void Reset();
+    bool IsOn() const { return m_bOn != 0; }
 
-    // Once a frame after present; `listener` is the campaign camera's pose, or null without one.
-    void Update(const CSoundListenerPose* listener, int unused);
+    // ---- Banks (qorsound_cuesheet.cpp)
+    int LoadSoundCueList();
+    CSB* GetSoundBank(int index);
+    CWaveBank* GetWaveBank(int index);
+    int ActivateSoundBank(const char* name, int requested);
+    int ActivateWaveBank(const char* name, int streaming);
+    // The wave list of the global wave bank of that name (ignoring case), null when none.
+    CWaveList* FindWaveList(const char* name) const;
+    CCueEntry* FindCueEntry(const char* name) const;
+    int GetBankCount() const { return int(m_aSoundBanks.size()); }
 
-    // Volumes 0.0 to 1.0 (the options' percentages x 0.01); values outside are clamped.
-    void SetMusicVolume(float volume);
-    void SetDialogVolume(float volume);
+    // ---- Cues without a source and at a position (qorsound_cuesheet.cpp)
+    int PlayCue(CSoundCue* cue, const char* name, int variation, int music, int extra);
+    int PlayOneShotCueByName(const char* name, int variation);
+    int PlayCueAtPosition(CSoundCue* cue, const char* name, float x, float y, float z, int variation);
+    void PlayOneShotCueAt(const char* name, float x, float y, float z, int variation);
+    void PlayOneShotCueAt(const char* name, const Vector& position, int variation)
+    {
+        PlayOneShotCueAt(name, position.x, position.y, position.z, variation);
+    }
+    void RegisterCue(CSoundCue* cue);
+    void ReleaseCue(CSoundCue* cue, int reset);
+    void ClearActiveCue(int index);
+
+    // ---- Voice-over and sound-set pairs (qorsound_voice.cpp, qorsound_soundset.cpp)
+    int LoadSoundBank(const CQorString& name, CSoundBankHandle** handle);
+    void ReleaseSoundBank(CSoundBankHandle** handle);
+    // Plays the cue of that name from a voice-over pair into `cue`, without a position. 0 when it plays,
+    // 300 when the pair has no such cue, 1 for any other failure.
+    int32_t PlayCueFromBank(CSoundBankHandle* handle, CSoundCue* cue, const char* name);
+    void LoadSoundSet(const CQorString& name, CSoundSetHandle** handle);
+    void ReleaseSoundSet(CSoundSetHandle** handle);
+    int IsSoundOn(int) const { return IsOn() ? 1 : 0; }
+
+    // ---- Volumes, 0 to 1 (the options' percentages x 0.01); values outside are clamped.
+    void SetMasterVolume(float volume);
     void SetEffectsVolume(float volume);
-    float GetMusicVolume() const { return m_fMusicVolume; }
-    float GetDialogVolume() const { return m_fDialogVolume; }
-    float GetEffectsVolume() const { return m_fEffectsVolume; }
+    void SetDialogVolume(float volume);
+    void SetSliderVolume(float volume);
+    void SetMusicVolume(float volume);
+    float GetMasterVolume() const { return m_fMasterVolume; }
+    float GetEffectsGain() const { return m_fEffectsGain; }
+    float GetDialogGain() const { return m_fDialogGain; }
+    float GetMusicGain() const { return m_fMusicGain; }
+    float GetSliderVolume() const { return m_fSliderVolume; }
+    float GetMusicVolume() const { return m_fRawMusicVolume; }
+    void SetVoiceParameter(CSoundCue* cue, const char* name, float value, int flag);
 
-    // Counted pause: each PauseAll needs one ResumeAll. `withMusic` pauses the music too.
+    // ---- Pausing, focus, the frame
     void PauseAll(bool withMusic);
     void ResumeAll();
     int GetPauseCount() const { return m_nPauseCount; }
-    bool IsMusicPaused() const { return m_nMusicPauseCount > 0; }
-
-    // Music: a track request (0 is silence) is applied by UpdateMusic, at once when `immediate` is set
-    // and the music is not held.
-    void RequestMusic(uint16_t track, int immediate, int value);
-    void SetAreaMusic(uint16_t track);
-    void UpdateMusic();
-    // Starts the minigame's music ("mg_music") or the normal music.
-    void StartMusic(bool miniGame);
-    uint16_t GetRequestedTrack() const { return m_nRequestedTrack; }
-    uint16_t GetCurrentTrack() const { return m_nCurrentTrack; }
-    uint16_t GetAreaTrack() const { return m_nAreaTrack; }
-    bool IsMiniGameMusic() const { return m_bMiniGameMusic; }
-
-    // Focus mode's sound: slowed pitch while entered.
-    void EnterFocus(float pitch, int fadeIn, int duckMusic);
-    void ExitFocus(int fadeOut, int restoreMusic);
-    bool IsInFocus() const { return m_bInFocus; }
-
-    // Stops every cue and voice and releases the loaded banks; before an application request.
+    int GetMusicPauseCount() const { return m_nMusicPauseCount; }
+    void EnterFocus(float targetPitch, int effects, int music);
+    void ExitFocus(int effects, int restoreMusic);
+    bool IsInFocus() const { return m_bFocusOn != 0; }
+    int GetFocusRemaining() const { return m_nFocusRemaining; }
+    void SetCombatFlag();
+    void ClearCombatFlag();
+    // Once a frame after present; `listener` is the camera's pose, or null without a camera.
+    void Update(const CSoundListenerPose* listener, int unused);
+    void ProcessSoundEvents();
+    void ReleaseHeldSounds();
+    // Stops everything before the running game is torn down (Reset), and plays again afterwards.
     void StopAll();
-    // Sets the effects volume again and replays the looping cues saved by StopAll; after a request.
     void RestoreLoopingCues();
-    // Cues playing now (the teardown clears it with StopAll).
-    int GetPlayingCueCount() const { return m_nPlayingCues; }
 
-    // One-shot cues by name: without a position, or placed in the world. `value` is -1 for the cue's own
-    // settings. Until cues play they are only counted and the last request is kept.
-    void PlayOneShotCueByName(const char* name, int32_t value);
-    void PlayOneShotCueAt(const char* name, const Vector& position, int32_t value);
-    int GetOneShotCount() const { return m_nOneShots; }
-    const char* GetLastOneShotName() const { return m_szLastOneShot; }
-    // Whether the last one-shot was placed, and where.
-    bool WasLastOneShotPlaced() const { return m_bLastOneShotPlaced; }
-    const Vector& GetLastOneShotPosition() const { return m_LastOneShotPosition; }
+    // ---- Music (qorsound_music.cpp)
+    void RequestMusic(uint16_t track, int keep, int mode);
+    void SetAreaMusic(uint16_t track);
+    void SetOverrideMusic(uint16_t track);
+    void RequestOverrideMusic();
+    void SwitchCombatMusic(int flag);
+    void UpdateMusic();
+    void PlayMusicTrack(int cueIndex, uint16_t track);
+    void StartMusic(bool miniGame);
+    uint16_t GetCurrentTrack() const { return m_nCurrentTrack; }
+    uint16_t GetRequestedTrack() const { return m_nRequestedTrack; }
+    uint16_t GetAreaTrack() const { return m_nAreaTrack; }
+    uint16_t GetOverrideTrack() const { return m_nOverrideTrack; }
+    int GetMusicMode() const { return m_nMusicMode; }
+    int GetMusicVariation() const { return m_nMusicVariation; }
+    CSoundCue* GetMusicCue() { return m_pMusicCue.get(); }
+    bool IsMusicFadingOut() const { return m_bFadingOut != 0; }
+    bool IsMusicFadingIn() const { return m_bFadingIn != 0; }
+    int32_t GetOldMusicVoice() const { return m_nOldVoice; }
+    int32_t GetBridgeVoice() const { return m_nBridgeVoice; }
+    // While non-zero no request, area change or combat switch changes the music (a save holds it).
+    int m_nMusicLock = 0;
 
-    // Voice-over banks and cues (qorsound_voice.cpp). LoadSoundBank gives a counted handle for the bank of
-    // that name (an empty name gives none); ReleaseSoundBank drops one use and clears the handle.
-    // PlayCueFromBank plays the cue `name` of the bank into `pCue`; 300 means the bank has no such cue.
-    // No device plays yet, so no voice starts.
-    void LoadSoundBank(const char* name, struct CSoundBank** ppHandle);
-    void ReleaseSoundBank(struct CSoundBank** ppHandle);
-    int32_t PlayCueFromBank(struct CSoundBank* pBank, class CSoundCue* pCue, const char* name);
+    // ---- Voice slots and sources (soundsource.cpp)
+    CSoundSource** AllocateVoice();
+    CSoundSource* GetVoiceSlot(int index) const { return m_apVoices[index]; }
+    void AddToMutedLoopingList(CSoundSource* source);
+    void RemoveFromMutedLoopingList(CSoundSource* source);
+    CSoundLimiter& GetLimiter() { return m_Limiter; }
+    int GetDuckLevel() const { return m_nDuckLevel; }
+    int GetOneShotSourceCount() const { return m_aOneShotSources.GetCount(); }
 
-    // Sound sets (qorsound_soundset.cpp): LoadSoundSet gives a counted handle for the set of that name in
-    // the folder "soundsets" (null for an empty name); ReleaseSoundSet drops one use and clears the handle.
-    struct CSoundBank* LoadSoundSet(const char* name);
-    void ReleaseSoundSet(struct CSoundBank** ppHandle);
-    // Handles the voice events reported since the last call; none are reported until a device plays.
-    void ProcessSoundEvents() {}
-    // Sound starts disabled; whoever opens the device enables it (tests do so directly).
-    void SetEnabled(bool enabled) { m_bEnabled = enabled; }
-
-    bool IsEnabled() const { return m_bEnabled; }
-    bool Is3D() const { return m_b3D; }
-    float GetPitch() const { return m_fPitch; }
+    // ---- What the banks and sources ask of the manager
+    bool IsHoldingSounds() const { return m_bHold != 0; }
+    bool IsReplayingHeld() const;
+    bool IsNoSound() const;
+    bool IsEnviroFX() const;
+    bool IsFocusFlag() const { return m_bFocusOn != 0; }
+    float GetFocusPitch() const { return m_fPitchFactor; }
+    const DSFXI3DL2Reverb* GetReverbPreset() const { return m_pReverbPreset; }
+    // The environment's reverb (the area's sound environment selects it); null for none.
+    void SetReverbPreset(const DSFXI3DL2Reverb* preset) { m_pReverbPreset = preset; }
+    const Vector& GetListenerPosition() const { return m_vListenerPosition; }
     const CSoundListenerPose& GetListener() const { return m_Listener; }
+    void QueueDelayed(CDelayedSound* record);
+    void QueueWaiting(CWaitingSound* record);
+    void QueueFade(CVoiceFade* record);
+    void AddPooledOneShot(CCueInstance* instance, CSB* bank);
+    void RemovePooledOneShot(CCueInstance* instance);
+    bool HasPooledOneShot(const CCueInstance* instance) const;
+    bool IsDelayed(const CCueInstance* instance) const;
+    // Drops every record that names the bank or the instance (before they are freed).
+    void ForgetBank(CSB* bank);
+    void ForgetInstance(const CCueInstance* instance);
+    // Drops a cue that is being destroyed from the active list.
+    void ForgetCue(const CSoundCue* cue);
+    // Drops every holder of a voice that the voice layer is unloading (fades, music voices, wave entries).
+    void ForgetVoice(int32_t handle);
+    int GetFadeCount() const { return int(m_aFades.size()); }
+    int GetDelayedCount() const { return int(m_aDelayed.size()); }
+    int GetHeldCount() const { return int(m_aHeld.size()); }
+    int GetActiveCueCount() const;
+
+    // Applied to delayed 3D sounds when they start again: the ducking offset of their source.
+    int32_t m_bSourceOffset = 1;
 
 private:
-    void RecordOneShot(const char* name, const Vector* pPosition);
+    friend class CSoundSource;
+    void Start();
+    void ActivateFixedBanks();
+    void ClearEverything();
+    void StepFades();
+    void StepFocus();
+    void SweepOneShots();
+    void ServiceDelayed();
+    void UpdateSources(bool inConversation);
+    void UpdateListener(const CSoundListenerPose& pose);
+    void UpdateMusicFades();
+    void ContinueAfterBridge();
+    // Ends the music's played-cue record: stops its voice (unloading a streaming one) and frees it.
+    void FreeMusicRecord();
+    // Plays the music cue at `variation`, or through the transition's bridge when it has one, and starts
+    // the transition's fade-in. False when a fade-in should start but no piece plays.
+    bool StartMusicPiece(int variation, const CCueTransition* transition);
+    CSB* MusicBank();
+    void FocusStep(bool entering);
+    void ApplyCategoryVolume(const char* name, float gain, bool firstOnly, bool allBanks);
 
-    bool m_bEnabled = false;
-    bool m_b3D = true;
-    float m_fPitch = 1.0f;
-    float m_fMusicVolume = 1.0f;
-    float m_fDialogVolume = 1.0f;
-    float m_fEffectsVolume = 1.0f;
-    int m_nPauseCount = 0;
-    int m_nMusicPauseCount = 0;
-    uint16_t m_nRequestedTrack = 0;
-    uint16_t m_nCurrentTrack = 0;
-    uint16_t m_nAreaTrack = 0;
-    bool m_bMiniGameMusic = false;
-    bool m_bInFocus = false;
-    int m_nPlayingCues = 0;
-    int m_nOneShots = 0;
-    char m_szLastOneShot[64] = {};
-    bool m_bLastOneShotPlaced = false;
-    Vector m_LastOneShotPosition;
+    int32_t m_bOn = 0;
+    CSoundSource* m_apVoices[kVoiceSlots] = {};
+    CQorArrayList<CSoundSource*> m_aMutedLooping;
+    std::vector<CWaitingSound*> m_aHeld;
+    int32_t m_bHold = 1;
+    std::vector<CDelayedSound*> m_aDelayed;
+    uint32_t m_nLastDelayedCheck = 0;
+    std::vector<CCueInstance*> m_aPooledInstances;
+    std::vector<CSB*> m_aPooledBanks;
+    CQorArrayList<CSoundSource*> m_aOneShotSources;
+    std::vector<CVoiceFade*> m_aFades;
+    Vector m_vListenerPosition;
+    Vector m_vListenerFront;
+    Vector m_vListenerTop;
     CSoundListenerPose m_Listener;
+    float m_fListenerForward = 0.0f;
+    float m_fMasterVolume = 1.0f;
+    float m_fDialogGain = 1.0f;
+    float m_fEffectsGain = 1.0f;
+    float m_fMusicGain = 1.0f;
+    float m_fSliderVolume = 1.0f;
+    float m_fRawMusicVolume = 1.0f;
+    uint16_t m_nCurrentTrack = 0;
+    uint16_t m_nRequestedTrack = 0;
+    uint16_t m_nAreaTrack = 0;
+    uint16_t m_nOverrideTrack = kOverrideTrack;
+    int m_nMusicMode = 1;
+    int m_nMusicPauseCount = 0;
+    int m_nMusicVariation = -1;
+    std::vector<std::unique_ptr<CCueEntry>> m_aCues;
+    std::vector<std::unique_ptr<CSB>> m_aSoundBanks;
+    std::vector<std::unique_ptr<CWaveBank>> m_aWaveBanks;
+    std::unique_ptr<CWaveBank> m_pBlankWaveBank;
+    int32_t m_bFocusEntering = 0;
+    int32_t m_bFocusExiting = 0;
+    int32_t m_bFocusOn = 0;
+    uint64_t m_nFocusLastTime = 0;
+    int32_t m_nFocusRemaining = 500;
+    float m_fPitchFactor = 0.0f;
+    float m_fTargetPitch = 0.0f;
+    int32_t m_bFocusEffects = 0;
+    int m_nPauseCount = 0;
+    int32_t m_bCombat = 0;
+    int m_nDuckStart = 0;
+    int m_nDuckLevel = -1500;
+    CQorArrayList<CSoundCue*> m_aActiveCues;
+    std::unique_ptr<CSoundCue> m_pMusicCue;
+    std::unique_ptr<CSoundCue> m_pCutsceneCue;
+    int32_t m_nOldVoice = -1;
+    int32_t m_nBridgeVoice = -1;
+    const CCueTransition* m_pTransition = nullptr;
+    int32_t m_bFadingOut = 0;
+    uint32_t m_nFadeOutStart = 0;
+    uint32_t m_nFadeOutEnd = 0;
+    int32_t m_bFadingIn = 0;
+    uint32_t m_nFadeInStart = 0;
+    uint32_t m_nFadeInEnd = 0;
+    const DSFXI3DL2Reverb* m_pReverbPreset = nullptr;
+    CQorArrayList<CSoundBankHandle*> m_aVoiceOverBanks;
+    CQorArrayList<CSoundSetHandle*> m_aSoundSets;
+    CSoundLimiter m_Limiter;
 };
 
 // The sound manager, made by the start-up; null before.

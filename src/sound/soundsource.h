@@ -1,10 +1,11 @@
-// CSoundSource: a positioned emitter of the sound layer, and CSB, the operations on a loaded sound bank.
+// CSoundSource: a point in the world that plays one cue at a time on a voice slot of the sound manager.
 //
-// CSoundSource is responsible for where a sound comes from (its position, raised 0.5 above the point it
-// is given), how far it is heard (its maximum distance), the one voice it plays on and its mute state.
-// The base plays a single cue; derived sources (a game object's sound source) hold several cues and
-// replace the cue operations. The sound manager opens no device yet: a voice is a record the source owns,
-// and cues that "play" on it stay silent until a device exists.
+// CSoundSource is responsible for where a sound comes from (its position, stored 0.5 above the point it
+// is given), whether the listener is close enough to hear its cue (its range), the voice slot it holds,
+// silencing a looping cue while the listener is out of range and starting it again on return, ducking
+// its volume while the player is in a conversation, and giving up its slot when the slot is taken over.
+// The game objects' sound-source part derives from it and holds several cues; the sound manager makes
+// plain sources for sounds played at a position.
 #pragma once
 
 #include "base/vectormath.h"
@@ -12,15 +13,7 @@
 #include <cstdint>
 
 class CSoundCue;
-class CSoundSource;
-struct CSoundBank;
-
-// A voice of the sound layer: the source it belongs to and whether it plays in 3D.
-struct CSoundVoice
-{
-    CSoundSource* m_pSource = nullptr;
-    int32_t m_b3D = 0;
-};
+struct CCueInstance;
 
 class CSoundSource
 {
@@ -29,78 +22,70 @@ public:
     CSoundSource(const CSoundSource&) = delete;
     CSoundSource& operator=(const CSoundSource&) = delete;
 
-    // ---- Cue operations (the base holds one cue; derived sources hold more)
-    virtual void SetMaxDistance(float distance) { m_fMaxDistance = distance; }
-    virtual void AttachCue(CSoundCue* pCue);
-    // The cue of a slot; null when there is none.
+    // ---- The cue operations a derived source replaces (it may hold several cues)
+    virtual void SetRange(float range) { m_fRange = range; }
+    // Makes the cue current; the cue's list index becomes 0.
+    virtual void SetCue(CSoundCue* cue);
     virtual CSoundCue* GetCue(int32_t index);
-    virtual void DetachCue(int32_t index);
-    virtual void RemoveDelayedCues(int32_t flag);
-    // Stops the voice (Stop).
+    virtual void ClearCue(int32_t index);
+    // StopCue of the current cue, resetting it unless `keep`.
+    virtual void StopCurrentCue(int32_t keep);
+    // Leaves the muted looping list and, while sound is on, stops the current cue and frees the slot.
     virtual ~CSoundSource();
-    // Whether the voice plays one of the source's cues.
-    virtual bool IsCuePlaying(CSoundVoice* pVoice, int32_t value);
-    virtual void SetAudible(int32_t audible);
-    virtual bool AreCuesFinished();
-    virtual bool IsGameObjectSource() const { return false; }
-    virtual void ApplyPitch() {}
-    // Counts the playing cues: into *pWithBank those that hold a bank reference, else *pWithout.
-    virtual void CountCues(int32_t* pWithBank, int32_t* pWithout);
+    // A voice event of the manager; non-zero when it was this source's.
+    virtual int32_t OnVoiceEvent(CCueInstance* instance, int32_t index);
+    virtual void SetInRange(int32_t inRange);
+    virtual int32_t IsCueMuted();
+    // Non-zero for a game object's source, which the slot allocation keeps on the muted list.
+    virtual int32_t IsPersistent() { return 0; }
+    // Non-zero when the source belongs to the player creature (its sounds ignore focus pitch).
+    virtual int32_t IsPlayerSource() { return 0; }
+    virtual void ApplyFocusPitch();
+    // Adds 1 to `requested` when the playing cue's bank was requested, else to `other`.
+    virtual void CountPlayingCue(int32_t* requested, int32_t* other);
 
-    // ---- Voice and position
-    // Makes sure the source owns a voice; false while the sound manager is disabled.
-    bool AssignVoice();
-    bool HasVoice() const { return m_bHasVoice; }
-    CSoundVoice* GetVoice() { return m_bHasVoice ? &m_Voice : nullptr; }
-    // Whether the source lies within the cue's maximum distance of the listener.
-    bool IsWithinHearingRange(const CSoundCue* pCue) const;
-    // Stores the position with z raised by 0.5 (a playing 3D voice follows it).
-    void SetPosition(const Vector& position);
+    // The same steps as the destructor, for a deactivated game object.
+    void Deactivate();
+    // Stores the position with z + 0.5; a live voice of the current cue follows it.
+    void SetPosition(float x, float y, float z);
+    void SetPosition(const Vector& position) { SetPosition(position.x, position.y, position.z); }
     const Vector& GetPosition() const { return m_vPosition; }
-    float GetMaxDistance() const { return m_fMaxDistance; }
-    // Takes the source off the muted looping list and, while the manager is enabled, stops the voice and
-    // detaches it: every cue playing on it loses its voice.
-    void Stop();
+    float GetRange() const { return m_fRange; }
+    bool IsListenerInRange() const;
+    bool IsWithinHearingRange(CSoundCue* cue) const;
+    // 1 when the source holds a voice slot afterwards.
+    int32_t AssignVoice();
+    void ReleaseVoice(int32_t keep);
+    bool HasVoiceSlot() const { return m_ppVoice != nullptr; }
+    int32_t PlayCue(CSoundCue* cue, const char* name, int32_t variation, float volume, int32_t loopingOnly);
+    void PlayOneShotCue(const char* name, int32_t variation);
+    void UnMuteSoundCue(CSoundCue* cue);
+    void StopCue(CSoundCue* cue, int32_t reset);
+    int32_t HandleVoiceEvent(CCueInstance* instance, int32_t index, CSoundCue* cue);
+    void SetParameterControl(CSoundCue* cue, const char* name, float value);
+    void UpdateDucking(bool inConversation);
+    // The ducking offset last applied to the voice (a delayed sound starts again with it).
+    int32_t GetAppliedOffset() const { return m_nAppliedOffset; }
+    int32_t GetDuckOffset() const { return m_nDuckOffset; }
+    int32_t IsOutOfRange() const { return m_bOutOfRange; }
+    int32_t GetMutedIndex() const { return m_nMutedIndex; }
+    void SetMutedIndex(int32_t index) { m_nMutedIndex = index; }
+    void TriggerDucking() { m_fDuckTrigger = 1.0f; }
 
-    // ---- One cue
-    // "Pitch" or "Volume"; other names are ignored.
-    void SetParameterControl(CSoundCue* pCue, const char* name, float value);
-    // Drops a cue that waits for a delayed start (none wait until a device plays).
-    void RemoveDelayedSound(CSoundCue* pCue, int32_t flag);
-    void UnMuteSoundCue(CSoundCue* pCue);
-    void MuteSoundCue(CSoundCue* pCue);
-    // Named cues played at the source's position through the sound manager (value -1: the cue's own
-    // settings). 1 when the request was taken.
-    int32_t PlayCue(const char* name, int32_t value);
-    int32_t PlayOneShotCue(const char* name, int32_t value);
-
-    // The base's mute state and its place on the manager's muted looping list (-1: not on it).
-    int32_t m_bMuted = 0;
-    int32_t m_nIndex = -1;
+    // The voice of the last one-shot played through this source (-1 none).
+    int32_t m_nOneShotVoice = -1;
 
 protected:
-    // Every cue that plays on the voice loses it; Stop calls it.
-    virtual void OnVoiceStopped();
-
-    Vector m_vPosition;
-    float m_fMaxDistance = 0.0f;
-    CSoundVoice m_Voice;
-    bool m_bHasVoice = false;
-    // The base's one cue (not owned).
     CSoundCue* m_pCue = nullptr;
-};
 
-// Operations on a loaded bank of cues.
-class CSB
-{
-public:
-    // Makes sure the bank and its wave bank are loaded and active; false without a bank.
-    static bool ActivateSoundAndWaveBanks(CSoundBank* pBank);
-    // The index of the first cue named `name` (ignoring case); -1 when none.
-    static int32_t FindCue(const CSoundBank* pBank, const char* name);
-    // Plays cue `cueIndex` of the bank on the source's voice: *ppVoice receives the voice. 1 when it
-    // plays; 0 while the manager is disabled, the bank is not active, the index is outside the bank or
-    // the source has no voice.
-    static int32_t PlayCue(CSoundBank* pBank, CSoundSource* pSource, int32_t cueIndex, CSoundVoice** ppVoice,
-                           int32_t b3D);
+private:
+    friend class CQorSound;
+    int32_t m_bOutOfRange = 0;
+    CSoundSource** m_ppVoice = nullptr;
+    float m_fRange = 0.0f;
+    int32_t m_nMutedIndex = -1;
+    Vector m_vPosition;
+    float m_fDuckTrigger = 0.0f;
+    int32_t m_nDuckOffset = 0;
+    int32_t m_nAppliedOffset = 0;
 };

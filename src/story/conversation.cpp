@@ -630,7 +630,7 @@ void CConversation::EndConversation()
 {
     if (CGameObject* pOwner = FindObject(m_nOwnerId))
         if (CGameObject_AI* pAI = pOwner->GetAI())
-            ReleaseSoundBankHandle(&pAI->m_VoiceBank.m_pBank);
+            pAI->ReleaseVoiceBank();
     ReleaseParticipant(m_nOwnerId);
     ReleaseParticipant(m_nOwnerObjectId);
     if (m_nPlayerId == kInvalidObjectId)

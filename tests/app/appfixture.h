@@ -26,6 +26,7 @@
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
 
+#include "support/soundinstall.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,7 @@ protected:
         services.m_Rumble.Create();
         services.m_MoviePlayer.Create();
         m_app->ResetIdleTimer();
+        vesktest::WriteOneClickSoundInstall();
         g_pSound = new CQorSound;
         g_EngineWindow.windowActive = 1;
     }

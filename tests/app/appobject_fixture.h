@@ -20,6 +20,7 @@
 #include "platform/win32/window.h"
 #include "sound/qorsound.h"
 
+#include "support/soundinstall.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ protected:
         m_base->GetAliasList()->AddAlias("OVERRIDE", "override");
         g_pResMan = new CQorResMan;
 
+        vesktest::WriteOneClickSoundInstall();
         g_pSound = new CQorSound;
         m_app = new CAppBase;
         g_pAppBase = m_app;

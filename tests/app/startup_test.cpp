@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -356,8 +358,9 @@ TEST_F(StartUpOnSampleData, VolumesOfTheOptionsBecomeFractions)
     Start();
     ASSERT_NE(g_pSound, nullptr);
     EXPECT_FLOAT_EQ(g_pSound->GetMusicVolume(), 0.8f);
-    EXPECT_FLOAT_EQ(g_pSound->GetDialogVolume(), 0.8f);
-    EXPECT_FLOAT_EQ(g_pSound->GetEffectsVolume(), 0.25f);
+    // Dialog and effects are heard through a square-root curve, dialog a little lower.
+    EXPECT_FLOAT_EQ(g_pSound->GetDialogGain(), std::sqrt(0.8f) * 0.95f);
+    EXPECT_FLOAT_EQ(g_pSound->GetEffectsGain(), 0.5f);
 }
 
 TEST_F(StartUpOnSampleData, AutoLoadOfASaveSlotLoadsInsteadOfOpeningTheMenu)

@@ -18,6 +18,8 @@
 #include "world/artplaceable.h"
 
 #include "objects/gameobject_fixture.h"
+#include "support/soundfixture.h"
+#include "support/soundinstall.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +49,6 @@ protected:
     {
         objtest::AIWorldTest::SetUp();
         m_pServices->m_AnimationSystem.Create();
-        m_pSoundBefore = g_pSound;
-        g_pSound = &m_Sound;
         SetTime(0, 10 * kMsPerSecond);
         SetGameObjectMaker(&objtest::MakeWorldObject);
         ASSERT_NE(MakeActiveArea(), nullptr);
@@ -60,8 +60,32 @@ protected:
 
     void TearDown() override
     {
+        m_pSound.reset();
         objtest::AIWorldTest::TearDown();
-        g_pSound = m_pSoundBefore;
+    }
+
+    // A sound install with one positional cue "gong", heard to 100, and the manager started on it.
+    void StartSound()
+    {
+        vesktest::SoundInstallBank bank;
+        bank.bank.name = "GUI";
+        bank.bank.categories = {"Effects"};
+        vesktest::SoundInstallBank::Sound gong = vesktest::OneWaveSound("GUI", "gong", 0, true);
+        gong.maxDistance = 80.0f;
+        bank.bank.sounds = {gong};
+        bank.bank.cues = {{"gong", 0, {{"gong", 0}}, {}}};
+        bank.waves = {{"gong.wav", vesktest::ShortTone(0.5f)}};
+        vesktest::WriteSoundInstall({bank});
+        m_pSound = std::make_unique<vesktest::ScopedSoundManager>();
+    }
+    // Whether the device mixes anything audible in the next 50 ms; the rest of what plays is then let run
+    // out.
+    static bool HeardNow()
+    {
+        const bool heard = vesktest::Rms(vesktest::RenderLoopback(0.05)) > 0.01;
+        vesktest::RenderLoopback(1.0);
+        g_pSound->ProcessSoundEvents();
+        return heard;
     }
 
     void Advance(uint32_t ms)
@@ -140,8 +164,7 @@ protected:
     static CAIActionArg Object(const uint32_t& v) { return {AI_PARAM_OBJECT, &v}; }
     static CAIActionArg String(const CQorString& v) { return {AI_PARAM_STRING, &v}; }
 
-    CQorSound m_Sound;
-    CQorSound* m_pSoundBefore = nullptr;
+    std::unique_ptr<vesktest::ScopedSoundManager> m_pSound;
 };
 
 // ---- Opening and closing ------------------------------------------------------------------------------
@@ -580,6 +603,8 @@ TEST_F(GenericActionsTest, WaitRunsWhileArmedAndAStaleArmMakesAnUnarmedWaitRunIt
 
 TEST_F(GenericActionsTest, PlaySoundCases)
 {
+    StartSound();
+    ASSERT_TRUE(g_pSound->IsOn());
     CCreature* creature = Creature(0);
     CGameObject_AI& ai = *creature->GetAI();
     const CQorString cue("gong");
@@ -624,21 +649,14 @@ TEST_F(GenericActionsTest, PlaySoundCases)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const int before = m_Sound.GetOneShotCount();
+        const int before = g_pSound->GetOneShotSourceCount();
         ai.AddActionToFront(AI_ACTION_PLAY_SOUND, AI_GROUP_NEW, c.args.data(), int32_t(c.args.size()));
         CAIAction* action = TakeHead(ai);
         EXPECT_EQ(ai.ActionPlaySound(action), c.result);
         delete action;
-        EXPECT_EQ(m_Sound.GetOneShotCount() - before, c.plays);
-        if (c.plays > 0)
-        {
-            EXPECT_STREQ(m_Sound.GetLastOneShotName(), "gong");
-            EXPECT_EQ(m_Sound.WasLastOneShotPlaced(), c.placed);
-            if (c.args.size() == 4)
-            {
-                EXPECT_EQ(m_Sound.GetLastOneShotPosition(), (Vector{x, y, z}));
-            }
-        }
+        EXPECT_EQ(HeardNow(), c.plays > 0);
+        // Only a sound at a point leaves a source of its own with the manager.
+        EXPECT_EQ(g_pSound->GetOneShotSourceCount() - before, c.placed && c.args.size() == 4 ? 1 : 0);
     }
 }
 

@@ -14,7 +14,9 @@
 #include "script/scriptevent.h"
 #include "script/virtualmachine.h"
 #include "sound/qorsound.h"
+#include "sound/soundbank.h"
 #include "sound/soundcue.h"
+#include "support/soundinstall.h"
 #include "story/conversation.h"
 
 #include "objects/gameobject_fixture.h"
@@ -124,11 +126,13 @@ vesktest::Bytes BuildDialog(const std::vector<Line>& entries, const std::vector<
     });
 }
 
-// A voice the sound layer would hand a cue while it plays.
-CSoundVoice* FakeVoice()
+// Gives a cue a played-cue record with a voice, as the sound layer does while it plays (the sound
+// manager of these tests is off, so nothing stops or frees it), or takes it away again.
+void SetVoicePlaying(CSoundCue& cue, bool playing)
 {
-    static int s_voice = 0;
-    return reinterpret_cast<CSoundVoice*>(&s_voice);
+    static CCueInstance s_instance;
+    s_instance.nVoice = 0;
+    cue.m_pInstance = playing ? &s_instance : nullptr;
 }
 
 class ConversationTest : public objtest::AIWorldTest
@@ -373,19 +377,19 @@ TEST_F(ConversationTest, LineDeadlinesFollowTheTimeThePartnersVoiceOrEndAtOnce)
     SetTime(10000);
     owner.SetConversationDeadline(FLT_MAX, Id(1));
     EXPECT_EQ(owner.m_LineDeadline, (CAIWorldTime{0xFFFFFFFFu, 0xFFFFFFFFu}));
-    partner.m_VoiceCue.SetVoice(FakeVoice());
+    SetVoicePlaying(partner.m_VoiceCue, true);
     SetTime(80000000);
     EXPECT_TRUE(owner.IsLineRunning()) << "as long as the voice plays, however long";
-    partner.m_VoiceCue.SetVoice(nullptr);
+    SetVoicePlaying(partner.m_VoiceCue, false);
     EXPECT_FALSE(owner.IsLineRunning());
 
     owner.SetConversationDeadline(-FLT_MAX, Id(1));
     EXPECT_EQ(owner.m_LineDeadline, (CAIWorldTime{0xFFFFFFFEu, 0xFFFFFFFEu}));
     EXPECT_FALSE(owner.IsLineRunning());
     EXPECT_TRUE(owner.IsImmediateConversationFree());
-    partner.m_VoiceCue.SetVoice(FakeVoice());
+    SetVoicePlaying(partner.m_VoiceCue, true);
     EXPECT_FALSE(owner.IsImmediateConversationFree());
-    partner.m_VoiceCue.SetVoice(nullptr);
+    SetVoicePlaying(partner.m_VoiceCue, false);
 
     // A stunt-model partner never holds the conversation.
     owner.SetConversationDeadline(5.0f, Id(1));
@@ -460,6 +464,15 @@ TEST_F(ConversationTest, AConversationEventSpeaksTheDialogsFirstLineUnlessAPlaye
 
 TEST_F(ConversationTest, StartConversationActionPostsTheConversationEventOnce)
 {
+    // The conversation's voice-over pair "talk", on a sound manager of its own.
+    vesktest::SoundInstallBank gui, talk;
+    gui.bank = {"GUI", {"Effects"}, {vesktest::OneWaveSound("GUI", "click", 0)}, {{"click", 0, {{"click", 0}}, {}}}};
+    gui.waves = {{"click.wav", vesktest::ShortTone()}};
+    talk.bank = {"talk", {"Dialog"}, {vesktest::OneWaveSound("talk", "hello", 0)}, {{"talkhello", 0, {{"hello", 0}}, {}}}};
+    talk.waves = {{"hello.wav", vesktest::ShortTone()}};
+    vesktest::WriteSoundInstall({gui});
+    vesktest::WriteSoundBankFiles(talk, "vo/tal/");
+    vesktest::ScopedSoundManager sound;
     const uint32_t other = Id(1);
     CQorString dialog("talk");
     int32_t distance = 2, delay = 250, reach = 0, value = 7, camera = 0;
@@ -483,7 +496,7 @@ TEST_F(ConversationTest, StartConversationActionPostsTheConversationEventOnce)
     EXPECT_EQ(event->GetInteger(0), 1) << "the owner is not the player";
     EXPECT_EQ(std::string(event->GetString(0).CStr()), "talk");
     EXPECT_EQ(event->GetInteger(1), 7);
-    ASSERT_NE(AI(0).m_VoiceBank.m_pBank, nullptr) << "the non-player side loads the voices";
+    ASSERT_NE(AI(0).m_pVoiceBank, nullptr) << "the non-player side loads the voices";
 
     EXPECT_EQ(AI(0).ActionStartConversation(action), AI_ACTION_FAILED) << "one is already on its way";
     EXPECT_EQ(m_pServices->m_AIMaster->GetEventCount(), 1);
@@ -491,6 +504,7 @@ TEST_F(ConversationTest, StartConversationActionPostsTheConversationEventOnce)
     m_pTalkers[1]->SetFlagBits(OBJECT_FLAG_ACTIVE, 0);
     AI(0).SetDelayedConversation(0);
     EXPECT_EQ(AI(0).ActionStartConversation(action), AI_ACTION_FAILED) << "an inactive partner";
+    AI(0).ReleaseVoiceBank();
 }
 
 TEST_F(ConversationTest, StartConversationActionFailsWhileThePartnerTalksToThePlayer)

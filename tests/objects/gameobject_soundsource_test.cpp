@@ -1,13 +1,16 @@
 // Sound-source part: the cue mask, sound-set entries, priorities and the exclusive cue, the cue slots,
-// voice lines and the position the source follows.
+// voice lines and the position the source follows, over a real sound manager and sound-set files.
 #include "presentation_fixture.h"
 
 #include "creatures/creature.h"
 #include "objects/gameobject_positional.h"
 #include "objects/gameobject_soundsource.h"
+#include "sound/soundbank.h"
+#include "sound/wavebank.h"
 #include "world/projectile.h"
 #include "world/soundobject.h"
 
+#include "support/soundinstall.h"
 #include "support/testenv.h"
 
 #include <string>
@@ -41,30 +44,44 @@ private:
     CGameObject_SoundSource m_SoundSource;
 };
 
-class FemalePlayer : public CPlayerCreature
-{
-public:
-    int32_t GetGender() override { return 1; }
-};
-
 class SoundSourceTest : public presentationtest::PresentationTest
 {
 protected:
     std::map<int, std::string> Tables() override { return {{74, SoundSetTable()}}; }
 
-    // Gives the emitter the set "hero" with the cues e0..e34 (and any extra names), heard to kHeard.
-    static CSoundBank* GiveSoundSet(CGameObject_SoundSource& source,
-                                    std::initializer_list<const char*> extra = {})
+    void SetUp() override
+    {
+        presentationtest::PresentationTest::SetUp();
+        // The sound set "hero": cues e0..e34, positional sounds heard to kHeard, all on one wave.
+        vesktest::SoundInstallBank hero;
+        hero.bank.name = "hero";
+        hero.bank.categories = {"Effects"};
+        for (int n = 0; n <= 34; ++n)
+        {
+            const std::string name = "e" + std::to_string(n);
+            vesktest::SoundInstallBank::Sound sound = vesktest::OneWaveSound("hero", name, 0, true);
+            sound.maxDistance = kHeard / 1.25f;
+            hero.bank.sounds.push_back(sound);
+            hero.bank.cues.push_back({name, 0, {{name, n}}, {}});
+        }
+        hero.waves = {{"e.wav", vesktest::ShortTone()}};
+        vesktest::WriteSoundBankFiles(hero, "soundsets/");
+        // The voice-over pair "conv01": voice-overs are never positional.
+        vesktest::SoundInstallBank lines;
+        lines.bank.name = "conv01";
+        lines.bank.categories = {"Dialog"};
+        lines.bank.sounds = {vesktest::OneWaveSound("conv01", "greet", 0, true)};
+        lines.bank.cues = {{"conv01greet", 0, {{"greet", 0}}, {}}};
+        lines.waves = {{"greet.wav", vesktest::ShortTone()}};
+        vesktest::WriteSoundBankFiles(lines, "vo/con/");
+    }
+
+    static CSB* GiveSoundSet(CGameObject_SoundSource& source)
     {
         source.SetSoundSet(CQorString("hero"));
-        CSoundBank* set = source.GetSoundSet();
-        for (int n = 0; n <= 34; ++n)
-            set->m_aCues.Add(CSoundBankCue{CQorString(("e" + std::to_string(n)).c_str()), kHeard});
-        for (const char* name : extra)
-            set->m_aCues.Add(CSoundBankCue{CQorString(name), kHeard});
-        return set;
+        return source.GetSoundSet() != nullptr ? source.GetSoundSet()->pBank : nullptr;
     }
-    static int32_t CueIndexOf(const CSoundBank* set, const char* name) { return CSB::FindCue(set, name); }
+    static int32_t CueIndexOf(const CSB* set, const char* name) { return set->FindCue(name); }
 };
 
 TEST_F(SoundSourceTest, AMaskIsReplacedOnlyAfterBeingCleared)
@@ -104,14 +121,15 @@ TEST_F(SoundSourceTest, SoundSetEntriesPlayOnlyWhereTheMaskAllows)
         SCOPED_TRACE(c.entry);
         Emitter emitter;
         CGameObject_SoundSource& source = *emitter.GetSoundSource();
-        const CSoundBank* set = GiveSoundSet(source);
+        const CSB* set = GiveSoundSet(source);
+        ASSERT_NE(set, nullptr);
         source.SetCueMask(0x6);
         emitter.SoundSource_PlaySoundSet(c.entry);
         const std::string name = "e" + std::to_string(c.entry);
         if (c.plays)
         {
             EXPECT_TRUE(source.GetMainCue().HasVoice());
-            EXPECT_EQ(source.GetMainCue().GetCueIndex(), CueIndexOf(set, name.c_str()));
+            EXPECT_EQ(source.GetMainCue().m_nCueIndex, CueIndexOf(set, name.c_str()));
             EXPECT_EQ(source.GetCue(0), &source.GetMainCue());
         }
         else
@@ -126,25 +144,26 @@ TEST_F(SoundSourceTest, ALowerPriorityWaitsForThePlayingCue)
 {
     Emitter emitter;
     CGameObject_SoundSource& source = *emitter.GetSoundSource();
-    const CSoundBank* set = GiveSoundSet(source);
+    const CSB* set = GiveSoundSet(source);
+    ASSERT_NE(set, nullptr);
 
     source.PlayCue(5);
     EXPECT_EQ(source.GetCurrentPriority(), 5);
     source.PlayCue(1); // priority 0 while priority 5 plays: ignored
-    EXPECT_EQ(source.GetMainCue().GetCueIndex(), CueIndexOf(set, "e5"));
+    EXPECT_EQ(source.GetMainCue().m_nCueIndex, CueIndexOf(set, "e5"));
     emitter.SoundSource_PlayStyleSwitchSound(CQorString("E9")); // names ignore case; priority 10
-    EXPECT_EQ(source.GetMainCue().GetCueIndex(), CueIndexOf(set, "e9"));
+    EXPECT_EQ(source.GetMainCue().m_nCueIndex, CueIndexOf(set, "e9"));
     EXPECT_EQ(source.GetCurrentPriority(), 10);
 
     // Once the voice has stopped any priority plays again, in the same slot.
-    source.Stop();
+    source.Deactivate();
     EXPECT_FALSE(source.GetMainCue().HasVoice());
     source.PlayCue(1);
-    EXPECT_EQ(source.GetMainCue().GetCueIndex(), CueIndexOf(set, "e1"));
+    EXPECT_EQ(source.GetMainCue().m_nCueIndex, CueIndexOf(set, "e1"));
     EXPECT_EQ(source.GetAttachedSlotCount(), 1);
 
     // Unknown names, an empty name and a source without a set play nothing.
-    source.Stop();
+    source.Deactivate();
     source.PlayPositional(CQorString("nothing"), 0, 99);
     source.PlayPositional(CQorString(), 0, 99);
     EXPECT_FALSE(source.GetMainCue().HasVoice());
@@ -157,7 +176,8 @@ TEST_F(SoundSourceTest, ExclusiveRequestsAreRefusedWhileAMaskIsSet)
 {
     Emitter emitter;
     CGameObject_SoundSource& source = *emitter.GetSoundSource();
-    const CSoundBank* set = GiveSoundSet(source);
+    const CSB* set = GiveSoundSet(source);
+    ASSERT_NE(set, nullptr);
 
     source.SetCueMask(0x6);
     source.PlayPositional(CQorString("e3"), 1, 0);
@@ -167,134 +187,101 @@ TEST_F(SoundSourceTest, ExclusiveRequestsAreRefusedWhileAMaskIsSet)
     source.PlayCue(2);
     source.PlayPositional(CQorString("e3"), 1, 0);
     EXPECT_TRUE(source.GetExclusiveCue().HasVoice());
-    EXPECT_EQ(source.GetExclusiveCue().GetCueIndex(), CueIndexOf(set, "e3"));
+    EXPECT_EQ(source.GetExclusiveCue().m_nCueIndex, CueIndexOf(set, "e3"));
     // The exclusive cue leaves the main cue alone.
-    EXPECT_EQ(source.GetMainCue().GetCueIndex(), CueIndexOf(set, "e2"));
+    EXPECT_EQ(source.GetMainCue().m_nCueIndex, CueIndexOf(set, "e2"));
     EXPECT_EQ(source.GetAttachedSlotCount(), 2);
 }
 
-TEST_F(SoundSourceTest, NothingPlaysDisabledOrOutOfHearing)
+TEST_F(SoundSourceTest, NothingPlaysOutOfHearing)
 {
     Emitter emitter;
     CGameObject_SoundSource& source = *emitter.GetSoundSource();
     GiveSoundSet(source);
 
-    m_pSound->SetEnabled(false);
-    source.PlayCue(1);
-    EXPECT_FALSE(source.GetMainCue().HasVoice());
-
-    m_pSound->SetEnabled(true);
+    // Raised 1.0 to (kHeard + 1, 0, 0): beyond the cue's reach from the listener at the origin.
     emitter.GetPositional()->SetPosition(Vector{kHeard + 1.0f, 0.0f, -1.0f});
     source.PlayCue(1);
     EXPECT_FALSE(source.GetMainCue().HasVoice());
-    EXPECT_EQ(source.GetMainCue().GetCueIndex(), -1); // reset
+    EXPECT_EQ(source.GetMainCue().m_nCueIndex, -1); // reset
     EXPECT_EQ(source.GetCue(0), nullptr);
     // The source still learned how far the cue reaches.
-    EXPECT_FLOAT_EQ(source.GetMaxDistance(), kHeard);
+    EXPECT_FLOAT_EQ(source.GetRange(), kHeard);
 }
 
 TEST_F(SoundSourceTest, SwitchingToTheSetInUseKeepsItsHandle)
 {
     CGameObject_SoundSource source;
     source.SetSoundSet(CQorString("hero"));
-    CSoundBank* first = source.GetSoundSet();
+    CSoundSetHandle* first = source.GetSoundSet();
     ASSERT_NE(first, nullptr);
     source.SetSoundSet(CQorString("hero"));
     EXPECT_EQ(source.GetSoundSet(), first);
-    EXPECT_EQ(first->m_nUseCount, 1);
-    source.SetSoundSet(CQorString("Hero")); // names compare case-sensitively
-    ASSERT_NE(source.GetSoundSet(), nullptr);
-    EXPECT_EQ(source.GetSoundSet()->m_sName, CQorString("Hero"));
-    source.SetSoundSet(CQorString());
+    EXPECT_EQ(first->nRefs, 1);
+    // Another name releases the set; a set of the same name is found again by name.
+    source.SetSoundSet(CQorString("Hero"));
+    EXPECT_EQ(source.GetSoundSet(), first);
+    EXPECT_EQ(first->nRefs, 1);
+    source.SetSoundSet(CQorString("missing"));
     EXPECT_EQ(source.GetSoundSet(), nullptr);
+    EXPECT_EQ(first->nRefs, 0);
 }
 
-TEST_F(SoundSourceTest, CueSlotsAreReusedAndABadDetachAsserts)
+TEST_F(SoundSourceTest, CueSlotsAreReusedAndABadClearAsserts)
 {
     CGameObject_SoundSource source;
     CSoundCue a, b, c;
-    source.AttachCue(&a);
-    source.AttachCue(&b);
-    source.AttachCue(&a); // already in its slot
+    source.SetCue(&a);
+    source.SetCue(&b);
+    source.SetCue(&a); // already in its slot
     EXPECT_EQ(source.GetAttachedSlotCount(), 2);
-    source.DetachCue(0);
+    EXPECT_EQ(b.m_nListIndex, 1);
+    source.ClearCue(0);
     EXPECT_EQ(source.GetCue(0), nullptr);
-    EXPECT_EQ(a.GetSlot(), -1);
-    source.AttachCue(&c);
+    source.SetCue(&c);
     EXPECT_EQ(source.GetCue(0), &c);
-    EXPECT_EQ(c.GetSlot(), 0);
+    EXPECT_EQ(c.m_nListIndex, 0);
     EXPECT_EQ(source.GetCue(5), nullptr);
     EXPECT_EQ(source.GetCue(-1), nullptr);
 
     vesktest::BoxCapture boxes;
-    source.DetachCue(2);
+    source.ClearCue(2);
     EXPECT_EQ(boxes.AssertCount(), 1);
     EXPECT_EQ(source.GetAttachedSlotCount(), 2);
 
-    // Finished only once every attached cue has lost its voice; an empty source is never finished.
+    // Muted only when every attached cue is; an empty source is never muted.
     CGameObject_SoundSource empty;
-    EXPECT_FALSE(empty.AreCuesFinished());
-    EXPECT_TRUE(source.AreCuesFinished());
-    CSoundVoice voice;
-    b.SetVoice(&voice);
-    EXPECT_FALSE(source.AreCuesFinished());
-    b.SetVoice(nullptr);
+    EXPECT_EQ(empty.IsCueMuted(), 0);
+    b.m_bMuted = 1;
+    EXPECT_EQ(source.IsCueMuted(), 0);
+    c.m_bMuted = 1;
+    EXPECT_EQ(source.IsCueMuted(), 1);
+    source.ClearCue(0);
+    source.ClearCue(1);
 }
 
-TEST_F(SoundSourceTest, VoiceLinesTryTheFemaleLineFirstAndHoldTheSet)
+TEST_F(SoundSourceTest, VoiceOverLinesAreNotPositionalAndPlayNothingThroughTheSource)
 {
-    FemalePlayer player;
-    Campaign()->SetPlayerCreature(&player);
     Emitter emitter;
     CGameObject_SoundSource& source = *emitter.GetSoundSource();
-
-    CSoundBank* lines = nullptr;
-    m_pSound->LoadSoundBank("Conv01", &lines);
+    CSoundBankHandle* lines = nullptr;
+    EXPECT_EQ(m_pSound->Get()->LoadSoundBank(CQorString("Conv01"), &lines), 1);
     ASSERT_NE(lines, nullptr);
-    lines->m_aCues.Add(CSoundBankCue{CQorString("conv01greet"), kHeard});
-    lines->m_aCues.Add(CSoundBankCue{CQorString("conv01greetf"), kHeard});
-    lines->m_aCues.Add(CSoundBankCue{CQorString("conv01bye"), kHeard});
 
-    struct Case
-    {
-        const char* line;
-        int32_t expectedCue;
-    };
-    const Case cases[] = {{"Greet", 1}, {"Bye", 2}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.line);
-        CSoundCue cue;
-        int32_t out = 7;
-        EXPECT_EQ(source.PlayVoiceLine(lines, &cue, CQorString(c.line), &out), 1);
-        EXPECT_EQ(out, 0);
-        EXPECT_EQ(cue.GetCueIndex(), c.expectedCue);
-        EXPECT_EQ(cue.GetBankReference(), lines);
-        EXPECT_EQ(lines->m_nUseCount, 2);
-
-        // A record that still plays is not started again; a missing line starts nothing.
-        EXPECT_EQ(source.PlayVoiceLine(lines, &cue, CQorString(c.line), &out), 0);
-        CSoundCue other;
-        EXPECT_EQ(source.PlayVoiceLine(lines, &other, CQorString("Nothing"), &out), 0);
-
-        int32_t withSet = 0, without = 0;
-        source.CountCues(&withSet, &without);
-        EXPECT_EQ(withSet, 1);
-        EXPECT_EQ(without, 0);
-        source.DetachCue(cue.GetSlot());
-        cue.Release();
-        EXPECT_EQ(lines->m_nUseCount, 1);
-    }
-
-    // A male player hears the plain line.
-    Campaign()->SetPlayerCreature(nullptr);
     CSoundCue cue;
-    EXPECT_EQ(source.PlayVoiceLine(lines, &cue, CQorString("Greet"), nullptr), 1);
-    EXPECT_EQ(cue.GetCueIndex(), 0);
-    source.DetachCue(cue.GetSlot());
-    cue.Reset();
-    EXPECT_EQ(lines->m_nUseCount, 1);
-    m_pSound->ReleaseSoundBank(&lines);
+    int32_t out = 7;
+    EXPECT_EQ(source.PlayVoiceLine(lines, &cue, CQorString("Greet"), &out), 0);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(lines->nRefs, 1) << "a line that did not start holds no reference";
+    EXPECT_EQ(source.PlayVoiceLine(lines, &cue, CQorString(), &out), 0);
+    EXPECT_EQ(source.PlayVoiceLine(nullptr, &cue, CQorString("Greet"), &out), 0);
+    // Without a position the line plays, and holds the pair while it does.
+    EXPECT_EQ(m_pSound->Get()->PlayCueFromBank(lines, &cue, "conv01greet"), 0);
+    EXPECT_TRUE(cue.HasVoice());
+    EXPECT_EQ(lines->nRefs, 2);
+    cue.Release(1);
+    EXPECT_EQ(lines->nRefs, 1);
+    m_pSound->Get()->ReleaseSoundBank(&lines);
 }
 
 TEST_F(SoundSourceTest, SourcesFollowTheirOwnerAboveItsPosition)
@@ -315,11 +302,6 @@ TEST_F(SoundSourceTest, SourcesFollowTheirOwnerAboveItsPosition)
         c.object->GetPositional()->SetPosition(Vector{1.0f, 2.0f, 3.0f});
         EXPECT_EQ(c.object->GetSoundSource()->GetPosition(), (Vector{1.0f, 2.0f, 3.0f + c.raise}));
     }
-
-    // A disabled manager leaves the source where it was.
-    m_pSound->SetEnabled(false);
-    creature.GetPositional()->SetPosition(Vector{9.0f, 9.0f, 9.0f});
-    EXPECT_EQ(creature.GetSoundSource()->GetPosition(), (Vector{1.0f, 2.0f, 4.0f}));
 }
 
 TEST_F(SoundSourceTest, NamedCuesAndDeactivationGoThroughTheSource)
@@ -328,15 +310,14 @@ TEST_F(SoundSourceTest, NamedCuesAndDeactivationGoThroughTheSource)
     GiveSoundSet(*emitter.GetSoundSource());
     emitter.GetPositional()->SetPosition(Vector{1.0f, 1.0f, 1.0f});
     emitter.SoundSource_PlayOneShotCue("door_open", -1);
-    EXPECT_EQ(m_pSound->GetOneShotCount(), 1);
-    EXPECT_STREQ(m_pSound->GetLastOneShotName(), "door_open");
-    EXPECT_EQ(m_pSound->GetLastOneShotPosition(), (Vector{1.0f, 1.0f, 2.0f}));
+    EXPECT_TRUE(emitter.GetSoundSource()->HasVoiceSlot());
+    EXPECT_FLOAT_EQ(emitter.GetSoundSource()->GetRange(), kHeard);
 
     emitter.SoundSource_PlaySoundSet(1);
     ASSERT_TRUE(emitter.GetSoundSource()->GetMainCue().HasVoice());
     emitter.Deactivate(0);
     EXPECT_FALSE(emitter.GetSoundSource()->GetMainCue().HasVoice());
-    EXPECT_FALSE(emitter.GetSoundSource()->HasVoice());
+    EXPECT_FALSE(emitter.GetSoundSource()->HasVoiceSlot());
 
     vesktest::BoxCapture boxes;
     class Bare : public CGameObject
@@ -347,7 +328,6 @@ TEST_F(SoundSourceTest, NamedCuesAndDeactivationGoThroughTheSource)
     bare.SoundSource_PlayOneShotCue("door_open", -1);
     bare.SoundSource_SetSoundSet(CQorString("hero"));
     EXPECT_EQ(boxes.AssertCount(), 2);
-    EXPECT_EQ(m_pSound->GetOneShotCount(), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Shared fixture of the visual-effect, sound-source and gem tests: the object world of the game-object
 // tests with the numbered tables a suite supplies, the campaign's gem catalogue freed with it, and an
-// enabled sound manager whose listener stands at the origin.
+// sound manager started on a small install (one global bank "GUI" with the positional cue "door_open",
+// heard to 100) whose listener stands at the origin.
 #pragma once
 
 #include "base/2damanager.h"
@@ -14,6 +15,7 @@
 #include "world/area.h"
 
 #include "gameobject_fixture.h"
+#include "support/soundinstall.h"
 
 #include <gtest/gtest.h>
 
@@ -39,22 +41,27 @@ protected:
     void SetUp() override
     {
         objtest::ObjectWorldTest::SetUp();
-        m_pPreviousSound = g_pSound;
-        m_pSound = std::make_unique<CQorSound>();
-        m_pSound->SetEnabled(true);
-        g_pSound = m_pSound.get();
+        vesktest::SoundInstallBank gui;
+        gui.bank.name = "GUI";
+        gui.bank.categories = {"Effects"};
+        vesktest::SoundInstallBank::Sound door = vesktest::OneWaveSound("GUI", "door_open", 0, true);
+        door.maxDistance = 80.0f; // 100 once read
+        gui.bank.sounds = {door};
+        gui.bank.cues = {{"door_open", 0, {{"door_open", 0}}, {}}};
+        gui.waves = {{"door_open.wav", vesktest::ShortTone()}};
+        vesktest::WriteSoundInstall({gui});
+        m_pSound = std::make_unique<vesktest::ScopedSoundManager>();
+        ASSERT_TRUE((*m_pSound)->IsOn());
     }
 
     void TearDown() override
     {
-        g_pSound = m_pPreviousSound;
         m_pSound.reset();
         m_pServices->m_GemTable.Reset();
         objtest::ObjectWorldTest::TearDown();
     }
 
-    std::unique_ptr<CQorSound> m_pSound;
-    CQorSound* m_pPreviousSound = nullptr;
+    std::unique_ptr<vesktest::ScopedSoundManager> m_pSound;
 };
 
 } // namespace presentationtest

@@ -1,65 +1,431 @@
-// The sound manager's stored state: volumes, the counted pause and the music hold.
+// The sound manager over a written install and the loopback device: the cue sheet, bank descriptions,
+// volumes and roll-off of played cues, the counted pause, the window's focus stages, focus mode, the voice
+// slots, sources out of range, ducking and the limiter.
 #include "sound/qorsound.h"
 
+#include "sound/soundapi.h"
+#include "sound/soundbank.h"
+#include "sound/soundcue.h"
+#include "sound/wavebank.h"
+
+#include "support/soundfixture.h"
+#include "support/soundinstall.h"
+#include "support/testenv.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 namespace
 {
 
-TEST(QorSoundTest, VolumesAreClampedToUnitRange)
+using namespace vesktest;
+using veskwriters::XsbSound;
+
+TEST(QorSoundOffTest, AManagerWithoutACueSheetStaysOffAndDoesNothing)
 {
     CQorSound sound;
-    sound.SetMusicVolume(80 * 0.01f);
-    sound.SetDialogVolume(-0.5f);
-    sound.SetEffectsVolume(1.5f);
-    EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 0.8f);
-    EXPECT_FLOAT_EQ(sound.GetDialogVolume(), 0.0f);
-    EXPECT_FLOAT_EQ(sound.GetEffectsVolume(), 1.0f);
-}
-
-TEST(QorSoundTest, PauseIsCountedAndMusicPausesOnlyWhenAsked)
-{
-    CQorSound sound;
-    sound.ResumeAll(); // an unmatched resume changes nothing
-    EXPECT_EQ(sound.GetPauseCount(), 0);
-
-    sound.PauseAll(false);
-    EXPECT_FALSE(sound.IsMusicPaused());
+    EXPECT_FALSE(sound.IsOn());
     sound.PauseAll(true);
-    EXPECT_TRUE(sound.IsMusicPaused());
-    sound.ResumeAll();
-    EXPECT_FALSE(sound.IsMusicPaused());
-    EXPECT_EQ(sound.GetPauseCount(), 1);
-    sound.ResumeAll();
-    EXPECT_EQ(sound.GetPauseCount(), 0);
-}
-
-TEST(QorSoundTest, MusicHoldKeepsTheRequestedTrackWaiting)
-{
-    CQorSound sound;
-    sound.m_nMusicHold = 1;
-    sound.RequestMusic(7, 1, 0);
-    EXPECT_EQ(sound.GetCurrentTrack(), 0);
     sound.Update(nullptr, 0);
-    EXPECT_EQ(sound.GetCurrentTrack(), 0);
-
-    sound.m_nMusicHold = 0;
-    sound.UpdateMusic();
-    EXPECT_EQ(sound.GetCurrentTrack(), 7);
-    // Track 0 applied at once is silence.
-    sound.RequestMusic(0, 1, 0);
-    EXPECT_EQ(sound.GetCurrentTrack(), 0);
+    EXPECT_EQ(sound.AllocateVoice(), nullptr);
+    EXPECT_EQ(sound.FindCueEntry("anything"), nullptr);
+    CSoundCue cue;
+    EXPECT_EQ(sound.PlayCue(&cue, "anything", -1, 0, 0), 0);
 }
 
-TEST(QorSoundTest, UpdateTakesTheListenerPose)
+// State the host hooks answer with.
+struct Host
 {
-    CQorSound sound;
+    bool windowActive = true;
+    uint64_t worldMs = 0;
+    bool inConversation = false;
+    bool inCombat = false;
+};
+Host g_Host;
+
+class QorSoundTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_Host = Host();
+        SoundHostHooks hooks;
+        hooks.isGameWindowActive = [] { return g_Host.windowActive; };
+        hooks.worldTimeMs = [] { return g_Host.worldMs; };
+        hooks.isPlayerInConversation = [] { return g_Host.inConversation; };
+        hooks.isPlayerInCombat = [] { return g_Host.inCombat; };
+        InstallSoundHostHooks(hooks);
+    }
+    void TearDown() override
+    {
+        m_pSound.reset();
+        InstallSoundHostHooks(SoundHostHooks());
+    }
+
+    // Global bank "FX": categories Effects and Music; sounds given by the test, one cue per sound
+    // (cue name = sound name), all on one wave.
+    void Start(std::vector<XsbSound> sounds, const char* extraWave = nullptr)
+    {
+        SoundInstallBank fx;
+        fx.bank.name = "FX";
+        fx.bank.categories = {"Effects", "Music"};
+        for (size_t i = 0; i < sounds.size(); ++i)
+        {
+            if (sounds[i].variations.empty())
+                sounds[i].variations.push_back({"FX", "tone", 0});
+            fx.bank.cues.push_back({sounds[i].name, 0, {{sounds[i].name, int(i)}}, {}});
+        }
+        fx.bank.sounds = std::move(sounds);
+        fx.waves = {{"tone.wav", ShortTone(1.0f)}};
+        if (extraWave)
+            fx.waves.push_back({extraWave, ShortTone()});
+        WriteSoundInstall({fx});
+        m_pSound = std::make_unique<ScopedSoundManager>();
+        ASSERT_TRUE(Sound().IsOn());
+    }
+    CQorSound& Sound() { return *m_pSound->Get(); }
+    // Banks other than the fixed ones are activated on their first play.
+    CSB& Bank()
+    {
+        CSB& bank = *Sound().GetSoundBank(0);
+        EXPECT_EQ(bank.ActivateSoundAndWaveBanks(), 1);
+        return bank;
+    }
+
+    ScopedTempDir m_Dir;
+    ScopedQorBase m_Base;
+    std::unique_ptr<ScopedSoundManager> m_pSound;
+};
+
+XsbSound Named(const char* name)
+{
+    XsbSound sound;
+    sound.name = name;
+    return sound;
+}
+
+TEST_F(QorSoundTest, CueSheetsNeedCarriageReturnsAndMayListFewerCuesThanTheyCount)
+{
+    veskwriters::WriteBytesToFile("Sound/cuesheet.txt", std::string("1\nFX\n1\n0,a,0\n"));
+    g_pQorBase->GetAliasList()->AddAlias("SOUND", "Sound");
+    {
+        CQorSound lineFeedsOnly;
+        EXPECT_FALSE(lineFeedsOnly.IsOn());
+    }
+    veskwriters::WriteBytesToFile("Sound/cuesheet.txt", std::string("1\r\nFX\r\n3\r\n0,alpha,0\r\n"));
+    CQorSound shortSheet;
+    EXPECT_TRUE(shortSheet.IsOn());
+}
+
+TEST_F(QorSoundTest, LeadSilenceIsCappedAndVoiceOverBanksShortenTheirPauses)
+{
+    XsbSound longPause = Named("long"), third = Named("third");
+    longPause.leadSilence = 3500;
+    third.leadSilence = 333;
+    Start({longPause, third});
+    EXPECT_EQ(Bank().GetSound(0)->nLeadSilence, 2800);
+    EXPECT_EQ(Bank().GetSound(1)->nLeadSilence, 333);
+
+    // The same sound in a voice-over pair (folder "vo\"): 320, and no longer positional, 250 quieter.
+    SoundInstallBank lines;
+    lines.bank.name = "abctalk";
+    XsbSound line = OneWaveSound("abctalk", "hi", 0, true);
+    line.leadSilence = 333;
+    line.volumeB = -100;
+    lines.bank.sounds = {line};
+    lines.bank.cues = {{"abctalkhi", 0, {{"hi", 0}}, {}}};
+    lines.waves = {{"hi.wav", ShortTone()}};
+    WriteSoundBankFiles(lines, "vo/abc/");
+    CSoundBankHandle* pair = nullptr;
+    ASSERT_EQ(Sound().LoadSoundBank(CQorString("ABCtalk"), &pair), 1);
+    ASSERT_NE(pair, nullptr);
+    const CSBSound* loaded = pair->pBank->GetSound(0);
+    EXPECT_EQ(loaded->nLeadSilence, 320);
+    EXPECT_EQ(loaded->nVolumeB, -350);
+    EXPECT_FALSE(loaded->b3D);
+    // The second load shares the pair.
+    CSoundBankHandle* again = nullptr;
+    EXPECT_EQ(Sound().LoadSoundBank(CQorString("abctalk"), &again), 0);
+    EXPECT_EQ(again, pair);
+    EXPECT_EQ(pair->nRefs, 2);
+    Sound().ReleaseSoundBank(&again);
+    Sound().ReleaseSoundBank(&pair);
+}
+
+TEST_F(QorSoundTest, DescriptionsWhoseCountsOrIndicesLeaveTheirTextAreRefused)
+{
+    Start({Named("tone")});
+    const std::string good = veskwriters::BuildSoundBankText(
+        {"FX", {"Effects"}, {OneWaveSound("FX", "tone", 0)}, {{"tone", 0, {{"tone", 0}}, {}}}});
+    struct Case
+    {
+        const char* what;
+        std::string from, to;
+        bool activates;
+    };
+    const Case cases[] = {
+        {"as written", "", "", true},
+        {"more categories than lines", "\n1\n\"Effects\"", "\n900\n\"Effects\"", false},
+        {"more sounds than lines", "\"\n1\n\"tone\"", "\"\n70000\n\"tone\"", false},
+        {"more variations than lines", "\n001\n", "\n999\n", false},
+        {"more references than lines", "0 0 0\n1\n", "0 0 0\n5000\n", false},
+        {"a bank name line too short", "\"FX\"\n", "\"\n", false},
+    };
+    Bank(); // with its wave bank
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string text = good;
+        if (!c.from.empty())
+        {
+            const size_t at = text.find(c.from);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, c.from.size(), c.to);
+        }
+        CSB& bank = *Sound().GetSoundBank(0);
+        veskwriters::WriteBytesToFile("Sound/FX_xsb.txt", text);
+        bank.Deactivate();
+        EXPECT_EQ(bank.Activate(CQorString(), 0), c.activates ? 1 : 0);
+        CSoundCue cue;
+        EXPECT_EQ(Sound().PlayCue(&cue, "tone", -1, 0, 0) != 0, c.activates);
+    }
+}
+
+TEST_F(QorSoundTest, AVariationOutsideItsWaveListNeverPlays)
+{
+    XsbSound stray = Named("stray");
+    stray.variations.push_back({"FX", "stray", 7});
+    Start({stray});
+    CSoundCue cue;
+    EXPECT_EQ(Sound().PlayCue(&cue, "stray", -1, 0, 0), 0);
+    EXPECT_FALSE(cue.HasVoice());
+}
+
+TEST_F(QorSoundTest, WaveBanksOpenTheOggFileOfEveryListedName)
+{
+    Start({Named("door")}, "door01.wav");
+    Bank();
+    const CWaveList* list = Sound().GetWaveBank(0)->GetList();
+    ASSERT_EQ(list->GetCount(), 2);
+    const std::string path = list->aEntries[1].szPath;
+    EXPECT_EQ(path.substr(path.size() - 10), "door01.ogg");
+}
+
+TEST_F(QorSoundTest, APlayedCueTakesItsVolumesItsCategoryAndItsBoost)
+{
+    XsbSound plain = Named("plain"), boosted = Named("boosted");
+    for (XsbSound* sound : {&plain, &boosted})
+    {
+        sound->volumeA = -200;
+        sound->volumeB = -300;
+    }
+    boosted.boost = true;
+    Start({plain, boosted});
+    Bank().SetCategoryVolume("Effects", -1000, false);
+    struct Case
+    {
+        const char* cue;
+        int32_t recorded, device;
+    };
+    for (const Case& c : {Case{"plain", -1500, -1500}, Case{"boosted", -1500, -900}})
+    {
+        SCOPED_TRACE(c.cue);
+        CSoundCue cue;
+        ASSERT_NE(Sound().PlayCue(&cue, c.cue, -1, 0, 0), 0);
+        ASSERT_NE(cue.m_pInstance, nullptr);
+        EXPECT_EQ(cue.m_pInstance->nVolume, c.recorded);
+        EXPECT_EQ(SOUNDAPI_GetParam(cue.GetVoice(), SOUNDAPI_PARAM_VOLUME), c.device);
+    }
+}
+
+TEST_F(QorSoundTest, PositionalSoundsLoseVolumeBetweenTheirDistancesByRollOff)
+{
+    XsbSound far = Named("far");
+    far.positional = true;
+    far.minDistance = 5.0f;
+    far.maxDistance = 25.0f; // 31.25 once read
+    far.rolloff = 10.0f;
+    Start({far});
+    CSoundSource source;
+    // Placed at z - 0.5 it ends at z + 0.5 with its voice slot: 18.125 from the listener at the origin.
+    source.SetPosition(18.125f, 0.0f, -1.0f);
+    CSoundCue cue;
+    ASSERT_NE(source.PlayCue(&cue, "far", -1, -1.0f, 0), 0);
+    EXPECT_EQ(cue.m_pInstance->nVolume, -1500);
+    source.StopCue(&cue, 1);
+}
+
+TEST_F(QorSoundTest, APlayedCueComesOutOfTheDeviceAtItsLevelForItsLength)
+{
+    XsbSound quiet = Named("quiet");
+    quiet.volumeA = -600; // half the amplitude
+    Start({Named("tone"), quiet});
+    // Each cue plays its one-second tone (a sine of peak 0.5, an RMS of 0.354 in the file) on its own.
+    double levels[2] = {};
+    const char* names[2] = {"tone", "quiet"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        CSoundCue cue;
+        ASSERT_NE(Sound().PlayCue(&cue, names[i], -1, 0, 0), 0);
+        const std::vector<int16_t> mix = RenderLoopback(1.5);
+        EXPECT_NEAR(AudibleSeconds(mix), 1.0, 0.05);
+        levels[i] = Rms(mix, size_t(0.2 * kLoopbackRate) * 2, size_t(0.5 * kLoopbackRate) * 2);
+    }
+    // A centred mono voice reaches each of the two channels at most at its own level.
+    EXPECT_GT(levels[0], 0.15);
+    EXPECT_LT(levels[0], 0.36);
+    EXPECT_NEAR(levels[1] / levels[0], 0.5, 0.03) << "-600 hundredths of a decibel";
+}
+
+TEST_F(QorSoundTest, PausesAreCountedAndTheDeviceResumesAtTheLastResume)
+{
+    Start({Named("tone")});
+    CSoundCue cue;
+    ASSERT_NE(Sound().PlayCue(&cue, "tone", -1, 0, 0), 0);
+    auto paused = [&] { return (SOUNDAPI_GetStatus(cue.GetVoice()) & SOUNDAPI_FLAG_PAUSED) != 0; };
+    Sound().PauseAll(false);
+    Sound().PauseAll(false);
+    EXPECT_TRUE(paused());
+    Sound().ResumeAll();
+    EXPECT_TRUE(paused());
+    Sound().ResumeAll();
+    EXPECT_FALSE(paused());
+    EXPECT_EQ(Sound().GetPauseCount(), 0);
+}
+
+TEST_F(QorSoundTest, SoundResumesNineUpdatesAfterTheWindowComesBack)
+{
+    Start({Named("tone")});
+    g_Host.windowActive = false;
+    Sound().Update(nullptr, 0);
+    EXPECT_EQ(Sound().GetPauseCount(), 1);
+    g_Host.windowActive = true;
+    for (int update = 1; update <= 9; ++update)
+    {
+        Sound().Update(nullptr, 0);
+        EXPECT_EQ(Sound().GetPauseCount(), update < 9 ? 1 : 0) << update;
+    }
+}
+
+TEST_F(QorSoundTest, EnteringFocusDuringTheExitKeepsTheTransitionSymmetric)
+{
+    Start({Named("tone")});
+    Sound().EnterFocus(-0.5f, 0, 0);
+    g_Host.worldMs = 600;
+    Sound().Update(nullptr, 0);
+    EXPECT_EQ(Sound().GetFocusRemaining(), 0);
+    Sound().ExitFocus(0, 0);
+    g_Host.worldMs = 800;
+    Sound().Update(nullptr, 0);
+    EXPECT_EQ(Sound().GetFocusRemaining(), 300);
+    g_Host.worldMs = 900;
+    Sound().EnterFocus(-0.5f, 0, 0);
+    EXPECT_EQ(Sound().GetFocusRemaining(), 300);
+}
+
+TEST_F(QorSoundTest, NoSlotIsFreeWhenAllOfThemPlay)
+{
+    XsbSound loop = Named("loop");
+    loop.loopCount = 65535;
+    Start({loop});
+    std::vector<std::unique_ptr<CSoundSource>> sources;
+    std::vector<std::unique_ptr<CSoundCue>> cues;
+    for (int i = 0; i < CQorSound::kVoiceSlots; ++i)
+    {
+        sources.push_back(std::make_unique<CSoundSource>());
+        cues.push_back(std::make_unique<CSoundCue>());
+        ASSERT_EQ(sources.back()->AssignVoice(), 1) << i;
+        ASSERT_NE(Sound().PlayCue(cues.back().get(), "loop", -1, 0, 0), 0);
+        // The slot's source plays the cue as its own.
+        sources.back()->SetCue(cues.back().get());
+        cues.back()->m_pSource = sources.back().get();
+    }
+    EXPECT_EQ(Sound().AllocateVoice(), nullptr);
+    for (int i = 0; i < CQorSound::kVoiceSlots; ++i)
+    {
+        sources[size_t(i)]->ClearCue(0);
+        cues[size_t(i)]->m_pSource = nullptr;
+    }
+}
+
+TEST_F(QorSoundTest, ALoopingCueOutOfRangeIsMutedAndRestartsInRange)
+{
+    XsbSound hum = Named("hum");
+    hum.positional = true;
+    hum.maxDistance = 8.0f; // 10 once read
+    hum.loopCount = 65535;
+    Start({hum});
+    CSoundSource source;
+    source.SetPosition(20.0f, 0.0f, -1.0f);
+    CSoundCue cue;
+    EXPECT_EQ(source.PlayCue(&cue, "hum", -1, -1.0f, 0), 0);
+    EXPECT_TRUE(cue.IsMuted());
+    EXPECT_FALSE(cue.HasVoice());
+    EXPECT_FALSE(cue.IsPlaying());
+
     CSoundListenerPose pose;
-    pose.position = {1.0f, 2.0f, 3.0f};
-    sound.Update(&pose, 0);
-    EXPECT_EQ(sound.GetListener().position, pose.position);
-    sound.Update(nullptr, 0); // no camera: the listener stays where it was
-    EXPECT_EQ(sound.GetListener().position, pose.position);
+    Sound().Update(&pose, 0);
+    EXPECT_TRUE(cue.IsMuted()) << "still out of range";
+    source.SetPosition(5.0f, 0.0f, -0.5f);
+    Sound().Update(&pose, 0);
+    EXPECT_FALSE(cue.IsMuted());
+    EXPECT_TRUE(cue.HasVoice());
+    EXPECT_TRUE(cue.IsPlaying());
+    source.StopCue(&cue, 1);
+}
+
+TEST_F(QorSoundTest, ConversationsDuckNearbyLoopsAndCombatRestoresThemAtOnce)
+{
+    XsbSound hum = Named("hum");
+    hum.positional = true;
+    hum.loopCount = 65535;
+    Start({hum});
+    CSoundSource source;
+    source.SetPosition(1.0f, 0.0f, 0.0f);
+    CSoundCue cue;
+    ASSERT_NE(source.PlayCue(&cue, "hum", -1, -1.0f, 0), 0);
+    CSoundListenerPose pose;
+    g_Host.inConversation = true;
+    for (int update = 1; update <= 12; ++update)
+    {
+        Sound().Update(&pose, 0);
+        EXPECT_EQ(source.GetDuckOffset(), std::max(-1500, -150 * update)) << update;
+    }
+    EXPECT_EQ(SOUNDAPI_GetParam(cue.GetVoice(), SOUNDAPI_PARAM_VOLUME), cue.m_pInstance->nVolume - 1500);
+    g_Host.inConversation = false;
+    for (int update = 1; update <= 10; ++update)
+        Sound().Update(&pose, 0);
+    EXPECT_EQ(source.GetDuckOffset(), 0) << "back in ten updates";
+
+    g_Host.inConversation = true;
+    for (int update = 1; update <= 4; ++update)
+        Sound().Update(&pose, 0);
+    g_Host.inConversation = false;
+    g_Host.inCombat = true;
+    Sound().Update(&pose, 0);
+    EXPECT_EQ(source.GetDuckOffset(), 0);
+    source.StopCue(&cue, 1);
+}
+
+TEST(SoundLimiterTest, TheSixthFootstepWithinFifteenFramesIsRefusedButNeverThePlayers)
+{
+    CSoundLimiter limiter;
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_TRUE(limiter.CanPlay(0, false)) << i;
+        limiter.NotePlayed(0);
+        limiter.Tick();
+    }
+    EXPECT_FALSE(limiter.CanPlay(0, false));
+    EXPECT_TRUE(limiter.CanPlay(0, true)) << "the player's own";
+    EXPECT_TRUE(limiter.CanPlay(5, false)) << "no such category";
+    // Ten more frames and the first footstep has left the window.
+    for (int i = 0; i < 10; ++i)
+        limiter.Tick();
+    EXPECT_TRUE(limiter.CanPlay(0, false));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/resref.h"
 #include "databuilder/fontraster.h"
 #include "databuilder/gffjson.h"
+#include "databuilder/soundcontent.h"
 #include "writers/archivewriter.h"
 #include "writers/fontwriter.h"
 #include "writers/imagewriter.h"
@@ -299,7 +300,7 @@ public:
             ParseJson(ReadWholeFile(fs::path(m_contentDir) / kManifestName, manifestSource), manifestSource);
         CheckKeys(manifest,
                   {"files", "folders", "keyFiles", "capsules", "resourceImages", "looseFolders", "talkTables",
-                   "programFiles", "fonts"},
+                   "programFiles", "fonts", "soundInstalls"},
                   manifestSource);
         const std::vector<std::string> previous = ReadWrittenList();
         fs::create_directories(m_outDir);
@@ -324,6 +325,8 @@ public:
         if (manifest.contains("fonts"))
             for (const json& entry : ArrayMember(manifest, "fonts", manifestSource))
                 WriteFont(entry, manifestSource);
+        for (const json& entry : ArrayMember(manifest, "soundInstalls", manifestSource))
+            WriteSoundInstall(entry, manifestSource);
 
         CheckEverySourceUsed();
         std::vector<std::string> written(m_written.begin(), m_written.end());
@@ -487,6 +490,22 @@ private:
             InstallPath(StringOf(Member(entry, "target", source), "\"target\"", source), source);
         veskwriters::WriteBytesToFile(Claim(to + ".tlk", source),
                                       MakeTalkTable(ReadTalkTexts(m_contentDir, from, m_used, 0)));
+    }
+
+    // A sound folder: cue sheet, bank descriptions and waves made from one description (soundcontent.h).
+    void WriteSoundInstall(const json& entry, const std::string& source)
+    {
+        CheckKeys(entry, {"source", "target"}, source);
+        const std::string from =
+            InstallPath(StringOf(Member(entry, "source", source), "\"source\"", source), source);
+        const std::string to =
+            InstallPath(StringOf(Member(entry, "target", source), "\"target\"", source), source);
+        const std::string descriptionSource = "content/" + from;
+        m_used.insert(from);
+        const json description =
+            ParseJson(ReadWholeFile(fs::path(m_contentDir) / from, descriptionSource), descriptionSource);
+        for (const auto& [relative, bytes] : MakeSoundInstall(description, descriptionSource))
+            veskwriters::WriteBytesToFile(Claim(to + "/" + relative, source), bytes);
     }
 
     // The device draws with its own GLSL program of each name; the compiled file the renderer opens only

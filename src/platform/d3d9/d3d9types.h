@@ -1076,12 +1076,16 @@ struct D3DMATRIX
     };
 };
 
+// Shared by the Direct3D and DirectSound stand-ins; whichever header comes first defines it.
+#ifndef VESK_D3DVECTOR_DEFINED
+#define VESK_D3DVECTOR_DEFINED
 struct D3DVECTOR
 {
     float x;
     float y;
     float z;
 };
+#endif
 
 struct D3DCOLORVALUE
 {

@@ -1,0 +1,59 @@
+#include "app/soundhost.h"
+
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/campaign.h"
+#include "app/gameoptions.h"
+#include "creatures/playercreature.h"
+#include "base/objectid.h"
+#include "objects/worldtimer.h"
+#include "render/enginewindow.h"
+#include "sound/qorsound.h"
+
+namespace
+{
+
+CPlayerCreature* Player()
+{
+    return g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetPlayerCreature() : nullptr;
+}
+
+uint64_t WorldTimeMs()
+{
+    if (!g_pAppBase || !g_pAppBase->m_pGameTimer)
+        return 0;
+    uint32_t day = 0, ms = 0;
+    g_pAppBase->m_pGameTimer->GetWorldTime(day, ms);
+    return uint64_t(day) * 86400000u + ms;
+}
+
+} // namespace
+
+void InstallGameSoundHooks()
+{
+    SoundHostHooks hooks;
+    hooks.isGameWindowActive = [] { return IsGameWindowActive() != 0; };
+    hooks.worldTimeMs = WorldTimeMs;
+    hooks.isPlayerInConversation = [] {
+        CPlayerCreature* player = Player();
+        return player && player->GetConversationOwner() != kInvalidObjectId;
+    };
+    hooks.isPlayerInCombat = [] {
+        CPlayerCreature* player = Player();
+        return player && player->m_bInCombat != 0;
+    };
+    hooks.isMiniGameRunning = [] {
+        return g_pAppBase && g_pAppBase->m_pCampaign && g_pAppBase->m_pCampaign->GetMiniGame() != nullptr;
+    };
+    hooks.playerSoundSource = []() -> CSoundSource* {
+        CPlayerCreature* player = Player();
+        return player ? player->GetSoundSource() : nullptr;
+    };
+    hooks.musicVolumePercent = [] {
+        return g_pAppBase && g_pAppBase->m_pOptions ? int(g_pAppBase->m_pOptions->m_nMusicVolume) : 100;
+    };
+    hooks.movieVolumePercent = [] {
+        return g_pAppBase && g_pAppBase->m_pOptions ? int(g_pAppBase->m_pOptions->m_nMovieVolume) : 100;
+    };
+    InstallSoundHostHooks(hooks);
+}

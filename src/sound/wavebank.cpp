@@ -1,0 +1,255 @@
+#include "sound/wavebank.h"
+
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
+#include "base/qordebug.h"
+#include "platform/crt/crt.h"
+#include "platform/win32/files.h"
+#include "sound/qorsound.h"
+#include "sound/soundapi.h"
+#include "sound/soundbank.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+// No description is anywhere near this large; a bigger file is not read at all.
+constexpr size_t kMaxDescriptionBytes = 16u << 20;
+constexpr size_t kLineLimit = 254;
+constexpr uint16_t kResTypeWaveBank = 2066;
+
+// The folder part of a path: up to and with its last separator.
+std::string FolderOf(const std::string& path)
+{
+    const size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// The text before the last '.', or all of it.
+std::string WithoutExtension(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t separator = path.find_last_of("\\/:");
+    return dot == std::string::npos || (separator != std::string::npos && dot < separator) ? path
+                                                                                          : path.substr(0, dot);
+}
+
+// Single-blank separated tokens.
+std::vector<std::string> Tokens(const std::string& line)
+{
+    std::vector<std::string> tokens;
+    std::string current;
+    for (char c : line)
+    {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+        {
+            if (!current.empty())
+                tokens.push_back(current);
+            current.clear();
+        }
+        else
+        {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        tokens.push_back(current);
+    return tokens;
+}
+
+} // namespace
+
+bool IsSafeSoundName(const char* name)
+{
+    return name && name[0] != '\0' && IsSafeArchiveRecordName(name);
+}
+
+bool ReadSoundText(const CQorString& path, std::vector<char>& out)
+{
+    std::string resolved;
+    if (!ResolvePlatformPath(path.CStr(), resolved))
+        return false;
+    std::FILE* file = std::fopen(resolved.c_str(), "rb");
+    if (!file)
+        return false;
+    out.clear();
+    char block[4096];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof(block), file)) > 0)
+    {
+        out.insert(out.end(), block, block + got);
+        if (out.size() > kMaxDescriptionBytes)
+        {
+            std::fclose(file);
+            return false;
+        }
+    }
+    std::fclose(file);
+    return true;
+}
+
+std::vector<std::string> SplitSoundLines(const std::vector<char>& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        line += c;
+        if (c == '\n' || line.size() == kLineLimit)
+        {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// ---- CWaveBank ---------------------------------------------------------------------------------------
+
+CWaveBank::CWaveBank() : m_pList(new CWaveList) {}
+
+CWaveBank::~CWaveBank()
+{
+    Unload();
+    delete m_pList;
+}
+
+void CWaveBank::Unload()
+{
+    for (CWaveEntry& entry : m_pList->aEntries)
+    {
+        if (entry.nVoice != -1)
+            SOUNDAPI_Unload(entry.nVoice);
+        entry.nVoice = -1;
+    }
+    m_pList->aEntries.clear();
+}
+
+int CWaveBank::Activate(int streaming, const CQorString& prefix, int keep)
+{
+    QorLog("WaveBank - %s%s\n", prefix.CStr(), m_sName.CStr());
+    m_bKeep = keep;
+    if (!g_pSound || !g_pSound->IsOn())
+        return 0;
+    Unload();
+    const std::string alias = std::string("SOUND:") + prefix.CStr() + m_sName.CStr();
+    std::string path;
+    if (!streaming)
+    {
+        path = WithoutExtension(alias) + "_xwb.txt";
+        path[path.find_last_of(':')] = '\\';
+    }
+    else
+    {
+        CQorString resolved;
+        if (!g_pQorBase || !g_pQorBase->GetAliasList()->ResolveFileName(CQorString(alias.c_str()), kResTypeWaveBank, resolved))
+            return 0;
+        path = WithoutExtension(resolved.CStr()) + "_xwb.txt";
+    }
+    const std::string folder = FolderOf(path);
+    std::vector<char> text;
+    if (!ReadSoundText(CQorString(path.c_str()), text))
+    {
+        Unload();
+        return 0;
+    }
+    const std::vector<std::string> lines = SplitSoundLines(text);
+    m_pList->bStreaming = streaming ? 1 : 0;
+    const int32_t count = lines.size() >= 3 ? std::atoi(lines[2].c_str()) : -1;
+    // The count must match lines that are really there.
+    if (count < 0 || size_t(count) > lines.size() - 3)
+    {
+        QOR_WARNING_F("CWaveBank::Activate() %s: bad entry count", path.c_str());
+        Unload();
+        return 0;
+    }
+    m_pList->aEntries.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const std::vector<std::string> tokens = Tokens(lines[size_t(3 + i)]);
+        CWaveEntry& entry = m_pList->aEntries[size_t(i)];
+        std::string file = tokens.size() > 1 ? tokens[1] : std::string();
+        // Every wave is an Ogg Vorbis file of that name, whatever extension the description gives.
+        const size_t dot = file.find_last_of('.');
+        file = (dot == std::string::npos ? file : file.substr(0, dot)) + ".ogg";
+        if (tokens.size() < 2 || !IsSafeSoundName(file.c_str()))
+        {
+            QOR_WARNING_F("CWaveBank::Activate() %s: entry %d names no file of its folder", path.c_str(), int(i));
+            file.clear();
+        }
+        std::snprintf(entry.szPath, sizeof(entry.szPath), "%s%s\\%s", folder.c_str(), m_sName.CStr(),
+                      file.empty() ? "" : file.c_str());
+        if (file.empty())
+            entry.szPath[0] = '\0';
+        entry.nKept16 = int16_t(tokens.size() > 2 ? std::atoi(tokens[2].c_str()) : 0);
+        entry.nKept8a = uint8_t(tokens.size() > 3 ? std::atoi(tokens[3].c_str()) : 0);
+        entry.nKept8b = uint8_t(tokens.size() > 4 ? std::atoi(tokens[4].c_str()) : 0);
+        entry.nVoice = -1;
+    }
+    m_bActive = 1;
+    g_pSound->ProcessSoundEvents();
+    return 1;
+}
+
+// ---- Pairs -------------------------------------------------------------------------------------------
+
+namespace
+{
+
+template <class Handle> int LoadPair(Handle& handle, const CQorString& name, const CQorString& prefix, int keep)
+{
+    handle.pWaveBank = new CWaveBank;
+    handle.pBank = new CSB;
+    handle.pWaveBank->m_sName = name;
+    handle.pBank->m_sName = name;
+    handle.pBank->SetWaveList(handle.pWaveBank->GetList());
+    if (handle.pWaveBank->Activate(1, prefix, keep) && handle.pBank->Activate(prefix, keep))
+    {
+        handle.pBank->ApplyCategoryVolumes();
+        return 1;
+    }
+    delete handle.pBank;
+    delete handle.pWaveBank;
+    handle.pBank = nullptr;
+    handle.pWaveBank = nullptr;
+    return 0;
+}
+
+} // namespace
+
+CSoundBankHandle::~CSoundBankHandle()
+{
+    delete pBank;
+    delete pWaveBank;
+}
+
+int CSoundBankHandle::Load(const CQorString& name)
+{
+    // The folder is named by the first three letters; a name that could leave it is refused.
+    if (name.GetLength() < 3 || !IsSafeSoundName(name.CStr()))
+        return 0;
+    CQorString prefix;
+    prefix.Format("vo\\%.3s\\", name.CStr());
+    return LoadPair(*this, name, prefix, 1);
+}
+
+CSoundSetHandle::~CSoundSetHandle()
+{
+    delete pBank;
+    delete pWaveBank;
+}
+
+int CSoundSetHandle::Load(const CQorString& name)
+{
+    if (!IsSafeSoundName(name.CStr()))
+        return 0;
+    return LoadPair(*this, name, CQorString("soundsets\\"), 0);
+}
