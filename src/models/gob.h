@@ -209,6 +209,16 @@ public:
     bool IsSplitHalfB() const { return IsSplitHalf('b'); }
     float GetLodDistance() const { return m_fLodDistance; }
 
+    // ---- Drawing (render/modelrender.cpp) ----
+    // Draws the part tree under the gob's transform, with the focus-trail ghosts when they are on.
+    void Render();
+    // The recursive part walk; `setupOnly` keeps mesh parts from drawing.
+    void RenderPartTree(Part* part, bool setupOnly);
+    void SetModAlpha(float alpha);
+    float GetModAlpha() const { return m_fModAlpha; }
+    // The alpha every part of the gob is drawn with.
+    float GetTotalAlpha() const;
+
     // ---- Bounds ----
     void GetBounds(Vector* min, Vector* max) const;
     // Recomputes the local bounds when stale or turned since, and answers them in world space.
@@ -281,6 +291,8 @@ public:
     float m_fExtraFloat = 1.0f;
     int32_t m_nValue = 0;
     int32_t m_nPreviousValue = 0;
+    // Child levels the part walk still descends.
+    int32_t m_nDepthBudget = 64;
 
     static int32_t s_nLiveGobs;
     static int32_t s_nGobsCreated;

@@ -27,6 +27,8 @@ public:
     LightPart* AsLightPart() override { return this; }
     // Tells the gob that it carries a light.
     void OnAttachToGob() override;
+    // The current colour becomes the light's colour.
+    void BeginRender() override;
     void CopyFromNode() override;
 
     LightNode* GetLightNode() const;
@@ -99,6 +101,19 @@ public:
     int GetBoundsShape(Vector* a, Vector* b, float* radius, int flag) override;
     bool GetBoundingSphere(Vector* centre, float* radius) override;
     void CopyFromNode() override;
+
+    // Render operations (render/modelrender.cpp).
+    // Alpha above 0.001, the node's "render" flag and vertices.
+    bool IsVisible() override;
+    // Fog, blend and the part colours (vertex-shader registers 93 to 95).
+    void BeginRender() override;
+    void EndRender() override;
+    // Draws through the render path of the material's path id.
+    void Render(bool setupOnly) override;
+    // Binds the node's packed streams of pools 0 and 1 from the model's stream buffers.
+    virtual void BindVertexStreams();
+    // Binds the streams and draws the node's indices.
+    virtual void PushPrimitives();
 
     virtual void SetTextureRotation(float angle) { m_fTextureRotation = angle; }
     virtual float GetTextureRotation() const { return m_fTextureRotation; }
