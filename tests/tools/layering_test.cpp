@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,9 +47,27 @@ std::string TopFolder(const std::string& path)
     return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
+// The file named by a line of the form `#include "target"` (blanks allowed around the '#').
+bool QuotedInclude(const std::string& line, std::string& target)
+{
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#')
+        return false;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0)
+        return false;
+    const size_t open = line.find_first_not_of(" \t", at + 7);
+    if (open == std::string::npos || line[open] != '"')
+        return false;
+    const size_t close = line.find('"', open + 1);
+    if (close == std::string::npos)
+        return false;
+    target = line.substr(open + 1, close - open - 1);
+    return true;
+}
+
 std::vector<IncludeEdge> ScanIncludes(const fs::path& srcDir)
 {
-    static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<IncludeEdge> edges;
     for (const auto& entry : fs::recursive_directory_iterator(srcDir))
     {
@@ -63,9 +80,9 @@ std::vector<IncludeEdge> ScanIncludes(const fs::path& srcDir)
         while (std::getline(in, text))
         {
             ++line;
-            std::smatch match;
-            if (std::regex_search(text, match, kInclude))
-                edges.push_back({fs::relative(entry.path(), srcDir).generic_string(), line, match[1].str()});
+            std::string target;
+            if (QuotedInclude(text, target))
+                edges.push_back({fs::relative(entry.path(), srcDir).generic_string(), line, target});
         }
     }
     return edges;
