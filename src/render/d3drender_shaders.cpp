@@ -105,7 +105,8 @@ void DebugLine(const char* prefix, const std::string& path)
     OutputDebugStringA(text.c_str());
 }
 
-// Reads a whole shader file. False when it cannot be opened (or is not a plausible shader file).
+} // namespace
+
 bool ReadShaderFile(const std::string& windowsPath, std::vector<unsigned char>& bytes)
 {
     std::string path;
@@ -125,6 +126,9 @@ bool ReadShaderFile(const std::string& windowsPath, std::vector<unsigned char>& 
     std::fclose(file);
     return ok;
 }
+
+namespace
+{
 
 void ReleaseSlot(VertexProgramSlot* slot)
 {

@@ -2,6 +2,9 @@
 // objects that the vertex program manager fills and binds.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/d3d9/d3d9.h"
 
 namespace D3DRender
@@ -73,6 +76,9 @@ enum PixelShaderId : int
 // The shader's file name without folder and extension: the primary file, or the shader 1.x fallback
 // (which differs, by the suffix "1_1", for six shaders only).
 const char* PixelShaderFileName(int id, bool fallback);
+// Reads a whole compiled-program file ("shaderpc\\name.pso" or ".vso"). False when it cannot be opened or
+// is not a plausible program file.
+bool ReadShaderFile(const std::string& windowsPath, std::vector<unsigned char>& bytes);
 
 // Loads every pixel shader from "shaderpc\<name>.pso" (the fallback files when the engine device has no
 // pixel shader 2.0 or "Render"/"ForceShader1" is set) on the engine device. A file that cannot be opened

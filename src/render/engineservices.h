@@ -75,6 +75,9 @@ void GetStencilBits(int* bits);
 
 // "Render"/"VertexOpt": packed vertex streams use the short and byte forms the device supports.
 extern int g_bVertexOptimisation;
+// "Render"/"SkinSW": skins are deformed on the processor, so their packed weights and indices stay full
+// width.
+extern int g_bSoftwareSkinning;
 // The device's vertex declaration type bits (UBYTE4 1, UBYTE4N 2, SHORT2N 4, SHORT4N 8), handed over
 // whenever a device is created; the packing sizes follow them.
 void SetVertexPackingDeclTypes(DWORD declTypes);

@@ -88,6 +88,7 @@ RenderDevice::RenderDevice(UINT adapter) : m_nAdapter(adapter)
         static_cast<DisplayModeRecord*>(node)->m_nIndex = index++;
 
     g_bVertexOptimisation = SettingsSerializer::ReadInt("Render", "VertexOpt", 1, true);
+    g_bSoftwareSkinning = SettingsSerializer::ReadInt("Render", "SkinSW", 0, true) != 0;
 }
 
 RenderDevice::~RenderDevice()

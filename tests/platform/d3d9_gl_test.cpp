@@ -913,6 +913,50 @@ TEST_F(GLDeviceTest, NamedShadersKeepTheConstantRegisterContract)
     vertexShader->Release();
 }
 
+TEST_F(GLDeviceTest, FixedFunctionReplacementProgramsColourByRegister94)
+{
+    // "Diffuse" forms multiply the vertex colour by c94; the plain forms output c94 alone. The stand-in pixel
+    // stage then modulates texture stage 0 (grey) by that colour.
+    IDirect3DTexture9* texture = MakeTexture(1, 1, {0xFF808080u});
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(m_device->CreatePixelShaderByName("NoSuchShader", nullptr, 0, &pixelShader), D3D_OK);
+    m_device->SetTexture(0, texture);
+    m_device->SetPixelShader(pixelShader);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
+    const float colour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(94, colour, 1), D3D_OK);
+    struct Case
+    {
+        const char* program;
+        DWORD vertexColour;
+        uint32_t expected;
+    };
+    const Case cases[] = {{"FFDiffuseTex1VP", 0xFFFFFFFF, 0x804000},
+                          {"FFDiffuseTex1VP", 0xFF00FF00, 0x004000},
+                          {"FFTex1VP", 0xFF00FF00, 0x804000}};
+    for (const Case& c : cases)
+    {
+        IDirect3DVertexShader9* program = nullptr;
+        ASSERT_EQ(m_device->CreateVertexShaderByName(c.program, nullptr, 0, &program), D3D_OK);
+        m_device->SetVertexShader(program);
+        const XyzVertex quad[4] = {{-1, 1, 0.5f, c.vertexColour, 0, 0},
+                                   {1, 1, 0.5f, c.vertexColour, 1, 0},
+                                   {-1, -1, 0.5f, c.vertexColour, 0, 1},
+                                   {1, -1, 0.5f, c.vertexColour, 1, 1}};
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        m_device->SetFVF(kXyzFVF);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzVertex)), D3D_OK);
+        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected)) << c.program << std::hex << c.vertexColour;
+        m_device->SetVertexShader(nullptr);
+        program->Release();
+    }
+    m_device->SetPixelShader(nullptr);
+    m_device->SetTexture(0, nullptr);
+    pixelShader->Release();
+    texture->Release();
+}
+
 TEST_F(GLDeviceTest, UnsafeRequestsAreRefusedWithoutDrawing)
 {
     IDirect3DVertexBuffer9* vertices = nullptr;

@@ -3,6 +3,7 @@
 #include "base/resref.h"
 #include "databuilder/fontraster.h"
 #include "databuilder/gffjson.h"
+#include "databuilder/modeljson.h"
 #include "databuilder/soundcontent.h"
 #include "writers/archivewriter.h"
 #include "writers/fontwriter.h"
@@ -354,13 +355,15 @@ private:
                  ExpandSources(m_contentDir, StringOf(pattern, "a resource", source), source))
             {
                 m_used.insert(file);
-                BuiltResource resource = MakeResource(m_contentDir, file);
-                std::string upper = resource.name;
-                std::transform(upper.begin(), upper.end(), upper.begin(),
-                               [](unsigned char c) { return char(std::toupper(c)); });
-                if (!seen.emplace(upper, resource.type).second)
-                    Fail(source, "the resource made from \"" + file + "\" is listed twice in one place");
-                resources.push_back(std::move(resource));
+                for (BuiltResource& resource : MakeResourcesOf(m_contentDir, file))
+                {
+                    std::string upper = resource.name;
+                    std::transform(upper.begin(), upper.end(), upper.begin(),
+                                   [](unsigned char c) { return char(std::toupper(c)); });
+                    if (!seen.emplace(upper, resource.type).second)
+                        Fail(source, "the resource made from \"" + file + "\" is listed twice in one place");
+                    resources.push_back(std::move(resource));
+                }
             }
         }
         if (resources.empty())
@@ -663,6 +666,26 @@ BuiltResource MakeResource(const std::string& contentDir, const std::string& rel
         Fail(source, "\"" + ending + "\" is not a resource type");
     resource.data = text;
     return resource;
+}
+
+std::vector<BuiltResource> MakeResourcesOf(const std::string& contentDir, const std::string& relativePath)
+{
+    if (!EndsWith(relativePath, ".mdl.json"))
+        return {MakeResource(contentDir, relativePath)};
+    // "<name>.mdl.json": a binary model, its ".mdl" and (when it has vertex data) its ".mdx".
+    const std::string source = "content/" + relativePath;
+    const std::string name = fs::path(relativePath).filename().string();
+    const veskwriters::MdlModel model =
+        ParseModelJson(ParseJson(ReadWholeFile(fs::path(contentDir) / relativePath, source), source), source);
+    if (model.name + ".mdl.json" != name)
+        Fail(source, "the model's \"name\" must be its file's name (the game refuses another)");
+    veskwriters::BuiltModel built = veskwriters::BuildModel(model);
+    std::vector<BuiltResource> resources;
+    resources.push_back({model.name, ResTypeFromExtension("mdl"), std::string(built.mdl.begin(), built.mdl.end())});
+    if (!built.mdx.empty())
+        resources.push_back(
+            {model.name, ResTypeFromExtension("mdx"), std::string(built.mdx.begin(), built.mdx.end())});
+    return resources;
 }
 
 std::vector<std::string> BuildInstallFolder(const std::string& contentDir, const std::string& outDir)

@@ -7,6 +7,7 @@
 // "tables/2DAs.2da" is the resource "2DAs" of type "2da". The source's ending says how it is made:
 //   "<name>.2da"       a 2DA in text form, checked and stored packed ("V2.b"; text when too large);
 //   "<name>.tga.json"  a small generated picture, stored as an uncompressed 32-bit TGA;
+//   "<name>.mdl.json"  a binary model (see modeljson.h), stored as its ".mdl" and ".mdx";
 //   "<name>.<ext>.json" a GFF structure of resource type <ext> (see gffjson.h), written by CResGFF;
 //   "<name>.<ext>"     any other file of a known resource type, stored as it is.
 // A talk table is made from a JSON list of {"strref", "text"} entries, optionally over the entries of a
@@ -34,6 +35,10 @@ struct BuiltResource
 // Makes the resource of a source file (a path relative to `contentDir`, '/' separators). Throws
 // ContentError for an unknown ending, a bad name or a bad source.
 BuiltResource MakeResource(const std::string& contentDir, const std::string& relativePath);
+
+// The resources of a source file: MakeResource's one, or for "<name>.mdl.json" (databuilder/modeljson.h) the
+// model's ".mdl" and ".mdx".
+std::vector<BuiltResource> MakeResourcesOf(const std::string& contentDir, const std::string& relativePath);
 
 // The name of the list of written files inside the install folder. The build system uses it as its
 // stamp; the next build deletes the files it lists that are no longer made.

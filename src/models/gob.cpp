@@ -1,0 +1,739 @@
+#include "models/gob.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "models/gobbuilder.h"
+#include "models/modellist.h"
+#include "models/modelrecords.h"
+#include "models/partclasses.h"
+#include "platform/crt/crt.h"
+#include "scene/scene.h"
+
+int32_t Gob::s_nLiveGobs = 0;
+int32_t Gob::s_nGobsCreated = 0;
+
+namespace
+{
+
+// Every gob, sorted by name without regard to case; equal names keep their order of insertion.
+std::vector<Gob*>& Registry()
+{
+    static std::vector<Gob*> registry;
+    return registry;
+}
+
+bool NameLess(const Gob* gob, const char* name)
+{
+    return crt::stricmp(gob->GetName(), name) < 0;
+}
+
+bool NameTaken(const char* name)
+{
+    return FindGobByName(name) || FindSceneByName(name);
+}
+
+Quaternion Conjugate(const Quaternion& q)
+{
+    return {q.w, -q.x, -q.y, -q.z};
+}
+
+// The four attach controllers: each holds its gob at a part of another gob. Their kinds differ only in
+// what the scene engine's animation does with them; here they all follow the part.
+class AttachController : public GobController
+{
+public:
+    AttachController(Gob* gob, Gob* target, Part* targetPart, int32_t kind)
+        : m_pGob(gob), m_pTarget(target), m_pTargetPart(targetPart), m_nKind(kind)
+    {
+        m_pTarget->AddWeakReference(&m_pTarget);
+        m_pTarget->m_apDependents.push_back(m_pGob);
+    }
+    ~AttachController() override
+    {
+        if (!m_pTarget)
+            return;
+        auto& dependents = m_pTarget->m_apDependents;
+        auto it = std::find(dependents.begin(), dependents.end(), m_pGob);
+        if (it != dependents.end())
+            dependents.erase(it);
+        m_pTarget->RemoveWeakReference(&m_pTarget);
+    }
+
+    void Update() override
+    {
+        if (!m_pTarget)
+            return;
+        Vector p;
+        Quaternion q;
+        m_pTargetPart->GetWorldTransform(&p, &q);
+        m_pGob->TurnTo(q.w, q.x, q.y, q.z);
+        m_pGob->MoveTo(p.x, p.y, p.z);
+    }
+    int32_t GetKind() const override { return m_nKind; }
+    Gob* GetTargetGob() const override { return m_pTarget; }
+
+private:
+    Gob* m_pGob;
+    // Cleared by the target's destruction.
+    Gob* m_pTarget;
+    Part* m_pTargetPart;
+    int32_t m_nKind;
+};
+
+constexpr int32_t kControllerKinds[4] = {1001, 1002, 1003, 1008};
+
+} // namespace
+
+// ---- Life cycle ------------------------------------------------------------------------------------------
+
+Gob::Gob(const char* name)
+{
+    ++s_nLiveGobs;
+    ++s_nGobsCreated;
+    if (name)
+    {
+        // The name is tested as it will be stored (cut to 31 characters), and a number that would not fit
+        // replaces the name's last characters: a long name can neither duplicate a registered name nor
+        // make the numbering loop for ever.
+        std::string base(name, std::min<size_t>(std::strlen(name), sizeof(m_szName) - 1));
+        std::string candidate = base;
+        for (int number = 1; NameTaken(candidate.c_str()); ++number)
+        {
+            const std::string digits = std::to_string(number);
+            candidate = base.substr(0, std::min(base.size(), sizeof(m_szName) - 1 - digits.size())) + digits;
+        }
+        std::memcpy(m_szName, candidate.c_str(), candidate.size() + 1);
+    }
+    auto& registry = Registry();
+    registry.insert(std::lower_bound(registry.begin(), registry.end(), m_szName, NameLess), this);
+}
+
+Gob::~Gob()
+{
+    FireEvent(kGobEventDestroyed, nullptr);
+    if (m_pScene)
+    {
+        m_pScene = nullptr;
+        int32_t three = 3;
+        FireEvent(kGobEventScene, &three);
+    }
+    SetController(nullptr, false);
+    delete m_pRootPart;
+    m_pRootPart = nullptr;
+    for (Part*& root : m_apFurtherRoots)
+    {
+        delete root;
+        root = nullptr;
+    }
+    for (Model* model : m_apAttachedModels)
+        ModelBase::Release(model);
+    m_apAttachedModels.clear();
+    m_apAttachedRoots.clear();
+    ModelBase::Release(m_pModel);
+    for (Model* model : m_apFurtherModels)
+        ModelBase::Release(model);
+    m_aListeners.clear();
+    auto& registry = Registry();
+    registry.erase(std::find(registry.begin(), registry.end(), this));
+    if (registry.empty())
+        registry.shrink_to_fit();
+    --s_nLiveGobs;
+    for (auto it = m_apWeakReferences.rbegin(); it != m_apWeakReferences.rend(); ++it)
+        **it = nullptr;
+}
+
+const char* Gob::GetModelName() const
+{
+    return m_pModel ? m_pModel->m_szName : nullptr;
+}
+
+// ---- Weak references and events --------------------------------------------------------------------------
+
+void Gob::AddWeakReference(Gob** cell)
+{
+    m_apWeakReferences.push_back(cell);
+}
+
+void Gob::RemoveWeakReference(Gob** cell)
+{
+    auto it = std::find(m_apWeakReferences.begin(), m_apWeakReferences.end(), cell);
+    if (it != m_apWeakReferences.end())
+        m_apWeakReferences.erase(it);
+}
+
+void Gob::AddEventListener(int kind, GobEventCallback callback, void* user)
+{
+    m_aListeners.push_back({kind, callback, user});
+}
+
+void Gob::RemoveEventListener(int kind, GobEventCallback callback, void* user)
+{
+    for (auto it = m_aListeners.begin(); it != m_aListeners.end(); ++it)
+    {
+        if (it->m_nKind == kind && it->m_pfnCallback == callback && it->m_pUser == user)
+        {
+            m_aListeners.erase(it);
+            return;
+        }
+    }
+}
+
+void Gob::FireEvent(int kind, void* data)
+{
+    // A copy: a listener may add or remove listeners.
+    const std::vector<Listener> listeners = m_aListeners;
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+    {
+        if (it->m_nKind == kind || it->m_nKind == kGobEventAll)
+            it->m_pfnCallback(this, kind, data, it->m_pUser);
+    }
+}
+
+// ---- Flags -----------------------------------------------------------------------------------------------
+
+void Gob::Show()
+{
+    if (IsShown())
+        return;
+    m_nFlags |= kGobShown;
+    FireEvent(kGobEventShown, nullptr);
+    if (m_pController && m_pController->GetTargetGob())
+        m_pController->GetTargetGob()->Show();
+}
+
+bool Gob::IsBusy() const
+{
+    return (m_nFlags & (kGobFlag1 | kGobFlag8000 | kGobSceneBusy | kGobHidden | kGobHidden2)) != 0;
+}
+
+void Gob::SetFlag2000000(bool on, int32_t a, int32_t b, int32_t c)
+{
+    SetBit(kGobFlag2000000, on);
+    m_anFlag2000000Words[1] = a;
+    m_anFlag2000000Words[0] = b;
+    m_anFlag2000000Words[2] = c;
+}
+
+void Gob::SetModelFlag4()
+{
+    if (m_pModel)
+        m_pModel->m_nModelFlags = uint16_t(m_pModel->m_nModelFlags | kModelCharacterFade);
+}
+
+bool Gob::IsSplitHalf(char letter) const
+{
+    if (!m_pModel || !(m_pModel->m_nModelFlags & kModelSplit))
+        return false;
+    const size_t length = std::strlen(m_pModel->m_szName);
+    return std::strlen(m_szName) > length && std::tolower(static_cast<unsigned char>(m_szName[length])) == letter;
+}
+
+// ---- Transform -------------------------------------------------------------------------------------------
+
+const Vector& Gob::SetPosition(float x, float y, float z)
+{
+    m_vPosition = {x, y, z};
+    return m_vPosition;
+}
+
+const Quaternion& Gob::SetOrientation(float w, float x, float y, float z)
+{
+    m_qOrientation = {w, x, y, z};
+    return m_qOrientation;
+}
+
+void Gob::MoveTo(float x, float y, float z)
+{
+    const Vector to{x, y, z};
+    const Vector offset = to - m_vPosition;
+    for (ClothPart* cloth : m_apClothParts)
+    {
+        if (cloth->m_bWorldSpace)
+            cloth->TranslateVertices(offset);
+    }
+    for (WeaponTrailPart* trail : m_apTrailParts)
+        trail->ClearTrail();
+    m_vPosition = to;
+    m_vPreviousPosition = to;
+}
+
+void Gob::TurnTo(float w, float x, float y, float z)
+{
+    const Quaternion to{w, x, y, z};
+    for (ClothPart* cloth : m_apClothParts)
+    {
+        if (!cloth->m_bWorldSpace)
+            continue;
+        cloth->RotateVerticesIntoFrame(m_vPosition, m_qOrientation);
+        cloth->RotateVerticesOutOfFrame(m_vPosition, to);
+    }
+    m_qOrientation = to;
+}
+
+bool Gob::SetScale(float value, bool setBase)
+{
+    if (!m_pModel)
+        return false;
+    if (setBase)
+    {
+        const float factor = m_fScale / m_fBaseScale;
+        m_fBaseScale = value;
+        m_fScale = value * factor;
+    }
+    else
+    {
+        m_fScale = value * m_fBaseScale;
+    }
+    for (Gob* dependent : m_apDependents)
+        dependent->SetScale(m_fScale, false);
+    return true;
+}
+
+float Gob::GetModelFactor() const
+{
+    return m_pModel ? m_pModel->m_fModelFactor : 0.0f;
+}
+
+// ---- Parts -----------------------------------------------------------------------------------------------
+
+Part* Gob::FindPart(const char* name) const
+{
+    if (name && crt::stricmp(name, "root") == 0)
+        return m_pRootPart;
+    return FindPartByName(name);
+}
+
+Part* Gob::FindPartByName(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    std::vector<Part*> parts;
+    CollectPartsPreOrder(m_pRootPart, parts);
+    for (Part* part : parts)
+    {
+        if (crt::stricmp(part->GetName(), name) == 0)
+            return part;
+    }
+    return nullptr;
+}
+
+bool Gob::SetPartLocalTransform(const char* name, const Vector& position, const Quaternion& orientation)
+{
+    Part* part = FindPart(name);
+    if (!part)
+        return false;
+    part->m_vPosition = position;
+    part->m_qOrientation = orientation;
+    part->m_nAnimLock = 1;
+    return true;
+}
+
+bool Gob::SetPartWorldTransform(const char* name, const Vector& position, const Quaternion& orientation)
+{
+    Part* part = FindPart(name);
+    if (!part)
+        return false;
+    part->m_vPosition = {};
+    part->m_qOrientation = Quaternion::Identity;
+    Vector p;
+    Quaternion q;
+    part->GetWorldTransform(&p, &q);
+    const Quaternion inverse = Conjugate(q);
+    Quaternion::Rotate(part->m_vPosition, inverse, position - p);
+    part->m_qOrientation = inverse * orientation;
+    part->m_nAnimLock = 1;
+    return true;
+}
+
+bool Gob::GetPartLocalTransform(const char* name, Vector* position, Quaternion* orientation) const
+{
+    const Part* part = FindPart(name);
+    if (!part)
+        return false;
+    if (position)
+        *position = part->m_vPosition;
+    if (orientation)
+        *orientation = part->m_qOrientation;
+    return true;
+}
+
+bool Gob::GetPartWorldTransform(const char* name, Vector* position, Quaternion* orientation) const
+{
+    const Part* part = FindPart(name);
+    if (!part)
+        return false;
+    Vector p;
+    Quaternion q;
+    part->GetWorldTransform(&p, &q);
+    if (position)
+        *position = p;
+    if (orientation)
+        *orientation = q;
+    return true;
+}
+
+bool Gob::StepAnimationLock(const char* name, bool release)
+{
+    Part* part = FindPart(name);
+    if (!part)
+        return false;
+    ForEachDescendant(part,
+                      [release](Part* each)
+                      {
+                          if (release)
+                              each->m_nAnimLock = each->m_nAnimLock >= 2 ? each->m_nAnimLock - 1 : 0;
+                          else
+                              each->m_nAnimLock = std::min(each->m_nAnimLock + 1, 2);
+                      });
+    return true;
+}
+
+float Gob::GetMaxLightRadius() const
+{
+    std::vector<Part*> parts;
+    CollectPartsPreOrder(m_pRootPart, parts);
+    float radius = 0.0f;
+    for (Part* part : parts)
+    {
+        if (const LightPart* light = part->AsLightPart())
+            radius = std::max(radius, light->m_fRadius);
+    }
+    return radius;
+}
+
+// ---- Attachment ------------------------------------------------------------------------------------------
+
+GobController* Gob::AttachToGobPart(Gob* gob, const char* partName, int kind, uint32_t flags)
+{
+    Part* part = gob ? gob->FindPart(partName) : nullptr;
+    if (!part)
+    {
+        SetController(nullptr, true);
+        return nullptr;
+    }
+    return CreateController(gob, part, kind, flags);
+}
+
+GobController* Gob::CreateController(Gob* target, Part* targetPart, int kind, uint32_t flags)
+{
+    Vector p;
+    Quaternion q;
+    targetPart->GetWorldTransform(&p, &q);
+    TurnTo(q.w, q.x, q.y, q.z);
+    MoveTo(p.x, p.y, p.z);
+    if (kind < 0 || kind > 3)
+        return nullptr;
+    GobController* controller = new AttachController(this, target, targetPart, kControllerKinds[kind]);
+    SetController(controller, true);
+    SetSceneEx(this, target->m_pScene, 0, int32_t(flags));
+    if (flags & 1)
+    {
+        SetSpeed(target->m_fSpeed);
+        SetTimeScale(target->m_fTimeScale, true);
+    }
+    if (flags & 2)
+        m_fModAlpha = target->m_fModAlpha;
+    return controller;
+}
+
+GobController* Gob::SetController(GobController* controller, bool owned)
+{
+    if (m_bOwnsController)
+        delete m_pController;
+    m_pController = controller;
+    m_bOwnsController = controller && owned;
+    return controller;
+}
+
+GobController* Gob::GetController(int kind) const
+{
+    if (!m_pController || (kind != -1 && m_pController->GetKind() != kind))
+        return nullptr;
+    return m_pController;
+}
+
+void Gob::ControllerCommand(int32_t value)
+{
+    if (m_pController)
+        m_pController->Command(value);
+}
+
+bool Gob::AttachModel(const char* fileName, const char* partName)
+{
+    Part* part = FindPartByName(partName);
+    if (!part)
+        return false;
+    Model* model = LoadModel(fileName);
+    if (!model)
+        return false;
+    ModelBase::AddRef(model);
+    Part* root = BuildPartTreeAndPrepare(model->m_pRoot.get());
+    if (!root)
+    {
+        ModelBase::Release(model);
+        return false;
+    }
+    root->m_vPosition = {};
+    root->m_qOrientation = Quaternion::Identity;
+    m_apAttachedModels.push_back(model);
+    m_apAttachedRoots.push_back(root);
+    part->AppendChild(root);
+    m_nFlags |= kGobTreeChanged;
+    AttachPartTree(root, this, false);
+    return true;
+}
+
+bool Gob::DetachModel(const char* partName)
+{
+    Part* part = FindPartByName(partName);
+    // The root is not detached this way: it has no parent to leave.
+    if (!part || !part->m_pParent)
+        return false;
+    std::vector<Part*> parts;
+    CollectPartsPreOrder(part, parts);
+    for (Part* each : parts)
+    {
+        auto it = std::find(m_apAttachedRoots.begin(), m_apAttachedRoots.end(), each);
+        if (it == m_apAttachedRoots.end())
+            continue;
+        const auto index = it - m_apAttachedRoots.begin();
+        ModelBase::Release(m_apAttachedModels[size_t(index)]);
+        m_apAttachedModels.erase(m_apAttachedModels.begin() + index);
+        m_apAttachedRoots.erase(it);
+    }
+    part->m_pParent->RemoveChild(part);
+    delete part;
+    m_nFlags |= kGobTreeChanged;
+    return true;
+}
+
+void Gob::ReattachReferences(Gob* gob, const char* partName)
+{
+    if (!m_pRootPart)
+        return;
+    std::vector<Part*> parts{m_pRootPart};
+    ForEachDescendant(m_pRootPart, [&parts](Part* each) { parts.push_back(each); });
+    for (Part* part : parts)
+    {
+        ReferencePart* reference = part->AsReferencePart();
+        if (!reference || !reference->m_pInstancedGob || !AsReference(reference->m_pNode)->m_nReattachable)
+            continue;
+        Gob* instanced = reference->m_pInstancedGob;
+        if (gob)
+            instanced->AttachToGobPart(gob, partName, 0, 3);
+        else
+            instanced->AttachToGobPart(this, reference->GetName(), 0, 3);
+        Vector up;
+        Quaternion::GetZAxis(m_qOrientation, up);
+        Quaternion turn;
+        Quaternion::FromTwoVectors(turn, up, instanced->m_vPosition - m_vPosition);
+        m_qOrientation = turn * m_qOrientation;
+    }
+}
+
+// ---- Scene, speed and values -----------------------------------------------------------------------------
+
+int Gob::SetScene(IScene* scene, int32_t value)
+{
+    SetSceneEx(this, scene, 1, value);
+    return 1;
+}
+
+void Gob::SetSpeed(float value)
+{
+    if (value == m_fSpeed)
+        return;
+    m_fSpeed = value;
+    FireEvent(kGobEventSpeed, nullptr);
+}
+
+void Gob::SetTimeScale(float value, bool notify)
+{
+    if (value == m_fTimeScale)
+        return;
+    m_fTimeScale = value;
+    if (notify)
+        FireEvent(kGobEventTimeScale, nullptr);
+}
+
+void Gob::CopyUserWords(const Gob* gob)
+{
+    m_nUserWordA = gob->m_nUserWordA;
+    m_nUserWordB = gob->m_nUserWordB;
+}
+
+void Gob::SetUserPair(int32_t value)
+{
+    m_anUserPair[1] = value;
+    m_anUserPair[0] = 0;
+}
+
+void Gob::PushValue(int32_t value)
+{
+    m_nPreviousValue = m_nValue;
+    m_nValue = value;
+}
+
+// ---- Bounds ----------------------------------------------------------------------------------------------
+
+void Gob::GetBounds(Vector* min, Vector* max) const
+{
+    *min = m_vBoundsMin;
+    *max = m_vBoundsMax;
+}
+
+void Gob::GetWorldBounds(Vector* min, Vector* max)
+{
+    if (!m_pRootPart)
+    {
+        *min = {};
+        *max = {};
+        return;
+    }
+    if ((m_nFlags & kGobBoundsStale) || !(m_qOrientation == m_qBoundsOrientation))
+    {
+        struct Entry
+        {
+            Part* part;
+            Quaternion q;
+            Vector p;
+        };
+        std::vector<Entry> stack;
+        stack.reserve(50);
+        Entry first{m_pRootPart, m_qOrientation, m_vPosition};
+        if (!m_pRootPart->AsGobNodePart())
+        {
+            Vector rotated;
+            Quaternion::Rotate(rotated, m_qOrientation, m_pRootPart->m_vPosition);
+            first.p = m_vPosition + rotated;
+            first.q = m_qOrientation * m_pRootPart->m_qOrientation;
+        }
+        stack.push_back(first);
+        Vector lo{1e20f, 1e20f, 1e20f};
+        Vector hi = -lo;
+        bool any = false;
+        auto grow = [&](const Vector& a, const Vector& b)
+        {
+            Vector::Min(lo, lo, a);
+            Vector::Max(hi, hi, b);
+            any = true;
+        };
+        while (!stack.empty())
+        {
+            const Entry entry = stack.back();
+            stack.pop_back();
+            if (!entry.part->m_bHasGeometryBelow)
+                continue;
+            Vector a;
+            Vector b;
+            float radius = 0.0f;
+            const int shape = entry.part->GetBoundsShape(&a, &b, &radius, 0);
+            const Vector r{radius, radius, radius};
+            if (shape != 0 && entry.part->HasWorldSpaceBounds())
+            {
+                if (shape == 2)
+                    grow(a, b);
+                else
+                    grow(a - r, a + r);
+            }
+            else if (shape == 3)
+            {
+                Vector centre;
+                Quaternion::Rotate(centre, entry.q, a);
+                centre += entry.p;
+                grow(centre - r, centre + r);
+            }
+            else if (shape == 2)
+            {
+                const Vector diagonal = b - a;
+                if (Vector::LengthSquared(diagonal) > 0.04f)
+                {
+                    Matrix3 rotation;
+                    Quaternion::ToRotationMatrix(entry.q, rotation);
+                    Vector boxMin;
+                    Vector boxMax;
+                    Matrix3::TransformBox(rotation, a, b, boxMin, boxMax);
+                    grow(boxMin + entry.p, boxMax + entry.p);
+                }
+                else
+                {
+                    const float half = 0.5f * Vector::Length(diagonal);
+                    const Vector centre = (a + b) * 0.5f + entry.p;
+                    const Vector h{half, half, half};
+                    grow(centre - h, centre + h);
+                }
+            }
+            for (Part* child : entry.part->m_apChildren)
+            {
+                if (!child)
+                    continue;
+                Vector rotated;
+                Quaternion::Rotate(rotated, entry.q, child->m_vPosition);
+                stack.push_back({child, entry.q * child->m_qOrientation, entry.p + rotated});
+            }
+        }
+        if (!any)
+            lo = hi = m_vPosition;
+        m_vLocalMin = (lo - m_vPosition) * m_fScale;
+        m_vLocalMax = (hi - m_vPosition) * m_fScale;
+        m_qBoundsOrientation = m_qOrientation;
+        m_nFlags &= ~uint32_t(kGobBoundsStale);
+    }
+    *min = m_vPosition + m_vLocalMin;
+    *max = m_vPosition + m_vLocalMax;
+}
+
+void Gob::GetBoundingSphere(Vector* centre, float* radius) const
+{
+    *centre = m_vPosition + (m_vLocalMin + m_vLocalMax) * 0.5f;
+    *radius = Vector::Length(m_vLocalMax - m_vLocalMin);
+}
+
+// ---- Free functions --------------------------------------------------------------------------------------
+
+Gob* FindGobByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    auto& registry = Registry();
+    auto it = std::lower_bound(registry.begin(), registry.end(), name, NameLess);
+    return it != registry.end() && crt::stricmp((*it)->GetName(), name) == 0 ? *it : nullptr;
+}
+
+int32_t GetGobCount()
+{
+    return int32_t(Registry().size());
+}
+
+Gob* GetRegisteredGob(int32_t index)
+{
+    auto& registry = Registry();
+    return index >= 0 && size_t(index) < registry.size() ? registry[size_t(index)] : nullptr;
+}
+
+int SetSceneEx(Gob* gob, IScene* scene, int /*list*/, int32_t value)
+{
+    if (gob->m_pScene == scene)
+        return 0;
+    // The scenes keep no gob lists yet: membership is the gob's own pointer.
+    gob->m_pScene = scene;
+    gob->FireEvent(kGobEventScene, &value);
+    return 1;
+}
+
+int32_t CaptureMotionSnapshot(Gob* gob, bool on)
+{
+    if (on && gob->m_nSnapshotState < 0)
+    {
+        gob->m_avHistoryPositions[0] = gob->m_vPosition;
+        gob->m_aqHistoryOrientations[0] = gob->m_qOrientation;
+        gob->m_nSnapshotState = 0;
+        return 0;
+    }
+    gob->m_nSnapshotState = -1;
+    return 0;
+}

@@ -1,0 +1,322 @@
+// Gob: the engine's scene object, one placed instance of a model.
+//
+// A gob has a process-unique name, a transform with a uniform scale, a part tree (models/part.h) built
+// over its model's node records, flags, events with listeners, an optional controller that hangs it from
+// a part of another gob, and attached sub-models. Every gob is listed in a registry sorted by name without
+// regard to case. Gobs are made from models by CreateModelGob (models/gobbuilder.h) and deleted by their
+// owner; weak references registered with a gob are cleared when it goes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/vectormath.h"
+
+class IScene;
+class Gob;
+class Part;
+class ClothPart;
+class CollisionVolumePart;
+class DanglyBonePart;
+class GobNodePart;
+class WeaponTrailPart;
+struct Model;
+
+// Flag bits of a gob.
+enum GobFlag : uint32_t
+{
+    kGobFlag1 = 0x1, // busy
+    kGobFlag2 = 0x2,
+    kGobFlag4 = 0x4,
+    kGobFlag8 = 0x8,
+    kGobHidden = 0x10,
+    kGobHidden2 = 0x20,
+    kGobFlag8000 = 0x8000, // busy
+    kGobFadeable = 0x10000,
+    kGobFlag40000 = 0x40000,
+    kGobShown = 0x80000,
+    kGobFlag100000 = 0x100000,
+    kGobSceneBusy = 0x800000,
+    kGobHasVolumes = 0x1000000,
+    kGobFlag2000000 = 0x2000000,
+    kGobHasDrawable = 0x8000000,
+    kGobTreeChanged = 0x10000000,
+    kGobBoundsStale = 0x40000000,
+    kGobHasTranslucent = 0x80000000u,
+};
+constexpr uint32_t kGobInitialFlags = 0x40890000;
+
+// Event kinds of FireEvent; a listener of kGobEventAll hears every kind.
+enum GobEvent : int
+{
+    kGobEventColourModifier = 1,
+    kGobEventShown = 2,
+    kGobEventRimLight = 3,
+    kGobEventSpeed = 4,
+    kGobEventTimeScale = 5,
+    kGobEventModAlpha = 6,
+    kGobEventScene = 7,
+    kGobEventTreeAttached = 8,
+    kGobEventDestroyed = 10,
+    kGobEventAll = 11,
+};
+
+// What drives a gob's transform from outside: the attach controllers hang a gob from a part of another.
+class GobController
+{
+public:
+    virtual ~GobController() = default;
+    // Moves the driven gob to where the controller puts it.
+    virtual void Update() = 0;
+    // A command from game code (ControllerCommand).
+    virtual void Command(int32_t /*value*/) {}
+    // 1001, 1002, 1003 or 1008 for the four attach kinds.
+    virtual int32_t GetKind() const = 0;
+    // The gob this one hangs from, or null.
+    virtual Gob* GetTargetGob() const = 0;
+};
+
+using GobEventCallback = void (*)(Gob* gob, int kind, void* data, void* user);
+
+class Gob
+{
+public:
+    // The name is made unique against the gob registry and the scenes (see gob.cpp) and stored cut to 31
+    // characters; the gob enters the registry.
+    explicit Gob(const char* name);
+    Gob(const Gob&) = delete;
+    Gob& operator=(const Gob&) = delete;
+    // Fires "destroyed", leaves the scene, drops controller, tree, models and registry entry, and clears
+    // every weak reference last.
+    virtual ~Gob();
+
+    const char* GetName() const { return m_szName; }
+    // The model's name, or null without a model.
+    const char* GetModelName() const;
+    // Null for gobs without a model (cameras, text).
+    virtual Gob* AsModelGob() { return this; }
+
+    // ---- Weak references and events ----
+    // `cell` is set to null when the gob is destroyed, unless it is removed first.
+    void AddWeakReference(Gob** cell);
+    void RemoveWeakReference(Gob** cell);
+    void AddEventListener(int kind, GobEventCallback callback, void* user);
+    void RemoveEventListener(int kind, GobEventCallback callback, void* user);
+    // Calls every listener of the kind or of kGobEventAll, last registered first.
+    void FireEvent(int kind, void* data);
+
+    // ---- Flags ----
+    void SetFlag1(bool on) { SetBit(kGobFlag1, on); }
+    void SetFlag2(bool on) { SetBit(kGobFlag2, on); }
+    void SetFlag8000() { m_nFlags |= kGobFlag8000; }
+    void SetFlag40000() { m_nFlags |= kGobFlag40000; }
+    void SetFlag4() { m_nFlags |= kGobFlag4; }
+    void ClearFlag4() { m_nFlags &= ~uint32_t(kGobFlag4); }
+    void SetFlag8() { m_nFlags |= kGobFlag8; }
+    void ClearFlag8() { m_nFlags &= ~uint32_t(kGobFlag8); }
+    bool TestFlag8() const { return (m_nFlags & kGobFlag8) != 0; }
+    void SetHidden() { m_nFlags |= kGobHidden; }
+    void ClearHidden() { m_nFlags &= ~uint32_t(kGobHidden); }
+    void SetFlag100000() { m_nFlags |= kGobFlag100000; }
+    void ClearFlag100000() { m_nFlags &= ~uint32_t(kGobFlag100000); }
+    void ClearFlags(uint32_t bits) { m_nFlags &= ~bits; }
+    void SetFlags(uint32_t bits) { m_nFlags |= bits; }
+    bool TestFlags(uint32_t bits) const { return (m_nFlags & bits) != 0; }
+    void SetFadeable(bool on) { SetBit(kGobFadeable, on); }
+    bool IsFadeable() const { return (m_nFlags & kGobFadeable) != 0; }
+    bool IsShown() const { return (m_nFlags & kGobShown) != 0; }
+    // Sets "shown"; when it was clear, fires the event and shows the gob this one hangs from.
+    void Show();
+    void ClearShown() { m_nFlags &= ~uint32_t(kGobShown); }
+    // Busy while flagged busy or hidden.
+    bool IsBusy() const;
+    void SetFlag2000000(bool on, int32_t a, int32_t b, int32_t c);
+    // Sets bit 0x4 of the model's flag word.
+    void SetModelFlag4();
+
+    // ---- Transform ----
+    const Vector& SetPosition(float x, float y, float z);
+    const Quaternion& SetOrientation(float w, float x, float y, float z);
+    // Also carries world-space cloth vertices, clears weapon trails and sets the previous position.
+    void MoveTo(float x, float y, float z);
+    // Also turns world-space cloth vertices about the gob.
+    void TurnTo(float w, float x, float y, float z);
+    const Vector& GetPosition() const { return m_vPosition; }
+    const Quaternion& GetOrientation() const { return m_qOrientation; }
+    const Vector& GetPreviousPosition() const { return m_vPreviousPosition; }
+    // With `setBase` the base becomes `value` and the ratio of scale to base is kept; otherwise the scale
+    // becomes value × base. Dependent gobs follow. False without a model.
+    bool SetScale(float value, bool setBase);
+    float GetScale() const { return m_fScale; }
+    float GetBaseScale() const { return m_fBaseScale; }
+    float GetModelFactor() const;
+
+    // ---- Parts ----
+    // "root" gives the root part, else the first part of that name (pre-order).
+    Part* FindPart(const char* name) const;
+    // The first part of that name in pre-order; "root" is no special name here.
+    Part* FindPartByName(const char* name) const;
+    // Each returns false when the part is missing. The setters lock the part against animation.
+    bool SetPartLocalTransform(const char* name, const Vector& position, const Quaternion& orientation);
+    bool SetPartWorldTransform(const char* name, const Vector& position, const Quaternion& orientation);
+    bool GetPartLocalTransform(const char* name, Vector* position, Quaternion* orientation) const;
+    bool GetPartWorldTransform(const char* name, Vector* position, Quaternion* orientation) const;
+    // Raises (or with `release` lowers) the animation lock of every part below the named one.
+    bool StepAnimationLock(const char* name, bool release);
+    float GetMaxLightRadius() const;
+
+    // ---- Attachment ----
+    // Hangs this gob from the named part of `gob`; null (and no controller) when either is missing.
+    GobController* AttachToGobPart(Gob* gob, const char* partName, int kind, uint32_t flags);
+    // Moves this gob to the target part, makes the attach controller of the kind (0..3) and joins the
+    // target's scene; null for another kind (the move is kept).
+    GobController* CreateController(Gob* target, Part* targetPart, int kind, uint32_t flags);
+    // Replaces the controller (destroying an owned one); null clears it.
+    GobController* SetController(GobController* controller, bool owned);
+    // The controller; with a kind other than -1, only a controller of that kind.
+    GobController* GetController(int kind = -1) const;
+    void ControllerCommand(int32_t value);
+    // Loads a model and hangs its part tree below the named part.
+    bool AttachModel(const char* fileName, const char* partName);
+    // Removes the named part with its subtree, releasing the models attached in it.
+    bool DetachModel(const char* partName);
+    // Re-hangs the gobs of reattachable reference parts (to `gob` at `partName`, or back here).
+    void ReattachReferences(Gob* gob, const char* partName);
+
+    // ---- Scene, speed and values ----
+    IScene* GetScene() const { return m_pScene; }
+    // Always 1.
+    int SetScene(IScene* scene, int32_t value);
+    void SetSpeed(float value);
+    float GetSpeed() const { return m_fSpeed; }
+    void SetTimeScale(float value, bool notify);
+    float GetTimeScale() const { return m_fTimeScale; }
+    void SetDisplayMode0() { m_nDisplayMode = 0; }
+    void SetDisplayMode1() { m_nDisplayMode = 1; }
+    void SetDisplayMode2() { m_nDisplayMode = 2; }
+    void SetExtraFloat(float value) { m_fExtraFloat = value; }
+    void SetExtraWord(int32_t value) { m_nExtraWord = value; }
+    int32_t GetUserWordA() const { return m_nUserWordA; }
+    void SetUserWordA(int32_t value) { m_nUserWordA = value; }
+    int32_t GetUserWordB() const { return m_nUserWordB; }
+    void SetUserWordB(int32_t value) { m_nUserWordB = value; }
+    void CopyUserWords(const Gob* gob);
+    void SetUserPair(int32_t value);
+    void PushValue(int32_t value);
+    int32_t GetValue() const { return m_nValue; }
+    // True for the halves "<model>a" / "<model>b" of a split model.
+    bool IsSplitHalfA() const { return IsSplitHalf('a'); }
+    bool IsSplitHalfB() const { return IsSplitHalf('b'); }
+    float GetLodDistance() const { return m_fLodDistance; }
+
+    // ---- Drawing (render/modelrender.cpp) ----
+    // Draws the part tree under the gob's transform, with the focus-trail ghosts when they are on.
+    void Render();
+    // The recursive part walk; `setupOnly` keeps mesh parts from drawing.
+    void RenderPartTree(Part* part, bool setupOnly);
+    void SetModAlpha(float alpha);
+    float GetModAlpha() const { return m_fModAlpha; }
+    // The alpha every part of the gob is drawn with.
+    float GetTotalAlpha() const;
+
+    // ---- Bounds ----
+    void GetBounds(Vector* min, Vector* max) const;
+    // Recomputes the local bounds when stale or turned since, and answers them in world space.
+    void GetWorldBounds(Vector* min, Vector* max);
+    // Centre of the local bounds (not rotated or scaled) and their full diagonal.
+    void GetBoundingSphere(Vector* centre, float* radius) const;
+
+    // ---- Fields ----
+    std::vector<Gob**> m_apWeakReferences;
+    uint32_t m_nFlags = kGobInitialFlags;
+    float m_fCameraDepth = 0.0f;
+    int32_t m_anUserPair[2] = {};
+    char m_szName[32] = {};
+    // Counted references.
+    Model* m_pModel = nullptr;
+    Model* m_apFurtherModels[2] = {};
+    std::vector<WeaponTrailPart*> m_apTrailParts;
+    IScene* m_pScene = nullptr;
+    Part* m_pRootPart = nullptr;
+    Part* m_apFurtherRoots[2] = {};
+    Vector m_vPosition;
+    Quaternion m_qOrientation;
+    Vector m_vPreviousPosition;
+    Quaternion m_qPreviousOrientation;
+    // Focus-trail ghosts: four past transforms; -1 means no trails, else the ghosts' count so far.
+    Vector m_avHistoryPositions[4];
+    Quaternion m_aqHistoryOrientations[4];
+    int32_t m_nSnapshotState = -1;
+    int32_t m_nHasLights = 0;
+    uint8_t m_nDownsampleMax = 1;
+    int16_t m_nDisplayMode = 0;
+    int16_t m_nColourModifierActive = 0;
+    int16_t m_nRimLightActive = 0;
+    Vector m_vColourModifier{1.0f, 1.0f, 1.0f};
+    float m_fColourModifierAlpha = 1.0f;
+    float m_fModAlpha = 1.0f;
+    float m_fFadeAlpha = 1.0f;
+    float m_fAnimationBlend = 0.0f;
+    Vector m_vRimLight;
+    // Models attached by AttachModel (counted) and the roots of their trees, index for index.
+    std::vector<Model*> m_apAttachedModels;
+    std::vector<Part*> m_apAttachedRoots;
+    std::vector<CollisionVolumePart*> m_apVolumeParts;
+    std::vector<ClothPart*> m_apClothParts;
+    std::vector<DanglyBonePart*> m_apDanglyRoots;
+    int32_t m_nExtraWord = 0;
+    Vector m_vBoundsMin;
+    Vector m_vBoundsMax{1.0f, 1.0f, 1.0f};
+    Quaternion m_qBoundsOrientation;
+    Vector m_vLocalMin{-1e10f, -1e10f, -1e10f};
+    Vector m_vLocalMax{1e10f, 1e10f, 1e10f};
+    float m_fSphereRadius = 1.0f;
+    Vector m_vSphereCentre;
+    float m_fLodDistance = 0.0f;
+    int32_t m_anFlag2000000Words[3] = {};
+    GobController* m_pController = nullptr;
+    bool m_bOwnsController = false;
+    int32_t m_nUpdateStamp = -1;
+    int32_t m_nUserWordA = 0;
+    int32_t m_nUserWordB = 0;
+    float m_fScale = 1.0f;
+    float m_fBaseScale = 1.0f;
+    // Gobs hanging from this one through controllers.
+    std::vector<Gob*> m_apDependents;
+    GobNodePart* m_pFirstGobNodePart = nullptr;
+    // Light colour and position of the shader light (vertex-shader registers 6 and 7).
+    Vector m_avShaderLight[2];
+    float m_fSpeed = 1.0f;
+    float m_fTimeScale = 1.0f;
+    float m_fExtraFloat = 1.0f;
+    int32_t m_nValue = 0;
+    int32_t m_nPreviousValue = 0;
+    // Child levels the part walk still descends.
+    int32_t m_nDepthBudget = 64;
+
+    static int32_t s_nLiveGobs;
+    static int32_t s_nGobsCreated;
+
+private:
+    struct Listener
+    {
+        int m_nKind;
+        GobEventCallback m_pfnCallback;
+        void* m_pUser;
+    };
+
+    void SetBit(uint32_t bit, bool on) { m_nFlags = on ? (m_nFlags | bit) : (m_nFlags & ~bit); }
+    bool IsSplitHalf(char letter) const;
+
+    std::vector<Listener> m_aListeners;
+};
+
+// The registered gob of that name (any case), or null.
+Gob* FindGobByName(const char* name);
+int32_t GetGobCount();
+Gob* GetRegisteredGob(int32_t index);
+
+// Moves the gob into a scene (null: out of every scene) and fires the scene event; 0 when it is there.
+int SetSceneEx(Gob* gob, IScene* scene, int list, int32_t value);
+// Starts the focus-trail history (on, while off) or stops it; the new state word.
+int32_t CaptureMotionSnapshot(Gob* gob, bool on);

@@ -1,0 +1,76 @@
+// What the model code needs of textures and materials, behind one narrow interface.
+//
+// Models name their textures (light-map and flare textures) and their materials (by number); parts keep
+// counted references to them and make per-instance copies of materials. The texture registry and the
+// material manager of the renderer own those objects: they install an implementation of this interface at
+// start-up, and until they do every lookup answers "none", so models load and gobs work without pictures.
+// The model code holds Texture and Material only as opaque pointers.
+#pragma once
+
+#include <cstdint>
+
+#include "base/vectormath.h"
+
+class Texture;
+class Material;
+
+// What the translucency test of a mesh part asks of a material (the material's own fields and the means
+// of its first three texture slots).
+struct MaterialFacts
+{
+    int32_t m_nId = -1;
+    int32_t m_nRenderPathId = -1;
+    int32_t m_nOpacity1 = 1;
+    int32_t m_nBlendSrc = 0;
+    int32_t m_nBlendDest = 1;
+    // Per texture slot 0..2: a texture is set, its mean alpha (0..1) and its mean byte value (0..1).
+    bool m_abHasTexture[3] = {};
+    float m_afAlphaMean[3] = {1.0f, 1.0f, 1.0f};
+    float m_afByteMean[3] = {1.0f, 1.0f, 1.0f};
+};
+
+// The material properties a part may change on its own copy of a material.
+enum class MaterialColour
+{
+    Diffuse,
+    Ambient,
+};
+enum class MaterialScalar
+{
+    Falloff,
+    CubeMultiplier,
+    BumpCoordMultiplier,
+};
+
+class IModelMaterials
+{
+public:
+    virtual ~IModelMaterials() = default;
+
+    // A counted reference to the texture of that name (made when the registry does not have it), or null.
+    virtual Texture* GetTexture(const char* name) = 0;
+    // Gives one reference back; nothing for null.
+    virtual void ReleaseTexture(Texture* texture) = 0;
+
+    // The shared material of that number with one more reference, or null when there is none.
+    virtual Material* GetMaterialById(int32_t id) = 0;
+    // Gives one reference to a shared material back; nothing for null.
+    virtual void ReleaseMaterial(Material* material) = 0;
+
+    // A new material with the defaults, one reference held by the caller, holding a copy of `source`.
+    virtual Material* CreateMaterialCopy(const Material* source) = 0;
+    // One more reference to a material made by CreateMaterialCopy.
+    virtual void AddRefMaterial(Material* material) = 0;
+    // One reference fewer; at none the material is cleared and deleted. Nothing for null.
+    virtual void DropMaterial(Material* material) = 0;
+
+    // Fills the facts of a material; false for null.
+    virtual bool DescribeMaterial(const Material* material, MaterialFacts* facts) = 0;
+    virtual void SetMaterialColour(Material* material, MaterialColour which, const Vector& colour) = 0;
+    virtual void SetMaterialScalar(Material* material, MaterialScalar which, float value) = 0;
+};
+
+// The installed implementation; the built-in one answers none to every lookup.
+IModelMaterials& ModelMaterials();
+// Installs an implementation (not owned; it must outlive its installation); null restores the built-in one.
+void SetModelMaterials(IModelMaterials* materials);

@@ -1,0 +1,279 @@
+// The part classes by node kind: per-instance copies of a node's parameters (what animation controllers
+// change), per-instance resources (own material, light-map texture, simulated cloth vertices, an
+// instanced reference gob) and the type query each answers.
+//
+// The factory (models/part.h) chooses the class by the node's exact kind. The skin part's deformation and
+// the emitter parts' particles are not here: a skin is drawn as a mesh part until it has its own class's
+// bones, and an emitter node gets a plain part that keeps the tree's shape.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "models/part.h"
+
+class Texture;
+struct LightNode;
+struct MeshNode;
+struct ReferenceNode;
+
+class LightPart : public Part
+{
+public:
+    explicit LightPart(ModelNode* node) : Part(node) {}
+    ~LightPart() override;
+
+    LightPart* AsLightPart() override { return this; }
+    // Tells the gob that it carries a light.
+    void OnAttachToGob() override;
+    // The current colour becomes the light's colour.
+    void BeginRender() override;
+    void CopyFromNode() override;
+
+    LightNode* GetLightNode() const;
+
+    Vector m_vColor;
+    float m_fRadius = 0.0f;
+    int32_t m_nShadow = 0;
+    float m_fShadowRadius = -1.0f;
+    Vector m_vShadowColor;
+    float m_fShadowAlpha = 1.0f;
+    float m_fVerticalDisplacement = 0.0f;
+    int32_t m_nAmbientOnly = 0;
+    int32_t m_nAffectType = 0;
+    // When not 0 the dynamic-light sorting uses it in place of the node's priority.
+    int32_t m_nPriorityOverride = 0;
+    float m_fMultiplier = 1.0f;
+    int32_t m_nSceneAmbientOnly = 0;
+    Vector m_vRimLightColor;
+    float m_fShadowFadeStart = 0.0f;
+    float m_fShadowFadeEnd = 0.0f;
+    // Slots of dynamic-light sets that hold this light; cleared (last first) when the part goes.
+    std::vector<LightPart**> m_apLightSetSlots;
+};
+
+class CameraPart : public Part
+{
+public:
+    explicit CameraPart(ModelNode* node) : Part(node) {}
+    CameraPart* AsCameraPart() override { return this; }
+};
+
+class ReferencePart : public Part
+{
+public:
+    explicit ReferencePart(ModelNode* node) : Part(node) {}
+    // Destroys the instanced gob.
+    ~ReferencePart() override;
+
+    ReferencePart* AsReferencePart() override { return this; }
+
+    // The gob instanced from the referenced model (owned), null until instanced or when it did not load.
+    Gob* m_pInstancedGob = nullptr;
+};
+
+class MeshPart : public Part
+{
+public:
+    explicit MeshPart(ModelNode* node);
+    // Drops the own material and the light-map texture.
+    ~MeshPart() override;
+
+    MeshPart* AsMeshPart() override { return this; }
+    MeshNode* GetMeshNode() const;
+
+    // The part's own material: the one already made for a node material of the same id, or a new copy of
+    // the node's material. False when the node has no material.
+    bool MakeOwnMaterial(OwnMaterialLists& lists) override;
+    // Replaces the own material (null allowed); true.
+    bool SetMaterial(Material* material) override;
+    void SetDiffuse(OwnMaterialLists& lists, const Vector& colour) override;
+    void SetAmbient(OwnMaterialLists& lists, const Vector& colour) override;
+    // Stored only when value² <= 1.
+    void SetFalloff(OwnMaterialLists& lists, float value) override;
+    // Stored only for 0 <= value <= 1.
+    void SetCubeMultiplier(OwnMaterialLists& lists, float value) override;
+    // Stored only for value >= 0.
+    void SetBumpCoordMultiplier(OwnMaterialLists& lists, float value) override;
+
+    // Box of the node's vertices; nothing when the box is empty or the part is all but transparent.
+    int GetBoundsShape(Vector* a, Vector* b, float* radius, int flag) override;
+    bool GetBoundingSphere(Vector* centre, float* radius) override;
+    void CopyFromNode() override;
+
+    // Render operations (render/modelrender.cpp).
+    // Alpha above 0.001, the node's "render" flag and vertices.
+    bool IsVisible() override;
+    // Fog, blend and the part colours (vertex-shader registers 93 to 95).
+    void BeginRender() override;
+    void EndRender() override;
+    // Draws through the render path of the material's path id.
+    void Render(bool setupOnly) override;
+    // Binds the node's packed streams of pools 0 and 1 from the model's stream buffers.
+    virtual void BindVertexStreams();
+    // Binds the streams and draws the node's indices.
+    virtual void PushPrimitives();
+
+    virtual void SetTextureRotation(float angle) { m_fTextureRotation = angle; }
+    virtual float GetTextureRotation() const { return m_fTextureRotation; }
+
+    // Whether the part must be drawn in the translucent pass; the reason goes to `text` when given.
+    bool IsTranslucent(char* text, size_t size) const;
+    // Re-points the light-map texture to the node's "texture1" with its start overwritten by the prefix
+    // (cut at 31 characters).
+    void ReplaceTexturePrefix(const char* prefix);
+
+    // The own material when there is one, else the node's.
+    Material* GetEffectiveMaterial() const;
+
+    // The world box of a cloth's simulated vertices (unused by other mesh kinds).
+    Vector m_vSimMin;
+    Vector m_vSimMax;
+    Vector m_vSelfIllumColor;
+    // 0: drawn with fog off. Taken from the model at construction.
+    uint8_t m_bFog = 1;
+    float m_fAlpha = 1.0f;
+    // Counted reference to a per-instance material, or null to use the node's.
+    Material* m_pOwnMaterial = nullptr;
+    float m_fTextureWCoord = 0.0f;
+    // Counted reference to the light-map texture, or null.
+    Texture* m_pTexture = nullptr;
+    float m_fTextureRotation = 0.0f;
+};
+
+class AabbPart : public MeshPart
+{
+public:
+    explicit AabbPart(ModelNode* node) : MeshPart(node) {}
+    AabbPart* AsAabbPart() override { return this; }
+    // Box trees are walked by segment queries, never drawn.
+    bool IsVisible() override { return false; }
+    void Render(bool) override {}
+};
+
+class WeaponTrailPart : public MeshPart
+{
+public:
+    static constexpr int kSamples = 25;
+
+    explicit WeaponTrailPart(ModelNode* node) : MeshPart(node) {}
+    ~WeaponTrailPart() override { ClearTrail(); }
+
+    WeaponTrailPart* AsWeaponTrailPart() override { return this; }
+    void Render(bool) override {}
+    // Forgets every sample.
+    virtual void ClearTrail() { m_nWriteIndex = m_nStartIndex = m_nLiveCount = 0; }
+
+    float m_afAges[kSamples] = {};
+    Vector m_avPositions[kSamples];
+    Quaternion m_aqOrientations[kSamples];
+    int16_t m_nWriteIndex = 0;
+    int16_t m_nStartIndex = 0;
+    int16_t m_nLiveCount = 0;
+    Vector m_vLastPosition;
+    Quaternion m_qLastOrientation;
+};
+
+class SkinPart : public MeshPart
+{
+public:
+    explicit SkinPart(ModelNode* node) : MeshPart(node) {}
+    SkinPart* AsSkinPart() override { return this; }
+    // A sphere around the node's box, 1.15 times half its diagonal.
+    int GetBoundsShape(Vector* a, Vector* b, float* radius, int flag) override;
+};
+
+// An attachment of a cloth vertex to a part of the gob.
+struct ClothAttachmentEntry
+{
+    int32_t m_nVertex = 0;
+    float m_afValues[3] = {};
+    Part* m_pPart = nullptr;
+};
+
+class ClothPart : public MeshPart
+{
+public:
+    explicit ClothPart(ModelNode* node);
+    // Gives the node's shared buffer back, or frees its own copy.
+    ~ClothPart() override;
+
+    ClothPart* AsClothPart() override { return this; }
+    // The simulated position of the vertex nearest the cloth's centre, identity orientation.
+    void GetWorldTransform(Vector* position, Quaternion* orientation) const override;
+    // Places the vertices at the part's world transform.
+    void Prepare(Part* root) override;
+    int GetBoundsShape(Vector* a, Vector* b, float* radius, int flag) override;
+    bool HasWorldSpaceBounds() const override { return true; }
+    // The scene draws cloth.
+    void Render(bool) override {}
+
+    // Every vertex at rotate(q, rest position) + p, at rest, normals up.
+    void PlaceVertices(const Vector& p, const Quaternion& q);
+    void TranslateVertices(const Vector& offset);
+    // Into the frame (c, q) from world space, and back.
+    void RotateVerticesIntoFrame(const Vector& c, const Quaternion& q);
+    void RotateVerticesOutOfFrame(const Vector& c, const Quaternion& q);
+
+    std::vector<Vector> m_avPositions;
+    std::vector<Vector> m_avNormals;
+    std::vector<Vector> m_avPreviousPositions;
+    std::vector<ClothAttachmentEntry> m_aAttachments;
+    std::vector<CollisionVolumePart*> m_apCollisionParts;
+    // While set the vertices are in world space and follow the gob's moves.
+    uint8_t m_bWorldSpace = 1;
+    // The vertex buffer drawn from and the offset of its stream 0 there.
+    int32_t m_hVertexBuffer = -1;
+    int32_t m_nVertexOffset = 0;
+};
+
+class GobNodePart : public Part
+{
+public:
+    explicit GobNodePart(ModelNode* node) : Part(node) {}
+    GobNodePart* AsGobNodePart() override { return this; }
+    void CopyFromNode() override;
+
+    float m_fAccuracyMultiplier = 1.0f;
+    float m_fGravityMultiplier = 1.0f;
+    float m_fFrictionMultiplier = 1.0f;
+    uint8_t m_bFlag = 1;
+};
+
+class DanglyBonePart : public Part
+{
+public:
+    explicit DanglyBonePart(ModelNode* node);
+    DanglyBonePart* AsDanglyBonePart() override { return this; }
+
+    // Collision volumes named by the node, null for names the tree lacks.
+    std::vector<CollisionVolumePart*> m_apCollisionParts;
+    // The node's dampening with its random variance, drawn once.
+    float m_fDampening = 0.0f;
+    // The node orientation applied to the x axis.
+    Vector m_vRestDirection;
+    Vector m_vPosition0;
+    Vector m_vVelocity;
+    Quaternion m_qBoneOrientation;
+    float m_fStep = 0.05f;
+};
+
+// The sphere, segment and quad collision volumes, which the segment queries and the cloth and dangly
+// bones read; their shape stays in the node.
+class CollisionVolumePart : public Part
+{
+public:
+    explicit CollisionVolumePart(ModelNode* node) : Part(node) {}
+    CollisionVolumePart* AsCollisionVolume() override { return this; }
+    CollisionVolumePart* AsSphereVolume() override;
+    CollisionVolumePart* AsSegmentVolume() override;
+    CollisionVolumePart* AsQuadVolume() override;
+};
+
+// Makes a gob of the reference node's model, plays its start animation at a random speed and start
+// time, scales it and applies the light-map prefix to all its parts. Null when the model does not load.
+Gob* InstanceReference(ReferenceNode* node);
+// Instances the reference of every reference part at or below `part` (depth first) and attaches each
+// gob made to `gob` at the part of the reference part's name.
+void InstanceReferences(Gob* gob, Part* part);

@@ -1,0 +1,72 @@
+// The sample models of content/, as the data builder wrote them into the install folder, load and make
+// gobs with the parts the running game shows.
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "models/gob.h"
+#include "models/gobbuilder.h"
+#include "models/modelfixture.h"
+#include "models/partclasses.h"
+
+namespace
+{
+using namespace vesktest;
+
+class SampleModelTest : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        for (const char* name : {"chair01", "room01", "lamp01", "hero01"})
+        {
+            for (const char* ext : {".mdl", ".mdx"})
+            {
+                std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + name + ext, std::ios::binary);
+                if (in)
+                    files[std::string(name) + ext].assign(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+    }
+};
+
+TEST_F(SampleModelTest, TheRoomBringsItsLampAndTheCharacterItsBones)
+{
+    ASSERT_FALSE(files["chair01.mdl"].empty()) << "the install folder has no sample models";
+    std::unique_ptr<Gob> chair(CreateModelGob("chair01", nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(chair, nullptr);
+    const MeshNode* seat = AsMesh(chair->FindPart("chair_mesh")->m_pNode);
+    EXPECT_EQ(seat->m_nVertexCount, 6 * 24);
+    EXPECT_EQ(seat->m_nIndexCount, 6 * 36);
+    EXPECT_FLOAT_EQ(seat->m_vBoxMax.z, 1.0f);
+
+    std::unique_ptr<Gob> room(CreateModelGob("room01", nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(room, nullptr);
+    Gob* lamp = room->FindPart("room_lamp")->AsReferencePart()->m_pInstancedGob;
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->m_nHasLights, 1);
+    EXPECT_FLOAT_EQ(lamp->GetMaxLightRadius(), 8.0f);
+    EXPECT_FLOAT_EQ(lamp->GetPosition().z, 2.8f);
+
+    std::unique_ptr<Gob> hero(CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(hero, nullptr);
+    Part* skinPart = hero->FindPart("hero_skin");
+    ASSERT_NE(skinPart->AsSkinPart(), nullptr);
+    const SkinNode* skin = AsSkin(skinPart->m_pNode);
+    // Five bones, in the order the boxes name them; node numbers are pre-order (root 0, pelvis 1, ...).
+    int bones = 0;
+    for (int16_t slot : skin->m_anBoneSlots)
+        bones += slot >= 0;
+    EXPECT_EQ(bones, 5);
+    EXPECT_EQ(skin->m_anBoneNodeNumbers[0], 1);
+    EXPECT_EQ(skin->m_anBoneSlots[1], 0);
+    // The head's inverse bind translation takes its bind position (0, 0, 1.7) back to the origin.
+    EXPECT_FLOAT_EQ(skin->m_avInvBindTranslations[3].z, -1.7f);
+    Vector head;
+    Quaternion q;
+    ASSERT_TRUE(hero->GetPartWorldTransform("head", &head, &q));
+    EXPECT_FLOAT_EQ(head.z, 1.7f);
+}
+
+} // namespace

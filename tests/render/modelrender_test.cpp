@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "models/gob.h"
+#include "models/gobbuilder.h"
+#include "models/modelfixture.h"
+#include "models/partclasses.h"
+#include "render/d3drender.h"
+#include "render/vertexprogrammanager.h"
+#include "render/d3drender_shaders.h"
+#include "base/settingsserializer.h"
+#include "platform/win32/files.h"
+#include "platform/win32/system.h"
+#include "support/testenv.h"
+#include "models/devicecaps.h"
+
+namespace
+{
+using namespace vesktest;
+
+class ModelRenderTest : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        m_savedMask = D3DRender::g_State.capsMask;
+        D3DRender::g_State.capsMask |= D3DRender::kCapsAlways | D3DRender::kCapsVertexShader11;
+        ResetDeviceCapsCache();
+        // The fixed-function replacement the test meshes draw with exists once its file does.
+        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
+        SettingsSerializer::Init("VeskRealm");
+        vesktest::MakeDirs(m_dir.Join("shaderpc"));
+        vesktest::WriteFile(m_dir.Join("shaderpc/FFDiffuseTex1VP.vso"), "vs");
+        VertexProgramManager::Get().Release();
+        VertexProgramManager::Get().Initialize();
+        ASSERT_TRUE(D3DRender::CreateMatrixStacks());
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    }
+    void TearDown() override
+    {
+        gob.reset();
+        VertexProgramManager::Get().Release();
+        D3DRender::SetVertexProgramPath(false);
+        D3DRender::ReleaseMatrixStacks();
+        D3DRender::ClearVertexProgramTable();
+        SetModuleFileNameOverride("");
+        D3DRender::g_State.capsMask = m_savedMask;
+        ResetDeviceCapsCache();
+        ModelFixture::TearDown();
+    }
+
+    // A gob of one coloured quad without a material.
+    Gob* MakeQuadGob(float alpha = 1.0f)
+    {
+        MdlNode quad = Quad("glass");
+        quad.mesh.vertexFormat = kMdlPosition | kMdlColour | kMdlTex0; // drawn by FFDiffuseTex1VP
+        quad.mesh.alpha = alpha;
+        Add(SimpleModel("pane", {quad}));
+        gob.reset(CreateModelGob("pane", nullptr, nullptr, nullptr, nullptr));
+        return gob.get();
+    }
+
+    std::unique_ptr<Gob> gob;
+    uint32_t m_savedMask = 0;
+};
+
+TEST_F(ModelRenderTest, AMeshIsVisibleAboveAThousandthOfAlpha)
+{
+    struct Case
+    {
+        float alpha;
+        bool visible;
+    };
+    const Case cases[] = {{0.001f, false}, {0.0011f, true}, {1.0f, true}};
+    for (const Case& c : cases)
+    {
+        MeshPart* part = MakeQuadGob(c.alpha)->FindPart("glass")->AsMeshPart();
+        EXPECT_EQ(part->IsVisible(), c.visible) << c.alpha;
+        gob.reset();
+        DestroyAllModels();
+    }
+    MeshPart* part = MakeQuadGob()->FindPart("glass")->AsMeshPart();
+    part->GetMeshNode()->m_nRenderFlags = 0;
+    EXPECT_FALSE(part->IsVisible());
+    part->GetMeshNode()->m_nRenderFlags = kMeshRender;
+}
+
+TEST_F(ModelRenderTest, AMovedGobDrawsFourGhostsFadingTowardsItsPosition)
+{
+    Gob* pane = MakeQuadGob();
+    pane->m_fModAlpha = 0.5f;
+    CaptureMotionSnapshot(pane, true);
+    pane->SetPosition(0.3f, 0.0f, 0.0f); // previous position stays at the origin
+    m_recording->ClearRecords();
+    pane->Render();
+    ASSERT_EQ(m_recording->draws.size(), 5u);
+    std::vector<float> alphas;
+    for (const ConstantWrite& write : m_recording->constantWrites)
+    {
+        if (!write.pixelShader && write.startRegister == 93)
+            alphas.push_back(write.values[3]);
+    }
+    const std::vector<float> expected = {0.07f, 0.135f, 0.2f, 0.265f, 0.5f};
+    ASSERT_EQ(alphas.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(alphas[i], expected[i], 1e-6f) << i;
+    EXPECT_FLOAT_EQ(pane->m_fModAlpha, 0.5f);
+    EXPECT_EQ(pane->GetPreviousPosition(), (Vector{0.3f, 0.0f, 0.0f}));
+    EXPECT_EQ(m_recording->WritesOf(D3DRS_ZWRITEENABLE), (std::vector<DWORD>{FALSE, TRUE}));
+
+    // A step shorter than a quarter draws no ghosts.
+    pane->SetPosition(0.5f, 0.0f, 0.0f);
+    m_recording->ClearRecords();
+    pane->Render();
+    EXPECT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(pane->m_nSnapshotState, 0);
+}
+
+TEST_F(ModelRenderTest, PartsDrawInTheirFramesFromTheModelsStreams)
+{
+    MdlNode quad = Quad("glass");
+    quad.mesh.vertexFormat = kMdlPosition | kMdlColour | kMdlTex0; // drawn by FFDiffuseTex1VP
+    quad.position = {0.0f, 0.0f, 2.0f};
+    Add(SimpleModel("pane", {quad}));
+    gob.reset(CreateModelGob("pane", nullptr, nullptr, nullptr, nullptr));
+    gob->SetPosition(1.0f, 0.0f, 0.0f);
+    m_recording->ClearRecords();
+    gob->Render();
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    const DrawCall& draw = m_recording->draws[0];
+    EXPECT_EQ(draw.primitiveType, D3DPT_TRIANGLELIST);
+    EXPECT_EQ(draw.primitiveCount, 2u);
+    EXPECT_EQ(draw.vertexShader, "FFDiffuseTex1VP");
+    // The clip transform (c0..c3, transposed) at the draw holds the gob's and the part's translations.
+    const ConstantWrite* clip = nullptr;
+    for (const ConstantWrite& write : m_recording->constantWrites)
+    {
+        if (!write.pixelShader && write.startRegister == 0 && write.values.size() >= 16)
+            clip = &write;
+    }
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FLOAT_EQ(clip->values[3], 1.0f);
+    EXPECT_FLOAT_EQ(clip->values[11], 2.0f);
+    EXPECT_TRUE(vesktest::AllDrawsValid(*m_recording));
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// Binary models written in JSON: boxes become outward-facing geometry, skins bind each box to its bone with
+// the bone's inverse bind transform, and a description's mistakes stop the build.
+#include "databuilder/modeljson.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include "databuilder/databuilder.h"
+#include "databuilder/twodatext.h"
+#include "support/testenv.h"
+
+namespace
+{
+using nlohmann::json;
+using namespace veskwriters;
+
+const char* kFigure = R"({
+  "name": "figure",
+  "root": { "name": "figure", "children": [
+    { "name": "hip", "position": [0, 0, 1], "children": [
+      { "name": "neck", "position": [0, 0, 0.5] } ] },
+    { "name": "body", "kind": "skin", "colour": "FF000080",
+      "boxes": [ { "min": [-1, -1, 0], "max": [1, 1, 1], "bone": "hip" },
+                 { "min": [0, 0, 1], "max": [1, 1, 2], "bone": "neck" } ] },
+    { "name": "lamp", "kind": "light", "color": [1, 0.5, 0], "radius": 4 }
+  ] }
+})";
+
+TEST(ModelJsonTest, SkinBoxesAreBoundToTheirBonesAndFaceOutwards)
+{
+    const MdlModel model = veskdata::ParseModelJson(json::parse(kFigure), "figure");
+    const MdlNode& body = model.root.children[1];
+    ASSERT_EQ(body.mesh.vertices.size(), 48u);
+    ASSERT_EQ(body.mesh.faces.size(), 24u);
+    EXPECT_EQ(body.mesh.indices.size(), 72u);
+    EXPECT_EQ(body.mesh.vertices[0].colour, 0x80FF0000u) << "RRGGBBAA is stored as ARGB";
+    // Every triangle's winding agrees with its vertices' normal: counter-clockwise seen from outside.
+    for (const MdlFace& face : body.mesh.faces)
+    {
+        const Vec3& a = body.mesh.vertices[size_t(face.vertices[0])].position;
+        const Vec3& b = body.mesh.vertices[size_t(face.vertices[1])].position;
+        const Vec3& c = body.mesh.vertices[size_t(face.vertices[2])].position;
+        const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const float e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
+        const Vec3& centre = a;
+        // The face's normal points away from the box's middle.
+        const Vec3 middle = face.vertices[0] < 24 ? Vec3{0, 0, 0.5f} : Vec3{0.5f, 0.5f, 1.5f};
+        const float outward = n[0] * (centre[0] - middle[0]) + n[1] * (centre[1] - middle[1]) +
+                              n[2] * (centre[2] - middle[2]);
+        EXPECT_GT(outward, 0.0f);
+    }
+    // Node numbers in pre-order: figure 0, hip 1, neck 2, body 3, lamp 4. Slots in the order boxes name them.
+    const MdlSkin& skin = body.skin;
+    ASSERT_EQ(skin.boneSlots.size(), 5u);
+    EXPECT_EQ(skin.boneSlots[1], 0);
+    EXPECT_EQ(skin.boneSlots[2], 1);
+    EXPECT_EQ(skin.boneSlots[0], -1);
+    EXPECT_EQ(skin.boneNodeNumbers[1], 2);
+    EXPECT_EQ(body.mesh.vertices[30].bones[0], MdlBoneRegister(1));
+    EXPECT_EQ(body.mesh.vertices[30].weights[0], 1.0f);
+    EXPECT_FLOAT_EQ(skin.invBindTranslations[2][2], -1.5f) << "the neck sits at z 1.5 in the model";
+    EXPECT_EQ(model.root.children[2].light.radius, 4.0f);
+    // The writer takes it as it is.
+    EXPECT_FALSE(BuildModel(model).mdx.empty());
+}
+
+TEST(ModelJsonTest, MistakesNameTheSource)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"name": "m", "root": {"name": "m", "wings": 2}})", "unknown key \"wings\""},
+        {R"({"name": "m", "root": {"name": "m", "children": [{"name": "m"}]}})", "used twice"},
+        {R"({"name": "m", "root": {"name": "m", "kind": "teapot"}})", "unknown node kind"},
+        {R"({"name": "m", "root": {"name": "m", "kind": "skin", "boxes": [{"min": [0,0,0], "max": [1,1,1],
+            "bone": "ghost"}]}})",
+         "names no node \"ghost\""},
+        {R"({"name": "m", "root": {"name": "m", "kind": "mesh", "boxes": [{"min": [0,0], "max": [1,1,1]}]}})",
+         "list of 3 numbers"},
+        {R"({"name": "a_name_that_is_far_longer_than_31", "root": {"name": "m"}})", "at most 31"},
+        {R"({"name": "m"})", "\"root\" is missing"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            veskdata::ParseModelJson(json::parse(c.text), "content/m.mdl.json");
+            ADD_FAILURE() << "accepted: " << c.text;
+        }
+        catch (const veskdata::ContentError& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("content/m.mdl.json: ", 0), 0u);
+        }
+    }
+}
+
+TEST(ModelJsonTest, AModelFileMakesItsMdlAndMdxAndMustBeNamedAfterTheModel)
+{
+    vesktest::ScopedTempDir dir;
+    vesktest::WriteFile(dir.Join("c/figure.mdl.json"), kFigure);
+    const auto resources = veskdata::MakeResourcesOf(dir.Join("c"), "figure.mdl.json");
+    ASSERT_EQ(resources.size(), 2u);
+    EXPECT_EQ(resources[0].name, "figure");
+    EXPECT_EQ(resources[0].type, 2002);
+    EXPECT_EQ(resources[1].type, 3016);
+    EXPECT_EQ(resources[0].data[0], '\0') << "the binary form starts with a zero byte";
+
+    vesktest::WriteFile(dir.Join("c/other.mdl.json"), kFigure);
+    EXPECT_THROW(veskdata::MakeResourcesOf(dir.Join("c"), "other.mdl.json"), veskdata::ContentError);
+}
+
+} // namespace

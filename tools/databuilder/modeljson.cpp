@@ -1,0 +1,341 @@
+#include "databuilder/modeljson.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+
+#include "base/vectormath.h"
+#include "databuilder/twodatext.h"
+
+namespace veskdata
+{
+namespace
+{
+
+using json = nlohmann::json;
+using namespace veskwriters;
+
+[[noreturn]] void Fail(const std::string& source, const std::string& message)
+{
+    throw ContentError(source + ": " + message);
+}
+
+void CheckKeys(const json& object, const std::set<std::string>& known, const std::string& source)
+{
+    if (!object.is_object())
+        Fail(source, "a model entry must be an object");
+    for (const auto& item : object.items())
+    {
+        if (!known.count(item.key()))
+            Fail(source, "unknown key \"" + item.key() + "\"");
+    }
+}
+
+float FloatOf(const json& value, const std::string& what, const std::string& source)
+{
+    if (!value.is_number())
+        Fail(source, what + " must be a number");
+    return value.get<float>();
+}
+
+int32_t IntOf(const json& value, const std::string& what, const std::string& source)
+{
+    if (!value.is_number_integer())
+        Fail(source, what + " must be a whole number");
+    return value.get<int32_t>();
+}
+
+std::string NameOf(const json& value, const std::string& what, const std::string& source)
+{
+    if (!value.is_string() || value.get<std::string>().size() > 31)
+        Fail(source, what + " must be a text of at most 31 characters");
+    return value.get<std::string>();
+}
+
+template <size_t N>
+std::array<float, N> FloatsOf(const json& value, const std::string& what, const std::string& source)
+{
+    if (!value.is_array() || value.size() != N)
+        Fail(source, what + " must be a list of " + std::to_string(N) + " numbers");
+    std::array<float, N> out{};
+    for (size_t i = 0; i < N; ++i)
+        out[i] = FloatOf(value[i], what, source);
+    return out;
+}
+
+// A skin box waiting for its bone's slot: vertices [first, first + 24) of the node's mesh.
+struct PendingBone
+{
+    std::string skin;
+    size_t first;
+    std::string bone;
+};
+
+// Appends a box: for each axis and side, four corners counter-clockwise seen from outside.
+void AddBox(MdlMesh& mesh, const Vec3& lo, const Vec3& hi)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const int u = (axis + 1) % 3;
+        const int v = (axis + 2) % 3;
+        for (int side = 0; side < 2; ++side)
+        {
+            const int16_t base = int16_t(mesh.vertices.size());
+            const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (int i = 0; i < 4; ++i)
+            {
+                // The far side keeps the order, the near side reverses it, so both face outwards.
+                const auto& c = corners[side ? i : 3 - i];
+                MdlVertex vertex;
+                vertex.position[size_t(axis)] = side ? hi[size_t(axis)] : lo[size_t(axis)];
+                vertex.position[size_t(u)] = c[0] ? hi[size_t(u)] : lo[size_t(u)];
+                vertex.position[size_t(v)] = c[1] ? hi[size_t(v)] : lo[size_t(v)];
+                float n[3] = {};
+                n[axis] = side ? 1.0f : -1.0f;
+                vertex.normal = PackNormal(n[0], n[1], n[2]);
+                vertex.uv[0] = {c[0], c[1]};
+                mesh.vertices.push_back(vertex);
+            }
+            mesh.faces.push_back({{base, int16_t(base + 1), int16_t(base + 2)}, 0});
+            mesh.faces.push_back({{base, int16_t(base + 2), int16_t(base + 3)}, 0});
+        }
+    }
+}
+
+class ModelParser
+{
+public:
+    explicit ModelParser(const std::string& source) : m_source(source) {}
+
+    MdlModel Parse(const json& spec)
+    {
+        CheckKeys(spec, {"name", "supermodel", "displayMode", "fog", "flags", "boxMin", "boxMax", "radius", "root"},
+                  m_source);
+        MdlModel model;
+        model.name = NameOf(Member(spec, "name"), "\"name\"", m_source);
+        if (spec.contains("supermodel"))
+            model.superModel = NameOf(spec["supermodel"], "\"supermodel\"", m_source);
+        if (spec.contains("displayMode"))
+            model.displayMode = IntOf(spec["displayMode"], "\"displayMode\"", m_source);
+        if (spec.contains("fog"))
+            model.fog = uint8_t(IntOf(spec["fog"], "\"fog\"", m_source) != 0);
+        if (spec.contains("flags"))
+            model.flags = uint16_t(IntOf(spec["flags"], "\"flags\"", m_source));
+        if (spec.contains("boxMin"))
+            model.boxMin = FloatsOf<3>(spec["boxMin"], "\"boxMin\"", m_source);
+        if (spec.contains("boxMax"))
+            model.boxMax = FloatsOf<3>(spec["boxMax"], "\"boxMax\"", m_source);
+        if (spec.contains("radius"))
+            model.radius = FloatOf(spec["radius"], "\"radius\"", m_source);
+        model.root = ParseNode(Member(spec, "root"));
+        // The skins' boxes are bound once the tree is complete and its node numbers are known.
+        Index(model.root, Vector{}, Quaternion::Identity);
+        BindSkins(model.root);
+        return model;
+    }
+
+private:
+    struct Bone
+    {
+        int16_t number;
+        Vector position;
+        Quaternion orientation;
+    };
+
+    const json& Member(const json& object, const std::string& key)
+    {
+        if (!object.contains(key))
+            Fail(m_source, "\"" + key + "\" is missing");
+        return object[key];
+    }
+
+    MdlNode ParseNode(const json& spec)
+    {
+        CheckKeys(spec,
+                  {"name", "kind", "position", "orientation", "scale", "children", "materialId", "texture1", "alpha",
+                   "selfIllum", "shadow", "render", "colour", "boxes", "color", "radius", "multiplier", "priority",
+                   "ambientOnly", "affectType", "refModel", "refScale"},
+                  m_source);
+        MdlNode node;
+        node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
+        if (node.name.empty() || !m_names.insert(node.name).second)
+            Fail(m_source, "node name \"" + node.name + "\" is empty or used twice");
+        const std::string kind = spec.contains("kind") ? spec["kind"].get<std::string>() : "node";
+        static const std::map<std::string, uint32_t> kinds = {{"node", kMdlNode},   {"mesh", kMdlMesh},
+                                                              {"skin", kMdlSkin},   {"light", kMdlLight},
+                                                              {"camera", kMdlCamera}, {"reference", kMdlReference}};
+        const auto found = kinds.find(kind);
+        if (found == kinds.end())
+            Fail(m_source, "unknown node kind \"" + kind + "\"");
+        node.kind = found->second;
+        if (spec.contains("position"))
+            node.position = FloatsOf<3>(spec["position"], "\"position\"", m_source);
+        if (spec.contains("orientation"))
+            node.orientation = FloatsOf<4>(spec["orientation"], "\"orientation\"", m_source);
+        if (spec.contains("scale"))
+            node.scale = FloatOf(spec["scale"], "\"scale\"", m_source);
+        if (node.kind == kMdlMesh || node.kind == kMdlSkin)
+            ParseMesh(spec, node);
+        if (node.kind == kMdlLight)
+            ParseLight(spec, node.light);
+        if (node.kind == kMdlReference)
+        {
+            node.reference.refModel = NameOf(Member(spec, "refModel"), "\"refModel\"", m_source);
+            if (spec.contains("refScale"))
+                node.reference.scale = FloatOf(spec["refScale"], "\"refScale\"", m_source);
+        }
+        if (spec.contains("children"))
+        {
+            if (!spec["children"].is_array())
+                Fail(m_source, "\"children\" must be a list");
+            for (const json& child : spec["children"])
+                node.children.push_back(ParseNode(child));
+        }
+        return node;
+    }
+
+    void ParseMesh(const json& spec, MdlNode& node)
+    {
+        MdlMesh& mesh = node.mesh;
+        mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0;
+        if (spec.contains("materialId"))
+            mesh.materialId = IntOf(spec["materialId"], "\"materialId\"", m_source);
+        if (spec.contains("texture1"))
+            mesh.texture1 = NameOf(spec["texture1"], "\"texture1\"", m_source);
+        if (spec.contains("alpha"))
+            mesh.alpha = FloatOf(spec["alpha"], "\"alpha\"", m_source);
+        if (spec.contains("selfIllum"))
+            mesh.selfIllumColor = FloatsOf<3>(spec["selfIllum"], "\"selfIllum\"", m_source);
+        if (spec.contains("shadow"))
+            mesh.shadow = int16_t(IntOf(spec["shadow"], "\"shadow\"", m_source));
+        if (spec.contains("render") && !spec["render"].get<bool>())
+            mesh.renderFlags = uint16_t(mesh.renderFlags & ~0x10);
+        uint32_t colour = 0;
+        const bool coloured = spec.contains("colour");
+        if (coloured)
+        {
+            const std::string text = spec["colour"].get<std::string>();
+            if (text.size() != 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                Fail(m_source, "\"colour\" must be eight hexadecimal digits RRGGBBAA");
+            const uint32_t rgba = uint32_t(std::stoul(text, nullptr, 16));
+            colour = (rgba >> 8) | (rgba << 24); // stored as ARGB
+            mesh.vertexFormat |= kMdlColour;
+        }
+        for (const json& box : Member(spec, "boxes"))
+        {
+            CheckKeys(box, {"min", "max", "bone"}, m_source);
+            const size_t first = mesh.vertices.size();
+            AddBox(mesh, FloatsOf<3>(Member(box, "min"), "\"min\"", m_source),
+                   FloatsOf<3>(Member(box, "max"), "\"max\"", m_source));
+            if (node.kind == kMdlSkin)
+                m_pending.push_back({node.name, first, NameOf(Member(box, "bone"), "\"bone\"", m_source)});
+        }
+        if (mesh.vertices.size() > 32767)
+            Fail(m_source, "a mesh holds more than 32767 vertices");
+        for (MdlVertex& vertex : mesh.vertices)
+            vertex.colour = coloured ? colour : vertex.colour;
+        for (const MdlFace& face : mesh.faces)
+            mesh.indices.insert(mesh.indices.end(), face.vertices.begin(), face.vertices.end());
+    }
+
+    void ParseLight(const json& spec, MdlLight& light)
+    {
+        if (spec.contains("color"))
+            light.color = FloatsOf<3>(spec["color"], "\"color\"", m_source);
+        if (spec.contains("radius"))
+            light.radius = FloatOf(spec["radius"], "\"radius\"", m_source);
+        if (spec.contains("multiplier"))
+            light.multiplier = FloatOf(spec["multiplier"], "\"multiplier\"", m_source);
+        if (spec.contains("shadow"))
+            light.shadow = IntOf(spec["shadow"], "\"shadow\"", m_source);
+        if (spec.contains("priority"))
+            light.priority = IntOf(spec["priority"], "\"priority\"", m_source);
+        if (spec.contains("ambientOnly"))
+            light.ambientOnly = IntOf(spec["ambientOnly"], "\"ambientOnly\"", m_source);
+        if (spec.contains("affectType"))
+            light.affectType = IntOf(spec["affectType"], "\"affectType\"", m_source);
+    }
+
+    // Numbers the nodes in pre-order (as the writer does) with their transforms in the model's frame.
+    void Index(const MdlNode& node, const Vector& parentPosition, const Quaternion& parentOrientation)
+    {
+        const Quaternion local{node.orientation[0], node.orientation[1], node.orientation[2], node.orientation[3]};
+        Vector offset;
+        Quaternion::Rotate(offset, parentOrientation,
+                           Vector{node.position[0], node.position[1], node.position[2]});
+        Bone bone{int16_t(m_bones.size()), parentPosition + offset, parentOrientation * local};
+        m_bones[node.name] = bone;
+        for (const MdlNode& child : node.children)
+            Index(child, bone.position, bone.orientation);
+    }
+
+    void BindSkins(MdlNode& root)
+    {
+        for (const PendingBone& pending : m_pending)
+        {
+            MdlNode* skin = FindNode(root, pending.skin);
+            const auto bone = m_bones.find(pending.bone);
+            if (bone == m_bones.end())
+                Fail(m_source, "skin \"" + skin->name + "\" names no node \"" + pending.bone + "\"");
+            MdlSkin& data = skin->skin;
+            if (data.boneSlots.empty())
+            {
+                data.boneSlots.assign(m_bones.size(), -1);
+                for (const auto& [name, each] : m_bones)
+                {
+                    Quaternion inverse{each.orientation.w, -each.orientation.x, -each.orientation.y,
+                                       -each.orientation.z};
+                    Vector back;
+                    Quaternion::Rotate(back, inverse, -each.position);
+                    data.invBindRotations.resize(m_bones.size());
+                    data.invBindTranslations.resize(m_bones.size());
+                    data.invBindRotations[size_t(each.number)] = {inverse.w, inverse.x, inverse.y, inverse.z};
+                    data.invBindTranslations[size_t(each.number)] = {back.x, back.y, back.z};
+                }
+            }
+            int16_t& slot = data.boneSlots[size_t(bone->second.number)];
+            if (slot < 0)
+            {
+                const auto used = std::count_if(data.boneSlots.begin(), data.boneSlots.end(),
+                                                [](int16_t s) { return s >= 0; });
+                if (used >= 48)
+                    Fail(m_source, "skin \"" + skin->name + "\" uses more than 48 bones");
+                slot = int16_t(used);
+                data.boneNodeNumbers[size_t(slot)] = bone->second.number;
+            }
+            const int16_t reg = MdlBoneRegister(slot);
+            for (size_t i = pending.first; i < pending.first + 24; ++i)
+            {
+                skin->mesh.vertices[i].weights = {1.0f, 0.0f, 0.0f, 0.0f};
+                skin->mesh.vertices[i].bones = {reg, reg, reg, reg};
+            }
+        }
+    }
+
+    static MdlNode* FindNode(MdlNode& node, const std::string& name)
+    {
+        if (node.name == name)
+            return &node;
+        for (MdlNode& child : node.children)
+        {
+            if (MdlNode* found = FindNode(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    std::string m_source;
+    std::set<std::string> m_names;
+    std::vector<PendingBone> m_pending;
+    std::map<std::string, Bone> m_bones;
+};
+
+} // namespace
+
+MdlModel ParseModelJson(const json& spec, const std::string& source)
+{
+    return ModelParser(source).Parse(spec);
+}
+
+} // namespace veskdata
