@@ -18,7 +18,7 @@ using apptest::AppObjectTest;
 class AppServicesTest : public AppObjectTest
 {
 protected:
-    CGuiManager& Gui() const { return *m_app->m_pGuiManager; }
+    CGuiPanelManager& Gui() const { return *m_app->m_pGuiManager; }
     std::string Ini() const { return vesktest::ReadFile(SettingsSerializer::GetSettingsPath()); }
 };
 
