@@ -8,6 +8,7 @@
 #include "app/input/xbinput.h"
 #include "app/inputstaterequest.h"
 #include "creatures/playercreature.h"
+#include "gui/guidrawrenderer.h"
 #include "gui/guihost.h"
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
@@ -126,6 +127,7 @@ CAppGuiHost s_Host;
 void InstallGuiHost()
 {
     SetGuiHost(&s_Host);
+    SetGuiDrawBackend(&GetRendererGuiDrawBackend());
     SetGuiInputSink(&s_Host);
 }
 
@@ -135,6 +137,16 @@ void MakeGuiInput(const CInputControlTable* table, const CInputDevices& devices,
     if (table)
         for (int i = 0; i < CGuiInput::kSlotCount; ++i)
             out.slots[i] = table->GetRecord(i).nValue;
+    // The mouse slots are the mouse buttons themselves: 1 went down this frame, 2 came up, 3 held.
+    const DIMOUSESTATE& mouse = devices.GetMouseState();
+    const DIMOUSESTATE& before = devices.GetPreviousMouseState();
+    // Button order of the GUI: primary, secondary, middle.
+    for (int i = 0; i < 3; ++i)
+    {
+        const bool now = (mouse.rgbButtons[i] & 0x80) != 0;
+        const bool was = (before.rgbButtons[i] & 0x80) != 0;
+        out.slots[i] = now ? (was ? 3 : 1) : (was ? 2 : 0);
+    }
     const BYTE* keys = devices.GetKeyboardState();
     const BYTE* previous = devices.GetPreviousKeyboardState();
     if (!keys || !previous)

@@ -10,7 +10,6 @@
 #include "gui/guipanelmanager.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
-#include "render/enginewindow.h"
 #include "render/rendersystem.h"
 #include "sound/qorsound.h"
 
@@ -35,7 +34,8 @@ std::deque<CGuiObject*>& DeferredList()
 bool SystemCursorPosition(int32_t& x, int32_t& y)
 {
     POINT point{};
-    if (!g_EngineWindow.window || !GetCursorPos(&point) || !ScreenToClient(g_EngineWindow.window, &point))
+    const HWND window = RenderSystem::Get().GetWindow();
+    if (!window || !GetCursorPos(&point) || !ScreenToClient(window, &point))
         return false;
     x = point.x;
     y = point.y;
