@@ -67,6 +67,15 @@ CGuiColour ReadGuiColour(const CResGFF& gff, const CResStruct* s, const CGuiColo
     return CGuiColour{v.x, v.y, v.z};
 }
 
+void DrawHilitFrame(bool hilit, CGuiBorder& border, CGuiBorder& hilight, CGuiDrawable& over, float frameTime)
+{
+    if (hilit)
+        hilight.Draw(frameTime);
+    else
+        border.Draw(frameTime);
+    over.Draw(frameTime);
+}
+
 // ---- Borders
 // -------------------------------------------------------------------------------------------------
 

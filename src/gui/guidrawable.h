@@ -29,6 +29,10 @@ void ResetGuiPulseClocks();
 bool ReadGuiRect(const CResGFF& gff, const CResStruct* parent, CGuiRect& out);
 CGuiColour ReadGuiColour(const CResGFF& gff, const CResStruct* s, const CGuiColour& def);
 
+class CGuiDrawable;
+// The hilight border while hilit, else the border; then the part drawn over it (a text, a thumb).
+void DrawHilitFrame(bool hilit, CGuiBorder& border, CGuiBorder& hilight, CGuiDrawable& over, float frameTime);
+
 class CGuiDrawable
 {
 public:

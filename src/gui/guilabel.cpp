@@ -17,6 +17,14 @@ CGuiRect Intersect(const CGuiRect& a, const CGuiRect& b)
     return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
+// Both borders take the rectangle; the text the intersection of their inner rectangles.
+void LayOutFramedText(const CGuiRect& rect, CGuiBorder& border, CGuiBorder& hilight, CGuiText& text)
+{
+    border.SetExtent(rect);
+    hilight.SetExtent(rect);
+    text.SetExtent(Intersect(border.GetInnerRect(), hilight.GetInnerRect()));
+}
+
 void MakeLabelFlags(CGuiControl& control)
 {
     control.SetFlag(CGuiControl::kClickable | CGuiControl::kFocusOnHover | CGuiControl::kFocusOnClick, false);
@@ -71,19 +79,13 @@ void CGuiLabel::Initialize(const CGuiRect& rect, const CGuiTextProps& text, cons
 void CGuiHilightLabel::SetExtent(const CGuiRect& rect)
 {
     m_Extent = rect;
-    m_Border.SetExtent(rect);
-    m_Hilight.SetExtent(rect);
-    m_Text.SetExtent(Intersect(m_Border.GetInnerRect(), m_Hilight.GetInnerRect()));
+    LayOutFramedText(rect, m_Border, m_Hilight, m_Text);
 }
 
 void CGuiHilightLabel::Draw(float frameTime)
 {
     Update(frameTime);
-    if (IsHilit())
-        m_Hilight.Draw(frameTime);
-    else
-        m_Border.Draw(frameTime);
-    m_Text.Draw(frameTime);
+    DrawHilitFrame(IsHilit(), m_Border, m_Hilight, m_Text, frameTime);
 }
 
 void CGuiHilightLabel::LoadFromLayout(const CResGFF& gff, const CResStruct* s)
@@ -118,19 +120,13 @@ void CGuiHilightLabel::Initialize(const CGuiRect& rect, const CGuiTextProps& tex
 void CGuiButton::SetExtent(const CGuiRect& rect)
 {
     m_Extent = rect;
-    m_Border.SetExtent(rect);
-    m_Hilight.SetExtent(rect);
-    m_Text.SetExtent(Intersect(m_Border.GetInnerRect(), m_Hilight.GetInnerRect()));
+    LayOutFramedText(rect, m_Border, m_Hilight, m_Text);
 }
 
 void CGuiButton::Draw(float frameTime)
 {
     Update(frameTime);
-    if (IsHilit())
-        m_Hilight.Draw(frameTime);
-    else
-        m_Border.Draw(frameTime);
-    m_Text.Draw(frameTime);
+    DrawHilitFrame(IsHilit(), m_Border, m_Hilight, m_Text, frameTime);
 }
 
 void CGuiButton::LoadFromLayout(const CResGFF& gff, const CResStruct* s)
@@ -241,10 +237,8 @@ void CGuiIconTextLabel::SetExtent(const CGuiRect& rect)
         }
     for (CGuiBorder& icon : m_aIcons)
         icon.SetExtent({rect.left, rect.top, w, h});
-    const CGuiRect rest{rect.left + w, rect.top, std::max(0, rect.width - w), rect.height};
-    m_Border.SetExtent(rest);
-    m_Hilight.SetExtent(rest);
-    m_Text.SetExtent(Intersect(m_Border.GetInnerRect(), m_Hilight.GetInnerRect()));
+    LayOutFramedText({rect.left + w, rect.top, std::max(0, rect.width - w), rect.height}, m_Border, m_Hilight,
+                     m_Text);
 }
 
 void CGuiIconTextLabel::Draw(float frameTime)

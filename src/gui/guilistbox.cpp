@@ -9,6 +9,19 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// Items take the focus on click (and are clickable) or on hover; a label item becomes hittable either way.
+void SetItemFocusFlags(CGuiControl& item, bool onClick)
+{
+    if (onClick)
+        item.SetFlag(CGuiControl::kClickable, true);
+    item.SetFlag(CGuiControl::kFocusOnClick, onClick);
+    item.SetFlag(CGuiControl::kFocusOnHover, !onClick);
+    item.SetFlag(CGuiControl::kPointerTransparent, false);
+}
+} // namespace
+
 CGuiListBox::CGuiListBox()
 {
     SetFlag(kFocusOnHover, false);
@@ -170,14 +183,7 @@ void CGuiListBox::AddControls(const std::vector<CGuiControl*>& controls, bool ow
         }
         control->SetParent(this);
         control->SetId(int32_t(m_aItems.size()));
-        const bool onClick = (m_nListFlags & kSelectOnClick) != 0;
-        control->SetFlag(kClickable | kFocusOnClick, onClick);
-        control->SetFlag(kFocusOnHover, !onClick);
-        if (onClick)
-            control->SetFlag(kClickable, true);
-        else
-            control->SetFlag(kClickable, true);
-        control->SetFlag(kPointerTransparent, false);
+        SetItemFocusFlags(*control, (m_nListFlags & kSelectOnClick) != 0);
         m_aItems.push_back(control);
         m_aItemRects.push_back(control->GetExtent());
     }
@@ -303,14 +309,8 @@ void CGuiListBox::SetSelectOnClick(bool on)
     if (on == ((m_nListFlags & kSelectOnClick) != 0))
         return;
     for (CGuiControl* item : m_aItems)
-    {
-        if (!item)
-            continue;
-        item->SetFlag(kClickable, true);
-        item->SetFlag(kFocusOnClick, on);
-        item->SetFlag(kFocusOnHover, !on);
-        item->SetFlag(kPointerTransparent, false);
-    }
+        if (item)
+            SetItemFocusFlags(*item, on);
     SetListFlag(kSelectOnClick, on);
 }
 

@@ -130,11 +130,7 @@ void CGuiSlider::SetExtent(const CGuiRect& rect)
 void CGuiSlider::Draw(float frameTime)
 {
     Update(frameTime);
-    if (IsHilit())
-        m_Hilight.Draw(frameTime);
-    else
-        m_Border.Draw(frameTime);
-    m_Thumb.Draw(frameTime);
+    DrawHilitFrame(IsHilit(), m_Border, m_Hilight, m_Thumb, frameTime);
 }
 
 void CGuiSlider::LoadFromLayout(const CResGFF& gff, const CResStruct* s)

@@ -3,6 +3,7 @@
 #include "gui/guilabel.h"
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
+#include "render/guicursor.h"
 
 #include "guitest_fixture.h"
 
@@ -217,4 +218,18 @@ TEST_F(GuiManagerTest, SoundsOutsideTheListPlayNothingAndWrongOrderingOnlyWarns)
     EXPECT_EQ(m_gui.FindPanel(modal), 1) << "popped from the stack, still held";
 }
 
+} // namespace
+
+namespace
+{
+TEST(GuiCursorTest, TheCursorImageFollowsTheDisplaySize)
+{
+    struct Case
+    {
+        int32_t width, height, resource;
+    };
+    const Case cases[] = {{640, 480, 131}, {800, 600, 130}, {1024, 768, 112}, {1152, 864, 2}, {1280, 1024, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseGuiCursorResource(c.width, c.height), c.resource) << c.width << "x" << c.height;
+}
 } // namespace
