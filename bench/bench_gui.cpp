@@ -1,7 +1,7 @@
 // The GUI framework's per-frame costs, on the built-in drawing backend (no device): one frame (the
 // manager's update and draw) of a panel with 50 controls, and the dispatch of one input event.
 #include "gui/guilabel.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/guipanel.h"
 
 #include <benchmark/benchmark.h>
@@ -58,7 +58,7 @@ bool FixedPointer(int32_t& x, int32_t& y)
 void BM_GuiFrameOf50Controls(benchmark::State& state)
 {
     CGuiMouse::SetPositionSource(FixedPointer);
-    CGuiManager manager;
+    CGuiPanelManager manager;
     manager.AddPanel(new BenchPanel(&manager), 0, false);
     for (auto _ : state)
         manager.Draw(0.033f);
@@ -69,7 +69,7 @@ BENCHMARK(BM_GuiFrameOf50Controls);
 void BM_GuiInputDispatchPerEvent(benchmark::State& state)
 {
     CGuiMouse::SetPositionSource(FixedPointer);
-    CGuiManager manager;
+    CGuiPanelManager manager;
     manager.AddPanel(new BenchPanel(&manager), 0, false);
     CGuiInput input;
     // A held move right: the event reaches the panel and its focused button every frame.
