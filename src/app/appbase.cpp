@@ -27,7 +27,8 @@
 #include "creatures/animationsystem.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/floaty.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
+#include "app/guihost.h"
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"
 #include "objects/objectfactory.h"
@@ -172,6 +173,7 @@ void CAppBase::CreateRunServices()
 {
     RegisterGamePanels();
     m_Services.m_GuiManager.Create();
+    InstallGuiHost();
     m_Services.m_Options.Create();
     m_Services.m_AnimationSystem.Create();
 }

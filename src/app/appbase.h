@@ -18,7 +18,7 @@ class CCampaign;
 class CCombat;
 class CGameOptions;
 class CGemTable;
-class CGuiManager;
+class CGuiPanelManager;
 class CPanelAreaMiniMap;
 class CInputControlTable;
 class CInputStateRequest;
@@ -221,7 +221,7 @@ public:
     CAIMaster* m_pAIMaster = nullptr;
     CCombat* m_pCombat = nullptr;
     CQorMoviePlayer* m_pMoviePlayer = nullptr;
-    CGuiManager* m_pGuiManager = nullptr;
+    CGuiPanelManager* m_pGuiManager = nullptr;
     CGameOptions* m_pOptions = nullptr;
     // The game's talk table (string tokens expanded by the game).
     CQorTlkTable* m_pTalkTable = nullptr;

@@ -20,7 +20,8 @@
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/floaty.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
+#include "app/guihost.h"
 #include "gui/paneltypes.h"
 #include "minigame/minigame.h"
 #include "objects/aimaster.h"
@@ -69,12 +70,12 @@ float g_fAppliedFocusFactor = 1.0f;
 // Seconds of real time the paused load bar has run since its last henchman registration.
 float g_fLoadBarAccumulator = 0.0f;
 
-CPanelPlayerStatus* PlayerStatusPanel(CGuiManager* gui)
+CPanelPlayerStatus* PlayerStatusPanel(CGuiPanelManager* gui)
 {
     return gui ? gui->GetPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus) : nullptr;
 }
 
-bool IsPanelShown(CGuiManager* gui, int type)
+bool IsPanelShown(CGuiPanelManager* gui, int type)
 {
     CGuiPanel* panel = gui ? gui->GetPanel(type) : nullptr;
     return panel && panel->IsShown();
@@ -513,7 +514,11 @@ void CAppBase::DispatchInput()
         const int port = m_Input.GetActivePort();
         CInputControlTable* table = m_Input.GetGUIInput(port);
         if (m_pGuiManager)
-            m_pGuiManager->HandleInput(table, port);
+        {
+            CGuiInput input;
+            MakeGuiInput(table, m_Input.GetDevices(), input);
+            m_pGuiManager->HandleInput(input);
+        }
         break;
     }
     case kInputStateMiniGame:
@@ -735,7 +740,7 @@ void CAppBase::GetFadeColour(Vector& colour, float& alpha) const
 
 bool CAppBase::CanStartAttractMode()
 {
-    CGuiManager* gui = m_pGuiManager;
+    CGuiPanelManager* gui = m_pGuiManager;
     if (m_bAttract || !m_bMainMenuShown || !gui)
         return false;
     if (IsPanelShown(gui, kPanelCharacterSelect) || IsPanelShown(gui, kPanelCharacterModel) ||

@@ -18,7 +18,7 @@
 #include "creatures/creature.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/floaty.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "minigame/minigame.h"
 #include "objects/aimaster.h"

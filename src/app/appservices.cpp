@@ -17,7 +17,7 @@
 #include "base/settingsserializer.h"
 #include "combat/combat.h"
 #include "frontend/panelloadingscreen.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "platform/crt/crt.h"
 #include "render/d3drender.h"
@@ -33,7 +33,6 @@
 namespace
 {
 // HUD-hiding reason bit of the application.
-constexpr uint32_t kHudHiddenByApp = 32;
 // Button texts of the minigame-encounter prompt.
 constexpr int32_t kStrRefEncounterAccept = 35200;
 constexpr int32_t kStrRefEncounterDecline = 35201;
@@ -246,7 +245,7 @@ void CAppBase::EndPlayerCombatAreas()
 void CAppBase::HideHud()
 {
     if (m_pGuiManager)
-        m_pGuiManager->SetHudHidden(1, kHudHiddenByApp);
+        m_pGuiManager->SetHudHidden(0, kHudHiddenByApp);
 }
 
 void CAppBase::ShowHud()
@@ -261,7 +260,7 @@ void CAppBase::ShowHud()
         m_pGuiManager->CreateCurSelObjPanel();
     if (!m_pGuiManager->GetPanel(kPanelHenchman))
         m_pGuiManager->NewPanel(kPanelHenchman);
-    m_pGuiManager->SetHudHidden(0, kHudHiddenByApp);
+    m_pGuiManager->SetHudHidden(1, kHudHiddenByApp);
 }
 
 CPanelAreaMiniMap* CAppBase::OpenMiniMap()

@@ -16,7 +16,7 @@
 #include "combat/crusteffect.h"
 #include "creatures/creature.h"
 #include "frontend/panelloadingscreen.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "objects/gameobject.h"
 #include "objects/worldtimer.h"
@@ -48,7 +48,6 @@ constexpr int kAreaLoadProgressStart = 3;
 // The fade-in after an area switch: at once to black, then in over these times (seconds).
 constexpr float kFadeInFirstTime = 10.0f;
 constexpr float kFadeInSecondTime = 1.0f;
-constexpr uint32_t kFadeColourBlack = 0xFF000000u;
 
 // How an area switch activates the area and its objects: the ordinary entry (the player arrives at the
 // entry waypoint, or stays where it was saved).
@@ -70,14 +69,14 @@ constexpr const char* kHenchmanPrefixes[10] = {
     "hmbrann", "hmcaela", "hmdorve", "hmesk", "hmfarro", "hmgilda", "hmhoran", "hmisel", "hmjoruk", "hmkesta",
 };
 
-CGuiManager* Gui()
+CGuiPanelManager* Gui()
 {
     return g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
 }
 
 CPanelLoadingScreen* LoadingPanel()
 {
-    CGuiManager* gui = Gui();
+    CGuiPanelManager* gui = Gui();
     return gui ? gui->GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen) : nullptr;
 }
 
@@ -397,7 +396,7 @@ void CCampaign::SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t
         g_pSound->Update(&listener, 0);
     }
 
-    CGuiManager* gui = Gui();
+    CGuiPanelManager* gui = Gui();
     if (!LoadingPanel() && gui)
     {
         if (auto* panel = gui->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen, 0))
@@ -498,8 +497,8 @@ void CCampaign::SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t
     if (gui)
     {
         gui->DeletePanel(kPanelLoadingScreen);
-        gui->StartScreenFade(0, 0.0f, 0.0f, kFadeColourBlack);
-        gui->StartScreenFade(1, kFadeInFirstTime, kFadeInSecondTime, kFadeColourBlack);
+        gui->StartScreenFade(0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        gui->StartScreenFade(1, kFadeInFirstTime, kFadeInSecondTime, 0.0f, 0.0f, 0.0f);
     }
 
     if (area)

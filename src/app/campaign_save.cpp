@@ -14,7 +14,7 @@
 #include "base/resgff.h"
 #include "creatures/playercreature.h"
 #include "frontend/panelloadingscreen.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
 #include "objects/gameobject.h"
@@ -231,7 +231,7 @@ int CCampaign::SaveInProgress(int32_t kind)
     if (ok)
         ok = gff.AddListField(&list, &top, "FactionList") != 0;
     // The minimap's mode, while its panel is open and the mode is not 0; a load hands it to the options.
-    CGuiManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
+    CGuiPanelManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
     if (const CPanelAreaMiniMap* minimap = gui ? gui->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap) : nullptr)
         if (ok && minimap->GetMapMode() != 0)
             ok = gff.WriteFieldInt(&campaign, minimap->GetMapMode(), "MinimapMode") != 0;
@@ -400,7 +400,7 @@ int CCampaign::SaveGameToNewSlot()
     }
     DeleteDeferredSlot(deferredOldest);
 
-    CGuiManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
+    CGuiPanelManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
     if (auto* panel = gui ? gui->NewPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr)
     {
         panel->SetSingleButton(1);

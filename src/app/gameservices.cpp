@@ -8,7 +8,7 @@
 #include "combat/rules.h"
 #include "combat/rumblemanager.h"
 #include "creatures/animationsystem.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"
 #include "objects/worldtimer.h"

@@ -14,7 +14,7 @@ class CCampaign;
 class CCombat;
 class CGameOptions;
 class CGemTable;
-class CGuiManager;
+class CGuiPanelManager;
 class CQorMoviePlayer;
 class CQorString;
 class CRules;
@@ -112,7 +112,7 @@ public:
     COwnedService<CApplicationInterface, IApplication> m_Application;
 
     // ---- For the whole run (CAppBase::CreateRunServices)
-    COwnedService<CGuiManager> m_GuiManager;
+    COwnedService<CGuiPanelManager> m_GuiManager;
     COwnedService<CGameOptions, IGameOptions> m_Options;
     COwnedService<CAnimationSystem> m_AnimationSystem;
 

@@ -18,7 +18,7 @@
 #include "base/settingsserializer.h"
 #include "combat/rumblemanager.h"
 #include "frontend/panelloadingscreen.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "objects/worldtimer.h"
 #include "platform/win32/files.h"

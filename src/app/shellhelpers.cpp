@@ -2,7 +2,7 @@
 
 #include "base/qorbase.h"
 #include "base/qortimer.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 
 #include <cstring>
 
@@ -11,7 +11,7 @@ uint64_t BaseClockMicroseconds()
     return g_pQorBase && g_pQorBase->GetTimer() ? g_pQorBase->GetTimer()->GetMicroseconds() : 0;
 }
 
-bool IsPanelOpen(const CGuiManager* gui, int type)
+bool IsPanelOpen(const CGuiPanelManager* gui, int type)
 {
     return gui && gui->IsPanelOpen(type);
 }

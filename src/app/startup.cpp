@@ -27,7 +27,7 @@
 #include "creatures/animationsystem.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/panelstatic.h"
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"

@@ -7,7 +7,7 @@
 
 void RegisterFrontEndPanels(CPanelFactory& factory)
 {
-    factory.RegisterMaker(kPanelMainMenu, MakePanel<CPanelMenu>);
-    factory.RegisterMaker(kPanelLoadingScreen, MakePanel<CPanelLoadingScreen>);
+    factory.RegisterMaker(kPanelMainMenu, MakePanelWithFlag<CPanelMenu>);
+    factory.RegisterMaker(kPanelLoadingScreen, MakePanelWithFlag<CPanelLoadingScreen>);
     factory.RegisterMaker(kPanelHideLoad, MakePanel<CPanelHideLoad>);
 }

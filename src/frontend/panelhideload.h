@@ -8,7 +8,7 @@
 class CPanelHideLoad : public CGuiPanel
 {
 public:
-    explicit CPanelHideLoad(int openArgument) : CGuiPanel(103, openArgument) {}
+    explicit CPanelHideLoad(CGuiManager* manager) : CGuiPanel(manager) { LoadLayout("hideload"); }
 
     void SetProgress(float value, int close)
     {

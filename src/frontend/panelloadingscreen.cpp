@@ -3,8 +3,9 @@
 #include "base/qordebug.h"
 #include "gui/paneltypes.h"
 
-CPanelLoadingScreen::CPanelLoadingScreen(int openArgument) : CGuiPanel(kPanelLoadingScreen, openArgument)
+CPanelLoadingScreen::CPanelLoadingScreen(CGuiManager* manager, bool saving) : CGuiPanel(manager)
 {
+    LoadLayout(saving ? "autosaveprogress" : "loadprogress");
 }
 
 void CPanelLoadingScreen::SetProgressRange(int range)

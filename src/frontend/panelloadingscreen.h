@@ -17,7 +17,7 @@
 class CPanelLoadingScreen : public CGuiPanel
 {
 public:
-    explicit CPanelLoadingScreen(int openArgument);
+    CPanelLoadingScreen(CGuiManager* manager, bool saving);
 
     void SetProgressRange(int range);
     void SetProgress(int position);

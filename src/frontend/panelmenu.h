@@ -10,7 +10,7 @@
 class CPanelMenu : public CGuiPanel
 {
 public:
-    explicit CPanelMenu(int openArgument) : CGuiPanel(2, openArgument) {}
+    explicit CPanelMenu(CGuiManager* manager, bool fromStart = false) : CGuiPanel(manager) { LoadLayout("maingame"); }
 
     void SetListMode(int mode, int flag)
     {

@@ -1,56 +1,70 @@
-// CPanelConfirmation: the confirmation box (panel 7): a message with one or two buttons.
+// CPanelConfirmation: the game's one message box (panel 7): a message with an OK button and a Cancel
+// button, from the layout "kyv_confirmation".
 //
-// So far it keeps its message (a string reference or a text), its button texts, the single-button
-// switch, whether it holds the game paused, and the minigame-encounter choice it carries on. Drawing and
-// the buttons' input join it with the GUI framework.
+// Screens and game systems open it to tell the player something (one button) or to ask a yes/no question
+// (two buttons). It sizes itself to its message, centres itself on the 640x480 screen and can keep the game
+// paused while open. On its own it only closes itself; a caller that acts on the answer installs its own
+// handlers on the buttons (events 5, 9 and 41). It also carries the minigame-encounter question (fight or
+// travel on), whose answer it carries out itself.
 #pragma once
 
 #include "base/qorstring.h"
+#include "base/resref.h"
+#include "gui/guilabel.h"
 #include "gui/guipanel.h"
 
 #include <cstdint>
+#include <memory>
+
+class CGuiHostToken;
 
 class CPanelConfirmation : public CGuiPanel
 {
 public:
-    explicit CPanelConfirmation(int openArgument);
+    explicit CPanelConfirmation(CGuiManager* manager);
+    ~CPanelConfirmation() override;
 
     void SetMessageStrRef(int32_t strRef);
-    void SetMessageText(const char* text);
-    int32_t GetMessageStrRef() const { return m_nMessageStrRef; }
-    const CQorString& GetMessageText() const { return m_sMessageText; }
-    // One button (the cancel button hidden) when set.
-    void SetSingleButton(int single) { m_bSingleButton = single; }
-    int GetSingleButton() const { return m_bSingleButton; }
-    void SetButtonStrRefs(int32_t confirm, int32_t cancel);
-    int32_t GetConfirmStrRef() const { return m_nConfirmStrRef; }
-    int32_t GetCancelStrRef() const { return m_nCancelStrRef; }
-    // Keeps the game paused while the box is open.
-    void HoldGamePause() { m_bHoldsGamePause = 1; }
-    int HoldsGamePause() const { return m_bHoldsGamePause; }
-
-    // The minigame encounter offered by the box: the encounter row and the destination, then pending.
-    void SetMGEncounter(int32_t row, const char* area, const char* tag)
-    {
-        m_nMGRow = row;
-        m_sMGArea = area;
-        m_sMGTag = tag;
-        m_bMGEncounterPending = 1;
-    }
-    // The trigger that offered the encounter (its object id).
+    void SetMessageText(const CQorString& text);
+    // 1 the one-button form (Cancel hidden), 0 the two-button form.
+    void SetSingleButton(int32_t single);
+    int32_t GetSingleButton() const { return m_CancelButton.IsVisible() ? 0 : 1; }
+    void HoldGamePause();
+    bool HoldsGamePause() const { return m_pPause != nullptr; }
+    void SetCancelScript(const CResRef& script) { m_CancelScript = script; }
+    void SetMGEncounter(int32_t row, const CQorString& area, const CQorString& waypoint);
+    // The trigger (its object id) whose area transition raised the encounter.
     void SetMGTrigger(uint32_t triggerId) { m_nMGTrigger = triggerId; }
+    // The buttons' texts by string reference.
+    void SetButtonStrRefs(int32_t ok, int32_t cancel);
 
-    int32_t m_nMGRow = -1;
+    void FitToMessage();
+    void LayoutButtons();
+    void CenterOnScreen();
+
+    CGuiLabel& GetMessageLabel() { return m_Message; }
+    CGuiButton& GetOkButton() { return m_OkButton; }
+    CGuiButton& GetCancelButton() { return m_CancelButton; }
+    int32_t GetMessageStrRef() { return m_Message.GetText().GetProps().m_nStrRef; }
+    CQorString GetMessageText() { return m_Message.GetText().GetProps().m_sText; }
+    int32_t GetConfirmStrRef() { return m_OkButton.GetText().GetProps().m_nStrRef; }
+    int32_t GetCancelStrRef() { return m_CancelButton.GetText().GetProps().m_nStrRef; }
+
+    void OnOk(CGuiControl* control, intptr_t value);
+    void OnCancel(CGuiControl* control, intptr_t value);
+
+    CResRef m_CancelScript;
     CQorString m_sMGArea;
     CQorString m_sMGTag;
-    uint32_t m_nMGTrigger = 0xFFFFFFFF;
-    int m_bMGEncounterPending = 0;
+    int32_t m_nMGRow = -1;
+    uint32_t m_nMGTrigger = 0xFFFFFFFFu;
+    int32_t m_bMGEncounterPending = 0;
 
 private:
-    int32_t m_nMessageStrRef = -1;
-    CQorString m_sMessageText;
-    int m_bSingleButton = 0;
-    int32_t m_nConfirmStrRef = -1;
-    int32_t m_nCancelStrRef = -1;
-    int m_bHoldsGamePause = 0;
+    void CloseBox();
+
+    CGuiLabel m_Message;
+    CGuiButton m_OkButton;
+    CGuiButton m_CancelButton;
+    std::unique_ptr<CGuiHostToken> m_pPause;
 };

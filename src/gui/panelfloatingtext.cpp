@@ -2,8 +2,9 @@
 
 #include "gui/paneltypes.h"
 
-CPanelFloatingText::CPanelFloatingText(int openArgument) : CGuiPanel(kPanelFloatingText, openArgument)
+CPanelFloatingText::CPanelFloatingText(CGuiManager* manager) : CGuiPanel(manager)
 {
+    LoadLayout("floatingtext");
 }
 
 void CPanelFloatingText::ShowText(uint32_t speakerId, const CQorLocString& line, uint32_t listenerId,

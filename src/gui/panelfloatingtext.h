@@ -15,7 +15,7 @@
 class CPanelFloatingText : public CGuiPanel
 {
 public:
-    explicit CPanelFloatingText(int openArgument);
+    explicit CPanelFloatingText(CGuiManager* manager);
 
     // Shows a line over the speaker; the text is fetched for the listener's gender.
     void ShowText(uint32_t speakerId, const CQorLocString& line, uint32_t listenerId, int32_t listenerGender,

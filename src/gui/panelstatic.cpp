@@ -3,11 +3,9 @@
 #include "base/qorbase.h"
 #include "gui/paneltypes.h"
 
-const char* const g_aszGuiBackgroundNames[5] = {"800x600back", "800x600store", "800x600tavvik", "800x600map",
-                                                "800x600comp"};
-
-CPanelStatic::CPanelStatic(int openArgument) : CGuiPanel(kPanelStatic, openArgument)
+CPanelStatic::CPanelStatic(CGuiManager* manager) : CGuiPanel(manager)
 {
+    LoadLayout("staticpanel");
 }
 
 void CPanelStatic::ShowRandomBackground()

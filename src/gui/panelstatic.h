@@ -10,7 +10,7 @@
 class CPanelStatic : public CGuiPanel
 {
 public:
-    explicit CPanelStatic(int openArgument);
+    explicit CPanelStatic(CGuiManager* manager);
 
     // Chooses one of the GUI background pictures at random (the base random generator).
     void ShowRandomBackground();
@@ -21,6 +21,3 @@ public:
 private:
     int m_nRefreshCount = 0;
 };
-
-// The GUI background pictures the backdrop chooses from.
-extern const char* const g_aszGuiBackgroundNames[5];

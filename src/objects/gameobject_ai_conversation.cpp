@@ -10,7 +10,7 @@
 #include "base/resgff.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/panelfloatingtext.h"
 #include "gui/paneltypes.h"
 #include "objects/aimaster.h"
@@ -387,7 +387,7 @@ bool CGameObject_AI::IsImmediateConversationFree()
 
 void CGameObject_AI::CloseFloatingText()
 {
-    CGuiManager* pGui = GetGuiManager();
+    CGuiPanelManager* pGui = GetGuiManager();
     if (pGui == nullptr || m_pOwner == nullptr)
         return;
     CPanelFloatingText* pPanel = pGui->GetPanelAs<CPanelFloatingText>(kPanelFloatingText);
@@ -415,7 +415,7 @@ void CGameObject_AI::SpeakOneLiner(const CQorLocString& line, uint32_t listenerI
     const uint8_t gender = static_cast<uint8_t>(listenerGender == 1 ? 1 : 0);
     const bool hasText = line.m_nStrRef != -1 || !line.m_sText.IsEmpty();
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    CGuiManager* pGui = GetGuiManager();
+    CGuiPanelManager* pGui = GetGuiManager();
 
     if (hasText && show != 0)
     {

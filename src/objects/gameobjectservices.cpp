@@ -31,7 +31,7 @@ IApplication* GetApplication()
     return s_Hub.m_pApplication;
 }
 
-CGuiManager* GetGuiManager()
+CGuiPanelManager* GetGuiManager()
 {
     return s_Hub.m_pGuiManager;
 }

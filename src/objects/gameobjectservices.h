@@ -14,7 +14,7 @@ class CAnimationSystem;
 class CArea;
 class CGameObject;
 class CGemTable;
-class CGuiManager;
+class CGuiPanelManager;
 class CObjectStorage;
 class CPlayerCreature;
 class CVarTable;
@@ -32,7 +32,7 @@ struct CGameServiceHub
     // The application object's services (build number, input state).
     IApplication* m_pApplication = nullptr;
     // Live for the whole run.
-    CGuiManager* m_pGuiManager = nullptr;
+    CGuiPanelManager* m_pGuiManager = nullptr;
     IGameOptions* m_pOptions = nullptr;
     CAnimationSystem* m_pAnimationSystem = nullptr;
     // Rebuilt with every application request.
@@ -56,7 +56,7 @@ void ClearHub();
 
 // ---- One accessor per manager; each null when absent
 IApplication* GetApplication();
-CGuiManager* GetGuiManager();
+CGuiPanelManager* GetGuiManager();
 IGameOptions* GetOptions();
 CAnimationSystem* GetAnimationSystem();
 CVirtualMachine* GetVirtualMachine();

@@ -12,7 +12,7 @@
 class CPanelAreaMiniMap : public CGuiPanel
 {
 public:
-    explicit CPanelAreaMiniMap(int openArgument) : CGuiPanel(30, openArgument) {}
+    explicit CPanelAreaMiniMap(CGuiManager* manager) : CGuiPanel(manager) { LoadLayout("areaminimap"); }
 
     void SetArea(const char* areaTag) { m_sAreaTag = areaTag; }
     const CQorString& GetArea() const { return m_sAreaTag; }

@@ -10,7 +10,7 @@
 class CPanelPlayerStatus : public CGuiPanel
 {
 public:
-    explicit CPanelPlayerStatus(int openArgument) : CGuiPanel(68, openArgument) {}
+    explicit CPanelPlayerStatus(CGuiManager* manager) : CGuiPanel(manager) { LoadLayout("playerstatus"); }
 
     // Notices 0..31; others are ignored.
     void ShowNotice(int notice);

@@ -11,7 +11,7 @@
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/floaty.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "objects/worldtimer.h"
 #include "scene/scene.h"
 #include "scene/verdaninterface.h"

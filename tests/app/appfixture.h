@@ -14,7 +14,7 @@
 #include "combat/combat.h"
 #include "combat/rumblemanager.h"
 #include "creatures/animationsystem.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "objects/aimaster.h"
 #include "objects/worldtimer.h"
 #include "platform/d3d9/recording/recordingdevice.h"

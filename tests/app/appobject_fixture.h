@@ -14,7 +14,7 @@
 #include "base/qorbase.h"
 #include "base/qorresman.h"
 #include "base/settingsserializer.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"

@@ -408,8 +408,8 @@ public:
 class NotingPanel : public CGuiPanel
 {
 public:
-    NotingPanel() : CGuiPanel(kPanelInGameTabs, 0) {}
-    void Close() override { Note("panel"); }
+    explicit NotingPanel(CGuiManager* manager) : CGuiPanel(manager) {}
+    ~NotingPanel() override { Note("panel"); }
 };
 int g_movieToken = 0;
 
@@ -444,7 +444,10 @@ TEST_F(AppRequestTest, TheTeardownRunsInItsOrderAndTheRebuildMakesEveryServiceAn
     InstallMoviePlayerHostHooks(hooks);
     app.m_Services.m_Commands.Reset(std::make_unique<NotingCommands>());
     app.m_pVirtualMachine->AttachCommands(app.m_pCommands);
-    app.m_pGuiManager->AddPanel(new NotingPanel, 0, 0);
+    // A panel the manager holds outside the type table: the teardown deletes it with the holders.
+    auto* noting = new NotingPanel(app.m_pGuiManager);
+    app.m_pGuiManager->AddPanel(noting, 0, false);
+    app.m_pGuiManager->SetHolder(CGuiPanelManager::kHolderFloatStyle, noting);
     app.m_pGuiManager->m_bInGame = 1;
     app.m_bDifficulty3 = 1;
     app.m_bMiniGameScriptRun = 1;
@@ -458,7 +461,7 @@ TEST_F(AppRequestTest, TheTeardownRunsInItsOrderAndTheRebuildMakesEveryServiceAn
     app.m_pCombat->ResetPlayerCommands();
     *app.m_pAttract = "played";
     app.m_pRumble->Update(0.1f, 0.1f);
-    CGuiManager* gui = app.m_pGuiManager;
+    CGuiPanelManager* gui = app.m_pGuiManager;
     CGameOptions* options = app.m_pOptions;
     CAnimationSystem* animation = app.m_pAnimationSystem;
 

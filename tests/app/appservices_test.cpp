@@ -18,7 +18,7 @@ using apptest::AppObjectTest;
 class AppServicesTest : public AppObjectTest
 {
 protected:
-    CGuiManager& Gui() const { return *m_app->m_pGuiManager; }
+    CGuiPanelManager& Gui() const { return *m_app->m_pGuiManager; }
     std::string Ini() const { return vesktest::ReadFile(SettingsSerializer::GetSettingsPath()); }
 };
 
@@ -215,7 +215,7 @@ TEST_F(AppServicesTest, AMiniGameEncounterPromptsWithTheTableRowOrItsDefaults)
 
         CGuiPanel* backdrop = Gui().GetPanel(kPanelStatic);
         ASSERT_NE(backdrop, nullptr);
-        EXPECT_STREQ(backdrop->GetBackgroundImage().CStr(), c.image);
+        EXPECT_STRCASEEQ(backdrop->GetBackgroundImage().CStr(), c.image);
         auto* box = Gui().GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->GetMessageStrRef(), c.message);

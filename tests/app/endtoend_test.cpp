@@ -10,7 +10,7 @@
 #include "base/qorresman.h"
 #include "base/settingsserializer.h"
 #include "frontend/panelmenu.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/files.h"

@@ -5,7 +5,7 @@
 #include "app/campaign.h"
 #include "base/settingsserializer.h"
 #include "frontend/panelloadingscreen.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "objects/worldtimer.h"
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/files.h"

@@ -9,7 +9,7 @@
 #include "base/qorresman.h"
 #include "combat/gameeffect.h"
 #include "creatures/creature.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"

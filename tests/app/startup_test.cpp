@@ -11,7 +11,7 @@
 #include "combat/rules.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
@@ -251,7 +251,7 @@ protected:
         EXPECT_EQ(clampFps, 1);
     }
 
-    CGuiManager* Gui() const { return g_pAppBase->m_pGuiManager; }
+    CGuiPanelManager* Gui() const { return g_pAppBase->m_pGuiManager; }
 
     std::unique_ptr<vesktest::SampleInstall> m_install;
     ScopedRecordingDirect3D m_d3d;

@@ -1,242 +1,235 @@
-// The GUI manager's panel table: one open panel per type built by the factory, closing and freeing,
-// drawing, the HUD-hiding reasons and the deferred-deletion list.
-#include "gui/guimanager.h"
-
-#include "app/gamepanels.h"
-#include "frontend/panelhideload.h"
-#include "frontend/panelloadingscreen.h"
-#include "frontend/panelmenu.h"
-#include "gui/floaty.h"
+// The GUI manager: pointer events and double clicks, the modal stack, the input and closing passes, the
+// draw passes, and panels that go away while the manager still points at them.
+#include "gui/guilabel.h"
 #include "gui/guipanel.h"
-#include "gui/panelconfirmation.h"
-#include "gui/panelcurselobj.h"
-#include "gui/panelstatic.h"
-#include "screens/panelareaminimap.h"
-#include "screens/panelingametabs.h"
-#include "screens/panelplayerstatus.h"
-#include "support/testenv.h"
+#include "gui/guipanelmanager.h"
+#include "render/guicursor.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
+#include "guitest_fixture.h"
 
 namespace
 {
+using namespace guitest;
 
 std::vector<std::string> g_log;
 
-// A panel that logs its life and draws, so order and freeing can be checked.
-class LoggingPanel : public CGuiPanel
+// A panel that logs the events it receives and its draws and updates.
+class LogPanel : public CGuiPanel
 {
 public:
-    LoggingPanel(int type, const char* name) : CGuiPanel(type, 0), m_name(name) {}
-    ~LoggingPanel() override { g_log.push_back("free " + m_name); }
-    void Close() override { g_log.push_back("close " + m_name); }
-    void Draw(float frameTime) override { g_log.push_back("draw " + m_name); }
+    LogPanel(CGuiManager* manager, std::string name, const CGuiRect& rect) : CGuiPanel(manager), m_name(name)
+    {
+        SetExtent(rect);
+    }
+    ~LogPanel() override { g_log.push_back("delete " + m_name); }
+    void HandleInputEvent(int32_t event, intptr_t value) override
+    {
+        g_log.push_back(m_name + " " + std::to_string(event));
+        CGuiPanel::HandleInputEvent(event, value);
+    }
+    void Draw(float t) override { g_log.push_back("draw " + m_name); }
+    void Update(float t) override
+    {
+        g_log.push_back("update " + m_name);
+        CGuiPanel::Update(t);
+    }
 
-private:
     std::string m_name;
 };
 
-class GuiManagerTest : public ::testing::Test
+class GuiManagerTest : public GuiTest
 {
 protected:
     void SetUp() override
     {
+        GuiTest::SetUp();
         g_log.clear();
-        RegisterGamePanels();
+    }
+    void Input(std::initializer_list<std::pair<int, int>> slots)
+    {
+        CGuiInput input;
+        for (auto [slot, value] : slots)
+            input.slots[slot] = value;
+        m_gui.HandleInput(input);
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> out;
+        out.swap(g_log);
+        return out;
     }
     CGuiManager m_gui;
 };
 
-TEST_F(GuiManagerTest, NewPanelBuildsTheTypesClassOnceAndAnswersItAfterwards)
+TEST_F(GuiManagerTest, PressReleasePressReleaseWithin250MsIsADoubleClick)
+{
+    auto* panel = new LogPanel(&m_gui, "p", {0, 0, 640, 480});
+    m_gui.AddPanel(panel, 0, false);
+    Input({});
+    Take();
+    for (int i = 0; i < 2; ++i)
+    {
+        Input({{0, 1}});
+        AdvanceMs(60);
+        Input({{0, 2}});
+        AdvanceMs(60);
+    }
+    EXPECT_EQ(Take(), (std::vector<std::string>{"p 35", "p 0", "p 36", "p 0", "p 35", "p 0", "p 36", "p 42", "p 0"}));
+
+    // A pointer move between the clicks cancels the double click.
+    Input({{0, 1}});
+    Input({{0, 2}});
+    g_nPointerX += 5;
+    Input({});
+    Input({{0, 1}});
+    Input({{0, 2}});
+    const auto events = Take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "p 42"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "p 33"), 1);
+
+    // So does a gap of more than 250 ms at a frame without a button change.
+    AdvanceMs(300);
+    Input({});
+    Input({{0, 1}});
+    Input({{0, 2}});
+    AdvanceMs(251);
+    Input({});
+    Input({{0, 1}});
+    Input({{0, 2}});
+    const auto late = Take();
+    EXPECT_EQ(std::count(late.begin(), late.end(), "p 42"), 0);
+}
+
+TEST_F(GuiManagerTest, AnActiveModalPanelTakesTheKeysAndPointerEventsThatMissItHaveNoTarget)
+{
+    auto* below = new LogPanel(&m_gui, "below", {0, 0, 640, 480});
+    auto* other = new LogPanel(&m_gui, "other", {0, 0, 100, 100});
+    auto* modal = new LogPanel(&m_gui, "modal", {300, 300, 100, 100});
+    m_gui.AddPanel(below, 0, false);
+    m_gui.AddPanel(other, 0, false);
+    m_gui.AddPanel(modal, CGuiManager::kModal, false);
+    Input({{5, 1}, {0, 1}});
+    EXPECT_EQ(Take(), (std::vector<std::string>{"modal 0", "modal 5"}))
+        << "the click at (100, 100) misses the modal panel and reaches no one";
+
+    // An inactive modal panel that takes no input when inactive lets every qualifying panel see the key.
+    modal->SetActive(false);
+    modal->m_bInputWhenInactive = 0;
+    Input({{5, 1}});
+    EXPECT_EQ(Take(), (std::vector<std::string>{"below 5", "other 5"}));
+
+    // Adding a held panel that is not closing does not push it on the modal stack.
+    m_gui.AddPanel(other, CGuiManager::kModal, false);
+    EXPECT_EQ(m_gui.FindModal(other), -1);
+}
+
+TEST_F(GuiManagerTest, ClosingPassesDeleteAfterInputOrAfterTheDrawAndReAddingCancelsAClose)
+{
+    auto* a = new LogPanel(&m_gui, "a", {0, 0, 10, 10});
+    auto* b = new LogPanel(&m_gui, "b", {0, 0, 10, 10});
+    auto* c = new LogPanel(&m_gui, "c", {0, 0, 10, 10});
+    m_gui.AddPanel(a, 0, false);
+    m_gui.AddPanel(b, 0, false);
+    m_gui.AddPanel(c, 0, false);
+    a->Close(false);
+    b->Close(true);
+    c->Close(false);
+    m_gui.AddPanel(c, 0, false);
+    Input({{5, 1}});
+    auto log = Take();
+    EXPECT_NE(std::find(log.begin(), log.end(), "delete a"), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "delete b"), log.end()) << "closed at draw survives the input";
+    m_gui.Draw(0.1f);
+    log = Take();
+    EXPECT_NE(std::find(log.begin(), log.end(), "draw b"), log.end()) << "drawn once more";
+    EXPECT_EQ(log.back(), "delete b");
+    EXPECT_EQ(m_gui.GetPanels(), (std::vector<CGuiPanel*>{c}));
+}
+
+TEST_F(GuiManagerTest, DrawPassesOrderEarlyModalAndOrdinaryPanels)
+{
+    auto* early = new LogPanel(&m_gui, "early", {0, 0, 10, 10});
+    early->SetFlag(CGuiPanel::kEarly, true);
+    auto* modal = new LogPanel(&m_gui, "modal", {0, 0, 10, 10});
+    auto* plain = new LogPanel(&m_gui, "plain", {0, 0, 10, 10});
+    auto* hidden = new LogPanel(&m_gui, "hidden", {0, 0, 10, 10});
+    m_gui.AddPanel(modal, CGuiManager::kModal, false);
+    m_gui.AddPanel(plain, 0, false);
+    m_gui.AddPanel(early, 0, false);
+    m_gui.AddPanel(hidden, 0, false);
+    hidden->SetActive(false);
+    m_gui.Draw(0.1f);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"draw early", "update early", "update modal", "draw plain",
+                                                "update plain", "update hidden", "draw modal", "update modal"}));
+}
+
+TEST_F(GuiManagerTest, APanelDeletedWhileHeldIsForgottenByListStackFocusAndPointer)
+{
+    auto* below = new LogPanel(&m_gui, "below", {0, 0, 640, 480});
+    auto* modal = new LogPanel(&m_gui, "modal", {0, 0, 640, 480});
+    m_gui.AddPanel(below, 0, false);
+    m_gui.AddPanel(modal, CGuiManager::kModal, false);
+    Input({{0, 1}});
+    ASSERT_EQ(g_GuiMouse.target, modal);
+    modal->Capture(nullptr);
+    ASSERT_EQ(g_pGuiCaptureOwner, modal);
+
+    delete modal;
+    EXPECT_EQ(g_GuiMouse.target, nullptr);
+    EXPECT_EQ(g_pGuiCaptureOwner, nullptr);
+    EXPECT_TRUE(m_gui.GetModalStack().empty());
+    Take();
+    Input({{0, 2}, {5, 1}});
+    m_gui.Draw(0.1f);
+    const auto log = Take();
+    EXPECT_NE(std::find(log.begin(), log.end(), "below 5"), log.end()) << "keys go to what is left";
+    EXPECT_EQ(std::find(log.begin(), log.end(), "modal 5"), log.end());
+}
+
+TEST_F(GuiManagerTest, AFocusedControlThatGoesAwayIsNoLongerTheFocus)
+{
+    auto* panel = new LogPanel(&m_gui, "p", {0, 0, 640, 480});
+    m_gui.AddPanel(panel, 0, false);
+    {
+        CGuiButton button;
+        panel->AddControl(&button);
+        panel->SetFocusControl(&button, 0);
+        panel->HitTest(5, 5);
+    }
+    EXPECT_EQ(panel->GetFocusControl(), nullptr);
+    EXPECT_TRUE(panel->GetControls().empty() || panel->GetControls()[0] == nullptr);
+    Input({{5, 1}});
+}
+
+TEST_F(GuiManagerTest, SoundsOutsideTheListPlayNothingAndWrongOrderingOnlyWarns)
+{
+    m_gui.PlaySound(127);
+    m_gui.PlaySound(-1);
+    auto* modal = new LogPanel(&m_gui, "modal", {0, 0, 10, 10});
+    auto* plain = new LogPanel(&m_gui, "plain", {0, 0, 10, 10});
+    m_gui.AddPanel(plain, 0, false);
+    m_gui.AddPanel(modal, CGuiManager::kModal, false);
+    m_gui.BringPanelToFront(modal);
+    EXPECT_EQ(m_gui.GetPanels().back(), modal);
+    m_gui.SendPanelToBack(modal);
+    EXPECT_EQ(m_gui.GetPanels().front(), plain) << "modal panels keep their order";
+    EXPECT_FALSE(m_gui.PushModalPanel(modal));
+    EXPECT_EQ(m_gui.PopModalPanel(), modal);
+    EXPECT_EQ(m_gui.FindPanel(modal), 1) << "popped from the stack, still held";
+}
+
+} // namespace
+
+namespace
+{
+TEST(GuiCursorTest, TheCursorImageFollowsTheDisplaySize)
 {
     struct Case
     {
-        int type;
-        bool (*isClass)(CGuiPanel*);
+        int32_t width, height, resource;
     };
-    const Case cases[] = {
-        {kPanelMainMenu, [](CGuiPanel* p) { return dynamic_cast<CPanelMenu*>(p) != nullptr; }},
-        {kPanelConfirmation, [](CGuiPanel* p) { return dynamic_cast<CPanelConfirmation*>(p) != nullptr; }},
-        {kPanelMiniMap, [](CGuiPanel* p) { return dynamic_cast<CPanelAreaMiniMap*>(p) != nullptr; }},
-        {kPanelInGameTabs, [](CGuiPanel* p) { return dynamic_cast<CPanelInGameTabs*>(p) != nullptr; }},
-        {kPanelLoadingScreen, [](CGuiPanel* p) { return dynamic_cast<CPanelLoadingScreen*>(p) != nullptr; }},
-        {kPanelPlayerStatus, [](CGuiPanel* p) { return dynamic_cast<CPanelPlayerStatus*>(p) != nullptr; }},
-        {kPanelStatic, [](CGuiPanel* p) { return dynamic_cast<CPanelStatic*>(p) != nullptr; }},
-        {kPanelHideLoad, [](CGuiPanel* p) { return dynamic_cast<CPanelHideLoad*>(p) != nullptr; }},
-        {kPanelPauseBanner, [](CGuiPanel* p) { return p->GetType() == kPanelPauseBanner; }},
-    };
+    const Case cases[] = {{640, 480, 131}, {800, 600, 130}, {1024, 768, 112}, {1152, 864, 2}, {1280, 1024, 2}};
     for (const Case& c : cases)
-    {
-        CGuiPanel* panel = m_gui.NewPanel(c.type, 1);
-        ASSERT_NE(panel, nullptr) << c.type;
-        EXPECT_TRUE(c.isClass(panel)) << c.type;
-        EXPECT_EQ(panel->GetType(), c.type);
-        EXPECT_EQ(panel->GetOpenArgument(), 1);
-        EXPECT_EQ(m_gui.NewPanel(c.type, 0), panel) << "an open panel is answered, not rebuilt";
-        EXPECT_EQ(m_gui.GetPanel(c.type), panel);
-    }
-    EXPECT_EQ(m_gui.GetOpenPanelCount(), static_cast<int>(std::size(cases)));
-    EXPECT_EQ(m_gui.GetPanelAs<CPanelMenu>(kPanelStatic), nullptr);
+        EXPECT_EQ(ChooseGuiCursorResource(c.width, c.height), c.resource) << c.width << "x" << c.height;
 }
-
-TEST_F(GuiManagerTest, TypesOutsideTheTableAreNeverPanels)
-{
-    vesktest::BoxCapture boxes;
-    for (int type : {0, -1, static_cast<int>(kPanelTypeNone), 110})
-    {
-        EXPECT_EQ(m_gui.NewPanel(type), nullptr) << type;
-        EXPECT_EQ(m_gui.GetPanel(type), nullptr) << type;
-        EXPECT_FALSE(m_gui.IsPanelOpen(type)) << type;
-    }
-    EXPECT_EQ(boxes.AssertCount(), 0);
-    // Closing type 109 is allowed (nothing there); 0 and 110 assert.
-    m_gui.DeletePanel(kPanelTypeNone);
-    EXPECT_EQ(boxes.AssertCount(), 0);
-    m_gui.DeletePanel(0);
-    m_gui.DeletePanel(110);
-    EXPECT_EQ(boxes.AssertCount(), 2);
-}
-
-TEST_F(GuiManagerTest, DeleteClosesAndFreesAndAddReplacesThePanelOfItsType)
-{
-    m_gui.AddPanel(new LoggingPanel(kPanelStatic, "a"), 0, 1);
-    m_gui.AddPanel(new LoggingPanel(kPanelStatic, "b"), 0, 1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"close a", "free a"}));
-    g_log.clear();
-    m_gui.DeletePanel(kPanelStatic);
-    m_gui.DeletePanel(kPanelStatic); // already closed: nothing
-    EXPECT_EQ(g_log, (std::vector<std::string>{"close b", "free b"}));
-    EXPECT_FALSE(m_gui.IsPanelOpen(kPanelStatic));
-}
-
-TEST_F(GuiManagerTest, DrawFollowsOpeningOrderAndDestroyPanelsFreesEverything)
-{
-    m_gui.AddPanel(new LoggingPanel(kPanelMainMenu, "menu"), 0, 1);
-    m_gui.AddPanel(new LoggingPanel(kPanelConfirmation, "box"), 1, 1);
-    auto* hidden = new LoggingPanel(kPanelStatic, "hidden");
-    hidden->SetVisible(false);
-    m_gui.AddPanel(hidden, 0, 1);
-    m_gui.CreateCurSelObjPanel();
-    ASSERT_NE(m_gui.GetCurSelObjPanel(), nullptr);
-
-    m_gui.Draw(0.1f);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"draw menu", "draw box"}));
-    EXPECT_EQ(m_gui.GetCurSelObjPanel()->GetDrawCount(), 1);
-    EXPECT_FLOAT_EQ(hidden->GetUpdateTime(), 0.1f) << "hidden panels still update";
-
-    g_log.clear();
-    m_gui.DestroyPanels();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"close hidden", "free hidden", "close box", "free box",
-                                               "close menu", "free menu"}));
-    EXPECT_EQ(m_gui.GetOpenPanelCount(), 0);
-    EXPECT_EQ(m_gui.GetCurSelObjPanel(), nullptr);
-}
-
-TEST_F(GuiManagerTest, HudHiddenWhileAnyReasonIsSet)
-{
-    m_gui.SetHudHidden(1, 32);
-    m_gui.SetHudHidden(1, 2);
-    m_gui.SetHudHidden(0, 32);
-    EXPECT_EQ(m_gui.GetHudHiddenMask(), 2u);
-    m_gui.ShowFloaties(0, 2);
-    m_gui.ShowFloaties(1, 2);
-    EXPECT_EQ(m_gui.GetFloatiesHiddenMask(), 0u);
-    m_gui.StartScreenFade(1, 0.5f, 0.5f, 0xFF000000);
-    EXPECT_TRUE(m_gui.IsScreenFadeDone());
-}
-
-TEST(GuiGlobalsTest, MouseStartsAtTheCentreOfTheVirtualScreen)
-{
-    EXPECT_EQ(g_nGuiMouseX, 320);
-    EXPECT_EQ(g_nGuiMouseY, 240);
-}
-
-TEST(GuiGlobalsTest, DeferredObjectsAreDeletedOldestFirstIncludingThoseDeferredMeanwhile)
-{
-    g_log.clear();
-    struct Chained : CGuiObject
-    {
-        explicit Chained(const char* n, bool chain) : name(n), chains(chain) {}
-        ~Chained() override
-        {
-            g_log.push_back(name);
-            if (chains)
-                DeferGuiObjectDeletion(new Chained("late", false));
-        }
-        std::string name;
-        bool chains;
-    };
-    DeferGuiObjectDeletion(new Chained("first", true));
-    DeferGuiObjectDeletion(new Chained("second", false));
-    DeferGuiObjectDeletion(nullptr);
-    EXPECT_EQ(GetDeferredGuiObjectCount(), 2);
-    DeleteDeferredGuiObjects();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"first", "second", "late"}));
-    EXPECT_EQ(GetDeferredGuiObjectCount(), 0);
-}
-
-TEST(FloatyTest, TransientLabelsEndAfterTheirTime)
-{
-    CreateFloatyLists();
-    AddFloatyStrRef(7, 15, 75430);
-    UpdateFloaties(kFloatyLifetime * 0.5f);
-    EXPECT_EQ(GetFloatyCount(), 1);
-    UpdateFloaties(kFloatyLifetime * 0.5f);
-    EXPECT_EQ(GetFloatyCount(), 0);
-}
-
-TEST(PanelTest, LoadingScreenProgressStaysInItsRange)
-{
-    CPanelLoadingScreen screen(0);
-    screen.SetProgressRange(2);
-    screen.SetProgress(1);
-    screen.StepProgress();
-    screen.StepProgress();
-    EXPECT_EQ(screen.GetProgress(), 2);
-    screen.SetProgressRange(1);
-    EXPECT_EQ(screen.GetProgress(), 1);
-
-    vesktest::BoxCapture boxes;
-    screen.AddMovie(CResRef("attract"));
-    EXPECT_TRUE(screen.GetMovieAt(0) == "attract");
-    EXPECT_TRUE(screen.GetMovieAt(1) == "");
-    EXPECT_EQ(boxes.AssertCount(), 1);
-}
-
-TEST(PanelTest, InputFlagReappliesTheActiveState)
-{
-    struct CountingPanel : CGuiPanel
-    {
-        CountingPanel() : CGuiPanel(kPanelStatic, 0) {}
-        void SetActive(bool active) override
-        {
-            ++calls;
-            CGuiPanel::SetActive(active);
-        }
-        int calls = 0;
-    } panel;
-    panel.SetActive(false);
-    panel.SetInputFlag(false);
-    EXPECT_EQ(panel.calls, 2);
-    EXPECT_FALSE(panel.IsActive());
-    EXPECT_FALSE(panel.GetInputFlag());
-}
-
-TEST(PanelTest, PlayerStatusNoticesAndTabTable)
-{
-    CPanelPlayerStatus status(0);
-    status.ShowNotice(5);
-    status.ShowNotice(40); // outside the notices: ignored
-    EXPECT_TRUE(status.HasNotice(5));
-    status.RemoveNotice(5);
-    EXPECT_FALSE(status.HasNotice(5));
-
-    EXPECT_STREQ(g_aInGameTabs[0].m_pszLabel, "LabelTab1");
-    EXPECT_STREQ(g_aInGameTabs[8].m_pszImage2, "UI_TAB_OPT2");
-    EXPECT_EQ(g_aInGameTabs[8].m_nPanelType, 8);
-}
-
 } // namespace

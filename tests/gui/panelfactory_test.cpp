@@ -1,89 +1,299 @@
-// The panel factory: makers registered by type, the plain panel of a type without one, and the wiring faults
-// it refuses (a type claimed twice, a type outside the table).
+// The panel factory: panels by type number with their per-type steps, the HUD-hiding reasons, the
+// teardown, the screen fade and the confirmation box.
+#include "app/gamepanels.h"
+#include "gui/guihost.h"
+#include "gui/guipanelmanager.h"
+#include "gui/panelconfirmation.h"
 #include "gui/panelfactory.h"
+#include "gui/panelscreenfade.h"
+#include "screens/panelingametabs.h"
 
-#include "frontend/frontendpanels.h"
-#include "gui/guipanel.h"
-#include "screens/ingamepanels.h"
-#include "support/testenv.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <typeinfo>
+#include "guitest_fixture.h"
 
 namespace
 {
+using namespace guitest;
 
-class FirstPanel : public CGuiPanel
+int g_nOpens = 0;
+
+// A host that counts the tokens it hands out and says what a test wants of the player.
+class FakeHost : public IGuiHost
 {
 public:
-    explicit FirstPanel(int openArgument) : CGuiPanel(kPanelOptions, openArgument) {}
+    class Token : public CGuiHostToken
+    {
+    public:
+        explicit Token(int& count) : m_count(count) { ++m_count; }
+        ~Token() override { --m_count; }
+
+    private:
+        int& m_count;
+    };
+    std::unique_ptr<CGuiHostToken> RequestGuiInputState() override { return std::make_unique<Token>(m_nInput); }
+    std::unique_ptr<CGuiHostToken> HoldPause() override { return std::make_unique<Token>(m_nPauses); }
+    void ResetIdleTimer() override {}
+    int32_t GetCutsceneCount() override { return 0; }
+    void SkipCutscene() override {}
+    int32_t GetPanelTutorialFlag() override { return m_bTutorials; }
+    void ShowTutorialPopup(uint32_t, uint32_t id) override { m_tutorials.push_back(id); }
+    void RunScript(const char*) override {}
+    bool IsPlayerInCombatMode() override { return false; }
+    bool IsPlayerPolymorphed() override { return false; }
+    bool PlayerHasUnspentPoints() override { return false; }
+    int32_t GetSavedInGameTab() override { return m_nTab; }
+    void SetSavedInGameTab(int32_t tab) override { m_nTab = tab; }
+    void UpdateHeartbeat() override {}
+    void StopHeartbeat() override {}
+    void StartMiniGameEncounter(int32_t, const char*, const char*) override {}
+    void RetryAreaTransition(uint32_t) override {}
+    void SetPendingAreaNames(const char*, const char*) override {}
+
+    int m_nInput = 0;
+    int m_nPauses = 0;
+    int32_t m_bTutorials = 0;
+    int32_t m_nTab = 0;
+    std::vector<uint32_t> m_tutorials;
 };
 
-class SecondPanel : public CGuiPanel
+class PanelFactoryTest : public GuiTest
 {
-public:
-    explicit SecondPanel(int openArgument) : CGuiPanel(kPanelOptions, openArgument) {}
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        RegisterGamePanels();
+        SetGuiHost(&m_host);
+        g_nOpens = 0;
+    }
+    void TearDown() override
+    {
+        m_gui.reset();
+        SetGuiHost(nullptr);
+        GuiTest::TearDown();
+    }
+    CGuiPanelManager& Gui() { return *m_gui; }
+
+    FakeHost m_host;
+    std::unique_ptr<CGuiPanelManager> m_gui = std::make_unique<CGuiPanelManager>();
 };
 
-TEST(PanelFactoryTest, BuildsTheRegisteredClassAPlainPanelWithoutOneAndNothingOutsideTheTable)
+TEST_F(PanelFactoryTest, NewPanelOpensATypeOnceAndCancelsItsAutomaticClose)
 {
-    vesktest::BoxCapture boxes;
-    CPanelFactory factory;
-    ASSERT_TRUE(factory.RegisterMaker(kPanelOptions, MakePanel<FirstPanel>));
-    EXPECT_TRUE(factory.HasMaker(kPanelOptions));
+    m_host.m_bTutorials = 1;
+    CGuiPanel* first = Gui().NewPanel(kPanelJournal);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_nTutorialId, 26867u);
+    first->m_fAutoCloseTime = 2.0f;
+    EXPECT_EQ(Gui().NewPanel(kPanelJournal), first);
+    EXPECT_FLOAT_EQ(first->m_fAutoCloseTime, 0.0f);
+    EXPECT_EQ(Gui().GetPanels().size(), 1u);
+    EXPECT_EQ(m_host.m_tutorials, (std::vector<uint32_t>{26867})) << "one OnOpen";
 
-    std::unique_ptr<CGuiPanel> made(factory.CreatePanel(kPanelOptions, 3));
-    ASSERT_NE(dynamic_cast<FirstPanel*>(made.get()), nullptr);
-    EXPECT_EQ(made->GetOpenArgument(), 3);
-
-    for (int type : {static_cast<int>(kPanelTypeFirst), static_cast<int>(kPanelSave), kPanelTypeLast - 1})
-    {
-        EXPECT_FALSE(factory.HasMaker(type)) << type;
-        std::unique_ptr<CGuiPanel> plain(factory.CreatePanel(type, 1));
-        ASSERT_NE(plain, nullptr) << type;
-        EXPECT_EQ(typeid(*plain), typeid(CGuiPanel)) << type;
-        EXPECT_EQ(plain->GetType(), type);
-        EXPECT_EQ(plain->GetOpenArgument(), 1);
-    }
-    for (int type : {0, -1, static_cast<int>(kPanelTypeNone), 110})
-    {
-        EXPECT_FALSE(factory.HasMaker(type)) << type;
-        EXPECT_EQ(factory.CreatePanel(type, 0), nullptr) << type;
-    }
-    EXPECT_EQ(boxes.AssertCount(), 0);
+    // The character record's tutorial is conditional: no unspent points, no tutorial.
+    Gui().NewPanel(kPanelCharRecord);
+    EXPECT_EQ(Gui().GetPanel(kPanelCharRecord)->m_nTutorialId, 0u);
 }
 
-TEST(PanelFactoryTest, ATypeClaimedTwiceOrOutsideTheTableAssertsAndKeepsTheFirstMaker)
+TEST_F(PanelFactoryTest, TypesWithoutAPanelAssertOrStayQuiet)
 {
-    vesktest::BoxCapture boxes;
-    CPanelFactory factory;
-    ASSERT_TRUE(factory.RegisterMaker(kPanelOptions, MakePanel<FirstPanel>));
-    EXPECT_FALSE(factory.RegisterMaker(kPanelOptions, MakePanel<SecondPanel>));
-    EXPECT_EQ(boxes.AssertCount(), 1);
-    std::unique_ptr<CGuiPanel> made(factory.CreatePanel(kPanelOptions, 0));
-    EXPECT_NE(dynamic_cast<FirstPanel*>(made.get()), nullptr);
-
-    boxes.Clear();
-    EXPECT_FALSE(factory.RegisterMaker(0, MakePanel<SecondPanel>));
-    EXPECT_FALSE(factory.RegisterMaker(kPanelTypeNone, MakePanel<SecondPanel>));
-    EXPECT_FALSE(factory.RegisterMaker(kPanelSave, nullptr));
-    EXPECT_EQ(boxes.AssertCount(), 3);
-    EXPECT_FALSE(factory.HasMaker(kPanelSave));
+    Gui().NewPanel(38);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_NE(m_boxes.Boxes()[0].text.find("Unhandled New Panel in the case statement"), std::string::npos);
+    for (int type : {1, 77, 109})
+        EXPECT_EQ(Gui().NewPanel(type), nullptr);
+    Gui().DeletePanel(16);
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+    Gui().DeletePanel(15);
+    ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+    EXPECT_NE(m_boxes.Boxes()[1].text.find("Unhandled Delete Panel in the case statement"), std::string::npos);
+    EXPECT_TRUE(Gui().GetPanels().empty());
 }
 
-TEST(PanelFactoryTest, TheGuiFrontEndAndInGameScreensClaimDistinctTypes)
+TEST_F(PanelFactoryTest, PerTypeStepsSetModalInputAndScreenCover)
 {
-    vesktest::BoxCapture boxes;
-    CPanelFactory factory;
-    RegisterGuiPanels(factory);
-    RegisterFrontEndPanels(factory);
-    RegisterInGamePanels(factory);
-    EXPECT_EQ(boxes.AssertCount(), 0);
-    for (int type : {kPanelConfirmation, kPanelStatic, kPanelMainMenu, kPanelLoadingScreen, kPanelInGameTabs,
-                     kPanelPlayerStatus})
-        EXPECT_TRUE(factory.HasMaker(type)) << type;
+    Gui().NewPanel(kPanelConfirmation);
+    CGuiPanel* box = Gui().GetPanel(kPanelConfirmation);
+    EXPECT_EQ(Gui().FindModal(box), 0);
+    EXPECT_TRUE(box->HoldsInputRequest());
+    EXPECT_EQ(m_host.m_nInput, 1);
+    // Deleting closes at once for GetPanel; the panel goes in the next closing pass.
+    Gui().DeletePanel(kPanelConfirmation);
+    EXPECT_EQ(Gui().GetPanel(kPanelConfirmation), nullptr);
+    EXPECT_EQ(box->GetCloseState(), 2);
+    Gui().Draw(0.01f);
+    EXPECT_EQ(m_host.m_nInput, 0) << "its input request went with it";
+
+    Gui().NewPanel(kPanelLoadingScreen, 1);
+    EXPECT_FALSE(Gui().GetPanel(kPanelLoadingScreen)->HoldsScreenCover()) << "the save form shows the world";
+    Gui().DeletePanel(kPanelLoadingScreen);
+    Gui().NewPanel(kPanelLoadingScreen, 0);
+    EXPECT_TRUE(Gui().GetPanel(kPanelLoadingScreen)->HoldsScreenCover());
+}
+
+TEST_F(PanelFactoryTest, APanelTypeWithoutAClassOpensAsAPlainPanelOfItsLayout)
+{
+    PutLayout("kyv_maplegend", [](CResGFF& gff, const CResStruct& top) { WriteRect(gff, top, {1, 2, 3, 4}); });
+    CGuiPanel* legend = Gui().NewPanel(100);
+    ASSERT_NE(legend, nullptr);
+    EXPECT_STREQ(legend->GetName().CStr(), "CGuiPanel.kyv_maplegend");
+    EXPECT_EQ(legend->GetExtent(), (CGuiRect{1, 2, 3, 4}));
+    EXPECT_EQ(Gui().FindModal(legend), 0);
+}
+
+TEST_F(PanelFactoryTest, HudPanelsFollowTheHidingReasons)
+{
+    for (int type : {kPanelMiniMap, kPanelAreaTransition, kPanelPlayerStatus, kPanelFloatingCombat})
+        Gui().NewPanel(type);
+    auto* floatStyle = new CGuiPanel(m_gui.get());
+    Gui().AddPanel(floatStyle, 0, false);
+    Gui().SetHolder(CGuiPanelManager::kHolderFloatStyle, floatStyle);
+    auto active = [this](int type) { return Gui().GetPanel(type)->IsActive(); };
+
+    Gui().SetHudHidden(0, kHudHiddenByApp);
+    EXPECT_FALSE(active(kPanelMiniMap));
+    EXPECT_FALSE(active(kPanelAreaTransition));
+    EXPECT_TRUE(floatStyle->IsActive());
+    EXPECT_TRUE(active(kPanelPlayerStatus));
+    EXPECT_TRUE(active(kPanelFloatingCombat));
+
+    Gui().SetHudHidden(1, kHudHiddenByApp);
+    EXPECT_FALSE(floatStyle->IsActive());
+    EXPECT_TRUE(active(kPanelMiniMap));
+
+    Gui().SetHudHidden(0, kHudHiddenByTabs | kHudHiddenByCutscene);
+    Gui().SetHudHidden(1, kHudHiddenByTabs);
+    for (int type : {kPanelMiniMap, kPanelAreaTransition, kPanelPlayerStatus, kPanelFloatingCombat})
+        EXPECT_FALSE(active(type)) << "the cutscene still hides " << type;
+}
+
+TEST_F(PanelFactoryTest, DestroyPanelsKeepsTheLoadingScreenTheFadeAndTheNarration)
+{
+    Gui().NewPanel(kPanelLoadingScreen);
+    Gui().NewPanel(kPanelMainMenu);
+    Gui().NewPanel(kPanelConfirmation);
+    Gui().StartScreenFade(0, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    auto* narration = new CGuiPanel(m_gui.get());
+    Gui().AddPanel(narration, CGuiManager::kModal, true);
+    Gui().SetHolder(CGuiPanelManager::kHolderNarration, narration);
+    Gui().CreateCurSelObjPanel();
+
+    Gui().DestroyPanels();
+    EXPECT_NE(Gui().GetPanel(kPanelLoadingScreen), nullptr);
+    EXPECT_EQ(Gui().GetPanel(kPanelMainMenu), nullptr);
+    EXPECT_EQ(Gui().GetPanel(kPanelConfirmation), nullptr);
+    EXPECT_EQ(Gui().GetCurSelObjPanel(), nullptr);
+    const auto& held = Gui().GetPanels();
+    EXPECT_EQ(held.size(), 3u);
+    EXPECT_NE(std::find(held.begin(), held.end(), Gui().GetFadePanel()), held.end());
+    EXPECT_NE(std::find(held.begin(), held.end(), narration), held.end());
+}
+
+TEST_F(PanelFactoryTest, AFadeInReachesHalfWayAfterAboutNineTenthsOfASecondAndIgnoresLongGaps)
+{
+    Gui().StartScreenFade(0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    CPanelScreenFade* fade = Gui().GetFadePanel();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FLOAT_EQ(fade->GetAlpha(), 1.0f) << "a fade out of no duration covers at once";
+    EXPECT_TRUE(Gui().HoldsFadeInputRequest());
+    Gui().StartScreenFade(1, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 9; ++i)
+    {
+        AdvanceMs(100);
+        fade->Update(0.1f);
+    }
+    EXPECT_NEAR(fade->GetAlpha(), 0.5f, 1e-4f);
+    AdvanceMs(5000);
+    fade->Update(5.0f);
+    EXPECT_NEAR(fade->GetAlpha(), 0.5f, 1e-4f) << "a gap of 5 s is not counted";
+    for (int i = 0; i < 15 && Gui().GetFadePanel(); ++i)
+    {
+        AdvanceMs(100);
+        fade->Update(0.1f);
+        EXPECT_LE(fade->GetAlpha(), 0.5f) << "a fade in only falls";
+    }
+    EXPECT_EQ(Gui().GetFadePanel(), nullptr) << "a finished fade in closes itself";
+    EXPECT_FALSE(Gui().HoldsFadeInputRequest());
+    EXPECT_TRUE(Gui().IsScreenFadeDone());
+}
+
+TEST_F(PanelFactoryTest, TheConfirmationBoxFitsCentresAndMovesTheFocusForOneButton)
+{
+    PutLayout("kyv_confirmation",
+              [](CResGFF& gff, const CResStruct& top)
+              {
+                  WriteRect(gff, top, {0, 0, 300, 150});
+                  CResList list;
+                  gff.AddListField(&list, &top, "CONTROLS");
+                  AddControl(gff, list, "LabelConfirmation", 0, {20, 20, 260, 40});
+                  AddControl(gff, list, "ButtonOk", 1, {0, 0, 80, 24});
+                  AddControl(gff, list, "ButtonCancel", 2, {0, 0, 80, 24});
+              });
+    auto* box = Gui().NewPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetFocusControl(), &box->GetCancelButton());
+    // 25 characters of 8 units: one line of 200, so the label is 210 x 26 and the box 250 wide.
+    box->SetMessageText("Save over this old game?!");
+    const CGuiRect& label = box->GetMessageLabel().GetExtent();
+    EXPECT_EQ(label.width, 210);
+    EXPECT_EQ(label.height, 26);
+    const CGuiRect& r = box->GetExtent();
+    EXPECT_EQ(r.width, 250);
+    EXPECT_EQ(label.left, 20);
+    EXPECT_EQ(box->GetOkButton().GetExtent().top, 20 + 26 + 10);
+    EXPECT_EQ(r.height, 56 + 24 + 20);
+    EXPECT_EQ(r.left, (640 - r.width) / 2);
+    EXPECT_EQ(r.top, (480 - r.height) / 2);
+    const int32_t gap = (250 - 160) / 3;
+    EXPECT_EQ(box->GetOkButton().GetExtent().left, gap);
+    EXPECT_EQ(box->GetCancelButton().GetExtent().left, 80 + 2 * gap);
+
+    box->SetSingleButton(1);
+    EXPECT_EQ(box->GetFocusControl(), &box->GetOkButton());
+    EXPECT_EQ(box->GetOkButton().GetExtent().left, (250 - 80) / 2);
+    box->SetSingleButton(1);
+    EXPECT_EQ(box->GetFocusControl(), &box->GetOkButton());
+
+    // A single word wider than 400 units ends the line search instead of looping.
+    box->SetMessageText(CQorString(std::string(60, 'w').c_str()));
+    EXPECT_EQ(box->GetMessageLabel().GetExtent().width, 480 + 10);
+
+    box->HoldGamePause();
+    box->HoldGamePause();
+    EXPECT_EQ(m_host.m_nPauses, 1);
+    box->HandleInputEvent(5, 1);
+    EXPECT_EQ(Gui().GetPanel(kPanelConfirmation), nullptr) << "OK closes the box";
+    Gui().Draw(0.01f);
+    EXPECT_EQ(m_host.m_nPauses, 0);
+}
+
+TEST_F(PanelFactoryTest, TabsWrapAroundBothWays)
+{
+    auto* tabs = Gui().NewPanelAs<CPanelInGameTabs>(kPanelInGameTabs);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(m_host.m_nPauses, 1);
+    EXPECT_EQ(Gui().GetHudHiddenMask(), uint32_t(kHudHiddenByTabs));
+    // The opening fade of half a second, then the tabs open on tab 0.
+    for (int i = 0; i < 8 && tabs->IsAwaitingOpen(); ++i)
+    {
+        AdvanceMs(100);
+        Gui().Draw(0.1f);
+    }
+    ASSERT_FALSE(tabs->IsAwaitingOpen());
+    EXPECT_NE(Gui().GetPanel(kPanelCharRecord), nullptr);
+    tabs->HandleInputEvent(20, 1);
+    EXPECT_EQ(tabs->GetSelectedTab(), 8);
+    EXPECT_EQ(GetCurrentInGameTab(), 8);
+    EXPECT_NE(Gui().GetPanel(kPanelOptions), nullptr);
+    EXPECT_EQ(Gui().GetPanel(kPanelCharRecord), nullptr);
+    tabs->HandleInputEvent(20, 2);
+    tabs->HandleInputEvent(24, 1);
+    EXPECT_EQ(tabs->GetSelectedTab(), 0);
+
+    Gui().DeletePanel(kPanelInGameTabs);
+    EXPECT_EQ(Gui().GetPanel(kPanelCharRecord), nullptr) << "the open tab's panel closes with the tabs";
+    EXPECT_EQ(Gui().GetHudHiddenMask(), 0u);
+    Gui().Draw(0.1f);
+    EXPECT_EQ(m_host.m_nPauses, 0);
 }
 
 } // namespace

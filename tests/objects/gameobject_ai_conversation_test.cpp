@@ -3,7 +3,7 @@
 #include "objects/gameobject_ai.h"
 
 #include "creatures/playercreature.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/panelfloatingtext.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"

@@ -11,7 +11,7 @@
 #include "creatures/animationsystem.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"

@@ -16,7 +16,7 @@
 #include "creatures/creature.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/floaty.h"
-#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "objects/worldtimer.h"
 #include "world/area.h"

@@ -1230,6 +1230,27 @@ HWND GetCapture()
     return Layer().capture;
 }
 
+BOOL GetCursorPos(POINT* point)
+{
+    if (!point)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(Layer().mutex);
+    *point = Layer().mouseScreen;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, POINT* point)
+{
+    WindowObject* object = LookupWindow(window);
+    if (!object || !point)
+        return FALSE;
+    int x = 0, y = 0;
+    WindowPosition(object, x, y);
+    point->x -= x;
+    point->y -= y;
+    return TRUE;
+}
+
 BOOL ReleaseCapture()
 {
     WindowLayer& layer = Layer();

@@ -424,6 +424,10 @@ HWND GetForegroundWindow();
 // cursor calls in system.h.
 HWND SetCapture(HWND window);
 HWND GetCapture();
+// The cursor's screen position as the last mouse event left it, and a screen point made relative to a
+// window's client area.
+BOOL GetCursorPos(POINT* point);
+BOOL ScreenToClient(HWND window, POINT* point);
 
 // ---- Messages -----------------------------------------------------------------------------------------
 

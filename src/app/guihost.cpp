@@ -1,0 +1,164 @@
+#include "app/guihost.h"
+
+#include "app/appbase.h"
+#include "app/campaign.h"
+#include "app/appglobals.h"
+#include "app/gameoptions.h"
+#include "app/input/devicemapping.h"
+#include "app/input/xbinput.h"
+#include "app/inputstaterequest.h"
+#include "creatures/playercreature.h"
+#include "gui/guidrawrenderer.h"
+#include "gui/guihost.h"
+#include "gui/guipanel.h"
+#include "gui/guipanelmanager.h"
+#include "script/virtualmachine.h"
+
+namespace
+{
+// DirectInput key codes the GUI reads.
+constexpr int kKeyPageUp = 201;
+constexpr int kKeyPageDown = 209;
+constexpr int kKeyLeftShift = 42;
+constexpr int kKeyRightShift = 54;
+constexpr int kKeyLeftCtrl = 29;
+constexpr int kKeyRightCtrl = 157;
+constexpr int kKeyLeftAlt = 56;
+constexpr int kKeyRightAlt = 184;
+
+template <class T> class CHostToken : public CGuiHostToken
+{
+public:
+    template <class... A> explicit CHostToken(A... args) : m_Token(args...) {}
+
+private:
+    T m_Token;
+};
+
+CGuiPanelManager* Gui()
+{
+    return g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
+}
+
+CPlayerCreature* Player()
+{
+    return g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetPlayerCreature() : nullptr;
+}
+
+class CAppGuiHost : public IGuiHost, public IGuiInputSink
+{
+public:
+    // ---- IGuiHost
+    std::unique_ptr<CGuiHostToken> RequestGuiInputState() override
+    {
+        return std::make_unique<CHostToken<CInputStateRequest>>(int32_t(CInputStateRequest::kGui));
+    }
+    std::unique_ptr<CGuiHostToken> HoldPause() override { return std::make_unique<CHostToken<CScopedPause>>(); }
+    void ResetIdleTimer() override
+    {
+        if (g_pAppBase)
+            g_pAppBase->ResetIdleTimer();
+    }
+    int32_t GetCutsceneCount() override
+    {
+        return g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetCutsceneDepth() : 0;
+    }
+    // The campaign's cutscene skip script joins with the cutscenes.
+    void SkipCutscene() override {}
+    int32_t GetPanelTutorialFlag() override { return 0; }
+    void ShowTutorialPopup(uint32_t, uint32_t) override {}
+    void RunScript(const char* name) override
+    {
+        if (g_pAppBase && g_pAppBase->m_pVirtualMachine)
+            g_pAppBase->m_pVirtualMachine->RunScript(name, 0xFFFFFFFFu, 0);
+    }
+    bool IsPlayerInCombatMode() override { return g_pAppBase && g_pAppBase->IsPlayerInCombatMode(); }
+    bool IsPlayerPolymorphed() override { return Player() && Player()->m_bPolymorphed; }
+    bool PlayerHasUnspentPoints() override { return false; }
+    int32_t GetSavedInGameTab() override { return m_nInGameTab; }
+    void SetSavedInGameTab(int32_t tab) override { m_nInGameTab = tab; }
+    void UpdateHeartbeat() override {}
+    void StopHeartbeat() override {}
+    void StartMiniGameEncounter(int32_t, const char*, const char*) override {}
+    void RetryAreaTransition(uint32_t) override {}
+    void SetPendingAreaNames(const char*, const char*) override {}
+
+    // ---- IGuiInputSink
+    bool IsTextEntryOpen() override
+    {
+        CGuiPanelManager* gui = Gui();
+        return gui && gui->GetPanel(kPanelCharacterSelect) && gui->GetHolder(CGuiPanelManager::kHolderKeyboard);
+    }
+    bool IsSymbolsPanelActive() override
+    {
+        CGuiPanel* symbols = Gui() ? Gui()->GetPanel(kPanelSymbols) : nullptr;
+        return symbols && symbols->IsActive();
+    }
+    void AppendText(const char* utf8) override
+    {
+        if (CGuiPanel* keyboard = Gui() ? Gui()->GetHolder(CGuiPanelManager::kHolderKeyboard) : nullptr)
+            keyboard->OnTextInput(utf8);
+    }
+    void Backspace() override
+    {
+        if (CGuiPanel* keyboard = Gui() ? Gui()->GetHolder(CGuiPanelManager::kHolderKeyboard) : nullptr)
+            keyboard->OnTextBackspace();
+    }
+    void SymbolsBackspace() override
+    {
+        if (CGuiPanel* symbols = Gui() ? Gui()->GetPanel(kPanelSymbols) : nullptr)
+            symbols->OnTextBackspace();
+    }
+    void SymbolsTypeSpace() override
+    {
+        if (CGuiPanel* symbols = Gui() ? Gui()->GetPanel(kPanelSymbols) : nullptr)
+            symbols->OnTextInput(" ");
+    }
+    bool WantsWheelAsTriggers() override { return Gui() && Gui()->m_bWheelAsTriggers; }
+
+private:
+    // The last open in-game tab; the campaign keeps it with its saved data once the tabs join it.
+    int32_t m_nInGameTab = 0;
+};
+
+CAppGuiHost s_Host;
+} // namespace
+
+void InstallGuiHost()
+{
+    SetGuiHost(&s_Host);
+    SetGuiDrawBackend(&GetRendererGuiDrawBackend());
+    SetGuiInputSink(&s_Host);
+}
+
+void MakeGuiInput(const CInputControlTable* table, const CInputDevices& devices, CGuiInput& out)
+{
+    out = CGuiInput();
+    if (table)
+        for (int i = 0; i < CGuiInput::kSlotCount; ++i)
+            out.slots[i] = table->GetRecord(i).nValue;
+    // The mouse slots are the mouse buttons themselves: 1 went down this frame, 2 came up, 3 held.
+    const DIMOUSESTATE& mouse = devices.GetMouseState();
+    const DIMOUSESTATE& before = devices.GetPreviousMouseState();
+    // Button order of the GUI: primary, secondary, middle.
+    for (int i = 0; i < 3; ++i)
+    {
+        const bool now = (mouse.rgbButtons[i] & 0x80) != 0;
+        const bool was = (before.rgbButtons[i] & 0x80) != 0;
+        out.slots[i] = now ? (was ? 3 : 1) : (was ? 2 : 0);
+    }
+    const BYTE* keys = devices.GetKeyboardState();
+    const BYTE* previous = devices.GetPreviousKeyboardState();
+    if (!keys || !previous)
+        return;
+    auto down = [keys](int key) { return (keys[key] & 0x80) != 0; };
+    auto state = [&](int key) { return down(key) ? ((previous[key] & 0x80) ? 3 : 1) : 0; };
+    out.pageUp = state(kKeyPageUp);
+    out.pageDown = state(kKeyPageDown);
+    if (down(kKeyLeftShift) || down(kKeyRightShift))
+        out.modifiers |= 1;
+    if (down(kKeyLeftCtrl) || down(kKeyRightCtrl))
+        out.modifiers |= 2;
+    if (down(kKeyLeftAlt) || down(kKeyRightAlt))
+        out.modifiers |= 4;
+}

@@ -1,0 +1,26 @@
+#include "gui/guihost.h"
+
+namespace
+{
+IGuiHost* s_pHost = nullptr;
+}
+
+IGuiHost* GetGuiHost()
+{
+    return s_pHost;
+}
+
+void SetGuiHost(IGuiHost* host)
+{
+    s_pHost = host;
+}
+
+std::unique_ptr<CGuiHostToken> RequestGuiInputToken()
+{
+    return s_pHost ? s_pHost->RequestGuiInputState() : std::make_unique<CGuiHostToken>();
+}
+
+std::unique_ptr<CGuiHostToken> HoldPauseToken()
+{
+    return s_pHost ? s_pHost->HoldPause() : std::make_unique<CGuiHostToken>();
+}
