@@ -1,4 +1,5 @@
 #include "render/d3drender_buffers.h"
+#include "render/d3drender_gui.h"
 
 #include <algorithm>
 #include <bit>
@@ -215,6 +216,7 @@ int GetBufferPoolReleaseDepth()
 void DestroyBufferPool()
 {
     DeleteBufferPool();
+    ForgetDebugShapes();
     g_quadIndexBuffer = kNoBufferHandle;
     g_fromVertsBuffer = kNoBufferHandle;
     g_fromVertsCapacity = 0;

@@ -1,6 +1,7 @@
 #include "scene/verdaninterface.h"
 
 #include "render/d3drender_gamma.h"
+#include "render/textureregistry.h"
 
 #include "platform/win32/system.h"
 
@@ -260,17 +261,44 @@ int GetTriggerSurfaceMaterial()
     return g_nTriggerSurfaceMaterial;
 }
 
+namespace
+{
+// Two alternating lists: a texture tracked in one frame is released at the end of the next, when no
+// batched quad can still refer to it.
+std::vector<ITexture*> g_FrameTextures[2];
+int g_nFrameList = 0;
+
+void ReleaseFrameList(std::vector<ITexture*>& list)
+{
+    std::vector<ITexture*> releasing;
+    releasing.swap(list);
+    for (ITexture* texture : releasing)
+        ReleaseTexture(texture);
+}
+} // namespace
+
+void TrackGuiTexture(ITexture* texture)
+{
+    if (texture)
+        g_FrameTextures[g_nFrameList].push_back(texture);
+}
+
 void ReleaseFrameTextures()
 {
-    // No frame textures are tracked yet: the 2D and text code adds them once it exists.
+    g_nFrameList ^= 1;
+    ReleaseFrameList(g_FrameTextures[g_nFrameList]);
 }
 
 void ReleaseCachedTextures()
 {
+    ReleaseFrameList(g_FrameTextures[0]);
+    ReleaseFrameList(g_FrameTextures[1]);
 }
 
 void TextureFrameUpdate()
 {
+    ProcessPendingTextures();
+    RefreshProceduralTextures();
     g_fAvailablePhysicalKB = g_pMemorySampler ? g_pMemorySampler() : SampleAvailableMemoryKB();
 }
 

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class ITexture;
+
 struct EngineColour
 {
     float r = 1.0f;
@@ -101,13 +103,17 @@ int GetTriggerSurfaceMaterial();
 // ---- Frame textures and memory
 // -----------------------------------------------------------------------------
 
+// Hands over a texture reference that a batched GUI quad may still use this frame; it is released at the
+// end of the following frame.
+void TrackGuiTexture(ITexture* texture);
 // Textures that the 2D and text code made for one frame live until the end of the following frame.
 // Called once a frame by the main loop and by every loading redraw.
 void ReleaseFrameTextures();
 // Releases every tracked frame texture at once; at shutdown, and when the in-game menu gives back its
 // resources.
 void ReleaseCachedTextures();
-// The texture system's per-frame step; also samples the available physical memory for the memory meter.
+// The texture system's per-frame step (pending textures processed, procedural textures animated); also
+// samples the available physical memory for the memory meter.
 void TextureFrameUpdate();
 // Available physical memory in KB as last sampled by TextureFrameUpdate (0 before the first sample).
 float GetAvailablePhysicalMemoryKB();

@@ -58,6 +58,54 @@ public:
     }
     int32_t GetFormat() override { return format; }
     int64_t GetTexelSize() const override { return int64_t(texels.size()); }
+
+    // The rest of the interface, answered with the texture defaults.
+    Texture* AsTexture() override { return nullptr; }
+    void SetEnvironmentMapped(bool) override {}
+    void SetAlphaMean(float) override {}
+    void SetByteMean(float) override {}
+    void SetEnvMapUse(int32_t) override {}
+    bool IsDiffuseBumpMap() const override { return false; }
+    bool IsEnvironmentMapped() const override { return false; }
+    bool IsProcessed() const override { return true; }
+    bool IsMissing() const override { return texels.empty(); }
+    bool IsDefaultTexture() const override { return false; }
+    bool IsFromBinary() const override { return compressedSize > 0; }
+    bool IsSpecularBumpMap() const override { return false; }
+    int32_t GetTxiState() const override { return 2; }
+    bool IsTemporary() const override { return false; }
+    void SetTemporary(bool) override {}
+    TextureFontInfo* GetFontInfo() override { return nullptr; }
+    float GetAlphaMean() const override { return 1.0f; }
+    float GetByteMean() const override { return -1.0f; }
+    int32_t GetEnvMapUse() const override { return 0; }
+    float GetEnvMapAlpha() const override { return 1.0f; }
+    bool GetMapTexelsToPixels() const override { return false; }
+    float GetBumpIntensity() const override { return 1.0f; }
+    float GetSpecularBumpIntensity() const override { return 0.0f; }
+    float GetDiffuseBumpIntensity() const override { return 0.0f; }
+    const float* GetSpecularColor() const override { return specular; }
+    int32_t GetTxiLength() const override { return 0; }
+    const char* GetTxiText() const override { return nullptr; }
+    void SetFormat(int32_t code) override { format = code; }
+    void SetTxiText(const char*, int32_t) override {}
+    void SetTxiState(int32_t) override {}
+    int32_t GetCurrentCell() const override { return currentCell; }
+    void SetCurrentCell(int32_t index) override { currentCell = index; }
+    // Records every image a procedural object hands over.
+    int32_t CreateDeviceTextures(bool, const uint8_t* image) override
+    {
+        if (image)
+            uploads.emplace_back(image, image + size_t(width) * size_t(height) * size_t(bytesPerPixel));
+        return 1;
+    }
+    void ReleaseTexels() override {}
+    void Bind() override {}
+    int32_t GetCurrentHandle() const override { return 0; }
+
+    float specular[3] = {1.0f, 1.0f, 1.0f};
+    int32_t currentCell = 0;
+    std::vector<std::vector<uint8_t>> uploads;
 };
 
 } // namespace vesktest

@@ -1,0 +1,278 @@
+#include "render/texture.h"
+
+#include "render/proceduraltexture.h"
+#include "texturefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using vesktest::TextureFixture;
+
+class TextureTest : public TextureFixture
+{
+protected:
+    Texture* Get(const char* name) { return GetTexture(name)->AsTexture(); }
+};
+
+// Two different names whose registry keys are equal.
+std::pair<std::string, std::string> CollidingNames()
+{
+    std::map<uint16_t, std::string> seen;
+    for (char a = 'a'; a <= 'z'; ++a)
+        for (char b = 'a'; b <= 'z'; ++b)
+            for (char c = 'a'; c <= 'z'; ++c)
+            {
+                const std::string name{a, b, c};
+                auto [it, inserted] = seen.emplace(TextureNameHash(name.c_str()), name);
+                if (!inserted)
+                    return {it->second, name};
+            }
+    return {};
+}
+
+} // namespace
+
+TEST_F(TextureTest, NamesAreSharedWithoutCaseAndCutTo31)
+{
+    ITexture* first = GetTexture("Rock01");
+    ITexture* second = GetTexture("rock01");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->AsTexture()->m_nRefCount, 2);
+    EXPECT_EQ(FindTexture("ROCK01"), first);
+    EXPECT_EQ(GetRegisteredTextureCount(), 1);
+
+    const std::string longName(40, 'x');
+    ITexture* cut = GetTexture(longName.c_str());
+    EXPECT_EQ(std::string(cut->GetName()), std::string(31, 'x'));
+    EXPECT_EQ(FindTexture(std::string(31, 'x').c_str()), cut);
+    EXPECT_EQ(FindTexture(longName.c_str()), cut);
+
+    ReleaseTexture(nullptr);
+    ReleaseTexture(first);
+    EXPECT_EQ(FindTexture("rock01"), first);
+    ReleaseTexture(second);
+    EXPECT_EQ(FindTexture("rock01"), nullptr);
+    EXPECT_EQ(ProcessPendingTextures(), GetRegisteredTextureCount()) << "the destroyed one left the pending list";
+}
+
+TEST_F(TextureTest, NamesWithEqualKeysAreBothFoundInCreationOrder)
+{
+    const auto [a, b] = CollidingNames();
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(TextureNameHash(a.c_str()), TextureNameHash(b.c_str()));
+    ITexture* ta = GetTexture(a.c_str());
+    ITexture* tb = GetTexture(b.c_str());
+    EXPECT_NE(ta, tb);
+    EXPECT_EQ(FindTexture(a.c_str()), ta);
+    EXPECT_EQ(FindTexture(b.c_str()), tb);
+    EXPECT_EQ(TextureNameHash(""), 0);
+}
+
+TEST_F(TextureTest, CellsOfAnImageAndFrameSelection)
+{
+    AddRaster("sheet", 128, 128);
+    AddFile("sheet", "txi", "numx 2\nnumy 2\n");
+    Texture* sheet = Get("sheet");
+    EXPECT_FALSE(sheet->IsProcessed());
+    ProcessPendingTextures();
+    EXPECT_TRUE(sheet->IsProcessed());
+    EXPECT_EQ(sheet->GetWidth(), 64);
+    EXPECT_EQ(sheet->GetHeight(), 64);
+    ASSERT_NE(sheet->m_pHandles, nullptr);
+    EXPECT_EQ(sheet->GetTexels(), nullptr) << "texels live only while device textures are made";
+
+    struct Case
+    {
+        int32_t frame, mode, cell;
+    };
+    for (const Case& c : {Case{5, 0, 1}, Case{9, 1, 3}, Case{-2, 1, 0}, Case{-1, 0, 3}, Case{2, 7, 2}, Case{9, 7, 2}})
+    {
+        SetTextureFrame("SHEET", c.frame, c.mode);
+        EXPECT_EQ(sheet->GetCurrentCell(), c.cell) << c.frame << " mode " << c.mode;
+        EXPECT_EQ(sheet->GetCurrentHandle(), sheet->m_pHandles[c.cell]);
+    }
+    SetTextureFrame("absent", 1, 0);
+    EXPECT_EQ(FindTexture("absent"), nullptr);
+}
+
+TEST_F(TextureTest, AnimatedSequenceLoadsThroughTheSecondPattern)
+{
+    for (const char* frame : {"fire00", "fire01", "fire02", "fire03"})
+        AddRaster(frame, 16, 16);
+    AddFile("fire", "txi", "filerange 4\n");
+    Texture* fire = Get("fire");
+    ProcessPendingTextures();
+    EXPECT_FALSE(fire->IsMissing());
+    EXPECT_EQ(fire->GetNumY(), 4);
+    EXPECT_EQ(fire->GetWidth(), 16);
+    EXPECT_EQ(fire->GetHeight(), 16);
+    ASSERT_NE(fire->m_pHandles, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(fire->m_pHandles[i], 0);
+
+    // A frame under neither name leaves no texels: the texture is missing, not drawn with a hole.
+    AddRaster("smoke0", 8, 8);
+    AddFile("smoke", "txi", "filerange 2\n");
+    Texture* smoke = Get("smoke");
+    ProcessPendingTextures();
+    EXPECT_TRUE(smoke->IsMissing());
+}
+
+TEST_F(TextureTest, MissingTexturesAndTheDefaultTexture)
+{
+    Texture* absent = Get("nothing_here");
+    EXPECT_EQ(absent->GetTxiState(), 2);
+    EXPECT_NE(m_debugOutput.find("**** TEXTURE MISSING TEXTURE: nothing_here ****"), std::string::npos);
+    ProcessPendingTextures();
+    EXPECT_TRUE(absent->IsMissing());
+    EXPECT_EQ(absent->GetCurrentHandle(), 0);
+
+    ITexture* none = GetDefaultTexture();
+    EXPECT_TRUE(none->IsDefaultTexture());
+    EXPECT_FALSE(none->IsMissing());
+    none->SetAlphaMean(0.25f);
+    EXPECT_EQ(none->GetAlphaMean(), -1.0f) << "setters do nothing on the default texture";
+    ReleaseTexture(none);
+    EXPECT_EQ(GetDefaultTexture(), none);
+}
+
+TEST_F(TextureTest, ProcessingOrdersHandlesByAlphaMeanStably)
+{
+    AddRaster("half_a", 4, 4, 128);
+    AddRaster("opaque", 4, 4, 255);
+    AddRaster("half_b", 4, 4, 128);
+    AddRaster("clear", 4, 4, 0);
+    Texture* halfA = Get("half_a");
+    Texture* opaque = Get("opaque");
+    Texture* halfB = Get("half_b");
+    Texture* clear = Get("clear");
+    EXPECT_EQ(ProcessPendingTextures(), 4);
+    EXPECT_EQ(ProcessPendingTextures(), 0) << "nothing pending";
+    int32_t count = 0;
+    const int32_t* handles = GetTextureHandleList(&count);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(handles[0], opaque->GetCurrentHandle());
+    EXPECT_EQ(handles[1], halfA->GetCurrentHandle());
+    EXPECT_EQ(handles[2], halfB->GetCurrentHandle());
+    EXPECT_EQ(handles[3], clear->GetCurrentHandle());
+    EXPECT_EQ(GetHighestTextureHandle(), std::max({handles[0], handles[1], handles[2], handles[3]}));
+    EXPECT_FLOAT_EQ(clear->GetAlphaMean(), 0.0f);
+}
+
+TEST_F(TextureTest, BindSkipsTheHandleAlreadyOnTheStageAndReloadKeepsTheInformation)
+{
+    AddRaster("stone", 8, 8);
+    AddFile("stone", "txi", "clamp 1\n");
+    Texture* stone = Get("stone");
+    ProcessPendingTextures();
+    const int before = CountTextureFrame();
+    stone->Bind();
+    stone->Bind();
+    EXPECT_EQ(CountTextureFrame(), before + 1);
+    EXPECT_EQ(D3DRender::GetBoundTexture(), stone->GetCurrentHandle());
+    GetDefaultTexture()->Bind();
+    EXPECT_EQ(D3DRender::GetBoundTexture(), 0);
+
+    ReloadAllTextures();
+    EXPECT_TRUE(stone->IsProcessed());
+    EXPECT_EQ(stone->GetClamp(), 1);
+    EXPECT_EQ(m_rasterLoads, 2);
+}
+
+// ---- texture information --------------------------------------------------------------------------------
+
+TEST_F(TextureTest, TxiFlagsAndCounts)
+{
+    struct Case
+    {
+        const char* line;
+        int mipmap;
+        int bumpKind;
+    };
+    for (const Case& c : {Case{"MipMap 0", 0, 0}, Case{"mipmap false", 0, 0}, Case{"mipmap FALSE", 0, 0},
+                          Case{"mipmap no", 1, 0}, Case{"isbumpmap 2", 1, 2}, Case{"isbumpmap TRUE", 1, 1},
+                          Case{"  mipmap 0", 0, 0} /* the loader strips the indent */})
+    {
+        AddFile("t", "txi", std::string(c.line) + "\r\n");
+        Texture* t = Get("t");
+        EXPECT_EQ(t->GetMipmap(), c.mipmap != 0) << c.line;
+        EXPECT_EQ(t->m_nBumpMapKind, c.bumpKind) << c.line;
+        ReleaseTexture(t);
+    }
+    Texture* t = Get("u");
+    ParseTextureInfoLine(t, "downsamplemin 2");
+    EXPECT_EQ(t->m_nDownsampleMin, 2);
+    EXPECT_EQ(t->m_nDownsample, 2);
+    ParseTextureInfoLine(t, "specularcolor 0.5 0.25");
+    EXPECT_FLOAT_EQ(t->GetSpecularColor()[0], 0.5f);
+    EXPECT_FLOAT_EQ(t->GetSpecularColor()[2], 1.0f);
+
+    SetNoMipmapTextures(true);
+    AddFile("thumb", "txi", "mipmap 1\n");
+    EXPECT_FALSE(GetTexture("thumb")->GetMipmap());
+    SetNoMipmapTextures(false);
+}
+
+TEST_F(TextureTest, TxiProceduralKinds)
+{
+    Texture* t = Get("water_surface");
+    ParseTextureInfoLine(t, "proceduretype Water");
+    EXPECT_EQ(t->GetProcedural(), nullptr) << "kinds are compared with case";
+    ParseTextureInfoLine(t, "proceduretype water");
+    ProceduralTexture* first = t->GetProcedural();
+    ASSERT_NE(first, nullptr);
+    ParseTextureInfoLine(t, "proceduretype cycle");
+    EXPECT_NE(t->GetProcedural(), nullptr);
+    ParseTextureInfoLine(t, "proceduretype random");
+    EXPECT_EQ(t->m_bLoadFromFile, 0);
+    ParseTextureInfoLine(t, "speed 3");
+    EXPECT_FLOAT_EQ(t->GetProcedural()->m_fSpeed, 3.0f);
+
+    // A procedural texture without a file gets blank texels of its default size and animates.
+    AddFile("noise", "txi", "proceduretype random\ndefaultwidth 8\ndefaultheight 4\n");
+    Texture* noise = Get("noise");
+    ProcessPendingTextures();
+    EXPECT_FALSE(noise->IsMissing());
+    EXPECT_EQ(noise->GetWidth(), 8);
+    EXPECT_EQ(noise->GetHeight(), 4);
+    EXPECT_NE(noise->GetCurrentHandle(), 0);
+}
+
+TEST_F(TextureTest, TxiFontCoordinatesInAllThreeListForms)
+{
+    AddFile("fnt_lines", "txi", "numchars 3\nupperleftcoords 3\n0 0 0\n0.5 0 0\n0 0.5 0\nfontheight 0.1\n");
+    Texture* lines = Get("fnt_lines");
+    ASSERT_NE(lines->GetFontInfo(), nullptr);
+    EXPECT_EQ(lines->GetFontInfo()->upperleftcoords.count, 3);
+    EXPECT_EQ(lines->GetFontInfo()->lowerrightcoords.count, 0);
+    EXPECT_FLOAT_EQ(lines->GetFontInfo()->upperleftcoords[1].x, 0.5f);
+    EXPECT_FLOAT_EQ(lines->GetFontInfo()->fontheight, 0.1f);
+    EXPECT_EQ(lines->GetFontInfo()->numchars, 3);
+
+    // "upperleftcoords 2 b" then 24 bytes of raw floats.
+    std::string raw = "upperleftcoords 2 b\n";
+    const float values[6] = {1, 2, 3, 4, 5, 6};
+    raw.append(reinterpret_cast<const char*>(values), sizeof(values));
+    raw += "\nlowerrightcoords\n1 1 0\nendlist\n";
+    AddFile("fnt_raw", "txi", raw);
+    Texture* rawFont = Get("fnt_raw");
+    ASSERT_NE(rawFont->GetFontInfo(), nullptr);
+    ASSERT_EQ(rawFont->GetFontInfo()->upperleftcoords.count, 2);
+    EXPECT_FLOAT_EQ(rawFont->GetFontInfo()->upperleftcoords[1].z, 6.0f);
+    EXPECT_EQ(rawFont->GetFontInfo()->lowerrightcoords.count, 1);
+
+    // A count the bytes cannot hold is cut to what is there.
+    std::string shortRaw = "upperleftcoords 1000 b\n";
+    shortRaw.append(reinterpret_cast<const char*>(values), sizeof(values));
+    AddFile("fnt_short", "txi", shortRaw);
+    Texture* cut = Get("fnt_short");
+    ASSERT_NE(cut->GetFontInfo(), nullptr);
+    EXPECT_EQ(cut->GetFontInfo()->upperleftcoords.count, 2);
+
+    AddFile("plain", "txi", "numchars 3\n");
+    EXPECT_EQ(Get("plain")->GetFontInfo(), nullptr) << "kept only with upper-left coordinates";
+}
