@@ -51,6 +51,14 @@ void DropHolder(CRes* res)
         delete res;
 }
 
+// Undoes a holder and, when it got one, its demand.
+void GiveBack(CRes* res)
+{
+    if (res->GetDemands() > 0)
+        res->Release();
+    DropHolder(res);
+}
+
 // The resource of that name and type with one more holder (a new one of class R when none is attached);
 // null when the game has no such resource.
 template <class R> CRes* HoldResource(const CResRef& resRef, uint16_t resType)
@@ -108,17 +116,11 @@ const uint8_t* OpenTrailingData(const CResRef& resRef, int32_t* size)
     CRes* res = HoldResource<CResTXB>(resRef, RESTYPE_TXB);
     if (!res)
         return nullptr;
-    if (!res->Demand())
-    {
-        DropHolder(res);
-        return nullptr;
-    }
     auto* txb = static_cast<CResTXB*>(res);
-    const uint8_t* data = txb->GetTrailingData();
+    const uint8_t* data = res->Demand() ? txb->GetTrailingData() : nullptr;
     if (!data)
     {
-        res->Release();
-        DropHolder(res);
+        GiveBack(res);
         return nullptr;
     }
     RecordOpen(data, res, true);
@@ -198,9 +200,7 @@ uint8_t* LoadTxbRaster(const char* name, int32_t* width, int32_t* height, int8_t
                              &value16, &byte13) ||
         (textureFormat != 1 && textureFormat != 3 && textureFormat != 4))
     {
-        if (res->GetDemands() > 0)
-            res->Release();
-        DropHolder(res);
+        GiveBack(res);
         return nullptr;
     }
     uint8_t* pixels = txb->GetPixelData();
@@ -232,9 +232,7 @@ uint8_t* LoadTgaRaster(const char* name, int32_t* width, int32_t* height, int32_
                         int64_t(w) * h * (bits / 8) <= int64_t(tga->GetPixelDataSize());
     if (!usable)
     {
-        if (res->GetDemands() > 0)
-            res->Release();
-        DropHolder(res);
+        GiveBack(res);
         return nullptr;
     }
     uint8_t* pixels = tga->GetPixelData();
