@@ -4,9 +4,14 @@
 
 #include "base/qorres_fixture.h"
 #include "base/restxb.h"
+#include "scene/scene.h"
+#include "scene/sceneroom.h"
 #include "support/imagebuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
 
 namespace
 {
@@ -140,6 +145,28 @@ TEST_F(GameHostCallbacksTest, ResourceImageNamesStayInTheDataFolder)
     EXPECT_EQ(m_host.addResourceImage("a/b", 0), 0);
     EXPECT_EQ(m_host.getResourceImageState("../x"), 0);
     EXPECT_EQ(m_host.addResourceImage("missing-a", 0), 0);
+}
+
+// The sample area's room image, as the data builder made it, read by a scene through these callbacks.
+TEST_F(GameHostCallbacksTest, TheSampleMarshImageLaysOutThreeRoomsWithTheirVisibility)
+{
+    vesktest::MakeDirs(m_dir.Join("Data/ar_duskmarsh"));
+    std::filesystem::copy_file(VESK_GAME_DATA "/Data/ar_duskmarsh/duskmarsh-a.rim",
+                               m_dir.Join("Data/ar_duskmarsh/duskmarsh-a.rim"));
+    ASSERT_EQ(m_pResMan->AddResourceImage("HD0:Data\\ar_duskmarsh\\duskmarsh-a", 0, 1), 1);
+    InstallHostCallbacks(m_host);
+    {
+        std::unique_ptr<Scene> scene(CreateScene("scene"));
+        ASSERT_EQ(scene->LoadLayout("duskmarsh"), 3);
+        const SceneRoom* first = scene->FindRoom("dm_room01");
+        ASSERT_NE(first, nullptr);
+        // The first room sees itself and the second, not the third.
+        EXPECT_EQ(first->visibleRooms.count, 2);
+        EXPECT_EQ(first->visibleRooms.Find(scene->FindRoom("dm_room03")), -1);
+        EXPECT_EQ(scene->FindRoom("dm_room02")->visibleRooms.count, 3);
+        EXPECT_FLOAT_EQ(scene->FindRoom("dm_room03")->position.x, 40.0f);
+    }
+    InstallHostCallbacks(HostCallbacks{});
 }
 
 } // namespace
