@@ -433,6 +433,9 @@ void CCampaign::SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t
 
     if (!g_pScene)
         g_pScene = CreateScene("scene");
+    // The campaign camera draws the world scene; it joins it on the layers of the world's gobs.
+    if (m_pCamera && g_pScene && m_pCamera->GetScene() != g_pScene)
+        m_pCamera->SetScene(g_pScene, 3);
 
     CArea* area = object ? object->AsArea() : nullptr;
     if (area)

@@ -1,24 +1,46 @@
 #include "app/gamehostcallbacks.h"
 
 #include "base/qorbase.h"
+#include "base/qordebug.h"
 #include "base/qorresman.h"
+#include "base/qorstring.h"
 #include "base/res.h"
 #include "base/resref.h"
+#include "base/restxb.h"
 #include "render/engineresholders.h"
 
+#include <bit>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <map>
 
 namespace
 {
+// The kinds of resource the engine opens, by extension (upper case, without the dot).
+struct EngineResourceKind
+{
+    const char* extension;
+    uint16_t type;
+};
+constexpr EngineResourceKind kEngineResourceKinds[] = {
+    {"MDL", 2002}, {"MDX", 3016}, {"TXI", 2022}, {"MAT", 3010}, {"MAB", 3011},
+    {"TGA", 3},    {"VIS", 3001}, {"TXB", 3017}, {"PVD", 11},   {"LYT", 3000},
+};
+constexpr uint16_t kResTypeTxi = 2022;
+
 struct OpenEntry
 {
     CRes* res = nullptr;
     int opens = 0;
+    // Rasters: whether the holder is a binary texture.
+    bool binary = false;
 };
 
 // Data handed out -> the resource that holds it and how often it is open. Every open holds one holder
-// and one demand of the resource; every close gives both back.
+// and one demand of the resource; every close gives both back, so two opens of one model share its data
+// and the holder lives until the second close.
 std::map<const uint8_t*, OpenEntry>& OpenResources()
 {
     static std::map<const uint8_t*, OpenEntry> open;
@@ -31,50 +53,254 @@ void DropHolder(CRes* res)
         delete res;
 }
 
+// Undoes a holder and, when it got one, its demand.
+void GiveBack(CRes* res)
+{
+    if (res->GetDemands() > 0)
+        res->Release();
+    DropHolder(res);
+}
+
+// The resource of that name and type with one more holder (a new one of class R when none is attached);
+// null when the game has no such resource.
+template <class R> CRes* HoldResource(const CResRef& resRef, uint16_t resType)
+{
+    CRes* res = g_pResMan->GetResObject(resRef, resType);
+    if (res)
+        return res;
+    res = new R;
+    if (g_pResMan->SetResObject(resRef, resType, res) == RES_ID_NONE)
+    {
+        DropHolder(res);
+        return nullptr;
+    }
+    return res;
+}
+
+// Records one more open of `data` held by `res`.
+void RecordOpen(const uint8_t* data, CRes* res, bool binary)
+{
+    OpenEntry& entry = OpenResources()[data];
+    entry.res = res;
+    entry.binary = binary;
+    ++entry.opens;
+}
+
+// Gives back one open of `data`; false when it was not handed out here.
+bool CloseOpen(const uint8_t* data)
+{
+    auto found = OpenResources().find(data);
+    if (found == OpenResources().end())
+        return false;
+    CRes* res = found->second.res;
+    if (--found->second.opens == 0)
+        OpenResources().erase(found);
+    res->Release();
+    DropHolder(res);
+    return true;
+}
+
+const EngineResourceKind* FindKind(const char* extension)
+{
+    if (*extension == '.')
+        ++extension;
+    for (const EngineResourceKind& kind : kEngineResourceKinds)
+        if (CQorString(kind.extension).CompareNoCase(CQorString(extension)))
+            return &kind;
+    return nullptr;
+}
+
+// The trailing data of a binary texture of that name, for a TXI open; null when there is none.
+const uint8_t* OpenTrailingData(const CResRef& resRef, int32_t* size)
+{
+    if (!g_pResMan->Exists(resRef, RESTYPE_TXB))
+        return nullptr;
+    CRes* res = HoldResource<CResTXB>(resRef, RESTYPE_TXB);
+    if (!res)
+        return nullptr;
+    auto* txb = static_cast<CResTXB*>(res);
+    const uint8_t* data = res->Demand() ? txb->GetTrailingData() : nullptr;
+    if (!data)
+    {
+        GiveBack(res);
+        return nullptr;
+    }
+    RecordOpen(data, res, true);
+    *size = ~int32_t(txb->GetTrailingSize());
+    return data;
+}
+
 const uint8_t* OpenResource(const char* name, const char* extension, int32_t* size, uint16_t* type)
 {
-    if (!g_pResMan || !g_pQorBase || !name)
+    if (!g_pResMan || !g_pQorBase || !name || !*name || !extension || !size || !type)
         return nullptr;
-    const uint16_t resType = g_pQorBase->GetResTypeFromExtension(extension ? extension : "");
-    if (resType == kResTypeInvalid)
+    const EngineResourceKind* kind = FindKind(extension);
+    if (!kind)
         return nullptr;
     const CResRef resRef(name);
-    CRes* res = g_pResMan->GetResObject(resRef, resType);
+    if (kind->type == kResTypeTxi)
+        if (const uint8_t* trailing = OpenTrailingData(resRef, size))
+            return trailing;
+    CRes* res = HoldResource<CRes>(resRef, kind->type);
     if (!res)
-    {
-        res = new CRes;
-        if (g_pResMan->SetResObject(resRef, resType, res) == RES_ID_NONE)
-        {
-            DropHolder(res);
-            return nullptr;
-        }
-    }
+        return nullptr;
     auto* data = static_cast<const uint8_t*>(res->Demand());
     if (!data)
     {
         DropHolder(res);
         return nullptr;
     }
-    OpenEntry& entry = OpenResources()[data];
-    entry.res = res;
-    ++entry.opens;
-    if (size)
-        *size = int32_t(res->GetSize());
-    if (type)
-        *type = resType;
+    RecordOpen(data, res, false);
+    *size = int32_t(res->GetSize());
+    *type = kind->type;
     return data;
 }
 
 void CloseResource(const uint8_t* data, int32_t /*size*/, uint16_t /*type*/)
 {
-    auto found = OpenResources().find(data);
-    if (found == OpenResources().end())
+    CloseOpen(data);
+}
+
+// Of a binary texture and a TGA of one name, the source that wins: a loose folder first, then a resource
+// image, a capsule and the key files; the binary texture wins a tie.
+bool PreferBinaryTexture(const CResRef& resRef)
+{
+    int32_t txbKind = 0;
+    int32_t tgaKind = 0;
+    if (!g_pResMan->Exists(resRef, RESTYPE_TXB, &txbKind))
+        txbKind = 0;
+    if (!g_pResMan->Exists(resRef, RESTYPE_TGA, &tgaKind))
+        tgaKind = 0;
+    for (int32_t kind : {2, 4, 3, 1})
+    {
+        if (txbKind == kind)
+            return true;
+        if (tgaKind == kind)
+            return false;
+    }
+    return false;
+}
+
+uint8_t* LoadTxbRaster(const char* name, int32_t* width, int32_t* height, int8_t* format,
+                       int32_t* compressedSize, int32_t* uncompressedSize, int32_t* trailingLength,
+                       int32_t* frameCount, float* alphaMean, float* byteMean, int8_t* mipCount)
+{
+    if (!g_pResMan || !name || !*name)
+        return nullptr;
+    const CResRef resRef(name);
+    if (!PreferBinaryTexture(resRef))
+        return nullptr;
+    CRes* res = HoldResource<CResTXB>(resRef, RESTYPE_TXB);
+    if (!res)
+        return nullptr;
+    auto* txb = static_cast<CResTXB*>(res);
+    int32_t w = 0, h = 0, textureFormat = 0;
+    uint32_t compressed = 0, plain = 0, trailing = 0, value4 = 0, value16 = 0;
+    uint8_t byte14 = 0, byte13 = 0;
+    if (!res->Demand() ||
+        !txb->GetTextureInfo(&w, &h, &textureFormat, &compressed, &plain, &trailing, &byte14, &value4,
+                             &value16, &byte13) ||
+        (textureFormat != 1 && textureFormat != 3 && textureFormat != 4))
+    {
+        GiveBack(res);
+        return nullptr;
+    }
+    uint8_t* pixels = txb->GetPixelData();
+    RecordOpen(pixels, res, true);
+    *width = w;
+    *height = h;
+    *format = int8_t(textureFormat);
+    *compressedSize = int32_t(compressed);
+    *uncompressedSize = int32_t(plain);
+    *trailingLength = int32_t(trailing);
+    *frameCount = byte14;
+    *alphaMean = std::bit_cast<float>(value4);
+    *byteMean = std::bit_cast<float>(value16);
+    *mipCount = int8_t(byte13);
+    return pixels;
+}
+
+// TGA pixels are the engine's own copy in its channel order (a loose file when there is no resource); the copy
+// is freed when the engine gives it back.
+std::set<const uint8_t*>& TgaCopies()
+{
+    static std::set<const uint8_t*> copies;
+    return copies;
+}
+
+uint8_t* LoadTgaRaster(const char* name, int32_t* width, int32_t* height, int32_t* bytesPerPixel)
+{
+    if (!name || !*name)
+        return nullptr;
+    int32_t w = 0, h = 0, bytes = 0;
+    uint8_t* pixels = LoadTgaResourceRaster(name, &w, &h, &bytes);
+    if (!pixels)
+        return nullptr;
+    if ((bytes != 1 && bytes != 3 && bytes != 4) || w <= 0 || h <= 0)
+    {
+        std::free(pixels);
+        return nullptr;
+    }
+    TgaCopies().insert(pixels);
+    *width = w;
+    *height = h;
+    *bytesPerPixel = bytes;
+    return pixels;
+}
+
+void ReleaseRaster(uint8_t* texels, int32_t /*size*/, int32_t /*trailing*/, bool fromBinary)
+{
+    const bool tgaCopy = TgaCopies().count(texels) != 0;
+    auto found = OpenResources().find(texels);
+    if (!tgaCopy && found == OpenResources().end())
         return;
-    CRes* res = found->second.res;
-    if (--found->second.opens == 0)
-        OpenResources().erase(found);
-    res->Release();
-    DropHolder(res);
+    if ((tgaCopy ? false : found->second.binary) != fromBinary)
+    {
+        QOR_WARNING(fromBinary
+                        ? "CVerdanInterface::ReleaseRaster(): Trying to release something as a processed "
+                          "texture even though it is not."
+                        : "CVerdanInterface::ReleaseRaster(): Trying to release something as a TGA even "
+                          "though it is not.");
+        return;
+    }
+    if (tgaCopy)
+    {
+        TgaCopies().erase(texels);
+        std::free(texels);
+        return;
+    }
+    CloseOpen(texels);
+}
+
+CQorString ImagePath(const char* name)
+{
+    return CQorString("HD0:\\Data\\") + CQorString(name);
+}
+
+// Resource-image names come from layout data: a name that could leave the data folder is refused.
+bool IsPlainImageName(const char* name)
+{
+    return name && *name && !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
+}
+
+int AddResourceImage(const char* name, int background)
+{
+    if (!g_pResMan || !IsPlainImageName(name))
+        return 0;
+    return g_pResMan->AddResourceImage(ImagePath(name), background, 1);
+}
+
+void ReleaseResourceImage(const char* name)
+{
+    if (g_pResMan && IsPlainImageName(name))
+        g_pResMan->ReleaseResourceImage(ImagePath(name));
+}
+
+int GetResourceImageState(const char* name)
+{
+    if (!g_pResMan || !IsPlainImageName(name))
+        return 0;
+    return g_pResMan->GetResourceImageState(ImagePath(name));
 }
 } // namespace
 
@@ -83,9 +309,12 @@ HostCallbacks MakeGameHostCallbacks()
     HostCallbacks callbacks;
     callbacks.openResource = OpenResource;
     callbacks.closeResource = CloseResource;
-    // Textures come from the game's TGA resources (loose files when there is none).
-    callbacks.loadTgaRaster = LoadTgaResourceRaster;
-    callbacks.releaseRaster = [](uint8_t* texels, int32_t, int32_t, bool) { std::free(texels); };
+    callbacks.loadTxbRaster = LoadTxbRaster;
+    callbacks.loadTgaRaster = LoadTgaRaster;
+    callbacks.releaseRaster = ReleaseRaster;
+    callbacks.addResourceImage = AddResourceImage;
+    callbacks.releaseResourceImage = ReleaseResourceImage;
+    callbacks.getResourceImageState = GetResourceImageState;
     return callbacks;
 }
 

@@ -105,6 +105,55 @@ template <class T> struct EngineArray
         return true;
     }
 
+    // Index of the first element equal to `value`, scanning from 0; -1 when there is none.
+    int32_t Find(const T& value) const
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (data[i] == value)
+                return i;
+        return -1;
+    }
+
+    // Appends unless an equal element is already present; false only when the append failed.
+    bool AppendUnique(const T& value) { return Find(value) >= 0 || Append(value); }
+
+    // Stores `value` at `index` (0..count), moving the elements from there up by one place; grows by
+    // doubling (from 8) when full. False, with nothing changed, for an index outside 0..count or when the
+    // block cannot grow.
+    bool InsertAt(const T& value, int32_t index)
+    {
+        if (index < 0 || index > count)
+            return false;
+        const T copy = value;
+        if (count == capacity && (count == std::numeric_limits<int32_t>::max() || !Reserve(count + 1)))
+            return false;
+        std::copy_backward(data + index, data + count, data + count + 1);
+        data[index] = copy;
+        ++count;
+        return true;
+    }
+
+    // Removes the element at `index`, the later ones moving down (order kept); the storage stays.
+    void RemoveAt(int32_t index)
+    {
+        if (index < 0 || index >= count)
+            return;
+        std::copy(data + index + 1, data + count, data + index);
+        --count;
+    }
+
+    // Removes the first element equal to `value`; nothing when there is none.
+    void Remove(const T& value) { RemoveAt(Find(value)); }
+
+    // Frees the storage: data null, count and capacity 0.
+    void Clear()
+    {
+        delete[] data;
+        data = nullptr;
+        count = 0;
+        capacity = 0;
+    }
+
     T& operator[](int32_t index) { return data[index]; }
     const T& operator[](int32_t index) const { return data[index]; }
     T* begin() { return data; }

@@ -1,14 +1,36 @@
 #include "scene/camera.h"
 
+#include "base/polygonqueries.h"
+#include "platform/d3dx/d3dx9.h"
+#include "render/d3drender.h"
+#include "render/rendersystem.h"
 #include "scene/scene.h"
 
+#include <cmath>
 #include <cstdio>
 #include <new>
+#include <numbers>
 
 namespace
 {
 ICamera* g_pStagedCamera = nullptr;
+ICamera* g_pCurrentCamera = nullptr;
+
+constexpr float kDefaultFov = 45.0f;
+
+// Makes a camera current for the lifetime of the guard.
+class CurrentCameraGuard
+{
+public:
+    explicit CurrentCameraGuard(ICamera* camera) { g_pCurrentCamera = camera; }
+    ~CurrentCameraGuard() { g_pCurrentCamera = nullptr; }
+};
+
+bool IsUnrotated(const Quaternion& q)
+{
+    return q.w == 1.0f || q.w == -1.0f;
 }
+} // namespace
 
 Camera::Camera(const char* name)
 {
@@ -17,60 +39,354 @@ Camera::Camera(const char* name)
 
 Camera::~Camera()
 {
+    if (Scene* scene = dynamic_cast<Scene*>(m_scene.Get()))
+        scene->RemoveGob(this);
     if (g_pStagedCamera == this)
         g_pStagedCamera = nullptr;
+    if (g_pCurrentCamera == this)
+        g_pCurrentCamera = nullptr;
+}
+
+void Camera::SetScene(IScene* scene, int layer)
+{
+    if (Scene* old = dynamic_cast<Scene*>(m_scene.Get()))
+        old->RemoveGob(this);
+    m_scene.Assign(scene);
+    if (Scene* joined = dynamic_cast<Scene*>(scene))
+        joined->AddGobToList(this, 1, uint32_t(layer));
+    m_nStageCount = 0;
+}
+
+void Camera::SetOrientation(const Quaternion& orientation)
+{
+    const bool invalid =
+        IsNaN(orientation.w) || IsNaN(orientation.x) || IsNaN(orientation.y) || IsNaN(orientation.z);
+    m_qOrientation = invalid ? Quaternion::Identity : orientation;
+}
+
+Vector Camera::GetForward() const
+{
+    const Quaternion& q = m_qOrientation;
+    return {-2.0f * (q.w * q.y + q.x * q.z), -2.0f * (q.y * q.z - q.w * q.x),
+            -(1.0f - 2.0f * (q.x * q.x + q.y * q.y))};
+}
+
+Vector Camera::GetUp() const
+{
+    const Quaternion& q = m_qOrientation;
+    return {2.0f * (q.x * q.y - q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z),
+            2.0f * (q.y * q.z + q.w * q.x)};
+}
+
+void Camera::SetViewport(int x, int y, int width, int height)
+{
+    m_aViewport[0] = x;
+    m_aViewport[1] = y;
+    m_aViewport[2] = std::max(width, 1);
+    m_aViewport[3] = std::max(height, 1);
+}
+
+void Camera::GetFrustumPlane(Plane* out, int index) const
+{
+    if (out && index >= 0 && index < 6)
+        *out = m_aPlanes[index];
+}
+
+void Camera::GetActiveViewport(float out[4]) const
+{
+    if (m_aViewport[2] != 0 && m_aViewport[3] != 0)
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = float(m_aViewport[i]);
+        return;
+    }
+    const D3DVIEWPORT9& device = D3DRender::g_State.viewport;
+    out[0] = float(device.X);
+    out[1] = float(ScreenHeight) - float(device.Y) - float(device.Height);
+    out[2] = float(device.Width);
+    out[3] = float(device.Height);
+}
+
+Vector Camera::WorldToScreen(const Vector& point, bool normalise) const
+{
+    if (!(m_fFieldOfView > 0.0f))
+        return {};
+    float viewport[4];
+    GetActiveViewport(viewport);
+    Quaternion inverse;
+    Quaternion::Inverse(inverse, m_qOrientation);
+    Vector v;
+    Quaternion::Rotate(v, inverse, point - m_vPosition);
+    Vector p;
+    if (v.z != 0.0f)
+        p = v * (-1.0f / v.z);
+    const float f = (viewport[3] / 2.0f) / std::tan(DegreesToRadians(m_fFieldOfView) / 2.0f);
+    float x = f * p.x + viewport[2] / 2.0f + viewport[0];
+    float y = f * p.y + viewport[3] / 2.0f + viewport[1];
+    if (normalise)
+    {
+        x /= viewport[2];
+        y = 1.0f - y / viewport[3];
+    }
+    return {x, y, 0.0f};
+}
+
+Vector Camera::ScreenToDirection(float x, float y) const
+{
+    float viewport[4];
+    GetActiveViewport(viewport);
+    const float t = std::tan(DegreesToRadians(m_fFieldOfView) / 2.0f);
+    const float half = viewport[3] / 2.0f;
+    const Vector d{t * (x - viewport[0] - viewport[2] / 2.0f) / half, t * (y - viewport[1] - half) / half,
+                   -1.0f};
+    Vector out = d;
+    if (!IsUnrotated(m_qOrientation))
+        Quaternion::Rotate(out, m_qOrientation, d);
+    return Vector::Normalize(out);
+}
+
+// ---- Field of view
+
+void Camera::AnimateFov(float target, float duration, int mode)
+{
+    if (m_fovAnimation.running)
+        m_fFieldOfView = kDefaultFov;
+    m_fovAnimation = {duration, 0.0f, m_fFieldOfView, target, mode, true};
+}
+
+void Camera::StopFovAnimation(bool reset)
+{
+    m_fovAnimation.running = false;
+    if (reset)
+        m_fFieldOfView = kDefaultFov;
+}
+
+void Camera::Update(float dt)
+{
+    FovAnimation& animation = m_fovAnimation;
+    if (!animation.running)
+        return;
+    animation.elapsed += dt;
+    if (animation.elapsed > animation.duration)
+    {
+        animation.running = false;
+        return;
+    }
+    float t = animation.duration > 0.0f ? animation.elapsed / animation.duration : 1.0f;
+    const float pi = std::numbers::pi_v<float>;
+    switch (animation.mode)
+    {
+    case 0:
+        break;
+    case 1:
+        t = 1.0f - (std::cos(pi * t) + 1.0f) / 2.0f;
+        break;
+    case 2:
+        t = 1.0f - std::cos(t * pi / 2.0f);
+        break;
+    case 3:
+        t = std::sin(t * pi / 2.0f);
+        break;
+    default:
+        return;
+    }
+    m_fFieldOfView = (1.0f - t) * animation.start + t * animation.end;
+}
+
+// ---- Views
+
+void Camera::SetDeviceViewport(int x, int y, int width, int height)
+{
+    const int screenWidth = ScreenWidth;
+    const int screenHeight = ScreenHeight;
+    const float scaleY = y + height > screenHeight ? float(height) / float(screenHeight - y) : 1.0f;
+    const float scaleX = x + width > screenWidth ? float(width) / float(screenWidth - x) : 1.0f;
+    D3DRender::SetViewScale(scaleX, scaleY);
+    int lastX = 0;
+    int lastTop = 0;
+    const int stackCount = D3DRender::GetViewportStackCount();
+    if ((x != 0 || y != 0) && stackCount > 0)
+    {
+        const D3DVIEWPORT9* last = D3DRender::GetViewportStackEntry(stackCount - 1);
+        lastX = int(last->X);
+        lastTop = int(last->Y);
+    }
+    if (y + height + lastTop > screenHeight)
+        height = screenHeight - lastTop - y;
+    if (x + width + lastX > screenWidth)
+        width = screenWidth - lastX - x;
+    height = std::max(height, 0);
+    width = std::max(width, 0);
+    const D3DVIEWPORT9 viewport = {DWORD(std::max(x + lastX, 0)),
+                                   DWORD(std::max(screenHeight - height - lastTop - y, 0)),
+                                   DWORD(width),
+                                   DWORD(height),
+                                   0.0f,
+                                   1.0f};
+    // Setting the device viewport makes it the only entry of the viewport stack.
+    D3DRender::SetViewport(viewport.X, viewport.Y, viewport.Width, viewport.Height);
+}
+
+bool Camera::BeginView()
+{
+    D3DRender::SetMatrixMode(D3DRender::kMatrixWorld);
+    D3DRender::PushMatrix();
+    D3DRender::LoadIdentity();
+    D3DRender::SetMatrixMode(D3DRender::kMatrixView);
+    D3DRender::PushMatrix();
+    D3DRender::SetMatrixMode(D3DRender::kMatrixProjection);
+    D3DRender::PushMatrix();
+    D3DRender::SetMatrixMode(D3DRender::kMatrixWorld);
+    D3DRender::GetViewport(m_aSavedViewport);
+
+    float aspect = 1.0f;
+    float height = 0.0f;
+    const bool ownViewport = m_aViewport[2] != 0 || m_aViewport[3] != 0;
+    if (ownViewport)
+    {
+        const int x = m_aViewport[0], y = m_aViewport[1], w = m_aViewport[2], h = m_aViewport[3];
+        if (x >= ScreenWidth || x + w < 0 || y >= ScreenHeight || y + h < 0)
+        {
+            PopStacks();
+            return false;
+        }
+        SetDeviceViewport(x, y, w, h);
+        aspect = float(w) / float(h);
+        height = float(h);
+    }
+    else if (m_aSavedViewport[3] > 0)
+    {
+        aspect = float(m_aSavedViewport[2]) / float(m_aSavedViewport[3]);
+        height = float(m_aSavedViewport[3]);
+    }
+    m_fUnitScale = height * 0.01f;
+
+    m_aPlanes[0] = {{0.0f, 0.0f, 1.0f}, m_fNear};
+    m_aPlanes[1] = {{0.0f, 0.0f, -1.0f}, -m_fFar};
+    if (m_fFieldOfView > 0.0f)
+    {
+        D3DRender::SetPerspective(m_fFieldOfView, aspect, m_fNear, m_fFar);
+        const float t = std::tan(DegreesToRadians(m_fFieldOfView) / 2.0f);
+        const Vector eye;
+        const Vector leftTop{-t * aspect, t, -1.0f}, leftBottom{-t * aspect, -t, -1.0f};
+        const Vector rightTop{t * aspect, t, -1.0f}, rightBottom{t * aspect, -t, -1.0f};
+        TriangleNormal(m_aPlanes[2].normal, eye, leftTop, leftBottom);
+        TriangleNormal(m_aPlanes[3].normal, eye, rightBottom, rightTop);
+        TriangleNormal(m_aPlanes[4].normal, eye, rightTop, leftTop);
+        TriangleNormal(m_aPlanes[5].normal, eye, leftBottom, rightBottom);
+        for (int i = 2; i < 6; ++i)
+            m_aPlanes[i].d = 0.0f;
+    }
+    else
+    {
+        const float width = aspect * m_fUnitScale;
+        D3DRender::SetOrtho(0.0, width, 0.0, m_fUnitScale, m_fNear, m_fFar);
+        m_aPlanes[2] = {{-1.0f, 0.0f, 0.0f}, 0.0f};
+        m_aPlanes[3] = {{1.0f, 0.0f, 0.0f}, -width};
+        m_aPlanes[4] = {{0.0f, -1.0f, 0.0f}, 0.0f};
+        m_aPlanes[5] = {{0.0f, 1.0f, 0.0f}, -m_fUnitScale};
+    }
+    D3DRender::SetCameraView(m_vPosition, m_qOrientation);
+    for (Plane& plane : m_aPlanes)
+    {
+        if (!IsUnrotated(m_qOrientation))
+        {
+            const Vector local = plane.normal;
+            Quaternion::Rotate(plane.normal, m_qOrientation, local);
+        }
+        plane.d -= Vector::Dot(plane.normal, m_vPosition);
+    }
+    m_bFrustumValid = true;
+    D3DRender::SetMatrixMode(D3DRender::kMatrixWorld);
+    return true;
+}
+
+void Camera::PopStacks()
+{
+    D3DRender::SetMatrixMode(D3DRender::kMatrixProjection);
+    D3DRender::PopMatrix();
+    D3DRender::SetMatrixMode(D3DRender::kMatrixView);
+    D3DRender::PopMatrix();
+    D3DRender::SetMatrixMode(D3DRender::kMatrixWorld);
+    D3DRender::PopMatrix();
+}
+
+void Camera::EndView()
+{
+    PopStacks();
+    if (m_aViewport[2] != 0 || m_aViewport[3] != 0)
+        SetDeviceViewport(m_aSavedViewport[0], m_aSavedViewport[1], m_aSavedViewport[2], m_aSavedViewport[3]);
 }
 
 void Camera::Render()
 {
-    if (m_pScene)
-        m_pScene->Render();
+    IScene* scene = m_scene.Get();
+    if (!scene)
+        return;
+    if (!BeginView())
+    {
+        if (Scene* engineScene = dynamic_cast<Scene*>(scene))
+            engineScene->IncrementFrameCounter();
+        return;
+    }
+    {
+        CurrentCameraGuard current(this);
+        scene->Render();
+    }
+    EndView();
 }
 
 void Camera::RenderStage(int stage)
 {
-    if (!m_pScene)
+    IScene* scene = m_scene.Get();
+    if (!scene)
         return;
     switch (stage)
     {
     case 0:
         g_pStagedCamera = this;
-        m_bStageOpen = false;
-        m_pScene->RenderStage(0);
+        m_bStageSkip = false;
+        m_nStageCount = 0;
         break;
     case 1:
-        m_bStageOpen = true;
-        ++m_nStageCount;
-        m_pScene->RenderStage(1);
+        if (!BeginView())
+        {
+            m_bStageSkip = true;
+            if (Scene* engineScene = dynamic_cast<Scene*>(scene))
+                engineScene->IncrementFrameCounter();
+        }
         break;
     case 2:
-        if (m_bStageOpen)
-            m_pScene->RenderStage(2);
-        m_bStageOpen = false;
+        // Stage 2 closes a view that stage 1 opened; after a finish there is nothing to close.
+        if (m_nStageCount < 2)
+            return;
         break;
     default:
-        break;
+        return;
+    }
+    if (!m_bStageSkip)
+    {
+        CurrentCameraGuard current(this);
+        scene->RenderStage(stage);
+    }
+    ++m_nStageCount;
+    if (stage == 2)
+    {
+        if (!m_bStageSkip)
+            EndView();
+        m_nStageCount = 0;
     }
 }
 
 void Camera::FinishStage()
 {
-    if (!m_bStageOpen)
+    if (m_nStageCount < 2)
         return;
-    m_bStageOpen = false;
-    if (m_pScene)
-        m_pScene->FinishStage(2);
-}
-
-void Camera::Update(float dt)
-{
-}
-
-void Camera::SetScene(IScene* scene, int layer)
-{
-    m_pScene = scene;
-    m_nLayer = layer;
-    m_bStageOpen = false;
+    if (IScene* scene = m_scene.Get())
+        scene->FinishStage(m_nStageCount);
+    if (!m_bStageSkip)
+        EndView();
+    m_nStageCount = 0;
 }
 
 Camera* CreateCamera(const char* name)
@@ -81,4 +397,32 @@ Camera* CreateCamera(const char* name)
 ICamera* GetStagedCamera()
 {
     return g_pStagedCamera;
+}
+
+ICamera* GetCurrentCamera()
+{
+    return g_pCurrentCamera;
+}
+
+void SetCurrentCamera(ICamera* camera)
+{
+    g_pCurrentCamera = camera;
+}
+
+Quaternion& ComputeLookAtOrientation(Quaternion& out, const Vector& forwardIn, const Vector& upIn)
+{
+    Vector forward = forwardIn;
+    Vector up = upIn;
+    Vector::Normalize(forward);
+    Vector::Normalize(up);
+    Quaternion q1;
+    Quaternion::FromTwoVectors(q1, Vector{0.0f, 0.0f, -1.0f}, forward);
+    Vector y1;
+    Quaternion::GetYAxis(q1, y1);
+    Vector side;
+    Vector::Cross(side, forward, y1);
+    const float angle = std::atan2(Vector::Dot(side, up), Vector::Dot(y1, up));
+    const Quaternion q2 = Quaternion::FromAxisAngle(forward, angle);
+    out = q2 * q1;
+    return out;
 }

@@ -1,11 +1,17 @@
-// The engine camera: a view onto a scene, drawing that scene in one call or in three stages a frame.
+// The engine camera: a scene object through which a scene is drawn.
 //
-// So far a camera holds its name, scene, transform, field of view and clip distances and runs the stage
-// sequence (stage 0 records it as the staged camera, stage 1 starts the view, stage 2 ends it) around its
-// scene's own stages. Frustum planes, viewports and the projection join it with the scene's drawing.
+// A camera sets up the projection (right-handed perspective with a vertical field of view, or orthographic
+// for a field of view of 0 or below), the view transform and the six frustum planes the scene's culling
+// uses, around each drawing of its scene; it draws in one call (Render) or in three stages a frame
+// (RenderStage). It maps between screen and world (screen pixels from the bottom-left corner, y up) and
+// animates its field of view. It looks along the negative z axis of its orientation with y up. While a
+// scene draws through a camera, that camera is the current camera (GetCurrentCamera).
 #pragma once
 
+#include "base/geometry.h"
 #include "base/vectormath.h"
+#include "scene/scenegob.h"
+#include "scene/weakref.h"
 
 class IScene;
 
@@ -22,18 +28,23 @@ public:
     // Ends a stage sequence that is still open (stage 2 without drawing); used before the frame is cut
     // short, e.g. when a menu takes over the screen mid-frame.
     virtual void FinishStage() = 0;
-    // The camera's per-frame step with the frame time.
+    // The camera's per-frame step with the frame time (runs the field-of-view animation).
     virtual void Update(float dt) = 0;
 
-    // Joins a scene on a layer; null leaves it.
+    // Joins a scene on a layer (its gob list 1); null leaves it.
     virtual void SetScene(IScene* scene, int layer) = 0;
     virtual IScene* GetScene() const = 0;
 
     virtual void SetPosition(const Vector& position) = 0;
     virtual Vector GetPosition() const = 0;
+    // An orientation with a component that is not a number is stored as the identity.
     virtual void SetOrientation(const Quaternion& orientation) = 0;
     virtual Quaternion GetOrientation() const = 0;
-    // Field of view in degrees; 0 or below is an orthographic camera.
+    // The orientation's negative z axis and its y axis.
+    virtual Vector GetForward() const = 0;
+    virtual Vector GetUp() const = 0;
+
+    // Vertical field of view in degrees; 0 or below is an orthographic camera.
     virtual void SetFieldOfView(float degrees) = 0;
     virtual float GetFieldOfView() const = 0;
     virtual void SetNearDistance(float distance) = 0;
@@ -41,11 +52,32 @@ public:
     virtual void SetFarDistance(float distance) = 0;
     virtual float GetFarDistance() const = 0;
 
+    // The camera's own viewport (x, y from the bottom-left); sizes below 1 become 1. Until set, the
+    // device viewport is used and the height reads 0.
+    virtual void SetViewport(int x, int y, int width, int height) = 0;
+    virtual int GetViewportHeight() const = 0;
+
+    // Screen position of a world point (pixels, or with `normalise` x in 0..1 from the left and y in 0..1
+    // from the top); (0, 0, 0) for an orthographic camera. Points behind the camera are not rejected.
+    virtual Vector WorldToScreen(const Vector& point, bool normalise) const = 0;
+    // Unit world direction through a screen point.
+    virtual Vector ScreenToDirection(float x, float y) const = 0;
+
+    // Eases the field of view from its current value to `target` over `duration` seconds; modes 0 linear,
+    // 1 ease in-out, 2 ease in, 3 ease out. A running animation is dropped and the fov reset to 45 first.
+    virtual void AnimateFov(float target, float duration, int mode) = 0;
+    virtual void StopFovAnimation(bool reset) = 0;
+
+    // Whether the frustum planes are set (after the first successful view start), and plane 0..5 (near,
+    // far, left, right, top, bottom; normals outward).
+    virtual bool HasFrustum() const = 0;
+    virtual void GetFrustumPlane(Plane* out, int index) const = 0;
+
     virtual const char* GetName() const = 0;
 };
 
-// Camera: the engine's implementation of ICamera.
-class Camera : public ICamera
+// Camera: the engine's implementation of ICamera, a gob of its scene's camera list.
+class Camera : public ICamera, public ISceneGob
 {
 public:
     explicit Camera(const char* name);
@@ -58,35 +90,86 @@ public:
     void FinishStage() override;
     void Update(float dt) override;
     void SetScene(IScene* scene, int layer) override;
-    IScene* GetScene() const override { return m_pScene; }
+    IScene* GetScene() const override { return m_scene.Get(); }
     void SetPosition(const Vector& position) override { m_vPosition = position; }
     Vector GetPosition() const override { return m_vPosition; }
-    void SetOrientation(const Quaternion& orientation) override { m_qOrientation = orientation; }
+    void SetOrientation(const Quaternion& orientation) override;
     Quaternion GetOrientation() const override { return m_qOrientation; }
+    Vector GetForward() const override;
+    Vector GetUp() const override;
     void SetFieldOfView(float degrees) override { m_fFieldOfView = degrees; }
     float GetFieldOfView() const override { return m_fFieldOfView; }
     void SetNearDistance(float distance) override { m_fNear = distance; }
     float GetNearDistance() const override { return m_fNear; }
     void SetFarDistance(float distance) override { m_fFar = distance; }
     float GetFarDistance() const override { return m_fFar; }
+    void SetViewport(int x, int y, int width, int height) override;
+    int GetViewportHeight() const override { return m_aViewport[3]; }
+    Vector WorldToScreen(const Vector& point, bool normalise) const override;
+    Vector ScreenToDirection(float x, float y) const override;
+    void AnimateFov(float target, float duration, int mode) override;
+    void StopFovAnimation(bool reset) override;
+    bool HasFrustum() const override { return m_bFrustumValid; }
+    void GetFrustumPlane(Plane* out, int index) const override;
     const char* GetName() const override { return m_szName; }
 
+    // The gob side: a camera has no model and draws nothing of its own.
+    bool HasModel() const override { return false; }
+    uint16_t GetModelFlags() const override { return 0; }
+    float GetModelAlpha() const override { return 1.0f; }
+    bool IsCamera() const override { return true; }
+    uint32_t GetFlags() const override { return m_nGobFlags; }
+    void SetFlags(uint32_t bits) override { m_nGobFlags |= bits; }
+    void ClearFlags(uint32_t bits) override { m_nGobFlags &= ~bits; }
+    float GetAlphaProduct() const override { return 1.0f; }
+    void GetLocalBounds(Vector&, Vector&) const override {}
+    void GetWorldBounds(Vector&, Vector&) const override {}
+    void SetTimeScale(float scale, bool) override { m_fTimeScale = scale; }
+    float GetTimeScale() const override { return m_fTimeScale; }
+    void Draw() override {}
+
+    // Sets the projection, view, viewport and frustum planes; false, with nothing left changed, when the
+    // camera's viewport lies off the screen. EndView undoes a successful start.
+    bool BeginView();
+    void EndView();
+
     // Stage 1 ran and stage 2 has not yet closed the view.
-    bool IsStageOpen() const { return m_bStageOpen; }
-    // Stage sequences begun since construction.
-    int GetStageCount() const { return m_nStageCount; }
+    bool IsStageOpen() const { return m_nStageCount > 0; }
 
 private:
+    struct FovAnimation
+    {
+        float duration = 0.0f;
+        float elapsed = 0.0f;
+        float start = 0.0f;
+        float end = 0.0f;
+        int mode = 0;
+        bool running = false;
+    };
+
+    // The viewport in use: the camera's own, else the device's (y from the bottom).
+    void GetActiveViewport(float out[4]) const;
+    void SetDeviceViewport(int x, int y, int width, int height);
+    // Pops the projection, view and world stacks that the view start pushed.
+    void PopStacks();
+
     char m_szName[64] = {};
-    IScene* m_pScene = nullptr;
-    int m_nLayer = 0;
+    WeakRef<IScene> m_scene;
     Vector m_vPosition;
     Quaternion m_qOrientation;
-    float m_fFieldOfView = 60.0f;
+    float m_fFieldOfView = 45.0f;
+    FovAnimation m_fovAnimation;
+    float m_fUnitScale = 1.0f;
     float m_fNear = 0.1f;
-    float m_fFar = 1000.0f;
-    bool m_bStageOpen = false;
+    float m_fFar = 100.0f;
+    int m_aViewport[4] = {0, 0, 0, 0};
+    bool m_bFrustumValid = false;
+    Plane m_aPlanes[6];
+    bool m_bStageSkip = false;
     int m_nStageCount = 0;
+    int m_aSavedViewport[4] = {0, 0, 0, 0};
+    uint32_t m_nGobFlags = 0;
+    float m_fTimeScale = 1.0f;
 };
 
 // A new camera of that name; null when memory runs out.
@@ -94,3 +177,9 @@ Camera* CreateCamera(const char* name);
 
 // The camera that recorded stage 0 most recently (the camera of this frame's world view), or null.
 ICamera* GetStagedCamera();
+// The camera the scene is drawn through right now, or null.
+ICamera* GetCurrentCamera();
+void SetCurrentCamera(ICamera* camera);
+
+// The orientation that looks along `forward` with its up axis turned as near `up` as a roll allows.
+Quaternion& ComputeLookAtOrientation(Quaternion& out, const Vector& forward, const Vector& up);

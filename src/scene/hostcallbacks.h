@@ -18,6 +18,13 @@ struct HostCallbacks
     // Gives back what openResource handed out (data, the size the caller consumed, its resource type).
     std::function<void(const uint8_t* data, int32_t size, uint16_t type)> closeResource;
 
+    // Room resource images, named without their folder: add one use (1: read in the background, 0: at
+    // once; 0 when refused), give one use back, and ask how far it has loaded (3, 2 or 1 by load stage, 0
+    // unknown, -1).
+    std::function<int(const char* name, int background)> addResourceImage;
+    std::function<void(const char* name)> releaseResourceImage;
+    std::function<int(const char* name)> getResourceImageState;
+
     // The game's loader of binary (processed) textures, resource type 3017; null when it has none.
     std::function<uint8_t*(const char* name, int32_t* width, int32_t* height, int8_t* bytesPerPixel,
                            int32_t* compressedSize, int32_t* uncompressedSize, int32_t* trailingLength,

@@ -1,78 +1,253 @@
 #include "scene/scene.h"
 
+#include "base/enginearray.h"
 #include "platform/crt/crt.h"
+#include "scene/camera.h"
+#include "scene/lightmanager.h"
+#include "scene/renderlist.h"
+#include "scene/scenegob.h"
+#include "scene/sceneroom.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
-#include <vector>
 
 IScene* g_pScene = nullptr;
 int g_bDynamicLightListingRequested = 0;
 
 namespace
 {
-// Every scene alive, in creation order.
-std::vector<Scene*>& SceneList()
+// Every scene alive, in creation order; its storage is freed when the last scene leaves.
+EngineArray<Scene*> g_aScenes;
+Scene* g_pCurrentScene = nullptr;
+int g_nGlobalRenderMode = 1;
+
+// Makes `scene` current for the lifetime of the guard.
+class CurrentSceneGuard
 {
-    static std::vector<Scene*> list;
-    return list;
+public:
+    explicit CurrentSceneGuard(Scene* scene) { g_pCurrentScene = scene; }
+    ~CurrentSceneGuard() { g_pCurrentScene = nullptr; }
+};
+
+// Walks a gob list from its last element to its first, re-checking the count at each step so that a gob
+// may leave the list while it is walked.
+template <class Fn> void WalkBackward(EngineArray<ISceneGob*>& list, Fn&& fn)
+{
+    for (int32_t i = list.count - 1; i >= 0; --i)
+    {
+        if (i >= list.count)
+            continue;
+        fn(list[i]);
+    }
 }
 } // namespace
 
 Scene::Scene(const char* name)
+    : m_pRenderList(std::make_unique<RenderList>()), m_pLightManager(std::make_unique<LightManager>())
 {
-    std::snprintf(m_szName, sizeof(m_szName), "%s", name ? name : "");
-    SceneList().push_back(this);
+    if (name && *name)
+    {
+        // Names are unique among scenes: "scene", "scene1", "scene2", ... The suffix is always kept, so a
+        // long name is cut before it rather than losing the number.
+        std::snprintf(m_szName, sizeof(m_szName), "%s", name);
+        for (int suffix = 1; FindSceneByName(m_szName); ++suffix)
+        {
+            char digits[16];
+            const int digitCount = std::snprintf(digits, sizeof(digits), "%d", suffix);
+            const int stem = std::min<int>(int(std::strlen(name)), int(sizeof(m_szName)) - 1 - digitCount);
+            std::snprintf(m_szName, sizeof(m_szName), "%.*s%s", stem, name, digits);
+        }
+    }
+    m_pRenderList->Init(this);
+    g_aScenes.Append(this);
 }
 
 Scene::~Scene()
 {
-    auto& list = SceneList();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    for (int list = 0; list < 2; ++list)
+        while (m_aGobs[list].count > 0)
+            RemoveGob(m_aGobs[list][m_aGobs[list].count - 1]);
+    g_aScenes.Remove(this);
+    if (g_aScenes.count == 0)
+        g_aScenes.Clear();
     if (g_pScene == this)
         g_pScene = nullptr;
+    if (g_pCurrentScene == this)
+        g_pCurrentScene = nullptr;
+    // The render list's reset unloads the rooms; kept rooms lose their mark first so that they go too.
+    for (SceneRoom* room : m_aRooms)
+        room->kept = false;
+    m_pRenderList.reset();
+    m_pLightManager.reset();
+    for (int32_t i = m_aRooms.count - 1; i >= 0; --i)
+        delete m_aRooms[i];
+    m_aRooms.Clear();
 }
 
-void Scene::Render()
+// ---- Gobs
+
+void Scene::AddGobToList(ISceneGob* gob, int list, uint32_t flags)
 {
-    RenderStage(0);
-    RenderStage(1);
-    RenderStage(2);
+    if (!gob || list < 0 || list > 1)
+        return;
+    m_aGobs[list].Append(gob);
+    if (gob->IsCamera())
+        m_aCameras.Append(gob);
+    else if (flags & 1)
+        gob->SetTimeScale(m_fTimeScale, true);
 }
 
-void Scene::RenderStage(int stage)
+void Scene::RemoveGob(ISceneGob* gob)
 {
-    // Nothing is drawn yet; the last stage marks the frame's drawing as finished.
-    if (stage == 2)
-        m_bRendered = true;
+    for (EngineArray<ISceneGob*>& list : m_aGobs)
+    {
+        const int32_t index = list.Find(gob);
+        if (index >= 0)
+        {
+            list.RemoveAt(index);
+            break;
+        }
+    }
+    m_aCameras.Remove(gob);
 }
 
-void Scene::FinishStage(int stage)
+int Scene::GetGobListCount(int list) const
 {
-    if (stage >= 2)
-        m_bRendered = true;
+    return list == 0 || list == 1 ? m_aGobs[list].count : 0;
 }
+
+ISceneGob* Scene::GetGobInList(int list, int index) const
+{
+    if (list < 0 || list > 1 || index < 0 || index >= m_aGobs[list].count)
+        return nullptr;
+    return m_aGobs[list][index];
+}
+
+int Scene::GetCameraCount() const
+{
+    return m_aCameras.count;
+}
+
+int Scene::GetGobCount() const
+{
+    return m_aGobs[0].count + m_aGobs[1].count;
+}
+
+ISceneGob* Scene::FindGob(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const EngineArray<ISceneGob*>& list : m_aGobs)
+        for (ISceneGob* gob : list)
+            if (crt::stricmp(gob->GetName(), name) == 0)
+                return gob;
+    return nullptr;
+}
+
+ISceneGob* Scene::FindNearestGob(const ISceneGob* from) const
+{
+    if (!from)
+        return nullptr;
+    const Vector position = from->GetPosition();
+    ISceneGob* best = nullptr;
+    float bestDistance = 0.0f;
+    for (const EngineArray<ISceneGob*>& list : m_aGobs)
+    {
+        for (ISceneGob* gob : list)
+        {
+            if (!gob->HasModel() || gob->IsCamera() ||
+                (gob->GetModelFlags() & (kModelFlagRoomModel | kModelFlagPivotRoomTest2)))
+                continue;
+            const Vector d = gob->GetPosition() - position;
+            const float distance = Vector::Dot(d, d);
+            if (!best || distance < bestDistance)
+            {
+                best = gob;
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
+}
+
+void Scene::SetMarkedGobsFlag(bool on)
+{
+    for (EngineArray<ISceneGob*>& list : m_aGobs)
+        for (ISceneGob* gob : list)
+            if (gob->GetModelFlags() & kModelFlagMarked)
+                on ? gob->SetFlags(kGobFlagMarked) : gob->ClearFlags(kGobFlagMarked);
+}
+
+// ---- Update
 
 void Scene::UpdateGobs(float dt)
 {
     m_bRendered = false;
+    CurrentSceneGuard current(this);
+    WalkBackward(m_aCameras, [dt](ISceneGob* gob) { gob->Update(dt); });
 }
 
 void Scene::Update(float dt, int updateCameras)
 {
-    ++m_nFrameCounter;
+    m_fLastFrameTime = dt;
+    if (updateCameras)
+        UpdateGobs(dt);
+    CurrentSceneGuard current(this);
+    for (EngineArray<ISceneGob*>& list : m_aGobs)
+        WalkBackward(list, [dt](ISceneGob* gob) { gob->Update(dt); });
 }
 
-void Scene::SetCurrentRoomByIndex(int index)
+void Scene::SetTimeScale(float scale, uint32_t flags, int /*allGobs*/)
 {
-    // No rooms exist yet, so every index is out of range.
-    m_pCurrentRoom = nullptr;
-}
-
-void Scene::SetTimeScale(float scale, uint32_t flags, int allGobs)
-{
+    if (flags & 2)
+        SetSecondaryTimeScale(scale);
+    if (!(flags & 1))
+        return;
     m_fTimeScale = scale;
+    // Gobs outside any scene are not known here, so "all gobs" reaches the gobs of this scene.
+    for (EngineArray<ISceneGob*>& list : m_aGobs)
+        for (ISceneGob* gob : list)
+            gob->SetTimeScale(scale, false);
+}
+
+void Scene::MultiplyTimeScale(float factor, uint32_t flags, int /*allGobs*/)
+{
+    if (flags & 2)
+        m_fSecondaryTimeScale *= factor;
+    if (!(flags & 1))
+        return;
+    m_fTimeScale *= factor;
+    for (EngineArray<ISceneGob*>& list : m_aGobs)
+        for (ISceneGob* gob : list)
+            gob->SetTimeScale(gob->GetTimeScale() * factor, false);
+}
+
+void Scene::SetFogRange(float start, float end)
+{
+    m_fFogStart = start;
+    m_fFogEnd = end;
+}
+
+void Scene::GetFogRange(float* start, float* end) const
+{
+    if (start)
+        *start = m_fFogStart;
+    if (end)
+        *end = m_fFogEnd;
+}
+
+bool Scene::SetGlobalRenderMode(int mode)
+{
+    if (mode != 1 && mode != 2 && mode != 4)
+        return false;
+    g_nGlobalRenderMode = mode;
+    return true;
+}
+
+bool Scene::IsGlobalRenderMode() const
+{
+    return g_nGlobalRenderMode == 1;
 }
 
 void Scene::SetLayerBit(int bit, bool on)
@@ -86,6 +261,108 @@ bool Scene::TestLayerBit(int bit) const
     return (m_nLayerMask & (1u << (static_cast<uint32_t>(bit) % 32u))) != 0;
 }
 
+// ---- Drawing
+
+void Scene::BeginUpdate()
+{
+    ++m_nFrameCounter;
+}
+
+void Scene::CullAndCollect(int pass)
+{
+    Plane planes[6];
+    int planeCount = 0;
+    if (ICamera* camera = GetCurrentCamera(); camera && camera->HasFrustum())
+        for (; planeCount < 6; ++planeCount)
+            camera->GetFrustumPlane(&planes[planeCount], planeCount);
+    if (pass == 0)
+    {
+        m_pRenderList->UpdateRooms(m_pCurrentRoom);
+        m_pRenderList->CullRooms(planes, planeCount);
+        ICamera* camera = GetCurrentCamera();
+        m_pLightManager->SetLights(g_aVisibleLights);
+        m_pLightManager->Update(m_vFocusPosition, camera ? camera->GetFarDistance() : 100.0f,
+                                m_fLastFrameTime);
+        m_vAmbientColour = m_pLightManager->GetSceneAmbient();
+        if (g_bDynamicLightListingRequested)
+        {
+            m_pLightManager->DebugList(m_vFocusPosition.x, m_vFocusPosition.y, m_vFocusPosition.z);
+            g_bDynamicLightListingRequested = 0;
+        }
+    }
+    else
+    {
+        m_pRenderList->CullGobs(planes, planeCount);
+    }
+}
+
+void Scene::RenderWorld()
+{
+    // Room meshes: background first, then by texture, lit by the lights that affect room sections.
+    LightManager& lights = *m_pLightManager;
+    GobLightSet roomLights;
+    lights.PrepareObject(m_vFocusPosition, 100.0f, m_fLastFrameTime, kMaxObjectLights, kLightAffectsRooms,
+                         &roomLights);
+    for (ISceneMesh* mesh : g_aBackgroundMeshes)
+        mesh->Draw();
+    for (EngineArray<ISceneMesh*>& bucket : g_aTextureBuckets)
+        for (ISceneMesh* mesh : bucket)
+            mesh->Draw();
+    // Gobs, bucket by bucket, each with its own lights.
+    for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
+    {
+        for (int32_t i = 0; i < bucket.count; ++i)
+        {
+            ISceneGob* gob = bucket[i];
+            const bool roomLit = gob->GetModelFlags() & kModelFlagPivotRoomTest2;
+            lights.PrepareObject(gob->GetPosition(), 100.0f, m_fLastFrameTime, kMaxObjectLights,
+                                 roomLit ? kLightAffectsRooms : kLightAffectsGobs, gob->GetLightSet());
+            gob->Draw();
+        }
+    }
+}
+
+void Scene::Render()
+{
+    RenderStage(0);
+    RenderStage(1);
+    RenderStage(2);
+}
+
+void Scene::RenderStage(int stage)
+{
+    CurrentSceneGuard current(this);
+    switch (stage)
+    {
+    case 0:
+        BeginUpdate();
+        break;
+    case 1:
+        CullAndCollect(0);
+        break;
+    case 2:
+        CullAndCollect(1);
+        RenderWorld();
+        m_bRendered = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void Scene::FinishStage(int stage)
+{
+    // A frame left after its culling stage has drawn nothing yet; the device's own frame is closed by the
+    // main loop.
+    if (stage == 2)
+        m_bRendered = true;
+}
+
+Scene* GetCurrentScene()
+{
+    return g_pCurrentScene;
+}
+
 Scene* CreateScene(const char* name)
 {
     return new (std::nothrow) Scene(name);
@@ -95,7 +372,7 @@ Scene* FindSceneByName(const char* name)
 {
     if (!name)
         return nullptr;
-    for (Scene* scene : SceneList())
+    for (Scene* scene : g_aScenes)
         if (crt::stricmp(scene->GetName(), name) == 0)
             return scene;
     return nullptr;
@@ -103,5 +380,10 @@ Scene* FindSceneByName(const char* name)
 
 int GetSceneCount()
 {
-    return static_cast<int>(SceneList().size());
+    return g_aScenes.count;
+}
+
+int GetSceneListCapacity()
+{
+    return g_aScenes.capacity;
 }

@@ -1,14 +1,24 @@
 // The engine's scene: the container of everything drawn in one view of the world.
 //
-// So far a scene holds its name, its enabled switch, its time scales, its layer mask and its current
-// room choice, and answers the per-frame update and the three drawing stages that its cameras drive.
-// Gobs, rooms, lights, wind, ocean and the render passes join it later; until then a scene draws
-// nothing and has no rooms, so choosing a room by index always leaves no current room.
+// A scene holds the gobs the game places in it (two lists, cameras also in a camera list), the rooms of the
+// current area with their visibility lists, its render list (which culls rooms and gobs into the render
+// buckets each frame) and its light manager, fog, the focus position, time scales and the layer mask. The
+// game holds it only through IScene; every scene has a unique name ("scene", "scene1", ...) and is listed
+// process-wide in creation order until it is destroyed. A camera draws it in three stages a frame; the game
+// updates its gobs.
 #pragma once
 
-#include <cstdint>
+#include "base/enginearray.h"
+#include "base/vectormath.h"
+#include "scene/weakref.h"
 
+#include <cstdint>
+#include <memory>
+
+class ISceneGob;
 class SceneRoom;
+class RenderList;
+class LightManager;
 
 // IScene: what the game holds of a scene. The game never sees the engine class behind it.
 class IScene
@@ -16,45 +26,86 @@ class IScene
 public:
     virtual ~IScene() = default;
 
+    // The references to this scene; they read null once it is destroyed.
+    WeakRefList& GetWeakRefList() { return m_weakRefs; }
+
     // Draws the whole scene through the current camera; the camera calls it.
     virtual void Render() = 0;
     // The three-call form of Render: stage 0 before the game's update, 1 after it, 2 to finish.
     virtual void RenderStage(int stage) = 0;
+    // Ends a frame left after `stage` stages (2 closes it).
     virtual void FinishStage(int stage) = 0;
 
-    // The game's per-frame step of the scene's gobs (animation and movement), with the frame time.
+    // The per-frame step of the scene's cameras, with the frame time.
     virtual void UpdateGobs(float dt) = 0;
-    // The scene's own per-frame step (environment clocks, and the cameras when asked).
+    // The per-frame step of every gob (and first of the cameras when asked).
     virtual void Update(float dt, int updateCameras) = 0;
 
+    virtual void SetFogEnabled(bool enabled) = 0;
+    virtual void SetFogColour(const Vector& colour) = 0;
+    virtual Vector GetFogColour() const = 0;
+    virtual void SetFogRange(float start, float end) = 0;
+    virtual void GetFogRange(float* start, float* end) const = 0;
+    // The point of interest around which lights and shadows are chosen.
+    virtual void SetFocusPosition(float x, float y, float z) = 0;
+
+    // The first gob of list 0, then of list 1, of that name (any case); null when none.
+    virtual ISceneGob* FindGob(const char* name) const = 0;
+    virtual int GetGobCount() const = 0;
+    // The gob nearest to the given gob's position (the gob itself included); null when none qualifies.
+    virtual ISceneGob* FindNearestGob(const ISceneGob* gob) const = 0;
+    // Sets (or clears) gob flag 0x20 on every gob whose model has flag 0x10.
+    virtual void SetMarkedGobsFlag(bool on) = 0;
+
+    // Rooms: the area's layout ("<name>.lyt", then "<name>.vis"), rooms by name or index, the current room.
+    virtual int LoadLayout(const char* name) = 0;
+    virtual SceneRoom* AddRoom(const char* name, const Vector& position, const Quaternion& orientation) = 0;
+    virtual SceneRoom* FindRoom(const char* name) const = 0;
+    virtual SceneRoom* GetRoom(int index) const = 0;
     virtual int GetRoomCount() const = 0;
     // Makes the room of that index current; an index outside the rooms leaves no current room.
     virtual void SetCurrentRoomByIndex(int index) = 0;
-    // Makes the room current (null: no current room).
     virtual void SetCurrentRoom(SceneRoom* room) = 0;
     virtual SceneRoom* GetCurrentRoom() const = 0;
+    virtual bool IsRoomCullingOff() const = 0;
+    // Switches room culling on; answers whether a current room is set.
+    virtual bool EnableRoomCulling() = 0;
+    virtual void DisableRoomCulling() = 0;
+    // Writes "<folder>/<name>.VIS" with every room's visible list; 1 when written.
+    virtual int SaveVisibility(const char* folder, const char* name) = 0;
+    // Reads "<name>.vis"; 1 when read. The lists are emptied either way.
+    virtual int LoadVisibility(const char* name) = 0;
+    // The room loading switch: while off, rooms are neither preloaded nor loaded.
+    virtual void SetVisibilityFlag(bool on) = 0;
 
     // A disabled scene skips its simulation steps; the pause disables the world scene.
     virtual void Enable() = 0;
     virtual void Disable() = 0;
     virtual bool IsEnabled() const = 0;
 
-    // The animation time scale that gobs take from the scene. `flags` is the layer mask of the gobs
-    // concerned; with `allGobs` every gob of those layers takes it at once (focus mode slows the world).
+    // The animation time scale that gobs take from the scene. Flags bit 1 sets the secondary scale, bit 0
+    // the scene's and its gobs' (with `allGobs`, every gob of those in the scene at once).
     virtual void SetTimeScale(float scale, uint32_t flags, int allGobs) = 0;
+    virtual void MultiplyTimeScale(float factor, uint32_t flags, int allGobs) = 0;
     virtual float GetTimeScale() const = 0;
     // Scales the scene's environment clocks (wind, ocean, animated textures); the pause sets it to 0.
     virtual void SetSecondaryTimeScale(float scale) = 0;
     virtual float GetSecondaryTimeScale() const = 0;
 
+    // Accepts 1, 2 or 4 (process-wide) and answers true; anything else is refused.
+    virtual bool SetGlobalRenderMode(int mode) = 0;
+    virtual bool IsGlobalRenderMode() const = 0;
+
     virtual void SetLayerBit(int bit, bool on) = 0;
     virtual bool TestLayerBit(int bit) const = 0;
 
     virtual const char* GetName() const = 0;
+
+private:
+    WeakRefList m_weakRefs;
 };
 
-// Scene: the engine's implementation of IScene. Created only by CreateScene; every scene is listed
-// process-wide in creation order until it is destroyed.
+// Scene: the engine's implementation of IScene. Created only by CreateScene.
 class Scene : public IScene
 {
 public:
@@ -68,42 +119,128 @@ public:
     void FinishStage(int stage) override;
     void UpdateGobs(float dt) override;
     void Update(float dt, int updateCameras) override;
-    int GetRoomCount() const override { return 0; }
+
+    void SetFogEnabled(bool enabled) override { m_bFogEnabled = enabled; }
+    void SetFogColour(const Vector& colour) override { m_vFogColour = colour; }
+    Vector GetFogColour() const override { return m_vFogColour; }
+    void SetFogRange(float start, float end) override;
+    void GetFogRange(float* start, float* end) const override;
+    void SetFocusPosition(float x, float y, float z) override { m_vFocusPosition = {x, y, z}; }
+    const Vector& GetFocusPosition() const { return m_vFocusPosition; }
+
+    ISceneGob* FindGob(const char* name) const override;
+    int GetGobCount() const override;
+    ISceneGob* FindNearestGob(const ISceneGob* gob) const override;
+    void SetMarkedGobsFlag(bool on) override;
+
+    int LoadLayout(const char* name) override;
+    SceneRoom* AddRoom(const char* name, const Vector& position, const Quaternion& orientation) override;
+    SceneRoom* FindRoom(const char* name) const override;
+    SceneRoom* GetRoom(int index) const override;
+    int GetRoomCount() const override;
     void SetCurrentRoomByIndex(int index) override;
     void SetCurrentRoom(SceneRoom* room) override { m_pCurrentRoom = room; }
     SceneRoom* GetCurrentRoom() const override { return m_pCurrentRoom; }
+    bool IsRoomCullingOff() const override;
+    bool EnableRoomCulling() override;
+    void DisableRoomCulling() override;
+    int SaveVisibility(const char* folder, const char* name) override;
+    int LoadVisibility(const char* name) override;
+    void SetVisibilityFlag(bool on) override { m_bVisibilityFlag = on; }
+    bool GetVisibilityFlag() const { return m_bVisibilityFlag; }
+
     void Enable() override { m_bEnabled = true; }
     void Disable() override { m_bEnabled = false; }
     bool IsEnabled() const override { return m_bEnabled; }
     void SetTimeScale(float scale, uint32_t flags, int allGobs) override;
+    void MultiplyTimeScale(float factor, uint32_t flags, int allGobs) override;
     float GetTimeScale() const override { return m_fTimeScale; }
     void SetSecondaryTimeScale(float scale) override { m_fSecondaryTimeScale = scale; }
     float GetSecondaryTimeScale() const override { return m_fSecondaryTimeScale; }
+    bool SetGlobalRenderMode(int mode) override;
+    bool IsGlobalRenderMode() const override;
     void SetLayerBit(int bit, bool on) override;
     bool TestLayerBit(int bit) const override;
     const char* GetName() const override { return m_szName; }
 
+    // Gobs enter the scene in list 0 or 1; flags bit 0 gives a non-camera gob the scene's time scale.
+    void AddGob(ISceneGob* gob) { AddGobToList(gob, 1, 3); }
+    void AddGobToList(ISceneGob* gob, int list, uint32_t flags);
+    void RemoveGob(ISceneGob* gob);
+    int GetGobListCount(int list) const;
+    ISceneGob* GetGobInList(int list, int index) const;
+    int GetCameraCount() const;
+
+    // Room loading (the area, the GUI's 3D views and the render list call these).
+    void PreloadRoom(SceneRoom* room);
+    SceneRoom* LoadRoom(SceneRoom* room);
+    void UnloadRoom(SceneRoom* room);
+
+    // The per-frame culling and light steps between the stages: pass 0 updates the rooms and culls them,
+    // pass 1 culls the gobs.
+    void CullAndCollect(int pass);
+
+    RenderList& GetRenderList() { return *m_pRenderList; }
+    LightManager& GetLightManager() { return *m_pLightManager; }
+    // The scene's ambient colour, as the light manager last set it.
+    const Vector& GetAmbientColour() const { return m_vAmbientColour; }
+
     // Frames begun by the scene's update; a camera that cannot start its view counts one too.
     uint32_t GetFrameCounter() const { return m_nFrameCounter; }
     void IncrementFrameCounter() { ++m_nFrameCounter; }
+    bool IsRendered() const { return m_bRendered; }
 
 private:
+    void BeginUpdate();
+    void RenderWorld();
+
     bool m_bEnabled = true;
     bool m_bRendered = false;
+    bool m_bVisibilityFlag = true;
+    bool m_bFogEnabled = false;
     char m_szName[64] = {};
     uint32_t m_nFrameCounter = 0;
+    float m_fLastFrameTime = 0.0f;
+    // Every gob is in one of the two lists; cameras are also in the camera list.
+    EngineArray<ISceneGob*> m_aGobs[2];
+    EngineArray<ISceneGob*> m_aCameras;
+    EngineArray<SceneRoom*> m_aRooms;
     SceneRoom* m_pCurrentRoom = nullptr;
+    std::unique_ptr<RenderList> m_pRenderList;
+    std::unique_ptr<LightManager> m_pLightManager;
+    Vector m_vFogColour{1.0f, 1.0f, 1.0f};
+    float m_fFogStart = 5.0f;
+    float m_fFogEnd = 40.0f;
+    Vector m_vFocusPosition;
+    Vector m_vAmbientColour;
     uint32_t m_nLayerMask = 15;
     float m_fSecondaryTimeScale = 1.0f;
     float m_fTimeScale = 1.0f;
 };
 
-// A new scene of that name (null when memory runs out). The application makes "scene" at start-up.
+// A new scene of that name, made unique among scenes with a numeric suffix (null when memory runs out).
 Scene* CreateScene(const char* name);
 // The first scene whose name matches without regard to case, or null.
 Scene* FindSceneByName(const char* name);
 // Number of scenes alive.
 int GetSceneCount();
+// The storage of the process-wide scene list (0 once the last scene is gone).
+int GetSceneListCapacity();
+
+// The scene that is updating or drawing right now, or null.
+Scene* GetCurrentScene();
+
+// How a room's model is brought in and given back: the model library installs these. Load fills the room's
+// section gobs and content and answers false when the model cannot be loaded; unload empties them and
+// answers whether the model is still referenced elsewhere. Without a loader no room model loads.
+struct RoomModelHooks
+{
+    bool (*load)(Scene& scene, SceneRoom& room) = nullptr;
+    bool (*unload)(Scene& scene, SceneRoom& room) = nullptr;
+    // A track model of the layout placed as a gob of the scene.
+    void (*createTrack)(Scene& scene, const char* name, const Vector& position) = nullptr;
+};
+void SetRoomModelHooks(const RoomModelHooks& hooks);
 
 // The world scene: made by the start-up, replaced by the campaign when it switches areas.
 extern IScene* g_pScene;

@@ -5,6 +5,11 @@
 
 #include "platform/win32/system.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -17,6 +22,12 @@ EngineColour g_TintColourB;
 float g_fTintAmountA = 0.0f;
 float g_fTintAmountB = 0.0f;
 bool g_bDepthOfField = false;
+float g_fFocusTrailStrength = 0.0f;
+float g_aBloomParams[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+bool g_bBloomRestart = false;
+float g_aRenderFloatPair[2] = {0.1f, 0.0f};
+int g_nRenderLevel = 2;
+bool g_bGobAnchorSync = false;
 
 std::vector<uint8_t> g_aSurfaceMaterials;
 int g_nSurfaceMaterialCount = 0;
@@ -108,6 +119,92 @@ void GetScreenTintPair(EngineColour* colourA, float* amountA, EngineColour* colo
         *colourB = g_TintColourB;
     if (amountB)
         *amountB = g_fTintAmountB;
+}
+
+void SetFocusTrailStrength(float strength)
+{
+    g_fFocusTrailStrength = strength;
+}
+float GetFocusTrailStrength()
+{
+    return g_fFocusTrailStrength;
+}
+
+void SetBloomParams(float a, float b, float c, float d)
+{
+    g_aBloomParams[0] = a;
+    g_aBloomParams[1] = b;
+    g_aBloomParams[2] = c;
+    g_aBloomParams[3] = d < 1.0f ? 1.0f : d;
+    g_bBloomRestart = true;
+}
+void GetBloomParams(float* a, float* b, float* c, float* d)
+{
+    float* outs[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i)
+        if (outs[i])
+            *outs[i] = g_aBloomParams[i];
+}
+bool TakeBloomRestart()
+{
+    return std::exchange(g_bBloomRestart, false);
+}
+
+void SetRenderFloatPair(float first, float second)
+{
+    g_aRenderFloatPair[0] = std::max(first, 0.1f);
+    g_aRenderFloatPair[1] = std::max(second, 0.0f);
+}
+void GetRenderFloatPair(float* first, float* second)
+{
+    if (first)
+        *first = g_aRenderFloatPair[0];
+    if (second)
+        *second = g_aRenderFloatPair[1];
+}
+void SetRenderLevel(int level)
+{
+    g_nRenderLevel = level < 3 ? 2 : 4;
+}
+int GetRenderLevel()
+{
+    return g_nRenderLevel;
+}
+
+void SetGobAnchorSync(bool on)
+{
+    g_bGobAnchorSync = on;
+}
+bool GetGobAnchorSync()
+{
+    return g_bGobAnchorSync;
+}
+
+const char* GetModelVersionName(int version)
+{
+    static const char* const kNames[] = {"VR0027", "VR0028", "VR0029", "VR0030", "VR0031"};
+    return version >= 3 && version <= 7 ? kNames[version - 3] : "INVALID";
+}
+
+char* SafeStrncpy(char* buffer, const char* source, int size)
+{
+    if (size < 1 || !buffer)
+        return nullptr;
+    std::strncpy(buffer, source ? source : "", size_t(size));
+    buffer[size - 1] = '\0';
+    return buffer;
+}
+
+int SafeSnprintf(char* buffer, int size, const char* format, ...)
+{
+    if (size < 1 || !buffer)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    const int result = std::vsnprintf(buffer, size_t(size), format, args);
+    va_end(args);
+    buffer[size - 1] = '\0';
+    return result;
 }
 
 void SetDepthOfField(bool on)

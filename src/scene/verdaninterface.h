@@ -53,6 +53,32 @@ void SetScreenTintPair(const EngineColour& colourA, float amountA, const EngineC
 void GetScreenTint(EngineColour* colour, float* amount);
 void GetScreenTintPair(EngineColour* colourA, float* amountA, EngineColour* colourB, float* amountB);
 
+void SetFocusTrailStrength(float strength);
+float GetFocusTrailStrength();
+
+// Bloom parameters; the fourth is raised to 1 when below 1. Setting them restarts the bloom.
+void SetBloomParams(float a, float b, float c, float d);
+void GetBloomParams(float* a, float* b, float* c, float* d);
+bool TakeBloomRestart();
+
+// Stored values that no drawing reads: the pair is kept at least (0.1, 0), the level is 2 below 3, else 4.
+void SetRenderFloatPair(float first, float second);
+void GetRenderFloatPair(float* first, float* second);
+void SetRenderLevel(int level);
+int GetRenderLevel();
+
+// When on, an attached gob takes its parent's camera distance and distance fade.
+void SetGobAnchorSync(bool on);
+bool GetGobAnchorSync();
+
+// The name of a binary model version, for messages: "VR0027".."VR0031" for 3..7, else "INVALID".
+const char* GetModelVersionName(int version);
+
+// Bounded text: copy at most size - 1 characters and terminate (null and nothing written for size < 1);
+// format likewise (0 for size < 1, else the formatter's result).
+char* SafeStrncpy(char* buffer, const char* source, int size);
+int SafeSnprintf(char* buffer, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
 void SetDepthOfField(bool on);
 bool GetDepthOfField();
 

@@ -2,10 +2,13 @@
 // camera's three-stage sequence around its scene.
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "scenefakes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -57,14 +60,90 @@ TEST(SceneTest, DefaultsAndSwitches)
 
     scene->Disable();
     scene->SetSecondaryTimeScale(0.0f);
-    scene->SetTimeScale(0.25f, 3, 1);
+    scene->SetTimeScale(0.25f, 1, 1);
     EXPECT_FALSE(scene->IsEnabled());
     EXPECT_FLOAT_EQ(scene->GetSecondaryTimeScale(), 0.0f);
     EXPECT_FLOAT_EQ(scene->GetTimeScale(), 0.25f);
+    // Flags bit 1 sets the environment clocks' scale as well.
+    scene->SetTimeScale(0.5f, 3, 1);
+    EXPECT_FLOAT_EQ(scene->GetSecondaryTimeScale(), 0.5f);
 
     // Without rooms any index leaves no current room.
     scene->SetCurrentRoomByIndex(0);
     EXPECT_EQ(scene->GetCurrentRoom(), nullptr);
+}
+
+TEST(SceneTest, NamesAreMadeUniqueAndWeakReferencesForgetADeadScene)
+{
+    ASSERT_EQ(GetSceneCount(), 0);
+    std::unique_ptr<Scene> first(CreateScene("scene"));
+    std::unique_ptr<Scene> second(CreateScene("scene"));
+    std::unique_ptr<Scene> third(CreateScene("SCENE"));
+    EXPECT_STREQ(first->GetName(), "scene");
+    EXPECT_STREQ(second->GetName(), "scene1");
+    EXPECT_STREQ(third->GetName(), "SCENE2");
+    EXPECT_EQ(FindSceneByName("Scene1"), second.get());
+
+    // A name at the length limit keeps its suffix (the stem is cut instead), so it stays unique.
+    const std::string longName(70, 'x');
+    std::unique_ptr<Scene> longA(CreateScene(longName.c_str()));
+    std::unique_ptr<Scene> longB(CreateScene(longName.c_str()));
+    EXPECT_EQ(std::strlen(longB->GetName()), 63u);
+    EXPECT_STRNE(longA->GetName(), longB->GetName());
+
+    WeakRef<IScene> ref(second.get());
+    second.reset();
+    EXPECT_EQ(ref.Get(), nullptr);
+
+    first.reset();
+    third.reset();
+    longA.reset();
+    longB.reset();
+    // The last scene gone frees the list; a new scene starts a fresh one.
+    EXPECT_EQ(GetSceneListCapacity(), 0);
+    std::unique_ptr<Scene> fresh(CreateScene("scene"));
+    EXPECT_STREQ(fresh->GetName(), "scene");
+    EXPECT_EQ(GetSceneListCapacity(), 8);
+}
+
+TEST(SceneTest, GobListsTimeScalesAndNearestGob)
+{
+    std::unique_ptr<Scene> scene(CreateScene("gobs"));
+    vesktest::FakeGob a("a"), b("b"), hidden("hidden"), noModel("nomodel", false);
+    a.position = {5, 0, 0};
+    b.position = {1, 0, 0};
+    hidden.position = {0, 0, 0};
+    hidden.modelFlags = kModelFlagRoomModel;
+    scene->SetTimeScale(0.5f, 1, 0);
+    scene->AddGob(&a);
+    scene->AddGobToList(&b, 0, 0);
+    scene->AddGob(&hidden);
+    scene->AddGob(&noModel);
+    EXPECT_FLOAT_EQ(a.timeScale, 0.5f); // flags bit 0 hands over the scene's scale
+    EXPECT_FLOAT_EQ(b.timeScale, 1.0f);
+    EXPECT_EQ(scene->GetGobCount(), 4);
+    EXPECT_EQ(scene->FindGob("B"), &b);
+
+    // Room models and gobs without a model are skipped; the gob asked about is not.
+    EXPECT_EQ(scene->FindNearestGob(&hidden), &b);
+    EXPECT_EQ(scene->FindNearestGob(&a), &a);
+
+    scene->MultiplyTimeScale(0.5f, 1, 0);
+    EXPECT_FLOAT_EQ(scene->GetTimeScale(), 0.25f);
+    EXPECT_FLOAT_EQ(b.timeScale, 0.5f);
+
+    scene->Update(0.1f, 1);
+    EXPECT_EQ(a.updates, 1);
+    EXPECT_EQ(b.updates, 1);
+
+    EXPECT_FALSE(scene->SetGlobalRenderMode(3));
+    EXPECT_TRUE(scene->SetGlobalRenderMode(2));
+    EXPECT_FALSE(scene->IsGlobalRenderMode());
+    EXPECT_TRUE(scene->SetGlobalRenderMode(1));
+
+    scene->RemoveGob(&b);
+    EXPECT_EQ(scene->GetGobListCount(0), 0);
+    EXPECT_EQ(scene->GetGobListCount(1), 3);
 }
 
 TEST(CameraTest, StagesDriveTheSceneAndFinishClosesAnOpenStage)

@@ -1,0 +1,381 @@
+#include "scene/renderlist.h"
+
+#include "platform/crt/crt.h"
+#include "scene/camera.h"
+#include "scene/hostcallbacks.h"
+#include "scene/lightmanager.h"
+#include "scene/scene.h"
+#include "scene/scenegob.h"
+#include "scene/sceneroom.h"
+#include "scene/verdaninterface.h"
+
+#include <cstdio>
+
+EngineArray<ISceneMesh*> g_aTextureBuckets[kTextureBucketCount];
+EngineArray<ISceneMesh*> g_aBackgroundMeshes;
+EngineArray<SceneLight*> g_aVisibleLights;
+EngineArray<ISceneGob*> g_aRenderBuckets[kRenderBucketCount];
+bool g_bRenderListDirty = false;
+
+namespace
+{
+// The plane that rejected the last room mesh; the next mesh is tried against it first.
+int g_nMeshPlaneCache = 0;
+// The highest texture bucket filled since the buckets were last emptied.
+int g_nHighestTextureBucket = kTextureBucketCount - 1;
+
+// Rooms whose empty bounds mean "everything is visible from here".
+bool ShowsEveryRoom(const SceneRoom& room)
+{
+    return room.HasEmptyBounds() &&
+           (crt::stricmp(room.GetName(), "a300_08") == 0 || crt::stricmp(room.GetName(), "a412_27") == 0);
+}
+
+bool IsTranslucent(const ISceneGob& gob)
+{
+    return gob.GetAlphaProduct() < 0.999f || (gob.GetFlags() & kGobFlagTranslucent);
+}
+} // namespace
+
+void SetRenderListDirty()
+{
+    g_bRenderListDirty = true;
+}
+
+void ClearRenderBuckets(Scene* scene)
+{
+    const int last = scene ? g_nHighestTextureBucket : kTextureBucketCount - 1;
+    for (int i = 0; i <= last; ++i)
+        g_aTextureBuckets[i].count = 0;
+    g_nHighestTextureBucket = 0;
+    g_aBackgroundMeshes.count = 0;
+    g_aVisibleLights.count = 0;
+    for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
+        bucket.count = 0;
+}
+
+bool BoxOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (PlaneBoxCornerDistance(boxMin, boxMax, planes[i]) > 0.0f)
+            return true;
+    return false;
+}
+
+bool SphereOutsideFrustum(const Vector& centre, float radius, const Plane* planes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (PlaneSphereDistance(centre, radius, planes[i]) > 0.0f)
+            return true;
+    return false;
+}
+
+bool MeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count)
+{
+    if (g_nMeshPlaneCache >= count)
+        g_nMeshPlaneCache = 0;
+    for (int step = 0; step < count; ++step)
+    {
+        const int i = (g_nMeshPlaneCache + step) % count;
+        if (PlaneBoxCornerDistance(boxMin, boxMax, planes[i]) > 0.0f)
+        {
+            g_nMeshPlaneCache = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+int ChooseGobBucket(int listIndex, const ISceneGob& gob, bool depthOfField)
+{
+    int bucket = 0;
+    if (listIndex == 1)
+    {
+        if (!IsTranslucent(gob))
+            bucket = 2;
+        else if (gob.GetModelAlpha() < 0.7f || (gob.GetModelFlags() & kModelFlagTranslucentBucket4) ||
+                 crt::strnicmp(gob.GetName(), "CrustEffect", 11) == 0)
+            bucket = 4;
+        else
+            bucket = 3;
+    }
+    const uint16_t modelFlags = gob.GetModelFlags();
+    if (modelFlags & kModelFlagBucket1)
+        bucket = 1;
+    if (modelFlags & kModelFlagBucket0)
+        bucket = 0;
+    if ((modelFlags & kModelFlagDepthOfFieldBucket) && depthOfField)
+        bucket = 4;
+    return bucket;
+}
+
+// ---- RenderList
+
+RenderList::~RenderList()
+{
+    Reset();
+}
+
+void RenderList::Init(Scene* scene)
+{
+    Reset();
+    m_pScene = scene;
+    m_aVisibleRooms.count = 0;
+    m_aPrefetchRooms.count = 0;
+    m_pCurrentRoom = nullptr;
+}
+
+void RenderList::Reset()
+{
+    ClearRenderBuckets(m_pScene);
+    m_aVisibleRooms.Clear();
+    m_aPrefetchRooms.Clear();
+    m_aGobLights.Clear();
+    if (m_pScene)
+        for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
+            m_pScene->UnloadRoom(m_pScene->GetRoom(i));
+    m_pScene = nullptr;
+    m_pCurrentRoom = nullptr;
+}
+
+void RenderList::AddGobLight(SceneLight* light)
+{
+    if (light)
+        m_aGobLights.AppendUnique(light);
+}
+
+void RenderList::RemoveGobLight(SceneLight* light)
+{
+    if (m_pScene)
+        m_pScene->GetLightManager().RemoveLight(light);
+    m_aGobLights.Remove(light);
+}
+
+void RenderList::CollectLights(EngineArray<SceneLight*>& out) const
+{
+    out.count = 0;
+    if (m_pScene)
+        for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
+            for (SceneLight* light : m_pScene->GetRoom(i)->content.lights)
+                out.Append(light);
+    for (SceneLight* light : m_aGobLights)
+        out.Append(light);
+}
+
+// ---- Room tests
+
+bool RenderList::IsPointInVisibleRoom(float x, float y) const
+{
+    if (!m_pCurrentRoom)
+        return true;
+    for (const SceneRoom* room : m_aVisibleRooms)
+        if (room->ContainsPoint(x, y))
+            return true;
+    return false;
+}
+
+bool RenderList::IsListedInVisibleRoom(const ISceneGob& gob) const
+{
+    for (const SceneRoom* room : m_aVisibleRooms)
+        if (room->HasSectionGob(&gob))
+            return true;
+    return false;
+}
+
+bool RenderList::IsGobInVisibleRoom(const ISceneGob& gob) const
+{
+    if (!m_pCurrentRoom)
+        return true;
+    const uint16_t modelFlags = gob.GetModelFlags();
+    if (modelFlags & kModelFlagRoomModel)
+        return IsListedInVisibleRoom(gob);
+    Vector point = gob.GetPosition();
+    if (!(modelFlags & (kModelFlagDepthOfFieldBucket | kModelFlagPivotRoomTest | kModelFlagPivotRoomTest2)))
+    {
+        Vector boundsMin, boundsMax, centre;
+        gob.GetLocalBounds(boundsMin, boundsMax);
+        Quaternion::Rotate(centre, gob.GetOrientation(), (boundsMin + boundsMax) * 0.5f);
+        point = centre + gob.GetPosition();
+    }
+    return IsPointInVisibleRoom(point.x, point.y);
+}
+
+// ---- Visible rooms and streaming
+
+void RenderList::UpdateRooms(SceneRoom* room)
+{
+    if (!m_pScene)
+        return;
+    if (room && room == m_pCurrentRoom && m_bRoomCulling && !g_bRenderListDirty)
+    {
+        StreamRooms();
+        return;
+    }
+    Scene& scene = *m_pScene;
+    const int roomCount = scene.GetRoomCount();
+    for (int i = 0; i < roomCount; ++i)
+        scene.GetRoom(i)->seen = false;
+    EngineArray<SceneRoom*> shown;
+    EngineArray<SceneRoom*> prefetch;
+    g_bRenderListDirty = false;
+
+    if (!room || ShowsEveryRoom(*room) || !m_bRoomCulling)
+    {
+        for (int i = 0; i < roomCount; ++i)
+            shown.Append(scene.GetRoom(i));
+    }
+    else
+    {
+        m_iStreamCountdown = 10;
+        for (SceneRoom* seen : room->visibleRooms)
+            shown.AppendUnique(seen);
+        shown.AppendUnique(room);
+        for (SceneRoom* adjacent : room->adjacentRooms)
+            scene.LoadRoom(adjacent);
+        if (scene.TestLayerBit(3))
+            for (SceneRoom* adjacent : room->adjacentRooms)
+                for (SceneRoom* seen : adjacent->visibleRooms)
+                    if (shown.Find(seen) < 0)
+                        prefetch.AppendUnique(seen);
+    }
+
+    auto dropped = [&](SceneRoom* old) { return shown.Find(old) < 0 && prefetch.Find(old) < 0; };
+    if (scene.GetVisibilityFlag())
+        for (SceneRoom* old : m_aVisibleRooms)
+            if (dropped(old) && old->state != kRoomNotLoaded)
+                scene.UnloadRoom(old);
+    for (SceneRoom* old : m_aPrefetchRooms)
+        if (dropped(old) && old->state != kRoomNotLoaded)
+            scene.UnloadRoom(old);
+    for (SceneRoom* seen : shown)
+    {
+        if (seen->state != kRoomLoaded)
+            scene.LoadRoom(seen);
+        seen->seen = true;
+    }
+    if (prefetch.count > 0)
+        m_iStreamCountdown = 1;
+    m_aVisibleRooms = std::move(shown);
+    m_aPrefetchRooms = std::move(prefetch);
+    m_pCurrentRoom = room;
+    StreamRooms();
+}
+
+void RenderList::StreamRooms()
+{
+    // The countdown wraps rather than overflowing: without a recomputation it starts at -1.
+    m_iStreamCountdown = int32_t(uint32_t(m_iStreamCountdown) - 1u);
+    if (m_iStreamCountdown != 0)
+        return;
+    m_iStreamCountdown = 5;
+    const HostCallbacks& host = GetHostCallbacks();
+    for (SceneRoom* room : m_aPrefetchRooms)
+    {
+        if (room->state == kRoomPending)
+        {
+            char image[kMaxRoomNameLength + 3];
+            std::snprintf(image, sizeof(image), "%s-a", room->GetName());
+            if (!host.getResourceImageState || host.getResourceImageState(image) != 2)
+                return;
+            m_pScene->LoadRoom(room);
+        }
+        if (room->state == kRoomNotLoaded)
+        {
+            m_pScene->PreloadRoom(room);
+            return;
+        }
+    }
+    m_iStreamCountdown = 10;
+}
+
+// ---- Culling
+
+void RenderList::Cull(const Plane* planes, int count)
+{
+    CullRooms(planes, count);
+    CullGobs(planes, count);
+}
+
+void RenderList::CullMesh(ISceneMesh* mesh, const Plane* planes, int count)
+{
+    Vector boundsMin, boundsMax;
+    mesh->GetBounds(boundsMin, boundsMax);
+    if (MeshOutsideFrustum(boundsMin, boundsMax, planes, count) && !mesh->IsDrawnWhenOutside())
+        return;
+    if (mesh->IsBackgroundGeometry())
+    {
+        g_aBackgroundMeshes.Append(mesh);
+        return;
+    }
+    int index = mesh->GetTextureIndex();
+    if (index < 0 || index >= kTextureBucketCount)
+        index = 0;
+    g_aTextureBuckets[index].Append(mesh);
+    g_nHighestTextureBucket = std::max(g_nHighestTextureBucket, index);
+}
+
+void RenderList::CullRooms(const Plane* planes, int count)
+{
+    ClearRenderBuckets(m_pScene);
+    for (SceneRoom* room : m_aVisibleRooms)
+    {
+        for (ISceneMesh* mesh : room->content.meshes)
+            CullMesh(mesh, planes, count);
+        // A room's lights light it even from outside the view.
+        for (SceneLight* light : room->content.lights)
+            g_aVisibleLights.Append(light);
+    }
+    for (SceneLight* light : m_aGobLights)
+        if (IsPointInVisibleRoom(light->position.x, light->position.y))
+            g_aVisibleLights.Append(light);
+}
+
+void RenderList::CullGobs(const Plane* planes, int count)
+{
+    if (!m_pScene)
+        return;
+    Scene& scene = *m_pScene;
+    for (int list = 0; list < 2; ++list)
+        for (int i = 0; i < scene.GetGobListCount(list); ++i)
+            scene.GetGobInList(list, i)->ClearFlags(kGobFlagTestedThisFrame | kGobFlagDrawnThisFrame);
+    ICamera* camera = GetCurrentCamera();
+    for (int list = 0; list < 2; ++list)
+    {
+        for (int i = 0; i < scene.GetGobListCount(list); ++i)
+        {
+            ISceneGob* gob = scene.GetGobInList(list, i);
+            gob->UpdateCameraMeasures(camera);
+            if (!gob->HasModel())
+                continue;
+            if (!m_pCurrentRoom || (gob->GetFlags() & kGobFlagAlwaysDrawn) ||
+                (gob->GetModelFlags() & kModelFlagNeverCulled) || IsGobInVisibleRoom(*gob))
+                CullGob(gob, list, planes, count);
+        }
+    }
+}
+
+void RenderList::CullGob(ISceneGob* gob, int listIndex, const Plane* planes, int count)
+{
+    const bool forced =
+        (gob->GetModelFlags() & kModelFlagNeverCulled) || (gob->GetFlags() & kGobFlagAlwaysDrawn);
+    int state = 2;
+    const uint32_t flags = gob->GetFlags();
+    if (flags & kGobFlagTestedThisFrame)
+    {
+        state = (flags & kGobFlagDrawnThisFrame) ? 2 : 1;
+    }
+    else
+    {
+        Vector boundsMin, boundsMax;
+        gob->GetWorldBounds(boundsMin, boundsMax);
+        state = BoxOutsideFrustum(boundsMin, boundsMax, planes, count) ? 0 : 2;
+    }
+    if (state >= 1)
+        gob->SetFlags(kGobFlagTestedThisFrame);
+    if (state == 2)
+        gob->SetFlags(kGobFlagDrawnThisFrame);
+    if (state != 2 && !forced)
+        return;
+    g_aRenderBuckets[ChooseGobBucket(listIndex, *gob, GetDepthOfField())].Append(gob);
+    gob->OnFiled();
+}

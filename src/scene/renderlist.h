@@ -1,0 +1,99 @@
+// RenderList: what of a scene can be seen this frame.
+//
+// Every scene owns one. Each frame the scene tells it the current room (UpdateRooms: which rooms are shown,
+// loaded, unloaded and streamed in, from the rooms' visibility lists), then culls the shown rooms' meshes
+// and lights and the scene's gobs against the current camera's frustum planes and files what survives into
+// the process-wide render buckets, from which the render passes draw. The buckets are emptied by setting
+// their counts to 0, so nothing is allocated per frame once they have grown; they hold the content of the
+// scene culled last (one scene culls at a time).
+#pragma once
+
+#include "base/enginearray.h"
+#include "base/geometry.h"
+
+#include <cstdint>
+
+class Scene;
+class SceneRoom;
+class ISceneGob;
+class ISceneMesh;
+struct SceneLight;
+
+constexpr int kTextureBucketCount = 5000;
+constexpr int kRenderBucketCount = 5;
+
+// Room meshes by the registry index of their first texture (0 also for meshes without one).
+extern EngineArray<ISceneMesh*> g_aTextureBuckets[kTextureBucketCount];
+extern EngineArray<ISceneMesh*> g_aBackgroundMeshes;
+// The lights to light this frame with.
+extern EngineArray<SceneLight*> g_aVisibleLights;
+// Gobs by draw order: 0 list-0 gobs, 1 and 0 by model flags, 2 opaque, 3 translucent, 4 faint and blurred.
+extern EngineArray<ISceneGob*> g_aRenderBuckets[kRenderBucketCount];
+// Set to make the next UpdateRooms recompute its room sets even for an unchanged room.
+extern bool g_bRenderListDirty;
+void SetRenderListDirty();
+// Empties every bucket (counts only); the texture buckets up to the highest registry index in use.
+void ClearRenderBuckets(Scene* scene);
+
+// Frustum tests; planes as the camera gives them (unit normal and d, the positive side outside).
+bool BoxOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count);
+bool SphereOutsideFrustum(const Vector& centre, float radius, const Plane* planes, int count);
+// The box test of room meshes, starting at the plane that rejected the previous mesh.
+bool MeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count);
+
+// The bucket a culled gob goes to, from the gob list it is in (0 or 1).
+int ChooseGobBucket(int listIndex, const ISceneGob& gob, bool depthOfField);
+
+class RenderList
+{
+public:
+    RenderList() = default;
+    ~RenderList();
+    RenderList(const RenderList&) = delete;
+    RenderList& operator=(const RenderList&) = delete;
+
+    // Adopts the scene: both room sets empty, no current room.
+    void Init(Scene* scene);
+    // Empties the buckets, frees the own lists, unloads every room of the scene and forgets it.
+    void Reset();
+
+    // Lights of the scene's gobs (model light parts); a removed light also leaves the light manager.
+    void AddGobLight(SceneLight* light);
+    void RemoveGobLight(SceneLight* light);
+
+    // The rooms to show, load, unload and stream in, from the current room (null: every room).
+    void UpdateRooms(SceneRoom* room);
+    void Cull(const Plane* planes, int count);
+    void CullRooms(const Plane* planes, int count);
+    void CullGobs(const Plane* planes, int count);
+
+    // Lights of every room of the scene, rooms in order, then the gob lights.
+    void CollectLights(EngineArray<SceneLight*>& out) const;
+
+    bool IsRoomCullingOn() const { return m_bRoomCulling; }
+    void SetRoomCulling(bool on) { m_bRoomCulling = on; }
+
+    SceneRoom* GetCurrentRoom() const { return m_pCurrentRoom; }
+    const EngineArray<SceneRoom*>& GetVisibleRooms() const { return m_aVisibleRooms; }
+    const EngineArray<SceneRoom*>& GetPrefetchRooms() const { return m_aPrefetchRooms; }
+    int32_t GetStreamCountdown() const { return m_iStreamCountdown; }
+
+    // Room tests; all pass while there is no current room.
+    bool IsPointInVisibleRoom(float x, float y) const;
+    bool IsGobInVisibleRoom(const ISceneGob& gob) const;
+
+private:
+    bool IsListedInVisibleRoom(const ISceneGob& gob) const;
+    void CullMesh(ISceneMesh* mesh, const Plane* planes, int count);
+    void CullGob(ISceneGob* gob, int listIndex, const Plane* planes, int count);
+    void StreamRooms();
+
+    Scene* m_pScene = nullptr;
+    SceneRoom* m_pCurrentRoom = nullptr;
+    EngineArray<SceneRoom*> m_aVisibleRooms;
+    EngineArray<SceneRoom*> m_aPrefetchRooms;
+    EngineArray<SceneLight*> m_aGobLights;
+    bool m_bRoomCulling = true;
+    // UpdateRooms calls left before the next streaming step.
+    int32_t m_iStreamCountdown = -1;
+};

@@ -1,0 +1,101 @@
+// ISceneGob: what the scene, its render list and its lights read and drive of a scene object ("gob").
+//
+// The scene keeps gobs in two lists, updates them, culls them against the camera and files the visible
+// ones into render buckets; all of that goes through this interface, which the gob class of the models
+// library implements. Room meshes reach the render list the same way through ISceneMesh.
+#pragma once
+
+#include "base/vectormath.h"
+#include "scene/weakref.h"
+
+#include <cstdint>
+
+class ICamera;
+struct GobLightSet;
+
+// Gob flag bits the scene code reads and writes.
+enum SceneGobFlag : uint32_t
+{
+    kGobFlagAlwaysDrawn = 0x8,
+    kGobFlagMarked = 0x20,
+    kGobFlagDrawnThisFrame = 0x80000,
+    kGobFlagTestedThisFrame = 0x100000,
+    kGobFlagTranslucent = 0x80000000u,
+};
+
+// Bits of the 16-bit flag word of a gob's model.
+enum SceneModelFlag : uint16_t
+{
+    kModelFlagEmitterNeverCulled = 0x1,
+    kModelFlagDepthOfFieldBucket = 0x4,
+    kModelFlagMarked = 0x10,
+    kModelFlagNeverCulled = 0x40,
+    kModelFlagRoomModel = 0x100,
+    kModelFlagPivotRoomTest = 0x400,
+    kModelFlagPivotRoomTest2 = 0x800,
+    kModelFlagBucket0 = 0x2000,
+    kModelFlagBucket1 = 0x4000,
+    kModelFlagTranslucentBucket4 = 0x8000,
+};
+
+class ISceneGob
+{
+public:
+    virtual ~ISceneGob() = default;
+
+    // The references to this gob; cleared when the gob is destroyed.
+    WeakRefList& GetWeakRefList() { return m_weakRefs; }
+
+    virtual const char* GetName() const = 0;
+    // Whether the gob draws a model (gobs without one are neither filed nor culled).
+    virtual bool HasModel() const = 0;
+    // The model's 16-bit flag word and its alpha; 0 and 1 without a model.
+    virtual uint16_t GetModelFlags() const = 0;
+    virtual float GetModelAlpha() const = 0;
+    // Whether the gob is a camera (cameras go to the scene's camera list and are updated first).
+    virtual bool IsCamera() const = 0;
+
+    virtual uint32_t GetFlags() const = 0;
+    virtual void SetFlags(uint32_t bits) = 0;
+    virtual void ClearFlags(uint32_t bits) = 0;
+    // The product of the gob's three alpha factors.
+    virtual float GetAlphaProduct() const = 0;
+
+    virtual Vector GetPosition() const = 0;
+    virtual Quaternion GetOrientation() const = 0;
+    // The model-space bounding box, and the world-space axis-aligned box around it.
+    virtual void GetLocalBounds(Vector& outMin, Vector& outMax) const = 0;
+    virtual void GetWorldBounds(Vector& outMin, Vector& outMax) const = 0;
+
+    virtual void SetTimeScale(float scale, bool applyToChildren) = 0;
+    virtual float GetTimeScale() const = 0;
+
+    // The per-frame step (animation, movement), with the scene current.
+    virtual void Update(float dt) = 0;
+    // The per-frame camera measures (screen size, distance) before culling; nothing by default.
+    virtual void UpdateCameraMeasures(ICamera* /*camera*/) {}
+    // Told after the render list filed the gob into a bucket; nothing by default.
+    virtual void OnFiled() {}
+    // The lights chosen for the gob, kept across frames; null for a gob that is not lit.
+    virtual GobLightSet* GetLightSet() { return nullptr; }
+    // Draws the gob with the lights the scene loaded for it.
+    virtual void Draw() = 0;
+
+private:
+    WeakRefList m_weakRefs;
+};
+
+// What the render list reads of a room mesh.
+class ISceneMesh
+{
+public:
+    virtual ~ISceneMesh() = default;
+    virtual void GetBounds(Vector& outMin, Vector& outMax) const = 0;
+    // Background geometry is drawn in a bucket of its own.
+    virtual bool IsBackgroundGeometry() const = 0;
+    // Registry index of the texture in the first slot of the mesh's material; 0 without one.
+    virtual int GetTextureIndex() const = 0;
+    // Asked when the frustum rejects the mesh: a mesh that is drawn even then answers true.
+    virtual bool IsDrawnWhenOutside() const { return false; }
+    virtual void Draw() = 0;
+};

@@ -1,0 +1,172 @@
+// The game's resource callbacks for the engine: opening by extension, shared model holders, the texture
+// rasters with their source priority, and room resource images.
+#include "app/gamehostcallbacks.h"
+
+#include "base/qorres_fixture.h"
+#include "base/restxb.h"
+#include "scene/scene.h"
+#include "scene/sceneroom.h"
+#include "support/imagebuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+
+class GameHostCallbacksTest : public restest::ResManTest
+{
+protected:
+    // The loose folder is listed when it is added, so tests add it after writing their files.
+    void ServeOverride() { ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1); }
+    void TearDown() override
+    {
+        EXPECT_EQ(GetOpenHostResourceCount(), 0);
+        ResManTest::TearDown();
+    }
+
+    static std::string Text(const vesktest::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+    HostCallbacks m_host = MakeGameHostCallbacks();
+};
+
+TEST_F(GameHostCallbacksTest, ExtensionsOpenWithOrWithoutTheDotAndUnknownOnesGiveNull)
+{
+    Put("override/chair.mdl", "model bytes");
+    ServeOverride();
+    for (const char* extension : {".mdl", "MDL", "Mdl"})
+    {
+        int32_t size = 0;
+        uint16_t type = 0;
+        const uint8_t* data = m_host.openResource("chair", extension, &size, &type);
+        ASSERT_NE(data, nullptr) << extension;
+        EXPECT_EQ(size, 11);
+        EXPECT_EQ(type, 2002);
+        m_host.closeResource(data, size, type);
+    }
+    int32_t size = 0;
+    uint16_t type = 0;
+    EXPECT_EQ(m_host.openResource("chair", "xyz", &size, &type), nullptr);
+    EXPECT_EQ(m_host.openResource("chair", "2da", &size, &type), nullptr); // not an engine kind
+    EXPECT_EQ(m_host.openResource("", "mdl", &size, &type), nullptr);
+    EXPECT_EQ(m_host.openResource("chair", "mdl", nullptr, &type), nullptr);
+}
+
+TEST_F(GameHostCallbacksTest, AModelOpenedTwiceLivesUntilItsSecondClose)
+{
+    Put("override/chair.mdl", "model bytes");
+    ServeOverride();
+    int32_t size = 0;
+    uint16_t type = 0;
+    const uint8_t* first = m_host.openResource("chair", "mdl", &size, &type);
+    const uint8_t* second = m_host.openResource("CHAIR", "mdl", &size, &type);
+    ASSERT_EQ(first, second);
+    m_host.closeResource(first, size, type);
+    // Still readable after the first close.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second), size_t(size)), "model bytes");
+    m_host.closeResource(second, size, type);
+    EXPECT_EQ(GetOpenHostResourceCount(), 0);
+    m_host.closeResource(second, size, type); // a third close finds nothing to give back
+}
+
+TEST_F(GameHostCallbacksTest, TgaRastersOf16BitsAreRefused)
+{
+    vesktest::TgaImage image;
+    image.width = 2;
+    image.height = 2;
+    image.depth = 16;
+    image.pixels.assign(8, 0x11);
+    Put("override/sixteen.tga", vesktest::BuildTga(image));
+    image.depth = 24;
+    image.pixels.assign(12, 0x22);
+    Put("override/deep.tga", vesktest::BuildTga(image));
+    ServeOverride();
+
+    int32_t width = 0, height = 0, bytesPerPixel = 0;
+    EXPECT_EQ(m_host.loadTgaRaster("sixteen", &width, &height, &bytesPerPixel), nullptr);
+    uint8_t* pixels = m_host.loadTgaRaster("deep", &width, &height, &bytesPerPixel);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(bytesPerPixel, 3);
+    EXPECT_EQ(pixels[0], 0x22);
+    // Released as the wrong kind, nothing is given back; as the right kind, it is.
+    m_host.releaseRaster(pixels, 12, 0, true);
+    EXPECT_EQ(GetOpenHostResourceCount(), 1);
+    m_host.releaseRaster(pixels, 12, 0, false);
+}
+
+TEST_F(GameHostCallbacksTest, ALooseTgaBeatsABinaryTextureFromTheKeyFile)
+{
+    vesktest::TxbImage txb;
+    txb.width = 4;
+    txb.height = 4;
+    txb.formatFlags = 0x2;
+    txb.pixels.assign(8, 0x33);
+    txb.trailing = {'t', 'x', 'i'};
+    vesktest::WriteKeyAndBifs(m_dir.Path(), "chitin",
+                              {{"data\\tex.bif",
+                                {{"wall", RESTYPE_TXB, Text(vesktest::BuildTxb(txb))},
+                                 {"floor", RESTYPE_TXB, Text(vesktest::BuildTxb(txb))}}}});
+    ASSERT_EQ(m_pResMan->AddKeyFile("HD0:chitin"), 1);
+    vesktest::TgaImage tga;
+    tga.width = tga.height = 1;
+    tga.pixels.assign(3, 0x44);
+    Put("override/wall.tga", vesktest::BuildTga(tga));
+    ServeOverride();
+
+    int32_t width = 0, height = 0, compressed = 0, plain = 0, trailing = 0, frames = 0;
+    int8_t format = 0, mips = 0;
+    float alpha = 0, mean = 0;
+    EXPECT_EQ(m_host.loadTxbRaster("wall", &width, &height, &format, &compressed, &plain, &trailing, &frames,
+                                   &alpha, &mean, &mips),
+              nullptr);
+    uint8_t* pixels = m_host.loadTxbRaster("floor", &width, &height, &format, &compressed, &plain, &trailing,
+                                           &frames, &alpha, &mean, &mips);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(format, 3);
+    EXPECT_EQ(trailing, 3);
+
+    // The texture information of a binary texture is its trailing data, with the size complemented.
+    int32_t size = 0;
+    uint16_t type = 0;
+    const uint8_t* txi = m_host.openResource("floor", "txi", &size, &type);
+    ASSERT_NE(txi, nullptr);
+    EXPECT_EQ(size, ~3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(txi), 3), "txi");
+    m_host.closeResource(txi, size, type);
+    m_host.releaseRaster(pixels, plain, trailing, true);
+}
+
+TEST_F(GameHostCallbacksTest, ResourceImageNamesStayInTheDataFolder)
+{
+    EXPECT_EQ(m_host.addResourceImage("..\\secret", 0), 0);
+    EXPECT_EQ(m_host.addResourceImage("a/b", 0), 0);
+    EXPECT_EQ(m_host.getResourceImageState("../x"), 0);
+    EXPECT_EQ(m_host.addResourceImage("missing-a", 0), 0);
+}
+
+// The sample area's room image, as the data builder made it, read by a scene through these callbacks.
+TEST_F(GameHostCallbacksTest, TheSampleMarshImageLaysOutThreeRoomsWithTheirVisibility)
+{
+    vesktest::MakeDirs(m_dir.Join("Data/ar_duskmarsh"));
+    std::filesystem::copy_file(VESK_GAME_DATA "/Data/ar_duskmarsh/duskmarsh-a.rim",
+                               m_dir.Join("Data/ar_duskmarsh/duskmarsh-a.rim"));
+    ASSERT_EQ(m_pResMan->AddResourceImage("HD0:Data\\ar_duskmarsh\\duskmarsh-a", 0, 1), 1);
+    InstallHostCallbacks(m_host);
+    {
+        std::unique_ptr<Scene> scene(CreateScene("scene"));
+        ASSERT_EQ(scene->LoadLayout("duskmarsh"), 3);
+        const SceneRoom* first = scene->FindRoom("dm_room01");
+        ASSERT_NE(first, nullptr);
+        // The first room sees itself and the second, not the third.
+        EXPECT_EQ(first->visibleRooms.count, 2);
+        EXPECT_EQ(first->visibleRooms.Find(scene->FindRoom("dm_room03")), -1);
+        EXPECT_EQ(scene->FindRoom("dm_room02")->visibleRooms.count, 3);
+        EXPECT_FLOAT_EQ(scene->FindRoom("dm_room03")->position.x, 40.0f);
+    }
+    InstallHostCallbacks(HostCallbacks{});
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// The camera: defaults, axes, screen mapping, the field-of-view animation, the view start on a recording
+// device and the frustum planes it leaves.
+#include "scene/camera.h"
+
+#include "render/d3drender_fixture.h"
+#include "render/rendersystem.h"
+#include "scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace
+{
+
+TEST(CameraTest, DefaultsAxesAndInvalidOrientation)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 45.0f);
+    EXPECT_FLOAT_EQ(camera->GetNearDistance(), 0.1f);
+    EXPECT_FLOAT_EQ(camera->GetFarDistance(), 100.0f);
+    EXPECT_EQ(camera->GetViewportHeight(), 0);
+    EXPECT_EQ(camera->GetForward(), (Vector{0, 0, -1}));
+    EXPECT_EQ(camera->GetUp(), (Vector{0, 1, 0}));
+
+    camera->SetViewport(10, 10, 0, -5);
+    EXPECT_EQ(camera->GetViewportHeight(), 1);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    camera->SetOrientation({0.5f, nan, 0.5f, 0.5f});
+    EXPECT_EQ(camera->GetOrientation(), Quaternion::Identity);
+}
+
+TEST(CameraTest, PointsAheadMapToTheViewportCentreAndBack)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    camera->SetViewport(0, 0, 640, 480);
+    camera->SetPosition({1, 2, 3});
+    camera->SetOrientation(Quaternion::FromAxisAngle(Vector::XAxis, 0.7f));
+    const Vector ahead = camera->GetPosition() + camera->GetForward() * 10.0f;
+    const Vector pixel = camera->WorldToScreen(ahead, false);
+    EXPECT_NEAR(pixel.x, 320.0f, 1e-3f);
+    EXPECT_NEAR(pixel.y, 240.0f, 1e-3f);
+    const Vector normalised = camera->WorldToScreen(ahead, true);
+    EXPECT_NEAR(normalised.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(normalised.y, 0.5f, 1e-5f);
+
+    // The top edge of the view is half the field of view above the axis.
+    const Vector up = camera->ScreenToDirection(320.0f, 480.0f);
+    EXPECT_NEAR(std::acos(Vector::Dot(up, camera->GetForward())) * 180.0f / 3.14159265f, 22.5f, 1e-3f);
+
+    camera->SetFieldOfView(0.0f); // orthographic: no mapping
+    EXPECT_EQ(camera->WorldToScreen(ahead, false), Vector{});
+}
+
+TEST(CameraTest, FieldOfViewAnimationEasesAndRestarts)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    camera->AnimateFov(90.0f, 1.0f, 0);
+    camera->Update(0.5f);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 67.5f);
+    // A second animation starts over from 45.
+    camera->AnimateFov(55.0f, 1.0f, 1);
+    camera->Update(0.5f);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 50.0f);
+    camera->Update(1.0f); // past the end: the value stays
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 50.0f);
+    camera->SetFieldOfView(30.0f);
+    camera->AnimateFov(60.0f, 1.0f, 7); // an unknown easing leaves the value
+    camera->Update(0.5f);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 30.0f);
+    camera->StopFovAnimation(true);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 45.0f);
+}
+
+class CameraViewTest : public vesktest::D3DRenderFixture
+{
+protected:
+    void SetUp() override
+    {
+        D3DRenderFixture::SetUp();
+        ASSERT_TRUE(D3DRender::CreateMatrixStacks());
+        SetScreenGlobals(640, 480);
+        D3DRender::SetViewport(0, 0, 640, 480);
+    }
+};
+
+TEST_F(CameraViewTest, FrustumPlanesEnclosePointsInViewOnly)
+{
+    std::unique_ptr<Scene> scene(CreateScene("view"));
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    camera->SetScene(scene.get(), 3);
+    camera->SetPosition({0, 0, 2});
+    camera->SetOrientation(Quaternion::FromAxisAngle(Vector::XAxis, 1.5707964f)); // looks along +y
+    camera->Render();
+    ASSERT_TRUE(camera->HasFrustum());
+
+    auto inside = [&](const Vector& p)
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            Plane plane;
+            camera->GetFrustumPlane(&plane, i);
+            if (Vector::Dot(plane.normal, p) + plane.d > 0.0f)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(inside({0, 10, 2}));
+    EXPECT_FALSE(inside({0, -10, 2})); // behind
+    EXPECT_FALSE(inside({0, 200, 2})); // beyond far
+    EXPECT_FALSE(inside({30, 10, 2})); // right of the view
+    EXPECT_FALSE(inside({0, 10, 30})); // above
+    EXPECT_EQ(scene->GetFrameCounter(), 1u);
+    // The stacks are balanced again.
+    EXPECT_EQ(GetCurrentCamera(), nullptr);
+}
+
+TEST_F(CameraViewTest, AnOffScreenViewportDrawsNothingAndCountsTheFrame)
+{
+    std::unique_ptr<Scene> scene(CreateScene("view"));
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    camera->SetScene(scene.get(), 3);
+    camera->SetViewport(-200, 0, 100, 100);
+    camera->RenderStage(0);
+    camera->RenderStage(1);
+    camera->RenderStage(2);
+    EXPECT_FALSE(camera->HasFrustum());
+    EXPECT_FALSE(scene->IsRendered());
+    EXPECT_EQ(scene->GetFrameCounter(), 2u); // stage 0 began a frame, the failed view counted one
+    camera->Render();
+    EXPECT_EQ(scene->GetFrameCounter(), 3u);
+
+    // The camera outlives its scene: it reads no scene afterwards.
+    scene.reset();
+    EXPECT_EQ(camera->GetScene(), nullptr);
+    camera->Render();
+}
+
+} // namespace
