@@ -2,6 +2,7 @@
 
 #include "base/resref.h"
 #include "databuilder/gffjson.h"
+#include "databuilder/worldjson.h"
 #include "writers/archivewriter.h"
 #include "writers/imagewriter.h"
 #include "writers/tlkwriter.h"
@@ -34,7 +35,8 @@ constexpr int64_t kMaxPictureSide = 1024;
 // Resource types that have a format of their own: a "<name>.<ext>.json" of these is a mistake.
 const std::set<std::string> kNotGff = {"2da", "tlk", "key", "bif", "rim", "mod", "erf",
                                        "txt", "ini", "bmp", "wav", "mp3", "bik", "lyt",
-                                       "vis", "mdl", "mdx", "txb", "tpc", "dds", "xls"};
+                                       "vis", "mdl", "mdx", "txb", "tpc", "dds", "xls",
+                                       "wok", "hex"};
 
 [[noreturn]] void Fail(const std::string& source, const std::string& message)
 {
@@ -567,6 +569,13 @@ BuiltResource MakeResource(const std::string& contentDir, const std::string& rel
     {
         resource.type = ResTypeFromExtension("tga");
         resource.data = MakePicture(ParseJson(text, source), source);
+        return resource;
+    }
+    if (ending == "wok.json" || ending == "hex.json")
+    {
+        const bool walkMesh = ending == "wok.json";
+        resource.type = ResTypeFromExtension(walkMesh ? "wok" : "hex");
+        resource.data = walkMesh ? MakeWalkMesh(text, source) : MakeHexGrid(text, source);
         return resource;
     }
     if (EndsWith(ending, ".json") && ending.find('.') == ending.size() - 5)
