@@ -167,3 +167,34 @@ TEST_F(AreaLayout, TheListenerMustMoveFiveHundredthsBeforeTheRoomIsTrackedAgain)
     EXPECT_STRCASEEQ(Area()->GetCurrentRoom()->GetName().CStr(), "yard") << "no room under the listener keeps it";
     EXPECT_EQ(Area()->m_nRoomIndex, -1);
 }
+
+TEST_F(AreaLayout, APlaceablesTopRaisesTheGroundAndTheStandingTestReadsTheGrid)
+{
+    Area()->ActivateArea(nullptr, 0);
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 1, 0));
+    auto* crate = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
+    ASSERT_NE(crate, nullptr);
+    crate->GetPositional()->SetPosition({5, 5, 2});
+    // The crate's top (walk-checked, not walkable) at height 3 over [4, 6] x [4, 6].
+    veskwriters::WalkMesh top = FlatWalkMesh(-1, -1, 1, 1, 1.0f, 1, 1, 0, 8);
+    auto geometry = worldtest::GeometryOf(top, {5, 5, 2});
+    CRoomWalkMesh mesh;
+    mesh.Bind(geometry.get());
+    crate->m_pWalkMesh = &mesh;
+    EXPECT_NEAR(Area()->GetHeightAtPoint(Vector{5, 5, 0}, 1, 0), 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(Area()->GetHeightAtPoint(Vector{8, 5, 0}, 1, 0), 2.0f) << "beside the crate, the floor";
+    crate->m_pWalkMesh = nullptr;
+
+    // Standing: off the walk mesh never; on a blocked cell of the grid not for others than the player.
+    CGameObject* player = Player();
+    EXPECT_EQ(Area()->CanStandAt({5, 5, CArea::kNoGroundHeight}, player, 1.8f, nullptr, nullptr, 0, 0, 1), 0);
+    const Vector blocked = Area()->GetGrid().GetCellCenter(9);
+    const Vector open = Area()->GetGrid().GetCellCenter(10);
+    EXPECT_EQ(Area()->CanStandAt({open.x, open.y, 2}, crate, 1.8f, nullptr, nullptr, 0, 0, 1), 1);
+    EXPECT_EQ(Area()->CanStandAt({blocked.x, blocked.y, 2}, crate, 1.8f, nullptr, nullptr, 0, 0, 1), 0);
+    EXPECT_EQ(Area()->CanStandAt({blocked.x, blocked.y, 2}, player, 1.8f, nullptr, nullptr, 0, 0, 1), 1);
+    Vector found;
+    ASSERT_EQ(Area()->FindSafePointNear(blocked.x, blocked.y, 0, 3.0f, crate, 1.8f, found, nullptr, 0, 0, 1), 1);
+    EXPECT_NE(Area()->GetGrid().GetCellAtPosition(found.x, found.y, false), 9u);
+    EXPECT_FLOAT_EQ(found.z, 2.0f);
+}

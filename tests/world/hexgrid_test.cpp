@@ -39,15 +39,15 @@ std::vector<CHexGridPatch>* PatchesOf(uint32_t id)
 
 TEST(HexGrid, FileCostsAreRaisedByOneBelow252AndKeptAbove)
 {
-    HexGridText text = FlatText(6, 1, 0);
-    text.costs = {0, 1, 251, 252, 253, 256};
+    HexGridText text = FlatText(8, 1, 0);
+    text.costs = {0, 1, 251, 252, 253, 256, 254, 255};
     CGrid grid;
     ASSERT_EQ(LoadText(grid, veskwriters::BuildHexGridText(text)), 1);
-    const uint8_t expected[] = {1, 2, 252, 252, 253, 1};
-    for (uint32_t cell = 0; cell < 6; ++cell)
+    const uint8_t expected[] = {1, 2, 252, 252, 253, 1, 254, 255};
+    for (uint32_t cell = 0; cell < 8; ++cell)
         EXPECT_EQ(grid.GetCellByte(cell), expected[cell]) << cell;
     EXPECT_EQ(grid.Create(0, 3, 1.0f, 0, 0, nullptr), 0);
-    EXPECT_EQ(grid.GetCellCount(), 6);
+    EXPECT_EQ(grid.GetCellCount(), 8);
 }
 
 TEST(HexGrid, HeaderKeywordsAreCaseSensitivePrefixes)
