@@ -105,6 +105,11 @@ CArea::~CArea()
 void CArea::Remove()
 {
     CGameObject::Remove();
+    ReleaseRooms();
+}
+
+void CArea::ReleaseRooms()
+{
     m_VisualEffects.DestroyAll();
     DeleteEngineAnimations(m_aEngineAnimations);
     m_aRooms.clear();
@@ -116,7 +121,7 @@ void CArea::Remove()
 void CArea::Init()
 {
     CGameObject::Init();
-    CArea::Remove();
+    ReleaseRooms();
     m_nRoomIndex = -1;
     m_Name = CQorLocString();
     m_nCurrentMusic = -1;

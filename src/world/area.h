@@ -191,6 +191,16 @@ public:
                           Vector& out, const CWalkMeshHitTest* pTemplate, int32_t testCreatures,
                           int32_t testPlaceables, int32_t testGrid) const;
 
+    // The point plus the offset, else points on rows across the offset's direction stepping away from it,
+    // else FindSafePointNear around the point itself; 1 with the point.
+    int FindSafePointAtOffset(const Vector& point, const Vector& offset, float searchRadius, CGameObject* mover,
+                              float height, Vector& out, const CWalkMeshHitTest* pTemplate, int32_t testCreatures,
+                              int32_t testPlaceables, int32_t testGrid) const;
+    // A point `distance` away from `from`, turned away from `other` (the straight step back first, then
+    // sixteen directions), that the grid and the combined test allow; the start when none does.
+    Vector FindMoveAwayPoint(const Vector& from, const Vector& other, float distance, float radius,
+                             uint32_t moverId) const;
+
     // ---- The hex grid
     CGrid& GetGrid() { return m_Grid; }
 
@@ -248,6 +258,8 @@ public:
     CQorArrayList<CGroundPile*> m_aGroundPiles;
 
 private:
+    // Frees the rooms, ground piles, visual effects and running animations (Remove and Init).
+    void ReleaseRooms();
     // Room tracking of one frame (the update's last step).
     void TrackListenerRoom();
 

@@ -415,3 +415,91 @@ int CArea::FindSafePointNear(float x, float y, float z, float searchRadius, CGam
     }
     return 0;
 }
+
+int CArea::FindSafePointAtOffset(const Vector& point, const Vector& offset, float searchRadius, CGameObject* mover,
+                                 float height, Vector& out, const CWalkMeshHitTest* pTemplate,
+                                 int32_t testCreatures, int32_t testPlaceables, int32_t testGrid) const
+{
+    auto tryPoint = [&](const Vector& candidate) {
+        CRoom* room = GetRoomAtPoint(candidate, nullptr, nullptr);
+        if (room == nullptr)
+            return false;
+        const Vector standing{candidate.x, candidate.y,
+                              room->GetHeightAtPoint(candidate.x, candidate.y, candidate.z, 0, 0)};
+        if (CanStandAt(standing, mover, height, room, pTemplate, testCreatures, testPlaceables, testGrid) == 0)
+            return false;
+        out = standing;
+        return true;
+    };
+    if (tryPoint(point + offset))
+        return 1;
+    Vector u{offset.x, offset.y, 0.0f};
+    Vector::Normalize(u);
+    const Vector p{u.y, -u.x, 0.0f};
+    float r = mover != nullptr ? mover->GetPersonalRadius() : 0.0f;
+    if (!(r >= kLeastSearchStep))
+        r = kLeastSearchStep;
+    for (int32_t k = 1; float(k) * r < searchRadius; ++k)
+    {
+        // The ring number in whole units of the step, as the data's search counts it.
+        const int32_t ring = int32_t((float(k) * r + 0.01f) / r);
+        for (int32_t i = -ring; i <= ring; ++i)
+        {
+            if (tryPoint(point + u * float(ring) + p * float(i)))
+                return 1;
+        }
+    }
+    return FindSafePointNear(point.x, point.y, point.z, searchRadius, mover, height, out, pTemplate, testCreatures,
+                             testPlaceables, testGrid);
+}
+
+Vector CArea::FindMoveAwayPoint(const Vector& from, const Vector& other, float distance, float radius,
+                                uint32_t moverId) const
+{
+    Vector v = other - from;
+    v.z = 0.0f;
+    Vector::Normalize(v);
+    const float startDistance = Vector::Length(other - from);
+    auto allowed = [&](const Vector& candidate) {
+        const uint8_t cost = m_Grid.GetCellByte(m_Grid.GetCellAtPosition(candidate.x, candidate.y, false));
+        return m_Grid.GetCellAtPosition(candidate.x, candidate.y, false) != CGrid::kNoCell &&
+               cost != CGrid::kCostSearchBlocked && cost != CGrid::kCostBlocked &&
+               HitTest(from, candidate, radius, 0.5f, nullptr, moverId, 0) == 1;
+    };
+    static constexpr float kWeights[16] = {1, 4, 16, 64, 256, 64, 16, 4, 1, 1, 1, 1, 1, 1, 1, 1};
+    Vector best = from;
+    float bestWeight = -1.0f;
+    for (int32_t n = 0; n < 16; ++n)
+    {
+        const float a = float(n) * 0.3926991f;
+        const Vector offset = Vector{v.x * std::cos(a) + v.y * std::sin(a), v.y * std::cos(a) - v.x * std::sin(a),
+                                     0.0f} *
+                              distance;
+        Vector candidate = from + offset;
+        if (Vector::Length(candidate - other) < distance)
+            candidate = from + offset * 2.0f;
+        bool accepted = allowed(candidate);
+        if (!accepted)
+        {
+            for (float f = 1.0f; f >= 0.005f; f *= 0.5f)
+            {
+                const Vector shorter = from + offset * f;
+                if (allowed(shorter))
+                {
+                    candidate = shorter;
+                    accepted = Vector::Length(shorter - other) >= startDistance;
+                    break;
+                }
+            }
+        }
+        if (!accepted)
+            continue;
+        const float weight = Vector::Length(candidate - other) * kWeights[n];
+        if (weight >= bestWeight)
+        {
+            bestWeight = weight;
+            best = candidate;
+        }
+    }
+    return best;
+}

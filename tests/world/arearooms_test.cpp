@@ -198,3 +198,15 @@ TEST_F(AreaLayout, APlaceablesTopRaisesTheGroundAndTheStandingTestReadsTheGrid)
     EXPECT_NE(Area()->GetGrid().GetCellAtPosition(found.x, found.y, false), 9u);
     EXPECT_FLOAT_EQ(found.z, 2.0f);
 }
+
+TEST_F(AreaLayout, AnOffsetPointOnABlockedCellGivesAFreePointBeside)
+{
+    Area()->ActivateArea(nullptr, 0);
+    const Vector blocked = Area()->GetGrid().GetCellCenter(9);
+    const Vector start{blocked.x - 2.0f, blocked.y, 2.0f};
+    Vector out;
+    ASSERT_EQ(Area()->FindSafePointAtOffset(start, Vector{2.0f, 0, 0}, 3.0f, nullptr, 1.8f, out, nullptr, 0, 0, 1),
+              1);
+    EXPECT_NE(Area()->GetGrid().GetCellAtPosition(out.x, out.y, false), 9u);
+    EXPECT_FLOAT_EQ(out.z, 2.0f);
+}
