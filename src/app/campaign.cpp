@@ -571,4 +571,11 @@ void CCampaign::RefreshActiveAreaObjects()
 
 void CCampaign::UpdateAreaAndRequests()
 {
+    // The active area's frame: its objects, then the room under the listener. The pending area names,
+    // the cutscene wait and the death sequence join here with their subsystems.
+    if (!IsMiniGameRunning())
+    {
+        if (CArea* area = GetActiveArea())
+            area->Update();
+    }
 }

@@ -484,12 +484,12 @@ void CCampaign::SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t
             // Visits count the activations; the loading panel seeds its hint counter from them.
             SetAreaVisits(tag.CStr(), GetAreaVisits(tag.CStr()) + 1);
 
-            // The objects first, then the player arrives at the entry waypoint among them; the finishing
-            // step closes the activation.
+            // The rooms, walk meshes and hex grid first, then the objects, then the player arrives at the
+            // entry waypoint among them.
+            area->ActivateArea(g_pScene, kActivationMode);
             area->ActivateAllObjects(g_pScene, kActivationMode);
             if (CPlayerCreature* player = GetPlayerCreature())
                 player->EnterArea(entry.CStr());
-            area->FinishActivation(g_pScene, kActivationMode);
 
             if (CPanelAreaMiniMap* minimap = g_pAppBase ? g_pAppBase->OpenMiniMap() : nullptr)
                 minimap->SetArea(tag.CStr());

@@ -3,6 +3,7 @@
 #include "base/d3dlog.h"
 #include "base/resgff.h"
 #include "objects/gameobjectservices.h"
+#include "world/area.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "platform/crt/crt.h"
@@ -102,7 +103,15 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
         }
         if (pWaypoint != nullptr)
         {
-            m_Positional.SetPosition(pWaypoint->GetPosition());
+            // The player stands on the walk mesh under the waypoint; off the walk mesh, on the waypoint.
+            Vector arrival = pWaypoint->GetPosition();
+            if (CArea* pArea = GameObjectServices::GetActiveArea())
+            {
+                const float ground = pArea->GetHeightAtPoint(arrival, 1, 0);
+                if (ground != CArea::kNoGroundHeight)
+                    arrival.z = ground;
+            }
+            m_Positional.SetPosition(arrival);
             SetOrientation(pWaypoint->GetOrientation());
             SetRoomIndex(ROOM_INDEX_UNKNOWN);
         }

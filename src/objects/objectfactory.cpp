@@ -314,6 +314,9 @@ bool CObjectStorage::LoadPlayerAndArea(CResGFF& gff, const CQorString& sourceNam
             CQorString message;
             message.Format("Missing area resource %s.SAV", areaName);
             QOR_ASSERT(message.CStr());
+            // The area reads its lists one by one and carries on past a missing one; a missing file has
+            // none at all, which is no area to play.
+            return false;
         }
     }
 

@@ -1,38 +1,61 @@
 #include "world/area.h"
 
+#include "base/bytecursor.h"
 #include "base/d3dlog.h"
+#include "base/layout.h"
 #include "base/resgff.h"
+#include "combat/rules.h"
 #include "creatures/creature.h"
+#include "creatures/playercreature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
-#include "script/scriptevent.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
+#include "scene/camera.h"
+#include "script/scriptevent.h"
 #include "script/virtualmachine.h"
+#include "world/artplaceable.h"
+#include "world/hexgridparser.h"
+#include "world/pathfinder.h"
 
+#include <bit>
+#include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace
 {
-// The nine object lists of the area's save file, in the order they are written.
+// The nine object lists of the area's save file, in the order they are read and written.
 struct CObjectListKind
 {
     const char* m_sLabel;
     uint32_t m_nType;
-    // Names the list in the save failure message.
+    // Names the list in the failure messages; null for the camera list, whose load failure is silent.
     const char* m_sNoun;
 };
 constexpr CObjectListKind kObjectLists[] = {
-    {"CameraList", kObjectTypeCameraWaypoint, "camera"},
-    {"StoreList", kObjectTypeStore, "store"},
-    {"ProjectileList", kObjectTypeProjectile, "projectile"},
-    {"SoundList", kObjectTypeSoundObject, "sound"},
-    {"WaypointList", kObjectTypeWaypoint, "waypoint"},
-    {"PlaceableList", kObjectTypePlaceable, "placeable"},
-    {"TriggerList", kObjectTypeTrigger, "trigger"},
-    {"CreatureList", kObjectTypeCreature, "creature"},
     {"CrowdList", kObjectTypeCrowd, "crowd"},
+    {"CreatureList", kObjectTypeCreature, "creature"},
+    {"TriggerList", kObjectTypeTrigger, "trigger"},
+    {"PlaceableList", kObjectTypePlaceable, "placeable"},
+    {"WaypointList", kObjectTypeWaypoint, "waypoint"},
+    {"SoundList", kObjectTypeSoundObject, "sound"},
+    {"ProjectileList", kObjectTypeProjectile, "projectile"},
+    {"StoreList", kObjectTypeStore, "store"},
+    {"CameraList", kObjectTypeCameraWaypoint, nullptr},
 };
+
+constexpr const char* kWaveLabels[5] = {"OceanWaveX", "OceanWaveY", "OceanWaveFreq", "OceanWaveHeight",
+                                        "OceanWaveOffset"};
+constexpr uint16_t kResTypeHex = 3015;
+constexpr uint16_t kResTypeArt = 3023;
+
+// The cutscenes during which the current room stays as it was.
+constexpr const char* kRoomKeepingCutscenes[] = {
+    "q01_cut_trn_end",  "q02_ac_orphan",   "q02_ac_sfintroa", "q02_ac_sfintroc", "q03_ac_wolfattack",
+    "q03_ac_momintro",  "q05_ac_li04",     "q05_ac_end01",    "q05_ac_end02",    "q07_ac_ravkiss",
+    "q07_ac_mirkissn",  "q07_ac_solkissn", "q07_ac_mirkissm", "q07_ac_solkissm", "q08_ac_wdgood",
+    "q08_ac_wdevil"};
 
 // The order in which an area's objects are activated.
 constexpr uint32_t kActivationOrder[] = {kObjectTypeTrigger,     kObjectTypeProjectile, kObjectTypePlaceable,
@@ -45,31 +68,26 @@ bool IdNamesSlot(uint32_t id, uint32_t type, bool isStatic, uint32_t index)
     return CObjectId::GetType(id) == type && CObjectId::IsStatic(id) == isStatic && CObjectId::GetIndex(id) == index;
 }
 
-// Loads an element of a saved object list into the object of the slot at its position. An element whose
-// id carries the deleted bit is an unused slot: only the id is taken.
-bool LoadListElement(CResGFF* pGFF, CResListElement element, CGameObject* pObject, uint32_t type,
-                     bool isStatic)
+// Loads an element into the object of its slot. An element whose "ObjectId" carries the deleted bit is
+// an unused slot: only the id is taken (the save writes nothing else for it), so the slot stays deleted.
+bool LoadListElement(CResGFF* pGFF, CResListElement& element, CGameObject* pObject, uint32_t type, bool isStatic,
+                     uint32_t index)
 {
-    const int32_t index = element.m_nPosition;
-    if (pObject == nullptr || !element.IsValid())
-        return false;
     int32_t found = 0;
     const uint32_t savedId = pGFF->ReadFieldDword(&element, "ObjectId", &found, kInvalidObjectId);
     if (found != 0 && savedId != kInvalidObjectId && CObjectId::IsDeleted(savedId))
     {
-        if (!IdNamesSlot(savedId, type, isStatic, uint32_t(index)))
+        if (!IdNamesSlot(savedId, type, isStatic, index))
             return false;
         pObject->SetObjectId(savedId);
         return true;
     }
-    pObject->SetObjectId(pObject->GetObjectId());
-    if (pObject->Load(pGFF, &element) == 0)
-        return false;
     // A saved id that names another slot would make two objects answer to one id.
-    return IdNamesSlot(pObject->GetObjectId(), type, isStatic, uint32_t(index));
+    return pObject->Load(pGFF, &element) != 0 && IdNamesSlot(pObject->GetObjectId(), type, isStatic, index);
 }
 
-// Writes one object into its element of the list: the whole object, or only the id of an unused slot.
+// Writes one object into its element of the list: the whole object, or only the id of an unused slot (which
+// keeps the deleted bit).
 bool SaveListElement(CResGFF* pGFF, CResStruct& element, CGameObject* pObject)
 {
     if (CObjectId::IsDeleted(pObject->GetObjectId()))
@@ -80,7 +98,7 @@ bool SaveListElement(CResGFF* pGFF, CResStruct& element, CGameObject* pObject)
 // Writes the static or dynamic pool of one object type into the list. Every element is added before any
 // object writes into its own: an object's lists and field arrays would otherwise follow the list's block,
 // and each further element would move the whole block to the end of the section (quadratic in the objects).
-bool SaveObjectList(CResGFF* pGFF, const CResList& list, CObjectStorage& storage, uint32_t type, bool isStatic)
+bool SaveObjectPool(CResGFF* pGFF, const CResList& list, CObjectStorage& storage, uint32_t type, bool isStatic)
 {
     const uint32_t count = storage.GetObjectCount(type, isStatic);
     std::vector<CResStruct> elements(count);
@@ -114,27 +132,34 @@ CArea::~CArea()
 void CArea::Remove()
 {
     CGameObject::Remove();
+    ReleaseRooms();
+}
+
+void CArea::ReleaseRooms()
+{
     m_VisualEffects.DestroyAll();
     DeleteEngineAnimations(m_aEngineAnimations);
     m_aRooms.clear();
+    m_pCurrentRoom = nullptr;
+    m_bArtFileLoaded = 0;
     m_aGroundPiles.SetSize(0);
 }
 
 void CArea::Init()
 {
     CGameObject::Init();
-    m_VisualEffects.DestroyAll();
-    DeleteEngineAnimations(m_aEngineAnimations);
-    m_aRooms.clear();
-    m_aGroundPiles.SetSize(0);
+    ReleaseRooms();
     m_nRoomIndex = -1;
     m_Name = CQorLocString();
-    m_nCurrentMusic = 0;
+    m_nCurrentMusic = -1;
+    m_bMusicRestored = 0;
     m_nOverrideMusic = -1;
-    m_bOceanEnabled = 0;
-    m_fOceanHeight = 0.0f;
+    m_bOceanOverride = 0;
+    m_Ocean = CAreaOcean();
     m_nAreaListIndex = 0;
     m_bGroundPilesShown = 1;
+    m_aGrassKinds.clear();
+    m_pScene = nullptr;
 }
 
 void CArea::Update()
@@ -144,6 +169,69 @@ void CArea::Update()
         pStorage->UpdateAllObjects();
     // The area's base update does not run: it steps its visual effects itself.
     m_VisualEffects.Update();
+    TrackListenerRoom();
+}
+
+void CArea::TrackListenerRoom()
+{
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (pCampaign == nullptr)
+        return;
+    // The listener: the cutscene camera while a cutscene runs, else the player.
+    CPlayerCreature* pPlayer = pCampaign->GetPlayerCreature();
+    Vector point;
+    if (pCampaign->GetCutsceneDepth() > 0 && pCampaign->GetCamera() != nullptr)
+        point = pCampaign->GetCamera()->GetPosition();
+    else if (pPlayer != nullptr && pPlayer->HasPositional())
+        point = pPlayer->GetPosition();
+    else
+        return;
+    const bool moved = Vector::LengthSquared(point - m_vLastListenerPoint) >= kRoomTrackingDistanceSquared;
+    const bool inCombat = pPlayer != nullptr && pPlayer->m_bInCombat != 0;
+    if ((m_pCurrentRoom == nullptr || moved) && CheckCutsceneRoom() != 0 && !inCombat)
+    {
+        const int32_t index = GetRoomIndexAtPoint(point);
+        m_nRoomIndex = index;
+        if (CRoom* pRoom = GetRoom(index))
+        {
+            if (pRoom != m_pCurrentRoom && m_bArtFileLoaded != 0)
+                pRoom->Update(this, m_pCurrentRoom, 1, 0);
+            m_pCurrentRoom = pRoom;
+        }
+    }
+    m_vLastListenerPoint = point;
+}
+
+int32_t CArea::CheckCutsceneRoom() const
+{
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
+    if (pCampaign == nullptr || pCampaign->GetCutsceneDepth() <= 0 || pPlayer == nullptr)
+        return 1;
+    const auto dialog = pPlayer->GetConversation().GetTerminated();
+    for (const char* name : kRoomKeepingCutscenes)
+    {
+        if (strcasecmp(dialog.m_sName, name) == 0)
+            return 0;
+    }
+    return 1;
+}
+
+void CArea::UpdateRoom(CRoom* previous, CRoom* room, int32_t rainFlag)
+{
+    if (m_bArtFileLoaded != 0 && room != nullptr)
+        room->Update(this, previous, 1, rainFlag);
+}
+
+ICamera* CArea::GetProviderCamera()
+{
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign != nullptr ? pCampaign->GetCamera() : nullptr;
+}
+
+CPlayerCreature* CArea::GetProviderPlayer()
+{
+    return GameObjectServices::GetPlayerCreature();
 }
 
 void CArea::SetLayoutOverride(const CResRef& layout)
@@ -261,27 +349,62 @@ void CArea::EventHandler(int32_t eventId, uint32_t /*callerId*/, CAIVariantData 
 
 // ---- The save file -----------------------------------------------------------------------------------------
 
-int CArea::Load(CResGFF* pGFF, CResStruct* pStruct)
+bool CArea::LoadObjectList(CResGFF* pGFF, CResStruct* pTopLevel, const char* label, uint32_t type)
 {
-    if (CGameObject::Load(pGFF, pStruct) == 0)
-        return 0;
-    CQorLocString noName;
-    m_Name = pGFF->ReadFieldLocString(pStruct, "AreaName", nullptr, noName);
-    m_nCurrentMusic = pGFF->ReadFieldInt(pStruct, "CurrentMusic", nullptr, 0);
-    m_nOverrideMusic = pGFF->ReadFieldInt(pStruct, "OverrideMusic", nullptr, -1);
-    m_bOceanEnabled = pGFF->ReadFieldByte(pStruct, "OceanEnabled", nullptr, 0) != 0 ? 1 : 0;
-    m_fOceanHeight = pGFF->ReadFieldFloat(pStruct, "OceanHeight", nullptr, 0.0f);
-    return 1;
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    CResStruct listStruct;
+    CResList statics;
+    CResList dynamics;
+    if (pStorage == nullptr || pGFF->GetStructField(&listStruct, pTopLevel, label) == 0 ||
+        pGFF->GetListField(&statics, &listStruct, "StaticList") == 0 ||
+        pGFF->GetListField(&dynamics, &listStruct, "DynamicList") == 0)
+        return false;
+    const int32_t staticCount = pGFF->GetListCount(&statics);
+    const int32_t dynamicCount = pGFF->GetListCount(&dynamics);
+    if (staticCount < 0 || dynamicCount < 0 ||
+        !pStorage->AllocateList(m_nAreaListIndex, type, staticCount, dynamicCount))
+        return false;
+    for (CResListElement element : CResListElements(*pGFF, statics))
+    {
+        const uint32_t i = uint32_t(element.m_nPosition);
+        CGameObject* pObject = pStorage->GetObjectByIndex(type, i, true);
+        if (pObject == nullptr || !element.IsValid())
+            return false;
+        pObject->SetObjectId(CObjectId::Make(m_nAreaListIndex, type, i, false, true, 0));
+        if (!LoadListElement(pGFF, element, pObject, type, true, i))
+            return false;
+    }
+    // Pools of fixed dynamic size load only as many elements as they have slots.
+    const uint32_t dynamicSlots = pStorage->GetObjectCount(type, false);
+    for (CResListElement element : CResListElements(*pGFF, dynamics))
+    {
+        const uint32_t j = uint32_t(element.m_nPosition);
+        if (j >= dynamicSlots)
+            break;
+        CGameObject* pObject = pStorage->GetObjectByIndex(type, j, false);
+        if (pObject == nullptr || !element.IsValid())
+            return false;
+        // Loaded as deleted: the element's own "ObjectId" clears the bit for an object that was live.
+        pObject->SetObjectId(CObjectId::Make(m_nAreaListIndex, type, j, true, false, 1));
+        if (!LoadListElement(pGFF, element, pObject, type, false, j))
+            return false;
+    }
+    return true;
 }
 
 bool CArea::LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorString& tag)
 {
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    if (pGFF == nullptr || pTopLevel == nullptr || pStorage == nullptr)
+    if (pGFF == nullptr || pTopLevel == nullptr || GameObjectServices::GetObjectStorage() == nullptr)
     {
         D3DLogPrintf("CArea::LoadObjectLists(%s) FAILED: no save file or no registry\n", tag.CStr());
         return false;
     }
+    const uint32_t ownId = m_nObjectId;
+    if (CGameObject::Load(pGFF, pTopLevel) == 0)
+        return false;
+    // The area keeps the id its pool gave it; the file's copy names the same area.
+    m_nObjectId = ownId;
+    m_sTag = tag;
 
     int32_t areaIndex = -1;
     if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
@@ -296,100 +419,105 @@ bool CArea::LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorStri
     }
     m_nAreaListIndex = uint32_t(areaIndex);
 
-    CQorLocString noName;
-    m_Name = pGFF->ReadFieldLocString(pTopLevel, "AreaName", nullptr, noName);
-    m_nCurrentMusic = pGFF->ReadFieldInt(pTopLevel, "CurrentMusic", nullptr, 0);
-    m_nOverrideMusic = pGFF->ReadFieldInt(pTopLevel, "OverrideMusic", nullptr, -1);
-    m_bOceanEnabled = pGFF->ReadFieldByte(pTopLevel, "OceanEnabled", nullptr, 0) != 0 ? 1 : 0;
-    m_fOceanHeight = pGFF->ReadFieldFloat(pTopLevel, "OceanHeight", nullptr, 0.0f);
-
     for (const CObjectListKind& kind : kObjectLists)
     {
-        CResStruct listStruct;
-        CResList statics;
-        CResList dynamics;
-        if (pGFF->GetStructField(&listStruct, pTopLevel, kind.m_sLabel) == 0 ||
-            pGFF->GetListField(&statics, &listStruct, "StaticList") == 0 ||
-            pGFF->GetListField(&dynamics, &listStruct, "DynamicList") == 0)
+        if (!LoadObjectList(pGFF, pTopLevel, kind.m_sLabel, kind.m_nType) && kind.m_sNoun != nullptr)
         {
-            D3DLogPrintf("CArea::LoadObjectLists(%s) FAILED: missing %s\n", tag.CStr(), kind.m_sLabel);
-            return false;
-        }
-        const int32_t staticCount = pGFF->GetListCount(&statics);
-        const int32_t dynamicCount = pGFF->GetListCount(&dynamics);
-        if (staticCount < 0 || dynamicCount < 0 ||
-            !pStorage->AllocateList(m_nAreaListIndex, kind.m_nType, staticCount, dynamicCount))
-        {
-            D3DLogPrintf("CArea::LoadObjectLists(%s) FAILED: %s cannot be held\n", tag.CStr(), kind.m_sLabel);
-            return false;
-        }
-        // Pools of fixed dynamic size cannot take a longer saved list.
-        if (uint32_t(dynamicCount) > pStorage->GetObjectCount(kind.m_nType, false))
-        {
-            D3DLogPrintf("CArea::LoadObjectLists(%s) FAILED: %s lists %d dynamic objects\n", tag.CStr(),
-                         kind.m_sLabel, dynamicCount);
-            return false;
-        }
-        for (CResListElement element : CResListElements(*pGFF, statics))
-        {
-            const int32_t i = element.m_nPosition;
-            CGameObject* pObject = pStorage->GetObjectByIndex(kind.m_nType, uint32_t(i), true);
-            if (!LoadListElement(pGFF, element, pObject, kind.m_nType, true))
-            {
-                D3DLogPrintf("CArea::LoadObjectLists(%s) FAILED: %s static object %d\n", tag.CStr(),
-                             kind.m_sLabel, i);
-                return false;
-            }
-        }
-        for (CResListElement element : CResListElements(*pGFF, dynamics))
-        {
-            const int32_t i = element.m_nPosition;
-            CGameObject* pObject = pStorage->GetObjectByIndex(kind.m_nType, uint32_t(i), false);
-            if (!LoadListElement(pGFF, element, pObject, kind.m_nType, false))
-            {
-                D3DLogPrintf("CArea::LoadObjectLists(%s) FAILED: %s dynamic object %d\n", tag.CStr(),
-                             kind.m_sLabel, i);
-                return false;
-            }
+            CQorString message;
+            message.Format("Failed to load %s object list.", kind.m_sNoun);
+            QOR_ASSERT(message.CStr());
         }
     }
-    // The area's file also holds the AI events that were pending when it was saved.
+
+    CQorLocString noName;
+    m_Name = pGFF->ReadFieldLocString(pTopLevel, "AreaName", nullptr, noName);
+    m_bOceanOverride = pGFF->ReadFieldInt(pTopLevel, "OceanOverride", nullptr, 0);
+    if (m_bOceanOverride != 0)
+    {
+        m_Ocean.m_fHeight = pGFF->ReadFieldFloat(pTopLevel, "OceanHeight", nullptr, 0.0f);
+        m_Ocean.m_fFresnel = pGFF->ReadFieldFloat(pTopLevel, "OceanFresnel", nullptr, 0.0f);
+        m_Ocean.m_bEnabled = pGFF->ReadFieldInt(pTopLevel, "OceanEnabled", nullptr, 0) != 0 ? 1 : 0;
+        m_Ocean.m_afScroll[0] = pGFF->ReadFieldFloat(pTopLevel, "OceanUVDirX", nullptr, 0.0f);
+        m_Ocean.m_afScroll[1] = pGFF->ReadFieldFloat(pTopLevel, "OceanUVDirY", nullptr, 0.0f);
+        m_Ocean.m_vMin = pGFF->ReadFieldVector(pTopLevel, "OceanMin", nullptr, Vector());
+        m_Ocean.m_vMax = pGFF->ReadFieldVector(pTopLevel, "OceanMax", nullptr, Vector());
+        m_Ocean.m_afClip[0] = pGFF->ReadFieldFloat(pTopLevel, "OceanClipMin", nullptr, 0.0f);
+        m_Ocean.m_afClip[1] = pGFF->ReadFieldFloat(pTopLevel, "OceanClipMax", nullptr, 0.0f);
+        m_Ocean.m_fTiling = pGFF->ReadFieldFloat(pTopLevel, "OceanTiling", nullptr, 0.0f);
+        m_Ocean.m_fScrollSpeed = pGFF->ReadFieldFloat(pTopLevel, "OceanUVSpeed", nullptr, 0.0f);
+        // Each wave field is read from zeros: a missing one does not repeat the field read before it.
+        for (int i = 0; i < 5; ++i)
+        {
+            float* wave = m_Ocean.m_aafWaves[i];
+            std::memset(wave, 0, sizeof(m_Ocean.m_aafWaves[i]));
+            uint8_t bytes[16] = {};
+            int32_t found = 0;
+            pGFF->ReadFieldBinary(pTopLevel, bytes, sizeof(bytes), kWaveLabels[i], &found, nullptr);
+            if (found != 0)
+                for (int k = 0; k < 4; ++k)
+                    wave[k] = std::bit_cast<float>(bytecursor::LoadU32(bytes + 4 * k));
+        }
+    }
+    // The area file also holds the AI events that were pending when it was saved.
     if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
         pMaster->LoadEventQueue(pGFF, pTopLevel);
+    int32_t found = 0;
+    const uint16_t music = pGFF->ReadFieldWord(pTopLevel, "CurrentMusic", &found, 0);
+    if (found != 0)
+    {
+        m_bMusicRestored = 1;
+        m_nCurrentMusic = music;
+    }
+    m_nOverrideMusic = int16_t(pGFF->ReadFieldWord(pTopLevel, "OverrideMusic", nullptr, 0xFFFF));
     return true;
+}
+
+bool CArea::SaveObjectList(CResGFF* pGFF, CResStruct* pStruct, const char* label, uint32_t type)
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    CResStruct listStruct;
+    CResList statics;
+    CResList dynamics;
+    return pStorage != nullptr && pGFF->AddStructField(&listStruct, pStruct, label, 0) != 0 &&
+           pGFF->AddListField(&statics, &listStruct, "StaticList") != 0 &&
+           pGFF->AddListField(&dynamics, &listStruct, "DynamicList") != 0 &&
+           SaveObjectPool(pGFF, statics, *pStorage, type, true) && SaveObjectPool(pGFF, dynamics, *pStorage, type, false);
 }
 
 int CArea::Save(CResGFF* pGFF, CResStruct* pStruct)
 {
     if (CGameObject::Save(pGFF, pStruct) == 0)
         return 0;
-    const CQorLocString noName;
-    if (pGFF->WriteLocStringUnlessDefault(pStruct, m_Name, "AreaName", noName) == 0 ||
-        pGFF->WriteIntUnlessDefault(pStruct, m_nCurrentMusic, "CurrentMusic", 0) == 0 ||
-        pGFF->WriteIntUnlessDefault(pStruct, m_nOverrideMusic, "OverrideMusic", -1) == 0 ||
-        (m_bOceanEnabled != 0 && pGFF->WriteFieldByte(pStruct, 1, "OceanEnabled") == 0) ||
-        pGFF->WriteFloatUnlessDefault(pStruct, m_fOceanHeight, "OceanHeight", 0.0f) == 0)
-        return 0;
-
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
     for (const CObjectListKind& kind : kObjectLists)
     {
-        CResStruct listStruct;
-        CResList statics;
-        CResList dynamics;
-        bool ok = pStorage != nullptr && pGFF->AddStructField(&listStruct, pStruct, kind.m_sLabel, 0) != 0 &&
-                  pGFF->AddListField(&statics, &listStruct, "StaticList") != 0 &&
-                  pGFF->AddListField(&dynamics, &listStruct, "DynamicList") != 0;
-        ok = ok && SaveObjectList(pGFF, statics, *pStorage, kind.m_nType, true) &&
-             SaveObjectList(pGFF, dynamics, *pStorage, kind.m_nType, false);
-        if (!ok)
-        {
-            D3DLogPrintf("Failed to save %s object list.\n", kind.m_sNoun);
-            return 0;
-        }
+        if (!SaveObjectList(pGFF, pStruct, kind.m_sLabel, kind.m_nType))
+            D3DLogPrintf("Failed to save %s object list.\n", kind.m_sNoun != nullptr ? kind.m_sNoun : "camera waypoint");
+    }
+    if (m_bOceanOverride != 0)
+        pGFF->WriteFieldInt(pStruct, m_bOceanOverride, "OceanOverride");
+    pGFF->WriteFloatUnlessDefault(pStruct, m_Ocean.m_fHeight, "OceanHeight", 0.0f);
+    pGFF->WriteFloatUnlessDefault(pStruct, m_Ocean.m_fFresnel, "OceanFresnel", 0.0f);
+    pGFF->WriteIntUnlessDefault(pStruct, m_Ocean.m_bEnabled, "OceanEnabled", 0);
+    pGFF->WriteFloatUnlessDefault(pStruct, m_Ocean.m_afScroll[0], "OceanUVDirX", 0.0f);
+    pGFF->WriteFloatUnlessDefault(pStruct, m_Ocean.m_afScroll[1], "OceanUVDirY", 0.0f);
+    pGFF->WriteVectorUnlessDefault(pStruct, m_Ocean.m_vMin, "OceanMin", Vector());
+    pGFF->WriteVectorUnlessDefault(pStruct, m_Ocean.m_vMax, "OceanMax", Vector());
+    pGFF->WriteFloatUnlessDefault(pStruct, m_Ocean.m_afClip[0], "OceanClipMin", 0.0f);
+    pGFF->WriteFloatUnlessDefault(pStruct, m_Ocean.m_afClip[1], "OceanClipMax", 0.0f);
+    pGFF->WriteFloatUnlessDefault(pStruct, m_Ocean.m_fTiling, "OceanTiling", 0.0f);
+    pGFF->WriteFloatUnlessDefault(pStruct, m_Ocean.m_fScrollSpeed, "OceanUVSpeed", 0.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        uint8_t bytes[16];
+        for (int k = 0; k < 4; ++k)
+            bytecursor::StoreF32(bytes + 4 * k, m_Ocean.m_aafWaves[i][k]);
+        pGFF->WriteFieldBinary(pStruct, bytes, sizeof(bytes), kWaveLabels[i]);
     }
     if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
         pMaster->SaveEventQueue(pGFF, pStruct);
+    if (m_nCurrentMusic >= 0)
+        pGFF->WriteFieldWord(pStruct, uint16_t(m_nCurrentMusic), "CurrentMusic");
+    pGFF->WriteFieldWord(pStruct, uint16_t(m_nOverrideMusic), "OverrideMusic");
     return 1;
 }
 
@@ -416,9 +544,109 @@ void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/)
     }
 }
 
-void CArea::FinishActivation(IScene* /*pScene*/, int32_t /*activationMode*/)
+void CArea::ActivateArea(IScene* pScene, int32_t /*activationMode*/)
 {
+    CGameObject::Activate();
+    m_pScene = pScene;
+    LoadLayout(GetLayout());
+    LoadHexGrid();
+    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+    {
+        if (CPathFinder* pFinder = pCampaign->GetPathFinder())
+            pFinder->SetGrid(m_Grid.HasCells() ? &m_Grid : nullptr);
+    }
     D3DLogPrintf("---Done Activating Area (%s)---\n", m_sTag.CStr());
+}
+
+bool CArea::LoadLayout(const CResRef& layoutName)
+{
+    m_aRooms.clear();
+    m_pCurrentRoom = nullptr;
+    m_aGrassKinds.clear();
+    CLayout layout;
+    if (!layoutName.IsValid() || !layout.LoadLayout(CQorString(layoutName.GetTerminated().m_sName)))
+        return false;
+
+    CAreaArtFile art;
+    std::vector<uint8_t> artText;
+    m_bArtFileLoaded = ReadResourceBytes(layoutName, kResTypeArt, artText) &&
+                               art.Load(reinterpret_cast<const char*>(artText.data()), artText.size())
+                           ? 1
+                           : 0;
+    if (m_bArtFileLoaded != 0)
+    {
+        const float falloff[2] = {0.0f, 0.0f};
+        m_aGrassKinds = art.ParseGrass(falloff);
+    }
+
+    for (int32_t i = 0; i < layout.GetRoomCount(); ++i)
+    {
+        auto room = std::make_unique<CRoom>();
+        room->Create(layout.GetRoomName(i), layout.GetRoomPosition(i), m_pScene);
+        // Until scenes hold room models the room stands for its own model, loaded with the layout.
+        room->SetModelState(true, CRoom::kModelLoaded);
+        room->SetWalkMeshName();
+        room->PlaceWalkMesh();
+        if (m_bArtFileLoaded != 0)
+            art.ParseRoom(*room);
+        if (room->IsWalkMeshRoom())
+            room->LoadModelGeometry();
+        m_aRooms.push_back(std::move(room));
+    }
+    // Every room that is not a walk-mesh room takes the model of the first walk-mesh room (in layout
+    // order) whose name contains its name.
+    for (const std::unique_ptr<CRoom>& room : m_aRooms)
+    {
+        if (room->IsWalkMeshRoom())
+        {
+            room->SetWalkMeshModel(room->GetModelGeometry());
+            continue;
+        }
+        const CQorString name = room->GetName();
+        for (const std::unique_ptr<CRoom>& candidate : m_aRooms)
+        {
+            if (candidate->IsWalkMeshRoom() && std::strstr(candidate->GetName().CStr(), name.CStr()) != nullptr)
+            {
+                room->SetWalkMeshModel(candidate->GetModelGeometry());
+                break;
+            }
+        }
+    }
+    for (const std::unique_ptr<CRoom>& room : m_aRooms)
+    {
+        CRoomWalkMesh* mesh = room->GetWalkMesh();
+        if (g_pRules != nullptr && g_pRules->GetTable(0) != nullptr && mesh->GetEngineMesh() != nullptr)
+        {
+            mesh->AllocateFaces(mesh->GetFaceCount());
+            mesh->CreateNewMaterialIDs();
+        }
+        room->ComputeBounds();
+    }
+    return true;
+}
+
+static std::vector<CHexGridPatch>* PatchesOfPlaceable(uint32_t uniqueId)
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    uint32_t cursor = 0;
+    for (CGameObject* pObject = pStorage != nullptr ? pStorage->GetFirstObjectOfType(kObjectTypePlaceable, cursor)
+                                                    : nullptr;
+         pObject != nullptr; pObject = pStorage->GetNextObjectOfType(kObjectTypePlaceable, cursor))
+    {
+        CArtPlaceable* pPlaceable = pObject->AsPlaceable();
+        if (pPlaceable != nullptr && uint32_t(pPlaceable->m_nUniqueNumber) == uniqueId)
+            return &pPlaceable->m_aHexGridPatches;
+    }
+    return nullptr;
+}
+
+bool CArea::LoadHexGrid()
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadResourceBytes(m_ResRef, kResTypeHex, bytes) || bytes.empty())
+        return false;
+    auto* text = reinterpret_cast<char*>(bytes.data());
+    return CHexGridParser::LoadHexGrid(m_Grid, text, text + bytes.size(), &PatchesOfPlaceable) != 0;
 }
 
 void CArea::UnloadArea()
@@ -430,6 +658,7 @@ void CArea::UnloadArea()
         pCampaign->ClearTagTable();
     }
     m_aRooms.clear();
+    m_pCurrentRoom = nullptr;
     m_aGroundPiles.SetSize(0);
     m_nRoomIndex = -1;
     DeleteEngineAnimations(m_aEngineAnimations);
@@ -443,36 +672,27 @@ void CArea::RefreshObjects()
 
 // ---- Rooms ------------------------------------------------------------------------------------------------------
 
-CRoom* CArea::GetRoom(int32_t index)
+CRoom* CArea::GetRoom(int32_t index) const
 {
     if (index < 0 || index >= GetRoomCount())
         return nullptr;
-    return &m_aRooms[size_t(index)];
+    return m_aRooms[size_t(index)].get();
 }
 
-CRoom* CArea::AddRoom(const CRoom& room)
-{
-    m_aRooms.push_back(room);
-    return &m_aRooms.back();
-}
-
-int32_t CArea::GetRoomIndexAtPoint(const Vector& position) const
+int32_t CArea::GetRoomIndex(const CRoom* room) const
 {
     for (size_t i = 0; i < m_aRooms.size(); ++i)
     {
-        if (m_aRooms[i].HeightAt(position, position.z - kRoomRayReach, position.z + kRoomRayReach, nullptr))
+        if (m_aRooms[i].get() == room)
             return int32_t(i);
     }
     return -1;
 }
 
-float CArea::GetHeightAtPoint(const Vector& position, int32_t /*walkMaterials*/, int32_t /*unused*/) const
+CRoom* CArea::AddRoom(std::unique_ptr<CRoom> room)
 {
-    const int32_t room = GetRoomIndexAtPoint(position);
-    float height = kNoGroundHeight;
-    if (room >= 0)
-        m_aRooms[size_t(room)].HeightAt(position, position.z - kRoomRayReach, position.z + kRoomRayReach, &height);
-    return height;
+    m_aRooms.push_back(std::move(room));
+    return m_aRooms.back().get();
 }
 
 // ---- The creature pool -------------------------------------------------------------------------------------------

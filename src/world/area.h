@@ -8,18 +8,24 @@
 // owns the area object (slot 0 of the area pool) like every other object.
 //
 // Area save file, top-level struct (the game data's first state of an area uses the same form):
-//   "AreaName"      locstring  the area's display name          (absent: empty, reference -1)
-//   "CurrentMusic"  int        music playing                     (absent: 0)
-//   "OverrideMusic" int        music forced by a script          (absent: -1, none)
-//   "OceanEnabled"  byte       whether the area shows its ocean   (absent: 0)
-//   "OceanHeight"   float      the ocean's surface height         (absent: 0.0)
-//   nine struct fields, one per object type: "CameraList" (15), "StoreList" (14), "ProjectileList" (8),
-//   "SoundList" (12), "WaypointList" (11), "PlaceableList" (9), "TriggerList" (4), "CreatureList" (2),
-//   "CrowdList" (13); each holds the lists "StaticList" and "DynamicList" whose element counts size the
-//   pool (creatures, projectiles and stores get their fixed dynamic slot counts whatever the list holds).
-//   Element i of "StaticList" is static slot i, element i of "DynamicList" dynamic slot i; each element is
-//   the object's own struct (CGameObject::Save and the class's fields). An element whose "ObjectId"
-//   carries the deleted bit is an unused slot: only its id is read. Every list is required.
+//   (the common object fields, CGameObject::Save)
+//   nine struct fields, one per object type, read in this order: "CrowdList" (13), "CreatureList" (2),
+//   "TriggerList" (4), "PlaceableList" (9), "WaypointList" (11), "SoundList" (12), "ProjectileList" (8),
+//   "StoreList" (14), "CameraList" (15); each holds the lists "StaticList" and "DynamicList" whose element
+//   counts size the pool (creatures, projectiles and stores get their fixed dynamic slot counts whatever
+//   the list holds). Element i of "StaticList" is static slot i, element i of "DynamicList" dynamic slot
+//   i; each element is the object's own struct. A dynamic slot is loaded with the deleted bit set in its
+//   id, which the element's own "ObjectId" clears for an object that was live when saved.
+//   "AreaName"      locstring  the area's display name (read only)    (absent: empty, reference -1)
+//   "OceanOverride" int        nonzero: the ocean values below replace the rooms' (absent: 0)
+//   "OceanHeight", "OceanFresnel", "OceanUVDirX", "OceanUVDirY", "OceanClipMin", "OceanClipMax",
+//   "OceanTiling", "OceanUVSpeed" float; "OceanEnabled" int; "OceanMin", "OceanMax" vector;
+//   "OceanWaveX", "OceanWaveY", "OceanWaveFreq", "OceanWaveHeight", "OceanWaveOffset" 16 bytes (4 floats)
+//   "EventQueue"    list       the area's pending AI events
+//   "CurrentMusic"  word       music playing when saved               (absent: none restored)
+//   "OverrideMusic" word       the area's override track              (absent: 0xFFFF, none)
+// A list that fails to load is reported ("Failed to load crowd object list." and so on; the camera list
+// silently) and loading goes on with the next.
 #pragma once
 
 #include "base/qorarraylist.h"
@@ -30,22 +36,43 @@
 #include "objects/gameobject.h"
 #include "objects/gameobject_visualeffects.h"
 #include "story/engineanimation.h"
+#include "world/areaartfile.h"
+#include "world/hexgrid.h"
 #include "world/room.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CGroundPile;
 class IScene;
 
-class CArea : public CGameObject
+// The ocean values an area's save file can carry.
+struct CAreaOcean
+{
+    float m_fHeight = 0.0f;
+    float m_fFresnel = 0.0f;
+    int32_t m_bEnabled = 0;
+    float m_afScroll[2] = {0.0f, 0.0f};
+    Vector m_vMin;
+    Vector m_vMax;
+    float m_afClip[2] = {0.0f, 0.0f};
+    float m_fTiling = 0.0f;
+    float m_fScrollSpeed = 0.0f;
+    // X, Y, frequencies, heights, offsets.
+    float m_aafWaves[5][4] = {};
+};
+
+class CArea : public CGameObject, public CSceneProvider
 {
 public:
     // Height answered where no room's walk mesh lies under a point.
     static constexpr float kNoGroundHeight = -9.0f;
-    // How far above and below a point the room search's vertical ray reaches.
+    // How far above and below a point the vertical probes reach.
     static constexpr float kRoomRayReach = 1000.0f;
+    // Squared distance the listener must move before the room is tracked again (0.05 units).
+    static constexpr float kRoomTrackingDistanceSquared = 0.0025f;
 
     CArea();
     ~CArea() override;
@@ -53,39 +80,55 @@ public:
     // ---- CGameObject
     void Remove() override;
     void Init() override;
-    // The area's objects and its running animations for one frame; the campaign calls it while no
-    // minigame runs.
+    // The area's objects and its running animations for one frame, then room tracking of the listener;
+    // the campaign calls it while no minigame runs.
     void Update() override;
     CArea* AsArea() override { return this; }
     CGameObject_AI* GetAI() override { return &m_AI; }
     CGameObject_VisualEffects* GetVisualEffects() override { return &m_VisualEffects; }
-    // The common fields and the area's music, ocean and name values; the object lists are read only by
-    // LoadObjectLists, which builds the pools.
-    int Load(CResGFF* pGFF, CResStruct* pStruct) override;
-    // Writes the area's save file into the struct (the form above): the common fields, the area's values
-    // and the nine object lists. 0, with a log line naming the list ("Failed to save creature object
-    // list."), when a list fails. The registry's area save calls it.
+    // The common fields only; the area's own fields are read by LoadObjectLists.
+    int Load(CResGFF* pGFF, CResStruct* pStruct) override { return CGameObject::Load(pGFF, pStruct); }
+    // Writes the area's save file into the struct (the form above). 0 only when the common fields fail;
+    // a list that fails is reported ("Failed to save creature object list.") and saving goes on.
     int Save(CResGFF* pGFF, CResStruct* pStruct) override;
     // Finds and demands the "ARE " blueprint of the area's blueprint name. 1 when it was parsed.
     int CreateBlueprint() override;
+    // Event 1 carrying a user-defined script event (type 11) records its number and runs the
+    // "OnUserDefined" script; every payload is consumed.
     void EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload, uint32_t dueDay,
                       uint32_t dueTime) override;
     const CResRef* GetScript(int32_t slot) override;
+    float GetPersonalRadius() override { return 0.1f; }
+
+    // ---- CSceneProvider
+    IScene* GetProviderScene() override { return m_pScene; }
+    ICamera* GetProviderCamera() override;
+    CPlayerCreature* GetProviderPlayer() override;
+    bool HasCurrentRoom() override { return m_pCurrentRoom != nullptr; }
 
     // ---- The save file
-    // Reads the area's saved state from the file's top-level struct: its name, music and ocean values,
-    // and the nine object lists, building each pool (area index: the position of `tag` in the campaign's
-    // area list, else this area's own) and loading every listed object into its slot. False on a
-    // missing list, a list longer than its pool, a failed object load or an object whose saved id does
-    // not name its slot; the objects loaded before stay.
+    // Reads the area's saved state from the file's top-level struct (the form above), building each
+    // object pool (area index: the position of `tag` in the campaign's area list, else this area's own)
+    // and loading every listed object into its slot. False only when the common fields fail or the area
+    // index does not fit an object id.
     bool LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorString& tag);
+    // One object list: false when the list is missing or an element does not load.
+    bool LoadObjectList(CResGFF* pGFF, CResStruct* pTopLevel, const char* label, uint32_t type);
+    bool SaveObjectList(CResGFF* pGFF, CResStruct* pStruct, const char* label, uint32_t type);
 
     // ---- Becoming active and leaving play
-    // Activates the area's live objects type by type (4, 8, 9, 11, 12, 13, 14, 15, then 2) and enters
-    // their tags into the campaign's tag table.
+    // The first activation step: the area becomes active in the scene, builds its rooms from the layout
+    // and its ".art" file, reads its hex grid and points the campaign's path finder at it, then logs
+    // "---Done Activating Area (<tag>)---".
+    void ActivateArea(IScene* pScene, int32_t activationMode);
+    // The second step: activates the area's live objects type by type (4, 8, 9, 11, 12, 13, 14, 15, then
+    // 2) and enters their tags into the campaign's tag table.
     void ActivateAllObjects(IScene* pScene, int32_t activationMode);
-    // The last step of activation: logs "---Done Activating Area (<tag>)---".
-    void FinishActivation(IScene* pScene, int32_t activationMode);
+    // Builds the rooms of a layout (3000 "lyt") and reads the ".art" text of the same name.
+    bool LoadLayout(const CResRef& layout);
+    // Reads the hex-grid text (3015 "hex") of the area's resource name into the grid; a missing or bad
+    // file leaves the grid as it was.
+    bool LoadHexGrid();
     // Runs the blueprint's on-create script with the area as caller, when it names one.
     void RunOnCreateScript();
     // The area leaves play: deactivates the player, frees the rooms, ground piles and lists and empties
@@ -98,24 +141,68 @@ public:
     // 1 puts every ground pile into the scene, 0 takes them out.
     void ShowGroundPiles(int32_t show) { m_bGroundPilesShown = show != 0 ? 1 : 0; }
     int32_t GetGroundPilesShown() const { return m_bGroundPilesShown; }
-    // Whether the application may choose the scene's room from the area's own room index during a
-    // cutscene; no cutscene of the data needs otherwise yet.
-    int32_t CheckCutsceneRoom() const { return 1; }
+    // Whether room tracking may run in a cutscene: false while the player is in one of the cutscenes
+    // that keep the current room (the list is kept on purpose: those scenes are staged across rooms).
+    int32_t CheckCutsceneRoom() const;
+    // Applies a room as the player's area entry does (with the art file loaded).
+    void UpdateRoom(CRoom* previous, CRoom* room, int32_t rainFlag);
 
     // ---- Rooms
     // The room of that index; null out of range.
-    CRoom* GetRoom(int32_t index);
+    CRoom* GetRoom(int32_t index) const;
     int32_t GetRoomCount() const { return int32_t(m_aRooms.size()); }
-    // Appends a room; the room-model loader calls it. The room's index is its position.
-    CRoom* AddRoom(const CRoom& room);
-    // The first room whose walk mesh a vertical ray through the point (z + 1000 down to z - 1000)
-    // meets; -1 when none.
-    int32_t GetRoomIndexAtPoint(const Vector& position) const;
-    // The ground height under the point from the walk mesh of the room the ray finds; exactly
-    // kNoGroundHeight when no room's walk mesh lies under it. Walk materials are not told apart yet.
-    float GetHeightAtPoint(const Vector& position, int32_t walkMaterials, int32_t unused) const;
-    // The room the scene shows; the application's update stores it.
+    int32_t GetRoomIndex(const CRoom* room) const;
+    // Appends a room (hosts and tests); the room's index is its position.
+    CRoom* AddRoom(std::unique_ptr<CRoom> room);
+    CRoom* GetCurrentRoom() const { return m_pCurrentRoom; }
+    void SetCurrentRoom(CRoom* room) { m_pCurrentRoom = room; }
+    int32_t IsArtFileLoaded() const { return m_bArtFileLoaded; }
+    // The room index of the area (the room under the listener, -1 for none).
     int32_t m_nRoomIndex = -1;
+
+    // ---- Spatial queries (world/area_queries.cpp)
+    // The first room (in room order, skipping `skip`) whose bounds hold the point's x and y and whose
+    // walk mesh the vertical probe meets; the hit goes to *pHit when given.
+    CRoom* GetRoomAtPoint(const Vector& point, CCollisionMeshHit* pHit, const CRoom* skip) const;
+    // The index of the first room whose walk mesh the vertical probe meets (no bounds filter); -1 none.
+    int32_t GetRoomIndexAtPoint(const Vector& point) const;
+    // The ground height under the point: -9.0 when no walk mesh lies there, raised to a placeable's top.
+    float GetHeightAtPoint(float x, float y, float z, int32_t walk, int32_t drive) const;
+    float GetHeightAtPoint(const Vector& p, int32_t walk, int32_t drive) const
+    {
+        return GetHeightAtPoint(p.x, p.y, p.z, walk, drive);
+    }
+    // 0 with the intersection nearest to `from` of the segment with any room's walk mesh; 1 when none.
+    int GetNearestWalkmeshIntersection(const Vector& from, const Vector& to, Vector* pOut) const;
+    // Segment tests: 0 when something was hit (the record filled when given), 1 when the way is clear.
+    int HitTestCreatures(const Vector& from, const Vector& to, uint32_t moverId, uint32_t* pHitId,
+                         CWalkMeshHitTest* pHit) const;
+    int HitTestPlaceables(const Vector& from, const Vector& to, float radius, CWalkMeshHitTest* pHit, int32_t flag,
+                          uint32_t moverId) const;
+    // The combined test: 1 when clear, else -1 walk mesh, -3 creature, -4 placeable (the nearest wins).
+    int HitTest(const Vector& from, const Vector& to, float radius, float height, const CWalkMeshHitTest* pTemplate,
+                uint32_t moverId, int32_t flag, CWalkMeshHitTest* pOut = nullptr) const;
+    // Whether an object of the mover's radius and height can stand at the point (1) or not (0).
+    int CanStandAt(const Vector& point, CGameObject* mover, float height, CRoom* room,
+                   const CWalkMeshHitTest* pTemplate, int32_t testCreatures, int32_t testPlaceables,
+                   int32_t testGrid) const;
+    // The point itself or the first free point on squares of growing size around it; 1 with the point.
+    int FindSafePointNear(float x, float y, float z, float searchRadius, CGameObject* mover, float height,
+                          Vector& out, const CWalkMeshHitTest* pTemplate, int32_t testCreatures,
+                          int32_t testPlaceables, int32_t testGrid) const;
+
+    // The point plus the offset, else points on rows across the offset's direction stepping away from it,
+    // else FindSafePointNear around the point itself; 1 with the point.
+    int FindSafePointAtOffset(const Vector& point, const Vector& offset, float searchRadius, CGameObject* mover,
+                              float height, Vector& out, const CWalkMeshHitTest* pTemplate, int32_t testCreatures,
+                              int32_t testPlaceables, int32_t testGrid) const;
+    // A point `distance` away from `from`, turned away from `other` (the straight step back first, then
+    // sixteen directions), that the grid and the combined test allow; the start when none does.
+    Vector FindMoveAwayPoint(const Vector& from, const Vector& other, float distance, float radius,
+                             uint32_t moverId) const;
+
+    // ---- The hex grid
+    CGrid& GetGrid() { return m_Grid; }
 
     // ---- Blueprint values (assert "CArea::<accessor>() Static CResObject NULL" without a blueprint)
     // The layout name, or the process-wide layout override when a script has set one.
@@ -152,10 +239,16 @@ public:
     // The area's position in the campaign's area list (the area index of its objects' ids).
     uint32_t GetAreaListIndex() const { return m_nAreaListIndex; }
     CQorLocString m_Name;
-    int32_t m_nCurrentMusic = 0;
-    int32_t m_nOverrideMusic = -1;
-    int32_t m_bOceanEnabled = 0;
-    float m_fOceanHeight = 0.0f;
+    // The track that played when the area was saved; -1 when the file named none.
+    int32_t m_nCurrentMusic = -1;
+    int32_t m_bMusicRestored = 0;
+    // The area's override track; -1 for none (0xFFFF in the file).
+    int16_t m_nOverrideMusic = -1;
+    int32_t m_bOceanOverride = 0;
+    CAreaOcean m_Ocean;
+    // The last user-defined event number the area received.
+    // The grass kinds of the ".art" file, with their grass ids, for the scene's grass.
+    std::vector<std::pair<int32_t, CGrassRecord>> m_aGrassKinds;
 
     // The running value animations (owned): pixel flares and animated parameters add them.
     CEngineAnimationList m_aEngineAnimations;
@@ -164,9 +257,19 @@ public:
     CQorArrayList<CGroundPile*> m_aGroundPiles;
 
 private:
+    // Frees the rooms, ground piles, visual effects and running animations (Remove and Init).
+    void ReleaseRooms();
+    // Room tracking of one frame (the update's last step).
+    void TrackListenerRoom();
+
     CGameObject_AI m_AI;
     CGameObject_VisualEffects m_VisualEffects;
-    std::vector<CRoom> m_aRooms;
+    std::vector<std::unique_ptr<CRoom>> m_aRooms;
+    CRoom* m_pCurrentRoom = nullptr;
+    IScene* m_pScene = nullptr;
+    int32_t m_bArtFileLoaded = 0;
+    CGrid m_Grid;
+    Vector m_vLastListenerPoint;
     uint32_t m_nAreaListIndex = 0;
     int32_t m_bGroundPilesShown = 1;
 

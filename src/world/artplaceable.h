@@ -13,6 +13,11 @@
 #include "objects/gameobject_positional.h"
 #include "objects/gameobject_soundsource.h"
 #include "objects/gameobject_visualeffects.h"
+#include "world/hexgrid.h"
+
+#include <vector>
+
+class CCollisionMesh;
 
 class CArtPlaceable : public CGameObject
 {
@@ -80,6 +85,10 @@ public:
     int32_t m_nKeyItem = 0;
     // The placeable's current state (open, closed, destroyed ... as its appearance defines them).
     int32_t m_nState = 0;
+    // One hex-grid patch per state, from the area's hex-grid file.
+    std::vector<CHexGridPatch> m_aHexGridPatches;
+    // The walk mesh of the current state (not owned), placed at the placeable; null when it has none.
+    CCollisionMesh* m_pWalkMesh = nullptr;
 
 private:
     // Runs the script of a script event's slot (event 1 of the AI event queue).

@@ -1,56 +1,223 @@
-// CRoom: one room of an area: its name from the layout, the walk mesh that finds which room a point lies
-// in and how high the ground is there, and the load state of its scene model.
+// CRoom: one piece of an area's layout: a named room model placed at a position, its walk mesh, and the
+// environment that holds while the listener is inside it (ocean, fog, bloom, wind, colour ramp, camera,
+// footstep effects, rain), filled from the area's ".art" file.
 //
-// The room-model loader fills the walk mesh and reports the model's load state; objects ask the area,
-// which asks its rooms (CGameObject::UpdateRoom, ground placement).
+// Walk meshes. A room whose name ends with "_" is a walk-mesh room: its model carries walkable geometry
+// (read from its "wok" file, see world/walkmeshdata.h) and it is never itself found by a line test. Every
+// other room is bound by the area's layout step to the model of the first walk-mesh room whose name
+// contains its name; a room bound to none has no usable walk mesh. Line tests, ground faces and heights go
+// through the room's CRoomWalkMesh.
 #pragma once
 
 #include "base/qorstring.h"
+#include "base/resref.h"
 #include "base/vectormath.h"
+#include "world/collisionmesh.h"
+#include "world/walkmeshdata.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class CArea;
+class CBezierTrack;
+class ICamera;
+class IScene;
+class CPlayerCreature;
+
+// Copies the bytes of a resource of the resource manager (name and type); false when it cannot be had.
+bool ReadResourceBytes(const CResRef& name, uint16_t type, std::vector<uint8_t>& out);
+
+// The walkable geometry a room model carries, placed where the model stands.
+struct CRoomModelGeometry
+{
+    CResRef m_Name;
+    // The model's layout position plus the walk-mesh node's own position.
+    Vector m_vPosition;
+    CWalkMeshData m_Data;
+};
+
+// The room's share of the collision mesh: walk, drivable, line-of-sight and walk-check masks 1, 2, 4, 8.
+class CRoomWalkMesh : public CCollisionMesh
+{
+public:
+    CRoomWalkMesh();
+
+    // Binds the mesh to a model's geometry (null: no geometry; nothing is ever hit).
+    void Bind(const CRoomModelGeometry* model);
+    const CRoomModelGeometry* GetBoundModel() const { return m_pModel; }
+
+    // The first face the segment crosses among faces whose word shares a bit with the record's mask (no
+    // filter for mask 0); retried once nudged 0.001 along the x-y diagonal. Fills the record on a hit.
+    bool LineTest(const Vector& from, const Vector& to, CCollisionMeshHit& hit) const;
+    // The surface-material row under the point; 0 when none.
+    uint32_t GetMaterialAtPoint(const Vector& point) const;
+    // The face under the point (walk and drive flags choose the mask; none: any face), retried shifted
+    // 0.001 along the nudge direction; -1 when none.
+    int32_t GetFaceAtPoint(const Vector& point, int32_t walk, int32_t drive, const Vector& nudge) const;
+    // The face's plane height at the point's x and y; -9.0 when there is no face under it.
+    float GetHeightAtPoint(float x, float y, float z, int32_t walk, int32_t drive) const;
+    // The bound model's box corners in world space ((0, 0, 0) without one).
+    Vector GetModelBoxMin() const;
+    Vector GetModelBoxMax() const;
+
+private:
+    const CRoomModelGeometry* m_pModel = nullptr;
+};
+
+// A room's camera settings from the ".art" file.
+struct CAreaCameraTrack
+{
+    CAreaCameraTrack();
+    ~CAreaCameraTrack();
+    CAreaCameraTrack(const CAreaCameraTrack&) = delete;
+    CAreaCameraTrack& operator=(const CAreaCameraTrack&) = delete;
+
+    // Owned; null when the room names no camera points.
+    std::unique_ptr<CBezierTrack> m_pTrack;
+    float m_fFieldOfView = 60.0f;
+    float m_fDistance = 4.0f;
+    float m_fHeight = 2.0f;
+    float m_fTargetOffset = 0.0f;
+    float m_fTransitionTime = 0.0f;
+    float m_fHeightMax = 3.0f;
+    int32_t m_anTransitions[2] = {0, 0};
+    int32_t m_bGroundFollow = 1;
+    int32_t m_bAllowFirstPerson = 1;
+};
+
+// What a room applies its environment to: the owner's scene, camera and player.
+class CSceneProvider
+{
+public:
+    virtual ~CSceneProvider() = default;
+    virtual IScene* GetProviderScene() = 0;
+    virtual ICamera* GetProviderCamera() = 0;
+    virtual CPlayerCreature* GetProviderPlayer() = 0;
+    virtual bool HasCurrentRoom() = 0;
+};
 
 class CRoom
 {
 public:
-    // Load states of a room's scene model; 1 and 3 count as loaded.
+    // Load states of a room's scene model; 1 and 3 count as present.
     static constexpr int32_t kModelNone = 0;
     static constexpr int32_t kModelLoaded = 1;
     static constexpr int32_t kModelLoading = 2;
     static constexpr int32_t kModelResident = 3;
+    // Height answered where no walk mesh lies under a point.
+    static constexpr float kNoGround = -9.0f;
 
-    CRoom() = default;
-    explicit CRoom(const CQorString& name) : m_sName(name) {}
+    CRoom();
+    explicit CRoom(const CQorString& name);
+    virtual ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
 
-    const CQorString& GetName() const { return m_sName; }
+    const CResRef& GetResRef() const { return m_Name; }
+    CQorString GetName() const { return CQorString(m_Name.GetTerminated().m_sName); }
 
-    // Adds one walk-mesh triangle (corners in any winding).
-    void AddWalkTriangle(const Vector& a, const Vector& b, const Vector& c);
-    int32_t GetWalkTriangleCount() const { return int32_t(m_aWalkMesh.size() / 3); }
-    // The height of the highest walk-mesh triangle that a vertical ray through (x, y) meets between
-    // bottom and top; false when none does.
-    bool HeightAt(const Vector& point, float bottom, float top, float* pHeight) const;
+    // Takes the layout's name and position; forgets the walk-mesh binding and camera settings. The scene
+    // model joins when scenes have rooms.
+    void Create(const CResRef& name, const Vector& position, IScene* scene);
+    // Walk-mesh rooms: reads the model's walk-mesh file (2016 "wok" of the room's name) and keeps it as
+    // the model's geometry. False (with a warning) when the file is missing or not sound.
+    bool LoadModelGeometry();
+    // Whether the room's name ends with "_".
+    bool IsWalkMeshRoom() const;
+    // The room's own model geometry (walk-mesh rooms), or null.
+    const std::shared_ptr<const CRoomModelGeometry>& GetModelGeometry() const { return m_pOwnModel; }
+    // Binds the room's walk mesh to a model's geometry: its own model's for walk-mesh rooms.
+    void SetWalkMeshModel(std::shared_ptr<const CRoomModelGeometry> model);
+    const CRoomModelGeometry* GetWalkMeshModel() const { return m_pWalkMeshModel.get(); }
+    // Adopts geometry made elsewhere as the room's own model geometry (hosts and tests).
+    void SetModelGeometry(std::shared_ptr<const CRoomModelGeometry> model) { m_pOwnModel = std::move(model); }
+    CRoomWalkMesh* GetWalkMesh() const { return m_pWalkMesh.get(); }
+    int SetWalkMeshName();
+    // The room's position goes to the walk mesh (which takes its placement from the model instead).
+    void PlaceWalkMesh() {}
+    // The box of the bound model's vertices in world space, when the model is not the room's own.
+    void ComputeBounds();
+    bool BoundsContainXY(float x, float y) const;
+    Vector m_vBoundsMin{1000000.0f, 1000000.0f, 1000000.0f};
+    Vector m_vBoundsMax{-1000000.0f, -1000000.0f, -1000000.0f};
 
-    // Whether the room's scene model reports load state 1 (respectively 3); false without a model.
+    // ---- Walk-mesh tests (walk-mesh rooms themselves are never line-tested)
+    bool LineTest(const Vector& from, const Vector& to, CCollisionMeshHit& hit) const;
+    bool LineTestWithMaterials(const Vector& from, const Vector& to, CCollisionMeshHit& hit, int32_t walk,
+                               int32_t drive) const;
+    // The cylinder sweep from `from` to `to` between heights bottom and top: 0 on a hit, 1 when clear.
+    int HitTest(const Vector& from, const Vector& to, float bottom, float top, float radius,
+                CWalkMeshHitTest* pHit) const;
+    // 0 when the segment meets the mesh (point written), 1 otherwise; only while the model is loaded.
+    int IntersectSegment(const Vector& from, const Vector& to, Vector& outPoint) const;
+    float GetHeightAtPoint(float x, float y, float z, int32_t walk, int32_t drive) const;
+    // Whether the walk-mesh model is set and is not the room's own model.
+    bool IsLineTestable() const;
+
+    // ---- The scene model
     bool ModelStateIs1() const { return m_bHasModel && m_nModelState == kModelLoaded; }
     bool ModelStateIs3() const { return m_bHasModel && m_nModelState == kModelResident; }
     bool HasModel() const { return m_bHasModel; }
-    // The room-model loader reports the model and its state.
     void SetModelState(bool hasModel, int32_t state)
     {
         m_bHasModel = hasModel;
         m_nModelState = state;
     }
 
+    // Applies the room to the provider: ocean, camera (with `cameraFlag`), bloom, fog, wind and rain
+    // where the engine has them. The fields below record what was applied.
+    void Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag, int32_t rainFlag);
+
+    // ---- Environment (".art" keys in comments)
+    Vector m_vPosition;
+    Quaternion m_qOrientation;
+    float m_fFogNear = 100.0f;            // FogNear
+    float m_fFogFar = 500.0f;             // fogfar
+    Vector m_vFogColor{255.0f, 255.0f, 255.0f}; // fogcolor
+    int32_t m_bFogEnabled = 0;            // fogenabled
+    Vector m_vWindDirection{1.0f, 0.0f, 0.0f}; // winddirection
+    // The fourth "pixelflarethreshold" value first, then the first three.
+    float m_afBloom[4] = {2.0f, 0.92f, 0.85f, 0.85f};
+    int32_t m_bOceanEnabled = 0;          // oceanEnabled
+    float m_fOceanHeight = 0.0f;          // oceanHeight
+    float m_afOceanClip[2] = {0.0f, 0.0f}; // oceanFalloff
+    CResRef m_OceanCubeMap;               // oceanCubemap
+    CResRef m_OceanBumpMap;               // oceanBumpMap
+    Vector m_vOceanAmbient;               // oceanAmbient
+    Vector m_vOceanDiffuse;               // oceanDiffuse
+    float m_fOceanTiling = 1.0f;          // OceanTiling
+    float m_fOceanFresnel = 0.0f;         // oceanFresnel
+    float m_afWaveX[4] = {};              // oceanwavedirx
+    float m_afWaveY[4] = {};              // oceanwavediry
+    float m_afWaveFrequencies[4] = {};    // oceanwavefreqs
+    float m_afWaveHeights[4] = {};        // oceanwaveheights
+    float m_afWaveOffsets[4] = {};        // oceanwaveoffsets
+    // y then x.
+    float m_afOceanScroll[2] = {0.0f, 0.0f}; // oceanuvdir
+    float m_fOceanScrollSpeed = 0.0f;     // oceanuvspeed
+    Vector m_vOceanMinimum{-1000000.0f, -1000000.0f, -1000000.0f}; // oceanminimum
+    Vector m_vOceanMaximum{1000000.0f, 1000000.0f, 1000000.0f};    // oceanmaximum
+    float m_afWindVariation[2] = {0.0f, 0.0f}; // windvariation
+    float m_fWindGustPeriod = 2.0f;       // WindUpdate
+    float m_fWindGustFactor = 2.0f;       // windgustmultiplier
+    float m_fFadeTime = 0.0f;             // FadeTime (1.0 when a section lacks it)
+    CResRef m_ColorRamp;                  // AmpFile
+    CResRef m_FootstepDust;               // FootstepDust
+    CResRef m_FootstepSplash;             // FootstepSplash
+    std::unique_ptr<CAreaCameraTrack> m_pCameraSettings;
+    CResRef m_RainModelName;              // Raining
+
     // The room's default lighting value and colour, which a pixel flare can restore.
     float m_fDefaultLighting = 1.0f;
     Vector m_vDefaultColor{1.0f, 1.0f, 1.0f};
 
 private:
-    CQorString m_sName;
-    // Three corners per triangle.
-    std::vector<Vector> m_aWalkMesh;
+    CResRef m_Name;
+    std::unique_ptr<CRoomWalkMesh> m_pWalkMesh;
+    std::shared_ptr<const CRoomModelGeometry> m_pOwnModel;
+    std::shared_ptr<const CRoomModelGeometry> m_pWalkMeshModel;
+    IScene* m_pScene = nullptr;
     bool m_bHasModel = false;
     int32_t m_nModelState = kModelNone;
 };

@@ -257,7 +257,7 @@ TEST_F(CampaignLoad, ACharacterTakenFromASaveStartsANewCampaignAtTheHardestDiffi
     ASSERT_TRUE(player->GetInventory()->FindItem(0, &index));
     EXPECT_EQ(player->GetInventory()->GetItemAt(index)->m_nCount, 25) << "the character keeps its goods";
     EXPECT_EQ(player->GetHealth(), player->GetHealthBase()) << "and starts with full health";
-    EXPECT_EQ(player->GetPosition(), Vector(1.0f, 1.0f, 0.0f)) << "at the new campaign's start";
+    EXPECT_EQ(player->GetPosition(), Vector(1.0f, 1.0f, 1.5f)) << "at the new campaign's start, on the walk mesh";
     EXPECT_EQ(campaign->m_nChapter, 1u);
     EXPECT_EQ(campaign->m_nMinCombatDifficulty, 3u);
     EXPECT_EQ(g_pAppBase->m_bDifficulty3, 1);

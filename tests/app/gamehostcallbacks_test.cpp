@@ -148,7 +148,7 @@ TEST_F(GameHostCallbacksTest, ResourceImageNamesStayInTheDataFolder)
 }
 
 // The sample area's room image, as the data builder made it, read by a scene through these callbacks.
-TEST_F(GameHostCallbacksTest, TheSampleMarshImageLaysOutThreeRoomsWithTheirVisibility)
+TEST_F(GameHostCallbacksTest, TheSampleMarshImageLaysOutItsRoomsWithTheirVisibility)
 {
     vesktest::MakeDirs(m_dir.Join("Data/ar_duskmarsh"));
     std::filesystem::copy_file(VESK_GAME_DATA "/Data/ar_duskmarsh/duskmarsh-a.rim",
@@ -157,14 +157,15 @@ TEST_F(GameHostCallbacksTest, TheSampleMarshImageLaysOutThreeRoomsWithTheirVisib
     InstallHostCallbacks(m_host);
     {
         std::unique_ptr<Scene> scene(CreateScene("scene"));
-        ASSERT_EQ(scene->LoadLayout("duskmarsh"), 3);
-        const SceneRoom* first = scene->FindRoom("dm_room01");
-        ASSERT_NE(first, nullptr);
-        // The first room sees itself and the second, not the third.
-        EXPECT_EQ(first->visibleRooms.count, 2);
-        EXPECT_EQ(first->visibleRooms.Find(scene->FindRoom("dm_room03")), -1);
-        EXPECT_EQ(scene->FindRoom("dm_room02")->visibleRooms.count, 3);
-        EXPECT_FLOAT_EQ(scene->FindRoom("dm_room03")->position.x, 40.0f);
+        ASSERT_EQ(scene->LoadLayout("duskmarsh"), 4);
+        const SceneRoom* shore = scene->FindRoom("dm_shore");
+        ASSERT_NE(shore, nullptr);
+        // The shore sees itself and the reeds; the walk-mesh rooms are in no visibility list.
+        EXPECT_EQ(shore->visibleRooms.count, 2);
+        EXPECT_NE(shore->visibleRooms.Find(scene->FindRoom("dm_reeds")), -1);
+        EXPECT_EQ(shore->visibleRooms.Find(scene->FindRoom("dm_shore_")), -1);
+        ASSERT_NE(scene->FindRoom("dm_reeds_"), nullptr);
+        EXPECT_EQ(scene->FindRoom("dm_reeds_")->visibleRooms.count, 0);
     }
     InstallHostCallbacks(HostCallbacks{});
 }

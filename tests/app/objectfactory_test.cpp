@@ -277,7 +277,7 @@ vesktest::Bytes AreaFile(int32_t music, const std::vector<std::string>& waypoint
     CResGFF gff;
     CResStruct top;
     gff.CreateNew(&top, "SAV ");
-    gff.WriteFieldInt(&top, music, "CurrentMusic");
+    gff.WriteFieldWord(&top, uint16_t(music), "CurrentMusic");
     for (const char* label : kObjectLists)
     {
         CResStruct lists;
@@ -461,7 +461,7 @@ TEST_F(PlayerAndAreaTest, SavingTheActiveAreaRoundTrips)
     ASSERT_EQ(image.Result(), 1);
     CResStruct top;
     image.GetTopLevelStruct(&top);
-    EXPECT_EQ(image.ReadFieldInt(&top, "CurrentMusic", nullptr, 0), 7);
+    EXPECT_EQ(image.ReadFieldWord(&top, "CurrentMusic", nullptr, 0), 7);
     ASSERT_EQ(m_pCampaign->SaveActiveArea("", CObjectStorage::kSaveKindMemory), 1)
         << "the first image is freed";
     m_pCampaign->FreeInMemorySave();

@@ -1,6 +1,7 @@
 // A game from the sample data through a save and a load in a fresh application: a new campaign places the
 // player and the area's objects, a save to a slot holds everything, and a failed save never costs the save
 // before it.
+#include "world/pathfinder.h"
 #include "app/gameoptions.h"
 #include "app/input/playerinput.h"
 #include "app/saveslots.h"
@@ -104,7 +105,8 @@ TEST_F(SaveGameEndToEnd, NewCampaignPlacesThePlayerAndOneObjectOfEachType)
     CPlayerCreature* player = Player();
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(player->GetActiveBit());
-    EXPECT_EQ(player->GetPosition(), Vector(1.0f, 1.0f, 0.0f)) << "arrived at the waypoint wp_start";
+    EXPECT_EQ(player->GetPosition(), Vector(1.0f, 1.0f, 1.5f))
+        << "arrived at the waypoint wp_start, standing on the shore's walk mesh";
     EXPECT_TRUE(player->m_sPendingArea.IsEmpty());
     EXPECT_NE(player->GetStaticCResObject(), nullptr) << "the player took its blueprint";
     EXPECT_EQ(ItemCount(player, kVeskCoin), 20);
@@ -132,6 +134,44 @@ TEST_F(SaveGameEndToEnd, NewCampaignPlacesThePlayerAndOneObjectOfEachType)
     }
     EXPECT_EQ(ItemCount(OnlyObjectOfType(kObjectTypeStore), 1), 3);
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+}
+
+TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedCells)
+{
+    StartNewGame();
+    CArea* area = Campaign()->GetActiveArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->GetRoomCount(), 4);
+    EXPECT_EQ(area->IsArtFileLoaded(), 1);
+    EXPECT_FLOAT_EQ(area->GetHeightAtPoint(Vector{15.0f, 2.0f, 0.0f}, 1, 0), 1.25f) << "the reeds";
+    EXPECT_FLOAT_EQ(area->GetHeightAtPoint(Vector{40.0f, 2.0f, 0.0f}, 1, 0), CArea::kNoGroundHeight);
+    for (int frame = 0; frame < 3; ++frame)
+        m_loop->RunFrame();
+    ASSERT_NE(area->GetCurrentRoom(), nullptr);
+    EXPECT_STRCASEEQ(area->GetCurrentRoom()->GetName().CStr(), "dm_shore") << "the player's room is tracked";
+
+    CPathFinder* finder = Campaign()->GetPathFinder();
+    ASSERT_NE(finder->GetGrid(), nullptr);
+    const CGrid& grid = *finder->GetGrid();
+    const uint32_t start = grid.GetCellAtPosition(1.0f, 1.0f, false);
+    Vector goal{16.0f, 4.0f, 0.0f};
+    const uint32_t goalCell = grid.GetCellAtPosition(goal.x, goal.y, false);
+    CPathRequest request;
+    ASSERT_EQ(finder->StartSearch(start, goalCell, goal, kInvalidObjectId, request, -1, -1), 1);
+    EXPECT_FLOAT_EQ(goal.z, 1.25f) << "the goal takes the ground height";
+    ASSERT_EQ(finder->Search(request), CPathFinder::kFound);
+    ASSERT_NE(request.m_Path.m_pHead, nullptr) << "the wall is in the way of a straight line";
+    bool passedTheWallsEnd = false;
+    for (CPathNode* node = request.m_Path.m_pHead; node != nullptr; node = node->m_pNext)
+    {
+        EXPECT_NE(grid.GetCellByte(node->m_nCell), CGrid::kCostBlocked);
+        const uint32_t row = node->m_nCell / uint32_t(grid.GetColumns());
+        passedTheWallsEnd = passedTheWallsEnd || row == 0 || row >= 14;
+    }
+    EXPECT_TRUE(passedTheWallsEnd);
+    finder->ClearFootprints();
+    finder->ResetRequest(request);
+    EXPECT_EQ(finder->GetPool().GetInUse(), 0);
 }
 
 TEST_F(SaveGameEndToEnd, ASlotSavedInOneApplicationLoadsInAnotherWithEveryFieldEqual)
@@ -213,7 +253,7 @@ TEST_F(SaveGameEndToEnd, AQuickSaveFailingHalfWayLeavesThePreviousQuickSaveLoada
     Restart();
     LoadSlot("Quick Save");
     ASSERT_NE(Player(), nullptr) << "the earlier quick save still loads";
-    EXPECT_EQ(Player()->GetPosition(), Vector(1.0f, 1.0f, 0.0f));
+    EXPECT_EQ(Player()->GetPosition(), Vector(1.0f, 1.0f, 1.5f));
     EXPECT_EQ(ItemCount(Player(), kVeskCoin), 20);
     EXPECT_TRUE(InProgressFile("save.sav") == firstSave);
 }

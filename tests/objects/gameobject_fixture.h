@@ -3,6 +3,7 @@
 // the rules, and GFF round trips through a real file image.
 #pragma once
 
+#include "world/walkmeshfixture.h"
 #include "app/gameservices_fixture.h"
 #include "base/2damanager.h"
 #include "base/resgff.h"
@@ -178,11 +179,7 @@ protected:
     // A flat square room covering [x0, x1] x [y0, y1] at height z, its model in load state `state`.
     static void AddFlatRoom(CArea* area, float x0, float y0, float x1, float y1, float z, int32_t state)
     {
-        CRoom room(CQorString("room"));
-        room.AddWalkTriangle({x0, y0, z}, {x1, y0, z}, {x1, y1, z});
-        room.AddWalkTriangle({x0, y0, z}, {x1, y1, z}, {x0, y1, z});
-        room.SetModelState(true, state);
-        area->AddRoom(room);
+        worldtest::AddFlatRoom(area, "room", x0, y0, x1, y1, z, state);
     }
 
     std::unique_ptr<CRules> m_pRules;

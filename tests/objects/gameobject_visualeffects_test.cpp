@@ -152,10 +152,10 @@ TEST_F(VisualEffectsTest, FlareRowsStartLightingAnimationsAndAddNoEffect)
 
     // A restoring flare while the owner stands in a room takes that room's defaults, and replaces the
     // running animations of the same identifiers; the blend type is 0 when its cell is empty.
-    CRoom room(CQorString("hall"));
-    room.m_fDefaultLighting = 0.6f;
-    room.m_vDefaultColor = Vector{0.1f, 0.2f, 0.3f};
-    area->AddRoom(room);
+    auto room = std::make_unique<CRoom>(CQorString("hall"));
+    room->m_fDefaultLighting = 0.6f;
+    room->m_vDefaultColor = Vector{0.1f, 0.2f, 0.3f};
+    area->AddRoom(std::move(room));
     m_Holder.SetRoomIndex(0);
     EXPECT_EQ(Create(kFlareRestore), 1);
     ASSERT_EQ(area->m_aEngineAnimations.GetCount(), 2);

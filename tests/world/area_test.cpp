@@ -1,4 +1,5 @@
 #include "worldfixture.h"
+#include "walkmeshfixture.h"
 
 #include "base/resgff.h"
 #include "objects/gameobject_inventory.h"
@@ -22,6 +23,7 @@ struct AreaFileFlaw
     int32_t m_nDynamicCreatures = 2;
     bool m_bGuardClaimsSlot5 = false;
     bool m_bGuardWithoutPosition = false;
+    bool m_bNoCameraList = false;
 };
 
 void AddPositional(CResGFF& gff, const CResStruct& object, const Vector& position, const Vector& orientation = {})
@@ -49,9 +51,13 @@ void AddItem(CResGFF& gff, const CResStruct& object, uint8_t count, uint16_t ite
 Bytes AreaFile(const AreaFileFlaw& flaw)
 {
     return vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
-        gff.WriteFieldInt(&top, 4, "CurrentMusic");
-        gff.WriteFieldByte(&top, 1, "OceanEnabled");
+        gff.WriteFieldWord(&top, 4, "CurrentMusic");
+        gff.WriteFieldInt(&top, 1, "OceanOverride");
+        gff.WriteFieldInt(&top, 1, "OceanEnabled");
         gff.WriteFieldFloat(&top, 2.5f, "OceanHeight");
+        gff.WriteFieldFloat(&top, -3.0f, "OceanClipMin");
+        const uint8_t wave[16] = {0, 0, 0x80, 0x3F};
+        gff.WriteFieldBinary(&top, wave, sizeof(wave), "OceanWaveFreq");
         auto list = [&](const char* label, const std::function<void(const CResList&, const CResList&)>& fill) {
             CResStruct kind;
             CResList statics;
@@ -67,7 +73,8 @@ Bytes AreaFile(const AreaFileFlaw& flaw)
             gff.WriteFieldString(&object, CQorString(tag), "Tag");
             return object;
         };
-        list("CameraList", [&](const CResList& s, const CResList&) { AddPositional(gff, element(s, "cam"), {0, 0, 9}); });
+        if (!flaw.m_bNoCameraList)
+            list("CameraList", [&](const CResList& s, const CResList&) { AddPositional(gff, element(s, "cam"), {0, 0, 9}); });
         list("StoreList", [&](const CResList& s, const CResList&) {
             CResStruct shop = element(s, "shop");
             AddPositional(gff, shop, {3, 3, 0});
@@ -139,8 +146,13 @@ TEST_F(AreaSaveFile, LoadsEveryObjectIntoItsSlotAndSavesWhatItLoaded)
     CArea* area = Area();
     EXPECT_EQ(area->GetAreaListIndex(), kArea) << "from the area list, by tag";
     EXPECT_EQ(area->m_nCurrentMusic, 4);
-    EXPECT_EQ(area->m_bOceanEnabled, 1);
-    EXPECT_FLOAT_EQ(area->m_fOceanHeight, 2.5f);
+    EXPECT_EQ(area->m_bMusicRestored, 1);
+    EXPECT_EQ(area->m_nOverrideMusic, -1) << "an absent override track reads 0xFFFF, none";
+    EXPECT_EQ(area->m_Ocean.m_bEnabled, 1);
+    EXPECT_FLOAT_EQ(area->m_Ocean.m_fHeight, 2.5f);
+    EXPECT_FLOAT_EQ(area->m_Ocean.m_afClip[0], -3.0f);
+    EXPECT_FLOAT_EQ(area->m_Ocean.m_aafWaves[2][0], 1.0f);
+    EXPECT_FLOAT_EQ(area->m_Ocean.m_aafWaves[3][0], 0.0f) << "a missing wave field reads zeros";
 
     EXPECT_EQ(Campaign().GetObjectCount(kObjectTypeCreature, false), 13u) << "creatures always get 13 slots";
     EXPECT_EQ(Campaign().GetObjectCount(kObjectTypeStore, false), 2u);
@@ -183,16 +195,54 @@ TEST_F(AreaSaveFile, LoadsEveryObjectIntoItsSlotAndSavesWhatItLoaded)
     EXPECT_EQ(Object<CCreature>(kObjectTypeCreature, 0, true)->GetHealth(), 7);
 }
 
-TEST_F(AreaSaveFile, AFlawedFileFailsTheLoad)
+TEST_F(AreaSaveFile, AFlawedListIsReportedAndTheOtherListsStillLoad)
 {
-    AreaFileFlaw sound{"sound"};
-    ASSERT_TRUE(LoadAreaImage(AreaFile(sound)));
-    for (AreaFileFlaw flaw : {AreaFileFlaw{"no crowd list", true}, AreaFileFlaw{"14 dynamic creatures", false, 14},
-                              AreaFileFlaw{"an id naming another slot", false, 2, true},
-                              AreaFileFlaw{"a creature without a position", false, 2, false, true}})
+    struct Case
     {
-        EXPECT_FALSE(LoadAreaImage(AreaFile(flaw))) << flaw.m_sName;
+        AreaFileFlaw m_Flaw;
+        // The assertion expected, or "" for none.
+        const char* m_sMessage;
+    };
+    const Case cases[] = {
+        {{"no crowd list", true}, "Failed to load crowd object list."},
+        {AreaFileFlaw{"no camera list", false, 2, false, false, true}, ""},
+        {{"14 dynamic creatures", false, 14}, ""},
+        {{"an id naming another slot", false, 2, true}, "Failed to load creature object list."},
+        {{"a creature without a position", false, 2, false, true}, "Failed to load creature object list."},
+    };
+    for (const Case& c : cases)
+    {
+        vesktest::BoxCapture boxes;
+        EXPECT_TRUE(LoadAreaImage(AreaFile(c.m_Flaw))) << c.m_Flaw.m_sName;
+        const std::string message = c.m_sMessage;
+        EXPECT_EQ(boxes.AssertCount(), message.empty() ? 0 : 1) << c.m_Flaw.m_sName;
+        if (!message.empty() && !boxes.Boxes().empty())
+        {
+            EXPECT_NE(boxes.Boxes()[0].text.find(message), std::string::npos) << c.m_Flaw.m_sName;
+        }
+        // The lists after the flawed one load all the same.
+        EXPECT_EQ(Object<CArtPlaceable>(kObjectTypePlaceable, 0, true)->m_bLocked, 1) << c.m_Flaw.m_sName;
+        EXPECT_EQ(Object<CTrigger>(kObjectTypeTrigger, 0, true)->GetGeometry().GetVertexCount(), 3) << c.m_Flaw.m_sName;
     }
+}
+
+TEST_F(AreaSaveFile, OverrideMusicAndOceanValuesRoundTrip)
+{
+    ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
+    Area()->m_nOverrideMusic = -1;
+    Area()->m_Ocean.m_aafWaves[4][3] = 0.25f;
+    Bytes image = SaveAreaImage();
+    CResGFF gff;
+    ASSERT_EQ(vesktest::LoadGffFile(gff, image, "area.sav"), 0);
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    EXPECT_EQ(gff.ReadFieldWord(&top, "OverrideMusic", nullptr, 0), 0xFFFF);
+    Area()->m_nOverrideMusic = 12;
+    Area()->m_Ocean = CAreaOcean();
+    ASSERT_TRUE(LoadAreaImage(image));
+    EXPECT_EQ(Area()->m_nOverrideMusic, -1);
+    EXPECT_FLOAT_EQ(Area()->m_Ocean.m_aafWaves[4][3], 0.25f);
+    EXPECT_FLOAT_EQ(Area()->m_Ocean.m_afClip[0], -3.0f);
 }
 
 TEST_F(AreaSaveFile, ASavedFreshCreatureWritesNoHealthAndNoChi)
@@ -204,7 +254,7 @@ TEST_F(AreaSaveFile, ASavedFreshCreatureWritesNoHealthAndNoChi)
     const Bytes image = SaveAreaImage();
     EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentHealth"), -1);
     EXPECT_EQ(vesktest::GffFindFieldRecord(image, "Chi"), -1);
-    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "OverrideMusic"), -1);
+    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentMusic"), -1) << "no track was restored";
     EXPECT_NE(vesktest::GffFindFieldRecord(image, "DynamicList"), -1) << "lists are written even when empty";
 }
 
@@ -277,12 +327,14 @@ TEST_F(AreaActivation, ACreatureDestroyedByItsEventIsDeletedButThePlayerRefuses)
 TEST(AreaRooms, TheFirstRoomUnderAPointGivesItsIndexAndGroundHeight)
 {
     CArea area;
-    CRoom low(CQorString("low"));
-    low.AddWalkTriangle({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
-    CRoom ramp(CQorString("ramp"));
-    ramp.AddWalkTriangle({20, 0, 0}, {30, 0, 10}, {20, 10, 0});
-    area.AddRoom(low);
-    area.AddRoom(ramp);
+    worldtest::AddFlatRoom(&area, "low", 0, 0, 10, 10, 0);
+    veskwriters::WalkMesh ramp;
+    ramp.vertices = {{20, 0, 0}, {30, 0, 10}, {20, 10, 0}};
+    ramp.faces = {{{0, 1, 2}, 0, 15}};
+    auto room = std::make_unique<CRoom>(CQorString("ramp"));
+    room->SetWalkMeshModel(worldtest::GeometryOf(ramp));
+    room->ComputeBounds();
+    area.AddRoom(std::move(room));
 
     struct Case
     {
@@ -291,12 +343,12 @@ TEST(AreaRooms, TheFirstRoomUnderAPointGivesItsIndexAndGroundHeight)
         float height;
     };
     for (const Case& c : {Case{{1, 1, 50}, 0, 0.0f}, Case{{25, 1, 0}, 1, 5.0f}, Case{{15, 1, 0}, -1, -9.0f},
-                          Case{{1, 1, 2000}, -1, -9.0f}})
+                          Case{{1, 1, 2000}, -1, -9.0f}, Case{{-5, 1, 0}, -1, -9.0f}})
     {
         EXPECT_EQ(area.GetRoomIndexAtPoint(c.point), c.room) << c.point.x << "," << c.point.z;
         EXPECT_FLOAT_EQ(area.GetHeightAtPoint(c.point, 1, 0), c.height) << c.point.x << "," << c.point.z;
     }
-    EXPECT_EQ(area.GetRoom(1)->GetName(), CQorString("ramp"));
+    EXPECT_STRCASEEQ(area.GetRoom(1)->GetName().CStr(), "ramp");
     EXPECT_EQ(area.GetRoom(2), nullptr);
     EXPECT_EQ(area.GetRoom(-1), nullptr);
 }

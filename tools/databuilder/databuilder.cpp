@@ -5,6 +5,7 @@
 #include "databuilder/gffjson.h"
 #include "databuilder/modeljson.h"
 #include "databuilder/soundcontent.h"
+#include "databuilder/worldjson.h"
 #include "writers/archivewriter.h"
 #include "writers/fontwriter.h"
 #include "writers/imagewriter.h"
@@ -39,7 +40,8 @@ constexpr int64_t kMaxPictureSide = 1024;
 // Resource types that have a format of their own: a "<name>.<ext>.json" of these is a mistake.
 const std::set<std::string> kNotGff = {"2da", "tlk", "key", "bif", "rim", "mod", "erf",
                                        "txt", "ini", "bmp", "wav", "mp3", "bik", "lyt",
-                                       "vis", "mdl", "mdx", "txb", "tpc", "dds", "xls", "ncs"};
+                                       "vis", "mdl", "mdx", "txb", "tpc", "dds", "xls", "ncs",
+                                       "wok", "hex"};
 
 [[noreturn]] void Fail(const std::string& source, const std::string& message)
 {
@@ -643,6 +645,13 @@ BuiltResource MakeResource(const std::string& contentDir, const std::string& rel
     {
         resource.type = ResTypeFromExtension("tga");
         resource.data = MakePicture(ParseJson(text, source), source);
+        return resource;
+    }
+    if (ending == "wok.json" || ending == "hex.json")
+    {
+        const bool walkMesh = ending == "wok.json";
+        resource.type = ResTypeFromExtension(walkMesh ? "wok" : "hex");
+        resource.data = walkMesh ? MakeWalkMesh(text, source) : MakeHexGrid(text, source);
         return resource;
     }
     if (EndsWith(ending, ".json") && ending.find('.') == ending.size() - 5)

@@ -8,6 +8,7 @@
 //   "<name>.2da"       a 2DA in text form, checked and stored packed ("V2.b"; text when too large);
 //   "<name>.tga.json"  a small generated picture, stored as an uncompressed 32-bit TGA;
 //   "<name>.mdl.json"  a binary model (see modeljson.h), stored as its ".mdl" and ".mdx";
+//   "<name>.wok.json", "<name>.hex.json" a room walk mesh or an area's hex grid (see worldjson.h);
 //   "<name>.<ext>.json" a GFF structure of resource type <ext> (see gffjson.h), written by CResGFF;
 //   "<name>.<ext>"     any other file of a known resource type, stored as it is.
 // A talk table is made from a JSON list of {"strref", "text"} entries, optionally over the entries of a

@@ -1,0 +1,468 @@
+#include "world/pathfinder.h"
+
+#include "base/qordebug.h"
+#include "creatures/creature.h"
+#include "objects/gameobject_ai.h"
+#include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
+#include "objects/objectstorage.h"
+#include "world/area.h"
+#include "world/hexgrid.h"
+
+#include <cmath>
+
+namespace
+{
+// AI action numbers during which a creature is not stamped: it is on its way somewhere else.
+constexpr int32_t kActionMoveToPoint = 5;
+constexpr int32_t kActionJumpToPoint = 1;
+constexpr int32_t kActionDrive = 28;
+constexpr uint32_t kFlagNoFootprint = 0x40;
+
+int32_t CurrentAction(CGameObject* object)
+{
+    CGameObject_AI* ai = object->GetAI();
+    return ai != nullptr ? ai->GetCurrentAction() : -1;
+}
+
+uint16_t SaturatedAdd(uint16_t a, uint32_t b)
+{
+    const uint32_t sum = uint32_t(a) + b;
+    return sum > 0xFFFFu ? uint16_t(0xFFFF) : uint16_t(sum);
+}
+
+float GroundHeight(const Vector& point)
+{
+    CArea* area = GameObjectServices::GetActiveArea();
+    return area != nullptr ? area->GetHeightAtPoint(point.x, point.y, point.z, 0, 0) : point.z;
+}
+} // namespace
+
+// ---- Lists and pool --------------------------------------------------------------------------------------------
+
+void CPathNodeList::Insert(CPathNode* node)
+{
+    ++m_nCount;
+    const uint16_t f = node->F();
+    CPathNode** link = &m_pHead;
+    while (*link != nullptr && (*link)->F() < f)
+        link = &(*link)->m_pNext;
+    node->m_pNext = *link;
+    *link = node;
+}
+
+CPathNode* CPathNodeList::RemoveByCell(uint32_t cell)
+{
+    for (CPathNode** link = &m_pHead; *link != nullptr; link = &(*link)->m_pNext)
+    {
+        if ((*link)->m_nCell == cell)
+        {
+            CPathNode* node = *link;
+            *link = node->m_pNext;
+            node->m_pNext = nullptr;
+            --m_nCount;
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+CPathNode* CPathNodeList::FindByCell(uint32_t cell) const
+{
+    for (CPathNode* node = m_pHead; node != nullptr; node = node->m_pNext)
+    {
+        if (node->m_nCell == cell)
+            return node;
+    }
+    return nullptr;
+}
+
+CPathNode* CPathNodeList::PopHead()
+{
+    CPathNode* node = m_pHead;
+    if (node == nullptr)
+        return nullptr;
+    m_pHead = node->m_pNext;
+    node->m_pNext = nullptr;
+    --m_nCount;
+    return node;
+}
+
+void CPathNodeList::PushFront(CPathNode* node)
+{
+    node->m_pNext = m_pHead;
+    m_pHead = node;
+    ++m_nCount;
+}
+
+CPathNodePool::CPathNodePool(int32_t capacity) : m_aNodes(size_t(capacity > 0 ? capacity : 0))
+{
+    for (size_t i = m_aNodes.size(); i-- > 0;)
+    {
+        m_aNodes[i].m_pNext = m_pFree;
+        m_pFree = &m_aNodes[i];
+    }
+}
+
+CPathNode* CPathNodePool::Acquire()
+{
+    CPathNode* node = m_pFree;
+    if (node == nullptr)
+        return nullptr;
+    m_pFree = node->m_pNext;
+    node->m_pNext = nullptr;
+    ++m_nInUse;
+    return node;
+}
+
+void CPathNodePool::Release(CPathNode* node)
+{
+    if (node == nullptr)
+        return;
+    node->m_pParent = nullptr;
+    node->m_nCell = CGrid::kNoCell;
+    node->m_pNext = m_pFree;
+    m_pFree = node;
+    --m_nInUse;
+}
+
+// ---- Requests ------------------------------------------------------------------------------------------------------
+
+void CPathRequest::SetNonSearchDestination(Vector& point)
+{
+    ICampaign* campaign = GameObjectServices::GetCampaign();
+    CPathFinder* finder = campaign != nullptr ? campaign->GetPathFinder() : nullptr;
+    const CGrid* grid = finder != nullptr ? finder->GetGrid() : nullptr;
+    if (grid == nullptr || grid->GetCellAtPosition(point.x, point.y, false) == CGrid::kNoCell)
+    {
+        QOR_WARNING("Trying to set an invalid NonSearch Destination.");
+        return;
+    }
+    finder->ResetRequest(*this);
+    point.z = GroundHeight(point);
+    m_vGoalPoint = point;
+}
+
+CPathFinder::CPathFinder() : m_Pool(kNodePoolSize) {}
+
+void CPathFinder::ReleaseList(CPathNodeList& list)
+{
+    while (CPathNode* node = list.PopHead())
+        m_Pool.Release(node);
+}
+
+void CPathFinder::ResetRequest(CPathRequest& request)
+{
+    ReleaseList(request.m_Open);
+    ReleaseList(request.m_Closed);
+    ReleaseList(request.m_Path);
+    request.m_nNodeLimit = -1;
+    request.m_nTimeBudget = -1;
+    request.m_bSearchStarted = 0;
+    request.m_bFound = 0;
+    request.m_bPossible = 1;
+}
+
+void CPathFinder::ReturnSearchNodes(CPathRequest& request)
+{
+    ReleaseList(request.m_Open);
+    ReleaseList(request.m_Closed);
+}
+
+// ---- Footprints --------------------------------------------------------------------------------------------------
+
+void CPathFinder::StampFootprint(uint32_t cell, uint8_t centreValue, uint8_t ringValue)
+{
+    if (m_pGrid == nullptr || !m_pGrid->IsCell(cell))
+        return;
+    for (int32_t i = -1; i < 6; ++i)
+    {
+        const uint32_t target = i < 0 ? cell : m_pGrid->GetNeighbour(cell, i);
+        if (target == CGrid::kNoCell)
+            continue;
+        const uint8_t old = m_pGrid->GetCellByte(target);
+        if (old >= CGrid::kCostPlayer)
+            continue;
+        // The list only grows when StartSearch did not reserve enough: a bounds-checked append.
+        m_aFootprints.push_back({target, old});
+        uint8_t value = 0;
+        if (i < 0 && centreValue == CGrid::kCostPlayer)
+            value = CGrid::kCostPlayer;
+        else
+        {
+            const uint32_t sum = uint32_t(old) + (i < 0 ? centreValue : ringValue);
+            value = uint8_t(sum > CGrid::kCostHighest ? CGrid::kCostHighest : sum);
+        }
+        m_pGrid->SetCellByte(target, value);
+    }
+}
+
+void CPathFinder::ClearFootprints()
+{
+    if (m_pGrid != nullptr)
+    {
+        m_pGrid->FillDynamicMask(0);
+        for (size_t i = m_aFootprints.size(); i-- > 0;)
+            m_pGrid->SetCellByte(m_aFootprints[i].m_nCell, m_aFootprints[i].m_nSavedCost);
+    }
+    m_aFootprints.clear();
+}
+
+void CPathFinder::StampObstacles(CPathRequest& request)
+{
+    ClearFootprints();
+    if (m_pGrid == nullptr)
+        return;
+    CGameObject* mover = request.m_pMover;
+    ICampaign* campaign = GameObjectServices::GetCampaign();
+    CPlayerCreature* player = campaign != nullptr ? campaign->GetPlayerCreature() : nullptr;
+    if (player != nullptr && (mover == nullptr || mover->AsPlayerCreature() == nullptr) &&
+        player->GetObjectId() != request.m_nTargetId && player->HasPositional())
+    {
+        const int32_t action = CurrentAction(player);
+        if (action != kActionMoveToPoint && action != kActionJumpToPoint && action != kActionDrive)
+        {
+            const Vector p = player->GetPosition();
+            StampFootprint(m_pGrid->GetCellAtPosition(p.x, p.y, false), kPlayerCentre, kPlayerRing);
+        }
+    }
+    if (CObjectStorage* storage = GameObjectServices::GetObjectStorage())
+    {
+        uint32_t cursor = 0;
+        for (CGameObject* object = storage->GetFirstObjectOfType(kObjectTypeCreature, cursor); object != nullptr;
+             object = storage->GetNextObjectOfType(kObjectTypeCreature, cursor))
+        {
+            CCreature* creature = object->AsCreature();
+            if (creature == nullptr)
+                continue;
+            if (creature->AsPlayerCreature() != nullptr)
+            {
+                QOR_ASSERT("Why is the player on the creature list?");
+                continue;
+            }
+            const int32_t action = CurrentAction(creature);
+            if (creature == mover || creature->GetObjectId() == request.m_nTargetId || !creature->IsActive() ||
+                creature->HasStatus(CCreature::kStatusDead) || creature->HasStatus(CCreature::kStatusDying) ||
+                action == kActionMoveToPoint || action == kActionJumpToPoint ||
+                (creature->GetFlags() & kFlagNoFootprint) != 0 || !creature->HasPositional())
+                continue;
+            const Vector p = creature->GetPosition();
+            StampFootprint(m_pGrid->GetCellAtPosition(p.x, p.y, false), kCreatureCentre, kCreatureRing);
+        }
+    }
+    // The mover can always leave the cell it stands in.
+    m_pGrid->SetMasked(request.m_nStartCell, false);
+}
+
+// ---- Searching -----------------------------------------------------------------------------------------------------
+
+int CPathFinder::StartSearch(uint32_t startCell, uint32_t goalCell, Vector& goalPoint, uint32_t targetId,
+                             CPathRequest& request, int32_t nodeLimit, int32_t timeBudget)
+{
+    ClearFootprints();
+    ResetRequest(request);
+    request.m_nNodeLimit = nodeLimit;
+    request.m_nStartCell = startCell;
+    request.m_nGoalCell = goalCell;
+    request.m_nTimeBudget = timeBudget;
+    request.m_bFound = 0;
+    request.m_bPossible = 1;
+    // A cell outside the grid would be read by every later step: it fails here like no cell at all.
+    if (m_pGrid == nullptr || !m_pGrid->IsCell(startCell) || !m_pGrid->IsCell(goalCell))
+        return 0;
+    CPathNode* start = m_Pool.Acquire();
+    if (start == nullptr)
+        return 0;
+    start->m_nG = 0;
+    start->m_nH = uint16_t(m_pGrid->GetDistanceEstimate(startCell, goalCell));
+    start->m_nCell = startCell;
+    request.m_Open.Insert(start);
+    request.m_bSearchStarted = 1;
+    goalPoint.z = GroundHeight(goalPoint);
+    request.m_vGoalPoint = goalPoint;
+    request.m_nTargetId = targetId;
+    // Room for every creature's seven stamps and the player's, so that no search allocates.
+    if (CObjectStorage* storage = GameObjectServices::GetObjectStorage())
+        m_aFootprints.reserve(size_t(7) * (storage->GetSlotCount(kObjectTypeCreature) + 1));
+    return 1;
+}
+
+uint8_t CPathFinder::Search(CPathRequest& request)
+{
+    m_nLastExpansions = 0;
+    if (m_pGrid == nullptr || request.m_bSearchStarted == 0)
+    {
+        ClearFootprints();
+        ResetRequest(request);
+        return kNoPath;
+    }
+    const bool hasDeadline = request.m_nTimeBudget >= 0;
+    const uint64_t deadline =
+        hasDeadline ? GameObjectServices::Microseconds() + 1000u * uint64_t(request.m_nTimeBudget) : 0;
+    uint8_t result = kFound;
+    CPathNode* last = nullptr;
+
+    StampObstacles(request);
+    const uint8_t goalCost = m_pGrid->GetCellCost(request.m_nGoalCell);
+    if (goalCost == CGrid::kCostSearchBlocked || goalCost == CGrid::kCostBlocked)
+        request.m_bPossible = 0;
+    else
+    {
+        CGameObject* mover = request.m_pMover;
+        const Vector from = mover != nullptr && mover->HasPositional() ? mover->GetPosition()
+                                                                        : m_pGrid->GetCellCenter(request.m_nStartCell);
+        if (IsLineClear(from, request.m_vGoalPoint, request, 1) != 0)
+            request.m_bFound = 1;
+    }
+
+    const bool direct = request.m_bFound != 0;
+    while (request.m_bFound == 0 && request.m_bPossible != 0)
+    {
+        CPathNode* node = request.m_Open.PopHead();
+        if (node == nullptr || m_nLastExpansions >= kMaxExpansions)
+        {
+            if (node != nullptr)
+                request.m_Open.Insert(node);
+            request.m_bPossible = 0;
+            break;
+        }
+        ++m_nLastExpansions;
+        last = node;
+        const uint32_t cell = node->m_nCell;
+        if (cell == request.m_nGoalCell)
+            request.m_bFound = 1;
+        // A player's footprint is never expanded, unless the search starts or ends there.
+        else if (!m_pGrid->IsMasked(cell) && m_pGrid->GetCellByte(cell) == CGrid::kCostPlayer &&
+                 cell != request.m_nStartCell)
+        {
+            m_Pool.Release(node);
+            last = nullptr;
+            continue;
+        }
+        for (int32_t direction = 0; direction < 6; ++direction)
+        {
+            const uint32_t neighbour = m_pGrid->GetNeighbour(cell, direction);
+            if (neighbour == CGrid::kNoCell)
+                continue;
+            const uint8_t cost = m_pGrid->GetCellCost(neighbour);
+            if (cost == CGrid::kCostSearchBlocked || cost == CGrid::kCostBlocked)
+                continue;
+            const uint16_t g = SaturatedAdd(node->m_nG, cost == CGrid::kCostPlayer ? 1u : cost);
+            CPathNodeList* holder = &request.m_Open;
+            CPathNode* known = request.m_Open.FindByCell(neighbour);
+            if (known == nullptr)
+            {
+                holder = &request.m_Closed;
+                known = request.m_Closed.FindByCell(neighbour);
+            }
+            if (known != nullptr)
+            {
+                if (g < known->m_nG)
+                {
+                    holder->RemoveByCell(neighbour);
+                    known->m_nG = g;
+                    known->m_pParent = node;
+                    known->m_nH = uint16_t(m_pGrid->GetDistanceEstimate(neighbour, request.m_nGoalCell));
+                    request.m_Open.Insert(known);
+                }
+                continue;
+            }
+            CPathNode* fresh = m_Pool.Acquire();
+            if (fresh == nullptr)
+            {
+                request.m_bPossible = 0;
+                break;
+            }
+            if (m_Pool.GetInUse() == request.m_nNodeLimit)
+                request.m_bPossible = 0;
+            fresh->m_nCell = neighbour;
+            fresh->m_pParent = node;
+            fresh->m_nG = g;
+            fresh->m_nH = uint16_t(m_pGrid->GetDistanceEstimate(neighbour, request.m_nGoalCell));
+            request.m_Open.Insert(fresh);
+        }
+        request.m_Closed.Insert(node);
+        if (hasDeadline && request.m_bFound == 0 && GameObjectServices::Microseconds() >= deadline)
+        {
+            request.m_bFound = 1;
+            result = kTimedOut;
+        }
+    }
+
+    if (request.m_bFound == 0)
+    {
+        ClearFootprints();
+        ResetRequest(request);
+        return kNoPath;
+    }
+    if (!direct && last != nullptr)
+    {
+        for (CPathNode* node = last; node != nullptr;)
+        {
+            CPathNode* parent = node->m_pParent;
+            if (request.m_Open.RemoveByCell(node->m_nCell) == nullptr)
+                request.m_Closed.RemoveByCell(node->m_nCell);
+            request.m_Path.PushFront(node);
+            node = parent;
+        }
+        SmoothPath(request);
+    }
+    ReturnSearchNodes(request);
+    return result;
+}
+
+void CPathFinder::SmoothPath(CPathRequest& request)
+{
+    CPathNodeList& path = request.m_Path;
+    if (path.m_pHead == nullptr || path.m_pHead->m_pNext == nullptr)
+        return;
+    m_Pool.Release(path.PopHead());
+    CPathNode* a = path.m_pHead;
+    while (a != nullptr && a->m_pNext != nullptr && a->m_pNext->m_pNext != nullptr)
+    {
+        CPathNode* b = a->m_pNext;
+        CPathNode* c = b->m_pNext;
+        if (CanSkipNode(a, c, request))
+        {
+            a->m_pNext = c;
+            --path.m_nCount;
+            m_Pool.Release(b);
+        }
+        else
+            a = b;
+    }
+}
+
+bool CPathFinder::CanSkipNode(const CPathNode* a, const CPathNode* c, const CPathRequest& request) const
+{
+    const uint8_t cost = m_pGrid->GetCellCost(a->m_nCell);
+    return cost == m_pGrid->GetCellCost(c->m_nCell) &&
+           IsLineClear(m_pGrid->GetCellCenter(a->m_nCell), m_pGrid->GetCellCenter(c->m_nCell), request, cost) != 0;
+}
+
+int CPathFinder::IsLineClear(const Vector& from, const Vector& to, const CPathRequest& /*request*/,
+                             uint8_t cost) const
+{
+    if (m_pGrid == nullptr)
+        return 0;
+    const Vector delta = to - from;
+    const float length = Vector::Length(delta);
+    if (length == 0.0f)
+        return 1;
+    if (!std::isfinite(length))
+        return 0;
+    const float t = m_pGrid->GetEdge() / length;
+    const Vector step = delta * t;
+    // Each sample is one edge length further; a sample off the grid fails, so the walk ends there.
+    for (int64_t k = 0; float(k) * t <= 1.0f; ++k)
+    {
+        const uint32_t cell =
+            m_pGrid->GetCellAtPosition(from.x + float(k) * step.x, from.y + float(k) * step.y, false);
+        if (cell == CGrid::kNoCell || m_pGrid->IsMasked(cell))
+            return 0;
+        const uint8_t byte = m_pGrid->GetCellByte(cell);
+        if (byte > CGrid::kCostPlayer || byte != cost)
+            return 0;
+    }
+    return 1;
+}

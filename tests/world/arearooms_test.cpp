@@ -1,0 +1,212 @@
+#include "walkmeshfixture.h"
+#include "worldfixture.h"
+
+#include "scene/camera.h"
+#include "story/beziertrack.h"
+#include "support/testenv.h"
+#include "world/pathfinder.h"
+#include "writers/hexgridwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using veskwriters::FlatWalkMesh;
+
+// The "marsh" area: "hall" (x 0..10) binds to "bighall_" (the first walk-mesh room whose name contains
+// "hall", floor at 2.0), not to "hall_" (floor at 5.0); "yard" (x 10..20) binds to "yard_" (floor 1.0);
+// "attic" has no walk-mesh room.
+const char* const kLayout = "beginlayout\n"
+                            "roomcount 6\n"
+                            "hall 0 0 0\nbighall_ 0 0 0\nhall_ 0 0 0\nyard 0 0 0\nyard_ 10 0 0\nattic 0 0 0\n"
+                            "trackcount 0\nobstaclecount 0\nartplaceablecount 0\ndonelayout\n";
+
+std::string ArtFile()
+{
+    std::string text = "[scene]\ngrasstexture=gr_marsh\ngrasscount=2\n"
+                       "[Grass00]\ngrassid=3\ngrasssize=0.7\ngrasssize_rand=0.3\n"
+                       "[Grass01]\ngrassid=4\ngrassdensity=2\n"
+                       "[hall]\nCamFOV=200\nCamDistance=0.5\nCamTargetOffset=-3\nfogenabled=1\nFogNear=12\n"
+                       "CamPointCount=10\n";
+    for (int i = 0; i < 10; ++i)
+        text += "CamPoint" + std::to_string(i) + "=" + std::to_string(i) + " 0 0 0 0 0 1 0 0\n";
+    text += "[hall_]\nFadeTime=3\n[yard]\nCamPointCount=1\nCamPoint0=1 2\nFadeTime=0.5\n";
+    return text;
+}
+
+class AreaLayout : public worldtest::WorldTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        vesktest::WriteFile(m_dir.Join("override/marshlyt.lyt"), kLayout);
+        vesktest::WriteFile(m_dir.Join("override/marshlyt.art"), ArtFile());
+        WriteWok("bighall_", FlatWalkMesh(0, 0, 10, 10, 2.0f, 2, 2, 0, 15));
+        WriteWok("hall_", FlatWalkMesh(0, 0, 10, 10, 5.0f, 2, 2, 0, 15));
+        WriteWok("yard_", FlatWalkMesh(0, 0, 10, 10, 1.0f, 2, 2, 0, 15));
+        veskwriters::HexGridText hex;
+        hex.width = 8;
+        hex.height = 8;
+        hex.costs.assign(64, 0);
+        hex.costs[9] = 255;
+        vesktest::WriteFile(m_dir.Join("override/marsh.hex"), veskwriters::BuildHexGridText(hex));
+        ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+        Area()->SetResRef(CResRef("marsh"));
+        CArea::SetLayoutOverride(CResRef("marshlyt"));
+    }
+    void TearDown() override
+    {
+        CArea::SetLayoutOverride(CResRef());
+        WorldTest::TearDown();
+    }
+    void WriteWok(const char* name, const veskwriters::WalkMesh& mesh)
+    {
+        const veskwriters::Bytes bytes = veskwriters::BuildWalkMesh(mesh);
+        vesktest::WriteFile(m_dir.Join(std::string("override/") + name + ".wok"),
+                            std::string(bytes.begin(), bytes.end()));
+    }
+    int32_t IndexOf(const char* name)
+    {
+        for (int32_t i = 0; i < Area()->GetRoomCount(); ++i)
+        {
+            if (strcasecmp(Area()->GetRoom(i)->GetName().CStr(), name) == 0)
+                return i;
+        }
+        return -1;
+    }
+};
+} // namespace
+
+TEST_F(AreaLayout, ActivationBindsRoomsToTheFirstWalkMeshRoomContainingTheirName)
+{
+    Area()->ActivateArea(nullptr, 0);
+    ASSERT_EQ(Area()->GetRoomCount(), 6);
+    EXPECT_EQ(Area()->IsArtFileLoaded(), 1);
+    EXPECT_NE(Log().find("---Done Activating Area (marsh)---"), std::string::npos);
+
+    struct Case
+    {
+        Vector m_vPoint;
+        const char* m_sRoom;
+        float m_fHeight;
+    } cases[] = {
+        {{5, 5, 0}, "hall", 2.0f},   {{15, 5, 40}, "yard", 1.0f},  {{25, 5, 0}, nullptr, -9.0f},
+        {{5, 5, 1500}, nullptr, -9.0f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Area()->GetRoomIndexAtPoint(c.m_vPoint), c.m_sRoom != nullptr ? IndexOf(c.m_sRoom) : -1)
+            << c.m_vPoint.x;
+        EXPECT_FLOAT_EQ(Area()->GetHeightAtPoint(c.m_vPoint, 1, 0), c.m_fHeight) << c.m_vPoint.x;
+    }
+    // Walk-mesh rooms are never found by a line test, and a room bound to nothing has no walk mesh.
+    CCollisionMeshHit hit;
+    EXPECT_FALSE(Area()->GetRoom(IndexOf("bighall_"))->LineTest({5, 5, 10}, {5, 5, -10}, hit));
+    EXPECT_EQ(Area()->GetRoom(IndexOf("attic"))->GetWalkMeshModel(), nullptr);
+    EXPECT_EQ(Area()->GetRoom(IndexOf("hall"))->GetWalkMeshModel()->m_Name, CResRef("bighall_"));
+
+    // The hex grid is read and handed to the campaign's path finder.
+    EXPECT_EQ(Area()->GetGrid().GetCellCount(), 64);
+    EXPECT_EQ(Area()->GetGrid().GetCellByte(9), 255);
+    EXPECT_EQ(Campaign().GetPathFinder()->GetGrid(), &Area()->GetGrid());
+}
+
+TEST_F(AreaLayout, TheArtFileFillsRoomsCamerasAndGrass)
+{
+    Area()->ActivateArea(nullptr, 0);
+    const CRoom* hall = Area()->GetRoom(IndexOf("hall"));
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(hall->m_pCameraSettings, nullptr);
+    EXPECT_FLOAT_EQ(hall->m_pCameraSettings->m_fFieldOfView, 160.0f);
+    EXPECT_FLOAT_EQ(hall->m_pCameraSettings->m_fDistance, 1.0f);
+    EXPECT_FLOAT_EQ(hall->m_pCameraSettings->m_fTargetOffset, 0.0f);
+    ASSERT_NE(hall->m_pCameraSettings->m_pTrack, nullptr);
+    EXPECT_EQ(hall->m_pCameraSettings->m_pTrack->GetCurveCount(), 8);
+    EXPECT_NE(Log().find("CBezierTrack::AddCurve() - No Curves Left."), std::string::npos);
+    EXPECT_FLOAT_EQ(hall->m_fFadeTime, 1.0f) << "a section without FadeTime fades over a second";
+    EXPECT_FLOAT_EQ(hall->m_fFogNear, 12.0f);
+    EXPECT_EQ(hall->m_bFogEnabled, 1);
+    EXPECT_FLOAT_EQ(Area()->GetRoom(IndexOf("hall_"))->m_fFadeTime, 3.0f) << "sections match whole names";
+    EXPECT_FLOAT_EQ(Area()->GetRoom(IndexOf("attic"))->m_fFadeTime, 0.0f);
+    EXPECT_EQ(Area()->GetRoom(IndexOf("attic"))->m_pCameraSettings, nullptr);
+    const CRoom* yard = Area()->GetRoom(IndexOf("yard"));
+    ASSERT_NE(yard->m_pCameraSettings->m_pTrack, nullptr);
+    EXPECT_EQ(yard->m_pCameraSettings->m_pTrack->GetCurveCount(), 0) << "a badly formed point is skipped";
+
+    ASSERT_EQ(Area()->m_aGrassKinds.size(), 2u);
+    EXPECT_EQ(Area()->m_aGrassKinds[0].first, 3);
+    EXPECT_EQ(Area()->m_aGrassKinds[1].first, 4);
+    EXPECT_FLOAT_EQ(Area()->m_aGrassKinds[1].second.m_fSize, 0.7f) << "the second kind inherits grasssize";
+    EXPECT_FLOAT_EQ(Area()->m_aGrassKinds[1].second.m_fDensity, 2.0f);
+    EXPECT_STREQ(Area()->m_aGrassKinds[1].second.m_szTexture, "gr_marsh");
+}
+
+TEST_F(AreaLayout, TheListenerMustMoveFiveHundredthsBeforeTheRoomIsTrackedAgain)
+{
+    Area()->ActivateArea(nullptr, 0);
+    CPlayerCreature* player = Player();
+    ASSERT_NE(player, nullptr);
+    ICamera* camera = Campaign().GetCamera();
+    auto frameAt = [&](float x) {
+        player->GetPositional()->SetPosition({x, 5, 3});
+        Area()->Update();
+        return Area()->GetCurrentRoom() != nullptr ? Area()->GetCurrentRoom()->GetName() : CQorString("");
+    };
+    EXPECT_STRCASEEQ(frameAt(9.98f).CStr(), "hall");
+    if (camera != nullptr)
+    {
+        EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 160.0f) << "the room's camera settings reach the camera";
+    }
+    EXPECT_STRCASEEQ(frameAt(10.02f).CStr(), "hall") << "a move of 0.04 keeps the room";
+    EXPECT_STRCASEEQ(frameAt(10.08f).CStr(), "yard");
+    EXPECT_EQ(Area()->m_nRoomIndex, IndexOf("yard"));
+    frameAt(30.0f);
+    EXPECT_STRCASEEQ(Area()->GetCurrentRoom()->GetName().CStr(), "yard") << "no room under the listener keeps it";
+    EXPECT_EQ(Area()->m_nRoomIndex, -1);
+}
+
+TEST_F(AreaLayout, APlaceablesTopRaisesTheGroundAndTheStandingTestReadsTheGrid)
+{
+    Area()->ActivateArea(nullptr, 0);
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 1, 0));
+    auto* crate = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
+    ASSERT_NE(crate, nullptr);
+    crate->GetPositional()->SetPosition({5, 5, 2});
+    // The crate's top (walk-checked, not walkable) at height 3 over [4, 6] x [4, 6].
+    veskwriters::WalkMesh top = FlatWalkMesh(-1, -1, 1, 1, 1.0f, 1, 1, 0, 8);
+    auto geometry = worldtest::GeometryOf(top, {5, 5, 2});
+    CRoomWalkMesh mesh;
+    mesh.Bind(geometry.get());
+    crate->m_pWalkMesh = &mesh;
+    EXPECT_NEAR(Area()->GetHeightAtPoint(Vector{5, 5, 0}, 1, 0), 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(Area()->GetHeightAtPoint(Vector{8, 5, 0}, 1, 0), 2.0f) << "beside the crate, the floor";
+    crate->m_pWalkMesh = nullptr;
+
+    // Standing: off the walk mesh never; on a blocked cell of the grid not for others than the player.
+    CGameObject* player = Player();
+    EXPECT_EQ(Area()->CanStandAt({5, 5, CArea::kNoGroundHeight}, player, 1.8f, nullptr, nullptr, 0, 0, 1), 0);
+    const Vector blocked = Area()->GetGrid().GetCellCenter(9);
+    const Vector open = Area()->GetGrid().GetCellCenter(10);
+    EXPECT_EQ(Area()->CanStandAt({open.x, open.y, 2}, crate, 1.8f, nullptr, nullptr, 0, 0, 1), 1);
+    EXPECT_EQ(Area()->CanStandAt({blocked.x, blocked.y, 2}, crate, 1.8f, nullptr, nullptr, 0, 0, 1), 0);
+    EXPECT_EQ(Area()->CanStandAt({blocked.x, blocked.y, 2}, player, 1.8f, nullptr, nullptr, 0, 0, 1), 1);
+    Vector found;
+    ASSERT_EQ(Area()->FindSafePointNear(blocked.x, blocked.y, 0, 3.0f, crate, 1.8f, found, nullptr, 0, 0, 1), 1);
+    EXPECT_NE(Area()->GetGrid().GetCellAtPosition(found.x, found.y, false), 9u);
+    EXPECT_FLOAT_EQ(found.z, 2.0f);
+}
+
+TEST_F(AreaLayout, AnOffsetPointOnABlockedCellGivesAFreePointBeside)
+{
+    Area()->ActivateArea(nullptr, 0);
+    const Vector blocked = Area()->GetGrid().GetCellCenter(9);
+    const Vector start{blocked.x - 2.0f, blocked.y, 2.0f};
+    Vector out;
+    ASSERT_EQ(Area()->FindSafePointAtOffset(start, Vector{2.0f, 0, 0}, 3.0f, nullptr, 1.8f, out, nullptr, 0, 0, 1),
+              1);
+    EXPECT_NE(Area()->GetGrid().GetCellAtPosition(out.x, out.y, false), 9u);
+    EXPECT_FLOAT_EQ(out.z, 2.0f);
+}
