@@ -320,5 +320,5 @@ HostCallbacks MakeGameHostCallbacks()
 
 int GetOpenHostResourceCount()
 {
-    return int(OpenResources().size());
+    return int(OpenResources().size() + TgaCopies().size());
 }

@@ -45,7 +45,10 @@ int32_t ExecuteCommandQueueConversation(CVirtualMachineCommands& commands, int32
         return 0;
     pAI->SetDelayedConversation(1);
     if (g_pSound != nullptr)
-        g_pSound->LoadSoundBank(resref.CStr(), &pAI->m_VoiceBank.m_pBank);
+    {
+        pAI->ReleaseVoiceBank();
+        g_pSound->LoadSoundBank(resref.CStr(), &pAI->m_pVoiceBank);
+    }
     CScriptEvent* pEvent = new CScriptEvent;
     pEvent->m_nType = SCRIPT_EVENT_DELAYED_CONVERSATION;
     pEvent->SetString(0, resref);

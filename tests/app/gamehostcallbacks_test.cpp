@@ -93,7 +93,9 @@ TEST_F(GameHostCallbacksTest, TgaRastersOf16BitsAreRefused)
     // Released as the wrong kind, nothing is given back; as the right kind, it is.
     m_host.releaseRaster(pixels, 12, 0, true);
     EXPECT_EQ(GetOpenHostResourceCount(), 1);
+    EXPECT_EQ(pixels[0], 0x22) << "the pixels stay the engine's";
     m_host.releaseRaster(pixels, 12, 0, false);
+    EXPECT_EQ(GetOpenHostResourceCount(), 0);
 }
 
 TEST_F(GameHostCallbacksTest, ALooseTgaBeatsABinaryTextureFromTheKeyFile)
