@@ -69,7 +69,8 @@ TEST_F(ModelReleaseTest, NodeRecordsMadeByCodeAreDestroyedWithTheirTree)
     // An animation tree as the scene engine assembles it, and a plain mesh record with a material.
     auto* root = static_cast<AnimNode*>(MakeNodeRecord(kNodeAnim).release());
     auto* child = static_cast<AnimNode*>(MakeNodeRecord(kNodeAnim).release());
-    child->m_aControllers.resize(2);
+    child->m_aControllers.emplace_back();
+    child->m_aControllers.emplace_back();
     child->m_afKeyValues.assign(6, 1.0f);
     root->m_apChildren.push_back(child);
     auto* mesh = static_cast<MeshNode*>(MakeNodeRecord(kNodeMesh).release());
