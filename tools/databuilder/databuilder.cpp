@@ -5,6 +5,7 @@
 #include "databuilder/gffjson.h"
 #include "databuilder/modeljson.h"
 #include "databuilder/soundcontent.h"
+#include "databuilder/strictjson.h"
 #include "databuilder/worldjson.h"
 #include "writers/archivewriter.h"
 #include "writers/fontwriter.h"
@@ -60,14 +61,7 @@ std::string ReadWholeFile(const fs::path& path, const std::string& source)
 
 json ParseJson(const std::string& text, const std::string& source)
 {
-    try
-    {
-        return json::parse(text);
-    }
-    catch (const json::exception& error)
-    {
-        Fail(source, error.what());
-    }
+    return ParseStrictJson(text, source);
 }
 
 bool EndsWith(const std::string& text, const std::string& ending)

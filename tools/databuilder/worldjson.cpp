@@ -1,5 +1,6 @@
 #include "databuilder/worldjson.h"
 
+#include "databuilder/strictjson.h"
 #include "databuilder/twodatext.h"
 #include "writers/hexgridwriter.h"
 #include "writers/walkmeshwriter.h"
@@ -20,17 +21,6 @@ using nlohmann::json;
     throw ContentError(source + ": " + message);
 }
 
-json Parse(const std::string& text, const std::string& source)
-{
-    try
-    {
-        return json::parse(text);
-    }
-    catch (const json::exception& error)
-    {
-        Fail(source, std::string("not JSON: ") + error.what());
-    }
-}
 
 float Number(const json& value, const std::string& source)
 {
@@ -59,7 +49,7 @@ std::array<float, 3> Triple(const json& value, size_t count, const std::string& 
 
 std::string MakeWalkMesh(const std::string& jsonText, const std::string& source)
 {
-    const json spec = Parse(jsonText, source);
+    const json spec = ParseStrictJson(jsonText, source);
     veskwriters::WalkMesh mesh;
     if (spec.contains("position"))
         mesh.position = Triple(spec["position"], 3, source);
@@ -92,7 +82,7 @@ std::string MakeWalkMesh(const std::string& jsonText, const std::string& source)
 
 std::string MakeHexGrid(const std::string& jsonText, const std::string& source)
 {
-    const json spec = Parse(jsonText, source);
+    const json spec = ParseStrictJson(jsonText, source);
     veskwriters::HexGridText grid;
     grid.edge = Number(spec.at("edge"), source);
     const auto start = Triple(spec.at("start"), 2, source);

@@ -286,7 +286,12 @@ TEST_F(ContentTest, MistakesStopTheBuildWithTheirSource)
         {R"({"looseFolders": [{"target": "override", "resources": ["t/a.2da"]}]})",
          "content/t/b.2da: is not named by manifest.json"},
         {R"({"files": [{"source": "t/a.2da", "target": "a"}], "folders": [3]})", "a folder must be a text"},
-        {R"({"talkTables": [{"source": "t/a.2da", "target": "d"}]})", "content/t/a.2da: [json.exception"},
+        {R"({"talkTables": [{"source": "t/a.2da", "target": "d"}]})", "content/t/a.2da: not JSON: [json.exception"},
+        // The plain JSON reader keeps the last of two equal keys; a merge that leaves two blocks must fail.
+        {R"({"looseFolders": [], "files": [], "looseFolders": []})",
+         "content/manifest.json: the key \"looseFolders\" appears twice in one object"},
+        {R"({"resourceImages": [{"target": "x", "resources": ["t/*.2da"], "target": "y"}]})",
+         "the key \"target\" appears twice"},
         {R"({"programFiles": [{"folder": "p", "extension": ".pso", "names": ["A"]}]})", "plain file ending"},
         {R"({"programFiles": [{"folder": "p", "extension": "pso", "names": ["a/b"]}]})",
          "may not hold a folder"},
