@@ -11,7 +11,8 @@
 //
 // The baselines are the files a save leaves behind (the in-progress folder and the slot folder): fwrite
 // writes copies of them into a scratch folder, one fopen, fwrite and fclose per file; fread reads them back.
-// Each pair is timed alternately (A-B-B-A) and the ratio is a counter. The save/load cycle benchmark reports
+// Each pair is timed alternately (A-B-B-A) and the ratio is a counter; cpu_ratio is the same ratio in the
+// thread's processor time. The save/load cycle benchmark reports
 // the heap in use after a warm-up against after 50 more cycles (growth per cycle) and the peak resident
 // memory.
 #include "app/appbase.h"
@@ -292,19 +293,31 @@ void TimeAgainstStdio(benchmark::State& state, const char* name, Operation opera
         return;
     }
     bool failed = false;
+    double operationCpu = 0.0, baselineCpu = 0.0;
     const auto timed = [&]
     {
         game.ForgetDeviceRecords();
+        const double cpu = vesk_bench::ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         failed |= !operation(game);
         const double seconds = vesk_bench::SecondsSince(start);
+        operationCpu += vesk_bench::ThreadCpuSeconds() - cpu;
         game.Play();
         return seconds;
     };
-    vesk_bench::TimeAlternately(state, name, timed, baselineName, [&] { return baseline(files); });
+    const auto plain = [&]
+    {
+        const double cpu = vesk_bench::ThreadCpuSeconds();
+        const double seconds = baseline(files);
+        baselineCpu += vesk_bench::ThreadCpuSeconds() - cpu;
+        return seconds;
+    };
+    vesk_bench::TimeAlternately(state, name, timed, baselineName, plain);
     if (failed)
         state.SkipWithError("a save or load failed");
     state.counters["file_KB"] = double(files.Bytes()) / 1024.0;
+    // The same ratio in this thread's processor time, which a busy machine disturbs far less.
+    state.counters["cpu_ratio"] = baselineCpu > 0.0 ? operationCpu / baselineCpu : 0.0;
 }
 
 void BM_SaveVsFwrite(benchmark::State& state)

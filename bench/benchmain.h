@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -57,6 +58,15 @@ void TimeAlternately(benchmark::State& state, const char* aName, A&& a, const ch
     state.counters[aName] = 1000.0 * aSeconds / runs;
     state.counters[bName] = 1000.0 * bSeconds / runs;
     state.counters["ratio"] = bSeconds > 0.0 ? aSeconds / bSeconds : 0.0;
+}
+
+// The calling thread's processor time in seconds: what an operation costs this thread, whatever else the
+// machine is doing (on a shared machine the wall-clock figures also hold the time spent waiting for a core).
+inline double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // Seconds since `start` on the steady clock.

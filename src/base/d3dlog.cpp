@@ -5,22 +5,69 @@
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace
 {
-// "w" until the first line of the run has been written, then "a": each run starts a fresh log.
-const char* s_pLogOpenMode = "w";
+// "w" until the first line of the run has been written, then "a": each run starts a fresh log. ("e": the
+// descriptor is not passed on to programs this one starts.)
+const char* s_pLogOpenMode = "we";
 
 const char* const kLogPath = "logs\\d3d.log";
 const char* const kRule = "====================================================\n";
+
+// The log stays open for appending between lines; finding its path without regard to case and opening it
+// again for every line cost more than the line itself. It is opened again when the current folder is
+// another one (the path is relative) or the file has been removed, so lines never go to a file nobody can
+// read. Recursive: the crash handler logs from a signal on whatever thread faulted, even inside a line.
+std::recursive_mutex s_LogMutex;
+FILE* s_pLogFile = nullptr;
+dev_t s_nLogFolderDevice = 0;
+ino_t s_nLogFolderInode = 0;
+
+void CloseLogFile()
+{
+    if (s_pLogFile)
+        fclose(s_pLogFile);
+    s_pLogFile = nullptr;
+}
+
+// The open log for the current folder, opening it when needed; null when it cannot be opened.
+FILE* LogFile()
+{
+    struct stat folder;
+    if (stat(".", &folder) != 0)
+    {
+        CloseLogFile();
+        return nullptr;
+    }
+    if (s_pLogFile)
+    {
+        struct stat file;
+        if (folder.st_dev == s_nLogFolderDevice && folder.st_ino == s_nLogFolderInode &&
+            fstat(fileno(s_pLogFile), &file) == 0 && file.st_nlink > 0)
+            return s_pLogFile;
+        CloseLogFile();
+    }
+    std::string path;
+    ResolvePlatformPath(kLogPath, path, true);
+    s_pLogFile = fopen(path.c_str(), s_pLogOpenMode);
+    s_nLogFolderDevice = folder.st_dev;
+    s_nLogFolderInode = folder.st_ino;
+    return s_pLogFile;
+}
 } // namespace
 
 void ResetD3DLog()
 {
-    s_pLogOpenMode = "w";
+    std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
+    CloseLogFile();
+    s_pLogOpenMode = "we";
 }
 
 void D3DLogPrintf(const char* format, ...)
@@ -31,25 +78,31 @@ void D3DLogPrintf(const char* format, ...)
     vsnprintf(line, sizeof(line), format, args); // longer text is cut to 511 characters
     va_end(args);
 
-    std::string path;
-    ResolvePlatformPath(kLogPath, path, true);
-    if (FILE* file = fopen(path.c_str(), s_pLogOpenMode))
     {
-        if (s_pLogOpenMode[0] == 'w')
+        std::lock_guard<std::recursive_mutex> lock(s_LogMutex);
+        if (FILE* file = LogFile())
         {
-            SYSTEMTIME now;
-            GetLocalTime(&now);
-            s_pLogOpenMode = "a";
-            fputs(kRule, file);
-            fputs("D3D Error Log - Vesk Realm\n", file);
-            fprintf(file, "Compile Time: %s %s\n", __DATE__, __TIME__);
-            fprintf(file, "Run Time: %02u/%02u/%04u %02i:%02i\n", unsigned(now.wMonth), unsigned(now.wDay),
-                    unsigned(now.wYear), int(now.wHour), int(now.wMinute));
-            fputs(kRule, file);
+            const bool startedAnew = s_pLogOpenMode[0] == 'w';
+            if (startedAnew)
+            {
+                SYSTEMTIME now;
+                GetLocalTime(&now);
+                s_pLogOpenMode = "ae";
+                fputs(kRule, file);
+                fputs("D3D Error Log - Vesk Realm\n", file);
+                fprintf(file, "Compile Time: %s %s\n", __DATE__, __TIME__);
+                fprintf(file, "Run Time: %02u/%02u/%04u %02i:%02i\n", unsigned(now.wMonth), unsigned(now.wDay),
+                        unsigned(now.wYear), int(now.wHour), int(now.wMinute));
+                fputs(kRule, file);
+            }
+            fputs(line, file);
+            // Every line reaches the file at once, so the log is complete even after an abrupt end.
+            fflush(file);
+            // The file that was started anew is kept open in append mode only, so lines other processes
+            // append (a crash report from a child) are never written over.
+            if (startedAnew)
+                CloseLogFile();
         }
-        fputs(line, file);
-        fflush(file);
-        fclose(file);
     }
     OutputDebugStringA(line);
 }

@@ -6,8 +6,8 @@
 
 #include "platform/win32/types.h"
 
-// Appends one printf-style line (the caller supplies the line break) to "logs\d3d.log", opening and
-// closing the file for every call so the log is complete even after an abrupt end. The first line of a
+// Appends one printf-style line (the caller supplies the line break) to "logs\d3d.log", flushing it at
+// once so the log is complete even after an abrupt end. The first line of a
 // run starts the file anew with a banner. The text also goes to the debugger output.
 void D3DLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -21,8 +21,13 @@
 namespace
 {
 
-// A listing is trusted only when the folder was last changed at least this long before it was taken.
+// A listing is trusted only when the folder was last changed at least this long before it was taken. File
+// systems that stamp whole seconds (two on FAT) need two seconds; those whose stamps carry fractions of a
+// second take them from the kernel's coarse clock, which moves at least every 10 ms, so 50 ms tell a listing
+// apart from any later change. Folders the game writes (the settings file's folder, the in-progress save)
+// are looked into many times right after, and the short margin keeps those lookups from listing them again.
 constexpr int64_t kRacyMarginNs = 2000000000;
+constexpr int64_t kFineRacyMarginNs = 50000000;
 // Beyond this many cached folders the cache starts again (data trees have a few dozen folders).
 constexpr size_t kMaxCachedFolders = 256;
 
@@ -142,7 +147,9 @@ Lookup LookUpInFolder(const std::string& folder, std::string_view wanted, std::s
             return Lookup::Missing;
         fresh.mtime = st.st_mtim;
         fresh.ctime = st.st_ctim;
-        fresh.trusted = ToNs(now) - std::max(ToNs(st.st_mtim), ToNs(st.st_ctim)) > kRacyMarginNs;
+        const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+        fresh.trusted =
+            ToNs(now) - std::max(ToNs(st.st_mtim), ToNs(st.st_ctim)) > (fine ? kFineRacyMarginNs : kRacyMarginNs);
         if (g_cache.size() >= kMaxCachedFolders)
             g_cache.clear();
         CachedListing& stored = g_cache[key];
