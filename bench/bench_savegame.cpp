@@ -12,9 +12,8 @@
 // The baselines are the files a save leaves behind (the in-progress folder and the slot folder): fwrite
 // writes copies of them into a scratch folder, one fopen, fwrite and fclose per file; fread reads them back.
 // Each pair is timed alternately (A-B-B-A) and the ratio is a counter; cpu_ratio is the same ratio in the
-// thread's processor time. The save/load cycle benchmark reports
-// the heap in use after a warm-up against after 50 more cycles (growth per cycle) and the peak resident
-// memory.
+// thread's processor time. The save/load cycle benchmark reports the heap's growth per cycle over 50 cycles
+// after a warm-up, and the peak resident memory.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -346,7 +345,10 @@ double HeapInUseKilobytes()
 }
 
 // kCycles save and load cycles after a warm-up of ten: the heap's growth per cycle, which is 0 when nothing
-// accumulates from one cycle to the next.
+// accumulates from one cycle to the next. The heap is read after every cycle, once the recording device has
+// forgotten its records (a record kept over many cycles would be the test device's growth, and the capacity
+// it leaves behind would still count after it is emptied), and the growth is the least-squares slope of
+// those readings, so where in its cycle the allocator happens to stand at the end does not decide it.
 void BM_SaveLoadCycles(benchmark::State& state)
 {
     BigGame& game = Game();
@@ -359,24 +361,41 @@ void BM_SaveLoadCycles(benchmark::State& state)
     {
         const bool ok = Save() && Load(game);
         game.Play();
+        game.ForgetDeviceRecords();
         return ok;
     };
     bool ok = true;
-    double growth = 0.0;
+    double growth = 0.0, total = 0.0;
     for (auto _ : state)
     {
         for (int i = 0; ok && i < 10; ++i)
             ok = cycle();
-        game.ForgetDeviceRecords();
-        const double before = HeapInUseKilobytes();
+        std::vector<double> heap;
         for (int i = 0; ok && i < kCycles; ++i)
+        {
             ok = cycle();
-        game.ForgetDeviceRecords();
-        growth = (HeapInUseKilobytes() - before) / kCycles;
+            heap.push_back(HeapInUseKilobytes());
+        }
+        const double n = double(heap.size());
+        double meanX = 0.0, meanY = 0.0;
+        for (size_t i = 0; i < heap.size(); ++i)
+        {
+            meanX += double(i) / n;
+            meanY += heap[i] / n;
+        }
+        double covariance = 0.0, variance = 0.0;
+        for (size_t i = 0; i < heap.size(); ++i)
+        {
+            covariance += (double(i) - meanX) * (heap[i] - meanY);
+            variance += (double(i) - meanX) * (double(i) - meanX);
+        }
+        growth = variance > 0.0 ? covariance / variance : 0.0;
+        total = heap.empty() ? 0.0 : heap.back() - heap.front();
     }
     if (!ok)
         state.SkipWithError("a save or load failed");
     state.counters["heap_growth_KB_per_cycle"] = growth;
+    state.counters["heap_first_to_last_KB"] = total;
     state.counters["devices"] = double(game.DeviceCount());
     state.counters["peak_rss_MB"] = PeakResidentMegabytes();
 }
