@@ -317,6 +317,9 @@ void TimeAgainstStdio(benchmark::State& state, const char* name, Operation opera
     state.counters["file_KB"] = double(files.Bytes()) / 1024.0;
     // The same ratio in this thread's processor time, which a busy machine disturbs far less.
     state.counters["cpu_ratio"] = baselineCpu > 0.0 ? operationCpu / baselineCpu : 0.0;
+    const double runs = 2.0 * double(state.iterations());
+    state.counters[std::string(name) + "_cpu"] = 1000.0 * operationCpu / runs;
+    state.counters[std::string(baselineName) + "_cpu"] = 1000.0 * baselineCpu / runs;
 }
 
 void BM_SaveVsFwrite(benchmark::State& state)

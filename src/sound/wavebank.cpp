@@ -9,6 +9,11 @@
 #include "sound/soundapi.h"
 #include "sound/soundbank.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,22 +77,46 @@ bool ReadSoundText(const CQorString& path, std::vector<char>& out)
     std::string resolved;
     if (!ResolvePlatformPath(path.CStr(), resolved))
         return false;
-    std::FILE* file = std::fopen(resolved.c_str(), "rb");
-    if (!file)
+    // Read whole at its size (every load activates the fixed banks again); a file that grows while it is
+    // read is still read to its end, up to the limit.
+    const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    out.clear();
-    char block[4096];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof(block), file)) > 0)
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > kMaxDescriptionBytes)
     {
-        out.insert(out.end(), block, block + got);
-        if (out.size() > kMaxDescriptionBytes)
+        close(fd);
+        return false;
+    }
+    out.resize(size_t(st.st_size) + 1);
+    size_t length = 0;
+    for (;;)
+    {
+        if (length == out.size())
         {
-            std::fclose(file);
+            if (out.size() > kMaxDescriptionBytes)
+            {
+                close(fd);
+                return false;
+            }
+            out.resize(out.size() * 2);
+        }
+        const ssize_t got = read(fd, out.data() + length, out.size() - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            close(fd);
             return false;
         }
+        if (got == 0)
+            break;
+        length += size_t(got);
     }
-    std::fclose(file);
+    close(fd);
+    if (length > kMaxDescriptionBytes)
+        return false;
+    out.resize(length);
     return true;
 }
 

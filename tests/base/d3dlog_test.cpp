@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,30 @@ TEST(D3DLog, FirstLineOfARunStartsTheFileWithABanner)
     EXPECT_EQ(LineCount(log), 7);
     EXPECT_NE(log.find("first 1\nsecond\n"), std::string::npos);
     EXPECT_EQ(debugOutput, (std::vector<std::string>{"first 1\n", "second\n"}));
+}
+
+// The log is kept open between lines; a line must still land in the log of the folder the program is in
+// now, and in a new file once the old one has been removed.
+TEST(D3DLog, LinesFollowTheCurrentFolderAndAReplacedFile)
+{
+    ScopedTempDir first;
+    vesktest::MakeDirs(first.Join("logs"));
+    ResetD3DLog();
+    D3DLogPrintf("one\n");
+    {
+        ScopedTempDir second;
+        vesktest::MakeDirs(second.Join("logs"));
+        D3DLogPrintf("two\n");
+        EXPECT_EQ(ReadFile(second.Join("logs/d3d.log")), "two\n");
+    }
+    D3DLogPrintf("three\n");
+    const std::string log = ReadFile(first.Join("logs/d3d.log"));
+    EXPECT_NE(log.find("one\nthree\n"), std::string::npos);
+    EXPECT_EQ(log.find("two"), std::string::npos);
+
+    std::remove(first.Join("logs/d3d.log").c_str());
+    D3DLogPrintf("four\n");
+    EXPECT_EQ(ReadFile(first.Join("logs/d3d.log")), "four\n");
 }
 
 TEST(D3DLog, LinesAreCutAt511CharactersAndStillReachTheDebuggerWithoutAFile)

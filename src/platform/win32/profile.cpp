@@ -500,6 +500,16 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (current && key && value)
+    {
+        // Settings are written back far more often than they change: a key that already reads so leaves
+        // the file as it is, without copying and serialising it.
+        const size_t currentHeader = FindSection(*current, section);
+        const size_t at =
+            currentHeader == std::string::npos ? std::string::npos : FindKey(*current, currentHeader, key);
+        if (at != std::string::npos && (*current)[at].text == std::string(Trim(key)) + "=" + value)
+            return TRUE;
+    }
     IniLines lines = current ? *current : IniLines();
 
     size_t header = FindSection(lines, section);

@@ -164,23 +164,32 @@ DWORD Clamp32(uint64_t value)
 // MemAvailable counts the page cache the kernel gives back on demand; sysinfo's free memory does not.
 bool ReadMemAvailable(uint64_t& bytes)
 {
-    FILE* file = std::fopen("/proc/meminfo", "re");
-    if (!file)
+    // One read into a stack buffer: the resource manager asks on every area load, and a stdio stream costs
+    // more than the few lines needed (the value is near the top of the file).
+    const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    char line[256];
-    bool found = false;
-    while (std::fgets(line, sizeof(line), file))
+    char text[4096];
+    size_t length = 0;
+    for (;;)
     {
-        unsigned long long kb = 0;
-        if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1)
-        {
-            bytes = uint64_t(kb) * 1024u;
-            found = true;
+        const ssize_t got = read(fd, text + length, sizeof(text) - 1 - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
             break;
-        }
+        length += size_t(got);
+        if (length == sizeof(text) - 1)
+            break;
     }
-    std::fclose(file);
-    return found;
+    close(fd);
+    text[length] = '\0';
+    const char* line = std::strstr(text, "MemAvailable:");
+    unsigned long long kb = 0;
+    if (!line || std::sscanf(line, "MemAvailable: %llu kB", &kb) != 1)
+        return false;
+    bytes = uint64_t(kb) * 1024u;
+    return true;
 }
 } // namespace
 
