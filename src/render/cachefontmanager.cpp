@@ -321,6 +321,26 @@ int32_t ParseFontDefinition(const char* path, int fontIndex)
     return 0;
 }
 
+// Reads the file's last whole unit once when it is opened, so the first glyph reads of a freshly opened
+// file do not pay for reaching its end; the bytes are discarded. The wait ends when the read completes, and
+// a read that cannot be made (an empty file has no last unit) is not waited for.
+static void ProbeFontFile(HANDLE file)
+{
+    const DWORD size = GetFileSize(file, nullptr);
+    if (size == 0 || size == INVALID_FILE_SIZE)
+        return;
+    std::vector<uint8_t> scratch(kReadUnit);
+    OVERLAPPED overlapped{};
+    overlapped.Offset = (size - 1) / kReadUnit * kReadUnit;
+    DWORD read = 0;
+    if (!ReadFile(file, scratch.data(), kReadUnit, &read, &overlapped))
+        return;
+    bool done = false;
+    QueueCompletionRoutine([&done] { done = true; });
+    while (!done)
+        SleepEx(1000, TRUE);
+}
+
 void OpenFontFiles()
 {
     CloseFontFiles();
@@ -331,9 +351,16 @@ void OpenFontFiles()
             if (g_fontHandles.count(path))
                 continue;
             HANDLE file = OpenForRead(path);
-            if (file != INVALID_HANDLE_VALUE)
-                g_fontHandles[path] = file;
+            if (file == INVALID_HANDLE_VALUE)
+                continue;
+            ProbeFontFile(file);
+            g_fontHandles[path] = file;
         }
+}
+
+int GetOpenFontFileCount()
+{
+    return int(g_fontHandles.size());
 }
 
 void CloseFontFiles()

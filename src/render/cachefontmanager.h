@@ -186,8 +186,11 @@ int32_t ParseFontDefinition(const char* path, int fontIndex);
 // The file-system path of a font file name: lower-cased, "d:\fonts\" becomes "HD0:fonts\", resolved
 // as an alias path without extension ("" when it cannot be resolved).
 std::string MakeFontFilePath(const char* name);
+// Opens every registered font file once (each read through to its last unit); a file that cannot be
+// opened is left out and opened for each read instead.
 void OpenFontFiles();
 void CloseFontFiles();
+int GetOpenFontFileCount();
 
 // Whether a line may break before text[position], the line having begun at `start`.
 bool CanBreakBefore(const uint16_t* text, int position, int start);

@@ -229,7 +229,36 @@ void DrawShape(int32_t mesh, int vertices, const float colour[3], DWORD fill, bo
     PushMatrix();
     LoadIdentity();
     transform();
+    // Without a created vertex program the device's fixed-function path draws the mesh: it takes the layout
+    // from the vertex format, the matrices from the device's transforms and the colour unlit from the
+    // vertices. The device's transforms and lighting are put back afterwards.
+    const VertexProgram* program = VertexProgramManager::Get().Find("FFDiffuseVP");
+    const bool fixedFunction = !program || !IsVertexProgramSlot(program->ShaderId());
+    static constexpr D3DTRANSFORMSTATETYPE kTransforms[3] = {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION};
+    static constexpr int kModes[3] = {kMatrixWorld, kMatrixView, kMatrixProjection};
+    D3DMATRIX savedTransforms[3] = {};
+    const DWORD savedLighting = Dx9_State::s_renderStates[D3DRS_LIGHTING];
+    if (fixedFunction)
+    {
+        VertexProgramManager::Get().SetCurrent(nullptr);
+        BindVertexProgram(0);
+        device->SetVertexShader(nullptr);
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ::SetRenderState(D3DRS_LIGHTING, FALSE);
+        for (int i = 0; i < 3; ++i)
+        {
+            device->GetTransform(kTransforms[i], &savedTransforms[i]);
+            if (const D3DXMATRIX* top = GetTopMatrixOf(kModes[i]))
+                device->SetTransform(kTransforms[i], top);
+        }
+    }
     RenderObjectsVC(kPrimTriangles, mesh, UINT(vertices));
+    if (fixedFunction)
+    {
+        for (int i = 0; i < 3; ++i)
+            device->SetTransform(kTransforms[i], &savedTransforms[i]);
+        ::SetRenderState(D3DRS_LIGHTING, savedLighting);
+    }
     PopMatrix();
     SetMatrixMode(savedMode);
 

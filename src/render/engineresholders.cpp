@@ -3,7 +3,30 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/bytecursor.h"
 #include "render/tgafile.h"
+
+namespace
+{
+
+// The first `size` bytes of a resource without demanding it. A resource that is already read is copied
+// from its data: a raw read would also overwrite the size the manager keeps for that data.
+bool ReadHeader(CRes* res, uint32_t size, uint8_t* buffer)
+{
+    if (!res)
+        return false;
+    if (res->m_pResource)
+    {
+        if (res->GetSize() < size)
+            return false;
+        std::memcpy(buffer, res->m_pResource, size);
+        return true;
+    }
+    // A file shorter than the header reads short (and some sources then report success with less).
+    return res->ReadRaw(size, buffer) && res->GetSize() >= size;
+}
+
+} // namespace
 
 TgaResHolder::TgaResHolder(const CResRef& name, int32_t request)
 {
@@ -64,6 +87,20 @@ uint32_t TgaResHolder::GetPixelSize() const
     return uint32_t(width) * uint32_t(height) * uint32_t(bits) / 8;
 }
 
+bool TgaResHolder::GetRawHeaderInfo(int32_t* width, int32_t* height, int32_t* bytesPerPixel) const
+{
+    uint8_t header[18] = {};
+    if (!ReadHeader(m_pRes, sizeof header, header))
+        return false;
+    if (width)
+        *width = bytecursor::LoadU16(header + 12);
+    if (height)
+        *height = bytecursor::LoadU16(header + 14);
+    if (bytesPerPixel)
+        *bytesPerPixel = header[16] / 8;
+    return true;
+}
+
 TxbResHolder::TxbResHolder(const CResRef& name, int32_t request)
 {
     SetResRef(name, request);
@@ -115,6 +152,24 @@ const uint8_t* TxbResHolder::GetPixelData() const
 uint32_t TxbResHolder::GetDataSize() const
 {
     return m_bStamped ? m_nDataSize : 0;
+}
+
+bool TxbResHolder::GetRawHeaderInfo(TxbRawHeaderInfo* info) const
+{
+    uint8_t header[CResTXB::kHeaderSize] = {};
+    if (!info || !ReadHeader(m_pRes, sizeof header, header))
+        return false;
+    *info = TxbRawHeaderInfo();
+    info->width = bytecursor::LoadU16(header + 8);
+    info->height = bytecursor::LoadU16(header + 10);
+    const uint8_t flags = header[12];
+    info->format = (flags & 1) ? 1 : (flags & 2) ? 3 : (flags & 4) ? 4 : 0;
+    const uint32_t dataSize = bytecursor::LoadU32(header);
+    // The same reading as the serviced texture: byte 15 marks the data size as compressed.
+    (header[15] ? info->compressedSize : info->plainSize) = dataSize;
+    info->value4 = bytecursor::LoadU32(header + 4);
+    info->value16 = bytecursor::LoadU32(header + 16);
+    return true;
 }
 
 uint8_t* LoadTgaResourceRaster(const char* name, int32_t* width, int32_t* height, int32_t* bytesPerPixel)

@@ -80,9 +80,24 @@ public:
     bool GetImageInfo(int32_t* width, int32_t* height, int32_t* bitsPerPixel) const;
     const uint8_t* GetPixels() const;
     uint32_t GetPixelSize() const;
+    // Width, height and bytes per pixel from the file's 18-byte header, read without demanding the image
+    // (a texture can be sized before its pixels are wanted). False when the header cannot be read whole.
+    bool GetRawHeaderInfo(int32_t* width, int32_t* height, int32_t* bytesPerPixel) const;
 
 private:
     int32_t m_bStamped = 0;
+};
+
+// What the 128-byte header of a binary texture says, read without demanding the texture.
+struct TxbRawHeaderInfo
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t format = 0; // 1, 3 or 4; 0 when no format flag is set
+    uint32_t compressedSize = 0;
+    uint32_t plainSize = 0;
+    uint32_t value4 = 0;
+    uint32_t value16 = 0;
 };
 
 // A binary texture: accepted in the formats 1, 3 and 4; stamped after its pixel data.
@@ -98,6 +113,8 @@ public:
     const uint8_t* GetPixelData() const;
     // Compressed size when there is one, else the plain size; 0 while not stamped.
     uint32_t GetDataSize() const;
+    // The texture description from the header alone, without a demand. False when it cannot be read whole.
+    bool GetRawHeaderInfo(TxbRawHeaderInfo* info) const;
 
 private:
     int32_t m_bStamped = 0;

@@ -457,3 +457,39 @@ void DestroyAllFontHandles()
     QorCriticalSectionDestroy(&g_hFontListLock);
     CCacheFontManager::Get().Clean();
 }
+
+int MeasureFixedPitchText(FixedPitchLine* line, int maxWidth)
+{
+    if (!line)
+        return 0;
+    const int64_t width = int64_t(std::max(line->length, 0)) * kFixedPitchAdvance;
+    line->width = int32_t(maxWidth >= 0 ? std::min<int64_t>(width, maxWidth) : std::min<int64_t>(width, INT32_MAX));
+    return line->width;
+}
+
+int FitFixedPitchText(FixedPitchLine* line, const char* text, int width, bool stopAtNewline)
+{
+    if (!line)
+        return 0;
+    const int start = std::max(line->start, 0);
+    const int fits = std::max(width, 0) / kFixedPitchAdvance;
+    int n = 0;
+    int next = start;
+    if (text)
+    {
+        const size_t available = std::strlen(text);
+        while (size_t(start) + size_t(n) < available && n < fits)
+        {
+            if (stopAtNewline && text[start + n] == '\n')
+                break;
+            ++n;
+        }
+        next = start + n;
+        if (stopAtNewline && size_t(next) < available && text[next] == '\n')
+            ++next;
+    }
+    line->start = start;
+    line->length = n;
+    line->width = n * kFixedPitchAdvance;
+    return next;
+}

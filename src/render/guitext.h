@@ -123,3 +123,22 @@ private:
 
 // Destroys every handle (last first), the font-list lock, and empties the font manager. At shutdown.
 void DestroyAllFontHandles();
+
+// Fixed-pitch text for the text scene node: every character, whatever its glyph, is 16 pixels wide.
+constexpr int kFixedPitchAdvance = 16;
+
+// One line of fixed-pitch text: its first character's index in the text, its character count (without
+// a newline that ends it) and its width in pixels.
+struct FixedPitchLine
+{
+    int32_t start = 0;
+    int32_t length = 0;
+    int32_t width = 0;
+};
+
+// The line's width (16 pixels a character), cut to maxWidth when that is not negative; stored in the line.
+int MeasureFixedPitchText(FixedPitchLine* line, int maxWidth);
+// Takes as many whole characters of text, from line->start, as fit in `width` pixels, stopping at the end
+// of the text and, with stopAtNewline, before a newline. Sets the line's length and width and answers the
+// index where the next line starts (past a newline that ended this one).
+int FitFixedPitchText(FixedPitchLine* line, const char* text, int width, bool stopAtNewline);

@@ -178,4 +178,21 @@ TEST_F(FontTest, LinesMayBreakBeforeBlanksAndBetweenIdeographs)
     EXPECT_FALSE(CanBreakBefore(t, 2, 2)) << "never at the line's start";
 }
 
+TEST_F(FontTest, FontFilesAreOpenedOnceEvenEmptyOnesAndMissingOnesAreLeftOut)
+{
+    WriteFont("foo", "foo", 16, AsciiGlyphs());
+    vesktest::WriteFile(m_dir.Join("fonts/emptyidx"), "");
+    RegisterFontFiles("d:\\fonts\\fooidx", "d:\\fonts\\foobmp", 16);
+    RegisterFontFiles("d:\\fonts\\emptyidx", "d:\\fonts\\nonebmp", 16);
+    // The opening reads through to each file's end and waits for it; an empty file has no unit to read.
+    OpenFontFiles();
+    EXPECT_EQ(GetOpenFontFileCount(), 3);
+    EXPECT_EQ(GetFontReadsInFlight(), 0);
+    EXPECT_NE(SleepEx(0, TRUE), DWORD(WAIT_IO_COMPLETION)) << "no completion left waiting";
+    OpenFontFiles();
+    EXPECT_EQ(GetOpenFontFileCount(), 3) << "a second opening replaces the first";
+    CloseFontFiles();
+    EXPECT_EQ(GetOpenFontFileCount(), 0);
+}
+
 } // namespace

@@ -86,4 +86,52 @@ TEST_F(EngineResHolderTest, BodyHoldersStampInFrontAndTheRasterLoaderSwapsRedAnd
     EXPECT_EQ(LoadTgaResourceRaster("short", &w, &h, &b), nullptr) << "pixels missing";
 }
 
+TEST_F(EngineResHolderTest, RawHeaderInfoIsReadWithoutADemandAndNeedsTheWholeHeader)
+{
+    Put("override/rgba.tga", Tga(3, 2, 32));
+    Put("override/cut.tga", std::string(10, '\0'));
+    std::string txb(128, '\0');
+    txb[0] = 16;             // data size
+    txb[4] = 7;              // value at 4
+    txb[8] = 4, txb[10] = 2; // 4 x 2
+    txb[12] = 0x6;           // bits 1 and 2: the first set wins (format 3)
+    txb[15] = 1;             // compressed
+    txb[16] = 9;
+    txb += std::string(16, 'x');
+    Put("override/tile.txb", txb);
+    AddOverride();
+
+    TgaResHolder rgba{CResRef("rgba")};
+    int32_t w = 0, h = 0, bpp = 0;
+    ASSERT_TRUE(rgba.GetRawHeaderInfo(&w, &h, &bpp));
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(bpp, 4);
+    EXPECT_EQ(rgba.GetRes()->GetDemands(), 0);
+    EXPECT_EQ(rgba.GetRes()->m_pResource, nullptr) << "the header read does not read the image";
+    // Read again while demanded: the demanded image keeps its size.
+    ASSERT_EQ(rgba.DemandAndStamp(), 1);
+    const uint32_t size = rgba.GetRes()->GetSize();
+    ASSERT_TRUE(rgba.GetRawHeaderInfo(&w, &h, &bpp));
+    EXPECT_EQ(rgba.GetRes()->GetSize(), size);
+    EXPECT_EQ(rgba.GetPixelSize(), 24u);
+
+    TgaResHolder cut{CResRef("cut")};
+    EXPECT_FALSE(cut.GetRawHeaderInfo(&w, &h, &bpp)) << "a file shorter than the header";
+    TgaResHolder none{CResRef("absent")};
+    EXPECT_FALSE(none.GetRawHeaderInfo(&w, &h, &bpp));
+
+    TxbResHolder tile{CResRef("tile")};
+    TxbRawHeaderInfo info;
+    ASSERT_TRUE(tile.GetRawHeaderInfo(&info));
+    EXPECT_EQ(info.width, 4);
+    EXPECT_EQ(info.height, 2);
+    EXPECT_EQ(info.format, 3);
+    EXPECT_EQ(info.compressedSize, 16u);
+    EXPECT_EQ(info.plainSize, 0u);
+    EXPECT_EQ(info.value4, 7u);
+    EXPECT_EQ(info.value16, 9u);
+    EXPECT_EQ(tile.GetRes()->GetDemands(), 0);
+}
+
 } // namespace

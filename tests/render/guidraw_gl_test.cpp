@@ -5,6 +5,8 @@
 #include "gldevicefixture.h"
 #include "render/cachefontmanager.h"
 #include "render/d3drender_buffers.h"
+#include "render/d3drender_gui.h"
+#include "render/d3drender_shaders.h"
 #include "render/d3drender_textures.h"
 #include "render/fcstring.h"
 #include "render/guioverlay.h"
@@ -160,6 +162,28 @@ TEST_F(GuiGLTest, ALineOfTextDrawsItsGlyphsInsideItsBox)
     EXPECT_EQ(pixels[25 * kSize + 16] & 0xFFFFFFu, 0u) << "the gap between the glyphs";
     EXPECT_EQ(pixels[40 * kSize + 12] & 0xFFFFFFu, 0u) << "below the glyph's 12 rows";
     EXPECT_EQ(pixels[25 * kSize + 40] & 0xFFFFFFu, 0u);
+}
+
+TEST_F(GuiGLTest, DebugShapesDrawThroughTheFixedFunctionPathWithoutVertexPrograms)
+{
+    // No vertex program exists on this device: the sphere is drawn with the device's own transforms, here
+    // the 2D overlay's projection that maps the unit square onto the screen.
+    const VertexProgram* program = VertexProgramManager::Get().Find("FFDiffuseVP");
+    ASSERT_TRUE(!program || !D3DRender::IsVertexProgramSlot(program->ShaderId()));
+    const float centre[3] = {0.5f, 0.5f, 0.0f}, red[3] = {1.0f, 0.0f, 0.0f};
+    D3DMATRIX before{};
+    m_device->GetTransform(D3DTS_WORLD, &before);
+    D3DRender::DrawSphere(0.25f, centre, red, 2);
+    D3DMATRIX after{};
+    m_device->GetTransform(D3DTS_WORLD, &after);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0) << "the device's transform is put back";
+    const std::vector<uint32_t> pixels = Finish();
+    const uint32_t middle = pixels[32 * kSize + 32];
+    EXPECT_EQ(Channel(middle, 16), 255);
+    EXPECT_EQ(Channel(middle, 8), 0);
+    EXPECT_EQ(Channel(middle, 0), 0);
+    for (const uint32_t corner : {pixels[4 * kSize + 4], pixels[60 * kSize + 60], pixels[32 * kSize + 4]})
+        EXPECT_EQ(corner & 0xFFFFFF, 0u) << "outside the sphere's outline";
 }
 
 } // namespace

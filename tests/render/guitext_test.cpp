@@ -199,4 +199,40 @@ TEST_F(GuiTextureTest, PixelTexturesWriteAndReadTheirBits)
     EXPECT_EQ(mask[40], 0);
 }
 
+TEST(FixedPitchTextTest, LinesCountSixteenPixelsACharacterAndStopWhereAsked)
+{
+    struct Case
+    {
+        const char* text;
+        int start, width;
+        bool stopAtNewline;
+        int length, next;
+    };
+    const Case cases[] = {
+        {"abcdef", 0, 64, false, 4, 4},       // four whole characters fit in 64 pixels
+        {"abcdef", 0, 63, false, 3, 3},       // a character that does not fit whole is left
+        {"abcdef", 4, 200, false, 2, 6},      // up to the end of the text
+        {"ab\ncd", 0, 200, true, 2, 3},       // the newline ends the line and is passed over
+        {"ab\ncd", 0, 200, false, 5, 5},      // taken as a character without the stop
+        {"\ncd", 0, 0, true, 0, 1},           // an empty line before a newline
+        {"abc", 9, 200, true, 0, 9},          // a start past the end takes nothing
+        {"abc", 0, -5, false, 0, 0},          // no room
+    };
+    for (const Case& c : cases)
+    {
+        FixedPitchLine line;
+        line.start = c.start;
+        EXPECT_EQ(FitFixedPitchText(&line, c.text, c.width, c.stopAtNewline), c.next) << c.text << " " << c.width;
+        EXPECT_EQ(line.length, c.length) << c.text << " " << c.width;
+        EXPECT_EQ(line.width, c.length * 16);
+    }
+    FixedPitchLine line;
+    line.length = 5;
+    EXPECT_EQ(MeasureFixedPitchText(&line, -1), 80);
+    EXPECT_EQ(MeasureFixedPitchText(&line, 50), 50) << "cut to the widest allowed";
+    line.length = 0x7FFFFFFF;
+    EXPECT_EQ(MeasureFixedPitchText(&line, -1), 0x7FFFFFFF) << "no overflow";
+    EXPECT_EQ(FitFixedPitchText(nullptr, "a", 16, false), 0);
+}
+
 } // namespace
