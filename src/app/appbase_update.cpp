@@ -568,10 +568,16 @@ void CAppBase::HoldCombatInput(int hold)
 
 void CAppBase::SetupInputControlTables()
 {
+    // The GUI reads accept from record 5, cancel from 6, start from 9, the left stick from 15 (x) and 27 (y),
+    // the right stick from 16 and 28, the mouse buttons from 0-2 and the wheel from 3 and 4. The map is
+    // written in this layer's device numbering (d-pad 0-3, A..White 4-9, Start 10, Back 11, triggers 12-13,
+    // sticks 16-19, mouse buttons 24-26, wheel 27-28), so A (and Enter) confirms and the d-pad and arrow
+    // keys move the focus; the d-pad shares the left stick's records.
     static constexpr ControlMapEntry kGui[] = {
-        {0, 5, 4},  {1, 6, 4},  {2, 11, 4}, {3, 12, 4},  {4, 8, 4},   {5, 10, 4},  {6, 9, 4},
-        {7, 7, 4},  {8, 20, 5}, {9, 24, 5}, {12, 15, 2}, {13, 27, 2}, {14, 16, 2}, {15, 28, 2},
-        {20, 0, 5}, {21, 1, 5}, {22, 2, 5}, {23, 3, 4},  {24, 4, 4},
+        {0, 27, 2},  {1, 27, 2},  {2, 15, 2},  {3, 15, 2},  {4, 5, 4},  {5, 6, 4},   {6, 11, 4},
+        {7, 12, 4},  {8, 8, 4},   {9, 10, 4},  {10, 9, 4},  {11, 7, 4}, {12, 20, 5}, {13, 24, 5},
+        {16, 15, 2}, {17, 27, 2}, {18, 16, 2}, {19, 28, 2}, {24, 0, 5}, {26, 1, 5},  {25, 2, 5},
+        {27, 3, 4},  {28, 4, 4},
     };
     static constexpr ControlMapEntry kMinigame[] = {
         {0, 11, 0}, {1, 11, 0}, {2, 2, 0},  {3, 2, 0},  {4, 0, 5},  {6, 7, 5},   {7, 8, 5},

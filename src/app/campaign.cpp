@@ -11,6 +11,11 @@
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
+#include "creatures/playercreature.h"
+#include "gui/guipanel.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
+#include "script/virtualmachine.h"
 #include "minigame/minigame.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
@@ -578,4 +583,54 @@ void CCampaign::UpdateAreaAndRequests()
         if (CArea* area = GetActiveArea())
             area->Update();
     }
+    if (!m_sPendingAreaTag.IsEmpty())
+    {
+        m_nPendingAreaIndex = GetAreaListIndex(m_sPendingAreaTag.CStr());
+        if (m_nPendingAreaIndex < 0)
+        {
+            m_sPendingAreaTag = "";
+            m_sPendingWaypointTag = "";
+            m_nPendingAreaIndex = -1;
+        }
+        else
+        {
+            m_bAreaTransitionRequested = 1;
+        }
+    }
+}
+
+void CCampaign::SetPendingAreaNames(const char* area, const char* waypoint)
+{
+    CPlayerCreature* player = GetPlayerCreature();
+    if (!player || player->HasStatus(CCreature::kStatusDead) || player->HasStatus(CCreature::kStatusDying))
+        return;
+    m_sPendingAreaTag = area ? area : "";
+    m_sPendingWaypointTag = waypoint ? waypoint : "";
+}
+
+void CCampaign::SkipCutscene()
+{
+    if (!m_CutsceneSkipScript.IsValid())
+        return;
+    if (g_pAppBase && g_pAppBase->m_pVirtualMachine)
+    {
+        CPlayerCreature* player = GetPlayerCreature();
+        m_bSkipScriptRunning = 1;
+        g_pAppBase->m_pVirtualMachine->RunScript(m_CutsceneSkipScript.CStr(),
+                                                 player ? player->GetObjectId() : kInvalidObjectId, player ? 1 : 0);
+        m_bSkipScriptRunning = 0;
+    }
+    CGuiPanelManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
+    if (!gui)
+        return;
+    CGuiPanel* notice = gui->GetPanel(kPanelCutSkip);
+    if (!notice)
+        notice = gui->NewPanel(kPanelCutSkip);
+    if (!notice)
+        return;
+    // Shown at once, then gone half a second later.
+    notice->SetAlpha(1.0f);
+    const float alpha = notice->GetAlpha();
+    notice->GetScheduler().AddAlphaFade(alpha, alpha, 1.0f, 0.05f, 0.0f, 0);
+    notice->GetScheduler().AddAlphaFade(alpha, 0.0f, 1.0f, 0.05f, 0.5f, 1);
 }

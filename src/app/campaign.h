@@ -185,6 +185,11 @@ public:
     // Leaves one level of cutscene mode; nothing outside it.
     void EndCutscene(int32_t conversation, int32_t counted, int32_t keepCamera) override;
     int32_t GetCutsceneDepth() const override { return m_nCutsceneDepth; }
+    // The player skips a cutscene: runs the skip script (as the player) and flashes the skip notice.
+    void SkipCutscene();
+    // Remembers a transition destination; the next frame's update carries it out when the area is known.
+    // Ignored without a player or while the player is dying or dead.
+    void SetPendingAreaNames(const char* area, const char* waypoint);
     bool IsCameraAnimWaiting() const override { return m_bCameraAnimWait != 0; }
     uint32_t GetConversationPartnerId() const override { return m_nConversationPartnerId; }
     void SetConversationPartnerId(uint32_t objectId) override { m_nConversationPartnerId = objectId; }

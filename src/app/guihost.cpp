@@ -63,9 +63,15 @@ public:
     {
         return g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetCutsceneDepth() : 0;
     }
-    // The campaign's cutscene skip script joins with the cutscenes.
-    void SkipCutscene() override {}
-    int32_t GetPanelTutorialFlag() override { return 0; }
+    void SkipCutscene() override
+    {
+        if (g_pAppBase && g_pAppBase->m_pCampaign)
+            g_pAppBase->m_pCampaign->SkipCutscene();
+    }
+    int32_t GetPanelTutorialFlag() override
+    {
+        return g_pAppBase && g_pAppBase->m_pOptions ? g_pAppBase->m_pOptions->m_bPanelFlag : 0;
+    }
     void ShowTutorialPopup(uint32_t, uint32_t) override {}
     void RunScript(const char* name) override
     {
@@ -74,6 +80,7 @@ public:
     }
     bool IsPlayerInCombatMode() override { return g_pAppBase && g_pAppBase->IsPlayerInCombatMode(); }
     bool IsPlayerPolymorphed() override { return Player() && Player()->m_bPolymorphed; }
+    // The player creature keeps no unspent style points yet.
     bool PlayerHasUnspentPoints() override { return false; }
     int32_t GetSavedInGameTab() override { return m_nInGameTab; }
     void SetSavedInGameTab(int32_t tab) override { m_nInGameTab = tab; }
@@ -81,7 +88,11 @@ public:
     void StopHeartbeat() override {}
     void StartMiniGameEncounter(int32_t, const char*, const char*) override {}
     void RetryAreaTransition(uint32_t) override {}
-    void SetPendingAreaNames(const char*, const char*) override {}
+    void SetPendingAreaNames(const char* area, const char* waypoint) override
+    {
+        if (g_pAppBase && g_pAppBase->m_pCampaign)
+            g_pAppBase->m_pCampaign->SetPendingAreaNames(area, waypoint);
+    }
 
     // ---- IGuiInputSink
     bool IsTextEntryOpen() override
@@ -136,7 +147,13 @@ void MakeGuiInput(const CInputControlTable* table, const CInputDevices& devices,
     out = CGuiInput();
     if (table)
         for (int i = 0; i < CGuiInput::kSlotCount; ++i)
-            out.slots[i] = table->GetRecord(i).nValue;
+        {
+            // The input layer reports a button's release as -1; the GUI reads 2 (and negative values only
+            // as the other direction of an axis or the wheel).
+            const int32_t value = table->GetRecord(i).nValue;
+            const bool signedSlot = i == 3 || i == 4 || i == 15 || i == 16 || i == 27 || i == 28;
+            out.slots[i] = value == -1 && !signedSlot ? 2 : value;
+        }
     // The mouse slots are the mouse buttons themselves: 1 went down this frame, 2 came up, 3 held.
     const DIMOUSESTATE& mouse = devices.GetMouseState();
     const DIMOUSESTATE& before = devices.GetPreviousMouseState();

@@ -1,10 +1,16 @@
 #include "gui/guidrawrenderer.h"
 
 #include "gui/guidraw.h"
+#include "render/cachefontmanager.h"
+#include "render/d3drender_gui.h"
 #include "render/guioverlay.h"
+#include "render/guitext.h"
 #include "render/itexture.h"
 #include "render/material.h"
 #include "render/textureregistry.h"
+
+#include <array>
+#include <cmath>
 
 namespace
 {
@@ -35,6 +41,68 @@ private:
     Material m_Material;
 };
 
+// A GUI text drawn and measured through the font layer. A font whose definition is missing measures with
+// the fixed metrics instead, so that boxes fitted around its text keep a sensible size.
+class CGuiRendererText : public IGuiText
+{
+public:
+    CGuiRendererText(const char* utf8, const char* font, const CGuiColour& colour)
+        : m_Text(utf8, font, Rgb(colour).data()), m_Metric(utf8, font, colour)
+    {
+    }
+    void SetText(const char* utf8) override
+    {
+        m_Text.SetText(utf8);
+        m_Metric.SetText(utf8);
+    }
+    void SetFont(const char* name) override
+    {
+        m_Text.SetFont(name);
+        m_Metric.SetFont(name);
+    }
+    void SetColour(const CGuiColour& colour) override { m_Text.SetColour(Rgb(colour).data()); }
+    void SetAlignment(int32_t bits) override
+    {
+        m_Text.SetAlignment(uint8_t(bits & 0x3F));
+        m_Metric.SetAlignment(bits);
+    }
+    void SetRect(const CGuiRect& rect) override
+    {
+        m_Text.SetPosition(rect.left, rect.top);
+        m_Text.SetSize(rect.width, rect.height);
+        m_Metric.SetRect(rect);
+    }
+    int32_t GetLineHeight() override
+    {
+        return HasFont() ? int32_t(std::lround(m_Text.GetLineHeight())) : m_Metric.GetLineHeight();
+    }
+    int32_t GetTextHeight(int32_t width) override
+    {
+        return HasFont() ? int32_t(std::lround(m_Text.GetTextHeight(width))) : m_Metric.GetTextHeight(width);
+    }
+    int32_t FitWidth(int32_t lines) override
+    {
+        const int32_t width = HasFont() ? m_Text.FitWidth(lines) : 0;
+        return width > 0 ? width : m_Metric.FitWidth(lines);
+    }
+    void Draw(float alpha) override
+    {
+        // Glyphs go to the device at once: the quads queued before them (the button under the text) first.
+        FlushGuiQuads(GetGuiBatchAlpha());
+        m_Text.Draw(alpha);
+    }
+
+private:
+    static std::array<float, 3> Rgb(const CGuiColour& colour) { return {colour.r, colour.g, colour.b}; }
+    bool HasFont() const
+    {
+        return CCacheFontManager::Get().GetFontRecord(m_Text.GetFontIndex()) && m_Text.GetLineHeight() > 0.0f;
+    }
+
+    GuiText m_Text;
+    CGuiMetricText m_Metric;
+};
+
 class CGuiRendererBackend : public IGuiDrawBackend
 {
 public:
@@ -46,7 +114,7 @@ public:
     }
     std::unique_ptr<IGuiText> CreateText(const char* utf8, const char* font, const CGuiColour& colour) override
     {
-        return std::make_unique<CGuiMetricText>(utf8, font, colour);
+        return std::make_unique<CGuiRendererText>(utf8, font, colour);
     }
     bool PushClipRect(const CGuiRect& rect, const CGuiColour& colour, bool stencil, float alpha) override
     {
@@ -54,8 +122,14 @@ public:
         return PushGuiClipRect(rect.left, rect.top, rect.width, rect.height, tint, stencil, alpha) != 0;
     }
     void PopClipRect() override { PopGuiClipRect(); }
-    // The overlay has no texture-wrap switch yet: tiled fills draw clamped.
-    void SetTextureWrap(bool) override {}
+    // Addressing is chosen when a batch is drawn: quads queued under the other setting go out first.
+    void SetTextureWrap(bool wrap) override
+    {
+        if (D3DRender::GetGuiTiling() == wrap)
+            return;
+        FlushGuiQuads(GetGuiBatchAlpha());
+        D3DRender::SetGuiTiling(wrap);
+    }
     void FlushQuads() override { FlushGuiQuads(1.0f); }
     void ProcessPendingTextures() override { ::ProcessPendingTextures(); }
     void BeginDraw() override { BeginLite2D(); }

@@ -148,6 +148,8 @@ public:
     virtual void BeforeDelete() {}
     // The in-game tabs: opens the tab of that panel type, optionally on a world-map destination.
     virtual void SelectTabByKey(int32_t panelType, const CQorString& destination) {}
+    // The world map: takes a destination to show and refreshes its view (the tabs hand it over).
+    virtual void ShowMapDestination(const CQorString& destination) {}
 
     // ---- Loading
     void StartLoadFromLayout(const char* resref);

@@ -58,7 +58,25 @@ int DisplaySettings::Init(HWND window, HWND deviceWindow, int width, int height,
     // The matrix stacks outlive a toggle; only missing ones are made.
     D3DRender::Initialize();
     D3DRender::SetEngineDevice(renderSystem.GetD3DDevice());
-    D3DRender::SetViewport(0, 0, DWORD(width), DWORD(height));
+    // The viewport covers the back buffer the device was made with; the size asked for may be one the
+    // render system's own settings overrode, and the GUI takes this viewport as its screen.
+    DWORD viewWidth = DWORD(width);
+    DWORD viewHeight = DWORD(height);
+    if (IDirect3DDevice9* device = renderSystem.GetD3DDevice())
+    {
+        IDirect3DSurface9* backBuffer = nullptr;
+        if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer) == D3D_OK && backBuffer)
+        {
+            D3DSURFACE_DESC desc{};
+            if (backBuffer->GetDesc(&desc) == D3D_OK && desc.Width > 0 && desc.Height > 0)
+            {
+                viewWidth = desc.Width;
+                viewHeight = desc.Height;
+            }
+            backBuffer->Release();
+        }
+    }
+    D3DRender::SetViewport(0, 0, viewWidth, viewHeight);
     ShowWindow(window, SW_SHOWNORMAL);
     return 1;
 }

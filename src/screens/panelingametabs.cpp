@@ -4,6 +4,7 @@
 #include "gui/guihost.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
+#include "screens/panelplayerstatus.h"
 
 #include <cstdio>
 
@@ -39,6 +40,9 @@ CGuiPanelManager* Panels(CGuiManager* manager)
 {
     return manager ? manager->GetPanelManager() : nullptr;
 }
+
+// The status HUD's notice of a new journal entry.
+constexpr int kJournalNotice = 1;
 
 bool IsActivatingPress(intptr_t value)
 {
@@ -117,9 +121,14 @@ void CPanelInGameTabs::Update(float frameTime)
     SetCoversScreen(1);
     LoadTabLayout();
     ShowCurrentTab();
-    if (g_aInGameTabs[s_nCurrentTab].m_nPanelType == kPanelWorldMap && !m_sWorldMapDestination.IsEmpty() &&
-        CurrentTabPanel())
-        m_bSingleTab = 1;
+    if (g_aInGameTabs[s_nCurrentTab].m_nPanelType == kPanelWorldMap && !m_sWorldMapDestination.IsEmpty())
+    {
+        if (CGuiPanel* map = CurrentTabPanel())
+        {
+            map->ShowMapDestination(m_sWorldMapDestination);
+            m_bSingleTab = 1;
+        }
+    }
     m_bAwaitingOpen = 0;
     if (m_bSingleTab)
         HilightCurrentTab(1);
@@ -166,6 +175,10 @@ void CPanelInGameTabs::LoadTabLayout()
         m_JournalNotice.SetFlag(CGuiControl::kClickable | CGuiControl::kFocusOnHover | CGuiControl::kFocusOnClick,
                                 false);
         AddControl(&m_JournalNotice);
+        // The notice pulses over the journal tab while the status HUD has a journal entry to announce.
+        if (auto* status = Panels(GetManager()) ? Panels(GetManager())->GetPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus)
+                                                : nullptr)
+            m_JournalNotice.SetVisible(status->HasNotice(kJournalNotice));
     }
     if (CGuiPanelManager* panels = Panels(GetManager()))
         panels->NewPanel(kPanelHelpBar);

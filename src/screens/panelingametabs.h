@@ -55,6 +55,8 @@ public:
     int32_t GetSelectedTab() const { return m_nSelectedTab; }
     bool IsAwaitingOpen() const { return m_bAwaitingOpen != 0; }
     CGuiHilightLabel* GetTabLabel(int32_t tab) const;
+    const CGuiButton& GetJournalNotice() const { return m_JournalNotice; }
+    bool IsSingleTab() const { return m_bSingleTab != 0; }
 
     void OnPreviousTab(CGuiControl* control, intptr_t value);
     void OnNextTab(CGuiControl* control, intptr_t value);
