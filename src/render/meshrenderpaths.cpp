@@ -183,12 +183,6 @@ void FogConstant(UINT reg)
     VS(reg, f.x, f.y, f.z, 0.5f);
 }
 
-// Stage 0's texture and its feature off while a mesh without texture coordinates draws.
-void PushPrimitivesCounted(MeshPart* part)
-{
-    part->PushPrimitives();
-}
-
 // The rim-lit pair (17 and 18): their programs and words, the state and pixel constants differ.
 void RenderRimLit(MeshPart* part, int path, int state, bool tintMask)
 {
@@ -239,7 +233,7 @@ MeshRenderWords& GetMeshRenderWords()
 
 void DrawMeshPart(MeshPart* part)
 {
-    PushPrimitivesCounted(part);
+    part->PushPrimitives();
 }
 
 void SetPixelColourConstant(float r, float g, float b, float a)
@@ -294,13 +288,11 @@ void RenderLightMapped(MeshPart* part)
     const float a = TotalAlpha(part);
     const bool skinned = IsSkinned(part);
     const bool colour = HasVertexColour(part);
-    ITexture* t0 = m ? m->Texture[0] : GetDefaultTexture();
-    if (!t0)
-        t0 = GetDefaultTexture();
+    ITexture* t0 = m && m->Texture[0] ? m->Texture[0] : GetDefaultTexture();
     if (!skinned)
     {
         D3DRender::SetVertexProgramPath(true);
-        if (!colour && t0->GetName() && crt::stricmp(t0->GetName(), "L12_misc01") == 0 && m &&
+        if (!colour && t0 && t0->GetName() && crt::stricmp(t0->GetName(), "L12_misc01") == 0 && m &&
             m->Diffuse[0] == 0.5f)
             SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
         BindProgram(colour ? "VertexColorVP" : "LightMappedVP");

@@ -18,6 +18,7 @@
 #include "platform/win32/system.h"
 #include "render/d3drender.h"
 #include "render/d3drender_shaders.h"
+#include "render/engineservices.h"
 #include "render/dx9state.h"
 #include "render/material.h"
 #include "render/meshrenderpaths.h"
@@ -42,7 +43,8 @@ protected:
         SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
         SettingsSerializer::Init("VeskRealm");
         MakeDirs(m_dir.Join("shaderpc"));
-        for (const char* name : {"RimLitVP", "NonRimLitVP", "ShadowGPUVariantVP", "FFDiffuseTex1VP", "FFLitVP"})
+        for (const char* name : {"RimLitVP", "NonRimLitVP", "ShadowGPUVariantVP", "FFDiffuseTex1VP", "FFLitVP",
+                                 "BumpedDecalVP", "BumpedIrradianceVP"})
             WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".vso"), "vs");
         for (const char* name : {"DecalRimLight", "TintedDecal"})
             WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".pso"), "ps");
@@ -217,6 +219,90 @@ TEST_F(MeshRenderPathsTest, ShadowVolumesCastByShadowModeAndDisplayMode)
         gob.reset();
         DestroyAllModels();
     }
+}
+
+TEST_F(MeshRenderPathsTest, BumpedIrradianceBelowSevenTenthsOfAlphaDrawsTheBumpedDecalOnly)
+{
+    struct Case
+    {
+        float alpha;
+        size_t draws;
+    };
+    // Two passes from 0.7 up; a part drawn without a camera uploads no lights but still draws.
+    const Case cases[] = {{0.69f, 1}, {0.7f, 2}};
+    for (const Case& c : cases)
+    {
+        MeshPart* part = MakePanel(19);
+        part->m_fAlpha = c.alpha;
+        m_recording->ClearRecords();
+        gob->Render();
+        EXPECT_EQ(m_recording->draws.size(), c.draws) << c.alpha;
+        EXPECT_EQ(GetMeshRenderWords().pathWord, 19);
+        gob.reset();
+        DestroyAllModels();
+    }
+}
+
+TEST_F(MeshRenderPathsTest, SkinsTakeTheirProgramsByWhoDeformsThem)
+{
+    MdlNode skin = Quad("panel", 0.0f, kMdlSkin);
+    skin.mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0;
+    struct Case
+    {
+        int softwareSkinning;
+        const char* program;
+        int32_t kind;
+    };
+    // With software skinning the skin arrives deformed and draws as a rigid mesh, switching the path on
+    // itself; otherwise the skinned twin draws on the path the skin renderer switched on.
+    const Case cases[] = {{1, "NonRimLitVP", 1}, {0, "SkinFlatDecalVP", 2}};
+    for (const Case& c : cases)
+    {
+        g_bSoftwareSkinning = c.softwareSkinning;
+        Add(SimpleModel("skinned", {skin}));
+        gob.reset(CreateModelGob("skinned", nullptr, nullptr, nullptr, nullptr));
+        MeshPart* part = gob->FindPart("panel")->AsMeshPart();
+        ASSERT_NE(part->AsSkinPart(), nullptr);
+        Material* material = ModelMaterials().CreateMaterialCopy(nullptr);
+        material->RenderPathID = 1;
+        part->SetMaterial(material);
+        ModelMaterials().DropMaterial(material);
+        WriteFile(m_dir.Join("shaderpc/SkinFlatDecalVP.vso"), "vs");
+        VertexProgramManager::Get().Release();
+        VertexProgramManager::Get().Initialize();
+        D3DRender::SetVertexProgramPath(!c.softwareSkinning);
+        m_recording->ClearRecords();
+        part->Render(false);
+        ASSERT_EQ(m_recording->draws.size(), 1u) << c.softwareSkinning;
+        EXPECT_EQ(m_recording->draws[0].vertexShader, c.program);
+        EXPECT_EQ(GetMeshRenderWords().programKind, c.kind);
+        gob.reset();
+        DestroyAllModels();
+    }
+}
+
+TEST_F(MeshRenderPathsTest, TheLightMappedGlazeSetsItsBumpConstantsOnlyOnItsFirstRun)
+{
+    MeshPart* part = MakePanel(13);
+    GetMeshRenderWords().pathWord = 0;
+    size_t first = 0;
+    for (int run = 0; run < 2; ++run)
+    {
+        m_recording->ClearRecords();
+        RenderLightMapGlazeEnv(part);
+        size_t writes = 0;
+        for (const ConstantWrite& write : m_recording->constantWrites)
+            writes += (!write.pixelShader && write.startRegister == 16) ? 1 : 0;
+        if (run == 0)
+        {
+            first = writes;
+        }
+        else
+        {
+            EXPECT_EQ(writes, 0u);
+        }
+    }
+    EXPECT_EQ(first, 1u);
 }
 
 TEST_F(MeshRenderPathsTest, RendererMaterialsCopyShareAndDescribe)
