@@ -13,6 +13,8 @@
 #include "base/vectormath.h"
 
 class IScene;
+class Texture;
+struct ShadowVolumeRecord;
 class Gob;
 class Part;
 class ClothPart;
@@ -36,6 +38,7 @@ enum GobFlag : uint32_t
     kGobFlag40000 = 0x40000,
     kGobShown = 0x80000,
     kGobFlag100000 = 0x100000,
+    kGobPoseDrawn = 0x200000, // drawn this frame; the skin pose cache clears it
     kGobSceneBusy = 0x800000,
     kGobHasVolumes = 0x1000000,
     kGobFlag2000000 = 0x2000000,
@@ -214,6 +217,10 @@ public:
     void Render();
     // The recursive part walk; `setupOnly` keeps mesh parts from drawing.
     void RenderPartTree(Part* part, bool setupOnly);
+    // The pass of parts whose drawing ignores the setup-only flag (weapon trails, software skins).
+    void RenderPartTreeOnly();
+    // The shadow pass: the volumes of the meshes below `part` that cast in this gob's display mode.
+    void RenderShadowVolumes(Part* part, const Vector& light, float value, ShadowVolumeRecord* out);
     void SetModAlpha(float alpha);
     float GetModAlpha() const { return m_fModAlpha; }
     // The alpha every part of the gob is drawn with.
@@ -286,6 +293,8 @@ public:
     GobNodePart* m_pFirstGobNodePart = nullptr;
     // Light colour and position of the shader light (vertex-shader registers 6 and 7).
     Vector m_avShaderLight[2];
+    // The texture the environment-mapped meshes reflect in place of their material's (not owned).
+    Texture* m_pTextureOverride = nullptr;
     float m_fSpeed = 1.0f;
     float m_fTimeScale = 1.0f;
     float m_fExtraFloat = 1.0f;

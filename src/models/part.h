@@ -19,7 +19,11 @@
 class Gob;
 class Material;
 struct ModelNode;
-struct ShadowVolumeRecord;
+// The record the shadow walk hands each part and its children (the mesh forms never write it).
+struct ShadowVolumeRecord
+{
+    int32_t words[4] = {};
+};
 
 class Part;
 class LightPart;

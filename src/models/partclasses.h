@@ -112,11 +112,19 @@ public:
     void Render(bool setupOnly) override;
     // Binds the node's packed streams of pools 0 and 1 from the model's stream buffers.
     virtual void BindVertexStreams();
+    // One translucent part on its own: back faces first, then front faces (once, culling off, for
+    // fabric and parts without a material).
+    void RenderTwoPass(bool setupOnly);
+    // Draws the mesh twice into the stencil buffer with the extruding program.
+    void RenderShadowVolume(const Vector& light, float value, ShadowVolumeRecord* out, int flag) override;
     // Binds the streams and draws the node's indices.
     virtual void PushPrimitives();
 
     virtual void SetTextureRotation(float angle) { m_fTextureRotation = angle; }
     virtual float GetTextureRotation() const { return m_fTextureRotation; }
+    // The texture matrix turned by the rotation angle around the draw; nothing at angle 0.
+    virtual void PushTextureRotation();
+    virtual void PopTextureRotation();
 
     // Whether the part must be drawn in the translucent pass; the reason goes to `text` when given.
     bool IsTranslucent(char* text, size_t size) const;

@@ -5,6 +5,7 @@
 #include "platform/win32/window.h"
 #include "render/d3drender.h"
 #include "render/guitext.h"
+#include "render/rendermodelmaterials.h"
 #include "render/rendersystem.h"
 #include "render/screentext.h"
 #include "render/textureregistry.h"
@@ -57,6 +58,8 @@ int DisplaySettings::Init(HWND window, HWND deviceWindow, int width, int height,
     }
     // The matrix stacks outlive a toggle; only missing ones are made.
     D3DRender::Initialize();
+    // From here on models get their textures and materials from the renderer's registries.
+    InstallRendererModelMaterials();
     D3DRender::SetEngineDevice(renderSystem.GetD3DDevice());
     // The viewport covers the back buffer the device was made with; the size asked for may be one the
     // render system's own settings overrode, and the GUI takes this viewport as its screen.

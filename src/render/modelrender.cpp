@@ -5,15 +5,23 @@
 // own frame. The shaded render paths need the material's textures and draw states; a part without a
 // material draws through the fixed-function replacement program of its vertex format.
 #include <cstdio>
+#include <cstring>
 
 #include "base/d3dlog.h"
 #include "base/vectormath.h"
+#include "models/devicecaps.h"
 #include "models/gob.h"
 #include "models/modelmaterials.h"
 #include "models/modelrecords.h"
+#include "models/part.h"
+#include "models/vertexpacking.h"
+#include "scene/lightmanager.h"
+#include "scene/scene.h"
 #include "models/partclasses.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
+#include "render/material.h"
+#include "render/meshrenderpaths.h"
 #include "render/dx9state.h"
 #include "render/rendersystem.h"
 #include "render/vertexprogrammanager.h"
@@ -50,18 +58,123 @@ void ApplyGobTransform(const Vector& position, const Quaternion& orientation, fl
         D3DRender::ScaleLocal(scale, scale, scale);
 }
 
-// A part with no material draws with the fixed-function replacement for its vertex format, in the colour
-// of register 94; a format without one draws nothing.
-void RenderFlatNonTextured(MeshPart* part, float alpha)
+// The depth-bias pair of the glaze decals' second pass; nothing changes it.
+constexpr float kDecalDepthBias[2] = {0.0f, 0.0f};
+
+DWORD FloatBits(float value)
 {
-    VertexProgram* program = VertexProgramManager::Get().SelectForMesh(part->GetMeshNode());
-    if (!program)
-        return;
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Blend pair (0, 2), colour writes on, lighting off, white at 0.2 alpha, no stencil writes: a beaming
+// mesh's volume draws as a faint additive glow.
+void BeginBeamingState()
+{
+    D3DRender::SetBlendFunc(0, 2);
+    SetRenderState(D3DRS_COLORWRITEENABLE, 15);
+    SetRenderState(D3DRS_LIGHTING, FALSE);
+    D3DRender::SetCurrentColour(1.0f, 1.0f, 1.0f, 0.2f);
+    SetRenderState(D3DRS_STENCILWRITEMASK, 0);
+}
+
+// The glaze decals: an environment pass, then the decal over it without depth or stencil writes.
+void RenderTwoPassDecal(MeshPart* part, void (*first)(MeshPart*), void (*second)(MeshPart*))
+{
     D3DRender::SetVertexProgramPath(true);
-    program->Bind();
-    VertexProgramManager::SetColourConstant(1.0f, 1.0f, 1.0f, alpha);
-    part->PushPrimitives();
+    SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    first(part);
+    SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    SetRenderState(D3DRS_STENCILWRITEMASK, 0);
+    SetRenderState(D3DRS_DEPTHBIAS, FloatBits(kDecalDepthBias[0]));
+    SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, FloatBits(kDecalDepthBias[1]));
+    second(part);
+    SetRenderState(D3DRS_DEPTHBIAS, 0);
+    SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, 0);
+    SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    SetRenderState(D3DRS_STENCILWRITEMASK, 255);
+    SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     D3DRender::SetVertexProgramPath(false);
+}
+
+// The draw of one material render path id; ids outside 1-19 draw nothing.
+void DispatchRenderPath(MeshPart* part, Material* material)
+{
+    const int id = material ? material->RenderPathID : 1;
+    switch (id)
+    {
+    case 1:
+        if (material)
+            RenderFlatDecal(part);
+        else if (!part->m_pTexture)
+            RenderFlatNonTextured(part);
+        else
+        {
+            GetMeshRenderWords().pathWord = 0;
+            GetMeshRenderWords().programKind = 0;
+        }
+        break;
+    case 7:
+        RenderEnvironmentMapped(part, false);
+        break;
+    case 8:
+    {
+        DynamicLightsOff off;
+        RenderLightMapped(part);
+        break;
+    }
+    case 9:
+    {
+        DynamicLightsOff off;
+        RenderOverlay(part);
+        break;
+    }
+    case 10:
+        RenderIrradianceSphere(part);
+        break;
+    case 11:
+    {
+        DynamicLightsOff off;
+        RenderLightMapIrradianceSphere(part);
+        break;
+    }
+    case 12:
+        RenderTwoPassDecal(part, RenderGlazeEnv, RenderGlaze);
+        break;
+    case 13:
+    {
+        DynamicLightsOff off;
+        RenderTwoPassDecal(part, RenderLightMapGlazeEnv, RenderLightMapGlaze);
+        break;
+    }
+    case 14:
+        RenderFabric(part);
+        break;
+    case 15:
+    {
+        DynamicLightsOff off;
+        RenderFabricLit(part);
+        break;
+    }
+    case 16:
+    {
+        DynamicLightsOff off;
+        RenderFresnel(part);
+        break;
+    }
+    case 17:
+        RenderFlatRimLight(part);
+        break;
+    case 18:
+        RenderFlatRimLightTintMask(part);
+        break;
+    case 19:
+        RenderBumpedIrradiance(part);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -107,6 +220,8 @@ void Gob::Render()
         m_qPreviousOrientation = m_qOrientation;
         return;
     }
+    // The skin pose cache reads and clears it.
+    m_nFlags |= kGobPoseDrawn;
     SetVertexConstant(6, m_avShaderLight[0].x, m_avShaderLight[0].y, m_avShaderLight[0].z, 1.0f);
     SetVertexConstant(7, m_avShaderLight[1].x, m_avShaderLight[1].y, m_avShaderLight[1].z, 1.0f);
 
@@ -157,6 +272,58 @@ void Gob::RenderPartTree(Part* part, bool setupOnly)
     D3DRender::PopMatrix();
 }
 
+void Gob::RenderPartTreeOnly()
+{
+    if (!m_pRootPart)
+        return;
+    PushWorld();
+    ApplyGobTransform(m_vPosition, m_qOrientation, m_fScale);
+    RenderPartTree(m_pRootPart, true);
+    m_vPreviousPosition = m_vPosition;
+    m_qPreviousOrientation = m_qOrientation;
+    D3DRender::SetMatrixMode(2);
+    D3DRender::PopMatrix();
+}
+
+void Gob::RenderShadowVolumes(Part* part, const Vector& light, float value, ShadowVolumeRecord* out)
+{
+    if (!part)
+        return;
+    // Without a pose model a part casts its own shadow.
+    Part* caster = part;
+    const MeshNode* casterMesh = IsMesh(caster->m_pNode) ? static_cast<const MeshNode*>(caster->m_pNode) : nullptr;
+    if (!caster->m_bHasGeometryBelow || (casterMesh && casterMesh->m_nShadow == 1 && m_nDisplayMode == 2))
+        return;
+    PushWorld();
+    if (part == m_pRootPart)
+    {
+        D3DRender::MultTransformLocal(m_qOrientation, m_vPosition);
+        const float scale = m_fScale * m_fExtraFloat;
+        if (scale != 1.0f)
+            D3DRender::ScaleLocal(scale, scale, scale);
+    }
+    if (!part->AsGobNodePart())
+        D3DRender::MultTransformLocal(part->m_qOrientation, part->m_vPosition);
+    if (part->m_fScale != 1.0f)
+        D3DRender::ScaleLocal(part->m_fScale, part->m_fScale, part->m_fScale);
+    ShadowVolumeRecord record;
+    if (out)
+        record = *out;
+    if (light.x != 0.0f || light.y != 0.0f || light.z != 0.0f)
+    {
+        if (part->AsMeshPart() && casterMesh && (casterMesh->m_nRenderFlags & kMeshBeaming))
+            BeginBeamingState();
+        if (casterMesh && casterMesh->m_nShadow != 0 &&
+            (casterMesh->m_nShadow == 3 || casterMesh->m_nShadow == m_nDisplayMode))
+            caster->RenderShadowVolume(light, value, &record, 0);
+    }
+    for (Part* child : part->m_apChildren)
+        RenderShadowVolumes(child, light, value, &record);
+    SetRenderState(D3DRS_LIGHTING, TRUE);
+    D3DRender::SetMatrixMode(2);
+    D3DRender::PopMatrix();
+}
+
 // ---- Parts -----------------------------------------------------------------------------------------------
 
 void LightPart::BeginRender()
@@ -172,29 +339,54 @@ bool MeshPart::IsVisible()
 
 void MeshPart::BeginRender()
 {
-    const float alpha = m_fAlpha * (m_pGob ? m_pGob->GetTotalAlpha() : 1.0f);
+    const float partAlpha = m_fAlpha * (m_pGob ? m_pGob->GetTotalAlpha() : 1.0f);
     Vector ambient{1.0f, 1.0f, 1.0f};
     Vector emissive = m_vSelfIllumColor;
+    // Gobs of models that sort by lighting take the scene ambient only where the scene says so; the others
+    // always do.
+    const Model* model = m_pGob ? m_pGob->m_pModel : nullptr;
+    const bool lit = m_pGob && !(model && (model->m_nModelFlags & kModelLightingSort));
+    Material* material = GetEffectiveMaterial();
     if (!m_bFog)
         SetRenderState(D3DRS_FOGENABLE, FALSE);
-    D3DRender::SetBlendFunc(0, 1);
-    if (m_pGob && m_pGob->m_nRimLightActive)
-        emissive += m_pGob->m_vRimLight;
-    float total = alpha;
-    if (m_pGob && m_pGob->m_nColourModifierActive)
+    float alpha = partAlpha;
+    if (!material)
     {
-        emissive += m_pGob->m_vColourModifier;
-        total *= m_pGob->m_fColourModifierAlpha;
+        D3DRender::SetBlendFunc(0, 1);
     }
-    SetVertexConstant(93, emissive.x, emissive.y, emissive.z, total);
-    SetVertexConstant(94, 1.0f, 1.0f, 1.0f, total);
-    SetVertexConstant(95, ambient.x, ambient.y, ambient.z, total);
+    else
+    {
+        material->ApplyBlend();
+        ambient = {material->Ambient[0], material->Ambient[1], material->Ambient[2]};
+        if (m_pGob && m_pGob->m_nRimLightActive)
+            emissive += m_pGob->m_vRimLight;
+        if (m_pGob && m_pGob->m_nColourModifierActive)
+        {
+            emissive += m_pGob->m_vColourModifier;
+            alpha *= m_pGob->m_fColourModifierAlpha;
+        }
+    }
+    if (!SupportsProgramMaskA())
+        return;
+    Vector c = emissive;
+    Scene* scene = GetCurrentScene();
+    if (lit && scene)
+    {
+        const Vector& sceneAmbient = scene->GetAmbientColour();
+        c += Vector{sceneAmbient.x * ambient.x, sceneAmbient.y * ambient.y, sceneAmbient.z * ambient.z};
+    }
+    SetVertexConstant(93, c.x, c.y, c.z, alpha);
+    SetVertexConstant(94, 1.0f, 1.0f, 1.0f, alpha);
+    SetVertexConstant(95, ambient.x, ambient.y, ambient.z, alpha);
 }
 
 void MeshPart::EndRender()
 {
-    if (!m_bFog)
+    Scene* scene = GetCurrentScene();
+    if (scene && scene->IsFogEnabled())
         SetRenderState(D3DRS_FOGENABLE, TRUE);
+    if (Material* material = GetEffectiveMaterial())
+        material->RestoreBlend();
 }
 
 void MeshPart::Render(bool setupOnly)
@@ -207,13 +399,92 @@ void MeshPart::Render(bool setupOnly)
         ApplyTransform();
     }
     Material* material = GetEffectiveMaterial();
-    if (!setupOnly && !material && !m_pTexture)
-        RenderFlatNonTextured(this, m_fAlpha * (m_pGob ? m_pGob->GetTotalAlpha() : 1.0f));
+    PushTextureRotation();
+    const bool doubleSided = material && material->DoubleSided;
+    if (doubleSided)
+        SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    if (!setupOnly)
+        DispatchRenderPath(this, material);
+    // Double-sided parts leave clockwise culling behind whatever was set before: the engine's default.
+    if (doubleSided)
+        SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    PopTextureRotation();
     if (!m_pGob)
     {
         D3DRender::SetMatrixMode(2);
         D3DRender::PopMatrix();
     }
+}
+
+void MeshPart::PushTextureRotation()
+{
+    if (m_fTextureRotation == 0.0f)
+        return;
+    const int mode = D3DRender::GetMatrixMode();
+    D3DRender::SetMatrixMode(3);
+    D3DRender::PushMatrix();
+    D3DRender::LoadIdentity();
+    D3DRender::RotateAxisLocal(m_fTextureRotation, 0.0f, 0.0f, 1.0f);
+    D3DRender::SetMatrixMode(mode);
+}
+
+void MeshPart::PopTextureRotation()
+{
+    if (m_fTextureRotation == 0.0f)
+        return;
+    const int mode = D3DRender::GetMatrixMode();
+    D3DRender::SetMatrixMode(3);
+    D3DRender::PopMatrix();
+    D3DRender::SetMatrixMode(mode);
+}
+
+void MeshPart::RenderTwoPass(bool setupOnly)
+{
+    if (!m_pGob || !m_pGob->TestFlags(kGobShown))
+        return;
+    Scene* scene = GetCurrentScene();
+    SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    Material* material = GetEffectiveMaterial();
+    if (!material || material->RenderPathID == 14)
+    {
+        BeginRender();
+        SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        Render(setupOnly);
+        EndRender();
+        SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+        return;
+    }
+    // The engine's front faces are clockwise: culling counter-clockwise draws the back faces first.
+    GetMeshRenderWords().normalSign = -1.0f;
+    SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    BeginRender();
+    Render(setupOnly);
+    GetMeshRenderWords().normalSign = 1.0f;
+    SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    Render(setupOnly);
+    EndRender();
+    (void)scene;
+}
+
+void MeshPart::RenderShadowVolume(const Vector&, float, ShadowVolumeRecord*, int)
+{
+    const MeshNode* mesh = GetMeshNode();
+    if (AsWeaponTrailPart() || (mesh->m_nShadow == 0 && !(mesh->m_nRenderFlags & kMeshBeaming)))
+        return;
+    VertexProgramManager::Get().Find("ShadowGPUVariantVP")->Bind();
+    D3DRender::UploadTransformConstants();
+    D3DRender::UploadNormalTransform(4);
+    SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    SetRenderState(D3DRS_STENCILREF, 127);
+    SetRenderState(D3DRS_STENCILMASK, 0xFFFFFFFF);
+    SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+    SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCRSAT);
+    DrawMeshPart(this);
+    SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECRSAT);
+    DrawMeshPart(this);
 }
 
 void MeshPart::BindVertexStreams()

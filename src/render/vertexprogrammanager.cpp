@@ -9,8 +9,11 @@
 #include "render/d3drender.h"
 #include "render/d3drender_shaders.h"
 #include "render/engineservices.h"
+#include "render/meshrenderpaths.h"
 #include "render/renderdevice.h"
 #include "render/rendersystem.h"
+#include "scene/lightmanager.h"
+#include "scene/scene.h"
 
 namespace
 {
@@ -364,10 +367,22 @@ bool VertexProgram::CreateFromBytecode(const void* data, uint32_t size)
 void VertexProgram::Bind()
 {
     VertexProgramManager& manager = VertexProgramManager::Get();
-    // The scene's light manager, which refreshes a lit program's lights and its constant 13, is not
-    // here yet: binding the current program again changes nothing.
-    if (manager.GetCurrent() == this)
-        return;
+    Scene* scene = GetCurrentScene();
+    if (m_bLit)
+    {
+        const float sign[4] = {0.0f, 0.0f, 0.0f, GetMeshRenderWords().normalSign};
+        if (IDirect3DDevice9* device = D3DRender::GetEngineDevice())
+            device->SetVertexShaderConstantF(13, sign, 1);
+    }
+    // With reuse on, the current program is bound already; only a changed light choice is sent again.
+    if (manager.GetProgramReuse() && manager.GetCurrent() == this)
+    {
+        if (!scene || !scene->GetLightManager().TakeSelectionChanged())
+            return;
+    }
     manager.SetCurrent(this);
+    // Lit programs read the object's lights in world space, as many as their light mode says.
+    if (m_bLit && scene)
+        scene->GetLightManager().UploadLightConstants(m_nLightMode, false);
     D3DRender::BindVertexProgram(m_shaderId);
 }

@@ -363,6 +363,11 @@ Scene* GetCurrentScene()
     return g_pCurrentScene;
 }
 
+void SetCurrentScene(Scene* scene)
+{
+    g_pCurrentScene = scene;
+}
+
 Scene* CreateScene(const char* name)
 {
     return new (std::nothrow) Scene(name);

@@ -121,6 +121,7 @@ public:
     void Update(float dt, int updateCameras) override;
 
     void SetFogEnabled(bool enabled) override { m_bFogEnabled = enabled; }
+    bool IsFogEnabled() const { return m_bFogEnabled; }
     void SetFogColour(const Vector& colour) override { m_vFogColour = colour; }
     Vector GetFogColour() const override { return m_vFogColour; }
     void SetFogRange(float start, float end) override;
@@ -229,6 +230,8 @@ int GetSceneListCapacity();
 
 // The scene that is updating or drawing right now, or null.
 Scene* GetCurrentScene();
+// Makes a scene current for draws made outside its own render (a gob drawn by hand); null for none.
+void SetCurrentScene(Scene* scene);
 
 // How a room's model is brought in and given back: the model library installs these. Load fills the room's
 // section gobs and content and answers false when the model cannot be loaded; unload empties them and

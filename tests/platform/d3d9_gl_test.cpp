@@ -957,6 +957,57 @@ TEST_F(GLDeviceTest, FixedFunctionReplacementProgramsColourByRegister94)
     texture->Release();
 }
 
+TEST_F(GLDeviceTest, LitProgramsTakeWorldSpaceLightsThroughTheCameraRegisters)
+{
+    // A quad facing -z at depth 0.5, drawn with identity clip and world-view transforms by the fixed-function
+    // lighting replacement in the colour of register 94; one white light without fall-off, given in world
+    // space and turned into view space with the camera's axes (92..90) and position (88).
+    struct NormalVertex
+    {
+        float x, y, z;
+        float nx, ny, nz;
+    };
+    const NormalVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1},
+                                  {1, -1, 0.5f, 0, 0, -1}};
+    IDirect3DVertexShader9* program = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(m_device->CreateVertexShaderByName("FFLitVP", nullptr, 0, &program), D3D_OK);
+    ASSERT_EQ(m_device->CreatePixelShaderByName("Passv0", nullptr, 0, &pixelShader), D3D_OK);
+    m_device->SetVertexShader(program);
+    m_device->SetPixelShader(pixelShader);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(8, identity, 4), D3D_OK);
+    const float colour[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(94, colour, 1), D3D_OK);
+    struct Case
+    {
+        float cameraZ;
+        float lightZ;
+        uint32_t expected;
+    };
+    // Lighting is per vertex: a far light reaches the four corners alike. In view space the light sits at
+    // lightZ - cameraZ: in front of the face it lights it fully, behind it not at all.
+    const Case cases[] = {{0.0f, -1000.0f, 0xFF8040}, {0.0f, 1000.0f, 0x000000}, {2000.0f, 1000.0f, 0xFF8040},
+                          {-2000.0f, -1000.0f, 0x000000}};
+    for (const Case& c : cases)
+    {
+        // 92, 91, 90 then 89 (unused) and 88; the registers are written from 88 up.
+        const float axes[20] = {0, 0, c.cameraZ, 1, 0, 0, 0, 1, 0, 0, 1, c.cameraZ, 0, 1, 0, 0, 1, 0, 0, 0};
+        ASSERT_EQ(m_device->SetVertexShaderConstantF(88, axes, 5), D3D_OK);
+        const float light[20] = {1, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, c.lightZ, 0};
+        ASSERT_EQ(m_device->SetVertexShaderConstantF(83, light, 5), D3D_OK);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(NormalVertex)), D3D_OK);
+        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected)) << c.cameraZ << " " << c.lightZ;
+    }
+    m_device->SetVertexShader(nullptr);
+    m_device->SetPixelShader(nullptr);
+    program->Release();
+    pixelShader->Release();
+}
+
 TEST_F(GLDeviceTest, UnsafeRequestsAreRefusedWithoutDrawing)
 {
     IDirect3DVertexBuffer9* vertices = nullptr;

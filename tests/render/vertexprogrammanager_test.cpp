@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "base/settingsserializer.h"
@@ -12,6 +13,9 @@
 #include "platform/win32/system.h"
 #include "render/d3drender_shaders.h"
 #include "render/engineservices.h"
+#include "scene/camera.h"
+#include "scene/lightmanager.h"
+#include "scene/scene.h"
 #include "support/testenv.h"
 
 namespace
@@ -136,6 +140,56 @@ TEST_F(VertexProgramManagerTest, FixedFunctionReplacementsFollowTheVertexFormat)
     EXPECT_EQ(GetBoneRegister(60), 141);
     EXPECT_EQ(GetBoneRegister(-3), 0);
     EXPECT_EQ(GetBoneRegister(5), 15);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(VertexProgramManagerTest, ALitProgramBoundAgainWithReuseSendsItsLightsOnlyWhenTheyChanged)
+{
+    Write("RimLitVP");
+    VertexProgramManager& manager = VertexProgramManager::Get();
+    manager.Initialize();
+    std::unique_ptr<Scene> scene(CreateScene("lit"));
+    SetCurrentScene(scene.get());
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    SetCurrentCamera(camera.get());
+    SceneLight light;
+    light.radius = 4.0f;
+    SceneLight* lights[] = {&light};
+    scene->GetLightManager().SetSelection(lights, nullptr, 1);
+    manager.SetProgramReuse(true);
+    auto writesOf = [this](UINT reg)
+    {
+        size_t count = 0;
+        for (const ConstantWrite& write : m_recording->constantWrites)
+            count += (!write.pixelShader && write.startRegister == reg) ? 1 : 0;
+        return count;
+    };
+    struct Step
+    {
+        bool changeLights;
+        size_t lightWrites;
+    };
+    // The first bind makes it current and sends the lights; a second one only when the selection changed.
+    const Step steps[] = {{false, 1}, {false, 0}, {true, 1}};
+    for (const Step& step : steps)
+    {
+        if (step.changeLights)
+            scene->GetLightManager().SetSelection(lights, nullptr, 1);
+        else
+            scene->GetLightManager().TakeSelectionChanged();
+        m_recording->ClearRecords();
+        manager.Find("RimLitVP")->Bind();
+        EXPECT_EQ(writesOf(13), 1u);
+        EXPECT_EQ(writesOf(87), step.lightWrites);
+    }
+    manager.SetProgramReuse(false);
+    scene->GetLightManager().RemoveLight(&light);
+    SetCurrentCamera(nullptr);
+    SetCurrentScene(nullptr);
 }
 
 } // namespace

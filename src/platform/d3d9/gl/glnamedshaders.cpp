@@ -4,6 +4,16 @@
 // The fixed-function replacements transform the position by c0..c3 and output the colour of register 94,
 // multiplied by the vertex colour in the "Diffuse" forms, with their texture sets passed through. Programs
 // without an entry run the stand-in.
+//
+// The shaded programs light in view space (c8..c11 the transposed world-view matrix): up to three lights
+// from register 87 down, five registers each (position, ambient colour, diffuse colour, unused,
+// attenuation (a0, a1, a2) for 1 / (a0 + a1 d + a2 d^2)). Lit programs receive the lights in world space
+// and turn them into view space with the camera's axes (registers 92, 91, 90) and position (88); the
+// bump-mapped ones receive them in view space already. They output vColor0 = (register 93's emissive and
+// ambient + the lights, register 93's alpha), vColor1 = a rim term, vTex0/vTex2 = texture set 0,
+// vTex1 = set 1 (the light map), vTex3 = a view-space normal lookup (rim light and sphere maps). The
+// skinned twins first blend the position and normal by up to four bones, whose blend indices are the first
+// of the three registers holding each bone's 3 x 4 matrix.
 #include "platform/d3d9/gl/glshaderregistry.h"
 
 #define VESK_CLIP_POSITION                                                                                     \
@@ -18,6 +28,69 @@
 #define VESK_T2 VESK_T1 "    vTex1 = aTexCoord1;\n"
 #define VESK_T3 VESK_T2 "    vTex2 = aTexCoord2;\n"
 #define VESK_T4 VESK_T3 "    vTex3 = aTexCoord3;\n"
+
+#define VESK_VIEW_HELPERS                                                                                      \
+    "vec3 ViewPos(vec4 p)\n{\n    return vec3(dot(p, vc[8]), dot(p, vc[9]), dot(p, vc[10]));\n}\n"             \
+    "vec3 ViewDir(vec3 n)\n{\n    vec3 v = vec3(dot(n, vc[8].xyz), dot(n, vc[9].xyz), dot(n, vc[10].xyz));\n"   \
+    "    return length(v) > 0.0 ? normalize(v) : vec3(0.0, 0.0, 1.0);\n}\n"                                   \
+    "vec3 LightPos(int r, bool world)\n{\n    vec3 l = vc[r].xyz;\n    if (!world)\n        return l;\n"      \
+    "    vec3 d = l - vc[88].xyz;\n    return d.x * vc[92].xyz + d.y * vc[91].xyz + d.z * vc[90].xyz;\n}\n"     \
+    "vec3 Lights(vec3 pos, vec3 n, bool world)\n{\n    vec3 sum = vec3(0.0);\n"                                \
+    "    for (int i = 0; i < 3; ++i)\n    {\n        int r = 87 - 5 * i;\n"                                    \
+    "        vec3 d = LightPos(r, world) - pos;\n        float dist = length(d);\n"                              \
+    "        vec3 a = vc[r - 4].xyz;\n        float att = 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-4);\n" \
+    "        float lambert = dist > 0.0 ? max(dot(n, d / dist), 0.0) : 0.0;\n"                                   \
+    "        sum += (vc[r - 1].rgb + vc[r - 2].rgb * lambert) * att;\n    }\n    return sum;\n}\n"
+
+#define VESK_SKIN_HELPERS                                                                                      \
+    "vec4 SkinPos(vec4 p)\n{\n    vec3 s = vec3(0.0);\n    float total = 0.0;\n"                              \
+    "    for (int k = 0; k < 4; ++k)\n    {\n        int r = clamp(int(aBlendIndices[k] + 0.5), 0, 253);\n"     \
+    "        float w = aBlendWeight[k];\n        total += w;\n"                                                  \
+    "        s += w * vec3(dot(p, vc[r]), dot(p, vc[r + 1]), dot(p, vc[r + 2]));\n    }\n"                        \
+    "    return total > 0.0 ? vec4(s, 1.0) : p;\n}\n"                                                           \
+    "vec3 SkinDir(vec3 n)\n{\n    vec3 s = vec3(0.0);\n    float total = 0.0;\n"                              \
+    "    for (int k = 0; k < 4; ++k)\n    {\n        int r = clamp(int(aBlendIndices[k] + 0.5), 0, 253);\n"     \
+    "        float w = aBlendWeight[k];\n        total += w;\n"                                                  \
+    "        s += w * vec3(dot(n, vc[r].xyz), dot(n, vc[r + 1].xyz), dot(n, vc[r + 2].xyz));\n    }\n"            \
+    "    return total > 0.0 ? s : n;\n}\n"
+
+#define VESK_RIGID_INPUT "    vec4 p = vec4(aPosition.xyz, 1.0);\n    vec3 nIn = aNormal.xyz;\n"
+#define VESK_SKIN_INPUT "    vec4 p = SkinPos(vec4(aPosition.xyz, 1.0));\n    vec3 nIn = SkinDir(aNormal.xyz);\n"
+
+// world: the program receives world-space lights. colour: the vertex colour carries baked light.
+#define VESK_SHADED_MAIN(input, world, colour)                                                                 \
+    "void VertexMain()\n{\n" input                                                                          \
+    "    gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));\n"                    \
+    "    vec3 pos = ViewPos(p);\n    vec3 n = ViewDir(nIn);\n"                                               \
+    "    vec3 light = vc[93].rgb + Lights(pos, n, " world ");\n"                                             \
+    "    vColor0 = vec4(clamp(" colour ", 0.0, 1.0), vc[93].a);\n"                                            \
+    "    float rim = 1.0 - abs(dot(n, length(pos) > 0.0 ? -normalize(pos) : vec3(0.0, 0.0, 1.0)));\n"          \
+    "    vColor1 = vec4(vec3(rim * rim), 1.0);\n"                                                             \
+    "    vTex0 = aTexCoord0;\n    vTex1 = aTexCoord1;\n    vTex2 = aTexCoord0;\n"                              \
+    "    vTex3 = vec4(0.5 + 0.5 * n.x, 0.5 - 0.5 * n.y, 0.0, 1.0);\n}\n"
+
+#define VESK_LIT VESK_VIEW_HELPERS VESK_SHADED_MAIN(VESK_RIGID_INPUT, "true", "light")
+#define VESK_LIT_CAMERA VESK_VIEW_HELPERS VESK_SHADED_MAIN(VESK_RIGID_INPUT, "false", "light")
+#define VESK_LIT_COLOUR VESK_VIEW_HELPERS VESK_SHADED_MAIN(VESK_RIGID_INPUT, "true", "aColor0.rgb * light")
+#define VESK_SKIN_LIT VESK_VIEW_HELPERS VESK_SKIN_HELPERS VESK_SHADED_MAIN(VESK_SKIN_INPUT, "true", "light")
+#define VESK_SKIN_LIT_CAMERA VESK_VIEW_HELPERS VESK_SKIN_HELPERS VESK_SHADED_MAIN(VESK_SKIN_INPUT, "false", "light")
+
+// The fixed-function lighting replacement: register 94's colour lit by the object's lights.
+#define VESK_FF_LIT                                                                                            \
+    VESK_VIEW_HELPERS "void VertexMain()\n{\n" VESK_RIGID_INPUT                                               \
+    "    gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));\n"                    \
+    "    vec3 light = Lights(ViewPos(p), ViewDir(nIn), true);\n"                                              \
+    "    vColor0 = vec4(clamp(vc[94].rgb * light, 0.0, 1.0), vc[94].a);\n}\n"
+
+// The shadow volume: vertices facing away from the light (view-space position in register 14, reach in
+// register 13's w) move away from it by the reach; c4..c7 turn the view-space direction into the model.
+#define VESK_SHADOW_EXTRUDE(input)                                                                             \
+    VESK_VIEW_HELPERS "void VertexMain()\n{\n" input                                                         \
+    "    vec3 dir = ViewPos(p) - vc[14].xyz;\n    dir = length(dir) > 0.0 ? normalize(dir) : vec3(0.0);\n"    \
+    "    if (dot(ViewDir(nIn), dir) > 0.0)\n"                                                                 \
+    "        p.xyz += vc[13].w * vec3(dot(dir, vc[4].xyz), dot(dir, vc[5].xyz), dot(dir, vc[6].xyz));\n"       \
+    "    gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));\n"                    \
+    "    vColor0 = vec4(0.0, 0.0, 0.0, 1.0);\n}\n"
 
 namespace vesk::gl
 {
@@ -34,6 +107,53 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"FFDiffuseTex2VP", VESK_FF_BODY(VESK_FF_DIFFUSE, VESK_T2)},
     {"FFDiffuseTex3VP", VESK_FF_BODY(VESK_FF_DIFFUSE, VESK_T3)},
     {"FFDiffuseTex4VP", VESK_FF_BODY(VESK_FF_DIFFUSE, VESK_T4)},
+    {"LightMappedVP", VESK_LIT},
+    {"LightMapFabricVP", VESK_LIT},
+    {"LightMapFresnelVP", VESK_LIT},
+    {"LightMapGlazeVP", VESK_LIT},
+    {"LightMapIrradianceSphereVP", VESK_LIT},
+    {"LightMapOverlayVP", VESK_LIT},
+    {"FabricVP", VESK_LIT},
+    {"FabricVertexALphaVP", VESK_LIT},
+    {"ClothFabricVP", VESK_LIT},
+    {"ClothFabricVertexAlphaVP", VESK_LIT},
+    {"GlazeVP", VESK_LIT},
+    {"GlazeEnvVP", VESK_LIT},
+    {"BumpedIrradianceVP", VESK_LIT},
+    {"RimLitVP", VESK_LIT},
+    {"IrradianceSphereVP", VESK_LIT},
+    {"IrradianceVertexAlphaVP", VESK_LIT},
+    {"NonRimLitVP", VESK_LIT},
+    {"IrradianceNoTexVP", VESK_LIT},
+    {"VertexColorVP", VESK_LIT_COLOUR},
+    {"VertexColorFabricVP", VESK_LIT_COLOUR},
+    {"VertexColorFresnelVP", VESK_LIT_COLOUR},
+    {"VertexColorGlazeVP", VESK_LIT_COLOUR},
+    {"VertexColorIrradianceSphereVP", VESK_LIT_COLOUR},
+    {"VertexColorOverlayVP", VESK_LIT_COLOUR},
+    {"VertexColorOverlayTex1VP", VESK_LIT_COLOUR},
+    {"BumpedDecalVP", VESK_LIT_CAMERA},
+    {"LightMapGlazeEnvVP", VESK_LIT_CAMERA},
+    {"VertexColorGlazeEnvVP", VESK_LIT_CAMERA},
+    {"SkinTexVP", VESK_SKIN_LIT},
+    {"SkinFabricVP", VESK_SKIN_LIT},
+    {"SkinFabricVertexAlphaVP", VESK_SKIN_LIT},
+    {"SkinGlazeVP", VESK_SKIN_LIT},
+    {"SkinGlazeEnvVP", VESK_SKIN_LIT},
+    {"SkinLightMapGlazeVP", VESK_SKIN_LIT},
+    {"SkinBumpedIrradianceVP", VESK_SKIN_LIT},
+    {"SkinRimLitVP", VESK_SKIN_LIT},
+    {"SkinIrradianceSphereVP", VESK_SKIN_LIT},
+    {"SkinIrradianceVertexAlphaVP", VESK_SKIN_LIT},
+    {"SkinIrradianceVertexAlphaVP1_1", VESK_SKIN_LIT},
+    {"SkinLightMapIrradianceSphereVP", VESK_SKIN_LIT},
+    {"SkinFlatNonTexturedVP", VESK_SKIN_LIT},
+    {"SkinFlatDecalVP", VESK_SKIN_LIT},
+    {"SkinBumpedDecalVP", VESK_SKIN_LIT_CAMERA},
+    {"SkinLightMapGlazeEnvVP", VESK_SKIN_LIT_CAMERA},
+    {"FFLitVP", VESK_FF_LIT},
+    {"ShadowGPUVariantVP", VESK_SHADOW_EXTRUDE(VESK_RIGID_INPUT)},
+    {"ShadowSkinVariantVP", VESK_SKIN_HELPERS VESK_SHADOW_EXTRUDE(VESK_SKIN_INPUT)},
     {nullptr, nullptr},
 };
 

@@ -1,0 +1,333 @@
+// The mesh render paths and the part walk's material side on the recording device: the program, draw
+// state, pixel shader and constants a path id selects, culling around double-sided parts, two-pass
+// translucency and the shadow-volume walk.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/settingsserializer.h"
+#include "models/devicecaps.h"
+#include "models/gob.h"
+#include "models/gobbuilder.h"
+#include "models/modelfixture.h"
+#include "models/modelmaterials.h"
+#include "models/partclasses.h"
+#include "platform/win32/files.h"
+#include "platform/win32/system.h"
+#include "render/d3drender.h"
+#include "render/d3drender_shaders.h"
+#include "render/engineservices.h"
+#include "render/dx9state.h"
+#include "render/material.h"
+#include "render/meshrenderpaths.h"
+#include "render/rendermodelmaterials.h"
+#include "render/vertexprogrammanager.h"
+#include "scene/scene.h"
+#include "support/testenv.h"
+
+namespace
+{
+using namespace vesktest;
+
+class MeshRenderPathsTest : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        m_savedMask = D3DRender::g_State.capsMask;
+        D3DRender::g_State.capsMask |= D3DRender::kCapsAlways | D3DRender::kCapsVertexShader11;
+        ResetDeviceCapsCache();
+        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
+        SettingsSerializer::Init("VeskRealm");
+        MakeDirs(m_dir.Join("shaderpc"));
+        for (const char* name : {"RimLitVP", "NonRimLitVP", "ShadowGPUVariantVP", "FFDiffuseTex1VP", "FFLitVP",
+                                 "BumpedDecalVP", "BumpedIrradianceVP"})
+            WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".vso"), "vs");
+        for (const char* name : {"DecalRimLight", "TintedDecal"})
+            WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".pso"), "ps");
+        D3DRender::LoadPixelShaders();
+        VertexProgramManager::Get().Release();
+        VertexProgramManager::Get().Initialize();
+        ASSERT_TRUE(D3DRender::CreateMatrixStacks());
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        // Real materials from here on: the paths read their fields.
+        InstallRendererModelMaterials();
+        scene.reset(CreateScene("paths"));
+        SetCurrentScene(scene.get());
+    }
+    void TearDown() override
+    {
+        gob.reset();
+        SetCurrentScene(nullptr);
+        scene.reset();
+        UninstallRendererModelMaterials();
+        VertexProgramManager::Get().Release();
+        D3DRender::ReleasePixelShaders();
+        D3DRender::SetVertexProgramPath(false);
+        D3DRender::ReleaseMatrixStacks();
+        D3DRender::ClearVertexProgramTable();
+        SetModuleFileNameOverride("");
+        D3DRender::g_State.capsMask = m_savedMask;
+        ResetDeviceCapsCache();
+        ModelFixture::TearDown();
+    }
+
+    // A gob of one lit, textured quad ("panel") with its own material of that path id.
+    MeshPart* MakePanel(int32_t pathId, int16_t shadow = 0)
+    {
+        MdlNode quad = Quad("panel");
+        quad.mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0;
+        quad.mesh.shadow = shadow;
+        Add(SimpleModel("board", {quad}));
+        gob.reset(CreateModelGob("board", nullptr, nullptr, nullptr, nullptr));
+        MeshPart* part = gob->FindPart("panel")->AsMeshPart();
+        Material* material = ModelMaterials().CreateMaterialCopy(nullptr);
+        material->RenderPathID = pathId;
+        material->Diffuse[0] = 0.75f;
+        material->Diffuse[1] = 0.5f;
+        material->Diffuse[2] = 0.25f;
+        material->Opacity1 = 1;
+        part->SetMaterial(material);
+        ModelMaterials().DropMaterial(material);
+        return part;
+    }
+
+    // The last write of a constant register before the end of the records.
+    std::vector<float> LastConstant(bool pixel, UINT reg) const
+    {
+        std::vector<float> out;
+        for (const ConstantWrite& write : m_recording->constantWrites)
+        {
+            if (write.pixelShader == pixel && write.startRegister <= reg &&
+                reg < write.startRegister + write.values.size() / 4)
+            {
+                const size_t at = (reg - write.startRegister) * 4;
+                out.assign(write.values.begin() + long(at), write.values.begin() + long(at) + 4);
+            }
+        }
+        return out;
+    }
+
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<Gob> gob;
+    uint32_t m_savedMask = 0;
+};
+
+TEST_F(MeshRenderPathsTest, TheRimLitPathBindsItsProgramStateAndConstants)
+{
+    MakePanel(17);
+    m_recording->ClearRecords();
+    gob->Render();
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(m_recording->draws[0].vertexShader, "RimLitVP");
+    EXPECT_EQ(m_recording->draws[0].pixelShader, "DecalRimLight");
+    // PS 0 := ((Diffuse - 0.5) x 2, Opacity1).
+    EXPECT_EQ(LastConstant(true, 0), (std::vector<float>{0.5f, 0.0f, -0.5f, 1.0f}));
+    EXPECT_EQ(LastConstant(false, 16), (std::vector<float>{0.0f, 2.0f, 3.0f, 1.0f}));
+    EXPECT_EQ(GetMeshRenderWords().pathWord, 17);
+    EXPECT_EQ(GetMeshRenderWords().programKind, 1);
+}
+
+TEST_F(MeshRenderPathsTest, PathIdsOutsideTheDrawnOnesDrawNothingAndDoubleSidedLeavesClockwiseCulling)
+{
+    struct Case
+    {
+        int32_t id;
+        bool doubleSided;
+        size_t draws;
+    };
+    const Case cases[] = {{1, false, 1}, {1, true, 1}, {3, true, 0}, {0, false, 0}, {20, true, 0}};
+    for (const Case& c : cases)
+    {
+        MeshPart* part = MakePanel(c.id);
+        static_cast<Material*>(part->m_pOwnMaterial)->DoubleSided = c.doubleSided ? 1 : 0;
+        SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        m_recording->ClearRecords();
+        gob->Render();
+        EXPECT_EQ(m_recording->draws.size(), c.draws) << c.id;
+        const std::vector<DWORD> expected =
+            c.doubleSided ? std::vector<DWORD>{D3DCULL_NONE, D3DCULL_CW} : std::vector<DWORD>{};
+        EXPECT_EQ(m_recording->WritesOf(D3DRS_CULLMODE), expected) << c.id;
+        if (c.draws)
+        {
+            EXPECT_EQ(m_recording->draws[0].vertexShader, "NonRimLitVP");
+        }
+        gob.reset();
+        DestroyAllModels();
+    }
+}
+
+TEST_F(MeshRenderPathsTest, TranslucentPartsDrawBackFacesFirstExceptFabricWhichDrawsOnceUnculled)
+{
+    struct Case
+    {
+        int32_t id;
+        std::vector<DWORD> culls;
+        size_t draws;
+    };
+    // Fabric without its three textures falls back to the plain draw, which draws only on the
+    // vertex-program path: none here.
+    const Case cases[] = {{14, {D3DCULL_NONE, D3DCULL_CW}, 0}, {17, {D3DCULL_CCW, D3DCULL_CW}, 2}};
+    for (const Case& c : cases)
+    {
+        MeshPart* part = MakePanel(c.id);
+        gob->SetFlags(kGobShown);
+        m_recording->ClearRecords();
+        part->RenderTwoPass(false);
+        EXPECT_EQ(m_recording->WritesOf(D3DRS_CULLMODE), c.culls) << c.id;
+        EXPECT_EQ(m_recording->draws.size(), c.draws) << c.id;
+        EXPECT_FLOAT_EQ(GetMeshRenderWords().normalSign, 1.0f);
+        gob.reset();
+        DestroyAllModels();
+    }
+}
+
+TEST_F(MeshRenderPathsTest, ShadowVolumesCastByShadowModeAndDisplayMode)
+{
+    struct Case
+    {
+        int16_t shadow;
+        int16_t displayMode;
+        size_t draws; // two per volume: front faces counting up, back faces down
+    };
+    const Case cases[] = {{1, 1, 2}, {1, 0, 0}, {1, 2, 0}, {3, 0, 2}, {3, 2, 2}, {0, 1, 0}};
+    for (const Case& c : cases)
+    {
+        MakePanel(1, c.shadow);
+        gob->m_nDisplayMode = c.displayMode;
+        m_recording->ClearRecords();
+        ShadowVolumeRecord record;
+        // The scene's shadow pass draws on the vertex-program path.
+        D3DRender::SetVertexProgramPath(true);
+        gob->RenderShadowVolumes(gob->m_pRootPart, Vector{0.0f, 0.0f, -1.0f}, 1.0f, &record);
+        ASSERT_EQ(m_recording->draws.size(), c.draws) << c.shadow << " " << c.displayMode;
+        for (const DrawCall& draw : m_recording->draws)
+            EXPECT_EQ(draw.vertexShader, "ShadowGPUVariantVP");
+        if (c.draws)
+        {
+            EXPECT_EQ(m_recording->WritesOf(D3DRS_STENCILPASS),
+                      (std::vector<DWORD>{D3DSTENCILOP_INCRSAT, D3DSTENCILOP_DECRSAT}));
+            EXPECT_EQ(m_recording->WritesOf(D3DRS_CULLMODE), (std::vector<DWORD>{D3DCULL_CCW, D3DCULL_CW}));
+        }
+        // No light vector, no volume.
+        m_recording->ClearRecords();
+        gob->RenderShadowVolumes(gob->m_pRootPart, Vector{}, 1.0f, &record);
+        EXPECT_TRUE(m_recording->draws.empty());
+        gob.reset();
+        DestroyAllModels();
+    }
+}
+
+TEST_F(MeshRenderPathsTest, BumpedIrradianceBelowSevenTenthsOfAlphaDrawsTheBumpedDecalOnly)
+{
+    struct Case
+    {
+        float alpha;
+        size_t draws;
+    };
+    // Two passes from 0.7 up; a part drawn without a camera uploads no lights but still draws.
+    const Case cases[] = {{0.69f, 1}, {0.7f, 2}};
+    for (const Case& c : cases)
+    {
+        MeshPart* part = MakePanel(19);
+        part->m_fAlpha = c.alpha;
+        m_recording->ClearRecords();
+        gob->Render();
+        EXPECT_EQ(m_recording->draws.size(), c.draws) << c.alpha;
+        EXPECT_EQ(GetMeshRenderWords().pathWord, 19);
+        gob.reset();
+        DestroyAllModels();
+    }
+}
+
+TEST_F(MeshRenderPathsTest, SkinsTakeTheirProgramsByWhoDeformsThem)
+{
+    MdlNode skin = Quad("panel", 0.0f, kMdlSkin);
+    skin.mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0;
+    struct Case
+    {
+        int softwareSkinning;
+        const char* program;
+        int32_t kind;
+    };
+    // With software skinning the skin arrives deformed and draws as a rigid mesh, switching the path on
+    // itself; otherwise the skinned twin draws on the path the skin renderer switched on.
+    const Case cases[] = {{1, "NonRimLitVP", 1}, {0, "SkinFlatDecalVP", 2}};
+    for (const Case& c : cases)
+    {
+        g_bSoftwareSkinning = c.softwareSkinning;
+        Add(SimpleModel("skinned", {skin}));
+        gob.reset(CreateModelGob("skinned", nullptr, nullptr, nullptr, nullptr));
+        MeshPart* part = gob->FindPart("panel")->AsMeshPart();
+        ASSERT_NE(part->AsSkinPart(), nullptr);
+        Material* material = ModelMaterials().CreateMaterialCopy(nullptr);
+        material->RenderPathID = 1;
+        part->SetMaterial(material);
+        ModelMaterials().DropMaterial(material);
+        WriteFile(m_dir.Join("shaderpc/SkinFlatDecalVP.vso"), "vs");
+        VertexProgramManager::Get().Release();
+        VertexProgramManager::Get().Initialize();
+        D3DRender::SetVertexProgramPath(!c.softwareSkinning);
+        m_recording->ClearRecords();
+        part->Render(false);
+        ASSERT_EQ(m_recording->draws.size(), 1u) << c.softwareSkinning;
+        EXPECT_EQ(m_recording->draws[0].vertexShader, c.program);
+        EXPECT_EQ(GetMeshRenderWords().programKind, c.kind);
+        gob.reset();
+        DestroyAllModels();
+    }
+}
+
+TEST_F(MeshRenderPathsTest, TheLightMappedGlazeSetsItsBumpConstantsOnlyOnItsFirstRun)
+{
+    MeshPart* part = MakePanel(13);
+    GetMeshRenderWords().pathWord = 0;
+    size_t first = 0;
+    for (int run = 0; run < 2; ++run)
+    {
+        m_recording->ClearRecords();
+        RenderLightMapGlazeEnv(part);
+        size_t writes = 0;
+        for (const ConstantWrite& write : m_recording->constantWrites)
+            writes += (!write.pixelShader && write.startRegister == 16) ? 1 : 0;
+        if (run == 0)
+        {
+            first = writes;
+        }
+        else
+        {
+            EXPECT_EQ(writes, 0u);
+        }
+    }
+    EXPECT_EQ(first, 1u);
+}
+
+TEST_F(MeshRenderPathsTest, RendererMaterialsCopyShareAndDescribe)
+{
+    IModelMaterials& materials = ModelMaterials();
+    Material* source = materials.CreateMaterialCopy(nullptr);
+    source->RenderPathID = 17;
+    source->m_nBlendSrc = 2;
+    Material* copy = materials.CreateMaterialCopy(source);
+    materials.SetMaterialColour(copy, MaterialColour::Ambient, Vector{0.1f, 0.2f, 0.3f});
+    materials.SetMaterialScalar(copy, MaterialScalar::CubeMultiplier, 0.25f);
+    MaterialFacts facts;
+    ASSERT_TRUE(materials.DescribeMaterial(copy, &facts));
+    EXPECT_EQ(facts.m_nRenderPathId, 17);
+    EXPECT_EQ(facts.m_nBlendSrc, 2);
+    EXPECT_FLOAT_EQ(copy->Ambient[1], 0.2f);
+    EXPECT_FLOAT_EQ(copy->CubeMultiplier, 0.25f);
+    EXPECT_FLOAT_EQ(copy->Ambient[2], 0.3f);
+    EXPECT_FLOAT_EQ(source->Ambient[2], 0.2f); // the source keeps its own
+    materials.AddRefMaterial(copy);
+    materials.DropMaterial(copy);
+    EXPECT_EQ(copy->m_nRefCount, 1);
+    materials.DropMaterial(copy);
+    materials.DropMaterial(source);
+    EXPECT_FALSE(materials.DescribeMaterial(nullptr, &facts));
+}
+
+} // namespace
