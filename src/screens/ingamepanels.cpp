@@ -2,12 +2,14 @@
 
 #include "gui/panelfactory.h"
 #include "screens/panelareaminimap.h"
+#include "screens/panelfloatingcombat.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
 
 void RegisterInGamePanels(CPanelFactory& factory)
 {
     factory.RegisterMaker(kPanelMiniMap, MakePanel<CPanelAreaMiniMap>);
+    factory.RegisterMaker(kPanelFloatingCombat, MakePanel<CPanelFloatingCombat>);
     factory.RegisterMaker(kPanelInGameTabs, MakePanel<CPanelInGameTabs>);
     factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
 }
