@@ -9,6 +9,7 @@
 #include "app/gameoptions.h"
 #include "app/gamepanels.h"
 #include "app/inputstaterequest.h"
+#include "app/hudhost.h"
 #include "app/moviehost.h"
 #include "app/objectmaker.h"
 #include "app/savegamearchive.h"
@@ -131,6 +132,7 @@ void CAppBase::Initialize()
     engineHooks.reapplyInputState = ReapplyInputStateRequest;
     InstallEngineHostHooks(engineHooks);
     InstallGameMovieHooks();
+    InstallGameHudHooks();
 
     // Source order decides which copy of a resource is found: the folder added last is searched first.
     g_pResMan->AddDirectory("OVERRIDE:");

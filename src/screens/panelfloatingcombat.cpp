@@ -72,18 +72,18 @@ CPanelFloatingCombat::CPanelFloatingCombat(CGuiManager* manager) : CGuiPanel(man
 {
     SetActive(false);
     StartLoadFromLayout("kyv_fltingcombat");
-    LoadControl(&m_LabelText, "LabelText", false);
-    LoadControl(&m_LabelCount, "LabelCount", false);
-    LoadControl(&m_LabelHealthFlash, "LabelHealthFlash", false);
-    LoadControl(&m_LabelChiFlash, "LabelChiFlash", false);
-    LoadControl(&m_LabelFocusFlash, "LabelFocusFlash", false);
-    LoadControl(&m_ProgBarPlayerHealth, "ProgBarPlayerHealth", false);
-    LoadControl(&m_ProgBarPlayerChi, "ProgBarPlayerChi", false);
-    LoadControl(&m_ProgBarPlayerChiReserve, "ProgBarPlayerChiReserve", false);
-    LoadControl(&m_PBFocus, "PBFocus", false);
-    LoadControl(&m_lPCBack, "lPCBack", false);
-    LoadControl(&m_LabelLowHealth, "LabelLowHealth", false);
-    LoadControl(&m_LabelLowChi, "LabelLowChi", false);
+    LoadControl(&m_LabelText, "LabelText", true);
+    LoadControl(&m_LabelCount, "LabelCount", true);
+    LoadControl(&m_LabelHealthFlash, "LabelHealthFlash", true);
+    LoadControl(&m_LabelChiFlash, "LabelChiFlash", true);
+    LoadControl(&m_LabelFocusFlash, "LabelFocusFlash", true);
+    LoadControl(&m_ProgBarPlayerHealth, "ProgBarPlayerHealth", true);
+    LoadControl(&m_ProgBarPlayerChi, "ProgBarPlayerChi", true);
+    LoadControl(&m_ProgBarPlayerChiReserve, "ProgBarPlayerChiReserve", true);
+    LoadControl(&m_PBFocus, "PBFocus", true);
+    LoadControl(&m_lPCBack, "lPCBack", true);
+    LoadControl(&m_LabelLowHealth, "LabelLowHealth", true);
+    LoadControl(&m_LabelLowChi, "LabelLowChi", true);
 
     const struct
     {
