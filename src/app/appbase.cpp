@@ -9,6 +9,8 @@
 #include "app/gameoptions.h"
 #include "app/gamepanels.h"
 #include "app/inputstaterequest.h"
+#include "app/hudhost.h"
+#include "app/moviehost.h"
 #include "app/objectmaker.h"
 #include "app/savegamearchive.h"
 #include "app/startup.h"
@@ -85,21 +87,6 @@ void ReapplyInputStateRequest()
     delete new CInputStateRequest(CInputStateRequest::kNoInput);
 }
 
-void ResetIdleTimerHook()
-{
-    if (g_pAppBase)
-        g_pAppBase->ResetIdleTimer();
-}
-
-void DeleteInputTokenHook(void* token)
-{
-    delete static_cast<CInputStateRequest*>(token);
-}
-
-bool IsQuitRequestedHook()
-{
-    return g_bQuitRequested;
-}
 } // namespace
 
 CAppBase::CAppBase() : m_sBuildName("Automated Build"), m_sBuildDate("2005-3-14__1915")
@@ -144,11 +131,8 @@ void CAppBase::Initialize()
     engineHooks.loadingScreenMovie = LoadingScreenMovie;
     engineHooks.reapplyInputState = ReapplyInputStateRequest;
     InstallEngineHostHooks(engineHooks);
-    MoviePlayerHostHooks movieHooks;
-    movieHooks.resetIdleTimer = ResetIdleTimerHook;
-    movieHooks.deleteInputToken = DeleteInputTokenHook;
-    movieHooks.isQuitRequested = IsQuitRequestedHook;
-    InstallMoviePlayerHostHooks(movieHooks);
+    InstallGameMovieHooks();
+    InstallGameHudHooks();
 
     // Source order decides which copy of a resource is found: the folder added last is searched first.
     g_pResMan->AddDirectory("OVERRIDE:");

@@ -48,6 +48,8 @@
 #include "scene/scene.h"
 #include "scene/verdaninterface.h"
 #include "script/virtualmachine.h"
+#include "screens/panelfloatingcombat.h"
+#include "screens/panelplayerstatus.h"
 #include "script/virtualmachinecommands.h"
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
@@ -336,6 +338,8 @@ void ShutdownApplication()
         CVerdanInterface::InstallHostCallbacks(HostCallbacks{});
         InstallEngineHostHooks(EngineHostHooks{});
         InstallMoviePlayerHostHooks(MoviePlayerHostHooks{});
+        InstallFloatingCombatHooks(FloatingCombatHooks{});
+        InstallPlayerStatusHooks(PlayerStatusHooks{});
         delete g_pResMan;
         g_pResMan = nullptr;
         delete g_pQorBase;

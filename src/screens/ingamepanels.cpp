@@ -1,13 +1,28 @@
 #include "screens/ingamepanels.h"
 
+#include "gui/guipanelmanager.h"
 #include "gui/panelfactory.h"
 #include "screens/panelareaminimap.h"
+#include "screens/panelfloatingcombat.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
 
 void RegisterInGamePanels(CPanelFactory& factory)
 {
     factory.RegisterMaker(kPanelMiniMap, MakePanel<CPanelAreaMiniMap>);
+    factory.RegisterMaker(kPanelFloatingCombat, MakePanel<CPanelFloatingCombat>);
     factory.RegisterMaker(kPanelInGameTabs, MakePanel<CPanelInGameTabs>);
     factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
+}
+
+void OpenGameplayHud(CGuiPanelManager* gui)
+{
+    if (!gui)
+        return;
+    CGuiPanel* hud = gui->NewPanel(kPanelFloatingCombat);
+    gui->NewPanel(kPanelPlayerStatus);
+    if (hud)
+        hud->SetActive(true);
+    if (!gui->GetPanel(kPanelHenchman))
+        gui->NewPanel(kPanelHenchman);
 }

@@ -1,8 +1,13 @@
 // The in-game screens' panel makers.
 #pragma once
 
+class CGuiPanelManager;
 class CPanelFactory;
 
-// Registers the panel types whose classes the in-game screens hold (minimap, in-game tabs, player
-// status); once, at start-up.
+// Registers the panel types whose classes the in-game screens hold (minimap, combat HUD, in-game
+// tabs, player status); once, at start-up.
 void RegisterInGamePanels(CPanelFactory& factory);
+
+// Brings up the heads-up display once an area's objects are active: the combat HUD (39, made active) and
+// the player status (68), and the current henchman (33) when it is not open.
+void OpenGameplayHud(CGuiPanelManager* gui);

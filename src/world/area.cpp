@@ -12,6 +12,7 @@
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "scene/camera.h"
+#include "screens/ingamepanels.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachine.h"
 #include "world/artplaceable.h"
@@ -542,6 +543,7 @@ void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/)
                 pCampaign->AddObjectTag(pObject->GetTag(), pObject->GetObjectId(), slots - cursor + 1);
         }
     }
+    OpenGameplayHud(GameObjectServices::GetGuiManager());
 }
 
 void CArea::ActivateArea(IScene* pScene, int32_t /*activationMode*/)

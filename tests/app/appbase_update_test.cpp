@@ -220,7 +220,7 @@ TEST_F(AppUpdate, PausingFreezesGameTimeAndShowsTheBannerWithTheMenu)
     EXPECT_EQ(m_app->m_bPaused, 1);
     EXPECT_EQ(m_app->m_bRequestedPause, 1);
     EXPECT_TRUE(m_app->m_pGuiManager->IsPanelOpen(kPanelPauseBanner));
-    EXPECT_TRUE(status->HasNotice(5));
+    EXPECT_FALSE(status->HasNotice(5)) << "the pause notice has no icon";
     EXPECT_EQ(m_app->m_pGameTimer->m_bFrozen, 1);
     EXPECT_EQ(m_app->m_pFocusTimer->m_bFrozen, 1);
     EXPECT_EQ(m_app->m_pGameTimer->GetTimeDelta(), 0u);

@@ -410,6 +410,28 @@ TEST_F(QorSoundTest, ConversationsDuckNearbyLoopsAndCombatRestoresThemAtOnce)
     source.StopCue(&cue, 1);
 }
 
+TEST_F(QorSoundTest, AVoiceUnloadedWhileItFadesIsNeverTouchedAgain)
+{
+    Start({Named("a")});
+    veskwriters::WriteBytesToFile("line.wav", veskwriters::BuildWav(ShortTone(1.0f)));
+    const int32_t fading = SOUNDAPI_Load("line.wav", SOUNDAPI_KIND_2D, SOUNDAPI_MODE_SINGLE, 1);
+    ASSERT_NE(fading, -1);
+    Sound().QueueFade(new CVoiceFade{fading, 5, -2000});
+    SOUNDAPI_Unload(fading);
+    EXPECT_EQ(Sound().GetFadeCount(), 0) << "the unload drops the fade";
+
+    // The next load takes the freed slot; the fade's steps must not reach it.
+    const int32_t fresh = SOUNDAPI_Load("line.wav", SOUNDAPI_KIND_2D, SOUNDAPI_MODE_SINGLE, 1);
+    ASSERT_EQ(SOUNDAPI_Decode(fresh), SOUNDAPI_Decode(fading));
+    SOUNDAPI_SetParam(fresh, SOUNDAPI_PARAM_VOLUME, -300);
+    SOUNDAPI_Play(fresh, 1, 0);
+    for (int update = 0; update < 8; ++update)
+        Sound().Update(nullptr, 0);
+    EXPECT_TRUE(SOUNDAPI_IsLoaded(fresh));
+    EXPECT_EQ(SOUNDAPI_GetParam(fresh, SOUNDAPI_PARAM_VOLUME), -300);
+    SOUNDAPI_Unload(fresh);
+}
+
 TEST(SoundLimiterTest, TheSixthFootstepWithinFifteenFramesIsRefusedButNeverThePlayers)
 {
     CSoundLimiter limiter;

@@ -10,6 +10,7 @@
 #include "writers/archivewriter.h"
 #include "writers/fontwriter.h"
 #include "writers/imagewriter.h"
+#include "writers/moviewriter.h"
 #include "writers/scriptassembler.h"
 #include "writers/tlkwriter.h"
 
@@ -297,7 +298,7 @@ public:
             ParseJson(ReadWholeFile(fs::path(m_contentDir) / kManifestName, manifestSource), manifestSource);
         CheckKeys(manifest,
                   {"files", "folders", "keyFiles", "capsules", "resourceImages", "looseFolders", "talkTables",
-                   "programFiles", "fonts", "soundInstalls"},
+                   "programFiles", "fonts", "soundInstalls", "movies"},
                   manifestSource);
         const std::vector<std::string> previous = ReadWrittenList();
         fs::create_directories(m_outDir);
@@ -324,6 +325,9 @@ public:
                 WriteFont(entry, manifestSource);
         for (const json& entry : ArrayMember(manifest, "soundInstalls", manifestSource))
             WriteSoundInstall(entry, manifestSource);
+        if (manifest.contains("movies"))
+            for (const json& entry : ArrayMember(manifest, "movies", manifestSource))
+                WriteMovie(entry, manifestSource);
 
         CheckEverySourceUsed();
         std::vector<std::string> written(m_written.begin(), m_written.end());
@@ -410,6 +414,63 @@ private:
         veskwriters::WriteBytesToFile(Claim(folder + name + ".ini", source),
                                       veskwriters::BuildFontDefinition(name, "d:\\fonts\\" + name + "_idx",
                                                                        "d:\\fonts\\" + name + "_bmp", scale));
+    }
+
+    // ---- Movies: {"source": "movies/<name>.movie.json", "target": "English/Movies/<Name>.bik"}. The source
+    // gives the picture size, the frame rate and count, a background colour, a square of another colour
+    // that crosses the picture from left to right over the movie (so every frame differs), and a tone:
+    // {"width", "height", "framesPerSecond", "frames", "background": "RRGGBBAA",
+    //  "square": {"size", "color"}, "tone": {"hz", "seconds", "amplitude"}}
+    void WriteMovie(const json& entry, const std::string& source)
+    {
+        CheckKeys(entry, {"source", "target"}, source);
+        const std::string from =
+            InstallPath(StringOf(Member(entry, "source", source), "\"source\"", source), source);
+        const std::string target =
+            InstallPath(StringOf(Member(entry, "target", source), "\"target\"", source), source);
+        const std::string movieSource = "content/" + from;
+        m_used.insert(from);
+        const json spec = ParseJson(ReadWholeFile(fs::path(m_contentDir) / from, movieSource), movieSource);
+        CheckKeys(spec, {"width", "height", "framesPerSecond", "frames", "background", "square", "tone"}, movieSource);
+        veskwriters::MovieSpec movie;
+        movie.width = int(IntOf(Member(spec, "width", movieSource), "\"width\"", movieSource, 2, 1024));
+        movie.height = int(IntOf(Member(spec, "height", movieSource), "\"height\"", movieSource, 2, 1024));
+        if ((movie.width | movie.height) & 1)
+            Fail(movieSource, "a movie's width and height must be even");
+        movie.framesPerSecond =
+            int(IntOf(Member(spec, "framesPerSecond", movieSource), "\"framesPerSecond\"", movieSource, 1, 60));
+        movie.frameCount = int(IntOf(Member(spec, "frames", movieSource), "\"frames\"", movieSource, 1, 600));
+        const uint32_t background = ParseColour(Member(spec, "background", movieSource), "\"background\"", movieSource) >> 8;
+        int square = 0;
+        uint32_t squareColour = background;
+        if (spec.contains("square"))
+        {
+            const json& part = spec["square"];
+            CheckKeys(part, {"size", "color"}, movieSource);
+            square = int(IntOf(Member(part, "size", movieSource), "the square's \"size\"", movieSource, 1, movie.height));
+            squareColour = ParseColour(Member(part, "color", movieSource), "the square's \"color\"", movieSource) >> 8;
+        }
+        const int frames = movie.frameCount;
+        const int width = movie.width;
+        const int height = movie.height;
+        movie.paint = [=](int frame, int x, int y) {
+            const int left = frames > 1 ? (width - square) * frame / (frames - 1) : 0;
+            const int top = (height - square) / 2;
+            const bool inside = x >= left && x < left + square && y >= top && y < top + square;
+            return inside ? squareColour : background;
+        };
+        if (spec.contains("tone"))
+        {
+            const json& tone = spec["tone"];
+            CheckKeys(tone, {"hz", "seconds", "amplitude"}, movieSource);
+            const float hz = float(IntOf(Member(tone, "hz", movieSource), "the tone's \"hz\"", movieSource, 20, 20000));
+            const float seconds = Member(tone, "seconds", movieSource).get<float>();
+            const float amplitude = Member(tone, "amplitude", movieSource).get<float>();
+            if (!(seconds > 0.0f && seconds <= 60.0f) || !(amplitude > 0.0f && amplitude <= 1.0f))
+                Fail(movieSource, "a tone needs 0 < seconds <= 60 and 0 < amplitude <= 1");
+            movie.sound = veskwriters::MakeTone(hz, seconds, 22050, 2, amplitude);
+        }
+        veskwriters::WriteBytesToFile(Claim(target, source), veskwriters::BuildMovie(movie));
     }
 
     void WriteKeyFile(const json& entry, const std::string& source)

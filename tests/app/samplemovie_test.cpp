@@ -1,0 +1,65 @@
+// The sample data's logo movie through the real movie library: every frame decodes, the square that
+// crosses it is where the movie description puts it, and its sound track decodes in full.
+#include "platform/bink/bink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Rgb565
+{
+    int r, g, b;
+};
+
+Rgb565 TexelAt(const std::vector<uint8_t>& image, int pitch, int x, int y)
+{
+    uint16_t texel = 0;
+    std::memcpy(&texel, image.data() + size_t(y) * size_t(pitch) + size_t(x) * 2, 2);
+    return {texel >> 11, (texel >> 5) & 63, texel & 31};
+}
+
+TEST(SampleMovieTest, TheLogoMovieDecodesEveryFrameAndItsSound)
+{
+    const std::string path = std::string(VESK_GAME_DATA) + "/English/Movies/Tnlogo.bik";
+    HBINK bink = BinkOpen(path.c_str(), 0);
+    ASSERT_NE(bink, nullptr) << BinkGetError();
+    EXPECT_EQ(bink->Width, 160u);
+    EXPECT_EQ(bink->Height, 96u);
+    ASSERT_EQ(bink->Frames, 30u);
+    EXPECT_DOUBLE_EQ(BinkFrameRate(bink), 15.0);
+
+    const int pitch = int(bink->Width) * 2;
+    std::vector<uint8_t> image(size_t(pitch) * bink->Height);
+    for (uint32_t frame = 1; frame <= bink->Frames; frame++)
+    {
+        ASSERT_EQ(bink->FrameNum, frame);
+        ASSERT_EQ(BinkDoFrame(bink), 0) << frame;
+        ASSERT_EQ(BinkCopyToBuffer(bink, image.data(), pitch, bink->Height, 0, 0, BINKSURFACE565 | BINKCOPYALL), 0);
+        // The 32-px square starts at the left edge and reaches the right edge on the last frame: it covers
+        // the centre (80, 48) from frame 13 (left 52) to frame 19 (left 79). Frames near its edges are
+        // not judged, since the encoder softens them.
+        const Rgb565 centre = TexelAt(image, pitch, 80, 48);
+        if (frame >= 14 && frame <= 17)
+        {
+            EXPECT_GE(centre.r, 27) << frame;
+            EXPECT_NEAR(centre.g, 44, 3) << frame;
+        }
+        else if (frame <= 11 || frame >= 21)
+        {
+            EXPECT_LE(centre.r, 4) << frame;
+            EXPECT_NEAR(centre.b, 6, 2) << frame;
+        }
+        BinkNextFrame(bink);
+    }
+    EXPECT_EQ(bink->FrameNum, 1u) << "after the last frame the movie starts again";
+    // Two seconds of tone at 44100 Hz, 16-bit stereo.
+    EXPECT_NEAR(double(BinkDecodedSoundBytes(bink)), 2.0 * 44100 * 4, 44100 * 4 * 0.05);
+    BinkClose(bink);
+}
+
+} // namespace
