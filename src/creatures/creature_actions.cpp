@@ -475,15 +475,16 @@ int32_t CCreature::AIActionCheckMoveAwayFromObject(CAIAction* pAction)
     {
         removed = false;
         CQorLinkedList& queue = m_AI.GetActionQueue();
-        for (QorListPosition position = queue.GetHeadPosition(); position != nullptr;)
+        for (QorListPosition position = queue.GetHeadPosition(); position != nullptr; position = position->next)
         {
-            CAIAction* pOther = static_cast<CAIAction*>(queue.GetNext(position));
+            CAIAction* pOther = static_cast<CAIAction*>(queue.GetAtPos(position));
             if (pOther != nullptr && pOther != pAction && pOther->m_nActionId == AI_ACTION_CHECK_MOVE_AWAY_FROM_OBJECT &&
                 pOther->GetObjectIdParameter(0) == objectId)
             {
-                m_AI.ClearActionsOfGroup(pOther->m_nGroupId);
-                removed = true;
-                break;
+                // A group that cannot be cleared stays; the scan then goes on past it.
+                removed = m_AI.ClearActionsOfGroup(pOther->m_nGroupId);
+                if (removed)
+                    break;
             }
         }
     }

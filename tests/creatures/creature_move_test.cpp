@@ -3,6 +3,8 @@
 #include "creatures/movedata.h"
 #include "objects/gameobject_ai.h"
 #include "world/hexgrid.h"
+#include "world/room.h"
+#include "writers/walkmeshwriter.h"
 #include "world/pathfinder.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,18 @@ protected:
         CreatureFixture::TearDown();
     }
 
+    // A flat walk mesh at height 0 under the grid, so that standing points and ground heights exist.
+    void MakeGround()
+    {
+        auto geometry = std::make_shared<CRoomModelGeometry>();
+        const veskwriters::Bytes bytes = veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(-2, -2, 20, 18, 0.0f, 11, 10, 1, 15));
+        geometry->m_Data.Parse(bytes.data(), bytes.size());
+        auto room = std::make_unique<CRoom>(CQorString("ground"));
+        room->SetWalkMeshModel(geometry);
+        room->ComputeBounds();
+        Area()->AddRoom(std::move(room));
+    }
+
     // A grid of 10 x 10 hex cells of edge 1 with the given blocked cells, used by the campaign's path finder.
     void MakeGrid(std::initializer_list<uint32_t> blocked)
     {
@@ -150,11 +164,14 @@ TEST_F(CreatureActionTest, AMoveNeedsItsPointAndTakesDefaultsForTheRest)
 
 TEST_F(CreatureActionTest, AMoveWalksAroundBlockedCellsToItsPoint)
 {
-    // Three cells of column 3 stand between the creature and its point.
-    MakeGrid({3, 13, 23});
+    // Column 3 is walled from row 0 to row 4 between the creature (row 2, column 0) and its point (row 2,
+    // column 7); the other creatures of the pool stand at the origin, away from the way.
+    MakeGrid({3, 13, 23, 33, 43});
     CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
-    pCreature->SetPosition(Vector{0.5f, 0.9f, 0}, 0);
-    auto pMove = Move({6.5f, 0.9f, 0.0f});
+    const Vector from = Area()->GetGrid().GetCellCenter(20);
+    const Vector to = Area()->GetGrid().GetCellCenter(27);
+    pCreature->SetPosition(from, 0);
+    auto pMove = Move({to.x, to.y, 0.0f});
     int32_t result = AI_ACTION_IN_PROGRESS;
     int32_t frames = 0;
     while (result == AI_ACTION_IN_PROGRESS && frames < 2000)
@@ -166,8 +183,8 @@ TEST_F(CreatureActionTest, AMoveWalksAroundBlockedCellsToItsPoint)
         ++frames;
     }
     EXPECT_EQ(result, AI_ACTION_DONE);
-    EXPECT_NEAR(pCreature->GetPosition().x, 6.5f, 0.2f);
-    EXPECT_NEAR(pCreature->GetPosition().y, 0.9f, 0.2f);
+    EXPECT_NEAR(pCreature->GetPosition().x, to.x, 0.2f);
+    EXPECT_NEAR(pCreature->GetPosition().y, to.y, 0.2f);
 }
 
 TEST_F(CreatureActionTest, ACreatureOnABlockedCellFirstStepsToTheNearestFreeNeighbour)
@@ -177,7 +194,9 @@ TEST_F(CreatureActionTest, ACreatureOnABlockedCellFirstStepsToTheNearestFreeNeig
     const Vector centre = Area()->GetGrid().GetCellCenter(44);
     pCreature->SetPosition(centre, 0);
     Area()->GetGrid().SetCellByte(44, 255);
-    EXPECT_EQ(pCreature->AIActionMoveToPoint(Move({8.5f, centre.y, 0.0f}).get()), AI_ACTION_DONE);
+    ASSERT_EQ(pCreature->GetArea(), Area());
+    ASSERT_EQ(Area()->GetGrid().GetCellAtPosition(pCreature->GetPosition().x, pCreature->GetPosition().y, false), 44u);
+    EXPECT_EQ(pCreature->AIActionMoveToPoint(Move({centre.x + 6.0f, centre.y, 0.0f}).get()), AI_ACTION_DONE);
     CAIAction* pStep = Head(pCreature);
     ASSERT_NE(pStep, nullptr);
     EXPECT_EQ(pStep->m_nActionId, AI_ACTION_MOVE_TO_POINT);
@@ -200,6 +219,7 @@ TEST_F(CreatureActionTest, AFailedForcedMoveWaitsThenTriesAgain)
     CGameObject_AI::SetActionParameter(pMove.get(), 3, AI_PARAM_OBJECT, &noTarget);
     const int32_t zero = 0;
     CGameObject_AI::SetActionParameter(pMove.get(), 4, AI_PARAM_INT, &zero);
+    pMove->m_nParameterCount = 7;
     EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), AI_ACTION_DONE);
     CAIAction* pWait = Head(pCreature);
     ASSERT_NE(pWait, nullptr);
@@ -228,9 +248,9 @@ TEST_F(CreatureActionTest, ACheckToMoveAwayQueuedThreeTimesRunsOnce)
     CAIAction* pFirst = static_cast<CAIAction*>(queue.RemoveHead());
     EXPECT_EQ(pCreature->AIActionCheckMoveAwayFromObject(pFirst), AI_ACTION_DONE);
     int32_t checks = 0;
-    for (QorListPosition position = queue.GetHeadPosition(); position != nullptr;)
+    for (QorListPosition position = queue.GetHeadPosition(); position != nullptr; position = position->next)
     {
-        const auto* pAction = static_cast<CAIAction*>(queue.GetNext(position));
+        const auto* pAction = static_cast<const CAIAction*>(queue.GetAtPos(position));
         checks += pAction->m_nActionId == AI_ACTION_CHECK_MOVE_AWAY_FROM_OBJECT ? 1 : 0;
     }
     EXPECT_EQ(checks, 1) << "only the re-queued copy of the one that ran";
@@ -239,13 +259,14 @@ TEST_F(CreatureActionTest, ACheckToMoveAwayQueuedThreeTimesRunsOnce)
 
 TEST_F(CreatureActionTest, ASlideStepsAThirtiethOfItsSpeedOnALongFrame)
 {
+    MakeGround();
     CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
-    pCreature->SetPosition(Vector{0, 0, 0}, 0);
+    pCreature->SetPosition(Vector{5, 5, 0}, 0);
     CCreature::s_fFrameTimeOverride = 0.2f;
-    auto pSlide = Move({10.0f, 0.0f, 0.0f, 3.0f});
+    auto pSlide = Move({15.0f, 5.0f, 0.0f, 3.0f});
     const int32_t result = pCreature->AIActionSlideToPoint(pSlide.get());
     EXPECT_EQ(result, AI_ACTION_IN_PROGRESS);
-    EXPECT_NEAR(pCreature->GetPosition().x, 3.0f / 30.0f, 1e-4f);
+    EXPECT_NEAR(pCreature->GetPosition().x, 5.0f + 3.0f / 30.0f, 1e-4f);
 }
 
 // ---- Update and events -----------------------------------------------------------------------------------------

@@ -36,8 +36,11 @@ protected:
     static Bytes Element(const std::function<void(CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&)>& fill)
     {
         return vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
+            CResStruct positional;
             CResStruct stats;
             CResStruct other;
+            gff.AddStructField(&positional, &top, "Positional", 0);
+            gff.WriteFieldVector(&positional, Vector{1, 2, 0}, "Position");
             gff.AddStructField(&stats, &top, "Stats", 0);
             gff.AddStructField(&other, &top, "Other", 0);
             fill(gff, top, stats, other);
@@ -108,10 +111,14 @@ TEST_F(CreatureSaveTest, SizeCodesRoundTrip)
         int code;
     };
     CCreature* pCreature = Creature();
-    pCreature->SetTag(CQorString("Bandit"));
-    const float tagScale = CCreature::ScaleFromTag(CQorString("Bandit"));
+    // A tag whose scale is none of the three fixed ones.
+    pCreature->SetTag(CQorString("cr_bandit7"));
+    const float tagScale = CCreature::ScaleFromTag(CQorString("cr_bandit7"));
+    ASSERT_NE(tagScale, 0.95f);
+    ASSERT_NE(tagScale, 1.0f);
+    ASSERT_NE(tagScale, 1.05f);
     EXPECT_EQ(CCreature::ScaleFromTag(CQorString("")), 0.95f);
-    for (const Case& c : {Case{1.05f, 2}, Case{0.95f, 1}, Case{tagScale == 1.0f ? 0.97f : tagScale, 3}, Case{1.0f, -1}})
+    for (const Case& c : {Case{1.05f, 2}, Case{0.95f, 1}, Case{tagScale, 3}, Case{1.0f, -1}})
     {
         pCreature->SetSizeScale(c.scale);
         const Bytes image = SaveImage(pCreature);
@@ -185,9 +192,13 @@ TEST_F(CreatureSaveTest, IlluminationWithoutDurationIsNeitherWrittenNorRead)
 TEST_F(CreatureSaveTest, ABaseOverrideStaysWithItsCreature)
 {
     vesktest::WriteFile(m_dir.Join("override/guard.cre"), vesktest::BuildGff("CRE ", [](CResGFF& gff, const CResStruct& top) {
+        CResStruct looks;
         CResStruct stats;
+        CResStruct scripts;
+        gff.AddStructField(&looks, &top, "Looks", 0);
         gff.AddStructField(&stats, &top, "Stats", 0);
         gff.WriteFieldDword(&stats, 30, "HealthBase");
+        gff.AddStructField(&scripts, &top, "Scripts", 0);
     }));
     ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
     CCreature* pFirst = Creature(0);
