@@ -183,13 +183,18 @@ void CCreature::Activate()
     }
     m_pAnimBase->SetScene(g_pScene);
 
-    // Placement on a safe standing point.
-    Vector point;
-    const Vector position = GetPosition();
-    if (pArea->FindSafePointNear(position.x, position.y, position.z, 1.0f, this, 0.5f, point, nullptr, 1, 1, 1) != 0)
-        SetPosition(point, 1);
-    else
-        SetPosition(position, 1);
+    // Placement on a safe standing point; the player's own activation places the player.
+    if (!IsPlayer())
+    {
+        Vector point;
+        const Vector position = GetPosition();
+        if (pArea->FindSafePointNear(position.x, position.y, position.z, 1.0f, this, 0.5f, point, nullptr, 1, 1, 1) != 0)
+            SetPosition(point, 1);
+        else
+            SetPosition(position, 1);
+    }
+    else if (m_pAnimBase != nullptr)
+        m_pAnimBase->SetPosition(GetPosition());
     SetRoomIndex(ROOM_INDEX_UNKNOWN);
     UpdateRoom();
     m_pAnimBase->SetDirection(m_Positional.GetOrientation());
