@@ -14,6 +14,7 @@
 
 class ISceneGob;
 class ISceneMesh;
+struct Model;
 struct SceneLight;
 
 // The longest room name: the length of a resource name.
@@ -64,6 +65,8 @@ public:
     EngineArray<ISceneGob*> m_aSectionAGobs;
     Vector position;
     Quaternion orientation;
+    // The room's model while it is loaded (the loader holds one reference for the room's own parts).
+    Model* model = nullptr;
     // Called whenever the state changes to pending, loaded or not loaded.
     void (*loadCallback)(SceneRoom* room) = nullptr;
     uint8_t state = kRoomNotLoaded;

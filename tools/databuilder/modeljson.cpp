@@ -155,7 +155,7 @@ private:
         CheckKeys(spec,
                   {"name", "kind", "position", "orientation", "scale", "children", "materialId", "texture1", "alpha",
                    "selfIllum", "shadow", "render", "colour", "boxes", "color", "radius", "multiplier", "priority",
-                   "ambientOnly", "affectType", "refModel", "refScale"},
+                   "ambientOnly", "affectType", "refModel", "refScale", "normals"},
                   m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
@@ -199,6 +199,9 @@ private:
     {
         MdlMesh& mesh = node.mesh;
         mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0;
+        // A mesh without normals is drawn unlit, in its vertex colour.
+        if (spec.contains("normals") && !spec["normals"].get<bool>())
+            mesh.vertexFormat &= ~uint32_t(kMdlNormal);
         if (spec.contains("materialId"))
             mesh.materialId = IntOf(spec["materialId"], "\"materialId\"", m_source);
         if (spec.contains("texture1"))
