@@ -251,6 +251,15 @@ protected:
         return m_recording->draws.size();
     }
 
+    // The first value written to a vertex register this frame (the room lights are uploaded first).
+    float FirstWriteOf(UINT reg) const
+    {
+        for (const ConstantWrite& write : m_recording->constantWrites)
+            if (!write.pixelShader && write.startRegister == reg)
+                return write.values[0];
+        return -1.0f;
+    }
+
     std::unique_ptr<Camera> camera;
     uint32_t m_savedMask = 0;
 };
@@ -280,6 +289,12 @@ TEST_F(SampleRoomsTest, FromTheShoreThePoolIsNeitherLoadedNorDrawnAndTheShoreIsL
         shoreLampUploaded = shoreLampUploaded || (write.values[0] == -2.0f && write.values[1] == 4.0f);
     }
     EXPECT_TRUE(shoreLampUploaded);
+    // The lamps fade in (3 per second): the room lights' choice is kept from frame to frame, so the second
+    // frame's lamp is twice as bright as the first's.
+    const float firstFrame = FirstWriteOf(85);
+    DrawFrame();
+    EXPECT_NEAR(firstFrame, 0.3f, 1e-4f) << "the shore lamp's red 1.0 at weight 3 x 0.1 s";
+    EXPECT_NEAR(FirstWriteOf(85), 0.6f, 1e-4f);
 
     // With room culling off every room is shown: the pool's ground and post are drawn too.
     scene->DisableRoomCulling();
