@@ -107,6 +107,8 @@ bool UnloadRoomModel(Scene& /*scene*/, SceneRoom& room)
         delete static_cast<LightPart*>(light);
     room.content.meshes.Clear();
     room.content.lights.Clear();
+    delete room.content.grassMesh;
+    room.content.grassMesh = nullptr;
     for (EngineArray<ISceneGob*>* gobs : {&room.m_aSectionAGobs, &room.m_aSectionBGobs, &room.m_aReferenceGobs})
     {
         for (ISceneGob* gob : *gobs)
@@ -148,7 +150,9 @@ void ComputePartBounds(MeshPart* part)
     const Quaternion& q = part->m_qOrientation;
     const float vectorLength = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
     const float angle = 2.0f * std::atan2(vectorLength, q.w);
-    if (std::fabs(angle) >= 0.12217305f)
+    // A walk mesh is always turned (its box bounds the turned vertices); others only from 7 degrees on.
+    const bool turned = part->AsAabbPart() ? !IsUnturned(q) : std::fabs(angle) >= 0.12217305f;
+    if (turned)
     {
         Matrix3 rotation;
         Quaternion::ToRotationMatrix(q, rotation);
@@ -240,13 +244,21 @@ void SetUpRoomModel(SceneRoom& room, Model* model, Part* root, Scene* scene, Eng
         GiveSectionRoot(gob, sectionRoot, section, room);
     }
 
-    // 4. Filing by kind; what no list takes is deleted. Room bounds grow only with grass-carrying meshes,
-    // which this engine's rooms do not have yet.
+    // 4. Filing by kind; what no list takes is deleted. The room's bounds are those of its walk (box-tree)
+    // meshes, the meshes that carry grass; the last one is kept as the room's grass mesh.
     room.boundsMin = {100000.0f, 100000.0f, 100000.0f};
     room.boundsMax = {-100000.0f, -100000.0f, -100000.0f};
     for (Part* part : work)
     {
-        if (MeshPart* mesh = part->AsMeshPart())
+        if (AabbPart* walk = part->AsAabbPart())
+        {
+            ComputePartBounds(walk);
+            Vector::Min(room.boundsMin, room.boundsMin, walk->m_vPartBoundsMin);
+            Vector::Max(room.boundsMax, room.boundsMax, walk->m_vPartBoundsMax);
+            delete room.content.grassMesh;
+            room.content.grassMesh = walk;
+        }
+        else if (MeshPart* mesh = part->AsMeshPart())
         {
             ComputePartBounds(mesh);
             room.content.meshes.Append(mesh);

@@ -21,7 +21,8 @@ void CollectRoomSections(Part* root, const char* modelName, EngineArray<Part*>& 
                          EngineArray<Part*>& sectionB);
 
 // The part's box from its mesh's vertex box: shifted by the part's position, and turned with it only
-// when it is turned by 7 degrees or more; every value rounded to a multiple of 0.001.
+// when it is turned by 7 degrees or more (a walk mesh whenever it is turned); every value rounded to a
+// multiple of 0.001.
 void ComputePartBounds(MeshPart* part);
 
 // The part itself or the first part below it (depth first, children in order) whose name matches

@@ -25,6 +25,9 @@ struct RoomRenderLists
 {
     EngineArray<ISceneMesh*> meshes;
     EngineArray<SceneLight*> lights;
+    // The room's walk (box-tree) mesh, which is never drawn: its box is the room's bounds. Owned by the room
+    // model's loader.
+    ISceneMesh* grassMesh = nullptr;
 };
 
 enum SceneRoomState : uint8_t

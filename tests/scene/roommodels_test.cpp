@@ -296,6 +296,25 @@ TEST_F(SampleRoomsTest, FromTheShoreThePoolIsNeitherLoadedNorDrawnAndTheShoreIsL
     EXPECT_NEAR(firstFrame, 0.3f, 1e-4f) << "the shore lamp's red 1.0 at weight 3 x 0.1 s";
     EXPECT_NEAR(FirstWriteOf(85), 0.6f, 1e-4f);
 
+    // The rooms' walk meshes give them their bounds: a gob standing in the reeds is drawn from the shore, one
+    // standing in the pool is not.
+    const SceneRoom* shore = scene->FindRoom("dm_shore");
+    EXPECT_EQ(shore->boundsMin, (Vector{-12.0f, -8.0f, 1.3f}));
+    EXPECT_EQ(shore->boundsMax, (Vector{8.0f, 16.0f, 1.5f}));
+    EXPECT_EQ(shore->content.meshes.count, 1) << "the walk mesh is not drawn";
+    Add(SimpleModel("marker", {Quad("flag")}));
+    std::unique_ptr<Gob> inReeds(CreateModelGob("marker", nullptr, nullptr, nullptr, nullptr));
+    std::unique_ptr<Gob> inPool(CreateModelGob("marker", nullptr, nullptr, nullptr, nullptr));
+    inReeds->SetPosition(14.0f, 0.0f, 1.25f);
+    inPool->SetPosition(28.0f, 0.0f, 1.0f);
+    SetSceneEx(inReeds.get(), scene.get(), 1, 3);
+    SetSceneEx(inPool.get(), scene.get(), 1, 3);
+    DrawFrame();
+    EXPECT_GE(g_aRenderBuckets[2].Find(inReeds.get()), 0);
+    EXPECT_LT(g_aRenderBuckets[2].Find(inPool.get()), 0);
+    inReeds.reset();
+    inPool.reset();
+
     // With room culling off every room is shown: the pool's ground and post are drawn too.
     scene->DisableRoomCulling();
     SetRenderListDirty();

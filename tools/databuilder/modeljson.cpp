@@ -164,7 +164,8 @@ private:
         const std::string kind = spec.contains("kind") ? spec["kind"].get<std::string>() : "node";
         static const std::map<std::string, uint32_t> kinds = {{"node", kMdlNode},   {"mesh", kMdlMesh},
                                                               {"skin", kMdlSkin},   {"light", kMdlLight},
-                                                              {"camera", kMdlCamera}, {"reference", kMdlReference}};
+                                                              {"camera", kMdlCamera}, {"reference", kMdlReference},
+                                                              {"aabb", kMdlAabb}};
         const auto found = kinds.find(kind);
         if (found == kinds.end())
             Fail(m_source, "unknown node kind \"" + kind + "\"");
@@ -175,7 +176,7 @@ private:
             node.orientation = FloatsOf<4>(spec["orientation"], "\"orientation\"", m_source);
         if (spec.contains("scale"))
             node.scale = FloatOf(spec["scale"], "\"scale\"", m_source);
-        if (node.kind == kMdlMesh || node.kind == kMdlSkin)
+        if (node.kind == kMdlMesh || node.kind == kMdlSkin || node.kind == kMdlAabb)
             ParseMesh(spec, node);
         if (node.kind == kMdlLight)
             ParseLight(spec, node.light);
