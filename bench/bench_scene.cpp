@@ -28,14 +28,14 @@ public:
     void SetFlags(uint32_t bits) override { m_nFlags |= bits; }
     void ClearFlags(uint32_t bits) override { m_nFlags &= ~bits; }
     float GetAlphaProduct() const override { return 1.0f; }
-    Vector GetPosition() const override { return m_vPosition; }
-    Quaternion GetOrientation() const override { return Quaternion::Identity; }
+    const Vector& GetPosition() const override { return m_vPosition; }
+    const Quaternion& GetOrientation() const override { return Quaternion::Identity; }
     void GetLocalBounds(Vector& outMin, Vector& outMax) const override
     {
         outMin = {-0.5f, -0.5f, 0.0f};
         outMax = {0.5f, 0.5f, 2.0f};
     }
-    void GetWorldBounds(Vector& outMin, Vector& outMax) const override
+    void GetWorldBounds(Vector& outMin, Vector& outMax) override
     {
         GetLocalBounds(outMin, outMax);
         outMin += m_vPosition;

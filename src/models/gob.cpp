@@ -49,7 +49,6 @@ public:
     AttachController(Gob* gob, Gob* target, Part* targetPart, int32_t kind)
         : m_pGob(gob), m_pTarget(target), m_pTargetPart(targetPart), m_nKind(kind)
     {
-        m_pTarget->AddWeakReference(&m_pTarget);
         m_pTarget->m_apDependents.push_back(m_pGob);
     }
     ~AttachController() override
@@ -60,7 +59,6 @@ public:
         auto it = std::find(dependents.begin(), dependents.end(), m_pGob);
         if (it != dependents.end())
             dependents.erase(it);
-        m_pTarget->RemoveWeakReference(&m_pTarget);
     }
 
     void Update() override
@@ -74,12 +72,12 @@ public:
         m_pGob->MoveTo(p.x, p.y, p.z);
     }
     int32_t GetKind() const override { return m_nKind; }
-    Gob* GetTargetGob() const override { return m_pTarget; }
+    Gob* GetTargetGob() const override { return m_pTarget.Get(); }
 
 private:
     Gob* m_pGob;
     // Cleared by the target's destruction.
-    Gob* m_pTarget;
+    WeakRef<Gob> m_pTarget;
     Part* m_pTargetPart;
     int32_t m_nKind;
 };
@@ -117,7 +115,9 @@ Gob::~Gob()
     FireEvent(kGobEventDestroyed, nullptr);
     if (m_pScene)
     {
-        m_pScene = nullptr;
+        // Out of the scene's lists before the parts go: the render list holds the gob's lights.
+        LeaveSceneLists();
+        m_pScene.Assign(nullptr);
         int32_t three = 3;
         FireEvent(kGobEventScene, &three);
     }
@@ -142,8 +142,7 @@ Gob::~Gob()
     if (registry.empty())
         registry.shrink_to_fit();
     --s_nLiveGobs;
-    for (auto it = m_apWeakReferences.rbegin(); it != m_apWeakReferences.rend(); ++it)
-        **it = nullptr;
+    // The weak references are cleared by the scene-gob base, after everything else.
 }
 
 const char* Gob::GetModelName() const
@@ -151,19 +150,7 @@ const char* Gob::GetModelName() const
     return m_pModel ? m_pModel->m_szName : nullptr;
 }
 
-// ---- Weak references and events --------------------------------------------------------------------------
-
-void Gob::AddWeakReference(Gob** cell)
-{
-    m_apWeakReferences.push_back(cell);
-}
-
-void Gob::RemoveWeakReference(Gob** cell)
-{
-    auto it = std::find(m_apWeakReferences.begin(), m_apWeakReferences.end(), cell);
-    if (it != m_apWeakReferences.end())
-        m_apWeakReferences.erase(it);
-}
+// ---- Events ----------------------------------------------------------------------------------------------
 
 void Gob::AddEventListener(int kind, GobEventCallback callback, void* user)
 {
@@ -429,7 +416,7 @@ GobController* Gob::CreateController(Gob* target, Part* targetPart, int kind, ui
         return nullptr;
     GobController* controller = new AttachController(this, target, targetPart, kControllerKinds[kind]);
     SetController(controller, true);
-    SetSceneEx(this, target->m_pScene, 0, int32_t(flags));
+    SetSceneEx(this, target->m_pScene.Get(), 0, int32_t(flags));
     if (flags & 1)
     {
         SetSpeed(target->m_fSpeed);
@@ -484,6 +471,7 @@ bool Gob::AttachModel(const char* fileName, const char* partName)
     part->AppendChild(root);
     m_nFlags |= kGobTreeChanged;
     AttachPartTree(root, this, false);
+    RegisterSceneLights();
     return true;
 }
 
@@ -715,12 +703,15 @@ Gob* GetRegisteredGob(int32_t index)
     return index >= 0 && size_t(index) < registry.size() ? registry[size_t(index)] : nullptr;
 }
 
-int SetSceneEx(Gob* gob, IScene* scene, int /*list*/, int32_t value)
+int SetSceneEx(Gob* gob, IScene* scene, int list, int32_t value)
 {
-    if (gob->m_pScene == scene)
+    if (gob->m_pScene.Get() == scene)
         return 0;
-    // The scenes keep no gob lists yet: membership is the gob's own pointer.
-    gob->m_pScene = scene;
+    if (gob->m_pScene)
+        gob->LeaveSceneLists();
+    gob->m_pScene.Assign(scene);
+    if (scene)
+        gob->JoinSceneLists(list, uint32_t(value));
     gob->FireEvent(kGobEventScene, &value);
     return 1;
 }

@@ -4,18 +4,25 @@
 // over its model's node records, flags, events with listeners, an optional controller that hangs it from
 // a part of another gob, and attached sub-models. Every gob is listed in a registry sorted by name without
 // regard to case. Gobs are made from models by CreateModelGob (models/gobbuilder.h) and deleted by their
-// owner; weak references registered with a gob are cleared when it goes.
+// owner; weak references to a gob (scene/weakref.h) read null once it is gone.
+//
+// A gob is the scene's gob: it implements ISceneGob, so the scene updates, culls, files, lights and draws
+// it, and its light parts are the scene's lights (models/gob_scene.cpp).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "base/enginearray.h"
 #include "base/vectormath.h"
+#include "scene/lightmanager.h"
+#include "scene/scenegob.h"
 
 class IScene;
 class Texture;
 struct ShadowVolumeRecord;
 class Gob;
+class LightPart;
 class Part;
 class ClothPart;
 class CollisionVolumePart;
@@ -81,7 +88,7 @@ public:
 
 using GobEventCallback = void (*)(Gob* gob, int kind, void* data, void* user);
 
-class Gob
+class Gob : public ISceneGob
 {
 public:
     // The name is made unique against the gob registry and the scenes (see gob.cpp) and stored cut to 31
@@ -91,18 +98,15 @@ public:
     Gob& operator=(const Gob&) = delete;
     // Fires "destroyed", leaves the scene, drops controller, tree, models and registry entry, and clears
     // every weak reference last.
-    virtual ~Gob();
+    ~Gob() override;
 
-    const char* GetName() const { return m_szName; }
+    const char* GetName() const override { return m_szName; }
     // The model's name, or null without a model.
     const char* GetModelName() const;
     // Null for gobs without a model (cameras, text).
     virtual Gob* AsModelGob() { return this; }
 
-    // ---- Weak references and events ----
-    // `cell` is set to null when the gob is destroyed, unless it is removed first.
-    void AddWeakReference(Gob** cell);
-    void RemoveWeakReference(Gob** cell);
+    // ---- Events ----
     void AddEventListener(int kind, GobEventCallback callback, void* user);
     void RemoveEventListener(int kind, GobEventCallback callback, void* user);
     // Calls every listener of the kind or of kGobEventAll, last registered first.
@@ -122,8 +126,9 @@ public:
     void ClearHidden() { m_nFlags &= ~uint32_t(kGobHidden); }
     void SetFlag100000() { m_nFlags |= kGobFlag100000; }
     void ClearFlag100000() { m_nFlags &= ~uint32_t(kGobFlag100000); }
-    void ClearFlags(uint32_t bits) { m_nFlags &= ~bits; }
-    void SetFlags(uint32_t bits) { m_nFlags |= bits; }
+    void ClearFlags(uint32_t bits) override { m_nFlags &= ~bits; }
+    void SetFlags(uint32_t bits) override { m_nFlags |= bits; }
+    uint32_t GetFlags() const override { return m_nFlags; }
     bool TestFlags(uint32_t bits) const { return (m_nFlags & bits) != 0; }
     void SetFadeable(bool on) { SetBit(kGobFadeable, on); }
     bool IsFadeable() const { return (m_nFlags & kGobFadeable) != 0; }
@@ -144,8 +149,8 @@ public:
     void MoveTo(float x, float y, float z);
     // Also turns world-space cloth vertices about the gob.
     void TurnTo(float w, float x, float y, float z);
-    const Vector& GetPosition() const { return m_vPosition; }
-    const Quaternion& GetOrientation() const { return m_qOrientation; }
+    const Vector& GetPosition() const override { return m_vPosition; }
+    const Quaternion& GetOrientation() const override { return m_qOrientation; }
     const Vector& GetPreviousPosition() const { return m_vPreviousPosition; }
     // With `setBase` the base becomes `value` and the ratio of scale to base is kept; otherwise the scale
     // becomes value × base. Dependent gobs follow. False without a model.
@@ -187,13 +192,13 @@ public:
     void ReattachReferences(Gob* gob, const char* partName);
 
     // ---- Scene, speed and values ----
-    IScene* GetScene() const { return m_pScene; }
+    IScene* GetScene() const { return m_pScene.Get(); }
     // Always 1.
     int SetScene(IScene* scene, int32_t value);
     void SetSpeed(float value);
     float GetSpeed() const { return m_fSpeed; }
-    void SetTimeScale(float value, bool notify);
-    float GetTimeScale() const { return m_fTimeScale; }
+    void SetTimeScale(float value, bool notify) override;
+    float GetTimeScale() const override { return m_fTimeScale; }
     void SetDisplayMode0() { m_nDisplayMode = 0; }
     void SetDisplayMode1() { m_nDisplayMode = 1; }
     void SetDisplayMode2() { m_nDisplayMode = 2; }
@@ -233,8 +238,32 @@ public:
     // Centre of the local bounds (not rotated or scaled) and their full diagonal.
     void GetBoundingSphere(Vector* centre, float* radius) const;
 
+    // ---- The scene's gob (models/gob_scene.cpp) ----
+    bool HasModel() const override { return m_pModel != nullptr; }
+    uint16_t GetModelFlags() const override;
+    float GetModelAlpha() const override { return GetTotalAlpha(); }
+    bool IsCamera() const override { return false; }
+    float GetAlphaProduct() const override { return GetTotalAlpha(); }
+    // The model-space box the gob was built with.
+    void GetLocalBounds(Vector& outMin, Vector& outMax) const override;
+    void GetWorldBounds(Vector& outMin, Vector& outMax) override { GetWorldBounds(&outMin, &outMax); }
+    // The controller's move, then the world positions of the gob's lights.
+    void Update(float dt) override;
+    GobLightSet* GetLightSet() override { return &m_lightSet; }
+    void Draw() override { Render(); }
+    // The light parts of every part tree of the gob (main, further and attached trees), pre-order.
+    void CollectSceneLights(EngineArray<SceneLight*>& out) const;
+    // Gives every light part its world position now.
+    void RefreshLightPositions();
+    // Enters the scene's gob list (0 or 1) with the scene's flags and lists the gob's lights with its
+    // render list; leaving takes the gob and its lights out of every list of the scene.
+    void JoinSceneLists(int list, uint32_t flags);
+    void LeaveSceneLists();
+    // Lists lights of trees attached since the gob joined its scene (listing twice is harmless).
+    void RegisterSceneLights();
+
     // ---- Fields ----
-    std::vector<Gob**> m_apWeakReferences;
+    GobLightSet m_lightSet;
     uint32_t m_nFlags = kGobInitialFlags;
     float m_fCameraDepth = 0.0f;
     int32_t m_anUserPair[2] = {};
@@ -243,7 +272,8 @@ public:
     Model* m_pModel = nullptr;
     Model* m_apFurtherModels[2] = {};
     std::vector<WeaponTrailPart*> m_apTrailParts;
-    IScene* m_pScene = nullptr;
+    // Reads null once the scene is destroyed.
+    WeakRef<IScene> m_pScene;
     Part* m_pRootPart = nullptr;
     Part* m_apFurtherRoots[2] = {};
     Vector m_vPosition;
@@ -327,5 +357,7 @@ Gob* GetRegisteredGob(int32_t index);
 
 // Moves the gob into a scene (null: out of every scene) and fires the scene event; 0 when it is there.
 int SetSceneEx(Gob* gob, IScene* scene, int list, int32_t value);
+// Takes a light part that is going away out of the render list and light manager of the gob's scene.
+void ForgetSceneLight(Gob* gob, SceneLight* light);
 // Starts the focus-trail history (on, while off) or stops it; the new state word.
 int32_t CaptureMotionSnapshot(Gob* gob, bool on);

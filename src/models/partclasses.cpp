@@ -26,8 +26,8 @@ void RotateAll(std::vector<Vector>& points, const Quaternion& q)
 
 LightPart::~LightPart()
 {
-    for (auto it = m_apLightSetSlots.rbegin(); it != m_apLightSetSlots.rend(); ++it)
-        **it = nullptr;
+    if (m_pGob)
+        ForgetSceneLight(m_pGob, this);
 }
 
 LightNode* LightPart::GetLightNode() const
@@ -59,6 +59,28 @@ void LightPart::CopyFromNode()
     m_vRimLightColor = node->m_vRimLightColor;
     m_fShadowFadeStart = node->m_fShadowFadeStart;
     m_fShadowFadeEnd = node->m_fShadowFadeEnd;
+    SyncSceneLight(nullptr);
+}
+
+void LightPart::SyncSceneLight(const Vector* worldPosition)
+{
+    const LightNode* node = GetLightNode();
+    std::snprintf(name, sizeof(name), "%s", GetName());
+    localPosition = m_vPosition;
+    position = worldPosition ? *worldPosition : m_vPosition;
+    colour = m_vColor;
+    rimColour = m_vRimLightColor;
+    radius = m_fRadius;
+    multiplier = m_fMultiplier;
+    shadow = m_nShadow != 0;
+    shadowStrength = m_fShadowAlpha;
+    ambientOnly = m_nAmbientOnly != 0;
+    affectBits = m_nAffectType;
+    sceneAmbientOnly = m_nSceneAmbientOnly != 0;
+    priority = node ? node->m_nLightPriority : 0;
+    priorityOverride = m_nPriorityOverride;
+    fading = node && node->m_nFadingLight != 0;
+    lensFlares = node && !node->m_afFlareSizes.empty();
 }
 
 // ---- ReferencePart ---------------------------------------------------------------------------------------

@@ -12,16 +12,21 @@
 #include <vector>
 
 #include "models/part.h"
+#include "scene/lightmanager.h"
+#include "scene/scenegob.h"
 
 class Texture;
 struct LightNode;
 struct MeshNode;
 struct ReferenceNode;
 
-class LightPart : public Part
+// A light part is one of the scene's lights: the light manager and the render list hold it as a
+// SceneLight, whose values SyncSceneLight refreshes from the part's (animated) ones.
+class LightPart : public Part, public SceneLight
 {
 public:
     explicit LightPart(ModelNode* node) : Part(node) {}
+    // Leaves the render list and the light manager of its gob's scene; weak references read null after.
     ~LightPart() override;
 
     LightPart* AsLightPart() override { return this; }
@@ -32,6 +37,9 @@ public:
     void CopyFromNode() override;
 
     LightNode* GetLightNode() const;
+    // Copies colour, radius, flags and priority into the scene-light values, and the world position
+    // (with `worldPosition`) or, without a gob, the local one.
+    void SyncSceneLight(const Vector* worldPosition);
 
     Vector m_vColor;
     float m_fRadius = 0.0f;
@@ -49,8 +57,6 @@ public:
     Vector m_vRimLightColor;
     float m_fShadowFadeStart = 0.0f;
     float m_fShadowFadeEnd = 0.0f;
-    // Slots of dynamic-light sets that hold this light; cleared (last first) when the part goes.
-    std::vector<LightPart**> m_apLightSetSlots;
 };
 
 class CameraPart : public Part
@@ -73,7 +79,9 @@ public:
     Gob* m_pInstancedGob = nullptr;
 };
 
-class MeshPart : public Part
+// A mesh part is also a mesh of the scene: the pieces a room model is cut into reach the render list as
+// mesh parts without a gob, drawn in world space.
+class MeshPart : public Part, public ISceneMesh
 {
 public:
     explicit MeshPart(ModelNode* node);
@@ -135,9 +143,19 @@ public:
     // The own material when there is one, else the node's.
     Material* GetEffectiveMaterial() const;
 
+    // ---- The scene's mesh (models/roommodels.cpp sets the bounds) ----
+    void GetBounds(Vector& outMin, Vector& outMax) const override;
+    bool IsBackgroundGeometry() const override;
+    // Meshes are not sorted by texture yet: every mesh shares bucket 0.
+    int GetTextureIndex() const override { return 0; }
+    void Draw() override;
+
     // The world box of a cloth's simulated vertices (unused by other mesh kinds).
     Vector m_vSimMin;
     Vector m_vSimMax;
+    // The part's box in its parent's frame (world space for a room's pieces), from ComputePartBounds.
+    Vector m_vPartBoundsMin;
+    Vector m_vPartBoundsMax;
     Vector m_vSelfIllumColor;
     // 0: drawn with fog off. Taken from the model at construction.
     uint8_t m_bFog = 1;

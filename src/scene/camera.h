@@ -36,10 +36,10 @@ public:
     virtual IScene* GetScene() const = 0;
 
     virtual void SetPosition(const Vector& position) = 0;
-    virtual Vector GetPosition() const = 0;
+    virtual const Vector& GetPosition() const = 0;
     // An orientation with a component that is not a number is stored as the identity.
     virtual void SetOrientation(const Quaternion& orientation) = 0;
-    virtual Quaternion GetOrientation() const = 0;
+    virtual const Quaternion& GetOrientation() const = 0;
     // The orientation's negative z axis and its y axis.
     virtual Vector GetForward() const = 0;
     virtual Vector GetUp() const = 0;
@@ -92,9 +92,9 @@ public:
     void SetScene(IScene* scene, int layer) override;
     IScene* GetScene() const override { return m_scene.Get(); }
     void SetPosition(const Vector& position) override { m_vPosition = position; }
-    Vector GetPosition() const override { return m_vPosition; }
+    const Vector& GetPosition() const override { return m_vPosition; }
     void SetOrientation(const Quaternion& orientation) override;
-    Quaternion GetOrientation() const override { return m_qOrientation; }
+    const Quaternion& GetOrientation() const override { return m_qOrientation; }
     Vector GetForward() const override;
     Vector GetUp() const override;
     void SetFieldOfView(float degrees) override { m_fFieldOfView = degrees; }
@@ -123,7 +123,7 @@ public:
     void ClearFlags(uint32_t bits) override { m_nGobFlags &= ~bits; }
     float GetAlphaProduct() const override { return 1.0f; }
     void GetLocalBounds(Vector&, Vector&) const override {}
-    void GetWorldBounds(Vector&, Vector&) const override {}
+    void GetWorldBounds(Vector&, Vector&) override {}
     void SetTimeScale(float scale, bool) override { m_fTimeScale = scale; }
     float GetTimeScale() const override { return m_fTimeScale; }
     void Draw() override {}

@@ -149,6 +149,7 @@ void RenderList::RemoveGobLight(SceneLight* light)
     if (m_pScene)
         m_pScene->GetLightManager().RemoveLight(light);
     m_aGobLights.Remove(light);
+    g_aVisibleLights.Remove(light);
 }
 
 void RenderList::CollectLights(EngineArray<SceneLight*>& out) const

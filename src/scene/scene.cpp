@@ -75,9 +75,13 @@ Scene::~Scene()
         g_pScene = nullptr;
     if (g_pCurrentScene == this)
         g_pCurrentScene = nullptr;
-    // The render list's reset unloads the rooms; kept rooms lose their mark first so that they go too.
+    // Kept rooms lose their mark so that they go too. Rooms unload while the render list still exists:
+    // the gobs their models made leave its light list as they are deleted.
     for (SceneRoom* room : m_aRooms)
+    {
         room->kept = false;
+        UnloadRoom(room);
+    }
     m_pRenderList.reset();
     m_pLightManager.reset();
     for (int32_t i = m_aRooms.count - 1; i >= 0; --i)
@@ -110,6 +114,9 @@ void Scene::RemoveGob(ISceneGob* gob)
         }
     }
     m_aCameras.Remove(gob);
+    // A gob that leaves between culling and drawing is not drawn from the buckets.
+    for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
+        bucket.Remove(gob);
 }
 
 int Scene::GetGobListCount(int list) const
@@ -299,10 +306,11 @@ void Scene::CullAndCollect(int pass)
 void Scene::RenderWorld()
 {
     // Room meshes: background first, then by texture, lit by the lights that affect room sections.
+    // The room set is kept across frames, so that fading lights fade in once rather than every frame.
     LightManager& lights = *m_pLightManager;
-    GobLightSet roomLights;
     lights.PrepareObject(m_vFocusPosition, 100.0f, m_fLastFrameTime, kMaxObjectLights, kLightAffectsRooms,
-                         &roomLights);
+                         &m_roomLightSet);
+    lights.UploadLightConstants(kMaxObjectLights, false);
     for (ISceneMesh* mesh : g_aBackgroundMeshes)
         mesh->Draw();
     for (EngineArray<ISceneMesh*>& bucket : g_aTextureBuckets)
@@ -317,6 +325,7 @@ void Scene::RenderWorld()
             const bool roomLit = gob->GetModelFlags() & kModelFlagPivotRoomTest2;
             lights.PrepareObject(gob->GetPosition(), 100.0f, m_fLastFrameTime, kMaxObjectLights,
                                  roomLit ? kLightAffectsRooms : kLightAffectsGobs, gob->GetLightSet());
+            lights.UploadLightConstants(kMaxObjectLights, false);
             gob->Draw();
         }
     }

@@ -10,6 +10,7 @@
 
 #include "base/enginearray.h"
 #include "base/vectormath.h"
+#include "scene/lightmanager.h"
 #include "scene/weakref.h"
 
 #include <cstdint>
@@ -214,6 +215,8 @@ private:
     float m_fFogEnd = 40.0f;
     Vector m_vFocusPosition;
     Vector m_vAmbientColour;
+    // The lights of the room meshes, chosen around the focus.
+    GobLightSet m_roomLightSet;
     uint32_t m_nLayerMask = 15;
     float m_fSecondaryTimeScale = 1.0f;
     float m_fTimeScale = 1.0f;

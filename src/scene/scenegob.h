@@ -61,11 +61,12 @@ public:
     // The product of the gob's three alpha factors.
     virtual float GetAlphaProduct() const = 0;
 
-    virtual Vector GetPosition() const = 0;
-    virtual Quaternion GetOrientation() const = 0;
-    // The model-space bounding box, and the world-space axis-aligned box around it.
+    virtual const Vector& GetPosition() const = 0;
+    virtual const Quaternion& GetOrientation() const = 0;
+    // The model-space bounding box, and the world-space axis-aligned box around it (which a gob may
+    // recompute when it moved or turned since it was last asked).
     virtual void GetLocalBounds(Vector& outMin, Vector& outMax) const = 0;
-    virtual void GetWorldBounds(Vector& outMin, Vector& outMax) const = 0;
+    virtual void GetWorldBounds(Vector& outMin, Vector& outMax) = 0;
 
     virtual void SetTimeScale(float scale, bool applyToChildren) = 0;
     virtual float GetTimeScale() const = 0;

@@ -14,6 +14,7 @@
 
 class ISceneGob;
 class ISceneMesh;
+struct Model;
 struct SceneLight;
 
 // The longest room name: the length of a resource name.
@@ -24,6 +25,9 @@ struct RoomRenderLists
 {
     EngineArray<ISceneMesh*> meshes;
     EngineArray<SceneLight*> lights;
+    // The room's walk (box-tree) mesh, which is never drawn: its box is the room's bounds. Owned by the room
+    // model's loader.
+    ISceneMesh* grassMesh = nullptr;
 };
 
 enum SceneRoomState : uint8_t
@@ -64,6 +68,8 @@ public:
     EngineArray<ISceneGob*> m_aSectionAGobs;
     Vector position;
     Quaternion orientation;
+    // The room's model while it is loaded (the loader holds one reference for the room's own parts).
+    Model* model = nullptr;
     // Called whenever the state changes to pending, loaded or not loaded.
     void (*loadCallback)(SceneRoom* room) = nullptr;
     uint8_t state = kRoomNotLoaded;

@@ -1,5 +1,6 @@
 #include "scene/verdaninterface.h"
 
+#include "models/roommodels.h"
 #include "render/d3drender_gamma.h"
 #include "render/textureregistry.h"
 
@@ -48,6 +49,8 @@ float SampleAvailableMemoryKB()
 void CVerdanInterface::InstallHostCallbacks(const HostCallbacks& callbacks)
 {
     ::InstallHostCallbacks(callbacks);
+    // Rooms load their models through the models library once the game can hand out resources.
+    InstallRoomModelHooks();
 }
 
 void StartFocusTrails()

@@ -159,7 +159,7 @@ TEST_F(GameHostCallbacksTest, TheSampleMarshImageLaysOutItsRoomsWithTheirVisibil
     InstallHostCallbacks(m_host);
     {
         std::unique_ptr<Scene> scene(CreateScene("scene"));
-        ASSERT_EQ(scene->LoadLayout("duskmarsh"), 4);
+        ASSERT_EQ(scene->LoadLayout("duskmarsh"), 5);
         const SceneRoom* shore = scene->FindRoom("dm_shore");
         ASSERT_NE(shore, nullptr);
         // The shore sees itself and the reeds; the walk-mesh rooms are in no visibility list.
@@ -168,6 +168,9 @@ TEST_F(GameHostCallbacksTest, TheSampleMarshImageLaysOutItsRoomsWithTheirVisibil
         EXPECT_EQ(shore->visibleRooms.Find(scene->FindRoom("dm_shore_")), -1);
         ASSERT_NE(scene->FindRoom("dm_reeds_"), nullptr);
         EXPECT_EQ(scene->FindRoom("dm_reeds_")->visibleRooms.count, 0);
+        // The pool is seen from the reeds only.
+        EXPECT_EQ(shore->visibleRooms.Find(scene->FindRoom("dm_pool")), -1);
+        EXPECT_NE(scene->FindRoom("dm_reeds")->visibleRooms.Find(scene->FindRoom("dm_pool")), -1);
     }
     InstallHostCallbacks(HostCallbacks{});
 }

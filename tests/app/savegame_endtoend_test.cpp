@@ -212,7 +212,7 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
     StartNewGame();
     CArea* area = Campaign()->GetActiveArea();
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(area->GetRoomCount(), 4);
+    EXPECT_EQ(area->GetRoomCount(), 5) << "the shore, the reeds, their walk-mesh rooms and the pool";
     EXPECT_EQ(area->IsArtFileLoaded(), 1);
     EXPECT_FLOAT_EQ(area->GetHeightAtPoint(Vector{15.0f, 2.0f, 0.0f}, 1, 0), 1.25f) << "the reeds";
     EXPECT_FLOAT_EQ(area->GetHeightAtPoint(Vector{40.0f, 2.0f, 0.0f}, 1, 0), CArea::kNoGroundHeight);

@@ -132,10 +132,10 @@ TEST_F(GobTest, DestroyingAGobClearsWeakReferencesAndFiresLast)
 {
     Add(SimpleModel("rock"));
     Gob* gob = Make("rock");
-    Gob* cells[3] = {gob, gob, gob};
-    for (Gob*& cell : cells)
-        gob->AddWeakReference(&cell);
-    gob->RemoveWeakReference(&cells[2]);
+    WeakRef<Gob> cells[3];
+    for (WeakRef<Gob>& cell : cells)
+        cell.Assign(gob);
+    cells[2].Release();
     std::vector<int> heard;
     gob->AddEventListener(
         kGobEventAll, [](Gob*, int kind, void*, void* user) { static_cast<std::vector<int>*>(user)->push_back(kind); },
@@ -143,9 +143,9 @@ TEST_F(GobTest, DestroyingAGobClearsWeakReferencesAndFiresLast)
     gob->ClearShown();
     gob->Show();
     Destroy(gob);
-    EXPECT_EQ(cells[0], nullptr);
-    EXPECT_EQ(cells[1], nullptr);
-    EXPECT_EQ(cells[2], gob);
+    EXPECT_EQ(cells[0].Get(), nullptr);
+    EXPECT_EQ(cells[1].Get(), nullptr);
+    EXPECT_EQ(cells[2].Get(), gob) << "a released reference is no longer cleared";
     EXPECT_EQ(heard, (std::vector<int>{kGobEventShown, kGobEventDestroyed}));
 }
 
@@ -347,10 +347,9 @@ TEST_F(GobTest, ReferencesAreInstancedAndHangFromTheirPart)
     EXPECT_EQ(chair->GetController(1001)->GetTargetGob(), room);
     EXPECT_EQ(chair->GetPosition(), (Vector{2.0f, 0.0f, 0.0f}));
     EXPECT_FLOAT_EQ(chair->GetScale(), 2.0f);
-    Gob* watch = chair;
-    chair->AddWeakReference(&watch);
+    WeakRef<Gob> watch(chair);
     Destroy(room);
-    EXPECT_EQ(watch, nullptr) << "the reference gob dies with its part";
+    EXPECT_EQ(watch.Get(), nullptr) << "the reference gob dies with its part";
 }
 
 } // namespace

@@ -28,14 +28,14 @@ public:
     void SetFlags(uint32_t bits) override { flags |= bits; }
     void ClearFlags(uint32_t bits) override { flags &= ~bits; }
     float GetAlphaProduct() const override { return alpha; }
-    Vector GetPosition() const override { return position; }
-    Quaternion GetOrientation() const override { return Quaternion::Identity; }
+    const Vector& GetPosition() const override { return position; }
+    const Quaternion& GetOrientation() const override { return Quaternion::Identity; }
     void GetLocalBounds(Vector& outMin, Vector& outMax) const override
     {
         outMin = {-0.5f, -0.5f, -0.5f};
         outMax = {0.5f, 0.5f, 0.5f};
     }
-    void GetWorldBounds(Vector& outMin, Vector& outMax) const override
+    void GetWorldBounds(Vector& outMin, Vector& outMax) override
     {
         GetLocalBounds(outMin, outMax);
         outMin += position;

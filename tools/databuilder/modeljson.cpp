@@ -178,7 +178,7 @@ private:
         CheckKeys(spec,
                   {"name", "kind", "position", "orientation", "scale", "children", "materialId", "texture1", "alpha",
                    "selfIllum", "shadow", "render", "colour", "boxes", "color", "radius", "multiplier", "priority",
-                   "ambientOnly", "affectType", "refModel", "refScale"},
+                   "ambientOnly", "affectType", "refModel", "refScale", "normals"},
                   m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
@@ -187,7 +187,8 @@ private:
         const std::string kind = spec.contains("kind") ? spec["kind"].get<std::string>() : "node";
         static const std::map<std::string, uint32_t> kinds = {{"node", kMdlNode},   {"mesh", kMdlMesh},
                                                               {"skin", kMdlSkin},   {"light", kMdlLight},
-                                                              {"camera", kMdlCamera}, {"reference", kMdlReference}};
+                                                              {"camera", kMdlCamera}, {"reference", kMdlReference},
+                                                              {"aabb", kMdlAabb}};
         const auto found = kinds.find(kind);
         if (found == kinds.end())
             Fail(m_source, "unknown node kind \"" + kind + "\"");
@@ -198,7 +199,7 @@ private:
             node.orientation = FloatsOf<4>(spec["orientation"], "\"orientation\"", m_source);
         if (spec.contains("scale"))
             node.scale = FloatOf(spec["scale"], "\"scale\"", m_source);
-        if (node.kind == kMdlMesh || node.kind == kMdlSkin)
+        if (node.kind == kMdlMesh || node.kind == kMdlSkin || node.kind == kMdlAabb)
             ParseMesh(spec, node);
         if (node.kind == kMdlLight)
             ParseLight(spec, node.light);
@@ -222,6 +223,9 @@ private:
     {
         MdlMesh& mesh = node.mesh;
         mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0;
+        // A mesh without normals is drawn unlit, in its vertex colour.
+        if (spec.contains("normals") && !spec["normals"].get<bool>())
+            mesh.vertexFormat &= ~uint32_t(kMdlNormal);
         if (spec.contains("materialId"))
             mesh.materialId = IntOf(spec["materialId"], "\"materialId\"", m_source);
         if (spec.contains("texture1"))

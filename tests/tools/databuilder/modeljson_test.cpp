@@ -67,6 +67,20 @@ TEST(ModelJsonTest, SkinBoxesAreBoundToTheirBonesAndFaceOutwards)
     EXPECT_FALSE(BuildModel(model).mdx.empty());
 }
 
+TEST(ModelJsonTest, AMeshWithoutNormalsIsWrittenWithoutThem)
+{
+    const MdlModel model = veskdata::ParseModelJson(json::parse(R"({
+      "name": "floor",
+      "root": { "name": "floor", "children": [
+        { "name": "lit", "kind": "mesh", "boxes": [ { "min": [0, 0, 0], "max": [1, 1, 1] } ] },
+        { "name": "flat", "kind": "mesh", "normals": false, "colour": "102030FF",
+          "boxes": [ { "min": [0, 0, 0], "max": [1, 1, 1] } ] } ] }
+    })"), "floor");
+    EXPECT_EQ(model.root.children[0].mesh.vertexFormat, kMdlPosition | kMdlNormal | kMdlTex0);
+    EXPECT_EQ(model.root.children[1].mesh.vertexFormat, kMdlPosition | kMdlTex0 | kMdlColour);
+    EXPECT_FALSE(BuildModel(model).mdx.empty());
+}
+
 TEST(ModelJsonTest, MistakesNameTheSource)
 {
     struct Case

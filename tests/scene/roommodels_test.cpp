@@ -1,0 +1,326 @@
+// Room models in the scene: sections become gobs, the rest is moved into world space and filed into the
+// room's content; gobs and their lights join and leave the scene's lists; the sample marsh's rooms are
+// culled by their visibility lists when drawn from inside one of them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "base/settingsserializer.h"
+#include "models/devicecaps.h"
+#include "models/gob.h"
+#include "models/gobbuilder.h"
+#include "models/modelfixture.h"
+#include "models/partclasses.h"
+#include "models/roommodels.h"
+#include "platform/win32/files.h"
+#include "platform/win32/system.h"
+#include "render/d3drender_shaders.h"
+#include "render/d3drender.h"
+#include "render/vertexprogrammanager.h"
+#include "scene/camera.h"
+#include "scene/lightmanager.h"
+#include "scene/renderlist.h"
+#include "scene/scene.h"
+#include "scene/sceneroom.h"
+#include "support/testenv.h"
+
+namespace
+{
+using namespace vesktest;
+
+MdlNode LightNode(const std::string& name, Vec3 position, float radius)
+{
+    MdlNode light = Node(kMdlLight, name);
+    light.position = position;
+    light.light.color = {1.0f, 0.9f, 0.8f};
+    light.light.radius = radius;
+    light.light.affectType = 3;
+    return light;
+}
+
+class RoomModelTest : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        InstallRoomModelHooks();
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        SetRoomModelHooks(RoomModelHooks{});
+        ModelFixture::TearDown();
+    }
+
+    std::unique_ptr<Scene> scene{CreateScene("rooms")};
+};
+
+TEST_F(RoomModelTest, SectionPartsBecomeGobsAndTheRestIsFiledInWorldSpace)
+{
+    MdlModel model = SimpleModel("room01", {Quad("room01a"), Quad("room01a2"), Quad("room01b"), Quad("room01ab"),
+                                            Quad("room01_floor"), LightNode("room01_lamp", {1.0f, 2.0f, 3.0f}, 6.0f)});
+    model.flags = kModelFlagRoomModel;
+    Add(model);
+    SceneRoom* room = scene->AddRoom("room01", Vector{10.0f, 0.0f, 0.0f}, Quaternion::Identity);
+    ASSERT_EQ(scene->LoadRoom(room), room);
+
+    EXPECT_EQ(room->m_aSectionAGobs.count, 2);
+    EXPECT_EQ(room->m_aSectionBGobs.count, 1);
+    EXPECT_EQ(room->GetGobCount(), 3);
+    // Section A gobs draw from list 1, section B gobs from list 0, all at the room's position.
+    EXPECT_EQ(scene->GetGobListCount(1), 2);
+    EXPECT_EQ(scene->GetGobListCount(0), 1);
+    auto* sectionA = static_cast<Gob*>(room->m_aSectionAGobs[0]);
+    EXPECT_STREQ(sectionA->GetName(), "room01a");
+    EXPECT_EQ(sectionA->GetPosition(), (Vector{10.0f, 0.0f, 0.0f}));
+    EXPECT_NE(sectionA->FindPart("room01a"), nullptr);
+    EXPECT_TRUE(sectionA->TestFlags(kGobHasDrawable));
+    // "room01ab" is no section: it is a mesh of the room, like the floor.
+    ASSERT_EQ(room->content.meshes.count, 2);
+    Vector lo, hi;
+    room->content.meshes[0]->GetBounds(lo, hi);
+    EXPECT_EQ(lo, (Vector{10.0f, 0.0f, 0.0f})) << "the quad moved into world space";
+    EXPECT_EQ(hi, (Vector{11.0f, 1.0f, 0.0f}));
+    ASSERT_EQ(room->content.lights.count, 1);
+    EXPECT_EQ(room->content.lights[0]->position, (Vector{11.0f, 2.0f, 3.0f}));
+    EXPECT_FLOAT_EQ(room->content.lights[0]->radius, 6.0f);
+    EXPECT_TRUE(room->HasEmptyBounds()) << "only grass-carrying meshes give a room bounds";
+    EXPECT_EQ(room->model->m_nRefCount, 4) << "three section gobs and the room";
+
+    WeakRef<Gob> watched(sectionA);
+    WeakRef<SceneLight> lamp(room->content.lights[0]);
+    scene->UnloadRoom(room);
+    EXPECT_EQ(watched.Get(), nullptr);
+    EXPECT_EQ(lamp.Get(), nullptr);
+    EXPECT_EQ(scene->GetGobCount(), 0);
+    EXPECT_EQ(room->content.meshes.count, 0);
+    EXPECT_EQ(room->model, nullptr);
+    EXPECT_EQ(Part::s_nLiveMeshParts, 0);
+}
+
+TEST_F(RoomModelTest, ARoomWithoutSectionsFilesItsRootAndTurnedMeshesGetTurnedBoxes)
+{
+    MdlNode slight = Quad("slight");
+    MdlNode steep = Quad("steep");
+    const float half5 = 0.5f * 5.0f * 3.14159265f / 180.0f;
+    const float half10 = 0.5f * 10.0f * 3.14159265f / 180.0f;
+    slight.orientation = {std::cos(half5), 0.0f, 0.0f, std::sin(half5)};
+    steep.orientation = {std::cos(half10), 0.0f, 0.0f, std::sin(half10)};
+    Add(SimpleModel("hall", {slight, steep}));
+    SceneRoom* room = scene->AddRoom("hall", Vector{}, Quaternion::Identity);
+    ASSERT_EQ(scene->LoadRoom(room), room);
+    EXPECT_EQ(room->GetGobCount(), 0);
+    ASSERT_EQ(room->content.meshes.count, 2);
+    Vector lo, hi;
+    room->content.meshes[0]->GetBounds(lo, hi);
+    EXPECT_EQ(hi, (Vector{1.0f, 1.0f, 0.0f})) << "below 7 degrees the box is not turned";
+    room->content.meshes[1]->GetBounds(lo, hi);
+    EXPECT_NEAR(lo.x, -0.174f, 1e-6f) << "at 10 degrees the turned box is taken, rounded to a thousandth";
+    EXPECT_NEAR(hi.y, 1.158f, 1e-6f);
+}
+
+TEST_F(RoomModelTest, FindPartInTreeSearchesDepthFirstWithoutCase)
+{
+    MdlNode deep = Node(kMdlNode, "Level7");
+    for (int level = 6; level >= 1; --level)
+        deep = Node(kMdlNode, "level" + std::to_string(level), {deep});
+    Add(SimpleModel("tower", {deep}));
+    std::unique_ptr<Gob> gob(CreateModelGob("tower", nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(gob, nullptr);
+    EXPECT_EQ(FindPartInTree(gob->m_pRootPart, "TOWER"), gob->m_pRootPart);
+    Part* found = FindPartInTree(gob->m_pRootPart, "level7");
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->GetName(), "Level7");
+    EXPECT_EQ(FindPartInTree(gob->m_pRootPart, "level8"), nullptr);
+}
+
+// A gob in a scene is the scene's gob: its lights are listed by the render list, and once it is destroyed
+// nothing of the scene reads it or its lights any more.
+TEST_F(RoomModelTest, ADestroyedGobAndItsLightsLeaveEveryListOfTheScene)
+{
+    Add(SimpleModel("lantern", {Quad("glass"), LightNode("flame", {0.0f, 0.0f, 1.0f}, 5.0f)}));
+    Gob* lantern = CreateModelGob("lantern", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(lantern, nullptr);
+    lantern->SetPosition(3.0f, 0.0f, 0.0f);
+    ASSERT_EQ(SetSceneEx(lantern, scene.get(), 1, 3), 1);
+    EXPECT_EQ(scene->FindGob("lantern"), lantern);
+    EngineArray<SceneLight*> lights;
+    scene->GetRenderList().CollectLights(lights);
+    ASSERT_EQ(lights.count, 1);
+    EXPECT_EQ(lights[0]->position, (Vector{3.0f, 0.0f, 1.0f})) << "the light's world position";
+
+    scene->Update(0.1f, 1);
+    scene->CullAndCollect(0);
+    scene->CullAndCollect(1);
+    EXPECT_EQ(g_aRenderBuckets[2].Find(lantern), 0);
+    EXPECT_EQ(g_aVisibleLights.count, 1);
+    GobLightSet* set = lantern->GetLightSet();
+    WeakRef<SceneLight> kept(lights[0]);
+    WeakRef<ISceneGob> target(lantern);
+
+    delete lantern;
+    EXPECT_EQ(target.Get(), nullptr);
+    EXPECT_EQ(kept.Get(), nullptr);
+    EXPECT_EQ(scene->GetGobCount(), 0);
+    EXPECT_EQ(g_aRenderBuckets[2].count, 0);
+    EXPECT_EQ(g_aVisibleLights.count, 0);
+    scene->GetRenderList().CollectLights(lights);
+    EXPECT_EQ(lights.count, 0);
+    EXPECT_EQ(scene->GetLightManager().GetFrameLights().count, 0);
+    (void)set;
+}
+
+// The sample marsh's room models (as the data builder wrote them), drawn from inside the shore.
+class SampleRoomsTest : public RoomModelTest
+{
+protected:
+    void SetUp() override
+    {
+        RoomModelTest::SetUp();
+        for (const char* name : {"dm_shore", "dm_reeds", "dm_pool"})
+        {
+            std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + name + ".mdl", std::ios::binary);
+            if (in)
+                files[std::string(name) + ".mdl"].assign(std::istreambuf_iterator<char>(in), {});
+            std::ifstream mdx(std::string(VESK_GAME_DATA) + "/override/" + name + ".mdx", std::ios::binary);
+            if (mdx)
+                files[std::string(name) + ".mdx"].assign(std::istreambuf_iterator<char>(mdx), {});
+        }
+        m_savedMask = D3DRender::g_State.capsMask;
+        D3DRender::g_State.capsMask |= D3DRender::kCapsAlways | D3DRender::kCapsVertexShader11;
+        ResetDeviceCapsCache();
+        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
+        SettingsSerializer::Init("VeskRealm");
+        MakeDirs(m_dir.Join("shaderpc"));
+        for (const char* program : {"FFDiffuseTex1VP", "FFTex1VP", "FFLitVP"})
+            WriteFile(m_dir.Join(std::string("shaderpc/") + program + ".vso"), "vs");
+        VertexProgramManager::Get().Release();
+        VertexProgramManager::Get().Initialize();
+        ASSERT_TRUE(D3DRender::CreateMatrixStacks());
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    }
+    void TearDown() override
+    {
+        camera.reset();
+        scene.reset();
+        VertexProgramManager::Get().Release();
+        D3DRender::SetVertexProgramPath(false);
+        D3DRender::ReleaseMatrixStacks();
+        D3DRender::ClearVertexProgramTable();
+        SetModuleFileNameOverride("");
+        D3DRender::g_State.capsMask = m_savedMask;
+        ResetDeviceCapsCache();
+        RoomModelTest::TearDown();
+    }
+
+    // The three rooms with the sample ".vis" lists: the shore and the reeds see each other, the pool is
+    // seen from the reeds only.
+    void LayOutTheMarsh()
+    {
+        for (const char* name : {"dm_shore", "dm_reeds", "dm_pool"})
+            scene->AddRoom(name, Vector{}, Quaternion::Identity);
+        SceneRoom* shore = scene->FindRoom("dm_shore");
+        SceneRoom* reeds = scene->FindRoom("dm_reeds");
+        SceneRoom* pool = scene->FindRoom("dm_pool");
+        shore->visibleRooms.Append(shore);
+        shore->visibleRooms.Append(reeds);
+        for (SceneRoom* seen : {shore, reeds, pool})
+            reeds->visibleRooms.Append(seen);
+        pool->visibleRooms.Append(reeds);
+        pool->visibleRooms.Append(pool);
+        // Standing on the shore, looking east along the marsh towards the reeds and the pool.
+        camera.reset(CreateCamera("eye"));
+        camera->SetViewport(0, 0, 640, 480);
+        camera->SetPosition({-6.0f, 4.0f, 4.0f});
+        Quaternion look;
+        camera->SetOrientation(ComputeLookAtOrientation(look, Vector{1.0f, 0.0f, -0.15f}, Vector{0.0f, 0.0f, 1.0f}));
+        camera->SetScene(scene.get(), 3);
+        scene->SetCurrentRoom(shore);
+        scene->SetFocusPosition(-6.0f, 4.0f, 1.5f);
+    }
+
+    size_t DrawFrame()
+    {
+        m_recording->ClearRecords();
+        scene->Update(0.1f, 1);
+        camera->Render();
+        return m_recording->draws.size();
+    }
+
+    // The first value written to a vertex register this frame (the room lights are uploaded first).
+    float FirstWriteOf(UINT reg) const
+    {
+        for (const ConstantWrite& write : m_recording->constantWrites)
+            if (!write.pixelShader && write.startRegister == reg)
+                return write.values[0];
+        return -1.0f;
+    }
+
+    std::unique_ptr<Camera> camera;
+    uint32_t m_savedMask = 0;
+};
+
+TEST_F(SampleRoomsTest, FromTheShoreThePoolIsNeitherLoadedNorDrawnAndTheShoreIsLitByItsLamp)
+{
+    ASSERT_FALSE(files["dm_shore.mdl"].empty()) << "the install folder has no sample room models";
+    LayOutTheMarsh();
+    // Each room is a ground mesh of the room and one section gob (a post).
+    const size_t draws = DrawFrame();
+    EXPECT_EQ(scene->FindRoom("dm_shore")->state, kRoomLoaded);
+    EXPECT_EQ(scene->FindRoom("dm_reeds")->state, kRoomLoaded);
+    EXPECT_EQ(scene->FindRoom("dm_pool")->state, kRoomNotLoaded);
+    EXPECT_EQ(draws, 4u) << "the shore's and the reeds' ground and post";
+    EXPECT_EQ(scene->FindGob("dm_poola"), nullptr);
+    EXPECT_TRUE(AllDrawsValid(*m_recording));
+
+    // The lights of the shown rooms are the frame's lights; the nearest, the shore's lamp, is uploaded
+    // first (register 87 holds the first light's position).
+    EXPECT_EQ(g_aVisibleLights.count, 2);
+    bool shoreLampUploaded = false;
+    for (const ConstantWrite& write : m_recording->constantWrites)
+    {
+        if (write.pixelShader || write.startRegister != 87)
+            continue;
+        EXPECT_NE(write.values[0], 26.0f) << "the pool's lamp lights nothing from the shore";
+        shoreLampUploaded = shoreLampUploaded || (write.values[0] == -2.0f && write.values[1] == 4.0f);
+    }
+    EXPECT_TRUE(shoreLampUploaded);
+    // The lamps fade in (3 per second): the room lights' choice is kept from frame to frame, so the second
+    // frame's lamp is twice as bright as the first's.
+    const float firstFrame = FirstWriteOf(85);
+    DrawFrame();
+    EXPECT_NEAR(firstFrame, 0.3f, 1e-4f) << "the shore lamp's red 1.0 at weight 3 x 0.1 s";
+    EXPECT_NEAR(FirstWriteOf(85), 0.6f, 1e-4f);
+
+    // The rooms' walk meshes give them their bounds: a gob standing in the reeds is drawn from the shore, one
+    // standing in the pool is not.
+    const SceneRoom* shore = scene->FindRoom("dm_shore");
+    EXPECT_EQ(shore->boundsMin, (Vector{-12.0f, -8.0f, 1.3f}));
+    EXPECT_EQ(shore->boundsMax, (Vector{8.0f, 16.0f, 1.5f}));
+    EXPECT_EQ(shore->content.meshes.count, 1) << "the walk mesh is not drawn";
+    Add(SimpleModel("marker", {Quad("flag")}));
+    std::unique_ptr<Gob> inReeds(CreateModelGob("marker", nullptr, nullptr, nullptr, nullptr));
+    std::unique_ptr<Gob> inPool(CreateModelGob("marker", nullptr, nullptr, nullptr, nullptr));
+    inReeds->SetPosition(14.0f, 0.0f, 1.25f);
+    inPool->SetPosition(28.0f, 0.0f, 1.0f);
+    SetSceneEx(inReeds.get(), scene.get(), 1, 3);
+    SetSceneEx(inPool.get(), scene.get(), 1, 3);
+    DrawFrame();
+    EXPECT_GE(g_aRenderBuckets[2].Find(inReeds.get()), 0);
+    EXPECT_LT(g_aRenderBuckets[2].Find(inPool.get()), 0);
+    inReeds.reset();
+    inPool.reset();
+
+    // With room culling off every room is shown: the pool's ground and post are drawn too.
+    scene->DisableRoomCulling();
+    SetRenderListDirty();
+    EXPECT_EQ(DrawFrame(), 6u);
+    EXPECT_EQ(scene->FindRoom("dm_pool")->state, kRoomLoaded);
+    EXPECT_NE(scene->FindGob("dm_poola"), nullptr);
+}
+
+} // namespace
