@@ -78,6 +78,10 @@ public:
     virtual int LoadVisibility(const char* name) = 0;
     // The room loading switch: while off, rooms are neither preloaded nor loaded.
     virtual void SetVisibilityFlag(bool on) = 0;
+    // Brings a room's model in (the room itself when loaded or the switch is off; null when the model
+    // cannot be loaded) and gives it back (kept rooms stay until the scene goes).
+    virtual SceneRoom* LoadRoom(SceneRoom* room) = 0;
+    virtual void UnloadRoom(SceneRoom* room) = 0;
 
     // A disabled scene skips its simulation steps; the pause disables the world scene.
     virtual void Enable() = 0;
@@ -175,8 +179,8 @@ public:
 
     // Room loading (the area, the GUI's 3D views and the render list call these).
     void PreloadRoom(SceneRoom* room);
-    SceneRoom* LoadRoom(SceneRoom* room);
-    void UnloadRoom(SceneRoom* room);
+    SceneRoom* LoadRoom(SceneRoom* room) override;
+    void UnloadRoom(SceneRoom* room) override;
 
     // The per-frame culling and light steps between the stages: pass 0 updates the rooms and culls them,
     // pass 1 culls the gobs.

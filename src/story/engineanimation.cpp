@@ -25,6 +25,21 @@ void AddEngineAnimation(CEngineAnimation* pAnimation)
     list.Add(pAnimation);
 }
 
+void StepEngineAnimations(CEngineAnimationList& list, float dt)
+{
+    for (int32_t i = 0; i < list.GetCount();)
+    {
+        CEngineAnimation* pAnimation = list[i];
+        if (pAnimation->Step(dt) >= 1.0f)
+        {
+            list.RemoveAt(i);
+            delete pAnimation;
+            continue;
+        }
+        ++i;
+    }
+}
+
 void DeleteEngineAnimations(CEngineAnimationList& list)
 {
     for (CEngineAnimation* pAnimation : list)

@@ -22,6 +22,10 @@ public:
     CEngineAnimation(const CEngineAnimation&) = delete;
     CEngineAnimation& operator=(const CEngineAnimation&) = delete;
 
+    // One frame of the animation, `dt` seconds long; answers the fraction done, and the running list
+    // deletes the animation once that reaches 1. Animations that only record their target never end here.
+    virtual float Step(float /*dt*/) { return 0.0f; }
+
     int32_t GetIdentifier() const { return m_nIdentifier; }
     float GetDuration() const { return m_fDuration; }
     int32_t GetBlendType() const { return m_nBlendType; }
@@ -65,5 +69,7 @@ using CEngineAnimationList = CQorArrayList<CEngineAnimation*>;
 // Takes the animation over and puts it into the active area's running list, deleting a running one with
 // the same identifier; without an active area it is deleted.
 void AddEngineAnimation(CEngineAnimation* pAnimation);
+// Steps every animation of a running list by `dt` seconds, in list order, and deletes those that end.
+void StepEngineAnimations(CEngineAnimationList& list, float dt);
 // Deletes every animation of a running list and empties it; the area calls it as it leaves play.
 void DeleteEngineAnimations(CEngineAnimationList& list);

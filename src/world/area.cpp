@@ -3,24 +3,33 @@
 #include "base/bytecursor.h"
 #include "base/d3dlog.h"
 #include "base/layout.h"
+#include "base/qorinifile.h"
 #include "base/resgff.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
+#include "gui/guipanelmanager.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
+#include "objects/worldtimer.h"
 #include "scene/camera.h"
+#include "scene/performancesettings.h"
+#include "scene/scene.h"
+#include "scene/sceneroom.h"
 #include "screens/ingamepanels.h"
 #include "script/scriptevent.h"
+#include "sound/qorsound.h"
 #include "script/virtualmachine.h"
 #include "world/artplaceable.h"
 #include "world/hexgridparser.h"
 #include "world/pathfinder.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <vector>
 
@@ -57,6 +66,51 @@ constexpr const char* kRoomKeepingCutscenes[] = {
     "q03_ac_momintro",  "q05_ac_li04",     "q05_ac_end01",    "q05_ac_end02",    "q07_ac_ravkiss",
     "q07_ac_mirkissn",  "q07_ac_solkissn", "q07_ac_mirkissm", "q07_ac_solkissm", "q08_ac_wdgood",
     "q08_ac_wdevil"};
+
+// GUI panel type of the area map, which closes when the area is left.
+constexpr int32_t kPanelAreaMap = 29;
+
+// The object types an area deactivates as it is left, in this order.
+constexpr uint32_t kUnloadDeactivationOrder[] = {kObjectTypeCreature,  kObjectTypeTrigger,  kObjectTypeProjectile,
+                                                 kObjectTypePlaceable, kObjectTypeWaypoint, kObjectTypeSoundObject,
+                                                 kObjectTypeCrowd,     kObjectTypeStore};
+
+// Sound sets and banks an area loads as it becomes active. Tags name the areas exactly.
+struct CAreaSoundNames
+{
+    const char* m_sTag;
+    const char* m_asNames[2];
+};
+constexpr const char* kEveryAreaSoundSets[] = {"SS_Q0S_DMNTOAD", "SS_Q0S_DMNHORSE", "SS_Q0S_VESK_GOLUM"};
+constexpr CAreaSoundNames kAreaSoundSets[] = {
+    {"q07_outercourt", {"SS_Q0S_VESK_GOLUM", nullptr}},
+    {"q07_templecourt", {"SS_Q0S_SCHOLARLING", "SS_Q0S_WUPETAL"}},
+};
+// Wave and sound banks of the same name, in slot 1.
+constexpr const char* kEveryAreaBanks[] = {"FOOTSTEPS", "BODYFALLS", "AMBIENTCREATURE"};
+constexpr CAreaSoundNames kAreaBanks[] = {
+    {"q04_scholar", {"Q05PLCE", nullptr}},     {"q05_throne", {"Q05PLCE", nullptr}},
+    {"q04_arena_silv", {"Q04ARENABRNZ", nullptr}}, {"q04_petal", {"Q04NECRP", nullptr}},
+    {"q06_outercourt", {"Q04NECRP", nullptr}}, {"q04_necropolis", {"Q04PETAL", nullptr}},
+};
+constexpr int32_t kBankSlot = 1;
+// The voice banks file: "HenchMen" and one list per area tag (lower case), each element one bank name
+// under its index in decimal.
+constexpr uint16_t kResTypeGff = 2037;
+// The master volume while an area loads (silent) and once it is active.
+constexpr float kLoadingMasterVolume = 0.0f;
+constexpr float kActiveMasterVolume = 0.9f;
+
+// The second column of the tagged table for the area's tag, or null.
+const char* const* NamesForTag(const CAreaSoundNames* table, size_t count, const CQorString& tag)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (std::strcmp(table[i].m_sTag, tag.CStr()) == 0)
+            return table[i].m_asNames;
+    }
+    return nullptr;
+}
 
 // The order in which an area's objects are activated.
 constexpr uint32_t kActivationOrder[] = {kObjectTypeTrigger,     kObjectTypeProjectile, kObjectTypePlaceable,
@@ -134,6 +188,7 @@ void CArea::Remove()
 {
     CGameObject::Remove();
     ReleaseRooms();
+    ReleaseSoundHandles();
 }
 
 void CArea::ReleaseRooms()
@@ -165,11 +220,14 @@ void CArea::Init()
 
 void CArea::Update()
 {
+    // The area's base update does not run: it steps its visual effects itself.
+    m_VisualEffects.Update();
+    // Room fades and animated engine values run on the real clock, paused or not by the game's.
+    const CWorldTimer* pClock = GameObjectServices::GetRealTimer();
+    StepEngineAnimations(m_aEngineAnimations, pClock != nullptr ? float(pClock->GetTimeDelta()) * 1e-6f : 0.0f);
     // The area's objects take their frame here; the area itself has no position to follow.
     if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage())
         pStorage->UpdateAllObjects();
-    // The area's base update does not run: it steps its visual effects itself.
-    m_VisualEffects.Update();
     TrackListenerRoom();
 }
 
@@ -400,6 +458,9 @@ bool CArea::LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorStri
         D3DLogPrintf("CArea::LoadObjectLists(%s) FAILED: no save file or no registry\n", tag.CStr());
         return false;
     }
+    // Silent while the area loads; activation raises the volume again.
+    if (g_pSound != nullptr)
+        g_pSound->SetMasterVolume(kLoadingMasterVolume);
     const uint32_t ownId = m_nObjectId;
     if (CGameObject::Load(pGFF, pTopLevel) == 0)
         return false;
@@ -470,6 +531,7 @@ bool CArea::LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorStri
         m_nCurrentMusic = music;
     }
     m_nOverrideMusic = int16_t(pGFF->ReadFieldWord(pTopLevel, "OverrideMusic", nullptr, 0xFFFF));
+    LoadVoiceBanks();
     return true;
 }
 
@@ -543,6 +605,9 @@ void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/)
                 pCampaign->AddObjectTag(pObject->GetTag(), pObject->GetObjectId(), slots - cursor + 1);
         }
     }
+    if (g_pSound != nullptr)
+        g_pSound->SetMasterVolume(kActiveMasterVolume);
+    ActivateSoundBanks();
     OpenGameplayHud(GameObjectServices::GetGuiManager());
 }
 
@@ -550,6 +615,7 @@ void CArea::ActivateArea(IScene* pScene, int32_t /*activationMode*/)
 {
     CGameObject::Activate();
     m_pScene = pScene;
+    ApplyPerformanceSettings(m_sTag);
     LoadLayout(GetLayout());
     LoadHexGrid();
     if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
@@ -557,6 +623,7 @@ void CArea::ActivateArea(IScene* pScene, int32_t /*activationMode*/)
         if (CPathFinder* pFinder = pCampaign->GetPathFinder())
             pFinder->SetGrid(m_Grid.HasCells() ? &m_Grid : nullptr);
     }
+    LoadSoundSets();
     D3DLogPrintf("---Done Activating Area (%s)---\n", m_sTag.CStr());
 }
 
@@ -585,8 +652,9 @@ bool CArea::LoadLayout(const CResRef& layoutName)
     {
         auto room = std::make_unique<CRoom>();
         room->Create(layout.GetRoomName(i), layout.GetRoomPosition(i), m_pScene);
-        // Until scenes hold room models the room stands for its own model, loaded with the layout.
-        room->SetModelState(true, CRoom::kModelLoaded);
+        // Without a scene (model views, tools) the room stands for its own model, loaded with the layout.
+        if (m_pScene == nullptr)
+            room->SetModelState(true, CRoom::kModelLoaded);
         room->SetWalkMeshName();
         room->PlaceWalkMesh();
         if (m_bArtFileLoaded != 0)
@@ -612,6 +680,22 @@ bool CArea::LoadLayout(const CResRef& layoutName)
                 room->SetWalkMeshModel(candidate->GetModelGeometry());
                 break;
             }
+        }
+    }
+    // Walk-mesh models are loaded for good and seen from every room: walking and line tests need them
+    // wherever the camera is.
+    for (const std::unique_ptr<CRoom>& room : m_aRooms)
+    {
+        SceneRoom* seer = room->GetSceneRoom();
+        for (const std::unique_ptr<CRoom>& walkRoom : m_aRooms)
+        {
+            SceneRoom* walkModel = walkRoom->GetSceneRoom();
+            if (!walkRoom->IsWalkMeshRoom() || walkModel == nullptr || m_pScene == nullptr)
+                continue;
+            m_pScene->LoadRoom(walkModel);
+            if (seer != nullptr)
+                seer->visibleRooms.AppendUnique(walkModel);
+            walkModel->kept = true;
         }
     }
     for (const std::unique_ptr<CRoom>& room : m_aRooms)
@@ -651,19 +735,157 @@ bool CArea::LoadHexGrid()
     return CHexGridParser::LoadHexGrid(m_Grid, text, text + bytes.size(), &PatchesOfPlaceable) != 0;
 }
 
+void CArea::ApplyPerformanceSettings(const CQorString& tag)
+{
+    // Every key falls back to its default, so one area's tuning never carries into the next.
+    EnginePerformanceSettings settings;
+    CQorIniFile ini;
+    const char* section = nullptr;
+    if (!tag.IsEmpty() && ini.LoadFile("OVERRIDE4:gg_performance") != nullptr)
+        section = ini.FindSection(tag.CStr(), 1);
+    auto readFloat = [&](const char* key, float& value) {
+        char text[64];
+        float parsed = 0.0f;
+        if (section != nullptr && ini.GetValue(text, sizeof(text), section, key, 0) &&
+            std::sscanf(text, "%f", &parsed) == 1)
+            value = parsed;
+    };
+    readFloat("grassbinsize", settings.grassBinSize);
+    {
+        char text[64];
+        int parsed = 0;
+        if (section != nullptr && ini.GetValue(text, sizeof(text), section, "use2passocean", 0) &&
+            std::sscanf(text, "%d", &parsed) == 1)
+            settings.twoPassOcean = parsed;
+    }
+    readFloat("shadowlodfar", settings.shadowLodFar);
+    readFloat("animatehierarchylodfar", settings.animateHierarchyLodFar);
+    readFloat("clothlodfar", settings.clothLodFar);
+    readFloat("windupdatelodfar", settings.windUpdateLodFar);
+    readFloat("danglybonelodfar", settings.danglyBoneLodFar);
+    readFloat("characterfadefar", settings.characterFadeFar);
+    readFloat("characterfadenear", settings.characterFadeNear);
+    g_EnginePerformance = settings;
+}
+
+void CArea::LoadVoiceBanks()
+{
+    CResGFF gff(kResTypeGff, CQorString("GFF "), CResRef("voperarea"));
+    CResStruct top;
+    if (g_pSound == nullptr || !gff.IsLoaded() || gff.GetTopLevelStruct(&top) == 0)
+        return;
+    auto loadList = [&](const char* label) {
+        for (CResListElement element : CResListElements(gff, &top, label))
+        {
+            if (!element.IsValid())
+                return;
+            char index[16];
+            std::snprintf(index, sizeof(index), "%d", element.m_nPosition);
+            int32_t found = 0;
+            const CQorString bank = gff.ReadFieldString(&element, index, &found, CQorString());
+            if (found == 0)
+                continue;
+            CSoundBankHandle* handle = nullptr;
+            g_pSound->LoadSoundBank(bank, &handle);
+            if (handle != nullptr)
+                m_aVoiceBanks.push_back(handle);
+        }
+    };
+    loadList("HenchMen");
+    loadList(m_sTag.LowerCase().CStr());
+}
+
+void CArea::LoadSoundSets()
+{
+    if (g_pSound == nullptr)
+        return;
+    auto load = [&](const char* name) {
+        CSoundSetHandle* handle = nullptr;
+        g_pSound->LoadSoundSet(CQorString(name), &handle);
+        if (handle != nullptr)
+            m_aSoundSets.push_back(handle);
+    };
+    for (const char* name : kEveryAreaSoundSets)
+        load(name);
+    if (const char* const* names = NamesForTag(kAreaSoundSets, std::size(kAreaSoundSets), m_sTag))
+        for (int i = 0; i < 2 && names[i] != nullptr; ++i)
+            load(names[i]);
+}
+
+void CArea::ActivateSoundBanks()
+{
+    if (g_pSound == nullptr)
+        return;
+    auto activate = [](const char* name) {
+        g_pSound->ActivateWaveBank(name, kBankSlot);
+        g_pSound->ActivateSoundBank(name, kBankSlot);
+    };
+    for (const char* name : kEveryAreaBanks)
+        activate(name);
+    if (const char* const* names = NamesForTag(kAreaBanks, std::size(kAreaBanks), m_sTag))
+        for (int i = 0; i < 2 && names[i] != nullptr; ++i)
+            activate(names[i]);
+}
+
+void CArea::ReleaseSoundHandles()
+{
+    if (g_pSound != nullptr)
+    {
+        for (CSoundSetHandle*& handle : m_aSoundSets)
+            g_pSound->ReleaseSoundSet(&handle);
+        for (CSoundBankHandle*& handle : m_aVoiceBanks)
+            g_pSound->ReleaseSoundBank(&handle);
+    }
+    m_aSoundSets.clear();
+    m_aVoiceBanks.clear();
+}
+
 void CArea::UnloadArea()
 {
-    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
-    {
-        if (CPlayerCreature* pPlayer = pCampaign->GetPlayerCreature())
-            pPlayer->Deactivate(0);
-        pCampaign->ClearTagTable();
-    }
+    if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
+        pGui->DeletePanel(kPanelAreaMap);
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr)
+        pPlayer->Deactivate(0);
     m_aRooms.clear();
     m_pCurrentRoom = nullptr;
-    m_aGroundPiles.SetSize(0);
     m_nRoomIndex = -1;
+    // The objects keep their active bits, so that a save made after leaving records them as they were;
+    // camera waypoints are left alone.
+    for (uint32_t type : kUnloadDeactivationOrder)
+        DeactivateObjectsOfType(type, 1);
+    if (pCampaign != nullptr)
+        pCampaign->ClearTagTable();
+    m_aGroundPiles.SetSize(0);
     DeleteEngineAnimations(m_aEngineAnimations);
+    ReleaseSoundHandles();
+    CGameObject::Deactivate(0);
+}
+
+int32_t CArea::DeactivateObjectsOfType(uint32_t type, int32_t flag)
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    if (pStorage == nullptr)
+        return 0;
+    for (const bool isStatic : {true, false})
+    {
+        const uint32_t count = pStorage->GetObjectCount(type, isStatic);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            CGameObject* pObject = pStorage->GetObjectByIndex(type, i, isStatic);
+            if (pObject != nullptr && !CObjectId::IsDeleted(pObject->GetObjectId()))
+                pObject->Deactivate(flag);
+        }
+    }
+    return 1;
+}
+
+void CArea::UnloadRoomModels()
+{
+    if (m_pScene == nullptr)
+        return;
+    for (const std::unique_ptr<CRoom>& room : m_aRooms)
+        m_pScene->UnloadRoom(room->GetSceneRoom());
 }
 
 void CArea::RefreshObjects()

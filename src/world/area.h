@@ -47,6 +47,24 @@
 
 class CGroundPile;
 class IScene;
+struct CSoundBankHandle;
+struct CSoundSetHandle;
+
+// Object ids of triggers.
+using CTriggerIdList = CQorArrayList<uint32_t>;
+
+// ---- Triggers of the active area (live, active ones)
+// Whether any trigger holds the point; with `add` their ids are appended to *pOut.
+bool GetTriggersAtPoint(const Vector& point, CTriggerIdList* pOut, bool add);
+// Whether the segment crosses any trigger's outline; with `add` their ids are appended to *pOut.
+bool GetTriggersOnSegment(const Vector& from, const Vector& to, CTriggerIdList* pOut, bool add);
+// `entered` gains the triggers at the point that `current` lacks; `current` keeps only the triggers the
+// point has left. True when either list is not empty.
+bool GetTriggerChangesAtPoint(const Vector& point, CTriggerIdList& current, CTriggerIdList& entered);
+// Of the triggers the segment crosses: `listB` gains those not holding the start, `listA` those and then
+// those not holding the end (each id once). True when either list is not empty.
+bool GetTriggerChangesAlongSegment(const Vector& from, const Vector& to, CTriggerIdList& listA,
+                                   CTriggerIdList& listB);
 
 // The ocean values an area's save file can carry.
 struct CAreaOcean
@@ -129,11 +147,26 @@ public:
     // Reads the hex-grid text (3015 "hex") of the area's resource name into the grid; a missing or bad
     // file leaves the grid as it was.
     bool LoadHexGrid();
+    // Sets the engine's performance settings from the section of "OVERRIDE4:gg_performance" named after
+    // the tag; every key the section lacks (or a missing file) gives the setting its default.
+    static void ApplyPerformanceSettings(const CQorString& tag);
+    // Loads the voice banks the file "voperarea" lists for henchmen and for the area's tag; the area holds
+    // them until it leaves play. A missing file or list loads none.
+    void LoadVoiceBanks();
+    // The sound sets every area and some areas by tag load as they become active (held until unload).
+    void LoadSoundSets();
+    // The footstep, body-fall and creature wave and sound banks, and those of some areas by tag.
+    void ActivateSoundBanks();
     // Runs the blueprint's on-create script with the area as caller, when it names one.
     void RunOnCreateScript();
-    // The area leaves play: deactivates the player, frees the rooms, ground piles and lists and empties
-    // the campaign's tag table. The campaign removes the objects through the registry afterwards.
+    // The area leaves play: closes the area map, deactivates the player, frees the rooms, deactivates
+    // the objects (keeping their active bits), empties the campaign's tag table and deactivates itself.
+    // The campaign removes the objects through the registry afterwards.
     void UnloadArea();
+    // Deactivate(flag) on every live static, then dynamic object of the type.
+    int32_t DeactivateObjectsOfType(uint32_t type, int32_t flag);
+    // Gives every room's model back to the scene (the walk-mesh models stay: the scene keeps them).
+    void UnloadRoomModels();
     // Every active object finds its room again; every other object gets room -1.
     void RefreshObjects();
     // Adds every room's model to the area's scene; rooms have no scene models of their own yet.
@@ -179,7 +212,8 @@ public:
                          CWalkMeshHitTest* pHit) const;
     int HitTestPlaceables(const Vector& from, const Vector& to, float radius, CWalkMeshHitTest* pHit, int32_t flag,
                           uint32_t moverId) const;
-    // The combined test: 1 when clear, else -1 walk mesh, -3 creature, -4 placeable (the nearest wins).
+    // The combined test: 1 when clear, else -1 walk mesh, -3 creature, -4 placeable, -5 trigger fence
+    // (the nearest wins; fences only when the template asks for them and there is a mover).
     int HitTest(const Vector& from, const Vector& to, float radius, float height, const CWalkMeshHitTest* pTemplate,
                 uint32_t moverId, int32_t flag, CWalkMeshHitTest* pOut = nullptr) const;
     // Whether an object of the mover's radius and height can stand at the point (1) or not (0).
@@ -200,6 +234,13 @@ public:
     // sixteen directions), that the grid and the combined test allow; the start when none does.
     Vector FindMoveAwayPoint(const Vector& from, const Vector& other, float distance, float radius,
                              uint32_t moverId) const;
+
+    // The trigger fences the mover may not cross (a trigger that refuses it entry, crossed from outside,
+    // or exit, crossed from inside): 0 with the last such fence in registry order in the record, else 1.
+    int HitTestTriggers(const Vector& from, const Vector& to, uint32_t moverId, CWalkMeshHitTest* pHit) const;
+    // Idle creatures near the path from `from` to `to` step aside (a move to a free point put at the head
+    // of their queues). 0 in cutscene mode, else 1.
+    int ClearPathOfCreatures(CGameObject* mover, const Vector& from, const Vector& to, float margin) const;
 
     // ---- The hex grid
     CGrid& GetGrid() { return m_Grid; }
@@ -259,6 +300,8 @@ public:
 private:
     // Frees the rooms, ground piles, visual effects and running animations (Remove and Init).
     void ReleaseRooms();
+    // Gives back the sound sets and voice banks the area holds.
+    void ReleaseSoundHandles();
     // Room tracking of one frame (the update's last step).
     void TrackListenerRoom();
 
@@ -272,6 +315,9 @@ private:
     Vector m_vLastListenerPoint;
     uint32_t m_nAreaListIndex = 0;
     int32_t m_bGroundPilesShown = 1;
+
+    std::vector<CSoundSetHandle*> m_aSoundSets;
+    std::vector<CSoundBankHandle*> m_aVoiceBanks;
 
     static CResRef s_LayoutOverride;
     static bool s_bLayoutOverrideSet;

@@ -1,12 +1,16 @@
 // The area's spatial queries: rooms at a point, ground heights, segment tests against walk meshes,
-// placeables and creatures, standing tests and free points.
+// placeables, creatures and trigger fences, standing tests, free points, clearing a path, and the
+// triggers at a point or along a segment.
 #include "world/area.h"
 
 #include "base/geometry.h"
 #include "creatures/creature.h"
+#include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "world/artplaceable.h"
+#include "world/trigger.h"
 
 #include <cmath>
 
@@ -17,6 +21,8 @@ constexpr uint32_t kFlagNoCollision = 0x40;
 constexpr int kStatusPassThrough = 47;
 // The least step of the free-point searches: a mover without a radius would otherwise never advance.
 constexpr float kLeastSearchStep = 0.1f;
+// The material slot of faces without the walk bit (walls, water): what a creature's movement tests.
+constexpr int32_t kMaterialSlotNotWalkable = 1;
 
 Vector ProbeTop(const Vector& p)
 {
@@ -48,6 +54,56 @@ bool SweepAgainst(const Vector& from, const Vector& d, float r0, CCreature* crea
         return true;
     }
     return a != 0.0f && SolveLowestRoot(a, b, e, 1.01f, pFraction);
+}
+// The standing height tested for a creature stepping out of a path.
+constexpr float kCreatureStandingHeight = 1.8f;
+// The action group that hands out a new group for the step.
+constexpr int16_t kNewActionGroup = -1;
+// Actions during which a creature is not asked to step out of a path: the moves that already carry it
+// somewhere.
+constexpr int32_t kBusyActions[] = {5, 14, 26};
+
+bool IsBusyMoving(CCreature& creature)
+{
+    CGameObject_AI* ai = creature.GetAI();
+    const int32_t action = ai != nullptr ? ai->GetCurrentAction() : 0;
+    for (int32_t busy : kBusyActions)
+    {
+        if (action == busy)
+            return true;
+    }
+    return false;
+}
+
+// Calls visit(trigger) for every live trigger whose outline box, widened by `margin`, overlaps the x-y
+// box of the segment (no box test with a negative margin).
+template <class Visit> void ForEachTriggerNear(const Vector& from, const Vector& to, float margin, Visit visit)
+{
+    CObjectStorage* storage = GameObjectServices::GetObjectStorage();
+    if (storage == nullptr)
+        return;
+    const float minX = std::fmin(from.x, to.x) - margin, maxX = std::fmax(from.x, to.x) + margin;
+    const float minY = std::fmin(from.y, to.y) - margin, maxY = std::fmax(from.y, to.y) + margin;
+    uint32_t cursor = 0;
+    for (CGameObject* object = storage->GetFirstObjectOfType(kObjectTypeTrigger, cursor); object != nullptr;
+         object = storage->GetNextObjectOfType(kObjectTypeTrigger, cursor))
+    {
+        CTrigger* trigger = object->AsTrigger();
+        if (trigger == nullptr || CObjectId::IsDeleted(trigger->GetObjectId()))
+            continue;
+        const CPolygon& outline = trigger->GetGeometry();
+        if (margin >= 0.0f && (outline.GetMaxX() < minX || outline.GetMinX() > maxX || outline.GetMaxY() < minY ||
+                               outline.GetMinY() > maxY))
+            continue;
+        visit(*trigger);
+    }
+}
+
+// Appends to `out` each element of `from` that `out` lacks.
+void AppendMissing(const CTriggerIdList& from, CTriggerIdList& out)
+{
+    for (int32_t i = 0; i < from.GetCount(); ++i)
+        out.AddUnique(from[i]);
 }
 } // namespace
 
@@ -276,6 +332,11 @@ int CArea::HitTest(const Vector& from, const Vector& to, float radius, float hei
                                                  (mover != nullptr && (mover->GetFlags() & kFlagNoCollision) == 0 &&
                                                   flag == 0));
     const bool hitCreature = testCreatures && HitTestCreatures(from, to, moverId, nullptr, &creatures) == 0;
+    CWalkMeshHitTest triggers = base;
+    triggers.m_nHitObject = kInvalidObjectId;
+    triggers.m_fSquaredDistance = FLT_MAX;
+    const bool hitTrigger = pTemplate != nullptr && pTemplate->m_bTestTriggers != 0 && moverObject != nullptr &&
+                            HitTestTriggers(from, to, moverId, &triggers) == 0;
 
     // The walk mesh: the end room first, then every walk-mesh room the segment enters.
     CCollisionMeshHit startHit;
@@ -328,6 +389,7 @@ int CArea::HitTest(const Vector& from, const Vector& to, float radius, float hei
     take(hitPlaceable, placeables, -4);
     take(blocked && walk.m_bHit != 0, walk, -1);
     take(hitCreature, creatures, -3);
+    take(hitTrigger, triggers, -5);
     if (pOut != nullptr)
     {
         *pOut = result;
@@ -460,11 +522,15 @@ Vector CArea::FindMoveAwayPoint(const Vector& from, const Vector& other, float d
     v.z = 0.0f;
     Vector::Normalize(v);
     const float startDistance = Vector::Length(other - from);
+    // Only faces that cannot be walked block the step (a creature's own walk material). Without a record
+    // every walk-checked face counts, the floor under the mover too, and no step would ever pass.
+    CWalkMeshHitTest walls;
+    walls.m_nMaterialIndex = kMaterialSlotNotWalkable;
     auto allowed = [&](const Vector& candidate) {
-        const uint8_t cost = m_Grid.GetCellByte(m_Grid.GetCellAtPosition(candidate.x, candidate.y, false));
-        return m_Grid.GetCellAtPosition(candidate.x, candidate.y, false) != CGrid::kNoCell &&
-               cost != CGrid::kCostSearchBlocked && cost != CGrid::kCostBlocked &&
-               HitTest(from, candidate, radius, 0.5f, nullptr, moverId, 0) == 1;
+        const uint32_t cell = m_Grid.GetCellAtPosition(candidate.x, candidate.y, false);
+        const uint8_t cost = m_Grid.GetCellByte(cell);
+        return cell != CGrid::kNoCell && cost != CGrid::kCostSearchBlocked && cost != CGrid::kCostBlocked &&
+               HitTest(from, candidate, radius, 0.5f, &walls, moverId, 0) == 1;
     };
     static constexpr float kWeights[16] = {1, 4, 16, 64, 256, 64, 16, 4, 1, 1, 1, 1, 1, 1, 1, 1};
     Vector best = from;
@@ -502,4 +568,132 @@ Vector CArea::FindMoveAwayPoint(const Vector& from, const Vector& other, float d
         }
     }
     return best;
+}
+
+int CArea::HitTestTriggers(const Vector& from, const Vector& to, uint32_t moverId, CWalkMeshHitTest* pHit) const
+{
+    bool blocked = false;
+    ForEachTriggerNear(from, to, 1.0f, [&](CTrigger& trigger) {
+        const bool mayEnter = trigger.CanObjectEnter(moverId);
+        const bool mayLeave = trigger.CanObjectLeave(moverId);
+        if (mayEnter && mayLeave)
+            return;
+        Vector crossing;
+        Vector normal;
+        if (!trigger.GetGeometry().IntersectsSegment(from, to, &crossing, &normal))
+            return;
+        const bool startInside = trigger.GetGeometry().ContainsPoint(from);
+        if (!((!mayEnter && !startInside) || (!mayLeave && startInside)))
+            return;
+        blocked = true;
+        if (pHit == nullptr)
+            return;
+        // The fence's normal faces the mover.
+        if (Vector::Dot(normal, from - crossing) < 0.0f)
+            normal = normal * -1.0f;
+        pHit->m_bHit = 1;
+        pHit->m_vHitPoint = crossing;
+        pHit->m_vNormal = normal;
+        pHit->m_vSecondNormal = normal;
+        pHit->m_vStartPoint = from;
+        pHit->m_fSquaredDistance = Vector::LengthSquared(crossing - from);
+        pHit->m_nHitObject = trigger.GetObjectId();
+    });
+    return blocked ? 0 : 1;
+}
+
+int CArea::ClearPathOfCreatures(CGameObject* mover, const Vector& from, const Vector& to, float margin) const
+{
+    ICampaign* campaign = GameObjectServices::GetCampaign();
+    CObjectStorage* storage = GameObjectServices::GetObjectStorage();
+    if (campaign == nullptr || storage == nullptr || campaign->GetCutsceneDepth() > 0)
+        return 0;
+    const Vector end{to.x, to.y, from.z};
+    uint32_t cursor = 0;
+    for (CGameObject* object = storage->GetFirstObjectOfType(kObjectTypeCreature, cursor); object != nullptr;
+         object = storage->GetNextObjectOfType(kObjectTypeCreature, cursor))
+    {
+        CCreature* creature = object->AsCreature();
+        if (creature == nullptr || object == mover || !creature->IsActive() || creature->m_bInCombat != 0 ||
+            !creature->HasPositional() || IsBusyMoving(*creature))
+            continue;
+        const Vector position = creature->GetPosition();
+        Vector nearest;
+        ClosestPointOnSegment(nearest, from, end, position);
+        const float s2 = Vector::LengthSquared(position - nearest);
+        const float radius = creature->GetPersonalRadius();
+        const float wide = radius + margin * 1.5f;
+        if (wide * wide < s2)
+            continue;
+        // Pushed out to that distance from the path, on the side it stands.
+        Vector away = position - nearest;
+        away.z = 0.0f;
+        Vector::Normalize(away);
+        Vector target;
+        int found = FindSafePointAtOffset(nearest, away * wide, radius, creature, kCreatureStandingHeight, target,
+                                          nullptr, 1, 1, 1);
+        const float narrow = radius + margin;
+        if (found == 0 && narrow * narrow >= s2)
+            found = FindSafePointAtOffset(nearest, away * narrow, radius, creature, kCreatureStandingHeight, target,
+                                          nullptr, 1, 1, 1);
+        if (found != 0)
+            creature->AddPositionActionToFront(kNewActionGroup, target, kInvalidObjectId, 0, 0.0f, 0.0f, -1, -1);
+    }
+    return 1;
+}
+
+// ---- Triggers at a point and along a segment ------------------------------------------------------------------
+
+bool GetTriggersAtPoint(const Vector& point, CTriggerIdList* pOut, bool add)
+{
+    bool any = false;
+    ForEachTriggerNear(point, point, 0.0f, [&](CTrigger& trigger) {
+        if (!trigger.IsActive() || !trigger.GetGeometry().ContainsPoint(point))
+            return;
+        any = true;
+        if (add && pOut != nullptr)
+            pOut->Add(trigger.GetObjectId());
+    });
+    return any;
+}
+
+bool GetTriggersOnSegment(const Vector& from, const Vector& to, CTriggerIdList* pOut, bool add)
+{
+    bool any = false;
+    ForEachTriggerNear(from, to, 1.0f, [&](CTrigger& trigger) {
+        if (!trigger.IsActive() || !trigger.GetGeometry().IntersectsSegment(from, to, nullptr, nullptr))
+            return;
+        any = true;
+        if (add && pOut != nullptr)
+            pOut->Add(trigger.GetObjectId());
+    });
+    return any;
+}
+
+bool GetTriggerChangesAtPoint(const Vector& point, CTriggerIdList& current, CTriggerIdList& entered)
+{
+    CTriggerIdList here;
+    GetTriggersAtPoint(point, &here, true);
+    here.DifferenceInto(current, entered);
+    CTriggerIdList left;
+    current.DifferenceInto(here, left);
+    current = left;
+    return entered.GetCount() != 0 || current.GetCount() != 0;
+}
+
+bool GetTriggerChangesAlongSegment(const Vector& from, const Vector& to, CTriggerIdList& listA, CTriggerIdList& listB)
+{
+    CTriggerIdList crossed;
+    CTriggerIdList atStart;
+    CTriggerIdList atEnd;
+    GetTriggersOnSegment(from, to, &crossed, true);
+    GetTriggersAtPoint(from, &atStart, true);
+    GetTriggersAtPoint(to, &atEnd, true);
+    CTriggerIdList notAtStart;
+    crossed.DifferenceInto(atStart, notAtStart);
+    CTriggerIdList both = notAtStart;
+    crossed.DifferenceInto(atEnd, both);
+    AppendMissing(notAtStart, listB);
+    AppendMissing(both, listA);
+    return listA.GetCount() != 0 || listB.GetCount() != 0;
 }

@@ -3,10 +3,17 @@
 #include "base/qordebug.h"
 #include "base/qorresman.h"
 #include "base/res.h"
+#include "objects/gameobjectservices.h"
 #include "scene/camera.h"
+#include "scene/verdaninterface.h"
+#include "story/engineanimation.h"
+#include "scene/scene.h"
+#include "scene/sceneroom.h"
 #include "story/beziertrack.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -15,6 +22,52 @@ constexpr uint16_t kResTypeWok = 2016;
 constexpr float kProbeReach = 1000.0f;
 // The nudge of a second line test when the first ran exactly along an edge: 0.001 along the diagonal.
 constexpr float kDiagonalNudge = 0.0007071068f;
+// Running fades of a room's environment; a newer fade of the same value replaces the running one.
+constexpr int32_t kFadeBloomThree = -1001;
+constexpr int32_t kFadeBloomFourth = -1002;
+constexpr int32_t kFadeFogNear = -1003;
+constexpr int32_t kFadeFogFar = -1004;
+constexpr int32_t kFadeFogColour = -1005;
+
+// Moves one to three values from their start to their end over a time, handing each frame's values to a
+// setter; a zero duration ends at the end values in the first step.
+class CRoomInterpolator : public CEngineAnimation
+{
+public:
+    using Setter = std::function<void(const float* values)>;
+
+    CRoomInterpolator(int32_t identifier, int count, const float* start, const float* end, float duration,
+                      Setter setter)
+        : CEngineAnimation(identifier, duration, 0), m_nCount(count),
+          m_fInverseDuration(duration > 0.0f ? 1.0f / duration : 0.0f), m_Setter(std::move(setter))
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_afStart[i] = start[i];
+            m_afEnd[i] = end[i];
+        }
+    }
+
+    float Step(float dt) override
+    {
+        m_fElapsed += dt;
+        const float fraction = m_fInverseDuration > 0.0f ? std::clamp(m_fElapsed * m_fInverseDuration, 0.0f, 1.0f)
+                                                         : 1.0f;
+        float values[3] = {};
+        for (int i = 0; i < m_nCount; ++i)
+            values[i] = m_afStart[i] + (m_afEnd[i] - m_afStart[i]) * fraction;
+        m_Setter(values);
+        return fraction;
+    }
+
+private:
+    int m_nCount;
+    float m_afStart[3] = {};
+    float m_afEnd[3] = {};
+    float m_fElapsed = 0.0f;
+    float m_fInverseDuration;
+    Setter m_Setter;
+};
 } // namespace
 
 bool ReadResourceBytes(const CResRef& name, uint16_t type, std::vector<uint8_t>& out)
@@ -173,6 +226,17 @@ void CRoom::Create(const CResRef& name, const Vector& position, IScene* scene)
     m_Name = name;
     m_vPosition = position;
     m_pScene = scene;
+    m_pSceneRoom = nullptr;
+    if (scene == nullptr)
+        return;
+    m_pSceneRoom = scene->AddRoom(name.GetTerminated().m_sName, position, m_qOrientation);
+    if (m_pSceneRoom == nullptr)
+        QOR_ASSERT("");
+}
+
+int32_t CRoom::GetModelState() const
+{
+    return m_pSceneRoom != nullptr ? int32_t(m_pSceneRoom->state) : m_nModelState;
 }
 
 bool CRoom::IsWalkMeshRoom() const
@@ -283,11 +347,77 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
 {
     if (provider == nullptr)
         return;
+    IScene* scene = provider->GetProviderScene();
+    // Fades run in the active area's list of running animations; without one the values are set at once.
+    const bool fading = provider->HasCurrentRoom() && m_fFadeTime > 0.0f && previous != nullptr &&
+                        GameObjectServices::GetActiveArea() != nullptr;
+
     // The camera: until the camera behaviours exist, the provider's camera takes the room's field of view.
     ICamera* camera = provider->GetProviderCamera();
     if (cameraFlag != 0 && m_pCameraSettings != nullptr && camera != nullptr && previous != this &&
         m_pCameraSettings->m_fFieldOfView > 0.0f)
         camera->SetFieldOfView(m_pCameraSettings->m_fFieldOfView);
-    // Ocean, bloom, fog, wind and rain go to the scene's environment, which the scene does not offer
-    // yet; the room keeps the values for it.
+
+    // Bloom: the first three values and the fourth, kept fourth first.
+    if (fading)
+    {
+        float now[4];
+        GetBloomParams(&now[0], &now[1], &now[2], &now[3]);
+        const float three[3] = {m_afBloom[1], m_afBloom[2], m_afBloom[3]};
+        AddEngineAnimation(new CRoomInterpolator(kFadeBloomThree, 3, now, three, m_fFadeTime, [](const float* v) {
+            float a, b, c, d;
+            GetBloomParams(&a, &b, &c, &d);
+            SetBloomParams(v[0], v[1], v[2], d);
+        }));
+        AddEngineAnimation(new CRoomInterpolator(kFadeBloomFourth, 1, &now[3], &m_afBloom[0], m_fFadeTime,
+                                                 [](const float* v) {
+                                                     float a, b, c, d;
+                                                     GetBloomParams(&a, &b, &c, &d);
+                                                     SetBloomParams(a, b, c, v[0]);
+                                                 }));
+    }
+    else
+        SetBloomParams(m_afBloom[1], m_afBloom[2], m_afBloom[3], m_afBloom[0]);
+
+    // Fog: on only for exactly 1.
+    if (scene != nullptr)
+    {
+        if (m_bFogEnabled != 1)
+            scene->SetFogEnabled(false);
+        else
+        {
+            scene->SetFogEnabled(true);
+            if (fading)
+            {
+                float range[2];
+                scene->GetFogRange(&range[0], &range[1]);
+                const Vector colour = scene->GetFogColour();
+                const float from[3] = {colour.x, colour.y, colour.z};
+                const float to[3] = {m_vFogColor.x, m_vFogColor.y, m_vFogColor.z};
+                AddEngineAnimation(new CRoomInterpolator(kFadeFogNear, 1, &range[0], &m_fFogNear, m_fFadeTime,
+                                                         [scene](const float* v) {
+                                                             float nearEnd, farEnd;
+                                                             scene->GetFogRange(&nearEnd, &farEnd);
+                                                             scene->SetFogRange(v[0], farEnd);
+                                                         }));
+                AddEngineAnimation(new CRoomInterpolator(kFadeFogFar, 1, &range[1], &m_fFogFar, m_fFadeTime,
+                                                         [scene](const float* v) {
+                                                             float nearEnd, farEnd;
+                                                             scene->GetFogRange(&nearEnd, &farEnd);
+                                                             scene->SetFogRange(nearEnd, v[0]);
+                                                         }));
+                AddEngineAnimation(new CRoomInterpolator(kFadeFogColour, 3, from, to, m_fFadeTime,
+                                                         [scene](const float* v) {
+                                                             scene->SetFogColour({v[0], v[1], v[2]});
+                                                         }));
+            }
+            else
+            {
+                scene->SetFogColour(m_vFogColor);
+                scene->SetFogRange(m_fFogNear, m_fFogFar);
+            }
+        }
+    }
+    // Ocean, wind, colour ramp and rain go to scene settings the engine does not offer yet; the room keeps
+    // the values for them.
 }

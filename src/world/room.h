@@ -24,6 +24,7 @@ class CBezierTrack;
 class ICamera;
 class IScene;
 class CPlayerCreature;
+class SceneRoom;
 
 // Copies the bytes of a resource of the resource manager (name and type); false when it cannot be had.
 bool ReadResourceBytes(const CResRef& name, uint16_t type, std::vector<uint8_t>& out);
@@ -117,9 +118,12 @@ public:
     const CResRef& GetResRef() const { return m_Name; }
     CQorString GetName() const { return CQorString(m_Name.GetTerminated().m_sName); }
 
-    // Takes the layout's name and position; forgets the walk-mesh binding and camera settings. The scene
-    // model joins when scenes have rooms.
+    // Takes the layout's name and position, forgets the walk-mesh binding and camera settings, and adds
+    // the room's model to the scene (which owns it). A scene that refuses the room leaves it without a
+    // model: every model-dependent operation then does nothing.
     void Create(const CResRef& name, const Vector& position, IScene* scene);
+    // The scene's room of this room's model; null without a scene.
+    SceneRoom* GetSceneRoom() const { return m_pSceneRoom; }
     // Walk-mesh rooms: reads the model's walk-mesh file (2016 "wok" of the room's name) and keeps it as
     // the model's geometry. False (with a warning) when the file is missing or not sound.
     bool LoadModelGeometry();
@@ -156,9 +160,12 @@ public:
     bool IsLineTestable() const;
 
     // ---- The scene model
-    bool ModelStateIs1() const { return m_bHasModel && m_nModelState == kModelLoaded; }
-    bool ModelStateIs3() const { return m_bHasModel && m_nModelState == kModelResident; }
-    bool HasModel() const { return m_bHasModel; }
+    // The model's load state: the scene room's when the room has one, else the state a host set.
+    int32_t GetModelState() const;
+    bool ModelStateIs1() const { return HasModel() && GetModelState() == kModelLoaded; }
+    bool ModelStateIs3() const { return HasModel() && GetModelState() == kModelResident; }
+    bool HasModel() const { return m_pSceneRoom != nullptr || m_bHasModel; }
+    // Hosts without a scene (GUI views, tests) say what stands for the model.
     void SetModelState(bool hasModel, int32_t state)
     {
         m_bHasModel = hasModel;
@@ -218,6 +225,8 @@ private:
     std::shared_ptr<const CRoomModelGeometry> m_pOwnModel;
     std::shared_ptr<const CRoomModelGeometry> m_pWalkMeshModel;
     IScene* m_pScene = nullptr;
+    // Owned by the scene, which outlives the area's rooms.
+    SceneRoom* m_pSceneRoom = nullptr;
     bool m_bHasModel = false;
     int32_t m_nModelState = kModelNone;
 };

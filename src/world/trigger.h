@@ -46,6 +46,12 @@ public:
     CQorLocString GetAreaTransitionText() const;
 
     const CPolygon& GetGeometry() const { return m_Geometry; }
+    // Hosts and tests that build a trigger's outline in code.
+    CPolygon& GetGeometry() { return m_Geometry; }
+    // Whether the object may step into or out of the outline. Only a combat area refuses (its own
+    // participants, while it holds them); a trigger has none yet, so every step is allowed.
+    bool CanObjectEnter(uint32_t /*objectId*/) const { return true; }
+    bool CanObjectLeave(uint32_t /*objectId*/) const { return true; }
 
 private:
     CGameObject_Positional m_Positional;

@@ -22,6 +22,7 @@
 #include "objects/worldtimer.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "scene/sceneroom.h"
 #include "screens/panelareaminimap.h"
 #include "world/area.h"
 #include "world/artplaceable.h"
@@ -216,6 +217,17 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
     EXPECT_EQ(area->IsArtFileLoaded(), 1);
     EXPECT_FLOAT_EQ(area->GetHeightAtPoint(Vector{15.0f, 2.0f, 0.0f}, 1, 0), 1.25f) << "the reeds";
     EXPECT_FLOAT_EQ(area->GetHeightAtPoint(Vector{40.0f, 2.0f, 0.0f}, 1, 0), CArea::kNoGroundHeight);
+    // Every room stands in the world scene; the walk-mesh models stay loaded and are seen from every room.
+    ASSERT_NE(g_pScene, nullptr);
+    ASSERT_EQ(g_pScene->GetRoomCount(), area->GetRoomCount());
+    for (int32_t i = 0; i < area->GetRoomCount(); ++i)
+    {
+        const CRoom* room = area->GetRoom(i);
+        ASSERT_NE(room->GetSceneRoom(), nullptr);
+        EXPECT_EQ(room->GetSceneRoom(), g_pScene->FindRoom(room->GetName().CStr()));
+        EXPECT_EQ(room->GetSceneRoom()->kept, room->IsWalkMeshRoom()) << room->GetName().CStr();
+        EXPECT_EQ(room->GetSceneRoom()->visibleRooms.count, 2) << room->GetName().CStr();
+    }
     for (int frame = 0; frame < 3; ++frame)
         m_loop->RunFrame();
     ASSERT_NE(area->GetCurrentRoom(), nullptr);

@@ -310,6 +310,10 @@ TEST_F(AreaActivation, ActivatesLiveObjectsEntersTagsAndUnloadingEmptiesThem)
     Area()->UnloadArea();
     EXPECT_FALSE(player->IsActive());
     EXPECT_EQ(Campaign().GetTagCount(), 0u);
+    EXPECT_TRUE(Object<CCreature>(kObjectTypeCreature, 0, true)->GetActiveBit())
+        << "objects keep their active bits for a save made after leaving";
+    EXPECT_TRUE(Object<CArtPlaceable>(kObjectTypePlaceable, 0, true)->GetActiveBit());
+    EXPECT_FALSE(Area()->GetActiveBit());
 }
 
 TEST_F(AreaActivation, ACreatureDestroyedByItsEventIsDeletedButThePlayerRefuses)

@@ -2,9 +2,14 @@
 #include "worldfixture.h"
 
 #include "scene/camera.h"
+#include "scene/scene.h"
+#include "scene/performancesettings.h"
+#include "scene/sceneroom.h"
+#include "scene/verdaninterface.h"
 #include "story/beziertrack.h"
 #include "support/testenv.h"
 #include "world/pathfinder.h"
+#include "world/polygon.h"
 #include "writers/hexgridwriter.h"
 
 #include <gtest/gtest.h>
@@ -209,4 +214,244 @@ TEST_F(AreaLayout, AnOffsetPointOnABlockedCellGivesAFreePointBeside)
               1);
     EXPECT_NE(Area()->GetGrid().GetCellAtPosition(out.x, out.y, false), 9u);
     EXPECT_FLOAT_EQ(out.z, 2.0f);
+}
+
+TEST_F(AreaLayout, AMoverStepsAwayAtRightAnglesAndAroundABlockedCell)
+{
+    Area()->ActivateArea(nullptr, 0);
+    const Vector from{5, 5, 2};
+    const Vector other{7, 5, 2};
+    // The step at right angles to the line weighs most; turned clockwise from the other point it is -y.
+    const Vector step = Area()->FindMoveAwayPoint(from, other, 2.0f, 0.3f, kInvalidObjectId);
+    EXPECT_NEAR(step.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(step.y, 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(step.z, 2.0f);
+
+    // With that cell blocked the mover still gets away, onto another cell and no nearer the other point.
+    CGrid& grid = Area()->GetGrid();
+    const uint32_t blocked = grid.GetCellAtPosition(5.0f, 3.0f, false);
+    ASSERT_NE(blocked, CGrid::kNoCell);
+    grid.SetCellByte(blocked, CGrid::kCostBlocked);
+    const Vector around = Area()->FindMoveAwayPoint(from, other, 2.0f, 0.3f, kInvalidObjectId);
+    EXPECT_NE(grid.GetCellAtPosition(around.x, around.y, false), blocked);
+    EXPECT_GT(Vector::Length(around - other), 2.0f);
+    EXPECT_GT(Vector::Length(around - from), 0.5f);
+}
+
+TEST(Polygon, TheInsideTestCountsEdgesAboveThePoint)
+{
+    CPolygon square;
+    // A repeated vertex and a vertical edge at x = 0.
+    square.SetVertices({{0, 0, 0}, {4, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    struct Case
+    {
+        Vector m_vPoint;
+        bool m_bInside;
+    } cases[] = {
+        {{2, 2, 9}, true},   {{5, 2, 0}, false},  {{2, -0.5f, 0}, false}, {{3.9f, 3.9f, 0}, true},
+        {{2, 4.5f, 0}, false}, {{0, 2, 0}, true}, {{2, 0, 0}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(square.ContainsPoint(c.m_vPoint), c.m_bInside) << c.m_vPoint.x << " " << c.m_vPoint.y;
+
+    Vector point;
+    Vector normal;
+    ASSERT_TRUE(square.IntersectsSegment({2, 2, 0}, {6, 2, 0}, &point, &normal));
+    EXPECT_FLOAT_EQ(point.x, 4.0f);
+    EXPECT_FLOAT_EQ(point.y, 2.0f);
+    EXPECT_NEAR(normal.x, 1.0f, 1e-3f) << "the edge's direction turned clockwise";
+    EXPECT_NEAR(normal.y, 0.0f, 1e-3f);
+    EXPECT_FALSE(square.IntersectsSegment({1, 1, 0}, {3, 3, 0}, nullptr, nullptr));
+}
+
+TEST_F(AreaLayout, TriggersGiveWhatAnObjectEnteredAndLeftAtAPointAndAlongItsWay)
+{
+    Area()->ActivateArea(nullptr, 0);
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 3, 0));
+    auto* pond = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    auto* gate = Object<CTrigger>(kObjectTypeTrigger, 1, true);
+    auto* asleep = Object<CTrigger>(kObjectTypeTrigger, 2, true);
+    ASSERT_NE(asleep, nullptr);
+    pond->GetGeometry().SetVertices({{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}});
+    gate->GetGeometry().SetVertices({{6, 0, 0}, {7, 0, 0}, {7, 10, 0}, {6, 10, 0}});
+    asleep->GetGeometry().SetVertices({{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}});
+    pond->Activate();
+    gate->Activate();
+    const uint32_t p = pond->GetObjectId();
+    const uint32_t g = gate->GetObjectId();
+    auto ids = [](const CTriggerIdList& list) {
+        std::vector<uint32_t> out;
+        for (int32_t i = 0; i < list.GetCount(); ++i)
+            out.push_back(list[i]);
+        return out;
+    };
+
+    CTriggerIdList at;
+    EXPECT_TRUE(GetTriggersAtPoint({3, 3, 2}, &at, true));
+    EXPECT_EQ(ids(at), std::vector<uint32_t>{p}) << "an inactive trigger holds nothing";
+    EXPECT_FALSE(GetTriggersAtPoint({5, 5, 2}, nullptr, false));
+
+    // Stepping in, standing still, stepping out.
+    CTriggerIdList current;
+    CTriggerIdList entered;
+    EXPECT_TRUE(GetTriggerChangesAtPoint({3, 3, 2}, current, entered));
+    EXPECT_EQ(ids(entered), std::vector<uint32_t>{p});
+    EXPECT_TRUE(current.GetCount() == 0);
+    current = entered;
+    entered.SetSize(0);
+    CTriggerIdList stay = current;
+    EXPECT_FALSE(GetTriggerChangesAtPoint({3, 3, 2}, stay, entered)) << "no move, no change";
+    EXPECT_EQ(stay.GetCount(), 0);
+    EXPECT_TRUE(GetTriggerChangesAtPoint({5, 5, 2}, current, entered));
+    EXPECT_EQ(ids(current), std::vector<uint32_t>{p}) << "the pond was left";
+    EXPECT_EQ(entered.GetCount(), 0);
+
+    // Along a way through both outlines from outside, and out of the pond.
+    CTriggerIdList a;
+    CTriggerIdList b;
+    EXPECT_TRUE(GetTriggerChangesAlongSegment({1, 3, 2}, {8, 3, 2}, a, b));
+    EXPECT_EQ(ids(a), (std::vector<uint32_t>{p, g}));
+    EXPECT_EQ(ids(b), (std::vector<uint32_t>{p, g}));
+    a.SetSize(0);
+    b.SetSize(0);
+    EXPECT_TRUE(GetTriggerChangesAlongSegment({3, 3, 2}, {5, 3, 2}, a, b));
+    EXPECT_EQ(ids(a), std::vector<uint32_t>{p});
+    EXPECT_EQ(b.GetCount(), 0);
+    // Nothing refuses a crossing without a combat area: the fence test lets the way through.
+    CWalkMeshHitTest fences;
+    fences.m_bTestTriggers = 1;
+    fences.m_nMaterialIndex = 1;
+    EXPECT_EQ(Area()->HitTestTriggers({1, 3, 2}, {8, 3, 2}, Player()->GetObjectId(), &fences), 1);
+}
+
+TEST_F(AreaLayout, IdleCreaturesNearAPathStepAsideOutsideCutscenes)
+{
+    Area()->ActivateArea(nullptr, 0);
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 2, 0));
+    auto* near = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto* far = Object<CCreature>(kObjectTypeCreature, 1, true);
+    for (CCreature* creature : {near, far})
+        creature->SetFlags(creature->GetFlags() | OBJECT_FLAG_ACTIVE);
+    near->GetPositional()->SetPosition({5, 5.2f, 2});
+    far->GetPositional()->SetPosition({5, 9, 2});
+    const Vector from{1, 5, 2};
+    const Vector to{9, 5, 2};
+
+    Campaign().m_nCutsceneDepth = 1;
+    EXPECT_EQ(Area()->ClearPathOfCreatures(Player(), from, to, 0.5f), 0);
+    EXPECT_EQ(near->GetAI()->GetCurrentAction(), 0);
+    Campaign().m_nCutsceneDepth = 0;
+
+    EXPECT_EQ(Area()->ClearPathOfCreatures(Player(), from, to, 0.5f), 1);
+    EXPECT_EQ(near->GetAI()->GetCurrentAction(), AI_ACTION_MOVE_TO_POINT);
+    EXPECT_EQ(far->GetAI()->GetCurrentAction(), 0) << "beyond its radius and the margin";
+}
+
+TEST_F(AreaLayout, RoomsJoinTheScenesRoomsAndWalkMeshModelsAreKeptInEveryRoomsView)
+{
+    std::unique_ptr<Scene> scene(CreateScene("arealayout"));
+    ASSERT_NE(scene, nullptr);
+    Area()->ActivateArea(scene.get(), 0);
+    ASSERT_EQ(scene->GetRoomCount(), Area()->GetRoomCount());
+    for (int32_t i = 0; i < Area()->GetRoomCount(); ++i)
+    {
+        EXPECT_EQ(Area()->GetRoom(i)->GetSceneRoom(), scene->GetRoom(i));
+        EXPECT_STRCASEEQ(scene->GetRoom(i)->GetName(), Area()->GetRoom(i)->GetName().CStr());
+    }
+    SceneRoom* hall = scene->FindRoom("hall");
+    for (const char* walkRoom : {"bighall_", "hall_", "yard_"})
+    {
+        SceneRoom* model = scene->FindRoom(walkRoom);
+        EXPECT_TRUE(model->kept) << walkRoom;
+        EXPECT_GE(hall->visibleRooms.Find(model), 0) << walkRoom;
+        EXPECT_GE(scene->FindRoom("attic")->visibleRooms.Find(model), 0) << walkRoom;
+    }
+    EXPECT_FALSE(hall->kept);
+    EXPECT_EQ(hall->visibleRooms.count, 3);
+
+    // The room's model state is the scene's; the walk meshes answer whatever it is.
+    CRoom* room = Area()->GetRoom(IndexOf("hall"));
+    EXPECT_FALSE(room->ModelStateIs1());
+    hall->state = kRoomLoaded;
+    EXPECT_TRUE(room->ModelStateIs1());
+    EXPECT_FLOAT_EQ(Area()->GetHeightAtPoint(Vector{5, 5, 0}, 1, 0), 2.0f);
+    Area()->UnloadRoomModels();
+    EXPECT_EQ(hall->state, kRoomNotLoaded);
+
+    Area()->UnloadArea();
+    EXPECT_EQ(Area()->GetRoomCount(), 0);
+    EXPECT_FALSE(Area()->IsActive()) << "the area leaves play with its rooms";
+}
+
+TEST_F(AreaLayout, EnteringARoomSetsItsFogAndBloomAtOnceOrFadesFromThePreviousRoom)
+{
+    std::unique_ptr<Scene> scene(CreateScene("arealayout"));
+    Area()->ActivateArea(scene.get(), 0);
+    CPlayerCreature* player = Player();
+    auto frameAt = [&](float x) {
+        player->GetPositional()->SetPosition({x, 5, 3});
+        Area()->Update();
+    };
+    float fogNear = 0, fogFar = 0;
+    float bloom[4] = {};
+
+    // The first room has no room before it: everything at once.
+    SetBloomParams(0.5f, 0.5f, 0.5f, 1.5f);
+    frameAt(5.0f);
+    scene->GetFogRange(&fogNear, &fogFar);
+    EXPECT_TRUE(scene->IsFogEnabled());
+    EXPECT_EQ(Area()->m_aEngineAnimations.GetCount(), 0);
+    EXPECT_FLOAT_EQ(fogNear, 12.0f);
+    EXPECT_FLOAT_EQ(fogFar, 500.0f);
+    GetBloomParams(&bloom[0], &bloom[1], &bloom[2], &bloom[3]);
+    EXPECT_FLOAT_EQ(bloom[0], 0.92f);
+    EXPECT_FLOAT_EQ(bloom[3], 2.0f);
+
+    // A room without fog switches it off, even though it fades its other values in.
+    frameAt(15.0f);
+    EXPECT_STRCASEEQ(Area()->GetCurrentRoom()->GetName().CStr(), "yard");
+    EXPECT_FALSE(scene->IsFogEnabled());
+    scene->SetFogRange(2.0f, 20.0f);
+    scene->SetFogColour({0, 0, 0});
+    DeleteEngineAnimations(Area()->m_aEngineAnimations);
+
+    // Back into the hall, which fades over a second from what the scene shows.
+    frameAt(5.0f);
+    scene->GetFogRange(&fogNear, &fogFar);
+    EXPECT_TRUE(scene->IsFogEnabled());
+    EXPECT_FLOAT_EQ(fogNear, 2.0f) << "the fade has not stepped yet";
+    StepEngineAnimations(Area()->m_aEngineAnimations, 0.5f);
+    scene->GetFogRange(&fogNear, &fogFar);
+    EXPECT_FLOAT_EQ(fogNear, 7.0f);
+    EXPECT_FLOAT_EQ(fogFar, 260.0f);
+    EXPECT_FLOAT_EQ(scene->GetFogColour().x, 127.5f);
+    StepEngineAnimations(Area()->m_aEngineAnimations, 0.6f);
+    scene->GetFogRange(&fogNear, &fogFar);
+    EXPECT_FLOAT_EQ(fogNear, 12.0f);
+    EXPECT_FLOAT_EQ(fogFar, 500.0f);
+    EXPECT_EQ(Area()->m_aEngineAnimations.GetCount(), 0) << "finished fades leave the running list";
+    Area()->UnloadArea();
+}
+
+TEST_F(AreaLayout, PerformanceSettingsComeFromTheAreasSectionAndFallBackToTheirDefaults)
+{
+    vesktest::WriteFile(m_dir.Join("override/gg_performance.ini"),
+                        "[marsh]\ngrassbinsize=3.5\nuse2passocean=1\nshadowlodfar=far\ncharacterfadenear=8\n"
+                        "[cliffs]\nclothlodfar=40\n");
+    Area()->ActivateArea(nullptr, 0);
+    const EnginePerformanceSettings& set = g_EnginePerformance;
+    EXPECT_FLOAT_EQ(set.grassBinSize, 3.5f);
+    EXPECT_EQ(set.twoPassOcean, 1);
+    EXPECT_FLOAT_EQ(set.shadowLodFar, 24.0f) << "a value that does not parse";
+    EXPECT_FLOAT_EQ(set.characterFadeNear, 8.0f);
+    EXPECT_FLOAT_EQ(set.characterFadeFar, 24.0f);
+
+    // The next area's settings do not inherit the last one's.
+    CArea::ApplyPerformanceSettings(CQorString("cliffs"));
+    EXPECT_FLOAT_EQ(set.grassBinSize, 12.6f);
+    EXPECT_EQ(set.twoPassOcean, 0);
+    EXPECT_FLOAT_EQ(set.clothLodFar, 40.0f);
+    CArea::ApplyPerformanceSettings(CQorString("plains"));
+    EXPECT_FLOAT_EQ(set.clothLodFar, 24.0f);
+    EXPECT_FLOAT_EQ(set.characterFadeNear, 16.0f);
 }
