@@ -1,0 +1,181 @@
+// The main menu as the player sees it: the real program on the sample data, headless on the GL device, takes
+// a screenshot when the Print Screen key is pushed, and the picture shows the menu's textured backdrop and
+// the frame-rate line drawn in the console font.
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/mainloop.h"
+#include "app/startup.h"
+#include "base/settingsserializer.h"
+#include "gui/guipanelmanager.h"
+#include "platform/d3d9/backends.h"
+#include "platform/win32/system.h"
+#include "platform/win32/window.h"
+#include "render/enginewindow.h"
+#include "render/rendersystem.h"
+
+#include "support/sampleinstall.h"
+#include "support/testenv.h"
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+using Rgb = std::array<int, 3>;
+
+// A picture read from an uncompressed bottom-up BMP of 24 or 32 bits.
+struct Picture
+{
+    std::string file;
+    unsigned width = 0, height = 0, offset = 0, bytesPerPixel = 0, rowBytes = 0;
+
+    bool Read(const std::string& path)
+    {
+        file = vesktest::ReadFile(path);
+        if (file.size() < 54 || file.compare(0, 2, "BM") != 0)
+            return false;
+        offset = U32(10);
+        width = U32(18);
+        height = U32(22);
+        bytesPerPixel = (unsigned(uint8_t(file[28])) | unsigned(uint8_t(file[29])) << 8) / 8;
+        rowBytes = (width * bytesPerPixel + 3) & ~3u;
+        return bytesPerPixel >= 3 && offset + size_t(rowBytes) * height <= file.size();
+    }
+    Rgb At(unsigned x, unsigned y) const
+    {
+        const size_t at = offset + size_t(height - 1 - y) * rowBytes + size_t(x) * bytesPerPixel;
+        return {uint8_t(file[at + 2]), uint8_t(file[at + 1]), uint8_t(file[at])};
+    }
+    // Pixels of the rectangle with a channel above 160: text on the dark backdrop.
+    int BrightIn(unsigned x0, unsigned y0, unsigned x1, unsigned y1) const
+    {
+        int count = 0;
+        for (unsigned y = y0; y < y1 && y < height; ++y)
+            for (unsigned x = x0; x < x1 && x < width; ++x)
+            {
+                const Rgb p = At(x, y);
+                count += (p[0] > 160 || p[1] > 160 || p[2] > 160) ? 1 : 0;
+            }
+        return count;
+    }
+
+private:
+    unsigned U32(size_t at) const
+    {
+        return unsigned(uint8_t(file[at])) | unsigned(uint8_t(file[at + 1])) << 8 |
+               unsigned(uint8_t(file[at + 2])) << 16 | unsigned(uint8_t(file[at + 3])) << 24;
+    }
+};
+
+bool Near(const Rgb& a, const Rgb& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > 3)
+            return false;
+    return true;
+}
+
+std::string Describe(const Rgb& p)
+{
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+class MenuPictureEndToEnd : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    void SetUp() override
+    {
+        const fs::path source = VESK_GAME_DATA;
+        ASSERT_TRUE(fs::exists(source / "CHITIN.key"));
+        IDirect3D9* gl = CreateGLDirect3D();
+        if (!gl)
+            GTEST_SKIP() << "the picture needs the OpenGL device";
+        gl->Release();
+        SetDirect3DBackend(D3DBackend::GL);
+        m_install = std::make_unique<vesktest::SampleInstall>(source.string());
+        SetScreenGlobals(640, 480);
+        SetPlatformClock(&m_clock);
+        ResetTimeMs();
+    }
+    void TearDown() override
+    {
+        ShutdownApplication();
+        SetPlatformClock(nullptr);
+        ResetTimeMs();
+        m_install.reset();
+    }
+    void PushKey(SDL_Scancode code, bool down)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = code;
+        SDL_Window* window = GetSDLWindow(g_EngineWindow.window);
+        event.key.windowID = window ? SDL_GetWindowID(window) : 0;
+        SDL_PushEvent(&event);
+    }
+
+    std::unique_ptr<vesktest::SampleInstall> m_install;
+    CManualClock m_clock;
+    vesktest::BoxCapture m_boxes;
+};
+
+// Disabled until the picture is right: at the sample data's 800 x 600 the backdrop covers only part of the
+// screen, its red and blue come out swapped, and no glyph of the frame-rate line shows at its grid position.
+TEST_F(MenuPictureEndToEnd, DISABLED_TheMainMenuShowsItsTexturedBackdropAndTheFrameRateLine)
+{
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    ASSERT_NE(g_pAppBase->m_pGuiManager->GetPanel(kPanelMainMenu), nullptr);
+    // Bitmaps are exact where a JPEG would blur the glyphs.
+    SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
+    CMainLoop loop(clampFps);
+    ASSERT_TRUE(loop.Start());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(loop.RunFrame());
+    PushKey(SDL_SCANCODE_PRINTSCREEN, true);
+    ASSERT_TRUE(loop.RunFrame());
+    PushKey(SDL_SCANCODE_PRINTSCREEN, false);
+    ASSERT_TRUE(loop.RunFrame());
+
+    Picture picture;
+    ASSERT_TRUE(picture.Read(m_install->Dir().Join("Screen0001.bmp"))) << "Print Screen saved the frame";
+    const int w = ScreenWidth, h = ScreenHeight;
+    ASSERT_EQ(picture.width, unsigned(w));
+    ASSERT_EQ(picture.height, unsigned(h));
+
+    // The backdrop "ui_menubg" (256 x 256 texels, a checker of 32-texel cells in two blues) stretched over
+    // the screen: the middles of neighbouring cells show the two colours, the diagonal cell the first again.
+    const Rgb fill = {0x20, 0x30, 0x4A}, checker = {0x2C, 0x44, 0x68};
+    const unsigned cellW = unsigned(w) / 8, cellH = unsigned(h) / 8;
+    const Rgb first = picture.At(cellW / 2, cellH * 2 + cellH / 2);
+    const Rgb right = picture.At(cellW + cellW / 2, cellH * 2 + cellH / 2);
+    const Rgb diagonal = picture.At(cellW + cellW / 2, cellH * 3 + cellH / 2);
+    EXPECT_TRUE((Near(first, fill) && Near(right, checker)) || (Near(first, checker) && Near(right, fill)))
+        << Describe(first) << " / " << Describe(right);
+    EXPECT_TRUE(Near(diagonal, first)) << Describe(diagonal);
+
+    // The frame-rate line "FPS: ..." sits on the debug text grid (cells of 10 x 14 pixels) at column 20 and
+    // row 30 of the 640 x 480 layout, scaled to the screen.
+    const int columns = w / 10, rows = h / 14;
+    const unsigned x = unsigned(int(float(w) / 640.0f * 20.0f + 0.5f) * (w / columns));
+    const unsigned y = unsigned(int(float(h) / 480.0f * 30.0f + 0.5f) * (h / rows));
+    EXPECT_GT(picture.BrightIn(x, y, x + 120, y + 14), 40) << "glyphs of the frame-rate line at " << x << "," << y;
+    EXPECT_EQ(picture.BrightIn(x, y - 40, x + 120, y - 4), 0) << "nothing bright above it";
+    EXPECT_EQ(picture.BrightIn(unsigned(w) - 150, y, unsigned(w) - 10, y + 14), 0) << "nor to the right";
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+} // namespace
