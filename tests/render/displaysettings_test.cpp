@@ -118,4 +118,6 @@ TEST_F(DisplayChainTest, TheViewportCoversTheBackBufferTheRendererMade)
     D3DRender::GetViewport(viewport);
     EXPECT_EQ(viewport[2], 800);
     EXPECT_EQ(viewport[3], 600);
+    // The renderer published its size; later tests of this process draw on the usual screen.
+    SetScreenGlobals(640, 480);
 }
