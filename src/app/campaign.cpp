@@ -628,8 +628,9 @@ void CCampaign::SkipCutscene()
         notice = gui->NewPanel(kPanelCutSkip);
     if (!notice)
         return;
-    // Shown at once, then gone half a second later.
+    // Shown at once, faded out half a second later and closed after a second.
     notice->SetAlpha(1.0f);
+    notice->m_fAutoCloseTime = 1.0f;
     const float alpha = notice->GetAlpha();
     notice->GetScheduler().AddAlphaFade(alpha, alpha, 1.0f, 0.05f, 0.0f, 0);
     notice->GetScheduler().AddAlphaFade(alpha, 0.0f, 1.0f, 0.05f, 0.5f, 1);

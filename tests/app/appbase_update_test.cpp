@@ -11,6 +11,7 @@
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/floaty.h"
+#include "gui/guihost.h"
 #include "gui/guipanelmanager.h"
 #include "objects/worldtimer.h"
 #include "scene/scene.h"
@@ -90,6 +91,62 @@ TEST_F(AppUpdate, EnteringAStateReportsItOnceAndLeavingPlayerInputDropsTheStatus
     m_app->m_pCampaign->SetPlayerCreature(nullptr);
 }
 
+TEST_F(AppUpdate, TheGuiSetsAPendingTransitionThatAKnownAreaCarriesOutAndAnUnknownOneDrops)
+{
+    CCampaign& campaign = *m_app->m_pCampaign;
+    CAreaListEntry marsh;
+    marsh.m_sTag = "marsh";
+    campaign.m_aAreaList.Add(marsh);
+    IGuiHost* host = GetGuiHost();
+    ASSERT_NE(host, nullptr);
+
+    host->SetPendingAreaNames("marsh", "wp_gate");
+    EXPECT_TRUE(campaign.m_sPendingAreaTag.IsEmpty()) << "no player, nothing kept";
+
+    CPlayerCreature player(0x28000000u);
+    campaign.SetPlayerCreature(&player);
+    player.SetStatus(CCreature::kStatusDying, 1, -1, 0.0f);
+    host->SetPendingAreaNames("marsh", "wp_gate");
+    EXPECT_TRUE(campaign.m_sPendingAreaTag.IsEmpty()) << "a dying player goes nowhere";
+    player.SetStatus(CCreature::kStatusDying, 0, -1, 0.0f);
+
+    host->SetPendingAreaNames("fen", "wp_gate");
+    campaign.UpdateAreaAndRequests();
+    EXPECT_TRUE(campaign.m_sPendingAreaTag.IsEmpty()) << "an unknown area is dropped";
+    EXPECT_TRUE(campaign.m_sPendingWaypointTag.IsEmpty());
+    EXPECT_EQ(campaign.m_bAreaTransitionRequested, 0u);
+
+    host->SetPendingAreaNames("marsh", "wp_gate");
+    campaign.UpdateAreaAndRequests();
+    EXPECT_EQ(campaign.m_nPendingAreaIndex, 0);
+    EXPECT_STREQ(campaign.m_sPendingWaypointTag.CStr(), "wp_gate");
+    EXPECT_EQ(campaign.m_bAreaTransitionRequested, 1u);
+    campaign.m_bAreaTransitionRequested = 0;
+    campaign.m_sPendingAreaTag = "";
+    campaign.SetPlayerCreature(nullptr);
+}
+
+TEST_F(AppUpdate, SkippingACutsceneFlashesTheSkipNoticeOnlyWithASkipScript)
+{
+    CCampaign& campaign = *m_app->m_pCampaign;
+    CGuiPanelManager& gui = *m_app->m_pGuiManager;
+    GetGuiHost()->SkipCutscene();
+    EXPECT_EQ(gui.GetPanel(kPanelCutSkip), nullptr);
+
+    campaign.m_CutsceneSkipScript = "cut_skip_all";
+    GetGuiHost()->SkipCutscene();
+    CGuiPanel* notice = gui.GetPanel(kPanelCutSkip);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FLOAT_EQ(notice->GetAlpha(), 1.0f);
+    EXPECT_EQ(campaign.m_bSkipScriptRunning, 0u);
+    for (int i = 0; i < 8; ++i)
+        gui.Draw(0.1f);
+    EXPECT_FLOAT_EQ(notice->GetAlpha(), 0.0f) << "faded out half a second later";
+    for (int i = 0; i < 3; ++i)
+        gui.Draw(0.1f);
+    EXPECT_EQ(gui.GetPanel(kPanelCutSkip), nullptr) << "closed after a second";
+}
+
 // ---- Control maps
 // ------------------------------------------------------------------------------------------
 
@@ -122,10 +179,19 @@ TEST_F(AppUpdate, ControlMapsBindTheFixedControlsAndTheOptionsActions)
     ExpectMaps(m_app->m_Input,
                {
                    // Fixed entries, one or two of each table, and ranges at their ends.
-                   {T::kTableGui, 0, 5, 4},
-                   {T::kTableGui, 13, 27, 2},
-                   {T::kTableGui, 24, 4, 4},
-                   {T::kTableGui, 10, -1, 0},
+                   // The GUI's: A accepts, B cancels, Start starts; the d-pad and the left stick move the
+                   // focus through one pair of records; the wheel feeds 3 and 4; stick clicks feed nothing.
+                   {T::kTableGui, 4, 5, 4},
+                   {T::kTableGui, 5, 6, 4},
+                   {T::kTableGui, 10, 9, 4},
+                   {T::kTableGui, 0, 27, 2},
+                   {T::kTableGui, 3, 15, 2},
+                   {T::kTableGui, 17, 27, 2},
+                   {T::kTableGui, 16, 15, 2},
+                   {T::kTableGui, 19, 28, 2},
+                   {T::kTableGui, 27, 3, 4},
+                   {T::kTableGui, 28, 4, 4},
+                   {T::kTableGui, 14, -1, 0},
                    {T::kTableExploration, 17, 10, 0},
                    {T::kTableExploration, 29, 24, 5},
                    {T::kTableExploration, 38, 33, 5},

@@ -7,6 +7,7 @@
 #include "gui/panelfactory.h"
 #include "gui/panelscreenfade.h"
 #include "screens/panelingametabs.h"
+#include "screens/panelplayerstatus.h"
 
 #include "guitest_fixture.h"
 
@@ -36,7 +37,7 @@ public:
     void SkipCutscene() override {}
     int32_t GetPanelTutorialFlag() override { return m_bTutorials; }
     void ShowTutorialPopup(uint32_t, uint32_t id) override { m_tutorials.push_back(id); }
-    void RunScript(const char*) override {}
+    void RunScript(const char* name) override { m_scripts.push_back(name); }
     bool IsPlayerInCombatMode() override { return false; }
     bool IsPlayerPolymorphed() override { return false; }
     bool PlayerHasUnspentPoints() override { return false; }
@@ -53,6 +54,16 @@ public:
     int32_t m_bTutorials = 0;
     int32_t m_nTab = 0;
     std::vector<uint32_t> m_tutorials;
+    std::vector<std::string> m_scripts;
+};
+
+// A world map that remembers the destination it was handed.
+CQorString g_sMapDestination;
+class FakeWorldMap : public CGuiPanel
+{
+public:
+    explicit FakeWorldMap(CGuiManager* manager) : CGuiPanel(manager) {}
+    void ShowMapDestination(const CQorString& destination) override { g_sMapDestination = destination; }
 };
 
 class PanelFactoryTest : public GuiTest
@@ -268,6 +279,9 @@ TEST_F(PanelFactoryTest, TheConfirmationBoxFitsCentresAndMovesTheFocusForOneButt
 
 TEST_F(PanelFactoryTest, TabsWrapAroundBothWays)
 {
+    auto* status = Gui().NewPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus);
+    ASSERT_NE(status, nullptr);
+    status->ShowNotice(1);
     auto* tabs = Gui().NewPanelAs<CPanelInGameTabs>(kPanelInGameTabs);
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(m_host.m_nPauses, 1);
@@ -280,6 +294,7 @@ TEST_F(PanelFactoryTest, TabsWrapAroundBothWays)
     }
     ASSERT_FALSE(tabs->IsAwaitingOpen());
     EXPECT_NE(Gui().GetPanel(kPanelCharRecord), nullptr);
+    EXPECT_TRUE(tabs->GetJournalNotice().IsVisible()) << "the HUD announces a journal entry";
     tabs->HandleInputEvent(20, 1);
     EXPECT_EQ(tabs->GetSelectedTab(), 8);
     EXPECT_EQ(GetCurrentInGameTab(), 8);
@@ -294,6 +309,36 @@ TEST_F(PanelFactoryTest, TabsWrapAroundBothWays)
     EXPECT_EQ(Gui().GetHudHiddenMask(), 0u);
     Gui().Draw(0.1f);
     EXPECT_EQ(m_host.m_nPauses, 0);
+}
+
+TEST_F(PanelFactoryTest, TabsHandTheWorldMapItsDestinationAndRunTheirCloseScriptWhenDestroyed)
+{
+    if (!GetPanelFactory().HasMaker(kPanelWorldMap))
+        GetPanelFactory().RegisterMaker(kPanelWorldMap, MakePanel<FakeWorldMap>);
+    g_sMapDestination = "";
+    // The status HUD has no journal entry to announce.
+    ASSERT_NE(Gui().NewPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus), nullptr);
+
+    Gui().OpenInGameTab("marsh_gate");
+    auto* tabs = Gui().GetPanelAs<CPanelInGameTabs>(kPanelInGameTabs);
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < 8 && tabs->IsAwaitingOpen(); ++i)
+    {
+        AdvanceMs(100);
+        Gui().Draw(0.1f);
+    }
+    ASSERT_FALSE(tabs->IsAwaitingOpen());
+    EXPECT_EQ(GetCurrentInGameTab(), 5);
+    EXPECT_STREQ(g_sMapDestination.CStr(), "marsh_gate");
+    EXPECT_TRUE(tabs->IsSingleTab());
+    EXPECT_FALSE(tabs->GetTabLabel(0)->IsVisible()) << "only the map's tab shows";
+    EXPECT_FALSE(tabs->GetJournalNotice().IsVisible()) << "the HUD has no journal notice";
+
+    tabs->m_sCloseScript = "tabs_closed";
+    Gui().DeletePanel(kPanelInGameTabs);
+    Gui().Draw(0.1f);
+    EXPECT_EQ(m_host.m_scripts, (std::vector<std::string>{"tabs_closed"}));
+    EXPECT_EQ(m_host.m_nTab, 5) << "the open tab is remembered";
 }
 
 } // namespace

@@ -100,3 +100,24 @@ TEST_F(DisplayChainTest, AltEnterSwitchesBetweenWindowAndFullScreen)
     EXPECT_FALSE(SdlFullScreen());
     EXPECT_EQ(PumpMessages(), 1); // the toggles posted no quit
 }
+
+TEST_F(DisplayChainTest, TheViewportCoversTheBackBufferTheRendererMade)
+{
+    // A start-up that read another size than the renderer's settings hold: the renderer's size wins, and
+    // the viewport (the GUI's screen) follows the device rather than the size first asked for.
+    DisplaySettings* display = GetDisplaySettings();
+    display->Shutdown(1);
+    SettingsSerializer::WriteInt("Render", "ScrW", 800);
+    SettingsSerializer::WriteInt("Render", "ScrH", 600);
+    SetScreenGlobals(640, 480);
+    ASSERT_EQ(display->Init(m_window, m_window, 640, 480, 32, 60, 0, 32, 32), 1);
+    RecordingDevice* device = m_d3d->LastDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->PresentParameters().BackBufferWidth, 800u);
+    int32_t viewport[4] = {};
+    D3DRender::GetViewport(viewport);
+    EXPECT_EQ(viewport[2], 800);
+    EXPECT_EQ(viewport[3], 600);
+    // The renderer published its size; later tests of this process draw on the usual screen.
+    SetScreenGlobals(640, 480);
+}
