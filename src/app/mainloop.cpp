@@ -24,6 +24,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/enginewindow.h"
+#include "render/d3drender.h"
 #include "render/guioverlay.h"
 #include "render/rendersystem.h"
 #include "render/screenshot.h"
@@ -278,7 +279,15 @@ bool CMainLoop::PlayMovieFrame()
         return false;
 
     player->m_bFramePresented = 0;
-    if (player->UpdateInRect(0, 0, -1, -1, -1))
+    // A due movie frame is drawn inside a scene of its own over a cleared screen; the screenshot routine
+    // below presents it. A frame not yet due leaves the last one on screen.
+    const bool drawing = player->IsFrameDue() && AppFrame::Begin();
+    if (drawing)
+        AppFrame::ClearTargets();
+    const int shown = player->UpdateInRect(0, 0, -1, -1, -1);
+    if (drawing)
+        D3DRender::EndFrame();
+    if (shown)
     {
         if (player->m_bFramePresented)
             ScreenShot(0);

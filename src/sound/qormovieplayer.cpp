@@ -587,6 +587,11 @@ void CQorMoviePlayer::SetInputToken(void* token)
     m_pInputToken = token;
 }
 
+bool CQorMoviePlayer::IsFrameDue() const
+{
+    return m_pBink && BinkWait(m_pBink) == 0;
+}
+
 int32_t CQorMoviePlayer::GetFrameNumber() const
 {
     return m_pBink ? int32_t(m_pBink->FrameNum) : 0;

@@ -98,6 +98,8 @@ public:
     // missing or unreadable; 72260 when the file is not a movie.
     int OpenMovie(const char* movieName);
     bool IsPlaying() const { return m_bOpen && m_pBink; }
+    // True when the next frame step will show a frame (it is time for it).
+    bool IsFrameDue() const;
     // The per-frame step: x, y below 0 become 0, a width or height below 1 the screen's; the main loop
     // passes (0, -1, -1, -1, -1), the full screen. 0 when no movie is open, else 1.
     int UpdateInRect(int loop, int x, int y, int width, int height);

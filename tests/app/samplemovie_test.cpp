@@ -1,6 +1,11 @@
 // The sample data's logo movie through the real movie library: every frame decodes, the square that
-// crosses it is where the movie description puts it, and its sound track decodes in full.
+// crosses it is where the movie description puts it, and its sound track decodes in full; and the same
+// movie played full screen by the running program's main loop.
 #include "platform/bink/bink.h"
+#include "sound/qormovieplayer.h"
+#include "sound/qorsound.h"
+
+#include "sampleapp_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +65,34 @@ TEST(SampleMovieTest, TheLogoMovieDecodesEveryFrameAndItsSound)
     // Two seconds of tone at 44100 Hz, 16-bit stereo.
     EXPECT_NEAR(double(BinkDecodedSoundBytes(bink)), 2.0 * 44100 * 4, 44100 * 4 * 0.05);
     BinkClose(bink);
+}
+
+class SampleMovieLoopTest : public vesktest::SampleAppTest
+{
+};
+
+TEST_F(SampleMovieLoopTest, TheMainLoopShowsEveryFrameOfTheLogoMovieThenGoesBackToTheGame)
+{
+    CManualClock clock;
+    SetPlatformClock(&clock);
+    CQorMoviePlayer* player = g_pAppBase->m_pMoviePlayer;
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->Play("Tnlogo"), -1);
+    ASSERT_EQ(player->GetFrameCount(), 30);
+    int presented = 0;
+    for (int frame = 0; frame < 100 && player->IsPlaying(); frame++)
+    {
+        m_loop->RunFrame();
+        presented += player->m_bFramePresented;
+        clock.AdvanceMilliseconds(70);
+    }
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(presented, 30);
+    if (g_pSound)
+    {
+        EXPECT_EQ(g_pSound->GetPauseCount(), 0) << "the sound paused for the movie plays again";
+    }
+    SetPlatformClock(&m_clock);
 }
 
 } // namespace

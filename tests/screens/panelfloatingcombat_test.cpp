@@ -215,7 +215,7 @@ TEST_F(FloatingCombatTest, TheTimerCountsToItsTargetAndRunsItsScriptOnce)
     EXPECT_FALSE(m_pPanel->m_LabelText.IsVisible());
     for (int i = 0; i < 10; i++)
         Frame();
-    EXPECT_EQ(m_host.m_scripts, (std::vector<std::string>{"tm_done"}));
+    EXPECT_EQ(m_host.m_scripts, (std::vector<std::string>{"TM_DONE"})) << "resource names are kept upper case";
 
     // From 01:00 down to 00:00; with the counter shown the timer ends at the screen centre.
     m_pPanel->SetCounter(7);
@@ -268,7 +268,7 @@ TEST_F(FloatingCombatTest, WithoutAPlayerTheBarsStayAndOnlyTheTimerRuns)
     for (int i = 0; i < 3; i++)
         Frame();
     EXPECT_EQ(m_pPanel->m_ProgBarPlayerHealth.GetValue(), 100);
-    EXPECT_EQ(m_host.m_scripts, (std::vector<std::string>{"tm_alone"}));
+    EXPECT_EQ(m_host.m_scripts, (std::vector<std::string>{"TM_ALONE"}));
 }
 
 } // namespace

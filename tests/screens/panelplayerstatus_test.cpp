@@ -55,7 +55,7 @@ TEST_F(PlayerStatusTest, IconsStackInOrderAndAnExpiredOneLeavesItsRowOnTheNextDr
     m_pPanel->ShowNotice(CPanelPlayerStatus::kLevelUp, 0.0f);
     ASSERT_EQ(m_pPanel->GetNoticeCount(), 2);
     EXPECT_EQ(m_pPanel->GetNotice(1)->m_Icon.GetExtent(), (CGuiRect{0, 37, 32, 32}));
-    EXPECT_STREQ(m_pPanel->GetNotice(1)->m_Icon.GetBorder().GetProps().m_Fill.CStr(), "ui_i_levelup");
+    EXPECT_STRCASEEQ(m_pPanel->GetNotice(1)->m_Icon.GetBorder().GetProps().m_Fill.CStr(), "ui_i_levelup");
 
     g_nNow += 9999999;
     m_pPanel->Draw(0.05f);

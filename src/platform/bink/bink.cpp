@@ -296,6 +296,22 @@ struct BinkDecoder
         }
     }
 
+    // Decodes every sound packet left in the file (after the last picture).
+    void DrainSound()
+    {
+        if (demuxEnded)
+            return;
+        while (av_read_frame(format, packet) >= 0)
+        {
+            if (audio && packet->stream_index == audioIndex)
+                DecodeSoundPacket(packet);
+            av_packet_unref(packet);
+        }
+        demuxEnded = true;
+        if (audio)
+            DecodeSoundPacket(nullptr);
+    }
+
     // Writes pending sound into the looping buffer up to a little before its play cursor.
     void FeedSound()
     {
@@ -499,6 +515,9 @@ int BinkDoFrame(HBINK bink)
         decoder.haveFrame = true;
         decoder.decodedFrameNum++;
     }
+    // The sound that follows the last picture in the file plays with it, before the movie starts again.
+    if (decoder.decodedFrameNum >= bink->Frames)
+        decoder.DrainSound();
     decoder.FeedSound();
     return decoder.haveFrame ? 0 : -1;
 }
