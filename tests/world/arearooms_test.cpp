@@ -1,6 +1,8 @@
 #include "walkmeshfixture.h"
 #include "worldfixture.h"
 
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/performancesettings.h"
@@ -438,6 +440,8 @@ TEST_F(AreaLayout, PerformanceSettingsComeFromTheAreasSectionAndFallBackToTheirD
     vesktest::WriteFile(m_dir.Join("override/gg_performance.ini"),
                         "[marsh]\ngrassbinsize=3.5\nuse2passocean=1\nshadowlodfar=far\ncharacterfadenear=8\n"
                         "[cliffs]\nclothlodfar=40\n");
+    // The game's own alias for the file's folder.
+    g_pQorBase->GetAliasList()->AddAlias("OVERRIDE4", "override");
     Area()->ActivateArea(nullptr, 0);
     const EnginePerformanceSettings& set = g_EnginePerformance;
     EXPECT_FLOAT_EQ(set.grassBinSize, 3.5f);
