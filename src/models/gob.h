@@ -21,6 +21,7 @@
 class IScene;
 class Texture;
 struct ShadowVolumeRecord;
+struct Plane;
 class Gob;
 class LightPart;
 class Part;
@@ -224,6 +225,9 @@ public:
     void RenderPartTree(Part* part, bool setupOnly);
     // The pass of parts whose drawing ignores the setup-only flag (weapon trails, software skins).
     void RenderPartTreeOnly();
+    // Whether the gob's world box, moved as if the gob stood at `position`, lies inside every plane
+    // (unit normal and d, the positive side outside).
+    bool IsVisibleAt(const Vector& position, const Plane* planes, int count);
     // The shadow pass: the volumes of the meshes below `part` that cast in this gob's display mode.
     void RenderShadowVolumes(Part* part, const Vector& light, float value, ShadowVolumeRecord* out);
     void SetModAlpha(float alpha);

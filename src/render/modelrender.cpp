@@ -16,6 +16,7 @@
 #include "models/part.h"
 #include "models/vertexpacking.h"
 #include "scene/lightmanager.h"
+#include "scene/renderlist.h"
 #include "scene/scene.h"
 #include "models/partclasses.h"
 #include "render/d3drender.h"
@@ -322,6 +323,14 @@ void Gob::RenderShadowVolumes(Part* part, const Vector& light, float value, Shad
     SetRenderState(D3DRS_LIGHTING, TRUE);
     D3DRender::SetMatrixMode(2);
     D3DRender::PopMatrix();
+}
+
+bool Gob::IsVisibleAt(const Vector& position, const Plane* planes, int count)
+{
+    Vector boxMin, boxMax;
+    GetWorldBounds(&boxMin, &boxMax);
+    const Vector shift = position - m_vPosition;
+    return !BoxOutsideFrustum(boxMin + shift, boxMax + shift, planes, count);
 }
 
 // ---- Parts -----------------------------------------------------------------------------------------------

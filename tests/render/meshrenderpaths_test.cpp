@@ -3,6 +3,7 @@
 // translucency and the shadow-volume walk.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +304,18 @@ TEST_F(MeshRenderPathsTest, TheLightMappedGlazeSetsItsBumpConstantsOnlyOnItsFirs
         }
     }
     EXPECT_EQ(first, 1u);
+}
+
+TEST_F(MeshRenderPathsTest, AnOverlayWithoutItsDetailTextureKeepsFiniteCoordinateScales)
+{
+    MakePanel(9);
+    m_recording->ClearRecords();
+    gob->Render();
+    const std::vector<float> scale = LastConstant(false, 16);
+    ASSERT_EQ(scale.size(), 4u);
+    for (float value : scale)
+        EXPECT_TRUE(std::isfinite(value)) << value;
+    EXPECT_EQ(GetMeshRenderWords().pathWord, 9);
 }
 
 TEST_F(MeshRenderPathsTest, RendererMaterialsCopyShareAndDescribe)

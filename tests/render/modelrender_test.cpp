@@ -16,6 +16,7 @@
 #include "platform/win32/system.h"
 #include "support/testenv.h"
 #include "models/devicecaps.h"
+#include "base/geometry.h"
 
 namespace
 {
@@ -146,6 +147,19 @@ TEST_F(ModelRenderTest, PartsDrawInTheirFramesFromTheModelsStreams)
     EXPECT_FLOAT_EQ(clip->values[3], 1.0f);
     EXPECT_FLOAT_EQ(clip->values[11], 2.0f);
     EXPECT_TRUE(vesktest::AllDrawsValid(*m_recording));
+}
+
+TEST_F(ModelRenderTest, AGobIsVisibleWhereItsMovedBoxStaysInsideThePlanes)
+{
+    Gob* pane = MakeQuadGob();
+    // Everything beyond x = 5 is outside.
+    const Plane planes[] = {{Vector{1.0f, 0.0f, 0.0f}, -5.0f}};
+    EXPECT_TRUE(pane->IsVisibleAt(Vector{0.0f, 0.0f, 0.0f}, planes, 1));
+    EXPECT_FALSE(pane->IsVisibleAt(Vector{10.0f, 0.0f, 0.0f}, planes, 1));
+    // The box moves by the difference to the gob's own position.
+    pane->SetPosition(20.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(pane->IsVisibleAt(Vector{0.0f, 0.0f, 0.0f}, planes, 1));
+    EXPECT_FALSE(pane->IsVisibleAt(Vector{20.0f, 0.0f, 0.0f}, planes, 1));
 }
 
 } // namespace
