@@ -115,9 +115,6 @@ public:
     void EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload, uint32_t dueDay,
                       uint32_t dueTime) override;
     bool IsDead() override { return HasStatus(kStatusDead); }
-    bool IsActive() override { return (m_nFlags & OBJECT_FLAG_ACTIVE) != 0; }
-    // Active and bound to its models.
-    bool GetActiveBit() override { return IsActive() && m_pAnimBase != nullptr; }
     void Activate() override;
     void Deactivate(int32_t keepActive) override;
     const CResRef* GetScript(int32_t slot) override;

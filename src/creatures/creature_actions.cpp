@@ -188,6 +188,13 @@ int32_t CCreature::AIActionMoveToPoint(CAIAction* pAction)
         result = AI_ACTION_DONE;
     else if (pFinder == nullptr || pArea == nullptr)
         result = AI_ACTION_FAILED;
+    else if (!pArea->GetGrid().HasCells())
+    {
+        // An area without a hex grid has nothing to search: the creature arrives at once, as scripted
+        // scenes without a grid expect.
+        SetPosition(destination, 0);
+        result = AI_ACTION_DONE;
+    }
     else
     {
         CGrid& grid = pArea->GetGrid();

@@ -48,7 +48,7 @@ void CCreature::Update()
         m_bDeathCheck = 0;
     }
 
-    if (!GetActiveBit())
+    if (!IsActive() || m_pAnimBase == nullptr)
     {
         // Without a model the creature still lets its timed statuses run out.
         m_TimedStatuses.RemoveExpired();
@@ -201,9 +201,11 @@ void CCreature::Activate()
     m_fMoveRate = 0.0f;
     m_fLocomotionRate = 0.0f;
 
+    bool restored = false;
     if (m_pAnimState != nullptr)
     {
         m_pAnimBase->RestoreAnimState(*m_pAnimState);
+        restored = !m_pAnimState->m_Body.m_aChannels.empty();
         m_pAnimState.reset();
     }
     C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
@@ -222,7 +224,14 @@ void CCreature::Activate()
         request.m_nRequestFlags |= ANIMREQ_ALWAYS_SYNC;
         if (CAnimationSystem* pSystem = GameObjectServices::GetAnimationSystem())
         {
-            if (pSystem->Submit(request) == 1)
+            // The restored channels already play it where it was: the system only keeps its copy of the
+            // request. Without saved channels it is played afresh.
+            if (restored)
+            {
+                pSystem->RecordRequest(request);
+                m_AnimController.SetCurrent(animation);
+            }
+            else if (pSystem->Submit(request) == 1)
                 m_AnimController.SetCurrent(animation);
         }
     }

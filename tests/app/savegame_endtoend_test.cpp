@@ -227,6 +227,8 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
     const uint32_t start = grid.GetCellAtPosition(1.0f, 1.0f, false);
     Vector goal{16.0f, 4.0f, 0.0f};
     const uint32_t goalCell = grid.GetCellAtPosition(goal.x, goal.y, false);
+    // The warden walking its own path holds nodes of the pool too.
+    const int32_t inUse = finder->GetPool().GetInUse();
     CPathRequest request;
     ASSERT_EQ(finder->StartSearch(start, goalCell, goal, kInvalidObjectId, request, -1, -1), 1);
     EXPECT_FLOAT_EQ(goal.z, 1.25f) << "the goal takes the ground height";
@@ -242,7 +244,7 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
     EXPECT_TRUE(passedTheWallsEnd);
     finder->ClearFootprints();
     finder->ResetRequest(request);
-    EXPECT_EQ(finder->GetPool().GetInUse(), 0);
+    EXPECT_EQ(finder->GetPool().GetInUse(), inUse);
 }
 
 TEST_F(SaveGameEndToEnd, ASlotSavedInOneApplicationLoadsInAnotherWithEveryFieldEqual)
