@@ -457,6 +457,9 @@ int32_t CCreature::GetStatBase(int32_t meter) const
 
 bool CCreature::IsBadlyHurt() const
 {
+    // Without a template there is no health base to compare with.
+    if (m_bHealthBaseOver == 0 && m_pStaticCResObject == nullptr)
+        return false;
     const int32_t base = GetHealthBase();
     if (base == 0)
         return false;

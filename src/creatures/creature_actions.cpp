@@ -186,12 +186,10 @@ int32_t CCreature::AIActionMoveToPoint(CAIAction* pAction)
     CArea* pArea = GetArea();
     if (DistanceSquared(GetPosition(), destination) <= args.range * args.range)
         result = AI_ACTION_DONE;
-    else if (pFinder == nullptr || pArea == nullptr)
-        result = AI_ACTION_FAILED;
-    else if (!pArea->GetGrid().HasCells())
+    else if (pFinder == nullptr || pArea == nullptr || !pArea->GetGrid().HasCells())
     {
-        // An area without a hex grid has nothing to search: the creature arrives at once, as scripted
-        // scenes without a grid expect.
+        // Without an area grid there is nothing to search: the creature arrives at once, as scripted scenes
+        // and the generic object actions without a grid expect.
         SetPosition(destination, 0);
         result = AI_ACTION_DONE;
     }

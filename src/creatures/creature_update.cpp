@@ -172,11 +172,14 @@ void CCreature::Activate()
         return;
     }
     CGameObject::Activate();
-    LoadGaitSpeeds();
+    // Without a template (or an appearance override) there is no appearance row to read.
+    const bool hasAppearance = m_pStaticCResObject != nullptr || GetAppearanceOverride() >= 0;
+    if (hasAppearance)
+        LoadGaitSpeeds();
     if (m_pAnimBase == nullptr)
     {
         auto pBase = std::make_unique<CCreatureAnimBase>();
-        const CResRef model = GetBodyModelName();
+        const CResRef model = hasAppearance ? GetBodyModelName() : CResRef();
         if (model.CStr()[0] != '\0' && pBase->LoadModel(model, CANIMBASE_CREATURE_BODY) == 0)
             QOR_WARNING("CCreature::ActivateInArea(): No AnimBase for a creature! Crashy crashy!");
         SetAnimBase(std::move(pBase));
@@ -210,7 +213,8 @@ void CCreature::Activate()
     }
     C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
     float radius = 0.5f;
-    if (pTable == nullptr || !pTable->GetFloat(GetAppearanceType(), "PERSPACE", radius) || !(radius > 0.0f))
+    if (!hasAppearance || pTable == nullptr || !pTable->GetFloat(GetAppearanceType(), "PERSPACE", radius) ||
+        !(radius > 0.0f))
         radius = 0.5f;
     m_fPersonalRadius = radius;
 
