@@ -239,8 +239,13 @@ void CCreature::Activate()
                 m_AnimController.SetCurrent(animation);
         }
     }
-    if (m_AnimController.GetCurrent() < 0)
+    // Idle unless something plays (a binding made anew plays nothing, whatever the controller remembers).
+    const CAnimChannels* pBody = m_pAnimBase->GetChannels(CANIMBASE_CREATURE_BODY);
+    if (m_AnimController.GetCurrent() < 0 || (pBody != nullptr && pBody->GetCount() == 0))
+    {
+        m_AnimController.SetCurrent(-1);
         m_AnimController.PlayMovementAnimation(0, 2);
+    }
 
     m_Effects.ApplyPendingEffects();
     m_bTriggerUpdatePending = 1;
