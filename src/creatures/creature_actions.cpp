@@ -392,7 +392,9 @@ int32_t CCreature::AIActionCheckMoveToObjectRadius(CAIAction* pAction)
     CArea* pArea = GetArea();
     if (pObject->GetArea() == nullptr || pArea == nullptr)
         return AI_ACTION_FAILED;
-    const bool inReach = IsInReachOf(objectId, reach - radius, skipLine, 0.0f);
+    // The reach is measured from the interaction point (as the walk below ends there), so the whole reach
+    // radius is asked for.
+    const bool inReach = IsInReachOf(objectId, reach, skipLine, 0.0f);
     bool lineBlocked = false;
     if (pObject->AsCreature() != nullptr)
     {

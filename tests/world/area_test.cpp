@@ -132,7 +132,14 @@ Bytes AreaFile(const AreaFileFlaw& flaw)
                                                             free ? 1 : 3),
                                     "ObjectId");
                 if (!free)
+                {
                     AddPositional(gff, spawn, {9, 9, 0});
+                    // A creature's record always holds these two structs; a load without them fails.
+                    CResStruct spawnStats;
+                    CResStruct spawnOther;
+                    gff.AddStructField(&spawnStats, &spawn, "Stats", 0);
+                    gff.AddStructField(&spawnOther, &spawn, "Other", 0);
+                }
             }
         });
         if (!flaw.m_bNoCrowdList)
