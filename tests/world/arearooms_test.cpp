@@ -731,3 +731,85 @@ TEST_F(AreaLayout, TheScenesCurrentRoomFollowsThePlayerOrInACutsceneTheAreaAndTh
     EXPECT_EQ(scene->GetCurrentRoom(), nullptr) << "no room under the camera clears it";
     Campaign().m_nCutsceneDepth = 0;
 }
+
+TEST_F(AreaLayout, ACombatAreaFencesItsParticipantsAndKeepsTheirPathsInsideOrOutside)
+{
+    Area()->ActivateArea(nullptr, 0);
+    CGrid& grid = Area()->GetGrid();
+    ASSERT_TRUE(grid.HasCells());
+    const uint32_t columns = uint32_t(grid.GetColumns());
+    auto cellAt = [&](uint32_t row, uint32_t column) { return row * columns + column; };
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 1, 0));
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 1, 0));
+    auto* arena = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    auto* fighter = Object<CCreature>(kObjectTypeCreature, 0, true);
+    // The arena holds the centres of rows 2 to 5, columns 2 to 5.
+    const Vector low = grid.GetCellCenter(cellAt(2, 2));
+    const Vector high = grid.GetCellCenter(cellAt(5, 5));
+    arena->GetGeometry().SetVertices(
+        {{low.x - 0.2f, low.y - 0.2f, 0}, {high.x + 0.2f, low.y - 0.2f, 0}, {high.x + 0.2f, high.y + 0.2f, 0},
+         {low.x - 0.2f, high.y + 0.2f, 0}});
+    arena->Activate();
+    CTriggerCombatArea* combat = arena->CreateCombatArea();
+    const uint32_t startCell = cellAt(3, 3);
+    const Vector inside = grid.GetCellCenter(startCell);
+    fighter->SetFlags(fighter->GetFlags() | OBJECT_FLAG_ACTIVE);
+    fighter->GetPositional()->SetPosition({inside.x, inside.y, 2});
+    const uint32_t id = fighter->GetObjectId();
+    const Vector outside{high.x + 2.0f, inside.y, 2};
+
+    // The gates hold participants only; while armed the leave gate stays shut.
+    combat->SetLeaveAllowed(0);
+    EXPECT_TRUE(arena->CanObjectLeave(id)) << "not a participant";
+    combat->AddParticipant(id);
+    combat->AddParticipant(id);
+    EXPECT_EQ(combat->GetParticipantCount(), 1);
+    EXPECT_FALSE(arena->CanObjectLeave(id));
+    EXPECT_TRUE(arena->CanObjectEnter(id));
+    CWalkMeshHitTest fence;
+    EXPECT_EQ(Area()->HitTestTriggers({inside.x, inside.y, 2}, outside, id, &fence), 0) << "stepping out is refused";
+    EXPECT_EQ(fence.m_nHitObject, arena->GetObjectId());
+    EXPECT_EQ(Area()->HitTestTriggers(outside, {inside.x, inside.y, 2}, id, nullptr), 1) << "stepping in is not";
+    combat->SetCombatState(2);
+    combat->SetLeaveAllowed(1);
+    EXPECT_FALSE(arena->CanObjectLeave(id)) << "armed";
+    combat->SetCombatState(0);
+    EXPECT_TRUE(arena->CanObjectLeave(id)) << "disarming opens the gate";
+
+    // On, shut and in combat: the fighter's paths stay inside the arena.
+    combat->SetCombatState(1);
+    combat->SetLeaveAllowed(0);
+    fighter->m_bInCombat = 1;
+    CPathFinder& finder = *Campaign().GetPathFinder();
+    CPathRequest request;
+    request.m_pMover = fighter;
+    request.m_nStartCell = startCell;
+    finder.StampObstacles(request);
+    int32_t free = 0;
+    for (uint32_t cell = 0; cell < uint32_t(grid.GetCellCount()); ++cell)
+    {
+        if (!grid.IsMasked(cell))
+            ++free;
+        if (!arena->GetGeometry().ContainsPoint(grid.GetCellCenter(cell)) && cell != startCell)
+        {
+            EXPECT_TRUE(grid.IsMasked(cell)) << cell;
+        }
+    }
+    EXPECT_FALSE(grid.IsMasked(startCell));
+    EXPECT_FALSE(grid.IsMasked(cellAt(4, 4)));
+    EXPECT_GE(free, 9);
+
+    // Out of combat mode nothing holds it; a shut enter gate keeps every creature's paths out.
+    fighter->m_bInCombat = 0;
+    finder.StampObstacles(request);
+    EXPECT_FALSE(grid.IsMasked(cellAt(4, 4)));
+    EXPECT_FALSE(grid.IsMasked(cellAt(0, 0)));
+    combat->SetEnterAllowed(0);
+    finder.StampObstacles(request);
+    EXPECT_TRUE(grid.IsMasked(cellAt(4, 4)));
+    EXPECT_FALSE(grid.IsMasked(cellAt(0, 0)));
+    EXPECT_FALSE(grid.IsMasked(startCell)) << "a mover can always leave the cell it stands in";
+    arena->Deactivate(0);
+    finder.StampObstacles(request);
+    EXPECT_FALSE(grid.IsMasked(cellAt(4, 4))) << "an inactive trigger fences nothing";
+}
