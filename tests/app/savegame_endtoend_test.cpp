@@ -20,6 +20,7 @@
 #include "objects/worldtimer.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "scene/sceneenvironment.h"
 #include "scene/sceneroom.h"
 #include "screens/panelareaminimap.h"
 #include "world/area.h"
@@ -161,6 +162,14 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
         m_loop->RunFrame();
     ASSERT_NE(area->GetCurrentRoom(), nullptr);
     EXPECT_STRCASEEQ(area->GetCurrentRoom()->GetName().CStr(), "dm_shore") << "the player's room is tracked";
+    EXPECT_EQ(g_pScene->GetCurrentRoom(), area->GetCurrentRoom()->GetSceneRoom()) << "and is the scene's";
+    // The shore's environment: its ocean and wind, and the frame cleared to its fog colour.
+    const SceneEnvironment* environment = GetSceneEnvironment(g_pScene);
+    EXPECT_TRUE(environment->ocean.enabled);
+    EXPECT_FLOAT_EQ(environment->ocean.height, 0.5f);
+    EXPECT_FLOAT_EQ(environment->wind.direction.y, 0.3f);
+    EXPECT_EQ(GetRendererClearColour(), 0xFF59606Bu);
+    SetRendererClearColour(0xFF000000u);
 
     CPathFinder* finder = Campaign()->GetPathFinder();
     ASSERT_NE(finder->GetGrid(), nullptr);
