@@ -392,6 +392,36 @@ CResRef CArea::GetMapImage() const
     return pBlueprint->GetMapImage();
 }
 
+int32_t CArea::GetMapImageWidth() const
+{
+    const CAreaBlueprint* pBlueprint = BlueprintOf<CAreaBlueprint>(m_pStaticCResObject);
+    if (pBlueprint == nullptr)
+    {
+        QOR_ASSERT("CArea::GetMapImageWidth() Static INT NULL");
+        return kDefaultMapImageWidth;
+    }
+    return pBlueprint->GetMapImageWidth();
+}
+
+int32_t CArea::GetMapImageHeight() const
+{
+    const CAreaBlueprint* pBlueprint = BlueprintOf<CAreaBlueprint>(m_pStaticCResObject);
+    if (pBlueprint == nullptr)
+    {
+        QOR_ASSERT("CArea::GetMapImageHeight() Static INT NULL");
+        return kDefaultMapImageHeight;
+    }
+    return pBlueprint->GetMapImageHeight();
+}
+
+void CArea::SetCurrentMusic(int16_t track)
+{
+    m_nOverrideMusic = track;
+    // The sound manager's own rule decides whether the area track is requested now.
+    if (track != -1 && g_pSound != nullptr)
+        g_pSound->SetAreaMusic(uint16_t(track));
+}
+
 void CArea::RunOnCreateScript()
 {
     const CResRef* pScript = GetOnCreateScript();

@@ -267,6 +267,14 @@ public:
     int32_t GetSoundEnvironmentTriggers() const;
     const CResRef* GetOnCreateScript() const;
     CResRef GetMapImage() const;
+    // The area map's size; 512 by 256 without a blueprint.
+    static constexpr int32_t kDefaultMapImageWidth = 512;
+    static constexpr int32_t kDefaultMapImageHeight = 256;
+    int32_t GetMapImageWidth() const;
+    int32_t GetMapImageHeight() const;
+    // The area's override music becomes the track; unless it is -1 it is also the sound manager's area
+    // track, requested at once when the music may change.
+    void SetCurrentMusic(int16_t track);
     // Sets (or, with an empty name, clears) the layout every area answers instead of its own.
     static void SetLayoutOverride(const CResRef& layout);
 

@@ -311,6 +311,22 @@ int CArea::HitTestPlaceables(const Vector& from, const Vector& to, float radius,
     return anyHit ? 0 : 1;
 }
 
+std::vector<CRoom*> CRoom::FindRoomsOnSegment(const Vector& from, const Vector& to)
+{
+    std::vector<CRoom*> rooms;
+    const CArea* area = GameObjectServices::GetActiveArea();
+    for (int32_t i = 0; area != nullptr && i < area->GetRoomCount() && rooms.size() < kMaxRoomsOnSegment; ++i)
+    {
+        CRoom* room = area->GetRoom(i);
+        Vector boxMin;
+        Vector boxMax;
+        if (room->IsWalkMeshRoom() && room->GetWalkMesh()->GetWorldBoundingBox(boxMin, boxMax) != 0 &&
+            SegmentHitsBox(from, to, boxMin, boxMax) != 0)
+            rooms.push_back(room);
+    }
+    return rooms;
+}
+
 int CArea::HitTest(const Vector& from, const Vector& to, float radius, float height, const CWalkMeshHitTest* pTemplate,
                    uint32_t moverId, int32_t flag, CWalkMeshHitTest* pOut) const
 {
@@ -355,20 +371,15 @@ int CArea::HitTest(const Vector& from, const Vector& to, float radius, float hei
             blocked = true;
             walk.m_pRoom = endRoom;
         }
-        for (size_t i = 0; !blocked && i < m_aRooms.size(); ++i)
+        for (CRoom* room : CRoom::FindRoomsOnSegment(from, to))
         {
-            CRoom* room = m_aRooms[i].get();
-            if (room == startRoom || room == endRoom || !room->IsWalkMeshRoom())
-                continue;
-            Vector boxMin;
-            Vector boxMax;
-            if (room->GetWalkMesh()->GetWorldBoundingBox(boxMin, boxMax) == 0 ||
-                SegmentHitsBox(from, to, boxMin, boxMax) == 0)
+            if (room == startRoom || room == endRoom)
                 continue;
             if (room->HitTest(from, to, low, high, radius, &walk) == 0)
             {
                 blocked = true;
                 walk.m_pRoom = room;
+                break;
             }
         }
     }

@@ -167,6 +167,10 @@ public:
     // 0 when the segment meets the mesh (point written), 1 otherwise; only while the model is loaded.
     int IntersectSegment(const Vector& from, const Vector& to, Vector& outPoint) const;
     float GetHeightAtPoint(float x, float y, float z, int32_t walk, int32_t drive) const;
+    // The walk-mesh rooms of the active area (in room order, at most 64) whose walk-mesh box the segment
+    // enters or starts in; none without an active area.
+    static constexpr size_t kMaxRoomsOnSegment = 64;
+    static std::vector<CRoom*> FindRoomsOnSegment(const Vector& from, const Vector& to);
     // Whether the walk-mesh model is set and is not the room's own model.
     bool IsLineTestable() const;
 

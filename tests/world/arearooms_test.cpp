@@ -14,6 +14,7 @@
 #include "scene/sceneroom.h"
 #include "scene/sceneroomanimation.h"
 #include "scene/verdaninterface.h"
+#include "sound/qorsound.h"
 #include "story/beziertrack.h"
 #include "support/testenv.h"
 #include "support/twodabuilder.h"
@@ -812,4 +813,31 @@ TEST_F(AreaLayout, ACombatAreaFencesItsParticipantsAndKeepsTheirPathsInsideOrOut
     arena->Deactivate(0);
     finder.StampObstacles(request);
     EXPECT_FALSE(grid.IsMasked(cellAt(4, 4))) << "an inactive trigger fences nothing";
+}
+
+TEST_F(AreaLayout, ASegmentFindsTheWalkMeshRoomsItCrossesAndTheAreaSetsItsMusic)
+{
+    Area()->ActivateArea(nullptr, 0);
+    auto names = [](const std::vector<CRoom*>& rooms) {
+        std::vector<std::string> out;
+        for (const CRoom* room : rooms)
+            out.push_back(room->GetName().CStr());
+        return out;
+    };
+    EXPECT_EQ(names(CRoom::FindRoomsOnSegment({1, 5, 2}, {9, 5, 2})), std::vector<std::string>{"BIGHALL_"});
+    EXPECT_EQ(names(CRoom::FindRoomsOnSegment({9, 5, 1}, {18, 5, 1})), std::vector<std::string>{"YARD_"});
+    EXPECT_TRUE(CRoom::FindRoomsOnSegment({30, 30, 2}, {40, 40, 2}).empty());
+
+    // Without a blueprint the map keeps its default size.
+    EXPECT_EQ(Area()->GetMapImageWidth(), 512);
+    EXPECT_EQ(Area()->GetMapImageHeight(), 256);
+
+    ASSERT_NE(g_pSound, nullptr);
+    const uint16_t areaTrack = g_pSound->GetAreaTrack();
+    Area()->SetCurrentMusic(-1);
+    EXPECT_EQ(Area()->m_nOverrideMusic, -1);
+    EXPECT_EQ(g_pSound->GetAreaTrack(), areaTrack) << "no track leaves the manager's alone";
+    Area()->SetCurrentMusic(12);
+    EXPECT_EQ(Area()->m_nOverrideMusic, 12);
+    EXPECT_EQ(g_pSound->GetAreaTrack(), 12);
 }
