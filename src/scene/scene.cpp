@@ -65,6 +65,9 @@ Scene::Scene(const char* name)
 
 Scene::~Scene()
 {
+    for (int32_t i = m_aTrackGobs.count - 1; i >= 0; --i)
+        delete m_aTrackGobs[i];
+    m_aTrackGobs.Clear();
     for (int list = 0; list < 2; ++list)
         while (m_aGobs[list].count > 0)
             RemoveGob(m_aGobs[list][m_aGobs[list].count - 1]);

@@ -17,6 +17,8 @@
 #include <memory>
 
 class ISceneGob;
+class ISceneMesh;
+struct GrassBins;
 class SceneRoom;
 class RenderList;
 class LightManager;
@@ -177,6 +179,11 @@ public:
     ISceneGob* GetGobInList(int list, int index) const;
     int GetCameraCount() const;
 
+    // Plants the grass faces of a room's grass mesh into the bins (BuildGrassBins over the grass bounds, whose
+    // minimum is given): each face with grass goes to the cell of its first vertex, clamped into the bins, and
+    // there to the grass object of its surface material. Bins without a column or a row get one.
+    void PlantGrass(ISceneMesh* grassMesh, const Vector& boundsMin, GrassBins& bins);
+
     // Room loading (the area, the GUI's 3D views and the render list call these).
     void PreloadRoom(SceneRoom* room);
     SceneRoom* LoadRoom(SceneRoom* room) override;
@@ -211,6 +218,8 @@ private:
     EngineArray<ISceneGob*> m_aGobs[2];
     EngineArray<ISceneGob*> m_aCameras;
     EngineArray<SceneRoom*> m_aRooms;
+    // The gobs of the layouts' track models, deleted with the scene.
+    EngineArray<ISceneGob*> m_aTrackGobs;
     SceneRoom* m_pCurrentRoom = nullptr;
     std::unique_ptr<RenderList> m_pRenderList;
     std::unique_ptr<LightManager> m_pLightManager;
@@ -247,8 +256,9 @@ struct RoomModelHooks
 {
     bool (*load)(Scene& scene, SceneRoom& room) = nullptr;
     bool (*unload)(Scene& scene, SceneRoom& room) = nullptr;
-    // A track model of the layout placed as a gob of the scene.
-    void (*createTrack)(Scene& scene, const char* name, const Vector& position) = nullptr;
+    // A track model of the layout placed as a gob of the scene, which owns it from then on; null when the
+    // model cannot be made.
+    ISceneGob* (*createTrack)(Scene& scene, const char* name, const Vector& position) = nullptr;
 };
 void SetRoomModelHooks(const RoomModelHooks& hooks);
 
