@@ -140,7 +140,12 @@ TEST_F(RoomModelTest, ARoomWithoutSectionsFilesItsRootAndTurnedMeshesGetTurnedBo
     const float half10 = 0.5f * 10.0f * 3.14159265f / 180.0f;
     slight.orientation = {std::cos(half5), 0.0f, 0.0f, std::sin(half5)};
     steep.orientation = {std::cos(half10), 0.0f, 0.0f, std::sin(half10)};
-    Add(SimpleModel("hall", {slight, steep}));
+    // A walk triangle (0,0), (2,0), (0,2) turned by 45 degrees: its turned vertices reach y = 2 sin 45, the
+    // turned box of its box would reach 2 x 2 sin 45.
+    MdlNode walk = Ground("floor", {{0.0f, 0.0f, 0}});
+    const float half45 = 0.5f * 45.0f * 3.14159265f / 180.0f;
+    walk.orientation = {std::cos(half45), 0.0f, 0.0f, std::sin(half45)};
+    Add(SimpleModel("hall", {slight, steep, walk}));
     SceneRoom* room = scene->AddRoom("hall", Vector{}, Quaternion::Identity);
     ASSERT_EQ(scene->LoadRoom(room), room);
     EXPECT_EQ(room->GetGobCount(), 0);
@@ -151,6 +156,10 @@ TEST_F(RoomModelTest, ARoomWithoutSectionsFilesItsRootAndTurnedMeshesGetTurnedBo
     room->content.meshes[1]->GetBounds(lo, hi);
     EXPECT_NEAR(lo.x, -0.174f, 1e-6f) << "at 10 degrees the turned box is taken, rounded to a thousandth";
     EXPECT_NEAR(hi.y, 1.158f, 1e-6f);
+    EXPECT_NEAR(room->boundsMin.x, -1.414f, 1e-6f) << "the walk mesh's box bounds its turned vertices";
+    EXPECT_NEAR(room->boundsMax.x, 1.414f, 1e-6f);
+    EXPECT_NEAR(room->boundsMin.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(room->boundsMax.y, 1.414f, 1e-6f);
 }
 
 TEST_F(RoomModelTest, FindPartInTreeSearchesDepthFirstWithoutCase)
@@ -261,6 +270,35 @@ TEST_F(RoomModelTest, LayoutTrackModelsBecomeGobsOfTheScene)
     scene.reset();
     EXPECT_EQ(watched.Get(), nullptr);
     EXPECT_EQ(Part::s_nLiveMeshParts, 0);
+}
+
+// Room meshes are filed into the texture bucket of their material's base texture; a mesh without a material
+// shares bucket 0.
+TEST_F(RoomModelTest, RoomMeshesAreBucketedByTheirBaseTexture)
+{
+    materials.facts.m_nBaseTextureHandle = 7;
+    MdlNode stone = Quad("stone");
+    stone.mesh.materialId = 3;
+    Add(SimpleModel("vault", {stone, Quad("plain")}));
+    SceneRoom* room = scene->AddRoom("vault", Vector{}, Quaternion::Identity);
+    ASSERT_EQ(scene->LoadRoom(room), room);
+    ASSERT_EQ(room->content.meshes.count, 2);
+    EXPECT_EQ(room->content.meshes[0]->GetTextureIndex(), 7);
+    EXPECT_EQ(room->content.meshes[1]->GetTextureIndex(), 0);
+
+    // Seen from above with room culling off, each lands in its bucket.
+    scene->DisableRoomCulling();
+    std::unique_ptr<Camera> camera(CreateCamera("eye"));
+    camera->SetViewport(0, 0, 64, 64);
+    camera->SetPosition({0.5f, 0.5f, 5.0f});
+    Quaternion look;
+    camera->SetOrientation(ComputeLookAtOrientation(look, Vector{0.0f, 0.0f, -1.0f}, Vector{0.0f, 1.0f, 0.0f}));
+    camera->SetScene(scene.get(), 3);
+    SetRenderListDirty();
+    scene->Update(0.1f, 1);
+    scene->CullAndCollect(0);
+    EXPECT_EQ(g_aTextureBuckets[7].Find(room->content.meshes[0]), 0);
+    EXPECT_EQ(g_aTextureBuckets[0].Find(room->content.meshes[1]), 0);
 }
 
 // A gob in a scene is the scene's gob: its lights are listed by the render list, and once it is destroyed
