@@ -28,7 +28,8 @@ EnvironmentEntry* FindEntry(IScene* scene, bool make)
 {
     auto& entries = Entries();
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const std::unique_ptr<EnvironmentEntry>& entry) { return !entry->scene; }),
+                                 [](const std::unique_ptr<EnvironmentEntry>& entry)
+                                 { return !entry->scene; }),
                   entries.end());
     if (scene == nullptr)
         return nullptr;

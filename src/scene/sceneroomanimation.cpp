@@ -20,7 +20,8 @@ bool PlaySceneRoomAnimation(SceneRoom& room, const char* name, float speed, uint
     {
         for (int32_t i = 0; i < section->count; ++i)
         {
-            const bool played = g_pPlayHook != nullptr && g_pPlayHook((*section)[i], name, speed, flags, start, length);
+            const bool played =
+                g_pPlayHook != nullptr && g_pPlayHook((*section)[i], name, speed, flags, start, length);
             all = all && played;
         }
     }

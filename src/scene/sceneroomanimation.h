@@ -9,8 +9,8 @@
 class ISceneGob;
 class SceneRoom;
 
-using GobPlayAnimationHook = bool (*)(ISceneGob* gob, const char* name, float speed, uint32_t flags, float start,
-                                      float length);
+using GobPlayAnimationHook = bool (*)(ISceneGob* gob, const char* name, float speed, uint32_t flags,
+                                      float start, float length);
 
 // Installs the hook (null removes it).
 void SetGobPlayAnimationHook(GobPlayAnimationHook hook);
