@@ -85,6 +85,7 @@ public:
 
     int32_t GetBuildNumber() const override;
     int32_t GetInputState() const override;
+    const CDyingTypeTable* GetDyingTypes() const override;
 
 private:
     const CAppBase& m_App;

@@ -20,6 +20,8 @@ enum EInputState : int32_t
     kInputStatePlaceable = 6,
 };
 
+struct CDyingTypeTable;
+
 class IApplication
 {
 public:
@@ -29,4 +31,6 @@ public:
     virtual int32_t GetBuildNumber() const = 0;
     // The current input state (EInputState).
     virtual int32_t GetInputState() const = 0;
+    // The "dyingType" rows (fade delays and lengths of defeated creatures); null before they are read.
+    virtual const CDyingTypeTable* GetDyingTypes() const { return nullptr; }
 };
