@@ -31,6 +31,11 @@ const CDyingTypeTable* CApplicationInterface::GetDyingTypes() const
     return &m_App.m_DyingTypes;
 }
 
+void CApplicationInterface::BeginRoomHenchmanArrival(int32_t row, int32_t mode)
+{
+    m_App.BeginRoomHenchmanArrival(row, mode);
+}
+
 namespace
 {
 CGameServiceHub& Hub()
