@@ -14,8 +14,10 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
+#include "objects/proximityqueries.h"
 #include "objects/worldtimer.h"
 #include "world/area.h"
+#include "world/artplaceable.h"
 #include "world/hexgrid.h"
 #include "world/pathfinder.h"
 
@@ -63,6 +65,20 @@ CPathFinder* PathFinder()
 int32_t SharedRandom()
 {
     return g_pQorBase != nullptr ? g_pQorBase->Random() : 0;
+}
+
+// Where a creature at `from` walks to reach a placeable: the placeable's walk-to point nearest to it, turned
+// with the placeable's model and moved to its position; the position itself when it has none.
+Vector PlaceableWalkTarget(CArtPlaceable& placeable, const Vector& from)
+{
+    CProximityWorld& world = GetProximityWorld();
+    const Vector position = placeable.GetPosition();
+    const Vector* local = world.GetNearestWalkToPoint(placeable, from);
+    if (local == nullptr)
+        return position;
+    Vector turned;
+    Quaternion::Rotate(turned, world.GetModelOrientation(placeable), *local);
+    return turned + position;
 }
 
 // The nine parameters of ActionMoveToPoint.
@@ -150,8 +166,8 @@ int32_t CCreature::AIActionMoveToPoint(CAIAction* pAction)
     MoveArgs args = MoveArgs::From(pAction);
     Vector destination = args.point;
     CGameObject* pTarget = args.target != kInvalidObjectId ? FindObject(args.target) : nullptr;
-    if (pTarget != nullptr && pTarget->AsPlaceable() != nullptr)
-        destination = pTarget->GetPosition();
+    if (CArtPlaceable* pPlaceable = pTarget != nullptr ? pTarget->AsPlaceable() : nullptr)
+        destination = PlaceableWalkTarget(*pPlaceable, GetPosition());
 
     if (args.timeout > 0.0f)
     {

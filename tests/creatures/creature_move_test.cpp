@@ -2,6 +2,8 @@
 
 #include "creatures/movedata.h"
 #include "objects/gameobject_ai.h"
+#include "objects/proximityqueries.h"
+#include "world/artplaceable.h"
 #include "world/hexgrid.h"
 #include "world/room.h"
 #include "writers/walkmeshwriter.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -267,6 +271,217 @@ TEST_F(CreatureActionTest, ASlideStepsAThirtiethOfItsSpeedOnALongFrame)
     const int32_t result = pCreature->AIActionSlideToPoint(pSlide.get());
     EXPECT_EQ(result, AI_ACTION_IN_PROGRESS);
     EXPECT_NEAR(pCreature->GetPosition().x, 5.0f + 3.0f / 30.0f, 1e-4f);
+}
+
+// The actions of a creature's queue from its head, as (code, group) pairs.
+std::vector<std::pair<int32_t, uint16_t>> QueueOf(CCreature* pCreature)
+{
+    std::vector<std::pair<int32_t, uint16_t>> result;
+    CQorLinkedList& queue = pCreature->GetAI()->GetActionQueue();
+    for (QorListPosition position = queue.GetHeadPosition(); position != nullptr; position = position->next)
+    {
+        const auto* pAction = static_cast<const CAIAction*>(queue.GetAtPos(position));
+        result.emplace_back(pAction->m_nActionId, pAction->m_nGroupId);
+    }
+    return result;
+}
+
+TEST_F(CreatureActionTest, AFollowWalksChecksTheReachWaitsAndFollowsAgainTillItsCreatureIsGone)
+{
+    MakeGrid({});
+    CCreature* pFollower = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pLeader = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pFollower->SetPosition(Area()->GetGrid().GetCellCenter(0), 0);
+    pLeader->SetPosition(Area()->GetGrid().GetCellCenter(55), 0);
+    const uint32_t leader = pLeader->GetObjectId();
+    const int32_t mode = 1;
+    const float distance = 2.0f;
+    const int32_t carried = 0;
+    pFollower->GetAI()->AddAction(AI_ACTION_CHECK_FOLLOW_CREATURE, 7,
+                                  {{AI_PARAM_OBJECT, &leader}, {AI_PARAM_INT, &mode}, {AI_PARAM_FLOAT, &distance},
+                                   {AI_PARAM_INT, &carried}});
+    CQorLinkedList& queue = pFollower->GetAI()->GetActionQueue();
+    std::unique_ptr<CAIAction> pCheck(static_cast<CAIAction*>(queue.RemoveHead()));
+    EXPECT_EQ(pFollower->AIActionCheckFollowCreature(pCheck.get()), AI_ACTION_DONE);
+    auto order = QueueOf(pFollower);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0].first, AI_ACTION_FOLLOW_CREATURE);
+    EXPECT_EQ(order[1].first, AI_ACTION_CHECK_FOLLOW_CREATURE);
+    EXPECT_NE(order[0].second, order[1].second) << "each in a group of its own";
+    EXPECT_NE(order[1].second, 7);
+
+    std::unique_ptr<CAIAction> pFollow(static_cast<CAIAction*>(queue.RemoveHead()));
+    EXPECT_EQ(pFollower->AIActionFollowCreature(pFollow.get()), AI_ACTION_DONE);
+    order = QueueOf(pFollower);
+    ASSERT_EQ(order.size(), 5u);
+    const std::vector<int32_t> codes{AI_ACTION_MOVE_TO_POINT, AI_ACTION_CHECK_MOVE_TO_OBJECT_RADIUS, AI_ACTION_WAIT,
+                                     AI_ACTION_FOLLOW_CREATURE, AI_ACTION_CHECK_FOLLOW_CREATURE};
+    for (size_t i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(order[i].first, codes[i]) << i;
+    EXPECT_EQ(order[0].second, order[3].second) << "the cycle is in the group the next follow opens";
+    EXPECT_EQ(order[1].second, order[3].second);
+    EXPECT_EQ(order[2].second, order[3].second);
+    EXPECT_NE(order[3].second, pFollow->m_nGroupId);
+
+    const CAIAction* pMove = Head(pFollower);
+    EXPECT_EQ(pMove->GetFloatParameter(0), pLeader->GetPosition().x);
+    EXPECT_EQ(pMove->GetFloatParameter(1), pLeader->GetPosition().y);
+    EXPECT_EQ(pMove->GetObjectIdParameter(3), leader);
+    EXPECT_EQ(pMove->GetIntParameter(4), mode);
+    EXPECT_FLOAT_EQ(pMove->GetFloatParameter(5), distance);
+    EXPECT_FLOAT_EQ(pMove->GetFloatParameter(6), 15.0f) << "forced through after 15 seconds";
+
+    // The leader leaves play: the reach check and the next follow find no creature and fail.
+    std::unique_ptr<CAIAction> pMoveAction(static_cast<CAIAction*>(queue.RemoveHead()));
+    std::unique_ptr<CAIAction> pReach(static_cast<CAIAction*>(queue.RemoveHead()));
+    ASSERT_EQ(Campaign().GetObjectStorage()->DeleteObject(leader), OBJECT_LOOKUP_FOUND);
+    EXPECT_EQ(pFollower->AIActionCheckMoveToObjectRadius(pReach.get()), AI_ACTION_FAILED);
+    EXPECT_EQ(pFollower->AIActionFollowCreature(pFollow.get()), AI_ACTION_FAILED);
+    // Following what is not a creature fails too.
+    const uint32_t area = Area()->GetObjectId();
+    CGameObject_AI::SetActionParameter(pFollow.get(), 0, AI_PARAM_OBJECT, &area);
+    EXPECT_EQ(pFollower->AIActionFollowCreature(pFollow.get()), AI_ACTION_FAILED);
+}
+
+TEST_F(CreatureActionTest, AMovingTargetIsSearchedForAgainOnlyWhenItMovedFarForTheWayLeft)
+{
+    // The goal is 10 cells (columns plus rows) from the walker; the target stands 2 or 3 cells from it.
+    MakeGrid({});
+    struct Case
+    {
+        uint32_t walkerIndex;
+        uint32_t targetCell;
+        bool searchedAgain;
+    };
+    CCreature* pTarget = Object<CCreature>(kObjectTypeCreature, 1, true);
+    const uint32_t target = pTarget->GetObjectId();
+    const Vector goal = Area()->GetGrid().GetCellCenter(55);
+    for (const Case& c : {Case{0, 57, false}, Case{2, 58, true}})
+    {
+        CCreature* pWalker = Object<CCreature>(kObjectTypeCreature, c.walkerIndex, true);
+        pWalker->SetPosition(Area()->GetGrid().GetCellCenter(0), 0);
+        const Vector there = Area()->GetGrid().GetCellCenter(c.targetCell);
+        pTarget->SetPosition(there, 0);
+        auto pMove = Move({goal.x, goal.y, 0.0f});
+        CGameObject_AI::SetActionParameter(pMove.get(), 3, AI_PARAM_OBJECT, &target);
+        pMove->m_nParameterCount = 4;
+        EXPECT_EQ(pWalker->AIActionMoveToPoint(pMove.get()), AI_ACTION_IN_PROGRESS) << c.targetCell;
+        const Vector aimed = c.searchedAgain ? there : goal;
+        EXPECT_EQ(pMove->GetFloatParameter(0), aimed.x) << c.targetCell;
+        EXPECT_EQ(pMove->GetFloatParameter(1), aimed.y) << c.targetCell;
+    }
+}
+
+TEST_F(CreatureActionTest, ARandomWalkDrawsAroundHomeShortensItsLineBeforeAWallAndOnlyWaitsWithoutAI)
+{
+    // Column 3 is walled from row 0 to row 4; home is beyond it in row 2, and radius 0 draws home itself.
+    MakeGround();
+    MakeGrid({3, 13, 23, 33, 43});
+    const Vector start = Area()->GetGrid().GetCellCenter(20);
+    const uint32_t area = Area()->GetObjectId();
+    struct Case
+    {
+        uint32_t homeCell;
+        int32_t aiLevel;
+        const char* what;
+    };
+    for (const Case& c : {Case{22, 0, "a clear line"}, Case{27, 0, "behind the wall"}, Case{22, -1, "no AI"}})
+    {
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+        pCreature->GetAI()->ClearAllActions();
+        pCreature->GetAI()->SetAILevel(c.aiLevel);
+        pCreature->SetPosition(start, 0);
+        const Vector home = Area()->GetGrid().GetCellCenter(c.homeCell);
+        auto pWalk = Move({home.x, home.y, 0.0f});
+        pWalk->m_nActionId = AI_ACTION_RANDOM_WALK;
+        const int32_t radius = 0;
+        CGameObject_AI::SetActionParameter(pWalk.get(), 3, AI_PARAM_OBJECT, &area);
+        CGameObject_AI::SetActionParameter(pWalk.get(), 4, AI_PARAM_INT, &radius);
+        pWalk->m_nParameterCount = 5;
+        EXPECT_EQ(pCreature->AIActionRandomWalk(pWalk.get()), AI_ACTION_DONE) << c.what;
+        const auto order = QueueOf(pCreature);
+        ASSERT_EQ(order.size(), c.aiLevel < 0 ? 2u : 3u) << c.what;
+        EXPECT_EQ(order.back().first, AI_ACTION_RANDOM_WALK) << c.what;
+        CQorLinkedList& queue = pCreature->GetAI()->GetActionQueue();
+        QorListPosition position = queue.GetHeadPosition();
+        if (c.aiLevel < 0)
+        {
+            const auto* pFirst = static_cast<const CAIAction*>(queue.GetAtPos(position));
+            EXPECT_EQ(pFirst->m_nActionId, AI_ACTION_WAIT);
+            EXPECT_FLOAT_EQ(pFirst->GetFloatParameter(0), 15.0f);
+            continue;
+        }
+        const auto* pStep = static_cast<const CAIAction*>(queue.GetAtPos(position));
+        const auto* pPause = static_cast<const CAIAction*>(queue.GetAtPos(position->next));
+        ASSERT_EQ(pStep->m_nActionId, AI_ACTION_MOVE_TO_POINT) << c.what;
+        EXPECT_EQ(pPause->m_nActionId, AI_ACTION_WAIT);
+        EXPECT_FLOAT_EQ(pPause->GetFloatParameter(0), 3.0f);
+        const Vector to{pStep->GetFloatParameter(0), pStep->GetFloatParameter(1), 0.0f};
+        EXPECT_NEAR(to.y, start.y, 1e-4f) << c.what;
+        if (c.homeCell == 22)
+        {
+            EXPECT_NEAR(to.x, home.x, 1e-4f);
+            continue;
+        }
+        // Shortened by quarters from the full way until the line ends before the wall's cell.
+        const float full = home.x - start.x;
+        const float wallEdge = Area()->GetGrid().GetCellCenter(23).x - std::sqrt(3.0f) * 0.5f;
+        EXPECT_LT(to.x, wallEdge);
+        float length = full;
+        while (length * 0.75f >= to.x - start.x - 1e-3f)
+            length *= 0.75f;
+        EXPECT_NEAR(to.x - start.x, length, 1e-3f) << "a power of 0.75 of the full way";
+    }
+}
+
+// A placeable with one walk-to point one unit along its model's x axis, the model turned a quarter to the left.
+class WalkToPointWorld : public CProximityWorld
+{
+public:
+    const Vector* GetNearestWalkToPoint(CArtPlaceable&, const Vector& point) override
+    {
+        m_vAskedFrom = point;
+        return m_bHasPoint ? &m_vPoint : nullptr;
+    }
+    Quaternion GetModelOrientation(CArtPlaceable&) override { return Quaternion::FromAxisAngle(0, 0, 1, kPi / 2); }
+
+    bool m_bHasPoint = true;
+    Vector m_vPoint{1, 0, 0};
+    Vector m_vAskedFrom;
+};
+
+TEST_F(CreatureActionTest, AMoveToAPlaceableEndsAtItsNearestWalkToPoint)
+{
+    // Without a grid the move arrives at once, so where it ends is the destination it chose.
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 1, 0));
+    auto* pChest = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
+    ASSERT_NE(pChest, nullptr);
+    pChest->GetPositional()->SetPosition({5, 5, 0});
+    const uint32_t chest = pChest->GetObjectId();
+    WalkToPointWorld world;
+    SetProximityWorld(&world);
+    struct Restore
+    {
+        ~Restore() { SetProximityWorld(nullptr); }
+    } restore;
+    struct Case
+    {
+        bool hasPoint;
+        Vector end;
+    };
+    for (const Case& c : {Case{true, {5, 6, 0}}, Case{false, {5, 5, 0}}})
+    {
+        world.m_bHasPoint = c.hasPoint;
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+        pCreature->SetPosition(Vector{1, 2, 0}, 0);
+        auto pMove = Move({20.0f, 20.0f, 0.0f});
+        CGameObject_AI::SetActionParameter(pMove.get(), 3, AI_PARAM_OBJECT, &chest);
+        pMove->m_nParameterCount = 4;
+        EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), AI_ACTION_DONE);
+        EXPECT_EQ(world.m_vAskedFrom, (Vector{1, 2, 0})) << "the point nearest to the creature";
+        EXPECT_NEAR(pCreature->GetPosition().x, c.end.x, 1e-5f) << c.hasPoint;
+        EXPECT_NEAR(pCreature->GetPosition().y, c.end.y, 1e-5f) << c.hasPoint;
+    }
 }
 
 // ---- Update and events -----------------------------------------------------------------------------------------
