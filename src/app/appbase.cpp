@@ -165,6 +165,9 @@ void CAppBase::CreateRunServices()
 void CAppBase::CreateGameServices()
 {
     m_Services.m_Rules.Create()->Initialize();
+    // The animation tables are game data: read once the rules have their tables.
+    if (m_pAnimationSystem)
+        m_pAnimationSystem->Initialize();
 
     m_Services.m_Commands.Create();
     m_Services.m_VirtualMachine.Create()->AttachCommands(m_pCommands);

@@ -26,6 +26,11 @@ int32_t CApplicationInterface::GetInputState() const
     return m_App.m_nInputState;
 }
 
+const CDyingTypeTable* CApplicationInterface::GetDyingTypes() const
+{
+    return &m_App.m_DyingTypes;
+}
+
 void CApplicationInterface::BeginRoomHenchmanArrival(int32_t row, int32_t mode)
 {
     m_App.BeginRoomHenchmanArrival(row, mode);

@@ -85,6 +85,7 @@ public:
 
     int32_t GetBuildNumber() const override;
     int32_t GetInputState() const override;
+    const CDyingTypeTable* GetDyingTypes() const override;
     void BeginRoomHenchmanArrival(int32_t row, int32_t mode) override;
 
 private:

@@ -23,11 +23,9 @@ int ChannelIndex(int channel)
     return -1;
 }
 
-// Event ids the creature handles itself.
-constexpr int32_t kEventDestroy = 3;
 } // namespace
 
-CCreature::CCreature()
+CCreature::CCreature() : m_AnimController(this)
 {
     BindParts();
 }
@@ -45,6 +43,8 @@ CCreature::~CCreature()
 void CCreature::Remove()
 {
     CGameObject::Remove();
+    m_pAnimBase.reset();
+    m_pAnimState.reset();
 }
 
 void CCreature::Init()
@@ -59,8 +59,9 @@ void CCreature::ResetCreatureState()
 {
     m_Statuses.RemoveAll(0);
     m_TimedStatuses.RemoveAll(0);
-    m_nCurrentHealth = kUnsetHealth;
+    m_fHealth = float(kUnsetHealth);
     m_fChi = kUnsetChi;
+    m_fDrunk = 0.0f;
     m_nBody = 0;
     m_nMind = 0;
     m_nSpirit = 0;
@@ -88,13 +89,80 @@ void CCreature::ResetCreatureState()
     m_fLastAnimationSpeed = 0.0f;
     m_fMovementRate = 1.0f;
     m_fStrafeRate = 0.0f;
+    ResetInstanceFields();
 }
 
-void CCreature::Update()
+void CCreature::ResetInstanceFields()
 {
-    m_TimedStatuses.RemoveExpired();
-    CGameObject::Update();
+    m_bEnableOrientationChanges = 1;
+    m_nMaterialOverride = 0;
+    m_bUseDefaultDeath = 1;
+    m_bPlotGiver = 0;
+    m_bTravelGiver = 0;
+    m_nPauseType = 1;
+    m_nBodyOverride = 0;
+    m_nHeadOverride = 0;
+    m_fMoveSpeed = 0.0f;
+    m_fMoveRate = 0.0f;
+    m_fLocomotionRate = 0.0f;
+    m_nCharm = 0;
+    m_nIntimidate = 0;
+    m_nIntuition = 0;
+    m_nMinimumHealth = 0;
+    m_nAlignment = 127;
+    m_nHeadTypeOverride = -1;
+    m_nPreviousStyleId = 0;
+    m_nCurrentStyleIndex = -1;
+    m_nCurrentStyleId = 0x80000000u;
+    m_nPendingAnimation = -1;
+    m_bUseDefaultStyleAI = 0;
+    m_nCombatTemplate = 0;
+    m_nAggressiveness = 0;
+    m_nCombatTeam = 0;
+    m_nRecoveryTime = 0;
+    m_nFavoredMove = 0;
+    m_bObtainPowerUp = 0;
+    m_nNeutralBehavior = 0;
+    m_fDestAlpha = 1.0f;
+    m_bDisableCombatAI = 0;
+    m_fIlluminationDuration = 0.0f;
+    m_vIllumination = Vector();
+    m_nAttackPattern = 0;
+    for (int i = 0; i < 6; ++i)
+        m_fCombatProb[i] = kDefaultCombatProb[i];
+    m_LootDrops = CLootDrops();
+    m_bHealthBaseOver = m_nHealthBaseOver = 0;
+    m_bChiBaseOver = m_nChiBaseOver = 0;
+    m_bFocusBaseOver = m_nFocusBaseOver = 0;
+    m_bDrunkBaseOver = m_nDrunkBaseOver = 0;
+    m_vTargetFacing = Vector();
+    m_vNextFacing = Vector();
+    m_nAnimModFlags = 0;
+    m_nBlockedGroupsAdjust = 0;
+    m_pAnimState.reset();
+    m_bFadePending = 0;
+    m_fSizeScale = 1.0f;
+    m_AnimController.SetCurrent(-1);
+    m_bDeathCheck = 1;
+    m_fChiPowerUpAmount = 0.0f;
+    m_nChiPowerUpFrames = 0;
+    m_nChiCountdown = 1;
+    m_bChiCrustShown = 0;
+    m_fRunTimer = 1000000.0f;
+    m_fRunTimeAccum = 0.0f;
+    m_bTriggerUpdatePending = 1;
+    m_nCombatCounter = 0;
+    m_nAnimOnActivate = 0xFFFF;
+    m_nAnimOnDeactivate = 0xFFFF;
+    m_fDeactivateAnimTime = 0.0f;
+    m_nFadeStartMs = m_nFadeEndMs = 0;
+    m_fFadeAlpha = 1.0f;
+    m_fPersonalRadius = 0.5f;
+    m_bCutsceneWalk = 1;
+    m_nPathFrames = 0;
+    m_bHenchman = 0;
 }
+
 
 void CCreature::SetObjectId(uint32_t objectId)
 {
@@ -102,100 +170,10 @@ void CCreature::SetObjectId(uint32_t objectId)
     m_nAreaIndex = objectId == OBJECT_INVALID ? 0 : CObjectId::GetAreaIndex(objectId);
 }
 
-void CCreature::Activate()
-{
-    CGameObject::Activate();
-    // Effects read with a saved game take hold now that the creature is active.
-    m_Effects.ApplyPendingEffects();
-}
 
-void CCreature::Deactivate(int32_t keepActive)
-{
-    CGameObject::Deactivate(keepActive);
-}
 
-void CCreature::SetPosition(const Vector& position, int32_t onGround)
-{
-    if (onGround != 0)
-        m_Positional.SetPositionOnGround(position, GetArea());
-    else
-        m_Positional.SetPosition(position);
-}
 
-void CCreature::EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload, uint32_t /*dueDay*/,
-                             uint32_t /*dueTime*/)
-{
-    CArea* pArea = GetArea();
-    if (pArea != nullptr && pArea == GameObjectServices::GetActiveArea())
-    {
-        if (eventId == AI_EVENT_RUN_SCRIPT)
-            RunDeferredScriptEvent(payload);
-        else if (eventId == AI_EVENT_SCRIPT_EVENT)
-        {
-            if (CScriptEvent* pEvent = TakeScriptEventOrAssert(payload, "CCreature::EventHandler"))
-            {
-                HandleScriptEvent(*pEvent, callerId);
-                delete pEvent;
-            }
-        }
-        else if (eventId == kEventDestroy)
-        {
-            Deactivate(0);
-            if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage())
-                pStorage->DeleteObject(m_nObjectId);
-        }
-    }
-    // Queued actions and model changes join with the AI part and the model binding; the payload is
-    // consumed here in every case.
-    payload.Free();
-}
 
-void CCreature::HandleScriptEvent(const CScriptEvent& event, uint32_t callerId)
-{
-    // Conversations, death, the dead body, clicks within reach and conversation hand-overs go with the
-    // creature's conversation and death handling; the events below run the script of their slot.
-    const bool player = AsPlayerCreature() != nullptr;
-    switch (event.m_nType)
-    {
-    case SCRIPT_EVENT_TYPE_PERCEPTION:
-        if (!player)
-            RunScriptSlot(SCRIPT_EVENT_ON_PERCEPTION);
-        break;
-    case SCRIPT_EVENT_TYPE_PERCEPTION_VANISHED:
-        if (!player)
-            RunScriptSlot(SCRIPT_EVENT_ON_PERCEPTION_VANISHED);
-        break;
-    case SCRIPT_EVENT_TYPE_DAMAGED:
-        SetLastDamagerId(callerId);
-        RunScriptSlot(SCRIPT_EVENT_ON_DAMAGED);
-        break;
-    case SCRIPT_EVENT_TYPE_SPAWN:
-        if (!player)
-            RunScriptSlot(SCRIPT_EVENT_ON_SPAWN);
-        m_AI.m_bSpawned = 1;
-        break;
-    case SCRIPT_EVENT_TYPE_USER_DEFINED:
-        m_AI.m_nUserDefinedEventNumber = event.GetInteger(0);
-        RunScriptSlot(SCRIPT_EVENT_ON_USER_DEFINED);
-        break;
-    case SCRIPT_EVENT_TYPE_RUN_SCRIPT:
-        m_nScriptParam = event.GetInteger(0);
-        RunScriptOnSelf(event.GetString(0));
-        break;
-    case SCRIPT_EVENT_TYPE_BLOCKED:
-        if (!player)
-        {
-            m_nBlockingObjectId = callerId;
-            RunScriptSlot(SCRIPT_EVENT_ON_BLOCKED);
-        }
-        break;
-    case SCRIPT_EVENT_TYPE_RUN_NAMED:
-        RunScriptOnSelf(event.GetString(0));
-        break;
-    default:
-        break;
-    }
-}
 
 // ---- Template values ----------------------------------------------------------------------------------------------
 
@@ -205,8 +183,8 @@ int CCreature::CreateBlueprint()
     CCreatureBlueprint* pBlueprint = CBlueprint::Acquire<CCreatureBlueprint>(m_ResRef);
     m_pStaticCResObject = pBlueprint;
     // A creature made now (not read from a save) starts at its template's full health and chi.
-    if (m_nCurrentHealth == kUnsetHealth)
-        m_nCurrentHealth = int32_t(pBlueprint->GetHealthBase());
+    if (m_fHealth == float(kUnsetHealth))
+        m_fHealth = float(pBlueprint->GetHealthBase());
     if (m_fChi == kUnsetChi)
         m_fChi = float(pBlueprint->GetChiBase());
     return pBlueprint->IsParsed() ? 1 : 0;
@@ -236,6 +214,8 @@ CResRef CCreature::GetConversation() const
 
 int32_t CCreature::GetHealthBase() const
 {
+    if (m_bHealthBaseOver != 0)
+        return m_nHealthBaseOver;
     const CCreatureBlueprint* pBlueprint = BlueprintOf<CCreatureBlueprint>(m_pStaticCResObject);
     if (pBlueprint == nullptr)
     {
@@ -247,6 +227,8 @@ int32_t CCreature::GetHealthBase() const
 
 int32_t CCreature::GetChiBase() const
 {
+    if (m_bChiBaseOver != 0)
+        return m_nChiBaseOver;
     const CCreatureBlueprint* pBlueprint = BlueprintOf<CCreatureBlueprint>(m_pStaticCResObject);
     if (pBlueprint == nullptr)
     {
@@ -258,6 +240,8 @@ int32_t CCreature::GetChiBase() const
 
 int32_t CCreature::GetFocusBase() const
 {
+    if (m_bFocusBaseOver != 0)
+        return m_nFocusBaseOver;
     const CCreatureBlueprint* pBlueprint = BlueprintOf<CCreatureBlueprint>(m_pStaticCResObject);
     if (pBlueprint == nullptr)
     {
@@ -309,7 +293,7 @@ void CCreature::SetHealth(int32_t value)
         value = base;
     if (value < 0)
         value = 0;
-    m_nCurrentHealth = value;
+    m_fHealth = float(value);
     if (value == 0 && !HasStatus(kStatusDead))
         SetStatus(kStatusDying, 1, -1, 2.0f);
 }
@@ -413,44 +397,76 @@ void CCreature::SetHasAnimationChannel(int channel, bool has)
         m_bHasChannel[index] = has;
 }
 
-// ---- Saved state --------------------------------------------------------------------------------------------------------
+// ---- Bases -------------------------------------------------------------------------------------------------------------
 
-int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
+int32_t CCreature::GetDrunkBase() const
 {
-    if (CGameObject::Load(pGFF, pStruct) == 0)
+    if (m_bDrunkBaseOver != 0)
+        return m_nDrunkBaseOver;
+    const CCreatureBlueprint* pBlueprint = BlueprintOf<CCreatureBlueprint>(m_pStaticCResObject);
+    if (pBlueprint == nullptr)
+    {
+        QOR_ASSERT("CCreature::GetDrunkBase() Static CResObject NULL");
         return 0;
-    m_nCurrentHealth = pGFF->ReadFieldInt(pStruct, "CurrentHealth", nullptr, kUnsetHealth);
-    if (m_nCurrentHealth < kUnsetHealth)
-        m_nCurrentHealth = kUnsetHealth;
-    m_fChi = pGFF->ReadFieldFloat(pStruct, "Chi", nullptr, kUnsetChi);
-    if (!(m_fChi >= 0.0f))
-        m_fChi = kUnsetChi;
-    m_fFocusPoints = pGFF->ReadFieldFloat(pStruct, "FocusPoints", nullptr, 0.0f);
-    m_nBody = pGFF->ReadFieldInt(pStruct, "Body", nullptr, 0);
-    m_nMind = pGFF->ReadFieldInt(pStruct, "Mind", nullptr, 0);
-    m_nSpirit = pGFF->ReadFieldInt(pStruct, "Spirit", nullptr, 0);
-    m_nAppearanceOverride = pGFF->ReadFieldInt(pStruct, "Appearance", nullptr, kNoAppearanceOverride);
-
-    if (m_Statuses.Load(pGFF, pStruct, "StatusList", 0) == 0 ||
-        m_TimedStatuses.Load(pGFF, pStruct, "TimedStatusList", 1) == 0)
-        return 0;
-    return 1;
+    }
+    return int32_t(pBlueprint->GetDrunkBase());
 }
 
-int CCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
+// The override stays the creature's own: writing the shared blueprint would change every creature made
+// from it.
+void CCreature::SetHealthBase(int32_t value)
 {
-    if (CGameObject::Save(pGFF, pStruct) == 0)
+    m_bHealthBaseOver = 1;
+    m_nHealthBaseOver = value;
+}
+
+void CCreature::SetChiBase(int32_t value)
+{
+    m_bChiBaseOver = 1;
+    m_nChiBaseOver = value;
+}
+
+void CCreature::SetFocusBase(int32_t value)
+{
+    m_bFocusBaseOver = 1;
+    m_nFocusBaseOver = value;
+}
+
+void CCreature::SetDrunkBase(int32_t value)
+{
+    m_bDrunkBaseOver = 1;
+    m_nDrunkBaseOver = value;
+}
+
+int32_t CCreature::GetStatBase(int32_t meter) const
+{
+    switch (meter)
+    {
+    case 0:
+        return GetHealthBase();
+    case 1:
+        return GetChiBase();
+    case 2:
+        return GetFocusBase();
+    case 3:
+        return GetDrunkBase();
+    default:
         return 0;
-    if (pGFF->WriteIntUnlessDefault(pStruct, m_nCurrentHealth, "CurrentHealth", kUnsetHealth) == 0 ||
-        pGFF->WriteFloatUnlessDefault(pStruct, m_fChi, "Chi", kUnsetChi) == 0 ||
-        pGFF->WriteFloatUnlessDefault(pStruct, m_fFocusPoints, "FocusPoints", 0.0f) == 0 ||
-        pGFF->WriteIntUnlessDefault(pStruct, m_nBody, "Body", 0) == 0 ||
-        pGFF->WriteIntUnlessDefault(pStruct, m_nMind, "Mind", 0) == 0 ||
-        pGFF->WriteIntUnlessDefault(pStruct, m_nSpirit, "Spirit", 0) == 0 ||
-        pGFF->WriteIntUnlessDefault(pStruct, m_nAppearanceOverride, "Appearance", kNoAppearanceOverride) == 0)
-        return 0;
-    if (m_Statuses.Save(pGFF, pStruct, "StatusList") == 0 ||
-        m_TimedStatuses.Save(pGFF, pStruct, "TimedStatusList") == 0)
-        return 0;
-    return 1;
+    }
+}
+
+bool CCreature::IsBadlyHurt() const
+{
+    // Without a template there is no health base to compare with.
+    if (m_bHealthBaseOver == 0 && m_pStaticCResObject == nullptr)
+        return false;
+    const int32_t base = GetHealthBase();
+    if (base == 0)
+        return false;
+    return float(GetHealth()) / float(uint32_t(base)) < 0.3f;
+}
+
+bool CCreature::HasStatusWithParameter(int status, int parameter) const
+{
+    return status >= 0 && status < kStatusCount && m_Statuses.FindIndexWithValue2(int16_t(status), parameter) >= 0;
 }

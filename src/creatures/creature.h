@@ -5,13 +5,9 @@
 // its attributes, its statuses and combat flags, its animation speeds, and its saved state. Movement,
 // actions, fighting styles, models and the remaining parts join it with the creature subsystem.
 //
-// Saved fields besides the common ones (absent fields read as shown):
-//   "CurrentHealth" int    current health; absent: -1, the health base once the template is known
-//   "Chi"           float  current chi;    absent: -1.0, the chi base once the template is known
-//   "FocusPoints"   float  focus points (0.0)
-//   "Body", "Mind", "Spirit"  int  attributes (0; read as at least 1)
-//   "Appearance"    int    appearance override (-1: the template's)
-//   "StatusList"    list   one element per status that is on: "Status" (int)
+// The instance file (one element of an area's "CreatureList") is written by Save and read by Load in
+// creatures/creature_save.cpp; every field there is optional and written only when it differs from its
+// default, except the structs "Movement", "Stats", "Other" and "CombatProb".
 #pragma once
 
 #include "base/qordebug.h"
@@ -24,11 +20,44 @@
 #include "objects/gameobject_soundsource.h"
 #include "objects/gameobject_visualeffects.h"
 #include "objects/statuslist.h"
+#include "creatures/animationcontroller.h"
+#include "objects/animbase.h"
 #include "world/pathfinder.h"
 
 #include <cstdint>
+#include <memory>
 
 class CAIAction;
+struct CAIActionTarget;
+
+// Reference speeds of the locomotion animations (the appearance's "DriveAnimWalk", "DriveAnimJog",
+// "DriveAnimRun") and their scale ("AnimMoveScale").
+struct CCreatureGaits
+{
+    float m_fWalk = 1.75f;
+    float m_fJog = 3.0f;
+    float m_fRun = 5.0f;
+    float m_fMoveScale = 1.0f;
+    // "DRIVEACCL" and "SpinRate" (degrees per second).
+    float m_fAcceleration = 20.0f;
+    float m_fSpinRate = 360.0f;
+};
+
+// The reward a creature gives when defeated.
+struct CLootDrops
+{
+    int32_t m_nXP = 0;
+    int32_t m_nSilver = 0;
+    int32_t m_nTreasure = 0;
+    int32_t m_nPowerUpChance = 0;
+    CQorString m_sPowerUpClass;
+    int32_t m_nWeight = 1;
+    int32_t m_nRefresh = 1;
+    int32_t m_nWeightOverride = 0;
+    int32_t m_nActive = 0;
+    int32_t m_nVictoryAnimation = -2;
+    int32_t m_nVictoryMusic = -2;
+};
 
 class CCreature : public CGameObject
 {
@@ -111,6 +140,15 @@ public:
     virtual int32_t GetHealthBase() const;
     int32_t GetChiBase() const;
     int32_t GetFocusBase() const;
+    int32_t GetDrunkBase() const;
+    // Set the creature's own override of a base; the blueprint, which other creatures share, keeps its
+    // value.
+    void SetHealthBase(int32_t value);
+    void SetChiBase(int32_t value);
+    void SetFocusBase(int32_t value);
+    void SetDrunkBase(int32_t value);
+    // Base of a meter by type: 0 health, 1 chi, 2 focus, 3 drunkenness.
+    int32_t GetStatBase(int32_t meter) const;
     CQorString GetSoundset() const;
 
     // ---- Attributes, health, chi, focus
@@ -123,7 +161,9 @@ public:
         m_nMind = mind;
         m_nSpirit = spirit;
     }
-    int32_t GetHealth() const { return m_nCurrentHealth < 0 ? 0 : m_nCurrentHealth; }
+    // The current health truncated toward zero.
+    int32_t GetHealth() const { return m_fHealth < 0.0f ? 0 : int32_t(m_fHealth); }
+    float GetHealthValue() const { return m_fHealth; }
     float GetChi() const { return m_fChi < 0.0f ? 0.0f : m_fChi; }
     // Clamped between 0 and the health base; reaching 0 starts dying (status 8).
     void SetHealth(int32_t value);
@@ -181,6 +221,78 @@ public:
     // The area index of the creature's id (its area's position in the campaign's area list).
     uint32_t GetAreaIndex() const { return m_nAreaIndex; }
 
+    // The style block of "Stats": "PreviousStyleId", "CurrentStyleId" and the "Styles" list.
+    int SaveStyles(CResGFF* pGFF, CResStruct* pStats);
+
+    // ---- Animation (creatures/creature_anim.cpp)
+    CAnimBase* GetAnimBase() override { return m_pAnimBase.get(); }
+    CCreatureAnimBase* GetCreatureAnimBase() { return m_pAnimBase.get(); }
+    // Gives the creature its model binding (activation, tools and tests); null releases it.
+    void SetAnimBase(std::unique_ptr<CCreatureAnimBase> pAnimBase);
+    CAnimationController& GetAnimController() { return m_AnimController; }
+    // The animation condition mask the alternatives of an animation are chosen by.
+    int32_t GetAnimationModFlags() const { return m_nAnimModFlags; }
+    // Random animation groups the creature may not draw from.
+    int32_t GetBlockedAnimationGroups() const { return m_nBlockedGroupsAdjust; }
+    // Seconds since the player last gave input (the player creature answers; others 0).
+    virtual float GetSecondsSinceInput() const { return 0.0f; }
+    // The player's run factor that drops to 0 near a locked target; 1 for others.
+    virtual float GetRunFactor() const { return 1.0f; }
+    // False only for a neutral creature whose combat AI holds back; there is no combat AI yet.
+    bool IsCombatCapable() const { return true; }
+    // Health below 30 % of the health base (never with a base of 0).
+    bool IsBadlyHurt() const;
+    // In combat, not held out of it (status 45), and able to fight.
+    bool IsEngaged() const { return m_bInCombat != 0 && !HasStatus(45) && IsCombatCapable(); }
+    // The reference walking speed of the current fighting style; the plain one until styles arrive.
+    float GetStyleReferenceSpeed(float walk) const { return walk; }
+    // The speed the creature moves at (set by each movement step).
+    float GetMovementSpeed() const { return m_fMoveRate; }
+    const CCreatureGaits& GetGaitSpeeds() const { return m_Gaits; }
+    // The fastest the creature may move: a sprint at the run's reference speed.
+    float GetTopSpeed() const { return 2.0f * m_Gaits.m_fRun * m_Gaits.m_fMoveScale; }
+    // Whether the creature has a current target; targeting arrives with combat.
+    bool HasTarget() const { return false; }
+    float GetPersonalRadius() override { return m_fPersonalRadius; }
+    float m_fPersonalRadius = 0.5f;
+    void SetGaitSpeeds(const CCreatureGaits& gaits) { m_Gaits = gaits; }
+    // Reads the gait speeds of the creature's appearance row (defaults for missing cells).
+    void LoadGaitSpeeds();
+    // The combat animation queue's return to the ready stance; nothing to return from yet.
+    void ReturnToReady(float /*blend*/) {}
+    bool HasStatusWithParameter(int status, int parameter) const;
+    // Model scale from the "Size" code (1 0.95, 2 1.05, 3 from the tag, else 1.0).
+    static float ScaleFromTag(const CQorString& tag);
+    float GetSizeScale() const { return m_fSizeScale; }
+    void SetSizeScale(float scale) { m_fSizeScale = scale; }
+
+    // ---- Movement (creatures/creature_move.cpp)
+    // Movement speed in units per second; applyState adds focus mode and being badly hurt.
+    float GetMoveRate(int32_t applyState) const;
+    // The position update with checks: 1 when moved, 0 when a status refuses it.
+    int32_t TryMoveTo(const Vector& point, int32_t onGround);
+    // A standing point near the point: written to pOut, or (without pOut) the creature moves there.
+    int32_t MoveToValidPoint(const Vector& point, Vector* pOut);
+    // One step along the path request: 1 under way, 2 arrived (or no step possible), 3 blocked.
+    int32_t FollowPathStep(float frameTime);
+    // Puts a short wait at the head of the queue (0.3 s, 0.1 s for the player).
+    int32_t QueueShortWait(int16_t groupId);
+    int32_t AIActionSlideToPoint(CAIAction* pAction);
+    // Walk during cutscenes; outside cutscenes the flag always reads 1.
+    int32_t m_bCutsceneWalk = 1;
+    int32_t GetCutsceneWalkFlag() const;
+    // The locomotion animation that fits the creature's speed (idle while it stands).
+    int32_t PlayDefaultAnimation() { return m_AnimController.PlayMovementAnimation(0, 0); }
+    // Set while the creature is one of the player's henchmen.
+    int32_t m_bHenchman = 0;
+    // The frame time the movement steps use: the real clock's last advance (tests may fix it).
+    static float GetFrameSeconds();
+    static float s_fFrameTimeOverride;
+    Vector m_vLastSetPosition;
+    // Frames spent on the current path, and when its search began (microseconds).
+    int32_t m_nPathFrames = 0;
+    uint64_t m_nLastPathSearchTime = 0;
+
     // ---- AI: the creature's action handlers and the calls the AI part makes (creatures/creature_ai.cpp)
     // Handlers of the creature's own actions; each answers 1 (in progress), 2 (done) or 3 (failed).
     int32_t AIActionJumpToPoint(CAIAction* pAction);
@@ -197,7 +309,8 @@ public:
     int32_t AIActionCheckFollowCreature(CAIAction* pAction);
     int32_t AIActionCombatMove(CAIAction* pAction);
     // Plays an animation; records it as the last one played. 1.
-    int32_t PlayAnimation(int32_t animation, float speed, uint32_t flags, int32_t extra, int32_t unused);
+    int32_t PlayAnimation(int32_t animation, float speed, uint32_t flags, int32_t extra, int32_t unused,
+                          float start = 0.0f);
     int32_t GetLastAnimation() const { return m_nLastAnimation; }
     float GetLastAnimationSpeed() const { return m_fLastAnimationSpeed; }
     // Turns the creature; an orientation that is not a number is rejected (0), else 1.
@@ -255,9 +368,115 @@ public:
     // The object that last blocked the creature's way (script event type 31).
     uint32_t m_nBlockingObjectId = kInvalidObjectId;
 
+    // ---- Fields of the instance file (creatures/creature_save.cpp)
+    int32_t m_bEnableOrientationChanges = 1;
+    int32_t m_nMaterialOverride = 0;
+    int32_t m_bUseDefaultDeath = 1;
+    int32_t m_bPlotGiver = 0;
+    int32_t m_bTravelGiver = 0;
+    int32_t m_nPauseType = 1;
+    int32_t m_nBodyOverride = 0;
+    int32_t m_nHeadOverride = 0;
+    float m_fMoveSpeed = 0.0f;
+    // The speed of the last movement step.
+    float m_fMoveRate = 0.0f;
+    float m_fLocomotionRate = 0.0f;
+    int32_t m_nCharm = 0;
+    int32_t m_nIntimidate = 0;
+    int32_t m_nIntuition = 0;
+    int32_t m_nMinimumHealth = 0;
+    int32_t m_nAlignment = 127;
+    int32_t m_nHeadTypeOverride = -1;
+    float m_fDrunk = 0.0f;
+    uint32_t m_nPreviousStyleId = 0;
+    // Index into the known styles; -1 none. Styles arrive with the fighting-style code.
+    int32_t m_nCurrentStyleIndex = -1;
+    uint32_t m_nCurrentStyleId = 0x80000000u;
+    // The animation a loaded creature was playing, submitted again once it has its model.
+    int32_t m_nPendingAnimation = -1;
+    int32_t m_bUseDefaultStyleAI = 0;
+    uint16_t m_nCombatTemplate = 0;
+    int16_t m_nAggressiveness = 0;
+    int16_t m_nCombatTeam = 0;
+    int16_t m_nRecoveryTime = 0;
+    int16_t m_nFavoredMove = 0;
+    int32_t m_bObtainPowerUp = 0;
+    int32_t m_nNeutralBehavior = 0;
+    float m_fDestAlpha = 1.0f;
+    int32_t m_bDisableCombatAI = 0;
+    float m_fIlluminationDuration = 0.0f;
+    Vector m_vIllumination;
+    int32_t m_nAttackPattern = 0;
+    // Attack, block, heal, move, switch style, idle.
+    float m_fCombatProb[6] = {0.4f, 0.15f, 0.15f, 0.2f, 0.05f, 0.05f};
+    CLootDrops m_LootDrops;
+    int32_t m_bHealthBaseOver = 0;
+    int32_t m_nHealthBaseOver = 0;
+    int32_t m_bChiBaseOver = 0;
+    int32_t m_nChiBaseOver = 0;
+    int32_t m_bFocusBaseOver = 0;
+    int32_t m_nFocusBaseOver = 0;
+    int32_t m_bDrunkBaseOver = 0;
+    int32_t m_nDrunkBaseOver = 0;
+    // The facing a turn goes to and the one the turning step applies next.
+    Vector m_vTargetFacing;
+    Vector m_vNextFacing;
+    // Animation condition bits and the adjustment of the blocked groups.
+    int32_t m_nAnimModFlags = 0;
+    int32_t m_nBlockedGroupsAdjust = 0;
+    // The saved animation state waiting for the next activation.
+    std::unique_ptr<CAnimStateRecord> m_pAnimState;
+    // A corpse fade-out has been scheduled.
+    int32_t m_bFadePending = 0;
+
+    // ---- Update state (creatures/creature_update.cpp)
+    // The one-time death check of the first update is still due.
+    int32_t m_bDeathCheck = 1;
+    float m_fChiPowerUpAmount = 0.0f;
+    int32_t m_nChiPowerUpFrames = 0;
+    int32_t m_nChiCountdown = 1;
+    int32_t m_bChiCrustShown = 0;
+    float m_fRunTimer = 1000000.0f;
+    float m_fRunTimeAccum = 0.0f;
+    int32_t m_bTriggerUpdatePending = 1;
+    int16_t m_nCombatCounter = 0;
+    uint16_t m_nAnimOnActivate = 0xFFFF;
+    uint16_t m_nAnimOnDeactivate = 0xFFFF;
+    float m_fDeactivateAnimTime = 0.0f;
+    uint32_t m_nFadeStartMs = 0;
+    uint32_t m_nFadeEndMs = 0;
+    // The alpha the corpse fade last gave the models.
+    float m_fFadeAlpha = 1.0f;
+    Vector m_vLastPosition;
+    // The chi power-up step: the amount grows toward the current chi while status 22 holds.
+    void UpdateChiPowerUp();
+    // The corpse fade at game time nowMs (milliseconds).
+    void UpdateCorpseFade(uint64_t nowMs);
+    // The alpha of body and head.
+    void SetModelAlpha(float alpha);
+    // The body model of the creature's appearance (column "Model" of the appearance table).
+    CResRef GetBodyModelName() const;
+
+    static constexpr float kDefaultCombatProb[6] = {0.4f, 0.15f, 0.15f, 0.2f, 0.05f, 0.05f};
+
+    // ---- Events (creatures/creature_events.cpp)
+    // Postponements of a conversation while the voice-over is not ready.
+    int32_t m_nConversationRetries = 0;
+    static constexpr int32_t kMaxConversationRetries = 300;
+    // Whether the voice-overs of the object's conversation are ready to play; the sound manager's bank
+    // readiness (tests replace it).
+    static bool (*s_pfnVoiceOverReady)(CGameObject* pObject);
+    // Schedules the corpse fade of the creature's dying type: at the death event (atDeath) or at the dead
+    // event. True when a fade was scheduled.
+    bool ScheduleCorpseFade(bool atDeath);
+
 protected:
     // Runs the script of a script event's slot (event 1 of the AI event queue).
     void HandleScriptEvent(const CScriptEvent& event, uint32_t callerId);
+    // Conversation (type 7) and hand-over (type 44); false when postponed for the voice-over.
+    bool HandleConversationEvent(const CScriptEvent& event, uint32_t callerId, bool handOver);
+    void HandleForcedAction(const CAIActionTarget& record);
+    void HandleModelChange(const CResRef& model);
 
     CGameObject_Positional m_Positional;
     CGameObject_Inventory m_Inventory;
@@ -269,11 +488,16 @@ protected:
 private:
     // The creature's own state back to its constructed values.
     void ResetCreatureState();
+    void ResetInstanceFields();
 
     // Untimed entries {status, floating-text id or -1, parameter}.
     CStatusList m_Statuses;
     CStatusList m_TimedStatuses;
-    int32_t m_nCurrentHealth = kUnsetHealth;
+    std::unique_ptr<CCreatureAnimBase> m_pAnimBase;
+    CAnimationController m_AnimController;
+    CCreatureGaits m_Gaits;
+    float m_fSizeScale = 1.0f;
+    float m_fHealth = float(kUnsetHealth);
     float m_fChi = kUnsetChi;
     int32_t m_nBody = 0;
     int32_t m_nMind = 0;

@@ -1,9 +1,8 @@
 // The creature's side of the AI part: its own action handlers and the turning, head tracking and
 // animation calls that the action queue makes.
 //
-// Until the creature subsystem brings walking, path searches and an animation controller, the handlers
-// do the least that keeps a queue moving: a move or jump puts the creature on its point at once, a facing
-// action turns it, a check passes, and everything that needs a path, a spell or a target to follow fails.
+// The movement actions live in creatures/creature_actions.cpp. Until jumps, turning and casting join,
+// a jump puts the creature on its point at once, a facing action turns it, and a spell fails.
 #include "creatures/creature.h"
 
 #include "objects/gameobject_ai.h"
@@ -29,22 +28,8 @@ int32_t CCreature::AIActionJumpToPoint(CAIAction* pAction)
     return AI_ACTION_DONE;
 }
 
-int32_t CCreature::AIActionCheckMoveAwayFromObject(CAIAction* /*pAction*/)
-{
-    return AI_ACTION_DONE;
-}
 
-int32_t CCreature::AIActionMoveToPoint(CAIAction* pAction)
-{
-    // No walking yet: the creature arrives at once.
-    SetPosition(PointOf(pAction), 0);
-    return AI_ACTION_DONE;
-}
 
-int32_t CCreature::AIActionCheckMoveToObjectRadius(CAIAction* /*pAction*/)
-{
-    return AI_ACTION_DONE;
-}
 
 int32_t CCreature::AIActionSetFacing(CAIAction* pAction)
 {
@@ -58,15 +43,7 @@ int32_t CCreature::AIActionSetFacing(CAIAction* pAction)
     return AI_ACTION_DONE;
 }
 
-int32_t CCreature::AIActionCheckMoveAwayFromLocation(CAIAction* /*pAction*/)
-{
-    return AI_ACTION_DONE;
-}
 
-int32_t CCreature::AIActionRandomWalk(CAIAction* /*pAction*/)
-{
-    return AI_ACTION_FAILED;
-}
 
 int32_t CCreature::AIActionJumpToObject(CAIAction* pAction)
 {
@@ -91,28 +68,8 @@ int32_t CCreature::AIActionCastSpellObject(CAIAction* /*pAction*/)
     return AI_ACTION_FAILED;
 }
 
-int32_t CCreature::AIActionFollowCreature(CAIAction* /*pAction*/)
-{
-    return AI_ACTION_FAILED;
-}
 
-int32_t CCreature::AIActionCheckFollowCreature(CAIAction* /*pAction*/)
-{
-    return AI_ACTION_FAILED;
-}
 
-int32_t CCreature::AIActionCombatMove(CAIAction* /*pAction*/)
-{
-    return AI_ACTION_FAILED;
-}
-
-int32_t CCreature::PlayAnimation(int32_t animation, float speed, uint32_t /*flags*/, int32_t /*extra*/,
-                                 int32_t /*unused*/)
-{
-    m_nLastAnimation = animation;
-    m_fLastAnimationSpeed = speed;
-    return 1;
-}
 
 int32_t CCreature::SetOrientation(const Vector& orientation, int32_t /*a*/, int32_t /*b*/, float /*turnRate*/)
 {

@@ -1,9 +1,8 @@
 // How a creature reaches an object it is to use: where it stands for it, whether it is close enough, and
 // the queued walk that brings it there.
 //
-// Until placeables report walk-to points and creatures walk on paths, a creature stands
-// kInteractionDistance from the object on the line toward itself and reaches what lies within
-// kReachRadius.
+// Until placeables report walk-to points, a creature stands kInteractionDistance from the object on the
+// line toward itself and reaches the object from within kReachRadius of that point.
 #include "creatures/creature.h"
 
 #include "objects/gameobject_ai.h"
@@ -44,8 +43,17 @@ bool CCreature::IsInReachOf(uint32_t objectId, float radius, int32_t /*unused*/,
     CGameObject* pObject = FindObject(objectId);
     if (pObject == nullptr || pObject->GetPositional() == nullptr || pObject->GetArea() != GetArea())
         return false;
+    // Measured from the interaction point, where the queued walk ends: a walk that arrives within the
+    // radius of that point must find the object in reach, or the action would queue the same walk again
+    // and again without the creature moving.
+    Vector point;
+    float interaction = 0.0f;
+    if (GetInteractionPoint(objectId, point, interaction) == 0)
+        return false;
+    Vector offset = GetPosition() - point;
+    offset.z = 0.0f;
     const float reach = radius + slack;
-    return Vector::LengthSquared(GetPosition() - pObject->GetPosition()) <= reach * reach;
+    return Vector::LengthSquared(offset) <= reach * reach;
 }
 
 namespace

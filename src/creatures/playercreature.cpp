@@ -81,10 +81,15 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
         if (pCampaign != nullptr)
             pCampaign->AddObjectTag(m_sTag, m_nObjectId, 1);
     }
+    else if (GetAnimBase() == nullptr)
+    {
+        // A loaded player comes back active (its saved flags say so) but without its model: the activation
+        // binds the model, restores the animation state read with it and applies the effects read with it.
+        Activate();
+    }
     else
     {
-        // A loaded player comes back active (its saved flags say so): the effects read with it take hold
-        // here, as activation would have them.
+        // Already in play: the effects read with it take hold here, as activation would have them.
         m_Effects.ApplyPendingEffects();
     }
     if (!tag.IsEmpty())

@@ -20,6 +20,8 @@ enum EInputState : int32_t
     kInputStatePlaceable = 6,
 };
 
+struct CDyingTypeTable;
+
 class IApplication
 {
 public:
@@ -29,6 +31,8 @@ public:
     virtual int32_t GetBuildNumber() const = 0;
     // The current input state (EInputState).
     virtual int32_t GetInputState() const = 0;
+    // The "dyingType" rows (fade delays and lengths of defeated creatures); null before they are read.
+    virtual const CDyingTypeTable* GetDyingTypes() const { return nullptr; }
     // A room that names henchmen has loaded: the application remembers the room-list row and mode and
     // shows its small loading bar for 3 seconds, retrying the arrival while the bar runs.
     virtual void BeginRoomHenchmanArrival(int32_t row, int32_t mode) = 0;

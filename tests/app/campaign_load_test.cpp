@@ -78,6 +78,10 @@ vesktest::Bytes BuildCampaignFile(const CampaignFile& file)
         CResStruct positional;
         gff.AddStructField(&positional, &player, "Positional", 0);
         gff.WriteFieldVector(&positional, Vector(2.0f, 3.0f, 0.0f), "Position");
+        CResStruct stats;
+        CResStruct other;
+        gff.AddStructField(&stats, &player, "Stats", 0);
+        gff.AddStructField(&other, &player, "Other", 0);
         CResList miniGames;
         gff.AddListField(&miniGames, &top, "MiniGameList");
         CResStruct miniGame;

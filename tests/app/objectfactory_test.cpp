@@ -320,6 +320,11 @@ void FillCampaign(CResGFF& gff, const CampaignFields& fields)
         CResStruct player;
         gff.AddStructField(&player, &top, "PlayerCreature", 0);
         WritePosition(gff, player);
+        // Every creature record holds these two structs; a load without them fails.
+        CResStruct stats;
+        CResStruct other;
+        gff.AddStructField(&stats, &player, "Stats", 0);
+        gff.AddStructField(&other, &player, "Other", 0);
         if (fields.currentArea >= 0)
             gff.WriteFieldInt(&player, fields.currentArea, "CurrentArea");
         if (fields.pendingArea != nullptr)

@@ -17,6 +17,8 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobject_effects.h"
 #include "objects/gameobject_inventory.h"
+#include "objects/gameobjectservices.h"
+#include "world/hexgrid.h"
 #include "objects/worldtimer.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -28,6 +30,7 @@
 
 #include "sampleapp_fixture.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace
@@ -50,6 +53,12 @@ protected:
         if (!inventory || !inventory->FindItem(itemId, &index))
             return 0;
         return inventory->GetItemAt(index)->m_nCount;
+    }
+
+    CCreature* CreatureByTag(const char* tag) const
+    {
+        CGameObject* object = GameObjectServices::FindObject(Campaign()->GetObjectIdByTag(tag, 0, 0));
+        return object != nullptr ? object->AsCreature() : nullptr;
     }
 
     // The only live object of a type in the active area, or null.
@@ -119,7 +128,7 @@ TEST_F(SaveGameEndToEnd, NewCampaignPlacesThePlayerAndOneObjectOfEachType)
         const char* tag;
         bool hasBlueprint;
     } placed[] = {
-        {kObjectTypeCreature, "cr_heron", true},          {kObjectTypeTrigger, "tr_ferry", true},
+        {kObjectTypeTrigger, "tr_ferry", true},
         {kObjectTypePlaceable, "pl_chest", true},         {kObjectTypeWaypoint, "wp_start", true},
         {kObjectTypeSoundObject, "snd_frogs", true},      {kObjectTypeCrowd, "cw_villagers", true},
         {kObjectTypeStore, "st_ferryman", true},          {kObjectTypeCameraWaypoint, "cam_ferry", false},
@@ -127,15 +136,77 @@ TEST_F(SaveGameEndToEnd, NewCampaignPlacesThePlayerAndOneObjectOfEachType)
     for (const auto& expected : placed)
     {
         SCOPED_TRACE(expected.tag);
-        CGameObject* object = OnlyObjectOfType(expected.type);
+        CGameObject* object = GameObjectServices::FindObject(campaign->GetObjectIdByTag(expected.tag, 0, 0));
         ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetObjectType(), expected.type);
         EXPECT_STREQ(object->GetTag().CStr(), expected.tag);
         EXPECT_TRUE(object->GetActiveBit());
         EXPECT_EQ(object->GetStaticCResObject() != nullptr, expected.hasBlueprint);
         EXPECT_EQ(campaign->GetObjectIdByTag(expected.tag, 0, 0), object->GetObjectId());
     }
     EXPECT_EQ(ItemCount(OnlyObjectOfType(kObjectTypeStore), 1), 3);
+    for (const char* tag : {"cr_heron", "cr_warden"})
+    {
+        SCOPED_TRACE(tag);
+        CCreature* creature = CreatureByTag(tag);
+        ASSERT_NE(creature, nullptr);
+        EXPECT_TRUE(creature->GetActiveBit()) << "active and bound to its model";
+        EXPECT_NE(creature->GetStaticCResObject(), nullptr);
+    }
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
+}
+
+// The heron idles; the warden's saved queue walks it from the shore around the end of the marsh's wall of
+// blocked cells to the waypoint in the reeds. A save half way and a load in a new application put it back
+// where it was, still walking.
+TEST_F(SaveGameEndToEnd, TheWardenWalksAroundTheWallAndASaveAndLoadKeepItMidPath)
+{
+    StartNewGame();
+    CCreature* heron = CreatureByTag("cr_heron");
+    CCreature* warden = CreatureByTag("cr_warden");
+    ASSERT_NE(heron, nullptr);
+    ASSERT_NE(warden, nullptr);
+    ASSERT_NE(heron->GetAnimBase(), nullptr);
+    const CAnimChannels* heronBody = heron->GetAnimBase()->GetChannels(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(heronBody, nullptr);
+    ASSERT_GT(heronBody->GetCount(), 0);
+    EXPECT_STREQ(heronBody->Get(0)->m_sName.CStr(), "pause") << "the heron idles";
+
+    ASSERT_EQ(warden->GetAI()->GetQueuedActionCount(), 1) << "the move its saved queue holds";
+    // The standing clock gives no frame time: the walk takes a thirtieth of a second a frame.
+    CCreature::s_fFrameTimeOverride = 1.0f / 30.0f;
+    const Vector start = warden->GetPosition();
+    const CGrid& grid = *Campaign()->GetPathFinder()->GetGrid();
+    for (int frame = 0; frame < 90; ++frame)
+    {
+        m_loop->RunFrame();
+        const Vector p = warden->GetPosition();
+        ASSERT_NE(grid.GetCellByte(grid.GetCellAtPosition(p.x, p.y, false)), CGrid::kCostBlocked) << frame;
+    }
+    const Vector mid = warden->GetPosition();
+    ASSERT_GT(Vector::Length(mid - start), 1.0f) << "the warden walked";
+    const CAnimChannels* wardenBody = warden->GetAnimBase()->GetChannels(CANIMBASE_CREATURE_BODY);
+    ASSERT_GT(wardenBody->GetCount(), 0);
+    EXPECT_STREQ(wardenBody->Get(0)->m_sName.CStr(), "walk");
+
+    g_pAppBase->m_pAIMaster->Clear();
+    ASSERT_EQ(Campaign()->SaveGame("midpath", 0), 1);
+    Restart();
+    LoadSlot("midpath");
+    warden = CreatureByTag("cr_warden");
+    ASSERT_NE(warden, nullptr);
+    EXPECT_NEAR(warden->GetPosition().x, mid.x, 1e-3f);
+    EXPECT_NEAR(warden->GetPosition().y, mid.y, 1e-3f);
+    bool arrived = false;
+    for (int frame = 0; frame < 3000 && !arrived; ++frame)
+    {
+        m_loop->RunFrame();
+        const Vector p = warden->GetPosition();
+        arrived = std::fabs(p.x - 13.0f) < 0.3f && std::fabs(p.y - 2.0f) < 0.3f &&
+                  warden->GetAI()->GetQueuedActionCount() == 0;
+    }
+    CCreature::s_fFrameTimeOverride = -1.0f;
+    EXPECT_TRUE(arrived) << "ended at " << warden->GetPosition().x << ", " << warden->GetPosition().y;
 }
 
 TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedCells)
@@ -177,6 +248,8 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
     const uint32_t start = grid.GetCellAtPosition(1.0f, 1.0f, false);
     Vector goal{16.0f, 4.0f, 0.0f};
     const uint32_t goalCell = grid.GetCellAtPosition(goal.x, goal.y, false);
+    // The warden walking its own path holds nodes of the pool too.
+    const int32_t inUse = finder->GetPool().GetInUse();
     CPathRequest request;
     ASSERT_EQ(finder->StartSearch(start, goalCell, goal, kInvalidObjectId, request, -1, -1), 1);
     EXPECT_FLOAT_EQ(goal.z, 1.25f) << "the goal takes the ground height";
@@ -192,7 +265,7 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
     EXPECT_TRUE(passedTheWallsEnd);
     finder->ClearFootprints();
     finder->ResetRequest(request);
-    EXPECT_EQ(finder->GetPool().GetInUse(), 0);
+    EXPECT_EQ(finder->GetPool().GetInUse(), inUse);
 }
 
 TEST_F(SaveGameEndToEnd, ASlotSavedInOneApplicationLoadsInAnotherWithEveryFieldEqual)

@@ -71,7 +71,12 @@ TEST_F(CreatureTest, ALoadedCreatureKeepsItsHealthWhenItsTemplateFollows)
         gff.AddStructField(&positional, &top, "Positional", 0);
         gff.WriteFieldVector(&positional, Vector{1, 2, 3}, "Position");
         gff.WriteFieldResRef(&top, CResRef("guard"), "ResRef");
-        gff.WriteFieldInt(&top, 7, "CurrentHealth");
+        CResStruct stats;
+        CResStruct other;
+        gff.AddStructField(&stats, &top, "Stats", 0);
+        gff.AddStructField(&other, &top, "Other", 0);
+        gff.WriteFieldInt(&stats, 7, "Health");
+        gff.WriteFieldInt(&stats, -1, "Chi");
     });
     CResGFF gff;
     ASSERT_EQ(vesktest::LoadGffFile(gff, image, "guard.sav"), 0);
@@ -80,7 +85,7 @@ TEST_F(CreatureTest, ALoadedCreatureKeepsItsHealthWhenItsTemplateFollows)
     ASSERT_EQ(m_guard->Load(&gff, &top), 1);
     ASSERT_EQ(m_guard->CreateBlueprint(), 1);
     EXPECT_EQ(m_guard->GetHealth(), 7);
-    EXPECT_FLOAT_EQ(m_guard->GetChi(), 8.0f) << "a chi the save did not hold is the template's";
+    EXPECT_FLOAT_EQ(m_guard->GetChi(), 8.0f) << "a chi saved before the template was known is the template's";
 }
 
 TEST_F(CreatureTest, TemplateAccessorsWithoutATemplateAssertAndAnswerNothing)

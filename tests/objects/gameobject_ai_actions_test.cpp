@@ -169,9 +169,10 @@ protected:
 
 // ---- Opening and closing ------------------------------------------------------------------------------
 
-TEST_F(GenericActionsTest, OpenFromThreeUnitsWalksFirstThenPostsTheOpenRequestAndWaits)
+// Five units from the door, the creature stands four from its interaction point: beyond reach, so it walks.
+TEST_F(GenericActionsTest, OpenFromFiveUnitsWalksFirstThenPostsTheOpenRequestAndWaits)
 {
-    CCreature* creature = Creature(0, {0.0f, 0.0f, 0.0f});
+    CCreature* creature = Creature(0, {-2.0f, 0.0f, 0.0f});
     CArtPlaceable* door = Placeable(0, {3.0f, 0.0f, 0.0f});
     CGameObject_AI& ai = *creature->GetAI();
     const uint32_t doorId = door->GetObjectId();
@@ -207,6 +208,21 @@ TEST_F(GenericActionsTest, OpenFromThreeUnitsWalksFirstThenPostsTheOpenRequestAn
     Advance(600);
     Run(ai);
     EXPECT_EQ(ai.GetCurrentAction(), 0);
+}
+
+// A walk to the interaction point ends anywhere within its range of that point, here three units from the
+// door: the door must be in reach from there, or the open would queue the same walk again every frame.
+TEST_F(GenericActionsTest, WhereAWalkToTheInteractionPointMayEndTheDoorIsInReach)
+{
+    CCreature* creature = Creature(0, {0.0f, 0.0f, 0.0f});
+    CArtPlaceable* door = Placeable(0, {3.0f, 0.0f, 0.0f});
+    CGameObject_AI& ai = *creature->GetAI();
+    const uint32_t doorId = door->GetObjectId();
+    const int32_t noAnimation = 0;
+    ai.AddAction(AI_ACTION_OPEN_OBJECT, AI_GROUP_NEW, {Object(doorId), Int(noAnimation)});
+    Run(ai);
+    EXPECT_EQ(Events(), (std::vector<Posted>{{AI_EVENT_OPEN_OBJECT, creature->GetObjectId(), doorId, -1}}));
+    EXPECT_EQ(QueuedIds(ai), (std::vector<int32_t>{AI_ACTION_WAIT}));
 }
 
 TEST_F(GenericActionsTest, OpenInReachWithTheAnimationFlagPlaysTheReachFirstAndNoOpenRefuses)

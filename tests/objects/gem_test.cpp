@@ -74,7 +74,9 @@ protected:
         PresentationTest::SetUp();
         m_pServices->m_GemTable.Create();
         m_Player.SetObjectId(ObjectIdInArea0(kObjectTypePlayerCreature, 0));
-        m_Player.Activate();
+        // In play without an area to enter (a creature's activation needs one): the active flag is what the
+        // gem effects ask for.
+        m_Player.SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
     }
 
     CGemHolder& Holder() { return m_Player.GetGemHolder(); }

@@ -109,8 +109,12 @@ Bytes AreaFile(const AreaFileFlaw& flaw)
             CResStruct guard = element(s, "guard");
             if (!flaw.m_bGuardWithoutPosition)
                 AddPositional(gff, guard, {2, 2, 0});
-            gff.WriteFieldInt(&guard, 7, "CurrentHealth");
-            gff.WriteFieldFloat(&guard, 3.5f, "Chi");
+            CResStruct stats;
+            CResStruct other;
+            gff.AddStructField(&stats, &guard, "Stats", 0);
+            gff.AddStructField(&other, &guard, "Other", 0);
+            gff.WriteFieldInt(&stats, 7, "Health");
+            gff.WriteFieldFloat(&stats, 3.5f, "Chi");
             gff.WriteFieldInt(&guard, 4, "Body");
             if (flaw.m_bGuardClaimsSlot5)
                 gff.WriteFieldDword(&guard, CObjectId::Make(kArea, kObjectTypeCreature, 5, false, true, 0), "ObjectId");
@@ -128,7 +132,14 @@ Bytes AreaFile(const AreaFileFlaw& flaw)
                                                             free ? 1 : 3),
                                     "ObjectId");
                 if (!free)
+                {
                     AddPositional(gff, spawn, {9, 9, 0});
+                    // A creature's record always holds these two structs; a load without them fails.
+                    CResStruct spawnStats;
+                    CResStruct spawnOther;
+                    gff.AddStructField(&spawnStats, &spawn, "Stats", 0);
+                    gff.AddStructField(&spawnOther, &spawn, "Other", 0);
+                }
             }
         });
         if (!flaw.m_bNoCrowdList)
@@ -245,7 +256,7 @@ TEST_F(AreaSaveFile, OverrideMusicAndOceanValuesRoundTrip)
     EXPECT_FLOAT_EQ(Area()->m_Ocean.m_afClip[0], -3.0f);
 }
 
-TEST_F(AreaSaveFile, ASavedFreshCreatureWritesNoHealthAndNoChi)
+TEST_F(AreaSaveFile, ASavedFreshCreatureWritesItsStructsAndNoOldFields)
 {
     ASSERT_TRUE(Campaign().AllocateList(kArea, kObjectTypeCreature, 1, 0));
     for (uint32_t type : {kObjectTypeTrigger, kObjectTypePlaceable, kObjectTypeWaypoint, kObjectTypeSoundObject,
@@ -253,7 +264,8 @@ TEST_F(AreaSaveFile, ASavedFreshCreatureWritesNoHealthAndNoChi)
         ASSERT_TRUE(Campaign().AllocateList(kArea, type, 0, 0));
     const Bytes image = SaveAreaImage();
     EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentHealth"), -1);
-    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "Chi"), -1);
+    EXPECT_NE(vesktest::GffFindFieldRecord(image, "Stats"), -1);
+    EXPECT_NE(vesktest::GffFindFieldRecord(image, "CombatProb"), -1);
     EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentMusic"), -1) << "no track was restored";
     EXPECT_NE(vesktest::GffFindFieldRecord(image, "DynamicList"), -1) << "lists are written even when empty";
 }

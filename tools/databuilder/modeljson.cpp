@@ -110,7 +110,9 @@ public:
 
     MdlModel Parse(const json& spec)
     {
-        CheckKeys(spec, {"name", "supermodel", "displayMode", "fog", "flags", "boxMin", "boxMax", "radius", "root"},
+        CheckKeys(spec,
+                  {"name", "supermodel", "displayMode", "fog", "flags", "boxMin", "boxMax", "radius", "root",
+                   "animations"},
                   m_source);
         MdlModel model;
         model.name = NameOf(Member(spec, "name"), "\"name\"", m_source);
@@ -132,6 +134,27 @@ public:
         // The skins' boxes are bound once the tree is complete and its node numbers are known.
         Index(model.root, Vector{}, Quaternion::Identity);
         BindSkins(model.root);
+        // Animations: a name and a length; their node tree is one animation node at the model's root.
+        if (spec.contains("animations"))
+        {
+            const json& list = spec["animations"];
+            if (!list.is_array())
+                Fail(m_source, "\"animations\" is not a list");
+            for (const json& entry : list)
+            {
+                CheckKeys(entry, {"name", "length", "transitionTime"}, m_source);
+                MdlAnimation animation;
+                animation.name = NameOf(Member(entry, "name"), "an animation's \"name\"", m_source);
+                animation.length = FloatOf(Member(entry, "length"), "an animation's \"length\"", m_source);
+                if (!(animation.length > 0.0f))
+                    Fail(m_source, "animation \"" + animation.name + "\" needs a positive \"length\"");
+                if (entry.contains("transitionTime"))
+                    animation.transitionTime = FloatOf(entry["transitionTime"], "\"transitionTime\"", m_source);
+                animation.root.kind = kMdlAnim;
+                animation.root.name = model.root.name;
+                model.animations.push_back(animation);
+            }
+        }
         return model;
     }
 

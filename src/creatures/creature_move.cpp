@@ -1,0 +1,185 @@
+// The creature's own movement primitives: its speed, plain and checked position updates, the standing-
+// point move, and the step that walks it along the path of its path request.
+#include "creatures/creature.h"
+
+#include "base/qordebug.h"
+#include "creatures/animationsystem.h"
+#include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
+#include "world/area.h"
+#include "world/hexgrid.h"
+#include "world/pathfinder.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kStatusHeld = 1;
+constexpr int kStatusForcedMove = 7;
+constexpr int kStatusFocus = 18;
+constexpr int kStatusNoChecks = 41;
+constexpr float kNoGround = -9.0f;
+// Frame times at or above this step as one thirtieth of a second.
+constexpr float kLongFrame = 0.1f;
+constexpr float kFallbackFrame = 1.0f / 30.0f;
+} // namespace
+
+float CCreature::GetMoveRate(int32_t applyState) const
+{
+    const float run = m_Gaits.m_fRun * m_Gaits.m_fMoveScale;
+    if (applyState != 0)
+    {
+        if (HasStatus(kStatusFocus))
+            return 1.5f * run * m_fAnimationSpeed;
+        if (IsBadlyHurt())
+            return m_Gaits.m_fWalk * m_Gaits.m_fMoveScale * m_fAnimationSpeed;
+    }
+    return run * m_fAnimationSpeed;
+}
+
+void CCreature::SetPosition(const Vector& position, int32_t onGround)
+{
+    if (onGround != 0)
+        m_Positional.SetPositionOnGround(position, GetArea());
+    else
+        m_Positional.SetPosition(position);
+    if (m_pAnimBase != nullptr)
+        m_pAnimBase->SetPosition(m_Positional.GetPosition());
+    m_vLastSetPosition = position;
+}
+
+int32_t CCreature::TryMoveTo(const Vector& point, int32_t onGround)
+{
+    if (HasStatus(kStatusNoChecks))
+    {
+        m_Positional.SetPosition(point);
+        if (m_pAnimBase != nullptr)
+            m_pAnimBase->SetPosition(point);
+        return 1;
+    }
+    if (HasStatus(kStatusHeld) && !HasStatus(kStatusForcedMove))
+        return 0;
+    SetPosition(point, onGround);
+    return 1;
+}
+
+int32_t CCreature::MoveToValidPoint(const Vector& point, Vector* pOut)
+{
+    CArea* pArea = GetArea();
+    if (pArea == nullptr)
+        return 0;
+    Vector found;
+    if (pArea->FindSafePointNear(point.x, point.y, point.z, m_fPersonalRadius + 0.5f, this, 0.5f, found, nullptr, 1, 1,
+                                 0) == 0)
+        return 0;
+    if (pOut != nullptr)
+    {
+        *pOut = found;
+        return 1;
+    }
+    return TryMoveTo(found, 0);
+}
+
+int32_t CCreature::FollowPathStep(float frameTime)
+{
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    CPathFinder* pFinder = pCampaign != nullptr ? pCampaign->GetPathFinder() : nullptr;
+    CArea* pArea = GetArea();
+    if (pFinder == nullptr || pArea == nullptr)
+        return AI_ACTION_DONE;
+    CGrid& grid = pArea->GetGrid();
+    const bool cutscene = pCampaign->GetCutsceneDepth() > 0;
+    const auto finish = [&](int32_t result) {
+        if (result != AI_ACTION_IN_PROGRESS)
+        {
+            pFinder->ClearFootprints();
+            pFinder->ResetRequest(m_PathRequest);
+        }
+        return result;
+    };
+
+    // Speed: a fixed one, else the appearance's rate for the kind of the current animation.
+    float speed = m_PathRequest.m_fFixedSpeed;
+    if (speed == 0.0f)
+    {
+        const CAnimationSystem* pSystem = GameObjectServices::GetAnimationSystem();
+        const int32_t current = m_AnimController.GetCurrent();
+        int32_t kind = 0;
+        float factor = 1.0f;
+        if (pSystem != nullptr)
+        {
+            CAnimationContainer& table = const_cast<CAnimationSystem*>(pSystem)->GetAnimations();
+            kind = table.GetKind(current, nullptr);
+            factor = table.GetMoveFactor(current, nullptr);
+        }
+        float rate = m_Gaits.m_fWalk;
+        if (kind == 4 || kind == 19)
+            rate = m_Gaits.m_fJog;
+        else if (kind == 5 || kind == 20)
+            rate = m_Gaits.m_fRun;
+        speed = rate * m_Gaits.m_fMoveScale * factor;
+    }
+    m_fMoveRate = speed;
+    const float dt = frameTime < kLongFrame ? frameTime : kFallbackFrame;
+    const float step = speed * m_fAnimationSpeed * dt;
+
+    const Vector position = GetPosition();
+    CPathNode* pNode = m_PathRequest.m_Path.m_pHead;
+    Vector target = pNode != nullptr ? grid.GetCellCenter(pNode->m_nCell) : m_PathRequest.m_vGoalPoint;
+    const float ground = pArea->GetHeightAtPoint(target, 1, 0);
+    target.z = ground != kNoGround ? ground : position.z;
+    Vector direction{target.x - position.x, target.y - position.y, 0.0f};
+    const float distance = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    if (distance > 0.0f)
+        direction = direction * (1.0f / distance);
+    // Never overshoot the node.
+    Vector next = position + direction * std::min(step, distance);
+    next.z = position.z;
+
+    const uint32_t cell = grid.GetCellAtPosition(next.x, next.y, false);
+    const uint8_t cost = grid.GetCellByte(cell);
+    const bool blocked = cost == 255 || cost == 254;
+    const bool walkBlind = cutscene && m_bCutsceneWalk == 0;
+    if (!walkBlind && blocked)
+    {
+        ReturnToIdle(0);
+        return finish(AI_ACTION_FAILED);
+    }
+
+    if (m_PathRequest.m_bNoTurn == 0 && distance > 0.0f)
+    {
+        m_AI.FaceObject(kInvalidObjectId);
+        SetOrientation(direction, 0, 0, 15.0f);
+    }
+    const uint32_t nodeCell = pNode != nullptr ? pNode->m_nCell : 0xFFFFFFFFu;
+    if (TryMoveTo(next, 1) == 0)
+        return finish(AI_ACTION_DONE);
+
+    // The node is reached when the creature stands on its centre.
+    if (pNode != nullptr && distance <= step)
+    {
+        m_PathRequest.m_Path.m_pHead = pNode->m_pNext;
+        --m_PathRequest.m_Path.m_nCount;
+        pNode->m_pNext = nullptr;
+        pFinder->ReleaseNode(pNode);
+        (void)nodeCell;
+    }
+    const Vector goal = m_PathRequest.m_vGoalPoint;
+    const float dx = goal.x - GetPosition().x;
+    const float dy = goal.y - GetPosition().y;
+    if (m_PathRequest.m_Path.m_pHead == nullptr && dx * dx + dy * dy <= m_PathRequest.m_fArrivalDistanceSquared)
+    {
+        if (!HasStatus(kStatusForcedMove))
+            ReturnToIdle(0);
+        return finish(AI_ACTION_DONE);
+    }
+    return AI_ACTION_IN_PROGRESS;
+}
+
+int32_t CCreature::GetCutsceneWalkFlag() const
+{
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (pCampaign == nullptr || pCampaign->GetCutsceneDepth() <= 0)
+        return 1;
+    return m_bCutsceneWalk;
+}

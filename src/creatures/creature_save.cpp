@@ -1,0 +1,341 @@
+// The creature instance file: one element of an area's "CreatureList".
+//
+// Every field is optional: a missing field takes its default, and the writer leaves out every field whose
+// value equals its default, except the structs "Movement", "Stats", "Other" and its "CombatProb", which
+// are always written. The same structure is read when an area is first loaded from its module data.
+#include "creatures/creature.h"
+
+#include "base/resgff.h"
+#include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
+#include "objects/objectstorage.h"
+
+namespace
+{
+// "Size" codes.
+constexpr uint8_t kSizeSmall = 1;
+constexpr uint8_t kSizeLarge = 2;
+constexpr uint8_t kSizeFromTag = 3;
+constexpr float kScaleSmall = 0.95f;
+constexpr float kScaleLarge = 1.05f;
+// "CurrentStyleId" of a creature without a current style.
+constexpr uint32_t kNoStyleId = 0x80000000u;
+constexpr uint32_t kNoAnimation = 0xFFFFFFFFu;
+
+const char* const kCombatProbLabels[6] = {"Attack", "Block", "Heal", "Move", "SwitchStyle", "Idle"};
+
+constexpr float kDefaultHealth = 10.0f;
+constexpr float kDefaultChi = 10.0f;
+
+// A meter stored as an Int by older data is taken as its float value.
+float ReadIntOrFloat(const CResGFF& gff, const CResStruct* pStruct, const char* label, float def)
+{
+    if (gff.GetFieldType(pStruct, label, -1) == 5)
+        return float(gff.ReadFieldInt(pStruct, label, nullptr, int32_t(def)));
+    return gff.ReadFieldFloat(pStruct, label, nullptr, def);
+}
+
+int WriteByteUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, int32_t value, const char* label)
+{
+    return value != 0 ? pGFF->WriteFieldByte(pStruct, uint8_t(value), label) : 1;
+}
+
+int WriteWordUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, int32_t value, const char* label)
+{
+    return value != 0 ? pGFF->WriteFieldWord(pStruct, uint16_t(value), label) : 1;
+}
+} // namespace
+
+float CCreature::ScaleFromTag(const CQorString& tag)
+{
+    // Kept exactly as saved games expect: signed bytes and wrapping 32-bit sums, so that one tag always
+    // gives one scale.
+    uint32_t sum = 0;
+    uint32_t power = 1;
+    for (const char* p = tag.CStr(); *p != '\0'; ++p)
+    {
+        const int32_t c = int8_t(*p);
+        sum += uint32_t(c) * (power + 1u);
+        power *= 10u;
+    }
+    return 0.95f + 0.01f * float(sum % 10u);
+}
+
+int CCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
+{
+    if ((HasStatus(kStatusDying) || HasStatus(kStatusDead)) && m_bFadePending != 0)
+        Deactivate(0);
+    m_nFlags &= ~OBJECT_FLAG_STUNT_MODEL;
+    if (CGameObject::Save(pGFF, pStruct) == 0)
+        return 0;
+
+    pGFF->WriteIntUnlessDefault(pStruct, m_bEnableOrientationChanges, "EnOrientChange", 1);
+    pGFF->WriteIntUnlessDefault(pStruct, m_nMaterialOverride, "MatOver", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_bUseDefaultDeath, "UseDefaultDeath", 1);
+    WriteByteUnlessZero(pGFF, pStruct, m_bPlotGiver, "PlotGiver");
+    WriteByteUnlessZero(pGFF, pStruct, m_bTravelGiver, "TravelGiver");
+    pGFF->WriteIntUnlessDefault(pStruct, m_nPauseType, "PauseType", 1);
+    pGFF->WriteIntUnlessDefault(pStruct, m_nBodyOverride, "OverrideBody", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_nHeadOverride, "OverrideHead", 0);
+
+    CResStruct movement;
+    if (pGFF->AddStructField(&movement, pStruct, "Movement", 0) == 0)
+        return 0;
+    pGFF->WriteFloatUnlessDefault(&movement, m_fMoveSpeed, "Speed", 0.0f);
+    pGFF->WriteFloatUnlessDefault(&movement, m_fStrafeRate, "Strafe", 0.0f);
+
+    CResStruct stats;
+    if (pGFF->AddStructField(&stats, pStruct, "Stats", 0) == 0)
+        return 0;
+    pGFF->WriteFloatUnlessDefault(&stats, m_fChi, "Chi", kDefaultChi);
+    pGFF->WriteFloatUnlessDefault(&stats, m_fHealth, "Health", kDefaultHealth);
+    pGFF->WriteIntUnlessDefault(&stats, m_nCharm, "Charm", 0);
+    pGFF->WriteIntUnlessDefault(&stats, m_nIntimidate, "Intimidate", 0);
+    pGFF->WriteIntUnlessDefault(&stats, m_nIntuition, "Intuition", 0);
+    pGFF->WriteIntUnlessDefault(&stats, m_nMinimumHealth, "MinimumHealth", 0);
+    pGFF->WriteIntUnlessDefault(&stats, m_nAlignment, "Alignment", 127);
+    CResStruct focus;
+    if (pGFF->AddStructField(&focus, &stats, "Focus", 0) == 0)
+        return 0;
+    // The focus meter's own fields join with the focus meter; its points are kept meanwhile.
+    pGFF->WriteFloatUnlessDefault(&focus, m_fFocusPoints, "Points", 0.0f);
+    if (m_nAppearanceOverride >= 0)
+        pGFF->WriteFieldInt(&stats, m_nAppearanceOverride, "Appearance");
+    if (m_nHeadTypeOverride >= 0)
+        pGFF->WriteFieldInt(&stats, m_nHeadTypeOverride, "HeadType");
+    if (SaveStyles(pGFF, &stats) == 0)
+        return 0;
+
+    CResStruct other;
+    if (pGFF->AddStructField(&other, pStruct, "Other", 0) == 0)
+        return 0;
+    WriteByteUnlessZero(pGFF, &other, m_bUseDefaultStyleAI, "UseDefaultStyleAI");
+    WriteWordUnlessZero(pGFF, &other, m_nCombatTemplate, "CombatTemplate");
+    WriteWordUnlessZero(pGFF, &other, m_nAggressiveness, "Aggressiveness");
+    WriteWordUnlessZero(pGFF, &other, m_nCombatTeam, "CombatTeam");
+    WriteWordUnlessZero(pGFF, &other, m_nRecoveryTime, "RecoveryTime");
+    WriteWordUnlessZero(pGFF, &other, m_nFavoredMove, "FavoredMove");
+    WriteByteUnlessZero(pGFF, &other, m_bObtainPowerUp, "ObtainPowerUp");
+    pGFF->WriteIntUnlessDefault(&other, m_nNeutralBehavior, "NeutralBehavior", 0);
+    pGFF->WriteFloatUnlessDefault(&other, m_fDestAlpha, "DestAlpha", 1.0f);
+    WriteByteUnlessZero(pGFF, &other, m_bDisableCombatAI, "DisableCombatAI");
+    if (m_fIlluminationDuration > 0.0f)
+    {
+        pGFF->WriteFieldFloat(&other, m_fIlluminationDuration, "IlluminationDuration");
+        pGFF->WriteFieldFloat(&other, m_vIllumination.x, "IlluminationR");
+        pGFF->WriteFieldFloat(&other, m_vIllumination.y, "IlluminationG");
+        pGFF->WriteFieldFloat(&other, m_vIllumination.z, "IlluminationB");
+    }
+    pGFF->WriteIntUnlessDefault(&other, m_nAttackPattern, "AttackPattern", 0);
+    if (m_fSizeScale != 1.0f)
+    {
+        const uint8_t code = m_fSizeScale == kScaleLarge ? kSizeLarge
+                             : m_fSizeScale == kScaleSmall ? kSizeSmall
+                                                           : kSizeFromTag;
+        pGFF->WriteFieldByte(&other, code, "Size");
+    }
+    CResStruct prob;
+    if (pGFF->AddStructField(&prob, &other, "CombatProb", 0) == 0)
+        return 0;
+    for (int i = 0; i < 6; ++i)
+        pGFF->WriteFloatUnlessDefault(&prob, m_fCombatProb[i], kCombatProbLabels[i], kDefaultCombatProb[i]);
+
+    pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_AnimController.GetCurrent()), "AnimCurrent", kNoAnimation);
+    if (m_pAnimBase != nullptr)
+        m_pAnimBase->SaveAnimState(pGFF, pStruct);
+
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nXP, "RRewardXP", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nSilver, "RRewardSilver", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nTreasure, "RRewardTreasure", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nPowerUpChance, "RRewardPUpChance", 0);
+    pGFF->WriteStringUnlessDefault(pStruct, m_LootDrops.m_sPowerUpClass, "RRewardPUpClass", CQorString());
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nWeight, "RRewardWeight", 1);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nRefresh, "RRewardRefresh", 1);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nWeightOverride, "RRewardWOver", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nActive, "RRewardActive", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nVictoryAnimation, "RRewardVictoryAnimation", -2);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nVictoryMusic, "RRewardVictoryMusic", -2);
+    pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_bHealthBaseOver), "BHealthOver", 0);
+    pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_nHealthBaseOver), "NHealthOver", 0);
+    pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_bChiBaseOver), "BChiOver", 0);
+    pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_nChiBaseOver), "NChiOver", 0);
+    pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_bFocusBaseOver), "BFocusOver", 0);
+    pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_nFocusBaseOver), "NFocusOver", 0);
+    pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_bDrunkBaseOver), "BDrunkOver", 0);
+    pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_nDrunkBaseOver), "NDrunkOver", 0);
+
+    // Attributes and statuses, written only when there are any.
+    pGFF->WriteIntUnlessDefault(pStruct, m_nBody, "Body", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_nMind, "Mind", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_nSpirit, "Spirit", 0);
+    if (m_Statuses.GetCount() > 0 && m_Statuses.Save(pGFF, pStruct, "StatusList") == 0)
+        return 0;
+    if (m_TimedStatuses.GetCount() > 0 && m_TimedStatuses.Save(pGFF, pStruct, "TimedStatusList") == 0)
+        return 0;
+    return 1;
+}
+
+int CCreature::SaveStyles(CResGFF* pGFF, CResStruct* pStats)
+{
+    // A pending style switch and the style list join with the fighting-style code: no style is current.
+    pGFF->WriteFieldDword(pStats, m_nPreviousStyleId, "PreviousStyleId");
+    pGFF->WriteFieldDword(pStats, m_nCurrentStyleIndex == -1 ? kNoStyleId : m_nCurrentStyleId, "CurrentStyleId");
+    CResList styles;
+    if (pGFF->AddListField(&styles, pStats, "Styles") == 0)
+        return 0;
+    return 1;
+}
+
+int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
+{
+    if (CGameObject::Load(pGFF, pStruct) == 0)
+        return 0;
+    m_vTargetFacing = m_Positional.GetOrientation();
+    m_vNextFacing = m_vTargetFacing;
+
+    m_bEnableOrientationChanges = pGFF->ReadFieldInt(pStruct, "EnOrientChange", nullptr, 1);
+    m_nMaterialOverride = pGFF->ReadFieldInt(pStruct, "MatOver", nullptr, 0);
+    m_bUseDefaultDeath = pGFF->ReadFieldInt(pStruct, "UseDefaultDeath", nullptr, 1);
+    m_bPlotGiver = pGFF->ReadFieldByte(pStruct, "PlotGiver", nullptr, 0);
+    m_bTravelGiver = pGFF->ReadFieldByte(pStruct, "TravelGiver", nullptr, 0);
+    m_nPauseType = pGFF->ReadFieldInt(pStruct, "PauseType", nullptr, 1);
+
+    CResStruct movement;
+    if (pGFF->GetStructField(&movement, pStruct, "Movement") != 0)
+    {
+        m_fMoveSpeed = pGFF->ReadFieldFloat(&movement, "Speed", nullptr, 0.0f);
+        m_fStrafeRate = pGFF->ReadFieldFloat(&movement, "Strafe", nullptr, 0.0f);
+    }
+
+    CResStruct other;
+    if (pGFF->GetStructField(&other, pStruct, "Other") == 0)
+        return 0;
+    m_fIlluminationDuration = pGFF->ReadFieldFloat(&other, "IlluminationDuration", nullptr, 0.0f);
+    if (m_fIlluminationDuration > 0.0f)
+    {
+        m_vIllumination.x = pGFF->ReadFieldFloat(&other, "IlluminationR", nullptr, 0.0f);
+        m_vIllumination.y = pGFF->ReadFieldFloat(&other, "IlluminationG", nullptr, 0.0f);
+        m_vIllumination.z = pGFF->ReadFieldFloat(&other, "IlluminationB", nullptr, 0.0f);
+    }
+    else
+        m_vIllumination = Vector();
+    // Aggressiveness tops out at 9.
+    const int32_t aggressiveness = pGFF->ReadFieldWord(&other, "Aggressiveness", nullptr, 0);
+    m_nAggressiveness = int16_t(aggressiveness > 9 ? 9 : aggressiveness);
+    m_bUseDefaultStyleAI = pGFF->ReadFieldByte(&other, "UseDefaultStyleAI", nullptr, 0);
+    m_nCombatTemplate = pGFF->ReadFieldWord(&other, "CombatTemplate", nullptr, 0);
+    m_nCombatTeam = int16_t(pGFF->ReadFieldWord(&other, "CombatTeam", nullptr, 0));
+    m_nRecoveryTime = int16_t(pGFF->ReadFieldWord(&other, "RecoveryTime", nullptr, 0));
+    m_nFavoredMove = int16_t(pGFF->ReadFieldWord(&other, "FavoredMove", nullptr, 0));
+    m_bObtainPowerUp = pGFF->ReadFieldByte(&other, "ObtainPowerUp", nullptr, 0);
+    m_nNeutralBehavior = pGFF->ReadFieldInt(&other, "NeutralBehavior", nullptr, 0);
+    m_fDestAlpha = pGFF->ReadFieldFloat(&other, "DestAlpha", nullptr, 1.0f);
+    m_bDisableCombatAI = pGFF->ReadFieldByte(&other, "DisableCombatAI", nullptr, 0);
+    m_nAttackPattern = pGFF->ReadFieldInt(&other, "AttackPattern", nullptr, 0);
+
+    m_nBodyOverride = pGFF->ReadFieldInt(pStruct, "OverrideBody", nullptr, 0);
+    m_nHeadOverride = pGFF->ReadFieldInt(pStruct, "OverrideHead", nullptr, 0);
+
+    CResStruct prob;
+    const bool haveProb = pGFF->GetStructField(&prob, &other, "CombatProb") != 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        m_fCombatProb[i] = haveProb ? pGFF->ReadFieldFloat(&prob, kCombatProbLabels[i], nullptr, kDefaultCombatProb[i])
+                                    : kDefaultCombatProb[i];
+    }
+
+    switch (pGFF->ReadFieldByte(&other, "Size", nullptr, 0))
+    {
+    case kSizeSmall:
+        m_fSizeScale = kScaleSmall;
+        break;
+    case kSizeLarge:
+        m_fSizeScale = kScaleLarge;
+        break;
+    case kSizeFromTag:
+        m_fSizeScale = ScaleFromTag(GetTag());
+        break;
+    default:
+        m_fSizeScale = 1.0f;
+        break;
+    }
+
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    const int32_t phase = IsPlayer() && pCampaign != nullptr ? pCampaign->GetPlayerImportStage()
+                                                              : CObjectStorage::kImportNone;
+    if (phase != CObjectStorage::kImportKeepPlayer)
+    {
+        CResStruct stats;
+        if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0)
+            return 0;
+        if (phase != CObjectStorage::kImportPlayerOnly)
+            m_nAlignment = pGFF->ReadFieldInt(&stats, "Alignment", nullptr, 127);
+        m_fChi = ReadIntOrFloat(*pGFF, &stats, "Chi", kDefaultChi);
+        m_fHealth = ReadIntOrFloat(*pGFF, &stats, "Health", kDefaultHealth);
+        // A creature saved before its template was known keeps waiting for the template's bases.
+        if (!(m_fHealth >= 0.0f))
+            m_fHealth = float(kUnsetHealth);
+        if (!(m_fChi >= 0.0f))
+            m_fChi = kUnsetChi;
+        const int32_t focusType = pGFF->GetFieldType(&stats, "Focus", -1);
+        if (focusType == 8)
+            m_fFocusPoints += pGFF->ReadFieldFloat(&stats, "Focus", nullptr, 0.0f);
+        else
+        {
+            CResStruct focus;
+            if (pGFF->GetStructField(&focus, &stats, "Focus") != 0)
+                m_fFocusPoints = pGFF->ReadFieldFloat(&focus, "Points", nullptr, 0.0f);
+        }
+        m_fDrunk = 0.0f;
+        m_nCharm = pGFF->ReadFieldInt(&stats, "Charm", nullptr, 0);
+        m_nIntimidate = pGFF->ReadFieldInt(&stats, "Intimidate", nullptr, 0);
+        m_nIntuition = pGFF->ReadFieldInt(&stats, "Intuition", nullptr, 0);
+        m_nMinimumHealth = pGFF->ReadFieldInt(&stats, "MinimumHealth", nullptr, 0);
+        m_nAppearanceOverride = pGFF->ReadFieldInt(&stats, "Appearance", nullptr, kNoAppearanceOverride);
+        m_nHeadTypeOverride = pGFF->ReadFieldInt(&stats, "HeadType", nullptr, -1);
+        m_nPreviousStyleId = pGFF->ReadFieldDword(&stats, "PreviousStyleId", nullptr, 0);
+        m_nCurrentStyleId = pGFF->ReadFieldDword(&stats, "CurrentStyleId", nullptr, kNoStyleId);
+    }
+
+    const uint32_t current = pGFF->ReadFieldDword(pStruct, "AnimCurrent", nullptr, kNoAnimation);
+    if (int32_t(current) >= 0)
+    {
+        m_AnimController.SetCurrent(int32_t(current));
+        // The animation comes back through the animation system once the creature has its model.
+        m_nPendingAnimation = int32_t(current);
+    }
+    auto pState = std::make_unique<CAnimStateRecord>();
+    if (pState->Read(pGFF, pStruct))
+        m_pAnimState = std::move(pState);
+
+    if (phase == CObjectStorage::kImportKeepPlayer)
+        return 1;
+
+    m_LootDrops.m_nXP = pGFF->ReadFieldInt(pStruct, "RRewardXP", nullptr, 0);
+    m_LootDrops.m_nSilver = pGFF->ReadFieldInt(pStruct, "RRewardSilver", nullptr, 0);
+    m_LootDrops.m_nTreasure = pGFF->ReadFieldInt(pStruct, "RRewardTreasure", nullptr, 0);
+    m_LootDrops.m_nPowerUpChance = pGFF->ReadFieldInt(pStruct, "RRewardPUpChance", nullptr, 0);
+    m_LootDrops.m_sPowerUpClass = pGFF->ReadFieldString(pStruct, "RRewardPUpClass", nullptr, CQorString());
+    m_LootDrops.m_nWeight = pGFF->ReadFieldInt(pStruct, "RRewardWeight", nullptr, 1);
+    m_LootDrops.m_nRefresh = pGFF->ReadFieldInt(pStruct, "RRewardRefresh", nullptr, 1);
+    m_LootDrops.m_nWeightOverride = pGFF->ReadFieldInt(pStruct, "RRewardWOver", nullptr, 0);
+    m_LootDrops.m_nActive = pGFF->ReadFieldInt(pStruct, "RRewardActive", nullptr, 0);
+    m_LootDrops.m_nVictoryAnimation = pGFF->ReadFieldInt(pStruct, "RRewardVictoryAnimation", nullptr, -2);
+    m_LootDrops.m_nVictoryMusic = pGFF->ReadFieldInt(pStruct, "RRewardVictoryMusic", nullptr, -2);
+    m_bHealthBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "BHealthOver", nullptr, 0));
+    m_nHealthBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "NHealthOver", nullptr, 0));
+    m_bChiBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "BChiOver", nullptr, 0));
+    m_nChiBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "NChiOver", nullptr, 0));
+    m_bFocusBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "BFocusOver", nullptr, 0));
+    m_nFocusBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "NFocusOver", nullptr, 0));
+    m_bDrunkBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "BDrunkOver", nullptr, 0));
+    m_nDrunkBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "NDrunkOver", nullptr, 0));
+
+    m_nBody = pGFF->ReadFieldInt(pStruct, "Body", nullptr, 0);
+    m_nMind = pGFF->ReadFieldInt(pStruct, "Mind", nullptr, 0);
+    m_nSpirit = pGFF->ReadFieldInt(pStruct, "Spirit", nullptr, 0);
+    if (m_Statuses.Load(pGFF, pStruct, "StatusList", 0) == 0 ||
+        m_TimedStatuses.Load(pGFF, pStruct, "TimedStatusList", 1) == 0)
+        return 0;
+    return 1;
+}

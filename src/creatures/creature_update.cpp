@@ -1,0 +1,296 @@
+// The creature's per-frame update and its entry into and exit from the active area.
+#include "creatures/creature.h"
+
+#include "base/2da.h"
+#include "base/qordebug.h"
+#include "combat/rules.h"
+#include "models/gob.h"
+#include "objects/gameobjectservices.h"
+#include "creatures/animationsystem.h"
+#include "scene/scene.h"
+#include "objects/icampaign.h"
+#include "objects/worldtimer.h"
+#include "world/area.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kStatusChiPowerUp = 22;
+constexpr uint16_t kNoAnimation16 = 0xFFFF;
+// The effect a creature that enters play already dead or dying gets once.
+constexpr int32_t kDeathEffectRow = 33;
+// A faded corpse leaves play this long after the fade ended.
+constexpr uint32_t kCorpseLingerMs = 3000;
+
+uint64_t GameTimeMs()
+{
+    const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
+    return pTimer != nullptr ? pTimer->GetTime() / 1000u : 0;
+}
+} // namespace
+
+void CCreature::Update()
+{
+    CGameObject::Update();
+    const float dt = GetFrameSeconds();
+
+    if (m_bDeathCheck != 0)
+    {
+        if (GetHealthValue() <= 0.0f || HasStatus(kStatusDead) || HasStatus(kStatusDying))
+        {
+            if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+            {
+                if (CGameEffect* pEffect = pCampaign->CreateGameEffect(kDeathEffectRow, 0))
+                    ApplyEffect(pEffect, 1, 0);
+            }
+        }
+        m_bDeathCheck = 0;
+    }
+
+    if (!IsActive() || m_pAnimBase == nullptr)
+    {
+        // Without a model the creature still lets its timed statuses run out.
+        m_TimedStatuses.RemoveExpired();
+        return;
+    }
+
+    if (m_fIlluminationDuration > 0.0f)
+    {
+        m_fIlluminationDuration -= dt;
+        if (m_fIlluminationDuration <= 0.0f)
+        {
+            m_fIlluminationDuration = 0.0f;
+            m_vIllumination = Vector();
+        }
+    }
+    m_pAnimBase->UpdateChannels(dt);
+    if (GetRoomIndex() < 0 && GetRoomIndex() != ROOM_INDEX_UNKNOWN)
+        return;
+
+    if (m_bInCombat != 0 && m_nCombatCounter > 0)
+        --m_nCombatCounter;
+
+    UpdateChiPowerUp();
+
+    // Running: a run resets the timer and feeds the accumulator (a sprint four times over).
+    m_fRunTimer += dt;
+    const int32_t current = m_AnimController.GetCurrent();
+    if (current == 4 || current == 270 || current == 269 || current == 6)
+    {
+        m_fRunTimer = 0.0f;
+        m_fRunTimeAccum += current == 270 ? 4.0f * dt : dt;
+    }
+    else if (m_fRunTimeAccum != 0.0f && m_fRunTimer > 0.2f)
+        m_fRunTimeAccum = 0.0f;
+
+    m_vLastPosition = GetPosition();
+    m_TimedStatuses.RemoveExpired();
+
+    if (m_fDeactivateAnimTime > 0.0f)
+    {
+        m_fDeactivateAnimTime -= dt;
+        if (m_fDeactivateAnimTime < 0.0f)
+        {
+            m_nAnimOnDeactivate = kNoAnimation16;
+            m_fDeactivateAnimTime = 0.0f;
+            Deactivate(0);
+            return;
+        }
+    }
+    UpdateCorpseFade(GameTimeMs());
+}
+
+void CCreature::UpdateChiPowerUp()
+{
+    if (HasStatus(kStatusChiPowerUp))
+    {
+        ++m_nChiPowerUpFrames;
+        const int32_t base = GetChiBase();
+        // A chi base of 0 or less has nothing to power up (the period would divide by it).
+        if (base > 0)
+        {
+            int32_t step = base / 100;
+            int32_t period = 1;
+            if (step < 1)
+            {
+                step = 1;
+                period = 100 / base;
+            }
+            if (period > 0 && m_nChiPowerUpFrames % period == 0 && m_fChiPowerUpAmount < m_fChi)
+                m_fChiPowerUpAmount = std::min(m_fChiPowerUpAmount + float(step), m_fChi);
+        }
+    }
+    m_nChiCountdown -= int32_t(m_fChiPowerUpAmount);
+    if (m_nChiCountdown <= 0)
+    {
+        m_nChiCountdown += 100;
+        m_bChiCrustShown = 1;
+    }
+}
+
+void CCreature::UpdateCorpseFade(uint64_t nowMs)
+{
+    if (m_bFadePending == 0 || IsPlayer() || !(HasStatus(kStatusDead) || HasStatus(kStatusDying)))
+        return;
+    float alpha = m_fFadeAlpha;
+    if (nowMs > m_nFadeEndMs)
+    {
+        alpha = 0.0f;
+        if (nowMs > uint64_t(m_nFadeEndMs) + kCorpseLingerMs)
+        {
+            m_bFadePending = 0;
+            SetModelAlpha(alpha);
+            Deactivate(0);
+            return;
+        }
+    }
+    else if (nowMs > m_nFadeStartMs && m_nFadeEndMs > m_nFadeStartMs)
+        alpha = std::clamp(float(m_nFadeEndMs - nowMs) / float(m_nFadeEndMs - m_nFadeStartMs), 0.0f, 1.0f);
+    SetModelAlpha(alpha);
+}
+
+void CCreature::SetModelAlpha(float alpha)
+{
+    m_fFadeAlpha = alpha;
+    if (m_pAnimBase == nullptr)
+        return;
+    for (const uint8_t slot : {CANIMBASE_CREATURE_BODY, CANIMBASE_CREATURE_HEAD})
+    {
+        if (Gob* pModel = m_pAnimBase->GetModel(slot))
+            pModel->SetModAlpha(alpha);
+    }
+}
+
+void CCreature::Activate()
+{
+    CArea* pArea = GameObjectServices::GetActiveArea();
+    if (pArea == nullptr)
+    {
+        // Nothing to enter: the creature stays out of play.
+        QOR_ASSERT("CCreature::Activate() : Trying to activate a creating in a non-existant area!\n");
+        return;
+    }
+    CGameObject::Activate();
+    // Without a template (or an appearance override) there is no appearance row to read.
+    const bool hasAppearance = m_pStaticCResObject != nullptr || GetAppearanceOverride() >= 0;
+    if (hasAppearance)
+        LoadGaitSpeeds();
+    if (m_pAnimBase == nullptr)
+    {
+        auto pBase = std::make_unique<CCreatureAnimBase>();
+        const CResRef model = hasAppearance ? GetBodyModelName() : CResRef();
+        if (model.CStr()[0] != '\0' && pBase->LoadModel(model, CANIMBASE_CREATURE_BODY) == 0)
+            QOR_WARNING("CCreature::ActivateInArea(): No AnimBase for a creature! Crashy crashy!");
+        SetAnimBase(std::move(pBase));
+    }
+    m_pAnimBase->SetScene(g_pScene);
+
+    // Placement on a safe standing point; the player's own activation places the player.
+    if (!IsPlayer())
+    {
+        Vector point;
+        const Vector position = GetPosition();
+        if (pArea->FindSafePointNear(position.x, position.y, position.z, 1.0f, this, 0.5f, point, nullptr, 1, 1, 1) != 0)
+            SetPosition(point, 1);
+        else
+            SetPosition(position, 1);
+    }
+    else if (m_pAnimBase != nullptr)
+        m_pAnimBase->SetPosition(GetPosition());
+    SetRoomIndex(ROOM_INDEX_UNKNOWN);
+    UpdateRoom();
+    m_pAnimBase->SetDirection(m_Positional.GetOrientation());
+    m_fMoveRate = 0.0f;
+    m_fLocomotionRate = 0.0f;
+
+    bool restored = false;
+    if (m_pAnimState != nullptr)
+    {
+        m_pAnimBase->RestoreAnimState(*m_pAnimState);
+        restored = !m_pAnimState->m_Body.m_aChannels.empty();
+        m_pAnimState.reset();
+    }
+    C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
+    float radius = 0.5f;
+    if (!hasAppearance || pTable == nullptr || !pTable->GetFloat(GetAppearanceType(), "PERSPACE", radius) ||
+        !(radius > 0.0f))
+        radius = 0.5f;
+    m_fPersonalRadius = radius;
+
+    // A creature that was playing something when saved goes on with it; else it idles.
+    if (m_nPendingAnimation >= 0)
+    {
+        const int32_t animation = m_nPendingAnimation;
+        m_nPendingAnimation = -1;
+        m_AnimController.SetCurrent(-1);
+        CAnimRequest request(animation, GetObjectId(), 3);
+        request.m_nRequestFlags |= ANIMREQ_ALWAYS_SYNC;
+        if (CAnimationSystem* pSystem = GameObjectServices::GetAnimationSystem())
+        {
+            // The restored channels already play it where it was: the system only keeps its copy of the
+            // request. Without saved channels it is played afresh.
+            if (restored)
+            {
+                pSystem->RecordRequest(request);
+                m_AnimController.SetCurrent(animation);
+            }
+            else if (pSystem->Submit(request) == 1)
+                m_AnimController.SetCurrent(animation);
+        }
+    }
+    // Idle unless something plays (a binding made anew plays nothing, whatever the controller remembers).
+    const CAnimChannels* pBody = m_pAnimBase->GetChannels(CANIMBASE_CREATURE_BODY);
+    if (m_AnimController.GetCurrent() < 0 || (pBody != nullptr && pBody->GetCount() == 0))
+    {
+        m_AnimController.SetCurrent(-1);
+        m_AnimController.PlayMovementAnimation(0, 2);
+    }
+
+    m_Effects.ApplyPendingEffects();
+    m_bTriggerUpdatePending = 1;
+    m_vLastSetPosition = GetPosition();
+    m_vLastPosition = GetPosition();
+    m_fChiPowerUpAmount = 0.0f;
+    m_nChiPowerUpFrames = 0;
+
+    if (m_nAnimOnActivate != kNoAnimation16 && m_bEnableOrientationChanges != 0)
+    {
+        m_nFlags &= ~OBJECT_FLAG_HOLD_POSE;
+        m_AnimController.PlayAnimation(m_nAnimOnActivate, 1.0f, 0x802, 0.0f, nullptr);
+    }
+    if (Gob* pBody = m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY))
+        pBody->SetScale(pBody->GetScale() * m_fSizeScale, true);
+    if (m_fDestAlpha != 1.0f)
+        SetModelAlpha(m_fDestAlpha);
+}
+
+void CCreature::Deactivate(int32_t keepActive)
+{
+    if (m_nAnimOnDeactivate != kNoAnimation16 && m_bEnableOrientationChanges != 0 && m_pAnimBase != nullptr &&
+        m_fDeactivateAnimTime <= 0.0f && keepActive == 0 && IsActive())
+    {
+        m_nFlags &= ~OBJECT_FLAG_HOLD_POSE;
+        m_AnimController.PlayAnimation(m_nAnimOnDeactivate, 1.0f, 0, 0.0f, nullptr);
+        const int32_t ms = m_pAnimBase->GetAnimationLength(m_nAnimOnDeactivate);
+        m_fDeactivateAnimTime = ms > 0 ? float(ms) / 1000.0f : 1.0f;
+        // The update deactivates the creature once the animation has played.
+        return;
+    }
+    m_AnimController.SetCurrent(-1);
+    CGameObject::Deactivate(keepActive);
+    if (m_pAnimBase != nullptr)
+        m_pAnimBase->SetScene(nullptr);
+    m_pAnimBase.reset();
+    SetHasAnimationChannel(kBodyChannel, false);
+    SetHasAnimationChannel(kHeadChannel, false);
+}
+
+CResRef CCreature::GetBodyModelName() const
+{
+    C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
+    CQorString name;
+    if (pTable == nullptr || !pTable->GetString(GetAppearanceType(), "Model", name))
+        return CResRef();
+    return CResRef(name.CStr());
+}

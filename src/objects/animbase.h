@@ -1,0 +1,177 @@
+// CAnimBase: the binding through which a game object shows its engine model.
+//
+// A binding owns the scene object (Gob) made from a model resource, puts it into a scene, places and turns
+// it, plays animations by the game's animation ids, and saves and restores what its animation channels
+// play. CCreatureAnimBase adds the creature's head model (hung from the body's "SPINBONE3") and a weapon
+// model that the fighting-style code owns. Models are addressed by slot: 255 the body (or only model),
+// 254 the head.
+//
+// The channels a model plays are kept here in CAnimChannels: which animations run, at what time, speed and
+// flags, and which are queued behind a one-shot. The lengths come from the model's animations (its
+// supermodels included); code without a model (tools, tests) gives a catalogue of names and lengths.
+#pragma once
+
+#include "base/qorstring.h"
+#include "base/resref.h"
+#include "base/vectormath.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CResGFF;
+class CResStruct;
+class Gob;
+class IScene;
+
+// Model slots.
+constexpr uint8_t CANIMBASE_CREATURE_BODY = 255;
+constexpr uint8_t CANIMBASE_CREATURE_HEAD = 254;
+
+// Play flags a model understands.
+constexpr uint32_t kAnimPlayOnce = 0x1;
+constexpr uint32_t kAnimPlayQueued = 0x20;
+constexpr uint32_t kAnimPlayDropQueued = 0x1000;
+
+struct CAnimChannel
+{
+    CQorString m_sName;
+    float m_fTime = 0.0f;
+    float m_fLength = 0.0f;
+    float m_fSpeed = 1.0f;
+    uint32_t m_nFlags = 0;
+    // Waits behind the playing channels until a one-shot among them ends.
+    bool m_bQueued = false;
+};
+
+// The animation channels of one model.
+class CAnimChannels
+{
+public:
+    // Names are compared without regard to case; the length is in seconds.
+    void SetCatalogue(const std::map<std::string, float>& lengths);
+    void AddToCatalogue(const char* name, float length);
+    // The model's length of the animation, -1.0 when it has none.
+    float GetLength(const char* name) const;
+
+    // Starts the animation (queued behind the playing ones with kAnimPlayQueued); with kAnimPlayDropQueued
+    // it only drops queued channels (all of them for an empty name, else those of that name). 0 when
+    // the model has no such animation.
+    int Play(const char* name, float speed, uint32_t flags, float start, float blend);
+    int32_t GetCount() const { return int32_t(m_aChannels.size()); }
+    const CAnimChannel* Get(int32_t index) const
+    {
+        return index >= 0 && index < GetCount() ? &m_aChannels[size_t(index)] : nullptr;
+    }
+    // Time and length of the playing channel of that animation: time -1.0 when none plays it, length
+    // -1.0 when the model lacks it.
+    void Find(const char* name, float& time, float& length) const;
+    // Advances the playing channels; a one-shot that ends makes room for the queued ones.
+    void Update(float seconds);
+    void Clear() { m_aChannels.clear(); }
+
+private:
+    std::map<std::string, float> m_Lengths;
+    std::vector<CAnimChannel> m_aChannels;
+};
+
+// The saved channels of one model, read back by the owner's loader.
+struct CAnimSlotState
+{
+    std::vector<CAnimChannel> m_aChannels;
+    Vector m_vRootPosition;
+    Quaternion m_qRootOrientation;
+    bool m_bPresent = false;
+};
+
+struct CAnimStateRecord
+{
+    CAnimSlotState m_Body;
+    CAnimSlotState m_Head;
+    CAnimSlotState m_Weapon;
+    // Reads "AnimState" of the struct; false when it is absent.
+    bool Read(CResGFF* pGFF, CResStruct* pStruct);
+};
+
+class CAnimBase
+{
+public:
+    CAnimBase();
+    virtual ~CAnimBase();
+    CAnimBase(const CAnimBase&) = delete;
+    CAnimBase& operator=(const CAnimBase&) = delete;
+
+    virtual int PlayTalk(const void* a, const void* b, const void* c, int32_t d, int32_t e, int32_t cutscene);
+    // A null scene takes the model out of its scene.
+    virtual void SetScene(IScene* pScene);
+    // The body for any slot.
+    virtual Gob* GetModel(uint8_t slot);
+    virtual CAnimChannels* GetChannels(uint8_t slot);
+    // Writes "AnimState" with the channels of the models; 0 when the struct cannot be added.
+    virtual int SaveAnimState(CResGFF* pGFF, CResStruct* pStruct);
+    virtual void RestoreAnimState(const CAnimStateRecord& record);
+    // Makes the scene object of the model (named after the binding type); 0 when there is no such model.
+    virtual int LoadModel(const CResRef& modelName, uint8_t slot);
+    // Length in milliseconds of the animation of the id on the body, 0 when it lacks it.
+    virtual int32_t GetAnimationLength(int32_t animation);
+    virtual CQorString GetAnimationName(int32_t animation);
+    virtual int PlayAnimationOnSlot(int32_t animation, float speedFactor, uint32_t flags, uint8_t slot);
+    // Plays the id's model animation at the table's speed × the factor; 1 when the model took it.
+    virtual int PlayAnimation(int32_t animation, float speedFactor, uint32_t flags, float start);
+    // Turns the model to face the direction; 0 for a direction shorter than 0.0001.
+    virtual int SetDirection(const Vector& direction);
+    virtual void SetPosition(const Vector& position);
+    virtual void GetPosition(Vector& out);
+    virtual void ReleaseModel(uint8_t slot);
+    // Advances the channels of every model (once a frame).
+    virtual void UpdateChannels(float seconds);
+
+    bool HasAnimation(int32_t animation);
+    const CResRef& GetModelName() const { return m_ModelName; }
+    uint8_t GetType() const { return m_nType; }
+    void SetType(uint8_t type) { m_nType = type; }
+    // Whether a model is there (a scene object or, without one, a channel catalogue a tool gave).
+    bool HasBody() const { return m_pModel != nullptr || m_bCatalogueBody; }
+    // Gives the binding a body that has only channels (tools and tests without engine models).
+    void UseCatalogueBody(const std::map<std::string, float>& lengths);
+
+protected:
+    static void FillCatalogue(Gob* pGob, CAnimChannels& channels);
+    static int WriteChannels(CResGFF* pGFF, CResStruct* pParent, const char* label, const CAnimChannels& channels);
+
+    CResRef m_ModelName;
+    Gob* m_pModel = nullptr;
+    CAnimChannels m_BodyChannels;
+    bool m_bCatalogueBody = false;
+    uint8_t m_nType = 0;
+};
+
+class CCreatureAnimBase : public CAnimBase
+{
+public:
+    CCreatureAnimBase();
+    ~CCreatureAnimBase() override;
+
+    int PlayTalk(const void* a, const void* b, const void* c, int32_t d, int32_t e, int32_t cutscene) override;
+    Gob* GetModel(uint8_t slot) override;
+    CAnimChannels* GetChannels(uint8_t slot) override;
+    int SaveAnimState(CResGFF* pGFF, CResStruct* pStruct) override;
+    void RestoreAnimState(const CAnimStateRecord& record) override;
+    int LoadModel(const CResRef& modelName, uint8_t slot) override;
+    void ReleaseModel(uint8_t slot) override;
+    void UpdateChannels(float seconds) override;
+
+    bool HasHead() const { return m_pHeadModel != nullptr || m_bCatalogueHead; }
+    void UseCatalogueHead(const std::map<std::string, float>& lengths);
+
+private:
+    CResRef m_HeadModelName;
+    Gob* m_pHeadModel = nullptr;
+    CAnimChannels m_HeadChannels;
+    bool m_bCatalogueHead = false;
+    // Owned by the fighting-style code; only its channels are saved here.
+    Gob* m_pWeaponModel = nullptr;
+    CAnimChannels m_WeaponChannels;
+};

@@ -1,0 +1,317 @@
+#include "creaturefixture.h"
+
+#include "creatures/animationcontroller.h"
+#include "platform/crt/crt.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using creaturetest::CreatureFixture;
+using creaturetest::MemTable;
+using creaturetest::ToTable;
+
+// ---- The table: chains, groups, redirection ----------------------------------------------------------------------
+
+TEST(AnimationContainerTest, ChainsKeepTheirOrderAndARowListedTwiceLinksOnce)
+{
+    MemTable table(20, creaturetest::kAnimationColumns);
+    table.Set(6, CAnimationContainer::kColPredecessors, "5_5");
+    table.Set(12, CAnimationContainer::kColPredecessors, "10");
+    table.Set(15, CAnimationContainer::kColPredecessors, "10");
+    // A predecessor that is not an earlier row is dropped, never linked into rows past the table.
+    table.Set(3, CAnimationContainer::kColPredecessors, "7");
+    table.Set(4, CAnimationContainer::kColPredecessors, "999");
+    CAnimationContainer container;
+    vesktest::BoxCapture boxes;
+    container.LoadFrom(*ToTable(table));
+
+    EXPECT_EQ(container.GetPredecessorCount(6), 2);
+    EXPECT_EQ(container.GetNextAlternative(5, nullptr), 6);
+    EXPECT_EQ(container.GetNextAlternative(6, nullptr), -1) << "no loop back onto itself";
+
+    // Listing the head inserts directly behind it: 10 -> 15 -> 12.
+    EXPECT_EQ(container.GetNextAlternative(10, nullptr), 15);
+    EXPECT_EQ(container.GetNextAlternative(15, nullptr), 12);
+    EXPECT_EQ(container.GetNextAlternative(12, nullptr), -1);
+
+    EXPECT_EQ(container.GetNextAlternative(7, nullptr), -1);
+    EXPECT_EQ(container.GetNextAlternative(3, nullptr), -1);
+    EXPECT_EQ(container.GetNextAlternative(4, nullptr), -1);
+    EXPECT_EQ(boxes.AssertCount(), 2);
+}
+
+TEST(AnimationContainerTest, ListingTheLastAlternativeKeepsTheChainSortedByConditionBits)
+{
+    MemTable table(10, creaturetest::kAnimationColumns);
+    table.Set(2, CAnimationContainer::kColPredecessors, "1");
+    table.Set(2, CAnimationContainer::kColConditionBits, "4");
+    table.Set(3, CAnimationContainer::kColPredecessors, "2");
+    table.Set(3, CAnimationContainer::kColConditionBits, "2");
+    CAnimationContainer container;
+    container.LoadFrom(*ToTable(table));
+    EXPECT_EQ(container.GetNextAlternative(1, nullptr), 3);
+    EXPECT_EQ(container.GetNextAlternative(3, nullptr), 2);
+}
+
+TEST(AnimationContainerTest, OnlyGroupsWithWeightGiveARecord)
+{
+    MemTable table(6, creaturetest::kAnimationColumns);
+    for (int32_t row = 0; row < 6; ++row)
+        table.Set(row, CAnimationContainer::kColGroup, row < 3 ? "1" : "2");
+    table.Set(1, CAnimationContainer::kColWeight, "2");
+    table.Set(2, CAnimationContainer::kColWeight, "3");
+    CAnimationContainer container;
+    container.LoadFrom(*ToTable(table));
+    ASSERT_EQ(container.GetGroups().size(), 1u) << "the zero-weight group 2 gives no record";
+    EXPECT_EQ(container.GetGroups()[0].m_nGroupValue, 1);
+    EXPECT_FLOAT_EQ(container.GetGroups()[0].m_fTotalWeight, 5.0f);
+    EXPECT_EQ(container.GetGroups()[0].m_nFirstWeighted, 1);
+    EXPECT_EQ(container.GetNextWeighted(1, nullptr), 2);
+    EXPECT_EQ(container.GetNextWeighted(2, nullptr), -1);
+    EXPECT_EQ(container.GetNextWeighted(0, nullptr), 1) << "a row without weight points at the first weighted";
+}
+
+TEST_F(CreatureFixture, CombatAndHurtVariantsRedirectAndOutOfRangeIdsFail)
+{
+    MemTable table = PlainAnimations();
+    table.Set(10, CAnimationContainer::kColCombatVariant, "11");
+    table.Set(11, CAnimationContainer::kColHurtVariant, "12");
+    table.Set(20, CAnimationContainer::kColCombatVariant, "20");
+    InstallTables(table);
+    CAnimationContainer& container = System().GetAnimations();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetHealthBase(100);
+    pCreature->SetHealth(100);
+
+    EXPECT_EQ(container.ResolveAnimation(5000, nullptr), 5000);
+    EXPECT_EQ(container.ResolveAnimation(5000, pCreature), -1);
+    EXPECT_EQ(container.ResolveAnimation(10, pCreature), 10);
+    pCreature->m_bInCombat = 1;
+    EXPECT_EQ(container.ResolveAnimation(10, pCreature), 11);
+    pCreature->SetHealth(29);
+    EXPECT_EQ(container.ResolveAnimation(10, pCreature), 12) << "in combat and badly hurt";
+    EXPECT_EQ(container.ResolveAnimation(20, pCreature), 20) << "a variant naming itself ends";
+}
+
+// ---- The animation system ----------------------------------------------------------------------------------------
+
+TEST_F(CreatureFixture, BlockedRequestsAreRefusedUnlessForced)
+{
+    MemTable table = PlainAnimations();
+    table.Set(30, CAnimationContainer::kColKind, "1");
+    table.Set(31, CAnimationContainer::kColKind, "2");
+    InstallTables(table);
+    CCreature* pCreature = ModelledCreature(0);
+    CAnimRequest first(30, pCreature->GetObjectId(), 3);
+    ASSERT_EQ(System().Submit(first), 1);
+
+    CAnimRequest blocked(31, pCreature->GetObjectId(), 3);
+    EXPECT_EQ(System().Submit(blocked), 2);
+    EXPECT_STREQ(Body(pCreature).Get(0)->m_sName.CStr(), "a30");
+    CAnimRequest forced(31, pCreature->GetObjectId(), 3);
+    forced.m_nRequestFlags |= ANIMREQ_FORCE;
+    EXPECT_EQ(System().Submit(forced), 1);
+    EXPECT_STREQ(Body(pCreature).Get(0)->m_sName.CStr(), "a31");
+
+    CAnimRequest nobody(31, kInvalidObjectId, 3);
+    EXPECT_EQ(System().Submit(nobody), 0);
+}
+
+TEST_F(CreatureFixture, AOneShotQueuesItsReturnAnimationOnlyOutOfCombat)
+{
+    MemTable table = PlainAnimations();
+    table.Set(40, CAnimationContainer::kColLooping, "0");
+    InstallTables(table);
+    CCreature* pCreature = ModelledCreature(0);
+
+    CAnimRequest wave(40, pCreature->GetObjectId(), 3);
+    ASSERT_EQ(System().Submit(wave), 1);
+    ASSERT_EQ(Body(pCreature).GetCount(), 2);
+    EXPECT_STREQ(Body(pCreature).Get(1)->m_sName.CStr(), "a8");
+    EXPECT_TRUE(Body(pCreature).Get(1)->m_bQueued);
+    EXPECT_NE(Body(pCreature).Get(0)->m_nFlags & kAnimPlayOnce, 0u);
+
+    // When the one-shot ends the return animation takes over.
+    Body(pCreature).Update(2.5f);
+    ASSERT_EQ(Body(pCreature).GetCount(), 1);
+    EXPECT_STREQ(Body(pCreature).Get(0)->m_sName.CStr(), "a8");
+
+    pCreature->m_bInCombat = 1;
+    CAnimRequest again(40, pCreature->GetObjectId(), 3);
+    ASSERT_EQ(System().Submit(again), 1);
+    EXPECT_EQ(Body(pCreature).GetCount(), 1) << "nothing queued in combat";
+}
+
+TEST_F(CreatureFixture, TheFifteenthRecordPurgesWhatNoChannelPlays)
+{
+    InstallTables(PlainAnimations());
+    CCreature* pCreature = ModelledCreature(0);
+    for (int32_t animation = 50; animation < 64; ++animation)
+    {
+        CAnimRequest request(animation, pCreature->GetObjectId(), 3);
+        ASSERT_EQ(System().Submit(request), 1);
+    }
+    ASSERT_EQ(System().GetRecord(pCreature->GetObjectId())->size(), 14u);
+    CAnimRequest fifteenth(64, pCreature->GetObjectId(), 3);
+    ASSERT_EQ(System().Submit(fifteenth), 1);
+    const auto& record = *System().GetRecord(pCreature->GetObjectId());
+    ASSERT_EQ(record.size(), 2u) << "the one playing and the new one stay";
+    EXPECT_EQ(record[0]->m_nAnimation, 63);
+    EXPECT_EQ(record[1]->m_nAnimation, 64);
+    EXPECT_EQ(System().FindCurrentRequest(pCreature), record[1].get());
+}
+
+TEST_F(CreatureFixture, ARandomVariantTakesTheLessUsedRowAndMovesBothCounters)
+{
+    MemTable table = PlainAnimations();
+    for (int32_t row : {70, 71, 72})
+        table.Set(row, CAnimationContainer::kColGroup, "1");
+    table.Set(71, CAnimationContainer::kColWeight, "1");
+    table.Set(72, CAnimationContainer::kColWeight, "1");
+    InstallTables(table);
+    CCreature* pCreature = ModelledCreature(0);
+    CAnimRequest idle(70, pCreature->GetObjectId(), 3);
+    ASSERT_EQ(System().Submit(idle), 1);
+
+    // A seed whose two draws fall on either side of the first row's weight, so both rows are candidates.
+    unsigned seed = 1;
+    for (;; ++seed)
+    {
+        crt::srand(seed);
+        const float a = 2.0f * float(crt::rand()) * 3.0518509e-5f;
+        const float b = 2.0f * float(crt::rand()) * 3.0518509e-5f;
+        if (std::min(a, b) <= 1.0f && std::max(a, b) > 1.0f)
+            break;
+    }
+    crt::srand(seed);
+    System().GetAnimations().SetRecentUse(71, 9);
+    System().GetAnimations().SetRecentUse(72, 3);
+    CAnimRequest variant(70, pCreature->GetObjectId(), 3);
+    variant.m_nRequestFlags |= ANIMREQ_RANDOM_VARIANT;
+    ASSERT_EQ(System().Submit(variant), 1);
+    EXPECT_EQ(variant.m_nAnimation, 72);
+    EXPECT_EQ(System().GetAnimations().GetRecentUse(72), 7);
+    EXPECT_EQ(System().GetAnimations().GetRecentUse(71), 4);
+
+    // A variant request for an animation that does not play is played as it is.
+    CAnimRequest other(75, pCreature->GetObjectId(), 3);
+    other.m_nRequestFlags |= ANIMREQ_RANDOM_VARIANT;
+    EXPECT_EQ(System().Submit(other), 1);
+    EXPECT_EQ(other.m_nAnimation, 75);
+    // One whose group bits match no group plays nothing.
+    CAnimRequest none(75, pCreature->GetObjectId(), 3);
+    none.m_nRequestFlags |= ANIMREQ_RANDOM_VARIANT;
+    EXPECT_EQ(System().Submit(none), 0);
+}
+
+TEST_F(CreatureFixture, ASyncedOneShotAtTheEndOfTheCurrentAnimationIsRefused)
+{
+    MemTable table = PlainAnimations();
+    table.Set(80, CAnimationContainer::kColGroup, "4");
+    table.Set(80, CAnimationContainer::kColLooping, "0");
+    table.Set(81, CAnimationContainer::kColSyncMask, "4");
+    table.Set(81, CAnimationContainer::kColLooping, "0");
+    InstallTables(table);
+    CCreature* pCreature = ModelledCreature(0);
+    pCreature->m_bInCombat = 1;
+    CAnimRequest first(80, pCreature->GetObjectId(), 3);
+    ASSERT_EQ(System().Submit(first), 1);
+    Body(pCreature).Update(1.0f);
+    CAnimRequest half(81, pCreature->GetObjectId(), 3);
+    half.m_nRequestFlags |= ANIMREQ_NOT_RECORDED;
+    ASSERT_EQ(System().Submit(half), 1);
+    EXPECT_FLOAT_EQ(half.m_fStart, 1.0f) << "starts at the phase the current one reached";
+
+    CAnimRequest again(80, pCreature->GetObjectId(), 3);
+    ASSERT_EQ(System().Submit(again), 1);
+    Body(pCreature).Update(5.0f);
+    CAnimRequest late(81, pCreature->GetObjectId(), 3);
+    EXPECT_EQ(System().Submit(late), 2);
+}
+
+TEST_F(CreatureFixture, ATimedRepeatWaitsInCombatAndReplaysOutOfIt)
+{
+    MemTable table = PlainAnimations();
+    table.Set(90, CAnimationContainer::kColRepeatInterval, "3");
+    InstallTables(table);
+    CCreature* pCreature = ModelledCreature(0);
+    CAnimRequest idle(90, pCreature->GetObjectId(), 3);
+    ASSERT_EQ(System().Submit(idle), 1);
+    ASSERT_EQ(System().GetTimedCount(), 1u);
+    CAnimRequest* pRecorded = System().FindCurrentRequest(pCreature);
+    ASSERT_NE(pRecorded, nullptr);
+    EXPECT_GE(pRecorded->m_fRepeatTimer, 3.0f * 0.6f);
+    EXPECT_LE(pRecorded->m_fRepeatTimer, 3.0f * 1.41f);
+
+    pCreature->m_bInCombat = 1;
+    System().Update(5.0f);
+    EXPECT_GT(pRecorded->m_fRepeatTimer, 5.0f) << "postponed by 10 seconds";
+    pCreature->m_bInCombat = 0;
+    System().Update(20.0f);
+    ASSERT_EQ(System().GetTimedCount(), 1u);
+    EXPECT_FLOAT_EQ(pRecorded->m_fRepeatTimer, 5.0f) << "no variant to draw: retried after 5 seconds";
+}
+
+// ---- The controller ----------------------------------------------------------------------------------------------
+
+TEST_F(CreatureFixture, ForwardSpeedsSelectTheirGait)
+{
+    InstallTables(PlainAnimations());
+    CCreature* pCreature = ModelledCreature(0);
+    pCreature->SetGaitSpeeds({1.75f, 3.0f, 5.0f, 1.0f});
+    CAnimationController& controller = pCreature->GetAnimController();
+    struct Case
+    {
+        float speed;
+        int32_t animation;
+        float reference;
+    };
+    const float run = 5.0f * CAnimationController::kGaitFactor;
+    for (const Case& c : {Case{0.0f, 8, 0.0f}, Case{1.0f, 0, 1.75f}, Case{3.0f * 0.83333f, 28, 3.0f},
+                          Case{run, 4, 5.0f}, Case{1.5f * run, 270, 10.0f}})
+    {
+        pCreature->m_fMoveRate = c.speed;
+        float reference = -1.0f;
+        EXPECT_EQ(controller.SelectMovementAnimation(0, 0, reference), c.animation) << c.speed;
+        EXPECT_FLOAT_EQ(reference, c.reference) << c.speed;
+    }
+    pCreature->m_fMoveRate = 1.0f;
+    float reference = 0.0f;
+    EXPECT_EQ(controller.SelectMovementAnimation(3, 0, reference), 24);
+    EXPECT_EQ(controller.SelectMovementAnimation(8, 0, reference), 8);
+}
+
+TEST_F(CreatureFixture, AGaitChangeKeepsThePhaseAndASameRateReplaysNothing)
+{
+    InstallTables(PlainAnimations());
+    CCreature* pCreature = ModelledCreature(0);
+    pCreature->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f});
+    CAnimationController& controller = pCreature->GetAnimController();
+    pCreature->m_fMoveRate = 1.0f;
+    ASSERT_EQ(controller.PlayMovementAnimation(0, 0), 1);
+    EXPECT_EQ(controller.GetCurrent(), 0);
+    EXPECT_FLOAT_EQ(pCreature->m_fLocomotionRate, 0.5f);
+    EXPECT_EQ(controller.PlayMovementAnimation(0, 0), 0) << "same gait, same rate";
+
+    Body(pCreature).Update(1.0f); // half of the 2-second walk at rate 0.5
+    pCreature->m_fMoveRate = 3.0f;
+    ASSERT_EQ(controller.PlayMovementAnimation(0, 0), 1);
+    EXPECT_EQ(controller.GetCurrent(), 28);
+    EXPECT_FLOAT_EQ(Body(pCreature).Get(0)->m_fTime, 0.5f) << "a quarter through, as the walk was";
+}
+
+TEST_F(CreatureFixture, AHeldCreaturePlaysItsHeldAnimation)
+{
+    InstallTables(PlainAnimations());
+    CCreature* pCreature = ModelledCreature(0);
+    pCreature->SetStatus(1, 1, 5, 2.0f);
+    EXPECT_EQ(pCreature->GetAnimController().PlayAnimation(40, 1.0f, 0, 0.0f, nullptr), 1);
+    EXPECT_EQ(pCreature->GetAnimController().GetCurrent(), 98);
+    pCreature->SetStatus(1, 0, -1, 2.0f);
+    pCreature->SetStatus(1, 1, 2, 2.0f);
+    EXPECT_EQ(pCreature->GetAnimController().PlayAnimation(40, 1.0f, 0, 0.0f, nullptr), 1);
+    EXPECT_EQ(pCreature->GetAnimController().GetCurrent(), 8);
+}
+
+} // namespace

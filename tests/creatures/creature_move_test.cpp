@@ -1,0 +1,534 @@
+#include "creaturefixture.h"
+
+#include "creatures/movedata.h"
+#include "objects/gameobject_ai.h"
+#include "objects/proximityqueries.h"
+#include "world/artplaceable.h"
+#include "world/hexgrid.h"
+#include "world/room.h"
+#include "writers/walkmeshwriter.h"
+#include "world/pathfinder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using creaturetest::CreatureFixture;
+
+constexpr float kPi = 3.14159265358979f;
+
+Vector Clockwise(float degrees)
+{
+    const float r = degrees * kPi / 180.0f;
+    return {std::sin(r), std::cos(r), 0.0f};
+}
+
+TEST(MoveDataTest, DirectionsSnapToEightSectorsWithInclusiveLowerBounds)
+{
+    struct Case
+    {
+        float degrees;
+        int32_t index;
+        float angle;
+    };
+    for (const Case& c : {Case{0.0f, 0, 0.0f}, Case{22.4999f, 0, 0.0f}, Case{22.5f, 5, 45.0f}, Case{90.0f, 3, 90.0f},
+                          Case{180.0f, 1, 180.0f}, Case{-90.0f, 2, 270.0f}, Case{-45.0f, 4, 315.0f},
+                          Case{135.0f, 7, 135.0f}, Case{-135.0f, 6, 225.0f}})
+    {
+        int32_t index = -1;
+        float angle = -1.0f;
+        CMoveDataCreature::GetCombatMovementDirection(Vector{0, 1, 0}, Clockwise(c.degrees), &angle, &index);
+        EXPECT_EQ(index, c.index) << c.degrees;
+        EXPECT_FLOAT_EQ(angle, c.angle) << c.degrees;
+    }
+}
+
+TEST(MoveDataTest, FacingTurnsAtMostTheSpinRateTimesTheFrame)
+{
+    CMoveData data(nullptr);
+    data.m_vFacing = Vector{0, 1, 0};
+    data.m_vWishedFacing = Vector{1, 0, 0};
+    data.m_fSpinRate = 90.0f;
+    data.m_fDt = 0.1f;
+    const Vector next = CMover::NextFacing(data);
+    const float turned = Vector::AngleBetweenChecked(next, data.m_vFacing, nullptr, 0.0f) * 180.0f / kPi;
+    EXPECT_NEAR(turned, 9.0f, 1e-3f);
+    EXPECT_GT(next.x, 0.0f) << "toward the wished side";
+    data.m_nFlags = kMoveInstantTurn;
+    EXPECT_EQ(CMover::NextFacing(data), data.m_vWishedFacing);
+}
+
+TEST_F(CreatureFixture, ATurnOfMoreThanNinetyDegreesPlaysATurnAnimationAndDoesNotMove)
+{
+    InstallTables(PlainAnimations());
+    CCreature* pCreature = ModelledCreature(0);
+    pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
+    pCreature->SetPosition(Vector{3, 3, 0}, 0);
+    CMoveDataCreature data(pCreature);
+    ASSERT_EQ(data.m_bValid, 1);
+    data.m_nFlags |= kMoveNoCollision;
+    data.m_fDt = 0.1f;
+    data.m_vWishedFacing = Vector{0.2f, -1.0f, 0.0f};
+    data.SetWishedVelocity(Vector{0.0f, -2.0f, 0.0f});
+    EXPECT_EQ(CMover::Move(data), 1);
+    const int32_t current = pCreature->GetAnimController().GetCurrent();
+    EXPECT_TRUE(current == CMover::kTurnLeft || current == CMover::kTurnRight) << current;
+    EXPECT_EQ(pCreature->GetPosition(), (Vector{3, 3, 0}));
+}
+
+TEST_F(CreatureFixture, AStepMovesAndPlaysTheGaitOfItsSpeed)
+{
+    InstallTables(PlainAnimations());
+    CCreature* pCreature = ModelledCreature(0);
+    pCreature->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f, 100.0f, 360.0f});
+    pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
+    pCreature->SetPosition(Vector{0, 0, 0}, 0);
+    pCreature->GetPositional()->SetPreviousPosition(Vector{0, 0, 0});
+    CMoveDataCreature data(pCreature);
+    data.m_nFlags |= kMoveNoCollision;
+    data.m_fDt = 0.5f;
+    data.SetWishedVelocity(Vector{0.0f, 2.0f, 0.0f});
+    EXPECT_EQ(CMover::Move(data), 1);
+    EXPECT_NEAR(pCreature->GetPosition().y, 1.0f, 1e-5f);
+    EXPECT_EQ(pCreature->GetAnimController().GetCurrent(), CAnimationController::kAnimWalk);
+    EXPECT_FLOAT_EQ(pCreature->m_fLocomotionRate, 1.0f);
+}
+
+// ---- Movement actions ----------------------------------------------------------------------------------------------
+
+class CreatureActionTest : public CreatureFixture
+{
+protected:
+    void SetUp() override
+    {
+        CreatureFixture::SetUp();
+        CCreature::s_fFrameTimeOverride = 0.05f;
+    }
+    void TearDown() override
+    {
+        CCreature::s_fFrameTimeOverride = -1.0f;
+        CreatureFixture::TearDown();
+    }
+
+    // A flat walk mesh at height 0 under the grid, so that standing points and ground heights exist.
+    void MakeGround()
+    {
+        auto geometry = std::make_shared<CRoomModelGeometry>();
+        const veskwriters::Bytes bytes = veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(-2, -2, 20, 18, 0.0f, 11, 10, 1, 15));
+        geometry->m_Data.Parse(bytes.data(), bytes.size());
+        auto room = std::make_unique<CRoom>(CQorString("ground"));
+        room->SetWalkMeshModel(geometry);
+        room->ComputeBounds();
+        Area()->AddRoom(std::move(room));
+    }
+
+    // A grid of 10 x 10 hex cells of edge 1 with the given blocked cells, used by the campaign's path finder.
+    void MakeGrid(std::initializer_list<uint32_t> blocked)
+    {
+        std::vector<uint8_t> costs(100, 0);
+        for (const uint32_t cell : blocked)
+            costs[cell] = 255;
+        ASSERT_EQ(Area()->GetGrid().Create(10, 10, 1.0f, 0.0f, 0.0f, costs.data()), 1);
+        Campaign().GetPathFinder()->SetGrid(&Area()->GetGrid());
+    }
+
+    static std::unique_ptr<CAIAction> Move(std::initializer_list<float> point, int32_t count = -1)
+    {
+        auto pAction = std::make_unique<CAIAction>();
+        pAction->m_nActionId = AI_ACTION_MOVE_TO_POINT;
+        int32_t i = 0;
+        for (const float value : point)
+        {
+            CGameObject_AI::SetActionParameter(pAction.get(), i++, AI_PARAM_FLOAT, &value);
+        }
+        pAction->m_nParameterCount = uint16_t(count >= 0 ? count : i);
+        return pAction;
+    }
+
+    static CAIAction* Head(CCreature* pCreature)
+    {
+        CQorLinkedList& queue = pCreature->GetAI()->GetActionQueue();
+        QorListPosition position = queue.GetHeadPosition();
+        return position != nullptr ? static_cast<CAIAction*>(queue.GetAtPos(position)) : nullptr;
+    }
+};
+
+TEST_F(CreatureActionTest, AMoveNeedsItsPointAndTakesDefaultsForTheRest)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetPosition(Vector{1, 2, 0}, 0);
+    EXPECT_EQ(pCreature->AIActionMoveToPoint(Move({1.0f, 2.0f}).get()), AI_ACTION_FAILED);
+    // Three parameters: range 0, no time-out, and the creature already stands on the point.
+    EXPECT_EQ(pCreature->AIActionMoveToPoint(Move({1.0f, 2.0f, 0.0f}).get()), AI_ACTION_DONE);
+}
+
+TEST_F(CreatureActionTest, AMoveWalksAroundBlockedCellsToItsPoint)
+{
+    // Column 3 is walled from row 0 to row 4 between the creature (row 2, column 0) and its point (row 2,
+    // column 7); the other creatures of the pool stand at the origin, away from the way.
+    MakeGrid({3, 13, 23, 33, 43});
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    const Vector from = Area()->GetGrid().GetCellCenter(20);
+    const Vector to = Area()->GetGrid().GetCellCenter(27);
+    pCreature->SetPosition(from, 0);
+    auto pMove = Move({to.x, to.y, 0.0f});
+    int32_t result = AI_ACTION_IN_PROGRESS;
+    int32_t frames = 0;
+    while (result == AI_ACTION_IN_PROGRESS && frames < 2000)
+    {
+        result = pCreature->AIActionMoveToPoint(pMove.get());
+        const Vector p = pCreature->GetPosition();
+        const uint32_t cell = Area()->GetGrid().GetCellAtPosition(p.x, p.y, false);
+        ASSERT_NE(Area()->GetGrid().GetCellByte(cell), 255) << "frame " << frames;
+        ++frames;
+    }
+    EXPECT_EQ(result, AI_ACTION_DONE);
+    EXPECT_NEAR(pCreature->GetPosition().x, to.x, 0.2f);
+    EXPECT_NEAR(pCreature->GetPosition().y, to.y, 0.2f);
+}
+
+TEST_F(CreatureActionTest, ACreatureOnABlockedCellFirstStepsToTheNearestFreeNeighbour)
+{
+    MakeGrid({});
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    const Vector centre = Area()->GetGrid().GetCellCenter(44);
+    pCreature->SetPosition(centre, 0);
+    Area()->GetGrid().SetCellByte(44, 255);
+    ASSERT_EQ(pCreature->GetArea(), Area());
+    ASSERT_EQ(Area()->GetGrid().GetCellAtPosition(pCreature->GetPosition().x, pCreature->GetPosition().y, false), 44u);
+    EXPECT_EQ(pCreature->AIActionMoveToPoint(Move({centre.x + 6.0f, centre.y, 0.0f}).get()), AI_ACTION_DONE);
+    CAIAction* pStep = Head(pCreature);
+    ASSERT_NE(pStep, nullptr);
+    EXPECT_EQ(pStep->m_nActionId, AI_ACTION_MOVE_TO_POINT);
+    EXPECT_FLOAT_EQ(pStep->GetFloatParameter(5), 0.25f);
+    const uint32_t stepCell = Area()->GetGrid().GetCellAtPosition(pStep->GetFloatParameter(0),
+                                                                    pStep->GetFloatParameter(1), false);
+    EXPECT_NE(stepCell, 44u);
+    EXPECT_GT(pStep->GetFloatParameter(0), centre.x) << "the neighbour toward the destination";
+    EXPECT_EQ(pCreature->GetAI()->GetQueuedActionCount(), 2) << "then the first move again";
+}
+
+TEST_F(CreatureActionTest, AFailedForcedMoveWaitsThenTriesAgain)
+{
+    MakeGrid({});
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetPosition(Vector{0.5f, 0.5f, 0}, 0);
+    // Off the grid: the search cannot start.
+    auto pMove = Move({50.0f, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f}, 7);
+    const int32_t noTarget = -1;
+    CGameObject_AI::SetActionParameter(pMove.get(), 3, AI_PARAM_OBJECT, &noTarget);
+    const int32_t zero = 0;
+    CGameObject_AI::SetActionParameter(pMove.get(), 4, AI_PARAM_INT, &zero);
+    pMove->m_nParameterCount = 7;
+    EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), AI_ACTION_DONE);
+    CAIAction* pWait = Head(pCreature);
+    ASSERT_NE(pWait, nullptr);
+    EXPECT_EQ(pWait->m_nActionId, AI_ACTION_WAIT);
+    EXPECT_GE(pWait->GetFloatParameter(0), 0.5f);
+    EXPECT_LE(pWait->GetFloatParameter(0), 2.5f);
+    EXPECT_EQ(pCreature->GetAI()->GetQueuedActionCount(), 2);
+}
+
+TEST_F(CreatureActionTest, ACheckToMoveAwayQueuedThreeTimesRunsOnce)
+{
+    MakeGrid({});
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pCreature->SetPosition(Vector{5, 5, 0}, 0);
+    pOther->SetPosition(Vector{5.5f, 5, 0}, 0);
+    const uint32_t other = pOther->GetObjectId();
+    const int32_t mode = 0;
+    const float distance = 3.0f;
+    const int32_t budget = 10;
+    for (int i = 0; i < 3; ++i)
+        pCreature->GetAI()->AddAction(AI_ACTION_CHECK_MOVE_AWAY_FROM_OBJECT, AI_GROUP_NEW,
+                                      {{AI_PARAM_OBJECT, &other}, {AI_PARAM_INT, &mode}, {AI_PARAM_FLOAT, &distance},
+                                       {AI_PARAM_INT, &budget}});
+    CQorLinkedList& queue = pCreature->GetAI()->GetActionQueue();
+    CAIAction* pFirst = static_cast<CAIAction*>(queue.RemoveHead());
+    EXPECT_EQ(pCreature->AIActionCheckMoveAwayFromObject(pFirst), AI_ACTION_DONE);
+    int32_t checks = 0;
+    for (QorListPosition position = queue.GetHeadPosition(); position != nullptr; position = position->next)
+    {
+        const auto* pAction = static_cast<const CAIAction*>(queue.GetAtPos(position));
+        checks += pAction->m_nActionId == AI_ACTION_CHECK_MOVE_AWAY_FROM_OBJECT ? 1 : 0;
+    }
+    EXPECT_EQ(checks, 1) << "only the re-queued copy of the one that ran";
+    delete pFirst;
+}
+
+TEST_F(CreatureActionTest, ASlideStepsAThirtiethOfItsSpeedOnALongFrame)
+{
+    MakeGround();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetPosition(Vector{5, 5, 0}, 0);
+    CCreature::s_fFrameTimeOverride = 0.2f;
+    auto pSlide = Move({15.0f, 5.0f, 0.0f, 3.0f});
+    const int32_t result = pCreature->AIActionSlideToPoint(pSlide.get());
+    EXPECT_EQ(result, AI_ACTION_IN_PROGRESS);
+    EXPECT_NEAR(pCreature->GetPosition().x, 5.0f + 3.0f / 30.0f, 1e-4f);
+}
+
+// The actions of a creature's queue from its head, as (code, group) pairs.
+std::vector<std::pair<int32_t, uint16_t>> QueueOf(CCreature* pCreature)
+{
+    std::vector<std::pair<int32_t, uint16_t>> result;
+    CQorLinkedList& queue = pCreature->GetAI()->GetActionQueue();
+    for (QorListPosition position = queue.GetHeadPosition(); position != nullptr; position = position->next)
+    {
+        const auto* pAction = static_cast<const CAIAction*>(queue.GetAtPos(position));
+        result.emplace_back(pAction->m_nActionId, pAction->m_nGroupId);
+    }
+    return result;
+}
+
+TEST_F(CreatureActionTest, AFollowWalksChecksTheReachWaitsAndFollowsAgainTillItsCreatureIsGone)
+{
+    MakeGrid({});
+    CCreature* pFollower = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pLeader = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pFollower->SetPosition(Area()->GetGrid().GetCellCenter(0), 0);
+    pLeader->SetPosition(Area()->GetGrid().GetCellCenter(55), 0);
+    const uint32_t leader = pLeader->GetObjectId();
+    const int32_t mode = 1;
+    const float distance = 2.0f;
+    const int32_t carried = 0;
+    pFollower->GetAI()->AddAction(AI_ACTION_CHECK_FOLLOW_CREATURE, 7,
+                                  {{AI_PARAM_OBJECT, &leader}, {AI_PARAM_INT, &mode}, {AI_PARAM_FLOAT, &distance},
+                                   {AI_PARAM_INT, &carried}});
+    CQorLinkedList& queue = pFollower->GetAI()->GetActionQueue();
+    std::unique_ptr<CAIAction> pCheck(static_cast<CAIAction*>(queue.RemoveHead()));
+    EXPECT_EQ(pFollower->AIActionCheckFollowCreature(pCheck.get()), AI_ACTION_DONE);
+    auto order = QueueOf(pFollower);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0].first, AI_ACTION_FOLLOW_CREATURE);
+    EXPECT_EQ(order[1].first, AI_ACTION_CHECK_FOLLOW_CREATURE);
+    EXPECT_NE(order[0].second, order[1].second) << "each in a group of its own";
+    EXPECT_NE(order[1].second, 7);
+
+    std::unique_ptr<CAIAction> pFollow(static_cast<CAIAction*>(queue.RemoveHead()));
+    EXPECT_EQ(pFollower->AIActionFollowCreature(pFollow.get()), AI_ACTION_DONE);
+    order = QueueOf(pFollower);
+    ASSERT_EQ(order.size(), 5u);
+    const std::vector<int32_t> codes{AI_ACTION_MOVE_TO_POINT, AI_ACTION_CHECK_MOVE_TO_OBJECT_RADIUS, AI_ACTION_WAIT,
+                                     AI_ACTION_FOLLOW_CREATURE, AI_ACTION_CHECK_FOLLOW_CREATURE};
+    for (size_t i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(order[i].first, codes[i]) << i;
+    EXPECT_EQ(order[0].second, order[3].second) << "the cycle is in the group the next follow opens";
+    EXPECT_EQ(order[1].second, order[3].second);
+    EXPECT_EQ(order[2].second, order[3].second);
+    EXPECT_NE(order[3].second, pFollow->m_nGroupId);
+
+    const CAIAction* pMove = Head(pFollower);
+    EXPECT_EQ(pMove->GetFloatParameter(0), pLeader->GetPosition().x);
+    EXPECT_EQ(pMove->GetFloatParameter(1), pLeader->GetPosition().y);
+    EXPECT_EQ(pMove->GetObjectIdParameter(3), leader);
+    EXPECT_EQ(pMove->GetIntParameter(4), mode);
+    EXPECT_FLOAT_EQ(pMove->GetFloatParameter(5), distance);
+    EXPECT_FLOAT_EQ(pMove->GetFloatParameter(6), 15.0f) << "forced through after 15 seconds";
+
+    // The leader leaves play: the reach check and the next follow find no creature and fail.
+    std::unique_ptr<CAIAction> pMoveAction(static_cast<CAIAction*>(queue.RemoveHead()));
+    std::unique_ptr<CAIAction> pReach(static_cast<CAIAction*>(queue.RemoveHead()));
+    ASSERT_EQ(Campaign().GetObjectStorage()->DeleteObject(leader), OBJECT_LOOKUP_FOUND);
+    EXPECT_EQ(pFollower->AIActionCheckMoveToObjectRadius(pReach.get()), AI_ACTION_FAILED);
+    EXPECT_EQ(pFollower->AIActionFollowCreature(pFollow.get()), AI_ACTION_FAILED);
+    // Following what is not a creature fails too.
+    const uint32_t area = Area()->GetObjectId();
+    CGameObject_AI::SetActionParameter(pFollow.get(), 0, AI_PARAM_OBJECT, &area);
+    EXPECT_EQ(pFollower->AIActionFollowCreature(pFollow.get()), AI_ACTION_FAILED);
+}
+
+TEST_F(CreatureActionTest, AMovingTargetIsSearchedForAgainOnlyWhenItMovedFarForTheWayLeft)
+{
+    // The goal is 10 cells (columns plus rows) from the walker; the target stands 2 or 3 cells from it.
+    MakeGrid({});
+    struct Case
+    {
+        uint32_t walkerIndex;
+        uint32_t targetCell;
+        bool searchedAgain;
+    };
+    CCreature* pTarget = Object<CCreature>(kObjectTypeCreature, 1, true);
+    const uint32_t target = pTarget->GetObjectId();
+    const Vector goal = Area()->GetGrid().GetCellCenter(55);
+    for (const Case& c : {Case{0, 57, false}, Case{2, 58, true}})
+    {
+        CCreature* pWalker = Object<CCreature>(kObjectTypeCreature, c.walkerIndex, true);
+        pWalker->SetPosition(Area()->GetGrid().GetCellCenter(0), 0);
+        const Vector there = Area()->GetGrid().GetCellCenter(c.targetCell);
+        pTarget->SetPosition(there, 0);
+        auto pMove = Move({goal.x, goal.y, 0.0f});
+        CGameObject_AI::SetActionParameter(pMove.get(), 3, AI_PARAM_OBJECT, &target);
+        pMove->m_nParameterCount = 4;
+        EXPECT_EQ(pWalker->AIActionMoveToPoint(pMove.get()), AI_ACTION_IN_PROGRESS) << c.targetCell;
+        const Vector aimed = c.searchedAgain ? there : goal;
+        EXPECT_EQ(pMove->GetFloatParameter(0), aimed.x) << c.targetCell;
+        EXPECT_EQ(pMove->GetFloatParameter(1), aimed.y) << c.targetCell;
+    }
+}
+
+TEST_F(CreatureActionTest, ARandomWalkDrawsAroundHomeShortensItsLineBeforeAWallAndOnlyWaitsWithoutAI)
+{
+    // Column 3 is walled from row 0 to row 4; home is beyond it in row 2, and radius 0 draws home itself.
+    MakeGround();
+    MakeGrid({3, 13, 23, 33, 43});
+    const Vector start = Area()->GetGrid().GetCellCenter(20);
+    const uint32_t area = Area()->GetObjectId();
+    struct Case
+    {
+        uint32_t homeCell;
+        int32_t aiLevel;
+        const char* what;
+    };
+    for (const Case& c : {Case{22, 0, "a clear line"}, Case{27, 0, "behind the wall"}, Case{22, -1, "no AI"}})
+    {
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+        pCreature->GetAI()->ClearAllActions();
+        pCreature->GetAI()->SetAILevel(c.aiLevel);
+        pCreature->SetPosition(start, 0);
+        const Vector home = Area()->GetGrid().GetCellCenter(c.homeCell);
+        auto pWalk = Move({home.x, home.y, 0.0f});
+        pWalk->m_nActionId = AI_ACTION_RANDOM_WALK;
+        const int32_t radius = 0;
+        CGameObject_AI::SetActionParameter(pWalk.get(), 3, AI_PARAM_OBJECT, &area);
+        CGameObject_AI::SetActionParameter(pWalk.get(), 4, AI_PARAM_INT, &radius);
+        pWalk->m_nParameterCount = 5;
+        EXPECT_EQ(pCreature->AIActionRandomWalk(pWalk.get()), AI_ACTION_DONE) << c.what;
+        const auto order = QueueOf(pCreature);
+        ASSERT_EQ(order.size(), c.aiLevel < 0 ? 2u : 3u) << c.what;
+        EXPECT_EQ(order.back().first, AI_ACTION_RANDOM_WALK) << c.what;
+        CQorLinkedList& queue = pCreature->GetAI()->GetActionQueue();
+        QorListPosition position = queue.GetHeadPosition();
+        if (c.aiLevel < 0)
+        {
+            const auto* pFirst = static_cast<const CAIAction*>(queue.GetAtPos(position));
+            EXPECT_EQ(pFirst->m_nActionId, AI_ACTION_WAIT);
+            EXPECT_FLOAT_EQ(pFirst->GetFloatParameter(0), 15.0f);
+            continue;
+        }
+        const auto* pStep = static_cast<const CAIAction*>(queue.GetAtPos(position));
+        const auto* pPause = static_cast<const CAIAction*>(queue.GetAtPos(position->next));
+        ASSERT_EQ(pStep->m_nActionId, AI_ACTION_MOVE_TO_POINT) << c.what;
+        EXPECT_EQ(pPause->m_nActionId, AI_ACTION_WAIT);
+        EXPECT_FLOAT_EQ(pPause->GetFloatParameter(0), 3.0f);
+        const Vector to{pStep->GetFloatParameter(0), pStep->GetFloatParameter(1), 0.0f};
+        EXPECT_NEAR(to.y, start.y, 1e-4f) << c.what;
+        if (c.homeCell == 22)
+        {
+            EXPECT_NEAR(to.x, home.x, 1e-4f);
+            continue;
+        }
+        // Shortened by quarters from the full way until the line ends before the wall's cell.
+        const float full = home.x - start.x;
+        const float wallEdge = Area()->GetGrid().GetCellCenter(23).x - std::sqrt(3.0f) * 0.5f;
+        EXPECT_LT(to.x, wallEdge);
+        float length = full;
+        while (length * 0.75f >= to.x - start.x - 1e-3f)
+            length *= 0.75f;
+        EXPECT_NEAR(to.x - start.x, length, 1e-3f) << "a power of 0.75 of the full way";
+    }
+}
+
+// A placeable with one walk-to point one unit along its model's x axis, the model turned a quarter to the left.
+class WalkToPointWorld : public CProximityWorld
+{
+public:
+    const Vector* GetNearestWalkToPoint(CArtPlaceable&, const Vector& point) override
+    {
+        m_vAskedFrom = point;
+        return m_bHasPoint ? &m_vPoint : nullptr;
+    }
+    Quaternion GetModelOrientation(CArtPlaceable&) override { return Quaternion::FromAxisAngle(0, 0, 1, kPi / 2); }
+
+    bool m_bHasPoint = true;
+    Vector m_vPoint{1, 0, 0};
+    Vector m_vAskedFrom;
+};
+
+TEST_F(CreatureActionTest, AMoveToAPlaceableEndsAtItsNearestWalkToPoint)
+{
+    // Without a grid the move arrives at once, so where it ends is the destination it chose.
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 1, 0));
+    auto* pChest = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
+    ASSERT_NE(pChest, nullptr);
+    pChest->GetPositional()->SetPosition({5, 5, 0});
+    const uint32_t chest = pChest->GetObjectId();
+    WalkToPointWorld world;
+    SetProximityWorld(&world);
+    struct Restore
+    {
+        ~Restore() { SetProximityWorld(nullptr); }
+    } restore;
+    struct Case
+    {
+        bool hasPoint;
+        Vector end;
+    };
+    for (const Case& c : {Case{true, {5, 6, 0}}, Case{false, {5, 5, 0}}})
+    {
+        world.m_bHasPoint = c.hasPoint;
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+        pCreature->SetPosition(Vector{1, 2, 0}, 0);
+        auto pMove = Move({20.0f, 20.0f, 0.0f});
+        CGameObject_AI::SetActionParameter(pMove.get(), 3, AI_PARAM_OBJECT, &chest);
+        pMove->m_nParameterCount = 4;
+        EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), AI_ACTION_DONE);
+        EXPECT_EQ(world.m_vAskedFrom, (Vector{1, 2, 0})) << "the point nearest to the creature";
+        EXPECT_NEAR(pCreature->GetPosition().x, c.end.x, 1e-5f) << c.hasPoint;
+        EXPECT_NEAR(pCreature->GetPosition().y, c.end.y, 1e-5f) << c.hasPoint;
+    }
+}
+
+// ---- Update and events -----------------------------------------------------------------------------------------
+
+TEST_F(CreatureFixture, ACorpseFadesBetweenItsTimesAndLeavesPlayLater)
+{
+    InstallTables(PlainAnimations());
+    CCreature* pCreature = ModelledCreature(0);
+    pCreature->Activate();
+    pCreature->SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
+    pCreature->m_bFadePending = 1;
+    pCreature->m_nFadeStartMs = 1000;
+    pCreature->m_nFadeEndMs = 3000;
+    pCreature->UpdateCorpseFade(500);
+    EXPECT_FLOAT_EQ(pCreature->m_fFadeAlpha, 1.0f);
+    pCreature->UpdateCorpseFade(2000);
+    EXPECT_FLOAT_EQ(pCreature->m_fFadeAlpha, 0.5f);
+    pCreature->UpdateCorpseFade(6000);
+    EXPECT_FLOAT_EQ(pCreature->m_fFadeAlpha, 0.0f);
+    EXPECT_TRUE(pCreature->IsActive());
+    pCreature->UpdateCorpseFade(6001);
+    EXPECT_FALSE(pCreature->IsActive());
+    EXPECT_EQ(pCreature->m_bFadePending, 0);
+}
+
+TEST_F(CreatureFixture, ChiPowerUpGrowsByTheChiBaseToTheCurrentChi)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    struct Case
+    {
+        int32_t base;
+        int32_t frames;
+        float amount;
+    };
+    for (const Case& c : {Case{250, 3, 6.0f}, Case{250, 10, 10.0f}, Case{40, 3, 1.0f}, Case{40, 4, 2.0f},
+                          Case{0, 4, 0.0f}})
+    {
+        pCreature->SetChiBase(c.base > 0 ? c.base : 1000);
+        pCreature->SetChi(10.0f);
+        pCreature->SetChiBase(c.base);
+        pCreature->m_fChiPowerUpAmount = 0.0f;
+        pCreature->m_nChiPowerUpFrames = 0;
+        pCreature->SetStatus(22, 1, -1, 2.0f);
+        for (int32_t frame = 0; frame < c.frames; ++frame)
+            pCreature->UpdateChiPowerUp();
+        EXPECT_FLOAT_EQ(pCreature->m_fChiPowerUpAmount, c.amount) << c.base << " after " << c.frames;
+    }
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "creaturefixture.h"
+
+#include "base/resgff.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using creaturetest::CreatureFixture;
+using vesktest::Bytes;
+
+class CreatureSaveTest : public CreatureFixture
+{
+protected:
+    CCreature* Creature(uint32_t index = 0) { return Object<CCreature>(kObjectTypeCreature, index, true); }
+
+    static Bytes SaveImage(CCreature* pCreature)
+    {
+        return vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
+            CResStruct element = top;
+            EXPECT_EQ(pCreature->Save(&gff, &element), 1);
+        });
+    }
+
+    // Loads the image into the creature; Load's result.
+    static int LoadImage(CCreature* pCreature, const Bytes& image)
+    {
+        CResGFF gff;
+        EXPECT_EQ(vesktest::LoadGffFile(gff, image, "creature.sav"), 0);
+        CResStruct top;
+        gff.GetTopLevelStruct(&top);
+        return pCreature->Load(&gff, &top);
+    }
+
+    // An element with the two structs that must be there and whatever `fill` adds.
+    static Bytes Element(const std::function<void(CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&)>& fill)
+    {
+        return vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
+            CResStruct positional;
+            CResStruct stats;
+            CResStruct other;
+            gff.AddStructField(&positional, &top, "Positional", 0);
+            gff.WriteFieldVector(&positional, Vector{1, 2, 0}, "Position");
+            gff.AddStructField(&stats, &top, "Stats", 0);
+            gff.AddStructField(&other, &top, "Other", 0);
+            fill(gff, top, stats, other);
+        });
+    }
+};
+
+TEST_F(CreatureSaveTest, ADefaultCreatureWritesOnlyItsStructs)
+{
+    CCreature* pCreature = Creature();
+    ASSERT_EQ(LoadImage(pCreature, Element([](CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&) {})), 1);
+    EXPECT_FLOAT_EQ(pCreature->GetHealthValue(), 10.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetChi(), 10.0f);
+    const Bytes image = SaveImage(pCreature);
+    for (const char* label : {"Movement", "Stats", "Focus", "PreviousStyleId", "CurrentStyleId", "Styles", "Other",
+                              "CombatProb"})
+        EXPECT_NE(vesktest::GffFindFieldRecord(image, label), -1) << label;
+    for (const char* label :
+         {"EnOrientChange", "MatOver", "UseDefaultDeath", "PlotGiver", "PauseType", "OverrideBody", "Speed", "Strafe",
+          "Chi", "Health", "Charm", "MinimumHealth", "Alignment", "Appearance", "HeadType", "UseDefaultStyleAI",
+          "Aggressiveness", "DestAlpha", "IlluminationDuration", "IlluminationR", "AttackPattern", "Size", "Attack",
+          "Idle", "AnimCurrent", "AnimState", "RRewardXP", "RRewardWeight", "RRewardVictoryMusic", "BHealthOver",
+          "NDrunkOver", "StatusList", "Body", "Points"})
+        EXPECT_EQ(vesktest::GffFindFieldRecord(image, label), -1) << label;
+
+    CResGFF gff;
+    ASSERT_EQ(vesktest::LoadGffFile(gff, image, "default.sav"), 0);
+    CResStruct top;
+    CResStruct stats;
+    gff.GetTopLevelStruct(&top);
+    ASSERT_NE(gff.GetStructField(&stats, &top, "Stats"), 0);
+    EXPECT_EQ(gff.ReadFieldDword(&stats, "CurrentStyleId", nullptr, 0), 0x80000000u) << "no current style";
+}
+
+TEST_F(CreatureSaveTest, MetersStoredAsIntegersLoadAsFloats)
+{
+    CCreature* pCreature = Creature();
+    ASSERT_EQ(LoadImage(pCreature, Element([](CResGFF& gff, const CResStruct&, const CResStruct& stats,
+                                              const CResStruct&) {
+                  gff.WriteFieldInt(&stats, 25, "Health");
+                  gff.WriteFieldFloat(&stats, 12.5f, "Chi");
+              })),
+              1);
+    EXPECT_FLOAT_EQ(pCreature->GetHealthValue(), 25.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetChi(), 12.5f);
+}
+
+TEST_F(CreatureSaveTest, WithoutStatsOrOtherTheLoadFails)
+{
+    CCreature* pCreature = Creature();
+    const Bytes noStats = vesktest::BuildGff("SAV ", [](CResGFF& gff, const CResStruct& top) {
+        CResStruct other;
+        gff.AddStructField(&other, &top, "Other", 0);
+    });
+    EXPECT_EQ(LoadImage(pCreature, noStats), 0);
+    const Bytes noOther = vesktest::BuildGff("SAV ", [](CResGFF& gff, const CResStruct& top) {
+        CResStruct stats;
+        gff.AddStructField(&stats, &top, "Stats", 0);
+    });
+    EXPECT_EQ(LoadImage(pCreature, noOther), 0);
+}
+
+TEST_F(CreatureSaveTest, SizeCodesRoundTrip)
+{
+    struct Case
+    {
+        float scale;
+        int code;
+    };
+    CCreature* pCreature = Creature();
+    // A tag whose scale is none of the three fixed ones.
+    pCreature->SetTag(CQorString("cr_bandit7"));
+    const float tagScale = CCreature::ScaleFromTag(CQorString("cr_bandit7"));
+    ASSERT_NE(tagScale, 0.95f);
+    ASSERT_NE(tagScale, 1.0f);
+    ASSERT_NE(tagScale, 1.05f);
+    EXPECT_EQ(CCreature::ScaleFromTag(CQorString("")), 0.95f);
+    for (const Case& c : {Case{1.05f, 2}, Case{0.95f, 1}, Case{tagScale, 3}, Case{1.0f, -1}})
+    {
+        pCreature->SetSizeScale(c.scale);
+        const Bytes image = SaveImage(pCreature);
+        CResGFF gff;
+        ASSERT_EQ(vesktest::LoadGffFile(gff, image, "size.sav"), 0);
+        CResStruct top;
+        CResStruct other;
+        gff.GetTopLevelStruct(&top);
+        ASSERT_NE(gff.GetStructField(&other, &top, "Other"), 0);
+        int32_t found = 0;
+        const int code = gff.ReadFieldByte(&other, "Size", &found, 0);
+        EXPECT_EQ(found != 0 ? code : -1, c.code) << c.scale;
+        pCreature->SetSizeScale(0.5f);
+        ASSERT_EQ(LoadImage(pCreature, image), 1);
+        if (c.code == 3)
+            EXPECT_FLOAT_EQ(pCreature->GetSizeScale(), tagScale) << "read back from the tag";
+        else
+            EXPECT_FLOAT_EQ(pCreature->GetSizeScale(), c.scale);
+    }
+}
+
+TEST_F(CreatureSaveTest, ChangedFieldsRoundTrip)
+{
+    CCreature* pCreature = Creature();
+    ASSERT_EQ(LoadImage(pCreature, Element([](CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&) {})), 1);
+    pCreature->m_bEnableOrientationChanges = 0;
+    pCreature->m_bPlotGiver = 1;
+    pCreature->m_fMoveSpeed = 2.5f;
+    pCreature->m_nAlignment = 3;
+    pCreature->m_nHeadTypeOverride = 7;
+    pCreature->m_nAggressiveness = 6;
+    pCreature->m_fDestAlpha = 0.5f;
+    pCreature->m_fIlluminationDuration = 2.0f;
+    pCreature->m_vIllumination = Vector{0.1f, 0.2f, 0.3f};
+    pCreature->m_fCombatProb[2] = 0.5f;
+    pCreature->m_LootDrops.m_nXP = 40;
+    pCreature->m_LootDrops.m_sPowerUpClass = CQorString("chi");
+    pCreature->SetHealthBase(44);
+    pCreature->SetHealth(30);
+    const Bytes image = SaveImage(pCreature);
+
+    CCreature* pOther = Creature(1);
+    ASSERT_EQ(LoadImage(pOther, image), 1);
+    EXPECT_EQ(pOther->m_bEnableOrientationChanges, 0);
+    EXPECT_EQ(pOther->m_bPlotGiver, 1);
+    EXPECT_FLOAT_EQ(pOther->m_fMoveSpeed, 2.5f);
+    EXPECT_EQ(pOther->m_nAlignment, 3);
+    EXPECT_EQ(pOther->m_nHeadTypeOverride, 7);
+    EXPECT_EQ(pOther->m_nAggressiveness, 6);
+    EXPECT_FLOAT_EQ(pOther->m_fDestAlpha, 0.5f);
+    EXPECT_FLOAT_EQ(pOther->m_vIllumination.z, 0.3f);
+    EXPECT_FLOAT_EQ(pOther->m_fCombatProb[2], 0.5f);
+    EXPECT_FLOAT_EQ(pOther->m_fCombatProb[0], 0.4f);
+    EXPECT_EQ(pOther->m_LootDrops.m_nXP, 40);
+    EXPECT_STREQ(pOther->m_LootDrops.m_sPowerUpClass.CStr(), "chi");
+    EXPECT_EQ(pOther->GetHealthBase(), 44);
+    EXPECT_EQ(pOther->GetHealth(), 30);
+}
+
+TEST_F(CreatureSaveTest, IlluminationWithoutDurationIsNeitherWrittenNorRead)
+{
+    CCreature* pCreature = Creature();
+    ASSERT_EQ(LoadImage(pCreature, Element([](CResGFF& gff, const CResStruct&, const CResStruct&,
+                                              const CResStruct& other) {
+                  gff.WriteFieldFloat(&other, 0.7f, "IlluminationR");
+              })),
+              1);
+    EXPECT_FLOAT_EQ(pCreature->m_vIllumination.x, 0.0f);
+}
+
+TEST_F(CreatureSaveTest, ABaseOverrideStaysWithItsCreature)
+{
+    vesktest::WriteFile(m_dir.Join("override/guard.cre"), vesktest::BuildGff("CRE ", [](CResGFF& gff, const CResStruct& top) {
+        CResStruct looks;
+        CResStruct stats;
+        CResStruct scripts;
+        gff.AddStructField(&looks, &top, "Looks", 0);
+        gff.AddStructField(&stats, &top, "Stats", 0);
+        gff.WriteFieldDword(&stats, 30, "HealthBase");
+        gff.AddStructField(&scripts, &top, "Scripts", 0);
+    }));
+    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+    CCreature* pFirst = Creature(0);
+    CCreature* pSecond = Creature(1);
+    for (CCreature* pCreature : {pFirst, pSecond})
+    {
+        pCreature->SetResRef(CResRef("guard"));
+        ASSERT_EQ(pCreature->CreateBlueprint(), 1);
+    }
+    pFirst->SetHealthBase(40);
+    EXPECT_EQ(pFirst->GetHealthBase(), 40);
+    EXPECT_EQ(pSecond->GetHealthBase(), 30) << "the shared template keeps its base";
+}
+
+} // namespace
