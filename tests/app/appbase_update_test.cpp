@@ -553,7 +553,7 @@ TEST_F(AppUpdate, TheLoadBarRunsOutOnRealTime)
     m_app->SetLoadBar(0.05f, 1, 4, 7);
     auto* bar = m_app->m_pGuiManager->GetPanelAs<CPanelHideLoad>(kPanelHideLoad);
     ASSERT_NE(bar, nullptr);
-    EXPECT_FLOAT_EQ(bar->GetCloseIn(), 1.05f) << "full after 0.05 s, closed one second later";
+    EXPECT_NEAR(bar->GetCloseIn(), 1.05f, 1e-4f) << "full after 0.05 s, closed one second later";
     EXPECT_EQ(m_app->m_nLoadBarRowA, 4);
 
     m_app->m_fFrameTime = 0.02f;

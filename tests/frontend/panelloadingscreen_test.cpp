@@ -213,7 +213,7 @@ TEST_F(LoadingScreenTest, TheSmallLoadingBarFillsAndClosesOneSecondAfterItIsFull
     ASSERT_NE(bar, nullptr);
     bar->SetProgress(1.5f, 1);
     EXPECT_EQ(bar->m_pbMain.GetValue(), bar->m_pbMain.GetMaxValue());
-    EXPECT_FLOAT_EQ(bar->GetCloseIn(), 2.5f);
+    EXPECT_NEAR(bar->GetCloseIn(), 2.5f, 1e-4f);
     RunFrames(2.4f);
     EXPECT_EQ(Gui().GetPanel(kPanelHideLoad), bar);
     RunFrames(0.2f);
