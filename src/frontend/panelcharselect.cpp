@@ -85,6 +85,11 @@ CPanelCharSelect::CPanelCharSelect(CGuiManager* manager) : CGuiPanel(manager)
                  {&m_LabelStatDesc, "LabelStatDesc"},
                  {&m_ListBoxDescStr, "ListBoxDescStr"},
                  {&m_LabelDescStr, "LabelDescStr"}});
+    // The description label shows only as the description list's item, never as a panel control.
+    // Its slot is emptied rather than removed, so the layout IDs of the other controls keep their places.
+    for (CGuiControl*& control : m_aControls)
+        if (control == &m_LabelDescStr)
+            control = nullptr;
     for (int32_t event : {6, 37})
         AddEventHandler(event, this, &CPanelCharSelect::OnBack);
     AddEventHandler(20, this, &CPanelCharSelect::OnPrevious);
@@ -131,7 +136,6 @@ CPanelCharSelect::CPanelCharSelect(CGuiManager* manager) : CGuiPanel(manager)
     else
         m_ButtonAccept.SetVisible(false);
     GetFrontEndHost().SetFrontEndIdle(0);
-    m_LabelDescStr.SetVisible(false);
 }
 
 CPanelCharSelect::~CPanelCharSelect()
