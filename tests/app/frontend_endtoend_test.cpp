@@ -1,14 +1,18 @@
-// The front end in the running program on the sample data, driven by pushed SDL mouse events: the start
-// shows the legal text, a click ends it, the main menu stands in its room with its six entries, and a click
-// on New Game leads through the small loading bar to character selection with the sample characters.
+// The front end in the running program on the sample data, driven by pushed SDL events: the start shows the
+// legal text, a click ends it, the main menu stands in its room with its six entries, a click on New Game
+// leads through the small loading bar to character selection, a typed name to the summary, and its Accept
+// to the new game in the sample area.
 #include "app/appbase.h"
 #include "app/appglobals.h"
+#include "app/campaign.h"
 #include "app/mainloop.h"
 #include "app/startup.h"
 #include "frontend/panelcharselect.h"
 #include "frontend/panellegal.h"
 #include "frontend/panelmenu.h"
 #include "gui/guipanelmanager.h"
+#include "gui/panelkeyboard.h"
+#include "world/area.h"
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/system.h"
@@ -95,6 +99,28 @@ protected:
         Push(event);
         Frames(loop, 1);
     }
+    // A click on the centre of a control of a panel.
+    void ClickOn(CMainLoop& loop, CGuiPanel& panel, CGuiControl& control)
+    {
+        const CGuiRect& p = panel.GetExtent();
+        const CGuiRect& c = control.GetExtent();
+        Click(loop, p.left + c.left + c.width / 2, p.top + c.top + c.height / 2);
+    }
+    // Letters typed on the keyboard: each key down for a frame, then up.
+    void TypeLetters(CMainLoop& loop, const char* letters)
+    {
+        SDL_Window* window = GetSDLWindow(g_EngineWindow.window);
+        for (const char* c = letters; *c; ++c)
+            for (bool down : {true, false})
+            {
+                SDL_Event event{};
+                event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+                event.key.keysym.scancode = SDL_Scancode(SDL_SCANCODE_A + (*c - 'a'));
+                event.key.windowID = window ? SDL_GetWindowID(window) : 0;
+                SDL_PushEvent(&event);
+                Frames(loop, 1);
+            }
+    }
     // Frames 50 ms apart on the program's clock.
     void Frames(CMainLoop& loop, int count)
     {
@@ -111,7 +137,7 @@ protected:
     vesktest::BoxCapture m_boxes;
 };
 
-TEST_F(FrontEndEndToEnd, TheLegalTextLeadsToTheMenuWhoseNewGameOpensCharacterSelection)
+TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
 {
     int clampFps = 0;
     ASSERT_EQ(StartApplication(&clampFps), 0);
@@ -144,6 +170,26 @@ TEST_F(FrontEndEndToEnd, TheLegalTextLeadsToTheMenuWhoseNewGameOpensCharacterSel
     ASSERT_NE(select, nullptr) << "character selection follows the bar";
     EXPECT_FALSE(menu->IsActive());
     EXPECT_EQ(select->GetRows().size(), 2u);
+
+    // Accept asks for a name; the typed text joins the default name, Done opens the summary.
+    ClickOn(loop, *select, select->m_ButtonAccept);
+    auto* keyboard = static_cast<CPanelKeyboard*>(gui.GetHolder(CGuiPanelManager::kHolderKeyboard));
+    ASSERT_NE(keyboard, nullptr) << "the name entry opens";
+    keyboard->SetText(CQorString(""));
+    TypeLetters(loop, "wren");
+    EXPECT_STREQ(keyboard->GetText().CStr(), "wren");
+    ClickOn(loop, *keyboard, keyboard->m_ButtonDone);
+    auto* summary = gui.GetPanelAs<CPanelCharSummary>(kPanelCharacterSummary);
+    ASSERT_NE(summary, nullptr) << "the summary follows the name";
+    EXPECT_STREQ(summary->m_LabelName.GetText().GetProps().m_sText.CStr(), "wren");
+
+    // Accept fades out for two seconds, then the new game starts in the sample area.
+    ClickOn(loop, *summary, summary->m_ButtonAccept);
+    Frames(loop, 50);
+    ASSERT_NE(g_pAppBase->m_pCampaign, nullptr);
+    ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "the new game entered its area";
+    EXPECT_STREQ(g_pAppBase->m_pCampaign->GetActiveArea()->GetTag().CStr(), "duskmarsh");
+    EXPECT_EQ(gui.GetPanel(kPanelCharacterSelect), nullptr);
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
