@@ -101,7 +101,7 @@ CPanelCharSelect::CPanelCharSelect(CGuiManager* manager) : CGuiPanel(manager)
         m_ButtonTechnique.SetEventHandler(event, this, &CPanelCharSelect::OnTechnique);
         m_ButtonMaster.SetEventHandler(event, this, &CPanelCharSelect::OnMaster);
     }
-    m_bNameStr.SetEventHandler(18, this, &CPanelCharSelect::OnPrevious);
+    m_bNameStr.SetEventHandler(18, this, &CPanelCharSelect::OnNameLeft);
     m_bNameStr.SetEventHandler(22, this, &CPanelCharSelect::OnNext);
     m_bNameStr.SetEventHandler(41, this, &CPanelCharSelect::OnNameClick);
     for (CGuiButton* button : {&m_ButtonBack, &m_ButtonAccept, &m_ButtonTechnique, &m_ButtonHelp, &m_bNameStr, &m_ButtonMaster})
@@ -278,10 +278,21 @@ void CPanelCharSelect::Draw(float frameTime)
         CGuiPanel::Draw(frameTime);
 }
 
+void CPanelCharSelect::OnNameLeft(CGuiControl* control, intptr_t value)
+{
+    // The name button's left move carries -1.
+    if (value == -1)
+        PagePrevious();
+}
+
 void CPanelCharSelect::OnPrevious(CGuiControl* control, intptr_t value)
 {
-    if (value != 1 && value != -1)
-        return;
+    if (value == 1)
+        PagePrevious();
+}
+
+void CPanelCharSelect::PagePrevious()
+{
     if (GetManager())
         GetManager()->PlaySound(4);
     CycleRow(-1);

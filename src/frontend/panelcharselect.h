@@ -69,6 +69,7 @@ public:
     void OnTechnique(CGuiControl* control, intptr_t value);
     void OnMaster(CGuiControl* control, intptr_t value);
     void OnPrevious(CGuiControl* control, intptr_t value);
+    void OnNameLeft(CGuiControl* control, intptr_t value);
     void OnNext(CGuiControl* control, intptr_t value);
     void OnNameClick(CGuiControl* control, intptr_t value);
     void OnFocus(CGuiControl* control, intptr_t value);
@@ -99,6 +100,8 @@ public:
     CGuiLabel m_LabelDescStr;
 
 private:
+    void PagePrevious();
+
     CQorString m_sName;
     int32_t m_nCurrent = -1;
     std::vector<CCharacterRow> m_aRows;

@@ -71,6 +71,25 @@ TEST_F(CharacterCreationTest, OnlyListedRowsPageAndPagingWrapsBothWays)
     EXPECT_EQ(panel->GetCurrent(), 0);
     EXPECT_EQ(int32_t(panel->m_LabelBodyStat.m_nUserValue), 3);
     EXPECT_EQ(panel->m_LabelStatDesc.GetText().GetProps().m_nStrRef, 700);
+
+    // The triggers page on a press; the name button's left and right moves page by their direction.
+    struct Input
+    {
+        bool onName;
+        int32_t event;
+        intptr_t value;
+        int32_t expected;
+    };
+    const Input inputs[] = {{false, 20, 1, 2}, {false, 24, 1, 0}, {false, 20, 3, 0}, {true, 18, -1, 2},
+                            {true, 18, 1, 2},  {true, 22, 1, 0}};
+    for (const Input& input : inputs)
+    {
+        if (input.onName)
+            panel->m_bNameStr.HandleInputEvent(input.event, input.value);
+        else
+            panel->HandleInputEvent(input.event, input.value);
+        EXPECT_EQ(panel->GetCurrent(), input.expected) << input.event << " " << input.value;
+    }
 }
 
 TEST_F(CharacterCreationTest, TheNameButtonPagesOnlyInsideItsArrowAreas)
