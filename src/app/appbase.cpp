@@ -1,6 +1,7 @@
 // CAppBase: construction, initialisation and the start-up services (the save-folder scan, the loading
 // screen of a request posted at start, the global archives, the resource-group preload).
 #include "app/appbase.h"
+#include "app/appfrontendhost.h"
 
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -158,6 +159,7 @@ void CAppBase::CreateRunServices()
     RegisterGamePanels();
     m_Services.m_GuiManager.Create();
     InstallGuiHost();
+    InstallFrontEndHost();
     m_Services.m_Options.Create();
     m_Services.m_AnimationSystem.Create();
 }

@@ -16,7 +16,6 @@
 #include "combat/rumblemanager.h"
 #include "creatures/animationsystem.h"
 #include "creatures/creature.h"
-#include "frontend/panelhideload.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/floaty.h"

@@ -7,6 +7,8 @@
 #include "app/inputstaterequest.h"
 #include "combat/rumblemanager.h"
 #include "creatures/playercreature.h"
+#include "frontend/panelloadingscreen.h"
+#include "gui/guipanelmanager.h"
 #include "render/dx9state.h"
 #include "render/engineservices.h"
 #include "render/rendersystem.h"
@@ -37,6 +39,13 @@ bool ReadMovieControls(int32_t* first, int32_t* second, int32_t* pointerClick)
     *first = table->GetRecord(0).nValue;
     *second = table->GetRecord(1).nValue;
     return *first != 0 || *second != 0;
+}
+
+CPanelLoadingScreen* LoadingScreen()
+{
+    return g_pAppBase && g_pAppBase->m_pGuiManager
+               ? g_pAppBase->m_pGuiManager->GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen)
+               : nullptr;
 }
 
 } // namespace
@@ -84,5 +93,13 @@ void InstallGameMovieHooks()
     };
     hooks.readMovieControls = ReadMovieControls;
     hooks.skipAnyMovie = [] { return g_pAppBase && g_pAppBase->m_bAttractMoviePlaying != 0; };
+    hooks.loadingScreenPlayer = []() -> CQorMoviePlayer* {
+        CPanelLoadingScreen* panel = LoadingScreen();
+        return panel ? panel->GetMoviePlayer() : nullptr;
+    };
+    hooks.showLoadingSubtitle = [](const char* text) {
+        if (CPanelLoadingScreen* panel = LoadingScreen())
+            panel->SetSubtitle(text);
+    };
     InstallMoviePlayerHostHooks(hooks);
 }

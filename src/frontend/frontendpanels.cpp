@@ -1,6 +1,7 @@
 #include "frontend/frontendpanels.h"
 
-#include "frontend/panelhideload.h"
+#include "frontend/panelcharselect.h"
+#include "frontend/panellegal.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/panelfactory.h"
@@ -10,4 +11,7 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelMainMenu, MakePanelWithFlag<CPanelMenu>);
     factory.RegisterMaker(kPanelLoadingScreen, MakePanelWithFlag<CPanelLoadingScreen>);
     factory.RegisterMaker(kPanelHideLoad, MakePanel<CPanelHideLoad>);
+    factory.RegisterMaker(kPanelLegal, MakePanel<CPanelLegal>);
+    factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);
+    factory.RegisterMaker(kPanelCharacterSummary, MakePanel<CPanelCharSummary>);
 }

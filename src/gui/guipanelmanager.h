@@ -107,6 +107,14 @@ public:
     };
     void SetHolder(EHolder holder, CGuiPanel* panel);
     CGuiPanel* GetHolder(EHolder holder) const { return m_apHolders[holder]; }
+    // Empties the holder without deleting its panel (a panel that closes itself, deleted by the closing
+    // pass); answers the panel.
+    CGuiPanel* ReleaseHolder(EHolder holder)
+    {
+        CGuiPanel* panel = m_apHolders[holder];
+        m_apHolders[holder] = nullptr;
+        return panel;
+    }
 
     // Set while a game runs (started or loaded); cleared by the teardown.
     int32_t m_bInGame = 0;

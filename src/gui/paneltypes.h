@@ -39,6 +39,10 @@ enum EGuiPanelType : int
     kPanelKeyBindings = 91,
     kPanelTextTwoImage = 92,
     kPanelCutSkip = 93,
+    kPanelModelView = 95,
+    kPanelCustomStats = 96,
+    kPanelCustomStyle = 97,
+    kPanelLegal = 99,
     kPanelHideLoad = 103,
     kPanelHelpBar = 106,
     // Never a real panel: GetPanel always answers null for it.

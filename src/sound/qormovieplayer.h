@@ -127,6 +127,7 @@ public:
     void* GetInputToken() const { return m_pInputToken; }
     // The owner sets it so that its second skip control does not end a seen movie.
     void SetSecondControlSkipOff(int off) { m_bSecondControlSkipOff = off; }
+    int IsSecondControlSkipOff() const { return m_bSecondControlSkipOff; }
 
     // The subtitle text for a frame of the movie being drawn, moving the cursor past subtitles that have
     // ended; empty when none shows.

@@ -7,7 +7,6 @@
 #include "app/mainloop.h"
 #include "combat/crusteffect.h"
 #include "creatures/creature.h"
-#include "frontend/panelhideload.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/floaty.h"
@@ -559,7 +558,7 @@ TEST_F(AppUpdate, TheLoadBarRunsOutOnRealTime)
     m_app->SetLoadBar(0.05f, 1, 4, 7);
     auto* bar = m_app->m_pGuiManager->GetPanelAs<CPanelHideLoad>(kPanelHideLoad);
     ASSERT_NE(bar, nullptr);
-    EXPECT_FLOAT_EQ(bar->GetProgress(), 0.05f);
+    EXPECT_NEAR(bar->GetCloseIn(), 1.05f, 1e-4f) << "full after 0.05 s, closed one second later";
     EXPECT_EQ(m_app->m_nLoadBarRowA, 4);
 
     m_app->m_fFrameTime = 0.02f;

@@ -1,0 +1,180 @@
+#include "app/appfrontendhost.h"
+
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/apprequest.h"
+#include "app/campaign.h"
+#include "app/gameoptions.h"
+#include "app/renderframe.h"
+#include "app/startup.h"
+#include "combat/rumblemanager.h"
+#include "frontend/frontendhost.h"
+#include "platform/win32/system.h"
+#include "render/enginewindow.h"
+#include "script/virtualmachine.h"
+#include "sound/qorsound.h"
+
+namespace
+{
+
+CCampaign* Campaign()
+{
+    return g_pAppBase ? g_pAppBase->m_pCampaign : nullptr;
+}
+
+class CAppFrontEndHost final : public CFrontEndHost
+{
+public:
+    bool HasCampaign() override { return Campaign() != nullptr; }
+    int32_t GetHintNum() override { return Campaign() ? int32_t(Campaign()->m_nHintNum) : 0; }
+    void SetHintNum(int32_t value) override
+    {
+        if (Campaign())
+            Campaign()->m_nHintNum = uint32_t(value);
+    }
+    int32_t GetHintOverride() override { return Campaign() ? Campaign()->m_nHintOverride : -1; }
+    void SetHintOverride(int32_t strRef) override
+    {
+        if (Campaign())
+            Campaign()->m_nHintOverride = strRef;
+    }
+    int32_t GetChapter() override { return Campaign() ? int32_t(Campaign()->m_nChapter) : 1; }
+    void SetAreaHintsUsed(const char* area, int32_t used) override
+    {
+        if (Campaign())
+            Campaign()->SetAreaHintsUsed(area, uint32_t(used));
+    }
+
+    int32_t GetTechHintCounter() override { return Options() ? Options()->m_nHintCounter : 0; }
+    void SetTechHintCounter(int32_t value) override
+    {
+        if (Options())
+            Options()->m_nHintCounter = value;
+    }
+    void SaveOptions() override
+    {
+        if (Options())
+            Options()->Save();
+    }
+    int32_t GetSubtitleSetting() override { return Options() ? Options()->m_nSubtitles : 0; }
+
+    void SetLoadingMovieFlag(int32_t on) override
+    {
+        if (g_pAppBase)
+            g_pAppBase->m_bLoadingScreenWaiting = on;
+    }
+    void RenderLoadingFrame(int32_t force, int32_t world) override
+    {
+        // The loading frame's first argument skips the clear and the world; a forced frame draws the panels
+        // whatever the loading-movie flag says.
+        if (g_pAppBase)
+            RenderLoadingScreenFrame(force ? 1 : 0, world);
+    }
+    void AdvanceRumble(float seconds) override
+    {
+        if (g_pAppBase && g_pAppBase->m_pRumble)
+            g_pAppBase->m_pRumble->Update(seconds, seconds);
+    }
+    void PumpMessages() override { ::PumpMessages(); }
+    void SleepMs(uint32_t ms) override { ::Sleep(ms); }
+    void ClearAndBeginFrame() override
+    {
+        if (AppFrame::IsDeviceUsable())
+            AppFrame::ClearTargets();
+    }
+    bool RunAreaScript(const char* name) override
+    {
+        if (!g_pAppBase || !g_pAppBase->m_pVirtualMachine)
+            return false;
+        const uint32_t area = Campaign() ? Campaign()->GetActiveAreaId() : 0xFFFFFFFFu;
+        return g_pAppBase->m_pVirtualMachine->RunScript(name, area, area != 0xFFFFFFFFu ? 1 : 0) != 0;
+    }
+
+    int32_t GetLastMenuSelection() override { return g_pAppBase ? g_pAppBase->m_nMainMenuValue : -1; }
+    void SetLastMenuSelection(int32_t index) override
+    {
+        if (g_pAppBase)
+            g_pAppBase->m_nMainMenuValue = index;
+    }
+    void SetFrontEndMovie(int32_t on) override
+    {
+        CFrontEndHost::SetFrontEndMovie(on);
+        if (g_pAppBase)
+            g_pAppBase->m_bAttractMoviePlaying = on;
+    }
+    void ResetIdleTimer() override
+    {
+        if (g_pAppBase)
+            g_pAppBase->ResetIdleTimer();
+    }
+    int32_t GetPendingRequestKind() override
+    {
+        return g_pAppBase && g_pAppBase->m_pPendingRequest ? g_pAppBase->m_pPendingRequest->m_nKind : 0;
+    }
+
+    bool ManualSavesExist() override { return g_pAppBase && g_pAppBase->m_bManualSavesExist; }
+
+    void StartMusic(bool miniGame) override
+    {
+        if (g_pSound)
+            g_pSound->StartMusic(miniGame);
+    }
+    void RequestMusic(int32_t track) override
+    {
+        if (g_pSound)
+            g_pSound->RequestMusic(uint16_t(track), 0, 0);
+    }
+    void PauseEffects() override
+    {
+        if (g_pSound)
+            g_pSound->PauseAll(false);
+    }
+
+    void PostQuitRequest() override
+    {
+        if (g_pAppBase)
+            g_pAppBase->SetPendingRequest(new CAppRequest(CAppRequest::kQuit));
+    }
+    void PostNewGameRequest(const CNewGameChoice& choice) override
+    {
+        if (!g_pAppBase)
+            return;
+        auto* request = new CAppRequestNewGame;
+        request->m_nCharacter = choice.m_nCharacter;
+        request->m_nCharacterFlag = choice.m_nCharacterFlag;
+        request->m_nInputPort = choice.m_nInputPort;
+        request->m_nLoadScreenRow = choice.m_nLoadScreenRow;
+        request->m_nLoadHintStrRef = choice.m_nLoadHintStrRef;
+        request->m_nLoadMovieRow = -1;
+        request->m_nLook0 = choice.m_nLook0;
+        request->m_nLook1 = choice.m_nLook1;
+        request->m_nLook2 = choice.m_nLook2;
+        request->m_nHealth = choice.m_nHealth;
+        request->m_nFocus = choice.m_nFocus;
+        request->m_nChi = choice.m_nChi;
+        request->m_nStyle0 = choice.m_nStyle0;
+        request->m_nStyle1 = choice.m_nStyle1;
+        request->m_sName = choice.m_sName;
+        g_pAppBase->SetPendingRequest(request);
+    }
+    void PostLoadRequest(const CQorString& slot) override
+    {
+        if (!g_pAppBase)
+            return;
+        auto* request = new CAppRequestLoad;
+        request->SetLoadPath(slot);
+        g_pAppBase->SetPendingRequest(request);
+    }
+
+private:
+    static CGameOptions* Options() { return g_pAppBase ? g_pAppBase->m_pOptions : nullptr; }
+};
+
+CAppFrontEndHost s_Host;
+
+} // namespace
+
+void InstallFrontEndHost()
+{
+    SetFrontEndHost(&s_Host);
+}

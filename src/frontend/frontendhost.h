@@ -1,0 +1,102 @@
+// CFrontEndHost: what the front-end screens ask of the application shell (implemented in app/).
+//
+// The screens lie below the shell and cannot name its classes: the campaign's hint state, the options'
+// counters, the application's front-end flags, the loading frame, music and the requests that start a
+// game, load one or quit are reached through this object. Every operation has a harmless default (no
+// campaign, nothing drawn, nothing posted), so the screens also run without a shell (tests override only
+// what they watch).
+#pragma once
+
+#include "base/qorstring.h"
+
+#include <cstdint>
+
+// The character a new game starts with, as the character screens hand it to the application.
+struct CNewGameChoice
+{
+    // The appearance row and the female flag of the chosen character.
+    int32_t m_nCharacter = 0;
+    uint8_t m_nCharacterFlag = 0;
+    int32_t m_nInputPort = 0;
+    int32_t m_nLoadScreenRow = -1;
+    int32_t m_nLoadHintStrRef = -1;
+    int32_t m_nLook0 = 0;
+    int32_t m_nLook1 = 0;
+    int32_t m_nLook2 = 0;
+    int32_t m_nHealth = 0;
+    int32_t m_nFocus = 0;
+    int32_t m_nChi = 0;
+    int32_t m_nStyle0 = 0;
+    int32_t m_nStyle1 = 0;
+    CQorString m_sName;
+};
+
+class CFrontEndHost
+{
+public:
+    virtual ~CFrontEndHost() = default;
+
+    // ---- The campaign's loading hints; HasCampaign false means the values below are the defaults
+    virtual bool HasCampaign() { return false; }
+    virtual int32_t GetHintNum() { return 0; }
+    virtual void SetHintNum(int32_t value) {}
+    virtual int32_t GetHintOverride() { return -1; }
+    virtual void SetHintOverride(int32_t strRef) {}
+    virtual int32_t GetChapter() { return 1; }
+    virtual void SetAreaHintsUsed(const char* area, int32_t used) {}
+
+    // ---- The options
+    virtual int32_t GetTechHintCounter() { return 0; }
+    virtual void SetTechHintCounter(int32_t value) {}
+    virtual void SaveOptions() {}
+    virtual int32_t GetSubtitleSetting() { return 0; }
+
+    // ---- The loading frame and the loading movie
+    // While set, a loading frame without its force argument draws nothing.
+    virtual void SetLoadingMovieFlag(int32_t on) {}
+    virtual void RenderLoadingFrame(int32_t force, int32_t world) {}
+    virtual void AdvanceRumble(float seconds) {}
+    virtual void PumpMessages() {}
+    virtual void SleepMs(uint32_t ms) {}
+    // Clears the render target to the clear colour and begins a new frame.
+    virtual void ClearAndBeginFrame() {}
+    // Runs a compiled script on the active area; false when it could not run.
+    virtual bool RunAreaScript(const char* name) { return false; }
+
+    // ---- The application's front-end state
+    virtual int32_t GetLastMenuSelection() { return m_nLastMenuSelection; }
+    virtual void SetLastMenuSelection(int32_t index) { m_nLastMenuSelection = index; }
+    virtual void SetFrontEndIdle(int32_t on) { m_bFrontEndIdle = on; }
+    virtual void SetFrontEndMovie(int32_t on) { m_bFrontEndMovie = on; }
+    virtual void ResetIdleTimer() {}
+    // The kind of the pending application request; 0 when none.
+    virtual int32_t GetPendingRequestKind() { return 0; }
+
+    // ---- Fighting styles: the style table's name and description texts; 0 for an id outside it
+    virtual int32_t GetStyleNameStrRef(int32_t style) { return 0; }
+    virtual int32_t GetStyleDescStrRef(int32_t style) { return 0; }
+    // Some save folder is a manual save.
+    virtual bool ManualSavesExist() { return false; }
+    // The controller port that last confirmed in the GUI.
+    virtual int32_t GetConfirmPort() { return 0; }
+
+    // ---- Sound
+    virtual void StartMusic(bool miniGame) {}
+    virtual void RequestMusic(int32_t track) {}
+    // Pauses the sound effects, not the music.
+    virtual void PauseEffects() {}
+
+    // ---- Requests to the application, carried out at the end of the frame
+    virtual void PostQuitRequest() {}
+    virtual void PostNewGameRequest(const CNewGameChoice& choice) {}
+    virtual void PostLoadRequest(const CQorString& slot) {}
+
+    int32_t m_nLastMenuSelection = -1;
+    int32_t m_bFrontEndIdle = 0;
+    int32_t m_bFrontEndMovie = 0;
+};
+
+// The installed host, or a default one (never null).
+CFrontEndHost& GetFrontEndHost();
+// Installed by the application when it creates its services; null puts the default back.
+void SetFrontEndHost(CFrontEndHost* host);

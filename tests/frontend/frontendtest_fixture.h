@@ -1,0 +1,127 @@
+// Shared fixture of the front-end screen tests: the GUI test fixture with every panel maker registered, a
+// panel manager, a front-end host that records what the screens ask of the application, and tables and
+// layouts written into the override folder.
+#pragma once
+
+#include "app/gamepanels.h"
+#include "base/settingsserializer.h"
+#include "frontend/frontendhost.h"
+#include "gui/guihost.h"
+#include "gui/guipanelmanager.h"
+#include "platform/win32/files.h"
+#include "support/twodabuilder.h"
+
+#include "gui/guitest_fixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace frontendtest
+{
+
+class RecordingHost : public CFrontEndHost
+{
+public:
+    bool HasCampaign() override { return m_bCampaign; }
+    int32_t GetHintNum() override { return m_nHintNum; }
+    void SetHintNum(int32_t value) override { m_nHintNum = value; }
+    int32_t GetHintOverride() override { return m_nHintOverride; }
+    void SetHintOverride(int32_t strRef) override { m_nHintOverride = strRef; }
+    int32_t GetChapter() override { return m_nChapter; }
+    void SetAreaHintsUsed(const char* area, int32_t used) override { m_nAreaHintsUsed = used; }
+    int32_t GetTechHintCounter() override { return m_nTechCounter; }
+    void SetTechHintCounter(int32_t value) override { m_nTechCounter = value; }
+    void SaveOptions() override { ++m_nOptionSaves; }
+    void SetLoadingMovieFlag(int32_t on) override { m_bLoadingMovie = on; }
+    void RenderLoadingFrame(int32_t force, int32_t world) override { ++m_nLoadingFrames; }
+    bool RunAreaScript(const char* name) override
+    {
+        m_scripts.push_back(name);
+        return true;
+    }
+    int32_t GetPendingRequestKind() override { return m_nPendingKind; }
+    void StartMusic(bool miniGame) override { m_music.push_back(miniGame ? "start minigame" : "start"); }
+    void RequestMusic(int32_t track) override { m_music.push_back("request " + std::to_string(track)); }
+    void PostQuitRequest() override { m_requests.push_back(7); }
+    void PostNewGameRequest(const CNewGameChoice& choice) override
+    {
+        m_requests.push_back(3);
+        m_newGame = choice;
+    }
+    void PostLoadRequest(const CQorString& slot) override
+    {
+        m_requests.push_back(4);
+        m_sLoadSlot = slot;
+    }
+
+    bool m_bCampaign = true;
+    int32_t m_nHintNum = 0;
+    int32_t m_nHintOverride = -1;
+    int32_t m_nChapter = 1;
+    int32_t m_nAreaHintsUsed = -1;
+    int32_t m_nTechCounter = 0;
+    int m_nOptionSaves = 0;
+    int32_t m_bLoadingMovie = 0;
+    int m_nLoadingFrames = 0;
+    int32_t m_nPendingKind = 0;
+    std::vector<std::string> m_scripts;
+    std::vector<std::string> m_music;
+    std::vector<int32_t> m_requests;
+    CNewGameChoice m_newGame;
+    CQorString m_sLoadSlot;
+};
+
+class FrontEndTest : public guitest::GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        PutIni("[Render]\nNoLogos=1\n");
+        RegisterGamePanels();
+        SetFrontEndHost(&m_host);
+        m_gui = std::make_unique<CGuiPanelManager>();
+    }
+    void TearDown() override
+    {
+        m_gui.reset();
+        SetFrontEndHost(nullptr);
+        SetModuleFileNameOverride("");
+        GuiTest::TearDown();
+    }
+
+    // The settings file beside the program, read from now on.
+    void PutIni(const std::string& text)
+    {
+        vesktest::WriteFile(m_dir.Join("VeskRealm.ini"), text);
+        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
+        SettingsSerializer::Init("VeskRealm");
+    }
+
+    // Writes "<name>.2da" (text form) into the override folder.
+    void PutTable(const std::string& name, const vesktest::TwoDATable& table)
+    {
+        vesktest::WriteFile(m_dir.Join("override/" + name + ".2da"), vesktest::Build2DAText(table));
+        m_pResMan->RemoveDirectory("OVERRIDE:");
+        m_pResMan->AddDirectory("OVERRIDE:");
+    }
+
+    // Runs the manager's frames: input-free updates and draws of `seconds` in steps of `step`, the clock
+    // moving with them.
+    void RunFrames(float seconds, float step = 0.1f)
+    {
+        for (float t = 0.0f; t < seconds - 1e-4f; t += step)
+        {
+            AdvanceMs(uint32_t(step * 1000.0f + 0.5f));
+            m_gui->Draw(step);
+        }
+    }
+
+    CGuiPanelManager& Gui() { return *m_gui; }
+
+    RecordingHost m_host;
+    std::unique_ptr<CGuiPanelManager> m_gui;
+};
+
+} // namespace frontendtest
