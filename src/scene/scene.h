@@ -384,6 +384,12 @@ struct RoomModelHooks
 };
 void SetRoomModelHooks(const RoomModelHooks& hooks);
 
+// The "Debug" switches, read by every scene's construction (the last one wins), 1 unless set to 0: particle
+// emitters are updated and drawn, the shadow pass runs, the game makes crust effects.
+extern int g_bEnableEmitters;
+extern int g_bEnableShadows;
+extern int g_bEnableCrustEffects;
+
 // The world scene: made by the start-up, replaced by the campaign when it switches areas.
 extern IScene* g_pScene;
 
