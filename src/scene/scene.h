@@ -2,10 +2,10 @@
 //
 // A scene holds the gobs the game places in it (two lists, cameras also in a camera list), the rooms of the
 // current area with their visibility lists, its render list (which culls rooms and gobs into the render
-// buckets each frame) and its light manager, fog, the focus position, time scales and the layer mask. The
-// game holds it only through IScene; every scene has a unique name ("scene", "scene1", ...) and is listed
-// process-wide in creation order until it is destroyed. A camera draws it in three stages a frame; the game
-// updates its gobs.
+// buckets each frame) and its light manager, fog, the ocean, the film-noise effect and the effect textures,
+// the focus position, time scales and the layer mask. The game holds it only through IScene; every scene has
+// a unique name ("scene", "scene1", ...) and is listed process-wide in creation order until it is destroyed.
+// A camera draws it in three stages a frame; the game updates its gobs.
 #pragma once
 
 #include "base/enginearray.h"
