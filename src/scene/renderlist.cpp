@@ -2,6 +2,7 @@
 
 #include "platform/crt/crt.h"
 #include "scene/camera.h"
+#include "scene/grass.h"
 #include "scene/hostcallbacks.h"
 #include "scene/lightmanager.h"
 #include "scene/scene.h"
@@ -9,6 +10,7 @@
 #include "scene/sceneroom.h"
 #include "scene/verdaninterface.h"
 
+#include <algorithm>
 #include <cstdio>
 
 EngineArray<ISceneMesh*> g_aTextureBuckets[kTextureBucketCount];
@@ -37,6 +39,8 @@ bool IsTranslucent(const ISceneGob& gob)
 }
 } // namespace
 
+EngineArray<GrassObject*> g_aVisibleGrass;
+
 void SetRenderListDirty()
 {
     g_bRenderListDirty = true;
@@ -50,6 +54,7 @@ void ClearRenderBuckets(Scene* scene)
     g_nHighestTextureBucket = 0;
     g_aBackgroundMeshes.count = 0;
     g_aVisibleLights.count = 0;
+    g_aVisibleGrass.count = 0;
     for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
         bucket.count = 0;
 }
@@ -315,9 +320,28 @@ void RenderList::CullMesh(ISceneMesh* mesh, const Plane* planes, int count)
     g_nHighestTextureBucket = std::max(g_nHighestTextureBucket, index);
 }
 
+void RenderList::CullGrass(const EngineArray<GrassObject*>& grass, const Plane* planes, int count,
+                           const Vector& eye, float range)
+{
+    for (GrassObject* object : grass)
+    {
+        const float distanceSq = Vector::LengthSquared(object->GetCentre() - eye);
+        const float reach = range + object->GetRadius();
+        if (distanceSq > reach * reach)
+            continue;
+        if (SphereOutsideFrustum(object->GetCentre(), object->GetRadius(), planes, count))
+            continue;
+        const float gap = std::max(0.0f, float(FastSqrt(distanceSq)) - object->GetRadius());
+        object->SetDistanceSq(gap * gap);
+        g_aVisibleGrass.Append(object);
+    }
+}
+
 void RenderList::CullRooms(const Plane* planes, int count)
 {
     ClearRenderBuckets(m_pScene);
+    const ICamera* camera = GetCurrentCamera();
+    const float grassRange = float(FastSqrt(g_fGrassRangeSq));
     for (SceneRoom* room : m_aVisibleRooms)
     {
         for (ISceneMesh* mesh : room->content.meshes)
@@ -325,6 +349,8 @@ void RenderList::CullRooms(const Plane* planes, int count)
         // A room's lights light it even from outside the view.
         for (SceneLight* light : room->content.lights)
             g_aVisibleLights.Append(light);
+        if (camera)
+            CullGrass(room->content.grass, planes, count, camera->GetPosition(), grassRange);
     }
     for (SceneLight* light : m_aGobLights)
         if (IsPointInVisibleRoom(light->position.x, light->position.y))

@@ -17,6 +17,7 @@ class Scene;
 class SceneRoom;
 class ISceneGob;
 class ISceneMesh;
+class GrassObject;
 struct SceneLight;
 
 constexpr int kTextureBucketCount = 5000;
@@ -27,6 +28,8 @@ extern EngineArray<ISceneMesh*> g_aTextureBuckets[kTextureBucketCount];
 extern EngineArray<ISceneMesh*> g_aBackgroundMeshes;
 // The lights to light this frame with.
 extern EngineArray<SceneLight*> g_aVisibleLights;
+// The grass objects of the shown rooms within grass range and in view, each with its distance set.
+extern EngineArray<GrassObject*> g_aVisibleGrass;
 // Gobs by draw order: 0 list-0 gobs, 1 and 0 by model flags, 2 opaque, 3 translucent, 4 faint and blurred.
 extern EngineArray<ISceneGob*> g_aRenderBuckets[kRenderBucketCount];
 // Set to make the next UpdateRooms recompute its room sets even for an unchanged room.
@@ -85,6 +88,8 @@ public:
 private:
     bool IsListedInVisibleRoom(const ISceneGob& gob) const;
     void CullMesh(ISceneMesh* mesh, const Plane* planes, int count);
+    void CullGrass(const EngineArray<GrassObject*>& grass, const Plane* planes, int count, const Vector& eye,
+                   float range);
     void CullGob(ISceneGob* gob, int listIndex, const Plane* planes, int count);
     void StreamRooms();
 

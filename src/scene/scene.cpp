@@ -1,6 +1,7 @@
 #include "scene/scene.h"
 
 #include "base/enginearray.h"
+#include "base/settingsserializer.h"
 #include "platform/crt/crt.h"
 #include "scene/camera.h"
 #include "render/itexture.h"
@@ -17,6 +18,9 @@
 
 IScene* g_pScene = nullptr;
 int g_bDynamicLightListingRequested = 0;
+int g_bEnableEmitters = 1;
+int g_bEnableShadows = 1;
+int g_bEnableCrustEffects = 1;
 
 namespace
 {
@@ -70,6 +74,9 @@ Scene::Scene(const char* name)
     m_pFilmNoiseTexture = GetTexture("GG_FilmNoiseTex");
     m_pDistortionTexture = GetTexture("GG_DistortionTex");
     m_pAccumMaskTexture = GetTexture("GG_AccumMask");
+    g_bEnableEmitters = SettingsSerializer::ReadInt("Debug", "EnableEmitters", 1) != 0;
+    g_bEnableShadows = SettingsSerializer::ReadInt("Debug", "EnableShadows", 1) != 0;
+    g_bEnableCrustEffects = SettingsSerializer::ReadInt("Debug", "EnableCrustEffects", 1) != 0;
 }
 
 Scene::~Scene()

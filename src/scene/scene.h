@@ -2,10 +2,10 @@
 //
 // A scene holds the gobs the game places in it (two lists, cameras also in a camera list), the rooms of the
 // current area with their visibility lists, its render list (which culls rooms and gobs into the render
-// buckets each frame) and its light manager, fog, the focus position, time scales and the layer mask. The
-// game holds it only through IScene; every scene has a unique name ("scene", "scene1", ...) and is listed
-// process-wide in creation order until it is destroyed. A camera draws it in three stages a frame; the game
-// updates its gobs.
+// buckets each frame) and its light manager, fog, the ocean, the film-noise effect and the effect textures,
+// the focus position, time scales and the layer mask. The game holds it only through IScene; every scene has
+// a unique name ("scene", "scene1", ...) and is listed process-wide in creation order until it is destroyed.
+// A camera draws it in three stages a frame; the game updates its gobs.
 #pragma once
 
 #include "base/enginearray.h"
@@ -383,6 +383,12 @@ struct RoomModelHooks
     ISceneGob* (*createTrack)(Scene& scene, const char* name, const Vector& position) = nullptr;
 };
 void SetRoomModelHooks(const RoomModelHooks& hooks);
+
+// The "Debug" switches, read by every scene's construction (the last one wins), 1 unless set to 0: particle
+// emitters are updated and drawn, the shadow pass runs, the game makes crust effects.
+extern int g_bEnableEmitters;
+extern int g_bEnableShadows;
+extern int g_bEnableCrustEffects;
 
 // The world scene: made by the start-up, replaced by the campaign when it switches areas.
 extern IScene* g_pScene;

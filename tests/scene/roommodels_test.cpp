@@ -211,6 +211,25 @@ TEST_F(RoomModelTest, GrassIsPlantedOnTheLastWalkMeshByBinAndMaterial)
     EXPECT_EQ(grown, expected);
     EXPECT_GT(room->content.grass[0]->GetRadius(), 0.0f) << "finalised";
 
+    // Seen from x = -5 along the meadow with a grass range of 10, only the two objects near x = 0 are within
+    // reach; each gets the squared distance from the eye to its sphere.
+    g_fGrassRangeSq = 100.0f;
+    scene->DisableRoomCulling();
+    std::unique_ptr<Camera> camera(CreateCamera("eye"));
+    camera->SetViewport(0, 0, 64, 64);
+    camera->SetPosition({-5.0f, 1.0f, 1.0f});
+    Quaternion look;
+    camera->SetOrientation(ComputeLookAtOrientation(look, Vector{1.0f, 0.0f, 0.0f}, Vector{0.0f, 0.0f, 1.0f}));
+    camera->SetScene(scene.get(), 3);
+    SetRenderListDirty();
+    camera->Render();
+    ASSERT_EQ(g_aVisibleGrass.count, 2);
+    EXPECT_EQ(g_aVisibleGrass[0], room->content.grass[0]);
+    const float gap = std::sqrt(37.0f) - std::sqrt(8.0f) / 2.0f;
+    EXPECT_NEAR(g_aVisibleGrass[0]->GetDistanceSq(), gap * gap, 1e-3f);
+    camera.reset();
+    g_fGrassRangeSq = 900.0f;
+
     scene->UnloadRoom(room);
     EXPECT_EQ(room->content.grass.count, 0);
     EXPECT_EQ(Part::s_nLiveMeshParts, 0);

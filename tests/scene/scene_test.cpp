@@ -1,11 +1,14 @@
 // The scene and camera: the process-wide scene list and the world scene pointer, the layer mask, and the
 // camera's three-stage sequence around its scene.
+#include "base/settingsserializer.h"
+#include "platform/win32/files.h"
 #include "render/itexture.h"
 #include "render/material.h"
 #include "render/textureregistry.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scenefakes.h"
+#include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,27 @@ TEST(SceneTest, OceanScreenNoiseAndEffectTextures)
     scene.reset();
     EXPECT_EQ(FindTexture("grain01"), nullptr) << "the scene gave its textures back";
     EXPECT_EQ(FindTexture("GG_AccumMask"), nullptr);
+}
+
+// The "Debug" switches are read by each scene's construction; the last one wins.
+TEST(SceneTest, DebugSwitchesAreReadByEachConstruction)
+{
+    vesktest::ScopedTempDir dir;
+    SetModuleFileNameOverride(dir.Join("veskrealm").c_str());
+    SettingsSerializer::Init("VeskRealm");
+    vesktest::WriteFile(dir.Join("VeskRealm.ini"), std::string("[Debug]\nEnableShadows=0\nEnableEmitters=2\n"));
+    std::unique_ptr<Scene> first(CreateScene("scene"));
+    EXPECT_EQ(g_bEnableShadows, 0);
+    EXPECT_EQ(g_bEnableEmitters, 1) << "any value but 0 is on";
+    EXPECT_EQ(g_bEnableCrustEffects, 1);
+    vesktest::WriteFile(dir.Join("VeskRealm.ini"), std::string("[Debug]\nEnableCrustEffects=0\n"));
+    std::unique_ptr<Scene> second(CreateScene("scene"));
+    EXPECT_EQ(g_bEnableShadows, 1);
+    EXPECT_EQ(g_bEnableCrustEffects, 0);
+    second.reset();
+    first.reset();
+    SetModuleFileNameOverride("");
+    g_bEnableCrustEffects = 1;
 }
 
 TEST(SceneTest, NamesAreMadeUniqueAndWeakReferencesForgetADeadScene)
