@@ -12,7 +12,7 @@
 // bump-mapped ones receive them in view space already. They output vColor0 = (register 93's emissive and
 // ambient + the lights, register 93's alpha), vColor1 = a rim term, vTex0/vTex2 = texture set 0,
 // vTex1 = set 1 (the light map), vTex3 = a view-space normal lookup (rim light and sphere maps). The
-// skinned twins first blend the position and normal by up to four bones, whose blend indices are the first
+// skinned twins first blend the position and normal by up to three bones (the fourth weight is not read), whose blend indices are the first
 // of the three registers holding each bone's 3 x 4 matrix.
 #include "platform/d3d9/gl/glshaderregistry.h"
 
@@ -44,12 +44,12 @@
 
 #define VESK_SKIN_HELPERS                                                                                      \
     "vec4 SkinPos(vec4 p)\n{\n    vec3 s = vec3(0.0);\n    float total = 0.0;\n"                              \
-    "    for (int k = 0; k < 4; ++k)\n    {\n        int r = clamp(int(aBlendIndices[k] + 0.5), 0, 253);\n"     \
+    "    for (int k = 0; k < 3; ++k)\n    {\n        int r = clamp(int(aBlendIndices[k] + 0.5), 0, 253);\n"     \
     "        float w = aBlendWeight[k];\n        total += w;\n"                                                  \
     "        s += w * vec3(dot(p, vc[r]), dot(p, vc[r + 1]), dot(p, vc[r + 2]));\n    }\n"                        \
     "    return total > 0.0 ? vec4(s, 1.0) : p;\n}\n"                                                           \
     "vec3 SkinDir(vec3 n)\n{\n    vec3 s = vec3(0.0);\n    float total = 0.0;\n"                              \
-    "    for (int k = 0; k < 4; ++k)\n    {\n        int r = clamp(int(aBlendIndices[k] + 0.5), 0, 253);\n"     \
+    "    for (int k = 0; k < 3; ++k)\n    {\n        int r = clamp(int(aBlendIndices[k] + 0.5), 0, 253);\n"     \
     "        float w = aBlendWeight[k];\n        total += w;\n"                                                  \
     "        s += w * vec3(dot(n, vc[r].xyz), dot(n, vc[r + 1].xyz), dot(n, vc[r + 2].xyz));\n    }\n"            \
     "    return total > 0.0 ? s : n;\n}\n"
