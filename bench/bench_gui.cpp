@@ -3,8 +3,9 @@
 //
 // A GUI frame draws 2000 textured 16x16-pixel rectangles at 640x480 inside BeginLite2D/EndLite2D: the
 // overlay batches them (102 quads a draw, its batch size) and maps them through the clip rectangle; the
-// plain frames upload the same quads in the same chunks and draw them with the fewest GL calls. Both end
-// with glFinish. Headless runs use Mesa's software rasteriser.
+// plain frames make the same quads from the rectangles, upload them in the same chunks and draw them with
+// the fewest GL calls. Both clear first and end with glFinish, neither presents. Headless runs use Mesa's
+// software rasteriser.
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl/glcontext.h"
@@ -15,6 +16,7 @@
 #include "render/itexture.h"
 #include "render/stripbuilder.h"
 #include "render/textureregistry.h"
+#include "render/vertexprogrammanager.h"
 
 #include "support/presentparams.h"
 
@@ -133,6 +135,8 @@ struct OverlayScene
     }
 };
 
+// Argument 0: the device's fixed-function path (no vertex programs made, the colour travels in the
+// vertices); 1: the engine's vertex programs (plain vertices, the colour as a constant).
 void BM_GuiQuadsOverlay(benchmark::State& state)
 {
     static OverlayScene scene;
@@ -141,6 +145,10 @@ void BM_GuiQuadsOverlay(benchmark::State& state)
         state.SkipWithError("no GL device");
         return;
     }
+    if (state.range(0))
+        VertexProgramManager::Get().Initialize();
+    else
+        VertexProgramManager::Get().Release();
     const std::vector<GuiRect> rects = MakeRects();
     GuiImage image;
     image.deviceTexture = scene.texture;
@@ -156,12 +164,11 @@ void BM_GuiQuadsOverlay(benchmark::State& state)
         FlushGuiQuads(1.0f);
         EndLite2D();
         scene.device->EndScene();
-        scene.device->Present(nullptr, nullptr, nullptr, nullptr);
         glFinish();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kQuads);
 }
-BENCHMARK(BM_GuiQuadsOverlay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuiQuadsOverlay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 struct PlainVertex
 {
@@ -225,14 +232,17 @@ void BM_GuiQuadsPlainGL(benchmark::State& state)
     }
     const std::vector<GuiRect> rects = MakeRects();
     std::vector<PlainVertex> vertices;
-    for (const GuiRect& r : rects)
-    {
-        const float x0 = float(r.x), y0 = float(r.y), x1 = x0 + float(r.width), y1 = y0 + float(r.height);
-        vertices.insert(vertices.end(), {{x0, y0, 0, 0}, {x0, y1, 0, 1}, {x1, y1, 1, 1}, {x0, y0, 0, 0},
-                                         {x1, y1, 1, 1}, {x1, y0, 1, 0}});
-    }
+    vertices.reserve(rects.size() * 6);
     for (auto _ : state)
     {
+        // The vertices are made from the rectangles every frame, as the overlay makes its own.
+        vertices.clear();
+        for (const GuiRect& r : rects)
+        {
+            const float x0 = float(r.x), y0 = float(r.y), x1 = x0 + float(r.width), y1 = y0 + float(r.height);
+            vertices.insert(vertices.end(), {{x0, y0, 0, 0}, {x0, y1, 0, 1}, {x1, y1, 1, 1}, {x0, y0, 0, 0},
+                                             {x1, y1, 1, 1}, {x1, y0, 1, 0}});
+        }
         glClearColor(0.125f, 0.1875f, 0.25f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         for (int first = 0; first < kQuads; first += kQuadsPerDraw)

@@ -17,6 +17,7 @@
 #include "gui/paneltypes.h"
 #include "script/virtualmachine.h"
 #include "minigame/minigame.h"
+#include "screens/panelcutskip.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
 #include "scene/camera.h"
@@ -39,6 +40,8 @@ constexpr int32_t kScriptedEffectRow = 108;
 // Camera flag bits that select the cutscene camera's shot.
 constexpr uint32_t kFirstShotBit = 6;
 constexpr uint32_t kShotBitCount = 8;
+// The skip prompt's text while a skipped cutscene ends.
+constexpr int32_t kSkippingCutsceneStrRef = 34145;
 
 } // namespace
 
@@ -628,6 +631,11 @@ void CCampaign::SkipCutscene()
         notice = gui->NewPanel(kPanelCutSkip);
     if (!notice)
         return;
+    if (auto* prompt = dynamic_cast<CPanelCutSkip*>(notice))
+    {
+        prompt->ClearButtonPicture();
+        prompt->SetPromptStrRef(kSkippingCutsceneStrRef);
+    }
     // Shown at once, faded out half a second later and closed after a second.
     notice->SetAlpha(1.0f);
     notice->m_fAutoCloseTime = 1.0f;

@@ -220,8 +220,8 @@ uint8_t* LoadTxbRaster(const char* name, int32_t* width, int32_t* height, int8_t
     return pixels;
 }
 
-// TGA pixels are the engine's own copy in its channel order (a loose file when there is no resource); the copy
-// is freed when the engine gives it back.
+// TGA pixels are the engine's own copy in the file's B, G, R order (a loose file when there is no resource);
+// the copy is freed when the engine gives it back.
 std::set<const uint8_t*>& TgaCopies()
 {
     static std::set<const uint8_t*> copies;

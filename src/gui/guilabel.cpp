@@ -129,6 +129,13 @@ void CGuiButton::Draw(float frameTime)
     DrawHilitFrame(IsHilit(), m_Border, m_Hilight, m_Text, frameTime);
 }
 
+void CGuiTabButton::Draw(float frameTime)
+{
+    if (IsHilit())
+        m_Border.Draw(frameTime);
+    CGuiButton::Draw(frameTime);
+}
+
 void CGuiButton::LoadFromLayout(const CResGFF& gff, const CResStruct* s)
 {
     m_Border.LoadFromLayout(gff, s, "BORDER");

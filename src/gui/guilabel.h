@@ -65,6 +65,14 @@ protected:
     CGuiText m_Text;
 };
 
+// A tab's button: while hilit its normal border shows under the hilight, so a partly transparent hilight
+// picture (the pause menu's pulsing journal notice) lies over the tab instead of replacing it.
+class CGuiTabButton : public CGuiButton
+{
+public:
+    void Draw(float frameTime) override;
+};
+
 class CGuiCheckButton : public CGuiButton
 {
 public:

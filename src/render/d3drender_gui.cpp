@@ -71,11 +71,25 @@ ClipRect CurrentClip(const D3DVIEWPORT9& viewport, int viewportBottom)
     return {float(viewport.X), float(viewportBottom), float(viewport.Width), float(viewport.Height)};
 }
 
+// A vertex as written: coloured vertices keep their colour, plain ones written as coloured take `colour`.
+inline void Convert(const GuiColourVertex& in, GuiColourVertex& out, uint32_t)
+{
+    out = in;
+}
+inline void Convert(const GuiPlainVertex& in, GuiPlainVertex& out, uint32_t)
+{
+    out = in;
+}
+inline void Convert(const GuiPlainVertex& in, GuiColourVertex& out, uint32_t colour)
+{
+    out = {in.x, in.y, in.z, colour, in.u, in.v};
+}
+
 // Writes the six vertices a, b, c, a, c, d of every quad, each position through the world matrix and into
 // the fractions of the viewport.
-template <class Vertex>
-void WriteQuads(Vertex* out, const Vertex* in, int quads, const D3DXMATRIX& m, const ClipRect& c,
-                const D3DVIEWPORT9& viewport, int viewportBottom)
+template <class Out, class In>
+void WriteQuads(Out* out, const In* in, int quads, const D3DXMATRIX& m, const ClipRect& c,
+                const D3DVIEWPORT9& viewport, int viewportBottom, uint32_t colour)
 {
     static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
     const float width = viewport.Width ? float(viewport.Width) : 1.0f;
@@ -83,13 +97,15 @@ void WriteQuads(Vertex* out, const Vertex* in, int quads, const D3DXMATRIX& m, c
     for (int q = 0; q < quads; ++q)
         for (int i : kOrder)
         {
-            Vertex v;
-            std::memcpy(&v, in + (q * 4 + i), sizeof(v));
+            In source;
+            std::memcpy(&source, in + (q * 4 + i), sizeof(source));
+            Out v;
+            Convert(source, v, colour);
             const float x = v.x * m._11 + v.y * m._21 + m._41;
             const float y = v.x * m._12 + v.y * m._22 + m._42;
             v.x = (c.x + c.width * x - float(viewport.X)) / width;
             v.y = (c.y + c.height * y - float(viewportBottom)) / height;
-            *out++ = v;
+            std::memcpy(out++, &v, sizeof(v));
         }
 }
 
@@ -346,21 +362,11 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
     CheckHResult(device->SetPixelShader(nullptr), kSource, __LINE__);
 
     // Without the engine's vertex programs (none created on this device) the fixed-function path draws:
-    // it takes its layout from the vertex format, and the colour of plain vertices travels in the vertices.
-    std::vector<GuiColourVertex> converted;
-    if (!IsVertexProgramActive() && !coloured)
-    {
-        converted.resize(size_t(quads) * 4);
-        const auto* plain = static_cast<const GuiPlainVertex*>(vertices);
-        for (size_t i = 0; i < converted.size(); ++i)
-        {
-            GuiPlainVertex v;
-            std::memcpy(&v, plain + i, sizeof(v));
-            converted[i] = {v.x, v.y, v.z, colour, v.u, v.v};
-        }
-        vertices = converted.data();
+    // it takes its layout from the vertex format, and the colour of plain vertices travels in the vertices
+    // (added as they are written).
+    const bool plainInput = !coloured;
+    if (!IsVertexProgramActive())
         coloured = true;
-    }
 
     IDirect3DVertexBuffer9* buffer = nullptr;
     UINT stride = 0;
@@ -380,15 +386,20 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
         stride = sizeof(GuiPlainVertex);
     }
 
+    // Only the vertices written are locked, so only they travel to the device.
     void* data = nullptr;
-    if (buffer && !CheckHResult(buffer->Lock(0, 0, &data, D3DLOCK_DISCARD), kSource, __LINE__) && data)
+    const UINT bytes = UINT(quads) * 6 * stride;
+    if (buffer && !CheckHResult(buffer->Lock(0, bytes, &data, D3DLOCK_DISCARD), kSource, __LINE__) && data)
     {
-        if (coloured)
+        if (!plainInput)
             WriteQuads(static_cast<GuiColourVertex*>(data), static_cast<const GuiColourVertex*>(vertices), quads,
-                       world, clip, viewport, viewportBottom);
+                       world, clip, viewport, viewportBottom, colour);
+        else if (coloured)
+            WriteQuads(static_cast<GuiColourVertex*>(data), static_cast<const GuiPlainVertex*>(vertices), quads,
+                       world, clip, viewport, viewportBottom, colour);
         else
             WriteQuads(static_cast<GuiPlainVertex*>(data), static_cast<const GuiPlainVertex*>(vertices), quads,
-                       world, clip, viewport, viewportBottom);
+                       world, clip, viewport, viewportBottom, colour);
         buffer->Unlock();
         if (!IsVertexProgramActive())
             device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1 | (coloured ? D3DFVF_DIFFUSE : 0));

@@ -178,7 +178,13 @@ uint8_t* LoadTgaResourceRaster(const char* name, int32_t* width, int32_t* height
         return nullptr;
     TgaResHolder holder{CResRef(name)};
     if (!holder.DemandAndStamp())
-        return LoadTgaRaster(name, width, height, bytesPerPixel);
+    {
+        // The loose-file reader hands out R, G, B; the device textures take the file's B, G, R.
+        uint8_t* pixels = LoadTgaRaster(name, width, height, bytesPerPixel);
+        if (pixels)
+            SwapRedBlue(pixels, *width, *height, *bytesPerPixel);
+        return pixels;
+    }
     int32_t bits = 0;
     holder.GetImageInfo(width, height, &bits);
     *bytesPerPixel = bits / 8;
@@ -187,6 +193,5 @@ uint8_t* LoadTgaResourceRaster(const char* name, int32_t* width, int32_t* height
     if (!copy)
         return nullptr;
     std::memcpy(copy, holder.GetPixels(), size);
-    SwapRedBlue(copy, *width, *height, *bytesPerPixel);
     return copy;
 }

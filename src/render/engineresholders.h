@@ -122,5 +122,6 @@ private:
 };
 
 // The raster loader the game installs as its TGA callback: the image of a TGA resource (or, without one, of
-// a loose file), as a malloc'd copy in R, G, B (, A) order, rows in file order; null when neither is usable.
+// a loose file), as a malloc'd copy in the file's B, G, R (, A) order, which is the byte order of the
+// device's 32-bit texture formats; rows in file order; null when neither is usable.
 uint8_t* LoadTgaResourceRaster(const char* name, int32_t* width, int32_t* height, int32_t* bytesPerPixel);

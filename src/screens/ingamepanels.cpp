@@ -3,6 +3,7 @@
 #include "gui/guipanelmanager.h"
 #include "gui/panelfactory.h"
 #include "screens/panelareaminimap.h"
+#include "screens/panelcutskip.h"
 #include "screens/panelfloatingcombat.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
@@ -13,6 +14,7 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelFloatingCombat, MakePanel<CPanelFloatingCombat>);
     factory.RegisterMaker(kPanelInGameTabs, MakePanel<CPanelInGameTabs>);
     factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
+    factory.RegisterMaker(kPanelCutSkip, MakePanel<CPanelCutSkip>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)

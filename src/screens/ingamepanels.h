@@ -5,7 +5,7 @@ class CGuiPanelManager;
 class CPanelFactory;
 
 // Registers the panel types whose classes the in-game screens hold (minimap, combat HUD, in-game
-// tabs, player status); once, at start-up.
+// tabs, player status, cutscene-skip prompt); once, at start-up.
 void RegisterInGamePanels(CPanelFactory& factory);
 
 // Brings up the heads-up display once an area's objects are active: the combat HUD (39, made active) and

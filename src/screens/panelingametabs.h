@@ -55,7 +55,7 @@ public:
     int32_t GetSelectedTab() const { return m_nSelectedTab; }
     bool IsAwaitingOpen() const { return m_bAwaitingOpen != 0; }
     CGuiHilightLabel* GetTabLabel(int32_t tab) const;
-    const CGuiButton& GetJournalNotice() const { return m_JournalNotice; }
+    const CGuiTabButton& GetJournalNotice() const { return m_JournalNotice; }
     bool IsSingleTab() const { return m_bSingleTab != 0; }
 
     void OnPreviousTab(CGuiControl* control, intptr_t value);
@@ -78,7 +78,7 @@ private:
 
     std::unique_ptr<CGuiHostToken> m_pPause;
     CGuiLabel m_TabName;
-    CGuiButton m_JournalNotice;
+    CGuiTabButton m_JournalNotice;
     CGuiButton m_aClickButtons[kInGameTabCount];
     std::unique_ptr<CGuiHilightLabel> m_apLabels[kInGameTabCount];
     int32_t m_nSelectedTab = 0;

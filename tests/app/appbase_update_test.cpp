@@ -16,6 +16,7 @@
 #include "objects/worldtimer.h"
 #include "scene/scene.h"
 #include "scene/verdaninterface.h"
+#include "screens/panelcutskip.h"
 #include "screens/panelplayerstatus.h"
 #include "sound/qorsound.h"
 #include "world/area.h"
@@ -139,6 +140,10 @@ TEST_F(AppUpdate, SkippingACutsceneFlashesTheSkipNoticeOnlyWithASkipScript)
     ASSERT_NE(notice, nullptr);
     EXPECT_FLOAT_EQ(notice->GetAlpha(), 1.0f);
     EXPECT_EQ(campaign.m_bSkipScriptRunning, 0u);
+    auto* prompt = dynamic_cast<CPanelCutSkip*>(notice);
+    ASSERT_NE(prompt, nullptr) << "the skip prompt's own class";
+    EXPECT_FALSE(prompt->GetButtonLabel().GetBorder().GetProps().m_Fill.IsValid()) << "no button picture";
+    EXPECT_EQ(prompt->GetTextLabel().GetText().GetProps().m_nStrRef, 34145);
     for (int i = 0; i < 8; ++i)
         gui.Draw(0.1f);
     EXPECT_FLOAT_EQ(notice->GetAlpha(), 0.0f) << "faded out half a second later";

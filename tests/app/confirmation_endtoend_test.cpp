@@ -271,16 +271,11 @@ TEST_F(ConfirmationEndToEnd, TheScreenShowsTheFrameTheTextAndTheButtons)
     const CGuiRect& ok = box->GetOkButton().GetExtent();
     const CGuiRect& cancel = box->GetCancelButton().GetExtent();
 
-    // The frame: the box's dark blue just inside its corners (blended with what lies under it while the box
-    // is modal), something else just outside them.
-    auto darkBlue = [](uint32_t p)
-    {
-        const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-        return r <= 30 && g <= 35 && b >= 30 && b <= 60 && b - r >= 15;
-    };
+    // The frame: the box's own colour (0.08, 0.09, 0.16) just inside its corners, whatever was drawn last in
+    // the frame before (the focused Cancel button's hilight), and something else just outside them.
     const uint32_t inside1 = at(panel.left + 2, panel.top + 2);
     const uint32_t inside2 = at(panel.left + panel.width - 3, panel.top + panel.height - 3);
-    EXPECT_TRUE(darkBlue(inside1)) << std::hex << inside1;
+    EXPECT_TRUE(Near(inside1, 20, 23, 41)) << std::hex << inside1;
     EXPECT_EQ(inside1, inside2) << "one colour across the box";
     EXPECT_NE(at(panel.left - 4, panel.top - 4), inside1);
     EXPECT_NE(at(panel.left + panel.width + 3, panel.top + panel.height + 3), inside1);

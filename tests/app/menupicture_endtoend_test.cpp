@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -132,9 +133,7 @@ protected:
     vesktest::BoxCapture m_boxes;
 };
 
-// Disabled until the picture is right: at the sample data's 800 x 600 the backdrop covers only part of the
-// screen, its red and blue come out swapped, and no glyph of the frame-rate line shows at its grid position.
-TEST_F(MenuPictureEndToEnd, DISABLED_TheMainMenuShowsItsTexturedBackdropAndTheFrameRateLine)
+TEST_F(MenuPictureEndToEnd, TheMainMenuShowsItsTexturedBackdropAndTheFrameRateLine)
 {
     int clampFps = 0;
     ASSERT_EQ(StartApplication(&clampFps), 0);
@@ -166,6 +165,13 @@ TEST_F(MenuPictureEndToEnd, DISABLED_TheMainMenuShowsItsTexturedBackdropAndTheFr
     EXPECT_TRUE((Near(first, fill) && Near(right, checker)) || (Near(first, checker) && Near(right, fill)))
         << Describe(first) << " / " << Describe(right);
     EXPECT_TRUE(Near(diagonal, first)) << Describe(diagonal);
+    // It covers the whole screen: the corner cells show it too, in the checker's order.
+    for (const auto& [cx, cy] : {std::pair{0u, 0u}, std::pair{7u, 0u}, std::pair{0u, 7u}, std::pair{7u, 7u}})
+    {
+        const Rgb corner = picture.At(cellW * cx + cellW / 2, cellH * cy + cellH / 2);
+        EXPECT_TRUE(Near(corner, (cx + cy) % 2 == 0 ? first : right))
+            << "cell " << cx << "," << cy << ": " << Describe(corner);
+    }
 
     // The frame-rate line "FPS: ..." sits on the debug text grid (cells of 10 x 14 pixels) at column 20 and
     // row 30 of the 640 x 480 layout, scaled to the screen.

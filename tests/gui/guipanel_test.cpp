@@ -6,6 +6,10 @@
 
 #include "guitest_fixture.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace
 {
 using namespace guitest;
@@ -215,6 +219,29 @@ TEST_F(GuiPanelTest, AlphaIsClampedAndAPanelOffScreenDrawsNothing)
     panel.SetExtent({-50, 0, 50, 10});
     panel.Draw(0.0f);
     EXPECT_EQ(m_backend.m_pushes.size(), 1u) << "touching the screen's edge is drawn";
+}
+
+TEST_F(GuiPanelTest, ATabButtonShowsItsNormalBorderUnderTheHilight)
+{
+    for (const bool tab : {false, true})
+    {
+        std::unique_ptr<CGuiButton> button = tab ? std::make_unique<CGuiTabButton>() : std::make_unique<CGuiButton>();
+        button->SetExtent({10, 10, 40, 20});
+        button->GetBorder().GetProps().SetFillImage("tabnormal");
+        button->GetHilightBorder().GetProps().SetFillImage("tabhilight");
+        for (const bool hilit : {false, true})
+        {
+            button->SetHilight(hilit ? 1 : 0);
+            m_backend.m_log.clear();
+            button->Draw(0.0f);
+            std::vector<std::string> expected;
+            if (!hilit || tab)
+                expected.push_back("quad tabnormal");
+            if (hilit)
+                expected.push_back("quad tabhilight");
+            EXPECT_EQ(m_backend.m_log, expected) << (tab ? "tab button" : "button") << (hilit ? ", hilit" : "");
+        }
+    }
 }
 
 } // namespace

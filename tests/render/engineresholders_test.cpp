@@ -63,7 +63,7 @@ TEST_F(EngineResHolderTest, TgaImagesAreAcceptedAtEightTwentyFourAndThirtyTwoBit
     EXPECT_EQ(wide.GetRes(), held);
 }
 
-TEST_F(EngineResHolderTest, BodyHoldersStampInFrontAndTheRasterLoaderSwapsRedAndBlue)
+TEST_F(EngineResHolderTest, BodyHoldersStampInFrontAndTheRasterLoaderKeepsTheFileByteOrder)
 {
     Put("override/rock.txi", "mipmap 0\n");
     Put("override/rgb.tga", Tga(2, 1, 24));
@@ -79,9 +79,18 @@ TEST_F(EngineResHolderTest, BodyHoldersStampInFrontAndTheRasterLoaderSwapsRedAnd
     uint8_t* raster = LoadTgaResourceRaster("rgb", &w, &h, &b);
     ASSERT_NE(raster, nullptr);
     EXPECT_EQ(b, 3);
-    EXPECT_EQ(raster[0], 3);
-    EXPECT_EQ(raster[2], 1);
-    EXPECT_EQ(raster[3], 6);
+    // The file's byte order is the device textures' (B, G, R), so the pixels are not reordered.
+    EXPECT_EQ(raster[0], 1);
+    EXPECT_EQ(raster[2], 3);
+    EXPECT_EQ(raster[3], 4);
+    std::free(raster);
+    // Without a resource the loose file is read, in the same order.
+    const std::string loose = m_dir.Join("loose.tga");
+    vesktest::WriteFile(loose, Tga(2, 1, 24));
+    raster = LoadTgaResourceRaster(loose.c_str(), &w, &h, &b);
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(raster[0], 1);
+    EXPECT_EQ(raster[2], 3);
     std::free(raster);
     EXPECT_EQ(LoadTgaResourceRaster("short", &w, &h, &b), nullptr) << "pixels missing";
 }

@@ -12,6 +12,7 @@
 #include "render/guioverlay.h"
 #include "render/guitext.h"
 #include "render/guitexture.h"
+#include "render/material.h"
 #include "render/rendersystem.h"
 #include "render/textureregistry.h"
 #include "render/vertexprogrammanager.h"
@@ -126,6 +127,57 @@ TEST_F(GuiGLTest, ATexturedTintedRectangleDrawsInsideItsClipRectangle)
     EXPECT_LT(Channel(green, 16), 40) << std::hex << green;
     EXPECT_GT(Channel(green, 8), 200);
     EXPECT_EQ(outside & 0xFFFFFFu, 0u) << "clipped away";
+}
+
+// A panel's colour fill after a tinted picture (a hilit button of the frame before) shows its own colour,
+// with and without the engine's vertex programs.
+TEST_F(GuiGLTest, AClipRectangleFillShowsItsOwnColourAfterATintedPicture)
+{
+    HostCallbacks callbacks;
+    callbacks.loadTgaRaster = [](const char*, int32_t* w, int32_t* h, int32_t* b) {
+        *w = 2, *h = 2, *b = 4;
+        auto* white = static_cast<uint8_t*>(std::malloc(16));
+        std::memset(white, 255, 16);
+        return white;
+    };
+    callbacks.releaseRaster = [](uint8_t* texels, int32_t, int32_t, bool) { std::free(texels); };
+    InstallHostCallbacks(callbacks);
+    for (const bool programs : {false, true})
+    {
+        SCOPED_TRACE(programs ? "vertex programs" : "fixed function");
+        if (programs)
+        {
+            // The frame before ended; the second one runs with the programs made.
+            VertexProgramManager::Get().Initialize();
+            ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+            SetupGuiViewport();
+            BeginLite2D();
+        }
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+        Material picture;
+        picture.SetTexture(0, "white");
+        ProcessPendingTextures();
+        GuiImage image;
+        image.material = &picture;
+        image.width = image.height = 2;
+        GuiRect rect;
+        rect.SetRect(0, 0, 320, 480);
+        const float hilight[3] = {0.5f, 0.25f, 1.0f};
+        rect.SetColour(hilight, 1.0f);
+        DrawGuiRect(image, rect);
+
+        const float fill[3] = {0.8f, 0.6f, 0.4f};
+        ASSERT_EQ(PushGuiClipRect(320, 0, 320, 480, fill, false, 1.0f), 1);
+        PopGuiClipRect();
+        const std::vector<uint32_t> pixels = Finish();
+        const uint32_t tinted = pixels[32 * kSize + 16], filled = pixels[32 * kSize + 48];
+        EXPECT_NEAR(Channel(tinted, 16), 128, 3) << std::hex << tinted;
+        EXPECT_NEAR(Channel(tinted, 8), 64, 3) << std::hex << tinted;
+        EXPECT_NEAR(Channel(tinted, 0), 255, 3) << std::hex << tinted;
+        EXPECT_NEAR(Channel(filled, 16), 204, 3) << std::hex << filled;
+        EXPECT_NEAR(Channel(filled, 8), 153, 3) << std::hex << filled;
+        EXPECT_NEAR(Channel(filled, 0), 102, 3) << std::hex << filled;
+    }
 }
 
 TEST_F(GuiGLTest, ALineOfTextDrawsItsGlyphsInsideItsBox)

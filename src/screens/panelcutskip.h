@@ -1,0 +1,26 @@
+// CPanelCutSkip: the cutscene-skip prompt (panel 93, layout "cut_skip"): a button picture "lXButton" and a
+// prompt text "lXText". Its callers open it, set the picture and the text, and place and fade it.
+#pragma once
+
+#include "gui/guilabel.h"
+#include "gui/guipanel.h"
+
+#include <cstdint>
+
+class CPanelCutSkip : public CGuiPanel
+{
+public:
+    explicit CPanelCutSkip(CGuiManager* manager);
+
+    // Leaves the picture label without its picture (its border's fill image becomes the empty name).
+    void ClearButtonPicture();
+    // Shows the string of the talk table in the prompt label.
+    void SetPromptStrRef(int32_t strRef);
+
+    CGuiLabel& GetButtonLabel() { return m_Button; }
+    CGuiLabel& GetTextLabel() { return m_Text; }
+
+private:
+    CGuiLabel m_Button;
+    CGuiLabel m_Text;
+};
