@@ -212,6 +212,13 @@ public:
     SkinPart* AsSkinPart() override { return this; }
     // A sphere around the node's box, 1.15 times half its diagonal.
     int GetBoundsShape(Vector* a, Vector* b, float* radius, int flag) override;
+
+    // Render operations (render/skinrender.cpp). Drawn only inside its gob's walk: with vertex programs
+    // and a scene through the skinned render paths (nothing when setup-only), else deformed on the
+    // processor whatever the flag.
+    void Render(bool setupOnly) override;
+    // The stencil volume of the posed skin; none with software skinning.
+    void RenderShadowVolume(const Vector& light, float value, ShadowVolumeRecord* out, int flag) override;
 };
 
 // An attachment of a cloth vertex to a part of the gob.

@@ -271,8 +271,10 @@ void PackMeshVertices(const uint8_t* source, MeshNode* mesh, const VertexLayoutT
                     const int32_t n = int16_t(bytecursor::LoadU16(from + 2 * k));
                     // Indices are palette register numbers; negative ones count from the palette's end.
                     int32_t index = n >= 0 ? n : n + 190;
+                    // The processor reads palette rows: registers 18-68 hold rows 0-50, 96-188 rows 51-143.
+                    // Subtracting 18 alone would send the upper bones past the palette's end.
                     if (software)
-                        index = n >= 0 ? n - 18 : n + 145;
+                        index = n >= 96 ? n - 45 : n >= 0 ? n - 18 : n + 145;
                     if (byteIndices)
                         to[k] = uint8_t(index);
                     else

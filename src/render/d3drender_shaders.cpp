@@ -89,10 +89,18 @@ const PixelShaderEntry kPixelShaders[kPixelShaderCount] = {
 std::string g_fallbackNames[kPixelShaderCount];
 IDirect3DPixelShader9* g_pixelShaders[kPixelShaderCount] = {};
 
+// A declaration of the slot's program read from another vertex layout (see SetVertexProgramLayout).
+struct LayoutVariant
+{
+    std::vector<D3DVERTEXELEMENT9> elements;
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+};
+
 struct VertexProgramSlot
 {
     IDirect3DVertexDeclaration9* declaration = nullptr;
     IDirect3DVertexShader9* shader = nullptr;
+    std::vector<LayoutVariant> variants;
 };
 std::vector<VertexProgramSlot*> g_vertexPrograms;
 bool g_vertexProgramActive = false;
@@ -136,6 +144,22 @@ void ReleaseSlot(VertexProgramSlot* slot)
         return;
     SafeRelease(slot->declaration);
     SafeRelease(slot->shader);
+    for (LayoutVariant& variant : slot->variants)
+        SafeRelease(variant.declaration);
+    slot->variants.clear();
+}
+
+bool SameElements(const std::vector<D3DVERTEXELEMENT9>& a, const D3DVERTEXELEMENT9* b, size_t count)
+{
+    if (a.size() != count)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (a[i].Stream != b[i].Stream || a[i].Offset != b[i].Offset || a[i].Type != b[i].Type ||
+            a[i].Method != b[i].Method || a[i].Usage != b[i].Usage || a[i].UsageIndex != b[i].UsageIndex)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -294,6 +318,35 @@ void BindVertexProgram(int index)
     if (slot->declaration)
         CheckHResult(device->SetVertexDeclaration(slot->declaration), kSource, 6966);
     CheckHResult(device->SetVertexShader(slot->shader), kSource, 6969);
+}
+
+void SetVertexProgramLayout(int index, const D3DVERTEXELEMENT9* elements)
+{
+    IDirect3DDevice9* device = GetEngineDevice();
+    if (!elements || !device || index <= 0 || !IsVertexProgramSlot(index))
+        return;
+    size_t count = 0;
+    while (elements[count].Stream != 0xFF)
+        ++count;
+    ++count;
+    VertexProgramSlot* slot = g_vertexPrograms[size_t(index)];
+    for (const LayoutVariant& variant : slot->variants)
+    {
+        if (SameElements(variant.elements, elements, count))
+        {
+            if (variant.declaration)
+                CheckHResult(device->SetVertexDeclaration(variant.declaration), kSource, __LINE__);
+            return;
+        }
+    }
+    LayoutVariant variant;
+    variant.elements.assign(elements, elements + count);
+    if (CheckHResult(device->CreateVertexDeclaration(elements, &variant.declaration), kSource, __LINE__))
+        variant.declaration = nullptr;
+    // A layout the device refuses is remembered too, so it is not asked again every draw.
+    slot->variants.push_back(variant);
+    if (variant.declaration)
+        CheckHResult(device->SetVertexDeclaration(variant.declaration), kSource, __LINE__);
 }
 
 bool IsVertexProgramActive()

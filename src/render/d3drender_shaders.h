@@ -112,6 +112,10 @@ bool IsVertexProgramSlot(int index);
 // 0: no vertex program (nothing sent to the device). Otherwise the slot's declaration (when it has one)
 // and shader are set and a vertex program counts as active. An index that names no slot acts as 0.
 void BindVertexProgram(int index);
+// Sets a declaration of the same program that reads its inputs from another vertex layout (elements ending
+// with D3DDECL_END): a mesh whose packed streams place them elsewhere than the program's own declaration.
+// Made on first use and kept with the slot, which releases it with its own objects.
+void SetVertexProgramLayout(int index, const D3DVERTEXELEMENT9* elements);
 // True while a vertex program other than index 0 is bound.
 bool IsVertexProgramActive();
 // Releases and removes each named slot (indices that name none are skipped).

@@ -104,6 +104,20 @@ void SetWords(int32_t kind, int32_t path)
     GetMeshRenderWords().pathWord = path;
 }
 
+// The start every shaded path shares: the rigid program, or the skinned twin for a skin the graphics card
+// deforms, then the words naming the program kind and the path. The rigid branch switches the
+// vertex-program path on itself (the skin renderer already has for the skinned one) unless the caller's
+// dispatch does. Answers whether the skinned twin was bound.
+bool BindPathProgram(MeshPart* part, const char* rigid, const char* skinned, int32_t path, bool switchPathOn = true)
+{
+    const bool isSkinned = IsSkinned(part);
+    if (!isSkinned && switchPathOn)
+        D3DRender::SetVertexProgramPath(true);
+    BindProgram(isSkinned ? skinned : rigid);
+    SetWords(isSkinned ? 2 : 1, path);
+    return isSkinned;
+}
+
 void ZeroOffsetsWithoutGob(const MeshPart* part)
 {
     if (!part->m_pGob)
@@ -190,20 +204,15 @@ void RenderRimLit(MeshPart* part, int path, int state, bool tintMask)
     if (!m)
         return;
     const float a = TotalAlpha(part);
-    const bool skinned = IsSkinned(part);
-    if (!skinned)
+    if (!BindPathProgram(part, "RimLitVP", "SkinRimLitVP", path))
     {
-        D3DRender::SetVertexProgramPath(true);
         FogConstant(17);
-        BindProgram("RimLitVP");
         VS(16, 0.0f, 2.0f, 3.0f, 1.0f);
     }
     else
     {
-        BindProgram("SkinRimLitVP");
         VS(17, 0.0f, 0.0f, 0.0f, 1.0f);
     }
-    SetWords(skinned ? 2 : 1, path);
     StateOn(state, Slot(m, 0), nullptr, nullptr, RimLight());
     if (tintMask)
     {
@@ -221,6 +230,16 @@ void RenderRimLit(MeshPart* part, int path, int state, bool tintMask)
     DrawMeshPart(part);
     StateOff(state);
     D3DRender::SetVertexProgramPath(false);
+}
+
+// The depth-bias pair of the glaze decals' second pass; nothing changes it.
+constexpr float kDecalDepthBias[2] = {0.0f, 0.0f};
+
+DWORD FloatBits(float value)
+{
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
 }
 
 } // namespace
@@ -289,20 +308,11 @@ void RenderLightMapped(MeshPart* part)
     const bool skinned = IsSkinned(part);
     const bool colour = HasVertexColour(part);
     ITexture* t0 = m && m->Texture[0] ? m->Texture[0] : GetDefaultTexture();
-    if (!skinned)
-    {
-        D3DRender::SetVertexProgramPath(true);
-        if (!colour && t0 && t0->GetName() && crt::stricmp(t0->GetName(), "L12_misc01") == 0 && m &&
-            m->Diffuse[0] == 0.5f)
-            SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-        BindProgram(colour ? "VertexColorVP" : "LightMappedVP");
-    }
-    else
-    {
-        BindProgram("SkinTexVP");
+    if (!skinned && !colour && t0 && t0->GetName() && crt::stricmp(t0->GetName(), "L12_misc01") == 0 && m &&
+        m->Diffuse[0] == 0.5f)
+        SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    if (BindPathProgram(part, colour ? "VertexColorVP" : "LightMappedVP", "SkinTexVP", 8))
         VS(17, 0.0f, 0.0f, 0.0f, a);
-    }
-    SetWords(skinned ? 2 : 1, 8);
     VS(14, part->m_fTextureWCoord, 0.0f, 0.0f, 0.0f);
     int state;
     if (colour)
@@ -400,21 +410,12 @@ void RenderGlazeEnv(MeshPart* part)
     if (!m)
         return;
     const float a = TotalAlpha(part);
-    const bool skinned = IsSkinned(part);
     D3DRender::SetMipLodBias(0, 0);
     {
         DynamicLightsOff off;
-        if (!skinned)
-        {
-            BindProgram("GlazeEnvVP");
+        if (!BindPathProgram(part, "GlazeEnvVP", "SkinGlazeEnvVP", 12, false))
             VS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-        }
-        else
-        {
-            BindProgram("SkinGlazeEnvVP");
-        }
         VS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
-        SetWords(skinned ? 2 : 1, 12);
     }
     StateOn(19, m->BumpMap, nullptr, nullptr, m->EnvMap);
     StateOn(10, nullptr, nullptr, nullptr, nullptr);
@@ -452,19 +453,15 @@ void RenderLightMapGlazeEnv(MeshPart* part)
     if (!m)
         return;
     const float a = TotalAlpha(part);
-    const bool skinned = IsSkinned(part);
-    if (!skinned)
+    // A second run in a row finds its constant 16 in place.
+    const bool firstRun = GetMeshRenderWords().pathWord != 13;
+    if (!BindPathProgram(part, HasVertexColour(part) ? "VertexColorGlazeEnvVP" : "LightMapGlazeEnvVP",
+                         "SkinLightMapGlazeEnvVP", 13, false))
     {
         FogConstant(17);
-        BindProgram(HasVertexColour(part) ? "VertexColorGlazeEnvVP" : "LightMapGlazeEnvVP");
-        if (GetMeshRenderWords().pathWord != 13)
+        if (firstRun)
             VS(16, 0.0f, 2.0f, 3.0f, 1.0f);
     }
-    else
-    {
-        BindProgram("SkinLightMapGlazeEnvVP");
-    }
-    SetWords(skinned ? 2 : 1, 13);
     D3DRender::SetBlendFunc(2, 3);
     StateOn(19, m->BumpMap, nullptr, nullptr, m->EnvMap);
     StateOn(11, nullptr, nullptr, nullptr, nullptr);
@@ -508,25 +505,12 @@ void RenderBumpedDecal(MeshPart* part)
     if (!m)
         return;
     DynamicLightToCamera(part);
-    const bool skinned = IsSkinned(part);
+    const bool skinned = BindPathProgram(part, "BumpedDecalVP", "SkinBumpedDecalVP", 19);
+    UploadThreeLights();
+    VS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
     if (!skinned)
-    {
-        D3DRender::SetVertexProgramPath(true);
-        BindProgram("BumpedDecalVP");
-        UploadThreeLights();
-        VS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
         VS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-        VS(17, 0.5f, 0.5f, 0.5f, 0.5f);
-        SetWords(1, 19);
-    }
-    else
-    {
-        BindProgram("SkinBumpedDecalVP");
-        UploadThreeLights();
-        VS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
-        VS(17, 0.5f, 0.5f, 0.5f, 0.5f);
-        SetWords(2, 19);
-    }
+    VS(17, 0.5f, 0.5f, 0.5f, 0.5f);
     StateOn(37, m->Texture[0], m->BumpMap, nullptr, RimLight());
     D3DRender::SetBlendFunc(0, 1);
     ZeroOffsetsWithoutGob(part);
@@ -553,20 +537,10 @@ void RenderBumpedIrradiance(MeshPart* part)
     Vector l;
     if (part->m_pGob && GetMeshRenderWords().dynamicLights)
         l = part->m_pGob->m_avShaderLight[0];
-    const bool skinned = IsSkinned(part);
+    const bool skinned = BindPathProgram(part, "BumpedIrradianceVP", "SkinBumpedIrradianceVP", 19);
+    VS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
     if (!skinned)
-    {
-        D3DRender::SetVertexProgramPath(true);
-        BindProgram("BumpedIrradianceVP");
-        VS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
         VS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-    }
-    else
-    {
-        BindProgram("SkinBumpedIrradianceVP");
-        VS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
-    }
-    SetWords(skinned ? 2 : 1, 19);
     VS(17, 0.5f, 0.5f, 0.5f, 0.5f);
 
     D3DRender::SetBlendFunc(2, 3);
@@ -617,24 +591,19 @@ void RenderIrradianceSphere(MeshPart* part)
     if (!m)
         return;
     const float a = TotalAlpha(part);
-    const bool skinned = IsSkinned(part);
     const bool vertexAlpha = HasVertexAlpha(part);
+    const VertexStreamTable* table = part->GetMeshNode()->m_pStreamTable.get();
+    const bool noStream2 = !table || table->pool[2] == -1;
+    const bool skinned = BindPathProgram(part,
+                                         noStream2     ? "IrradianceNoTexVP"
+                                         : vertexAlpha ? "IrradianceVertexAlphaVP"
+                                                       : "IrradianceSphereVP",
+                                         vertexAlpha ? "SkinIrradianceVertexAlphaVP" : "SkinIrradianceSphereVP", 10);
     if (!skinned)
     {
-        D3DRender::SetVertexProgramPath(true);
-        const VertexStreamTable* table = part->GetMeshNode()->m_pStreamTable.get();
-        const bool noStream2 = !table || table->pool[2] == -1;
-        BindProgram(noStream2     ? "IrradianceNoTexVP"
-                    : vertexAlpha ? "IrradianceVertexAlphaVP"
-                                  : "IrradianceSphereVP");
         VS(16, 0.0f, 2.0f, 3.0f, 1.0f);
         VS(17, 0.0f, 0.0f, 0.0f, 0.5f);
     }
-    else
-    {
-        BindProgram(vertexAlpha ? "SkinIrradianceVertexAlphaVP" : "SkinIrradianceSphereVP");
-    }
-    SetWords(skinned ? 2 : 1, 10);
     StateOn(vertexAlpha ? 24 : 23, m->Texture[0], m->EnvMap, m->Texture[2], RimLight());
     PS(0, 1.0f, 1.0f, 1.0f, a);
     PS(1, (m->Diffuse[0] - 0.5f) * 2.0f, (m->Diffuse[1] - 0.5f) * 2.0f, (m->Diffuse[2] - 0.5f) * 2.0f,
@@ -660,20 +629,13 @@ void RenderLightMapIrradianceSphere(MeshPart* part)
     if (!m)
         return;
     const float a = TotalAlpha(part);
-    const bool skinned = IsSkinned(part);
     const bool colour = HasVertexColour(part);
-    if (!skinned)
+    if (!BindPathProgram(part, colour ? "VertexColorIrradianceSphereVP" : "LightMapIrradianceSphereVP",
+                         "SkinLightMapIrradianceSphereVP", 11))
     {
-        D3DRender::SetVertexProgramPath(true);
-        BindProgram(colour ? "VertexColorIrradianceSphereVP" : "LightMapIrradianceSphereVP");
         VS(16, 0.0f, 2.0f, 3.0f, 1.0f);
         VS(17, 0.0f, 0.0f, 0.0f, 0.5f);
     }
-    else
-    {
-        BindProgram("SkinLightMapIrradianceSphereVP");
-    }
-    SetWords(skinned ? 2 : 1, 11);
     const int state = colour ? 26 : 25;
     StateOn(state, m->Texture[0], colour ? nullptr : LightMap(part), m->Texture[2], m->EnvMap);
     VS(14, 0.0f, 2.0f, part->m_fTextureWCoord, 1.0f);
@@ -801,18 +763,8 @@ void RenderFlatDecal(MeshPart* part)
         return;
     }
     const float a = TotalAlpha(part);
-    const bool skinned = IsSkinned(part);
-    if (!skinned)
-    {
-        D3DRender::SetVertexProgramPath(true);
-        BindProgram("NonRimLitVP");
-    }
-    else
-    {
-        BindProgram("SkinFlatDecalVP");
+    if (BindPathProgram(part, "NonRimLitVP", "SkinFlatDecalVP", 1))
         VS(17, 0.0f, 0.0f, 0.0f, a);
-    }
-    SetWords(skinned ? 2 : 1, 1);
     VS(16, 0.0f, 2.0f, 3.0f, 1.0f);
     VS(14, part->m_fTextureWCoord, 0.0f, 0.0f, 0.0f);
     SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -885,5 +837,23 @@ void RenderFabricLit(MeshPart* part)
     D3DRender::SetCurrentStage(3);
     D3DRender::DisableFeature(0);
     D3DRender::SetCurrentStage(0);
+    D3DRender::SetVertexProgramPath(false);
+}
+
+void RenderGlazeDecalPasses(MeshPart* part, void (*first)(MeshPart*), void (*second)(MeshPart*))
+{
+    D3DRender::SetVertexProgramPath(true);
+    SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    first(part);
+    SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    SetRenderState(D3DRS_STENCILWRITEMASK, 0);
+    SetRenderState(D3DRS_DEPTHBIAS, FloatBits(kDecalDepthBias[0]));
+    SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, FloatBits(kDecalDepthBias[1]));
+    second(part);
+    SetRenderState(D3DRS_DEPTHBIAS, 0);
+    SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, 0);
+    SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    SetRenderState(D3DRS_STENCILWRITEMASK, 255);
+    SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     D3DRender::SetVertexProgramPath(false);
 }

@@ -72,5 +72,8 @@ void RenderEnvironmentMapped(MeshPart* part, bool flag);
 void RenderFlatNonTextured(MeshPart* part);
 void RenderOverlay(MeshPart* part);
 void RenderFlatDecal(MeshPart* part);
+// The glaze decals (ids 12 and 13): the environment pass, then the decal over it without depth or stencil
+// writes, with the vertex-program path on around both.
+void RenderGlazeDecalPasses(MeshPart* part, void (*first)(MeshPart*), void (*second)(MeshPart*));
 // Path 15: the light-mapped fabric, lit by the first light of the scene that affects rooms.
 void RenderFabricLit(MeshPart* part);

@@ -6,6 +6,7 @@
 // material draws through the fixed-function replacement program of its vertex format.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "base/d3dlog.h"
 #include "base/vectormath.h"
@@ -21,6 +22,7 @@
 #include "models/partclasses.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
+#include "render/d3drender_shaders.h"
 #include "render/material.h"
 #include "render/meshrenderpaths.h"
 #include "render/dx9state.h"
@@ -59,16 +61,6 @@ void ApplyGobTransform(const Vector& position, const Quaternion& orientation, fl
         D3DRender::ScaleLocal(scale, scale, scale);
 }
 
-// The depth-bias pair of the glaze decals' second pass; nothing changes it.
-constexpr float kDecalDepthBias[2] = {0.0f, 0.0f};
-
-DWORD FloatBits(float value)
-{
-    DWORD bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
 // Blend pair (0, 2), colour writes on, lighting off, white at 0.2 alpha, no stencil writes: a beaming
 // mesh's volume draws as a faint additive glow.
 void BeginBeamingState()
@@ -78,25 +70,6 @@ void BeginBeamingState()
     SetRenderState(D3DRS_LIGHTING, FALSE);
     D3DRender::SetCurrentColour(1.0f, 1.0f, 1.0f, 0.2f);
     SetRenderState(D3DRS_STENCILWRITEMASK, 0);
-}
-
-// The glaze decals: an environment pass, then the decal over it without depth or stencil writes.
-void RenderTwoPassDecal(MeshPart* part, void (*first)(MeshPart*), void (*second)(MeshPart*))
-{
-    D3DRender::SetVertexProgramPath(true);
-    SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    first(part);
-    SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    SetRenderState(D3DRS_STENCILWRITEMASK, 0);
-    SetRenderState(D3DRS_DEPTHBIAS, FloatBits(kDecalDepthBias[0]));
-    SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, FloatBits(kDecalDepthBias[1]));
-    second(part);
-    SetRenderState(D3DRS_DEPTHBIAS, 0);
-    SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, 0);
-    SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    SetRenderState(D3DRS_STENCILWRITEMASK, 255);
-    SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    D3DRender::SetVertexProgramPath(false);
 }
 
 // The draw of one material render path id; ids outside 1-19 draw nothing.
@@ -141,12 +114,12 @@ void DispatchRenderPath(MeshPart* part, Material* material)
         break;
     }
     case 12:
-        RenderTwoPassDecal(part, RenderGlazeEnv, RenderGlaze);
+        RenderGlazeDecalPasses(part, RenderGlazeEnv, RenderGlaze);
         break;
     case 13:
     {
         DynamicLightsOff off;
-        RenderTwoPassDecal(part, RenderLightMapGlazeEnv, RenderLightMapGlaze);
+        RenderGlazeDecalPasses(part, RenderLightMapGlazeEnv, RenderLightMapGlaze);
         break;
     }
     case 14:
@@ -176,6 +149,102 @@ void DispatchRenderPath(MeshPart* part, Material* material)
     default:
         break;
     }
+}
+
+// Where a mesh's packed streams keep the input a program's element reads: stream, byte offset and (for
+// the components packing may shrink) type; false when the mesh has no such component. Packing spreads the components over four streams in an order of
+// its own (position and normal in 0, bone data in 1, texture set 0 in 2, the rest in 3), so a program's
+// own declaration matches a mesh only when the mesh has exactly the components the program reads.
+bool MeshComponentPlace(const MeshNode* mesh, const D3DVERTEXELEMENT9& element, WORD* stream, WORD* offset,
+                        BYTE* type)
+{
+    const uint32_t format = mesh->m_nVertexFormat;
+    const SkinNode* skin = AsSkin(const_cast<MeshNode*>(mesh));
+    auto place = [&](uint32_t bit, WORD s, int component) {
+        if (!(format & bit))
+            return false;
+        *stream = s;
+        *offset = WORD(mesh->m_aComponentOffset[component]);
+        return true;
+    };
+    switch (element.Usage)
+    {
+    case D3DDECLUSAGE_POSITION:
+        return place(kVfPosition, 0, kCompPosition);
+    case D3DDECLUSAGE_NORMAL:
+        return place(kVfNormal, 0, kCompNormal);
+    case D3DDECLUSAGE_BLENDWEIGHT:
+    case D3DDECLUSAGE_BLENDINDICES:
+    {
+        const VertexStreamTable* table = mesh->m_pStreamTable.get();
+        if (!skin || !table || skin->m_nWeightOffset < 0 || skin->m_nBoneIndexOffset < 0)
+            return false;
+        // The packed widths decide the types: weights 8 bytes as shorts, indices 4 bytes as bytes.
+        const bool weights = element.Usage == D3DDECLUSAGE_BLENDWEIGHT;
+        *stream = 1;
+        *offset = WORD(weights ? skin->m_nWeightOffset : skin->m_nBoneIndexOffset);
+        if (weights)
+            *type = skin->m_nBoneIndexOffset - skin->m_nWeightOffset == 8 ? D3DDECLTYPE_SHORT4N : D3DDECLTYPE_FLOAT4;
+        else
+            *type = (format & kVfSoftwareSkin) || table->stride[1] - skin->m_nBoneIndexOffset != 4
+                        ? D3DDECLTYPE_SHORT4
+                        : D3DDECLTYPE_UBYTE4;
+        return true;
+    }
+    case D3DDECLUSAGE_TEXCOORD:
+        switch (element.UsageIndex)
+        {
+        case 0:
+            return place(kVfTex0, 2, kCompTex0);
+        case 1:
+            // A one-float set 1 is the vertex alpha.
+            return element.Type == D3DDECLTYPE_FLOAT1 ? place(kVfVertexAlpha, 3, kCompVertexAlpha)
+                                                      : place(kVfTex1, 3, kCompTex1);
+        case 2:
+            return place(kVfTex2, 3, kCompTex2);
+        case 3:
+            return place(kVfTex3, 3, kCompTex3);
+        default:
+            return false;
+        }
+    case D3DDECLUSAGE_COLOR:
+        return element.UsageIndex == 0 && place(kVfColour, 3, kCompColour);
+    case D3DDECLUSAGE_TANGENT:
+    {
+        const VertexStreamTable* table = mesh->m_pStreamTable.get();
+        if (element.UsageIndex > 2 || !table || !place(kVfTangent, 3, kCompTangent))
+            return false;
+        // The frame ends stream 3: three vectors of four shorts (24 bytes) or of three floats (36).
+        const bool shorts = table->stride[3] - *offset == 24;
+        *type = shorts ? D3DDECLTYPE_SHORT4N : D3DDECLTYPE_FLOAT3;
+        *offset = WORD(*offset + (shorts ? 8 : 12) * element.UsageIndex);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Points the bound program's inputs at the places where this mesh's streams keep them; inputs the mesh
+// lacks are left out and read their defaults.
+void AdaptProgramToMesh(const MeshNode* mesh)
+{
+    const VertexProgram* program = VertexProgramManager::Get().GetCurrent();
+    if (!program || !program->IsCreated() || !D3DRender::IsVertexProgramActive() ||
+        mesh->m_nVertexStride != kVertexStridePacked)
+        return;
+    D3DVERTEXELEMENT9 adapted[24];
+    size_t count = 0;
+    for (const D3DVERTEXELEMENT9& element : program->Elements())
+    {
+        if (element.Stream == 0xFF || count + 1 >= std::size(adapted))
+            break;
+        D3DVERTEXELEMENT9 moved = element;
+        if (MeshComponentPlace(mesh, element, &moved.Stream, &moved.Offset, &moved.Type))
+            adapted[count++] = moved;
+    }
+    adapted[count] = D3DDECL_END();
+    D3DRender::SetVertexProgramLayout(program->ShaderId(), adapted);
 }
 
 } // namespace
@@ -512,6 +581,7 @@ void MeshPart::BindVertexStreams()
         const int32_t handle = model->m_pStreamBuffers[size_t(i * kVertexPools + pool)];
         D3DRender::SetStreamFromPool(UINT(i), handle, UINT(table->offset[i]), UINT(table->stride[i]));
     }
+    AdaptProgramToMesh(mesh);
 }
 
 void MeshPart::PushPrimitives()

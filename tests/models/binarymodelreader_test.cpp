@@ -346,14 +346,15 @@ TEST_F(BinaryModelReaderTest, PackedNormalsAreSignedElevenBitFields)
     EXPECT_EQ(UnpackNormal(0xFFC00000u), (Vector{0, 0, -1.0f / 511.0f}));
 }
 
-// A skin vertex with bone indices (-2, 21) and weights (0.5, 0.5).
+// A skin vertex with bone indices (-2, 21, 96) and weights (0.5, 0.5, 0); 96 is the first register of the
+// palette's upper block (slot 17).
 MdlModel SkinModel()
 {
     MdlNode skin = Quad("skin", 0.0f, kMdlSkin);
     for (MdlVertex& v : skin.mesh.vertices)
     {
         v.weights = {0.5f, 0.5f, 0.0f, 0.0f};
-        v.bones = {-2, 21, 0, 0};
+        v.bones = {-2, 21, 96, 0};
     }
     skin.skin.boneSlots.assign(2, -1);
     return SimpleModel("skinned", {skin});
@@ -395,6 +396,8 @@ TEST_F(BinaryModelReaderTest, SoftwareSkinningKeepsFullFormsAndAddsItsRecord)
     EXPECT_FLOAT_EQ(bytecursor::LoadF32(stream1), 0.5f);
     EXPECT_EQ(bytecursor::LoadU16(stream1 + 16), 143);
     EXPECT_EQ(bytecursor::LoadU16(stream1 + 18), 3);
+    // Slot 17's rows start at 51, where register 96 begins.
+    EXPECT_EQ(bytecursor::LoadU16(stream1 + 20), 51);
     EXPECT_EQ(stream1[24], 143);
     EXPECT_EQ(stream1[28], 127);
     EXPECT_EQ(model->m_hVertexBuffer, model->m_pStreamBuffers[2]);

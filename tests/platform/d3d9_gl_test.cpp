@@ -1008,6 +1008,80 @@ TEST_F(GLDeviceTest, LitProgramsTakeWorldSpaceLightsThroughTheCameraRegisters)
     pixelShader->Release();
 }
 
+TEST_F(GLDeviceTest, BumpedProgramsLightTheBumpMapThroughTheVertexTangentFrame)
+{
+    // A quad facing the camera (-z) drawn by the bumped decal's programs with a flat bump map (the
+    // tangent-space normal (0, 0, 1)), a white base and one white light straight in front, given in view
+    // space. Lit through a frame whose normal faces the light the bump map is fully lit; the same light
+    // through a frame turned over (normal +z) leaves it dark: the frame reaches the program.
+    struct FrameVertex
+    {
+        float x, y, z;
+        float nx, ny, nz;
+        float u, v;
+        float t[3], b[3], n[3];
+    };
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+        {0, 44, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 1},
+        {0, 56, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 2},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(m_device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    IDirect3DVertexShader9* program = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(m_device->CreateVertexShaderByName("BumpedDecalVP", nullptr, 0, &program), D3D_OK);
+    ASSERT_EQ(m_device->CreatePixelShaderByName("BumpedDecal", nullptr, 0, &pixelShader), D3D_OK);
+    IDirect3DTexture9* base = MakeTexture(1, 1, {0xFFFFFFFFu});
+    IDirect3DTexture9* flat = MakeTexture(1, 1, {0xFF8080FFu});
+    IDirect3DTexture9* black = MakeTexture(1, 1, {0xFF000000u});
+    m_device->SetTexture(0, base);
+    m_device->SetTexture(1, flat);
+    m_device->SetTexture(3, black);
+    m_device->SetVertexDeclaration(declaration);
+    m_device->SetVertexShader(program);
+    m_device->SetPixelShader(pixelShader);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(8, identity, 4), D3D_OK);
+    const float none[4] = {0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(93, none, 1), D3D_OK);
+    const float scale[4] = {1, 1, 1, 0};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(14, scale, 1), D3D_OK);
+    // One white light at (0, 0, -1000) without fall-off (registers 83-87), the other two black.
+    const float light[20] = {1, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, -1000, 0};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(83, light, 5), D3D_OK);
+    const float dark[40] = {1, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(73, dark, 10), D3D_OK);
+    struct Case
+    {
+        float frameNormalZ;
+        uint32_t expected;
+    };
+    const Case cases[] = {{-1.0f, 0xFFFFFF}, {1.0f, 0x000000}};
+    for (const Case& c : cases)
+    {
+        FrameVertex quad[4];
+        const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+        for (int i = 0; i < 4; ++i)
+            quad[i] = {corners[i][0], corners[i][1], 0.5f, 0, 0, -1, 0, 0, {1, 0, 0}, {0, 1, 0},
+                       {0, 0, c.frameNormalZ}};
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(FrameVertex)), D3D_OK);
+        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected, 4)) << c.frameNormalZ;
+    }
+    m_device->SetVertexShader(nullptr);
+    m_device->SetPixelShader(nullptr);
+    m_device->SetVertexDeclaration(nullptr);
+    for (DWORD stage : {0u, 1u, 3u})
+        m_device->SetTexture(stage, nullptr);
+    for (IUnknown* object : std::initializer_list<IUnknown*>{program, pixelShader, base, flat, black, declaration})
+        object->Release();
+}
+
 TEST_F(GLDeviceTest, UnsafeRequestsAreRefusedWithoutDrawing)
 {
     IDirect3DVertexBuffer9* vertices = nullptr;

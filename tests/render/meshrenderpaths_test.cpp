@@ -96,6 +96,43 @@ protected:
         return part;
     }
 
+    // A rig of two bones, the root (slot 0) and "arm" at (0, 0, 1) (slot 17, the palette's upper block), with
+    // a skin quad ("panel") on them drawn by the path id.
+    SkinPart* MakeSkin(int32_t pathId)
+    {
+        MdlNode arm = Node(kMdlNode, "arm");
+        arm.position = {0.0f, 0.0f, 1.0f};
+        MdlNode skin = Quad("panel", 0.0f, kMdlSkin);
+        skin.skin.boneSlots = {0, 17, -1};
+        skin.skin.invBindRotations.assign(3, Quat{1.0f, 0.0f, 0.0f, 0.0f});
+        skin.skin.invBindTranslations = {Vec3{}, Vec3{0.0f, 0.0f, -1.0f}, Vec3{}};
+        skin.skin.boneNodeNumbers[17] = 1;
+        Add(SimpleModel("rigged", {arm, skin}));
+        gob.reset(CreateModelGob("rigged", nullptr, nullptr, nullptr, nullptr));
+        SkinPart* part = gob->FindPart("panel")->AsMeshPart()->AsSkinPart();
+        Material* material = ModelMaterials().CreateMaterialCopy(nullptr);
+        material->RenderPathID = pathId;
+        part->SetMaterial(material);
+        ModelMaterials().DropMaterial(material);
+        for (const char* name : {"SkinFlatDecalVP", "SkinRimLitVP", "ShadowSkinVariantVP"})
+            WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".vso"), "vs");
+        VertexProgramManager::Get().Release();
+        VertexProgramManager::Get().Initialize();
+        return part;
+    }
+
+    // A point moved by the three palette registers of a bone starting at `reg`.
+    Vector ThroughBone(UINT reg, const Vector& v) const
+    {
+        float out[3];
+        for (UINT r = 0; r < 3; ++r)
+        {
+            const std::vector<float> row = LastConstant(false, reg + r);
+            out[r] = row.size() == 4 ? row[0] * v.x + row[1] * v.y + row[2] * v.z + row[3] : NAN;
+        }
+        return {out[0], out[1], out[2]};
+    }
+
     // The last write of a constant register before the end of the records.
     std::vector<float> LastConstant(bool pixel, UINT reg) const
     {
@@ -341,6 +378,86 @@ TEST_F(MeshRenderPathsTest, RendererMaterialsCopyShareAndDescribe)
     materials.DropMaterial(copy);
     materials.DropMaterial(source);
     EXPECT_FALSE(materials.DescribeMaterial(nullptr, &facts));
+}
+
+TEST_F(MeshRenderPathsTest, SkinBonesReachTheirPaletteRegistersInTheirCurrentPose)
+{
+    g_bSoftwareSkinning = 0;
+    MakeSkin(1);
+    m_recording->ClearRecords();
+    gob->Render();
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(m_recording->draws[0].vertexShader, "SkinFlatDecalVP");
+    // Bind pose: both bones leave their vertices where they are. Slot 0 is registers 18-20, slot 17 96-98.
+    const Vector p{0.25f, 0.5f, 1.0f};
+    EXPECT_EQ(ThroughBone(18, p), p);
+    EXPECT_EQ(ThroughBone(96, p), p);
+    EXPECT_EQ(LastConstant(false, 16), (std::vector<float>{0.0f, 2.0f, 3.0f, 1.0f}));
+
+    // The arm raised by 0.5 and turned a quarter about z carries its vertices from its bind place; the root
+    // stays. The pose is taken again in the next frame.
+    Part* arm = gob->FindPart("arm");
+    arm->m_vPosition.z = 1.5f;
+    arm->m_qOrientation = Quaternion::FromAxisAngle(0.0f, 0.0f, 1.0f, 1.5707964f);
+    m_recording->ClearRecords();
+    gob->Render();
+    const Vector moved = ThroughBone(96, Vector{1.0f, 0.0f, 1.0f});
+    EXPECT_NEAR(moved.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(moved.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(moved.z, 1.5f, 1e-5f);
+    EXPECT_EQ(ThroughBone(18, p), p);
+    EXPECT_FALSE(gob->TestFlags(kGobPoseDrawn));
+}
+
+TEST_F(MeshRenderPathsTest, SkinsDispatchOnTheirOwnTableAndKeepTheSetupOnlyPass)
+{
+    struct Case
+    {
+        int32_t id;
+        bool setupOnly;
+        const char* program; // null: nothing drawn
+    };
+    // Ids without a skinned path of their own (7 among them) draw as a flat decal.
+    const Case cases[] = {{7, false, "SkinFlatDecalVP"}, {17, false, "SkinRimLitVP"}, {1, true, nullptr}};
+    g_bSoftwareSkinning = 0;
+    for (const Case& c : cases)
+    {
+        SkinPart* part = MakeSkin(c.id);
+        m_recording->ClearRecords();
+        gob->m_nFlags |= kGobPoseDrawn;
+        part->Render(c.setupOnly);
+        ASSERT_EQ(m_recording->draws.size(), c.program ? 1u : 0u) << c.id;
+        if (c.program)
+        {
+            EXPECT_EQ(m_recording->draws[0].vertexShader, c.program);
+            EXPECT_EQ(GetMeshRenderWords().programKind, 2);
+        }
+        gob.reset();
+        DestroyAllModels();
+    }
+}
+
+TEST_F(MeshRenderPathsTest, SkinShadowVolumesUseTheSkinnedExtruderAndNoneWithSoftwareSkinning)
+{
+    for (int software : {0, 1})
+    {
+        g_bSoftwareSkinning = software;
+        SkinPart* part = MakeSkin(1);
+        D3DRender::SetVertexProgramPath(true);
+        gob->m_nFlags |= kGobPoseDrawn;
+        m_recording->ClearRecords();
+        part->RenderShadowVolume(Vector{0.0f, 0.0f, -1.0f}, 0.25f, nullptr, 0);
+        ASSERT_EQ(m_recording->draws.size(), software ? 0u : 2u);
+        if (!software)
+        {
+            EXPECT_EQ(m_recording->draws[0].vertexShader, "ShadowSkinVariantVP");
+            EXPECT_EQ(LastConstant(false, 13), (std::vector<float>{1.0f, 0.0f, 0.004f, 0.25f}));
+            EXPECT_EQ(ThroughBone(96, Vector{1.0f, 2.0f, 3.0f}), (Vector{1.0f, 2.0f, 3.0f}));
+        }
+        gob.reset();
+        DestroyAllModels();
+    }
+    g_bSoftwareSkinning = 0;
 }
 
 } // namespace

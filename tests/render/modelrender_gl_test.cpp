@@ -22,6 +22,7 @@
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
 #include "render/d3drender_shaders.h"
+#include "render/dx9state.h"
 #include "render/material.h"
 #include "render/rendermodelmaterials.h"
 #include "render/vertexprogrammanager.h"
@@ -43,11 +44,21 @@ protected:
     void SetUp() override
     {
         ModelFixture::SetUp();
-        for (const char* ext : {".mdl", ".mdx"})
+        for (const char* name : {"chair01", "hero01"})
         {
-            std::ifstream in(std::string(VESK_GAME_DATA) + "/override/chair01" + ext, std::ios::binary);
+            for (const char* ext : {".mdl", ".mdx"})
+            {
+                std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + name + ext, std::ios::binary);
+                if (in)
+                    files[std::string(name) + ext].assign(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        // The sample materials the models name by number.
+        for (const char* id : {"1", "4"})
+        {
+            std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + id + ".mab", std::ios::binary);
             if (in)
-                files[std::string("chair01") + ext].assign(std::istreambuf_iterator<char>(in), {});
+                files[std::string(id) + ".mab"].assign(std::istreambuf_iterator<char>(in), {});
         }
         m_gl = CreateGLDirect3D();
         if (!m_gl)
@@ -66,7 +77,8 @@ protected:
         SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
         SettingsSerializer::Init("VeskRealm");
         MakeDirs(m_dir.Join("shaderpc"));
-        WriteFile(m_dir.Join("shaderpc/VertexColorVP.vso"), "vs");
+        for (const char* name : {"VertexColorVP", "SkinTexVP", "FFDiffuseTex1VP"})
+            WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".vso"), "vs");
         WriteFile(m_dir.Join("shaderpc/ColorOnly.pso"), "ps");
         D3DRender::LoadPixelShaders();
         VertexProgramManager::Get().Release();
@@ -93,6 +105,7 @@ protected:
     void TearDown() override
     {
         chair.reset();
+        hero.reset();
         SetCurrentCamera(nullptr);
         camera.reset();
         SetCurrentScene(nullptr);
@@ -128,7 +141,9 @@ protected:
         ModelMaterials().DropMaterial(material);
     }
 
-    std::vector<uint32_t> Draw(const Vector& lightPosition)
+    std::vector<uint32_t> Draw(const Vector& lightPosition) { return Draw(chair.get(), lightPosition); }
+
+    std::vector<uint32_t> Draw(Gob* gob, const Vector& lightPosition)
     {
         // The sample lamp's light: warm white, reach 8.
         SceneLight light;
@@ -140,7 +155,7 @@ protected:
         m_glDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         m_glDevice->BeginScene();
         VertexProgramManager::Get().ClearCurrent();
-        chair->Render();
+        gob->Render();
         m_glDevice->EndScene();
         std::vector<uint32_t> pixels = ReadBack();
         scene->GetLightManager().RemoveLight(&light);
@@ -196,6 +211,7 @@ protected:
     std::unique_ptr<Scene> scene;
     std::unique_ptr<Camera> camera;
     std::unique_ptr<Gob> chair;
+    std::unique_ptr<Gob> hero;
 };
 
 TEST_F(ModelRenderGLTest, TheSampleChairIsLitByTheLampWhereItsTransformPutsIt)
@@ -223,6 +239,103 @@ TEST_F(ModelRenderGLTest, TheSampleChairIsLitByTheLampWhereItsTransformPutsIt)
     const std::pair<int, int> moved = CoveredColumns(Draw(Vector{0.5f, -2.0f, 1.5f}));
     EXPECT_GT(moved.first, here.first + 4);
     EXPECT_GT(moved.second, here.second + 4);
+}
+
+// Columns of a picture row holding a lit pixel, as [first, last]; {-1, -1} for none.
+std::pair<int, int> CoveredInRow(const std::vector<uint32_t>& pixels, int row)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < int(kSize); ++x)
+    {
+        const uint32_t p = pixels[size_t(row) * kSize + size_t(x)];
+        if ((p & 0xFFFFFF) != 0)
+        {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(ModelRenderGLTest, TheSampleCharacterStandsInItsBindPoseAndItsHeadFollowsItsBone)
+{
+    ASSERT_FALSE(files["hero01.mdl"].empty()) << "the install folder has no sample models";
+    hero.reset(CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->FindPart("hero_skin")->AsSkinPart(), nullptr);
+    // From 4 units in front, level with z = 1: 64 pixels span 2 x 4 tan(22.5 deg) = 3.31 units, so a
+    // point (x, z) lands at column 32 + x / 3.31 x 64 and row 32 - (z - 1) / 3.31 x 64.
+    camera->SetPosition({0.0f, -4.0f, 1.0f});
+    D3DRender::SetCameraView(camera->GetPosition(), camera->GetOrientation());
+    auto rowOf = [](float z) { return int(32.0f - (z - 1.0f) / 3.3137f * 64.0f); };
+    const float pixelsPerUnit = 64.0f / 3.3137f;
+
+    const std::vector<uint32_t> bind = Draw(hero.get(), Vector{0.0f, -3.0f, 1.5f});
+    // Feet at z = 0 and the top of the head at 1.85: the figure's rows, nothing above or below.
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < int(kSize); ++y)
+    {
+        if (CoveredInRow(bind, y).first >= 0)
+        {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    EXPECT_NEAR(top, rowOf(1.85f), 2);
+    EXPECT_NEAR(bottom, rowOf(0.0f), 2);
+    // The torso (0.44 wide) is wider than the head (0.24), both centred.
+    const std::pair<int, int> torso = CoveredInRow(bind, rowOf(1.3f));
+    const std::pair<int, int> head = CoveredInRow(bind, rowOf(1.75f));
+    EXPECT_NEAR(torso.second - torso.first + 1, 0.44f * pixelsPerUnit, 2.0f);
+    EXPECT_NEAR(head.second - head.first + 1, 0.24f * pixelsPerUnit, 2.0f);
+    EXPECT_NEAR((head.first + head.second) / 2.0, 31.5, 1.5);
+    // Lit from the front in the material's blue: more blue than red.
+    const uint32_t chest = bind[size_t(rowOf(1.3f)) * kSize + 32];
+    EXPECT_GT(chest & 0xFF, (chest >> 16) & 0xFF) << std::hex << chest;
+
+    // The head bone moved half a unit to the right takes the head's vertices with it, and only them.
+    hero->FindPart("head")->m_vPosition.x += 0.5f;
+    const std::vector<uint32_t> moved = Draw(hero.get(), Vector{0.0f, -3.0f, 1.5f});
+    const std::pair<int, int> headMoved = CoveredInRow(moved, rowOf(1.75f));
+    EXPECT_NEAR((headMoved.first + headMoved.second) / 2.0 - (head.first + head.second) / 2.0,
+                0.5f * pixelsPerUnit, 1.5f);
+    EXPECT_EQ(CoveredInRow(moved, rowOf(1.3f)), torso);
+}
+
+TEST_F(ModelRenderGLTest, AMeshWithoutNormalsShowsItsVertexColourThroughTheFixedFunctionReplacement)
+{
+    // A room piece as the sample rooms make them: position, one texture set and a colour, no normals and
+    // no material. Its packed colour lives in stream 3, not after the position as the replacement
+    // program's own declaration has it.
+    MdlNode wall = Node(kMdlMesh, "wall");
+    wall.mesh.vertexFormat = kMdlPosition | kMdlTex0 | kMdlColour;
+    const float corners[4][2] = {{-1.0f, -0.5f}, {1.0f, -0.5f}, {1.0f, 1.5f}, {-1.0f, 1.5f}};
+    for (const auto& c : corners)
+    {
+        MdlVertex v;
+        v.position = {c[0], 0.0f, c[1]};
+        v.uv[0] = {c[0], c[1]};
+        v.colour = 0xFF30C050; // ARGB
+        wall.mesh.vertices.push_back(v);
+    }
+    wall.mesh.faces = {{{0, 1, 2}, 0}, {{0, 2, 3}, 0}};
+    wall.mesh.indices = {0, 1, 2, 0, 2, 3};
+    Add(SimpleModel("wallpiece", {wall}));
+    std::unique_ptr<Gob> piece(CreateModelGob("wallpiece", nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(piece, nullptr);
+    SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const std::vector<uint32_t> pixels = Draw(piece.get(), Vector{0.0f, -2.0f, 1.5f});
+    SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    // The same colour everywhere the wall covers, the middle and a corner of the picture alike.
+    for (const size_t at : {size_t(kSize / 2) * kSize + kSize / 2, size_t(kSize / 4) * kSize + kSize / 4})
+    {
+        const uint32_t p = pixels[at];
+        EXPECT_NEAR(int((p >> 16) & 0xFF), 0x30, 3) << std::hex << p;
+        EXPECT_NEAR(int((p >> 8) & 0xFF), 0xC0, 3) << std::hex << p;
+        EXPECT_NEAR(int(p & 0xFF), 0x50, 3) << std::hex << p;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "writers/archivewriter.h"
 #include "writers/fontwriter.h"
 #include "writers/imagewriter.h"
+#include "writers/materialwriter.h"
 #include "writers/moviewriter.h"
 #include "writers/scriptassembler.h"
 #include "writers/tlkwriter.h"
@@ -43,7 +44,7 @@ constexpr int64_t kMaxPictureSide = 1024;
 const std::set<std::string> kNotGff = {"2da", "tlk", "key", "bif", "rim", "mod", "erf",
                                        "txt", "ini", "bmp", "wav", "mp3", "bik", "lyt",
                                        "vis", "mdl", "mdx", "txb", "tpc", "dds", "xls", "ncs",
-                                       "wok", "hex"};
+                                       "wok", "hex", "mab"};
 
 [[noreturn]] void Fail(const std::string& source, const std::string& message)
 {
@@ -659,6 +660,80 @@ private:
 
 } // namespace
 
+// "<id>.mab.json": a binary material, keyed like the text material's keywords; the file's name is its id.
+static std::string MakeMaterial(const json& spec, const std::string& name, const std::string& source)
+{
+    if (!spec.is_object())
+        Fail(source, "a material is an object");
+    veskwriters::MabMaterial m;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9)
+        Fail(source, "a binary material is named by its number");
+    m.id = std::stoi(name);
+    auto number = [&](const json& value, const std::string& key) {
+        if (!value.is_number())
+            Fail(source, "\"" + key + "\" must be a number");
+        return value.get<float>();
+    };
+    auto whole = [&](const json& value, const std::string& key) {
+        if (!value.is_number_integer())
+            Fail(source, "\"" + key + "\" must be a whole number");
+        return value.get<int32_t>();
+    };
+    auto colour = [&](const json& value, const std::string& key) {
+        if (!value.is_array() || value.size() != 3)
+            Fail(source, "\"" + key + "\" must be a list of 3 numbers");
+        return std::array<float, 3>{number(value[0], key), number(value[1], key), number(value[2], key)};
+    };
+    static const std::map<std::string, int> kTextureSlots = {{"Texture0", 0}, {"Texture1", 1}, {"Texture2", 2},
+                                                             {"Texture3", 3}, {"bumpmap", 4},  {"envmap", 5}};
+    for (const auto& [key, value] : spec.items())
+    {
+        if (key == "RenderPathID")
+            m.renderPathId = whole(value, key);
+        else if (key == "Opacity1")
+            m.opacity1 = whole(value, key);
+        else if (key == "Opacity2")
+            m.opacity2 = whole(value, key);
+        else if (key == "CubeMultiplier")
+            m.cubeMultiplier = number(value, key);
+        else if (key == "BumpCoordMultiplier")
+            m.bumpCoordMultiplier = number(value, key);
+        else if (key == "TerrainCoordMultiplier")
+            m.terrainCoordMultiplier = number(value, key);
+        else if (key == "Falloff")
+            m.falloff = number(value, key);
+        else if (key == "WaterAlpha")
+            m.waterAlpha = number(value, key);
+        else if (key == "BumpMapIsSpecular")
+            m.bumpMapIsSpecular = uint8_t(whole(value, key) != 0);
+        else if (key == "DoubleSided")
+            m.doubleSided = uint8_t(whole(value, key) != 0);
+        else if (key == "Diffuse")
+            m.diffuse = colour(value, key);
+        else if (key == "Ambient")
+            m.ambient = colour(value, key);
+        else if (key == "blending")
+        {
+            // As the text form: 1 additive, 2 opaque with the alpha test; others keep alpha blending.
+            const int32_t mode = whole(value, key);
+            if (mode == 1)
+                m.blendDest = 2;
+            else if (mode == 2)
+                m.blendSrc = 2, m.blendDest = 3;
+        }
+        else if (kTextureSlots.count(key))
+        {
+            if (!value.is_string() || value.get<std::string>().size() > 31)
+                Fail(source, "\"" + key + "\" must be a text of at most 31 characters");
+            m.textures[size_t(kTextureSlots.at(key))] = value.get<std::string>();
+        }
+        else
+            Fail(source, "unknown key \"" + key + "\"");
+    }
+    const veskwriters::Bytes bytes = veskwriters::BuildMaterial(m);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 BuiltResource MakeResource(const std::string& contentDir, const std::string& relativePath)
 {
     const std::string source = "content/" + relativePath;
@@ -700,6 +775,12 @@ BuiltResource MakeResource(const std::string& contentDir, const std::string& rel
     {
         resource.type = ResTypeFromExtension("tga");
         resource.data = MakePicture(ParseJson(text, source), source);
+        return resource;
+    }
+    if (ending == "mab.json")
+    {
+        resource.type = ResTypeFromExtension("mab");
+        resource.data = MakeMaterial(ParseJson(text, source), resource.name, source);
         return resource;
     }
     if (ending == "wok.json" || ending == "hex.json")

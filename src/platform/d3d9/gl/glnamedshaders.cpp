@@ -12,7 +12,7 @@
 // bump-mapped ones receive them in view space already. They output vColor0 = (register 93's emissive and
 // ambient + the lights, register 93's alpha), vColor1 = a rim term, vTex0/vTex2 = texture set 0,
 // vTex1 = set 1 (the light map), vTex3 = a view-space normal lookup (rim light and sphere maps). The
-// skinned twins first blend the position and normal by up to four bones, whose blend indices are the first
+// skinned twins first blend the position and normal by up to three bones (the fourth weight is not read), whose blend indices are the first
 // of the three registers holding each bone's 3 x 4 matrix.
 #include "platform/d3d9/gl/glshaderregistry.h"
 
@@ -44,12 +44,12 @@
 
 #define VESK_SKIN_HELPERS                                                                                      \
     "vec4 SkinPos(vec4 p)\n{\n    vec3 s = vec3(0.0);\n    float total = 0.0;\n"                              \
-    "    for (int k = 0; k < 4; ++k)\n    {\n        int r = clamp(int(aBlendIndices[k] + 0.5), 0, 253);\n"     \
+    "    for (int k = 0; k < 3; ++k)\n    {\n        int r = clamp(int(aBlendIndices[k] + 0.5), 0, 253);\n"     \
     "        float w = aBlendWeight[k];\n        total += w;\n"                                                  \
     "        s += w * vec3(dot(p, vc[r]), dot(p, vc[r + 1]), dot(p, vc[r + 2]));\n    }\n"                        \
     "    return total > 0.0 ? vec4(s, 1.0) : p;\n}\n"                                                           \
     "vec3 SkinDir(vec3 n)\n{\n    vec3 s = vec3(0.0);\n    float total = 0.0;\n"                              \
-    "    for (int k = 0; k < 4; ++k)\n    {\n        int r = clamp(int(aBlendIndices[k] + 0.5), 0, 253);\n"     \
+    "    for (int k = 0; k < 3; ++k)\n    {\n        int r = clamp(int(aBlendIndices[k] + 0.5), 0, 253);\n"     \
     "        float w = aBlendWeight[k];\n        total += w;\n"                                                  \
     "        s += w * vec3(dot(n, vc[r].xyz), dot(n, vc[r + 1].xyz), dot(n, vc[r + 2].xyz));\n    }\n"            \
     "    return total > 0.0 ? s : n;\n}\n"
@@ -68,6 +68,33 @@
     "    vColor1 = vec4(vec3(rim * rim), 1.0);\n"                                                             \
     "    vTex0 = aTexCoord0;\n    vTex1 = aTexCoord1;\n    vTex2 = aTexCoord0;\n"                              \
     "    vTex3 = vec4(0.5 + 0.5 * n.x, 0.5 - 0.5 * n.y, 0.0, 1.0);\n}\n"
+
+// The tangent frame (tangent, binormal, normal) of a bump-mapped vertex, as TANGENT 0 to 2.
+#define VESK_RIGID_FRAME "    vec3 tIn = aTangent.xyz;\n    vec3 bIn = aTexCoord6.xyz;\n    vec3 mIn = aTexCoord7.xyz;\n"
+#define VESK_SKIN_FRAME                                                                                        \
+    "    vec3 tIn = SkinDir(aTangent.xyz);\n    vec3 bIn = SkinDir(aTexCoord6.xyz);\n"                        \
+    "    vec3 mIn = SkinDir(aTexCoord7.xyz);\n"
+
+// The bump-mapped programs: lit like the others, and the direction to the first light in the vertex's
+// tangent frame, packed into 0..1, in vColor1 for the pixel stage to dot with the bump map's normal
+// (straight along the normal when the mesh has no frame). Texture set 0 scaled by register 14's x
+// addresses the bump map.
+#define VESK_BUMPED_MAIN(input, frame, world)                                                                  \
+    "void VertexMain()\n{\n" input frame                                                                     \
+    "    gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));\n"                    \
+    "    vec3 pos = ViewPos(p);\n    vec3 n = ViewDir(nIn);\n"                                               \
+    "    vColor0 = vec4(clamp(vc[93].rgb + Lights(pos, n, " world "), 0.0, 1.0), vc[93].a);\n"               \
+    "    vec3 l = LightPos(87, " world ") - pos;\n    l = length(l) > 0.0 ? normalize(l) : n;\n"             \
+    "    vec3 tangentLight = vec3(0.0, 0.0, 1.0);\n"                                                         \
+    "    if (dot(tIn, tIn) > 0.0 && dot(mIn, mIn) > 0.0)\n"                                                  \
+    "        tangentLight = vec3(dot(l, ViewDir(tIn)), dot(l, ViewDir(bIn)), dot(l, ViewDir(mIn)));\n"        \
+    "    vColor1 = vec4(0.5 + 0.5 * tangentLight, 1.0);\n"                                                   \
+    "    vTex0 = aTexCoord0;\n    vTex1 = vec4(aTexCoord0.xy * vc[14].x, 0.0, 1.0);\n"                      \
+    "    vTex2 = aTexCoord0;\n    vTex3 = vec4(0.5 + 0.5 * n.x, 0.5 - 0.5 * n.y, 0.0, 1.0);\n}\n"
+
+#define VESK_BUMPED(world) VESK_VIEW_HELPERS VESK_BUMPED_MAIN(VESK_RIGID_INPUT, VESK_RIGID_FRAME, world)
+#define VESK_SKIN_BUMPED(world)                                                                                \
+    VESK_VIEW_HELPERS VESK_SKIN_HELPERS VESK_BUMPED_MAIN(VESK_SKIN_INPUT, VESK_SKIN_FRAME, world)
 
 #define VESK_LIT VESK_VIEW_HELPERS VESK_SHADED_MAIN(VESK_RIGID_INPUT, "true", "light")
 #define VESK_LIT_CAMERA VESK_VIEW_HELPERS VESK_SHADED_MAIN(VESK_RIGID_INPUT, "false", "light")
@@ -119,7 +146,7 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"ClothFabricVertexAlphaVP", VESK_LIT},
     {"GlazeVP", VESK_LIT},
     {"GlazeEnvVP", VESK_LIT},
-    {"BumpedIrradianceVP", VESK_LIT},
+    {"BumpedIrradianceVP", VESK_BUMPED("true")},
     {"RimLitVP", VESK_LIT},
     {"IrradianceSphereVP", VESK_LIT},
     {"IrradianceVertexAlphaVP", VESK_LIT},
@@ -132,7 +159,7 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"VertexColorIrradianceSphereVP", VESK_LIT_COLOUR},
     {"VertexColorOverlayVP", VESK_LIT_COLOUR},
     {"VertexColorOverlayTex1VP", VESK_LIT_COLOUR},
-    {"BumpedDecalVP", VESK_LIT_CAMERA},
+    {"BumpedDecalVP", VESK_BUMPED("false")},
     {"LightMapGlazeEnvVP", VESK_LIT_CAMERA},
     {"VertexColorGlazeEnvVP", VESK_LIT_CAMERA},
     {"SkinTexVP", VESK_SKIN_LIT},
@@ -141,7 +168,7 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"SkinGlazeVP", VESK_SKIN_LIT},
     {"SkinGlazeEnvVP", VESK_SKIN_LIT},
     {"SkinLightMapGlazeVP", VESK_SKIN_LIT},
-    {"SkinBumpedIrradianceVP", VESK_SKIN_LIT},
+    {"SkinBumpedIrradianceVP", VESK_SKIN_BUMPED("true")},
     {"SkinRimLitVP", VESK_SKIN_LIT},
     {"SkinIrradianceSphereVP", VESK_SKIN_LIT},
     {"SkinIrradianceVertexAlphaVP", VESK_SKIN_LIT},
@@ -149,7 +176,7 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"SkinLightMapIrradianceSphereVP", VESK_SKIN_LIT},
     {"SkinFlatNonTexturedVP", VESK_SKIN_LIT},
     {"SkinFlatDecalVP", VESK_SKIN_LIT},
-    {"SkinBumpedDecalVP", VESK_SKIN_LIT_CAMERA},
+    {"SkinBumpedDecalVP", VESK_SKIN_BUMPED("false")},
     {"SkinLightMapGlazeEnvVP", VESK_SKIN_LIT_CAMERA},
     {"FFLitVP", VESK_FF_LIT},
     {"ShadowGPUVariantVP", VESK_SHADOW_EXTRUDE(VESK_RIGID_INPUT)},

@@ -1056,7 +1056,9 @@ int LocationOf(BYTE usage, BYTE index)
     case D3DDECLUSAGE_PSIZE: return index == 0 ? kAttrPSize : -1;
     case D3DDECLUSAGE_COLOR: return index < 2 ? kAttrColor0 + index : -1;
     case D3DDECLUSAGE_TEXCOORD: return index < 8 ? kAttrTexCoord0 + index : -1;
-    case D3DDECLUSAGE_TANGENT: return index == 0 ? kAttrTangent : -1;
+    // The tangent frame's second and third vectors take the inputs of texture sets 6 and 7 (all sixteen
+    // attribute locations are in use); no declaration of the engine has those sets beside a frame.
+    case D3DDECLUSAGE_TANGENT: return index == 0 ? kAttrTangent : index < 3 ? kAttrTexCoord0 + 5 + index : -1;
     default: return -1;
     }
 }

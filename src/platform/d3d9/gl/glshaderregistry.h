@@ -1,7 +1,8 @@
 // The GLSL that stands for each named engine program (vertex programs and pixel shaders are created by name).
 //
 // A vertex body defines `void VertexMain()`. It reads the attributes aPosition, aBlendWeight, aBlendIndices,
-// aNormal, aPSize, aColor0, aColor1, aTexCoord0..aTexCoord7 and aTangent (all vec4; D3DCOLOR arrives as
+// aNormal, aPSize, aColor0, aColor1, aTexCoord0..aTexCoord7 and aTangent (all vec4; the tangent frame's
+// second and third vectors (TANGENT 1 and 2) arrive in aTexCoord6 and aTexCoord7; D3DCOLOR arrives as
 // r, g, b, a in 0..1, UBYTE4 as 0..255) and the constant registers `uniform vec4 vc[256]` (c0..c255 as the
 // program's caller set them: c0..c3 hold the transposed clip transform, so the position is
 // vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]))). It writes gl_Position in the device's
