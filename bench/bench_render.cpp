@@ -13,11 +13,9 @@
 // the state it needs before it starts, whatever ran before it. The context switch between the two is made
 // outside the timed frames.
 //
-// The environment is fixed here, never in the game: main sets glibc's trim and mmap thresholds (benchmain.h)
-// because llvmpipe allocates and frees its bins every frame and would otherwise make glibc shrink and regrow
-// the heap, swinging frames by 2-4x; and it runs the benchmarks once per llvmpipe thread count (8, then 2),
-// each in a child process that sets LP_NUM_THREADS before GL starts. With LP_NUM_THREADS already set only
-// that count runs.
+// The environment is fixed here, never in the game: main sets glibc's trim and mmap thresholds because
+// llvmpipe allocates and frees its bins every frame and would otherwise make glibc shrink and regrow the heap,
+// swinging frames by 2-4x; and it runs the benchmarks once per llvmpipe thread count (benchmain.h).
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl/glcontext.h"
@@ -30,9 +28,6 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -345,12 +340,6 @@ double PlainFrame(PlainScene& scene, int draws)
     return vesk_bench::SecondsSince(start);
 }
 
-int LlvmpipeThreads()
-{
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    return threads ? std::atoi(threads) : 0;
-}
-
 // Device and plain frames of state.range(0) draws, A-B-B-A. The iteration time is the four frames'; the
 // counters are the mean device and plain frame times and their ratio.
 void BM_DeviceVsPlainFrame(benchmark::State& state)
@@ -371,7 +360,7 @@ void BM_DeviceVsPlainFrame(benchmark::State& state)
     vesk_bench::TimeAlternately(
         state, "device_ms", [&] { return DeviceFrame(device, draws); }, "plain_ms",
         [&] { return PlainFrame(plain, draws); });
-    state.counters["lp_threads"] = LlvmpipeThreads();
+    state.counters["lp_threads"] = vesk_bench::LlvmpipeThreads();
 }
 
 // Writes through the renderer's render-state cache (the write-through setters the renderer uses) into the GL
@@ -403,24 +392,6 @@ void BM_StateCacheWrites(benchmark::State& state)
     Dx9_State::SetDevice(nullptr);
 }
 
-// Runs the registered benchmarks in a child process with LP_NUM_THREADS set to `threads`; its exit status.
-int RunWithThreads(int threads, int argc, char** argv)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child < 0)
-        return 1;
-    if (child == 0)
-    {
-        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-        std::exit(vesk_bench::RunBenchmarks(argc, argv));
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return 1;
-    return WEXITSTATUS(status);
-}
-
 } // namespace
 
 BENCHMARK(BM_StateCacheWrites);
@@ -432,11 +403,5 @@ BENCHMARK(BM_DeviceVsPlainFrame)
 
 int main(int argc, char** argv)
 {
-    vesk_bench::FixHeapThresholds();
-    if (LlvmpipeThreads() > 0)
-        return vesk_bench::RunBenchmarks(argc, argv);
-    int result = 0;
-    for (int threads : {8, 2})
-        result |= RunWithThreads(threads, argc, argv);
-    return result;
+    return vesk_bench::RunPerLlvmpipeThreadCount(argc, argv);
 }

@@ -11,10 +11,15 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace vesk_bench
@@ -84,6 +89,41 @@ inline int RunBenchmarks(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The llvmpipe thread count this process draws with (LP_NUM_THREADS), 0 when it is not set.
+inline int LlvmpipeThreads()
+{
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    return threads ? std::atoi(threads) : 0;
+}
+
+// The main of a GL benchmark program: fixes the heap, then runs the registered benchmarks once per llvmpipe
+// thread count (8, then 2), each in a child process that sets LP_NUM_THREADS before GL starts (Mesa reads it
+// once). With LP_NUM_THREADS already set only that count runs.
+inline int RunPerLlvmpipeThreadCount(int argc, char** argv)
+{
+    FixHeapThresholds();
+    if (LlvmpipeThreads() > 0)
+        return RunBenchmarks(argc, argv);
+    int result = 0;
+    for (int threads : {8, 2})
+    {
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child < 0)
+            return 1;
+        if (child == 0)
+        {
+            setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+            std::exit(RunBenchmarks(argc, argv));
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return 1;
+        result |= WEXITSTATUS(status);
+    }
+    return result;
 }
 
 } // namespace vesk_bench

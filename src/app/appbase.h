@@ -124,6 +124,17 @@ public:
     // value >= 0 opens the small loading bar (when absent) and stores the value and close flag; value < 0
     // only switches the bar off. The two rows name the areas whose henchman data registers meanwhile.
     void SetLoadBar(float value, int close, int rowA = -1, int rowB = -1);
+    // Remembers a room's henchman arrival (room-list row and mode) and shows the small loading bar for 3
+    // seconds; while the bar runs, the arrival is retried every half second (StepRoomHenchmanRetries).
+    void BeginRoomHenchmanArrival(int32_t row, int32_t mode);
+    // Adds the frame time to the retry clock; each half second, retries the remembered arrival, and a
+    // henchman that arrives keeps the bar up 3 seconds more.
+    void StepRoomHenchmanRetries();
+    // The scene's current room, once the player's control has started: in a cutscene (unless it keeps
+    // its room) the area's room, else the player's, else the room under the camera (stored into the area);
+    // otherwise the player's room, else the room under the player (stored into the player). No room
+    // clears the current room.
+    void ChooseSceneRoom();
     // Puts the main animation channel of every slowed placeable of the active area back to speed 1.0.
     void RestorePlaceableAnimationSpeeds();
     // Writes the control maps of every input-state table (at start).
@@ -275,6 +286,12 @@ public:
     // Which wording the talk table uses for texts that name controls (0, 1 or 2), handed to it at start.
     // 0 until the input layer tells the kinds of device apart.
     int32_t m_nTextVariant = 0;
+
+    // The room-list row (-1 none) and mode of the henchman arrival the load bar retries, and the time
+    // since its last retry.
+    int32_t m_nRoomHenchmanRow = -1;
+    int32_t m_nRoomHenchmanMode = 0;
+    float m_fRoomHenchmanRetryTime = 0.0f;
 
     // The owning set of the services above: the raw fields point into it, and it names each service in the
     // services hub for the rest of the game. Declared last, so the services go before any field they use.

@@ -200,12 +200,17 @@ void CAppBase::Update(int sceneVisible)
     if (m_fLoadBarTime >= 0.0f)
     {
         m_fLoadBarTime -= m_fFrameTime;
+        StepRoomHenchmanRetries();
         if (m_fLoadBarTime <= 0.0f)
+        {
             SetLoadBar(-1.0f, 0);
+            m_nRoomHenchmanRow = -1;
+        }
     }
 
-    // The player's control object and the choice of the scene's current room by the player (or, in a
-    // cutscene, by the area or the camera) join here with the player's control and the areas' rooms.
+    // The player's control object joins here with the player's control; the scene's current room is
+    // chosen once the player's control has started.
+    ChooseSceneRoom();
 
     if (g_pScene)
         g_pScene->UpdateGobs(m_fFrameTime);
@@ -306,12 +311,16 @@ void CAppBase::PausedFrame()
         const bool registeredWork = false;
         if (ActiveArea(*this) && g_fLoadBarAccumulator > kLoadBarRegisterInterval)
             g_fLoadBarAccumulator = 0.0f;
+        StepRoomHenchmanRetries();
         if (m_fLoadBarTime <= 0.0f)
         {
             if (registeredWork)
                 SetLoadBar(kLoadBarExtraTime, m_bLoadBarClose);
             else
+            {
                 SetLoadBar(-1.0f, 0);
+                m_nRoomHenchmanRow = -1;
+            }
         }
     }
 }
@@ -787,6 +796,61 @@ void CAppBase::ResetIdleTimer()
 bool CAppBase::IsCombatActive()
 {
     return m_pCombat && m_pCombat->IsAnyCombatActive();
+}
+
+void CAppBase::BeginRoomHenchmanArrival(int32_t row, int32_t mode)
+{
+    m_nRoomHenchmanRow = row;
+    m_nRoomHenchmanMode = mode;
+    m_fRoomHenchmanRetryTime = 0.0f;
+    SetLoadBar(kLoadBarExtraTime, 1);
+}
+
+void CAppBase::StepRoomHenchmanRetries()
+{
+    if (m_nRoomHenchmanRow < 0)
+        return;
+    m_fRoomHenchmanRetryTime += m_fFrameTime;
+    if (m_fRoomHenchmanRetryTime < kLoadBarRegisterInterval)
+        return;
+    m_fRoomHenchmanRetryTime = 0.0f;
+    if (ActivateRoomHenchmen(m_nRoomHenchmanRow, m_nRoomHenchmanMode, nullptr) != 0)
+        SetLoadBar(kLoadBarExtraTime, m_bLoadBarClose);
+}
+
+void CAppBase::ChooseSceneRoom()
+{
+    CPlayerCreature* player = Player(*this);
+    CArea* area = ActiveArea(*this);
+    // The player's control object is made as the player's control starts (the exploration token).
+    if (!player || !area || !g_pScene || !m_pExplorationToken)
+        return;
+    int32_t index = -1;
+    if (m_pCampaign->GetCutsceneDepth() > 0)
+    {
+        // Some cutscenes are staged across rooms and keep the room they started in.
+        if (area->CheckCutsceneRoom() == 0)
+            return;
+        if (area->m_nRoomIndex >= 0)
+            index = area->m_nRoomIndex;
+        else if (player->GetRoomIndex() >= 0)
+            index = player->GetRoomIndex();
+        else if (ICamera* camera = m_pCampaign->GetCamera())
+        {
+            index = area->GetRoomIndexAtPoint(camera->GetPosition());
+            area->m_nRoomIndex = index;
+        }
+    }
+    else if (player->GetRoomIndex() >= 0)
+        index = player->GetRoomIndex();
+    else if (player->HasPositional())
+    {
+        index = area->GetRoomIndexAtPoint(player->GetPosition());
+        player->SetRoomIndex(index);
+    }
+    // The area's rooms stand in the scene as its own rooms, which may sit behind rooms of earlier areas.
+    const CRoom* room = area->GetRoom(index);
+    g_pScene->SetCurrentRoom(room != nullptr ? room->GetSceneRoom() : nullptr);
 }
 
 void CAppBase::SetLoadBar(float value, int close, int rowA, int rowB)

@@ -26,6 +26,11 @@ int32_t CApplicationInterface::GetInputState() const
     return m_App.m_nInputState;
 }
 
+void CApplicationInterface::BeginRoomHenchmanArrival(int32_t row, int32_t mode)
+{
+    m_App.BeginRoomHenchmanArrival(row, mode);
+}
+
 namespace
 {
 CGameServiceHub& Hub()

@@ -81,13 +81,14 @@ private:
 class CApplicationInterface final : public IApplication
 {
 public:
-    explicit CApplicationInterface(const CAppBase& app) : m_App(app) {}
+    explicit CApplicationInterface(CAppBase& app) : m_App(app) {}
 
     int32_t GetBuildNumber() const override;
     int32_t GetInputState() const override;
+    void BeginRoomHenchmanArrival(int32_t row, int32_t mode) override;
 
 private:
-    const CAppBase& m_App;
+    CAppBase& m_App;
 };
 
 // CGameServices is responsible for the lifetime of the game services: one owning set, declared in the order

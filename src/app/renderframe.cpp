@@ -3,6 +3,7 @@
 #include "base/d3dlog.h"
 #include "render/d3drender.h"
 #include "render/screenshot.h"
+#include "scene/sceneenvironment.h"
 
 namespace AppFrame
 {
@@ -24,7 +25,7 @@ void ClearTargets()
     if (!device)
         return;
     const HRESULT result = device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
-                                         kClearColour, 1.0f, kClearStencil);
+                                         GetRendererClearColour(), 1.0f, kClearStencil);
     if (result != D3D_OK)
         CheckHResult(result, "vrddxcore", 0);
 }

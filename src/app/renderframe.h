@@ -8,8 +8,8 @@
 
 namespace AppFrame
 {
-// Colour and stencil value every frame's targets are cleared to (opaque black, stencil 0).
-constexpr uint32_t kClearColour = 0xFF000000u;
+// The stencil value every frame's targets are cleared to; the colour is the renderer's clear colour
+// (scene/sceneenvironment.h), opaque black until a room with fog sets its own.
 constexpr uint32_t kClearStencil = 0;
 
 // Begins the frame; true when the device is usable (a lost device opens no frame).

@@ -1,6 +1,7 @@
 #include "base/qorkeytable.h"
 
 #include "base/bytecursor.h"
+#include "base/qoraliaslist.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qorfile.h"
@@ -8,6 +9,7 @@
 #include "base/qorresman.h"
 #include "base/res.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -383,8 +385,41 @@ int CQorKeyTable::AddDirectoryContents(int takeOver)
     return 1;
 }
 
+namespace
+{
+
+// The capsule file's identity, when a later change of its contents must change it too: a file written
+// less than two seconds ago could be written again within its time stamp's granularity at the same size.
+bool SettledCapsuleIdentity(const CQorString& name, PlatformFileIdentity& identity)
+{
+    if (!g_pQorBase || !g_pQorBase->GetAliasList())
+        return false;
+    const CQorString path = g_pQorBase->GetAliasList()->ResolveFileName(name, RESTYPE_MOD);
+    if (!GetPlatformFileIdentity(path.CStr(), identity))
+        return false;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return now - identity.writeNanoseconds >= 2'000'000'000;
+}
+
+} // namespace
+
+bool CQorKeyTable::IsUnchangedCapsule() const
+{
+    if (m_nKind != RESMAN_KIND_ENCAPSULATED || !m_bSourceIdentityKnown || m_nSlots == 0 || m_nArchives != 1 ||
+        !m_pArchives[0]->IsOpen())
+        return false;
+    PlatformFileIdentity now;
+    return SettledCapsuleIdentity(m_sName, now) && now == m_sourceIdentity;
+}
+
 int CQorKeyTable::AddEncapsulatedContents(int takeOver)
 {
+    // Taken before the read, so a change made while reading shows at the next rebuild.
+    PlatformFileIdentity identity;
+    const bool identityKnown = SettledCapsuleIdentity(m_sName, identity);
+    m_bSourceIdentityKnown = false;
     CQorFile file(m_sName, RESTYPE_MOD, GENERIC_READ, 1, 0);
     if (!file.IsOpen())
         return 0;
@@ -450,6 +485,8 @@ int CQorKeyTable::AddEncapsulatedContents(int takeOver)
         }
         AddKey(name, resType, tableBits | (storedId & 0xFFFFF), takeOver);
     }
+    m_sourceIdentity = identity;
+    m_bSourceIdentityKnown = identityKnown;
     return 1;
 }
 
@@ -537,6 +574,8 @@ int CQorKeyTable::RebuildTable(int background, int removeWhenUnused)
         QOR_WARNING("CQorKeyTable::RebuildTable\nTried to rebuild a non initialized table");
         return 0;
     }
+    if (IsUnchangedCapsule())
+        return 1;
 
     // Demands and requests hold the old archives; they let go before those archives leave the table.
     for (uint32_t i = 0; i < m_nSlots; i++)

@@ -8,6 +8,7 @@
 
 #include "base/qorstring.h"
 #include "base/resref.h"
+#include "platform/win32/files.h"
 
 #include <cstdint>
 
@@ -81,6 +82,12 @@ public:
     CQorArchive** m_pArchives = nullptr;
 
 private:
+    // A capsule as it was when its keys were read. Areas add their capsules again on every load; a
+    // rebuild of a capsule that has not changed since keeps the table, its keys and its open archive.
+    PlatformFileIdentity m_sourceIdentity;
+    bool m_bSourceIdentityKnown = false;
+
+    bool IsUnchangedCapsule() const;
     void AllocateSlots(uint32_t keys);
     int AddKeyFileContents(int takeOver);
     int AddDirectoryContents(int takeOver);

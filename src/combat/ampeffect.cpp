@@ -1,5 +1,6 @@
 #include "combat/ampeffect.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -20,6 +21,19 @@ CAmpEffect* CAmpEffect::Create(const CResRef& rampName, float blendTime)
     CAmpEffect* pEntry = new CAmpEffect(rampName, blendTime);
     stack.push_back(pEntry);
     return pEntry;
+}
+
+void CAmpEffect::Remove(const CResRef& rampName)
+{
+    if (!rampName.IsValid())
+        return;
+    auto& stack = Stack();
+    const auto found = std::find_if(stack.begin(), stack.end(),
+                                    [&](const CAmpEffect* pEntry) { return pEntry->m_RampName == rampName; });
+    if (found == stack.end())
+        return;
+    delete *found;
+    stack.erase(found);
 }
 
 void CAmpEffect::ClearAll()

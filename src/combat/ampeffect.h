@@ -16,6 +16,8 @@ public:
 
     // Pushes an entry; null (nothing pushed) when the stack is full or the name is empty.
     static CAmpEffect* Create(const CResRef& rampName, float blendTime);
+    // Removes the first entry (from the bottom) of that name; nothing for an empty name or none found.
+    static void Remove(const CResRef& rampName);
     // Deletes every entry.
     static void ClearAll();
     static int32_t GetCount();

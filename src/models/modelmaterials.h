@@ -27,6 +27,8 @@ struct MaterialFacts
     bool m_abHasTexture[3] = {};
     float m_afAlphaMean[3] = {1.0f, 1.0f, 1.0f};
     float m_afByteMean[3] = {1.0f, 1.0f, 1.0f};
+    // The device handle of the slot 0 texture, 0 without one: room meshes are grouped by it.
+    int32_t m_nBaseTextureHandle = 0;
 };
 
 // The material properties a part may change on its own copy of a material.

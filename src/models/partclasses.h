@@ -146,9 +146,10 @@ public:
     // ---- The scene's mesh (models/roommodels.cpp sets the bounds) ----
     void GetBounds(Vector& outMin, Vector& outMax) const override;
     bool IsBackgroundGeometry() const override;
-    // Meshes are not sorted by texture yet: every mesh shares bucket 0.
-    int GetTextureIndex() const override { return 0; }
+    // The device handle of the material's base texture (0 without one): room meshes are drawn grouped by it.
+    int GetTextureIndex() const override;
     void Draw() override;
+    bool IsLightmapped() const override;
 
     // The world box of a cloth's simulated vertices (unused by other mesh kinds).
     Vector m_vSimMin;
@@ -176,6 +177,9 @@ public:
     // Box trees are walked by segment queries, never drawn.
     bool IsVisible() override { return false; }
     void Render(bool) override {}
+    // A room's walk mesh is its ground: its faces carry the surface materials grass grows on.
+    int GetGroundFaceCount() const override;
+    bool GetGroundFace(int index, GrassFaceRef& face, Vector (&world)[3]) const override;
 };
 
 class WeaponTrailPart : public MeshPart

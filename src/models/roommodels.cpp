@@ -10,6 +10,8 @@
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
 #include "platform/crt/crt.h"
+#include "models/modelmaterials.h"
+#include "scene/grass.h"
 #include "scene/lightmanager.h"
 #include "scene/scene.h"
 #include "scene/sceneroom.h"
@@ -105,6 +107,12 @@ bool UnloadRoomModel(Scene& /*scene*/, SceneRoom& room)
         delete mesh;
     for (SceneLight* light : room.content.lights)
         delete static_cast<LightPart*>(light);
+    for (EngineArray<Part*>* parts : {&room.content.emitters, &room.content.cloth})
+    {
+        for (Part* part : *parts)
+            delete part;
+        parts->Clear();
+    }
     room.content.meshes.Clear();
     room.content.lights.Clear();
     delete room.content.grassMesh;
@@ -118,6 +126,17 @@ bool UnloadRoomModel(Scene& /*scene*/, SceneRoom& room)
     Model* model = room.model;
     room.model = nullptr;
     return model && ModelBase::Release(model) > 0;
+}
+// A track model of the layout: a gob of that model, named like it, in the scene's list 1 at the position.
+// A model that cannot be made is skipped.
+ISceneGob* CreateTrackGob(Scene& scene, const char* name, const Vector& position)
+{
+    Gob* gob = CreateModelGob(name, name, nullptr, nullptr, nullptr);
+    if (!gob)
+        return nullptr;
+    SetSceneEx(gob, &scene, 1, 3);
+    gob->SetPosition(position.x, position.y, position.z);
+    return gob;
 }
 } // namespace
 
@@ -143,23 +162,38 @@ void ComputePartBounds(MeshPart* part)
     const MeshNode* mesh = part ? part->GetMeshNode() : nullptr;
     if (!mesh)
         return;
-    // The node's box is the box of its vertices as they were read (the packed vertices live on the
-    // device and are not read back).
+    const Quaternion& q = part->m_qOrientation;
     Vector boxMin = mesh->m_vBoxMin;
     Vector boxMax = mesh->m_vBoxMax;
-    const Quaternion& q = part->m_qOrientation;
-    const float vectorLength = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-    const float angle = 2.0f * std::atan2(vectorLength, q.w);
-    // A walk mesh is always turned (its box bounds the turned vertices); others only from 7 degrees on.
-    const bool turned = part->AsAabbPart() ? !IsUnturned(q) : std::fabs(angle) >= 0.12217305f;
-    if (turned)
+    const AabbMeshNode* walk = part->AsAabbPart() ? static_cast<const AabbMeshNode*>(mesh) : nullptr;
+    if (walk && !walk->m_avWalkVertices.empty())
     {
-        Matrix3 rotation;
-        Quaternion::ToRotationMatrix(q, rotation);
-        Vector turnedMin, turnedMax;
-        Matrix3::TransformBox(rotation, boxMin, boxMax, turnedMin, turnedMax);
-        boxMin = turnedMin;
-        boxMax = turnedMax;
+        // A walk mesh keeps its vertices: its box bounds each turned vertex, so a turned ground is not
+        // widened to the box of its turned box.
+        boxMin = boxMax = Turn(q, walk->m_avWalkVertices.front());
+        for (const Vector& vertex : walk->m_avWalkVertices)
+        {
+            const Vector turned = Turn(q, vertex);
+            Vector::Min(boxMin, boxMin, turned);
+            Vector::Max(boxMax, boxMax, turned);
+        }
+    }
+    else
+    {
+        // Other meshes use the box of their vertices as they were read (the packed vertices live on the
+        // device and are not read back), turned with the part only from 7 degrees on.
+        const float vectorLength = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+        const float angle = 2.0f * std::atan2(vectorLength, q.w);
+        const bool turned = walk ? !IsUnturned(q) : std::fabs(angle) >= 0.12217305f;
+        if (turned)
+        {
+            Matrix3 rotation;
+            Quaternion::ToRotationMatrix(q, rotation);
+            Vector turnedMin, turnedMax;
+            Matrix3::TransformBox(rotation, boxMin, boxMax, turnedMin, turnedMax);
+            boxMin = turnedMin;
+            boxMax = turnedMax;
+        }
     }
     boxMin += part->m_vPosition;
     boxMax += part->m_vPosition;
@@ -245,9 +279,13 @@ void SetUpRoomModel(SceneRoom& room, Model* model, Part* root, Scene* scene, Eng
     }
 
     // 4. Filing by kind; what no list takes is deleted. The room's bounds are those of its walk (box-tree)
-    // meshes, the meshes that carry grass; the last one is kept as the room's grass mesh.
+    // meshes, the meshes that carry grass; the last one is kept as the room's grass mesh. The grass bounds
+    // cover them all.
     room.boundsMin = {100000.0f, 100000.0f, 100000.0f};
     room.boundsMax = {-100000.0f, -100000.0f, -100000.0f};
+    Vector grassMin{1000000.0f, 1000000.0f, 1000000.0f};
+    Vector grassMax{-1000000.0f, -1000000.0f, -1000000.0f};
+    AabbPart* grassMesh = nullptr;
     for (Part* part : work)
     {
         if (AabbPart* walk = part->AsAabbPart())
@@ -255,8 +293,15 @@ void SetUpRoomModel(SceneRoom& room, Model* model, Part* root, Scene* scene, Eng
             ComputePartBounds(walk);
             Vector::Min(room.boundsMin, room.boundsMin, walk->m_vPartBoundsMin);
             Vector::Max(room.boundsMax, room.boundsMax, walk->m_vPartBoundsMax);
+            Vector::Min(grassMin, grassMin, walk->m_vPartBoundsMin);
+            Vector::Max(grassMax, grassMax, walk->m_vPartBoundsMax);
             delete room.content.grassMesh;
-            room.content.grassMesh = walk;
+            room.content.grassMesh = grassMesh = walk;
+        }
+        else if (part->AsClothPart())
+        {
+            // Cloth is simulated and drawn by the scene's cloth pass, not culled as a room mesh.
+            room.content.cloth.Append(part);
         }
         else if (MeshPart* mesh = part->AsMeshPart())
         {
@@ -269,10 +314,30 @@ void SetUpRoomModel(SceneRoom& room, Model* model, Part* root, Scene* scene, Eng
             light->m_qOrientation = Quaternion::Identity;
             room.content.lights.Append(light);
         }
+        else if (part->AsEmitterPart())
+        {
+            room.content.emitters.Append(part);
+        }
         else
         {
             delete part;
         }
+    }
+
+    // 5. Grass on the last grass mesh, cell by cell.
+    if (grassMesh)
+    {
+        GrassBins bins;
+        BuildGrassBins(grassMin, grassMax, bins);
+        if (scene)
+            scene->PlantGrass(grassMesh, grassMin, bins);
+        for (EngineArray<GrassObject*>& cell : bins.cells)
+            for (GrassObject* grass : cell)
+            {
+                grass->Finalise();
+                if (!room.content.grass.Append(grass))
+                    delete grass;
+            }
     }
 }
 
@@ -281,6 +346,7 @@ void InstallRoomModelHooks()
     RoomModelHooks hooks;
     hooks.load = LoadRoomModel;
     hooks.unload = UnloadRoomModel;
+    hooks.createTrack = CreateTrackGob;
     SetRoomModelHooks(hooks);
 }
 
@@ -305,4 +371,40 @@ void MeshPart::Draw()
     BeginRender();
     Render(false);
     EndRender();
+}
+
+int MeshPart::GetTextureIndex() const
+{
+    MaterialFacts facts;
+    return ModelMaterials().DescribeMaterial(GetEffectiveMaterial(), &facts) ? facts.m_nBaseTextureHandle : 0;
+}
+
+bool MeshPart::IsLightmapped() const
+{
+    return (GetMeshNode()->m_nRenderFlags & kMeshLightmapped) != 0;
+}
+
+// ---- AabbPart as a room's ground ----------------------------------------------------------------------------
+
+int AabbPart::GetGroundFaceCount() const
+{
+    return int(GetMeshNode()->m_aFaces.size());
+}
+
+bool AabbPart::GetGroundFace(int index, GrassFaceRef& face, Vector (&world)[3]) const
+{
+    const auto* walk = static_cast<const AabbMeshNode*>(GetMeshNode());
+    if (index < 0 || size_t(index) >= walk->m_aFaces.size())
+        return false;
+    const MeshFace& source = walk->m_aFaces[size_t(index)];
+    face.surfaceMaterial = source.m_nSurfaceMaterial;
+    for (int k = 0; k < 3; ++k)
+    {
+        const int16_t vertex = source.m_anVertex[k];
+        if (vertex < 0 || size_t(vertex) >= walk->m_avWalkVertices.size())
+            return false;
+        face.vertex[k] = vertex;
+        world[k] = Turn(m_qOrientation, walk->m_avWalkVertices[size_t(vertex)]) + m_vPosition;
+    }
+    return true;
 }

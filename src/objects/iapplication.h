@@ -29,4 +29,7 @@ public:
     virtual int32_t GetBuildNumber() const = 0;
     // The current input state (EInputState).
     virtual int32_t GetInputState() const = 0;
+    // A room that names henchmen has loaded: the application remembers the room-list row and mode and
+    // shows its small loading bar for 3 seconds, retrying the arrival while the bar runs.
+    virtual void BeginRoomHenchmanArrival(int32_t row, int32_t mode) = 0;
 };

@@ -65,6 +65,7 @@ public:
             facts->m_afAlphaMean[i] = texture ? texture->GetAlphaMean() : 1.0f;
             facts->m_afByteMean[i] = texture ? texture->GetByteMean() : 1.0f;
         }
+        facts->m_nBaseTextureHandle = material->Texture[0] ? material->Texture[0]->GetCurrentHandle() : 0;
         return true;
     }
     void SetMaterialColour(Material* material, MaterialColour which, const Vector& colour) override

@@ -86,6 +86,68 @@ void Camera::SetViewport(int x, int y, int width, int height)
     m_aViewport[3] = std::max(height, 1);
 }
 
+float Camera::ClipSegment(const Vector& p0, const Vector& p1, Vector* outPoint, int* outFound) const
+{
+    float best = m_fFar;
+    int found = 0;
+    for (int side = 2; side < 6; ++side)
+    {
+        Vector q;
+        LinePlaneIntersection(q, m_aPlanes[side].normal, m_aPlanes[side].d, p0, p1);
+        bool inside = true;
+        for (int other = 0; other < 6 && inside; ++other)
+            inside = other == side || Vector::Dot(m_aPlanes[other].normal, q) + m_aPlanes[other].d <= 0.0f;
+        if (!inside)
+            continue;
+        // The far plane's outward normal is the view axis.
+        const float depth = Vector::Dot(q - m_vPosition, m_aPlanes[1].normal);
+        if (depth > 0.0f && depth < best)
+        {
+            best = depth;
+            if (outPoint)
+                *outPoint = q;
+            found = 1;
+        }
+    }
+    if (outFound)
+        *outFound = found;
+    return best;
+}
+
+int Camera::ViewAxisThroughLine(const Vector& a, const Vector& b, const Plane& plane, Vector* out) const
+{
+    // The four view corners as the meeting lines of neighbouring side planes.
+    static constexpr int kCorners[4][2] = {{2, 4}, {3, 5}, {4, 3}, {5, 2}};
+    const Vector ground{0.0f, 0.0f, 1.0f};
+    bool chosen = false;
+    float bestSide = 0.0f;
+    Vector groundPoint;
+    for (const auto& corner : kCorners)
+    {
+        Vector direction;
+        Vector::Cross(direction, m_aPlanes[corner[0]].normal, m_aPlanes[corner[1]].normal);
+        Vector g;
+        LinePlaneIntersection(g, ground, 0.0f, m_vPosition, m_vPosition + direction);
+        const float side = Vector::Dot(plane.normal, g) + plane.d;
+        if (side > 0.0f && (!chosen || side > bestSide))
+        {
+            chosen = true;
+            bestSide = side;
+            groundPoint = g;
+        }
+    }
+    if (!chosen)
+        return 0;
+    Vector normal;
+    Vector::Cross(normal, m_vPosition - groundPoint, b - a);
+    Vector::Normalize(normal);
+    Vector point;
+    LinePlaneIntersection(point, normal, -Vector::Dot(normal, a), m_vPosition, m_vPosition + m_aPlanes[1].normal);
+    if (out)
+        *out = point;
+    return 1;
+}
+
 void Camera::GetFrustumPlane(Plane* out, int index) const
 {
     if (out && index >= 0 && index < 6)

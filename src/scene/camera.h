@@ -73,6 +73,16 @@ public:
     virtual bool HasFrustum() const = 0;
     virtual void GetFrustumPlane(Plane* out, int index) const = 0;
 
+    // Where the line through p0 and p1 first enters the view through a side of the frustum: the depth along
+    // the view axis of the nearest crossing point inside the frustum (the far distance when there is none),
+    // that point in `outPoint` and whether there was one in `outFound` (either may be null). Needs the planes
+    // of a view start.
+    virtual float ClipSegment(const Vector& p0, const Vector& p1, Vector* outPoint, int* outFound) const = 0;
+    // The view corner whose ray meets the ground (z = 0) furthest in front of `plane` is taken; the plane
+    // through a and b that holds the line from that ground point is cut with the view axis, giving `out`.
+    // 0 when no corner's ground point lies in front of `plane`.
+    virtual int ViewAxisThroughLine(const Vector& a, const Vector& b, const Plane& plane, Vector* out) const = 0;
+
     virtual const char* GetName() const = 0;
 };
 
@@ -102,6 +112,8 @@ public:
     void SetNearDistance(float distance) override { m_fNear = distance; }
     float GetNearDistance() const override { return m_fNear; }
     void SetFarDistance(float distance) override { m_fFar = distance; }
+    float ClipSegment(const Vector& p0, const Vector& p1, Vector* outPoint, int* outFound) const override;
+    int ViewAxisThroughLine(const Vector& a, const Vector& b, const Plane& plane, Vector* out) const override;
     float GetFarDistance() const override { return m_fFar; }
     void SetViewport(int x, int y, int width, int height) override;
     int GetViewportHeight() const override { return m_aViewport[3]; }

@@ -3,6 +3,9 @@
 #include "base/enginearray.h"
 #include "platform/crt/crt.h"
 #include "scene/camera.h"
+#include "render/itexture.h"
+#include "render/material.h"
+#include "render/textureregistry.h"
 #include "scene/lightmanager.h"
 #include "scene/renderlist.h"
 #include "scene/scenegob.h"
@@ -60,11 +63,20 @@ Scene::Scene(const char* name)
         }
     }
     m_pRenderList->Init(this);
+    SetOwner(this);
+    m_pNormCubeMap = GetNormalizationCubeMap();
+    m_pRimLightTexture = GetTexture("GG_RimLightMap");
     g_aScenes.Append(this);
+    m_pFilmNoiseTexture = GetTexture("GG_FilmNoiseTex");
+    m_pDistortionTexture = GetTexture("GG_DistortionTex");
+    m_pAccumMaskTexture = GetTexture("GG_AccumMask");
 }
 
 Scene::~Scene()
 {
+    for (int32_t i = m_aTrackGobs.count - 1; i >= 0; --i)
+        delete m_aTrackGobs[i];
+    m_aTrackGobs.Clear();
     for (int list = 0; list < 2; ++list)
         while (m_aGobs[list].count > 0)
             RemoveGob(m_aGobs[list][m_aGobs[list].count - 1]);
@@ -87,6 +99,104 @@ Scene::~Scene()
     for (int32_t i = m_aRooms.count - 1; i >= 0; --i)
         delete m_aRooms[i];
     m_aRooms.Clear();
+    SetOceanMaterial(nullptr);
+    for (ITexture** held : {&m_pNormCubeMap, &m_pFilmNoiseTexture, &m_pDistortionTexture, &m_pRimLightTexture,
+                            &m_pAccumMaskTexture})
+    {
+        ReleaseTexture(*held);
+        *held = nullptr;
+    }
+}
+
+// ---- Screen noise and effect textures
+
+ITexture* Scene::ReplaceFilmNoiseTexture(const char* name)
+{
+    ReleaseTexture(m_pFilmNoiseTexture);
+    m_pFilmNoiseTexture = name ? GetTexture(name) : nullptr;
+    return m_pFilmNoiseTexture;
+}
+
+ITexture* SceneScreenNoise::SetNoiseTexture(const char* name)
+{
+    return m_pOwner ? m_pOwner->ReplaceFilmNoiseTexture(name) : nullptr;
+}
+
+ITexture* SceneScreenNoise::GetNoiseTextureInfo() const
+{
+    return m_pOwner ? m_pOwner->GetFilmNoiseTexture() : nullptr;
+}
+
+// ---- Ocean
+
+namespace
+{
+void ReadRow(const float (&row)[4], float* a, float* b, float* c, float* d)
+{
+    float* out[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i)
+        if (out[i])
+            *out[i] = row[i];
+}
+
+void WriteRow(float (&row)[4], float a, float b, float c, float d)
+{
+    row[0] = a;
+    row[1] = b;
+    row[2] = c;
+    row[3] = d;
+}
+} // namespace
+
+void Scene::GetOceanWaveHeight(float* a, float* b, float* c, float* d) const { ReadRow(m_ocean.waveHeight, a, b, c, d); }
+void Scene::GetOceanWaveOffset(float* a, float* b, float* c, float* d) const { ReadRow(m_ocean.waveOffset, a, b, c, d); }
+void Scene::GetOceanWaveFreq(float* a, float* b, float* c, float* d) const { ReadRow(m_ocean.waveFreq, a, b, c, d); }
+void Scene::GetOceanWaveDirX(float* a, float* b, float* c, float* d) const { ReadRow(m_ocean.waveDirX, a, b, c, d); }
+void Scene::GetOceanWaveDirY(float* a, float* b, float* c, float* d) const { ReadRow(m_ocean.waveDirY, a, b, c, d); }
+void Scene::SetOceanWaveHeight(float a, float b, float c, float d) { WriteRow(m_ocean.waveHeight, a, b, c, d); }
+void Scene::SetOceanWaveOffset(float a, float b, float c, float d) { WriteRow(m_ocean.waveOffset, a, b, c, d); }
+void Scene::SetOceanWaveFreq(float a, float b, float c, float d) { WriteRow(m_ocean.waveFreq, a, b, c, d); }
+void Scene::SetOceanWaveDirX(float a, float b, float c, float d) { WriteRow(m_ocean.waveDirX, a, b, c, d); }
+void Scene::SetOceanWaveDirY(float a, float b, float c, float d) { WriteRow(m_ocean.waveDirY, a, b, c, d); }
+
+void Scene::GetOceanClip(float* nearDistance, float* farDistance) const
+{
+    if (nearDistance)
+        *nearDistance = m_ocean.clipNear;
+    if (farDistance)
+        *farDistance = m_ocean.clipFar;
+}
+
+void Scene::SetOceanClip(float nearDistance, float farDistance)
+{
+    m_ocean.clipNear = nearDistance;
+    m_ocean.clipFar = farDistance;
+}
+
+void Scene::GetOceanBounds(Vector* boundsMin, Vector* boundsMax) const
+{
+    if (boundsMin)
+        *boundsMin = m_ocean.boundsMin;
+    if (boundsMax)
+        *boundsMax = m_ocean.boundsMax;
+}
+
+void Scene::SetOceanBounds(const Vector& boundsMin, const Vector& boundsMax)
+{
+    m_ocean.boundsMin = boundsMin;
+    m_ocean.boundsMax = boundsMax;
+}
+
+void Scene::SetOceanMaterial(Material* material)
+{
+    if (m_pOceanMaterial == material)
+        return;
+    if (m_pOceanMaterial)
+    {
+        m_pOceanMaterial->Clear();
+        delete m_pOceanMaterial;
+    }
+    m_pOceanMaterial = material;
 }
 
 // ---- Gobs

@@ -17,9 +17,62 @@
 #include <memory>
 
 class ISceneGob;
+class ISceneMesh;
+class ITexture;
+class Material;
+class Scene;
+struct GrassBins;
 class SceneRoom;
 class RenderList;
 class LightManager;
+
+// SceneScreenNoise: the film-noise effect of a scene, a second interface of every scene. While the switch is
+// on, the frame's last full-screen effect step also runs the noise with the scene's film-noise texture.
+class SceneScreenNoise
+{
+public:
+    virtual ~SceneScreenNoise() = default;
+    virtual void SetScreenNoise(bool on) { m_bScreenNoise = on; }
+    virtual bool IsScreenNoise() const { return m_bScreenNoise; }
+    // The owner's film-noise texture becomes the texture of that name (the old one is given back); returns it.
+    virtual ITexture* SetNoiseTexture(const char* name);
+    // The owner's current film-noise texture, whose properties the effect reads; null without an owner.
+    virtual ITexture* GetNoiseTextureInfo() const;
+    Scene* GetOwner() const { return m_pOwner; }
+    void SetOwner(Scene* owner) { m_pOwner = owner; }
+
+private:
+    Scene* m_pOwner = nullptr;
+    bool m_bScreenNoise = false;
+};
+
+// The ocean of a scene: four summed waves (one column each) on a plane at `height`, the water texture's
+// scrolling, the fade between the clip distances and the area it covers. The area loader and the ocean script
+// commands set it; the ocean pass draws it while `enabled`.
+struct SceneOceanState
+{
+    float waveHeight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float waveOffset[4] = {0.0f, 0.2f, 0.0f, 0.0f};
+    float waveFreq[4] = {0.2f, 0.15f, 0.4f, 0.4f};
+    float waveDirX[4] = {0.25f, 0.4f, -0.7f, -0.8f};
+    float waveDirY[4] = {0.1f, -0.25f, -0.7f, 0.1f};
+    float uvScrollX = 0.8f;
+    float uvScrollY = 0.7f;
+    float clipNear = 20.0f;
+    float clipFar = 40.0f;
+    float height = 0.0f;
+    float fresnel = 1.0f;
+    float tiling = 0.25f;
+    float uvSpeed = 0.3f;
+    Vector boundsMin{-1000000.0f, -1000000.0f, -1000000.0f};
+    Vector boundsMax{1000000.0f, 1000000.0f, 1000000.0f};
+    bool enabled = false;
+    int32_t gridSegments = 130;
+    int32_t gridRings = 40;
+    int32_t gridVertexBuffer = -1;
+    int32_t gridVertexCount = 0;
+    bool gridRebuild = true;
+};
 
 // IScene: what the game holds of a scene. The game never sees the engine class behind it.
 class IScene
@@ -29,6 +82,9 @@ public:
 
     // The references to this scene; they read null once it is destroyed.
     WeakRefList& GetWeakRefList() { return m_weakRefs; }
+
+    // The scene's film-noise interface.
+    virtual SceneScreenNoise* GetScreenNoise() = 0;
 
     // Draws the whole scene through the current camera; the camera calls it.
     virtual void Render() = 0;
@@ -106,12 +162,37 @@ public:
 
     virtual const char* GetName() const = 0;
 
+    // The ocean: each wave row as four values (one per wave), the clip distances, the plane's height, the
+    // fresnel term, the texture tiling and the covered area (either output may be null). The scene owns the
+    // material it is given, and deletes the one it replaces.
+    virtual void GetOceanWaveHeight(float* a, float* b, float* c, float* d) const = 0;
+    virtual void GetOceanWaveOffset(float* a, float* b, float* c, float* d) const = 0;
+    virtual void GetOceanWaveFreq(float* a, float* b, float* c, float* d) const = 0;
+    virtual void GetOceanWaveDirX(float* a, float* b, float* c, float* d) const = 0;
+    virtual void GetOceanWaveDirY(float* a, float* b, float* c, float* d) const = 0;
+    virtual void GetOceanClip(float* nearDistance, float* farDistance) const = 0;
+    virtual float GetOceanHeight() const = 0;
+    virtual float GetOceanFresnel() const = 0;
+    virtual float GetOceanTiling() const = 0;
+    virtual void GetOceanBounds(Vector* boundsMin, Vector* boundsMax) const = 0;
+    virtual void SetOceanWaveHeight(float a, float b, float c, float d) = 0;
+    virtual void SetOceanWaveOffset(float a, float b, float c, float d) = 0;
+    virtual void SetOceanWaveFreq(float a, float b, float c, float d) = 0;
+    virtual void SetOceanWaveDirX(float a, float b, float c, float d) = 0;
+    virtual void SetOceanWaveDirY(float a, float b, float c, float d) = 0;
+    virtual void SetOceanClip(float nearDistance, float farDistance) = 0;
+    virtual void SetOceanHeight(float height) = 0;
+    virtual void SetOceanFresnel(float fresnel) = 0;
+    virtual void SetOceanMaterial(Material* material) = 0;
+    virtual void SetOceanTiling(float tiling) = 0;
+    virtual void SetOceanBounds(const Vector& boundsMin, const Vector& boundsMax) = 0;
+
 private:
     WeakRefList m_weakRefs;
 };
 
 // Scene: the engine's implementation of IScene. Created only by CreateScene.
-class Scene : public IScene
+class Scene : public IScene, public SceneScreenNoise
 {
 public:
     explicit Scene(const char* name);
@@ -168,6 +249,42 @@ public:
     void SetLayerBit(int bit, bool on) override;
     bool TestLayerBit(int bit) const override;
     const char* GetName() const override { return m_szName; }
+    SceneScreenNoise* GetScreenNoise() override { return this; }
+
+    void GetOceanWaveHeight(float* a, float* b, float* c, float* d) const override;
+    void GetOceanWaveOffset(float* a, float* b, float* c, float* d) const override;
+    void GetOceanWaveFreq(float* a, float* b, float* c, float* d) const override;
+    void GetOceanWaveDirX(float* a, float* b, float* c, float* d) const override;
+    void GetOceanWaveDirY(float* a, float* b, float* c, float* d) const override;
+    void GetOceanClip(float* nearDistance, float* farDistance) const override;
+    float GetOceanHeight() const override { return m_ocean.height; }
+    float GetOceanFresnel() const override { return m_ocean.fresnel; }
+    float GetOceanTiling() const override { return m_ocean.tiling; }
+    void GetOceanBounds(Vector* boundsMin, Vector* boundsMax) const override;
+    void SetOceanWaveHeight(float a, float b, float c, float d) override;
+    void SetOceanWaveOffset(float a, float b, float c, float d) override;
+    void SetOceanWaveFreq(float a, float b, float c, float d) override;
+    void SetOceanWaveDirX(float a, float b, float c, float d) override;
+    void SetOceanWaveDirY(float a, float b, float c, float d) override;
+    void SetOceanClip(float nearDistance, float farDistance) override;
+    void SetOceanHeight(float height) override { m_ocean.height = height; }
+    void SetOceanFresnel(float fresnel) override { m_ocean.fresnel = fresnel; }
+    void SetOceanMaterial(Material* material) override;
+    void SetOceanTiling(float tiling) override { m_ocean.tiling = tiling; }
+    void SetOceanBounds(const Vector& boundsMin, const Vector& boundsMax) override;
+    const SceneOceanState& GetOceanState() const { return m_ocean; }
+    void SetOceanEnabled(bool on) { m_ocean.enabled = on; }
+    Material* GetOceanMaterial() const { return m_pOceanMaterial; }
+
+    // The full-screen effects' textures (film noise, distortion, accumulation mask), the rim-light map and
+    // the normalisation cube map (null when the device has none); held for the scene's life.
+    ITexture* GetFilmNoiseTexture() const { return m_pFilmNoiseTexture; }
+    ITexture* GetDistortionTexture() const { return m_pDistortionTexture; }
+    ITexture* GetAccumMaskTexture() const { return m_pAccumMaskTexture; }
+    ITexture* GetRimLightTexture() const { return m_pRimLightTexture; }
+    ITexture* GetNormCubeMap() const { return m_pNormCubeMap; }
+    // Replaces the film-noise texture (SceneScreenNoise::SetNoiseTexture).
+    ITexture* ReplaceFilmNoiseTexture(const char* name);
 
     // Gobs enter the scene in list 0 or 1; flags bit 0 gives a non-camera gob the scene's time scale.
     void AddGob(ISceneGob* gob) { AddGobToList(gob, 1, 3); }
@@ -176,6 +293,11 @@ public:
     int GetGobListCount(int list) const;
     ISceneGob* GetGobInList(int list, int index) const;
     int GetCameraCount() const;
+
+    // Plants the grass faces of a room's grass mesh into the bins (BuildGrassBins over the grass bounds, whose
+    // minimum is given): each face with grass goes to the cell of its first vertex, clamped into the bins, and
+    // there to the grass object of its surface material. Bins without a column or a row get one.
+    void PlantGrass(ISceneMesh* grassMesh, const Vector& boundsMin, GrassBins& bins);
 
     // Room loading (the area, the GUI's 3D views and the render list call these).
     void PreloadRoom(SceneRoom* room);
@@ -211,6 +333,15 @@ private:
     EngineArray<ISceneGob*> m_aGobs[2];
     EngineArray<ISceneGob*> m_aCameras;
     EngineArray<SceneRoom*> m_aRooms;
+    SceneOceanState m_ocean;
+    Material* m_pOceanMaterial = nullptr;
+    ITexture* m_pFilmNoiseTexture = nullptr;
+    ITexture* m_pDistortionTexture = nullptr;
+    ITexture* m_pAccumMaskTexture = nullptr;
+    ITexture* m_pRimLightTexture = nullptr;
+    ITexture* m_pNormCubeMap = nullptr;
+    // The gobs of the layouts' track models, deleted with the scene.
+    EngineArray<ISceneGob*> m_aTrackGobs;
     SceneRoom* m_pCurrentRoom = nullptr;
     std::unique_ptr<RenderList> m_pRenderList;
     std::unique_ptr<LightManager> m_pLightManager;
@@ -247,8 +378,9 @@ struct RoomModelHooks
 {
     bool (*load)(Scene& scene, SceneRoom& room) = nullptr;
     bool (*unload)(Scene& scene, SceneRoom& room) = nullptr;
-    // A track model of the layout placed as a gob of the scene.
-    void (*createTrack)(Scene& scene, const char* name, const Vector& position) = nullptr;
+    // A track model of the layout placed as a gob of the scene, which owns it from then on; null when the
+    // model cannot be made.
+    ISceneGob* (*createTrack)(Scene& scene, const char* name, const Vector& position) = nullptr;
 };
 void SetRoomModelHooks(const RoomModelHooks& hooks);
 

@@ -5,11 +5,15 @@
 #include "base/qordebug.h"
 #include "models/enginefile.h"
 #include "platform/crt/crt.h"
+#include "scene/grass.h"
 #include "scene/hostcallbacks.h"
+#include "scene/performancesettings.h"
 #include "scene/lightmanager.h"
 #include "scene/renderlist.h"
+#include "scene/scenegob.h"
 #include "scene/sceneroom.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -157,7 +161,8 @@ int Scene::LoadLayout(const char* name)
         {
             --tracksExpected;
             if (parsed && IsUsableRoomName(word) && g_roomModelHooks.createTrack)
-                g_roomModelHooks.createTrack(*this, word, position);
+                if (ISceneGob* track = g_roomModelHooks.createTrack(*this, word, position))
+                    m_aTrackGobs.Append(track);
         }
         else if (StartsWithWord(line, "trackcount"))
         {
@@ -234,6 +239,50 @@ int Scene::SaveVisibility(const char* folder, const char* name)
     return written ? 1 : 0;
 }
 
+void Scene::PlantGrass(ISceneMesh* grassMesh, const Vector& boundsMin, GrassBins& bins)
+{
+    const int faceCount = grassMesh ? grassMesh->GetGroundFaceCount() : 0;
+    if (faceCount <= 0)
+        return;
+    // A mesh flat along x or y still has one column or row to plant into.
+    if (bins.columns <= 0 || bins.rows <= 0)
+        bins.Reset(bins.columns > 0 ? bins.columns : 1, bins.rows > 0 ? bins.rows : 1);
+    const double binSize = double(g_EnginePerformance.grassBinSize);
+    auto clamp = [](double cell, int32_t count)
+    {
+        if (!(cell >= 0.0)) // below 0, or not a number
+            return 0;
+        return cell >= double(count) ? count - 1 : int32_t(cell);
+    };
+    for (int i = 0; i < faceCount; ++i)
+    {
+        GrassFaceRef face;
+        Vector world[3];
+        if (!grassMesh->GetGroundFace(i, face, world) || !HasGrass(face.surfaceMaterial))
+            continue;
+        const int32_t column = clamp(std::floor(double(world[0].x - boundsMin.x) / binSize), bins.columns);
+        const int32_t row = clamp(std::floor(double(world[0].y - boundsMin.y) / binSize), bins.rows);
+        EngineArray<GrassObject*>& cell = bins.Cell(column, row);
+        GrassObject* object = nullptr;
+        for (GrassObject* candidate : cell)
+            if (candidate->GetType() == face.surfaceMaterial)
+            {
+                object = candidate;
+                break;
+            }
+        if (!object)
+        {
+            object = new (std::nothrow) GrassObject(grassMesh, grassMesh->IsLightmapped());
+            if (!object || !cell.Append(object))
+            {
+                delete object;
+                continue;
+            }
+        }
+        object->AddFace(face, world[0], world[1], world[2]);
+    }
+}
+
 void Scene::PreloadRoom(SceneRoom* room)
 {
     if (!room || room->state != kRoomNotLoaded || !m_bVisibilityFlag)
@@ -291,8 +340,13 @@ void Scene::UnloadRoom(SceneRoom* room)
     bool modelStillUsed = false;
     if (wasLoaded && g_roomModelHooks.unload)
         modelStillUsed = g_roomModelHooks.unload(*this, *room);
+    for (GrassObject* grass : room->content.grass)
+        delete grass;
+    room->content.grass.Clear();
     room->content.meshes.Clear();
     room->content.lights.Clear();
+    room->content.emitters.Clear();
+    room->content.cloth.Clear();
     if (modelStillUsed)
         return;
     const HostCallbacks& host = GetHostCallbacks();

@@ -12,6 +12,7 @@
 
 class ICamera;
 struct GobLightSet;
+struct GrassFaceRef;
 
 // Gob flag bits the scene code reads and writes.
 enum SceneGobFlag : uint32_t
@@ -99,4 +100,12 @@ public:
     // Asked when the frustum rejects the mesh: a mesh that is drawn even then answers true.
     virtual bool IsDrawnWhenOutside() const { return false; }
     virtual void Draw() = 0;
+
+    // A room's grass-carrying (ground) mesh answers its faces for planting grass; other meshes have none.
+    virtual int GetGroundFaceCount() const { return 0; }
+    // Face `index`'s surface material and vertex indices, and its three vertices in world space; false when
+    // the mesh has no such face or the face names a vertex the mesh does not have.
+    virtual bool GetGroundFace(int index, GrassFaceRef& face, Vector (&world)[3]) const { return false; }
+    // Whether the mesh carries a lightmap (grass drawn on it is lit by it).
+    virtual bool IsLightmapped() const { return false; }
 };

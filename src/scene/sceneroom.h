@@ -12,8 +12,10 @@
 
 #include <cstdint>
 
+class GrassObject;
 class ISceneGob;
 class ISceneMesh;
+class Part;
 struct Model;
 struct SceneLight;
 
@@ -24,7 +26,12 @@ constexpr int kMaxRoomNameLength = 16;
 struct RoomRenderLists
 {
     EngineArray<ISceneMesh*> meshes;
+    // The room model's emitter and cloth parts (owned by the room model's loader), kept for their passes.
+    EngineArray<Part*> emitters;
     EngineArray<SceneLight*> lights;
+    EngineArray<Part*> cloth;
+    // The grass planted on the grass mesh, one object per grass bin and surface material (owned).
+    EngineArray<GrassObject*> grass;
     // The room's walk (box-tree) mesh, which is never drawn: its box is the room's bounds. Owned by the room
     // model's loader.
     ISceneMesh* grassMesh = nullptr;

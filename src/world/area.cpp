@@ -17,6 +17,7 @@
 #include "scene/camera.h"
 #include "scene/performancesettings.h"
 #include "scene/scene.h"
+#include "scene/sceneenvironment.h"
 #include "scene/sceneroom.h"
 #include "screens/ingamepanels.h"
 #include "script/scriptevent.h"
@@ -256,6 +257,10 @@ void CArea::TrackListenerRoom()
             if (pRoom != m_pCurrentRoom && m_bArtFileLoaded != 0)
                 pRoom->Update(this, m_pCurrentRoom, 1, 0);
             m_pCurrentRoom = pRoom;
+            // The rain falls around the camera.
+            SceneRainModel* pRain = m_pCurrentRoom->GetRainModel();
+            if (pRain != nullptr && pCampaign->GetCamera() != nullptr)
+                pRain->SetPosition(pCampaign->GetCamera()->GetPosition());
         }
     }
     m_vLastListenerPoint = point;
@@ -274,6 +279,18 @@ int32_t CArea::CheckCutsceneRoom() const
             return 0;
     }
     return 1;
+}
+
+void CArea::StartRoomAnimLoops()
+{
+    for (const std::unique_ptr<CRoom>& room : m_aRooms)
+        room->StartAnimLoops();
+}
+
+void CArea::StopRoomAnimLoops()
+{
+    for (const std::unique_ptr<CRoom>& room : m_aRooms)
+        room->StopAnimLoops();
 }
 
 void CArea::UpdateRoom(CRoom* previous, CRoom* room, int32_t rainFlag)

@@ -177,6 +177,9 @@ public:
     // Whether room tracking may run in a cutscene: false while the player is in one of the cutscenes
     // that keep the current room (the list is kept on purpose: those scenes are staged across rooms).
     int32_t CheckCutsceneRoom() const;
+    // Start or stop the animation loops of every room (the player's combat mode switch calls them).
+    void StartRoomAnimLoops();
+    void StopRoomAnimLoops();
     // Applies a room as the player's area entry does (with the art file loaded).
     void UpdateRoom(CRoom* previous, CRoom* room, int32_t rainFlag);
 

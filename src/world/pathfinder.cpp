@@ -8,8 +8,12 @@
 #include "objects/objectstorage.h"
 #include "world/area.h"
 #include "world/hexgrid.h"
+#include "world/trigger.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -250,8 +254,86 @@ void CPathFinder::StampObstacles(CPathRequest& request)
             StampFootprint(m_pGrid->GetCellAtPosition(p.x, p.y, false), kCreatureCentre, kCreatureRing);
         }
     }
+    if (CCreature* creature = mover != nullptr ? mover->AsCreature() : nullptr)
+        StampCombatAreas(*creature);
     // The mover can always leave the cell it stands in.
     m_pGrid->SetMasked(request.m_nStartCell, false);
+}
+
+void CPathFinder::StampCombatAreas(CCreature& mover)
+{
+    // The cells from the one at the box's near corner to the one at its far corner, row by row; a box
+    // with a corner off the grid (unclamped) or a far corner below or left of the near one walks nothing.
+    auto walkBox = [this](float minX, float minY, float maxX, float maxY, bool clamp, auto&& visit) {
+        const uint32_t nearCell = m_pGrid->GetCellAtPosition(minX - 0.1f, minY, clamp);
+        const uint32_t farCell = m_pGrid->GetCellAtPosition(maxX + 0.1f, maxY, clamp);
+        if (!m_pGrid->IsCell(nearCell) || !m_pGrid->IsCell(farCell))
+            return;
+        const uint32_t columns = uint32_t(m_pGrid->GetColumns());
+        for (uint32_t row = nearCell / columns; row <= farCell / columns; ++row)
+        {
+            for (uint32_t column = nearCell % columns; column <= farCell % columns; ++column)
+                visit(row * columns + column);
+        }
+    };
+
+    // The triggers the mover stands in (creatures keep no list of their own yet): those whose combat
+    // area is on and keeps its participants in.
+    std::vector<CTrigger*> holding;
+    CTriggerIdList standing;
+    if (mover.HasPositional())
+        GetTriggersAtPoint(mover.GetPosition(), &standing, true);
+    for (uint32_t id : standing)
+    {
+        CGameObject* object = GameObjectServices::FindObject(id);
+        CTrigger* trigger = object != nullptr ? object->AsTrigger() : nullptr;
+        const CTriggerCombatArea* area = trigger != nullptr ? trigger->GetCombatArea() : nullptr;
+        if (area != nullptr && area->IsOn() && !area->IsLeaveAllowed())
+            holding.push_back(trigger);
+    }
+
+    if (mover.m_bInCombat != 0 && !holding.empty())
+    {
+        m_pGrid->FillDynamicMask(0xFF);
+        float minX = -FLT_MAX, minY = -FLT_MAX, maxX = FLT_MAX, maxY = FLT_MAX;
+        for (CTrigger* trigger : holding)
+        {
+            const CPolygon& outline = trigger->GetGeometry();
+            minX = std::max(minX, outline.GetMinX());
+            minY = std::max(minY, outline.GetMinY());
+            maxX = std::min(maxX, outline.GetMaxX());
+            maxY = std::min(maxY, outline.GetMaxY());
+        }
+        walkBox(minX, minY, maxX, maxY, true, [&](uint32_t cell) {
+            const Vector centre = m_pGrid->GetCellCenter(cell);
+            for (CTrigger* trigger : holding)
+            {
+                if (!trigger->IsActive() || !trigger->GetGeometry().ContainsPoint(centre))
+                    return;
+            }
+            m_pGrid->SetMasked(cell, false);
+        });
+        return;
+    }
+
+    CObjectStorage* storage = GameObjectServices::GetObjectStorage();
+    if (storage == nullptr)
+        return;
+    uint32_t cursor = 0;
+    for (CGameObject* object = storage->GetFirstObjectOfType(kObjectTypeTrigger, cursor); object != nullptr;
+         object = storage->GetNextObjectOfType(kObjectTypeTrigger, cursor))
+    {
+        CTrigger* trigger = object->AsTrigger();
+        const CTriggerCombatArea* area = trigger != nullptr ? trigger->GetCombatArea() : nullptr;
+        if (area == nullptr || area->IsEnterAllowed() || !trigger->IsActive())
+            continue;
+        const CPolygon& outline = trigger->GetGeometry();
+        walkBox(outline.GetMinX(), outline.GetMinY(), outline.GetMaxX(), outline.GetMaxY(), false,
+                [&](uint32_t cell) {
+                    if (outline.ContainsPoint(m_pGrid->GetCellCenter(cell)))
+                        m_pGrid->SetMasked(cell, true);
+                });
+    }
 }
 
 // ---- Searching -----------------------------------------------------------------------------------------------------

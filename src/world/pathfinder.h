@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+class CCreature;
 class CGameObject;
 class CGrid;
 
@@ -143,8 +144,13 @@ public:
     void StampFootprint(uint32_t cell, uint8_t centreValue, uint8_t ringValue);
     // Clears the dynamic mask and writes the recorded bytes back, newest first.
     void ClearFootprints();
-    // The footprints of the player and the other creatures for this request's mover.
+    // The footprints of the player and the other creatures for this request's mover, then the combat
+    // areas for a creature mover.
     void StampObstacles(CPathRequest& request);
+    // A creature in combat mode inside combat areas that hold it is kept to their common inside (every
+    // other cell masked); otherwise the inside of every active trigger whose combat area refuses entry
+    // is masked.
+    void StampCombatAreas(CCreature& mover);
     int32_t GetFootprintCount() const { return int32_t(m_aFootprints.size()); }
     // Expansions made by the last Search (for measurements).
     int32_t GetLastExpansions() const { return m_nLastExpansions; }

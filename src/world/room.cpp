@@ -1,19 +1,29 @@
 #include "world/room.h"
 
+#include "base/2da.h"
 #include "base/qordebug.h"
 #include "base/qorresman.h"
 #include "base/res.h"
+#include "combat/ampeffect.h"
+#include "combat/rules.h"
+#include "creatures/playercreature.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
+#include "objects/icampaign.h"
 #include "scene/camera.h"
-#include "scene/verdaninterface.h"
-#include "story/engineanimation.h"
 #include "scene/scene.h"
+#include "scene/sceneenvironment.h"
 #include "scene/sceneroom.h"
+#include "scene/sceneroomanimation.h"
+#include "scene/verdaninterface.h"
 #include "story/beziertrack.h"
+#include "story/engineanimation.h"
+#include "world/area.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <strings.h>
 
 namespace
 {
@@ -28,6 +38,46 @@ constexpr int32_t kFadeBloomFourth = -1002;
 constexpr int32_t kFadeFogNear = -1003;
 constexpr int32_t kFadeFogFar = -1004;
 constexpr int32_t kFadeFogColour = -1005;
+constexpr int32_t kFadeCameraFieldOfView = -1006;
+// The camera's field of view moves to a room's over this time.
+constexpr float kFieldOfViewFadeTime = 1.0f;
+// The room list: rooms by area tag and room name, henchmen from this column on.
+constexpr int32_t kRoomListTable = 161;
+constexpr int32_t kRoomListFirstHenchmanColumn = 2;
+// The only arrival mode in which henchmen come.
+constexpr int32_t kHenchmanArrivalMode = 2;
+// Rain models stand in this scene layer.
+constexpr int32_t kRainLayer = 3;
+
+// The renderer's clear colour for a fog colour (components 0..1): opaque, each component times 255.
+uint32_t ClearColourOf(const Vector& colour)
+{
+    auto channel = [](float value) { return uint32_t(std::clamp(value * 255.0f, 0.0f, 255.0f)); };
+    return 0xFF000000u | channel(colour.x) << 16 | channel(colour.y) << 8 | channel(colour.z);
+}
+
+// A texture name of the ocean material: none for an empty name or one that says "NULL".
+void CopyOceanTexture(char (&out)[17], const CResRef& name)
+{
+    const auto terminated = name.GetTerminated();
+    if (std::strstr(terminated.m_sName, "NULL") != nullptr)
+        out[0] = 0;
+    else
+        std::strncpy(out, terminated.m_sName, sizeof(out) - 1);
+}
+
+// The henchman of the player whose tag is `tag` (without regard to case), or null.
+CCreature* FindPlayerHenchman(CPlayerCreature& player, const CQorString& tag)
+{
+    for (uint32_t id : player.m_aHenchmen)
+    {
+        CGameObject* object = id != OBJECT_INVALID ? GameObjectServices::FindObject(id) : nullptr;
+        CCreature* creature = object != nullptr ? object->AsCreature() : nullptr;
+        if (creature != nullptr && strcasecmp(creature->GetTag().CStr(), tag.CStr()) == 0)
+            return creature;
+    }
+    return nullptr;
+}
 
 // Moves one to three values from their start to their end over a time, handing each frame's values to a
 // setter; a zero duration ends at the end values in the first step.
@@ -216,7 +266,10 @@ CRoom::CRoom(const CQorString& name) : CRoom()
     m_Name = CResRef(name);
 }
 
-CRoom::~CRoom() = default;
+CRoom::~CRoom()
+{
+    CAmpEffect::Remove(m_ColorRamp);
+}
 
 void CRoom::Create(const CResRef& name, const Vector& position, IScene* scene)
 {
@@ -232,6 +285,89 @@ void CRoom::Create(const CResRef& name, const Vector& position, IScene* scene)
     m_pSceneRoom = scene->AddRoom(name.GetTerminated().m_sName, position, m_qOrientation);
     if (m_pSceneRoom == nullptr)
         QOR_ASSERT("");
+    else
+        m_pSceneRoom->loadCallback = &CRoom::OnModelState;
+}
+
+void CRoom::StartAnimLoops()
+{
+    if (!ModelStateIs1() || m_pSceneRoom == nullptr)
+        return;
+    for (const char* loop : {"animloop1", "animloop2", "animloop3"})
+        PlaySceneRoomAnimation(*m_pSceneRoom, loop, 1.0f, 8, 0.0f, -1.0f);
+}
+
+void CRoom::StopAnimLoops()
+{
+    if (m_pSceneRoom != nullptr)
+        PlaySceneRoomAnimation(*m_pSceneRoom, "null", 1.0f, 0, 0.0f, -1.0f);
+}
+
+void CRoom::OnModelState(SceneRoom* model)
+{
+    if (model == nullptr)
+        return;
+    if (model->state == kRoomNotLoaded)
+    {
+        PlaySceneRoomAnimation(*model, "null", 1.0f, 0, 0.0f, -1.0f);
+        return;
+    }
+    if (model->state == kRoomLoaded)
+    {
+        for (const char* loop : {"animloop1", "animloop2", "animloop3"})
+            PlaySceneRoomAnimation(*model, loop, 1.0f, 8, 0.0f, -1.0f);
+    }
+    const int32_t row = FindRoomListRow(model->GetName());
+    if (row >= 0)
+        ActivateRoomHenchmen(row, kHenchmanArrivalMode, model);
+}
+
+int32_t FindRoomListRow(const char* roomName)
+{
+    const CArea* area = GameObjectServices::GetActiveArea();
+    const C2DA* table = g_pRules != nullptr ? g_pRules->GetTable(kRoomListTable) : nullptr;
+    if (GameObjectServices::GetCampaign() == nullptr || area == nullptr || table == nullptr || roomName == nullptr)
+        return -1;
+    CQorString areaTag, room;
+    for (int32_t row = 0; row < table->GetRowCount(); ++row)
+    {
+        if (table->GetString(row, "Area", areaTag) && table->GetString(row, "Room", room) &&
+            strcasecmp(areaTag.CStr(), area->GetTag().CStr()) == 0 && strcasecmp(room.CStr(), roomName) == 0)
+            return row;
+    }
+    return -1;
+}
+
+int32_t ActivateRoomHenchmen(int32_t row, int32_t mode, SceneRoom* model)
+{
+    CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
+    const C2DA* table = g_pRules != nullptr ? g_pRules->GetTable(kRoomListTable) : nullptr;
+    const ICampaign* campaign = GameObjectServices::GetCampaign();
+    if (player == nullptr || table == nullptr || (campaign != nullptr && campaign->GetCutsceneDepth() > 0))
+        return 0;
+    if (model != nullptr)
+    {
+        if (IApplication* app = GameObjectServices::GetApplication())
+            app->BeginRoomHenchmanArrival(row, mode);
+        return 1;
+    }
+    if (row < 0 || row >= table->GetRowCount())
+        return 0;
+    for (int32_t column = kRoomListFirstHenchmanColumn; column < table->GetColumnCount(); ++column)
+    {
+        int32_t cell = 0;
+        CQorString name;
+        if (!table->GetIntByIndex(row, column, cell) || cell == 0 || !table->GetColumnLabel(column, name))
+            continue;
+        CCreature* henchman = FindPlayerHenchman(*player, CQorString("q00h_") + name);
+        // A henchman already in play has arrived; one per call.
+        if (henchman != nullptr && mode == kHenchmanArrivalMode && !henchman->IsActive())
+        {
+            henchman->Activate();
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int32_t CRoom::GetModelState() const
@@ -343,20 +479,72 @@ float CRoom::GetHeightAtPoint(float x, float y, float z, int32_t walk, int32_t d
     return m_pWalkMesh->GetHeightAtPoint(x, y, z, walk, drive);
 }
 
-void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag, int32_t /*rainFlag*/)
+void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag, int32_t rainFlag)
 {
     if (provider == nullptr)
         return;
     IScene* scene = provider->GetProviderScene();
+    CArea* activeArea = GameObjectServices::GetActiveArea();
     // Fades run in the active area's list of running animations; without one the values are set at once.
     const bool fading = provider->HasCurrentRoom() && m_fFadeTime > 0.0f && previous != nullptr &&
-                        GameObjectServices::GetActiveArea() != nullptr;
+                        activeArea != nullptr;
 
-    // The camera: until the camera behaviours exist, the provider's camera takes the room's field of view.
+    // Ocean: an area that overrides it keeps its own.
+    SceneEnvironment* environment = GetSceneEnvironment(scene);
+    if (environment != nullptr && (activeArea == nullptr || activeArea->m_bOceanOverride == 0))
+    {
+        SceneOcean& ocean = environment->ocean;
+        ocean.enabled = m_bOceanEnabled != 0;
+        if (ocean.enabled)
+        {
+            ocean.fresnel = m_fOceanFresnel;
+            ocean.height = m_fOceanHeight;
+            std::copy_n(m_afOceanClip, 2, ocean.clipRange);
+            ocean.tiling = m_fOceanTiling;
+            SceneOceanMaterial material;
+            CopyOceanTexture(material.bumpTexture, m_OceanBumpMap);
+            CopyOceanTexture(material.environmentTexture, m_OceanCubeMap);
+            material.diffuse = m_vOceanDiffuse;
+            material.ambient = m_vOceanAmbient;
+            std::copy_n(m_afWaveX, 4, ocean.waveX);
+            std::copy_n(m_afWaveY, 4, ocean.waveY);
+            std::copy_n(m_afWaveHeights, 4, ocean.waveHeights);
+            std::copy_n(m_afWaveFrequencies, 4, ocean.waveFrequencies);
+            std::copy_n(m_afWaveOffsets, 4, ocean.waveOffsets);
+            ocean.material = material;
+            ++ocean.materialCount;
+            // Kept y then x.
+            ocean.scrollDirection[0] = m_afOceanScroll[1];
+            ocean.scrollDirection[1] = m_afOceanScroll[0];
+            ocean.scrollSpeed = m_fOceanScrollSpeed;
+            ocean.minimum = m_vOceanMinimum;
+            ocean.maximum = m_vOceanMaximum;
+        }
+    }
+
+    // The camera: until the camera behaviours exist, the provider's camera moves to the room's field of view
+    // over a second (at once outside an active area, which runs the fade).
     ICamera* camera = provider->GetProviderCamera();
     if (cameraFlag != 0 && m_pCameraSettings != nullptr && camera != nullptr && previous != this &&
         m_pCameraSettings->m_fFieldOfView > 0.0f)
-        camera->SetFieldOfView(m_pCameraSettings->m_fFieldOfView);
+    {
+        const ICampaign* campaign = GameObjectServices::GetCampaign();
+        if (activeArea != nullptr && campaign != nullptr && campaign->GetCamera() == camera)
+        {
+            const float from = camera->GetFieldOfView();
+            // The campaign's camera is looked up each step: it may be replaced while the fade runs.
+            AddEngineAnimation(new CRoomInterpolator(kFadeCameraFieldOfView, 1, &from,
+                                                     &m_pCameraSettings->m_fFieldOfView, kFieldOfViewFadeTime,
+                                                     [](const float* v) {
+                                                         const ICampaign* now = GameObjectServices::GetCampaign();
+                                                         if (ICamera* target = now != nullptr ? now->GetCamera()
+                                                                                              : nullptr)
+                                                             target->SetFieldOfView(v[0]);
+                                                     }));
+        }
+        else
+            camera->SetFieldOfView(m_pCameraSettings->m_fFieldOfView);
+    }
 
     // Bloom: the first three values and the fourth, kept fourth first.
     if (fading)
@@ -379,7 +567,7 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
     else
         SetBloomParams(m_afBloom[1], m_afBloom[2], m_afBloom[3], m_afBloom[0]);
 
-    // Fog: on only for exactly 1.
+    // Fog: on only for exactly 1; the frame is cleared to the fog colour.
     if (scene != nullptr)
     {
         if (m_bFogEnabled != 1)
@@ -409,15 +597,56 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
                 AddEngineAnimation(new CRoomInterpolator(kFadeFogColour, 3, from, to, m_fFadeTime,
                                                          [scene](const float* v) {
                                                              scene->SetFogColour({v[0], v[1], v[2]});
+                                                             SetRendererClearColour(ClearColourOf({v[0], v[1], v[2]}));
                                                          }));
             }
             else
             {
                 scene->SetFogColour(m_vFogColor);
                 scene->SetFogRange(m_fFogNear, m_fFogFar);
+                SetRendererClearColour(ClearColourOf(m_vFogColor));
             }
         }
     }
-    // Ocean, wind, colour ramp and rain go to scene settings the engine does not offer yet; the room keeps
-    // the values for them.
+
+    // Colour ramp: this room's goes on, the previous room's comes off.
+    if (m_ColorRamp.IsValid())
+        CAmpEffect::Create(m_ColorRamp, 0.0f);
+    if (previous != nullptr)
+        CAmpEffect::Remove(previous->m_ColorRamp);
+
+    if (environment != nullptr)
+    {
+        SceneWind& wind = environment->wind;
+        wind.direction = m_vWindDirection;
+        std::copy_n(m_afWindVariation, 2, wind.variation);
+        wind.gustFactor = m_fWindGustFactor;
+        wind.gustPeriod = m_fWindGustPeriod;
+    }
+
+    ApplyRain(scene, previous, rainFlag);
+}
+
+void CRoom::ApplyRain(IScene* scene, CRoom* previous, int32_t rainFlag)
+{
+    // A room entered again from itself keeps what it shows.
+    CRoom* other = previous != this ? previous : nullptr;
+    if (!m_RainModelName.IsValid() || rainFlag != 0)
+    {
+        if (other != nullptr)
+            other->m_pRainModel.reset();
+        return;
+    }
+    const CResRef::Terminated terminated = m_RainModelName.GetTerminated();
+    const char* name = terminated.m_sName;
+    if (other != nullptr && other->m_pRainModel != nullptr && other->m_RainModelName == m_RainModelName)
+    {
+        // The same rain goes on without restarting.
+        m_pRainModel = std::move(other->m_pRainModel);
+    }
+    else if (m_pRainModel == nullptr || strcasecmp(m_pRainModel->GetName(), name) != 0)
+        m_pRainModel = std::make_unique<SceneRainModel>(name);
+    m_pRainModel->AddToScene(scene, kRainLayer);
+    if (other != nullptr)
+        other->m_pRainModel.reset();
 }

@@ -24,6 +24,7 @@ class CBezierTrack;
 class ICamera;
 class IScene;
 class CPlayerCreature;
+class SceneRainModel;
 class SceneRoom;
 
 // Copies the bytes of a resource of the resource manager (name and type); false when it cannot be had.
@@ -86,6 +87,16 @@ struct CAreaCameraTrack
     int32_t m_bGroundFollow = 1;
     int32_t m_bAllowFirstPerson = 1;
 };
+
+// The row of the room list (table 161) whose "Area" is the active area's tag and whose "Room" is the room
+// name, both without regard to case; -1 without a campaign, an active area, the table or such a row.
+int32_t FindRoomListRow(const char* roomName);
+// Henchman arrival for a room-list row. With a room model (the start) the application remembers the row and
+// mode and shows its loading bar, answering 1; without one (a retry, every half second while the bar runs)
+// the first henchman the row names ("q00h_" + column name, columns 2 on with a nonzero cell) that the
+// player holds and that is not active yet is activated, in mode 2 only, answering 1. 0 without a player or
+// the table, while a cutscene runs, or when no henchman qualifies.
+int32_t ActivateRoomHenchmen(int32_t row, int32_t mode, SceneRoom* model);
 
 // What a room applies its environment to: the owner's scene, camera and player.
 class CSceneProvider
@@ -172,9 +183,22 @@ public:
         m_nModelState = state;
     }
 
-    // Applies the room to the provider: ocean, camera (with `cameraFlag`), bloom, fog, wind and rain
-    // where the engine has them. The fields below record what was applied.
+    // Applies the room to the provider's scene: ocean (unless the active area overrides it), camera (with
+    // `cameraFlag`), bloom, fog and clear colour, colour ramp, wind, and rain (none with `rainFlag`).
+    // Bloom and fog fade from what is shown when the provider has a current room, there is a previous room
+    // and the room has a fade time.
     void Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag, int32_t rainFlag);
+    // The rain model the room shows (made on entering it), or null.
+    SceneRainModel* GetRainModel() const { return m_pRainModel.get(); }
+
+    // ---- Animation loops and henchmen of a room model
+    // Plays the three loops of the model when it is loaded; "null" stops them.
+    void StartAnimLoops();
+    void StopAnimLoops();
+    // The scene calls it whenever a room model's load state changes: a loaded model plays its loops, one
+    // taken out stops them, and a room that the room list (table 161) names for the active area starts
+    // its henchmen's arrival.
+    static void OnModelState(SceneRoom* model);
 
     // ---- Environment (".art" keys in comments)
     Vector m_vPosition;
@@ -220,8 +244,13 @@ public:
     Vector m_vDefaultColor{1.0f, 1.0f, 1.0f};
 
 private:
+    // Rain for this room: takes the previous room's model over when it shows the same rain, else makes or
+    // renames its own; the previous room's model is gone afterwards.
+    void ApplyRain(IScene* scene, CRoom* previous, int32_t rainFlag);
+
     CResRef m_Name;
     std::unique_ptr<CRoomWalkMesh> m_pWalkMesh;
+    std::unique_ptr<SceneRainModel> m_pRainModel;
     std::shared_ptr<const CRoomModelGeometry> m_pOwnModel;
     std::shared_ptr<const CRoomModelGeometry> m_pWalkMeshModel;
     IScene* m_pScene = nullptr;

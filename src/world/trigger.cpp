@@ -32,6 +32,23 @@ CTrigger::~CTrigger()
 void CTrigger::Remove()
 {
     CGameObject::Remove();
+    m_pCombatArea.reset();
+}
+
+bool CTrigger::CanObjectEnter(uint32_t objectId) const
+{
+    return m_pCombatArea == nullptr || !m_pCombatArea->IsParticipant(objectId) || m_pCombatArea->IsEnterAllowed();
+}
+
+bool CTrigger::CanObjectLeave(uint32_t objectId) const
+{
+    return m_pCombatArea == nullptr || !m_pCombatArea->IsParticipant(objectId) || m_pCombatArea->IsLeaveAllowed();
+}
+
+CTriggerCombatArea* CTrigger::CreateCombatArea()
+{
+    m_pCombatArea = std::make_unique<CTriggerCombatArea>();
+    return m_pCombatArea.get();
 }
 
 void CTrigger::Init()

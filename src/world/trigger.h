@@ -1,8 +1,9 @@
 // CTrigger: the game object of a trigger (object type 4): an outline on the ground that reacts when
 // creatures enter or leave it (area transitions, traps, combat areas, scripts).
 //
-// So far a trigger holds its place, its outline and its template; entering, traps and combat areas join
-// it with the trigger's own subsystem. Saved fields besides the common ones: "Geometry" (list of
+// So far a trigger holds its place, its outline, its template and the combat area it may carry (whose gates
+// fence its participants in or out); entering, traps and combat fights join it with the trigger's own
+// subsystem. Saved fields besides the common ones: "Geometry" (list of
 // "Vertex" vectors, the outline; absent: the template's outline is not known and the trigger has none).
 #pragma once
 
@@ -10,6 +11,9 @@
 #include "objects/gameobject.h"
 #include "objects/gameobject_positional.h"
 #include "world/polygon.h"
+#include "world/triggercombatarea.h"
+
+#include <memory>
 
 class CTrigger : public CGameObject
 {
@@ -48,13 +52,18 @@ public:
     const CPolygon& GetGeometry() const { return m_Geometry; }
     // Hosts and tests that build a trigger's outline in code.
     CPolygon& GetGeometry() { return m_Geometry; }
-    // Whether the object may step into or out of the outline. Only a combat area refuses (its own
-    // participants, while it holds them); a trigger has none yet, so every step is allowed.
-    bool CanObjectEnter(uint32_t /*objectId*/) const { return true; }
-    bool CanObjectLeave(uint32_t /*objectId*/) const { return true; }
+    // Whether the object may step into or out of the outline: always, unless the trigger's combat area
+    // holds the object as a participant and its enter (leave) gate is shut.
+    bool CanObjectEnter(uint32_t objectId) const;
+    bool CanObjectLeave(uint32_t objectId) const;
+    // The trigger's combat area, or null; CreateCombatArea gives it one (hosts and tests until trigger
+    // files carry combat areas).
+    CTriggerCombatArea* GetCombatArea() const { return m_pCombatArea.get(); }
+    CTriggerCombatArea* CreateCombatArea();
 
 private:
     CGameObject_Positional m_Positional;
     CGameObject_AI m_AI;
     CPolygon m_Geometry;
+    std::unique_ptr<CTriggerCombatArea> m_pCombatArea;
 };

@@ -2,6 +2,7 @@
 // fields are corrupt or cut short (only the bad entries are lost, nothing is read past the file).
 #include "qorres_fixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -162,6 +163,42 @@ TEST_F(KeyTableTest, CapsuleIdsNameTheirResourceListEntry)
     EXPECT_EQ(table->FindKey(CResRef("r0"), kTxt)->m_nResID, 0x80000000u | t << 20 | t << 14 | 5u);
     EXPECT_EQ(Read("r0", kTxt), "data0");
     EXPECT_EQ(Read("r5", kTxt), "data5");
+}
+
+TEST_F(KeyTableTest, ACapsuleAddedAgainIsReadAgainOnlyWhenItHasChanged)
+{
+    namespace fs = std::filesystem;
+    const std::string path = m_dir.Join("Data/area.mod");
+    // Writes the capsule with one text resource and dates it `age` back.
+    const auto write = [&](const char* text, std::chrono::seconds age) {
+        Put("Data/area.mod", vesktest::BuildCapsule({{"note", kTxt, text}}));
+        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+    };
+    const auto add = [&] {
+        EXPECT_EQ(m_pResMan->AddEncapsulatedFile("HD0:Data\\area", 2), 1);
+        CQorKeyTable* table = m_pResMan->FindKeyTable("HD0:Data\\area", RESMAN_KIND_ENCAPSULATED);
+        return table ? table->GetArchive(0) : nullptr;
+    };
+
+    write("a", std::chrono::hours(1));
+    CQorArchive* first = add();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(add(), first) << "an unchanged capsule keeps its open archive";
+    EXPECT_EQ(Read("note", kTxt), "a");
+
+    // Same size, same folder entry: the write time alone tells the change.
+    write("b", std::chrono::minutes(30));
+    CQorArchive* second = add();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Read("note", kTxt), "b");
+
+    // A capsule written a moment ago could change again within its time stamp's granularity: it is
+    // read again every time until it has settled.
+    write("c", std::chrono::seconds(0));
+    CQorArchive* fresh = add();
+    EXPECT_NE(fresh, second);
+    EXPECT_NE(add(), fresh);
+    EXPECT_EQ(Read("note", kTxt), "c");
 }
 
 TEST_F(KeyTableTest, CapsuleFailures)

@@ -118,6 +118,43 @@ TEST_F(CameraViewTest, FrustumPlanesEnclosePointsInViewOnly)
     EXPECT_EQ(GetCurrentCamera(), nullptr);
 }
 
+// A line crossing the view enters it through the nearer side plane; a line outside the view gives the far
+// distance and no point. The view axis of a camera looking straight down meets a plane through a ground line.
+TEST_F(CameraViewTest, ClipSegmentAndViewAxisThroughLine)
+{
+    std::unique_ptr<Scene> scene(CreateScene("view"));
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    camera->SetScene(scene.get(), 3);
+    camera->SetPosition({0, 0, 2});
+    camera->SetOrientation(Quaternion::FromAxisAngle(Vector::XAxis, 1.5707964f)); // looks along +y
+    camera->Render();
+    ASSERT_TRUE(camera->HasFrustum());
+
+    // The view's half width at distance 10 is 10 tan(22.5 degrees) x 640 / 480.
+    const float halfWidth = 10.0f * std::tan(0.39269908f) * 640.0f / 480.0f;
+    Vector point;
+    int found = -1;
+    EXPECT_NEAR(camera->ClipSegment({-100, 10, 1.5f}, {100, 10, 1.5f}, &point, &found), 10.0f, 1e-3f);
+    EXPECT_EQ(found, 1);
+    EXPECT_NEAR(point.x, -halfWidth, 1e-3f) << "the left side is tried first; the right one is no nearer";
+    EXPECT_NEAR(point.y, 10.0f, 1e-3f);
+    found = -1;
+    EXPECT_FLOAT_EQ(camera->ClipSegment({-100, 10, 200}, {100, 10, 200}, nullptr, &found), 100.0f);
+    EXPECT_EQ(found, 0);
+
+    camera->SetPosition({0, 0, 10});
+    camera->SetOrientation(Quaternion::Identity); // looks down -z
+    camera->Render();
+    Vector axisPoint{9, 9, 9};
+    const Plane eastward{{1, 0, 0}, 0.0f};
+    EXPECT_EQ(camera->ViewAxisThroughLine({0, 0, 0}, {0, 1, 0}, eastward, &axisPoint), 1);
+    EXPECT_NEAR(axisPoint.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(axisPoint.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(axisPoint.z, 0.0f, 1e-4f) << "the axis meets the ground line's plane on the ground";
+    const Plane overhead{{0, 0, 1}, -100.0f};
+    EXPECT_EQ(camera->ViewAxisThroughLine({0, 0, 0}, {0, 1, 0}, overhead, &axisPoint), 0);
+}
+
 TEST_F(CameraViewTest, AnOffScreenViewportDrawsNothingAndCountsTheFrame)
 {
     std::unique_ptr<Scene> scene(CreateScene("view"));

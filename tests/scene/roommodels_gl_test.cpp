@@ -2,31 +2,24 @@
 // picture, and the pool, which the shore's visibility list leaves out, is not until room culling is off.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/settingsserializer.h"
 #include "models/devicecaps.h"
 #include "models/modellist.h"
 #include "models/modelrecords.h"
 #include "models/roommodels.h"
-#include "platform/win32/files.h"
-#include "platform/win32/system.h"
 #include "render/bufferpool.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
 #include "render/gldevicefixture.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
-#include "scene/hostcallbacks.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
 #include "scene/sceneroom.h"
+#include "support/samplemarsh.h"
 #include "support/testenv.h"
 
 namespace
@@ -41,38 +34,10 @@ protected:
         GLDeviceFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (const char* name : {"dm_shore", "dm_reeds", "dm_pool"})
-            for (const char* ext : {".mdl", ".mdx"})
-            {
-                std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + name + ext, std::ios::binary);
-                if (in)
-                    m_files[std::string(name) + ext].assign(std::istreambuf_iterator<char>(in), {});
-            }
-        HostCallbacks host;
-        host.openResource = [this](const char* name, const char* ext, int32_t* size, uint16_t* type)
-        {
-            auto found = m_files.find(std::string(name) + "." + ext);
-            if (found == m_files.end() || found->second.empty())
-                return static_cast<const uint8_t*>(nullptr);
-            if (size)
-                *size = int32_t(found->second.size());
-            if (type)
-                *type = 2002;
-            return static_cast<const uint8_t*>(found->second.data());
-        };
-        host.closeResource = [](const uint8_t*, int32_t, uint16_t) {};
-        InstallHostCallbacks(host);
+        ReadSampleRoomModels(VESK_GAME_DATA, m_files);
+        InstallFilesAsHost(m_files);
         InstallRoomModelHooks();
-        m_savedMask = D3DRender::g_State.capsMask;
-        D3DRender::g_State.capsMask |= D3DRender::kCapsAlways | D3DRender::kCapsVertexShader11;
-        ResetDeviceCapsCache();
-        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
-        SettingsSerializer::Init("VeskRealm");
-        MakeDirs(m_dir.Join("shaderpc"));
-        for (const char* program : {"FFDiffuseTex1VP", "FFTex1VP"})
-            WriteFile(m_dir.Join(std::string("shaderpc/") + program + ".vso"), std::string("vs"));
-        VertexProgramManager::Get().Release();
-        VertexProgramManager::Get().Initialize();
+        m_savedMask = SetUpFixedFunctionPrograms(m_dir, {"FFDiffuseTex1VP", "FFTex1VP"});
         ASSERT_TRUE(D3DRender::CreateMatrixStacks());
         m_ready = true;
     }
@@ -101,25 +66,7 @@ protected:
     void LayOutTheMarsh()
     {
         m_scene.reset(CreateScene("marsh"));
-        for (const char* name : {"dm_shore", "dm_reeds", "dm_pool"})
-            m_scene->AddRoom(name, Vector{}, Quaternion::Identity);
-        SceneRoom* shore = m_scene->FindRoom("dm_shore");
-        SceneRoom* reeds = m_scene->FindRoom("dm_reeds");
-        SceneRoom* pool = m_scene->FindRoom("dm_pool");
-        shore->visibleRooms.Append(shore);
-        shore->visibleRooms.Append(reeds);
-        for (SceneRoom* seen : {shore, reeds, pool})
-            reeds->visibleRooms.Append(seen);
-        pool->visibleRooms.Append(reeds);
-        pool->visibleRooms.Append(pool);
-        m_camera.reset(CreateCamera("eye"));
-        m_camera->SetViewport(0, 0, int(kSize), int(kSize));
-        m_camera->SetPosition({-6.0f, 4.0f, 4.0f});
-        Quaternion look;
-        m_camera->SetOrientation(ComputeLookAtOrientation(look, Vector{1.0f, 0.0f, -0.15f}, Vector{0.0f, 0.0f, 1.0f}));
-        m_camera->SetScene(m_scene.get(), 3);
-        m_scene->SetCurrentRoom(shore);
-        m_scene->SetFocusPosition(-6.0f, 4.0f, 1.5f);
+        m_camera.reset(LayOutSampleMarsh(*m_scene, int(kSize), int(kSize)));
     }
 
     std::vector<uint32_t> DrawFrame()
@@ -143,7 +90,7 @@ protected:
                                                                      : 0;
     }
 
-    std::map<std::string, std::vector<uint8_t>> m_files;
+    ResourceFiles m_files;
     ScopedTempDir m_dir;
     std::unique_ptr<Scene> m_scene;
     std::unique_ptr<Camera> m_camera;

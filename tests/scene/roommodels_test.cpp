@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <initializer_list>
+#include <string>
+#include <tuple>
+#include <vector>
 #include <memory>
 
 #include "base/settingsserializer.h"
@@ -21,10 +23,12 @@
 #include "render/d3drender.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
+#include "scene/grass.h"
 #include "scene/lightmanager.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
 #include "scene/sceneroom.h"
+#include "support/samplemarsh.h"
 #include "support/testenv.h"
 
 namespace
@@ -39,6 +43,32 @@ MdlNode LightNode(const std::string& name, Vec3 position, float radius)
     light.light.radius = radius;
     light.light.affectType = 3;
     return light;
+}
+
+// A walk mesh of right triangles with legs of 2, one per (corner x, corner y, surface material).
+struct GroundTriangle
+{
+    float x, y;
+    int32_t material;
+};
+MdlNode Ground(const std::string& name, std::initializer_list<GroundTriangle> triangles)
+{
+    MdlNode node = Node(kMdlAabb, name);
+    MdlMesh& mesh = node.mesh;
+    for (const GroundTriangle& t : triangles)
+    {
+        const auto first = int16_t(mesh.vertices.size());
+        for (const Vec3& p : {Vec3{t.x, t.y, 0.0f}, Vec3{t.x + 2.0f, t.y, 0.0f}, Vec3{t.x, t.y + 2.0f, 0.0f}})
+        {
+            MdlVertex v;
+            v.position = p;
+            v.normal = PackNormal(0.0f, 0.0f, 1.0f);
+            mesh.vertices.push_back(v);
+            mesh.indices.push_back(uint16_t(mesh.vertices.size() - 1));
+        }
+        mesh.faces.push_back({{first, int16_t(first + 1), int16_t(first + 2)}, t.material});
+    }
+    return node;
 }
 
 class RoomModelTest : public ModelFixture
@@ -110,7 +140,12 @@ TEST_F(RoomModelTest, ARoomWithoutSectionsFilesItsRootAndTurnedMeshesGetTurnedBo
     const float half10 = 0.5f * 10.0f * 3.14159265f / 180.0f;
     slight.orientation = {std::cos(half5), 0.0f, 0.0f, std::sin(half5)};
     steep.orientation = {std::cos(half10), 0.0f, 0.0f, std::sin(half10)};
-    Add(SimpleModel("hall", {slight, steep}));
+    // A walk triangle (0,0), (2,0), (0,2) turned by 45 degrees: its turned vertices reach y = 2 sin 45, the
+    // turned box of its box would reach 2 x 2 sin 45.
+    MdlNode walk = Ground("floor", {{0.0f, 0.0f, 0}});
+    const float half45 = 0.5f * 45.0f * 3.14159265f / 180.0f;
+    walk.orientation = {std::cos(half45), 0.0f, 0.0f, std::sin(half45)};
+    Add(SimpleModel("hall", {slight, steep, walk}));
     SceneRoom* room = scene->AddRoom("hall", Vector{}, Quaternion::Identity);
     ASSERT_EQ(scene->LoadRoom(room), room);
     EXPECT_EQ(room->GetGobCount(), 0);
@@ -121,6 +156,10 @@ TEST_F(RoomModelTest, ARoomWithoutSectionsFilesItsRootAndTurnedMeshesGetTurnedBo
     room->content.meshes[1]->GetBounds(lo, hi);
     EXPECT_NEAR(lo.x, -0.174f, 1e-6f) << "at 10 degrees the turned box is taken, rounded to a thousandth";
     EXPECT_NEAR(hi.y, 1.158f, 1e-6f);
+    EXPECT_NEAR(room->boundsMin.x, -1.414f, 1e-6f) << "the walk mesh's box bounds its turned vertices";
+    EXPECT_NEAR(room->boundsMax.x, 1.414f, 1e-6f);
+    EXPECT_NEAR(room->boundsMin.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(room->boundsMax.y, 1.414f, 1e-6f);
 }
 
 TEST_F(RoomModelTest, FindPartInTreeSearchesDepthFirstWithoutCase)
@@ -136,6 +175,130 @@ TEST_F(RoomModelTest, FindPartInTreeSearchesDepthFirstWithoutCase)
     ASSERT_NE(found, nullptr);
     EXPECT_STREQ(found->GetName(), "Level7");
     EXPECT_EQ(FindPartInTree(gob->m_pRootPart, "level8"), nullptr);
+}
+
+// Grass grows on the last walk mesh of the room, one grass object per bin and surface material; faces of a
+// material without grass grow none, and a face whose first vertex lies on the far edge goes to the edge cell.
+TEST_F(RoomModelTest, GrassIsPlantedOnTheLastWalkMeshByBinAndMaterial)
+{
+    GrassRecord kind;
+    kind.density = 1.0f;
+    SetupGrass(1, kind);
+    kind.density = 2.0f;
+    SetupGrass(2, kind);
+    SetGrassBinSize(10.0f);
+    MdlNode ground = Ground("ground", {{0.0f, 0.0f, 1}, {1.0f, 0.0f, 2}, {4.0f, 0.0f, 0}, {12.0f, 0.0f, 1}, {20.0f, 0.0f, 1}});
+    MdlNode far = Ground("farfield", {{-50.0f, -50.0f, 1}});
+    MdlModel model = SimpleModel("meadow", {far, ground});
+    Add(model);
+    SceneRoom* room = scene->AddRoom("meadow", Vector{0.0f, 0.0f, 0.0f}, Quaternion::Identity);
+    ASSERT_EQ(scene->LoadRoom(room), room);
+
+    EXPECT_EQ(room->boundsMin, (Vector{-50.0f, -50.0f, 0.0f})) << "the room covers every walk mesh";
+    EXPECT_EQ(room->boundsMax, (Vector{22.0f, 2.0f, 0.0f}));
+    ASSERT_NE(room->content.grassMesh, nullptr);
+    // The grass bounds span both walk meshes (x -50..22, y -50..2: 8 columns, 6 rows); only "ground" is
+    // planted. Cells in order: column 5 (x 0..10) has material 1 and material 2, column 6 has the triangle at
+    // 12, and column 7 those at 20.
+    std::vector<std::tuple<int32_t, int32_t, float>> grown; // type, blades, centre x
+    for (const GrassObject* grass : room->content.grass)
+    {
+        EXPECT_EQ(grass->GetMesh(), room->content.grassMesh);
+        grown.emplace_back(grass->GetType(), grass->GetBladeTotal(), grass->GetCentre().x);
+    }
+    const std::vector<std::tuple<int32_t, int32_t, float>> expected{
+        {1, 2, 1.0f}, {2, 4, 2.0f}, {1, 2, 13.0f}, {1, 2, 21.0f}};
+    EXPECT_EQ(grown, expected);
+    EXPECT_GT(room->content.grass[0]->GetRadius(), 0.0f) << "finalised";
+
+    scene->UnloadRoom(room);
+    EXPECT_EQ(room->content.grass.count, 0);
+    EXPECT_EQ(Part::s_nLiveMeshParts, 0);
+    ClearGrassTypes();
+    SetGrassBinSize(GetDefaultGrassBinSize());
+}
+
+// A face whose first vertex lies exactly on the far edge of the grass bounds is filed into the last cell.
+TEST_F(RoomModelTest, AFaceOnTheFarEdgeOfTheGrassGoesToTheEdgeCell)
+{
+    GrassRecord kind;
+    kind.density = 1.0f;
+    SetupGrass(0, kind);
+    SetGrassBinSize(10.0f);
+    MdlNode ground = Ground("ground", {{0.0f, 0.0f, 0}});
+    // A second face whose first vertex is the corner (20, 2) of the bounds x 0..20, y 0..2.
+    ground.mesh.vertices.push_back(ground.mesh.vertices[0]);
+    ground.mesh.vertices.back().position = {20.0f, 2.0f, 0.0f};
+    ground.mesh.faces.push_back({{3, 1, 2}, 0});
+    Add(SimpleModel("edge", {ground}));
+    SceneRoom* room = scene->AddRoom("edge", Vector{}, Quaternion::Identity);
+    ASSERT_EQ(scene->LoadRoom(room), room);
+    ASSERT_EQ(room->content.grass.count, 2) << "two cells: the first face's and the edge's";
+    EXPECT_EQ(room->content.grass[1]->GetFaces().count, 1);
+    EXPECT_EQ(room->content.grass[1]->GetFaces()[0].vertices[0], (Vector{20.0f, 2.0f, 0.0f}));
+    ClearGrassTypes();
+    SetGrassBinSize(GetDefaultGrassBinSize());
+}
+
+// Cloth parts of a room model are kept in the room's cloth list, not drawn as room meshes, and go with it.
+TEST_F(RoomModelTest, ClothOfARoomIsKeptApartAndUnloadedWithIt)
+{
+    Add(SimpleModel("yard", {Quad("yard_floor"), Quad("banner", 0.0f, kMdlCloth)}));
+    SceneRoom* room = scene->AddRoom("yard", Vector{}, Quaternion::Identity);
+    ASSERT_EQ(scene->LoadRoom(room), room);
+    EXPECT_EQ(room->content.meshes.count, 1);
+    ASSERT_EQ(room->content.cloth.count, 1);
+    EXPECT_STREQ(room->content.cloth[0]->GetName(), "banner");
+    scene->UnloadRoom(room);
+    EXPECT_EQ(room->content.cloth.count, 0);
+    EXPECT_EQ(Part::s_nLiveMeshParts, 0);
+}
+
+// The layout's track models become gobs of the scene, named like their model, at their positions; a track
+// whose model cannot be made is skipped, and the scene deletes the ones it made.
+TEST_F(RoomModelTest, LayoutTrackModelsBecomeGobsOfTheScene)
+{
+    Add(SimpleModel("rail", {Quad("sleeper")}));
+    const std::string layout = "beginlayout\nroomcount 0\ntrackcount 2\nrail 1 2 3\nnosuchtrack 0 0 0\ndonelayout\n";
+    files["yard.lyt"].assign(layout.begin(), layout.end());
+    EXPECT_EQ(scene->LoadLayout("yard"), 0);
+    ASSERT_EQ(scene->GetGobListCount(1), 1);
+    auto* rail = static_cast<Gob*>(scene->FindGob("rail"));
+    ASSERT_NE(rail, nullptr);
+    EXPECT_EQ(rail->GetPosition(), (Vector{1.0f, 2.0f, 3.0f}));
+    WeakRef<Gob> watched(rail);
+    scene.reset();
+    EXPECT_EQ(watched.Get(), nullptr);
+    EXPECT_EQ(Part::s_nLiveMeshParts, 0);
+}
+
+// Room meshes are filed into the texture bucket of their material's base texture; a mesh without a material
+// shares bucket 0.
+TEST_F(RoomModelTest, RoomMeshesAreBucketedByTheirBaseTexture)
+{
+    materials.facts.m_nBaseTextureHandle = 7;
+    MdlNode stone = Quad("stone");
+    stone.mesh.materialId = 3;
+    Add(SimpleModel("vault", {stone, Quad("plain")}));
+    SceneRoom* room = scene->AddRoom("vault", Vector{}, Quaternion::Identity);
+    ASSERT_EQ(scene->LoadRoom(room), room);
+    ASSERT_EQ(room->content.meshes.count, 2);
+    EXPECT_EQ(room->content.meshes[0]->GetTextureIndex(), 7);
+    EXPECT_EQ(room->content.meshes[1]->GetTextureIndex(), 0);
+
+    // Seen from above with room culling off, each lands in its bucket.
+    scene->DisableRoomCulling();
+    std::unique_ptr<Camera> camera(CreateCamera("eye"));
+    camera->SetViewport(0, 0, 64, 64);
+    camera->SetPosition({0.5f, 0.5f, 5.0f});
+    Quaternion look;
+    camera->SetOrientation(ComputeLookAtOrientation(look, Vector{0.0f, 0.0f, -1.0f}, Vector{0.0f, 1.0f, 0.0f}));
+    camera->SetScene(scene.get(), 3);
+    SetRenderListDirty();
+    scene->Update(0.1f, 1);
+    scene->CullAndCollect(0);
+    EXPECT_EQ(g_aTextureBuckets[7].Find(room->content.meshes[0]), 0);
+    EXPECT_EQ(g_aTextureBuckets[0].Find(room->content.meshes[1]), 0);
 }
 
 // A gob in a scene is the scene's gob: its lights are listed by the render list, and once it is destroyed
@@ -181,25 +344,8 @@ protected:
     void SetUp() override
     {
         RoomModelTest::SetUp();
-        for (const char* name : {"dm_shore", "dm_reeds", "dm_pool"})
-        {
-            std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + name + ".mdl", std::ios::binary);
-            if (in)
-                files[std::string(name) + ".mdl"].assign(std::istreambuf_iterator<char>(in), {});
-            std::ifstream mdx(std::string(VESK_GAME_DATA) + "/override/" + name + ".mdx", std::ios::binary);
-            if (mdx)
-                files[std::string(name) + ".mdx"].assign(std::istreambuf_iterator<char>(mdx), {});
-        }
-        m_savedMask = D3DRender::g_State.capsMask;
-        D3DRender::g_State.capsMask |= D3DRender::kCapsAlways | D3DRender::kCapsVertexShader11;
-        ResetDeviceCapsCache();
-        SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
-        SettingsSerializer::Init("VeskRealm");
-        MakeDirs(m_dir.Join("shaderpc"));
-        for (const char* program : {"FFDiffuseTex1VP", "FFTex1VP", "FFLitVP"})
-            WriteFile(m_dir.Join(std::string("shaderpc/") + program + ".vso"), "vs");
-        VertexProgramManager::Get().Release();
-        VertexProgramManager::Get().Initialize();
+        ReadSampleRoomModels(VESK_GAME_DATA, files);
+        m_savedMask = SetUpFixedFunctionPrograms(m_dir, {"FFDiffuseTex1VP", "FFTex1VP", "FFLitVP"});
         ASSERT_TRUE(D3DRender::CreateMatrixStacks());
         ASSERT_EQ(m_device->BeginScene(), D3D_OK);
     }
@@ -217,31 +363,8 @@ protected:
         RoomModelTest::TearDown();
     }
 
-    // The three rooms with the sample ".vis" lists: the shore and the reeds see each other, the pool is
-    // seen from the reeds only.
-    void LayOutTheMarsh()
-    {
-        for (const char* name : {"dm_shore", "dm_reeds", "dm_pool"})
-            scene->AddRoom(name, Vector{}, Quaternion::Identity);
-        SceneRoom* shore = scene->FindRoom("dm_shore");
-        SceneRoom* reeds = scene->FindRoom("dm_reeds");
-        SceneRoom* pool = scene->FindRoom("dm_pool");
-        shore->visibleRooms.Append(shore);
-        shore->visibleRooms.Append(reeds);
-        for (SceneRoom* seen : {shore, reeds, pool})
-            reeds->visibleRooms.Append(seen);
-        pool->visibleRooms.Append(reeds);
-        pool->visibleRooms.Append(pool);
-        // Standing on the shore, looking east along the marsh towards the reeds and the pool.
-        camera.reset(CreateCamera("eye"));
-        camera->SetViewport(0, 0, 640, 480);
-        camera->SetPosition({-6.0f, 4.0f, 4.0f});
-        Quaternion look;
-        camera->SetOrientation(ComputeLookAtOrientation(look, Vector{1.0f, 0.0f, -0.15f}, Vector{0.0f, 0.0f, 1.0f}));
-        camera->SetScene(scene.get(), 3);
-        scene->SetCurrentRoom(shore);
-        scene->SetFocusPosition(-6.0f, 4.0f, 1.5f);
-    }
+    // The three rooms with the sample ".vis" lists, seen from the shore.
+    void LayOutTheMarsh() { camera.reset(LayOutSampleMarsh(*scene, 640, 480)); }
 
     size_t DrawFrame()
     {

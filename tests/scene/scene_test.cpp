@@ -1,5 +1,8 @@
 // The scene and camera: the process-wide scene list and the world scene pointer, the layer mask, and the
 // camera's three-stage sequence around its scene.
+#include "render/itexture.h"
+#include "render/material.h"
+#include "render/textureregistry.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scenefakes.h"
@@ -71,6 +74,68 @@ TEST(SceneTest, DefaultsAndSwitches)
     // Without rooms any index leaves no current room.
     scene->SetCurrentRoomByIndex(0);
     EXPECT_EQ(scene->GetCurrentRoom(), nullptr);
+}
+
+// The ocean's rows and values read back as set, starting from their defaults; the screen noise starts off
+// and swaps its texture; the effect textures are held for the scene's life.
+TEST(SceneTest, OceanScreenNoiseAndEffectTextures)
+{
+    std::unique_ptr<Scene> scene(CreateScene("scene"));
+    IScene& view = *scene;
+    float a = 0, b = 0, c = 0, d = 0;
+    view.GetOceanWaveOffset(&a, &b, &c, &d);
+    EXPECT_EQ((std::vector<float>{a, b, c, d}), (std::vector<float>{0.0f, 0.2f, 0.0f, 0.0f}));
+    view.GetOceanWaveDirX(&a, &b, &c, &d);
+    EXPECT_EQ((std::vector<float>{a, b, c, d}), (std::vector<float>{0.25f, 0.4f, -0.7f, -0.8f}));
+    view.GetOceanWaveDirY(&a, nullptr, nullptr, &d);
+    EXPECT_FLOAT_EQ(a, 0.1f);
+    EXPECT_FLOAT_EQ(d, 0.1f);
+    float nearDistance = 0, farDistance = 0;
+    view.GetOceanClip(&nearDistance, &farDistance);
+    EXPECT_FLOAT_EQ(nearDistance, 20.0f);
+    EXPECT_FLOAT_EQ(farDistance, 40.0f);
+    EXPECT_FLOAT_EQ(view.GetOceanFresnel(), 1.0f);
+    EXPECT_FLOAT_EQ(view.GetOceanTiling(), 0.25f);
+    Vector lo, hi;
+    view.GetOceanBounds(&lo, nullptr);
+    EXPECT_FLOAT_EQ(lo.x, -1000000.0f);
+    EXPECT_FALSE(scene->GetOceanState().enabled);
+    EXPECT_EQ(scene->GetOceanState().gridSegments, 130);
+
+    view.SetOceanWaveHeight(1, 2, 3, 4);
+    view.SetOceanWaveFreq(5, 6, 7, 8);
+    view.SetOceanClip(10, 30);
+    view.SetOceanHeight(-2.5f);
+    view.SetOceanBounds({-5, -6, -7}, {5, 6, 7});
+    view.GetOceanWaveHeight(&a, &b, &c, &d);
+    EXPECT_EQ((std::vector<float>{a, b, c, d}), (std::vector<float>{1, 2, 3, 4}));
+    view.GetOceanWaveFreq(nullptr, nullptr, &c, nullptr);
+    EXPECT_FLOAT_EQ(c, 7.0f);
+    view.GetOceanClip(nullptr, &farDistance);
+    EXPECT_FLOAT_EQ(farDistance, 30.0f);
+    EXPECT_FLOAT_EQ(view.GetOceanHeight(), -2.5f);
+    view.GetOceanBounds(&lo, &hi);
+    EXPECT_EQ(hi, (Vector{5, 6, 7}));
+    view.SetOceanMaterial(new Material);
+    view.SetOceanMaterial(new Material); // the first is deleted (the sanitizer would see a leak)
+
+    SceneScreenNoise* noise = view.GetScreenNoise();
+    EXPECT_EQ(noise->GetOwner(), scene.get());
+    EXPECT_FALSE(noise->IsScreenNoise());
+    noise->SetScreenNoise(true);
+    EXPECT_TRUE(noise->IsScreenNoise());
+    ASSERT_NE(scene->GetFilmNoiseTexture(), nullptr);
+    EXPECT_STREQ(noise->GetNoiseTextureInfo()->GetName(), "GG_FilmNoiseTex");
+    ITexture* grain = noise->SetNoiseTexture("grain01");
+    EXPECT_EQ(grain, scene->GetFilmNoiseTexture());
+    EXPECT_STREQ(grain->GetName(), "grain01");
+    EXPECT_STREQ(scene->GetDistortionTexture()->GetName(), "GG_DistortionTex");
+    EXPECT_STREQ(scene->GetAccumMaskTexture()->GetName(), "GG_AccumMask");
+    EXPECT_STREQ(scene->GetRimLightTexture()->GetName(), "GG_RimLightMap");
+    EXPECT_NE(FindTexture("grain01"), nullptr);
+    scene.reset();
+    EXPECT_EQ(FindTexture("grain01"), nullptr) << "the scene gave its textures back";
+    EXPECT_EQ(FindTexture("GG_AccumMask"), nullptr);
 }
 
 TEST(SceneTest, NamesAreMadeUniqueAndWeakReferencesForgetADeadScene)

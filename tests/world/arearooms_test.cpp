@@ -3,13 +3,20 @@
 
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
+#include "combat/ampeffect.h"
+#include "combat/rules.h"
+#include "app/inputstaterequest.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/performancesettings.h"
+#include "scene/sceneenvironment.h"
+#include "scene/scenefakes.h"
 #include "scene/sceneroom.h"
+#include "scene/sceneroomanimation.h"
 #include "scene/verdaninterface.h"
 #include "story/beziertrack.h"
 #include "support/testenv.h"
+#include "support/twodabuilder.h"
 #include "world/pathfinder.h"
 #include "world/polygon.h"
 #include "writers/hexgridwriter.h"
@@ -60,12 +67,16 @@ protected:
         hex.costs.assign(64, 0);
         hex.costs[9] = 255;
         vesktest::WriteFile(m_dir.Join("override/marsh.hex"), veskwriters::BuildHexGridText(hex));
+        WriteRoomList();
         ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
         Area()->SetResRef(CResRef("marsh"));
         CArea::SetLayoutOverride(CResRef("marshlyt"));
     }
     void TearDown() override
     {
+        // Rooms set process-wide values: the colour ramps and the clear colour.
+        CAmpEffect::ClearAll();
+        SetRendererClearColour(0xFF000000u);
         CArea::SetLayoutOverride(CResRef());
         WorldTest::TearDown();
     }
@@ -74,6 +85,29 @@ protected:
         const veskwriters::Bytes bytes = veskwriters::BuildWalkMesh(mesh);
         vesktest::WriteFile(m_dir.Join(std::string("override/") + name + ".wok"),
                             std::string(bytes.begin(), bytes.end()));
+    }
+    // The rules' table 161, the room list: another area's "hall" first, then this area's "hall", which
+    // names the henchman "kai" (and "jin" with 0), and "yard", which names "jin".
+    void WriteRoomList()
+    {
+        vesktest::TwoDATable master;
+        master.columns = {"File", "UseExcel", "Workbook", "Worksheet"};
+        for (int i = 0; i <= 161; ++i)
+            master.Row({i == 161 ? "roomlist" : "none", "0", "****", "****"});
+        vesktest::WriteFile(m_dir.Join("override/2DAs.2da"), vesktest::Build2DAText(master));
+        vesktest::TwoDATable rooms;
+        rooms.columns = {"Area", "Room", "jin", "kai"};
+        rooms.Row({"a0", "hall", "1", "1"});
+        rooms.Row({"MARSH", "HALL", "0", "1"});
+        rooms.Row({"marsh", "yard", "1", "0"});
+        vesktest::WriteFile(m_dir.Join("override/roomlist.2da"), vesktest::Build2DAText(rooms));
+    }
+    // The rules read again, now that the room list can be found.
+    void LoadRoomList()
+    {
+        g_pRules->Shutdown();
+        g_pRules->Initialize();
+        ASSERT_NE(g_pRules->GetTable(161), nullptr);
     }
     int32_t IndexOf(const char* name)
     {
@@ -165,6 +199,11 @@ TEST_F(AreaLayout, TheListenerMustMoveFiveHundredthsBeforeTheRoomIsTrackedAgain)
     EXPECT_STRCASEEQ(frameAt(9.98f).CStr(), "hall");
     if (camera != nullptr)
     {
+        const float before = camera->GetFieldOfView();
+        StepEngineAnimations(Area()->m_aEngineAnimations, 0.5f);
+        EXPECT_FLOAT_EQ(camera->GetFieldOfView(), before + (160.0f - before) * 0.5f)
+            << "the camera moves to the room's field of view over a second";
+        StepEngineAnimations(Area()->m_aEngineAnimations, 0.5f);
         EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 160.0f) << "the room's camera settings reach the camera";
     }
     EXPECT_STRCASEEQ(frameAt(10.02f).CStr(), "hall") << "a move of 0.04 keeps the room";
@@ -402,7 +441,8 @@ TEST_F(AreaLayout, EnteringARoomSetsItsFogAndBloomAtOnceOrFadesFromThePreviousRo
     frameAt(5.0f);
     scene->GetFogRange(&fogNear, &fogFar);
     EXPECT_TRUE(scene->IsFogEnabled());
-    EXPECT_EQ(Area()->m_aEngineAnimations.GetCount(), 0);
+    EXPECT_EQ(Area()->m_aEngineAnimations.GetCount(), 1)
+        << "only the camera's field of view moves; fog and bloom are set at once";
     EXPECT_FLOAT_EQ(fogNear, 12.0f);
     EXPECT_FLOAT_EQ(fogFar, 500.0f);
     GetBloomParams(&bloom[0], &bloom[1], &bloom[2], &bloom[3]);
@@ -458,4 +498,318 @@ TEST_F(AreaLayout, PerformanceSettingsComeFromTheAreasSectionAndFallBackToTheirD
     CArea::ApplyPerformanceSettings(CQorString("plains"));
     EXPECT_FLOAT_EQ(set.clothLodFar, 24.0f);
     EXPECT_FLOAT_EQ(set.characterFadeNear, 16.0f);
+}
+
+namespace
+{
+// A scene provider without camera or player, standing for a GUI view's rooms.
+class SceneOnlyProvider : public CSceneProvider
+{
+public:
+    explicit SceneOnlyProvider(IScene* scene) : m_pScene(scene) {}
+    IScene* GetProviderScene() override { return m_pScene; }
+    ICamera* GetProviderCamera() override { return nullptr; }
+    CPlayerCreature* GetProviderPlayer() override { return nullptr; }
+    bool HasCurrentRoom() override { return false; }
+
+private:
+    IScene* m_pScene;
+};
+} // namespace
+
+TEST_F(AreaLayout, EnteringARoomSetsItsOceanWindColourRampClearColourAndRain)
+{
+    std::unique_ptr<Scene> scene(CreateScene("roomenvironment"));
+    SceneOnlyProvider provider(scene.get());
+    CRoom shore, reeds, hut;
+    shore.m_bOceanEnabled = 1;
+    shore.m_fOceanHeight = 1.5f;
+    // Kept y then x.
+    shore.m_afOceanScroll[0] = 0.25f;
+    shore.m_afOceanScroll[1] = 0.75f;
+    shore.m_afWaveHeights[2] = 0.3f;
+    shore.m_OceanBumpMap = CResRef("oc_bump");
+    shore.m_OceanCubeMap = CResRef("cube_null");
+    shore.m_vOceanMaximum = {50, 50, 3};
+    shore.m_vWindDirection = {0, 1, 0};
+    shore.m_afWindVariation[1] = 0.4f;
+    shore.m_fWindGustFactor = 3.0f;
+    shore.m_bFogEnabled = 1;
+    shore.m_vFogColor = {0.2f, 0.4f, 1.0f};
+    shore.m_ColorRamp = CResRef("amp_grey");
+    shore.m_RainModelName = CResRef("fx_rain");
+    reeds.m_RainModelName = CResRef("FX_RAIN");
+    reeds.m_ColorRamp = CResRef("amp_green");
+    hut.m_RainModelName = CResRef("fx_drizzle");
+
+    shore.Update(&provider, nullptr, 1, 0);
+    const SceneEnvironment* environment = GetSceneEnvironment(scene.get());
+    const SceneOcean& ocean = environment->ocean;
+    EXPECT_TRUE(ocean.enabled);
+    EXPECT_FLOAT_EQ(ocean.height, 1.5f);
+    EXPECT_FLOAT_EQ(ocean.scrollDirection[0], 0.75f);
+    EXPECT_FLOAT_EQ(ocean.scrollDirection[1], 0.25f);
+    EXPECT_FLOAT_EQ(ocean.waveHeights[2], 0.3f);
+    EXPECT_FLOAT_EQ(ocean.maximum.z, 3.0f);
+    EXPECT_STREQ(ocean.material.bumpTexture, "OC_BUMP");
+    EXPECT_STREQ(ocean.material.environmentTexture, "") << "a name that says NULL gives no texture";
+    EXPECT_FLOAT_EQ(environment->wind.direction.y, 1.0f);
+    EXPECT_FLOAT_EQ(environment->wind.variation[1], 0.4f);
+    EXPECT_FLOAT_EQ(environment->wind.gustFactor, 3.0f);
+    EXPECT_EQ(GetRendererClearColour(), 0xFF3366FFu) << "the fog colour, times 255, opaque";
+    ASSERT_EQ(CAmpEffect::GetCount(), 1);
+    EXPECT_TRUE(CAmpEffect::GetAt(0)->GetRampName() == CResRef("amp_grey"));
+    SceneRainModel* rain = shore.GetRainModel();
+    ASSERT_NE(rain, nullptr);
+    EXPECT_EQ(GetSceneRainModelCount(scene.get()), 1);
+    EXPECT_EQ(rain->GetLayer(), 3);
+
+    // The same rain next door goes on as it is; the ocean goes off and the ramps change places.
+    reeds.Update(&provider, &shore, 1, 0);
+    EXPECT_EQ(reeds.GetRainModel(), rain);
+    EXPECT_EQ(shore.GetRainModel(), nullptr);
+    EXPECT_EQ(GetSceneRainModelCount(scene.get()), 1);
+    EXPECT_FALSE(ocean.enabled);
+    EXPECT_EQ(environment->wind.direction.x, 1.0f) << "the reeds' default wind";
+    ASSERT_EQ(CAmpEffect::GetCount(), 1);
+    EXPECT_TRUE(CAmpEffect::GetAt(0)->GetRampName() == CResRef("amp_green"));
+
+    // Another rain is a model of its own; a room without rain, or the rain switch, ends it.
+    hut.Update(&provider, &reeds, 1, 0);
+    ASSERT_NE(hut.GetRainModel(), nullptr);
+    EXPECT_STREQ(hut.GetRainModel()->GetName(), "FX_DRIZZLE");
+    EXPECT_EQ(reeds.GetRainModel(), nullptr);
+    EXPECT_EQ(GetSceneRainModelCount(scene.get()), 1);
+    shore.Update(&provider, &hut, 1, 1);
+    EXPECT_EQ(hut.GetRainModel(), nullptr);
+    EXPECT_EQ(shore.GetRainModel(), nullptr);
+    EXPECT_EQ(GetSceneRainModelCount(scene.get()), 0);
+
+    // An area that overrides the ocean keeps it whatever the room says.
+    hut.Update(&provider, &shore, 1, 0);
+    ASSERT_FALSE(ocean.enabled);
+    Area()->m_bOceanOverride = 1;
+    shore.Update(&provider, &hut, 1, 0);
+    EXPECT_FALSE(ocean.enabled);
+}
+
+namespace
+{
+std::vector<std::string> g_playedAnimations;
+
+bool RecordAnimation(ISceneGob* gob, const char* name, float /*speed*/, uint32_t flags, float /*start*/,
+                     float /*length*/)
+{
+    g_playedAnimations.push_back(std::string(gob->GetName()) + ":" + name + ":" + std::to_string(flags));
+    return true;
+}
+} // namespace
+
+TEST_F(AreaLayout, ARoomModelPlaysItsLoopsAndALoadedListedRoomBringsItsHenchmanAsTheLoadBarRetries)
+{
+    LoadRoomList();
+    std::unique_ptr<Scene> scene(CreateScene("roomhenchmen"));
+    Area()->ActivateArea(scene.get(), 0);
+    SetGobPlayAnimationHook(&RecordAnimation);
+    g_playedAnimations.clear();
+    SceneRoom* hall = scene->FindRoom("hall");
+    ASSERT_NE(hall, nullptr);
+    ASSERT_EQ(hall->loadCallback, &CRoom::OnModelState);
+    hall->m_aSectionAGobs.Append(new vesktest::FakeGob("hall_a"));
+    hall->m_aSectionBGobs.Append(new vesktest::FakeGob("hall_b"));
+
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 2, 0));
+    auto* jin = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto* kai = Object<CCreature>(kObjectTypeCreature, 1, true);
+    jin->SetTag(CQorString("q00h_jin"));
+    kai->SetTag(CQorString("Q00H_KAI"));
+    Player()->m_aHenchmen[3] = jin->GetObjectId();
+    Player()->m_aHenchmen[7] = kai->GetObjectId();
+
+    EXPECT_EQ(FindRoomListRow("Hall"), 1) << "the row of this area's hall, not the first hall";
+    EXPECT_EQ(FindRoomListRow("attic"), -1);
+
+    // The hall's model loads: its loops play on every section gob, and the arrival starts the load bar.
+    hall->state = kRoomLoaded;
+    hall->loadCallback(hall);
+    EXPECT_EQ(g_playedAnimations,
+              (std::vector<std::string>{"hall_a:animloop1:8", "hall_b:animloop1:8", "hall_a:animloop2:8",
+                                        "hall_b:animloop2:8", "hall_a:animloop3:8", "hall_b:animloop3:8"}));
+    EXPECT_FLOAT_EQ(m_app->m_fLoadBarTime, 3.0f);
+    EXPECT_EQ(m_app->m_nRoomHenchmanRow, 1);
+    EXPECT_FALSE(kai->IsActive()) << "the start only opens the bar";
+
+    // Every half second a retry: the row names kai alone, who arrives and keeps the bar up.
+    m_app->m_fFrameTime = 0.3f;
+    m_app->m_fLoadBarTime = 1.0f;
+    m_app->StepRoomHenchmanRetries();
+    EXPECT_FALSE(kai->IsActive());
+    m_app->StepRoomHenchmanRetries();
+    EXPECT_TRUE(kai->IsActive());
+    EXPECT_FALSE(jin->IsActive());
+    EXPECT_FLOAT_EQ(m_app->m_fLoadBarTime, 3.0f);
+    EXPECT_EQ(ActivateRoomHenchmen(1, 2, nullptr), 0) << "a henchman in play does not arrive again";
+
+    // No arrival in a cutscene, nor in another mode.
+    kai->Deactivate(0);
+    Campaign().m_nCutsceneDepth = 1;
+    EXPECT_EQ(ActivateRoomHenchmen(1, 2, nullptr), 0);
+    EXPECT_EQ(ActivateRoomHenchmen(1, 2, hall), 0);
+    Campaign().m_nCutsceneDepth = 0;
+    EXPECT_EQ(ActivateRoomHenchmen(1, 1, nullptr), 0);
+    EXPECT_EQ(ActivateRoomHenchmen(7, 2, nullptr), 0) << "a row outside the table";
+    EXPECT_EQ(ActivateRoomHenchmen(2, 2, nullptr), 1);
+    EXPECT_TRUE(jin->IsActive());
+
+    // Going out stops the loops; a room in any other state only starts the arrival.
+    g_playedAnimations.clear();
+    hall->state = kRoomNotLoaded;
+    hall->loadCallback(hall);
+    EXPECT_EQ(g_playedAnimations, (std::vector<std::string>{"hall_a:null:0", "hall_b:null:0"}));
+    m_app->m_nRoomHenchmanRow = -1;
+    g_playedAnimations.clear();
+    hall->state = kRoomPending;
+    hall->loadCallback(hall);
+    EXPECT_TRUE(g_playedAnimations.empty());
+    EXPECT_EQ(m_app->m_nRoomHenchmanRow, 1);
+
+    // The area starts and stops every room's loops; only loaded rooms play them.
+    hall->state = kRoomLoaded;
+    Area()->StartRoomAnimLoops();
+    EXPECT_EQ(g_playedAnimations.size(), 6u);
+    g_playedAnimations.clear();
+    Area()->StopRoomAnimLoops();
+    EXPECT_EQ(g_playedAnimations, (std::vector<std::string>{"hall_a:null:0", "hall_b:null:0"}));
+    SetGobPlayAnimationHook(nullptr);
+    hall->state = kRoomNotLoaded;
+}
+
+TEST_F(AreaLayout, TheScenesCurrentRoomFollowsThePlayerOrInACutsceneTheAreaAndTheCamera)
+{
+    std::unique_ptr<Scene> scene(CreateScene("currentroom"));
+    Area()->ActivateArea(scene.get(), 0);
+    // The world scene is this one for the test.
+    struct WorldSceneSwap
+    {
+        IScene* previous = g_pScene;
+        ~WorldSceneSwap() { g_pScene = previous; }
+    } swap;
+    g_pScene = scene.get();
+    CPlayerCreature* player = Player();
+    player->GetPositional()->SetPosition({15, 5, 3});
+    player->SetRoomIndex(-1);
+    SceneRoom* yard = Area()->GetRoom(IndexOf("yard"))->GetSceneRoom();
+    SceneRoom* hall = Area()->GetRoom(IndexOf("hall"))->GetSceneRoom();
+
+    m_app->ChooseSceneRoom();
+    EXPECT_EQ(scene->GetCurrentRoom(), nullptr) << "not before the player's control starts";
+
+    m_app->m_pExplorationToken = new CInputStateRequest(CInputStateRequest::kExploration);
+    m_app->ChooseSceneRoom();
+    EXPECT_EQ(scene->GetCurrentRoom(), yard);
+    EXPECT_EQ(player->GetRoomIndex(), IndexOf("yard")) << "the room under the player is stored";
+    player->SetRoomIndex(IndexOf("hall"));
+    m_app->ChooseSceneRoom();
+    EXPECT_EQ(scene->GetCurrentRoom(), hall) << "the player's own room index comes first";
+
+    // In a cutscene: the area's room, else the player's, else the room under the camera.
+    Campaign().m_nCutsceneDepth = 1;
+    Area()->m_nRoomIndex = IndexOf("yard");
+    m_app->ChooseSceneRoom();
+    EXPECT_EQ(scene->GetCurrentRoom(), yard);
+    Area()->m_nRoomIndex = -1;
+    player->SetRoomIndex(-1);
+    ICamera* camera = Campaign().GetCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->SetPosition({5, 5, 3});
+    m_app->ChooseSceneRoom();
+    EXPECT_EQ(scene->GetCurrentRoom(), hall);
+    EXPECT_EQ(Area()->m_nRoomIndex, IndexOf("hall"));
+    camera->SetPosition({50, 50, 3});
+    Area()->m_nRoomIndex = -1;
+    m_app->ChooseSceneRoom();
+    EXPECT_EQ(scene->GetCurrentRoom(), nullptr) << "no room under the camera clears it";
+    Campaign().m_nCutsceneDepth = 0;
+}
+
+TEST_F(AreaLayout, ACombatAreaFencesItsParticipantsAndKeepsTheirPathsInsideOrOutside)
+{
+    Area()->ActivateArea(nullptr, 0);
+    CGrid& grid = Area()->GetGrid();
+    ASSERT_TRUE(grid.HasCells());
+    const uint32_t columns = uint32_t(grid.GetColumns());
+    auto cellAt = [&](uint32_t row, uint32_t column) { return row * columns + column; };
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 1, 0));
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 1, 0));
+    auto* arena = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    auto* fighter = Object<CCreature>(kObjectTypeCreature, 0, true);
+    // The arena holds the centres of rows 2 to 5, columns 2 to 5.
+    const Vector low = grid.GetCellCenter(cellAt(2, 2));
+    const Vector high = grid.GetCellCenter(cellAt(5, 5));
+    arena->GetGeometry().SetVertices(
+        {{low.x - 0.2f, low.y - 0.2f, 0}, {high.x + 0.2f, low.y - 0.2f, 0}, {high.x + 0.2f, high.y + 0.2f, 0},
+         {low.x - 0.2f, high.y + 0.2f, 0}});
+    arena->Activate();
+    CTriggerCombatArea* combat = arena->CreateCombatArea();
+    const uint32_t startCell = cellAt(3, 3);
+    const Vector inside = grid.GetCellCenter(startCell);
+    fighter->SetFlags(fighter->GetFlags() | OBJECT_FLAG_ACTIVE);
+    fighter->GetPositional()->SetPosition({inside.x, inside.y, 2});
+    const uint32_t id = fighter->GetObjectId();
+    const Vector outside{high.x + 2.0f, inside.y, 2};
+
+    // The gates hold participants only; while armed the leave gate stays shut.
+    combat->SetLeaveAllowed(0);
+    EXPECT_TRUE(arena->CanObjectLeave(id)) << "not a participant";
+    combat->AddParticipant(id);
+    combat->AddParticipant(id);
+    EXPECT_EQ(combat->GetParticipantCount(), 1);
+    EXPECT_FALSE(arena->CanObjectLeave(id));
+    EXPECT_TRUE(arena->CanObjectEnter(id));
+    CWalkMeshHitTest fence;
+    EXPECT_EQ(Area()->HitTestTriggers({inside.x, inside.y, 2}, outside, id, &fence), 0) << "stepping out is refused";
+    EXPECT_EQ(fence.m_nHitObject, arena->GetObjectId());
+    EXPECT_EQ(Area()->HitTestTriggers(outside, {inside.x, inside.y, 2}, id, nullptr), 1) << "stepping in is not";
+    combat->SetCombatState(2);
+    combat->SetLeaveAllowed(1);
+    EXPECT_FALSE(arena->CanObjectLeave(id)) << "armed";
+    combat->SetCombatState(0);
+    EXPECT_TRUE(arena->CanObjectLeave(id)) << "disarming opens the gate";
+
+    // On, shut and in combat: the fighter's paths stay inside the arena.
+    combat->SetCombatState(1);
+    combat->SetLeaveAllowed(0);
+    fighter->m_bInCombat = 1;
+    CPathFinder& finder = *Campaign().GetPathFinder();
+    CPathRequest request;
+    request.m_pMover = fighter;
+    request.m_nStartCell = startCell;
+    finder.StampObstacles(request);
+    int32_t free = 0;
+    for (uint32_t cell = 0; cell < uint32_t(grid.GetCellCount()); ++cell)
+    {
+        if (!grid.IsMasked(cell))
+            ++free;
+        if (!arena->GetGeometry().ContainsPoint(grid.GetCellCenter(cell)) && cell != startCell)
+        {
+            EXPECT_TRUE(grid.IsMasked(cell)) << cell;
+        }
+    }
+    EXPECT_FALSE(grid.IsMasked(startCell));
+    EXPECT_FALSE(grid.IsMasked(cellAt(4, 4)));
+    EXPECT_GE(free, 9);
+
+    // Out of combat mode nothing holds it; a shut enter gate keeps every creature's paths out.
+    fighter->m_bInCombat = 0;
+    finder.StampObstacles(request);
+    EXPECT_FALSE(grid.IsMasked(cellAt(4, 4)));
+    EXPECT_FALSE(grid.IsMasked(cellAt(0, 0)));
+    combat->SetEnterAllowed(0);
+    finder.StampObstacles(request);
+    EXPECT_TRUE(grid.IsMasked(cellAt(4, 4)));
+    EXPECT_FALSE(grid.IsMasked(cellAt(0, 0)));
+    EXPECT_FALSE(grid.IsMasked(startCell)) << "a mover can always leave the cell it stands in";
+    arena->Deactivate(0);
+    finder.StampObstacles(request);
+    EXPECT_FALSE(grid.IsMasked(cellAt(4, 4))) << "an inactive trigger fences nothing";
 }

@@ -646,6 +646,20 @@ BOOL FlushFileBuffers(HANDLE handle)
     return TRUE;
 }
 
+bool GetPlatformFileIdentity(const char* windowsPath, PlatformFileIdentity& out)
+{
+    std::string path;
+    struct stat info{};
+    if (!windowsPath || !ResolvePlatformPath(windowsPath, path) || stat(path.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return false;
+    out.device = uint64_t(info.st_dev);
+    out.inode = uint64_t(info.st_ino);
+    out.size = uint64_t(info.st_size);
+    out.writeNanoseconds = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
+}
+
 BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
 {
     FileHandle* file = LookupFile(handle);

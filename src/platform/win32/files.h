@@ -114,6 +114,19 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
 // stat; folder listings for the case-insensitive matches are cached.
 bool ResolvePlatformPath(const char* windowsPath, std::string& out, bool forCreate = false);
 
+// What a file is at this moment, to tell whether it changed since it was last read without reading it
+// again: its device, inode and size, and its write time in nanoseconds since the epoch.
+struct PlatformFileIdentity
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t writeNanoseconds = 0;
+    bool operator==(const PlatformFileIdentity&) const = default;
+};
+// False when the path does not resolve to an existing regular file.
+bool GetPlatformFileIdentity(const char* windowsPath, PlatformFileIdentity& out);
+
 // Tests replace the executable path (empty restores the real one) and the free-disk-space figure (the
 // override answers `freeBytes` for every folder, existing or not).
 void SetModuleFileNameOverride(const char* path);
