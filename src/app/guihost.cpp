@@ -80,8 +80,7 @@ public:
     }
     bool IsPlayerInCombatMode() override { return g_pAppBase && g_pAppBase->IsPlayerInCombatMode(); }
     bool IsPlayerPolymorphed() override { return Player() && Player()->m_bPolymorphed; }
-    // The player creature keeps no unspent style points yet.
-    bool PlayerHasUnspentPoints() override { return false; }
+    bool PlayerHasUnspentPoints() override { return Player() && Player()->m_nUnassignedPts > 0; }
     int32_t GetSavedInGameTab() override { return m_nInGameTab; }
     void SetSavedInGameTab(int32_t tab) override { m_nInGameTab = tab; }
     void UpdateHeartbeat() override {}

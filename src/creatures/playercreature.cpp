@@ -40,6 +40,7 @@ void CPlayerCreature::ResetPlayerState()
     m_nCurrentArea = 0;
     m_nLevel = 0;
     m_bPolymorphed = 0;
+    m_nUnassignedPts = 0;
     m_aItemsGained.SetSize(0);
     m_aItemsLost.SetSize(0);
     for (uint32_t& henchman : m_aHenchmen)

@@ -80,6 +80,8 @@ public:
     uint8_t m_nLevel = 0;
     // Set while the player is polymorphed into a henchman.
     int32_t m_bPolymorphed = 0;
+    // Attribute points the player has yet to assign on the character record.
+    int32_t m_nUnassignedPts = 0;
     // The drive state: 0, 1 while the drive action runs, 2 once it was removed from the queue.
     int32_t m_nDriveState = 0;
     // Item ids the inventory reports: gained on AddItem (unless quiet), lost on RemoveItem.

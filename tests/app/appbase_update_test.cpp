@@ -126,6 +126,36 @@ TEST_F(AppUpdate, TheGuiSetsAPendingTransitionThatAKnownAreaCarriesOutAndAnUnkno
     campaign.SetPlayerCreature(nullptr);
 }
 
+TEST_F(AppUpdate, TheCharacterRecordTutorialFollowsThePlayersUnassignedPointsOutOfCombat)
+{
+    CCampaign& campaign = *m_app->m_pCampaign;
+    CGuiPanelManager& gui = *m_app->m_pGuiManager;
+    m_app->m_pOptions->m_bPanelFlag = 1;
+    IGuiHost* host = GetGuiHost();
+    EXPECT_FALSE(host->PlayerHasUnspentPoints()) << "no player";
+
+    CPlayerCreature player(0x28000000u);
+    campaign.SetPlayerCreature(&player);
+    struct Case
+    {
+        int32_t points;
+        bool combat;
+        uint32_t tutorial;
+    };
+    for (const Case& c : {Case{0, false, 0u}, Case{2, false, 125344u}, Case{2, true, 0u}})
+    {
+        player.m_nUnassignedPts = c.points;
+        player.SetCombatMode(c.combat ? 1 : 0);
+        EXPECT_EQ(host->PlayerHasUnspentPoints(), c.points > 0);
+        CGuiPanel* record = gui.NewPanel(kPanelCharRecord);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_nTutorialId, c.tutorial) << c.points << " points, combat " << c.combat;
+        gui.DeletePanel(kPanelCharRecord);
+    }
+    player.SetCombatMode(0);
+    campaign.SetPlayerCreature(nullptr);
+}
+
 TEST_F(AppUpdate, SkippingACutsceneFlashesTheSkipNoticeOnlyWithASkipScript)
 {
     CCampaign& campaign = *m_app->m_pCampaign;

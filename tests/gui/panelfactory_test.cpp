@@ -39,8 +39,8 @@ public:
     void ShowTutorialPopup(uint32_t, uint32_t id) override { m_tutorials.push_back(id); }
     void RunScript(const char* name) override { m_scripts.push_back(name); }
     bool IsPlayerInCombatMode() override { return false; }
-    bool IsPlayerPolymorphed() override { return false; }
-    bool PlayerHasUnspentPoints() override { return false; }
+    bool IsPlayerPolymorphed() override { return m_bPolymorphed; }
+    bool PlayerHasUnspentPoints() override { return m_bUnspent; }
     int32_t GetSavedInGameTab() override { return m_nTab; }
     void SetSavedInGameTab(int32_t tab) override { m_nTab = tab; }
     void UpdateHeartbeat() override {}
@@ -53,6 +53,8 @@ public:
     int m_nPauses = 0;
     int32_t m_bTutorials = 0;
     int32_t m_nTab = 0;
+    bool m_bPolymorphed = false;
+    bool m_bUnspent = false;
     std::vector<uint32_t> m_tutorials;
     std::vector<std::string> m_scripts;
 };
@@ -309,6 +311,33 @@ TEST_F(PanelFactoryTest, TabsWrapAroundBothWays)
     EXPECT_EQ(Gui().GetHudHiddenMask(), 0u);
     Gui().Draw(0.1f);
     EXPECT_EQ(m_host.m_nPauses, 0);
+}
+
+TEST_F(PanelFactoryTest, TabsOpenOnTheCharacterRecordWhileAnUnpolymorphedPlayerHasPointsToAssign)
+{
+    struct Case
+    {
+        bool unspent, polymorphed;
+        int32_t tab;
+    };
+    // The journal (tab 4) was current when the tabs closed last.
+    for (const Case& c : {Case{false, false, 4}, Case{true, false, 0}, Case{true, true, 4}})
+    {
+        m_host.m_bUnspent = c.unspent;
+        m_host.m_bPolymorphed = c.polymorphed;
+        m_host.m_nTab = 4;
+        auto* tabs = Gui().NewPanelAs<CPanelInGameTabs>(kPanelInGameTabs);
+        ASSERT_NE(tabs, nullptr);
+        for (int i = 0; i < 8 && tabs->IsAwaitingOpen(); ++i)
+        {
+            AdvanceMs(100);
+            Gui().Draw(0.1f);
+        }
+        ASSERT_FALSE(tabs->IsAwaitingOpen());
+        EXPECT_EQ(GetCurrentInGameTab(), c.tab) << "points " << c.unspent << ", polymorphed " << c.polymorphed;
+        Gui().DeletePanel(kPanelInGameTabs);
+        Gui().Draw(0.1f);
+    }
 }
 
 TEST_F(PanelFactoryTest, TabsHandTheWorldMapItsDestinationAndRunTheirCloseScriptWhenDestroyed)
