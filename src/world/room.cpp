@@ -63,7 +63,10 @@ void CopyOceanTexture(char (&out)[17], const CResRef& name)
     if (std::strstr(terminated.m_sName, "NULL") != nullptr)
         out[0] = 0;
     else
-        std::strncpy(out, terminated.m_sName, sizeof(out) - 1);
+    {
+        static_assert(sizeof(out) == sizeof(terminated.m_sName));
+        std::memcpy(out, terminated.m_sName, sizeof(out));
+    }
 }
 
 // The henchman of the player whose tag is `tag` (without regard to case), or null.
