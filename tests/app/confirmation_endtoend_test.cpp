@@ -17,6 +17,7 @@
 
 #include "support/sampleinstall.h"
 #include "support/testenv.h"
+#include "support/windowevents.h"
 #include "support/virtualpad.h"
 #include <SDL.h>
 
@@ -124,12 +125,6 @@ protected:
             box->GetOkButton().SetEventHandler(event, &answer, &Answer::OnOk);
         return box;
     }
-    void Push(SDL_Event event)
-    {
-        SDL_Window* window = GetSDLWindow(g_EngineWindow.window);
-        event.motion.windowID = window ? SDL_GetWindowID(window) : 0;
-        SDL_PushEvent(&event);
-    }
     void Frames(CMainLoop& loop, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -165,24 +160,8 @@ TEST_F(ConfirmationEndToEnd, AnswersAClickOnOk)
     const CGuiRect& ok = box->GetOkButton().GetExtent();
     const int x = (panel.left + ok.left + ok.width / 2) * ScreenWidth / 640;
     const int y = (panel.top + ok.top + ok.height / 2) * ScreenHeight / 480;
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    Push(event);
+    vesktest::PushLeftClick(x, y, [&] { Frames(loop, 1); });
     Frames(loop, 1);
-    event = SDL_Event{};
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = SDL_PRESSED;
-    event.button.x = x;
-    event.button.y = y;
-    Push(event);
-    Frames(loop, 1);
-    event.type = SDL_MOUSEBUTTONUP;
-    event.button.state = SDL_RELEASED;
-    Push(event);
-    Frames(loop, 2);
     EXPECT_EQ(answer.m_nOk, 1) << "the click answered OK";
     EXPECT_EQ(gui.GetPanel(kPanelConfirmation), nullptr);
 

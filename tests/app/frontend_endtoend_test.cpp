@@ -22,6 +22,7 @@
 
 #include "support/sampleinstall.h"
 #include "support/testenv.h"
+#include "support/windowevents.h"
 #include <SDL.h>
 
 #include <gtest/gtest.h>
@@ -69,35 +70,10 @@ protected:
         m_install.reset();
     }
 
-    void Push(SDL_Event event)
-    {
-        SDL_Window* window = GetSDLWindow(g_EngineWindow.window);
-        event.motion.windowID = window ? SDL_GetWindowID(window) : 0;
-        SDL_PushEvent(&event);
-    }
     // A left click at a point of the 640x480 screen, pushed as window events over three frames.
     void Click(CMainLoop& loop, int32_t x640, int32_t y480)
     {
-        const int x = x640 * ScreenWidth / 640;
-        const int y = y480 * ScreenHeight / 480;
-        SDL_Event event{};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.x = x;
-        event.motion.y = y;
-        Push(event);
-        Frames(loop, 1);
-        event = SDL_Event{};
-        event.type = SDL_MOUSEBUTTONDOWN;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = SDL_PRESSED;
-        event.button.x = x;
-        event.button.y = y;
-        Push(event);
-        Frames(loop, 1);
-        event.type = SDL_MOUSEBUTTONUP;
-        event.button.state = SDL_RELEASED;
-        Push(event);
-        Frames(loop, 1);
+        vesktest::PushLeftClick(x640 * ScreenWidth / 640, y480 * ScreenHeight / 480, [&] { Frames(loop, 1); });
     }
     // A click on the centre of a control of a panel.
     void ClickOn(CMainLoop& loop, CGuiPanel& panel, CGuiControl& control)

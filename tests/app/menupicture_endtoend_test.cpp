@@ -15,6 +15,7 @@
 
 #include "support/sampleinstall.h"
 #include "support/testenv.h"
+#include "support/windowevents.h"
 #include <SDL.h>
 
 #include <gtest/gtest.h>
@@ -118,33 +119,10 @@ protected:
         ResetTimeMs();
         m_install.reset();
     }
-    void Push(SDL_Event event)
-    {
-        SDL_Window* window = GetSDLWindow(g_EngineWindow.window);
-        event.motion.windowID = window ? SDL_GetWindowID(window) : 0;
-        SDL_PushEvent(&event);
-    }
-    // A left click at a point of the screen: a move, a press and a release, a frame each.
+    // A left click at a point of the screen, a frame after each of its events.
     void Click(CMainLoop& loop, int x, int y)
     {
-        SDL_Event event{};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.x = x;
-        event.motion.y = y;
-        Push(event);
-        ASSERT_TRUE(loop.RunFrame());
-        event = SDL_Event{};
-        event.type = SDL_MOUSEBUTTONDOWN;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = SDL_PRESSED;
-        event.button.x = x;
-        event.button.y = y;
-        Push(event);
-        ASSERT_TRUE(loop.RunFrame());
-        event.type = SDL_MOUSEBUTTONUP;
-        event.button.state = SDL_RELEASED;
-        Push(event);
-        ASSERT_TRUE(loop.RunFrame());
+        vesktest::PushLeftClick(x, y, [&] { ASSERT_TRUE(loop.RunFrame()); });
     }
     void PushKey(SDL_Scancode code, bool down)
     {
