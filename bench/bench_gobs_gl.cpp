@@ -87,9 +87,7 @@ struct Crowd
         d3d = CreateGLDirect3D();
         if (!d3d)
             return;
-        D3DPRESENT_PARAMETERS pp = vesktest::WindowedPresentParameters(kWidth, kHeight);
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK)
+        if (!vesktest::CreateImmediateWindowedDevice(d3d, kWidth, kHeight, &device))
             return;
         D3DRender::g_State.engineDevice = device;
         Dx9_State::SetDevice(device);

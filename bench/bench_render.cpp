@@ -110,9 +110,7 @@ struct DeviceScene
         d3d = CreateGLDirect3D();
         if (!d3d)
             return;
-        D3DPRESENT_PARAMETERS pp = vesktest::WindowedPresentParameters(kWidth, kHeight);
-        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK)
+        if (!vesktest::CreateImmediateWindowedDevice(d3d, kWidth, kHeight, &device))
             return;
         const std::vector<Vertex> vertices = MakeTriangles();
         const UINT bytes = UINT(vertices.size() * sizeof(Vertex));
