@@ -160,7 +160,8 @@ void CGuiScene::Draw(float frameTime)
     if (!g_pRenderSystem->GetD3DDevice())
         return;
     IGuiDrawBackend& backend = GetGuiDrawBackend();
-    if (!backend.PushClipRect(m_Extent, CGuiColour{}, true, 1.0f))
+    // Clipped, not filled: what stands behind the label shows wherever the room draws nothing.
+    if (!backend.PushClipRect(m_Extent, CGuiColour{-1.0f, -1.0f, -1.0f}, true, 1.0f))
         return;
     // The rectangle is on the 640 x 480 screen; the camera's viewport is in pixels from the bottom left.
     const float sx = float(ScreenWidth) / 640.0f;

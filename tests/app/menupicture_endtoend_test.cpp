@@ -134,36 +134,57 @@ protected:
         SDL_PushEvent(&event);
     }
 
+    // Starts the program, ends the legal text with a click and reads a screenshot of the main menu that
+    // Print Screen saves.
+    void ShootTheMenu(Picture& picture)
+    {
+        int clampFps = 0;
+        ASSERT_EQ(StartApplication(&clampFps), 0);
+        // Bitmaps are exact where a JPEG would blur the glyphs.
+        SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
+        CMainLoop loop(clampFps);
+        ASSERT_TRUE(loop.Start());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(loop.RunFrame());
+        // The legal text stands over the menu at start; a click ends it.
+        ASSERT_NE(g_pAppBase->m_pGuiManager->GetPanel(kPanelLegal), nullptr);
+        Click(loop, ScreenWidth / 2, ScreenHeight / 2);
+        ASSERT_EQ(g_pAppBase->m_pGuiManager->GetPanel(kPanelLegal), nullptr);
+        ASSERT_NE(g_pAppBase->m_pGuiManager->GetPanel(kPanelMainMenu), nullptr);
+        PushKey(SDL_SCANCODE_PRINTSCREEN, true);
+        ASSERT_TRUE(loop.RunFrame());
+        PushKey(SDL_SCANCODE_PRINTSCREEN, false);
+        ASSERT_TRUE(loop.RunFrame());
+        ASSERT_TRUE(picture.Read(m_install->Dir().Join("Screen0001.bmp"))) << "Print Screen saved the frame";
+        ASSERT_EQ(picture.width, unsigned(ScreenWidth));
+        ASSERT_EQ(picture.height, unsigned(ScreenHeight));
+    }
+
     std::unique_ptr<vesktest::SampleInstall> m_install;
     CManualClock m_clock;
     vesktest::BoxCapture m_boxes;
 };
 
-// Disabled: since the menu stands in its 3D room, the room's camera draws a white rectangle over the top right
-// quarter of the screen and the backdrop shows darkened, and the title, the entry list and the help line now
-// cover cells this test reads. Enable it with new sample points once the menu room draws right.
+// The menu's room is drawn inside its scene label without filling the label first: nothing white covers the
+// screen's top right quarter, where no control of the menu stands and the backdrop shows.
+TEST_F(MenuPictureEndToEnd, TheMenuRoomLeavesTheBackdropUncovered)
+{
+    Picture picture;
+    ShootTheMenu(picture);
+    if (HasFatalFailure())
+        return;
+    const unsigned w = unsigned(ScreenWidth), h = unsigned(ScreenHeight);
+    EXPECT_EQ(picture.BrightIn(w / 2, h / 6, w, h / 2), 0);
+}
+
+// Disabled: the backdrop shows darkened and tinted on the running menu, and the title, the entry list and the
+// help line now cover cells this test reads. Enable it with new sample points once the backdrop draws right.
 TEST_F(MenuPictureEndToEnd, DISABLED_TheMainMenuShowsItsTexturedBackdropAndTheFrameRateLine)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
-    // Bitmaps are exact where a JPEG would blur the glyphs.
-    SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
-    CMainLoop loop(clampFps);
-    ASSERT_TRUE(loop.Start());
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(loop.RunFrame());
-    // The legal text stands over the menu at start; a click ends it.
-    ASSERT_NE(g_pAppBase->m_pGuiManager->GetPanel(kPanelLegal), nullptr);
-    Click(loop, ScreenWidth / 2, ScreenHeight / 2);
-    ASSERT_EQ(g_pAppBase->m_pGuiManager->GetPanel(kPanelLegal), nullptr);
-    ASSERT_NE(g_pAppBase->m_pGuiManager->GetPanel(kPanelMainMenu), nullptr);
-    PushKey(SDL_SCANCODE_PRINTSCREEN, true);
-    ASSERT_TRUE(loop.RunFrame());
-    PushKey(SDL_SCANCODE_PRINTSCREEN, false);
-    ASSERT_TRUE(loop.RunFrame());
-
     Picture picture;
-    ASSERT_TRUE(picture.Read(m_install->Dir().Join("Screen0001.bmp"))) << "Print Screen saved the frame";
+    ShootTheMenu(picture);
+    if (HasFatalFailure())
+        return;
     const int w = ScreenWidth, h = ScreenHeight;
     ASSERT_EQ(picture.width, unsigned(w));
     ASSERT_EQ(picture.height, unsigned(h));
