@@ -27,6 +27,7 @@
 #include "render/meshrenderpaths.h"
 #include "render/dx9state.h"
 #include "render/rendersystem.h"
+#include "render/skinrender.h"
 #include "render/vertexprogrammanager.h"
 
 namespace
@@ -159,6 +160,27 @@ bool MeshComponentPlace(const MeshNode* mesh, const D3DVERTEXELEMENT9& element, 
                         BYTE* type)
 {
     const uint32_t format = mesh->m_nVertexFormat;
+    // A skin drawn by the fallback has its deformed positions and normals in streams 0 and 1 of their own,
+    // and no bone data left to read.
+    if (const SkinFallbackStreams* deformed = GetSkinFallbackStreams(mesh))
+    {
+        switch (element.Usage)
+        {
+        case D3DDECLUSAGE_POSITION:
+            *stream = 0;
+            *offset = 0;
+            return true;
+        case D3DDECLUSAGE_NORMAL:
+            *stream = 1;
+            *offset = 0;
+            return deformed->hasNormals;
+        case D3DDECLUSAGE_BLENDWEIGHT:
+        case D3DDECLUSAGE_BLENDINDICES:
+            return false;
+        default:
+            break;
+        }
+    }
     const SkinNode* skin = AsSkin(const_cast<MeshNode*>(mesh));
     auto place = [&](uint32_t bit, WORD s, int component) {
         if (!(format & bit))
@@ -572,8 +594,14 @@ void MeshPart::BindVertexStreams()
     const VertexStreamTable* table = mesh->m_pStreamTable.get();
     if (!model || !table || model->m_pStreamBuffers.size() < size_t(kStreamBufferSlots))
         return;
+    const SkinFallbackStreams* deformed = GetSkinFallbackStreams(mesh);
     for (int i = 0; i < kVertexStreams; ++i)
     {
+        if (deformed && i < 2)
+        {
+            D3DRender::SetStreamFromPool(UINT(i), i == 0 ? deformed->positions : deformed->normals, 0, 12);
+            continue;
+        }
         const int pool = table->pool[i];
         // Pool 2 is the software-skinning pool: its deformed copy is bound by the skin renderer.
         if (pool != 0 && pool != 1)
