@@ -542,7 +542,10 @@ void MeshPart::RenderTwoPass(bool setupOnly)
 {
     if (!m_pGob || !m_pGob->TestFlags(kGobShown))
         return;
+    // Drawn apart from its gob's walk: the lights chosen for the gob are selected again.
     Scene* scene = GetCurrentScene();
+    if (scene)
+        scene->GetLightManager().LoadSelection(*m_pGob->GetLightSet());
     SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     Material* material = GetEffectiveMaterial();
     if (!material || material->RenderPathID == 14)
@@ -563,7 +566,6 @@ void MeshPart::RenderTwoPass(bool setupOnly)
     SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
     Render(setupOnly);
     EndRender();
-    (void)scene;
 }
 
 void MeshPart::RenderShadowVolume(const Vector&, float, ShadowVolumeRecord*, int)
