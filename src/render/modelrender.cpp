@@ -437,15 +437,21 @@ bool MeshPart::IsVisible()
     return m_fAlpha > 0.001f && (mesh->m_nRenderFlags & kMeshRender) && mesh->m_nVertexCount != 0;
 }
 
+bool MeshPart::IsLitBySceneAmbient() const
+{
+    if (!m_pGob)
+        return false;
+    const Model* model = m_pGob->m_pModel;
+    return m_pGob->IsSplitHalfA() ||
+           (!(model && (model->m_nModelFlags & kModelLightingSort)) && !m_pGob->IsSplitHalfB());
+}
+
 void MeshPart::BeginRender()
 {
     const float partAlpha = m_fAlpha * (m_pGob ? m_pGob->GetTotalAlpha() : 1.0f);
     Vector ambient{1.0f, 1.0f, 1.0f};
     Vector emissive = m_vSelfIllumColor;
-    // Gobs of models that sort by lighting take the scene ambient only where the scene says so; the others
-    // always do.
-    const Model* model = m_pGob ? m_pGob->m_pModel : nullptr;
-    const bool lit = m_pGob && !(model && (model->m_nModelFlags & kModelLightingSort));
+    const bool lit = IsLitBySceneAmbient();
     Material* material = GetEffectiveMaterial();
     if (!m_bFog)
         SetRenderState(D3DRS_FOGENABLE, FALSE);
