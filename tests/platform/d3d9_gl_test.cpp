@@ -1178,6 +1178,81 @@ TEST_F(GLDeviceTest, LightMappedGlazeLightsItsBumpMapThroughTheVertexTangentFram
         object->Release();
 }
 
+TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentAboutTheBumpNormalTurnedByTheTangentFrame)
+{
+    // The glaze's environment pass on a quad facing the camera: its bump map leans the normal half-way
+    // along the tangent, so the reflection of the view leans to the tangent's side of the sphere-mapped
+    // environment (red on the left, blue on the right). A frame whose tangent points the other way
+    // reflects to the other side.
+    struct FrameVertex
+    {
+        float x, y, z;
+        float nx, ny, nz;
+        float u, v;
+        float t[3], b[3], n[3];
+    };
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+        {0, 44, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 1},
+        {0, 56, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 2},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(m_device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    IDirect3DVertexShader9* program = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(m_device->CreateVertexShaderByName("GlazeEnvVP", nullptr, 0, &program), D3D_OK);
+    ASSERT_EQ(m_device->CreatePixelShaderByName("BumpyShiny", nullptr, 0, &pixelShader), D3D_OK);
+    // Tangent-space normal (0.5, 0, 0.87).
+    IDirect3DTexture9* leaning = MakeTexture(1, 1, {0xFFBF80EEu});
+    IDirect3DTexture9* environment = MakeTexture(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+    m_device->SetTexture(0, leaning);
+    m_device->SetTexture(3, environment);
+    m_device->SetVertexDeclaration(declaration);
+    m_device->SetVertexShader(program);
+    m_device->SetPixelShader(pixelShader);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(8, identity, 4), D3D_OK);
+    const float camera[20] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(88, camera, 5), D3D_OK);
+    const float ambient[4] = {1, 1, 1, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(93, ambient, 1), D3D_OK);
+    const float bumpScale[4] = {1, 1, 1, 0};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(14, bumpScale, 1), D3D_OK);
+    const float dark[60] = {1, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(73, dark, 15), D3D_OK);
+    const float tint[4] = {1, 1, 1, 1};
+    ASSERT_EQ(m_device->SetPixelShaderConstantF(0, tint, 1), D3D_OK);
+    struct Case
+    {
+        float tangentX;
+        uint32_t expected;
+    };
+    const Case cases[] = {{1.0f, 0x0000FF}, {-1.0f, 0xFF0000}};
+    for (const Case& c : cases)
+    {
+        FrameVertex quad[4];
+        const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+        for (int i = 0; i < 4; ++i)
+            quad[i] = {corners[i][0], corners[i][1], 0.5f, 0, 0, -1, 0, 0, {c.tangentX, 0, 0}, {0, 1, 0},
+                       {0, 0, -1}};
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(FrameVertex)), D3D_OK);
+        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected, 8)) << c.tangentX;
+    }
+    m_device->SetVertexShader(nullptr);
+    m_device->SetPixelShader(nullptr);
+    m_device->SetVertexDeclaration(nullptr);
+    for (DWORD stage : {0u, 3u})
+        m_device->SetTexture(stage, nullptr);
+    for (IUnknown* object :
+         std::initializer_list<IUnknown*>{program, pixelShader, leaning, environment, declaration})
+        object->Release();
+}
+
 TEST_F(GLDeviceTest, UnsafeRequestsAreRefusedWithoutDrawing)
 {
     IDirect3DVertexBuffer9* vertices = nullptr;
