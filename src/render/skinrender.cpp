@@ -130,7 +130,8 @@ public:
             skin->m_nWeightOffset < 0 || skin->m_nBoneIndexOffset < 0)
             return;
         const uint32_t format = skin->m_nVertexFormat;
-        m_rows = (format & kVfSoftwareSkin) != 0;
+        // Software-skinning packing puts streams 0 and 1 in pool 2 and stores palette rows.
+        m_rows = table->pool[1] == 2;
         m_shortWeights = skin->m_nBoneIndexOffset - skin->m_nWeightOffset == 8;
         m_byteIndices = !m_rows && table->stride[1] - skin->m_nBoneIndexOffset == 4;
         m_weightOffset = skin->m_nWeightOffset;

@@ -3,7 +3,9 @@
 // translucency and the shadow-volume walk.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +20,14 @@
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/d3drender.h"
+#include "render/d3drender_buffers.h"
 #include "render/d3drender_shaders.h"
 #include "render/engineservices.h"
 #include "render/dx9state.h"
 #include "render/material.h"
 #include "render/meshrenderpaths.h"
 #include "render/rendermodelmaterials.h"
+#include "render/skinrender.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/lightmanager.h"
 #include "scene/scene.h"
@@ -63,6 +67,7 @@ protected:
     void TearDown() override
     {
         gob.reset();
+        ReleaseSkinFallbackBuffers();
         SetCurrentScene(nullptr);
         scene.reset();
         UninstallRendererModelMaterials();
@@ -99,11 +104,17 @@ protected:
 
     // A rig of two bones, the root (slot 0) and "arm" at (0, 0, 1) (slot 17, the palette's upper block), with
     // a skin quad ("panel") on them drawn by the path id.
-    SkinPart* MakeSkin(int32_t pathId)
+    SkinPart* MakeSkin(int32_t pathId, const std::array<float, 4>& weights = {},
+                       const std::array<int16_t, 4>& bones = {})
     {
         MdlNode arm = Node(kMdlNode, "arm");
         arm.position = {0.0f, 0.0f, 1.0f};
         MdlNode skin = Quad("panel", 0.0f, kMdlSkin);
+        for (MdlVertex& v : skin.mesh.vertices)
+        {
+            v.weights = weights;
+            v.bones = bones;
+        }
         skin.skin.boneSlots = {0, 17, -1};
         skin.skin.invBindRotations.assign(3, Quat{1.0f, 0.0f, 0.0f, 0.0f});
         skin.skin.invBindTranslations = {Vec3{}, Vec3{0.0f, 0.0f, -1.0f}, Vec3{}};
@@ -115,7 +126,7 @@ protected:
         material->RenderPathID = pathId;
         part->SetMaterial(material);
         ModelMaterials().DropMaterial(material);
-        for (const char* name : {"SkinFlatDecalVP", "SkinRimLitVP", "ShadowSkinVariantVP"})
+        for (const char* name : {"SkinFlatDecalVP", "SkinRimLitVP", "ShadowSkinVariantVP", "FFTex1VP"})
             WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".vso"), "vs");
         VertexProgramManager::Get().Release();
         VertexProgramManager::Get().Initialize();
@@ -448,6 +459,62 @@ TEST_F(MeshRenderPathsTest, SkinsDispatchOnTheirOwnTableAndKeepTheSetupOnlyPass)
         gob.reset();
         DestroyAllModels();
     }
+}
+
+TEST_F(MeshRenderPathsTest, WithoutASceneSkinsOfEitherPackingAreDeformedByEveryWeightedBone)
+{
+    // Half of each vertex on the root (register 18), half on the arm (register 96) through the fourth
+    // weight; the arm raised by 0.5. Without a scene the fallback counts every weighted bone, so the quad
+    // rises by 0.25, whether the skin was packed for the card or for software skinning.
+    for (int software : {0, 1})
+    {
+        g_bSoftwareSkinning = software;
+        SkinPart* part = MakeSkin(1, {0.5f, 0.0f, 0.0f, 0.5f}, {18, 96, 96, 96});
+        gob->FindPart("arm")->m_vPosition.z = 1.5f;
+        SetCurrentScene(nullptr);
+        m_recording->ClearRecords();
+        part->Render(false);
+        SetCurrentScene(scene.get());
+        ASSERT_EQ(m_recording->draws.size(), 1u) << software;
+        const DrawCall& draw = m_recording->draws[0];
+        // Normals and a texture set: the unlit textured replacement (the lit one takes no texture sets).
+        EXPECT_EQ(draw.vertexShader, "FFTex1VP");
+        ASSERT_NE(draw.streams[0].buffer, nullptr);
+        EXPECT_EQ(draw.streams[0].stride, 12u);
+        EXPECT_EQ(draw.streams[1].stride, 12u);
+        void* data = nullptr;
+        ASSERT_EQ(draw.streams[0].buffer->Lock(0, 48, &data, D3DLOCK_READONLY), D3D_OK);
+        float positions[12];
+        std::memcpy(positions, data, sizeof(positions));
+        draw.streams[0].buffer->Unlock();
+        const float expected[12] = {0, 0, 0.25f, 1, 0, 0.25f, 1, 1, 0.25f, 0, 1, 0.25f};
+        for (int i = 0; i < 12; ++i)
+            EXPECT_NEAR(positions[i], expected[i], 1e-5f) << software << " " << i;
+        if (software)
+        {
+            // With a scene, "SkinSW" deforms by its own rule, which never counts the fourth weight: the
+            // vertices keep half of the root's pose only.
+            D3DRender::CreateDynamicBuffers();
+            gob->m_nFlags |= kGobPoseDrawn;
+            m_recording->ClearRecords();
+            part->Render(false);
+            ASSERT_EQ(m_recording->draws.size(), 1u);
+            const DrawCall& swDraw = m_recording->draws[0];
+            ASSERT_NE(swDraw.streams[0].buffer, nullptr);
+            EXPECT_EQ(swDraw.streams[0].stride, 24u);
+            ASSERT_EQ(swDraw.streams[0].buffer->Lock(0, 96, &data, D3DLOCK_READONLY), D3D_OK);
+            float vertex[3];
+            std::memcpy(vertex, static_cast<const uint8_t*>(data) + 2 * 24, sizeof(vertex));
+            swDraw.streams[0].buffer->Unlock();
+            D3DRender::ReleaseDynamicBuffers();
+            EXPECT_NEAR(vertex[0], 0.5f, 1e-5f);
+            EXPECT_NEAR(vertex[1], 0.5f, 1e-5f);
+            EXPECT_NEAR(vertex[2], 0.0f, 1e-5f);
+        }
+        gob.reset();
+        DestroyAllModels();
+    }
+    g_bSoftwareSkinning = 0;
 }
 
 TEST_F(MeshRenderPathsTest, SkinShadowVolumesUseTheSkinnedExtruderAndNoneWithSoftwareSkinning)
