@@ -168,12 +168,27 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
     // A player saved before it had a gem holder has no "OpenGemsList"; it keeps an empty holder.
     if (pGFF->GetFieldType(pStruct, "OpenGemsList", -1) >= 0 && m_GemHolder.Load(pGFF, pStruct) == 0)
         return 0;
+    // The start data read after a carried-over character keeps the carried character's points.
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (pCampaign == nullptr || pCampaign->GetPlayerImportStage() != CObjectStorage::kImportKeepPlayer)
+    {
+        CResStruct stats;
+        if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0)
+            return 0;
+        m_nUnassignedPts = int32_t(pGFF->ReadFieldDword(&stats, "UnassignedPts", nullptr, 0));
+    }
     return 1;
 }
 
 int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
 {
     if (CCreature::Save(pGFF, pStruct) == 0)
+        return 0;
+    // The player's points join the creature's "Stats" struct.
+    CResStruct stats;
+    if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0 && pGFF->AddStructField(&stats, pStruct, "Stats", 0) == 0)
+        return 0;
+    if (pGFF->WriteDwordUnlessDefault(&stats, uint32_t(m_nUnassignedPts), "UnassignedPts", 0) == 0)
         return 0;
     // The area the player stands in is the active one; without one the loaded index is kept.
     int32_t currentArea = m_nCurrentArea;

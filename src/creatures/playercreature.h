@@ -11,6 +11,7 @@
 //   "CurrentArea"  int    index in the campaign's area list of the area the player stands in
 //   "Level"        byte   the player's level
 //   "Experience"   dword  the player's experience
+//   "UnassignedPts" dword in the creature's "Stats" struct: attribute points yet to assign
 //   the gem holder's fields ("Active", "Type", "Changed", "OpenGemsList"; CGemHolder)
 #pragma once
 
