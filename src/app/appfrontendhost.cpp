@@ -239,6 +239,31 @@ public:
         request->m_nCarried2 = carried[2];
         g_pAppBase->SetPendingRequest(request);
     }
+    int32_t SaveGameToSlot(const CQorString& name) override
+    {
+        return Campaign() ? Campaign()->SaveGame(name, 0) : 0;
+    }
+    CQorString GetSlotDetailText() override { return Campaign() ? Campaign()->GetSlotDetailText() : CQorString(); }
+    uint64_t GetFreeDiskBytes() override
+    {
+        ULARGE_INTEGER free{};
+        return GetDiskFreeSpaceExA(".", &free, nullptr, nullptr) ? uint64_t(free.QuadPart) : 0;
+    }
+    bool IsPlayerInCombat() override
+    {
+        CPlayerCreature* player = Campaign() ? Campaign()->GetPlayerCreature() : nullptr;
+        return player && player->m_bInCombat;
+    }
+    void PauseAllSounds() override
+    {
+        if (g_pSound)
+            g_pSound->PauseAll(true);
+    }
+    void ResumeAllSounds() override
+    {
+        if (g_pSound)
+            g_pSound->ResumeAll();
+    }
     int32_t PlayLoadMovie() override { return Campaign() ? Campaign()->PlayPendingLoadMovie() : -1; }
 
 private:

@@ -111,6 +111,17 @@ public:
     virtual int32_t CheckSaveSlot(const CQorString& slot) { return 1; }
     // A player creature exists and is neither dying nor dead.
     virtual bool IsPlayerAlive() { return false; }
+    // Writes the running game into a new slot of that name; 1 on success (a failure leaves every slot
+    // as it was).
+    virtual int32_t SaveGameToSlot(const CQorString& name) { return 0; }
+    // The hours and minutes played and the player's level in the talk table's slot text (71143).
+    virtual CQorString GetSlotDetailText() { return CQorString(); }
+    // Free bytes on the drive of the program's folder.
+    virtual uint64_t GetFreeDiskBytes() { return 0; }
+    virtual bool IsPlayerInCombat() { return false; }
+    // Every sound, the music included, paused; and back on.
+    virtual void PauseAllSounds() {}
+    virtual void ResumeAllSounds() {}
     // The campaign's load movie for the next load; -1 none.
     virtual int32_t PlayLoadMovie() { return -1; }
 

@@ -7,6 +7,7 @@
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "frontend/panelminigame.h"
+#include "frontend/panelsavegame.h"
 #include "gui/panelfactory.h"
 
 void RegisterFrontEndPanels(CPanelFactory& factory)
@@ -16,6 +17,7 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelHideLoad, MakePanel<CPanelHideLoad>);
     factory.RegisterMaker(kPanelLegal, MakePanel<CPanelLegal>);
     factory.RegisterMaker(kPanelLoad, MakePanel<CPanelLoadGame>);
+    factory.RegisterMaker(kPanelSave, MakePanel<CPanelSaveGame>);
     factory.RegisterMaker(kPanelCustomStats, MakePanel<CPanelCustomStats>);
     factory.RegisterMaker(kPanelMiniGameList, MakePanel<CPanelMinigame>);
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);

@@ -133,7 +133,9 @@ TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
     ASSERT_EQ(gui.GetPanel(kPanelLegal), nullptr);
 
     // A game saved into a slot, then back to the main menu.
-    g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
+    auto* newGame = new CAppRequestNewGame;
+    newGame->m_nHealth = newGame->m_nFocus = newGame->m_nChi = 130;
+    g_pAppBase->SetPendingRequest(newGame);
     Frames(loop, 2);
     ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
     ASSERT_EQ(g_pAppBase->m_pCampaign->SaveGame("Marsh walk", 0), 1);

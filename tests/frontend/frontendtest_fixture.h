@@ -13,6 +13,7 @@
 
 #include "gui/guitest_fixture.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,19 @@ public:
     }
     int32_t CheckSaveSlot(const CQorString& slot) override { return m_nSlotCheck; }
     bool IsPlayerAlive() override { return m_bPlayerAlive; }
+    int32_t SaveGameToSlot(const CQorString& name) override
+    {
+        m_saved.push_back(name.CStr());
+        if (m_onSave)
+            m_onSave();
+        if (m_nSaveResult == 1)
+            m_folders.push_back(CSaveFolder{name, 0});
+        return m_nSaveResult;
+    }
+    CQorString GetSlotDetailText() override { return CQorString("0h 5m, level 1"); }
+    uint64_t GetFreeDiskBytes() override { return m_nFreeBytes; }
+    bool IsPlayerInCombat() override { return m_bInCombat; }
+    void SleepMs(uint32_t ms) override { m_nSleptMs += ms; }
     bool IsMiniGameUnlocked(int32_t group) override { return group >= 0 && group < 32 && (m_nUnlocked >> group) & 1u; }
     int32_t GetMiniGameHighScore(int32_t mission) override { return mission == 2 ? 4500 : -1; }
     void RequestMiniGameLaunch(int32_t mission, const int32_t carried[3]) override
@@ -96,6 +110,12 @@ public:
     int32_t m_nSlotCheck = 0;
     bool m_bPlayerAlive = false;
     uint32_t m_nUnlocked = 0xFFFFFFFFu;
+    std::vector<std::string> m_saved;
+    std::function<void()> m_onSave;
+    int32_t m_nSaveResult = 1;
+    uint64_t m_nFreeBytes = 1ull << 30;
+    bool m_bInCombat = false;
+    uint32_t m_nSleptMs = 0;
     int32_t m_nLaunchedMission = -1;
 };
 
