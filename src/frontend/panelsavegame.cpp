@@ -96,6 +96,12 @@ CPanelSaveGame::CPanelSaveGame(CGuiManager* manager) : CGuiPanel(manager)
     }
     for (int32_t event : {6, 37})
         AddEventHandler(event, this, &CPanelSaveGame::ReturnToGame);
+    AddEventHandler(25, this, &CPanelSaveGame::OnMoveUp);
+    AddEventHandler(13, this, &CPanelSaveGame::OnMoveDown);
+    AddEventHandler(46, this, &CPanelSaveGame::OnPageUp);
+    AddEventHandler(47, this, &CPanelSaveGame::OnPageDown);
+    AddEventHandler(18, this, &CPanelSaveGame::OnFocusLeft);
+    AddEventHandler(22, this, &CPanelSaveGame::OnFocusRight);
     for (CGuiControl* control : std::initializer_list<CGuiControl*>{&m_ButtonSave, &m_ButtonDelete, &m_ButtonRevOrder,
                                                                     &m_ButtonRtnToGame, &m_ListboxGames})
     {
@@ -418,6 +424,40 @@ void CPanelSaveGame::OnFocusLost(CGuiControl* control, intptr_t value)
 {
     if (CGuiPanelManager* panels = PanelsOf(this))
         panels->SetHelpStrRef(130123);
+}
+
+void CPanelSaveGame::PassToList(int32_t event, intptr_t value)
+{
+    // Page moves always go to the list; line moves only when the list does not hold the focus already.
+    if ((event == 25 || event == 13) && GetFocusControl() == &m_ListboxGames)
+        return;
+    m_ListboxGames.HandleInputEvent(event, value);
+}
+
+void CPanelSaveGame::StepFocus(int32_t direction)
+{
+    CGuiControl* const ring[5] = {&m_ListboxGames, &m_ButtonRtnToGame, &m_ButtonRevOrder, &m_ButtonDelete,
+                                  &m_ButtonSave};
+    CGuiControl* focus = GetFocusControl();
+    for (int32_t i = 0; i < 5; ++i)
+        if (ring[i] == focus)
+        {
+            SetFocusControl(ring[(i + direction + 5) % 5], 1);
+            return;
+        }
+    SetFocusControl(direction > 0 ? static_cast<CGuiControl*>(&m_ButtonRtnToGame) : &m_ButtonSave, 1);
+}
+
+void CPanelSaveGame::OnFocusLeft(CGuiControl* control, intptr_t value)
+{
+    if (value == -1)
+        StepFocus(1);
+}
+
+void CPanelSaveGame::OnFocusRight(CGuiControl* control, intptr_t value)
+{
+    if (value == 1)
+        StepFocus(-1);
 }
 
 void CPanelSaveGame::CloseBox(CGuiControl* control, intptr_t value)

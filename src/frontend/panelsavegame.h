@@ -43,6 +43,14 @@ public:
     void OnFocusLost(CGuiControl* control, intptr_t value);
     void CloseBox(CGuiControl* control, intptr_t value);
     void Ignore(CGuiControl* control, intptr_t value) {}
+    void OnMoveUp(CGuiControl*, intptr_t value) { PassToList(25, value); }
+    void OnMoveDown(CGuiControl*, intptr_t value) { PassToList(13, value); }
+    void OnPageUp(CGuiControl*, intptr_t value) { PassToList(46, value); }
+    void OnPageDown(CGuiControl*, intptr_t value) { PassToList(47, value); }
+    // The focus ring ListboxGames, ButtonRtnToGame, ButtonRevOrder, ButtonDelete, ButtonSave: left with -1,
+    // right (the other way) with 1.
+    void OnFocusLeft(CGuiControl* control, intptr_t value);
+    void OnFocusRight(CGuiControl* control, intptr_t value);
 
     CGuiButton m_ButtonSave;
     CGuiButton m_ButtonDelete;
@@ -60,6 +68,8 @@ public:
 
 private:
     CSaveListItem* SelectedSlot() const;
+    void PassToList(int32_t event, intptr_t value);
+    void StepFocus(int32_t direction);
     bool HasNewSaveItem() const;
     // The confirmation box with that message; its OK button's accept and click do nothing, so it closes
     // only by Cancel or by OK's start event.

@@ -92,6 +92,35 @@ TEST_F(SaveGameTest, WithoutSavesOnlyTheNewSaveItemIsListedAndDeleteIsDimmed)
     EXPECT_STREQ(panel->ComposeNewSaveName().CStr(), "Msav 1 0h 5m, level 1");
 }
 
+TEST_F(SaveGameTest, LeftAndRightMoveTheFocusAroundItsRing)
+{
+    CPanelSaveGame* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    struct Case
+    {
+        CGuiControl* from;
+        int32_t event;
+        CGuiControl* to;
+    };
+    const Case cases[] = {
+        {&panel->m_ButtonSave, 18, &panel->m_ListboxGames},
+        {&panel->m_ListboxGames, 18, &panel->m_ButtonRtnToGame},
+        {&panel->m_ButtonDelete, 22, &panel->m_ButtonRevOrder},
+        {&panel->m_ListboxGames, 22, &panel->m_ButtonSave},
+        {&panel->m_Llegend, 18, &panel->m_ButtonRtnToGame},
+        {&panel->m_Llegend, 22, &panel->m_ButtonSave},
+    };
+    for (const Case& c : cases)
+    {
+        panel->SetFocusControl(c.from, 0);
+        if (c.event == 18)
+            panel->OnFocusLeft(nullptr, -1);
+        else
+            panel->OnFocusRight(nullptr, 1);
+        EXPECT_EQ(panel->GetFocusControl(), c.to) << c.event;
+    }
+}
+
 TEST_F(SaveGameTest, AQuickSaveKeepsTheLoadingScreenUpForThreeSeconds)
 {
     struct Case
