@@ -41,6 +41,16 @@ void CPlayerCreature::ResetPlayerState()
     m_nLevel = 0;
     m_bPolymorphed = 0;
     m_nUnassignedPts = 0;
+    m_nCharacter = 0;
+    m_nCharacterCopy = 0;
+    m_nCharacterFlag = 0;
+    for (int32_t& look : m_aLooks)
+        look = 0;
+    for (int32_t& slot : m_aStyleSlots)
+        slot = -1;
+    m_nStyleSlotCount = 0;
+    m_sPlayerName = CQorString();
+    m_nPlayerNameStrRef = 0;
     m_aItemsGained.SetSize(0);
     m_aItemsLost.SetSize(0);
     for (uint32_t& henchman : m_aHenchmen)
@@ -49,6 +59,19 @@ void CPlayerCreature::ResetPlayerState()
     m_nSelectedObjectId = OBJECT_INVALID;
     m_nExperience = 0;
     m_GemHolder.Clear();
+}
+
+CQorString CPlayerCreature::GetFullName() const
+{
+    if (m_nPlayerNameStrRef == -1 && !m_sPlayerName.IsEmpty())
+        return m_sPlayerName;
+    return CCreature::GetFullName();
+}
+
+void CPlayerCreature::SetPlayerName(const CQorString& name, int32_t strRef)
+{
+    m_sPlayerName = name;
+    m_nPlayerNameStrRef = strRef;
 }
 
 void CPlayerCreature::SetCombatMode(int32_t inCombat)
