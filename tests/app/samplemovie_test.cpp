@@ -1,6 +1,7 @@
 // The sample data's logo movie through the real movie library: every frame decodes, the square that
 // crosses it is where the movie description puts it, and its sound track decodes in full; and the same
 // movie played full screen by the running program's main loop.
+#include "combat/rumblemanager.h"
 #include "platform/bink/bink.h"
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
@@ -79,6 +80,11 @@ TEST_F(SampleMovieLoopTest, TheMainLoopShowsEveryFrameOfTheLogoMovieThenGoesBack
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(player->Play("Tnlogo"), -1);
     ASSERT_EQ(player->GetFrameCount(), 30);
+    // The sample "movierumble" table gives the logo one pattern, played while the movie shows.
+    CRumbleManager* rumble = g_pAppBase->m_pRumble;
+    ASSERT_NE(rumble, nullptr);
+    EXPECT_TRUE(rumble->IsMovieMode());
+    EXPECT_EQ(rumble->GetActiveCount(), 1);
     int presented = 0;
     for (int frame = 0; frame < 100 && player->IsPlaying(); frame++)
     {
@@ -88,6 +94,9 @@ TEST_F(SampleMovieLoopTest, TheMainLoopShowsEveryFrameOfTheLogoMovieThenGoesBack
     }
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_EQ(presented, 30);
+    EXPECT_FALSE(rumble->IsMovieMode()) << "closing the movie ends its rumble";
+    EXPECT_EQ(rumble->GetActiveCount(), 0);
+    EXPECT_TRUE(rumble->IsEnabled()) << "game patterns may still rumble";
     if (g_pSound)
     {
         EXPECT_EQ(g_pSound->GetPauseCount(), 0) << "the sound paused for the movie plays again";
