@@ -78,8 +78,7 @@ CDebugReporter g_DebugReporter;
 // What the engine and the movie player ask of the application.
 IEngineMoviePlayer* LoadingScreenMovie()
 {
-    // The loading screen plays no movie of its own yet.
-    return nullptr;
+    return LoadingScreenEngineMovie();
 }
 
 void ReapplyInputStateRequest()

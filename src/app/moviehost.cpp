@@ -62,7 +62,34 @@ CPanelLoadingScreen* LoadingScreen()
                : nullptr;
 }
 
+// The loading screen's player behind the render system's movie interface.
+class CLoadingScreenMovie : public IEngineMoviePlayer
+{
+public:
+    CQorMoviePlayer* m_pPlayer = nullptr;
+
+    bool IsPlaying() override { return m_pPlayer && m_pPlayer->IsPlaying(); }
+    void Pause() override
+    {
+        if (m_pPlayer)
+            m_pPlayer->Pause();
+    }
+    void Resume() override
+    {
+        if (m_pPlayer)
+            m_pPlayer->Resume();
+    }
+};
+
 } // namespace
+
+IEngineMoviePlayer* LoadingScreenEngineMovie()
+{
+    static CLoadingScreenMovie s_Movie;
+    CPanelLoadingScreen* panel = LoadingScreen();
+    s_Movie.m_pPlayer = panel ? panel->GetMoviePlayer() : nullptr;
+    return s_Movie.m_pPlayer ? &s_Movie : nullptr;
+}
 
 void InstallGameMovieHooks()
 {

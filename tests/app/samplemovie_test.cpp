@@ -2,7 +2,12 @@
 // crosses it is where the movie description puts it, and its sound track decodes in full; and the same
 // movie played full screen by the running program's main loop.
 #include "combat/rumblemanager.h"
+#include "frontend/panelloadingscreen.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "platform/bink/bink.h"
+#include "render/engineservices.h"
+#include "render/rendersystem.h"
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
 
@@ -102,6 +107,30 @@ TEST_F(SampleMovieLoopTest, TheMainLoopShowsEveryFrameOfTheLogoMovieThenGoesBack
         EXPECT_EQ(g_pSound->GetPauseCount(), 0) << "the sound paused for the movie plays again";
     }
     SetPlatformClock(&m_clock);
+}
+
+// A device reset while the loading screen plays its movie: the render system pauses that player and gives up
+// the movie's surfaces before the reset, and makes them again and plays on after it.
+TEST_F(SampleMovieLoopTest, ADeviceResetPausesTheLoadingScreensMovieAndResumesIt)
+{
+    EXPECT_EQ(GetLoadingScreenMovie(), nullptr) << "no loading screen";
+    auto* loading = g_pAppBase->m_pGuiManager->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen);
+    ASSERT_NE(loading, nullptr);
+    CQorMoviePlayer* player = loading->GetMoviePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->Play("Tnlogo"), -1);
+    IEngineMoviePlayer* movie = GetLoadingScreenMovie();
+    ASSERT_NE(movie, nullptr);
+    EXPECT_TRUE(movie->IsPlaying());
+    ASSERT_NE(CQorMoviePlayer::GetSharedTexture(), nullptr);
+
+    ASSERT_NE(g_pRenderSystem, nullptr);
+    g_pRenderSystem->BeforeReset();
+    EXPECT_EQ(CQorMoviePlayer::GetSharedTexture(), nullptr) << "the movie's surfaces are given up";
+    g_pRenderSystem->AfterReset();
+    EXPECT_NE(CQorMoviePlayer::GetSharedTexture(), nullptr);
+    EXPECT_TRUE(player->IsPlaying());
+    player->Stop();
 }
 
 } // namespace
