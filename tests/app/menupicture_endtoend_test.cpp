@@ -13,6 +13,7 @@
 #include "render/enginewindow.h"
 #include "render/rendersystem.h"
 
+#include "support/bmppicture.h"
 #include "support/sampleinstall.h"
 #include "support/testenv.h"
 #include "support/windowevents.h"
@@ -31,64 +32,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-using Rgb = std::array<int, 3>;
-
-// A picture read from an uncompressed bottom-up BMP of 24 or 32 bits.
-struct Picture
-{
-    std::string file;
-    unsigned width = 0, height = 0, offset = 0, bytesPerPixel = 0, rowBytes = 0;
-
-    bool Read(const std::string& path)
-    {
-        file = vesktest::ReadFile(path);
-        if (file.size() < 54 || file.compare(0, 2, "BM") != 0)
-            return false;
-        offset = U32(10);
-        width = U32(18);
-        height = U32(22);
-        bytesPerPixel = (unsigned(uint8_t(file[28])) | unsigned(uint8_t(file[29])) << 8) / 8;
-        rowBytes = (width * bytesPerPixel + 3) & ~3u;
-        return bytesPerPixel >= 3 && offset + size_t(rowBytes) * height <= file.size();
-    }
-    Rgb At(unsigned x, unsigned y) const
-    {
-        const size_t at = offset + size_t(height - 1 - y) * rowBytes + size_t(x) * bytesPerPixel;
-        return {uint8_t(file[at + 2]), uint8_t(file[at + 1]), uint8_t(file[at])};
-    }
-    // Pixels of the rectangle with a channel above 160: text on the dark backdrop.
-    int BrightIn(unsigned x0, unsigned y0, unsigned x1, unsigned y1) const
-    {
-        int count = 0;
-        for (unsigned y = y0; y < y1 && y < height; ++y)
-            for (unsigned x = x0; x < x1 && x < width; ++x)
-            {
-                const Rgb p = At(x, y);
-                count += (p[0] > 160 || p[1] > 160 || p[2] > 160) ? 1 : 0;
-            }
-        return count;
-    }
-
-private:
-    unsigned U32(size_t at) const
-    {
-        return unsigned(uint8_t(file[at])) | unsigned(uint8_t(file[at + 1])) << 8 |
-               unsigned(uint8_t(file[at + 2])) << 16 | unsigned(uint8_t(file[at + 3])) << 24;
-    }
-};
-
-bool Near(const Rgb& a, const Rgb& b)
-{
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(a[i] - b[i]) > 3)
-            return false;
-    return true;
-}
-
-std::string Describe(const Rgb& p)
-{
-    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-}
+using vesktest::Describe;
+using vesktest::Near;
+using vesktest::Picture;
+using vesktest::Rgb;
 
 class MenuPictureEndToEnd : public ::testing::Test
 {
