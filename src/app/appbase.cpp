@@ -78,8 +78,7 @@ CDebugReporter g_DebugReporter;
 // What the engine and the movie player ask of the application.
 IEngineMoviePlayer* LoadingScreenMovie()
 {
-    // The loading screen plays no movie of its own yet.
-    return nullptr;
+    return LoadingScreenEngineMovie();
 }
 
 void ReapplyInputStateRequest()
@@ -181,7 +180,9 @@ void CAppBase::CreateGameServices()
     m_Services.m_Campaign.Create();
     m_Services.m_Combat.Create()->Initialize();
     m_Services.m_Attract.Create("attract");
-    m_Services.m_Rumble.Create();
+    m_Services.m_Rumble.Create()->SetMotorHook([](int motor, float strength, uint32_t durationMs, int port) {
+        return g_pAppBase ? g_pAppBase->m_Input.Rumble(motor, strength, durationMs, port) : 0;
+    });
     m_Services.m_MoviePlayer.Create();
     m_Services.m_GemTable.Create();
 

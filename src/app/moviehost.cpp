@@ -9,6 +9,7 @@
 #include "creatures/playercreature.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/guipanelmanager.h"
+#include "platform/win32/window.h"
 #include "render/dx9state.h"
 #include "render/engineservices.h"
 #include "render/rendersystem.h"
@@ -22,23 +23,36 @@ CPlayerCreature* Player()
     return g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetPlayerCreature() : nullptr;
 }
 
-// The movie records carry key and button events only (1 a press, -1 a release); no pointer event reaches
-// them, so no record value stands for a pointer click.
-constexpr int32_t kNoPointerClick = 0x7FFFFFFF;
-
-bool ReadMovieControls(int32_t* first, int32_t* second, int32_t* pointerClick)
+// The movie-state record: Start in the first control, the confirm and cancel buttons in the second, and a
+// left click in either where nothing else set it (CXbInput::kMoviePointerClick).
+void ReadMovieControls(int32_t* first, int32_t* second, int32_t* pointerClick)
 {
-    *pointerClick = kNoPointerClick;
+    *pointerClick = CXbInput::kMoviePointerClick;
     *first = 0;
     *second = 0;
-    if (!g_pAppBase)
-        return false;
-    CInputControlTable* table = g_pAppBase->m_Input.GetMovieInput();
+    CInputControlTable* table = g_pAppBase ? g_pAppBase->m_Input.GetMovieInput() : nullptr;
     if (!table)
-        return false;
+        return;
     *first = table->GetRecord(0).nValue;
     *second = table->GetRecord(1).nValue;
-    return *first != 0 || *second != 0;
+}
+
+// Key or mouse-button messages waiting in the window's queue (the movie loop may run before the main
+// loop takes them), as the system's input-state query reports them.
+bool InputMessagesPending()
+{
+    constexpr UINT kLastKeyMessage = 0x0108;
+    MSG message;
+    return PeekMessageA(&message, nullptr, WM_KEYDOWN, kLastKeyMessage, PM_NOREMOVE) ||
+           PeekMessageA(&message, nullptr, WM_LBUTTONDOWN, WM_MOUSEWHEEL, PM_NOREMOVE);
+}
+
+// Polls the devices; true when a port delivered input or input is pending.
+bool PollMovieInput()
+{
+    if (!g_pAppBase)
+        return false;
+    return g_pAppBase->m_Input.PollDevices() != 0 || InputMessagesPending();
 }
 
 CPanelLoadingScreen* LoadingScreen()
@@ -48,7 +62,34 @@ CPanelLoadingScreen* LoadingScreen()
                : nullptr;
 }
 
+// The loading screen's player behind the render system's movie interface.
+class CLoadingScreenMovie : public IEngineMoviePlayer
+{
+public:
+    CQorMoviePlayer* m_pPlayer = nullptr;
+
+    bool IsPlaying() override { return m_pPlayer && m_pPlayer->IsPlaying(); }
+    void Pause() override
+    {
+        if (m_pPlayer)
+            m_pPlayer->Pause();
+    }
+    void Resume() override
+    {
+        if (m_pPlayer)
+            m_pPlayer->Resume();
+    }
+};
+
 } // namespace
+
+IEngineMoviePlayer* LoadingScreenEngineMovie()
+{
+    static CLoadingScreenMovie s_Movie;
+    CPanelLoadingScreen* panel = LoadingScreen();
+    s_Movie.m_pPlayer = panel ? panel->GetMoviePlayer() : nullptr;
+    return s_Movie.m_pPlayer ? &s_Movie : nullptr;
+}
 
 void InstallGameMovieHooks()
 {
@@ -87,11 +128,16 @@ void InstallGameMovieHooks()
     hooks.movieVolumePercent = [] {
         return g_pAppBase && g_pAppBase->m_pOptions ? int(g_pAppBase->m_pOptions->m_nMovieVolume) : 80;
     };
+    hooks.startRumble = [](const char* movieName) {
+        if (g_pAppBase && g_pAppBase->m_pRumble)
+            g_pAppBase->m_pRumble->PlayMovieRumble(movieName);
+    };
     hooks.stopRumble = [] {
         if (g_pAppBase && g_pAppBase->m_pRumble)
-            g_pAppBase->m_pRumble->StopAll(0);
+            g_pAppBase->m_pRumble->EndMovieRumble();
     };
     hooks.readMovieControls = ReadMovieControls;
+    hooks.pollInput = PollMovieInput;
     hooks.skipAnyMovie = [] { return g_pAppBase && g_pAppBase->m_bAttractMoviePlaying != 0; };
     hooks.loadingScreenPlayer = []() -> CQorMoviePlayer* {
         CPanelLoadingScreen* panel = LoadingScreen();

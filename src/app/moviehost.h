@@ -4,3 +4,9 @@
 #pragma once
 
 void InstallGameMovieHooks();
+
+class IEngineMoviePlayer;
+
+// The open loading screen's movie player as the render system pauses and resumes it around a device reset;
+// null while the loading screen (panel 65) is not open.
+IEngineMoviePlayer* LoadingScreenEngineMovie();

@@ -1,11 +1,208 @@
 #include "combat/rumblemanager.h"
 
+#include "base/2da.h"
+#include "base/resref.h"
+#include "creatures/playercreature.h"
+#include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+
+// The motor runs until the next request; every frame asks again.
+constexpr uint32_t kMotorDurationMs = 600000;
+
+// A player at peace (a campaign, no cutscene, a player creature not in combat) is not shaken by game
+// patterns unless they insist.
+bool PlayerAtPeace()
+{
+    ICampaign* campaign = GameObjectServices::GetCampaign();
+    if (campaign == nullptr || campaign->GetCutsceneDepth() > 0)
+        return false;
+    CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
+    return player != nullptr && player->m_bInCombat == 0;
+}
+
+void ReadCurve(const C2DA& table, int32_t row, char side, CRumbleCurve& curve)
+{
+    char column[32];
+    std::snprintf(column, sizeof column, "%cSamples", side);
+    int32_t count = 0;
+    table.GetInt(row, column, count);
+    if (count < 2)
+        return;
+    // A count far beyond the table's columns names samples that cannot exist.
+    count = std::min(count, table.GetColumnCount());
+    curve.count = count;
+    curve.magnitudes.assign(size_t(count), 0.0f);
+    curve.times.assign(size_t(count), 0.0f);
+    for (int32_t k = 0; k < count; ++k)
+    {
+        std::snprintf(column, sizeof column, "%cMagnitude%d", side, k + 1);
+        table.GetFloat(row, column, curve.magnitudes[size_t(k)]);
+        std::snprintf(column, sizeof column, "%cTime%d", side, k + 1);
+        table.GetFloat(row, column, curve.times[size_t(k)]);
+    }
+}
+
+} // namespace
+
+float CRumbleCurve::Sample(float time, bool looping)
+{
+    if (count < 2)
+        return 0.0f;
+    const float last = LastTime();
+    if (time > last)
+    {
+        // A curve that ends at 0 s has no length to repeat.
+        if (!looping || last <= 0.0f)
+            return 0.0f;
+        while (time > last)
+            time -= last;
+    }
+    const int32_t segments = count - 1;
+    cursor = std::clamp(cursor, 0, segments - 1);
+    for (int32_t step = 0; step < segments; ++step)
+    {
+        const int32_t k = (cursor + step) % segments;
+        if (times[size_t(k)] <= time && time < times[size_t(k) + 1])
+        {
+            cursor = k;
+            const float span = times[size_t(k) + 1] - times[size_t(k)];
+            return magnitudes[size_t(k)] +
+                   (time - times[size_t(k)]) / span * (magnitudes[size_t(k) + 1] - magnitudes[size_t(k)]);
+        }
+    }
+    return 0.0f;
+}
+
+CRumbleManager::CRumbleManager()
+{
+    LoadTable("rumble");
+    m_nFirstMoviePattern = int32_t(m_Patterns.size());
+    LoadTable("movierumble");
+}
+
+void CRumbleManager::LoadTable(const char* name)
+{
+    C2DA table(CResRef(name), 0);
+    if (!table.Load2DArray())
+        return;
+    for (int32_t row = 0; row < table.GetRowCount(); ++row)
+    {
+        CRumblePattern pattern;
+        CQorString movie;
+        if (table.GetString(row, "Movie", movie))
+            pattern.movie = movie.UpperCase();
+        table.GetInt(row, "Looping", pattern.looping);
+        ReadCurve(table, row, 'L', pattern.left);
+        ReadCurve(table, row, 'R', pattern.right);
+        m_Patterns.push_back(std::move(pattern));
+    }
+}
+
+bool CRumbleManager::IsRunning(CRumblePattern& pattern, float time) const
+{
+    return pattern.looping != 0 || time < pattern.left.LastTime() || time < pattern.right.LastTime();
+}
+
+int32_t CRumbleManager::PlayPattern(int32_t pattern, int32_t scaled, int32_t special)
+{
+    if (!m_bMovieMode && special == 0 && PlayerAtPeace())
+        return 0;
+    if (!m_bEnabled || pattern < 0 || pattern >= GetPatternCount())
+        return 0;
+    if (m_Patterns[size_t(pattern)].looping != 0)
+        for (const CRumbleEntry& entry : m_Playing)
+            if (entry.pattern == pattern)
+                return 0;
+    CRumbleEntry entry;
+    entry.pattern = pattern;
+    entry.scaled = scaled;
+    m_Playing.push_back(entry);
+    return 1;
+}
+
+int32_t CRumbleManager::StopPattern(int32_t pattern)
+{
+    for (auto it = m_Playing.begin(); it != m_Playing.end(); ++it)
+        if (it->pattern == pattern)
+        {
+            m_Playing.erase(it);
+            return 1;
+        }
+    return 0;
+}
+
 void CRumbleManager::Update(float gameFrameTime, float focusFrameTime)
 {
     ++m_nUpdates;
+    if (!m_bEnabled)
+        return;
+    float left = 0.0f;
+    float right = 0.0f;
+    if (gameFrameTime > 0.0f)
+    {
+        for (size_t i = m_Playing.size(); i-- > 0;)
+        {
+            CRumbleEntry& entry = m_Playing[i];
+            const bool moviePattern = entry.pattern >= m_nFirstMoviePattern;
+            if (moviePattern != (m_bMovieMode != 0) || entry.pattern >= GetPatternCount())
+            {
+                m_Playing.erase(m_Playing.begin() + std::ptrdiff_t(i));
+                continue;
+            }
+            if (entry.skipFirstFrame)
+                entry.skipFirstFrame = 0;
+            else
+                entry.time += entry.scaled ? focusFrameTime : gameFrameTime;
+            CRumblePattern& pattern = m_Patterns[size_t(entry.pattern)];
+            const float l = pattern.left.Sample(entry.time, pattern.looping != 0);
+            const float r = pattern.right.Sample(entry.time, pattern.looping != 0);
+            if (IsRunning(pattern, entry.time))
+            {
+                left = std::max(left, l);
+                right = std::max(right, r);
+            }
+            else
+                m_Playing.erase(m_Playing.begin() + std::ptrdiff_t(i));
+        }
+    }
+    if (m_pMotor)
+        m_pMotor(1, std::max(left, right), kMotorDurationMs, -1);
+}
+
+void CRumbleManager::PlayMovieRumble(const char* movieName)
+{
+    if (!m_bEnabled || movieName == nullptr || movieName[0] == 0)
+        return;
+    m_bMovieMode = 1;
+    const CQorString name = CQorString(movieName).UpperCase();
+    for (int32_t index = GetPatternCount() - 1; index >= m_nFirstMoviePattern; --index)
+        if (m_Patterns[size_t(index)].movie == name)
+            PlayPattern(index, 0, 0);
+}
+
+void CRumbleManager::EndMovieRumble()
+{
+    if (!m_bEnabled || !m_bMovieMode)
+        return;
+    m_Playing.erase(std::remove_if(m_Playing.begin(), m_Playing.end(),
+                                   [this](const CRumbleEntry& entry) { return entry.pattern >= m_nFirstMoviePattern; }),
+                    m_Playing.end());
+    m_bMovieMode = 0;
 }
 
 void CRumbleManager::StopAll(int keepMotors)
 {
-    m_nActive = 0;
+    m_Playing.clear();
+    if (!keepMotors && m_pMotor)
+    {
+        m_pMotor(1, 0.0f, kMotorDurationMs, -1);
+        m_pMotor(2, 0.0f, kMotorDurationMs, -1);
+    }
+    m_bEnabled = 0;
 }

@@ -124,6 +124,9 @@ public:
     bool IsVisible() override;
     // Fog, blend and the part colours (vertex-shader registers 93 to 95).
     void BeginRender() override;
+    // Whether BeginRender adds the scene ambient: the part has a gob that is the first half of a split
+    // model, or whose model does not sort by lighting and that is not the second half.
+    bool IsLitBySceneAmbient() const;
     void EndRender() override;
     // Draws through the render path of the material's path id.
     void Render(bool setupOnly) override;

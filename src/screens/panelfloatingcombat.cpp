@@ -330,6 +330,11 @@ void CPanelFloatingCombat::SetCounter(int32_t value)
     m_LabelCount.SetVisible(true);
 }
 
+void CPanelFloatingCombat::ShowCounter(bool shown)
+{
+    m_LabelCount.SetVisible(shown);
+}
+
 void CPanelFloatingCombat::SetTimerTime(uint32_t seconds)
 {
     m_nTimerMinutes = int32_t(seconds / 60);

@@ -70,7 +70,9 @@ public:
     void Blink(float duration);
 
     // ---- Script commands
+    // Stores the counter and shows it.
     void SetCounter(int32_t value);
+    void ShowCounter(bool shown);
     // Seconds split into minutes and seconds.
     void SetTimerTime(uint32_t seconds);
     void SetTargetTime(uint32_t seconds);

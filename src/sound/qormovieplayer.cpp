@@ -498,10 +498,11 @@ int CQorMoviePlayer::IsSkipRequested()
     int32_t first = 0;
     int32_t second = 0;
     int32_t click = 0x7FFFFFFF;
-    const bool arrived = g_Hooks.readMovieControls && g_Hooks.readMovieControls(&first, &second, &click);
+    if (g_Hooks.readMovieControls)
+        g_Hooks.readMovieControls(&first, &second, &click);
     if (g_Hooks.isQuitRequested && g_Hooks.isQuitRequested())
         return 0;
-    if (!arrived)
+    if (!g_Hooks.pollInput || !g_Hooks.pollInput())
     {
         ResetIdle();
         return 2;

@@ -55,9 +55,10 @@ struct MoviePlayerHostHooks
     void (*stopRumble)() = nullptr;
 
     // Fills the input layer's movie-state record: the states of its two controls and the value the input
-    // layer gives for a pointer click. True when any input arrived this frame (a device reported, or the
-    // application has input pending).
-    bool (*readMovieControls)(int32_t* first, int32_t* second, int32_t* pointerClick) = nullptr;
+    // layer gives for a pointer click.
+    void (*readMovieControls)(int32_t* first, int32_t* second, int32_t* pointerClick) = nullptr;
+    // Polls the input devices; true when input arrived or the application has input pending.
+    bool (*pollInput)() = nullptr;
     // The application's skip-any-movie flag (the attract movie: any input ends it).
     bool (*skipAnyMovie)() = nullptr;
 

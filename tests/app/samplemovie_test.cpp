@@ -1,7 +1,13 @@
 // The sample data's logo movie through the real movie library: every frame decodes, the square that
 // crosses it is where the movie description puts it, and its sound track decodes in full; and the same
 // movie played full screen by the running program's main loop.
+#include "combat/rumblemanager.h"
+#include "frontend/panelloadingscreen.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "platform/bink/bink.h"
+#include "render/engineservices.h"
+#include "render/rendersystem.h"
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
 
@@ -79,6 +85,11 @@ TEST_F(SampleMovieLoopTest, TheMainLoopShowsEveryFrameOfTheLogoMovieThenGoesBack
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(player->Play("Tnlogo"), -1);
     ASSERT_EQ(player->GetFrameCount(), 30);
+    // The sample "movierumble" table gives the logo one pattern, played while the movie shows.
+    CRumbleManager* rumble = g_pAppBase->m_pRumble;
+    ASSERT_NE(rumble, nullptr);
+    EXPECT_TRUE(rumble->IsMovieMode());
+    EXPECT_EQ(rumble->GetActiveCount(), 1);
     int presented = 0;
     for (int frame = 0; frame < 100 && player->IsPlaying(); frame++)
     {
@@ -88,11 +99,38 @@ TEST_F(SampleMovieLoopTest, TheMainLoopShowsEveryFrameOfTheLogoMovieThenGoesBack
     }
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_EQ(presented, 30);
+    EXPECT_FALSE(rumble->IsMovieMode()) << "closing the movie ends its rumble";
+    EXPECT_EQ(rumble->GetActiveCount(), 0);
+    EXPECT_TRUE(rumble->IsEnabled()) << "game patterns may still rumble";
     if (g_pSound)
     {
         EXPECT_EQ(g_pSound->GetPauseCount(), 0) << "the sound paused for the movie plays again";
     }
     SetPlatformClock(&m_clock);
+}
+
+// A device reset while the loading screen plays its movie: the render system pauses that player and gives up
+// the movie's surfaces before the reset, and makes them again and plays on after it.
+TEST_F(SampleMovieLoopTest, ADeviceResetPausesTheLoadingScreensMovieAndResumesIt)
+{
+    EXPECT_EQ(GetLoadingScreenMovie(), nullptr) << "no loading screen";
+    auto* loading = g_pAppBase->m_pGuiManager->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen);
+    ASSERT_NE(loading, nullptr);
+    CQorMoviePlayer* player = loading->GetMoviePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(player->Play("Tnlogo"), -1);
+    IEngineMoviePlayer* movie = GetLoadingScreenMovie();
+    ASSERT_NE(movie, nullptr);
+    EXPECT_TRUE(movie->IsPlaying());
+    ASSERT_NE(CQorMoviePlayer::GetSharedTexture(), nullptr);
+
+    ASSERT_NE(g_pRenderSystem, nullptr);
+    g_pRenderSystem->BeforeReset();
+    EXPECT_EQ(CQorMoviePlayer::GetSharedTexture(), nullptr) << "the movie's surfaces are given up";
+    g_pRenderSystem->AfterReset();
+    EXPECT_NE(CQorMoviePlayer::GetSharedTexture(), nullptr);
+    EXPECT_TRUE(player->IsPlaying());
+    player->Stop();
 }
 
 } // namespace

@@ -125,8 +125,8 @@ protected:
             *first = g_Host.first;
             *second = g_Host.second;
             *click = 41;
-            return g_Host.inputArrived;
         };
+        hooks.pollInput = [] { return g_Host.inputArrived; };
         hooks.skipAnyMovie = [] { return g_Host.skipAny; };
         InstallMoviePlayerHostHooks(hooks);
     }

@@ -436,6 +436,12 @@ CInputControlTable* CXbInput::GetMovieInput()
         MapDevicesToPad(p, 0);
         ReadPort(*table, p, true, false);
     }
+    // One system mouse serves every port.
+    const bool click = GetConnectedCount() > 0 && (m_Devices.GetMouseState().rgbButtons[0] & 0x80) != 0 &&
+                       (m_Devices.GetPreviousMouseState().rgbButtons[0] & 0x80) == 0;
+    for (int record = 0; click && record < 2; record++)
+        if (table->GetRecord(record).nValue == 0)
+            table->GetRecord(record).nValue = kMoviePointerClick;
     return table;
 }
 

@@ -115,6 +115,10 @@ public:
     // the others from the active port. The minigame read gives {first player, null}.
     CInputControlTable* GetGUIInput(int port);
     CInputControlTable* GetMovieInput();
+    // The value the movie table's first two records take for a pointer click (a left button pressed this
+    // frame), where no key or button gave them a value: a key or button reads -1 or 1, so a click is told
+    // apart from both.
+    static constexpr int32_t kMoviePointerClick = 2;
     CInputControlTable* GetCombatInput();
     CInputControlTable* GetExplorationInput();
     CInputControlTable* GetPlaceableInput();

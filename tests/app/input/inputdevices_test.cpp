@@ -290,6 +290,43 @@ TEST_F(InputDevicesTest, PollingReadsKeysAndMouseOnlyWhileTheWindowIsActive)
     EXPECT_EQ(devices.GetPreviousMouseState().lX, 7);
 }
 
+// The movie records take the pointer-click value for a left button pressed this frame, once per press.
+TEST_F(InputDevicesTest, ALeftClickReadsAsThePointerClickInTheMovieRecords)
+{
+    CXbInput input;
+    input.SetActivePort(0);
+    input.PollDevices();
+    auto button = [](Uint8 which, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = which;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&event);
+    };
+    struct Step
+    {
+        Uint8 button;
+        bool down;
+        int32_t first, second;
+    } steps[] = {
+        {SDL_BUTTON_LEFT, true, CXbInput::kMoviePointerClick, CXbInput::kMoviePointerClick},
+        {0, false, 0, 0}, // held: no new click
+        {SDL_BUTTON_LEFT, false, 0, 0},
+        {SDL_BUTTON_RIGHT, true, 0, 0},
+        {SDL_BUTTON_LEFT, true, CXbInput::kMoviePointerClick, CXbInput::kMoviePointerClick},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.button != 0)
+            button(step.button, step.down);
+        input.PollDevices();
+        CInputControlTable* table = input.GetMovieInput();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->GetRecord(0).nValue, step.first) << int(step.button) << step.down;
+        EXPECT_EQ(table->GetRecord(1).nValue, step.second) << int(step.button) << step.down;
+    }
+}
+
 TEST_F(InputDevicesTest, ControllerOpensPortZeroAndIsDetachedWhileUnreadable)
 {
     RumbleLog& log = m_rumble;
