@@ -60,6 +60,7 @@ void GetStencilBits(int* bits)
 } // namespace D3DRender
 
 int g_bVertexOptimisation = 1;
+int g_bRimLights = 1;
 int g_bSoftwareSkinning = 0;
 
 void SetVertexPackingDeclTypes(DWORD declTypes)

@@ -71,6 +71,9 @@ bool GetFrameBufferFxRequest();
 void GetStencilBits(int* bits);
 } // namespace D3DRender
 
+// The renderer's rim-light switch: while off, no gob takes a rim light (the light manager picks none).
+extern int g_bRimLights;
+
 // ---- Vertex packing of binary meshes ----------------------------------------------------------------------
 
 // "Render"/"VertexOpt": packed vertex streams use the short and byte forms the device supports.

@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "render/d3drender.h"
+#include "render/engineservices.h"
 #include "render/screentext.h"
 #include "scene/camera.h"
 
@@ -70,6 +71,38 @@ int CompareLightsByReach(const SceneLight* a, const SceneLight* b)
     if (a->GetPriority() != b->GetPriority())
         return a->GetPriority() < b->GetPriority() ? -1 : 1;
     return CompareReachThenAddress(a, b);
+}
+
+int CompareRimLights(const SceneLight* a, const SceneLight* b)
+{
+    const bool aGobs = (a->affectBits & kLightAffectsGobs) != 0;
+    const bool bGobs = (b->affectBits & kLightAffectsGobs) != 0;
+    if (aGobs != bGobs)
+        return aGobs ? -1 : 1;
+    constexpr float kNear = 0.5625f;
+    if (a->reach < kNear && b->reach < kNear && a->radius != b->radius)
+        return a->radius < b->radius ? -1 : 1;
+    return CompareReachThenAddress(a, b);
+}
+
+SceneLight* LightManager::PickRimLight(const Vector& position) const
+{
+    ICamera* camera = GetCurrentCamera();
+    if (!g_bRimLights || !camera)
+        return nullptr;
+    const Vector eye = camera->GetPosition();
+    SceneLight* best = nullptr;
+    for (SceneLight* light : m_aActive)
+    {
+        if (light->rimColour == Vector{} || !(light->affectBits & kLightAffectsGobs) || !(light->reach < 0.5625f))
+            continue;
+        // Beyond the object: the camera and the light on opposite sides of it.
+        if (Vector::Dot(position - eye, position - light->position) >= 0.0f)
+            continue;
+        if (!best || CompareRimLights(light, best) < 0)
+            best = light;
+    }
+    return best;
 }
 
 void LightManager::RemoveLight(SceneLight* light)

@@ -112,6 +112,10 @@ public:
 
     const EngineArray<SceneLight*>& GetFrameLights() const { return m_aFrameLights; }
     const EngineArray<SceneLight*>& GetActiveLights() const { return m_aActive; }
+    // The light that rims an object at `position`: among the active lights with a rim colour that light gobs
+    // and whose reach is below 0.5625, the first in CompareRimLights order that lies beyond the object as seen
+    // from the current camera. Null while the renderer's rim lights are off, or without a current camera.
+    SceneLight* PickRimLight(const Vector& position) const;
     const EngineArray<SceneLight*>& GetAmbientOnlyLights() const { return m_aAmbientOnly; }
     const EngineArray<SceneLight*>& GetKeyLights() const { return m_aKeyLights; }
     const EngineArray<SceneLight*>& GetSelection() const { return m_aSelection; }
@@ -145,3 +149,6 @@ float LightReachAt(const SceneLight& light, const Vector& point);
 // qsort-style orders (negative: a first).
 int CompareLightsByPriority(const SceneLight* a, const SceneLight* b);
 int CompareLightsByReach(const SceneLight* a, const SceneLight* b);
+// Rim-light order: lights that light gobs first; then lower reach first, except that between two lights
+// both nearer than reach 0.5625 the smaller radius goes first (the lower reach on equal radii); then address.
+int CompareRimLights(const SceneLight* a, const SceneLight* b);

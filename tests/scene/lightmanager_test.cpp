@@ -3,6 +3,7 @@
 #include "scene/lightmanager.h"
 
 #include "render/d3drender_fixture.h"
+#include "render/engineservices.h"
 #include "scene/camera.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,62 @@ TEST_F(LightUploadTest, OneLightFillsItsRegistersAndTheRestAreNeutral)
     }
     EXPECT_FLOAT_EQ(c[73][1], 1.0f);
     EXPECT_FLOAT_EQ(c[72][0], 0.0f); // nothing below the third slot
+}
+
+// An object at the origin seen from (0, -10, 0): its rim light lies beyond it, lights gobs, has a rim colour and
+// a reach below 0.5625; between two such lights the smaller radius wins over the lower reach. Without the
+// renderer's rim lights, or without a camera, there is none.
+TEST(LightManagerTest, TheRimLightIsTheNearestSmallLightBeyondTheObject)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    camera->SetPosition({0, -10, 0});
+    SceneLight smallBehind, bigBehind, inFront, noRim, roomsOnly, tooFar;
+    Place(smallBehind, {0, 3, 0}, 8.0f); // reach 0.375
+    Place(bigBehind, {0, 2, 0});         // reach 0.2
+    Place(inFront, {0, -1, 0}, 4.0f);
+    Place(noRim, {0, 1, 0}, 4.0f);
+    Place(roomsOnly, {0, 1, 0}, 4.0f);
+    roomsOnly.affectBits = kLightAffectsRooms;
+    Place(tooFar, {0, 6, 0}); // reach 0.6
+    EngineArray<SceneLight*> frame;
+    for (SceneLight* light : {&bigBehind, &inFront, &noRim, &roomsOnly, &tooFar, &smallBehind})
+    {
+        if (light != &noRim)
+            light->rimColour = {0.5f, 0.5f, 0.5f};
+        frame.Append(light);
+    }
+    LightManager manager;
+    auto pick = [&]()
+    {
+        manager.SetLights(frame);
+        manager.Update({0, 0, 0}, 50.0f, 0.1f);
+        manager.GatherCandidates({0, 0, 0}, 50.0f);
+        manager.ClassifyCandidates({0, 0, 0});
+        return manager.PickRimLight({0, 0, 0});
+    };
+    EXPECT_EQ(pick(), nullptr) << "no current camera";
+    SetCurrentCamera(camera.get());
+    EXPECT_EQ(pick(), &smallBehind);
+    frame.Remove(&smallBehind);
+    EXPECT_EQ(pick(), &bigBehind);
+    g_bRimLights = 0;
+    EXPECT_EQ(pick(), nullptr);
+    g_bRimLights = 1;
+    SetCurrentCamera(nullptr);
+
+    // The order itself: lights of gobs first, then reach (radius between two near lights), then address.
+    SceneLight a, b;
+    a.affectBits = kLightAffectsRooms;
+    EXPECT_GT(CompareRimLights(&a, &b), 0);
+    a.affectBits = b.affectBits;
+    a.reach = 0.7f, b.reach = 0.6f;
+    a.radius = 1.0f, b.radius = 5.0f;
+    EXPECT_GT(CompareRimLights(&a, &b), 0) << "far lights by reach";
+    a.reach = 0.5f, b.reach = 0.1f;
+    EXPECT_LT(CompareRimLights(&a, &b), 0) << "near lights by radius";
+    a.radius = b.radius;
+    EXPECT_GT(CompareRimLights(&a, &b), 0) << "equal radii by reach";
+    EXPECT_EQ(CompareRimLights(&a, &a), 0);
 }
 
 } // namespace
