@@ -74,12 +74,23 @@ void CAppBase::HandCreatedCharacterToPlayer(const CAppRequest& request)
     player->m_aLooks[0] = request.m_nLook0;
     player->m_aLooks[1] = request.m_nLook1;
     player->m_aLooks[2] = request.m_nLook2;
-    player->SetHealthBase(request.m_nHealth);
-    player->SetFocusBase(request.m_nFocus);
-    player->SetChiBase(request.m_nChi);
-    player->SetHealth(request.m_nHealth);
-    player->m_fFocusPoints += float(request.m_nFocus);
-    player->SetChi(float(request.m_nChi));
+    // A base of 0 or below would start a dead player: a request without a made character (bare requests
+    // of tools and tests) keeps the blueprint's bases.
+    if (request.m_nHealth > 0)
+    {
+        player->SetHealthBase(request.m_nHealth);
+        player->SetHealth(request.m_nHealth);
+    }
+    if (request.m_nFocus > 0)
+    {
+        player->SetFocusBase(request.m_nFocus);
+        player->m_fFocusPoints += float(request.m_nFocus);
+    }
+    if (request.m_nChi > 0)
+    {
+        player->SetChiBase(request.m_nChi);
+        player->SetChi(float(request.m_nChi));
+    }
     player->SetPlayerName(request.m_sName, -1);
     for (int32_t& slot : player->m_aStyleSlots)
         slot = -1;

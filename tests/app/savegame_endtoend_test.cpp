@@ -190,6 +190,12 @@ TEST_F(SaveGameEndToEnd, ANewGameGivesThePlayerTheCreatedCharacter)
     EXPECT_EQ(player->m_aStyleSlots[1], 5);
     EXPECT_EQ(player->m_aStyleSlots[2], -1);
     EXPECT_EQ(player->m_nStyleSlotCount, 0);
+
+    // A bare request (no character made) keeps the blueprint's health instead of starting a dead player.
+    CarryOut(new CAppRequestNewGame);
+    ASSERT_NE(Player(), nullptr);
+    EXPECT_GT(Player()->GetHealthBase(), 0);
+    EXPECT_GT(Player()->GetHealth(), 0);
 }
 
 TEST_F(SaveGameEndToEnd, TheWardenWalksAroundTheWallAndASaveAndLoadKeepItMidPath)
