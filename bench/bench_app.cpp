@@ -1,5 +1,6 @@
 // The application's start-up on the sample data, up to the point where its first frame can run, and the cost
-// of one idle main-menu frame without pacing; and the start-up of a whole process from exec to its first
+// of one idle main-menu frame without pacing; in-process, the start-up up to the main menu's first drawn frame
+// next to the creation of the GL context alone; and the start-up of a whole process from exec to its first
 // presented frame next to a process that only creates its GL context.
 //
 // The first two run in this process on a copy of the install folder that the build writes (the data, the
@@ -16,6 +17,10 @@
 #include "app/mainloop.h"
 #include "app/startup.h"
 #include "base/settingsserializer.h"
+#include "frontend/panelmenu.h"
+#include "gui/guipanelmanager.h"
+#include "gui/guiscene.h"
+#include "gui/paneltypes.h"
 #include "platform/d3d9/gl/glcontext.h"
 #include "platform/win32/files.h"
 #include "render/rendersystem.h"
@@ -29,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +123,57 @@ void BM_IdleFrame(benchmark::State& state)
     ShutdownApplication();
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+// In this process: the start-up and the main-loop frames up to the first frame in which the main menu drew its
+// room (it stands under the legal text from the first frame on), against creating and making current the GL
+// context alone, A-B-B-A. The shutdown between runs is not timed.
+void BM_StartToMainMenuFirstFrame(benchmark::State& state)
+{
+    Install();
+    bool failed = false;
+    const auto toMenu = [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        int clampFps = 0;
+        bool drawn = false;
+        if (StartApplication(&clampFps) == 0)
+        {
+            CMainLoop loop(0);
+            loop.Start();
+            for (int frame = 0; frame < 100 && !drawn; ++frame)
+            {
+                if (!loop.RunFrame())
+                    break;
+                auto* menu = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelMenu>(kPanelMainMenu);
+                CGuiScene* room = menu ? menu->m_LabelScene.GetScene() : nullptr;
+                drawn = room && room->GetSceneDraws() > 0;
+            }
+        }
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        failed |= !drawn;
+        ShutdownApplication();
+        CPanelMenu::ResetOpenedOnce();
+        return seconds.count();
+    };
+    const auto glContext = [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<vesk::gl::GLContext> context(vesk::gl::GLContext::Create(nullptr, nullptr));
+        if (context)
+            context->MakeCurrent();
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        failed |= !context;
+        return seconds.count();
+    };
+    vesk_bench::TimeAlternately(state, "menu_first_frame_ms", toMenu, "gl_context_ms", glContext);
+    const double gl = state.counters["gl_context_ms"];
+    state.counters["ratio"] = gl > 0.0 ? state.counters["menu_first_frame_ms"] / gl : 0.0;
+    if (failed)
+        state.SkipWithError("the main menu did not draw, or no GL context could be made");
+}
+BENCHMARK(BM_StartToMainMenuFirstFrame)
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread)
+    ->Iterations(2);
 
 int64_t MonotonicNanoseconds()
 {

@@ -11,6 +11,7 @@
 #include "platform/d3d9/gl/glcontext.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
+#include "render/d3drender_shaders.h"
 #include "render/dx9state.h"
 #include "render/guioverlay.h"
 #include "render/itexture.h"
@@ -19,6 +20,7 @@
 #include "render/vertexprogrammanager.h"
 
 #include "support/presentparams.h"
+#include "support/testenv.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -143,10 +146,22 @@ void BM_GuiQuadsOverlay(benchmark::State& state)
         state.SkipWithError("no GL device");
         return;
     }
+    // The programs are made from program files in a scratch folder (the device's own GLSL by name).
+    static vesktest::ScopedTempDir programFiles;
+    VertexProgramManager::Get().Release();
     if (state.range(0))
+    {
+        vesktest::MakeDirs(programFiles.Join("shaderpc"));
+        for (const char* name : {"FFTex1VP", "FFDiffuseTex1VP"})
+            vesktest::WriteFile(programFiles.Join(std::string("shaderpc/") + name + ".vso"), std::string("vs"));
         VertexProgramManager::Get().Initialize();
-    else
-        VertexProgramManager::Get().Release();
+        const VertexProgram* program = VertexProgramManager::Get().Find("FFTex1VP");
+        if (!program || !D3DRender::IsVertexProgramSlot(program->ShaderId()))
+        {
+            state.SkipWithError("the vertex programs were not made");
+            return;
+        }
+    }
     const std::vector<GuiRect> rects = MakeRects();
     GuiImage image;
     image.deviceTexture = scene.texture;

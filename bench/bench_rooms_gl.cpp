@@ -7,6 +7,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "render/d3drender.h"
 #include "render/dx9state.h"
+#include "render/rendermodelmaterials.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/sceneroom.h"
@@ -52,9 +53,11 @@ struct MarshFrame
             return;
         D3DRender::g_State.engineDevice = device;
         Dx9_State::SetDevice(device);
-        vesktest::SetUpFixedFunctionPrograms(folder, {"FFDiffuseTex1VP", "FFTex1VP"});
+        vesktest::SetUpFixedFunctionPrograms(folder, {"FFDiffuseTex1VP", "FFTex1VP", "VertexColorVP"});
         if (!D3DRender::CreateMatrixStacks())
             return;
+        // The rooms draw lit through their material, as in the game.
+        InstallRendererModelMaterials();
 
         scene.reset(CreateScene("marsh"));
         camera.reset(vesktest::LayOutSampleMarsh(*scene, int(kWidth), int(kHeight)));

@@ -3,16 +3,26 @@
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
+#include "app/appservices.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/renderframe.h"
+#include "app/savegamearchive.h"
+#include "app/saveslots.h"
 #include "app/startup.h"
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
+#include "base/resref.h"
 #include "combat/rumblemanager.h"
+#include "creatures/playercreature.h"
 #include "frontend/frontendhost.h"
+#include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/enginewindow.h"
 #include "script/virtualmachine.h"
 #include "sound/qorsound.h"
+
+#include <string>
 
 namespace
 {
@@ -157,14 +167,104 @@ public:
         request->m_sName = choice.m_sName;
         g_pAppBase->SetPendingRequest(request);
     }
-    void PostLoadRequest(const CQorString& slot) override
+    void PostLoadRequest(const CLoadChoice& choice) override
     {
         if (!g_pAppBase)
             return;
-        auto* request = new CAppRequestLoad;
-        request->SetLoadPath(slot);
+        auto* request = new CAppRequestLoad(choice.m_sSlot, 0, choice.m_nInputPort);
+        request->m_nLoadScreenRow = choice.m_nLoadScreenRow;
+        request->m_nLoadMovieRow = choice.m_nLoadMovieRow;
+        request->m_nLoadHintStrRef = choice.m_nLoadHintStrRef;
         g_pAppBase->SetPendingRequest(request);
     }
+
+    void ListSaveFolders(std::vector<CSaveFolder>& out) override
+    {
+        std::vector<CSaveSlotInfo> slots;
+        ListSaveSlots(slots, true);
+        out.clear();
+        for (const CSaveSlotInfo& slot : slots)
+            out.push_back(CSaveFolder{slot.m_sName, slot.m_nCreationTime});
+    }
+    bool DeleteSaveSlot(const CQorString& slot) override { return ::DeleteSaveSlot(slot); }
+    int32_t CheckSaveSlot(const CQorString& slot) override
+    {
+        // The slot name comes from a folder listing: it is checked before it becomes part of a path.
+        if (!IsUsableSlotName(slot) || !g_pQorBase)
+            return 1;
+        CQorString alias;
+        alias.Format("SAVE:%s\\%s", slot.CStr(), kSaveImageFileName);
+        CQorString path;
+        std::string file;
+        if (!g_pQorBase->GetAliasList()->ResolveFileName(alias, kResTypeInvalid, path) ||
+            !ResolvePlatformPath(path.CStr(), file))
+            return 1;
+        uint8_t* buffer = nullptr;
+        uint32_t size = 0;
+        if (const int result = LoadFileToBuffer(file.c_str(), &buffer, &size); result != 0)
+            return result;
+        delete[] buffer;
+        return ExtractSaveGameArchive(slot, 0);
+    }
+    bool IsPlayerAlive() override
+    {
+        CPlayerCreature* player = Campaign() ? Campaign()->GetPlayerCreature() : nullptr;
+        return player && !player->HasStatus(CCreature::kStatusDying) && !player->HasStatus(CCreature::kStatusDead);
+    }
+    bool IsMiniGameUnlocked(int32_t group) override { return Options() && Options()->IsMiniGameUnlocked(group); }
+    int32_t GetMiniGameHighScore(int32_t mission) override { return Options() ? Options()->GetHighScore(mission) : -1; }
+    int32_t GetMiniGameUnlockedSlot(int32_t index) override { return Options() ? Options()->GetUnlocked(index) : -1; }
+    void DestroyMiniGame() override
+    {
+        if (Campaign())
+            Campaign()->EndMiniGame();
+    }
+    void ResetActivePort() override
+    {
+        if (g_pAppBase)
+            g_pAppBase->m_Input.ResetActivePort(0, 0);
+    }
+    void RequestMiniGameLaunch(int32_t mission, const int32_t carried[3]) override
+    {
+        if (!g_pAppBase)
+            return;
+        auto* request = new CAppRequestMiniGame;
+        // Launched by mission, not by group.
+        request->m_nMiniGameGroup = mission;
+        request->m_nMission = mission;
+        request->m_nMiniGameHint = -1;
+        request->m_bMiniGameFlagB = 1;
+        request->m_nCarried0 = carried[0];
+        request->m_nCarried1 = carried[1];
+        request->m_nCarried2 = carried[2];
+        g_pAppBase->SetPendingRequest(request);
+    }
+    int32_t SaveGameToSlot(const CQorString& name) override
+    {
+        return Campaign() ? Campaign()->SaveGame(name, 0) : 0;
+    }
+    CQorString GetSlotDetailText() override { return Campaign() ? Campaign()->GetSlotDetailText() : CQorString(); }
+    uint64_t GetFreeDiskBytes() override
+    {
+        ULARGE_INTEGER free{};
+        return GetDiskFreeSpaceExA(".", &free, nullptr, nullptr) ? uint64_t(free.QuadPart) : 0;
+    }
+    bool IsPlayerInCombat() override
+    {
+        CPlayerCreature* player = Campaign() ? Campaign()->GetPlayerCreature() : nullptr;
+        return player && player->m_bInCombat;
+    }
+    void PauseAllSounds() override
+    {
+        if (g_pSound)
+            g_pSound->PauseAll(true);
+    }
+    void ResumeAllSounds() override
+    {
+        if (g_pSound)
+            g_pSound->ResumeAll();
+    }
+    int32_t PlayLoadMovie() override { return Campaign() ? Campaign()->PlayPendingLoadMovie() : -1; }
 
 private:
     static CGameOptions* Options() { return g_pAppBase ? g_pAppBase->m_pOptions : nullptr; }

@@ -59,6 +59,37 @@ bool IsSafeLoadPath(const CQorString& path)
     return std::strstr(path.CStr(), "INPROGRESS") != nullptr || IsSafeSaveSlotName(path);
 }
 
+} // namespace
+
+void CAppBase::HandCreatedCharacterToPlayer(const CAppRequest& request)
+{
+    CPlayerCreature* player = m_pCampaign ? m_pCampaign->GetPlayerCreature() : nullptr;
+    if (!player)
+        return;
+    player->m_nCharacter = request.m_nCharacter;
+    // Only a new game keeps the second copy; a demo's saved player keeps its own.
+    if (request.m_nKind == CAppRequest::kNewGame)
+        player->m_nCharacterCopy = request.m_nCharacter;
+    player->m_nCharacterFlag = request.m_nCharacterFlag;
+    player->m_aLooks[0] = request.m_nLook0;
+    player->m_aLooks[1] = request.m_nLook1;
+    player->m_aLooks[2] = request.m_nLook2;
+    player->SetHealthBase(request.m_nHealth);
+    player->SetFocusBase(request.m_nFocus);
+    player->SetChiBase(request.m_nChi);
+    player->SetHealth(request.m_nHealth);
+    player->m_fFocusPoints += float(request.m_nFocus);
+    player->SetChi(float(request.m_nChi));
+    player->SetPlayerName(request.m_sName, -1);
+    for (int32_t& slot : player->m_aStyleSlots)
+        slot = -1;
+    player->m_nStyleSlotCount = 0;
+    player->m_aStyleSlots[0] = request.m_nStyle0;
+    player->m_aStyleSlots[1] = request.m_nStyle1;
+}
+
+namespace
+{
 // The common end of a new game, a load and a demo: the game runs, the player's input state is held, the
 // request's port drives it, and the player's area (or the one it was heading for) becomes active.
 void EnterStartedGame(CAppBase& app, const CAppRequest& request)
@@ -403,8 +434,7 @@ bool CAppBase::PerformPendingRequest()
         {
             if (!m_pCampaign->StartNewCampaign())
                 return fail(kStrRefNewGameFailed);
-            // The created character (template value, flag, looks, health, focus and chi, name, styles and
-            // sound set) goes to the player creature once the creature subsystem gives it those fields.
+            HandCreatedCharacterToPlayer(*request);
             g_nGameMode = request->m_nGameMode;
         }
         else if (kind == CAppRequest::kLoad)
@@ -440,7 +470,7 @@ bool CAppBase::PerformPendingRequest()
             }
             if (m_pCampaign->Load(request->m_sDemoFolder) != 0)
                 return fail(kStrRefLoadFailed);
-            // As for a new game, the created character goes to the player creature.
+            HandCreatedCharacterToPlayer(*request);
             g_nGameMode = request->m_nDemoGameMode;
         }
         EnterStartedGame(*this, *request);

@@ -271,6 +271,8 @@ public:
     int SaveGame(const CQorString& name, int32_t kind, bool replaceExisting = false);
     // Saves into a new numbered slot ("Msav <n> ...") and confirms it with a one-button panel; 1 on success.
     int SaveGameToNewSlot();
+    // The talk table's slot text (71143) with the hours and minutes played and the player's level.
+    CQorString GetSlotDetailText() const;
     // Deletes the saved-game slot of that name. 1 when no slot of that name remains, 0 when it stays (or the
     // name is not a slot name).
     static int DeleteSaveGame(const char16_t* slotName);

@@ -63,29 +63,6 @@ int32_t PlayerLevel(const CCampaign& campaign)
     return player ? int32_t(player->m_nLevel) : 0;
 }
 
-// The text of string 71143 with custom tokens 0, 1 and 2 set to the hours and minutes played and the
-// player's level, tokens expanded.
-CQorString SlotDetailText(const CCampaign& campaign)
-{
-    CQorTlkTable* table = TalkTable();
-    if (!table)
-        return CQorString();
-    int32_t hours = 0;
-    int32_t minutes = 0;
-    campaign.GetTimePlayed(&hours, &minutes, nullptr);
-    const int32_t values[3] = {hours, minutes, PlayerLevel(campaign)};
-    for (int32_t token = 0; token < 3; ++token)
-    {
-        CQorString value;
-        value.Format("%i", int(values[token]));
-        table->SetCustomToken(token, value);
-    }
-    table->SetGender(0);
-    CQorTlkResult result;
-    table->Fetch(kSlotDetailStrRef, result, 1, 0);
-    return result.m_sText;
-}
-
 // Expands "%s" in a message text with `argument` and "%%" to "%". The text comes from the talk table, so it
 // is never handed to printf as a format: any other conversion stays as written.
 CQorString FormatWithName(const CQorString& text, const CQorString& argument)
@@ -175,6 +152,29 @@ bool PrepareInProgressFolder()
 }
 
 } // namespace
+
+// The text of string 71143 with custom tokens 0, 1 and 2 set to the hours and minutes played and the
+// player's level, tokens expanded.
+CQorString CCampaign::GetSlotDetailText() const
+{
+    CQorTlkTable* table = TalkTable();
+    if (!table)
+        return CQorString();
+    int32_t hours = 0;
+    int32_t minutes = 0;
+    GetTimePlayed(&hours, &minutes, nullptr);
+    const int32_t values[3] = {hours, minutes, PlayerLevel(*this)};
+    for (int32_t token = 0; token < 3; ++token)
+    {
+        CQorString value;
+        value.Format("%i", int(values[token]));
+        table->SetCustomToken(token, value);
+    }
+    table->SetGender(0);
+    CQorTlkResult result;
+    table->Fetch(kSlotDetailStrRef, result, 1, 0);
+    return result.m_sText;
+}
 
 int CCampaign::SaveInProgress(int32_t kind)
 {
@@ -348,7 +348,7 @@ int CCampaign::SaveGame(const CQorString& name, int32_t kind, bool replaceExisti
         int32_t number = 1;
         GetNextSaveNumber(&number, &deferredOldest);
         slot.Format("%s %d %s", FetchPlain(kAutomaticPrefixStrRef).CStr(), int(number),
-                    SlotDetailText(*this).CStr());
+                    GetSlotDetailText().CStr());
         replace = true;
         break;
     }
@@ -392,7 +392,7 @@ int CCampaign::SaveGameToNewSlot()
     CQorString deferredOldest;
     GetNextSaveNumber(&number, &deferredOldest);
     CQorString slot;
-    slot.Format("%s%d %s", kNumberedSlotPrefix, int(number), SlotDetailText(*this).CStr());
+    slot.Format("%s%d %s", kNumberedSlotPrefix, int(number), GetSlotDetailText().CStr());
     if (!WriteSaveSlot(slot, true, std::function<void()>()))
     {
         ReleaseMusic();

@@ -202,6 +202,7 @@ void CResGFF::BorrowSections(uint8_t* data)
     m_nFieldDataCapacity = m_nFieldIndicesCapacity = m_nListIndicesCapacity = 0;
     m_nFieldIndicesAbandoned = m_nListIndicesAbandoned = 0;
     m_bBorrowed = 1;
+    ForgetLabelIndex();
 }
 
 void CResGFF::DropSections()
@@ -213,6 +214,7 @@ void CResGFF::DropSections()
     m_nFieldIndicesAbandoned = m_nListIndicesAbandoned = 0;
     m_Header = CResGFFHeader();
     m_bHasHeader = 0;
+    ForgetLabelIndex();
 }
 
 void CResGFF::ForgetBorrowedSections()

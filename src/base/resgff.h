@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 // Field type codes. Codes 3, 7, 9 and 12 have no reader or writer; a field carrying one is kept and
 // written back unchanged, because older files hold them.
@@ -322,6 +323,8 @@ private:
     int64_t AddField(const CResStruct* pStruct, const char* label, uint32_t type);
     int64_t AddStruct(int32_t typeId);
     int64_t FindOrAddLabel(const uint8_t* block);
+    // Forgets the label index (the labels were replaced or dropped).
+    void ForgetLabelIndex();
     void SetFieldData(uint32_t fieldIndex, uint32_t data);
     int WriteDataWord(const CResStruct* pStruct, uint32_t type, uint32_t value, const char* label);
     // Adds a field of `type` whose data word is the offset of `size` new bytes of field data; those bytes
@@ -360,6 +363,22 @@ private:
     uint32_t m_nFieldCapacity = 0;
     uint8_t* m_pLabels = nullptr;
     uint32_t m_nLabelCapacity = 0;
+    // Label text -> index of its last occurrence, for the first m_nLabelsIndexed labels: a file being built
+    // looks a label up for every field it adds.
+    struct LabelKey
+    {
+        uint64_t words[2];
+        bool operator==(const LabelKey&) const = default;
+    };
+    struct LabelKeyHash
+    {
+        size_t operator()(const LabelKey& key) const
+        {
+            return size_t((key.words[0] * 0x9E3779B97F4A7C15ull) ^ (key.words[1] + 0x632BE59BD9B4E019ull));
+        }
+    };
+    std::unordered_map<LabelKey, uint32_t, LabelKeyHash> m_LabelIndex;
+    uint32_t m_nLabelsIndexed = 0;
     uint8_t* m_pFieldData = nullptr;
     uint32_t m_nFieldDataCapacity = 0;
     uint8_t* m_pFieldIndices = nullptr;

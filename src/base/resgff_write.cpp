@@ -113,19 +113,37 @@ int64_t CResGFF::AddStruct(int32_t typeId)
     return index;
 }
 
+void CResGFF::ForgetLabelIndex()
+{
+    m_LabelIndex.clear();
+    m_nLabelsIndexed = 0;
+}
+
 int64_t CResGFF::FindOrAddLabel(const uint8_t* block)
 {
-    // From the last label back: a file being built adds its labels in use order.
-    for (uint32_t i = m_Header.m_nLabelCount; i-- > 0;)
+    // The last occurrence of the label, as a search from the end finds it (a file read from disk may hold
+    // a label twice).
+    const uint32_t count = m_Header.m_nLabelCount;
+    if (m_nLabelsIndexed > count)
+        ForgetLabelIndex();
+    for (; m_nLabelsIndexed < count; ++m_nLabelsIndexed)
     {
-        if (std::memcmp(m_pLabels + size_t(i) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
-            return i;
+        LabelKey known;
+        std::memcpy(known.words, m_pLabels + size_t(m_nLabelsIndexed) * GFF_LABEL_SIZE, GFF_LABEL_SIZE);
+        m_LabelIndex[known] = m_nLabelsIndexed;
     }
-    const uint32_t index = m_Header.m_nLabelCount;
+    LabelKey key;
+    std::memcpy(key.words, block, GFF_LABEL_SIZE);
+    const auto found = m_LabelIndex.find(key);
+    if (found != m_LabelIndex.end())
+        return found->second;
+    const uint32_t index = count;
     if (!GrowRecords(m_pLabels, m_nLabelCapacity, m_nLabelStep, index, GFF_LABEL_SIZE))
         return -1;
     std::memcpy(m_pLabels + size_t(index) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE);
     m_Header.m_nLabelCount = index + 1;
+    m_LabelIndex[key] = index;
+    m_nLabelsIndexed = index + 1;
     return index;
 }
 

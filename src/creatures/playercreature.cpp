@@ -41,6 +41,16 @@ void CPlayerCreature::ResetPlayerState()
     m_nLevel = 0;
     m_bPolymorphed = 0;
     m_nUnassignedPts = 0;
+    m_nCharacter = 0;
+    m_nCharacterCopy = 0;
+    m_nCharacterFlag = 0;
+    for (int32_t& look : m_aLooks)
+        look = 0;
+    for (int32_t& slot : m_aStyleSlots)
+        slot = -1;
+    m_nStyleSlotCount = 0;
+    m_sPlayerName = CQorString();
+    m_nPlayerNameStrRef = 0;
     m_aItemsGained.SetSize(0);
     m_aItemsLost.SetSize(0);
     for (uint32_t& henchman : m_aHenchmen)
@@ -49,6 +59,19 @@ void CPlayerCreature::ResetPlayerState()
     m_nSelectedObjectId = OBJECT_INVALID;
     m_nExperience = 0;
     m_GemHolder.Clear();
+}
+
+CQorString CPlayerCreature::GetFullName() const
+{
+    if (m_nPlayerNameStrRef == -1 && !m_sPlayerName.IsEmpty())
+        return m_sPlayerName;
+    return CCreature::GetFullName();
+}
+
+void CPlayerCreature::SetPlayerName(const CQorString& name, int32_t strRef)
+{
+    m_sPlayerName = name;
+    m_nPlayerNameStrRef = strRef;
 }
 
 void CPlayerCreature::SetCombatMode(int32_t inCombat)
@@ -168,12 +191,27 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
     // A player saved before it had a gem holder has no "OpenGemsList"; it keeps an empty holder.
     if (pGFF->GetFieldType(pStruct, "OpenGemsList", -1) >= 0 && m_GemHolder.Load(pGFF, pStruct) == 0)
         return 0;
+    // The start data read after a carried-over character keeps the carried character's points.
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (pCampaign == nullptr || pCampaign->GetPlayerImportStage() != CObjectStorage::kImportKeepPlayer)
+    {
+        CResStruct stats;
+        if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0)
+            return 0;
+        m_nUnassignedPts = int32_t(pGFF->ReadFieldDword(&stats, "UnassignedPts", nullptr, 0));
+    }
     return 1;
 }
 
 int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
 {
     if (CCreature::Save(pGFF, pStruct) == 0)
+        return 0;
+    // The player's points join the creature's "Stats" struct.
+    CResStruct stats;
+    if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0 && pGFF->AddStructField(&stats, pStruct, "Stats", 0) == 0)
+        return 0;
+    if (pGFF->WriteDwordUnlessDefault(&stats, uint32_t(m_nUnassignedPts), "UnassignedPts", 0) == 0)
         return 0;
     // The area the player stands in is the active one; without one the loaded index is kept.
     int32_t currentArea = m_nCurrentArea;

@@ -11,6 +11,7 @@
 //   "CurrentArea"  int    index in the campaign's area list of the area the player stands in
 //   "Level"        byte   the player's level
 //   "Experience"   dword  the player's experience
+//   "UnassignedPts" dword in the creature's "Stats" struct: attribute points yet to assign
 //   the gem holder's fields ("Active", "Type", "Changed", "OpenGemsList"; CGemHolder)
 #pragma once
 
@@ -69,6 +70,14 @@ public:
     void SetExperience(uint32_t value) { m_nExperience = value; }
     uint32_t GetExperience() const { return m_nExperience; }
 
+    // The player's own name (a created character's), shown in place of the blueprint's while its string
+    // reference is -1; an empty name leaves the blueprint's.
+    CQorString GetFullName() const override;
+    void SetPlayerName(const CQorString& name, int32_t strRef);
+
+    // Style slots the character screens fill: the created character's two starting styles sit in 0 and 1.
+    static constexpr int32_t kStyleSlotCount = 11;
+
     // The player's time factor while the player is the focus creature; -1.0 when not focusing.
     float m_fFocusScale = -1.0f;
     // The destination of an area transition under way: area tag, entry waypoint tag, and the area left.
@@ -80,6 +89,15 @@ public:
     uint8_t m_nLevel = 0;
     // Set while the player is polymorphed into a henchman.
     int32_t m_bPolymorphed = 0;
+    // The created character: its template value (two copies: the second is kept by a new game only), its
+    // flag and its three look values.
+    int32_t m_nCharacter = 0;
+    int32_t m_nCharacterCopy = 0;
+    uint8_t m_nCharacterFlag = 0;
+    int32_t m_aLooks[3] = {};
+    // The style rows in the player's style slots (-1 empty) and how many slots count.
+    int32_t m_aStyleSlots[kStyleSlotCount];
+    int32_t m_nStyleSlotCount = 0;
     // Attribute points the player has yet to assign on the character record.
     int32_t m_nUnassignedPts = 0;
     // The drive state: 0, 1 while the drive action runs, 2 once it was removed from the queue.
@@ -99,4 +117,6 @@ private:
 
     uint32_t m_nSelectedObjectId = OBJECT_INVALID;
     uint32_t m_nExperience = 0;
+    CQorString m_sPlayerName;
+    int32_t m_nPlayerNameStrRef = 0;
 };

@@ -10,6 +10,7 @@
 #include "base/qorstring.h"
 
 #include <cstdint>
+#include <vector>
 
 // The character a new game starts with, as the character screens hand it to the application.
 struct CNewGameChoice
@@ -29,6 +30,24 @@ struct CNewGameChoice
     int32_t m_nStyle0 = 0;
     int32_t m_nStyle1 = 0;
     CQorString m_sName;
+};
+
+// A folder below "SAVE:" as the listing gives it.
+struct CSaveFolder
+{
+    CQorString m_sName;
+    // 100 ns units since 1601.
+    uint64_t m_nCreationTime = 0;
+};
+
+// A load chosen on the load panel, as it goes into the load request.
+struct CLoadChoice
+{
+    CQorString m_sSlot;
+    int32_t m_nInputPort = 0;
+    int32_t m_nLoadScreenRow = -1;
+    int32_t m_nLoadMovieRow = -1;
+    int32_t m_nLoadHintStrRef = -1;
 };
 
 class CFrontEndHost
@@ -80,6 +99,45 @@ public:
     // The controller port that last confirmed in the GUI.
     virtual int32_t GetConfirmPort() { return 0; }
 
+    // ---- Save slots
+    // Every folder below "SAVE:" whose name does not begin with ".", in listing order.
+    virtual void ListSaveFolders(std::vector<CSaveFolder>& out) {}
+    // Deletes a slot; false for a name that is not a slot's.
+    virtual bool DeleteSaveSlot(const CQorString& slot) { return false; }
+    // Copies the slot's thumbnail to where the picture "SaveImage" is read from; false when it cannot.
+    virtual bool ExtractSaveThumbnail(const CQorString& slot) { return false; }
+    // Reads the slot's thumbnail and test-unpacks its archive: 0 when both succeed, else the failing
+    // result (1 cannot open, 2 read failure, 3 and 4 a damaged archive).
+    virtual int32_t CheckSaveSlot(const CQorString& slot) { return 1; }
+    // A player creature exists and is neither dying nor dead.
+    virtual bool IsPlayerAlive() { return false; }
+    // Writes the running game into a new slot of that name; 1 on success (a failure leaves every slot
+    // as it was).
+    virtual int32_t SaveGameToSlot(const CQorString& name) { return 0; }
+    // The hours and minutes played and the player's level in the talk table's slot text (71143).
+    virtual CQorString GetSlotDetailText() { return CQorString(); }
+    // Free bytes on the drive of the program's folder.
+    virtual uint64_t GetFreeDiskBytes() { return 0; }
+    virtual bool IsPlayerInCombat() { return false; }
+    // Every sound, the music included, paused; and back on.
+    virtual void PauseAllSounds() {}
+    virtual void ResumeAllSounds() {}
+    // The campaign's load movie for the next load; -1 none.
+    virtual int32_t PlayLoadMovie() { return -1; }
+
+    // ---- The minigame
+    virtual bool IsMiniGameUnlocked(int32_t group) { return false; }
+    // The best score of a mission; -1 when none was recorded.
+    virtual int32_t GetMiniGameHighScore(int32_t mission) { return -1; }
+    // The options' "Minigame"/"Unlocked%i" entry; -1 an empty slot.
+    virtual int32_t GetMiniGameUnlockedSlot(int32_t index) { return -1; }
+    // Ends a minigame the campaign still holds.
+    virtual void DestroyMiniGame() {}
+    // The controller port back to the first.
+    virtual void ResetActivePort() {}
+    // Shows the loading screen and queues the launch of the mission with the three carried values.
+    virtual void RequestMiniGameLaunch(int32_t mission, const int32_t carried[3]) {}
+
     // ---- Sound
     virtual void StartMusic(bool miniGame) {}
     virtual void RequestMusic(int32_t track) {}
@@ -89,7 +147,7 @@ public:
     // ---- Requests to the application, carried out at the end of the frame
     virtual void PostQuitRequest() {}
     virtual void PostNewGameRequest(const CNewGameChoice& choice) {}
-    virtual void PostLoadRequest(const CQorString& slot) {}
+    virtual void PostLoadRequest(const CLoadChoice& choice) {}
 
     int32_t m_nLastMenuSelection = -1;
     int32_t m_bFrontEndIdle = 0;

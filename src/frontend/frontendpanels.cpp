@@ -1,9 +1,13 @@
 #include "frontend/frontendpanels.h"
 
 #include "frontend/panelcharselect.h"
+#include "frontend/panelcustomstats.h"
 #include "frontend/panellegal.h"
+#include "frontend/panelloadgame.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
+#include "frontend/panelminigame.h"
+#include "frontend/panelsavegame.h"
 #include "gui/panelfactory.h"
 
 void RegisterFrontEndPanels(CPanelFactory& factory)
@@ -12,6 +16,10 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelLoadingScreen, MakePanelWithFlag<CPanelLoadingScreen>);
     factory.RegisterMaker(kPanelHideLoad, MakePanel<CPanelHideLoad>);
     factory.RegisterMaker(kPanelLegal, MakePanel<CPanelLegal>);
+    factory.RegisterMaker(kPanelLoad, MakePanel<CPanelLoadGame>);
+    factory.RegisterMaker(kPanelSave, MakePanel<CPanelSaveGame>);
+    factory.RegisterMaker(kPanelCustomStats, MakePanel<CPanelCustomStats>);
+    factory.RegisterMaker(kPanelMiniGameList, MakePanel<CPanelMinigame>);
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);
     factory.RegisterMaker(kPanelCharacterSummary, MakePanel<CPanelCharSummary>);
 }

@@ -1,10 +1,13 @@
 #include "frontend/panelcharselect.h"
 
+#include "frontend/panelcustomstats.h"
+
 #include "base/2da.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qortlktable.h"
 #include "frontend/frontendhost.h"
+#include "frontend/panelcustomstats.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/guimanager.h"
@@ -427,12 +430,13 @@ void CPanelCharSelect::OnTechnique(CGuiControl* control, intptr_t value)
 {
     if (!Pressed(value))
         return;
-    if (CGuiPanelManager* panels = PanelsOf(this))
-        panels->NewPanel(kPanelCustomStats);
     if (m_pCustom)
         *m_pCustom = CCustomCharacter{};
     else
         m_pCustom = std::make_unique<CCustomCharacter>();
+    if (CGuiPanelManager* panels = PanelsOf(this))
+        if (auto* stats = panels->NewPanelAs<CPanelCustomStats>(kPanelCustomStats))
+            stats->SetRecord(m_pCustom.get());
 }
 
 void CPanelCharSelect::OnMaster(CGuiControl* control, intptr_t value)

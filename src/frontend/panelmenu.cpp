@@ -5,6 +5,7 @@
 #include "base/qorresman.h"
 #include "base/settingsserializer.h"
 #include "frontend/frontendhost.h"
+#include "frontend/panelloadgame.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
@@ -251,8 +252,8 @@ void CPanelMenu::OnEntryActivated(CGuiControl* control, intptr_t value)
         break;
     case kLoadGameStrRef:
         Deactivate();
-        if (panels)
-            panels->NewPanel(kPanelLoad);
+        if (auto* load = panels ? panels->NewPanelAs<CPanelLoadGame>(kPanelLoad) : nullptr)
+            load->m_bOpenedInGame = 0;
         break;
     case kMiniGamesStrRef:
         Deactivate();

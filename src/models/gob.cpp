@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "models/gobbuilder.h"
 #include "models/modellist.h"
@@ -34,6 +36,26 @@ bool NameLess(const Gob* gob, const char* name)
 bool NameTaken(const char* name)
 {
     return FindGobByName(name) || FindSceneByName(name);
+}
+
+// Which numbers n make a registered gob's name equal base+n without regard to case (n written as
+// std::to_string writes it: no sign, no leading zero).
+std::vector<size_t> NumbersTakenAfter(const std::string& base)
+{
+    std::vector<size_t> taken;
+    const auto& registry = Registry();
+    for (auto it = std::lower_bound(registry.begin(), registry.end(), base.c_str(), NameLess);
+         it != registry.end() && crt::strnicmp((*it)->GetName(), base.c_str(), base.size()) == 0; ++it)
+    {
+        const char* suffix = (*it)->GetName() + base.size();
+        const size_t length = std::strlen(suffix);
+        if (length == 0 || length > 9 || suffix[0] == '0' ||
+            std::strspn(suffix, "0123456789") != length)
+            continue;
+        taken.push_back(size_t(std::strtoul(suffix, nullptr, 10)));
+    }
+    std::sort(taken.begin(), taken.end());
+    return taken;
 }
 
 Quaternion Conjugate(const Quaternion& q)
@@ -99,10 +121,22 @@ Gob::Gob(const char* name)
         // make the numbering loop for ever.
         std::string base(name, std::min<size_t>(std::strlen(name), sizeof(m_szName) - 1));
         std::string candidate = base;
-        for (int number = 1; NameTaken(candidate.c_str()); ++number)
+        if (NameTaken(candidate.c_str()))
         {
-            const std::string digits = std::to_string(number);
-            candidate = base.substr(0, std::min(base.size(), sizeof(m_szName) - 1 - digits.size())) + digits;
+            // The numbers already taken by base+number, gathered in one pass over the sorted registry: an
+            // area of many creatures of one model would otherwise look each of 1..n up again for every gob.
+            const std::vector<size_t> taken = NumbersTakenAfter(base);
+            for (int number = 1;; ++number)
+            {
+                const std::string digits = std::to_string(number);
+                const bool cut = base.size() + digits.size() > sizeof(m_szName) - 1;
+                candidate = base.substr(0, std::min(base.size(), sizeof(m_szName) - 1 - digits.size())) + digits;
+                const bool used = cut ? NameTaken(candidate.c_str())
+                                      : std::binary_search(taken.begin(), taken.end(), size_t(number)) ||
+                                            FindSceneByName(candidate.c_str());
+                if (!used)
+                    break;
+            }
         }
         std::memcpy(m_szName, candidate.c_str(), candidate.size() + 1);
     }

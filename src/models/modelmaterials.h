@@ -70,6 +70,13 @@ public:
     virtual bool DescribeMaterial(const Material* material, MaterialFacts* facts) = 0;
     virtual void SetMaterialColour(Material* material, MaterialColour which, const Vector& colour) = 0;
     virtual void SetMaterialScalar(Material* material, MaterialScalar which, float value) = 0;
+    // Makes now each texture of the material's four slots, and `extra`, that carries the deferred-loading
+    // mark, clearing the mark. Either may be null; the built-in implementation has no textures.
+    virtual void CreateDeferredTextures(Material* material, Texture* extra)
+    {
+        (void)material;
+        (void)extra;
+    }
 };
 
 // The installed implementation; the built-in one answers none to every lookup.

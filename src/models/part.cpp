@@ -184,8 +184,10 @@ Part* CreatePartForNode(ModelNode* node)
     {
     case kNodeBase:
     case kNodeAnim:
-    case kNodeEmitter: // particles are drawn by the scene's emitter pass; the part keeps the tree's shape
         part = new Part(node);
+        break;
+    case kNodeEmitter:
+        part = new EmitterPart(node);
         break;
     case kNodeLight:
         part = new LightPart(node);

@@ -4,7 +4,7 @@
 //
 // The factory (models/part.h) chooses the class by the node's exact kind. The skin part's deformation and
 // the emitter parts' particles are not here: a skin is drawn as a mesh part until it has its own class's
-// bones, and an emitter node gets a plain part that keeps the tree's shape.
+// bones, and an emitter part answers its kind only.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +57,15 @@ public:
     Vector m_vRimLightColor;
     float m_fShadowFadeStart = 0.0f;
     float m_fShadowFadeEnd = 0.0f;
+};
+
+// A particle emitter. Its particles are the emitter pass's; so far the part only answers its kind, so that a
+// room files it with its emitters and a gob's tree keeps its shape.
+class EmitterPart : public Part
+{
+public:
+    explicit EmitterPart(ModelNode* node) : Part(node) {}
+    EmitterPart* AsEmitterPart() override { return this; }
 };
 
 class CameraPart : public Part
@@ -115,6 +124,9 @@ public:
     bool IsVisible() override;
     // Fog, blend and the part colours (vertex-shader registers 93 to 95).
     void BeginRender() override;
+    // Whether BeginRender adds the scene ambient: the part has a gob that is the first half of a split
+    // model, or whose model does not sort by lighting and that is not the second half.
+    bool IsLitBySceneAmbient() const;
     void EndRender() override;
     // Draws through the render path of the material's path id.
     void Render(bool setupOnly) override;
@@ -150,6 +162,8 @@ public:
     int GetTextureIndex() const override;
     void Draw() override;
     bool IsLightmapped() const override;
+    // The effective material's textures and the light-map texture.
+    void CreateDeferredTextures() override;
 
     // The world box of a cloth's simulated vertices (unused by other mesh kinds).
     Vector m_vSimMin;

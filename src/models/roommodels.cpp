@@ -384,6 +384,11 @@ bool MeshPart::IsLightmapped() const
     return (GetMeshNode()->m_nRenderFlags & kMeshLightmapped) != 0;
 }
 
+void MeshPart::CreateDeferredTextures()
+{
+    ModelMaterials().CreateDeferredTextures(GetEffectiveMaterial(), m_pTexture);
+}
+
 // ---- AabbPart as a room's ground ----------------------------------------------------------------------------
 
 int AabbPart::GetGroundFaceCount() const

@@ -213,8 +213,19 @@ int GetBufferPoolReleaseDepth()
     return g_poolReleaseDepth;
 }
 
+namespace
+{
+uint32_t g_bufferPoolGeneration = 0;
+} // namespace
+
+uint32_t GetBufferPoolGeneration()
+{
+    return g_bufferPoolGeneration;
+}
+
 void DestroyBufferPool()
 {
+    ++g_bufferPoolGeneration;
     DeleteBufferPool();
     ForgetDebugShapes();
     g_quadIndexBuffer = kNoBufferHandle;

@@ -86,6 +86,8 @@ int GetBufferPoolReleaseDepth();
 // Shutdown: the pool frees every buffer and is deleted; the quad index buffer and the per-path buffers
 // are forgotten with it.
 void DestroyBufferPool();
+// Counts the pools destroyed: a handle kept from an earlier generation names nothing any more.
+uint32_t GetBufferPoolGeneration();
 
 // Makes the shared quad index buffer hold at least max(quadCount, 16384) quads (indices 4q, 4q+1, 4q+2,
 // 4q, 4q+2, 4q+3) and the device's index buffer (direct). Asks beyond 16384 quads are capped there.

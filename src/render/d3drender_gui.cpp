@@ -361,11 +361,12 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
     CheckHResult(device->SetScissorRect(&scissor), kSource, __LINE__);
     CheckHResult(device->SetPixelShader(nullptr), kSource, __LINE__);
 
-    // Without the engine's vertex programs (none created on this device) the fixed-function path draws:
-    // it takes its layout from the vertex format, and the colour of plain vertices travels in the vertices
-    // (added as they are written).
+    // Without the engine's vertex program for plain vertices (none made on this device) the fixed-function
+    // path draws: it takes its layout from the vertex format, and the colour of plain vertices travels in
+    // the vertices (added as they are written). Whether a program is bound now says nothing about that.
     const bool plainInput = !coloured;
-    if (!IsVertexProgramActive())
+    const VertexProgram* plainProgram = VertexProgramManager::Get().Find("FFTex1VP");
+    if (!plainProgram || !IsVertexProgramSlot(plainProgram->ShaderId()))
         coloured = true;
 
     IDirect3DVertexBuffer9* buffer = nullptr;
@@ -373,6 +374,8 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
     if (coloured)
     {
         VertexProgramManager::Get().Find("FFDiffuseTex1VP")->Bind();
+        // The program multiplies the vertex colour by the colour constant, which a plain draw before set.
+        VertexProgramManager::SetColourConstant(1.0f, 1.0f, 1.0f, 1.0f);
         buffer = GetGuiColourBuffer();
         stride = sizeof(GuiColourVertex);
     }

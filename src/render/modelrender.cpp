@@ -27,6 +27,7 @@
 #include "render/meshrenderpaths.h"
 #include "render/dx9state.h"
 #include "render/rendersystem.h"
+#include "render/skinrender.h"
 #include "render/vertexprogrammanager.h"
 
 namespace
@@ -159,6 +160,27 @@ bool MeshComponentPlace(const MeshNode* mesh, const D3DVERTEXELEMENT9& element, 
                         BYTE* type)
 {
     const uint32_t format = mesh->m_nVertexFormat;
+    // A skin drawn by the fallback has its deformed positions and normals in streams 0 and 1 of their own,
+    // and no bone data left to read.
+    if (const SkinFallbackStreams* deformed = GetSkinFallbackStreams(mesh))
+    {
+        switch (element.Usage)
+        {
+        case D3DDECLUSAGE_POSITION:
+            *stream = 0;
+            *offset = 0;
+            return true;
+        case D3DDECLUSAGE_NORMAL:
+            *stream = 1;
+            *offset = 0;
+            return deformed->hasNormals;
+        case D3DDECLUSAGE_BLENDWEIGHT:
+        case D3DDECLUSAGE_BLENDINDICES:
+            return false;
+        default:
+            break;
+        }
+    }
     const SkinNode* skin = AsSkin(const_cast<MeshNode*>(mesh));
     auto place = [&](uint32_t bit, WORD s, int component) {
         if (!(format & bit))
@@ -415,15 +437,21 @@ bool MeshPart::IsVisible()
     return m_fAlpha > 0.001f && (mesh->m_nRenderFlags & kMeshRender) && mesh->m_nVertexCount != 0;
 }
 
+bool MeshPart::IsLitBySceneAmbient() const
+{
+    if (!m_pGob)
+        return false;
+    const Model* model = m_pGob->m_pModel;
+    return m_pGob->IsSplitHalfA() ||
+           (!(model && (model->m_nModelFlags & kModelLightingSort)) && !m_pGob->IsSplitHalfB());
+}
+
 void MeshPart::BeginRender()
 {
     const float partAlpha = m_fAlpha * (m_pGob ? m_pGob->GetTotalAlpha() : 1.0f);
     Vector ambient{1.0f, 1.0f, 1.0f};
     Vector emissive = m_vSelfIllumColor;
-    // Gobs of models that sort by lighting take the scene ambient only where the scene says so; the others
-    // always do.
-    const Model* model = m_pGob ? m_pGob->m_pModel : nullptr;
-    const bool lit = m_pGob && !(model && (model->m_nModelFlags & kModelLightingSort));
+    const bool lit = IsLitBySceneAmbient();
     Material* material = GetEffectiveMaterial();
     if (!m_bFog)
         SetRenderState(D3DRS_FOGENABLE, FALSE);
@@ -520,7 +548,10 @@ void MeshPart::RenderTwoPass(bool setupOnly)
 {
     if (!m_pGob || !m_pGob->TestFlags(kGobShown))
         return;
+    // Drawn apart from its gob's walk: the lights chosen for the gob are selected again.
     Scene* scene = GetCurrentScene();
+    if (scene)
+        scene->GetLightManager().LoadSelection(*m_pGob->GetLightSet());
     SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     Material* material = GetEffectiveMaterial();
     if (!material || material->RenderPathID == 14)
@@ -541,7 +572,6 @@ void MeshPart::RenderTwoPass(bool setupOnly)
     SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
     Render(setupOnly);
     EndRender();
-    (void)scene;
 }
 
 void MeshPart::RenderShadowVolume(const Vector&, float, ShadowVolumeRecord*, int)
@@ -572,8 +602,14 @@ void MeshPart::BindVertexStreams()
     const VertexStreamTable* table = mesh->m_pStreamTable.get();
     if (!model || !table || model->m_pStreamBuffers.size() < size_t(kStreamBufferSlots))
         return;
+    const SkinFallbackStreams* deformed = GetSkinFallbackStreams(mesh);
     for (int i = 0; i < kVertexStreams; ++i)
     {
+        if (deformed && i < 2)
+        {
+            D3DRender::SetStreamFromPool(UINT(i), i == 0 ? deformed->positions : deformed->normals, 0, 12);
+            continue;
+        }
         const int pool = table->pool[i];
         // Pool 2 is the software-skinning pool: its deformed copy is bound by the skin renderer.
         if (pool != 0 && pool != 1)

@@ -48,6 +48,15 @@ public:
         material->Clear();
         delete material;
     }
+    void CreateDeferredTextures(Material* material, Texture* extra) override
+    {
+        if (material)
+            for (ITexture* slot : material->Texture)
+                if (Texture* texture = slot ? slot->AsTexture() : nullptr; texture && texture->IsDeferred())
+                    texture->ClearDeferredMark();
+        if (extra && extra->IsDeferred())
+            extra->ClearDeferredMark();
+    }
     bool DescribeMaterial(const Material* material, MaterialFacts* facts) override
     {
         if (!material || !facts)

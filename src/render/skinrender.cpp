@@ -114,72 +114,223 @@ void VS(UINT reg, float x, float y, float z, float w)
     }
 }
 
+// A skin's packed vertices as the model's stream buffers hold them, in either packing: for the graphics
+// card (pool 0: weights as floats or normalised shorts, indices as palette registers in shorts or bytes)
+// or for software skinning (pool 2: float weights and int16 palette rows).
+class PackedSkinVertices
+{
+public:
+    explicit PackedSkinVertices(SkinPart* part)
+    {
+        const SkinNode* skin = AsSkin(part->m_pNode);
+        const Model* model = AsModel(skin->m_pOwner);
+        const VertexStreamTable* table = skin->m_pStreamTable.get();
+        m_count = skin->m_nVertexCount;
+        if (!model || !table || model->m_pStreamBuffers.size() < size_t(kStreamBufferSlots) || m_count <= 0 ||
+            skin->m_nWeightOffset < 0 || skin->m_nBoneIndexOffset < 0)
+            return;
+        const uint32_t format = skin->m_nVertexFormat;
+        m_rows = (format & kVfSoftwareSkin) != 0;
+        m_shortWeights = skin->m_nBoneIndexOffset - skin->m_nWeightOffset == 8;
+        m_byteIndices = !m_rows && table->stride[1] - skin->m_nBoneIndexOffset == 4;
+        m_weightOffset = skin->m_nWeightOffset;
+        m_indexOffset = skin->m_nBoneIndexOffset;
+        m_normalOffset = (format & kVfNormal) ? skin->m_aComponentOffset[kCompNormal] : -1;
+        m_positionOffset = skin->m_aComponentOffset[kCompPosition];
+        m_pool0 = table->pool[0];
+        m_pool1 = table->pool[1];
+        m_stride0 = table->stride[0];
+        m_stride1 = table->stride[1];
+        // Everything read per vertex must lie inside its stride: the offsets come from packing, the
+        // strides and counts from the stream table.
+        const int32_t weightBytes = m_shortWeights ? 8 : 16;
+        const int32_t indexBytes = m_byteIndices ? 4 : 8;
+        if (m_pool0 < 0 || m_pool1 < 0 || m_pool0 >= kVertexPools || m_pool1 >= kVertexPools ||
+            m_positionOffset < 0 || m_positionOffset + 12 > m_stride0 ||
+            (m_normalOffset >= 0 && m_normalOffset + 12 > m_stride0) || m_weightOffset + weightBytes > m_stride1 ||
+            m_indexOffset + indexBytes > m_stride1)
+            return;
+        m_h0 = model->m_pStreamBuffers[size_t(0 * kVertexPools + m_pool0)];
+        m_h1 = model->m_pStreamBuffers[size_t(1 * kVertexPools + m_pool1)];
+        m_s0 = static_cast<const uint8_t*>(D3DRender::LockBuffer(
+            m_h0, uint32_t(table->offset[0]), uint32_t(m_count) * uint32_t(m_stride0), D3DLOCK_READONLY));
+        m_s1 = static_cast<const uint8_t*>(D3DRender::LockBuffer(
+            m_h1, uint32_t(table->offset[1]), uint32_t(m_count) * uint32_t(m_stride1), D3DLOCK_READONLY));
+    }
+    ~PackedSkinVertices()
+    {
+        D3DRender::UnlockBuffer(m_h0);
+        D3DRender::UnlockBuffer(m_h1);
+    }
+    PackedSkinVertices(const PackedSkinVertices&) = delete;
+    PackedSkinVertices& operator=(const PackedSkinVertices&) = delete;
+
+    bool Valid() const { return m_s0 && m_s1; }
+    bool PackedForSoftware() const { return m_rows && m_pool0 == 2 && m_pool1 == 2; }
+    int32_t Count() const { return m_count; }
+    bool HasNormals() const { return m_normalOffset >= 0; }
+
+    Vector Position(int32_t v) const { return Load3(m_s0 + size_t(v) * size_t(m_stride0) + size_t(m_positionOffset)); }
+    Vector Normal(int32_t v) const
+    {
+        return HasNormals() ? Load3(m_s0 + size_t(v) * size_t(m_stride0) + size_t(m_normalOffset)) : Vector{};
+    }
+    float Weight(int32_t v, int k) const
+    {
+        const uint8_t* at = m_s1 + size_t(v) * size_t(m_stride1) + size_t(m_weightOffset);
+        return m_shortWeights ? float(int16_t(bytecursor::LoadU16(at + 2 * k))) / 32767.0f
+                              : bytecursor::LoadF32(at + 4 * k);
+    }
+    // The first of the bone's three palette rows, kept inside the palette.
+    int Row(int32_t v, int k) const
+    {
+        const uint8_t* at = m_s1 + size_t(v) * size_t(m_stride1) + size_t(m_indexOffset);
+        int n = m_byteIndices ? int(at[k]) : int(int16_t(bytecursor::LoadU16(at + 2 * k)));
+        // Card packing stores palette registers: 18-68 hold rows 0-50, 96-188 rows 51-143.
+        if (!m_rows)
+            n = n >= 96 ? n - 45 : n - 18;
+        return n < 0 ? 0 : n > kSkinPaletteRows - 3 ? kSkinPaletteRows - 3 : n;
+    }
+
+private:
+    static Vector Load3(const uint8_t* p)
+    {
+        return {bytecursor::LoadF32(p), bytecursor::LoadF32(p + 4), bytecursor::LoadF32(p + 8)};
+    }
+
+    int32_t m_count = 0;
+    bool m_rows = false;
+    bool m_shortWeights = false;
+    bool m_byteIndices = false;
+    int32_t m_weightOffset = 0;
+    int32_t m_indexOffset = 0;
+    int32_t m_normalOffset = -1;
+    int32_t m_positionOffset = 0;
+    int m_pool0 = -1;
+    int m_pool1 = -1;
+    int32_t m_stride0 = 0;
+    int32_t m_stride1 = 0;
+    int32_t m_h0 = -1;
+    int32_t m_h1 = -1;
+    const uint8_t* m_s0 = nullptr;
+    const uint8_t* m_s1 = nullptr;
+};
+
+// Moves one vertex by the palette blend of its bones. `allFour`: the fallback's rule (every bone with a
+// weight, up to four); otherwise the software-skinning rule (the first bone always, the second and third
+// only with a weight, the fourth never).
+void BlendVertex(const PackedSkinVertices& in, int32_t v, bool allFour, Vector* position, Vector* normal)
+{
+    float blend[3][4] = {};
+    for (int k = 0; k < (allFour ? 4 : 3); ++k)
+    {
+        const float w = in.Weight(v, k);
+        if (w == 0.0f && (allFour || k > 0))
+            continue;
+        const int row = in.Row(v, k);
+        for (int r = 0; r < 3; ++r)
+        {
+            for (int c = 0; c < 4; ++c)
+                blend[r][c] += w * g_palette[row + r][c];
+        }
+    }
+    const Vector p = in.Position(v);
+    const Vector n = in.Normal(v);
+    float pos[3], nrm[3];
+    for (int r = 0; r < 3; ++r)
+    {
+        pos[r] = blend[r][0] * p.x + blend[r][1] * p.y + blend[r][2] * p.z + blend[r][3];
+        nrm[r] = blend[r][0] * n.x + blend[r][1] * n.y + blend[r][2] * n.z;
+    }
+    *position = {pos[0], pos[1], pos[2]};
+    *normal = {nrm[0], nrm[1], nrm[2]};
+}
+
+void Store3(uint8_t* to, const Vector& v)
+{
+    bytecursor::StoreF32(to, v.x);
+    bytecursor::StoreF32(to + 4, v.y);
+    bytecursor::StoreF32(to + 8, v.z);
+}
+
 // The processor deformation of a skin packed for software skinning: 24-byte (position, normal) vertices
 // of stream 0 and 32-byte weight/index records of stream 1 from the model's software-skinning pool,
 // written to the dynamic buffer, which becomes stream 0.
 bool DeformOnProcessor(SkinPart* part)
 {
-    const SkinNode* skin = AsSkin(part->m_pNode);
-    const Model* model = AsModel(skin->m_pOwner);
-    const VertexStreamTable* table = skin->m_pStreamTable.get();
-    const int32_t count = skin->m_nVertexCount;
-    if (!model || !table || model->m_pStreamBuffers.size() < size_t(kStreamBufferSlots) || table->pool[0] != 2 ||
-        table->pool[1] != 2 || table->stride[0] != 24 || table->stride[1] != 32 || count <= 0 ||
-        uint64_t(count) * 24 > D3DRender::kGeneralDynamicBytes)
+    PackedSkinVertices in(part);
+    if (!in.Valid() || !in.PackedForSoftware() || uint64_t(in.Count()) * 24 > D3DRender::kGeneralDynamicBytes)
         return false;
-    const int32_t h0 = model->m_pStreamBuffers[0 * kVertexPools + 2];
-    const int32_t h1 = model->m_pStreamBuffers[1 * kVertexPools + 2];
-    const auto* s0 = static_cast<const uint8_t*>(
-        D3DRender::LockBuffer(h0, uint32_t(table->offset[0]), uint32_t(count) * 24, D3DLOCK_READONLY));
-    const auto* s1 = static_cast<const uint8_t*>(
-        D3DRender::LockBuffer(h1, uint32_t(table->offset[1]), uint32_t(count) * 32, D3DLOCK_READONLY));
-    auto* out = static_cast<uint8_t*>(s0 && s1 ? D3DRender::LockDynamicBuffer() : nullptr);
-    if (out)
-    {
-        for (int32_t v = 0; v < count; ++v)
-        {
-            const uint8_t* p = s0 + size_t(v) * 24;
-            const uint8_t* b = s1 + size_t(v) * 32;
-            float blend[3][4] = {};
-            for (int k = 0; k < 3; ++k)
-            {
-                const float w = bytecursor::LoadF32(b + 4 * k);
-                // The first bone always counts; the second and third only with a weight.
-                if (k > 0 && w == 0.0f)
-                    continue;
-                int row = int16_t(bytecursor::LoadU16(b + 16 + 2 * k));
-                // Rows come from model data: a bone outside the palette takes its last slot.
-                row = row < 0 ? 0 : row > kSkinPaletteRows - 3 ? kSkinPaletteRows - 3 : row;
-                for (int r = 0; r < 3; ++r)
-                {
-                    for (int c = 0; c < 4; ++c)
-                        blend[r][c] += w * g_palette[row + r][c];
-                }
-            }
-            float pos[3], nrm[3];
-            for (int i = 0; i < 3; ++i)
-            {
-                pos[i] = bytecursor::LoadF32(p + 4 * i);
-                nrm[i] = bytecursor::LoadF32(p + 12 + 4 * i);
-            }
-            uint8_t* o = out + size_t(v) * 24;
-            for (int r = 0; r < 3; ++r)
-            {
-                bytecursor::StoreF32(o + 4 * r, blend[r][0] * pos[0] + blend[r][1] * pos[1] +
-                                                     blend[r][2] * pos[2] + blend[r][3]);
-                bytecursor::StoreF32(o + 12 + 4 * r,
-                                     blend[r][0] * nrm[0] + blend[r][1] * nrm[1] + blend[r][2] * nrm[2]);
-            }
-        }
-    }
-    D3DRender::UnlockBuffer(h0);
-    D3DRender::UnlockBuffer(h1);
+    auto* out = static_cast<uint8_t*>(D3DRender::LockDynamicBuffer());
     if (!out)
         return false;
+    for (int32_t v = 0; v < in.Count(); ++v)
+    {
+        Vector position, normal;
+        BlendVertex(in, v, false, &position, &normal);
+        Store3(out + size_t(v) * 24, position);
+        Store3(out + size_t(v) * 24 + 12, normal);
+    }
     D3DRender::UnlockDynamicBuffer();
     return true;
 }
 
+// The fallback's two vertex buffers (positions and normals, 12 bytes a vertex). They live as long as the
+// buffer pool that made them: a pool made afresh hands out its handles again.
+struct FallbackBuffers
+{
+    int32_t positions = -1;
+    int32_t normals = -1;
+    uint32_t vertices = 0;
+    uint32_t poolGeneration = 0;
+};
+
+FallbackBuffers& Fallback()
+{
+    static FallbackBuffers s_buffers;
+    return s_buffers;
+}
+
+bool EnsureFallbackBuffers(uint32_t vertices)
+{
+    FallbackBuffers& f = Fallback();
+    if (f.poolGeneration != D3DRender::GetBufferPoolGeneration())
+        f = FallbackBuffers{-1, -1, 0, D3DRender::GetBufferPoolGeneration()};
+    if (f.positions != -1 && vertices <= f.vertices)
+        return true;
+    const uint32_t bytes = vertices * 12;
+    for (int32_t* handle : {&f.positions, &f.normals})
+    {
+        if (*handle == -1)
+            D3DRender::AllocBuffer(false, bytes, 0x02, 0, handle);
+        else if (!D3DRender::ResizeBuffer(*handle, bytes))
+            return false;
+        if (*handle == -1)
+            return false;
+    }
+    f.vertices = vertices;
+    return true;
+}
+
+SkinFallbackStreams g_fallbackStreams;
+
+// The fixed-function replacement for the mesh; a mesh the lit replacement cannot take (vertex colour or
+// extra components beside its normals) draws unlit with its colour and texture sets.
+VertexProgram* FallbackProgram(const MeshNode* mesh)
+{
+    VertexProgramManager& manager = VertexProgramManager::Get();
+    if (VertexProgram* program = manager.SelectForMesh(mesh))
+        return program;
+    const uint32_t format = mesh->m_nVertexFormat;
+    uint32_t flags = VertexProgramManager::kSelPosition;
+    if (format & kVfColour)
+        flags |= VertexProgramManager::kSelColour;
+    int sets = 0;
+    for (uint32_t bit : {kVfTex0, kVfTex1, kVfTex2, kVfTex3})
+        sets += (format & bit) ? 1 : 0;
+    flags |= sets ? (VertexProgramManager::kSelTex1 << (sets - 1)) : VertexProgramManager::kSelNoTexture;
+    return manager.SelectFixedFunction(flags, false);
+}
 // The skinned dispatch by render path id (1 without a material); ids without a path of their own draw flat.
 void DispatchSkinPath(SkinPart* part, Material* material)
 {
@@ -319,7 +470,8 @@ void SkinRenderDispatch(SkinPart* part)
 
 void SkinRenderSoftware(SkinPart* part)
 {
-    // Every part's transform in the skin's frame, computed afresh (the pose cache is not used).
+    // Every part's transform in the skin's frame, computed afresh (the pose cache is not used); the bone
+    // rows then carry a vertex from the bind pose into the skin's frame as it stands now.
     Quaternion sq;
     Vector st;
     InverseModelTransform(part, &sq, &st);
@@ -327,14 +479,75 @@ void SkinRenderSoftware(SkinPart* part)
     EngineArray<Quaternion> orientations;
     BuildPoseTransforms(Topmost(part), positions, orientations, st, sq);
     FillPalette(AsSkin(part->m_pNode), positions, orientations, Quaternion::Identity, Vector{});
-    // Only a skin packed for software skinning keeps the full-width vertices the processor reads.
-    if (!DeformOnProcessor(part))
-        return;
+
+    // Deform on the processor whichever way the skin was packed, into the fallback's position and normal
+    // buffers.
+    {
+        PackedSkinVertices in(part);
+        if (!in.Valid() || !EnsureFallbackBuffers(uint32_t(in.Count())))
+            return;
+        const FallbackBuffers& f = Fallback();
+        const uint32_t bytes = uint32_t(in.Count()) * 12;
+        auto* outPositions = static_cast<uint8_t*>(D3DRender::LockBuffer(f.positions, 0, bytes, 0));
+        auto* outNormals = static_cast<uint8_t*>(D3DRender::LockBuffer(f.normals, 0, bytes, 0));
+        if (!outPositions || !outNormals)
+        {
+            D3DRender::UnlockBuffer(f.positions);
+            D3DRender::UnlockBuffer(f.normals);
+            return;
+        }
+        for (int32_t v = 0; v < in.Count(); ++v)
+        {
+            Vector position, normal;
+            BlendVertex(in, v, true, &position, &normal);
+            Store3(outPositions + size_t(v) * 12, position);
+            Store3(outNormals + size_t(v) * 12, normal);
+        }
+        g_fallbackStreams = {part->GetMeshNode(), f.positions, f.normals, in.HasNormals()};
+    }
+
+    // The deformed positions are stream 0 and the normals stream 1 (stride 12 both); the texture sets stay
+    // in the model's own streams where packing put them. The mesh draws through its fixed-function
+    // replacement program, whose inputs are pointed at those places.
+    const MeshNode* mesh = part->GetMeshNode();
+    const bool textured = (mesh->m_nVertexFormat & (kVfTex0 | kVfTex1 | kVfTex2 | kVfTex3)) != 0;
+    D3DRender::SetCurrentStage(0);
+    if (textured)
+        D3DRender::EnableFeature(D3DRender::kFeatureTexture);
+    else
+        D3DRender::DisableFeature(D3DRender::kFeatureTexture);
+    D3DRender::SetPositionStream(12, g_fallbackStreams.positions);
+    D3DRender::SetSecondStream(12, g_fallbackStreams.normals);
+    const bool pathWas = D3DRender::IsVertexProgramPathOn();
+    if (VertexProgram* program = FallbackProgram(mesh))
+    {
+        D3DRender::SetVertexProgramPath(true);
+        program->Bind();
+    }
     Material* material = part->GetEffectiveMaterial();
     if ((part->m_pGob && part->m_pGob->m_pTextureOverride) || (material && material->HasEnvMap()))
         RenderEnvironmentMapped(part, false);
     else
         DrawMeshPart(part);
+    D3DRender::SetVertexProgramPath(pathWas);
+    g_fallbackStreams = SkinFallbackStreams{};
+    D3DRender::EnableFeature(D3DRender::kFeatureTexture);
+}
+
+void ReleaseSkinFallbackBuffers()
+{
+    FallbackBuffers& f = Fallback();
+    if (f.poolGeneration == D3DRender::GetBufferPoolGeneration())
+    {
+        D3DRender::FreeBuffer(f.positions);
+        D3DRender::FreeBuffer(f.normals);
+    }
+    f = FallbackBuffers{-1, -1, 0, D3DRender::GetBufferPoolGeneration()};
+}
+
+const SkinFallbackStreams* GetSkinFallbackStreams(const MeshNode* mesh)
+{
+    return mesh && g_fallbackStreams.mesh == mesh ? &g_fallbackStreams : nullptr;
 }
 
 // ---- SkinPart render operations --------------------------------------------------------------------------

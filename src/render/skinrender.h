@@ -7,10 +7,13 @@
 // deforms the vertices with the same palette instead of the skinned programs.
 #pragma once
 
+#include <cstdint>
+
 #include "base/enginearray.h"
 #include "base/vectormath.h"
 
 class Gob;
+struct MeshNode;
 class Part;
 class SkinPart;
 
@@ -42,5 +45,19 @@ const float (*GetSkinPalette())[4];
 // The skin's draw with vertex programs (palette upload or processor deformation, then its render path).
 void SkinRenderDispatch(SkinPart* part);
 // The draw without vertex programs or without a current scene: the vertices deformed on the processor
-// and drawn through the fixed-function paths.
+// (whichever way the skin was packed) and drawn through the fixed-function paths.
 void SkinRenderSoftware(SkinPart* part);
+
+// While the fallback draws a skin: its deformed positions and normals (pooled buffers, 12 bytes a vertex,
+// bound as streams 0 and 1), which the mesh's stream binding uses instead of the packed ones.
+struct SkinFallbackStreams
+{
+    const MeshNode* mesh = nullptr;
+    int32_t positions = -1;
+    int32_t normals = -1;
+    bool hasNormals = false;
+};
+// Frees the fallback's buffers (they are otherwise kept for the next skin, until the buffer pool goes).
+void ReleaseSkinFallbackBuffers();
+// The fallback streams of the mesh being drawn, else null.
+const SkinFallbackStreams* GetSkinFallbackStreams(const MeshNode* mesh);

@@ -110,6 +110,11 @@ public:
     int64_t GetTexelSize() const override;
     int32_t GetCurrentHandle() const override { return m_nCurrentHandle; }
 
+    // Whether the texture carries the deferred-loading mark it got at creation (SetDeferNewTextures).
+    bool IsDeferred() const { return m_bDeferred != 0; }
+    // Clears the mark and makes the texture now when it is still waiting for the frame's batch.
+    void ClearDeferredMark();
+
     // The number of cells, numx x numy (0 when either is not positive).
     int32_t CellCount() const;
     // Processing of one pending texture: read the texels, make the device textures, release the texels.
@@ -174,6 +179,7 @@ public:
     uint8_t m_bProcessed = 0;
     uint8_t m_bMissing = 0;
     uint8_t m_bSpecial = 0;
+    uint8_t m_bDeferred = 0;
     uint8_t m_bHostTexels = 0;
     uint8_t m_bUnused = 1;
     uint8_t m_bFromBinary = 0;

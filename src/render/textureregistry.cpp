@@ -36,6 +36,8 @@ struct Registry
     int32_t bindCount = 0;
     bool newTemporary = false;
     bool noMipmap = false;
+    // New textures carry the deferred-loading mark while set.
+    bool deferNew = true;
 };
 
 Registry& R()
@@ -60,6 +62,9 @@ size_t LowerBound(uint16_t key)
                   textures.begin());
 }
 
+// Orders the permanent list by alpha mean and rebuilds the handle list after textures were made.
+void FinishProcessing();
+
 void ProcessAllPending()
 {
     Registry& r = R();
@@ -69,6 +74,12 @@ void ProcessAllPending()
         r.pending.pop_back();
         texture->Process();
     }
+    FinishProcessing();
+}
+
+void FinishProcessing()
+{
+    Registry& r = R();
     // Stable insertion sort, highest alpha mean first: an entry moves up only past strictly smaller ones.
     for (size_t i = 1; i < r.permanent.size(); ++i)
     {
@@ -169,7 +180,36 @@ ITexture* GetOrCreateTexture(const char* name, bool special)
     LoadTextureInfo(texture, texture->m_szName);
     AddPendingTexture(texture);
     texture->m_nRefCount = 1;
+    texture->m_bDeferred = R().deferNew ? 1 : 0;
+    if (!texture->m_bDeferred)
+        MakeTextureNow(texture);
     return texture;
+}
+
+void SetDeferNewTextures(bool on)
+{
+    R().deferNew = on;
+}
+
+bool GetDeferNewTextures()
+{
+    return R().deferNew;
+}
+
+void MakeTextureNow(Texture* texture)
+{
+    Registry& r = R();
+    if (!texture || std::find(r.pending.begin(), r.pending.end(), texture) == r.pending.end())
+        return;
+    RemoveFrom(r.pending, texture);
+    texture->Process();
+    FinishProcessing();
+}
+
+void Texture::ClearDeferredMark()
+{
+    m_bDeferred = 0;
+    MakeTextureNow(this);
 }
 
 ITexture* GetTexture(const char* name)

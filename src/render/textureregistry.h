@@ -58,6 +58,12 @@ void SaveTextureToFile(ITexture* texture);
 // animates.
 void RefreshProceduralTextures();
 
+// While on (from the start), new textures carry the deferred-loading mark: they are made in the frame's
+// batch. While off (the scene switches it off around a room's load), a new texture is made at once, so
+// that a loaded room never shows a texture a frame late.
+void SetDeferNewTextures(bool on);
+bool GetDeferNewTextures();
+
 // New textures go to the temporary list while set (the scene sets it around a level's load).
 void SetNewTexturesTemporary(bool on);
 bool GetNewTexturesTemporary();
@@ -79,4 +85,6 @@ void RegisterTexture(Texture* texture);
 void UnregisterTexture(Texture* texture);
 void AddPendingTexture(Texture* texture);
 void RemovePendingTexture(Texture* texture);
+// Makes a waiting texture now (reads its texels, makes its device textures); nothing when it is not waiting.
+void MakeTextureNow(Texture* texture);
 void CountTextureBind();

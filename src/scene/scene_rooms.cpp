@@ -5,6 +5,7 @@
 #include "base/qordebug.h"
 #include "models/enginefile.h"
 #include "platform/crt/crt.h"
+#include "render/textureregistry.h"
 #include "scene/grass.h"
 #include "scene/hostcallbacks.h"
 #include "scene/performancesettings.h"
@@ -12,6 +13,7 @@
 #include "scene/renderlist.h"
 #include "scene/scenegob.h"
 #include "scene/sceneroom.h"
+
 
 #include <cmath>
 #include <cstdio>
@@ -315,14 +317,22 @@ SceneRoom* Scene::LoadRoom(SceneRoom* room)
     bool imageAdded = false;
     if (!EndsWithUnderscore(room->GetName()) && !skipsImage && !room->imageHeld && host.addResourceImage)
         imageAdded = room->imageHeld = host.addResourceImage(image, 0) != 0;
+    // Textures the room's model brings are made while it loads, not a frame later.
+    const bool deferred = GetDeferNewTextures();
+    SetDeferNewTextures(false);
     if (!g_roomModelHooks.load || !g_roomModelHooks.load(*this, *room))
     {
+        SetDeferNewTextures(deferred);
         // The image added for a model that never came is given back, or every retry would add a use.
         if (imageAdded && host.releaseResourceImage)
             host.releaseResourceImage(image);
         room->imageHeld = room->imageHeld && !imageAdded;
         return nullptr;
     }
+    // Textures it shares with what was loaded before may still wait for the frame's batch.
+    for (ISceneMesh* mesh : room->content.meshes)
+        mesh->CreateDeferredTextures();
+    SetDeferNewTextures(deferred);
     room->state = kRoomLoaded;
     NotifyRoom(room);
     return room;

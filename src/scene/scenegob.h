@@ -108,4 +108,7 @@ public:
     virtual bool GetGroundFace(int index, GrassFaceRef& face, Vector (&world)[3]) const { return false; }
     // Whether the mesh carries a lightmap (grass drawn on it is lit by it).
     virtual bool IsLightmapped() const { return false; }
+    // Makes now every texture the mesh draws with that still waits for the frame's batch (a loaded room
+    // shows none of them late).
+    virtual void CreateDeferredTextures() {}
 };

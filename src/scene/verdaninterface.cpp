@@ -2,11 +2,16 @@
 
 #include "models/roommodels.h"
 #include "render/d3drender_gamma.h"
+#include "render/dx9state.h"
+#include "render/itexture.h"
 #include "render/textureregistry.h"
 
 #include "platform/win32/system.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -189,6 +194,41 @@ const char* GetModelVersionName(int version)
     return version >= 3 && version <= 7 ? kNames[version - 3] : "INVALID";
 }
 
+void SetFillModeCode(int code)
+{
+    static constexpr DWORD kModes[] = {D3DFILL_POINT, D3DFILL_WIREFRAME, D3DFILL_SOLID, D3DFILL_WIREFRAME};
+    if (code >= 0 && code < 4)
+        SetRenderState(D3DRS_FILLMODE, kModes[code]);
+}
+
+MeshVertexKey::MeshVertexKey(const Vector& position_, const Vector& e_, const Vector* a_, const Vector* b_,
+                             const Vector* c_, const Vector* d_, const Vector* colour_, const float* further_)
+    : position(position_), e(e_)
+{
+    const Vector* optional[] = {a_, b_, c_, d_};
+    Vector* slots[] = {&a, &b, &c, &d};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (optional[i])
+        {
+            *slots[i] = *optional[i];
+            present = uint8_t(present | (1 << i));
+        }
+    }
+    if (colour_)
+        colour = *colour_;
+    if (further_)
+        further = *further_;
+}
+
+bool MeshVertexKey::Equals(const MeshVertexKey& other) const
+{
+    auto near = [](const Vector& p, const Vector& q) { return Vector::LengthSquared(p - q) < 1e-6f; };
+    const float apart = further - other.further;
+    return near(position, other.position) && near(a, other.a) && near(b, other.b) && near(c, other.c) &&
+           near(d, other.d) && near(e, other.e) && near(colour, other.colour) && apart * apart < 1e-6f;
+}
+
 char* SafeStrncpy(char* buffer, const char* source, int size)
 {
     if (size < 1 || !buffer)
@@ -286,10 +326,33 @@ void TrackGuiTexture(ITexture* texture)
         g_FrameTextures[g_nFrameList].push_back(texture);
 }
 
-void ReleaseFrameTextures()
+void FlipFrameTextures()
 {
     g_nFrameList ^= 1;
     ReleaseFrameList(g_FrameTextures[g_nFrameList]);
+}
+
+void ReleaseFrameTextures()
+{
+    FlipFrameTextures();
+}
+
+void UntrackGuiTextureByName(const char* name)
+{
+    if (!name)
+        return;
+    for (std::vector<ITexture*>& list : g_FrameTextures)
+    {
+        for (size_t i = list.size(); i-- > 0;)
+        {
+            ITexture* texture = list[i];
+            if (texture && strcasecmp(texture->GetName(), name) == 0)
+            {
+                list.erase(list.begin() + std::ptrdiff_t(i));
+                ReleaseTexture(texture);
+            }
+        }
+    }
 }
 
 void ReleaseCachedTextures()

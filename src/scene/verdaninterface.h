@@ -7,6 +7,7 @@
 // until the 2D code tracks some; the memory meter reads the machine's available physical memory.
 #pragma once
 
+#include "base/vectormath.h"
 #include "scene/hostcallbacks.h"
 
 #include <cstdint>
@@ -74,6 +75,30 @@ bool GetGobAnchorSync();
 // The name of a binary model version, for messages: "VR0027".."VR0031" for 3..7, else "INVALID".
 const char* GetModelVersionName(int version);
 
+// Sets the device's fill mode from an engine code: 0 points, 1 and 3 wireframe, 2 solid. Other codes are
+// ignored.
+void SetFillModeCode(int code);
+
+// One candidate vertex of model preparation, compared with others to merge equal vertices.
+struct MeshVertexKey
+{
+    // The optional vectors, colour and further value may be null: absent vectors stay zero (their presence
+    // bit clear), the colour stays white and the further value 0.
+    MeshVertexKey(const Vector& position, const Vector& e, const Vector* a, const Vector* b, const Vector* c,
+                  const Vector* d, const Vector* colour, const float* further);
+    // Every vector and the colour within a squared distance below 1e-6, the further values closer than 1e-3;
+    // the presence bits are not compared.
+    bool Equals(const MeshVertexKey& other) const;
+
+    Vector position;
+    Vector a, b, c, d;
+    Vector e;
+    Vector colour{1.0f, 1.0f, 1.0f};
+    float further = 0.0f;
+    // 1 a, 2 b, 4 c, 8 d.
+    uint8_t present = 0;
+};
+
 // Bounded text: copy at most size - 1 characters and terminate (null and nothing written for size < 1);
 // format likewise (0 for size < 1, else the formatter's result).
 char* SafeStrncpy(char* buffer, const char* source, int size);
@@ -109,6 +134,11 @@ void TrackGuiTexture(ITexture* texture);
 // Textures that the 2D and text code made for one frame live until the end of the following frame.
 // Called once a frame by the main loop and by every loading redraw.
 void ReleaseFrameTextures();
+// Releases the other list's textures and makes it the current one (ReleaseFrameTextures' step).
+void FlipFrameTextures();
+// Releases and forgets every tracked texture of that name (without regard to case) in both lists: the
+// front-end screens call it before they replace a picture.
+void UntrackGuiTextureByName(const char* name);
 // Releases every tracked frame texture at once; at shutdown, and when the in-game menu gives back its
 // resources.
 void ReleaseCachedTextures();

@@ -13,10 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -72,13 +77,76 @@ bool IsSafeSoundName(const char* name)
     return name && name[0] != '\0' && IsSafeArchiveRecordName(name);
 }
 
+namespace
+{
+
+// Description texts already read, by the path asked for. Every load tears the fixed banks down and
+// activates them again, twice; an unchanged file is answered from here at the cost of one stat. A text is
+// kept only when its file was last changed well before it was read (a rewrite within the same time stamp
+// tick at the same size would otherwise look unchanged): 50 ms where the stamps carry fractions of a
+// second (the kernel's coarse clock moves at least every 10 ms), 2 s where they are whole seconds. It is
+// given out again only while the native file it came from has the same device, inode, size, write and
+// change times.
+struct CachedSoundText
+{
+    std::string native;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec written{};
+    timespec changed{};
+    std::vector<char> text;
+};
+
+constexpr int64_t kSettledNanoseconds = 2000000000;
+constexpr int64_t kFineSettledNanoseconds = 50000000;
+constexpr size_t kMaxCachedTexts = 256;
+
+std::mutex g_soundTextMutex;
+std::unordered_map<std::string, CachedSoundText> g_soundTexts;
+
+bool SameStamp(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int64_t Nanoseconds(const timespec& t)
+{
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool StillTheSame(const CachedSoundText& cached)
+{
+    struct stat st;
+    return stat(cached.native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == cached.device &&
+           st.st_ino == cached.inode && st.st_size == cached.size && SameStamp(st.st_mtim, cached.written) &&
+           SameStamp(st.st_ctim, cached.changed);
+}
+
+} // namespace
+
 bool ReadSoundText(const CQorString& path, std::vector<char>& out)
 {
+    const std::string key = path.CStr();
+    {
+        std::lock_guard<std::mutex> lock(g_soundTextMutex);
+        auto it = g_soundTexts.find(key);
+        if (it != g_soundTexts.end())
+        {
+            if (StillTheSame(it->second))
+            {
+                out = it->second.text;
+                return true;
+            }
+            g_soundTexts.erase(it);
+        }
+    }
+    timespec started{};
+    clock_gettime(CLOCK_REALTIME, &started);
     std::string resolved;
     if (!ResolvePlatformPath(path.CStr(), resolved))
         return false;
-    // Read whole at its size (every load activates the fixed banks again); a file that grows while it is
-    // read is still read to its end, up to the limit.
+    // Read whole at its size; a file that grows while it is read is still read to its end, up to the limit.
     const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -117,6 +185,24 @@ bool ReadSoundText(const CQorString& path, std::vector<char>& out)
     if (length > kMaxDescriptionBytes)
         return false;
     out.resize(length);
+    const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+    const bool settled = size_t(st.st_size) == length &&
+                         Nanoseconds(started) - std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)) >
+                             (fine ? kFineSettledNanoseconds : kSettledNanoseconds);
+    if (settled)
+    {
+        std::lock_guard<std::mutex> lock(g_soundTextMutex);
+        if (g_soundTexts.size() >= kMaxCachedTexts)
+            g_soundTexts.clear();
+        CachedSoundText& cached = g_soundTexts[key];
+        cached.native = resolved;
+        cached.device = st.st_dev;
+        cached.inode = st.st_ino;
+        cached.size = st.st_size;
+        cached.written = st.st_mtim;
+        cached.changed = st.st_ctim;
+        cached.text = out;
+    }
     return true;
 }
 

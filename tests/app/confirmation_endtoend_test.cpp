@@ -15,9 +15,7 @@
 #include "render/enginewindow.h"
 #include "render/rendersystem.h"
 
-#include "support/sampleinstall.h"
-#include "support/testenv.h"
-#include "support/windowevents.h"
+#include "support/programfixture.h"
 #include "support/virtualpad.h"
 #include <SDL.h>
 
@@ -26,14 +24,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 namespace
 {
-namespace fs = std::filesystem;
-
 // Records which button answered.
 class Answer : public CGuiHandlerTarget
 {
@@ -48,39 +43,23 @@ public:
     int m_nOk = 0;
 };
 
-class ConfirmationEndToEnd : public ::testing::Test
+class ConfirmationEndToEnd : public vesktest::ProgramEndToEndTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ProgramEndToEndTest::SetUpTestSuite();
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 0);
     }
     void SetUp() override
     {
-        const fs::path source = VESK_GAME_DATA;
-        ASSERT_TRUE(fs::exists(source / "CHITIN.key"));
-        m_install = std::make_unique<vesktest::SampleInstall>(source.string());
-        SetScreenGlobals(640, 480);
-        if (IDirect3D9* gl = CreateGLDirect3D())
-        {
-            gl->Release();
-            SetDirect3DBackend(D3DBackend::GL);
-        }
-        else
-        {
-            m_recording = std::make_unique<ScopedRecordingDirect3D>();
-        }
-        SetPlatformClock(&m_clock);
-        ResetTimeMs();
+        ProgramEndToEndTest::SetUp();
+        // These frames keep the clock still.
+        m_nFrameMs = 0;
     }
     void TearDown() override
     {
-        ShutdownApplication();
-        SetPlatformClock(nullptr);
-        ResetTimeMs();
-        m_install.reset();
+        ProgramEndToEndTest::TearDown();
         if (m_pad)
         {
             SDL_JoystickClose(m_pad);
@@ -125,18 +104,8 @@ protected:
             box->GetOkButton().SetEventHandler(event, &answer, &Answer::OnOk);
         return box;
     }
-    void Frames(CMainLoop& loop, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            ASSERT_TRUE(loop.RunFrame());
-    }
-
     SDL_Joystick* m_pad = nullptr;
     SDL_JoystickID m_padId = -1;
-    std::unique_ptr<vesktest::SampleInstall> m_install;
-    std::unique_ptr<ScopedRecordingDirect3D> m_recording;
-    CManualClock m_clock;
-    vesktest::BoxCapture m_boxes;
 };
 
 TEST_F(ConfirmationEndToEnd, AnswersAClickOnOk)

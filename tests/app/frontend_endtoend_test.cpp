@@ -4,77 +4,39 @@
 // to the new game in the sample area.
 #include "app/appbase.h"
 #include "app/appglobals.h"
+#include "app/apprequest.h"
 #include "app/campaign.h"
 #include "app/mainloop.h"
 #include "app/startup.h"
+#include "creatures/playercreature.h"
 #include "frontend/panelcharselect.h"
 #include "frontend/panellegal.h"
+#include "frontend/panelloadgame.h"
 #include "frontend/panelmenu.h"
 #include "gui/guipanelmanager.h"
+#include "gui/panelconfirmation.h"
 #include "gui/panelkeyboard.h"
 #include "world/area.h"
-#include "platform/d3d9/backends.h"
-#include "platform/d3d9/recording/recordingdevice.h"
-#include "platform/win32/system.h"
 #include "platform/win32/window.h"
 #include "render/enginewindow.h"
-#include "render/rendersystem.h"
 
-#include "support/sampleinstall.h"
-#include "support/testenv.h"
-#include "support/windowevents.h"
+#include "support/programfixture.h"
 #include <SDL.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
 namespace
 {
-namespace fs = std::filesystem;
 
-class FrontEndEndToEnd : public ::testing::Test
+class FrontEndEndToEnd : public vesktest::ProgramEndToEndTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-    }
     void SetUp() override
     {
-        const fs::path source = VESK_GAME_DATA;
-        ASSERT_TRUE(fs::exists(source / "CHITIN.key"));
-        m_install = std::make_unique<vesktest::SampleInstall>(source.string());
-        SetScreenGlobals(640, 480);
-        if (IDirect3D9* gl = CreateGLDirect3D())
-        {
-            gl->Release();
-            SetDirect3DBackend(D3DBackend::GL);
-        }
-        else
-        {
-            m_recording = std::make_unique<ScopedRecordingDirect3D>();
-        }
-        SetPlatformClock(&m_clock);
-        ResetTimeMs();
+        ProgramEndToEndTest::SetUp();
         CPanelMenu::ResetOpenedOnce();
     }
-    void TearDown() override
-    {
-        ShutdownApplication();
-        SetPlatformClock(nullptr);
-        ResetTimeMs();
-        m_install.reset();
-    }
 
-    // A left click at a point of the 640x480 screen, pushed as window events over three frames.
-    void Click(CMainLoop& loop, int32_t x640, int32_t y480)
-    {
-        vesktest::PushLeftClick(x640 * ScreenWidth / 640, y480 * ScreenHeight / 480, [&] { Frames(loop, 1); });
-    }
     // A click on the centre of a control of a panel.
     void ClickOn(CMainLoop& loop, CGuiPanel& panel, CGuiControl& control)
     {
@@ -97,20 +59,6 @@ protected:
                 Frames(loop, 1);
             }
     }
-    // Frames 50 ms apart on the program's clock.
-    void Frames(CMainLoop& loop, int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            m_clock.AdvanceMilliseconds(50);
-            ASSERT_TRUE(loop.RunFrame());
-        }
-    }
-
-    std::unique_ptr<vesktest::SampleInstall> m_install;
-    std::unique_ptr<ScopedRecordingDirect3D> m_recording;
-    CManualClock m_clock;
-    vesktest::BoxCapture m_boxes;
 };
 
 TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
@@ -135,6 +83,7 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     CGuiScene* room = menu->m_LabelScene.GetScene();
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room->GetRoomCount(), 1) << "the menu room of \"startrooms\"";
+    EXPECT_EQ(room->GetLookAtRoom(), 0) << "the camera stands at the room's \"lookat\" node";
 
     // An entry's rectangle is inside its list's.
     const CGuiRect list = menu->m_ListBoxButtons.GetExtent();
@@ -165,7 +114,55 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     ASSERT_NE(g_pAppBase->m_pCampaign, nullptr);
     ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "the new game entered its area";
     EXPECT_STREQ(g_pAppBase->m_pCampaign->GetActiveArea()->GetTag().CStr(), "duskmarsh");
+    CPlayerCreature* player = g_pAppBase->m_pCampaign->GetPlayerCreature();
+    ASSERT_NE(player, nullptr);
+    EXPECT_STREQ(player->GetFullName().CStr(), "wren") << "the created character became the player";
     EXPECT_EQ(gui.GetPanel(kPanelCharacterSelect), nullptr);
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
+{
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    CMainLoop loop(clampFps);
+    ASSERT_TRUE(loop.Start());
+    Frames(loop, 2);
+    Click(loop, 320, 240);
+    ASSERT_EQ(gui.GetPanel(kPanelLegal), nullptr);
+
+    // A game saved into a slot, then back to the main menu.
+    auto* newGame = new CAppRequestNewGame;
+    newGame->m_nHealth = newGame->m_nFocus = newGame->m_nChi = 130;
+    g_pAppBase->SetPendingRequest(newGame);
+    Frames(loop, 2);
+    ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
+    ASSERT_EQ(g_pAppBase->m_pCampaign->SaveGame("Marsh walk", 0), 1);
+    g_pAppBase->SetPendingRequest(new CAppRequestReturn);
+    Frames(loop, 2);
+    auto* menu = gui.GetPanelAs<CPanelMenu>(kPanelMainMenu);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "no game runs on the main menu";
+
+    // Load (the second entry) opens the list with the slot.
+    const CGuiRect list = menu->m_ListBoxButtons.GetExtent();
+    const CGuiRect entry = menu->m_ListBoxButtons.GetItem(1)->GetExtent();
+    Click(loop, list.left + entry.left + entry.width / 2, list.top + entry.top + entry.height / 2);
+    auto* load = gui.GetPanelAs<CPanelLoadGame>(kPanelLoad);
+    ASSERT_NE(load, nullptr) << "Load opens the load panel";
+    ASSERT_EQ(load->m_ListboxGames.GetItemCount(), 1);
+    EXPECT_STREQ(load->m_ListboxGames.GetItem(0)->AsButton()->GetText().GetProps().m_sText.CStr(), "Marsh walk");
+    EXPECT_FALSE(load->m_LabelNoGames.IsVisible());
+
+    // Its Load button loads the slot behind the loading screen.
+    ClickOn(loop, *load, load->m_ButtonLoad);
+    EXPECT_EQ(gui.GetPanel(kPanelConfirmation), nullptr) << "no error box";
+    Frames(loop, 3);
+    EXPECT_EQ(gui.GetPanel(kPanelLoad), nullptr);
+    ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "the slot was loaded";
+    EXPECT_STREQ(g_pAppBase->m_pCampaign->GetActiveArea()->GetTag().CStr(), "duskmarsh");
+    EXPECT_TRUE(gui.m_bInGame);
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 

@@ -124,34 +124,37 @@ TEST_F(MenuPictureEndToEnd, TheMenuRoomLeavesTheBackdropUncovered)
     EXPECT_EQ(picture.BrightIn(w / 2, h / 6, w, h / 2), 0);
 }
 
-// Disabled: the backdrop shows darkened and tinted on the running menu, and the title, the entry list and the
-// help line now cover cells this test reads. Enable it with new sample points once the backdrop draws right.
-TEST_F(MenuPictureEndToEnd, DISABLED_TheMainMenuShowsItsTexturedBackdropAndTheFrameRateLine)
+// The backdrop shows its own colours wherever no control covers it, over the whole screen, and the
+// frame-rate line stands readable in the console font.
+TEST_F(MenuPictureEndToEnd, TheMainMenuShowsItsTexturedBackdropAndTheFrameRateLine)
 {
     Picture picture;
     ShootTheMenu(picture);
     if (HasFatalFailure())
         return;
     const int w = ScreenWidth, h = ScreenHeight;
-    ASSERT_EQ(picture.width, unsigned(w));
-    ASSERT_EQ(picture.height, unsigned(h));
+    // A point of the 640 x 480 layout on the screen.
+    auto at = [&](int x, int y) { return picture.At(unsigned(x * w / 640), unsigned(y * h / 480)); };
 
     // The backdrop "ui_menubg" (256 x 256 texels, a checker of 32-texel cells in two blues) stretched over
-    // the screen: the middles of neighbouring cells show the two colours, the diagonal cell the first again.
+    // the screen: cells of 80 x 60 layout units. The points lie inside their cells, off the title
+    // (54,126 256x64), the entry list (54,190 240x150), the help line (40,352 560x30), the legends
+    // (400,440 200x40), the logos (420,20 200x40) and the debug lines (from 200,420).
     const Rgb fill = {0x20, 0x30, 0x4A}, checker = {0x2C, 0x44, 0x68};
-    const unsigned cellW = unsigned(w) / 8, cellH = unsigned(h) / 8;
-    const Rgb first = picture.At(cellW / 2, cellH * 2 + cellH / 2);
-    const Rgb right = picture.At(cellW + cellW / 2, cellH * 2 + cellH / 2);
-    const Rgb diagonal = picture.At(cellW + cellW / 2, cellH * 3 + cellH / 2);
+    const Rgb first = at(360, 150), right = at(440, 150);
     EXPECT_TRUE((Near(first, fill) && Near(right, checker)) || (Near(first, checker) && Near(right, fill)))
-        << Describe(first) << " / " << Describe(right);
-    EXPECT_TRUE(Near(diagonal, first)) << Describe(diagonal);
-    // It covers the whole screen: the corner cells show it too, in the checker's order.
-    for (const auto& [cx, cy] : {std::pair{0u, 0u}, std::pair{7u, 0u}, std::pair{0u, 7u}, std::pair{7u, 7u}})
+        << Describe(first) << " / " << Describe(right) << " (a tint on the backdrop darkens both)";
+    struct Point
     {
-        const Rgb corner = picture.At(cellW * cx + cellW / 2, cellH * cy + cellH / 2);
-        EXPECT_TRUE(Near(corner, (cx + cy) % 2 == 0 ? first : right))
-            << "cell " << cx << "," << cy << ": " << Describe(corner);
+        int x, y;
+        bool likeFirst; // in a cell of the first point's colour
+    };
+    // The diagonal neighbours, and a point in each corner cell.
+    for (const Point& p : {Point{440, 210, true}, Point{360, 210, false}, Point{40, 30, true},
+                           Point{630, 10, false}, Point{40, 450, false}, Point{620, 450, true}})
+    {
+        const Rgb seen = at(p.x, p.y);
+        EXPECT_TRUE(Near(seen, p.likeFirst ? first : right)) << p.x << "," << p.y << ": " << Describe(seen);
     }
 
     // The frame-rate line "FPS: ..." sits on the debug text grid (cells of 10 x 14 pixels) at column 20 and

@@ -95,7 +95,15 @@ protected:
         m_loop->RunFrame();
     }
 
-    void StartNewGame() { CarryOut(new CAppRequestNewGame); }
+    // A new game with a character as the character screens make one (body, mind and spirit 3).
+    void StartNewGame() { CarryOut(MakeNewGameRequest()); }
+    static CAppRequest* MakeNewGameRequest()
+    {
+        auto* request = new CAppRequestNewGame;
+        request->m_nHealth = request->m_nFocus = request->m_nChi = 130;
+        request->m_sName = "wren";
+        return request;
+    }
     void LoadSlot(const char* slot) { CarryOut(new CAppRequestLoad(CQorString(slot), g_nGameMode, 0)); }
 
     CCampaign* Campaign() const { return g_pAppBase ? g_pAppBase->m_pCampaign : nullptr; }

@@ -159,6 +159,39 @@ TEST_F(SaveGameEndToEnd, NewCampaignPlacesThePlayerAndOneObjectOfEachType)
 // The heron idles; the warden's saved queue walks it from the shore around the end of the marsh's wall of
 // blocked cells to the waypoint in the reeds. A save half way and a load in a new application put it back
 // where it was, still walking.
+TEST_F(SaveGameEndToEnd, ANewGameGivesThePlayerTheCreatedCharacter)
+{
+    auto* request = new CAppRequestNewGame;
+    request->m_nCharacter = 7;
+    request->m_nCharacterFlag = 1;
+    request->m_nLook0 = 2;
+    request->m_nLook1 = 4;
+    request->m_nLook2 = 6;
+    request->m_nHealth = 140;
+    request->m_nFocus = 120;
+    request->m_nChi = 110;
+    request->m_nStyle0 = 3;
+    request->m_nStyle1 = 5;
+    request->m_sName = "wren";
+    CarryOut(request);
+    CPlayerCreature* player = Player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->m_nCharacter, 7);
+    EXPECT_EQ(player->m_nCharacterCopy, 7);
+    EXPECT_EQ(player->m_nCharacterFlag, 1);
+    EXPECT_EQ(player->m_aLooks[0] * 100 + player->m_aLooks[1] * 10 + player->m_aLooks[2], 246);
+    EXPECT_EQ(player->GetHealthBase(), 140);
+    EXPECT_EQ(player->GetHealth(), 140);
+    EXPECT_EQ(player->GetFocusBase(), 120);
+    EXPECT_EQ(player->GetChiBase(), 110);
+    EXPECT_FLOAT_EQ(player->GetChi(), 110.0f);
+    EXPECT_STREQ(player->GetFullName().CStr(), "wren") << "the typed name, not the blueprint's";
+    EXPECT_EQ(player->m_aStyleSlots[0], 3);
+    EXPECT_EQ(player->m_aStyleSlots[1], 5);
+    EXPECT_EQ(player->m_aStyleSlots[2], -1);
+    EXPECT_EQ(player->m_nStyleSlotCount, 0);
+}
+
 TEST_F(SaveGameEndToEnd, TheWardenWalksAroundTheWallAndASaveAndLoadKeepItMidPath)
 {
     StartNewGame();

@@ -325,6 +325,46 @@ TEST_F(GffTest, LabelsMatchAsSixteenByteBlocks)
     EXPECT_EQ(gff.GetFieldCount(&top), 4);
 }
 
+TEST_F(GffTest, AFieldAddedToAnEditedFileTakesTheLastCopyOfItsLabel)
+{
+    // A file from disk may hold a label twice; a new field names the last copy, and a file started again
+    // on the same object numbers its labels afresh.
+    Bytes bytes = BuildGff("TST ",
+                           [](CResGFF& gff, const CResStruct& top)
+                           {
+                               gff.WriteFieldInt(&top, 1, "First");
+                               gff.WriteFieldInt(&top, 2, "Second");
+                               gff.WriteFieldInt(&top, 3, "Third");
+                           });
+    ASSERT_EQ(GetU32(bytes, kGffLabelCount), 3u);
+    std::memcpy(bytes.data() + GffLabelPos(bytes, 2), "First\0\0\0\0\0\0\0\0\0\0\0", 16);
+    CResGFF gff;
+    ASSERT_EQ(LoadGffFile(gff, bytes), GFF_FILEDATA_OK);
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    const struct
+    {
+        const char* label;
+        uint32_t labelIndex;
+    } cases[] = {{"First", 2}, {"Second", 1}, {"Fourth", 3}, {"Fourth", 3}, {"Fifth", 4}, {"First", 2}};
+    for (const auto& c : cases)
+        ASSERT_EQ(gff.WriteFieldInt(&top, 9, c.label), 1) << c.label;
+    const Bytes edited = ImageOf(gff);
+    EXPECT_EQ(GetU32(edited, kGffLabelCount), 5u);
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(GetU32(edited, GffFieldPos(edited, 3 + i) + 4), cases[i].labelIndex) << cases[i].label;
+
+    ASSERT_EQ(gff.CreateNew(&top, "NEW "), 1);
+    for (const char* label : {"Fifth", "Second", "Fifth"})
+        gff.WriteFieldInt(&top, 1, label);
+    const Bytes fresh = ImageOf(gff);
+    ASSERT_EQ(GetU32(fresh, kGffLabelCount), 2u);
+    EXPECT_EQ(Text(fresh, GffLabelPos(fresh, 0), 5), "Fifth");
+    EXPECT_EQ(Text(fresh, GffLabelPos(fresh, 1), 6), "Second");
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(GetU32(fresh, GffFieldPos(fresh, i) + 4), i == 1 ? 1u : 0u);
+}
+
 TEST_F(GffTest, AReaderOfAnotherTypeGivesTheDefault)
 {
     ServicedGff gff(SampleGffBytes(), "TST ");

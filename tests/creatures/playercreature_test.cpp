@@ -64,6 +64,42 @@ TEST_F(PlayerCreatureTest, SavesATransitionOnlyWhileOneIsUnderWay)
     EXPECT_EQ(loaded.m_sPendingAreaFrom, CQorString("a0"));
 }
 
+// The points yet to assign travel in the creature's "Stats" struct, only when there are any; the start data
+// read after a carried-over character leaves the carried character's points alone.
+TEST_F(PlayerCreatureTest, UnassignedPointsTravelInTheStatsStructWhenThereAreAny)
+{
+    struct Case
+    {
+        int32_t points;
+        int32_t importStage;
+        int32_t loaded; // what a player holding 9 has after the load
+    };
+    for (const Case& c : {Case{0, CObjectStorage::kImportNone, 0}, Case{7, CObjectStorage::kImportNone, 7},
+                          Case{7, CObjectStorage::kImportPlayerOnly, 7},
+                          Case{7, CObjectStorage::kImportKeepPlayer, 9}})
+    {
+        SCOPED_TRACE(testing::Message() << c.points << " points, import stage " << c.importStage);
+        Player()->m_nUnassignedPts = c.points;
+        const Bytes image = SavePlayer(*Player());
+        CResGFF gff;
+        ASSERT_EQ(vesktest::LoadGffFile(gff, image, "player.sav"), 0);
+        CResStruct top, stats;
+        gff.GetTopLevelStruct(&top);
+        ASSERT_EQ(gff.GetStructField(&stats, &top, "Stats"), 1);
+        EXPECT_EQ(gff.GetFieldType(&stats, "UnassignedPts", -1), c.points != 0 ? 4 : -1) << "a DWORD, or absent";
+        EXPECT_EQ(gff.GetFieldType(&top, "UnassignedPts", -1), -1) << "not beside the struct";
+
+        // A kept player is loaded over as it stands, without being made afresh.
+        CPlayerCreature loaded;
+        loaded.Init();
+        loaded.m_nUnassignedPts = 9;
+        Campaign().m_nPlayerImportStage = c.importStage;
+        EXPECT_EQ(loaded.Load(&gff, &top), 1);
+        Campaign().m_nPlayerImportStage = CObjectStorage::kImportNone;
+        EXPECT_EQ(loaded.m_nUnassignedPts, c.loaded);
+    }
+}
+
 TEST_F(PlayerCreatureTest, EnteringAnAreaPlacesThePlayerOnTheWaypointAndEndsTheTransition)
 {
     ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeWaypoint, 1, 0));

@@ -13,6 +13,7 @@
 
 #include "gui/guitest_fixture.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,10 +50,44 @@ public:
         m_requests.push_back(3);
         m_newGame = choice;
     }
-    void PostLoadRequest(const CQorString& slot) override
+    void PostLoadRequest(const CLoadChoice& choice) override
     {
         m_requests.push_back(4);
-        m_sLoadSlot = slot;
+        m_sLoadSlot = choice.m_sSlot;
+        m_load = choice;
+    }
+    void ListSaveFolders(std::vector<CSaveFolder>& out) override { out = m_folders; }
+    bool DeleteSaveSlot(const CQorString& slot) override
+    {
+        for (size_t i = 0; i < m_folders.size(); ++i)
+            if (m_folders[i].m_sName == slot)
+            {
+                m_folders.erase(m_folders.begin() + long(i));
+                return true;
+            }
+        return false;
+    }
+    int32_t CheckSaveSlot(const CQorString& slot) override { return m_nSlotCheck; }
+    bool IsPlayerAlive() override { return m_bPlayerAlive; }
+    int32_t SaveGameToSlot(const CQorString& name) override
+    {
+        m_saved.push_back(name.CStr());
+        if (m_onSave)
+            m_onSave();
+        if (m_nSaveResult == 1)
+            m_folders.push_back(CSaveFolder{name, 0});
+        return m_nSaveResult;
+    }
+    CQorString GetSlotDetailText() override { return CQorString("0h 5m, level 1"); }
+    uint64_t GetFreeDiskBytes() override { return m_nFreeBytes; }
+    bool IsPlayerInCombat() override { return m_bInCombat; }
+    void SleepMs(uint32_t ms) override { m_nSleptMs += ms; }
+    bool IsMiniGameUnlocked(int32_t group) override { return group >= 0 && group < 32 && (m_nUnlocked >> group) & 1u; }
+    int32_t GetMiniGameHighScore(int32_t mission) override { return mission == 2 ? 4500 : -1; }
+    void RequestMiniGameLaunch(int32_t mission, const int32_t carried[3]) override
+    {
+        m_requests.push_back(5);
+        m_nLaunchedMission = mission;
     }
 
     bool m_bCampaign = true;
@@ -70,6 +105,18 @@ public:
     std::vector<int32_t> m_requests;
     CNewGameChoice m_newGame;
     CQorString m_sLoadSlot;
+    CLoadChoice m_load;
+    std::vector<CSaveFolder> m_folders;
+    int32_t m_nSlotCheck = 0;
+    bool m_bPlayerAlive = false;
+    uint32_t m_nUnlocked = 0xFFFFFFFFu;
+    std::vector<std::string> m_saved;
+    std::function<void()> m_onSave;
+    int32_t m_nSaveResult = 1;
+    uint64_t m_nFreeBytes = 1ull << 30;
+    bool m_bInCombat = false;
+    uint32_t m_nSleptMs = 0;
+    int32_t m_nLaunchedMission = -1;
 };
 
 class FrontEndTest : public guitest::GuiTest

@@ -56,6 +56,25 @@ TEST_F(GobTest, NamesAreMadeUniqueWithoutRegardToCase)
     EXPECT_EQ(FindGobByName("ROCK2"), gobs[2].get());
 }
 
+TEST_F(GobTest, ANewNameTakesTheLowestNumberNoGobHoldsExactly)
+{
+    // Only base+number spelled as a plain number counts as taken; a freed number is handed out again.
+    Add(SimpleModel("rock"));
+    for (const char* name : {"rock", "rock01", "rock1x", "ROCK2", "rocky3", "rock 4"})
+        Make("rock", name);
+    EXPECT_STREQ(Make("rock")->GetName(), "rock1");
+    EXPECT_STREQ(Make("rock")->GetName(), "rock3");
+    Gob* fourth = Make("rock");
+    EXPECT_STREQ(fourth->GetName(), "rock4");
+    Destroy(FindGobByName("rock1"));
+    EXPECT_STREQ(Make("rock")->GetName(), "rock1");
+    Destroy(fourth);
+    EXPECT_STREQ(Make("rock", "Rock")->GetName(), "Rock4");
+    // Many gobs of one model are numbered in order without gaps.
+    for (int i = 5; i < 300; ++i)
+        ASSERT_EQ(std::string(Make("rock")->GetName()), "rock" + std::to_string(i));
+}
+
 TEST_F(GobTest, LongNamesAreStoredCutAndStayUnique)
 {
     // Names are tested as they are stored: two 40-character names must not both become the same 31.

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "models/enginefile.h"
@@ -20,6 +21,7 @@
 #include "render/d3drender_buffers.h"
 #include "render/d3drender_fixture.h"
 #include "render/engineservices.h"
+#include "render/textureregistry.h"
 #include "scene/hostcallbacks.h"
 #include "writers/modelwriter.h"
 
@@ -56,6 +58,10 @@ public:
     std::vector<std::unique_ptr<FakeTexture>> textures;
     std::vector<std::unique_ptr<FakeMaterial>> materials;
     std::vector<std::string> textureRequests;
+    // Whether new textures carried the deferred-loading mark at each request.
+    std::vector<bool> deferredAtRequest;
+    // The material and extra texture of each CreateDeferredTextures call.
+    std::vector<std::pair<const FakeMaterial*, const FakeTexture*>> deferredCreations;
     std::vector<int32_t> missingIds;
     // Facts every new material starts with.
     MaterialFacts facts;
@@ -70,6 +76,7 @@ public:
     Texture* GetTexture(const char* name) override
     {
         textureRequests.emplace_back(name);
+        deferredAtRequest.push_back(GetDeferNewTextures());
         for (auto& texture : textures)
         {
             if (texture->name == name)
@@ -123,6 +130,10 @@ public:
     {
         if (material && --Of(material)->refs == 0)
             Of(material)->deleted = true;
+    }
+    void CreateDeferredTextures(Material* material, Texture* extra) override
+    {
+        deferredCreations.emplace_back(Of(material), Of(extra));
     }
     bool DescribeMaterial(const Material* material, MaterialFacts* out) override
     {

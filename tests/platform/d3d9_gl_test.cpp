@@ -1082,6 +1082,177 @@ TEST_F(GLDeviceTest, BumpedProgramsLightTheBumpMapThroughTheVertexTangentFrame)
         object->Release();
 }
 
+TEST_F(GLDeviceTest, LightMappedGlazeLightsItsBumpMapThroughTheVertexTangentFrame)
+{
+    // The light-mapped glaze's decal pass in both its forms, with a white base and light map, a flat bump
+    // map on stage 2 and one white light straight in front, given in world space (the camera at the origin
+    // looking along +z). A frame whose normal faces the light lights the bump map fully, one turned over
+    // leaves it dark, and the back-face pass (normal sign -1 in register 13) lights the turned frame again.
+    struct GlazeVertex
+    {
+        float x, y, z;
+        float nx, ny, nz;
+        float u0, v0, u1, v1;
+        uint32_t colour;
+        float t[3], b[3], n[3];
+    };
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 32, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
+        {0, 40, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        {0, 44, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+        {0, 56, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 1},
+        {0, 68, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 2},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(m_device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    IDirect3DTexture9* white = MakeTexture(1, 1, {0xFFFFFFFFu});
+    IDirect3DTexture9* flat = MakeTexture(1, 1, {0xFF8080FFu});
+    m_device->SetTexture(0, white);
+    m_device->SetTexture(1, white);
+    m_device->SetTexture(2, flat);
+    m_device->SetVertexDeclaration(declaration);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(8, identity, 4), D3D_OK);
+    // The camera at the world origin with its axes along the world's (registers 88 and 90-92).
+    const float camera[20] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(88, camera, 5), D3D_OK);
+    const float none[4] = {0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(93, none, 1), D3D_OK);
+    const float bumpScale[4] = {0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(14, bumpScale, 1), D3D_OK);
+    const float light[20] = {1, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, -1000, 0};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(83, light, 5), D3D_OK);
+    const float dark[40] = {1, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(73, dark, 10), D3D_OK);
+    const float tint[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+    ASSERT_EQ(m_device->SetPixelShaderConstantF(0, tint, 2), D3D_OK);
+
+    struct Pair
+    {
+        const char* program;
+        const char* pixelShader;
+    };
+    const Pair pairs[] = {{"LightMapGlazeVP", "GlazeLightmapDecal"}, {"VertexColorGlazeVP", "GlazeColorDecal"}};
+    struct Case
+    {
+        float frameNormalZ;
+        float normalSign;
+        uint32_t expected;
+    };
+    const Case cases[] = {{-1.0f, 1.0f, 0xFFFFFF}, {1.0f, 1.0f, 0x000000}, {1.0f, -1.0f, 0xFFFFFF}};
+    for (const Pair& pair : pairs)
+    {
+        IDirect3DVertexShader9* program = nullptr;
+        IDirect3DPixelShader9* pixelShader = nullptr;
+        ASSERT_EQ(m_device->CreateVertexShaderByName(pair.program, nullptr, 0, &program), D3D_OK);
+        ASSERT_EQ(m_device->CreatePixelShaderByName(pair.pixelShader, nullptr, 0, &pixelShader), D3D_OK);
+        m_device->SetVertexShader(program);
+        m_device->SetPixelShader(pixelShader);
+        for (const Case& c : cases)
+        {
+            const float sign[4] = {0, 0, 0, c.normalSign};
+            ASSERT_EQ(m_device->SetVertexShaderConstantF(13, sign, 1), D3D_OK);
+            GlazeVertex quad[4];
+            const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+            for (int i = 0; i < 4; ++i)
+                quad[i] = {corners[i][0], corners[i][1], 0.5f, 0, 0, -1, 0, 0, 0, 0, 0xFFFFFFFFu,
+                           {1, 0, 0}, {0, 1, 0}, {0, 0, c.frameNormalZ}};
+            m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(GlazeVertex)), D3D_OK);
+            EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected, 4))
+                << pair.program << " " << c.frameNormalZ << " " << c.normalSign;
+        }
+        m_device->SetVertexShader(nullptr);
+        m_device->SetPixelShader(nullptr);
+        program->Release();
+        pixelShader->Release();
+    }
+    m_device->SetVertexDeclaration(nullptr);
+    for (DWORD stage : {0u, 1u, 2u})
+        m_device->SetTexture(stage, nullptr);
+    for (IUnknown* object : std::initializer_list<IUnknown*>{white, flat, declaration})
+        object->Release();
+}
+
+TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentAboutTheBumpNormalTurnedByTheTangentFrame)
+{
+    // The glaze's environment pass on a quad facing the camera: its bump map leans the normal half-way
+    // along the tangent, so the reflection of the view leans to the tangent's side of the sphere-mapped
+    // environment (red on the left, blue on the right). A frame whose tangent points the other way
+    // reflects to the other side.
+    struct FrameVertex
+    {
+        float x, y, z;
+        float nx, ny, nz;
+        float u, v;
+        float t[3], b[3], n[3];
+    };
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
+        {0, 44, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 1},
+        {0, 56, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 2},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(m_device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    IDirect3DVertexShader9* program = nullptr;
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(m_device->CreateVertexShaderByName("GlazeEnvVP", nullptr, 0, &program), D3D_OK);
+    ASSERT_EQ(m_device->CreatePixelShaderByName("BumpyShiny", nullptr, 0, &pixelShader), D3D_OK);
+    // Tangent-space normal (0.5, 0, 0.87).
+    IDirect3DTexture9* leaning = MakeTexture(1, 1, {0xFFBF80EEu});
+    IDirect3DTexture9* environment = MakeTexture(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+    m_device->SetTexture(0, leaning);
+    m_device->SetTexture(3, environment);
+    m_device->SetVertexDeclaration(declaration);
+    m_device->SetVertexShader(program);
+    m_device->SetPixelShader(pixelShader);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(0, identity, 4), D3D_OK);
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(8, identity, 4), D3D_OK);
+    const float camera[20] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(88, camera, 5), D3D_OK);
+    const float ambient[4] = {1, 1, 1, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(93, ambient, 1), D3D_OK);
+    const float bumpScale[4] = {1, 1, 1, 0};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(14, bumpScale, 1), D3D_OK);
+    const float dark[60] = {1, 0, 0, 1};
+    ASSERT_EQ(m_device->SetVertexShaderConstantF(73, dark, 15), D3D_OK);
+    const float tint[4] = {1, 1, 1, 1};
+    ASSERT_EQ(m_device->SetPixelShaderConstantF(0, tint, 1), D3D_OK);
+    struct Case
+    {
+        float tangentX;
+        uint32_t expected;
+    };
+    const Case cases[] = {{1.0f, 0x0000FF}, {-1.0f, 0xFF0000}};
+    for (const Case& c : cases)
+    {
+        FrameVertex quad[4];
+        const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+        for (int i = 0; i < 4; ++i)
+            quad[i] = {corners[i][0], corners[i][1], 0.5f, 0, 0, -1, 0, 0, {c.tangentX, 0, 0}, {0, 1, 0},
+                       {0, 0, -1}};
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(FrameVertex)), D3D_OK);
+        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected, 8)) << c.tangentX;
+    }
+    m_device->SetVertexShader(nullptr);
+    m_device->SetPixelShader(nullptr);
+    m_device->SetVertexDeclaration(nullptr);
+    for (DWORD stage : {0u, 3u})
+        m_device->SetTexture(stage, nullptr);
+    for (IUnknown* object :
+         std::initializer_list<IUnknown*>{program, pixelShader, leaning, environment, declaration})
+        object->Release();
+}
+
 TEST_F(GLDeviceTest, UnsafeRequestsAreRefusedWithoutDrawing)
 {
     IDirect3DVertexBuffer9* vertices = nullptr;

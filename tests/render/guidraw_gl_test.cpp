@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -77,6 +78,18 @@ protected:
         GLDeviceFixture::TearDown();
     }
 
+    // Makes the engine's vertex programs the overlay draws with, from program files in a scratch folder.
+    void MakeVertexPrograms()
+    {
+        m_programDir.emplace();
+        vesktest::MakeDirs(m_programDir->Join("shaderpc"));
+        for (const char* name : {"FFTex1VP", "FFDiffuseTex1VP"})
+            vesktest::WriteFile(m_programDir->Join(std::string("shaderpc/") + name + ".vso"), "vs");
+        VertexProgramManager::Get().Initialize();
+        const VertexProgram* program = VertexProgramManager::Get().Find("FFTex1VP");
+        ASSERT_TRUE(program && D3DRender::IsVertexProgramSlot(program->ShaderId()));
+    }
+
     std::vector<uint32_t> Finish()
     {
         EndLite2D();
@@ -89,6 +102,7 @@ protected:
         int width, height;
         float scaleX, scaleY, textScale;
     } m_saved{};
+    std::optional<vesktest::ScopedTempDir> m_programDir;
 };
 
 TEST_F(GuiGLTest, ATexturedTintedRectangleDrawsInsideItsClipRectangle)
@@ -148,7 +162,9 @@ TEST_F(GuiGLTest, AClipRectangleFillShowsItsOwnColourAfterATintedPicture)
         if (programs)
         {
             // The frame before ended; the second one runs with the programs made.
-            VertexProgramManager::Get().Initialize();
+            MakeVertexPrograms();
+            if (HasFatalFailure())
+                return;
             ASSERT_EQ(m_device->BeginScene(), D3D_OK);
             SetupGuiViewport();
             BeginLite2D();
@@ -177,6 +193,76 @@ TEST_F(GuiGLTest, AClipRectangleFillShowsItsOwnColourAfterATintedPicture)
         EXPECT_NEAR(Channel(filled, 16), 204, 3) << std::hex << filled;
         EXPECT_NEAR(Channel(filled, 8), 153, 3) << std::hex << filled;
         EXPECT_NEAR(Channel(filled, 0), 102, 3) << std::hex << filled;
+    }
+}
+
+// With the engine's vertex programs, a picture whose colour travels in its vertices (the first GUI draw of a
+// frame, and every tinted batch) shows its own colour, not that of the tinted picture drawn before it (the
+// brown hilight of a menu entry in the frame before darkened the menu's whole backdrop).
+TEST_F(GuiGLTest, VertexColouredPicturesKeepTheirColourAfterATintedPicture)
+{
+    HostCallbacks callbacks;
+    callbacks.loadTgaRaster = [](const char*, int32_t* w, int32_t* h, int32_t* b) {
+        *w = 2, *h = 2, *b = 4;
+        auto* white = static_cast<uint8_t*>(std::malloc(16));
+        std::memset(white, 255, 16);
+        return white;
+    };
+    callbacks.releaseRaster = [](uint8_t* texels, int32_t, int32_t, bool) { std::free(texels); };
+    InstallHostCallbacks(callbacks);
+    MakeVertexPrograms();
+    if (HasFatalFailure())
+        return;
+    Material picture;
+    picture.SetTexture(0, "white");
+    ProcessPendingTextures();
+    GuiImage image;
+    image.material = &picture;
+    image.width = image.height = 2;
+    const float brown[3] = {0.55f, 0.35f, 0.15f};
+    const float white[3] = {1.0f, 1.0f, 1.0f}, green[3] = {0.0f, 1.0f, 0.0f};
+
+    struct Case
+    {
+        const char* what;
+        bool newFrame; // the second picture is the first GUI draw of the next frame
+        const float* colour;
+        bool batched;
+    };
+    for (const Case& c : {Case{"the next frame's first picture", true, white, false},
+                          Case{"a tinted batch", false, green, true}})
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+        GuiRect hilight;
+        hilight.SetRect(0, 0, 320, 480);
+        hilight.SetColour(brown, 1.0f);
+        DrawGuiRect(image, hilight);
+        if (c.newFrame)
+        {
+            EndLite2D();
+            SetupGuiViewport();
+            BeginLite2D();
+        }
+        GuiRect rect;
+        rect.SetRect(320, 0, 320, 480);
+        rect.SetColour(c.colour, 1.0f);
+        if (c.batched)
+        {
+            AddGuiRectToBatch(image, rect);
+            FlushGuiQuads(1.0f);
+        }
+        else
+            DrawGuiRect(image, rect);
+        const std::vector<uint32_t> pixels = Finish();
+        const uint32_t first = pixels[32 * kSize + 16], second = pixels[32 * kSize + 48];
+        EXPECT_NEAR(Channel(first, 16), 140, 3) << std::hex << first;
+        EXPECT_NEAR(Channel(first, 0), 38, 3) << std::hex << first;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(Channel(second, 16 - 8 * i), int(c.colour[i] * 255.0f), 3) << std::hex << second;
+        ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        SetupGuiViewport();
+        BeginLite2D();
     }
 }
 

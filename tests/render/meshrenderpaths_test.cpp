@@ -25,6 +25,7 @@
 #include "render/meshrenderpaths.h"
 #include "render/rendermodelmaterials.h"
 #include "render/vertexprogrammanager.h"
+#include "scene/lightmanager.h"
 #include "scene/scene.h"
 #include "support/testenv.h"
 
@@ -198,7 +199,7 @@ TEST_F(MeshRenderPathsTest, PathIdsOutsideTheDrawnOnesDrawNothingAndDoubleSidedL
     }
 }
 
-TEST_F(MeshRenderPathsTest, TranslucentPartsDrawBackFacesFirstExceptFabricWhichDrawsOnceUnculled)
+TEST_F(MeshRenderPathsTest, TranslucentPartsSelectTheirGobsLightsAndDrawBackFacesFirstExceptFabricOnceUnculled)
 {
     struct Case
     {
@@ -209,15 +210,27 @@ TEST_F(MeshRenderPathsTest, TranslucentPartsDrawBackFacesFirstExceptFabricWhichD
     // Fabric without its three textures falls back to the plain draw, which draws only on the
     // vertex-program path: none here.
     const Case cases[] = {{14, {D3DCULL_NONE, D3DCULL_CW}, 0}, {17, {D3DCULL_CCW, D3DCULL_CW}, 2}};
+    SceneLight gobLight;
+    SceneLight otherLight;
     for (const Case& c : cases)
     {
         MeshPart* part = MakePanel(c.id);
         gob->SetFlags(kGobShown);
+        // Another gob's lights are selected when the translucent part draws on its own: it selects its gob's.
+        gob->GetLightSet()->lights[0].Assign(&gobLight);
+        gob->GetLightSet()->weights[0] = 1.0f;
+        gob->GetLightSet()->count = 1;
+        SceneLight* other[] = {&otherLight};
+        scene->GetLightManager().SetSelection(other, nullptr, 1);
         m_recording->ClearRecords();
         part->RenderTwoPass(false);
         EXPECT_EQ(m_recording->WritesOf(D3DRS_CULLMODE), c.culls) << c.id;
         EXPECT_EQ(m_recording->draws.size(), c.draws) << c.id;
         EXPECT_FLOAT_EQ(GetMeshRenderWords().normalSign, 1.0f);
+        const EngineArray<SceneLight*>& selected = scene->GetLightManager().GetSelection();
+        ASSERT_EQ(selected.count, 1) << c.id;
+        EXPECT_EQ(selected.data[0], &gobLight) << c.id;
+        scene->GetLightManager().SetSelection(nullptr, nullptr, 0);
         gob.reset();
         DestroyAllModels();
     }

@@ -25,6 +25,7 @@
 #include "render/dx9state.h"
 #include "render/material.h"
 #include "render/rendermodelmaterials.h"
+#include "render/skinrender.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
 #include "scene/lightmanager.h"
@@ -77,7 +78,7 @@ protected:
         SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
         SettingsSerializer::Init("VeskRealm");
         MakeDirs(m_dir.Join("shaderpc"));
-        for (const char* name : {"VertexColorVP", "SkinTexVP", "FFDiffuseTex1VP"})
+        for (const char* name : {"VertexColorVP", "SkinTexVP", "FFDiffuseTex1VP", "FFDiffuseVP", "FFLitVP"})
             WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".vso"), "vs");
         WriteFile(m_dir.Join("shaderpc/ColorOnly.pso"), "ps");
         D3DRender::LoadPixelShaders();
@@ -111,6 +112,7 @@ protected:
         SetCurrentScene(nullptr);
         scene.reset();
         UninstallRendererModelMaterials();
+        ReleaseSkinFallbackBuffers();
         if (m_glDevice)
         {
             VertexProgramManager::Get().Release();
@@ -143,7 +145,8 @@ protected:
 
     std::vector<uint32_t> Draw(const Vector& lightPosition) { return Draw(chair.get(), lightPosition); }
 
-    std::vector<uint32_t> Draw(Gob* gob, const Vector& lightPosition)
+    // Without the scene the gob draws as it does where no scene is current (a skin takes the fallback).
+    std::vector<uint32_t> Draw(Gob* gob, const Vector& lightPosition, bool withScene = true)
     {
         // The sample lamp's light: warm white, reach 8.
         SceneLight light;
@@ -155,7 +158,10 @@ protected:
         m_glDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         m_glDevice->BeginScene();
         VertexProgramManager::Get().ClearCurrent();
+        if (!withScene)
+            SetCurrentScene(nullptr);
         gob->Render();
+        SetCurrentScene(scene.get());
         m_glDevice->EndScene();
         std::vector<uint32_t> pixels = ReadBack();
         scene->GetLightManager().RemoveLight(&light);
@@ -258,12 +264,12 @@ std::pair<int, int> CoveredInRow(const std::vector<uint32_t>& pixels, int row)
     return {first, last};
 }
 
+// With a scene the skinned programs deform the character on the card; without one the fallback deforms
+// its card-packed streams on the processor and draws them through the fixed-function replacement. Both
+// put the figure in the same place and move the head with its bone.
 TEST_F(ModelRenderGLTest, TheSampleCharacterStandsInItsBindPoseAndItsHeadFollowsItsBone)
 {
     ASSERT_FALSE(files["hero01.mdl"].empty()) << "the install folder has no sample models";
-    hero.reset(CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr));
-    ASSERT_NE(hero, nullptr);
-    ASSERT_NE(hero->FindPart("hero_skin")->AsSkinPart(), nullptr);
     // From 4 units in front, level with z = 1: 64 pixels span 2 x 4 tan(22.5 deg) = 3.31 units, so a
     // point (x, z) lands at column 32 + x / 3.31 x 64 and row 32 - (z - 1) / 3.31 x 64.
     camera->SetPosition({0.0f, -4.0f, 1.0f});
@@ -271,37 +277,44 @@ TEST_F(ModelRenderGLTest, TheSampleCharacterStandsInItsBindPoseAndItsHeadFollows
     auto rowOf = [](float z) { return int(32.0f - (z - 1.0f) / 3.3137f * 64.0f); };
     const float pixelsPerUnit = 64.0f / 3.3137f;
 
-    const std::vector<uint32_t> bind = Draw(hero.get(), Vector{0.0f, -3.0f, 1.5f});
-    // Feet at z = 0 and the top of the head at 1.85: the figure's rows, nothing above or below.
-    int top = -1;
-    int bottom = -1;
-    for (int y = 0; y < int(kSize); ++y)
+    for (const bool withScene : {true, false})
     {
-        if (CoveredInRow(bind, y).first >= 0)
+        SCOPED_TRACE(withScene ? "skinned programs" : "processor fallback");
+        hero.reset(CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr));
+        ASSERT_NE(hero, nullptr);
+        ASSERT_NE(hero->FindPart("hero_skin")->AsSkinPart(), nullptr);
+        const std::vector<uint32_t> bind = Draw(hero.get(), Vector{0.0f, -3.0f, 1.5f}, withScene);
+        // Feet at z = 0 and the top of the head at 1.85: the figure's rows, nothing above or below.
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < int(kSize); ++y)
         {
-            top = top < 0 ? y : top;
-            bottom = y;
+            if (CoveredInRow(bind, y).first >= 0)
+            {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
         }
-    }
-    EXPECT_NEAR(top, rowOf(1.85f), 2);
-    EXPECT_NEAR(bottom, rowOf(0.0f), 2);
-    // The torso (0.44 wide) is wider than the head (0.24), both centred.
-    const std::pair<int, int> torso = CoveredInRow(bind, rowOf(1.3f));
-    const std::pair<int, int> head = CoveredInRow(bind, rowOf(1.75f));
-    EXPECT_NEAR(torso.second - torso.first + 1, 0.44f * pixelsPerUnit, 2.0f);
-    EXPECT_NEAR(head.second - head.first + 1, 0.24f * pixelsPerUnit, 2.0f);
-    EXPECT_NEAR((head.first + head.second) / 2.0, 31.5, 1.5);
-    // Lit from the front in the material's blue: more blue than red.
-    const uint32_t chest = bind[size_t(rowOf(1.3f)) * kSize + 32];
-    EXPECT_GT(chest & 0xFF, (chest >> 16) & 0xFF) << std::hex << chest;
+        EXPECT_NEAR(top, rowOf(1.85f), 2);
+        EXPECT_NEAR(bottom, rowOf(0.0f), 2);
+        // The torso (0.44 wide) is wider than the head (0.24), both centred.
+        const std::pair<int, int> torso = CoveredInRow(bind, rowOf(1.3f));
+        const std::pair<int, int> head = CoveredInRow(bind, rowOf(1.75f));
+        EXPECT_NEAR(torso.second - torso.first + 1, 0.44f * pixelsPerUnit, 2.0f);
+        EXPECT_NEAR(head.second - head.first + 1, 0.24f * pixelsPerUnit, 2.0f);
+        EXPECT_NEAR((head.first + head.second) / 2.0, 31.5, 1.5);
+        // Lit from the front in the material's blue, or in the vertices' own blue: more blue than red.
+        const uint32_t chest = bind[size_t(rowOf(1.3f)) * kSize + 32];
+        EXPECT_GT(chest & 0xFF, (chest >> 16) & 0xFF) << std::hex << chest;
 
-    // The head bone moved half a unit to the right takes the head's vertices with it, and only them.
-    hero->FindPart("head")->m_vPosition.x += 0.5f;
-    const std::vector<uint32_t> moved = Draw(hero.get(), Vector{0.0f, -3.0f, 1.5f});
-    const std::pair<int, int> headMoved = CoveredInRow(moved, rowOf(1.75f));
-    EXPECT_NEAR((headMoved.first + headMoved.second) / 2.0 - (head.first + head.second) / 2.0,
-                0.5f * pixelsPerUnit, 1.5f);
-    EXPECT_EQ(CoveredInRow(moved, rowOf(1.3f)), torso);
+        // The head bone moved half a unit to the right takes the head's vertices with it, and only them.
+        hero->FindPart("head")->m_vPosition.x += 0.5f;
+        const std::vector<uint32_t> moved = Draw(hero.get(), Vector{0.0f, -3.0f, 1.5f}, withScene);
+        const std::pair<int, int> headMoved = CoveredInRow(moved, rowOf(1.75f));
+        EXPECT_NEAR((headMoved.first + headMoved.second) / 2.0 - (head.first + head.second) / 2.0,
+                    0.5f * pixelsPerUnit, 1.5f);
+        EXPECT_EQ(CoveredInRow(moved, rowOf(1.3f)), torso);
+    }
 }
 
 TEST_F(ModelRenderGLTest, AMeshWithoutNormalsShowsItsVertexColourThroughTheFixedFunctionReplacement)

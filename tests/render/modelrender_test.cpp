@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -88,6 +90,38 @@ TEST_F(ModelRenderTest, AMeshIsVisibleAboveAThousandthOfAlpha)
     part->GetMeshNode()->m_nRenderFlags = 0;
     EXPECT_FALSE(part->IsVisible());
     part->GetMeshNode()->m_nRenderFlags = kMeshRender;
+}
+
+TEST_F(ModelRenderTest, PartsTakeTheSceneAmbientByTheirGobsSplitHalfAndTheLightingSortBit)
+{
+    struct Case
+    {
+        uint16_t modelFlags;
+        const char* gobName;
+        bool lit;
+    };
+    // The split bit makes the letter after the model's name count: "a" is always lit, "b" never; without
+    // the split bit the name does not matter and only the lighting-sort bit decides.
+    const Case cases[] = {
+        {0, "pane", true},
+        {kModelLightingSort, "pane", false},
+        {kModelSplit, "panea", true},
+        {kModelSplit | kModelLightingSort, "paneA", true},
+        {kModelSplit, "paneb", false},
+        {kModelSplit | kModelLightingSort, "paneb", false},
+        {kModelSplit, "panec", true},
+        {kModelSplit | kModelLightingSort, "panec", false},
+        {kModelLightingSort, "panea", false},
+    };
+    for (const Case& c : cases)
+    {
+        MeshPart* part = MakeQuadGob()->FindPart("glass")->AsMeshPart();
+        gob->m_pModel->m_nModelFlags = c.modelFlags;
+        std::snprintf(gob->m_szName, sizeof(gob->m_szName), "%s", c.gobName);
+        EXPECT_EQ(part->IsLitBySceneAmbient(), c.lit) << c.modelFlags << " " << c.gobName;
+        gob.reset();
+        DestroyAllModels();
+    }
 }
 
 TEST_F(ModelRenderTest, AMovedGobDrawsFourGhostsFadingTowardsItsPosition)

@@ -1,6 +1,9 @@
 #include "render/texture.h"
 
+#include "models/modelmaterials.h"
+#include "render/material.h"
 #include "render/proceduraltexture.h"
+#include "render/rendermodelmaterials.h"
 #include "texturefixture.h"
 
 #include <gtest/gtest.h>
@@ -275,4 +278,49 @@ TEST_F(TextureTest, TxiFontCoordinatesInAllThreeListForms)
 
     AddFile("plain", "txi", "numchars 3\n");
     EXPECT_EQ(Get("plain")->GetFontInfo(), nullptr) << "kept only with upper-left coordinates";
+}
+
+// New textures wait for the frame's batch unless made while deferring is off (as during a room's load);
+// clearing the mark of a waiting texture makes it at once and its handle joins the handle list; the
+// renderer's model materials clear it for a material's slots and a mesh's extra texture.
+TEST_F(TextureTest, TheDeferredMarkDecidesWhetherANewTextureWaitsForTheBatch)
+{
+    for (const char* name : {"later", "atonce", "slot", "extra"})
+        AddRaster(name, 4, 4);
+    Texture* later = Get("later");
+    EXPECT_TRUE(later->IsDeferred());
+    EXPECT_FALSE(later->IsProcessed());
+    SetDeferNewTextures(false);
+    Texture* now = Get("atonce");
+    SetDeferNewTextures(true);
+    EXPECT_FALSE(now->IsDeferred());
+    EXPECT_TRUE(now->IsProcessed());
+    EXPECT_NE(now->GetCurrentHandle(), 0);
+    EXPECT_FALSE(later->IsProcessed()) << "only the new texture is made";
+    int32_t count = 0;
+    GetTextureHandleList(&count);
+    EXPECT_EQ(count, 1);
+
+    later->ClearDeferredMark();
+    EXPECT_FALSE(later->IsDeferred());
+    EXPECT_TRUE(later->IsProcessed());
+    GetTextureHandleList(&count);
+    EXPECT_EQ(count, 2);
+
+    Texture* slot = Get("slot");
+    Texture* extra = Get("extra");
+    Material material;
+    material.Texture[2] = slot;
+    InstallRendererModelMaterials();
+    ModelMaterials().CreateDeferredTextures(&material, extra);
+    ModelMaterials().CreateDeferredTextures(nullptr, nullptr);
+    UninstallRendererModelMaterials();
+    material.Texture[2] = nullptr;
+    EXPECT_TRUE(slot->IsProcessed());
+    EXPECT_TRUE(extra->IsProcessed());
+    EXPECT_FALSE(slot->IsDeferred() || extra->IsDeferred());
+    EXPECT_EQ(ProcessPendingTextures(), 0) << "nothing is left waiting";
+    EXPECT_EQ(m_rasterLoads, 4);
+    for (Texture* texture : {later, now, slot, extra})
+        ReleaseTexture(texture);
 }

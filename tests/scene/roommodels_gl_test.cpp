@@ -1,5 +1,6 @@
 // The sample marsh's rooms drawn on the OpenGL device from inside the shore: what the shore sees is on the
-// picture, and the pool, which the shore's visibility list leaves out, is not until room culling is off.
+// picture, lit by the shore's lamp, and the pool, which the shore's visibility list leaves out, is not until
+// room culling is off.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +14,8 @@
 #include "render/bufferpool.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
+#include "render/material.h"
+#include "render/rendermodelmaterials.h"
 #include "render/gldevicefixture.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
@@ -37,8 +40,10 @@ protected:
         ReadSampleRoomModels(VESK_GAME_DATA, m_files);
         InstallFilesAsHost(m_files);
         InstallRoomModelHooks();
-        m_savedMask = SetUpFixedFunctionPrograms(m_dir, {"FFDiffuseTex1VP", "FFTex1VP"});
+        m_savedMask = SetUpFixedFunctionPrograms(m_dir, {"FFDiffuseTex1VP", "FFTex1VP", "VertexColorVP"});
         ASSERT_TRUE(D3DRender::CreateMatrixStacks());
+        SetUpPixelShaders(m_dir, {"ColorOnly"});
+        InstallRendererModelMaterials();
         m_ready = true;
     }
 
@@ -50,6 +55,9 @@ protected:
             m_scene.reset();
             while (GetModelListCount() > 0)
                 ModelBase::Destroy(GetListedModel(0));
+            UninstallRendererModelMaterials();
+            GetMaterialManager().Clear();
+            D3DRender::ReleasePixelShaders();
             D3DRender::DestroyBufferPool();
             VertexProgramManager::Get().Release();
             D3DRender::SetVertexProgramPath(false);
@@ -99,7 +107,7 @@ protected:
 };
 
 // The picture shows which rooms were drawn: ground where a shown room lies, the clear colour (black) where
-// a room that is not shown would be. (Their colours and light are the mesh programs' part.)
+// a room that is not shown would be.
 TEST_F(MarshOnGLTest, TheShoreShowsItsGroundAndThePoolOnlyWithoutRoomCulling)
 {
     ASSERT_FALSE(m_files["dm_shore.mdl"].empty()) << "the install folder has no sample room models";
@@ -121,6 +129,32 @@ TEST_F(MarshOnGLTest, TheShoreShowsItsGroundAndThePoolOnlyWithoutRoomCulling)
     EXPECT_NE(At(picture, shoreGround), 0u);
     EXPECT_NE(At(picture, poolGround), 0u);
     EXPECT_EQ(At(picture, sky), 0u);
+}
+
+int Brightness(uint32_t pixel)
+{
+    return int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF);
+}
+
+// The shore is lit by its lamp (5 units up over (-2, 4), reach 14): the ground near the lamp is brighter
+// than the same ground near the shore's far edge, and brighter once the lamp has faded in; it keeps its
+// green vertex colour. (Room meshes are lit per vertex: the sample ground is laid in tiles of 4 units.)
+TEST_F(MarshOnGLTest, TheShoreIsLitByItsLamp)
+{
+    ASSERT_FALSE(m_files["dm_shore.mdl"].empty()) << "the install folder has no sample room models";
+    LayOutTheMarsh();
+    const Vector belowLamp{0.0f, 4.0f, 1.5f};
+    const Vector farEdge{7.0f, 1.0f, 1.5f};
+
+    const uint32_t firstFrame = At(DrawFrame(), belowLamp);
+    std::vector<uint32_t> picture;
+    for (int frame = 0; frame < 4; ++frame) // the lamp fades in at 3 per second
+        picture = DrawFrame();
+    const uint32_t lit = At(picture, belowLamp);
+    const uint32_t far = At(picture, farEdge);
+    EXPECT_GT(Brightness(lit), Brightness(firstFrame) + 30) << std::hex << lit << " " << firstFrame;
+    EXPECT_GT(Brightness(lit), Brightness(far) + 30) << std::hex << lit << " " << far;
+    EXPECT_GT((lit >> 8) & 0xFF, lit & 0xFF) << "green ground, not grey: " << std::hex << lit;
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "platform/win32/system.h"
 #include "render/d3drender_shaders.h"
 #include "render/d3drender.h"
+#include "render/material.h"
+#include "render/rendermodelmaterials.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
 #include "scene/grass.h"
@@ -259,17 +261,27 @@ TEST_F(RoomModelTest, AFaceOnTheFarEdgeOfTheGrassGoesToTheEdgeCell)
     SetGrassBinSize(GetDefaultGrassBinSize());
 }
 
-// Cloth parts of a room model are kept in the room's cloth list, not drawn as room meshes, and go with it.
-TEST_F(RoomModelTest, ClothOfARoomIsKeptApartAndUnloadedWithIt)
+// Cloth and emitter parts of a room model are kept in the room's cloth and emitter lists, not drawn as room
+// meshes, and go with it (LeakSanitizer reports a part left behind).
+TEST_F(RoomModelTest, ClothAndEmittersOfARoomAreKeptApartAndUnloadedWithIt)
 {
-    Add(SimpleModel("yard", {Quad("yard_floor"), Quad("banner", 0.0f, kMdlCloth)}));
-    SceneRoom* room = scene->AddRoom("yard", Vector{}, Quaternion::Identity);
+    MdlNode smoke = Node(kMdlEmitter, "chimney_smoke");
+    smoke.position = {1.0f, 2.0f, 3.0f};
+    Add(SimpleModel("yard", {Quad("yard_floor"), Quad("banner", 0.0f, kMdlCloth), smoke}));
+    SceneRoom* room = scene->AddRoom("yard", Vector{4.0f, 0.0f, 0.0f}, Quaternion::Identity);
     ASSERT_EQ(scene->LoadRoom(room), room);
     EXPECT_EQ(room->content.meshes.count, 1);
     ASSERT_EQ(room->content.cloth.count, 1);
     EXPECT_STREQ(room->content.cloth[0]->GetName(), "banner");
+    ASSERT_EQ(room->content.emitters.count, 1);
+    Part* emitter = room->content.emitters[0];
+    EXPECT_EQ(emitter->AsEmitterPart(), emitter);
+    EXPECT_STREQ(emitter->GetName(), "chimney_smoke");
+    EXPECT_EQ(emitter->GetGob(), nullptr);
+    EXPECT_EQ(emitter->m_vPosition, (Vector{5.0f, 2.0f, 3.0f})) << "moved into world space";
     scene->UnloadRoom(room);
     EXPECT_EQ(room->content.cloth.count, 0);
+    EXPECT_EQ(room->content.emitters.count, 0);
     EXPECT_EQ(Part::s_nLiveMeshParts, 0);
 }
 
@@ -320,6 +332,35 @@ TEST_F(RoomModelTest, RoomMeshesAreBucketedByTheirBaseTexture)
     EXPECT_EQ(g_aTextureBuckets[0].Find(room->content.meshes[1]), 0);
 }
 
+// Textures a room's model asks for while the room loads are made at once, not a frame later; each room
+// mesh then makes its material's waiting textures and its light map; afterwards new textures wait again.
+// A room whose model is missing leaves the default as it was.
+TEST_F(RoomModelTest, ARoomLoadMakesItsTexturesAtOnce)
+{
+    MdlNode stone = Quad("stone");
+    stone.mesh.materialId = 3;
+    stone.mesh.texture1 = "lm_vault";
+    Add(SimpleModel("vault", {stone, Quad("plain")}));
+    SceneRoom* room = scene->AddRoom("vault", Vector{}, Quaternion::Identity);
+    ASSERT_EQ(scene->LoadRoom(room), room);
+    ASSERT_EQ(materials.textureRequests, std::vector<std::string>{"lm_vault"});
+    EXPECT_EQ(materials.deferredAtRequest, std::vector<bool>{false});
+    EXPECT_TRUE(GetDeferNewTextures());
+    ASSERT_EQ(materials.deferredCreations.size(), 2u) << "one call per room mesh";
+    EXPECT_EQ(materials.deferredCreations[0].first->id, 3);
+    ASSERT_NE(materials.deferredCreations[0].second, nullptr);
+    EXPECT_EQ(materials.deferredCreations[0].second->name, "lm_vault");
+    EXPECT_EQ(materials.deferredCreations[1].second, nullptr);
+
+    SceneRoom* lost = scene->AddRoom("nosuchroom", Vector{}, Quaternion::Identity);
+    EXPECT_EQ(scene->LoadRoom(lost), nullptr);
+    EXPECT_TRUE(GetDeferNewTextures());
+    SetDeferNewTextures(false);
+    EXPECT_EQ(scene->LoadRoom(lost), nullptr);
+    EXPECT_FALSE(GetDeferNewTextures()) << "the caller's setting is put back";
+    SetDeferNewTextures(true);
+}
+
 // A gob in a scene is the scene's gob: its lights are listed by the render list, and once it is destroyed
 // nothing of the scene reads it or its lights any more.
 TEST_F(RoomModelTest, ADestroyedGobAndItsLightsLeaveEveryListOfTheScene)
@@ -364,8 +405,11 @@ protected:
     {
         RoomModelTest::SetUp();
         ReadSampleRoomModels(VESK_GAME_DATA, files);
-        m_savedMask = SetUpFixedFunctionPrograms(m_dir, {"FFDiffuseTex1VP", "FFTex1VP", "FFLitVP"});
+        m_savedMask =
+            SetUpFixedFunctionPrograms(m_dir, {"FFDiffuseTex1VP", "FFTex1VP", "FFLitVP", "VertexColorVP"});
         ASSERT_TRUE(D3DRender::CreateMatrixStacks());
+        // The sample rooms draw with their real material (the model fixture's stand-in is not a material).
+        InstallRendererModelMaterials();
         ASSERT_EQ(m_device->BeginScene(), D3D_OK);
     }
     void TearDown() override
@@ -380,6 +424,7 @@ protected:
         D3DRender::g_State.capsMask = m_savedMask;
         ResetDeviceCapsCache();
         RoomModelTest::TearDown();
+        GetMaterialManager().Clear();
     }
 
     // The three rooms with the sample ".vis" lists, seen from the shore.

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "render/dx9state.h"
+#include "render/textureregistry.h"
+
 namespace
 {
 
@@ -61,6 +68,112 @@ TEST(VerdanInterfaceTest, TextureFrameUpdateSamplesTheMemoryMeter)
     SetAvailableMemorySampler(nullptr);
     TextureFrameUpdate();
     EXPECT_GT(GetAvailablePhysicalMemoryKB(), 0.0f);
+}
+
+TEST(VerdanInterfaceTest, ClampedValuesAndVersionNames)
+{
+    SetBloomParams(0.1f, 0.2f, 0.3f, 0.25f);
+    float a = 0, b = 0, c = 0, d = 0;
+    GetBloomParams(&a, &b, &c, &d);
+    EXPECT_FLOAT_EQ(c, 0.3f);
+    EXPECT_FLOAT_EQ(d, 1.0f) << "raised to 1";
+    EXPECT_TRUE(TakeBloomRestart());
+    for (auto [level, stored] : {std::pair{2, 2}, {3, 4}, {-1, 2}, {9, 4}})
+    {
+        SetRenderLevel(level);
+        EXPECT_EQ(GetRenderLevel(), stored) << level;
+    }
+    SetRenderLevel(2);
+    for (auto [version, name] : {std::pair{2, "INVALID"}, {3, "VR0027"}, {5, "VR0029"}, {7, "VR0031"},
+                                 {8, "INVALID"}, {-1, "INVALID"}})
+        EXPECT_STREQ(GetModelVersionName(version), name) << version;
+}
+
+TEST(VerdanInterfaceTest, BoundedTextFunctionsAlwaysTerminate)
+{
+    char buffer[6];
+    std::memset(buffer, 'x', sizeof(buffer));
+    EXPECT_EQ(SafeStrncpy(buffer, "longer than six", 6), buffer);
+    EXPECT_STREQ(buffer, "longe");
+    EXPECT_EQ(SafeStrncpy(buffer, "zero", 0), nullptr);
+    EXPECT_STREQ(buffer, "longe") << "size 0 writes nothing";
+    EXPECT_EQ(SafeSnprintf(buffer, 6, "%d-%s", 42, "words"), 8) << "the formatter's result";
+    EXPECT_STREQ(buffer, "42-wo");
+    EXPECT_EQ(SafeSnprintf(buffer, 0, "%d", 1), 0);
+}
+
+// Code 0 points, 1 and 3 wireframe, 2 solid; other codes leave the mode alone.
+TEST(VerdanInterfaceTest, FillModeCodesSetTheDeviceFillMode)
+{
+    for (auto [code, mode] : {std::pair{0, D3DFILL_POINT}, {1, D3DFILL_WIREFRAME}, {2, D3DFILL_SOLID},
+                              {3, D3DFILL_WIREFRAME}, {4, D3DFILL_WIREFRAME}, {-1, D3DFILL_WIREFRAME}})
+    {
+        SetFillModeCode(code);
+        EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_FILLMODE], DWORD(mode)) << code;
+    }
+    SetFillModeCode(2);
+}
+
+// A texture handed over in one frame survives that frame's end and is released at the next; a picture
+// replaced by name is released at once, whichever list holds it.
+TEST(VerdanInterfaceTest, TrackedGuiTexturesLiveOneFrameMoreOrUntilUntracked)
+{
+    TrackGuiTexture(GetTexture("gui_frame"));
+    ReleaseFrameTextures();
+    EXPECT_NE(FindTexture("gui_frame"), nullptr);
+    ReleaseFrameTextures();
+    EXPECT_EQ(FindTexture("gui_frame"), nullptr);
+
+    TrackGuiTexture(GetTexture("gui_portrait"));
+    FlipFrameTextures();
+    TrackGuiTexture(GetTexture("gui_portrait"));
+    TrackGuiTexture(GetTexture("gui_other"));
+    UntrackGuiTextureByName("GUI_Portrait");
+    EXPECT_EQ(FindTexture("gui_portrait"), nullptr) << "both references, from both lists";
+    EXPECT_NE(FindTexture("gui_other"), nullptr);
+    ReleaseCachedTextures();
+    EXPECT_EQ(FindTexture("gui_other"), nullptr);
+}
+
+// Vertices are equal when every vector, the colour and the further value are close; presence bits do not
+// count, an absent vector reads zero, and an absent colour white.
+TEST(MeshVertexKeyTest, EqualWithinTheTolerances)
+{
+    const Vector p{1, 2, 3};
+    const Vector e{0, 0, 1};
+    const Vector zero{0, 0, 0};
+    const Vector white{1, 1, 1};
+    const Vector red{1, 0, 0};
+    const Vector nearP{1.0005f, 2, 3};
+    const Vector farP{1.002f, 2, 3};
+    const float small = 0.0005f;
+    const float big = 0.002f;
+    const MeshVertexKey base(p, e, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(base.present, 0);
+    EXPECT_EQ(base.colour, white);
+    struct Case
+    {
+        MeshVertexKey key;
+        bool equal;
+        const char* what;
+    } cases[] = {
+        {{nearP, e, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, true, "position within 1e-3"},
+        {{farP, e, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, false, "position 2e-3 apart"},
+        {{p, e, &zero, nullptr, nullptr, &zero, &white, nullptr}, true, "zero vectors given, white given"},
+        {{p, e, nullptr, nullptr, &red, nullptr, nullptr, nullptr}, false, "vector C differs"},
+        {{p, e, nullptr, nullptr, nullptr, nullptr, &red, nullptr}, false, "colour differs"},
+        {{p, e, nullptr, nullptr, nullptr, nullptr, nullptr, &small}, true, "further 5e-4 apart"},
+        {{p, e, nullptr, nullptr, nullptr, nullptr, nullptr, &big}, false, "further 2e-3 apart"},
+        {{p, red, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, false, "E differs"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(base.Equals(c.key), c.equal) << c.what;
+        EXPECT_EQ(c.key.Equals(base), c.equal) << c.what;
+    }
+    const MeshVertexKey full(p, e, &red, &red, &red, &red, &red, &big);
+    EXPECT_EQ(full.present, 15);
+    EXPECT_EQ(full.further, big);
 }
 
 } // namespace

@@ -14,8 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -430,6 +437,41 @@ TEST_F(QorSoundTest, AVoiceUnloadedWhileItFadesIsNeverTouchedAgain)
     EXPECT_TRUE(SOUNDAPI_IsLoaded(fresh));
     EXPECT_EQ(SOUNDAPI_GetParam(fresh, SOUNDAPI_PARAM_VOLUME), -300);
     SOUNDAPI_Unload(fresh);
+}
+
+TEST(SoundTextTest, ADescriptionReadAgainFollowsEveryChangeToItsFile)
+{
+    // Texts read once are kept for the next activation; every kind of change to the file must still show.
+    ScopedTempDir dir;
+    const std::string path = dir.Join("GUI_xsb.txt");
+    const auto read = [&] {
+        std::vector<char> text;
+        return ReadSoundText(CQorString(path.c_str()), text) ? std::string(text.begin(), text.end())
+                                                               : std::string("<refused>");
+    };
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); };
+    WriteFile(path, "first\n");
+    settle();
+    EXPECT_EQ(read(), "first\n");
+    EXPECT_EQ(read(), "first\n");
+    // Rewritten in place at the same size.
+    WriteFile(path, "again\n");
+    EXPECT_EQ(read(), "again\n");
+    settle();
+    EXPECT_EQ(read(), "again\n");
+    // Replaced by another file of the same size and write time.
+    struct stat before{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const std::string other = dir.Join("other.txt");
+    WriteFile(other, "third\n");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    EXPECT_EQ(read(), "third\n");
+    settle();
+    EXPECT_EQ(read(), "third\n");
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    EXPECT_EQ(read(), "<refused>");
 }
 
 TEST(SoundLimiterTest, TheSixthFootstepWithinFifteenFramesIsRefusedButNeverThePlayers)

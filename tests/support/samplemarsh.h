@@ -17,6 +17,7 @@
 #include "models/devicecaps.h"
 #include "platform/win32/files.h"
 #include "render/d3drender.h"
+#include "render/d3drender_shaders.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
 #include "scene/hostcallbacks.h"
@@ -32,16 +33,23 @@ using ResourceFiles = std::map<std::string, std::vector<uint8_t>>;
 
 inline constexpr const char* kSampleMarshRooms[] = {"dm_shore", "dm_reeds", "dm_pool"};
 
-// Adds the ".mdl" and ".mdx" files of the sample rooms found in the install folder `gameData`.
+// The material the sample rooms' meshes are drawn with (lit, in their vertex colour), by number.
+inline constexpr const char* kSampleMarshMaterial = "2";
+
+// Adds the ".mdl" and ".mdx" files of the sample rooms and their material's ".mab" found in the install
+// folder `gameData`.
 inline void ReadSampleRoomModels(const std::string& gameData, ResourceFiles& files)
 {
+    auto read = [&](const std::string& file)
+    {
+        std::ifstream in(gameData + "/override/" + file, std::ios::binary);
+        if (in)
+            files[file].assign(std::istreambuf_iterator<char>(in), {});
+    };
     for (const char* name : kSampleMarshRooms)
         for (const char* ext : {".mdl", ".mdx"})
-        {
-            std::ifstream in(gameData + "/override/" + name + ext, std::ios::binary);
-            if (in)
-                files[std::string(name) + ext].assign(std::istreambuf_iterator<char>(in), {});
-        }
+            read(std::string(name) + ext);
+    read(std::string(kSampleMarshMaterial) + ".mab");
 }
 
 // The engine's resource requests answered from `files`, which must outlive the callbacks.
@@ -79,6 +87,15 @@ inline uint32_t SetUpFixedFunctionPrograms(const ScopedTempDir& folder, std::ini
     VertexProgramManager::Get().Release();
     VertexProgramManager::Get().Initialize();
     return savedMask;
+}
+
+// Lets the render paths use the pixel shaders named (their compiled files are written under `folder`, which
+// SetUpFixedFunctionPrograms made the module's folder). D3DRender::ReleasePixelShaders undoes it.
+inline void SetUpPixelShaders(const ScopedTempDir& folder, std::initializer_list<const char*> shaders)
+{
+    for (const char* shader : shaders)
+        WriteFile(folder.Join(std::string("shaderpc/") + shader + ".pso"), std::string("ps"));
+    D3DRender::LoadPixelShaders();
 }
 
 // Adds the three rooms with the sample ".vis" lists (the shore and the reeds see each other, the pool is seen

@@ -10,6 +10,7 @@
 #include "writers/archivewriter.h"
 #include "writers/fontwriter.h"
 #include "writers/imagewriter.h"
+#include "writers/letterwriter.h"
 #include "writers/materialwriter.h"
 #include "writers/moviewriter.h"
 #include "writers/scriptassembler.h"
@@ -769,6 +770,22 @@ BuiltResource MakeResource(const std::string& contentDir, const std::string& rel
         {
             Fail(source, error.what());
         }
+        return resource;
+    }
+    if (ending == "ltr.txt")
+    {
+        // Letter tables counted from sample names, one name a line.
+        std::vector<std::string> names;
+        size_t start = 0;
+        while (start < text.size())
+        {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            names.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        resource.type = ResTypeFromExtension("ltr");
+        const veskwriters::Bytes bytes = veskwriters::WriteLetterTables(veskwriters::LetterTables::FromNames(names));
+        resource.data.assign(bytes.begin(), bytes.end());
         return resource;
     }
     if (ending == "tga.json")

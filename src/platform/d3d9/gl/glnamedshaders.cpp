@@ -92,6 +92,49 @@
     "    vTex0 = aTexCoord0;\n    vTex1 = vec4(aTexCoord0.xy * vc[14].x, 0.0, 1.0);\n"                      \
     "    vTex2 = aTexCoord0;\n    vTex3 = vec4(0.5 + 0.5 * n.x, 0.5 - 0.5 * n.y, 0.0, 1.0);\n}\n"
 
+// The light-mapped glaze's decal pass: lit like the others, and the direction to the first light in the
+// vertex's tangent frame (its normal part turned with register 13's normal sign, so back faces drawn with
+// the sign at -1 light from behind) in vTex3, which the pixel stage normalises and dots with the bump map
+// (stage 2, texture set 0 scaled by register 14's w). Texture sets 0 and 1 address the base and light map.
+#define VESK_GLAZE_LIGHT_MAIN(input, frame, colour)                                                            \
+    "void VertexMain()\n{\n" input frame                                                                     \
+    "    gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));\n"                    \
+    "    vec3 pos = ViewPos(p);\n    vec3 n = ViewDir(nIn);\n"                                               \
+    "    vec3 light = vc[93].rgb + Lights(pos, n, true);\n"                                                   \
+    "    vColor0 = vec4(clamp(" colour ", 0.0, 1.0), vc[93].a);\n"                                            \
+    "    vec3 l = LightPos(87, true) - pos;\n    l = length(l) > 0.0 ? normalize(l) : n;\n"                   \
+    "    vec3 tangentLight = vec3(0.0, 0.0, 1.0);\n"                                                         \
+    "    if (dot(tIn, tIn) > 0.0 && dot(mIn, mIn) > 0.0)\n"                                                  \
+    "        tangentLight = vec3(dot(l, ViewDir(tIn)), dot(l, ViewDir(bIn)), dot(l, ViewDir(mIn)));\n"        \
+    "    tangentLight.z *= vc[13].w < 0.0 ? -1.0 : 1.0;\n"                                                   \
+    "    vTex0 = aTexCoord0;\n    vTex1 = aTexCoord1;\n"                                                     \
+    "    vTex2 = vec4(aTexCoord0.xy * vc[14].w, 0.0, 1.0);\n"                                                \
+    "    vTex3 = vec4(tangentLight, 1.0);\n}\n"
+
+// The glaze's environment pass: lit like the others; the bump map (stage 0) addressed by texture set 0
+// times register 14's x; the vertex's tangent frame in view space in vTex1, vTex2 and vTex4 (tangent,
+// binormal, normal; only the normal when the mesh has no frame) with the eye-to-vertex direction in their
+// w, from which the pixel stage turns the bump map's normal into view space and reflects the eye about it.
+#define VESK_GLAZE_ENV_MAIN(input, frame, world)                                                               \
+    "void VertexMain()\n{\n" input frame                                                                     \
+    "    gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));\n"                    \
+    "    vec3 pos = ViewPos(p);\n    vec3 n = ViewDir(nIn);\n"                                               \
+    "    vColor0 = vec4(clamp(vc[93].rgb + Lights(pos, n, " world "), 0.0, 1.0), vc[93].a);\n"               \
+    "    vec3 e = length(pos) > 0.0 ? normalize(pos) : vec3(0.0, 0.0, 1.0);\n"                               \
+    "    vec3 t = vec3(0.0);\n    vec3 b = vec3(0.0);\n    vec3 m = n;\n"                                     \
+    "    if (dot(tIn, tIn) > 0.0 && dot(mIn, mIn) > 0.0)\n"                                                  \
+    "    {\n        t = ViewDir(tIn);\n        b = ViewDir(bIn);\n        m = ViewDir(mIn);\n    }\n"        \
+    "    vTex0 = vec4(aTexCoord0.xy * vc[14].x, 0.0, 1.0);\n"                                                \
+    "    vTex1 = vec4(t, e.x);\n    vTex2 = vec4(b, e.y);\n    vTex4 = vec4(m, e.z);\n}\n"
+
+#define VESK_GLAZE_ENV(world) VESK_VIEW_HELPERS VESK_GLAZE_ENV_MAIN(VESK_RIGID_INPUT, VESK_RIGID_FRAME, world)
+#define VESK_SKIN_GLAZE_ENV(world)                                                                             \
+    VESK_VIEW_HELPERS VESK_SKIN_HELPERS VESK_GLAZE_ENV_MAIN(VESK_SKIN_INPUT, VESK_SKIN_FRAME, world)
+
+#define VESK_GLAZE_LIGHT(colour) VESK_VIEW_HELPERS VESK_GLAZE_LIGHT_MAIN(VESK_RIGID_INPUT, VESK_RIGID_FRAME, colour)
+#define VESK_SKIN_GLAZE_LIGHT                                                                                  \
+    VESK_VIEW_HELPERS VESK_SKIN_HELPERS VESK_GLAZE_LIGHT_MAIN(VESK_SKIN_INPUT, VESK_SKIN_FRAME, "light")
+
 #define VESK_BUMPED(world) VESK_VIEW_HELPERS VESK_BUMPED_MAIN(VESK_RIGID_INPUT, VESK_RIGID_FRAME, world)
 #define VESK_SKIN_BUMPED(world)                                                                                \
     VESK_VIEW_HELPERS VESK_SKIN_HELPERS VESK_BUMPED_MAIN(VESK_SKIN_INPUT, VESK_SKIN_FRAME, world)
@@ -137,7 +180,7 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"LightMappedVP", VESK_LIT},
     {"LightMapFabricVP", VESK_LIT},
     {"LightMapFresnelVP", VESK_LIT},
-    {"LightMapGlazeVP", VESK_LIT},
+    {"LightMapGlazeVP", VESK_GLAZE_LIGHT("light")},
     {"LightMapIrradianceSphereVP", VESK_LIT},
     {"LightMapOverlayVP", VESK_LIT},
     {"FabricVP", VESK_LIT},
@@ -145,7 +188,7 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"ClothFabricVP", VESK_LIT},
     {"ClothFabricVertexAlphaVP", VESK_LIT},
     {"GlazeVP", VESK_LIT},
-    {"GlazeEnvVP", VESK_LIT},
+    {"GlazeEnvVP", VESK_GLAZE_ENV("true")},
     {"BumpedIrradianceVP", VESK_BUMPED("true")},
     {"RimLitVP", VESK_LIT},
     {"IrradianceSphereVP", VESK_LIT},
@@ -155,19 +198,19 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"VertexColorVP", VESK_LIT_COLOUR},
     {"VertexColorFabricVP", VESK_LIT_COLOUR},
     {"VertexColorFresnelVP", VESK_LIT_COLOUR},
-    {"VertexColorGlazeVP", VESK_LIT_COLOUR},
+    {"VertexColorGlazeVP", VESK_GLAZE_LIGHT("aColor0.rgb * light")},
     {"VertexColorIrradianceSphereVP", VESK_LIT_COLOUR},
     {"VertexColorOverlayVP", VESK_LIT_COLOUR},
     {"VertexColorOverlayTex1VP", VESK_LIT_COLOUR},
     {"BumpedDecalVP", VESK_BUMPED("false")},
-    {"LightMapGlazeEnvVP", VESK_LIT_CAMERA},
-    {"VertexColorGlazeEnvVP", VESK_LIT_CAMERA},
+    {"LightMapGlazeEnvVP", VESK_GLAZE_ENV("false")},
+    {"VertexColorGlazeEnvVP", VESK_GLAZE_ENV("false")},
     {"SkinTexVP", VESK_SKIN_LIT},
     {"SkinFabricVP", VESK_SKIN_LIT},
     {"SkinFabricVertexAlphaVP", VESK_SKIN_LIT},
     {"SkinGlazeVP", VESK_SKIN_LIT},
-    {"SkinGlazeEnvVP", VESK_SKIN_LIT},
-    {"SkinLightMapGlazeVP", VESK_SKIN_LIT},
+    {"SkinGlazeEnvVP", VESK_SKIN_GLAZE_ENV("true")},
+    {"SkinLightMapGlazeVP", VESK_SKIN_GLAZE_LIGHT},
     {"SkinBumpedIrradianceVP", VESK_SKIN_BUMPED("true")},
     {"SkinRimLitVP", VESK_SKIN_LIT},
     {"SkinIrradianceSphereVP", VESK_SKIN_LIT},
@@ -177,7 +220,7 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"SkinFlatNonTexturedVP", VESK_SKIN_LIT},
     {"SkinFlatDecalVP", VESK_SKIN_LIT},
     {"SkinBumpedDecalVP", VESK_SKIN_BUMPED("false")},
-    {"SkinLightMapGlazeEnvVP", VESK_SKIN_LIT_CAMERA},
+    {"SkinLightMapGlazeEnvVP", VESK_SKIN_GLAZE_ENV("false")},
     {"FFLitVP", VESK_FF_LIT},
     {"ShadowGPUVariantVP", VESK_SHADOW_EXTRUDE(VESK_RIGID_INPUT)},
     {"ShadowSkinVariantVP", VESK_SKIN_HELPERS VESK_SHADOW_EXTRUDE(VESK_SKIN_INPUT)},

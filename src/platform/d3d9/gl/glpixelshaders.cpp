@@ -28,6 +28,24 @@ namespace
 // Ramp lookups shared by the colour-ramp and flare passes.
 #define RAMPS S0 S1 S2 S3 "vec3 Ramp(vec3 c)\n{\n    return vec3(texture(s1, vec2(0.5, c.r)).r, texture(s2, vec2(c.g, 0.5)).g,\n                texture(s3, vec2(0.5, c.b)).b);\n}\n"
 
+// The light-mapped glaze's bump lighting: the bump map's normal (stage 2) dotted with the vertex program's
+// tangent-space light direction (vTex3, normalised as the normalisation cube on stage 3 would).
+#define GLAZE_BUMP_LIGHT                                                                                       \
+    "    vec3 bump = normalize(" T2 ".rgb * 2.0 - 1.0);\n"                                                    \
+    "    vec3 toLight = length(vTex3.xyz) > 0.0 ? normalize(vTex3.xyz) : vec3(0.0, 0.0, 1.0);\n"              \
+    "    float lit = clamp(dot(bump, toLight), 0.0, 1.0);\n"
+
+// The glaze's environment lookup: the bump map's normal (stage 0) turned into view space by the vertex's
+// tangent frame (vTex1, vTex2, vTex4), the eye direction (their w) reflected about it, and the reflection
+// addressed as a sphere map (facing the viewer at the middle) on stage 3.
+#define GLAZE_REFLECTION                                                                                       \
+    "    vec3 bump = " T0 ".rgb * 2.0 - 1.0;\n"                                                               \
+    "    vec3 normal = bump.x * vTex1.xyz + bump.y * vTex2.xyz + bump.z * vTex4.xyz;\n"                       \
+    "    normal = length(normal) > 0.0 ? normalize(normal) : vec3(0.0, 0.0, -1.0);\n"                         \
+    "    vec3 r = reflect(vec3(vTex1.w, vTex2.w, vTex4.w), normal);\n"                                        \
+    "    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z - 1.0) * (r.z - 1.0));\n"                          \
+    "    vec2 envCoord = m > 0.0 ? vec2(r.x / m + 0.5, 0.5 - r.y / m) : vec2(0.5);\n"
+
 const char* const kBumpedDecal = S0 S1 S3 BODY(
     "    vec4 base = " T0 ";\n"
     "    vec3 n = normalize(" T1 ".rgb * 2.0 - 1.0);\n"
@@ -109,12 +127,12 @@ const NamedShaderSource kBuiltInPixelShaders[] = {
      S0 S3 BODY("    vec4 base = " T0 ";\n"
                 "    vec3 rgb = base.rgb * vColor0.rgb * pc[1].rgb + " T3 ".rgb * vColor1.rgb;\n"
                 "    return vec4(clamp(rgb, 0.0, 1.0), pc[0].a * max(base.a, pc[1].a));")},
-    {"GlazeLightmapDecal", S0 S1 BODY("    vec4 base = " T0 ";\n"
-                                      "    return vec4(clamp(base.rgb * " T1 ".rgb * pc[0].rgb, 0.0, 1.0),\n"
-                                      "                pc[0].a * max(base.a, pc[1].a));")},
-    {"GlazeColorDecal", S0 BODY("    vec4 base = " T0 ";\n"
-                                "    return vec4(clamp(base.rgb * vColor0.rgb * pc[0].rgb, 0.0, 1.0),\n"
-                                "                pc[0].a * max(base.a, pc[1].a));")},
+    {"GlazeLightmapDecal", S0 S1 S2 BODY("    vec4 base = " T0 ";\n" GLAZE_BUMP_LIGHT
+                                         "    return vec4(clamp(base.rgb * " T1 ".rgb * pc[0].rgb * lit, 0.0, 1.0),\n"
+                                         "                pc[0].a * max(base.a, pc[1].a));")},
+    {"GlazeColorDecal", S0 S2 BODY("    vec4 base = " T0 ";\n" GLAZE_BUMP_LIGHT
+                                   "    return vec4(clamp(base.rgb * vColor0.rgb * pc[0].rgb * lit, 0.0, 1.0),\n"
+                                   "                pc[0].a * max(base.a, pc[1].a));")},
     {"LightMap", S0 S1 BODY("    vec4 base = " T0 ";\n"
                             "    return vec4(clamp(base.rgb * " T1 ".rgb * pc[0].rgb * 2.0, 0.0, 1.0), base.a * pc[1].a);")},
     {"DecalColor", S0 BODY("    vec4 base = " T0 ";\n"
@@ -125,11 +143,10 @@ const NamedShaderSource kBuiltInPixelShaders[] = {
                 "    return vec4(clamp(rgb, 0.0, 1.0), base.a * pc[1].a);")},
     {"LightMapOnly", S1 BODY("    return vec4(clamp(" T1 ".rgb * pc[0].rgb * 2.0, 0.0, 1.0), pc[1].a);")},
     {"ColorOnly", BODY("    return vec4(clamp(vColor0.rgb * pc[0].rgb * 2.0, 0.0, 1.0), vColor0.a * pc[1].a);")},
-    {"BumpyShiny", S0 S3 BODY("    vec3 n = " T0 ".rgb * 2.0 - 1.0;\n"
-                              "    vec4 env = texture(s3, vTex3.xy + n.xy * 0.1);\n"
-                              "    return vec4(env.rgb * vColor0.rgb * pc[0].rgb, pc[0].a);")},
-    {"BumpShinyUnlit", S0 S3 BODY("    vec3 n = " T0 ".rgb * 2.0 - 1.0;\n"
-                                  "    return vec4(texture(s3, vTex3.xy + n.xy * 0.1).rgb * pc[0].rgb, pc[0].a);")},
+    {"BumpyShiny", S0 S3 BODY(GLAZE_REFLECTION "    vec4 env = texture(s3, envCoord);\n"
+                                              "    return vec4(env.rgb * vColor0.rgb * pc[0].rgb, pc[0].a);")},
+    {"BumpShinyUnlit", S0 S3 BODY(GLAZE_REFLECTION
+                                  "    return vec4(texture(s3, envCoord).rgb * pc[0].rgb, pc[0].a);")},
     {"BumpyShinyOcean", S0 S3 BODY("    vec3 n = " T0 ".rgb * 2.0 - 1.0;\n"
                                    "    vec4 env = texture(s3, vTex3.xy + n.xy * 0.2);\n"
                                    "    return vec4(env.rgb * vColor0.rgb * pc[0].rgb, pc[0].a * vColor0.a);")},

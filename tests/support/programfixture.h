@@ -1,0 +1,83 @@
+// The base of the end-to-end tests that drive the running program headless: a copy of the sample install,
+// a 640x480 screen on the GL device (the recording device where no GL context can be made), and a manual
+// clock that each frame moves on by a fixed step. Header-only: the support library does not link the game.
+#pragma once
+
+#include "app/mainloop.h"
+#include "app/startup.h"
+#include "platform/d3d9/backends.h"
+#include "platform/d3d9/recording/recordingdevice.h"
+#include "platform/win32/system.h"
+#include "render/rendersystem.h"
+
+#include "support/sampleinstall.h"
+#include "support/testenv.h"
+#include "support/windowevents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace vesktest
+{
+
+class ProgramEndToEndTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
+    void SetUp() override
+    {
+        const std::filesystem::path source = VESK_GAME_DATA;
+        ASSERT_TRUE(std::filesystem::exists(source / "CHITIN.key")) << "the build writes the sample data";
+        m_install = std::make_unique<SampleInstall>(source.string());
+        SetScreenGlobals(640, 480);
+        if (IDirect3D9* gl = CreateGLDirect3D())
+        {
+            gl->Release();
+            SetDirect3DBackend(D3DBackend::GL);
+        }
+        else
+        {
+            m_recording = std::make_unique<ScopedRecordingDirect3D>();
+        }
+        SetPlatformClock(&m_clock);
+        ResetTimeMs();
+    }
+    void TearDown() override
+    {
+        ShutdownApplication();
+        SetPlatformClock(nullptr);
+        ResetTimeMs();
+        m_install.reset();
+    }
+
+    // Frames of the main loop, the clock moving on by m_nFrameMs before each.
+    void Frames(CMainLoop& loop, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_clock.AdvanceMilliseconds(m_nFrameMs);
+            ASSERT_TRUE(loop.RunFrame());
+        }
+    }
+    // A left click at a point of the 640x480 screen, pushed as window events over three frames.
+    void Click(CMainLoop& loop, int32_t x640, int32_t y480)
+    {
+        PushLeftClick(x640 * ScreenWidth / 640, y480 * ScreenHeight / 480, [&] { Frames(loop, 1); });
+    }
+
+    std::unique_ptr<SampleInstall> m_install;
+    std::unique_ptr<ScopedRecordingDirect3D> m_recording;
+    CManualClock m_clock;
+    uint32_t m_nFrameMs = 50;
+    BoxCapture m_boxes;
+};
+
+} // namespace vesktest
