@@ -128,6 +128,9 @@ TEST_F(HudPictureEndToEnd, AWoundShowsTheShorterFillAndAFlashOverTheStripItLost)
     ASSERT_NE(player, nullptr);
     auto* hud = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelFloatingCombat>(kPanelFloatingCombat);
     ASSERT_NE(hud, nullptr);
+    // A bar wide enough to sample: 200 points make it 60 px.
+    player->SetHealthBase(200);
+    player->SetHealth(200);
     // A new game fades in from black after 10 s, over 1 s.
     for (int i = 0; i < 60; ++i)
         Frame(200);
