@@ -18,11 +18,7 @@
 #include "render/rendersystem.h"
 #include "screens/panelfloatingcombat.h"
 
-#include "support/bmppicture.h"
-#include "support/sampleinstall.h"
-#include "support/testenv.h"
-#include "support/windowevents.h"
-#include <SDL.h>
+#include "support/programfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +29,6 @@
 
 namespace
 {
-namespace fs = std::filesystem;
-
 using vesktest::Describe;
 using vesktest::Near;
 using vesktest::Picture;
@@ -47,42 +41,13 @@ Rgb Channels(float r, float g, float b)
 }
 const Rgb kHealthFill = Channels(0.85f, 0.12f, 0.1f);
 
-class HudPictureEndToEnd : public ::testing::Test
+class HudPictureEndToEnd : public vesktest::ProgramPictureTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-    }
-    void SetUp() override
-    {
-        const fs::path source = VESK_GAME_DATA;
-        ASSERT_TRUE(fs::exists(source / "CHITIN.key"));
-        IDirect3D9* gl = CreateGLDirect3D();
-        if (!gl)
-            GTEST_SKIP() << "the picture needs the OpenGL device";
-        gl->Release();
-        SetDirect3DBackend(D3DBackend::GL);
-        m_install = std::make_unique<vesktest::SampleInstall>(source.string());
-        SetScreenGlobals(640, 480);
-        SetPlatformClock(&m_clock);
-        ResetTimeMs();
-    }
     void TearDown() override
     {
         m_loop.reset();
-        ShutdownApplication();
-        SetPlatformClock(nullptr);
-        ResetTimeMs();
-        m_install.reset();
-    }
-    void PushKey(SDL_Scancode code, bool down)
-    {
-        SDL_Event event{};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.keysym.scancode = code;
-        vesktest::PushWindowEvent(event);
+        ProgramPictureTest::TearDown();
     }
     // A frame after `ms` of real time.
     void Frame(uint64_t ms)
@@ -90,16 +55,10 @@ protected:
         m_clock.AdvanceMilliseconds(ms);
         ASSERT_TRUE(m_loop->RunFrame());
     }
-    // Print Screen numbers its files from Screen0001.bmp.
     void Shoot(Picture& picture, const char* file)
     {
-        PushKey(SDL_SCANCODE_PRINTSCREEN, true);
-        ASSERT_TRUE(m_loop->RunFrame());
-        PushKey(SDL_SCANCODE_PRINTSCREEN, false);
-        ASSERT_TRUE(m_loop->RunFrame());
-        ASSERT_TRUE(picture.Read(m_install->Dir().Join(file))) << "Print Screen saved the frame";
-        ASSERT_EQ(picture.width, unsigned(ScreenWidth));
-        ASSERT_EQ(picture.height, unsigned(ScreenHeight));
+        m_nFrameMs = 20;
+        ProgramPictureTest::Shoot(*m_loop, picture, file);
     }
     // The pixel of the shot at a point of the 640 x 480 GUI layout, which the GUI stretches over the screen.
     static Rgb At(const Picture& picture, float x, float y)
@@ -107,9 +66,7 @@ protected:
         return picture.At(unsigned(x * float(ScreenWidth) / 640.0f), unsigned(y * float(ScreenHeight) / 480.0f));
     }
 
-    std::unique_ptr<vesktest::SampleInstall> m_install;
     std::unique_ptr<CMainLoop> m_loop;
-    CManualClock m_clock;
 };
 
 TEST_F(HudPictureEndToEnd, AWoundShowsTheShorterFillAndAFlashOverTheStripItLost)

@@ -13,11 +13,7 @@
 #include "render/enginewindow.h"
 #include "render/rendersystem.h"
 
-#include "support/bmppicture.h"
-#include "support/sampleinstall.h"
-#include "support/testenv.h"
-#include "support/windowevents.h"
-#include <SDL.h>
+#include "support/programfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,86 +26,33 @@
 
 namespace
 {
-namespace fs = std::filesystem;
-
 using vesktest::Describe;
 using vesktest::Near;
 using vesktest::Picture;
 using vesktest::Rgb;
 
-class MenuPictureEndToEnd : public ::testing::Test
+class MenuPictureEndToEnd : public vesktest::ProgramPictureTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-    }
-    void SetUp() override
-    {
-        const fs::path source = VESK_GAME_DATA;
-        ASSERT_TRUE(fs::exists(source / "CHITIN.key"));
-        IDirect3D9* gl = CreateGLDirect3D();
-        if (!gl)
-            GTEST_SKIP() << "the picture needs the OpenGL device";
-        gl->Release();
-        SetDirect3DBackend(D3DBackend::GL);
-        m_install = std::make_unique<vesktest::SampleInstall>(source.string());
-        SetScreenGlobals(640, 480);
-        SetPlatformClock(&m_clock);
-        ResetTimeMs();
-    }
-    void TearDown() override
-    {
-        ShutdownApplication();
-        SetPlatformClock(nullptr);
-        ResetTimeMs();
-        m_install.reset();
-    }
-    // A left click at a point of the screen, a frame after each of its events.
-    void Click(CMainLoop& loop, int x, int y)
-    {
-        vesktest::PushLeftClick(x, y, [&] { ASSERT_TRUE(loop.RunFrame()); });
-    }
-    void PushKey(SDL_Scancode code, bool down)
-    {
-        SDL_Event event{};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.keysym.scancode = code;
-        SDL_Window* window = GetSDLWindow(g_EngineWindow.window);
-        event.key.windowID = window ? SDL_GetWindowID(window) : 0;
-        SDL_PushEvent(&event);
-    }
-
     // Starts the program, ends the legal text with a click and reads a screenshot of the main menu that
-    // Print Screen saves.
+    // Print Screen saves. The clock stands still, so every fade stays where the menu opened it.
     void ShootTheMenu(Picture& picture)
     {
+        m_nFrameMs = 0;
         int clampFps = 0;
         ASSERT_EQ(StartApplication(&clampFps), 0);
         // Bitmaps are exact where a JPEG would blur the glyphs.
         SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
         CMainLoop loop(clampFps);
         ASSERT_TRUE(loop.Start());
-        for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(loop.RunFrame());
+        Frames(loop, 3);
         // The legal text stands over the menu at start; a click ends it.
         ASSERT_NE(g_pAppBase->m_pGuiManager->GetPanel(kPanelLegal), nullptr);
-        Click(loop, ScreenWidth / 2, ScreenHeight / 2);
+        Click(loop, 320, 240);
         ASSERT_EQ(g_pAppBase->m_pGuiManager->GetPanel(kPanelLegal), nullptr);
         ASSERT_NE(g_pAppBase->m_pGuiManager->GetPanel(kPanelMainMenu), nullptr);
-        PushKey(SDL_SCANCODE_PRINTSCREEN, true);
-        ASSERT_TRUE(loop.RunFrame());
-        PushKey(SDL_SCANCODE_PRINTSCREEN, false);
-        ASSERT_TRUE(loop.RunFrame());
-        ASSERT_TRUE(picture.Read(m_install->Dir().Join("Screen0001.bmp"))) << "Print Screen saved the frame";
-        ASSERT_EQ(picture.width, unsigned(ScreenWidth));
-        ASSERT_EQ(picture.height, unsigned(ScreenHeight));
+        Shoot(loop, picture, "Screen0001.bmp");
     }
-
-    std::unique_ptr<vesktest::SampleInstall> m_install;
-    CManualClock m_clock;
-    vesktest::BoxCapture m_boxes;
 };
 
 // The menu's room is drawn inside its scene label without filling the label first: nothing white covers the

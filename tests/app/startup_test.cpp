@@ -15,6 +15,7 @@
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
+#include "render/cachefontmanager.h"
 #include "render/d3drender.h"
 #include "render/dx9state.h"
 #include "render/rendersystem.h"
@@ -288,6 +289,19 @@ TEST_F(StartUpOnSampleData, OpensTheMainMenuWithoutAWarning)
     EXPECT_NE(g_hGameWindow, nullptr);
     EXPECT_EQ(g_pResMan->GetResourceImageState("HD0:Data\\global-a"), RESMAN_IMAGE_READY);
     EXPECT_GT(GetSurfaceMaterialCount(), 0) << "the surface materials reached the scene";
+}
+
+// The GUI fonts' glyph texture goes with the device at shutdown, so a program started again in the same
+// process never draws glyphs from a texture of the device it had before.
+TEST_F(StartUpOnSampleData, ShuttingDownReleasesTheGlyphCacheWithItsDevice)
+{
+    Start();
+    CCacheFontManager& fonts = CCacheFontManager::Get();
+    ASSERT_GT(fonts.GetFontCount(), 0) << "the menu's texts load their fonts";
+    ASSERT_NE(fonts.GetGlyphCache(0), nullptr);
+    ShutdownApplication();
+    EXPECT_EQ(fonts.GetFontCount(), 0);
+    EXPECT_EQ(fonts.GetGlyphCache(0), nullptr);
 }
 
 TEST_F(StartUpOnSampleData, TheLanguageOverrideFolderComesBeforeTheArchives)

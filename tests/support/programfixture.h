@@ -1,19 +1,23 @@
 // The base of the end-to-end tests that drive the running program headless: a copy of the sample install,
 // a 640x480 screen on the GL device (the recording device where no GL context can be made), and a manual
-// clock that each frame moves on by a fixed step. Header-only: the support library does not link the game.
+// clock that each frame moves on by a fixed step. Each test starts the program as a fresh run would (the menu
+// opens the legal text first). Header-only: the support library does not link the game.
 #pragma once
 
 #include "app/mainloop.h"
 #include "app/startup.h"
+#include "frontend/panelmenu.h"
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/system.h"
 #include "render/rendersystem.h"
 
+#include "support/bmppicture.h"
 #include "support/sampleinstall.h"
 #include "support/testenv.h"
 #include "support/windowevents.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,6 +53,7 @@ protected:
         }
         SetPlatformClock(&m_clock);
         ResetTimeMs();
+        CPanelMenu::ResetOpenedOnce();
     }
     void TearDown() override
     {
@@ -72,12 +77,43 @@ protected:
     {
         PushLeftClick(x640 * ScreenWidth / 640, y480 * ScreenHeight / 480, [&] { Frames(loop, 1); });
     }
+    void PushKey(SDL_Scancode code, bool down)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = code;
+        PushWindowEvent(event);
+    }
+    // Print Screen pressed and released over two frames, and the file it saved (the game numbers them from
+    // "Screen0001") read back at the screen's size.
+    void Shoot(CMainLoop& loop, Picture& picture, const char* file)
+    {
+        PushKey(SDL_SCANCODE_PRINTSCREEN, true);
+        Frames(loop, 1);
+        PushKey(SDL_SCANCODE_PRINTSCREEN, false);
+        Frames(loop, 1);
+        ASSERT_TRUE(picture.Read(m_install->Dir().Join(file))) << "Print Screen saved the frame";
+        ASSERT_EQ(picture.width, unsigned(ScreenWidth));
+        ASSERT_EQ(picture.height, unsigned(ScreenHeight));
+    }
 
     std::unique_ptr<SampleInstall> m_install;
     std::unique_ptr<ScopedRecordingDirect3D> m_recording;
     CManualClock m_clock;
     uint32_t m_nFrameMs = 50;
     BoxCapture m_boxes;
+};
+
+// An end-to-end test that reads the program's pictures, which only the GL device draws.
+class ProgramPictureTest : public ProgramEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        ProgramEndToEndTest::SetUp();
+        if (m_recording)
+            GTEST_SKIP() << "the picture needs the OpenGL device";
+    }
 };
 
 } // namespace vesktest
