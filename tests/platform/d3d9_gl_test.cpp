@@ -1082,12 +1082,15 @@ TEST_F(GLDeviceTest, BumpedProgramsLightTheBumpMapThroughTheVertexTangentFrame)
         object->Release();
 }
 
-TEST_F(GLDeviceTest, LightMappedGlazeLightsItsBumpMapThroughTheVertexTangentFrame)
+TEST_F(GLDeviceTest, LightMappedGlazeLightsItsBumpMapThroughTheVertexTangentFrameAndCoversByItsFalloff)
 {
     // The light-mapped glaze's decal pass in both its forms, with a white base and light map, a flat bump
     // map on stage 2 and one white light straight in front, given in world space (the camera at the origin
     // looking along +z). A frame whose normal faces the light lights the bump map fully, one turned over
     // leaves it dark, and the back-face pass (normal sign -1 in register 13) lights the turned frame again.
+    // Then a transparent base blended over blue (the reflection drawn before it) with CubeMultiplier 1 and
+    // a bump map leaning the normal to face the eye and the light by 0.87: falloff 0 leaves the blue
+    // uncovered, 1 covers 87% of it with the decal (lit 0.87), -1 covers 13%.
     struct GlazeVertex
     {
         float x, y, z;
@@ -1110,6 +1113,9 @@ TEST_F(GLDeviceTest, LightMappedGlazeLightsItsBumpMapThroughTheVertexTangentFram
     ASSERT_EQ(m_device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
     IDirect3DTexture9* white = MakeTexture(1, 1, {0xFFFFFFFFu});
     IDirect3DTexture9* flat = MakeTexture(1, 1, {0xFF8080FFu});
+    IDirect3DTexture9* clear = MakeTexture(1, 1, {0x00FFFFFFu});
+    // Tangent-space normal (0.5, 0, 0.87).
+    IDirect3DTexture9* leaning = MakeTexture(1, 1, {0xFFBF80EEu});
     m_device->SetTexture(0, white);
     m_device->SetTexture(1, white);
     m_device->SetTexture(2, flat);
@@ -1166,6 +1172,35 @@ TEST_F(GLDeviceTest, LightMappedGlazeLightsItsBumpMapThroughTheVertexTangentFram
             EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected, 4))
                 << pair.program << " " << c.frameNormalZ << " " << c.normalSign;
         }
+        const float front[4] = {0, 0, 0, 1};
+        ASSERT_EQ(m_device->SetVertexShaderConstantF(13, front, 1), D3D_OK);
+        m_device->SetTexture(0, clear);
+        m_device->SetTexture(2, leaning);
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        struct Cover
+        {
+            float falloff;
+            uint32_t expected;
+        };
+        for (const Cover& c : {Cover{0.0f, 0x0000FF}, Cover{1.0f, 0xC1C1E2}, Cover{-1.0f, 0x1D1DFB}})
+        {
+            const float constants[8] = {1, 1, 1, 1, c.falloff, c.falloff, c.falloff, 0};
+            ASSERT_EQ(m_device->SetPixelShaderConstantF(0, constants, 2), D3D_OK);
+            GlazeVertex quad[4];
+            const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+            for (int i = 0; i < 4; ++i)
+                quad[i] = {corners[i][0], corners[i][1], 0.5f, 0, 0, -1, 0, 0, 0, 0, 0xFFFFFFFFu,
+                           {1, 0, 0}, {0, 1, 0}, {0, 0, -1}};
+            m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+            ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(GlazeVertex)), D3D_OK);
+            EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected, 8)) << pair.program << " falloff " << c.falloff;
+        }
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        m_device->SetPixelShaderConstantF(0, tint, 2);
+        m_device->SetTexture(0, white);
+        m_device->SetTexture(2, flat);
         m_device->SetVertexShader(nullptr);
         m_device->SetPixelShader(nullptr);
         program->Release();
@@ -1174,16 +1209,17 @@ TEST_F(GLDeviceTest, LightMappedGlazeLightsItsBumpMapThroughTheVertexTangentFram
     m_device->SetVertexDeclaration(nullptr);
     for (DWORD stage : {0u, 1u, 2u})
         m_device->SetTexture(stage, nullptr);
-    for (IUnknown* object : std::initializer_list<IUnknown*>{white, flat, declaration})
+    for (IUnknown* object : std::initializer_list<IUnknown*>{white, flat, clear, leaning, declaration})
         object->Release();
 }
 
-TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentAboutTheBumpNormalTurnedByTheTangentFrame)
+TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentCubeAboutTheBumpNormalTurnedByTheTangentFrame)
 {
     // The glaze's environment pass on a quad facing the camera: its bump map leans the normal half-way
-    // along the tangent, so the reflection of the view leans to the tangent's side of the sphere-mapped
-    // environment (red on the left, blue on the right). A frame whose tangent points the other way
-    // reflects to the other side.
+    // along the tangent, so the reflection of the view leans to the tangent's side and reads that face of
+    // the environment cube (+x blue, -x red, every other face green). A frame whose tangent points the
+    // other way reflects to the other face. The falloff (register 14's w) keeps the reflection by how
+    // squarely the bumped normal faces the viewer (0.87 here): all of it at 0, 13% at 1, 87% at -1.
     struct FrameVertex
     {
         float x, y, z;
@@ -1207,7 +1243,18 @@ TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentAboutTheBumpNormalTurnedByTheTan
     ASSERT_EQ(m_device->CreatePixelShaderByName("BumpyShiny", nullptr, 0, &pixelShader), D3D_OK);
     // Tangent-space normal (0.5, 0, 0.87).
     IDirect3DTexture9* leaning = MakeTexture(1, 1, {0xFFBF80EEu});
-    IDirect3DTexture9* environment = MakeTexture(2, 1, {0xFFFF0000u, 0xFF0000FFu});
+    IDirect3DCubeTexture9* environment = nullptr;
+    ASSERT_EQ(m_device->CreateCubeTexture(1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &environment, nullptr), D3D_OK);
+    for (int face = 0; face < 6; ++face)
+    {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(environment->LockRect(D3DCUBEMAP_FACES(face), 0, &locked, nullptr, 0), D3D_OK);
+        const uint32_t colour = face == D3DCUBEMAP_FACE_POSITIVE_X   ? 0xFF0000FFu
+                                : face == D3DCUBEMAP_FACE_NEGATIVE_X ? 0xFFFF0000u
+                                                                     : 0xFF00FF00u;
+        memcpy(locked.pBits, &colour, 4);
+        ASSERT_EQ(environment->UnlockRect(D3DCUBEMAP_FACES(face), 0), D3D_OK);
+    }
     m_device->SetTexture(0, leaning);
     m_device->SetTexture(3, environment);
     m_device->SetVertexDeclaration(declaration);
@@ -1220,8 +1267,6 @@ TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentAboutTheBumpNormalTurnedByTheTan
     ASSERT_EQ(m_device->SetVertexShaderConstantF(88, camera, 5), D3D_OK);
     const float ambient[4] = {1, 1, 1, 1};
     ASSERT_EQ(m_device->SetVertexShaderConstantF(93, ambient, 1), D3D_OK);
-    const float bumpScale[4] = {1, 1, 1, 0};
-    ASSERT_EQ(m_device->SetVertexShaderConstantF(14, bumpScale, 1), D3D_OK);
     const float dark[60] = {1, 0, 0, 1};
     ASSERT_EQ(m_device->SetVertexShaderConstantF(73, dark, 15), D3D_OK);
     const float tint[4] = {1, 1, 1, 1};
@@ -1229,11 +1274,15 @@ TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentAboutTheBumpNormalTurnedByTheTan
     struct Case
     {
         float tangentX;
+        float falloff;
         uint32_t expected;
     };
-    const Case cases[] = {{1.0f, 0x0000FF}, {-1.0f, 0xFF0000}};
+    const Case cases[] = {{1.0f, 0.0f, 0x0000FF}, {-1.0f, 0.0f, 0xFF0000}, {1.0f, 1.0f, 0x000021},
+                          {-1.0f, -1.0f, 0xDE0000}};
     for (const Case& c : cases)
     {
+        const float bumpScale[4] = {1, 1, 1, c.falloff};
+        ASSERT_EQ(m_device->SetVertexShaderConstantF(14, bumpScale, 1), D3D_OK);
         FrameVertex quad[4];
         const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
         for (int i = 0; i < 4; ++i)
@@ -1241,7 +1290,7 @@ TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentAboutTheBumpNormalTurnedByTheTan
                        {0, 0, -1}};
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(FrameVertex)), D3D_OK);
-        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected, 8)) << c.tangentX;
+        EXPECT_TRUE(ColorNear(Pixel(ReadBack(), 32, 32), c.expected, 8)) << c.tangentX << " falloff " << c.falloff;
     }
     m_device->SetVertexShader(nullptr);
     m_device->SetPixelShader(nullptr);

@@ -95,7 +95,8 @@
 // The light-mapped glaze's decal pass: lit like the others, and the direction to the first light in the
 // vertex's tangent frame (its normal part turned with register 13's normal sign, so back faces drawn with
 // the sign at -1 light from behind) in vTex3, which the pixel stage normalises and dots with the bump map
-// (stage 2, texture set 0 scaled by register 14's w). Texture sets 0 and 1 address the base and light map.
+// (stage 2, texture set 0 scaled by register 14's w); the direction to the eye in the same frame in vTex4,
+// for the falloff. Texture sets 0 and 1 address the base and light map.
 #define VESK_GLAZE_LIGHT_MAIN(input, frame, colour)                                                            \
     "void VertexMain()\n{\n" input frame                                                                     \
     "    gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));\n"                    \
@@ -106,15 +107,21 @@
     "    vec3 tangentLight = vec3(0.0, 0.0, 1.0);\n"                                                         \
     "    if (dot(tIn, tIn) > 0.0 && dot(mIn, mIn) > 0.0)\n"                                                  \
     "        tangentLight = vec3(dot(l, ViewDir(tIn)), dot(l, ViewDir(bIn)), dot(l, ViewDir(mIn)));\n"        \
-    "    tangentLight.z *= vc[13].w < 0.0 ? -1.0 : 1.0;\n"                                                   \
+    "    vec3 v = length(pos) > 0.0 ? -normalize(pos) : vec3(0.0, 0.0, 1.0);\n"                             \
+    "    vec3 tangentEye = vec3(0.0, 0.0, 1.0);\n"                                                           \
+    "    if (dot(tIn, tIn) > 0.0 && dot(mIn, mIn) > 0.0)\n"                                                  \
+    "        tangentEye = vec3(dot(v, ViewDir(tIn)), dot(v, ViewDir(bIn)), dot(v, ViewDir(mIn)));\n"          \
+    "    float sign = vc[13].w < 0.0 ? -1.0 : 1.0;\n"                                                        \
+    "    tangentLight.z *= sign;\n    tangentEye.z *= sign;\n"                                               \
     "    vTex0 = aTexCoord0;\n    vTex1 = aTexCoord1;\n"                                                     \
     "    vTex2 = vec4(aTexCoord0.xy * vc[14].w, 0.0, 1.0);\n"                                                \
-    "    vTex3 = vec4(tangentLight, 1.0);\n}\n"
+    "    vTex3 = vec4(tangentLight, 1.0);\n    vTex4 = vec4(tangentEye, 1.0);\n}\n"
 
 // The glaze's environment pass: lit like the others; the bump map (stage 0) addressed by texture set 0
 // times register 14's x; the vertex's tangent frame in view space in vTex1, vTex2 and vTex4 (tangent,
 // binormal, normal; only the normal when the mesh has no frame) with the eye-to-vertex direction in their
-// w, from which the pixel stage turns the bump map's normal into view space and reflects the eye about it.
+// w, from which the pixel stage turns the bump map's normal into view space and reflects the eye about it;
+// the falloff (register 14's w) in vColor1.x.
 #define VESK_GLAZE_ENV_MAIN(input, frame, world)                                                               \
     "void VertexMain()\n{\n" input frame                                                                     \
     "    gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));\n"                    \
@@ -125,7 +132,8 @@
     "    if (dot(tIn, tIn) > 0.0 && dot(mIn, mIn) > 0.0)\n"                                                  \
     "    {\n        t = ViewDir(tIn);\n        b = ViewDir(bIn);\n        m = ViewDir(mIn);\n    }\n"        \
     "    vTex0 = vec4(aTexCoord0.xy * vc[14].x, 0.0, 1.0);\n"                                                \
-    "    vTex1 = vec4(t, e.x);\n    vTex2 = vec4(b, e.y);\n    vTex4 = vec4(m, e.z);\n}\n"
+    "    vTex1 = vec4(t, e.x);\n    vTex2 = vec4(b, e.y);\n    vTex4 = vec4(m, e.z);\n"                   \
+    "    vColor1 = vec4(vc[14].w, 0.0, 0.0, 1.0);\n}\n"
 
 #define VESK_GLAZE_ENV(world) VESK_VIEW_HELPERS VESK_GLAZE_ENV_MAIN(VESK_RIGID_INPUT, VESK_RIGID_FRAME, world)
 #define VESK_SKIN_GLAZE_ENV(world)                                                                             \

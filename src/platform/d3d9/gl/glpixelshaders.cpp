@@ -28,23 +28,39 @@ namespace
 // Ramp lookups shared by the colour-ramp and flare passes.
 #define RAMPS S0 S1 S2 S3 "vec3 Ramp(vec3 c)\n{\n    return vec3(texture(s1, vec2(0.5, c.r)).r, texture(s2, vec2(c.g, 0.5)).g,\n                texture(s3, vec2(0.5, c.b)).b);\n}\n"
 
+// How much of the glaze's reflection a pixel keeps for its falloff f (-1..1) and how squarely it faces the
+// viewer: f = 0 keeps all of it, f > 0 fades it where the surface faces the viewer (strongest at grazing
+// angles), f < 0 fades it at grazing angles instead.
+#define GLAZE_FALLOFF                                                                                          \
+    "float FalloffWeight(float f, float facing)\n{\n    facing = clamp(facing, 0.0, 1.0);\n"                  \
+    "    return clamp(f >= 0.0 ? 1.0 - f * facing : 1.0 + f * (1.0 - facing), 0.0, 1.0);\n}\n"
+
 // The light-mapped glaze's bump lighting: the bump map's normal (stage 2) dotted with the vertex program's
-// tangent-space light direction (vTex3, normalised as the normalisation cube on stage 3 would).
+// tangent-space light direction (vTex3, normalised as the normalisation cube on stage 3 would). The decal
+// covers the reflection drawn before it by 1 - CubeMultiplier (c1.a); the falloff (c1.x) thins the
+// reflection, so thickens the cover, by how squarely the bumped surface faces the eye (vTex4).
 #define GLAZE_BUMP_LIGHT                                                                                       \
     "    vec3 bump = normalize(" T2 ".rgb * 2.0 - 1.0);\n"                                                    \
     "    vec3 toLight = length(vTex3.xyz) > 0.0 ? normalize(vTex3.xyz) : vec3(0.0, 0.0, 1.0);\n"              \
-    "    float lit = clamp(dot(bump, toLight), 0.0, 1.0);\n"
+    "    float lit = clamp(dot(bump, toLight), 0.0, 1.0);\n"                                              \
+    "    vec3 toEye = length(vTex4.xyz) > 0.0 ? normalize(vTex4.xyz) : vec3(0.0, 0.0, 1.0);\n"               \
+    "    float cover = 1.0 - (1.0 - pc[1].a) * FalloffWeight(pc[1].x, dot(bump, toEye));\n"
 
 // The glaze's environment lookup: the bump map's normal (stage 0) turned into view space by the vertex's
-// tangent frame (vTex1, vTex2, vTex4), the eye direction (their w) reflected about it, and the reflection
-// addressed as a sphere map (facing the viewer at the middle) on stage 3.
+// tangent frame (vTex1, vTex2, vTex4), the eye direction (their w) reflected about it, and the environment
+// cube map on stage 3 sampled along the reflection. The falloff (vColor1.x) scales the reflection by how
+// squarely the bumped surface faces the viewer.
 #define GLAZE_REFLECTION                                                                                       \
     "    vec3 bump = " T0 ".rgb * 2.0 - 1.0;\n"                                                               \
     "    vec3 normal = bump.x * vTex1.xyz + bump.y * vTex2.xyz + bump.z * vTex4.xyz;\n"                       \
     "    normal = length(normal) > 0.0 ? normalize(normal) : vec3(0.0, 0.0, -1.0);\n"                         \
-    "    vec3 r = reflect(vec3(vTex1.w, vTex2.w, vTex4.w), normal);\n"                                        \
-    "    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z - 1.0) * (r.z - 1.0));\n"                          \
-    "    vec2 envCoord = m > 0.0 ? vec2(r.x / m + 0.5, 0.5 - r.y / m) : vec2(0.5);\n"
+    "    vec3 eye = vec3(vTex1.w, vTex2.w, vTex4.w);\n"                                                       \
+    "    eye = length(eye) > 0.0 ? normalize(eye) : vec3(0.0, 0.0, 1.0);\n"                                  \
+    "    vec3 r = reflect(eye, normal);\n"                                                                    \
+    "    float keep = FalloffWeight(vColor1.x, -dot(normal, eye));\n"                                          \
+    "    vec3 reflection = texture(s3, length(r) > 0.0 ? r : vec3(0.0, 0.0, -1.0)).rgb * keep;\n"
+
+#define S3_CUBE "uniform samplerCube s3;\n"
 
 const char* const kBumpedDecal = S0 S1 S3 BODY(
     "    vec4 base = " T0 ";\n"
@@ -127,12 +143,12 @@ const NamedShaderSource kBuiltInPixelShaders[] = {
      S0 S3 BODY("    vec4 base = " T0 ";\n"
                 "    vec3 rgb = base.rgb * vColor0.rgb * pc[1].rgb + " T3 ".rgb * vColor1.rgb;\n"
                 "    return vec4(clamp(rgb, 0.0, 1.0), pc[0].a * max(base.a, pc[1].a));")},
-    {"GlazeLightmapDecal", S0 S1 S2 BODY("    vec4 base = " T0 ";\n" GLAZE_BUMP_LIGHT
+    {"GlazeLightmapDecal", S0 S1 S2 GLAZE_FALLOFF BODY("    vec4 base = " T0 ";\n" GLAZE_BUMP_LIGHT
                                          "    return vec4(clamp(base.rgb * " T1 ".rgb * pc[0].rgb * lit, 0.0, 1.0),\n"
-                                         "                pc[0].a * max(base.a, pc[1].a));")},
-    {"GlazeColorDecal", S0 S2 BODY("    vec4 base = " T0 ";\n" GLAZE_BUMP_LIGHT
+                                         "                pc[0].a * max(base.a, cover));")},
+    {"GlazeColorDecal", S0 S2 GLAZE_FALLOFF BODY("    vec4 base = " T0 ";\n" GLAZE_BUMP_LIGHT
                                    "    return vec4(clamp(base.rgb * vColor0.rgb * pc[0].rgb * lit, 0.0, 1.0),\n"
-                                   "                pc[0].a * max(base.a, pc[1].a));")},
+                                   "                pc[0].a * max(base.a, cover));")},
     {"LightMap", S0 S1 BODY("    vec4 base = " T0 ";\n"
                             "    return vec4(clamp(base.rgb * " T1 ".rgb * pc[0].rgb * 2.0, 0.0, 1.0), base.a * pc[1].a);")},
     {"DecalColor", S0 BODY("    vec4 base = " T0 ";\n"
@@ -143,10 +159,10 @@ const NamedShaderSource kBuiltInPixelShaders[] = {
                 "    return vec4(clamp(rgb, 0.0, 1.0), base.a * pc[1].a);")},
     {"LightMapOnly", S1 BODY("    return vec4(clamp(" T1 ".rgb * pc[0].rgb * 2.0, 0.0, 1.0), pc[1].a);")},
     {"ColorOnly", BODY("    return vec4(clamp(vColor0.rgb * pc[0].rgb * 2.0, 0.0, 1.0), vColor0.a * pc[1].a);")},
-    {"BumpyShiny", S0 S3 BODY(GLAZE_REFLECTION "    vec4 env = texture(s3, envCoord);\n"
-                                              "    return vec4(env.rgb * vColor0.rgb * pc[0].rgb, pc[0].a);")},
-    {"BumpShinyUnlit", S0 S3 BODY(GLAZE_REFLECTION
-                                  "    return vec4(texture(s3, envCoord).rgb * pc[0].rgb, pc[0].a);")},
+    {"BumpyShiny", S0 S3_CUBE GLAZE_FALLOFF BODY(GLAZE_REFLECTION
+                                                 "    return vec4(reflection * vColor0.rgb * pc[0].rgb, pc[0].a);")},
+    {"BumpShinyUnlit", S0 S3_CUBE GLAZE_FALLOFF BODY(GLAZE_REFLECTION
+                                                     "    return vec4(reflection * pc[0].rgb, pc[0].a);")},
     {"BumpyShinyOcean", S0 S3 BODY("    vec3 n = " T0 ".rgb * 2.0 - 1.0;\n"
                                    "    vec4 env = texture(s3, vTex3.xy + n.xy * 0.2);\n"
                                    "    return vec4(env.rgb * vColor0.rgb * pc[0].rgb, pc[0].a * vColor0.a);")},
