@@ -169,16 +169,7 @@ void CPanelLoadGame::ShowThumbnail(CGuiControl* control, intptr_t value)
 {
     if (m_fThumbnailDelay > 0.0f)
         return;
-    auto* item = dynamic_cast<CSaveListItem*>(control);
-    CGuiBorderProps& picture = m_LabelPicture.GetBorder().GetProps();
-    if (!item || item->GetFolder().IsEmpty() || !GetFrontEndHost().ExtractSaveThumbnail(item->GetFolder()))
-    {
-        picture.SetFillImage(kLogoPicture);
-        return;
-    }
-    // Forced, so the thumbnail of the newly chosen slot is read afresh under the same name.
-    picture.SetFillImage("");
-    picture.SetFillImage("SaveImage", true);
+    ShowSlotThumbnail(m_LabelPicture, dynamic_cast<CSaveListItem*>(control), kLogoPicture);
 }
 
 void CPanelLoadGame::Update(float frameTime)
@@ -394,10 +385,7 @@ void CPanelLoadGame::OnFocusLost(CGuiControl* control, intptr_t value)
 
 void CPanelLoadGame::PassToList(int32_t event, intptr_t value)
 {
-    // Page moves always go to the list; line moves only when the list does not hold the focus already.
-    if ((event == 25 || event == 13) && GetFocusControl() == &m_ListboxGames)
-        return;
-    m_ListboxGames.HandleInputEvent(event, value);
+    PassMoveToSlotList(m_ListboxGames, GetFocusControl(), event, value);
 }
 
 void CPanelLoadGame::CloseBox(CGuiControl* control, intptr_t value)

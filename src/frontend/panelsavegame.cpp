@@ -180,17 +180,9 @@ CSaveListItem* CPanelSaveGame::SelectedSlot() const
 
 void CPanelSaveGame::ShowThumbnail(CGuiControl* control, intptr_t value)
 {
-    auto* item = dynamic_cast<CSaveListItem*>(control);
-    if (!item)
-        return;
-    CGuiBorderProps& picture = m_LabelPicture.GetBorder().GetProps();
-    if (item->GetFolder().IsEmpty() || !GetFrontEndHost().ExtractSaveThumbnail(item->GetFolder()))
-    {
-        picture.SetFillImage("vesklogo");
-        return;
-    }
-    picture.SetFillImage("");
-    picture.SetFillImage("SaveImage", true);
+    // Only a slot of the list changes the picture.
+    if (auto* item = dynamic_cast<CSaveListItem*>(control))
+        ShowSlotThumbnail(m_LabelPicture, item, "vesklogo");
 }
 
 CQorString CPanelSaveGame::ComposeNewSaveName()
@@ -428,10 +420,7 @@ void CPanelSaveGame::OnFocusLost(CGuiControl* control, intptr_t value)
 
 void CPanelSaveGame::PassToList(int32_t event, intptr_t value)
 {
-    // Page moves always go to the list; line moves only when the list does not hold the focus already.
-    if ((event == 25 || event == 13) && GetFocusControl() == &m_ListboxGames)
-        return;
-    m_ListboxGames.HandleInputEvent(event, value);
+    PassMoveToSlotList(m_ListboxGames, GetFocusControl(), event, value);
 }
 
 void CPanelSaveGame::StepFocus(int32_t direction)

@@ -1,5 +1,6 @@
 #include "frontend/savelist.h"
 
+#include "frontend/frontendhost.h"
 #include "gui/guilistbox.h"
 #include "platform/crt/crt.h"
 
@@ -50,4 +51,24 @@ void SortSaveListItems(std::vector<CSaveListItem*>& items, bool ascending)
                      [ascending](const CSaveListItem* a, const CSaveListItem* b)
                      { return ascending ? a->GetPackedTime() < b->GetPackedTime()
                                         : a->GetPackedTime() > b->GetPackedTime(); });
+}
+
+void PassMoveToSlotList(CGuiListBox& list, const CGuiControl* focus, int32_t event, intptr_t value)
+{
+    if ((event == 25 || event == 13) && focus == &list)
+        return;
+    list.HandleInputEvent(event, value);
+}
+
+void ShowSlotThumbnail(CGuiLabel& picture, const CSaveListItem* item, const char* fallback)
+{
+    CGuiBorderProps& props = picture.GetBorder().GetProps();
+    if (!item || item->GetFolder().IsEmpty() || !GetFrontEndHost().ExtractSaveThumbnail(item->GetFolder()))
+    {
+        props.SetFillImage(fallback);
+        return;
+    }
+    // Forced, so the thumbnail of the newly chosen slot is read afresh under the same name.
+    props.SetFillImage("");
+    props.SetFillImage("SaveImage", true);
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class CGuiControl;
+class CGuiLabel;
 class CGuiListBox;
 
 // The creation time (100 ns units since 1601, as folder listings give it) in local time, packed from the
@@ -35,3 +37,9 @@ private:
 CSaveListItem* MakeSaveListItem(CGuiListBox& list, const CQorString& folder, uint32_t packedTime);
 // Sorts by packed time, oldest first when `ascending`; items of equal time keep their order.
 void SortSaveListItems(std::vector<CSaveListItem*>& items, bool ascending);
+
+// A move of the panel's stick or keys for the slot list (events 25 and 13 a line, 46 and 47 a page): page
+// moves always reach the list; line moves only when the list does not hold the focus, which moves it itself.
+void PassMoveToSlotList(CGuiListBox& list, const CGuiControl* focus, int32_t event, intptr_t value);
+// Shows the slot's thumbnail in `picture`, or `fallback` for the new-save item or a slot without one.
+void ShowSlotThumbnail(CGuiLabel& picture, const CSaveListItem* item, const char* fallback);
