@@ -1008,19 +1008,18 @@ TEST_F(GLDeviceTest, LitProgramsTakeWorldSpaceLightsThroughTheCameraRegisters)
     pixelShader->Release();
 }
 
-TEST_F(GLDeviceTest, BumpedProgramsLightTheBumpMapThroughTheVertexTangentFrame)
+// A vertex with its position, normal, one texture coordinate and the tangent frame (tangent, binormal and
+// normal as the three tangent elements), as the bumped programs read it.
+struct FrameVertex
 {
-    // A quad facing the camera (-z) drawn by the bumped decal's programs with a flat bump map (the
-    // tangent-space normal (0, 0, 1)), a white base and one white light straight in front, given in view
-    // space. Lit through a frame whose normal faces the light the bump map is fully lit; the same light
-    // through a frame turned over (normal +z) leaves it dark: the frame reaches the program.
-    struct FrameVertex
-    {
-        float x, y, z;
-        float nx, ny, nz;
-        float u, v;
-        float t[3], b[3], n[3];
-    };
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v;
+    float t[3], b[3], n[3];
+};
+
+IDirect3DVertexDeclaration9* CreateTangentFrameDeclaration(IDirect3DDevice9* device)
+{
     const D3DVERTEXELEMENT9 elements[] = {
         {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
         {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
@@ -1030,7 +1029,17 @@ TEST_F(GLDeviceTest, BumpedProgramsLightTheBumpMapThroughTheVertexTangentFrame)
         {0, 56, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 2},
         D3DDECL_END()};
     IDirect3DVertexDeclaration9* declaration = nullptr;
-    ASSERT_EQ(m_device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    return device->CreateVertexDeclaration(elements, &declaration) == D3D_OK ? declaration : nullptr;
+}
+
+TEST_F(GLDeviceTest, BumpedProgramsLightTheBumpMapThroughTheVertexTangentFrame)
+{
+    // A quad facing the camera (-z) drawn by the bumped decal's programs with a flat bump map (the
+    // tangent-space normal (0, 0, 1)), a white base and one white light straight in front, given in view
+    // space. Lit through a frame whose normal faces the light the bump map is fully lit; the same light
+    // through a frame turned over (normal +z) leaves it dark: the frame reaches the program.
+    IDirect3DVertexDeclaration9* declaration = CreateTangentFrameDeclaration(m_device);
+    ASSERT_NE(declaration, nullptr);
     IDirect3DVertexShader9* program = nullptr;
     IDirect3DPixelShader9* pixelShader = nullptr;
     ASSERT_EQ(m_device->CreateVertexShaderByName("BumpedDecalVP", nullptr, 0, &program), D3D_OK);
@@ -1220,23 +1229,8 @@ TEST_F(GLDeviceTest, GlazeReflectsItsEnvironmentCubeAboutTheBumpNormalTurnedByTh
     // the environment cube (+x blue, -x red, every other face green). A frame whose tangent points the
     // other way reflects to the other face. The falloff (register 14's w) keeps the reflection by how
     // squarely the bumped normal faces the viewer (0.87 here): all of it at 0, 13% at 1, 87% at -1.
-    struct FrameVertex
-    {
-        float x, y, z;
-        float nx, ny, nz;
-        float u, v;
-        float t[3], b[3], n[3];
-    };
-    const D3DVERTEXELEMENT9 elements[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-        {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-        {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 0},
-        {0, 44, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 1},
-        {0, 56, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TANGENT, 2},
-        D3DDECL_END()};
-    IDirect3DVertexDeclaration9* declaration = nullptr;
-    ASSERT_EQ(m_device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    IDirect3DVertexDeclaration9* declaration = CreateTangentFrameDeclaration(m_device);
+    ASSERT_NE(declaration, nullptr);
     IDirect3DVertexShader9* program = nullptr;
     IDirect3DPixelShader9* pixelShader = nullptr;
     ASSERT_EQ(m_device->CreateVertexShaderByName("GlazeEnvVP", nullptr, 0, &program), D3D_OK);
