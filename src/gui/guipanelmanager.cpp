@@ -3,6 +3,7 @@
 #include "base/qordebug.h"
 #include "gui/guihost.h"
 #include "gui/guipanel.h"
+#include "gui/panelchapnarration.h"
 #include "gui/panelcurselobj.h"
 #include "gui/panelfactory.h"
 #include "gui/panelscreenfade.h"
@@ -260,6 +261,20 @@ void CGuiPanelManager::OpenInGameTab(const CQorString& destination)
     NewPanel(kPanelInGameTabs, 0);
     if (CGuiPanel* tabs = GetPanel(kPanelInGameTabs))
         tabs->SelectTabByKey(kPanelWorldMap, destination);
+}
+
+void CGuiPanelManager::ShowChapterNarrationPage(const CNarrationPage& page)
+{
+    if (auto* open = dynamic_cast<CPanelChapNarration*>(m_apHolders[kHolderNarration]))
+    {
+        open->QueuePage(page);
+        return;
+    }
+    auto* panel = new CPanelChapNarration(this, page.m_Layout);
+    SetHolder(kHolderNarration, panel);
+    AddPanel(panel, kModal, true);
+    panel->SetGuiInput(1);
+    panel->ShowPage(page);
 }
 
 void CGuiPanelManager::CreateCurSelObjPanel()

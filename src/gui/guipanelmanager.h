@@ -17,6 +17,8 @@
 class CGuiHostToken;
 class CPanelCurSelObj;
 class CPanelScreenFade;
+class CRoom;
+struct CNarrationPage;
 
 // The HUD-hiding reasons.
 enum EHudHiddenReason : uint32_t
@@ -84,6 +86,9 @@ public:
 
     // Opens the in-game tabs on the world map with a destination (not in combat).
     void OpenInGameTab(const CQorString& destination);
+    // The first page opens the narration panel (held, modal, with its open sound and the GUI input) and
+    // shows at once; while the panel is open every later page is queued behind the others.
+    void ShowChapterNarrationPage(const CNarrationPage& page);
     void CreateCurSelObjPanel();
     CPanelCurSelObj* GetCurSelObjPanel() const { return m_pCurSelObjPanel; }
     // The teardown before a pending request: the holders are deleted and every panel of the type table but
