@@ -37,8 +37,7 @@ void CPanelChapNarration::ShowPage(const CNarrationPage& page)
     m_Done.SetVisible(page.m_bDoneAllowed != 0);
     if (page.m_Background.IsValid())
         SetBackgroundImage(page.m_Background.GetTerminated().m_sName);
-    if (page.m_bDoneAllowed != 0)
-        SetFocusControl(&m_Done, 0);
+    SetFocusControl(&m_Done, 0);
     ShowGuiCursor();
 }
 
