@@ -1,12 +1,18 @@
 #include "gui/guipanelmanager.h"
 
 #include "base/qordebug.h"
+#include "creatures/playercreature.h"
 #include "gui/guihost.h"
 #include "gui/guipanel.h"
+#include "gui/panelchapnarration.h"
 #include "gui/panelcurselobj.h"
 #include "gui/panelfactory.h"
 #include "gui/panelscreenfade.h"
+#include "objects/gameobjectservices.h"
 #include "render/guicursor.h"
+#include "scene/camera.h"
+#include "world/area.h"
+#include "world/room.h"
 
 namespace
 {
@@ -41,6 +47,11 @@ CGuiPanelManager::~CGuiPanelManager()
     for (CGuiPanel*& panel : m_apTypes)
         DeleteHeld(panel);
     m_pFadeInputRequest.reset();
+    if (m_pRoomCopy)
+    {
+        m_pRoomCopy->ClearResources();
+        m_pRoomCopy.reset();
+    }
 }
 
 void CGuiPanelManager::DeleteHeld(CGuiPanel*& panel)
@@ -260,6 +271,59 @@ void CGuiPanelManager::OpenInGameTab(const CQorString& destination)
     NewPanel(kPanelInGameTabs, 0);
     if (CGuiPanel* tabs = GetPanel(kPanelInGameTabs))
         tabs->SelectTabByKey(kPanelWorldMap, destination);
+}
+
+void CGuiPanelManager::ShowChapterNarrationPage(const CNarrationPage& page)
+{
+    if (auto* open = dynamic_cast<CPanelChapNarration*>(m_apHolders[kHolderNarration]))
+    {
+        open->QueuePage(page);
+        return;
+    }
+    auto* panel = new CPanelChapNarration(this, page.m_Layout);
+    SetHolder(kHolderNarration, panel);
+    AddPanel(panel, kModal, true);
+    panel->SetGuiInput(1);
+    panel->ShowPage(page);
+}
+
+void CGuiPanelManager::AttachPlayerRoom()
+{
+    CArea* area = GameObjectServices::GetActiveArea();
+    ICamera* view = area ? area->GetProviderCamera() : nullptr;
+    if (!view)
+        return;
+    if (CPlayerCreature* player = GameObjectServices::GetPlayerCreature())
+    {
+        if (CRoom* room = area->GetRoomAtPoint(player->GetPosition(), nullptr, nullptr))
+        {
+            if (!m_pRoomCopy)
+                m_pRoomCopy = std::make_unique<CRoom>();
+            m_pRoomCopy->CopyFrom(*room);
+        }
+    }
+    if (m_pRoomCopy)
+    {
+        m_pRoomCopy->m_vPosition = view->GetPosition();
+        m_pRoomCopy->m_afViewValues[0] = view->GetFieldOfView();
+        m_pRoomCopy->m_afViewValues[1] = view->GetFarDistance();
+    }
+}
+
+void CGuiPanelManager::DetachPlayerRoom()
+{
+    CArea* area = GameObjectServices::GetActiveArea();
+    if (m_bInGame && area && area->IsArtFileLoaded())
+    {
+        area->ReloadArtFileGrass();
+        area->UpdateRoom(nullptr, m_pRoomCopy.get(), 0);
+    }
+    if (m_pRoomCopy)
+    {
+        // The copy's colour ramp is its original's: clearing it first leaves that effect alone.
+        m_pRoomCopy->ClearResources();
+        m_pRoomCopy.reset();
+    }
 }
 
 void CGuiPanelManager::CreateCurSelObjPanel()

@@ -17,6 +17,8 @@
 class CGuiHostToken;
 class CPanelCurSelObj;
 class CPanelScreenFade;
+class CRoom;
+struct CNarrationPage;
 
 // The HUD-hiding reasons.
 enum EHudHiddenReason : uint32_t
@@ -84,6 +86,16 @@ public:
 
     // Opens the in-game tabs on the world map with a destination (not in combat).
     void OpenInGameTab(const CQorString& destination);
+    // The first page opens the narration panel (held, modal, with its open sound and the GUI input) and
+    // shows at once; while the panel is open every later page is queued behind the others.
+    void ShowChapterNarrationPage(const CNarrationPage& page);
+    // The model view's copy of the player's room: taken from the active area's room under the player, with
+    // the position, field of view and far distance of the area's view (the campaign camera).
+    void AttachPlayerRoom();
+    // While a game runs in a loaded area, the area's grass is read again and its room settings are applied
+    // from the copy; the copy always goes.
+    void DetachPlayerRoom();
+    CRoom* GetRoomCopy() const { return m_pRoomCopy.get(); }
     void CreateCurSelObjPanel();
     CPanelCurSelObj* GetCurSelObjPanel() const { return m_pCurSelObjPanel; }
     // The teardown before a pending request: the holders are deleted and every panel of the type table but
@@ -130,6 +142,7 @@ private:
     CGuiPanel* m_apHolders[kHolderCount] = {};
     CGuiPanel* m_apTypes[kPanelTypeLast] = {};
     std::unique_ptr<CGuiHostToken> m_pFadeInputRequest;
+    std::unique_ptr<CRoom> m_pRoomCopy;
     uint32_t m_nHudHiddenMask = 0;
     uint32_t m_nFloatiesHiddenMask = 0;
 };

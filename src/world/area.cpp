@@ -293,6 +293,24 @@ void CArea::StopRoomAnimLoops()
         room->StopAnimLoops();
 }
 
+void CArea::ParseArtFileGrass(const CAreaArtFile& art)
+{
+    const float falloff[2] = {0.0f, 0.0f};
+    m_aGrassKinds = art.ParseGrass(falloff);
+}
+
+bool CArea::ReloadArtFileGrass()
+{
+    const CResRef layout = GetLayout();
+    CAreaArtFile art;
+    std::vector<uint8_t> artText;
+    if (!layout.IsValid() || !ReadResourceBytes(layout, kResTypeArt, artText) ||
+        !art.Load(reinterpret_cast<const char*>(artText.data()), artText.size()))
+        return false;
+    ParseArtFileGrass(art);
+    return true;
+}
+
 void CArea::UpdateRoom(CRoom* previous, CRoom* room, int32_t rainFlag)
 {
     if (m_bArtFileLoaded != 0 && room != nullptr)
@@ -690,10 +708,7 @@ bool CArea::LoadLayout(const CResRef& layoutName)
                            ? 1
                            : 0;
     if (m_bArtFileLoaded != 0)
-    {
-        const float falloff[2] = {0.0f, 0.0f};
-        m_aGrassKinds = art.ParseGrass(falloff);
-    }
+        ParseArtFileGrass(art);
 
     for (int32_t i = 0; i < layout.GetRoomCount(); ++i)
     {

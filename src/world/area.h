@@ -180,6 +180,11 @@ public:
     // Start or stop the animation loops of every room (the player's combat mode switch calls them).
     void StartRoomAnimLoops();
     void StopRoomAnimLoops();
+    // The grass kinds of the art text, read again (they replace the area's).
+    void ParseArtFileGrass(const CAreaArtFile& art);
+    // Reads the area's art text (3023, named after its layout) again for its grass; false, keeping the
+    // grass, when it cannot be read.
+    bool ReloadArtFileGrass();
     // Applies a room as the player's area entry does (with the art file loaded).
     void UpdateRoom(CRoom* previous, CRoom* room, int32_t rainFlag);
 

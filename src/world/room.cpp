@@ -274,6 +274,91 @@ CRoom::~CRoom()
     CAmpEffect::Remove(m_ColorRamp);
 }
 
+void CRoom::CopyFrom(const CRoom& other)
+{
+    if (&other == this)
+        return;
+    m_Name = other.m_Name;
+    m_pOwnModel = other.m_pOwnModel;
+    m_pScene = other.m_pScene;
+    m_pSceneRoom = other.m_pSceneRoom;
+    m_bHasModel = other.m_bHasModel;
+    m_nModelState = other.m_nModelState;
+    if (!m_pWalkMesh)
+        m_pWalkMesh = std::make_unique<CRoomWalkMesh>();
+    m_pWalkMesh->SetResRef(m_Name);
+    SetWalkMeshModel(other.m_pWalkMeshModel);
+    m_vBoundsMin = other.m_vBoundsMin;
+    m_vBoundsMax = other.m_vBoundsMax;
+
+    m_vPosition = other.m_vPosition;
+    m_qOrientation = other.m_qOrientation;
+    m_fFogNear = other.m_fFogNear;
+    m_fFogFar = other.m_fFogFar;
+    m_vFogColor = other.m_vFogColor;
+    m_bFogEnabled = other.m_bFogEnabled;
+    m_vWindDirection = other.m_vWindDirection;
+    std::copy(std::begin(other.m_afBloom), std::end(other.m_afBloom), m_afBloom);
+    m_bOceanEnabled = other.m_bOceanEnabled;
+    m_fOceanHeight = other.m_fOceanHeight;
+    std::copy(std::begin(other.m_afOceanClip), std::end(other.m_afOceanClip), m_afOceanClip);
+    m_OceanCubeMap = other.m_OceanCubeMap;
+    m_OceanBumpMap = other.m_OceanBumpMap;
+    m_vOceanAmbient = other.m_vOceanAmbient;
+    m_vOceanDiffuse = other.m_vOceanDiffuse;
+    m_fOceanTiling = other.m_fOceanTiling;
+    m_fOceanFresnel = other.m_fOceanFresnel;
+    std::copy(std::begin(other.m_afWaveX), std::end(other.m_afWaveX), m_afWaveX);
+    std::copy(std::begin(other.m_afWaveY), std::end(other.m_afWaveY), m_afWaveY);
+    std::copy(std::begin(other.m_afWaveFrequencies), std::end(other.m_afWaveFrequencies), m_afWaveFrequencies);
+    std::copy(std::begin(other.m_afWaveHeights), std::end(other.m_afWaveHeights), m_afWaveHeights);
+    std::copy(std::begin(other.m_afWaveOffsets), std::end(other.m_afWaveOffsets), m_afWaveOffsets);
+    std::copy(std::begin(other.m_afOceanScroll), std::end(other.m_afOceanScroll), m_afOceanScroll);
+    m_fOceanScrollSpeed = other.m_fOceanScrollSpeed;
+    m_vOceanMinimum = other.m_vOceanMinimum;
+    m_vOceanMaximum = other.m_vOceanMaximum;
+    std::copy(std::begin(other.m_afWindVariation), std::end(other.m_afWindVariation), m_afWindVariation);
+    m_fWindGustPeriod = other.m_fWindGustPeriod;
+    m_fWindGustFactor = other.m_fWindGustFactor;
+    m_fFadeTime = other.m_fFadeTime;
+    m_ColorRamp = other.m_ColorRamp;
+    m_FootstepDust = other.m_FootstepDust;
+    m_FootstepSplash = other.m_FootstepSplash;
+    m_RainModelName = other.m_RainModelName;
+    m_afViewValues[0] = other.m_afViewValues[0];
+    m_afViewValues[1] = other.m_afViewValues[1];
+    m_fDefaultLighting = other.m_fDefaultLighting;
+    m_vDefaultColor = other.m_vDefaultColor;
+
+    m_pCameraSettings.reset();
+    if (const CAreaCameraTrack* camera = other.m_pCameraSettings.get())
+    {
+        m_pCameraSettings = std::make_unique<CAreaCameraTrack>();
+        if (camera->m_pTrack)
+            m_pCameraSettings->m_pTrack = std::make_unique<CBezierTrack>(*camera->m_pTrack);
+        m_pCameraSettings->m_fFieldOfView = camera->m_fFieldOfView;
+        m_pCameraSettings->m_fDistance = camera->m_fDistance;
+        m_pCameraSettings->m_fHeight = camera->m_fHeight;
+        m_pCameraSettings->m_fTargetOffset = camera->m_fTargetOffset;
+        m_pCameraSettings->m_fTransitionTime = camera->m_fTransitionTime;
+        m_pCameraSettings->m_fHeightMax = camera->m_fHeightMax;
+        std::copy(std::begin(camera->m_anTransitions), std::end(camera->m_anTransitions),
+                  m_pCameraSettings->m_anTransitions);
+        m_pCameraSettings->m_bGroundFollow = camera->m_bGroundFollow;
+        m_pCameraSettings->m_bAllowFirstPerson = camera->m_bAllowFirstPerson;
+    }
+}
+
+void CRoom::ClearResources()
+{
+    m_pWalkMeshModel.reset();
+    if (m_pWalkMesh)
+        m_pWalkMesh->Bind(nullptr);
+    m_pCameraSettings.reset();
+    m_pRainModel.reset();
+    m_ColorRamp = CResRef();
+}
+
 void CRoom::Create(const CResRef& name, const Vector& position, IScene* scene)
 {
     m_pWalkMeshModel.reset();

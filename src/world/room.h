@@ -126,6 +126,14 @@ public:
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
 
+    // Takes another room's name, placement, walk-mesh models, scene model and environment; the camera
+    // settings are copied, the rain model is not (the copy makes its own when applied). A GUI model view
+    // keeps such a copy of the player's room.
+    void CopyFrom(const CRoom& other);
+    // Lets go of the walk mesh, the camera settings and the rain model and empties the colour-ramp name,
+    // so that deleting the room leaves the colour ramp its original shows alone.
+    void ClearResources();
+
     const CResRef& GetResRef() const { return m_Name; }
     CQorString GetName() const { return CQorString(m_Name.GetTerminated().m_sName); }
 
@@ -242,6 +250,10 @@ public:
     CResRef m_FootstepSplash;             // FootstepSplash
     std::unique_ptr<CAreaCameraTrack> m_pCameraSettings;
     CResRef m_RainModelName;              // Raining
+
+    // What the area's view answered when a GUI model view took its copy of the room: field of view and far
+    // distance (0 in a room that is no such copy).
+    float m_afViewValues[2] = {0.0f, 0.0f};
 
     // The room's default lighting value and colour, which a pixel flare can restore.
     float m_fDefaultLighting = 1.0f;

@@ -3,6 +3,7 @@
 #include "app/gamepanels.h"
 #include "gui/guihost.h"
 #include "gui/guipanelmanager.h"
+#include "gui/panelchapnarration.h"
 #include "gui/panelconfirmation.h"
 #include "gui/panelfactory.h"
 #include "gui/panelscreenfade.h"
@@ -199,6 +200,54 @@ TEST_F(PanelFactoryTest, DestroyPanelsKeepsTheLoadingScreenTheFadeAndTheNarratio
     EXPECT_EQ(held.size(), 3u);
     EXPECT_NE(std::find(held.begin(), held.end(), Gui().GetFadePanel()), held.end());
     EXPECT_NE(std::find(held.begin(), held.end(), narration), held.end());
+}
+
+TEST_F(PanelFactoryTest, NarrationPagesOpenOnePanelAndShowInTheOrderTheyCame)
+{
+    auto page = [](int32_t title, int32_t done)
+    {
+        CNarrationPage p;
+        p.m_nTitleStrRef = title;
+        p.m_bDoneAllowed = done;
+        p.m_Layout = "chapnarrow";
+        return p;
+    };
+    Gui().ShowChapterNarrationPage(page(11, 1));
+    auto* narration = dynamic_cast<CPanelChapNarration*>(Gui().GetHolder(CGuiPanelManager::kHolderNarration));
+    ASSERT_NE(narration, nullptr);
+    EXPECT_STRCASEEQ(narration->GetLayoutName().CStr(), "chapnarrow");
+    EXPECT_EQ(narration->GetCurrentPage().m_nTitleStrRef, 11) << "the first page shows at once";
+    ASSERT_FALSE(Gui().GetModalStack().empty());
+    EXPECT_EQ(Gui().GetModalStack().back(), narration);
+    EXPECT_EQ(narration->GetGuiInput(), 1);
+    EXPECT_EQ(m_host.m_nPauses, 1);
+
+    Gui().ShowChapterNarrationPage(page(12, 1));
+    Gui().ShowChapterNarrationPage(page(13, 1));
+    EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderNarration), narration);
+    EXPECT_EQ(Gui().GetPanels().size(), 1u);
+    EXPECT_EQ(narration->GetQueuedCount(), 2u);
+    EXPECT_EQ(narration->GetCurrentPage().m_nTitleStrRef, 11);
+
+    for (int32_t expected : {12, 13})
+    {
+        narration->NextPage();
+        EXPECT_EQ(narration->GetCurrentPage().m_nTitleStrRef, expected);
+    }
+    narration->NextPage();
+    EXPECT_NE(narration->GetCloseState(), 0) << "Done on the last page closes the panel";
+    EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderNarration), nullptr);
+
+    // A page that forbids Done keeps the panel up; the next request after the close opens a new panel.
+    Gui().ShowChapterNarrationPage(page(14, 0));
+    auto* second = dynamic_cast<CPanelChapNarration*>(Gui().GetHolder(CGuiPanelManager::kHolderNarration));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, narration);
+    second->NextPage();
+    EXPECT_EQ(second->GetCloseState(), 0);
+    EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderNarration), second);
+    m_gui.reset();
+    EXPECT_EQ(m_host.m_nPauses, 0) << "the pause ends with the panels";
 }
 
 TEST_F(PanelFactoryTest, AFadeInReachesHalfWayAfterAboutNineTenthsOfASecondAndIgnoresLongGaps)

@@ -5,6 +5,7 @@
 #include "base/qorbase.h"
 #include "combat/ampeffect.h"
 #include "combat/rules.h"
+#include "gui/guipanelmanager.h"
 #include "app/inputstaterequest.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -841,3 +842,73 @@ TEST_F(AreaLayout, ASegmentFindsTheWalkMeshRoomsItCrossesAndTheAreaSetsItsMusic)
     EXPECT_EQ(Area()->m_nOverrideMusic, 12);
     EXPECT_EQ(g_pSound->GetAreaTrack(), 12);
 }
+
+namespace
+{
+TEST_F(AreaLayout, ARoomCopyTakesTheRoomAndClearingItLeavesTheOriginalsColourRamp)
+{
+    Area()->ActivateArea(nullptr, 0);
+    CRoom* hall = Area()->GetRoom(IndexOf("hall"));
+    ASSERT_NE(hall, nullptr);
+    hall->m_ColorRamp = CResRef("amp_grey");
+    CAmpEffect::Create(hall->m_ColorRamp, 0.0f);
+
+    auto copy = std::make_unique<CRoom>();
+    copy->CopyFrom(*hall);
+    EXPECT_STRCASEEQ(copy->GetName().CStr(), "hall");
+    EXPECT_FLOAT_EQ(copy->m_fFogNear, 12.0f);
+    EXPECT_EQ(copy->GetWalkMeshModel(), hall->GetWalkMeshModel());
+    EXPECT_FLOAT_EQ(copy->GetHeightAtPoint(5, 5, 3, 1, 0), 2.0f) << "the copy walks on its original's mesh";
+    ASSERT_NE(copy->m_pCameraSettings, nullptr);
+    EXPECT_NE(copy->m_pCameraSettings, hall->m_pCameraSettings) << "settings of its own";
+    EXPECT_FLOAT_EQ(copy->m_pCameraSettings->m_fFieldOfView, 160.0f);
+    ASSERT_NE(copy->m_pCameraSettings->m_pTrack, nullptr);
+    EXPECT_EQ(copy->m_pCameraSettings->m_pTrack->GetCurveCount(), 8);
+
+    copy->ClearResources();
+    EXPECT_EQ(copy->m_pCameraSettings, nullptr);
+    EXPECT_EQ(copy->GetWalkMeshModel(), nullptr);
+    copy.reset();
+    ASSERT_EQ(CAmpEffect::GetCount(), 1) << "the original still shows its colour ramp";
+    EXPECT_NE(hall->m_pCameraSettings, nullptr);
+    EXPECT_FLOAT_EQ(hall->GetHeightAtPoint(5, 5, 3, 1, 0), 2.0f);
+}
+
+TEST_F(AreaLayout, TheGuiKeepsACopyOfThePlayersRoomForTheModelView)
+{
+    Area()->ActivateArea(nullptr, 0);
+    ICamera* camera = Campaign().GetCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->SetPosition({1, 2, 30});
+    CGuiPanelManager gui;
+
+    Player()->GetPositional()->SetPosition({50, 50, 3});
+    gui.AttachPlayerRoom();
+    EXPECT_EQ(gui.GetRoomCopy(), nullptr) << "no room under the player";
+
+    Player()->GetPositional()->SetPosition({5, 5, 3});
+    gui.AttachPlayerRoom();
+    ASSERT_NE(gui.GetRoomCopy(), nullptr);
+    EXPECT_STRCASEEQ(gui.GetRoomCopy()->GetName().CStr(), "hall");
+    EXPECT_TRUE(gui.GetRoomCopy()->m_vPosition == Vector(1, 2, 30)) << "placed where the view stands";
+    EXPECT_FLOAT_EQ(gui.GetRoomCopy()->m_afViewValues[0], camera->GetFieldOfView());
+    EXPECT_FLOAT_EQ(gui.GetRoomCopy()->m_afViewValues[1], camera->GetFarDistance());
+
+    // Detaching outside a running game only lets the copy go; in a game it also reads the grass again.
+    struct Case
+    {
+        int32_t inGame;
+        size_t grassKinds;
+    };
+    for (const Case& c : {Case{0, 0u}, Case{1, 2u}})
+    {
+        gui.AttachPlayerRoom();
+        Area()->m_aGrassKinds.clear();
+        gui.m_bInGame = c.inGame;
+        gui.DetachPlayerRoom();
+        EXPECT_EQ(gui.GetRoomCopy(), nullptr);
+        EXPECT_EQ(Area()->m_aGrassKinds.size(), c.grassKinds) << "in game " << c.inGame;
+    }
+    EXPECT_NE(Area()->GetRoom(IndexOf("hall"))->m_pCameraSettings, nullptr);
+}
+} // namespace

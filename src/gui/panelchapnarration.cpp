@@ -1,0 +1,67 @@
+#include "gui/panelchapnarration.h"
+
+#include "gui/guihost.h"
+#include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
+#include "render/guicursor.h"
+
+#include <strings.h>
+
+CPanelChapNarration::CPanelChapNarration(CGuiManager* manager, const CResRef& layout) : CGuiPanel(manager)
+{
+    m_sLayout = layout.GetTerminated().m_sName;
+    const char* load = strcasecmp(m_sLayout.CStr(), "chapnarrow") == 0 ? "kyv_chapnarrow" : m_sLayout.CStr();
+    StartLoadFromLayout(load);
+    LoadControl(&m_Done, "ButtonDone", true);
+    LoadControl(&m_Title, "TitleLabel", true);
+    for (int32_t event : {5, 41})
+        m_Done.SetEventHandler(event, this, &CPanelChapNarration::OnDone);
+    EndLoadFromLayout();
+    m_pPause = HoldPauseToken();
+    ShowGuiCursor();
+}
+
+CPanelChapNarration::~CPanelChapNarration()
+{
+    m_pPause.reset();
+    CGuiManager* manager = GetManager();
+    CGuiPanelManager* panels = manager ? manager->GetPanelManager() : nullptr;
+    if (panels && panels->GetHolder(CGuiPanelManager::kHolderNarration) == this)
+        panels->ReleaseHolder(CGuiPanelManager::kHolderNarration);
+}
+
+void CPanelChapNarration::ShowPage(const CNarrationPage& page)
+{
+    m_Current = page;
+    m_Title.GetText().SetStrRef(page.m_nTitleStrRef);
+    m_Done.SetVisible(page.m_bDoneAllowed != 0);
+    if (page.m_Background.IsValid())
+        SetBackgroundImage(page.m_Background.GetTerminated().m_sName);
+    SetFocusControl(&m_Done, 0);
+    ShowGuiCursor();
+}
+
+void CPanelChapNarration::NextPage()
+{
+    if (m_Current.m_bDoneAllowed == 0)
+        return;
+    if (!m_aQueue.empty())
+    {
+        const CNarrationPage next = m_aQueue.front();
+        m_aQueue.pop_front();
+        ShowPage(next);
+        return;
+    }
+    Close(false);
+    CGuiManager* manager = GetManager();
+    if (CGuiPanelManager* panels = manager ? manager->GetPanelManager() : nullptr;
+        panels && panels->GetHolder(CGuiPanelManager::kHolderNarration) == this)
+        panels->ReleaseHolder(CGuiPanelManager::kHolderNarration);
+}
+
+void CPanelChapNarration::OnDone(CGuiControl* control, intptr_t value)
+{
+    if (value == 0 || value == -1 || control != &m_Done)
+        return;
+    NextPage();
+}
