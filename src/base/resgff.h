@@ -379,6 +379,9 @@ private:
     };
     std::unordered_map<LabelKey, uint32_t, LabelKeyHash> m_LabelIndex;
     uint32_t m_nLabelsIndexed = 0;
+    // Whether two of the indexed labels are the same, and the label tried first at the next lookup.
+    bool m_bLabelHeldTwice = false;
+    uint32_t m_nLabelGuess = 0;
     uint8_t* m_pFieldData = nullptr;
     uint32_t m_nFieldDataCapacity = 0;
     uint8_t* m_pFieldIndices = nullptr;
