@@ -269,6 +269,31 @@ void AdaptProgramToMesh(const MeshNode* mesh)
     D3DRender::SetVertexProgramLayout(program->ShaderId(), adapted);
 }
 
+// Without engine vertex programs a skin deformed by the fallback draws through the fixed-function
+// pipeline: a declaration of the inputs that pipeline reads, each where the mesh's streams keep it.
+void SetFixedFunctionLayoutForMesh(const MeshNode* mesh)
+{
+    static const D3DVERTEXELEMENT9 kInputs[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
+        {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 2},
+        {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 3},
+    };
+    D3DVERTEXELEMENT9 layout[std::size(kInputs) + 1];
+    size_t count = 0;
+    for (const D3DVERTEXELEMENT9& input : kInputs)
+    {
+        D3DVERTEXELEMENT9 placed = input;
+        if (MeshComponentPlace(mesh, input, &placed.Stream, &placed.Offset, &placed.Type))
+            layout[count++] = placed;
+    }
+    layout[count] = D3DDECL_END();
+    D3DRender::SetFixedFunctionLayout(layout);
+}
+
 } // namespace
 
 // ---- Gob -------------------------------------------------------------------------------------------------
@@ -617,7 +642,10 @@ void MeshPart::BindVertexStreams()
         const int32_t handle = model->m_pStreamBuffers[size_t(i * kVertexPools + pool)];
         D3DRender::SetStreamFromPool(UINT(i), handle, UINT(table->offset[i]), UINT(table->stride[i]));
     }
-    AdaptProgramToMesh(mesh);
+    if (deformed && !SupportsProgramMaskA())
+        SetFixedFunctionLayoutForMesh(mesh);
+    else
+        AdaptProgramToMesh(mesh);
 }
 
 void MeshPart::PushPrimitives()

@@ -277,9 +277,33 @@ TEST_F(ModelRenderGLTest, TheSampleCharacterStandsInItsBindPoseAndItsHeadFollows
     auto rowOf = [](float z) { return int(32.0f - (z - 1.0f) / 3.3137f * 64.0f); };
     const float pixelsPerUnit = 64.0f / 3.3137f;
 
-    for (const bool withScene : {true, false})
+    // Without a scene, or on a device without vertex programs, the processor fallback deforms the skin; the
+    // latter draws it through the fixed-function pipeline.
+    struct Case
     {
-        SCOPED_TRACE(withScene ? "skinned programs" : "processor fallback");
+        const char* name;
+        bool withScene;
+        bool programs;
+    };
+    for (const Case& c : {Case{"skinned programs", true, true}, Case{"processor fallback", false, true},
+                          Case{"fixed-function fallback", true, false}})
+    {
+        SCOPED_TRACE(c.name);
+        const bool withScene = c.withScene;
+        const uint32_t savedMask = D3DRender::g_State.capsMask;
+        if (!c.programs)
+            D3DRender::g_State.capsMask &= ~(D3DRender::kCapsVertexShader11 | (1u << 21));
+        ResetDeviceCapsCache();
+        ASSERT_EQ(SupportsProgramMaskA() != 0, c.programs);
+        struct RestoreCaps
+        {
+            uint32_t mask;
+            ~RestoreCaps()
+            {
+                D3DRender::g_State.capsMask = mask;
+                ResetDeviceCapsCache();
+            }
+        } restore{savedMask};
         hero.reset(CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr));
         ASSERT_NE(hero, nullptr);
         ASSERT_NE(hero->FindPart("hero_skin")->AsSkinPart(), nullptr);
