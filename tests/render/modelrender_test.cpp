@@ -154,6 +154,18 @@ TEST_F(ModelRenderTest, AMovedGobDrawsFourGhostsFadingTowardsItsPosition)
     pane->Render();
     EXPECT_EQ(m_recording->draws.size(), 1u);
     EXPECT_EQ(pane->m_nSnapshotState, 0);
+
+    // Hidden by a total alpha of 0 it draws nothing, yet its previous position follows it, so it leaves no
+    // trail when it shows again.
+    pane->SetModAlpha(0.0f);
+    pane->SetPosition(2.0f, 0.0f, 0.0f);
+    m_recording->ClearRecords();
+    pane->Render();
+    EXPECT_TRUE(m_recording->draws.empty());
+    EXPECT_EQ(pane->GetPreviousPosition(), (Vector{2.0f, 0.0f, 0.0f}));
+    pane->SetModAlpha(0.5f);
+    pane->Render();
+    EXPECT_EQ(m_recording->draws.size(), 1u);
 }
 
 TEST_F(ModelRenderTest, PartsDrawInTheirFramesFromTheModelsStreams)
