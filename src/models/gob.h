@@ -334,8 +334,6 @@ public:
     float m_fExtraFloat = 1.0f;
     int32_t m_nValue = 0;
     int32_t m_nPreviousValue = 0;
-    // Child levels the part walk still descends.
-    int32_t m_nDepthBudget = 64;
 
     static int32_t s_nLiveGobs;
     static int32_t s_nGobsCreated;
