@@ -322,6 +322,8 @@ ClothPart::ClothPart(ModelNode* node) : MeshPart(node)
 
 ClothPart::~ClothPart()
 {
+    if (m_pGob)
+        ForgetScenePart(m_pGob, this);
     ClothNode* cloth = AsCloth(m_pNode);
     const Model* model = AsModel(m_pNode->m_pOwner);
     const VertexStreamTable* table = cloth ? cloth->m_pStreamTable.get() : nullptr;
@@ -333,6 +335,10 @@ ClothPart::~ClothPart()
     else if (m_hVertexBuffer != -1)
         D3DRender::FreeBuffer(m_hVertexBuffer);
 }
+
+void ClothPart::EnterView(const Vector&, const Quaternion&) {}
+
+void ClothPart::LeaveView(const Vector&, const Quaternion&) {}
 
 void ClothPart::GetWorldTransform(Vector* position, Quaternion* orientation) const
 {
