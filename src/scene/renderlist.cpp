@@ -22,6 +22,7 @@ EngineArray<ISceneMesh*> g_aBackgroundMeshes;
 EngineArray<SceneLight*> g_aVisibleLights;
 EngineArray<Part*> g_aVisibleEmitters;
 EngineArray<Part*> g_aVisibleCloth;
+EngineArray<ISceneTriggerMesh*> g_aVisibleTriggerMeshes;
 EngineArray<ISceneGob*> g_aRenderBuckets[kRenderBucketCount];
 bool g_bRenderListDirty = false;
 
@@ -29,6 +30,8 @@ namespace
 {
 // The plane that rejected the last room mesh; the next mesh is tried against it first.
 int g_nMeshPlaneCache = 0;
+// The same for trigger meshes.
+int g_nTriggerPlaneCache = 0;
 // The highest texture bucket filled since the buckets were last emptied.
 int g_nHighestTextureBucket = kTextureBucketCount - 1;
 
@@ -72,6 +75,7 @@ void ClearRenderBuckets(Scene* scene)
     g_aVisibleLights.count = 0;
     g_aVisibleEmitters.count = 0;
     g_aVisibleCloth.count = 0;
+    g_aVisibleTriggerMeshes.count = 0;
     g_aVisibleGrass.count = 0;
     for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
         bucket.count = 0;
@@ -103,6 +107,20 @@ bool MeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane*
         if (PlaneBoxCornerDistance(boxMin, boxMax, planes[i]) > 0.0f)
         {
             g_nMeshPlaneCache = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TriggerMeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count)
+{
+    for (int step = 0; step < count; ++step)
+    {
+        const int i = (g_nTriggerPlaneCache + step) % count;
+        if (PlaneBoxCornerDistance(boxMin, boxMax, planes[i]) > 0.0f)
+        {
+            g_nTriggerPlaneCache = i;
             return true;
         }
     }
@@ -158,6 +176,7 @@ void RenderList::Reset()
     m_aGobCloth.Clear();
     g_aVisibleEmitters.Clear();
     g_aVisibleCloth.Clear();
+    g_aVisibleTriggerMeshes.Clear();
     if (m_pScene)
         for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
             m_pScene->UnloadRoom(m_pScene->GetRoom(i));
@@ -283,9 +302,47 @@ void RenderList::GetGobCloth(EngineArray<Part*>& out) const
 int RenderList::RayQueryRoom(const SceneRoom& room, const Vector& start, const Vector& end, Vector* outPoint,
                              SceneQuery* query)
 {
-    // Trigger meshes are not filed into rooms yet: the walk mesh is the room's static geometry.
-    ISceneMesh* mesh = room.content.grassMesh;
-    return mesh && mesh->IntersectSegment(start, end, query, 1.0f, outPoint) ? 1 : 0;
+    ISceneMesh* ground = room.content.grassMesh;
+    if (ground && ground->IntersectSegment(start, end, query, 1.0f, outPoint))
+        return 1;
+    if (query && query->skipTriggerMeshes)
+        return 0;
+    for (ISceneTriggerMesh* mesh : room.content.triggerMeshes)
+    {
+        Vector boxMin, boxMax;
+        mesh->GetBounds(boxMin, boxMax);
+        if (SegmentHitsBox(start, end, boxMin, boxMax) != 0 &&
+            mesh->IntersectSegment(start, end, query, 1.0f, outPoint))
+            return 1;
+    }
+    return 0;
+}
+
+void RenderList::AddToRooms(ISceneTriggerMesh* mesh)
+{
+    if (!mesh || !m_pScene)
+        return;
+    Vector boxMin, boxMax;
+    mesh->GetBounds(boxMin, boxMax);
+    const Vector centre = (boxMin + boxMax) * 0.5f;
+    for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
+    {
+        SceneRoom* room = m_pScene->GetRoom(i);
+        if (centre.x >= room->boundsMin.x && centre.x <= room->boundsMax.x && centre.y >= room->boundsMin.y &&
+            centre.y <= room->boundsMax.y)
+            room->content.triggerMeshes.Append(mesh);
+    }
+}
+
+void RenderList::RemoveFromRooms(ISceneTriggerMesh* mesh)
+{
+    if (!mesh)
+        return;
+    if (m_pScene)
+        for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
+            m_pScene->GetRoom(i)->content.triggerMeshes.Remove(mesh);
+    // A mesh that goes between culling and drawing is not drawn from the list.
+    g_aVisibleTriggerMeshes.Remove(mesh);
 }
 
 int RenderList::RayQueryRooms(const Vector& start, const Vector& end, SceneRoom** outRoom, Vector* outPoint,
@@ -524,6 +581,8 @@ void RenderList::CullRooms(const Plane* planes, int count)
             g_aVisibleLights.Append(light);
         for (Part* cloth : room->content.cloth)
             CullCloth(cloth, planes, count);
+        for (ISceneTriggerMesh* mesh : room->content.triggerMeshes)
+            CullTriggerMesh(mesh, planes, count);
         if (camera)
             CullGrass(room->content.grass, planes, count, camera->GetPosition(), grassRange);
     }
@@ -602,6 +661,14 @@ void RenderList::CullEmitter(Part* part, const Plane* planes, int count)
         g_aVisibleEmitters.Append(part);
         break;
     }
+}
+
+void RenderList::CullTriggerMesh(ISceneTriggerMesh* mesh, const Plane* planes, int count)
+{
+    Vector boxMin, boxMax;
+    mesh->GetBounds(boxMin, boxMax);
+    if (!TriggerMeshOutsideFrustum(boxMin, boxMax, planes, count))
+        g_aVisibleTriggerMeshes.AppendUnique(mesh);
 }
 
 void RenderList::CullCloth(Part* part, const Plane* planes, int count)

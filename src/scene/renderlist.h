@@ -17,6 +17,7 @@ class Scene;
 class SceneRoom;
 class ISceneGob;
 class ISceneMesh;
+class ISceneTriggerMesh;
 class GrassObject;
 class Part;
 class SceneQuery;
@@ -33,6 +34,8 @@ extern EngineArray<SceneLight*> g_aVisibleLights;
 // The emitters the emitter pass draws this frame, and the cloth parts in view (each once).
 extern EngineArray<Part*> g_aVisibleEmitters;
 extern EngineArray<Part*> g_aVisibleCloth;
+// The trigger meshes of the shown rooms in view, each once.
+extern EngineArray<ISceneTriggerMesh*> g_aVisibleTriggerMeshes;
 // The grass objects of the shown rooms within grass range and in view, each with its distance set.
 extern EngineArray<GrassObject*> g_aVisibleGrass;
 // Gobs by draw order: 0 list-0 gobs, 1 and 0 by model flags, 2 opaque, 3 translucent, 4 faint and blurred.
@@ -48,6 +51,8 @@ bool BoxOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* 
 bool SphereOutsideFrustum(const Vector& centre, float radius, const Plane* planes, int count);
 // The box test of room meshes, starting at the plane that rejected the previous mesh.
 bool MeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count);
+// The same for trigger meshes, with a start plane of their own.
+bool TriggerMeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count);
 
 // The bucket a culled gob goes to, from the gob list it is in (0 or 1).
 int ChooseGobBucket(int listIndex, const ISceneGob& gob, bool depthOfField);
@@ -74,6 +79,11 @@ public:
     void RemovePartTree(Part* part);
     // Takes one part out of the gob lists and of this frame's visible lists.
     void RemovePart(Part* part);
+
+    // Files a trigger mesh into every room of the scene whose bounds (x and y, ends included) hold the centre
+    // of its box, and takes it out of every room again (null is ignored).
+    void AddToRooms(ISceneTriggerMesh* mesh);
+    void RemoveFromRooms(ISceneTriggerMesh* mesh);
 
     // The rooms to show, load, unload and stream in, from the current room (null: every room).
     void UpdateRooms(SceneRoom* room);
@@ -117,6 +127,7 @@ private:
                             SceneQuery* query);
     void CullEmitter(Part* part, const Plane* planes, int count);
     void CullCloth(Part* part, const Plane* planes, int count);
+    void CullTriggerMesh(ISceneTriggerMesh* mesh, const Plane* planes, int count);
     void CullMesh(ISceneMesh* mesh, const Plane* planes, int count);
     void CullGrass(const EngineArray<GrassObject*>& grass, const Plane* planes, int count, const Vector& eye,
                    float range);

@@ -132,3 +132,16 @@ public:
     // shows none of them late).
     virtual void CreateDeferredTextures() {}
 };
+
+// What the render list reads of a trigger mesh: its world box and its segment test. The game object that
+// made the mesh files it into the rooms under its box (RenderList::AddToRooms) and takes it out again
+// before it goes.
+class ISceneTriggerMesh
+{
+public:
+    virtual ~ISceneTriggerMesh() = default;
+    virtual void GetBounds(Vector& outMin, Vector& outMax) const = 0;
+    // As ISceneMesh::IntersectSegment; a hit also writes the query's hit trigger.
+    virtual bool IntersectSegment(const Vector& start, const Vector& end, SceneQuery* query, float weight,
+                                  Vector* outPoint) = 0;
+};

@@ -66,6 +66,33 @@ public:
     int tests = 0;
 };
 
+// A trigger box that reports where a segment enters it.
+class FakeTrigger : public ISceneTriggerMesh
+{
+public:
+    FakeTrigger(const Vector& boxMin, const Vector& boxMax, int32_t user) : boxMin(boxMin), boxMax(boxMax), user(user)
+    {
+    }
+    void GetBounds(Vector& outMin, Vector& outMax) const override
+    {
+        outMin = boxMin;
+        outMax = boxMax;
+    }
+    bool IntersectSegment(const Vector& start, const Vector& end, SceneQuery* query, float, Vector* outPoint) override
+    {
+        Vector entry;
+        if (SegmentBoxEntry(start, end, boxMin, boxMax, entry) <= 0)
+            return false;
+        if (outPoint)
+            *outPoint = entry;
+        if (query)
+            query->hitTrigger = user;
+        return true;
+    }
+    Vector boxMin, boxMax;
+    int32_t user;
+};
+
 class SceneQueryTest : public testing::Test
 {
 protected:
@@ -92,7 +119,7 @@ protected:
         ground = std::make_unique<FakeGround>(x0, x1, z, 1, 2);
         SceneRoom* room = scene->AddRoom(name, Vector{}, Quaternion::Identity);
         room->boundsMin = {x0, 0.0f, z - 1.0f};
-        room->boundsMax = {x1, 10.0f, z + 1.0f};
+        room->boundsMax = {x1, 10.0f, z + 10.0f};
         room->content.grassMesh = ground.get();
     }
     WallGob* AddWall(const char* name, float x)
@@ -200,6 +227,44 @@ TEST_F(SceneQueryTest, AQueryKeepsItsResultsUntilResetAndForgetsADestroyedGob)
     scene->RemoveGob(wall);
     gobs.clear();
     EXPECT_EQ(query.GetHitGob(), nullptr);
+}
+
+// Trigger meshes go into every room under their box centre, are culled once a frame however many shown
+// rooms hold them, and are hit by queries that do not skip them.
+TEST_F(SceneQueryTest, TriggerMeshesAreFiledByTheirCentreCulledOnceAndHitUnlessSkipped)
+{
+    RenderList& list = scene->GetRenderList();
+    FakeTrigger edge({9.0f, 4.0f, 5.0f}, {11.0f, 6.0f, 7.0f}, 41);
+    FakeTrigger inHigh({14.0f, 4.0f, 5.0f}, {16.0f, 6.0f, 7.0f}, 42);
+    list.AddToRooms(&edge);
+    list.AddToRooms(&inHigh);
+    list.AddToRooms(nullptr);
+    SceneRoom* low = scene->FindRoom("low");
+    SceneRoom* high = scene->FindRoom("high");
+    ASSERT_EQ(low->content.triggerMeshes.count, 1) << "the centre on the shared edge x 10";
+    EXPECT_EQ(low->content.triggerMeshes[0], &edge);
+    EXPECT_EQ(high->content.triggerMeshes.count, 2);
+
+    list.UpdateRooms(nullptr);
+    const Plane rightWall{{1.0f, 0.0f, 0.0f}, -12.0f};
+    list.CullRooms(&rightWall, 1);
+    ASSERT_EQ(g_aVisibleTriggerMeshes.count, 1);
+    EXPECT_EQ(g_aVisibleTriggerMeshes[0], &edge);
+
+    // Up through the edge box, above both grounds.
+    SceneQuery query;
+    ASSERT_EQ(scene->RayQuery({10.0f, 5.0f, 3.5f}, {10.0f, 5.0f, 20.0f}, nullptr, &query), kSceneHitStatic);
+    EXPECT_EQ(query.hitTrigger, 41);
+    EXPECT_FLOAT_EQ(query.hitPoint.z, 5.0f);
+    query.Reset();
+    query.skipTriggerMeshes = 1;
+    EXPECT_EQ(scene->RayQuery({10.0f, 5.0f, 3.5f}, {10.0f, 5.0f, 20.0f}, nullptr, &query), kSceneHitNone);
+
+    list.RemoveFromRooms(&edge);
+    EXPECT_EQ(low->content.triggerMeshes.count, 0);
+    EXPECT_EQ(high->content.triggerMeshes.count, 1);
+    EXPECT_EQ(g_aVisibleTriggerMeshes.count, 0);
+    list.RemoveFromRooms(&inHigh);
 }
 
 TEST_F(SceneQueryTest, ACameraPicksTheGroundThroughTheMiddleOfItsView)
