@@ -99,6 +99,10 @@ TEST_F(RenderListPartsTest, AGobsEmittersLightsAndClothAreListedAfterTheRoomsAnd
     ASSERT_EQ(g_aVisibleEmitters.count, 1);
     EXPECT_STREQ(g_aVisibleEmitters[0]->GetName(), "smoke");
     EXPECT_EQ(g_aVisibleCloth.count, 1);
+    // The room's own emitter and cloth leave the frame's lists with the room.
+    scene->UnloadRoom(room);
+    EXPECT_EQ(g_aVisibleEmitters.count, 0);
+    EXPECT_EQ(g_aVisibleCloth.count, 0);
 }
 
 // Where an emitter goes by its sort type, its place against the frustum (radius 2.5: life 2 s at speed 1
