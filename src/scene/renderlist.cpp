@@ -184,7 +184,7 @@ void RenderList::Reset()
     m_pCurrentRoom = nullptr;
 }
 
-void RenderList::AddGobLight(SceneLight* light)
+void RenderList::AddGobLight(LightPart* light)
 {
     if (light)
         m_aGobLights.AppendUnique(light);
@@ -586,9 +586,18 @@ void RenderList::CullRooms(const Plane* planes, int count)
         if (camera)
             CullGrass(room->content.grass, planes, count, camera->GetPosition(), grassRange);
     }
+    // Gob lights take their world position now; one lights the frame while its owner stands in a shown room.
     for (SceneLight* light : m_aGobLights)
-        if (IsPointInVisibleRoom(light->position.x, light->position.y))
+    {
+        // Only light parts are filed as gob lights (AddGobLight).
+        auto* part = static_cast<LightPart*>(light);
+        Vector position;
+        Quaternion orientation;
+        part->GetWorldTransform(&position, &orientation);
+        part->SyncSceneLight(&position);
+        if (IsOwnerInVisibleRoom(*part))
             g_aVisibleLights.Append(light);
+    }
 }
 
 void RenderList::CullGobs(const Plane* planes, int count)

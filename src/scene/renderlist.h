@@ -19,6 +19,7 @@ class ISceneGob;
 class ISceneMesh;
 class ISceneTriggerMesh;
 class GrassObject;
+class LightPart;
 class Part;
 class SceneQuery;
 struct SceneLight;
@@ -70,8 +71,8 @@ public:
     // Empties the buckets, frees the own lists, unloads every room of the scene and forgets it.
     void Reset();
 
-    // Lights of the scene's gobs (model light parts); a removed light also leaves the light manager.
-    void AddGobLight(SceneLight* light);
+    // Lights of the scene's gobs (their light parts); a removed light also leaves the light manager.
+    void AddGobLight(LightPart* light);
     void RemoveGobLight(SceneLight* light);
     // Files the emitter, light and cloth parts of a gob's part tree (the part first, then its children; an
     // emitter is filed as an emitter only), and takes them out again.

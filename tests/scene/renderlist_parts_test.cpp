@@ -38,10 +38,11 @@ protected:
     }
 
     // A gob of a torch with a flame emitter, a lamp and a pennant of cloth, in the scene.
-    Gob* MakeTorch()
+    Gob* MakeTorch(Vec3 lampPosition = {0.0f, 0.0f, 1.0f})
     {
         MdlNode flame = Node(kMdlEmitter, "flame");
         MdlNode lamp = Node(kMdlLight, "lamp");
+        lamp.position = lampPosition;
         lamp.light.radius = 4.0f;
         lamp.light.color = {1.0f, 1.0f, 1.0f};
         lamp.light.affectType = 3;
@@ -103,6 +104,29 @@ TEST_F(RenderListPartsTest, AGobsEmittersLightsAndClothAreListedAfterTheRoomsAnd
     scene->UnloadRoom(room);
     EXPECT_EQ(g_aVisibleEmitters.count, 0);
     EXPECT_EQ(g_aVisibleCloth.count, 0);
+}
+
+// With a current room, a gob's lamp lights the frame while the gob stands in a shown room, wherever the lamp
+// itself is; its world position follows the gob each frame.
+TEST_F(RenderListPartsTest, AGobLightIsLitWhileItsOwnerStandsInAShownRoom)
+{
+    Add(SimpleModel("hut", {Quad("hut_floor")}));
+    SceneRoom* room = scene->AddRoom("hut", Vector{}, Quaternion::Identity);
+    ASSERT_EQ(scene->LoadRoom(room), room);
+    room->boundsMin = {-5.0f, -5.0f, -5.0f};
+    room->boundsMax = {5.0f, 5.0f, 5.0f};
+    ASSERT_NE(MakeTorch({50.0f, 0.0f, 1.0f}), nullptr);
+    scene->SetCurrentRoom(room);
+    scene->CullAndCollect(0);
+    ASSERT_EQ(g_aVisibleLights.count, 1);
+    EXPECT_EQ(g_aVisibleLights[0]->position, (Vector{50.0f, 0.0f, 1.0f}));
+    gob->SetPosition(20.0f, 0.0f, 0.0f);
+    scene->CullAndCollect(0);
+    EXPECT_EQ(g_aVisibleLights.count, 0);
+    EngineArray<SceneLight*> lights;
+    scene->GetRenderList().GetGobLights(lights);
+    ASSERT_EQ(lights.count, 1);
+    EXPECT_EQ(lights[0]->position, (Vector{70.0f, 0.0f, 1.0f}));
 }
 
 // Where an emitter goes by its sort type, its place against the frustum (radius 2.5: life 2 s at speed 1
