@@ -155,8 +155,8 @@ public:
     const Vector& GetPreviousPosition() const { return m_vPreviousPosition; }
     // With `setBase` the base becomes `value` and the ratio of scale to base is kept; otherwise the scale
     // becomes value × base. Dependent gobs follow. False without a model.
-    bool SetScale(float value, bool setBase);
-    float GetScale() const { return m_fScale; }
+    bool SetScale(float value, bool setBase) override;
+    float GetScale() const override { return m_fScale; }
     float GetBaseScale() const { return m_fBaseScale; }
     float GetModelFactor() const;
 
@@ -263,7 +263,8 @@ public:
     // render list; leaving takes the gob and its lights out of every list of the scene.
     void JoinSceneLists(int list, uint32_t flags);
     void LeaveSceneLists();
-    // Lists lights of trees attached since the gob joined its scene (listing twice is harmless).
+    // Lists the lights, emitters and cloth of trees attached since the gob joined its scene (listing twice
+    // is harmless).
     void RegisterSceneLights();
 
     // ---- Fields ----
@@ -361,5 +362,7 @@ Gob* GetRegisteredGob(int32_t index);
 int SetSceneEx(Gob* gob, IScene* scene, int list, int32_t value);
 // Takes a light part that is going away out of the render list and light manager of the gob's scene.
 void ForgetSceneLight(Gob* gob, SceneLight* light);
+// The same for an emitter or cloth part.
+void ForgetScenePart(Gob* gob, Part* part);
 // Starts the focus-trail history (on, while off) or stops it; the new state word.
 int32_t CaptureMotionSnapshot(Gob* gob, bool on);

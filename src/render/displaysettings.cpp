@@ -9,6 +9,7 @@
 #include "render/rendersystem.h"
 #include "render/screentext.h"
 #include "render/textureregistry.h"
+#include "scene/verdaninterface.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ int DisplaySettings::Init(HWND window, HWND deviceWindow, int width, int height,
     D3DRender::Initialize();
     // From here on models get their textures and materials from the renderer's registries.
     InstallRendererModelMaterials();
-    D3DRender::SetEngineDevice(renderSystem.GetD3DDevice());
+    SetRenderDevice(renderSystem.GetD3DDevice());
     // The viewport covers the back buffer the device was made with; the size asked for may be one the
     // render system's own settings overrode, and the GUI takes this viewport as its screen.
     DWORD viewWidth = DWORD(width);
@@ -107,7 +108,7 @@ void DisplaySettings::Shutdown(int restoreGamma)
     // The fonts' glyph texture and files go while the device still exists.
     ReleaseConsoleFont();
     DestroyAllFontHandles();
-    D3DRender::SetEngineDevice(nullptr);
+    SetRenderDevice(nullptr);
     g_pRenderSystem->Shutdown();
     if (restoreGamma)
         RestoreNeutralGamma(window);
