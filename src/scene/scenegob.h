@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class ICamera;
+class ITexture;
 struct GobLightSet;
 struct GrassFaceRef;
 
@@ -108,6 +109,10 @@ public:
     virtual bool GetGroundFace(int index, GrassFaceRef& face, Vector (&world)[3]) const { return false; }
     // Whether the mesh carries a lightmap (grass drawn on it is lit by it).
     virtual bool IsLightmapped() const { return false; }
+    // The lightmap texture grass on the mesh is drawn with, and a ground vertex's lightmap coordinate;
+    // none by default.
+    virtual ITexture* GetLightmapTexture() const { return nullptr; }
+    virtual bool GetGroundLightmapUV(int /*vertex*/, float& /*u*/, float& /*v*/) const { return false; }
     // Makes now every texture the mesh draws with that still waits for the frame's batch (a loaded room
     // shows none of them late).
     virtual void CreateDeferredTextures() {}
