@@ -1,4 +1,5 @@
 #include "models/gob.h"
+#include "scene/cloth.h"
 
 #include <algorithm>
 #include <cctype>
@@ -167,6 +168,7 @@ Gob::~Gob()
         FireEvent(kGobEventScene, &three);
     }
     SetController(nullptr, false);
+    DestroyAnimations();
     delete m_pRootPart;
     m_pRootPart = nullptr;
     for (Part*& root : m_apFurtherRoots)
@@ -239,7 +241,9 @@ void Gob::Show()
 
 bool Gob::IsBusy() const
 {
-    return (m_nFlags & (kGobFlag1 | kGobFlag8000 | kGobSceneBusy | kGobHidden | kGobHidden2)) != 0;
+    if ((m_nFlags & (kGobFlag1 | kGobFlag8000 | kGobSceneBusy | kGobHidden | kGobHidden2)) != 0)
+        return true;
+    return IsAnyInstanceBusy();
 }
 
 void Gob::SetFlag2000000(bool on, int32_t a, int32_t b, int32_t c)
@@ -588,6 +592,9 @@ void Gob::SetTimeScale(float value, bool notify)
 {
     if (value == m_fTimeScale)
         return;
+    // Cloth keeps moving at the speed of the new scale.
+    for (ClothPart* cloth : m_apClothParts)
+        RescaleClothVelocity(*cloth, value, m_fTimeScale);
     m_fTimeScale = value;
     if (notify)
         FireEvent(kGobEventTimeScale, nullptr);

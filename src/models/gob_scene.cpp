@@ -45,14 +45,6 @@ void Gob::GetLocalBounds(Vector& outMin, Vector& outMax) const
     outMax = m_vBoundsMax;
 }
 
-void Gob::Update(float /*dt*/)
-{
-    if (m_pController)
-        m_pController->Update();
-    if (m_nHasLights)
-        RefreshLightPositions();
-}
-
 void Gob::CollectSceneLights(EngineArray<SceneLight*>& out) const
 {
     ForEachGobLight(*this, [&out](LightPart* light) { out.Append(light); });

@@ -3,6 +3,7 @@
 #include "base/enginearray.h"
 #include "base/settingsserializer.h"
 #include "platform/crt/crt.h"
+#include "scene/animinstance.h"
 #include "scene/camera.h"
 #include "render/itexture.h"
 #include "render/material.h"
@@ -53,7 +54,8 @@ template <class Fn> void WalkBackward(EngineArray<ISceneGob*>& list, Fn&& fn)
 } // namespace
 
 Scene::Scene(const char* name)
-    : m_pRenderList(std::make_unique<RenderList>()), m_pLightManager(std::make_unique<LightManager>())
+    : m_pRenderList(std::make_unique<RenderList>()), m_pLightManager(std::make_unique<LightManager>()),
+      m_pWindField(std::make_unique<WindField>())
 {
     if (name && *name)
     {
@@ -406,6 +408,7 @@ void Scene::UpdateGobs(float dt)
 void Scene::Update(float dt, int updateCameras)
 {
     m_fLastFrameTime = dt;
+    g_fEngineFrameTime = dt;
     if (updateCameras)
         UpdateGobs(dt);
     CurrentSceneGuard current(this);
@@ -481,6 +484,8 @@ bool Scene::TestLayerBit(int bit) const
 void Scene::BeginUpdate()
 {
     ++m_nFrameCounter;
+    // The wind runs on the environment clock, which the pause stops.
+    m_pWindField->Update(m_fLastFrameTime * m_fSecondaryTimeScale);
 }
 
 void Scene::CullAndCollect(int pass)

@@ -12,6 +12,7 @@
 #include "base/vectormath.h"
 #include "scene/lightmanager.h"
 #include "scene/weakref.h"
+#include "scene/windfield.h"
 
 #include <cstdint>
 #include <memory>
@@ -322,6 +323,8 @@ public:
     void CullAndCollect(int pass);
 
     RenderList& GetRenderList() { return *m_pRenderList; }
+    // The scene's wind: advanced once a frame by the first stage, sampled by grass, cloth and emitters.
+    WindField& GetWindField() { return *m_pWindField; }
     LightManager& GetLightManager() { return *m_pLightManager; }
     // The scene's ambient colour, as the light manager last set it.
     const Vector& GetAmbientColour() const { return m_vAmbientColour; }
@@ -365,6 +368,7 @@ private:
     SceneRoom* m_pCurrentRoom = nullptr;
     std::unique_ptr<RenderList> m_pRenderList;
     std::unique_ptr<LightManager> m_pLightManager;
+    std::unique_ptr<WindField> m_pWindField;
     Vector m_vFogColour{1.0f, 1.0f, 1.0f};
     float m_fFogStart = 5.0f;
     float m_fFogEnd = 40.0f;

@@ -12,6 +12,7 @@
 
 class ICamera;
 class SceneQuery;
+class ITexture;
 struct GobLightSet;
 struct GrassFaceRef;
 
@@ -128,6 +129,10 @@ public:
     // point, material, index and normal into the query. False when no face is crossed.
     virtual bool IntersectSegment(const Vector& start, const Vector& end, SceneQuery* query, float weight,
                                   Vector* outPoint) const;
+    // The lightmap texture grass on the mesh is drawn with, and a ground vertex's lightmap coordinate;
+    // none by default.
+    virtual ITexture* GetLightmapTexture() const { return nullptr; }
+    virtual bool GetGroundLightmapUV(int /*vertex*/, float& /*u*/, float& /*v*/) const { return false; }
     // Makes now every texture the mesh draws with that still waits for the frame's batch (a loaded room
     // shows none of them late).
     virtual void CreateDeferredTextures() {}

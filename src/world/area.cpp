@@ -15,6 +15,7 @@
 #include "objects/objectstorage.h"
 #include "objects/worldtimer.h"
 #include "scene/camera.h"
+#include "scene/grass.h"
 #include "scene/performancesettings.h"
 #include "scene/scene.h"
 #include "scene/sceneenvironment.h"
@@ -297,6 +298,26 @@ void CArea::ParseArtFileGrass(const CAreaArtFile& art)
 {
     const float falloff[2] = {0.0f, 0.0f};
     m_aGrassKinds = art.ParseGrass(falloff);
+    // The engine's grass types are this area's kinds from now on.
+    ResetGrass();
+    for (const auto& [id, kind] : m_aGrassKinds)
+    {
+        GrassRecord record;
+        std::snprintf(record.textureName, sizeof(record.textureName), "%.31s", kind.m_szTexture);
+        record.density = kind.m_fDensity;
+        record.size = kind.m_fSize;
+        record.diffuse[0] = kind.m_vDiffuse.x;
+        record.diffuse[1] = kind.m_vDiffuse.y;
+        record.diffuse[2] = kind.m_vDiffuse.z;
+        record.ambient[0] = kind.m_vAmbient.x;
+        record.ambient[1] = kind.m_vAmbient.y;
+        record.ambient[2] = kind.m_vAmbient.z;
+        std::copy(std::begin(kind.m_afProbabilities), std::end(kind.m_afProbabilities), record.probabilities);
+        record.nearDistanceSq = kind.m_afFalloff[0];
+        record.farDistanceSq = kind.m_afFalloff[1];
+        record.sizeRandomness = kind.m_fSizeVariation;
+        SetupGrass(id, record);
+    }
 }
 
 bool CArea::ReloadArtFileGrass()

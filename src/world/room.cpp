@@ -15,6 +15,7 @@
 #include "scene/sceneenvironment.h"
 #include "scene/sceneroom.h"
 #include "scene/sceneroomanimation.h"
+#include "scene/windfield.h"
 #include "scene/verdaninterface.h"
 #include "story/beziertrack.h"
 #include "story/engineanimation.h"
@@ -711,6 +712,13 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
         wind.gustFactor = m_fWindGustFactor;
         wind.gustPeriod = m_fWindGustPeriod;
     }
+    // The scene's wind field blows as the room says: the vector straight into the scene being prepared, the
+    // angles and gusts through the game's wind calls.
+    if (auto* engineScene = dynamic_cast<Scene*>(scene))
+        engineScene->GetWindField().SetVector(m_vWindDirection);
+    SetWindAngles(m_afWindVariation[0], m_afWindVariation[1]);
+    SetWindGustFactor(m_fWindGustFactor);
+    SetWindGustPeriod(m_fWindGustPeriod);
 
     ApplyRain(scene, previous, rainFlag);
 }
