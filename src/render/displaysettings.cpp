@@ -2,6 +2,7 @@
 #include "render/displaysettings.h"
 
 #include "base/settingsserializer.h"
+#include "models/devicecaps.h"
 #include "platform/win32/window.h"
 #include "render/d3drender.h"
 #include "render/guitext.h"
@@ -62,6 +63,10 @@ int DisplaySettings::Init(HWND window, HWND deviceWindow, int width, int height,
     // From here on models get their textures and materials from the renderer's registries.
     InstallRendererModelMaterials();
     SetRenderDevice(renderSystem.GetD3DDevice());
+    // The mesh paths draw only on a device whose capabilities are known; answers cached for an earlier
+    // device are asked again.
+    D3DRender::QueryDeviceCaps();
+    ResetDeviceCapsCache();
     // The viewport covers the back buffer the device was made with; the size asked for may be one the
     // render system's own settings overrode, and the GUI takes this viewport as its screen.
     DWORD viewWidth = DWORD(width);
