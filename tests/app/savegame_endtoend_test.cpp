@@ -275,8 +275,11 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
     EXPECT_EQ(g_pScene->GetCurrentRoom(), area->GetCurrentRoom()->GetSceneRoom()) << "and is the scene's";
     // The shore's environment: its ocean and wind, and the frame cleared to its fog colour.
     const SceneEnvironment* environment = GetSceneEnvironment(g_pScene);
-    EXPECT_TRUE(environment->ocean.enabled);
-    EXPECT_FLOAT_EQ(environment->ocean.height, 0.5f);
+    const Scene* scene = dynamic_cast<Scene*>(g_pScene);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->GetOceanState().enabled);
+    EXPECT_FLOAT_EQ(scene->GetOceanState().height, 0.5f);
+    EXPECT_NE(scene->GetOceanMaterial(), nullptr);
     EXPECT_FLOAT_EQ(environment->wind.direction.y, 0.3f);
     EXPECT_EQ(GetRendererClearColour(), 0xFF59606Bu);
     SetRendererClearColour(0xFF000000u);

@@ -370,3 +370,28 @@ TEST(AreaRooms, TheFirstRoomUnderAPointGivesItsIndexAndGroundHeight)
 }
 
 } // namespace
+
+TEST_F(AreaActivation, TheAreasObjectQueriesFindItsLiveObjects)
+{
+    ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
+    Area()->ActivateAllObjects(nullptr, 0);
+    const uint32_t guard = Object<CCreature>(kObjectTypeCreature, 0, true)->GetObjectId();
+    const uint32_t spawn = Object<CCreature>(kObjectTypeCreature, 1, false)->GetObjectId();
+    uint32_t id = 0;
+    EXPECT_EQ(Area()->GetNearestObject(&id, {0, 0, 0}, kObjectTypeCreature, 1.0e10f, 0), guard);
+    EXPECT_EQ(id, guard);
+    EXPECT_EQ(Area()->GetNearestObject(nullptr, {0, 0, 0}, kObjectTypeCreature, 1.0e10f, 1), spawn);
+    EXPECT_EQ(Area()->GetNearestObject(&id, {0, 0, 0}, kObjectTypeCreature, 1.0f, 0), kInvalidObjectId);
+    EXPECT_EQ(id, kInvalidObjectId);
+
+    uint32_t* ids = nullptr;
+    ASSERT_EQ(Area()->GetObjectsInRadius({0, 0, 0}, 2.0f, kObjectTypePlaceable, &ids), 1u) << "the chest, not the door";
+    EXPECT_EQ(ids[0], Object<CArtPlaceable>(kObjectTypePlaceable, 0, true)->GetObjectId());
+
+    uint32_t cursor = 0;
+    int creatures = 0;
+    for (CGameObject* object = Area()->GetFirstObjectOfType(kObjectTypeCreature, cursor); object != nullptr;
+         object = Area()->GetNextObjectOfType(kObjectTypeCreature, cursor))
+        ++creatures;
+    EXPECT_EQ(creatures, 2) << "the guard and the live spawn";
+}
