@@ -19,7 +19,10 @@
 #include "scene/sceneroomanimation.h"
 #include "scene/verdaninterface.h"
 #include "sound/qorsound.h"
+#include "sound/soundbank.h"
+#include "sound/soundcue.h"
 #include "story/beziertrack.h"
+#include "support/soundinstall.h"
 #include "support/testenv.h"
 #include "support/twodabuilder.h"
 #include "world/pathfinder.h"
@@ -1020,4 +1023,131 @@ TEST_F(AreaLayout, PreloadedRoomsJoinTheCurrentRoomsViewUntilTheRecordedListsAre
     Area()->UnloadArea();
     Area()->ActivateArea(nullptr, 0);
     EXPECT_FALSE(Area()->HasVisibilityRecord());
+}
+
+TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvironment)
+{
+    // Looping sounds of one bank; the area's own environment plays the wind (attenuated) and never the
+    // bell; the hall (x 0..10) adds frogs and drips, the yard (x 10..20) drips and the bell, switched off.
+    vesktest::SoundInstallBank ambient;
+    ambient.bank.name = "AMB";
+    ambient.bank.categories = {"Effects"};
+    for (const char* name : {"wind", "frogs", "drip", "bell"})
+    {
+        vesktest::SoundInstallBank::Sound sound = vesktest::OneWaveSound("AMB", name, int(ambient.waves.size()));
+        sound.loopCount = 0xFFFF;
+        ambient.bank.sounds.push_back(sound);
+        ambient.bank.cues.push_back({std::string("amb_") + name, 0, {{name, int(ambient.bank.cues.size())}}, {}});
+        ambient.waves.push_back({std::string(name) + ".wav", vesktest::ShortTone()});
+    }
+    vesktest::WriteSoundInstall({ambient});
+    vesktest::ScopedSoundManager sound;
+    ASSERT_TRUE(sound->IsOn());
+
+    struct Ambient
+    {
+        const char* m_sCue;
+        uint8_t m_bActive;
+    };
+    auto environment = [](CResGFF& gff, const CResList& list, int32_t music, float attenuation,
+                          std::initializer_list<Ambient> sounds) {
+        CResStruct element;
+        gff.AddListElement(&element, &list, 0);
+        gff.WriteFieldInt(&element, music, "MusicState");
+        gff.WriteFieldFloat(&element, attenuation, "Attenuation");
+        CResList ambients;
+        gff.AddListField(&ambients, &element, "AmbientSoundsLis");
+        for (const Ambient& a : sounds)
+        {
+            CResStruct s;
+            gff.AddListElement(&s, &ambients, 0);
+            gff.WriteFieldString(&s, CQorString(a.m_sCue), "SoundCue");
+            gff.WriteFieldByte(&s, a.m_bActive, "Active");
+        }
+    };
+    auto zone = [](CResGFF& gff, const CResList& list, uint32_t index, float left) {
+        CResStruct element;
+        gff.AddListElement(&element, &list, 0);
+        gff.WriteFieldDword(&element, index, "Index");
+        CResList geometry;
+        gff.AddListField(&geometry, &element, "Geometry");
+        for (const Vector& corner : {Vector{left, 0, 0}, Vector{left + 10, 0, 0}, Vector{left + 10, 10, 0},
+                                     Vector{left, 10, 0}})
+        {
+            CResStruct vertex;
+            gff.AddListElement(&vertex, &geometry, 0);
+            gff.WriteFieldVector(&vertex, corner, "Vertex");
+        }
+    };
+    const vesktest::Bytes blueprint = vesktest::BuildGff("ARE ", [&](CResGFF& gff, const CResStruct& top) {
+        gff.WriteFieldResRef(&top, CResRef("marshlyt"), "Layout");
+        CResStruct scripts;
+        gff.AddStructField(&scripts, &top, "Scripts", 0);
+        CResList environments;
+        gff.AddListField(&environments, &top, "SoundEnvironment");
+        environment(gff, environments, 3, 0.5f, {{"amb_wind", 1}, {"amb_bell", 0}});
+        environment(gff, environments, 7, 1.0f, {{"amb_frogs", 1}, {"amb_drip", 1}});
+        environment(gff, environments, 0, 1.0f, {{"amb_drip", 1}, {"amb_bell", 0}});
+        CResList zones;
+        gff.AddListField(&zones, &top, "EnvironmentList");
+        zone(gff, zones, 1, 0.0f);
+        zone(gff, zones, 2, 10.0f);
+    });
+    vesktest::WriteFile(m_dir.Join("override/marsh.are"), std::string(blueprint.begin(), blueprint.end()));
+    // The folder is read again so that the new file is found.
+    ASSERT_EQ(g_pResMan->RemoveDirectory("OVERRIDE:"), 1);
+    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+    ASSERT_EQ(Area()->CreateBlueprint(), 1);
+    ASSERT_EQ(Area()->GetNumberEnvironments(), 3);
+
+    Area()->CreateAmbients();
+    CAreaAmbients* ambients = Area()->GetAmbients();
+    ASSERT_NE(ambients, nullptr);
+    ASSERT_EQ(ambients->GetBaseCount(), 2u);
+    EXPECT_TRUE(ambients->GetBaseCue(0).IsPlaying()) << "the area's own wind plays from the start";
+    EXPECT_FALSE(ambients->GetBaseCue(1).IsPlaying()) << "a sound switched off never plays";
+    ASSERT_EQ(ambients->GetSlotCount(), 2u);
+
+    auto playing = [&](uint32_t slot) { return ambients->GetEnvironmentCue(slot).IsPlaying(); };
+    auto cueOf = [&](const char* name) { return sound->FindCueEntry(name)->nCueIndex; };
+    Area()->m_nRoomIndex = 0;
+    Area()->TrackListenerSoundEnvironment({5, 5, 0});
+    EXPECT_EQ(Area()->GetListenerEnvironment(), 1);
+    EXPECT_EQ(sound->GetAreaTrack(), 7);
+    ASSERT_TRUE(playing(0) && playing(1));
+    EXPECT_EQ(ambients->GetEnvironmentCue(0).m_nCueIndex, cueOf("amb_frogs"));
+    EXPECT_EQ(ambients->GetEnvironmentCue(1).m_nCueIndex, cueOf("amb_drip"));
+    EXPECT_FLOAT_EQ(ambients->GetBaseCue(0).m_fParameterValue, 0.5f) << "attenuated to environment 0's level";
+    const CCueInstance* drip = ambients->GetEnvironmentCue(1).m_pInstance;
+
+    // Next door the drips go on without a restart, the frogs stop and the bell stays off.
+    Area()->TrackListenerSoundEnvironment({15, 5, 0});
+    EXPECT_EQ(Area()->GetListenerEnvironment(), 2);
+    EXPECT_EQ(sound->GetAreaTrack(), 3) << "no music of its own: the area's";
+    EXPECT_FALSE(playing(0));
+    ASSERT_TRUE(playing(1));
+    EXPECT_EQ(ambients->GetEnvironmentCue(1).m_pInstance, drip);
+
+    // Outside every zone only the area's own sounds play.
+    Area()->TrackListenerSoundEnvironment({30, 5, 0});
+    EXPECT_EQ(Area()->GetListenerEnvironment(), 0);
+    EXPECT_FALSE(playing(0) || playing(1));
+    EXPECT_TRUE(ambients->GetBaseCue(0).IsPlaying());
+
+    // Music a saved game restored survives the first change only; the area's override track wins.
+    Area()->m_bMusicRestored = 1;
+    Area()->TrackListenerSoundEnvironment({5, 5, 0});
+    EXPECT_EQ(sound->GetAreaTrack(), 3);
+    Area()->m_nOverrideMusic = 12;
+    Area()->TrackListenerSoundEnvironment({15, 5, 0});
+    EXPECT_EQ(sound->GetAreaTrack(), 12);
+    // No room under the listener: nothing changes.
+    Area()->m_nRoomIndex = -1;
+    Area()->TrackListenerSoundEnvironment({5, 5, 0});
+    EXPECT_EQ(Area()->GetListenerEnvironment(), 2);
+    Area()->GetListenerSoundEnvironment(3);
+    EXPECT_EQ(sound->GetAreaTrack(), 12) << "an environment the area lacks";
+
+    Area()->DeleteAmbients();
+    EXPECT_EQ(sound->GetActiveCueCount(), 0) << "leaving the area releases every cue";
 }
