@@ -283,6 +283,22 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
     EXPECT_FLOAT_EQ(environment->wind.direction.y, 0.3f);
     EXPECT_EQ(GetRendererClearColour(), 0xFF59606Bu);
     SetRendererClearColour(0xFF000000u);
+    // The area map's fog of war spans the world-map table's extent; the marsh's sound environment is the
+    // area's own until the player walks into the reeds.
+    EXPECT_TRUE(area->HasFogOfWar());
+    EXPECT_EQ(area->GetFogOfWarWidth(), 32);
+    EXPECT_EQ(area->GetFogOfWarHeight(), 24);
+    ASSERT_NE(area->GetAmbients(), nullptr);
+    EXPECT_EQ(area->GetAmbients()->GetBaseCount(), 1u);
+    EXPECT_EQ(area->GetListenerEnvironment(), 0);
+    CPlayerCreature* walker = Player();
+    const Vector before = walker->GetPosition();
+    walker->GetPositional()->SetPosition(Vector{15.0f, 2.0f, 1.25f});
+    m_loop->RunFrame();
+    EXPECT_EQ(area->GetListenerEnvironment(), 1) << "the reeds";
+    walker->GetPositional()->SetPosition(before);
+    m_loop->RunFrame();
+    SetRendererClearColour(0xFF000000u);
 
     CPathFinder* finder = Campaign()->GetPathFinder();
     ASSERT_NE(finder->GetGrid(), nullptr);
