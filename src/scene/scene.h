@@ -288,6 +288,13 @@ public:
     void SetOceanBounds(const Vector& boundsMin, const Vector& boundsMax) override;
     const SceneOceanState& GetOceanState() const { return m_ocean; }
     void SetOceanEnabled(bool on) { m_ocean.enabled = on; }
+    // The water texture's scroll direction and speed.
+    void SetOceanScroll(float x, float y, float speed)
+    {
+        m_ocean.uvScrollX = x;
+        m_ocean.uvScrollY = y;
+        m_ocean.uvSpeed = speed;
+    }
     Material* GetOceanMaterial() const { return m_pOceanMaterial; }
 
     // The full-screen effects' textures (film noise, distortion, accumulation mask), the rim-light map and
