@@ -58,9 +58,9 @@ bool ContextIsUsable(std::string* error)
     return true;
 }
 
-// The context this thread last made current through MakeCurrent (or Create), null when none is. Asking the
-// window system instead costs microseconds a call (EGL's dispatch layer locks and looks the thread up), and the
-// device asks before every draw.
+// The context this thread last made current through MakeCurrent (or Create), null when none is. Asking EGL
+// which context is current costs microseconds a call through its dispatch library, and the device asks before
+// every draw.
 thread_local GLContext* t_current = nullptr;
 
 } // namespace
