@@ -20,6 +20,7 @@
 #include "render/textureregistry.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
+#include "scene/scenepasses.h"
 #include "scene/lightmanager.h"
 #include "scene/scene.h"
 
@@ -410,7 +411,7 @@ void RenderGlazeEnv(MeshPart* part)
     StateOn(10, nullptr, nullptr, nullptr, nullptr);
     PS(0, 1.0f, 1.0f, 1.0f, a);
     DrawMeshPart(part);
-    D3DRender::UnbindAllTextures();
+    ::UnbindAllTextures();
     StateOff(10);
     StateOff(19);
     D3DRender::SetMipLodBias(0, GetMeshRenderWords().mipLodBiasBits);
@@ -481,7 +482,7 @@ void RenderLightMapGlaze(MeshPart* part)
     PS(1, m->Falloff, m->Falloff, m->Falloff, 1.0f - m->CubeMultiplier);
     D3DRender::UploadNormalTransform(4);
     DrawMeshPart(part);
-    D3DRender::UnbindAllTextures();
+    ::UnbindAllTextures();
     StateOff(state);
 }
 
@@ -762,7 +763,7 @@ void RenderFlatDecal(MeshPart* part)
     PS(1, 0.0f, 0.0f, 0.0f, a);
     DrawMeshPart(part);
     SetRenderState(D3DRS_LIGHTING, TRUE);
-    D3DRender::UnbindAllTextures();
+    ::UnbindAllTextures();
     StateOff(1);
     D3DRender::SetVertexProgramPath(false);
 }

@@ -270,8 +270,8 @@ void AdaptProgramToMesh(const MeshNode* mesh)
     D3DRender::SetVertexProgramLayout(program->ShaderId(), adapted);
 }
 
-// Child levels the part walk may still descend, shared by every walk and restored on the way out: bounds
-// a tree that code built cyclic, never a real model.
+// Child levels the part walk may still descend: one budget for every walk, restored on the way out; this
+// value never limits a real model.
 int32_t g_nPartTreeDepthBudget = 999999;
 
 // Without engine vertex programs a skin deformed by the fallback draws through the fixed-function

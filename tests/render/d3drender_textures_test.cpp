@@ -10,6 +10,7 @@
 #include "render/itexture.h"
 #include "render/rendersystem.h"
 #include "render/texelconvert.h"
+#include "scene/scenepasses.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST_F(DeviceTextureTest, UnbindingAllClearsTheFourStagesAndTheirEntriesAndKeeps
         BindTexture(handle);
     }
     g_State.currentStage = 2;
-    UnbindAllTextures();
+    ::UnbindAllTextures();
     for (int stage = 0; stage < 4; ++stage)
     {
         EXPECT_EQ(m_recording->state.textures[stage], nullptr) << stage;
