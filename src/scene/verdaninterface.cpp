@@ -192,7 +192,6 @@ bool GetGobAnchorSync()
 
 namespace
 {
-int g_nSceneRenderFlag = 1;
 int g_nDisplayContextUses = 0;
 } // namespace
 
@@ -210,16 +209,6 @@ DisplaySettings* GetDisplayContext()
 int GetDisplayContextUseCount()
 {
     return g_nDisplayContextUses;
-}
-
-void SetSceneRenderFlag(int on)
-{
-    g_nSceneRenderFlag = on;
-}
-
-int GetSceneRenderFlag()
-{
-    return g_nSceneRenderFlag;
 }
 
 const char* GetModelVersionName(int version)

@@ -11,6 +11,7 @@
 #include "render/displaysettings.h"
 #include "render/dx9state.h"
 #include "render/textureregistry.h"
+#include "scene/scenepasses.h"
 
 namespace
 {
@@ -185,10 +186,10 @@ TEST(VerdanInterfaceTest, OneDisplayContextCountsItsUsesAndTheSmoothingSwitchSta
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(GetDisplayContext(), first);
     EXPECT_EQ(GetDisplayContextUseCount(), uses + 2);
-    EXPECT_EQ(GetSceneRenderFlag(), 1);
-    SetSceneRenderFlag(0);
-    EXPECT_EQ(GetSceneRenderFlag(), 0);
-    SetSceneRenderFlag(1);
+    EXPECT_TRUE(GetSceneRenderFlag());
+    SetSceneRenderFlag(false);
+    EXPECT_FALSE(GetSceneRenderFlag());
+    SetSceneRenderFlag(true);
 }
 
 int g_nReleases = 0;
