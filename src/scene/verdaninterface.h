@@ -73,6 +73,7 @@ int GetRenderLevel();
 // When on, an attached gob takes its parent's camera distance and distance fade.
 void SetGobAnchorSync(bool on);
 bool GetGobAnchorSync();
+// The lighting smoothing switch (SetSceneRenderFlag) lives with the passes that read it: scene/scenepasses.h.
 
 // Attaches the render device (null detaches it): the renderer's device objects are released for the old
 // device and made again for the new one. The display calls it when it starts and stops.
