@@ -211,6 +211,14 @@ public:
         CPlayerCreature* player = Campaign() ? Campaign()->GetPlayerCreature() : nullptr;
         return player && !player->HasStatus(CCreature::kStatusDying) && !player->HasStatus(CCreature::kStatusDead);
     }
+    bool GetPlayerAlignment(int32_t& out) override
+    {
+        CPlayerCreature* player = Campaign() ? Campaign()->GetPlayerCreature() : nullptr;
+        if (!player)
+            return false;
+        out = player->m_nAlignment;
+        return true;
+    }
     bool IsMiniGameUnlocked(int32_t group) override { return Options() && Options()->IsMiniGameUnlocked(group); }
     int32_t GetMiniGameHighScore(int32_t mission) override { return Options() ? Options()->GetHighScore(mission) : -1; }
     int32_t GetMiniGameUnlockedSlot(int32_t index) override { return Options() ? Options()->GetUnlocked(index) : -1; }

@@ -138,6 +138,12 @@ public:
     // Shows the loading screen and queues the launch of the mission with the three carried values.
     virtual void RequestMiniGameLaunch(int32_t mission, const int32_t carried[3]) {}
 
+    // ---- The player of a running game
+    // The player's alignment (0 evil to 255 good); false without a player.
+    virtual bool GetPlayerAlignment(int32_t& out) { return false; }
+    // The model view room of the player's alignment band; false when there is none.
+    virtual bool GetPlayerAlignmentRoom(CQorString& out) { return false; }
+
     // ---- Sound
     virtual void StartMusic(bool miniGame) {}
     virtual void RequestMusic(int32_t track) {}

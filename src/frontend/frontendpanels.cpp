@@ -7,6 +7,7 @@
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "frontend/panelminigame.h"
+#include "frontend/panelmodelview.h"
 #include "frontend/panelsavegame.h"
 #include "gui/panelfactory.h"
 
@@ -19,6 +20,7 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelLoad, MakePanel<CPanelLoadGame>);
     factory.RegisterMaker(kPanelSave, MakePanel<CPanelSaveGame>);
     factory.RegisterMaker(kPanelCustomStats, MakePanel<CPanelCustomStats>);
+    factory.RegisterMaker(kPanelModelView, MakePanel<CPanelModelView>);
     factory.RegisterMaker(kPanelMiniGameList, MakePanel<CPanelMinigame>);
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);
     factory.RegisterMaker(kPanelCharacterSummary, MakePanel<CPanelCharSummary>);

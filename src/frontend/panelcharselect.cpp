@@ -10,6 +10,7 @@
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
+#include "frontend/panelmodelview.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
@@ -139,13 +140,53 @@ CPanelCharSelect::CPanelCharSelect(CGuiManager* manager) : CGuiPanel(manager)
     else
         m_ButtonAccept.SetVisible(false);
     GetFrontEndHost().SetFrontEndIdle(0);
+    m_bBuilt = true;
+    SetExtent(GetExtent());
+    if (m_nCurrent >= 0 && m_nCurrent < int32_t(m_aRows.size()))
+        if (CGuiPanelManager* panels = PanelsOf(this))
+            if (auto* view = panels->GetPanelAs<CPanelModelView>(kPanelModelView))
+                view->ShowCharacterRow(m_aRows[size_t(m_nCurrent)].nRow);
 }
 
 CPanelCharSelect::~CPanelCharSelect()
 {
     GetFrontEndHost().SetFrontEndIdle(1);
+    LeaveModelView(this);
+    if (CGuiPanelManager* panels = PanelsOf(this))
+        if (panels->GetPanel(kPanelModelView))
+            panels->DeletePanel(kPanelModelView);
     // The description label is the list's item but a member of this panel.
     m_ListBoxDescStr.ClearItems();
+}
+
+void CPanelCharSelect::SetExtent(const CGuiRect& rect)
+{
+    CGuiPanel::SetExtent(rect);
+    if (m_bBuilt)
+        LayoutModelView();
+}
+
+void CPanelCharSelect::LayoutModelView()
+{
+    CGuiPanelManager* panels = PanelsOf(this);
+    if (!panels)
+        return;
+    auto* view = panels->GetPanelAs<CPanelModelView>(kPanelModelView);
+    if (!view)
+    {
+        view = panels->NewPanelAs<CPanelModelView>(kPanelModelView);
+        if (!view)
+            return;
+        // Pushing re-applies this extent, which comes back here with the view open.
+        view->PushClient(this);
+        view->SetBackdropImage("ui_cg_backbor");
+        return;
+    }
+    if (view->GetTopClient() == this)
+    {
+        const CGuiRect own = GetExtent();
+        view->SetExtent(CGuiRect{0, -16, own.left, own.height});
+    }
 }
 
 void CPanelCharSelect::LoadCharacterRows()
@@ -219,6 +260,9 @@ void CPanelCharSelect::SelectRow(int32_t index)
     ShowNumber(m_LabelSpiritStat, spirit);
     m_LabelStatDesc.GetText().SetStrRef(m_pCustom ? kCustomStatDescStrRef : row.nStatDescStrRef);
     FillDescription(m_pCustom ? -1 : index);
+    if (CGuiPanelManager* panels = PanelsOf(this))
+        if (auto* view = panels->GetPanelAs<CPanelModelView>(kPanelModelView))
+            view->ShowCharacterRow(row.nRow);
 }
 
 void CPanelCharSelect::SelectRowByAppearance(int32_t appearance, int32_t force)
@@ -481,6 +525,19 @@ CPanelCharSummary::CPanelCharSummary(CGuiManager* manager) : CGuiPanel(manager)
     EndLoadFromLayout();
     for (CGuiProgressBar* bar : {&m_ProgBarBody, &m_ProgBarMind, &m_ProgBarSpirit})
         bar->GetProgressBorder().GetProps().m_nStyle &= ~CGuiBorderProps::kWholeAcross;
+    if (CPanelModelView* view = JoinModelView(this))
+        view->PlayStatReaction(3);
+}
+
+CPanelCharSummary::~CPanelCharSummary()
+{
+    LeaveModelView(this);
+}
+
+void CPanelCharSummary::SetExtent(const CGuiRect& rect)
+{
+    CGuiPanel::SetExtent(rect);
+    PlaceModelView(this);
 }
 
 void CPanelCharSummary::SetName(const CQorString& name)

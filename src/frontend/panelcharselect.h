@@ -50,6 +50,9 @@ class CPanelCharSelect : public CGuiPanel
 public:
     explicit CPanelCharSelect(CGuiManager* manager);
     ~CPanelCharSelect() override;
+    // The base's, then the model view beside the panel (opened on the first call after construction).
+    void SetExtent(const CGuiRect& rect) override;
+    void LayoutModelView();
 
     void Draw(float frameTime) override;
     void LoadCharacterRows();
@@ -106,6 +109,8 @@ private:
     int32_t m_nCurrent = -1;
     std::vector<CCharacterRow> m_aRows;
     std::unique_ptr<CCustomCharacter> m_pCustom;
+    // Set once the panel is built: the model view is opened by the first extent after that.
+    bool m_bBuilt = false;
 };
 
 // CPanelCharSummary: the character summary (panel 70): the chosen character's values, then Accept fades
@@ -116,6 +121,8 @@ public:
     static constexpr float kFadeSeconds = 2.0f;
 
     explicit CPanelCharSummary(CGuiManager* manager);
+    ~CPanelCharSummary() override;
+    void SetExtent(const CGuiRect& rect) override;
 
     void Update(float frameTime) override;
     void SetName(const CQorString& name);

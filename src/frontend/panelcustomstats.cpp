@@ -2,6 +2,7 @@
 
 #include "base/qordebug.h"
 #include "frontend/panelcharselect.h"
+#include "frontend/panelmodelview.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
@@ -93,12 +94,21 @@ CPanelCustomStats::CPanelCustomStats(CGuiManager* manager) : CGuiPanel(manager)
         button.SetExtent(CGuiRect{bar.left - d, bar.top - d, bar.width + 2 * d, bar.height + 2 * d});
     }
     SetFocusControl(&m_bBody, 0);
+    // The model view stands to the left; pushing re-applies this panel's extent, which places it.
+    JoinModelView(this);
 }
 
 CPanelCustomStats::~CPanelCustomStats()
 {
+    LeaveModelView(this);
     // The description label is a member declared after the list: the list lets go of it first.
     m_lbStatDesc.ClearItems();
+}
+
+void CPanelCustomStats::SetExtent(const CGuiRect& rect)
+{
+    CGuiPanel::SetExtent(rect);
+    PlaceModelView(this);
 }
 
 CGuiProgressBar& CPanelCustomStats::Bar(int32_t which)
@@ -172,6 +182,9 @@ void CPanelCustomStats::RaiseFocused()
     --m_nAvailablePoints;
     UpdateAcceptOpacity();
     UpdateTexts();
+    if (CGuiPanelManager* panels = PanelsOf(this))
+        if (auto* view = panels->GetPanelAs<CPanelModelView>(kPanelModelView))
+            view->PlayStatReaction(which);
 }
 
 void CPanelCustomStats::LowerFocused()

@@ -22,6 +22,7 @@ public:
 
     explicit CPanelCustomStats(CGuiManager* manager);
     ~CPanelCustomStats() override;
+    void SetExtent(const CGuiRect& rect) override;
 
     // Called right after the panel opens: the stats from the record, at least 2 each (2 without one).
     void SetRecord(CCustomCharacter* record);

@@ -6,6 +6,7 @@
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
 #include "models/gob.h"
+#include "models/gobbuilder.h"
 #include "models/part.h"
 #include "models/roommodels.h"
 #include "render/engineservices.h"
@@ -43,6 +44,8 @@ CGuiScene::CGuiScene()
 
 CGuiScene::~CGuiScene()
 {
+    while (!m_apModels.empty())
+        RemoveModel(int32_t(m_apModels.size()) - 1);
     UnloadLayout();
     delete m_pCamera;
     delete m_pScene;
@@ -116,6 +119,46 @@ int32_t CGuiScene::StartFirstLookAtCamera()
     return -1;
 }
 
+bool CGuiScene::GetPlayerHookPosition(Vector& out) const
+{
+    Part* hook = m_nLookAtRoom >= 0 ? FindRoomPart(m_nLookAtRoom, "playerhook") : nullptr;
+    if (!hook)
+        return false;
+    Quaternion unused;
+    hook->GetWorldTransform(&out, &unused);
+    return true;
+}
+
+Gob* CGuiScene::AddModel(const char* name)
+{
+    if (IsEmpty() || !name || !*name)
+        return nullptr;
+    Gob* gob = CreateModelGob(name, nullptr, nullptr, nullptr, nullptr);
+    if (!gob)
+    {
+        QOR_WARNING_F("CGuiScene::AddModel - couldn't load model %s", name);
+        return nullptr;
+    }
+    m_pScene->AddGob(gob);
+    m_apModels.push_back(gob);
+    return gob;
+}
+
+void CGuiScene::RemoveModel(int32_t index)
+{
+    if (index < 0 || index >= int32_t(m_apModels.size()))
+        return;
+    Gob* gob = m_apModels[size_t(index)];
+    m_apModels.erase(m_apModels.begin() + index);
+    // The gob leaves the scene's lists as it goes.
+    delete gob;
+}
+
+Gob* CGuiScene::GetModel(int32_t index) const
+{
+    return index >= 0 && index < int32_t(m_apModels.size()) ? m_apModels[size_t(index)] : nullptr;
+}
+
 void CGuiScene::SetCameraPose(float x, float y, float z, float heightOffset, const float* cameraPosition)
 {
     if (!m_pCamera)
@@ -143,6 +186,7 @@ void CGuiScene::Draw(float frameTime)
         Vector position;
         Quaternion orientation;
         lookAt->GetWorldTransform(&position, &orientation);
+        position.z += m_fHeightOffset;
         m_pCamera->SetPosition(position);
         m_pCamera->SetOrientation(orientation);
         // Aimed along the room: at its "playerhook", where the screens place the player.
@@ -151,7 +195,7 @@ void CGuiScene::Draw(float frameTime)
             Vector target;
             Quaternion unused;
             hook->GetWorldTransform(&target, &unused);
-            SetCameraPose(target.x, target.y, target.z, 0.0f, nullptr);
+            SetCameraPose(target.x, target.y, target.z, m_fHeightOffset, nullptr);
         }
     }
     m_pScene->Update(frameTime, 1);

@@ -13,8 +13,10 @@
 #include "gui/guidrawable.h"
 
 #include <memory>
+#include <vector>
 
 class Camera;
+class Gob;
 class Part;
 class Scene;
 
@@ -32,6 +34,19 @@ public:
     int32_t StartFirstLookAtCamera();
     // Turns the camera towards (x, y, z + heightOffset), after moving it to `cameraPosition` when given.
     void SetCameraPose(float x, float y, float z, float heightOffset, const float* cameraPosition);
+    // Raises the look-at camera and its aim by this much on the z axis.
+    void SetLookAtHeightOffset(float offset) { m_fHeightOffset = offset; }
+    float GetLookAtHeightOffset() const { return m_fHeightOffset; }
+    // The look-at room's "playerhook" in world space; false without a look-at room or hook.
+    bool GetPlayerHookPosition(Vector& out) const;
+
+    // The models standing in the scene (characters on show), kept in the order they were added.
+    // AddModel gives null when the model cannot be loaded.
+    Gob* AddModel(const char* name);
+    // Takes the model at that index out of the scene and destroys it; nothing for an index out of range.
+    void RemoveModel(int32_t index);
+    int32_t GetModelCount() const { return int32_t(m_apModels.size()); }
+    Gob* GetModel(int32_t index) const;
     void Draw(float frameTime) override;
 
     bool IsEmpty() const { return !m_pScene || !m_pCamera; }
@@ -52,6 +67,8 @@ private:
     CQorString m_sLayout;
     int32_t m_nLookAtRoom = -1;
     int32_t m_nSceneDraws = 0;
+    float m_fHeightOffset = 0.0f;
+    std::vector<Gob*> m_apModels;
 };
 
 class CGuiSceneControl : public CGuiControl

@@ -127,14 +127,25 @@ Gob::Gob(const char* name)
             // The numbers already taken by base+number, gathered in one pass over the sorted registry: an
             // area of many creatures of one model would otherwise look each of 1..n up again for every gob.
             const std::vector<size_t> taken = NumbersTakenAfter(base);
+            size_t nextTaken = 0;
             for (int number = 1;; ++number)
             {
+                size_t digitCount = 1;
+                for (int rest = number; rest >= 10; rest /= 10)
+                    ++digitCount;
+                const bool cut = base.size() + digitCount > sizeof(m_szName) - 1;
+                if (!cut)
+                {
+                    // A number a gob holds is passed over without writing its name out: the numbers are
+                    // tried in rising order, so one walk along the sorted list answers them all.
+                    while (nextTaken < taken.size() && taken[nextTaken] < size_t(number))
+                        ++nextTaken;
+                    if (nextTaken < taken.size() && taken[nextTaken] == size_t(number))
+                        continue;
+                }
                 const std::string digits = std::to_string(number);
-                const bool cut = base.size() + digits.size() > sizeof(m_szName) - 1;
                 candidate = base.substr(0, std::min(base.size(), sizeof(m_szName) - 1 - digits.size())) + digits;
-                const bool used = cut ? NameTaken(candidate.c_str())
-                                      : std::binary_search(taken.begin(), taken.end(), size_t(number)) ||
-                                            FindSceneByName(candidate.c_str());
+                const bool used = cut ? NameTaken(candidate.c_str()) : FindSceneByName(candidate.c_str()) != nullptr;
                 if (!used)
                     break;
             }

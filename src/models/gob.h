@@ -162,8 +162,8 @@ public:
     const Vector& GetPreviousPosition() const { return m_vPreviousPosition; }
     // With `setBase` the base becomes `value` and the ratio of scale to base is kept; otherwise the scale
     // becomes value × base. Dependent gobs follow. False without a model.
-    bool SetScale(float value, bool setBase);
-    float GetScale() const { return m_fScale; }
+    bool SetScale(float value, bool setBase) override;
+    float GetScale() const override { return m_fScale; }
     float GetBaseScale() const { return m_fBaseScale; }
     float GetModelFactor() const;
 
@@ -270,7 +270,8 @@ public:
     // render list; leaving takes the gob and its lights out of every list of the scene.
     void JoinSceneLists(int list, uint32_t flags);
     void LeaveSceneLists();
-    // Lists lights of trees attached since the gob joined its scene (listing twice is harmless).
+    // Lists the lights, emitters and cloth of trees attached since the gob joined its scene (listing twice
+    // is harmless).
     void RegisterSceneLights();
 
     // ---- Animation (scene/animinstance.cpp, scene/animlookup.cpp, scene/gobupdate.cpp) ----
@@ -403,8 +404,6 @@ public:
     float m_fExtraFloat = 1.0f;
     int32_t m_nValue = 0;
     int32_t m_nPreviousValue = 0;
-    // Child levels the part walk still descends.
-    int32_t m_nDepthBudget = 64;
 
     static int32_t s_nLiveGobs;
     static int32_t s_nGobsCreated;
@@ -432,5 +431,7 @@ Gob* GetRegisteredGob(int32_t index);
 int SetSceneEx(Gob* gob, IScene* scene, int list, int32_t value);
 // Takes a light part that is going away out of the render list and light manager of the gob's scene.
 void ForgetSceneLight(Gob* gob, SceneLight* light);
+// The same for an emitter or cloth part.
+void ForgetScenePart(Gob* gob, Part* part);
 // Starts the focus-trail history (on, while off) or stops it; the new state word.
 int32_t CaptureMotionSnapshot(Gob* gob, bool on);

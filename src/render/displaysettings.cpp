@@ -2,6 +2,7 @@
 #include "render/displaysettings.h"
 
 #include "base/settingsserializer.h"
+#include "models/devicecaps.h"
 #include "platform/win32/window.h"
 #include "render/d3drender.h"
 #include "render/guitext.h"
@@ -9,6 +10,7 @@
 #include "render/rendersystem.h"
 #include "render/screentext.h"
 #include "render/textureregistry.h"
+#include "scene/verdaninterface.h"
 
 namespace
 {
@@ -60,7 +62,11 @@ int DisplaySettings::Init(HWND window, HWND deviceWindow, int width, int height,
     D3DRender::Initialize();
     // From here on models get their textures and materials from the renderer's registries.
     InstallRendererModelMaterials();
-    D3DRender::SetEngineDevice(renderSystem.GetD3DDevice());
+    SetRenderDevice(renderSystem.GetD3DDevice());
+    // The mesh paths draw only on a device whose capabilities are known; answers cached for an earlier
+    // device are asked again.
+    D3DRender::QueryDeviceCaps();
+    ResetDeviceCapsCache();
     // The viewport covers the back buffer the device was made with; the size asked for may be one the
     // render system's own settings overrode, and the GUI takes this viewport as its screen.
     DWORD viewWidth = DWORD(width);
@@ -107,7 +113,7 @@ void DisplaySettings::Shutdown(int restoreGamma)
     // The fonts' glyph texture and files go while the device still exists.
     ReleaseConsoleFont();
     DestroyAllFontHandles();
-    D3DRender::SetEngineDevice(nullptr);
+    SetRenderDevice(nullptr);
     g_pRenderSystem->Shutdown();
     if (restoreGamma)
         RestoreNeutralGamma(window);

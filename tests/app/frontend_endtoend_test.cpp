@@ -13,9 +13,11 @@
 #include "frontend/panellegal.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelmenu.h"
+#include "frontend/panelmodelview.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "gui/panelkeyboard.h"
+#include "models/gob.h"
 #include "world/area.h"
 #include "platform/win32/window.h"
 #include "render/enginewindow.h"
@@ -95,6 +97,19 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     ASSERT_NE(select, nullptr) << "character selection follows the bar";
     EXPECT_FALSE(menu->IsActive());
     EXPECT_EQ(select->GetRows().size(), 2u);
+    // Beside it the model view shows the selected character in its room once its delay has run out.
+    auto* view = gui.GetPanelAs<CPanelModelView>(kPanelModelView);
+    ASSERT_NE(view, nullptr) << "character selection opens the model view";
+    EXPECT_EQ(view->GetTopClient(), select);
+    EXPECT_EQ(view->GetExtent().width, select->GetExtent().left) << "the view fills the strip left of the panel";
+    EXPECT_STREQ(view->GetRoomName().CStr(), "AEG0");
+    ASSERT_NE(view->GetModel(), nullptr) << "the character's model stands in the room";
+    ASSERT_NE(view->GetRecord(), nullptr);
+    EXPECT_STREQ(view->GetRecord()->sModel.CStr(), "hero01");
+    EXPECT_FLOAT_EQ(view->GetRecord()->fHeightOffset, 0.15f) << "the model height table's AEG0 column";
+    Vector hook;
+    ASSERT_TRUE(view->GetScene()->GetPlayerHookPosition(hook));
+    EXPECT_FLOAT_EQ(view->GetModel()->GetPosition().y, hook.y);
 
     // Accept asks for a name; the typed text joins the default name, Done opens the summary.
     ClickOn(loop, *select, select->m_ButtonAccept);
@@ -107,6 +122,7 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     auto* summary = gui.GetPanelAs<CPanelCharSummary>(kPanelCharacterSummary);
     ASSERT_NE(summary, nullptr) << "the summary follows the name";
     EXPECT_STREQ(summary->m_LabelName.GetText().GetProps().m_sText.CStr(), "wren");
+    EXPECT_EQ(view->GetTopClient(), summary) << "the summary places the model view now";
 
     // Accept fades out for two seconds, then the new game starts in the sample area.
     ClickOn(loop, *summary, summary->m_ButtonAccept);
@@ -118,6 +134,7 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     ASSERT_NE(player, nullptr);
     EXPECT_STREQ(player->GetFullName().CStr(), "wren") << "the created character became the player";
     EXPECT_EQ(gui.GetPanel(kPanelCharacterSelect), nullptr);
+    EXPECT_EQ(gui.GetPanel(kPanelModelView), nullptr) << "the model view closes with character selection";
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 

@@ -1,6 +1,6 @@
 // The main menu as the player sees it: the real program on the sample data, headless on the GL device, takes
-// a screenshot when the Print Screen key is pushed, and the picture shows the menu's textured backdrop and
-// the frame-rate line drawn in the console font.
+// a screenshot when the Print Screen key is pushed, and the picture shows the menu in its 3D room under the
+// textured backdrop and the frame-rate line drawn in the console font.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/mainloop.h"
@@ -55,21 +55,10 @@ protected:
     }
 };
 
-// The menu's room is drawn inside its scene label without filling the label first: nothing white covers the
-// screen's top right quarter, where no control of the menu stands and the backdrop shows.
-TEST_F(MenuPictureEndToEnd, TheMenuRoomLeavesTheBackdropUncovered)
-{
-    Picture picture;
-    ShootTheMenu(picture);
-    if (HasFatalFailure())
-        return;
-    const unsigned w = unsigned(ScreenWidth), h = unsigned(ScreenHeight);
-    EXPECT_EQ(picture.BrightIn(w / 2, h / 6, w, h / 2), 0);
-}
-
-// The backdrop shows its own colours wherever no control covers it, over the whole screen, and the
-// frame-rate line stands readable in the console font.
-TEST_F(MenuPictureEndToEnd, TheMainMenuShowsItsTexturedBackdropAndTheFrameRateLine)
+// The menu stands in its 3D room: seen from the hall's "lookat" node, its back wall, side walls, floor and
+// dais show their own colours at known points, the backdrop shows above the back wall (the room's label is
+// clipped, not filled), and the six entries stand in the sample font over the room.
+TEST_F(MenuPictureEndToEnd, TheMainMenuStandsInItsRoomUnderTheTexturedBackdrop)
 {
     Picture picture;
     ShootTheMenu(picture);
@@ -78,27 +67,52 @@ TEST_F(MenuPictureEndToEnd, TheMainMenuShowsItsTexturedBackdropAndTheFrameRateLi
     const int w = ScreenWidth, h = ScreenHeight;
     // A point of the 640 x 480 layout on the screen.
     auto at = [&](int x, int y) { return picture.At(unsigned(x * w / 640), unsigned(y * h / 480)); };
-
-    // The backdrop "ui_menubg" (256 x 256 texels, a checker of 32-texel cells in two blues) stretched over
-    // the screen: cells of 80 x 60 layout units. The points lie inside their cells, off the title
-    // (54,126 256x64), the entry list (54,190 240x150), the help line (40,352 560x30), the legends
-    // (400,440 200x40), the logos (420,20 200x40) and the debug lines (from 200,420).
-    const Rgb fill = {0x20, 0x30, 0x4A}, checker = {0x2C, 0x44, 0x68};
-    const Rgb first = at(360, 150), right = at(440, 150);
-    EXPECT_TRUE((Near(first, fill) && Near(right, checker)) || (Near(first, checker) && Near(right, fill)))
-        << Describe(first) << " / " << Describe(right) << " (a tint on the backdrop darkens both)";
     struct Point
     {
         int x, y;
-        bool likeFirst; // in a cell of the first point's colour
+        Rgb colour;
+        const char* what;
     };
-    // The diagonal neighbours, and a point in each corner cell.
-    for (const Point& p : {Point{440, 210, true}, Point{360, 210, false}, Point{40, 30, true},
-                           Point{630, 10, false}, Point{40, 450, false}, Point{620, 450, true}})
+
+    // The backdrop "ui_menubg" (a checker of 32-texel cells in two blues) stretched over the screen: cells
+    // of 80 x 60 layout units, seen above the back wall (whose top edge stands near y = 88). The points lie
+    // inside their cells, off the logos (420,20 200x40).
+    const Rgb fill = {0x20, 0x30, 0x4A}, checker = {0x2C, 0x44, 0x68};
+    const Rgb first = at(200, 30), right = at(280, 30);
+    EXPECT_TRUE((Near(first, fill) && Near(right, checker)) || (Near(first, checker) && Near(right, fill)))
+        << Describe(first) << " / " << Describe(right) << " (a tint on the backdrop darkens both)";
+    for (const Point& p : {Point{40, 30, first, "top left cell"}, Point{120, 75, first, "diagonal cell"},
+                           Point{200, 75, right, "cell below"}, Point{630, 10, right, "top right cell"}})
+        EXPECT_TRUE(Near(at(p.x, p.y), p.colour)) << p.what << " at " << p.x << "," << p.y << ": "
+                                                   << Describe(at(p.x, p.y));
+
+    // The hall's pieces in their vertex colours (sample model "aui_mmhall").
+    const Rgb backWall = {0xB4, 0xAA, 0x96}, sideWall = {0x8C, 0x82, 0x6E}, floor = {0x6E, 0x66, 0x5A},
+              dais = {0x5A, 0x4A, 0x3C};
+    for (const Point& p : {Point{480, 200, backWall, "back wall"}, Point{560, 150, backWall, "back wall"},
+                           Point{4, 200, sideWall, "left wall"}, Point{636, 200, sideWall, "right wall"},
+                           Point{120, 420, floor, "floor"}, Point{600, 300, floor, "floor"},
+                           Point{350, 320, dais, "dais under the player's hook"}})
+        EXPECT_TRUE(Near(at(p.x, p.y), p.colour)) << p.what << " at " << p.x << "," << p.y << ": "
+                                                   << Describe(at(p.x, p.y));
+
+    // The entries (list at 54,190, items 25 high) each show glyphs in the sample font.
+    for (int entry = 0; entry < 6; ++entry)
     {
-        const Rgb seen = at(p.x, p.y);
-        EXPECT_TRUE(Near(seen, p.likeFirst ? first : right)) << p.x << "," << p.y << ": " << Describe(seen);
+        const unsigned top = unsigned((190 + 25 * entry) * h / 480), bottom = unsigned((215 + 25 * entry) * h / 480);
+        EXPECT_GT(picture.BrightIn(unsigned(54 * w / 640), top, unsigned(294 * w / 640), bottom), 40)
+            << "glyphs of entry " << entry;
     }
+}
+
+// The frame-rate line stands readable in the console font over the room's floor.
+TEST_F(MenuPictureEndToEnd, TheFrameRateLineStandsInTheConsoleFont)
+{
+    Picture picture;
+    ShootTheMenu(picture);
+    if (HasFatalFailure())
+        return;
+    const int w = ScreenWidth, h = ScreenHeight;
 
     // The frame-rate line "FPS: ..." sits on the debug text grid (cells of 10 x 14 pixels) at column 20 and
     // row 30 of the 640 x 480 layout, scaled to the screen.

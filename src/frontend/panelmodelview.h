@@ -1,0 +1,110 @@
+// CPanelModelView: the 3D backdrop of the character screens (panel 95, layout "kyv_modelview"). A room of the
+// GUI scene in which one character model stands, idles and reacts, framed by a backdrop picture. It takes no
+// input: the panels beside it ("clients") push themselves on its client stack, and the top client places it
+// on screen and chooses the model. While it is open the game is paused and the GUI manager keeps a copy of
+// the player's room.
+#pragma once
+
+#include "app/gameoptions.h"
+#include "base/qorstring.h"
+#include "gui/guilabel.h"
+#include "gui/guipanel.h"
+#include "gui/guiscene.h"
+#include "gui/guislider.h"
+
+#include <memory>
+#include <vector>
+
+class Gob;
+
+// The model the view shows: a "players" row, or a model a client named.
+struct CModelRecord
+{
+    int32_t bValid = 0;
+    int32_t nRow = 0;
+    CQorString sModel;
+    int32_t bFemale = 0;
+    float fHeightOffset = 0.0f;
+};
+
+class CPanelModelView : public CGuiPanel
+{
+public:
+    static constexpr float kDelay = 0.5f;
+    // The model shown when no record names one.
+    static constexpr const char* kDefaultModel = "p_blossom_";
+    static constexpr const char* kDefaultRoom = "AEG0";
+    // The table of camera height offsets by model (rows) and room (columns).
+    static constexpr int32_t kHeightTable = 175;
+
+    explicit CPanelModelView(CGuiManager* manager);
+    ~CPanelModelView() override;
+
+    void PushClient(CGuiPanel* client);
+    void RemoveClient(CGuiPanel* client);
+    CGuiPanel* GetTopClient() const { return m_aClients.empty() ? nullptr : m_aClients.back(); }
+    int32_t FindClient(CGuiPanel* client) const;
+    int32_t GetClientCount() const { return int32_t(m_aClients.size()); }
+
+    void SetBackdropImage(const char* name);
+    void ShowCharacterRow(int32_t row);
+    void ShowNamedModel(const char* name);
+    // 0 "bodyup", 1 "mindup", 2 "spiritup", 3 "greet".
+    void PlayStatReaction(int32_t kind);
+
+    void SetExtent(const CGuiRect& rect) override;
+    void Draw(float frameTime) override;
+
+    const CModelRecord* GetRecord() const { return m_pRecord.get(); }
+    int32_t GetMode() const { return m_nMode; }
+    float GetDelay() const { return m_fDelay; }
+    bool IsModelChanged() const { return m_bModelChanged != 0; }
+    const CQorString& GetRoomName() const { return m_sRoomName; }
+    Gob* GetModel() const { return m_pModel; }
+    CGuiScene* GetScene() const { return m_Label3D.GetScene(); }
+
+    CGuiSceneControl m_Label3D;
+    CGuiLabel m_LabelBorder;
+    CGuiLabel m_lLevelUp;
+    CGuiLabel m_lAlignment;
+    CGuiSlider m_slAlignment;
+    CGuiLabel m_lDisable;
+    CGuiLabel m_disabletext;
+    CGuiLabel m_lDelayCover;
+    // Set by the in-game clients when they open the panel.
+    int32_t m_bInGame = 0;
+
+protected:
+    // The model's animations. Gobs do not play named animations yet, so by default nothing plays; the choices
+    // of what to play go through here.
+    virtual void PlayModelAnimation(const char* name, uint32_t flags, float speed, float blend) {}
+    // A null name stops every animation the flags select.
+    virtual void StopModelAnimation(const char* name, uint32_t flags, float speed, float blend) {}
+    virtual int32_t GetPlayingAnimationCount() const { return 0; }
+    virtual void AddAnimationModel(const char* name, int32_t priority) {}
+
+private:
+    void LoadRoom();
+    void LookUpHeightOffset();
+    void PlaceModel();
+    void AimCamera();
+    void PlayIdle();
+
+    CScopedPause m_pause;
+    Gob* m_pModel = nullptr;
+    int32_t m_nRoom = -1;
+    std::unique_ptr<CModelRecord> m_pRecord;
+    int32_t m_nMode = 0;
+    std::vector<CGuiPanel*> m_aClients;
+    int32_t m_bModelChanged = 0;
+    float m_fDelay = kDelay;
+    CQorString m_sRoomName;
+};
+
+// The summary, custom stats and custom style panels keep the model view beside themselves: when it is open
+// and `panel` is its top client, it fills the screen strip left of the panel.
+void PlaceModelView(CGuiPanel* panel);
+// Opens the model view when needed and pushes `panel` on its client stack; the view, or null.
+CPanelModelView* JoinModelView(CGuiPanel* panel);
+// Takes `panel` off the model view's client stack when the view is open.
+void LeaveModelView(CGuiPanel* panel);
