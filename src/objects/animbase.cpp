@@ -67,9 +67,12 @@ float CAnimChannels::GetLength(const char* name) const
     return found != m_Lengths.end() ? found->second : -1.0f;
 }
 
-int CAnimChannels::Play(const char* name, float speed, uint32_t flags, float start, float /*blend*/)
+int CAnimChannels::Play(const char* name, float speed, uint32_t flags, float start, float blend)
 {
     const bool named = name != nullptr && name[0] != '\0';
+    // The model plays it too, so that its parts move (the play flags have the same bits there).
+    if (m_pGob != nullptr && (named || (flags & kAnimPlayDropQueued) != 0))
+        m_pGob->PlayAnimation(name, speed, int32_t(flags), start, blend, nullptr);
     if ((flags & kAnimPlayDropQueued) != 0)
     {
         const std::string wanted = Lower(name);
@@ -258,6 +261,7 @@ int CAnimBase::LoadModel(const CResRef& modelName, uint8_t /*slot*/)
     m_bCatalogueBody = false;
     m_BodyChannels.Clear();
     FillCatalogue(pGob, m_BodyChannels);
+    m_BodyChannels.SetGob(pGob);
     return 1;
 }
 
@@ -306,10 +310,6 @@ int CAnimBase::PlayAnimation(int32_t animation, float speedFactor, uint32_t flag
     if (pSystem == nullptr)
         return 0;
     const CAnimationEntry& entry = pSystem->GetAnimations().GetEntryFor(animation, nullptr);
-    // The body model plays it too, so that its parts move.
-    if (m_pModel != nullptr)
-        m_pModel->PlayAnimation(entry.m_sName.CStr(), entry.m_fSpeed * speedFactor, int32_t(flags), start, -1.0f,
-                                nullptr);
     return m_BodyChannels.Play(entry.m_sName.CStr(), entry.m_fSpeed * speedFactor, flags, start, -1.0f);
 }
 
@@ -348,6 +348,7 @@ void CAnimBase::ReleaseModel(uint8_t slot)
     }
     m_bCatalogueBody = false;
     m_BodyChannels.Clear();
+    m_BodyChannels.SetGob(nullptr);
 }
 
 void CAnimBase::UpdateChannels(float seconds)

@@ -71,8 +71,11 @@ public:
     // Advances the playing channels; a one-shot that ends makes room for the queued ones.
     void Update(float seconds);
     void Clear() { m_aChannels.clear(); }
+    // The model whose gob plays every animation the channels play (null for a catalogue without a model).
+    void SetGob(Gob* gob) { m_pGob = gob; }
 
 private:
+    Gob* m_pGob = nullptr;
     std::map<std::string, float> m_Lengths;
     std::vector<CAnimChannel> m_aChannels;
 };
