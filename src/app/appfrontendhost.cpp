@@ -19,13 +19,40 @@
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/enginewindow.h"
+#include "render/textureregistry.h"
+#include "scene/verdaninterface.h"
+#include "base/qorresman.h"
 #include "script/virtualmachine.h"
 #include "sound/qorsound.h"
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
+
+// Reads a slot's thumbnail whole: 0, or 1 when it cannot be opened and 2 on a read failure. The slot name
+// comes from a folder listing: it is checked before it becomes part of a path.
+int32_t ReadSlotThumbnail(const CQorString& slot, std::vector<uint8_t>& out)
+{
+    if (!IsUsableSlotName(slot) || !g_pQorBase)
+        return 1;
+    CQorString alias;
+    alias.Format("SAVE:%s\\%s", slot.CStr(), kSaveImageFileName);
+    CQorString path;
+    std::string file;
+    if (!g_pQorBase->GetAliasList()->ResolveFileName(alias, kResTypeInvalid, path) ||
+        !ResolvePlatformPath(path.CStr(), file))
+        return 1;
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    if (const int result = LoadFileToBuffer(file.c_str(), &buffer, &size); result != 0)
+        return result;
+    out.assign(buffer, buffer + size);
+    delete[] buffer;
+    return 0;
+}
 
 CCampaign* Campaign()
 {
@@ -189,22 +216,35 @@ public:
     bool DeleteSaveSlot(const CQorString& slot) override { return ::DeleteSaveSlot(slot); }
     int32_t CheckSaveSlot(const CQorString& slot) override
     {
-        // The slot name comes from a folder listing: it is checked before it becomes part of a path.
-        if (!IsUsableSlotName(slot) || !g_pQorBase)
-            return 1;
-        CQorString alias;
-        alias.Format("SAVE:%s\\%s", slot.CStr(), kSaveImageFileName);
+        std::vector<uint8_t> image;
+        if (const int32_t result = ReadSlotThumbnail(slot, image); result != 0)
+            return result;
+        return ExtractSaveGameArchive(slot, 0);
+    }
+    bool ExtractSaveThumbnail(const CQorString& slot) override
+    {
+        std::vector<uint8_t> image;
+        if (ReadSlotThumbnail(slot, image) != 0 || !g_pQorBase || !g_pResMan)
+            return false;
         CQorString path;
         std::string file;
-        if (!g_pQorBase->GetAliasList()->ResolveFileName(alias, kResTypeInvalid, path) ||
-            !ResolvePlatformPath(path.CStr(), file))
-            return 1;
-        uint8_t* buffer = nullptr;
-        uint32_t size = 0;
-        if (const int result = LoadFileToBuffer(file.c_str(), &buffer, &size); result != 0)
-            return result;
-        delete[] buffer;
-        return ExtractSaveGameArchive(slot, 0);
+        if (!g_pQorBase->GetAliasList()->ResolveFileName(CQorString("SCRATCH:") + kSaveImageFileName, kResTypeInvalid,
+                                                         path) ||
+            !ResolvePlatformPath(path.CStr(), file, true))
+            return false;
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+            if (!out)
+                return false;
+        }
+        // Listed again, so "SaveImage" resolves to the copy just written; the picture of the slot shown
+        // before goes, and the new one is read without mipmaps.
+        g_pResMan->AddDirectory("SCRATCH:");
+        SetNoMipmapTextures(true);
+        UntrackGuiTextureByName("SaveImage");
+        SetNoMipmapTextures(false);
+        return true;
     }
     bool IsPlayerAlive() override
     {

@@ -171,6 +171,14 @@ TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
     ASSERT_EQ(load->m_ListboxGames.GetItemCount(), 1);
     EXPECT_STREQ(load->m_ListboxGames.GetItem(0)->AsButton()->GetText().GetProps().m_sText.CStr(), "Marsh walk");
     EXPECT_FALSE(load->m_LabelNoGames.IsVisible());
+    // After its delay the panel shows the slot's own thumbnail, copied out of the slot, not the logo.
+    Frames(loop, 12);
+    const CGuiBorderProps& picture = load->m_LabelPicture.GetBorder().GetProps();
+    EXPECT_STRCASEEQ(picture.m_Fill.CStr(), "SaveImage");
+    ASSERT_NE(load->m_LabelPicture.GetBorder().GetFillTexture(), nullptr) << "the copied thumbnail was read";
+    const int32_t width = load->m_LabelPicture.GetBorder().GetFillTexture()->GetWidth();
+    EXPECT_GT(width, 0);
+    EXPECT_NE(width, 16) << "the sample logo's size";
 
     // Its Load button loads the slot behind the loading screen.
     ClickOn(loop, *load, load->m_ButtonLoad);
