@@ -16,6 +16,9 @@
 #include "combat/rumblemanager.h"
 #include "creatures/playercreature.h"
 #include "frontend/frontendhost.h"
+#include "frontend/panelloadingscreen.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/enginewindow.h"
@@ -274,13 +277,24 @@ public:
     }
     void RequestMiniGameLaunch(int32_t mission, const int32_t carried[3]) override
     {
-        if (!g_pAppBase)
+        if (!g_pAppBase || g_pAppBase->IsPlayerInCombatMode())
             return;
         auto* request = new CAppRequestMiniGame;
+        // The loading screen stands first; the background row and hint it chose travel with the request.
+        if (CGuiPanelManager* panels = g_pAppBase->m_pGuiManager)
+            if (auto* loading = panels->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen))
+            {
+                loading->SetProgressRange(99999999);
+                loading->SetProgress(0);
+                loading->SetLoadBackground(0);
+                loading->SetLoadHint(-1, 1);
+                request->m_nLoadScreenRow = loading->m_nBackgroundRow;
+                request->m_nMiniGameHint = loading->m_nHint;
+                loading->SetProgress(0);
+            }
         // Launched by mission, not by group.
         request->m_nMiniGameGroup = mission;
         request->m_nMission = mission;
-        request->m_nMiniGameHint = -1;
         request->m_bMiniGameFlagB = 1;
         request->m_nCarried0 = carried[0];
         request->m_nCarried1 = carried[1];
