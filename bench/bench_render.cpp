@@ -9,7 +9,8 @@
 //
 // One benchmark times both: each iteration draws a device frame, two plain frames and a device frame again
 // (A-B-B-A), so a change in the machine's load falls on both sides alike, and the counters give each side's
-// mean frame time and their ratio (the layer's cost). Each benchmark puts the device and the plain context in
+// mean frame time and their ratio (the layer's cost); cpu_ratio is the same ratio in the calling thread's
+// processor time (the layer's own work, state tracking and vertex binning). Each benchmark puts the device and the plain context in
 // the state it needs before it starts, whatever ran before it. The context switch between the two is made
 // outside the timed frames.
 //
@@ -19,6 +20,7 @@
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl/glcontext.h"
+#include "platform/d3d9/gl/gldevice.h"
 #include "render/dx9state.h"
 
 #include "support/presentparams.h"
@@ -129,11 +131,8 @@ struct DeviceScene
                 memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &looks[t][y * 64], 64 * 4);
             textures[t]->UnlockRect(0);
         }
-        // The device's context: the comparison switches to it before timing a device frame.
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-        eglDisplay = eglGetCurrentDisplay();
-        eglContext = eglGetCurrentContext();
-        ready = eglContext != EGL_NO_CONTEXT;
+        ready = eglGetCurrentContext() != EGL_NO_CONTEXT;
     }
 
     // The renderer's known state (the render-state cache's defaults), then what the frame needs: whatever an
@@ -177,10 +176,9 @@ struct DeviceScene
         device->SetTexture(0, textures[0]);
     }
 
-    void MakeCurrent() const { eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext); }
-
-    EGLDisplay eglDisplay = EGL_NO_DISPLAY;
-    EGLContext eglContext = EGL_NO_CONTEXT;
+    // The comparison switches to the device's context before timing a device frame, through the device: the
+    // contexts remember which of them is current.
+    void MakeCurrent() const { static_cast<vesk::gl::GLDevice*>(device)->MakeCurrent(); }
 };
 
 DeviceScene& Scene()
@@ -355,9 +353,20 @@ void BM_DeviceVsPlainFrame(benchmark::State& state)
     // One untimed pair first: programs are linked and textures placed at the first draw.
     DeviceFrame(device, draws);
     PlainFrame(plain, draws);
+    // The calling thread's processor time of each side as well: the work the device layer adds per call
+    // happens on this thread, while llvmpipe's rasterising threads wait for a core on a busy machine.
+    double deviceCpu = 0.0, plainCpu = 0.0;
+    const auto onThread = [](double& total, auto&& frame)
+    {
+        const double cpu = vesk_bench::ThreadCpuSeconds();
+        const double seconds = frame();
+        total += vesk_bench::ThreadCpuSeconds() - cpu;
+        return seconds;
+    };
     vesk_bench::TimeAlternately(
-        state, "device_ms", [&] { return DeviceFrame(device, draws); }, "plain_ms",
-        [&] { return PlainFrame(plain, draws); });
+        state, "device_ms", [&] { return onThread(deviceCpu, [&] { return DeviceFrame(device, draws); }); },
+        "plain_ms", [&] { return onThread(plainCpu, [&] { return PlainFrame(plain, draws); }); });
+    state.counters["cpu_ratio"] = plainCpu > 0.0 ? deviceCpu / plainCpu : 0.0;
     state.counters["lp_threads"] = vesk_bench::LlvmpipeThreads();
 }
 

@@ -13,7 +13,7 @@
 // writes copies of them into a scratch folder, one fopen, fwrite and fclose per file; fread reads them back.
 // Each pair is timed alternately (A-B-B-A) and the ratio is a counter; cpu_ratio is the same ratio in the
 // thread's processor time. The save/load cycle benchmark reports the heap's growth per cycle over 50 cycles
-// after a warm-up, and the peak resident memory.
+// after a warm-up, and the peak resident memory; built with AddressSanitizer it also checks for leaks.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -36,6 +36,17 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+
+// Built with AddressSanitizer (the sanitizer build's copy of this program), the cycle benchmark is also the
+// leak check: the heap figures come from the sanitizer's allocator and a leak check runs after the cycles.
+#if defined(__SANITIZE_ADDRESS__)
+#define VESK_BENCH_ASAN 1
+#include <sanitizer/lsan_interface.h>
+// The sanitizer runtime's count of the bytes the program holds (GCC ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#define VESK_BENCH_ASAN 0
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -340,18 +351,24 @@ void BM_LoadVsFread(benchmark::State& state)
 BENCHMARK(BM_LoadVsFread)
     ->Apply(vesk_bench::FiveRepetitionsWithSpread);
 
-// Heap bytes in use (every arena).
+// Heap bytes in use (every arena; under AddressSanitizer, which replaces the allocator, its own exact count).
 double HeapInUseKilobytes()
 {
+#if VESK_BENCH_ASAN
+    return double(__sanitizer_get_current_allocated_bytes()) / 1024.0;
+#else
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd) / 1024.0;
+#endif
 }
 
 // kCycles save and load cycles after a warm-up of ten: the heap's growth per cycle, which is 0 when nothing
 // accumulates from one cycle to the next. The heap is read after every cycle, once the recording device has
 // forgotten its records (a record kept over many cycles would be the test device's growth, and the capacity
 // it leaves behind would still count after it is emptied), and the growth is the least-squares slope of
-// those readings, so where in its cycle the allocator happens to stand at the end does not decide it.
+// those readings, so where in its cycle the allocator happens to stand at the end does not decide it. In the
+// sanitizer build it is the leak check of the cycles: run it alone with
+// --benchmark_filter=BM_SaveLoadCycles; leaks_found is 0 when no block was lost.
 void BM_SaveLoadCycles(benchmark::State& state)
 {
     BigGame& game = Game();
@@ -397,6 +414,11 @@ void BM_SaveLoadCycles(benchmark::State& state)
     }
     if (!ok)
         state.SkipWithError("a save or load failed");
+#if VESK_BENCH_ASAN
+    // 1 when the leak checker finds memory nothing points to any more (its report, with the allocating
+    // stacks, goes to the error output); the run carries on either way.
+    state.counters["leaks_found"] = __lsan_do_recoverable_leak_check();
+#endif
     state.counters["heap_growth_KB_per_cycle"] = growth;
     state.counters["heap_first_to_last_KB"] = total;
     state.counters["devices"] = double(game.DeviceCount());

@@ -190,6 +190,9 @@ public:
     // The stored length is not reported.
     void* ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, const char* label,
                           int32_t* pFound, void* def) const;
+    // The stored length of a raw-data field, so a reader can refuse data of the wrong size; 0 (and *pFound
+    // 0) when the field is missing or damaged.
+    uint32_t GetFieldBinaryLength(const CResStruct* pStruct, const char* label, int32_t* pFound) const;
 
     // ---- Building and editing (each makes a loaded GFF editable first) ----
 
@@ -379,6 +382,9 @@ private:
     };
     std::unordered_map<LabelKey, uint32_t, LabelKeyHash> m_LabelIndex;
     uint32_t m_nLabelsIndexed = 0;
+    // Whether two of the indexed labels are the same, and the label tried first at the next lookup.
+    bool m_bLabelHeldTwice = false;
+    uint32_t m_nLabelGuess = 0;
     uint8_t* m_pFieldData = nullptr;
     uint32_t m_nFieldDataCapacity = 0;
     uint8_t* m_pFieldIndices = nullptr;

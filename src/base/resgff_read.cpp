@@ -383,6 +383,15 @@ CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, const char*
     return def;
 }
 
+uint32_t CResGFF::GetFieldBinaryLength(const CResStruct* pStruct, const char* label, int32_t* pFound) const
+{
+    CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_BINARY);
+    const uint32_t length = data.ReadU32();
+    data.ReadSpan(length);
+    SetFound(pFound, !data.Failed());
+    return data.Failed() ? 0 : length;
+}
+
 void* CResGFF::ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, const char* label,
                                int32_t* pFound, void* def) const
 {

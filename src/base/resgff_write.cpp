@@ -117,6 +117,8 @@ void CResGFF::ForgetLabelIndex()
 {
     m_LabelIndex.clear();
     m_nLabelsIndexed = 0;
+    m_bLabelHeldTwice = false;
+    m_nLabelGuess = 0;
 }
 
 int64_t CResGFF::FindOrAddLabel(const uint8_t* block)
@@ -130,13 +132,28 @@ int64_t CResGFF::FindOrAddLabel(const uint8_t* block)
     {
         LabelKey known;
         std::memcpy(known.words, m_pLabels + size_t(m_nLabelsIndexed) * GFF_LABEL_SIZE, GFF_LABEL_SIZE);
-        m_LabelIndex[known] = m_nLabelsIndexed;
+        const auto placed = m_LabelIndex.insert_or_assign(known, m_nLabelsIndexed);
+        if (!placed.second)
+            m_bLabelHeldTwice = true;
+    }
+    // Objects of one kind write their fields in one order, so the label after the last one asked for is
+    // usually the next: one comparison instead of a hash lookup. Only where no label is held twice, since the
+    // guess could then be an earlier copy.
+    const uint32_t guess = m_nLabelGuess;
+    if (!m_bLabelHeldTwice && guess < count &&
+        std::memcmp(m_pLabels + size_t(guess) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
+    {
+        m_nLabelGuess = guess + 1;
+        return guess;
     }
     LabelKey key;
     std::memcpy(key.words, block, GFF_LABEL_SIZE);
     const auto found = m_LabelIndex.find(key);
     if (found != m_LabelIndex.end())
+    {
+        m_nLabelGuess = found->second + 1;
         return found->second;
+    }
     const uint32_t index = count;
     if (!GrowRecords(m_pLabels, m_nLabelCapacity, m_nLabelStep, index, GFF_LABEL_SIZE))
         return -1;
@@ -144,6 +161,7 @@ int64_t CResGFF::FindOrAddLabel(const uint8_t* block)
     m_Header.m_nLabelCount = index + 1;
     m_LabelIndex[key] = index;
     m_nLabelsIndexed = index + 1;
+    m_nLabelGuess = index + 1;
     return index;
 }
 

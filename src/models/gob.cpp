@@ -1,4 +1,5 @@
 #include "models/gob.h"
+#include "scene/cloth.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,14 +127,25 @@ Gob::Gob(const char* name)
             // The numbers already taken by base+number, gathered in one pass over the sorted registry: an
             // area of many creatures of one model would otherwise look each of 1..n up again for every gob.
             const std::vector<size_t> taken = NumbersTakenAfter(base);
+            size_t nextTaken = 0;
             for (int number = 1;; ++number)
             {
+                size_t digitCount = 1;
+                for (int rest = number; rest >= 10; rest /= 10)
+                    ++digitCount;
+                const bool cut = base.size() + digitCount > sizeof(m_szName) - 1;
+                if (!cut)
+                {
+                    // A number a gob holds is passed over without writing its name out: the numbers are
+                    // tried in rising order, so one walk along the sorted list answers them all.
+                    while (nextTaken < taken.size() && taken[nextTaken] < size_t(number))
+                        ++nextTaken;
+                    if (nextTaken < taken.size() && taken[nextTaken] == size_t(number))
+                        continue;
+                }
                 const std::string digits = std::to_string(number);
-                const bool cut = base.size() + digits.size() > sizeof(m_szName) - 1;
                 candidate = base.substr(0, std::min(base.size(), sizeof(m_szName) - 1 - digits.size())) + digits;
-                const bool used = cut ? NameTaken(candidate.c_str())
-                                      : std::binary_search(taken.begin(), taken.end(), size_t(number)) ||
-                                            FindSceneByName(candidate.c_str());
+                const bool used = cut ? NameTaken(candidate.c_str()) : FindSceneByName(candidate.c_str()) != nullptr;
                 if (!used)
                     break;
             }
@@ -156,6 +168,7 @@ Gob::~Gob()
         FireEvent(kGobEventScene, &three);
     }
     SetController(nullptr, false);
+    DestroyAnimations();
     delete m_pRootPart;
     m_pRootPart = nullptr;
     for (Part*& root : m_apFurtherRoots)
@@ -228,7 +241,9 @@ void Gob::Show()
 
 bool Gob::IsBusy() const
 {
-    return (m_nFlags & (kGobFlag1 | kGobFlag8000 | kGobSceneBusy | kGobHidden | kGobHidden2)) != 0;
+    if ((m_nFlags & (kGobFlag1 | kGobFlag8000 | kGobSceneBusy | kGobHidden | kGobHidden2)) != 0)
+        return true;
+    return IsAnyInstanceBusy();
 }
 
 void Gob::SetFlag2000000(bool on, int32_t a, int32_t b, int32_t c)
@@ -577,6 +592,9 @@ void Gob::SetTimeScale(float value, bool notify)
 {
     if (value == m_fTimeScale)
         return;
+    // Cloth keeps moving at the speed of the new scale.
+    for (ClothPart* cloth : m_apClothParts)
+        RescaleClothVelocity(*cloth, value, m_fTimeScale);
     m_fTimeScale = value;
     if (notify)
         FireEvent(kGobEventTimeScale, nullptr);

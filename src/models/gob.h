@@ -31,6 +31,10 @@ class DanglyBonePart;
 class GobNodePart;
 class WeaponTrailPart;
 struct Model;
+struct ModelAnimation;
+class AnimationInstance;
+struct AnimationEventListener;
+using AnimationEventCallback = void (*)(Gob* gob, const char* event, void* user, int32_t argument);
 
 // Flag bits of a gob.
 enum GobFlag : uint32_t
@@ -47,6 +51,7 @@ enum GobFlag : uint32_t
     kGobShown = 0x80000,
     kGobFlag100000 = 0x100000,
     kGobPoseDrawn = 0x200000, // drawn this frame; the skin pose cache clears it
+    kGobAnimated = 0x400000, // an animation was applied; parts beyond their animation distance keep their pose
     kGobSceneBusy = 0x800000,
     kGobHasVolumes = 0x1000000,
     kGobFlag2000000 = 0x2000000,
@@ -137,8 +142,10 @@ public:
     // Sets "shown"; when it was clear, fires the event and shows the gob this one hangs from.
     void Show();
     void ClearShown() { m_nFlags &= ~uint32_t(kGobShown); }
-    // Busy while flagged busy or hidden.
+    // Busy while flagged busy or hidden, or while an instance keeps it busy.
     bool IsBusy() const;
+    // Whether a playing instance carries the keeps-busy flag (scene/animlookup.cpp).
+    bool IsAnyInstanceBusy() const;
     void SetFlag2000000(bool on, int32_t a, int32_t b, int32_t c);
     // Sets bit 0x4 of the model's flag word.
     void SetModelFlag4();
@@ -155,8 +162,8 @@ public:
     const Vector& GetPreviousPosition() const { return m_vPreviousPosition; }
     // With `setBase` the base becomes `value` and the ratio of scale to base is kept; otherwise the scale
     // becomes value × base. Dependent gobs follow. False without a model.
-    bool SetScale(float value, bool setBase);
-    float GetScale() const { return m_fScale; }
+    bool SetScale(float value, bool setBase) override;
+    float GetScale() const override { return m_fScale; }
     float GetBaseScale() const { return m_fBaseScale; }
     float GetModelFactor() const;
 
@@ -263,8 +270,71 @@ public:
     // render list; leaving takes the gob and its lights out of every list of the scene.
     void JoinSceneLists(int list, uint32_t flags);
     void LeaveSceneLists();
-    // Lists lights of trees attached since the gob joined its scene (listing twice is harmless).
+    // Lists the lights, emitters and cloth of trees attached since the gob joined its scene (listing twice
+    // is harmless).
     void RegisterSceneLights();
+
+    // ---- Animation (scene/animinstance.cpp, scene/animlookup.cpp, scene/gobupdate.cpp) ----
+    // Plays, reuses, queues or stops an animation (flags: AnimationInstanceFlag). A fade time of -1 takes the
+    // animation's own; "current" names the current instance; an empty name or "NULL" stops every instance.
+    // 1 when done or ignored, 0 on failure with *status 1 (no such animation), 2 (the new instance was
+    // destroyed meanwhile) or 3 (the gob was destroyed meanwhile).
+    int PlayAnimation(const char* name, float speed, int32_t flags, float startTime, float fadeTime,
+                      int32_t* status);
+    // A pose-curve instance at the top of the list; nothing when the animation is not found.
+    void PlayPoseCurve(const char* name, const float* positions, const float* poseFractions, int32_t count,
+                       float duration);
+    // Delivers an event to the event listeners, last registered first.
+    void FireEvent(const char* name, int32_t argument);
+    // Fires "done<name>" and deletes the instance, which the caller took out of the list.
+    void FinishInstance(AnimationInstance* instance, bool dropLookAt);
+    // Settles on a hard start, resets the motion part and fires "start<name>".
+    void StartInstance(AnimationInstance* instance);
+    // The per-frame driver of the instances.
+    void UpdateAnimations(float dt, bool animate, bool events);
+    void FireTimedEvents(const ModelAnimation* animation, float previous, float time, int32_t bits);
+    // The animation of that name: the model's own, the add-animation models', the supermodels', else the
+    // model's "default". The add-animation model it came from goes to *outAddModel (null otherwise).
+    ModelAnimation* FindAnimation(const char* name, Model** outAddModel) const;
+    // The position scale a new instance of the animation gets.
+    float GetAnimationScale(const Model* model, const ModelAnimation* animation, const Model* addModel) const;
+    AnimationInstance* GetCurrentInstance() const;
+    bool HasAnimation(const char* name, float* length, const char** ownerName) const;
+    void SetAnimationFlags(const char* name, int32_t bits, uint8_t set);
+    AnimationInstance* FindAnimationInstance(const char* name, float* time, float* length) const;
+    int32_t GetInstanceCount() const { return m_aInstances.count; }
+    AnimationInstance* GetInstance(int32_t index, const char** name, float* time, float* length, int32_t* flags,
+                                   float* speed) const;
+    AnimationInstance* GetTopInstance(const char** name, float* time, float* length, int32_t* flags,
+                                      float* speed) const;
+    void RequestSettle() { SetFlags(kGobFlag40000); }
+    bool IsPlayingGobAnimation() const;
+    AnimationEventListener* AddAnimationEvent(AnimationEventCallback callback, const char* name, void* user,
+                                              int32_t extra, uint8_t byte);
+    void RemoveAnimationEvent(AnimationEventListener* listener);
+    void SetTopInstanceFlags(int32_t bits);
+    void SubtractTopInstanceFlags(int32_t value);
+    // What this frame's update runs; false when the gob is not updated at all this frame.
+    bool DecideUpdate(bool* animate, bool* events, bool* controller, bool* callbacks);
+    // The camera's distance to the gob, for the animation level of detail.
+    void UpdateCameraMeasures(ICamera* camera) override;
+    // Deletes every instance and listener without firing anything; the destructor's.
+    void DestroyAnimations();
+
+    EngineArray<AnimationInstance*> m_aInstances;
+    EngineArray<AnimationEventListener*> m_aAnimationListeners;
+    // Models whose animations the gob may play besides its own, in priority order (counted elsewhere).
+    std::vector<Model*> m_apAddAnimationModels;
+    // Used as every new instance's position scale when at least 1e-6.
+    float m_fAnimationScaleOverride = 0.0f;
+    float m_fCameraDistance = 0.0f;
+    // The wind push of a moving gob (flag 0x2000000): radius (1.2 when 0), strength, and a fixed amount
+    // (when 0, the distance moved since the previous position serves).
+    float m_fWindPushRadius = 0.0f;
+    float m_fWindPushStrength = 0.0f;
+    float m_fWindPushAmount = 0.0f;
+    // Adds the gob's push to its scene's wind when it moved far enough.
+    void PushWind();
 
     // ---- Fields ----
     GobLightSet m_lightSet;
@@ -334,8 +404,6 @@ public:
     float m_fExtraFloat = 1.0f;
     int32_t m_nValue = 0;
     int32_t m_nPreviousValue = 0;
-    // Child levels the part walk still descends.
-    int32_t m_nDepthBudget = 64;
 
     static int32_t s_nLiveGobs;
     static int32_t s_nGobsCreated;
@@ -363,5 +431,7 @@ Gob* GetRegisteredGob(int32_t index);
 int SetSceneEx(Gob* gob, IScene* scene, int list, int32_t value);
 // Takes a light part that is going away out of the render list and light manager of the gob's scene.
 void ForgetSceneLight(Gob* gob, SceneLight* light);
+// The same for an emitter or cloth part.
+void ForgetScenePart(Gob* gob, Part* part);
 // Starts the focus-trail history (on, while off) or stops it; the new state word.
 int32_t CaptureMotionSnapshot(Gob* gob, bool on);

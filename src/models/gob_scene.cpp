@@ -45,14 +45,6 @@ void Gob::GetLocalBounds(Vector& outMin, Vector& outMax) const
     outMax = m_vBoundsMax;
 }
 
-void Gob::Update(float /*dt*/)
-{
-    if (m_pController)
-        m_pController->Update();
-    if (m_nHasLights)
-        RefreshLightPositions();
-}
-
 void Gob::CollectSceneLights(EngineArray<SceneLight*>& out) const
 {
     ForEachGobLight(*this, [&out](LightPart* light) { out.Append(light); });
@@ -82,10 +74,14 @@ void Gob::JoinSceneLists(int list, uint32_t flags)
 void Gob::RegisterSceneLights()
 {
     Scene* scene = SceneOf(*this);
-    if (!scene || !m_nHasLights)
+    if (!scene)
         return;
-    RefreshLightPositions();
-    ForEachGobLight(*this, [scene](LightPart* light) { scene->GetRenderList().AddGobLight(light); });
+    if (m_nHasLights)
+        RefreshLightPositions();
+    RenderList& list = scene->GetRenderList();
+    list.AddPartTree(m_pRootPart);
+    for (Part* root : m_apFurtherRoots)
+        list.AddPartTree(root);
 }
 
 void Gob::LeaveSceneLists()
@@ -93,7 +89,10 @@ void Gob::LeaveSceneLists()
     Scene* scene = SceneOf(*this);
     if (!scene)
         return;
-    ForEachGobLight(*this, [scene](LightPart* light) { scene->GetRenderList().RemoveGobLight(light); });
+    RenderList& list = scene->GetRenderList();
+    list.RemovePartTree(m_pRootPart);
+    for (Part* root : m_apFurtherRoots)
+        list.RemovePartTree(root);
     scene->RemoveGob(this);
 }
 
@@ -101,4 +100,10 @@ void ForgetSceneLight(Gob* gob, SceneLight* light)
 {
     if (Scene* scene = gob ? SceneOf(*gob) : nullptr)
         scene->GetRenderList().RemoveGobLight(light);
+}
+
+void ForgetScenePart(Gob* gob, Part* part)
+{
+    if (Scene* scene = gob ? SceneOf(*gob) : nullptr)
+        scene->GetRenderList().RemovePart(part);
 }

@@ -3,6 +3,7 @@
 #include "models/gob.h"
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
+#include "scene/cdvolume.h"
 #include "render/d3drender.h"
 
 int32_t Part::s_nLiveParts = 0;
@@ -219,7 +220,7 @@ Part* CreatePartForNode(ModelNode* node)
     case kNodeCdSphere:
     case kNodeCdSegment:
     case kNodeCdQuad:
-        part = new CollisionVolumePart(node);
+        part = CreateCdVolume(node);
         break;
     case kNodeDanglyBone:
         part = new DanglyBonePart(node);

@@ -10,6 +10,7 @@
 #include "models/modelrecords.h"
 #include "platform/crt/crt.h"
 #include "render/d3drender_buffers.h"
+#include "scene/renderlist.h"
 
 namespace
 {
@@ -322,6 +323,10 @@ ClothPart::ClothPart(ModelNode* node) : MeshPart(node)
 
 ClothPart::~ClothPart()
 {
+    if (m_pGob)
+        ForgetScenePart(m_pGob, this);
+    // A room's cloth has no gob: it leaves the frame's list here.
+    g_aVisibleCloth.Remove(this);
     ClothNode* cloth = AsCloth(m_pNode);
     const Model* model = AsModel(m_pNode->m_pOwner);
     const VertexStreamTable* table = cloth ? cloth->m_pStreamTable.get() : nullptr;
@@ -333,6 +338,10 @@ ClothPart::~ClothPart()
     else if (m_hVertexBuffer != -1)
         D3DRender::FreeBuffer(m_hVertexBuffer);
 }
+
+void ClothPart::EnterView(const Vector&, const Quaternion&) {}
+
+void ClothPart::LeaveView(const Vector&, const Quaternion&) {}
 
 void ClothPart::GetWorldTransform(Vector* position, Quaternion* orientation) const
 {

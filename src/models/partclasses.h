@@ -9,13 +9,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "models/part.h"
 #include "scene/lightmanager.h"
 #include "scene/scenegob.h"
 
+class IScene;
 class Texture;
+struct EmitterNode;
 struct LightNode;
 struct MeshNode;
 struct ReferenceNode;
@@ -59,13 +62,41 @@ public:
     float m_fShadowFadeEnd = 0.0f;
 };
 
-// A particle emitter. Its particles are the emitter pass's; so far the part only answers its kind, so that a
-// room files it with its emitters and a gob's tree keeps its shape.
+// A particle emitter. The render list culls it (a sphere of the emitter radius at its world position) and,
+// by its sort type, hands it to the emitter pass, files it as a gob or advances and draws it at once. The
+// particles themselves are not simulated yet: an update advances the emitter's clock and a draw counts.
 class EmitterPart : public Part
 {
 public:
-    explicit EmitterPart(ModelNode* node) : Part(node) {}
+    explicit EmitterPart(ModelNode* node);
+    // Leaves the render lists and buckets of its gob's scene.
+    ~EmitterPart() override;
     EmitterPart* AsEmitterPart() override { return this; }
+
+    EmitterNode* GetEmitterNode() const;
+    // The flag word of the model the emitter belongs to; 0 when it has none.
+    uint16_t GetModelFlags() const;
+    // The reach of the emitter's particles around its origin: the life expectancy times the speed (with its
+    // random part) plus half the largest particle size.
+    float GetEmitterRadius() const;
+    // "emitteralwaysanimates": advanced even while culled.
+    bool AlwaysAnimates() const;
+    // "sorttype": drawn by the emitter pass, filed as a gob, or per particle chunk.
+    EmitterSortType GetSortType() const;
+
+    // One step of the emitter's simulation.
+    virtual void Update(IScene* scene, float dt);
+    // The draw step of an emitter that is drawn where it is filed.
+    void Render(bool setupOnly) override;
+    // What stands for the emitter in the gob buckets when it is sorted as a gob.
+    ISceneGob* GetRenderItem();
+
+    float m_fAge = 0.0f;
+    int32_t m_nUpdateCount = 0;
+    int32_t m_nRenderCount = 0;
+
+private:
+    std::unique_ptr<ISceneGob> m_pRenderItem;
 };
 
 class CameraPart : public Part
@@ -259,6 +290,10 @@ public:
     bool HasWorldSpaceBounds() const override { return true; }
     // The scene draws cloth.
     void Render(bool) override {}
+    // The render list's view changes: the cloth came into view at (p, q), or left it there. Nothing yet;
+    // the simulation hooks in here.
+    virtual void EnterView(const Vector& p, const Quaternion& q);
+    virtual void LeaveView(const Vector& p, const Quaternion& q);
 
     // Every vertex at rotate(q, rest position) + p, at rest, normals up.
     void PlaceVertices(const Vector& p, const Quaternion& q);
@@ -274,6 +309,8 @@ public:
     std::vector<CollisionVolumePart*> m_apCollisionParts;
     // While set the vertices are in world space and follow the gob's moves.
     uint8_t m_bWorldSpace = 1;
+    // Whether the render list last found the cloth in view.
+    bool m_bInView = false;
     // The vertex buffer drawn from and the offset of its stream 0 there.
     int32_t m_hVertexBuffer = -1;
     int32_t m_nVertexOffset = 0;

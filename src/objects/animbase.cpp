@@ -306,6 +306,10 @@ int CAnimBase::PlayAnimation(int32_t animation, float speedFactor, uint32_t flag
     if (pSystem == nullptr)
         return 0;
     const CAnimationEntry& entry = pSystem->GetAnimations().GetEntryFor(animation, nullptr);
+    // The body model plays it too, so that its parts move.
+    if (m_pModel != nullptr)
+        m_pModel->PlayAnimation(entry.m_sName.CStr(), entry.m_fSpeed * speedFactor, int32_t(flags), start, -1.0f,
+                                nullptr);
     return m_BodyChannels.Play(entry.m_sName.CStr(), entry.m_fSpeed * speedFactor, flags, start, -1.0f);
 }
 

@@ -445,7 +445,11 @@ void DrawQuadList(const void* vertices, UINT vertexCount)
 
 void DrawIndexedFromPool(int kind, UINT indexCount, UINT startIndex, int32_t indexHandle)
 {
-    if (!SupportsProgramMaskA() || !g_vertexProgramPath || !IsVertexProgramActive())
+    // A device without engine vertex programs draws through its fixed-function pipeline, and only from a
+    // layout set for this draw; otherwise a vertex program must be bound.
+    const bool fixedFunction = !SupportsProgramMaskA();
+    const bool layoutSet = fixedFunction && TakeFixedFunctionLayout();
+    if (!g_vertexProgramPath || (fixedFunction ? !layoutSet : !IsVertexProgramActive()))
         return;
     IDirect3DDevice9* device = GetEngineDevice();
     if (indexHandle == kNoBufferHandle || !device || !BufferPoolExists())
@@ -457,7 +461,17 @@ void DrawIndexedFromPool(int kind, UINT indexCount, UINT startIndex, int32_t ind
     const uint64_t indicesHeld = pool->GetSize(indexHandle) / 2;
     if (prims == 0 || uint64_t(startIndex) + indexCount > indicesHeld)
         return;
-    UploadTransformConstants();
+    if (fixedFunction)
+    {
+        // The pipeline reads the device's transforms, which the matrix stacks do not send on every change.
+        ApplyMatrixMode(kMatrixProjection);
+        ApplyMatrixMode(kMatrixView);
+        ApplyMatrixMode(kMatrixWorld);
+    }
+    else
+    {
+        UploadTransformConstants();
+    }
     CheckHResult(device->DrawIndexedPrimitive(PrimitiveTypeOf(kind), 0, pool->GetMinIndex(indexHandle),
                                               pool->GetIndexRange(indexHandle), startIndex, prims),
                  kSource, __LINE__);
@@ -487,6 +501,7 @@ void ReleaseDrawDeviceObjects()
         slots.push_back(i);
     FreeVertexPrograms(int(slots.size()), slots.data());
     BindVertexProgram(0);
+    ReleaseFixedFunctionLayouts();
     ReleasePixelShaders();
     ReleaseDynamicBuffers();
     g_currentImmStream = nullptr;

@@ -146,8 +146,10 @@ bool IsVertexProgramPathOn();
 // Quads from caller memory (24-byte vertices: position, colour, one texture set) with FFDiffuseTex1VP;
 // at most 60000 vertices.
 void DrawQuadList(const void* vertices, UINT vertexCount);
-// An indexed draw from a pooled index buffer over the streams already bound; only with engine vertex
-// programs supported, the vertex-program path on and a vertex program bound.
+// An indexed draw from a pooled index buffer over the streams already bound, only with the vertex-program
+// path on: with engine vertex programs supported, when a vertex program is bound; without them, through the
+// device's fixed-function pipeline (the matrix stacks' tops as its transforms) when SetFixedFunctionLayout
+// set a layout for this draw.
 void DrawIndexedFromPool(int kind, UINT indexCount, UINT startIndex, int32_t indexHandle);
 
 } // namespace D3DRender

@@ -105,6 +105,11 @@ struct VertexProgramSlot
 std::vector<VertexProgramSlot*> g_vertexPrograms;
 bool g_vertexProgramActive = false;
 
+// Fixed-function declarations, made on the device they were made for.
+std::vector<LayoutVariant> g_fixedFunctionLayouts;
+IDirect3DDevice9* g_fixedFunctionLayoutDevice = nullptr;
+bool g_fixedFunctionLayoutSet = false;
+
 void DebugLine(const char* prefix, const std::string& path)
 {
     std::string text = prefix;
@@ -233,6 +238,7 @@ void SetPixelShaderById(int id)
 
 void ClearVertexProgramTable()
 {
+    ReleaseFixedFunctionLayouts();
     for (VertexProgramSlot*& slot : g_vertexPrograms)
     {
         ReleaseSlot(slot);
@@ -305,6 +311,7 @@ bool CreateVertexProgramObjects(int index, const char* name, const void* bytes, 
 
 void BindVertexProgram(int index)
 {
+    g_fixedFunctionLayoutSet = false;
     if (index == 0 || !IsVertexProgramSlot(index))
     {
         g_vertexProgramActive = false;
@@ -347,6 +354,64 @@ void SetVertexProgramLayout(int index, const D3DVERTEXELEMENT9* elements)
     slot->variants.push_back(variant);
     if (variant.declaration)
         CheckHResult(device->SetVertexDeclaration(variant.declaration), kSource, __LINE__);
+}
+
+void SetFixedFunctionLayout(const D3DVERTEXELEMENT9* elements)
+{
+    g_fixedFunctionLayoutSet = false;
+    IDirect3DDevice9* device = GetEngineDevice();
+    if (!elements || !device)
+        return;
+    if (device != g_fixedFunctionLayoutDevice)
+    {
+        ReleaseFixedFunctionLayouts();
+        g_fixedFunctionLayoutDevice = device;
+    }
+    size_t count = 0;
+    while (elements[count].Stream != 0xFF)
+        ++count;
+    ++count;
+    const LayoutVariant* found = nullptr;
+    for (const LayoutVariant& variant : g_fixedFunctionLayouts)
+    {
+        if (SameElements(variant.elements, elements, count))
+        {
+            found = &variant;
+            break;
+        }
+    }
+    if (!found)
+    {
+        LayoutVariant variant;
+        variant.elements.assign(elements, elements + count);
+        if (CheckHResult(device->CreateVertexDeclaration(elements, &variant.declaration), kSource, __LINE__))
+            variant.declaration = nullptr;
+        // A layout the device refuses is remembered too, so it is not asked again every draw.
+        g_fixedFunctionLayouts.push_back(variant);
+        found = &g_fixedFunctionLayouts.back();
+    }
+    if (!found->declaration)
+        return;
+    g_vertexProgramActive = false;
+    const bool failed = CheckHResult(device->SetVertexDeclaration(found->declaration), kSource, __LINE__) ||
+                        CheckHResult(device->SetVertexShader(nullptr), kSource, __LINE__);
+    g_fixedFunctionLayoutSet = !failed;
+}
+
+bool TakeFixedFunctionLayout()
+{
+    const bool set = g_fixedFunctionLayoutSet;
+    g_fixedFunctionLayoutSet = false;
+    return set;
+}
+
+void ReleaseFixedFunctionLayouts()
+{
+    for (LayoutVariant& variant : g_fixedFunctionLayouts)
+        SafeRelease(variant.declaration);
+    g_fixedFunctionLayouts.clear();
+    g_fixedFunctionLayoutDevice = nullptr;
+    g_fixedFunctionLayoutSet = false;
 }
 
 bool IsVertexProgramActive()

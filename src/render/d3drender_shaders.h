@@ -118,6 +118,15 @@ void BindVertexProgram(int index);
 void SetVertexProgramLayout(int index, const D3DVERTEXELEMENT9* elements);
 // True while a vertex program other than index 0 is bound.
 bool IsVertexProgramActive();
+// For a device without engine vertex programs: sets a declaration of the elements (ending with D3DDECL_END)
+// with no vertex shader, so the next pooled draw goes through the device's fixed-function pipeline reading
+// the streams where the elements say. Declarations are made on first use and kept until
+// ReleaseFixedFunctionLayouts (also run by ClearVertexProgramTable and the device objects' release).
+void SetFixedFunctionLayout(const D3DVERTEXELEMENT9* elements);
+// True once after SetFixedFunctionLayout set a declaration, and not after a program bind since: the
+// pooled draw asks it, so a fixed-function draw only ever reads a layout made for it.
+bool TakeFixedFunctionLayout();
+void ReleaseFixedFunctionLayouts();
 // Releases and removes each named slot (indices that name none are skipped).
 void FreeVertexPrograms(int count, const int* indices);
 

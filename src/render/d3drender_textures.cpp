@@ -480,6 +480,17 @@ SamplerRecord* GetCurrentSamplerRecord()
 // ---------------------------------------------------------------------------------------------------------
 // Binding and sampling
 
+void UnbindAllTextures()
+{
+    IDirect3DDevice9* device = g_State.engineDevice;
+    for (int stage = 0; stage < 4; ++stage)
+    {
+        if (device)
+            device->SetTexture(DWORD(stage), nullptr);
+        g_State.boundTexture[stage] = 0;
+    }
+}
+
 void BindTexture(int32_t handle)
 {
     IDirect3DDevice9* device = g_State.engineDevice;

@@ -90,6 +90,8 @@ SamplerRecord* GetCurrentSamplerRecord();
 // are applied, the texture set and the stage's bound-texture entry written; a cube record then forces clamp
 // on U, V and W. A handle without a device texture leaves the stage as it was.
 void BindTexture(int32_t handle);
+// No texture on stages 0 to 3, and their bound-texture entries cleared; the current stage stays.
+void UnbindAllTextures();
 
 // Derives a record's address and filter kinds from the texture (clamped when the texture clamps or linear is
 // set, else wrapped; filters from its filter value and mipmap flag) and applies U, V, mag and min to the

@@ -10,6 +10,7 @@
 #include "render/rendersystem.h"
 #include "render/screentext.h"
 #include "render/textureregistry.h"
+#include "scene/verdaninterface.h"
 
 namespace
 {
@@ -61,7 +62,7 @@ int DisplaySettings::Init(HWND window, HWND deviceWindow, int width, int height,
     D3DRender::Initialize();
     // From here on models get their textures and materials from the renderer's registries.
     InstallRendererModelMaterials();
-    D3DRender::SetEngineDevice(renderSystem.GetD3DDevice());
+    SetRenderDevice(renderSystem.GetD3DDevice());
     // The mesh paths draw only on a device whose capabilities are known; answers cached for an earlier
     // device are asked again.
     D3DRender::QueryDeviceCaps();
@@ -112,7 +113,7 @@ void DisplaySettings::Shutdown(int restoreGamma)
     // The fonts' glyph texture and files go while the device still exists.
     ReleaseConsoleFont();
     DestroyAllFontHandles();
-    D3DRender::SetEngineDevice(nullptr);
+    SetRenderDevice(nullptr);
     g_pRenderSystem->Shutdown();
     if (restoreGamma)
         RestoreNeutralGamma(window);

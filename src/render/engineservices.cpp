@@ -61,6 +61,7 @@ void GetStencilBits(int* bits)
 
 int g_bVertexOptimisation = 1;
 int g_bRimLights = 1;
+int g_nLightingChangedMark = 0;
 int g_bSoftwareSkinning = 0;
 
 void SetVertexPackingDeclTypes(DWORD declTypes)

@@ -73,6 +73,8 @@ void GetStencilBits(int* bits);
 
 // The renderer's rim-light switch: while off, no gob takes a rim light (the light manager picks none).
 extern int g_bRimLights;
+// Raised by the light manager when lighting changed; the renderer reads and clears it.
+extern int g_nLightingChangedMark;
 
 // ---- Vertex packing of binary meshes ----------------------------------------------------------------------
 

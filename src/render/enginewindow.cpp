@@ -12,6 +12,7 @@
 #include "render/rendersystem.h"
 #include "render/screentext.h"
 #include "render/textureregistry.h"
+#include "scene/verdaninterface.h"
 
 #include <cstring>
 
@@ -154,7 +155,7 @@ HWND CreateEngineWindow(const char* title, int unused, WNDPROC windowProc)
     }
     state.window = window;
 
-    state.display = GetDisplaySettings();
+    state.display = GetDisplayContext();
     state.display->Init(window, window, CurrentScreenWidth(), CurrentScreenHeight(), 32, 60, 0, 32, 32);
     state.dc = GetDC(window);
     return window;

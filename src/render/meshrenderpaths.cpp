@@ -169,17 +169,6 @@ void StateOff(int code)
     D3DRender::SetupDrawState(code, false, nullptr, nullptr, nullptr, nullptr);
 }
 
-void UnbindAllTextures()
-{
-    const int stage = D3DRender::GetCurrentStage();
-    for (int i = 0; i < 4; ++i)
-    {
-        D3DRender::SetCurrentStage(i);
-        D3DRender::BindTexture(0);
-    }
-    D3DRender::SetCurrentStage(stage);
-}
-
 Vector Fog()
 {
     Vector out{5.0f, 40.0f, 0.0f};
@@ -421,7 +410,7 @@ void RenderGlazeEnv(MeshPart* part)
     StateOn(10, nullptr, nullptr, nullptr, nullptr);
     PS(0, 1.0f, 1.0f, 1.0f, a);
     DrawMeshPart(part);
-    UnbindAllTextures();
+    D3DRender::UnbindAllTextures();
     StateOff(10);
     StateOff(19);
     D3DRender::SetMipLodBias(0, GetMeshRenderWords().mipLodBiasBits);
@@ -492,7 +481,7 @@ void RenderLightMapGlaze(MeshPart* part)
     PS(1, m->Falloff, m->Falloff, m->Falloff, 1.0f - m->CubeMultiplier);
     D3DRender::UploadNormalTransform(4);
     DrawMeshPart(part);
-    UnbindAllTextures();
+    D3DRender::UnbindAllTextures();
     StateOff(state);
 }
 
@@ -773,7 +762,7 @@ void RenderFlatDecal(MeshPart* part)
     PS(1, 0.0f, 0.0f, 0.0f, a);
     DrawMeshPart(part);
     SetRenderState(D3DRS_LIGHTING, TRUE);
-    UnbindAllTextures();
+    D3DRender::UnbindAllTextures();
     StateOff(1);
     D3DRender::SetVertexProgramPath(false);
 }

@@ -25,6 +25,7 @@
 #include "render/d3drender_shaders.h"
 #include "render/material.h"
 #include "render/meshrenderpaths.h"
+#include "render/proceduraltexture.h"
 #include "render/dx9state.h"
 #include "render/rendersystem.h"
 #include "render/skinrender.h"
@@ -269,6 +270,35 @@ void AdaptProgramToMesh(const MeshNode* mesh)
     D3DRender::SetVertexProgramLayout(program->ShaderId(), adapted);
 }
 
+// Child levels the part walk may still descend, shared by every walk and restored on the way out: bounds
+// a tree that code built cyclic, never a real model.
+int32_t g_nPartTreeDepthBudget = 999999;
+
+// Without engine vertex programs a skin deformed by the fallback draws through the fixed-function
+// pipeline: a declaration of the inputs that pipeline reads, each where the mesh's streams keep it.
+void SetFixedFunctionLayoutForMesh(const MeshNode* mesh)
+{
+    static const D3DVERTEXELEMENT9 kInputs[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 0, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
+        {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 2},
+        {0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 3},
+    };
+    D3DVERTEXELEMENT9 layout[std::size(kInputs) + 1];
+    size_t count = 0;
+    for (const D3DVERTEXELEMENT9& input : kInputs)
+    {
+        D3DVERTEXELEMENT9 placed = input;
+        if (MeshComponentPlace(mesh, input, &placed.Stream, &placed.Offset, &placed.Type))
+            layout[count++] = placed;
+    }
+    layout[count] = D3DDECL_END();
+    D3DRender::SetFixedFunctionLayout(layout);
+}
+
 } // namespace
 
 // ---- Gob -------------------------------------------------------------------------------------------------
@@ -316,6 +346,10 @@ void Gob::Render()
     m_nFlags |= kGobPoseDrawn;
     SetVertexConstant(6, m_avShaderLight[0].x, m_avShaderLight[0].y, m_avShaderLight[0].z, 1.0f);
     SetVertexConstant(7, m_avShaderLight[1].x, m_avShaderLight[1].y, m_avShaderLight[1].z, 1.0f);
+    // The gob's textures animate at the gob's own speed while it draws.
+    ProceduralClock& clock = GetProceduralClock();
+    const float animationSpeed = clock.timeScale;
+    clock.timeScale = m_fSpeed;
 
     if (m_nSnapshotState > 0)
     {
@@ -335,6 +369,7 @@ void Gob::Render()
     PushWorld();
     ApplyGobTransform(m_vPosition, m_qOrientation, m_fScale);
     RenderPartTree(m_pRootPart, false);
+    clock.timeScale = animationSpeed;
     m_vPreviousPosition = m_vPosition;
     m_qPreviousOrientation = m_qOrientation;
     D3DRender::PopMatrix();
@@ -352,13 +387,12 @@ void Gob::RenderPartTree(Part* part, bool setupOnly)
         part->Render(setupOnly);
         part->EndRender();
     }
-    // The budget bounds the walk on trees that code built deeper than any model.
-    if (m_nDepthBudget > 0)
+    if (g_nPartTreeDepthBudget > 0)
     {
-        --m_nDepthBudget;
+        --g_nPartTreeDepthBudget;
         for (Part* child : part->m_apChildren)
             RenderPartTree(child, setupOnly);
-        ++m_nDepthBudget;
+        ++g_nPartTreeDepthBudget;
     }
     D3DRender::SetMatrixMode(2);
     D3DRender::PopMatrix();
@@ -617,7 +651,10 @@ void MeshPart::BindVertexStreams()
         const int32_t handle = model->m_pStreamBuffers[size_t(i * kVertexPools + pool)];
         D3DRender::SetStreamFromPool(UINT(i), handle, UINT(table->offset[i]), UINT(table->stride[i]));
     }
-    AdaptProgramToMesh(mesh);
+    if (deformed && !SupportsProgramMaskA())
+        SetFixedFunctionLayoutForMesh(mesh);
+    else
+        AdaptProgramToMesh(mesh);
 }
 
 void MeshPart::PushPrimitives()

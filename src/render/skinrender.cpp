@@ -11,6 +11,7 @@
 #include "models/vertexpacking.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
+#include "render/d3drender_shaders.h"
 #include "render/dx9state.h"
 #include "render/engineservices.h"
 #include "render/material.h"
@@ -520,7 +521,18 @@ void SkinRenderSoftware(SkinPart* part)
     D3DRender::SetPositionStream(12, g_fallbackStreams.positions);
     D3DRender::SetSecondStream(12, g_fallbackStreams.normals);
     const bool pathWas = D3DRender::IsVertexProgramPathOn();
-    if (VertexProgram* program = FallbackProgram(mesh))
+    const bool programs = SupportsProgramMaskA() != 0;
+    const DWORD lightingWas = Dx9_State::s_renderStates[D3DRS_LIGHTING];
+    if (!programs)
+    {
+        // No program can be bound: the stream binding sets a fixed-function layout and the pooled draw
+        // goes through that pipeline, unlit like the replacement programs.
+        VertexProgramManager::Get().ClearCurrent();
+        D3DRender::BindVertexProgram(0);
+        D3DRender::SetVertexProgramPath(true);
+        SetRenderState(D3DRS_LIGHTING, FALSE);
+    }
+    else if (VertexProgram* program = FallbackProgram(mesh))
     {
         D3DRender::SetVertexProgramPath(true);
         program->Bind();
@@ -530,6 +542,8 @@ void SkinRenderSoftware(SkinPart* part)
         RenderEnvironmentMapped(part, false);
     else
         DrawMeshPart(part);
+    if (!programs)
+        SetRenderState(D3DRS_LIGHTING, lightingWas);
     D3DRender::SetVertexProgramPath(pathWas);
     g_fallbackStreams = SkinFallbackStreams{};
     D3DRender::EnableFeature(D3DRender::kFeatureTexture);

@@ -3,7 +3,9 @@
 #include "base/polygonqueries.h"
 #include "platform/d3dx/d3dx9.h"
 #include "render/d3drender.h"
+#include "render/d3drender_gui.h"
 #include "render/rendersystem.h"
+#include "scene/chasecontroller.h"
 #include "scene/scene.h"
 
 #include <cmath>
@@ -224,6 +226,14 @@ void Camera::StopFovAnimation(bool reset)
 }
 
 void Camera::Update(float dt)
+{
+    UpdateFovAnimation(dt);
+    // A chase whose target is gone ends.
+    if (m_pChase && !m_pChase->Update(dt))
+        m_pChase.reset();
+}
+
+void Camera::UpdateFovAnimation(float dt)
 {
     FovAnimation& animation = m_fovAnimation;
     if (!animation.running)
@@ -449,6 +459,82 @@ void Camera::FinishStage()
     if (!m_bStageSkip)
         EndView();
     m_nStageCount = 0;
+}
+
+// ---- Picking, chase and debug
+
+int Camera::PickScreenPoint(float x, float y, Vector* outHit, SceneQuery* query)
+{
+    IScene* scene = m_scene.Get();
+    if (!scene)
+        return 0;
+    if (m_fFieldOfView > 0.0f)
+    {
+        const Vector d = ScreenToDirection(x, y);
+        return scene->RayQuery(m_vPosition + d * m_fNear, m_vPosition + d * m_fFar, outHit, query);
+    }
+    float viewport[4];
+    GetActiveViewport(viewport);
+    const float localX = x - viewport[0];
+    const float localY = y - viewport[1];
+    if (localX < 0.0f || localY < 0.0f || localX >= viewport[2] || localY >= viewport[3])
+        return 0;
+    const float px = (localX + 0.5f) / viewport[3] * m_fUnitScale;
+    const float py = (localY + 0.5f) / viewport[3] * m_fUnitScale;
+    return scene->RayQuery(m_vPosition + Vector{px, py, -m_fNear}, m_vPosition + Vector{px, py, -m_fNear - m_fFar},
+                           outHit, query);
+}
+
+void Camera::SetChaseTarget(ISceneGob* gob)
+{
+    m_pChase.reset();
+    if (gob)
+        m_pChase = std::make_unique<ChaseController>(*this, *gob);
+}
+
+void Camera::SendControllerKey(const char* line)
+{
+    if (m_pChase)
+        m_pChase->ParseKey(line);
+}
+
+float Camera::GetChaseYaw() const
+{
+    return m_pChase ? m_pChase->yaw : 0.0f;
+}
+
+float Camera::GetChasePitch() const
+{
+    return m_pChase ? m_pChase->pitch : 0.0f;
+}
+
+float Camera::GetChaseDistance() const
+{
+    return m_pChase ? m_pChase->dist : 0.0f;
+}
+
+void Camera::DrawDebugSphere(float radius, const Vector& centre, const Vector& colour, bool hidden)
+{
+    CurrentCameraGuard current(this);
+    if (hidden)
+        return;
+    const float c[3] = {centre.x, centre.y, centre.z};
+    const float rgb[3] = {colour.x, colour.y, colour.z};
+    D3DRender::DrawSphere(radius, c, rgb, 1);
+}
+
+bool Camera::TestSegment(const Vector& /*start*/, Vector* /*end*/, SceneQuery* /*query*/)
+{
+    return false;
+}
+
+void Camera::SetExtraValues(const float (&first)[4], const float (&second)[4])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        m_afExtra[0][i] = first[i];
+        m_afExtra[1][i] = second[i];
+    }
 }
 
 Camera* CreateCamera(const char* name)

@@ -13,7 +13,11 @@
 #include "scene/scenegob.h"
 #include "scene/weakref.h"
 
+#include <memory>
+
+class ChaseController;
 class IScene;
+class SceneQuery;
 
 // ICamera: what the game holds of a camera.
 class ICamera
@@ -84,6 +88,39 @@ public:
     virtual int ViewAxisThroughLine(const Vector& a, const Vector& b, const Plane& plane, Vector* out) const = 0;
 
     virtual const char* GetName() const = 0;
+
+    // The same values under the names the game's camera code uses.
+    virtual void GetNearFar(float* nearDistance, float* farDistance) const
+    {
+        if (nearDistance)
+            *nearDistance = GetNearDistance();
+        if (farDistance)
+            *farDistance = GetFarDistance();
+    }
+    virtual void SetNearFar(float nearDistance, float farDistance)
+    {
+        SetNearDistance(nearDistance);
+        SetFarDistance(farDistance);
+    }
+    virtual void SetFov(float degrees) { SetFieldOfView(degrees); }
+    virtual float GetFov() const { return GetFieldOfView(); }
+
+    // The scene's segment query through a screen point, from the near to the far distance (outHit and the
+    // query are passed on); the hit kind, 0 without a scene or, for an orthographic camera, for a point
+    // outside the viewport.
+    virtual int PickScreenPoint(float x, float y, Vector* outHit, SceneQuery* query) = 0;
+
+    // The camera follows the gob with a chase controller of its own (null drops the controller).
+    virtual void SetChaseTarget(ISceneGob* gob) = 0;
+    // A key line for the camera's controller ("dist 12", "clampyaw TRUE", ...); nothing without one.
+    virtual void SendControllerKey(const char* line) = 0;
+    // The chase controller's heading, pitch and distance; 0 without one.
+    virtual float GetChaseYaw() const = 0;
+    virtual float GetChasePitch() const = 0;
+    virtual float GetChaseDistance() const = 0;
+
+    // A wireframe sphere drawn with this camera's transforms (the debug overlay); `hidden` skips the draw.
+    virtual void DrawDebugSphere(float radius, const Vector& centre, const Vector& colour, bool hidden) = 0;
 };
 
 // Camera: the engine's implementation of ICamera, a gob of its scene's camera list.
@@ -124,6 +161,20 @@ public:
     bool HasFrustum() const override { return m_bFrustumValid; }
     void GetFrustumPlane(Plane* out, int index) const override;
     const char* GetName() const override { return m_szName; }
+    int PickScreenPoint(float x, float y, Vector* outHit, SceneQuery* query) override;
+    void SetChaseTarget(ISceneGob* gob) override;
+    void SendControllerKey(const char* line) override;
+    float GetChaseYaw() const override;
+    float GetChasePitch() const override;
+    float GetChaseDistance() const override;
+    ChaseController* GetChaseController() const { return m_pChase.get(); }
+    void DrawDebugSphere(float radius, const Vector& centre, const Vector& colour, bool hidden) override;
+
+    // The gob's segment test; a camera has no geometry to hit.
+    bool TestSegment(const Vector& start, Vector* end, SceneQuery* query) override;
+    // Two values the game keeps with the camera; the engine does not read them.
+    void SetExtraValues(const float (&first)[4], const float (&second)[4]);
+    const float* GetExtraValue(int index) const { return m_afExtra[index == 0 ? 0 : 1]; }
 
     // The gob side: a camera has no model and draws nothing of its own.
     bool HasModel() const override { return false; }
@@ -159,6 +210,7 @@ private:
         bool running = false;
     };
 
+    void UpdateFovAnimation(float dt);
     // The viewport in use: the camera's own, else the device's (y from the bottom).
     void GetActiveViewport(float out[4]) const;
     void SetDeviceViewport(int x, int y, int width, int height);
@@ -182,6 +234,8 @@ private:
     int m_aSavedViewport[4] = {0, 0, 0, 0};
     uint32_t m_nGobFlags = 0;
     float m_fTimeScale = 1.0f;
+    float m_afExtra[2][4] = {};
+    std::unique_ptr<ChaseController> m_pChase;
 };
 
 // A new camera of that name; null when memory runs out.

@@ -66,6 +66,7 @@ GrassObject::GrassObject(ISceneMesh* mesh, bool lightmapped) : m_pMesh(mesh)
 
 GrassObject::~GrassObject()
 {
+    ReleaseBuffers();
     if (m_pTexture)
         ::ReleaseTexture(m_pTexture);
 }

@@ -15,6 +15,7 @@
 
 class ITexture;
 class ISceneMesh;
+class Scene;
 
 // Squared camera distance below which grass is animated; never changed.
 extern float g_fGrassAnimateRangeSq;
@@ -102,6 +103,26 @@ public:
     // The render list's squared distance from the camera to the object's sphere.
     void SetDistanceSq(float distanceSq) { m_fDistanceSq = distanceSq; }
 
+    // The first frame the object is seen: builds the blades' two vertex streams (position, and texture plus
+    // lightmap coordinates) and the position copy. Each face reseeds the C run-time generator, so a rebuild
+    // makes the same blades. A failed allocation leaves nothing built; the next call tries again.
+    void Prepare();
+    // Gives the streams and the copy back (far away, or the room is no longer seen).
+    void ReleaseBuffers();
+    // Fades by distance, bends the blades near the camera and draws them with the mesh's lightmap; between
+    // BeginGrassRender and EndGrassRender.
+    void Draw(Scene* scene);
+    // Moves the blade tops in the scene's wind (flat mode, sampled at each blade's foot) and pulls them back
+    // over their feet; only x and y of the tops change.
+    void Animate(Scene* scene);
+    // The blade positions, six vertices of three floats a blade; empty while not built.
+    const std::vector<float>& GetPositionCopy() const { return m_afPositions; }
+    // The attribute stream as built: per vertex u, v (and the lightmap u, v when lightmapped).
+    const std::vector<float>& GetAttributeCopy() const { return m_afAttributes; }
+    int32_t GetPositionBuffer() const { return m_hPositionBuffer; }
+    int32_t GetAttributeBuffer() const { return m_hAttributeBuffer; }
+    uint16_t GetVertexStride() const { return m_nVertexStride; }
+
     int32_t GetType() const { return m_nType; }
     uint8_t GetFlags() const { return m_nFlags; }
     int32_t GetBladeTotal() const { return m_nBladeTotal; }
@@ -115,6 +136,8 @@ public:
     ITexture* GetTexture() const { return m_pTexture; }
 
 private:
+    void BuildBuffers();
+
     uint16_t m_nVertexStride = 0;
     uint8_t m_nFlags = 0;
     float m_fDistanceSq = 0.0f;
@@ -127,7 +150,19 @@ private:
     ISceneMesh* m_pMesh = nullptr;
     EngineArray<GrassFace> m_aFaces;
     ITexture* m_pTexture = nullptr;
+    int32_t m_hPositionBuffer = -1;
+    int32_t m_hAttributeBuffer = -1;
+    std::vector<float> m_afPositions;
+    std::vector<float> m_afAttributes;
 };
+
+// Set the first time a face names a grass material beyond the table; never cleared.
+extern bool g_bGrassBadMaterialSeen;
+
+// The grass pass's device state around GrassObject::Draw: render path 14, the grass vertex program, the
+// lightmap stage and culling off; End puts them back.
+void BeginGrassRender();
+void EndGrassRender();
 
 // The grass cells of a room: columns by rows, each cell a square of the grass-bin size over the room's grass
 // bounds, holding the grass objects planted there (owned until handed to the room).

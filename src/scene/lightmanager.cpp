@@ -5,6 +5,7 @@
 #include "render/engineservices.h"
 #include "render/screentext.h"
 #include "scene/camera.h"
+#include "scene/scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -386,6 +387,7 @@ void LightManager::SetSelection(SceneLight* const* lights, const float* weights,
         m_aSelectionEnabled.Append(1);
     }
     m_bSelectionChanged = true;
+    UpdateSceneAmbient();
 }
 
 void LightManager::LoadSelection(const GobLightSet& set)
@@ -414,12 +416,14 @@ void LightManager::EnableKeyLights()
 {
     for (SceneLight* light : m_aKeyLights)
         EnableSelected(light);
+    UpdateSceneAmbient();
 }
 
 void LightManager::DisableKeyLights()
 {
     for (SceneLight* light : m_aKeyLights)
         DisableSelected(light);
+    UpdateSceneAmbient();
 }
 
 bool LightManager::TakeSelectionChanged()
@@ -435,6 +439,17 @@ Vector LightManager::GetSceneAmbient() const
     for (const SceneLight* light : m_aAmbientOnly)
         ambient += light->colour * light->fadeWeight;
     return {std::min(ambient.x, 1.0f), std::min(ambient.y, 1.0f), std::min(ambient.z, 1.0f)};
+}
+
+void LightManager::UpdateSceneAmbient() const
+{
+    if (Scene* scene = GetCurrentScene())
+        scene->SetAmbientColour(GetSceneAmbient());
+}
+
+void LightManager::MarkLightingChanged() const
+{
+    g_nLightingChangedMark = 1;
 }
 
 void LightManager::UploadLightConstants(int count, bool cameraSpace) const

@@ -99,6 +99,11 @@ public:
 
     // The scene's ambient: the blended colour plus each ambient-only light's weighted colour, at most 1.
     Vector GetSceneAmbient() const;
+    // Hands that ambient to the current scene (nothing while no scene is current); every change of the
+    // selection or of the key lights does it.
+    void UpdateSceneAmbient() const;
+    // Raises the renderer's lighting-changed mark; lighting itself is not touched.
+    void MarkLightingChanged() const;
     // Light registers of the vertex programs from register 92 down (see the .cpp); nothing without a
     // current camera.
     void UploadLightConstants(int count, bool cameraSpace) const;

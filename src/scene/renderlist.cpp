@@ -1,11 +1,15 @@
 #include "scene/renderlist.h"
 
+#include "models/gob.h"
+#include "models/modelrecords.h"
+#include "models/partclasses.h"
 #include "platform/crt/crt.h"
 #include "scene/camera.h"
 #include "scene/grass.h"
 #include "scene/hostcallbacks.h"
 #include "scene/lightmanager.h"
 #include "scene/scene.h"
+#include "scene/scenequery.h"
 #include "scene/scenegob.h"
 #include "scene/sceneroom.h"
 #include "scene/verdaninterface.h"
@@ -16,6 +20,9 @@
 EngineArray<ISceneMesh*> g_aTextureBuckets[kTextureBucketCount];
 EngineArray<ISceneMesh*> g_aBackgroundMeshes;
 EngineArray<SceneLight*> g_aVisibleLights;
+EngineArray<Part*> g_aVisibleEmitters;
+EngineArray<Part*> g_aVisibleCloth;
+EngineArray<ISceneTriggerMesh*> g_aVisibleTriggerMeshes;
 EngineArray<ISceneGob*> g_aRenderBuckets[kRenderBucketCount];
 bool g_bRenderListDirty = false;
 
@@ -23,6 +30,8 @@ namespace
 {
 // The plane that rejected the last room mesh; the next mesh is tried against it first.
 int g_nMeshPlaneCache = 0;
+// The same for trigger meshes.
+int g_nTriggerPlaneCache = 0;
 // The highest texture bucket filled since the buckets were last emptied.
 int g_nHighestTextureBucket = kTextureBucketCount - 1;
 
@@ -37,6 +46,16 @@ bool IsTranslucent(const ISceneGob& gob)
 {
     return gob.GetAlphaProduct() < 0.999f || (gob.GetFlags() & kGobFlagTranslucent);
 }
+
+template <class T> void CopyArray(EngineArray<T>& out, const EngineArray<T>& from)
+{
+    out.count = 0;
+    for (const T& value : from)
+        out.Append(value);
+}
+
+// Deeper than any model; trees built by code are cut off here as the draw walk cuts them.
+constexpr int kMaxPartDepth = 64;
 } // namespace
 
 EngineArray<GrassObject*> g_aVisibleGrass;
@@ -54,6 +73,9 @@ void ClearRenderBuckets(Scene* scene)
     g_nHighestTextureBucket = 0;
     g_aBackgroundMeshes.count = 0;
     g_aVisibleLights.count = 0;
+    g_aVisibleEmitters.count = 0;
+    g_aVisibleCloth.count = 0;
+    g_aVisibleTriggerMeshes.count = 0;
     g_aVisibleGrass.count = 0;
     for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
         bucket.count = 0;
@@ -85,6 +107,20 @@ bool MeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane*
         if (PlaneBoxCornerDistance(boxMin, boxMax, planes[i]) > 0.0f)
         {
             g_nMeshPlaneCache = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TriggerMeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count)
+{
+    for (int step = 0; step < count; ++step)
+    {
+        const int i = (g_nTriggerPlaneCache + step) % count;
+        if (PlaneBoxCornerDistance(boxMin, boxMax, planes[i]) > 0.0f)
+        {
+            g_nTriggerPlaneCache = i;
             return true;
         }
     }
@@ -136,6 +172,11 @@ void RenderList::Reset()
     m_aVisibleRooms.Clear();
     m_aPrefetchRooms.Clear();
     m_aGobLights.Clear();
+    m_aGobEmitters.Clear();
+    m_aGobCloth.Clear();
+    g_aVisibleEmitters.Clear();
+    g_aVisibleCloth.Clear();
+    g_aVisibleTriggerMeshes.Clear();
     if (m_pScene)
         for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
             m_pScene->UnloadRoom(m_pScene->GetRoom(i));
@@ -143,7 +184,7 @@ void RenderList::Reset()
     m_pCurrentRoom = nullptr;
 }
 
-void RenderList::AddGobLight(SceneLight* light)
+void RenderList::AddGobLight(LightPart* light)
 {
     if (light)
         m_aGobLights.AppendUnique(light);
@@ -157,6 +198,68 @@ void RenderList::RemoveGobLight(SceneLight* light)
     g_aVisibleLights.Remove(light);
 }
 
+void RenderList::AddPartTree(Part* part)
+{
+    auto file = [this](Part* each, int depth, auto& self) -> void
+    {
+        if (!each || depth > kMaxPartDepth)
+            return;
+        if (each->AsEmitterPart())
+            m_aGobEmitters.AppendUnique(each);
+        else if (LightPart* light = each->AsLightPart())
+            AddGobLight(light);
+        else if (each->AsClothPart())
+            m_aGobCloth.AppendUnique(each);
+        for (Part* child : each->m_apChildren)
+            self(child, depth + 1, self);
+    };
+    file(part, 0, file);
+}
+
+void RenderList::RemovePartTree(Part* part)
+{
+    auto unfile = [this](Part* each, int depth, auto& self) -> void
+    {
+        if (!each || depth > kMaxPartDepth)
+            return;
+        RemovePart(each);
+        for (Part* child : each->m_apChildren)
+            self(child, depth + 1, self);
+    };
+    unfile(part, 0, unfile);
+}
+
+void RenderList::RemovePart(Part* part)
+{
+    if (!part)
+        return;
+    if (part->AsEmitterPart())
+    {
+        m_aGobEmitters.Remove(part);
+        g_aVisibleEmitters.Remove(part);
+    }
+    else if (LightPart* light = part->AsLightPart())
+    {
+        RemoveGobLight(light);
+    }
+    else if (part->AsClothPart())
+    {
+        m_aGobCloth.Remove(part);
+        g_aVisibleCloth.Remove(part);
+    }
+}
+
+void RenderList::CollectEmitters(EngineArray<Part*>& out) const
+{
+    out.count = 0;
+    if (m_pScene)
+        for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
+            for (Part* emitter : m_pScene->GetRoom(i)->content.emitters)
+                out.Append(emitter);
+    for (Part* emitter : m_aGobEmitters)
+        out.Append(emitter);
+}
+
 void RenderList::CollectLights(EngineArray<SceneLight*>& out) const
 {
     out.count = 0;
@@ -166,6 +269,107 @@ void RenderList::CollectLights(EngineArray<SceneLight*>& out) const
                 out.Append(light);
     for (SceneLight* light : m_aGobLights)
         out.Append(light);
+}
+
+void RenderList::CollectCloth(EngineArray<Part*>& out) const
+{
+    out.count = 0;
+    if (m_pScene)
+        for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
+            for (Part* cloth : m_pScene->GetRoom(i)->content.cloth)
+                out.Append(cloth);
+    for (Part* cloth : m_aGobCloth)
+        out.Append(cloth);
+}
+
+void RenderList::GetGobEmitters(EngineArray<Part*>& out) const
+{
+    CopyArray(out, m_aGobEmitters);
+}
+
+void RenderList::GetGobLights(EngineArray<SceneLight*>& out) const
+{
+    CopyArray(out, m_aGobLights);
+}
+
+void RenderList::GetGobCloth(EngineArray<Part*>& out) const
+{
+    CopyArray(out, m_aGobCloth);
+}
+
+// ---- Segment queries against the rooms
+
+int RenderList::RayQueryRoom(const SceneRoom& room, const Vector& start, const Vector& end, Vector* outPoint,
+                             SceneQuery* query)
+{
+    ISceneMesh* ground = room.content.grassMesh;
+    if (ground && ground->IntersectSegment(start, end, query, 1.0f, outPoint))
+        return 1;
+    if (query && query->skipTriggerMeshes)
+        return 0;
+    for (ISceneTriggerMesh* mesh : room.content.triggerMeshes)
+    {
+        Vector boxMin, boxMax;
+        mesh->GetBounds(boxMin, boxMax);
+        if (SegmentHitsBox(start, end, boxMin, boxMax) != 0 &&
+            mesh->IntersectSegment(start, end, query, 1.0f, outPoint))
+            return 1;
+    }
+    return 0;
+}
+
+void RenderList::AddToRooms(ISceneTriggerMesh* mesh)
+{
+    if (!mesh || !m_pScene)
+        return;
+    Vector boxMin, boxMax;
+    mesh->GetBounds(boxMin, boxMax);
+    const Vector centre = (boxMin + boxMax) * 0.5f;
+    for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
+    {
+        SceneRoom* room = m_pScene->GetRoom(i);
+        if (centre.x >= room->boundsMin.x && centre.x <= room->boundsMax.x && centre.y >= room->boundsMin.y &&
+            centre.y <= room->boundsMax.y)
+            room->content.triggerMeshes.Append(mesh);
+    }
+}
+
+void RenderList::RemoveFromRooms(ISceneTriggerMesh* mesh)
+{
+    if (!mesh)
+        return;
+    if (m_pScene)
+        for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
+            m_pScene->GetRoom(i)->content.triggerMeshes.Remove(mesh);
+    // A mesh that goes between culling and drawing is not drawn from the list.
+    g_aVisibleTriggerMeshes.Remove(mesh);
+}
+
+int RenderList::RayQueryRooms(const Vector& start, const Vector& end, SceneRoom** outRoom, Vector* outPoint,
+                              SceneQuery* query) const
+{
+    if (!m_pScene)
+        return 0;
+    for (int i = 0; i < m_pScene->GetRoomCount(); ++i)
+    {
+        SceneRoom* room = m_pScene->GetRoom(i);
+        if (SegmentHitsBox(start, end, room->boundsMin, room->boundsMax) == 0)
+            continue;
+        Vector point;
+        if (!RayQueryRoom(*room, start, end, &point, query))
+            continue;
+        if (query)
+        {
+            query->hitKind = kSceneHitStatic;
+            query->hitPoint = point;
+        }
+        if (outPoint)
+            *outPoint = point;
+        if (outRoom)
+            *outRoom = room;
+        return 1;
+    }
+    return 0;
 }
 
 // ---- Room tests
@@ -178,6 +382,30 @@ bool RenderList::IsPointInVisibleRoom(float x, float y) const
         if (room->ContainsPoint(x, y))
             return true;
     return false;
+}
+
+bool RenderList::IsPartInVisibleRoom(const Part& part) const
+{
+    if (!m_pCurrentRoom)
+        return true;
+    // A room's own parts have no gob here: they were moved into world space when the room loaded, so
+    // their position decides as a gob's part's does.
+    Vector position;
+    Quaternion orientation;
+    part.GetWorldTransform(&position, &orientation);
+    return IsPointInVisibleRoom(position.x, position.y);
+}
+
+bool RenderList::IsOwnerInVisibleRoom(const Part& part) const
+{
+    if (!m_pCurrentRoom)
+        return true;
+    const Gob* owner = part.GetGob();
+    if (!owner)
+        return false;
+    if (owner->GetModelFlags() & kModelFlagRoomModel)
+        return IsListedInVisibleRoom(*owner);
+    return IsPointInVisibleRoom(owner->GetPosition().x, owner->GetPosition().y);
 }
 
 bool RenderList::IsListedInVisibleRoom(const ISceneGob& gob) const
@@ -346,15 +574,30 @@ void RenderList::CullRooms(const Plane* planes, int count)
     {
         for (ISceneMesh* mesh : room->content.meshes)
             CullMesh(mesh, planes, count);
+        for (Part* emitter : room->content.emitters)
+            CullEmitter(emitter, planes, count);
         // A room's lights light it even from outside the view.
         for (SceneLight* light : room->content.lights)
             g_aVisibleLights.Append(light);
+        for (Part* cloth : room->content.cloth)
+            CullCloth(cloth, planes, count);
+        for (ISceneTriggerMesh* mesh : room->content.triggerMeshes)
+            CullTriggerMesh(mesh, planes, count);
         if (camera)
             CullGrass(room->content.grass, planes, count, camera->GetPosition(), grassRange);
     }
+    // Gob lights take their world position now; one lights the frame while its owner stands in a shown room.
     for (SceneLight* light : m_aGobLights)
-        if (IsPointInVisibleRoom(light->position.x, light->position.y))
+    {
+        // Only light parts are filed as gob lights (AddGobLight).
+        auto* part = static_cast<LightPart*>(light);
+        Vector position;
+        Quaternion orientation;
+        part->GetWorldTransform(&position, &orientation);
+        part->SyncSceneLight(&position);
+        if (IsOwnerInVisibleRoom(*part))
             g_aVisibleLights.Append(light);
+    }
 }
 
 void RenderList::CullGobs(const Plane* planes, int count)
@@ -378,6 +621,91 @@ void RenderList::CullGobs(const Plane* planes, int count)
                 (gob->GetModelFlags() & kModelFlagNeverCulled) || IsGobInVisibleRoom(*gob))
                 CullGob(gob, list, planes, count);
         }
+    }
+    // The camera is drawn through, so it counts as drawn (what follows it reads that).
+    if (ISceneGob* cameraGob = dynamic_cast<ISceneGob*>(camera))
+        cameraGob->SetFlags(kGobFlagDrawnThisFrame);
+    for (Part* emitter : m_aGobEmitters)
+    {
+        const Gob* owner = emitter->GetGob();
+        if (!m_pCurrentRoom || IsOwnerInVisibleRoom(*emitter) || (owner && (owner->GetFlags() & kGobFlagAlwaysDrawn)))
+            CullEmitter(emitter, planes, count);
+    }
+    for (Part* cloth : m_aGobCloth)
+        CullCloth(cloth, planes, count);
+}
+
+void RenderList::CullEmitter(Part* part, const Plane* planes, int count)
+{
+    EmitterPart* emitter = part ? part->AsEmitterPart() : nullptr;
+    if (!emitter)
+        return;
+    const Gob* owner = part->GetGob();
+    if (owner && owner->GetAlphaProduct() == 0.0f)
+        return;
+    const float dt = m_pScene ? m_pScene->GetFrameTime() : 0.0f;
+    const uint16_t modelFlags = emitter->GetModelFlags();
+    Vector position;
+    Quaternion orientation;
+    part->GetWorldTransform(&position, &orientation);
+    if (!(modelFlags & kModelFlagEmitterNeverCulled) && !(owner && (owner->GetFlags() & kGobFlagAlwaysDrawn)) &&
+        SphereOutsideFrustum(position, emitter->GetEmitterRadius(), planes, count))
+    {
+        if (emitter->AlwaysAnimates() || (modelFlags & kModelFlagBucket1))
+            emitter->Update(m_pScene, dt);
+        return;
+    }
+    switch (emitter->GetSortType())
+    {
+    case kEmitterDrawnByParticle:
+        // Particle chunks are filed one by one once particles are simulated; until then the emitter
+        // advances and draws here.
+        emitter->Update(m_pScene, dt);
+        emitter->Render(false);
+        break;
+    case kEmitterDrawnAsGob:
+        g_aRenderBuckets[3].Append(emitter->GetRenderItem());
+        break;
+    default:
+        g_aVisibleEmitters.Append(part);
+        break;
+    }
+}
+
+void RenderList::CullTriggerMesh(ISceneTriggerMesh* mesh, const Plane* planes, int count)
+{
+    Vector boxMin, boxMax;
+    mesh->GetBounds(boxMin, boxMax);
+    if (!TriggerMeshOutsideFrustum(boxMin, boxMax, planes, count))
+        g_aVisibleTriggerMeshes.AppendUnique(mesh);
+}
+
+void RenderList::CullCloth(Part* part, const Plane* planes, int count)
+{
+    ClothPart* cloth = part ? part->AsClothPart() : nullptr;
+    if (!cloth)
+        return;
+    Vector position;
+    Quaternion orientation;
+    part->GetWorldTransform(&position, &orientation);
+    const Gob* owner = part->GetGob();
+    const bool inView =
+        ((!m_pCurrentRoom || IsPartInVisibleRoom(*part)) &&
+         !SphereOutsideFrustum(position, cloth->GetMeshNode()->m_fRadius, planes, count)) ||
+        (owner && (owner->GetFlags() & kGobFlagDrawnThisFrame));
+    if (inView)
+    {
+        if (!cloth->m_bInView)
+        {
+            cloth->EnterView(position, orientation);
+            cloth->m_bInView = true;
+        }
+        g_aVisibleCloth.AppendUnique(part);
+    }
+    else if (cloth->m_bInView)
+    {
+        cloth->LeaveView(position, orientation);
+        cloth->m_bInView = false;
     }
 }
 

@@ -17,7 +17,11 @@ class Scene;
 class SceneRoom;
 class ISceneGob;
 class ISceneMesh;
+class ISceneTriggerMesh;
 class GrassObject;
+class LightPart;
+class Part;
+class SceneQuery;
 struct SceneLight;
 
 constexpr int kTextureBucketCount = 5000;
@@ -28,6 +32,11 @@ extern EngineArray<ISceneMesh*> g_aTextureBuckets[kTextureBucketCount];
 extern EngineArray<ISceneMesh*> g_aBackgroundMeshes;
 // The lights to light this frame with.
 extern EngineArray<SceneLight*> g_aVisibleLights;
+// The emitters the emitter pass draws this frame, and the cloth parts in view (each once).
+extern EngineArray<Part*> g_aVisibleEmitters;
+extern EngineArray<Part*> g_aVisibleCloth;
+// The trigger meshes of the shown rooms in view, each once.
+extern EngineArray<ISceneTriggerMesh*> g_aVisibleTriggerMeshes;
 // The grass objects of the shown rooms within grass range and in view, each with its distance set.
 extern EngineArray<GrassObject*> g_aVisibleGrass;
 // Gobs by draw order: 0 list-0 gobs, 1 and 0 by model flags, 2 opaque, 3 translucent, 4 faint and blurred.
@@ -43,6 +52,8 @@ bool BoxOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* 
 bool SphereOutsideFrustum(const Vector& centre, float radius, const Plane* planes, int count);
 // The box test of room meshes, starting at the plane that rejected the previous mesh.
 bool MeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count);
+// The same for trigger meshes, with a start plane of their own.
+bool TriggerMeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count);
 
 // The bucket a culled gob goes to, from the gob list it is in (0 or 1).
 int ChooseGobBucket(int listIndex, const ISceneGob& gob, bool depthOfField);
@@ -60,9 +71,20 @@ public:
     // Empties the buckets, frees the own lists, unloads every room of the scene and forgets it.
     void Reset();
 
-    // Lights of the scene's gobs (model light parts); a removed light also leaves the light manager.
-    void AddGobLight(SceneLight* light);
+    // Lights of the scene's gobs (their light parts); a removed light also leaves the light manager.
+    void AddGobLight(LightPart* light);
     void RemoveGobLight(SceneLight* light);
+    // Files the emitter, light and cloth parts of a gob's part tree (the part first, then its children; an
+    // emitter is filed as an emitter only), and takes them out again.
+    void AddPartTree(Part* part);
+    void RemovePartTree(Part* part);
+    // Takes one part out of the gob lists and of this frame's visible lists.
+    void RemovePart(Part* part);
+
+    // Files a trigger mesh into every room of the scene whose bounds (x and y, ends included) hold the centre
+    // of its box, and takes it out of every room again (null is ignored).
+    void AddToRooms(ISceneTriggerMesh* mesh);
+    void RemoveFromRooms(ISceneTriggerMesh* mesh);
 
     // The rooms to show, load, unload and stream in, from the current room (null: every room).
     void UpdateRooms(SceneRoom* room);
@@ -70,8 +92,20 @@ public:
     void CullRooms(const Plane* planes, int count);
     void CullGobs(const Plane* planes, int count);
 
-    // Lights of every room of the scene, rooms in order, then the gob lights.
+    // Emitters (lights, cloth parts) of every room of the scene, rooms in order, then those of the gobs.
+    void CollectEmitters(EngineArray<Part*>& out) const;
     void CollectLights(EngineArray<SceneLight*>& out) const;
+    void CollectCloth(EngineArray<Part*>& out) const;
+    // Copies of the gob lists alone.
+    void GetGobEmitters(EngineArray<Part*>& out) const;
+    void GetGobLights(EngineArray<SceneLight*>& out) const;
+    void GetGobCloth(EngineArray<Part*>& out) const;
+
+    // The segment against the rooms' static geometry, every room in order (shown or not): the first room
+    // whose walk mesh reports a hit wins, not the nearest. 1 on a hit, with the room, the point and the
+    // query's hit point written; 0 otherwise.
+    int RayQueryRooms(const Vector& start, const Vector& end, SceneRoom** outRoom, Vector* outPoint,
+                      SceneQuery* query) const;
 
     bool IsRoomCullingOn() const { return m_bRoomCulling; }
     void SetRoomCulling(bool on) { m_bRoomCulling = on; }
@@ -87,6 +121,14 @@ public:
 
 private:
     bool IsListedInVisibleRoom(const ISceneGob& gob) const;
+    // Room tests of a part: by its world position, or by its owner gob; false without an owner.
+    bool IsPartInVisibleRoom(const Part& part) const;
+    bool IsOwnerInVisibleRoom(const Part& part) const;
+    static int RayQueryRoom(const SceneRoom& room, const Vector& start, const Vector& end, Vector* outPoint,
+                            SceneQuery* query);
+    void CullEmitter(Part* part, const Plane* planes, int count);
+    void CullCloth(Part* part, const Plane* planes, int count);
+    void CullTriggerMesh(ISceneTriggerMesh* mesh, const Plane* planes, int count);
     void CullMesh(ISceneMesh* mesh, const Plane* planes, int count);
     void CullGrass(const EngineArray<GrassObject*>& grass, const Plane* planes, int count, const Vector& eye,
                    float range);
@@ -98,6 +140,8 @@ private:
     EngineArray<SceneRoom*> m_aVisibleRooms;
     EngineArray<SceneRoom*> m_aPrefetchRooms;
     EngineArray<SceneLight*> m_aGobLights;
+    EngineArray<Part*> m_aGobEmitters;
+    EngineArray<Part*> m_aGobCloth;
     bool m_bRoomCulling = true;
     // UpdateRooms calls left before the next streaming step.
     int32_t m_iStreamCountdown = -1;

@@ -3,12 +3,15 @@
 #include "base/enginearray.h"
 #include "base/settingsserializer.h"
 #include "platform/crt/crt.h"
+#include "scene/animinstance.h"
 #include "scene/camera.h"
 #include "render/itexture.h"
 #include "render/material.h"
 #include "render/textureregistry.h"
 #include "scene/lightmanager.h"
+#include "models/partclasses.h"
 #include "scene/renderlist.h"
+#include "scene/scenequery.h"
 #include "scene/scenegob.h"
 #include "scene/sceneroom.h"
 
@@ -51,7 +54,8 @@ template <class Fn> void WalkBackward(EngineArray<ISceneGob*>& list, Fn&& fn)
 } // namespace
 
 Scene::Scene(const char* name)
-    : m_pRenderList(std::make_unique<RenderList>()), m_pLightManager(std::make_unique<LightManager>())
+    : m_pRenderList(std::make_unique<RenderList>()), m_pLightManager(std::make_unique<LightManager>()),
+      m_pWindField(std::make_unique<WindField>())
 {
     if (name && *name)
     {
@@ -303,6 +307,95 @@ void Scene::SetMarkedGobsFlag(bool on)
                 on ? gob->SetFlags(kGobFlagMarked) : gob->ClearFlags(kGobFlagMarked);
 }
 
+bool Scene::SetGobScale(ISceneGob* gob, float scale)
+{
+    return gob && gob->SetScale(scale, false);
+}
+
+float Scene::GetGobScale(const ISceneGob* gob) const
+{
+    return gob ? gob->GetScale() : 0.0f;
+}
+
+// ---- Segment queries
+
+namespace
+{
+// Gobs whose model carries one of these flags are never hit, nor gobs with the not-hit flag; the
+// skip-marked switch also passes by models with the marked-for-queries flag.
+constexpr uint16_t kModelFlagsNeverHit = 0x1 | 0x2 | 0x80;
+constexpr uint16_t kModelFlagMarkedForQueries = 0x4;
+constexpr uint32_t kGobFlagNotHit = 0x4;
+
+bool IsQueryCandidate(ISceneGob* gob, const SceneQuery& query)
+{
+    if (!gob || !gob->HasModel() || gob->IsCamera())
+        return false;
+    const uint16_t modelFlags = gob->GetModelFlags();
+    if ((modelFlags & kModelFlagsNeverHit) || (gob->GetFlags() & kGobFlagNotHit))
+        return false;
+    if (query.skipMarkedModels && (modelFlags & kModelFlagMarkedForQueries))
+        return false;
+    return query.ignoreList.Find(gob) < 0;
+}
+} // namespace
+
+int Scene::RayQuery(const Vector& start, const Vector& end, Vector* outHit, SceneQuery* query)
+{
+    static SceneQuery s_defaultQuery;
+    if (!query)
+    {
+        s_defaultQuery.Init(0, 0);
+        query = &s_defaultQuery;
+    }
+    if (!query->skipStaticGeometry)
+    {
+        SceneRoom* room = nullptr;
+        Vector point;
+        if (m_pRenderList->RayQueryRooms(start, end, &room, &point, query))
+        {
+            query->hitKind = kSceneHitStatic;
+            query->hitPoint = point;
+            query->hitRoom = room;
+            if (outHit)
+                *outHit = point;
+        }
+    }
+    ISceneGob* hit = nullptr;
+    if (!query->staticOnly)
+    {
+        // Each hit shortens the segment, so the last gob reported is the nearest.
+        Vector segmentEnd = end;
+        auto test = [&](ISceneGob* gob)
+        {
+            if (IsQueryCandidate(gob, *query) && gob->TestSegment(start, &segmentEnd, query))
+                hit = gob;
+        };
+        if (query->visibleGobsOnly)
+        {
+            for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
+                for (ISceneGob* gob : bucket)
+                    if (gob->GetFlags() & kGobFlagDrawnThisFrame)
+                        test(gob);
+        }
+        else
+        {
+            for (EngineArray<ISceneGob*>& list : m_aGobs)
+                for (ISceneGob* gob : list)
+                    test(gob);
+        }
+        if (hit)
+        {
+            query->hitKind = kSceneHitGob;
+            query->hitPoint = segmentEnd;
+            if (outHit)
+                *outHit = segmentEnd;
+        }
+    }
+    query->hitGob.Assign(hit);
+    return query->hitKind;
+}
+
 // ---- Update
 
 void Scene::UpdateGobs(float dt)
@@ -315,6 +408,7 @@ void Scene::UpdateGobs(float dt)
 void Scene::Update(float dt, int updateCameras)
 {
     m_fLastFrameTime = dt;
+    g_fEngineFrameTime = dt;
     if (updateCameras)
         UpdateGobs(dt);
     CurrentSceneGuard current(this);
@@ -390,6 +484,8 @@ bool Scene::TestLayerBit(int bit) const
 void Scene::BeginUpdate()
 {
     ++m_nFrameCounter;
+    // The wind runs on the environment clock, which the pause stops.
+    m_pWindField->Update(m_fLastFrameTime * m_fSecondaryTimeScale);
 }
 
 void Scene::CullAndCollect(int pass)
@@ -455,9 +551,21 @@ void Scene::Render()
     RenderStage(2);
 }
 
+void Scene::PrewarmEmitters()
+{
+    EngineArray<Part*> emitters;
+    m_pRenderList->CollectEmitters(emitters);
+    for (Part* part : emitters)
+        if (EmitterPart* emitter = part->AsEmitterPart())
+            for (int step = 0; step < 100; ++step)
+                emitter->Update(this, 0.1f);
+}
+
 void Scene::RenderStage(int stage)
 {
     CurrentSceneGuard current(this);
+    if (m_nFrameCounter == 0)
+        PrewarmEmitters();
     switch (stage)
     {
     case 0:

@@ -12,6 +12,7 @@
 #include "base/vectormath.h"
 #include "scene/lightmanager.h"
 #include "scene/weakref.h"
+#include "scene/windfield.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,7 @@ struct GrassBins;
 class SceneRoom;
 class RenderList;
 class LightManager;
+class SceneQuery;
 
 // SceneScreenNoise: the film-noise effect of a scene, a second interface of every scene. While the switch is
 // on, the frame's last full-screen effect step also runs the noise with the scene's film-noise texture.
@@ -113,6 +115,15 @@ public:
     virtual ISceneGob* FindNearestGob(const ISceneGob* gob) const = 0;
     // Sets (or clears) gob flag 0x20 on every gob whose model has flag 0x10.
     virtual void SetMarkedGobsFlag(bool on) = 0;
+    // The gob's scale relative to its base scale (false without a model), and its current scale; neither
+    // touches the scene.
+    virtual bool SetGobScale(ISceneGob* gob, float scale) = 0;
+    virtual float GetGobScale(const ISceneGob* gob) const = 0;
+    // Which object the segment from start to end hits: the rooms' static geometry (the first room that
+    // reports a hit), then the gobs (the nearest, which replaces a static hit). The hit kind (0 none, 1 a
+    // room, 2 a gob); the point goes to outHit. Without a query a shared default one is used; a query is
+    // not reset first, so a reused one keeps its earlier results when nothing is hit.
+    virtual int RayQuery(const Vector& start, const Vector& end, Vector* outHit, SceneQuery* query) = 0;
 
     // Rooms: the area's layout ("<name>.lyt", then "<name>.vis"), rooms by name or index, the current room.
     virtual int LoadLayout(const char* name) = 0;
@@ -219,6 +230,9 @@ public:
     int GetGobCount() const override;
     ISceneGob* FindNearestGob(const ISceneGob* gob) const override;
     void SetMarkedGobsFlag(bool on) override;
+    bool SetGobScale(ISceneGob* gob, float scale) override;
+    float GetGobScale(const ISceneGob* gob) const override;
+    int RayQuery(const Vector& start, const Vector& end, Vector* outHit, SceneQuery* query) override;
 
     int LoadLayout(const char* name) override;
     SceneRoom* AddRoom(const char* name, const Vector& position, const Quaternion& orientation) override;
@@ -274,6 +288,13 @@ public:
     void SetOceanBounds(const Vector& boundsMin, const Vector& boundsMax) override;
     const SceneOceanState& GetOceanState() const { return m_ocean; }
     void SetOceanEnabled(bool on) { m_ocean.enabled = on; }
+    // The water texture's scroll direction and speed.
+    void SetOceanScroll(float x, float y, float speed)
+    {
+        m_ocean.uvScrollX = x;
+        m_ocean.uvScrollY = y;
+        m_ocean.uvSpeed = speed;
+    }
     Material* GetOceanMaterial() const { return m_pOceanMaterial; }
 
     // The full-screen effects' textures (film noise, distortion, accumulation mask), the rim-light map and
@@ -309,9 +330,18 @@ public:
     void CullAndCollect(int pass);
 
     RenderList& GetRenderList() { return *m_pRenderList; }
+    // The scene's wind: advanced once a frame by the first stage, sampled by grass, cloth and emitters.
+    WindField& GetWindField() { return *m_pWindField; }
     LightManager& GetLightManager() { return *m_pLightManager; }
     // The scene's ambient colour, as the light manager last set it.
     const Vector& GetAmbientColour() const { return m_vAmbientColour; }
+    void SetAmbientColour(const Vector& colour) { m_vAmbientColour = colour; }
+
+    // Advances every emitter of the scene (rooms' and gobs') 100 times by 0.1 s, so that the first frame
+    // shows them running; the first drawn frame does it.
+    void PrewarmEmitters();
+    // The frame time of the last update, which culled emitters advance by.
+    float GetFrameTime() const { return m_fLastFrameTime; }
 
     // Frames begun by the scene's update; a camera that cannot start its view counts one too.
     uint32_t GetFrameCounter() const { return m_nFrameCounter; }
@@ -345,6 +375,7 @@ private:
     SceneRoom* m_pCurrentRoom = nullptr;
     std::unique_ptr<RenderList> m_pRenderList;
     std::unique_ptr<LightManager> m_pLightManager;
+    std::unique_ptr<WindField> m_pWindField;
     Vector m_vFogColour{1.0f, 1.0f, 1.0f};
     float m_fFogStart = 5.0f;
     float m_fFogEnd = 40.0f;

@@ -1,7 +1,7 @@
-// The environment a scene shows around its rooms: the ocean plane, the wind field and the rain models placed
-// in it; and the colour the renderer clears each frame to.
+// The environment a scene shows around its rooms (besides the ocean, which the scene holds itself): the wind
+// field and the rain models placed in it; and the colour the renderer clears each frame to.
 //
-// Areas' rooms set these as the listener walks from room to room (CRoom::Update); the ocean, wind and rain
+// Areas' rooms set these as the listener walks from room to room (CRoom::Update); the wind and rain
 // drawing read them. A scene's environment is made on its first use and forgotten when the scene is
 // destroyed, so a later scene never inherits it.
 #pragma once
@@ -12,38 +12,6 @@
 #include <cstdint>
 
 class IScene;
-
-// The ocean's material: no base texture, a bump texture and an environment (cube) texture by name (empty
-// for none), with a diffuse and an ambient colour.
-struct SceneOceanMaterial
-{
-    char bumpTexture[17] = {};
-    char environmentTexture[17] = {};
-    Vector diffuse;
-    Vector ambient;
-};
-
-struct SceneOcean
-{
-    bool enabled = false;
-    float fresnel = 0.0f;
-    float height = 0.0f;
-    float clipRange[2] = {0.0f, 0.0f};
-    float tiling = 1.0f;
-    float waveX[4] = {};
-    float waveY[4] = {};
-    float waveHeights[4] = {};
-    float waveFrequencies[4] = {};
-    float waveOffsets[4] = {};
-    SceneOceanMaterial material;
-    // How many materials were made for the ocean so far (each room that shows an ocean makes one).
-    int32_t materialCount = 0;
-    // x, y.
-    float scrollDirection[2] = {0.0f, 0.0f};
-    float scrollSpeed = 0.0f;
-    Vector minimum{-1000000.0f, -1000000.0f, -1000000.0f};
-    Vector maximum{1000000.0f, 1000000.0f, 1000000.0f};
-};
 
 struct SceneWind
 {
@@ -57,7 +25,6 @@ struct SceneWind
 
 struct SceneEnvironment
 {
-    SceneOcean ocean;
     SceneWind wind;
 };
 

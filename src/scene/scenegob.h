@@ -11,6 +11,8 @@
 #include <cstdint>
 
 class ICamera;
+class SceneQuery;
+class ITexture;
 struct GobLightSet;
 struct GrassFaceRef;
 
@@ -37,6 +39,14 @@ enum SceneModelFlag : uint16_t
     kModelFlagBucket0 = 0x2000,
     kModelFlagBucket1 = 0x4000,
     kModelFlagTranslucentBucket4 = 0x8000,
+};
+
+// How an emitter is drawn: by the emitter pass (the default), filed as a gob, or particle chunk by chunk.
+enum EmitterSortType : int
+{
+    kEmitterDrawnAsEmitter = 0,
+    kEmitterDrawnAsGob = 1,
+    kEmitterDrawnByParticle = 2,
 };
 
 class ISceneGob
@@ -78,6 +88,12 @@ public:
     virtual void UpdateCameraMeasures(ICamera* /*camera*/) {}
     // Told after the render list filed the gob into a bucket; nothing by default.
     virtual void OnFiled() {}
+    // The gob's segment test from start to *end (the query's filters applied): on a hit, *end moves to the
+    // hit point and the query's face values are written. No gob geometry is tested by default.
+    virtual bool TestSegment(const Vector& /*start*/, Vector* /*end*/, SceneQuery* /*query*/) { return false; }
+    // The scale of the gob's model: `value` times its base scale; false (nothing changed) without a model.
+    virtual bool SetScale(float /*value*/, bool /*setBase*/) { return false; }
+    virtual float GetScale() const { return 1.0f; }
     // The lights chosen for the gob, kept across frames; null for a gob that is not lit.
     virtual GobLightSet* GetLightSet() { return nullptr; }
     // Draws the gob with the lights the scene loaded for it.
@@ -108,7 +124,29 @@ public:
     virtual bool GetGroundFace(int index, GrassFaceRef& face, Vector (&world)[3]) const { return false; }
     // Whether the mesh carries a lightmap (grass drawn on it is lit by it).
     virtual bool IsLightmapped() const { return false; }
+    // The segment test of the mesh against its ground faces (weight as the caller's, unused here): the
+    // nearest face crossed whose material the query accepts; its point goes to outPoint and the face's
+    // point, material, index and normal into the query. False when no face is crossed.
+    virtual bool IntersectSegment(const Vector& start, const Vector& end, SceneQuery* query, float weight,
+                                  Vector* outPoint) const;
+    // The lightmap texture grass on the mesh is drawn with, and a ground vertex's lightmap coordinate;
+    // none by default.
+    virtual ITexture* GetLightmapTexture() const { return nullptr; }
+    virtual bool GetGroundLightmapUV(int /*vertex*/, float& /*u*/, float& /*v*/) const { return false; }
     // Makes now every texture the mesh draws with that still waits for the frame's batch (a loaded room
     // shows none of them late).
     virtual void CreateDeferredTextures() {}
+};
+
+// What the render list reads of a trigger mesh: its world box and its segment test. The game object that
+// made the mesh files it into the rooms under its box (RenderList::AddToRooms) and takes it out again
+// before it goes.
+class ISceneTriggerMesh
+{
+public:
+    virtual ~ISceneTriggerMesh() = default;
+    virtual void GetBounds(Vector& outMin, Vector& outMax) const = 0;
+    // As ISceneMesh::IntersectSegment; a hit also writes the query's hit trigger.
+    virtual bool IntersectSegment(const Vector& start, const Vector& end, SceneQuery* query, float weight,
+                                  Vector* outPoint) = 0;
 };

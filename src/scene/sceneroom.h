@@ -15,6 +15,7 @@
 class GrassObject;
 class ISceneGob;
 class ISceneMesh;
+class ISceneTriggerMesh;
 class Part;
 struct Model;
 struct SceneLight;
@@ -30,6 +31,8 @@ struct RoomRenderLists
     EngineArray<Part*> emitters;
     EngineArray<SceneLight*> lights;
     EngineArray<Part*> cloth;
+    // The trigger meshes whose box centre lies in the room (not owned; only the render list files them).
+    EngineArray<ISceneTriggerMesh*> triggerMeshes;
     // The grass planted on the grass mesh, one object per grass bin and surface material (owned).
     EngineArray<GrassObject*> grass;
     // The room's walk (box-tree) mesh, which is never drawn: its box is the room's bounds. Owned by the room

@@ -1,7 +1,9 @@
 #include "scene/verdaninterface.h"
 
 #include "models/roommodels.h"
+#include "render/d3drender.h"
 #include "render/d3drender_gamma.h"
+#include "render/displaysettings.h"
 #include "render/dx9state.h"
 #include "render/itexture.h"
 #include "render/textureregistry.h"
@@ -186,6 +188,38 @@ void SetGobAnchorSync(bool on)
 bool GetGobAnchorSync()
 {
     return g_bGobAnchorSync;
+}
+
+namespace
+{
+int g_nSceneRenderFlag = 1;
+int g_nDisplayContextUses = 0;
+} // namespace
+
+void SetRenderDevice(IDirect3DDevice9* device)
+{
+    D3DRender::SetEngineDevice(device);
+}
+
+DisplaySettings* GetDisplayContext()
+{
+    ++g_nDisplayContextUses;
+    return GetDisplaySettings();
+}
+
+int GetDisplayContextUseCount()
+{
+    return g_nDisplayContextUses;
+}
+
+void SetSceneRenderFlag(int on)
+{
+    g_nSceneRenderFlag = on;
+}
+
+int GetSceneRenderFlag()
+{
+    return g_nSceneRenderFlag;
 }
 
 const char* GetModelVersionName(int version)

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 
+class DisplaySettings;
 class ITexture;
+class IDirect3DDevice9;
 
 struct EngineColour
 {
@@ -71,6 +73,17 @@ int GetRenderLevel();
 // When on, an attached gob takes its parent's camera distance and distance fade.
 void SetGobAnchorSync(bool on);
 bool GetGobAnchorSync();
+// The lighting smoothing switch (1 at start): while on, gobs' rim lights and lens flares fade over time;
+// while off they change at once. A cutscene switches it off for its length.
+void SetSceneRenderFlag(int on);
+int GetSceneRenderFlag();
+
+// Attaches the render device (null detaches it): the renderer's device objects are released for the old
+// device and made again for the new one. The display calls it when it starts and stops.
+void SetRenderDevice(IDirect3DDevice9* device);
+// The process-wide display object (made on the first call); every call counts one use.
+DisplaySettings* GetDisplayContext();
+int GetDisplayContextUseCount();
 
 // The name of a binary model version, for messages: "VR0027".."VR0031" for 3..7, else "INVALID".
 const char* GetModelVersionName(int version);

@@ -15,6 +15,7 @@
 #include "objects/objectstorage.h"
 #include "objects/worldtimer.h"
 #include "scene/camera.h"
+#include "scene/grass.h"
 #include "scene/performancesettings.h"
 #include "scene/scene.h"
 #include "scene/sceneenvironment.h"
@@ -27,6 +28,7 @@
 #include "world/hexgridparser.h"
 #include "world/pathfinder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +192,8 @@ void CArea::Remove()
     CGameObject::Remove();
     ReleaseRooms();
     ReleaseSoundHandles();
+    m_pVisibilityRecord.reset();
+    m_pAmbients.reset();
 }
 
 void CArea::ReleaseRooms()
@@ -217,6 +221,10 @@ void CArea::Init()
     m_bGroundPilesShown = 1;
     m_aGrassKinds.clear();
     m_pScene = nullptr;
+    m_pVisibilityRecord.reset();
+    FreeFogOfWar();
+    m_nFogOfWarWidth = m_nFogOfWarHeight = 0;
+    m_FogOfWarChanged = CFogOfWarRect();
 }
 
 void CArea::Update()
@@ -230,6 +238,9 @@ void CArea::Update()
     if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage())
         pStorage->UpdateAllObjects();
     TrackListenerRoom();
+    // The sound environment follows the player's head (the room must be known).
+    if (CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature(); pPlayer != nullptr && pPlayer->HasPositional())
+        TrackListenerSoundEnvironment(pPlayer->GetPosition() + Vector{0.0f, 0.0f, 1.8f});
 }
 
 void CArea::TrackListenerRoom()
@@ -297,6 +308,26 @@ void CArea::ParseArtFileGrass(const CAreaArtFile& art)
 {
     const float falloff[2] = {0.0f, 0.0f};
     m_aGrassKinds = art.ParseGrass(falloff);
+    // The engine's grass types are this area's kinds from now on.
+    ResetGrass();
+    for (const auto& [id, kind] : m_aGrassKinds)
+    {
+        GrassRecord record;
+        std::snprintf(record.textureName, sizeof(record.textureName), "%.31s", kind.m_szTexture);
+        record.density = kind.m_fDensity;
+        record.size = kind.m_fSize;
+        record.diffuse[0] = kind.m_vDiffuse.x;
+        record.diffuse[1] = kind.m_vDiffuse.y;
+        record.diffuse[2] = kind.m_vDiffuse.z;
+        record.ambient[0] = kind.m_vAmbient.x;
+        record.ambient[1] = kind.m_vAmbient.y;
+        record.ambient[2] = kind.m_vAmbient.z;
+        std::copy(std::begin(kind.m_afProbabilities), std::end(kind.m_afProbabilities), record.probabilities);
+        record.nearDistanceSq = kind.m_afFalloff[0];
+        record.farDistanceSq = kind.m_afFalloff[1];
+        record.sizeRandomness = kind.m_fSizeVariation;
+        SetupGrass(id, record);
+    }
 }
 
 bool CArea::ReloadArtFileGrass()
@@ -584,7 +615,10 @@ bool CArea::LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorStri
                 for (int k = 0; k < 4; ++k)
                     wave[k] = std::bit_cast<float>(bytecursor::LoadU32(bytes + 4 * k));
         }
+        if (Scene* scene = dynamic_cast<Scene*>(m_pScene != nullptr ? m_pScene : g_pScene))
+            ApplyOceanToScene(*scene);
     }
+    LoadFogOfWar(pGFF, pTopLevel);
     // The area file also holds the AI events that were pending when it was saved.
     if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
         pMaster->LoadEventQueue(pGFF, pTopLevel);
@@ -623,6 +657,9 @@ int CArea::Save(CResGFF* pGFF, CResStruct* pStruct)
     }
     if (m_bOceanOverride != 0)
         pGFF->WriteFieldInt(pStruct, m_bOceanOverride, "OceanOverride");
+    // The ocean as the area's scene shows it now (the rooms' or the override's).
+    if (const Scene* scene = dynamic_cast<const Scene*>(m_pScene))
+        TakeOceanFromScene(*scene);
     pGFF->WriteFloatUnlessDefault(pStruct, m_Ocean.m_fHeight, "OceanHeight", 0.0f);
     pGFF->WriteFloatUnlessDefault(pStruct, m_Ocean.m_fFresnel, "OceanFresnel", 0.0f);
     pGFF->WriteIntUnlessDefault(pStruct, m_Ocean.m_bEnabled, "OceanEnabled", 0);
@@ -641,12 +678,53 @@ int CArea::Save(CResGFF* pGFF, CResStruct* pStruct)
             bytecursor::StoreF32(bytes + 4 * k, m_Ocean.m_aafWaves[i][k]);
         pGFF->WriteFieldBinary(pStruct, bytes, sizeof(bytes), kWaveLabels[i]);
     }
+    SaveFogOfWar(pGFF, pStruct);
     if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
         pMaster->SaveEventQueue(pGFF, pStruct);
     if (m_nCurrentMusic >= 0)
         pGFF->WriteFieldWord(pStruct, uint16_t(m_nCurrentMusic), "CurrentMusic");
     pGFF->WriteFieldWord(pStruct, uint16_t(m_nOverrideMusic), "OverrideMusic");
     return 1;
+}
+
+void CArea::ApplyOceanToScene(Scene& scene) const
+{
+    const CAreaOcean& o = m_Ocean;
+    scene.SetOceanHeight(o.m_fHeight);
+    scene.SetOceanFresnel(o.m_fFresnel);
+    scene.SetOceanEnabled(o.m_bEnabled != 0);
+    scene.SetOceanBounds(o.m_vMin, o.m_vMax);
+    scene.SetOceanClip(o.m_afClip[0], o.m_afClip[1]);
+    scene.SetOceanTiling(o.m_fTiling);
+    scene.SetOceanScroll(o.m_afScroll[0], o.m_afScroll[1], o.m_fScrollSpeed);
+    const float (&w)[5][4] = o.m_aafWaves;
+    scene.SetOceanWaveDirX(w[0][0], w[0][1], w[0][2], w[0][3]);
+    scene.SetOceanWaveDirY(w[1][0], w[1][1], w[1][2], w[1][3]);
+    scene.SetOceanWaveFreq(w[2][0], w[2][1], w[2][2], w[2][3]);
+    scene.SetOceanWaveHeight(w[3][0], w[3][1], w[3][2], w[3][3]);
+    scene.SetOceanWaveOffset(w[4][0], w[4][1], w[4][2], w[4][3]);
+}
+
+void CArea::TakeOceanFromScene(const Scene& scene)
+{
+    const SceneOceanState& now = scene.GetOceanState();
+    CAreaOcean& o = m_Ocean;
+    o.m_fHeight = now.height;
+    o.m_fFresnel = now.fresnel;
+    o.m_bEnabled = now.enabled ? 1 : 0;
+    o.m_afScroll[0] = now.uvScrollX;
+    o.m_afScroll[1] = now.uvScrollY;
+    o.m_vMin = now.boundsMin;
+    o.m_vMax = now.boundsMax;
+    o.m_afClip[0] = now.clipNear;
+    o.m_afClip[1] = now.clipFar;
+    o.m_fTiling = now.tiling;
+    o.m_fScrollSpeed = now.uvSpeed;
+    std::copy_n(now.waveDirX, 4, o.m_aafWaves[0]);
+    std::copy_n(now.waveDirY, 4, o.m_aafWaves[1]);
+    std::copy_n(now.waveFreq, 4, o.m_aafWaves[2]);
+    std::copy_n(now.waveHeight, 4, o.m_aafWaves[3]);
+    std::copy_n(now.waveOffset, 4, o.m_aafWaves[4]);
 }
 
 // ---- Becoming active and leaving play ------------------------------------------------------------------------
@@ -670,6 +748,8 @@ void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/)
                 pCampaign->AddObjectTag(pObject->GetTag(), pObject->GetObjectId(), slots - cursor + 1);
         }
     }
+    SetupFogOfWar();
+    CreateAmbients();
     if (g_pSound != nullptr)
         g_pSound->SetMasterVolume(kActiveMasterVolume);
     ActivateSoundBanks();
@@ -678,6 +758,7 @@ void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/)
 
 void CArea::ActivateArea(IScene* pScene, int32_t /*activationMode*/)
 {
+    m_pVisibilityRecord.reset();
     CGameObject::Activate();
     m_pScene = pScene;
     ApplyPerformanceSettings(m_sTag);
@@ -909,6 +990,8 @@ void CArea::UnloadArea()
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     if (CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr)
         pPlayer->Deactivate(0);
+    DeleteAmbients();
+    FreeFogOfWar();
     m_aRooms.clear();
     m_pCurrentRoom = nullptr;
     m_nRoomIndex = -1;
@@ -957,6 +1040,54 @@ void CArea::RefreshObjects()
 }
 
 // ---- Rooms ------------------------------------------------------------------------------------------------------
+
+CGameObject* CArea::GetFirstObjectOfType(uint32_t type, uint32_t& cursor) const
+{
+    const CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    return pStorage != nullptr ? pStorage->GetFirstObjectOfType(type, cursor) : nullptr;
+}
+
+CGameObject* CArea::GetNextObjectOfType(uint32_t type, uint32_t& cursor) const
+{
+    const CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    return pStorage != nullptr ? pStorage->GetNextObjectOfType(type, cursor) : nullptr;
+}
+
+uint32_t CArea::GetNearestObject(uint32_t* pId, const Vector& point, uint32_t type, float maxDistance, uint8_t n,
+                                 int32_t filter) const
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    if (pStorage == nullptr)
+    {
+        if (pId != nullptr)
+            *pId = kInvalidObjectId;
+        return kInvalidObjectId;
+    }
+    return pStorage->GetNthNearestObjectOfType(pId, point, type, maxDistance, n, filter);
+}
+
+uint32_t CArea::GetObjectsInRadius(const Vector& point, float radius, uint32_t type, uint32_t** ppIds,
+                                   int32_t activeOnly, int32_t ignoreHeight) const
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    return pStorage != nullptr ? pStorage->GetObjectsInRadius(m_nAreaListIndex, point, type, radius, ppIds,
+                                                              activeOnly, ignoreHeight)
+                               : 0;
+}
+
+uint32_t CArea::FindObjectsNearPoint(uint32_t* pId, const Vector& point, float radius, int32_t* pCycleOffset,
+                                     float eyeHeight, uint32_t skipId, int32_t backwards) const
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    if (pStorage == nullptr)
+    {
+        if (pId != nullptr)
+            *pId = kInvalidObjectId;
+        return kInvalidObjectId;
+    }
+    return pStorage->GetNextInteractionTarget(pId, int32_t(m_nAreaListIndex), point, radius, pCycleOffset,
+                                              eyeHeight, skipId, backwards);
+}
 
 CRoom* CArea::GetRoom(int32_t index) const
 {

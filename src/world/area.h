@@ -37,6 +37,7 @@
 #include "objects/gameobject_visualeffects.h"
 #include "story/engineanimation.h"
 #include "world/areaartfile.h"
+#include "world/areaambients.h"
 #include "world/hexgrid.h"
 #include "world/room.h"
 
@@ -47,6 +48,7 @@
 
 class CGroundPile;
 class IScene;
+class Scene;
 struct CSoundBankHandle;
 struct CSoundSetHandle;
 
@@ -125,6 +127,10 @@ public:
     bool HasCurrentRoom() override { return m_pCurrentRoom != nullptr; }
 
     // ---- The save file
+    // The area's ocean values onto the scene's ocean (a saved area that overrides the rooms' ocean), and
+    // back from it (what a save records).
+    void ApplyOceanToScene(Scene& scene) const;
+    void TakeOceanFromScene(const Scene& scene);
     // Reads the area's saved state from the file's top-level struct (the form above), building each
     // object pool (area index: the position of `tag` in the campaign's area list, else this area's own)
     // and loading every listed object into its slot. False only when the common fields fail or the area
@@ -250,6 +256,94 @@ public:
     // of their queues). 0 in cutscene mode, else 1.
     int ClearPathOfCreatures(CGameObject* mover, const Vector& from, const Vector& to, float margin) const;
 
+    // ---- Sound environments (world/area_sound.cpp)
+    // The listener entered environment `index` of the blueprint: its music becomes the area music (the
+    // override track when the area has one; not right after a saved game restored the music) and the
+    // ambient sounds switch to it. An index outside the environments does nothing.
+    void GetListenerSoundEnvironment(int32_t index);
+    // Once a frame: the environment of the first environment trigger (in list order, with a nonzero
+    // environment) holding the point, else 0; a change from the last one enters it. Nothing while the
+    // area knows no room under the listener.
+    void TrackListenerSoundEnvironment(const Vector& point);
+    // The environment the listener was last found in; -1 before the first frame.
+    int32_t GetListenerEnvironment() const { return m_nListenerEnvironment; }
+    CAreaAmbients* GetAmbients() const { return m_pAmbients.get(); }
+    // Made as the area becomes active (its environment 0 sounds start), deleted when it leaves play.
+    void CreateAmbients();
+    void DeleteAmbients() { m_pAmbients.reset(); }
+
+    // ---- The visibility record (world/area_visibility.cpp)
+    // Scripts preload rooms by adding them to the current room model's list of visible rooms; they first
+    // record the current room's two lists so that they can put them back. The area keeps one record.
+    // A record of the current room's lists; 0 when one is already held or the room has no model.
+    int32_t SaveVisibilityGraph();
+    // The recorded room becomes current again and gets its lists back; the record is dropped either way.
+    // 1 when the lists were put back.
+    int32_t RestoreVisibilityGraph();
+    // Adds the model of the first room of that name to the current room model's visible rooms (once);
+    // 1 when it is there afterwards. Warns when no record was made first.
+    int32_t PreloadRoom(const CResRef& name);
+    bool HasVisibilityRecord() const { return m_pVisibilityRecord != nullptr; }
+    void DeleteVisibilityRecord() { m_pVisibilityRecord.reset(); }
+
+    // ---- Fog of war (world/area_fogofwar.cpp)
+    // A bit per map cell (one world unit square, row 0 at the top) that the player has explored, with the
+    // rectangle of cells changed since the map panel last drew. The map's extent comes from the world-map
+    // table (rules table 20) row of the area's tag; an area without one has no fog of war.
+    struct CFogOfWarRect
+    {
+        // Cells, inclusive; empty when right < left or bottom < top.
+        int32_t m_nLeft = 1, m_nTop = 1, m_nRight = 0, m_nBottom = 0;
+        bool IsEmpty() const { return m_nRight < m_nLeft || m_nBottom < m_nTop; }
+    };
+    // The largest grid a saved area may carry, per side (cells are world units).
+    static constexpr int32_t kMaxFogOfWarCells = 8192;
+    // Reads the map's extent for the active area's tag; builds an unexplored grid unless one was loaded.
+    void SetupFogOfWar();
+    // A fresh grid of W x H cells, all unexplored (none when either is 0).
+    void AllocateFogOfWar();
+    void FreeFogOfWar();
+    bool HasFogOfWar() const { return !m_aFogOfWar.empty(); }
+    // Explore or hide the cells within 8 units of the point.
+    void RevealFogOfWar(const Vector& point) { MarkFogOfWar(point, true); }
+    void ConcealFogOfWar(const Vector& point) { MarkFogOfWar(point, false); }
+    void RevealAllFogOfWar();
+    // Nonzero when the cell under the point, or the cell itself, is explored.
+    int32_t GetFOWCellAtPoint(const Vector& point) const;
+    int32_t GetFOWCellByCellIndex(int32_t column, int32_t row) const;
+    // The cell holding a world point (may lie outside the grid).
+    void GetFogOfWarCell(float x, float y, int32_t& column, int32_t& row) const;
+    void GetFogOfWarBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const;
+    void ClearFogOfWarBounds() { m_FogOfWarChanged = CFogOfWarRect(); }
+    int32_t GetFogOfWarWidth() const { return m_nFogOfWarWidth; }
+    int32_t GetFogOfWarHeight() const { return m_nFogOfWarHeight; }
+    // "FogOfWarW", "FogOfWarH" and the packed rows "FogOfWar" (32-bit little-endian words), while a grid
+    // exists.
+    void SaveFogOfWar(CResGFF* pGFF, CResStruct* pStruct) const;
+    // Restores the grid; sizes beyond kMaxFogOfWarCells or rows of the wrong length are refused with a
+    // warning and leave no grid (activation then starts an unexplored one).
+    bool LoadFogOfWar(CResGFF* pGFF, CResStruct* pStruct);
+    // The map's placement: 512 / world width and 256 / world height, the extent and its lower-left corner.
+    float m_fMapScaleX = 0.0f, m_fMapScaleY = 0.0f;
+    float m_fWorldWidth = 0.0f, m_fWorldHeight = 0.0f;
+    float m_fMapLeft = 0.0f, m_fMapBottom = 0.0f;
+
+    // ---- Object queries over the area's objects (forwarded to the registry with the area's index)
+    CGameObject* GetFirstObjectOfType(uint32_t type, uint32_t& cursor) const;
+    CGameObject* GetNextObjectOfType(uint32_t type, uint32_t& cursor) const;
+    // The id of the n-th nearest (from 0) active object of the type within maxDistance of the point, also
+    // stored in *pId when given; the invalid id when there is none. Filter 1 skips dead creatures.
+    uint32_t GetNearestObject(uint32_t* pId, const Vector& point, uint32_t type, float maxDistance, uint8_t n,
+                              int32_t filter = 0) const;
+    // The ids of the objects of the type within the radius (*ppIds, valid until the next such query of
+    // the type); their number.
+    uint32_t GetObjectsInRadius(const Vector& point, float radius, uint32_t type, uint32_t** ppIds,
+                                int32_t activeOnly = 1, int32_t ignoreHeight = 0) const;
+    // The creature or placeable near the point the player most likely means, stepped through by the
+    // caller's cycle offset (see CObjectStorage::GetNextInteractionTarget).
+    uint32_t FindObjectsNearPoint(uint32_t* pId, const Vector& point, float radius, int32_t* pCycleOffset,
+                                  float eyeHeight, uint32_t skipId, int32_t backwards) const;
+
     // ---- The hex grid
     CGrid& GetGrid() { return m_Grid; }
 
@@ -320,6 +414,25 @@ private:
     void ReleaseSoundHandles();
     // Room tracking of one frame (the update's last step).
     void TrackListenerRoom();
+    void MarkFogOfWar(const Vector& point, bool explored);
+    void AddFogOfWarChange(const CFogOfWarRect& rect);
+    int32_t FogOfWarWordsPerRow() const { return (m_nFogOfWarWidth + 31) / 32; }
+
+    // Copies of a room model's two visible-room lists and the room index they belong to.
+    struct CVisibilityRecord
+    {
+        std::vector<SceneRoom*> m_aFirst;
+        std::vector<SceneRoom*> m_aSecond;
+        int32_t m_nRoomIndex = -1;
+    };
+    std::unique_ptr<CVisibilityRecord> m_pVisibilityRecord;
+    std::unique_ptr<CAreaAmbients> m_pAmbients;
+    int32_t m_nListenerEnvironment = -1;
+    // Row-major words, FogOfWarWordsPerRow() per row; empty when the area has no fog of war.
+    std::vector<uint32_t> m_aFogOfWar;
+    int32_t m_nFogOfWarWidth = 0;
+    int32_t m_nFogOfWarHeight = 0;
+    CFogOfWarRect m_FogOfWarChanged;
 
     CGameObject_AI m_AI;
     CGameObject_VisualEffects m_VisualEffects;

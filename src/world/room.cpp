@@ -10,11 +10,13 @@
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
+#include "render/material.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/sceneenvironment.h"
 #include "scene/sceneroom.h"
 #include "scene/sceneroomanimation.h"
+#include "scene/windfield.h"
 #include "scene/verdaninterface.h"
 #include "story/beziertrack.h"
 #include "story/engineanimation.h"
@@ -56,17 +58,49 @@ uint32_t ClearColourOf(const Vector& colour)
     return 0xFF000000u | channel(colour.x) << 16 | channel(colour.y) << 8 | channel(colour.z);
 }
 
-// A texture name of the ocean material: none for an empty name or one that says "NULL".
-void CopyOceanTexture(char (&out)[17], const CResRef& name)
+// A texture name of the ocean material: "NULL" (none) for an empty name or one that says "NULL".
+const char* OceanTextureName(const CResRef& name, char (&buffer)[17])
 {
     const auto terminated = name.GetTerminated();
-    if (std::strstr(terminated.m_sName, "NULL") != nullptr)
-        out[0] = 0;
-    else
-    {
-        static_assert(sizeof(out) == sizeof(terminated.m_sName));
-        std::memcpy(out, terminated.m_sName, sizeof(out));
-    }
+    static_assert(sizeof(buffer) == sizeof(terminated.m_sName));
+    std::memcpy(buffer, terminated.m_sName, sizeof(buffer));
+    return buffer[0] == 0 || std::strstr(buffer, "NULL") != nullptr ? "NULL" : buffer;
+}
+
+// The room's ocean onto the scene's: switched off, or switched on with the room's values and a new material.
+void ApplyRoomOcean(Scene& scene, const CRoom& room)
+{
+    scene.SetOceanEnabled(room.m_bOceanEnabled != 0);
+    if (room.m_bOceanEnabled == 0)
+        return;
+    scene.SetOceanFresnel(room.m_fOceanFresnel);
+    scene.SetOceanHeight(room.m_fOceanHeight);
+    scene.SetOceanClip(room.m_afOceanClip[0], room.m_afOceanClip[1]);
+    scene.SetOceanTiling(room.m_fOceanTiling);
+    auto* material = new Material;
+    char name[17];
+    material->SetBumpTexture(OceanTextureName(room.m_OceanBumpMap, name));
+    material->SetEnvTexture(OceanTextureName(room.m_OceanCubeMap, name));
+    const Vector& diffuse = room.m_vOceanDiffuse;
+    const Vector& ambient = room.m_vOceanAmbient;
+    material->Diffuse[0] = diffuse.x;
+    material->Diffuse[1] = diffuse.y;
+    material->Diffuse[2] = diffuse.z;
+    material->Ambient[0] = ambient.x;
+    material->Ambient[1] = ambient.y;
+    material->Ambient[2] = ambient.z;
+    auto row = [](const float (&v)[4], void (Scene::*set)(float, float, float, float), Scene& target) {
+        (target.*set)(v[0], v[1], v[2], v[3]);
+    };
+    row(room.m_afWaveX, &Scene::SetOceanWaveDirX, scene);
+    row(room.m_afWaveY, &Scene::SetOceanWaveDirY, scene);
+    row(room.m_afWaveHeights, &Scene::SetOceanWaveHeight, scene);
+    row(room.m_afWaveFrequencies, &Scene::SetOceanWaveFreq, scene);
+    row(room.m_afWaveOffsets, &Scene::SetOceanWaveOffset, scene);
+    scene.SetOceanMaterial(material);
+    // The direction is kept y then x.
+    scene.SetOceanScroll(room.m_afOceanScroll[1], room.m_afOceanScroll[0], room.m_fOceanScrollSpeed);
+    scene.SetOceanBounds(room.m_vOceanMinimum, room.m_vOceanMaximum);
 }
 
 // The henchman of the player whose tag is `tag` (without regard to case), or null.
@@ -577,38 +611,10 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
     const bool fading = provider->HasCurrentRoom() && m_fFadeTime > 0.0f && previous != nullptr &&
                         activeArea != nullptr;
 
-    // Ocean: an area that overrides it keeps its own.
-    SceneEnvironment* environment = GetSceneEnvironment(scene);
-    if (environment != nullptr && (activeArea == nullptr || activeArea->m_bOceanOverride == 0))
-    {
-        SceneOcean& ocean = environment->ocean;
-        ocean.enabled = m_bOceanEnabled != 0;
-        if (ocean.enabled)
-        {
-            ocean.fresnel = m_fOceanFresnel;
-            ocean.height = m_fOceanHeight;
-            std::copy_n(m_afOceanClip, 2, ocean.clipRange);
-            ocean.tiling = m_fOceanTiling;
-            SceneOceanMaterial material;
-            CopyOceanTexture(material.bumpTexture, m_OceanBumpMap);
-            CopyOceanTexture(material.environmentTexture, m_OceanCubeMap);
-            material.diffuse = m_vOceanDiffuse;
-            material.ambient = m_vOceanAmbient;
-            std::copy_n(m_afWaveX, 4, ocean.waveX);
-            std::copy_n(m_afWaveY, 4, ocean.waveY);
-            std::copy_n(m_afWaveHeights, 4, ocean.waveHeights);
-            std::copy_n(m_afWaveFrequencies, 4, ocean.waveFrequencies);
-            std::copy_n(m_afWaveOffsets, 4, ocean.waveOffsets);
-            ocean.material = material;
-            ++ocean.materialCount;
-            // Kept y then x.
-            ocean.scrollDirection[0] = m_afOceanScroll[1];
-            ocean.scrollDirection[1] = m_afOceanScroll[0];
-            ocean.scrollSpeed = m_fOceanScrollSpeed;
-            ocean.minimum = m_vOceanMinimum;
-            ocean.maximum = m_vOceanMaximum;
-        }
-    }
+    // Ocean: an area that overrides it keeps its own. Only the engine's scenes have an ocean.
+    Scene* oceanScene = dynamic_cast<Scene*>(scene);
+    if (oceanScene != nullptr && (activeArea == nullptr || activeArea->m_bOceanOverride == 0))
+        ApplyRoomOcean(*oceanScene, *this);
 
     // The camera: until the camera behaviours exist, the provider's camera moves to the room's field of view
     // over a second (at once outside an active area, which runs the fade).
@@ -703,7 +709,7 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
     if (previous != nullptr)
         CAmpEffect::Remove(previous->m_ColorRamp);
 
-    if (environment != nullptr)
+    if (SceneEnvironment* environment = GetSceneEnvironment(scene))
     {
         SceneWind& wind = environment->wind;
         wind.direction = m_vWindDirection;
@@ -711,6 +717,13 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
         wind.gustFactor = m_fWindGustFactor;
         wind.gustPeriod = m_fWindGustPeriod;
     }
+    // The scene's wind field blows as the room says: the vector straight into the scene being prepared, the
+    // angles and gusts through the game's wind calls.
+    if (auto* engineScene = dynamic_cast<Scene*>(scene))
+        engineScene->GetWindField().SetVector(m_vWindDirection);
+    SetWindAngles(m_afWindVariation[0], m_afWindVariation[1]);
+    SetWindGustFactor(m_fWindGustFactor);
+    SetWindGustPeriod(m_fWindGustPeriod);
 
     ApplyRain(scene, previous, rainFlag);
 }

@@ -1,6 +1,8 @@
 #include "world/trigger.h"
 
+#include "base/2da.h"
 #include "base/resgff.h"
+#include "combat/rules.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
 #include "objects/objectblueprints.h"
@@ -9,6 +11,22 @@
 
 namespace
 {
+// Script events a trigger gets when an object walks into or out of its outline (object 0 is the walker).
+constexpr int32_t kScriptEventEntered = 12;
+constexpr int32_t kScriptEventExited = 13;
+// The rules table whose column 0 holds a value for each combat trigger, by tag.
+constexpr int32_t kCombatTriggerTable = 180;
+
+int32_t CombatTableValue(const CQorString& tag)
+{
+    const C2DA* table = g_pRules != nullptr ? g_pRules->GetTable(kCombatTriggerTable) : nullptr;
+    const int32_t row = table != nullptr ? table->GetRowIndex(tag.CStr()) : -1;
+    int32_t value = 0;
+    if (row < 0 || !table->GetIntByIndex(row, 0, value))
+        return 0;
+    return value;
+}
+
 // The trigger's template, asserting with the accessor's name when there is none.
 const CTriggerBlueprint* TriggerBlueprint(const CRes* pStatic, const char* assertion)
 {
@@ -16,6 +34,12 @@ const CTriggerBlueprint* TriggerBlueprint(const CRes* pStatic, const char* asser
     if (pBlueprint == nullptr)
         QOR_ASSERT(assertion);
     return pBlueprint;
+}
+// Whether the template marks an area transition (silent without one).
+bool IsTransitionTemplate(const CRes* pStatic)
+{
+    const CTriggerBlueprint* pBlueprint = BlueprintOf<CTriggerBlueprint>(pStatic);
+    return pBlueprint != nullptr && pBlueprint->GetIsAreaTransition() != 0;
 }
 } // namespace
 
@@ -62,6 +86,8 @@ void CTrigger::Init()
 void CTrigger::Update()
 {
     CGameObject::Update();
+    if (m_pCombatArea != nullptr)
+        m_pCombatArea->ApplyStartRequest();
 }
 
 void CTrigger::Activate()
@@ -95,6 +121,15 @@ void CTrigger::EventHandler(int32_t eventId, uint32_t /*callerId*/, CAIVariantDa
         {
             switch (pEvent->m_nType)
             {
+            case kScriptEventEntered:
+                // Creatures that walk into a combat area join its fight (area transitions take no part).
+                if (m_pCombatArea != nullptr && !IsTransitionTemplate(m_pStaticCResObject))
+                    m_pCombatArea->AddParticipant(pEvent->GetObject(0));
+                break;
+            case kScriptEventExited:
+                if (m_pCombatArea != nullptr && IsActive())
+                    m_pCombatArea->RemoveParticipant(pEvent->GetObject(0));
+                break;
             case SCRIPT_EVENT_TYPE_COMBAT_END:
                 RunScriptSlot(SCRIPT_EVENT_ON_COMBAT_END);
                 break;
@@ -134,6 +169,9 @@ int CTrigger::Load(CResGFF* pGFF, CResStruct* pStruct)
     CResList geometry;
     if (pGFF->GetListField(&geometry, pStruct, "Geometry") != 0 && m_Geometry.Load(*pGFF, *pStruct) == 0)
         return 0;
+    m_pCombatArea.reset();
+    if (pGFF->ReadFieldByte(pStruct, "CombatArea", nullptr, 0) != 0)
+        CreateCombatArea()->Load(*pGFF, *pStruct, CombatTableValue(m_sTag));
     return 1;
 }
 
@@ -141,6 +179,8 @@ int CTrigger::Save(CResGFF* pGFF, CResStruct* pStruct)
 {
     if (CGameObject::Save(pGFF, pStruct) == 0)
         return 0;
+    if (m_pCombatArea != nullptr)
+        m_pCombatArea->Save(*pGFF, *pStruct);
     if (m_Geometry.GetVertexCount() == 0)
         return 1;
     CResList geometry;

@@ -2,17 +2,51 @@
 // while it holds them its gates refuse their steps in or out of the trigger's outline, and the path finder
 // keeps paths inside (or outside) it.
 //
-// So far it keeps its state, its gates and its participants; starting and ending fights, its scripts and its
-// rewards join it with the combat subsystem.
+// So far it keeps its state, its gates, its participants and the values its trigger's file gives it (the start
+// request, the camera angle, the fight's music and the rewards); starting and ending fights, its scripts and
+// handing out the rewards join it with the combat subsystem.
+//
+// Fields in the trigger's struct (read only when "CombatArea" is 1; written with every combat area):
+//   "CombatArea" byte 1; "CombatActive" byte: the start request, else whether the area is on (written when
+//   nonzero); "CombatMusicState" int (always); "RRewardXP", "RRewardSilver", "RRewardTreasure",
+//   "RRewardPUpChance", "RRewardWeight", "RRewardWOver" int (0, written when not 0); "RRewardPUpClass" string
+//   (written when not empty); "RRewardRefresh", "RRewardActive" int (1, written when not 1);
+//   "InitialCamAngle" float (90, written when it differs).
 #pragma once
 
 #include "base/qorarraylist.h"
+#include "base/qorstring.h"
 
 #include <cstdint>
+
+class CResGFF;
+struct CResStruct;
+
+// The rewards a fight in the area hands out.
+struct CCombatAreaRewards
+{
+    int32_t m_nExperience = 0;
+    int32_t m_nSilver = 0;
+    int32_t m_nTreasure = 0;
+    CQorString m_sPowerUpClass;
+    int32_t m_nPowerUpChance = 0;
+    int32_t m_nWeight = 0;
+    int32_t m_bRefresh = 1;
+    int32_t m_bWeightOverride = 0;
+    int32_t m_bActive = 1;
+};
 
 class CTriggerCombatArea
 {
 public:
+    static constexpr float kDefaultCameraAngle = 90.0f;
+
+    // The fields above from the trigger's struct; `tableValue` is the trigger's row of rules table 180.
+    void Load(CResGFF& gff, CResStruct& trigger, int32_t tableValue);
+    void Save(CResGFF& gff, CResStruct& trigger) const;
+    // The trigger's first update after loading switches an area saved as active (or asked to start) on.
+    void ApplyStartRequest();
+
     // 1 switches the area on; 2 switches it off and arms it (the leave gate stays shut); anything else
     // switches it off and disarms it, which opens the leave gate again when it was armed.
     void SetCombatState(int32_t state);
@@ -29,6 +63,12 @@ public:
     void RemoveParticipant(uint32_t objectId);
     bool IsParticipant(uint32_t objectId) const;
     int32_t GetParticipantCount() const { return m_aParticipants.GetCount(); }
+
+    int32_t m_nStartRequest = 0;
+    float m_fInitialCameraAngle = kDefaultCameraAngle;
+    int32_t m_nCombatMusicState = 0;
+    int32_t m_nTableValue = 0;
+    CCombatAreaRewards m_Rewards;
 
 private:
     int32_t m_bOn = 0;

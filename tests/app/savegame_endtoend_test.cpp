@@ -275,10 +275,29 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
     EXPECT_EQ(g_pScene->GetCurrentRoom(), area->GetCurrentRoom()->GetSceneRoom()) << "and is the scene's";
     // The shore's environment: its ocean and wind, and the frame cleared to its fog colour.
     const SceneEnvironment* environment = GetSceneEnvironment(g_pScene);
-    EXPECT_TRUE(environment->ocean.enabled);
-    EXPECT_FLOAT_EQ(environment->ocean.height, 0.5f);
+    const Scene* scene = dynamic_cast<Scene*>(g_pScene);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->GetOceanState().enabled);
+    EXPECT_FLOAT_EQ(scene->GetOceanState().height, 0.5f);
+    EXPECT_NE(scene->GetOceanMaterial(), nullptr);
     EXPECT_FLOAT_EQ(environment->wind.direction.y, 0.3f);
     EXPECT_EQ(GetRendererClearColour(), 0xFF59606Bu);
+    SetRendererClearColour(0xFF000000u);
+    // The area map's fog of war spans the world-map table's extent; the marsh's sound environment is the
+    // area's own until the player walks into the reeds.
+    EXPECT_TRUE(area->HasFogOfWar());
+    EXPECT_EQ(area->GetFogOfWarWidth(), 32);
+    EXPECT_EQ(area->GetFogOfWarHeight(), 24);
+    ASSERT_NE(area->GetAmbients(), nullptr);
+    EXPECT_EQ(area->GetAmbients()->GetBaseCount(), 1u);
+    EXPECT_EQ(area->GetListenerEnvironment(), 0);
+    CPlayerCreature* walker = Player();
+    const Vector before = walker->GetPosition();
+    walker->GetPositional()->SetPosition(Vector{15.0f, 2.0f, 1.25f});
+    m_loop->RunFrame();
+    EXPECT_EQ(area->GetListenerEnvironment(), 1) << "the reeds";
+    walker->GetPositional()->SetPosition(before);
+    m_loop->RunFrame();
     SetRendererClearColour(0xFF000000u);
 
     CPathFinder* finder = Campaign()->GetPathFinder();

@@ -365,6 +365,45 @@ TEST_F(GffTest, AFieldAddedToAnEditedFileTakesTheLastCopyOfItsLabel)
         EXPECT_EQ(GetU32(fresh, GffFieldPos(fresh, i) + 4), i == 1 ? 1u : 0u);
 }
 
+TEST_F(GffTest, LabelsAskedForInAnEarlierOrderTakeTheirIndicesAndALabelHeldTwiceItsLastCopy)
+{
+    // Objects of one kind write their labels in one order; asked again in that order, out of it, or with new
+    // labels between, each field names the label's index, and in a file holding a label twice the last copy.
+    Bytes bytes = BuildGff("TST ",
+                           [](CResGFF& gff, const CResStruct& top)
+                           {
+                               for (const char* label : {"First", "Second", "Third", "Fourth"})
+                                   gff.WriteFieldInt(&top, 1, label);
+                           });
+    ASSERT_EQ(GetU32(bytes, kGffLabelCount), 4u);
+    const struct
+    {
+        bool twice;
+        std::vector<std::pair<const char*, uint32_t>> asked;
+    } cases[] = {
+        {false, {{"First", 0}, {"Second", 1}, {"Third", 2}, {"First", 0}, {"Second", 1}, {"New", 4},
+                 {"Third", 2}, {"Fourth", 3}, {"New", 4}, {"Second", 1}}},
+        // "Fourth" overwritten with "Second": after "First" the next label is the first copy of "Second".
+        {true, {{"First", 0}, {"Second", 3}, {"Third", 2}, {"Second", 3}, {"First", 0}, {"Second", 3}}},
+    };
+    for (const auto& c : cases)
+    {
+        Bytes file = bytes;
+        if (c.twice)
+            std::memcpy(file.data() + GffLabelPos(file, 3), "Second\0\0\0\0\0\0\0\0\0\0", 16);
+        CResGFF gff;
+        ASSERT_EQ(LoadGffFile(gff, file), GFF_FILEDATA_OK);
+        CResStruct top;
+        gff.GetTopLevelStruct(&top);
+        for (const auto& [label, index] : c.asked)
+            ASSERT_EQ(gff.WriteFieldInt(&top, 9, label), 1) << label;
+        const Bytes edited = ImageOf(gff);
+        for (size_t i = 0; i < c.asked.size(); ++i)
+            EXPECT_EQ(GetU32(edited, GffFieldPos(edited, uint32_t(4 + i)) + 4), c.asked[i].second)
+                << "field " << i << " (" << c.asked[i].first << "), label held twice: " << c.twice;
+    }
+}
+
 TEST_F(GffTest, AReaderOfAnotherTypeGivesTheDefault)
 {
     ServicedGff gff(SampleGffBytes(), "TST ");

@@ -96,21 +96,23 @@ protected:
 
     static D3DPRESENT_PARAMETERS Parameters() { return vesktest::WindowedPresentParameters(kSize, kSize); }
 
-    // The back buffer as 0xAARRGGBB values, rows top first.
-    std::vector<uint32_t> ReadBack(IDirect3DSurface9* target = nullptr)
+    // The back buffer (or `target` of `device`) as 0xAARRGGBB values, rows top first.
+    std::vector<uint32_t> ReadBack(IDirect3DSurface9* target = nullptr, IDirect3DDevice9* device = nullptr)
     {
         if (!target)
             target = m_backBuffer;
+        if (!device)
+            device = m_device;
         D3DSURFACE_DESC desc{};
         target->GetDesc(&desc);
         IDirect3DSurface9* copy = nullptr;
         std::vector<uint32_t> pixels;
-        EXPECT_EQ(m_device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                        nullptr),
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                      nullptr),
                   D3D_OK);
         if (!copy)
             return pixels;
-        EXPECT_EQ(m_device->GetRenderTargetData(target, copy), D3D_OK);
+        EXPECT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
         D3DLOCKED_RECT locked{};
         EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         pixels.resize(size_t(desc.Width) * desc.Height);
@@ -198,6 +200,37 @@ TEST_F(GLDeviceTest, ClearFillsTheViewportAndHonoursTheScissor)
     EXPECT_TRUE(ColorNear(Pixel(pixels, 17, 21), 0x0000FF));   // viewport, rect and scissor all hold
     EXPECT_TRUE(ColorNear(Pixel(pixels, 20, 21), 0x00FF00));   // right of the scissor
     EXPECT_TRUE(ColorNear(Pixel(pixels, 17, 19), 0x00FF00));   // above the rect
+}
+
+// Each device has a context of its own, and the device whose turn it is must draw in its own, whichever
+// was made or used last: a second device made after the first, devices used in turn, one released.
+TEST_F(GLDeviceTest, DevicesUsedInTurnEachDrawIntoTheirOwnBackBuffer)
+{
+    D3DPRESENT_PARAMETERS pp = Parameters();
+    IDirect3DDevice9* second = nullptr;
+    ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &second),
+              D3D_OK);
+    IDirect3DSurface9* secondBack = nullptr;
+    ASSERT_EQ(second->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &secondBack), D3D_OK);
+
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(second->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    const D3DRECT corner = {0, 0, 8, 8};
+    ASSERT_EQ(m_device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    const auto first = ReadBack();
+    const auto other = ReadBack(secondBack, second);
+    EXPECT_TRUE(ColorNear(Pixel(first, 32, 32), 0xFF0000));
+    EXPECT_TRUE(ColorNear(Pixel(first, 2, 2), 0x0000FF));
+    EXPECT_TRUE(ColorNear(Pixel(other, 32, 32), 0x00FF00));
+    EXPECT_TRUE(ColorNear(Pixel(other, 2, 2), 0x00FF00));
+
+    // The second device goes while its context is current; the first carries on.
+    secondBack->Release();
+    EXPECT_EQ(second->Release(), 0u);
+    ASSERT_EQ(m_device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFFFF00, 1.0f, 0), D3D_OK);
+    const auto after = ReadBack();
+    EXPECT_TRUE(ColorNear(Pixel(after, 2, 2), 0xFFFF00));
+    EXPECT_TRUE(ColorNear(Pixel(after, 32, 32), 0xFF0000));
 }
 
 TEST_F(GLDeviceTest, PretransformedTriangleIsTexelTimesDiffuseInsideAndUntouchedOutside)

@@ -159,6 +159,28 @@ TEST_F(DeviceTextureTest, BindingZeroUnbindsAndAHandleWithoutTextureLeavesTheSta
     EXPECT_EQ(GetCurrentTextureHandle(), handle);
 }
 
+TEST_F(DeviceTextureTest, UnbindingAllClearsTheFourStagesAndTheirEntriesAndKeepsTheStage)
+{
+    FakeTexture texture;
+    texture.texels.assign(64, 0x22);
+    const int32_t handle = NewCurrentHandle();
+    ASSERT_TRUE(CreateTexture(&texture, 0, false, false));
+    for (int stage = 0; stage < 4; ++stage)
+    {
+        g_State.currentStage = stage;
+        BindTexture(handle);
+    }
+    g_State.currentStage = 2;
+    UnbindAllTextures();
+    for (int stage = 0; stage < 4; ++stage)
+    {
+        EXPECT_EQ(m_recording->state.textures[stage], nullptr) << stage;
+        EXPECT_EQ(g_State.boundTexture[stage], 0) << stage;
+    }
+    EXPECT_EQ(g_State.currentStage, 2);
+    FreeTextureHandle(handle);
+}
+
 TEST_F(DeviceTextureTest, BindingAppliesTheRecordThenSetsTheTextureAndCubesClamp)
 {
     FakeTexture texture;

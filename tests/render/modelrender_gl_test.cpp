@@ -3,6 +3,8 @@
 // transform put it, and a light in front of it lights it more than the same light behind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -26,6 +28,7 @@
 #include "render/material.h"
 #include "render/rendermodelmaterials.h"
 #include "render/skinrender.h"
+#include "render/tgafile.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
 #include "scene/lightmanager.h"
@@ -190,6 +193,50 @@ protected:
         return pixels;
     }
 
+    // A picture against its reference image (tests/render/reference/<name>.tga, 24 bits, written from a run
+    // whose pictures met every rule of these tests): every channel of every pixel within 8, apart from at
+    // most 1% of the pixels, the edges a rasteriser may place a pixel off. With VESK_WRITE_REFERENCES set the
+    // picture replaces the reference instead.
+    static void ExpectMatchesReference(const std::vector<uint32_t>& pixels, const char* name)
+    {
+        const std::string path = std::string(VESK_REFERENCE_DIR) + "/" + name + ".tga";
+        if (std::getenv("VESK_WRITE_REFERENCES"))
+        {
+            std::vector<uint8_t> rgb(size_t(kSize) * kSize * 3);
+            for (size_t i = 0; i < pixels.size(); ++i)
+            {
+                rgb[i * 3 + 0] = uint8_t(pixels[i] >> 16);
+                rgb[i * 3 + 1] = uint8_t(pixels[i] >> 8);
+                rgb[i * 3 + 2] = uint8_t(pixels[i]);
+            }
+            ASSERT_TRUE(WriteTgaFile(path.c_str(), int32_t(kSize), int32_t(kSize), 3, rgb.data())) << path;
+            return;
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        constexpr size_t kHeader = 18;
+        ASSERT_EQ(file.size(), kHeader + size_t(kSize) * kSize * 3) << path;
+        ASSERT_EQ(file[12] | (file[13] << 8), int(kSize));
+        ASSERT_EQ(file[14] | (file[15] << 8), int(kSize));
+        ASSERT_EQ(file[16], 24);
+        int odd = 0;
+        int worst = 0;
+        for (UINT y = 0; y < kSize; ++y)
+        {
+            for (UINT x = 0; x < kSize; ++x)
+            {
+                // Rows are stored bottom first, each pixel blue, green, red.
+                const uint8_t* ref = &file[kHeader + (size_t(kSize - 1 - y) * kSize + x) * 3];
+                const uint32_t p = pixels[size_t(y) * kSize + x];
+                const int d = std::max({std::abs(int(p & 0xFF) - ref[0]), std::abs(int((p >> 8) & 0xFF) - ref[1]),
+                                        std::abs(int((p >> 16) & 0xFF) - ref[2])});
+                worst = std::max(worst, d);
+                odd += d > 8 ? 1 : 0;
+            }
+        }
+        EXPECT_LE(odd, int(kSize * kSize / 100)) << name << ": pixels off by more than 8, the worst by " << worst;
+    }
+
     static int Brightness(uint32_t pixel) { return int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF); }
 
     // Columns holding any lit pixel, as [first, last]; {-1, -1} for an empty picture.
@@ -232,6 +279,7 @@ TEST_F(ModelRenderGLTest, TheSampleChairIsLitByTheLampWhereItsTransformPutsIt)
     // Brown: more red than green, more green than blue (the vertex colour A0703C under a warm light).
     EXPECT_GT((middle >> 16) & 0xFF, (middle >> 8) & 0xFF);
     EXPECT_GT((middle >> 8) & 0xFF, middle & 0xFF);
+    ExpectMatchesReference(front, "chair01_lit_from_the_front");
 
     // The same light behind the chair leaves the faces the camera sees darker.
     const std::vector<uint32_t> back = Draw(Vector{0.0f, 2.0f, 1.5f});
@@ -265,8 +313,9 @@ std::pair<int, int> CoveredInRow(const std::vector<uint32_t>& pixels, int row)
 }
 
 // With a scene the skinned programs deform the character on the card; without one the fallback deforms
-// its card-packed streams on the processor and draws them through the fixed-function replacement. Both
-// put the figure in the same place and move the head with its bone.
+// its card-packed streams on the processor and draws them through the fixed-function replacement, and on
+// a device without vertex programs through the fixed-function pipeline. All put the figure in the same
+// place and move the head with its bone.
 TEST_F(ModelRenderGLTest, TheSampleCharacterStandsInItsBindPoseAndItsHeadFollowsItsBone)
 {
     ASSERT_FALSE(files["hero01.mdl"].empty()) << "the install folder has no sample models";
@@ -277,9 +326,33 @@ TEST_F(ModelRenderGLTest, TheSampleCharacterStandsInItsBindPoseAndItsHeadFollows
     auto rowOf = [](float z) { return int(32.0f - (z - 1.0f) / 3.3137f * 64.0f); };
     const float pixelsPerUnit = 64.0f / 3.3137f;
 
-    for (const bool withScene : {true, false})
+    // Without a scene, or on a device without vertex programs, the processor fallback deforms the skin; the
+    // latter draws it through the fixed-function pipeline.
+    struct Case
     {
-        SCOPED_TRACE(withScene ? "skinned programs" : "processor fallback");
+        const char* name;
+        bool withScene;
+        bool programs;
+    };
+    for (const Case& c : {Case{"skinned programs", true, true}, Case{"processor fallback", false, true},
+                          Case{"fixed-function fallback", true, false}})
+    {
+        SCOPED_TRACE(c.name);
+        const bool withScene = c.withScene;
+        const uint32_t savedMask = D3DRender::g_State.capsMask;
+        if (!c.programs)
+            D3DRender::g_State.capsMask &= ~(D3DRender::kCapsVertexShader11 | (1u << 21));
+        ResetDeviceCapsCache();
+        ASSERT_EQ(SupportsProgramMaskA() != 0, c.programs);
+        struct RestoreCaps
+        {
+            uint32_t mask;
+            ~RestoreCaps()
+            {
+                D3DRender::g_State.capsMask = mask;
+                ResetDeviceCapsCache();
+            }
+        } restore{savedMask};
         hero.reset(CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr));
         ASSERT_NE(hero, nullptr);
         ASSERT_NE(hero->FindPart("hero_skin")->AsSkinPart(), nullptr);
@@ -306,6 +379,8 @@ TEST_F(ModelRenderGLTest, TheSampleCharacterStandsInItsBindPoseAndItsHeadFollows
         // Lit from the front in the material's blue, or in the vertices' own blue: more blue than red.
         const uint32_t chest = bind[size_t(rowOf(1.3f)) * kSize + 32];
         EXPECT_GT(chest & 0xFF, (chest >> 16) & 0xFF) << std::hex << chest;
+        if (c.withScene && c.programs)
+            ExpectMatchesReference(bind, "hero01_bind_pose");
 
         // The head bone moved half a unit to the right takes the head's vertices with it, and only them.
         hero->FindPart("head")->m_vPosition.x += 0.5f;

@@ -11,6 +11,7 @@
 #include "models/modelfixture.h"
 #include "models/partclasses.h"
 #include "render/d3drender.h"
+#include "render/proceduraltexture.h"
 #include "render/vertexprogrammanager.h"
 #include "render/d3drender_shaders.h"
 #include "base/settingsserializer.h"
@@ -153,6 +154,18 @@ TEST_F(ModelRenderTest, AMovedGobDrawsFourGhostsFadingTowardsItsPosition)
     pane->Render();
     EXPECT_EQ(m_recording->draws.size(), 1u);
     EXPECT_EQ(pane->m_nSnapshotState, 0);
+
+    // Hidden by a total alpha of 0 it draws nothing, yet its previous position follows it, so it leaves no
+    // trail when it shows again.
+    pane->SetModAlpha(0.0f);
+    pane->SetPosition(2.0f, 0.0f, 0.0f);
+    m_recording->ClearRecords();
+    pane->Render();
+    EXPECT_TRUE(m_recording->draws.empty());
+    EXPECT_EQ(pane->GetPreviousPosition(), (Vector{2.0f, 0.0f, 0.0f}));
+    pane->SetModAlpha(0.5f);
+    pane->Render();
+    EXPECT_EQ(m_recording->draws.size(), 1u);
 }
 
 TEST_F(ModelRenderTest, PartsDrawInTheirFramesFromTheModelsStreams)
@@ -181,6 +194,53 @@ TEST_F(ModelRenderTest, PartsDrawInTheirFramesFromTheModelsStreams)
     EXPECT_FLOAT_EQ(clip->values[3], 1.0f);
     EXPECT_FLOAT_EQ(clip->values[11], 2.0f);
     EXPECT_TRUE(vesktest::AllDrawsValid(*m_recording));
+}
+
+// A part that counts its draws and keeps the animation speed it saw.
+class ProbePart : public Part
+{
+public:
+    explicit ProbePart(ModelNode* node) : Part(node) { m_bHasGeometryBelow = 1; }
+    bool IsVisible() override { return true; }
+    void Render(bool) override
+    {
+        ++renders;
+        speed = GetProceduralClock().timeScale;
+    }
+    int renders = 0;
+    float speed = 0.0f;
+};
+
+TEST_F(ModelRenderTest, TheWalkReachesEveryLevelAtTheGobsAnimationSpeed)
+{
+    Gob* pane = MakeQuadGob();
+    Part* root = pane->m_pRootPart;
+    // A chain of parts deeper than any model.
+    std::vector<ProbePart*> chain;
+    Part* parent = root;
+    for (int i = 0; i < 300; ++i)
+    {
+        auto* probe = new ProbePart(root->m_pNode);
+        probe->m_pParent = parent;
+        probe->m_pGob = pane;
+        parent->m_apChildren.push_back(probe);
+        chain.push_back(probe);
+        parent = probe;
+    }
+    pane->SetSpeed(0.5f);
+    ProceduralClock& clock = GetProceduralClock();
+    const float clockWas = clock.timeScale;
+    clock.timeScale = 0.75f;
+    pane->Render();
+    for (size_t i = 0; i < chain.size(); ++i)
+    {
+        ASSERT_EQ(chain[i]->renders, 1) << i;
+        ASSERT_FLOAT_EQ(chain[i]->speed, 0.5f) << i;
+    }
+    EXPECT_FLOAT_EQ(clock.timeScale, 0.75f);
+    clock.timeScale = clockWas;
+    root->m_apChildren.pop_back();
+    delete chain[0];
 }
 
 TEST_F(ModelRenderTest, AGobIsVisibleWhereItsMovedBoxStaysInsideThePlanes)

@@ -4,7 +4,9 @@
 
 #include "render/d3drender_fixture.h"
 #include "render/rendersystem.h"
+#include "scene/chasecontroller.h"
 #include "scene/scene.h"
+#include "scenefakes.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,99 @@ TEST_F(CameraViewTest, AnOffScreenViewportDrawsNothingAndCountsTheFrame)
     scene.reset();
     EXPECT_EQ(camera->GetScene(), nullptr);
     camera->Render();
+}
+
+TEST(CameraChaseTest, TheCameraCirclesItsTargetAndTheImpulsesAreSpentOnce)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("chaser"));
+    EXPECT_EQ(camera->GetChaseYaw(), 0.0f) << "no chase controller";
+    EXPECT_EQ(camera->GetChaseDistance(), 0.0f);
+    camera->SendControllerKey("dist 3"); // nothing to take it
+
+    auto target = std::make_unique<vesktest::FakeGob>("target");
+    camera->SetChaseTarget(target.get());
+    EXPECT_FLOAT_EQ(camera->GetChasePitch(), 45.0f);
+    EXPECT_FLOAT_EQ(camera->GetChaseDistance(), 8.0f);
+    // A long step settles on the target (plus the offset (0, 0, 1)) at the distance, pitched 45 degrees.
+    camera->Update(100.0f);
+    Quaternion expected;
+    Quaternion::FromEulerDegrees(expected, 0.0f, 45.0f, 0.0f);
+    Vector axis;
+    Quaternion::GetZAxis(expected, axis);
+    const Vector offset = camera->GetPosition() - Vector{0.0f, 0.0f, 1.0f};
+    EXPECT_NEAR(Vector::Length(offset), 8.0f, 1e-4f);
+    EXPECT_NEAR(Vector::Dot(offset, axis), 8.0f, 1e-4f);
+
+    camera->SendControllerKey("TURN 90");
+    camera->Update(0.5f);
+    EXPECT_FLOAT_EQ(camera->GetChaseYaw(), 45.0f);
+    camera->Update(0.5f);
+    EXPECT_FLOAT_EQ(camera->GetChaseYaw(), 45.0f) << "the turn was spent";
+
+    // A speed impulse s halves the distance every 2 / s seconds of the step that spends it.
+    camera->SendControllerKey("speed 2");
+    camera->Update(2.0f);
+    EXPECT_NEAR(camera->GetChaseDistance(), 2.0f, 1e-4f);
+    camera->SendControllerKey("dist 8");
+    camera->SendControllerKey("mindist 2");
+    camera->SendControllerKey("maxdist 4");
+    camera->SendControllerKey("clampdist 1");
+    camera->Update(0.1f);
+    EXPECT_FLOAT_EQ(camera->GetChaseDistance(), 4.0f);
+
+    // The target goes: the controller with it, the camera stays where it was.
+    const Vector before = camera->GetPosition();
+    target.reset();
+    camera->Update(0.1f);
+    EXPECT_EQ(camera->GetChaseController(), nullptr);
+    EXPECT_EQ(camera->GetPosition(), before);
+}
+
+TEST(CameraChaseTest, KeyLinesSetFieldsByTheirFirstWordOnly)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("chaser"));
+    vesktest::FakeGob target("target");
+    ChaseController chase(*camera, target);
+    struct Case
+    {
+        const char* line;
+        int set;
+        float clampyaw;
+    };
+    const Case cases[] = {
+        {"clampyaw 1", 1, 1.0f},  {"clampyaw false", 1, 0.0f}, {"ClampYaw TRUE", 1, 1.0f},
+        {"clampyaw yes", 0, 1.0f}, {"clampyawx 0", 0, 1.0f},     {"yaw", 0, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(chase.ParseKey(c.line), c.set) << c.line;
+        EXPECT_EQ(chase.clampyaw, c.clampyaw) << c.line;
+    }
+    EXPECT_EQ(chase.ParseKey("offset 1 2 3"), 1);
+    EXPECT_EQ(chase.offset, (Vector{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(chase.ParseKey("offset 4"), 0);
+    EXPECT_EQ(chase.offset, (Vector{1.0f, 2.0f, 3.0f}));
+}
+
+TEST(CameraTest, NamedAccessorsAndExtraValues)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    float nearDistance = 0.0f, farDistance = 0.0f;
+    camera->SetNearFar(0.5f, 250.0f);
+    camera->GetNearFar(&nearDistance, &farDistance);
+    EXPECT_EQ(nearDistance, 0.5f);
+    EXPECT_EQ(farDistance, 250.0f);
+    camera->SetFov(60.0f);
+    EXPECT_EQ(camera->GetFov(), 60.0f);
+    EXPECT_EQ(camera->GetFieldOfView(), 60.0f);
+    const float first[4] = {1, 2, 3, 4};
+    const float second[4] = {5, 6, 7, 8};
+    EXPECT_EQ(camera->GetExtraValue(1)[3], 0.0f);
+    camera->SetExtraValues(first, second);
+    EXPECT_EQ(camera->GetExtraValue(0)[0], 1.0f);
+    EXPECT_EQ(camera->GetExtraValue(1)[3], 8.0f);
+    Vector end{1, 0, 0};
+    EXPECT_FALSE(camera->TestSegment({-1, 0, 0}, &end, nullptr)) << "a camera has nothing to hit";
 }
 
 } // namespace

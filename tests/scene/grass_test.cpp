@@ -1,13 +1,20 @@
-// Grass types and the collecting side of grass objects: blade counts from face area and density, the type
-// table's growth and normalisation, the far range, and the bins over a room's grass bounds.
+// Grass types and grass objects: blade counts from face area and density, the type table's growth and
+// normalisation, the far range, the bins over a room's grass bounds, and the blades built from the faces and
+// bent by the wind.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "platform/crt/crt.h"
+#include "render/d3drender_fixture.h"
+#include "scene/animinstance.h"
 #include "scene/grass.h"
 #include "scene/performancesettings.h"
+#include "scene/scene.h"
 
 namespace
 {
@@ -138,6 +145,125 @@ TEST_F(GrassTest, BinsCoverTheBoundsInCellsOfTheBinSize)
     EXPECT_EQ(bins.columns, 6);
     EXPECT_EQ(bins.rows, 2);
     EXPECT_FLOAT_EQ(GetDefaultGrassBinSize(), 12.6f);
+}
+
+} // namespace
+
+// ---- Blades: built through the recording device's buffer pool
+
+namespace
+{
+
+class GrassBladeTest : public vesktest::D3DRenderFixture
+{
+protected:
+    void SetUp() override
+    {
+        D3DRenderFixture::SetUp();
+        GrassRecord record;
+        std::strcpy(record.textureName, "grass01");
+        record.density = 1.0f;
+        record.size = 0.5f;
+        SetupGrass(0, record);
+        record.density = 0.1f;
+        SetupGrass(1, record);
+    }
+    void TearDown() override
+    {
+        ClearGrassTypes();
+        g_fGrassRangeSq = 900.0f;
+        D3DRenderFixture::TearDown();
+    }
+    // A right triangle of the given area on the ground.
+    static void AddTriangle(GrassObject& grass, int32_t material, float area, float x = 0.0f)
+    {
+        GrassFaceRef face;
+        face.surfaceMaterial = material;
+        const float side = std::sqrt(2.0f * area);
+        grass.AddFace(face, {x, 0, 0}, {x + side, 0, 0}, {x, side, 0});
+    }
+};
+
+TEST_F(GrassBladeTest, ReleasedAndRebuiltBuffersGiveTheSameBlades)
+{
+    GrassObject grass(nullptr, false);
+    AddTriangle(grass, 0, 6.0f);
+    AddTriangle(grass, 0, 3.0f, 10.0f);
+    grass.Finalise();
+    ASSERT_EQ(grass.GetBladeTotal(), 9);
+    grass.Prepare();
+    ASSERT_TRUE(grass.GetFlags() & kGrassBuffersBuilt);
+    EXPECT_NE(grass.GetPositionBuffer(), -1);
+    EXPECT_EQ(grass.GetVertexStride(), 20);
+    const std::vector<float> first = grass.GetPositionCopy();
+    const std::vector<float> firstAttributes = grass.GetAttributeCopy();
+    ASSERT_EQ(first.size(), 9u * 18u);
+    ASSERT_EQ(firstAttributes.size(), 9u * 6u * 2u);
+    // Every blade stands upright on its face: feet at z 0, tops at its size (0.5 +- 20 %).
+    for (size_t blade = 0; blade < 9; ++blade)
+    {
+        EXPECT_EQ(first[blade * 18 + 2], 0.0f);
+        EXPECT_GE(first[blade * 18 + 8], 0.4f - 1e-6f);
+        EXPECT_LE(first[blade * 18 + 8], 0.6f + 1e-6f);
+    }
+    // Other users of the generator in between change nothing.
+    crt::rand();
+    grass.ReleaseBuffers();
+    EXPECT_FALSE(grass.GetFlags() & kGrassBuffersBuilt);
+    EXPECT_TRUE(grass.GetPositionCopy().empty());
+    EXPECT_EQ(grass.GetPositionBuffer(), -1);
+    grass.Prepare();
+    EXPECT_EQ(grass.GetPositionCopy(), first);
+    EXPECT_EQ(grass.GetAttributeCopy(), firstAttributes);
+}
+
+TEST_F(GrassBladeTest, SparseFacesGrowClumpsAroundTheirFirstBlade)
+{
+    GrassObject grass(nullptr, false);
+    // Density 0.1 is below the sparse level: 10 blades on 100 units, clumps of 4 within radius 1.
+    AddTriangle(grass, 1, 100.0f);
+    grass.Finalise();
+    ASSERT_EQ(grass.GetBladeTotal(), 10);
+    grass.Prepare();
+    const std::vector<float>& p = grass.GetPositionCopy();
+    auto foot = [&](int blade)
+    {
+        const float* v = &p[size_t(blade) * 18];
+        return Vector{(v[0] + v[3]) / 2, (v[1] + v[4]) / 2, 0};
+    };
+    // Blades 1-3 lie within the clump radius (plus the blade's half width) of blade 0's centre; so do 5-7
+    // of blade 4's, and 9 of blade 8's (8 + 2 <= 10 starts a third clump).
+    for (int start : {0, 4, 8})
+        for (int member = start + 1; member < start + 4 && member < 10; ++member)
+            EXPECT_LE(Vector::Length(foot(member) - foot(start)), 1.0f + 0.61f) << member;
+}
+
+TEST_F(GrassBladeTest, ABentBladeSwingsBackUpright)
+{
+    std::unique_ptr<Scene> scene(CreateScene("scene"));
+    GrassObject grass(nullptr, false);
+    AddTriangle(grass, 0, 1.0f);
+    grass.Finalise();
+    grass.Prepare();
+    ASSERT_EQ(grass.GetBladeTotal(), 1);
+    g_fEngineFrameTime = 0.05f;
+    const std::vector<float> upright = grass.GetPositionCopy();
+    // No wind and no push: an upright blade does not move.
+    grass.Animate(scene.get());
+    EXPECT_EQ(grass.GetPositionCopy(), upright);
+    // Wind along x bends the top (c2, c3 and the second c2) and never the feet or any z.
+    scene->GetWindField().SetVector({3.0f, 0.0f, 0.0f});
+    grass.Animate(scene.get());
+    const std::vector<float>& bent = grass.GetPositionCopy();
+    for (int i : {0, 1, 2, 3, 4, 5, 9, 10, 11, 8, 14, 17})
+        EXPECT_EQ(bent[size_t(i)], upright[size_t(i)]) << i;
+    EXPECT_GT(bent[15], upright[15]);
+    EXPECT_EQ(bent[6], bent[12]);
+    const float lean = bent[15] - upright[15];
+    // Wind gone: the top swings back toward its foot.
+    scene->GetWindField().SetVector({0.0f, 0.0f, 0.0f});
+    grass.Animate(scene.get());
+    EXPECT_LT(std::fabs(grass.GetPositionCopy()[15] - upright[15]), lean);
 }
 
 } // namespace

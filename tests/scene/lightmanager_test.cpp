@@ -5,6 +5,7 @@
 #include "render/d3drender_fixture.h"
 #include "render/engineservices.h"
 #include "scene/camera.h"
+#include "scene/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,43 @@ TEST(LightManagerTest, TheRimLightIsTheNearestSmallLightBeyondTheObject)
     a.radius = b.radius;
     EXPECT_GT(CompareRimLights(&a, &b), 0) << "equal radii by reach";
     EXPECT_EQ(CompareRimLights(&a, &a), 0);
+}
+
+// The current scene takes the manager's ambient (ambient-only lights added, at most 1) whenever the selection
+// or the key lights change; no other scene is touched.
+TEST(LightManagerTest, TheSelectionHandsTheAmbientToTheCurrentScene)
+{
+    SceneLight glow;
+    Place(glow, {0, 0, 0});
+    glow.ambientOnly = true;
+    glow.colour = {0.5f, 0.75f, 2.0f};
+    glow.fadeWeight = 0.5f;
+    EngineArray<SceneLight*> frame;
+    frame.Append(&glow);
+    LightManager manager;
+    manager.SetLights(frame);
+    manager.GatherCandidates({0, 0, 0}, 10.0f);
+    manager.ClassifyCandidates({0, 0, 0});
+    ASSERT_EQ(manager.GetAmbientOnlyLights().count, 1);
+
+    std::unique_ptr<Scene> scene(CreateScene("ambient"));
+    manager.SetSelection(nullptr, nullptr, 0);
+    EXPECT_EQ(scene->GetAmbientColour(), Vector{}) << "not the current scene";
+    SetCurrentScene(scene.get());
+    manager.SetSelection(nullptr, nullptr, 0);
+    EXPECT_EQ(scene->GetAmbientColour(), (Vector{0.25f, 0.375f, 1.0f}));
+    scene->SetAmbientColour({});
+    manager.EnableKeyLights();
+    EXPECT_EQ(scene->GetAmbientColour(), (Vector{0.25f, 0.375f, 1.0f}));
+    scene->SetAmbientColour({});
+    manager.DisableKeyLights();
+    EXPECT_EQ(scene->GetAmbientColour(), (Vector{0.25f, 0.375f, 1.0f}));
+    SetCurrentScene(nullptr);
+
+    g_nLightingChangedMark = 0;
+    manager.MarkLightingChanged();
+    EXPECT_EQ(g_nLightingChangedMark, 1);
+    g_nLightingChangedMark = 0;
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "render/d3drender_fixture.h"
+#include "render/displaysettings.h"
 #include "render/dx9state.h"
 #include "render/textureregistry.h"
 
@@ -174,6 +176,52 @@ TEST(MeshVertexKeyTest, EqualWithinTheTolerances)
     const MeshVertexKey full(p, e, &red, &red, &red, &red, &red, &big);
     EXPECT_EQ(full.present, 15);
     EXPECT_EQ(full.further, big);
+}
+
+TEST(VerdanInterfaceTest, OneDisplayContextCountsItsUsesAndTheSmoothingSwitchStartsOn)
+{
+    const int uses = GetDisplayContextUseCount();
+    DisplaySettings* first = GetDisplayContext();
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(GetDisplayContext(), first);
+    EXPECT_EQ(GetDisplayContextUseCount(), uses + 2);
+    EXPECT_EQ(GetSceneRenderFlag(), 1);
+    SetSceneRenderFlag(0);
+    EXPECT_EQ(GetSceneRenderFlag(), 0);
+    SetSceneRenderFlag(1);
+}
+
+int g_nReleases = 0;
+int g_nRestores = 0;
+void CountRelease()
+{
+    ++g_nReleases;
+}
+void CountRestore()
+{
+    ++g_nRestores;
+}
+
+class RenderDeviceTest : public vesktest::D3DRenderFixture
+{
+};
+
+// The device's objects go before it is detached and come back only for a new device.
+TEST_F(RenderDeviceTest, AttachingADeviceReleasesTheOldObjectsAndMakesThemAgain)
+{
+    IDirect3DDevice9* device = D3DRender::GetEngineDevice();
+    ASSERT_NE(device, nullptr);
+    D3DRender::RegisterDeviceObjectHooks(CountRelease, CountRestore);
+    g_nReleases = g_nRestores = 0;
+    SetRenderDevice(nullptr);
+    EXPECT_EQ(g_nReleases, 1);
+    EXPECT_EQ(g_nRestores, 0);
+    EXPECT_EQ(D3DRender::GetEngineDevice(), nullptr);
+    SetRenderDevice(device);
+    EXPECT_EQ(g_nReleases, 1) << "no device was held";
+    EXPECT_EQ(g_nRestores, 1);
+    EXPECT_EQ(D3DRender::GetEngineDevice(), device);
+    D3DRender::UnregisterDeviceObjectHooks(CountRelease, CountRestore);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "walkmeshfixture.h"
 
 #include "base/resgff.h"
+#include "objects/aimaster.h"
 #include "objects/gameobject_inventory.h"
+#include "script/scriptevent.h"
 
 #include <gtest/gtest.h>
 
@@ -370,3 +372,101 @@ TEST(AreaRooms, TheFirstRoomUnderAPointGivesItsIndexAndGroundHeight)
 }
 
 } // namespace
+
+TEST_F(AreaActivation, TheAreasObjectQueriesFindItsLiveObjects)
+{
+    ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
+    Area()->ActivateAllObjects(nullptr, 0);
+    const uint32_t guard = Object<CCreature>(kObjectTypeCreature, 0, true)->GetObjectId();
+    const uint32_t spawn = Object<CCreature>(kObjectTypeCreature, 1, false)->GetObjectId();
+    uint32_t id = 0;
+    EXPECT_EQ(Area()->GetNearestObject(&id, {0, 0, 0}, kObjectTypeCreature, 1.0e10f, 0), guard);
+    EXPECT_EQ(id, guard);
+    EXPECT_EQ(Area()->GetNearestObject(nullptr, {0, 0, 0}, kObjectTypeCreature, 1.0e10f, 1), spawn);
+    EXPECT_EQ(Area()->GetNearestObject(&id, {0, 0, 0}, kObjectTypeCreature, 1.0f, 0), kInvalidObjectId);
+    EXPECT_EQ(id, kInvalidObjectId);
+
+    uint32_t* ids = nullptr;
+    ASSERT_EQ(Area()->GetObjectsInRadius({0, 0, 0}, 2.0f, kObjectTypePlaceable, &ids), 1u) << "the chest, not the door";
+    EXPECT_EQ(ids[0], Object<CArtPlaceable>(kObjectTypePlaceable, 0, true)->GetObjectId());
+
+    uint32_t cursor = 0;
+    int creatures = 0;
+    for (CGameObject* object = Area()->GetFirstObjectOfType(kObjectTypeCreature, cursor); object != nullptr;
+         object = Area()->GetNextObjectOfType(kObjectTypeCreature, cursor))
+        ++creatures;
+    EXPECT_EQ(creatures, 2) << "the guard and the live spawn";
+}
+
+TEST_F(AreaActivation, ACombatTriggerKeepsItsFileFieldsJoinsWalkersAndSwitchesOnWhenSavedRunning)
+{
+    ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
+    Area()->ActivateAllObjects(nullptr, 0);
+    CTrigger* trap = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    ASSERT_NE(trap, nullptr);
+    EXPECT_EQ(trap->GetCombatArea(), nullptr) << "a trigger without the field has no combat area";
+
+    const Bytes arena = vesktest::BuildGff("GFF ", [](CResGFF& gff, const CResStruct& top) {
+        gff.WriteFieldString(&top, CQorString("arena"), "Tag");
+        AddPositional(gff, top, {1, 2, 0});
+        gff.WriteFieldByte(&top, 1, "CombatArea");
+        gff.WriteFieldByte(&top, 1, "CombatActive");
+        gff.WriteFieldInt(&top, 7, "CombatMusicState");
+        gff.WriteFieldInt(&top, 40, "RRewardXP");
+        gff.WriteFieldInt(&top, 0, "RRewardRefresh");
+        gff.WriteFieldString(&top, CQorString("pup_chi"), "RRewardPUpClass");
+        gff.WriteFieldFloat(&top, 300.5f, "InitialCamAngle");
+    });
+    CResGFF in;
+    ASSERT_EQ(vesktest::LoadGffFile(in, arena, "arena.gff"), 0);
+    CResStruct top;
+    in.GetTopLevelStruct(&top);
+    ASSERT_EQ(trap->Load(&in, &top), 1);
+    CTriggerCombatArea* area = trap->GetCombatArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->m_nCombatMusicState, 7);
+    EXPECT_EQ(area->m_Rewards.m_nExperience, 40);
+    EXPECT_EQ(area->m_Rewards.m_bRefresh, 0);
+    EXPECT_EQ(area->m_Rewards.m_bActive, 1) << "absent: 1";
+    EXPECT_FALSE(area->IsOn());
+    trap->Update();
+    EXPECT_TRUE(area->IsOn()) << "saved active, switched on by the first update";
+
+    // Walkers join on entering and leave on leaving (while the trigger is active).
+    const uint32_t guard = Object<CCreature>(kObjectTypeCreature, 0, true)->GetObjectId();
+    auto walk = [&](uint16_t type) {
+        auto* event = new CScriptEvent;
+        event->m_nType = type;
+        event->SetObject(0, guard);
+        CAIVariantData payload;
+        payload.SetScriptEvent(event);
+        trap->EventHandler(AI_EVENT_SCRIPT_EVENT, guard, payload, 0, 0);
+    };
+    trap->Activate();
+    walk(12);
+    EXPECT_TRUE(area->IsParticipant(guard));
+    walk(12);
+    EXPECT_EQ(area->GetParticipantCount(), 1);
+    walk(13);
+    EXPECT_FALSE(area->IsParticipant(guard));
+
+    // A running area is saved as active; the camera angle is kept as it was, not cut to 44.
+    CResGFF out;
+    CResStruct saved;
+    ASSERT_NE(out.CreateNew(&saved, CQorString("GFF ")), 0);
+    ASSERT_EQ(trap->Save(&out, &saved), 1);
+    int32_t found = 0;
+    EXPECT_EQ(out.ReadFieldByte(&saved, "CombatArea", nullptr, 0), 1);
+    EXPECT_EQ(out.ReadFieldByte(&saved, "CombatActive", nullptr, 0), 1);
+    EXPECT_FLOAT_EQ(out.ReadFieldFloat(&saved, "InitialCamAngle", nullptr, 0.0f), 300.5f);
+    EXPECT_EQ(out.ReadFieldInt(&saved, "RRewardRefresh", &found, 1), 0);
+    out.ReadFieldInt(&saved, "RRewardActive", &found, 1);
+    EXPECT_EQ(found, 0) << "a reward value at its default is not written";
+    EXPECT_STREQ(out.ReadFieldString(&saved, "RRewardPUpClass", nullptr, CQorString()).CStr(), "pup_chi");
+    area->SetCombatState(0);
+    CResGFF off;
+    ASSERT_NE(off.CreateNew(&saved, CQorString("GFF ")), 0);
+    ASSERT_EQ(trap->Save(&off, &saved), 1);
+    off.ReadFieldByte(&saved, "CombatActive", &found, 0);
+    EXPECT_EQ(found, 0) << "an area switched off is saved without it";
+}

@@ -3,10 +3,13 @@
 
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
+#include "base/resgff.h"
 #include "combat/ampeffect.h"
 #include "combat/rules.h"
 #include "gui/guipanelmanager.h"
 #include "app/inputstaterequest.h"
+#include "render/material.h"
+#include "render/texture.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/performancesettings.h"
@@ -16,7 +19,10 @@
 #include "scene/sceneroomanimation.h"
 #include "scene/verdaninterface.h"
 #include "sound/qorsound.h"
+#include "sound/soundbank.h"
+#include "sound/soundcue.h"
 #include "story/beziertrack.h"
+#include "support/soundinstall.h"
 #include "support/testenv.h"
 #include "support/twodabuilder.h"
 #include "world/pathfinder.h"
@@ -544,17 +550,28 @@ TEST_F(AreaLayout, EnteringARoomSetsItsOceanWindColourRampClearColourAndRain)
     reeds.m_ColorRamp = CResRef("amp_green");
     hut.m_RainModelName = CResRef("fx_drizzle");
 
+    shore.m_vOceanDiffuse = {0.1f, 0.2f, 0.3f};
+    shore.m_fOceanScrollSpeed = 0.5f;
+
     shore.Update(&provider, nullptr, 1, 0);
     const SceneEnvironment* environment = GetSceneEnvironment(scene.get());
-    const SceneOcean& ocean = environment->ocean;
+    const SceneOceanState& ocean = scene->GetOceanState();
     EXPECT_TRUE(ocean.enabled);
     EXPECT_FLOAT_EQ(ocean.height, 1.5f);
-    EXPECT_FLOAT_EQ(ocean.scrollDirection[0], 0.75f);
-    EXPECT_FLOAT_EQ(ocean.scrollDirection[1], 0.25f);
-    EXPECT_FLOAT_EQ(ocean.waveHeights[2], 0.3f);
-    EXPECT_FLOAT_EQ(ocean.maximum.z, 3.0f);
-    EXPECT_STREQ(ocean.material.bumpTexture, "OC_BUMP");
-    EXPECT_STREQ(ocean.material.environmentTexture, "") << "a name that says NULL gives no texture";
+    EXPECT_FLOAT_EQ(ocean.uvScrollX, 0.75f);
+    EXPECT_FLOAT_EQ(ocean.uvScrollY, 0.25f);
+    EXPECT_FLOAT_EQ(ocean.uvSpeed, 0.5f);
+    EXPECT_FLOAT_EQ(ocean.waveHeight[2], 0.3f);
+    EXPECT_FLOAT_EQ(ocean.waveFreq[0], 0.0f) << "every wave row is the room's";
+    EXPECT_FLOAT_EQ(ocean.boundsMax.z, 3.0f);
+    EXPECT_FLOAT_EQ(ocean.clipFar, 0.0f);
+    const Material* material = scene->GetOceanMaterial();
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(material->BumpMap, nullptr);
+    EXPECT_STRCASEEQ(material->BumpMap->GetName(), "oc_bump");
+    EXPECT_EQ(material->EnvMap, nullptr) << "a name that says NULL gives no texture";
+    EXPECT_EQ(material->Texture[0], nullptr) << "no base texture";
+    EXPECT_FLOAT_EQ(material->Diffuse[2], 0.3f);
     EXPECT_FLOAT_EQ(environment->wind.direction.y, 1.0f);
     EXPECT_FLOAT_EQ(environment->wind.variation[1], 0.4f);
     EXPECT_FLOAT_EQ(environment->wind.gustFactor, 3.0f);
@@ -568,6 +585,7 @@ TEST_F(AreaLayout, EnteringARoomSetsItsOceanWindColourRampClearColourAndRain)
 
     // The same rain next door goes on as it is; the ocean goes off and the ramps change places.
     reeds.Update(&provider, &shore, 1, 0);
+    EXPECT_EQ(scene->GetOceanMaterial(), material) << "a room without an ocean makes no material";
     EXPECT_EQ(reeds.GetRainModel(), rain);
     EXPECT_EQ(shore.GetRainModel(), nullptr);
     EXPECT_EQ(GetSceneRainModelCount(scene.get()), 1);
@@ -593,6 +611,56 @@ TEST_F(AreaLayout, EnteringARoomSetsItsOceanWindColourRampClearColourAndRain)
     Area()->m_bOceanOverride = 1;
     shore.Update(&provider, &hut, 1, 0);
     EXPECT_FALSE(ocean.enabled);
+}
+
+TEST_F(AreaLayout, ASavedOceanOverrideGoesOntoTheSceneAndASaveRecordsTheScenesOcean)
+{
+    std::unique_ptr<Scene> scene(CreateScene("savedocean"));
+    Area()->ActivateArea(scene.get(), 0);
+    CRoom shore;
+    shore.m_bOceanEnabled = 1;
+    shore.m_fOceanHeight = 1.5f;
+    shore.m_afWaveOffsets[3] = 0.125f;
+    SceneOnlyProvider provider(scene.get());
+    shore.Update(&provider, nullptr, 1, 0);
+    // A save records the ocean the scene shows.
+    const vesktest::Bytes image = SaveAreaImage();
+    {
+        CResGFF gff;
+        ASSERT_EQ(vesktest::LoadGffFile(gff, image, "area.sav"), 0);
+        CResStruct top;
+        gff.GetTopLevelStruct(&top);
+        EXPECT_FLOAT_EQ(gff.ReadFieldFloat(&top, "OceanHeight", nullptr, 0.0f), 1.5f);
+        EXPECT_EQ(gff.ReadFieldInt(&top, "OceanEnabled", nullptr, 0), 1);
+        int32_t found = 1;
+        gff.ReadFieldInt(&top, "OceanOverride", &found, 0);
+        EXPECT_EQ(found, 0) << "written only when set";
+    }
+    // An area saved with its own ocean puts every value of it on the scene, zeros included.
+    const vesktest::Bytes overriding = vesktest::BuildGff("SAV ", [](CResGFF& gff, const CResStruct& top) {
+        gff.WriteFieldInt(&top, 1, "OceanOverride");
+        gff.WriteFieldInt(&top, 1, "OceanEnabled");
+        gff.WriteFieldFloat(&top, 4.0f, "OceanHeight");
+        gff.WriteFieldFloat(&top, 0.5f, "OceanUVSpeed");
+        gff.WriteFieldVector(&top, Vector{1, 2, 3}, "OceanMax");
+        const uint8_t wave[16] = {0, 0, 0x80, 0x3F};
+        gff.WriteFieldBinary(&top, wave, sizeof(wave), "OceanWaveY");
+    });
+    {
+        vesktest::BoxCapture noLists;
+        ASSERT_TRUE(LoadAreaImage(overriding));
+    }
+    const SceneOceanState& ocean = scene->GetOceanState();
+    EXPECT_TRUE(ocean.enabled);
+    EXPECT_FLOAT_EQ(ocean.height, 4.0f);
+    EXPECT_FLOAT_EQ(ocean.uvSpeed, 0.5f);
+    EXPECT_FLOAT_EQ(ocean.boundsMax.y, 2.0f);
+    EXPECT_FLOAT_EQ(ocean.waveDirY[0], 1.0f);
+    EXPECT_FLOAT_EQ(ocean.waveOffset[3], 0.0f) << "a wave row the file lacks is zero";
+    EXPECT_FLOAT_EQ(ocean.tiling, 0.0f);
+    // The rooms now leave it alone.
+    shore.Update(&provider, nullptr, 1, 0);
+    EXPECT_FLOAT_EQ(scene->GetOceanState().height, 4.0f);
 }
 
 namespace
@@ -912,3 +980,174 @@ TEST_F(AreaLayout, TheGuiKeepsACopyOfThePlayersRoomForTheModelView)
     EXPECT_NE(Area()->GetRoom(IndexOf("hall"))->m_pCameraSettings, nullptr);
 }
 } // namespace
+
+TEST_F(AreaLayout, PreloadedRoomsJoinTheCurrentRoomsViewUntilTheRecordedListsArePutBack)
+{
+    std::unique_ptr<Scene> scene(CreateScene("arealayout"));
+    ASSERT_NE(scene, nullptr);
+    Area()->ActivateArea(scene.get(), 0);
+    SceneRoom* hall = scene->FindRoom("hall");
+    SceneRoom* attic = scene->FindRoom("attic");
+    SceneRoom* yard = scene->FindRoom("yard");
+    Area()->m_nRoomIndex = -1;
+    EXPECT_EQ(Area()->SaveVisibilityGraph(), 0) << "no current room";
+    {
+        worldtest::WarningCapture warnings;
+        EXPECT_EQ(Area()->PreloadRoom(CResRef("attic")), 0);
+        EXPECT_TRUE(warnings.Holds("CArea::PreloadRoom(): SaveVisibilityGraph() not yet Called! Danger!"));
+    }
+
+    Area()->m_nRoomIndex = IndexOf("hall");
+    ASSERT_EQ(Area()->SaveVisibilityGraph(), 1);
+    EXPECT_EQ(Area()->SaveVisibilityGraph(), 0) << "the first record is kept";
+    EXPECT_EQ(Area()->PreloadRoom(CResRef("attic")), 1);
+    EXPECT_EQ(Area()->PreloadRoom(CResRef("ATTIC")), 1);
+    EXPECT_EQ(Area()->PreloadRoom(CResRef("cellar")), 0);
+    EXPECT_EQ(hall->visibleRooms.count, 4) << "the attic is added once";
+    EXPECT_EQ(hall->visibleRooms.data[3], attic);
+
+    // The player has moved on: the lists go back to the hall, which becomes the current room again.
+    Area()->m_nRoomIndex = IndexOf("yard");
+    EXPECT_EQ(Area()->PreloadRoom(CResRef("hall")), 1);
+    EXPECT_EQ(yard->visibleRooms.count, 4);
+    ASSERT_EQ(Area()->RestoreVisibilityGraph(), 1);
+    EXPECT_EQ(Area()->m_nRoomIndex, IndexOf("hall"));
+    EXPECT_EQ(hall->visibleRooms.count, 3);
+    EXPECT_LT(hall->visibleRooms.Find(attic), 0);
+    EXPECT_EQ(yard->visibleRooms.count, 4) << "only the recorded room's lists go back";
+    EXPECT_FALSE(Area()->HasVisibilityRecord());
+    EXPECT_EQ(Area()->RestoreVisibilityGraph(), 0);
+
+    // Activation starts without a record.
+    ASSERT_EQ(Area()->SaveVisibilityGraph(), 1);
+    Area()->UnloadArea();
+    Area()->ActivateArea(nullptr, 0);
+    EXPECT_FALSE(Area()->HasVisibilityRecord());
+}
+
+TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvironment)
+{
+    // Looping sounds of one bank; the area's own environment plays the wind (attenuated) and never the
+    // bell; the hall (x 0..10) adds frogs and drips, the yard (x 10..20) drips and the bell, switched off.
+    vesktest::SoundInstallBank ambient;
+    ambient.bank.name = "AMB";
+    ambient.bank.categories = {"Effects"};
+    for (const char* name : {"wind", "frogs", "drip", "bell"})
+    {
+        vesktest::SoundInstallBank::Sound sound = vesktest::OneWaveSound("AMB", name, int(ambient.waves.size()));
+        sound.loopCount = 0xFFFF;
+        ambient.bank.sounds.push_back(sound);
+        ambient.bank.cues.push_back({std::string("amb_") + name, 0, {{name, int(ambient.bank.cues.size())}}, {}});
+        ambient.waves.push_back({std::string(name) + ".wav", vesktest::ShortTone()});
+    }
+    vesktest::WriteSoundInstall({ambient});
+    vesktest::ScopedSoundManager sound;
+    ASSERT_TRUE(sound->IsOn());
+
+    struct Ambient
+    {
+        const char* m_sCue;
+        uint8_t m_bActive;
+    };
+    auto environment = [](CResGFF& gff, const CResList& list, int32_t music, float attenuation,
+                          std::initializer_list<Ambient> sounds) {
+        CResStruct element;
+        gff.AddListElement(&element, &list, 0);
+        gff.WriteFieldInt(&element, music, "MusicState");
+        gff.WriteFieldFloat(&element, attenuation, "Attenuation");
+        CResList ambients;
+        gff.AddListField(&ambients, &element, "AmbientSoundsLis");
+        for (const Ambient& a : sounds)
+        {
+            CResStruct s;
+            gff.AddListElement(&s, &ambients, 0);
+            gff.WriteFieldString(&s, CQorString(a.m_sCue), "SoundCue");
+            gff.WriteFieldByte(&s, a.m_bActive, "Active");
+        }
+    };
+    auto zone = [](CResGFF& gff, const CResList& list, uint32_t index, float left) {
+        CResStruct element;
+        gff.AddListElement(&element, &list, 0);
+        gff.WriteFieldDword(&element, index, "Index");
+        CResList geometry;
+        gff.AddListField(&geometry, &element, "Geometry");
+        for (const Vector& corner : {Vector{left, 0, 0}, Vector{left + 10, 0, 0}, Vector{left + 10, 10, 0},
+                                     Vector{left, 10, 0}})
+        {
+            CResStruct vertex;
+            gff.AddListElement(&vertex, &geometry, 0);
+            gff.WriteFieldVector(&vertex, corner, "Vertex");
+        }
+    };
+    const vesktest::Bytes blueprint = vesktest::BuildGff("ARE ", [&](CResGFF& gff, const CResStruct& top) {
+        gff.WriteFieldResRef(&top, CResRef("marshlyt"), "Layout");
+        CResStruct scripts;
+        gff.AddStructField(&scripts, &top, "Scripts", 0);
+        CResList environments;
+        gff.AddListField(&environments, &top, "SoundEnvironment");
+        environment(gff, environments, 3, 0.5f, {{"amb_wind", 1}, {"amb_bell", 0}});
+        environment(gff, environments, 7, 1.0f, {{"amb_frogs", 1}, {"amb_drip", 1}});
+        environment(gff, environments, 0, 1.0f, {{"amb_drip", 1}, {"amb_bell", 0}});
+        CResList zones;
+        gff.AddListField(&zones, &top, "EnvironmentList");
+        zone(gff, zones, 1, 0.0f);
+        zone(gff, zones, 2, 10.0f);
+    });
+    vesktest::WriteFile(m_dir.Join("override/marsh.are"), std::string(blueprint.begin(), blueprint.end()));
+    // The folder is read again so that the new file is found.
+    ASSERT_EQ(g_pResMan->RemoveDirectory("OVERRIDE:"), 1);
+    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+    ASSERT_EQ(Area()->CreateBlueprint(), 1);
+    ASSERT_EQ(Area()->GetNumberEnvironments(), 3);
+
+    Area()->CreateAmbients();
+    CAreaAmbients* ambients = Area()->GetAmbients();
+    ASSERT_NE(ambients, nullptr);
+    ASSERT_EQ(ambients->GetBaseCount(), 2u);
+    EXPECT_TRUE(ambients->GetBaseCue(0).IsPlaying()) << "the area's own wind plays from the start";
+    EXPECT_FALSE(ambients->GetBaseCue(1).IsPlaying()) << "a sound switched off never plays";
+    ASSERT_EQ(ambients->GetSlotCount(), 2u);
+
+    auto playing = [&](uint32_t slot) { return ambients->GetEnvironmentCue(slot).IsPlaying(); };
+    auto cueOf = [&](const char* name) { return sound->FindCueEntry(name)->nCueIndex; };
+    Area()->m_nRoomIndex = 0;
+    Area()->TrackListenerSoundEnvironment({5, 5, 0});
+    EXPECT_EQ(Area()->GetListenerEnvironment(), 1);
+    EXPECT_EQ(sound->GetAreaTrack(), 7);
+    ASSERT_TRUE(playing(0) && playing(1));
+    EXPECT_EQ(ambients->GetEnvironmentCue(0).m_nCueIndex, cueOf("amb_frogs"));
+    EXPECT_EQ(ambients->GetEnvironmentCue(1).m_nCueIndex, cueOf("amb_drip"));
+    EXPECT_FLOAT_EQ(ambients->GetBaseCue(0).m_fParameterValue, 0.5f) << "attenuated to environment 0's level";
+    const CCueInstance* drip = ambients->GetEnvironmentCue(1).m_pInstance;
+
+    // Next door the drips go on without a restart, the frogs stop and the bell stays off.
+    Area()->TrackListenerSoundEnvironment({15, 5, 0});
+    EXPECT_EQ(Area()->GetListenerEnvironment(), 2);
+    EXPECT_EQ(sound->GetAreaTrack(), 3) << "no music of its own: the area's";
+    EXPECT_FALSE(playing(0));
+    ASSERT_TRUE(playing(1));
+    EXPECT_EQ(ambients->GetEnvironmentCue(1).m_pInstance, drip);
+
+    // Outside every zone only the area's own sounds play.
+    Area()->TrackListenerSoundEnvironment({30, 5, 0});
+    EXPECT_EQ(Area()->GetListenerEnvironment(), 0);
+    EXPECT_FALSE(playing(0) || playing(1));
+    EXPECT_TRUE(ambients->GetBaseCue(0).IsPlaying());
+
+    // Music a saved game restored survives the first change only; the area's override track wins.
+    Area()->m_bMusicRestored = 1;
+    Area()->TrackListenerSoundEnvironment({5, 5, 0});
+    EXPECT_EQ(sound->GetAreaTrack(), 3);
+    Area()->m_nOverrideMusic = 12;
+    Area()->TrackListenerSoundEnvironment({15, 5, 0});
+    EXPECT_EQ(sound->GetAreaTrack(), 12);
+    // No room under the listener: nothing changes.
+    Area()->m_nRoomIndex = -1;
+    Area()->TrackListenerSoundEnvironment({5, 5, 0});
+    EXPECT_EQ(Area()->GetListenerEnvironment(), 2);
+    Area()->GetListenerSoundEnvironment(3);
+    EXPECT_EQ(sound->GetAreaTrack(), 12) << "an environment the area lacks";
+
+    Area()->DeleteAmbients();
+    EXPECT_EQ(sound->GetActiveCueCount(), 0) << "leaving the area releases every cue";
+}

@@ -16,10 +16,37 @@
 #include "world/trigger.h"
 #include "world/waypoint.h"
 
+#include "platform/win32/system.h"
 #include "support/gffbuilder.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace worldtest
 {
+
+// Collects the warnings given while it lives (warnings are switched on for that time).
+class WarningCapture
+{
+public:
+    WarningCapture()
+    {
+        setenv("VESK_WARNINGS", "1", 1);
+        SetDebugOutputHook([this](const char* text) { m_sText += text; });
+    }
+    ~WarningCapture()
+    {
+        SetDebugOutputHook(nullptr);
+        unsetenv("VESK_WARNINGS");
+    }
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+    bool Holds(const char* text) const { return m_sText.find(text) != std::string::npos; }
+    const std::string& Text() const { return m_sText; }
+
+private:
+    std::string m_sText;
+};
 
 inline CGameObject* MakeWorldObject(uint32_t type)
 {

@@ -142,7 +142,7 @@ public:
                 Fail(m_source, "\"animations\" is not a list");
             for (const json& entry : list)
             {
-                CheckKeys(entry, {"name", "length", "transitionTime"}, m_source);
+                CheckKeys(entry, {"name", "length", "transitionTime", "nodes", "events"}, m_source);
                 MdlAnimation animation;
                 animation.name = NameOf(Member(entry, "name"), "an animation's \"name\"", m_source);
                 animation.length = FloatOf(Member(entry, "length"), "an animation's \"length\"", m_source);
@@ -150,8 +150,22 @@ public:
                     Fail(m_source, "animation \"" + animation.name + "\" needs a positive \"length\"");
                 if (entry.contains("transitionTime"))
                     animation.transitionTime = FloatOf(entry["transitionTime"], "\"transitionTime\"", m_source);
-                animation.root.kind = kMdlAnim;
-                animation.root.name = model.root.name;
+                // The animation's node tree mirrors the model's; listed nodes carry keyed controllers.
+                animation.root = AnimTreeOf(model.root);
+                if (entry.contains("nodes"))
+                    for (const json& keyed : entry["nodes"])
+                        ParseAnimNode(keyed, animation);
+                if (entry.contains("events"))
+                    for (const json& event : entry["events"])
+                    {
+                        CheckKeys(event, {"time", "name", "value"}, m_source);
+                        MdlEvent parsed;
+                        parsed.time = FloatOf(Member(event, "time"), "an event's \"time\"", m_source);
+                        parsed.name = NameOf(Member(event, "name"), "an event's \"name\"", m_source);
+                        if (event.contains("value"))
+                            parsed.value = IntOf(event["value"], "an event's \"value\"", m_source);
+                        animation.events.push_back(parsed);
+                    }
                 model.animations.push_back(animation);
             }
         }
@@ -159,6 +173,79 @@ public:
     }
 
 private:
+    static MdlNode AnimTreeOf(const MdlNode& node)
+    {
+        MdlNode anim;
+        anim.kind = kMdlAnim;
+        anim.name = node.name;
+        anim.animatedKind = node.kind;
+        for (const MdlNode& child : node.children)
+            anim.children.push_back(AnimTreeOf(child));
+        return anim;
+    }
+
+    // {"name": node, "position": {"times": [...], "values": [[x, y, z], ...]} (offsets from the rest
+    // position), "orientation": {"axis": [x, y, z], "times": [...], "degrees": [...]}}
+    void ParseAnimNode(const json& spec, MdlAnimation& animation)
+    {
+        CheckKeys(spec, {"name", "position", "orientation"}, m_source);
+        const std::string name = NameOf(Member(spec, "name"), "an animated node's \"name\"", m_source);
+        MdlNode* node = FindNode(animation.root, name);
+        if (!node)
+            Fail(m_source, "animation \"" + animation.name + "\" keys no node \"" + name + "\"");
+        auto times = [&](const json& keys)
+        {
+            std::vector<float> out;
+            for (const json& t : Member(keys, "times"))
+            {
+                const float time = FloatOf(t, "a key time", m_source);
+                if (!(time >= 0.0f && time <= animation.length) || (!out.empty() && time < out.back()))
+                    Fail(m_source, "key times of \"" + name + "\" must rise within the animation's length");
+                out.push_back(time);
+            }
+            if (out.empty())
+                Fail(m_source, "a controller of \"" + name + "\" has no key");
+            return out;
+        };
+        if (spec.contains("position"))
+        {
+            const json& keys = spec["position"];
+            CheckKeys(keys, {"times", "values"}, m_source);
+            MdlController controller;
+            controller.type = 8;
+            controller.columns = 2;
+            controller.times = times(keys);
+            for (const json& value : Member(keys, "values"))
+            {
+                const auto v = FloatsOf<3>(value, "a position key", m_source);
+                controller.values.insert(controller.values.end(), v.begin(), v.end());
+            }
+            if (controller.values.size() != 3 * controller.times.size())
+                Fail(m_source, "position keys of \"" + name + "\" do not match their times");
+            node->controllers.push_back(controller);
+        }
+        if (spec.contains("orientation"))
+        {
+            const json& keys = spec["orientation"];
+            CheckKeys(keys, {"axis", "times", "degrees"}, m_source);
+            const auto axis = FloatsOf<3>(Member(keys, "axis"), "\"axis\"", m_source);
+            MdlController controller;
+            controller.type = 20;
+            controller.columns = 3;
+            controller.times = times(keys);
+            for (const json& degrees : Member(keys, "degrees"))
+            {
+                const Quaternion q = Quaternion::FromAxisAngle(axis[0], axis[1], axis[2],
+                                                               FloatOf(degrees, "an angle", m_source) *
+                                                                   0.017453292f);
+                controller.values.insert(controller.values.end(), {q.x, q.y, q.z, q.w});
+            }
+            if (controller.values.size() != 4 * controller.times.size())
+                Fail(m_source, "orientation keys of \"" + name + "\" do not match their times");
+            node->controllers.push_back(controller);
+        }
+    }
+
     struct Bone
     {
         int16_t number;

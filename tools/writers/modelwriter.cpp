@@ -177,6 +177,8 @@ private:
     std::vector<std::string> m_names;
     std::map<std::string, int16_t> m_nameIndex;
     std::map<const MdlNode*, int16_t> m_nodeNumbers;
+    // The model's node numbers by name: an animation's nodes take the number of the model node they animate.
+    std::map<std::string, int16_t> m_numbersByName;
     int16_t m_nodeCount = 0;
     Bytes m_vertexData;
     Bytes m_streamData;
@@ -187,6 +189,7 @@ private:
 
 void ModelWriter::CollectNames(const MdlNode& node)
 {
+    m_numbersByName.emplace(node.name, m_nodeCount);
     m_nodeNumbers[&node] = m_nodeCount++;
     NameIndex(node.name);
     for (const MdlNode& child : node.children)
@@ -219,7 +222,10 @@ uint32_t ModelWriter::WriteNode(const MdlNode& node, uint32_t owner, uint32_t pa
     m_built.nodeOffsets[prefix + node.name] = at;
     m_image.U32(at, node.kind);
     auto number = m_nodeNumbers.find(&node);
-    m_image.I16(at + 4, number != m_nodeNumbers.end() ? number->second : 0);
+    auto named = m_numbersByName.find(node.name);
+    m_image.I16(at + 4, number != m_nodeNumbers.end() ? number->second
+                        : node.kind == kMdlAnim && named != m_numbersByName.end() ? named->second
+                                                                                  : 0);
     m_image.I16(at + 6, NameIndex(node.name));
     m_image.U32(at + 8, owner);
     m_image.U32(at + 12, parent);

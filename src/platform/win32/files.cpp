@@ -416,7 +416,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
         return INVALID_HANDLE_VALUE;
     }
     if (!existed && (flags & O_CREAT))
-        platform_detail::InvalidateFolderCache();
+        platform_detail::InvalidateFolderListingOf(path);
 
     file->canRead = wantRead;
     file->canWrite = wantWrite;
@@ -796,7 +796,7 @@ BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security)
     }
     if (mkdir(resolved.c_str(), 0777) != 0)
         return FailWithErrno(errno == ENOENT ? ENOTDIR : errno);
-    platform_detail::InvalidateFolderCache();
+    platform_detail::InvalidateFolderListingOf(resolved);
     return TRUE;
 }
 
@@ -814,7 +814,7 @@ BOOL RemoveDirectoryA(LPCSTR path)
         }
         return FailWithErrno(errno);
     }
-    platform_detail::InvalidateFolderCache();
+    platform_detail::InvalidateFolderListingOf(resolved);
     return TRUE;
 }
 
@@ -825,7 +825,7 @@ BOOL DeleteFileA(LPCSTR path)
         return FALSE;
     if (unlink(resolved.c_str()) != 0)
         return FailWithErrno(errno);
-    platform_detail::InvalidateFolderCache();
+    platform_detail::InvalidateFolderListingOf(resolved);
     return TRUE;
 }
 
@@ -857,7 +857,8 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags)
     }
     if (rename(from.c_str(), to.c_str()) != 0)
         return FailWithErrno(errno);
-    platform_detail::InvalidateFolderCache();
+    platform_detail::InvalidateFolderListingOf(from);
+    platform_detail::InvalidateFolderListingOf(to);
     return TRUE;
 }
 

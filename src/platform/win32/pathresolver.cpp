@@ -4,7 +4,8 @@
 // its exact spelling is matched without regard to (ASCII) case against the entries of its folder. Folder
 // listings are cached by the folder's device and inode, and trusted only while the folder's change time
 // is unchanged and older than the listing by a safe margin (a folder changed within the same timestamp
-// tick as the listing could otherwise hide the change); this process's own changes clear the cache.
+// tick as the listing could otherwise hide the change); this process's own changes drop the listing of the
+// folder they change.
 #include "platform/win32/files.h"
 #include "platform/win32/platformhandle.h"
 
@@ -173,6 +174,23 @@ void InvalidateFolderCache()
 {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     g_cache.clear();
+}
+
+void InvalidateFolderListingOf(const std::string& entryPath)
+{
+    const size_t cut = entryPath.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? std::string(".")
+                               : cut == 0                 ? std::string("/")
+                                                          : entryPath.substr(0, cut);
+    struct stat st;
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    if (stat(folder.c_str(), &st) != 0)
+    {
+        // The folder cannot be told apart: nothing cached is trusted any more.
+        g_cache.clear();
+        return;
+    }
+    g_cache.erase(FolderKey{st.st_dev, st.st_ino});
 }
 
 ResolveStatus ResolvePath(const char* windowsPath, std::string& out)

@@ -70,7 +70,11 @@ enum class ResolveStatus
 };
 // Resolves like ResolvePlatformPath and tells how far the path exists.
 ResolveStatus ResolvePath(const char* windowsPath, std::string& out);
-// Forgets cached folder listings; called whenever this process creates, deletes or renames an entry.
+// Forgets every cached folder listing.
 void InvalidateFolderCache();
+// Forgets the cached listing of the folder holding `entryPath` (a native path); called whenever this process
+// creates, deletes or renames an entry there. Other folders' listings stay: an own write would otherwise
+// make every later lookup list its folder again.
+void InvalidateFolderListingOf(const std::string& entryPath);
 
 } // namespace platform_detail

@@ -342,7 +342,7 @@ bool Store(const std::string& path, const std::string& content, bool existed)
         unlink(temp.c_str());
         return platform_detail::FailWithErrno(error);
     }
-    platform_detail::InvalidateFolderCache();
+    platform_detail::InvalidateFolderListingOf(path);
     return true;
 }
 

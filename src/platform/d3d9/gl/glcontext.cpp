@@ -58,6 +58,11 @@ bool ContextIsUsable(std::string* error)
     return true;
 }
 
+// The context this thread last made current through MakeCurrent (or Create), null when none is. Asking the
+// window system instead costs microseconds a call (EGL's dispatch layer locks and looks the thread up), and the
+// device asks before every draw.
+thread_local GLContext* t_current = nullptr;
+
 } // namespace
 
 bool GLContext::DisplayUnavailable()
@@ -90,9 +95,11 @@ GLContext* GLContext::Create(SDL_Window* window, std::string* error)
                 auto* result = new GLContext();
                 result->m_window = window;
                 result->m_sdlContext = context;
+                t_current = result;
                 return result;
             }
             SDL_GL_DeleteContext(context);
+            t_current = nullptr;
         }
         else
         {
@@ -124,11 +131,13 @@ GLContext* GLContext::Create(SDL_Window* window, std::string* error)
             *error = "eglMakeCurrent failed without a surface";
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, context);
+        t_current = nullptr;
         return nullptr;
     }
     auto* result = new GLContext();
     result->m_eglDisplay = display;
     result->m_eglContext = context;
+    t_current = result;
     return result;
 }
 
@@ -136,8 +145,10 @@ GLContext::~GLContext()
 {
     if (m_sdlContext)
     {
+        // This leaves no context current on the thread, whichever was.
         SDL_GL_MakeCurrent(m_window, nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_sdlContext));
+        t_current = nullptr;
     }
     if (m_eglContext)
     {
@@ -146,20 +157,21 @@ GLContext::~GLContext()
             eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, static_cast<EGLContext>(m_eglContext));
     }
+    // A context made later at this address must not pass for current.
+    if (t_current == this)
+        t_current = nullptr;
 }
 
 void GLContext::MakeCurrent()
 {
+    if (t_current == this)
+        return;
     if (m_sdlContext)
-    {
-        if (SDL_GL_GetCurrentContext() != m_sdlContext)
-            SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_sdlContext));
-    }
-    else if (eglGetCurrentContext() != static_cast<EGLContext>(m_eglContext))
-    {
+        SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_sdlContext));
+    else
         eglMakeCurrent(static_cast<EGLDisplay>(m_eglDisplay), EGL_NO_SURFACE, EGL_NO_SURFACE,
                        static_cast<EGLContext>(m_eglContext));
-    }
+    t_current = this;
 }
 
 void GLContext::Swap()

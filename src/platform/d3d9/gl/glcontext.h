@@ -27,6 +27,8 @@ public:
 
     bool IsHeadless() const { return m_window == nullptr; }
     SDL_Window* Window() const { return m_window; }
+    // Makes this context current on the calling thread. Which context is current is remembered per thread,
+    // so every switch between contexts must go through here (not through EGL or SDL directly).
     void MakeCurrent();
     // Shows the window's default framebuffer; nothing when headless.
     void Swap();

@@ -1,0 +1,60 @@
+// Animation controllers: evaluating the keys of one NodeController of an animation node.
+//
+// A controller animates one value of a model part (its position, orientation or another float or vector
+// that the part classes expose) from consecutive keys in its node's arrays: key times are unsigned ticks of
+// 1/256 second, values 32-bit words (floats, or packed quaternions kept bit for bit in the float pool).
+// The value kind is the low four bits of the column code, bits 4-5 the interpolation (1 Bezier, three
+// entries a key). Every evaluation first checks the controller against its node's arrays, since the data
+// come from model files: a controller with no key or with keys outside the arrays evaluates to nothing,
+// and times before the first key or after the last take the end keys.
+#pragma once
+
+#include <cstdint>
+
+#include "base/vectormath.h"
+#include "models/modelrecords.h"
+
+// The value kinds of a column code.
+enum ControllerValueKind : int
+{
+    kControllerFloat = 1,
+    kControllerVector = 2,
+    kControllerQuaternion = 3,
+    kControllerPacked32 = 4,
+    kControllerPacked64 = 5,
+};
+
+// The target code of a part's position: vector controllers of this target are scaled by the position scale.
+constexpr int32_t kControllerTargetPosition = 8;
+constexpr int32_t kControllerTargetOrientation = 20;
+
+// The factor of position values, set by the animation driver from the instance it is about to apply.
+extern float g_fAnimationPositionScale;
+
+// Whether every key of the controller lies inside its node's key-time and value arrays, it has a key, and
+// its column code is known.
+bool IsControllerUsable(const NodeController& controller, const AnimNode& node);
+
+// The key search: index of the first key whose tick is at least the time's tick (0 before the first key,
+// the key count after the last) and the fraction from the previous key, in steps of one tick. Times are
+// taken within 0..256 seconds.
+void FindControllerKey(const NodeController& controller, const AnimNode& node, float time, int32_t* outIndex,
+                       float* outFraction);
+// A key's time in seconds.
+float GetControllerKeyTime(const NodeController& controller, const AnimNode& node, int32_t key);
+
+// Key `key` (clamped to the keys) of a quaternion controller (kinds 3, 4, 5); false for other kinds.
+bool GetQuaternionKey(const NodeController& controller, const AnimNode& node, int32_t key, Quaternion* out);
+// 1 and the value for a controller of the kind, else 0 and nothing written.
+int EvaluateFloat(const NodeController& controller, const AnimNode& node, float time, float* out);
+int EvaluateVector(const NodeController& controller, const AnimNode& node, float time, Vector* out);
+// Slerp between keys, or the quaternion Bezier; interpolation codes 2 and 3 are not evaluated.
+int EvaluateQuaternion(const NodeController& controller, const AnimNode& node, float time, Quaternion* out);
+
+// Pose sampling for facial tracks: `pairs` holds pairByteCount / 2 pairs of (time byte, weight byte), the
+// frames are at 24 a second and `blend` mixes frame B into A. The float form answers base x (1 - sum of
+// weights) + weighted keys; the vector form an offset from the key at time 0.
+int SampleFloatWeighted(const NodeController& controller, const AnimNode& node, const uint8_t* pairs,
+                        int32_t pairByteCount, int32_t frameA, int32_t frameB, float* out, float blend);
+int SampleVectorWeighted(const NodeController& controller, const AnimNode& node, const uint8_t* pairs,
+                         int32_t pairByteCount, int32_t frameA, int32_t frameB, Vector* out, float blend);

@@ -1,0 +1,115 @@
+#include "scene/chasecontroller.h"
+
+#include "platform/crt/crt.h"
+#include "scene/camera.h"
+#include "scene/scenegob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+ChaseController::ChaseController(ICamera& owner, ISceneGob& target) : m_owner(owner)
+{
+    m_target.Assign(&target);
+    m_vCurrent = target.GetPosition();
+}
+
+namespace
+{
+// A switch value: a number, else TRUE or FALSE (any case); false when neither is there.
+bool ReadSwitch(const char* text, float& out)
+{
+    int value = 0;
+    if (std::sscanf(text, "%d", &value) == 1)
+    {
+        out = float(value);
+        return true;
+    }
+    char word[8] = {};
+    if (std::sscanf(text, "%7s", word) != 1)
+        return false;
+    if (crt::stricmp(word, "TRUE") == 0)
+        out = 1.0f;
+    else if (crt::stricmp(word, "FALSE") == 0)
+        out = 0.0f;
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+int ChaseController::ParseKey(const char* line)
+{
+    if (!line)
+        return 0;
+    const size_t wordLength = std::strcspn(line, " \t\r\n");
+    struct Key
+    {
+        const char* name;
+        float* field;
+    };
+    // In the order the keys are tried; "offset" is the vector.
+    const Key keys[] = {{"turn", &turn},         {"spring", &spring},         {"dist", &dist},
+                        {"offset", nullptr},     {"yaw", &yaw},               {"pitch", &pitch},
+                        {"tilt", &tilt},         {"speed", &speed},           {"minyaw", &minyaw},
+                        {"maxyaw", &maxyaw},     {"minpitch", &minpitch},     {"maxpitch", &maxpitch},
+                        {"mindist", &mindist},   {"maxdist", &maxdist},       {"clampyaw", &clampyaw},
+                        {"clamppitch", &clamppitch}, {"clampdist", &clampdist}};
+    for (const Key& key : keys)
+    {
+        const size_t length = std::strlen(key.name);
+        if (length != wordLength || crt::strnicmp(line, key.name, length) != 0)
+            continue;
+        const char* value = line + length;
+        if (!key.field)
+        {
+            Vector v;
+            if (std::sscanf(value, "%f %f %f", &v.x, &v.y, &v.z) != 3)
+                return 0;
+            offset = v;
+            return 1;
+        }
+        const bool isSwitch = key.field == &clampyaw || key.field == &clamppitch || key.field == &clampdist;
+        if (isSwitch)
+            return ReadSwitch(value, *key.field) ? 1 : 0;
+        float number = 0.0f;
+        if (std::sscanf(value, "%f", &number) != 1)
+            return 0;
+        *key.field = number;
+        return 1;
+    }
+    return 0;
+}
+
+bool ChaseController::Update(float dt)
+{
+    ISceneGob* target = m_target.Get();
+    if (!target)
+        return false;
+    yaw += dt * turn;
+    turn = 0.0f;
+    if (clampyaw != 0.0f)
+        yaw = std::max(std::min(yaw, maxyaw), minyaw);
+    pitch += dt * tilt;
+    tilt = 0.0f;
+    if (clamppitch != 0.0f)
+        pitch = std::max(std::min(pitch, maxpitch), minpitch);
+    dist *= std::pow(2.0f, -0.5f * dt * speed);
+    speed = 0.0f;
+    if (clampdist != 0.0f)
+        dist = std::max(std::min(dist, maxdist), mindist);
+    const float k = 1.0f - std::pow(0.5f, dt * spring);
+    const Vector goal = target->GetPosition() + offset;
+    m_vCurrent = goal * k + m_vCurrent * (1.0f - k);
+    Quaternion desired;
+    Quaternion::FromEulerDegrees(desired, yaw, pitch, 0.0f);
+    Quaternion turned;
+    Quaternion::Slerp(turned, m_owner.GetOrientation(), desired, k);
+    Quaternion::Normalized(turned, turned.w, turned.x, turned.y, turned.z);
+    m_owner.SetOrientation(turned);
+    Vector axis;
+    Quaternion::GetZAxis(turned, axis);
+    m_owner.SetPosition(m_vCurrent + axis * dist);
+    return true;
+}

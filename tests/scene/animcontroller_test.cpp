@@ -1,0 +1,209 @@
+// Animation controllers: the key search, each value kind's evaluation and its ends, the position scale,
+// the pose samplers, and controllers whose keys do not fit their node's arrays.
+#include "models/modellist.h"
+#include "models/modelrecords.h"
+#include "scene/animcontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <initializer_list>
+
+namespace
+{
+
+// Appends a controller over the given ticks and values to the node.
+NodeController AddController(AnimNode& node, int32_t target, uint8_t columns, std::initializer_list<int> ticks,
+                              std::initializer_list<float> values)
+{
+    NodeController c;
+    c.m_nType = target;
+    c.m_nColumns = columns;
+    c.m_nKeyCount = int16_t(ticks.size());
+    c.m_nFirstKeyTime = int16_t(node.m_anKeyTimes.size());
+    c.m_nFirstKeyValue = int16_t(node.m_afKeyValues.size());
+    for (int t : ticks)
+        node.m_anKeyTimes.push_back(int16_t(t));
+    node.m_afKeyValues.insert(node.m_afKeyValues.end(), values);
+    node.m_aControllers.push_back(c);
+    return node.m_aControllers.back();
+}
+
+TEST(AnimControllerTest, LinearFloatStepsInTicksAndClampsAtBothEnds)
+{
+    AnimNode node;
+    const NodeController c = AddController(node, 36, kColumnsFloat, {0, 64}, {0.0f, 1.0f});
+    const struct
+    {
+        float time;
+        float value;
+    } cases[] = {{0.0f, 0.0f}, {0.125f, 31.0f / 64.0f}, {0.25f, 63.0f / 64.0f}, {0.2501f, 1.0f}, {10.0f, 1.0f},
+                 {-5.0f, 0.0f}, {300.0f, 1.0f}};
+    for (const auto& test : cases)
+    {
+        float value = -1.0f;
+        EXPECT_EQ(EvaluateFloat(c, node, test.time, &value), 1) << test.time;
+        EXPECT_FLOAT_EQ(value, test.value) << test.time;
+    }
+    // Other kinds write nothing.
+    Vector v{7.0f, 7.0f, 7.0f};
+    EXPECT_EQ(EvaluateVector(c, node, 0.1f, &v), 0);
+    EXPECT_EQ(v.x, 7.0f);
+}
+
+TEST(AnimControllerTest, KeySearchFindsTheFirstKeyAtOrAfterTheTick)
+{
+    AnimNode node;
+    const NodeController c = AddController(node, 36, kColumnsFloat, {0, 10, 10, 20}, {0, 1, 2, 3});
+    int32_t index = -1;
+    float fraction = -1.0f;
+    // Tick 10 is reached by a time just above 10/256 (the bias takes one tick off).
+    FindControllerKey(c, node, 10.5f / 256.0f, &index, &fraction);
+    EXPECT_EQ(index, 1);
+    EXPECT_FLOAT_EQ(fraction, 1.0f);
+    FindControllerKey(c, node, 15.5f / 256.0f, &index, &fraction);
+    EXPECT_EQ(index, 3);
+    EXPECT_FLOAT_EQ(fraction, 0.5f);
+
+    AnimNode single;
+    const NodeController one = AddController(single, 36, kColumnsFloat, {40}, {5.0f});
+    for (float time : {0.0f, 0.1f, 100.0f})
+    {
+        float value = 0.0f;
+        EvaluateFloat(one, single, time, &value);
+        EXPECT_EQ(value, 5.0f);
+    }
+}
+
+TEST(AnimControllerTest, BezierFloatFollowsTheCubicThroughItsKeys)
+{
+    AnimNode node;
+    // Value, in-tangent, out-tangent per key; zero tangents.
+    const NodeController c =
+        AddController(node, 36, kColumnsFloat | kColumnsBezierMark, {0, 256}, {0, 0, 0, 1, 0, 0});
+    float half = 0.0f;
+    EvaluateFloat(c, node, 0.5f + 0.5f / 256.0f, &half);
+    EXPECT_NEAR(half, 0.5f, 1e-5f);
+    float quarter = 0.0f;
+    EvaluateFloat(c, node, 0.25f + 0.5f / 256.0f, &quarter);
+    // 3t^2 - 2t^3 at t = 0.25.
+    EXPECT_NEAR(quarter, 0.15625f, 1e-5f);
+    float end = 0.0f;
+    EvaluateFloat(c, node, 1.0f + 0.5f / 256.0f, &end);
+    EXPECT_FLOAT_EQ(end, 1.0f);
+}
+
+TEST(AnimControllerTest, PositionScaleDoublesOnlyPositionVectors)
+{
+    AnimNode node;
+    const NodeController position = AddController(node, kControllerTargetPosition, kColumnsVector, {0, 64},
+                                                   {1, 2, 3, 3, 4, 5});
+    const NodeController colour = AddController(node, 92, kColumnsVector, {0, 64}, {1, 2, 3, 3, 4, 5});
+    g_fAnimationPositionScale = 2.0f;
+    for (float time : {0.0f, 0.125f, 5.0f})
+    {
+        Vector scaled;
+        Vector plain;
+        ASSERT_EQ(EvaluateVector(position, node, time, &scaled), 1);
+        ASSERT_EQ(EvaluateVector(colour, node, time, &plain), 1);
+        EXPECT_FLOAT_EQ(scaled.x, 2.0f * plain.x) << time;
+        EXPECT_FLOAT_EQ(scaled.z, 2.0f * plain.z) << time;
+    }
+    g_fAnimationPositionScale = 1.0f;
+}
+
+TEST(AnimControllerTest, QuaternionKeysAreReorderedClampedAndSlerped)
+{
+    AnimNode node;
+    const float s = std::sqrt(0.5f);
+    // x, y, z, w in the pool: identity, then a quarter turn about z, then three more identities.
+    const NodeController c = AddController(node, kControllerTargetOrientation, kColumnsQuaternion,
+                                            {0, 64, 128, 192, 256},
+                                            {0, 0, 0, 1, 0, 0, s, s, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
+    Quaternion q;
+    ASSERT_TRUE(GetQuaternionKey(c, node, -3, &q));
+    EXPECT_EQ(q, Quaternion::Identity);
+    ASSERT_TRUE(GetQuaternionKey(c, node, 1, &q));
+    EXPECT_FLOAT_EQ(q.w, s);
+    EXPECT_FLOAT_EQ(q.z, s);
+    ASSERT_TRUE(GetQuaternionKey(c, node, 100, &q));
+    EXPECT_EQ(q, Quaternion::Identity);
+    // Half way to the quarter turn: an eighth turn.
+    ASSERT_EQ(EvaluateQuaternion(c, node, 32.5f / 256.0f, &q), 1);
+    EXPECT_NEAR(q.w, std::cos(float(M_PI) / 8.0f), 1e-4f);
+    // Interpolation codes 2 and 3 are not evaluated.
+    NodeController odd = c;
+    odd.m_nColumns = kColumnsQuaternion | 0x20;
+    EXPECT_EQ(EvaluateQuaternion(odd, node, 0.1f, &q), 0);
+    // Packed keys are decoded from the pool's bits.
+    AnimNode packed;
+    const NodeController p = AddController(packed, kControllerTargetOrientation, kColumnsPacked32, {0},
+                                            {std::bit_cast<float>(uint32_t(0))});
+    Quaternion expected;
+    DecodePackedQuaternion32(expected, 0u);
+    ASSERT_EQ(EvaluateQuaternion(p, packed, 0.0f, &q), 1);
+    EXPECT_EQ(q, expected);
+}
+
+TEST(AnimControllerTest, ControllersThatDoNotFitTheirArraysEvaluateToNothing)
+{
+    AnimNode node;
+    NodeController good = AddController(node, 36, kColumnsFloat, {0, 64}, {0.0f, 1.0f});
+    const struct
+    {
+        const char* what;
+        int16_t keyCount;
+        int16_t firstTime;
+        int16_t firstValue;
+        uint8_t columns;
+    } cases[] = {
+        {"no key", 0, 0, 0, kColumnsFloat},
+        {"keys past the tick array", 3, 0, 0, kColumnsFloat},
+        {"values past the value pool", 2, 0, 1, kColumnsFloat},
+        {"negative first key", 1, -1, 0, kColumnsFloat},
+        {"vectors need three words a key", 2, 0, 0, kColumnsVector},
+        {"unknown column code", 1, 0, 0, 9},
+    };
+    for (const auto& test : cases)
+    {
+        NodeController bad = good;
+        bad.m_nKeyCount = test.keyCount;
+        bad.m_nFirstKeyTime = test.firstTime;
+        bad.m_nFirstKeyValue = test.firstValue;
+        bad.m_nColumns = test.columns;
+        EXPECT_FALSE(IsControllerUsable(bad, node)) << test.what;
+        float f = 9.0f;
+        Vector v{9.0f, 9.0f, 9.0f};
+        Quaternion q{9.0f, 9.0f, 9.0f, 9.0f};
+        EXPECT_EQ(EvaluateFloat(bad, node, 0.1f, &f), 0) << test.what;
+        EXPECT_EQ(EvaluateVector(bad, node, 0.1f, &v), 0) << test.what;
+        EXPECT_FALSE(GetQuaternionKey(bad, node, 0, &q)) << test.what;
+        EXPECT_EQ(f, 9.0f);
+        EXPECT_EQ(v.x, 9.0f);
+        EXPECT_EQ(q.w, 9.0f);
+        int32_t index = -1;
+        float fraction = 0.0f;
+        FindControllerKey(bad, node, 0.1f, &index, &fraction);
+        EXPECT_EQ(index, 0) << test.what;
+    }
+    EXPECT_TRUE(IsControllerUsable(good, node));
+}
+
+TEST(AnimControllerTest, FloatSamplerBlendsFramesAndWeightedPoses)
+{
+    AnimNode node;
+    // Keys at 0, 1/24 and 2/24 s.
+    const NodeController c = AddController(node, 36, kColumnsFloat, {0, 10, 21}, {1.0f, 3.0f, 7.0f});
+    float value = 0.0f;
+    // No pairs: frame A (1 -> 3) blended half with frame B (2 -> 7).
+    ASSERT_EQ(SampleFloatWeighted(c, node, nullptr, 0, 1, 2, &value, 0.5f), 1);
+    EXPECT_FLOAT_EQ(value, 5.0f);
+    // One pair of full weight at a key's time gives that key exactly: time byte 0 is key 0.
+    const uint8_t pairs[] = {0, 255};
+    ASSERT_EQ(SampleFloatWeighted(c, node, pairs, 2, 1, 2, &value, 1.0f), 1);
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    Vector offset;
+    EXPECT_EQ(SampleVectorWeighted(c, node, pairs, 2, 1, 2, &offset, 1.0f), 0);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// Cloth: the step's stages, frozen time, velocity rescaling, constraint passes, forces and collisions.
+#include "models/gob.h"
+#include "models/modelrecords.h"
+#include "models/partclasses.h"
+#include "scene/animinstance.h"
+#include "scene/cdvolume.h"
+#include "scene/cloth.h"
+#include "scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+// Two vertices one unit apart on x, owned by a gob in a current scene.
+struct ClothRig
+{
+    ClothRig()
+    {
+        scene.reset(CreateScene("scene"));
+        SetCurrentScene(scene.get());
+        node = std::make_unique<ClothNode>();
+        node->m_avRestPositions = {{0, 0, 0}, {1, 0, 0}};
+        node->m_nVertexCount = 2;
+        cloth = std::make_unique<ClothPart>(node.get());
+        gob = std::make_unique<Gob>("cloth");
+        cloth->m_pGob = gob.get();
+        gob->m_apClothParts.push_back(cloth.get());
+        g_fEngineFrameTime = 1.0f / 30.0f;
+    }
+    ~ClothRig()
+    {
+        gob->m_apClothParts.clear();
+        cloth->m_pGob = nullptr;
+        SetCurrentScene(nullptr);
+    }
+    // Gives vertex i the velocity v (previous = position - v).
+    void Move(size_t i, const Vector& v) { cloth->m_avPreviousPositions[i] = cloth->m_avPositions[i] - v; }
+
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<ClothNode> node;
+    std::unique_ptr<ClothPart> cloth;
+    std::unique_ptr<Gob> gob;
+};
+
+TEST(ClothTest, AFrozenGobHoldsItsClothStill)
+{
+    ClothRig rig;
+    rig.node->m_vGravity = {0, 0, -10};
+    rig.Move(1, {0, 0.1f, 0});
+    rig.gob->SetTimeScale(0.04f, false);
+    StepCloth(*rig.cloth, 0.1f);
+    EXPECT_EQ(rig.cloth->m_avPositions[1].y, 0.0f);
+    EXPECT_EQ(rig.cloth->m_avPositions[1].z, 0.0f);
+    // At full speed the vertex moves on and falls.
+    rig.gob->SetTimeScale(1.0f, false);
+    StepCloth(*rig.cloth, 0.1f);
+    EXPECT_GT(rig.cloth->m_avPositions[0].x + rig.cloth->m_avPositions[1].y, 0.0f);
+    EXPECT_LT(rig.cloth->m_avPositions[0].z, 0.0f);
+    // Without a current scene nothing happens at all.
+    SetCurrentScene(nullptr);
+    const Vector before = rig.cloth->m_avPositions[0];
+    StepCloth(*rig.cloth, 0.1f);
+    EXPECT_EQ(rig.cloth->m_avPositions[0].z, before.z);
+}
+
+TEST(ClothTest, TimeScaleChangesRescaleTheImpliedVelocities)
+{
+    ClothRig rig;
+    rig.Move(0, {0.2f, 0, 0});
+    rig.gob->SetTimeScale(0.5f, false);
+    const Vector& x = rig.cloth->m_avPositions[0];
+    const Vector& previous = rig.cloth->m_avPreviousPositions[0];
+    EXPECT_FLOAT_EQ(x.x - previous.x, 0.1f);
+    // From a scale near 0 the cloth stops.
+    rig.gob->SetTimeScale(0.0f, false);
+    rig.gob->SetTimeScale(1.0f, false);
+    EXPECT_EQ(x.x - previous.x, 0.0f);
+}
+
+TEST(ClothTest, ConstraintPassesPushApartPullTogetherAndPinFixedEnds)
+{
+    ClothRig rig;
+    rig.node->m_nAccuracy = 1;
+    rig.node->m_aMovableConstraints = {{0, 1, 2.0f}};
+    std::vector<Vector> forces(2);
+    SatisfyClothConstraints(*rig.cloth);
+    // Closer than the rest length: pushed apart symmetrically, w = 4 / 5 - 0.5.
+    EXPECT_FLOAT_EQ(rig.cloth->m_avPositions[0].x, -0.3f);
+    EXPECT_FLOAT_EQ(rig.cloth->m_avPositions[1].x, 1.3f);
+
+    ClothRig fixedRig;
+    fixedRig.node->m_nAccuracy = 1;
+    fixedRig.node->m_aFixedConstraints = {{0, 1, 0.5f}};
+    SatisfyClothConstraints(fixedRig.cloth.operator*());
+    // Farther: only b moves, by twice the amount: w = 0.25 / 1.25 - 0.5 = -0.3, b -= 2w(a - b).
+    EXPECT_EQ(fixedRig.cloth->m_avPositions[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(fixedRig.cloth->m_avPositions[1].x, 0.4f);
+
+    // Accuracy 0 runs no pass.
+    ClothRig idle;
+    idle.node->m_aMovableConstraints = {{0, 1, 2.0f}};
+    SatisfyClothConstraints(*idle.cloth);
+    EXPECT_EQ(idle.cloth->m_avPositions[1].x, 1.0f);
+}
+
+TEST(ClothTest, WithoutWindTheForcesAreGravityAndVolumesPushVerticesOut)
+{
+    ClothRig rig;
+    rig.node->m_vGravity = {0, 0, -9.8f};
+    std::vector<Vector> forces;
+    ApplyClothForces(*rig.cloth, forces);
+    ASSERT_EQ(forces.size(), 2u);
+    EXPECT_FLOAT_EQ(forces[1].z, -9.8f);
+    EXPECT_EQ(forces[1].x, 0.0f);
+
+    CdSphereNode sphereNode;
+    sphereNode.m_vPointA = {1.2f, 0, 0};
+    sphereNode.m_fClothRadius = 0.5f;
+    CdVolume sphere(&sphereNode);
+    rig.cloth->m_apCollisionParts.push_back(&sphere);
+    CollideCloth(*rig.cloth);
+    EXPECT_FLOAT_EQ(rig.cloth->m_avPositions[1].x, 1.2f - 0.5f * 1.001f);
+    EXPECT_EQ(rig.cloth->m_avPositions[0].x, 0.0f);
+    rig.cloth->m_apCollisionParts.clear();
+}
+
+} // namespace
