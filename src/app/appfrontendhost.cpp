@@ -16,16 +16,46 @@
 #include "combat/rumblemanager.h"
 #include "creatures/playercreature.h"
 #include "frontend/frontendhost.h"
+#include "frontend/panelloadingscreen.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/enginewindow.h"
+#include "render/textureregistry.h"
+#include "scene/verdaninterface.h"
+#include "base/qorresman.h"
 #include "script/virtualmachine.h"
 #include "sound/qorsound.h"
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
+
+// Reads a slot's thumbnail whole: 0, or 1 when it cannot be opened and 2 on a read failure. The slot name
+// comes from a folder listing: it is checked before it becomes part of a path.
+int32_t ReadSlotThumbnail(const CQorString& slot, std::vector<uint8_t>& out)
+{
+    if (!IsUsableSlotName(slot) || !g_pQorBase)
+        return 1;
+    CQorString alias;
+    alias.Format("SAVE:%s\\%s", slot.CStr(), kSaveImageFileName);
+    CQorString path;
+    std::string file;
+    if (!g_pQorBase->GetAliasList()->ResolveFileName(alias, kResTypeInvalid, path) ||
+        !ResolvePlatformPath(path.CStr(), file))
+        return 1;
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    if (const int result = LoadFileToBuffer(file.c_str(), &buffer, &size); result != 0)
+        return result;
+    out.assign(buffer, buffer + size);
+    delete[] buffer;
+    return 0;
+}
 
 CCampaign* Campaign()
 {
@@ -189,22 +219,35 @@ public:
     bool DeleteSaveSlot(const CQorString& slot) override { return ::DeleteSaveSlot(slot); }
     int32_t CheckSaveSlot(const CQorString& slot) override
     {
-        // The slot name comes from a folder listing: it is checked before it becomes part of a path.
-        if (!IsUsableSlotName(slot) || !g_pQorBase)
-            return 1;
-        CQorString alias;
-        alias.Format("SAVE:%s\\%s", slot.CStr(), kSaveImageFileName);
+        std::vector<uint8_t> image;
+        if (const int32_t result = ReadSlotThumbnail(slot, image); result != 0)
+            return result;
+        return ExtractSaveGameArchive(slot, 0);
+    }
+    bool ExtractSaveThumbnail(const CQorString& slot) override
+    {
+        std::vector<uint8_t> image;
+        if (ReadSlotThumbnail(slot, image) != 0 || !g_pQorBase || !g_pResMan)
+            return false;
         CQorString path;
         std::string file;
-        if (!g_pQorBase->GetAliasList()->ResolveFileName(alias, kResTypeInvalid, path) ||
-            !ResolvePlatformPath(path.CStr(), file))
-            return 1;
-        uint8_t* buffer = nullptr;
-        uint32_t size = 0;
-        if (const int result = LoadFileToBuffer(file.c_str(), &buffer, &size); result != 0)
-            return result;
-        delete[] buffer;
-        return ExtractSaveGameArchive(slot, 0);
+        if (!g_pQorBase->GetAliasList()->ResolveFileName(CQorString("SCRATCH:") + kSaveImageFileName, kResTypeInvalid,
+                                                         path) ||
+            !ResolvePlatformPath(path.CStr(), file, true))
+            return false;
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+            if (!out)
+                return false;
+        }
+        // Listed again, so "SaveImage" resolves to the copy just written; the picture of the slot shown
+        // before goes, and the new one is read without mipmaps.
+        g_pResMan->AddDirectory("SCRATCH:");
+        SetNoMipmapTextures(true);
+        UntrackGuiTextureByName("SaveImage");
+        SetNoMipmapTextures(false);
+        return true;
     }
     bool IsPlayerAlive() override
     {
@@ -234,13 +277,24 @@ public:
     }
     void RequestMiniGameLaunch(int32_t mission, const int32_t carried[3]) override
     {
-        if (!g_pAppBase)
+        if (!g_pAppBase || g_pAppBase->IsPlayerInCombatMode())
             return;
         auto* request = new CAppRequestMiniGame;
+        // The loading screen stands first; the background row and hint it chose travel with the request.
+        if (CGuiPanelManager* panels = g_pAppBase->m_pGuiManager)
+            if (auto* loading = panels->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen))
+            {
+                loading->SetProgressRange(99999999);
+                loading->SetProgress(0);
+                loading->SetLoadBackground(0);
+                loading->SetLoadHint(-1, 1);
+                request->m_nLoadScreenRow = loading->m_nBackgroundRow;
+                request->m_nMiniGameHint = loading->m_nHint;
+                loading->SetProgress(0);
+            }
         // Launched by mission, not by group.
         request->m_nMiniGameGroup = mission;
         request->m_nMission = mission;
-        request->m_nMiniGameHint = -1;
         request->m_bMiniGameFlagB = 1;
         request->m_nCarried0 = carried[0];
         request->m_nCarried1 = carried[1];

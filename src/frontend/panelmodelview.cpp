@@ -198,8 +198,8 @@ void CPanelModelView::PlayIdle()
     const float blend = GetPlayingAnimationCount() == 1 ? -1.0f : 0.0f;
     if (m_nMode == 0)
     {
-        const bool male = m_pRecord && !m_pRecord->bFemale;
-        PlayModelAnimation(male ? "pausem" : "pausef", kIdleRowFlags, 1.0f, blend);
+        const bool female = !m_pRecord || m_pRecord->bFemale;
+        PlayModelAnimation(IdleAnimation(0, female, 0), kIdleRowFlags, 1.0f, blend);
         return;
     }
     int32_t alignment = 0;
@@ -208,7 +208,20 @@ void CPanelModelView::PlayIdle()
         QOR_WARNING("CPanelModelView: the named model's idle needs a player");
         return;
     }
-    PlayModelAnimation(alignment < 85 ? "pausee" : alignment > 170 ? "pauseg" : "pause", 0, 1.0f, blend);
+    PlayModelAnimation(IdleAnimation(1, false, alignment), 0, 1.0f, blend);
+}
+
+const char* CPanelModelView::IdleAnimation(int32_t mode, bool female, int32_t alignment)
+{
+    if (mode == 0)
+        return female ? "pausef" : "pausem";
+    return alignment < 85 ? "pausee" : alignment > 170 ? "pauseg" : "pause";
+}
+
+const char* CPanelModelView::ReactionAnimation(int32_t kind)
+{
+    static const char* const kReactions[] = {"bodyup", "mindup", "spiritup", "greet"};
+    return kind >= 0 && kind < 4 ? kReactions[kind] : nullptr;
 }
 
 void CPanelModelView::PlayStatReaction(int32_t kind)
@@ -220,9 +233,8 @@ void CPanelModelView::PlayStatReaction(int32_t kind)
     StopModelAnimation("pausem", kStopIdleFlags, 1.0f, -1.0f);
     if (GetPlayingAnimationCount() > 0)
         return;
-    static const char* const kReactions[] = {"bodyup", "mindup", "spiritup", "greet"};
-    if (kind >= 0 && kind < 4)
-        PlayModelAnimation(kReactions[kind], kReactionFlags, 1.0f, -1.0f);
+    if (const char* reaction = ReactionAnimation(kind))
+        PlayModelAnimation(reaction, kReactionFlags, 1.0f, -1.0f);
 }
 
 void CPanelModelView::SetExtent(const CGuiRect& rect)
@@ -242,7 +254,8 @@ void CPanelModelView::Draw(float frameTime)
     {
         m_Label3D.SetVisible(true);
         CGuiScene* scene = GetScene();
-        if (scene && scene->GetRoomCount() == 0)
+        // Tried once: a room that cannot be loaded is not asked for (and the cover not faded) every frame.
+        if (scene && scene->GetRoomCount() == 0 && m_sRoomName.IsEmpty())
         {
             LoadRoom();
             LookUpHeightOffset();

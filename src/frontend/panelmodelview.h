@@ -55,6 +55,12 @@ public:
     void SetExtent(const CGuiRect& rect) override;
     void Draw(float frameTime) override;
 
+    // The idle a model plays: by the record's sex for a "players" row (mode 0), by the player's alignment for
+    // a named model (mode 1).
+    static const char* IdleAnimation(int32_t mode, bool female, int32_t alignment);
+    // The reaction of kind 0 to 3; null for another kind.
+    static const char* ReactionAnimation(int32_t kind);
+
     const CModelRecord* GetRecord() const { return m_pRecord.get(); }
     int32_t GetMode() const { return m_nMode; }
     float GetDelay() const { return m_fDelay; }

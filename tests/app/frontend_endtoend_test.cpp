@@ -13,6 +13,8 @@
 #include "frontend/panellegal.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelmenu.h"
+#include "frontend/panelloadingscreen.h"
+#include "frontend/frontendhost.h"
 #include "frontend/panelmodelview.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
@@ -171,6 +173,14 @@ TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
     ASSERT_EQ(load->m_ListboxGames.GetItemCount(), 1);
     EXPECT_STREQ(load->m_ListboxGames.GetItem(0)->AsButton()->GetText().GetProps().m_sText.CStr(), "Marsh walk");
     EXPECT_FALSE(load->m_LabelNoGames.IsVisible());
+    // After its delay the panel shows the slot's own thumbnail, copied out of the slot, not the logo.
+    Frames(loop, 12);
+    const CGuiBorderProps& picture = load->m_LabelPicture.GetBorder().GetProps();
+    EXPECT_STRCASEEQ(picture.m_Fill.CStr(), "SaveImage");
+    ASSERT_NE(load->m_LabelPicture.GetBorder().GetFillTexture(), nullptr) << "the copied thumbnail was read";
+    const int32_t width = load->m_LabelPicture.GetBorder().GetFillTexture()->GetWidth();
+    EXPECT_GT(width, 0);
+    EXPECT_NE(width, 16) << "the sample logo's size";
 
     // Its Load button loads the slot behind the loading screen.
     ClickOn(loop, *load, load->m_ButtonLoad);
@@ -181,6 +191,31 @@ TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
     EXPECT_STREQ(g_pAppBase->m_pCampaign->GetActiveArea()->GetTag().CStr(), "duskmarsh");
     EXPECT_TRUE(gui.m_bInGame);
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// A minigame started from the front end puts the loading screen up first; the background row and hint it
+// chose travel with the kind-5 request.
+TEST_F(FrontEndEndToEnd, AMinigameLaunchShowsTheLoadingScreenBeforeItsRequest)
+{
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    CMainLoop loop(clampFps);
+    ASSERT_TRUE(loop.Start());
+    Frames(loop, 2);
+    Click(loop, 320, 240);
+    ASSERT_EQ(gui.GetPanel(kPanelLoadingScreen), nullptr);
+
+    const int32_t carried[3] = {-1, -1, -1};
+    GetFrontEndHost().RequestMiniGameLaunch(14, carried);
+    auto* loading = gui.GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen);
+    ASSERT_NE(loading, nullptr) << "the loading screen stands before the launch";
+    const CAppRequest* request = g_pAppBase->m_pPendingRequest;
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->m_nKind, 5);
+    EXPECT_EQ(request->m_nMission, 14);
+    EXPECT_EQ(request->m_nLoadScreenRow, loading->m_nBackgroundRow);
+    EXPECT_EQ(request->m_nMiniGameHint, loading->m_nHint);
 }
 
 } // namespace
