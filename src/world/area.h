@@ -4,8 +4,10 @@
 // CArea is responsible for reading and writing the area's save file (the GFF "<area resource name>.sav"
 // that the registry loads and saves), for building the registry's per-type pools of the area's objects
 // from it, for activating and updating those objects while the area is the active area, and for the
-// area's rooms, which answer which room a point lies in and how high the ground is there. The registry
-// owns the area object (slot 0 of the area pool) like every other object.
+// area's rooms, which answer which room a point lies in and how high the ground is there; it also keeps the
+// fog of war of its map, plays its ambient sound environments and records the current room's visible rooms
+// while scripts preload others. The registry owns the area object (slot 0 of the area pool) like every other
+// object.
 //
 // Area save file, top-level struct (the game data's first state of an area uses the same form):
 //   (the common object fields, CGameObject::Save)
@@ -17,10 +19,12 @@
 //   i; each element is the object's own struct. A dynamic slot is loaded with the deleted bit set in its
 //   id, which the element's own "ObjectId" clears for an object that was live when saved.
 //   "AreaName"      locstring  the area's display name (read only)    (absent: empty, reference -1)
-//   "OceanOverride" int        nonzero: the ocean values below replace the rooms' (absent: 0)
+//   "OceanOverride" int        nonzero: the ocean values below replace the rooms' (absent: 0); a save
+//                              writes the ocean its scene shows
 //   "OceanHeight", "OceanFresnel", "OceanUVDirX", "OceanUVDirY", "OceanClipMin", "OceanClipMax",
 //   "OceanTiling", "OceanUVSpeed" float; "OceanEnabled" int; "OceanMin", "OceanMax" vector;
 //   "OceanWaveX", "OceanWaveY", "OceanWaveFreq", "OceanWaveHeight", "OceanWaveOffset" 16 bytes (4 floats)
+//   "FogOfWarW", "FogOfWarH" int, "FogOfWar" raw rows (see SaveFogOfWar)  (absent: no explored cells)
 //   "EventQueue"    list       the area's pending AI events
 //   "CurrentMusic"  word       music playing when saved               (absent: none restored)
 //   "OverrideMusic" word       the area's override track              (absent: 0xFFFF, none)
