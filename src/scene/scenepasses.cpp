@@ -22,6 +22,8 @@ float g_fGlobalAlphaReference = 2.0f / 255.0f;
 
 namespace
 {
+int g_bSceneRenderFlag = 1;
+
 DWORD CompareOf(int code)
 {
     return DWORD(std::clamp(code, 0, 7) + 1);
@@ -45,6 +47,15 @@ void SetAlphaTest(int compareCode, float reference)
 {
     ::SetRenderState(D3DRS_ALPHAFUNC, CompareOf(compareCode));
     ::SetRenderState(D3DRS_ALPHAREF, DWORD(int32_t(reference * 255.0f)));
+}
+
+void UnbindAllTextures()
+{
+    if (IDirect3DDevice9* device = D3DRender::GetEngineDevice())
+        for (DWORD stage = 0; stage < 4; ++stage)
+            device->SetTexture(stage, nullptr);
+    for (int stage = 0; stage < D3DRender::kTextureStages; ++stage)
+        D3DRender::SetBoundTextureCache(stage, 0);
 }
 
 void SetStencilOps(int fail, int zfail, int pass)
@@ -85,6 +96,16 @@ void SetPixelShaderConstant(uint32_t reg, const float* values, uint32_t count)
 {
     if (IDirect3DDevice9* device = D3DRender::GetEngineDevice())
         device->SetPixelShaderConstantF(reg, values, count);
+}
+
+void SetSceneRenderFlag(bool on)
+{
+    g_bSceneRenderFlag = on ? 1 : 0;
+}
+
+bool GetSceneRenderFlag()
+{
+    return g_bSceneRenderFlag != 0;
 }
 
 // ---- Emitters

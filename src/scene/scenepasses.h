@@ -17,6 +17,8 @@ class GrassObject;
 class Scene;
 
 void SetAlphaTest(int compareCode, float reference);
+// No texture on stages 0 to 3, and the renderer forgets what was bound.
+void UnbindAllTextures();
 // Each operation is set only when it differs from the cached state.
 void SetStencilOps(int fail, int zfail, int pass);
 void SetStencilFunc(int compareCode, uint32_t reference, uint32_t mask);
@@ -24,6 +26,9 @@ void SetCullMode(int code);
 void SetStencilWriteMask(uint32_t mask);
 void SetShaderConstant4f(uint32_t reg, float x, float y, float z, float w);
 void SetPixelShaderConstant(uint32_t reg, const float* values, uint32_t count);
+// The lighting smoothing switch (1 at start) that the shadow pass reads.
+void SetSceneRenderFlag(bool on);
+bool GetSceneRenderFlag();
 
 // The alpha-test reference the passes return to after their own (materials test alpha above 2 of 255).
 extern float g_fGlobalAlphaReference;
