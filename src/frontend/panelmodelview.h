@@ -5,8 +5,8 @@
 // the player's room.
 #pragma once
 
-#include "app/gameoptions.h"
 #include "base/qorstring.h"
+#include "gui/guihost.h"
 #include "gui/guilabel.h"
 #include "gui/guipanel.h"
 #include "gui/guiscene.h"
@@ -96,7 +96,7 @@ private:
     void AimCamera();
     void PlayIdle();
 
-    CScopedPause m_pause;
+    std::unique_ptr<CGuiHostToken> m_pPause = HoldPauseToken();
     Gob* m_pModel = nullptr;
     int32_t m_nRoom = -1;
     std::unique_ptr<CModelRecord> m_pRecord;
