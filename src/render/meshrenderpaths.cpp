@@ -29,20 +29,12 @@ namespace
 
 void VS(UINT reg, float x, float y, float z, float w)
 {
-    if (IDirect3DDevice9* device = D3DRender::GetEngineDevice())
-    {
-        const float value[4] = {x, y, z, w};
-        device->SetVertexShaderConstantF(reg, value, 1);
-    }
+    SetShaderConstant4f(reg, x, y, z, w);
 }
 
 void PS(UINT reg, float x, float y, float z, float w)
 {
-    if (IDirect3DDevice9* device = D3DRender::GetEngineDevice())
-    {
-        const float value[4] = {x, y, z, w};
-        device->SetPixelShaderConstantF(reg, value, 1);
-    }
+    SetPixelShaderConstant4f(reg, x, y, z, w);
 }
 
 void BindProgram(const char* name)

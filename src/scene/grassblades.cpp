@@ -17,6 +17,7 @@
 #include "scene/animinstance.h"
 #include "scene/grass.h"
 #include "scene/scene.h"
+#include "scene/scenepasses.h"
 #include "scene/scenegob.h"
 
 bool g_bGrassBadMaterialSeen = false;
@@ -38,24 +39,6 @@ Vector Turn(const Quaternion& q, float x, float y, float z)
 {
     Vector out;
     return Quaternion::Rotate(out, q, Vector{x, y, z});
-}
-
-void SetVertexConstant(UINT reg, float x, float y, float z, float w)
-{
-    if (IDirect3DDevice9* device = D3DRender::GetEngineDevice())
-    {
-        const float value[4] = {x, y, z, w};
-        device->SetVertexShaderConstantF(reg, value, 1);
-    }
-}
-
-void SetPixelConstant(UINT reg, float x, float y, float z, float w)
-{
-    if (IDirect3DDevice9* device = D3DRender::GetEngineDevice())
-    {
-        const float value[4] = {x, y, z, w};
-        device->SetPixelShaderConstantF(reg, value, 1);
-    }
 }
 
 // Copies `values` into the whole buffer through a discarding lock.
@@ -288,8 +271,8 @@ void GrassObject::Draw(Scene* scene)
     ITexture* lightmap = m_pMesh ? m_pMesh->GetLightmapTexture() : nullptr;
     if (!(m_nFlags & kGrassLightmapped) || !lightmap || lightmap->IsMissing())
         return;
-    SetVertexConstant(94, 0.0f, 0.0f, 0.0f, alpha);
-    SetPixelConstant(1, 0.0f, 0.0f, 0.0f, alpha);
+    SetShaderConstant4f(94, 0.0f, 0.0f, 0.0f, alpha);
+    SetPixelShaderConstant4f(1, 0.0f, 0.0f, 0.0f, alpha);
     D3DRender::SetCurrentStage(1);
     lightmap->Bind();
     D3DRender::SetCurrentStage(0);
@@ -305,7 +288,7 @@ void BeginGrassRender()
     D3DRender::EnableFeature(0);
     D3DRender::SetCurrentStage(0);
     D3DRender::SetupDrawState(14, true, nullptr, nullptr, nullptr, nullptr);
-    SetPixelConstant(0, 0.5f, 0.5f, 0.5f, 1.0f);
+    SetPixelShaderConstant4f(0, 0.5f, 0.5f, 0.5f, 1.0f);
     if (VertexProgram* program = VertexProgramManager::Get().Find("LightmapGrassVP"))
         program->Bind();
     D3DRender::UploadTransformConstants();

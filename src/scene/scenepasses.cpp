@@ -98,6 +98,12 @@ void SetPixelShaderConstant(uint32_t reg, const float* values, uint32_t count)
         device->SetPixelShaderConstantF(reg, values, count);
 }
 
+void SetPixelShaderConstant4f(uint32_t reg, float x, float y, float z, float w)
+{
+    const float value[4] = {x, y, z, w};
+    SetPixelShaderConstant(reg, value, 1);
+}
+
 void SetSceneRenderFlag(bool on)
 {
     g_bSceneRenderFlag = on ? 1 : 0;

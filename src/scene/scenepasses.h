@@ -26,6 +26,7 @@ void SetCullMode(int code);
 void SetStencilWriteMask(uint32_t mask);
 void SetShaderConstant4f(uint32_t reg, float x, float y, float z, float w);
 void SetPixelShaderConstant(uint32_t reg, const float* values, uint32_t count);
+void SetPixelShaderConstant4f(uint32_t reg, float x, float y, float z, float w);
 // The lighting smoothing switch (1 at start) that the shadow pass reads.
 void SetSceneRenderFlag(bool on);
 bool GetSceneRenderFlag();
