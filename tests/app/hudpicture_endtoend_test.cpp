@@ -44,17 +44,6 @@ const Rgb kHealthFill = Channels(0.85f, 0.12f, 0.1f);
 class HudPictureEndToEnd : public vesktest::ProgramPictureTest
 {
 protected:
-    void TearDown() override
-    {
-        m_loop.reset();
-        ProgramPictureTest::TearDown();
-    }
-    // A frame after `ms` of real time.
-    void Frame(uint64_t ms)
-    {
-        m_clock.AdvanceMilliseconds(ms);
-        ASSERT_TRUE(m_loop->RunFrame());
-    }
     void Shoot(Picture& picture, const char* file)
     {
         m_nFrameMs = 20;
@@ -65,22 +54,11 @@ protected:
     {
         return picture.At(unsigned(x * float(ScreenWidth) / 640.0f), unsigned(y * float(ScreenHeight) / 480.0f));
     }
-
-    std::unique_ptr<CMainLoop> m_loop;
 };
 
 TEST_F(HudPictureEndToEnd, AWoundShowsTheShorterFillAndAFlashOverTheStripItLost)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
-    SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
-    m_loop = std::make_unique<CMainLoop>(clampFps);
-    ASSERT_TRUE(m_loop->Start());
-    for (int i = 0; i < 3; ++i)
-        Frame(20);
-    vesktest::PushLeftClick(320, 240, [&] { Frame(20); });
-    g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
-    Frame(20);
+    ASSERT_NO_FATAL_FAILURE(StartNewGame());
     CPlayerCreature* player = g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetPlayerCreature() : nullptr;
     ASSERT_NE(player, nullptr);
     auto* hud = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelFloatingCombat>(kPanelFloatingCombat);

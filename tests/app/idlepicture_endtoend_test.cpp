@@ -27,35 +27,11 @@ namespace
 {
 using vesktest::Picture;
 
-class IdlePictureEndToEnd : public vesktest::ProgramPictureTest
-{
-protected:
-    void TearDown() override
-    {
-        m_loop.reset();
-        ProgramPictureTest::TearDown();
-    }
-    void Frame(uint64_t ms)
-    {
-        m_clock.AdvanceMilliseconds(ms);
-        ASSERT_TRUE(m_loop->RunFrame());
-    }
-
-    std::unique_ptr<CMainLoop> m_loop;
-};
+using IdlePictureEndToEnd = vesktest::ProgramPictureTest;
 
 TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMovesTheCharacter)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
-    SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
-    m_loop = std::make_unique<CMainLoop>(clampFps);
-    ASSERT_TRUE(m_loop->Start());
-    for (int i = 0; i < 3; ++i)
-        Frame(20);
-    vesktest::PushLeftClick(320, 240, [&] { Frame(20); });
-    g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
-    Frame(20);
+    ASSERT_NO_FATAL_FAILURE(StartNewGame());
     CPlayerCreature* player = g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetPlayerCreature() : nullptr;
     ASSERT_NE(player, nullptr);
     // A new game fades in from black after 10 s, over 1 s.

@@ -4,8 +4,12 @@
 // opens the legal text first). Header-only: the support library does not link the game.
 #pragma once
 
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/apprequest.h"
 #include "app/mainloop.h"
 #include "app/startup.h"
+#include "base/settingsserializer.h"
 #include "frontend/panelmenu.h"
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/recording/recordingdevice.h"
@@ -114,6 +118,34 @@ protected:
         if (m_recording)
             GTEST_SKIP() << "the picture needs the OpenGL device";
     }
+    void TearDown() override
+    {
+        m_loop.reset();
+        ProgramEndToEndTest::TearDown();
+    }
+    // A frame after `ms` of real time.
+    void Frame(uint64_t ms)
+    {
+        m_clock.AdvanceMilliseconds(ms);
+        ASSERT_TRUE(m_loop->RunFrame());
+    }
+    // The program started with Print Screen saving plain pictures, the legal text clicked away and a new game
+    // asked for; after it the campaign has its player (the game fades in from black over its first 11 s).
+    void StartNewGame()
+    {
+        int clampFps = 0;
+        ASSERT_EQ(StartApplication(&clampFps), 0);
+        SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
+        m_loop = std::make_unique<CMainLoop>(clampFps);
+        ASSERT_TRUE(m_loop->Start());
+        for (int i = 0; i < 3; ++i)
+            Frame(20);
+        PushLeftClick(320, 240, [&] { Frame(20); });
+        g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
+        Frame(20);
+    }
+
+    std::unique_ptr<CMainLoop> m_loop;
 };
 
 } // namespace vesktest
