@@ -6,6 +6,7 @@
 #include "base/qorstring.h"
 #include "base/res.h"
 #include "base/resref.h"
+#include "base/restga.h"
 #include "base/restxb.h"
 #include "render/engineresholders.h"
 
@@ -181,6 +182,36 @@ bool PreferBinaryTexture(const CResRef& resRef)
     return false;
 }
 
+// A binary texture's header as the engine's loader reports it.
+struct TxbInfo
+{
+    int32_t width = 0, height = 0, format = 0;
+    uint32_t compressed = 0, plain = 0, trailing = 0, value4 = 0, value16 = 0;
+    uint8_t byte14 = 0, byte13 = 0;
+
+    void Fill(int32_t* outWidth, int32_t* outHeight, int8_t* outFormat, int32_t* compressedSize,
+              int32_t* uncompressedSize, int32_t* trailingLength, int32_t* frameCount, float* alphaMean,
+              float* byteMean, int8_t* mipCount) const
+    {
+        *outWidth = width;
+        *outHeight = height;
+        *outFormat = int8_t(format);
+        *compressedSize = int32_t(compressed);
+        *uncompressedSize = int32_t(plain);
+        *trailingLength = int32_t(trailing);
+        *frameCount = byte14;
+        *alphaMean = std::bit_cast<float>(value4);
+        *byteMean = std::bit_cast<float>(value16);
+        *mipCount = int8_t(byte13);
+    }
+};
+
+bool ReadTxbInfo(const CResTXB& txb, TxbInfo& info)
+{
+    return txb.GetTextureInfo(&info.width, &info.height, &info.format, &info.compressed, &info.plain,
+                              &info.trailing, &info.byte14, &info.value4, &info.value16, &info.byte13);
+}
+
 uint8_t* LoadTxbRaster(const char* name, int32_t* width, int32_t* height, int8_t* format,
                        int32_t* compressedSize, int32_t* uncompressedSize, int32_t* trailingLength,
                        int32_t* frameCount, float* alphaMean, float* byteMean, int8_t* mipCount)
@@ -194,29 +225,17 @@ uint8_t* LoadTxbRaster(const char* name, int32_t* width, int32_t* height, int8_t
     if (!res)
         return nullptr;
     auto* txb = static_cast<CResTXB*>(res);
-    int32_t w = 0, h = 0, textureFormat = 0;
-    uint32_t compressed = 0, plain = 0, trailing = 0, value4 = 0, value16 = 0;
-    uint8_t byte14 = 0, byte13 = 0;
-    if (!res->Demand() ||
-        !txb->GetTextureInfo(&w, &h, &textureFormat, &compressed, &plain, &trailing, &byte14, &value4,
-                             &value16, &byte13) ||
-        (textureFormat != 1 && textureFormat != 3 && textureFormat != 4))
+    TxbInfo info;
+    if (!res->Demand() || !ReadTxbInfo(*txb, info) ||
+        (info.format != 1 && info.format != 3 && info.format != 4))
     {
         GiveBack(res);
         return nullptr;
     }
     uint8_t* pixels = txb->GetPixelData();
     RecordOpen(pixels, res, true);
-    *width = w;
-    *height = h;
-    *format = int8_t(textureFormat);
-    *compressedSize = int32_t(compressed);
-    *uncompressedSize = int32_t(plain);
-    *trailingLength = int32_t(trailing);
-    *frameCount = byte14;
-    *alphaMean = std::bit_cast<float>(value4);
-    *byteMean = std::bit_cast<float>(value16);
-    *mipCount = int8_t(byte13);
+    info.Fill(width, height, format, compressedSize, uncompressedSize, trailingLength, frameCount, alphaMean,
+              byteMean, mipCount);
     return pixels;
 }
 
@@ -302,6 +321,71 @@ int GetResourceImageState(const char* name)
         return 0;
     return g_pResMan->GetResourceImageState(ImagePath(name));
 }
+int IsResourceImageLoaded(const char* name)
+{
+    if (!g_pResMan || !IsPlainImageName(name))
+        return 0;
+    return g_pResMan->IsResourceImageLoaded(ImagePath(name));
+}
+
+uint32_t GetResourceImageSize(const char* name)
+{
+    if (!g_pResMan || !IsPlainImageName(name))
+        return 0;
+    return g_pResMan->GetResourceImageSize(ImagePath(name));
+}
+
+const char* GetDataPath()
+{
+    return g_pResMan ? g_pResMan->GetDataPath().CStr() : "";
+}
+
+// The info queries name a texture without its folder; longer names than a texture name are refused.
+bool IsInfoName(const char* name)
+{
+    return name && *name && std::strlen(name) <= 16;
+}
+
+// Demands the resource for the length of `read`, then gives back the holder and the demand (a holder
+// another user holds stays).
+template <class R, class Read> int ReadWithoutKeeping(const char* name, uint16_t resType, Read read)
+{
+    if (!g_pResMan || !IsInfoName(name))
+        return 0;
+    CRes* res = HoldResource<R>(CResRef(name), resType);
+    if (!res)
+        return 0;
+    const int result = res->Demand() && read(*static_cast<R*>(res)) ? 1 : 0;
+    GiveBack(res);
+    return result;
+}
+
+int GetTgaInfo(const char* name, int32_t* width, int32_t* height, int32_t* bytesPerPixel)
+{
+    return ReadWithoutKeeping<CResTGA>(name, RESTYPE_TGA, [&](const CResTGA& tga) {
+        int32_t w = 0, h = 0, bits = 0;
+        if (!tga.GetImageInfo(&w, &h, &bits))
+            return false;
+        *width = w;
+        *height = h;
+        *bytesPerPixel = bits / 8;
+        return true;
+    });
+}
+
+int GetTxbInfo(const char* name, int32_t* width, int32_t* height, int8_t* format, int32_t* compressedSize,
+               int32_t* uncompressedSize, int32_t* trailingLength, int32_t* frameCount, float* alphaMean,
+               float* byteMean, int8_t* mipCount)
+{
+    return ReadWithoutKeeping<CResTXB>(name, RESTYPE_TXB, [&](const CResTXB& txb) {
+        TxbInfo info;
+        if (!ReadTxbInfo(txb, info))
+            return false;
+        info.Fill(width, height, format, compressedSize, uncompressedSize, trailingLength, frameCount, alphaMean,
+                  byteMean, mipCount);
+        return true;
+    });
+}
 } // namespace
 
 HostCallbacks MakeGameHostCallbacks()
@@ -315,6 +399,11 @@ HostCallbacks MakeGameHostCallbacks()
     callbacks.addResourceImage = AddResourceImage;
     callbacks.releaseResourceImage = ReleaseResourceImage;
     callbacks.getResourceImageState = GetResourceImageState;
+    callbacks.isResourceImageLoaded = IsResourceImageLoaded;
+    callbacks.getResourceImageSize = GetResourceImageSize;
+    callbacks.getDataPath = GetDataPath;
+    callbacks.getTgaInfo = GetTgaInfo;
+    callbacks.getTxbInfo = GetTxbInfo;
     return callbacks;
 }
 

@@ -24,6 +24,11 @@ struct HostCallbacks
     std::function<int(const char* name, int background)> addResourceImage;
     std::function<void(const char* name)> releaseResourceImage;
     std::function<int(const char* name)> getResourceImageState;
+    // Whether a room resource image is loaded, and its size in bytes (0 when unknown).
+    std::function<int(const char* name)> isResourceImageLoaded;
+    std::function<uint32_t(const char* name)> getResourceImageSize;
+    // The resource manager's base data path.
+    std::function<const char*()> getDataPath;
 
     // The game's loader of binary (processed) textures, resource type 3017; null when it has none.
     std::function<uint8_t*(const char* name, int32_t* width, int32_t* height, int8_t* bytesPerPixel,
@@ -33,6 +38,13 @@ struct HostCallbacks
     // The game's TGA loader, resource type 3; null when it has none.
     std::function<uint8_t*(const char* name, int32_t* width, int32_t* height, int32_t* bytesPerPixel)>
         loadTgaRaster;
+    // The size of a texture without keeping it: 1 and the outputs filled, or 0 (also for names longer
+    // than 16 characters). TGA: width, height, bytes per pixel; binary: as its loader reports them.
+    std::function<int(const char* name, int32_t* width, int32_t* height, int32_t* bytesPerPixel)> getTgaInfo;
+    std::function<int(const char* name, int32_t* width, int32_t* height, int8_t* format, int32_t* compressedSize,
+                      int32_t* uncompressedSize, int32_t* trailingLength, int32_t* frameCount, float* alphaMean,
+                      float* byteMean, int8_t* mipCount)>
+        getTxbInfo;
     // Gives back a raster either loader handed out.
     std::function<void(uint8_t* texels, int32_t texelSize, int32_t trailingLength, bool fromBinary)>
         releaseRaster;

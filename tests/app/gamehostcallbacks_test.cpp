@@ -3,6 +3,7 @@
 #include "app/gamehostcallbacks.h"
 
 #include "base/qorres_fixture.h"
+#include "base/restga.h"
 #include "base/restxb.h"
 #include "scene/scene.h"
 #include "scene/sceneroom.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -139,6 +141,52 @@ TEST_F(GameHostCallbacksTest, ALooseTgaBeatsABinaryTextureFromTheKeyFile)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(txi), 3), "txi");
     m_host.closeResource(txi, size, type);
     m_host.releaseRaster(pixels, plain, trailing, true);
+}
+
+TEST_F(GameHostCallbacksTest, TextureInfoIsReadWithoutKeepingTheTexture)
+{
+    vesktest::TgaImage tga;
+    tga.width = 3;
+    tga.height = 2;
+    tga.depth = 32;
+    tga.pixels.assign(24, 0x55);
+    Put("override/banner.tga", vesktest::BuildTga(tga));
+    vesktest::TxbImage txb;
+    txb.width = 8;
+    txb.height = 4;
+    txb.formatFlags = 0x2;
+    txb.pixels.assign(16, 0x66);
+    txb.trailing = {'a', 'b'};
+    Put("override/cloth.txb", vesktest::BuildTxb(txb));
+    ServeOverride();
+
+    int32_t width = 0, height = 0, bytesPerPixel = 0;
+    EXPECT_EQ(m_host.getTgaInfo("banner", &width, &height, &bytesPerPixel), 1);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(bytesPerPixel, 4);
+    EXPECT_EQ(m_host.getTgaInfo("missing", &width, &height, &bytesPerPixel), 0);
+    EXPECT_EQ(m_host.getTgaInfo("a_name_of_17_char", &width, &height, &bytesPerPixel), 0);
+
+    int32_t compressed = 0, plain = 0, trailing = 0, frames = 0;
+    int8_t format = 0, mips = 0;
+    float alpha = 0, mean = 0;
+    EXPECT_EQ(m_host.getTxbInfo("cloth", &width, &height, &format, &compressed, &plain, &trailing, &frames, &alpha,
+                                &mean, &mips),
+              1);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(height, 4);
+    EXPECT_EQ(trailing, 2);
+    // Nothing stays demanded or held: both can be read again and neither counts as open.
+    for (const auto& [name, type] : {std::pair{"banner", RESTYPE_TGA}, std::pair{"cloth", RESTYPE_TXB}})
+    {
+        CRes* res = m_pResMan->GetResObject(CResRef(name), type);
+        EXPECT_TRUE(res == nullptr || res->GetDemands() == 0) << name;
+    }
+    EXPECT_EQ(GetOpenHostResourceCount(), 0);
+    EXPECT_STREQ(m_host.getDataPath(), m_pResMan->GetDataPath().CStr());
+    EXPECT_EQ(m_host.isResourceImageLoaded("../x"), 0);
+    EXPECT_EQ(m_host.getResourceImageSize("missing-a"), 0u);
 }
 
 TEST_F(GameHostCallbacksTest, ResourceImageNamesStayInTheDataFolder)
