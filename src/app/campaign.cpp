@@ -21,6 +21,7 @@
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
 #include "scene/camera.h"
+#include "scene/scene.h"
 #include "story/stuntmodelmanager.h"
 #include "world/area.h"
 #include "world/pathfinder.h"
@@ -597,6 +598,9 @@ void CCampaign::FollowPlayerWithCamera()
     ComputeLookAtOrientation(orientation, aim - eye, Vector{0.0f, 0.0f, 1.0f});
     m_pCamera->SetPosition(eye);
     m_pCamera->SetOrientation(orientation);
+    // Lights and shadows are chosen around the player, as the player camera does.
+    if (IScene* scene = m_pCamera->GetScene())
+        scene->SetFocusPosition(feet.x, feet.y, feet.z);
 }
 
 void CCampaign::RefreshActiveAreaObjects()

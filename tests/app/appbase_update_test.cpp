@@ -525,7 +525,7 @@ TEST_F(FocusMode, ThePlayerFocusingKeepsItsScaleAndShowsTheBanner)
 using FollowCamera = FocusMode;
 
 // Each running frame the campaign camera stands behind the player (against its heading) and above it,
-// looking down at it, unrolled; a cutscene keeps the camera where it is.
+// looking down at it, unrolled, and its scene's focus is the player; a cutscene keeps the camera where it is.
 TEST_F(FollowCamera, TheCameraStandsBehindAndAboveThePlayerAndLooksAtIt)
 {
     ICamera* camera = m_app->m_pCampaign->GetCamera();
@@ -542,6 +542,7 @@ TEST_F(FollowCamera, TheCameraStandsBehindAndAboveThePlayerAndLooksAtIt)
         {{-0.6f, -0.8f, 0.0f}, {-0.6f, -0.8f, 0.0f}},
         {{0.0f, 3.0f, 4.0f}, {0.0f, 1.0f, 0.0f}},
     };
+    camera->SetScene(m_scene.get(), 3);
     CMainLoop loop(0);
     for (const Case& c : cases)
     {
@@ -560,6 +561,7 @@ TEST_F(FollowCamera, TheCameraStandsBehindAndAboveThePlayerAndLooksAtIt)
         const Vector up = camera->GetUp();
         EXPECT_NEAR(up.x * c.heading.y - up.y * c.heading.x, 0.0f, 1e-3f) << "not rolled";
         EXPECT_GT(up.z, 0.5f);
+        EXPECT_EQ(m_scene->GetFocusPosition(), feet) << "lights are chosen around the player";
     }
 
     m_app->m_pCampaign->m_nCutsceneDepth = 1;
@@ -568,6 +570,7 @@ TEST_F(FollowCamera, TheCameraStandsBehindAndAboveThePlayerAndLooksAtIt)
     ASSERT_TRUE(loop.RunFrame());
     EXPECT_EQ(camera->GetPosition(), before) << "a cutscene places its own camera";
     m_app->m_pCampaign->m_nCutsceneDepth = 0;
+    camera->SetScene(nullptr, 3);
 }
 
 TEST_F(AppUpdate, TheFirstTintRuleThatAppliesWins)
