@@ -132,6 +132,10 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     Vector hook;
     ASSERT_TRUE(view->GetScene()->GetPlayerHookPosition(hook));
     EXPECT_FLOAT_EQ(view->GetModel()->GetPosition().y, hook.y);
+    EXPECT_FLOAT_EQ(view->GetModel()->GetPosition().z, hook.z);
+    // The first sample character is female: her idle from the hall's animation model plays.
+    float time = 0.0f, length = 0.0f;
+    EXPECT_NE(view->GetModel()->FindAnimationInstance("pausef", &time, &length), nullptr);
 
     // Accept asks for a name; the typed text joins the default name, Done opens the summary.
     ClickOn(loop, *select, select->m_ButtonAccept);
@@ -191,6 +195,12 @@ TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
     auto* load = gui.GetPanelAs<CPanelLoadGame>(kPanelLoad);
     ASSERT_NE(load, nullptr) << "Load opens the load panel";
     ASSERT_EQ(load->m_ListboxGames.GetItemCount(), 1);
+    // The slot's item is as tall as its text plus its border's edge above and below (the list lays its
+    // items out at that height and shares out the room left over).
+    CGuiButton* slot = load->m_ListboxGames.GetItem(0)->AsButton();
+    const int32_t textHeight = slot->GetText().GetTextHeight(slot->GetExtent().width);
+    EXPECT_GT(textHeight, 0);
+    EXPECT_EQ(load->m_ListboxGames.GetItemHeight(), textHeight + 2 * slot->GetBorder().GetProps().GetDimension());
     EXPECT_STREQ(load->m_ListboxGames.GetItem(0)->AsButton()->GetText().GetProps().m_sText.CStr(), "Marsh walk");
     EXPECT_FALSE(load->m_LabelNoGames.IsVisible());
     // After its delay the panel shows the slot's own thumbnail, copied out of the slot, not the logo.
@@ -258,6 +268,12 @@ TEST_F(FrontEndEndToEnd, ACustomCharacterChoosesItsStyleAndSpellsItsNameOnTheSym
     for (int i = 0; i < 4; ++i)
         ClickOn(loop, *stats, stats->m_ArrowRight);
     EXPECT_EQ(stats->GetAvailablePoints(), 0);
+    auto* view = gui.GetPanelAs<CPanelModelView>(kPanelModelView);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetModel(), nullptr);
+    float time = 0.0f, length = 0.0f;
+    EXPECT_NE(view->GetModel()->FindAnimationInstance("bodyup", &time, &length), nullptr)
+        << "raising the body plays its reaction";
     ClickOn(loop, *stats, stats->m_ButtonAccept);
 
     auto* style = gui.GetPanelAs<CPanelCustomStyle>(kPanelCustomStyle);
