@@ -136,7 +136,10 @@ bool CCreature::UpdateTriggersForMove(const Vector& point, bool forced)
         return false;
     // A trigger both left and entered between two checks hears neither.
     for (const uint32_t id : entered)
-        left.Remove(id);
+    {
+        if (left.Contains(id) != 0)
+            left.Remove(id);
+    }
     for (const uint32_t id : left)
     {
         PostTriggerEvent(self, id, kScriptEventExited);
