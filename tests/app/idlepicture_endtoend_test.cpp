@@ -1,6 +1,7 @@
 // The sample character's idle as the player sees it: the real program on the sample data, headless on the GL
 // device, in the sample area after a new game. Two Print Screen shots half a second apart differ where the
-// idle moves the character (its swaying body and waving cape) and nowhere else.
+// idle moves the character (its swaying body and waving cape) and, apart from the grass in the wind,
+// nowhere else.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -91,8 +92,13 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
                 continue;
             const bool inBox = float(x) >= left - margin && float(x) <= right + margin && float(y) >= top - margin &&
                                float(y) <= bottom + margin;
+            // The marsh's grass sways in the wind between the shots: a change to or from a blade (green, also
+            // where far blades fade into the sky) is its own.
+            auto bladeGreen = [](const vesktest::Rgb& p) { return p[1] > p[0] + 10 && p[1] > p[2] + 10; };
             if (inBox)
                 ++inside;
+            else if (bladeGreen(a) || bladeGreen(b))
+                continue;
             else if (++outside == 1)
             {
                 outsideX = x;
