@@ -292,8 +292,14 @@ public:
     void Prepare(Part* root) override;
     int GetBoundsShape(Vector* a, Vector* b, float* radius, int flag) override;
     bool HasWorldSpaceBounds() const override { return true; }
-    // The scene draws cloth.
+    // The gob's part walk skips cloth: the scene's cloth pass draws it with DrawSimulated.
     void Render(bool) override {}
+    // Draws the simulated shape (world space) through the material's render path.
+    virtual void DrawSimulated();
+    // Writes the simulated positions and normals into the cloth's vertex buffer, then draws it.
+    void PushPrimitives() override;
+    // Stream 0 from the cloth's own (or taken) buffer; the other streams from the model's buffers.
+    void BindVertexStreams() override;
     // The render list's view changes: the cloth came into view at (p, q), or left it there. Nothing yet;
     // the simulation hooks in here.
     virtual void EnterView(const Vector& p, const Quaternion& q);

@@ -4,6 +4,7 @@
 // The walk multiplies every part's local transform onto the world matrix stack, so each part draws in its
 // own frame. The shaded render paths need the material's textures and draw states; a part without a
 // material draws through the fixed-function replacement program of its vertex format.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -655,6 +656,86 @@ void MeshPart::BindVertexStreams()
         SetFixedFunctionLayoutForMesh(mesh);
     else
         AdaptProgramToMesh(mesh);
+}
+
+void ClothPart::DrawSimulated()
+{
+    if (!IsVisible())
+        return;
+    // The simulated vertices are in world space already.
+    D3DRender::SetMatrixMode(2);
+    D3DRender::PushMatrix();
+    D3DRender::LoadIdentity();
+    BeginRender();
+    Material* material = GetEffectiveMaterial();
+    const bool doubleSided = material && material->DoubleSided;
+    if (doubleSided)
+        SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DispatchRenderPath(this, material);
+    if (doubleSided)
+        SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    EndRender();
+    D3DRender::SetMatrixMode(2);
+    D3DRender::PopMatrix();
+}
+
+void ClothPart::BindVertexStreams()
+{
+    const MeshNode* mesh = GetMeshNode();
+    const Model* model = AsModel(mesh->m_pOwner);
+    const VertexStreamTable* table = mesh->m_pStreamTable.get();
+    if (!model || !table || model->m_pStreamBuffers.size() < size_t(kStreamBufferSlots))
+        return;
+    D3DRender::SetStreamFromPool(0, m_hVertexBuffer, UINT(m_nVertexOffset), UINT(table->stride[0]));
+    for (int i = 1; i < kVertexStreams; ++i)
+    {
+        const int pool = table->pool[i];
+        if (pool < 0 || pool >= kVertexPools)
+            continue;
+        const int32_t handle = model->m_pStreamBuffers[size_t(i * kVertexPools + pool)];
+        D3DRender::SetStreamFromPool(UINT(i), handle, UINT(table->offset[i]), UINT(table->stride[i]));
+    }
+    AdaptProgramToMesh(mesh);
+}
+
+void ClothPart::PushPrimitives()
+{
+    const MeshNode* mesh = GetMeshNode();
+    const VertexStreamTable* table = mesh->m_pStreamTable.get();
+    const int32_t stride = table ? table->stride[0] : 0;
+    const int32_t positionOffset = mesh->m_aComponentOffset[kCompPosition];
+    const int32_t normalOffset = (mesh->m_nVertexFormat & kVfNormal) ? mesh->m_aComponentOffset[kCompNormal] : -1;
+    const size_t count = std::min(size_t(std::max<int16_t>(mesh->m_nVertexCount, 0)), m_avPositions.size());
+    // Offsets come from the model's packing: each write must lie inside its vertex.
+    const bool fits = stride > 0 && positionOffset >= 0 && positionOffset + 12 <= stride &&
+                      (normalOffset < 0 || normalOffset + 12 <= stride);
+    if (m_hVertexBuffer != -1 && count > 0 && fits)
+    {
+        auto* bytes = static_cast<uint8_t*>(D3DRender::LockBuffer(m_hVertexBuffer, uint32_t(m_nVertexOffset),
+                                                                  uint32_t(count) * uint32_t(stride), 0x1000));
+        if (bytes)
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                uint8_t* vertex = bytes + i * size_t(stride);
+                const float position[3] = {m_avPositions[i].x, m_avPositions[i].y, m_avPositions[i].z};
+                std::memcpy(vertex + positionOffset, position, sizeof(position));
+                if (normalOffset >= 0 && i < m_avNormals.size())
+                {
+                    const float normal[3] = {m_avNormals[i].x, m_avNormals[i].y, m_avNormals[i].z};
+                    std::memcpy(vertex + normalOffset, normal, sizeof(normal));
+                }
+            }
+            D3DRender::UnlockBuffer(m_hVertexBuffer);
+        }
+    }
+    BindVertexStreams();
+    if (mesh->m_hIndexBuffer == -1)
+    {
+        D3DLogPrintf("INVALID -1 INDEX TOKEN IN PushPrimitives!\n");
+        return;
+    }
+    D3DRender::DrawIndexedFromPool(mesh->m_nPrimitiveType, UINT(mesh->m_nIndexCount), 0, mesh->m_hIndexBuffer);
 }
 
 void MeshPart::PushPrimitives()

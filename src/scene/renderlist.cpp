@@ -562,6 +562,8 @@ void RenderList::CullGrass(const EngineArray<GrassObject*>& grass, const Plane* 
             continue;
         const float gap = std::max(0.0f, float(FastSqrt(distanceSq)) - object->GetRadius());
         object->SetDistanceSq(gap * gap);
+        // Blades are built the first time the object is seen.
+        object->Prepare();
         g_aVisibleGrass.Append(object);
     }
 }

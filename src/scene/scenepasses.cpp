@@ -322,7 +322,7 @@ void RenderCloth(const EngineArray<ClothPart*>& cloth, Scene* scene, float frame
             SetShaderConstant4f(7, owner->m_avShaderLight[1].x, owner->m_avShaderLight[1].y,
                                 owner->m_avShaderLight[1].z, 1.0f);
         }
-        part->Render(false);
+        part->DrawSimulated();
     }
 }
 

@@ -1,7 +1,8 @@
 // The sample character's idle as the player sees it: the real program on the sample data, headless on the GL
 // device, in the sample area after a new game. The follow camera shows the character whole, standing on the
 // lit ground; two Print Screen shots half a second apart differ where the idle moves the character (its
-// swaying body and waving cape) and where the area's other creatures move, and nowhere else.
+// swaying body and waving cape), where the area's other creatures move and where the grass sways in the wind,
+// and nowhere else.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -163,8 +164,15 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
         {
             if (Difference(first.At(x, y), second.At(x, y)) <= 12)
                 continue;
+            const vesktest::Rgb a = first.At(x, y);
+            const vesktest::Rgb b = second.At(x, y);
+            // The marsh's grass sways in the wind between the shots: a change to or from a blade (green, also
+            // where far blades fade into the sky) is its own.
+            auto bladeGreen = [](const vesktest::Rgb& p) { return p[1] > p[0] + 10 && p[1] > p[2] + 10; };
             if (character.Holds(float(x), float(y)))
                 ++inside;
+            else if (bladeGreen(a) || bladeGreen(b))
+                continue;
             else if (std::none_of(others.begin(), others.end(),
                                   [&](const ScreenBox& box) { return box.Holds(float(x), float(y)); }) &&
                      ++outside == 1)

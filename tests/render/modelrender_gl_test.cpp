@@ -20,6 +20,7 @@
 #include "models/modelmaterials.h"
 #include "models/partclasses.h"
 #include "platform/d3d9/backends.h"
+#include "platform/crt/crt.h"
 #include "platform/win32/files.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
@@ -28,11 +29,15 @@
 #include "render/material.h"
 #include "render/rendermodelmaterials.h"
 #include "render/skinrender.h"
+#include "render/textureregistry.h"
 #include "render/tgafile.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
 #include "scene/lightmanager.h"
+#include "scene/grass.h"
+#include "scene/hostcallbacks.h"
 #include "scene/scene.h"
+#include "scene/scenepasses.h"
 #include "support/presentparams.h"
 #include "support/testenv.h"
 
@@ -429,6 +434,107 @@ TEST_F(ModelRenderGLTest, AMeshWithoutNormalsShowsItsVertexColourThroughTheFixed
         EXPECT_NEAR(int((p >> 8) & 0xFF), 0xC0, 3) << std::hex << p;
         EXPECT_NEAR(int(p & 0xFF), 0x50, 3) << std::hex << p;
     }
+}
+
+// Grass on a lightmapped walk mesh stands where the camera looks, in the blade image lit by the ground's
+// light map; the same ground without its light map draws no grass.
+TEST_F(ModelRenderGLTest, GrassOnALightmappedWalkMeshStandsWhereTheCameraLooks)
+{
+    HostCallbacks host = GetHostCallbacks();
+    // Blade images solid green, the light map white.
+    host.loadTgaRaster = [](const char* name, int32_t* w, int32_t* h, int32_t* bytes) -> uint8_t*
+    {
+        const bool blade = crt::stricmp(name, "gr_test") == 0;
+        if (!blade && crt::stricmp(name, "lm_test") != 0)
+            return nullptr;
+        *w = 8;
+        *h = 8;
+        *bytes = 4;
+        auto* texels = static_cast<uint8_t*>(std::malloc(256));
+        for (int i = 0; i < 64; ++i)
+        {
+            texels[4 * i] = blade ? 40 : 255;
+            texels[4 * i + 1] = blade ? 200 : 255;
+            texels[4 * i + 2] = blade ? 40 : 255;
+            texels[4 * i + 3] = 255;
+        }
+        return texels;
+    };
+    host.releaseRaster = [](uint8_t* texels, int32_t, int32_t, bool) { std::free(texels); };
+    InstallHostCallbacks(host);
+    for (const char* program : {"LightmapGrassVP"})
+        WriteFile(m_dir.Join(std::string("shaderpc/") + program + ".vso"), "vs");
+    WriteFile(m_dir.Join("shaderpc/LightMap.pso"), "ps");
+    D3DRender::LoadPixelShaders();
+    VertexProgramManager::Get().Release();
+    VertexProgramManager::Get().Initialize();
+    GrassRecord kind;
+    std::strcpy(kind.textureName, "gr_test");
+    kind.density = 8.0f;
+    kind.size = 0.5f;
+    kind.nearDistanceSq = 100.0f;
+    kind.farDistanceSq = 400.0f;
+    SetupGrass(0, kind);
+
+    // A 2 x 2 walk mesh on the ground from 3 to 5 units in front of the camera (whose eye is 0.5 up).
+    for (const bool lightmapped : {true, false})
+    {
+        SCOPED_TRACE(lightmapped ? "lightmapped" : "without light map");
+        AabbMeshNode node;
+        if (lightmapped)
+            node.m_nRenderFlags = uint16_t(node.m_nRenderFlags | kMeshLightmapped);
+        std::strcpy(node.m_szTexture1, "lm_test");
+        node.m_avWalkVertices = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}};
+        node.m_aWalkUVs.assign(4, {0.5f, 0.5f});
+        node.m_aFaces.resize(2);
+        node.m_aFaces[0].m_anVertex[0] = 0, node.m_aFaces[0].m_anVertex[1] = 1, node.m_aFaces[0].m_anVertex[2] = 2;
+        node.m_aFaces[1].m_anVertex[0] = 0, node.m_aFaces[1].m_anVertex[1] = 2, node.m_aFaces[1].m_anVertex[2] = 3;
+        AabbPart ground(&node);
+        GrassObject grass(&ground, ground.IsLightmapped());
+        for (int i = 0; i < ground.GetGroundFaceCount(); ++i)
+        {
+            GrassFaceRef face;
+            Vector world[3];
+            ASSERT_TRUE(ground.GetGroundFace(i, face, world));
+            grass.AddFace(face, world[0], world[1], world[2]);
+        }
+        grass.Finalise();
+        grass.SetDistanceSq(16.0f);
+        ProcessPendingTextures();
+        grass.Prepare();
+        ASSERT_GT(grass.GetBladeTotal(), 20);
+        EngineArray<GrassObject*> list;
+        list.Append(&grass);
+
+        m_glDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        m_glDevice->BeginScene();
+        VertexProgramManager::Get().ClearCurrent();
+        RenderGrass(list, scene.get());
+        m_glDevice->EndScene();
+        const std::vector<uint32_t> pixels = ReadBack();
+        // The blades (up to 0.6 high, 0.5 wide) stand between the ground's near edge (row 45) and a little
+        // above the eye's height (row 32), inside the columns the ground spans; nothing is drawn elsewhere.
+        int green = 0;
+        int elsewhere = 0;
+        for (UINT y = 0; y < kSize; ++y)
+            for (UINT x = 0; x < kSize; ++x)
+            {
+                const uint32_t p = pixels[y * kSize + x];
+                if ((p & 0xFFFFFF) == 0)
+                    continue;
+                const bool bladeColour = ((p >> 8) & 0xFF) > 150 && ((p >> 16) & 0xFF) < 100;
+                if (bladeColour && y >= 26 && y <= 48 && x >= 4 && x <= 60)
+                    ++green;
+                else
+                    ++elsewhere;
+            }
+        if (lightmapped)
+            EXPECT_GT(green, 60);
+        else
+            EXPECT_EQ(green, 0);
+        EXPECT_EQ(elsewhere, 0);
+    }
+    ClearGrassTypes();
 }
 
 } // namespace

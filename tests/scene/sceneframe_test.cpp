@@ -65,7 +65,7 @@ class LoggingCloth : public ClothPart
 {
 public:
     explicit LoggingCloth(ModelNode* node) : ClothPart(node) {}
-    void Render(bool) override { Log("cloth"); }
+    void DrawSimulated() override { Log("cloth"); }
 };
 
 void LogEffect(uint32_t bit)

@@ -181,6 +181,8 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"FFTex4VP", VESK_FF_BODY(VESK_FF_PLAIN, VESK_T4)},
     {"FFTex4VPass", VESK_FF_BODY(VESK_FF_PLAIN, VESK_T4)},
     {"FFDiffuseVP", VESK_FF_BODY(VESK_FF_DIFFUSE, "")},
+    // Grass blades stand in world space; the blade image (set 0) is lit by the ground's light map (set 1).
+    {"LightmapGrassVP", VESK_FF_BODY("    vColor0 = vec4(1.0);\n", VESK_T2)},
     {"FFDiffuseTex1VP", VESK_FF_BODY(VESK_FF_DIFFUSE, VESK_T1)},
     {"FFDiffuseTex2VP", VESK_FF_BODY(VESK_FF_DIFFUSE, VESK_T2)},
     {"FFDiffuseTex3VP", VESK_FF_BODY(VESK_FF_DIFFUSE, VESK_T3)},
