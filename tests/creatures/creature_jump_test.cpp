@@ -3,12 +3,15 @@
 #include "creaturefixture.h"
 
 #include "../world/walkmeshfixture.h"
+#include "world/hexgrid.h"
+#include "world/pathfinder.h"
 #include "objects/gameobject_ai.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -21,6 +24,10 @@ protected:
         CreatureFixture::SetUp();
         InstallTables(PlainAnimations());
         worldtest::AddFlatRoom(Area(), "floor", 0.0f, 0.0f, 20.0f, 20.0f, 0.0f);
+        // Standing tests read the hex grid too: an open one over the floor.
+        std::vector<uint8_t> costs(400, 0);
+        ASSERT_EQ(Area()->GetGrid().Create(20, 20, 1.0f, 0.0f, 0.0f, costs.data()), 1);
+        Campaign().GetPathFinder()->SetGrid(&Area()->GetGrid());
         m_pCreature = ModelledCreature(0);
         m_pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
         m_pCreature->SetPosition(Vector{2, 2, 0}, 0);
@@ -87,9 +94,9 @@ TEST_F(CreatureJumpTest, AJumpLandsOnThePointFacingAsAskedAndWaits)
     }
 }
 
-TEST_F(CreatureJumpTest, AJumpOutsideTheActiveAreaFailsWhereTheCreatureStands)
+TEST_F(CreatureJumpTest, AJumpWithoutAnActiveAreaFailsWhereTheCreatureStands)
 {
-    Campaign().m_nActiveAreaId = CObjectId::MakeAreaId(kAreaIndex + 1);
+    Campaign().m_nActiveAreaId = kInvalidObjectId;
     auto pJump = Jump({5, 2, 0});
     EXPECT_EQ(m_pCreature->AIActionJumpToPoint(pJump.get()), AI_ACTION_FAILED);
     EXPECT_EQ(m_pCreature->GetPosition(), (Vector{2, 2, 0}));
