@@ -6,6 +6,7 @@
 #include "app/campaign.h"
 #include "app/mainloop.h"
 #include "app/startup.h"
+#include "gui/guipanelmanager.h"
 #include "creatures/movedata.h"
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
@@ -46,7 +47,9 @@ protected:
         CPlayerCreature* player = Player();
         FAIL() << "the player never came under control: input state " << g_pAppBase->m_nInputState << ", player "
                << (player != nullptr) << ", control " << (player && player->GetPlayerControl()) << ", model "
-               << (player && player->GetAnimBase());
+               << (player && player->GetAnimBase()) << ", fade holds input "
+               << g_pAppBase->m_pGuiManager->HoldsFadeInputRequest() << ", fade done "
+               << g_pAppBase->m_pGuiManager->IsScreenFadeDone();
     }
 
     void PushMouseMotion(int dx)
