@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
+#include "base/resgff.h"
 #include "base/resref.h"
 #include "combat/rumblemanager.h"
 #include "creatures/playercreature.h"
@@ -205,6 +206,7 @@ public:
         request->m_nLoadScreenRow = choice.m_nLoadScreenRow;
         request->m_nLoadMovieRow = choice.m_nLoadMovieRow;
         request->m_nLoadHintStrRef = choice.m_nLoadHintStrRef;
+        request->m_bRestart = uint8_t(choice.m_bMaster ? 1 : 0);
         g_pAppBase->SetPendingRequest(request);
     }
 
@@ -223,6 +225,31 @@ public:
         if (const int32_t result = ReadSlotThumbnail(slot, image); result != 0)
             return result;
         return ExtractSaveGameArchive(slot, 0);
+    }
+    bool UnpackSaveSlot(const CQorString& slot) override { return ExtractSaveGameArchive(slot, 1) == SAVEARCHIVE_OK; }
+    bool ReadMasterSaveValues(const CQorString& slot, CMasterSaveValues& out) override
+    {
+        if (!UnpackSaveSlot(slot) || !g_pQorBase)
+            return false;
+        CQorString aliasPath;
+        aliasPath.Format("SCRATCH:\\%s\\save.sav", kInProgressFolderName);
+        const CQorString path = g_pQorBase->GetAliasList()->ResolveFileName(aliasPath, 0xFFFF);
+        CResGFF gff;
+        CResStruct top, player, stats, focus;
+        if (gff.GetFileData(path) != GFF_FILEDATA_OK || !gff.GetTopLevelStruct(&top) ||
+            !gff.GetStructField(&player, &top, "PlayerCreature") || !gff.GetStructField(&stats, &player, "Stats") ||
+            !gff.GetStructField(&focus, &stats, "Focus"))
+            return false;
+        out.nBody = gff.ReadFieldDword(&stats, "Body", nullptr, 0);
+        out.nHealthBase = gff.ReadFieldDword(&stats, "HealthBase", nullptr, 0);
+        out.nSpirit = gff.ReadFieldDword(&stats, "Spirit", nullptr, 0);
+        out.nChiBase = gff.ReadFieldDword(&stats, "ChiBase", nullptr, 0);
+        out.nMind = gff.ReadFieldDword(&stats, "Mind", nullptr, 0);
+        out.nFocus = int32_t(gff.ReadFieldFloat(&focus, "STAT_MAX", nullptr, 0.0f) + 0.5f);
+        out.nAlignment = gff.ReadFieldInt(&stats, "Alignment", nullptr, 127);
+        out.nGold = gff.ReadFieldDword(&stats, "Gold", nullptr, 0);
+        out.nOrigAppearance = gff.ReadFieldInt(&player, "PlayerOrigApp", nullptr, 0);
+        return true;
     }
     bool ExtractSaveThumbnail(const CQorString& slot) override
     {

@@ -21,11 +21,13 @@
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
 #include "scene/camera.h"
+#include "scene/scene.h"
 #include "story/stuntmodelmanager.h"
 #include "world/area.h"
 #include "world/pathfinder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace
@@ -42,6 +44,12 @@ constexpr uint32_t kFirstShotBit = 6;
 constexpr uint32_t kShotBitCount = 8;
 // The skip prompt's text while a skipped cutscene ends.
 constexpr int32_t kSkippingCutsceneStrRef = 34145;
+
+// Where the follow camera stands from the player's feet: this far behind and this high, looking at a point
+// this high above the feet (a character of the sample's size fills about a third of the screen's height).
+constexpr float kFollowDistance = 4.5f;
+constexpr float kFollowHeight = 2.6f;
+constexpr float kFollowAimHeight = 1.1f;
 
 } // namespace
 
@@ -569,6 +577,30 @@ void CCampaign::MarkMiniGameRelaunching()
 
 void CCampaign::Update()
 {
+    FollowPlayerWithCamera();
+}
+
+void CCampaign::FollowPlayerWithCamera()
+{
+    CPlayerCreature* player = GetPlayerCreature();
+    if (!m_pCamera || !player || !player->HasPositional() || GetCutsceneDepth() > 0 || IsMiniGameRunning() ||
+        !GetActiveArea())
+        return;
+    const Vector feet = player->GetPosition();
+    // Only the heading of the facing counts; a facing straight up or down puts the camera south of the player.
+    Vector back = player->GetOrientation();
+    back.z = 0.0f;
+    const float length = std::sqrt(back.x * back.x + back.y * back.y);
+    back = length > 1e-4f ? back * (1.0f / length) : Vector{0.0f, 1.0f, 0.0f};
+    const Vector eye = feet - back * kFollowDistance + Vector{0.0f, 0.0f, kFollowHeight};
+    const Vector aim = feet + Vector{0.0f, 0.0f, kFollowAimHeight};
+    Quaternion orientation;
+    ComputeLookAtOrientation(orientation, aim - eye, Vector{0.0f, 0.0f, 1.0f});
+    m_pCamera->SetPosition(eye);
+    m_pCamera->SetOrientation(orientation);
+    // Lights and shadows are chosen around the player, as the player camera does.
+    if (IScene* scene = m_pCamera->GetScene())
+        scene->SetFocusPosition(feet.x, feet.y, feet.z);
 }
 
 void CCampaign::RefreshActiveAreaObjects()

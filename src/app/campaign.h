@@ -306,6 +306,11 @@ public:
 
     // Once per unpaused frame: camera animation and animated scene parameters.
     void Update();
+    // Puts the campaign camera behind and above the player, looking at the player's chest, the way the
+    // player faces, and makes the player's feet the camera scene's focus (the stand-in for the player
+    // camera behaviour). Nothing during a cutscene or a minigame, without a player, or while there is no
+    // active area.
+    void FollowPlayerWithCamera();
     // While an area is loaded, its objects find their rooms again.
     void RefreshActiveAreaObjects();
     // The active area's update and the campaign's pending requests (the area transition among them).

@@ -59,6 +59,7 @@ void CCreature::ResetCreatureState()
 {
     m_Statuses.RemoveAll(0);
     m_TimedStatuses.RemoveAll(0);
+    m_TriggerIds.SetSize(0);
     m_fHealth = float(kUnsetHealth);
     m_fChi = kUnsetChi;
     m_fDrunk = 0.0f;

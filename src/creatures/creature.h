@@ -23,6 +23,7 @@
 #include "creatures/animationcontroller.h"
 #include "objects/animbase.h"
 #include "world/pathfinder.h"
+#include "base/qorarraylist.h"
 
 #include <cstdint>
 #include <memory>
@@ -276,8 +277,10 @@ public:
     const CCreatureGaits& GetGaitSpeeds() const { return m_Gaits; }
     // The fastest the creature may move: a sprint at the run's reference speed.
     float GetTopSpeed() const { return 2.0f * m_Gaits.m_fRun * m_Gaits.m_fMoveScale; }
-    // Whether the creature has a current target; targeting arrives with combat.
+    // Whether the creature has a current target, and one within the squared distance; targeting arrives
+    // with combat.
     bool HasTarget() const { return false; }
+    bool IsTargetWithin(float /*distanceSq*/) const { return false; }
     float GetPersonalRadius() override { return m_fPersonalRadius; }
     float m_fPersonalRadius = 0.5f;
     void SetGaitSpeeds(const CCreatureGaits& gaits) { m_Gaits = gaits; }
@@ -317,6 +320,28 @@ public:
     // Frames spent on the current path, and when its search began (microseconds).
     int32_t m_nPathFrames = 0;
     uint64_t m_nLastPathSearchTime = 0;
+
+    // ---- Triggers, model motion and evasion (creatures/creature_motion.cpp)
+    // The triggers the creature stands in.
+    CQorArrayList<uint32_t> m_TriggerIds;
+    // Brings the trigger list up to date for the point, posting exit and enter events; unless forced, a
+    // trigger that may not be left or entered refuses (false, nothing changes).
+    bool UpdateTriggersForMove(const Vector& point, bool forced);
+    // 1 when every trigger left and entered by a move to the point lets the creature through.
+    int32_t CanCrossTriggersTo(const Vector& point);
+    // A creature forced or pushed onto a burning floor takes its effect instead of the move (true).
+    bool AppliedFloorEffect(const Vector& point);
+    // Follows what the body model did by itself (an animation carried or turned it).
+    void ApplyModelMotion();
+    // The evade move by the stick direction: 1 when it started, 0 when refused.
+    int32_t DoEvade(float x, float y, int32_t parameter);
+    // The body model's animation events: the end of an evade, its "Evade" mark, the "slam".
+    void OnAnimationEvent(const char* event);
+    // Hears every event of the body model (the activation calls it).
+    void ListenToBodyEvents();
+    // The evade entry for the combat animation queue, kept until that queue takes it.
+    int32_t m_nQueuedEvadeMeta = -1;
+    int32_t m_nQueuedEvadeParameter = 0;
 
     // ---- AI: the creature's action handlers and the calls the AI part makes (creatures/creature_ai.cpp)
     // Handlers of the creature's own actions; each answers 1 (in progress), 2 (done) or 3 (failed).
@@ -514,6 +539,8 @@ private:
     // The creature's own state back to its constructed values.
     void ResetCreatureState();
     void ResetInstanceFields();
+    void StartEvadeStatus();
+    void QueueEvadeMeta(int32_t meta, int32_t parameter);
 
     // Untimed entries {status, floating-text id or -1, parameter}.
     CStatusList m_Statuses;

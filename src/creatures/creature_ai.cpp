@@ -64,6 +64,9 @@ int32_t CCreature::SetOrientation(const Vector& orientation, int32_t /*a*/, int3
         return 0;
     // No gradual turn yet: the creature faces the new direction at once.
     m_Positional.SetOrientationVector(orientation);
+    // The model turns with the creature.
+    if (m_pAnimBase != nullptr)
+        m_pAnimBase->SetDirection(orientation);
     return 1;
 }
 

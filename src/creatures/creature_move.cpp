@@ -46,10 +46,14 @@ void CCreature::SetPosition(const Vector& position, int32_t onGround)
     if (m_pAnimBase != nullptr)
         m_pAnimBase->SetPosition(m_Positional.GetPosition());
     m_vLastSetPosition = position;
+    // Placed, not walked: triggers are left and entered without asking them.
+    UpdateTriggersForMove(m_Positional.GetPosition(), true);
 }
 
 int32_t CCreature::TryMoveTo(const Vector& point, int32_t onGround)
 {
+    if (AppliedFloorEffect(point))
+        return 1;
     if (HasStatus(kStatusNoChecks))
     {
         m_Positional.SetPosition(point);
@@ -57,6 +61,8 @@ int32_t CCreature::TryMoveTo(const Vector& point, int32_t onGround)
             m_pAnimBase->SetPosition(point);
         return 1;
     }
+    if (CanCrossTriggersTo(point) == 0)
+        return 0;
     if (HasStatus(kStatusHeld) && !HasStatus(kStatusForcedMove))
         return 0;
     SetPosition(point, onGround);

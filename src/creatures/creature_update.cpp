@@ -70,6 +70,7 @@ void CCreature::Update()
 
     if (m_bInCombat != 0 && m_nCombatCounter > 0)
         --m_nCombatCounter;
+    ApplyModelMotion();
 
     UpdateChiPowerUp();
 
@@ -84,6 +85,12 @@ void CCreature::Update()
     else if (m_fRunTimeAccum != 0.0f && m_fRunTimer > 0.2f)
         m_fRunTimeAccum = 0.0f;
 
+    // The first update after the creature was placed takes up the triggers it stands in.
+    if (m_bTriggerUpdatePending != 0 && GetRoomIndex() >= 0 && !IsDead())
+    {
+        UpdateTriggersForMove(GetPosition(), true);
+        m_bTriggerUpdatePending = 0;
+    }
     m_vLastPosition = GetPosition();
     m_TimedStatuses.RemoveExpired();
 
@@ -172,6 +179,8 @@ void CCreature::Activate()
         return;
     }
     CGameObject::Activate();
+    // Just placed: the standing point it gets below takes no area transition.
+    m_bTriggerUpdatePending = 1;
     // Without a template (or an appearance override) there is no appearance row to read.
     const bool hasAppearance = m_pStaticCResObject != nullptr || GetAppearanceOverride() >= 0;
     if (hasAppearance)
@@ -183,6 +192,7 @@ void CCreature::Activate()
         if (model.CStr()[0] != '\0' && pBase->LoadModel(model, CANIMBASE_CREATURE_BODY) == 0)
             QOR_WARNING("CCreature::ActivateInArea(): No AnimBase for a creature! Crashy crashy!");
         SetAnimBase(std::move(pBase));
+        ListenToBodyEvents();
     }
     m_pAnimBase->SetScene(g_pScene);
 

@@ -2,6 +2,7 @@
 
 #include "base/d3dlog.h"
 #include "base/resgff.h"
+#include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "world/area.h"
 #include "objects/icampaign.h"
@@ -212,8 +213,11 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
                 if (ground != CArea::kNoGroundHeight)
                     arrival.z = ground;
             }
-            m_Positional.SetPosition(arrival);
+            // The body model moves and turns with the player, or it would stay where activation put it.
+            SetPosition(arrival, 0);
             SetOrientation(pWaypoint->GetOrientation());
+            if (CAnimBase* pAnimBase = GetAnimBase())
+                pAnimBase->SetDirection(m_Positional.GetOrientation());
             SetRoomIndex(ROOM_INDEX_UNKNOWN);
         }
         else

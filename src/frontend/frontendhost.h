@@ -48,6 +48,22 @@ struct CLoadChoice
     int32_t m_nLoadScreenRow = -1;
     int32_t m_nLoadMovieRow = -1;
     int32_t m_nLoadHintStrRef = -1;
+    // Only the player is taken from the slot, into a new game (a master game).
+    int32_t m_bMaster = 0;
+};
+
+// The player values of a saved game as the master panel shows them; absent fields read 0 (alignment 127).
+struct CMasterSaveValues
+{
+    uint32_t nBody = 0;
+    uint32_t nHealthBase = 0;
+    uint32_t nSpirit = 0;
+    uint32_t nChiBase = 0;
+    uint32_t nMind = 0;
+    int32_t nFocus = 0;
+    int32_t nAlignment = 127;
+    uint32_t nGold = 0;
+    int32_t nOrigAppearance = 0;
 };
 
 class CFrontEndHost
@@ -91,9 +107,9 @@ public:
     // The kind of the pending application request; 0 when none.
     virtual int32_t GetPendingRequestKind() { return 0; }
 
-    // ---- Fighting styles: the style table's name and description texts; 0 for an id outside it
-    virtual int32_t GetStyleNameStrRef(int32_t style) { return 0; }
-    virtual int32_t GetStyleDescStrRef(int32_t style) { return 0; }
+    // ---- Fighting styles: the style table's (table 18) name and description texts; 0 for an id outside it
+    virtual int32_t GetStyleNameStrRef(int32_t style);
+    virtual int32_t GetStyleDescStrRef(int32_t style);
     // Some save folder is a manual save.
     virtual bool ManualSavesExist() { return false; }
     // The controller port that last confirmed in the GUI.
@@ -109,6 +125,11 @@ public:
     // Reads the slot's thumbnail and test-unpacks its archive: 0 when both succeed, else the failing
     // result (1 cannot open, 2 read failure, 3 and 4 a damaged archive).
     virtual int32_t CheckSaveSlot(const CQorString& slot) { return 1; }
+    // Unpacks the slot into the in-progress folder; false when its archive cannot be read.
+    virtual bool UnpackSaveSlot(const CQorString& slot) { return false; }
+    // Unpacks the slot and reads its player's values from the campaign file; false when the archive, the
+    // file or its player and stat structs cannot be read.
+    virtual bool ReadMasterSaveValues(const CQorString& slot, CMasterSaveValues& out) { return false; }
     // A player creature exists and is neither dying nor dead.
     virtual bool IsPlayerAlive() { return false; }
     // Writes the running game into a new slot of that name; 1 on success (a failure leaves every slot

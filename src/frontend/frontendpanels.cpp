@@ -2,9 +2,11 @@
 
 #include "frontend/panelcharselect.h"
 #include "frontend/panelcustomstats.h"
+#include "frontend/panelcustomstyle.h"
 #include "frontend/panellegal.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelloadingscreen.h"
+#include "frontend/panelmaster.h"
 #include "frontend/panelmenu.h"
 #include "frontend/panelminigame.h"
 #include "frontend/panelmodelview.h"
@@ -20,6 +22,8 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelLoad, MakePanel<CPanelLoadGame>);
     factory.RegisterMaker(kPanelSave, MakePanel<CPanelSaveGame>);
     factory.RegisterMaker(kPanelCustomStats, MakePanel<CPanelCustomStats>);
+    factory.RegisterMaker(kPanelCustomStyle, MakePanel<CPanelCustomStyle>);
+    factory.RegisterMaker(kPanelMaster, MakePanel<CPanelMaster>);
     factory.RegisterMaker(kPanelModelView, MakePanel<CPanelModelView>);
     factory.RegisterMaker(kPanelMiniGameList, MakePanel<CPanelMinigame>);
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);

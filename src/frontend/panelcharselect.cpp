@@ -1,13 +1,12 @@
 #include "frontend/panelcharselect.h"
 
-#include "frontend/panelcustomstats.h"
-
 #include "base/2da.h"
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qortlktable.h"
 #include "frontend/frontendhost.h"
 #include "frontend/panelcustomstats.h"
+#include "frontend/panelcustomstyle.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "frontend/panelmodelview.h"
@@ -467,7 +466,8 @@ void CPanelCharSelect::OnNameCancelled()
     if (!m_pCustom)
         return;
     if (CGuiPanelManager* panels = PanelsOf(this))
-        panels->NewPanel(kPanelCustomStyle);
+        if (auto* style = panels->NewPanelAs<CPanelCustomStyle>(kPanelCustomStyle))
+            style->SetRecord(m_pCustom.get());
 }
 
 void CPanelCharSelect::OnTechnique(CGuiControl* control, intptr_t value)
@@ -489,7 +489,7 @@ void CPanelCharSelect::OnMaster(CGuiControl* control, intptr_t value)
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (panels && GetFrontEndHost().ManualSavesExist())
-        panels->NewPanel(108);
+        panels->NewPanel(kPanelMaster);
     else if (GetManager())
         GetManager()->PlaySound(1);
 }

@@ -2,6 +2,7 @@
 
 #include "base/qordebug.h"
 #include "frontend/panelcharselect.h"
+#include "frontend/panelcustomstyle.h"
 #include "frontend/panelmodelview.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
@@ -307,8 +308,9 @@ void CPanelCustomStats::OnAccept(CGuiControl* control, intptr_t value)
         record->nSpirit = m_pbSpirit.GetValue();
     }
     panels->DeletePanel(kPanelCustomStats);
-    // This panel is gone from here on. The style step takes the record when it is built.
-    panels->NewPanel(kPanelCustomStyle);
+    // This panel is closing from here on.
+    if (auto* style = panels->NewPanelAs<CPanelCustomStyle>(kPanelCustomStyle))
+        style->SetRecord(record);
 }
 
 void CPanelCustomStats::OnBack(CGuiControl* control, intptr_t value)

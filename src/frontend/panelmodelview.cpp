@@ -9,6 +9,8 @@
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "models/gob.h"
+#include "models/modellist.h"
+#include "models/modelrecords.h"
 #include "platform/crt/crt.h"
 
 #include <algorithm>
@@ -52,6 +54,13 @@ CPanelModelView::CPanelModelView(CGuiManager* manager) : CGuiPanel(manager), m_p
 
 CPanelModelView::~CPanelModelView()
 {
+    // The models go before the animation models they play from are let go.
+    if (CGuiScene* scene = GetScene())
+        while (scene->GetModelCount() > 0)
+            scene->RemoveModel(scene->GetModelCount() - 1);
+    m_pModel = nullptr;
+    for (Model* model : m_apAnimationModels)
+        ModelBase::Release(model);
     if (CGuiPanelManager* panels = PanelsOf(this))
         panels->DetachPlayerRoom();
 }
@@ -235,6 +244,46 @@ void CPanelModelView::PlayStatReaction(int32_t kind)
         return;
     if (const char* reaction = ReactionAnimation(kind))
         PlayModelAnimation(reaction, kReactionFlags, 1.0f, -1.0f);
+}
+
+void CPanelModelView::PlayModelAnimation(const char* name, uint32_t flags, float speed, float blend)
+{
+    if (!m_pModel || !name)
+        return;
+    int32_t status = 0;
+    m_pModel->PlayAnimation(name, speed, int32_t(flags), 0.0f, blend, &status);
+}
+
+void CPanelModelView::StopModelAnimation(const char* name, uint32_t flags, float speed, float blend)
+{
+    if (!m_pModel)
+        return;
+    int32_t status = 0;
+    // The gob reads an empty name as every instance.
+    m_pModel->PlayAnimation(name ? name : "", speed, int32_t(flags), 0.0f, blend, &status);
+}
+
+int32_t CPanelModelView::GetPlayingAnimationCount() const
+{
+    return m_pModel ? m_pModel->GetInstanceCount() : 0;
+}
+
+void CPanelModelView::AddAnimationModel(const char* name, int32_t priority)
+{
+    Model* add = m_pModel ? LoadModel(name) : nullptr;
+    if (!add)
+        return;
+    std::vector<Model*>& models = m_pModel->m_apAddAnimationModels;
+    if (std::find(models.begin(), models.end(), add) != models.end())
+        return;
+    // The gob does not count the models it plays from: the view holds each once until it goes.
+    if (std::find(m_apAnimationModels.begin(), m_apAnimationModels.end(), add) == m_apAnimationModels.end())
+    {
+        ModelBase::AddRef(add);
+        m_apAnimationModels.push_back(add);
+    }
+    const size_t at = std::min(size_t(std::max(priority, 0)), models.size());
+    models.insert(models.begin() + long(at), add);
 }
 
 void CPanelModelView::SetExtent(const CGuiRect& rect)

@@ -16,6 +16,7 @@
 #include <vector>
 
 class Gob;
+struct Model;
 
 // The model the view shows: a "players" row, or a model a client named.
 struct CModelRecord
@@ -81,13 +82,14 @@ public:
     int32_t m_bInGame = 0;
 
 protected:
-    // The model's animations. Gobs do not play named animations yet, so by default nothing plays; the choices
-    // of what to play go through here.
-    virtual void PlayModelAnimation(const char* name, uint32_t flags, float speed, float blend) {}
+    // The model's animations (flags as the gob's PlayAnimation takes them; a blend of -1 takes the animation's
+    // own fade time). Without a model they do nothing.
+    virtual void PlayModelAnimation(const char* name, uint32_t flags, float speed, float blend);
     // A null name stops every animation the flags select.
-    virtual void StopModelAnimation(const char* name, uint32_t flags, float speed, float blend) {}
-    virtual int32_t GetPlayingAnimationCount() const { return 0; }
-    virtual void AddAnimationModel(const char* name, int32_t priority) {}
+    virtual void StopModelAnimation(const char* name, uint32_t flags, float speed, float blend);
+    virtual int32_t GetPlayingAnimationCount() const;
+    // The named model's animations join what the model can play, at that place of the added models.
+    virtual void AddAnimationModel(const char* name, int32_t priority);
 
 private:
     void LoadRoom();
@@ -98,6 +100,8 @@ private:
 
     std::unique_ptr<CGuiHostToken> m_pPause = HoldPauseToken();
     Gob* m_pModel = nullptr;
+    // The animation models added to the models, counted once each.
+    std::vector<Model*> m_apAnimationModels;
     int32_t m_nRoom = -1;
     std::unique_ptr<CModelRecord> m_pRecord;
     int32_t m_nMode = 0;

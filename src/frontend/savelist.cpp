@@ -41,6 +41,14 @@ CSaveListItem* MakeSaveListItem(CGuiListBox& list, const CQorString& folder, uin
     else
         item->SetExtent(CGuiRect{0, 0, list.GetExtent().width, 20});
     item->GetText().SetText(folder);
+    // As tall as its text plus the border's edge above and below; a text without a font to measure it keeps
+    // the prototype's height.
+    CGuiRect rect = item->GetExtent();
+    if (const int32_t textHeight = item->GetText().GetTextHeight(rect.width); textHeight > 0)
+    {
+        rect.height = textHeight + 2 * item->GetBorder().GetProps().GetDimension();
+        item->SetExtent(rect);
+    }
     item->m_nUserValue = intptr_t(packedTime);
     return item;
 }

@@ -33,7 +33,8 @@ private:
     CQorString m_sFolder;
 };
 
-// Makes an item from the list box's prototype (its rectangle and look), showing `folder`.
+// Makes an item from the list box's prototype (its rectangle and look), showing `folder`, as tall as its text
+// plus twice the border's edge size.
 CSaveListItem* MakeSaveListItem(CGuiListBox& list, const CQorString& folder, uint32_t packedTime);
 // Sorts by packed time, oldest first when `ascending`; items of equal time keep their order.
 void SortSaveListItems(std::vector<CSaveListItem*>& items, bool ascending);

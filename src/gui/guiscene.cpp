@@ -150,7 +150,10 @@ void CGuiScene::RemoveModel(int32_t index)
         return;
     Gob* gob = m_apModels[size_t(index)];
     m_apModels.erase(m_apModels.begin() + index);
-    // The gob leaves the scene's lists as it goes.
+    // Added to the scene's list without being told its scene, the gob cannot leave the list itself: the
+    // scene would go on updating it after it is gone.
+    if (m_pScene)
+        m_pScene->RemoveGob(gob);
     delete gob;
 }
 

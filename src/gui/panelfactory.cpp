@@ -7,6 +7,7 @@
 #include "gui/panelconfirmation.h"
 #include "gui/panelfloatingtext.h"
 #include "gui/panelstatic.h"
+#include "gui/panelsymbols.h"
 
 namespace
 {
@@ -176,4 +177,5 @@ void RegisterGuiPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelConfirmation, MakePanel<CPanelConfirmation>);
     factory.RegisterMaker(kPanelFloatingText, MakePanel<CPanelFloatingText>);
     factory.RegisterMaker(kPanelStatic, MakePanel<CPanelStatic>);
+    factory.RegisterMaker(kPanelSymbols, MakePanel<CPanelSymbols>);
 }

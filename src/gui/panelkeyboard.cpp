@@ -7,6 +7,7 @@
 #include "combat/rules.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
+#include "gui/panelsymbols.h"
 #include "gui/paneltypes.h"
 #include "platform/crt/crt.h"
 
@@ -69,6 +70,7 @@ CPanelKeyboard::CPanelKeyboard(CGuiManager* manager) : CGuiPanel(manager)
     for (int32_t event : {6, 7, 37})
         AddEventHandler(event, this, &CPanelKeyboard::OnBack);
     AddEventHandler(11, this, &CPanelKeyboard::OnBackspace);
+    AddEventHandler(12, this, &CPanelKeyboard::OnSymbols);
     AddEventHandler(20, this, &CPanelKeyboard::OnConsume);
     AddEventHandler(24, this, &CPanelKeyboard::OnConsume);
     EndLoadFromLayout();
@@ -146,6 +148,28 @@ void CPanelKeyboard::OnDone(CGuiControl* control, intptr_t value)
     CloseSelf();
     if (accept)
         accept(text);
+}
+
+void CPanelKeyboard::OnSymbols(CGuiControl* control, intptr_t value)
+{
+    if (value < 1 && !AsGuiMouse(value))
+        return;
+    CGuiPanelManager* panels = PanelsOf(this);
+    auto* symbols = panels ? panels->NewPanelAs<CPanelSymbols>(kPanelSymbols) : nullptr;
+    if (!symbols)
+        return;
+    symbols->SetDefaultText(m_sDefault);
+    symbols->SetText(m_sText);
+    symbols->SetReturnCallback(
+        [this](const CQorString& text)
+        {
+            SetActive(true);
+            m_sText = text;
+            ShowText();
+        });
+    symbols->SetAcceptCallback(m_Accept);
+    symbols->SetCancelCallback([this]() { SetActive(true); });
+    SetActive(false);
 }
 
 void CPanelKeyboard::OnDefault(CGuiControl* control, intptr_t value)

@@ -45,6 +45,8 @@ public:
     void OnBack(CGuiControl* control, intptr_t value);
     void OnBackspace(CGuiControl* control, intptr_t value);
     void OnConsume(CGuiControl* control, intptr_t value) { StopEvent(); }
+    // Opens the symbols panel on the text; this panel waits inactive until it returns.
+    void OnSymbols(CGuiControl* control, intptr_t value);
 
     CGuiLabel m_TitleLabel;
     CGuiLabel m_LabelText;

@@ -45,6 +45,7 @@ enum EGuiPanelType : int
     kPanelLegal = 99,
     kPanelHideLoad = 103,
     kPanelHelpBar = 106,
+    kPanelMaster = 108,
     // Never a real panel: GetPanel always answers null for it.
     kPanelTypeNone = 109,
     kPanelTypeLast = 109,

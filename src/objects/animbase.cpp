@@ -322,13 +322,17 @@ int CAnimBase::SetDirection(const Vector& direction)
     Quaternion q;
     Quaternion::FromEulerDegrees(q, Vector::GetHeading(unit), Vector::GetPitch(unit), 0.0f);
     m_pModel->SetOrientation(q.w, q.x, q.y, q.z);
+    const float flat = std::sqrt(unit.x * unit.x + unit.y * unit.y);
+    m_vLastSetDirection = flat > 0.0f ? Vector(unit.x / flat, unit.y / flat, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
     return 1;
 }
 
 void CAnimBase::SetPosition(const Vector& position)
 {
-    if (m_pModel != nullptr)
-        m_pModel->SetPosition(position.x, position.y, position.z);
+    if (m_pModel == nullptr)
+        return;
+    m_pModel->SetPosition(position.x, position.y, position.z);
+    m_vLastSetPosition = m_pModel->GetPosition();
 }
 
 void CAnimBase::GetPosition(Vector& out)

@@ -131,6 +131,10 @@ public:
     // Advances the channels of every model (once a frame).
     virtual void UpdateChannels(float seconds);
 
+    // Where and which way the owner last put the model: a model found elsewhere moved by itself.
+    const Vector& GetLastSetPosition() const { return m_vLastSetPosition; }
+    const Vector& GetLastSetDirection() const { return m_vLastSetDirection; }
+
     bool HasAnimation(int32_t animation);
     const CResRef& GetModelName() const { return m_ModelName; }
     uint8_t GetType() const { return m_nType; }
@@ -149,6 +153,8 @@ protected:
     CAnimChannels m_BodyChannels;
     bool m_bCatalogueBody = false;
     uint8_t m_nType = 0;
+    Vector m_vLastSetPosition;
+    Vector m_vLastSetDirection;
 };
 
 class CCreatureAnimBase : public CAnimBase

@@ -11,6 +11,7 @@
 #include "render/engineservices.h"
 #include "render/guitext.h"
 #include "render/rendersystem.h"
+#include "render/textgob.h"
 
 namespace
 {
@@ -22,6 +23,7 @@ float s_textColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 bool s_consoleFontLoaded = false;
 FontHandle* s_consoleFont = nullptr;
+TextGob* s_consoleNode = nullptr;
 
 void DrawWithConsoleFont(const char* text, int length, int x, int y)
 {
@@ -197,14 +199,17 @@ bool IsConsoleFontLoaded()
 
 void LoadConsoleFont()
 {
-    delete s_consoleFont;
-    s_consoleFont = new FontHandle("fnt_console");
+    // A one-line text node holds the console font; its font's handle draws the lines.
+    delete s_consoleNode;
+    s_consoleNode = new TextGob(1);
+    s_consoleFont = FontHandle::Get(s_consoleNode->SetFont("fnt_console"));
     s_consoleFontLoaded = true;
 }
 
 void ReleaseConsoleFont()
 {
-    delete s_consoleFont;
+    delete s_consoleNode;
+    s_consoleNode = nullptr;
     s_consoleFont = nullptr;
     s_consoleFontLoaded = false;
 }

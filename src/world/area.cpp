@@ -806,6 +806,11 @@ bool CArea::LoadLayout(const CResRef& layoutName)
             room->LoadModelGeometry();
         m_aRooms.push_back(std::move(room));
     }
+    // The rooms seen from each room come from the visibility file of the layout's name; without it each
+    // room would see only itself and the walk-mesh models added below, and the rooms around it would never
+    // load or draw.
+    if (m_pScene != nullptr)
+        m_pScene->LoadVisibility(layoutName.GetTerminated().m_sName);
     // Every room that is not a walk-mesh room takes the model of the first walk-mesh room (in layout
     // order) whose name contains its name.
     for (const std::unique_ptr<CRoom>& room : m_aRooms)

@@ -13,6 +13,7 @@
 #include "gui/guihost.h"
 #include "gui/guipanelmanager.h"
 #include "objects/worldtimer.h"
+#include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/verdaninterface.h"
 #include "screens/panelcutskip.h"
@@ -517,6 +518,60 @@ TEST_F(FocusMode, ThePlayerFocusingKeepsItsScaleAndShowsTheBanner)
 
 // ---- Screen tint
 // -------------------------------------------------------------------------------------------
+
+// ---- The follow camera
+// -------------------------------------------------------------------------------------------
+
+using FollowCamera = FocusMode;
+
+// Each running frame the campaign camera stands behind the player (against its heading) and above it,
+// looking down at it, unrolled, and its scene's focus is the player; a cutscene keeps the camera where it is.
+TEST_F(FollowCamera, TheCameraStandsBehindAndAboveThePlayerAndLooksAtIt)
+{
+    ICamera* camera = m_app->m_pCampaign->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const Vector feet{3.0f, 4.0f, 1.5f};
+    m_player.GetPositional()->SetPosition(feet);
+    struct Case
+    {
+        Vector facing;
+        Vector heading; // the facing's direction on the ground
+    } const cases[] = {
+        {{0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+        {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+        {{-0.6f, -0.8f, 0.0f}, {-0.6f, -0.8f, 0.0f}},
+        {{0.0f, 3.0f, 4.0f}, {0.0f, 1.0f, 0.0f}},
+    };
+    camera->SetScene(m_scene.get(), 3);
+    CMainLoop loop(0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "facing " << c.facing.x << " " << c.facing.y << " " << c.facing.z);
+        m_player.SetOrientation(c.facing);
+        ASSERT_TRUE(loop.RunFrame());
+        const Vector eye = camera->GetPosition();
+        const Vector away = eye - feet;
+        EXPECT_LT(away.x * c.heading.x + away.y * c.heading.y, -2.0f) << "behind the player";
+        EXPECT_NEAR(away.x * c.heading.y - away.y * c.heading.x, 0.0f, 1e-3f) << "straight behind";
+        EXPECT_GT(away.z, 1.5f) << "above the player's head";
+        Vector toPlayer = feet + Vector{0.0f, 0.0f, 1.0f} - eye;
+        Vector::Normalize(toPlayer);
+        EXPECT_GT(Vector::Dot(camera->GetForward(), toPlayer), 0.99f) << "looking at the player";
+        EXPECT_LT(camera->GetForward().z, 0.0f) << "looking down";
+        const Vector up = camera->GetUp();
+        EXPECT_NEAR(up.x * c.heading.y - up.y * c.heading.x, 0.0f, 1e-3f) << "not rolled";
+        EXPECT_GT(up.z, 0.5f);
+        EXPECT_EQ(m_scene->GetFocusPosition(), feet) << "lights are chosen around the player";
+    }
+
+    m_app->m_pCampaign->m_nCutsceneDepth = 1;
+    const Vector before = camera->GetPosition();
+    m_player.GetPositional()->SetPosition({9.0f, 9.0f, 1.5f});
+    ASSERT_TRUE(loop.RunFrame());
+    EXPECT_EQ(camera->GetPosition(), before) << "a cutscene places its own camera";
+    m_app->m_pCampaign->m_nCutsceneDepth = 0;
+    camera->SetScene(nullptr, 3);
+}
 
 TEST_F(AppUpdate, TheFirstTintRuleThatAppliesWins)
 {

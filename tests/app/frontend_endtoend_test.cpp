@@ -10,6 +10,9 @@
 #include "app/startup.h"
 #include "creatures/playercreature.h"
 #include "frontend/panelcharselect.h"
+#include "frontend/panelcustomstats.h"
+#include "frontend/panelcustomstyle.h"
+#include "frontend/panelmaster.h"
 #include "frontend/panellegal.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelmenu.h"
@@ -19,6 +22,7 @@
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
 #include "gui/panelkeyboard.h"
+#include "gui/panelsymbols.h"
 #include "models/gob.h"
 #include "world/area.h"
 #include "platform/win32/window.h"
@@ -47,6 +51,22 @@ protected:
         const CGuiRect& p = panel.GetExtent();
         const CGuiRect& c = control.GetExtent();
         Click(loop, p.left + c.left + c.width / 2, p.top + c.top + c.height / 2);
+    }
+    // Start, the legal text clicked away, New Game clicked and the small loading bar waited out: the
+    // character select panel.
+    CPanelCharSelect* OpenCharacterSelect(CMainLoop& loop)
+    {
+        CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+        Frames(loop, 2);
+        Click(loop, 320, 240);
+        auto* menu = gui.GetPanelAs<CPanelMenu>(kPanelMainMenu);
+        if (!menu)
+            return nullptr;
+        const CGuiRect list = menu->m_ListBoxButtons.GetExtent();
+        const CGuiRect entry = menu->m_ListBoxButtons.GetItem(0)->GetExtent();
+        Click(loop, list.left + entry.left + entry.width / 2, list.top + entry.top + entry.height / 2);
+        Frames(loop, 60);
+        return gui.GetPanelAs<CPanelCharSelect>(kPanelCharacterSelect);
     }
     // Letters typed on the keyboard: each key down for a frame, then up.
     void TypeLetters(CMainLoop& loop, const char* letters)
@@ -112,6 +132,10 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     Vector hook;
     ASSERT_TRUE(view->GetScene()->GetPlayerHookPosition(hook));
     EXPECT_FLOAT_EQ(view->GetModel()->GetPosition().y, hook.y);
+    EXPECT_FLOAT_EQ(view->GetModel()->GetPosition().z, hook.z);
+    // The first sample character is female: her idle from the hall's animation model plays.
+    float time = 0.0f, length = 0.0f;
+    EXPECT_NE(view->GetModel()->FindAnimationInstance("pausef", &time, &length), nullptr);
 
     // Accept asks for a name; the typed text joins the default name, Done opens the summary.
     ClickOn(loop, *select, select->m_ButtonAccept);
@@ -171,6 +195,12 @@ TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
     auto* load = gui.GetPanelAs<CPanelLoadGame>(kPanelLoad);
     ASSERT_NE(load, nullptr) << "Load opens the load panel";
     ASSERT_EQ(load->m_ListboxGames.GetItemCount(), 1);
+    // The slot's item is as tall as its text plus its border's edge above and below (the list lays its
+    // items out at that height and shares out the room left over).
+    CGuiButton* slot = load->m_ListboxGames.GetItem(0)->AsButton();
+    const int32_t textHeight = slot->GetText().GetTextHeight(slot->GetExtent().width);
+    EXPECT_GT(textHeight, 0);
+    EXPECT_EQ(load->m_ListboxGames.GetItemHeight(), textHeight + 2 * slot->GetBorder().GetProps().GetDimension());
     EXPECT_STREQ(load->m_ListboxGames.GetItem(0)->AsButton()->GetText().GetProps().m_sText.CStr(), "Marsh walk");
     EXPECT_FALSE(load->m_LabelNoGames.IsVisible());
     // After its delay the panel shows the slot's own thumbnail, copied out of the slot, not the logo.
@@ -216,6 +246,127 @@ TEST_F(FrontEndEndToEnd, AMinigameLaunchShowsTheLoadingScreenBeforeItsRequest)
     EXPECT_EQ(request->m_nMission, 14);
     EXPECT_EQ(request->m_nLoadScreenRow, loading->m_nBackgroundRow);
     EXPECT_EQ(request->m_nMiniGameHint, loading->m_nHint);
+}
+
+// A custom character: Technique spreads the points, the style panel pre-chooses the fixed style and takes a
+// second from a click on its icon, Done's question leads to the name entry, whose symbols panel spells the
+// name with clicks on its keys; the new game's player has the two styles and the name.
+TEST_F(FrontEndEndToEnd, ACustomCharacterChoosesItsStyleAndSpellsItsNameOnTheSymbols)
+{
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    CMainLoop loop(clampFps);
+    ASSERT_TRUE(loop.Start());
+    CPanelCharSelect* select = OpenCharacterSelect(loop);
+    ASSERT_NE(select, nullptr);
+
+    ClickOn(loop, *select, select->m_ButtonTechnique);
+    auto* stats = gui.GetPanelAs<CPanelCustomStats>(kPanelCustomStats);
+    ASSERT_NE(stats, nullptr) << "Technique opens the custom stats";
+    ClickOn(loop, *stats, stats->m_bBody);
+    for (int i = 0; i < 4; ++i)
+        ClickOn(loop, *stats, stats->m_ArrowRight);
+    EXPECT_EQ(stats->GetAvailablePoints(), 0);
+    auto* view = gui.GetPanelAs<CPanelModelView>(kPanelModelView);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetModel(), nullptr);
+    float time = 0.0f, length = 0.0f;
+    EXPECT_NE(view->GetModel()->FindAnimationInstance("bodyup", &time, &length), nullptr)
+        << "raising the body plays its reaction";
+    ClickOn(loop, *stats, stats->m_ButtonAccept);
+
+    auto* style = gui.GetPanelAs<CPanelCustomStyle>(kPanelCustomStyle);
+    ASSERT_NE(style, nullptr) << "the stats' Accept opens the style panel";
+    ASSERT_EQ(style->GetEntries().size(), 4u) << "the sample table offers four styles";
+    CCustomCharacter* record = select->GetCustom();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->nStyleA, 0) << "the fixed style is pre-chosen";
+    EXPECT_EQ(record->nStyleB, -1);
+    ClickOn(loop, *style, style->GetStyleIcon(2));
+    EXPECT_EQ(record->nStyleB, 2) << "a click on the third icon chose its style";
+    EXPECT_STRCASEEQ(style->GetStyleIcon(2).GetBorder().GetProps().m_Fill.CStr(), "ui_st_heronc");
+    ClickOn(loop, *style, style->m_ButtonDone);
+    auto* box = gui.GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr);
+    ClickOn(loop, *box, box->GetOkButton());
+    EXPECT_EQ(gui.GetPanel(kPanelCustomStyle), nullptr);
+
+    auto* keyboard = static_cast<CPanelKeyboard*>(gui.GetHolder(CGuiPanelManager::kHolderKeyboard));
+    ASSERT_NE(keyboard, nullptr) << "the name entry follows";
+    // The controller's symbols button (no key of the keyboard stands for it).
+    keyboard->HandleInputEvent(12, 1);
+    auto* symbols = gui.GetPanelAs<CPanelSymbols>(kPanelSymbols);
+    ASSERT_NE(symbols, nullptr);
+    ASSERT_EQ(symbols->GetKeyCount(), 72) << "the sample symbol table";
+    ClickOn(loop, *symbols, symbols->m_bClear);
+    for (int32_t key : {10, 26, 34})
+        ClickOn(loop, *symbols, symbols->GetKey(key));
+    EXPECT_STREQ(symbols->GetText().CStr(), "Kai");
+    ClickOn(loop, *symbols, symbols->m_ButtonDone);
+    EXPECT_EQ(gui.GetPanel(kPanelSymbols), nullptr);
+    EXPECT_EQ(gui.GetHolder(CGuiPanelManager::kHolderKeyboard), nullptr);
+    auto* summary = gui.GetPanelAs<CPanelCharSummary>(kPanelCharacterSummary);
+    ASSERT_NE(summary, nullptr) << "the symbols' Done accepted the name";
+    EXPECT_STREQ(summary->m_LabelName.GetText().GetProps().m_sText.CStr(), "Kai");
+
+    ClickOn(loop, *summary, summary->m_ButtonAccept);
+    Frames(loop, 50);
+    CPlayerCreature* player = g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetPlayerCreature() : nullptr;
+    ASSERT_NE(player, nullptr);
+    EXPECT_STREQ(player->GetFullName().CStr(), "Kai");
+    EXPECT_EQ(player->m_aStyleSlots[0], 2) << "the chosen style first";
+    EXPECT_EQ(player->m_aStyleSlots[1], 0) << "then the fixed one";
+}
+
+// A manual save's player on the master panel: the save is listed, a click previews it, and Accept with its
+// question loads it as a master game, which starts in the sample area.
+TEST_F(FrontEndEndToEnd, TheMasterPanelListsAManualSaveAndStartsAGameWithItsPlayer)
+{
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    CMainLoop loop(clampFps);
+    ASSERT_TRUE(loop.Start());
+    Frames(loop, 2);
+    Click(loop, 320, 240);
+    auto* newGame = new CAppRequestNewGame;
+    newGame->m_nHealth = newGame->m_nFocus = newGame->m_nChi = 130;
+    g_pAppBase->SetPendingRequest(newGame);
+    Frames(loop, 2);
+    ASSERT_EQ(g_pAppBase->m_pCampaign->SaveGameToNewSlot(), 1);
+    gui.DeletePanel(kPanelConfirmation);
+    g_pAppBase->SetPendingRequest(new CAppRequestReturn);
+    Frames(loop, 2);
+    CPanelMenu::ResetOpenedOnce();
+    auto* menu = gui.GetPanelAs<CPanelMenu>(kPanelMainMenu);
+    ASSERT_NE(menu, nullptr);
+    const CGuiRect list = menu->m_ListBoxButtons.GetExtent();
+    const CGuiRect entry = menu->m_ListBoxButtons.GetItem(0)->GetExtent();
+    Click(loop, list.left + entry.left + entry.width / 2, list.top + entry.top + entry.height / 2);
+    Frames(loop, 60);
+    auto* select = gui.GetPanelAs<CPanelCharSelect>(kPanelCharacterSelect);
+    ASSERT_NE(select, nullptr);
+
+    ClickOn(loop, *select, select->m_ButtonMaster);
+    auto* master = gui.GetPanelAs<CPanelMaster>(kPanelMaster);
+    ASSERT_NE(master, nullptr) << "a manual save exists, so Master opens the master panel";
+    ASSERT_EQ(master->m_lbGames.GetItemCount(), 1);
+    const CGuiRect games = master->m_lbGames.GetExtent();
+    const CGuiRect item = master->m_lbGames.GetItem(0)->GetExtent();
+    Click(loop, master->GetExtent().left + games.left + item.left + item.width / 2,
+          master->GetExtent().top + games.top + item.top + item.height / 2);
+    EXPECT_EQ(gui.GetPanel(kPanelConfirmation), nullptr) << "the save could be read";
+    EXPECT_STREQ(master->m_lAlignment.GetText().GetProps().m_sText.CStr(), "Balanced");
+    ClickOn(loop, *master, master->m_bAccept);
+    auto* box = gui.GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetMessageStrRef(), CPanelMaster::kConfirmStrRef);
+    ClickOn(loop, *box, box->GetOkButton());
+    Frames(loop, 3);
+    ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "the master game started";
+    EXPECT_STREQ(g_pAppBase->m_pCampaign->GetActiveArea()->GetTag().CStr(), "duskmarsh");
+    EXPECT_EQ(gui.GetPanel(kPanelMaster), nullptr);
 }
 
 } // namespace

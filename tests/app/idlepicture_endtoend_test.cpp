@@ -1,6 +1,7 @@
 // The sample character's idle as the player sees it: the real program on the sample data, headless on the GL
-// device, in the sample area after a new game. Two Print Screen shots half a second apart differ where the
-// idle moves the character (its swaying body and waving cape) and nowhere else.
+// device, in the sample area after a new game. The follow camera shows the character whole, standing on the
+// lit ground; two Print Screen shots half a second apart differ where the idle moves the character (its
+// swaying body and waving cape) and where the area's other creatures move, and nowhere else.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -13,6 +14,7 @@
 #include "objects/animbase.h"
 #include "scene/animinstance.h"
 #include "scene/camera.h"
+#include "world/area.h"
 
 #include "support/programfixture.h"
 
@@ -22,12 +24,62 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace
 {
 using vesktest::Picture;
 
 using IdlePictureEndToEnd = vesktest::ProgramPictureTest;
+
+// A screen rectangle in pixels.
+struct ScreenBox
+{
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    bool Holds(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+// The gob's box on the screen, from the corners of its world box, with a margin for a swinging cape.
+ScreenBox BoxOnScreen(const ICamera& camera, Gob& gob, float width, float height)
+{
+    Vector low;
+    Vector high;
+    gob.GetWorldBounds(&low, &high);
+    ScreenBox box;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector p{(corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z};
+        const Vector s = camera.WorldToScreen(p, true);
+        box.left = std::min(box.left, s.x * width);
+        box.right = std::max(box.right, s.x * width);
+        box.top = std::min(box.top, s.y * height);
+        box.bottom = std::max(box.bottom, s.y * height);
+    }
+    const float margin = 12.0f;
+    box.left -= margin;
+    box.right += margin;
+    box.top -= margin;
+    box.bottom += margin;
+    return box;
+}
+
+int Difference(const vesktest::Rgb& a, const vesktest::Rgb& b)
+{
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+// The picture's pixel where a world point shows (the point must be on the screen).
+vesktest::Rgb PixelAt(const ICamera& camera, const Picture& picture, const Vector& point)
+{
+    const Vector s = camera.WorldToScreen(point, true);
+    const float x = s.x * float(picture.width);
+    const float y = s.y * float(picture.height);
+    EXPECT_TRUE(x >= 0.0f && x < float(picture.width) && y >= 0.0f && y < float(picture.height))
+        << point.x << ", " << point.y << ", " << point.z << " lies off the screen at " << x << ", " << y;
+    const unsigned cx = unsigned(std::clamp(x, 0.0f, float(picture.width - 1)));
+    const unsigned cy = unsigned(std::clamp(y, 0.0f, float(picture.height - 1)));
+    return picture.At(cx, cy);
+}
 
 TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMovesTheCharacter)
 {
@@ -40,8 +92,9 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
     player->ReturnToIdle(0);
     Gob* body = player->GetAnimBase() ? player->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
     ASSERT_NE(body, nullptr);
-    for (int i = 0; i < 5; ++i)
-        Frame(100);
+    // The shots' own pace for a while, so the frame-rate line reads the same in both.
+    for (int i = 0; i < 80; ++i)
+        Frame(20);
     float time = 0.0f;
     float length = 0.0f;
     ASSERT_TRUE(body->HasAnimation("pause", nullptr, nullptr));
@@ -59,23 +112,47 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
     if (HasFatalFailure())
         return;
 
-    // The character's box on the screen, from the corners of its world box, with a margin for the cape.
+    // The follow camera shows the whole character, not a close-up: its box lies on the screen and is smaller.
     ICamera* camera = g_pAppBase->m_pCampaign->GetCamera();
     ASSERT_NE(camera, nullptr);
-    Vector low;
-    Vector high;
-    body->GetWorldBounds(&low, &high);
-    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-    for (int corner = 0; corner < 8; ++corner)
+    const float width = float(first.width);
+    const float height = float(first.height);
+    const ScreenBox character = BoxOnScreen(*camera, *body, width, height);
+    EXPECT_GE(character.left, 0.0f);
+    EXPECT_LE(character.right, width);
+    EXPECT_GE(character.top, 0.0f);
+    EXPECT_LE(character.bottom, height);
+    EXPECT_LT(character.right - character.left, width / 2.0f);
+    EXPECT_LT(character.bottom - character.top, height * 0.8f);
+
+    // The ground shows where the camera looks: around the character's feet and ahead of it it is not the clear
+    // colour that the sky above the marsh keeps; the character's chest stands out from the ground beside it.
+    const Vector feet = player->GetPosition();
+    const vesktest::Rgb sky = first.At(first.width / 2, 4);
+    for (const Vector& ground : {feet + Vector{1.2f, 0.0f, 0.0f}, feet + Vector{-1.2f, 0.0f, 0.0f},
+                                 feet + Vector{0.0f, 4.0f, 0.0f}})
     {
-        const Vector p{(corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z};
-        const Vector s = camera->WorldToScreen(p, true);
-        left = std::min(left, s.x * float(first.width));
-        right = std::max(right, s.x * float(first.width));
-        top = std::min(top, s.y * float(first.height));
-        bottom = std::max(bottom, s.y * float(first.height));
+        const vesktest::Rgb at = PixelAt(*camera, first, ground);
+        EXPECT_GT(Difference(at, sky), 24) << "ground at " << ground.x << ", " << ground.y;
     }
-    const float margin = 12.0f;
+    const vesktest::Rgb chest = PixelAt(*camera, first, feet + Vector{0.0f, 0.0f, 1.3f});
+    const vesktest::Rgb beside = PixelAt(*camera, first, feet + Vector{1.2f, 0.0f, 0.0f});
+    EXPECT_GT(Difference(chest, beside), 24) << "the character against the ground";
+
+    // Between the shots only creatures change: the player's idle (its body and cape), and the other
+    // creatures of the area, who idle or walk on their own. Nothing else (rooms, sky, text) changes.
+    std::vector<ScreenBox> others;
+    CArea* area = g_pAppBase->m_pCampaign->GetActiveArea();
+    ASSERT_NE(area, nullptr);
+    for (int i = 0; i < area->GetStaticCreatureCount() + area->GetDynamicCreatureCount(); ++i)
+    {
+        CCreature* creature = area->GetCreatureSlot(i);
+        Gob* model = creature && creature != player && creature->GetAnimBase()
+                         ? creature->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY)
+                         : nullptr;
+        if (model)
+            others.push_back(BoxOnScreen(*camera, *model, width, height));
+    }
     int inside = 0;
     int outside = 0;
     unsigned outsideX = 0;
@@ -84,25 +161,22 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
     {
         for (unsigned x = 0; x < first.width; ++x)
         {
-            const vesktest::Rgb a = first.At(x, y);
-            const vesktest::Rgb b = second.At(x, y);
-            const bool differs = std::abs(a[0] - b[0]) > 12 || std::abs(a[1] - b[1]) > 12 || std::abs(a[2] - b[2]) > 12;
-            if (!differs)
+            if (Difference(first.At(x, y), second.At(x, y)) <= 12)
                 continue;
-            const bool inBox = float(x) >= left - margin && float(x) <= right + margin && float(y) >= top - margin &&
-                               float(y) <= bottom + margin;
-            if (inBox)
+            if (character.Holds(float(x), float(y)))
                 ++inside;
-            else if (++outside == 1)
+            else if (std::none_of(others.begin(), others.end(),
+                                  [&](const ScreenBox& box) { return box.Holds(float(x), float(y)); }) &&
+                     ++outside == 1)
             {
                 outsideX = x;
                 outsideY = y;
             }
         }
     }
-    EXPECT_GT(inside, 40) << "the idle moves the character between the shots; box " << left << ".." << right
-                          << " x " << top << ".." << bottom;
-    EXPECT_EQ(outside, 0) << "first change outside the character at " << outsideX << ", " << outsideY;
+    EXPECT_GT(inside, 40) << "the idle moves the character between the shots; box " << character.left << ".."
+                          << character.right << " x " << character.top << ".." << character.bottom;
+    EXPECT_EQ(outside, 0) << "first change outside the creatures at " << outsideX << ", " << outsideY;
 }
 
 } // namespace

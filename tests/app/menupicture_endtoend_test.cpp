@@ -75,24 +75,25 @@ TEST_F(MenuPictureEndToEnd, TheMainMenuStandsInItsRoomUnderTheTexturedBackdrop)
     };
 
     // The backdrop "ui_menubg" (a checker of 32-texel cells in two blues) stretched over the screen: cells
-    // of 80 x 60 layout units, seen above the back wall (whose top edge stands near y = 88). The points lie
-    // inside their cells, off the logos (420,20 200x40).
+    // of 80 x 60 layout units, seen in the band above the back wall (whose top edge stands near y = 20, the
+    // camera looking down at the player's hook on the dais). The points lie inside their cells, off the logos
+    // (420,20 200x40).
     const Rgb fill = {0x20, 0x30, 0x4A}, checker = {0x2C, 0x44, 0x68};
-    const Rgb first = at(200, 30), right = at(280, 30);
+    const Rgb first = at(200, 8), right = at(280, 8);
     EXPECT_TRUE((Near(first, fill) && Near(right, checker)) || (Near(first, checker) && Near(right, fill)))
         << Describe(first) << " / " << Describe(right) << " (a tint on the backdrop darkens both)";
-    for (const Point& p : {Point{40, 30, first, "top left cell"}, Point{120, 75, first, "diagonal cell"},
-                           Point{200, 75, right, "cell below"}, Point{630, 10, right, "top right cell"}})
+    for (const Point& p : {Point{40, 8, first, "top left cell"}, Point{120, 8, right, "cell beside it"},
+                           Point{630, 8, right, "top right cell"}})
         EXPECT_TRUE(Near(at(p.x, p.y), p.colour)) << p.what << " at " << p.x << "," << p.y << ": "
                                                    << Describe(at(p.x, p.y));
 
     // The hall's pieces in their vertex colours (sample model "aui_mmhall").
     const Rgb backWall = {0xB4, 0xAA, 0x96}, sideWall = {0x8C, 0x82, 0x6E}, floor = {0x6E, 0x66, 0x5A},
               dais = {0x5A, 0x4A, 0x3C};
-    for (const Point& p : {Point{480, 200, backWall, "back wall"}, Point{560, 150, backWall, "back wall"},
-                           Point{4, 200, sideWall, "left wall"}, Point{636, 200, sideWall, "right wall"},
+    for (const Point& p : {Point{480, 120, backWall, "back wall"}, Point{560, 60, backWall, "back wall"},
+                           Point{4, 150, sideWall, "left wall"}, Point{636, 150, sideWall, "right wall"},
                            Point{120, 420, floor, "floor"}, Point{600, 300, floor, "floor"},
-                           Point{350, 320, dais, "dais under the player's hook"}})
+                           Point{350, 260, dais, "dais under the player's hook"}})
         EXPECT_TRUE(Near(at(p.x, p.y), p.colour)) << p.what << " at " << p.x << "," << p.y << ": "
                                                    << Describe(at(p.x, p.y));
 

@@ -12,7 +12,9 @@
 #include "creatures/creature.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
+#include "models/gob.h"
 #include "objects/aimaster.h"
+#include "objects/animbase.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobject_effects.h"
@@ -227,6 +229,28 @@ TEST_F(SaveGameEndToEnd, TheWardenWalksAroundTheWallAndASaveAndLoadKeepItMidPath
     const CAnimChannels* wardenBody = warden->GetAnimBase()->GetChannels(CANIMBASE_CREATURE_BODY);
     ASSERT_GT(wardenBody->GetCount(), 0);
     EXPECT_STREQ(wardenBody->Get(0)->m_sName.CStr(), "walk");
+    // The bodies' gobs play what the channels play: the heron's idle, the warden's walk swinging its legs.
+    float time = 0.0f;
+    float length = 0.0f;
+    Gob* heronGob = heron->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    Gob* wardenGob = warden->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(heronGob, nullptr);
+    ASSERT_NE(wardenGob, nullptr);
+    EXPECT_NE(heronGob->FindAnimationInstance("pause", &time, &length), nullptr);
+    ASSERT_NE(wardenGob->FindAnimationInstance("walk", &time, &length), nullptr);
+    EXPECT_FLOAT_EQ(length, 1.2f);
+    Quaternion before;
+    Quaternion after;
+    wardenGob->UpdateAnimations(0.1f, true, true);
+    ASSERT_TRUE(wardenGob->GetPartLocalTransform("leg_l", nullptr, &before));
+    wardenGob->UpdateAnimations(0.3f, true, true);
+    ASSERT_TRUE(wardenGob->GetPartLocalTransform("leg_l", nullptr, &after));
+    EXPECT_LT(std::fabs(before.w * after.w + before.x * after.x + before.y * after.y + before.z * after.z), 0.999f)
+        << "the left leg swung";
+    Vector forward;
+    Quaternion::Rotate(forward, wardenGob->GetOrientation(), Vector{0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(forward.x, warden->GetOrientation().x, 1e-3f) << "the model faces where the warden walks";
+    EXPECT_NEAR(forward.y, warden->GetOrientation().y, 1e-3f);
 
     g_pAppBase->m_pAIMaster->Clear();
     ASSERT_EQ(Campaign()->SaveGame("midpath", 0), 1);
@@ -236,6 +260,9 @@ TEST_F(SaveGameEndToEnd, TheWardenWalksAroundTheWallAndASaveAndLoadKeepItMidPath
     ASSERT_NE(warden, nullptr);
     EXPECT_NEAR(warden->GetPosition().x, mid.x, 1e-3f);
     EXPECT_NEAR(warden->GetPosition().y, mid.y, 1e-3f);
+    EXPECT_NE(warden->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY)->FindAnimationInstance("walk", &time, &length),
+              nullptr)
+        << "the restored walk plays on the gob";
     bool arrived = false;
     for (int frame = 0; frame < 3000 && !arrived; ++frame)
     {

@@ -1,11 +1,16 @@
 #include "creaturefixture.h"
 
 #include "creatures/movedata.h"
+#include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
+#include "objects/gameobjectservices.h"
+#include "script/scriptevent.h"
 #include "objects/proximityqueries.h"
 #include "world/artplaceable.h"
 #include "world/hexgrid.h"
 #include "world/room.h"
+#include "world/trigger.h"
+#include "world/triggercombatarea.h"
 #include "writers/walkmeshwriter.h"
 #include "world/pathfinder.h"
 
@@ -115,10 +120,11 @@ protected:
     }
 
     // A flat walk mesh at height 0 under the grid, so that standing points and ground heights exist.
-    void MakeGround()
+    void MakeGround(uint32_t material = 1)
     {
         auto geometry = std::make_shared<CRoomModelGeometry>();
-        const veskwriters::Bytes bytes = veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(-2, -2, 20, 18, 0.0f, 11, 10, 1, 15));
+        const veskwriters::Bytes bytes =
+            veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(-2, -2, 20, 18, 0.0f, 11, 10, material, 15));
         geometry->m_Data.Parse(bytes.data(), bytes.size());
         auto room = std::make_unique<CRoom>(CQorString("ground"));
         room->SetWalkMeshModel(geometry);
@@ -271,6 +277,150 @@ TEST_F(CreatureActionTest, ASlideStepsAThirtiethOfItsSpeedOnALongFrame)
     const int32_t result = pCreature->AIActionSlideToPoint(pSlide.get());
     EXPECT_EQ(result, AI_ACTION_IN_PROGRESS);
     EXPECT_NEAR(pCreature->GetPosition().x, 5.0f + 3.0f / 30.0f, 1e-4f);
+}
+
+TEST_F(CreatureActionTest, AStepIntoAWallSlidesAlongItAHundredthBeyondTheRadius)
+{
+    // Ground from x = -6 whose faces west of x = -2 cannot be walked: the wall; the step heads into it at
+    // a slant.
+    veskwriters::WalkMesh mesh = veskwriters::FlatWalkMesh(-6, -2, 20, 18, 0.0f, 13, 10, 1, 15);
+    for (veskwriters::WalkMeshTriangle& face : mesh.faces)
+    {
+        float centre = 0.0f;
+        for (const uint16_t vertex : face.vertices)
+            centre += mesh.vertices[vertex][0] / 3.0f;
+        if (centre < -2.0f)
+            face.flags = 14;
+    }
+    auto geometry = std::make_shared<CRoomModelGeometry>();
+    const veskwriters::Bytes bytes = veskwriters::BuildWalkMesh(mesh);
+    geometry->m_Data.Parse(bytes.data(), bytes.size());
+    auto room = std::make_unique<CRoom>(CQorString("walled"));
+    room->SetWalkMeshModel(geometry);
+    room->ComputeBounds();
+    Area()->AddRoom(std::move(room));
+    CMoveData data(Area());
+    data.m_fRadius = 0.5f;
+    data.m_fHeight = 1.8f;
+    data.m_vPosition = Vector{-1.0f, 5.0f, 0.0f};
+    int32_t code = -1;
+    const Vector slid = CMover::ResolveMove(data, Vector{-3.0f, 6.0f, 0.0f}, code);
+    EXPECT_NEAR(slid.x, -2.0f + 0.5f + CMover::kSlideClearance, 1e-4f);
+    EXPECT_NEAR(slid.y, 6.0f, 1e-4f) << "the part along the wall is kept";
+    EXPECT_EQ(code, 1);
+}
+
+TEST_F(CreatureActionTest, AForcedCreatureOnABurningFloorTakesItsEffectInsteadOfTheStep)
+{
+    MakeGround(22);
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetPosition(Vector{5, 5, 0}, 0);
+    EXPECT_EQ(pCreature->TryMoveTo(Vector{6, 5, 0}, 0), 1);
+    EXPECT_FLOAT_EQ(pCreature->GetPosition().x, 6.0f) << "walking onto it is no harm";
+    pCreature->SetStatus(7, 1, -1, 2.0f);
+    EXPECT_EQ(pCreature->TryMoveTo(Vector{7, 5, 0}, 0), 1);
+    EXPECT_FLOAT_EQ(pCreature->GetPosition().x, 6.0f) << "forced onto it, it stays";
+    pCreature->SetStatus(41, 1, -1, 2.0f);
+    EXPECT_EQ(pCreature->TryMoveTo(Vector{7, 5, 0}, 0), 1);
+    EXPECT_FLOAT_EQ(pCreature->GetPosition().x, 7.0f) << "unless placed without checks";
+}
+
+TEST_F(CreatureActionTest, TriggersHearTheCreatureComeAndGoAndAShutCombatAreaHoldsIt)
+{
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 1, 0));
+    CTrigger* pTrigger = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    ASSERT_NE(pTrigger, nullptr);
+    pTrigger->GetGeometry().SetVertices({Vector{4, 4, 0}, Vector{8, 4, 0}, Vector{8, 8, 0}, Vector{4, 8, 0}});
+    pTrigger->SetFlags(pTrigger->GetFlags() | OBJECT_FLAG_ACTIVE);
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    const uint32_t trigger = pTrigger->GetObjectId();
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    ASSERT_NE(pMaster, nullptr);
+    pCreature->SetPosition(Vector{2, 6, 0}, 0);
+    const int32_t events = pMaster->GetEventCount();
+
+    EXPECT_EQ(pCreature->TryMoveTo(Vector{5, 6, 0}, 0), 1);
+    ASSERT_EQ(pCreature->m_TriggerIds.GetCount(), 1);
+    EXPECT_EQ(pCreature->m_TriggerIds[0], trigger);
+    EXPECT_EQ(pMaster->GetEventCount(), events + 1) << "the enter event";
+    EXPECT_EQ(pCreature->TryMoveTo(Vector{6, 6, 0}, 0), 1);
+    EXPECT_EQ(pMaster->GetEventCount(), events + 1) << "moving inside tells nothing";
+    EXPECT_EQ(pCreature->TryMoveTo(Vector{2, 6, 0}, 0), 1);
+    EXPECT_EQ(pCreature->m_TriggerIds.GetCount(), 0);
+    EXPECT_EQ(pMaster->GetEventCount(), events + 2) << "the exit event";
+
+    // A combat area holding the creature as a participant, with its gates shut.
+    CTriggerCombatArea* pArena = pTrigger->CreateCombatArea();
+    pArena->AddParticipant(pCreature->GetObjectId());
+    pArena->SetEnterAllowed(0);
+    pArena->SetLeaveAllowed(0);
+    EXPECT_EQ(pCreature->CanCrossTriggersTo(Vector{5, 6, 0}), 0);
+    EXPECT_EQ(pCreature->TryMoveTo(Vector{5, 6, 0}, 0), 0);
+    EXPECT_FLOAT_EQ(pCreature->GetPosition().x, 2.0f);
+    pCreature->SetPosition(Vector{5, 6, 0}, 0);
+    EXPECT_EQ(pCreature->m_TriggerIds.GetCount(), 1) << "a placement enters without asking";
+    EXPECT_EQ(pCreature->TryMoveTo(Vector{2, 6, 0}, 0), 0);
+    EXPECT_FLOAT_EQ(pCreature->GetPosition().x, 5.0f);
+
+    // Status 88: recorded inside the combat area without an enter event.
+    pArena->SetLeaveAllowed(1);
+    ASSERT_EQ(pCreature->TryMoveTo(Vector{2, 6, 0}, 0), 1);
+    pArena->SetEnterAllowed(1);
+    pCreature->SetStatus(88, 1, -1, 2.0f);
+    const int32_t before = pMaster->GetEventCount();
+    EXPECT_EQ(pCreature->TryMoveTo(Vector{5, 6, 0}, 0), 1);
+    EXPECT_EQ(pCreature->m_TriggerIds.GetCount(), 1);
+    EXPECT_EQ(pMaster->GetEventCount(), before);
+}
+
+TEST_F(CreatureFixture, AnEvadeIsRefusedByItsStatusesAndPicksItsAnimationByTheStickAndCombat)
+{
+    InstallTables(PlainAnimations());
+    CCreature* pCreature = ModelledCreature(0);
+    pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
+    // The player looks down -y: its reversed facing has heading 0, so the stick is not turned.
+    if (Player() != nullptr)
+        Player()->GetPositional()->SetOrientationVector(Vector{0, -1, 0});
+
+    pCreature->SetStatus(92, 1, -1, 2.0f);
+    EXPECT_EQ(pCreature->DoEvade(0.0f, -1.0f, 0), 0);
+    EXPECT_FALSE(pCreature->HasStatus(27));
+    pCreature->SetStatus(92, 0, -1, 2.0f);
+
+    // Out of combat the direction does not matter: 269, or 271 in focus mode.
+    for (const bool focus : {false, true})
+    {
+        pCreature->SetStatus(27, 0, -1, 2.0f);
+        pCreature->SetStatus(18, focus ? 1 : 0, -1, 2.0f);
+        EXPECT_EQ(pCreature->DoEvade(1.0f, 0.0f, 0), 1);
+        EXPECT_EQ(pCreature->GetAnimController().GetCurrent(), focus ? 271 : 269);
+        EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 1));
+    }
+    pCreature->SetStatus(18, 0, -1, 2.0f);
+    // The end of an evade animation ends the evade out of combat.
+    pCreature->OnAnimationEvent("donea269cddgfw");
+    EXPECT_FALSE(pCreature->HasStatus(27));
+
+    pCreature->m_bInCombat = 1;
+    struct Case
+    {
+        float x, y;
+        int32_t meta;
+    };
+    for (const Case& c : {Case{0.0f, -1.0f, 183}, Case{0.0f, 1.0f, 89}, Case{1.0f, 0.0f, 91}, Case{-1.0f, 0.0f, 90}})
+    {
+        pCreature->SetStatus(27, 0, -1, 2.0f);
+        pCreature->m_nQueuedEvadeMeta = -1;
+        EXPECT_EQ(pCreature->DoEvade(c.x, c.y, 5), 1) << c.x << ", " << c.y;
+        EXPECT_EQ(pCreature->m_nQueuedEvadeMeta, c.meta) << c.x << ", " << c.y;
+        EXPECT_EQ(pCreature->m_nQueuedEvadeParameter, 5);
+    }
+    EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 0)) << "a sideways evade";
+    EXPECT_EQ(pCreature->DoEvade(0.0f, -1.0f, 0), 0) << "not while one runs in combat";
+    pCreature->OnAnimationEvent("Evade");
+    EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 2));
+    pCreature->OnAnimationEvent("donea183cddgbk");
+    EXPECT_TRUE(pCreature->HasStatus(27)) << "in combat the combat queue ends it";
 }
 
 // The actions of a creature's queue from its head, as (code, group) pairs.
@@ -529,6 +679,34 @@ TEST_F(CreatureFixture, ChiPowerUpGrowsByTheChiBaseToTheCurrentChi)
             pCreature->UpdateChiPowerUp();
         EXPECT_FLOAT_EQ(pCreature->m_fChiPowerUpAmount, c.amount) << c.base << " after " << c.frames;
     }
+}
+
+TEST_F(CreatureFixture, AConversationWaitsForItsVoiceOverThreeHundredTimesThenGoesOn)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    ASSERT_NE(pMaster, nullptr);
+    const auto ready = CCreature::s_pfnVoiceOverReady;
+    CCreature::s_pfnVoiceOverReady = [](CGameObject*) { return false; };
+    pCreature->GetAI()->SetDelayedConversation(1);
+    const int32_t before = pMaster->GetEventCount();
+    const auto deliver = [&] {
+        auto* pEvent = new CScriptEvent;
+        pEvent->m_nType = 7;
+        pEvent->SetString(0, "heron_talk");
+        CAIVariantData payload;
+        payload.SetScriptEvent(pEvent);
+        pCreature->EventHandler(AI_EVENT_SCRIPT_EVENT, pCreature->GetObjectId(), payload, 0, 0);
+    };
+    for (int attempt = 0; attempt < CCreature::kMaxConversationRetries; ++attempt)
+        deliver();
+    EXPECT_EQ(pMaster->GetEventCount() - before, 300) << "each attempt posts the event again";
+    EXPECT_EQ(pCreature->GetAI()->GetDelayedConversation(), 1) << "still waiting";
+    deliver();
+    CCreature::s_pfnVoiceOverReady = ready;
+    EXPECT_EQ(pMaster->GetEventCount() - before, 300) << "the 301st goes on without posting";
+    EXPECT_EQ(pCreature->GetAI()->GetDelayedConversation(), 0);
+    EXPECT_EQ(pCreature->m_nConversationRetries, 0);
 }
 
 } // namespace

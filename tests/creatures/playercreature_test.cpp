@@ -1,11 +1,13 @@
 #include "../world/worldfixture.h"
 
 #include "base/resgff.h"
+#include "objects/animbase.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+#include <memory>
 
 namespace
 {
@@ -103,6 +105,20 @@ TEST_F(PlayerCreatureTest, UnassignedPointsTravelInTheStatsStructWhenThereAreAny
     }
 }
 
+// A body model that records where it is put and turned.
+class RecordingBody : public CCreatureAnimBase
+{
+public:
+    void SetPosition(const Vector& position) override { placed = position; }
+    int SetDirection(const Vector& direction) override
+    {
+        facing = direction;
+        return 1;
+    }
+    Vector placed;
+    Vector facing;
+};
+
 TEST_F(PlayerCreatureTest, EnteringAnAreaPlacesThePlayerOnTheWaypointAndEndsTheTransition)
 {
     ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeWaypoint, 1, 0));
@@ -115,10 +131,15 @@ TEST_F(PlayerCreatureTest, EnteringAnAreaPlacesThePlayerOnTheWaypointAndEndsTheT
     player->GetPositional()->SetPosition({1, 1, 1});
     player->m_sPendingArea = CQorString("marsh");
     player->m_sPendingWaypoint = CQorString("wp_gate");
+    auto body = std::make_unique<RecordingBody>();
+    RecordingBody* model = body.get();
+    player->SetAnimBase(std::move(body));
     player->EnterArea(player->m_sPendingWaypoint.CStr());
     EXPECT_TRUE(player->IsActive());
     EXPECT_EQ(player->GetPosition(), (Vector{5, 6, 0})) << "tags match without regard to case";
     EXPECT_EQ(player->GetOrientation(), (Vector{0, 1, 0}));
+    EXPECT_EQ(model->placed, (Vector{5, 6, 0})) << "the body model stands where the player does";
+    EXPECT_EQ(model->facing, (Vector{0, 1, 0}));
     EXPECT_TRUE(player->m_sPendingArea.IsEmpty());
     EXPECT_TRUE(player->m_sPendingWaypoint.IsEmpty());
 

@@ -14,6 +14,7 @@
 #include "gui/guitest_fixture.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,15 @@ public:
         return false;
     }
     int32_t CheckSaveSlot(const CQorString& slot) override { return m_nSlotCheck; }
+    bool UnpackSaveSlot(const CQorString& slot) override { return m_masters.count(slot.CStr()) != 0; }
+    bool ReadMasterSaveValues(const CQorString& slot, CMasterSaveValues& out) override
+    {
+        const auto found = m_masters.find(slot.CStr());
+        if (found == m_masters.end())
+            return false;
+        out = found->second;
+        return true;
+    }
     bool IsPlayerAlive() override { return m_bPlayerAlive; }
     int32_t SaveGameToSlot(const CQorString& name) override
     {
@@ -108,6 +118,8 @@ public:
     CLoadChoice m_load;
     std::vector<CSaveFolder> m_folders;
     int32_t m_nSlotCheck = 0;
+    // The slots that unpack, with their player values.
+    std::map<std::string, CMasterSaveValues> m_masters;
     bool m_bPlayerAlive = false;
     uint32_t m_nUnlocked = 0xFFFFFFFFu;
     std::vector<std::string> m_saved;

@@ -319,7 +319,7 @@ std::pair<int, int> CoveredInRow(const std::vector<uint32_t>& pixels, int row)
 TEST_F(ModelRenderGLTest, TheSampleCharacterStandsInItsBindPoseAndItsHeadFollowsItsBone)
 {
     ASSERT_FALSE(files["hero01.mdl"].empty()) << "the install folder has no sample models";
-    // From 4 units in front, level with z = 1: 64 pixels span 2 x 4 tan(22.5 deg) = 3.31 units, so a
+    // From 4 units behind (models face +y), level with z = 1: 64 pixels span 2 x 4 tan(22.5 deg) = 3.31 units, so a
     // point (x, z) lands at column 32 + x / 3.31 x 64 and row 32 - (z - 1) / 3.31 x 64.
     camera->SetPosition({0.0f, -4.0f, 1.0f});
     D3DRender::SetCameraView(camera->GetPosition(), camera->GetOrientation());
@@ -376,11 +376,16 @@ TEST_F(ModelRenderGLTest, TheSampleCharacterStandsInItsBindPoseAndItsHeadFollows
         EXPECT_NEAR(torso.second - torso.first + 1, 0.44f * pixelsPerUnit, 2.0f);
         EXPECT_NEAR(head.second - head.first + 1, 0.24f * pixelsPerUnit, 2.0f);
         EXPECT_NEAR((head.first + head.second) / 2.0, 31.5, 1.5);
-        // Lit from the front in the material's blue, or in the vertices' own blue: more blue than red.
-        const uint32_t chest = bind[size_t(rowOf(1.3f)) * kSize + 32];
-        EXPECT_GT(chest & 0xFF, (chest >> 16) & 0xFF) << std::hex << chest;
+        // The legs in the material's blue, or in the vertices' own blue: more blue than red.
+        const uint32_t leg = bind[size_t(rowOf(0.5f)) * kSize + 34];
+        EXPECT_GT(leg & 0xFF, (leg >> 16) & 0xFF) << std::hex << leg;
         if (c.withScene && c.programs)
+        {
+            // The red cape hangs on the back, over the chest.
+            const uint32_t back = bind[size_t(rowOf(1.3f)) * kSize + 32];
+            EXPECT_GT((back >> 16) & 0xFF, back & 0xFF) << std::hex << back;
             ExpectMatchesReference(bind, "hero01_bind_pose");
+        }
 
         // The head bone moved half a unit to the right takes the head's vertices with it, and only them.
         hero->FindPart("head")->m_vPosition.x += 0.5f;

@@ -10,7 +10,9 @@
 #include "app/inputstaterequest.h"
 #include "render/material.h"
 #include "render/texture.h"
+#include "platform/crt/crt.h"
 #include "scene/camera.h"
+#include "scene/hostcallbacks.h"
 #include "scene/scene.h"
 #include "scene/performancesettings.h"
 #include "scene/sceneenvironment.h"
@@ -394,6 +396,38 @@ TEST_F(AreaLayout, IdleCreaturesNearAPathStepAsideOutsideCutscenes)
     EXPECT_EQ(Area()->ClearPathOfCreatures(Player(), from, to, 0.5f), 1);
     EXPECT_EQ(near->GetAI()->GetCurrentAction(), AI_ACTION_MOVE_TO_POINT);
     EXPECT_EQ(far->GetAI()->GetCurrentAction(), 0) << "beyond its radius and the margin";
+}
+
+// The layout's visibility file gives each room the rooms it sees; the walk-mesh models come after them.
+TEST_F(AreaLayout, RoomsSeeWhatTheVisibilityFileListsBesideTheWalkMeshModels)
+{
+    // The engine reads the file through the game's resource callbacks, answered here by the test.
+    static const std::string vis = "hall 2\n  hall\n  yard\nyard 1\n  yard\n";
+    HostCallbacks host;
+    host.openResource = [](const char* name, const char* ext, int32_t* size, uint16_t* type) -> const uint8_t*
+    {
+        if (crt::stricmp(name, "marshlyt") != 0 || crt::stricmp(ext, "vis") != 0)
+            return nullptr;
+        *size = int32_t(vis.size());
+        *type = 3001;
+        return reinterpret_cast<const uint8_t*>(vis.data());
+    };
+    host.closeResource = [](const uint8_t*, int32_t, uint16_t) {};
+    std::unique_ptr<Scene> scene(CreateScene("arealayout"));
+    ASSERT_NE(scene, nullptr);
+    InstallHostCallbacks(host);
+    Area()->ActivateArea(scene.get(), 0);
+    InstallHostCallbacks(HostCallbacks{});
+    SceneRoom* hall = scene->FindRoom("hall");
+    SceneRoom* yard = scene->FindRoom("yard");
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(yard, nullptr);
+    ASSERT_EQ(hall->visibleRooms.count, 5);
+    EXPECT_EQ(hall->visibleRooms.data[0], hall);
+    EXPECT_EQ(hall->visibleRooms.data[1], yard);
+    EXPECT_EQ(yard->visibleRooms.count, 4);
+    EXPECT_LT(yard->visibleRooms.Find(hall), 0);
+    EXPECT_EQ(scene->FindRoom("attic")->visibleRooms.count, 3) << "a room the file leaves out sees the walk meshes";
 }
 
 TEST_F(AreaLayout, RoomsJoinTheScenesRoomsAndWalkMeshModelsAreKeptInEveryRoomsView)

@@ -265,7 +265,7 @@ private:
         CheckKeys(spec,
                   {"name", "kind", "position", "orientation", "scale", "children", "materialId", "texture1", "alpha",
                    "selfIllum", "shadow", "render", "colour", "boxes", "color", "radius", "multiplier", "priority",
-                   "ambientOnly", "affectType", "refModel", "refScale", "normals", "lightmapped"},
+                   "ambientOnly", "sceneAmbientOnly", "affectType", "refModel", "refScale", "normals", "lightmapped"},
                   m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
@@ -370,6 +370,8 @@ private:
             light.priority = IntOf(spec["priority"], "\"priority\"", m_source);
         if (spec.contains("ambientOnly"))
             light.ambientOnly = IntOf(spec["ambientOnly"], "\"ambientOnly\"", m_source);
+        if (spec.contains("sceneAmbientOnly"))
+            light.sceneAmbientOnly = IntOf(spec["sceneAmbientOnly"], "\"sceneAmbientOnly\"", m_source);
         if (spec.contains("affectType"))
             light.affectType = IntOf(spec["affectType"], "\"affectType\"", m_source);
     }

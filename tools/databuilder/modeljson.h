@@ -16,7 +16,8 @@
 //         each box adds 24 vertices (normals out, one texture set over each face) and 12 triangles;
 //         a skin's box is bound with weight 1 to its bone, a node of the model
 //   light: "color": [r, g, b], "radius": r, "multiplier": m, "shadow": n, "priority": n,
-//          "ambientOnly": n, "affectType": n
+//          "ambientOnly": n, "sceneAmbientOnly": n, "affectType": n
+//          (a scene-ambient light gives the scene its ambient colour near it instead of lighting objects)
 //   reference: "refModel": "name", "refScale": s
 // A skin's bind pose is the node tree as written: each bone's inverse bind transform is the inverse of its
 // transform in the model's frame, and the skin node is expected to sit at the model's origin.
