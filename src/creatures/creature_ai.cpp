@@ -1,8 +1,8 @@
 // The creature's side of the AI part: its own action handlers and the turning, head tracking and
 // animation calls that the action queue makes.
 //
-// The movement actions live in creatures/creature_actions.cpp. Until jumps, turning and casting join,
-// a jump puts the creature on its point at once, a facing action turns it, and a spell fails.
+// The movement actions live in creatures/creature_actions.cpp and the jumps in creatures/creature_jump.cpp.
+// Until turning and casting join, a facing action turns the creature at once and a spell fails.
 #include "creatures/creature.h"
 
 #include "objects/gameobject_ai.h"
@@ -22,11 +22,6 @@ Vector PointOf(const CAIAction* pAction)
 }
 } // namespace
 
-int32_t CCreature::AIActionJumpToPoint(CAIAction* pAction)
-{
-    SetPosition(PointOf(pAction), 0);
-    return AI_ACTION_DONE;
-}
 
 
 
@@ -45,14 +40,6 @@ int32_t CCreature::AIActionSetFacing(CAIAction* pAction)
 
 
 
-int32_t CCreature::AIActionJumpToObject(CAIAction* pAction)
-{
-    CGameObject* pTarget = FindObject(pAction->GetObjectIdParameter(0));
-    if (pTarget == nullptr || pTarget->GetPositional() == nullptr)
-        return AI_ACTION_FAILED;
-    SetPosition(pTarget->GetPosition(), 0);
-    return AI_ACTION_DONE;
-}
 
 int32_t CCreature::AIActionChangeFacingPoint(CAIAction* pAction)
 {

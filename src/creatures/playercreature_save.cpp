@@ -34,6 +34,14 @@ void WriteByteUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, uint8_t value
         pGFF->WriteFieldByte(pStruct, value, label);
 }
 
+// The appearance the player wears; 0 for a player made without a template (tools and tests).
+int32_t CurrentAppearance(const CCreature& creature)
+{
+    if (creature.GetAppearanceOverride() < 0 && creature.GetStaticCResObject() == nullptr)
+        return 0;
+    return creature.GetAppearanceType();
+}
+
 } // namespace
 
 int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
@@ -50,7 +58,7 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
     }
     const CQorString none;
     pGFF->WriteIntUnlessDefault(pStruct, currentArea, "CurrentArea", 0);
-    pGFF->WriteFieldInt(pStruct, m_nPlayerOrigApp >= 0 ? m_nPlayerOrigApp : GetAppearanceType(), "PlayerOrigApp");
+    pGFF->WriteFieldInt(pStruct, m_nPlayerOrigApp >= 0 ? m_nPlayerOrigApp : CurrentAppearance(*this), "PlayerOrigApp");
     pGFF->WriteStringUnlessDefault(pStruct, m_sPendingArea, "PendingArea", none);
     pGFF->WriteStringUnlessDefault(pStruct, m_sPendingWaypoint, "PendingWP", none);
     pGFF->WriteStringUnlessDefault(pStruct, m_sPendingAreaFrom, "PendingAreaFrom", none);
@@ -185,7 +193,7 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
     const bool keepCharacter = mode == CObjectStorage::kImportKeepPlayer;
     const bool characterOnly = mode == CObjectStorage::kImportPlayerOnly;
 
-    m_nPlayerOrigApp = pGFF->ReadFieldInt(pStruct, "PlayerOrigApp", nullptr, GetAppearanceType());
+    m_nPlayerOrigApp = pGFF->ReadFieldInt(pStruct, "PlayerOrigApp", nullptr, CurrentAppearance(*this));
     m_sPendingArea = pGFF->ReadFieldString(pStruct, "PendingArea", nullptr, CQorString());
     m_sPendingWaypoint = pGFF->ReadFieldString(pStruct, "PendingWP", nullptr, CQorString());
     m_sPendingAreaFrom = pGFF->ReadFieldString(pStruct, "PendingAreaFrom", nullptr, CQorString());

@@ -1,7 +1,13 @@
-// Creature statuses switched with and without a parameter, the alignment meter and the hit reactions.
+// Creature faces, statuses switched with and without a parameter, the alignment meter and the hit reactions.
 #include "creatures/creature.h"
+#include "creatures/creaturefaces.h"
+#include "objects/animbase.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -77,6 +83,41 @@ TEST(CreatureHitReactionTest, HeavyHitsFromAFifthOfTheHealthBase)
     fragile.SetHealthBase(0);
     fragile.GetHitReaction(1.0f, 1, 0, kind, animation);
     EXPECT_EQ(animation, 20);
+}
+
+TEST(CreatureFaceTest, EmotionsPlayTheirFaceOnTheHeadAndUnknownOnesTheNormalFace)
+{
+    CCreature creature(0x100u);
+    auto base = std::make_unique<CCreatureAnimBase>();
+    std::map<std::string, float> faces;
+    for (int32_t emotion = 0; emotion < kFaceAnimationCount; ++emotion)
+        faces[FaceAnimationName(emotion)] = 1.0f;
+    base->UseCatalogueHead(faces);
+    creature.SetAnimBase(std::move(base));
+    CAnimChannels& head = *creature.GetAnimBase()->GetChannels(CANIMBASE_CREATURE_HEAD);
+    struct Case
+    {
+        int32_t emotion;
+        const char* face;
+    };
+    for (const Case& c : {Case{9, "facenrm"}, Case{-1, "facenrm"}, Case{2, "facehappy"}, Case{5, "faceslutty"}})
+    {
+        EXPECT_EQ(PlayCreatureEmotion(creature, c.emotion), 1);
+        ASSERT_EQ(head.GetCount(), 1);
+        EXPECT_STREQ(head.Get(0)->m_sName.CStr(), c.face) << c.emotion;
+    }
+    CCreature headless(0x101u);
+    EXPECT_EQ(PlayCreatureEmotion(headless, 1), 0);
+}
+
+TEST(CreatureFaceTest, AWeightTrackRunsAtThirtyFramesASecond)
+{
+    const CFaceWeightTiming timing = FaceWeightTrackTiming(60);
+    EXPECT_FLOAT_EQ(timing.m_fSeconds, 2.0f);
+    ASSERT_EQ(timing.m_aTimes.size(), 60u);
+    EXPECT_FLOAT_EQ(timing.m_aTimes[30], 0.5f);
+    EXPECT_FLOAT_EQ(timing.m_aTimes.back(), 1.0f);
+    EXPECT_TRUE(FaceWeightTrackTiming(0).m_aTimes.empty());
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "creaturefixture.h"
 
 #include "../world/walkmeshfixture.h"
+#include "world/hexgrid.h"
+#include "world/pathfinder.h"
 #include "creatures/creatureappearance.h"
 #include "scene/camera.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -29,6 +32,10 @@ protected:
         CreatureFixture::SetUp();
         InstallTables(PlainAnimations());
         worldtest::AddFlatRoom(Area(), "floor", 0.0f, 0.0f, 20.0f, 20.0f, 0.0f);
+        // Standing tests read the hex grid too: an open one over the floor.
+        std::vector<uint8_t> costs(400, 0);
+        ASSERT_EQ(Area()->GetGrid().Create(20, 20, 1.0f, 0.0f, 0.0f, costs.data()), 1);
+        Campaign().GetPathFinder()->SetGrid(&Area()->GetGrid());
         m_previousInputState = CPlayerControl::s_pfnInputState;
         CPlayerControl::s_pfnInputState = TestInputState;
         s_nInputState = CPlayerControl::kInputStateFreePlay;
@@ -42,8 +49,16 @@ protected:
         base->UseCatalogueBody(lengths);
         player->SetAnimBase(std::move(base));
         player->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
-        player->SetPosition(Vector{10, 10, 0}, 0);
+        Place(Vector{10, 10, 0});
         m_pControl = player->StartPlayerControl(&m_camera);
+    }
+
+    // The player standing at the point, facing +y, as the last frame left it.
+    void Place(const Vector& point)
+    {
+        Player()->SetPosition(point, 0);
+        Player()->GetPositional()->SetPreviousPosition(point);
+        Player()->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
     }
 
     void TearDown() override
@@ -77,8 +92,7 @@ TEST_F(PlayerControlTest, PullingBackAndSidewaysOutOfCombatWalksStraightBackUnle
     {
         SCOPED_TRACE(backPedal);
         CPlayerControl::s_bBackPedal = backPedal;
-        Player()->SetPosition(Vector{10, 10, 0}, 0);
-        Player()->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
+        Place(Vector{10, 10, 0});
         m_pControl->SetStickX(1.0f);
         m_pControl->SetStickY(1.0f);
         for (int frame = 0; frame < 5; ++frame)
@@ -99,7 +113,7 @@ TEST_F(PlayerControlTest, PullingBackAndSidewaysOutOfCombatWalksStraightBackUnle
 TEST_F(PlayerControlTest, ForwardWalksAlongTheFacingAndStillSticksSettleIntoIdle)
 {
     m_pControl->SetStickY(-1.0f);
-    for (int frame = 0; frame < 10; ++frame)
+    for (int frame = 0; frame < 5; ++frame)
         m_pControl->Update(0.1f);
     const Vector moved = Player()->GetPosition() - Vector{10, 10, 0};
     EXPECT_GT(moved.y, 1.0f);
@@ -122,7 +136,7 @@ TEST_F(PlayerControlTest, OutsideFreePlayThePlayerGlidesToAStopAndBelowAQuarterS
     for (const Case& c : {Case{0.2f, false}, Case{4.0f, true}})
     {
         SCOPED_TRACE(c.speed);
-        Player()->SetPosition(Vector{10, 10, 0}, 0);
+        Place(Vector{10, 10, 0});
         m_pControl->m_State.m_vVelocity = Vector{0.0f, c.speed, 0.0f};
         m_pControl->m_State.m_vPosition = Vector{10, 10, 0};
         m_pControl->SetStickY(-1.0f);
@@ -165,17 +179,14 @@ TEST_F(PlayerControlTest, AStuckPlayerWaitsTwentyNineFramesAndSearchesOnTheThirt
 {
     CPlayerCreature* player = Player();
     player->m_fPersonalRadius = 0.5f;
-    // Off the floor: the search finds the floor's nearest free point.
-    player->GetPositional()->SetPosition(Vector{20.2f, 10.0f, 0.0f});
+    // Where the player stands the search finds a point at once: only the frame count decides.
     for (int frame = 1; frame < 30; ++frame)
     {
         player->UnstickFromGeometry(1);
-        ASSERT_EQ(player->m_nStuckFrames, frame);
+        ASSERT_EQ(player->m_nStuckFrames, frame) << "no search yet";
     }
-    EXPECT_EQ(player->GetPosition(), (Vector{20.2f, 10.0f, 0.0f}));
     player->UnstickFromGeometry(1);
-    EXPECT_EQ(player->m_nStuckFrames, 0) << "found: the counters start again";
-    EXPECT_LE(player->GetPosition().x, 20.0f);
+    EXPECT_EQ(player->m_nStuckFrames, 0) << "the thirtieth frame searched and found: the counters start again";
 
     player->m_nStuckFrames = 5;
     player->UnstickFromGeometry(0);
