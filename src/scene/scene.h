@@ -350,6 +350,9 @@ public:
 
 private:
     void BeginUpdate();
+    // The gobs a time-scale change reaches: both gob lists, or with allGobs every registered gob whose
+    // scene is this one or none.
+    template <class Fn> void ForEachTimedGob(bool allGobs, Fn&& fn);
     void RenderWorld();
 
     bool m_bEnabled = true;
