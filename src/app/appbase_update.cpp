@@ -16,6 +16,8 @@
 #include "combat/rumblemanager.h"
 #include "creatures/animationsystem.h"
 #include "creatures/creature.h"
+#include "creatures/playercontrol.h"
+#include "models/gob.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/floaty.h"
@@ -177,6 +179,43 @@ bool PlayerHasTintStatus(CAppBase& app)
 }
 
 // Leaving combat or exploration input drops the player's input status (5).
+// Exploration records the player's movement reads: the left stick's forward and side axes, the look axes.
+constexpr int kExplorationForward = 10;
+constexpr int kExplorationSide = 17;
+constexpr int kExplorationLookX = 2;
+constexpr int kExplorationLookY = 3;
+// The plain follow camera: the pitch that puts it behind and above the player, and its distance.
+constexpr float kFollowPitch = 70.0f;
+constexpr const char* kFollowDistance = "dist 6";
+
+// The player's control step, right after the AI events: the control moves the player with the real frame
+// time, and the campaign's camera follows behind the player until the camera behaviours take it over.
+void UpdatePlayerControl(CAppBase& app)
+{
+    CPlayerCreature* player = Player(app);
+    CPlayerControl* control = player ? player->GetPlayerControl() : nullptr;
+    if (!control || !player->GetActiveBit() || app.m_bPaused)
+        return;
+    control->Update(app.m_fFrameTime);
+
+    ICamera* camera = app.m_pCampaign->GetCamera();
+    CAnimBase* base = player->GetAnimBase();
+    Gob* body = base ? base->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+    if (!camera || !body)
+        return;
+    if (camera->GetChaseDistance() == 0.0f)
+    {
+        camera->SetChaseTarget(body);
+        camera->SendControllerKey(kFollowDistance);
+        CQorString pitch;
+        pitch.Format("pitch %f", kFollowPitch);
+        camera->SendControllerKey(pitch.CStr());
+    }
+    CQorString yaw;
+    yaw.Format("yaw %f", Vector::GetHeading(player->GetOrientation()));
+    camera->SendControllerKey(yaw.CStr());
+}
+
 void EndPlayerInputStatus(CAppBase& app)
 {
     if (CPlayerCreature* player = Player(app))
@@ -207,8 +246,8 @@ void CAppBase::Update(int sceneVisible)
         }
     }
 
-    // The player's control object joins here with the player's control; the scene's current room is
-    // chosen once the player's control has started.
+    // The scene's current room is chosen once the player's control has started.
+    UpdatePlayerControl(*this);
     ChooseSceneRoom();
 
     if (g_pScene)
@@ -539,9 +578,16 @@ void CAppBase::DispatchInput()
         break;
     }
     case kInputStateExploration:
-        // Read every frame; the player creature consumes the table once it takes exploration input.
-        m_Input.GetExplorationInput();
+    {
+        // The commands of the table join with the player's command handling; the sticks move the player.
+        CInputControlTable* table = m_Input.GetExplorationInput();
+        if (CPlayerCreature* player = Player(*this); player && table)
+            player->HandleStickInput(table->GetRecord(kExplorationForward).value,
+                                     table->GetRecord(kExplorationSide).value,
+                                     table->GetRecord(kExplorationLookX).value,
+                                     table->GetRecord(kExplorationLookY).value);
         break;
+    }
     case kInputStatePlaceable:
         // No placeable can be under directional control until the world's placeables exist, so there is
         // nothing to drive (DirectionalPlaceableInput) and no control to end.

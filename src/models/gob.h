@@ -282,6 +282,7 @@ public:
     void UpdateInOwnScene(float dt);
     GobLightSet* GetLightSet() override { return &m_lightSet; }
     void Draw() override { Render(); }
+    float GetSortDepth() const override { return m_fCameraDistance; }
     // The light parts of every part tree of the gob (main, further and attached trees), pre-order.
     void CollectSceneLights(EngineArray<SceneLight*>& out) const;
     // Gives every light part its world position now.
