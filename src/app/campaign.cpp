@@ -22,6 +22,8 @@
 #include "objects/gameobject_ai.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "scene/scenepasses.h"
+#include "scene/verdaninterface.h"
 #include "story/stuntmodelmanager.h"
 #include "world/area.h"
 #include "world/pathfinder.h"
@@ -372,6 +374,17 @@ void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t 
                               float /*arc*/, int32_t /*keepInput*/)
 {
     m_pCutsceneSubject = GetObjectById(subjectId);
+    if (m_nCutsceneDepth == 0)
+    {
+        // Cutscene cuts change lights and rims at once instead of easing them; one area keeps its gobs'
+        // anchors in step through its scenes.
+        const CArea* area = GetActiveArea();
+        if (!area || !(area->GetTag() == "q04_city_core"))
+        {
+            SetGobAnchorSync(false);
+            SetSceneRenderFlag(false);
+        }
+    }
     ++m_nCutsceneDepth;
     if (counted != 0)
         ++m_nSecondaryCutsceneCount;
@@ -394,6 +407,8 @@ void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t /*kee
         --m_nCutsceneDepth;
         return;
     }
+    SetGobAnchorSync(true);
+    SetSceneRenderFlag(true);
     m_nCutsceneDepth = 0;
 }
 

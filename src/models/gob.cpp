@@ -324,6 +324,8 @@ bool Gob::SetScale(float value, bool setBase)
     {
         m_fScale = value * m_fBaseScale;
     }
+    // The world box grows and shrinks with the gob: culling and segment queries read it.
+    m_nFlags |= kGobBoundsStale;
     for (Gob* dependent : m_apDependents)
         dependent->SetScale(m_fScale, false);
     return true;

@@ -272,6 +272,10 @@ public:
     void GetWorldBounds(Vector& outMin, Vector& outMax) override { GetWorldBounds(&outMin, &outMax); }
     // The controller's move, then the world positions of the gob's lights.
     void Update(float dt) override;
+    // The segment from start to *end against the gob's world box, then the faces of its meshes (or, with
+    // the query's volume switch, its collision volumes): on a hit *end moves to the nearest hit point and
+    // the query's face values are written (models/gob_segment.cpp).
+    bool TestSegment(const Vector& start, Vector* end, SceneQuery* query) override;
     // Update with the gob's scene current and the gob's frame stamp one behind the scene's frame counter
     // (so the step runs even if the gob was updated this frame); both are restored afterwards. Without a
     // scene it is Update.

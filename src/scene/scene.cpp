@@ -416,29 +416,44 @@ void Scene::Update(float dt, int updateCameras)
         WalkBackward(list, [dt](ISceneGob* gob) { gob->Update(dt); });
 }
 
-void Scene::SetTimeScale(float scale, uint32_t flags, int /*allGobs*/)
+template <class Fn> void Scene::ForEachTimedGob(bool allGobs, Fn&& fn)
+{
+    if (!allGobs)
+    {
+        for (EngineArray<ISceneGob*>& list : m_aGobs)
+            for (ISceneGob* gob : list)
+                fn(gob);
+        return;
+    }
+    // Every registered gob of this scene or of none: gobs made but not yet placed slow down with the world.
+    for (int32_t i = 0; i < ::GetGobCount(); ++i)
+    {
+        Gob* gob = GetRegisteredGob(i);
+        const IScene* own = gob->GetScene();
+        if (!own || own == this)
+            fn(gob);
+    }
+}
+
+void Scene::SetTimeScale(float scale, uint32_t flags, int allGobs)
 {
     if (flags & 2)
         SetSecondaryTimeScale(scale);
     if (!(flags & 1))
         return;
     m_fTimeScale = scale;
-    // Gobs outside any scene are not known here, so "all gobs" reaches the gobs of this scene.
-    for (EngineArray<ISceneGob*>& list : m_aGobs)
-        for (ISceneGob* gob : list)
-            gob->SetTimeScale(scale, false);
+    ForEachTimedGob(allGobs != 0, [scale](ISceneGob* gob) { gob->SetTimeScale(scale, false); });
 }
 
-void Scene::MultiplyTimeScale(float factor, uint32_t flags, int /*allGobs*/)
+void Scene::MultiplyTimeScale(float factor, uint32_t flags, int allGobs)
 {
     if (flags & 2)
         m_fSecondaryTimeScale *= factor;
     if (!(flags & 1))
         return;
     m_fTimeScale *= factor;
-    for (EngineArray<ISceneGob*>& list : m_aGobs)
-        for (ISceneGob* gob : list)
-            gob->SetTimeScale(gob->GetTimeScale() * factor, false);
+    ForEachTimedGob(allGobs != 0,
+                    [factor](ISceneGob* gob) { gob->SetTimeScale(gob->GetTimeScale() * factor, false); });
 }
 
 void Scene::SetFogRange(float start, float end)

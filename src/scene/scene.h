@@ -367,6 +367,9 @@ protected:
     // The frame's steps by stage: 0 BeginUpdate; 1 BeginFrame, culling pass 0, RenderLightsAndOceanFirstPass;
     // 2 culling pass 1, RenderWorld, EndFrame.
     void BeginUpdate();
+    // The gobs a time-scale change reaches: both gob lists, or with allGobs every registered gob whose
+    // scene is this one or none.
+    template <class Fn> void ForEachTimedGob(bool allGobs, Fn&& fn);
     void BeginFrame();
     void ApplyFog();
     void RenderLightsAndOceanFirstPass();

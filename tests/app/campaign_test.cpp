@@ -9,6 +9,8 @@
 #include "objects/gameobject.h"
 #include "objects/objectfactory.h"
 #include "scene/camera.h"
+#include "scene/scenepasses.h"
+#include "scene/verdaninterface.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,24 @@ TEST(CampaignTest, StartsWithItsCameraAndEveryFieldAtItsStartValue)
     EXPECT_EQ(campaign.m_nMinCombatDifficulty, 2u) << "a higher difficulty never raises it";
     campaign.SetMinCombatDifficulty(0);
     EXPECT_EQ(campaign.m_nMinCombatDifficulty, 0u);
+}
+
+TEST(CampaignTest, TheOutermostCutsceneTurnsLightSmoothingAndAnchorSyncOffUntilItsEnd)
+{
+    CCampaign campaign;
+    const bool savedSync = GetGobAnchorSync();
+    SetSceneRenderFlag(true);
+    SetGobAnchorSync(true);
+    campaign.StartCutscene(kInvalidObjectId, 0, 0, -1.0f, -1.0f, 0);
+    EXPECT_FALSE(GetSceneRenderFlag());
+    EXPECT_FALSE(GetGobAnchorSync());
+    campaign.StartCutscene(kInvalidObjectId, 0, 0, -1.0f, -1.0f, 0);
+    campaign.EndCutscene(0, 0, 0);
+    EXPECT_FALSE(GetSceneRenderFlag()) << "an inner end keeps the cutscene's lighting";
+    campaign.EndCutscene(0, 0, 0);
+    EXPECT_TRUE(GetSceneRenderFlag());
+    EXPECT_TRUE(GetGobAnchorSync());
+    SetGobAnchorSync(savedSync);
 }
 
 // ---- Tags ------------------------------------------------------------------------------------------------

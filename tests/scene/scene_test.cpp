@@ -7,6 +7,7 @@
 #include "render/textureregistry.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "models/gob.h"
 #include "scenefakes.h"
 #include "support/testenv.h"
 
@@ -193,6 +194,24 @@ TEST(SceneTest, NamesAreMadeUniqueAndWeakReferencesForgetADeadScene)
     std::unique_ptr<Scene> fresh(CreateScene("scene"));
     EXPECT_STREQ(fresh->GetName(), "scene");
     EXPECT_EQ(GetSceneListCapacity(), 8);
+}
+
+TEST(SceneTest, ATimeScaleForAllGobsReachesLooseGobsButNotAnotherScenes)
+{
+    std::unique_ptr<Scene> world(CreateScene("world"));
+    std::unique_ptr<Scene> other(CreateScene("other"));
+    Gob inWorld("inworld"), inOther("inother"), loose("loose");
+    inWorld.SetScene(world.get(), 0);
+    inOther.SetScene(other.get(), 0);
+    world->SetTimeScale(0.5f, 1, 1);
+    world->MultiplyTimeScale(0.5f, 1, 1);
+    EXPECT_FLOAT_EQ(inWorld.GetTimeScale(), 0.25f);
+    EXPECT_FLOAT_EQ(loose.GetTimeScale(), 0.25f);
+    EXPECT_FLOAT_EQ(inOther.GetTimeScale(), 1.0f);
+    // Without it only the scene's own gobs change.
+    world->SetTimeScale(2.0f, 1, 0);
+    EXPECT_FLOAT_EQ(inWorld.GetTimeScale(), 2.0f);
+    EXPECT_FLOAT_EQ(loose.GetTimeScale(), 0.25f);
 }
 
 TEST(SceneTest, GobListsTimeScalesAndNearestGob)
