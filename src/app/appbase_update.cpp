@@ -16,6 +16,8 @@
 #include "combat/rumblemanager.h"
 #include "creatures/animationsystem.h"
 #include "creatures/creature.h"
+#include "creatures/playercontrol.h"
+#include "models/gob.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/panelmenu.h"
 #include "gui/floaty.h"
@@ -176,6 +178,24 @@ bool PlayerHasTintStatus(CAppBase& app)
     return player && player->HasStatus(CCreature::kStatusScreenTint);
 }
 
+// Exploration records the player's movement reads: the left stick's forward and side axes, the look axes.
+constexpr int kExplorationForward = 10;
+constexpr int kExplorationSide = 17;
+constexpr int kExplorationLookX = 2;
+constexpr int kExplorationLookY = 3;
+
+// The player's control step, right after the AI events: the control moves the player with the real frame
+// time. The campaign's update then puts its camera behind the player (CCampaign::FollowPlayerWithCamera)
+// until the camera behaviours take it over.
+void UpdatePlayerControl(CAppBase& app)
+{
+    CPlayerCreature* player = Player(app);
+    CPlayerControl* control = player ? player->GetPlayerControl() : nullptr;
+    if (!control || !player->GetActiveBit() || app.m_bPaused)
+        return;
+    control->Update(app.m_fFrameTime);
+}
+
 // Leaving combat or exploration input drops the player's input status (5).
 void EndPlayerInputStatus(CAppBase& app)
 {
@@ -207,8 +227,8 @@ void CAppBase::Update(int sceneVisible)
         }
     }
 
-    // The player's control object joins here with the player's control; the scene's current room is
-    // chosen once the player's control has started.
+    // The scene's current room is chosen once the player's control has started.
+    UpdatePlayerControl(*this);
     ChooseSceneRoom();
 
     if (g_pScene)
@@ -539,9 +559,16 @@ void CAppBase::DispatchInput()
         break;
     }
     case kInputStateExploration:
-        // Read every frame; the player creature consumes the table once it takes exploration input.
-        m_Input.GetExplorationInput();
+    {
+        // The commands of the table join with the player's command handling; the sticks move the player.
+        CInputControlTable* table = m_Input.GetExplorationInput();
+        if (CPlayerCreature* player = Player(*this); player && table)
+            player->HandleStickInput(table->GetRecord(kExplorationForward).value,
+                                     table->GetRecord(kExplorationSide).value,
+                                     table->GetRecord(kExplorationLookX).value,
+                                     table->GetRecord(kExplorationLookY).value);
         break;
+    }
     case kInputStatePlaceable:
         // No placeable can be under directional control until the world's placeables exist, so there is
         // nothing to drive (DirectionalPlaceableInput) and no control to end.

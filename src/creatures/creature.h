@@ -29,6 +29,13 @@
 
 class CAIAction;
 struct CAIActionTarget;
+class CCreatureAppearance;
+
+// Frees a creature's appearance where its class is known (creatures/creatureappearance.cpp).
+struct CCreatureAppearanceDeleter
+{
+    void operator()(CCreatureAppearance* pAppearance) const;
+};
 
 // Reference speeds of the locomotion animations (the appearance's "DriveAnimWalk", "DriveAnimJog",
 // "DriveAnimRun") and their scale ("AnimMoveScale").
@@ -223,6 +230,24 @@ public:
 
     // The style block of "Stats": "PreviousStyleId", "CurrentStyleId" and the "Styles" list.
     int SaveStyles(CResGFF* pGFF, CResStruct* pStats);
+
+    // ---- Queries (creatures/creature_queries.cpp)
+    // The parameter of the first entry of the status; -1 when none.
+    int32_t GetStatusParam(int status) const;
+    // A meter's current value (0 health, 1 chi, 2 focus, 3 drunk) truncated; 0 for another type.
+    int32_t GetStatValue(int32_t meter) const;
+    // Stores the alignment clamped to 0..255; a change switches status 80 on, and for the player 83 (up) or
+    // 82 (down).
+    void SetAlignment(int32_t value);
+    int32_t GetAlignment() const { return m_nAlignment; }
+    // The hit reaction a hit of `damage` of hit type `type` from a source of kind `source` calls for: the
+    // reaction kind (13 blocked, 1 hit, 0 a knock-down) and its animation.
+    void GetHitReaction(float damage, int32_t type, int32_t source, int32_t& kind, int32_t& animation);
+
+    // ---- Appearance (creatures/creatureappearance.cpp)
+    // The creature's appearance, made on first use for its animation base, its drive values read for the
+    // current appearance row.
+    CCreatureAppearance& GetAppearance();
 
     // ---- Animation (creatures/creature_anim.cpp)
     CAnimBase* GetAnimBase() override { return m_pAnimBase.get(); }
@@ -494,6 +519,7 @@ private:
     CStatusList m_Statuses;
     CStatusList m_TimedStatuses;
     std::unique_ptr<CCreatureAnimBase> m_pAnimBase;
+    std::unique_ptr<CCreatureAppearance, CCreatureAppearanceDeleter> m_pAppearance;
     CAnimationController m_AnimController;
     CCreatureGaits m_Gaits;
     float m_fSizeScale = 1.0f;

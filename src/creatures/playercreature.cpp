@@ -9,9 +9,20 @@
 #include "objects/objectstorage.h"
 #include "platform/crt/crt.h"
 
+#include "base/2da.h"
+#include "combat/rules.h"
+#include "objects/gem.h"
+#include "creatures/playercontrol.h"
+#include "creatures/creatureappearance.h"
+
+#include <algorithm>
+#include <climits>
+
 namespace
 {
 constexpr int32_t kEventDestroy = 3;
+// The henchman table: column 1 base name, 2 combat mode, 9 combat-mode type.
+constexpr int32_t kHenchmanTable = 84;
 } // namespace
 
 CPlayerCreature::CPlayerCreature()
@@ -25,6 +36,12 @@ CPlayerCreature::CPlayerCreature(uint32_t objectId) : CCreature(objectId)
 }
 
 CPlayerCreature::~CPlayerCreature() = default;
+
+void CPlayerCreature::Remove()
+{
+    CCreature::Remove();
+    m_pPlayerControl.reset();
+}
 
 void CPlayerCreature::Init()
 {
@@ -59,7 +76,62 @@ void CPlayerCreature::ResetPlayerState()
     m_nActiveHenchman = -1;
     m_nSelectedObjectId = OBJECT_INVALID;
     m_nExperience = 0;
+    m_nGold = 0;
+    m_nCurrentTargetId = OBJECT_INVALID;
+    m_nStuckFrames = 0;
+    m_bStuckFar = 0;
+    m_fRunUpTimer = kRunUpDelay;
+    m_afCameraAngle[0] = m_afCameraAngle[1] = 0.0f;
+    m_bSlowWalk = 0;
     m_GemHolder.Clear();
+    m_nHenchLock = 0;
+    m_nPlayerOrigApp = -1;
+    m_nClass = m_nSkinColor = m_nHairColor = m_nTatoo1Color = m_nTatoo2Color = m_nGender = 0;
+    m_sSoundSet = CQorString();
+    for (uint32_t& slot : m_aStyleMap)
+        slot = 0xFFFFFFFFu;
+    m_nMapCurrent = 0;
+    m_nMapAvailablePoints = 0;
+    m_aRecipes.clear();
+    m_aCarriedGems.clear();
+    m_aFeedbackItems.SetSize(0);
+    m_nFeedbackXP = 0;
+    m_nFeedbackSilver = 0;
+    ResetHenchmanRecords();
+}
+
+void CPlayerCreature::ResetHenchmanRecords()
+{
+    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kHenchmanTable) : nullptr;
+    for (int32_t i = 0; i < kHenchmanSlotCount; ++i)
+    {
+        CHenchmanRecord& record = m_aHenchmanRecords[i];
+        record = CHenchmanRecord();
+        if (pTable == nullptr || i >= pTable->GetRowCount())
+            continue;
+        if (pTable->GetColumnCount() > 1)
+            pTable->GetCellString(i, 1, record.m_sBaseResref);
+        record.m_nCombatMode = uint32_t(pTable->GetIntOrZero(i, 2));
+        record.m_nCombatModeType = uint32_t(pTable->GetIntOrZero(i, 9));
+    }
+    m_nActiveHenchman = -1;
+    m_nHenchLock = 0;
+}
+
+void CPlayerCreature::AddExperience(int64_t amount)
+{
+    m_nExperience = uint32_t(std::clamp<int64_t>(int64_t(m_nExperience) + amount, 0, UINT32_MAX));
+}
+
+void CPlayerCreature::AddGold(int64_t amount)
+{
+    m_nGold = uint32_t(std::clamp<int64_t>(int64_t(m_nGold) + amount, 0, UINT32_MAX));
+}
+
+void CPlayerCreature::AddFeedback(int32_t xp, int32_t silver)
+{
+    m_nFeedbackXP = int32_t(std::clamp<int64_t>(int64_t(m_nFeedbackXP) + xp, 0, INT32_MAX));
+    m_nFeedbackSilver = int32_t(std::clamp<int64_t>(int64_t(m_nFeedbackSilver) + silver, 0, INT32_MAX));
 }
 
 CQorString CPlayerCreature::GetFullName() const
@@ -153,6 +225,15 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
             D3DLogPrintf("CPlayerCreature::EnterArea: no waypoint '%s'\n", tag.CStr());
         }
     }
+    // The head of the player's appearance joins the body the activation loaded.
+    if (CCreatureAnimBase* pBase = GetCreatureAnimBase(); pBase != nullptr && pBase->HasBody() && !pBase->HasHead())
+    {
+        CCreatureAppearance& appearance = GetAppearance();
+        appearance.NoteBodyLoaded(GetAppearanceType());
+        appearance.CreateHeadAppearance(m_nHeadTypeOverride, 0);
+    }
+    // Player control starts with the area, bound to the campaign's camera.
+    StartPlayerControl(pCampaign != nullptr ? pCampaign->GetCamera() : nullptr);
     // The transition is over: a save from now on keeps the player where it stands.
     m_sPendingArea = CQorString();
     m_sPendingWaypoint = CQorString();
@@ -179,59 +260,4 @@ void CPlayerCreature::GetActiveHenchmanId(uint32_t* pId) const
         return;
     *pId = m_nActiveHenchman >= 0 && m_nActiveHenchman < kHenchmanSlotCount ? m_aHenchmen[m_nActiveHenchman]
                                                                              : OBJECT_INVALID;
-}
-
-int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
-{
-    if (CCreature::Load(pGFF, pStruct) == 0)
-        return 0;
-    m_sPendingArea = pGFF->ReadFieldString(pStruct, "PendingArea", nullptr, CQorString());
-    m_sPendingWaypoint = pGFF->ReadFieldString(pStruct, "PendingWP", nullptr, CQorString());
-    m_sPendingAreaFrom = pGFF->ReadFieldString(pStruct, "PendingAreaFrom", nullptr, CQorString());
-    m_nCurrentArea = pGFF->ReadFieldInt(pStruct, "CurrentArea", nullptr, 0);
-    m_nLevel = pGFF->ReadFieldByte(pStruct, "Level", nullptr, 0);
-    m_nExperience = pGFF->ReadFieldDword(pStruct, "Experience", nullptr, 0);
-    m_GemHolder.Clear();
-    // A player saved before it had a gem holder has no "OpenGemsList"; it keeps an empty holder.
-    if (pGFF->GetFieldType(pStruct, "OpenGemsList", -1) >= 0 && m_GemHolder.Load(pGFF, pStruct) == 0)
-        return 0;
-    // The start data read after a carried-over character keeps the carried character's points.
-    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    if (pCampaign == nullptr || pCampaign->GetPlayerImportStage() != CObjectStorage::kImportKeepPlayer)
-    {
-        CResStruct stats;
-        if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0)
-            return 0;
-        m_nUnassignedPts = int32_t(pGFF->ReadFieldDword(&stats, "UnassignedPts", nullptr, 0));
-    }
-    return 1;
-}
-
-int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
-{
-    if (CCreature::Save(pGFF, pStruct) == 0)
-        return 0;
-    // The player's points join the creature's "Stats" struct.
-    CResStruct stats;
-    if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0 && pGFF->AddStructField(&stats, pStruct, "Stats", 0) == 0)
-        return 0;
-    if (pGFF->WriteDwordUnlessDefault(&stats, uint32_t(m_nUnassignedPts), "UnassignedPts", 0) == 0)
-        return 0;
-    // The area the player stands in is the active one; without one the loaded index is kept.
-    int32_t currentArea = m_nCurrentArea;
-    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
-    {
-        if (pCampaign->GetActiveAreaId() != kInvalidObjectId)
-            currentArea = int32_t(CObjectId::GetAreaIndex(pCampaign->GetActiveAreaId()));
-    }
-    const CQorString none;
-    return (pGFF->WriteStringUnlessDefault(pStruct, m_sPendingArea, "PendingArea", none) != 0 &&
-            pGFF->WriteStringUnlessDefault(pStruct, m_sPendingWaypoint, "PendingWP", none) != 0 &&
-            pGFF->WriteStringUnlessDefault(pStruct, m_sPendingAreaFrom, "PendingAreaFrom", none) != 0 &&
-            pGFF->WriteIntUnlessDefault(pStruct, currentArea, "CurrentArea", 0) != 0 &&
-            (m_nLevel == 0 || pGFF->WriteFieldByte(pStruct, m_nLevel, "Level") != 0) &&
-            pGFF->WriteDwordUnlessDefault(pStruct, m_nExperience, "Experience", 0) != 0 &&
-            m_GemHolder.Save(pGFF, pStruct) != 0)
-               ? 1
-               : 0;
 }

@@ -4,15 +4,23 @@
 // Besides the creature, it keeps the destination of an area transition under way, the player's level and
 // experience, the lists of items gained and lost that the inventory reports to, the selected object and
 // the henchman slots, and places itself into an area as it becomes active (EnterArea). It is saved inside
-// the campaign file's "PlayerCreature" struct. Saved fields besides the creature's (absent: empty or 0):
-//   "PendingArea", "PendingWP", "PendingAreaFrom"  strings  the transition under way (tag of the area
-//       travelled to, tag of the waypoint to arrive at, tag of the area left); "PendingArea" is written
-//       only when set, since its presence makes the load enter that area.
+// the campaign file's "PlayerCreature" struct (creatures/playercreature_save.cpp). Saved fields besides the
+// creature's, each written only when it differs from its load default unless marked "always":
+//   "PendingArea", "PendingWP", "PendingAreaFrom"  strings  the transition under way; "PendingArea" is
+//       written only when set, since its presence makes the load enter that area.
 //   "CurrentArea"  int    index in the campaign's area list of the area the player stands in
-//   "Level"        byte   the player's level
-//   "Experience"   dword  the player's experience
-//   "UnassignedPts" dword in the creature's "Stats" struct: attribute points yet to assign
+//   "PlayerOrigApp" int (always; absent: the current appearance), "FirstName", "SoundSet" strings,
+//   "CurrentXP" dword ("Experience" in older saves), "Level", "Class", "SkinColor", "HairColor",
+//   "Tatoo1Color", "Tatoo2Color" bytes, "Polymorphed", "HenchLock" ints
+//   "Map" struct (always): "Map1".."Map10" dwords (always; -1 empty; older saves: "MapUp", "MapDown",
+//       "MapLeft", "MapRight" for 1..4), "MapCurrent", "MapAvailablePoints"
+//   "Stats" struct (shared with the creature): "UnassignedPts", "Gold" dwords
+//   "Looks" struct (always): "Gender" byte
+//   "Gems" list of carried gems (each a CGem "Gem" struct), "Recipes" list of "Recipe" ints
+//   "Henchmen" struct (always): "HenchList" of 13 records and "Selected" byte (255 none)
+//   "FeedbackItemList" ("FBPlotItemID" word, "FBPlotItemCount" int 1), "FeedbackXP", "FeedbackSilver" ints
 //   the gem holder's fields ("Active", "Type", "Changed", "OpenGemsList"; CGemHolder)
+// A file anyone can edit: lists never fill more slots than there are, and an index out of range is none.
 #pragma once
 
 #include "base/qorarraylist.h"
@@ -21,12 +29,44 @@
 #include "objects/gemholder.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+class CGem;
+class CPlayerControl;
+class ICamera;
+
+// One of the player's henchman records: what the player knows of a companion while its creature comes and
+// goes. Saved as an element of the "Henchmen" struct's "HenchList".
+struct CHenchmanRecord
+{
+    CQorString m_sBaseResref;
+    uint8_t m_nState = 0;
+    uint8_t m_nState2 = 0;
+    int32_t m_nAvailable = 0;
+    int32_t m_nAvailable2 = 0;
+    uint8_t m_nLevel = 0;
+    CQorString m_sCombatScript;
+    float m_fCombatTime = 0.0f;
+    uint32_t m_nCombatMode = 0;
+    uint32_t m_nCombatModeType = 0;
+    int32_t m_nHmPortType = 0;
+    uint8_t m_nCurSubtype = 0;
+    int32_t m_nFollowPlayer = 0;
+    int32_t m_nCurrAppearance = -1;
+};
 
 class CPlayerCreature : public CCreature
 {
 public:
     // Henchman slots the player keeps.
     static constexpr int32_t kHenchmanSlotCount = 13;
+    // The saved "Selected" of no henchman.
+    static constexpr uint8_t kNoHenchman = 255;
+    // Quick slots of the style map ("Map1".."Map10"); an empty slot holds 0xFFFFFFFF.
+    static constexpr int32_t kStyleMapSlots = 10;
+    // Carried gems a saved player may hold; further elements of a saved list are refused.
+    static constexpr int32_t kMaxCarriedGems = 64;
 
     CPlayerCreature();
     // A player outside the registry (hosts that drive frames without a loaded game).
@@ -34,6 +74,8 @@ public:
     ~CPlayerCreature() override;
 
     bool IsPlayer() const override { return true; }
+    // The creature's removal; the player control goes with it.
+    void Remove() override;
     CPlayerCreature* AsPlayerCreature() override { return this; }
     void Init() override;
     // The creature's load and the player's own fields. When the campaign keeps an imported player, the
@@ -69,6 +111,13 @@ public:
     // Sets the experience; level-ups join with the character screens.
     void SetExperience(uint32_t value) { m_nExperience = value; }
     uint32_t GetExperience() const { return m_nExperience; }
+    // Adds to the experience and the gold, stopping at 0 and at the largest value instead of wrapping.
+    void AddExperience(int64_t amount);
+    uint32_t GetGold() const { return m_nGold; }
+    void SetGold(uint32_t value) { m_nGold = value; }
+    void AddGold(int64_t amount);
+    // Rewards still to show: experience and silver totals (saturating) and plot items.
+    void AddFeedback(int32_t xp, int32_t silver);
 
     // The player's own name (a created character's), shown in place of the blueprint's while its string
     // reference is -1; an empty name leaves the blueprint's.
@@ -108,15 +157,75 @@ public:
     // The henchmen the player holds (invalid id for an empty slot) and the selected one (-1 none).
     uint32_t m_aHenchmen[kHenchmanSlotCount];
     int32_t m_nActiveHenchman = -1;
+    CHenchmanRecord m_aHenchmanRecords[kHenchmanSlotCount];
+    int32_t m_nHenchLock = 0;
+
+    // ---- Control (creatures/playercreature_control.cpp)
+    // The player control; made when player control first starts in an area, owned here.
+    CPlayerControl* GetPlayerControl() const { return m_pPlayerControl.get(); }
+    // Makes (once) and enables the player control, bound to the camera.
+    CPlayerControl* StartPlayerControl(ICamera* pCamera);
+    // A frame's stick input in free play: the forward and side axes (-1..1, forward and right positive) go to
+    // the player control; the look axis turns the player behind the following camera.
+    void HandleStickInput(float forward, float side, float lookX, float lookY);
+    // Degrees of turn the camera asks for per unit of the look axis.
+    static constexpr float kLookTurnDegrees = 40.0f;
+    // The current combat target; the invalid id for none (targeting sets it).
+    uint32_t GetCurrentTargetId() const { return m_nCurrentTargetId; }
+    void SetCurrentTargetId(uint32_t id) { m_nCurrentTargetId = id; }
+    // Told after each controlled step whether it was stuck (the step moved nothing): after 30 stuck frames
+    // the player is searched a standing point near it, with a growing radius.
+    void UnstickFromGeometry(int32_t stuck);
+    // The radius the unstick search of this frame uses; 0 when the frame only counts.
+    float UnstickRadius() const;
+    // The run-up delay a combat move restarts: no running before it runs out.
+    static constexpr float kRunUpDelay = 0.2f;
+    float m_fRunUpTimer = kRunUpDelay;
+    // The turn the camera asks of the player (degrees; the player turns by a quarter of their sum).
+    float m_afCameraAngle[2] = {};
+    int32_t m_bSlowWalk = 0;
+    int32_t m_nStuckFrames = 0;
+    int32_t m_bStuckFar = 0;
+    // The look axes of the stick input (previous and current).
+    float m_afLook[2] = {};
+
+    // ---- Saved with the player (creatures/playercreature_save.cpp)
+    // The appearance the player returns to after a transformation.
+    int32_t m_nPlayerOrigApp = -1;
+    uint8_t m_nClass = 0;
+    uint8_t m_nSkinColor = 0;
+    uint8_t m_nHairColor = 0;
+    uint8_t m_nTatoo1Color = 0;
+    uint8_t m_nTatoo2Color = 0;
+    uint8_t m_nGender = 0;
+    CQorString m_sSoundSet;
+    // The style ids of the quick slots, the current slot and the points left to place.
+    uint32_t m_aStyleMap[kStyleMapSlots];
+    uint32_t m_nMapCurrent = 0;
+    uint32_t m_nMapAvailablePoints = 0;
+    std::vector<int32_t> m_aRecipes;
+    // Gems carried (not set into the amulet).
+    std::vector<std::unique_ptr<CGem>> m_aCarriedGems;
+    CQorArrayList<uint16_t> m_aFeedbackItems;
+    int32_t m_nFeedbackXP = 0;
+    int32_t m_nFeedbackSilver = 0;
+
+    // The records back to the henchman table's defaults (2DA 84; empty without it), none selected.
+    void ResetHenchmanRecords();
 
 private:
     void ResetPlayerState();
+    int LoadHenchmen(CResGFF* pGFF, CResStruct* pStruct);
+    int SaveHenchmen(CResGFF* pGFF, CResStruct* pStruct);
 
     // The player's gem holder (the amulet), saved in the player's struct.
     CGemHolder m_GemHolder{this};
 
     uint32_t m_nSelectedObjectId = OBJECT_INVALID;
+    uint32_t m_nCurrentTargetId = OBJECT_INVALID;
+    std::unique_ptr<CPlayerControl> m_pPlayerControl;
     uint32_t m_nExperience = 0;
+    uint32_t m_nGold = 0;
     CQorString m_sPlayerName;
     int32_t m_nPlayerNameStrRef = 0;
 };

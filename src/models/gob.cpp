@@ -84,7 +84,7 @@ public:
             dependents.erase(it);
     }
 
-    void Update() override
+    void Update(float /*dt*/) override
     {
         if (!m_pTarget)
             return;
@@ -496,6 +496,12 @@ void Gob::ControllerCommand(int32_t value)
 {
     if (m_pController)
         m_pController->Command(value);
+}
+
+void Gob::ForwardControllerKey(const char* line)
+{
+    if (m_pController)
+        m_pController->ParseKey(line);
 }
 
 bool Gob::AttachModel(const char* fileName, const char* partName)

@@ -33,6 +33,8 @@ class WeaponTrailPart;
 struct Model;
 struct ModelAnimation;
 class AnimationInstance;
+class ChaseController;
+class ICamera;
 struct AnimationEventListener;
 using AnimationEventCallback = void (*)(Gob* gob, const char* event, void* user, int32_t argument);
 
@@ -77,19 +79,24 @@ enum GobEvent : int
     kGobEventAll = 11,
 };
 
-// What drives a gob's transform from outside: the attach controllers hang a gob from a part of another.
+// What drives a gob's transform from outside: the attach controllers hang a gob from a part of another,
+// the chase controller (scene/chasecontroller.h) makes a camera follow a gob.
 class GobController
 {
 public:
     virtual ~GobController() = default;
-    // Moves the driven gob to where the controller puts it.
-    virtual void Update() = 0;
+    // Moves the driven gob to where the controller puts it, from the owner's update with its frame time.
+    // A controller may clear the owner's controller (deleting itself) and must not be touched after that.
+    virtual void Update(float dt) = 0;
     // A command from game code (ControllerCommand).
     virtual void Command(int32_t /*value*/) {}
-    // 1001, 1002, 1003 or 1008 for the four attach kinds.
+    // One key line ("dist 12", ...) forwarded by the owner; 1 when it set something.
+    virtual int ParseKey(const char* /*line*/) { return 0; }
+    // 1001, 1002, 1003 or 1008 for the four attach kinds, 1005 for the chase controller.
     virtual int32_t GetKind() const = 0;
     // The gob this one hangs from, or null.
     virtual Gob* GetTargetGob() const = 0;
+    virtual ChaseController* AsChaseController() { return nullptr; }
 };
 
 using GobEventCallback = void (*)(Gob* gob, int kind, void* data, void* user);
@@ -151,8 +158,9 @@ public:
     void SetModelFlag4();
 
     // ---- Transform ----
-    const Vector& SetPosition(float x, float y, float z);
-    const Quaternion& SetOrientation(float w, float x, float y, float z);
+    // Virtual so that a camera's checks apply to calls through the gob as well.
+    virtual const Vector& SetPosition(float x, float y, float z);
+    virtual const Quaternion& SetOrientation(float w, float x, float y, float z);
     // Also carries world-space cloth vertices, clears weapon trails and sets the previous position.
     void MoveTo(float x, float y, float z);
     // Also turns world-space cloth vertices about the gob.
@@ -192,6 +200,8 @@ public:
     // The controller; with a kind other than -1, only a controller of that kind.
     GobController* GetController(int kind = -1) const;
     void ControllerCommand(int32_t value);
+    // Passes one key line to the controller's ParseKey; nothing without a controller.
+    void ForwardControllerKey(const char* line);
     // Loads a model and hangs its part tree below the named part.
     bool AttachModel(const char* fileName, const char* partName);
     // Removes the named part with its subtree, releasing the models attached in it.
@@ -254,14 +264,21 @@ public:
     uint16_t GetModelFlags() const override;
     float GetModelAlpha() const override { return GetTotalAlpha(); }
     bool IsCamera() const override { return false; }
+    // The camera this gob is, or null (cameras update even while their scene is disabled).
+    virtual ICamera* AsCamera() { return nullptr; }
     float GetAlphaProduct() const override { return GetTotalAlpha(); }
     // The model-space box the gob was built with.
     void GetLocalBounds(Vector& outMin, Vector& outMax) const override;
     void GetWorldBounds(Vector& outMin, Vector& outMax) override { GetWorldBounds(&outMin, &outMax); }
     // The controller's move, then the world positions of the gob's lights.
     void Update(float dt) override;
+    // Update with the gob's scene current and the gob's frame stamp one behind the scene's frame counter
+    // (so the step runs even if the gob was updated this frame); both are restored afterwards. Without a
+    // scene it is Update.
+    void UpdateInOwnScene(float dt);
     GobLightSet* GetLightSet() override { return &m_lightSet; }
     void Draw() override { Render(); }
+    float GetSortDepth() const override { return m_fCameraDistance; }
     // The light parts of every part tree of the gob (main, further and attached trees), pre-order.
     void CollectSceneLights(EngineArray<SceneLight*>& out) const;
     // Gives every light part its world position now.

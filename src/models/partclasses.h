@@ -225,6 +225,10 @@ public:
     // A room's walk mesh is its ground: its faces carry the surface materials grass grows on.
     int GetGroundFaceCount() const override;
     bool GetGroundFace(int index, GrassFaceRef& face, Vector (&world)[3]) const override;
+    // Grass on the ground takes its light from the walk mesh's light map: the part's texture while the
+    // mesh is lightmapped, at the walk vertices' texture coordinates.
+    ITexture* GetLightmapTexture() const override;
+    bool GetGroundLightmapUV(int vertex, float& u, float& v) const override;
 };
 
 class WeaponTrailPart : public MeshPart

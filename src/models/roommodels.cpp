@@ -10,6 +10,7 @@
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
 #include "platform/crt/crt.h"
+#include "render/texture.h"
 #include "models/modelmaterials.h"
 #include "scene/grass.h"
 #include "scene/lightmanager.h"
@@ -411,5 +412,20 @@ bool AabbPart::GetGroundFace(int index, GrassFaceRef& face, Vector (&world)[3]) 
         face.vertex[k] = vertex;
         world[k] = Turn(m_qOrientation, walk->m_avWalkVertices[size_t(vertex)]) + m_vPosition;
     }
+    return true;
+}
+
+ITexture* AabbPart::GetLightmapTexture() const
+{
+    return IsLightmapped() ? m_pTexture : nullptr;
+}
+
+bool AabbPart::GetGroundLightmapUV(int vertex, float& u, float& v) const
+{
+    const auto* walk = static_cast<const AabbMeshNode*>(GetMeshNode());
+    if (vertex < 0 || size_t(vertex) >= walk->m_aWalkUVs.size())
+        return false;
+    u = walk->m_aWalkUVs[size_t(vertex)][0];
+    v = walk->m_aWalkUVs[size_t(vertex)][1];
     return true;
 }

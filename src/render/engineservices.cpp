@@ -1,6 +1,7 @@
 #include "render/engineservices.h"
 
 #include "render/d3drender.h"
+#include "render/dx9state.h"
 
 namespace
 {
@@ -41,6 +42,46 @@ void SetFrameBufferFx(bool on)
 bool GetFrameBufferFxRequest()
 {
     return s_bFrameBufferFxRequest;
+}
+
+namespace
+{
+FrameBufferEffectRunner s_frameBufferEffectRunner = nullptr;
+ITexture* s_apFrameBufferFxTextures[3] = {nullptr, nullptr, nullptr};
+} // namespace
+
+void SetFrameBufferEffectRunner(FrameBufferEffectRunner runner)
+{
+    s_frameBufferEffectRunner = runner;
+}
+
+void SetFrameBufferFxTextures(ITexture* filmNoise, ITexture* distortion, ITexture* accumMask)
+{
+    s_apFrameBufferFxTextures[0] = filmNoise;
+    s_apFrameBufferFxTextures[1] = distortion;
+    s_apFrameBufferFxTextures[2] = accumMask;
+}
+
+ITexture* GetFrameBufferFxTexture(int which)
+{
+    return which >= 0 && which < 3 ? s_apFrameBufferFxTextures[which] : nullptr;
+}
+
+void ApplyFrameBufferFx(uint32_t bits)
+{
+    if (!g_bFrameBufferEffectsOn)
+        return;
+    static const uint32_t kOrder[] = {0x10, 0x01, 0x02, 0x20, 0x100, 0x08, 0x80};
+    if (s_frameBufferEffectRunner)
+        for (uint32_t bit : kOrder)
+            if (bits & bit)
+                s_frameBufferEffectRunner(bit);
+    ::SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    ::SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    ::SetRenderState(D3DRS_LIGHTING, TRUE);
+    ::SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    ::SetRenderState(D3DRS_FOGENABLE, FALSE);
+    SetBlendFunc(0, 1);
 }
 
 void GetStencilBits(int* bits)

@@ -10,6 +10,8 @@
 
 #include "platform/win32/types.h"
 
+class ITexture;
+
 // ---- Services of the application, installed at start-up ---------------------------------------------------
 
 // The movie player of the loading screen, as the render system sees it around a device reset.
@@ -66,6 +68,19 @@ namespace D3DRender
 void SetFrameBufferFx(bool on);
 // The last value given to SetFrameBufferFx (1 at start).
 bool GetFrameBufferFxRequest();
+// The frame-buffer effect step of the scene's frame. Nothing while g_bFrameBufferEffectsOn is clear;
+// otherwise the effects its bits select run in the fixed order 0x10 (accumulation trails), 0x01, 0x02,
+// 0x20 (back buffer copied into the frame texture), 0x100, 0x08, 0x80 (a one-time clear), each through the
+// installed effect runner (bit 0x04 selects nothing), and the device is left with Z test, Z writes,
+// lighting and alpha test on, fog off and blend codes (0, 1).
+void ApplyFrameBufferFx(uint32_t bits);
+// Runs one effect bit of the step; none is installed until the effects are built, so the step only
+// leaves its state.
+using FrameBufferEffectRunner = void (*)(uint32_t effectBit);
+void SetFrameBufferEffectRunner(FrameBufferEffectRunner runner);
+// The scene's film-noise, distortion and accumulation-mask textures for the effects of this frame.
+void SetFrameBufferFxTextures(ITexture* filmNoise, ITexture* distortion, ITexture* accumMask);
+ITexture* GetFrameBufferFxTexture(int which);
 // Stencil bits of the engine device's depth-stencil surface: 8 for D24S8 (another format leaves *bits
 // as it is), 0 when there is no surface.
 void GetStencilBits(int* bits);

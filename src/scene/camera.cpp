@@ -34,29 +34,22 @@ bool IsUnrotated(const Quaternion& q)
 }
 } // namespace
 
-Camera::Camera(const char* name)
-{
-    std::snprintf(m_szName, sizeof(m_szName), "%s", name ? name : "");
-}
+Camera::Camera(const char* name) : Gob(name) {}
 
 Camera::~Camera()
 {
-    if (Scene* scene = dynamic_cast<Scene*>(m_scene.Get()))
-        scene->RemoveGob(this);
     if (g_pStagedCamera == this)
         g_pStagedCamera = nullptr;
     if (g_pCurrentCamera == this)
         g_pCurrentCamera = nullptr;
+    // The gob's destructor takes the camera out of its scene.
 }
 
-void Camera::SetScene(IScene* scene, int layer)
+int Camera::SetScene(IScene* scene, int layer)
 {
-    if (Scene* old = dynamic_cast<Scene*>(m_scene.Get()))
-        old->RemoveGob(this);
-    m_scene.Assign(scene);
-    if (Scene* joined = dynamic_cast<Scene*>(scene))
-        joined->AddGobToList(this, 1, uint32_t(layer));
+    Gob::SetScene(scene, layer);
     m_nStageCount = 0;
+    return 1;
 }
 
 void Camera::SetOrientation(const Quaternion& orientation)
@@ -64,6 +57,26 @@ void Camera::SetOrientation(const Quaternion& orientation)
     const bool invalid =
         IsNaN(orientation.w) || IsNaN(orientation.x) || IsNaN(orientation.y) || IsNaN(orientation.z);
     m_qOrientation = invalid ? Quaternion::Identity : orientation;
+}
+
+const Vector& Camera::SetPosition(float x, float y, float z)
+{
+    SetPosition(Vector{x, y, z});
+    return m_vPosition;
+}
+
+const Quaternion& Camera::SetOrientation(float w, float x, float y, float z)
+{
+    SetOrientation(Quaternion{w, x, y, z});
+    return m_qOrientation;
+}
+
+void Camera::Draw()
+{
+    // Seen only through another camera; the gob has no model, so this draws its attached trees at most.
+    ICamera* current = GetCurrentCamera();
+    if (current && current != this)
+        Gob::Render();
 }
 
 Vector Camera::GetForward() const
@@ -227,10 +240,11 @@ void Camera::StopFovAnimation(bool reset)
 
 void Camera::Update(float dt)
 {
+    bool animate = false, events = false, controller = false, callbacks = false;
+    if (!DecideUpdate(&animate, &events, &controller, &callbacks))
+        return;
     UpdateFovAnimation(dt);
-    // A chase whose target is gone ends.
-    if (m_pChase && !m_pChase->Update(dt))
-        m_pChase.reset();
+    Gob::Update(dt);
 }
 
 void Camera::UpdateFovAnimation(float dt)
@@ -392,7 +406,7 @@ void Camera::EndView()
 
 void Camera::Render()
 {
-    IScene* scene = m_scene.Get();
+    IScene* scene = GetScene();
     if (!scene)
         return;
     if (!BeginView())
@@ -410,7 +424,7 @@ void Camera::Render()
 
 void Camera::RenderStage(int stage)
 {
-    IScene* scene = m_scene.Get();
+    IScene* scene = GetScene();
     if (!scene)
         return;
     switch (stage)
@@ -454,7 +468,7 @@ void Camera::FinishStage()
 {
     if (m_nStageCount < 2)
         return;
-    if (IScene* scene = m_scene.Get())
+    if (IScene* scene = GetScene())
         scene->FinishStage(m_nStageCount);
     if (!m_bStageSkip)
         EndView();
@@ -465,7 +479,7 @@ void Camera::FinishStage()
 
 int Camera::PickScreenPoint(float x, float y, Vector* outHit, SceneQuery* query)
 {
-    IScene* scene = m_scene.Get();
+    IScene* scene = GetScene();
     if (!scene)
         return 0;
     if (m_fFieldOfView > 0.0f)
@@ -487,30 +501,31 @@ int Camera::PickScreenPoint(float x, float y, Vector* outHit, SceneQuery* query)
 
 void Camera::SetChaseTarget(ISceneGob* gob)
 {
-    m_pChase.reset();
-    if (gob)
-        m_pChase = std::make_unique<ChaseController>(*this, *gob);
+    SetController(gob ? new ChaseController(*this, *gob) : nullptr, true);
 }
 
-void Camera::SendControllerKey(const char* line)
+ChaseController* Camera::GetChaseController() const
 {
-    if (m_pChase)
-        m_pChase->ParseKey(line);
+    GobController* controller = GetController(-1);
+    return controller ? controller->AsChaseController() : nullptr;
 }
 
 float Camera::GetChaseYaw() const
 {
-    return m_pChase ? m_pChase->yaw : 0.0f;
+    const ChaseController* chase = GetChaseController();
+    return chase ? chase->yaw : 0.0f;
 }
 
 float Camera::GetChasePitch() const
 {
-    return m_pChase ? m_pChase->pitch : 0.0f;
+    const ChaseController* chase = GetChaseController();
+    return chase ? chase->pitch : 0.0f;
 }
 
 float Camera::GetChaseDistance() const
 {
-    return m_pChase ? m_pChase->dist : 0.0f;
+    const ChaseController* chase = GetChaseController();
+    return chase ? chase->dist : 0.0f;
 }
 
 void Camera::DrawDebugSphere(float radius, const Vector& centre, const Vector& colour, bool hidden)
@@ -523,9 +538,9 @@ void Camera::DrawDebugSphere(float radius, const Vector& centre, const Vector& c
     D3DRender::DrawSphere(radius, c, rgb, 1);
 }
 
-bool Camera::TestSegment(const Vector& /*start*/, Vector* /*end*/, SceneQuery* /*query*/)
+bool Camera::TestSegment(const Vector& start, Vector* end, SceneQuery* query)
 {
-    return false;
+    return Gob::TestSegment(start, end, query);
 }
 
 void Camera::SetExtraValues(const float (&first)[4], const float (&second)[4])

@@ -10,13 +10,14 @@
 
 #include "base/geometry.h"
 #include "base/vectormath.h"
+#include "models/gob.h"
 #include "scene/scenegob.h"
 #include "scene/weakref.h"
 
-#include <memory>
-
+class Camera;
 class ChaseController;
 class IScene;
+class Part;
 class SceneQuery;
 
 // ICamera: what the game holds of a camera.
@@ -25,6 +26,10 @@ class ICamera
 public:
     virtual ~ICamera() = default;
 
+    // The camera's scene object, and the camera itself.
+    virtual Gob* GetGob() = 0;
+    virtual Camera* AsCamera() = 0;
+
     // Draws the camera's scene in one call; nothing without a scene.
     virtual void Render() = 0;
     // The staged form: 0 at the frame's start, 1 after the game's update, 2 to finish.
@@ -32,11 +37,14 @@ public:
     // Ends a stage sequence that is still open (stage 2 without drawing); used before the frame is cut
     // short, e.g. when a menu takes over the screen mid-frame.
     virtual void FinishStage() = 0;
-    // The camera's per-frame step with the frame time (runs the field-of-view animation).
-    virtual void Update(float dt) = 0;
+    // The camera's per-frame step with the frame time: its gob's update (the field-of-view animation, then
+    // the controller) with the camera's scene current, even if the scene updated the camera this frame.
+    // Not virtual: a camera's own update and its gob's update (which the scene calls) are two operations.
+    void Update(float dt) { UpdateCamera(dt); }
+    virtual void UpdateCamera(float dt) = 0;
 
-    // Joins a scene on a layer (its gob list 1); null leaves it.
-    virtual void SetScene(IScene* scene, int layer) = 0;
+    // Joins a scene on a layer (its gob list 1); null leaves it. Always 1.
+    virtual int SetScene(IScene* scene, int layer) = 0;
     virtual IScene* GetScene() const = 0;
 
     virtual void SetPosition(const Vector& position) = 0;
@@ -110,21 +118,30 @@ public:
     // outside the viewport.
     virtual int PickScreenPoint(float x, float y, Vector* outHit, SceneQuery* query) = 0;
 
-    // The camera follows the gob with a chase controller of its own (null drops the controller).
+    // The camera follows the gob with a chase controller as its controller (null clears the controller).
     virtual void SetChaseTarget(ISceneGob* gob) = 0;
     // A key line for the camera's controller ("dist 12", "clampyaw TRUE", ...); nothing without one.
     virtual void SendControllerKey(const char* line) = 0;
-    // The chase controller's heading, pitch and distance; 0 without one.
+    // The heading, pitch and distance of the controller when it is a chase controller; 0 otherwise.
     virtual float GetChaseYaw() const = 0;
     virtual float GetChasePitch() const = 0;
     virtual float GetChaseDistance() const = 0;
+
+    // The gob operations on the camera's gob: hang the camera from a part of another gob (kinds 0..3 of
+    // the attach family), replace or read its controller (-1 answers whichever controller it has).
+    virtual GobController* AttachToGobPart(Gob* gob, const char* partName, int kind, uint32_t flags) = 0;
+    virtual GobController* CreateController(Gob* target, Part* targetPart, int kind, uint32_t flags) = 0;
+    virtual GobController* SetController(GobController* controller, bool owned) = 0;
+    virtual GobController* GetController(int kind) const = 0;
 
     // A wireframe sphere drawn with this camera's transforms (the debug overlay); `hidden` skips the draw.
     virtual void DrawDebugSphere(float radius, const Vector& centre, const Vector& colour, bool hidden) = 0;
 };
 
-// Camera: the engine's implementation of ICamera, a gob of its scene's camera list.
-class Camera : public ICamera, public ISceneGob
+// Camera: the engine's implementation of ICamera. It is a gob (without a model) of its scene's gob list 1
+// and of the scene's camera list; its position and orientation are the gob's, and its controller (a chase
+// or an attach controller) is the gob's controller.
+class Camera : public ICamera, public Gob
 {
 public:
     explicit Camera(const char* name);
@@ -132,16 +149,21 @@ public:
     Camera(const Camera&) = delete;
     Camera& operator=(const Camera&) = delete;
 
+    Gob* GetGob() override { return this; }
+    Camera* AsCamera() override { return this; }
     void Render() override;
     void RenderStage(int stage) override;
     void FinishStage() override;
-    void Update(float dt) override;
-    void SetScene(IScene* scene, int layer) override;
-    IScene* GetScene() const override { return m_scene.Get(); }
+    void UpdateCamera(float dt) override { UpdateInOwnScene(dt); }
+    int SetScene(IScene* scene, int layer) override;
+    IScene* GetScene() const override { return Gob::GetScene(); }
     void SetPosition(const Vector& position) override { m_vPosition = position; }
     const Vector& GetPosition() const override { return m_vPosition; }
     void SetOrientation(const Quaternion& orientation) override;
     const Quaternion& GetOrientation() const override { return m_qOrientation; }
+    // The gob-side setters, so the camera's checks apply to calls through the gob.
+    const Vector& SetPosition(float x, float y, float z) override;
+    const Quaternion& SetOrientation(float w, float x, float y, float z) override;
     Vector GetForward() const override;
     Vector GetUp() const override;
     void SetFieldOfView(float degrees) override { m_fFieldOfView = degrees; }
@@ -160,36 +182,46 @@ public:
     void StopFovAnimation(bool reset) override;
     bool HasFrustum() const override { return m_bFrustumValid; }
     void GetFrustumPlane(Plane* out, int index) const override;
-    const char* GetName() const override { return m_szName; }
+    const char* GetName() const override { return Gob::GetName(); }
     int PickScreenPoint(float x, float y, Vector* outHit, SceneQuery* query) override;
     void SetChaseTarget(ISceneGob* gob) override;
-    void SendControllerKey(const char* line) override;
+    void SendControllerKey(const char* line) override { ForwardControllerKey(line); }
     float GetChaseYaw() const override;
     float GetChasePitch() const override;
     float GetChaseDistance() const override;
-    ChaseController* GetChaseController() const { return m_pChase.get(); }
+    // The controller when it is a chase controller.
+    ChaseController* GetChaseController() const;
+    GobController* AttachToGobPart(Gob* gob, const char* partName, int kind, uint32_t flags) override
+    {
+        return Gob::AttachToGobPart(gob, partName, kind, flags);
+    }
+    GobController* CreateController(Gob* target, Part* targetPart, int kind, uint32_t flags) override
+    {
+        return Gob::CreateController(target, targetPart, kind, flags);
+    }
+    GobController* SetController(GobController* controller, bool owned) override
+    {
+        return Gob::SetController(controller, owned);
+    }
+    GobController* GetController(int kind) const override { return Gob::GetController(kind); }
     void DrawDebugSphere(float radius, const Vector& centre, const Vector& colour, bool hidden) override;
 
-    // The gob's segment test; a camera has no geometry to hit.
+    // The gob's segment test (a camera has no model, so nothing is hit).
     bool TestSegment(const Vector& start, Vector* end, SceneQuery* query) override;
     // Two values the game keeps with the camera; the engine does not read them.
     void SetExtraValues(const float (&first)[4], const float (&second)[4]);
     const float* GetExtraValue(int index) const { return m_afExtra[index == 0 ? 0 : 1]; }
 
-    // The gob side: a camera has no model and draws nothing of its own.
-    bool HasModel() const override { return false; }
-    uint16_t GetModelFlags() const override { return 0; }
-    float GetModelAlpha() const override { return 1.0f; }
+    // The gob side: no bounds, and the gob is drawn only through another camera.
     bool IsCamera() const override { return true; }
-    uint32_t GetFlags() const override { return m_nGobFlags; }
-    void SetFlags(uint32_t bits) override { m_nGobFlags |= bits; }
-    void ClearFlags(uint32_t bits) override { m_nGobFlags &= ~bits; }
-    float GetAlphaProduct() const override { return 1.0f; }
+    Gob* AsModelGob() override { return nullptr; }
     void GetLocalBounds(Vector&, Vector&) const override {}
     void GetWorldBounds(Vector&, Vector&) override {}
-    void SetTimeScale(float scale, bool) override { m_fTimeScale = scale; }
-    float GetTimeScale() const override { return m_fTimeScale; }
-    void Draw() override {}
+    void Draw() override;
+    // The gob's per-frame step: the field-of-view animation, then the gob's update. Both are skipped when
+    // the gob is not updated this frame (the scene reaches a camera through its camera list and its gob
+    // list in one frame).
+    void Update(float dt) override;
 
     // Sets the projection, view, viewport and frustum planes; false, with nothing left changed, when the
     // camera's viewport lies off the screen. EndView undoes a successful start.
@@ -217,10 +249,6 @@ private:
     // Pops the projection, view and world stacks that the view start pushed.
     void PopStacks();
 
-    char m_szName[64] = {};
-    WeakRef<IScene> m_scene;
-    Vector m_vPosition;
-    Quaternion m_qOrientation;
     float m_fFieldOfView = 45.0f;
     FovAnimation m_fovAnimation;
     float m_fUnitScale = 1.0f;
@@ -232,10 +260,7 @@ private:
     bool m_bStageSkip = false;
     int m_nStageCount = 0;
     int m_aSavedViewport[4] = {0, 0, 0, 0};
-    uint32_t m_nGobFlags = 0;
-    float m_fTimeScale = 1.0f;
     float m_afExtra[2][4] = {};
-    std::unique_ptr<ChaseController> m_pChase;
 };
 
 // A new camera of that name; null when memory runs out.

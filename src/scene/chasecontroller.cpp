@@ -1,7 +1,6 @@
 #include "scene/chasecontroller.h"
 
 #include "platform/crt/crt.h"
-#include "scene/camera.h"
 #include "scene/scenegob.h"
 
 #include <algorithm>
@@ -9,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-ChaseController::ChaseController(ICamera& owner, ISceneGob& target) : m_owner(owner)
+ChaseController::ChaseController(Gob& owner, ISceneGob& target) : m_owner(owner)
 {
     m_target.Assign(&target);
     m_vCurrent = target.GetPosition();
@@ -82,11 +81,23 @@ int ChaseController::ParseKey(const char* line)
     return 0;
 }
 
-bool ChaseController::Update(float dt)
+void ChaseController::Update(float dt)
 {
+    if (ISceneGob* target = m_target.Get())
+    {
+        // The target moves first, so the camera follows where it is this frame; its update may end it or
+        // the owner's controller.
+        WeakRef<ISceneGob> owner(&m_owner);
+        target->Update(dt);
+        if (!owner || m_owner.GetController(-1) != this)
+            return;
+    }
     ISceneGob* target = m_target.Get();
     if (!target)
-        return false;
+    {
+        m_owner.SetController(nullptr, true);
+        return;
+    }
     yaw += dt * turn;
     turn = 0.0f;
     if (clampyaw != 0.0f)
@@ -107,9 +118,9 @@ bool ChaseController::Update(float dt)
     Quaternion turned;
     Quaternion::Slerp(turned, m_owner.GetOrientation(), desired, k);
     Quaternion::Normalized(turned, turned.w, turned.x, turned.y, turned.z);
-    m_owner.SetOrientation(turned);
+    m_owner.SetOrientation(turned.w, turned.x, turned.y, turned.z);
     Vector axis;
     Quaternion::GetZAxis(turned, axis);
-    m_owner.SetPosition(m_vCurrent + axis * dist);
-    return true;
+    const Vector placed = m_vCurrent + axis * dist;
+    m_owner.SetPosition(placed.x, placed.y, placed.z);
 }

@@ -2,31 +2,37 @@
 //
 // The camera circles a smoothed point (the target's position plus an offset) at a distance, a heading (yaw)
 // and a pitch; turn, tilt and speed are impulses that the next update consumes. Key lines ("dist 12",
-// "clampdist TRUE", ...) set the fields. The camera creates it for SetChaseTarget and owns it.
+// "clampdist TRUE", ...) set the fields. The camera creates it for SetChaseTarget and holds it as its
+// gob's controller, owned.
 #pragma once
 
 #include "base/vectormath.h"
+#include "models/gob.h"
 #include "scene/weakref.h"
 
-class ICamera;
 class ISceneGob;
 
-class ChaseController
+class ChaseController : public GobController
 {
 public:
     // The current point starts at the target's position.
-    ChaseController(ICamera& owner, ISceneGob& target);
+    ChaseController(Gob& owner, ISceneGob& target);
     ChaseController(const ChaseController&) = delete;
     ChaseController& operator=(const ChaseController&) = delete;
-    ~ChaseController() = default;
+    ~ChaseController() override = default;
 
     // One key line: the first word names the field (any case), the value follows; a number, three numbers
     // for "offset", or TRUE / FALSE for the switches. Unknown keys and unreadable values change nothing.
     // 1 when a field was set.
-    int ParseKey(const char* line);
-    // Consumes the impulses, applies the clamps, eases the current point toward the target and turns and
-    // places the camera. False once the target is gone (nothing is moved then).
-    bool Update(float dt);
+    int ParseKey(const char* line) override;
+    // Updates the target first, then consumes the impulses, applies the clamps, eases the current point
+    // toward the target and turns and places the owner. Once the target is gone the owner's controller is
+    // cleared, which deletes this controller.
+    void Update(float dt) override;
+    int32_t GetKind() const override { return 1005; }
+    // A chase hangs its owner from nothing.
+    Gob* GetTargetGob() const override { return nullptr; }
+    ChaseController* AsChaseController() override { return this; }
 
     ISceneGob* GetTarget() const { return m_target.Get(); }
     const Vector& GetCurrent() const { return m_vCurrent; }
@@ -50,7 +56,7 @@ public:
     float maxdist = 10.0f;
 
 private:
-    ICamera& m_owner;
+    Gob& m_owner;
     WeakRef<ISceneGob> m_target;
     Vector m_vCurrent;
 };

@@ -54,7 +54,8 @@ bool Gob::DecideUpdate(bool* animate, bool* events, bool* controller, bool* call
     {
         if (m_nUpdateStamp == int32_t(scene->GetFrameCounter()))
             return false;
-        if (!scene->IsEnabled())
+        // A camera keeps moving while its scene is disabled (a paused world is still looked at).
+        if (!scene->IsEnabled() && !IsCamera())
             return false;
     }
     *controller = m_pController != nullptr;
@@ -103,7 +104,7 @@ void Gob::Update(float dt)
     const float step = dt * GetSpeed() * GetTimeScale();
     if (controller)
     {
-        m_pController->Update();
+        m_pController->Update(dt);
         if (!self || !m_pController)
             return;
     }
@@ -138,4 +139,23 @@ void Gob::Update(float dt)
     m_vPreviousPosition = m_vPosition;
     if (m_nHasLights)
         RefreshLightPositions();
+}
+
+void Gob::UpdateInOwnScene(float dt)
+{
+    Scene* scene = dynamic_cast<Scene*>(GetScene());
+    if (!scene)
+    {
+        Update(dt);
+        return;
+    }
+    Scene* previousScene = GetCurrentScene();
+    const int32_t previousStamp = m_nUpdateStamp;
+    SetCurrentScene(scene);
+    m_nUpdateStamp = int32_t(scene->GetFrameCounter()) - 1;
+    WeakRef<ISceneGob> self(this);
+    Update(dt);
+    SetCurrentScene(previousScene);
+    if (self)
+        m_nUpdateStamp = previousStamp;
 }

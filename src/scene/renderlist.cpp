@@ -42,10 +42,6 @@ bool ShowsEveryRoom(const SceneRoom& room)
            (crt::stricmp(room.GetName(), "a300_08") == 0 || crt::stricmp(room.GetName(), "a412_27") == 0);
 }
 
-bool IsTranslucent(const ISceneGob& gob)
-{
-    return gob.GetAlphaProduct() < 0.999f || (gob.GetFlags() & kGobFlagTranslucent);
-}
 
 template <class T> void CopyArray(EngineArray<T>& out, const EngineArray<T>& from)
 {
@@ -125,6 +121,11 @@ bool TriggerMeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const
         }
     }
     return false;
+}
+
+bool IsTranslucent(const ISceneGob& gob)
+{
+    return gob.GetAlphaProduct() < 0.999f || (gob.GetFlags() & kGobFlagTranslucent);
 }
 
 int ChooseGobBucket(int listIndex, const ISceneGob& gob, bool depthOfField)

@@ -55,6 +55,8 @@ bool MeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane*
 // The same for trigger meshes, with a start plane of their own.
 bool TriggerMeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count);
 
+// Whether a gob draws see-through: its alpha below 0.999 or its translucent flag set.
+bool IsTranslucent(const ISceneGob& gob);
 // The bucket a culled gob goes to, from the gob list it is in (0 or 1).
 int ChooseGobBucket(int listIndex, const ISceneGob& gob, bool depthOfField);
 

@@ -481,13 +481,6 @@ bool Scene::TestLayerBit(int bit) const
 
 // ---- Drawing
 
-void Scene::BeginUpdate()
-{
-    ++m_nFrameCounter;
-    // The wind runs on the environment clock, which the pause stops.
-    m_pWindField->Update(m_fLastFrameTime * m_fSecondaryTimeScale);
-}
-
 void Scene::CullAndCollect(int pass)
 {
     Plane planes[6];
@@ -498,6 +491,8 @@ void Scene::CullAndCollect(int pass)
     if (pass == 0)
     {
         m_pRenderList->UpdateRooms(m_pCurrentRoom);
+        // Rooms streamed in just now bring textures that must exist before their meshes draw.
+        ProcessPendingTextures();
         m_pRenderList->CullRooms(planes, planeCount);
         ICamera* camera = GetCurrentCamera();
         m_pLightManager->SetLights(g_aVisibleLights);
@@ -516,34 +511,6 @@ void Scene::CullAndCollect(int pass)
     }
 }
 
-void Scene::RenderWorld()
-{
-    // Room meshes: background first, then by texture, lit by the lights that affect room sections.
-    // The room set is kept across frames, so that fading lights fade in once rather than every frame.
-    LightManager& lights = *m_pLightManager;
-    lights.PrepareObject(m_vFocusPosition, 100.0f, m_fLastFrameTime, kMaxObjectLights, kLightAffectsRooms,
-                         &m_roomLightSet);
-    lights.UploadLightConstants(kMaxObjectLights, false);
-    for (ISceneMesh* mesh : g_aBackgroundMeshes)
-        mesh->Draw();
-    for (EngineArray<ISceneMesh*>& bucket : g_aTextureBuckets)
-        for (ISceneMesh* mesh : bucket)
-            mesh->Draw();
-    // Gobs, bucket by bucket, each with its own lights.
-    for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
-    {
-        for (int32_t i = 0; i < bucket.count; ++i)
-        {
-            ISceneGob* gob = bucket[i];
-            const bool roomLit = gob->GetModelFlags() & kModelFlagPivotRoomTest2;
-            lights.PrepareObject(gob->GetPosition(), 100.0f, m_fLastFrameTime, kMaxObjectLights,
-                                 roomLit ? kLightAffectsRooms : kLightAffectsGobs, gob->GetLightSet());
-            lights.UploadLightConstants(kMaxObjectLights, false);
-            gob->Draw();
-        }
-    }
-}
-
 void Scene::Render()
 {
     RenderStage(0);
@@ -559,29 +526,6 @@ void Scene::PrewarmEmitters()
         if (EmitterPart* emitter = part->AsEmitterPart())
             for (int step = 0; step < 100; ++step)
                 emitter->Update(this, 0.1f);
-}
-
-void Scene::RenderStage(int stage)
-{
-    CurrentSceneGuard current(this);
-    if (m_nFrameCounter == 0)
-        PrewarmEmitters();
-    switch (stage)
-    {
-    case 0:
-        BeginUpdate();
-        break;
-    case 1:
-        CullAndCollect(0);
-        break;
-    case 2:
-        CullAndCollect(1);
-        RenderWorld();
-        m_bRendered = true;
-        break;
-    default:
-        break;
-    }
 }
 
 void Scene::FinishStage(int stage)

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <memory>
 
+class ClothPart;
+class EmitterPart;
 class ISceneGob;
 class ISceneMesh;
 class ITexture;
@@ -219,6 +221,13 @@ public:
 
     void SetFogEnabled(bool enabled) override { m_bFogEnabled = enabled; }
     bool IsFogEnabled() const { return m_bFogEnabled; }
+    // 0 linear, 1 exponential, anything else squared exponential; the density serves the last two.
+    void SetFogMode(int mode) { m_nFogMode = mode; }
+    int GetFogMode() const { return m_nFogMode; }
+    void SetFogDensity(float density) { m_fFogDensity = density; }
+    float GetFogDensity() const { return m_fFogDensity; }
+    // The mip-map bias of texture stage 0 while the scene draws.
+    void SetMipMapBias(float bias) { m_fMipMapBias = bias; }
     void SetFogColour(const Vector& colour) override { m_vFogColour = colour; }
     Vector GetFogColour() const override { return m_vFogColour; }
     void SetFogRange(float start, float end) override;
@@ -348,14 +357,48 @@ public:
     void IncrementFrameCounter() { ++m_nFrameCounter; }
     bool IsRendered() const { return m_bRendered; }
 
-private:
+    // The order arrays of the five render buckets, sized and reset to -1 by each frame's preparation.
+    const EngineArray<int32_t>& GetBucketOrder(int bucket) const { return m_aBucketOrder[bucket]; }
+
+    // The trigger-mesh pass, which no stage calls: the flat trigger meshes in view, untextured and unlit.
+    void RenderTriggerMeshes();
+
+protected:
+    // The frame's steps by stage: 0 BeginUpdate; 1 BeginFrame, culling pass 0, RenderLightsAndOceanFirstPass;
+    // 2 culling pass 1, RenderWorld, EndFrame.
     void BeginUpdate();
+    void BeginFrame();
+    void ApplyFog();
+    void RenderLightsAndOceanFirstPass();
+    void UpdateLights();
+    void RenderSortedMeshes();
     void RenderWorld();
+    void PrepareBuckets();
+    void RenderBucket(int index);
+    void RenderEmitters();
+    void RenderAdditiveGobs();
+    void EndFrame();
+    // The passes other parts of the engine draw: the ocean (first or second of the two-pass ocean, or its
+    // only pass), the focus light's stencil shadows and the lens flares. Nothing is drawn until they exist.
+    virtual void RenderOcean() {}
+    virtual void RenderShadows() {}
+    virtual void RenderLensFlares() {}
+
+private:
 
     bool m_bEnabled = true;
     bool m_bRendered = false;
     bool m_bVisibilityFlag = true;
     bool m_bFogEnabled = false;
+    int m_nFogMode = 0;
+    float m_fFogDensity = 0.1f;
+    float m_fMipMapBias = 0.0f;
+    EngineArray<int32_t> m_aBucketOrder[5];
+    // The frame's emitters and cloth as their part classes; kept to spare the allocation each frame.
+    EngineArray<EmitterPart*> m_aFrameEmitters;
+    EngineArray<ClothPart*> m_aFrameCloth;
+    // The second light set the frame selects (lights that affect nothing but the scene).
+    GobLightSet m_sceneLightSet;
     char m_szName[64] = {};
     uint32_t m_nFrameCounter = 0;
     float m_fLastFrameTime = 0.0f;

@@ -98,6 +98,12 @@ public:
     virtual GobLightSet* GetLightSet() { return nullptr; }
     // Draws the gob with the lights the scene loaded for it.
     virtual void Draw() = 0;
+    // The render bucket's steps around the draw: prepared once a frame before the buckets are sorted (with
+    // the frame time), finished after the frame. Nothing by default.
+    virtual void PrepareRender(float /*dt*/) {}
+    virtual void FinishRender() {}
+    // The depth a bucket sorts by: opaque items nearest first, translucent ones farthest first.
+    virtual float GetSortDepth() const { return 0.0f; }
 
 private:
     WeakRefList m_weakRefs;
@@ -146,6 +152,17 @@ class ISceneTriggerMesh
 public:
     virtual ~ISceneTriggerMesh() = default;
     virtual void GetBounds(Vector& outMin, Vector& outMax) const = 0;
+    // The trigger passes: the flat mesh (outline and fill), and the walls and caps of an extruded one.
+    virtual void Draw() {}
+    virtual void DrawWalls() {}
+    // An extruded mesh is highlighted through the stencil in its layer, in its colour and alpha, pulsing
+    // at `pulseRate` when `pulse` is set.
+    virtual bool IsExtruded() const { return false; }
+    virtual int GetHighlightLayer() const { return 0; }
+    virtual Vector GetHighlightColour() const { return {1.0f, 1.0f, 1.0f}; }
+    virtual float GetHighlightAlpha() const { return 1.0f; }
+    virtual bool IsPulsing() const { return false; }
+    virtual float GetPulseRate() const { return 0.0f; }
     // As ISceneMesh::IntersectSegment; a hit also writes the query's hit trigger.
     virtual bool IntersectSegment(const Vector& start, const Vector& end, SceneQuery* query, float weight,
                                   Vector* outPoint) = 0;

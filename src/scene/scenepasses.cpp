@@ -18,6 +18,8 @@
 #include "scene/scene.h"
 
 int g_bMinigameEmitterOrder = 0;
+int g_bRenderVerbose = 0;
+int g_bFrameCopyRequested = 0;
 float g_fGlobalAlphaReference = 2.0f / 255.0f;
 
 namespace

@@ -33,6 +33,11 @@ bool GetSceneRenderFlag();
 
 // The alpha-test reference the passes return to after their own (materials test alpha above 2 of 255).
 extern float g_fGlobalAlphaReference;
+// The renderer's verbose switch: the bucket pass logs each bucket's size while it is set.
+extern int g_bRenderVerbose;
+// Raised when something drawn this frame needs the frame copied (the last effect step copies it and
+// clears the flag); the frame's first stage clears it too.
+extern int g_bFrameCopyRequested;
 // While set (a minigame mission runs), emitters sort in one pass by depth instead of in groups.
 extern int g_bMinigameEmitterOrder;
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -163,6 +165,169 @@ TEST_F(PlayerCreatureTest, AReusedSlotForgetsItsLastLife)
     EXPECT_FALSE(player->IsDead());
     EXPECT_EQ(player->GetInventory()->GetCount(), 0) << "a later load adds to what the inventory holds";
     EXPECT_FALSE(player->GetFlagBit(1)) << "creatures start targetable";
+}
+
+// What a player saves with 0 gold and experience, and what comes back of a player with both.
+TEST_F(PlayerCreatureTest, ZeroGoldAndExperienceAreNotWrittenAndTheCharacterComesBack)
+{
+    CPlayerCreature* player = Player();
+    Bytes image = SavePlayer(*player);
+    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "Gold"), -1);
+    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentXP"), -1);
+    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "Selected"), -1) << "no henchman is written as 255";
+
+    player->SetGold(250);
+    player->SetExperience(900);
+    player->SetPlayerName(CQorString("Rill"), -1);
+    player->m_nHairColor = 3;
+    player->m_aStyleMap[0] = 21;
+    player->m_aStyleMap[9] = 52;
+    player->m_nActiveHenchman = 0;
+    player->m_aHenchmanRecords[4].m_fCombatTime = 2.5f;
+    player->m_aHenchmanRecords[4].m_nState = 1;
+    player->m_aRecipes = {0, 7};
+    image = SavePlayer(*player);
+    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "Selected"), -1) << "henchman 0 is the load default";
+    CPlayerCreature loaded;
+    LoadPlayer(loaded, image);
+    EXPECT_EQ(loaded.GetGold(), 250u);
+    EXPECT_EQ(loaded.GetExperience(), 900u);
+    EXPECT_EQ(loaded.GetFullName(), CQorString("Rill"));
+    EXPECT_EQ(loaded.m_nHairColor, 3);
+    EXPECT_EQ(loaded.m_aStyleMap[0], 21u);
+    EXPECT_EQ(loaded.m_aStyleMap[1], 0xFFFFFFFFu);
+    EXPECT_EQ(loaded.m_aStyleMap[9], 52u);
+    EXPECT_EQ(loaded.m_nActiveHenchman, 0);
+    EXPECT_FLOAT_EQ(loaded.m_aHenchmanRecords[4].m_fCombatTime, 2.5f);
+    EXPECT_EQ(loaded.m_aHenchmanRecords[4].m_nState, 1);
+    EXPECT_EQ(loaded.m_aRecipes, (std::vector<int32_t>{0, 7}));
+}
+
+// A player file as older saves or an editor leave it: the creature's fields, then the fields given.
+class PlayerFileTest : public PlayerCreatureTest
+{
+protected:
+    struct Henchmen
+    {
+        int32_t elements = 13;
+        int32_t selected = -1; // -1: no "Selected" field
+        bool dwordCombatTime = false;
+    };
+
+    // Loads a file with "MapUp" (no "Map1"), gold 40 and the henchmen as given, into a player holding
+    // gold 7 and henchman 3 selected. The load's result.
+    int LoadFile(CPlayerCreature& player, const Henchmen& henchmen, int32_t mode = CObjectStorage::kImportNone)
+    {
+        CResGFF gff;
+        CResStruct top;
+        EXPECT_NE(gff.CreateNew(&top, CQorString("SAV ")), 0);
+        CPlayerCreature source;
+        source.Init();
+        EXPECT_EQ(source.CCreature::Save(&gff, &top), 1);
+        gff.WriteFieldString(&top, CQorString("Tam"), "FirstName");
+        CResStruct map, stats, hench;
+        gff.AddStructField(&map, &top, "Map", 0);
+        gff.WriteFieldDword(&map, 23, "MapUp");
+        gff.WriteFieldDword(&map, 25, "Map2");
+        gff.GetStructField(&stats, &top, "Stats");
+        gff.WriteFieldDword(&stats, 40, "Gold");
+        gff.AddStructField(&hench, &top, "Henchmen", 0);
+        CResList list;
+        gff.AddListField(&list, &hench, "HenchList");
+        for (int32_t i = 0; i < henchmen.elements; ++i)
+        {
+            CResStruct element;
+            gff.AddListElement(&element, &list, 0);
+            if (henchmen.dwordCombatTime)
+                gff.WriteFieldDword(&element, 5, "CombatTime");
+            gff.WriteFieldByte(&element, 1, "State");
+        }
+        if (henchmen.selected >= 0)
+            gff.WriteFieldByte(&hench, uint8_t(henchmen.selected), "Selected");
+        gff.WriteFieldInt(&top, 2147483000, "FeedbackXP");
+
+        player.Init();
+        player.SetGold(7);
+        player.m_nActiveHenchman = 3;
+        Campaign().m_nPlayerImportStage = mode;
+        const int result = player.Load(&gff, &top);
+        Campaign().m_nPlayerImportStage = CObjectStorage::kImportNone;
+        return result;
+    }
+};
+
+TEST_F(PlayerFileTest, OlderFieldsLoadAndACombatTimeInWholeSecondsBecomesAFloat)
+{
+    CPlayerCreature player;
+    ASSERT_EQ(LoadFile(player, {13, -1, true}), 1);
+    EXPECT_EQ(player.m_aStyleMap[0], 23u) << "\"MapUp\" fills quick slot 1";
+    EXPECT_EQ(player.m_aStyleMap[1], 25u);
+    EXPECT_EQ(player.m_aStyleMap[2], 0xFFFFFFFFu);
+    for (const CHenchmanRecord& record : player.m_aHenchmanRecords)
+        EXPECT_FLOAT_EQ(record.m_fCombatTime, 5.0f);
+    EXPECT_EQ(player.m_nActiveHenchman, 0) << "no \"Selected\" selects henchman 0";
+}
+
+TEST_F(PlayerFileTest, AnEditedFileCannotReachBeyondTheHenchmanSlots)
+{
+    struct Case
+    {
+        Henchmen henchmen;
+        int result;
+        int32_t selected;
+    };
+    for (const Case& c : {Case{{13, 12}, 1, 12}, Case{{13, 13}, 1, -1}, Case{{13, 200}, 1, -1},
+                          Case{{13, 255}, 1, -1}, Case{{5, 2}, 1, 2}, Case{{14, 2}, 0, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << c.henchmen.elements << " records, selected " << c.henchmen.selected);
+        CPlayerCreature player;
+        EXPECT_EQ(LoadFile(player, c.henchmen), c.result);
+        if (c.result == 1)
+        {
+            EXPECT_EQ(player.m_nActiveHenchman, c.selected);
+        }
+    }
+}
+
+TEST_F(PlayerFileTest, LoadModesTakeTheCharacterOrTheNewGamesGroups)
+{
+    // Mode 2 (a new game's start data over a carried character) keeps name, gold and map and takes the
+    // henchmen; mode 1 (the character read from a save) the reverse.
+    CPlayerCreature keep;
+    ASSERT_EQ(LoadFile(keep, {13, 5}, CObjectStorage::kImportKeepPlayer), 1);
+    EXPECT_EQ(keep.GetGold(), 7u);
+    EXPECT_EQ(keep.m_aStyleMap[0], 0xFFFFFFFFu);
+    EXPECT_NE(keep.GetFullName(), CQorString("Tam"));
+    EXPECT_EQ(keep.m_nActiveHenchman, 5);
+    EXPECT_EQ(keep.m_aHenchmanRecords[0].m_nState, 1);
+
+    CPlayerCreature carry;
+    ASSERT_EQ(LoadFile(carry, {13, 5}, CObjectStorage::kImportPlayerOnly), 1);
+    EXPECT_EQ(carry.GetGold(), 40u);
+    EXPECT_EQ(carry.m_aStyleMap[0], 23u);
+    EXPECT_EQ(carry.GetFullName(), CQorString("Tam"));
+    EXPECT_EQ(carry.m_nActiveHenchman, 3);
+    EXPECT_EQ(carry.m_aHenchmanRecords[0].m_nState, 0);
+    EXPECT_EQ(carry.m_nFeedbackXP, 0);
+}
+
+TEST_F(PlayerFileTest, ExperienceGoldAndRewardsStopAtTheirLimitsInsteadOfWrapping)
+{
+    CPlayerCreature player;
+    ASSERT_EQ(LoadFile(player, {}), 1);
+    EXPECT_EQ(player.m_nFeedbackXP, 2147483000);
+    player.AddFeedback(1000, -5);
+    EXPECT_EQ(player.m_nFeedbackXP, INT32_MAX);
+    EXPECT_EQ(player.m_nFeedbackSilver, 0);
+
+    player.SetExperience(0xFFFFFF00u);
+    player.AddExperience(0x1000);
+    EXPECT_EQ(player.GetExperience(), 0xFFFFFFFFu);
+    player.SetGold(3);
+    player.AddGold(-5);
+    EXPECT_EQ(player.GetGold(), 0u);
+    player.AddGold(int64_t(1) << 40);
+    EXPECT_EQ(player.GetGold(), 0xFFFFFFFFu);
 }
 
 } // namespace

@@ -265,7 +265,8 @@ private:
         CheckKeys(spec,
                   {"name", "kind", "position", "orientation", "scale", "children", "materialId", "texture1", "alpha",
                    "selfIllum", "shadow", "render", "colour", "boxes", "color", "radius", "multiplier", "priority",
-                   "ambientOnly", "sceneAmbientOnly", "affectType", "refModel", "refScale", "normals"},
+                   "ambientOnly", "sceneAmbientOnly", "affectType", "refModel", "refScale", "normals",
+                   "lightmapped"},
                   m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
@@ -325,6 +326,9 @@ private:
             mesh.shadow = int16_t(IntOf(spec["shadow"], "\"shadow\"", m_source));
         if (spec.contains("render") && !spec["render"].get<bool>())
             mesh.renderFlags = uint16_t(mesh.renderFlags & ~0x10);
+        // A lightmapped mesh takes its light from "texture1" (a walk mesh hands it to the grass on it).
+        if (spec.contains("lightmapped") && spec["lightmapped"].get<bool>())
+            mesh.renderFlags = uint16_t(mesh.renderFlags | 0x2);
         uint32_t colour = 0;
         const bool coloured = spec.contains("colour");
         if (coloured)

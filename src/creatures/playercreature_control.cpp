@@ -1,0 +1,100 @@
+// The player creature's control glue: the player control it owns, the stick input that feeds it, and the
+// search that frees a player stuck in geometry.
+#include "creatures/playercontrol.h"
+#include "creatures/playercreature.h"
+
+#include "world/area.h"
+
+namespace
+{
+// Stuck frames before the first search, and the bands of growing radius after it.
+constexpr int32_t kUnstickFirstSearch = 30;
+constexpr int32_t kUnstickDouble = 60;
+constexpr int32_t kUnstickFivefold = 120;
+constexpr int32_t kUnstickFar = 240;
+constexpr int32_t kUnstickFarPause = 60;
+constexpr float kUnstickFarRadius = 1000.0f;
+// Status 27 (a lunge) takes the stick away from the player.
+constexpr int kStatusLunge = 27;
+} // namespace
+
+void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, float lookY)
+{
+    m_afLook[0] = lookX;
+    m_afLook[1] = lookY;
+    CPlayerControl* pControl = m_pPlayerControl.get();
+    if (pControl == nullptr)
+        return;
+    // The player camera follows behind the player: the look axis turns the player, and the stick is read
+    // relative to the way the camera looks.
+    pControl->m_bCameraRelative = 1;
+    m_afCameraAngle[0] = m_afCameraAngle[1];
+    m_afCameraAngle[1] = lookX * kLookTurnDegrees;
+    if (!pControl->IsEnabled())
+    {
+        pControl->SetStickX(0.0f);
+        pControl->SetStickY(0.0f);
+        return;
+    }
+    if (HasStatus(kStatusLunge))
+        return;
+    // The control's forward word is negative forwards.
+    pControl->SetStickY(-forward);
+    pControl->SetStickX(side);
+}
+
+CPlayerControl* CPlayerCreature::StartPlayerControl(ICamera* pCamera)
+{
+    if (m_pPlayerControl == nullptr)
+        m_pPlayerControl = std::make_unique<CPlayerControl>(GetObjectId(), pCamera);
+    m_pPlayerControl->m_pCamera = pCamera;
+    m_pPlayerControl->SetPlayerId(GetObjectId());
+    m_pPlayerControl->Enable();
+    return m_pPlayerControl.get();
+}
+
+float CPlayerCreature::UnstickRadius() const
+{
+    const int32_t frames = m_nStuckFrames;
+    float radius = 0.0f;
+    if (m_bStuckFar)
+        radius = frames % kUnstickFarPause != 0 ? kUnstickFarRadius : 0.0f;
+    else if (frames < kUnstickFirstSearch)
+        radius = 0.0f;
+    else if (frames < kUnstickDouble)
+        radius = m_fPersonalRadius;
+    else if (frames < kUnstickFivefold)
+        radius = 2.0f * m_fPersonalRadius;
+    else if (frames < kUnstickFar)
+        radius = 5.0f * m_fPersonalRadius;
+    else
+        radius = kUnstickFarRadius;
+    if (radius <= 0.0f)
+        return 0.0f;
+    return radius <= 1.0f ? 1.0f : radius;
+}
+
+void CPlayerCreature::UnstickFromGeometry(int32_t stuck)
+{
+    if (!stuck)
+    {
+        m_nStuckFrames = 0;
+        m_bStuckFar = 0;
+        return;
+    }
+    ++m_nStuckFrames;
+    const float radius = UnstickRadius();
+    if (m_nStuckFrames >= kUnstickFar)
+        m_bStuckFar = 1;
+    CArea* pArea = GetArea();
+    if (radius <= 0.0f || pArea == nullptr)
+        return;
+    const Vector position = GetPosition();
+    Vector found;
+    if (pArea->FindSafePointNear(position.x, position.y, position.z, radius, this, 0.5f, found, nullptr, 1, 1, 1) != 0)
+    {
+        SetPosition(found, 1);
+        m_nStuckFrames = 0;
+        m_bStuckFar = 0;
+    }
+}

@@ -1,0 +1,364 @@
+// The player's saved form: the "PlayerCreature" struct of the campaign file, after the creature's fields.
+//
+// The campaign's load mode decides what a load takes: 0 an ordinary load takes everything; 1 (a saved game
+// read to carry its character into a new game) skips the journal, gems, henchmen and feedback; 2 (the new
+// game's start data read over that character) keeps the character's name, looks, stats and style map.
+#include "creatures/playercreature.h"
+
+#include "base/d3dlog.h"
+#include "base/resgff.h"
+#include "objects/gem.h"
+#include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
+#include "objects/objectstorage.h"
+
+#include <cstdio>
+
+namespace
+{
+
+constexpr int32_t kGffDword = 4;
+constexpr uint32_t kEmptyMapSlot = 0xFFFFFFFFu;
+// Older saves name the first four quick slots by direction.
+const char* const kOldMapLabels[4] = {"MapUp", "MapDown", "MapLeft", "MapRight"};
+
+int32_t LoadMode()
+{
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign != nullptr ? pCampaign->GetPlayerImportStage() : CObjectStorage::kImportNone;
+}
+
+void WriteByteUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, uint8_t value, const char* label)
+{
+    if (value != 0)
+        pGFF->WriteFieldByte(pStruct, value, label);
+}
+
+} // namespace
+
+int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
+{
+    if (CCreature::Save(pGFF, pStruct) == 0)
+        return 0;
+
+    // The area the player stands in is the active one; without one the loaded index is kept.
+    int32_t currentArea = m_nCurrentArea;
+    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+    {
+        if (pCampaign->GetActiveAreaId() != kInvalidObjectId)
+            currentArea = int32_t(CObjectId::GetAreaIndex(pCampaign->GetActiveAreaId()));
+    }
+    const CQorString none;
+    pGFF->WriteIntUnlessDefault(pStruct, currentArea, "CurrentArea", 0);
+    pGFF->WriteFieldInt(pStruct, m_nPlayerOrigApp >= 0 ? m_nPlayerOrigApp : GetAppearanceType(), "PlayerOrigApp");
+    pGFF->WriteStringUnlessDefault(pStruct, m_sPendingArea, "PendingArea", none);
+    pGFF->WriteStringUnlessDefault(pStruct, m_sPendingWaypoint, "PendingWP", none);
+    pGFF->WriteStringUnlessDefault(pStruct, m_sPendingAreaFrom, "PendingAreaFrom", none);
+    if (m_nPlayerNameStrRef == -1)
+        pGFF->WriteStringUnlessDefault(pStruct, m_sPlayerName, "FirstName", none);
+    pGFF->WriteDwordUnlessDefault(pStruct, m_nExperience, "CurrentXP", 0);
+    WriteByteUnlessZero(pGFF, pStruct, m_nLevel, "Level");
+    WriteByteUnlessZero(pGFF, pStruct, m_nClass, "Class");
+    WriteByteUnlessZero(pGFF, pStruct, m_nSkinColor, "SkinColor");
+    WriteByteUnlessZero(pGFF, pStruct, m_nHairColor, "HairColor");
+    WriteByteUnlessZero(pGFF, pStruct, m_nTatoo1Color, "Tatoo1Color");
+    WriteByteUnlessZero(pGFF, pStruct, m_nTatoo2Color, "Tatoo2Color");
+    pGFF->WriteStringUnlessDefault(pStruct, m_sSoundSet, "SoundSet", none);
+    pGFF->WriteIntUnlessDefault(pStruct, m_bPolymorphed, "Polymorphed", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_nHenchLock, "HenchLock", 0);
+
+    CResStruct map;
+    if (pGFF->AddStructField(&map, pStruct, "Map", 0) != 0)
+    {
+        char label[8];
+        for (int32_t slot = 0; slot < kStyleMapSlots; ++slot)
+        {
+            std::snprintf(label, sizeof(label), "Map%d", slot + 1);
+            pGFF->WriteFieldDword(&map, m_aStyleMap[slot], label);
+        }
+        pGFF->WriteDwordUnlessDefault(&map, m_nMapCurrent, "MapCurrent", 0);
+        pGFF->WriteDwordUnlessDefault(&map, m_nMapAvailablePoints, "MapAvailablePoints", 0);
+    }
+
+    // The player's points and gold join the creature's "Stats" struct.
+    CResStruct stats;
+    if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0 && pGFF->AddStructField(&stats, pStruct, "Stats", 0) == 0)
+        return 0;
+    pGFF->WriteDwordUnlessDefault(&stats, uint32_t(m_nUnassignedPts), "UnassignedPts", 0);
+    pGFF->WriteDwordUnlessDefault(&stats, m_nGold, "Gold", 0);
+
+    CResStruct looks;
+    if (pGFF->AddStructField(&looks, pStruct, "Looks", 0) == 0)
+        return 0;
+    WriteByteUnlessZero(pGFF, &looks, m_nGender, "Gender");
+
+    if (!m_aCarriedGems.empty())
+    {
+        CResList gems;
+        if (pGFF->AddListField(&gems, pStruct, "Gems") == 0)
+            return 0;
+        for (const std::unique_ptr<CGem>& pGem : m_aCarriedGems)
+        {
+            CResStruct element;
+            if (pGFF->AddListElement(&element, &gems, 0) == 0)
+                return 0;
+            if (pGem->m_nItemId != 0 && pGem->SaveEffects(pGFF, &element) == 0)
+                return 0;
+        }
+    }
+    if (!m_aRecipes.empty())
+    {
+        CResList recipes;
+        if (pGFF->AddListField(&recipes, pStruct, "Recipes") != 0)
+        {
+            for (int32_t recipe : m_aRecipes)
+            {
+                CResStruct element;
+                if (pGFF->AddListElement(&element, &recipes, 0) != 0)
+                    pGFF->WriteIntUnlessDefault(&element, recipe, "Recipe", 0);
+            }
+        }
+    }
+    CResStruct henchmen;
+    if (pGFF->AddStructField(&henchmen, pStruct, "Henchmen", 0) != 0 && SaveHenchmen(pGFF, &henchmen) == 0)
+        return 0;
+
+    if (m_aFeedbackItems.GetCount() > 0)
+    {
+        CResList items;
+        if (pGFF->AddListField(&items, pStruct, "FeedbackItemList") == 0)
+            return 0;
+        for (int32_t i = 0; i < m_aFeedbackItems.GetCount(); ++i)
+        {
+            CResStruct element;
+            if (pGFF->AddListElement(&element, &items, 0) == 0)
+                return 0;
+            pGFF->WriteFieldWord(&element, m_aFeedbackItems[i], "FBPlotItemID");
+            pGFF->WriteFieldInt(&element, 1, "FBPlotItemCount");
+        }
+    }
+    if (m_nFeedbackXP > 0)
+        pGFF->WriteFieldInt(pStruct, m_nFeedbackXP, "FeedbackXP");
+    if (m_nFeedbackSilver > 0)
+        pGFF->WriteFieldInt(pStruct, m_nFeedbackSilver, "FeedbackSilver");
+    return m_GemHolder.Save(pGFF, pStruct) != 0 ? 1 : 0;
+}
+
+int CPlayerCreature::SaveHenchmen(CResGFF* pGFF, CResStruct* pStruct)
+{
+    CResList list;
+    if (pGFF->AddListField(&list, pStruct, "HenchList") == 0)
+        return 0;
+    const CQorString none;
+    for (const CHenchmanRecord& record : m_aHenchmanRecords)
+    {
+        CResStruct element;
+        if (pGFF->AddListElement(&element, &list, 0) == 0)
+            return 0;
+        pGFF->WriteFieldString(&element, record.m_sBaseResref, "BaseResref");
+        WriteByteUnlessZero(pGFF, &element, record.m_nState, "State");
+        WriteByteUnlessZero(pGFF, &element, record.m_nState2, "State2");
+        pGFF->WriteIntUnlessDefault(&element, record.m_nAvailable, "Available", 0);
+        pGFF->WriteIntUnlessDefault(&element, record.m_nAvailable2, "Available2", 0);
+        WriteByteUnlessZero(pGFF, &element, record.m_nLevel, "Level");
+        pGFF->WriteStringUnlessDefault(&element, record.m_sCombatScript, "CombatScript", none);
+        pGFF->WriteFloatUnlessDefault(&element, record.m_fCombatTime, "CombatTime", 0.0f);
+        pGFF->WriteFieldDword(&element, record.m_nCombatMode, "CombatMode");
+        pGFF->WriteFieldDword(&element, record.m_nCombatModeType, "CombatModeType");
+        pGFF->WriteIntUnlessDefault(&element, record.m_nHmPortType, "HmPortType", 0);
+        pGFF->WriteIntUnlessDefault(&element, record.m_nCurSubtype, "CurSubtype", 0);
+        pGFF->WriteIntUnlessDefault(&element, record.m_nFollowPlayer, "FollowPlayer", 0);
+        pGFF->WriteIntUnlessDefault(&element, record.m_nCurrAppearance, "CurrAppearance", -1);
+    }
+    const uint8_t selected = m_nActiveHenchman >= 0 && m_nActiveHenchman < kHenchmanSlotCount
+                                 ? uint8_t(m_nActiveHenchman)
+                                 : kNoHenchman;
+    WriteByteUnlessZero(pGFF, pStruct, selected, "Selected");
+    return 1;
+}
+
+int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
+{
+    if (CCreature::Load(pGFF, pStruct) == 0)
+        return 0;
+    const int32_t mode = LoadMode();
+    const bool keepCharacter = mode == CObjectStorage::kImportKeepPlayer;
+    const bool characterOnly = mode == CObjectStorage::kImportPlayerOnly;
+
+    m_nPlayerOrigApp = pGFF->ReadFieldInt(pStruct, "PlayerOrigApp", nullptr, GetAppearanceType());
+    m_sPendingArea = pGFF->ReadFieldString(pStruct, "PendingArea", nullptr, CQorString());
+    m_sPendingWaypoint = pGFF->ReadFieldString(pStruct, "PendingWP", nullptr, CQorString());
+    m_sPendingAreaFrom = pGFF->ReadFieldString(pStruct, "PendingAreaFrom", nullptr, CQorString());
+    m_nCurrentArea = pGFF->ReadFieldInt(pStruct, "CurrentArea", nullptr, 0);
+    // An index that does not fit the id's area bits names no area.
+    if (m_nCurrentArea < 0 || m_nCurrentArea > 255)
+    {
+        D3DLogPrintf("CPlayerCreature::Load: bad CurrentArea %d\n", m_nCurrentArea);
+        return 0;
+    }
+    if (!keepCharacter)
+    {
+        int32_t found = 0;
+        const CQorString name = pGFF->ReadFieldString(pStruct, "FirstName", &found, CQorString());
+        if (found)
+            SetPlayerName(name, -1);
+        m_nClass = pGFF->ReadFieldByte(pStruct, "Class", nullptr, 0);
+        m_nSkinColor = pGFF->ReadFieldByte(pStruct, "SkinColor", nullptr, 0);
+        m_nHairColor = pGFF->ReadFieldByte(pStruct, "HairColor", nullptr, 0);
+        m_nTatoo1Color = pGFF->ReadFieldByte(pStruct, "Tatoo1Color", nullptr, 0);
+        m_nTatoo2Color = pGFF->ReadFieldByte(pStruct, "Tatoo2Color", nullptr, 0);
+        m_sSoundSet = pGFF->ReadFieldString(pStruct, "SoundSet", nullptr, CQorString());
+    }
+    int32_t foundXP = 0;
+    m_nExperience = pGFF->ReadFieldDword(pStruct, "CurrentXP", &foundXP, 0);
+    if (!foundXP)
+        m_nExperience = pGFF->ReadFieldDword(pStruct, "Experience", nullptr, 0);
+    m_nLevel = pGFF->ReadFieldByte(pStruct, "Level", nullptr, 0);
+    m_bPolymorphed = pGFF->ReadFieldInt(pStruct, "Polymorphed", nullptr, 0);
+    m_nHenchLock = pGFF->ReadFieldInt(pStruct, "HenchLock", nullptr, 0);
+
+    if (!keepCharacter)
+    {
+        CResStruct map;
+        if (pGFF->GetStructField(&map, pStruct, "Map") != 0)
+        {
+            char label[8];
+            for (int32_t slot = 0; slot < kStyleMapSlots; ++slot)
+            {
+                std::snprintf(label, sizeof(label), "Map%d", slot + 1);
+                int32_t found = 0;
+                m_aStyleMap[slot] = pGFF->ReadFieldDword(&map, label, &found, kEmptyMapSlot);
+                if (!found && slot < 4)
+                    m_aStyleMap[slot] = pGFF->ReadFieldDword(&map, kOldMapLabels[slot], nullptr, kEmptyMapSlot);
+            }
+            m_nMapCurrent = pGFF->ReadFieldDword(&map, "MapCurrent", nullptr, 0);
+            m_nMapAvailablePoints = pGFF->ReadFieldDword(&map, "MapAvailablePoints", nullptr, 0);
+        }
+        CResStruct stats;
+        if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0)
+            return 0;
+        m_nUnassignedPts = int32_t(pGFF->ReadFieldDword(&stats, "UnassignedPts", nullptr, 0));
+        m_nGold = pGFF->ReadFieldDword(&stats, "Gold", nullptr, 0);
+        // Players saved before their looks were kept have none; they keep the default.
+        CResStruct looks;
+        if (pGFF->GetStructField(&looks, pStruct, "Looks") != 0)
+            m_nGender = pGFF->ReadFieldByte(&looks, "Gender", nullptr, 0);
+    }
+
+    if (!characterOnly)
+    {
+        m_aCarriedGems.clear();
+        CResList gems;
+        if (pGFF->GetListField(&gems, pStruct, "Gems") != 0)
+        {
+            const int32_t count = pGFF->GetListCount(&gems);
+            if (count > kMaxCarriedGems)
+            {
+                D3DLogPrintf("CPlayerCreature::Load: %d gems, more than a player carries\n", count);
+                return 0;
+            }
+            for (int32_t i = 0; i < count; ++i)
+            {
+                CResStruct element;
+                auto pGem = std::make_unique<CGem>();
+                if (pGFF->GetListElement(&element, &gems, i) == 0)
+                    return 0;
+                // A gem without an item is saved as an empty struct.
+                if (pGFF->GetFieldCount(&element) > 0 && pGem->LoadEffects(pGFF, &element) == 0)
+                    return 0;
+                m_aCarriedGems.push_back(std::move(pGem));
+            }
+        }
+        m_GemHolder.Clear();
+        // A player saved before it had a gem holder has no "OpenGemsList"; it keeps an empty holder.
+        if (pGFF->GetFieldType(pStruct, "OpenGemsList", -1) >= 0 && m_GemHolder.Load(pGFF, pStruct) == 0)
+            return 0;
+    }
+
+    m_aRecipes.clear();
+    CResList recipes;
+    if (pGFF->GetListField(&recipes, pStruct, "Recipes") != 0)
+    {
+        const int32_t count = pGFF->GetListCount(&recipes);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            CResStruct element;
+            if (pGFF->GetListElement(&element, &recipes, i) != 0)
+                m_aRecipes.push_back(pGFF->ReadFieldInt(&element, "Recipe", nullptr, 0));
+        }
+    }
+
+    if (!characterOnly)
+    {
+        CResStruct henchmen;
+        if (pGFF->GetStructField(&henchmen, pStruct, "Henchmen") != 0 && LoadHenchmen(pGFF, &henchmen) == 0)
+            return 0;
+
+        m_aFeedbackItems.SetSize(0);
+        m_nFeedbackXP = 0;
+        m_nFeedbackSilver = 0;
+        CResList items;
+        if (pGFF->GetListField(&items, pStruct, "FeedbackItemList") != 0)
+        {
+            const int32_t count = pGFF->GetListCount(&items);
+            for (int32_t i = 0; i < count; ++i)
+            {
+                CResStruct element;
+                if (pGFF->GetListElement(&element, &items, i) == 0)
+                    continue;
+                const uint16_t id = pGFF->ReadFieldWord(&element, "FBPlotItemID", nullptr, 0);
+                if (id != 0 && pGFF->ReadFieldInt(&element, "FBPlotItemCount", nullptr, 0) > 0)
+                    m_aFeedbackItems.Add(id);
+            }
+        }
+        AddFeedback(pGFF->ReadFieldInt(pStruct, "FeedbackXP", nullptr, 0),
+                    pGFF->ReadFieldInt(pStruct, "FeedbackSilver", nullptr, 0));
+    }
+    return 1;
+}
+
+int CPlayerCreature::LoadHenchmen(CResGFF* pGFF, CResStruct* pStruct)
+{
+    ResetHenchmanRecords();
+    CResList list;
+    if (pGFF->GetListField(&list, pStruct, "HenchList") != 0)
+    {
+        const int32_t count = pGFF->GetListCount(&list);
+        if (count > kHenchmanSlotCount)
+        {
+            D3DLogPrintf("CPlayerCreature::Load: %d henchman records, more than the %d slots\n", count,
+                         kHenchmanSlotCount);
+            return 0;
+        }
+        for (int32_t i = 0; i < count; ++i)
+        {
+            CResStruct element;
+            if (pGFF->GetListElement(&element, &list, i) == 0)
+                return 0;
+            CHenchmanRecord& record = m_aHenchmanRecords[i];
+            record.m_sBaseResref = pGFF->ReadFieldString(&element, "BaseResref", nullptr, record.m_sBaseResref);
+            record.m_nState = pGFF->ReadFieldByte(&element, "State", nullptr, 0);
+            record.m_nState2 = pGFF->ReadFieldByte(&element, "State2", nullptr, 0);
+            record.m_nAvailable = pGFF->ReadFieldInt(&element, "Available", nullptr, 0);
+            record.m_nAvailable2 = pGFF->ReadFieldInt(&element, "Available2", nullptr, 0);
+            record.m_nLevel = pGFF->ReadFieldByte(&element, "Level", nullptr, 0);
+            record.m_sCombatScript = pGFF->ReadFieldString(&element, "CombatScript", nullptr, CQorString());
+            // Older saves hold the combat time as a whole number of seconds.
+            if (pGFF->GetFieldType(&element, "CombatTime", -1) == kGffDword)
+                record.m_fCombatTime = float(pGFF->ReadFieldDword(&element, "CombatTime", nullptr, 0));
+            else
+                record.m_fCombatTime = pGFF->ReadFieldFloat(&element, "CombatTime", nullptr, 0.0f);
+            record.m_nCombatMode = pGFF->ReadFieldDword(&element, "CombatMode", nullptr, record.m_nCombatMode);
+            record.m_nCombatModeType =
+                pGFF->ReadFieldDword(&element, "CombatModeType", nullptr, record.m_nCombatModeType);
+            record.m_nHmPortType = pGFF->ReadFieldInt(&element, "HmPortType", nullptr, 0);
+            record.m_nCurSubtype = uint8_t(pGFF->ReadFieldInt(&element, "CurSubtype", nullptr, 0));
+            record.m_nFollowPlayer = pGFF->ReadFieldInt(&element, "FollowPlayer", nullptr, 0);
+            record.m_nCurrAppearance = pGFF->ReadFieldInt(&element, "CurrAppearance", nullptr, -1);
+        }
+    }
+    // A selection outside the slots is none.
+    const uint8_t selected = pGFF->ReadFieldByte(pStruct, "Selected", nullptr, 0);
+    m_nActiveHenchman = selected < kHenchmanSlotCount ? int32_t(selected) : -1;
+    return 1;
+}

@@ -1,0 +1,122 @@
+// The player in the running program on the sample data, driven by pushed SDL events: W walks the player
+// forward over the walk mesh at its speed, the mouse turns it, and a save and a load bring back where it
+// stood and the way it faced.
+#include "app/appbase.h"
+#include "app/apprequest.h"
+#include "app/campaign.h"
+#include "app/mainloop.h"
+#include "app/startup.h"
+#include "creatures/movedata.h"
+#include "creatures/playercontrol.h"
+#include "creatures/playercreature.h"
+#include "objects/iapplication.h"
+#include "world/area.h"
+#include "support/programfixture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+class PlayerEndToEnd : public vesktest::ProgramEndToEndTest
+{
+protected:
+    void TearDown() override
+    {
+        m_loop.reset();
+        ProgramEndToEndTest::TearDown();
+    }
+
+    CPlayerCreature* Player() { return g_pAppBase->m_pCampaign->GetPlayerCreature(); }
+
+    // Frames until the player stands in the sample area under the player's control (at most 30 s).
+    void PlayUntilControlled()
+    {
+        for (int i = 0; i < 600; ++i)
+        {
+            CPlayerCreature* player = Player();
+            if (g_pAppBase->m_nInputState == kInputStateExploration && player && player->GetPlayerControl() &&
+                player->GetAnimBase())
+                return;
+            Frames(*m_loop, 1);
+        }
+        FAIL() << "the player never came under control";
+    }
+
+    void PushMouseMotion(int dx)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = 320 + dx;
+        event.motion.y = 240;
+        event.motion.xrel = dx;
+        vesktest::PushWindowEvent(event);
+    }
+
+    std::unique_ptr<CMainLoop> m_loop;
+};
+
+TEST_F(PlayerEndToEnd, WalksForwardOnTheWalkMeshTurnsAndComesBackFromASave)
+{
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    m_loop = std::make_unique<CMainLoop>(clampFps);
+    ASSERT_TRUE(m_loop->Start());
+    Frames(*m_loop, 2);
+    Click(*m_loop, 320, 240);
+    g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
+    Frames(*m_loop, 2);
+    ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
+    PlayUntilControlled();
+    CPlayerCreature* player = Player();
+    CArea* area = g_pAppBase->m_pCampaign->GetActiveArea();
+
+    // One second of W: the player walks along its facing at its speed, on the walk mesh.
+    Frames(*m_loop, 2);
+    const Vector start = player->GetPosition();
+    const Vector facing = player->GetOrientation();
+    const float speed = CMoveDataCreature(player).m_fMaxSpeed;
+    PushKey(SDL_SCANCODE_W, true);
+    Frames(*m_loop, 1);
+    EXPECT_GT(Vector::Length(player->GetPosition() - start), 0.0f) << "the frame that reads the key moves";
+    Frames(*m_loop, 19);
+    PushKey(SDL_SCANCODE_W, false);
+    Frames(*m_loop, 1);
+    const Vector walked = player->GetPosition() - start;
+    const float distance = std::sqrt(walked.x * walked.x + walked.y * walked.y);
+    EXPECT_NEAR(distance, speed * 1.0f, 0.05f * speed) << "speed " << speed;
+    EXPECT_GT(walked.x * facing.x + walked.y * facing.y, 0.99f * distance) << "along the facing";
+    const Vector at = player->GetPosition();
+    EXPECT_NEAR(area->GetHeightAtPoint(at, 1, 0), at.z, 0.01f) << "on the walk mesh";
+
+    // The mouse to the right turns the player to the right (clockwise seen from above).
+    const float heading = Vector::GetHeading(player->GetOrientation());
+    for (int i = 0; i < 10; ++i)
+    {
+        PushMouseMotion(40);
+        Frames(*m_loop, 1);
+    }
+    Frames(*m_loop, 5);
+    const float turned = Vector::GetHeading(player->GetOrientation());
+    EXPECT_LT(turned, heading - 5.0f) << "from " << heading << " to " << turned;
+
+    // A save and a load put the player back where it stood, facing the same way.
+    const Vector savedAt = player->GetPosition();
+    const Vector savedFacing = player->GetOrientation();
+    ASSERT_EQ(g_pAppBase->m_pCampaign->SaveGame("Walked", 0), 1);
+    PushKey(SDL_SCANCODE_W, true);
+    Frames(*m_loop, 10);
+    PushKey(SDL_SCANCODE_W, false);
+    Frames(*m_loop, 1);
+    ASSERT_GT(Vector::Length(Player()->GetPosition() - savedAt), 1.0f);
+    g_pAppBase->SetPendingRequest(new CAppRequestLoad(CQorString("Walked"), 0, 0));
+    Frames(*m_loop, 3);
+    ASSERT_NE(Player(), nullptr);
+    EXPECT_LT(Vector::Length(Player()->GetPosition() - savedAt), 0.01f);
+    EXPECT_GT(Player()->GetOrientation().x * savedFacing.x + Player()->GetOrientation().y * savedFacing.y, 0.999f);
+}
+
+} // namespace

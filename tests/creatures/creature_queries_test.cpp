@@ -1,0 +1,82 @@
+// Creature statuses switched with and without a parameter, the alignment meter and the hit reactions.
+#include "creatures/creature.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(CreatureStatusTest, OnTwiceIsOneEntryAndOffWithoutAParameterClearsEveryEntry)
+{
+    CCreature creature(0x100u);
+    creature.SetStatus(17, 1, -1, 2.0f);
+    creature.SetStatus(17, 1, -1, 2.0f);
+    creature.SetStatus(17, 1, 2, 2.0f);
+    EXPECT_EQ(creature.GetStatusParam(17), -1) << "the first entry's parameter";
+    creature.SetStatus(17, 0, -1, 2.0f);
+    EXPECT_FALSE(creature.HasStatus(17));
+    EXPECT_EQ(creature.GetStatusParam(17), -1) << "an absent status";
+
+    creature.SetStatus(30, 1, 1, 2.0f);
+    creature.SetStatus(30, 1, 2, 2.0f);
+    creature.SetStatus(30, 0, 2, 2.0f);
+    EXPECT_TRUE(creature.HasStatusWithParameter(30, 1));
+    EXPECT_FALSE(creature.HasStatusWithParameter(30, 2));
+}
+
+TEST(CreatureAlignmentTest, StaysWithinAByteAndMarksTheChange)
+{
+    struct Case
+    {
+        int32_t value;
+        int32_t stored;
+    };
+    for (const Case& c : {Case{300, 255}, Case{-4, 0}, Case{200, 200}})
+    {
+        CCreature creature(0x100u);
+        creature.SetAlignment(c.value);
+        EXPECT_EQ(creature.GetAlignment(), c.stored) << c.value;
+        EXPECT_TRUE(creature.HasStatus(80));
+    }
+    CCreature unchanged(0x100u);
+    unchanged.SetAlignment(127);
+    EXPECT_FALSE(unchanged.HasStatus(80)) << "the same value changes nothing";
+}
+
+TEST(CreatureHitReactionTest, HeavyHitsFromAFifthOfTheHealthBase)
+{
+    struct Case
+    {
+        float damage;
+        int32_t type;
+        int32_t source;
+        int32_t kind;
+        int32_t animation;
+    };
+    CCreature creature(0x100u);
+    creature.SetHealthBase(100);
+    for (const Case& c : {Case{30, 1, 0, 1, 20}, Case{10, 0, 0, 1, 14}, Case{20, 0, 0, 1, 16}, Case{5, 3, 0, 1, 26},
+                          Case{5, 7, 0, 0, 162}, Case{50, 8, 1, 1, 6}, Case{50, 8, 0, 1, 12}, Case{5, 9, 1, 1, 0},
+                          Case{5, 11, 0, 1, 0}})
+    {
+        int32_t kind = -1;
+        int32_t animation = -1;
+        creature.GetHitReaction(c.damage, c.type, c.source, kind, animation);
+        EXPECT_EQ(kind, c.kind) << c.damage << " type " << c.type;
+        EXPECT_EQ(animation, c.animation) << c.damage << " type " << c.type;
+    }
+    int32_t kind = -1;
+    int32_t animation = -1;
+    creature.SetStatus(17, 1, -1, 2.0f);
+    creature.GetHitReaction(0.0f, 1, 0, kind, animation);
+    EXPECT_EQ(kind, 13) << "a blocked hit";
+    EXPECT_EQ(animation, 72);
+
+    // Without a health base a hit is heavy instead of a division by zero.
+    CCreature fragile(0x101u);
+    fragile.SetHealthBase(0);
+    fragile.GetHitReaction(1.0f, 1, 0, kind, animation);
+    EXPECT_EQ(animation, 20);
+}
+
+} // namespace
