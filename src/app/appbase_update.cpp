@@ -178,18 +178,15 @@ bool PlayerHasTintStatus(CAppBase& app)
     return player && player->HasStatus(CCreature::kStatusScreenTint);
 }
 
-// Leaving combat or exploration input drops the player's input status (5).
 // Exploration records the player's movement reads: the left stick's forward and side axes, the look axes.
 constexpr int kExplorationForward = 10;
 constexpr int kExplorationSide = 17;
 constexpr int kExplorationLookX = 2;
 constexpr int kExplorationLookY = 3;
-// The plain follow camera: the pitch that puts it behind and above the player, and its distance.
-constexpr float kFollowPitch = 70.0f;
-constexpr const char* kFollowDistance = "dist 6";
 
 // The player's control step, right after the AI events: the control moves the player with the real frame
-// time, and the campaign's camera follows behind the player until the camera behaviours take it over.
+// time. The campaign's update then puts its camera behind the player (CCampaign::FollowPlayerWithCamera)
+// until the camera behaviours take it over.
 void UpdatePlayerControl(CAppBase& app)
 {
     CPlayerCreature* player = Player(app);
@@ -197,25 +194,9 @@ void UpdatePlayerControl(CAppBase& app)
     if (!control || !player->GetActiveBit() || app.m_bPaused)
         return;
     control->Update(app.m_fFrameTime);
-
-    ICamera* camera = app.m_pCampaign->GetCamera();
-    CAnimBase* base = player->GetAnimBase();
-    Gob* body = base ? base->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
-    if (!camera || !body)
-        return;
-    if (camera->GetChaseDistance() == 0.0f)
-    {
-        camera->SetChaseTarget(body);
-        camera->SendControllerKey(kFollowDistance);
-        CQorString pitch;
-        pitch.Format("pitch %f", kFollowPitch);
-        camera->SendControllerKey(pitch.CStr());
-    }
-    CQorString yaw;
-    yaw.Format("yaw %f", Vector::GetHeading(player->GetOrientation()));
-    camera->SendControllerKey(yaw.CStr());
 }
 
+// Leaving combat or exploration input drops the player's input status (5).
 void EndPlayerInputStatus(CAppBase& app)
 {
     if (CPlayerCreature* player = Player(app))

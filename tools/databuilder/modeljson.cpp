@@ -265,7 +265,8 @@ private:
         CheckKeys(spec,
                   {"name", "kind", "position", "orientation", "scale", "children", "materialId", "texture1", "alpha",
                    "selfIllum", "shadow", "render", "colour", "boxes", "color", "radius", "multiplier", "priority",
-                   "ambientOnly", "sceneAmbientOnly", "affectType", "refModel", "refScale", "normals", "lightmapped"},
+                   "ambientOnly", "sceneAmbientOnly", "affectType", "refModel", "refScale", "normals",
+                   "lightmapped"},
                   m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
