@@ -293,8 +293,21 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
         ASSERT_NE(room->GetSceneRoom(), nullptr);
         EXPECT_EQ(room->GetSceneRoom(), g_pScene->FindRoom(room->GetName().CStr()));
         EXPECT_EQ(room->GetSceneRoom()->kept, room->IsWalkMeshRoom()) << room->GetName().CStr();
-        EXPECT_EQ(room->GetSceneRoom()->visibleRooms.count, 2) << room->GetName().CStr();
+        for (int32_t j = 0; j < area->GetRoomCount(); ++j)
+        {
+            if (area->GetRoom(j)->IsWalkMeshRoom())
+            {
+                EXPECT_GE(room->GetSceneRoom()->visibleRooms.Find(area->GetRoom(j)->GetSceneRoom()), 0)
+                    << room->GetName().CStr() << " sees " << area->GetRoom(j)->GetName().CStr();
+            }
+        }
     }
+    // Beside the walk meshes each room sees what the area's visibility file lists: the reeds see the pool, the
+    // shore does not.
+    SceneRoom* pool = g_pScene->FindRoom("dm_pool");
+    ASSERT_NE(pool, nullptr);
+    EXPECT_GE(g_pScene->FindRoom("dm_reeds")->visibleRooms.Find(pool), 0);
+    EXPECT_LT(g_pScene->FindRoom("dm_shore")->visibleRooms.Find(pool), 0);
     for (int frame = 0; frame < 3; ++frame)
         m_loop->RunFrame();
     ASSERT_NE(area->GetCurrentRoom(), nullptr);

@@ -174,7 +174,7 @@ TEST_F(PlayerCreatureTest, ZeroGoldAndExperienceAreNotWrittenAndTheCharacterCome
     Bytes image = SavePlayer(*player);
     EXPECT_EQ(vesktest::GffFindFieldRecord(image, "Gold"), -1);
     EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentXP"), -1);
-    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "Selected"), -1) << "no henchman is written as 255";
+    EXPECT_NE(vesktest::GffFindFieldRecord(image, "Selected"), -1) << "no henchman is written as 255";
 
     player->SetGold(250);
     player->SetExperience(900);

@@ -464,9 +464,9 @@ TEST_F(SampleRoomsTest, FromTheShoreThePoolIsNeitherLoadedNorDrawnAndTheShoreIsL
     EXPECT_EQ(scene->FindGob("dm_poola"), nullptr);
     EXPECT_TRUE(AllDrawsValid(*m_recording));
 
-    // The lights of the shown rooms are the frame's lights; the nearest, the shore's lamp, is uploaded
-    // first (register 87 holds the first light's position).
-    EXPECT_EQ(g_aVisibleLights.count, 2);
+    // The lights of the shown rooms (each room's lamp and its dusk ambient) are the frame's lights; the
+    // nearest, the shore's lamp, is uploaded first (register 87 holds the first light's position).
+    EXPECT_EQ(g_aVisibleLights.count, 4);
     bool shoreLampUploaded = false;
     for (const ConstantWrite& write : m_recording->constantWrites)
     {
