@@ -673,10 +673,7 @@ void CPanelCharSummary::OnBack(CGuiControl* control, intptr_t value)
     if (m_bCustom && panels)
         if (auto* box = panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation))
         {
-            box->SetSingleButton(0);
-            box->SetMessageStrRef(kCustomBackStrRef);
-            for (int32_t event : {5, 9, 41})
-                box->GetOkButton().SetEventHandler(event, this, &CPanelCharSummary::GoBack);
+            box->Ask(kCustomBackStrRef, this, &CPanelCharSummary::GoBack);
             return;
         }
     GoBack(control, 1);

@@ -324,10 +324,7 @@ void CPanelCustomStyle::OnDone(CGuiControl* control, intptr_t value)
     auto* box = panels ? panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr;
     if (!box)
         return;
-    box->SetSingleButton(0);
-    box->SetMessageStrRef(kConfirmStrRef);
-    for (int32_t event : {5, 9, 41})
-        box->GetOkButton().SetEventHandler(event, this, &CPanelCustomStyle::OnConfirmDone);
+    box->Ask(kConfirmStrRef, this, &CPanelCustomStyle::OnConfirmDone);
 }
 
 void CPanelCustomStyle::OnConfirmDone(CGuiControl* control, intptr_t value)

@@ -216,10 +216,7 @@ void CPanelLoadGame::OnLoad(CGuiControl* control, intptr_t value)
         if (auto* box = panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation))
         {
             SetToken0(m_sChosenText);
-            box->SetSingleButton(0);
-            box->SetMessageStrRef(kLoadQuestionStrRef);
-            for (int32_t event : {5, 9, 41})
-                box->GetOkButton().SetEventHandler(event, this, &CPanelLoadGame::LoadSelected);
+            box->Ask(kLoadQuestionStrRef, this, &CPanelLoadGame::LoadSelected);
             return;
         }
     }
@@ -298,10 +295,7 @@ void CPanelLoadGame::AskDelete(CGuiControl* control, intptr_t value)
     if (!box)
         return;
     SetToken0(item->GetText().GetProps().m_sText);
-    box->SetSingleButton(0);
-    box->SetMessageStrRef(kDeleteQuestionStrRef);
-    for (int32_t event : {5, 41})
-        box->GetOkButton().SetEventHandler(event, this, &CPanelLoadGame::DeleteSelected);
+    box->Ask(kDeleteQuestionStrRef, this, &CPanelLoadGame::DeleteSelected, {5, 41});
 }
 
 void CPanelLoadGame::DeleteSelected(CGuiControl* control, intptr_t value)

@@ -169,10 +169,7 @@ void CPanelMaster::ConfirmLoad(CGuiControl* control, intptr_t value)
     auto* box = panels ? panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr;
     if (!box)
         return;
-    box->SetSingleButton(0);
-    box->SetMessageStrRef(kConfirmStrRef);
-    for (int32_t event : {5, 9, 41})
-        box->GetOkButton().SetEventHandler(event, this, &CPanelMaster::LoadMaster);
+    box->Ask(kConfirmStrRef, this, &CPanelMaster::LoadMaster);
 }
 
 void CPanelMaster::LoadMaster(CGuiControl* control, intptr_t value)

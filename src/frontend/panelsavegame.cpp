@@ -229,10 +229,7 @@ void CPanelSaveGame::Refuse(int32_t strRef, int32_t token)
     if (!box)
         return;
     SetToken0(CQorString(std::to_string(token).c_str()));
-    box->SetSingleButton(0);
-    box->SetMessageStrRef(strRef);
-    for (int32_t event : {5, 41})
-        box->GetOkButton().SetEventHandler(event, this, &CPanelSaveGame::Ignore);
+    box->Ask(strRef, this, &CPanelSaveGame::Ignore, {5, 41});
 }
 
 void CPanelSaveGame::OnSave(CGuiControl* control, intptr_t value)
@@ -280,10 +277,7 @@ void CPanelSaveGame::OnSave(CGuiControl* control, intptr_t value)
     if (auto* box = panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation))
     {
         SetToken0(item->GetText().GetProps().m_sText);
-        box->SetSingleButton(0);
-        box->SetMessageStrRef(kOverwriteStrRef);
-        for (int32_t event : {5, 9, 41})
-            box->GetOkButton().SetEventHandler(event, this, &CPanelSaveGame::PerformSave);
+        box->Ask(kOverwriteStrRef, this, &CPanelSaveGame::PerformSave);
     }
 }
 
@@ -346,10 +340,7 @@ void CPanelSaveGame::AskDelete(CGuiControl* control, intptr_t value)
     if (auto* box = panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation))
     {
         SetToken0(item->GetText().GetProps().m_sText);
-        box->SetSingleButton(0);
-        box->SetMessageStrRef(kDeleteStrRef);
-        for (int32_t event : {5, 9, 41})
-            box->GetOkButton().SetEventHandler(event, this, &CPanelSaveGame::DeleteSelected);
+        box->Ask(kDeleteStrRef, this, &CPanelSaveGame::DeleteSelected);
     }
 }
 

@@ -8,6 +8,8 @@
 // travel on), whose answer it carries out itself.
 #pragma once
 
+#include <initializer_list>
+
 #include "base/qorstring.h"
 #include "base/resref.h"
 #include "gui/guilabel.h"
@@ -28,6 +30,17 @@ public:
     void SetMessageText(const CQorString& text);
     // 1 the one-button form (Cancel hidden), 0 the two-button form.
     void SetSingleButton(int32_t single);
+    // Asks a question with both buttons: the OK button's given events (by default its press, the accept key
+    // and the pad's confirm) go to the asking panel's handler.
+    template <class T>
+    void Ask(int32_t strRef, T* target, void (T::*method)(CGuiControl*, intptr_t),
+             std::initializer_list<int32_t> okEvents = {5, 9, 41})
+    {
+        SetSingleButton(0);
+        SetMessageStrRef(strRef);
+        for (int32_t event : okEvents)
+            m_OkButton.SetEventHandler(event, target, method);
+    }
     int32_t GetSingleButton() const { return m_CancelButton.IsVisible() ? 0 : 1; }
     void HoldGamePause();
     bool HoldsGamePause() const { return m_pPause != nullptr; }

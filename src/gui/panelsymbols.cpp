@@ -296,10 +296,7 @@ void CPanelSymbols::OnCancel(CGuiControl* control, intptr_t value)
     if (!(m_sText == m_sDefault) && panels)
         if (auto* box = panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation))
         {
-            box->SetSingleButton(0);
-            box->SetMessageStrRef(CPanelKeyboard::kDiscardStrRef);
-            for (int32_t event : {5, 41})
-                box->GetOkButton().SetEventHandler(event, this, &CPanelSymbols::CancelStep);
+            box->Ask(CPanelKeyboard::kDiscardStrRef, this, &CPanelSymbols::CancelStep, {5, 41});
             return;
         }
     CancelStep(control, 1);

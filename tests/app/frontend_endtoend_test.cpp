@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 
@@ -44,6 +46,27 @@ protected:
         ProgramEndToEndTest::SetUp();
         CPanelMenu::ResetOpenedOnce();
     }
+    void TearDown() override
+    {
+        m_loop.reset();
+        ProgramEndToEndTest::TearDown();
+    }
+
+    // The program started and its main loop through its first two frames; with `pastTheLegalText` a click
+    // has ended the legal text, so the main menu shows.
+    void StartProgram(bool pastTheLegalText)
+    {
+        int clampFps = 0;
+        ASSERT_EQ(StartApplication(&clampFps), 0);
+        m_loop = std::make_unique<CMainLoop>(clampFps);
+        ASSERT_TRUE(m_loop->Start());
+        Frames(*m_loop, 2);
+        if (pastTheLegalText)
+        {
+            Click(*m_loop, 320, 240);
+            ASSERT_EQ(g_pAppBase->m_pGuiManager->GetPanel(kPanelLegal), nullptr);
+        }
+    }
 
     // A click on the centre of a control of a panel.
     void ClickOn(CMainLoop& loop, CGuiPanel& panel, CGuiControl& control)
@@ -52,13 +75,10 @@ protected:
         const CGuiRect& c = control.GetExtent();
         Click(loop, p.left + c.left + c.width / 2, p.top + c.top + c.height / 2);
     }
-    // Start, the legal text clicked away, New Game clicked and the small loading bar waited out: the
-    // character select panel.
+    // From the main menu, New Game clicked and the small loading bar waited out: the character select panel.
     CPanelCharSelect* OpenCharacterSelect(CMainLoop& loop)
     {
         CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
-        Frames(loop, 2);
-        Click(loop, 320, 240);
         auto* menu = gui.GetPanelAs<CPanelMenu>(kPanelMainMenu);
         if (!menu)
             return nullptr;
@@ -83,16 +103,15 @@ protected:
                 Frames(loop, 1);
             }
     }
+
+    std::unique_ptr<CMainLoop> m_loop;
 };
 
 TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false));
+    CMainLoop& loop = *m_loop;
     CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
-    CMainLoop loop(clampFps);
-    ASSERT_TRUE(loop.Start());
-    Frames(loop, 2);
 
     // The sample settings skip the logos: the legal text shows at once.
     auto* legal = gui.GetPanelAs<CPanelLegal>(kPanelLegal);
@@ -166,14 +185,9 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
 
 TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+    CMainLoop& loop = *m_loop;
     CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
-    CMainLoop loop(clampFps);
-    ASSERT_TRUE(loop.Start());
-    Frames(loop, 2);
-    Click(loop, 320, 240);
-    ASSERT_EQ(gui.GetPanel(kPanelLegal), nullptr);
 
     // A game saved into a slot, then back to the main menu.
     auto* newGame = new CAppRequestNewGame;
@@ -227,13 +241,8 @@ TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
 // chose travel with the kind-5 request.
 TEST_F(FrontEndEndToEnd, AMinigameLaunchShowsTheLoadingScreenBeforeItsRequest)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true));
     CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
-    CMainLoop loop(clampFps);
-    ASSERT_TRUE(loop.Start());
-    Frames(loop, 2);
-    Click(loop, 320, 240);
     ASSERT_EQ(gui.GetPanel(kPanelLoadingScreen), nullptr);
 
     const int32_t carried[3] = {-1, -1, -1};
@@ -253,11 +262,9 @@ TEST_F(FrontEndEndToEnd, AMinigameLaunchShowsTheLoadingScreenBeforeItsRequest)
 // name with clicks on its keys; the new game's player has the two styles and the name.
 TEST_F(FrontEndEndToEnd, ACustomCharacterChoosesItsStyleAndSpellsItsNameOnTheSymbols)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+    CMainLoop& loop = *m_loop;
     CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
-    CMainLoop loop(clampFps);
-    ASSERT_TRUE(loop.Start());
     CPanelCharSelect* select = OpenCharacterSelect(loop);
     ASSERT_NE(select, nullptr);
 
@@ -323,13 +330,9 @@ TEST_F(FrontEndEndToEnd, ACustomCharacterChoosesItsStyleAndSpellsItsNameOnTheSym
 // question loads it as a master game, which starts in the sample area.
 TEST_F(FrontEndEndToEnd, TheMasterPanelListsAManualSaveAndStartsAGameWithItsPlayer)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+    CMainLoop& loop = *m_loop;
     CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
-    CMainLoop loop(clampFps);
-    ASSERT_TRUE(loop.Start());
-    Frames(loop, 2);
-    Click(loop, 320, 240);
     auto* newGame = new CAppRequestNewGame;
     newGame->m_nHealth = newGame->m_nFocus = newGame->m_nChi = 130;
     g_pAppBase->SetPendingRequest(newGame);
