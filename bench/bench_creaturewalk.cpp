@@ -21,7 +21,7 @@
 #include "world/area.h"
 #include "world/hexgrid.h"
 
-#include "support/sampleinstall.h"
+#include "benchgame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,35 +33,15 @@ namespace
 
 constexpr int32_t kCreatures = 200;
 
-class StandingClock : public IPlatformClock
-{
-public:
-    uint64_t NowNanoseconds() override { return m_nNow; }
-    void SleepMilliseconds(DWORD) override {}
-
-private:
-    uint64_t m_nNow = 1000000000ull;
-};
-
 // The running program with the 200 wardens in the active area, for the whole run.
 class WalkingGame
 {
 public:
     WalkingGame()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        SetScreenGlobals(640, 480);
-        SetPlatformClock(&m_clock);
-        m_device->fillsClearedMemory = false;
-        int clampFps = 0;
-        if (StartApplication(&clampFps) != 0)
+        if (!m_game.Started())
             return;
-        m_loop.Start();
-        CarryOut(new CAppRequestNewGame);
         CCampaign* campaign = g_pAppBase->m_pCampaign;
-        if (!campaign || !campaign->GetActiveArea())
-            return;
         campaign->AllocateList(0, kObjectTypeCreature, kCreatures, 0);
         for (int32_t i = 0; i < kCreatures; ++i)
         {
@@ -73,7 +53,7 @@ public:
         }
         if (!campaign->SaveGame("INPROGRESS", 4))
             return;
-        CarryOut(new CAppRequestLoad(CQorString("INPROGRESS"), g_nGameMode, 0));
+        m_game.CarryOut(new CAppRequestLoad(CQorString("INPROGRESS"), g_nGameMode, 0));
         campaign = g_pAppBase->m_pCampaign;
         CArea* area = campaign != nullptr ? campaign->GetActiveArea() : nullptr;
         if (area == nullptr)
@@ -95,12 +75,7 @@ public:
         m_bReady = true;
     }
 
-    ~WalkingGame()
-    {
-        CCreature::s_fFrameTimeOverride = -1.0f;
-        ShutdownApplication();
-        SetPlatformClock(nullptr);
-    }
+    ~WalkingGame() { CCreature::s_fFrameTimeOverride = -1.0f; }
 
     bool Ready() const { return m_bReady; }
 
@@ -125,11 +100,7 @@ public:
     }
     int64_t Trips() const { return m_nTrips; }
 
-    void ForgetDeviceRecords()
-    {
-        for (RecordingDevice* device : m_device->Devices())
-            device->ClearRecords();
-    }
+    void ForgetDeviceRecords() { m_game.ForgetDeviceRecords(); }
 
 private:
     struct Walker
@@ -140,16 +111,7 @@ private:
         bool east;
     };
 
-    void CarryOut(CAppRequest* request)
-    {
-        g_pAppBase->SetPendingRequest(request);
-        m_loop.RunFrame();
-    }
-
-    StandingClock m_clock;
-    vesktest::SampleInstall m_install{VESK_GAME_DATA};
-    ScopedRecordingDirect3D m_device;
-    CMainLoop m_loop{0};
+    benchgame::SampleGame m_game;
     std::vector<Walker> m_walkers;
     int64_t m_nTrips = 0;
     bool m_bReady = false;

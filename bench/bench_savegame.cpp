@@ -28,6 +28,8 @@
 #include "platform/win32/system.h"
 #include "render/rendersystem.h"
 
+#include "benchgame.h"
+
 #include "support/sampleinstall.h"
 
 #include "benchmain.h"
@@ -62,18 +64,6 @@ namespace fs = std::filesystem;
 constexpr const char* kSlot = "bench";
 constexpr int kCycles = 50;
 
-// Stands still while a save or load is timed; Play moves it on.
-class StandingClock : public IPlatformClock
-{
-public:
-    uint64_t NowNanoseconds() override { return m_nNow; }
-    void SleepMilliseconds(DWORD) override {}
-    void Advance(uint64_t nanoseconds) { m_nNow += nanoseconds; }
-
-private:
-    uint64_t m_nNow = 1000000000ull;
-};
-
 double PeakResidentMegabytes()
 {
     rusage usage{};
@@ -87,19 +77,9 @@ class BigGame
 public:
     BigGame()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        SetScreenGlobals(640, 480);
-        SetPlatformClock(&m_clock);
-        m_device->fillsClearedMemory = false;
-        int clampFps = 0;
-        if (StartApplication(&clampFps) != 0)
+        if (!m_game.Started())
             return;
-        m_loop.Start();
-        CarryOut(new CAppRequestNewGame);
         CCampaign* campaign = g_pAppBase->m_pCampaign;
-        if (!campaign || !campaign->GetActiveArea())
-            return;
 
         // Grow three pools of the area and give every object a name and a place.
         const struct
@@ -127,49 +107,24 @@ public:
         // Enter the grown area from its saved files, then keep it in the benchmark's slot.
         if (!campaign->SaveGame("INPROGRESS", 4))
             return;
-        CarryOut(new CAppRequestLoad(CQorString("INPROGRESS"), g_nGameMode, 0));
+        m_game.CarryOut(new CAppRequestLoad(CQorString("INPROGRESS"), g_nGameMode, 0));
         m_bReady = g_pAppBase->m_pCampaign && g_pAppBase->m_pCampaign->GetActiveArea() &&
                    g_pAppBase->m_pCampaign->SaveGame(kSlot, 0, true);
     }
 
-    ~BigGame()
-    {
-        ShutdownApplication();
-        SetPlatformClock(nullptr);
-    }
-
-    // Plays a few frames of 33 ms, as a player does after a load: the objects' activation events are
-    // delivered. Without them every load would add its events to the next save, and the game would grow
-    // from one cycle to the next.
-    void Play()
-    {
-        for (int frame = 0; frame < 3; ++frame)
-        {
-            m_clock.Advance(33000000ull);
-            m_loop.RunFrame();
-        }
-    }
-    void CarryOut(CAppRequest* request)
-    {
-        g_pAppBase->SetPendingRequest(request);
-        m_loop.RunFrame();
-    }
+    // Plays a few frames, as a player does after a load: the objects' activation events are delivered.
+    // Without them every load would add its events to the next save, and the game would grow from one cycle
+    // to the next.
+    void Play() { m_game.Play(3); }
+    void CarryOut(CAppRequest* request) { m_game.CarryOut(request); }
 
     bool Ready() const { return m_bReady; }
 
-    // The recording devices keep a record of every call; emptied between runs so it does not grow.
-    void ForgetDeviceRecords()
-    {
-        for (RecordingDevice* device : m_device->Devices())
-            device->ClearRecords();
-    }
-    size_t DeviceCount() const { return m_device->Devices().size(); }
+    void ForgetDeviceRecords() { m_game.ForgetDeviceRecords(); }
+    size_t DeviceCount() const { return m_game.DeviceCount(); }
 
 private:
-    StandingClock m_clock;
-    vesktest::SampleInstall m_install{VESK_GAME_DATA};
-    ScopedRecordingDirect3D m_device;
-    CMainLoop m_loop{0};
+    benchgame::SampleGame m_game;
     bool m_bReady = false;
 };
 

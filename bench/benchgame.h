@@ -1,0 +1,94 @@
+// The real program on the sample data for a benchmark's whole run: headless on the recording device, with a
+// clock that stands still unless a frame is played, and a new game started in the sample area.
+#pragma once
+
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/apprequest.h"
+#include "app/campaign.h"
+#include "app/mainloop.h"
+#include "app/startup.h"
+#include "platform/d3d9/recording/recordingdevice.h"
+#include "platform/win32/system.h"
+#include "render/rendersystem.h"
+
+#include "support/sampleinstall.h"
+
+#include <cstdlib>
+
+namespace benchgame
+{
+
+// Stands still while a step is timed; Advance moves it on.
+class StandingClock : public IPlatformClock
+{
+public:
+    uint64_t NowNanoseconds() override { return m_nNow; }
+    void SleepMilliseconds(DWORD) override {}
+    void Advance(uint64_t nanoseconds) { m_nNow += nanoseconds; }
+
+private:
+    uint64_t m_nNow = 1000000000ull;
+};
+
+class SampleGame
+{
+public:
+    SampleGame()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        SetScreenGlobals(640, 480);
+        SetPlatformClock(&m_clock);
+        m_device->fillsClearedMemory = false;
+        int clampFps = 0;
+        if (StartApplication(&clampFps) != 0)
+            return;
+        m_loop.Start();
+        CarryOut(new CAppRequestNewGame);
+        m_bStarted = g_pAppBase->m_pCampaign && g_pAppBase->m_pCampaign->GetActiveArea();
+    }
+    ~SampleGame()
+    {
+        ShutdownApplication();
+        SetPlatformClock(nullptr);
+    }
+    SampleGame(const SampleGame&) = delete;
+    SampleGame& operator=(const SampleGame&) = delete;
+
+    // The new game runs in its area.
+    bool Started() const { return m_bStarted; }
+
+    // A request of the application carried out by the next frame.
+    void CarryOut(CAppRequest* request)
+    {
+        g_pAppBase->SetPendingRequest(request);
+        m_loop.RunFrame();
+    }
+    // Frames of 33 ms, as a player plays them.
+    void Play(int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            m_clock.Advance(33000000ull);
+            m_loop.RunFrame();
+        }
+    }
+
+    // The recording devices keep a record of every call; emptied between runs so it does not grow.
+    void ForgetDeviceRecords()
+    {
+        for (RecordingDevice* device : m_device->Devices())
+            device->ClearRecords();
+    }
+    size_t DeviceCount() const { return m_device->Devices().size(); }
+
+private:
+    StandingClock m_clock;
+    vesktest::SampleInstall m_install{VESK_GAME_DATA};
+    ScopedRecordingDirect3D m_device;
+    CMainLoop m_loop{0};
+    bool m_bStarted = false;
+};
+
+} // namespace benchgame
