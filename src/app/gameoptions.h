@@ -80,6 +80,7 @@ public:
     const CResRef& GetControlSchemeIcon() const { return m_sControlSchemeIcon; }
     int32_t GetFeedbackPageFlag() const { return m_bFeedbackFlag3; }
     int32_t GetSubtitles() const override { return m_nSubtitles; }
+    int32_t GetCombatDifficulty() const override { return m_nCombatDifficulty; }
 
     // Damage multipliers of the combat difficulty setting.
     float GetDamageToPlayer() const { return m_afDamageToPlayer[DifficultyIndex()]; }

@@ -123,6 +123,8 @@ void CCreature::ResetInstanceFields()
     m_nRecoveryTime = 0;
     m_nFavoredMove = 0;
     m_bObtainPowerUp = 0;
+    m_bPilePending = 0;
+    m_nPickUpCountdown = 0;
     m_nNeutralBehavior = 0;
     m_fDestAlpha = 1.0f;
     m_bDisableCombatAI = 0;

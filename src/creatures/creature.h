@@ -479,6 +479,21 @@ public:
     // A corpse fade-out has been scheduled.
     int32_t m_bFadePending = 0;
 
+    // ---- Items and ground piles (creatures/creature_items.cpp)
+    // Gives the creature `count` items of the item row, each category its way; a row with an acquisition
+    // text also posts one script event (19) per unit. `flag` 0 shows the acquisition for the player.
+    void AcquireItem(int32_t itemRow, int32_t count, int32_t flag);
+    // The player runs the power-up row's "script" once per item; another creature keeps the items.
+    void UsePowerUp(int32_t itemRow, int32_t count);
+    // Picks up the active area's piles within reach (the player, or a creature that obtains power-ups).
+    void UpdateGroundPiles();
+    // A defeated creature's inventory becomes a ground pile where it fell (never the player's).
+    void DropInventoryAsGroundPile();
+    // Updates left before a pile out of reach is flagged as pending.
+    static constexpr int32_t kPilePickUpCountdown = 165;
+    int32_t m_bPilePending = 0;
+    int32_t m_nPickUpCountdown = 0;
+
     // ---- Update state (creatures/creature_update.cpp)
     // The one-time death check of the first update is still due.
     int32_t m_bDeathCheck = 1;

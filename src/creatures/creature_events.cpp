@@ -231,6 +231,7 @@ void CCreature::HandleScriptEvent(const CScriptEvent& event, uint32_t callerId)
         break;
     case kScriptEventDeath:
         SetKillerId(callerId);
+        DropInventoryAsGroundPile();
         RunScriptSlot(SCRIPT_EVENT_ON_DEATH);
         if (m_bUseDefaultDeath != 0)
             ScheduleCorpseFade(true);

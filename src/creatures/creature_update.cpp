@@ -68,8 +68,12 @@ void CCreature::Update()
     if (GetRoomIndex() < 0 && GetRoomIndex() != ROOM_INDEX_UNKNOWN)
         return;
 
-    if (m_bInCombat != 0 && m_nCombatCounter > 0)
-        --m_nCombatCounter;
+    if (m_bInCombat != 0)
+    {
+        if (m_nCombatCounter > 0)
+            --m_nCombatCounter;
+        UpdateGroundPiles();
+    }
     ApplyModelMotion();
 
     UpdateChiPowerUp();

@@ -11,4 +11,6 @@ public:
 
     // The subtitle setting: nonzero shows spoken lines as text.
     virtual int32_t GetSubtitles() const = 0;
+    // The combat difficulty setting (0 easiest); ground piles drift toward the player only below 2.
+    virtual int32_t GetCombatDifficulty() const = 0;
 };

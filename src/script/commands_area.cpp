@@ -1,5 +1,62 @@
+// The active area and its world objects: placeables, trigger rewards, items, loot and the area's settings.
 #include "script/commands.h"
+
+#include "objects/gameobjectservices.h"
+#include "objects/groundpile.h"
+#include "script/scriptlocation.h"
+#include "script/virtualmachinecommands.h"
+#include "world/area.h"
+
+namespace
+{
+
+enum : int32_t
+{
+    CMD_CREATE_GROUND_PILE = 149,
+    CMD_SET_GROUND_PILES_SHOWN = 952,
+};
+
+// Command 149: (int item, location). One item of that row lies at the location as a new ground pile.
+int32_t ExecuteCommandCreateGroundPile(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                       int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t item = 0;
+    void* pStructure = nullptr;
+    if (vm.PopInteger(item) == 0 || vm.PopEngineStructure(VM_STRUCTURE_LOCATION, &pStructure) == 0)
+        return VM_ERROR_POP_FAILED;
+    const CScriptLocation* pLocation = static_cast<const CScriptLocation*>(pStructure);
+    if (pLocation != nullptr)
+    {
+        auto* pPile = new CGroundPile;
+        pPile->SetContents(item, 1, Vector(pLocation->m_fPositionX, pLocation->m_fPositionY, pLocation->m_fPositionZ),
+                           Vector(pLocation->m_fOrientationX, pLocation->m_fOrientationY, pLocation->m_fOrientationZ), 0,
+                           -1);
+        // A pile that cannot be shown joins no list: nobody else would free it.
+        if (pPile->Spawn() == 0)
+            delete pPile;
+    }
+    delete pLocation;
+    return 0;
+}
+
+// Command 952: (int on). Shows or hides the active area's ground piles.
+int32_t ExecuteCommandSetGroundPilesShown(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                          int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t on = 0;
+    if (vm.PopInteger(on) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (CArea* pArea = GameObjectServices::GetActiveArea())
+        pArea->ShowGroundPiles(on);
+    return 0;
+}
+
+} // namespace
 
 void InstallAreaCommands(CScriptCommandTable& table)
 {
+    table.Install(CMD_CREATE_GROUND_PILE, "CreateGroundPile", ExecuteCommandCreateGroundPile);
+    table.Install(CMD_SET_GROUND_PILES_SHOWN, "SetGroundPilesShown", ExecuteCommandSetGroundPilesShown);
 }

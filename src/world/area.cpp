@@ -11,6 +11,7 @@
 #include "gui/guipanelmanager.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
+#include "objects/groundpile.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "objects/worldtimer.h"
@@ -203,7 +204,7 @@ void CArea::ReleaseRooms()
     m_aRooms.clear();
     m_pCurrentRoom = nullptr;
     m_bArtFileLoaded = 0;
-    m_aGroundPiles.SetSize(0);
+    CGroundPile::DeleteAll(m_aGroundPiles);
 }
 
 void CArea::Init()
@@ -231,6 +232,7 @@ void CArea::Update()
 {
     // The area's base update does not run: it steps its visual effects itself.
     m_VisualEffects.Update();
+    CGroundPile::UpdateAll(m_aGroundPiles);
     // Room fades and animated engine values run on the real clock, paused or not by the game's.
     const CWorldTimer* pClock = GameObjectServices::GetRealTimer();
     StepEngineAnimations(m_aEngineAnimations, pClock != nullptr ? float(pClock->GetTimeDelta()) * 1e-6f : 0.0f);
@@ -241,6 +243,12 @@ void CArea::Update()
     // The sound environment follows the player's head (the room must be known).
     if (CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature(); pPlayer != nullptr && pPlayer->HasPositional())
         TrackListenerSoundEnvironment(pPlayer->GetPosition() + Vector{0.0f, 0.0f, 1.8f});
+}
+
+void CArea::ShowGroundPiles(int32_t show)
+{
+    m_bGroundPilesShown = show != 0 ? 1 : 0;
+    CGroundPile::ShowAll(m_aGroundPiles, show);
 }
 
 void CArea::TrackListenerRoom()
@@ -1006,7 +1014,7 @@ void CArea::UnloadArea()
         DeactivateObjectsOfType(type, 1);
     if (pCampaign != nullptr)
         pCampaign->ClearTagTable();
-    m_aGroundPiles.SetSize(0);
+    CGroundPile::DeleteAll(m_aGroundPiles);
     DeleteEngineAnimations(m_aEngineAnimations);
     ReleaseSoundHandles();
     CGameObject::Deactivate(0);

@@ -182,7 +182,7 @@ public:
     // Adds every room's model to the area's scene; rooms have no scene models of their own yet.
     void AddRoomModelsToScene() {}
     // 1 puts every ground pile into the scene, 0 takes them out.
-    void ShowGroundPiles(int32_t show) { m_bGroundPilesShown = show != 0 ? 1 : 0; }
+    void ShowGroundPiles(int32_t show);
     int32_t GetGroundPilesShown() const { return m_bGroundPilesShown; }
     // Whether room tracking may run in a cutscene: false while the player is in one of the cutscenes
     // that keep the current room (the list is kept on purpose: those scenes are staged across rooms).
@@ -408,7 +408,7 @@ public:
     // The running value animations (owned): pixel flares and animated parameters add them.
     CEngineAnimationList m_aEngineAnimations;
 
-    // The area's ground piles (not owned here yet: piles join with their subsystem).
+    // The area's ground piles (owned).
     CQorArrayList<CGroundPile*> m_aGroundPiles;
 
 private:

@@ -1,6 +1,7 @@
 #include "creaturefixture.h"
 
 #include "creatures/movedata.h"
+#include "combat/effectlisthandler.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -710,3 +712,60 @@ TEST_F(CreatureFixture, AConversationWaitsForItsVoiceOverThreeHundredTimesThenGo
 }
 
 } // namespace
+
+namespace
+{
+// Counts the effects that reach the effect handler, per object.
+class CountingEffectHandler : public CEffectListHandlerBase
+{
+public:
+    void Initialize() override {}
+    int32_t OnApplyEffect(CGameObject* pObject, CGameEffect*, int32_t) override
+    {
+        m_aApplied.push_back(pObject->GetObjectId());
+        return 1;
+    }
+    int32_t OnRemoveEffect(CGameObject*, CGameEffect*) override { return 1; }
+    int32_t OnPulseEffect(CGameObject*, CGameEffect*) override { return 0; }
+    int Count(uint32_t objectId) const { return int(std::count(m_aApplied.begin(), m_aApplied.end(), objectId)); }
+    std::vector<uint32_t> m_aApplied;
+};
+} // namespace
+
+TEST_F(CreatureFixture, TheFirstUpdateOfACreatureWithoutHealthAppliesTheDeathEffectOnce)
+{
+    InstallTables(PlainAnimations());
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    ASSERT_NE(pMaster, nullptr);
+    auto* pCounter = new CountingEffectHandler;
+    CEffectListHandlerBase* pOriginal = pMaster->ReplaceEffectListHandler(pCounter);
+    struct Restore
+    {
+        CAIMaster* master;
+        CEffectListHandlerBase* original;
+        ~Restore() { delete master->ReplaceEffectListHandler(original); }
+    } restore{pMaster, pOriginal};
+
+    CCreature* pDead = ModelledCreature(0);
+    CCreature* pAlive = ModelledCreature(1);
+    for (CCreature* pCreature : {pDead, pAlive})
+        pCreature->SetHealthBase(100);
+    pDead->SetHealth(0);
+    // Health alone decides here (an effect on a dying creature is refused unless its type allows it).
+    pDead->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+    pAlive->SetHealth(10);
+    pDead->Activate();
+    pAlive->Activate();
+    pCounter->m_aApplied.clear();
+    pDead->Update();
+    pAlive->Update();
+    EXPECT_EQ(pCounter->Count(pDead->GetObjectId()), 1);
+    EXPECT_EQ(pCounter->Count(pAlive->GetObjectId()), 0);
+    // The check is made once: later frames, or health lost later, apply nothing more here.
+    pAlive->SetHealth(0);
+    pAlive->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+    pDead->Update();
+    pAlive->Update();
+    EXPECT_EQ(pCounter->Count(pDead->GetObjectId()), 1);
+    EXPECT_EQ(pCounter->Count(pAlive->GetObjectId()), 0);
+}
