@@ -10,6 +10,7 @@
 #include "creatures/movedata.h"
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
+#include "objects/gameobject_ai.h"
 #include "objects/iapplication.h"
 #include "world/area.h"
 #include "support/programfixture.h"
@@ -17,6 +18,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 namespace
@@ -65,9 +67,7 @@ protected:
     std::unique_ptr<CMainLoop> m_loop;
 };
 
-// Disabled until the sample game reaches free play: after a new game the input state stays with the GUI (a
-// panel or the fade keeps its GUI input request), so the sticks never reach the player control.
-TEST_F(PlayerEndToEnd, DISABLED_WalksForwardOnTheWalkMeshTurnsAndComesBackFromASave)
+TEST_F(PlayerEndToEnd, WalksForwardOnTheWalkMeshTurnsAndComesBackFromASave)
 {
     int clampFps = 0;
     ASSERT_EQ(StartApplication(&clampFps), 0);
@@ -75,10 +75,13 @@ TEST_F(PlayerEndToEnd, DISABLED_WalksForwardOnTheWalkMeshTurnsAndComesBackFromAS
     ASSERT_TRUE(m_loop->Start());
     Frames(*m_loop, 2);
     Click(*m_loop, 320, 240);
+    // A new game that names no port: the keyboard and mouse (port 0) take it up, with no input notice.
     g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
     Frames(*m_loop, 2);
     ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
     PlayUntilControlled();
+    EXPECT_EQ(g_pAppBase->m_pGuiManager->GetPanel(kPanelInputPanic), nullptr);
+    EXPECT_EQ(g_pAppBase->m_Input.GetActivePort(), 0);
     CPlayerCreature* player = Player();
     CArea* area = g_pAppBase->m_pCampaign->GetActiveArea();
 
@@ -100,16 +103,45 @@ TEST_F(PlayerEndToEnd, DISABLED_WalksForwardOnTheWalkMeshTurnsAndComesBackFromAS
     const Vector at = player->GetPosition();
     EXPECT_NEAR(area->GetHeightAtPoint(at, 1, 0), at.z, 0.01f) << "on the walk mesh";
 
-    // The mouse to the right turns the player to the right (clockwise seen from above).
+    // The mouse to the right turns the player to the right (clockwise seen from above: the heading drops).
     const float heading = Vector::GetHeading(player->GetOrientation());
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 3; ++i)
     {
-        PushMouseMotion(40);
+        PushMouseMotion(10);
         Frames(*m_loop, 1);
     }
     Frames(*m_loop, 5);
-    const float turned = Vector::GetHeading(player->GetOrientation());
-    EXPECT_LT(turned, heading - 5.0f) << "from " << heading << " to " << turned;
+    const float turned = std::remainder(Vector::GetHeading(player->GetOrientation()) - heading, 360.0f);
+    EXPECT_LT(turned, -5.0f) << "from " << heading << " by " << turned;
+
+    // A jump two metres ahead lands the player on the walk mesh, facing along the jump.
+    {
+        const Vector from = player->GetPosition();
+        const Vector ahead = player->GetOrientation();
+        const float x = from.x + 2.0f * ahead.x;
+        const float y = from.y + 2.0f * ahead.y;
+        const float z = from.z;
+        const uint32_t areaId = area->GetObjectId();
+        const int32_t flag = 1;
+        const float radius = 3.0f;
+        const float along = FLT_MAX;
+        const int queued = player->GetAI()->AddAction(AI_ACTION_JUMP_TO_POINT, AI_GROUP_NEW,
+                                   {{AI_PARAM_FLOAT, &x}, {AI_PARAM_FLOAT, &y}, {AI_PARAM_FLOAT, &z},
+                                    {AI_PARAM_OBJECT, &areaId}, {AI_PARAM_INT, &flag}, {AI_PARAM_FLOAT, &radius},
+                                    {AI_PARAM_FLOAT, &along}, {AI_PARAM_FLOAT, &along}});
+        ASSERT_EQ(queued, 1);
+        Frames(*m_loop, 1);
+        EXPECT_NE(player->GetAI()->GetCurrentAction(), AI_ACTION_JUMP_TO_POINT) << "the player's queue runs";
+        Frames(*m_loop, 2);
+        const Vector landed = player->GetPosition();
+        const Vector jumped = landed - from;
+        EXPECT_GT(std::sqrt(jumped.x * jumped.x + jumped.y * jumped.y), 1.0f) << "the jump moved the player";
+        EXPECT_NEAR(area->GetHeightAtPoint(landed, 1, 0), landed.z, 0.01f) << "landed on the walk mesh";
+        const Vector facing = player->GetOrientation();
+        EXPECT_GT(facing.x * jumped.x + facing.y * jumped.y, 0.99f * std::sqrt(jumped.x * jumped.x + jumped.y * jumped.y))
+            << "facing along the jump";
+        Frames(*m_loop, 20);
+    }
 
     // A save and a load put the player back where it stood, facing the same way.
     const Vector savedAt = player->GetPosition();
