@@ -21,6 +21,7 @@
 #include "scene/sceneroomanimation.h"
 #include "scene/verdaninterface.h"
 #include "sound/qorsound.h"
+#include "sound/soundapi.h"
 #include "sound/soundbank.h"
 #include "sound/soundcue.h"
 #include "story/beziertrack.h"
@@ -1077,6 +1078,10 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
         ambient.bank.cues.push_back({std::string("amb_") + name, 0, {{name, int(ambient.bank.cues.size())}}, {}});
         ambient.waves.push_back({std::string(name) + ".wav", vesktest::ShortTone()});
     }
+    // A positional splash: the reverb of the listener's environment reaches such sounds.
+    ambient.bank.sounds.push_back(vesktest::OneWaveSound("AMB", "splash", int(ambient.waves.size()), true));
+    ambient.bank.cues.push_back({"amb_splash", 0, {{"splash", int(ambient.bank.cues.size())}}, {}});
+    ambient.waves.push_back({"splash.wav", vesktest::ShortTone()});
     vesktest::WriteSoundInstall({ambient});
     // Reverb presets: row 2 has a hall's reverb; row 1's empty cells read as 0.
     vesktest::TwoDATable presets;
@@ -1180,6 +1185,12 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
     EXPECT_EQ(sound->GetListenerEnvironment(), 1);
     EXPECT_EQ(sound->GetAreaTrack(), 7);
     EXPECT_EQ(sound->GetReverbPreset(), sound->GetEnvironmentPreset(2)) << "the hall's reverb";
+    auto splashHasReverb = [&] {
+        CSoundCue splash;
+        EXPECT_NE(sound->PlayCueAtPosition(&splash, "amb_splash", 5, 5, 0, -1), 0);
+        return ((uint32_t(splash.GetVoice()) >> 16) & SOUNDAPI_KIND_REVERB) != 0;
+    };
+    EXPECT_TRUE(splashHasReverb());
     ASSERT_TRUE(playing(0) && playing(1));
     EXPECT_EQ(ambients->GetEnvironmentCue(0).m_nCueIndex, cueOf("amb_frogs"));
     EXPECT_EQ(ambients->GetEnvironmentCue(1).m_nCueIndex, cueOf("amb_drip"));
@@ -1200,6 +1211,7 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
     walkTo({30, 5, 0});
     EXPECT_EQ(sound->GetListenerEnvironment(), 0);
     EXPECT_EQ(sound->GetReverbPreset(), nullptr) << "the area's own environment has no reverb";
+    EXPECT_FALSE(splashHasReverb());
     EXPECT_FALSE(playing(0) || playing(1));
     EXPECT_TRUE(ambients->GetBaseCue(0).IsPlaying());
 
