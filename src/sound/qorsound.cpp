@@ -496,14 +496,13 @@ void CQorSound::ClearCombatFlag()
         m_bCombat = 0;
 }
 
-// ---- The frame -------------------------------------------------------------------------------------
-
 // ---- Listener and environment reverb -------------------------------------------------------------------
 
 void CQorSound::LoadEnvironmentPresets()
 {
     m_aEnvironmentPresets.clear();
     m_pReverbPreset = nullptr;
+    m_nSelectedEnvironment = 0;
     C2DA table(CResRef("EnvAudio"), 0);
     if (!table.Load2DArray())
         return;
@@ -621,6 +620,8 @@ void CQorSound::UpdateListener(const CSoundListenerPose& pose, bool inConversati
     }
     ChooseListenerEnvironment(head);
 }
+
+// ---- The frame -------------------------------------------------------------------------------------
 
 void CQorSound::Update(const CSoundListenerPose* listener, int)
 {
