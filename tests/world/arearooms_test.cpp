@@ -1159,8 +1159,12 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
         environment(gff, environments, 0, 7, 1.0f, {{"amb_drip", 1}, {"amb_bell", 0}});
         CResList zones;
         gff.AddListField(&zones, &top, "EnvironmentList");
+        // A zone without an environment over the hall comes first, and a second yard zone overlaps the hall:
+        // the first zone with an environment wins.
+        zone(gff, zones, 0, 0.0f);
         zone(gff, zones, 1, 0.0f);
         zone(gff, zones, 2, 10.0f);
+        zone(gff, zones, 2, 5.0f);
     });
     vesktest::WriteFile(m_dir.Join("override/marsh.are"), std::string(blueprint.begin(), blueprint.end()));
     // The folder is read again so that the new file is found.
@@ -1181,6 +1185,7 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
     auto cueOf = [&](const char* name) { return sound->FindCueEntry(name)->nCueIndex; };
     auto walkTo = [&](const Vector& point) { sound->ChooseListenerEnvironment(point); };
     Area()->m_nRoomIndex = 0;
+    EXPECT_EQ(Area()->FindListenerSoundEnvironment({7, 5, 0}), 1) << "where the hall and the yard overlap";
     walkTo({5, 5, 0});
     EXPECT_EQ(sound->GetListenerEnvironment(), 1);
     EXPECT_EQ(sound->GetAreaTrack(), 7);
