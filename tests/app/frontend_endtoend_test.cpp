@@ -8,6 +8,7 @@
 #include "app/campaign.h"
 #include "app/mainloop.h"
 #include "app/startup.h"
+#include "base/settingsserializer.h"
 #include "creatures/playercreature.h"
 #include "frontend/panelcharselect.h"
 #include "frontend/panelcustomstats.h"
@@ -113,7 +114,7 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     CMainLoop& loop = *m_loop;
     CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
 
-    // The sample settings skip the logos: the legal text shows at once.
+    // The test install skips the logos: the legal text shows at once.
     auto* legal = gui.GetPanelAs<CPanelLegal>(kPanelLegal);
     ASSERT_NE(legal, nullptr);
     EXPECT_EQ(legal->GetStep(), 9);
@@ -181,6 +182,47 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     EXPECT_EQ(gui.GetPanel(kPanelCharacterSelect), nullptr);
     EXPECT_EQ(gui.GetPanel(kPanelModelView), nullptr) << "the model view closes with character selection";
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// A fresh run with the sample settings' logos (the other tests start without them): the sample logo movie
+// plays to its end through the loading screen before the legal text (the logos the sample does not have are
+// left out without an error), the legal text comes with the menu music, and a click leads to the menu.
+TEST_F(FrontEndEndToEnd, AFreshRunPlaysTheLogoMovieBeforeTheLegalText)
+{
+    SettingsSerializer::WriteInt("Render", "NoLogos", 0);
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    m_loop = std::make_unique<CMainLoop>(clampFps);
+    ASSERT_TRUE(m_loop->Start());
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    EXPECT_FALSE(g_pAppBase->CheckAndMarkCutsceneSeen(CQorString("Kyvtest"))) << "nothing seen before the start";
+
+    const uint64_t startNs = m_clock.NowNanoseconds();
+    int frames = 0;
+    CPanelLegal* legal = nullptr;
+    for (; frames < 400; ++frames)
+    {
+        legal = gui.GetPanelAs<CPanelLegal>(kPanelLegal);
+        if (legal && legal->GetStep() >= 9)
+            break;
+        Frames(*m_loop, 1);
+    }
+    ASSERT_NE(legal, nullptr);
+    ASSERT_EQ(legal->GetStep(), 9) << "the legal text follows the logos";
+    const std::vector<CQorString> asked = {"black", "publisher", "Tnlogo", "black", "Kyvmovie"};
+    EXPECT_EQ(legal->GetPlayedMovies(), asked);
+    // The sample logo lasts 2 s (30 frames at 15 a second); the start waited through it inside its frames.
+    const uint64_t waitedMs = (m_clock.NowNanoseconds() - startNs) / 1000000u - uint64_t(frames) * m_nFrameMs;
+    EXPECT_GE(waitedMs, 1900u);
+    EXPECT_LT(waitedMs, 6000u) << "only the logo that exists was waited for";
+    EXPECT_TRUE(g_pAppBase->CheckAndMarkCutsceneSeen(CQorString("Tnlogo"))) << "the logo was shown";
+    EXPECT_EQ(gui.GetPanel(kPanelConfirmation), nullptr) << "the missing logos show no error";
+    EXPECT_EQ(gui.GetPanel(kPanelLoadingScreen), nullptr);
+    EXPECT_TRUE(legal->m_lLegal.IsVisible());
+
+    Click(*m_loop, 320, 240);
+    EXPECT_EQ(gui.GetPanel(kPanelLegal), nullptr);
+    EXPECT_NE(gui.GetPanel(kPanelMainMenu), nullptr);
 }
 
 TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
