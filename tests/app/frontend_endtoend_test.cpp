@@ -17,6 +17,8 @@
 #include "frontend/panellegal.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelmenu.h"
+#include "frontend/panelmgspecialselect.h"
+#include "frontend/panelminigame.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/frontendhost.h"
 #include "frontend/panelmodelview.h"
@@ -297,6 +299,45 @@ TEST_F(FrontEndEndToEnd, AMinigameLaunchShowsTheLoadingScreenBeforeItsRequest)
     EXPECT_EQ(request->m_nMission, 14);
     EXPECT_EQ(request->m_nLoadScreenRow, loading->m_nBackgroundRow);
     EXPECT_EQ(request->m_nMiniGameHint, loading->m_nHint);
+}
+
+// With the first three carried slots of the options taken, Select on the minigame list asks for the weapons
+// first: the choice panel lists the unlocked weapons, a click chooses one, and Start launches the mission
+// with it behind the loading screen.
+TEST_F(FrontEndEndToEnd, AMinigameWithEveryCarriedSlotTakenStartsWithTheWeaponChosenByAClick)
+{
+    SettingsSerializer::WriteInt("Debug", "MiniGamesUnlocked", 1);
+    for (int i = 0; i < 3; ++i)
+        SettingsSerializer::WriteInt("Minigame", ("Unlocked" + std::to_string(i)).c_str(), 3 + i);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    auto* menu = gui.GetPanelAs<CPanelMenu>(kPanelMainMenu);
+    ASSERT_NE(menu, nullptr);
+    const CGuiRect list = menu->m_ListBoxButtons.GetExtent();
+    const CGuiRect entry = menu->m_ListBoxButtons.GetItem(2)->GetExtent();
+    Click(*m_loop, list.left + entry.left + entry.width / 2, list.top + entry.top + entry.height / 2);
+    auto* games = gui.GetPanelAs<CPanelMinigame>(kPanelMiniGameList);
+    ASSERT_NE(games, nullptr) << "the third entry opens the minigame list";
+    ClickOn(*m_loop, *games, games->m_ButtonSelect);
+
+    auto* select = gui.GetPanelAs<CPanelMGSpecialSelect>(kPanelMiniGameSpecialSelect);
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(g_pAppBase->m_pPendingRequest, nullptr) << "nothing starts before the choice";
+    EXPECT_EQ(select->GetOffered(), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_STREQ(select->m_aWeapons[1].GetText().GetProps().m_sText.CStr(), "4");
+    ClickOn(*m_loop, *select, select->m_aWeapons[1]);
+    EXPECT_EQ(select->GetChosen(), (std::vector<int32_t>{4}));
+    // Start through its handler, so the request is read before the end of a frame carries it out.
+    select->OnStart(&select->m_ButtonStart, 1);
+
+    EXPECT_EQ(gui.GetPanel(kPanelMiniGameSpecialSelect), nullptr);
+    EXPECT_NE(gui.GetPanel(kPanelLoadingScreen), nullptr);
+    const CAppRequest* request = g_pAppBase->m_pPendingRequest;
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->m_nKind, 5);
+    EXPECT_EQ(request->m_nCarried0, 4);
+    EXPECT_EQ(request->m_nCarried1, -1);
+    EXPECT_EQ(request->m_nCarried2, -1);
 }
 
 // A custom character: Technique spreads the points, the style panel pre-chooses the fixed style and takes a
