@@ -414,6 +414,19 @@ void TextGob::SetLineColour(int32_t index, float r, float g, float b, float a)
     m_aColours[size_t(index)] = Colour{{r, g, b, a}};
 }
 
+void TextGob::GetColour(float* r, float* g, float* b, float* a) const
+{
+    const float* colour = m_aColours.front().v;
+    if (r)
+        *r = colour[0];
+    if (g)
+        *g = colour[1];
+    if (b)
+        *b = colour[2];
+    if (a)
+        *a = colour[3];
+}
+
 void TextGob::ScrollToLine(int32_t line)
 {
     m_nFirstVisible = std::clamp(line, 0, int32_t(m_aLines.size()));

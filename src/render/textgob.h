@@ -203,6 +203,12 @@ public:
     void ReleaseFont() override;
     void SetSecondColour(float r, float g, float b, float a) override { SetLineColour(1, r, g, b, a); }
 
+    // The alignment factors, the font's name ("" without a font) and the node colour (colour entry 0).
+    virtual float GetHAlign() const { return m_fHAlign; }
+    virtual float GetVAlign() const { return m_fVAlign; }
+    virtual const char* GetFontName() const { return m_pFont ? m_pFont->GetName() : ""; }
+    virtual void GetColour(float* r, float* g, float* b, float* a) const;
+
     bool GetWrap() const { return m_bWrap; }
     int32_t GetMaxLines() const { return m_nMaxLines; }
     float GetCaretX() const { return m_fCaretX; }

@@ -53,8 +53,13 @@ TEST_F(TextGobTest, NodesAreNamedInTurnAndTheOneLineNodeDoesNotWrap)
     EXPECT_TRUE(second.GetWrap());
     EXPECT_EQ(second.GetMaxLines(), 0x100000);
     EXPECT_EQ(first.GetColourCount(), 1);
+    first.SetColour(0.5f, 0.25f, 1.0f, 0.75f);
+    float colour[4] = {};
+    first.GetColour(&colour[0], &colour[1], &colour[2], &colour[3]);
+    EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{0.5f, 0.25f, 1.0f, 0.75f}));
 
     Prepare(first);
+    EXPECT_STREQ(first.GetFontName(), "fnt_test");
     first.SetText("abcdefgh");
     EXPECT_EQ(Lines(first), (std::vector<std::string>{"abcdefgh"}));
     EXPECT_NEAR(first.GetLineWidth(0), 64.0f, 0.01f) << "only the fitting count is measured";
