@@ -163,9 +163,15 @@ void CPanelModelView::LoadRoom()
     CQorString room = kDefaultRoom;
     if (m_bInGame)
     {
-        CQorString alignmentRoom;
-        if (GetFrontEndHost().GetPlayerAlignmentRoom(alignmentRoom) && !alignmentRoom.IsEmpty())
-            room = alignmentRoom;
+        // In game the room follows the player's alignment band.
+        int32_t alignment = 0;
+        C2DA* bands = g_pRules ? g_pRules->GetTable(kAlignmentRoomTable) : nullptr;
+        if (bands && GetFrontEndHost().GetPlayerAlignment(alignment))
+        {
+            const CQorString alignmentRoom = AlignmentRoomFor(*bands, alignment);
+            if (!alignmentRoom.IsEmpty())
+                room = alignmentRoom;
+        }
     }
     scene->LoadLayout(room.CStr());
     m_sRoomName = room;
@@ -352,4 +358,20 @@ void LeaveModelView(CGuiPanel* panel)
     CGuiPanelManager* panels = PanelsOf(panel);
     if (auto* view = panels ? panels->GetPanelAs<CPanelModelView>(kPanelModelView) : nullptr)
         view->RemoveClient(panel);
+}
+
+CQorString AlignmentRoomFor(const C2DA& table, int32_t alignment)
+{
+    constexpr int32_t kBands = 7;
+    const int32_t rows = std::min(table.GetRowCount(), kBands);
+    for (int32_t row = 0; row < rows; ++row)
+    {
+        int32_t low = 0, high = 0;
+        if (!table.GetIntByIndex(row, 1, low) || !table.GetIntByIndex(row, 2, high))
+            continue;
+        CQorString room;
+        if (low <= alignment && high >= alignment)
+            return table.GetColumnCount() > 5 && table.GetCellString(row, 5, room) ? room : CQorString();
+    }
+    return CQorString();
 }
