@@ -276,20 +276,9 @@ int32_t CPanelModelView::GetPlayingAnimationCount() const
 
 void CPanelModelView::AddAnimationModel(const char* name, int32_t priority)
 {
-    Model* add = m_pModel ? LoadModel(name) : nullptr;
-    if (!add)
-        return;
-    std::vector<Model*>& models = m_pModel->m_apAddAnimationModels;
-    if (std::find(models.begin(), models.end(), add) != models.end())
-        return;
-    // The gob does not count the models it plays from: the view holds each once until it goes.
-    if (std::find(m_apAnimationModels.begin(), m_apAnimationModels.end(), add) == m_apAnimationModels.end())
-    {
-        ModelBase::AddRef(add);
-        m_apAnimationModels.push_back(add);
-    }
-    const size_t at = std::min(size_t(std::max(priority, 0)), models.size());
-    models.insert(models.begin() + long(at), add);
+    // The gob holds and orders the models it plays from.
+    if (m_pModel)
+        m_pModel->AddAnimationModel(name, priority);
 }
 
 void CPanelModelView::SetExtent(const CGuiRect& rect)
