@@ -518,6 +518,13 @@ void CAppBase::PollInput()
     else if (m_pCampaign)
     {
         const bool playing = m_pCampaign->GetPlayerCreature() || m_pCampaign->IsMiniGameRunning();
+        // Port 0 holds the keyboard and the mouse and is open for as long as the input layer is. A game
+        // begun without a port (a new game that named none) is played from them, as confirming the input
+        // notice would choose: a keyboard player has no controller to answer that notice with.
+        const CInputPort* keyboardPort = m_Input.GetDevices().GetPort(0);
+        if (playing && m_Input.GetActivePort() == -1 && m_Input.IsPortOpen(0) && keyboardPort &&
+            keyboardPort->keyboard)
+            m_Input.ResetActivePort(0, 0);
         panic = (m_Input.GetActivePort() == -1 && playing) || noDevice;
     }
     if (!panic || !m_pGuiManager || m_pGuiManager->GetPanel(kPanelInputPanic))

@@ -6,17 +6,20 @@
 #include "app/campaign.h"
 #include "app/mainloop.h"
 #include "app/startup.h"
-#include "gui/guipanelmanager.h"
 #include "creatures/movedata.h"
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
+#include "gui/guipanelmanager.h"
+#include "objects/gameobject_ai.h"
 #include "objects/iapplication.h"
-#include "world/area.h"
 #include "support/programfixture.h"
+#include "support/virtualpad.h"
+#include "world/area.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 namespace
@@ -29,6 +32,77 @@ protected:
     {
         m_loop.reset();
         ProgramEndToEndTest::TearDown();
+        if (m_pad)
+        {
+            SDL_JoystickClose(m_pad);
+            vesktest::DetachPad(m_padId);
+            SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+        }
+    }
+
+    // A game pad plugged in before the program starts, its triggers at rest.
+    void PlugInPad()
+    {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0);
+        const SDL_VirtualJoystickDesc desc = vesktest::XboxPadDesc();
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        m_padId = SDL_JoystickGetDeviceInstanceID(index);
+        m_pad = SDL_JoystickOpen(index);
+        ASSERT_NE(m_pad, nullptr);
+        for (int axis : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
+            SDL_JoystickSetVirtualAxis(m_pad, axis, -32768);
+    }
+
+    // The program started, the legal text clicked away and a new game that names no input port begun; the
+    // keyboard and mouse (port 0) take it up, with no input notice.
+    void StartNewGame()
+    {
+        int clampFps = 0;
+        ASSERT_EQ(StartApplication(&clampFps), 0);
+        m_loop = std::make_unique<CMainLoop>(clampFps);
+        ASSERT_TRUE(m_loop->Start());
+        Frames(*m_loop, 2);
+        Click(*m_loop, 320, 240);
+        g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
+        Frames(*m_loop, 2);
+        ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
+        PlayUntilControlled();
+        EXPECT_EQ(g_pAppBase->m_pGuiManager->GetPanel(kPanelInputPanic), nullptr);
+        EXPECT_EQ(g_pAppBase->m_Input.GetActivePort(), 0);
+        Frames(*m_loop, 2);
+    }
+
+    // One second (20 frames) of `hold` went at the player's speed along the facing it had, onto the walk
+    // mesh.
+    template <typename Hold, typename Release> void ExpectWalksOneSecond(Hold&& hold, Release&& release)
+    {
+        CPlayerCreature* player = Player();
+        CArea* area = g_pAppBase->m_pCampaign->GetActiveArea();
+        const Vector start = player->GetPosition();
+        const Vector facing = player->GetOrientation();
+        const float speed = CMoveDataCreature(player).m_fMaxSpeed;
+        hold();
+        Frames(*m_loop, 1);
+        EXPECT_GT(Vector::Length(player->GetPosition() - start), 0.0f)
+            << "the frame that reads the input moves";
+        Frames(*m_loop, 19);
+        release();
+        Frames(*m_loop, 1);
+        const Vector walked = player->GetPosition() - start;
+        const float distance = std::sqrt(walked.x * walked.x + walked.y * walked.y);
+        EXPECT_NEAR(distance, speed * 1.0f, 0.05f * speed) << "speed " << speed;
+        EXPECT_GT(walked.x * facing.x + walked.y * facing.y, 0.99f * distance) << "along the facing";
+        const Vector at = player->GetPosition();
+        EXPECT_NEAR(area->GetHeightAtPoint(at, 1, 0), at.z, 0.01f) << "on the walk mesh";
+    }
+
+    // The signed change of the player's heading over `turn` (degrees, counter-clockwise seen from above).
+    template <typename Turn> float HeadingChange(Turn&& turn)
+    {
+        const float heading = Vector::GetHeading(Player()->GetOrientation());
+        turn();
+        return std::remainder(Vector::GetHeading(Player()->GetOrientation()) - heading, 360.0f);
     }
 
     CPlayerCreature* Player() { return g_pAppBase->m_pCampaign->GetPlayerCreature(); }
@@ -45,9 +119,9 @@ protected:
             Frames(*m_loop, 1);
         }
         CPlayerCreature* player = Player();
-        FAIL() << "the player never came under control: input state " << g_pAppBase->m_nInputState << ", player "
-               << (player != nullptr) << ", control " << (player && player->GetPlayerControl()) << ", model "
-               << (player && player->GetAnimBase()) << ", fade holds input "
+        FAIL() << "the player never came under control: input state " << g_pAppBase->m_nInputState
+               << ", player " << (player != nullptr) << ", control " << (player && player->GetPlayerControl())
+               << ", model " << (player && player->GetAnimBase()) << ", fade holds input "
                << g_pAppBase->m_pGuiManager->HoldsFadeInputRequest() << ", fade done "
                << g_pAppBase->m_pGuiManager->IsScreenFadeDone();
     }
@@ -63,53 +137,66 @@ protected:
     }
 
     std::unique_ptr<CMainLoop> m_loop;
+    SDL_Joystick* m_pad = nullptr;
+    SDL_JoystickID m_padId = -1;
 };
 
-// Disabled until the sample game reaches free play: after a new game the input state stays with the GUI (a
-// panel or the fade keeps its GUI input request), so the sticks never reach the player control.
-TEST_F(PlayerEndToEnd, DISABLED_WalksForwardOnTheWalkMeshTurnsAndComesBackFromASave)
+TEST_F(PlayerEndToEnd, WalksForwardOnTheWalkMeshTurnsAndComesBackFromASave)
 {
-    int clampFps = 0;
-    ASSERT_EQ(StartApplication(&clampFps), 0);
-    m_loop = std::make_unique<CMainLoop>(clampFps);
-    ASSERT_TRUE(m_loop->Start());
-    Frames(*m_loop, 2);
-    Click(*m_loop, 320, 240);
-    g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
-    Frames(*m_loop, 2);
-    ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
-    PlayUntilControlled();
+    StartNewGame();
     CPlayerCreature* player = Player();
     CArea* area = g_pAppBase->m_pCampaign->GetActiveArea();
 
-    // One second of W: the player walks along its facing at its speed, on the walk mesh.
-    Frames(*m_loop, 2);
-    const Vector start = player->GetPosition();
-    const Vector facing = player->GetOrientation();
-    const float speed = CMoveDataCreature(player).m_fMaxSpeed;
-    PushKey(SDL_SCANCODE_W, true);
-    Frames(*m_loop, 1);
-    EXPECT_GT(Vector::Length(player->GetPosition() - start), 0.0f) << "the frame that reads the key moves";
-    Frames(*m_loop, 19);
-    PushKey(SDL_SCANCODE_W, false);
-    Frames(*m_loop, 1);
-    const Vector walked = player->GetPosition() - start;
-    const float distance = std::sqrt(walked.x * walked.x + walked.y * walked.y);
-    EXPECT_NEAR(distance, speed * 1.0f, 0.05f * speed) << "speed " << speed;
-    EXPECT_GT(walked.x * facing.x + walked.y * facing.y, 0.99f * distance) << "along the facing";
-    const Vector at = player->GetPosition();
-    EXPECT_NEAR(area->GetHeightAtPoint(at, 1, 0), at.z, 0.01f) << "on the walk mesh";
+    // One second of W.
+    ExpectWalksOneSecond([&] { PushKey(SDL_SCANCODE_W, true); }, [&] { PushKey(SDL_SCANCODE_W, false); });
 
-    // The mouse to the right turns the player to the right (clockwise seen from above).
-    const float heading = Vector::GetHeading(player->GetOrientation());
-    for (int i = 0; i < 10; ++i)
+    // The mouse to the right turns the player to the right (clockwise seen from above: the heading drops).
+    const float turned = HeadingChange(
+        [&]
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                PushMouseMotion(10);
+                Frames(*m_loop, 1);
+            }
+            Frames(*m_loop, 5);
+        });
+    EXPECT_LT(turned, -5.0f);
+
+    // A jump two metres ahead lands the player on the walk mesh, facing along the jump.
     {
-        PushMouseMotion(40);
+        const Vector from = player->GetPosition();
+        const Vector ahead = player->GetOrientation();
+        const float x = from.x + 2.0f * ahead.x;
+        const float y = from.y + 2.0f * ahead.y;
+        const float z = from.z;
+        const uint32_t areaId = area->GetObjectId();
+        const int32_t flag = 1;
+        const float radius = 3.0f;
+        const float along = FLT_MAX;
+        const int queued = player->GetAI()->AddAction(AI_ACTION_JUMP_TO_POINT, AI_GROUP_NEW,
+                                                      {{AI_PARAM_FLOAT, &x},
+                                                       {AI_PARAM_FLOAT, &y},
+                                                       {AI_PARAM_FLOAT, &z},
+                                                       {AI_PARAM_OBJECT, &areaId},
+                                                       {AI_PARAM_INT, &flag},
+                                                       {AI_PARAM_FLOAT, &radius},
+                                                       {AI_PARAM_FLOAT, &along},
+                                                       {AI_PARAM_FLOAT, &along}});
+        ASSERT_EQ(queued, 1);
         Frames(*m_loop, 1);
+        EXPECT_NE(player->GetAI()->GetCurrentAction(), AI_ACTION_JUMP_TO_POINT) << "the player's queue runs";
+        Frames(*m_loop, 2);
+        const Vector landed = player->GetPosition();
+        const Vector jumped = landed - from;
+        EXPECT_GT(std::sqrt(jumped.x * jumped.x + jumped.y * jumped.y), 1.0f) << "the jump moved the player";
+        EXPECT_NEAR(area->GetHeightAtPoint(landed, 1, 0), landed.z, 0.01f) << "landed on the walk mesh";
+        const Vector facing = player->GetOrientation();
+        EXPECT_GT(facing.x * jumped.x + facing.y * jumped.y,
+                  0.99f * std::sqrt(jumped.x * jumped.x + jumped.y * jumped.y))
+            << "facing along the jump";
+        Frames(*m_loop, 20);
     }
-    Frames(*m_loop, 5);
-    const float turned = Vector::GetHeading(player->GetOrientation());
-    EXPECT_LT(turned, heading - 5.0f) << "from " << heading << " to " << turned;
 
     // A save and a load put the player back where it stood, facing the same way.
     const Vector savedAt = player->GetPosition();
@@ -124,7 +211,28 @@ TEST_F(PlayerEndToEnd, DISABLED_WalksForwardOnTheWalkMeshTurnsAndComesBackFromAS
     Frames(*m_loop, 3);
     ASSERT_NE(Player(), nullptr);
     EXPECT_LT(Vector::Length(Player()->GetPosition() - savedAt), 0.01f);
-    EXPECT_GT(Player()->GetOrientation().x * savedFacing.x + Player()->GetOrientation().y * savedFacing.y, 0.999f);
+    EXPECT_GT(Player()->GetOrientation().x * savedFacing.x + Player()->GetOrientation().y * savedFacing.y,
+              0.999f);
+}
+
+TEST_F(PlayerEndToEnd, WalksWithTheLeftStickAndTurnsWithTheRightStick)
+{
+    PlugInPad();
+    StartNewGame();
+
+    // Up on the left stick is the negative end of its axis.
+    ExpectWalksOneSecond([&] { SDL_JoystickSetVirtualAxis(m_pad, SDL_CONTROLLER_AXIS_LEFTY, -32768); },
+                         [&] { SDL_JoystickSetVirtualAxis(m_pad, SDL_CONTROLLER_AXIS_LEFTY, 0); });
+
+    const float turned = HeadingChange(
+        [&]
+        {
+            SDL_JoystickSetVirtualAxis(m_pad, SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+            Frames(*m_loop, 5);
+            SDL_JoystickSetVirtualAxis(m_pad, SDL_CONTROLLER_AXIS_RIGHTX, 0);
+            Frames(*m_loop, 3);
+        });
+    EXPECT_LT(turned, -5.0f) << "the right stick to the right turns the player to the right";
 }
 
 } // namespace
