@@ -388,7 +388,8 @@ void Step(DanglyBonePart& bone, const Vector& parentPosition, const Quaternion& 
 {
     const Vector pivot = PivotOf(bone, parentPosition, parentOrientation);
     Vector direction = bone.m_vDirection;
-    const DanglyCollision start = ResolveDanglyCollision(bone, direction, pivot, direction);
+    const Vector wanted = direction;
+    const DanglyCollision start = ResolveDanglyCollision(bone, direction, pivot, wanted);
     if (start.code != 0 && start.code != 1)
     {
         ResetDanglyBone(bone, kDanglyReturning, parentPosition, parentOrientation);
