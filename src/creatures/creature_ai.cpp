@@ -58,18 +58,6 @@ int32_t CCreature::AIActionCastSpellObject(CAIAction* /*pAction*/)
 
 
 
-int32_t CCreature::SetOrientation(const Vector& orientation, int32_t /*a*/, int32_t /*b*/, float /*turnRate*/)
-{
-    if (Vector::IsNaN(orientation))
-        return 0;
-    // No gradual turn yet: the creature faces the new direction at once.
-    m_Positional.SetOrientationVector(orientation);
-    // The model turns with the creature.
-    if (m_pAnimBase != nullptr)
-        m_pAnimBase->SetDirection(orientation);
-    return 1;
-}
-
 int32_t CCreature::LookAtObject(uint32_t /*objectId*/, float /*distance*/, int32_t /*flag*/)
 {
     // No head tracking without an animation controller: the caller turns the whole creature instead.

@@ -71,6 +71,7 @@ void CCreature::Update()
     if (m_bInCombat != 0 && m_nCombatCounter > 0)
         --m_nCombatCounter;
     ApplyModelMotion();
+    UpdateTurning();
 
     UpdateChiPowerUp();
 
