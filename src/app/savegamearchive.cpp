@@ -8,7 +8,12 @@
 #include "base/qorfile.h"
 #include "base/resref.h"
 
+#include <cctype>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -17,20 +22,10 @@ namespace
 // Longest record name, its NUL included. The packer only ever stores plain file names of the in-progress
 // folder, which are far shorter.
 constexpr uint32_t kMaxRecordNameLength = 256;
-// Files are copied through a buffer of this size, so a large record never needs its whole size in memory.
+// Files are packed and compared through a buffer of this size.
 constexpr uint32_t kCopyChunk = 64 * 1024;
 
 int64_t s_nSaveWriteLimit = -1;
-
-// Reads one little-endian 32-bit value; false on a short read.
-bool ReadU32(CQorFile& file, uint32_t& value)
-{
-    uint8_t bytes[4];
-    if (file.Read(bytes, 1, 4) != 4)
-        return false;
-    value = bytecursor::LoadU32(bytes);
-    return true;
-}
 
 // Every write of the packer goes through here, so that an injected disk limit reaches each of them.
 bool WriteAll(CQorFile& file, const void* data, uint32_t size)
@@ -68,50 +63,39 @@ bool IsFolderEntry(const WIN32_FIND_DATAA& entry)
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Copies one archive record's data into the in-progress folder, or reads past it when `out` is null.
-int CopyRecordData(CQorFile& archive, CQorFile* out, uint32_t dataLength)
+// One record of an archive held in memory: its name (NUL-terminated, inside the archive's bytes) and data.
+struct ArchiveRecord
 {
-    if (!out)
-        return archive.Seek(dataLength, FILE_CURRENT) ? SAVEARCHIVE_OK : SAVEARCHIVE_CANNOT_READ;
-    std::vector<uint8_t> buffer(dataLength < kCopyChunk ? dataLength : kCopyChunk);
-    uint32_t left = dataLength;
-    while (left > 0)
-    {
-        const uint32_t chunk = left < kCopyChunk ? left : kCopyChunk;
-        if (archive.Read(buffer.data(), 1, chunk) != chunk)
-            return SAVEARCHIVE_CANNOT_READ;
-        if (out->Write(buffer.data(), 1, chunk) != chunk)
-            return SAVEARCHIVE_CANNOT_WRITE;
-        left -= chunk;
-    }
-    return SAVEARCHIVE_OK;
-}
+    const char* name;
+    const uint8_t* data;
+    uint32_t length;
+};
 
-// Reads the records of an opened archive of `fileSize` bytes; with `unpack` writes them into the
-// in-progress folder. Every length is checked against what is left of the file before it is used.
-int ReadRecords(CQorFile& archive, uint64_t fileSize, int unpack)
+// Reads the records of an archive of `size` bytes held in memory, in order, into `records`, up to the first
+// record that is malformed or unsafe. Every length is checked against what is left of the bytes before it
+// is used. SAVEARCHIVE_OK when every record is sound, else SAVEARCHIVE_CANNOT_READ with the sound ones
+// before the bad one in `records`.
+int ParseRecords(const uint8_t* bytes, uint64_t size, std::vector<ArchiveRecord>& records)
 {
-    uint32_t count = 0;
-    if (!ReadU32(archive, count))
+    records.clear();
+    if (size < 4)
         return SAVEARCHIVE_CANNOT_READ;
+    const uint32_t count = bytecursor::LoadU32(bytes);
     uint64_t offset = 4;
 
     for (uint32_t record = 0; record < count; ++record)
     {
-        uint32_t nameLength = 0;
-        if (fileSize - offset < 4 || !ReadU32(archive, nameLength))
+        if (size - offset < 4)
             return SAVEARCHIVE_CANNOT_READ;
+        const uint32_t nameLength = bytecursor::LoadU32(bytes + offset);
         offset += 4;
         // The name, its NUL and the data length must all lie inside the file.
-        if (nameLength < 2 || nameLength > kMaxRecordNameLength ||
-            fileSize - offset < uint64_t(nameLength) + 4)
+        if (nameLength < 2 || nameLength > kMaxRecordNameLength || size - offset < uint64_t(nameLength) + 4)
         {
             D3DLogPrintf("ExtractSaveGameArchive: record %u has a bad name length %u\n", record, nameLength);
             return SAVEARCHIVE_CANNOT_READ;
         }
-        char name[kMaxRecordNameLength];
-        if (archive.Read(name, 1, nameLength) != nameLength)
-            return SAVEARCHIVE_CANNOT_READ;
+        const char* name = reinterpret_cast<const char*>(bytes + offset);
         offset += nameLength;
         // The NUL must end the name exactly: none inside it and one as its last byte.
         if (name[nameLength - 1] != '\0' || strnlen(name, nameLength) != nameLength - 1 ||
@@ -122,34 +106,126 @@ int ReadRecords(CQorFile& archive, uint64_t fileSize, int unpack)
             return SAVEARCHIVE_CANNOT_READ;
         }
 
-        uint32_t dataLength = 0;
-        if (!ReadU32(archive, dataLength))
-            return SAVEARCHIVE_CANNOT_READ;
+        const uint32_t dataLength = bytecursor::LoadU32(bytes + offset);
         offset += 4;
-        if (fileSize - offset < dataLength)
+        if (size - offset < dataLength)
         {
             D3DLogPrintf("ExtractSaveGameArchive: record %s is %u bytes, more than the archive holds\n", name,
                          dataLength);
             return SAVEARCHIVE_CANNOT_READ;
         }
-
-        if (!unpack)
-        {
-            if (CopyRecordData(archive, nullptr, dataLength) != SAVEARCHIVE_OK)
-                return SAVEARCHIVE_CANNOT_READ;
-        }
-        else
-        {
-            CQorFile out(InProgressFileAliasPath(name), kResTypeInvalid, GENERIC_WRITE, 1, 0);
-            if (!out.IsOpen())
-                return SAVEARCHIVE_CANNOT_CREATE;
-            const int copied = CopyRecordData(archive, &out, dataLength);
-            if (copied != SAVEARCHIVE_OK)
-                return copied;
-        }
+        records.push_back({name, bytes + offset, dataLength});
         offset += dataLength;
     }
     // Bytes after the last record are not read.
+    return SAVEARCHIVE_OK;
+}
+
+// Whether the in-progress file at `aliasPath` holds exactly `record`'s bytes.
+bool FileHoldsRecord(const CQorString& aliasPath, const ArchiveRecord& record, std::vector<uint8_t>& buffer)
+{
+    CQorFile file(aliasPath, kResTypeInvalid, GENERIC_READ, 1, 0);
+    if (!file.IsOpen() || file.GetSize() != int64_t(record.length))
+        return false;
+    buffer.resize(record.length < kCopyChunk ? record.length : kCopyChunk);
+    for (uint32_t done = 0; done < record.length;)
+    {
+        const uint32_t chunk = record.length - done < kCopyChunk ? record.length - done : kCopyChunk;
+        if (file.Read(buffer.data(), 1, chunk) != chunk || std::memcmp(buffer.data(), record.data + done, chunk) != 0)
+            return false;
+        done += chunk;
+    }
+    return true;
+}
+
+std::string LowerCaseName(const char* name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Makes the in-progress folder hold exactly `records` (and the entries whose names begin with "."), as
+// emptying it and writing each record in order would, but a file that already holds its record's bytes
+// (the game reloaded, or a save loaded right after it was written) is kept instead of being deleted and
+// written again. A failure part-way leaves the records before the failing one in place, and nothing after
+// it.
+int UnpackRecords(const std::vector<ArchiveRecord>& records)
+{
+    CQorString folder;
+    if (!ResolveInProgressFolder(folder))
+        return SAVEARCHIVE_CANNOT_WRITE;
+    // An existing folder is fine.
+    CreateDirectoryA(folder.CStr(), nullptr);
+
+    // The records by their names, as the file system compares them; a name held twice (in any case) is
+    // written out every time, in order, as it always was.
+    std::unordered_map<std::string, int64_t> byName;
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const auto inserted = byName.emplace(LowerCaseName(records[i].name), int64_t(i));
+        if (!inserted.second)
+            inserted.first->second = -1;
+    }
+
+    std::vector<char> kept(records.size(), 0);
+    std::vector<uint8_t> buffer;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstInFolder(folder, entry);
+    if (find != INVALID_HANDLE_VALUE)
+    {
+        bool ok = true;
+        do
+        {
+            if (entry.cFileName[0] == '.')
+                continue;
+            const auto match = byName.find(LowerCaseName(entry.cFileName));
+            if (match != byName.end() && match->second >= 0 && !IsFolderEntry(entry))
+            {
+                const ArchiveRecord& record = records[size_t(match->second)];
+                if (std::strcmp(record.name, entry.cFileName) == 0 && entry.nFileSizeHigh == 0 &&
+                    entry.nFileSizeLow == record.length &&
+                    FileHoldsRecord(InProgressFileAliasPath(record.name), record, buffer))
+                {
+                    kept[size_t(match->second)] = 1;
+                    continue;
+                }
+            }
+            const CQorString path = folder + entry.cFileName;
+            if (!DeleteFileA(path.CStr()))
+            {
+                D3DLogPrintf("EmptyInProgressFolder: cannot delete %s\n", path.CStr());
+                ok = false;
+                break;
+            }
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+        if (!ok)
+            return SAVEARCHIVE_CANNOT_WRITE;
+    }
+
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        if (kept[i])
+            continue;
+        const ArchiveRecord& record = records[i];
+        CQorFile out(InProgressFileAliasPath(record.name), kResTypeInvalid, GENERIC_WRITE, 1, 0);
+        int result = out.IsOpen() ? SAVEARCHIVE_OK : SAVEARCHIVE_CANNOT_CREATE;
+        if (result == SAVEARCHIVE_OK && record.length > 0 &&
+            out.Write(record.data, 1, record.length) != record.length)
+            result = SAVEARCHIVE_CANNOT_WRITE;
+        if (result != SAVEARCHIVE_OK)
+        {
+            // The files kept for the records after this one go, as they were never written.
+            for (size_t later = i + 1; later < records.size(); ++later)
+            {
+                if (kept[later])
+                    DeleteFileA((folder + records[later].name).CStr());
+            }
+            return result;
+        }
+    }
     return SAVEARCHIVE_OK;
 }
 
@@ -239,16 +315,40 @@ bool EmptyInProgressFolder()
 
 int ExtractSaveArchiveFile(const CQorString& archiveAliasPath, int unpack)
 {
-    if (unpack && !EmptyInProgressFolder())
-        return SAVEARCHIVE_CANNOT_WRITE;
-
-    CQorFile archive(archiveAliasPath, kResTypeInvalid, GENERIC_READ, 1, 0);
-    if (!archive.IsOpen())
-        return SAVEARCHIVE_CANNOT_READ;
-    const int32_t size = archive.GetSize();
+    // The whole archive is read at once (saves are a few megabytes at most; its size is bounded by the
+    // file's 31-bit size) and the records are checked before any file is touched.
+    std::unique_ptr<uint8_t[]> bytes;
+    int32_t size = -1;
+    {
+        CQorFile archive(archiveAliasPath, kResTypeInvalid, GENERIC_READ, 1, 0);
+        if (archive.IsOpen())
+            size = archive.GetSize();
+        if (size >= 0)
+        {
+            bytes.reset(new (std::nothrow) uint8_t[size_t(size) + 1]);
+            if (!bytes || archive.Read(bytes.get(), 1, uint32_t(size)) != uint32_t(size))
+            {
+                D3DLogPrintf("ExtractSaveGameArchive: cannot read the %d bytes of %s\n", size,
+                             archiveAliasPath.CStr());
+                size = -1;
+            }
+        }
+    }
     if (size < 0)
+    {
+        // As before an archive is read: the folder is emptied for unpacking first.
+        if (unpack && !EmptyInProgressFolder())
+            return SAVEARCHIVE_CANNOT_WRITE;
         return SAVEARCHIVE_CANNOT_READ;
-    return ReadRecords(archive, uint64_t(size), unpack);
+    }
+
+    std::vector<ArchiveRecord> records;
+    const int parsed = ParseRecords(bytes.get(), uint64_t(size), records);
+    if (!unpack)
+        return parsed;
+    // The records before a bad one are unpacked, as reading them one by one would have.
+    const int unpacked = UnpackRecords(records);
+    return unpacked != SAVEARCHIVE_OK ? unpacked : parsed;
 }
 
 int ExtractSaveGameArchive(const CQorString& slotName, int unpack)

@@ -33,9 +33,9 @@ constexpr const char* kInProgressAliasFolder = "SCRATCH:\\INPROGRESS\\";
 constexpr const char* kSaveArchiveFileName = "save.sac";
 
 // Unpacks the slot's archive "SAVE:<slot>\save.sac". With `unpack` 1 the in-progress folder is created,
-// emptied and the files are written into it; with 0 the archive is only read through and checked. A
-// failure part-way leaves the files already unpacked in place. One of the SAVEARCHIVE_* results; a slot
-// name that would leave the save folder gives 3.
+// emptied and the files are written into it (a file already holding its record's bytes is kept rather than
+// written again); with 0 the archive is only read through and checked. A bad record leaves the records
+// before it unpacked. One of the SAVEARCHIVE_* results; a slot name that would leave the save folder gives 3.
 int ExtractSaveGameArchive(const CQorString& slotName, int unpack);
 // The same for an archive named by any alias path.
 int ExtractSaveArchiveFile(const CQorString& archiveAliasPath, int unpack);

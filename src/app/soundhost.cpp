@@ -9,6 +9,7 @@
 #include "objects/worldtimer.h"
 #include "render/enginewindow.h"
 #include "sound/qorsound.h"
+#include "world/area.h"
 
 namespace
 {
@@ -54,6 +55,26 @@ void InstallGameSoundHooks()
     };
     hooks.movieVolumePercent = [] {
         return g_pAppBase && g_pAppBase->m_pOptions ? int(g_pAppBase->m_pOptions->m_nMovieVolume) : 100;
+    };
+    hooks.playerPosition = [](Vector* position) {
+        CPlayerCreature* player = Player();
+        if (!player || !player->HasPositional())
+            return false;
+        *position = player->GetPosition();
+        return true;
+    };
+    // Without the camera behaviours, a running cutscene is what puts the camera under the cutscene's
+    // control (the area's room tracking makes the same choice).
+    hooks.isCutsceneCameraActive = [] {
+        return g_pAppBase && g_pAppBase->m_pCampaign && g_pAppBase->m_pCampaign->GetCutsceneDepth() > 0;
+    };
+    hooks.listenerEnvironmentAt = [](const Vector& point) {
+        CArea* area = g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetActiveArea() : nullptr;
+        return area ? int(area->FindListenerSoundEnvironment(point)) : -1;
+    };
+    hooks.applyListenerEnvironment = [](int environment) {
+        if (CArea* area = g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetActiveArea() : nullptr)
+            area->GetListenerSoundEnvironment(environment);
     };
     InstallSoundHostHooks(hooks);
 }

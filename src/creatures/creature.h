@@ -249,6 +249,8 @@ public:
     // The creature's appearance, made on first use for its animation base, its drive values read for the
     // current appearance row.
     CCreatureAppearance& GetAppearance();
+    // The appearance when it has been made, else null (nothing is made).
+    CCreatureAppearance* FindAppearance() const { return m_pAppearance.get(); }
 
     // ---- Animation (creatures/creature_anim.cpp)
     CAnimBase* GetAnimBase() override { return m_pAnimBase.get(); }

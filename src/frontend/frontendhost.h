@@ -152,6 +152,8 @@ public:
     virtual int32_t GetMiniGameHighScore(int32_t mission) { return -1; }
     // The options' "Minigame"/"Unlocked%i" entry; -1 an empty slot.
     virtual int32_t GetMiniGameUnlockedSlot(int32_t index) { return -1; }
+    // The item values of the player's minigame weapons (at most 10) into `out`; their count.
+    virtual int32_t GetPlayerMiniGameWeapons(int32_t* out) { return 0; }
     // Ends a minigame the campaign still holds.
     virtual void DestroyMiniGame() {}
     // The controller port back to the first.
@@ -162,8 +164,6 @@ public:
     // ---- The player of a running game
     // The player's alignment (0 evil to 255 good); false without a player.
     virtual bool GetPlayerAlignment(int32_t& out) { return false; }
-    // The model view room of the player's alignment band; false when there is none.
-    virtual bool GetPlayerAlignmentRoom(CQorString& out) { return false; }
 
     // ---- Sound
     virtual void StartMusic(bool miniGame) {}

@@ -4,6 +4,7 @@
 #include "base/qordebug.h"
 #include "frontend/frontendhost.h"
 #include "frontend/panelmenu.h"
+#include "frontend/panelmgspecialselect.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
@@ -198,9 +199,9 @@ void CPanelMinigame::OnSelect(CGuiControl* control, intptr_t value)
         host.RequestMiniGameLaunch(mission, carried);
         return;
     }
-    // Every carried slot is taken: the player chooses first. The special select takes the mission when it
-    // is built.
-    panels->NewPanel(kPanelMiniGameSpecialSelect);
+    // Every carried slot is taken: the player chooses first.
+    if (auto* select = panels->NewPanelAs<CPanelMGSpecialSelect>(kPanelMiniGameSpecialSelect))
+        select->SetMinigame(mission, CQorString(""), CQorString(""), 0, -1, 1);
 }
 
 void CPanelMinigame::OnBack(CGuiControl* control, intptr_t value)

@@ -163,9 +163,15 @@ void CPanelModelView::LoadRoom()
     CQorString room = kDefaultRoom;
     if (m_bInGame)
     {
-        CQorString alignmentRoom;
-        if (GetFrontEndHost().GetPlayerAlignmentRoom(alignmentRoom) && !alignmentRoom.IsEmpty())
-            room = alignmentRoom;
+        // In game the room follows the player's alignment band.
+        int32_t alignment = 0;
+        C2DA* bands = g_pRules ? g_pRules->GetTable(kAlignmentRoomTable) : nullptr;
+        if (bands && GetFrontEndHost().GetPlayerAlignment(alignment))
+        {
+            const CQorString alignmentRoom = AlignmentRoomFor(*bands, alignment);
+            if (!alignmentRoom.IsEmpty())
+                room = alignmentRoom;
+        }
     }
     scene->LoadLayout(room.CStr());
     m_sRoomName = room;
@@ -270,20 +276,9 @@ int32_t CPanelModelView::GetPlayingAnimationCount() const
 
 void CPanelModelView::AddAnimationModel(const char* name, int32_t priority)
 {
-    Model* add = m_pModel ? LoadModel(name) : nullptr;
-    if (!add)
-        return;
-    std::vector<Model*>& models = m_pModel->m_apAddAnimationModels;
-    if (std::find(models.begin(), models.end(), add) != models.end())
-        return;
-    // The gob does not count the models it plays from: the view holds each once until it goes.
-    if (std::find(m_apAnimationModels.begin(), m_apAnimationModels.end(), add) == m_apAnimationModels.end())
-    {
-        ModelBase::AddRef(add);
-        m_apAnimationModels.push_back(add);
-    }
-    const size_t at = std::min(size_t(std::max(priority, 0)), models.size());
-    models.insert(models.begin() + long(at), add);
+    // The gob holds and orders the models it plays from.
+    if (m_pModel)
+        m_pModel->AddAnimationModel(name, priority);
 }
 
 void CPanelModelView::SetExtent(const CGuiRect& rect)
@@ -352,4 +347,20 @@ void LeaveModelView(CGuiPanel* panel)
     CGuiPanelManager* panels = PanelsOf(panel);
     if (auto* view = panels ? panels->GetPanelAs<CPanelModelView>(kPanelModelView) : nullptr)
         view->RemoveClient(panel);
+}
+
+CQorString AlignmentRoomFor(const C2DA& table, int32_t alignment)
+{
+    constexpr int32_t kBands = 7;
+    const int32_t rows = std::min(table.GetRowCount(), kBands);
+    for (int32_t row = 0; row < rows; ++row)
+    {
+        int32_t low = 0, high = 0;
+        if (!table.GetIntByIndex(row, 1, low) || !table.GetIntByIndex(row, 2, high))
+            continue;
+        CQorString room;
+        if (low <= alignment && high >= alignment)
+            return table.GetColumnCount() > 5 && table.GetCellString(row, 5, room) ? room : CQorString();
+    }
+    return CQorString();
 }

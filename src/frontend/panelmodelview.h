@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class C2DA;
 class Gob;
 struct Model;
 
@@ -37,6 +38,8 @@ public:
     static constexpr const char* kDefaultRoom = "AEG0";
     // The table of camera height offsets by model (rows) and room (columns).
     static constexpr int32_t kHeightTable = 175;
+    // The rooms of the alignment bands.
+    static constexpr int32_t kAlignmentRoomTable = 164;
 
     explicit CPanelModelView(CGuiManager* manager);
     ~CPanelModelView() override;
@@ -114,6 +117,9 @@ private:
 // The summary, custom stats and custom style panels keep the model view beside themselves: when it is open
 // and `panel` is its top client, it fills the screen strip left of the panel.
 void PlaceModelView(CGuiPanel* panel);
+// The room of the alignment band the alignment falls in: the first of the table's rows 0 to 6 whose
+// column 1 is at most and column 2 at least the alignment gives column 5; "" when none does.
+CQorString AlignmentRoomFor(const C2DA& table, int32_t alignment);
 // Opens the model view when needed and pushes `panel` on its client stack; the view, or null.
 CPanelModelView* JoinModelView(CGuiPanel* panel);
 // Takes `panel` off the model view's client stack when the view is open.

@@ -34,6 +34,7 @@ struct Model;
 struct ModelAnimation;
 class AnimationInstance;
 class ChaseController;
+class LookAtController;
 class ICamera;
 struct AnimationEventListener;
 using AnimationEventCallback = void (*)(Gob* gob, const char* event, void* user, int32_t argument);
@@ -344,8 +345,34 @@ public:
 
     EngineArray<AnimationInstance*> m_aInstances;
     EngineArray<AnimationEventListener*> m_aAnimationListeners;
-    // Models whose animations the gob may play besides its own, in priority order (counted elsewhere).
-    std::vector<Model*> m_apAddAnimationModels;
+    // Models whose animations the gob may play besides its own (scene/animmodels.cpp): one counted
+    // reference each, highest priority first, equal priorities in the order they were added.
+    struct AddAnimationModelEntry
+    {
+        Model* model;
+        int32_t priority;
+    };
+    std::vector<AddAnimationModelEntry> m_aAddAnimationModels;
+    // Adds the model of that name (loading it when no entry has it) or moves an entry to the priority; 1 on
+    // success, 0 when the model cannot be had.
+    virtual int32_t AddAnimationModel(const char* name, int32_t priority);
+    // Removes the named model, or every one for a null name (last first); the instances playing its
+    // animations end with "done<name>".
+    virtual void RemoveAnimationModel(const char* name);
+    // The models in list order; their count.
+    virtual int32_t GetAnimationModels(std::vector<Model*>& out) const;
+    void RemoveAnimationModelAt(size_t index);
+    // Turns the named own part towards the target's named part (scene/lookat.cpp); without either part the
+    // running look-at is released instead. Limits in degrees (at most 89), fade time in seconds.
+    virtual void StartLookAt(Gob* target, const char* targetPartName, const char* ownPartName, float yawLimit,
+                             float pitchLimit, float fadeTime, float distanceLimit);
+    // The look-at fades out and goes.
+    void ReleaseLookAt();
+    // The frame's look-at step: tracking while alive, else the controller goes with its instance.
+    void UpdateLookAt();
+    // Deletes the controller with its instance, without events.
+    void DropLookAt();
+    LookAtController* m_pLookAt = nullptr;
     // Used as every new instance's position scale when at least 1e-6.
     float m_fAnimationScaleOverride = 0.0f;
     float m_fCameraDistance = 0.0f;
@@ -356,6 +383,10 @@ public:
     float m_fWindPushAmount = 0.0f;
     // Adds the gob's push to its scene's wind when it moved far enough.
     void PushWind();
+    // Puts every dangly chain at rest under the part it hangs from (scene/danglybone.cpp).
+    virtual void ResetDanglyBones();
+    // One frame of every dangly chain whose gob runs at a time scale of at least 0.05.
+    void SolveDanglyBones();
 
     // ---- Fields ----
     GobLightSet m_lightSet;

@@ -164,6 +164,7 @@ void InitGobFromPartTrees(Gob* gob)
         cloth->Part::GetWorldTransform(&p, &q);
         cloth->PlaceVertices(p, q);
     }
+    gob->ResetDanglyBones();
 }
 
 Gob* CreateModelGob(const char* fileName, const char* gobName, FILE* modelFile, FILE* vertexFile,

@@ -10,6 +10,7 @@
 #include "models/modelrecords.h"
 #include "platform/crt/crt.h"
 #include "render/d3drender_buffers.h"
+#include "scene/cloth.h"
 #include "scene/renderlist.h"
 
 namespace
@@ -384,7 +385,9 @@ void ClothPart::PlaceVertices(const Vector& p, const Quaternion& q)
     for (Vector& x : m_avPositions)
         x += p;
     m_avPreviousPositions = m_avPositions;
+    // The resting sheet is lit by its faces' normals, as the simulated one is.
     m_avNormals.assign(m_avPositions.size(), Vector::ZAxis);
+    UpdateClothNormals(*this);
 }
 
 void ClothPart::TranslateVertices(const Vector& offset)

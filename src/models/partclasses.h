@@ -351,10 +351,17 @@ public:
     float m_fDampening = 0.0f;
     // The node orientation applied to the x axis.
     Vector m_vRestDirection;
-    Vector m_vPosition0;
-    Vector m_vVelocity;
-    Quaternion m_qBoneOrientation;
-    float m_fStep = 0.05f;
+    // The swing state of scene/danglybone.cpp. Mode 0 simulates, 1 swings back to rest (the angular speed
+    // then holds the return duration, the pivot two steps back the start direction and the previous step
+    // the elapsed time); any other mode is not solved.
+    Vector m_vDirection{1.0f, 0.0f, 0.0f};
+    Vector m_vAngularAxis{1.0f, 0.0f, 0.0f};
+    float m_fAngularSpeed = 0.0f;
+    Vector m_vPivotBack2;
+    Vector m_vPreviousPivot;
+    float m_fPreviousStep = 0.05f;
+    Quaternion m_qReference;
+    int32_t m_nMode = 0;
 };
 
 // The sphere, segment and quad collision volumes, which the segment queries and the cloth and dangly

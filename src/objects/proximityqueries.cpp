@@ -10,6 +10,7 @@
 #include "objects/objectstorage.h"
 #include "world/area.h"
 #include "world/artplaceable.h"
+#include "world/collisionmesh.h"
 #include "world/trigger.h"
 
 #include <algorithm>
@@ -29,11 +30,17 @@ Quaternion CProximityWorld::GetModelOrientation(CArtPlaceable& /*placeable*/)
     return Quaternion::Identity;
 }
 
-int CProximityWorld::HitTest(CArea* /*area*/, const Vector& /*from*/, const Vector& /*to*/, uint32_t /*skipId*/,
-                             bool /*creatureTarget*/)
+int CProximityWorld::HitTest(CArea* area, const Vector& from, const Vector& to, uint32_t skipId, bool creatureTarget)
 {
-    // Areas have no collision test yet: every line of sight is free.
-    return 1;
+    // Without an area there is nothing to block the view.
+    if (area == nullptr)
+        return 1;
+    // Creature targets count surface kind 2 and leave creatures out (the player looks past them);
+    // placeable targets count kind 4.
+    CWalkMeshHitTest record;
+    record.m_nFlag = creatureTarget ? 0 : 1;
+    record.m_nMaterialIndex = creatureTarget ? 2 : 4;
+    return area->HitTest(from, to, 0.1f, 2.0f, &record, skipId, creatureTarget ? 1 : 0);
 }
 
 uint32_t CProximityWorld::GetPlayerSelectedObjectId()

@@ -1086,40 +1086,23 @@ bool CreateProcessedVolumeTexture(ITexture* texture, int32_t cell)
     return true;
 }
 
-bool CreateNormalizationCubeMap(int32_t edge)
+// The texels of a normalization cube map of `edge` texels a side, face after face, row after row (X8R8G8B8).
+// Every device rebuilds the map (each load of a game makes the textures again), so the texels of the last
+// edge asked for are computed once and kept.
+static const std::vector<uint8_t>& NormalizationTexels(int32_t edge)
 {
-    IDirect3DDevice9* device = g_State.engineDevice;
-    const int32_t handle = g_currentHandle;
-    if (!device || !ValidHandle(handle) || edge <= 0)
-        return false;
-    SamplerRecord* record = ReplaceHandleTexture(handle);
-    record->addressU = 2;
-    record->addressV = 2;
-    record->mipFilter = 5;
-    record->magFilter = 5;
-    record->minFilter = 5;
-    record->cube = 1;
-    g_currentRecord = record;
-
-    IDirect3DCubeTexture9* cube = nullptr;
-    const HRESULT hr =
-        device->CreateCubeTexture(UINT(edge), 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr);
-    if (Failed(hr) || !cube)
-    {
-        CheckHResult(hr, kSourceFile, __LINE__);
-        return false;
-    }
-    StoreHandleTexture(handle, cube);
+    static std::vector<uint8_t> texels;
+    static int32_t computedEdge = 0;
+    if (computedEdge == edge)
+        return texels;
+    texels.assign(size_t(6) * size_t(edge) * size_t(edge) * 4, 0);
     // An edge of 1 has no spread of directions: its one texel points straight through each face.
     const float scale = edge > 1 ? 2.0f / float(edge - 1) : 0.0f;
     for (int face = 0; face < 6; ++face)
     {
-        D3DLOCKED_RECT locked{};
-        if (Failed(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &locked, nullptr, 0)))
-            continue;
         for (int32_t j = 0; j < edge; ++j)
         {
-            auto* row = static_cast<uint8_t*>(locked.pBits) + size_t(j) * size_t(locked.Pitch);
+            uint8_t* row = texels.data() + (size_t(face) * size_t(edge) + size_t(j)) * size_t(edge) * 4;
             for (int32_t i = 0; i < edge; ++i)
             {
                 const float s = edge > 1 ? float(i) * scale - 1.0f : 0.0f;
@@ -1155,6 +1138,46 @@ bool CreateNormalizationCubeMap(int32_t edge)
                 bytecursor::StoreU32(row + size_t(i) * 4, texel);
             }
         }
+    }
+    computedEdge = edge;
+    return texels;
+}
+
+bool CreateNormalizationCubeMap(int32_t edge)
+{
+    IDirect3DDevice9* device = g_State.engineDevice;
+    const int32_t handle = g_currentHandle;
+    if (!device || !ValidHandle(handle) || edge <= 0)
+        return false;
+    SamplerRecord* record = ReplaceHandleTexture(handle);
+    record->addressU = 2;
+    record->addressV = 2;
+    record->mipFilter = 5;
+    record->magFilter = 5;
+    record->minFilter = 5;
+    record->cube = 1;
+    g_currentRecord = record;
+
+    IDirect3DCubeTexture9* cube = nullptr;
+    const HRESULT hr =
+        device->CreateCubeTexture(UINT(edge), 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr);
+    if (Failed(hr) || !cube)
+    {
+        CheckHResult(hr, kSourceFile, __LINE__);
+        return false;
+    }
+    StoreHandleTexture(handle, cube);
+    const std::vector<uint8_t>& texels = NormalizationTexels(edge);
+    const size_t rowBytes = size_t(edge) * 4;
+    for (int face = 0; face < 6; ++face)
+    {
+        D3DLOCKED_RECT locked{};
+        if (Failed(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &locked, nullptr, 0)))
+            continue;
+        const uint8_t* source = texels.data() + size_t(face) * size_t(edge) * rowBytes;
+        for (int32_t j = 0; j < edge; ++j)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(j) * size_t(locked.Pitch),
+                        source + size_t(j) * rowBytes, rowBytes);
         cube->UnlockRect(D3DCUBEMAP_FACES(face), 0);
     }
     return true;

@@ -3,7 +3,9 @@
 #include "models/part.h"
 #include "platform/crt/crt.h"
 #include "render/cachefontmanager.h"
+#include "render/d3drender.h"
 #include "render/guitext.h"
+#include "render/textgobdraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +31,10 @@ std::map<std::string, TextFont*>& PrivateFonts()
     return fonts;
 }
 
-TextGob::LineDrawer g_pLineDrawer = nullptr;
+TextGob::LineDrawer g_pLineDrawer = DrawTextGobLine;
+
+// The controller kind whose targets a node stores.
+constexpr int32_t kTargetedControllerKind = 1002;
 
 // The process-wide name of the next node: "string0" first, then "string1", "string2", ...
 char g_szNextName[32] = "string0";
@@ -302,6 +307,77 @@ GobController* TextGob::AttachToGobPart(Gob* gob, const char* part, uint32_t fla
     return Gob::AttachToGobPart(gob, part, 3, flags);
 }
 
+GobController* TextGob::CreateController(Gob* target, Part* targetPart, uint32_t flags)
+{
+    if (!target || !targetPart)
+        return nullptr;
+    return Gob::CreateController(target, targetPart, 3, flags);
+}
+
+bool TextGob::SetControllerTargets(int32_t value, Gob* object, const void* list)
+{
+    const GobController* controller = GetController(kTargetedControllerKind);
+    if (!controller)
+        return false;
+    m_controllerTargets.controller = controller;
+    m_controllerTargets.value = value;
+    m_controllerTargets.object.Assign(object);
+    m_controllerTargets.list = list;
+    return true;
+}
+
+bool TextGob::GetControllerTargets(int32_t* value, Gob** object, const void** list) const
+{
+    // A replaced controller does not inherit the values stored for the one before it.
+    const GobController* controller = GetController(kTargetedControllerKind);
+    if (!controller || controller != m_controllerTargets.controller)
+        return false;
+    if (value)
+        *value = m_controllerTargets.value;
+    if (object)
+        *object = m_controllerTargets.object.Get();
+    if (list)
+        *list = m_controllerTargets.list;
+    return true;
+}
+
+void TextGob::GetLocalBounds(Vector& outMin, Vector& outMax) const
+{
+    const float height = m_fHeight > -0.000005f ? m_fHeight : m_fVisibleHeight;
+    outMin = {0.0f, -height, -0.001f};
+    outMax = {std::max(m_fWidth, 0.0f), 0.0f, 0.001f};
+    // A box without a width is as wide as its widest line.
+    for (const TextLine* line : m_aLines)
+        outMax.x = std::max(outMax.x, line->m_fWidth);
+}
+
+void TextGob::GetWorldBounds(Vector& outMin, Vector& outMax)
+{
+    Vector low, high;
+    GetLocalBounds(low, high);
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector local{(corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+                           (corner & 4) ? high.z : low.z};
+        Vector turned;
+        Quaternion::Rotate(turned, GetOrientation(), local);
+        const Vector world = turned + GetPosition();
+        outMin = corner == 0 ? world : Vector{std::min(outMin.x, world.x), std::min(outMin.y, world.y),
+                                              std::min(outMin.z, world.z)};
+        outMax = corner == 0 ? world : Vector{std::max(outMax.x, world.x), std::max(outMax.y, world.y),
+                                              std::max(outMax.z, world.z)};
+    }
+}
+
+bool TextGob::TestSegment(const Vector& start, Vector* end, SceneQuery* /*query*/)
+{
+    Vector hit;
+    if (!end || !SegmentQuery(start, *end, &hit))
+        return false;
+    *end = hit;
+    return true;
+}
+
 void TextGob::AttachBetweenParts(Gob* gob, const char* partA, const char* partB)
 {
     if (!gob)
@@ -336,6 +412,19 @@ void TextGob::SetLineColour(int32_t index, float r, float g, float b, float a)
     if (size_t(index) >= m_aColours.size())
         m_aColours.resize(size_t(index) + 1, Colour{{1.0f, 1.0f, 1.0f, 1.0f}});
     m_aColours[size_t(index)] = Colour{{r, g, b, a}};
+}
+
+void TextGob::GetColour(float* r, float* g, float* b, float* a) const
+{
+    const float* colour = m_aColours.front().v;
+    if (r)
+        *r = colour[0];
+    if (g)
+        *g = colour[1];
+    if (b)
+        *b = colour[2];
+    if (a)
+        *a = colour[3];
 }
 
 void TextGob::ScrollToLine(int32_t line)
@@ -677,6 +766,11 @@ void TextGob::DrawAt(const char* text, int32_t n, const Vector& at, const float*
 void TextGob::Render()
 {
     static const float kCaretColour[4] = {1.0f, 0.9f, 0.2f, 1.0f};
+    // The lines lie in the node's plane: the world matrix carries the node's transform while they draw.
+    const int previousMode = D3DRender::GetMatrixMode();
+    D3DRender::SetMatrixMode(D3DRender::kMatrixWorld);
+    D3DRender::PushMatrix();
+    D3DRender::MultTransformLocal(GetOrientation(), GetPosition());
     float y = m_fPixelOffset - (m_fHeight - m_fVisibleHeight) * m_fVAlign + 0.001f;
     int32_t colourIndex = 0;
     const float* colour = m_aColours.front().v;
@@ -688,6 +782,15 @@ void TextGob::Render()
         // Snapped to hundredths, so glyphs stand on whole pixels.
         const float shift = std::round(AlignShift(line) * 100.0f + 1000000.5f) - 1000000.0f;
         const Vector at{shift * 0.01f, y - line.m_fTop, 0.0f};
+        if (line.m_pObject)
+        {
+            // The line's object stands in the line's frame.
+            D3DRender::PushMatrix();
+            D3DRender::TranslateLocal(at.x, at.y, at.z);
+            line.m_pObject->Draw();
+            D3DRender::SetMatrixMode(D3DRender::kMatrixWorld);
+            D3DRender::PopMatrix();
+        }
         if (line.m_nColourIndex != colourIndex && line.m_nColourIndex >= 0 &&
             size_t(line.m_nColourIndex) < m_aColours.size())
         {
@@ -704,6 +807,9 @@ void TextGob::Render()
     if (m_nCaretLine == int32_t(m_aLines.size()) && m_bCaretVisible &&
         (m_fHeight < -0.000005f || drawn + lineHeight < m_fHeight))
         DrawAt(m_sCaret.c_str(), 1, Vector{0.0f, y, 0.001f}, kCaretColour);
+    D3DRender::SetMatrixMode(D3DRender::kMatrixWorld);
+    D3DRender::PopMatrix();
+    D3DRender::SetMatrixMode(previousMode);
 }
 
 Gob* TextGob::SegmentQuery(const Vector& start, const Vector& end, Vector* hit)
@@ -723,16 +829,21 @@ Gob* TextGob::SegmentQuery(const Vector& start, const Vector& end, Vector* hit)
         return nullptr;
     if (hit)
         *hit = start + (end - start) * t;
-    // A line's object answers for the band of its line.
-    float top = 0.0f;
-    const float depth = -(p.y - m_fPixelOffset);
+    // Each visible line's object is offered the segment in the frame of its line, where it is drawn.
+    float y = m_fPixelOffset - (m_fHeight - m_fVisibleHeight) * m_fVAlign + 0.001f;
     const int32_t last = std::min(m_nFirstVisible + m_nVisibleCount, int32_t(m_aLines.size()));
     for (int32_t i = m_nFirstVisible; i < last; ++i)
     {
         const TextLine& line = *m_aLines[size_t(i)];
-        if (line.m_pObject && depth >= top && depth < top + line.m_fHeight)
-            return line.m_pObject;
-        top += line.m_fHeight;
+        if (line.m_pObject)
+        {
+            const float shift = std::round(AlignShift(line) * 100.0f + 1000000.5f) - 1000000.0f;
+            const Vector origin{shift * 0.01f, y - line.m_fTop, 0.0f};
+            Vector lineEnd = b - origin;
+            if (line.m_pObject->TestSegment(a - origin, &lineEnd, nullptr))
+                return line.m_pObject;
+        }
+        y -= line.m_fHeight;
     }
     return this;
 }

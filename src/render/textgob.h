@@ -4,7 +4,9 @@
 // drawn with it; a caret can be moved and typed into, and a segment picks a line's object or the node.
 // Measures come from the node's text font, an engine text object that counts a fixed pitch of 16 pixels a
 // character and the font's line height; lengths are kept in hundredths of those pixels (a 16-pixel
-// character is 0.16 wide). Other code reaches a node through ITextBox.
+// character is 0.16 wide). Other code reaches a node through ITextBox. In a scene the node is filed and
+// drawn like a model's gob: its lines' glyphs lie in its plane (render/textgobdraw.h), and the scene's
+// segment queries reach it.
 #pragma once
 
 #include "base/vectormath.h"
@@ -30,6 +32,7 @@ public:
 
     const char* GetName() const { return m_sName.c_str(); }
     int GetIndex() const;
+    const FontHandle* GetHandle() const { return m_pHandle; }
     // The font's line height in pixels; 16 without metrics.
     float GetLineHeightPixels() const;
     // Characters of `text` (up to a line feed) that fit in `width` (hundredths of pixels; negative: no limit).
@@ -76,7 +79,10 @@ class ITextBox
 public:
     virtual ~ITextBox() = default;
     virtual GobController* AttachToGobPart(Gob* gob, const char* part, uint32_t flags) = 0;
+    virtual GobController* CreateController(Gob* target, Part* targetPart, uint32_t flags) = 0;
     virtual void AttachBetweenParts(Gob* gob, const char* partA, const char* partB) = 0;
+    // Stores the three values in the node's current controller when that is a kind-1002 one; true then.
+    virtual bool SetControllerTargets(int32_t value, Gob* object, const void* list) = 0;
     virtual void SetTextPosition(float x, float y, float z) = 0;
     virtual void SetLineObject(int32_t line, Gob* gob) = 0;
     virtual Gob* GetLineObject(int32_t line) = 0;
@@ -131,7 +137,15 @@ public:
     explicit TextGob(int32_t maxLines);
     ~TextGob() override;
     Gob* AsModelGob() override { return nullptr; }
+    // The node draws without a model: the scene files and culls it by its box.
+    bool HasModel() const override { return true; }
+    using Gob::GetWorldBounds;
+    void GetLocalBounds(Vector& outMin, Vector& outMax) const override;
+    void GetWorldBounds(Vector& outMin, Vector& outMax) override;
+    // The scene's segment query: the box's plane is crossed inside the box (SegmentQuery).
+    bool TestSegment(const Vector& start, Vector* end, SceneQuery* query) override;
     void Draw() override { Render(); }
+    // Under the node's transform, each visible line's object and its glyphs, then the caret.
     void Render();
     // The line object hit by the segment, else the node when the box is crossed, else null; the crossing
     // point goes to *hit when asked.
@@ -139,7 +153,10 @@ public:
 
     // ---- ITextBox
     GobController* AttachToGobPart(Gob* gob, const char* part, uint32_t flags) override;
+    // The attach controller of kind 3 to the target's part; null without a target or part.
+    GobController* CreateController(Gob* target, Part* targetPart, uint32_t flags) override;
     void AttachBetweenParts(Gob* gob, const char* partA, const char* partB) override;
+    bool SetControllerTargets(int32_t value, Gob* object, const void* list) override;
     void SetTextPosition(float x, float y, float z) override { SetPosition(x, y, z); }
     void SetLineObject(int32_t line, Gob* gob) override;
     Gob* GetLineObject(int32_t line) override;
@@ -186,6 +203,12 @@ public:
     void ReleaseFont() override;
     void SetSecondColour(float r, float g, float b, float a) override { SetLineColour(1, r, g, b, a); }
 
+    // The alignment factors, the font's name ("" without a font) and the node colour (colour entry 0).
+    virtual float GetHAlign() const { return m_fHAlign; }
+    virtual float GetVAlign() const { return m_fVAlign; }
+    virtual const char* GetFontName() const { return m_pFont ? m_pFont->GetName() : ""; }
+    virtual void GetColour(float* r, float* g, float* b, float* a) const;
+
     bool GetWrap() const { return m_bWrap; }
     int32_t GetMaxLines() const { return m_nMaxLines; }
     float GetCaretX() const { return m_fCaretX; }
@@ -194,10 +217,13 @@ public:
     int32_t GetScrollBackCount() const { return m_nScrollBack; }
     const float* GetColourEntry(int32_t index) const { return m_aColours[size_t(index)].v; }
     TextFont* GetTextFont() const { return m_pFont; }
+    // The values SetControllerTargets stored, while the controller they were stored for is still the
+    // node's kind-1002 controller; false otherwise.
+    bool GetControllerTargets(int32_t* value, Gob** object, const void** list) const;
 
     // What a frame's walk over the visible lines draws: a line's first n characters at a point of the node's
-    // plane in a colour; the caret glyph the same way. Installed by whoever draws text in the scene; none
-    // by default.
+    // plane in a colour; the caret glyph the same way. The renderer's glyph drawer (DrawTextGobLine) by
+    // default; null draws nothing.
     using LineDrawer = void (*)(const TextGob& node, const char* text, int32_t n, const Vector& at,
                                 const float* colour);
     static void SetLineDrawer(LineDrawer drawer);
@@ -238,4 +264,12 @@ private:
     bool m_bPixelScrolled = false;
     float m_fPickMargin = 0.0f;
     float m_fFontLineHeight = 16.0f;
+    // What SetControllerTargets stored, and for which controller.
+    struct ControllerTargets
+    {
+        const GobController* controller = nullptr;
+        int32_t value = 0;
+        WeakRef<Gob> object;
+        const void* list = nullptr;
+    } m_controllerTargets;
 };

@@ -1,5 +1,6 @@
 // Playing, blending, advancing and finishing a gob's animation instances, and delivering its events.
 #include "scene/animinstance.h"
+#include "scene/lookat.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -201,16 +202,17 @@ void Gob::FireTimedEvents(const ModelAnimation* animation, float previous, float
 
 // ---- Starting and finishing
 
-void Gob::FinishInstance(AnimationInstance* instance, bool /*dropLookAt*/)
+void Gob::FinishInstance(AnimationInstance* instance, bool dropLookAt)
 {
-    // The look-at controller is not built; nothing can be bound to the instance.
     WeakRef<ISceneGob> self(this);
     AnimationInstanceHolder held;
     held.Assign(instance);
     FireNamed(this, "done", instance);
+    // The look-at controller goes with its instance (its destructor deletes the instance).
+    if (self && dropLookAt && held.Get() && m_pLookAt && m_pLookAt->GetInstance() == held.Get())
+        DropLookAt();
     if (held.Get())
         DeleteAnimationInstance(held.Get());
-    (void)self;
 }
 
 void Gob::StartInstance(AnimationInstance* instance)

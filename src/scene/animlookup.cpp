@@ -53,8 +53,9 @@ ModelAnimation* Gob::FindAnimation(const char* name, Model** outAddModel) const
         return nullptr;
     if (ModelAnimation* found = FindOwnAnimation(m_pModel, name))
         return found;
-    for (Model* add : m_apAddAnimationModels)
+    for (const AddAnimationModelEntry& entry : m_aAddAnimationModels)
     {
+        Model* add = entry.model;
         if (ModelAnimation* found = FindModelAnimation(add, name, false))
         {
             if (outAddModel)
@@ -240,6 +241,7 @@ void Gob::SubtractTopInstanceFlags(int32_t value)
 
 void Gob::DestroyAnimations()
 {
+    DropLookAt();
     while (m_aInstances.count > 0)
     {
         AnimationInstance* instance = m_aInstances[m_aInstances.count - 1];
@@ -250,4 +252,7 @@ void Gob::DestroyAnimations()
     for (AnimationEventListener* listener : m_aAnimationListeners)
         delete listener;
     m_aAnimationListeners.Clear();
+    for (const AddAnimationModelEntry& entry : m_aAddAnimationModels)
+        ModelBase::Release(entry.model);
+    m_aAddAnimationModels.clear();
 }

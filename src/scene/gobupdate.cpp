@@ -7,7 +7,11 @@
 #include "models/partclasses.h"
 #include "scene/animinstance.h"
 #include "scene/camera.h"
+#include "scene/cdvolume.h"
 #include "scene/cloth.h"
+#include "scene/danglybone.h"
+#include "scene/lookat.h"
+#include "scene/uvscroll.h"
 #include "scene/performancesettings.h"
 #include "scene/scene.h"
 #include "scene/weakref.h"
@@ -108,6 +112,14 @@ void Gob::Update(float dt)
         if (!self || !m_pController)
             return;
     }
+    if (animate && m_pLookAt)
+    {
+        UpdateLookAt();
+        if (!self)
+            return;
+    }
+    if (animate && m_pModel && m_pModel->m_bHasAnimatedUV)
+        ScrollAnimatedUVs(m_pRootPart);
     if (animate || events)
     {
         UpdateAnimations(step, animate, events);
@@ -123,6 +135,7 @@ void Gob::Update(float dt)
     }
     if (animate && TestFlags(kGobFlag40000))
     {
+        ResetDanglyBones();
         for (ClothPart* cloth : m_apClothParts)
         {
             UpdateClothBounds(*cloth);
@@ -131,6 +144,8 @@ void Gob::Update(float dt)
         }
         ClearFlags(kGobFlag40000);
     }
+    if (animate && m_fCameraDistance < g_EnginePerformance.danglyBoneLodFar && m_fFadeAlpha > 1e-6f)
+        SolveDanglyBones();
     Scene* scene = dynamic_cast<Scene*>(GetScene());
     if (scene && (animate || events))
         m_nUpdateStamp = int32_t(scene->GetFrameCounter());
@@ -139,6 +154,51 @@ void Gob::Update(float dt)
     m_vPreviousPosition = m_vPosition;
     if (m_nHasLights)
         RefreshLightPositions();
+}
+
+namespace
+{
+// The transform a dangly root hangs from: its parent part's, else the gob's own.
+void DanglyParentTransform(const Gob& gob, const DanglyBonePart& root, Vector* position, Quaternion* orientation)
+{
+    if (root.m_pParent)
+        root.m_pParent->GetWorldTransform(position, orientation);
+    else
+    {
+        *position = gob.GetPosition();
+        *orientation = gob.GetOrientation();
+    }
+}
+} // namespace
+
+void Gob::ResetDanglyBones()
+{
+    for (DanglyBonePart* root : m_apDanglyRoots)
+    {
+        Vector position;
+        Quaternion orientation;
+        DanglyParentTransform(*this, *root, &position, &orientation);
+        InitDanglyChain(*root, position, orientation);
+    }
+}
+
+void Gob::SolveDanglyBones()
+{
+    if (m_apDanglyRoots.empty() || !GetCurrentScene() || GetTimeScale() < 0.05f)
+        return;
+    // The volumes follow the animated pose before the bones test against them.
+    for (CollisionVolumePart* part : m_apVolumeParts)
+    {
+        if (auto* volume = dynamic_cast<CdVolume*>(part))
+            volume->UpdateWorld();
+    }
+    for (DanglyBonePart* root : m_apDanglyRoots)
+    {
+        Vector position;
+        Quaternion orientation;
+        DanglyParentTransform(*this, *root, &position, &orientation);
+        SolveDanglyChain(*root, position, orientation);
+    }
 }
 
 void Gob::UpdateInOwnScene(float dt)

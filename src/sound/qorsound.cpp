@@ -1,5 +1,6 @@
 #include "sound/qorsound.h"
 
+#include "base/2da.h"
 #include "base/qordebug.h"
 #include "base/settingsserializer.h"
 #include "platform/crt/crt.h"
@@ -84,6 +85,7 @@ CQorSound::CQorSound() : m_pMusicCue(std::make_unique<CSoundCue>()), m_pCutscene
     m_bOn = 1;
     g_pSound = this;
     ActivateFixedBanks();
+    LoadEnvironmentPresets();
 }
 
 CQorSound::~CQorSound()
@@ -196,6 +198,7 @@ void CQorSound::ClearEverything()
     for (CVoiceFade* record : m_aFades)
         delete record;
     m_aFades.clear();
+    m_aParameterFades.clear();
     for (int32_t i = 0; i < m_aActiveCues.GetCount(); ++i)
         if (m_aActiveCues[i])
             m_aActiveCues[i]->Reset();
@@ -232,12 +235,14 @@ void CQorSound::Reset()
     m_pTransition = nullptr;
     m_bFadingOut = m_bFadingIn = 0;
     m_nDuckLevel = -1500;
+    m_nEnvironmentTrigger = -1;
     if (!LoadSoundCueList())
     {
         m_bOn = 0;
         return;
     }
     ActivateFixedBanks();
+    LoadEnvironmentPresets();
 }
 
 void CQorSound::StopAll()
@@ -311,13 +316,13 @@ void CQorSound::SetSliderVolume(float volume)
     ApplyCategoryVolume("VolumeSlider", m_fSliderVolume, true, true);
 }
 
-void CQorSound::SetVoiceParameter(CSoundCue* cue, const char* name, float value, int flag)
+void CQorSound::SetVoiceParameter(CSoundCue* cue, const char* name, float value, int fadeMs)
 {
     if (!m_bOn || !cue || !cue->m_pInstance || !name)
         return;
     value = Clamp01(value);
     const bool exactVolume = std::strcmp(name, "Volume") == 0;
-    if (!(exactVolume && flag))
+    if (!(exactVolume && fadeMs))
         cue->m_fParameterValue = value;
     CCueInstance* instance = cue->m_pInstance;
     if (instance->nVoice == -1 || !instance->pRef || !instance->pRef->pSound)
@@ -338,7 +343,14 @@ void CQorSound::SetVoiceParameter(CSoundCue* cue, const char* name, float value,
         instance->nVolume = volume;
         if (sound.bBoost)
             volume += 600;
-        SOUNDAPI_SetParam(instance->nVoice, SOUNDAPI_PARAM_VOLUME, volume);
+        // A newer level replaces a fade still under way.
+        DropParameterFade(cue);
+        if (fadeMs > 0 && !g_bNoSound)
+            m_aParameterFades.push_back({cue, instance->nVoice,
+                                         SOUNDAPI_GetParam(instance->nVoice, SOUNDAPI_PARAM_VOLUME), volume,
+                                         GetTickCount(), uint32_t(fadeMs)});
+        else
+            SOUNDAPI_SetParam(instance->nVoice, SOUNDAPI_PARAM_VOLUME, volume);
         if (exactVolume)
             cue->m_fParameterValue = value;
     }
@@ -484,20 +496,132 @@ void CQorSound::ClearCombatFlag()
         m_bCombat = 0;
 }
 
-// ---- The frame -------------------------------------------------------------------------------------
+// ---- Listener and environment reverb -------------------------------------------------------------------
 
-void CQorSound::UpdateListener(const CSoundListenerPose& pose)
+void CQorSound::LoadEnvironmentPresets()
 {
-    m_Listener = pose;
-    Quaternion::GetYAxis(pose.orientation, m_vListenerFront);
-    Quaternion::GetZAxis(pose.orientation, m_vListenerTop);
-    m_vListenerPosition = pose.position + m_vListenerFront * m_fListenerForward;
+    m_aEnvironmentPresets.clear();
+    m_pReverbPreset = nullptr;
+    m_nSelectedEnvironment = 0;
+    C2DA table(CResRef("EnvAudio"), 0);
+    if (!table.Load2DArray())
+        return;
+    // An empty cell reads as 0.
+    auto integer = [&](int32_t row, const char* column) {
+        int32_t value = 0;
+        return table.GetInt(row, column, value) ? LONG(value) : LONG(0);
+    };
+    auto real = [&](int32_t row, const char* column) {
+        float value = 0.0f;
+        return table.GetFloat(row, column, value) ? value : 0.0f;
+    };
+    m_aEnvironmentPresets.reserve(size_t(std::max(0, table.GetRowCount())));
+    for (int32_t row = 0; row < table.GetRowCount(); ++row)
+    {
+        DSFXI3DL2Reverb preset{};
+        preset.lRoom = integer(row, "lRoom");
+        preset.lRoomHF = integer(row, "lRoomHF");
+        preset.flRoomRolloffFactor = real(row, "flRoomRolloffFactor");
+        preset.flDecayTime = real(row, "flDecayTime");
+        preset.flDecayHFRatio = real(row, "flDecayHFRatio");
+        preset.lReflections = integer(row, "lReflections");
+        preset.flReflectionsDelay = real(row, "flReflectionsDelay");
+        preset.lReverb = integer(row, "lReverb");
+        preset.flReverbDelay = real(row, "flReverbDelay");
+        preset.flDiffusion = real(row, "flDiffusion");
+        preset.flDensity = real(row, "flDensity");
+        preset.flHFReference = real(row, "flHFReference");
+        m_aEnvironmentPresets.push_back(preset);
+    }
+}
+
+int CQorSound::GetEnvironmentPresetCount() const
+{
+    return int(m_aEnvironmentPresets.size());
+}
+
+const DSFXI3DL2Reverb* CQorSound::GetEnvironmentPreset(int row) const
+{
+    return row >= 0 && row < GetEnvironmentPresetCount() ? &m_aEnvironmentPresets[size_t(row)] : nullptr;
+}
+
+void CQorSound::SelectEnvironment(int row)
+{
+    // Areas pass the numbers their files hold: a negative row is as far outside the table as a large one.
+    if (row < 0 || row >= GetEnvironmentPresetCount())
+        return;
+    if (row == 0)
+        m_pReverbPreset = nullptr;
+    else if (IsEnviroFX())
+        m_pReverbPreset = &m_aEnvironmentPresets[size_t(row)];
+    m_nSelectedEnvironment = row;
+}
+
+void CQorSound::SetListenerOrientation(const Vector& front, const Vector& top)
+{
+    if (!m_bOn || (front == m_vListenerFront && top == m_vListenerTop))
+        return;
+    m_vListenerFront = front;
+    m_vListenerTop = top;
     const float position[3] = {m_vListenerPosition.x, m_vListenerPosition.y, m_vListenerPosition.z};
     const float velocity[3] = {0.0f, 0.0f, 0.0f};
-    const float front[3] = {m_vListenerFront.x, m_vListenerFront.y, m_vListenerFront.z};
-    const float top[3] = {m_vListenerTop.x, m_vListenerTop.y, m_vListenerTop.z};
-    SOUNDAPI_SetListener(position, velocity, front, top, 1.0f, 1.0f, 1.0f);
+    const float frontValues[3] = {front.x, front.y, front.z};
+    const float topValues[3] = {top.x, top.y, top.z};
+    SOUNDAPI_SetListener(position, velocity, frontValues, topValues, 1.0f, 1.0f, 1.0f);
 }
+
+void CQorSound::SetListenerPosition(const Vector& position)
+{
+    if (!m_bOn || position == m_vListenerPosition)
+        return;
+    m_vListenerPosition = position;
+    SOUNDAPI_SetListenerPosition(position.x, position.y, position.z);
+}
+
+void CQorSound::ChooseListenerEnvironment(const Vector& point)
+{
+    if (!g_Hooks.listenerEnvironmentAt)
+        return;
+    const int environment = g_Hooks.listenerEnvironmentAt(point);
+    if (environment == -1 || environment == m_nEnvironmentTrigger)
+        return;
+    m_nEnvironmentTrigger = environment;
+    if (g_Hooks.applyListenerEnvironment)
+        g_Hooks.applyListenerEnvironment(environment);
+}
+
+void CQorSound::UpdateListener(const CSoundListenerPose& pose, bool inConversation)
+{
+    m_Listener = pose;
+    Vector front, top;
+    Quaternion::GetYAxis(pose.orientation, front);
+    Quaternion::GetZAxis(pose.orientation, top);
+    SetListenerOrientation(front, top);
+    const Vector atCamera = pose.position + front * m_fListenerForward;
+    Vector player;
+    if (!g_Hooks.playerPosition || !g_Hooks.playerPosition(&player))
+    {
+        // No one to follow (menus, a minigame): the listener stands at the camera.
+        SetListenerPosition(atCamera);
+        return;
+    }
+    Vector head = player + Vector{0.0f, 0.0f, 1.8f};
+    const bool cutscene = g_Hooks.isCutsceneCameraActive && g_Hooks.isCutsceneCameraActive();
+    if (cutscene && !inConversation)
+    {
+        SetListenerPosition(atCamera);
+    }
+    else
+    {
+        // Halfway between the camera and a point above the player's head, so that both the player's
+        // surroundings and what the camera looks at are heard.
+        head.z += 1.8f;
+        SetListenerPosition(head + (pose.position - head) * 0.5f);
+    }
+    ChooseListenerEnvironment(head);
+}
+
+// ---- The frame -------------------------------------------------------------------------------------
 
 void CQorSound::Update(const CSoundListenerPose* listener, int)
 {
@@ -539,14 +663,15 @@ void CQorSound::Update(const CSoundListenerPose* listener, int)
         m_nCurrentTrack = m_nRequestedTrack;
         PlayMusicTrack(0, m_nCurrentTrack);
     }
-    if (listener)
-        UpdateListener(*listener);
     const bool inConversation = g_Hooks.isPlayerInConversation && g_Hooks.isPlayerInConversation();
+    if (listener)
+        UpdateListener(*listener, inConversation);
     ProcessSoundEvents();
     if (m_nPauseCount == 0 && g_nFrame % 60 == 0)
         SweepOneShots();
     StepFades();
     StepFades();
+    StepParameterFades();
     StepFocus();
     if (m_nPauseCount == 0)
         UpdateSources(inConversation);
@@ -620,6 +745,39 @@ void CQorSound::StepFades()
         SOUNDAPI_Stop(fade->nVoice);
         SOUNDAPI_Unload(fade->nVoice);
         delete fade;
+    }
+}
+
+void CQorSound::DropParameterFade(const CSoundCue* cue)
+{
+    std::erase_if(m_aParameterFades, [cue](const CParameterFade& fade) { return fade.pCue == cue; });
+}
+
+void CQorSound::StepParameterFades()
+{
+    const uint32_t now = GetTickCount();
+    for (size_t i = 0; i < m_aParameterFades.size();)
+    {
+        const CParameterFade& fade = m_aParameterFades[i];
+        // The cue let its voice go (released, or the voice was taken for another sound): the fade ends.
+        const CCueInstance* instance = fade.pCue->m_pInstance;
+        if (instance == nullptr || instance->nVoice != fade.nVoice)
+        {
+            m_aParameterFades.erase(m_aParameterFades.begin() + ptrdiff_t(i));
+            continue;
+        }
+        const uint32_t elapsed = now - fade.nStart;
+        if (elapsed >= fade.nLength)
+        {
+            SOUNDAPI_SetParam(fade.nVoice, SOUNDAPI_PARAM_VOLUME, fade.nTo);
+            m_aParameterFades.erase(m_aParameterFades.begin() + ptrdiff_t(i));
+            continue;
+        }
+        // Even steps in hundredths of a decibel sound even to the ear.
+        const float t = float(elapsed) / float(fade.nLength);
+        SOUNDAPI_SetParam(fade.nVoice, SOUNDAPI_PARAM_VOLUME,
+                          fade.nFrom + int32_t(std::lround(float(fade.nTo - fade.nFrom) * t)));
+        ++i;
     }
 }
 
@@ -744,6 +902,11 @@ bool CQorSound::IsReplayingHeld() const
 bool CQorSound::IsNoSound() const
 {
     return g_bNoSound;
+}
+
+void CQorSound::SetEnviroFX(bool on)
+{
+    g_nEnviroFX = on ? 1 : 0;
 }
 
 bool CQorSound::IsEnviroFX() const
@@ -883,6 +1046,7 @@ void CQorSound::ForgetBank(CSB* bank)
 
 void CQorSound::ForgetCue(const CSoundCue* cue)
 {
+    DropParameterFade(cue);
     for (int32_t i = 0; i < m_aActiveCues.GetCount(); ++i)
         if (m_aActiveCues[i] == cue)
             m_aActiveCues[i] = nullptr;
@@ -890,6 +1054,7 @@ void CQorSound::ForgetCue(const CSoundCue* cue)
 
 void CQorSound::ForgetVoice(int32_t handle)
 {
+    std::erase_if(m_aParameterFades, [handle](const CParameterFade& fade) { return SameVoice(fade.nVoice, handle); });
     for (size_t i = 0; i < m_aFades.size();)
     {
         if (SameVoice(m_aFades[i]->nVoice, handle))

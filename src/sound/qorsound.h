@@ -57,6 +57,15 @@ struct SoundHostHooks
     // The options' music and movie volumes in percent.
     int (*musicVolumePercent)() = nullptr;
     int (*movieVolumePercent)() = nullptr;
+    // The player creature's position; false without a player.
+    bool (*playerPosition)(Vector* position) = nullptr;
+    // The camera is under the cutscene camera's control: the listener then stands at the camera.
+    bool (*isCutsceneCameraActive)() = nullptr;
+    // The sound environment of the active area at a point; -1 when there is no active area or it does not
+    // know the room under the listener (the environment is then left as it is).
+    int (*listenerEnvironmentAt)(const Vector& point) = nullptr;
+    // The active area applies that environment (reverb, music, ambient sounds).
+    void (*applyListenerEnvironment)(int environment) = nullptr;
 };
 void InstallSoundHostHooks(const SoundHostHooks& hooks);
 const SoundHostHooks& GetSoundHostHooks();
@@ -153,7 +162,10 @@ public:
     float GetMusicGain() const { return m_fMusicGain; }
     float GetSliderVolume() const { return m_fSliderVolume; }
     float GetMusicVolume() const { return m_fRawMusicVolume; }
-    void SetVoiceParameter(CSoundCue* cue, const char* name, float value, int flag);
+    // Sets "Volume" or "Pitch" of a playing cue. For "Volume" a positive `fadeMs` moves the voice to the
+    // new level over that many milliseconds (the cue's parameter value takes it at once).
+    void SetVoiceParameter(CSoundCue* cue, const char* name, float value, int fadeMs);
+    int GetParameterFadeCount() const { return int(m_aParameterFades.size()); }
 
     // ---- Pausing, focus, the frame
     void PauseAll(bool withMusic);
@@ -166,6 +178,25 @@ public:
     int GetFocusRemaining() const { return m_nFocusRemaining; }
     void SetCombatFlag();
     void ClearCombatFlag();
+
+    // ---- Listener and environment reverb
+    // Reads the reverb presets, one per row of the "EnvAudio" table; none when it does not load.
+    void LoadEnvironmentPresets();
+    // Row 0 switches reverb off; another row is used only while "Sound"/"EnviroFX" is on. A row outside the
+    // table changes nothing.
+    void SelectEnvironment(int row);
+    int GetEnvironmentPresetCount() const;
+    const DSFXI3DL2Reverb* GetEnvironmentPreset(int row) const;
+    int GetSelectedEnvironment() const { return m_nSelectedEnvironment; }
+    // The listener's environment as last applied; -1 before the first choice.
+    int GetListenerEnvironment() const { return m_nEnvironmentTrigger; }
+    // The next update applies the environment under the listener even when its value is unchanged (a new
+    // area's environments start afresh).
+    void ForgetListenerEnvironment() { m_nEnvironmentTrigger = -1; }
+    // Applies the active area's environment at `point` when it differs from the last one.
+    void ChooseListenerEnvironment(const Vector& point);
+    void SetListenerOrientation(const Vector& front, const Vector& top);
+    void SetListenerPosition(const Vector& position);
     // Once a frame after present; `listener` is the camera's pose, or null without a camera.
     void Update(const CSoundListenerPose* listener, int unused);
     void ProcessSoundEvents();
@@ -211,11 +242,12 @@ public:
     bool IsReplayingHeld() const;
     bool IsNoSound() const;
     bool IsEnviroFX() const;
+    // The options' switch for environment reverb ("Sound"/"EnviroFX" at start).
+    void SetEnviroFX(bool on);
     bool IsFocusFlag() const { return m_bFocusOn != 0; }
     float GetFocusPitch() const { return m_fPitchFactor; }
+    // The selected environment's reverb; null for none.
     const DSFXI3DL2Reverb* GetReverbPreset() const { return m_pReverbPreset; }
-    // The environment's reverb (the area's sound environment selects it); null for none.
-    void SetReverbPreset(const DSFXI3DL2Reverb* preset) { m_pReverbPreset = preset; }
     const Vector& GetListenerPosition() const { return m_vListenerPosition; }
     const CSoundListenerPose& GetListener() const { return m_Listener; }
     void QueueDelayed(CDelayedSound* record);
@@ -246,11 +278,13 @@ private:
     void ActivateFixedBanks();
     void ClearEverything();
     void StepFades();
+    void StepParameterFades();
+    void DropParameterFade(const CSoundCue* cue);
     void StepFocus();
     void SweepOneShots();
     void ServiceDelayed();
     void UpdateSources(bool inConversation);
-    void UpdateListener(const CSoundListenerPose& pose);
+    void UpdateListener(const CSoundListenerPose& pose, bool inConversation);
     void UpdateMusicFades();
     void ContinueAfterBridge();
     // Ends the music's played-cue record: stops its voice (unloading a streaming one) and frees it.
@@ -273,6 +307,17 @@ private:
     std::vector<CSB*> m_aPooledBanks;
     CQorArrayList<CSoundSource*> m_aOneShotSources;
     std::vector<CVoiceFade*> m_aFades;
+    // A voice's volume moving to a new level (SetVoiceParameter with a fade time).
+    struct CParameterFade
+    {
+        const CSoundCue* pCue;
+        int32_t nVoice;
+        int32_t nFrom;
+        int32_t nTo;
+        uint32_t nStart;
+        uint32_t nLength;
+    };
+    std::vector<CParameterFade> m_aParameterFades;
     Vector m_vListenerPosition;
     Vector m_vListenerFront;
     Vector m_vListenerTop;
@@ -320,6 +365,9 @@ private:
     uint32_t m_nFadeInStart = 0;
     uint32_t m_nFadeInEnd = 0;
     const DSFXI3DL2Reverb* m_pReverbPreset = nullptr;
+    std::vector<DSFXI3DL2Reverb> m_aEnvironmentPresets;
+    int m_nSelectedEnvironment = 0;
+    int m_nEnvironmentTrigger = -1;
     CQorArrayList<CSoundBankHandle*> m_aVoiceOverBanks;
     CQorArrayList<CSoundSetHandle*> m_aSoundSets;
     CSoundLimiter m_Limiter;

@@ -7,6 +7,7 @@
 #include "base/resgff.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
+#include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "objects/aimaster.h"
@@ -238,9 +239,6 @@ void CArea::Update()
     if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage())
         pStorage->UpdateAllObjects();
     TrackListenerRoom();
-    // The sound environment follows the player's head (the room must be known).
-    if (CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature(); pPlayer != nullptr && pPlayer->HasPositional())
-        TrackListenerSoundEnvironment(pPlayer->GetPosition() + Vector{0.0f, 0.0f, 1.8f});
 }
 
 void CArea::TrackListenerRoom()
@@ -1045,6 +1043,18 @@ void CArea::RefreshObjects()
 }
 
 // ---- Rooms ------------------------------------------------------------------------------------------------------
+
+void CArea::RefreshAllCreatureAppearances() const
+{
+    uint32_t cursor = 0;
+    for (CGameObject* pObject = GetFirstObjectOfType(kObjectTypeCreature, cursor); pObject != nullptr;
+         pObject = GetNextObjectOfType(kObjectTypeCreature, cursor))
+    {
+        CCreature* pCreature = pObject->AsCreature();
+        if (CCreatureAppearance* pAppearance = pCreature != nullptr ? pCreature->FindAppearance() : nullptr)
+            pAppearance->SelectPartSet2();
+    }
+}
 
 CGameObject* CArea::GetFirstObjectOfType(uint32_t type, uint32_t& cursor) const
 {

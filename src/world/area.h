@@ -261,16 +261,14 @@ public:
     int ClearPathOfCreatures(CGameObject* mover, const Vector& from, const Vector& to, float margin) const;
 
     // ---- Sound environments (world/area_sound.cpp)
-    // The listener entered environment `index` of the blueprint: its music becomes the area music (the
-    // override track when the area has one; not right after a saved game restored the music) and the
-    // ambient sounds switch to it. An index outside the environments does nothing.
+    // The listener entered environment `index` of the blueprint (the sound manager calls it when the
+    // environment under the listener changes): its reverb preset is selected, its music becomes the area
+    // music (the override track when the area has one; not right after a saved game restored the music)
+    // and the ambient sounds switch to it. An index outside the environments does nothing.
     void GetListenerSoundEnvironment(int32_t index);
-    // Once a frame: the environment of the first environment trigger (in list order, with a nonzero
-    // environment) holding the point, else 0; a change from the last one enters it. Nothing while the
-    // area knows no room under the listener.
-    void TrackListenerSoundEnvironment(const Vector& point);
-    // The environment the listener was last found in; -1 before the first frame.
-    int32_t GetListenerEnvironment() const { return m_nListenerEnvironment; }
+    // The environment of the first environment trigger (in list order, with a nonzero environment)
+    // holding the point, else 0; -1 while the area knows no room under the listener.
+    int32_t FindListenerSoundEnvironment(const Vector& point) const;
     CAreaAmbients* GetAmbients() const { return m_pAmbients.get(); }
     // Made as the area becomes active (its environment 0 sounds start), deleted when it leaves play.
     void CreateAmbients();
@@ -331,6 +329,10 @@ public:
     float m_fMapScaleX = 0.0f, m_fMapScaleY = 0.0f;
     float m_fWorldWidth = 0.0f, m_fWorldHeight = 0.0f;
     float m_fMapLeft = 0.0f, m_fMapBottom = 0.0f;
+
+    // Every live creature of the registry that has an appearance draws its mesh-part set 2 (a script's
+    // refresh after changing what creatures wear).
+    void RefreshAllCreatureAppearances() const;
 
     // ---- Object queries over the area's objects (forwarded to the registry with the area's index)
     CGameObject* GetFirstObjectOfType(uint32_t type, uint32_t& cursor) const;
@@ -431,7 +433,6 @@ private:
     };
     std::unique_ptr<CVisibilityRecord> m_pVisibilityRecord;
     std::unique_ptr<CAreaAmbients> m_pAmbients;
-    int32_t m_nListenerEnvironment = -1;
     // Row-major words, FogOfWarWordsPerRow() per row; empty when the area has no fog of war.
     std::vector<uint32_t> m_aFogOfWar;
     int32_t m_nFogOfWarWidth = 0;

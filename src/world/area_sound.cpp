@@ -7,7 +7,10 @@
 void CArea::CreateAmbients()
 {
     m_pAmbients.reset();
-    m_nListenerEnvironment = -1;
+    // The environments start afresh: the next listener step enters the one under the listener even when
+    // it has the number the previous area's environment had.
+    if (g_pSound != nullptr)
+        g_pSound->ForgetListenerEnvironment();
     // An area always has a blueprint in play; without one there are no environments to read.
     if (m_pStaticCResObject != nullptr)
         m_pAmbients = std::make_unique<CAreaAmbients>(this);
@@ -20,6 +23,8 @@ void CArea::GetListenerSoundEnvironment(int32_t index)
     const CSoundEnvironment* environment = GetSoundEnvironment(index);
     if (environment == nullptr)
         return;
+    if (g_pSound != nullptr)
+        g_pSound->SelectEnvironment(environment->m_nReverb);
     // The first change after a saved game was loaded keeps the music it restored.
     if (m_bMusicRestored == 0 && g_pSound != nullptr)
         g_pSound->SetAreaMusic(uint16_t(m_nOverrideMusic != -1 ? m_nOverrideMusic : environment->m_nMusicState));
@@ -28,25 +33,19 @@ void CArea::GetListenerSoundEnvironment(int32_t index)
         m_pAmbients->SwitchEnvironment(index);
 }
 
-void CArea::TrackListenerSoundEnvironment(const Vector& point)
+int32_t CArea::FindListenerSoundEnvironment(const Vector& point) const
 {
-    if (m_nRoomIndex == -1 || m_pStaticCResObject == nullptr)
-        return;
-    const CAreaBlueprint* pBlueprint = BlueprintOf<CAreaBlueprint>(m_pStaticCResObject);
+    if (m_nRoomIndex == -1)
+        return -1;
+    const CAreaBlueprint* pBlueprint =
+        m_pStaticCResObject != nullptr ? BlueprintOf<CAreaBlueprint>(m_pStaticCResObject) : nullptr;
     if (pBlueprint == nullptr)
-        return;
-    int32_t environment = 0;
+        return 0;
     for (int32_t i = 0; i < pBlueprint->GetNumberEnvironmentTriggers(); ++i)
     {
         const CEnvironmentTrigger* trigger = pBlueprint->GetSoundEnvironmentTrigger(i);
         if (trigger->m_nIndex != 0 && trigger->m_Polygon.ContainsPoint(point))
-        {
-            environment = trigger->m_nIndex;
-            break;
-        }
+            return trigger->m_nIndex;
     }
-    if (environment == m_nListenerEnvironment)
-        return;
-    m_nListenerEnvironment = environment;
-    GetListenerSoundEnvironment(environment);
+    return 0;
 }

@@ -65,13 +65,13 @@ void CAreaAmbients::SwitchEnvironment(int32_t index)
         if (next == nullptr)
             return;
     }
-    // The area's own sounds that attenuate take the level of environment 0.
+    // The area's own sounds that attenuate glide to the level of environment 0.
     if (const CSoundEnvironment* base = m_pArea->GetSoundEnvironment(0))
     {
         for (size_t i = 0; i < m_aBaseCues.size() && i < base->m_aAmbientSounds.size(); ++i)
         {
             if (base->m_aAmbientSounds[i].m_bAttenuate != 0 && g_pSound != nullptr)
-                g_pSound->SetVoiceParameter(m_aBaseCues[i].get(), "Volume", base->m_fAttenuation, 0);
+                g_pSound->SetVoiceParameter(m_aBaseCues[i].get(), "Volume", base->m_fAttenuation, kAttenuationFadeMs);
         }
     }
     const size_t sounds = next != nullptr ? next->m_aAmbientSounds.size() : 0;

@@ -18,6 +18,9 @@ struct CCueEntry;
 class CAreaAmbients
 {
 public:
+    // How long the area's attenuating sounds take to reach their level when the environment changes.
+    static constexpr int kAttenuationFadeMs = 1500;
+
     // Starts environment 0's active sounds; sizes the environment cues for the largest other environment.
     explicit CAreaAmbients(CArea* area);
     // Releases every cue.

@@ -103,15 +103,17 @@ void ApplyRoomOcean(Scene& scene, const CRoom& room)
     scene.SetOceanBounds(room.m_vOceanMinimum, room.m_vOceanMaximum);
 }
 
-// The henchman of the player whose tag is `tag` (without regard to case), or null.
+// The creature of the player's henchman record whose base name is `tag` (without regard to case: the room
+// list's column labels are read in lower case), or null when no record has it or its creature is gone.
 CCreature* FindPlayerHenchman(CPlayerCreature& player, const CQorString& tag)
 {
-    for (uint32_t id : player.m_aHenchmen)
+    for (int32_t i = 0; i < CPlayerCreature::kHenchmanSlotCount; ++i)
     {
+        if (strcasecmp(player.m_aHenchmanRecords[i].m_sBaseResref.CStr(), tag.CStr()) != 0)
+            continue;
+        const uint32_t id = player.m_aHenchmen[i];
         CGameObject* object = id != OBJECT_INVALID ? GameObjectServices::FindObject(id) : nullptr;
-        CCreature* creature = object != nullptr ? object->AsCreature() : nullptr;
-        if (creature != nullptr && strcasecmp(creature->GetTag().CStr(), tag.CStr()) == 0)
-            return creature;
+        return object != nullptr ? object->AsCreature() : nullptr;
     }
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "app/campaign.h"
 #include "app/mainloop.h"
 #include "app/startup.h"
+#include "base/settingsserializer.h"
 #include "creatures/playercreature.h"
 #include "frontend/panelcharselect.h"
 #include "frontend/panelcustomstats.h"
@@ -16,6 +17,8 @@
 #include "frontend/panellegal.h"
 #include "frontend/panelloadgame.h"
 #include "frontend/panelmenu.h"
+#include "frontend/panelmgspecialselect.h"
+#include "frontend/panelminigame.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/frontendhost.h"
 #include "frontend/panelmodelview.h"
@@ -113,7 +116,7 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     CMainLoop& loop = *m_loop;
     CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
 
-    // The sample settings skip the logos: the legal text shows at once.
+    // The test install skips the logos: the legal text shows at once.
     auto* legal = gui.GetPanelAs<CPanelLegal>(kPanelLegal);
     ASSERT_NE(legal, nullptr);
     EXPECT_EQ(legal->GetStep(), 9);
@@ -181,6 +184,47 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     EXPECT_EQ(gui.GetPanel(kPanelCharacterSelect), nullptr);
     EXPECT_EQ(gui.GetPanel(kPanelModelView), nullptr) << "the model view closes with character selection";
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// A fresh run with the sample settings' logos (the other tests start without them): the sample logo movie
+// plays to its end through the loading screen before the legal text (the logos the sample does not have are
+// left out without an error), the legal text comes with the menu music, and a click leads to the menu.
+TEST_F(FrontEndEndToEnd, AFreshRunPlaysTheLogoMovieBeforeTheLegalText)
+{
+    SettingsSerializer::WriteInt("Render", "NoLogos", 0);
+    int clampFps = 0;
+    ASSERT_EQ(StartApplication(&clampFps), 0);
+    m_loop = std::make_unique<CMainLoop>(clampFps);
+    ASSERT_TRUE(m_loop->Start());
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    EXPECT_FALSE(g_pAppBase->CheckAndMarkCutsceneSeen(CQorString("Kyvtest"))) << "nothing seen before the start";
+
+    const uint64_t startNs = m_clock.NowNanoseconds();
+    int frames = 0;
+    CPanelLegal* legal = nullptr;
+    for (; frames < 400; ++frames)
+    {
+        legal = gui.GetPanelAs<CPanelLegal>(kPanelLegal);
+        if (legal && legal->GetStep() >= 9)
+            break;
+        Frames(*m_loop, 1);
+    }
+    ASSERT_NE(legal, nullptr);
+    ASSERT_EQ(legal->GetStep(), 9) << "the legal text follows the logos";
+    const std::vector<CQorString> asked = {"black", "publisher", "Tnlogo", "black", "Kyvmovie"};
+    EXPECT_EQ(legal->GetPlayedMovies(), asked);
+    // The sample logo lasts 2 s (30 frames at 15 a second); the start waited through it inside its frames.
+    const uint64_t waitedMs = (m_clock.NowNanoseconds() - startNs) / 1000000u - uint64_t(frames) * m_nFrameMs;
+    EXPECT_GE(waitedMs, 1900u);
+    EXPECT_LT(waitedMs, 6000u) << "only the logo that exists was waited for";
+    EXPECT_TRUE(g_pAppBase->CheckAndMarkCutsceneSeen(CQorString("Tnlogo"))) << "the logo was shown";
+    EXPECT_EQ(gui.GetPanel(kPanelConfirmation), nullptr) << "the missing logos show no error";
+    EXPECT_EQ(gui.GetPanel(kPanelLoadingScreen), nullptr);
+    EXPECT_TRUE(legal->m_lLegal.IsVisible());
+
+    Click(*m_loop, 320, 240);
+    EXPECT_EQ(gui.GetPanel(kPanelLegal), nullptr);
+    EXPECT_NE(gui.GetPanel(kPanelMainMenu), nullptr);
 }
 
 TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
@@ -255,6 +299,45 @@ TEST_F(FrontEndEndToEnd, AMinigameLaunchShowsTheLoadingScreenBeforeItsRequest)
     EXPECT_EQ(request->m_nMission, 14);
     EXPECT_EQ(request->m_nLoadScreenRow, loading->m_nBackgroundRow);
     EXPECT_EQ(request->m_nMiniGameHint, loading->m_nHint);
+}
+
+// With the first three carried slots of the options taken, Select on the minigame list asks for the weapons
+// first: the choice panel lists the unlocked weapons, a click chooses one, and Start launches the mission
+// with it behind the loading screen.
+TEST_F(FrontEndEndToEnd, AMinigameWithEveryCarriedSlotTakenStartsWithTheWeaponChosenByAClick)
+{
+    SettingsSerializer::WriteInt("Debug", "MiniGamesUnlocked", 1);
+    for (int i = 0; i < 3; ++i)
+        SettingsSerializer::WriteInt("Minigame", ("Unlocked" + std::to_string(i)).c_str(), 3 + i);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    auto* menu = gui.GetPanelAs<CPanelMenu>(kPanelMainMenu);
+    ASSERT_NE(menu, nullptr);
+    const CGuiRect list = menu->m_ListBoxButtons.GetExtent();
+    const CGuiRect entry = menu->m_ListBoxButtons.GetItem(2)->GetExtent();
+    Click(*m_loop, list.left + entry.left + entry.width / 2, list.top + entry.top + entry.height / 2);
+    auto* games = gui.GetPanelAs<CPanelMinigame>(kPanelMiniGameList);
+    ASSERT_NE(games, nullptr) << "the third entry opens the minigame list";
+    ClickOn(*m_loop, *games, games->m_ButtonSelect);
+
+    auto* select = gui.GetPanelAs<CPanelMGSpecialSelect>(kPanelMiniGameSpecialSelect);
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(g_pAppBase->m_pPendingRequest, nullptr) << "nothing starts before the choice";
+    EXPECT_EQ(select->GetOffered(), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_STREQ(select->m_aWeapons[1].GetText().GetProps().m_sText.CStr(), "4");
+    ClickOn(*m_loop, *select, select->m_aWeapons[1]);
+    EXPECT_EQ(select->GetChosen(), (std::vector<int32_t>{4}));
+    // Start through its handler, so the request is read before the end of a frame carries it out.
+    select->OnStart(&select->m_ButtonStart, 1);
+
+    EXPECT_EQ(gui.GetPanel(kPanelMiniGameSpecialSelect), nullptr);
+    EXPECT_NE(gui.GetPanel(kPanelLoadingScreen), nullptr);
+    const CAppRequest* request = g_pAppBase->m_pPendingRequest;
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->m_nKind, 5);
+    EXPECT_EQ(request->m_nCarried0, 4);
+    EXPECT_EQ(request->m_nCarried1, -1);
+    EXPECT_EQ(request->m_nCarried2, -1);
 }
 
 // A custom character: Technique spreads the points, the style panel pre-chooses the fixed style and takes a

@@ -26,6 +26,8 @@
 #include "scene/scene.h"
 #include "scene/sceneenvironment.h"
 #include "scene/sceneroom.h"
+#include "platform/dsound/dsound.h"
+#include "sound/qorsound.h"
 #include "screens/panelareaminimap.h"
 #include "world/area.h"
 #include "world/artplaceable.h"
@@ -330,12 +332,15 @@ TEST_F(SaveGameEndToEnd, TheSampleAreaHasWalkMeshesAndAPathGoesAroundItsBlockedC
     EXPECT_EQ(area->GetFogOfWarHeight(), 24);
     ASSERT_NE(area->GetAmbients(), nullptr);
     EXPECT_EQ(area->GetAmbients()->GetBaseCount(), 1u);
-    EXPECT_EQ(area->GetListenerEnvironment(), 0);
+    EXPECT_EQ(g_pSound->GetListenerEnvironment(), 0);
+    EXPECT_EQ(g_pSound->GetReverbPreset(), nullptr) << "the open marsh has no reverb";
     CPlayerCreature* walker = Player();
     const Vector before = walker->GetPosition();
     walker->GetPositional()->SetPosition(Vector{15.0f, 2.0f, 1.25f});
     m_loop->RunFrame();
-    EXPECT_EQ(area->GetListenerEnvironment(), 1) << "the reeds";
+    EXPECT_EQ(g_pSound->GetListenerEnvironment(), 1) << "the reeds";
+    ASSERT_NE(g_pSound->GetReverbPreset(), nullptr);
+    EXPECT_FLOAT_EQ(g_pSound->GetReverbPreset()->flDecayTime, 2.3f) << "the reeds' preset of the sample table";
     walker->GetPositional()->SetPosition(before);
     m_loop->RunFrame();
     SetRendererClearColour(0xFF000000u);

@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <utime.h>
 
 namespace
 {
@@ -86,6 +90,43 @@ TEST_F(SaveArchiveTest, PacksEveryVisibleFileAndUnpacksThemBack)
     EXPECT_EQ(vesktest::ReadFile(InProgress("ar_a.sav")), std::string("area\0bytes", 10));
     EXPECT_FALSE(vesktest::FileExists(InProgress("stale.sav")));
     EXPECT_EQ(vesktest::ReadFile(InProgress(".x")), "hidden");
+}
+
+// A file that already holds its record's bytes (a save reloaded) stays as it is; every other file is
+// written from the archive, and files the archive does not hold go, whatever their names' case.
+TEST_F(SaveArchiveTest, UnpackingKeepsFilesHoldingTheirRecordAndRewritesTheRest)
+{
+    Bytes bytes;
+    PutU32(bytes, 4);
+    PutRecord(bytes, WithNul("same.sav"), "same bytes");
+    PutRecord(bytes, WithNul("other.sav"), "new bytes!");
+    PutRecord(bytes, WithNul("case.sav"), "cased");
+    PutRecord(bytes, WithNul("new.sav"), "");
+    WriteArchive("slot", bytes);
+
+    vesktest::WriteFile(InProgress("same.sav"), std::string("same bytes"));
+    vesktest::WriteFile(InProgress("other.sav"), std::string("old bytes!"));
+    vesktest::WriteFile(InProgress("CASE.sav"), std::string("cased"));
+    vesktest::WriteFile(InProgress("stale.sav"), std::string("old"));
+    // A time long past marks the files as they were before unpacking.
+    const utimbuf past{946684800, 946684800};
+    for (const char* name : {"same.sav", "other.sav", "CASE.sav"})
+        ASSERT_EQ(utime(InProgress(name).c_str(), &past), 0);
+    const auto modified = [this](const char* name)
+    {
+        struct stat info{};
+        return stat(InProgress(name).c_str(), &info) == 0 ? info.st_mtime : time_t(-1);
+    };
+
+    EXPECT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    EXPECT_EQ(modified("same.sav"), past.modtime);
+    EXPECT_EQ(vesktest::ReadFile(InProgress("same.sav")), "same bytes");
+    EXPECT_NE(modified("other.sav"), past.modtime);
+    EXPECT_EQ(vesktest::ReadFile(InProgress("other.sav")), "new bytes!");
+    EXPECT_FALSE(vesktest::FileExists(InProgress("CASE.sav")));
+    EXPECT_EQ(vesktest::ReadFile(InProgress("case.sav")), "cased");
+    EXPECT_TRUE(vesktest::FileExists(InProgress("new.sav")));
+    EXPECT_FALSE(vesktest::FileExists(InProgress("stale.sav")));
 }
 
 TEST_F(SaveArchiveTest, CountZeroGivesAnEmptyFolderAndCheckingWritesNothing)

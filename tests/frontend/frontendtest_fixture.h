@@ -98,8 +98,15 @@ public:
     {
         m_requests.push_back(5);
         m_nLaunchedMission = mission;
+        m_launchedCarried.assign(carried, carried + 3);
+    }
+    int32_t GetMiniGameUnlockedSlot(int32_t index) override
+    {
+        return index >= 0 && size_t(index) < m_unlockedSlots.size() ? m_unlockedSlots[size_t(index)] : -1;
     }
 
+    std::vector<int32_t> m_launchedCarried;
+    std::vector<int32_t> m_unlockedSlots;
     bool m_bCampaign = true;
     int32_t m_nHintNum = 0;
     int32_t m_nHintOverride = -1;

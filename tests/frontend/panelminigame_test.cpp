@@ -1,6 +1,8 @@
 // The minigame list panel: the groups in list order with their titles, scores and locks, starting the
-// chosen mission (row 14's group starts mission 14), a locked group that cannot start, and Back to the menu.
+// chosen mission (row 14's group starts mission 14), a locked group that cannot start, and Back to the menu;
+// with every carried slot taken, the weapon choice before the start.
 #include "frontend/panelmenu.h"
+#include "frontend/panelmgspecialselect.h"
 #include "frontend/panelminigame.h"
 #include "gui/paneltypes.h"
 
@@ -86,6 +88,52 @@ TEST_F(MinigameListTest, BackReturnsToTheMainMenu)
     auto* menu = Gui().GetPanelAs<CPanelMenu>(kPanelMainMenu);
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->IsActive());
+}
+
+// With the first three unlocked slots all taken the player chooses: the unlocked weapons are offered, at most
+// three are taken in the order chosen (a chosen one taken back), and Start launches the mission with them;
+// Back returns to the list.
+TEST_F(MinigameListTest, WithEveryCarriedSlotTakenThePlayerChoosesUpToThreeWeapons)
+{
+    m_host.m_nUnlocked = ~0u;
+    m_host.m_unlockedSlots = {7, 8, 9, 11};
+    for (const bool back : {false, true})
+    {
+        SCOPED_TRACE(back ? "back" : "start");
+        m_host.m_requests.clear();
+        CPanelMinigame* list = Gui().NewPanelAs<CPanelMinigame>(kPanelMiniGameList);
+        ASSERT_NE(list, nullptr);
+        list->OnSelect(&list->m_ButtonSelect, 1);
+        Gui().Draw(0.0f);
+        EXPECT_TRUE(m_host.m_requests.empty()) << "nothing starts before the choice";
+        auto* select = Gui().GetPanelAs<CPanelMGSpecialSelect>(kPanelMiniGameSpecialSelect);
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(select->GetMission(), 14);
+        EXPECT_EQ(select->GetOffered(), (std::vector<int32_t>{7, 8, 9, 11}));
+        EXPECT_TRUE(select->m_aWeapons[3].IsVisible());
+        EXPECT_FALSE(select->m_aWeapons[4].IsVisible());
+        EXPECT_EQ(select->GetFocusControl(), &select->m_aWeapons[0]);
+        if (back)
+        {
+            select->OnBack(&select->m_ButtonBack, 1);
+            Gui().Draw(0.0f);
+            EXPECT_EQ(Gui().GetPanel(kPanelMiniGameSpecialSelect), nullptr);
+            EXPECT_NE(Gui().GetPanel(kPanelMiniGameList), nullptr);
+            EXPECT_TRUE(m_host.m_requests.empty());
+            continue;
+        }
+        select->OnStart(&select->m_ButtonStart, 1);
+        EXPECT_TRUE(m_host.m_requests.empty()) << "Start waits for a first choice";
+        for (int i : {3, 0, 1, 2, 0})
+            select->OnWeapon(&select->m_aWeapons[size_t(i)], 1);
+        EXPECT_EQ(select->GetChosen(), (std::vector<int32_t>{11, 8})) << "the fourth is refused, 7 taken back";
+        select->OnStart(&select->m_ButtonStart, 1);
+        Gui().Draw(0.0f);
+        ASSERT_EQ(m_host.m_requests, (std::vector<int>{5}));
+        EXPECT_EQ(m_host.m_nLaunchedMission, 14);
+        EXPECT_EQ(m_host.m_launchedCarried, (std::vector<int32_t>{11, 8, -1}));
+        EXPECT_EQ(Gui().GetPanel(kPanelMiniGameSpecialSelect), nullptr);
+    }
 }
 
 } // namespace

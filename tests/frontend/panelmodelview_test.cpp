@@ -4,6 +4,7 @@
 #include "frontend/panelcharselect.h"
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelmodelview.h"
+#include "base/2da.h"
 #include "gui/paneltypes.h"
 
 #include "frontendtest_fixture.h"
@@ -163,6 +164,32 @@ TEST_F(ModelViewTest, CustomStatsOpensTheViewAndKeepsItLeftOfItselfUntilItCloses
     Gui().DeletePanel(kPanelCustomStats);
     RunFrames(0.1f);
     EXPECT_EQ(view->GetTopClient(), nullptr) << "the closed panel left the stack";
+}
+
+// The alignment bands: the first of rows 0 to 6 whose range holds the alignment names the room; a gap, a
+// row past the seventh and an empty room cell name none.
+TEST_F(ModelViewTest, TheAlignmentRoomIsTheFirstBandThatHoldsTheAlignment)
+{
+    vesktest::TwoDATable bands;
+    bands.columns = {"Label", "Low", "High", "C3", "C4", "Room"};
+    bands.Row({"evil", "0", "60", "****", "****", "AEE0"});
+    bands.Row({"dark", "50", "100", "****", "****", "AED0"});
+    bands.Row({"none", "101", "110", "****", "****", "****"});
+    bands.Row({"mid", "120", "140", "****", "****", "AEG0"});
+    for (int i = 0; i < 3; ++i)
+        bands.Row({"pad", "300", "300", "****", "****", "PAD"});
+    bands.Row({"eighth", "141", "255", "****", "****", "AEH0"});
+    PutTable("bands", bands);
+    C2DA table(CResRef("bands"), 0);
+    ASSERT_TRUE(table.Load2DArray());
+    struct Case
+    {
+        int32_t alignment;
+        const char* room;
+    } cases[] = {{0, "AEE0"}, {55, "AEE0"}, {60, "AEE0"}, {61, "AED0"}, {105, ""}, {115, ""}, {130, "AEG0"},
+                 {200, ""}, {-1, ""}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(AlignmentRoomFor(table, c.alignment).CStr(), c.room) << c.alignment;
 }
 
 } // namespace

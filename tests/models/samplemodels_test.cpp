@@ -67,6 +67,23 @@ TEST_F(SampleModelTest, TheRoomBringsItsLampAndTheCharacterItsBones)
     Quaternion q;
     ASSERT_TRUE(hero->GetPartWorldTransform("head", &head, &q));
     EXPECT_FLOAT_EQ(head.z, 1.7f);
+    // The tail behind the head is a dangly bone, put at rest (hanging straight down) when the gob is made.
+    ASSERT_EQ(hero->m_apDanglyRoots.size(), 1u);
+    const DanglyBonePart* tail = hero->m_apDanglyRoots[0];
+    EXPECT_STREQ(tail->GetName(), "tail");
+    EXPECT_NEAR(tail->m_vDirection.z, -1.0f, 1e-5f);
+    ASSERT_EQ(tail->GetChildCount(), 1);
+    EXPECT_NE(tail->GetChildren()[0]->AsMeshPart(), nullptr);
+    // The cape is cloth: a 4 x 6 sheet whose top row hangs from the spine, placed at rest on the back.
+    ASSERT_EQ(hero->m_apClothParts.size(), 1u);
+    const ClothPart* cape = hero->m_apClothParts[0];
+    EXPECT_EQ(cape->m_avPositions.size(), 24u);
+    ASSERT_EQ(cape->m_aAttachments.size(), 4u);
+    for (const ClothAttachmentEntry& attachment : cape->m_aAttachments)
+        EXPECT_EQ(attachment.m_pPart, hero->FindPart("spine"));
+    EXPECT_NEAR(cape->m_avPositions[0].z, 1.53f, 1e-4f);
+    EXPECT_NEAR(cape->m_avPositions[23].z, 1.53f - 0.72f, 1e-4f);
+    EXPECT_NEAR(cape->m_avPositions[23].y, -0.16f, 1e-4f);
 }
 
 } // namespace

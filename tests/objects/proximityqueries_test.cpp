@@ -258,4 +258,20 @@ TEST_F(ProximityTest, TargetCycleWithNothingInSightResetsTheOffset)
     EXPECT_EQ(m_World.m_aTested.size(), 3u);
 }
 
+TEST_F(ProximityTest, TheGamesLineOfSightIsTheActiveAreasHitTest)
+{
+    // The ground ends at x = 3: the best lined-up creature stands beyond it, where no walk mesh carries the
+    // line, so the one standing on the ground is chosen. The looker is a creature of the registry (as the
+    // player is in the game), so that creatures do not block their own sight lines.
+    AddFlatRoom(Campaign()->GetActiveArea(), -1.0f, -3.0f, 3.0f, 3.0f, 0.0f, CRoom::kModelLoaded);
+    auto creatures = MakeCreatures({{4.0f, 0.0f, 0.0f}, {2.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}});
+    creatures[2]->SetFlagBits(OBJECT_FLAG_UNSELECTABLE, 1);
+    SetProximityWorld(nullptr);
+    int32_t offset = 0;
+    EXPECT_EQ(Campaign()->GetNextInteractionTarget(nullptr, -1, {}, 6.0f, &offset, 1.5f,
+                                                   creatures[2]->GetObjectId(), 0),
+              creatures[1]->GetObjectId());
+    EXPECT_EQ(offset, 1);
+}
+
 } // namespace

@@ -583,6 +583,15 @@ TEST_F(DeviceTextureTest, NormalisationCubeMapHoldsBiasedDirections)
     EXPECT_EQ(record->cube, 1);
     EXPECT_EQ(record->addressU, 2);
     EXPECT_EQ(record->minFilter, 5);
+
+    // The texels are kept between maps: a map of another edge in between, and the next map of 64 holds
+    // the same directions.
+    ASSERT_TRUE(CreateNormalizationCubeMap(2));
+    const std::vector<uint8_t> small =
+        ReadLevel(GetDeviceTexture(handle), 0, 2 * 4, 2, D3DCUBEMAP_FACE_POSITIVE_X);
+    EXPECT_EQ(small[2], 201);
+    ASSERT_TRUE(CreateNormalizationCubeMap(64));
+    EXPECT_EQ(ReadLevel(GetDeviceTexture(handle), 0, 64 * 4, 64, D3DCUBEMAP_FACE_POSITIVE_Z), positiveZ);
 }
 
 TEST_F(DeviceTextureTest, PlainVolumeCopiesSlicesAndFallsBackToTwoDWithoutThem)

@@ -169,6 +169,11 @@ protected:
         if (!withScene)
             SetCurrentScene(nullptr);
         gob->Render();
+        // The scene's cloth pass draws cloth (here held at rest: no scene steps it) after the gob.
+        EngineArray<ClothPart*> cloth;
+        for (ClothPart* part : gob->m_apClothParts)
+            cloth.Append(part);
+        RenderCloth(cloth, nullptr, 0.0f);
         SetCurrentScene(scene.get());
         m_glDevice->EndScene();
         std::vector<uint32_t> pixels = ReadBack();

@@ -53,8 +53,13 @@ TEST_F(TextGobTest, NodesAreNamedInTurnAndTheOneLineNodeDoesNotWrap)
     EXPECT_TRUE(second.GetWrap());
     EXPECT_EQ(second.GetMaxLines(), 0x100000);
     EXPECT_EQ(first.GetColourCount(), 1);
+    first.SetColour(0.5f, 0.25f, 1.0f, 0.75f);
+    float colour[4] = {};
+    first.GetColour(&colour[0], &colour[1], &colour[2], &colour[3]);
+    EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{0.5f, 0.25f, 1.0f, 0.75f}));
 
     Prepare(first);
+    EXPECT_STREQ(first.GetFontName(), "fnt_test");
     first.SetText("abcdefgh");
     EXPECT_EQ(Lines(first), (std::vector<std::string>{"abcdefgh"}));
     EXPECT_NEAR(first.GetLineWidth(0), 64.0f, 0.01f) << "only the fitting count is measured";
@@ -156,7 +161,11 @@ TEST_F(TextGobTest, ASegmentPicksALinesObjectOrTheNodeInsideTheBox)
     const float line = node.GetLineHeight(0) * 0.01f;
     node.SetHeight(line * 2.0f);
     node.ScrollToLine(0);
+    // The second line's object is a node of its own, one character wide, standing in that line's frame.
     TextGob object(1);
+    object.SetWidth(0.16f);
+    object.SetFont("fnt_test");
+    object.SetText("x");
     node.SetLineObject(1, &object);
     node.SetPosition(10.0f, 0.0f, 0.0f);
 
@@ -164,6 +173,8 @@ TEST_F(TextGobTest, ASegmentPicksALinesObjectOrTheNodeInsideTheBox)
     EXPECT_EQ(node.SegmentQuery({10.1f, -0.5f * line, 1.0f}, {10.1f, -0.5f * line, -1.0f}, &hit), &node);
     EXPECT_NEAR(hit.z, 0.0f, 1e-5f);
     EXPECT_EQ(node.SegmentQuery({10.1f, -1.5f * line, 1.0f}, {10.1f, -1.5f * line, -1.0f}, nullptr), &object);
+    EXPECT_EQ(node.SegmentQuery({10.5f, -1.5f * line, 1.0f}, {10.5f, -1.5f * line, -1.0f}, nullptr), &node)
+        << "the second line's band beside its object";
     EXPECT_EQ(node.SegmentQuery({11.0f, -0.5f * line, 1.0f}, {11.0f, -0.5f * line, -1.0f}, nullptr), nullptr)
         << "right of the box";
     EXPECT_EQ(node.SegmentQuery({10.1f, -0.5f * line, 1.0f}, {10.1f, -0.5f * line, 0.5f}, nullptr), nullptr)
@@ -172,6 +183,49 @@ TEST_F(TextGobTest, ASegmentPicksALinesObjectOrTheNodeInsideTheBox)
     EXPECT_TRUE(node.CaretFromPoint(10.0f + 0.17f, -1.5f * line, 0.0f));
     EXPECT_EQ(node.GetCaretLine(), 1);
     EXPECT_EQ(node.GetCaretPos(), 1);
+}
+
+// A controller of a given kind that moves nothing.
+class KindController : public GobController
+{
+public:
+    explicit KindController(int32_t kind) : m_nKind(kind) {}
+    void Update(float) override {}
+    int32_t GetKind() const override { return m_nKind; }
+    Gob* GetTargetGob() const override { return nullptr; }
+
+private:
+    int32_t m_nKind;
+};
+
+TEST_F(TextGobTest, OnlyAKind1002ControllerTakesTargetsAndAReplacedOneLosesThem)
+{
+    TextGob node(1);
+    TextGob object(1);
+    int marker = 0;
+    EXPECT_FALSE(node.SetControllerTargets(5, &object, &marker)) << "no controller";
+    EXPECT_EQ(node.CreateController(nullptr, nullptr, 0), nullptr) << "no target to attach to";
+    node.SetController(new KindController(1008), true);
+    EXPECT_FALSE(node.SetControllerTargets(5, &object, &marker));
+
+    node.SetController(new KindController(1002), true);
+    EXPECT_TRUE(node.SetControllerTargets(5, &object, &marker));
+    int32_t value = 0;
+    Gob* target = nullptr;
+    const void* list = nullptr;
+    ASSERT_TRUE(node.GetControllerTargets(&value, &target, &list));
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(target, &object);
+    EXPECT_EQ(list, &marker);
+
+    node.SetController(new KindController(1002), true);
+    EXPECT_FALSE(node.GetControllerTargets(&value, &target, &list)) << "stored for the controller before";
+    {
+        TextGob gone(1);
+        EXPECT_TRUE(node.SetControllerTargets(7, &gone, nullptr));
+    }
+    ASSERT_TRUE(node.GetControllerTargets(&value, &target, &list));
+    EXPECT_EQ(target, nullptr) << "an object destroyed since is forgotten";
 }
 
 } // namespace

@@ -49,6 +49,12 @@ struct Host
     uint64_t worldMs = 0;
     bool inConversation = false;
     bool inCombat = false;
+    bool hasPlayer = false;
+    Vector player;
+    bool cutscene = false;
+    int environment = -1;
+    Vector environmentPoint;
+    std::vector<int> applied;
 };
 Host g_Host;
 
@@ -63,6 +69,16 @@ protected:
         hooks.worldTimeMs = [] { return g_Host.worldMs; };
         hooks.isPlayerInConversation = [] { return g_Host.inConversation; };
         hooks.isPlayerInCombat = [] { return g_Host.inCombat; };
+        hooks.playerPosition = [](Vector* position) {
+            *position = g_Host.player;
+            return g_Host.hasPlayer;
+        };
+        hooks.isCutsceneCameraActive = [] { return g_Host.cutscene; };
+        hooks.listenerEnvironmentAt = [](const Vector& point) {
+            g_Host.environmentPoint = point;
+            return g_Host.environment;
+        };
+        hooks.applyListenerEnvironment = [](int environment) { g_Host.applied.push_back(environment); };
         InstallSoundHostHooks(hooks);
     }
     void TearDown() override
@@ -437,6 +453,92 @@ TEST_F(QorSoundTest, AVoiceUnloadedWhileItFadesIsNeverTouchedAgain)
     EXPECT_TRUE(SOUNDAPI_IsLoaded(fresh));
     EXPECT_EQ(SOUNDAPI_GetParam(fresh, SOUNDAPI_PARAM_VOLUME), -300);
     SOUNDAPI_Unload(fresh);
+}
+
+TEST_F(QorSoundTest, TheListenerStandsBetweenCameraAndPlayerAndEntersEachNewEnvironmentOnce)
+{
+    Start({Named("a")});
+    const CSoundListenerPose camera{Vector{0.0f, 0.0f, 10.0f}, Quaternion()};
+    auto listenerAfterUpdate = [&] {
+        Sound().Update(&camera, 0);
+        return Sound().GetListenerPosition();
+    };
+    // Without a player the listener is the camera.
+    EXPECT_EQ(listenerAfterUpdate(), camera.position);
+    EXPECT_TRUE(g_Host.applied.empty()) << "no player, no environment";
+
+    // Halfway between the camera and 3.6 above the player; the environment is looked up at that point.
+    g_Host.hasPlayer = true;
+    g_Host.player = Vector{4.0f, 0.0f, 0.0f};
+    g_Host.environment = 2;
+    EXPECT_EQ(listenerAfterUpdate(), (Vector{2.0f, 0.0f, 6.8f}));
+    EXPECT_EQ(g_Host.environmentPoint, (Vector{4.0f, 0.0f, 3.6f}));
+    // A cutscene's camera hears from where it stands, unless the player is talking; the point is then 1.8
+    // above the player.
+    g_Host.cutscene = true;
+    EXPECT_EQ(listenerAfterUpdate(), camera.position);
+    EXPECT_EQ(g_Host.environmentPoint, (Vector{4.0f, 0.0f, 1.8f}));
+    g_Host.inConversation = true;
+    EXPECT_EQ(listenerAfterUpdate(), (Vector{2.0f, 0.0f, 6.8f}));
+
+    // Each change is applied once; "unknown" (-1) changes nothing; a forgotten environment is entered again.
+    g_Host.environment = -1;
+    Sound().Update(&camera, 0);
+    g_Host.environment = 0;
+    Sound().Update(&camera, 0);
+    Sound().Update(&camera, 0);
+    Sound().ForgetListenerEnvironment();
+    Sound().Update(&camera, 0);
+    EXPECT_EQ(g_Host.applied, (std::vector<int>{2, 0, 0}));
+    EXPECT_EQ(Sound().GetListenerEnvironment(), 0);
+}
+
+TEST_F(QorSoundTest, AVolumeFadeGlidesToItsLevelAndEndsWithItsCue)
+{
+    CManualClock clock;
+    SetPlatformClock(&clock);
+    XsbSound loop = Named("loop");
+    loop.loopCount = 65535;
+    Start({loop});
+    CSoundCue cue;
+    ASSERT_NE(Sound().PlayCue(&cue, "loop", -1, 0, 0), 0);
+    const int32_t voice = cue.GetVoice();
+    ASSERT_NE(voice, -1);
+    auto volume = [&] { return SOUNDAPI_GetParam(voice, SOUNDAPI_PARAM_VOLUME); };
+    const int32_t from = volume();
+    const int32_t to = SoundGainToVolume(0.5f);
+    ASSERT_NE(from, to);
+
+    Sound().SetVoiceParameter(&cue, "Volume", 0.5f, 1500);
+    EXPECT_EQ(volume(), from) << "the voice starts where it was";
+    EXPECT_FLOAT_EQ(cue.m_fParameterValue, 0.5f) << "the cue holds the new level at once";
+    clock.AdvanceMilliseconds(750);
+    Sound().Update(nullptr, 0);
+    EXPECT_NEAR(volume(), (from + to) / 2, 2);
+    clock.AdvanceMilliseconds(750);
+    Sound().Update(nullptr, 0);
+    EXPECT_EQ(volume(), to);
+    EXPECT_EQ(Sound().GetParameterFadeCount(), 0);
+
+    // Without a fade time the level is set at once, and it ends a fade under way.
+    Sound().SetVoiceParameter(&cue, "Volume", 1.0f, 1500);
+    Sound().SetVoiceParameter(&cue, "Volume", 0.25f, 0);
+    EXPECT_EQ(volume(), SoundGainToVolume(0.25f));
+    EXPECT_EQ(Sound().GetParameterFadeCount(), 0);
+
+    // A released cue's fade ends with it: the voice is not touched again.
+    Sound().SetVoiceParameter(&cue, "Volume", 1.0f, 1500);
+    cue.Release();
+    SOUNDAPI_SetParam(voice, SOUNDAPI_PARAM_VOLUME, -4321);
+    clock.AdvanceMilliseconds(2000);
+    Sound().Update(nullptr, 0);
+    EXPECT_EQ(Sound().GetParameterFadeCount(), 0);
+    if (SOUNDAPI_IsLoaded(voice))
+    {
+        EXPECT_EQ(volume(), -4321);
+    }
+    m_pSound.reset();
+    SetPlatformClock(nullptr);
 }
 
 TEST(SoundTextTest, ADescriptionReadAgainFollowsEveryChangeToItsFile)

@@ -20,6 +20,8 @@ SampleInstall::SampleInstall(const std::string& source)
     SetModuleFileNameOverride(m_dir.Join("veskrealm").c_str());
     SettingsSerializer::Init("VeskRealm");
     SettingsSerializer::WriteInt("Render", "Windowed", 1);
+    // Runs start at the legal text; a test that wants the start-up logos turns them back on.
+    SettingsSerializer::WriteInt("Render", "NoLogos", 1);
 }
 
 SampleInstall::~SampleInstall()

@@ -13,7 +13,7 @@ class SampleInstall
 {
 public:
     // Copies the install folder `source` (without the executable) into a fresh scratch folder, points the
-    // executable path and the settings store there, and runs windowed.
+    // executable path and the settings store there, and runs windowed without the start-up logos.
     explicit SampleInstall(const std::string& source);
     ~SampleInstall();
     SampleInstall(const SampleInstall&) = delete;

@@ -2,6 +2,8 @@
 #include "walkmeshfixture.h"
 
 #include "base/resgff.h"
+#include "creatures/creatureappearance.h"
+#include "objects/animbase.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_inventory.h"
 #include "script/scriptevent.h"
@@ -396,6 +398,23 @@ TEST_F(AreaActivation, TheAreasObjectQueriesFindItsLiveObjects)
          object = Area()->GetNextObjectOfType(kObjectTypeCreature, cursor))
         ++creatures;
     EXPECT_EQ(creatures, 2) << "the guard and the live spawn";
+}
+
+TEST_F(AreaActivation, RefreshingAppearancesSwitchesEveryMadeAppearanceToItsSecondPartSet)
+{
+    ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
+    Area()->ActivateAllObjects(nullptr, 0);
+    auto* guard = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto* spawn = Object<CCreature>(kObjectTypeCreature, 1, false);
+    auto body = std::make_unique<CCreatureAnimBase>();
+    body->UseCatalogueBody({{"idle", 1.0f}});
+    guard->SetAnimBase(std::move(body));
+    ASSERT_EQ(guard->GetAppearance().m_bPartSet1, 1);
+    ASSERT_EQ(spawn->FindAppearance(), nullptr);
+
+    Area()->RefreshAllCreatureAppearances();
+    EXPECT_EQ(guard->FindAppearance()->m_bPartSet1, 0) << "the guard draws part set 2";
+    EXPECT_EQ(spawn->FindAppearance(), nullptr) << "no appearance is made for the refresh";
 }
 
 TEST_F(AreaActivation, ACombatTriggerKeepsItsFileFieldsJoinsWalkersAndSwitchesOnWhenSavedRunning)

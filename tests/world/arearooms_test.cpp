@@ -21,6 +21,7 @@
 #include "scene/sceneroomanimation.h"
 #include "scene/verdaninterface.h"
 #include "sound/qorsound.h"
+#include "sound/soundapi.h"
 #include "sound/soundbank.h"
 #include "sound/soundcue.h"
 #include "story/beziertrack.h"
@@ -725,8 +726,11 @@ TEST_F(AreaLayout, ARoomModelPlaysItsLoopsAndALoadedListedRoomBringsItsHenchmanA
     ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 2, 0));
     auto* jin = Object<CCreature>(kObjectTypeCreature, 0, true);
     auto* kai = Object<CCreature>(kObjectTypeCreature, 1, true);
-    jin->SetTag(CQorString("q00h_jin"));
-    kai->SetTag(CQorString("Q00H_KAI"));
+    // The player's henchman records name them; the creatures' own tags play no part.
+    jin->SetTag(CQorString("jin"));
+    kai->SetTag(CQorString("q00h_jin"));
+    Player()->m_aHenchmanRecords[3].m_sBaseResref = "q00h_jin";
+    Player()->m_aHenchmanRecords[7].m_sBaseResref = "Q00H_KAI";
     Player()->m_aHenchmen[3] = jin->GetObjectId();
     Player()->m_aHenchmen[7] = kai->GetObjectId();
 
@@ -1074,20 +1078,51 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
         ambient.bank.cues.push_back({std::string("amb_") + name, 0, {{name, int(ambient.bank.cues.size())}}, {}});
         ambient.waves.push_back({std::string(name) + ".wav", vesktest::ShortTone()});
     }
+    // A positional splash: the reverb of the listener's environment reaches such sounds.
+    ambient.bank.sounds.push_back(vesktest::OneWaveSound("AMB", "splash", int(ambient.waves.size()), true));
+    ambient.bank.cues.push_back({"amb_splash", 0, {{"splash", int(ambient.bank.cues.size())}}, {}});
+    ambient.waves.push_back({"splash.wav", vesktest::ShortTone()});
     vesktest::WriteSoundInstall({ambient});
+    // Reverb presets: row 2 has a hall's reverb; row 1's empty cells read as 0.
+    vesktest::TwoDATable presets;
+    presets.columns = {"lRoom", "lRoomHF", "flRoomRolloffFactor", "flDecayTime", "flDecayHFRatio", "lReflections",
+                       "flReflectionsDelay", "lReverb", "flReverbDelay", "flDiffusion", "flDensity", "flHFReference"};
+    presets.Row({"", "", "", "", "", "", "", "", "", "", "", ""});
+    presets.Row({"-1000", "", "", "0.5", "", "", "", "", "", "", "", ""});
+    presets.Row({"-1000", "-1100", "0.0", "2.3", "0.6", "-1200", "0.02", "-600", "0.03", "100", "80", "5000"});
+    vesktest::WriteFile(m_dir.Join("override/envaudio.2da"), vesktest::Build2DAText(presets));
+    ASSERT_EQ(g_pResMan->RemoveDirectory("OVERRIDE:"), 1);
+    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
     vesktest::ScopedSoundManager sound;
     ASSERT_TRUE(sound->IsOn());
+    ASSERT_EQ(sound->GetEnvironmentPresetCount(), 3);
+    EXPECT_EQ(sound->GetEnvironmentPreset(1)->lRoomHF, 0);
+    EXPECT_FLOAT_EQ(sound->GetEnvironmentPreset(2)->flDecayTime, 2.3f);
+    EXPECT_EQ(sound->GetEnvironmentPreset(2)->lReverb, -600);
+    EXPECT_FLOAT_EQ(sound->GetEnvironmentPreset(2)->flHFReference, 5000.0f);
+    // The sound manager's listener step asks the area, as the game's hooks do.
+    static CArea* s_pArea;
+    s_pArea = Area();
+    SoundHostHooks hooks;
+    hooks.listenerEnvironmentAt = [](const Vector& point) { return int(s_pArea->FindListenerSoundEnvironment(point)); };
+    hooks.applyListenerEnvironment = [](int environment) { s_pArea->GetListenerSoundEnvironment(environment); };
+    InstallSoundHostHooks(hooks);
+    struct HooksReset
+    {
+        ~HooksReset() { InstallSoundHostHooks(SoundHostHooks()); }
+    } hooksReset;
 
     struct Ambient
     {
         const char* m_sCue;
         uint8_t m_bActive;
     };
-    auto environment = [](CResGFF& gff, const CResList& list, int32_t music, float attenuation,
+    auto environment = [](CResGFF& gff, const CResList& list, int32_t music, int32_t reverb, float attenuation,
                           std::initializer_list<Ambient> sounds) {
         CResStruct element;
         gff.AddListElement(&element, &list, 0);
         gff.WriteFieldInt(&element, music, "MusicState");
+        gff.WriteFieldInt(&element, reverb, "Reverb");
         gff.WriteFieldFloat(&element, attenuation, "Attenuation");
         CResList ambients;
         gff.AddListField(&ambients, &element, "AmbientSoundsLis");
@@ -1119,13 +1154,17 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
         gff.AddStructField(&scripts, &top, "Scripts", 0);
         CResList environments;
         gff.AddListField(&environments, &top, "SoundEnvironment");
-        environment(gff, environments, 3, 0.5f, {{"amb_wind", 1}, {"amb_bell", 0}});
-        environment(gff, environments, 7, 1.0f, {{"amb_frogs", 1}, {"amb_drip", 1}});
-        environment(gff, environments, 0, 1.0f, {{"amb_drip", 1}, {"amb_bell", 0}});
+        environment(gff, environments, 3, 0, 0.5f, {{"amb_wind", 1}, {"amb_bell", 0}});
+        environment(gff, environments, 7, 2, 1.0f, {{"amb_frogs", 1}, {"amb_drip", 1}});
+        environment(gff, environments, 0, 7, 1.0f, {{"amb_drip", 1}, {"amb_bell", 0}});
         CResList zones;
         gff.AddListField(&zones, &top, "EnvironmentList");
+        // A zone without an environment over the hall comes first, and a second yard zone overlaps the hall:
+        // the first zone with an environment wins.
+        zone(gff, zones, 0, 0.0f);
         zone(gff, zones, 1, 0.0f);
         zone(gff, zones, 2, 10.0f);
+        zone(gff, zones, 2, 5.0f);
     });
     vesktest::WriteFile(m_dir.Join("override/marsh.are"), std::string(blueprint.begin(), blueprint.end()));
     // The folder is read again so that the new file is found.
@@ -1144,43 +1183,76 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
 
     auto playing = [&](uint32_t slot) { return ambients->GetEnvironmentCue(slot).IsPlaying(); };
     auto cueOf = [&](const char* name) { return sound->FindCueEntry(name)->nCueIndex; };
+    auto walkTo = [&](const Vector& point) { sound->ChooseListenerEnvironment(point); };
     Area()->m_nRoomIndex = 0;
-    Area()->TrackListenerSoundEnvironment({5, 5, 0});
-    EXPECT_EQ(Area()->GetListenerEnvironment(), 1);
+    EXPECT_EQ(Area()->FindListenerSoundEnvironment({7, 5, 0}), 1) << "where the hall and the yard overlap";
+    walkTo({5, 5, 0});
+    EXPECT_EQ(sound->GetListenerEnvironment(), 1);
     EXPECT_EQ(sound->GetAreaTrack(), 7);
+    EXPECT_EQ(sound->GetReverbPreset(), sound->GetEnvironmentPreset(2)) << "the hall's reverb";
+    auto splashHasReverb = [&] {
+        CSoundCue splash;
+        EXPECT_NE(sound->PlayCueAtPosition(&splash, "amb_splash", 5, 5, 0, -1), 0);
+        return ((uint32_t(splash.GetVoice()) >> 16) & SOUNDAPI_KIND_REVERB) != 0;
+    };
+    EXPECT_TRUE(splashHasReverb());
     ASSERT_TRUE(playing(0) && playing(1));
     EXPECT_EQ(ambients->GetEnvironmentCue(0).m_nCueIndex, cueOf("amb_frogs"));
     EXPECT_EQ(ambients->GetEnvironmentCue(1).m_nCueIndex, cueOf("amb_drip"));
     EXPECT_FLOAT_EQ(ambients->GetBaseCue(0).m_fParameterValue, 0.5f) << "attenuated to environment 0's level";
+    EXPECT_EQ(sound->GetParameterFadeCount(), 1) << "the wind glides there over 1.5 s";
     const CCueInstance* drip = ambients->GetEnvironmentCue(1).m_pInstance;
 
     // Next door the drips go on without a restart, the frogs stop and the bell stays off.
-    Area()->TrackListenerSoundEnvironment({15, 5, 0});
-    EXPECT_EQ(Area()->GetListenerEnvironment(), 2);
+    walkTo({15, 5, 0});
+    EXPECT_EQ(sound->GetListenerEnvironment(), 2);
     EXPECT_EQ(sound->GetAreaTrack(), 3) << "no music of its own: the area's";
+    EXPECT_EQ(sound->GetReverbPreset(), sound->GetEnvironmentPreset(2)) << "preset 7 is beyond the table";
     EXPECT_FALSE(playing(0));
     ASSERT_TRUE(playing(1));
     EXPECT_EQ(ambients->GetEnvironmentCue(1).m_pInstance, drip);
 
     // Outside every zone only the area's own sounds play.
-    Area()->TrackListenerSoundEnvironment({30, 5, 0});
-    EXPECT_EQ(Area()->GetListenerEnvironment(), 0);
+    walkTo({30, 5, 0});
+    EXPECT_EQ(sound->GetListenerEnvironment(), 0);
+    EXPECT_EQ(sound->GetReverbPreset(), nullptr) << "the area's own environment has no reverb";
+    EXPECT_FALSE(splashHasReverb());
     EXPECT_FALSE(playing(0) || playing(1));
     EXPECT_TRUE(ambients->GetBaseCue(0).IsPlaying());
 
     // Music a saved game restored survives the first change only; the area's override track wins.
     Area()->m_bMusicRestored = 1;
-    Area()->TrackListenerSoundEnvironment({5, 5, 0});
+    walkTo({5, 5, 0});
     EXPECT_EQ(sound->GetAreaTrack(), 3);
     Area()->m_nOverrideMusic = 12;
-    Area()->TrackListenerSoundEnvironment({15, 5, 0});
+    walkTo({15, 5, 0});
     EXPECT_EQ(sound->GetAreaTrack(), 12);
     // No room under the listener: nothing changes.
     Area()->m_nRoomIndex = -1;
-    Area()->TrackListenerSoundEnvironment({5, 5, 0});
-    EXPECT_EQ(Area()->GetListenerEnvironment(), 2);
+    walkTo({5, 5, 0});
+    EXPECT_EQ(sound->GetListenerEnvironment(), 2);
+    // A new set of ambients (the area entered again) enters the environment under the listener afresh,
+    // though its number is the one last applied.
+    Area()->m_nRoomIndex = 0;
+    Area()->CreateAmbients();
+    ambients = Area()->GetAmbients();
+    walkTo({15, 5, 0});
+    EXPECT_TRUE(playing(0)) << "the yard's drips start in the new player";
     Area()->GetListenerSoundEnvironment(3);
     EXPECT_EQ(sound->GetAreaTrack(), 12) << "an environment the area lacks";
+
+    // With environment reverb switched off no preset is selected; row 0 still clears one.
+    sound->SelectEnvironment(2);
+    ASSERT_NE(sound->GetReverbPreset(), nullptr);
+    sound->SetEnviroFX(false);
+    sound->SelectEnvironment(0);
+    EXPECT_EQ(sound->GetReverbPreset(), nullptr);
+    sound->SelectEnvironment(2);
+    EXPECT_EQ(sound->GetReverbPreset(), nullptr);
+    EXPECT_EQ(sound->GetSelectedEnvironment(), 2);
+    sound->SetEnviroFX(true);
+    sound->SelectEnvironment(-1);
+    EXPECT_EQ(sound->GetSelectedEnvironment(), 2) << "a negative row is outside the table";
 
     Area()->DeleteAmbients();
     EXPECT_EQ(sound->GetActiveCueCount(), 0) << "leaving the area releases every cue";

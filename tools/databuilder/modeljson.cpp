@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -266,7 +267,7 @@ private:
                   {"name", "kind", "position", "orientation", "scale", "children", "materialId", "texture1", "alpha",
                    "selfIllum", "shadow", "render", "colour", "boxes", "color", "radius", "multiplier", "priority",
                    "ambientOnly", "sceneAmbientOnly", "affectType", "refModel", "refScale", "normals",
-                   "lightmapped"},
+                   "lightmapped", "dangly", "cloth"},
                   m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
@@ -276,7 +277,7 @@ private:
         static const std::map<std::string, uint32_t> kinds = {{"node", kMdlNode},   {"mesh", kMdlMesh},
                                                               {"skin", kMdlSkin},   {"light", kMdlLight},
                                                               {"camera", kMdlCamera}, {"reference", kMdlReference},
-                                                              {"aabb", kMdlAabb}};
+                                                              {"aabb", kMdlAabb},   {"danglybone", kMdlDanglyBone}, {"cloth", kMdlCloth}};
         const auto found = kinds.find(kind);
         if (found == kinds.end())
             Fail(m_source, "unknown node kind \"" + kind + "\"");
@@ -291,6 +292,10 @@ private:
             ParseMesh(spec, node);
         if (node.kind == kMdlLight)
             ParseLight(spec, node.light);
+        if (node.kind == kMdlDanglyBone)
+            ParseDangly(spec, node.dangly);
+        if (node.kind == kMdlCloth)
+            ParseCloth(spec, node);
         if (node.kind == kMdlReference)
         {
             node.reference.refModel = NameOf(Member(spec, "refModel"), "\"refModel\"", m_source);
@@ -355,6 +360,130 @@ private:
             vertex.colour = coloured ? colour : vertex.colour;
         for (const MdlFace& face : mesh.faces)
             mesh.indices.insert(mesh.indices.end(), face.vertices.begin(), face.vertices.end());
+    }
+
+    // "cloth": {"columns", "rows", "width", "height", "attachTo", "gravity": [x, y, z], "friction", "accuracy",
+    // "windMultiplier"}: a sheet hanging from its top row in the node's x-z plane (x across, down -z), facing
+    // -y. Neighbours along the rows, the columns and the diagonals keep their rest distances; the top row is
+    // held to the part "attachTo" (which must hold the cloth node, so the sheet's rest is known in its frame).
+    void ParseCloth(const json& spec, MdlNode& node)
+    {
+        const json& c = Member(spec, "cloth");
+        CheckKeys(c, {"columns", "rows", "width", "height", "attachTo", "gravity", "friction", "accuracy", "windMultiplier"},
+                  m_source);
+        const int columns = IntOf(Member(c, "columns"), "the cloth's \"columns\"", m_source);
+        const int rows = IntOf(Member(c, "rows"), "the cloth's \"rows\"", m_source);
+        const float width = FloatOf(Member(c, "width"), "the cloth's \"width\"", m_source);
+        const float height = FloatOf(Member(c, "height"), "the cloth's \"height\"", m_source);
+        if (columns < 2 || rows < 2 || columns * rows > 1024 || !(width > 0.0f) || !(height > 0.0f))
+            Fail(m_source, "a cloth needs 2 to 1024 vertices a side, at least 2 by 2, and a positive size");
+        MdlMesh& mesh = node.mesh;
+        mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0;
+        if (spec.contains("materialId"))
+            mesh.materialId = IntOf(spec["materialId"], "\"materialId\"", m_source);
+        uint32_t colour = 0xFFFFFFFFu;
+        if (spec.contains("colour"))
+        {
+            const std::string text = spec["colour"].get<std::string>();
+            if (text.size() != 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                Fail(m_source, "\"colour\" must be eight hexadecimal digits RRGGBBAA");
+            const uint32_t rgba = uint32_t(std::stoul(text, nullptr, 16));
+            colour = (rgba >> 8) | (rgba << 24); // stored as ARGB
+            mesh.vertexFormat |= kMdlColour;
+        }
+        auto index = [columns](int i, int j) { return int16_t(j * columns + i); };
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < columns; ++i)
+            {
+                MdlVertex vertex;
+                const float u = float(i) / float(columns - 1);
+                const float v = float(j) / float(rows - 1);
+                vertex.position = {(u - 0.5f) * width, 0.0f, -v * height};
+                vertex.normal = PackNormal(0.0f, -1.0f, 0.0f);
+                vertex.colour = colour;
+                vertex.uv[0] = {u, v};
+                mesh.vertices.push_back(vertex);
+            }
+        MdlCloth& cloth = node.cloth;
+        auto keep = [&](int16_t a, int16_t b)
+        {
+            const Vec3& p = mesh.vertices[size_t(a)].position;
+            const Vec3& q = mesh.vertices[size_t(b)].position;
+            const float d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[2] - q[2]) * (p[2] - q[2]));
+            cloth.movableConstraints.push_back({a, b, d});
+        };
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < columns; ++i)
+            {
+                if (i + 1 < columns)
+                    keep(index(i, j), index(i + 1, j));
+                if (j + 1 < rows)
+                    keep(index(i, j), index(i, j + 1));
+                if (i + 1 < columns && j + 1 < rows)
+                {
+                    keep(index(i, j), index(i + 1, j + 1));
+                    keep(index(i + 1, j), index(i, j + 1));
+                    // Both windings' corners in the order whose normal faces -y.
+                    const int16_t a = index(i, j), b = index(i + 1, j), cc = index(i + 1, j + 1), d = index(i, j + 1);
+                    mesh.faces.push_back({{a, cc, b}, 0});
+                    mesh.faces.push_back({{a, d, cc}, 0});
+                }
+            }
+        for (const MdlFace& face : mesh.faces)
+            mesh.indices.insert(mesh.indices.end(), face.vertices.begin(), face.vertices.end());
+        const std::string attachTo = NameOf(Member(c, "attachTo"), "the cloth's \"attachTo\"", m_source);
+        for (int i = 0; i < columns; ++i)
+        {
+            const Vec3& p = mesh.vertices[size_t(index(i, 0))].position;
+            // The cloth node is not turned: its rest in the holder's frame is its offset plus the vertex.
+            cloth.attachments.push_back(
+                {index(i, 0), {node.position[0] + p[0], node.position[1] + p[1], node.position[2] + p[2]}, attachTo});
+        }
+        if (c.contains("gravity"))
+            cloth.gravity = FloatsOf<3>(c["gravity"], "the cloth's \"gravity\"", m_source);
+        if (c.contains("friction"))
+            cloth.friction = FloatOf(c["friction"], "the cloth's \"friction\"", m_source);
+        cloth.accuracy = c.contains("accuracy") ? IntOf(c["accuracy"], "the cloth's \"accuracy\"", m_source) : 4;
+        if (c.contains("windMultiplier"))
+            cloth.windMultiplier = FloatOf(c["windMultiplier"], "the cloth's \"windMultiplier\"", m_source);
+        cloth.centreVertex = index(columns / 2, rows / 2);
+    }
+
+    // "dangly": {"length", "mass", "radius", "dampening", "dampeningVariance", "constraintDegrees",
+    // "localGravity": [x, y, z], "globalGravity": [x, y, z], "localCollisions", "volumes": [names]}; the bone
+    // hangs along its local +x axis.
+    void ParseDangly(const json& spec, MdlDanglyBone& bone)
+    {
+        if (!spec.contains("dangly"))
+            return;
+        const json& d = spec["dangly"];
+        CheckKeys(d,
+                  {"length", "mass", "radius", "dampening", "dampeningVariance", "constraintDegrees", "localGravity",
+                   "globalGravity", "localCollisions", "volumes"},
+                  m_source);
+        if (d.contains("length"))
+            bone.length = FloatOf(d["length"], "a dangly bone's \"length\"", m_source);
+        if (d.contains("mass"))
+            bone.mass = FloatOf(d["mass"], "a dangly bone's \"mass\"", m_source);
+        if (!(bone.length > 0.0f) || !(bone.mass > 0.0f))
+            Fail(m_source, "a dangly bone needs a positive \"length\" and \"mass\"");
+        if (d.contains("radius"))
+            bone.radius = FloatOf(d["radius"], "a dangly bone's \"radius\"", m_source);
+        if (d.contains("dampening"))
+            bone.dampening = FloatOf(d["dampening"], "\"dampening\"", m_source);
+        if (d.contains("dampeningVariance"))
+            bone.dampeningVariance = FloatOf(d["dampeningVariance"], "\"dampeningVariance\"", m_source);
+        if (d.contains("constraintDegrees"))
+            bone.constraintAngleDegrees = FloatOf(d["constraintDegrees"], "\"constraintDegrees\"", m_source);
+        if (d.contains("localGravity"))
+            bone.localGravity = FloatsOf<3>(d["localGravity"], "\"localGravity\"", m_source);
+        if (d.contains("globalGravity"))
+            bone.globalGravity = FloatsOf<3>(d["globalGravity"], "\"globalGravity\"", m_source);
+        if (d.contains("localCollisions"))
+            bone.localCollisions = d["localCollisions"].get<bool>() ? 1 : 0;
+        if (d.contains("volumes"))
+            for (const json& name : d["volumes"])
+                bone.collisionVolumes.push_back(NameOf(name, "a dangly bone's volume", m_source));
     }
 
     void ParseLight(const json& spec, MdlLight& light)

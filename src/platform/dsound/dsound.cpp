@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -344,6 +345,8 @@ bool CDevice::Open(bool loopback, int rate)
         return false;
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     m_bEfx = alcIsExtensionPresent(m_pAlDevice, "ALC_EXT_EFX") == ALC_TRUE;
+    if (!m_bEfx)
+        fprintf(stderr, "Sound device: no EFX extension; environment reverb stays silent\n");
     if (m_bEfx)
     {
         alGenFilters(1, &m_nSilentFilter);
@@ -703,6 +706,10 @@ void CBuffer::ApplyGain()
     // A buffer that mutes at its maximum distance is silent while the listener is beyond it.
     if ((m_dwFlags & DSBCAPS_MUTE3DATMAXDISTANCE) && Is3D() &&
         Distance(m_3D.vPosition, g_pDevice->m_Listener.vPosition) > m_3D.flMaxDistance)
+        gain = 0.0f;
+    // An effect buffer carries only reverberation: without EFX it has nothing to play, and playing its
+    // dry copy would double the sound.
+    if (m_bReverb && !g_pDevice->m_bEfx)
         gain = 0.0f;
     alSourcef(m_nSource, AL_GAIN, gain);
 }

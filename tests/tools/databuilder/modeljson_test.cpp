@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "databuilder/databuilder.h"
@@ -99,6 +101,11 @@ TEST(ModelJsonTest, MistakesNameTheSource)
          "list of 3 numbers"},
         {R"({"name": "a_name_that_is_far_longer_than_31", "root": {"name": "m"}})", "at most 31"},
         {R"({"name": "m"})", "\"root\" is missing"},
+        {R"({"name": "m", "root": {"name": "m", "kind": "cloth", "cloth": {"columns": 1, "rows": 3, "width": 1,
+            "height": 1, "attachTo": "m"}}})",
+         "2 to 1024 vertices"},
+        {R"({"name": "m", "root": {"name": "m", "kind": "danglybone", "dangly": {"mass": 0}}})",
+         "positive \"length\" and \"mass\""},
     };
     for (const Case& c : cases)
     {
@@ -113,6 +120,57 @@ TEST(ModelJsonTest, MistakesNameTheSource)
             EXPECT_EQ(std::string(error.what()).rfind("content/m.mdl.json: ", 0), 0u);
         }
     }
+}
+
+TEST(ModelJsonTest, ClothIsASheetHangingFromItsHolderAndDanglyBonesKeepTheirValues)
+{
+    const MdlModel model = veskdata::ParseModelJson(json::parse(R"({
+      "name": "caped",
+      "root": { "name": "caped", "children": [
+        { "name": "back", "position": [0, 0, 2], "children": [
+          { "name": "cape", "kind": "cloth", "position": [0, -0.5, -0.25],
+            "cloth": { "columns": 3, "rows": 4, "width": 1, "height": 1.5, "attachTo": "back",
+                       "gravity": [0, 0, -9], "accuracy": 2 } },
+          { "name": "tail", "kind": "danglybone",
+            "dangly": { "length": 0.5, "mass": 2, "constraintDegrees": 60, "localGravity": [1, 0, 0],
+                        "localCollisions": true, "volumes": ["ball"] } } ] } ] }
+    })"), "caped");
+    const MdlNode& back = model.root.children[0];
+    const MdlNode& cape = back.children[0];
+    ASSERT_EQ(cape.kind, uint32_t(kMdlCloth));
+    ASSERT_EQ(cape.mesh.vertices.size(), 12u);
+    EXPECT_EQ(cape.mesh.faces.size(), 12u);
+    // Rows, columns and both diagonals of each cell.
+    EXPECT_EQ(cape.cloth.movableConstraints.size(), size_t(2 * 4 + 3 * 3 + 2 * 6));
+    for (const MdlClothConstraint& k : cape.cloth.movableConstraints)
+    {
+        const Vec3& a = cape.mesh.vertices[size_t(k.a)].position;
+        const Vec3& b = cape.mesh.vertices[size_t(k.b)].position;
+        EXPECT_FLOAT_EQ(k.restDistance, std::hypot(a[0] - b[0], a[2] - b[2]));
+    }
+    // The top row hangs from the holder at its rest place in the holder's frame.
+    ASSERT_EQ(cape.cloth.attachments.size(), 3u);
+    EXPECT_EQ(cape.cloth.attachments[0].name, "back");
+    EXPECT_FLOAT_EQ(cape.cloth.attachments[0].values[0], -0.5f);
+    EXPECT_FLOAT_EQ(cape.cloth.attachments[0].values[1], -0.5f);
+    EXPECT_FLOAT_EQ(cape.cloth.attachments[2].values[2], -0.25f);
+    EXPECT_FLOAT_EQ(cape.mesh.vertices[11].position[2], -1.5f);
+    // Every face looks back (-y), the way its vertex normals point.
+    for (const MdlFace& face : cape.mesh.faces)
+    {
+        const Vec3& a = cape.mesh.vertices[size_t(face.vertices[0])].position;
+        const Vec3& b = cape.mesh.vertices[size_t(face.vertices[1])].position;
+        const Vec3& c = cape.mesh.vertices[size_t(face.vertices[2])].position;
+        const float ny = (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]);
+        EXPECT_LT(ny, 0.0f);
+    }
+    const MdlDanglyBone& tail = back.children[1].dangly;
+    EXPECT_EQ(back.children[1].kind, uint32_t(kMdlDanglyBone));
+    EXPECT_EQ(tail.length, 0.5f);
+    EXPECT_EQ(tail.mass, 2.0f);
+    EXPECT_EQ(tail.constraintAngleDegrees, 60.0f);
+    EXPECT_EQ(tail.localCollisions, 1);
+    EXPECT_EQ(tail.collisionVolumes, (std::vector<std::string>{"ball"}));
 }
 
 TEST(ModelJsonTest, AModelFileMakesItsMdlAndMdxAndMustBeNamedAfterTheModel)
