@@ -472,6 +472,13 @@ public:
     Vector m_vTargetFacing;
     Vector m_vNextFacing;
 
+    // ---- Casting (creatures/creature_cast.cpp)
+    // The body model's "Cast" event: -1 while the combat animation queue plays no move, else the spell row
+    // cast (0 for none); other events 0.
+    int32_t OnCastAnimationEvent(const char* eventName);
+    // The move the combat animation queue plays; -1 when it is idle.
+    int32_t GetCombatQueueAnimation() const;
+
     // ---- Orientation (creatures/creature_orientation.cpp)
     // Asks to face the horizontal direction: 1 when the facing is set or reached (and whenever changes are
     // forbidden: locked, dying or dead), 0 while a turn is under way. `immediate` lets the facing jump to it
@@ -570,6 +577,10 @@ private:
     void EndTurnAnimation();
     void StopTurning();
     void ApplyNextFacing(bool inCutscene);
+    // The steps of the two facing actions: the first call (flag parameter set) starts the turn, later calls
+    // wait for it to end.
+    int32_t RunFacingAction(CAIAction* pAction, const Vector& point, int32_t mode, int32_t flagIndex,
+                            bool completesWithoutModel);
 
     // Untimed entries {status, floating-text id or -1, parameter}.
     CStatusList m_Statuses;

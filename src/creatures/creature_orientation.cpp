@@ -9,6 +9,7 @@
 #include "creatures/creatureappearance.h"
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
+#include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 
@@ -240,6 +241,9 @@ void CCreature::UpdateTurning()
                 m_nResumeAnim = kNoTurnAnim;
             else if (previous != kTurnPositive && previous != kTurnNegative && previous >= 0)
                 m_nResumeAnim = uint16_t(previous);
+            // The turn animations bend the body without turning the model's root, so the model would never
+            // carry the facing round: the step turns the creature while they play.
+            ApplyNextFacing(inCutscene);
         }
         else
         {
@@ -302,4 +306,49 @@ int32_t CCreature::FaceTarget(CGameObject* pTarget, int32_t turnNow, int32_t imm
     if (turnNow == 0)
         return 0;
     return SetOrientation(direction, immediate, 0, kNoTurnAnimThreshold);
+}
+
+// ---- The facing actions ------------------------------------------------------------------------------------
+
+int32_t CCreature::RunFacingAction(CAIAction* pAction, const Vector& point, int32_t mode, int32_t flagIndex,
+                                   bool completesWithoutModel)
+{
+    Vector direction{point.x - GetPosition().x, point.y - GetPosition().y, 0.0f};
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    if (length < 0.0001f)
+        return AI_ACTION_DONE;
+    const bool noModel = m_pAnimBase == nullptr || m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) == nullptr;
+    if (pAction->GetIntParameter(flagIndex) != 0)
+    {
+        const int32_t reached = SetOrientation(direction * (1.0f / length), 0, mode, 15.0f);
+        // A turn under way on a creature with no model to play it would never be seen through.
+        if (completesWithoutModel && reached == 0 && noModel)
+            return AI_ACTION_DONE;
+        const int32_t cleared = 0;
+        CGameObject_AI::SetActionParameter(pAction, flagIndex, AI_PARAM_INT, &cleared);
+        return AI_ACTION_IN_PROGRESS;
+    }
+    if (!HasStatus(kStatusTurning))
+        return AI_ACTION_DONE;
+    if (completesWithoutModel && m_nTurnAnim != kNoTurnAnim && noModel)
+        return AI_ACTION_DONE;
+    return AI_ACTION_IN_PROGRESS;
+}
+
+int32_t CCreature::AIActionSetFacing(CAIAction* pAction)
+{
+    if (HasStatus(kStatusDead) || HasStatus(kStatusDying))
+        return AI_ACTION_FAILED;
+    CGameObject* pTarget = GameObjectServices::FindObject(pAction->GetObjectIdParameter(0));
+    if (pTarget == nullptr || pTarget->GetPositional() == nullptr || pTarget->GetArea() != GetArea())
+        return AI_ACTION_FAILED;
+    return RunFacingAction(pAction, pTarget->GetPosition(), pAction->GetIntParameter(1), 2, true);
+}
+
+int32_t CCreature::AIActionChangeFacingPoint(CAIAction* pAction)
+{
+    if (HasStatus(kStatusDead) || HasStatus(kStatusDying))
+        return AI_ACTION_FAILED;
+    const Vector point{pAction->GetFloatParameter(0), pAction->GetFloatParameter(1), 0.0f};
+    return RunFacingAction(pAction, point, 0, 3, false);
 }

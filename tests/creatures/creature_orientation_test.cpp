@@ -3,6 +3,7 @@
 #include "creaturefixture.h"
 
 #include "creatures/creatureappearance.h"
+#include "objects/gameobject_ai.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,73 @@ TEST_F(CreatureOrientationTest, WithoutATurnAnimationTheFacingAdvancesAStepAFram
     }
     EXPECT_NEAR(TurnBetween(AtHeading(1.0f), m_pCreature->GetOrientation()), 0.0f, 1e-3f);
     EXPECT_GT(frames, 50) << "the long way round";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CreatureOrientationTest, TheFacingActionsStartTheTurnThenWaitForIt)
+{
+    CCreature* pOther = ModelledCreature(1);
+    const auto facingAction = [&](const Vector& at) {
+        auto pAction = std::make_unique<CAIAction>();
+        pAction->m_nActionId = AI_ACTION_SET_FACING;
+        pOther->SetPosition(at, 0);
+        const uint32_t id = pOther->GetObjectId();
+        const int32_t mode = 0;
+        const int32_t first = 1;
+        CGameObject_AI::SetActionParameter(pAction.get(), 0, AI_PARAM_OBJECT, &id);
+        CGameObject_AI::SetActionParameter(pAction.get(), 1, AI_PARAM_INT, &mode);
+        CGameObject_AI::SetActionParameter(pAction.get(), 2, AI_PARAM_INT, &first);
+        pAction->m_nParameterCount = 3;
+        return pAction;
+    };
+    m_pCreature->SetPosition(Vector{2, 2, 0}, 0);
+
+    // Standing on the creature: nothing to turn to.
+    auto pOnTop = facingAction(Vector{2, 2, 0});
+    EXPECT_EQ(m_pCreature->AIActionSetFacing(pOnTop.get()), AI_ACTION_DONE);
+
+    // A creature with no body model to show the turn is done with the object at once.
+    auto pNoModel = facingAction(Vector{2, 7, 0});
+    EXPECT_EQ(m_pCreature->AIActionSetFacing(pNoModel.get()), AI_ACTION_DONE);
+
+    // Toward a point ninety degrees to the left: in progress until the turning steps have brought it round.
+    m_pCreature->SetFacingImmediate(AtHeading(0.0f));
+    auto pLeft = std::make_unique<CAIAction>();
+    pLeft->m_nActionId = AI_ACTION_CHANGE_FACING_POINT;
+    const float x = 2.0f;
+    const float y = 7.0f;
+    const float z = 0.0f;
+    const int32_t first = 1;
+    CGameObject_AI::SetActionParameter(pLeft.get(), 0, AI_PARAM_FLOAT, &x);
+    CGameObject_AI::SetActionParameter(pLeft.get(), 1, AI_PARAM_FLOAT, &y);
+    CGameObject_AI::SetActionParameter(pLeft.get(), 2, AI_PARAM_FLOAT, &z);
+    CGameObject_AI::SetActionParameter(pLeft.get(), 3, AI_PARAM_INT, &first);
+    pLeft->m_nParameterCount = 4;
+    EXPECT_EQ(m_pCreature->AIActionChangeFacingPoint(pLeft.get()), AI_ACTION_IN_PROGRESS);
+    EXPECT_EQ(pLeft->GetIntParameter(3), 0) << "the first call is over";
+    int frames = 0;
+    while (m_pCreature->AIActionChangeFacingPoint(pLeft.get()) == AI_ACTION_IN_PROGRESS && frames < 100)
+    {
+        m_pCreature->UpdateTurning();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 16) << "15 steps of 6 degrees, and the step that finds the turn over";
+    EXPECT_NEAR(m_pCreature->GetOrientation().y, 1.0f, 1e-4f);
+
+    // A dead creature's facing action fails.
+    m_pCreature->SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
+    auto pDead = facingAction(Vector{7, 2, 0});
+    EXPECT_EQ(m_pCreature->AIActionSetFacing(pDead.get()), AI_ACTION_FAILED);
+}
+
+TEST_F(CreatureOrientationTest, ACastEventWithTheCombatQueueIdleCastsNothing)
+{
+    EXPECT_EQ(m_pCreature->OnCastAnimationEvent("Cast"), -1);
+    EXPECT_EQ(m_pCreature->OnCastAnimationEvent("cast"), 0) << "the name is compared exactly";
 }
 
 } // namespace
