@@ -140,6 +140,9 @@ void CCreature::ResetInstanceFields()
     m_bDrunkBaseOver = m_nDrunkBaseOver = 0;
     m_vTargetFacing = Vector();
     m_vNextFacing = Vector();
+    m_nTurnAnim = m_nResumeAnim = 0xFFFF;
+    m_fTurnThreshold = 60.0f;
+    m_nTurningFrames = 0;
     m_nAnimModFlags = 0;
     m_nBlockedGroupsAdjust = 0;
     m_pAnimState.reset();

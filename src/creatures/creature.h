@@ -365,9 +365,7 @@ public:
                           float start = 0.0f);
     int32_t GetLastAnimation() const { return m_nLastAnimation; }
     float GetLastAnimationSpeed() const { return m_fLastAnimationSpeed; }
-    // Turns the creature; an orientation that is not a number is rejected (0), else 1.
     using CGameObject::SetOrientation;
-    int32_t SetOrientation(const Vector& orientation, int32_t a, int32_t b, float turnRate);
     // Non-zero when the head tracks the object.
     int32_t LookAtObject(uint32_t objectId, float distance, int32_t flag);
 
@@ -473,6 +471,36 @@ public:
     // The facing a turn goes to and the one the turning step applies next.
     Vector m_vTargetFacing;
     Vector m_vNextFacing;
+
+    // ---- Casting (creatures/creature_cast.cpp)
+    // The body model's "Cast" event: -1 while the combat animation queue plays no move, else the spell row
+    // cast (0 for none); other events 0.
+    int32_t OnCastAnimationEvent(const char* eventName);
+    // The move the combat animation queue plays; -1 when it is idle.
+    int32_t GetCombatQueueAnimation() const;
+
+    // ---- Orientation (creatures/creature_orientation.cpp)
+    // Asks to face the horizontal direction: 1 when the facing is set or reached (and whenever changes are
+    // forbidden: locked, dying or dead), 0 while a turn is under way. `immediate` lets the facing jump to it
+    // on the next turning step; mode 0 turns the shorter way, 2 the negative sense, others the positive
+    // sense; a remaining turn of at least `threshold` degrees plays the turn animation.
+    int32_t SetOrientation(const Vector& orientation, int32_t immediate, int32_t mode, float threshold);
+    // The per-frame turning step of the update.
+    void UpdateTurning();
+    // Turns toward the object (the player's current target when null) after the refusals; the result of
+    // SetOrientation when it turned, else 0.
+    int32_t FaceTarget(CGameObject* pTarget, int32_t turnNow, int32_t immediate);
+    // The facing at once, model included, with no guard; the turn's target and next facing follow it.
+    void SetFacingImmediate(const Vector& direction);
+    // One turning step in radians: the spin rate over the frame, at most 10 degrees, times the animation speed.
+    float TurningStep();
+    // The turn animation of the running turn (0xFFFF none), the threshold in degrees from which it plays, and
+    // the animation a cutscene turn interrupted.
+    uint16_t m_nTurnAnim = 0xFFFF;
+    float m_fTurnThreshold = 60.0f;
+    uint16_t m_nResumeAnim = 0xFFFF;
+    // Frames the fighter has spent turning (counted in combat, zeroed when a turn ends).
+    int32_t m_nTurningFrames = 0;
     // Animation condition bits and the adjustment of the blocked groups.
     int32_t m_nAnimModFlags = 0;
     int32_t m_nBlockedGroupsAdjust = 0;
@@ -558,6 +586,16 @@ private:
     void ResetInstanceFields();
     void StartEvadeStatus();
     void QueueEvadeMeta(int32_t meta, int32_t parameter);
+    // Turning (creatures/creature_orientation.cpp): the turn animation ends (back to idle when the model has
+    // it); the turn stops (status 44 off); the next facing is applied to the creature and, unless the player
+    // steers it, to its model.
+    void EndTurnAnimation();
+    void StopTurning();
+    void ApplyNextFacing(bool inCutscene);
+    // The steps of the two facing actions: the first call (flag parameter set) starts the turn, later calls
+    // wait for it to end.
+    int32_t RunFacingAction(CAIAction* pAction, const Vector& point, int32_t mode, int32_t flagIndex,
+                            bool completesWithoutModel);
 
     // Untimed entries {status, floating-text id or -1, parameter}.
     CStatusList m_Statuses;

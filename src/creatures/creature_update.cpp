@@ -75,6 +75,7 @@ void CCreature::Update()
         UpdateGroundPiles();
     }
     ApplyModelMotion();
+    UpdateTurning();
 
     UpdateChiPowerUp();
 

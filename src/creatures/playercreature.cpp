@@ -215,9 +215,7 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
             }
             // The body model moves and turns with the player, or it would stay where activation put it.
             SetPosition(arrival, 0);
-            SetOrientation(pWaypoint->GetOrientation());
-            if (CAnimBase* pAnimBase = GetAnimBase())
-                pAnimBase->SetDirection(m_Positional.GetOrientation());
+            SetFacingImmediate(pWaypoint->GetOrientation());
             SetRoomIndex(ROOM_INDEX_UNKNOWN);
         }
         else

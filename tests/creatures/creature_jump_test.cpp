@@ -83,6 +83,8 @@ TEST_F(CreatureJumpTest, AJumpLandsOnThePointFacingAsAskedAndWaits)
         ASSERT_EQ(m_pCreature->AIActionJumpToPoint(pJump.get()), AI_ACTION_DONE);
         EXPECT_NEAR(m_pCreature->GetPosition().x, 5.0f, 1e-4f);
         EXPECT_NEAR(m_pCreature->GetPosition().y, 2.0f, 1e-4f);
+        // The jump's facing is taken at the creature's next turning step.
+        m_pCreature->UpdateTurning();
         const Vector facing = m_pCreature->GetOrientation();
         EXPECT_NEAR(facing.x, c.facing.x, 1e-4f) << pJump->m_nParameterCount << " parameters";
         EXPECT_NEAR(facing.y, c.facing.y, 1e-4f) << pJump->m_nParameterCount << " parameters";

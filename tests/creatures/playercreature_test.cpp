@@ -289,6 +289,42 @@ TEST_F(PlayerFileTest, AnEditedFileCannotReachBeyondTheHenchmanSlots)
     }
 }
 
+TEST_F(PlayerFileTest, AnEditedFileWithTooManyGemsOrAnAreaOutsideTheIdFailsTheLoad)
+{
+    struct Case
+    {
+        int32_t gems;
+        int32_t area;
+        int result;
+    };
+    for (const Case& c : {Case{64, 255, 1}, Case{65, 0, 0}, Case{0, 256, 0}, Case{0, -1, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << c.gems << " gems, area " << c.area);
+        CResGFF gff;
+        CResStruct top;
+        ASSERT_NE(gff.CreateNew(&top, CQorString("SAV ")), 0);
+        CPlayerCreature source;
+        source.Init();
+        ASSERT_EQ(source.CCreature::Save(&gff, &top), 1);
+        gff.WriteFieldInt(&top, c.area, "CurrentArea");
+        CResList gems;
+        gff.AddListField(&gems, &top, "Gems");
+        for (int32_t i = 0; i < c.gems; ++i)
+        {
+            CResStruct element;
+            gff.AddListElement(&element, &gems, 0);
+        }
+        CPlayerCreature player;
+        player.Init();
+        EXPECT_EQ(player.Load(&gff, &top), c.result);
+        if (c.result == 1)
+        {
+            EXPECT_EQ(player.m_aCarriedGems.size(), size_t(c.gems));
+            EXPECT_EQ(player.m_nCurrentArea, c.area);
+        }
+    }
+}
+
 TEST_F(PlayerFileTest, LoadModesTakeTheCharacterOrTheNewGamesGroups)
 {
     // Mode 2 (a new game's start data over a carried character) keeps name, gold and map and takes the

@@ -310,6 +310,8 @@ TEST_F(AIPartTest, FaceObjectLocksOnlyOntoActivePositionedOthersAndTurnsTheCreat
 
     EXPECT_EQ(ai.FaceObject(target->GetObjectId()), 1);
     EXPECT_EQ(ai.GetLockOnTarget(), target->GetObjectId());
+    // The facing is taken at the creature's next turning step.
+    creature->UpdateTurning();
     EXPECT_EQ(creature->GetOrientation(), (Vector{0, 1, 0})) << "toward the target, level";
 
     for (uint32_t id : {kInvalidObjectId, creature->GetObjectId(), inactive->GetObjectId(), area->GetObjectId()})

@@ -1,0 +1,217 @@
+// Turning: a request records the target facing; the turning step carries the facing there at the spin rate,
+// playing the turn animation for large turns; locked, dying and dead creatures keep their facing.
+#include "creaturefixture.h"
+
+#include "creatures/creatureappearance.h"
+#include "objects/gameobject_ai.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+constexpr int kStatusTurning = 44;
+constexpr float kDegrees = 3.14159265f / 180.0f;
+
+Vector AtHeading(float degrees)
+{
+    // Exactly behind +x, without the rounding of the sine of pi.
+    if (degrees == 180.0f)
+        return Vector{-1.0f, 0.0f, 0.0f};
+    return Vector{std::cos(degrees * kDegrees), std::sin(degrees * kDegrees), 0.0f};
+}
+
+// Degrees counter-clockwise from a to b, seen from above.
+float TurnBetween(const Vector& a, const Vector& b)
+{
+    return std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y) / kDegrees;
+}
+
+class CreatureOrientationTest : public creaturetest::CreatureFixture
+{
+protected:
+    void SetUp() override
+    {
+        CreatureFixture::SetUp();
+        InstallTables(PlainAnimations());
+        m_pCreature = ModelledCreature(0);
+        // 180 degrees a second at 30 frames a second: 6 degrees a step.
+        m_pCreature->GetAppearance().m_nSpinRate = 180;
+        CCreature::s_fFrameTimeOverride = 1.0f / 30.0f;
+        m_pCreature->SetFacingImmediate(AtHeading(0.0f));
+    }
+    void TearDown() override
+    {
+        CCreature::s_fFrameTimeOverride = -1.0f;
+        CreatureFixture::TearDown();
+    }
+
+    CCreature* m_pCreature = nullptr;
+};
+
+TEST_F(CreatureOrientationTest, ALockedDyingOrDeadCreatureKeepsItsFacingAndIsToldItIsDone)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t lock;
+        int status;
+    };
+    const Case cases[] = {{"locked", 0, -1}, {"dying", 1, CCreature::kStatusDying}, {"dead", 1, CCreature::kStatusDead}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_pCreature->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+        m_pCreature->SetStatus(CCreature::kStatusDead, 0, -1, 2.0f);
+        m_pCreature->m_bEnableOrientationChanges = c.lock;
+        if (c.status >= 0)
+            m_pCreature->SetStatus(c.status, 1, -1, 2.0f);
+        EXPECT_EQ(m_pCreature->SetOrientation(AtHeading(90.0f), 0, 0, 15.0f), 1);
+        EXPECT_FALSE(m_pCreature->HasStatus(kStatusTurning));
+        EXPECT_NEAR(TurnBetween(AtHeading(0.0f), m_pCreature->m_vTargetFacing), 0.0f, 1e-3f);
+        m_pCreature->UpdateTurning();
+        EXPECT_NEAR(TurnBetween(AtHeading(0.0f), m_pCreature->GetOrientation()), 0.0f, 1e-3f);
+    }
+}
+
+TEST_F(CreatureOrientationTest, AnImmediateRequestTakesEffectAtTheNextStepAndAnUpwardOneFacesPlusX)
+{
+    m_pCreature->SetFacingImmediate(AtHeading(90.0f));
+    EXPECT_EQ(m_pCreature->SetOrientation(Vector{0.0f, 0.0f, 5.0f}, 1, 0, 15.0f), 1);
+    EXPECT_NEAR(m_pCreature->m_vTargetFacing.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(m_pCreature->m_vTargetFacing.y, 0.0f, 1e-6f);
+    EXPECT_TRUE(m_pCreature->HasStatus(kStatusTurning));
+    EXPECT_NEAR(TurnBetween(AtHeading(90.0f), m_pCreature->GetOrientation()), 0.0f, 1e-3f) << "not yet";
+    m_pCreature->UpdateTurning();
+    EXPECT_NEAR(m_pCreature->GetOrientation().x, 1.0f, 1e-5f);
+    EXPECT_EQ(m_pCreature->m_nTurnAnim, 0xFFFF) << "no turn animation";
+    m_pCreature->UpdateTurning();
+    EXPECT_FALSE(m_pCreature->HasStatus(kStatusTurning)) << "the turn is over once the facing is reached";
+}
+
+TEST_F(CreatureOrientationTest, ALargeTurnStepsAtTheSpinRateAndPlaysTheTurnAnimationBySide)
+{
+    struct Case
+    {
+        float heading;
+        int32_t mode;
+        int32_t anim;
+        float step;
+    };
+    const Case cases[] = {
+        {170.0f, 0, 38, 6.0f},   // counter-clockwise is the shorter way
+        {-170.0f, 0, 39, -6.0f}, // clockwise
+        {180.0f, 0, 38, 6.0f},   // exactly behind: the positive sense
+        {1.0f, 2, 39, -6.0f},    // a forced sense takes a full step even next to the target
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.heading);
+        m_pCreature->SetFacingImmediate(AtHeading(0.0f));
+        EXPECT_EQ(m_pCreature->SetOrientation(AtHeading(c.heading), 0, c.mode, 15.0f), 0);
+        EXPECT_NEAR(TurnBetween(AtHeading(0.0f), m_pCreature->m_vNextFacing), c.step, 1e-3f);
+        EXPECT_EQ(m_pCreature->m_nTurnAnim, c.anim);
+    }
+
+    // 170 degrees away: the step plays the turn animation at speed 0.6.
+    m_pCreature->SetFacingImmediate(AtHeading(0.0f));
+    m_pCreature->SetOrientation(AtHeading(170.0f), 0, 0, 15.0f);
+    m_pCreature->UpdateTurning();
+    EXPECT_EQ(m_pCreature->GetLastAnimation(), 38);
+    EXPECT_FLOAT_EQ(m_pCreature->GetLastAnimationSpeed(), 0.6f);
+}
+
+TEST_F(CreatureOrientationTest, WithoutATurnAnimationTheFacingAdvancesAStepAFrameAndLandsOnTheTarget)
+{
+    m_pCreature->SetOrientation(AtHeading(20.0f), 0, 0, 360.0f);
+    for (float expected : {6.0f, 12.0f, 18.0f, 20.0f})
+    {
+        m_pCreature->UpdateTurning();
+        EXPECT_NEAR(TurnBetween(AtHeading(0.0f), m_pCreature->GetOrientation()), expected, 1e-3f);
+    }
+    EXPECT_NE(m_pCreature->GetLastAnimation(), 38);
+
+    // A forced negative sense with the target one degree ahead: a full step back, then the far way round,
+    // snapped onto the target when the side changes.
+    m_pCreature->SetFacingImmediate(AtHeading(0.0f));
+    m_pCreature->SetOrientation(AtHeading(1.0f), 0, 2, 360.0f);
+    int frames = 0;
+    while (m_pCreature->HasStatus(kStatusTurning) && frames < 100)
+    {
+        m_pCreature->UpdateTurning();
+        ++frames;
+    }
+    EXPECT_NEAR(TurnBetween(AtHeading(1.0f), m_pCreature->GetOrientation()), 0.0f, 1e-3f);
+    EXPECT_GT(frames, 50) << "the long way round";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CreatureOrientationTest, TheFacingActionsStartTheTurnThenWaitForIt)
+{
+    CCreature* pOther = ModelledCreature(1);
+    const auto facingAction = [&](const Vector& at) {
+        auto pAction = std::make_unique<CAIAction>();
+        pAction->m_nActionId = AI_ACTION_SET_FACING;
+        pOther->SetPosition(at, 0);
+        const uint32_t id = pOther->GetObjectId();
+        const int32_t mode = 0;
+        const int32_t first = 1;
+        CGameObject_AI::SetActionParameter(pAction.get(), 0, AI_PARAM_OBJECT, &id);
+        CGameObject_AI::SetActionParameter(pAction.get(), 1, AI_PARAM_INT, &mode);
+        CGameObject_AI::SetActionParameter(pAction.get(), 2, AI_PARAM_INT, &first);
+        pAction->m_nParameterCount = 3;
+        return pAction;
+    };
+    m_pCreature->SetPosition(Vector{2, 2, 0}, 0);
+
+    // Standing on the creature: nothing to turn to.
+    auto pOnTop = facingAction(Vector{2, 2, 0});
+    EXPECT_EQ(m_pCreature->AIActionSetFacing(pOnTop.get()), AI_ACTION_DONE);
+
+    // A creature with no body model to show the turn is done with the object at once.
+    auto pNoModel = facingAction(Vector{2, 7, 0});
+    EXPECT_EQ(m_pCreature->AIActionSetFacing(pNoModel.get()), AI_ACTION_DONE);
+
+    // Toward a point ninety degrees to the left: in progress until the turning steps have brought it round.
+    m_pCreature->SetFacingImmediate(AtHeading(0.0f));
+    auto pLeft = std::make_unique<CAIAction>();
+    pLeft->m_nActionId = AI_ACTION_CHANGE_FACING_POINT;
+    const float x = 2.0f;
+    const float y = 7.0f;
+    const float z = 0.0f;
+    const int32_t first = 1;
+    CGameObject_AI::SetActionParameter(pLeft.get(), 0, AI_PARAM_FLOAT, &x);
+    CGameObject_AI::SetActionParameter(pLeft.get(), 1, AI_PARAM_FLOAT, &y);
+    CGameObject_AI::SetActionParameter(pLeft.get(), 2, AI_PARAM_FLOAT, &z);
+    CGameObject_AI::SetActionParameter(pLeft.get(), 3, AI_PARAM_INT, &first);
+    pLeft->m_nParameterCount = 4;
+    EXPECT_EQ(m_pCreature->AIActionChangeFacingPoint(pLeft.get()), AI_ACTION_IN_PROGRESS);
+    EXPECT_EQ(pLeft->GetIntParameter(3), 0) << "the first call is over";
+    int frames = 0;
+    while (m_pCreature->AIActionChangeFacingPoint(pLeft.get()) == AI_ACTION_IN_PROGRESS && frames < 100)
+    {
+        m_pCreature->UpdateTurning();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 16) << "15 steps of 6 degrees, and the step that finds the turn over";
+    EXPECT_NEAR(m_pCreature->GetOrientation().y, 1.0f, 1e-4f);
+
+    // A dead creature's facing action fails.
+    m_pCreature->SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
+    auto pDead = facingAction(Vector{7, 2, 0});
+    EXPECT_EQ(m_pCreature->AIActionSetFacing(pDead.get()), AI_ACTION_FAILED);
+}
+
+TEST_F(CreatureOrientationTest, ACastEventWithTheCombatQueueIdleCastsNothing)
+{
+    EXPECT_EQ(m_pCreature->OnCastAnimationEvent("Cast"), -1);
+    EXPECT_EQ(m_pCreature->OnCastAnimationEvent("cast"), 0) << "the name is compared exactly";
+}
+
+} // namespace
