@@ -12,6 +12,8 @@
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace
@@ -88,10 +90,22 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
         pGFF->WriteDwordUnlessDefault(&map, m_nMapAvailablePoints, "MapAvailablePoints", 0);
     }
 
-    // The player's points and gold join the creature's "Stats" struct.
+    // The player's attributes, meter bases, points and gold join the creature's "Stats" struct, where the
+    // master-game list reads them without loading the player. Without a blueprint or an own base there is no
+    // base to write.
     CResStruct stats;
     if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0 && pGFF->AddStructField(&stats, pStruct, "Stats", 0) == 0)
         return 0;
+    const bool blueprint = BlueprintOf<CCreatureBlueprint>(GetStaticCResObject()) != nullptr;
+    pGFF->WriteDwordUnlessDefault(&stats, uint32_t(GetBody()), "Body", 0);
+    pGFF->WriteDwordUnlessDefault(&stats, uint32_t(GetMind()), "Mind", 0);
+    pGFF->WriteDwordUnlessDefault(&stats, uint32_t(GetSpirit()), "Spirit", 0);
+    if (blueprint || m_bHealthBaseOver != 0)
+        pGFF->WriteDwordUnlessDefault(&stats, uint32_t(std::max(GetHealthBase(), 0)), "HealthBase", 0);
+    if (blueprint || m_bChiBaseOver != 0)
+        pGFF->WriteDwordUnlessDefault(&stats, uint32_t(std::max(GetChiBase(), 0)), "ChiBase", 0);
+    if (blueprint || m_bDrunkBaseOver != 0)
+        pGFF->WriteDwordUnlessDefault(&stats, uint32_t(std::max(GetDrunkBase(), 0)), "DrunkBase", 0);
     pGFF->WriteDwordUnlessDefault(&stats, uint32_t(m_nUnassignedPts), "UnassignedPts", 0);
     pGFF->WriteDwordUnlessDefault(&stats, m_nGold, "Gold", 0);
 
@@ -246,6 +260,29 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0)
             return 0;
         m_nUnassignedPts = int32_t(pGFF->ReadFieldDword(&stats, "UnassignedPts", nullptr, 0));
+        // Attributes and bases kept here win over the creature's own copies where they differ; a base equal to
+        // the one in force, or with none known (no blueprint yet), is left alone, so loading and saving again
+        // writes the same.
+        const auto readAttribute = [&](const char* label, int32_t current) {
+            const uint32_t value = pGFF->ReadFieldDword(&stats, label, nullptr, 0);
+            return value != 0 && value != uint32_t(current) ? int32_t(std::min<uint32_t>(value, INT32_MAX)) : -1;
+        };
+        const int32_t body = readAttribute("Body", GetBody());
+        const int32_t mind = readAttribute("Mind", GetMind());
+        const int32_t spirit = readAttribute("Spirit", GetSpirit());
+        if (body >= 0 || mind >= 0 || spirit >= 0)
+            SetAttributes(body >= 0 ? body : GetBody(), mind >= 0 ? mind : GetMind(), spirit >= 0 ? spirit : GetSpirit());
+        const bool blueprint = BlueprintOf<CCreatureBlueprint>(GetStaticCResObject()) != nullptr;
+        const auto readBase = [&](const char* label, int32_t over, int32_t (CCreature::*get)() const,
+                                  void (CCreature::*set)(int32_t)) {
+            if (over == 0 && !blueprint)
+                return;
+            if (const int32_t value = readAttribute(label, (this->*get)()); value >= 0)
+                (this->*set)(value);
+        };
+        readBase("HealthBase", m_bHealthBaseOver, &CCreature::GetHealthBase, &CCreature::SetHealthBase);
+        readBase("ChiBase", m_bChiBaseOver, &CCreature::GetChiBase, &CCreature::SetChiBase);
+        readBase("DrunkBase", m_bDrunkBaseOver, &CCreature::GetDrunkBase, &CCreature::SetDrunkBase);
         m_nGold = pGFF->ReadFieldDword(&stats, "Gold", nullptr, 0);
         // Players saved before their looks were kept have none; they keep the default.
         CResStruct looks;

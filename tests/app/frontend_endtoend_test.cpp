@@ -444,6 +444,9 @@ TEST_F(FrontEndEndToEnd, TheMasterPanelListsAManualSaveAndStartsAGameWithItsPlay
           master->GetExtent().top + games.top + item.top + item.height / 2);
     EXPECT_EQ(gui.GetPanel(kPanelConfirmation), nullptr) << "the save could be read";
     EXPECT_STREQ(master->m_lAlignment.GetText().GetProps().m_sText.CStr(), "Balanced");
+    EXPECT_STREQ(master->m_lHealthStat.GetText().GetProps().m_sText.CStr(), "130") << "the save's own health base";
+    EXPECT_STREQ(master->m_lChiStat.GetText().GetProps().m_sText.CStr(), "130");
+    EXPECT_STRNE(master->m_lBodyStat.GetText().GetProps().m_sText.CStr(), "0") << "every player has a body";
     ClickOn(loop, *master, master->m_bAccept);
     auto* box = gui.GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
     ASSERT_NE(box, nullptr);

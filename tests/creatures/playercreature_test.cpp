@@ -105,6 +105,61 @@ TEST_F(PlayerCreatureTest, UnassignedPointsTravelInTheStatsStructWhenThereAreAny
     }
 }
 
+// The master-game list reads the player's attributes and meter bases from "Stats" without loading the
+// player, so they are written there as DWORDs; on load the copy in "Stats" wins over the creature's own.
+TEST_F(PlayerCreatureTest, AttributesAndMeterBasesTravelInTheStatsStruct)
+{
+    CPlayerCreature* player = Player();
+    player->SetAttributes(5, 3, 2);
+    player->SetHealthBase(40);
+    player->SetChiBase(12);
+    const Bytes image = SavePlayer(*player);
+
+    CResGFF gff;
+    ASSERT_EQ(vesktest::LoadGffFile(gff, image, "player.sav"), 0);
+    CResStruct top, stats;
+    gff.GetTopLevelStruct(&top);
+    ASSERT_EQ(gff.GetStructField(&stats, &top, "Stats"), 1);
+    const struct
+    {
+        const char* label;
+        uint32_t value;
+    } fields[] = {{"Body", 5}, {"Mind", 3}, {"Spirit", 2}, {"HealthBase", 40}, {"ChiBase", 12}};
+    for (const auto& field : fields)
+    {
+        SCOPED_TRACE(field.label);
+        EXPECT_EQ(gff.GetFieldType(&stats, field.label, -1), 4) << "a DWORD";
+        EXPECT_EQ(gff.ReadFieldDword(&stats, field.label, nullptr, 0), field.value);
+    }
+
+    CPlayerCreature loaded;
+    LoadPlayer(loaded, image);
+    EXPECT_EQ(loaded.GetBody(), 5);
+    EXPECT_EQ(loaded.GetMind(), 3);
+    EXPECT_EQ(loaded.GetSpirit(), 2);
+    EXPECT_EQ(loaded.GetHealthBase(), 40);
+    EXPECT_EQ(loaded.GetChiBase(), 12);
+
+
+    // A file whose attributes stand only in "Stats" (as an editor or an older writer leaves them).
+    CResGFF edited;
+    CResStruct editedTop, editedStats;
+    ASSERT_NE(edited.CreateNew(&editedTop, CQorString("SAV ")), 0);
+    CPlayerCreature source;
+    source.Init();
+    ASSERT_EQ(source.CCreature::Save(&edited, &editedTop), 1);
+    ASSERT_EQ(edited.GetFieldType(&editedTop, "Body", -1), -1);
+    ASSERT_EQ(edited.GetStructField(&editedStats, &editedTop, "Stats"), 1);
+    edited.WriteFieldDword(&editedStats, 7, "Body");
+    edited.WriteFieldDword(&editedStats, 4, "Spirit");
+    CResStruct looks;
+    edited.AddStructField(&looks, &editedTop, "Looks", 0);
+    CPlayerCreature fromStats;
+    LoadPlayer(fromStats, vesktest::ImageOf(edited));
+    EXPECT_EQ(fromStats.GetBody(), 7);
+    EXPECT_EQ(fromStats.GetSpirit(), 4);
+}
+
 // A body model that records where it is put and turned.
 class RecordingBody : public CCreatureAnimBase
 {
