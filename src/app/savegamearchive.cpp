@@ -146,6 +146,31 @@ std::string LowerCaseName(const char* name)
     return lower;
 }
 
+// Deletes the files of `folder` that `keep` does not keep (names starting with '.' stay); false when one
+// cannot be deleted, which ends the walk.
+template <class Keep> bool DeleteFolderFiles(const CQorString& folder, Keep keep)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstInFolder(folder, entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return true;
+    bool ok = true;
+    do
+    {
+        if (entry.cFileName[0] == '.' || keep(entry))
+            continue;
+        const CQorString path = folder + entry.cFileName;
+        if (!DeleteFileA(path.CStr()))
+        {
+            D3DLogPrintf("EmptyInProgressFolder: cannot delete %s\n", path.CStr());
+            ok = false;
+            break;
+        }
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return ok;
+}
+
 // Makes the in-progress folder hold exactly `records` (and the entries whose names begin with "."), as
 // emptying it and writing each record in order would, but a file that already holds its record's bytes
 // (the game reloaded, or a save loaded right after it was written) is kept instead of being deleted and
@@ -171,39 +196,20 @@ int UnpackRecords(const std::vector<ArchiveRecord>& records)
 
     std::vector<char> kept(records.size(), 0);
     std::vector<uint8_t> buffer;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstInFolder(folder, entry);
-    if (find != INVALID_HANDLE_VALUE)
-    {
-        bool ok = true;
-        do
-        {
-            if (entry.cFileName[0] == '.')
-                continue;
-            const auto match = byName.find(LowerCaseName(entry.cFileName));
-            if (match != byName.end() && match->second >= 0 && !IsFolderEntry(entry))
-            {
-                const ArchiveRecord& record = records[size_t(match->second)];
-                if (std::strcmp(record.name, entry.cFileName) == 0 && entry.nFileSizeHigh == 0 &&
-                    entry.nFileSizeLow == record.length &&
-                    FileHoldsRecord(InProgressFileAliasPath(record.name), record, buffer))
-                {
-                    kept[size_t(match->second)] = 1;
-                    continue;
-                }
-            }
-            const CQorString path = folder + entry.cFileName;
-            if (!DeleteFileA(path.CStr()))
-            {
-                D3DLogPrintf("EmptyInProgressFolder: cannot delete %s\n", path.CStr());
-                ok = false;
-                break;
-            }
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-        if (!ok)
-            return SAVEARCHIVE_CANNOT_WRITE;
-    }
+    const bool emptied = DeleteFolderFiles(folder, [&](const WIN32_FIND_DATAA& entry) {
+        const auto match = byName.find(LowerCaseName(entry.cFileName));
+        if (match == byName.end() || match->second < 0 || IsFolderEntry(entry))
+            return false;
+        const ArchiveRecord& record = records[size_t(match->second)];
+        if (std::strcmp(record.name, entry.cFileName) != 0 || entry.nFileSizeHigh != 0 ||
+            entry.nFileSizeLow != record.length ||
+            !FileHoldsRecord(InProgressFileAliasPath(record.name), record, buffer))
+            return false;
+        kept[size_t(match->second)] = 1;
+        return true;
+    });
+    if (!emptied)
+        return SAVEARCHIVE_CANNOT_WRITE;
 
     for (size_t i = 0; i < records.size(); ++i)
     {
@@ -291,26 +297,7 @@ bool EmptyInProgressFolder()
         return false;
     // An existing folder is fine.
     CreateDirectoryA(folder.CStr(), nullptr);
-
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstInFolder(folder, entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return true;
-    bool ok = true;
-    do
-    {
-        if (entry.cFileName[0] == '.')
-            continue;
-        const CQorString path = folder + entry.cFileName;
-        if (!DeleteFileA(path.CStr()))
-        {
-            D3DLogPrintf("EmptyInProgressFolder: cannot delete %s\n", path.CStr());
-            ok = false;
-            break;
-        }
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-    return ok;
+    return DeleteFolderFiles(folder, [](const WIN32_FIND_DATAA&) { return false; });
 }
 
 int ExtractSaveArchiveFile(const CQorString& archiveAliasPath, int unpack)

@@ -60,27 +60,11 @@ protected:
     void TearDown() override
     {
         ProgramEndToEndTest::TearDown();
-        if (m_pad)
-        {
-            SDL_JoystickClose(m_pad);
-            vesktest::DetachPad(m_padId);
-            SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
-        }
+        m_pad.Unplug();
     }
 
     // A game pad plugged in before the program starts, its triggers at rest.
-    void PlugInPad()
-    {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0);
-        const SDL_VirtualJoystickDesc desc = vesktest::XboxPadDesc();
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        m_padId = SDL_JoystickGetDeviceInstanceID(index);
-        m_pad = SDL_JoystickOpen(index);
-        ASSERT_NE(m_pad, nullptr);
-        for (int axis : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
-            SDL_JoystickSetVirtualAxis(m_pad, axis, -32768);
-    }
+    void PlugInPad() { ASSERT_TRUE(m_pad.Plug()) << SDL_GetError(); }
 
     // The program on its main menu, a few frames in.
     void StartOnMainMenu(std::unique_ptr<CMainLoop>& loop)
@@ -104,8 +88,7 @@ protected:
             box->GetOkButton().SetEventHandler(event, &answer, &Answer::OnOk);
         return box;
     }
-    SDL_Joystick* m_pad = nullptr;
-    SDL_JoystickID m_padId = -1;
+    vesktest::PluggedPad m_pad;
 };
 
 TEST_F(ConfirmationEndToEnd, AnswersAClickOnOk)
@@ -150,9 +133,9 @@ TEST_F(ConfirmationEndToEnd, AnswersTheAButtonOfAGamePad)
     Frames(*loop, 2);
     ASSERT_EQ(box->GetFocusControl(), &box->GetOkButton());
 
-    SDL_JoystickSetVirtualButton(m_pad, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(m_pad.Get(), SDL_CONTROLLER_BUTTON_A, 1);
     Frames(*loop, 2);
-    SDL_JoystickSetVirtualButton(m_pad, SDL_CONTROLLER_BUTTON_A, 0);
+    SDL_JoystickSetVirtualButton(m_pad.Get(), SDL_CONTROLLER_BUTTON_A, 0);
     Frames(*loop, 2);
     EXPECT_EQ(answer.m_nOk, 1) << "A answered OK once";
     EXPECT_EQ(gui.GetPanel(kPanelConfirmation), nullptr);

@@ -5,6 +5,7 @@
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
 #include "d3drender_fixture.h"
+#include "fontfiles.h"
 #include "render/cachefontmanager.h"
 #include "writers/bytes.h"
 #include "writers/fontwriter.h"
@@ -31,30 +32,16 @@ protected:
         D3DRenderFixture::TearDown();
     }
 
-    // A glyph `width` virtual pixels wide whose pixels are all 3 in its `width` x `rows` top-left corner.
     static veskwriters::FontGlyph SolidGlyph(uint16_t code, int width, int rows, int advance = 1, int left = 0)
     {
-        veskwriters::FontGlyph glyph;
-        glyph.code = code;
-        glyph.left = int8_t(left);
-        glyph.width = int8_t(width);
-        glyph.advance = int8_t(advance);
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < width; ++x)
-                glyph.pixels[y * veskwriters::kGlyphCell + x] = 3;
-        return glyph;
+        return vesktest::SolidGlyph(code, width, rows, advance, left);
     }
 
     // Writes fonts\<file>idx, fonts\<file>bmp and fonts\<name>.ini.
     void WriteFont(const std::string& name, const std::string& file, uint8_t height,
                    const std::vector<veskwriters::FontGlyph>& glyphs, float scale = 1.0f)
     {
-        const veskwriters::FontFiles files = veskwriters::BuildFontFiles(height, glyphs);
-        veskwriters::WriteBytesToFile(m_dir.Join("fonts/" + file + "idx"), files.index);
-        veskwriters::WriteBytesToFile(m_dir.Join("fonts/" + file + "bmp"), files.bitmap);
-        WriteFile(m_dir.Join("fonts/" + name + ".ini"),
-                  veskwriters::BuildFontDefinition(name, "d:\\fonts\\" + file + "idx", "d:\\fonts\\" + file + "bmp",
-                                                   scale));
+        WriteFontFiles(m_dir, name, file, height, glyphs, scale);
     }
 
     // Glyphs for every printable ASCII character: `width` wide, 10 rows, advance 1; the blank has no pixels.

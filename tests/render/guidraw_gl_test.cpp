@@ -2,6 +2,7 @@
 // line of text in a font written by the font writer, read back from the back buffer.
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
+#include "fontfiles.h"
 #include "gldevicefixture.h"
 #include "render/cachefontmanager.h"
 #include "render/d3drender_buffers.h"
@@ -271,20 +272,8 @@ TEST_F(GuiGLTest, ALineOfTextDrawsItsGlyphsInsideItsBox)
     vesktest::ScopedTempDir dir;
     vesktest::ScopedQorBase base;
     base->GetAliasList()->AddAlias("HD0", dir.Join("").c_str());
-    vesktest::MakeDirs(dir.Join("fonts"));
     // A glyph 'I' of 4 x 12 solid pixels, advance 4.
-    veskwriters::FontGlyph glyph;
-    glyph.code = 'I';
-    glyph.width = 4;
-    glyph.advance = 4;
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 4; ++x)
-            glyph.pixels[y * veskwriters::kGlyphCell + x] = 3;
-    const veskwriters::FontFiles files = veskwriters::BuildFontFiles(16, {glyph});
-    veskwriters::WriteBytesToFile(dir.Join("fonts/pix_idx"), files.index);
-    veskwriters::WriteBytesToFile(dir.Join("fonts/pix_bmp"), files.bitmap);
-    vesktest::WriteFile(dir.Join("fonts/fnt_pix.ini"),
-                        veskwriters::BuildFontDefinition("fnt_pix", "d:\\fonts\\pix_idx", "d:\\fonts\\pix_bmp", 1.0f));
+    vesktest::WriteFontFiles(dir, "fnt_pix", "pix_", 16, {vesktest::SolidGlyph('I', 4, 12, 4)});
 
     // At 64 pixels for 640 units the glyph is 0.4 pixels wide: scale the font up by drawing at 10 x.
     const float white[3] = {1, 1, 1};

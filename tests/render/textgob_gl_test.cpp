@@ -3,6 +3,7 @@
 // and hide a farther node's glyphs drawn after them.
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
+#include "fontfiles.h"
 #include "gldevicefixture.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
@@ -34,20 +35,8 @@ protected:
             return;
         m_base.emplace();
         (*m_base)->GetAliasList()->AddAlias("HD0", m_dir.Join("").c_str());
-        vesktest::MakeDirs(m_dir.Join("fonts"));
         // 'I' is a solid bar 4 pixels wide and 12 high.
-        veskwriters::FontGlyph glyph;
-        glyph.code = 'I';
-        glyph.width = 4;
-        glyph.advance = 4;
-        for (int y = 0; y < 12; ++y)
-            for (int x = 0; x < 4; ++x)
-                glyph.pixels[y * veskwriters::kGlyphCell + x] = 3;
-        const veskwriters::FontFiles files = veskwriters::BuildFontFiles(16, {glyph});
-        veskwriters::WriteBytesToFile(m_dir.Join("fonts/pix_idx"), files.index);
-        veskwriters::WriteBytesToFile(m_dir.Join("fonts/pix_bmp"), files.bitmap);
-        vesktest::WriteFile(m_dir.Join("fonts/fnt_pix.ini"),
-                            veskwriters::BuildFontDefinition("fnt_pix", "d:\\fonts\\pix_idx", "d:\\fonts\\pix_bmp", 1.0f));
+        vesktest::WriteFontFiles(m_dir, "fnt_pix", "pix_", 16, {vesktest::SolidGlyph('I', 4, 12, 4)});
         ASSERT_TRUE(D3DRender::CreateMatrixStacks());
         D3DRender::CreateDynamicBuffers();
         m_scene.reset(CreateScene("textroom"));

@@ -3,6 +3,8 @@
 // and a rumble callback that records what the device was last asked to do.
 #include <SDL.h>
 
+#include <initializer_list>
+
 namespace vesktest
 {
 
@@ -58,5 +60,52 @@ inline void DetachPad(SDL_JoystickID id)
         if (SDL_JoystickGetDeviceInstanceID(i) == id)
             SDL_JoystickDetachVirtual(i);
 }
+
+// A pad (Xbox-type unless another description is given) plugged in for a whole test, its triggers at rest;
+// Unplug (or the destructor) closes and detaches it and drops the SDL subsystems Plug took.
+class PluggedPad
+{
+public:
+    PluggedPad() = default;
+    PluggedPad(const PluggedPad&) = delete;
+    PluggedPad& operator=(const PluggedPad&) = delete;
+    ~PluggedPad() { Unplug(); }
+
+    // False when SDL cannot attach or open the pad (SDL_GetError says why).
+    bool Plug(const SDL_VirtualJoystickDesc& desc = XboxPadDesc())
+    {
+        if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
+            return false;
+        m_bSubsystems = true;
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        if (index < 0)
+            return false;
+        m_id = SDL_JoystickGetDeviceInstanceID(index);
+        m_pad = SDL_JoystickOpen(index);
+        if (m_pad == nullptr)
+            return false;
+        for (int axis : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
+            SDL_JoystickSetVirtualAxis(m_pad, axis, -32768);
+        return true;
+    }
+    void Unplug()
+    {
+        if (m_pad)
+            SDL_JoystickClose(m_pad);
+        if (m_id >= 0)
+            DetachPad(m_id);
+        if (m_bSubsystems)
+            SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+        m_pad = nullptr;
+        m_id = -1;
+        m_bSubsystems = false;
+    }
+    SDL_Joystick* Get() const { return m_pad; }
+
+private:
+    SDL_Joystick* m_pad = nullptr;
+    SDL_JoystickID m_id = -1;
+    bool m_bSubsystems = false;
+};
 
 } // namespace vesktest
