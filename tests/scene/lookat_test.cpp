@@ -158,11 +158,12 @@ TEST(LookAtTest, ANewLookAtReplacesTheRunningOneWithItsDoneEvent)
     EventLog log;
     log.Listen(rig.own.Get());
     rig.Start();
-    const LookAtController* first = rig.own.Get()->m_pLookAt;
     rig.own.Get()->StartLookAt(rig.target.Get(), "body", "body", 45.0f, 20.0f, 0.5f, 50.0f);
     EXPECT_EQ(log.events, (std::vector<std::string>{"doneLookAtAnimation"}));
     ASSERT_NE(rig.own.Get()->m_pLookAt, nullptr);
-    EXPECT_NE(rig.own.Get()->m_pLookAt, first);
+    // The new controller may take the freed one's address: its limits tell them apart.
+    EXPECT_FLOAT_EQ(rig.own.Get()->m_pLookAt->GetYawLimit(), 45.0f);
+    EXPECT_FLOAT_EQ(rig.own.Get()->m_pLookAt->GetDistanceLimit(), 50.0f);
     EXPECT_EQ(rig.own.Instances(), (std::vector<std::string>{"LookAtAnimation"}));
     // The gob goes with its controller and instance (the sanitizer sees any leak).
 }
