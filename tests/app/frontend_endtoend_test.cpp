@@ -324,7 +324,7 @@ TEST_F(FrontEndEndToEnd, AMinigameWithEveryCarriedSlotTakenStartsWithTheWeaponCh
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(g_pAppBase->m_pPendingRequest, nullptr) << "nothing starts before the choice";
     EXPECT_EQ(select->GetOffered(), (std::vector<int32_t>{3, 4, 5}));
-    EXPECT_STREQ(select->m_aWeapons[1].GetText().GetProps().m_sText.CStr(), "4");
+    EXPECT_STREQ(select->m_aWeapons[1].GetText().GetProps().m_sText.CStr(), "Wasp Swarm") << "the sample names row 4";
     ClickOn(*m_loop, *select, select->m_aWeapons[1]);
     EXPECT_EQ(select->GetChosen(), (std::vector<int32_t>{4}));
     // Start through its handler, so the request is read before the end of a frame carries it out.
