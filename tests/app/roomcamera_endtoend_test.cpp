@@ -3,6 +3,7 @@
 // camera takes over, blending onto the track south of the reeds and watching the player from there; back on
 // the shore the player camera blends back.
 #include "app/appbase.h"
+#include "app/appglobals.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
 #include "app/mainloop.h"
@@ -11,7 +12,9 @@
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "objects/animbase.h"
+#include "base/objectid.h"
 #include "scene/camera.h"
+#include "sound/qorsound.h"
 #include "story/cameraholder.h"
 #include "support/programfixture.h"
 #include "world/area.h"
@@ -121,6 +124,22 @@ TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrac
     EXPECT_EQ(holder.GetRunningType(), kCameraBehaviorPlayer);
     EXPECT_LT(Vector::Length(camera->GetPosition() - Behind(5.0f, 2.5f)), 0.01f);
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 70.0f);
+
+    // A cutscene hands the camera to the cutscene camera, and the listener stands at the camera instead of
+    // half way between the camera and the player; after it the player camera and the half-way listener return.
+    CCampaign* campaign = g_pAppBase->m_pCampaign;
+    campaign->StartCutscene(kInvalidObjectId, 0, 0, -1.0f, -1.0f, 0);
+    camera->SetPosition(Vector{-5.0f, -5.0f, 8.0f});
+    Frames(*m_loop, 1);
+    EXPECT_EQ(campaign->GetCameraBehaviorType(), kCameraBehaviorCutscene);
+    EXPECT_EQ(camera->GetPosition(), Vector(-5.0f, -5.0f, 8.0f)) << "the cutscene places the camera";
+    EXPECT_LT(Vector::Length(g_pSound->GetListenerPosition() - camera->GetPosition()), 0.01f);
+    campaign->EndCutscene(0, 0, 0);
+    Frames(*m_loop, 2);
+    EXPECT_EQ(campaign->GetCameraBehaviorType(), kCameraBehaviorPlayer);
+    const Vector head = player->GetPosition() + Vector{0.0f, 0.0f, 3.6f};
+    EXPECT_LT(Vector::Length(g_pSound->GetListenerPosition() - (head + (camera->GetPosition() - head) * 0.5f)),
+              0.01f);
 }
 
 } // namespace
