@@ -2,14 +2,22 @@
 
 #include "base/qordebug.h"
 #include "creatures/playercreature.h"
+#include "models/gob.h"
+#include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "scene/camera.h"
 #include "world/area.h"
 #include "world/room.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
+
+// Statuses under which the player model fades back in whatever the camera's distance.
+constexpr int kFadeInStatuses[] = {7, 6, 27};
 
 bool IsCutsceneType(int32_t type)
 {
@@ -29,11 +37,34 @@ CRoom* RoomAt(const Vector& point)
     return area != nullptr ? area->GetRoomAtPoint(point, nullptr, nullptr) : nullptr;
 }
 
+// The player's body model (slot 255) and its head (254); null when not loaded.
+Gob* BodyModel(CPlayerCreature& player)
+{
+    CAnimBase* anim = player.GetAnimBase();
+    return anim != nullptr ? anim->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+}
+
+Gob* HeadModel(CPlayerCreature& player)
+{
+    CAnimBase* anim = player.GetAnimBase();
+    return anim != nullptr ? anim->GetModel(CANIMBASE_CREATURE_HEAD) : nullptr;
+}
+
+void SetPlayerModelAlpha(CPlayerCreature& player, float alpha)
+{
+    if (Gob* body = BodyModel(player))
+        body->SetModAlpha(alpha);
+    if (Gob* head = HeadModel(player))
+        head->SetModAlpha(alpha);
+}
+
 } // namespace
 
 CCameraHolder::CCameraHolder(CPlayerCreature& player) : m_Player(player)
 {
     MakeMissing();
+    if (Gob* body = BodyModel(player))
+        m_fMaxAlpha = body->GetModAlpha();
 }
 
 CCameraHolder::~CCameraHolder()
@@ -224,6 +255,8 @@ void CCameraHolder::Switch(int32_t type, const CAreaCameraTrack* settings)
         if (m_pTransition->IsRunning())
             m_pRunning = m_pTransition.get();
     }
+    if (Gob* body = BodyModel(m_Player); body != nullptr && body->GetModAlpha() != m_fMaxAlpha)
+        SetPlayerModelAlpha(m_Player, m_fMaxAlpha);
     m_bSwitchMarker = 0;
     m_bNoJump = 0;
     m_bRestore = 1;
@@ -265,6 +298,26 @@ void CCameraHolder::Update(float frameTime)
     // A finished transition hands over to its target at once, so no frame stands still in between.
     if (m_pRunning == m_pTransition.get() && !m_pTransition->IsRunning())
         Activate();
+    FadePlayerModel();
+}
+
+void CCameraHolder::FadePlayerModel()
+{
+    Gob* body = BodyModel(m_Player);
+    ICamera* camera = Camera();
+    if (GetRunningType() != kCameraBehaviorPlayer || body == nullptr || camera == nullptr || !m_Player.HasPositional())
+        return;
+    const Vector away = camera->GetPosition() - m_Player.GetPosition();
+    const float distance = std::sqrt(away.x * away.x + away.y * away.y) - m_Player.GetPersonalRadius();
+    const float alpha = body->GetModAlpha();
+    const bool far = distance > kFadeNearDistance;
+    if (far && alpha == m_fMaxAlpha)
+        return;
+    bool fadeIn = far;
+    for (const int status : kFadeInStatuses)
+        fadeIn = fadeIn || m_Player.HasStatus(status);
+    const float next = std::max(std::min(alpha + (fadeIn ? kFadeStep : -kFadeStep), m_fMaxAlpha), kFadeMinAlpha);
+    SetPlayerModelAlpha(m_Player, next);
 }
 
 void CCameraHolder::SetBehaviorFlag(int32_t value)

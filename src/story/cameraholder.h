@@ -48,10 +48,19 @@ public:
     // (logged only) when no room lies under the player.
     void RestoreDefRoomCameraBehavior();
     // One frame: hands the current type's behaviour to the camera when a switch is pending and no
-    // transition runs, then steps the running behaviour on the camera with the frame time.
+    // transition runs, then steps the running behaviour on the camera with the frame time and fades the
+    // player model (FadePlayerModel).
     void Update(float frameTime);
     // The running behaviour's input-hold word.
     void SetBehaviorFlag(int32_t value);
+    // Once a frame while the player camera runs: a camera closer to the player than kFadeNearDistance
+    // beyond its personal radius fades the player's body and head out by kFadeStep a frame, down to
+    // kFadeMinAlpha, so that the camera does not look through the model; farther away (or while the player
+    // has status 6, 7 or 27) they fade back in to the maximum alpha.
+    void FadePlayerModel();
+    static constexpr float kFadeNearDistance = 0.5f;
+    static constexpr float kFadeMinAlpha = 0.4f;
+    static constexpr float kFadeStep = 0.05f;
 
     int32_t GetCurrentType() const { return m_nCurrentType; }
     int32_t GetPreviousType() const { return m_nPreviousType; }
@@ -71,6 +80,8 @@ public:
     int32_t m_bRestore = 1;
     // A switch was requested and waits for its activation.
     int32_t m_bSwitchPending = 0;
+    // The player model's opacity when not faded (the body's when the holder was made).
+    float m_fMaxAlpha = 1.0f;
     // Camera and player positions when a cutscene interrupted the player camera.
     int32_t m_bHaveSaved = 0;
     Vector m_vSavedCamera;

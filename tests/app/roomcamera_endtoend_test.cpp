@@ -11,6 +11,7 @@
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
+#include "models/gob.h"
 #include "objects/animbase.h"
 #include "base/objectid.h"
 #include "scene/camera.h"
@@ -100,6 +101,29 @@ TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrac
     EXPECT_LT(Vector::Length(camera->GetPosition() - Behind(5.0f, 2.5f)), 0.01f);
     EXPECT_TRUE(LooksAt(*camera, player->GetPosition() + chest));
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 70.0f);
+
+    // A player whose personal radius reaches to 0.3 short of the camera fades out by 0.05 a frame down to 0.4
+    // (body and head); with its radius back it fades in again to full opacity.
+    Gob* body = player->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->GetModAlpha(), 1.0f);
+    const float radius = player->m_fPersonalRadius;
+    player->m_fPersonalRadius = 5.0f - 0.3f;
+    Frames(*m_loop, 1);
+    EXPECT_NEAR(body->GetModAlpha(), 0.95f, 1e-4f);
+    Frames(*m_loop, 3);
+    EXPECT_NEAR(body->GetModAlpha(), 0.8f, 1e-4f);
+    Frames(*m_loop, 12);
+    EXPECT_NEAR(body->GetModAlpha(), 0.4f, 1e-4f) << "no further than 0.4";
+    if (Gob* head = player->GetAnimBase()->GetModel(CANIMBASE_CREATURE_HEAD))
+    {
+        EXPECT_NEAR(head->GetModAlpha(), 0.4f, 1e-4f);
+    }
+    player->m_fPersonalRadius = radius;
+    Frames(*m_loop, 2);
+    EXPECT_NEAR(body->GetModAlpha(), 0.5f, 1e-4f);
+    Frames(*m_loop, 12);
+    EXPECT_FLOAT_EQ(body->GetModAlpha(), 1.0f);
 
     // Into the reeds: their track camera, blending over 0.8 s onto the track (y -6) beside the player.
     const Vector shore = player->GetPosition();
