@@ -346,6 +346,10 @@ public:
     void RemoveAnimationEvent(AnimationEventListener* listener);
     void SetTopInstanceFlags(int32_t bits);
     void SubtractTopInstanceFlags(int32_t value);
+    // A part that must be animated in every frame asks for it here: the gob's animation is then never
+    // skipped for distance.
+    void SetAnimateEveryFrame(bool on) { m_bAnimateEveryFrame = on; }
+    bool GetAnimateEveryFrame() const { return m_bAnimateEveryFrame; }
     // What this frame's update runs; false when the gob is not updated at all this frame.
     bool DecideUpdate(bool* animate, bool* events, bool* controller, bool* callbacks);
     // The camera's distance to the gob, for the animation level of detail.
@@ -468,6 +472,7 @@ public:
     int32_t m_nPreviousExpressionFrame = 0;
     // The head and eye parts of facial tracks ("head_bob", "FBeyeL", "FBeyeR"), looked up while null.
     Part* m_apFaceParts[3] = {};
+    bool m_bAnimateEveryFrame = false;
 
     static int32_t s_nLiveGobs;
     static int32_t s_nGobsCreated;
