@@ -279,10 +279,14 @@ public:
     const CCreatureGaits& GetGaitSpeeds() const { return m_Gaits; }
     // The fastest the creature may move: a sprint at the run's reference speed.
     float GetTopSpeed() const { return 2.0f * m_Gaits.m_fRun * m_Gaits.m_fMoveScale; }
-    // Whether the creature has a current target, and one within the squared distance; targeting arrives
-    // with combat.
-    bool HasTarget() const { return false; }
-    bool IsTargetWithin(float /*distanceSq*/) const { return false; }
+    // The current target (the player's is the one its input picked; other creatures' is set by their
+    // targeting); null when there is none or it is gone.
+    CGameObject* GetCurrentTarget() const;
+    bool HasTarget() const { return GetCurrentTarget() != nullptr; }
+    // Whether the current target stands within the squared distance (horizontally and in height).
+    bool IsTargetWithin(float distanceSq) const;
+    // The target of a creature that is not the player (combat targeting sets it).
+    uint32_t m_nTargetId = kInvalidObjectId;
     float GetPersonalRadius() override { return m_fPersonalRadius; }
     float m_fPersonalRadius = 0.5f;
     void SetGaitSpeeds(const CCreatureGaits& gaits) { m_Gaits = gaits; }
@@ -297,8 +301,10 @@ public:
     void SetSizeScale(float scale) { m_fSizeScale = scale; }
 
     // ---- Movement (creatures/creature_move.cpp)
-    // Movement speed in units per second; applyState adds focus mode and being badly hurt.
-    float GetMoveRate(int32_t applyState) const;
+    // Movement speed in units per second: in a fight the style's pace (the player's up to its run by the
+    // stick, status 93 telling it steers); otherwise the run, and with applyState focus mode and being
+    // badly hurt.
+    float GetMoveRate(int32_t applyState);
     // The position update with checks: 1 when moved, 0 when a status refuses it.
     int32_t TryMoveTo(const Vector& point, int32_t onGround);
     // A standing point near the point: written to pOut, or (without pOut) the creature moves there.
