@@ -19,6 +19,7 @@
 #include "objects/gameobject_positional.h"
 #include "objects/gameobject_soundsource.h"
 #include "objects/gameobject_visualeffects.h"
+#include "objects/lootdrops.h"
 #include "objects/statuslist.h"
 #include "creatures/animationcontroller.h"
 #include "objects/animbase.h"
@@ -51,21 +52,6 @@ struct CCreatureGaits
     float m_fSpinRate = 360.0f;
 };
 
-// The reward a creature gives when defeated.
-struct CLootDrops
-{
-    int32_t m_nXP = 0;
-    int32_t m_nSilver = 0;
-    int32_t m_nTreasure = 0;
-    int32_t m_nPowerUpChance = 0;
-    CQorString m_sPowerUpClass;
-    int32_t m_nWeight = 1;
-    int32_t m_nRefresh = 1;
-    int32_t m_nWeightOverride = 0;
-    int32_t m_nActive = 0;
-    int32_t m_nVictoryAnimation = -2;
-    int32_t m_nVictoryMusic = -2;
-};
 
 class CCreature : public CGameObject
 {
@@ -465,7 +451,8 @@ public:
     int32_t m_nAttackPattern = 0;
     // Attack, block, heal, move, switch style, idle.
     float m_fCombatProb[6] = {0.4f, 0.15f, 0.15f, 0.2f, 0.05f, 0.05f};
-    CLootDrops m_LootDrops;
+    // The reward the creature gives when defeated (weight 1, inactive until its area's loot row is read).
+    CLootDrops m_LootDrops = CLootDrops::ForCreature();
     int32_t m_bHealthBaseOver = 0;
     int32_t m_nHealthBaseOver = 0;
     int32_t m_bChiBaseOver = 0;
