@@ -507,6 +507,18 @@ TEST_F(FrontEndEndToEnd, TheCharacterRecordShowsThePlayerInTheRoomOfItsAlignment
     EXPECT_EQ(gui.GetPanel(kPanelInGameTabs), nullptr);
     EXPECT_EQ(gui.GetPanel(kPanelCharRecord), nullptr);
     EXPECT_EQ(gui.GetPanel(kPanelModelView), nullptr);
+
+    // Escape reaches both the tabs and the record's cancel handler, which closes the tabs too: once.
+    g_pAppBase->m_bOpenInGameTabs = 1;
+    Frames(loop, 30);
+    ASSERT_NE(gui.GetPanel(kPanelCharRecord), nullptr);
+    PushKey(SDL_SCANCODE_ESCAPE, true);
+    Frames(loop, 1);
+    PushKey(SDL_SCANCODE_ESCAPE, false);
+    Frames(loop, 30);
+    EXPECT_EQ(gui.GetPanel(kPanelInGameTabs), nullptr);
+    EXPECT_EQ(gui.GetPanel(kPanelCharRecord), nullptr);
+    EXPECT_EQ(gui.GetPanel(kPanelModelView), nullptr);
 }
 
 } // namespace
