@@ -27,6 +27,9 @@ constexpr int32_t kCustomStatDescStrRef = 30279;
 constexpr int32_t kCustomDescStrRef = 51696;
 constexpr int32_t kMasterDescStrRef = 130648;
 constexpr int32_t kCustomBackStrRef = 73131;
+// The summary's style description: "<first style title><name>" and "<second style title><name>".
+constexpr int32_t kFirstStyleTitleStrRef = 125770;
+constexpr int32_t kSecondStyleTitleStrRef = 125771;
 // The click areas of the paging arrows on "bNameStr", in panel coordinates.
 constexpr int32_t kPreviousFrom = 14, kPreviousTo = 40, kNextFrom = 308, kNextTo = 334;
 
@@ -509,6 +512,7 @@ CPanelCharSummary::CPanelCharSummary(CGuiManager* manager) : CGuiPanel(manager)
                  {&m_lStyleHeader1, "lStyleHeader1"},
                  {&m_lStyleHeader2, "lStyleHeader2"},
                  {&m_LabelType, "LabelType"},
+                 {&m_LBDesc, "LBDesc"},
                  {&m_ProgBarBody, "ProgBarBody"},
                  {&m_ProgBarMind, "ProgBarMind"},
                  {&m_ProgBarSpirit, "ProgBarSpirit"},
@@ -521,6 +525,10 @@ CPanelCharSummary::CPanelCharSummary(CGuiManager* manager) : CGuiPanel(manager)
     }
     for (int32_t event : {6, 37})
         AddEventHandler(event, this, &CPanelCharSummary::OnBack);
+    AddEventHandler(26, this, &CPanelCharSummary::OnScrollUp);
+    AddEventHandler(14, this, &CPanelCharSummary::OnScrollDown);
+    AddEventHandler(46, this, &CPanelCharSummary::OnPageUp);
+    AddEventHandler(47, this, &CPanelCharSummary::OnPageDown);
     SetFocusControl(&m_ButtonAccept, 0);
     EndLoadFromLayout();
     for (CGuiProgressBar* bar : {&m_ProgBarBody, &m_ProgBarMind, &m_ProgBarSpirit})
@@ -565,13 +573,46 @@ void CPanelCharSummary::SetSpirit(int32_t n)
 
 void CPanelCharSummary::SetStyles(int32_t styleA, int32_t styleB)
 {
-    if (styleA < 0)
-        return;
     CFrontEndHost& host = GetFrontEndHost();
-    m_lStyleHeader1.GetText().SetStrRef(host.GetStyleNameStrRef(styleA));
-    m_lStyleHeader1.m_nUserValue = styleA;
-    m_lStyleHeader2.GetText().SetStrRef(host.GetStyleNameStrRef(styleB));
-    m_lStyleHeader2.m_nUserValue = styleB;
+    CQorString description;
+    if (styleA >= 0)
+    {
+        m_lStyleHeader1.GetText().SetStrRef(host.GetStyleNameStrRef(styleA));
+        m_lStyleHeader1.m_nUserValue = styleA;
+        m_lStyleHeader2.GetText().SetStrRef(host.GetStyleNameStrRef(styleB));
+        m_lStyleHeader2.m_nUserValue = styleB;
+        description = TalkText(kFirstStyleTitleStrRef) + TalkText(host.GetStyleNameStrRef(styleA)) + "\n" +
+                      TalkText(host.GetStyleDescStrRef(styleA)) + "\n\n" + TalkText(kSecondStyleTitleStrRef) +
+                      TalkText(host.GetStyleNameStrRef(styleB)) + "\n" + TalkText(host.GetStyleDescStrRef(styleB));
+    }
+    m_LBDesc.ShowSingleLabel(
+        m_DescLabel, [&](CGuiText& text) { text.SetText(description); },
+        "Character summary description has a bad prototype");
+}
+
+// The second vertical axis and the page keys scroll the style description, whatever has the focus.
+void CPanelCharSummary::OnScrollUp(CGuiControl* control, intptr_t value)
+{
+    if (value > 0)
+        m_LBDesc.HandleInputEvent(25, 1);
+}
+
+void CPanelCharSummary::OnScrollDown(CGuiControl* control, intptr_t value)
+{
+    if (value < 0)
+        m_LBDesc.HandleInputEvent(13, 1);
+}
+
+void CPanelCharSummary::OnPageUp(CGuiControl* control, intptr_t value)
+{
+    m_LBDesc.HandleInputEvent(46, value);
+    StopEvent();
+}
+
+void CPanelCharSummary::OnPageDown(CGuiControl* control, intptr_t value)
+{
+    m_LBDesc.HandleInputEvent(47, value);
+    StopEvent();
 }
 
 void CPanelCharSummary::ShowStatBars()

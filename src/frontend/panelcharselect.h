@@ -138,6 +138,10 @@ public:
     void OnAccept(CGuiControl* control, intptr_t value);
     void OnBack(CGuiControl* control, intptr_t value);
     void GoBack(CGuiControl* control, intptr_t value);
+    void OnScrollUp(CGuiControl* control, intptr_t value);
+    void OnScrollDown(CGuiControl* control, intptr_t value);
+    void OnPageUp(CGuiControl* control, intptr_t value);
+    void OnPageDown(CGuiControl* control, intptr_t value);
 
     int32_t GetHealth() const { return int32_t(m_LabelHealthStat.m_nUserValue); }
 
@@ -151,6 +155,8 @@ public:
     CGuiLabel m_lStyleHeader1;
     CGuiLabel m_lStyleHeader2;
     CGuiLabel m_LabelType;
+    CGuiLabel m_DescLabel; // before the list, which lets go of it when it is destroyed
+    CGuiListBox m_LBDesc;
     CGuiProgressBar m_ProgBarBody;
     CGuiProgressBar m_ProgBarMind;
     CGuiProgressBar m_ProgBarSpirit;

@@ -141,22 +141,9 @@ void CPanelCustomStats::SetRecord(CCustomCharacter* record)
 
 void CPanelCustomStats::SetDescription(int32_t strRef)
 {
-    m_lbStatDesc.ClearItems();
-    CGuiControl* proto = m_lbStatDesc.GetProtoItem();
-    CGuiLabel* protoLabel = proto ? proto->AsLabel() : nullptr;
-    if (proto && !protoLabel)
-        QOR_ASSERT("Custom Stats description has a bad prototype");
-    const CGuiRect list = m_lbStatDesc.GetExtent();
-    const int32_t width = list.width - m_lbStatDesc.GetScrollBar().GetExtent().width;
-    if (protoLabel)
-        m_DescLabel.Initialize(CGuiRect{0, 0, width, list.height}, *protoLabel);
-    else
-        m_DescLabel.SetExtent(CGuiRect{0, 0, width, list.height});
-    m_DescLabel.GetText().SetStrRef(strRef != 0 ? strRef : kHelpDescStrRef);
-    const int32_t height = std::max(1, m_DescLabel.GetText().GetTextHeight(width));
-    m_DescLabel.SetExtent(CGuiRect{0, 0, width, height});
-    m_lbStatDesc.AddControls({&m_DescLabel}, false, false, false, true);
-    m_lbStatDesc.SetListFlag(CGuiListBox::kScrollBarShown, list.height < height);
+    m_lbStatDesc.ShowSingleLabel(
+        m_DescLabel, [&](CGuiText& text) { text.SetStrRef(strRef != 0 ? strRef : kHelpDescStrRef); },
+        "Custom Stats description has a bad prototype");
 }
 
 int32_t CPanelCustomStats::FocusedStat()

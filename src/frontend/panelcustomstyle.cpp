@@ -185,22 +185,9 @@ void CPanelCustomStyle::RefreshIcons()
 
 void CPanelCustomStyle::SetDescription(int32_t strRef)
 {
-    m_lbDesc.ClearItems();
-    CGuiControl* proto = m_lbDesc.GetProtoItem();
-    CGuiLabel* protoLabel = proto ? proto->AsLabel() : nullptr;
-    if (proto && !protoLabel)
-        QOR_ASSERT("Desc listbox proto item is not a label");
-    const CGuiRect list = m_lbDesc.GetExtent();
-    const int32_t width = list.width - m_lbDesc.GetScrollBar().GetExtent().width;
-    if (protoLabel)
-        m_DescLabel.Initialize(CGuiRect{0, 0, width, list.height}, *protoLabel);
-    else
-        m_DescLabel.SetExtent(CGuiRect{0, 0, width, list.height});
-    m_DescLabel.GetText().SetStrRef(strRef != 0 ? strRef : kHelpStrRef);
-    const int32_t height = std::max(1, m_DescLabel.GetText().GetTextHeight(width));
-    m_DescLabel.SetExtent(CGuiRect{0, 0, width, height});
-    m_lbDesc.AddControls({&m_DescLabel}, false, false, false, true);
-    m_lbDesc.SetListFlag(CGuiListBox::kScrollBarShown, list.height < height);
+    m_lbDesc.ShowSingleLabel(
+        m_DescLabel, [&](CGuiText& text) { text.SetStrRef(strRef != 0 ? strRef : kHelpStrRef); },
+        "Desc listbox proto item is not a label");
 }
 
 void CPanelCustomStyle::ShowMessage(int32_t strRef)

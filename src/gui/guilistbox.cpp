@@ -192,6 +192,25 @@ void CGuiListBox::AddControls(const std::vector<CGuiControl*>& controls, bool ow
     OrganizeItems();
 }
 
+void CGuiListBox::ShowSingleLabel(CGuiLabel& label, const std::function<void(CGuiText&)>& setText,
+                                  const char* badProto)
+{
+    ClearItems();
+    CGuiLabel* protoLabel = m_pProtoItem ? m_pProtoItem->AsLabel() : nullptr;
+    if (m_pProtoItem && !protoLabel)
+        QOR_ASSERT(badProto);
+    const int32_t width = m_Extent.width - m_ScrollBar.GetExtent().width;
+    if (protoLabel)
+        label.Initialize(CGuiRect{0, 0, width, m_Extent.height}, *protoLabel);
+    else
+        label.SetExtent(CGuiRect{0, 0, width, m_Extent.height});
+    setText(label.GetText());
+    const int32_t height = std::max(1, label.GetText().GetTextHeight(width));
+    label.SetExtent(CGuiRect{0, 0, width, height});
+    AddControls({&label}, false, false, false, true);
+    SetListFlag(kScrollBarShown, m_Extent.height < height);
+}
+
 void CGuiListBox::ClearItems()
 {
     if (m_pCaptureChild)

@@ -11,6 +11,10 @@
 #include "gui/guidrawable.h"
 #include "gui/guislider.h"
 
+#include <functional>
+
+class CGuiLabel;
+
 class CGuiListBox : public CGuiSelectable
 {
 public:
@@ -56,6 +60,10 @@ public:
     void AddControls(const std::vector<CGuiControl*>& controls, bool ownsItems, bool restoreRects,
                      bool variableHeights, bool pruneDuplicates);
     void ClearItems();
+    // Shows one label, laid out like the prototype item and as tall as its text, as the list's only item; the
+    // scroll bar shows only when the text is taller than the list. `badProto` is logged when the prototype
+    // is not a label.
+    void ShowSingleLabel(CGuiLabel& label, const std::function<void(CGuiText&)>& setText, const char* badProto);
     void RemoveItemAt(int32_t index);
     void SelectItem(int32_t index, bool playSound);
     void SetFocusItem(CGuiControl* item, int32_t playSound);

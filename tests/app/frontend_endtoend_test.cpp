@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -173,6 +174,15 @@ TEST_F(FrontEndEndToEnd, FromTheLegalTextThroughCharacterCreationToTheNewGame)
     ASSERT_NE(summary, nullptr) << "the summary follows the name";
     EXPECT_STREQ(summary->m_LabelName.GetText().GetProps().m_sText.CStr(), "wren");
     EXPECT_EQ(view->GetTopClient(), summary) << "the summary places the model view now";
+    // Below the headers, one label describes both styles under their titles.
+    const std::string first = summary->m_lStyleHeader1.GetText().GetProps().m_sText.CStr();
+    const std::string second = summary->m_lStyleHeader2.GetText().GetProps().m_sText.CStr();
+    const std::string described = summary->m_DescLabel.GetText().GetProps().m_sText.CStr();
+    EXPECT_FALSE(first.empty());
+    ASSERT_EQ(summary->m_LBDesc.GetItemCount(), 1);
+    EXPECT_EQ(summary->m_LBDesc.GetItem(0), &summary->m_DescLabel);
+    EXPECT_EQ(described.rfind("First style: " + first + "\n", 0), 0u) << described;
+    EXPECT_NE(described.find("\n\nSecond style: " + second + "\n"), std::string::npos) << described;
 
     // Accept fades out for two seconds, then the new game starts in the sample area.
     ClickOn(loop, *summary, summary->m_ButtonAccept);
