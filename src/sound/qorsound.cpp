@@ -593,9 +593,11 @@ void CQorSound::ChooseListenerEnvironment(const Vector& point)
 void CQorSound::UpdateListener(const CSoundListenerPose& pose, bool inConversation)
 {
     m_Listener = pose;
+    // The camera looks along its -z axis with its y axis up; the listener faces the same way.
     Vector front, top;
-    Quaternion::GetYAxis(pose.orientation, front);
-    Quaternion::GetZAxis(pose.orientation, top);
+    Quaternion::GetZAxis(pose.orientation, front);
+    front = -front;
+    Quaternion::GetYAxis(pose.orientation, top);
     SetListenerOrientation(front, top);
     const Vector atCamera = pose.position + front * m_fListenerForward;
     Vector player;

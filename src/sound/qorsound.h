@@ -35,7 +35,7 @@ struct CSoundBankHandle;
 struct CSoundSetHandle;
 struct DSFXI3DL2Reverb;
 
-// Where the listener is and where it looks (Y forward, Z up). The game fills it from its camera.
+// Where the listener is and where it looks: the game's camera (looking along its -z axis, y up).
 struct CSoundListenerPose
 {
     Vector position;
@@ -249,6 +249,8 @@ public:
     // The selected environment's reverb; null for none.
     const DSFXI3DL2Reverb* GetReverbPreset() const { return m_pReverbPreset; }
     const Vector& GetListenerPosition() const { return m_vListenerPosition; }
+    const Vector& GetListenerFront() const { return m_vListenerFront; }
+    const Vector& GetListenerTop() const { return m_vListenerTop; }
     const CSoundListenerPose& GetListener() const { return m_Listener; }
     void QueueDelayed(CDelayedSound* record);
     void QueueWaiting(CWaitingSound* record);

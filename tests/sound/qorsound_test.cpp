@@ -18,10 +18,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -466,6 +468,17 @@ TEST_F(QorSoundTest, TheListenerStandsBetweenCameraAndPlayerAndEntersEachNewEnvi
     // Without a player the listener is the camera.
     EXPECT_EQ(listenerAfterUpdate(), camera.position);
     EXPECT_TRUE(g_Host.applied.empty()) << "no player, no environment";
+    // It faces where the camera looks (the camera's -z) with the camera's up (its y): a camera turned a
+    // quarter about x looks along +y with z up.
+    const float half = std::sqrt(0.5f);
+    const CSoundListenerPose north{Vector{0.0f, 0.0f, 10.0f}, Quaternion{half, half, 0.0f, 0.0f}};
+    for (const auto& [pose, front, top] : {std::tuple{camera, Vector{0, 0, -1}, Vector{0, 1, 0}},
+                                           std::tuple{north, Vector{0, 1, 0}, Vector{0, 0, 1}}})
+    {
+        Sound().Update(&pose, 0);
+        EXPECT_LT(Vector::Length(Sound().GetListenerFront() - front), 1e-5f);
+        EXPECT_LT(Vector::Length(Sound().GetListenerTop() - top), 1e-5f);
+    }
 
     // Halfway between the camera and 3.6 above the player; the environment is looked up at that point.
     g_Host.hasPlayer = true;
