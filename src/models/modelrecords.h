@@ -186,6 +186,13 @@ struct ModelAnimation : ModelBase
 {
     ModelAnimation();
 
+    // One line of a text animation block (models/animationparse.cpp): "animlength"/"length" and
+    // "transtime" seconds, "animroot" name, "isGobAnimation" and "sensitive" switches, and
+    // "event <time> <name> [<value>]" (kept sorted by time). 1 when the line was taken; 0 for other
+    // keywords, and with a warning for a value that does not read (the field keeps its value) or a "node"
+    // line, which needs the text node reader.
+    int ParseLine(const char* line);
+
     float m_fLength = 1.0f;
     float m_fTransitionTime = 0.25f;
     uint8_t m_bGobAnimation = 0;

@@ -362,6 +362,8 @@ public:
 
     // The trigger-mesh pass, which no stage calls: the flat trigger meshes in view, untextured and unlit.
     void RenderTriggerMeshes();
+    // Gives every item of the render buckets its after-frame call (no stage calls it).
+    void FinishBuckets();
 
 protected:
     // The frame's steps by stage: 0 BeginUpdate; 1 BeginFrame, culling pass 0, RenderLightsAndOceanFirstPass;

@@ -10,6 +10,7 @@
 #include "render/engineservices.h"
 #include "render/itexture.h"
 #include "render/textureregistry.h"
+#include "render/proceduraltexture.h"
 #include "scene/camera.h"
 #include "scene/grass.h"
 #include "scene/lightmanager.h"
@@ -96,6 +97,9 @@ void Scene::BeginUpdate()
 void Scene::BeginFrame()
 {
     TextureFrameUpdate();
+    // Animated textures run at the scene's secondary time scale while it draws (the registry's refresh
+    // above takes the current scene's, which need not be this one).
+    GetProceduralClock().timeScale = m_fSecondaryTimeScale;
     D3DRender::SetMipLodBias(0, FloatBits(m_fMipMapBias));
 
     ::SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
@@ -313,6 +317,14 @@ void Scene::EndFrame()
     D3DRender::SetCurrentStage(0);
     D3DRender::SetMipLodBias(0, 0);
     g_aVisibleEmitters.count = 0;
+    GetProceduralClock().timeScale = 1.0f;
+}
+
+void Scene::FinishBuckets()
+{
+    for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
+        for (ISceneGob* item : bucket)
+            item->FinishRender();
 }
 
 void Scene::RenderTriggerMeshes()

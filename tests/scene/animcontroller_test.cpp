@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <initializer_list>
 
@@ -205,6 +206,41 @@ TEST(AnimControllerTest, FloatSamplerBlendsFramesAndWeightedPoses)
     EXPECT_FLOAT_EQ(value, 1.0f);
     Vector offset;
     EXPECT_EQ(SampleVectorWeighted(c, node, pairs, 2, 1, 2, &offset, 1.0f), 0);
+}
+
+TEST(AnimationHeaderTest, HeaderLinesSetTheFieldsAndBadValuesKeepThem)
+{
+    ModelAnimation animation;
+    struct Case
+    {
+        const char* line;
+        int taken;
+    };
+    const Case cases[] = {
+        {"animlength 1.5", 1},          {"transtime 0.4", 1},    {"animroot  head_bob", 1},
+        {"isGobAnimation 1", 1},        {"sensitive 7", 1},      {"event 0.5 hit 3", 1},
+        {"event 0.25 step", 1},         {"event 0.5 swing -2", 1}, {"length x", 0},
+        {"transtime", 0},               {"event late", 0},       {"node dummy head", 0},
+        {"newanim walk hero01", 0},     {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(animation.ParseLine(c.line), c.taken) << c.line;
+    EXPECT_EQ(animation.m_fLength, 1.5f);
+    EXPECT_EQ(animation.m_fTransitionTime, 0.4f);
+    EXPECT_STREQ(animation.m_szAnimRoot, "head_bob");
+    EXPECT_EQ(animation.m_bGobAnimation, 1);
+    EXPECT_EQ(animation.m_bSensitive, 1);
+    // Sorted by time; an event at an equal time goes after the earlier ones; the value is optional.
+    ASSERT_EQ(animation.m_aEvents.size(), 3u);
+    EXPECT_STREQ(animation.m_aEvents[0].m_szName, "step");
+    EXPECT_EQ(animation.m_aEvents[0].m_nValue, 0);
+    EXPECT_STREQ(animation.m_aEvents[1].m_szName, "hit");
+    EXPECT_EQ(animation.m_aEvents[1].m_nValue, 3);
+    EXPECT_STREQ(animation.m_aEvents[2].m_szName, "swing");
+    EXPECT_EQ(animation.m_aEvents[2].m_nValue, -2);
+    // Names longer than the record holds are cut, never written past it.
+    EXPECT_EQ(animation.ParseLine("animroot a_root_name_far_longer_than_thirty_one_characters"), 1);
+    EXPECT_EQ(std::strlen(animation.m_szAnimRoot), 31u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "models/partclasses.h"
 #include "render/d3drender_fixture.h"
 #include "render/engineservices.h"
+#include "render/proceduraltexture.h"
 #include "scene/performancesettings.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
@@ -48,10 +49,12 @@ class LoggingGob : public vesktest::FakeGob
 public:
     LoggingGob(const char* name, float alpha, float depth) : FakeGob(name), depth(depth) { this->alpha = alpha; }
     void PrepareRender(float) override { ++prepared; }
+    void FinishRender() override { ++finished; }
     float GetSortDepth() const override { return depth; }
     void Draw() override { Log(name); }
     float depth;
     int prepared = 0;
+    int finished = 0;
 };
 
 class LoggingEmitter : public EmitterPart
@@ -187,6 +190,26 @@ TEST_F(SceneFrameTest, SwitchesAndLogs)
     m_debugOutput.clear();
     RunFrame(scene, false, false);
     EXPECT_EQ(m_debugOutput.find("Bucket["), std::string::npos);
+}
+
+TEST_F(SceneFrameTest, AnimatedTexturesRunAtTheSecondaryTimeScaleWhileTheSceneDrawsAndBucketsFinish)
+{
+    LoggingScene scene;
+    LoggingGob rock("rock", 1.0f, 2.0f);
+    LoggingGob glass("glass", 0.5f, 3.0f);
+    scene.AddGobToList(&rock, 1, 0);
+    scene.AddGobToList(&glass, 1, 0);
+    scene.SetTimeScale(0.25f, 0x2, 0);
+    scene.RenderStage(0);
+    scene.RenderStage(1);
+    EXPECT_EQ(GetProceduralClock().timeScale, 0.25f);
+    scene.RenderStage(2);
+    EXPECT_EQ(GetProceduralClock().timeScale, 1.0f);
+    // No stage finishes the buckets; the call reaches each drawn item once.
+    EXPECT_EQ(rock.finished + glass.finished, 0);
+    scene.FinishBuckets();
+    EXPECT_EQ(rock.finished, 1);
+    EXPECT_EQ(glass.finished, 1);
 }
 
 } // namespace
