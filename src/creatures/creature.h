@@ -366,8 +366,19 @@ public:
     int32_t GetLastAnimation() const { return m_nLastAnimation; }
     float GetLastAnimationSpeed() const { return m_fLastAnimationSpeed; }
     using CGameObject::SetOrientation;
-    // Non-zero when the head tracks the object.
-    int32_t LookAtObject(uint32_t objectId, float distance, int32_t flag);
+    // ---- Head tracking (creatures/creature_headtrack.cpp)
+    // Turns the head (and the body model's head bone) towards a creature or placeable within `distance`
+    // and inside the head arc (half of it with `half`) while the camera is near: 1 when the target was taken
+    // (or its animation holds the head still), 0 when refused. The invalid id or the creature's own id
+    // stops tracking; its own id keeps it off until the invalid id comes.
+    int32_t LookAtObject(uint32_t objectId, float distance, int32_t half);
+    // Releases the look-at of the head model and then of the body model.
+    void StopHeadTracking();
+    // 1 when the object lies within the horizontal head arc + 5 degrees of the facing (half with `half`).
+    int32_t IsWithinHeadArc(CGameObject* pObject, int32_t half);
+    // The object the head tracks (the invalid id for none) and the part of a tracked creature looked at.
+    uint32_t m_idLookAt = 0xFFFFFFFFu;
+    CQorString m_sHeadBoneName{"HeadBone"};
 
     // ---- Reaching and using objects (creatures/creature_reach.cpp)
     // How far from an object the creature stands to use it, and within which distance it reaches it.
