@@ -307,6 +307,14 @@ public:
     int32_t PlayDefaultAnimation() { return m_AnimController.PlayMovementAnimation(0, 0); }
     // Set while the creature is one of the player's henchmen.
     int32_t m_bHenchman = 0;
+    // A henchman's activation: 0 not yet registered, 1 waiting for a loaded room, 2 active, 3 put away.
+    int32_t m_nHenchmanState = 0;
+    // Set by the player summoning a henchman: its next activation fades it in with the arrival effect.
+    int32_t m_bHenchmanArrival = 0;
+    // Seconds left of the arrival fade-in.
+    float m_fArrivalFadeLeft = 0.0f;
+    static constexpr float kArrivalFadeSeconds = 0.5f;
+    static constexpr uint16_t kArrivalEffect = 8104;
     // The frame time the movement steps use: the real clock's last advance (tests may fix it).
     static float GetFrameSeconds();
     static float s_fFrameTimeOverride;
@@ -553,6 +561,12 @@ public:
     void UpdateCorpseFade(uint64_t nowMs);
     // The alpha of body and head.
     void SetModelAlpha(float alpha);
+    // The activation and putting away of a henchman as its room loads and unloads (the update's step for
+    // henchmen, also run while the creature waits inactive).
+    void UpdateHenchmanState();
+    // At activation: a creature the player holds as a henchman becomes one (its record's appearance taken);
+    // a new henchman waits (false) while its room is not loaded and differs from the player's.
+    bool PrepareHenchmanActivation();
     // The body model of the creature's appearance (column "Model" of the appearance table).
     CResRef GetBodyModelName() const;
 

@@ -48,6 +48,8 @@ void CCreature::Update()
         m_bDeathCheck = 0;
     }
 
+    UpdateHenchmanState();
+
     if (!IsActive() || m_pAnimBase == nullptr)
     {
         // Without a model the creature still lets its timed statuses run out.
@@ -65,6 +67,11 @@ void CCreature::Update()
         }
     }
     m_pAnimBase->UpdateChannels(dt);
+    if (m_fArrivalFadeLeft > 0.0f)
+    {
+        m_fArrivalFadeLeft = std::max(m_fArrivalFadeLeft - dt, 0.0f);
+        SetModelAlpha(1.0f - m_fArrivalFadeLeft / kArrivalFadeSeconds);
+    }
     if (GetRoomIndex() < 0 && GetRoomIndex() != ROOM_INDEX_UNKNOWN)
         return;
 
@@ -184,6 +191,8 @@ void CCreature::Activate()
         return;
     }
     CGameObject::Activate();
+    if (!PrepareHenchmanActivation())
+        return;
     // Just placed: the standing point it gets below takes no area transition.
     m_bTriggerUpdatePending = 1;
     // Without a template (or an appearance override) there is no appearance row to read.
@@ -279,6 +288,93 @@ void CCreature::Activate()
         pBody->SetScale(pBody->GetScale() * m_fSizeScale, true);
     if (m_fDestAlpha != 1.0f)
         SetModelAlpha(m_fDestAlpha);
+
+    if (m_bHenchman != 0 && m_nHenchmanState == 1)
+    {
+        m_nHenchmanState = 2;
+        if (m_bHenchmanArrival != 0)
+        {
+            // Summoned: it appears out of thin air.
+            m_VisualEffects.CreateVisualEffect(kArrivalEffect, 1, 3, nullptr, 0.0f, -1, CQorString("HeadBone"),
+                                               CQorString("Root"), Vector());
+            SetModelAlpha(0.0f);
+            m_fArrivalFadeLeft = kArrivalFadeSeconds;
+            m_bHenchmanArrival = 0;
+        }
+    }
+}
+
+namespace
+{
+// The room of a room index, loaded or not (unloaded rooms are kept as -3 - room); -1 for none.
+int32_t RoomOfIndex(int32_t index)
+{
+    if (index >= 0)
+        return index;
+    return index <= -3 ? -index - 3 : -1;
+}
+
+CPlayerCreature* PlayerCreature()
+{
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
+}
+
+bool InCutscene()
+{
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
+}
+} // namespace
+
+bool CCreature::PrepareHenchmanActivation()
+{
+    CPlayerCreature* pPlayer = PlayerCreature();
+    if (pPlayer != nullptr && pPlayer != this && m_nHenchmanState == 0)
+    {
+        for (int32_t slot = 0; slot < CPlayerCreature::kHenchmanSlotCount; ++slot)
+        {
+            if (pPlayer->m_aHenchmen[slot] != GetObjectId())
+                continue;
+            m_bHenchman = 1;
+            const int32_t appearance = pPlayer->m_aHenchmanRecords[slot].m_nCurrAppearance;
+            if (appearance != -1)
+                SetAppearanceOverride(appearance);
+            break;
+        }
+    }
+    if (m_bHenchman == 0 || m_nHenchmanState != 0)
+        return true;
+    m_nHenchmanState = 1;
+    UpdateRoom();
+    if (pPlayer != nullptr && pPlayer->GetRoomIndex() == ROOM_INDEX_UNKNOWN)
+        pPlayer->UpdateRoom();
+    const int32_t playerRoom = pPlayer != nullptr ? RoomOfIndex(pPlayer->GetRoomIndex()) : -1;
+    // Outside cutscenes a henchman whose room is not loaded waits for it (the update activates it then),
+    // unless the player stands in that room.
+    return InCutscene() || GetRoomIndex() >= 0 || RoomOfIndex(GetRoomIndex()) == playerRoom;
+}
+
+void CCreature::UpdateHenchmanState()
+{
+    if (m_bHenchman == 0)
+        return;
+    if (m_nHenchmanState == 1 && GetRoomIndex() >= 0)
+    {
+        Activate();
+        return;
+    }
+    if (m_nHenchmanState != 2 || GetRoomIndex() >= 0)
+        return;
+    uint32_t active = kInvalidObjectId;
+    if (const CPlayerCreature* pPlayer = PlayerCreature())
+        pPlayer->GetActiveHenchmanId(&active);
+    // The henchman that goes with the player stays; the others are put away while their room is unloaded.
+    if (active == GetObjectId() || InCutscene() || (GetFlags() & 0x8) != 0 || HasStatus(kStatusDead) ||
+        HasStatus(kStatusDying))
+        return;
+    m_nHenchmanState = 3;
+    Deactivate(0);
 }
 
 void CCreature::Deactivate(int32_t keepActive)

@@ -895,3 +895,59 @@ TEST_F(CreatureFixture, AFighterMovesAtItsStylePaceAndThePlayerOpensItUpByTheSti
         EXPECT_EQ(pPlayer->HasStatus(93), c.steering) << c.stick;
     }
 }
+
+TEST_F(CreatureActionTest, AHenchmanWaitsForItsRoomToLoadAndOnlyTheActiveOneStaysWhenItUnloads)
+{
+    MakeGround();
+    CRoom* pRoom = Area()->GetRoom(Area()->GetRoomCount() - 1);
+    ASSERT_NE(pRoom, nullptr);
+    pRoom->SetModelState(true, CRoom::kModelLoading);
+    CPlayerCreature* pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    // The player stands off the ground, in no room.
+    pPlayer->GetPositional()->SetPosition(Vector{-50, -50, 0});
+    pPlayer->SetRoomIndex(ROOM_INDEX_UNKNOWN);
+    CCreature* pWaiting = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pSummoned = Object<CCreature>(kObjectTypeCreature, 1, true);
+    for (CCreature* pCreature : {pWaiting, pSummoned})
+        pCreature->GetPositional()->SetPosition(Vector{5, 5, 0});
+    pPlayer->m_aHenchmen[0] = pWaiting->GetObjectId();
+    pPlayer->m_aHenchmen[1] = pSummoned->GetObjectId();
+    pPlayer->m_aHenchmanRecords[0].m_nCurrAppearance = 4;
+    pPlayer->m_nActiveHenchman = 1;
+
+    pWaiting->Activate();
+    EXPECT_EQ(pWaiting->m_bHenchman, 1);
+    EXPECT_EQ(pWaiting->GetAppearanceOverride(), 4) << "the record's appearance";
+    EXPECT_EQ(pWaiting->m_nHenchmanState, 1);
+    EXPECT_EQ(pWaiting->GetAnimBase(), nullptr) << "waits for its room";
+    pWaiting->Update();
+    EXPECT_EQ(pWaiting->m_nHenchmanState, 1);
+
+    // In a cutscene a henchman is activated at once; a summoned one fades in.
+    pSummoned->m_bHenchmanArrival = 1;
+    Campaign().m_nCutsceneDepth = 1;
+    pSummoned->Activate();
+    Campaign().m_nCutsceneDepth = 0;
+    EXPECT_EQ(pSummoned->m_nHenchmanState, 2);
+    ASSERT_NE(pSummoned->GetAnimBase(), nullptr);
+    EXPECT_FLOAT_EQ(pSummoned->m_fFadeAlpha, 0.0f);
+    for (int frame = 0; frame < 5; ++frame)
+        pSummoned->Update();
+    EXPECT_NEAR(pSummoned->m_fFadeAlpha, 0.5f, 1e-4f) << "a quarter second into its half-second fade";
+    EXPECT_EQ(pSummoned->m_bHenchmanArrival, 0);
+
+    pRoom->SetModelState(true, CRoom::kModelLoaded);
+    pWaiting->Update();
+    EXPECT_EQ(pWaiting->m_nHenchmanState, 2) << "the update activates it once its room is loaded";
+    EXPECT_NE(pWaiting->GetAnimBase(), nullptr);
+
+    // The room unloads: the active henchman stays, the other is put away.
+    pRoom->SetModelState(true, CRoom::kModelLoading);
+    pWaiting->Update();
+    pSummoned->Update();
+    EXPECT_EQ(pSummoned->m_nHenchmanState, 2);
+    EXPECT_TRUE(pSummoned->IsActive());
+    EXPECT_EQ(pWaiting->m_nHenchmanState, 3);
+    EXPECT_FALSE(pWaiting->IsActive());
+}
