@@ -6,28 +6,18 @@
 // budget and needs no resource; Lua runs the same program as a chunk compiled once. The ratio of the two
 // times is the figure. DelayCommand is measured in the running sample game: one script posts 1,000 delayed
 // actions on the player, and the queue is emptied after each run.
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/apprequest.h"
+#include "benchgame.h"
+
 #include "app/campaign.h"
-#include "app/mainloop.h"
-#include "app/startup.h"
 #include "creatures/playercreature.h"
 #include "objects/aimaster.h"
-#include "platform/d3d9/recording/recordingdevice.h"
-#include "platform/win32/system.h"
-#include "render/rendersystem.h"
 #include "script/deferredscript.h"
 #include "script/virtualmachine.h"
 #include "script/virtualmachinecommands.h"
 #include "writers/scriptassembler.h"
 
-#include "support/sampleinstall.h"
-
 #include <benchmark/benchmark.h>
 #include <lua5.4/lua.hpp>
-
-#include <cstdlib>
 
 namespace
 {
@@ -180,45 +170,6 @@ BENCHMARK(BM_LuaFibonacci18)->Unit(benchmark::kMicrosecond);
 // ---- DelayCommand in the running sample game
 // ----------------------------------------------------------------------
 
-class StandingClock : public IPlatformClock
-{
-public:
-    uint64_t NowNanoseconds() override { return 1000000000ull; }
-    void SleepMilliseconds(DWORD) override {}
-};
-
-class SampleGame
-{
-public:
-    SampleGame()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        SetScreenGlobals(640, 480);
-        SetPlatformClock(&m_clock);
-        int clampFps = 0;
-        if (StartApplication(&clampFps) != 0)
-            return;
-        m_loop.Start();
-        g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
-        m_loop.RunFrame();
-        m_bReady = g_pAppBase->m_pCampaign && g_pAppBase->m_pCampaign->GetPlayerCreature();
-    }
-    ~SampleGame()
-    {
-        ShutdownApplication();
-        SetPlatformClock(nullptr);
-    }
-    bool Ready() const { return m_bReady; }
-
-private:
-    StandingClock m_clock;
-    vesktest::SampleInstall m_install{VESK_GAME_DATA};
-    ScopedRecordingDirect3D m_device;
-    CMainLoop m_loop{0};
-    bool m_bReady = false;
-};
-
 // 1,000 times DelayCommand(1.5) of an action that does nothing, from a script on the player.
 constexpr int32_t kPostsPerRun = 1000;
 constexpr const char* kDelaySource = R"(
@@ -240,8 +191,9 @@ action:
 
 void BM_DelayCommandPosting(benchmark::State& state)
 {
-    static SampleGame game;
-    if (!game.Ready())
+    // The timed part draws no frame: the device may keep filling cleared memory as it does by default.
+    static benchgame::SampleGame game(benchgame::SampleGameOptions{.fillsClearedMemory = true});
+    if (!game.Started())
     {
         state.SkipWithError("the sample game could not be started");
         return;

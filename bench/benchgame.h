@@ -1,5 +1,8 @@
 // The real program on the sample data for a benchmark's whole run: headless on the recording device, with a
 // clock that stands still unless a frame is played, and a new game started in the sample area.
+//
+// The recording device fills memory it clears the way a card would; a bench that times loading screens turns that
+// off so software clears stay out of its figures, one that times no frame may keep it.
 #pragma once
 
 #include "app/appbase.h"
@@ -31,22 +34,28 @@ private:
     uint64_t m_nNow = 1000000000ull;
 };
 
+struct SampleGameOptions
+{
+    bool fillsClearedMemory = false;
+};
+
 class SampleGame
 {
 public:
-    SampleGame()
+    explicit SampleGame(SampleGameOptions options = SampleGameOptions{})
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         SetScreenGlobals(640, 480);
         SetPlatformClock(&m_clock);
-        m_device->fillsClearedMemory = false;
+        m_device->fillsClearedMemory = options.fillsClearedMemory;
         int clampFps = 0;
         if (StartApplication(&clampFps) != 0)
             return;
         m_loop.Start();
         CarryOut(new CAppRequestNewGame);
-        m_bStarted = g_pAppBase->m_pCampaign && g_pAppBase->m_pCampaign->GetActiveArea();
+        m_bStarted = g_pAppBase->m_pCampaign && g_pAppBase->m_pCampaign->GetActiveArea() &&
+                     g_pAppBase->m_pCampaign->GetPlayerCreature();
     }
     ~SampleGame()
     {
@@ -56,7 +65,7 @@ public:
     SampleGame(const SampleGame&) = delete;
     SampleGame& operator=(const SampleGame&) = delete;
 
-    // The new game runs in its area.
+    // The new game runs in its area with its player.
     bool Started() const { return m_bStarted; }
 
     // A request of the application carried out by the next frame.

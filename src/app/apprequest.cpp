@@ -7,6 +7,7 @@
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
+#include "app/modelhold.h"
 #include "app/shellhelpers.h"
 #include "app/startup.h"
 #include "base/d3dlog.h"
@@ -35,6 +36,7 @@
 #include "story/interpolator.h"
 #include "story/timedmessagequeue.h"
 #include "story/tutoriallist.h"
+#include "world/area.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -258,6 +260,13 @@ void CAppBase::CarryOutPendingRequest()
     }
 
     const bool worldHidden = g_nPanelScenesActive != 0;
+    // A request that enters an area may enter the one loaded now: its models are kept over the teardown.
+    const int32_t kind = m_pPendingRequest->m_nKind;
+    if (kind == CAppRequest::kLoad || kind == CAppRequest::kNewGame || kind == CAppRequest::kDemo)
+    {
+        if (CArea* area = m_pCampaign ? m_pCampaign->GetActiveArea() : nullptr)
+            HoldModelsForArea(area->GetResRef());
+    }
     ShutdownGame();
 
     if (m_pGuiManager && m_pGuiManager->GetPanel(kPanelLoadingScreen))
@@ -276,6 +285,7 @@ void CAppBase::CarryOutPendingRequest()
     }
 
     PerformPendingRequest();
+    ReleaseHeldModels();
 }
 
 void CAppBase::ShutdownGame()

@@ -5,6 +5,7 @@
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/gameoptions.h"
+#include "app/modelhold.h"
 #include "app/savegamearchive.h"
 #include "app/saveslots.h"
 #include "app/startup.h"
@@ -438,6 +439,7 @@ void CCampaign::SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t
         m_pCamera->SetScene(g_pScene, 3);
 
     CArea* area = object ? object->AsArea() : nullptr;
+    KeepHeldModelsOnlyFor(area ? area->GetResRef() : CResRef());
     if (area)
     {
         StepLoadingPanel();

@@ -19,6 +19,7 @@
 #include "objects/gameobject_positional.h"
 #include "objects/gameobject_soundsource.h"
 #include "objects/gameobject_visualeffects.h"
+#include "objects/lootdrops.h"
 #include "objects/statuslist.h"
 #include "creatures/animationcontroller.h"
 #include "objects/animbase.h"
@@ -51,21 +52,6 @@ struct CCreatureGaits
     float m_fSpinRate = 360.0f;
 };
 
-// The reward a creature gives when defeated.
-struct CLootDrops
-{
-    int32_t m_nXP = 0;
-    int32_t m_nSilver = 0;
-    int32_t m_nTreasure = 0;
-    int32_t m_nPowerUpChance = 0;
-    CQorString m_sPowerUpClass;
-    int32_t m_nWeight = 1;
-    int32_t m_nRefresh = 1;
-    int32_t m_nWeightOverride = 0;
-    int32_t m_nActive = 0;
-    int32_t m_nVictoryAnimation = -2;
-    int32_t m_nVictoryMusic = -2;
-};
 
 class CCreature : public CGameObject
 {
@@ -279,10 +265,14 @@ public:
     const CCreatureGaits& GetGaitSpeeds() const { return m_Gaits; }
     // The fastest the creature may move: a sprint at the run's reference speed.
     float GetTopSpeed() const { return 2.0f * m_Gaits.m_fRun * m_Gaits.m_fMoveScale; }
-    // Whether the creature has a current target, and one within the squared distance; targeting arrives
-    // with combat.
-    bool HasTarget() const { return false; }
-    bool IsTargetWithin(float /*distanceSq*/) const { return false; }
+    // The current target (the player's is the one its input picked; other creatures' is set by their
+    // targeting); null when there is none or it is gone.
+    CGameObject* GetCurrentTarget() const;
+    bool HasTarget() const { return GetCurrentTarget() != nullptr; }
+    // Whether the current target stands within the squared distance (horizontally and in height).
+    bool IsTargetWithin(float distanceSq) const;
+    // The target of a creature that is not the player (combat targeting sets it).
+    uint32_t m_nTargetId = kInvalidObjectId;
     float GetPersonalRadius() override { return m_fPersonalRadius; }
     float m_fPersonalRadius = 0.5f;
     void SetGaitSpeeds(const CCreatureGaits& gaits) { m_Gaits = gaits; }
@@ -297,8 +287,10 @@ public:
     void SetSizeScale(float scale) { m_fSizeScale = scale; }
 
     // ---- Movement (creatures/creature_move.cpp)
-    // Movement speed in units per second; applyState adds focus mode and being badly hurt.
-    float GetMoveRate(int32_t applyState) const;
+    // Movement speed in units per second: in a fight the style's pace (the player's up to its run by the
+    // stick, status 93 telling it steers); otherwise the run, and with applyState focus mode and being
+    // badly hurt.
+    float GetMoveRate(int32_t applyState);
     // The position update with checks: 1 when moved, 0 when a status refuses it.
     int32_t TryMoveTo(const Vector& point, int32_t onGround);
     // A standing point near the point: written to pOut, or (without pOut) the creature moves there.
@@ -470,7 +462,8 @@ public:
     int32_t m_nAttackPattern = 0;
     // Attack, block, heal, move, switch style, idle.
     float m_fCombatProb[6] = {0.4f, 0.15f, 0.15f, 0.2f, 0.05f, 0.05f};
-    CLootDrops m_LootDrops;
+    // The reward the creature gives when defeated (weight 1, inactive until its area's loot row is read).
+    CLootDrops m_LootDrops = CLootDrops::ForCreature();
     int32_t m_bHealthBaseOver = 0;
     int32_t m_nHealthBaseOver = 0;
     int32_t m_bChiBaseOver = 0;

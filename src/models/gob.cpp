@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "models/gobbuilder.h"
@@ -37,6 +38,24 @@ bool NameLess(const Gob* gob, const char* name)
 bool NameTaken(const char* name)
 {
     return FindGobByName(name) || FindSceneByName(name);
+}
+
+// For a name base (in lower case), a number below which every base+number is held by a gob, so the next gob
+// of that base looks from there: the k-th creature of one model would otherwise gather the numbers of all
+// the others again. A gob's name never changes, so only a destruction frees a number; each one forgets
+// every hint.
+std::unordered_map<std::string, int>& NameHints()
+{
+    static std::unordered_map<std::string, int> hints;
+    return hints;
+}
+
+std::string LowerCase(const std::string& text)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
 }
 
 // Which numbers n make a registered gob's name equal base+n without regard to case (n written as
@@ -124,17 +143,25 @@ Gob::Gob(const char* name)
         std::string candidate = base;
         if (NameTaken(candidate.c_str()))
         {
-            // The numbers already taken by base+number, gathered in one pass over the sorted registry: an
-            // area of many creatures of one model would otherwise look each of 1..n up again for every gob.
-            const std::vector<size_t> taken = NumbersTakenAfter(base);
+            const std::string key = LowerCase(base);
+            auto& hints = NameHints();
+            const auto hint = hints.find(key);
+            const bool hinted = hint != hints.end();
+            // Without a hint, the numbers already taken by base+number, gathered in one pass over the sorted
+            // registry: an area of many creatures of one model would otherwise look each of 1..n up again.
+            const std::vector<size_t> taken = hinted ? std::vector<size_t>() : NumbersTakenAfter(base);
             size_t nextTaken = 0;
-            for (int number = 1;; ++number)
+            // The first number passed over for a scene's name (a scene can go without a gob going).
+            int sceneBlocked = 0;
+            bool cut = false;
+            int number = hinted ? hint->second : 1;
+            for (;; ++number)
             {
                 size_t digitCount = 1;
                 for (int rest = number; rest >= 10; rest /= 10)
                     ++digitCount;
-                const bool cut = base.size() + digitCount > sizeof(m_szName) - 1;
-                if (!cut)
+                cut = base.size() + digitCount > sizeof(m_szName) - 1;
+                if (!cut && !hinted)
                 {
                     // A number a gob holds is passed over without writing its name out: the numbers are
                     // tried in rising order, so one walk along the sorted list answers them all.
@@ -145,10 +172,23 @@ Gob::Gob(const char* name)
                 }
                 const std::string digits = std::to_string(number);
                 candidate = base.substr(0, std::min(base.size(), sizeof(m_szName) - 1 - digits.size())) + digits;
-                const bool used = cut ? NameTaken(candidate.c_str()) : FindSceneByName(candidate.c_str()) != nullptr;
-                if (!used)
+                if (cut)
+                {
+                    if (!NameTaken(candidate.c_str()))
+                        break;
+                    continue;
+                }
+                if (hinted && FindGobByName(candidate.c_str()))
+                    continue;
+                if (!FindSceneByName(candidate.c_str()))
                     break;
+                if (sceneBlocked == 0)
+                    sceneBlocked = number;
             }
+            if (cut)
+                hints.erase(key);
+            else
+                hints[key] = sceneBlocked != 0 ? sceneBlocked : number + 1;
         }
         std::memcpy(m_szName, candidate.c_str(), candidate.size() + 1);
     }
@@ -184,6 +224,7 @@ Gob::~Gob()
     for (Model* model : m_apFurtherModels)
         ModelBase::Release(model);
     m_aListeners.clear();
+    NameHints().clear();
     auto& registry = Registry();
     registry.erase(std::find(registry.begin(), registry.end(), this));
     if (registry.empty())
@@ -620,10 +661,10 @@ void Gob::SetUserPair(int32_t value)
     m_anUserPair[0] = 0;
 }
 
-void Gob::PushValue(int32_t value)
+void Gob::SetExpressionFrame(int32_t frame)
 {
-    m_nPreviousValue = m_nValue;
-    m_nValue = value;
+    m_nPreviousExpressionFrame = m_nExpressionFrame;
+    m_nExpressionFrame = frame;
 }
 
 // ---- Bounds ----------------------------------------------------------------------------------------------

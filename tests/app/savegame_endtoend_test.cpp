@@ -3,6 +3,7 @@
 // before it.
 #include "world/pathfinder.h"
 #include "app/gameoptions.h"
+#include "app/modelhold.h"
 #include "app/input/playerinput.h"
 #include "app/saveslots.h"
 #include "base/qoraliaslist.h"
@@ -13,6 +14,8 @@
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "models/gob.h"
+#include "models/modellist.h"
+#include "models/modelrecords.h"
 #include "objects/aimaster.h"
 #include "objects/animbase.h"
 #include "objects/gameobject.h"
@@ -596,6 +599,27 @@ TEST_F(SaveGameEndToEnd, EveryEntryIntoAnAreaCountsOneVisit)
     ASSERT_NE(Campaign()->GetActiveArea(), nullptr);
     EXPECT_EQ(Campaign()->GetAreaVisits("duskmarsh"), 2u);
     EXPECT_EQ(Campaign()->GetAreaHintsUsed("duskmarsh"), 5u);
+}
+
+// Loading a save of the area that is loaded keeps the area's models instead of reading them again, and the
+// hold on them ends with the load.
+TEST_F(SaveGameEndToEnd, LoadingASaveOfTheLoadedAreaKeepsItsModels)
+{
+    StartNewGame();
+    ASSERT_NE(Campaign()->GetActiveArea(), nullptr);
+    // The player's body: reading its file again would put this value back.
+    Model* body = FindModel("hero01");
+    ASSERT_NE(body, nullptr);
+    const int32_t fromFile = body->m_nReserved;
+    body->m_nReserved = fromFile + 12345;
+    ASSERT_EQ(Campaign()->SaveGame("INPROGRESS", 4), 1);
+    CarryOut(new CAppRequestLoad(CQorString("INPROGRESS"), g_nGameMode, 0));
+    ASSERT_NE(Campaign()->GetActiveArea(), nullptr);
+    EXPECT_EQ(HeldModelCount(), 0) << "the hold outlived the load";
+    body = FindModel("hero01");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->m_nReserved, fromFile + 12345) << "the body's model was read again";
+    EXPECT_GT(body->m_nRefCount, 0);
 }
 
 // A transition saves the player into the in-progress folder and loads it there: what the player had queued

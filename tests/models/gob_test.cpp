@@ -73,6 +73,10 @@ TEST_F(GobTest, ANewNameTakesTheLowestNumberNoGobHoldsExactly)
     // Many gobs of one model are numbered in order without gaps.
     for (int i = 5; i < 300; ++i)
         ASSERT_EQ(std::string(Make("rock")->GetName()), "rock" + std::to_string(i));
+    // A number held by a gob named with it outright is passed over too.
+    Make("rock", "ROCK301");
+    EXPECT_STREQ(Make("rock")->GetName(), "rock300");
+    EXPECT_STREQ(Make("rock")->GetName(), "rock302");
 }
 
 TEST_F(GobTest, LongNamesAreStoredCutAndStayUnique)
