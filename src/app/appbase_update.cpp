@@ -5,6 +5,7 @@
 #include "app/appglobals.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
+#include "app/input/explorationcommands.h"
 #include "app/inputstaterequest.h"
 #include "app/shellhelpers.h"
 #include "app/startup.h"
@@ -567,13 +568,16 @@ void CAppBase::DispatchInput()
     }
     case kInputStateExploration:
     {
-        // The commands of the table join with the player's command handling; the sticks move the player.
+        // The table's commands first, then the sticks move the player.
         CInputControlTable* table = m_Input.GetExplorationInput();
         if (CPlayerCreature* player = Player(*this); player && table)
+        {
+            HandleExplorationCommands(*player, *table);
             player->HandleStickInput(table->GetRecord(kExplorationForward).value,
                                      table->GetRecord(kExplorationSide).value,
                                      table->GetRecord(kExplorationLookX).value,
                                      table->GetRecord(kExplorationLookY).value);
+        }
         break;
     }
     case kInputStatePlaceable:

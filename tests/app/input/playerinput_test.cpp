@@ -1,11 +1,15 @@
-// The player's combat input: the command buffer, its timing, and the combat table's direct actions.
+// The player's combat input: the command buffer, its timing, and the combat table's direct actions; and the
+// commands of free play.
 #include "app/input/playerinput.h"
 
 #include "../../objects/gameobject_fixture.h"
 
 #include "app/appbase.h"
+#include "app/input/explorationcommands.h"
 #include "app/input/xbinput.h"
+#include "combat/crusteffect.h"
 #include "creatures/creature.h"
+#include "gui/floaty.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +297,53 @@ TEST_F(PlayerInputTest, ResetEndsChiHealAndPowerUp)
     EXPECT_FALSE(m_Player.HasStatus(22));
     EXPECT_FALSE(m_Input.HasBufferedCommands());
     EXPECT_EQ(m_Input.GetWaitingFrames(), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// Free play's command 7: chi heals a short health while chi lasts; without chi the warning shows once while
+// its crust lasts; a release ends the heal; full health asks nothing.
+TEST_F(PlayerInputTest, TheExplorationChiHealHealsFromChiAndWarnsOnceWithoutIt)
+{
+    constexpr int kChiHeal = 5;
+    constexpr int32_t kNoChiCrust = 180;
+    m_Player.m_bInCombat = 0;
+    m_Player.SetHealthBase(100);
+    m_Player.SetChiBase(10);
+    CCrustEffect::ClearAll();
+    CreateFloatyLists();
+    auto command = [&](int32_t state)
+    {
+        CInputControlTable table;
+        table.GetRecord(kCommandChiHeal).nValue = state;
+        HandleExplorationCommands(m_Player, table);
+    };
+
+    m_Player.SetHealth(50);
+    m_Player.SetChi(0.0f);
+    command(1);
+    command(3);
+    command(3);
+    EXPECT_EQ(GetFloatyCount(), 1) << "once while the crust lasts";
+    EXPECT_NE(CCrustEffect::Find(m_Player.GetObjectId(), kNoChiCrust), nullptr);
+    EXPECT_FALSE(m_Player.HasStatus(kChiHeal));
+
+    m_Player.SetChi(5.0f);
+    command(1);
+    EXPECT_TRUE(m_Player.HasStatus(kChiHeal));
+    command(0);
+    EXPECT_TRUE(m_Player.HasStatus(kChiHeal)) << "an idle command is skipped";
+    command(2);
+    EXPECT_FALSE(m_Player.HasStatus(kChiHeal)) << "released";
+
+    m_Player.SetHealth(100);
+    command(1);
+    EXPECT_FALSE(m_Player.HasStatus(kChiHeal)) << "nothing to heal";
+    EXPECT_EQ(GetFloatyCount(), 1);
+    CCrustEffect::ClearAll();
 }
 
 } // namespace
