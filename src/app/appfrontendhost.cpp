@@ -289,6 +289,33 @@ public:
         out = player->m_nAlignment;
         return true;
     }
+    bool ReadPlayerRecord(CPlayerRecordValues& out) override
+    {
+        CPlayerCreature* player = Campaign() ? Campaign()->GetPlayerCreature() : nullptr;
+        if (!player)
+            return false;
+        out.sName = player->GetFullName();
+        out.nBody = player->GetBody();
+        out.nMind = player->GetMind();
+        out.nSpirit = player->GetSpirit();
+        out.fHealth = player->GetHealthValue();
+        out.nHealthBase = player->GetHealthBase();
+        out.fFocus = player->m_fFocusPoints;
+        out.fFocusMax = float(player->GetFocusBase());
+        out.fChi = player->GetChi();
+        out.nChiBase = player->GetChiBase();
+        out.nLevel = player->m_nLevel;
+        out.nExperience = player->GetExperience();
+        out.nMoney = player->GetGold();
+        out.nAlignment = player->m_nAlignment;
+        out.nUnassignedPoints = player->m_nUnassignedPts;
+        out.bInCombat = player->m_bInCombat != 0;
+        out.bPolymorphed = player->m_bPolymorphed != 0;
+        // Level-ups join with the rules' experience table; until then only unassigned points offer one.
+        out.bCanLevelUp = false;
+        out.sModel = CQorString(player->GetBodyModelName().CStr());
+        return true;
+    }
     bool IsMiniGameUnlocked(int32_t group) override { return Options() && Options()->IsMiniGameUnlocked(group); }
     int32_t GetMiniGameHighScore(int32_t mission) override { return Options() ? Options()->GetHighScore(mission) : -1; }
     int32_t GetMiniGameUnlockedSlot(int32_t index) override { return Options() ? Options()->GetUnlocked(index) : -1; }

@@ -24,6 +24,7 @@
 #include "scene/scene.h"
 #include "scene/scenepasses.h"
 #include "scene/verdaninterface.h"
+#include "story/cameraholder.h"
 #include "story/stuntmodelmanager.h"
 #include "world/area.h"
 #include "world/pathfinder.h"
@@ -46,12 +47,6 @@ constexpr uint32_t kFirstShotBit = 6;
 constexpr uint32_t kShotBitCount = 8;
 // The skip prompt's text while a skipped cutscene ends.
 constexpr int32_t kSkippingCutsceneStrRef = 34145;
-
-// Where the follow camera stands from the player's feet: this far behind and this high, looking at a point
-// this high above the feet (a character of the sample's size fills about a third of the screen's height).
-constexpr float kFollowDistance = 4.5f;
-constexpr float kFollowHeight = 2.6f;
-constexpr float kFollowAimHeight = 1.1f;
 
 } // namespace
 
@@ -130,7 +125,15 @@ CArea* CCampaign::GetAreaAt(int32_t index) const
 
 CBehaviorCutsceneCamera* CCampaign::GetPlayerCutsceneCamera() const
 {
-    return nullptr;
+    CPlayerCreature* player = GetPlayerCreature();
+    return player && player->m_pCameraHolder ? player->m_pCameraHolder->GetCutsceneCamera() : nullptr;
+}
+
+int32_t CCampaign::GetCameraBehaviorType() const
+{
+    CPlayerCreature* player = GetPlayerCreature();
+    const int32_t type = player && player->m_pCameraHolder ? player->m_pCameraHolder->GetRunningType() : 0;
+    return type != 0 ? type : -1;
 }
 
 int32_t CCampaign::GetCameraFlagIndex() const
@@ -385,6 +388,12 @@ void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t 
             SetSceneRenderFlag(false);
         }
     }
+    // The first level hands the camera to the cutscene (the player camera's place is remembered).
+    if (m_nCutsceneDepth == 0)
+    {
+        if (CPlayerCreature* player = GetPlayerCreature(); player && player->m_pCameraHolder)
+            player->m_pCameraHolder->SetCameraBehavior(kCameraBehaviorCutscene, nullptr);
+    }
     ++m_nCutsceneDepth;
     if (counted != 0)
         ++m_nSecondaryCutsceneCount;
@@ -410,6 +419,9 @@ void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t /*kee
     SetGobAnchorSync(true);
     SetSceneRenderFlag(true);
     m_nCutsceneDepth = 0;
+    // The room's own camera takes over again.
+    if (CPlayerCreature* player = GetPlayerCreature(); player && player->m_pCameraHolder)
+        player->m_pCameraHolder->RestoreDefRoomCameraBehavior();
 }
 
 void CCampaign::StopConversationPartner(int32_t animation)
@@ -601,21 +613,15 @@ void CCampaign::FollowPlayerWithCamera()
     if (!m_pCamera || !player || !player->HasPositional() || GetCutsceneDepth() > 0 || IsMiniGameRunning() ||
         !GetActiveArea())
         return;
-    const Vector feet = player->GetPosition();
-    // Only the heading of the facing counts; a facing straight up or down puts the camera south of the player.
-    Vector back = player->GetOrientation();
-    back.z = 0.0f;
-    const float length = std::sqrt(back.x * back.x + back.y * back.y);
-    back = length > 1e-4f ? back * (1.0f / length) : Vector{0.0f, 1.0f, 0.0f};
-    const Vector eye = feet - back * kFollowDistance + Vector{0.0f, 0.0f, kFollowHeight};
-    const Vector aim = feet + Vector{0.0f, 0.0f, kFollowAimHeight};
-    Quaternion orientation;
-    ComputeLookAtOrientation(orientation, aim - eye, Vector{0.0f, 0.0f, 1.0f});
-    m_pCamera->SetPosition(eye);
-    m_pCamera->SetOrientation(orientation);
+    // The player's running camera behaviour moves the camera; the player camera when nothing else was asked.
+    CCameraHolder* holder = GetPlayerCameraHolder(*player, true);
+    holder->Update(g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
     // Lights and shadows are chosen around the player, as the player camera does.
     if (IScene* scene = m_pCamera->GetScene())
+    {
+        const Vector feet = player->GetPosition();
         scene->SetFocusPosition(feet.x, feet.y, feet.z);
+    }
 }
 
 void CCampaign::RefreshActiveAreaObjects()

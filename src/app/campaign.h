@@ -100,7 +100,6 @@ public:
     // Static slot `index` of the area pool; null without an active area.
     CArea* GetAreaAt(int32_t index) const;
     // The cutscene-camera behaviour (type 4208) of the player's camera controller; null without a player.
-    // The controller joins the player with the camera subsystem: until then there is none.
     CBehaviorCutsceneCamera* GetPlayerCutsceneCamera() const;
     // Objects the registry does not own standing in for the active area and the player (a host that
     // drives frames without a loaded game); null returns to the registry's.
@@ -111,7 +110,7 @@ public:
     ICamera* GetCamera() const override { return m_pCamera; }
     // The type of the camera's active behaviour (4206 player, 4207 and 4211 combat, 4208 cutscene),
     // -1 when it has none.
-    int32_t GetCameraBehaviorType() const { return -1; }
+    int32_t GetCameraBehaviorType() const;
     // The cutscene camera's shot: 0-7 for the first set bit among bits 6 to 13 of the camera flags, 0
     // when none is set.
     int32_t GetCameraFlagIndex() const;
@@ -306,10 +305,9 @@ public:
 
     // Once per unpaused frame: camera animation and animated scene parameters.
     void Update();
-    // Puts the campaign camera behind and above the player, looking at the player's chest, the way the
-    // player faces, and makes the player's feet the camera scene's focus (the stand-in for the player
-    // camera behaviour). Nothing during a cutscene or a minigame, without a player, or while there is no
-    // active area.
+    // Steps the player's running camera behaviour (made on first use: the player camera, behind and above the
+    // player) on the campaign camera, and makes the player's feet the camera scene's focus. Nothing during a
+    // cutscene or a minigame, without a player, or while there is no active area.
     void FollowPlayerWithCamera();
     // While an area is loaded, its objects find their rooms again.
     void RefreshActiveAreaObjects();

@@ -9,6 +9,7 @@
 #include "objects/worldtimer.h"
 #include "render/enginewindow.h"
 #include "sound/qorsound.h"
+#include "story/camerabehavior.h"
 #include "world/area.h"
 
 namespace
@@ -63,10 +64,10 @@ void InstallGameSoundHooks()
         *position = player->GetPosition();
         return true;
     };
-    // Without the camera behaviours, a running cutscene is what puts the camera under the cutscene's
-    // control (the area's room tracking makes the same choice).
+    // The listener stays at the camera while the cutscene camera behaviour moves it.
     hooks.isCutsceneCameraActive = [] {
-        return g_pAppBase && g_pAppBase->m_pCampaign && g_pAppBase->m_pCampaign->GetCutsceneDepth() > 0;
+        return g_pAppBase && g_pAppBase->m_pCampaign &&
+               g_pAppBase->m_pCampaign->GetCameraBehaviorType() == kCameraBehaviorCutscene;
     };
     hooks.listenerEnvironmentAt = [](const Vector& point) {
         CArea* area = g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetActiveArea() : nullptr;

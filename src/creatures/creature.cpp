@@ -133,7 +133,7 @@ void CCreature::ResetInstanceFields()
     m_nAttackPattern = 0;
     for (int i = 0; i < 6; ++i)
         m_fCombatProb[i] = kDefaultCombatProb[i];
-    m_LootDrops = CLootDrops();
+    m_LootDrops = CLootDrops::ForCreature();
     m_bHealthBaseOver = m_nHealthBaseOver = 0;
     m_bChiBaseOver = m_nChiBaseOver = 0;
     m_bFocusBaseOver = m_nFocusBaseOver = 0;

@@ -19,6 +19,7 @@
 #include "objects/gameobject_positional.h"
 #include "objects/gameobject_soundsource.h"
 #include "objects/gameobject_visualeffects.h"
+#include "objects/lootdrops.h"
 #include "objects/statuslist.h"
 #include "creatures/animationcontroller.h"
 #include "objects/animbase.h"
@@ -51,21 +52,6 @@ struct CCreatureGaits
     float m_fSpinRate = 360.0f;
 };
 
-// The reward a creature gives when defeated.
-struct CLootDrops
-{
-    int32_t m_nXP = 0;
-    int32_t m_nSilver = 0;
-    int32_t m_nTreasure = 0;
-    int32_t m_nPowerUpChance = 0;
-    CQorString m_sPowerUpClass;
-    int32_t m_nWeight = 1;
-    int32_t m_nRefresh = 1;
-    int32_t m_nWeightOverride = 0;
-    int32_t m_nActive = 0;
-    int32_t m_nVictoryAnimation = -2;
-    int32_t m_nVictoryMusic = -2;
-};
 
 class CCreature : public CGameObject
 {
@@ -279,10 +265,14 @@ public:
     const CCreatureGaits& GetGaitSpeeds() const { return m_Gaits; }
     // The fastest the creature may move: a sprint at the run's reference speed.
     float GetTopSpeed() const { return 2.0f * m_Gaits.m_fRun * m_Gaits.m_fMoveScale; }
-    // Whether the creature has a current target, and one within the squared distance; targeting arrives
-    // with combat.
-    bool HasTarget() const { return false; }
-    bool IsTargetWithin(float /*distanceSq*/) const { return false; }
+    // The current target (the player's is the one its input picked; other creatures' is set by their
+    // targeting); null when there is none or it is gone.
+    CGameObject* GetCurrentTarget() const;
+    bool HasTarget() const { return GetCurrentTarget() != nullptr; }
+    // Whether the current target stands within the squared distance (horizontally and in height).
+    bool IsTargetWithin(float distanceSq) const;
+    // The target of a creature that is not the player (combat targeting sets it).
+    uint32_t m_nTargetId = kInvalidObjectId;
     float GetPersonalRadius() override { return m_fPersonalRadius; }
     float m_fPersonalRadius = 0.5f;
     void SetGaitSpeeds(const CCreatureGaits& gaits) { m_Gaits = gaits; }
@@ -297,8 +287,10 @@ public:
     void SetSizeScale(float scale) { m_fSizeScale = scale; }
 
     // ---- Movement (creatures/creature_move.cpp)
-    // Movement speed in units per second; applyState adds focus mode and being badly hurt.
-    float GetMoveRate(int32_t applyState) const;
+    // Movement speed in units per second: in a fight the style's pace (the player's up to its run by the
+    // stick, status 93 telling it steers); otherwise the run, and with applyState focus mode and being
+    // badly hurt.
+    float GetMoveRate(int32_t applyState);
     // The position update with checks: 1 when moved, 0 when a status refuses it.
     int32_t TryMoveTo(const Vector& point, int32_t onGround);
     // A standing point near the point: written to pOut, or (without pOut) the creature moves there.
@@ -366,8 +358,19 @@ public:
     int32_t GetLastAnimation() const { return m_nLastAnimation; }
     float GetLastAnimationSpeed() const { return m_fLastAnimationSpeed; }
     using CGameObject::SetOrientation;
-    // Non-zero when the head tracks the object.
-    int32_t LookAtObject(uint32_t objectId, float distance, int32_t flag);
+    // ---- Head tracking (creatures/creature_headtrack.cpp)
+    // Turns the head (and the body model's head bone) towards a creature or placeable within `distance`
+    // and inside the head arc (half of it with `half`) while the camera is near: 1 when the target was taken
+    // (or its animation holds the head still), 0 when refused. The invalid id or the creature's own id
+    // stops tracking; its own id keeps it off until the invalid id comes.
+    int32_t LookAtObject(uint32_t objectId, float distance, int32_t half);
+    // Releases the look-at of the head model and then of the body model.
+    void StopHeadTracking();
+    // 1 when the object lies within the horizontal head arc + 5 degrees of the facing (half with `half`).
+    int32_t IsWithinHeadArc(CGameObject* pObject, int32_t half);
+    // The object the head tracks (the invalid id for none) and the part of a tracked creature looked at.
+    uint32_t m_idLookAt = 0xFFFFFFFFu;
+    CQorString m_sHeadBoneName{"HeadBone"};
 
     // ---- Reaching and using objects (creatures/creature_reach.cpp)
     // How far from an object the creature stands to use it, and within which distance it reaches it.
@@ -459,7 +462,8 @@ public:
     int32_t m_nAttackPattern = 0;
     // Attack, block, heal, move, switch style, idle.
     float m_fCombatProb[6] = {0.4f, 0.15f, 0.15f, 0.2f, 0.05f, 0.05f};
-    CLootDrops m_LootDrops;
+    // The reward the creature gives when defeated (weight 1, inactive until its area's loot row is read).
+    CLootDrops m_LootDrops = CLootDrops::ForCreature();
     int32_t m_bHealthBaseOver = 0;
     int32_t m_nHealthBaseOver = 0;
     int32_t m_bChiBaseOver = 0;

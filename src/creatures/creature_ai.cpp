@@ -1,5 +1,5 @@
-// The creature's side of the AI part: its own action handlers and the turning, head tracking and
-// animation calls that the action queue makes.
+// The creature's side of the AI part: its own action handlers and the turning and animation calls that the
+// action queue makes (head tracking: creatures/creature_headtrack.cpp).
 //
 // The movement actions live in creatures/creature_actions.cpp, the jumps in creatures/creature_jump.cpp and
 // the facing actions in creatures/creature_orientation.cpp. Until casting joins, a spell fails.
@@ -18,8 +18,3 @@ int32_t CCreature::AIActionCastSpellObject(CAIAction* /*pAction*/)
     return AI_ACTION_FAILED;
 }
 
-int32_t CCreature::LookAtObject(uint32_t /*objectId*/, float /*distance*/, int32_t /*flag*/)
-{
-    // No head tracking without an animation controller: the caller turns the whole creature instead.
-    return 0;
-}

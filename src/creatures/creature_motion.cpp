@@ -4,6 +4,7 @@
 
 #include "base/qordebug.h"
 #include "combat/gameeffect.h"
+#include "creatures/animationsystem.h"
 #include "models/gob.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
@@ -207,7 +208,17 @@ void CCreature::ApplyModelMotion()
     if (modelPosition != m_pAnimBase->GetLastSetPosition())
     {
         const Vector old = GetPosition();
-        MoveToValidPoint(modelPosition, nullptr);
+        // An animation that does not let its model lead keeps the creature where it is: the standing point
+        // is only looked up, and the model goes back onto the creature below.
+        Vector lookedUp;
+        Vector* pOut = nullptr;
+        if (CAnimationSystem* pSystem = GameObjectServices::GetAnimationSystem())
+        {
+            const CAnimRequest* pCurrent = pSystem->FindCurrentRequest(this);
+            if (pCurrent != nullptr && !pSystem->GetAnimations().FollowsModelPosition(pCurrent->m_nAnimation, this))
+                pOut = &lookedUp;
+        }
+        MoveToValidPoint(modelPosition, pOut);
         if (IsPlayer() && pArea != nullptr)
         {
             Vector safe;

@@ -4,12 +4,14 @@
 
 #include "base/qordebug.h"
 #include "creatures/animationsystem.h"
+#include "creatures/playercontrol.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "world/area.h"
 #include "world/hexgrid.h"
 #include "world/pathfinder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -18,15 +20,42 @@ constexpr int kStatusHeld = 1;
 constexpr int kStatusForcedMove = 7;
 constexpr int kStatusFocus = 18;
 constexpr int kStatusNoChecks = 41;
+// Statuses of the fighting pace: 72 keeps it out of a fight, 93 marks the player steering by the stick.
+constexpr int kStatusCombatPace = 72;
+constexpr int kStatusSteering = 93;
+// A fighter moves at up to this many times its style's pace.
+constexpr float kCombatPaceLimit = 1.3f;
 constexpr float kNoGround = -9.0f;
 // Frame times at or above this step as one thirtieth of a second.
 constexpr float kLongFrame = 0.1f;
 constexpr float kFallbackFrame = 1.0f / 30.0f;
 } // namespace
 
-float CCreature::GetMoveRate(int32_t applyState) const
+float CCreature::GetMoveRate(int32_t applyState)
 {
     const float run = m_Gaits.m_fRun * m_Gaits.m_fMoveScale;
+    if (HasStatus(kStatusCombatPace) || IsEngaged())
+    {
+        const float base = GetStyleReferenceSpeed(m_Gaits.m_fWalk) * m_Gaits.m_fMoveScale;
+        const float limit = kCombatPaceLimit * base;
+        if (!IsPlayer())
+            return limit * m_fAnimationSpeed;
+        // The player's stick opens the pace up toward the run; letting go faces the target again.
+        const CPlayerControl* pControl = static_cast<const CPlayerCreature*>(this)->GetPlayerControl();
+        const float t = pControl != nullptr ? CPlayerControl::SpeedFactor(pControl->GetStickX(), pControl->GetStickY())
+                                            : 0.0f;
+        const bool steering = HasStatus(kStatusSteering);
+        if (t > 0.0f)
+            SetStatus(kStatusSteering, 1, -1, 2.0f);
+        else
+        {
+            SetStatus(kStatusSteering, 0, -1, 2.0f);
+            if (steering)
+                FaceTarget(nullptr, 1, 0);
+        }
+        const float rate = base + (run - base) * t;
+        return std::max(limit, rate) * m_fAnimationSpeed;
+    }
     if (applyState != 0)
     {
         if (HasStatus(kStatusFocus))
@@ -35,6 +64,24 @@ float CCreature::GetMoveRate(int32_t applyState) const
             return m_Gaits.m_fWalk * m_Gaits.m_fMoveScale * m_fAnimationSpeed;
     }
     return run * m_fAnimationSpeed;
+}
+
+CGameObject* CCreature::GetCurrentTarget() const
+{
+    const uint32_t id = IsPlayer() ? static_cast<const CPlayerCreature*>(this)->GetCurrentTargetId() : m_nTargetId;
+    if (id == kInvalidObjectId || id == GetObjectId())
+        return nullptr;
+    // Looked up each time: a target deleted meanwhile is simply no target.
+    return GameObjectServices::FindObject(id);
+}
+
+bool CCreature::IsTargetWithin(float distanceSq) const
+{
+    CGameObject* pTarget = GetCurrentTarget();
+    if (pTarget == nullptr || pTarget->GetPositional() == nullptr)
+        return false;
+    const Vector offset = pTarget->GetPosition() - m_Positional.GetPosition();
+    return Vector::LengthSquared(offset) <= distanceSq;
 }
 
 void CCreature::SetPosition(const Vector& position, int32_t onGround)

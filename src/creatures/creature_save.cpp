@@ -144,17 +144,17 @@ int CCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
     if (m_pAnimBase != nullptr)
         m_pAnimBase->SaveAnimState(pGFF, pStruct);
 
-    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nXP, "RRewardXP", 0);
-    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nSilver, "RRewardSilver", 0);
-    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nTreasure, "RRewardTreasure", 0);
-    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nPowerUpChance, "RRewardPUpChance", 0);
-    pGFF->WriteStringUnlessDefault(pStruct, m_LootDrops.m_sPowerUpClass, "RRewardPUpClass", CQorString());
-    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nWeight, "RRewardWeight", 1);
-    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nRefresh, "RRewardRefresh", 1);
-    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nWeightOverride, "RRewardWOver", 0);
-    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nActive, "RRewardActive", 0);
-    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nVictoryAnimation, "RRewardVictoryAnimation", -2);
-    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nVictoryMusic, "RRewardVictoryMusic", -2);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nRewardXP, "RRewardXP", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nRewardSilver, "RRewardSilver", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nRewardTreasure, "RRewardTreasure", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nRewardPUpChance, "RRewardPUpChance", 0);
+    pGFF->WriteStringUnlessDefault(pStruct, m_LootDrops.m_sRewardPUpClass, "RRewardPUpClass", CQorString());
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nRewardWeight, "RRewardWeight", 1);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_bRewardRefresh, "RRewardRefresh", 1);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nRewardWOver, "RRewardWOver", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_bRewardActive, "RRewardActive", 0);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nRewardVictoryAnimation, "RRewardVictoryAnimation", -2);
+    pGFF->WriteIntUnlessDefault(pStruct, m_LootDrops.m_nRewardVictoryMusic, "RRewardVictoryMusic", -2);
     pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_bHealthBaseOver), "BHealthOver", 0);
     pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_nHealthBaseOver), "NHealthOver", 0);
     pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_bChiBaseOver), "BChiOver", 0);
@@ -311,17 +311,17 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
     if (phase == CObjectStorage::kImportKeepPlayer)
         return 1;
 
-    m_LootDrops.m_nXP = pGFF->ReadFieldInt(pStruct, "RRewardXP", nullptr, 0);
-    m_LootDrops.m_nSilver = pGFF->ReadFieldInt(pStruct, "RRewardSilver", nullptr, 0);
-    m_LootDrops.m_nTreasure = pGFF->ReadFieldInt(pStruct, "RRewardTreasure", nullptr, 0);
-    m_LootDrops.m_nPowerUpChance = pGFF->ReadFieldInt(pStruct, "RRewardPUpChance", nullptr, 0);
-    m_LootDrops.m_sPowerUpClass = pGFF->ReadFieldString(pStruct, "RRewardPUpClass", nullptr, CQorString());
-    m_LootDrops.m_nWeight = pGFF->ReadFieldInt(pStruct, "RRewardWeight", nullptr, 1);
-    m_LootDrops.m_nRefresh = pGFF->ReadFieldInt(pStruct, "RRewardRefresh", nullptr, 1);
-    m_LootDrops.m_nWeightOverride = pGFF->ReadFieldInt(pStruct, "RRewardWOver", nullptr, 0);
-    m_LootDrops.m_nActive = pGFF->ReadFieldInt(pStruct, "RRewardActive", nullptr, 0);
-    m_LootDrops.m_nVictoryAnimation = pGFF->ReadFieldInt(pStruct, "RRewardVictoryAnimation", nullptr, -2);
-    m_LootDrops.m_nVictoryMusic = pGFF->ReadFieldInt(pStruct, "RRewardVictoryMusic", nullptr, -2);
+    m_LootDrops.m_nRewardXP = pGFF->ReadFieldInt(pStruct, "RRewardXP", nullptr, 0);
+    m_LootDrops.m_nRewardSilver = pGFF->ReadFieldInt(pStruct, "RRewardSilver", nullptr, 0);
+    m_LootDrops.m_nRewardTreasure = pGFF->ReadFieldInt(pStruct, "RRewardTreasure", nullptr, 0);
+    m_LootDrops.m_nRewardPUpChance = pGFF->ReadFieldInt(pStruct, "RRewardPUpChance", nullptr, 0);
+    m_LootDrops.m_sRewardPUpClass = pGFF->ReadFieldString(pStruct, "RRewardPUpClass", nullptr, CQorString());
+    m_LootDrops.m_nRewardWeight = pGFF->ReadFieldInt(pStruct, "RRewardWeight", nullptr, 1);
+    m_LootDrops.m_bRewardRefresh = pGFF->ReadFieldInt(pStruct, "RRewardRefresh", nullptr, 1);
+    m_LootDrops.m_nRewardWOver = pGFF->ReadFieldInt(pStruct, "RRewardWOver", nullptr, 0);
+    m_LootDrops.m_bRewardActive = pGFF->ReadFieldInt(pStruct, "RRewardActive", nullptr, 0);
+    m_LootDrops.m_nRewardVictoryAnimation = pGFF->ReadFieldInt(pStruct, "RRewardVictoryAnimation", nullptr, -2);
+    m_LootDrops.m_nRewardVictoryMusic = pGFF->ReadFieldInt(pStruct, "RRewardVictoryMusic", nullptr, -2);
     m_bHealthBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "BHealthOver", nullptr, 0));
     m_nHealthBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "NHealthOver", nullptr, 0));
     m_bChiBaseOver = int32_t(pGFF->ReadFieldDword(pStruct, "BChiOver", nullptr, 0));

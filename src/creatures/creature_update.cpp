@@ -263,6 +263,7 @@ void CCreature::Activate()
     }
 
     m_Effects.ApplyPendingEffects();
+    m_LootDrops.Setup(this);
     m_bTriggerUpdatePending = 1;
     m_vLastSetPosition = GetPosition();
     m_vLastPosition = GetPosition();

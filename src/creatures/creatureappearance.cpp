@@ -81,6 +81,18 @@ void CCreatureAppearance::ReadDriveValues(int32_t row)
     m_nAnimModBase = ReadInt(table, row, "AnimModBase", m_nAnimModBase);
     m_nBlockedGroups = ReadInt(table, row, "AnimGroupsBlocked", m_nBlockedGroups);
     m_fAnimMoveScale = ReadFloat(table, row, "AnimMoveScale", m_fAnimMoveScale);
+    int32_t headTrack = 0;
+    if (table != nullptr && table->GetInt(row, "HEADTRACK", headTrack))
+    {
+        m_nHeadTrack = headTrack;
+        m_fHeadArcH = ReadFloat(table, row, "HEAD_ARC_H", 0.0f);
+        m_fHeadArcV = ReadFloat(table, row, "HEAD_ARC_V", 0.0f);
+    }
+    else
+    {
+        m_nHeadTrack = 0;
+        m_fHeadArcH = m_fHeadArcV = 0.0f;
+    }
 
     m_fMaxSpeedA = m_fMaxSpeed;
     m_fMaxSpeedB = m_fMaxSpeed;

@@ -107,6 +107,11 @@ public:
     float m_fJogSpeed = 0.0f;
     float m_fRunSpeed = 0.0f;
     int32_t m_nSpinRate = 0;
+    // Head tracking of the row: "HEADTRACK" (0, with both arcs 0, when the column is missing) and the
+    // horizontal and vertical arcs in degrees ("HEAD_ARC_H", "HEAD_ARC_V").
+    int32_t m_nHeadTrack = 0;
+    float m_fHeadArcH = 0.0f;
+    float m_fHeadArcV = 0.0f;
     int32_t m_nSkeleton = kSkeletonOther;
     int32_t m_nAnimModBase = 0;
     int32_t m_nBlockedGroups = 0;

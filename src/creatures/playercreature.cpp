@@ -14,6 +14,7 @@
 #include "objects/gem.h"
 #include "creatures/playercontrol.h"
 #include "creatures/creatureappearance.h"
+#include "story/cameraholder.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,6 +42,7 @@ void CPlayerCreature::Remove()
 {
     CCreature::Remove();
     m_pPlayerControl.reset();
+    m_pCameraHolder.reset();
 }
 
 void CPlayerCreature::Init()

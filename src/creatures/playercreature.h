@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+class CCameraHolder;
 class CGem;
 class CPlayerControl;
 class ICamera;
@@ -212,6 +213,10 @@ public:
 
     // The records back to the henchman table's defaults (2DA 84; empty without it), none selected.
     void ResetHenchmanRecords();
+
+    // The camera behaviours and the choice of the running one (story/cameraholder.h); made when the camera
+    // first follows the player in an area.
+    std::unique_ptr<CCameraHolder> m_pCameraHolder;
 
 private:
     void ResetPlayerState();

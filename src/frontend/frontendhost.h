@@ -66,6 +66,31 @@ struct CMasterSaveValues
     int32_t nOrigAppearance = 0;
 };
 
+// The player as the character record shows it.
+struct CPlayerRecordValues
+{
+    CQorString sName;
+    int32_t nBody = 1;
+    int32_t nMind = 1;
+    int32_t nSpirit = 1;
+    float fHealth = 0.0f;
+    int32_t nHealthBase = 0;
+    float fFocus = 0.0f;
+    float fFocusMax = 0.0f;
+    float fChi = 0.0f;
+    int32_t nChiBase = 0;
+    int32_t nLevel = 0;
+    uint32_t nExperience = 0;
+    uint32_t nMoney = 0;
+    int32_t nAlignment = 127;
+    int32_t nUnassignedPoints = 0;
+    bool bInCombat = false;
+    bool bPolymorphed = false;
+    bool bCanLevelUp = false;
+    // The model the record's view shows.
+    CQorString sModel;
+};
+
 class CFrontEndHost
 {
 public:
@@ -164,6 +189,10 @@ public:
     // ---- The player of a running game
     // The player's alignment (0 evil to 255 good); false without a player.
     virtual bool GetPlayerAlignment(int32_t& out) { return false; }
+    // The player's values for the character record; false without a player.
+    virtual bool ReadPlayerRecord(CPlayerRecordValues& out) { return false; }
+    // The experience a level needs; false when the rules give none.
+    virtual bool GetExperienceForLevel(int32_t level, uint32_t& out) { return false; }
 
     // ---- Sound
     virtual void StartMusic(bool miniGame) {}

@@ -1,5 +1,6 @@
 #include "frontend/frontendpanels.h"
 
+#include "frontend/panelcharrecord.h"
 #include "frontend/panelcharselect.h"
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelcustomstyle.h"
@@ -30,4 +31,5 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelMiniGameSpecialSelect, MakePanel<CPanelMGSpecialSelect>);
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);
     factory.RegisterMaker(kPanelCharacterSummary, MakePanel<CPanelCharSummary>);
+    factory.RegisterMaker(kPanelCharRecord, MakePanel<CPanelCharRecord>);
 }

@@ -14,18 +14,28 @@ constexpr int32_t kGoodStrRef = 130278;
 
 CQorString TalkText(int32_t strRef)
 {
+    return FetchTalkText(strRef);
+}
+} // namespace
+
+CQorString FetchTalkText(int32_t strRef)
+{
     CQorString text;
     if (g_pQorBase && g_pQorBase->GetTlkTable())
         g_pQorBase->GetTlkTable()->FetchString(text, strRef, 0, 0);
     return text;
 }
-} // namespace
 
 CQorString FormatTalkTextWithInt(const CQorString& format, int64_t value)
 {
+    return FormatTalkTextWithInts(format, &value, 1);
+}
+
+CQorString FormatTalkTextWithInts(const CQorString& format, const int64_t* values, size_t count)
+{
     const std::string in = format.IsEmpty() ? "" : format.CStr();
     std::string out;
-    bool used = false;
+    size_t used = 0;
     for (size_t i = 0; i < in.size(); ++i)
     {
         if (in[i] == '%' && i + 1 < in.size())
@@ -37,10 +47,10 @@ CQorString FormatTalkTextWithInt(const CQorString& format, int64_t value)
                 ++i;
                 continue;
             }
-            if (!used && (next == 'd' || next == 'i' || next == 'u'))
+            if (used < count && (next == 'd' || next == 'i' || next == 'u'))
             {
-                out += std::to_string(value);
-                used = true;
+                out += std::to_string(values[used]);
+                ++used;
                 ++i;
                 continue;
             }

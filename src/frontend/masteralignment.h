@@ -7,10 +7,16 @@
 
 #include "base/qorstring.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The text with its first integer conversion replaced by the value.
 CQorString FormatTalkTextWithInt(const CQorString& format, int64_t value);
+// The text with its first `count` integer conversions replaced by the values in turn; conversions beyond
+// them stay as text.
+CQorString FormatTalkTextWithInts(const CQorString& format, const int64_t* values, size_t count);
+// The talk table's text of a string reference ("" without a talk table).
+CQorString FetchTalkText(int32_t strRef);
 
 // The alignment text for a saved alignment: 127 is neutral (string 130280); below, the evil text 130279
 // with the percent ((127 - a) / 102, a clamped at 25 with a log line); above, the good text 130278 with the

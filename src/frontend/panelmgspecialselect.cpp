@@ -1,5 +1,6 @@
 #include "frontend/panelmgspecialselect.h"
 
+#include "base/qordebug.h"
 #include "frontend/frontendhost.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
@@ -23,7 +24,8 @@ CGuiPanelManager* PanelsOf(CGuiPanel* panel)
 }
 } // namespace
 
-CPanelMGSpecialSelect::CPanelMGSpecialSelect(CGuiManager* manager) : CGuiPanel(manager)
+CPanelMGSpecialSelect::CPanelMGSpecialSelect(CGuiManager* manager)
+    : CGuiPanel(manager), m_Weapons(CResRef("mgweapons"), 0)
 {
     StartLoadFromLayout("kyv_mgspsel");
     for (int32_t event : {6, 7, 37})
@@ -34,16 +36,20 @@ CPanelMGSpecialSelect::CPanelMGSpecialSelect(CGuiManager* manager) : CGuiPanel(m
         LoadControl(&m_aWeapons[size_t(i)], ("bWeapon" + std::to_string(i + 1)).c_str(), true);
         for (int32_t event : {5, 41})
             m_aWeapons[size_t(i)].SetEventHandler(event, this, &CPanelMGSpecialSelect::OnWeapon);
+        m_aWeapons[size_t(i)].SetEventHandler(29, this, &CPanelMGSpecialSelect::OnWeaponFocus);
         m_aWeapons[size_t(i)].SetVisible(false);
     }
     LoadControl(&m_ButtonStart, "ButtonStart", true);
     LoadControl(&m_ButtonBack, "ButtonBack", true);
+    LoadControl(&m_LabelDescStr, "LabelDescStr", true);
     for (int32_t event : {5, 41})
     {
         m_ButtonStart.SetEventHandler(event, this, &CPanelMGSpecialSelect::OnStart);
         m_ButtonBack.SetEventHandler(event, this, &CPanelMGSpecialSelect::OnBack);
     }
     EndLoadFromLayout();
+    if (!m_Weapons.Load2DArray())
+        QOR_WARNING("CPanelMGSpecialSelect::LoadWeapons(): Couldn't open and load mgweapons.2da");
 }
 
 CPanelMGSpecialSelect::~CPanelMGSpecialSelect() = default;
@@ -77,16 +83,49 @@ void CPanelMGSpecialSelect::SetMinigame(int32_t mission, const CQorString& area,
         CGuiButton& button = m_aWeapons[size_t(i)];
         const bool offered = size_t(i) < m_aOffered.size();
         button.SetVisible(offered);
-        if (offered)
+        if (!offered)
+            continue;
+        const int32_t weapon = m_aOffered[size_t(i)];
+        if (const int32_t name = WeaponStrRef(weapon, kNameColumn); name != -1)
         {
-            // The weapon's item value names it (the sample has no minigame item names).
+            button.GetText().SetStrRef(name);
+        }
+        else
+        {
+            // A weapon the table does not name still has to be told apart from the others.
             CQorString text;
-            text.Format("%d", int(m_aOffered[size_t(i)]));
+            text.Format("%d", int(weapon));
             button.GetText().SetText(text);
         }
     }
     ShowChoice();
+    m_LabelDescStr.GetText().SetText(CQorString());
+    if (!m_aOffered.empty())
+        OnWeaponFocus(&m_aWeapons[0], 1);
     SetFocusControl(m_aOffered.empty() ? static_cast<CGuiControl*>(&m_ButtonStart) : &m_aWeapons[0], 0);
+}
+
+int32_t CPanelMGSpecialSelect::WeaponStrRef(int32_t weapon, int32_t column) const
+{
+    int32_t strRef = -1;
+    if (weapon < 0 || weapon >= m_Weapons.GetRowCount() || !m_Weapons.GetIntByIndex(weapon, column, strRef))
+        return -1;
+    return strRef;
+}
+
+void CPanelMGSpecialSelect::OnWeaponFocus(CGuiControl* control, intptr_t value)
+{
+    for (size_t i = 0; i < m_aOffered.size() && i < m_aWeapons.size(); ++i)
+    {
+        if (control != &m_aWeapons[i])
+            continue;
+        const int32_t description = WeaponStrRef(m_aOffered[i], kDescriptionColumn);
+        if (description != -1)
+            m_LabelDescStr.GetText().SetStrRef(description);
+        else
+            m_LabelDescStr.GetText().SetText(CQorString());
+        return;
+    }
 }
 
 void CPanelMGSpecialSelect::ShowChoice()

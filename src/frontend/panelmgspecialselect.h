@@ -2,8 +2,10 @@
 // could carry more weapons than it takes: it lists the weapons on offer (the options' unlocked minigame
 // slots when started from the minigame list, else the player's minigame weapons), the player picks up to
 // three in order, and Start launches the mission with them through the application's minigame launch.
+// Each weapon shows the name its "mgweapons" row gives; the focused one's description stands below.
 #pragma once
 
+#include "base/2da.h"
 #include "base/qorstring.h"
 #include "gui/guilabel.h"
 #include "gui/guipanel.h"
@@ -32,14 +34,22 @@ public:
     void OnWeapon(CGuiControl* control, intptr_t value);
     void OnStart(CGuiControl* control, intptr_t value);
     void OnBack(CGuiControl* control, intptr_t value);
+    void OnWeaponFocus(CGuiControl* control, intptr_t value);
+
+    // Columns of a weapon's "mgweapons" row.
+    static constexpr int32_t kNameColumn = 16;
+    static constexpr int32_t kDescriptionColumn = 19;
 
     CGuiLabel m_LabelTitle;
     std::array<CGuiButton, kWeaponButtons> m_aWeapons;
     CGuiButton m_ButtonStart;
     CGuiButton m_ButtonBack;
+    CGuiLabel m_LabelDescStr;
 
 private:
     void ShowChoice();
+    // The talk-table reference in `column` of the weapon's row, -1 when the row or cell is missing.
+    int32_t WeaponStrRef(int32_t weapon, int32_t column) const;
 
     int32_t m_nMission = -1;
     CQorString m_sArea;
@@ -49,4 +59,5 @@ private:
     int32_t m_bFromList = 0;
     std::vector<int32_t> m_aOffered;
     std::vector<int32_t> m_aChosen;
+    C2DA m_Weapons;
 };

@@ -121,11 +121,23 @@ int32_t CGuiScene::StartFirstLookAtCamera()
 
 bool CGuiScene::GetPlayerHookPosition(Vector& out) const
 {
+    out = Vector();
     Part* hook = m_nLookAtRoom >= 0 ? FindRoomPart(m_nLookAtRoom, "playerhook") : nullptr;
     if (!hook)
         return false;
     Quaternion unused;
     hook->GetWorldTransform(&out, &unused);
+    return true;
+}
+
+bool CGuiScene::GetPlayerHookOrientation(Quaternion& out) const
+{
+    out = Quaternion();
+    Part* hook = m_nLookAtRoom >= 0 ? FindRoomPart(m_nLookAtRoom, "playerhook") : nullptr;
+    if (!hook)
+        return false;
+    Vector unused;
+    hook->GetWorldTransform(&unused, &out);
     return true;
 }
 

@@ -37,8 +37,10 @@ public:
     // Raises the look-at camera and its aim by this much on the z axis.
     void SetLookAtHeightOffset(float offset) { m_fHeightOffset = offset; }
     float GetLookAtHeightOffset() const { return m_fHeightOffset; }
-    // The look-at room's "playerhook" in world space; false without a look-at room or hook.
+    // The look-at room's "playerhook" in world space; the origin (and false) without a look-at room or hook.
     bool GetPlayerHookPosition(Vector& out) const;
+    // Its world orientation; identity (and false) without a look-at room or hook.
+    bool GetPlayerHookOrientation(Quaternion& out) const;
 
     // The models standing in the scene (characters on show), kept in the order they were added.
     // AddModel gives null when the model cannot be loaded.

@@ -661,10 +661,10 @@ void Gob::SetUserPair(int32_t value)
     m_anUserPair[0] = 0;
 }
 
-void Gob::PushValue(int32_t value)
+void Gob::SetExpressionFrame(int32_t frame)
 {
-    m_nPreviousValue = m_nValue;
-    m_nValue = value;
+    m_nPreviousExpressionFrame = m_nExpressionFrame;
+    m_nExpressionFrame = frame;
 }
 
 // ---- Bounds ----------------------------------------------------------------------------------------------

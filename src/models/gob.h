@@ -229,8 +229,11 @@ public:
     void SetUserWordB(int32_t value) { m_nUserWordB = value; }
     void CopyUserWords(const Gob* gob);
     void SetUserPair(int32_t value);
-    void PushValue(int32_t value);
-    int32_t GetValue() const { return m_nValue; }
+    // The expression frame of the face (a frame of its pose library, 24 a second); a new one moves the
+    // current one to previous.
+    void SetExpressionFrame(int32_t frame);
+    int32_t GetExpressionFrame() const { return m_nExpressionFrame; }
+    int32_t GetPreviousExpressionFrame() const { return m_nPreviousExpressionFrame; }
     // True for the halves "<model>a" / "<model>b" of a split model.
     bool IsSplitHalfA() const { return IsSplitHalf('a'); }
     bool IsSplitHalfB() const { return IsSplitHalf('b'); }
@@ -306,6 +309,13 @@ public:
     // A pose-curve instance at the top of the list; nothing when the animation is not found.
     void PlayPoseCurve(const char* name, const float* positions, const float* poseFractions, int32_t count,
                        float duration);
+    // A facial track at the top of the list (scene/facialtrack.cpp), on the named animation as its pose
+    // library: count keys at `positions` (fractions of the duration), each with weightsPerKey + 3 bytes and
+    // 7 angles; the gob's expression frames are taken along. Nothing when the animation is not found.
+    virtual void PlayFacialTrack(const char* name, const float* positions, const uint8_t* keyBytes,
+                                 const float* angles, int32_t count, float duration, int32_t weightsPerKey);
+    // When a pose curve or facial track plays, the named instance ends at its next advance.
+    void FinishPoseTracks(const char* name);
     // Delivers an event to the event listeners, last registered first.
     void FireEvent(const char* name, int32_t argument);
     // Fires "done<name>" and deletes the instance, which the caller took out of the list.
@@ -336,6 +346,10 @@ public:
     void RemoveAnimationEvent(AnimationEventListener* listener);
     void SetTopInstanceFlags(int32_t bits);
     void SubtractTopInstanceFlags(int32_t value);
+    // A part that must be animated in every frame asks for it here: the gob's animation is then never
+    // skipped for distance.
+    void SetAnimateEveryFrame(bool on) { m_bAnimateEveryFrame = on; }
+    bool GetAnimateEveryFrame() const { return m_bAnimateEveryFrame; }
     // What this frame's update runs; false when the gob is not updated at all this frame.
     bool DecideUpdate(bool* animate, bool* events, bool* controller, bool* callbacks);
     // The camera's distance to the gob, for the animation level of detail.
@@ -454,8 +468,11 @@ public:
     float m_fSpeed = 1.0f;
     float m_fTimeScale = 1.0f;
     float m_fExtraFloat = 1.0f;
-    int32_t m_nValue = 0;
-    int32_t m_nPreviousValue = 0;
+    int32_t m_nExpressionFrame = 0;
+    int32_t m_nPreviousExpressionFrame = 0;
+    // The head and eye parts of facial tracks ("head_bob", "FBeyeL", "FBeyeR"), looked up while null.
+    Part* m_apFaceParts[3] = {};
+    bool m_bAnimateEveryFrame = false;
 
     static int32_t s_nLiveGobs;
     static int32_t s_nGobsCreated;

@@ -13,6 +13,9 @@
 
 namespace
 {
+// Lip-sync keys carry three pose pairs before their three trailing weights.
+constexpr int32_t kTalkWeightsPerKey = 6;
+
 std::string Lower(const char* text)
 {
     std::string out = text != nullptr ? text : "";
@@ -210,10 +213,17 @@ CAnimBase::~CAnimBase()
     CAnimBase::ReleaseModel(CANIMBASE_CREATURE_BODY);
 }
 
-int CAnimBase::PlayTalk(const void*, const void*, const void*, int32_t, int32_t, int32_t)
+int CAnimBase::PlayTalk(const void* positions, const void* keyBytes, const void* angles, int32_t keyCount,
+                        float duration, int32_t cutscene)
 {
-    // Lip-synced talk joins with the engine's keyed animations; a model takes the request.
-    return HasBody() ? 1 : 0;
+    if (!HasBody())
+        return 0;
+    // Without keys there is no lip sync to play (a plain talk animation is not built).
+    if (positions && keyBytes)
+        m_pModel->PlayFacialTrack(cutscene ? "CStalk" : "talk", static_cast<const float*>(positions),
+                                  static_cast<const uint8_t*>(keyBytes), static_cast<const float*>(angles), keyCount,
+                                  duration, kTalkWeightsPerKey);
+    return 1;
 }
 
 void CAnimBase::SetScene(IScene* pScene)
@@ -417,9 +427,10 @@ CCreatureAnimBase::~CCreatureAnimBase()
     CCreatureAnimBase::ReleaseModel(CANIMBASE_CREATURE_HEAD);
 }
 
-int CCreatureAnimBase::PlayTalk(const void* a, const void* b, const void* c, int32_t d, int32_t e, int32_t cutscene)
+int CCreatureAnimBase::PlayTalk(const void* positions, const void* keyBytes, const void* angles, int32_t keyCount,
+                                float duration, int32_t cutscene)
 {
-    CAnimBase::PlayTalk(a, b, c, d, e, cutscene);
+    CAnimBase::PlayTalk(positions, keyBytes, angles, keyCount, duration, cutscene);
     return 1;
 }
 

@@ -106,7 +106,11 @@ public:
     CAnimBase(const CAnimBase&) = delete;
     CAnimBase& operator=(const CAnimBase&) = delete;
 
-    virtual int PlayTalk(const void* a, const void* b, const void* c, int32_t d, int32_t e, int32_t cutscene);
+    // Plays "talk" ("CStalk" in cutscenes) on the model: with key positions and key bytes a facial track of
+    // `keyCount` keys (six weights a key) and their head and eye angles over `duration` seconds. 0 without a
+    // model.
+    virtual int PlayTalk(const void* positions, const void* keyBytes, const void* angles, int32_t keyCount,
+                         float duration, int32_t cutscene);
     // A null scene takes the model out of its scene.
     virtual void SetScene(IScene* pScene);
     // The body for any slot.
@@ -163,7 +167,8 @@ public:
     CCreatureAnimBase();
     ~CCreatureAnimBase() override;
 
-    int PlayTalk(const void* a, const void* b, const void* c, int32_t d, int32_t e, int32_t cutscene) override;
+    int PlayTalk(const void* positions, const void* keyBytes, const void* angles, int32_t keyCount, float duration,
+                 int32_t cutscene) override;
     Gob* GetModel(uint8_t slot) override;
     CAnimChannels* GetChannels(uint8_t slot) override;
     int SaveAnimState(CResGFF* pGFF, CResStruct* pStruct) override;

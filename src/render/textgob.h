@@ -127,6 +127,8 @@ public:
     virtual bool CaretFromPoint(float x, float y, float z) = 0;
     virtual void SetCaretVisible(bool on) = 0;
     virtual void ReleaseFont() = 0;
+    // The lines in order; owned by the box.
+    virtual const std::vector<TextLine*>& GetLines() const = 0;
     virtual void SetSecondColour(float r, float g, float b, float a) = 0;
 };
 
@@ -201,6 +203,7 @@ public:
     bool CaretFromPoint(float x, float y, float z) override;
     void SetCaretVisible(bool on) override { m_bCaretVisible = on; }
     void ReleaseFont() override;
+    const std::vector<TextLine*>& GetLines() const override { return m_aLines; }
     void SetSecondColour(float r, float g, float b, float a) override { SetLineColour(1, r, g, b, a); }
 
     // The alignment factors, the font's name ("" without a font) and the node colour (colour entry 0).

@@ -294,6 +294,16 @@ ModelNode* FindModelNode(ModelNode* node, const char* name, int depth = 0)
 }
 } // namespace
 
+float* GetControllerTarget(Part* part, const NodeController& controller, int* count)
+{
+    return part && part->m_pNode ? TargetOf(part, controller, count) : nullptr;
+}
+
+bool GetControllerRestVector(const NodeController& controller, const Part* part, Vector* out)
+{
+    return part && RestVector(controller, part, out);
+}
+
 void ApplyController(const NodeController& c, Part* part, const AnimNode& node, float from, float to, float weight)
 {
     int count = 0;

@@ -8,6 +8,7 @@ class Part;
 struct ModelNode;
 struct AnimNode;
 struct NodeController;
+struct Vector;
 
 // From `part` and the animation's root node: finds where the animation starts and applies its tree. A from
 // time below -95 blends the values at the to time over the parts' current values by the weight; otherwise
@@ -20,3 +21,8 @@ bool FindAnimationStart(Part* part, ModelNode* node, Part** outPart, ModelNode**
 // Blends one controller's value into its part.
 void ApplyController(const NodeController& controller, Part* part, const AnimNode& node, float fromTime,
                      float toTime, float weight);
+// The floats a controller drives in the part and their count (1, 3 or 4: a quaternion w first); null when
+// the part has no such value.
+float* GetControllerTarget(Part* part, const NodeController& controller, int* count);
+// The rest value a vector controller's keys are offsets from (the part's node position); false for none.
+bool GetControllerRestVector(const NodeController& controller, const Part* part, Vector* out);

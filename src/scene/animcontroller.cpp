@@ -265,3 +265,86 @@ int SampleVectorWeighted(const NodeController& c, const AnimNode& node, const ui
     *out = (frame - rest) + offset;
     return 1;
 }
+
+namespace
+{
+bool IsQuaternionKind(const NodeController& c)
+{
+    const int kind = ValueKind(c);
+    return kind == kControllerQuaternion || kind == kControllerPacked32 || kind == kControllerPacked64;
+}
+} // namespace
+
+int SampleFloatKey(const NodeController& c, const AnimNode& node, float time, float* out)
+{
+    if (ValueKind(c) != kControllerFloat || !IsControllerUsable(c, node))
+        return 0;
+    *out = node.m_afKeyValues[size_t(c.m_nFirstKeyValue) + size_t(SampleKey(c, node, time))];
+    return 1;
+}
+
+int SampleVectorKey(const NodeController& c, const AnimNode& node, float time, Vector* out)
+{
+    if (ValueKind(c) != kControllerVector || !IsControllerUsable(c, node))
+        return 0;
+    const float* w = node.m_afKeyValues.data() + c.m_nFirstKeyValue + 3 * size_t(SampleKey(c, node, time));
+    *out = {w[0], w[1], w[2]};
+    return 1;
+}
+
+int SampleQuaternionKey(const NodeController& c, const AnimNode& node, float time, Quaternion* out)
+{
+    if (!IsQuaternionKind(c) || !IsControllerUsable(c, node))
+        return 0;
+    // One key is one value-sized group of words, whatever the interpolation.
+    const int words = ValueKind(c) == kControllerQuaternion ? 4 : ValueKind(c) == kControllerPacked64 ? 2 : 1;
+    const float* w = node.m_afKeyValues.data() + c.m_nFirstKeyValue + size_t(words) * size_t(SampleKey(c, node, time));
+    switch (ValueKind(c))
+    {
+    case kControllerQuaternion:
+        *out = {w[3], w[0], w[1], w[2]};
+        break;
+    case kControllerPacked32:
+        DecodePackedQuaternion32(*out, std::bit_cast<uint32_t>(w[0]));
+        break;
+    default:
+        DecodePackedQuaternion64(*out, std::bit_cast<uint32_t>(w[0]), std::bit_cast<uint32_t>(w[1]));
+        break;
+    }
+    return 1;
+}
+
+int SampleQuaternionWeighted(const NodeController& c, const AnimNode& node, const uint8_t* pairs,
+                             int32_t pairByteCount, const Quaternion& expression, Quaternion* out)
+{
+    Quaternion rest;
+    if (!SampleQuaternionKey(c, node, 0.0f, &rest))
+        return 0;
+    Quaternion q = rest;
+    float total = 0.0f;
+    for (int32_t k = 0; pairs && k < pairByteCount / 2; ++k)
+    {
+        Quaternion pose;
+        SampleQuaternionKey(c, node, float(pairs[2 * k]) * (1.0f / 255.0f), &pose);
+        const float weight = float(pairs[2 * k + 1]) * (1.0f / 255.0f);
+        Quaternion r;
+        Quaternion::Slerp(r, rest, pose, weight);
+        if (k == 0)
+        {
+            q = r;
+            total = weight;
+            continue;
+        }
+        total += weight;
+        if (weight != 0.0f && total != 0.0f)
+        {
+            Quaternion blended;
+            Quaternion::Slerp(blended, q, r, weight / total);
+            q = blended;
+        }
+    }
+    Quaternion inverse;
+    Quaternion::Inverse(inverse, rest);
+    *out = expression * inverse * q;
+    return 1;
+}

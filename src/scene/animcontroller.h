@@ -58,3 +58,14 @@ int SampleFloatWeighted(const NodeController& controller, const AnimNode& node, 
                         int32_t pairByteCount, int32_t frameA, int32_t frameB, float* out, float blend);
 int SampleVectorWeighted(const NodeController& controller, const AnimNode& node, const uint8_t* pairs,
                          int32_t pairByteCount, int32_t frameA, int32_t frameB, Vector* out, float blend);
+// Pose sampling of orientations: each pair k gives r_k = slerp(R, key at time byte / 255 s, weight byte / 255)
+// with R the key at time 0; the pairs are averaged by weight into Q, and the result is
+// `expression` x inverse(R) x Q (just `expression` without pairs).
+int SampleQuaternionWeighted(const NodeController& controller, const AnimNode& node, const uint8_t* pairs,
+                             int32_t pairByteCount, const Quaternion& expression, Quaternion* out);
+
+// The value of the key the key search finds for the time, without interpolation (the last key after the
+// end): the pose a library animation holds at that time. 0 when the controller is not of the kind.
+int SampleFloatKey(const NodeController& controller, const AnimNode& node, float time, float* out);
+int SampleVectorKey(const NodeController& controller, const AnimNode& node, float time, Vector* out);
+int SampleQuaternionKey(const NodeController& controller, const AnimNode& node, float time, Quaternion* out);

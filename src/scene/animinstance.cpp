@@ -13,6 +13,7 @@
 #include "platform/crt/crt.h"
 #include "scene/animapply.h"
 #include "scene/animcontroller.h"
+#include "scene/facialtrack.h"
 #include "scene/weakref.h"
 
 bool g_bAnimationStopping = false;
@@ -604,6 +605,8 @@ void Gob::UpdateAnimations(float dt, bool animate, bool events)
                 if (instance->state == kAnimStateFadingIn)
                     fadedIn = true;
             }
+            else if (FacialTrackInstance* track = instance->AsFacialTrack())
+                ApplyFacialTrack(*this, *track);
             else
                 ApplyPoseCurve(*this, static_cast<PoseCurveInstance&>(*instance));
         }

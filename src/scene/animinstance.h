@@ -15,6 +15,7 @@
 #include "base/enginearray.h"
 #include "base/vectormath.h"
 
+class FacialTrackInstance;
 class Gob;
 struct ModelAnimation;
 
@@ -68,6 +69,7 @@ public:
     // The length the instance plays: the pose curve's duration, else the animation's.
     virtual float GetLength() const;
     bool IsPoseCurve() const { return (flags & kAnimPoseCurve) != 0; }
+    virtual FacialTrackInstance* AsFacialTrack() { return nullptr; }
     // Full or fading in: fading out from full weight.
     void BeginFadeOut();
 

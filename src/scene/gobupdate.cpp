@@ -66,7 +66,7 @@ bool Gob::DecideUpdate(bool* animate, bool* events, bool* controller, bool* call
     *animate = *events = *callbacks = true;
     if (!m_pModel)
         return true;
-    const bool lodApplies = !IsBusy() && !TestFlags(kGobSceneBusy | kGobFlag8) &&
+    const bool lodApplies = !IsBusy() && !TestFlags(kGobSceneBusy | kGobFlag8) && !m_bAnimateEveryFrame &&
                             !(m_pModel->m_nModelFlags & kModelAlwaysAnimates);
     if (lodApplies)
     {

@@ -13,6 +13,7 @@ namespace
 enum : int32_t
 {
     CMD_CREATE_GROUND_PILE = 149,
+    CMD_REFRESH_CREATURE_APPEARANCES = 904,
     CMD_SET_GROUND_PILES_SHOWN = 952,
 };
 
@@ -53,10 +54,21 @@ int32_t ExecuteCommandSetGroundPilesShown(CVirtualMachineCommands& commands, int
     return 0;
 }
 
+// Command 904: (). The active area's creatures draw their appearances' second part set.
+int32_t ExecuteCommandRefreshCreatureAppearances(CVirtualMachineCommands& /*commands*/, int32_t /*command*/,
+                                                 int32_t /*argumentCount*/)
+{
+    if (const CArea* pArea = GameObjectServices::GetActiveArea())
+        pArea->RefreshAllCreatureAppearances();
+    return 0;
+}
+
 } // namespace
 
 void InstallAreaCommands(CScriptCommandTable& table)
 {
     table.Install(CMD_CREATE_GROUND_PILE, "CreateGroundPile", ExecuteCommandCreateGroundPile);
+    table.Install(CMD_REFRESH_CREATURE_APPEARANCES, "RefreshCreatureAppearances",
+                  ExecuteCommandRefreshCreatureAppearances);
     table.Install(CMD_SET_GROUND_PILES_SHOWN, "SetGroundPilesShown", ExecuteCommandSetGroundPilesShown);
 }

@@ -19,6 +19,7 @@
 #include "scene/windfield.h"
 #include "scene/verdaninterface.h"
 #include "story/beziertrack.h"
+#include "story/cameraholder.h"
 #include "story/engineanimation.h"
 #include "world/area.h"
 
@@ -157,6 +158,46 @@ private:
     float m_fInverseDuration;
     Setter m_Setter;
 };
+
+// A room's camera settings on the campaign camera through the player's camera behaviours. `fades`: an active
+// area runs the field-of-view fade of a re-attached player camera; without one the value is set at once.
+void ApplyRoomCamera(CPlayerCreature& player, ICamera& camera, const CAreaCameraTrack& settings, bool fades)
+{
+    CCameraHolder* holder = GetPlayerCameraHolder(player, true);
+    if (settings.m_pTrack != nullptr)
+    {
+        holder->SetCameraBehavior(kCameraBehaviorTrack, &settings);
+        return;
+    }
+    const int32_t running = holder->GetRunningType();
+    if (running == 0 || running == kCameraBehaviorTrack || running == kCameraBehaviorTransition)
+    {
+        holder->SetCameraBehavior(kCameraBehaviorPlayer, &settings);
+        return;
+    }
+    if (running == kCameraBehaviorCutscene || running == kCameraBehaviorCutsceneAlt)
+        return;
+    if (CBehaviorPlayerCamera* playerCamera = holder->GetPlayerCamera(); holder->GetRunning() == playerCamera)
+    {
+        const CCameraSettings copy(settings);
+        playerCamera->Attach(&copy);
+    }
+    if (settings.m_fFieldOfView <= 0.0f)
+        return;
+    if (!fades)
+    {
+        camera.SetFieldOfView(settings.m_fFieldOfView);
+        return;
+    }
+    const float from = camera.GetFieldOfView();
+    // The campaign's camera is looked up each step: it may be replaced while the fade runs.
+    AddEngineAnimation(new CRoomInterpolator(kFadeCameraFieldOfView, 1, &from, &settings.m_fFieldOfView,
+                                             kFieldOfViewFadeTime, [](const float* v) {
+                                                 const ICampaign* now = GameObjectServices::GetCampaign();
+                                                 if (ICamera* target = now != nullptr ? now->GetCamera() : nullptr)
+                                                     target->SetFieldOfView(v[0]);
+                                             }));
+}
 } // namespace
 
 bool ReadResourceBytes(const CResRef& name, uint16_t type, std::vector<uint8_t>& out)
@@ -618,27 +659,19 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
     if (oceanScene != nullptr && (activeArea == nullptr || activeArea->m_bOceanOverride == 0))
         ApplyRoomOcean(*oceanScene, *this);
 
-    // The camera: until the camera behaviours exist, the provider's camera moves to the room's field of view
-    // over a second (at once outside an active area, which runs the fade).
+    // The camera. The campaign camera belongs to the player's camera behaviours: a room with a track asks
+    // for the track camera; otherwise the player camera takes the room's settings (asked for afresh when
+    // nothing, the track camera or a transition runs; re-attached when it runs, its field of view fading
+    // over a second), and a running cutscene camera is left alone. Any other camera takes the field of
+    // view at once.
     ICamera* camera = provider->GetProviderCamera();
-    if (cameraFlag != 0 && m_pCameraSettings != nullptr && camera != nullptr && previous != this &&
-        m_pCameraSettings->m_fFieldOfView > 0.0f)
+    CPlayerCreature* player = provider->GetProviderPlayer();
+    if (cameraFlag != 0 && m_pCameraSettings != nullptr && camera != nullptr && player != nullptr && previous != this)
     {
         const ICampaign* campaign = GameObjectServices::GetCampaign();
-        if (activeArea != nullptr && campaign != nullptr && campaign->GetCamera() == camera)
-        {
-            const float from = camera->GetFieldOfView();
-            // The campaign's camera is looked up each step: it may be replaced while the fade runs.
-            AddEngineAnimation(new CRoomInterpolator(kFadeCameraFieldOfView, 1, &from,
-                                                     &m_pCameraSettings->m_fFieldOfView, kFieldOfViewFadeTime,
-                                                     [](const float* v) {
-                                                         const ICampaign* now = GameObjectServices::GetCampaign();
-                                                         if (ICamera* target = now != nullptr ? now->GetCamera()
-                                                                                              : nullptr)
-                                                             target->SetFieldOfView(v[0]);
-                                                     }));
-        }
-        else
+        if (campaign != nullptr && campaign->GetCamera() == camera)
+            ApplyRoomCamera(*player, *camera, *m_pCameraSettings, activeArea != nullptr);
+        else if (m_pCameraSettings->m_fFieldOfView > 0.0f)
             camera->SetFieldOfView(m_pCameraSettings->m_fFieldOfView);
     }
 

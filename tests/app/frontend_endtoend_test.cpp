@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "base/settingsserializer.h"
 #include "creatures/playercreature.h"
+#include "frontend/panelcharrecord.h"
 #include "frontend/panelcharselect.h"
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelcustomstyle.h"
@@ -26,6 +27,7 @@
 #include "gui/panelconfirmation.h"
 #include "gui/panelkeyboard.h"
 #include "gui/panelsymbols.h"
+#include "screens/panelingametabs.h"
 #include "models/gob.h"
 #include "world/area.h"
 #include "platform/win32/window.h"
@@ -324,7 +326,7 @@ TEST_F(FrontEndEndToEnd, AMinigameWithEveryCarriedSlotTakenStartsWithTheWeaponCh
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(g_pAppBase->m_pPendingRequest, nullptr) << "nothing starts before the choice";
     EXPECT_EQ(select->GetOffered(), (std::vector<int32_t>{3, 4, 5}));
-    EXPECT_STREQ(select->m_aWeapons[1].GetText().GetProps().m_sText.CStr(), "4");
+    EXPECT_STREQ(select->m_aWeapons[1].GetText().GetProps().m_sText.CStr(), "Wasp Swarm") << "the sample names row 4";
     ClickOn(*m_loop, *select, select->m_aWeapons[1]);
     EXPECT_EQ(select->GetChosen(), (std::vector<int32_t>{4}));
     // Start through its handler, so the request is read before the end of a frame carries it out.
@@ -456,6 +458,55 @@ TEST_F(FrontEndEndToEnd, TheMasterPanelListsAManualSaveAndStartsAGameWithItsPlay
     ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "the master game started";
     EXPECT_STREQ(g_pAppBase->m_pCampaign->GetActiveArea()->GetTag().CStr(), "duskmarsh");
     EXPECT_EQ(gui.GetPanel(kPanelMaster), nullptr);
+}
+
+// In a running game the in-game tabs open on the character record: it shows the player beside the model
+// view, which stands in the room of the player's alignment band with the player's model at its hook; Back
+// closes the tabs, the record and the view.
+TEST_F(FrontEndEndToEnd, TheCharacterRecordShowsThePlayerInTheRoomOfItsAlignment)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+    CMainLoop& loop = *m_loop;
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    auto* newGame = new CAppRequestNewGame;
+    newGame->m_nHealth = newGame->m_nFocus = newGame->m_nChi = 130;
+    newGame->m_sName = CQorString("wren");
+    g_pAppBase->SetPendingRequest(newGame);
+    Frames(loop, 2);
+    CPlayerCreature* player = g_pAppBase->m_pCampaign->GetPlayerCreature();
+    ASSERT_NE(player, nullptr);
+    player->m_nAlignment = 40;
+    player->SetGold(75);
+
+    g_pAppBase->m_bOpenInGameTabs = 1;
+    Frames(loop, 30);
+    ASSERT_NE(gui.GetPanel(kPanelInGameTabs), nullptr);
+    auto* record = gui.GetPanelAs<CPanelCharRecord>(kPanelCharRecord);
+    ASSERT_NE(record, nullptr) << "the first tab is the character record";
+    EXPECT_STREQ(record->m_LabelName.GetText().GetProps().m_sText.CStr(), "wren");
+    EXPECT_STREQ(record->m_LabelHealthDisplay.GetText().GetProps().m_sText.CStr(), "130/130");
+    EXPECT_STREQ(record->m_LabelCashDisplay.GetText().GetProps().m_sText.CStr(), "75");
+    EXPECT_TRUE(record->m_ButtonBack.IsVisible());
+
+    auto* view = gui.GetPanelAs<CPanelModelView>(kPanelModelView);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_bInGame, 1);
+    EXPECT_EQ(view->GetTopClient(), record);
+    EXPECT_STREQ(view->GetRoomName().CStr(), "AEE0") << "alignment 40 lies in the evil band";
+    ASSERT_NE(view->GetModel(), nullptr) << "the player's model stands in the room";
+    Vector hook;
+    ASSERT_TRUE(view->GetScene()->GetPlayerHookPosition(hook));
+    EXPECT_FLOAT_EQ(view->GetModel()->GetPosition().z, hook.z);
+    EXPECT_TRUE(view->m_slAlignment.IsVisible());
+    EXPECT_EQ(view->m_slAlignment.GetValue(), 230 - 40);
+
+    // Back through its handler: the in-game tabs keep pointer events to themselves, so a click does not
+    // reach the page of a tab.
+    record->OnBack(&record->m_ButtonBack, 1);
+    Frames(loop, 30);
+    EXPECT_EQ(gui.GetPanel(kPanelInGameTabs), nullptr);
+    EXPECT_EQ(gui.GetPanel(kPanelCharRecord), nullptr);
+    EXPECT_EQ(gui.GetPanel(kPanelModelView), nullptr);
 }
 
 } // namespace

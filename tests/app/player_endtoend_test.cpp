@@ -35,8 +35,13 @@ protected:
         m_pad.Unplug();
     }
 
-    // A game pad plugged in before the program starts, its triggers at rest.
-    void PlugInPad() { ASSERT_TRUE(m_pad.Plug()) << SDL_GetError(); }
+    // A game pad plugged in, its triggers at rest. The offscreen window never holds SDL's input focus, and
+    // without focus SDL drops joystick events unless background events are allowed.
+    void PlugInPad()
+    {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        ASSERT_TRUE(m_pad.Plug()) << SDL_GetError();
+    }
 
     // The program started, the legal text clicked away and a new game that names no input port begun; the
     // keyboard and mouse (port 0) take it up, with no input notice.
@@ -198,9 +203,9 @@ TEST_F(PlayerEndToEnd, WalksForwardOnTheWalkMeshTurnsAndComesBackFromASave)
               0.999f);
 }
 
-// Disabled: with the keyboard's port taking up a new game that names no port, the pad's sticks do not reach
-// the player (the player stays where it stood); the pad's port choice is still to be settled.
-TEST_F(PlayerEndToEnd, DISABLED_WalksWithTheLeftStickAndTurnsWithTheRightStick)
+// Port 0 holds the keyboard, the mouse and the pad together, so the port that took up the game answers to
+// the pad's sticks too; a pad plugged in during play, in place of one pulled out, takes over.
+TEST_F(PlayerEndToEnd, WalksWithTheLeftStickAndTurnsWithTheRightStickOfAPadPluggedInDuringPlay)
 {
     PlugInPad();
     StartNewGame();
@@ -209,15 +214,20 @@ TEST_F(PlayerEndToEnd, DISABLED_WalksWithTheLeftStickAndTurnsWithTheRightStick)
     ExpectWalksOneSecond([&] { SDL_JoystickSetVirtualAxis(m_pad.Get(), SDL_CONTROLLER_AXIS_LEFTY, -32768); },
                          [&] { SDL_JoystickSetVirtualAxis(m_pad.Get(), SDL_CONTROLLER_AXIS_LEFTY, 0); });
 
+    m_pad.Unplug();
+    Frames(*m_loop, 2);
+    vesktest::PluggedPad other;
+    ASSERT_TRUE(other.Plug(vesktest::GamePadDesc("Virtual Second Pad"))) << SDL_GetError();
     const float turned = HeadingChange(
         [&]
         {
-            SDL_JoystickSetVirtualAxis(m_pad.Get(), SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+            SDL_JoystickSetVirtualAxis(other.Get(), SDL_CONTROLLER_AXIS_RIGHTX, 32767);
             Frames(*m_loop, 5);
-            SDL_JoystickSetVirtualAxis(m_pad.Get(), SDL_CONTROLLER_AXIS_RIGHTX, 0);
+            SDL_JoystickSetVirtualAxis(other.Get(), SDL_CONTROLLER_AXIS_RIGHTX, 0);
             Frames(*m_loop, 3);
         });
     EXPECT_LT(turned, -5.0f) << "the right stick to the right turns the player to the right";
+    m_loop.reset();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "creaturefixture.h"
 
 #include "creatures/movedata.h"
+#include "creatures/playercontrol.h"
+#include "models/gob.h"
 #include "combat/effectlisthandler.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
@@ -18,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -418,6 +422,31 @@ TEST_F(CreatureFixture, AnEvadeIsRefusedByItsStatusesAndPicksItsAnimationByTheSt
         EXPECT_EQ(pCreature->m_nQueuedEvadeParameter, 5);
     }
     EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 0)) << "a sideways evade";
+
+    // Forward toward a target close by is the close evade; a far, a missing or a deleted target is not.
+    CCreature* pTarget = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pCreature->SetPosition(Vector{0, 0, 0}, 0);
+    struct TargetCase
+    {
+        float distance;
+        bool known;
+        int32_t meta;
+    };
+    for (const TargetCase& c : {TargetCase{4.5f, true, 87}, TargetCase{4.6f, true, 183}, TargetCase{1.0f, false, 183}})
+    {
+        pTarget->SetPosition(Vector{0, c.distance, 0}, 0);
+        pCreature->m_nTargetId = c.known ? pTarget->GetObjectId() : kInvalidObjectId;
+        pCreature->SetStatus(27, 0, -1, 2.0f);
+        EXPECT_EQ(pCreature->DoEvade(0.0f, -1.0f, 0), 1);
+        EXPECT_EQ(pCreature->m_nQueuedEvadeMeta, c.meta) << c.distance;
+    }
+    pCreature->m_nTargetId = pTarget->GetObjectId();
+    pTarget->SetPosition(Vector{0, 1, 0}, 0);
+    ASSERT_EQ(Campaign().GetObjectStorage()->DeleteObject(pTarget->GetObjectId()), OBJECT_LOOKUP_FOUND);
+    pCreature->SetStatus(27, 0, -1, 2.0f);
+    EXPECT_EQ(pCreature->DoEvade(0.0f, -1.0f, 0), 1);
+    EXPECT_EQ(pCreature->m_nQueuedEvadeMeta, 183) << "a deleted target is no target";
+    EXPECT_FALSE(pCreature->HasTarget());
     EXPECT_EQ(pCreature->DoEvade(0.0f, -1.0f, 0), 0) << "not while one runs in combat";
     pCreature->OnAnimationEvent("Evade");
     EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 2));
@@ -768,4 +797,101 @@ TEST_F(CreatureFixture, TheFirstUpdateOfACreatureWithoutHealthAppliesTheDeathEff
     pAlive->Update();
     EXPECT_EQ(pCounter->Count(pDead->GetObjectId()), 1);
     EXPECT_EQ(pCounter->Count(pAlive->GetObjectId()), 0);
+}
+
+// A binding whose body is a bare scene object: the test moves and turns it as an animation that carries its
+// model would.
+class BareGobBody : public CCreatureAnimBase
+{
+public:
+    BareGobBody()
+    {
+        std::map<std::string, float> lengths;
+        for (int32_t row = 0; row < creaturetest::kAnimationRows; ++row)
+            lengths["a" + std::to_string(row)] = 2.0f;
+        UseCatalogueBody(lengths);
+        m_pModel = new Gob("body");
+    }
+    Gob* Body() const { return m_pModel; }
+};
+
+TEST_F(CreatureActionTest, AModelThatMovesByItselfLeadsTheCreatureOnlyWhereItsAnimationLetsItAndGroundHoldsIt)
+{
+    MakeGround();
+    creaturetest::MemTable animations = PlainAnimations();
+    animations.Set(5, CAnimationContainer::kColFollowsModelPosition, "1");
+    InstallTables(animations);
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto pBase = std::make_unique<BareGobBody>();
+    Gob* pBody = pBase->Body();
+    pCreature->SetAnimBase(std::move(pBase));
+    pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
+    pCreature->GetAnimBase()->SetDirection(Vector{0, 1, 0});
+    pCreature->SetPosition(Vector{4, 4, 0}, 1);
+    const auto expectTogetherAt = [&](float x, const char* what) {
+        EXPECT_NEAR(pCreature->GetPosition().x, x, 1e-3f) << what;
+        EXPECT_NEAR(pCreature->GetPosition().y, 4.0f, 1e-3f) << what;
+        EXPECT_NEAR(pBody->GetPosition().x, pCreature->GetPosition().x, 1e-4f) << what;
+        EXPECT_NEAR(pBody->GetPosition().y, pCreature->GetPosition().y, 1e-4f) << what;
+    };
+
+    ASSERT_EQ(pCreature->PlayAnimation(5, 1.0f, 0, 0, 0), 1);
+    pBody->SetPosition(5.0f, 4.0f, 0.0f);
+    pCreature->ApplyModelMotion();
+    expectTogetherAt(5.0f, "an animation that lets its model lead carries the creature");
+
+    pBody->SetPosition(40.0f, 4.0f, 0.0f);
+    pCreature->ApplyModelMotion();
+    expectTogetherAt(5.0f, "a model that left the ground comes back to the creature");
+
+    ASSERT_EQ(pCreature->PlayAnimation(6, 1.0f, 0, 0, 0), 1);
+    pBody->SetPosition(6.0f, 4.0f, 0.0f);
+    pCreature->ApplyModelMotion();
+    expectTogetherAt(5.0f, "an animation that does not let it lead keeps the creature");
+
+    // Placed through its position alone, the creature takes its model along.
+    pCreature->GetPositional()->SetPosition(Vector{7, 4, 0});
+    pCreature->ApplyModelMotion();
+    expectTogetherAt(7.0f, "the model follows a creature placed without it");
+
+    // A model that turned by itself turns the creature.
+    Quaternion east;
+    Quaternion::FromEulerDegrees(east, Vector::GetHeading(Vector{1, 0, 0}), 0.0f, 0.0f);
+    pBody->SetOrientation(east.w, east.x, east.y, east.z);
+    pCreature->ApplyModelMotion();
+    EXPECT_NEAR(pCreature->GetOrientation().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(pCreature->GetOrientation().y, 0.0f, 1e-3f);
+}
+
+TEST_F(CreatureFixture, AFighterMovesAtItsStylePaceAndThePlayerOpensItUpByTheStick)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f, 20.0f, 360.0f});
+    pCreature->SetAnimationSpeed(2.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetMoveRate(0), 10.0f) << "out of a fight: the run";
+    pCreature->m_bInCombat = 1;
+    EXPECT_FLOAT_EQ(pCreature->GetMoveRate(0), 1.3f * 2.0f * 2.0f) << "a fighter: 1.3 times the style's pace";
+    pCreature->m_bInCombat = 0;
+    pCreature->SetStatus(72, 1, -1, 2.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetMoveRate(1), 1.3f * 2.0f * 2.0f) << "status 72 keeps the pace out of a fight";
+
+    CPlayerCreature* pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    CPlayerControl* pControl = pPlayer->StartPlayerControl(nullptr);
+    ASSERT_NE(pControl, nullptr);
+    pPlayer->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f, 20.0f, 360.0f});
+    pPlayer->m_bInCombat = 1;
+    struct Case
+    {
+        float stick;
+        float rate;
+        bool steering;
+    };
+    for (const Case& c : {Case{1.0f, 5.0f, true}, Case{0.5f, 3.5f, true}, Case{0.1f, 2.6f, true}, Case{0.0f, 2.6f, false}})
+    {
+        pControl->SetStickX(c.stick);
+        pControl->SetStickY(0.0f);
+        EXPECT_FLOAT_EQ(pPlayer->GetMoveRate(0), c.rate) << c.stick;
+        EXPECT_EQ(pPlayer->HasStatus(93), c.steering) << c.stick;
+    }
 }

@@ -154,8 +154,8 @@ TEST_F(CreatureSaveTest, ChangedFieldsRoundTrip)
     pCreature->m_fIlluminationDuration = 2.0f;
     pCreature->m_vIllumination = Vector{0.1f, 0.2f, 0.3f};
     pCreature->m_fCombatProb[2] = 0.5f;
-    pCreature->m_LootDrops.m_nXP = 40;
-    pCreature->m_LootDrops.m_sPowerUpClass = CQorString("chi");
+    pCreature->m_LootDrops.m_nRewardXP = 40;
+    pCreature->m_LootDrops.m_sRewardPUpClass = CQorString("chi");
     pCreature->SetHealthBase(44);
     pCreature->SetHealth(30);
     const Bytes image = SaveImage(pCreature);
@@ -172,8 +172,8 @@ TEST_F(CreatureSaveTest, ChangedFieldsRoundTrip)
     EXPECT_FLOAT_EQ(pOther->m_vIllumination.z, 0.3f);
     EXPECT_FLOAT_EQ(pOther->m_fCombatProb[2], 0.5f);
     EXPECT_FLOAT_EQ(pOther->m_fCombatProb[0], 0.4f);
-    EXPECT_EQ(pOther->m_LootDrops.m_nXP, 40);
-    EXPECT_STREQ(pOther->m_LootDrops.m_sPowerUpClass.CStr(), "chi");
+    EXPECT_EQ(pOther->m_LootDrops.m_nRewardXP, 40);
+    EXPECT_STREQ(pOther->m_LootDrops.m_sRewardPUpClass.CStr(), "chi");
     EXPECT_EQ(pOther->GetHealthBase(), 44);
     EXPECT_EQ(pOther->GetHealth(), 30);
 }

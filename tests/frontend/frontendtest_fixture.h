@@ -91,6 +91,24 @@ public:
     CQorString GetSlotDetailText() override { return CQorString("0h 5m, level 1"); }
     uint64_t GetFreeDiskBytes() override { return m_nFreeBytes; }
     bool IsPlayerInCombat() override { return m_bInCombat; }
+    bool ReadPlayerRecord(CPlayerRecordValues& out) override
+    {
+        out = m_record;
+        return m_bHasRecord;
+    }
+    bool GetExperienceForLevel(int32_t level, uint32_t& out) override
+    {
+        const auto found = m_levelExperience.find(level);
+        if (found == m_levelExperience.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+    bool GetPlayerAlignment(int32_t& out) override
+    {
+        out = m_record.nAlignment;
+        return m_bHasRecord;
+    }
     void SleepMs(uint32_t ms) override { m_nSleptMs += ms; }
     bool IsMiniGameUnlocked(int32_t group) override { return group >= 0 && group < 32 && (m_nUnlocked >> group) & 1u; }
     int32_t GetMiniGameHighScore(int32_t mission) override { return mission == 2 ? 4500 : -1; }
@@ -136,6 +154,9 @@ public:
     bool m_bInCombat = false;
     uint32_t m_nSleptMs = 0;
     int32_t m_nLaunchedMission = -1;
+    CPlayerRecordValues m_record;
+    bool m_bHasRecord = false;
+    std::map<int32_t, uint32_t> m_levelExperience;
 };
 
 class FrontEndTest : public guitest::GuiTest

@@ -97,6 +97,18 @@ TEST_F(MinigameListTest, WithEveryCarriedSlotTakenThePlayerChoosesUpToThreeWeapo
 {
     m_host.m_nUnlocked = ~0u;
     m_host.m_unlockedSlots = {7, 8, 9, 11};
+    // Weapon rows 0..9 are named 900 + row and described by 950 + row; 11 has no row.
+    vesktest::TwoDATable weapons;
+    for (int column = 0; column < 20; ++column)
+        weapons.columns.push_back("c" + std::to_string(column));
+    for (int row = 0; row < 10; ++row)
+    {
+        std::vector<std::string> cells(20, "");
+        cells[size_t(CPanelMGSpecialSelect::kNameColumn)] = std::to_string(900 + row);
+        cells[size_t(CPanelMGSpecialSelect::kDescriptionColumn)] = std::to_string(950 + row);
+        weapons.Row(cells);
+    }
+    PutTable("mgweapons", weapons);
     for (const bool back : {false, true})
     {
         SCOPED_TRACE(back ? "back" : "start");
@@ -113,6 +125,14 @@ TEST_F(MinigameListTest, WithEveryCarriedSlotTakenThePlayerChoosesUpToThreeWeapo
         EXPECT_TRUE(select->m_aWeapons[3].IsVisible());
         EXPECT_FALSE(select->m_aWeapons[4].IsVisible());
         EXPECT_EQ(select->GetFocusControl(), &select->m_aWeapons[0]);
+        EXPECT_EQ(select->m_aWeapons[1].GetText().GetProps().m_nStrRef, 908) << "named by its row";
+        EXPECT_STREQ(select->m_aWeapons[3].GetText().GetProps().m_sText.CStr(), "11") << "no row: its number";
+        EXPECT_EQ(select->m_LabelDescStr.GetText().GetProps().m_nStrRef, 957) << "the first one's description";
+        select->OnWeaponFocus(&select->m_aWeapons[2], 1);
+        EXPECT_EQ(select->m_LabelDescStr.GetText().GetProps().m_nStrRef, 959);
+        select->OnWeaponFocus(&select->m_aWeapons[3], 1);
+        EXPECT_EQ(select->m_LabelDescStr.GetText().GetProps().m_nStrRef, -1);
+        EXPECT_STREQ(select->m_LabelDescStr.GetText().GetProps().m_sText.CStr(), "");
         if (back)
         {
             select->OnBack(&select->m_ButtonBack, 1);

@@ -1,5 +1,6 @@
 // The sample models of content/, as the data builder wrote them into the install folder, load and make
 // gobs with the parts the running game shows.
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "models/gobbuilder.h"
 #include "models/modelfixture.h"
 #include "models/partclasses.h"
+#include "scene/animinstance.h"
 
 namespace
 {
@@ -84,6 +86,28 @@ TEST_F(SampleModelTest, TheRoomBringsItsLampAndTheCharacterItsBones)
     EXPECT_NEAR(cape->m_avPositions[0].z, 1.53f, 1e-4f);
     EXPECT_NEAR(cape->m_avPositions[23].z, 1.53f - 0.72f, 1e-4f);
     EXPECT_NEAR(cape->m_avPositions[23].y, -0.16f, 1e-4f);
+}
+
+TEST_F(SampleModelTest, TheCharacterTalksWithItsJawHeadAndEyes)
+{
+    std::unique_ptr<Gob> hero(CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(hero, nullptr);
+    Part* headBob = hero->FindPart("head_bob");
+    Part* jaw = hero->FindPart("jaw");
+    ASSERT_NE(headBob, nullptr);
+    ASSERT_NE(jaw, nullptr);
+    ASSERT_NE(hero->FindPart("FBeyeL"), nullptr);
+    ASSERT_NE(hero->FindPart("FBeyeR"), nullptr);
+    // One lip-sync key: the talk library's 0.2 s pose (time byte 51) in full, the head turned 2 x 15 degrees.
+    const float positions[] = {0.0f};
+    const uint8_t bytes[9] = {51, 255, 0, 0, 0, 0, 0, 0, 0};
+    const float angles[7] = {0.0f, 0.0f, 15.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    hero->PlayFacialTrack("talk", positions, bytes, angles, 1, 2.0f, 6);
+    ASSERT_EQ(hero->GetInstanceCount(), 1);
+    hero->UpdateAnimations(0.1f, true, true);
+    EXPECT_NEAR(Quaternion::GetHeading(headBob->m_qOrientation), -30.0f, 0.01f);
+    // The jaw opens 20 degrees about x.
+    EXPECT_NEAR(std::fabs(jaw->m_qOrientation.x), std::sin(10.0f * 0.017453292f), 1e-4f);
 }
 
 } // namespace

@@ -77,10 +77,18 @@ TEST(GobUpdateTest, FarGobsKeepTheirPoseButMayStillFireEvents)
     rig.Frame(0.2f);
     EXPECT_EQ(log.events, (std::vector<std::string>{"tick"}));
     EXPECT_EQ(rig.bodyPart->m_vPosition.x, before.x);
+    // A part that asks for animation in every frame keeps the far gob posed.
+    rig.gob->SetAnimateEveryFrame(true);
+    rig.Frame(0.2f);
+    EXPECT_GT(rig.bodyPart->m_vPosition.x, before.x);
+    rig.gob->SetAnimateEveryFrame(false);
+    const float posed = rig.bodyPart->m_vPosition.x;
+    rig.Frame(0.2f);
+    EXPECT_EQ(rig.bodyPart->m_vPosition.x, posed);
     // Near again: posed.
     rig.gob->m_fCameraDistance = 1.0f;
     rig.Frame(0.2f);
-    EXPECT_GT(rig.bodyPart->m_vPosition.x, before.x);
+    EXPECT_GT(rig.bodyPart->m_vPosition.x, posed);
 }
 
 void DestroyGob(Gob* gob, const char*, void* user, int32_t)

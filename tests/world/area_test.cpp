@@ -7,6 +7,7 @@
 #include "objects/aimaster.h"
 #include "objects/gameobject_inventory.h"
 #include "script/scriptevent.h"
+#include "script/virtualmachinecommands.h"
 
 #include <gtest/gtest.h>
 
@@ -412,7 +413,10 @@ TEST_F(AreaActivation, RefreshingAppearancesSwitchesEveryMadeAppearanceToItsSeco
     ASSERT_EQ(guard->GetAppearance().m_bPartSet1, 1);
     ASSERT_EQ(spawn->FindAppearance(), nullptr);
 
-    Area()->RefreshAllCreatureAppearances();
+    // The script command does it for the active area.
+    CVirtualMachineCommands commands;
+    commands.InitializeCommands();
+    ASSERT_EQ(commands.RunCommand(904, 0), 0);
     EXPECT_EQ(guard->FindAppearance()->m_bPartSet1, 0) << "the guard draws part set 2";
     EXPECT_EQ(spawn->FindAppearance(), nullptr) << "no appearance is made for the refresh";
 }

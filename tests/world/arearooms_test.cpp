@@ -25,6 +25,7 @@
 #include "sound/soundbank.h"
 #include "sound/soundcue.h"
 #include "story/beziertrack.h"
+#include "story/cameraholder.h"
 #include "support/soundinstall.h"
 #include "support/testenv.h"
 #include "support/twodabuilder.h"
@@ -54,7 +55,7 @@ std::string ArtFile()
                        "[Grass00]\ngrassid=3\ngrasssize=0.7\ngrasssize_rand=0.3\n"
                        "[Grass01]\ngrassid=4\ngrassdensity=2\n"
                        "[hall]\nCamFOV=200\nCamDistance=0.5\nCamTargetOffset=-3\nfogenabled=1\nFogNear=12\n"
-                       "CamPointCount=10\n";
+                       "CamStationary=0\nCamPointCount=10\n";
     for (int i = 0; i < 10; ++i)
         text += "CamPoint" + std::to_string(i) + "=" + std::to_string(i) + " 0 0 0 0 0 1 0 0\n";
     text += "[hall_]\nFadeTime=3\n[yard]\nCamPointCount=1\nCamPoint0=1 2\nFadeTime=0.5\n";
@@ -208,21 +209,140 @@ TEST_F(AreaLayout, TheListenerMustMoveFiveHundredthsBeforeTheRoomIsTrackedAgain)
         return Area()->GetCurrentRoom() != nullptr ? Area()->GetCurrentRoom()->GetName() : CQorString("");
     };
     EXPECT_STRCASEEQ(frameAt(9.98f).CStr(), "hall");
-    if (camera != nullptr)
-    {
-        const float before = camera->GetFieldOfView();
-        StepEngineAnimations(Area()->m_aEngineAnimations, 0.5f);
-        EXPECT_FLOAT_EQ(camera->GetFieldOfView(), before + (160.0f - before) * 0.5f)
-            << "the camera moves to the room's field of view over a second";
-        StepEngineAnimations(Area()->m_aEngineAnimations, 0.5f);
-        EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 160.0f) << "the room's camera settings reach the camera";
-    }
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 160.0f) << "the room's track camera takes its field of view";
     EXPECT_STRCASEEQ(frameAt(10.02f).CStr(), "hall") << "a move of 0.04 keeps the room";
     EXPECT_STRCASEEQ(frameAt(10.08f).CStr(), "yard");
     EXPECT_EQ(Area()->m_nRoomIndex, IndexOf("yard"));
     frameAt(30.0f);
     EXPECT_STRCASEEQ(Area()->GetCurrentRoom()->GetName().CStr(), "yard") << "no room under the listener keeps it";
     EXPECT_EQ(Area()->m_nRoomIndex, -1);
+}
+
+// The camera looks from its place at the point (within a small angle).
+::testing::AssertionResult LooksAt(const ICamera& camera, const Vector& point)
+{
+    Vector toPoint = point - camera.GetPosition();
+    Vector::Normalize(toPoint);
+    const float dot = Vector::Dot(camera.GetForward(), toPoint);
+    if (dot > 0.999f)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "forward . direction = " << dot;
+}
+
+// Entering rooms switches the player's camera behaviours: the hall's track camera rides its track (x 0..8 on
+// the x axis) beside the player; a room without a track hands over to the player camera with the room's
+// distance and height, blending from where the camera was; a second such room re-attaches the running
+// player camera and fades the field of view. A cutscene takes the camera and gives it back where it was,
+// moved as the player moved.
+TEST_F(AreaLayout, RoomsSwitchThePlayersCameraBetweenTheirTrackAndThePlayerCamera)
+{
+    Area()->ActivateArea(nullptr, 0);
+    CPlayerCreature* player = Player();
+    ICamera* camera = Campaign().GetCamera();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(camera, nullptr);
+    player->SetOrientation(Vector{1.0f, 0.0f, 0.0f});
+    auto frameAt = [&](float x, float dt) {
+        player->GetPositional()->SetPosition({x, 5, 3});
+        Area()->Update();
+        player->m_pCameraHolder->Update(dt);
+    };
+    const Vector chest{0.0f, 0.0f, 1.1f};
+    // A new holder asks for the player camera (here without a room: nothing is attached).
+    player->GetPositional()->SetPosition({50, 50, 3});
+    CCameraHolder* holder = GetPlayerCameraHolder(*player, true);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
+    EXPECT_EQ(GetPlayerCameraHolder(*player, true), holder) << "made once";
+    camera->SetPosition({0, 20, 10});
+
+    // The hall: the track camera, its field of view at once; the camera blends from its place to the track.
+    player->GetPositional()->SetPosition({5, 5, 3});
+    Area()->Update();
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorTrack);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 160.0f);
+    EXPECT_EQ(Area()->m_aEngineAnimations.GetCount(), 0);
+    ASSERT_TRUE(holder->IsTransitionRunning());
+    holder->Update(0.5f);
+    EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorTransition);
+    EXPECT_NEAR(camera->GetPosition().y, 10.0f, 0.01f) << "half way (eased) from y 20 to the track at y 0";
+    holder->Update(0.6f);
+    EXPECT_FALSE(holder->IsTransitionRunning());
+    EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorTrack);
+    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{5, 0, 0}), 0.0f, 1e-3f) << "the track beside the player";
+    EXPECT_TRUE(LooksAt(*camera, Vector{5, 5, 3} + chest));
+    // Walking along: the camera keeps to the point of the track nearest the player, the track's end at most.
+    for (const float x : {7.0f, 9.5f})
+    {
+        frameAt(x, 1.0f / 30.0f);
+        EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{std::min(x, 8.0f), 0, 0}), 0.0f, 1e-3f) << x;
+        EXPECT_TRUE(LooksAt(*camera, Vector{x, 5, 3} + chest)) << x;
+    }
+
+    // The yard without a track: the player camera, behind the player at the yard's distance and height.
+    CAreaCameraTrack* yard = Area()->GetRoom(IndexOf("yard"))->m_pCameraSettings.get();
+    ASSERT_NE(yard, nullptr);
+    yard->m_pTrack.reset();
+    yard->m_fDistance = 3.0f;
+    yard->m_fHeight = 2.0f;
+    yard->m_fFieldOfView = 50.0f;
+    frameAt(15.0f, 0.0f);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
+    EXPECT_EQ(holder->GetPreviousType(), kCameraBehaviorTrack);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 50.0f);
+    EXPECT_TRUE(holder->IsTransitionRunning()) << "from the track's end";
+    holder->Update(1.1f);
+    holder->Update(0.0f);
+    EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorPlayer);
+    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{12, 5, 5}), 0.0f, 1e-3f);
+    EXPECT_TRUE(LooksAt(*camera, Vector{15, 5, 3} + chest));
+
+    // Back in the hall, now without its track: the running player camera re-attaches (the hall's distance 1,
+    // its default height 2) and its field of view fades over a second.
+    CAreaCameraTrack* hall = Area()->GetRoom(IndexOf("hall"))->m_pCameraSettings.get();
+    hall->m_pTrack.reset();
+    frameAt(5.0f, 0.0f);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
+    EXPECT_FALSE(holder->IsTransitionRunning());
+    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{4, 5, 5}), 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 50.0f);
+    StepEngineAnimations(Area()->m_aEngineAnimations, 0.5f);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 105.0f);
+    StepEngineAnimations(Area()->m_aEngineAnimations, 0.5f);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 160.0f);
+
+    // A cutscene takes the camera; a new request for another camera is refused while it runs.
+    Campaign().StartCutscene(kInvalidObjectId, 0, 0, -1.0f, -1.0f, 0);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorCutscene);
+    EXPECT_EQ(Campaign().GetCameraBehaviorType(), kCameraBehaviorCutscene);
+    EXPECT_EQ(Campaign().GetPlayerCutsceneCamera(), holder->GetCutsceneCamera());
+    holder->SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorCutscene);
+    camera->SetPosition({1, 1, 9});
+    holder->Update(0.1f);
+    EXPECT_EQ(camera->GetPosition(), Vector(1, 1, 9)) << "the cutscene places the camera";
+    // Its end puts the camera back where the player camera had it, moved as the player moved, at once.
+    player->GetPositional()->SetPosition({6, 6, 3});
+    Campaign().EndCutscene(0, 0, 0);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
+    EXPECT_FALSE(holder->IsTransitionRunning());
+    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{5, 6, 5}), 0.0f, 1e-3f);
+
+    // A locked holder refuses switches; no room under the player restores nothing but a warning.
+    holder->m_bLocked = 1;
+    holder->SetCameraBehavior(kCameraBehaviorTrack, nullptr);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
+    holder->m_bLocked = 0;
+    player->GetPositional()->SetPosition({50, 50, 3});
+    {
+        worldtest::WarningCapture warnings;
+        holder->RestoreDefRoomCameraBehavior();
+        EXPECT_TRUE(warnings.Holds(
+            "RestoreDefRoomCameraBehavior: No room found when trying to restore default camera behavior"));
+    }
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
+    Area()->UnloadArea();
 }
 
 TEST_F(AreaLayout, APlaceablesTopRaisesTheGroundAndTheStandingTestReadsTheGrid)
@@ -484,8 +604,8 @@ TEST_F(AreaLayout, EnteringARoomSetsItsFogAndBloomAtOnceOrFadesFromThePreviousRo
     frameAt(5.0f);
     scene->GetFogRange(&fogNear, &fogFar);
     EXPECT_TRUE(scene->IsFogEnabled());
-    EXPECT_EQ(Area()->m_aEngineAnimations.GetCount(), 1)
-        << "only the camera's field of view moves; fog and bloom are set at once";
+    EXPECT_EQ(Area()->m_aEngineAnimations.GetCount(), 0)
+        << "fog and bloom are set at once, and the track camera takes the field of view at once";
     EXPECT_FLOAT_EQ(fogNear, 12.0f);
     EXPECT_FLOAT_EQ(fogFar, 500.0f);
     GetBloomParams(&bloom[0], &bloom[1], &bloom[2], &bloom[3]);

@@ -186,14 +186,17 @@ private:
     }
 
     // {"name": node, "position": {"times": [...], "values": [[x, y, z], ...]} (offsets from the rest
-    // position), "orientation": {"axis": [x, y, z], "times": [...], "degrees": [...]}}
+    // position), "orientation": {"axis": [x, y, z], "times": [...], "degrees": [...]}, "visemeIndex": n}
+    // (the face pose a node of a talk library takes its weight from).
     void ParseAnimNode(const json& spec, MdlAnimation& animation)
     {
-        CheckKeys(spec, {"name", "position", "orientation"}, m_source);
+        CheckKeys(spec, {"name", "position", "orientation", "visemeIndex"}, m_source);
         const std::string name = NameOf(Member(spec, "name"), "an animated node's \"name\"", m_source);
         MdlNode* node = FindNode(animation.root, name);
         if (!node)
             Fail(m_source, "animation \"" + animation.name + "\" keys no node \"" + name + "\"");
+        if (spec.contains("visemeIndex"))
+            node->visemeIndex = IntOf(spec["visemeIndex"], "\"visemeIndex\"", m_source);
         auto times = [&](const json& keys)
         {
             std::vector<float> out;

@@ -32,6 +32,12 @@ BOOL PickFirstController(LPCDIDEVICEINSTANCEA instance, LPVOID context)
     return DIENUM_STOP;
 }
 
+BOOL CountController(LPCDIDEVICEINSTANCEA, LPVOID context)
+{
+    ++*static_cast<int*>(context);
+    return DIENUM_CONTINUE;
+}
+
 } // namespace
 
 int GetPadControlValue(const CXbPadState& pad, int control)
@@ -157,6 +163,8 @@ bool CInputDevices::CreateController(bool forceFeedback)
     m_pController = device;
     m_ControllerInstance = instance;
     m_bControllerFound = 1;
+    // Counted afresh once this controller can no longer be read.
+    m_nAttachedControllers = -1;
     return true;
 }
 
@@ -210,6 +218,14 @@ void CInputDevices::OpenPort0()
     port.keyboard = m_pKeyboard;
     port.mouse = m_pMouse;
     port.mouseState = &m_MouseState;
+    AttachControllerToPort0();
+    m_nConnectedMask |= 1u;
+    m_nConnectedCount++;
+}
+
+void CInputDevices::AttachControllerToPort0()
+{
+    CInputPort& port = m_aPorts[0];
     port.controller = m_pController;
     port.controllerState = m_pController ? &m_ControllerState : nullptr;
     for (int index = 0; index < kControllerObjectCount; index++)
@@ -222,8 +238,39 @@ void CInputDevices::OpenPort0()
         else
             std::snprintf(port.objectNames[index], kControllerObjectNameSize, "-");
     }
-    m_nConnectedMask |= 1u;
-    m_nConnectedCount++;
+}
+
+bool CInputDevices::LookForNewController()
+{
+    int attached = 0;
+    if (DI_FAILED(m_pDirectInput->EnumDevices(DI8DEVCLASS_GAMECTRL, CountController, &attached,
+                                              DWORD(DIEDFL_ATTACHEDONLY))))
+        return false;
+    const bool changed = attached != m_nAttachedControllers;
+    m_nAttachedControllers = attached;
+    if (!changed || attached == 0)
+        return false;
+    ReleaseController();
+    return CreateController(true) || CreateController(false);
+}
+
+void CInputDevices::ReleaseController()
+{
+    if (m_pEffect)
+    {
+        m_pEffect->Stop();
+        m_pEffect->Release();
+    }
+    m_pEffect = nullptr;
+    if (m_pController)
+    {
+        m_pController->Unacquire();
+        m_pController->Release();
+    }
+    m_pController = nullptr;
+    m_bControllerFound = 0;
+    m_aPorts[0].controller = nullptr;
+    m_aPorts[0].controllerState = nullptr;
 }
 
 void CInputDevices::Close(bool useXInput)
@@ -247,6 +294,7 @@ void CInputDevices::Close(bool useXInput)
         m_pDirectInput->Release();
     m_pDirectInput = nullptr;
     m_bControllerFound = 0;
+    m_nAttachedControllers = -1;
     for (int port = 0; port < kPadPortCount; port++)
         ResetPort(port);
     m_nConnectedCount = 0;
@@ -268,8 +316,17 @@ bool CInputDevices::ReadDevice(IDirectInputDevice8A* device, HWND window, DWORD 
     return !DI_FAILED(result);
 }
 
-void CInputDevices::Poll(bool windowActive, HWND window)
+bool CInputDevices::Poll(bool windowActive, HWND window)
 {
+    // A pad plugged in during play joins port 0 (a player expects to pick it up and play), also in place of
+    // one that was unplugged.
+    bool arrived = false;
+    const bool unread = m_pController == nullptr || m_aPorts[0].controller == nullptr;
+    if (unread && m_pDirectInput && IsPortOpen(0) && LookForNewController())
+    {
+        AttachControllerToPort0();
+        arrived = true;
+    }
     if (m_pKeyboard)
     {
         m_pKeyboard->Poll();
@@ -303,6 +360,7 @@ void CInputDevices::Poll(bool windowActive, HWND window)
             m_aPorts[0].controllerState = read ? &m_ControllerState : nullptr;
         }
     }
+    return arrived;
 }
 
 void CInputDevices::SetXInputSpeeds(uint16_t left, uint16_t right)

@@ -102,8 +102,10 @@ public:
 
     // Once a frame: reads the keyboard and the mouse (their previous states kept) and the controller, only
     // while `windowActive`; lost devices are re-acquired for `window`. A controller that cannot be read is
-    // taken off port 0 until it can be read again.
-    void Poll(bool windowActive, HWND window);
+    // taken off port 0 until it can be read again. Without a controller, or with one that could not be read,
+    // a controller plugged in since the last poll is taken onto port 0 (as Open would have); true when
+    // that happened.
+    bool Poll(bool windowActive, HWND window);
 
     // Rumble of one motor (1 left, 2 right) at strength 0..1 until the next poll; requests at 10000 of
     // 65535 or weaker are ignored. Through XInput user 0 when `useXInput`, else through the controller's
@@ -137,6 +139,13 @@ public:
 private:
     void ResetPort(int port);
     void OpenPort0();
+    // Port 0's controller, its state buffer and its object names from the current controller.
+    void AttachControllerToPort0();
+    // When the number of attached controllers changed since the last look: drops the held controller and
+    // creates one (one that can rumble, else any); true when one was made.
+    bool LookForNewController();
+    // Stops, releases and forgets the controller and its force effect.
+    void ReleaseController();
     bool CreateController(bool forceFeedback);
     // Reads one device's state, re-acquiring it once when it lost its input; false when it stays unread.
     static bool ReadDevice(IDirectInputDevice8A* device, HWND window, DWORD cooperativeFlags, DWORD size,
@@ -159,4 +168,6 @@ private:
     int m_nConnectedCount = 0;
     uint32_t m_nConnectedMask = 0;
     DWORD m_nWheelGranularity = 1;
+    // Attached controllers at the last look for a new one (-1 before any since a controller was made).
+    int m_nAttachedControllers = -1;
 };

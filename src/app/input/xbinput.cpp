@@ -151,7 +151,8 @@ bool CXbInput::RumbleEnabled() const
 
 int CXbInput::PollDevices()
 {
-    m_Devices.Poll(IsGameWindowActive() != 0, g_hGameWindow);
+    if (m_Devices.Poll(IsGameWindowActive() != 0, g_hGameWindow))
+        m_aBindings[0].SelectDeviceProfile(m_Devices.GetProductName());
     // Also with rumble switched off: the option refuses new requests, and a motor already running must still
     // stop rather than run on for good.
     if (m_Devices.GetConnectedCount() > 0 && IsPortOpen(m_nActivePort))

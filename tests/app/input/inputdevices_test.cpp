@@ -359,6 +359,44 @@ TEST_F(InputDevicesTest, ControllerOpensPortZeroAndIsDetachedWhileUnreadable)
     EXPECT_EQ(port->controller, nullptr);
 }
 
+// A pad plugged in after the input layer started joins port 0 with its own profile, and a pad plugged in
+// after the held one was pulled out takes its place.
+TEST_F(InputDevicesTest, APadPluggedInDuringPlayJoinsPortZeroAlsoInPlaceOfAnUnpluggedOne)
+{
+    CXbInput input;
+    input.SetActivePort(0);
+    const CInputDevices& devices = input.GetDevices();
+    CInputPort* port = input.GetPort(0);
+    input.PollDevices();
+    ASSERT_FALSE(devices.HasController());
+
+    const SDL_JoystickID first = AttachPad(&m_rumble, true);
+    EXPECT_EQ(input.PollDevices(), 1);
+    ASSERT_TRUE(devices.HasController());
+    SDL_JoystickSetVirtualAxis(SDL_JoystickFromInstanceID(first), SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    input.PollDevices();
+    EXPECT_STREQ(devices.GetProductName(), "Controller (XBOX 360 For Windows)");
+    EXPECT_TRUE(CInputBindings::UsesXInput()) << "the new pad's profile is chosen";
+    ASSERT_NE(port->controllerState, nullptr);
+    EXPECT_EQ(port->controllerState->lX, 32767);
+    EXPECT_STREQ(port->objectNames[12], "Button 0");
+
+    vesktest::DetachPad(first);
+    SDL_JoystickUpdate();
+    input.PollDevices();
+    EXPECT_EQ(port->controller, nullptr);
+
+    const SDL_JoystickID second = AttachPad(&m_rumble, false);
+    input.PollDevices();
+    SDL_JoystickSetVirtualAxis(SDL_JoystickFromInstanceID(second), SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    input.PollDevices();
+    EXPECT_STREQ(devices.GetProductName(), "Virtual Rumble Pad");
+    EXPECT_FALSE(CInputBindings::UsesXInput());
+    ASSERT_NE(port->controller, nullptr);
+    ASSERT_NE(port->controllerState, nullptr);
+    EXPECT_LT(port->controllerState->lX, -32000);
+}
+
 // The rumble manager asks every frame for ten minutes and ends its rumble by no longer asking (its last,
 // zero-strength request is too weak to count): a motor runs while the requests come, and the poll after
 // the last one stops it, however long the machine has been up.

@@ -1,0 +1,170 @@
+// Camera behaviours: what moves the campaign camera each frame. One runs at a time, chosen by the player's
+// camera holder (story/cameraholder.h): the player camera follows behind the player, the track camera rides a
+// room's Bézier track looking at the player, the cutscene camera leaves the camera to the cutscene, and the
+// transition camera blends from where the camera was to the pose of the behaviour that takes over.
+//
+// A behaviour works out a pose (ComputePose) from the subject it shows; Step puts that pose, shaken when a
+// shake runs, on the camera. Behaviours keep copies of the room settings they were attached with: a room and
+// its settings go with the area, while the behaviour outlives it.
+#pragma once
+
+#include "base/vectormath.h"
+#include "story/beziertrack.h"
+
+#include <cstdint>
+
+class CCameraHolder;
+class ICamera;
+struct CAreaCameraTrack;
+
+// Behaviour type ids.
+constexpr int32_t kCameraBehaviorCutsceneAlt = 0x106D;
+constexpr int32_t kCameraBehaviorPlayer = 0x106E;
+constexpr int32_t kCameraBehaviorCombat = 0x106F;
+constexpr int32_t kCameraBehaviorCutscene = 0x1070;
+constexpr int32_t kCameraBehaviorTrack = 0x1071;
+constexpr int32_t kCameraBehaviorTransition = 0x1072;
+constexpr int32_t kCameraBehaviorRoom = 0x1073;
+constexpr int32_t kCameraBehaviorFixed = 0x1074;
+
+// What the camera shows: the player's feet and facing.
+struct CCameraSubject
+{
+    Vector m_vFeet;
+    Vector m_vFacing{0.0f, 1.0f, 0.0f};
+};
+
+struct CCameraPose
+{
+    Vector m_vPosition;
+    Quaternion m_qOrientation;
+};
+
+// A room's camera settings as a behaviour keeps them.
+struct CCameraSettings
+{
+    CCameraSettings() = default;
+    explicit CCameraSettings(const CAreaCameraTrack& room);
+
+    bool m_bHasTrack = false;
+    CBezierTrack m_Track;
+    float m_fFieldOfView = 60.0f;
+    float m_fDistance = 4.0f;
+    float m_fHeight = 2.0f;
+    float m_fTargetOffset = 0.0f;
+    float m_fTransitionTime = 0.0f;
+};
+
+class CBehaviorCamera
+{
+public:
+    explicit CBehaviorCamera(int32_t type) : m_nType(type) {}
+    virtual ~CBehaviorCamera() = default;
+    CBehaviorCamera(const CBehaviorCamera&) = delete;
+    CBehaviorCamera& operator=(const CBehaviorCamera&) = delete;
+
+    int32_t GetType() const { return m_nType; }
+    // The pose the behaviour wants now (dt is the frame time it advances by); false leaves the camera alone.
+    virtual bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) = 0;
+    // One frame on the camera: the pose, shaken while a shake runs.
+    void Step(ICamera& camera, const CCameraSubject& subject, float dt);
+    // A shake of `strength` world units after `delayMs`, for `durationMs`; strength 0 stops a shake.
+    void StartShake(float strength, int32_t delayMs, int32_t durationMs);
+    bool IsShaking() const { return m_fShakeStrength > 0.0f; }
+
+    // The holder that made the behaviour (set by the holder).
+    CCameraHolder* m_pHolder = nullptr;
+    // Set while the behaviour holds the player's input.
+    int32_t m_nInputHold = 0;
+
+protected:
+    // The point the camera looks at: the chest, raised by the settings' target offset.
+    static Vector AimPoint(const CCameraSubject& subject, float targetOffset);
+    static Quaternion LookAt(const Vector& eye, const Vector& aim);
+
+private:
+    int32_t m_nType;
+    float m_fShakeStrength = 0.0f;
+    float m_fShakeDelay = 0.0f;
+    float m_fShakeLeft = 0.0f;
+    float m_fShakeClock = 0.0f;
+};
+
+// The player-steered camera: behind the player (against its heading on the ground) and above it, looking
+// at its chest. Attached to a room's settings it keeps their distance and height.
+class CBehaviorPlayerCamera : public CBehaviorCamera
+{
+public:
+    static constexpr float kDefaultDistance = 4.5f;
+    static constexpr float kDefaultHeight = 2.6f;
+    static constexpr float kAimHeight = 1.1f;
+
+    CBehaviorPlayerCamera() : CBehaviorCamera(kCameraBehaviorPlayer) {}
+    // Null settings: the default distance and height.
+    void Attach(const CCameraSettings* settings);
+    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) override;
+
+    float m_fDistance = kDefaultDistance;
+    float m_fHeight = kDefaultHeight;
+    float m_fTargetOffset = 0.0f;
+    // Set by the holder while the player idles.
+    int32_t m_bIdle = 0;
+};
+
+// The track camera: on a stationary track it stands at the track's start position; otherwise at the point
+// of the track nearest the player, moved by the track's path offset. It always looks at the player. A track
+// without curves keeps the camera where it is.
+class CBehaviorTrackCamera : public CBehaviorCamera
+{
+public:
+    CBehaviorTrackCamera() : CBehaviorCamera(kCameraBehaviorTrack) {}
+    void Attach(const CCameraSettings& settings);
+    const CCameraSettings& GetSettings() const { return m_Settings; }
+    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) override;
+    // The point at a track position: the curve index plus the fraction along it, clamped to the track.
+    Vector PointAt(float position) const;
+    // The point of the track nearest `target`.
+    Vector NearestPoint(const Vector& target) const;
+
+private:
+    CCameraSettings m_Settings;
+};
+
+// Leaves the camera to the cutscene that places it.
+class CBehaviorCutsceneCamera : public CBehaviorCamera
+{
+public:
+    CBehaviorCutsceneCamera() : CBehaviorCamera(kCameraBehaviorCutscene) {}
+    void SetCutsceneObject(uint32_t objectId) { m_nCutsceneObject = objectId; }
+    uint32_t GetCutsceneObject() const { return m_nCutsceneObject; }
+    bool ComputePose(const CCameraSubject&, const ICamera&, float, CCameraPose&) override { return false; }
+
+private:
+    uint32_t m_nCutsceneObject = 0x7F000000u;
+};
+
+// Blends from a start pose to the live pose of the behaviour that takes over, eased in and out.
+class CBehaviorTransitionCamera : public CBehaviorCamera
+{
+public:
+    static constexpr float kDefaultDuration = 1.0f;
+
+    CBehaviorTransitionCamera() : CBehaviorCamera(kCameraBehaviorTransition) {}
+    // Starts the blend; a duration of 0 or below takes the default. A start that already is the target's
+    // pose has nothing to blend: the transition does not run.
+    void Start(const CCameraPose& from, CBehaviorCamera* target, const CCameraSubject& subject,
+               const ICamera& camera, float duration);
+    void Stop() { m_bRunning = 0; }
+    bool IsRunning() const { return m_bRunning != 0; }
+    CBehaviorCamera* GetTarget() const { return m_pTarget; }
+    // The target forgets a behaviour that is going away.
+    void Forget(const CBehaviorCamera* behavior);
+    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) override;
+
+private:
+    CCameraPose m_From;
+    CBehaviorCamera* m_pTarget = nullptr;
+    float m_fElapsed = 0.0f;
+    float m_fDuration = kDefaultDuration;
+    int32_t m_bRunning = 0;
+};

@@ -1,0 +1,169 @@
+// The camera in the running program on the sample data: on the shore the player camera follows behind the
+// player at the distance and height the area's ".art" file gives the shore; in the reeds the room's track
+// camera takes over, blending onto the track south of the reeds and watching the player from there; back on
+// the shore the player camera blends back.
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/apprequest.h"
+#include "app/campaign.h"
+#include "app/mainloop.h"
+#include "app/startup.h"
+#include "creatures/playercontrol.h"
+#include "creatures/playercreature.h"
+#include "gui/guipanelmanager.h"
+#include "models/gob.h"
+#include "objects/animbase.h"
+#include "base/objectid.h"
+#include "scene/camera.h"
+#include "sound/qorsound.h"
+#include "story/cameraholder.h"
+#include "support/programfixture.h"
+#include "world/area.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+class RoomCameraEndToEnd : public vesktest::ProgramEndToEndTest
+{
+protected:
+    void TearDown() override
+    {
+        m_loop.reset();
+        ProgramEndToEndTest::TearDown();
+    }
+
+    // The program started, the legal text clicked away, a new game begun and played until the player is
+    // under control in the sample area (at most 30 s).
+    void StartNewGame()
+    {
+        int clampFps = 0;
+        ASSERT_EQ(StartApplication(&clampFps), 0);
+        m_loop = std::make_unique<CMainLoop>(clampFps);
+        ASSERT_TRUE(m_loop->Start());
+        Frames(*m_loop, 2);
+        Click(*m_loop, 320, 240);
+        g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
+        Frames(*m_loop, 2);
+        ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
+        for (int i = 0; i < 600; ++i)
+        {
+            CPlayerCreature* player = Player();
+            if (g_pAppBase->m_nInputState == kInputStateExploration && player && player->GetPlayerControl() &&
+                player->GetAnimBase())
+                return;
+            Frames(*m_loop, 1);
+        }
+        FAIL() << "the player never came under control";
+    }
+
+    CPlayerCreature* Player() { return g_pAppBase->m_pCampaign->GetPlayerCreature(); }
+
+    // Where the player camera stands for the player at `distance` behind and `height` above its feet.
+    Vector Behind(float distance, float height)
+    {
+        Vector back = Player()->GetOrientation();
+        back.z = 0.0f;
+        Vector::Normalize(back);
+        return Player()->GetPosition() - back * distance + Vector{0.0f, 0.0f, height};
+    }
+
+    static ::testing::AssertionResult LooksAt(const ICamera& camera, const Vector& point)
+    {
+        Vector toPoint = point - camera.GetPosition();
+        Vector::Normalize(toPoint);
+        const float dot = Vector::Dot(camera.GetForward(), toPoint);
+        if (dot > 0.999f)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "forward . direction = " << dot;
+    }
+
+    std::unique_ptr<CMainLoop> m_loop;
+};
+
+TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrack)
+{
+    StartNewGame();
+    CPlayerCreature* player = Player();
+    ICamera* camera = g_pAppBase->m_pCampaign->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(player->m_pCameraHolder, nullptr) << "the camera following the player made its holder";
+    const CCameraHolder& holder = *player->m_pCameraHolder;
+    const Vector chest{0.0f, 0.0f, 1.1f};
+
+    // The shore: "CamDistance=5", "CamHeight=2.5", "CamFOV=70".
+    Frames(*m_loop, 20);
+    EXPECT_EQ(holder.GetRunningType(), kCameraBehaviorPlayer);
+    EXPECT_EQ(g_pAppBase->m_pCampaign->GetCameraBehaviorType(), kCameraBehaviorPlayer);
+    EXPECT_LT(Vector::Length(camera->GetPosition() - Behind(5.0f, 2.5f)), 0.01f);
+    EXPECT_TRUE(LooksAt(*camera, player->GetPosition() + chest));
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 70.0f);
+
+    // A player whose personal radius reaches to 0.3 short of the camera fades out by 0.05 a frame down to 0.4
+    // (body and head); with its radius back it fades in again to full opacity.
+    Gob* body = player->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->GetModAlpha(), 1.0f);
+    const float radius = player->m_fPersonalRadius;
+    player->m_fPersonalRadius = 5.0f - 0.3f;
+    Frames(*m_loop, 1);
+    EXPECT_NEAR(body->GetModAlpha(), 0.95f, 1e-4f);
+    Frames(*m_loop, 3);
+    EXPECT_NEAR(body->GetModAlpha(), 0.8f, 1e-4f);
+    Frames(*m_loop, 12);
+    EXPECT_NEAR(body->GetModAlpha(), 0.4f, 1e-4f) << "no further than 0.4";
+    if (Gob* head = player->GetAnimBase()->GetModel(CANIMBASE_CREATURE_HEAD))
+    {
+        EXPECT_NEAR(head->GetModAlpha(), 0.4f, 1e-4f);
+    }
+    player->m_fPersonalRadius = radius;
+    Frames(*m_loop, 2);
+    EXPECT_NEAR(body->GetModAlpha(), 0.5f, 1e-4f);
+    Frames(*m_loop, 12);
+    EXPECT_FLOAT_EQ(body->GetModAlpha(), 1.0f);
+
+    // Into the reeds: their track camera, blending over 0.8 s onto the track (y -6) beside the player.
+    const Vector shore = player->GetPosition();
+    player->GetPositional()->SetPosition(Vector{15.0f, 2.0f, 1.25f});
+    Frames(*m_loop, 1);
+    EXPECT_EQ(holder.GetCurrentType(), kCameraBehaviorTrack);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 60.0f);
+    EXPECT_TRUE(holder.IsTransitionRunning());
+    EXPECT_GT(camera->GetPosition().y, -5.9f) << "not on the track yet";
+    Frames(*m_loop, 20);
+    EXPECT_EQ(holder.GetRunningType(), kCameraBehaviorTrack);
+    EXPECT_NEAR(camera->GetPosition().y, -6.0f, 1e-3f);
+    EXPECT_NEAR(camera->GetPosition().x, 15.0f, 0.2f) << "the track's point nearest the player";
+    EXPECT_GT(camera->GetPosition().z, 4.0f);
+    EXPECT_TRUE(LooksAt(*camera, player->GetPosition() + chest));
+
+    // Back on the shore: the player camera again, blended back behind the player.
+    player->GetPositional()->SetPosition(shore);
+    Frames(*m_loop, 1);
+    EXPECT_EQ(holder.GetCurrentType(), kCameraBehaviorPlayer);
+    Frames(*m_loop, 25);
+    EXPECT_EQ(holder.GetRunningType(), kCameraBehaviorPlayer);
+    EXPECT_LT(Vector::Length(camera->GetPosition() - Behind(5.0f, 2.5f)), 0.01f);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 70.0f);
+
+    // A cutscene hands the camera to the cutscene camera, and the listener stands at the camera instead of
+    // half way between the camera and the player; after it the player camera and the half-way listener return.
+    CCampaign* campaign = g_pAppBase->m_pCampaign;
+    campaign->StartCutscene(kInvalidObjectId, 0, 0, -1.0f, -1.0f, 0);
+    camera->SetPosition(Vector{-5.0f, -5.0f, 8.0f});
+    Frames(*m_loop, 1);
+    EXPECT_EQ(campaign->GetCameraBehaviorType(), kCameraBehaviorCutscene);
+    EXPECT_EQ(camera->GetPosition(), Vector(-5.0f, -5.0f, 8.0f)) << "the cutscene places the camera";
+    EXPECT_LT(Vector::Length(g_pSound->GetListenerPosition() - camera->GetPosition()), 0.01f);
+    campaign->EndCutscene(0, 0, 0);
+    Frames(*m_loop, 2);
+    EXPECT_EQ(campaign->GetCameraBehaviorType(), kCameraBehaviorPlayer);
+    const Vector head = player->GetPosition() + Vector{0.0f, 0.0f, 3.6f};
+    EXPECT_LT(Vector::Length(g_pSound->GetListenerPosition() - (head + (camera->GetPosition() - head) * 0.5f)),
+              0.01f);
+}
+
+} // namespace
