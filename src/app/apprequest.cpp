@@ -260,7 +260,8 @@ void CAppBase::CarryOutPendingRequest()
     }
 
     const bool worldHidden = g_nPanelScenesActive != 0;
-    // A request that enters an area may enter the one loaded now: its models are kept over the teardown.
+    // A request that enters an area may enter the one loaded now: its models are kept over the teardown
+    // until the next frame has drawn the area (rooms take their models up as they are first drawn).
     const int32_t kind = m_pPendingRequest->m_nKind;
     if (kind == CAppRequest::kLoad || kind == CAppRequest::kNewGame || kind == CAppRequest::kDemo)
     {
@@ -285,7 +286,6 @@ void CAppBase::CarryOutPendingRequest()
     }
 
     PerformPendingRequest();
-    ReleaseHeldModels();
 }
 
 void CAppBase::ShutdownGame()

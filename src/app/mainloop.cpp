@@ -7,6 +7,7 @@
 #include "app/apprequest.h"
 #include "app/campaign.h"
 #include "app/entry.h"
+#include "app/modelhold.h"
 #include "app/renderframe.h"
 #include "app/shellhelpers.h"
 #include "app/startup.h"
@@ -190,6 +191,8 @@ bool CMainLoop::RunFrame()
 
         DrawAndPresent(deviceUsable);
         g_bInFrame = 0;
+        // A load at the end of the last frame kept its area's models until this frame took them up again.
+        ReleaseHeldModels();
 
         if (app->m_pCampaign)
             UpdateSoundWithCampaignCamera();

@@ -10,6 +10,7 @@
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
 #include "app/mainloop.h"
+#include "app/modelhold.h"
 #include "app/renderframe.h"
 #include "app/shellhelpers.h"
 #include "app/soundhost.h"
@@ -305,6 +306,7 @@ void SetDepthTestFunction(int index)
 
 void ShutdownApplication()
 {
+    ReleaseHeldModels();
     if (CAppBase* app = g_pAppBase)
     {
         delete app->m_pPendingRequest;

@@ -602,7 +602,7 @@ TEST_F(SaveGameEndToEnd, EveryEntryIntoAnAreaCountsOneVisit)
 }
 
 // Loading a save of the area that is loaded keeps the area's models instead of reading them again, and the
-// hold on them ends with the load.
+// hold on them ends with the first frame after the load.
 TEST_F(SaveGameEndToEnd, LoadingASaveOfTheLoadedAreaKeepsItsModels)
 {
     StartNewGame();
@@ -615,7 +615,8 @@ TEST_F(SaveGameEndToEnd, LoadingASaveOfTheLoadedAreaKeepsItsModels)
     ASSERT_EQ(Campaign()->SaveGame("INPROGRESS", 4), 1);
     CarryOut(new CAppRequestLoad(CQorString("INPROGRESS"), g_nGameMode, 0));
     ASSERT_NE(Campaign()->GetActiveArea(), nullptr);
-    EXPECT_EQ(HeldModelCount(), 0) << "the hold outlived the load";
+    m_loop->RunFrame();
+    EXPECT_EQ(HeldModelCount(), 0) << "the hold outlived the first frame after the load";
     body = FindModel("hero01");
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->m_nReserved, fromFile + 12345) << "the body's model was read again";
