@@ -430,6 +430,22 @@ void Gob::PlayPoseCurve(const char* name, const float* positions, const float* p
         DeleteAnimationInstance(instance);
 }
 
+void PoseCurveInstance::FindKeys(int32_t& lower, int32_t& upper, float& fraction) const
+{
+    const float u = duration != 0.0f ? time / duration : 0.0f;
+    int32_t i = 0;
+    while (i < count && positions[i] < u)
+        ++i;
+    fraction = 0.0f;
+    if (i > 0 && i < count)
+    {
+        const float span = positions[i] - positions[i - 1];
+        fraction = span != 0.0f ? (u - positions[i - 1]) / span : 0.0f;
+    }
+    lower = i == count ? count - 1 : std::max(i - 1, 0);
+    upper = i == count ? count - 1 : i;
+}
+
 // ---- The per-frame driver
 
 namespace
@@ -439,18 +455,9 @@ void ApplyPoseCurve(Gob& gob, PoseCurveInstance& curve)
 {
     if (curve.count < 1 || !curve.animation || !curve.animation->m_pRoot)
         return;
-    const float u = curve.duration != 0.0f ? curve.time / curve.duration : 0.0f;
-    int32_t i = 0;
-    while (i < curve.count && curve.positions[i] < u)
-        ++i;
+    int32_t lower = 0, upper = 0;
     float fraction = 0.0f;
-    if (i != 0 && i != curve.count)
-    {
-        const float span = curve.positions[i] - curve.positions[i - 1];
-        fraction = span != 0.0f ? (u - curve.positions[i - 1]) / span : 0.0f;
-    }
-    const int32_t upper = std::min(i, curve.count - 1);
-    const int32_t lower = std::max(i - 1, 0) < curve.count ? std::max(i - 1, 0) : curve.count - 1;
+    curve.FindKeys(lower, upper, fraction);
     ModelNode* root = curve.animation->m_pRoot.get();
     if (curve.state == kAnimStateFadingOut)
         ApplyAnimation(gob.m_pRootPart, root, 0, -100.0f, curve.poseTimes[upper], curve.weight);

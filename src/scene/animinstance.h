@@ -96,6 +96,9 @@ public:
     PoseCurveInstance(ModelAnimation* animation, const float* positions, const float* poseFractions, int32_t count,
                       float duration);
     float GetLength() const override { return duration; }
+    // The keys around the instance's time and the fraction between them; before the first key and after the
+    // last, both are that key. Needs at least one key.
+    void FindKeys(int32_t& lower, int32_t& upper, float& fraction) const;
 
     EngineArray<float> positions;
     EngineArray<float> poseTimes;

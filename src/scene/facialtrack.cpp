@@ -297,19 +297,9 @@ void ApplyFacialTrack(Gob& gob, FacialTrackInstance& track)
 {
     if (track.count < 1 || !track.animation || !track.animation->m_pRoot)
         return;
-    // The keys around the track's time.
-    const float u = track.duration != 0.0f ? track.time / track.duration : 0.0f;
-    int32_t i = 0;
-    while (i < track.count && track.positions[i] < u)
-        ++i;
+    int32_t a = 0, b = 0;
     float f = 0.0f;
-    if (i > 0 && i < track.count)
-    {
-        const float span = track.positions[i] - track.positions[i - 1];
-        f = span != 0.0f ? (u - track.positions[i - 1]) / span : 0.0f;
-    }
-    const int32_t a = i == track.count ? track.count - 1 : std::max(i - 1, 0);
-    const int32_t b = i == track.count ? track.count - 1 : i;
+    track.FindKeys(a, b, f);
 
     const float* ra = track.KeyAngles(a);
     const float* rb = track.KeyAngles(b);

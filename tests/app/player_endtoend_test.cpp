@@ -12,7 +12,7 @@
 #include "gui/guipanelmanager.h"
 #include "objects/gameobject_ai.h"
 #include "objects/iapplication.h"
-#include "support/programfixture.h"
+#include "support/newgamefixture.h"
 #include "support/virtualpad.h"
 #include "world/area.h"
 
@@ -25,13 +25,12 @@
 namespace
 {
 
-class PlayerEndToEnd : public vesktest::ProgramEndToEndTest
+class PlayerEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
     void TearDown() override
     {
-        m_loop.reset();
-        ProgramEndToEndTest::TearDown();
+        NewGameEndToEndTest::TearDown();
         m_pad.Unplug();
     }
 
@@ -47,15 +46,7 @@ protected:
     // keyboard and mouse (port 0) take it up, with no input notice.
     void StartNewGame()
     {
-        int clampFps = 0;
-        ASSERT_EQ(StartApplication(&clampFps), 0);
-        m_loop = std::make_unique<CMainLoop>(clampFps);
-        ASSERT_TRUE(m_loop->Start());
-        Frames(*m_loop, 2);
-        Click(*m_loop, 320, 240);
-        g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
-        Frames(*m_loop, 2);
-        ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
+        BeginNewGame();
         PlayUntilControlled();
         EXPECT_EQ(g_pAppBase->m_pGuiManager->GetPanel(kPanelInputPanic), nullptr);
         EXPECT_EQ(g_pAppBase->m_Input.GetActivePort(), 0);
@@ -94,26 +85,6 @@ protected:
         return std::remainder(Vector::GetHeading(Player()->GetOrientation()) - heading, 360.0f);
     }
 
-    CPlayerCreature* Player() { return g_pAppBase->m_pCampaign->GetPlayerCreature(); }
-
-    // Frames until the player stands in the sample area under the player's control (at most 30 s).
-    void PlayUntilControlled()
-    {
-        for (int i = 0; i < 600; ++i)
-        {
-            CPlayerCreature* player = Player();
-            if (g_pAppBase->m_nInputState == kInputStateExploration && player && player->GetPlayerControl() &&
-                player->GetAnimBase())
-                return;
-            Frames(*m_loop, 1);
-        }
-        CPlayerCreature* player = Player();
-        FAIL() << "the player never came under control: input state " << g_pAppBase->m_nInputState
-               << ", player " << (player != nullptr) << ", control " << (player && player->GetPlayerControl())
-               << ", model " << (player && player->GetAnimBase()) << ", fade holds input "
-               << g_pAppBase->m_pGuiManager->HoldsFadeInputRequest() << ", fade done "
-               << g_pAppBase->m_pGuiManager->IsScreenFadeDone();
-    }
 
     void PushMouseMotion(int dx)
     {
@@ -125,7 +96,6 @@ protected:
         vesktest::PushWindowEvent(event);
     }
 
-    std::unique_ptr<CMainLoop> m_loop;
     vesktest::PluggedPad m_pad;
 };
 

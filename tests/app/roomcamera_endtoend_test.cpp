@@ -17,7 +17,7 @@
 #include "scene/camera.h"
 #include "sound/qorsound.h"
 #include "story/cameraholder.h"
-#include "support/programfixture.h"
+#include "support/newgamefixture.h"
 #include "world/area.h"
 
 #include <gtest/gtest.h>
@@ -27,40 +27,14 @@
 namespace
 {
 
-class RoomCameraEndToEnd : public vesktest::ProgramEndToEndTest
+class RoomCameraEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
-    void TearDown() override
-    {
-        m_loop.reset();
-        ProgramEndToEndTest::TearDown();
-    }
-
-    // The program started, the legal text clicked away, a new game begun and played until the player is
-    // under control in the sample area (at most 30 s).
     void StartNewGame()
     {
-        int clampFps = 0;
-        ASSERT_EQ(StartApplication(&clampFps), 0);
-        m_loop = std::make_unique<CMainLoop>(clampFps);
-        ASSERT_TRUE(m_loop->Start());
-        Frames(*m_loop, 2);
-        Click(*m_loop, 320, 240);
-        g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
-        Frames(*m_loop, 2);
-        ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
-        for (int i = 0; i < 600; ++i)
-        {
-            CPlayerCreature* player = Player();
-            if (g_pAppBase->m_nInputState == kInputStateExploration && player && player->GetPlayerControl() &&
-                player->GetAnimBase())
-                return;
-            Frames(*m_loop, 1);
-        }
-        FAIL() << "the player never came under control";
+        BeginNewGame();
+        PlayUntilControlled();
     }
-
-    CPlayerCreature* Player() { return g_pAppBase->m_pCampaign->GetPlayerCreature(); }
 
     // Where the player camera stands for the player at `distance` behind and `height` above its feet.
     Vector Behind(float distance, float height)
@@ -81,7 +55,6 @@ protected:
         return ::testing::AssertionFailure() << "forward . direction = " << dot;
     }
 
-    std::unique_ptr<CMainLoop> m_loop;
 };
 
 TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrack)

@@ -1,0 +1,66 @@
+// An end-to-end fixture for tests that play the sample game: the program started, the legal text clicked away
+// and a new game that names no input port begun, played until the player is under control.
+#pragma once
+
+#include "app/campaign.h"
+#include "creatures/playercontrol.h"
+#include "creatures/playercreature.h"
+#include "gui/guimanager.h"
+#include "objects/iapplication.h"
+#include "support/programfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vesktest
+{
+
+class NewGameEndToEndTest : public ProgramEndToEndTest
+{
+protected:
+    void TearDown() override
+    {
+        m_loop.reset();
+        ProgramEndToEndTest::TearDown();
+    }
+
+    CPlayerCreature* Player() { return g_pAppBase->m_pCampaign->GetPlayerCreature(); }
+
+    // The new game begun; call PlayUntilControlled after it.
+    void BeginNewGame()
+    {
+        int clampFps = 0;
+        ASSERT_EQ(StartApplication(&clampFps), 0);
+        m_loop = std::make_unique<CMainLoop>(clampFps);
+        ASSERT_TRUE(m_loop->Start());
+        Frames(*m_loop, 2);
+        Click(*m_loop, 320, 240);
+        g_pAppBase->SetPendingRequest(new CAppRequestNewGame);
+        Frames(*m_loop, 2);
+        ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
+    }
+
+    // Frames until the player stands in the sample area under the player's control (at most 30 s).
+    void PlayUntilControlled()
+    {
+        for (int i = 0; i < 600; ++i)
+        {
+            CPlayerCreature* player = Player();
+            if (g_pAppBase->m_nInputState == kInputStateExploration && player && player->GetPlayerControl() &&
+                player->GetAnimBase())
+                return;
+            Frames(*m_loop, 1);
+        }
+        CPlayerCreature* player = Player();
+        FAIL() << "the player never came under control: input state " << g_pAppBase->m_nInputState
+               << ", player " << (player != nullptr) << ", control " << (player && player->GetPlayerControl())
+               << ", model " << (player && player->GetAnimBase()) << ", fade holds input "
+               << g_pAppBase->m_pGuiManager->HoldsFadeInputRequest() << ", fade done "
+               << g_pAppBase->m_pGuiManager->IsScreenFadeDone();
+    }
+
+    std::unique_ptr<CMainLoop> m_loop;
+};
+
+} // namespace vesktest
