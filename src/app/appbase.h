@@ -267,6 +267,11 @@ public:
     int32_t m_bMiniGameScriptRun = 0;
     // Open the in-game tabs at the end of the frame; set by player input.
     int32_t m_bOpenInGameTabs = 0;
+    // The stance word free play's commands read (status 40 needs 1 or 2; evades 0 or 2).
+    int32_t m_nStanceWord = 0;
+    // The two request words free play's commands 16 and 40 raise for the main loop.
+    int32_t m_bCommandRequest = 0;
+    int32_t m_bGlobalCommandRequest = 0;
     // Fixed sepia tint (a script command sets it).
     int32_t m_bSepiaTint = 0;
     // Destination chosen on the world map; always NUL-terminated.

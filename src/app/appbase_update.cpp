@@ -572,11 +572,12 @@ void CAppBase::DispatchInput()
         CInputControlTable* table = m_Input.GetExplorationInput();
         if (CPlayerCreature* player = Player(*this); player && table)
         {
-            HandleExplorationCommands(*player, *table);
+            const bool cameraInput = HandleExplorationCommands(*player, *table);
+            // A command that took the camera's input (the room camera's toggle) leaves the look axes still.
             player->HandleStickInput(table->GetRecord(kExplorationForward).value,
                                      table->GetRecord(kExplorationSide).value,
-                                     table->GetRecord(kExplorationLookX).value,
-                                     table->GetRecord(kExplorationLookY).value);
+                                     cameraInput ? table->GetRecord(kExplorationLookX).value : 0.0f,
+                                     cameraInput ? table->GetRecord(kExplorationLookY).value : 0.0f);
         }
         break;
     }

@@ -376,6 +376,27 @@ public:
     void StopHeadTracking();
     // 1 when the object lies within the horizontal head arc + 5 degrees of the facing (half with `half`).
     int32_t IsWithinHeadArc(CGameObject* pObject, int32_t half);
+    // Each update: turns the head toward the nearest of the player, a live creature and a placeable within
+    // 4 units inside the head arc; nothing in combat with a target; a dead creature stops tracking. Without
+    // a candidate the head keeps its target unless the current animation holds the head still.
+    void SelectHeadTrackingTarget();
+    // The update's head and face step: a delayed emotion whose time has come, then the head-tracking target.
+    void UpdateHeadAndFace();
+    bool CurrentAnimationBlocksHeadTracking();
+    // The selection marker (visual effect 8016 over the head bone, else the root) and the highlight flag.
+    void HighlightOn() override;
+    void HighlightOff() override;
+    int32_t m_bHighlighted = 0;
+    // The face of an emotion: at once, or with `seconds` above 0 once they have passed (UpdateEmotion).
+    void SetEmotion(int32_t emotion, float value, float seconds);
+    // Plays a delayed emotion whose time has come; each update.
+    void UpdateEmotion();
+    // The models' scale: 2 x `scale` less the appearance row's "CharacterScale" (1.0 when missing).
+    void ApplyCharacterScale(float scale);
+    int32_t m_nEmotion = 0;
+    float m_fEmotionValue = 0.0f;
+    // Game-clock microseconds at which a delayed emotion plays; 0 none.
+    uint64_t m_nEmotionExpiry = 0;
     // The object the head tracks (the invalid id for none) and the part of a tracked creature looked at.
     uint32_t m_idLookAt = 0xFFFFFFFFu;
     CQorString m_sHeadBoneName{"HeadBone"};

@@ -12,6 +12,8 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
+#include "objects/igameoptions.h"
+#include "platform/crt/crt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,6 +305,22 @@ int32_t CCreature::FaceTarget(CGameObject* pTarget, int32_t turnNow, int32_t imm
             return 0;
     }
     const Vector direction = pTarget->GetPosition() - GetPosition();
+    // A lunging player (status 27 with parameter 1) may slip past an attacker: the attacker keeps its facing
+    // unless a roll of 30 % + 20 % per difficulty level lets it turn.
+    if (!IsPlayer() && pTarget->AsPlayerCreature() != nullptr && m_bInCombat != 0 && GetCurrentTarget() != nullptr)
+    {
+        const CCreature* pPlayer = pTarget->AsPlayerCreature();
+        if (pPlayer != nullptr && pPlayer->HasStatusWithParameter(kStatusLunge, 1))
+        {
+            const IGameOptions* pOptions = GameObjectServices::GetOptions();
+            const int32_t difficulty = pOptions != nullptr ? std::clamp(pOptions->GetCombatDifficulty(), 0, 3) : 0;
+            if (crt::rand() % 100 >= 30 + 20 * difficulty)
+            {
+                D3DLogPrintf("Reorientation prevented\n");
+                return 0;
+            }
+        }
+    }
     if (turnNow == 0)
         return 0;
     return SetOrientation(direction, immediate, 0, kNoTurnAnimThreshold);

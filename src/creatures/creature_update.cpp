@@ -83,6 +83,7 @@ void CCreature::Update()
     }
     ApplyModelMotion();
     UpdateTurning();
+    UpdateHeadAndFace();
 
     UpdateChiPowerUp();
 

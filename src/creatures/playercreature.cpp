@@ -96,6 +96,16 @@ void CPlayerCreature::ResetPlayerState()
     m_nMapAvailablePoints = 0;
     m_aRecipes.clear();
     m_aCarriedGems.clear();
+    m_aJournalQuests.clear();
+    m_Stats = CPlayerStats();
+    m_bHoldPosition = 0;
+    m_nSelectionCycle = 0;
+    m_bSelectionStep = m_bSelectionBackwards = m_bSelectionCleared = m_bPickingSelection = 0;
+    m_nPromptFloaty = -1;
+    m_bPromptShown = 0;
+    m_bFocusActive = 0;
+    m_bRoomCameraToggle = m_bRoomCameraRequest = 0;
+    m_nInputScratch = 0;
     m_aFeedbackItems.SetSize(0);
     m_nFeedbackXP = 0;
     m_nFeedbackSilver = 0;

@@ -26,6 +26,7 @@
 #include "base/qorarraylist.h"
 #include "base/qorstring.h"
 #include "creatures/creature.h"
+#include "creatures/playerstats.h"
 #include "objects/gemholder.h"
 
 #include <cstdint>
@@ -93,11 +94,56 @@ public:
     // the pending area and waypoint are cleared, so a later save does not enter the area again.
     void EnterArea(const char* waypointTag);
 
+    // ---- The player's frame (creatures/playercreature_update.cpp)
+    // The creature's update and then the player's own steps: the player control's speed, the focus meter
+    // and focus flag, the selection cycle reset on moving, the interaction selection (every second frame),
+    // the rewards statuses and the return to the player's own appearance.
+    void Update() override;
+    // The interaction selection step: the nearest area transition within reach is highlighted, and the
+    // object the player most likely means (stepped through by the selection cycle) becomes the selection.
+    void UpdateInteractionSelection();
+    // Sends the selected object a "clicked" script event from the player (nothing with status 68).
+    void UseSelection();
+    // Commands 14 and 15: moves the selection cycle one forwards or backwards (once a frame).
+    void StepSelection(int32_t backwards);
+    // Back to the player's own appearance after a transformation once out of combat, when alive.
+    void ReturnToOwnAppearance();
+    // The animation speed blend toward running: 0 with status 72, and eased down near the current target.
+    float GetRunFactor() const override;
+    // The drive action's side of the stick: moved with the drive state 0 it queues the drive action (the
+    // queue cleared first) and moves; 1 moves; 2 (the drive was taken off the queue) moves nothing. A still
+    // stick ends a running drive (the queue cleared, state 0). True when the stick moves the player.
+    bool StepDriveState(bool stickMoved);
+
+    // Index into the ranked nearby selectable objects; back to 0 when the player moves.
+    int32_t m_nSelectionCycle = 0;
+    // A selection step was asked this frame, and whether it goes backwards.
+    int32_t m_bSelectionStep = 0;
+    int32_t m_bSelectionBackwards = 0;
+    int32_t m_bSelectionCleared = 0;
+    // 1 while the selection query runs.
+    int32_t m_bPickingSelection = 0;
+    // The managed floaty of the use prompt (-1 none) and whether the prompt shows.
+    int32_t m_nPromptFloaty = -1;
+    int32_t m_bPromptShown = 0;
+    // Focus mode (status 18) as last applied to the depth of field and the current target.
+    int32_t m_bFocusActive = 0;
+    // The room camera asked by command 6.
+    int32_t m_bRoomCameraToggle = 0;
+    int32_t m_bRoomCameraRequest = 0;
+    // Toggled by command 34.
+    int32_t m_nInputScratch = 0;
+    // Where the player stood last frame (the selection cycle restarts when it moves).
+    Vector m_vSelectionPosition = {0.0f, 0.0f, 0.0f};
+    // Counts the updates: the interaction selection runs every second one.
+    uint32_t m_nUpdateCount = 0;
+
     // Sends a focus-mode event to the combat camera (1 on, 0 off) when it is the active camera behaviour;
     // nothing until the player's camera controller exists.
     void SendCombatCameraEvent(int /*event*/) {}
-    // Drops the player's selected object.
-    void ClearSelectedObject(int32_t /*flag*/) { m_nSelectedObjectId = OBJECT_INVALID; }
+    // Drops the player's selected object: its highlight goes off and, with `show`, the HUD's current-target
+    // name shows none; without a selection the prompt floaty goes.
+    void ClearSelectedObject(int32_t show);
     uint32_t GetSelectedObjectId() const { return m_nSelectedObjectId; }
     // Detaches and deactivates every henchman the player holds.
     void DeactivateHenchmen();
@@ -213,6 +259,21 @@ public:
 
     // The records back to the henchman table's defaults (2DA 84; empty without it), none selected.
     void ResetHenchmanRecords();
+    // Whether a henchman's combat mode suits its combat-mode type: the mode's row of table 80 names in its
+    // column 8 a positive kind that is one of columns 1-3 of the type's row of table 159.
+    static bool IsCombatModeAllowed(uint32_t mode, uint32_t modeType);
+
+    // The quests of the journal by resource name ("Journal", one "Quest" struct each).
+    std::vector<CQorString> m_aJournalQuests;
+    // Quests a saved journal may hold; a longer one fails the load.
+    static constexpr int32_t kMaxJournalQuests = 1024;
+    // What the player has done ("Progress").
+    CPlayerStats m_Stats;
+    // Set by the script command that records the player's position for a save: the save stands the player
+    // one unit behind the recorded point, facing the recorded way, and puts it back afterwards.
+    int32_t m_bHoldPosition = 0;
+    Vector m_vHoldPoint = {0.0f, 0.0f, 0.0f};
+    Vector m_vHoldDirection = {1.0f, 0.0f, 0.0f};
 
     // The camera behaviours and the choice of the running one (story/cameraholder.h); made when the camera
     // first follows the player in an area.
@@ -221,6 +282,8 @@ public:
 private:
     void ResetPlayerState();
     int LoadHenchmen(CResGFF* pGFF, CResStruct* pStruct);
+    // The henchmen's store of a load: every store of its tag goes and a new one reads the struct.
+    int LoadHenchmanStore(CResGFF* pGFF, CResStruct* pStruct);
     int SaveHenchmen(CResGFF* pGFF, CResStruct* pStruct);
 
     // The player's gem holder (the amulet), saved in the player's struct.

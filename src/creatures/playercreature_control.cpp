@@ -16,6 +16,8 @@ constexpr int32_t kUnstickFarPause = 60;
 constexpr float kUnstickFarRadius = 1000.0f;
 // Status 27 (a lunge) takes the stick away from the player.
 constexpr int kStatusLunge = 27;
+// The drive action was taken from the queue: the stick moves nothing until the queue runs again.
+constexpr int32_t kDriveRemovedState = 2;
 } // namespace
 
 void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, float lookY)
@@ -31,6 +33,16 @@ void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, f
     m_afCameraAngle[0] = m_afCameraAngle[1];
     m_afCameraAngle[1] = lookX * kLookTurnDegrees;
     if (!pControl->IsEnabled())
+    {
+        pControl->SetStickX(0.0f);
+        pControl->SetStickY(0.0f);
+        return;
+    }
+    // The stick drives the player through the drive action of its queue, so that anything clearing the
+    // queue (a cutscene, a script) takes the stick away until the queue runs again.
+    const bool stickMoved = forward != 0.0f || side != 0.0f;
+    StepDriveState(stickMoved);
+    if (stickMoved && m_nDriveState == kDriveRemovedState)
     {
         pControl->SetStickX(0.0f);
         pControl->SetStickY(0.0f);

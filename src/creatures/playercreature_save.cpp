@@ -11,8 +11,13 @@
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
+#include "base/2da.h"
+#include "combat/rules.h"
+#include "world/area.h"
+#include "world/store.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -23,6 +28,21 @@ constexpr int32_t kGffDword = 4;
 constexpr uint32_t kEmptyMapSlot = 0xFFFFFFFFu;
 // Older saves name the first four quick slots by direction.
 const char* const kOldMapLabels[4] = {"MapUp", "MapDown", "MapLeft", "MapRight"};
+// The store that keeps what the henchmen carry, saved with the player.
+const char* const kHenchmanStoreTag = "q00h_henchstorea";
+// How far from the recorded point a held position may be moved to stand.
+constexpr float kHoldSearchRadius = 2.0f;
+// Combat modes (their kind in column 8) and combat-mode types (the kinds they allow in columns 1-3).
+constexpr int32_t kCombatModeTable = 80;
+constexpr int32_t kCombatModeTypeTable = 159;
+
+CStore* HenchmanStore()
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    CGameObject* pObject = pStorage != nullptr ? pStorage->FindObjectByTag(kHenchmanStoreTag, -1, OBJECT_TYPE_STORE)
+                                               : nullptr;
+    return pObject != nullptr ? pObject->AsStore() : nullptr;
+}
 
 int32_t LoadMode()
 {
@@ -48,7 +68,32 @@ int32_t CurrentAppearance(const CCreature& creature)
 
 int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
 {
-    if (CCreature::Save(pGFF, pStruct) == 0)
+    // A recorded position is saved as a safe standing point one unit behind it, facing the recorded way.
+    const bool hold = m_bHoldPosition != 0 && GetPositional() != nullptr;
+    const Vector realPosition = hold ? GetPosition() : Vector{};
+    const Vector realOrientation = hold ? GetOrientation() : Vector{};
+    if (hold)
+    {
+        Vector behind = m_vHoldDirection;
+        behind.z = 0.0f;
+        const float length = std::sqrt(behind.x * behind.x + behind.y * behind.y);
+        behind = length > 0.0f ? Vector{-behind.x / length, -behind.y / length, 0.0f} : Vector{};
+        Vector standing = m_vHoldPoint + behind;
+        if (CArea* pArea = GetArea())
+            pArea->FindSafePointAtOffset(m_vHoldPoint, behind, kHoldSearchRadius, this, 0.5f, standing, nullptr, 1,
+                                         1, 1);
+        GetPositional()->SetPosition(standing);
+        if (length > 0.0f)
+            GetPositional()->SetOrientationVector(m_vHoldDirection);
+    }
+    const int creatureSaved = CCreature::Save(pGFF, pStruct);
+    if (hold)
+    {
+        GetPositional()->SetPosition(realPosition);
+        GetPositional()->SetOrientationVector(realOrientation);
+        m_bHoldPosition = 0;
+    }
+    if (creatureSaved == 0)
         return 0;
 
     // The area the player stands in is the active one; without one the loaded index is kept.
@@ -114,6 +159,17 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
         return 0;
     WriteByteUnlessZero(pGFF, &looks, m_nGender, "Gender");
 
+    CResList journal;
+    if (pGFF->AddListField(&journal, pStruct, "Journal") == 0)
+        return 0;
+    for (const CQorString& quest : m_aJournalQuests)
+    {
+        CResStruct element;
+        if (pGFF->AddListElement(&element, &journal, 0) == 0)
+            return 0;
+        pGFF->WriteFieldString(&element, quest, "Quest");
+    }
+
     if (!m_aCarriedGems.empty())
     {
         CResList gems;
@@ -128,6 +184,9 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
                 return 0;
         }
     }
+    CResStruct amulet;
+    if (pGFF->AddStructField(&amulet, pStruct, "Amulet", 0) != 0 && m_GemHolder.Save(pGFF, &amulet) == 0)
+        return 0;
     if (!m_aRecipes.empty())
     {
         CResList recipes;
@@ -141,9 +200,18 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
             }
         }
     }
+    CResStruct progress;
+    if (pGFF->AddStructField(&progress, pStruct, "Progress", 0) != 0 && m_Stats.Save(pGFF, &progress) == 0)
+        return 0;
     CResStruct henchmen;
     if (pGFF->AddStructField(&henchmen, pStruct, "Henchmen", 0) != 0 && SaveHenchmen(pGFF, &henchmen) == 0)
         return 0;
+    if (CStore* pStore = HenchmanStore())
+    {
+        CResStruct store;
+        if (pGFF->AddStructField(&store, pStruct, "HenchStore", 0) != 0 && pStore->Save(pGFF, &store) == 0)
+            return 0;
+    }
 
     if (m_aFeedbackItems.GetCount() > 0)
     {
@@ -163,7 +231,7 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
         pGFF->WriteFieldInt(pStruct, m_nFeedbackXP, "FeedbackXP");
     if (m_nFeedbackSilver > 0)
         pGFF->WriteFieldInt(pStruct, m_nFeedbackSilver, "FeedbackSilver");
-    return m_GemHolder.Save(pGFF, pStruct) != 0 ? 1 : 0;
+    return 1;
 }
 
 int CPlayerCreature::SaveHenchmen(CResGFF* pGFF, CResStruct* pStruct)
@@ -292,6 +360,27 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
 
     if (!characterOnly)
     {
+        CResList journal;
+        if (pGFF->GetListField(&journal, pStruct, "Journal") != 0)
+        {
+            const int32_t count = pGFF->GetListCount(&journal);
+            if (count > kMaxJournalQuests)
+            {
+                D3DLogPrintf("CPlayerCreature::Load: %d journal quests, more than %d\n", count, kMaxJournalQuests);
+                return 0;
+            }
+            m_aJournalQuests.clear();
+            for (int32_t i = 0; i < count; ++i)
+            {
+                CResStruct element;
+                if (pGFF->GetListElement(&element, &journal, i) == 0)
+                    return 0;
+                // Older journals held each quest's definition in place of its name; those are not kept.
+                const CQorString quest = pGFF->ReadFieldString(&element, "Quest", nullptr, CQorString());
+                if (!quest.IsEmpty())
+                    m_aJournalQuests.push_back(quest);
+            }
+        }
         m_aCarriedGems.clear();
         CResList gems;
         if (pGFF->GetListField(&gems, pStruct, "Gems") != 0)
@@ -315,8 +404,11 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
             }
         }
         m_GemHolder.Clear();
-        // A player saved before it had a gem holder has no "OpenGemsList"; it keeps an empty holder.
-        if (pGFF->GetFieldType(pStruct, "OpenGemsList", -1) >= 0 && m_GemHolder.Load(pGFF, pStruct) == 0)
+        // The worn gems: the "Amulet" struct; players saved before it hold the holder's fields at the top,
+        // and those saved before the holder existed have none and keep an empty holder.
+        CResStruct amulet;
+        CResStruct* pAmulet = pGFF->GetStructField(&amulet, pStruct, "Amulet") != 0 ? &amulet : pStruct;
+        if (pGFF->GetFieldType(pAmulet, "OpenGemsList", -1) >= 0 && m_GemHolder.Load(pGFF, pAmulet) == 0)
             return 0;
     }
 
@@ -333,10 +425,20 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         }
     }
 
+    if (!keepCharacter)
+    {
+        CResStruct progress;
+        if (pGFF->GetStructField(&progress, pStruct, "Progress") != 0 && m_Stats.Load(pGFF, &progress) == 0)
+            return 0;
+    }
+
     if (!characterOnly)
     {
         CResStruct henchmen;
         if (pGFF->GetStructField(&henchmen, pStruct, "Henchmen") != 0 && LoadHenchmen(pGFF, &henchmen) == 0)
+            return 0;
+        CResStruct store;
+        if (pGFF->GetStructField(&store, pStruct, "HenchStore") != 0 && LoadHenchmanStore(pGFF, &store) == 0)
             return 0;
 
         m_aFeedbackItems.SetSize(0);
@@ -359,6 +461,49 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         AddFeedback(pGFF->ReadFieldInt(pStruct, "FeedbackXP", nullptr, 0),
                     pGFF->ReadFieldInt(pStruct, "FeedbackSilver", nullptr, 0));
     }
+    return 1;
+}
+
+bool CPlayerCreature::IsCombatModeAllowed(uint32_t mode, uint32_t modeType)
+{
+    const C2DA* pModes = g_pRules != nullptr ? g_pRules->GetTable(kCombatModeTable) : nullptr;
+    const C2DA* pTypes = g_pRules != nullptr ? g_pRules->GetTable(kCombatModeTypeTable) : nullptr;
+    if (pModes == nullptr || pTypes == nullptr || mode >= uint32_t(pModes->GetRowCount()) ||
+        modeType >= uint32_t(pTypes->GetRowCount()))
+        return false;
+    const int32_t kind = pModes->GetIntOrZero(int32_t(mode), 8);
+    if (kind <= 0)
+        return false;
+    for (int32_t column = 1; column <= 3; ++column)
+        if (pTypes->GetIntOrZero(int32_t(modeType), column) == kind)
+            return true;
+    return false;
+}
+
+int CPlayerCreature::LoadHenchmanStore(CResGFF* pGFF, CResStruct* pStruct)
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    if (pStorage == nullptr)
+        return 1;
+    // The saved store replaces any the area brought.
+    CStore* pLast = nullptr;
+    while (CStore* pOld = HenchmanStore())
+    {
+        if (pOld == pLast || pStorage->DeleteObject(pOld->GetObjectId()) != OBJECT_LOOKUP_FOUND)
+            break;
+        pLast = pOld;
+    }
+    CGameObject* pObject = pStorage->CreateDynamicObject(CResRef(), OBJECT_TYPE_STORE);
+    CStore* pStore = pObject != nullptr ? pObject->AsStore() : nullptr;
+    if (pStore == nullptr)
+    {
+        D3DLogPrintf("CPlayerCreature::Load: no store slot for the henchmen's store\n");
+        return 1;
+    }
+    if (pStore->Load(pGFF, pStruct) == 0)
+        return 0;
+    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+        pCampaign->AddObjectTag(pStore->GetTag(), pStore->GetObjectId(), 0);
     return 1;
 }
 
@@ -393,7 +538,11 @@ int CPlayerCreature::LoadHenchmen(CResGFF* pGFF, CResStruct* pStruct)
                 record.m_fCombatTime = float(pGFF->ReadFieldDword(&element, "CombatTime", nullptr, 0));
             else
                 record.m_fCombatTime = pGFF->ReadFieldFloat(&element, "CombatTime", nullptr, 0.0f);
-            record.m_nCombatMode = pGFF->ReadFieldDword(&element, "CombatMode", nullptr, record.m_nCombatMode);
+            // The mode is checked against the type the record held before its own type is read.
+            const uint32_t defaultMode = record.m_nCombatMode;
+            record.m_nCombatMode = pGFF->ReadFieldDword(&element, "CombatMode", nullptr, defaultMode);
+            if (!IsCombatModeAllowed(record.m_nCombatMode, record.m_nCombatModeType))
+                record.m_nCombatMode = defaultMode;
             record.m_nCombatModeType =
                 pGFF->ReadFieldDword(&element, "CombatModeType", nullptr, record.m_nCombatModeType);
             record.m_nHmPortType = pGFF->ReadFieldInt(&element, "HmPortType", nullptr, 0);

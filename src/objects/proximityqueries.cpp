@@ -53,7 +53,10 @@ uint32_t CProximityWorld::GetPlayerSelectedObjectId()
 
 bool CProximityWorld::IsTargetingPassRunning()
 {
-    return false;
+    if (GameObjectServices::GetCampaign() == nullptr)
+        return false;
+    const CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
+    return player != nullptr && player->m_bPickingSelection != 0;
 }
 
 namespace

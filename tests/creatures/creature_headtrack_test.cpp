@@ -119,4 +119,42 @@ TEST_F(CreatureHeadTrackTest, ALookAtItselfKeepsTheHeadStillUntilTheInvalidId)
     EXPECT_TRUE(Tracking());
 }
 
+// Each update the head picks the nearest creature within 4 units inside the head arc; one outside the arc
+// is ignored however near, and a dead creature lets go.
+TEST_F(CreatureHeadTrackTest, TheUpdateTurnsTheHeadToTheNearestCreatureInsideTheArc)
+{
+    struct Case
+    {
+        const char* what;
+        Vector target;
+        bool tracked;
+    };
+    const Case cases[] = {
+        {"3.0 ahead", {3.0f, 0.0f, 0.0f}, true},
+        {"3.9 away but outside the arc", {0.68f, 3.84f, 0.0f}, false},
+        {"4.5 ahead, beyond reach", {4.5f, 0.0f, 0.0f}, false},
+    };
+    for (CCreature* creature : m_creatures)
+        creature->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    // The player, a candidate for every other creature, stands far off.
+    if (CPlayerCreature* player = Player())
+        player->SetPosition(Vector{-20.0f, 0.0f, 0.0f}, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Watcher()->LookAtObject(kInvalidObjectId, 4.0f, 0);
+        Target()->SetPosition(c.target, 0);
+        Watcher()->SelectHeadTrackingTarget();
+        EXPECT_EQ(Tracking(), c.tracked);
+        EXPECT_EQ(Watcher()->m_idLookAt, c.tracked ? Target()->GetObjectId() : kInvalidObjectId);
+    }
+
+    Target()->SetPosition(Vector{3.0f, 0.0f, 0.0f}, 0);
+    Watcher()->SelectHeadTrackingTarget();
+    ASSERT_TRUE(Tracking());
+    Watcher()->SetStatus(9, 1, -1, 0.0f);
+    Watcher()->SelectHeadTrackingTarget();
+    EXPECT_FALSE(Tracking()) << "dead";
+}
+
 } // namespace

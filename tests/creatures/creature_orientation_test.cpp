@@ -2,7 +2,9 @@
 // playing the turn animation for large turns; locked, dying and dead creatures keep their facing.
 #include "creaturefixture.h"
 
+#include "app/gameoptions.h"
 #include "creatures/creatureappearance.h"
+#include "platform/crt/crt.h"
 #include "objects/gameobject_ai.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +214,47 @@ TEST_F(CreatureOrientationTest, ACastEventWithTheCombatQueueIdleCastsNothing)
 {
     EXPECT_EQ(m_pCreature->OnCastAnimationEvent("Cast"), -1);
     EXPECT_EQ(m_pCreature->OnCastAnimationEvent("cast"), 0) << "the name is compared exactly";
+}
+
+// An attacker of a lunging player (status 27 with parameter 1) turns toward it only on a roll of 30 % plus
+// 20 % a difficulty level; without the lunge's parameter 1 it always turns.
+TEST_F(CreatureOrientationTest, AnAttackerOfALungingPlayerTurnsOnlyAsOftenAsTheDifficultyAllows)
+{
+    CPlayerCreature* player = Player();
+    ASSERT_NE(player, nullptr);
+    player->SetPosition(Vector{0.0f, 3.0f, 0.0f}, 0);
+    m_pCreature->m_bInCombat = 1;
+    m_pCreature->m_nTargetId = player->GetObjectId();
+    auto turnsOutOf200 = [&]
+    {
+        int turns = 0;
+        for (int i = 0; i < 200; ++i)
+        {
+            m_pCreature->SetStatus(kStatusTurning, 0, -1, 0.0f);
+            m_pCreature->FaceTarget(player, 1, 0);
+            turns += m_pCreature->HasStatus(kStatusTurning) ? 1 : 0;
+        }
+        return turns;
+    };
+    crt::srand(7);
+    player->SetStatus(27, 1, 1, 0.0f);
+    struct Case
+    {
+        int32_t difficulty;
+        int low, high;
+    };
+    for (const Case& c : {Case{0, 40, 80}, Case{3, 165, 195}})
+    {
+        SCOPED_TRACE(c.difficulty);
+        m_app->m_pOptions->m_nCombatDifficulty = c.difficulty;
+        const int turns = turnsOutOf200();
+        EXPECT_GE(turns, c.low);
+        EXPECT_LE(turns, c.high);
+    }
+    player->SetStatus(27, 0, -1, 0.0f);
+    player->SetStatus(27, 1, 2, 0.0f);
+    m_app->m_pOptions->m_nCombatDifficulty = 0;
+    EXPECT_EQ(turnsOutOf200(), 200) << "another lunge parameter";
 }
 
 } // namespace

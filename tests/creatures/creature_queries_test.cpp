@@ -2,6 +2,9 @@
 #include "creatures/creature.h"
 #include "creatures/creaturefaces.h"
 #include "objects/animbase.h"
+#include "objects/gameobjectservices.h"
+#include "objects/worldtimer.h"
+#include "platform/win32/system.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,40 @@ TEST(CreatureFaceTest, EmotionsPlayTheirFaceOnTheHeadAndUnknownOnesTheNormalFace
     }
     CCreature headless(0x101u);
     EXPECT_EQ(PlayCreatureEmotion(headless, 1), 0);
+}
+
+// A face asked for later changes nothing now and plays once its time has come on the game clock.
+TEST(CreatureFaceTest, ADelayedEmotionWaitsForItsTimeOnTheGameClock)
+{
+    CManualClock clock;
+    SetPlatformClock(&clock);
+    CWorldTimer timer;
+    GameObjectServices::Hub().m_pGameTimer = &timer;
+    CCreature creature(0x100u);
+    auto base = std::make_unique<CCreatureAnimBase>();
+    base->UseCatalogueHead({{"facenrm", 1.0f}, {"facehappy", 1.0f}});
+    creature.SetAnimBase(std::move(base));
+    CAnimChannels& head = *creature.GetAnimBase()->GetChannels(CANIMBASE_CREATURE_HEAD);
+
+    creature.SetEmotion(2, 0.25f, 3.5f);
+    EXPECT_EQ(head.GetCount(), 0) << "nothing plays now";
+    EXPECT_EQ(creature.m_nEmotionExpiry, timer.GetTime() + 3500000u);
+    EXPECT_EQ(creature.m_fEmotionValue, 0.25f);
+    clock.AdvanceMilliseconds(3000);
+    timer.Update(1.0f);
+    creature.UpdateEmotion();
+    EXPECT_EQ(head.GetCount(), 0) << "3.0 of 3.5 seconds";
+    clock.AdvanceMilliseconds(600);
+    timer.Update(1.0f);
+    creature.UpdateEmotion();
+    ASSERT_EQ(head.GetCount(), 1);
+    EXPECT_STREQ(head.Get(0)->m_sName.CStr(), "facehappy");
+    EXPECT_EQ(creature.m_nEmotionExpiry, 0u) << "played once";
+
+    creature.SetEmotion(9, 0.0f, 0.0f);
+    EXPECT_STREQ(head.Get(0)->m_sName.CStr(), "facenrm") << "no delay: at once";
+    GameObjectServices::Hub().m_pGameTimer = nullptr;
+    SetPlatformClock(nullptr);
 }
 
 TEST(CreatureFaceTest, AWeightTrackRunsAtThirtyFramesASecond)

@@ -795,13 +795,23 @@ void CPlayerInput::ProcessTrigger(CPlayerCreature& player, CInputControlTable& t
 
 void CPlayerInput::QuickLoad()
 {
+    StartQuickLoad(*m_pHost);
+}
+
+bool StartQuickLoad(CPlayerInputHost& host)
+{
     CAppBase* app = g_pAppBase;
     if (app == nullptr || app->m_pTalkTable == nullptr)
-        return;
+        return false;
     CQorString slot;
     app->m_pTalkTable->FetchString(slot, kQuickLoadSlotStrRef, 0, 0);
-    if (slot.IsEmpty() || !m_pHost->PrepareQuickLoadSlot(slot))
-        return;
+    if (slot.IsEmpty() || !host.PrepareQuickLoadSlot(slot))
+    {
+        // Nothing to load: a loading screen left from before does not stay up.
+        if (app->m_pGuiManager != nullptr)
+            app->m_pGuiManager->DeletePanel(kPanelLoadingScreen);
+        return false;
+    }
 
     if (app->m_pOptions != nullptr)
         app->m_pOptions->Save();
@@ -824,6 +834,7 @@ void CPlayerInput::QuickLoad()
         loading->SetProgress(1);
     if (app->m_pGuiManager != nullptr)
         app->m_pGuiManager->DeletePanel(kPanelInGameTabs);
+    return true;
 }
 
 // ---- Debug reports

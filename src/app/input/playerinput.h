@@ -252,3 +252,8 @@ private:
 CQorString SendDebugReport(int32_t row, const char* a, const char* b, const char* c, const char* d);
 // The same with " Area: <active area resource name> Memory: <memory counter / 1024, %5.2f>".
 CQorString SendDebugMemoryReport(int32_t row);
+
+// The quick load: the slot named by the talk table's quick-load string, when its archive reads, becomes the
+// application's pending load request behind the loading screen; otherwise nothing is loaded and an open
+// loading screen closes. True when the request was made.
+bool StartQuickLoad(CPlayerInputHost& host);

@@ -10,6 +10,8 @@
 #include "combat/crusteffect.h"
 #include "creatures/creature.h"
 #include "gui/floaty.h"
+#include "gui/guipanel.h"
+#include "gui/guipanelmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -344,6 +346,193 @@ TEST_F(PlayerInputTest, TheExplorationChiHealHealsFromChiAndWarnsOnceWithoutIt)
     EXPECT_FALSE(m_Player.HasStatus(kChiHeal)) << "nothing to heal";
     EXPECT_EQ(GetFloatyCount(), 1);
     CCrustEffect::ClearAll();
+}
+
+// Free play's switches: each command's word changes only under its conditions.
+TEST_F(PlayerInputTest, TheExplorationSwitchesChangeOnlyUnderTheirConditions)
+{
+    m_Player.m_bInCombat = 0;
+    auto command = [&](int32_t record, int32_t state = 1)
+    {
+        CInputControlTable table;
+        table.GetRecord(record).nValue = state;
+        return HandleExplorationCommands(m_Player, table);
+    };
+
+    command(kCommandRequest);
+    command(kCommandGlobalRequest, 3);
+    EXPECT_EQ(m_pApp->m_bCommandRequest, 1);
+    EXPECT_EQ(m_pApp->m_bGlobalCommandRequest, 1);
+
+    // Command 34 toggles only in free play's input state and unpaused.
+    m_pApp->m_nInputState = kInputStateGui;
+    command(kCommandInputScratch);
+    EXPECT_EQ(m_Player.m_nInputScratch, 0);
+    m_pApp->m_nInputState = kInputStateExploration;
+    command(kCommandInputScratch);
+    EXPECT_EQ(m_Player.m_nInputScratch, 1);
+    command(kCommandInputScratch, 3);
+    EXPECT_EQ(m_Player.m_nInputScratch, 1) << "held is no press";
+    m_pApp->m_bPaused = 1;
+    command(kCommandInputScratch);
+    EXPECT_EQ(m_Player.m_nInputScratch, 1);
+
+    // Paused, the selection does not step; unpaused 14 and 15 step once a frame each way.
+    command(kCommandSelectNext);
+    EXPECT_EQ(m_Player.m_nSelectionCycle, 0);
+    m_pApp->m_bPaused = 0;
+    command(kCommandSelectPrevious);
+    EXPECT_EQ(m_Player.m_nSelectionCycle, -1);
+    EXPECT_EQ(m_Player.m_bSelectionBackwards, 1);
+
+    // Command 11 asks for the pause with its menu, and again for the end of it.
+    command(kCommandPause);
+    EXPECT_EQ(m_pApp->m_bRequestedPause, 1);
+    EXPECT_EQ(m_pApp->m_bRequestedPauseMenu, 1);
+    m_pApp->m_bPaused = 1;
+    command(kCommandPause);
+    EXPECT_EQ(m_pApp->m_bRequestedPause, 0);
+    m_pApp->m_bPaused = 0;
+
+    // Command 13: status 40 needs the stance word 1 or 2 and no focus mode; otherwise it goes.
+    m_pApp->m_nStanceWord = 1;
+    m_Player.m_bRoomCameraRequest = 1;
+    command(kCommandStatus40);
+    EXPECT_TRUE(m_Player.HasStatus(40));
+    EXPECT_EQ(m_Player.m_bRoomCameraRequest, 0);
+    m_pApp->m_nStanceWord = 0;
+    command(kCommandStatus40);
+    EXPECT_FALSE(m_Player.HasStatus(40));
+
+    // Command 18: focus mode toggles while there is focus; without it focus mode ends with its crust.
+    CCrustEffect::ClearAll();
+    m_Player.m_fFocusPoints = 5.0f;
+    command(kCommandFocus);
+    EXPECT_TRUE(m_Player.HasStatus(18));
+    command(kCommandFocus);
+    EXPECT_FALSE(m_Player.HasStatus(18));
+    command(kCommandFocus);
+    m_Player.m_fFocusPoints = 0.0f;
+    command(kCommandFocus);
+    EXPECT_FALSE(m_Player.HasStatus(18));
+    EXPECT_NE(CCrustEffect::Find(m_Player.GetObjectId(), 181), nullptr);
+    CCrustEffect::ClearAll();
+
+    // Command 6 needs a camera behaviour that has a room camera to go to: without one nothing changes.
+    EXPECT_TRUE(command(kCommandRoomCamera));
+    EXPECT_EQ(m_Player.m_bRoomCameraRequest, 0);
+}
+
+// A selector panel that records what the commands ask of it.
+class RecordingSelector : public CGuiPanel, public IFloatStyleSelector
+{
+public:
+    explicit RecordingSelector(CGuiManager* manager) : CGuiPanel(manager) {}
+    float GetSelectorAlpha() const override { return alpha; }
+    bool IsSelectorActive() const override { return active; }
+    void FadeSelectorIn(float to, float seconds, float hold) override { fades.push_back({to, seconds, hold}); }
+    void ScheduleSelectorFadeOut(float hold) override { fadeOuts.push_back(hold); }
+    void PressSelectorSlot(int32_t slot, int32_t code) override { presses.push_back({slot, code}); }
+    void RepeatSelectorSlot(int32_t slot, int32_t code) override { repeats.push_back({slot, code}); }
+    void HandleSelectorInput(int32_t slot, int32_t state) override { inputs.push_back({slot, state}); }
+
+    float alpha = 0.5f;
+    bool active = true;
+    std::vector<std::vector<float>> fades;
+    std::vector<float> fadeOuts;
+    std::vector<std::pair<int32_t, int32_t>> presses, repeats, inputs;
+};
+
+// Commands 20-33 press the selector's direction and style slots, fading it in when not fully shown.
+TEST_F(PlayerInputTest, TheStyleSelectorCommandsPressItsSlotsAndFadeItIn)
+{
+    CGuiPanelManager gui;
+    m_pApp->m_pGuiManager = &gui;
+    auto* selector = new RecordingSelector(&gui);
+    gui.SetHolder(CGuiPanelManager::kHolderFloatStyle, selector);
+    auto command = [&](int32_t record, int32_t state)
+    {
+        CInputControlTable table;
+        table.GetRecord(record).nValue = state;
+        HandleExplorationCommands(m_Player, table);
+    };
+
+    command(20, 1);
+    command(23, -1);
+    command(24, 1);
+    command(33, -1);
+    using Press = std::pair<int32_t, int32_t>;
+    EXPECT_EQ(selector->presses, (std::vector<Press>{{10, -1}, {13, 2}, {0, 1}, {9, 2}}));
+    ASSERT_EQ(selector->fades.size(), 4u) << "half shown: every press fades it in";
+    EXPECT_EQ(selector->fades[0], (std::vector<float>{1.0f, 0.5f, 5.0f}));
+
+    selector->alpha = 1.0f;
+    command(25, 1);
+    EXPECT_EQ(selector->fades.size(), 4u);
+    EXPECT_EQ(selector->fadeOuts, std::vector<float>{5.0f}) << "fully shown: only the fade-out moves";
+
+    // Held repeats only out of combat; releases go to the selector's own handling.
+    m_Player.m_bInCombat = 1;
+    command(26, 3);
+    EXPECT_TRUE(selector->repeats.empty());
+    m_Player.m_bInCombat = 0;
+    command(26, -3);
+    EXPECT_EQ(selector->repeats, (std::vector<Press>{{2, -3}}));
+    command(27, 2);
+    EXPECT_EQ(selector->inputs, (std::vector<Press>{{3, 2}}));
+
+    g_bStyleSelectorHidden = 0;
+    selector->alpha = 0.0f;
+    command(27, 2);
+    EXPECT_EQ(g_bStyleSelectorHidden, 1);
+    g_bStyleSelectorHidden = 0;
+    gui.SetHolder(CGuiPanelManager::kHolderFloatStyle, nullptr);
+    m_pApp->m_pGuiManager = nullptr;
+}
+
+// At full health a press of command 7 plays the full-health cue once; holding it does not repeat it.
+TEST_F(PlayerInputTest, TheChiHealAtFullHealthPlaysTheFullHealthCueOnAPress)
+{
+    struct CueHost : CPlayerInputHost
+    {
+        void PlayFullHealthFeedback(CPlayerCreature&) override { ++cues; }
+        int cues = 0;
+    } host;
+    m_Player.SetHealthBase(100);
+    m_Player.SetHealth(100);
+    CInputControlTable table;
+    table.GetRecord(kCommandChiHeal).nValue = 1;
+    HandleExplorationCommands(m_Player, table, &host);
+    table.GetRecord(kCommandChiHeal).nValue = 3;
+    HandleExplorationCommands(m_Player, table, &host);
+    EXPECT_EQ(host.cues, 1);
+    EXPECT_FALSE(m_Player.HasStatus(5));
+}
+
+// The evade after the commands spends the second counter first, and nothing evades while paused, in focus
+// mode or in the wrong stance.
+TEST_F(PlayerInputTest, TheExplorationEvadeSpendsACounterOnlyWhenTheGameAllowsIt)
+{
+    m_Player.m_bInCombat = 0;
+    int32_t a = 1;
+    int32_t b = 2;
+    m_pApp->m_bPaused = 1;
+    EXPECT_FALSE(HandleExplorationEvade(m_Player, a, b, 1.0f, 0.0f));
+    m_pApp->m_bPaused = 0;
+    m_Player.SetStatus(18, 1, -1, 0.0f);
+    EXPECT_FALSE(HandleExplorationEvade(m_Player, a, b, 1.0f, 0.0f));
+    m_Player.SetStatus(18, 0, -1, 0.0f);
+    m_pApp->m_nStanceWord = 1;
+    EXPECT_FALSE(HandleExplorationEvade(m_Player, a, b, 1.0f, 0.0f));
+    EXPECT_EQ(b, 2);
+
+    m_pApp->m_nStanceWord = 2;
+    EXPECT_TRUE(HandleExplorationEvade(m_Player, a, b, 1.0f, 0.0f));
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(a, 1) << "the second counter goes first";
+    EXPECT_TRUE(HandleExplorationEvade(m_Player, a, b, 1.0f, 0.0f));
+    EXPECT_EQ(a, 0);
+    EXPECT_FALSE(HandleExplorationEvade(m_Player, a, b, 1.0f, 0.0f));
 }
 
 } // namespace
