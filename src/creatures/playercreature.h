@@ -33,6 +33,7 @@
 #include <vector>
 
 class CCameraHolder;
+struct CAreaCameraTrack;
 class CGem;
 class CPlayerControl;
 class ICamera;
@@ -93,9 +94,6 @@ public:
     // the pending area and waypoint are cleared, so a later save does not enter the area again.
     void EnterArea(const char* waypointTag);
 
-    // Sends a focus-mode event to the combat camera (1 on, 0 off) when it is the active camera behaviour;
-    // nothing until the player's camera controller exists.
-    void SendCombatCameraEvent(int /*event*/) {}
     // Drops the player's selected object.
     void ClearSelectedObject(int32_t /*flag*/) { m_nSelectedObjectId = OBJECT_INVALID; }
     uint32_t GetSelectedObjectId() const { return m_nSelectedObjectId; }
@@ -217,6 +215,16 @@ public:
     // The camera behaviours and the choice of the running one (story/cameraholder.h); made when the camera
     // first follows the player in an area.
     std::unique_ptr<CCameraHolder> m_pCameraHolder;
+    // The player's first-person view: the toggle the look control flips and the request it leaves for the
+    // camera input; whether combat mode may take the combat camera; a fight a script runs.
+    int32_t m_bRoomCameraToggle = 0;
+    int32_t m_bRoomCameraRequest = 0;
+    int32_t m_bCanEngage = 1;
+    int32_t m_bScriptedCombat = 0;
+    // The camera holder's requests (story/cameraholder.cpp): a behaviour type with a room's camera settings
+    // (null: the room's under the player), and a combat camera event (1 when the combat camera took it).
+    void SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings);
+    int32_t SendCombatCameraEvent(int32_t row);
 
 private:
     void ResetPlayerState();
