@@ -479,6 +479,13 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     EXPECT_EQ(orbit->m_bIdle, 0);
     holder->UpdateIdleCamera(kInputStateGui, 9000000, 0);
     EXPECT_EQ(orbit->m_bIdle, 0) << "only in free play";
+
+    // Back to the room's own camera in a room without a track: the first-person view when the player
+    // toggled it on (asked for on the next input frame).
+    player->m_bRoomCameraToggle = 1;
+    holder->RestoreDefRoomCameraBehavior();
+    EXPECT_EQ(player->m_bRoomCameraRequest, 1);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorFixed) << "nothing switched yet";
     Area()->UnloadArea();
 }
 
