@@ -11,6 +11,7 @@
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
+#include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
@@ -50,8 +51,19 @@ constexpr int32_t kSkippingCutsceneStrRef = 34145;
 
 } // namespace
 
+namespace
+{
+// The player control reads the running camera behaviour of the game's campaign.
+int32_t RunningCameraBehaviorType()
+{
+    return g_pAppBase != nullptr && g_pAppBase->m_pCampaign != nullptr ? g_pAppBase->m_pCampaign->GetCameraBehaviorType()
+                                                                       : -1;
+}
+} // namespace
+
 CCampaign::CCampaign() : CObjectStorage(this)
 {
+    CPlayerControl::s_pfnCameraBehaviorType = RunningCameraBehaviorType;
     Camera* camera = CreateCamera("camera");
     if (camera)
         camera->SetFarDistance(1000000.0f);
@@ -615,7 +627,12 @@ void CCampaign::FollowPlayerWithCamera()
         return;
     // The player's running camera behaviour moves the camera; the player camera when nothing else was asked.
     CCameraHolder* holder = GetPlayerCameraHolder(*player, true);
+    holder->MakeMissing();
     holder->Update(g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
+    if (g_pAppBase)
+        holder->UpdateIdleCamera(g_pAppBase->m_nInputState, BaseClockMicroseconds(), g_pAppBase->m_nIdleClock);
+    if (player->m_bInCombat != 0 && !player->IsDead())
+        holder->UpdateCombatEndWait();
     // Lights and shadows are chosen around the player, as the player camera does.
     if (IScene* scene = m_pCamera->GetScene())
     {

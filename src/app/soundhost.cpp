@@ -5,6 +5,7 @@
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "creatures/playercreature.h"
+#include "minigame/minigame.h"
 #include "base/objectid.h"
 #include "objects/worldtimer.h"
 #include "render/enginewindow.h"
@@ -63,6 +64,10 @@ void InstallGameSoundHooks()
             return false;
         *position = player->GetPosition();
         return true;
+    };
+    hooks.playerShipPosition = [](Vector* position) {
+        const CMiniGame* game = g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetMiniGame() : nullptr;
+        return game != nullptr && game->GetPlayerShipPosition(position);
     };
     // The listener stays at the camera while the cutscene camera behaviour moves it.
     hooks.isCutsceneCameraActive = [] {

@@ -34,6 +34,7 @@
 #include <vector>
 
 class CCameraHolder;
+struct CAreaCameraTrack;
 class CGem;
 class CPlayerControl;
 class ICamera;
@@ -128,9 +129,6 @@ public:
     int32_t m_bPromptShown = 0;
     // Focus mode (status 18) as last applied to the depth of field and the current target.
     int32_t m_bFocusActive = 0;
-    // The room camera asked by command 6.
-    int32_t m_bRoomCameraToggle = 0;
-    int32_t m_bRoomCameraRequest = 0;
     // Toggled by command 34.
     int32_t m_nInputScratch = 0;
     // Where the player stood last frame (the selection cycle restarts when it moves).
@@ -138,9 +136,6 @@ public:
     // Counts the updates: the interaction selection runs every second one.
     uint32_t m_nUpdateCount = 0;
 
-    // Sends a focus-mode event to the combat camera (1 on, 0 off) when it is the active camera behaviour;
-    // nothing until the player's camera controller exists.
-    void SendCombatCameraEvent(int /*event*/) {}
     // Drops the player's selected object: its highlight goes off and, with `show`, the HUD's current-target
     // name shows none; without a selection the prompt floaty goes.
     void ClearSelectedObject(int32_t show);
@@ -278,6 +273,16 @@ public:
     // The camera behaviours and the choice of the running one (story/cameraholder.h); made when the camera
     // first follows the player in an area.
     std::unique_ptr<CCameraHolder> m_pCameraHolder;
+    // The player's first-person view: the toggle the look control flips and the request it leaves for the
+    // camera input; whether combat mode may take the combat camera; a fight a script runs.
+    int32_t m_bRoomCameraToggle = 0;
+    int32_t m_bRoomCameraRequest = 0;
+    int32_t m_bCanEngage = 1;
+    int32_t m_bScriptedCombat = 0;
+    // The camera holder's requests (story/cameraholder.cpp): a behaviour type with a room's camera settings
+    // (null: the room's under the player), and a combat camera event (1 when the combat camera took it).
+    void SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings);
+    int32_t SendCombatCameraEvent(int32_t row);
 
 private:
     void ResetPlayerState();

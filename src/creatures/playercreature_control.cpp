@@ -3,6 +3,9 @@
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "story/cameraholder.h"
 #include "world/area.h"
 
 namespace
@@ -32,6 +35,10 @@ void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, f
     pControl->m_bCameraRelative = 1;
     m_afCameraAngle[0] = m_afCameraAngle[1];
     m_afCameraAngle[1] = lookX * kLookTurnDegrees;
+    // The running camera takes the look input (and the first-person request).
+    if (m_pCameraHolder)
+        pControl->m_bCameraRelative =
+            m_pCameraHolder->HandleCameraInput(forward, side, lookX, lookY, g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
     if (!pControl->IsEnabled())
     {
         pControl->SetStickX(0.0f);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/qorstring.h"
+#include "base/vectormath.h"
 
 #include <cstdint>
 
@@ -36,6 +37,16 @@ public:
     const CQorString& GetReturnFolder() const { return m_sReturnFolder; }
     // Marked when the mission ends for a relaunch.
     int m_bRelaunching = 0;
+    // The first player ship's position, kept by the ship while it flies (the sound listener follows it).
+    bool GetPlayerShipPosition(Vector* position) const
+    {
+        if (!m_bHasPlayerShip)
+            return false;
+        *position = m_vPlayerShip;
+        return true;
+    }
+    bool m_bHasPlayerShip = false;
+    Vector m_vPlayerShip;
 
 private:
     CQorString m_sReturnFolder;

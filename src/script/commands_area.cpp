@@ -15,6 +15,11 @@ enum : int32_t
     CMD_CREATE_GROUND_PILE = 149,
     CMD_REFRESH_CREATURE_APPEARANCES = 904,
     CMD_SET_GROUND_PILES_SHOWN = 952,
+    CMD_SET_FOG_OF_WAR_AT_POINT = 1027,
+    CMD_REVEAL_ALL_FOG_OF_WAR = 1032,
+    CMD_SAVE_VISIBILITY_GRAPH = 1040,
+    CMD_RESTORE_VISIBILITY_GRAPH = 1041,
+    CMD_PRELOAD_ROOM_BY_RESREF = 1042,
 };
 
 // Command 149: (int item, location). One item of that row lies at the location as a new ground pile.
@@ -63,6 +68,64 @@ int32_t ExecuteCommandRefreshCreatureAppearances(CVirtualMachineCommands& /*comm
     return 0;
 }
 
+// Command 1027: (vector point, int reveal). Reveals (reveal not 0) or conceals the active area's fog of war
+// within 8 units of the point.
+int32_t ExecuteCommandSetFogOfWarAtPoint(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                         int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    Vector point;
+    int32_t reveal = 0;
+    if (vm.PopVector(point) == 0 || vm.PopInteger(reveal) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (CArea* pArea = GameObjectServices::GetActiveArea())
+    {
+        if (reveal != 0)
+            pArea->RevealFogOfWar(point);
+        else
+            pArea->ConcealFogOfWar(point);
+    }
+    return 0;
+}
+
+// Command 1032: (). The whole of the active area's map is explored.
+int32_t ExecuteCommandRevealAllFogOfWar(CVirtualMachineCommands& /*commands*/, int32_t /*command*/,
+                                        int32_t /*argumentCount*/)
+{
+    if (CArea* pArea = GameObjectServices::GetActiveArea())
+        pArea->RevealAllFogOfWar();
+    return 0;
+}
+
+// Commands 1040 and 1041: () -> int. Takes / puts back the snapshot of the current room's visibility lists;
+// 0 without an area.
+int32_t ExecuteCommandVisibilityGraph(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CArea* pArea = GameObjectServices::GetActiveArea();
+    int32_t result = 0;
+    if (pArea != nullptr)
+        result = command == CMD_SAVE_VISIBILITY_GRAPH ? pArea->SaveVisibilityGraph() : pArea->RestoreVisibilityGraph();
+    if (commands.GetVirtualMachine()->PushInteger(result) == 0)
+        return VM_ERROR_PUSH_FAILED;
+    return 0;
+}
+
+// Command 1042: (string room) -> int. The active area preloads the room (its name read as a resource name);
+// 0 without an area.
+int32_t ExecuteCommandPreloadRoomByResRef(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                          int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CQorString room;
+    if (vm.PopString(room) == 0)
+        return VM_ERROR_POP_FAILED;
+    CArea* pArea = GameObjectServices::GetActiveArea();
+    const int32_t result = pArea != nullptr ? pArea->PreloadRoom(CResRef(room.CStr())) : 0;
+    if (vm.PushInteger(result) == 0)
+        return VM_ERROR_PUSH_FAILED;
+    return 0;
+}
+
 } // namespace
 
 void InstallAreaCommands(CScriptCommandTable& table)
@@ -71,4 +134,9 @@ void InstallAreaCommands(CScriptCommandTable& table)
     table.Install(CMD_REFRESH_CREATURE_APPEARANCES, "RefreshCreatureAppearances",
                   ExecuteCommandRefreshCreatureAppearances);
     table.Install(CMD_SET_GROUND_PILES_SHOWN, "SetGroundPilesShown", ExecuteCommandSetGroundPilesShown);
+    table.Install(CMD_SET_FOG_OF_WAR_AT_POINT, "SetFogOfWarAtPoint", ExecuteCommandSetFogOfWarAtPoint);
+    table.Install(CMD_REVEAL_ALL_FOG_OF_WAR, "RevealAllFogOfWar", ExecuteCommandRevealAllFogOfWar);
+    table.Install(CMD_SAVE_VISIBILITY_GRAPH, "SaveVisibilityGraph", ExecuteCommandVisibilityGraph);
+    table.Install(CMD_RESTORE_VISIBILITY_GRAPH, "RestoreVisibilityGraph", ExecuteCommandVisibilityGraph);
+    table.Install(CMD_PRELOAD_ROOM_BY_RESREF, "PreloadRoomByResRef", ExecuteCommandPreloadRoomByResRef);
 }

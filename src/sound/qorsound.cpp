@@ -603,8 +603,17 @@ void CQorSound::UpdateListener(const CSoundListenerPose& pose, bool inConversati
     Vector player;
     if (!g_Hooks.playerPosition || !g_Hooks.playerPosition(&player))
     {
-        // No one to follow (menus, a minigame): the listener stands at the camera.
-        SetListenerPosition(atCamera);
+        // A minigame's player ship is heard from 30 units toward the camera; with no one to follow (menus)
+        // the listener stands at the camera. Neither changes the environment.
+        Vector ship;
+        if (g_Hooks.playerShipPosition && g_Hooks.playerShipPosition(&ship))
+        {
+            Vector toCamera = pose.position - ship;
+            Vector::Normalize(toCamera);
+            SetListenerPosition(ship + toCamera * kShipListenerDistance);
+        }
+        else
+            SetListenerPosition(atCamera);
         return;
     }
     Vector head = player + Vector{0.0f, 0.0f, 1.8f};

@@ -59,6 +59,8 @@ struct SoundHostHooks
     int (*movieVolumePercent)() = nullptr;
     // The player creature's position; false without a player.
     bool (*playerPosition)(Vector* position) = nullptr;
+    // The player ship of a running minigame mission; false without a mission or a ship.
+    bool (*playerShipPosition)(Vector* position) = nullptr;
     // The camera is under the cutscene camera's control: the listener then stands at the camera.
     bool (*isCutsceneCameraActive)() = nullptr;
     // The sound environment of the active area at a point; -1 when there is no active area or it does not
@@ -286,6 +288,8 @@ private:
     void SweepOneShots();
     void ServiceDelayed();
     void UpdateSources(bool inConversation);
+    // How far from a minigame's player ship toward the camera the listener stands.
+    static constexpr float kShipListenerDistance = 30.0f;
     void UpdateListener(const CSoundListenerPose& pose, bool inConversation);
     void UpdateMusicFades();
     void ContinueAfterBridge();

@@ -3,6 +3,7 @@
 #include "scene/camera.h"
 #include "world/room.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -16,11 +17,35 @@ float Clamp01(float t)
     return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
 }
 
+// Back within -180..180 (exclusive at both ends but for exact multiples).
+float WrapDegrees(float degrees)
+{
+    while (degrees >= 180.0f)
+        degrees -= 360.0f;
+    while (degrees <= -180.0f)
+        degrees += 360.0f;
+    return degrees;
+}
+
+float FlatLength(const Vector& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+// The direction the camera's negative z axis takes under the rotation (the way a camera looks).
+Vector ViewDirection(const Quaternion& q)
+{
+    Vector z;
+    Quaternion::GetZAxis(q, z);
+    return z * -1.0f;
+}
+
 } // namespace
 
 CCameraSettings::CCameraSettings(const CAreaCameraTrack& room)
     : m_bHasTrack(room.m_pTrack != nullptr), m_fFieldOfView(room.m_fFieldOfView), m_fDistance(room.m_fDistance),
-      m_fHeight(room.m_fHeight), m_fTargetOffset(room.m_fTargetOffset), m_fTransitionTime(room.m_fTransitionTime)
+      m_fHeight(room.m_fHeight), m_fTargetOffset(room.m_fTargetOffset), m_fTransitionTime(room.m_fTransitionTime),
+      m_fHeightMax(room.m_fHeightMax)
 {
     if (room.m_pTrack)
         m_Track = *room.m_pTrack;
@@ -75,7 +100,17 @@ void CBehaviorCamera::StartShake(float strength, int32_t delayMs, int32_t durati
 
 Vector CBehaviorCamera::AimPoint(const CCameraSubject& subject, float targetOffset)
 {
+    if (subject.m_bHasHook)
+        return subject.m_vHook + Vector{0.0f, 0.0f, targetOffset};
     return subject.m_vFeet + Vector{0.0f, 0.0f, CBehaviorPlayerCamera::kAimHeight + targetOffset};
+}
+
+Vector CBehaviorCamera::FlatFacing(const CCameraSubject& subject)
+{
+    Vector flat = subject.m_vFacing;
+    flat.z = 0.0f;
+    const float length = std::sqrt(flat.x * flat.x + flat.y * flat.y);
+    return length > 1e-4f ? flat * (1.0f / length) : Vector{0.0f, 1.0f, 0.0f};
 }
 
 Quaternion CBehaviorCamera::LookAt(const Vector& eye, const Vector& aim)
@@ -99,14 +134,23 @@ void CBehaviorPlayerCamera::Attach(const CCameraSettings* settings)
 
 bool CBehaviorPlayerCamera::ComputePose(const CCameraSubject& subject, const ICamera&, float, CCameraPose& pose)
 {
-    // Only the heading of the facing counts; a facing straight up or down puts the camera south of the player.
-    Vector back = subject.m_vFacing;
-    back.z = 0.0f;
-    const float length = std::sqrt(back.x * back.x + back.y * back.y);
-    back = length > 1e-4f ? back * (1.0f / length) : Vector{0.0f, 1.0f, 0.0f};
+    // Only the heading of the facing counts, swung by the look input's yaw.
+    Vector back = FlatFacing(subject);
+    if (m_fYaw != 0.0f)
+    {
+        const float c = std::cos(m_fYaw * kDegreesToRadians), s = std::sin(m_fYaw * kDegreesToRadians);
+        back = Vector{back.x * c - back.y * s, back.x * s + back.y * c, 0.0f};
+    }
     pose.m_vPosition = subject.m_vFeet - back * m_fDistance + Vector{0.0f, 0.0f, m_fHeight};
     pose.m_qOrientation = LookAt(pose.m_vPosition, AimPoint(subject, m_fTargetOffset));
     return true;
+}
+
+void CBehaviorPlayerCamera::HandleInput(float lookX, float /*lookY*/, float dt)
+{
+    // Pushing right turns the view right: the camera swings clockwise around the player.
+    m_fYaw -= lookX * kLookDegreesPerSecond * dt;
+    m_fYaw = WrapDegrees(m_fYaw);
 }
 
 // ---- The track camera -------------------------------------------------------------------------------------
@@ -163,6 +207,156 @@ bool CBehaviorTrackCamera::ComputePose(const CCameraSubject& subject, const ICam
         pose.m_vPosition = NearestPoint(aim) + track.m_vPathOffset;
     pose.m_qOrientation = LookAt(pose.m_vPosition, aim);
     return true;
+}
+
+// ---- The combat camera -----------------------------------------------------------------------------------
+
+CBehaviorCombatCamera::CBehaviorCombatCamera(uint32_t playerId) : CBehaviorCamera(kCameraBehaviorCombat)
+{
+    SetCombatants(playerId, 0, true);
+}
+
+void CBehaviorCombatCamera::SetCombatants(uint32_t first, uint32_t second, bool quick)
+{
+    if (first != kNoCombatant && second != kNoCombatant && quick)
+        m_bQuickReframe = 1;
+    m_nFirst = first;
+    m_nSecond = second;
+}
+
+void CBehaviorCombatCamera::Reset(float maxHeight)
+{
+    m_nRow = 0;
+    m_fMaxHeight = maxHeight;
+}
+
+CCameraPose CBehaviorCombatCamera::AimFrom(const CCameraSubject& subject, const ICamera& camera)
+{
+    CCameraPose pose{camera.GetPosition(), camera.GetOrientation()};
+    ComputePose(subject, camera, 0.0f, pose);
+    return pose;
+}
+
+bool CBehaviorCombatCamera::ComputePose(const CCameraSubject& subject, const ICamera& camera, float, CCameraPose& pose)
+{
+    if (m_nFirst == kNoCombatant && m_nSecond == kNoCombatant)
+        return false;
+    m_bQuickReframe = 0;
+    const Vector player = AimPoint(subject, 0.0f);
+    // The two fighters' chests (the player alone without an opponent) and their middle.
+    const Vector other = subject.m_bHasOpponent ? subject.m_vOpponent + (player - subject.m_vFeet) : player;
+    const Vector middle = player + (other - player) * 0.5f;
+    const float halfSpan = 0.5f * FlatLength(other - player);
+    // Far enough back that both fit in 60% of the view's field, at least the lift's own framing distance.
+    const float fov = camera.GetFieldOfView() * kDegreesToRadians;
+    const float tangent = std::tan(0.3f * fov);
+    float distance = tangent > 1e-4f ? halfSpan / tangent : kMaxDistance;
+    distance = std::max(distance, kLift * 3.0776806f);
+    distance = std::max(distance, Vector::Length(other - player) + 0.6f);
+    distance = std::clamp(distance, kMinDistance, kMaxDistance);
+
+    Vector eye = subject.m_vFeet - FlatFacing(subject) * distance;
+    eye.z = std::min(player.z + kLift, subject.m_vFeet.z + m_fMaxHeight);
+    const Vector look{player.x, player.y, middle.z + kLift};
+    pose.m_vPosition = eye;
+    pose.m_qOrientation = LookAt(eye, look);
+    return true;
+}
+
+// ---- The first-person camera ------------------------------------------------------------------------------
+
+Vector CBehaviorFirstPersonCamera::ComputeEyePosition(const CCameraSubject& subject) const
+{
+    return AimPoint(subject, 0.0f) + FlatFacing(subject) * kEyeAhead;
+}
+
+CCameraPose CBehaviorFirstPersonCamera::Start(const CCameraSubject& subject)
+{
+    Begin(Vector::GetHeading(FlatFacing(subject)));
+    return CCameraPose{ComputeEyePosition(subject), View()};
+}
+
+void CBehaviorFirstPersonCamera::Begin(float heading)
+{
+    m_fHeading = WrapDegrees(heading);
+    m_fPitch = 90.0f;
+    m_bRunning = 1;
+}
+
+Quaternion CBehaviorFirstPersonCamera::View() const
+{
+    Quaternion q;
+    Quaternion::FromEulerDegrees(q, m_fHeading, m_fPitch, 0.0f);
+    return q;
+}
+
+Vector CBehaviorFirstPersonCamera::HandleInput(float lookX, float lookY, ICamera& camera)
+{
+    // The mean of this frame's and the last frame's input, a third of a degree per unit, at most 89.5.
+    const float dy = std::clamp((lookY + m_fPreviousLookY) * 0.5f * 0.33333334f, -89.5f, 89.5f);
+    const float dx = std::clamp((lookX + m_fPreviousLookX) * 0.5f * 0.33333334f, -89.5f, 89.5f);
+    m_fPreviousLookX = lookX;
+    m_fPreviousLookY = lookY;
+    m_fHeading = WrapDegrees(m_fHeading - dx);
+    m_fPitch = std::clamp(m_fPitch - dy, kMinPitch, kMaxPitch);
+    const Quaternion q = View();
+    camera.SetOrientation(q);
+    return ViewDirection(q);
+}
+
+bool CBehaviorFirstPersonCamera::AlignPlayerWithCameraView(int32_t activeType, Vector& direction)
+{
+    m_bRunning = 0;
+    if (activeType == kCameraBehaviorPlayer)
+    {
+        Quaternion::GetZAxis(View(), direction);
+        return true;
+    }
+    if (activeType == kCameraBehaviorRoom)
+    {
+        direction = ViewDirection(View());
+        return true;
+    }
+    return false;
+}
+
+bool CBehaviorFirstPersonCamera::ComputePose(const CCameraSubject& subject, const ICamera&, float, CCameraPose& pose)
+{
+    if (!m_bRunning)
+        return false;
+    pose.m_vPosition = ComputeEyePosition(subject);
+    pose.m_qOrientation = View();
+    return true;
+}
+
+// ---- The free camera --------------------------------------------------------------------------------------
+
+void CBehaviorFreeCamera::HandleInput(float a, float b, float lookX, float lookY, float dt, int rise, ICamera& camera)
+{
+    const Quaternion q = camera.GetOrientation();
+    Vector x, y, z;
+    Quaternion::GetXAxis(q, x);
+    Quaternion::GetYAxis(q, y);
+    Quaternion::GetZAxis(q, z);
+    // The flat right: the camera's x axis, unless it leans steeply; then from its up axis and the world's.
+    Vector right{x.x, x.y, 0.0f};
+    if (std::fabs(x.z) > 0.7f)
+        Vector::Cross(right, y, Vector{0.0f, 0.0f, z.z >= 0.0f ? 1.0f : -1.0f});
+    if (FlatLength(right) < 1e-6f)
+        right = Vector{1.0f, 0.0f, 0.0f};
+    const float heading = std::atan2(right.y, right.x);
+    Vector position = camera.GetPosition() + z * (a * dt * kSpeed);
+    position += Vector{std::cos(heading), std::sin(heading), 0.0f} * (b * dt * kSpeed);
+    if (rise < 0)
+        position.z -= 0.5f;
+    else if (rise > 0)
+        position.z += 0.5f;
+    camera.SetPosition(position);
+    m_fPitch = std::clamp(m_fPitch - lookY * dt * kTurnDegreesPerSecond, 0.0f, kMaxPitch);
+    m_fHeading -= lookX * dt * kTurnDegreesPerSecond;
+    Quaternion turned;
+    Quaternion::FromEulerDegrees(turned, m_fHeading, m_fPitch, 0.0f);
+    camera.SetOrientation(turned);
 }
 
 // ---- The transition ---------------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // Camera behaviours: what moves the campaign camera each frame. One runs at a time, chosen by the player's
 // camera holder (story/cameraholder.h): the player camera follows behind the player, the track camera rides a
-// room's Bézier track looking at the player, the cutscene camera leaves the camera to the cutscene, and the
-// transition camera blends from where the camera was to the pose of the behaviour that takes over.
+// room's Bézier track looking at the player, the combat camera frames the player and its opponent, the
+// first-person camera looks out from the player's eyes, the free camera flies where its input sends it, the
+// cutscene camera leaves the camera to the cutscene, and the transition camera blends from where the camera
+// was to the pose of the behaviour that takes over.
 //
 // A behaviour works out a pose (ComputePose) from the subject it shows; Step puts that pose, shaken when a
 // shake runs, on the camera. Behaviours keep copies of the room settings they were attached with: a room and
@@ -27,11 +29,16 @@ constexpr int32_t kCameraBehaviorTransition = 0x1072;
 constexpr int32_t kCameraBehaviorRoom = 0x1073;
 constexpr int32_t kCameraBehaviorFixed = 0x1074;
 
-// What the camera shows: the player's feet and facing.
+// What the camera shows: the player's feet and facing, the body model's camera hook when it has one, and
+// (for the combat camera) the opponent's feet.
 struct CCameraSubject
 {
     Vector m_vFeet;
     Vector m_vFacing{0.0f, 1.0f, 0.0f};
+    bool m_bHasHook = false;
+    Vector m_vHook;
+    bool m_bHasOpponent = false;
+    Vector m_vOpponent;
 };
 
 struct CCameraPose
@@ -53,6 +60,7 @@ struct CCameraSettings
     float m_fHeight = 2.0f;
     float m_fTargetOffset = 0.0f;
     float m_fTransitionTime = 0.0f;
+    float m_fHeightMax = 3.0f;
 };
 
 class CBehaviorCamera
@@ -78,8 +86,14 @@ public:
     int32_t m_nInputHold = 0;
 
 protected:
-    // The point the camera looks at: the chest, raised by the settings' target offset.
+public:
+    // The point the camera looks at: the body model's camera hook, else the chest (kAimHeight above the
+    // feet), raised by the settings' target offset.
     static Vector AimPoint(const CCameraSubject& subject, float targetOffset);
+    // The player's heading on the ground as a unit vector (+y when the facing is vertical or zero).
+    static Vector FlatFacing(const CCameraSubject& subject);
+
+protected:
     static Quaternion LookAt(const Vector& eye, const Vector& aim);
 
 private:
@@ -109,6 +123,13 @@ public:
     float m_fTargetOffset = 0.0f;
     // Set by the holder while the player idles.
     int32_t m_bIdle = 0;
+    // The look input's swing around the player, degrees from straight behind (positive counter-clockwise
+    // seen from above), kept within -180..180; Recentre puts the camera behind the player again.
+    float m_fYaw = 0.0f;
+    static constexpr float kLookDegreesPerSecond = 120.0f;
+    // Turns the camera around the player by the look axis (x; y is not used by this camera).
+    void HandleInput(float lookX, float lookY, float dt);
+    void Recentre() { m_fYaw = 0.0f; }
 };
 
 // The track camera: on a stationary track it stands at the track's start position; otherwise at the point
@@ -128,6 +149,101 @@ public:
 
 private:
     CCameraSettings m_Settings;
+};
+
+// Frames the player and its opponent in combat: behind the player (against its heading) far enough that
+// both fit in the view, between kMinDistance and kMaxDistance, lifted by the lift over the aim height but
+// never above the room's maximum height over the player's feet, looking at the player from the height of
+// the two fighters' middle. Without an opponent it frames the player alone. Its settings row (0 automatic)
+// is selected by combat camera events.
+class CBehaviorCombatCamera : public CBehaviorCamera
+{
+public:
+    static constexpr float kMinDistance = 5.0f;
+    static constexpr float kMaxDistance = 20.0f;
+    static constexpr float kLift = 0.75f;
+    static constexpr uint32_t kNoCombatant = 0x7F000000u;
+
+    explicit CBehaviorCombatCamera(uint32_t playerId);
+    // The two objects it frames. `quick` asks for a quick re-frame (the next frame places the camera at once).
+    void SetCombatants(uint32_t first, uint32_t second, bool quick);
+    uint32_t GetFirstCombatant() const { return m_nFirst; }
+    uint32_t GetSecondCombatant() const { return m_nSecond; }
+    bool GetQuickReframe() const { return m_bQuickReframe != 0; }
+    // The settings row; 0 asks for the automatic row.
+    void SetCameraMode(int32_t row) { m_nRow = row; }
+    int32_t GetCameraMode() const { return m_nRow; }
+    // Automatic settings again; the room's maximum height above the player's feet.
+    void Reset(float maxHeight);
+    float GetMaxHeight() const { return m_fMaxHeight; }
+    // The pose the combat camera starts its motion from: its framing seen from where the camera stands.
+    CCameraPose AimFrom(const CCameraSubject& subject, const ICamera& camera);
+    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) override;
+
+private:
+    uint32_t m_nFirst = kNoCombatant;
+    uint32_t m_nSecond = kNoCombatant;
+    int32_t m_nRow = 0;
+    int32_t m_bQuickReframe = 0;
+    float m_fMaxHeight = 3.0f;
+};
+
+// The view from the player's eyes: the camera stands at the camera hook (else the chest), a quarter unit
+// ahead along the player's heading, and the look input turns it; the player turns with the view. Pitch 90
+// looks level and stays within 60..120; the heading wraps at +-180.
+class CBehaviorFirstPersonCamera : public CBehaviorCamera
+{
+public:
+    static constexpr float kMinPitch = 60.0f;
+    static constexpr float kMaxPitch = 120.0f;
+    static constexpr float kEyeAhead = 0.25f;
+
+    CBehaviorFirstPersonCamera() : CBehaviorCamera(kCameraBehaviorRoom) {}
+    // Runs the view and gives its start pose (the eye, looking along the player's heading).
+    CCameraPose Start(const CCameraSubject& subject);
+    // Heading (degrees, 0 along +y) and level pitch; the view runs.
+    void Begin(float heading);
+    bool IsRunning() const { return m_bRunning != 0; }
+    Vector ComputeEyePosition(const CCameraSubject& subject) const;
+    // One frame of look input: turns the view and sets the camera's orientation; answers the direction the
+    // view looks, which the player turns to.
+    Vector HandleInput(float lookX, float lookY, ICamera& camera);
+    // Ends the view. The answer is the direction the player should face: the view's for `activeType` 0x1073
+    // (the view ends by itself), the view's up axis turned by the view for 0x106E (the player camera takes
+    // over); false for any other type, leaving the player as it is.
+    bool AlignPlayerWithCameraView(int32_t activeType, Vector& direction);
+    float GetHeading() const { return m_fHeading; }
+    float GetPitch() const { return m_fPitch; }
+    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) override;
+
+private:
+    Quaternion View() const;
+    float m_fPitch = 90.0f;
+    float m_fHeading = 0.0f;
+    float m_fPreviousLookX = 0.0f;
+    float m_fPreviousLookY = 0.0f;
+    int32_t m_bRunning = 0;
+};
+
+// A camera that follows nothing: only its input moves it, along its own axes; a frame leaves it where it is.
+class CBehaviorFreeCamera : public CBehaviorCamera
+{
+public:
+    static constexpr float kSpeed = 15.0f;
+    static constexpr float kTurnDegreesPerSecond = 360.0f;
+    static constexpr float kMaxPitch = 120.0f;
+
+    CBehaviorFreeCamera() : CBehaviorCamera(kCameraBehaviorFixed) {}
+    // a: along the camera's back axis (positive moves it backward); b: sideways along its flat right; the look
+    // axes turn it, pitch kept within 0..kMaxPitch. `rise` moves it up (positive) or down by 0.5 a frame.
+    void HandleInput(float a, float b, float lookX, float lookY, float dt, int rise, ICamera& camera);
+    bool ComputePose(const CCameraSubject&, const ICamera&, float, CCameraPose&) override { return false; }
+    float GetPitch() const { return m_fPitch; }
+    float GetHeading() const { return m_fHeading; }
+
+private:
+    float m_fPitch = 90.0f;
+    float m_fHeading = 0.0f;
 };
 
 // Leaves the camera to the cutscene that places it.

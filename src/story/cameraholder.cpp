@@ -1,6 +1,10 @@
 #include "story/cameraholder.h"
 
+#include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/inputstaterequest.h"
 #include "base/qordebug.h"
+#include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
@@ -9,6 +13,7 @@
 #include "scene/camera.h"
 #include "world/area.h"
 #include "world/room.h"
+#include "world/trigger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +23,8 @@ namespace
 
 // Statuses under which the player model fades back in whatever the camera's distance.
 constexpr int kFadeInStatuses[] = {7, 6, 27};
+// The status the combat camera's framing gives the fighters of the player's combat areas while it blends in.
+constexpr int kStatusCombatCameraBlend = 63;
 
 bool IsCutsceneType(int32_t type)
 {
@@ -70,6 +77,7 @@ CCameraHolder::CCameraHolder(CPlayerCreature& player) : m_Player(player)
 CCameraHolder::~CCameraHolder()
 {
     m_pRunning = nullptr;
+    ReleaseInputToken();
 }
 
 void CCameraHolder::MakeBehavior(int32_t type)
@@ -94,6 +102,18 @@ void CCameraHolder::MakeBehavior(int32_t type)
         if (!m_pTransition)
             made = (m_pTransition = std::make_unique<CBehaviorTransitionCamera>()).get();
         break;
+    case kCameraBehaviorCombat:
+        if (!m_pCombat)
+            made = (m_pCombat = std::make_unique<CBehaviorCombatCamera>(m_Player.GetObjectId())).get();
+        break;
+    case kCameraBehaviorRoom:
+        if (!m_pRoom)
+            made = (m_pRoom = std::make_unique<CBehaviorFirstPersonCamera>()).get();
+        break;
+    case kCameraBehaviorFixed:
+        if (!m_pFixed)
+            made = (m_pFixed = std::make_unique<CBehaviorFreeCamera>()).get();
+        break;
     default:
         break;
     }
@@ -103,10 +123,9 @@ void CCameraHolder::MakeBehavior(int32_t type)
 
 void CCameraHolder::MakeMissing()
 {
-    MakeBehavior(kCameraBehaviorCutscene);
-    MakeBehavior(kCameraBehaviorTrack);
-    MakeBehavior(kCameraBehaviorPlayer);
-    MakeBehavior(kCameraBehaviorTransition);
+    for (const int32_t type : {kCameraBehaviorFixed, kCameraBehaviorCutscene, kCameraBehaviorCombat, kCameraBehaviorTrack,
+                               kCameraBehaviorPlayer, kCameraBehaviorRoom, kCameraBehaviorTransition})
+        MakeBehavior(type);
 }
 
 CBehaviorCamera* CCameraHolder::GetBehavior(int32_t type) const
@@ -122,6 +141,12 @@ CBehaviorCamera* CCameraHolder::GetBehavior(int32_t type) const
         return m_pCutscene.get();
     case kCameraBehaviorTransition:
         return m_pTransition.get();
+    case kCameraBehaviorCombat:
+        return m_pCombat.get();
+    case kCameraBehaviorRoom:
+        return m_pRoom.get();
+    case kCameraBehaviorFixed:
+        return m_pFixed.get();
     default:
         return nullptr;
     }
@@ -141,7 +166,115 @@ CCameraSubject CCameraHolder::Subject() const
         subject.m_vFeet = m_Player.GetPosition();
         subject.m_vFacing = m_Player.GetOrientation();
     }
+    // The body model's camera hook, where the model has one.
+    if (Gob* body = BodyModel(m_Player))
+        subject.m_bHasHook = body->GetPartWorldTransform("CAMERAHOOK", &subject.m_vHook, nullptr);
+    if (m_pCombat)
+    {
+        const uint32_t first = m_pCombat->GetFirstCombatant();
+        uint32_t other = m_pCombat->GetSecondCombatant();
+        if (other == m_Player.GetObjectId() || other == 0)
+            other = first;
+        CGameObject* opponent = other != m_Player.GetObjectId() ? GameObjectServices::FindObject(other) : nullptr;
+        if (opponent != nullptr && opponent->HasPositional())
+        {
+            subject.m_bHasOpponent = true;
+            subject.m_vOpponent = opponent->GetPosition();
+        }
+    }
     return subject;
+}
+
+void CCameraHolder::TakeInputToken()
+{
+    if (!m_pInputToken)
+        m_pInputToken = std::make_unique<CInputStateRequest>(CInputStateRequest::kNoInput);
+}
+
+void CCameraHolder::ReleaseInputToken()
+{
+    m_pInputToken.reset();
+}
+
+void CCameraHolder::PlayerCombatAreas(CQorArrayList<CTriggerCombatArea*>& out) const
+{
+    out.SetSize(0);
+    if (!m_Player.HasPositional())
+        return;
+    CTriggerIdList ids;
+    GetTriggersAtPoint(m_Player.GetPosition(), &ids, true);
+    for (int32_t i = 0; i < ids.GetCount(); ++i)
+    {
+        CGameObject* object = GameObjectServices::FindObject(ids[i]);
+        CTrigger* trigger = object != nullptr ? object->AsTrigger() : nullptr;
+        CTriggerCombatArea* combat = trigger != nullptr ? trigger->GetCombatArea() : nullptr;
+        if (combat != nullptr && combat->IsOn())
+            out.Add(combat);
+    }
+}
+
+bool CCameraHolder::HasHostileParticipant() const
+{
+    CQorArrayList<CTriggerCombatArea*> areas;
+    PlayerCombatAreas(areas);
+    for (int32_t a = 0; a < areas.GetCount(); ++a)
+        for (int32_t i = 0; i < areas[a]->GetParticipantCount(); ++i)
+        {
+            CGameObject* object = GameObjectServices::FindObject(areas[a]->GetParticipant(i));
+            CCreature* creature = object != nullptr ? object->AsCreature() : nullptr;
+            if (creature != nullptr && creature != &m_Player && !creature->IsDead() &&
+                (creature->IsHostileTarget(&m_Player) || m_Player.IsHostileTarget(creature)))
+                return true;
+        }
+    return false;
+}
+
+bool CCameraHolder::CombatIsOver() const
+{
+    CQorArrayList<CTriggerCombatArea*> areas;
+    PlayerCombatAreas(areas);
+    if (areas.GetCount() == 0 || HasHostileParticipant())
+        return false;
+    for (int32_t a = 0; a < areas.GetCount(); ++a)
+        if (areas[a]->IsArmed())
+            return false;
+    return true;
+}
+
+void CCameraHolder::SetParticipantStatus(int on)
+{
+    CQorArrayList<CTriggerCombatArea*> areas;
+    PlayerCombatAreas(areas);
+    for (int32_t a = 0; a < areas.GetCount(); ++a)
+        for (int32_t i = 0; i < areas[a]->GetParticipantCount(); ++i)
+        {
+            CGameObject* object = GameObjectServices::FindObject(areas[a]->GetParticipant(i));
+            if (CCreature* creature = object != nullptr ? object->AsCreature() : nullptr)
+                creature->SetStatus(kStatusCombatCameraBlend, on, 0, 0.0f);
+        }
+}
+
+int32_t CCameraHolder::ChooseType(int32_t requested) const
+{
+    if (m_Player.m_bInCombat == 0 || requested != kCameraBehaviorPlayer || m_Player.m_bCanEngage == 0)
+        return requested;
+    const bool noTarget = m_Player.GetCurrentTargetId() == OBJECT_INVALID;
+    if (m_nCurrentType == kCameraBehaviorCutscene && noTarget && !HasHostileParticipant())
+        return requested;
+    if (noTarget && (m_nCurrentType == kCameraBehaviorCombat || m_nCurrentType == kCameraBehaviorRoom ||
+                     m_nCurrentType == kCameraBehaviorFixed))
+        return requested;
+    return m_nCurrentType == 0 ? kCameraBehaviorCombat : 0;
+}
+
+void CCameraHolder::EndRoomCamera()
+{
+    Vector direction;
+    if (m_pRoom->AlignPlayerWithCameraView(m_nCurrentType, direction))
+    {
+        m_Player.SetOrientation(direction, 1, 0, 360.0f);
+        m_Player.CGameObject::SetOrientation(direction);
+    }
 }
 
 void CCameraHolder::SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings)
@@ -164,13 +297,18 @@ void CCameraHolder::RestoreDefRoomCameraBehavior()
     const CAreaCameraTrack* settings = room->m_pCameraSettings.get();
     if (settings != nullptr && settings->m_pTrack != nullptr)
         Switch(kCameraBehaviorTrack, settings);
+    else if (m_Player.m_bRoomCameraToggle != 0)
+        m_Player.m_bRoomCameraRequest = 1;
     else
         Switch(kCameraBehaviorPlayer, settings);
 }
 
-void CCameraHolder::Switch(int32_t type, const CAreaCameraTrack* settings)
+void CCameraHolder::Switch(int32_t requested, const CAreaCameraTrack* settings)
 {
-    if (m_bLocked != 0 || GetBehavior(type) == nullptr || type == kCameraBehaviorTransition)
+    if (m_bLocked != 0)
+        return;
+    const int32_t type = ChooseType(requested);
+    if (type == 0 || GetBehavior(type) == nullptr || type == kCameraBehaviorTransition)
         return;
     m_nPreviousType = m_nCurrentType;
     m_nCurrentType = type;
@@ -195,7 +333,23 @@ void CCameraHolder::Switch(int32_t type, const CAreaCameraTrack* settings)
     else
         m_Track.reset();
 
-    m_pTransition->Stop();
+    if (m_pTransition->IsRunning())
+    {
+        m_pTransition->Stop();
+        ReleaseInputToken();
+    }
+    if (m_nPreviousType == kCameraBehaviorRoom && m_pRoom->IsRunning())
+    {
+        m_bSwitchMarker = 1;
+        EndRoomCamera();
+        m_Player.m_bRoomCameraRequest = 0;
+    }
+    // The combat camera fades nothing in its way, so leaving it has no opacity to give back.
+    if (m_bTransitionFlag != 0)
+    {
+        ReleaseInputToken();
+        m_bTransitionFlag = 0;
+    }
 
     CBehaviorCamera* target = nullptr;
     bool blend = true;
@@ -209,6 +363,27 @@ void CCameraHolder::Switch(int32_t type, const CAreaCameraTrack* settings)
         }
         m_pCutscene->SetCutsceneObject(0x7F000000u);
         m_pRunning = m_pCutscene.get();
+        blend = false;
+    }
+    else if (type == kCameraBehaviorCombat)
+    {
+        m_Player.m_bRoomCameraRequest = 0;
+        if (m_bScriptedHandOver == 0 && m_nPreviousType != kCameraBehaviorRoom)
+            TakeInputToken();
+        m_bScriptedHandOver = 0;
+        SetParticipantStatus(1);
+        m_pCombat->Reset(m_Track ? m_Track->m_fHeightMax : 3.0f);
+        target = m_pCombat.get();
+    }
+    else if (type == kCameraBehaviorRoom)
+    {
+        TakeInputToken();
+        m_pRoom->Start(subject);
+        target = m_pRoom.get();
+    }
+    else if (type == kCameraBehaviorFixed)
+    {
+        m_pRunning = m_pFixed.get();
         blend = false;
     }
     else if (type == kCameraBehaviorTrack)
@@ -236,6 +411,12 @@ void CCameraHolder::Switch(int32_t type, const CAreaCameraTrack* settings)
             m_vSavedPlayer = Vector();
             blend = false;
         }
+        else if (m_nPreviousType == kCameraBehaviorCombat && CombatIsOver())
+        {
+            BeginCombatEndTransition();
+        }
+        if (m_Player.m_bCanEngage == 0)
+            m_bScriptedHandOver = 1;
         m_pPlayer->Attach(m_Track ? &*m_Track : nullptr);
         if (camera != nullptr && m_Track && m_Track->m_fFieldOfView > 0.0f)
             camera->SetFieldOfView(m_Track->m_fFieldOfView);
@@ -254,6 +435,8 @@ void CCameraHolder::Switch(int32_t type, const CAreaCameraTrack* settings)
         m_pTransition->Start(start, target, subject, *camera, m_Track ? m_Track->m_fTransitionTime : 0.0f);
         if (m_pTransition->IsRunning())
             m_pRunning = m_pTransition.get();
+        if (CPlayerControl* control = m_Player.GetPlayerControl())
+            control->m_bCameraRelative = 1;
     }
     if (Gob* body = BodyModel(m_Player); body != nullptr && body->GetModAlpha() != m_fMaxAlpha)
         SetPlayerModelAlpha(m_Player, m_fMaxAlpha);
@@ -270,10 +453,21 @@ void CCameraHolder::Activate()
     case kCameraBehaviorTransition:
         m_pRunning = m_pPlayer.get();
         break;
+    case kCameraBehaviorCombat:
+        SetParticipantStatus(0);
+        m_pRunning = m_pCombat.get();
+        break;
     case kCameraBehaviorTrack:
         if (m_Track)
             m_pTrack->Attach(*m_Track);
         m_pRunning = m_pTrack.get();
+        break;
+    case kCameraBehaviorRoom:
+        m_pRoom->Begin(Vector::GetHeading(CBehaviorCamera::FlatFacing(Subject())));
+        m_pRunning = m_pRoom.get();
+        break;
+    case kCameraBehaviorFixed:
+        m_pRunning = m_pFixed.get();
         break;
     case kCameraBehaviorCutscene:
     case kCameraBehaviorCutsceneAlt:
@@ -282,6 +476,8 @@ void CCameraHolder::Activate()
     default:
         break;
     }
+    if (m_bTransitionFlag == 0)
+        ReleaseInputToken();
 }
 
 void CCameraHolder::Update(float frameTime)
@@ -305,18 +501,23 @@ void CCameraHolder::FadePlayerModel()
 {
     Gob* body = BodyModel(m_Player);
     ICamera* camera = Camera();
-    if (GetRunningType() != kCameraBehaviorPlayer || body == nullptr || camera == nullptr || !m_Player.HasPositional())
+    const int32_t running = GetRunningType();
+    if ((running != kCameraBehaviorPlayer && running != kCameraBehaviorCombat) || body == nullptr || camera == nullptr ||
+        !m_Player.HasPositional())
         return;
+    const bool combat = running == kCameraBehaviorCombat;
+    const float nearDistance = combat ? kCombatFadeNearDistance : kFadeNearDistance;
+    const float minAlpha = combat ? kCombatFadeMinAlpha : kFadeMinAlpha;
     const Vector away = camera->GetPosition() - m_Player.GetPosition();
     const float distance = std::sqrt(away.x * away.x + away.y * away.y) - m_Player.GetPersonalRadius();
     const float alpha = body->GetModAlpha();
-    const bool far = distance > kFadeNearDistance;
+    const bool far = distance > nearDistance;
     if (far && alpha == m_fMaxAlpha)
         return;
     bool fadeIn = far;
     for (const int status : kFadeInStatuses)
         fadeIn = fadeIn || m_Player.HasStatus(status);
-    const float next = std::max(std::min(alpha + (fadeIn ? kFadeStep : -kFadeStep), m_fMaxAlpha), kFadeMinAlpha);
+    const float next = std::max(std::min(alpha + (fadeIn ? kFadeStep : -kFadeStep), m_fMaxAlpha), minAlpha);
     SetPlayerModelAlpha(m_Player, next);
 }
 
@@ -324,6 +525,130 @@ void CCameraHolder::SetBehaviorFlag(int32_t value)
 {
     if (m_pRunning != nullptr)
         m_pRunning->m_nInputHold = value;
+}
+
+int32_t CCameraHolder::SendCombatCameraEvent(int32_t row)
+{
+    if (m_pRunning == nullptr || m_pRunning != m_pCombat.get())
+        return 0;
+    m_pCombat->SetCameraMode(row);
+    return 1;
+}
+
+void CCameraHolder::Rebind()
+{
+    // The behaviours read the body's camera hook afresh every frame (Subject), so only the combat camera's
+    // pair needs telling: the player alone until targeting names the opponent again.
+    if (m_pCombat)
+        m_pCombat->SetCombatants(m_Player.GetObjectId(), CBehaviorCombatCamera::kNoCombatant, true);
+}
+
+void CCameraHolder::OnPlayerTransformed()
+{
+    Rebind();
+    if (GetRunningType() == kCameraBehaviorPlayer && !CutsceneRuns())
+        SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
+    else if (GetRunningType() == kCameraBehaviorCombat)
+        m_pCombat->SetCameraMode(kTransformCameraRow);
+    m_pCombat->SetCombatants(m_Player.GetObjectId(), m_Player.GetCurrentTargetId(), true);
+}
+
+int32_t CCameraHolder::HandleCameraInput(float forward, float side, float lookX, float lookY, float dt)
+{
+    CPlayerControl* control = m_Player.GetPlayerControl();
+    if (control == nullptr)
+        return 0;
+    if (m_Player.m_bRoomCameraRequest != 0 && !m_pRoom->IsRunning())
+    {
+        CRoom* room = m_Player.HasPositional() ? RoomAt(m_Player.GetPosition()) : nullptr;
+        const CAreaCameraTrack* settings = room != nullptr ? room->m_pCameraSettings.get() : nullptr;
+        const bool forbidden = settings != nullptr && GetRunningType() == kCameraBehaviorTrack &&
+                               settings->m_bAllowFirstPerson == 0;
+        if (m_bLocked != 0 || forbidden || (g_pAppBase != nullptr && g_pAppBase->m_bPaused != 0))
+            m_Player.m_bRoomCameraRequest = 0;
+        else if (!CutsceneRuns())
+        {
+            SetCameraBehavior(kCameraBehaviorRoom, settings);
+            // Taken: the view runs until the player asks again.
+            if (m_pRoom->IsRunning())
+                m_Player.m_bRoomCameraRequest = 0;
+        }
+    }
+    else if (m_Player.m_bRoomCameraRequest == 0 || !m_pRoom->IsRunning())
+    {
+        ICamera* camera = Camera();
+        switch (GetRunningType())
+        {
+        case kCameraBehaviorPlayer:
+            m_pPlayer->HandleInput(lookX, lookY, dt);
+            break;
+        case kCameraBehaviorRoom:
+            if (m_pRoom->IsRunning() && camera != nullptr)
+            {
+                const Vector direction = m_pRoom->HandleInput(lookX, lookY, *camera);
+                m_Player.SetOrientation(direction, 1, 0, 360.0f);
+                m_Player.CGameObject::SetOrientation(direction);
+            }
+            else
+                SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
+            break;
+        case kCameraBehaviorFixed:
+            if (camera != nullptr)
+                m_pFixed->HandleInput(forward, side, lookX, lookY, dt, 0, *camera);
+            break;
+        default:
+            break;
+        }
+        control->m_bCameraRelative = GetRunningType() == kCameraBehaviorFixed ? 0 : 1;
+    }
+    else
+    {
+        // Asked again while the view runs: the view ends and the player faces the way it looked; the player
+        // camera takes over on the next frame.
+        m_bSwitchMarker = 1;
+        EndRoomCamera();
+        m_Player.m_bRoomCameraRequest = 0;
+    }
+    return control->m_bCameraRelative;
+}
+
+void CCameraHolder::UpdateIdleCamera(int32_t inputState, uint64_t nowUs, uint64_t lastInputUs)
+{
+    if (inputState != kInputStateExploration || !m_pPlayer)
+        return;
+    const uint64_t idleUs = nowUs > lastInputUs ? nowUs - lastInputUs : 0;
+    m_pPlayer->m_bIdle = idleUs > uint64_t(kIdleSeconds * 1e6f) ? 1 : 0;
+}
+
+void CCameraHolder::BeginCombatEndTransition()
+{
+    m_bTransitionFlag = 1;
+    m_nWaitCounter = 0;
+    // Without a scripted fight the player waits for the end of the fight without input.
+    if (m_Player.m_bScriptedCombat == 0)
+        TakeInputToken();
+}
+
+void CCameraHolder::UpdateCombatEndWait()
+{
+    if (m_bTransitionFlag == 0)
+        return;
+    if (++m_nWaitCounter <= kCombatEndWaitFrames)
+        return;
+    QOR_WARNING("CCameraHolder: the combat-end transition waited too long and was abandoned");
+    ReleaseInputToken();
+    m_bTransitionFlag = 0;
+}
+
+void CPlayerCreature::SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings)
+{
+    if (m_pCameraHolder)
+        m_pCameraHolder->SetCameraBehavior(type, settings);
+}
+
+int32_t CPlayerCreature::SendCombatCameraEvent(int32_t row)
+{
+    return m_pCameraHolder ? m_pCameraHolder->SendCombatCameraEvent(row) : 0;
 }
 
 CCameraHolder* GetPlayerCameraHolder(CPlayerCreature& player, bool make)

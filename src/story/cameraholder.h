@@ -9,9 +9,13 @@
 // player camera's place; coming back to the player camera after the cutscene puts the camera there again,
 // moved by as much as the player moved, without a transition.
 //
-// The combat, room and fixed behaviours are not made: requests for them are refused.
+// In combat mode a request for the player camera becomes the combat camera while a fight goes on; leaving
+// the combat camera when the fight is over starts the combat-end transition, which holds the player's input
+// until it has waited its frames (UpdateCombatEndWait). A transition into the combat or first-person camera
+// holds an input token (no input) until the behaviour is handed over.
 #pragma once
 
+#include "base/qorarraylist.h"
 #include "base/vectormath.h"
 #include "story/camerabehavior.h"
 
@@ -19,7 +23,9 @@
 #include <memory>
 #include <optional>
 
+class CInputStateRequest;
 class CPlayerCreature;
+class CTriggerCombatArea;
 class ICamera;
 
 class CCameraHolder
@@ -39,11 +45,21 @@ public:
     CBehaviorTrackCamera* GetTrackCamera() const { return m_pTrack.get(); }
     CBehaviorCutsceneCamera* GetCutsceneCamera() const { return m_pCutscene.get(); }
     CBehaviorTransitionCamera* GetTransitionCamera() const { return m_pTransition.get(); }
+    CBehaviorCombatCamera* GetCombatCamera() const { return m_pCombat.get(); }
+    CBehaviorFirstPersonCamera* GetRoomCamera() const { return m_pRoom.get(); }
+    CBehaviorFreeCamera* GetFixedCamera() const { return m_pFixed.get(); }
+
+    // The type a request for `requested` switches to, 0 when it is dropped: in combat mode with engaging
+    // allowed a request for the player camera becomes the combat camera while none runs yet and is dropped
+    // while one does, unless the fight has nobody to frame (no target: from the combat, first-person or free
+    // camera; no target and no hostile combat-area participant: from the cutscene camera).
+    int32_t ChooseType(int32_t requested) const;
 
     // A request of the player: refused while a cutscene runs unless it asks for a cutscene camera; marks
     // the switch pending and switches. `settings` null: those of the room under the player or camera.
     void SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings);
-    // Back to the room's own camera: its track camera when it has a track, else the player camera; the
+    // Back to the room's own camera: its track camera when it has a track, else the first-person view when
+    // the player toggled it on (asked for on the next input frame), else the player camera; the
     // warning "RestoreDefRoomCameraBehavior: No room found when trying to restore default camera behavior"
     // (logged only) when no room lies under the player.
     void RestoreDefRoomCameraBehavior();
@@ -53,7 +69,35 @@ public:
     void Update(float frameTime);
     // The running behaviour's input-hold word.
     void SetBehaviorFlag(int32_t value);
-    // Once a frame while the player camera runs: a camera closer to the player than kFadeNearDistance
+    // A combat camera event: selects the combat camera's settings row and answers 1 while it runs, else 0.
+    int32_t SendCombatCameraEvent(int32_t row);
+    // After the player's model changed: the combat camera frames the player alone (quick re-frame) and the
+    // behaviours aim at the new body's camera hook (read afresh every frame).
+    void Rebind();
+    // The camera's part of the player's change of form, once the new model is in place: rebind; the player
+    // camera running outside a cutscene is asked for again, the combat camera selects settings row 5; the
+    // combat camera frames the player and its current target with a quick re-frame.
+    void OnPlayerTransformed();
+    static constexpr int32_t kTransformCameraRow = 5;
+    // The look and stick input of a frame, taken by the running camera: the player camera swings by the look
+    // axis, the first-person view turns (the player turns with it), the free camera flies by the raw axes.
+    // A pending first-person request of the player starts the view or, refused, is cleared; the view left
+    // running without a request ends. Answers the player control's camera-driven flag (0 for the free
+    // camera, else 1).
+    int32_t HandleCameraInput(float forward, float side, float lookX, float lookY, float dt);
+    // The idle flag of the player camera: set in free play (input state 5) when the last input is more than
+    // kIdleSeconds old, else cleared.
+    void UpdateIdleCamera(int32_t inputState, uint64_t nowUs, uint64_t lastInputUs);
+    static constexpr float kIdleSeconds = 7.0f;
+    // The combat-end transition: begins when the combat camera is left after the fight; each frame of the
+    // player's combat-end wait counts one, and after kCombatEndWaitFrames the transition ends and the input
+    // token is released.
+    void BeginCombatEndTransition();
+    void UpdateCombatEndWait();
+    static constexpr int32_t kCombatEndWaitFrames = 300;
+    bool HoldsInputToken() const { return m_pInputToken != nullptr; }
+    void ReleaseInputToken();
+    // Once a frame while the player camera (or the combat camera, with its own thresholds) runs: a camera closer to the player than kFadeNearDistance
     // beyond its personal radius fades the player's body and head out by kFadeStep a frame, down to
     // kFadeMinAlpha, so that the camera does not look through the model; farther away (or while the player
     // has status 6, 7 or 27) they fade back in to the maximum alpha.
@@ -61,6 +105,9 @@ public:
     static constexpr float kFadeNearDistance = 0.5f;
     static constexpr float kFadeMinAlpha = 0.4f;
     static constexpr float kFadeStep = 0.05f;
+    // The combat camera's thresholds.
+    static constexpr float kCombatFadeNearDistance = 0.65f;
+    static constexpr float kCombatFadeMinAlpha = 0.6f;
 
     int32_t GetCurrentType() const { return m_nCurrentType; }
     int32_t GetPreviousType() const { return m_nPreviousType; }
@@ -82,6 +129,11 @@ public:
     int32_t m_bSwitchPending = 0;
     // The player model's opacity when not faded (the body's when the holder was made).
     float m_fMaxAlpha = 1.0f;
+    // 1 while the combat-end transition waits, and the frames it has waited.
+    int32_t m_bTransitionFlag = 0;
+    int32_t m_nWaitCounter = 0;
+    // Set when a switch should not take an input token (the combat camera taken over by a script).
+    int32_t m_bScriptedHandOver = 0;
     // Camera and player positions when a cutscene interrupted the player camera.
     int32_t m_bHaveSaved = 0;
     Vector m_vSavedCamera;
@@ -90,6 +142,14 @@ public:
 private:
     void Switch(int32_t type, const CAreaCameraTrack* settings);
     void Activate();
+    void TakeInputToken();
+    // Ends a running first-person view: the player turns as the view leaves it.
+    void EndRoomCamera();
+    // The combat areas (on) holding the player; whether any holds a hostile participant or is armed.
+    void PlayerCombatAreas(CQorArrayList<CTriggerCombatArea*>& out) const;
+    bool CombatIsOver() const;
+    bool HasHostileParticipant() const;
+    void SetParticipantStatus(int on);
     ICamera* Camera() const;
     CCameraSubject Subject() const;
 
@@ -102,6 +162,10 @@ private:
     std::unique_ptr<CBehaviorTrackCamera> m_pTrack;
     std::unique_ptr<CBehaviorCutsceneCamera> m_pCutscene;
     std::unique_ptr<CBehaviorTransitionCamera> m_pTransition;
+    std::unique_ptr<CBehaviorCombatCamera> m_pCombat;
+    std::unique_ptr<CBehaviorFirstPersonCamera> m_pRoom;
+    std::unique_ptr<CBehaviorFreeCamera> m_pFixed;
+    std::unique_ptr<CInputStateRequest> m_pInputToken;
 };
 
 // The player's holder, made when `make` is set and there is none yet: a new holder asks for the player

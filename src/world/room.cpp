@@ -104,6 +104,9 @@ void ApplyRoomOcean(Scene& scene, const CRoom& room)
     scene.SetOceanBounds(room.m_vOceanMinimum, room.m_vOceanMaximum);
 }
 
+// The henchman state of a henchman in play.
+constexpr int32_t kHenchmanInPlay = 2;
+
 // The creature of the player's henchman record whose base name is `tag` (without regard to case: the room
 // list's column labels are read in lower case), or null when no record has it or its creature is gone.
 CCreature* FindPlayerHenchman(CPlayerCreature& player, const CQorString& tag)
@@ -525,8 +528,8 @@ int32_t ActivateRoomHenchmen(int32_t row, int32_t mode, SceneRoom* model)
         if (!table->GetIntByIndex(row, column, cell) || cell == 0 || !table->GetColumnLabel(column, name))
             continue;
         CCreature* henchman = FindPlayerHenchman(*player, CQorString("q00h_") + name);
-        // A henchman already in play has arrived; one per call.
-        if (henchman != nullptr && mode == kHenchmanArrivalMode && !henchman->IsActive())
+        // A henchman already in play (henchman state 2) has arrived; one per call.
+        if (henchman != nullptr && mode == kHenchmanArrivalMode && henchman->m_nHenchmanState != kHenchmanInPlay)
         {
             henchman->Activate();
             return 1;

@@ -63,6 +63,7 @@ public:
     void RemoveParticipant(uint32_t objectId);
     bool IsParticipant(uint32_t objectId) const;
     int32_t GetParticipantCount() const { return m_aParticipants.GetCount(); }
+    uint32_t GetParticipant(int32_t index) const { return m_aParticipants[index]; }
 
     int32_t m_nStartRequest = 0;
     float m_fInitialCameraAngle = kDefaultCameraAngle;

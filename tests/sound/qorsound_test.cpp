@@ -53,6 +53,8 @@ struct Host
     bool inCombat = false;
     bool hasPlayer = false;
     Vector player;
+    bool hasShip = false;
+    Vector ship;
     bool cutscene = false;
     int environment = -1;
     Vector environmentPoint;
@@ -74,6 +76,10 @@ protected:
         hooks.playerPosition = [](Vector* position) {
             *position = g_Host.player;
             return g_Host.hasPlayer;
+        };
+        hooks.playerShipPosition = [](Vector* position) {
+            *position = g_Host.ship;
+            return g_Host.hasShip;
         };
         hooks.isCutsceneCameraActive = [] { return g_Host.cutscene; };
         hooks.listenerEnvironmentAt = [](const Vector& point) {
@@ -479,6 +485,13 @@ TEST_F(QorSoundTest, TheListenerStandsBetweenCameraAndPlayerAndEntersEachNewEnvi
         EXPECT_LT(Vector::Length(Sound().GetListenerFront() - front), 1e-5f);
         EXPECT_LT(Vector::Length(Sound().GetListenerTop() - top), 1e-5f);
     }
+
+    // A minigame's player ship: 30 units from it toward the camera, no environment.
+    g_Host.hasShip = true;
+    g_Host.ship = Vector{0.0f, -40.0f, 10.0f};
+    EXPECT_LT(Vector::Length(listenerAfterUpdate() - Vector{0.0f, -10.0f, 10.0f}), 1e-4f);
+    EXPECT_TRUE(g_Host.applied.empty());
+    g_Host.hasShip = false;
 
     // Halfway between the camera and 3.6 above the player; the environment is looked up at that point.
     g_Host.hasPlayer = true;

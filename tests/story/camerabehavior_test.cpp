@@ -1,5 +1,6 @@
 // Camera behaviours on a bare camera: where the track camera stands on its track, how a shake comes and
-// goes, and how a transition eases from its start to a moving target.
+// goes, how a transition eases from its start to a moving target, how the combat camera frames two
+// fighters, and how the look input turns the player, first-person and free cameras.
 #include "story/camerabehavior.h"
 
 #include "scene/camera.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -151,6 +153,166 @@ TEST(CameraBehavior, ATransitionEasesFromItsStartToItsMovingTargetAndEndsOnIt)
     const Vector before = camera->GetPosition();
     transition.Step(*camera, subject, 0.1f);
     EXPECT_EQ(camera->GetPosition(), before);
+}
+
+TEST(CameraBehavior, ThePlayerCameraSwingsAroundThePlayerByTheLookInputUntilRecentred)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("test"));
+    ASSERT_NE(camera, nullptr);
+    CBehaviorPlayerCamera player;
+    CCameraSubject subject;
+    subject.m_vFacing = {0, 1, 0};
+    // Pushing right turns the view right: the camera goes round to the player's left, still looking at it.
+    player.HandleInput(1.0f, 0.0f, 0.75f);
+    EXPECT_FLOAT_EQ(player.m_fYaw, -90.0f);
+    player.Step(*camera, subject, 0.0f);
+    EXPECT_LT(Distance(camera->GetPosition(), {-CBehaviorPlayerCamera::kDefaultDistance, 0, CBehaviorPlayerCamera::kDefaultHeight}), 1e-4f);
+    EXPECT_GT(camera->GetForward().x, 0.8f);
+    player.HandleInput(-1.0f, 0.0f, 2.0f);
+    EXPECT_FLOAT_EQ(player.m_fYaw, 150.0f) << "wrapped within -180..180";
+    player.Recentre();
+    player.Step(*camera, subject, 0.0f);
+    EXPECT_LT(Distance(camera->GetPosition(), {0, -CBehaviorPlayerCamera::kDefaultDistance, CBehaviorPlayerCamera::kDefaultHeight}), 1e-4f);
+}
+
+TEST(CameraBehavior, TheCombatCameraFramesBothFightersFromBehindThePlayerWithinItsDistances)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("test"));
+    ASSERT_NE(camera, nullptr);
+    camera->SetFieldOfView(60.0f);
+    const float tangent = std::tan(0.3f * 60.0f * 0.017453292f);
+    struct Case
+    {
+        const char* what;
+        bool opponent;
+        Vector opponentFeet;
+        float maxHeight;
+        float distance;
+        float height;
+    } const cases[] = {
+        {"the player alone: the nearest distance", false, {}, 3.0f, CBehaviorCombatCamera::kMinDistance, 1.85f},
+        {"an opponent 4 ahead: far enough to hold both", true, {0, 4, 0}, 3.0f, 2.0f / tangent, 1.85f},
+        {"an opponent 40 ahead: the farthest distance", true, {0, 40, 0}, 3.0f, CBehaviorCombatCamera::kMaxDistance, 1.85f},
+        {"a low room ceiling caps the height", false, {}, 1.0f, CBehaviorCombatCamera::kMinDistance, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CBehaviorCombatCamera combat(7);
+        combat.SetCombatants(7, 9, true);
+        EXPECT_TRUE(combat.GetQuickReframe());
+        combat.Reset(c.maxHeight);
+        CCameraSubject subject;
+        subject.m_vFacing = {0, 1, 0};
+        subject.m_bHasOpponent = c.opponent;
+        subject.m_vOpponent = c.opponentFeet;
+        const CCameraPose start = combat.AimFrom(subject, *camera);
+        EXPECT_LT(Distance(start.m_vPosition, {0, -c.distance, c.height}), 1e-3f);
+        combat.Step(*camera, subject, 0.1f);
+        EXPECT_LT(Distance(camera->GetPosition(), {0, -c.distance, c.height}), 1e-3f);
+        EXPECT_GT(camera->GetForward().y, 0.95f) << "looking along the fight";
+        EXPECT_FALSE(combat.GetQuickReframe());
+    }
+    // With neither fighter it leaves the camera alone.
+    CBehaviorCombatCamera idle(CBehaviorCombatCamera::kNoCombatant);
+    idle.SetCombatants(CBehaviorCombatCamera::kNoCombatant, CBehaviorCombatCamera::kNoCombatant, true);
+    camera->SetPosition({3, 3, 3});
+    idle.Step(*camera, CCameraSubject{}, 0.1f);
+    EXPECT_EQ(camera->GetPosition(), Vector(3, 3, 3));
+}
+
+TEST(CameraBehavior, TheFirstPersonViewKeepsItsPitchWrapsItsHeadingAndFacesThePlayerWhenItEnds)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("test"));
+    ASSERT_NE(camera, nullptr);
+    CBehaviorFirstPersonCamera view;
+    CCameraSubject subject;
+    subject.m_vFacing = {1, 0, 0};
+    // The eye: a quarter ahead of the chest, or of the body's camera hook when it has one.
+    EXPECT_LT(Distance(view.ComputeEyePosition(subject), {0.25f, 0, 1.1f}), 1e-5f);
+    subject.m_bHasHook = true;
+    subject.m_vHook = {0, 0, 1.6f};
+    const CCameraPose start = view.Start(subject);
+    EXPECT_TRUE(view.IsRunning());
+    EXPECT_LT(Distance(start.m_vPosition, {0.25f, 0, 1.6f}), 1e-5f);
+    view.Step(*camera, subject, 0.1f);
+    EXPECT_LT(Distance(camera->GetForward(), {1, 0, 0}), 1e-4f) << "level, along the player's heading";
+
+    // The look input: the mean of two frames, a third of a degree a unit; the player turns to the view.
+    Vector direction = view.HandleInput(30.0f, 0.0f, *camera);
+    EXPECT_NEAR(view.GetHeading(), -95.0f, 1e-3f);
+    EXPECT_LT(Distance(direction, camera->GetForward()), 1e-5f);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        view.HandleInput(1000.0f, 1000.0f, *camera);
+        EXPECT_GT(view.GetHeading(), -180.0f);
+        EXPECT_LT(view.GetHeading(), 180.0f);
+        EXPECT_GE(view.GetPitch(), CBehaviorFirstPersonCamera::kMinPitch);
+    }
+    EXPECT_FLOAT_EQ(view.GetPitch(), CBehaviorFirstPersonCamera::kMinPitch);
+    view.HandleInput(-1000.0f, -1000.0f, *camera);
+    view.HandleInput(-1000.0f, -1000.0f, *camera);
+    EXPECT_FLOAT_EQ(view.GetPitch(), CBehaviorFirstPersonCamera::kMaxPitch);
+
+    // Ending the view: by itself the player faces the view; for the player camera the view's up axis (at a
+    // level view the opposite way); another camera leaves the player alone.
+    struct Case
+    {
+        int32_t active;
+        bool turns;
+        float sense;
+    } const cases[] = {{kCameraBehaviorRoom, true, 1.0f}, {kCameraBehaviorPlayer, true, -1.0f}, {kCameraBehaviorFixed, false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.active);
+        view.HandleInput(0.0f, 0.0f, *camera); // no input left over from the frames before
+        view.Begin(-90.0f);
+        const Vector looked = view.HandleInput(0.0f, 0.0f, *camera);
+        EXPECT_EQ(view.AlignPlayerWithCameraView(c.active, direction), c.turns);
+        EXPECT_FALSE(view.IsRunning());
+        if (c.turns)
+        {
+            EXPECT_LT(Distance(direction, looked * c.sense), 1e-4f);
+        }
+    }
+}
+
+TEST(CameraBehavior, TheFreeCameraFliesAlongItsAxesClampsItsPitchAndAFrameLeavesIt)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("test"));
+    ASSERT_NE(camera, nullptr);
+    Quaternion level;
+    Quaternion::FromEulerDegrees(level, 0.0f, 90.0f, 0.0f);
+    CBehaviorFreeCamera free;
+    struct Case
+    {
+        const char* what;
+        float a, b;
+        int rise;
+        Vector moved;
+    } const cases[] = {
+        {"a positive first axis backs away from the view", 1.0f, 0.0f, 0, {0, -1.5f, 0}},
+        {"the second axis slides right", 0.0f, 1.0f, 0, {1.5f, 0, 0}},
+        {"lowered by half a unit a frame", 0.0f, 0.0f, -1, {0, 0, -0.5f}},
+        {"raised by half a unit a frame", 0.0f, 0.0f, 1, {0, 0, 0.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        camera->SetPosition({0, 0, 5});
+        camera->SetOrientation(level);
+        free.HandleInput(c.a, c.b, 0.0f, 0.0f, 0.1f, c.rise, *camera);
+        EXPECT_LT(Distance(camera->GetPosition(), Vector{0, 0, 5} + c.moved), 1e-4f);
+    }
+    free.HandleInput(0.0f, 0.0f, 0.0f, -10.0f, 1.0f, 0, *camera);
+    EXPECT_FLOAT_EQ(free.GetPitch(), CBehaviorFreeCamera::kMaxPitch);
+    free.HandleInput(0.0f, 0.0f, 0.0f, 10.0f, 1.0f, 0, *camera);
+    EXPECT_FLOAT_EQ(free.GetPitch(), 0.0f);
+    const Vector before = camera->GetPosition();
+    const Quaternion turned = camera->GetOrientation();
+    free.Step(*camera, CCameraSubject{}, 0.5f);
+    EXPECT_EQ(camera->GetPosition(), before);
+    EXPECT_EQ(camera->GetOrientation().w, turned.w);
 }
 
 } // namespace

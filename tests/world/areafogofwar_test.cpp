@@ -2,6 +2,8 @@
 
 #include "base/resgff.h"
 #include "combat/rules.h"
+#include "script/virtualmachine.h"
+#include "script/virtualmachinecommands.h"
 #include "support/testenv.h"
 #include "support/twodabuilder.h"
 
@@ -181,3 +183,23 @@ TEST_F(AreaFogOfWar, TheExploredCellsComeBackFromTheSaveAndBadSizesAreRefused)
 }
 
 } // namespace
+
+TEST_F(AreaFogOfWar, ScriptsRevealAndConcealAtAPointAndRevealTheWholeMap)
+{
+    Area()->SetupFogOfWar();
+    CVirtualMachine vm;
+    CVirtualMachineCommands commands;
+    vm.AttachCommands(&commands);
+    auto atPoint = [&](const Vector& point, int32_t reveal) {
+        vm.PushInteger(reveal);
+        vm.PushVector(point);
+        return commands.RunCommand(1027, 2);
+    };
+    ASSERT_EQ(atPoint({50.25f, 26.0f, 0.0f}, 1), 0);
+    EXPECT_EQ(ExploredCells(), 195);
+    ASSERT_EQ(atPoint({50.25f, 26.0f, 0.0f}, 0), 0);
+    EXPECT_EQ(ExploredCells(), 0);
+    EXPECT_EQ(commands.RunCommand(1027, 2), VM_ERROR_POP_FAILED) << "nothing to pop";
+    ASSERT_EQ(commands.RunCommand(1032, 0), 0);
+    EXPECT_EQ(ExploredCells(), 101 * 32);
+}

@@ -6,6 +6,7 @@
 #include "base/resgff.h"
 #include "combat/ampeffect.h"
 #include "combat/rules.h"
+#include "creatures/playercontrol.h"
 #include "gui/guipanelmanager.h"
 #include "app/inputstaterequest.h"
 #include "render/material.h"
@@ -20,6 +21,8 @@
 #include "scene/sceneroom.h"
 #include "scene/sceneroomanimation.h"
 #include "scene/verdaninterface.h"
+#include "script/virtualmachine.h"
+#include "script/virtualmachinecommands.h"
 #include "sound/qorsound.h"
 #include "sound/soundapi.h"
 #include "sound/soundbank.h"
@@ -31,6 +34,7 @@
 #include "support/twodabuilder.h"
 #include "world/pathfinder.h"
 #include "world/polygon.h"
+#include "world/trigger.h"
 #include "writers/hexgridwriter.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +346,146 @@ TEST_F(AreaLayout, RoomsSwitchThePlayersCameraBetweenTheirTrackAndThePlayerCamer
             "RestoreDefRoomCameraBehavior: No room found when trying to restore default camera behavior"));
     }
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
+    Area()->UnloadArea();
+}
+
+// The combat camera in a fight, the combat-end transition when the fight is over, the player's first-person
+// view and the free camera: which requests each takes, the input token (no input) a blend into the combat
+// or first-person view holds, and what the look and stick input do to each.
+TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputWhileTheyBlendIn)
+{
+    Area()->ActivateArea(nullptr, 0);
+    CPlayerCreature* player = Player();
+    ICamera* camera = Campaign().GetCamera();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(camera, nullptr);
+    Area()->GetRoom(IndexOf("yard"))->m_pCameraSettings->m_pTrack.reset();
+    player->SetOrientation(Vector{0.0f, 1.0f, 0.0f});
+    player->GetPositional()->SetPosition({15, 5, 3});
+    player->StartPlayerControl(camera);
+    CCameraHolder* holder = GetPlayerCameraHolder(*player, true);
+    ASSERT_NE(holder, nullptr);
+    holder->Update(0.0f);
+    ASSERT_EQ(holder->GetRunningType(), kCameraBehaviorPlayer);
+    for (const int32_t type : {kCameraBehaviorCombat, kCameraBehaviorRoom, kCameraBehaviorFixed})
+        EXPECT_NE(holder->GetBehavior(type), nullptr) << type;
+    const int requestsBefore = GetInputStateRequestCount();
+    auto settle = [&] {
+        holder->Update(2.0f);
+        holder->Update(0.0f);
+    };
+
+    // A fight in the yard's arena with a target: the combat camera blends in holding the input.
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 1, 0));
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 1, 0));
+    auto* arena = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    auto* foe = Object<CCreature>(kObjectTypeCreature, 0, true);
+    arena->GetGeometry().SetVertices({{10, 0, 0}, {20, 0, 0}, {20, 10, 0}, {10, 10, 0}});
+    arena->Activate();
+    CTriggerCombatArea* combat = arena->CreateCombatArea();
+    combat->SetCombatState(1);
+    foe->GetPositional()->SetPosition({15, 9, 3});
+    combat->AddParticipant(player->GetObjectId());
+    combat->AddParticipant(foe->GetObjectId());
+    player->m_bInCombat = 1;
+    player->SetCurrentTargetId(foe->GetObjectId());
+    holder->GetCombatCamera()->SetCombatants(player->GetObjectId(), foe->GetObjectId(), true);
+    EXPECT_EQ(holder->SendCombatCameraEvent(4), 0) << "not while the player camera runs";
+    holder->SetCameraBehavior(kCameraBehaviorCombat, nullptr);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorCombat);
+    EXPECT_TRUE(holder->IsTransitionRunning());
+    EXPECT_TRUE(holder->HoldsInputToken());
+    EXPECT_EQ(GetTopInputStateRequestKind(), CInputStateRequest::kNoInput);
+    EXPECT_TRUE(foe->HasStatus(63)) << "the fighters are marked while the camera blends in";
+    EXPECT_EQ(player->GetPlayerControl()->m_bCameraRelative, 1);
+    settle();
+    EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorCombat);
+    EXPECT_FALSE(holder->HoldsInputToken());
+    EXPECT_EQ(GetInputStateRequestCount(), requestsBefore);
+    EXPECT_FALSE(foe->HasStatus(63));
+    EXPECT_TRUE(LooksAt(*camera, Vector{15, 5, 3} + Vector{0, 0, 1.85f})) << "from behind the player at the fight";
+    EXPECT_LT(camera->GetPosition().y, 5.0f - CBehaviorCombatCamera::kMinDistance + 1e-3f);
+    EXPECT_EQ(player->SendCombatCameraEvent(4), 1);
+    EXPECT_EQ(holder->GetCombatCamera()->GetCameraMode(), 4);
+    // In combat with a target a request for the player camera is dropped.
+    player->SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorCombat);
+    // A change of form: the combat camera takes row 5 and frames the player and its target again.
+    holder->Rebind();
+    EXPECT_EQ(holder->GetCombatCamera()->GetSecondCombatant(), CBehaviorCombatCamera::kNoCombatant);
+    holder->OnPlayerTransformed();
+    EXPECT_EQ(holder->GetCombatCamera()->GetCameraMode(), CCameraHolder::kTransformCameraRow);
+    EXPECT_EQ(holder->GetCombatCamera()->GetSecondCombatant(), foe->GetObjectId());
+
+    // The fight is over (no hostile participant, the arena not armed) and no target is left: the player
+    // camera's request stands and the combat-end transition waits, holding the input, 300 frames at most.
+    player->SetCurrentTargetId(OBJECT_INVALID);
+    holder->SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
+    EXPECT_EQ(holder->m_bTransitionFlag, 1);
+    settle();
+    EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorPlayer);
+    EXPECT_TRUE(holder->HoldsInputToken()) << "kept while the combat-end transition waits";
+    for (int frame = 0; frame < CCameraHolder::kCombatEndWaitFrames; ++frame)
+        holder->UpdateCombatEndWait();
+    EXPECT_EQ(holder->m_bTransitionFlag, 1);
+    {
+        worldtest::WarningCapture warnings;
+        holder->UpdateCombatEndWait();
+    }
+    EXPECT_EQ(holder->m_bTransitionFlag, 0);
+    EXPECT_FALSE(holder->HoldsInputToken());
+    player->m_bInCombat = 0;
+
+    // The first-person view: asked for by the player, it blends in holding the input; the look input turns
+    // it and the player with it; asked again, it ends with the player facing the way it looked.
+    player->m_bRoomCameraRequest = 1;
+    holder->HandleCameraInput(0.0f, 0.0f, 0.0f, 0.0f, 0.1f);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorRoom);
+    EXPECT_EQ(player->m_bRoomCameraRequest, 0);
+    EXPECT_TRUE(holder->HoldsInputToken());
+    settle();
+    EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorRoom);
+    EXPECT_FALSE(holder->HoldsInputToken());
+    EXPECT_LT(Vector::Length(camera->GetPosition() - Vector{15, 5.25f, 4.1f}), 1e-3f) << "at the eyes";
+    EXPECT_EQ(holder->HandleCameraInput(0.0f, 0.0f, 135.0f, 0.0f, 0.1f), 1);
+    EXPECT_EQ(holder->HandleCameraInput(0.0f, 0.0f, 135.0f, 0.0f, 0.1f), 1);
+    const Vector view = camera->GetForward();
+    EXPECT_GT(view.x, 0.9f) << "22.5 then 45 degrees to the right of the player's +y heading";
+    EXPECT_GT(Vector::Dot(player->GetOrientation(), view), 0.999f);
+    player->m_bRoomCameraRequest = 1;
+    holder->HandleCameraInput(0.0f, 0.0f, 0.0f, 0.0f, 0.1f);
+    EXPECT_FALSE(holder->GetRoomCamera()->IsRunning());
+    EXPECT_EQ(player->m_bRoomCameraRequest, 0);
+    EXPECT_GT(Vector::Dot(player->GetOrientation(), view), 0.999f);
+    holder->HandleCameraInput(0.0f, 0.0f, 0.0f, 0.0f, 0.1f);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer) << "a stopped view gives way to the player camera";
+    settle();
+
+    // The free camera runs at once and flies by the stick; it does not drive the player's stick.
+    holder->SetCameraBehavior(kCameraBehaviorFixed, nullptr);
+    EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorFixed);
+    const Vector parked = camera->GetPosition();
+    holder->Update(0.1f);
+    EXPECT_EQ(camera->GetPosition(), parked);
+    EXPECT_EQ(holder->HandleCameraInput(0.0f, 1.0f, 0.0f, 0.0f, 0.1f), 0);
+    EXPECT_NEAR(Vector::Length(camera->GetPosition() - parked), 1.5f, 1e-3f);
+
+    // The player camera's idle flag: in free play after more than seven seconds without input.
+    CBehaviorPlayerCamera* orbit = holder->GetPlayerCamera();
+    holder->UpdateIdleCamera(kInputStateExploration, 8000000, 500000);
+    EXPECT_EQ(orbit->m_bIdle, 1);
+    holder->UpdateIdleCamera(kInputStateExploration, 7000000, 0);
+    EXPECT_EQ(orbit->m_bIdle, 0);
+    holder->UpdateIdleCamera(kInputStateGui, 9000000, 0);
+    EXPECT_EQ(orbit->m_bIdle, 0) << "only in free play";
+
+    // Back to the room's own camera in a room without a track: the first-person view when the player
+    // toggled it on (asked for on the next input frame).
+    player->m_bRoomCameraToggle = 1;
+    holder->RestoreDefRoomCameraBehavior();
+    EXPECT_EQ(player->m_bRoomCameraRequest, 1);
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorFixed) << "nothing switched yet";
     Area()->UnloadArea();
 }
 
@@ -1138,6 +1282,36 @@ TEST_F(AreaLayout, TheGuiKeepsACopyOfThePlayersRoomForTheModelView)
     EXPECT_NE(Area()->GetRoom(IndexOf("hall"))->m_pCameraSettings, nullptr);
 }
 } // namespace
+
+TEST_F(AreaLayout, ScriptsTakeAndPutBackTheVisibilitySnapshotAndPreloadRooms)
+{
+    std::unique_ptr<Scene> scene(CreateScene("arealayout"));
+    ASSERT_NE(scene, nullptr);
+    CVirtualMachine vm;
+    CVirtualMachineCommands commands;
+    vm.AttachCommands(&commands);
+    auto run = [&](int32_t command, const char* room) {
+        if (room != nullptr)
+            vm.PushString(CQorString(room));
+        EXPECT_EQ(commands.RunCommand(command, room != nullptr ? 1 : 0), 0) << command;
+        int32_t result = -1;
+        EXPECT_NE(vm.PopInteger(result), 0);
+        return result;
+    };
+    Area()->ActivateArea(scene.get(), 0);
+    Area()->m_nRoomIndex = IndexOf("hall");
+    SceneRoom* hall = scene->FindRoom("hall");
+    const int32_t visible = hall->visibleRooms.count;
+    EXPECT_EQ(run(1040, nullptr), 1);
+    EXPECT_EQ(run(1040, nullptr), 0) << "one snapshot at a time";
+    EXPECT_EQ(run(1042, "attic"), 1);
+    EXPECT_EQ(hall->visibleRooms.count, visible + 1);
+    EXPECT_EQ(run(1041, nullptr), 1);
+    EXPECT_EQ(hall->visibleRooms.count, visible);
+    EXPECT_EQ(run(1041, nullptr), 0) << "the snapshot went back";
+    EXPECT_EQ(run(1040, nullptr), 1) << "and a new one can be taken";
+    Area()->UnloadArea();
+}
 
 TEST_F(AreaLayout, PreloadedRoomsJoinTheCurrentRoomsViewUntilTheRecordedListsArePutBack)
 {

@@ -14,6 +14,8 @@
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
+#include "creatures/playercreature.h"
+#include "story/cameraholder.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
@@ -162,6 +164,15 @@ int32_t CPlayerInputHost::GetCameraBehaviorType()
     if (g_pAppBase == nullptr || g_pAppBase->m_pCampaign == nullptr)
         return -1;
     return g_pAppBase->m_pCampaign->GetCameraBehaviorType();
+}
+
+void CPlayerInputHost::FeedPlayerCamera(float x, float y, CInputControlTable& table, float frameTime)
+{
+    CPlayerCreature* player =
+        g_pAppBase != nullptr && g_pAppBase->m_pCampaign != nullptr ? g_pAppBase->m_pCampaign->GetPlayerCreature() : nullptr;
+    if (player != nullptr && player->m_pCameraHolder)
+        player->m_pCameraHolder->HandleCameraInput(x, y, table.GetRecord(kRecordLookX).value,
+                                                   table.GetRecord(kRecordLookY).value, frameTime);
 }
 
 int32_t CPlayerInputHost::GetEvadeTapOption()

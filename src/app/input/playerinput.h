@@ -95,8 +95,9 @@ public:
     // ---- The camera
     // The campaign camera's active behaviour type (4206 player, 4207/4211 combat, 4208 cutscene); -1 none.
     virtual int32_t GetCameraBehaviorType();
-    // The player camera's stick input (x, y), with the combat table and the real frame time.
-    virtual void FeedPlayerCamera(float /*x*/, float /*y*/, CInputControlTable& /*table*/, float /*frameTime*/) {}
+    // The player camera's stick input (x, y), with the combat table (its look records) and the real frame
+    // time: the running camera of the player's camera holder takes it.
+    virtual void FeedPlayerCamera(float x, float y, CInputControlTable& table, float frameTime);
     // The campaign camera's facing.
     virtual Vector GetCameraFacing() { return Vector{0.0f, 1.0f, 0.0f}; }
 
