@@ -209,6 +209,8 @@ void CCreature::Activate()
         ListenToBodyEvents();
     }
     m_pAnimBase->SetScene(g_pScene);
+    if (m_pAnimQueue == nullptr)
+        m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
 
     // Placement on a safe standing point; the player's own activation places the player.
     if (!IsPlayer())
@@ -272,6 +274,16 @@ void CCreature::Activate()
     }
 
     m_Effects.ApplyPendingEffects();
+    // The appearance's own sound (a hum, a buzz) plays on the creature while it is in play.
+    CQorString soundCue;
+    if (hasAppearance && pTable != nullptr && pTable->GetString(GetAppearanceType(), "DefaultSoundCue", soundCue) &&
+        !soundCue.IsEmpty())
+    {
+        if (m_pVoiceCue != nullptr)
+            m_SoundSource.StopCue(m_pVoiceCue.get(), 1);
+        m_pVoiceCue = std::make_unique<CSoundCue>();
+        m_SoundSource.PlayCue(m_pVoiceCue.get(), soundCue.CStr(), -1, -1.0f, 0);
+    }
     m_LootDrops.Setup(this);
     m_bTriggerUpdatePending = 1;
     m_vLastSetPosition = GetPosition();
@@ -394,6 +406,12 @@ void CCreature::Deactivate(int32_t keepActive)
     if (m_pAnimBase != nullptr)
         m_pAnimBase->SetScene(nullptr);
     m_pAnimBase.reset();
+    m_pAnimQueue.reset();
+    if (m_pVoiceCue != nullptr)
+    {
+        m_SoundSource.StopCue(m_pVoiceCue.get(), 1);
+        m_pVoiceCue.reset();
+    }
     SetHasAnimationChannel(kBodyChannel, false);
     SetHasAnimationChannel(kHeadChannel, false);
 }
