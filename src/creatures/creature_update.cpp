@@ -10,6 +10,7 @@
 #include "scene/scene.h"
 #include "objects/icampaign.h"
 #include "objects/worldtimer.h"
+#include "story/cameraholder.h"
 #include "world/area.h"
 
 #include <cmath>
@@ -17,6 +18,10 @@
 namespace
 {
 constexpr int kStatusChiPowerUp = 22;
+constexpr int kStatusTurning = 44;
+constexpr int kStatusSteering = 93;
+// The player's camera behaviour that steers the player itself.
+constexpr int32_t kRoomCameraBehavior = 0x1073;
 constexpr uint16_t kNoAnimation16 = 0xFFFF;
 // The effect a creature that enters play already dead or dying gets once.
 constexpr int32_t kDeathEffectRow = 33;
@@ -81,7 +86,11 @@ void CCreature::Update()
             --m_nCombatCounter;
         UpdateGroundPiles();
     }
-    ApplyModelMotion();
+    // The player under the room camera stands where the camera's own steering puts it.
+    const CPlayerCreature* pAsPlayer = AsPlayerCreature();
+    if (pAsPlayer == nullptr || pAsPlayer->m_pCameraHolder == nullptr ||
+        pAsPlayer->m_pCameraHolder->GetCurrentType() != kRoomCameraBehavior)
+        ApplyModelMotion();
     UpdateTurning();
 
     UpdateChiPowerUp();
@@ -95,7 +104,15 @@ void CCreature::Update()
         m_fRunTimeAccum += current == 270 ? 4.0f * dt : dt;
     }
     else if (m_fRunTimeAccum != 0.0f && m_fRunTimer > 0.2f)
+    {
         m_fRunTimeAccum = 0.0f;
+        // The player stopped running in a fight: it lets go of the stick's pace and faces its target.
+        if (IsPlayer() && m_bInCombat != 0)
+        {
+            SetStatus(kStatusSteering, 0, -1, 2.0f);
+            FaceTarget(nullptr, 1, 0);
+        }
+    }
 
     // The first update after the creature was placed takes up the triggers it stands in.
     if (m_bTriggerUpdatePending != 0 && GetRoomIndex() >= 0 && !IsDead())
@@ -105,6 +122,12 @@ void CCreature::Update()
     }
     m_vLastPosition = GetPosition();
     m_TimedStatuses.RemoveExpired();
+    // A fighter that is turning keeps turning toward its target.
+    if (m_bInCombat != 0 && HasStatus(kStatusTurning))
+    {
+        if (CGameObject* pTarget = GetCurrentTarget())
+            FaceTarget(pTarget, 1, 0);
+    }
 
     if (m_fDeactivateAnimTime > 0.0f)
     {
