@@ -40,6 +40,12 @@ CCrustEffect* CCrustEffect::Find(uint32_t ownerId, int32_t row)
     return nullptr;
 }
 
+void CCrustEffect::End(CCrustEffect* crust)
+{
+    if (crust != nullptr)
+        crust->m_fRemaining = 0.0f;
+}
+
 void CCrustEffect::UpdateAll(float frameTime)
 {
     auto& list = LiveCrusts();

@@ -16,6 +16,9 @@ public:
                                 int32_t e);
     // The live crust of that owner and row, or null.
     static CCrustEffect* Find(uint32_t ownerId, int32_t row);
+    // Lets a live crust finish rather than vanish: it ends at the next update (its closing phase has no
+    // model to play yet). Nothing for null.
+    static void End(CCrustEffect* crust);
     // Per frame: ages every live crust and deletes the ended ones.
     static void UpdateAll(float frameTime);
     // Deletes every crust; when the active area is unloaded.

@@ -45,6 +45,13 @@ void CCreature::Remove()
     CGameObject::Remove();
     m_pAnimBase.reset();
     m_pAnimState.reset();
+    m_pAnimQueue.reset();
+    // The cue goes before the sound source that plays it.
+    if (m_pVoiceCue != nullptr)
+    {
+        m_SoundSource.StopCue(m_pVoiceCue.get(), 1);
+        m_pVoiceCue.reset();
+    }
 }
 
 void CCreature::Init()

@@ -22,6 +22,7 @@
 #include "objects/lootdrops.h"
 #include "objects/statuslist.h"
 #include "creatures/animationcontroller.h"
+#include "creatures/combatanimqueue.h"
 #include "objects/animbase.h"
 #include "world/pathfinder.h"
 #include "base/qorarraylist.h"
@@ -258,8 +259,9 @@ public:
     bool IsBadlyHurt() const;
     // In combat, not held out of it (status 45), and able to fight.
     bool IsEngaged() const { return m_bInCombat != 0 && !HasStatus(45) && IsCombatCapable(); }
-    // The reference walking speed of the current fighting style; the plain one until styles arrive.
-    float GetStyleReferenceSpeed(float walk) const { return walk; }
+    // The reference walking speed of the current fighting style (its record in the style table); `walk`
+    // when the style has none.
+    float GetStyleReferenceSpeed(float walk) const;
     // The speed the creature moves at (set by each movement step).
     float GetMovementSpeed() const { return m_fMoveRate; }
     const CCreatureGaits& GetGaitSpeeds() const { return m_Gaits; }
@@ -341,9 +343,16 @@ public:
     void OnAnimationEvent(const char* event);
     // Hears every event of the body model (the activation calls it).
     void ListenToBodyEvents();
-    // The evade entry for the combat animation queue, kept until that queue takes it.
+    // The last evade entry asked of the combat animation queue.
     int32_t m_nQueuedEvadeMeta = -1;
     int32_t m_nQueuedEvadeParameter = 0;
+    // The combat animation queue: made by the activation, deleted by the deactivation.
+    std::unique_ptr<CCombatAnimQueue> m_pAnimQueue;
+    // Lets the slam crust (row 182, 191 for a large creature) finish when it shows.
+    void StopSlamCrust();
+    // The appearance's "DefaultSoundCue" as the activation started it on the creature's sound source; null
+    // when the appearance gives none or the creature is not active.
+    const CSoundCue* GetVoiceCue() const { return m_pVoiceCue.get(); }
 
     // ---- AI: the creature's action handlers and the calls the AI part makes (creatures/creature_ai.cpp)
     // Handlers of the creature's own actions; each answers 1 (in progress), 2 (done) or 3 (failed).
@@ -641,6 +650,7 @@ private:
     CStatusList m_TimedStatuses;
     std::unique_ptr<CCreatureAnimBase> m_pAnimBase;
     std::unique_ptr<CCreatureAppearance, CCreatureAppearanceDeleter> m_pAppearance;
+    std::unique_ptr<CSoundCue> m_pVoiceCue;
     CAnimationController m_AnimController;
     CCreatureGaits m_Gaits;
     float m_fSizeScale = 1.0f;

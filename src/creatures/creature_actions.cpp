@@ -6,6 +6,7 @@
 // must follow (copies of itself, a move, a short wait) at the head of the queue and reports complete (2)
 // or failed (3). Actions put at the head run in the reverse order of queueing.
 #include "creatures/creature.h"
+#include "creatures/reachrule.h"
 
 #include "base/qorbase.h"
 #include "base/qordebug.h"
@@ -408,9 +409,17 @@ int32_t CCreature::AIActionCheckMoveToObjectRadius(CAIAction* pAction)
     CArea* pArea = GetArea();
     if (pObject->GetArea() == nullptr || pArea == nullptr)
         return AI_ACTION_FAILED;
-    // The reach is measured from the interaction point (as the walk below ends there), so the whole reach
-    // radius is asked for.
-    const bool inReach = IsInReachOf(objectId, reach, skipLine, 0.0f);
+    // The reach rule asked with the reach radius less the interaction radius, to which it adds the
+    // interaction radius back: the reach radius itself, measured to the interaction point where the walk
+    // below ends. Unless skipped, a wall between the two (at chest height) puts the object out of reach.
+    const float reachRadius = (reach - radius) + radius;
+    Vector wallHit;
+    const bool lineClear =
+        skipLine != 0 || pArea->GetNearestWalkmeshIntersection(GetPosition() + Vector{0, 0, 1.0f},
+                                                               point + Vector{0, 0, 1.0f}, &wallHit) != 0;
+    const bool inReach =
+        lineClear && ReachRule::Reaches(ReachRule::HorizontalDistanceSq(GetPosition(), point), reachRadius,
+                                        pObject->AsCreature() != nullptr);
     bool lineBlocked = false;
     if (pObject->AsCreature() != nullptr)
     {

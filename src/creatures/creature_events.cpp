@@ -2,6 +2,7 @@
 // damage, conversation, spawn, death, user-defined, clicks, blocking), forced actions, destruction and
 // model changes, and the corpse fade that death schedules.
 #include "creatures/creature.h"
+#include "creatures/reachrule.h"
 
 #include "base/2da.h"
 #include "base/qordebug.h"
@@ -15,6 +16,7 @@
 #include "objects/icampaign.h"
 #include "objects/worldtimer.h"
 #include "scene/scene.h"
+#include "world/area.h"
 #include "script/scriptevent.h"
 
 namespace
@@ -38,6 +40,21 @@ uint32_t GameTimeMs()
 {
     const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
     return pTimer != nullptr ? uint32_t(pTimer->GetTime() / 1000u) : 0u;
+}
+
+// Whether the clicking player reaches the clicked creature: both in one area, no wall between them at
+// chest height, and the creature within the reach rule's distance of a creature.
+bool IsClickedWithinReach(CCreature* pClicked, CGameObject* pPlayer)
+{
+    CArea* pArea = pClicked->GetArea();
+    if (pArea == nullptr || pPlayer->GetArea() != pArea)
+        return false;
+    const Vector from = pPlayer->GetPosition();
+    const Vector to = pClicked->GetPosition();
+    Vector hit;
+    if (pArea->GetNearestWalkmeshIntersection(from + Vector{0, 0, 1.0f}, to + Vector{0, 0, 1.0f}, &hit) == 0)
+        return false;
+    return ReachRule::Reaches(ReachRule::HorizontalDistanceSq(from, to), ReachRule::kCreatureRadius, true);
 }
 } // namespace
 
@@ -283,8 +300,7 @@ void CCreature::HandleScriptEvent(const CScriptEvent& event, uint32_t callerId)
         if (!player)
         {
             CGameObject* pCaller = GameObjectServices::FindObject(callerId);
-            if (pCaller != nullptr && pCaller->AsPlayerCreature() != nullptr &&
-                pCaller->AsPlayerCreature()->IsInReachOf(GetObjectId(), kReachRadius, 0, 0.0f))
+            if (pCaller != nullptr && pCaller->AsPlayerCreature() != nullptr && IsClickedWithinReach(this, pCaller))
                 RunScriptSlot(SCRIPT_EVENT_ON_CLICKED);
         }
         break;

@@ -3,8 +3,10 @@
 #include "creatures/creature.h"
 
 #include "base/qordebug.h"
+#include "combat/crusteffect.h"
 #include "combat/gameeffect.h"
 #include "creatures/animationsystem.h"
+#include "creatures/playercreature.h"
 #include "models/gob.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
@@ -39,6 +41,8 @@ constexpr uint16_t kScriptEventExited = 13;
 constexpr uint32_t kBurningSurface = 22;
 constexpr int32_t kBurningEffectRow = 20;
 constexpr int32_t kSlamEffectRow = 112;
+constexpr int32_t kSlamCrust = 182;
+constexpr int32_t kLargeSlamCrust = 191;
 constexpr float kNoGround = -9.0f;
 // cos 45°: the evade direction's sector bounds.
 constexpr float kSectorCos = 0.7071067811865f;
@@ -353,6 +357,13 @@ void CCreature::QueueEvadeMeta(int32_t meta, int32_t parameter)
 {
     m_nQueuedEvadeMeta = meta;
     m_nQueuedEvadeParameter = parameter;
+    if (m_pAnimQueue != nullptr)
+        m_pAnimQueue->QueueMetaAnimation(meta, parameter);
+}
+
+void CCreature::StopSlamCrust()
+{
+    CCrustEffect::End(CCrustEffect::Find(GetObjectId(), IsLargeCreature() ? kLargeSlamCrust : kSlamCrust));
 }
 
 void CCreature::OnAnimationEvent(const char* event)
@@ -385,9 +396,18 @@ void CCreature::OnAnimationEvent(const char* event)
     {
         SetStatus(kStatusEvading, 0, -1, 2.0f);
         SetStatus(kStatusEvading, 1, 2, 2.0f);
+        // A move that asked for it has the combat camera re-frame as the evade starts.
+        if (m_pAnimQueue != nullptr && m_pAnimQueue->HasCameraMark())
+        {
+            ICampaign* pCampaign = GameObjectServices::GetCampaign();
+            if (CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr)
+                pPlayer->SendCombatCameraEvent(0);
+            m_pAnimQueue->SetCameraMark(false);
+        }
     }
     if (strcasecmp(event, "slam") == 0)
     {
+        StopSlamCrust();
         // The slam lands: a quarter second of its effect on the creature itself.
         ICampaign* pCampaign = GameObjectServices::GetCampaign();
         CGameEffect* pEffect = pCampaign != nullptr ? pCampaign->CreateGameEffect(kSlamEffectRow, 0) : nullptr;

@@ -3,6 +3,7 @@
 #include "creatures/creature.h"
 
 #include "base/qordebug.h"
+#include "combat/styletable.h"
 #include "creatures/animationsystem.h"
 #include "creatures/playercontrol.h"
 #include "objects/gameobjectservices.h"
@@ -30,6 +31,12 @@ constexpr float kNoGround = -9.0f;
 constexpr float kLongFrame = 0.1f;
 constexpr float kFallbackFrame = 1.0f / 30.0f;
 } // namespace
+
+float CCreature::GetStyleReferenceSpeed(float walk) const
+{
+    const CStyleRecord* pRecord = CStyleTable::Shared().GetRecord(m_nCurrentStyleId);
+    return pRecord != nullptr && pRecord->m_fReferenceSpeed > 0.0f ? pRecord->m_fReferenceSpeed : walk;
+}
 
 float CCreature::GetMoveRate(int32_t applyState)
 {

@@ -10,6 +10,7 @@
 #include "scene/scene.h"
 #include "objects/icampaign.h"
 #include "objects/worldtimer.h"
+#include "story/cameraholder.h"
 #include "world/area.h"
 
 #include <cmath>
@@ -17,6 +18,10 @@
 namespace
 {
 constexpr int kStatusChiPowerUp = 22;
+constexpr int kStatusTurning = 44;
+constexpr int kStatusSteering = 93;
+// The player's camera behaviour that steers the player itself.
+constexpr int32_t kRoomCameraBehavior = 0x1073;
 constexpr uint16_t kNoAnimation16 = 0xFFFF;
 // The effect a creature that enters play already dead or dying gets once.
 constexpr int32_t kDeathEffectRow = 33;
@@ -81,7 +86,11 @@ void CCreature::Update()
             --m_nCombatCounter;
         UpdateGroundPiles();
     }
-    ApplyModelMotion();
+    // The player under the room camera stands where the camera's own steering puts it.
+    const CPlayerCreature* pAsPlayer = AsPlayerCreature();
+    if (pAsPlayer == nullptr || pAsPlayer->m_pCameraHolder == nullptr ||
+        pAsPlayer->m_pCameraHolder->GetCurrentType() != kRoomCameraBehavior)
+        ApplyModelMotion();
     UpdateTurning();
     UpdateHeadAndFace();
 
@@ -96,7 +105,15 @@ void CCreature::Update()
         m_fRunTimeAccum += current == 270 ? 4.0f * dt : dt;
     }
     else if (m_fRunTimeAccum != 0.0f && m_fRunTimer > 0.2f)
+    {
         m_fRunTimeAccum = 0.0f;
+        // The player stopped running in a fight: it lets go of the stick's pace and faces its target.
+        if (IsPlayer() && m_bInCombat != 0)
+        {
+            SetStatus(kStatusSteering, 0, -1, 2.0f);
+            FaceTarget(nullptr, 1, 0);
+        }
+    }
 
     // The first update after the creature was placed takes up the triggers it stands in.
     if (m_bTriggerUpdatePending != 0 && GetRoomIndex() >= 0 && !IsDead())
@@ -106,6 +123,12 @@ void CCreature::Update()
     }
     m_vLastPosition = GetPosition();
     m_TimedStatuses.RemoveExpired();
+    // A fighter that is turning keeps turning toward its target.
+    if (m_bInCombat != 0 && HasStatus(kStatusTurning))
+    {
+        if (CGameObject* pTarget = GetCurrentTarget())
+            FaceTarget(pTarget, 1, 0);
+    }
 
     if (m_fDeactivateAnimTime > 0.0f)
     {
@@ -210,6 +233,8 @@ void CCreature::Activate()
         ListenToBodyEvents();
     }
     m_pAnimBase->SetScene(g_pScene);
+    if (m_pAnimQueue == nullptr)
+        m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
 
     // Placement on a safe standing point; the player's own activation places the player.
     if (!IsPlayer())
@@ -273,6 +298,16 @@ void CCreature::Activate()
     }
 
     m_Effects.ApplyPendingEffects();
+    // The appearance's own sound (a hum, a buzz) plays on the creature while it is in play.
+    CQorString soundCue;
+    if (hasAppearance && pTable != nullptr && pTable->GetString(GetAppearanceType(), "DefaultSoundCue", soundCue) &&
+        !soundCue.IsEmpty())
+    {
+        if (m_pVoiceCue != nullptr)
+            m_SoundSource.StopCue(m_pVoiceCue.get(), 1);
+        m_pVoiceCue = std::make_unique<CSoundCue>();
+        m_SoundSource.PlayCue(m_pVoiceCue.get(), soundCue.CStr(), -1, -1.0f, 0);
+    }
     m_LootDrops.Setup(this);
     m_bTriggerUpdatePending = 1;
     m_vLastSetPosition = GetPosition();
@@ -395,6 +430,12 @@ void CCreature::Deactivate(int32_t keepActive)
     if (m_pAnimBase != nullptr)
         m_pAnimBase->SetScene(nullptr);
     m_pAnimBase.reset();
+    m_pAnimQueue.reset();
+    if (m_pVoiceCue != nullptr)
+    {
+        m_SoundSource.StopCue(m_pVoiceCue.get(), 1);
+        m_pVoiceCue.reset();
+    }
     SetHasAnimationChannel(kBodyChannel, false);
     SetHasAnimationChannel(kHeadChannel, false);
 }

@@ -33,6 +33,7 @@ int CAreaBlueprint::ReadBlueprint()
     m_nMapWidth = ReadFieldInt(&top, "AreaMapWidth", &found, kDefaultMapWidth);
     m_nMapHeight = ReadFieldInt(&top, "AreaMapHeight", &found, kDefaultMapHeight);
     m_MapImage = ReadFieldResRef(&top, "AreaMap", &found, CResRef());
+    m_LootTable = ReadFieldResRef(&top, "LootTable", &found, CResRef());
     return 1;
 }
 

@@ -64,6 +64,8 @@ public:
     const CResRef& GetMapImage() const { return m_MapImage; }
     int32_t GetMapImageWidth() const { return m_nMapWidth; }
     int32_t GetMapImageHeight() const { return m_nMapHeight; }
+    // The 2DA the area's loot rows come from ("LootTable"); empty when the area has none.
+    const CResRef& GetLootTable() const { return m_LootTable; }
 
 private:
     void ReadSoundEnvironments(const CResStruct& top);
@@ -76,4 +78,5 @@ private:
     int32_t m_nMapWidth = kDefaultMapWidth;
     int32_t m_nMapHeight = kDefaultMapHeight;
     CResRef m_MapImage;
+    CResRef m_LootTable;
 };

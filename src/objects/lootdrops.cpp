@@ -8,6 +8,7 @@
 #include "objects/groundpile.h"
 #include "objects/icampaign.h"
 #include "objects/igameoptions.h"
+#include "world/area.h"
 
 #include <algorithm>
 
@@ -31,13 +32,13 @@ CPlayerCreature* ThePlayer()
     return pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
 }
 
-const C2DA* NoLootTable(CArea* /*pArea*/)
+const C2DA* AreasOwnLootTable(CArea* pArea)
 {
-    return nullptr;
+    return pArea != nullptr ? pArea->GetLootTable() : nullptr;
 }
 } // namespace
 
-const C2DA* (*CLootDrops::s_pfnAreaLootTable)(CArea* pArea) = &NoLootTable;
+const C2DA* (*CLootDrops::s_pfnAreaLootTable)(CArea* pArea) = &AreasOwnLootTable;
 
 void CLootDrops::Setup(CGameObject* pOwner)
 {

@@ -50,7 +50,7 @@ public:
     // A random item of the class's column (row 0 holds the count); -1 for an empty or unknown class.
     static int32_t DrawFromClass(const C2DA* pClasses, const CQorString& className);
 
-    // The area's loot table; the area keeps none yet (hosts and tests may supply one).
+    // The area's loot table: by default the one the area names (CArea::GetLootTable); tests may supply one.
     static const C2DA* (*s_pfnAreaLootTable)(CArea* pArea);
 
     CQorString m_sTag;

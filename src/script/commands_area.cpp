@@ -3,9 +3,12 @@
 
 #include "objects/gameobjectservices.h"
 #include "objects/groundpile.h"
+#include "objects/lootdrops.h"
 #include "script/scriptlocation.h"
 #include "script/virtualmachinecommands.h"
 #include "world/area.h"
+#include "world/trigger.h"
+#include "world/triggercombatarea.h"
 
 namespace
 {
@@ -15,6 +18,8 @@ enum : int32_t
     CMD_CREATE_GROUND_PILE = 149,
     CMD_REFRESH_CREATURE_APPEARANCES = 904,
     CMD_SET_GROUND_PILES_SHOWN = 952,
+    CMD_DAMAGE_COMBAT_LOOT = 981,
+    CMD_DROP_LOOT_BY_ROW = 982,
     CMD_SET_FOG_OF_WAR_AT_POINT = 1027,
     CMD_REVEAL_ALL_FOG_OF_WAR = 1032,
     CMD_SAVE_VISIBILITY_GRAPH = 1040,
@@ -126,6 +131,46 @@ int32_t ExecuteCommandPreloadRoomByResRef(CVirtualMachineCommands& commands, int
     return 0;
 }
 
+// Command 981: (object trigger, int amount). A combat area's rewards pay `amount` units, as if that many of
+// its fighters had fallen.
+int32_t ExecuteCommandDamageCombatLoot(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                       int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = 0;
+    int32_t amount = 0;
+    if (vm.PopObject(objectId) == 0 || vm.PopInteger(amount) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
+    if (pTrigger != nullptr && pTrigger->GetCombatArea() != nullptr)
+        pTrigger->GetCombatArea()->m_Rewards.OnDamage(pTrigger, amount);
+    return 0;
+}
+
+// Command 982: (object, int amount, string row). The row of the object's area's loot table pays `amount`
+// units once, at the object.
+int32_t ExecuteCommandDropLootByRow(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = 0;
+    int32_t amount = 0;
+    CQorString row;
+    if (vm.PopObject(objectId) == 0 || vm.PopInteger(amount) == 0 || vm.PopString(row) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    if (pObject == nullptr)
+        return 0;
+    CLootDrops loot;
+    CArea* pArea = pObject->GetArea();
+    loot.LoadFromRow(pArea != nullptr && CLootDrops::s_pfnAreaLootTable != nullptr
+                         ? CLootDrops::s_pfnAreaLootTable(pArea)
+                         : nullptr,
+                     row);
+    loot.OnDamage(pObject, amount);
+    return 0;
+}
+
 } // namespace
 
 void InstallAreaCommands(CScriptCommandTable& table)
@@ -139,4 +184,6 @@ void InstallAreaCommands(CScriptCommandTable& table)
     table.Install(CMD_SAVE_VISIBILITY_GRAPH, "SaveVisibilityGraph", ExecuteCommandVisibilityGraph);
     table.Install(CMD_RESTORE_VISIBILITY_GRAPH, "RestoreVisibilityGraph", ExecuteCommandVisibilityGraph);
     table.Install(CMD_PRELOAD_ROOM_BY_RESREF, "PreloadRoomByResRef", ExecuteCommandPreloadRoomByResRef);
+    table.Install(CMD_DAMAGE_COMBAT_LOOT, "DamageCombatLoot", ExecuteCommandDamageCombatLoot);
+    table.Install(CMD_DROP_LOOT_BY_ROW, "DropLootByRow", ExecuteCommandDropLootByRow);
 }

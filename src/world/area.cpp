@@ -1,5 +1,6 @@
 #include "world/area.h"
 
+#include "base/2da.h"
 #include "base/bytecursor.h"
 #include "base/d3dlog.h"
 #include "base/layout.h"
@@ -206,6 +207,8 @@ void CArea::ReleaseRooms()
     m_pCurrentRoom = nullptr;
     m_bArtFileLoaded = 0;
     CGroundPile::DeleteAll(m_aGroundPiles);
+    m_pLootTable.reset();
+    m_bLootTableRead = 0;
 }
 
 void CArea::Init()
@@ -445,6 +448,25 @@ CResRef CArea::GetMapImage() const
         return CResRef();
     }
     return pBlueprint->GetMapImage();
+}
+
+const C2DA* CArea::GetLootTable()
+{
+    if (m_bLootTableRead == 0)
+    {
+        m_bLootTableRead = 1;
+        const CAreaBlueprint* pBlueprint = BlueprintOf<CAreaBlueprint>(m_pStaticCResObject);
+        if (pBlueprint != nullptr && pBlueprint->GetLootTable().IsValid())
+        {
+            auto pTable = std::make_unique<C2DA>(pBlueprint->GetLootTable(), 0);
+            if (pTable->Load2DArray())
+                m_pLootTable = std::move(pTable);
+            else
+                QOR_WARNING_F("CArea::GetLootTable(): loot table %s of area %s cannot be read",
+                              pBlueprint->GetLootTable().CStr(), GetTag().CStr());
+        }
+    }
+    return m_pLootTable.get();
 }
 
 int32_t CArea::GetMapImageWidth() const
@@ -1013,6 +1035,8 @@ void CArea::UnloadArea()
     if (pCampaign != nullptr)
         pCampaign->ClearTagTable();
     CGroundPile::DeleteAll(m_aGroundPiles);
+    m_pLootTable.reset();
+    m_bLootTableRead = 0;
     DeleteEngineAnimations(m_aEngineAnimations);
     ReleaseSoundHandles();
     CGameObject::Deactivate(0);

@@ -50,6 +50,7 @@
 #include <memory>
 #include <vector>
 
+class C2DA;
 class CGroundPile;
 class IScene;
 class Scene;
@@ -377,6 +378,9 @@ public:
     static constexpr int32_t kDefaultMapImageHeight = 256;
     int32_t GetMapImageWidth() const;
     int32_t GetMapImageHeight() const;
+    // The area's loot table (its blueprint's "LootTable"), read on first use and kept until the area's
+    // rooms are released; null when the area names none or it cannot be read.
+    const C2DA* GetLootTable();
     // The area's override music becomes the track; unless it is -1 it is also the sound manager's area
     // track, requested at once when the music may change.
     void SetCurrentMusic(int16_t track);
@@ -412,6 +416,9 @@ public:
 
     // The area's ground piles (owned).
     CQorArrayList<CGroundPile*> m_aGroundPiles;
+    // The loot table once read (GetLootTable); tried once per activation.
+    std::unique_ptr<C2DA> m_pLootTable;
+    int32_t m_bLootTableRead = 0;
 
 private:
     // Frees the rooms, ground piles, visual effects and running animations (Remove and Init).

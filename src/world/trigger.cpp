@@ -93,6 +93,8 @@ void CTrigger::Update()
 void CTrigger::Activate()
 {
     CGameObject::Activate();
+    if (m_pCombatArea != nullptr)
+        m_pCombatArea->m_Rewards.Setup(this);
 }
 
 void CTrigger::Deactivate(int32_t keepActive)

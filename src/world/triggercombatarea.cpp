@@ -6,15 +6,15 @@ void CTriggerCombatArea::Load(CResGFF& gff, CResStruct& trigger, int32_t tableVa
 {
     m_nStartRequest = gff.ReadFieldByte(&trigger, "CombatActive", nullptr, 0);
     m_nCombatMusicState = gff.ReadFieldInt(&trigger, "CombatMusicState", nullptr, 0);
-    m_Rewards.m_nExperience = gff.ReadFieldInt(&trigger, "RRewardXP", nullptr, 0);
-    m_Rewards.m_nSilver = gff.ReadFieldInt(&trigger, "RRewardSilver", nullptr, 0);
-    m_Rewards.m_nTreasure = gff.ReadFieldInt(&trigger, "RRewardTreasure", nullptr, 0);
-    m_Rewards.m_sPowerUpClass = gff.ReadFieldString(&trigger, "RRewardPUpClass", nullptr, CQorString());
-    m_Rewards.m_nPowerUpChance = gff.ReadFieldInt(&trigger, "RRewardPUpChance", nullptr, 0);
-    m_Rewards.m_nWeight = gff.ReadFieldInt(&trigger, "RRewardWeight", nullptr, 0);
-    m_Rewards.m_bRefresh = gff.ReadFieldInt(&trigger, "RRewardRefresh", nullptr, 1);
-    m_Rewards.m_bWeightOverride = gff.ReadFieldInt(&trigger, "RRewardWOver", nullptr, 0);
-    m_Rewards.m_bActive = gff.ReadFieldInt(&trigger, "RRewardActive", nullptr, 1);
+    m_Rewards.m_nRewardXP = gff.ReadFieldInt(&trigger, "RRewardXP", nullptr, 0);
+    m_Rewards.m_nRewardSilver = gff.ReadFieldInt(&trigger, "RRewardSilver", nullptr, 0);
+    m_Rewards.m_nRewardTreasure = gff.ReadFieldInt(&trigger, "RRewardTreasure", nullptr, 0);
+    m_Rewards.m_sRewardPUpClass = gff.ReadFieldString(&trigger, "RRewardPUpClass", nullptr, CQorString());
+    m_Rewards.m_nRewardPUpChance = gff.ReadFieldInt(&trigger, "RRewardPUpChance", nullptr, 0);
+    m_Rewards.m_nRewardWeight = gff.ReadFieldInt(&trigger, "RRewardWeight", nullptr, 0);
+    m_Rewards.m_bRewardRefresh = gff.ReadFieldInt(&trigger, "RRewardRefresh", nullptr, 1);
+    m_Rewards.m_nRewardWOver = gff.ReadFieldInt(&trigger, "RRewardWOver", nullptr, 0);
+    m_Rewards.m_bRewardActive = gff.ReadFieldInt(&trigger, "RRewardActive", nullptr, 1);
     m_fInitialCameraAngle = gff.ReadFieldFloat(&trigger, "InitialCamAngle", nullptr, kDefaultCameraAngle);
     m_nTableValue = tableValue;
 }
@@ -27,16 +27,16 @@ void CTriggerCombatArea::Save(CResGFF& gff, CResStruct& trigger) const
     if (active != 0)
         gff.WriteFieldByte(&trigger, uint8_t(active), "CombatActive");
     gff.WriteFieldInt(&trigger, m_nCombatMusicState, "CombatMusicState");
-    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nExperience, "RRewardXP", 0);
-    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nSilver, "RRewardSilver", 0);
-    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nTreasure, "RRewardTreasure", 0);
-    if (!m_Rewards.m_sPowerUpClass.IsEmpty())
-        gff.WriteFieldString(&trigger, m_Rewards.m_sPowerUpClass, "RRewardPUpClass");
-    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nPowerUpChance, "RRewardPUpChance", 0);
-    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nWeight, "RRewardWeight", 0);
-    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_bRefresh, "RRewardRefresh", 1);
-    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_bWeightOverride, "RRewardWOver", 0);
-    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_bActive, "RRewardActive", 1);
+    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nRewardXP, "RRewardXP", 0);
+    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nRewardSilver, "RRewardSilver", 0);
+    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nRewardTreasure, "RRewardTreasure", 0);
+    if (!m_Rewards.m_sRewardPUpClass.IsEmpty())
+        gff.WriteFieldString(&trigger, m_Rewards.m_sRewardPUpClass, "RRewardPUpClass");
+    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nRewardPUpChance, "RRewardPUpChance", 0);
+    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nRewardWeight, "RRewardWeight", 0);
+    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_bRewardRefresh, "RRewardRefresh", 1);
+    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_nRewardWOver, "RRewardWOver", 0);
+    gff.WriteIntUnlessDefault(&trigger, m_Rewards.m_bRewardActive, "RRewardActive", 1);
     // The angle is written as it is: cutting it to a whole number of 0..255 degrees would turn 300.5 into 44.
     gff.WriteFloatUnlessDefault(&trigger, m_fInitialCameraAngle, "InitialCamAngle", kDefaultCameraAngle);
 }

@@ -16,25 +16,12 @@
 
 #include "base/qorarraylist.h"
 #include "base/qorstring.h"
+#include "objects/lootdrops.h"
 
 #include <cstdint>
 
 class CResGFF;
 struct CResStruct;
-
-// The rewards a fight in the area hands out.
-struct CCombatAreaRewards
-{
-    int32_t m_nExperience = 0;
-    int32_t m_nSilver = 0;
-    int32_t m_nTreasure = 0;
-    CQorString m_sPowerUpClass;
-    int32_t m_nPowerUpChance = 0;
-    int32_t m_nWeight = 0;
-    int32_t m_bRefresh = 1;
-    int32_t m_bWeightOverride = 0;
-    int32_t m_bActive = 1;
-};
 
 class CTriggerCombatArea
 {
@@ -69,7 +56,8 @@ public:
     float m_fInitialCameraAngle = kDefaultCameraAngle;
     int32_t m_nCombatMusicState = 0;
     int32_t m_nTableValue = 0;
-    CCombatAreaRewards m_Rewards;
+    // The rewards a fight in the area hands out.
+    CLootDrops m_Rewards;
 
 private:
     int32_t m_bOn = 0;

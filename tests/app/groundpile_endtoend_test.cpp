@@ -314,6 +314,8 @@ TEST_F(GroundPileEndToEnd, ADefeatedCreatureLeavesOnePileOfItsItemsButNotWithout
     EXPECT_NEAR(pile->GetPosition().y, heron->GetPosition().y, 1e-4f);
     EXPECT_STREQ(pile->m_sModelName.CStr(), CGroundPile::kTestIcon);
 
+    // The warden's loot row drops power-ups of its own (LootEndToEnd); here only its items count.
+    warden->m_LootDrops.m_bRewardActive = 0;
     die(warden);
     Player()->GetInventory()->AddItem(uint16_t(kAshStaff), 1, 1);
     die(Player());

@@ -1,9 +1,12 @@
 #include "creaturefixture.h"
 
 #include "creatures/movedata.h"
+#include "creatures/reachrule.h"
 #include "creatures/playercontrol.h"
 #include "models/gob.h"
+#include "combat/crusteffect.h"
 #include "combat/effectlisthandler.h"
+#include "combat/styletable.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
@@ -454,6 +457,50 @@ TEST_F(CreatureFixture, AnEvadeIsRefusedByItsStatusesAndPicksItsAnimationByTheSt
     EXPECT_TRUE(pCreature->HasStatus(27)) << "in combat the combat queue ends it";
 }
 
+TEST_F(CreatureFixture, AFightersEvadeJoinsItsQueueItsMarkIsTakenOnceAndASlamLetsTheSlamCrustGo)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
+    if (Player() != nullptr)
+        Player()->GetPositional()->SetOrientationVector(Vector{0, -1, 0});
+    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    pCreature->m_bInCombat = 1;
+    ASSERT_EQ(pCreature->DoEvade(1.0f, 0.0f, 5), 1);
+    ASSERT_EQ(pCreature->m_pAnimQueue->GetEntries().size(), 1u);
+    EXPECT_EQ(pCreature->m_pAnimQueue->GetEntries().back().m_nMeta, 91);
+    EXPECT_EQ(pCreature->m_pAnimQueue->GetEntries().back().m_nParameter, 5);
+
+    // The "Evade" mark takes the camera mark once; another "Evade" finds none and still marks the status.
+    pCreature->m_pAnimQueue->SetCameraMark(true);
+    pCreature->OnAnimationEvent("Evade");
+    EXPECT_FALSE(pCreature->m_pAnimQueue->HasCameraMark());
+    EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 2));
+    pCreature->OnAnimationEvent("EvadeStart");
+    EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 2));
+
+    // The slam ends the creature's own slam crust (at the crusts' next update), not other crusts or
+    // another creature's.
+    CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
+    CCrustEffect::ClearAll();
+    ASSERT_NE(CCrustEffect::Create(182, pCreature->GetObjectId(), 3, -1, 1, 0, 1), nullptr);
+    ASSERT_NE(CCrustEffect::Create(141, pCreature->GetObjectId(), 3, -1, 1, 0, 1), nullptr);
+    ASSERT_NE(CCrustEffect::Create(182, pOther->GetObjectId(), 3, -1, 1, 0, 1), nullptr);
+    pCreature->OnAnimationEvent("slam");
+    EXPECT_NE(CCrustEffect::Find(pCreature->GetObjectId(), 182), nullptr) << "it finishes rather than vanishes";
+    CCrustEffect::UpdateAll(0.0f);
+    EXPECT_EQ(CCrustEffect::Find(pCreature->GetObjectId(), 182), nullptr);
+    EXPECT_NE(CCrustEffect::Find(pCreature->GetObjectId(), 141), nullptr);
+    EXPECT_NE(CCrustEffect::Find(pOther->GetObjectId(), 182), nullptr);
+    CCrustEffect::ClearAll();
+
+    // Without a queue (never activated) an evade and its mark change nothing else.
+    pCreature->m_pAnimQueue.reset();
+    pCreature->SetStatus(27, 0, -1, 2.0f);
+    EXPECT_EQ(pCreature->DoEvade(-1.0f, 0.0f, 0), 1);
+    EXPECT_EQ(pCreature->m_nQueuedEvadeMeta, 90);
+    pCreature->OnAnimationEvent("Evade");
+}
+
 // The actions of a creature's queue from its head, as (code, group) pairs.
 std::vector<std::pair<int32_t, uint16_t>> QueueOf(CCreature* pCreature)
 {
@@ -522,6 +569,46 @@ TEST_F(CreatureActionTest, AFollowWalksChecksTheReachWaitsAndFollowsAgainTillIts
     const uint32_t area = Area()->GetObjectId();
     CGameObject_AI::SetActionParameter(pFollow.get(), 0, AI_PARAM_OBJECT, &area);
     EXPECT_EQ(pFollower->AIActionFollowCreature(pFollow.get()), AI_ACTION_FAILED);
+}
+
+TEST_F(CreatureActionTest, ACheckToReachAnObjectGoesByTheReachRuleFromTheInteractionPoint)
+{
+    // The walker stands d west of the point one unit in front of its target, from where it uses it. With a
+    // reach radius of 1.5 a creature is reached while d² <= 5 x 1.6² + 0.5 = 13.3 (d about 3.65).
+    MakeGround();
+    CCreature* pTarget = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pTarget->SetPosition(Vector{12.0f, 5.0f, 0.0f}, 0);
+    const uint32_t target = pTarget->GetObjectId();
+    struct Case
+    {
+        float d;
+        bool reached;
+    };
+    for (const Case& c : {Case{3.6f, true}, Case{3.7f, false}, Case{0.5f, true}})
+    {
+        CCreature* pWalker = Object<CCreature>(kObjectTypeCreature, 0, true);
+        pWalker->GetAI()->ClearAllActions();
+        pWalker->SetPosition(Vector{11.0f - c.d, 5.0f, 0.0f}, 0);
+        const int32_t mode = 1;
+        const float range = 1.0f;
+        const float reach = 1.5f;
+        pWalker->GetAI()->AddAction(AI_ACTION_CHECK_MOVE_TO_OBJECT_RADIUS, 3,
+                                    {{AI_PARAM_OBJECT, &target}, {AI_PARAM_INT, &mode}, {AI_PARAM_FLOAT, &range},
+                                     {AI_PARAM_FLOAT, &reach}});
+        std::unique_ptr<CAIAction> pCheck(static_cast<CAIAction*>(pWalker->GetAI()->GetActionQueue().RemoveHead()));
+        EXPECT_EQ(pWalker->AIActionCheckMoveToObjectRadius(pCheck.get()), AI_ACTION_DONE) << c.d;
+        const auto queue = QueueOf(pWalker);
+        EXPECT_EQ(queue.empty(), c.reached) << c.d;
+        if (!c.reached)
+        {
+            ASSERT_FALSE(queue.empty());
+            EXPECT_EQ(queue.back().first, AI_ACTION_CHECK_MOVE_TO_OBJECT_RADIUS) << "walks and checks again";
+        }
+    }
+    // Any other object reaches twice as far in d²: radius 1.0 gives 10 x 1.1² + 0.5 = 12.6.
+    EXPECT_TRUE(ReachRule::Reaches(12.6f, 1.0f, false));
+    EXPECT_FALSE(ReachRule::Reaches(12.7f, 1.0f, false));
+    EXPECT_FALSE(ReachRule::Reaches(12.6f, 1.0f, true));
 }
 
 TEST_F(CreatureActionTest, AMovingTargetIsSearchedForAgainOnlyWhenItMovedFarForTheWayLeft)
@@ -874,6 +961,20 @@ TEST_F(CreatureFixture, AFighterMovesAtItsStylePaceAndThePlayerOpensItUpByTheSti
     pCreature->m_bInCombat = 0;
     pCreature->SetStatus(72, 1, -1, 2.0f);
     EXPECT_FLOAT_EQ(pCreature->GetMoveRate(1), 1.3f * 2.0f * 2.0f) << "status 72 keeps the pace out of a fight";
+    // A style with its own reference pace sets it; a style without one, or no style, keeps the walk.
+    CStyleTable::Shared().SetRecord(3, CStyleRecord{CQorString("st_warden"), 4.0f});
+    CStyleTable::Shared().SetRecord(1, CStyleRecord{});
+    struct StyleCase
+    {
+        uint32_t styleId;
+        float base;
+    };
+    for (const StyleCase& c : {StyleCase{3, 4.0f}, StyleCase{1, 2.0f}, StyleCase{0x80000000u, 2.0f}})
+    {
+        pCreature->m_nCurrentStyleId = c.styleId;
+        EXPECT_FLOAT_EQ(pCreature->GetMoveRate(1), 1.3f * c.base * 2.0f) << c.styleId;
+    }
+    CStyleTable::Shared().Clear();
 
     CPlayerCreature* pPlayer = Player();
     ASSERT_NE(pPlayer, nullptr);

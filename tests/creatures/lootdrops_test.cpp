@@ -166,6 +166,7 @@ TEST_F(CreatureFixture, ACreatureReadsItsLootRowOnEnteringPlayAndPaysItWhenItDie
         }());
     const auto pTable = ToTable(rows);
     g_pTestLootTable = pTable.get();
+    const auto areasOwnTable = CLootDrops::s_pfnAreaLootTable;
     CLootDrops::s_pfnAreaLootTable = [](CArea*) { return g_pTestLootTable; };
 
     CLootDrops loot = CLootDrops::ForCreature();
@@ -199,7 +200,7 @@ TEST_F(CreatureFixture, ACreatureReadsItsLootRowOnEnteringPlayAndPaysItWhenItDie
     EXPECT_EQ(pPlayer->GetExperience(), 104u);
     EXPECT_EQ(pCreature->m_LootDrops.m_nRewardWeight, 0);
 
-    CLootDrops::s_pfnAreaLootTable = [](CArea*) -> const C2DA* { return nullptr; };
+    CLootDrops::s_pfnAreaLootTable = areasOwnTable;
     g_pTestLootTable = nullptr;
 }
 

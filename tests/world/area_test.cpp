@@ -448,9 +448,9 @@ TEST_F(AreaActivation, ACombatTriggerKeepsItsFileFieldsJoinsWalkersAndSwitchesOn
     CTriggerCombatArea* area = trap->GetCombatArea();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area->m_nCombatMusicState, 7);
-    EXPECT_EQ(area->m_Rewards.m_nExperience, 40);
-    EXPECT_EQ(area->m_Rewards.m_bRefresh, 0);
-    EXPECT_EQ(area->m_Rewards.m_bActive, 1) << "absent: 1";
+    EXPECT_EQ(area->m_Rewards.m_nRewardXP, 40);
+    EXPECT_EQ(area->m_Rewards.m_bRewardRefresh, 0);
+    EXPECT_EQ(area->m_Rewards.m_bRewardActive, 1) << "absent: 1";
     EXPECT_FALSE(area->IsOn());
     trap->Update();
     EXPECT_TRUE(area->IsOn()) << "saved active, switched on by the first update";

@@ -1,0 +1,39 @@
+// CStyleTable: the fighting styles' records by style id, as far as moving creatures need them: each
+// record names the style's resource and its reference walking speed (the pace a fighter of that style
+// keeps). The fighting styles fill it; until they load, the table is empty and fighters keep their own
+// walking gait.
+#pragma once
+
+#include "base/qorstring.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct CStyleRecord
+{
+    CQorString m_sResourceName;
+    // Units per second; 0 when the style gives none.
+    float m_fReferenceSpeed = 0.0f;
+};
+
+class CStyleTable
+{
+public:
+    // The game's one table.
+    static CStyleTable& Shared();
+
+    // The record of that style; null when the id is not below the count (compared unsigned, so the
+    // "no style" id 0x80000000 has none).
+    const CStyleRecord* GetRecord(uint32_t styleId) const;
+    // Sets the record of that style, growing the table with empty records as needed.
+    void SetRecord(uint32_t styleId, const CStyleRecord& record);
+    int32_t GetCount() const { return int32_t(m_aRecords.size()); }
+    void Clear() { m_aRecords.clear(); }
+
+    // The largest style id the table grows to (the styles table holds far fewer).
+    static constexpr uint32_t kMaxStyles = 1024;
+
+private:
+    std::vector<CStyleRecord> m_aRecords;
+};
