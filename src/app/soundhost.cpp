@@ -7,6 +7,7 @@
 #include "creatures/playercreature.h"
 #include "minigame/minigame.h"
 #include "base/objectid.h"
+#include "objects/gameobjectservices.h"
 #include "objects/worldtimer.h"
 #include "render/enginewindow.h"
 #include "sound/qorsound.h"
@@ -81,6 +82,19 @@ void InstallGameSoundHooks()
     hooks.applyListenerEnvironment = [](int environment) {
         if (CArea* area = g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetActiveArea() : nullptr)
             area->GetListenerSoundEnvironment(environment);
+    };
+    hooks.isPlayerFemale = [] {
+        CPlayerCreature* player = Player();
+        return player && player->GetGender() != 0;
+    };
+    hooks.isCreature = [](uint32_t id) {
+        CGameObject* object = GameObjectServices::FindObject(id);
+        return object && object->AsCreature();
+    };
+    hooks.playFaceTrack = [](uint32_t id, const CLipFile* lip, const CBipFile* bip) {
+        CGameObject* object = GameObjectServices::FindObject(id);
+        if (CCreature* creature = object ? object->AsCreature() : nullptr)
+            creature->PlayFaceWeightTrack(lip, bip);
     };
     InstallSoundHostHooks(hooks);
 }

@@ -32,6 +32,8 @@
 
 class CAIAction;
 struct CAIActionTarget;
+class CBipFile;
+class CLipFile;
 class CCreatureAppearance;
 
 // Frees a creature's appearance where its class is known (creatures/creatureappearance.cpp).
@@ -532,6 +534,11 @@ public:
     // Turns toward the object (the player's current target when null) after the refusals; the result of
     // SetOrientation when it turned, else 0.
     int32_t FaceTarget(CGameObject* pTarget, int32_t turnNow, int32_t immediate);
+    // Plays a spoken line's lip-sync table on the creature's face (the first track given; 0 when neither
+    // holds keys), replacing a weight track already running. Stunt models talk with the cutscene face.
+    int32_t PlayFaceWeightTrack(const CLipFile* pLip, const CBipFile* pBip);
+    // Ends the running weight track.
+    void StopFaceWeightTrack();
     // The facing at once, model included, with no guard; the turn's target and next facing follow it.
     void SetFacingImmediate(const Vector& direction);
     // One turning step in radians: the spin rate over the frame, at most 10 degrees, times the animation speed.

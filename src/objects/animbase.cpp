@@ -213,16 +213,29 @@ CAnimBase::~CAnimBase()
     CAnimBase::ReleaseModel(CANIMBASE_CREATURE_BODY);
 }
 
+namespace
+{
+// With keys a facial track; without, the talk already playing is asked to end at its next advance.
+void PlayTalkOn(Gob* pGob, const void* positions, const void* keyBytes, const void* angles, int32_t keyCount,
+                float duration, int32_t cutscene)
+{
+    if (pGob == nullptr)
+        return;
+    const char* name = cutscene ? "CStalk" : "talk";
+    if (positions && keyBytes)
+        pGob->PlayFacialTrack(name, static_cast<const float*>(positions), static_cast<const uint8_t*>(keyBytes),
+                              static_cast<const float*>(angles), keyCount, duration, kTalkWeightsPerKey);
+    else
+        pGob->FinishPoseTracks(name);
+}
+} // namespace
+
 int CAnimBase::PlayTalk(const void* positions, const void* keyBytes, const void* angles, int32_t keyCount,
                         float duration, int32_t cutscene)
 {
     if (!HasBody())
         return 0;
-    // Without keys there is no lip sync to play (a plain talk animation is not built).
-    if (positions && keyBytes)
-        m_pModel->PlayFacialTrack(cutscene ? "CStalk" : "talk", static_cast<const float*>(positions),
-                                  static_cast<const uint8_t*>(keyBytes), static_cast<const float*>(angles), keyCount,
-                                  duration, kTalkWeightsPerKey);
+    PlayTalkOn(m_pModel, positions, keyBytes, angles, keyCount, duration, cutscene);
     return 1;
 }
 
@@ -431,6 +444,7 @@ int CCreatureAnimBase::PlayTalk(const void* positions, const void* keyBytes, con
                                 float duration, int32_t cutscene)
 {
     CAnimBase::PlayTalk(positions, keyBytes, angles, keyCount, duration, cutscene);
+    PlayTalkOn(m_pHeadModel, positions, keyBytes, angles, keyCount, duration, cutscene);
     return 1;
 }
 

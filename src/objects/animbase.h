@@ -107,8 +107,8 @@ public:
     CAnimBase& operator=(const CAnimBase&) = delete;
 
     // Plays "talk" ("CStalk" in cutscenes) on the model: with key positions and key bytes a facial track of
-    // `keyCount` keys (six weights a key) and their head and eye angles over `duration` seconds. 0 without a
-    // model.
+    // `keyCount` keys (six weights a key) and their head and eye angles over `duration` seconds; without
+    // them the plain talk, which ends a playing talk track at its next advance. 0 without a model.
     virtual int PlayTalk(const void* positions, const void* keyBytes, const void* angles, int32_t keyCount,
                          float duration, int32_t cutscene);
     // A null scene takes the model out of its scene.

@@ -425,6 +425,21 @@ bool IsVertexProgramPathOn()
     return g_vertexProgramPath;
 }
 
+namespace
+{
+bool g_vertexBufferBatchMode = false;
+}
+
+void SetVertexBufferBatchMode(bool on)
+{
+    g_vertexBufferBatchMode = on;
+}
+
+bool IsVertexBufferBatchMode()
+{
+    return g_vertexBufferBatchMode;
+}
+
 void DrawQuadList(const void* vertices, UINT vertexCount)
 {
     IDirect3DDevice9* device = GetEngineDevice();

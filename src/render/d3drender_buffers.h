@@ -143,6 +143,11 @@ void ImmAttribute(int elementKind, float a, float b, float c, float d);
 void SetVertexProgramPath(bool on);
 bool IsVertexProgramPathOn();
 
+// The pool's batch mode, switched on by the scene around the passes that draw many pooled meshes in a
+// row; a switch that the draws may read, nothing is deferred by it.
+void SetVertexBufferBatchMode(bool on);
+bool IsVertexBufferBatchMode();
+
 // Quads from caller memory (24-byte vertices: position, colour, one texture set) with FFDiffuseTex1VP;
 // at most 60000 vertices.
 void DrawQuadList(const void* vertices, UINT vertexCount);

@@ -450,6 +450,51 @@ void PoseCurveInstance::FindKeys(int32_t& lower, int32_t& upper, float& fraction
 
 namespace
 {
+Part* FindPartOfNode(Part* part, const ModelNode* node)
+{
+    if (part == nullptr || node == nullptr)
+        return nullptr;
+    if (part->m_pNode == node)
+        return part;
+    Part* const* children = part->GetChildren();
+    for (int32_t i = 0; i < part->GetChildCount(); ++i)
+        if (Part* found = FindPartOfNode(children[i], node))
+            return found;
+    return nullptr;
+}
+
+// Puts every linked part back at its reference part's place plus the link's offset (turned by the
+// reference's world orientation), so a blended pose cannot pull the two apart.
+void ResolveNodeLinks(Gob& gob)
+{
+    if (gob.m_pModel == nullptr)
+        return;
+    for (const TransitionSnap& link : gob.m_pModel->m_aSnaps)
+    {
+        Part* linked = FindPartOfNode(gob.m_pRootPart, link.m_pSnapNode);
+        Part* reference = FindPartOfNode(gob.m_pRootPart, link.m_pReferenceNode);
+        if (linked == nullptr || reference == nullptr)
+            continue;
+        Vector position;
+        Quaternion orientation;
+        reference->GetWorldTransform(&position, &orientation);
+        Vector offset;
+        Quaternion::Rotate(offset, orientation, link.m_vOffset);
+        Vector target = position + offset;
+        if (Part* parent = linked->GetParent())
+        {
+            Quaternion unused;
+            parent->WorldToLocal(&target, &unused);
+        }
+        else
+        {
+            const Quaternion& q = gob.m_qOrientation;
+            Quaternion::Rotate(target, Quaternion{q.w, -q.x, -q.y, -q.z}, target - gob.m_vPosition);
+        }
+        linked->m_vPosition = target;
+    }
+}
+
 // Lays a pose-curve instance over the parts: between the two poses around its time.
 void ApplyPoseCurve(Gob& gob, PoseCurveInstance& curve)
 {
@@ -627,7 +672,8 @@ void Gob::UpdateAnimations(float dt, bool animate, bool events)
             ClearFlags(kGobSceneBusy);
         }
         ClearFlags(kGobFlag8000);
-        (void)fadedIn;
+        if (fadedIn && m_pModel && !m_pModel->m_aSnaps.empty())
+            ResolveNodeLinks(*this);
         if (events)
         {
             FireTimedEvents(instance->animation, instance->previousTime, instance->time, bits);

@@ -362,6 +362,11 @@ public:
 
     // The trigger-mesh pass, which no stage calls: the flat trigger meshes in view, untextured and unlit.
     void RenderTriggerMeshes();
+    // The highlight pass of the extruded trigger meshes of one layer, which no stage calls either: each
+    // marks where the view looks into it in the stencil and is tinted there in its highlight colour.
+    // Nothing without stencil bits.
+    void RenderTriggerHighlights(int layer);
+    float GetHighlightPhase() const { return m_fHighlightPhase; }
     // Gives every item of the render buckets its after-frame call (no stage calls it).
     void FinishBuckets();
 
@@ -407,6 +412,8 @@ private:
     char m_szName[64] = {};
     uint32_t m_nFrameCounter = 0;
     float m_fLastFrameTime = 0.0f;
+    // Advances by 2 pi a second of drawn trigger highlights; pulsing highlights follow its sine.
+    float m_fHighlightPhase = 0.0f;
     // Every gob is in one of the two lists; cameras are also in the camera list.
     EngineArray<ISceneGob*> m_aGobs[2];
     EngineArray<ISceneGob*> m_aCameras;

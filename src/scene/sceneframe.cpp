@@ -5,6 +5,7 @@
 #include "models/gob.h"
 #include "models/partclasses.h"
 #include "render/d3drender.h"
+#include "render/d3drender_buffers.h"
 #include "render/d3drender_drawstate.h"
 #include "render/dx9state.h"
 #include "render/engineservices.h"
@@ -155,6 +156,7 @@ void Scene::ApplyFog()
 
 void Scene::RenderLightsAndOceanFirstPass()
 {
+    D3DRender::SetVertexBufferBatchMode(true);
     UpdateLights();
     if (g_EnginePerformance.twoPassOcean)
     {
@@ -162,6 +164,7 @@ void Scene::RenderLightsAndOceanFirstPass()
         RenderOcean();
         SetZWrites(true);
     }
+    D3DRender::SetVertexBufferBatchMode(false);
 }
 
 void Scene::UpdateLights()
@@ -194,10 +197,13 @@ void Scene::RenderSortedMeshes()
 
 void Scene::RenderWorld()
 {
+    D3DRender::SetVertexBufferBatchMode(true);
     PrepareBuckets();
     RenderBucket(0);
+    D3DRender::SetVertexBufferBatchMode(false);
     if (g_bEnableShadows)
         RenderShadows();
+    D3DRender::SetVertexBufferBatchMode(true);
     RenderBucket(1);
     RenderBucket(2);
     m_aFrameCloth.count = 0;
@@ -208,11 +214,14 @@ void Scene::RenderWorld()
     if (!g_EnginePerformance.twoPassOcean)
         RenderOcean();
     RenderBucket(3);
+    D3DRender::SetVertexBufferBatchMode(false);
 
     D3DRender::SetFrameBufferFxTextures(m_pFilmNoiseTexture, m_pDistortionTexture, m_pAccumMaskTexture);
     RenderEmitters();
     D3DRender::ApplyFrameBufferFx(0x100);
+    D3DRender::SetVertexBufferBatchMode(true);
     RenderBucket(4);
+    D3DRender::SetVertexBufferBatchMode(false);
     if (g_EnginePerformance.twoPassOcean)
         RenderOcean();
 
@@ -337,5 +346,104 @@ void Scene::RenderTriggerMeshes()
             mesh->Draw();
     ::SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     D3DRender::EnableFeature(D3DRender::kFeatureTexture);
+    ::SetRenderState(D3DRS_LIGHTING, TRUE);
+}
+
+namespace
+{
+// One vertex of the renderer's quad lists: position, colour, one texture set.
+struct HighlightVertex
+{
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(HighlightVertex) == 24, "the quad list reads 24-byte vertices");
+
+uint32_t PackHighlightColour(const Vector& colour, float alpha)
+{
+    auto channel = [](float value) { return uint32_t(std::clamp(value, 0.0f, 1.0f) * 255.0f); };
+    return (channel(alpha) << 24) | (channel(colour.x) << 16) | (channel(colour.y) << 8) | channel(colour.z);
+}
+
+// The near face of the camera's frustum relative to its position, counter-clockwise on screen so that the
+// clockwise cull keeps it. It lies a hair beyond the near plane, where rounding cannot clip it.
+void NearFaceCorners(const ICamera& camera, Vector corners[4])
+{
+    int32_t viewport[4] = {0, 0, 0, 0};
+    D3DRender::GetViewport(viewport);
+    const float aspect = viewport[3] > 0 ? float(viewport[2]) / float(viewport[3]) : 1.0f;
+    const float depth = camera.GetNearDistance() * 1.001f;
+    const float halfHeight = std::tan(camera.GetFieldOfView() * 0.5f * 0.017453292f) * depth;
+    const float halfWidth = halfHeight * aspect;
+    const Vector local[4] = {{-halfWidth, halfHeight, -depth},
+                             {-halfWidth, -halfHeight, -depth},
+                             {halfWidth, -halfHeight, -depth},
+                             {halfWidth, halfHeight, -depth}};
+    for (int i = 0; i < 4; ++i)
+        Quaternion::Rotate(corners[i], camera.GetOrientation(), local[i]);
+}
+} // namespace
+
+void Scene::RenderTriggerHighlights(int layer)
+{
+    int stencilBits = 0;
+    D3DRender::GetStencilBits(&stencilBits);
+    IDirect3DDevice9* device = D3DRender::GetEngineDevice();
+    if (stencilBits <= 0 || device == nullptr)
+        return;
+    m_fHighlightPhase += m_fLastFrameTime * 6.2831855f;
+    UnbindAllTextures();
+    ::SetRenderState(D3DRS_LIGHTING, FALSE);
+    ::SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    ICamera* camera = GetCurrentCamera();
+    for (ISceneTriggerMesh* mesh : g_aVisibleTriggerMeshes)
+    {
+        if (!mesh->IsExtruded() || mesh->GetHighlightLayer() != layer)
+            continue;
+        // Count the walls in front of what is drawn: front faces up, back faces down where hidden.
+        device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, g_nStencilMaskValue);
+        ::SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        SetStencilWriteMask(255);
+        ::SetRenderState(D3DRS_STENCILENABLE, TRUE);
+        SetZWrites(false);
+        ::SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+        SetStencilFunc(7, 15, 15);
+        SetStencilOps(0, 3, 0);
+        SetCullMode(0);
+        mesh->DrawWalls();
+        SetStencilOps(0, 4, 0);
+        SetCullMode(1);
+        mesh->DrawWalls();
+        SetCullMode(1);
+        ::SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+
+        if (camera != nullptr)
+        {
+            float alpha = mesh->GetHighlightAlpha();
+            if (mesh->IsPulsing())
+                alpha = (std::sin(mesh->GetPulseRate() * m_fHighlightPhase) + 1.0f) * alpha * 0.5f;
+            const uint32_t colour = PackHighlightColour(mesh->GetHighlightColour(), alpha);
+            Vector corners[4];
+            NearFaceCorners(*camera, corners);
+            HighlightVertex quad[4];
+            for (int i = 0; i < 4; ++i)
+                quad[i] = {corners[i].x, corners[i].y, corners[i].z, colour, 0.0f, 0.0f};
+            ::SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            D3DRender::SetBlendFunc(0, 1);
+            SetStencilFunc(3, 1u << (stencilBits - 1), 0xFFFFFFFFu);
+            SetStencilOps(0, 0, 0);
+            D3DRender::SetMatrixMode(D3DRender::kMatrixWorld);
+            D3DRender::PushMatrix();
+            D3DRender::LoadIdentity();
+            const Vector& eye = camera->GetPosition();
+            D3DRender::TranslateLocal(eye.x, eye.y, eye.z);
+            D3DRender::DrawQuadList(quad, 4);
+            D3DRender::PopMatrix();
+        }
+        ::SetRenderState(D3DRS_STENCILENABLE, FALSE);
+        SetZWrites(true);
+    }
+    ::SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     ::SetRenderState(D3DRS_LIGHTING, TRUE);
 }

@@ -19,6 +19,7 @@
 
 int g_bMinigameEmitterOrder = 0;
 int g_bRenderVerbose = 0;
+uint32_t g_nStencilMaskValue = 0;
 int g_bFrameCopyRequested = 0;
 float g_fGlobalAlphaReference = 2.0f / 255.0f;
 

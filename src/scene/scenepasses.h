@@ -33,6 +33,9 @@ bool GetSceneRenderFlag();
 
 // The alpha-test reference the passes return to after their own (materials test alpha above 2 of 255).
 extern float g_fGlobalAlphaReference;
+// The renderer's stencil mask value: what the trigger highlights clear the stencil to (the shadow pass
+// keeps it at (1 << (bits - 1)) - 1 while it draws, 0 otherwise).
+extern uint32_t g_nStencilMaskValue;
 // The renderer's verbose switch: the bucket pass logs each bucket's size while it is set.
 extern int g_bRenderVerbose;
 // Raised when something drawn this frame needs the frame copied (the last effect step copies it and

@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+class CBipFile;
+class CLipFile;
 class CSB;
 class CWaveBank;
 class CWaveList;
@@ -68,6 +70,12 @@ struct SoundHostHooks
     int (*listenerEnvironmentAt)(const Vector& point) = nullptr;
     // The active area applies that environment (reverb, music, ambient sounds).
     void (*applyListenerEnvironment)(int environment) = nullptr;
+    // A player creature exists and is not male (its lines may have recordings of their own).
+    bool (*isPlayerFemale)() = nullptr;
+    // The object is a creature (only creatures move their faces to speech).
+    bool (*isCreature)(uint32_t objectId) = nullptr;
+    // The creature plays a line's face track (one of the two is given).
+    void (*playFaceTrack)(uint32_t objectId, const CLipFile* lip, const CBipFile* bip) = nullptr;
 };
 void InstallSoundHostHooks(const SoundHostHooks& hooks);
 const SoundHostHooks& GetSoundHostHooks();
@@ -148,6 +156,10 @@ public:
     // Plays the cue of that name from a voice-over pair into `cue`, without a position. 0 when it plays,
     // 300 when the pair has no such cue, 1 for any other failure.
     int32_t PlayCueFromBank(CSoundBankHandle* handle, CSoundCue* cue, const char* name);
+    // Loads a line's face track: a "bip" table, else a "lip" text of the name (for a female player the
+    // name with "f" appended first, unless `noFemaleVariant`). 1 with the loaded track in its output.
+    int32_t LoadLipTrack(const CQorString& name, int32_t noFemaleVariant, std::unique_ptr<CLipFile>* lip,
+                         std::unique_ptr<CBipFile>* bip);
     void LoadSoundSet(const CQorString& name, CSoundSetHandle** handle);
     void ReleaseSoundSet(CSoundSetHandle** handle);
     int IsSoundOn(int) const { return IsOn() ? 1 : 0; }

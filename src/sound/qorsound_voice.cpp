@@ -69,6 +69,7 @@ int32_t CQorSound::PlayCueFromBank(CSoundBankHandle* handle, CSoundCue* cue, con
     if (!m_bOn)
         return 1;
     ProcessSoundEvents();
+    cue->LoadLips(0);
     CCueInstance* instance = nullptr;
     int result = 0;
     if (!bank->PlayCue(nullptr, index, &instance, 0, IsFocusFlag() ? 1 : 0, &result) || !instance)
@@ -81,6 +82,7 @@ int32_t CQorSound::PlayCueFromBank(CSoundBankHandle* handle, CSoundCue* cue, con
     handle->nRefs++;
     RegisterCue(cue);
     SOUNDAPI_Watch(instance->nVoice, -1, instance, bank);
+    cue->StartLipSync();
     cue->m_bPlaying = 1;
     return 0;
 }

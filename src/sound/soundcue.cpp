@@ -1,5 +1,6 @@
 #include "sound/soundcue.h"
 
+#include "base/lipfile.h"
 #include "sound/qorsound.h"
 #include "sound/soundbank.h"
 #include "sound/soundsource.h"

@@ -9,7 +9,10 @@
 #include "base/qorstring.h"
 
 #include <cstdint>
+#include <memory>
 
+class CBipFile;
+class CLipFile;
 class CSB;
 class CSoundSource;
 struct CCueInstance;
@@ -66,6 +69,16 @@ public:
     int32_t m_nLipIndex = -1;
     int32_t m_nFlag = 0;
 
+    // Loads the face track of the cue's name for its creature owner (with `preload` into the preloaded pair
+    // instead, for any owner); 1 when a track loaded.
+    int32_t LoadLips(int32_t preload);
+    // The owner creature starts moving its face to the track in use.
+    void StartLipSync();
+    // Drops both pairs of face tracks.
+    void FreeLips();
+    const CLipFile* GetLipTrack() const { return m_pLipTrack.get(); }
+    const CBipFile* GetBipTrack() const { return m_pBipTrack.get(); }
+
     // Every live cue lets go of a played-cue record or a bank that the sound layer frees, so that no cue
     // is left pointing at freed memory.
     static void ForgetInstance(const CCueInstance* instance);
@@ -73,4 +86,10 @@ public:
 
 private:
     int32_t m_nRegistryIndex = -1;
+    // The face tracks in use and a preloaded pair (at most one of each pair is loaded).
+    std::unique_ptr<CLipFile> m_pLipTrack;
+    std::unique_ptr<CBipFile> m_pBipTrack;
+    std::unique_ptr<CLipFile> m_pPreloadedLip;
+    std::unique_ptr<CBipFile> m_pPreloadedBip;
+    int32_t m_bPreloaded = 0;
 };

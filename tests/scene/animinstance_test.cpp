@@ -157,6 +157,41 @@ TEST(AnimInstanceTest, InstancesMoveTheirPartsAndBlendOverWhatLiesBelow)
     EXPECT_EQ(rig.bodyPart->m_vPosition.x, 9.0f);
 }
 
+TEST(AnimInstanceTest, NodeLinksHoldTheirPartAtTheReferenceWhileAnInstanceFadesIn)
+{
+    AnimRig rig;
+    rig.AddAnimation("reach", 1.0f, 2.0f);
+    // The arm is held one unit along the root's x axis; a link to a node the gob lacks is skipped.
+    ModelNode stray;
+    TransitionSnap link;
+    link.m_pSnapNode = rig.armPart->m_pNode;
+    link.m_pReferenceNode = rig.rootPart->m_pNode;
+    link.m_vOffset = {1.0f, 0.0f, 0.0f};
+    TransitionSnap strayLink = link;
+    strayLink.m_pSnapNode = &stray;
+    rig.model->m_aSnaps = {strayLink, link};
+    rig.gob->m_vPosition = {10.0f, 0.0f, 0.0f};
+    rig.gob->m_qOrientation = {0.70710678f, 0.0f, 0.0f, 0.70710678f};
+
+    ASSERT_EQ(rig.gob->PlayAnimation("reach", 1.0f, 0, 0.0f, 0.25f, nullptr), 1);
+    rig.gob->UpdateAnimations(0.1f, true, false);
+    Vector arm;
+    Quaternion orientation;
+    rig.armPart->GetWorldTransform(&arm, &orientation);
+    EXPECT_NEAR(arm.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(arm.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(arm.z, 0.0f, 1e-5f);
+
+    // Once faded in, the arm rides on the moving body again.
+    rig.gob->UpdateAnimations(0.2f, true, false);
+    const Vector held = rig.armPart->m_vPosition;
+    rig.gob->UpdateAnimations(0.2f, true, false);
+    EXPECT_EQ(rig.armPart->m_vPosition, held);
+    rig.armPart->GetWorldTransform(&arm, &orientation);
+    EXPECT_GT(arm.y, 1.1f);
+    rig.model->m_aSnaps.clear();
+}
+
 // Destroys the gob it hears from.
 void DestroyGob(Gob* gob, const char*, void* user, int32_t)
 {

@@ -122,4 +122,65 @@ TEST(AnimationModelsTest, AGobLetsItsModelsGoWhenItIsDestroyed)
     EXPECT_EQ(a->m_nRefCount, count);
 }
 
+TEST(AnimationModelsTest, LookupRunsOwnAddedSuperThenDefaultAndScalesBySupermodelFactors)
+{
+    ListedModels listed;
+    Model* added = listed.Add("addA");
+    AnimRig rig, super, superSuper;
+    rig.AddAnimation("walk", 1.0f);
+    rig.AddAnimation("default", 1.0f);
+    ModelAnimation* superDefault = super.AddAnimation("default", 1.0f);
+    ModelAnimation* run = super.AddAnimation("run", 1.0f);
+    ModelAnimation* jump = superSuper.AddAnimation("jump", 1.0f);
+    rig.model->m_pSuperModel = super.model.get();
+    super.model->m_pSuperModel = superSuper.model.get();
+    rig.model->m_fModelFactor = 2.0f;
+    super.model->m_fModelFactor = 3.0f;
+    Gob* gob = rig.Get();
+
+    struct Case
+    {
+        const char* name;
+        const char* owner;
+        float scale;
+    };
+    // Unknown names take the supermodel's "default" before the gob's own.
+    const Case plain[] = {{"walk", "rig", 1.0f}, {"run", "super", 2.0f}, {"JUMP", "superSuper", 6.0f},
+                          {"swim", "super", 2.0f}};
+    std::snprintf(super.model->m_szName, sizeof(super.model->m_szName), "super");
+    std::snprintf(superSuper.model->m_szName, sizeof(superSuper.model->m_szName), "superSuper");
+    for (const Case& c : plain)
+    {
+        Model* from = added;
+        ModelAnimation* found = gob->FindAnimation(c.name, &from);
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_EQ(from, nullptr) << c.name;
+        EXPECT_EQ(std::string(found->m_pModel->m_szName), c.owner) << c.name;
+        EXPECT_FLOAT_EQ(gob->GetAnimationScale(gob->m_pModel, found, nullptr), c.scale) << c.name;
+    }
+    EXPECT_EQ(gob->FindAnimation("run", nullptr), run);
+    EXPECT_EQ(gob->FindAnimation("jump", nullptr), jump);
+    EXPECT_EQ(gob->FindAnimation("swim", nullptr), superDefault);
+    EXPECT_EQ(gob->FindAnimation(nullptr, nullptr), nullptr);
+
+    // An added model answers before the supermodels, and starts its scale at the gob model's factor.
+    ASSERT_EQ(gob->AddAnimationModel("addA", 0), 1);
+    Model* from = nullptr;
+    ModelAnimation* wave = gob->FindAnimation("wave", &from);
+    EXPECT_EQ(from, added);
+    EXPECT_FLOAT_EQ(gob->GetAnimationScale(gob->m_pModel, wave, from), 2.0f);
+    EXPECT_EQ(gob->FindAnimation("run", &from), run);
+    EXPECT_EQ(from, nullptr);
+    // The override wins; an animation that no model in the walk holds scales by 1.
+    gob->m_fAnimationScaleOverride = 0.5f;
+    EXPECT_FLOAT_EQ(gob->GetAnimationScale(gob->m_pModel, run, nullptr), 0.5f);
+    gob->m_fAnimationScaleOverride = 0.0f;
+    EXPECT_FLOAT_EQ(gob->GetAnimationScale(super.model.get(), jump, added), 1.0f);
+
+    // Without a supermodel the gob's own "default" answers.
+    rig.model->m_pSuperModel = nullptr;
+    EXPECT_EQ(std::string(gob->FindAnimation("swim", nullptr)->m_pModel->m_szName), "rig");
+    super.model->m_pSuperModel = nullptr;
+}
+
 } // namespace

@@ -2,12 +2,15 @@
 // state, the two-pass ocean, the bucket sort and the effect steps.
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
+#include "render/d3drender_buffers.h"
 #include "render/d3drender_fixture.h"
 #include "render/engineservices.h"
 #include "render/proceduraltexture.h"
+#include "scene/camera.h"
 #include "scene/performancesettings.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
+#include "scene/scenegob.h"
 #include "scene/scenepasses.h"
 #include "scenefakes.h"
 
@@ -22,10 +25,11 @@ namespace
 
 std::vector<std::string>* g_pLog = nullptr;
 
+// A "+" marks what was drawn with the vertex-buffer pool's batch mode on.
 void Log(const std::string& line)
 {
     if (g_pLog)
-        g_pLog->push_back(line);
+        g_pLog->push_back(line + (D3DRender::IsVertexBufferBatchMode() ? "+" : ""));
 }
 
 std::string ZWrites()
@@ -135,12 +139,14 @@ TEST_F(SceneFrameTest, StagesRunThePassesInOrderAndTheTwoPassOceanDrawsTwice)
     for (LoggingGob* gob : {&farRock, &nearRock, &nearGlass, &farGlass, &ghost})
         scene.AddGobToList(gob, 1, 0);
 
+    // Buckets, cloth and the ocean's first pass draw in batch mode; shadows, emitters, effects, the
+    // ocean's second pass and the flares do not.
     const std::vector<std::string> onePass = {
-        "|1", "|2", "ground", "shadows", "near rock", "far rock", "cloth", "ocean zwrite", "far glass",
-        "near glass", "emitter", "fx100", "ghost", "fx10", "fx2", "flares", "fx8", "fx80"};
+        "|1", "|2", "ground+", "shadows", "near rock+", "far rock+", "cloth+", "ocean zwrite+", "far glass+",
+        "near glass+", "emitter", "fx100", "ghost+", "fx10", "fx2", "flares", "fx8", "fx80"};
     const std::vector<std::string> twoPass = {
-        "|1", "ocean no-zwrite", "|2", "ground", "shadows", "near rock", "far rock", "cloth", "far glass",
-        "near glass", "emitter", "fx100", "ghost", "ocean zwrite", "fx10", "fx2", "flares", "fx1", "fx20",
+        "|1", "ocean no-zwrite+", "|2", "ground+", "shadows", "near rock+", "far rock+", "cloth+", "far glass+",
+        "near glass+", "emitter", "fx100", "ghost+", "ocean zwrite", "fx10", "fx2", "flares", "fx1", "fx20",
         "fx8", "fx80"};
     struct Case
     {
@@ -182,7 +188,7 @@ TEST_F(SceneFrameTest, SwitchesAndLogs)
     g_bEnableShadows = 1;
     g_bEnableEmitters = 1;
     g_bFrameBufferEffectsOn = 1;
-    EXPECT_EQ(log, (std::vector<std::string>{"|1", "|2", "rock", "cloth", "ocean zwrite", "flares"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"|1", "|2", "rock+", "cloth+", "ocean zwrite+", "flares"}));
     EXPECT_NE(m_debugOutput.find("Bucket[2] has 1 elements.\n"), std::string::npos);
     EXPECT_NE(m_debugOutput.find("Bucket[4] has 0 elements.\n"), std::string::npos);
 
@@ -210,6 +216,100 @@ TEST_F(SceneFrameTest, AnimatedTexturesRunAtTheSecondaryTimeScaleWhileTheSceneDr
     scene.FinishBuckets();
     EXPECT_EQ(rock.finished, 1);
     EXPECT_EQ(glass.finished, 1);
+}
+
+// An extruded trigger box that notes the device state each time it draws its walls.
+class HighlightTrigger : public ISceneTriggerMesh
+{
+public:
+    HighlightTrigger(int layer, bool extruded, bool pulse) : layer(layer), extruded(extruded), pulse(pulse) {}
+    void GetBounds(Vector& outMin, Vector& outMax) const override { outMin = outMax = Vector{}; }
+    bool IntersectSegment(const Vector&, const Vector&, SceneQuery*, float, Vector*) override { return false; }
+    void DrawWalls() override
+    {
+        const DWORD* states = Dx9_State::s_renderStates;
+        walls.push_back({states[D3DRS_CULLMODE], states[D3DRS_STENCILZFAIL], states[D3DRS_STENCILENABLE],
+                         states[D3DRS_ZWRITEENABLE], states[D3DRS_COLORWRITEENABLE]});
+    }
+    bool IsExtruded() const override { return extruded; }
+    int GetHighlightLayer() const override { return layer; }
+    Vector GetHighlightColour() const override { return {1.0f, 0.5f, 0.0f}; }
+    float GetHighlightAlpha() const override { return 0.8f; }
+    bool IsPulsing() const override { return pulse; }
+    float GetPulseRate() const override { return 3.0f; }
+    int layer;
+    bool extruded;
+    bool pulse;
+    std::vector<std::vector<DWORD>> walls;
+};
+
+TEST_F(SceneFrameTest, TriggerHighlightsCountWallsInTheStencilAndTintTheirLayerFromTheNearPlane)
+{
+    LoggingScene scene;
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    camera->SetPosition({1.0f, 2.0f, 3.0f});
+    SetCurrentCamera(camera.get());
+    HighlightTrigger steady(1, true, false), pulsing(1, true, true), otherLayer(2, true, false), flat(1, false, false);
+    for (HighlightTrigger* mesh : {&steady, &otherLayer, &flat, &pulsing})
+        g_aVisibleTriggerMeshes.Append(mesh);
+    scene.Update(0.25f, 0);
+    m_recording->ClearRecords();
+    scene.RenderTriggerHighlights(1);
+
+    // Front faces count up where hidden, back faces down, with neither colour nor depth written.
+    const std::vector<std::vector<DWORD>> walls = {
+        {DWORD(D3DCULL_CCW), DWORD(D3DSTENCILOP_INCRSAT), TRUE, FALSE, 0},
+        {DWORD(D3DCULL_CW), DWORD(D3DSTENCILOP_DECRSAT), TRUE, FALSE, 0}};
+    EXPECT_EQ(steady.walls, walls);
+    EXPECT_EQ(pulsing.walls, walls);
+    EXPECT_TRUE(otherLayer.walls.empty());
+    EXPECT_TRUE(flat.walls.empty());
+    ASSERT_EQ(m_recording->clears.size(), 2u);
+    EXPECT_EQ(m_recording->clears[0].flags, DWORD(D3DCLEAR_STENCIL));
+
+    // One quad a mesh where the stencil reached the top bit: the steady one in its alpha, the pulsing one
+    // at the trough of its pulse, sin(3 x pi/2) = -1, clear.
+    std::vector<DrawCall> quads;
+    for (const DrawCall& draw : m_recording->draws)
+        if (draw.kind == DrawCall::IndexedPrimitiveUP)
+            quads.push_back(draw);
+    ASSERT_EQ(quads.size(), 2u);
+    struct Vertex
+    {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+    const uint32_t expected[2] = {(204u << 24) | 0xFF7F00u, 0xFF7F00u};
+    for (int q = 0; q < 2; ++q)
+    {
+        ASSERT_EQ(quads[size_t(q)].vertexData.size(), 4 * sizeof(Vertex));
+        const auto* v = reinterpret_cast<const Vertex*>(quads[size_t(q)].vertexData.data());
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(v[i].colour, expected[q]) << q;
+            // Relative to the camera, just past its near distance along its view.
+            EXPECT_NEAR(v[i].z, -camera->GetNearDistance() * 1.001f, 1e-4f);
+        }
+    }
+    EXPECT_NEAR(scene.GetHighlightPhase(), 1.5707964f, 1e-6f);
+    EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_STENCILFUNC], DWORD(D3DCMP_LESSEQUAL));
+    EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_STENCILREF], 128u);
+    EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_STENCILENABLE], DWORD(FALSE));
+    EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_ZWRITEENABLE], DWORD(TRUE));
+    EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_LIGHTING], DWORD(TRUE));
+
+    // Without stencil bits the pass does nothing at all.
+    m_d3d->InjectResult("GetDepthStencilSurface", D3DERR_NOTFOUND, RecordingDirect3D::kForever);
+    steady.walls.clear();
+    m_recording->ClearRecords();
+    scene.RenderTriggerHighlights(1);
+    EXPECT_TRUE(steady.walls.empty());
+    EXPECT_TRUE(m_recording->clears.empty());
+    EXPECT_NEAR(scene.GetHighlightPhase(), 1.5707964f, 1e-6f);
+    m_d3d->ClearInjectedResults();
+    g_aVisibleTriggerMeshes.count = 0;
+    SetCurrentCamera(nullptr);
 }
 
 } // namespace
