@@ -115,8 +115,9 @@ protected:
     {
         CCrustEffect::ClearAll();
         SetCastServices(nullptr);
-        CreatureFixture::TearDown();
+        // The rules go back to the application's while it still has them.
         m_rules.reset();
+        CreatureFixture::TearDown();
     }
 
     // An ActionCastSpellObject of the spell at the object, as the queue hands it over.

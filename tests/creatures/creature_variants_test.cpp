@@ -72,8 +72,9 @@ protected:
     }
     void TearDown() override
     {
-        CreatureFixture::TearDown();
+        // The rules go back to the application's while it still has them.
         m_rules.reset();
+        CreatureFixture::TearDown();
     }
 
     // Creature 0 with the body model "vbody" and, with `head`, the head model "vhead".
