@@ -71,6 +71,8 @@ TEST_F(CreatureVariantsEndToEnd, TheWardenCastsTheSampleGlowAtThePlayerThroughIt
     EXPECT_EQ(warden->m_idLastSpellTarget, player);
     EXPECT_EQ(warden->m_nCastCrustRow, 1);
     EXPECT_NE(CCrustEffect::Find(warden->GetObjectId(), 1), nullptr) << "the spell's crust glows on the warden";
+    // The crust registry outlives the application's shutdown; its crusts go with the test.
+    CCrustEffect::ClearAll();
 }
 
 } // namespace
