@@ -43,6 +43,7 @@ CCreature::~CCreature()
 void CCreature::Remove()
 {
     CGameObject::Remove();
+    RemoveCombatAnimationEvents();
     m_pAnimBase.reset();
     m_pAnimState.reset();
     m_pAnimQueue.reset();
@@ -153,6 +154,13 @@ void CCreature::ResetInstanceFields()
     m_nAnimModFlags = 0;
     m_nBlockedGroupsAdjust = 0;
     m_pAnimState.reset();
+    m_nCastCrustRow = -1;
+    m_bTempStyleActive = 0;
+    m_nTempStyleUses = 0;
+    m_nLastSpellRow = -1;
+    m_idLastSpellTarget = kInvalidObjectId;
+    m_aTransformations.clear();
+    m_bCombatAIChanged = 0;
     m_bFadePending = 0;
     m_fSizeScale = 1.0f;
     m_AnimController.SetCurrent(-1);

@@ -29,12 +29,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CAIAction;
 struct CAIActionTarget;
 class CBipFile;
 class CLipFile;
 class CCreatureAppearance;
+struct AnimationEventListener;
+class Gob;
 
 // Frees a creature's appearance where its class is known (creatures/creatureappearance.cpp).
 struct CCreatureAppearanceDeleter
@@ -522,6 +525,59 @@ public:
     int32_t OnCastAnimationEvent(const char* eventName);
     // The move the combat animation queue plays; -1 when it is idle.
     int32_t GetCombatQueueAnimation() const;
+    // Queues ActionCastSpellObject (group 0xFFFE) at a creature in the caster's area while the caster's AI
+    // part is active; 1 when queued.
+    int32_t AddCastSpellAction(int32_t spell, uint32_t targetId, int32_t castFlag);
+    // Casts the spell row at the target: a projectile when the row names one, else its impact script and
+    // the style move's effect at once; then the cast crust and a use of a temporary style. Style slot and
+    // move index are -1 for a cast that belongs to no style move.
+    void CastSpell(int32_t spell, uint32_t targetId, int32_t styleSlot, int32_t moveIndex, float rangeScale);
+    // What a style move's spell does without a projectile (nothing for a cast of no style move).
+    void ApplySpellToTarget(int32_t spell, uint32_t targetId, int32_t styleSlot, int32_t moveIndex);
+    // Registers the creature's animation events on the body model again ("*", "Cast", the hit window and
+    // the slam), dropping the earlier registrations first.
+    void RegisterAnimationEvents();
+    // Drops what RegisterAnimationEvents registered.
+    void RemoveCombatAnimationEvents();
+    // One use of a temporary style; after the last the count is -10 and the style is dropped.
+    void UseTempStyle();
+    // Handles of the registered events ("*", "Cast", "HitOn", "HitOff", "slam", "slamfx") and whether the
+    // "*" one is registered; the model they were registered on.
+    AnimationEventListener* m_hCombatEvents[6] = {};
+    int32_t m_bStarEventSet = 0;
+    Gob* m_pCombatEventModel = nullptr;
+    // The crust row the last cast started (-1 none), the temporary style and its remaining uses.
+    int32_t m_nCastCrustRow = -1;
+    int32_t m_bTempStyleActive = 0;
+    int32_t m_nTempStyleUses = 0;
+    // The last spell cast without a projectile and its target, as the AI part keeps them.
+    int32_t m_nLastSpellRow = -1;
+    uint32_t m_idLastSpellTarget = kInvalidObjectId;
+
+    // ---- Model variants and stunt models (creatures/creature_variants.cpp)
+    // The head type: the override when >= 0, else the blueprint's (-1 without one).
+    int32_t GetHeadType() const;
+    // Lays body variant 0..5 (clamped, stored) over the body model: 1 for variant 0, the model's answer when
+    // variant parts were named, else 0.
+    int32_t SetBodyOverride(int32_t variant);
+    // Likewise for the head model; a head that is part of the body follows the body's variant.
+    int32_t SetHeadOverride(int32_t variant);
+    // Row > 0 of the texture table sets its texture on the models (and its colour as the glow); row <= 0
+    // gives the models their own textures back. The texture answer, 0 for a restore.
+    int32_t ApplyTextureReplacement(int32_t row);
+    // The transformation number of a style row (the last transformation effect's while transformed), 0 for
+    // none; with `raw` the table's value as it stands.
+    int32_t GetTransformation(int32_t row, int32_t raw);
+    // 1 when the named stunt model's supermodel is in the model's supermodel chain; otherwise the stunt
+    // animations are turned off (status 16) and, with `verbose`, the mismatch is reported.
+    int32_t CheckStuntModel(const char* name, Gob* pModel, int32_t verbose);
+    // The models take the animations of the combat stunt model, and of the area's and the appearance's.
+    int32_t LoadCombatStuntModel();
+    int32_t LoadAreaStuntModels();
+    // Transformation numbers of the transformation effects on the creature, oldest first.
+    std::vector<int32_t> m_aTransformations;
+    // Set when the creature's shape changed under its combat AI, which re-plans.
+    int32_t m_bCombatAIChanged = 0;
 
     // ---- Orientation (creatures/creature_orientation.cpp)
     // Asks to face the horizontal direction: 1 when the facing is set or reached (and whenever changes are
@@ -555,6 +611,12 @@ public:
     int32_t m_nBlockedGroupsAdjust = 0;
     // The saved animation state waiting for the next activation.
     std::unique_ptr<CAnimStateRecord> m_pAnimState;
+    // ---- Animation-state record (creatures/animstaterecord.cpp)
+    // Reads the struct's "AnimState" into a new record, dropping any older one; no record without it.
+    void LoadAnimationState(CResGFF* pGFF, CResStruct* pStruct);
+    // Drops the record (the activation, once the animation base has taken it over).
+    void FreeAnimationState();
+    const CAnimStateRecord* GetAnimationState() const { return m_pAnimState.get(); }
     // A corpse fade-out has been scheduled.
     int32_t m_bFadePending = 0;
 

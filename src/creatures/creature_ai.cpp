@@ -2,7 +2,7 @@
 // action queue makes (head tracking: creatures/creature_headtrack.cpp).
 //
 // The movement actions live in creatures/creature_actions.cpp, the jumps in creatures/creature_jump.cpp and
-// the facing actions in creatures/creature_orientation.cpp. Until casting joins, a spell fails.
+// the facing actions in creatures/creature_orientation.cpp, the casts in creatures/creature_cast.cpp.
 #include "creatures/creature.h"
 
 #include "objects/gameobject_ai.h"
@@ -12,9 +12,4 @@
 #include <cmath>
 
 using GameObjectServices::FindObject;
-
-int32_t CCreature::AIActionCastSpellObject(CAIAction* /*pAction*/)
-{
-    return AI_ACTION_FAILED;
-}
 

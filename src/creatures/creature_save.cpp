@@ -304,9 +304,7 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         // The animation comes back through the animation system once the creature has its model.
         m_nPendingAnimation = int32_t(current);
     }
-    auto pState = std::make_unique<CAnimStateRecord>();
-    if (pState->Read(pGFF, pStruct))
-        m_pAnimState = std::move(pState);
+    LoadAnimationState(pGFF, pStruct);
 
     if (phase == CObjectStorage::kImportKeepPlayer)
         return 1;

@@ -230,7 +230,12 @@ void CCreature::Activate()
         if (model.CStr()[0] != '\0' && pBase->LoadModel(model, CANIMBASE_CREATURE_BODY) == 0)
             QOR_WARNING("CCreature::ActivateInArea(): No AnimBase for a creature! Crashy crashy!");
         SetAnimBase(std::move(pBase));
-        ListenToBodyEvents();
+        RegisterAnimationEvents();
+        // The saved variants and the stunt models go onto the models the appearance gave.
+        SetBodyOverride(m_nBodyOverride);
+        SetHeadOverride(m_nHeadOverride);
+        LoadCombatStuntModel();
+        LoadAreaStuntModels();
     }
     m_pAnimBase->SetScene(g_pScene);
     if (m_pAnimQueue == nullptr)
@@ -259,7 +264,7 @@ void CCreature::Activate()
     {
         m_pAnimBase->RestoreAnimState(*m_pAnimState);
         restored = !m_pAnimState->m_Body.m_aChannels.empty();
-        m_pAnimState.reset();
+        FreeAnimationState();
     }
     C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
     float radius = 0.5f;

@@ -209,6 +209,19 @@ public:
     bool DetachModel(const char* partName);
     // Re-hangs the gobs of reattachable reference parts (to `gob` at `partName`, or back here).
     void ReattachReferences(Gob* gob, const char* partName);
+    // Model variants (models/gob_variants.cpp): part n of a model is its part named "partslot<n>"; replacing
+    // it drops what hangs below that part and hangs the named model's tree there instead, until the gob is
+    // rebuilt. Entries pair a part number with a model name; a number the model has no part for is passed
+    // over. 1 when at least one part was replaced and every model named for a part of the model loaded; a
+    // model that does not load leaves its part as it was.
+    int32_t ReplaceParts(const EngineArray<int32_t>& parts, const EngineArray<const char*>& names);
+    // The name of the part that holds part number n ("partslot<n>").
+    static void GetPartSlotName(int32_t number, char (&out)[32]);
+    // Every mesh part with a material draws with its own copy whose base texture becomes the named one
+    // (a copy whose base texture is the default texture keeps it). 1 when some part took it.
+    int32_t SetBaseTexture(const char* name);
+    // The own copies go back to the base textures their node materials name. 1.
+    int32_t RestoreBaseTextures();
 
     // ---- Scene, speed and values ----
     IScene* GetScene() const { return m_pScene.Get(); }

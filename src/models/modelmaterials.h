@@ -70,6 +70,19 @@ public:
     virtual bool DescribeMaterial(const Material* material, MaterialFacts* facts) = 0;
     virtual void SetMaterialColour(Material* material, MaterialColour which, const Vector& colour) = 0;
     virtual void SetMaterialScalar(Material* material, MaterialScalar which, float value) = 0;
+    // A new base texture (slot 0) of that name on a material made by CreateMaterialCopy; a material whose
+    // base texture is the default texture keeps it. The built-in implementation has no textures.
+    virtual void ReplaceBaseTexture(Material* material, const char* name)
+    {
+        (void)material;
+        (void)name;
+    }
+    // The base texture the source material names, back on a copy made of it.
+    virtual void RestoreBaseTexture(Material* material, const Material* source)
+    {
+        (void)material;
+        (void)source;
+    }
     // Makes now each texture of the material's four slots, and `extra`, that carries the deferred-loading
     // mark, clearing the mark. Either may be null; the built-in implementation has no textures.
     virtual void CreateDeferredTextures(Material* material, Texture* extra)

@@ -181,9 +181,15 @@ void ReadSlot(CResGFF* pGFF, CResStruct* pState, const char* list, const char* p
     }
     for (CResListElement element : elements)
     {
-        if (!element.IsValid())
-            break;
+        // One channel per element: an element that cannot be read keeps an empty entry (no name, time,
+        // speed or flags), so the channels after it stay where they were.
         CAnimChannel channel;
+        channel.m_fSpeed = 0.0f;
+        if (!element.IsValid())
+        {
+            out.m_aChannels.push_back(channel);
+            continue;
+        }
         channel.m_sName = CQorString(pGFF->ReadFieldResRef(&element, "Name", nullptr, CResRef()).CStr());
         channel.m_fTime = pGFF->ReadFieldFloat(&element, "Time", nullptr, 0.0f);
         channel.m_fSpeed = pGFF->ReadFieldFloat(&element, "Speed", nullptr, 0.0f);

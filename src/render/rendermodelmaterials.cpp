@@ -48,6 +48,17 @@ public:
         material->Clear();
         delete material;
     }
+    void ReplaceBaseTexture(Material* material, const char* name) override
+    {
+        if (material)
+            material->ReplaceBaseTexture(name);
+    }
+    void RestoreBaseTexture(Material* material, const Material* source) override
+    {
+        const MaterialRecord* record = dynamic_cast<const MaterialRecord*>(source);
+        if (material && record)
+            material->ReplaceBaseTexture(record->m_szNames[0]);
+    }
     void CreateDeferredTextures(Material* material, Texture* extra) override
     {
         if (material)
