@@ -377,18 +377,31 @@ void CGuiManager::PlaySound(int32_t index)
     g_pSound->PlayOneShotCueByName(m_aSounds[size_t(index)].CStr(), -1);
 }
 
+namespace
+{
+// The pointer's target is the panel a hit test answers with: a panel that hands its hit test on to another
+// (the in-game tabs to their open page) hands on the pointer events with it.
+CGuiPanel* PanelHit(CGuiPanel* panel, int32_t x, int32_t y)
+{
+    CGuiObject* hit = panel->HitTest(x, y);
+    if (!hit)
+        return nullptr;
+    CGuiPanel* answer = hit->AsPanel();
+    return answer ? answer : panel;
+}
+} // namespace
+
 CGuiPanel* CGuiManager::FindPanelUnderMouse(int32_t x, int32_t y)
 {
     if (!m_aModalStack.empty() && m_aModalStack.back() && m_aModalStack.back()->IsActive())
-    {
-        CGuiPanel* top = m_aModalStack.back();
-        return top->HitTest(x, y) ? top : nullptr;
-    }
+        return PanelHit(m_aModalStack.back(), x, y);
     for (auto it = m_aPanels.rbegin(); it != m_aPanels.rend(); ++it)
     {
         CGuiPanel* panel = *it;
-        if (panel && panel->IsActive() && panel->HitTest(x, y))
-            return panel;
+        if (!panel || !panel->IsActive())
+            continue;
+        if (CGuiPanel* answer = PanelHit(panel, x, y))
+            return answer;
     }
     return nullptr;
 }

@@ -510,9 +510,8 @@ TEST_F(FrontEndEndToEnd, TheCharacterRecordShowsThePlayerInTheRoomOfItsAlignment
     EXPECT_TRUE(view->m_slAlignment.IsVisible());
     EXPECT_EQ(view->m_slAlignment.GetValue(), 230 - 40);
 
-    // Back through its handler: the in-game tabs keep pointer events to themselves, so a click does not
-    // reach the page of a tab.
-    record->OnBack(&record->m_ButtonBack, 1);
+    // A click on Back reaches the record through the tabs, whose hit test hands the point to their page.
+    ClickOn(loop, *record, record->m_ButtonBack);
     Frames(loop, 30);
     EXPECT_EQ(gui.GetPanel(kPanelInGameTabs), nullptr);
     EXPECT_EQ(gui.GetPanel(kPanelCharRecord), nullptr);
