@@ -145,22 +145,25 @@ void CGameOptions::Save()
     const bool forced = m_nCombatDifficulty == 3;
     if (forced)
         RestoreDifficultySettings();
-    SettingsSerializer::WriteInt("Sound", "SoundFXVolume", int(m_nEffectsVolume));
-    SettingsSerializer::WriteInt("Sound", "MusicVolume", int(m_nMusicVolume));
-    SettingsSerializer::WriteInt("Sound", "MovieVolume", int(m_nMovieVolume));
-    SettingsSerializer::WriteInt("Sound", "VoiceVolume", int(m_nVoiceVolume));
-    SettingsSerializer::WriteInt("Difficulty", "Combat", m_nCombatDifficulty);
-    SettingsSerializer::WriteInt("Difficulty", "Minigame", m_nMinigameDifficulty);
-    SettingsSerializer::WriteInt("Feedback", "Subtitles", m_nSubtitles);
-    SettingsSerializer::WriteInt("Feedback", "Rumble", m_bRumble);
-    SettingsSerializer::WriteInt("Feedback", "MiniMapMode", m_nMiniMapMode);
+    // One read of the settings file for all of them: a save writes these back every time.
+    SettingsSerializer::WriteBatch batch;
+    batch.AddInt("Sound", "SoundFXVolume", int(m_nEffectsVolume));
+    batch.AddInt("Sound", "MusicVolume", int(m_nMusicVolume));
+    batch.AddInt("Sound", "MovieVolume", int(m_nMovieVolume));
+    batch.AddInt("Sound", "VoiceVolume", int(m_nVoiceVolume));
+    batch.AddInt("Difficulty", "Combat", m_nCombatDifficulty);
+    batch.AddInt("Difficulty", "Minigame", m_nMinigameDifficulty);
+    batch.AddInt("Feedback", "Subtitles", m_nSubtitles);
+    batch.AddInt("Feedback", "Rumble", m_bRumble);
+    batch.AddInt("Feedback", "MiniMapMode", m_nMiniMapMode);
     if (IsGoreAvailable())
-        SettingsSerializer::WriteInt("Feedback", "Gore", m_bGore);
-    SettingsSerializer::WriteInt("Minigame", "MGStatus", int(m_nMinigameStatus));
+        batch.AddInt("Feedback", "Gore", m_bGore);
+    batch.AddInt("Minigame", "MGStatus", int(m_nMinigameStatus));
     for (int32_t i = 0; i < kSpecialCount; ++i)
-        SettingsSerializer::WriteInt("Minigame", IndexedKey("Special", i).text, m_aSpecial[i]);
+        batch.AddInt("Minigame", IndexedKey("Special", i).text, m_aSpecial[i]);
     for (int32_t i = 0; i < kUnlockedCount; ++i)
-        SettingsSerializer::WriteInt("Minigame", IndexedKey("Unlocked", i).text, m_aUnlocked[i]);
+        batch.AddInt("Minigame", IndexedKey("Unlocked", i).text, m_aUnlocked[i]);
+    batch.Commit();
     if (forced)
     {
         SetMinigameDifficulty(3);

@@ -37,13 +37,6 @@ bool WriteAll(CQorFile& file, const void* data, uint32_t size)
     return file.Write(data, 1, size) == size;
 }
 
-bool WriteU32(CQorFile& file, uint32_t value)
-{
-    uint8_t bytes[4];
-    bytecursor::StoreU32(bytes, value);
-    return WriteAll(file, bytes, 4);
-}
-
 CQorString InProgressFileAliasPath(const char* fileName)
 {
     CQorString path;
@@ -235,30 +228,39 @@ int UnpackRecords(const std::vector<ArchiveRecord>& records)
     return SAVEARCHIVE_OK;
 }
 
-// Writes one in-progress file as an archive record: name length, name with its NUL, data length, data.
-bool PackFile(CQorFile& archive, const char* name)
+void AppendU32(std::vector<uint8_t>& out, uint32_t value)
 {
+    const size_t at = out.size();
+    out.resize(at + 4);
+    bytecursor::StoreU32(out.data() + at, value);
+}
+
+// Appends one in-progress file (at its file-system path) as an archive record: name length, name with its
+// NUL, data length, data. The file is read straight into the archive's bytes.
+bool AppendRecord(std::vector<uint8_t>& archive, const CQorString& path, const char* name)
+{
+    HANDLE in = CreateFileA(path.CStr(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD size = GetFileSize(in, nullptr);
+    // Record lengths are 32-bit; the archive as a whole is kept below 2 GB like every file the game reads.
+    bool ok = size != INVALID_FILE_SIZE && size <= 0x7FFFFFFFu;
     const uint32_t nameLength = uint32_t(std::strlen(name)) + 1;
-    if (!WriteU32(archive, nameLength) || !WriteAll(archive, name, nameLength))
-        return false;
-
-    CQorFile in(InProgressFileAliasPath(name), kResTypeInvalid, GENERIC_READ, 1, 0);
-    if (!in.IsOpen())
-        return false;
-    const int32_t size = in.GetSize();
-    if (size < 0 || !WriteU32(archive, uint32_t(size)))
-        return false;
-
-    std::vector<uint8_t> buffer(uint32_t(size) < kCopyChunk ? uint32_t(size) : kCopyChunk);
-    uint32_t left = uint32_t(size);
-    while (left > 0)
+    if (ok && archive.size() + 12 + nameLength + size > 0x7FFFFFFFu)
+        ok = false;
+    if (ok)
     {
-        const uint32_t chunk = left < kCopyChunk ? left : kCopyChunk;
-        if (in.Read(buffer.data(), 1, chunk) != chunk || !WriteAll(archive, buffer.data(), chunk))
-            return false;
-        left -= chunk;
+        AppendU32(archive, nameLength);
+        archive.insert(archive.end(), name, name + nameLength);
+        AppendU32(archive, size);
+        const size_t at = archive.size();
+        archive.resize(at + size);
+        DWORD read = 0;
+        ok = size == 0 || (ReadFile(in, archive.data() + at, size, &read, nullptr) && read == size);
     }
-    return true;
+    CloseHandle(in);
+    return ok;
 }
 
 } // namespace
@@ -353,13 +355,10 @@ bool PackInProgressFolder(const CQorString& archiveAliasPath)
     if (!ResolveInProgressFolder(folder))
         return false;
 
-    CQorFile archive(archiveAliasPath, kResTypeInvalid, GENERIC_WRITE, 1, 0);
-    if (!archive.IsOpen())
-        return false;
-    // The count is written as 0 first and again once every record is in.
-    if (!WriteU32(archive, 0))
-        return false;
-
+    // The archive is put together in memory and written with one call: the files are a few hundred
+    // kilobytes, and writing each record's pieces separately cost a system call apiece.
+    std::vector<uint8_t> bytes;
+    AppendU32(bytes, 0);
     uint32_t count = 0;
     bool ok = true;
     WIN32_FIND_DATAA entry;
@@ -377,7 +376,7 @@ bool PackInProgressFolder(const CQorString& archiveAliasPath)
                 D3DLogPrintf("PackInProgressFolder: left out %s\n", entry.cFileName);
                 continue;
             }
-            if (!PackFile(archive, entry.cFileName))
+            if (!AppendRecord(bytes, folder + entry.cFileName, entry.cFileName))
             {
                 D3DLogPrintf("PackInProgressFolder: cannot pack %s\n", entry.cFileName);
                 ok = false;
@@ -389,5 +388,8 @@ bool PackInProgressFolder(const CQorString& archiveAliasPath)
     }
     if (!ok)
         return false;
-    return archive.Rewind() && WriteU32(archive, count);
+    bytecursor::StoreU32(bytes.data(), count);
+
+    CQorFile archive(archiveAliasPath, kResTypeInvalid, GENERIC_WRITE, 1, 0);
+    return archive.IsOpen() && WriteAll(archive, bytes.data(), uint32_t(bytes.size()));
 }

@@ -41,8 +41,8 @@ int ExtractSaveGameArchive(const CQorString& slotName, int unpack);
 int ExtractSaveArchiveFile(const CQorString& archiveAliasPath, int unpack);
 
 // Packs every file of the in-progress folder whose name does not begin with "." into a new archive at an
-// alias path, in the folder listing's order. True when the whole archive was written; a failure leaves
-// the partial archive for the caller to discard.
+// alias path, in the folder listing's order. True when the whole archive was written; a failure can leave
+// a partial archive for the caller to discard.
 bool PackInProgressFolder(const CQorString& archiveAliasPath);
 
 // Creates the in-progress folder when it is missing and deletes every entry whose name does not begin

@@ -141,6 +141,28 @@ void WriteString(const char* section, const char* key, const char* text)
     WritePrivateProfileStringA(section, key, text, s_szSettingsPath);
 }
 
+void WriteBatch::AddInt(const char* section, const char* key, int value)
+{
+    char text[16];
+    snprintf(text, sizeof(text), "%i", value);
+    AddString(section, key, text);
+}
+
+void WriteBatch::AddString(const char* section, const char* key, const char* text)
+{
+    m_Entries.push_back({section ? section : "", key ? key : "", text ? text : ""});
+}
+
+void WriteBatch::Commit()
+{
+    std::vector<ProfileKeyValue> keys;
+    keys.reserve(m_Entries.size());
+    for (const Entry& entry : m_Entries)
+        keys.push_back({entry.section.c_str(), entry.key.c_str(), entry.text.c_str()});
+    WritePrivateProfileChanges(keys.data(), keys.size(), s_szSettingsPath);
+    m_Entries.clear();
+}
+
 void GetExeDriveRoot(char* out, int outSize)
 {
     if (!out || outSize <= 0)

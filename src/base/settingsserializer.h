@@ -5,6 +5,9 @@
 // never written. The ini file is the one place where a player changes settings by hand.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class CQorString;
 
 namespace SettingsSerializer
@@ -24,6 +27,24 @@ const char* ReadString(const char* section, const char* key, const char* default
 // Write only when the file does not already hold the value, so an unchanged file keeps its time stamp.
 void WriteInt(const char* section, const char* key, int value);
 void WriteString(const char* section, const char* key, const char* text);
+
+// Several writes that land together, each as WriteInt or WriteString would make it, with the settings file
+// read once and replaced at most once (when some key changed) by Commit.
+class WriteBatch
+{
+public:
+    void AddInt(const char* section, const char* key, int value);
+    void AddString(const char* section, const char* key, const char* text);
+    // Writes the keys added since the last Commit, in order.
+    void Commit();
+
+private:
+    struct Entry
+    {
+        std::string section, key, text;
+    };
+    std::vector<Entry> m_Entries;
+};
 
 // The settings path up to and including its first folder separator: the root the free-space test of
 // saving asks about.

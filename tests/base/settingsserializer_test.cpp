@@ -112,6 +112,35 @@ TEST_F(SettingsTest, LongTextsAreWrittenOnceAndKeptWhole)
     EXPECT_EQ(std::string(SettingsSerializer::ReadString("Config1", "Binding", "", true)), longText.substr(0, 127));
 }
 
+TEST_F(SettingsTest, ABatchWritesWhatWritesOneByOneWouldAndNothingWhenUnchanged)
+{
+    // Unchanged values: the file keeps its time stamp.
+    const auto stamp = Stamp();
+    SettingsSerializer::WriteBatch unchanged;
+    unchanged.AddInt("Sound", "MusicVolume", 80);
+    unchanged.AddInt("Render", "ScrW", 640);
+    unchanged.Commit();
+    EXPECT_EQ(Stamp(), stamp);
+
+    SettingsSerializer::WriteBatch batch;
+    batch.AddInt("Sound", "MusicVolume", 35);
+    batch.AddInt("Minigame", "Special2", -1);
+    batch.AddString("Config1", "Jump", "Space");
+    batch.AddInt("Render", "ScrW", 640);
+    batch.Commit();
+    const std::string batched = Ini();
+
+    ScopedTempDir other;
+    SetModuleFileNameOverride(other.Join("veskrealm").c_str());
+    SettingsSerializer::Init("VeskRealm");
+    SettingsSerializer::WriteInt("Sound", "MusicVolume", 35);
+    SettingsSerializer::WriteInt("Minigame", "Special2", -1);
+    SettingsSerializer::WriteString("Config1", "Jump", "Space");
+    SettingsSerializer::WriteInt("Render", "ScrW", 640);
+    EXPECT_EQ(ReadFile(other.Join("VeskRealm.ini")), batched);
+    EXPECT_NE(batched.find("MusicVolume=35"), std::string::npos);
+}
+
 TEST_F(SettingsTest, ExeDriveRootIsTheFirstFolder)
 {
     char root[16];

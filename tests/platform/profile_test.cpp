@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <iterator>
+#include <sys/stat.h>
 #include <string>
 
 using vesktest::ReadFile;
@@ -143,6 +145,50 @@ TEST(Profile, WritesKeepEveryOtherLine)
         entries += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
     closedir(folder);
     EXPECT_EQ(entries, 1);
+}
+
+TEST(Profile, BatchWriteEndsAsOneWriteAtATimeOfWhatChanged)
+{
+    // Each key written one at a time unless it already reads so, against all of them in one batch.
+    const ProfileKeyValue keys[] = {
+        {"Render", "ScrW", "1024"},  // reads so despite the blanks around it: its line stays as it is
+        {"Render", "Quoted", "x"},   // reads so through its quotes
+        {"RENDER", "scrh", "600"},   // another case, first section of that name
+        {"Render", "FSAA", "2"},     // new key after the section's last key
+        {"Render", "FSAA", "0"},     // a later entry sees the earlier one
+        {"Game", "Neg", "-1"},       // unchanged
+        {"Sound", "NoSound", "1"},   // new section at the end
+    };
+    ScopedTempDir dir;
+    vesktest::WriteFile(dir.Join("one.ini"), kIni);
+    vesktest::WriteFile(dir.Join("settings.ini"), kIni);
+    for (const ProfileKeyValue& key : keys)
+    {
+        char value[64];
+        GetPrivateProfileStringA(key.section, key.key, "\x01", value, sizeof(value), "one.ini");
+        if (std::string(value) != key.value)
+        {
+            ASSERT_TRUE(WritePrivateProfileStringA(key.section, key.key, key.value, "one.ini"));
+        }
+    }
+    ASSERT_TRUE(WritePrivateProfileChanges(keys, std::size(keys), "settings.ini"));
+    EXPECT_EQ(ReadFile(dir.Join("settings.ini")), ReadFile(dir.Join("one.ini")));
+    EXPECT_NE(ReadFile(dir.Join("settings.ini")).find("ScrW = 1024 \r\n"), std::string::npos);
+    EXPECT_EQ(Get("Render", "FSAA"), "0");
+
+    // Nothing to change: the file is not replaced (a replacement would be a new file).
+    struct stat before{}, after{};
+    ASSERT_EQ(stat(dir.Join("settings.ini").c_str(), &before), 0);
+    ASSERT_TRUE(WritePrivateProfileChanges(keys, std::size(keys), "settings.ini"));
+    ASSERT_EQ(stat(dir.Join("settings.ini").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    // An entry with a line break is left out and fails the batch; the others are still written.
+    const ProfileKeyValue mixed[] = {{"Game", "Evil", "1\r\n[Debug]\r\nAutoLoad=1"}, {"Game", "Plus", "8"}};
+    EXPECT_FALSE(WritePrivateProfileChanges(mixed, std::size(mixed), "settings.ini"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(Get("Game", "Plus"), "8");
+    EXPECT_EQ(ReadFile(dir.Join("settings.ini")).find("AutoLoad"), std::string::npos);
 }
 
 TEST(Profile, WriteCreatesTheFileAndLiteralNames)

@@ -238,10 +238,11 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
     // A trusted listing answers both questions; without one, lstat tries the exact spelling.
     std::string resolved = absolute ? "/" : "";
     std::string match;
-    for (size_t i = 0; i < components.size(); i++)
+    // Looks components[i] up below `resolved` and appends it; false when it is missing, with `out` set to
+    // the rest of the path in its own spelling.
+    const auto resolveComponent = [&](size_t i)
     {
         const std::string_view component = components[i];
-        const bool last = i + 1 == components.size();
         std::string candidate = resolved;
         candidate.append(component);
         if (component != "..")
@@ -264,12 +265,33 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
                     out += '/';
                     out.append(components[j]);
                 }
-                return last ? ResolveStatus::LastMissing : ResolveStatus::FolderMissing;
+                return false;
             }
         }
         resolved = std::move(candidate);
-        if (!last)
+        if (i + 1 < components.size())
             resolved += '/';
+        return true;
+    };
+
+    // Most often the folder exists as spelled (the last component is a file about to be created, or one
+    // spelled in another case): then only the last component is looked up.
+    const size_t last = components.size() - 1;
+    const size_t cut = out.find_last_of('/');
+    if (last > 0 && components[last] != ".." && cut != std::string::npos && cut > 0 &&
+        stat(out.substr(0, cut).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        resolved = out.substr(0, cut + 1);
+        if (!resolveComponent(last))
+            return ResolveStatus::LastMissing;
+        out = std::move(resolved);
+        return ResolveStatus::Found;
+    }
+
+    for (size_t i = 0; i < components.size(); i++)
+    {
+        if (!resolveComponent(i))
+            return i == last ? ResolveStatus::LastMissing : ResolveStatus::FolderMissing;
     }
     out = std::move(resolved);
     return ResolveStatus::Found;

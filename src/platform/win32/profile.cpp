@@ -401,6 +401,45 @@ std::optional<std::string> LookUp(LPCSTR section, LPCSTR key, LPCSTR fileName)
     return (*lines)[at].value;
 }
 
+// Sets a key to `value` as the write does: in place with its own line break, else after the last key of
+// its section, else in a new section at the end.
+void SetKey(IniLines& lines, LPCSTR section, LPCSTR key, LPCSTR value)
+{
+    const size_t header = FindSection(lines, section);
+    IniLine line;
+    line.text = std::string(Trim(key)) + "=" + value;
+    line.eol = "\r\n";
+    Classify(line, false);
+    size_t at = header == std::string::npos ? std::string::npos : FindKey(lines, header, key);
+    if (at != std::string::npos)
+    {
+        line.eol = lines[at].eol; // replaced in place, with its own line break
+        lines[at] = std::move(line);
+        return;
+    }
+    if (!lines.empty() && lines.back().eol.empty())
+        lines.back().eol = "\r\n";
+    size_t insertAt;
+    if (header == std::string::npos)
+    {
+        IniLine head;
+        head.text = "[" + std::string(Trim(section)) + "]";
+        head.eol = "\r\n";
+        Classify(head, false);
+        lines.push_back(std::move(head));
+        insertAt = lines.size();
+    }
+    else
+    {
+        // After the section's last key, so blank lines and comments before the next section stay there.
+        insertAt = header + 1;
+        for (size_t i = header + 1; i < SectionEnd(lines, header); i++)
+            if (lines[i].type == IniLine::Type::Key)
+                insertAt = i + 1;
+    }
+    lines.insert(lines.begin() + ptrdiff_t(insertAt), std::move(line));
+}
+
 } // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
@@ -536,41 +575,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     }
     else
     {
-        IniLine line;
-        line.text = std::string(Trim(key)) + "=" + value;
-        line.eol = "\r\n";
-        Classify(line, false);
-        size_t at = header == std::string::npos ? std::string::npos : FindKey(lines, header, key);
-        if (at != std::string::npos)
-        {
-            line.eol = lines[at].eol; // replaced in place, with its own line break
-            lines[at] = std::move(line);
-        }
-        else
-        {
-            if (!lines.empty() && lines.back().eol.empty())
-                lines.back().eol = "\r\n";
-            size_t insertAt;
-            if (header == std::string::npos)
-            {
-                IniLine head;
-                head.text = "[" + std::string(Trim(section)) + "]";
-                head.eol = "\r\n";
-                Classify(head, false);
-                lines.push_back(std::move(head));
-                insertAt = lines.size();
-            }
-            else
-            {
-                // After the section's last key, so blank lines and comments before the next section stay
-                // there.
-                insertAt = header + 1;
-                for (size_t i = header + 1; i < SectionEnd(lines, header); i++)
-                    if (lines[i].type == IniLine::Type::Key)
-                        insertAt = i + 1;
-            }
-            lines.insert(lines.begin() + ptrdiff_t(insertAt), std::move(line));
-        }
+        SetKey(lines, section, key, value);
     }
 
     std::string content = Serialize(lines);
@@ -580,6 +585,68 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         Forget(st);
     // The new file is read again on the next call: it is too fresh to be trusted from the cache.
     return Store(path, content, existed) ? TRUE : FALSE;
+}
+
+BOOL WritePrivateProfileChanges(const ProfileKeyValue* entries, size_t count, LPCSTR fileName)
+{
+    if (!fileName || (count > 0 && !entries))
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string path;
+    if (!ResolvePlatformPath(fileName, path, true))
+    {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::shared_ptr<const IniLines> current = Load(path);
+    struct stat st;
+    const bool existed = current != nullptr || stat(path.c_str(), &st) == 0;
+    if (!current && existed)
+    {
+        // Present but not readable as a file: do not replace it with a new one.
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+
+    // The keys are applied in order to one copy of the file, which is only made once a key changes.
+    std::optional<IniLines> lines;
+    bool refused = false;
+    for (size_t i = 0; i < count; i++)
+    {
+        const ProfileKeyValue& entry = entries[i];
+        if (!entry.section || !entry.key || !entry.value || HasLineBreak(entry.section) ||
+            HasLineBreak(entry.key) || HasLineBreak(entry.value))
+        {
+            refused = true;
+            continue;
+        }
+        const IniLines* now = lines ? &*lines : current.get();
+        if (now)
+        {
+            const size_t header = FindSection(*now, entry.section);
+            const size_t at = header == std::string::npos ? std::string::npos : FindKey(*now, header, entry.key);
+            if (at != std::string::npos && (*now)[at].value == entry.value)
+                continue;
+        }
+        if (!lines)
+            lines = current ? *current : IniLines();
+        SetKey(*lines, entry.section, entry.key, entry.value);
+    }
+
+    bool ok = true;
+    if (lines && !(current && Serialize(*lines) == Serialize(*current)))
+    {
+        if (stat(path.c_str(), &st) == 0)
+            Forget(st);
+        ok = Store(path, Serialize(*lines), existed);
+    }
+    if (ok && refused)
+        SetLastError(ERROR_INVALID_PARAMETER);
+    return ok && !refused ? TRUE : FALSE;
 }
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD desired, HKEY* result)

@@ -8,6 +8,8 @@
 
 #include "platform/win32/types.h"
 
+#include <cstddef>
+
 // With a null section the result lists the section names, with a null key the key names of the
 // section, each NUL-terminated with a second NUL at the end. Returns the characters copied, not
 // counting the terminator; a value longer than the buffer is cut to size - 1 characters.
@@ -17,6 +19,20 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
 // A null value deletes the key, a null key deletes the section.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// One key of WritePrivateProfileChanges.
+struct ProfileKeyValue
+{
+    LPCSTR section;
+    LPCSTR key;
+    LPCSTR value;
+};
+// This layer's own batch write for a settings store that writes many keys back at once: in order, each key
+// whose value does not already read as `value` is set as WritePrivateProfileStringA sets it (a later entry
+// sees the earlier ones). The file is read once and replaced at most once, and not at all when every key
+// already reads so. An entry with a null name or value, or a line break, is left out and makes the result
+// FALSE (the other keys are still written); FALSE too when the file cannot be read or replaced.
+BOOL WritePrivateProfileChanges(const ProfileKeyValue* entries, size_t count, LPCSTR fileName);
 
 // The registry: the game opens one key of its own and never reads or writes it. Opening succeeds
 // without touching anything, so no access right is needed.
