@@ -3,6 +3,7 @@
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
+#include "app/inputstaterequest.h"
 #include "base/qorstring.h"
 #include "combat/combat.h"
 #include "combat/rules.h"
@@ -34,6 +35,31 @@ const CDyingTypeTable* CApplicationInterface::GetDyingTypes() const
 void CApplicationInterface::BeginRoomHenchmanArrival(int32_t row, int32_t mode)
 {
     m_App.BeginRoomHenchmanArrival(row, mode);
+}
+
+bool CApplicationInterface::IsPaused() const
+{
+    return m_App.m_bPaused != 0;
+}
+
+float CApplicationInterface::GetFrameTime() const
+{
+    return m_App.m_fFrameTime;
+}
+
+namespace
+{
+// An input-state request held for the game's code below the shell.
+class CNoInputToken final : public CApplicationToken
+{
+public:
+    CInputStateRequest m_Request{CInputStateRequest::kNoInput};
+};
+} // namespace
+
+std::unique_ptr<CApplicationToken> CApplicationInterface::RequestNoInputState()
+{
+    return std::make_unique<CNoInputToken>();
 }
 
 namespace

@@ -87,6 +87,9 @@ public:
     int32_t GetInputState() const override;
     const CDyingTypeTable* GetDyingTypes() const override;
     void BeginRoomHenchmanArrival(int32_t row, int32_t mode) override;
+    bool IsPaused() const override;
+    float GetFrameTime() const override;
+    std::unique_ptr<CApplicationToken> RequestNoInputState() override;
 
 private:
     CAppBase& m_App;

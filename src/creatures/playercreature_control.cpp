@@ -2,9 +2,8 @@
 // search that frees a player stuck in geometry.
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
-
-#include "app/appbase.h"
-#include "app/appglobals.h"
+#include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "story/cameraholder.h"
 #include "world/area.h"
 
@@ -21,6 +20,13 @@ constexpr float kUnstickFarRadius = 1000.0f;
 constexpr int kStatusLunge = 27;
 // The drive action was taken from the queue: the stick moves nothing until the queue runs again.
 constexpr int32_t kDriveRemovedState = 2;
+
+// The length of the frame the application runs, in seconds; 0 without an application.
+float FrameSeconds()
+{
+    const IApplication* app = GameObjectServices::GetApplication();
+    return app != nullptr ? app->GetFrameTime() : 0.0f;
+}
 } // namespace
 
 void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, float lookY)
@@ -38,7 +44,7 @@ void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, f
     // The running camera takes the look input (and the first-person request).
     if (m_pCameraHolder)
         pControl->m_bCameraRelative =
-            m_pCameraHolder->HandleCameraInput(forward, side, lookX, lookY, g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
+            m_pCameraHolder->HandleCameraInput(forward, side, lookX, lookY, FrameSeconds());
     if (!pControl->IsEnabled())
     {
         pControl->SetStickX(0.0f);

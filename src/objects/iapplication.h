@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // The application's input states: each selects which table of logical controls the input layer reads
 // and who consumes it. The numbers are stored and compared as they are.
@@ -22,6 +23,13 @@ enum EInputState : int32_t
 
 struct CDyingTypeTable;
 
+// A token that holds its effect on the application for its lifetime.
+class CApplicationToken
+{
+public:
+    virtual ~CApplicationToken() = default;
+};
+
 class IApplication
 {
 public:
@@ -36,4 +44,10 @@ public:
     // A room that names henchmen has loaded: the application remembers the room-list row and mode and
     // shows its small loading bar for 3 seconds, retrying the arrival while the bar runs.
     virtual void BeginRoomHenchmanArrival(int32_t row, int32_t mode) = 0;
+    // Whether the game is paused, and the length of the frame being run in seconds.
+    virtual bool IsPaused() const { return false; }
+    virtual float GetFrameTime() const { return 0.0f; }
+    // The application reads no input while the token lives (a camera blend that must not be steered). Without
+    // an application behind it the token is a plain object, so holding one stays observable.
+    virtual std::unique_ptr<CApplicationToken> RequestNoInputState() { return std::make_unique<CApplicationToken>(); }
 };

@@ -1,14 +1,12 @@
 #include "story/cameraholder.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
-#include "app/inputstaterequest.h"
 #include "base/qordebug.h"
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "scene/camera.h"
 #include "world/area.h"
@@ -29,6 +27,12 @@ constexpr int kStatusCombatCameraBlend = 63;
 bool IsCutsceneType(int32_t type)
 {
     return type == kCameraBehaviorCutscene || type == kCameraBehaviorCutsceneAlt;
+}
+
+bool Paused()
+{
+    const IApplication* app = GameObjectServices::GetApplication();
+    return app != nullptr && app->IsPaused();
 }
 
 bool CutsceneRuns()
@@ -188,7 +192,10 @@ CCameraSubject CCameraHolder::Subject() const
 void CCameraHolder::TakeInputToken()
 {
     if (!m_pInputToken)
-        m_pInputToken = std::make_unique<CInputStateRequest>(CInputStateRequest::kNoInput);
+    {
+        IApplication* app = GameObjectServices::GetApplication();
+        m_pInputToken = app != nullptr ? app->RequestNoInputState() : std::make_unique<CApplicationToken>();
+    }
 }
 
 void CCameraHolder::ReleaseInputToken()
@@ -564,7 +571,7 @@ int32_t CCameraHolder::HandleCameraInput(float forward, float side, float lookX,
         const CAreaCameraTrack* settings = room != nullptr ? room->m_pCameraSettings.get() : nullptr;
         const bool forbidden = settings != nullptr && GetRunningType() == kCameraBehaviorTrack &&
                                settings->m_bAllowFirstPerson == 0;
-        if (m_bLocked != 0 || forbidden || (g_pAppBase != nullptr && g_pAppBase->m_bPaused != 0))
+        if (m_bLocked != 0 || forbidden || Paused())
             m_Player.m_bRoomCameraRequest = 0;
         else if (!CutsceneRuns())
         {

@@ -23,7 +23,7 @@
 #include <memory>
 #include <optional>
 
-class CInputStateRequest;
+class CApplicationToken;
 class CPlayerCreature;
 class CTriggerCombatArea;
 class ICamera;
@@ -165,7 +165,7 @@ private:
     std::unique_ptr<CBehaviorCombatCamera> m_pCombat;
     std::unique_ptr<CBehaviorFirstPersonCamera> m_pRoom;
     std::unique_ptr<CBehaviorFreeCamera> m_pFixed;
-    std::unique_ptr<CInputStateRequest> m_pInputToken;
+    std::unique_ptr<CApplicationToken> m_pInputToken;
 };
 
 // The player's holder, made when `make` is set and there is none yet: a new holder asks for the player

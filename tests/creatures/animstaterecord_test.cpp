@@ -7,37 +7,22 @@
 namespace
 {
 using creaturetest::CreatureFixture;
+using creaturetest::Element;
+using creaturetest::LoadImage;
 using vesktest::Bytes;
 
 class AnimStateRecordTest : public CreatureFixture
 {
 protected:
-    static int LoadImage(CCreature* pCreature, const Bytes& image)
-    {
-        CResGFF gff;
-        EXPECT_EQ(vesktest::LoadGffFile(gff, image, "creature.sav"), 0);
-        CResStruct top;
-        gff.GetTopLevelStruct(&top);
-        return pCreature->Load(&gff, &top);
-    }
-
     // An instance with the structs Load needs and, with `fill`, an "AnimState" struct it fills.
     static Bytes Instance(const std::function<void(CResGFF&, const CResStruct&)>& fill)
     {
-        return vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
-            CResStruct positional;
-            CResStruct stats;
-            CResStruct other;
-            gff.AddStructField(&positional, &top, "Positional", 0);
-            gff.WriteFieldVector(&positional, Vector{1, 2, 0}, "Position");
-            gff.AddStructField(&stats, &top, "Stats", 0);
-            gff.AddStructField(&other, &top, "Other", 0);
-            if (fill)
-            {
-                CResStruct state;
-                gff.AddStructField(&state, &top, "AnimState", 0);
-                fill(gff, state);
-            }
+        return Element([&](CResGFF& gff, const CResStruct& top, const CResStruct&, const CResStruct&) {
+            if (!fill)
+                return;
+            CResStruct state;
+            gff.AddStructField(&state, &top, "AnimState", 0);
+            fill(gff, state);
         });
     }
 

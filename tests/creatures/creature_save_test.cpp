@@ -7,6 +7,8 @@
 namespace
 {
 using creaturetest::CreatureFixture;
+using creaturetest::Element;
+using creaturetest::LoadImage;
 using vesktest::Bytes;
 
 class CreatureSaveTest : public CreatureFixture
@@ -19,31 +21,6 @@ protected:
         return vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
             CResStruct element = top;
             EXPECT_EQ(pCreature->Save(&gff, &element), 1);
-        });
-    }
-
-    // Loads the image into the creature; Load's result.
-    static int LoadImage(CCreature* pCreature, const Bytes& image)
-    {
-        CResGFF gff;
-        EXPECT_EQ(vesktest::LoadGffFile(gff, image, "creature.sav"), 0);
-        CResStruct top;
-        gff.GetTopLevelStruct(&top);
-        return pCreature->Load(&gff, &top);
-    }
-
-    // An element with the two structs that must be there and whatever `fill` adds.
-    static Bytes Element(const std::function<void(CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&)>& fill)
-    {
-        return vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
-            CResStruct positional;
-            CResStruct stats;
-            CResStruct other;
-            gff.AddStructField(&positional, &top, "Positional", 0);
-            gff.WriteFieldVector(&positional, Vector{1, 2, 0}, "Position");
-            gff.AddStructField(&stats, &top, "Stats", 0);
-            gff.AddStructField(&other, &top, "Other", 0);
-            fill(gff, top, stats, other);
         });
     }
 };

@@ -1,14 +1,16 @@
 // Shared fixture of the creature tests: the world fixture with a pool of creatures, an "animations" table
 // and an "animpriority" table built in code, and a way to give a creature a model made only of named
-// animation lengths.
+// animation lengths; and creature instance images to load.
 #pragma once
 
 #include "../world/worldfixture.h"
 
 #include "base/2da.h"
 #include "base/qortable.h"
+#include "base/resgff.h"
 #include "creatures/animationsystem.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +66,33 @@ inline std::unique_ptr<C2DA> ToTable(const MemTable& table)
 // Rows of "animations": enough for every id the controller picks (up to 271).
 constexpr int32_t kAnimationRows = 280;
 constexpr int32_t kAnimationColumns = 27;
+
+// Loads a creature instance image into the creature; Load's result.
+inline int LoadImage(CCreature* pCreature, const vesktest::Bytes& image)
+{
+    CResGFF gff;
+    EXPECT_EQ(vesktest::LoadGffFile(gff, image, "creature.sav"), 0);
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    return pCreature->Load(&gff, &top);
+}
+
+// A creature instance with the structs Load needs ("Positional" with a position, "Stats", "Other") and
+// whatever `fill` adds to the top, stats and other structs.
+inline vesktest::Bytes Element(
+    const std::function<void(CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&)>& fill)
+{
+    return vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
+        CResStruct positional;
+        CResStruct stats;
+        CResStruct other;
+        gff.AddStructField(&positional, &top, "Positional", 0);
+        gff.WriteFieldVector(&positional, Vector{1, 2, 0}, "Position");
+        gff.AddStructField(&stats, &top, "Stats", 0);
+        gff.AddStructField(&other, &top, "Other", 0);
+        fill(gff, top, stats, other);
+    });
+}
 
 class CreatureFixture : public worldtest::WorldTest
 {

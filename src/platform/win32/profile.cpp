@@ -506,6 +506,40 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
     return negative ? 0u - result : result;
 }
 
+namespace
+{
+// The file a write changes: its path, its lines (null when there is none yet) and whether it exists. A name
+// that does not resolve fails the write, and so does a file that is there but cannot be read as one, so it is
+// never replaced by a new one. Called with g_mutex held.
+bool LoadForWrite(const char* fileName, std::string& path, std::shared_ptr<const IniLines>& current, bool& existed)
+{
+    if (!ResolvePlatformPath(fileName, path, true))
+    {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    current = Load(path);
+    struct stat st;
+    existed = current != nullptr || stat(path.c_str(), &st) == 0;
+    if (!current && existed)
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+// Writes a file's new content. Its cached copy goes first: the new file is read again on the next call, as it
+// is too fresh to be trusted from the cache. Called with g_mutex held.
+bool StoreChanged(const std::string& path, const std::string& content, bool existed)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        Forget(st);
+    return Store(path, content, existed);
+}
+} // namespace
+
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
 {
     if (!section)
@@ -522,23 +556,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string path;
-    if (!ResolvePlatformPath(fileName, path, true))
-    {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-
     std::lock_guard<std::mutex> lock(g_mutex);
-    std::shared_ptr<const IniLines> current = Load(path);
-    struct stat st;
-    const bool existed = current != nullptr || stat(path.c_str(), &st) == 0;
-    if (!current && existed)
-    {
-        // Present but not readable as a file: do not replace it with a new one.
-        SetLastError(ERROR_ACCESS_DENIED);
+    std::string path;
+    std::shared_ptr<const IniLines> current;
+    bool existed = false;
+    if (!LoadForWrite(fileName, path, current, existed))
         return FALSE;
-    }
     if (current && key && value)
     {
         // Settings are written back far more often than they change: a key that already reads so leaves
@@ -581,10 +604,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     std::string content = Serialize(lines);
     if (current && content == Serialize(*current))
         return TRUE;
-    if (stat(path.c_str(), &st) == 0)
-        Forget(st);
-    // The new file is read again on the next call: it is too fresh to be trusted from the cache.
-    return Store(path, content, existed) ? TRUE : FALSE;
+    return StoreChanged(path, content, existed) ? TRUE : FALSE;
 }
 
 BOOL WritePrivateProfileChanges(const ProfileKeyValue* entries, size_t count, LPCSTR fileName)
@@ -594,23 +614,12 @@ BOOL WritePrivateProfileChanges(const ProfileKeyValue* entries, size_t count, LP
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string path;
-    if (!ResolvePlatformPath(fileName, path, true))
-    {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-
     std::lock_guard<std::mutex> lock(g_mutex);
-    std::shared_ptr<const IniLines> current = Load(path);
-    struct stat st;
-    const bool existed = current != nullptr || stat(path.c_str(), &st) == 0;
-    if (!current && existed)
-    {
-        // Present but not readable as a file: do not replace it with a new one.
-        SetLastError(ERROR_ACCESS_DENIED);
+    std::string path;
+    std::shared_ptr<const IniLines> current;
+    bool existed = false;
+    if (!LoadForWrite(fileName, path, current, existed))
         return FALSE;
-    }
 
     // The keys are applied in order to one copy of the file, which is only made once a key changes.
     std::optional<IniLines> lines;
@@ -640,9 +649,7 @@ BOOL WritePrivateProfileChanges(const ProfileKeyValue* entries, size_t count, LP
     bool ok = true;
     if (lines && !(current && Serialize(*lines) == Serialize(*current)))
     {
-        if (stat(path.c_str(), &st) == 0)
-            Forget(st);
-        ok = Store(path, Serialize(*lines), existed);
+        ok = StoreChanged(path, Serialize(*lines), existed);
     }
     if (ok && refused)
         SetLastError(ERROR_INVALID_PARAMETER);
