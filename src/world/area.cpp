@@ -144,7 +144,27 @@ bool LoadListElement(CResGFF* pGFF, CResListElement& element, CGameObject* pObje
         return true;
     }
     // A saved id that names another slot would make two objects answer to one id.
-    return pObject->Load(pGFF, &element) != 0 && IdNamesSlot(pObject->GetObjectId(), type, isStatic, index);
+    if (pObject->Load(pGFF, &element) == 0 || !IdNamesSlot(pObject->GetObjectId(), type, isStatic, index))
+        return false;
+    // The game data's first state of an area carries no flag word: its objects start in play. A saved
+    // game's objects keep the active bit they were saved with, so one a script took out of play stays out.
+    if (pGFF->GetFieldType(&element, "BitArray", -1) < 0 && pGFF->GetFieldType(&element, "Active", -1) < 0)
+        pObject->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    return true;
+}
+
+// A creature's sound set: its template's, else its appearance's default (rules table 3).
+void GiveCreatureSoundSet(CCreature& creature)
+{
+    CQorString name = creature.GetSoundset();
+    if (name.IsEmpty())
+    {
+        const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
+        if (pTable == nullptr || !pTable->GetString(creature.GetAppearanceType(), "DefaultSoundSet", name))
+            return;
+    }
+    if (!name.IsEmpty())
+        creature.SoundSource_SetSoundSet(name);
 }
 
 // Writes one object into its element of the list: the whole object, or only the id of an unused slot (which
@@ -770,10 +790,16 @@ void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/)
         for (CGameObject* pObject = pStorage->GetFirstObjectOfType(type, cursor); pObject != nullptr;
              pObject = pStorage->GetNextObjectOfType(type, cursor))
         {
-            pObject->Activate();
-            // The table grows once for the rest of the pool rather than once per tag.
+            // The table grows once for the rest of the pool rather than once per tag. Objects out of play
+            // keep their tags: scripts find them by tag to bring them back.
             if (pCampaign != nullptr)
                 pCampaign->AddObjectTag(pObject->GetTag(), pObject->GetObjectId(), slots - cursor + 1);
+            // Creatures placed in the area take their sound set as the area comes into play.
+            if (CCreature* pCreature = pObject->AsCreature();
+                pCreature != nullptr && CObjectId::IsStatic(pCreature->GetObjectId()))
+                GiveCreatureSoundSet(*pCreature);
+            if (pObject->IsActive())
+                pObject->Activate();
         }
     }
     SetupFogOfWar();

@@ -8,6 +8,9 @@
 #include "objects/gameobject_inventory.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
+#include "sound/soundbank.h"
+#include "sound/wavebank.h"
+#include "support/soundinstall.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +329,44 @@ TEST_F(AreaActivation, ActivatesLiveObjectsEntersTagsAndUnloadingEmptiesThem)
         << "objects keep their active bits for a save made after leaving";
     EXPECT_TRUE(Object<CArtPlaceable>(kObjectTypePlaceable, 0, true)->GetActiveBit());
     EXPECT_FALSE(Area()->GetActiveBit());
+}
+
+// The data's first state puts its objects in play; a saved game keeps out of play what a script took out,
+// though its tag still finds it. Placed creatures take their template's sound set.
+TEST_F(AreaActivation, AnObjectSavedOutOfPlayStaysOutAndPlacedCreaturesTakeTheirSoundSets)
+{
+    vesktest::SoundInstallBank set;
+    set.bank.name = "ss_guard";
+    set.bank.categories = {"Effects"};
+    set.bank.sounds = {vesktest::OneWaveSound("ss_guard", "shout", 0, true)};
+    set.bank.cues = {{"shout", 0, {{"shout", 0}}, {}}};
+    set.waves = {{"shout.wav", vesktest::ShortTone()}};
+    vesktest::WriteSoundBankFiles(set, "soundsets/");
+    vesktest::WriteFile(m_dir.Join("override/guard.cre"), vesktest::BuildGff("CRE ", [](CResGFF& gff, const CResStruct& top) {
+        gff.WriteFieldString(&top, CQorString("ss_guard"), "SoundSet");
+    }));
+    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+
+    ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
+    Area()->ActivateAllObjects(nullptr, 0);
+    auto* chest = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
+    ASSERT_TRUE(chest->IsActive()) << "the data's objects start in play";
+    chest->Deactivate(0);
+    const Bytes saved = SaveAreaImage();
+    Area()->UnloadArea();
+
+    ASSERT_TRUE(LoadAreaImage(saved));
+    auto* guard = Object<CCreature>(kObjectTypeCreature, 0, true);
+    guard->SetResRef(CResRef("guard"));
+    ASSERT_EQ(guard->CreateBlueprint(), 1);
+    Area()->ActivateAllObjects(nullptr, 0);
+    chest = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
+    EXPECT_FALSE(chest->IsActive()) << "taken out of play before the save";
+    EXPECT_EQ(Campaign().GetObjectIdByTag(CQorString("chest"), 0, 0), chest->GetObjectId());
+    EXPECT_TRUE(guard->IsActive());
+    const CSoundSetHandle* guardSet = guard->GetSoundSource()->GetSoundSet();
+    ASSERT_NE(guardSet, nullptr);
+    EXPECT_EQ(guardSet->pBank->m_sName, CQorString("ss_guard"));
 }
 
 TEST_F(AreaActivation, ACreatureDestroyedByItsEventIsDeletedButThePlayerRefuses)
