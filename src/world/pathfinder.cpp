@@ -369,6 +369,24 @@ int CPathFinder::StartSearch(uint32_t startCell, uint32_t goalCell, Vector& goal
     return 1;
 }
 
+void CPathFinder::IndexCell(uint32_t cell, CPathNode* node, uint8_t list)
+{
+    if (m_aCellList[cell] == kInNoList && list != kInNoList)
+        m_aIndexedCells.push_back(cell);
+    m_aCellList[cell] = list;
+    m_aCellNode[cell] = list != kInNoList ? node : nullptr;
+}
+
+void CPathFinder::ClearCellIndex()
+{
+    for (uint32_t cell : m_aIndexedCells)
+    {
+        m_aCellList[cell] = kInNoList;
+        m_aCellNode[cell] = nullptr;
+    }
+    m_aIndexedCells.clear();
+}
+
 uint8_t CPathFinder::Search(CPathRequest& request)
 {
     m_nLastExpansions = 0;
@@ -398,6 +416,18 @@ uint8_t CPathFinder::Search(CPathRequest& request)
     }
 
     const bool direct = request.m_bFound != 0;
+    // Closed first, so that a cell held by both lists answers with its open node, as the lists are searched.
+    const size_t cellCount = size_t(m_pGrid->GetCellCount());
+    if (m_aCellNode.size() != cellCount)
+    {
+        m_aCellNode.assign(cellCount, nullptr);
+        m_aCellList.assign(cellCount, kInNoList);
+        m_aIndexedCells.clear();
+    }
+    for (const CPathNodeList* list : {&request.m_Closed, &request.m_Open})
+        for (CPathNode* node = list->m_pHead; node != nullptr; node = node->m_pNext)
+            if (node->m_nCell < cellCount)
+                IndexCell(node->m_nCell, node, list == &request.m_Open ? kInOpen : kInClosed);
     while (request.m_bFound == 0 && request.m_bPossible != 0)
     {
         CPathNode* node = request.m_Open.PopHead();
@@ -411,6 +441,7 @@ uint8_t CPathFinder::Search(CPathRequest& request)
         ++m_nLastExpansions;
         last = node;
         const uint32_t cell = node->m_nCell;
+        IndexCell(cell, nullptr, kInNoList);
         if (cell == request.m_nGoalCell)
             request.m_bFound = 1;
         // A player's footprint is never expanded, unless the search starts or ends there.
@@ -430,22 +461,17 @@ uint8_t CPathFinder::Search(CPathRequest& request)
             if (cost == CGrid::kCostSearchBlocked || cost == CGrid::kCostBlocked)
                 continue;
             const uint16_t g = SaturatedAdd(node->m_nG, cost == CGrid::kCostPlayer ? 1u : cost);
-            CPathNodeList* holder = &request.m_Open;
-            CPathNode* known = request.m_Open.FindByCell(neighbour);
-            if (known == nullptr)
-            {
-                holder = &request.m_Closed;
-                known = request.m_Closed.FindByCell(neighbour);
-            }
+            CPathNode* known = m_aCellNode[neighbour];
             if (known != nullptr)
             {
                 if (g < known->m_nG)
                 {
-                    holder->RemoveByCell(neighbour);
+                    (m_aCellList[neighbour] == kInOpen ? request.m_Open : request.m_Closed).RemoveByCell(neighbour);
                     known->m_nG = g;
                     known->m_pParent = node;
                     known->m_nH = uint16_t(m_pGrid->GetDistanceEstimate(neighbour, request.m_nGoalCell));
                     request.m_Open.Insert(known);
+                    IndexCell(neighbour, known, kInOpen);
                 }
                 continue;
             }
@@ -462,14 +488,17 @@ uint8_t CPathFinder::Search(CPathRequest& request)
             fresh->m_nG = g;
             fresh->m_nH = uint16_t(m_pGrid->GetDistanceEstimate(neighbour, request.m_nGoalCell));
             request.m_Open.Insert(fresh);
+            IndexCell(neighbour, fresh, kInOpen);
         }
         request.m_Closed.Insert(node);
+        IndexCell(cell, node, kInClosed);
         if (hasDeadline && request.m_bFound == 0 && GameObjectServices::Microseconds() >= deadline)
         {
             request.m_bFound = 1;
             result = kTimedOut;
         }
     }
+    ClearCellIndex();
 
     if (request.m_bFound == 0)
     {

@@ -166,8 +166,23 @@ private:
     void SmoothPath(CPathRequest& request);
     bool CanSkipNode(const CPathNode* a, const CPathNode* c, const CPathRequest& request) const;
 
+    // The node of each cell during a search and the list holding it: the search looks every neighbour up
+    // by cell, and walking lists thousands of nodes long for that would dominate a search on a large grid.
+    enum : uint8_t
+    {
+        kInNoList = 0,
+        kInOpen = 1,
+        kInClosed = 2,
+    };
+    void IndexCell(uint32_t cell, CPathNode* node, uint8_t list);
+    void ClearCellIndex();
+
     CPathNodePool m_Pool;
     CGrid* m_pGrid = nullptr;
     std::vector<CFootprint> m_aFootprints;
     int32_t m_nLastExpansions = 0;
+    std::vector<CPathNode*> m_aCellNode;
+    std::vector<uint8_t> m_aCellList;
+    // Cells indexed by the running search, cleared as it ends.
+    std::vector<uint32_t> m_aIndexedCells;
 };

@@ -275,3 +275,23 @@ TEST_F(PathSearch, UnreachableGoalsAndCellsOffTheGridFail)
     m_grid.SetCellByte(3, 9);
     EXPECT_EQ(Run(0, 9, -1, 3), CPathFinder::kNoPath);
 }
+
+// Without a node limit or a time budget a search still ends: a walled-in goal on a grid far larger than
+// the node pool fails once the pool runs dry, and the nodes go back.
+TEST(PathSearchBounds, AnUnreachableGoalOnAHugeGridEndsWithoutALimit)
+{
+    CGrid grid;
+    ASSERT_EQ(grid.Create(256, 256, 1.0f, 0, 0, nullptr), 1);
+    const uint32_t goal = 200 * 256 + 200;
+    for (int32_t d = 0; d < 6; ++d)
+        grid.SetCellByte(grid.GetNeighbour(goal, d), CGrid::kCostBlocked);
+    CPathFinder finder;
+    finder.SetGrid(&grid);
+    CPathRequest request;
+    Vector goalPoint = grid.GetCellCenter(goal);
+    ASSERT_NE(finder.StartSearch(0, goal, goalPoint, 0xFFFFFFFFu, request, -1, -1), 0);
+    EXPECT_EQ(finder.Search(request), CPathFinder::kNoPath);
+    EXPECT_GT(finder.GetLastExpansions(), 0);
+    EXPECT_LE(finder.GetLastExpansions(), CPathFinder::kMaxExpansions);
+    EXPECT_EQ(finder.GetPool().GetInUse(), 0);
+}
