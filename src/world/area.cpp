@@ -777,31 +777,36 @@ void CArea::TakeOceanFromScene(const Scene& scene)
 
 // ---- Becoming active and leaving play ------------------------------------------------------------------------
 
-void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/)
+void CArea::ActivateObjectsOfType(uint32_t type)
 {
     CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
     if (pStorage == nullptr)
         return;
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    for (uint32_t type : kActivationOrder)
+    const uint32_t slots = pStorage->GetSlotCount(type);
+    uint32_t cursor = 0;
+    for (CGameObject* pObject = pStorage->GetFirstObjectOfType(type, cursor); pObject != nullptr;
+         pObject = pStorage->GetNextObjectOfType(type, cursor))
     {
-        const uint32_t slots = pStorage->GetSlotCount(type);
-        uint32_t cursor = 0;
-        for (CGameObject* pObject = pStorage->GetFirstObjectOfType(type, cursor); pObject != nullptr;
-             pObject = pStorage->GetNextObjectOfType(type, cursor))
-        {
-            // The table grows once for the rest of the pool rather than once per tag. Objects out of play
-            // keep their tags: scripts find them by tag to bring them back.
-            if (pCampaign != nullptr)
-                pCampaign->AddObjectTag(pObject->GetTag(), pObject->GetObjectId(), slots - cursor + 1);
-            // Creatures placed in the area take their sound set as the area comes into play.
-            if (CCreature* pCreature = pObject->AsCreature();
-                pCreature != nullptr && CObjectId::IsStatic(pCreature->GetObjectId()))
-                GiveCreatureSoundSet(*pCreature);
-            if (pObject->IsActive())
-                pObject->Activate();
-        }
+        // The table grows once for the rest of the pool rather than once per tag. Objects out of play
+        // keep their tags: scripts find them by tag to bring them back.
+        if (pCampaign != nullptr)
+            pCampaign->AddObjectTag(pObject->GetTag(), pObject->GetObjectId(), slots - cursor + 1);
+        // Creatures placed in the area take their sound set as the area comes into play.
+        if (CCreature* pCreature = pObject->AsCreature();
+            pCreature != nullptr && CObjectId::IsStatic(pCreature->GetObjectId()))
+            GiveCreatureSoundSet(*pCreature);
+        if (pObject->IsActive())
+            pObject->Activate();
     }
+}
+
+void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/)
+{
+    if (GameObjectServices::GetObjectStorage() == nullptr)
+        return;
+    for (uint32_t type : kActivationOrder)
+        ActivateObjectsOfType(type);
     SetupFogOfWar();
     CreateAmbients();
     if (g_pSound != nullptr)

@@ -150,9 +150,13 @@ public:
     // and its ".art" file, reads its hex grid and points the campaign's path finder at it, then logs
     // "---Done Activating Area (<tag>)---".
     void ActivateArea(IScene* pScene, int32_t activationMode);
-    // The second step: activates the area's live objects type by type (4, 8, 9, 11, 12, 13, 14, 15, then
-    // 2) and enters their tags into the campaign's tag table.
+    // The second step: ActivateObjectsOfType for the types 4, 8, 9, 11, 12, 13, 14, 15, then 2, then the
+    // fog of war, ambient sounds, sound banks and the gameplay panels.
     void ActivateAllObjects(IScene* pScene, int32_t activationMode);
+    // One type's live objects, static slots then dynamic: each enters its tag, a placed creature takes its
+    // sound set (its template's, else its appearance's default), and the objects whose active bit is set
+    // are activated (a saved game keeps out of play what was out of play).
+    void ActivateObjectsOfType(uint32_t type);
     // Builds the rooms of a layout (3000 "lyt") and reads the ".art" text of the same name.
     bool LoadLayout(const CResRef& layout);
     // Reads the hex-grid text (3015 "hex") of the area's resource name into the grid; a missing or bad
