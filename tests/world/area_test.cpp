@@ -1,4 +1,5 @@
 #include "worldfixture.h"
+#include "creatures/rulesandmodels.h"
 #include "walkmeshfixture.h"
 
 #include "base/resgff.h"
@@ -332,23 +333,37 @@ TEST_F(AreaActivation, ActivatesLiveObjectsEntersTagsAndUnloadingEmptiesThem)
 }
 
 // The data's first state puts its objects in play; a saved game keeps out of play what a script took out,
-// though its tag still finds it. Placed creatures take their template's sound set.
+// though its tag still finds it. Placed creatures take their template's sound set, else their appearance's.
 TEST_F(AreaActivation, AnObjectSavedOutOfPlayStaysOutAndPlacedCreaturesTakeTheirSoundSets)
 {
-    vesktest::SoundInstallBank set;
-    set.bank.name = "ss_guard";
-    set.bank.categories = {"Effects"};
-    set.bank.sounds = {vesktest::OneWaveSound("ss_guard", "shout", 0, true)};
-    set.bank.cues = {{"shout", 0, {{"shout", 0}}, {}}};
-    set.waves = {{"shout.wav", vesktest::ShortTone()}};
-    vesktest::WriteSoundBankFiles(set, "soundsets/");
+    for (const char* name : {"ss_guard", "ss_plain"})
+    {
+        vesktest::SoundInstallBank set;
+        set.bank.name = name;
+        set.bank.categories = {"Effects"};
+        set.bank.sounds = {vesktest::OneWaveSound(name, "shout", 0, true)};
+        set.bank.cues = {{"shout", 0, {{"shout", 0}}, {}}};
+        set.waves = {{"shout.wav", vesktest::ShortTone()}};
+        vesktest::WriteSoundBankFiles(set, "soundsets/");
+    }
     vesktest::WriteFile(m_dir.Join("override/guard.cre"), vesktest::BuildGff("CRE ", [](CResGFF& gff, const CResStruct& top) {
         gff.WriteFieldString(&top, CQorString("ss_guard"), "SoundSet");
     }));
-    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+    creaturetest::ScopedRulesTables rules(m_dir.Join("override"));
+    vesktest::TwoDATable appearances;
+    appearances.columns = {"Label", "DefaultSoundSet"};
+    appearances.Row({"plain", "ss_plain"});
+    rules.Put(3, appearances);
+    rules.Load();
+    auto soundSetOf = [](CCreature* creature) {
+        const CSoundSetHandle* set = creature->GetSoundSource()->GetSoundSet();
+        return set != nullptr && set->pBank != nullptr ? std::string(set->pBank->m_sName.CStr()) : std::string();
+    };
 
     ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
     Area()->ActivateAllObjects(nullptr, 0);
+    EXPECT_EQ(soundSetOf(Object<CCreature>(kObjectTypeCreature, 0, true)), "ss_plain")
+        << "a template without a sound set: the appearance's default";
     auto* chest = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
     ASSERT_TRUE(chest->IsActive()) << "the data's objects start in play";
     chest->Deactivate(0);
@@ -364,9 +379,7 @@ TEST_F(AreaActivation, AnObjectSavedOutOfPlayStaysOutAndPlacedCreaturesTakeTheir
     EXPECT_FALSE(chest->IsActive()) << "taken out of play before the save";
     EXPECT_EQ(Campaign().GetObjectIdByTag(CQorString("chest"), 0, 0), chest->GetObjectId());
     EXPECT_TRUE(guard->IsActive());
-    const CSoundSetHandle* guardSet = guard->GetSoundSource()->GetSoundSet();
-    ASSERT_NE(guardSet, nullptr);
-    EXPECT_EQ(guardSet->pBank->m_sName, CQorString("ss_guard"));
+    EXPECT_EQ(soundSetOf(guard), "ss_guard");
 }
 
 TEST_F(AreaActivation, ACreatureDestroyedByItsEventIsDeletedButThePlayerRefuses)
