@@ -55,6 +55,7 @@ void ApplyAttachments(ClothPart& cloth)
         cloth.m_avPositions[size_t(attachment.m_nVertex)] = position + offset;
     }
 }
+
 // Other gobs of the current scene push the cloth out of their volumes marked "collidewithroomsonly", when the
 // cloth's model asks for it. One sphere test on the cloth's reference vertex picks the gobs near enough; only
 // then is every vertex tested against their volumes.

@@ -715,30 +715,32 @@ void RenderList::CullCloth(Part* part, const Plane* planes, int count)
 void RenderList::CullGob(ISceneGob* gob, int listIndex, const Plane* planes, int count)
 {
     // The focus gob is filed without a frustum test: it marks where lights are chosen, seen or not.
-    const bool focus = m_pScene && gob == m_pScene->GetFocusGob();
-    const bool forced =
-        focus || (gob->GetModelFlags() & kModelFlagNeverCulled) || (gob->GetFlags() & kGobFlagAlwaysDrawn);
-    if (!focus)
+    if (m_pScene && gob == m_pScene->GetFocusGob())
     {
-        int state = 2;
-        const uint32_t flags = gob->GetFlags();
-        if (flags & kGobFlagTestedThisFrame)
-        {
-            state = (flags & kGobFlagDrawnThisFrame) ? 2 : 1;
-        }
-        else
-        {
-            Vector boundsMin, boundsMax;
-            gob->GetWorldBounds(boundsMin, boundsMax);
-            state = BoxOutsideFrustum(boundsMin, boundsMax, planes, count) ? 0 : 2;
-        }
-        if (state >= 1)
-            gob->SetFlags(kGobFlagTestedThisFrame);
-        if (state == 2)
-            gob->SetFlags(kGobFlagDrawnThisFrame);
-        if (state != 2 && !forced)
-            return;
+        g_aRenderBuckets[ChooseGobBucket(listIndex, *gob, GetDepthOfField())].Append(gob);
+        gob->OnFiled();
+        return;
     }
+    const bool forced =
+        (gob->GetModelFlags() & kModelFlagNeverCulled) || (gob->GetFlags() & kGobFlagAlwaysDrawn);
+    int state = 2;
+    const uint32_t flags = gob->GetFlags();
+    if (flags & kGobFlagTestedThisFrame)
+    {
+        state = (flags & kGobFlagDrawnThisFrame) ? 2 : 1;
+    }
+    else
+    {
+        Vector boundsMin, boundsMax;
+        gob->GetWorldBounds(boundsMin, boundsMax);
+        state = BoxOutsideFrustum(boundsMin, boundsMax, planes, count) ? 0 : 2;
+    }
+    if (state >= 1)
+        gob->SetFlags(kGobFlagTestedThisFrame);
+    if (state == 2)
+        gob->SetFlags(kGobFlagDrawnThisFrame);
+    if (state != 2 && !forced)
+        return;
     g_aRenderBuckets[ChooseGobBucket(listIndex, *gob, GetDepthOfField())].Append(gob);
     gob->OnFiled();
 }
