@@ -282,6 +282,7 @@ std::unique_ptr<Model> ImageParser::Parse()
     model->m_nKindByte = uint8_t(kHeadModel | kHeadFromBinary);
     model->m_nModelFlags = LoadU16(p + 80);
     model->m_nFogFlag = p[82];
+    model->m_bClothCollision = p[83];
     model->m_vBoxMin = LoadVector(p + 104);
     model->m_vBoxMax = LoadVector(p + 116);
     model->m_fRadius = LoadF32(p + 128);

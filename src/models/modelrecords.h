@@ -149,6 +149,8 @@ struct Model : ModelBase
     uint16_t m_nModelFlags = 0;
     // 1: fogged; 0: the model's emitters draw without fog.
     uint8_t m_nFogFlag = 1;
+    // Non-zero: the model's cloth is pushed out of other gobs' volumes (the byte after the fog flag).
+    uint8_t m_bClothCollision = 0;
     // Holders: gobs, attaching and animation-model gobs, models using it as supermodel, the scene.
     int32_t m_nRefCount = 0;
     std::vector<std::unique_ptr<ModelAnimation>> m_aAnimations;

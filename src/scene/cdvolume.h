@@ -40,6 +40,12 @@ public:
     // A point inside the shape inflated by radius B moves to just beyond its surface.
     bool PushOutPoint(const Vector& point, Vector* out) const;
     bool IsNear(const Vector& point, float extra, float radius) const;
+    // Squared distance from the point to the (uninflated) shape.
+    float DistanceSquared(const Vector& point) const
+    {
+        Vector closest;
+        return PointDistanceSquared(point, &closest);
+    }
     bool IsNearOwnRadius(const Vector& point, float extra) const { return IsNear(point, extra, GetScaledRadius()); }
     float DistanceToSurface(const Vector& point, float radius) const;
     void GetSurfaceNormal(Vector* out, const Vector& point) const;

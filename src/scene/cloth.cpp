@@ -55,6 +55,49 @@ void ApplyAttachments(ClothPart& cloth)
         cloth.m_avPositions[size_t(attachment.m_nVertex)] = position + offset;
     }
 }
+
+// Other gobs of the current scene push the cloth out of their volumes marked "collidewithroomsonly", when the
+// cloth's model asks for it. One sphere test on the cloth's reference vertex picks the gobs near enough; only
+// then is every vertex tested against their volumes.
+void CollideClothWithOtherGobs(ClothPart& cloth)
+{
+    const ClothNode* node = AsCloth(cloth.m_pNode);
+    const Gob* owner = cloth.GetGob();
+    Scene* scene = GetCurrentScene();
+    if (!node || !owner || !owner->m_pModel || !owner->m_pModel->m_bClothCollision || !scene ||
+        !InVertices(cloth, node->m_nCentreVertex))
+        return;
+    const Vector c = cloth.m_avPositions[size_t(node->m_nCentreVertex)];
+    const float clothRadius = node->m_fRadius;
+    for (int list = 0; list < 2; ++list)
+    {
+        for (int i = 0; i < scene->GetGobListCount(list); ++i)
+        {
+            const Gob* other = dynamic_cast<const Gob*>(scene->GetGobInList(list, i));
+            if (!other || other == owner || !(other->GetFlags() & kGobHasVolumes))
+                continue;
+            const float reach = other->m_fSphereRadius + clothRadius;
+            if (Vector::LengthSquared(c - other->GetPosition()) >= reach * reach)
+                continue;
+            for (CollisionVolumePart* part : other->m_apVolumeParts)
+            {
+                auto* volume = dynamic_cast<CdVolume*>(part);
+                const CdVolumeNode* volumeNode = volume ? AsCdVolume(volume->m_pNode) : nullptr;
+                if (!volumeNode || !volumeNode->m_bCollideWithRoomsOnly)
+                    continue;
+                const float r = volume->GetScaledRadiusB() + clothRadius;
+                if (!(r * r > volume->DistanceSquared(c)))
+                    continue;
+                for (Vector& x : cloth.m_avPositions)
+                {
+                    Vector moved;
+                    if (volume->PushOutPoint(x, &moved))
+                        x = moved;
+                }
+            }
+        }
+    }
+}
 } // namespace
 
 Vector& ClothTriangleNormal(Vector& out, const Vector& p1, const Vector& p2, const Vector& p0)
@@ -153,7 +196,7 @@ void SatisfyClothConstraints(ClothPart& cloth)
 
 void CollideCloth(ClothPart& cloth)
 {
-    // Other gobs' volumes would push the cloth when its model asked for that; no model asks for it yet.
+    CollideClothWithOtherGobs(cloth);
     for (CollisionVolumePart* part : cloth.m_apCollisionParts)
     {
         auto* volume = dynamic_cast<CdVolume*>(part);

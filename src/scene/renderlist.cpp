@@ -714,6 +714,13 @@ void RenderList::CullCloth(Part* part, const Plane* planes, int count)
 
 void RenderList::CullGob(ISceneGob* gob, int listIndex, const Plane* planes, int count)
 {
+    // The focus gob is filed without a frustum test: it marks where lights are chosen, seen or not.
+    if (m_pScene && gob == m_pScene->GetFocusGob())
+    {
+        g_aRenderBuckets[ChooseGobBucket(listIndex, *gob, GetDepthOfField())].Append(gob);
+        gob->OnFiled();
+        return;
+    }
     const bool forced =
         (gob->GetModelFlags() & kModelFlagNeverCulled) || (gob->GetFlags() & kGobFlagAlwaysDrawn);
     int state = 2;

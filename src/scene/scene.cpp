@@ -9,6 +9,8 @@
 #include "render/material.h"
 #include "render/textureregistry.h"
 #include "scene/lightmanager.h"
+#include "models/gob.h"
+#include "models/modelrecords.h"
 #include "models/partclasses.h"
 #include "scene/renderlist.h"
 #include "scene/scenequery.h"
@@ -31,6 +33,8 @@ namespace
 EngineArray<Scene*> g_aScenes;
 Scene* g_pCurrentScene = nullptr;
 int g_nGlobalRenderMode = 1;
+// Numbers the focus gobs' dummy models, one per scene made.
+int g_nFocusGobModels = 0;
 
 // Makes `scene` current for the lifetime of the guard.
 class CurrentSceneGuard
@@ -55,7 +59,7 @@ template <class Fn> void WalkBackward(EngineArray<ISceneGob*>& list, Fn&& fn)
 
 Scene::Scene(const char* name)
     : m_pRenderList(std::make_unique<RenderList>()), m_pLightManager(std::make_unique<LightManager>()),
-      m_pWindField(std::make_unique<WindField>())
+      m_pWindField(std::make_unique<WindField>()), m_pFocusGob(std::make_unique<Gob>("c_FocusGob"))
 {
     if (name && *name)
     {
@@ -74,7 +78,14 @@ Scene::Scene(const char* name)
     SetOwner(this);
     m_pNormCubeMap = GetNormalizationCubeMap();
     m_pRimLightTexture = GetTexture("GG_RimLightMap");
+    // The focus gob holds the only reference to its dummy model, which goes with it. The model stays out of
+    // the model list: nothing may find it by name or free it with the listed models while the scene lives.
+    auto* dummy = new Model();
+    std::snprintf(dummy->m_szName, sizeof(dummy->m_szName), "c_FocusGobDummyModel%d", g_nFocusGobModels++);
+    dummy->m_nRefCount = 1;
+    m_pFocusGob->m_pModel = dummy;
     g_aScenes.Append(this);
+    SetSceneEx(m_pFocusGob.get(), this, 1, 3);
     m_pFilmNoiseTexture = GetTexture("GG_FilmNoiseTex");
     m_pDistortionTexture = GetTexture("GG_DistortionTex");
     m_pAccumMaskTexture = GetTexture("GG_AccumMask");
@@ -91,6 +102,8 @@ Scene::~Scene()
     for (int list = 0; list < 2; ++list)
         while (m_aGobs[list].count > 0)
             RemoveGob(m_aGobs[list][m_aGobs[list].count - 1]);
+    // The focus gob goes while the render list it was registered with still exists.
+    m_pFocusGob.reset();
     g_aScenes.Remove(this);
     if (g_aScenes.count == 0)
         g_aScenes.Clear();
@@ -284,7 +297,7 @@ ISceneGob* Scene::FindNearestGob(const ISceneGob* from) const
     {
         for (ISceneGob* gob : list)
         {
-            if (!gob->HasModel() || gob->IsCamera() ||
+            if (!gob->HasModel() || gob->IsCamera() || gob == m_pFocusGob.get() ||
                 (gob->GetModelFlags() & (kModelFlagRoomModel | kModelFlagPivotRoomTest2)))
                 continue;
             const Vector d = gob->GetPosition() - position;

@@ -19,6 +19,7 @@
 
 class ClothPart;
 class EmitterPart;
+class Gob;
 class ISceneGob;
 class ISceneMesh;
 class ITexture;
@@ -234,6 +235,10 @@ public:
     void GetFogRange(float* start, float* end) const override;
     void SetFocusPosition(float x, float y, float z) override { m_vFocusPosition = {x, y, z}; }
     const Vector& GetFocusPosition() const { return m_vFocusPosition; }
+    // The point of interest as a gob: empty (its model has no parts), kept in list 1 for the scene's life and
+    // moved to the focus position as each frame begins, so that lights are chosen for it like for any gob.
+    // Never frustum-tested, never the nearest gob.
+    Gob* GetFocusGob() const { return m_pFocusGob.get(); }
 
     ISceneGob* FindGob(const char* name) const override;
     int GetGobCount() const override;
@@ -431,6 +436,7 @@ private:
     std::unique_ptr<RenderList> m_pRenderList;
     std::unique_ptr<LightManager> m_pLightManager;
     std::unique_ptr<WindField> m_pWindField;
+    std::unique_ptr<Gob> m_pFocusGob;
     Vector m_vFogColour{1.0f, 1.0f, 1.0f};
     float m_fFogStart = 5.0f;
     float m_fFogEnd = 40.0f;

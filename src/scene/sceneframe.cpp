@@ -97,6 +97,7 @@ void Scene::BeginUpdate()
 
 void Scene::BeginFrame()
 {
+    m_pFocusGob->SetPosition(m_vFocusPosition.x, m_vFocusPosition.y, m_vFocusPosition.z);
     TextureFrameUpdate();
     // Animated textures run at the scene's secondary time scale while it draws (the registry's refresh
     // above takes the current scene's, which need not be this one).

@@ -23,6 +23,7 @@ MdlModel EveryKindModel()
     MdlModel model = SimpleModel("every");
     model.flags = 0x805;
     model.fog = 0;
+    model.clothCollision = 1;
     model.radius = 3.5f;
     model.displayMode = 4;
     model.modelFactor = 0.5f;
@@ -153,6 +154,7 @@ TEST_F(BinaryModelReaderTest, EveryRecordReadsBackAsWritten)
     EXPECT_EQ(model->m_nKindByte, kHeadModel | kHeadFromBinary);
     EXPECT_EQ(model->m_nModelFlags, 0x805);
     EXPECT_EQ(model->m_nFogFlag, 0);
+    EXPECT_EQ(model->m_bClothCollision, 1);
     EXPECT_EQ(model->m_nRefCount, 0);
     EXPECT_FLOAT_EQ(model->m_fRadius, 3.5f);
     EXPECT_EQ(model->m_nDisplayMode, 4);

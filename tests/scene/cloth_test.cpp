@@ -127,4 +127,78 @@ TEST(ClothTest, WithoutWindTheForcesAreGravityAndVolumesPushVerticesOut)
     rig.cloth->m_apCollisionParts.clear();
 }
 
+// Another gob's volume marked "collidewithroomsonly" pushes the cloth's vertices out when the cloth's model asks
+// for it, the gob carries its volumes flag and the cloth's reference vertex comes near the gob and the volume.
+TEST(ClothTest, OtherGobsVolumesPushTheClothOnlyWhenEverySideAsksForIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool modelAsks;
+        bool volumeMarked;
+        bool gobHasVolumes;
+        float gobX; // the other gob (radius 1); its sphere sits at 1.2 with radius B 0.5 and holds the vertex at 1
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"every side asks", true, true, true, 1.2f, true},
+        {"the cloth's model does not ask", false, true, true, 1.2f, false},
+        {"the volume is not marked", true, false, true, 1.2f, false},
+        {"the gob lacks its volumes flag", true, true, false, 1.2f, false},
+        {"the gob is beyond its radius plus the cloth's", true, true, true, 2.6f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ClothRig rig;
+        Model model;
+        model.m_bClothCollision = c.modelAsks ? 1 : 0;
+        rig.gob->m_pModel = &model;
+        rig.node->m_nCentreVertex = 0;
+        rig.node->m_fRadius = 1.0f; // the cloth's radius: the reference vertex at 0 reaches the volume
+
+        Gob other("rock");
+        other.SetPosition(c.gobX, 0.0f, 0.0f);
+        other.m_fSphereRadius = 1.0f;
+        CdSphereNode sphereNode;
+        sphereNode.m_vPointA = {1.2f, 0, 0};
+        sphereNode.m_fClothRadius = 0.5f;
+        sphereNode.m_bCollideWithRoomsOnly = c.volumeMarked ? 1 : 0;
+        CdVolume sphere(&sphereNode);
+        other.m_apVolumeParts.push_back(&sphere);
+        if (c.gobHasVolumes)
+            other.SetFlags(kGobHasVolumes);
+        else
+            other.ClearFlags(kGobHasVolumes);
+        rig.scene->AddGobToList(&other, 0, 0);
+
+        CollideCloth(*rig.cloth);
+        rig.scene->RemoveGob(&other);
+        other.m_apVolumeParts.clear();
+        rig.gob->m_pModel = nullptr;
+        EXPECT_FLOAT_EQ(rig.cloth->m_avPositions[1].x, c.pushed ? 1.2f - 0.5f * 1.001f : 1.0f);
+        EXPECT_EQ(rig.cloth->m_avPositions[0].x, 0.0f) << "the vertex outside the volume stays";
+    }
+
+    // The owner's own volumes never push its cloth this way.
+    ClothRig own;
+    Model model;
+    model.m_bClothCollision = 1;
+    own.gob->m_pModel = &model;
+    own.node->m_fRadius = 1.0f;
+    CdSphereNode sphereNode;
+    sphereNode.m_vPointA = {1.2f, 0, 0};
+    sphereNode.m_fClothRadius = 0.5f;
+    sphereNode.m_bCollideWithRoomsOnly = 1;
+    CdVolume sphere(&sphereNode);
+    own.gob->m_apVolumeParts.push_back(&sphere);
+    own.gob->SetFlags(kGobHasVolumes);
+    own.scene->AddGobToList(own.gob.get(), 0, 0);
+    CollideCloth(*own.cloth);
+    own.scene->RemoveGob(own.gob.get());
+    own.gob->m_apVolumeParts.clear();
+    own.gob->m_pModel = nullptr;
+    EXPECT_EQ(own.cloth->m_avPositions[1].x, 1.0f);
+}
+
 } // namespace

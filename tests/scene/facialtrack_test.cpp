@@ -338,6 +338,29 @@ TEST(FacialTrackTest, AtItsEndTheTrackFadesBackToRestAndEndsAndFinishingEndsItEa
     EXPECT_EQ(plain.Get()->m_aInstances.count, 0);
 }
 
+TEST(FacialTrackTest, AVisemeIndexWithoutItsTrailingByteLeavesItsPartAlone)
+{
+    // With six weights a key has trailing bytes for visemes 21 to 23 only; 12 and 24 would read before or
+    // after the key's bytes.
+    for (int32_t viseme : {12, 24})
+    {
+        SCOPED_TRACE(viseme);
+        FaceRig rig;
+        ModelNode* head = rig.model->m_aAnimations[0]->m_pRoot->m_apChildren[0];
+        static_cast<AnimNode*>(head->m_apChildren[0])->m_nVisemeIndex = viseme; // the jaw
+        std::vector<uint8_t> bytes = NoPoses(2);
+        bytes[kKeyBytes + kWeights] = 255;
+        rig.Play({0.0f, 1.0f}, bytes, std::vector<float>(14, 0.0f), 1.0f);
+        rig.Get()->m_aInstances[0]->state = kAnimStateFull;
+        for (float time : {0.0f, 1.0f})
+        {
+            rig.parts[5]->m_fScale = 1.0f;
+            rig.ApplyAt(time);
+            EXPECT_EQ(rig.parts[5]->m_fScale, 1.0f) << "time " << time;
+        }
+    }
+}
+
 TEST(FacialTrackTest, MissingTablesOrAnUnknownLibraryPlayNoKeys)
 {
     FaceRig rig;

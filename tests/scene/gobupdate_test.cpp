@@ -108,7 +108,7 @@ TEST(GobUpdateTest, AGobDestroyedByAnEventStopsItsUpdateAtOnce)
     rig.Frame(0.1f);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(rig.Get(), nullptr);
-    EXPECT_EQ(rig.scene->GetGobCount(), 0);
+    EXPECT_EQ(rig.scene->GetGobCount(), 1) << "only the scene's focus gob";
     // The wind push after the animations never ran.
     EXPECT_EQ(rig.scene->GetWindField().GetPushes().count, 0);
     rig.Frame(0.1f);

@@ -104,7 +104,7 @@ TEST_F(RoomModelTest, SectionPartsBecomeGobsAndTheRestIsFiledInWorldSpace)
     EXPECT_EQ(room->m_aSectionBGobs.count, 1);
     EXPECT_EQ(room->GetGobCount(), 3);
     // Section A gobs draw from list 1, section B gobs from list 0, all at the room's position.
-    EXPECT_EQ(scene->GetGobListCount(1), 2);
+    EXPECT_EQ(scene->GetGobListCount(1), 3) << "with the scene's focus gob";
     EXPECT_EQ(scene->GetGobListCount(0), 1);
     auto* sectionA = static_cast<Gob*>(room->m_aSectionAGobs[0]);
     EXPECT_STREQ(sectionA->GetName(), "room01a");
@@ -128,7 +128,7 @@ TEST_F(RoomModelTest, SectionPartsBecomeGobsAndTheRestIsFiledInWorldSpace)
     scene->UnloadRoom(room);
     EXPECT_EQ(watched.Get(), nullptr);
     EXPECT_EQ(lamp.Get(), nullptr);
-    EXPECT_EQ(scene->GetGobCount(), 0);
+    EXPECT_EQ(scene->GetGobCount(), 1) << "only the scene's focus gob";
     EXPECT_EQ(room->content.meshes.count, 0);
     EXPECT_EQ(room->model, nullptr);
     EXPECT_EQ(Part::s_nLiveMeshParts, 0);
@@ -293,7 +293,7 @@ TEST_F(RoomModelTest, LayoutTrackModelsBecomeGobsOfTheScene)
     const std::string layout = "beginlayout\nroomcount 0\ntrackcount 2\nrail 1 2 3\nnosuchtrack 0 0 0\ndonelayout\n";
     files["yard.lyt"].assign(layout.begin(), layout.end());
     EXPECT_EQ(scene->LoadLayout("yard"), 0);
-    ASSERT_EQ(scene->GetGobListCount(1), 1);
+    ASSERT_EQ(scene->GetGobListCount(1), 2) << "the rail and the scene's focus gob";
     auto* rail = static_cast<Gob*>(scene->FindGob("rail"));
     ASSERT_NE(rail, nullptr);
     EXPECT_EQ(rail->GetPosition(), (Vector{1.0f, 2.0f, 3.0f}));
@@ -379,7 +379,7 @@ TEST_F(RoomModelTest, ADestroyedGobAndItsLightsLeaveEveryListOfTheScene)
     scene->Update(0.1f, 1);
     scene->CullAndCollect(0);
     scene->CullAndCollect(1);
-    EXPECT_EQ(g_aRenderBuckets[2].Find(lantern), 0);
+    EXPECT_GE(g_aRenderBuckets[2].Find(lantern), 0);
     EXPECT_EQ(g_aVisibleLights.count, 1);
     GobLightSet* set = lantern->GetLightSet();
     WeakRef<SceneLight> kept(lights[0]);
@@ -388,8 +388,9 @@ TEST_F(RoomModelTest, ADestroyedGobAndItsLightsLeaveEveryListOfTheScene)
     delete lantern;
     EXPECT_EQ(target.Get(), nullptr);
     EXPECT_EQ(kept.Get(), nullptr);
-    EXPECT_EQ(scene->GetGobCount(), 0);
-    EXPECT_EQ(g_aRenderBuckets[2].count, 0);
+    EXPECT_EQ(scene->GetGobCount(), 1) << "only the scene's focus gob";
+    ASSERT_EQ(g_aRenderBuckets[2].count, 1);
+    EXPECT_EQ(g_aRenderBuckets[2][0], scene->GetFocusGob()) << "only the scene's focus gob stays";
     EXPECT_EQ(g_aVisibleLights.count, 0);
     scene->GetRenderList().CollectLights(lights);
     EXPECT_EQ(lights.count, 0);

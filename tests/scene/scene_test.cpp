@@ -8,11 +8,14 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "models/gob.h"
+#include "models/modellist.h"
+#include "models/modelrecords.h"
 #include "scenefakes.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -229,7 +232,7 @@ TEST(SceneTest, GobListsTimeScalesAndNearestGob)
     scene->AddGob(&noModel);
     EXPECT_FLOAT_EQ(a.timeScale, 0.5f); // flags bit 0 hands over the scene's scale
     EXPECT_FLOAT_EQ(b.timeScale, 1.0f);
-    EXPECT_EQ(scene->GetGobCount(), 4);
+    EXPECT_EQ(scene->GetGobCount(), 5) << "the four and the scene's focus gob";
     EXPECT_EQ(scene->FindGob("B"), &b);
 
     // Room models and gobs without a model are skipped; the gob asked about is not.
@@ -251,7 +254,42 @@ TEST(SceneTest, GobListsTimeScalesAndNearestGob)
 
     scene->RemoveGob(&b);
     EXPECT_EQ(scene->GetGobListCount(0), 0);
-    EXPECT_EQ(scene->GetGobListCount(1), 3);
+    EXPECT_EQ(scene->GetGobListCount(1), 4);
+}
+
+TEST(SceneTest, EachSceneKeepsAFocusGobWithItsOwnDummyModelForItsLife)
+{
+    std::unique_ptr<Scene> first(CreateScene("focus"));
+    std::unique_ptr<Scene> second(CreateScene("focus"));
+    Gob* focus = first->GetFocusGob();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_STREQ(focus->GetName(), "c_FocusGob");
+    ASSERT_EQ(first->GetGobListCount(1), 1);
+    EXPECT_EQ(first->GetGobInList(1, 0), focus);
+    EXPECT_EQ(first->GetGobListCount(0), 0);
+
+    // Every scene numbers its own dummy model, which the focus gob alone holds (and frees).
+    int firstNumber = -1;
+    int secondNumber = -1;
+    ASSERT_NE(focus->m_pModel, nullptr);
+    ASSERT_NE(second->GetFocusGob()->m_pModel, nullptr);
+    EXPECT_EQ(std::sscanf(focus->m_pModel->m_szName, "c_FocusGobDummyModel%d", &firstNumber), 1);
+    EXPECT_EQ(std::sscanf(second->GetFocusGob()->m_pModel->m_szName, "c_FocusGobDummyModel%d", &secondNumber), 1);
+    EXPECT_EQ(secondNumber, firstNumber + 1);
+    EXPECT_EQ(focus->m_pModel->m_nRefCount, 1);
+
+    // It is never the nearest gob, even standing on the spot asked about.
+    vesktest::FakeGob far("far");
+    far.position = {50.0f, 0.0f, 0.0f};
+    first->AddGob(&far);
+    EXPECT_EQ(first->FindNearestGob(focus), &far);
+    first->RemoveGob(&far);
+
+    // Nothing finds its model by name; it goes with its scene.
+    EXPECT_EQ(FindModel(focus->m_pModel->m_szName), nullptr);
+    WeakRef<ISceneGob> watched(focus);
+    first.reset();
+    EXPECT_EQ(watched.Get(), nullptr);
 }
 
 TEST(CameraTest, StagesDriveTheSceneAndFinishClosesAnOpenStage)

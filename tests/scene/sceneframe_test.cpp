@@ -174,6 +174,31 @@ TEST_F(SceneFrameTest, StagesRunThePassesInOrderAndTheTwoPassOceanDrawsTwice)
     EXPECT_EQ(emitter.m_nUpdateCount, 2) << "emitters advance with the buckets' preparation";
 }
 
+TEST_F(SceneFrameTest, TheFocusGobMovesToTheFocusPositionAndIsFiledWhereverItIs)
+{
+    LoggingScene scene;
+    // A camera at the origin looking along +x; the focus and a gob stand far behind it.
+    std::unique_ptr<Camera> camera(CreateCamera("eye"));
+    camera->SetViewport(0, 0, 64, 64);
+    camera->SetPosition({0.0f, 0.0f, 0.0f});
+    Quaternion look;
+    camera->SetOrientation(ComputeLookAtOrientation(look, Vector{1.0f, 0.0f, 0.0f}, Vector{0.0f, 0.0f, 1.0f}));
+    camera->SetScene(&scene, 3);
+    LoggingGob behind("behind", 1.0f, 1.0f);
+    behind.position = {-500.0f, 0.0f, 0.0f};
+    scene.AddGobToList(&behind, 1, 0);
+    scene.SetFocusPosition(-500.0f, 0.0f, 0.0f);
+    SetRenderListDirty();
+    camera->Render();
+    Gob* focus = scene.GetFocusGob();
+    EXPECT_EQ(focus->GetPosition(), (Vector{-500.0f, 0.0f, 0.0f}));
+    ASSERT_EQ(g_aRenderBuckets[2].Find(&behind), -1) << "the spot is out of view";
+    EXPECT_GE(g_aRenderBuckets[2].Find(focus), 0) << "the focus gob is filed without a frustum test";
+    EXPECT_FALSE(focus->GetFlags() & kGobFlagTestedThisFrame);
+    scene.RemoveGob(&behind);
+    camera.reset();
+}
+
 TEST_F(SceneFrameTest, SwitchesAndLogs)
 {
     LoggingScene scene;
@@ -189,7 +214,7 @@ TEST_F(SceneFrameTest, SwitchesAndLogs)
     g_bEnableEmitters = 1;
     g_bFrameBufferEffectsOn = 1;
     EXPECT_EQ(log, (std::vector<std::string>{"|1", "|2", "rock+", "cloth+", "ocean zwrite+", "flares"}));
-    EXPECT_NE(m_debugOutput.find("Bucket[2] has 1 elements.\n"), std::string::npos);
+    EXPECT_NE(m_debugOutput.find("Bucket[2] has 2 elements.\n"), std::string::npos) << "the rock and the focus gob";
     EXPECT_NE(m_debugOutput.find("Bucket[4] has 0 elements.\n"), std::string::npos);
 
     g_bRenderVerbose = 0;

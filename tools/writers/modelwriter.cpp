@@ -868,6 +868,7 @@ BuiltModel ModelWriter::Build()
     im.U8(model + 76, 2);
     im.U16(model + 80, m_model.flags);
     im.U8(model + 82, m_model.fog);
+    im.U8(model + 83, m_model.clothCollision);
     im.V3(model + 104, m_model.boxMin);
     im.V3(model + 116, m_model.boxMax);
     im.F32(model + 128, m_model.radius);

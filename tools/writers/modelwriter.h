@@ -342,6 +342,8 @@ struct MdlModel
     uint8_t platform = 1;
     uint16_t flags = 0;
     uint8_t fog = 1;
+    // Its cloth collides with other gobs' volumes.
+    uint8_t clothCollision = 0;
     Vec3 boxMin{-5.0f, -5.0f, -1.0f};
     Vec3 boxMax{5.0f, 5.0f, 10.0f};
     float radius = 7.0f;
