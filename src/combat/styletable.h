@@ -15,6 +15,9 @@ struct CStyleRecord
     CQorString m_sResourceName;
     // Units per second; 0 when the style gives none.
     float m_fReferenceSpeed = 0.0f;
+    // Healing from chi: health base percent healed per second, and chi paid per point of health.
+    float m_fHealSpeed = 0.0f;
+    float m_fChiHealCost = 0.0f;
 };
 
 class CStyleTable

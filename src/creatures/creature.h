@@ -654,8 +654,31 @@ public:
     // The alpha the corpse fade last gave the models.
     float m_fFadeAlpha = 1.0f;
     Vector m_vLastPosition;
-    // The chi power-up step: the amount grows toward the current chi while status 22 holds.
+    // The chi power-up step: the amount grows toward the current chi while status 22 holds; its countdown
+    // starts the chi crust.
     void UpdateChiPowerUp();
+    // The chi crust in and out of combat: it shows while the power-up runs and ends with it.
+    void UpdateChiCrust();
+    // Ends a chi power-up at a charge stage: its crust goes, its amount and counter are cleared, and status
+    // 23 (else 22) is switched off.
+    void EndChiPowerUp(int32_t stage);
+    // The crust row of the chi crust (the same for every creature).
+    int32_t GetAlignmentCrustRow() const { return 16; }
+    int32_t m_nChargeStage = 0;
+    // Raises (or lowers) a meter's base by type, 0 health, 1 chi, 2 focus, 3 drunkenness; with alsoCurrent the
+    // current value moves with it (never the focus). Other types change nothing.
+    void ModifyStatBase(int32_t type, int32_t amount, int32_t alsoCurrent);
+    // Healing from chi while status 5 holds (creatures/creature_update_healing.cpp).
+    void UpdateHealing();
+    // The player's healing reaches its active henchman; with nothing to share the henchman's crust ends.
+    void ShareHealingWithHenchman(float amount);
+    // Fractions of health and chi carried between frames.
+    float m_fHealAccumHealth = 0.0f;
+    float m_fHealAccumChi = 0.0f;
+    int32_t m_bHealCrust = 0;
+    // Near the camera and out of combat the head follows the facing target, else what it picks; far from
+    // the camera it stops.
+    void UpdateHeadTrackingNearCamera();
     // The corpse fade at game time nowMs (milliseconds).
     void UpdateCorpseFade(uint64_t nowMs);
     // The alpha of body and head.

@@ -3,10 +3,15 @@
 
 #include "base/2da.h"
 #include "base/qordebug.h"
+#include "combat/crusteffect.h"
 #include "combat/rules.h"
 #include "models/gob.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "objects/gameobjectservices.h"
+#include "screens/panelfloatingcombat.h"
 #include "creatures/animationsystem.h"
+#include "scene/camera.h"
 #include "scene/scene.h"
 #include "objects/icampaign.h"
 #include "objects/worldtimer.h"
@@ -18,6 +23,11 @@
 namespace
 {
 constexpr int kStatusChiPowerUp = 22;
+constexpr int kStatusChiCharge = 23;
+// Heads turn only while the camera is nearer than 10 units.
+constexpr float kHeadTrackCameraSq = 100.0f;
+// A facing target is followed by the head from any distance.
+constexpr float kFacingTargetLookRange = 1000.0f;
 constexpr int kStatusTurning = 44;
 constexpr int kStatusSteering = 93;
 // The player's camera behaviour that steers the player itself.
@@ -91,10 +101,11 @@ void CCreature::Update()
     if (pAsPlayer == nullptr || pAsPlayer->m_pCameraHolder == nullptr ||
         pAsPlayer->m_pCameraHolder->GetCurrentType() != kRoomCameraBehavior)
         ApplyModelMotion();
+    UpdateHeadTrackingNearCamera();
     UpdateTurning();
-    UpdateHeadAndFace();
 
     UpdateChiPowerUp();
+    UpdateChiCrust();
 
     // Running: a run resets the timer and feeds the accumulator (a sprint four times over).
     m_fRunTimer += dt;
@@ -114,6 +125,8 @@ void CCreature::Update()
             FaceTarget(nullptr, 1, 0);
         }
     }
+
+    UpdateHealing();
 
     // The first update after the creature was placed takes up the triggers it stands in.
     if (m_bTriggerUpdatePending != 0 && GetRoomIndex() >= 0 && !IsDead())
@@ -142,6 +155,63 @@ void CCreature::Update()
         }
     }
     UpdateCorpseFade(GameTimeMs());
+    if (!IsActive())
+        return;
+    // A face asked for with a delay shows once its time has come.
+    UpdateEmotion();
+}
+
+void CCreature::UpdateHeadTrackingNearCamera()
+{
+    if (m_bInCombat != 0)
+        return;
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICamera* pCamera = pCampaign != nullptr ? pCampaign->GetCamera() : nullptr;
+    if (pCamera == nullptr || Vector::LengthSquared(pCamera->GetPosition() - GetPosition()) >= kHeadTrackCameraSq)
+    {
+        StopHeadTracking();
+        return;
+    }
+    const uint32_t target = m_AI.GetLockOnTarget();
+    if (target == kInvalidObjectId)
+    {
+        SelectHeadTrackingTarget();
+        return;
+    }
+    // A target the head cannot follow is faced with the whole body.
+    if (LookAtObject(target, kFacingTargetLookRange, 0) == 0)
+        m_AI.FaceObject(target);
+}
+
+void CCreature::ModifyStatBase(int32_t type, int32_t amount, int32_t alsoCurrent)
+{
+    switch (type)
+    {
+    case 0:
+        SetHealthBase(GetHealthBase() + amount);
+        if (alsoCurrent != 0)
+            SetHealth(GetHealth() + amount);
+        break;
+    case 1:
+        SetChiBase(GetChiBase() + amount);
+        if (alsoCurrent != 0)
+            SetChi(m_fChi + float(amount));
+        break;
+    case 2:
+        // The focus meter's maximum only; its current value stays.
+        SetFocusBase(GetFocusBase() + amount);
+        break;
+    case 3:
+        SetDrunkBase(GetDrunkBase() + amount);
+        if (alsoCurrent != 0)
+            m_fDrunk += float(amount);
+        break;
+    default:
+        return;
+    }
+    CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+    if (auto* pHud = pGui != nullptr ? pGui->GetPanelAs<CPanelFloatingCombat>(kPanelFloatingCombat) : nullptr)
+        pHud->UpdateBars();
 }
 
 void CCreature::UpdateChiPowerUp()
@@ -168,8 +238,64 @@ void CCreature::UpdateChiPowerUp()
     if (m_nChiCountdown <= 0)
     {
         m_nChiCountdown += 100;
+        if (m_bChiCrustShown == 0)
+        {
+            CCrustEffect::Create(GetAlignmentCrustRow(), GetObjectId(), 0, -2, 1, 0, 1);
+            m_bChiCrustShown = 1;
+        }
+    }
+}
+
+void CCreature::UpdateChiCrust()
+{
+    const uint32_t self = GetObjectId();
+    const int32_t row = GetAlignmentCrustRow();
+    if (m_bInCombat == 0)
+    {
+        if (m_bChiCrustShown != 0)
+        {
+            CCrustEffect::End(CCrustEffect::Find(self, row));
+            m_bChiCrustShown = 0;
+        }
+        return;
+    }
+    if (HasStatus(kStatusChiCharge))
+    {
+        if (m_bChiCrustShown == 0)
+        {
+            CCrustEffect::Create(row, self, 0, -2, 1, 0, 1);
+            m_bChiCrustShown = 1;
+        }
+        else if (m_fChi <= 0.0f)
+            EndChiPowerUp(m_nChargeStage);
+        return;
+    }
+    if (m_bChiCrustShown == 0 && m_fChiPowerUpAmount > 0.0f)
+    {
+        CCrustEffect::Create(row, self, 0, -2, 1, 0, 1);
         m_bChiCrustShown = 1;
     }
+    if (m_fChiPowerUpAmount <= 0.0f && m_bChiCrustShown != 0)
+    {
+        CCrustEffect::End(CCrustEffect::Find(self, row));
+        m_bChiCrustShown = 0;
+    }
+}
+
+void CCreature::EndChiPowerUp(int32_t stage)
+{
+    m_nChargeStage = stage;
+    if (m_bChiCrustShown != 0)
+    {
+        CCrustEffect::End(CCrustEffect::Find(GetObjectId(), GetAlignmentCrustRow()));
+        m_bChiCrustShown = 0;
+    }
+    m_fChiPowerUpAmount = 0.0f;
+    m_nChiPowerUpFrames = 0;
+    if (HasStatus(kStatusChiCharge))
+        SetStatus(kStatusChiCharge, 0, -1, 2.0f);
+    else if (HasStatus(kStatusChiPowerUp))
+        SetStatus(kStatusChiPowerUp, 0, -1, 2.0f);
 }
 
 void CCreature::UpdateCorpseFade(uint64_t nowMs)

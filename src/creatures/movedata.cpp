@@ -2,6 +2,7 @@
 
 #include "base/qordebug.h"
 #include "creatures/creature.h"
+#include "creatures/playercreature.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "world/area.h"
@@ -325,6 +326,7 @@ int32_t CMover::Step(CMoveData& data)
 
 Vector CMover::ResolveMove(CMoveData& data, Vector target, int32_t& code)
 {
+    const Vector wished = target;
     if ((data.m_nFlags & kMoveNoCollision) != 0 || data.m_pArea == nullptr)
     {
         code = 1;
@@ -367,16 +369,18 @@ Vector CMover::ResolveMove(CMoveData& data, Vector target, int32_t& code)
             if (z != kNoGround)
                 target.z = z;
             code = 1;
-            return target;
+            return CheckPendingMove(data, wished, target, slide > 0, code);
         }
         if (hit.m_bHit == 0)
         {
+            data.ClearPendingMove();
             code = 0;
             return start;
         }
         Vector normal{hit.m_vNormal.x, hit.m_vNormal.y, 0.0f};
         if (Vector::IsZero(normal))
         {
+            data.ClearPendingMove();
             code = 0;
             return start;
         }
@@ -403,6 +407,47 @@ Vector CMover::ResolveMove(CMoveData& data, Vector target, int32_t& code)
         if (pCreature != nullptr)
             pCreature->SetStatus(kStatusSliding, 1, -1, 2.0f);
     }
+    data.ClearPendingMove();
     code = 0;
     return start;
+}
+
+Vector CMover::CheckPendingMove(CMoveData& data, const Vector& wished, const Vector& target, bool slid, int32_t& code)
+{
+    const Vector origin = data.m_vPosition;
+    const Vector move = target - origin;
+    if (CPendingMove* pPending = data.HasPendingMove() != 0 ? data.GetPendingMove() : nullptr)
+    {
+        const float fromLength = Vector::Length(pPending->m_vFrom);
+        const float moveLength = Vector::Length(move);
+        if (fromLength >= kPendingMinLength && moveLength >= kPendingMinLength)
+        {
+            const float cosine = Vector::Dot(pPending->m_vFrom, move) / (fromLength * moveLength);
+            // More than 135 degrees back against the last slide, while the wish and the last wish agree along
+            // the new move: this would undo the slide, so the mover stays.
+            if (cosine < kPendingBackCosine)
+            {
+                const Vector direction = move * (1.0f / moveLength);
+                const float wishedAlong = Vector::Dot(wished - origin, direction);
+                const float lastAlong = Vector::Dot(pPending->m_vTo, direction);
+                if (wishedAlong * lastAlong > 0.0f)
+                {
+                    data.SetPendingMove(pPending->m_vFrom, pPending->m_vTo, pPending->m_nFrames + 1);
+                    code = 0;
+                    return origin;
+                }
+            }
+        }
+    }
+    if (slid)
+        data.SetPendingMove(move, wished - origin, 0);
+    else
+        data.ClearPendingMove();
+    return target;
+}
+
+CPendingMove* CMoveDataCreature::GetPendingMove()
+{
+    CPlayerCreature* pPlayer = m_pCreature != nullptr ? m_pCreature->AsPlayerCreature() : nullptr;
+    return pPlayer != nullptr ? &pPlayer->m_PendingMove : nullptr;
 }

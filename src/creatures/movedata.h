@@ -22,6 +22,33 @@ constexpr uint32_t kMoveInstantTurn = 0x2;
 constexpr uint32_t kMoveEvenWhenInvalid = 0x4;
 constexpr uint32_t kMoveNoCollision = 0x8;
 
+// The player's record of a move that slid last frame: the move it made, the move it wished, and how many
+// frames in a row a move back against it was refused. Stepping refuses a move that would undo the last
+// slide while the stick still pushes the same way, so a mover pressed into a corner does not jitter.
+struct CPendingMove
+{
+    // Refusals stop after this many frames in a row.
+    static constexpr int32_t kMaxFrames = 30;
+    Vector m_vFrom;
+    Vector m_vTo;
+    int32_t m_nFrames = 0;
+    int32_t m_bPending = 0;
+
+    void Set(const Vector& from, const Vector& to, int32_t frames)
+    {
+        if (frames >= kMaxFrames)
+        {
+            m_bPending = 0;
+            return;
+        }
+        m_vFrom = from;
+        m_vTo = to;
+        m_nFrames = frames;
+        m_bPending = 1;
+    }
+    void Clear() { m_bPending = 0; }
+};
+
 class CMoveData
 {
 public:
@@ -39,6 +66,19 @@ public:
     void SetHitFlag() { m_nHitFlag = 1; }
     virtual void SetWalkMaterial(int32_t value) { m_nWalkMaterial = value; }
     void SetHeightMaterial(int32_t value) { m_nHeightMaterial = value; }
+    // The pending move of the mover; only the player keeps one.
+    virtual CPendingMove* GetPendingMove() { return nullptr; }
+    int32_t HasPendingMove() { return GetPendingMove() != nullptr && GetPendingMove()->m_bPending != 0 ? 1 : 0; }
+    void ClearPendingMove()
+    {
+        if (CPendingMove* pMove = GetPendingMove())
+            pMove->Clear();
+    }
+    void SetPendingMove(const Vector& from, const Vector& to, int32_t frames)
+    {
+        if (CPendingMove* pMove = GetPendingMove())
+            pMove->Set(from, to, frames);
+    }
 
     int32_t m_bValid = 0;
     CArea* m_pArea = nullptr;
@@ -82,6 +122,7 @@ public:
     int32_t ApplyMove(const Vector& position, const Vector& facing, const Vector& velocity) override;
     int32_t TurnInPlace() override;
     void SetWalkMaterial(int32_t) override {}
+    CPendingMove* GetPendingMove() override;
 
     // The direction of `move` seen from `facing`, snapped to eight: index 0 forward, 1 back, 2 left,
     // 3 right, 4 forward-left, 5 forward-right, 6 back-left, 7 back-right, and the snapped angle (degrees
@@ -109,6 +150,14 @@ public:
     static int32_t Move(CMoveData& data);
     static int32_t Step(CMoveData& data);
     static Vector ResolveMove(CMoveData& data, Vector target, int32_t& code);
+    // The end of a clear move: refused (the mover's position, code 0) when it would undo the pending slide,
+    // else the target, recording the move as pending when it slid and clearing the record when it did not.
+    static Vector CheckPendingMove(CMoveData& data, const Vector& wished, const Vector& target, bool slid,
+                                   int32_t& code);
+    // Moves shorter than this have no direction to compare.
+    static constexpr float kPendingMinLength = 0.01f;
+    // cos 135 degrees.
+    static constexpr float kPendingBackCosine = -0.70710678f;
     // `from` turned about the up axis toward `to` by at most `degrees`.
     static Vector TurnToward(const Vector& from, const Vector& to, float degrees);
     static Vector NextFacing(const CMoveData& data);

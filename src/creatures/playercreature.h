@@ -26,6 +26,7 @@
 #include "base/qorarraylist.h"
 #include "base/qorstring.h"
 #include "creatures/creature.h"
+#include "creatures/movedata.h"
 #include "creatures/playerstats.h"
 #include "objects/gemholder.h"
 
@@ -201,6 +202,8 @@ public:
     int32_t m_nActiveHenchman = -1;
     CHenchmanRecord m_aHenchmanRecords[kHenchmanSlotCount];
     int32_t m_nHenchLock = 0;
+    // The last frame's slide, which the next step may refuse to undo.
+    CPendingMove m_PendingMove;
 
     // ---- Control (creatures/playercreature_control.cpp)
     // The player control; made when player control first starts in an area, owned here.

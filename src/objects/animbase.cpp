@@ -15,6 +15,8 @@ namespace
 {
 // Lip-sync keys carry three pose pairs before their three trailing weights.
 constexpr int32_t kTalkWeightsPerKey = 6;
+// The scene-object flag the binding raises and lowers for its owner (the flag of value 4; 0x10 would hide it).
+constexpr uint32_t kModelFlagBit = kGobFlag4;
 
 std::string Lower(const char* text)
 {
@@ -353,6 +355,80 @@ int CAnimBase::SetDirection(const Vector& direction)
     m_pModel->SetOrientation(q.w, q.x, q.y, q.z);
     const float flat = std::sqrt(unit.x * unit.x + unit.y * unit.y);
     m_vLastSetDirection = flat > 0.0f ? Vector(unit.x / flat, unit.y / flat, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
+    return 1;
+}
+
+int CAnimBase::TurnToDirection(const Vector& direction)
+{
+    const float length = Vector::FastLength(direction);
+    if (!(length > 0.0001f) || m_pModel == nullptr)
+        return 0;
+    const Vector unit(direction.x / length, direction.y / length, direction.z / length);
+    Quaternion q;
+    Quaternion::FromEulerDegrees(q, Vector::GetHeading(unit), Vector::GetPitch(unit), 0.0f);
+    m_pModel->TurnTo(q.w, q.x, q.y, q.z);
+    const float flat = std::sqrt(unit.x * unit.x + unit.y * unit.y);
+    m_vLastSetDirection = flat > 0.0f ? Vector(unit.x / flat, unit.y / flat, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
+    return 1;
+}
+
+void CAnimBase::MoveTo(const Vector& position)
+{
+    if (m_pModel == nullptr)
+        return;
+    m_pModel->MoveTo(position.x, position.y, position.z);
+    m_vLastSetPosition = m_pModel->GetPosition();
+}
+
+void CAnimBase::GetForward(Vector& out)
+{
+    if (m_pModel == nullptr)
+    {
+        out = Vector(1.0f, 0.0f, 0.0f);
+        return;
+    }
+    Quaternion::Rotate(out, m_pModel->GetOrientation(), Vector(0.0f, 1.0f, 0.0f));
+}
+
+void CAnimBase::RaiseModelFlag()
+{
+    if (m_pModel != nullptr)
+        m_pModel->SetFlags(kModelFlagBit);
+}
+
+void CAnimBase::LowerModelFlag()
+{
+    if (m_pModel != nullptr)
+        m_pModel->ClearFlags(kModelFlagBit);
+}
+
+bool CAnimBase::SetOrientation(const Quaternion& orientation)
+{
+    if (m_pModel == nullptr)
+        return false;
+    m_pModel->SetOrientation(orientation.w, orientation.x, orientation.y, orientation.z);
+    return true;
+}
+
+void CCreatureAnimBase::RaiseModelFlag()
+{
+    if (m_pHeadModel != nullptr)
+        m_pHeadModel->SetFlags(kModelFlagBit);
+    CAnimBase::RaiseModelFlag();
+}
+
+void CCreatureAnimBase::LowerModelFlag()
+{
+    if (m_pHeadModel != nullptr)
+        m_pHeadModel->ClearFlags(kModelFlagBit);
+    CAnimBase::LowerModelFlag();
+}
+
+int CCreatureAnimBase::SetIndexedValue(int32_t index, int32_t value)
+{
+    if (index < 0 || index >= 4)
+        return 0;
+    m_aIndexedValues[index] = value;
     return 1;
 }
 

@@ -134,6 +134,17 @@ public:
     virtual void ReleaseModel(uint8_t slot);
     // Advances the channels of every model (once a frame).
     virtual void UpdateChannels(float seconds);
+    // As SetDirection, but through the scene object's turn, which also turns what is attached to it.
+    virtual int TurnToDirection(const Vector& direction);
+    // Moves the model and what is attached to it.
+    virtual void MoveTo(const Vector& position);
+    // The model's forward axis (its Y axis turned by its orientation); (1, 0, 0) without a model.
+    virtual void GetForward(Vector& out);
+    // Sets or clears flag bit 4 of the scene objects (a creature's head first, then its body).
+    virtual void RaiseModelFlag();
+    virtual void LowerModelFlag();
+    // False without a model.
+    bool SetOrientation(const Quaternion& orientation);
 
     // Where and which way the owner last put the model: a model found elsewhere moved by itself.
     const Vector& GetLastSetPosition() const { return m_vLastSetPosition; }
@@ -179,6 +190,13 @@ public:
 
     bool HasHead() const { return m_pHeadModel != nullptr || m_bCatalogueHead; }
     void UseCatalogueHead(const std::map<std::string, float>& lengths);
+    void RaiseModelFlag() override;
+    void LowerModelFlag() override;
+    // A text for the creature's model, which has no use for it: 0.
+    int AcceptText(const char* /*text*/) { return 0; }
+    // Stores one of four values for the creature's own code; 1 for index 0 to 3, else 0.
+    int SetIndexedValue(int32_t index, int32_t value);
+    int32_t GetIndexedValue(int32_t index) const { return index >= 0 && index < 4 ? m_aIndexedValues[index] : 0; }
 
 private:
     CResRef m_HeadModelName;
@@ -188,4 +206,5 @@ private:
     // Owned by the fighting-style code; only its channels are saved here.
     Gob* m_pWeaponModel = nullptr;
     CAnimChannels m_WeaponChannels;
+    int32_t m_aIndexedValues[4] = {};
 };

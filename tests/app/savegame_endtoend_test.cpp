@@ -257,10 +257,19 @@ TEST_F(SaveGameEndToEnd, TheWardenWalksAroundTheWallAndASaveAndLoadKeepItMidPath
     EXPECT_NEAR(forward.x, warden->GetOrientation().x, 1e-3f) << "the model faces where the warden walks";
     EXPECT_NEAR(forward.y, warden->GetOrientation().y, 1e-3f);
 
+    const Vector heronAt = heron->GetPosition();
     g_pAppBase->m_pAIMaster->Clear();
     ASSERT_EQ(Campaign()->SaveGame("midpath", 0), 1);
     Restart();
     LoadSlot("midpath");
+    heron = CreatureByTag("cr_heron");
+    ASSERT_NE(heron, nullptr);
+    EXPECT_NEAR(heron->GetPosition().x, heronAt.x, 1e-3f) << "the idle heron stays where it stood";
+    EXPECT_NEAR(heron->GetPosition().y, heronAt.y, 1e-3f);
+    ASSERT_NE(heron->GetAnimBase(), nullptr);
+    EXPECT_NE(heron->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY)->FindAnimationInstance("pause", &time, &length),
+              nullptr)
+        << "and idles again";
     warden = CreatureByTag("cr_warden");
     ASSERT_NE(warden, nullptr);
     EXPECT_NEAR(warden->GetPosition().x, mid.x, 1e-3f);

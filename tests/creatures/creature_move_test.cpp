@@ -141,6 +141,27 @@ protected:
         Area()->AddRoom(std::move(room));
     }
 
+    // Ground from x = -6 whose faces west of x = -2 cannot be walked: a wall along x = -2.
+    void MakeWestWall()
+    {
+        veskwriters::WalkMesh mesh = veskwriters::FlatWalkMesh(-6, -2, 20, 18, 0.0f, 13, 10, 1, 15);
+        for (veskwriters::WalkMeshTriangle& face : mesh.faces)
+        {
+            float centre = 0.0f;
+            for (const uint16_t vertex : face.vertices)
+                centre += mesh.vertices[vertex][0] / 3.0f;
+            if (centre < -2.0f)
+                face.flags = 14;
+        }
+        auto geometry = std::make_shared<CRoomModelGeometry>();
+        const veskwriters::Bytes bytes = veskwriters::BuildWalkMesh(mesh);
+        geometry->m_Data.Parse(bytes.data(), bytes.size());
+        auto room = std::make_unique<CRoom>(CQorString("walled"));
+        room->SetWalkMeshModel(geometry);
+        room->ComputeBounds();
+        Area()->AddRoom(std::move(room));
+    }
+
     // A grid of 10 x 10 hex cells of edge 1 with the given blocked cells, used by the campaign's path finder.
     void MakeGrid(std::initializer_list<uint32_t> blocked)
     {
@@ -290,24 +311,8 @@ TEST_F(CreatureActionTest, ASlideStepsAThirtiethOfItsSpeedOnALongFrame)
 
 TEST_F(CreatureActionTest, AStepIntoAWallSlidesAlongItAHundredthBeyondTheRadius)
 {
-    // Ground from x = -6 whose faces west of x = -2 cannot be walked: the wall; the step heads into it at
-    // a slant.
-    veskwriters::WalkMesh mesh = veskwriters::FlatWalkMesh(-6, -2, 20, 18, 0.0f, 13, 10, 1, 15);
-    for (veskwriters::WalkMeshTriangle& face : mesh.faces)
-    {
-        float centre = 0.0f;
-        for (const uint16_t vertex : face.vertices)
-            centre += mesh.vertices[vertex][0] / 3.0f;
-        if (centre < -2.0f)
-            face.flags = 14;
-    }
-    auto geometry = std::make_shared<CRoomModelGeometry>();
-    const veskwriters::Bytes bytes = veskwriters::BuildWalkMesh(mesh);
-    geometry->m_Data.Parse(bytes.data(), bytes.size());
-    auto room = std::make_unique<CRoom>(CQorString("walled"));
-    room->SetWalkMeshModel(geometry);
-    room->ComputeBounds();
-    Area()->AddRoom(std::move(room));
+    // The step heads into the wall at a slant.
+    MakeWestWall();
     CMoveData data(Area());
     data.m_fRadius = 0.5f;
     data.m_fHeight = 1.8f;
@@ -317,6 +322,72 @@ TEST_F(CreatureActionTest, AStepIntoAWallSlidesAlongItAHundredthBeyondTheRadius)
     EXPECT_NEAR(slid.x, -2.0f + 0.5f + CMover::kSlideClearance, 1e-4f);
     EXPECT_NEAR(slid.y, 6.0f, 1e-4f) << "the part along the wall is kept";
     EXPECT_EQ(code, 1);
+}
+
+// A plain record that keeps a pending move, as the player's record does.
+class PendingMoveData : public CMoveData
+{
+public:
+    using CMoveData::CMoveData;
+    CPendingMove* GetPendingMove() override { return &m_Pending; }
+    CPendingMove m_Pending;
+};
+
+TEST_F(CreatureActionTest, AMoveThatWouldUndoTheLastSlideWhileTheWishAgreesIsRefusedForUpToThirtyFrames)
+{
+    MakeWestWall();
+    const Vector origin{-1.0f, 5.0f, 0.0f};
+    const Vector lastSlide{-0.49f, 1.0f, 0.0f};
+    struct Case
+    {
+        const char* what;
+        bool pending;
+        Vector lastWish;
+        int32_t frames;
+        Vector target;
+        Vector expected;
+        int32_t code;
+        bool pendingAfter;
+        int32_t framesAfter;
+    };
+    const Case cases[] = {
+        {"no record, clear", false, {}, 0, {0, 3, 0}, {0, 3, 0}, 1, false, 0},
+        {"no record, a slide is recorded", false, {}, 0, {-3, 6, 0}, {-1.49f, 6, 0}, 1, true, 0},
+        {"back against the slide, the wish agrees", true, {1, -1, 0}, 3, {0, 3, 0}, origin, 0, true, 4},
+        {"back against the slide, the wish disagrees", true, {-2, 1, 0}, 3, {0, 3, 0}, {0, 3, 0}, 1, false, 0},
+        {"the thirtieth refusal drops the record", true, {1, -1, 0}, 29, {0, 3, 0}, origin, 0, false, 0},
+        {"a move along the slide", true, {1, -1, 0}, 3, {-1.2f, 6, 0}, {-1.2f, 6, 0}, 1, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PendingMoveData data(Area());
+        data.m_fRadius = 0.5f;
+        data.m_fHeight = 1.8f;
+        data.m_vPosition = origin;
+        if (c.pending)
+            data.SetPendingMove(lastSlide, c.lastWish, c.frames);
+        int32_t code = -1;
+        const Vector result = CMover::ResolveMove(data, c.target, code);
+        EXPECT_NEAR(result.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(result.y, c.expected.y, 1e-4f);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(data.HasPendingMove() != 0, c.pendingAfter);
+        if (c.pendingAfter && c.pending)
+        {
+            EXPECT_EQ(data.m_Pending.m_nFrames, c.framesAfter);
+        }
+        if (c.pendingAfter && !c.pending)
+        {
+            EXPECT_NEAR(data.m_Pending.m_vFrom.x, -0.49f, 1e-4f) << "the move made";
+            EXPECT_NEAR(data.m_Pending.m_vTo.x, -2.0f, 1e-4f) << "the move wished";
+        }
+    }
+    // Only the player keeps a record.
+    CMoveDataCreature plain(Object<CCreature>(kObjectTypeCreature, 0, true));
+    EXPECT_EQ(plain.GetPendingMove(), nullptr);
+    CMoveDataCreature player(Player());
+    EXPECT_EQ(player.GetPendingMove(), &Player()->m_PendingMove);
 }
 
 TEST_F(CreatureActionTest, AForcedCreatureOnABurningFloorTakesItsEffectInsteadOfTheStep)

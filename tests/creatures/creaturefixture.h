@@ -8,6 +8,7 @@
 #include "base/2da.h"
 #include "base/qortable.h"
 #include "base/resgff.h"
+#include "combat/crusteffect.h"
 #include "creatures/animationsystem.h"
 
 #include <functional>
@@ -101,6 +102,12 @@ protected:
     {
         WorldTest::SetUp();
         ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 4, 0));
+    }
+    void TearDown() override
+    {
+        // Crusts the creatures started outlive them in the process-wide registry.
+        CCrustEffect::ClearAll();
+        WorldTest::TearDown();
     }
 
     // Every row named "a<id>", looping, kind 0.
