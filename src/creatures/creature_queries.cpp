@@ -1,12 +1,29 @@
-// Small creature queries the AI actions, combat, effects and scripts call: status parameters, meter values,
-// the alignment meter and the hit-reaction choice.
+// Small creature queries the AI actions, combat, effects and scripts call: status parameters, meters, the
+// alignment meter, the hit-reaction choice, fights the player takes no part in, factions and the values
+// scripts set for the combat AI.
 #include "creatures/creature.h"
+
+#include "combat/crusteffect.h"
+#include "objects/aimaster.h"
+#include "objects/aivariantdata.h"
+#include "objects/gameobjectservices.h"
+#include "script/scriptevent.h"
+#include "world/trigger.h"
 
 #include <algorithm>
 
 namespace
 {
 constexpr int kStatusBlocking = 17;
+constexpr int kStatusChiPowerUp = 22;
+constexpr int kStatusChiCharged = 23;
+// The script event a creature whose chi ran out hears: kind 11 with the integer 1022.
+constexpr uint16_t kScriptEventChiOut = 11;
+constexpr int32_t kChiOutValue = 1022;
+// Factions 0..8 exist; 5 is the neutral one.
+constexpr int32_t kNeutralFaction = 5;
+constexpr int32_t kLastFaction = 8;
+constexpr int32_t kMaxAggressiveness = 9;
 constexpr int kStatusAlignmentChanged = 80;
 constexpr int kStatusAlignmentDown = 82;
 constexpr int kStatusAlignmentUp = 83;
@@ -99,6 +116,175 @@ void CCreature::GetHitReaction(float damage, int32_t type, int32_t source, int32
         break;
     default:
         animation = 0;
+        break;
+    }
+}
+
+// ---- Meters
+
+bool CCreature::IsInFlaggedCombatArea() const
+{
+    // A fight the player takes no part in: its participants' meters and lives are the script's to keep.
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    const uint32_t playerId = pPlayer != nullptr ? pPlayer->GetObjectId() : OBJECT_INVALID;
+    for (int32_t i = 0; i < m_TriggerIds.GetCount(); ++i)
+    {
+        CGameObject* pObject = GameObjectServices::FindObject(m_TriggerIds[i]);
+        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
+        const CTriggerCombatArea* pCombat = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr;
+        if (pCombat != nullptr && pCombat->IsOn() && !pCombat->IsParticipant(playerId))
+            return true;
+    }
+    return false;
+}
+
+void CCreature::SetChi(float value, int32_t force)
+{
+    if ((force == 0 && IsInFlaggedCombatArea()) || HasStatus(kStatusChiLocked))
+        return;
+    const float before = GetChi();
+    const float base = float(GetChiBase());
+    if (value > base)
+        value = base;
+    if (!(value > 0.0f))
+        value = 0.0f;
+    m_fChi = value;
+    if (m_fChiPowerUpAmount > value)
+        m_fChiPowerUpAmount = value;
+    if (value == 0.0f && before > 0.0f)
+    {
+        // The creature's scripts hear that its chi ran out.
+        CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+        if (pMaster == nullptr)
+            return;
+        auto* pEvent = new CScriptEvent;
+        pEvent->m_nType = kScriptEventChiOut;
+        pEvent->SetInteger(0, kChiOutValue);
+        CAIVariantData payload;
+        payload.SetScriptEvent(pEvent);
+        pMaster->AddEvent(0, 0, GetObjectId(), GetObjectId(), AI_EVENT_SCRIPT_EVENT, payload);
+    }
+}
+
+void CCreature::SetDrunk(float value)
+{
+    if (IsInFlaggedCombatArea())
+        return;
+    if (m_bDrunkBaseOver != 0 || GetStaticCResObject() != nullptr)
+        value = std::min(value, float(GetDrunkBase()));
+    m_fDrunk = value;
+}
+
+void CCreature::EndChiPowerUp(int32_t stage)
+{
+    m_nChargeStage = stage;
+    if (m_bChiCrustShown != 0)
+    {
+        if (CCrustEffect* pCrust = CCrustEffect::Find(GetObjectId(), GetAlignmentCrustRow()))
+            CCrustEffect::End(pCrust);
+        m_bChiCrustShown = 0;
+    }
+    m_fChiPowerUpAmount = 0.0f;
+    m_nChiPowerUpFrames = 0;
+    if (HasStatus(kStatusChiCharged))
+        SetStatus(kStatusChiCharged, 0, -1, 2.0f);
+    else if (HasStatus(kStatusChiPowerUp))
+        SetStatus(kStatusChiPowerUp, 0, -1, 2.0f);
+}
+
+// ---- Places, factions and the combat AI's switches
+
+bool CCreature::HasMovedFromMark() const
+{
+    return const_cast<CCreature*>(this)->GetPosition() != m_vLastPosition;
+}
+
+bool CCreature::IsNeutralFaction() const
+{
+    const int32_t faction = const_cast<CCreature*>(this)->m_AI.GetFaction();
+    return faction == kNeutralFaction || faction < 0 || faction > kLastFaction;
+}
+
+bool CCreature::IsActiveHenchman() const
+{
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    if (pPlayer == nullptr)
+        return false;
+    uint32_t henchmanId = OBJECT_INVALID;
+    pPlayer->GetActiveHenchmanId(&henchmanId);
+    return henchmanId != OBJECT_INVALID && henchmanId == GetObjectId();
+}
+
+bool CCreature::IsDeathPrevented(int32_t checkMinimum) const
+{
+    if (IsInFlaggedCombatArea() || (m_nFlags & OBJECT_FLAG_PLOT) != 0)
+        return true;
+    if (checkMinimum != 0 && float(m_nMinimumHealth) >= m_fHealth)
+        return true;
+    // The player and its companion live on only while the camera holds a scene for them; the camera
+    // behaviours carry no hold yet.
+    return false;
+}
+
+void CCreature::SetAggressiveness(int32_t value)
+{
+    m_nAggressiveness = int16_t(std::min(value, kMaxAggressiveness));
+}
+
+void CCreature::SetCombatTemplate(int32_t row)
+{
+    if (uint16_t(row) != m_nCombatTemplate)
+    {
+        m_nCombatTemplate = uint16_t(row);
+        m_bCombatAIChanged = 1;
+    }
+}
+
+float CCreature::GetScriptCombatValue(int32_t index) const
+{
+    return index >= 0 && index < kScriptCombatValues ? m_afScriptCombatValues[index] : 0.0f;
+}
+
+void CCreature::SetScriptCombatValues(float a, float b, float c, float d, float e, float f)
+{
+    const float values[kScriptCombatValues] = {a, b, c, d, e, f};
+    std::copy(values, values + kScriptCombatValues, m_afScriptCombatValues);
+}
+
+void CCreature::SetPlotGiver(int32_t flag)
+{
+    m_bPlotGiver = flag;
+}
+
+void CCreature::SetTravelGiver(int32_t flag)
+{
+    m_bTravelGiver = flag;
+}
+
+void CCreature::ResetAppearanceType()
+{
+    const CCreatureBlueprint* pBlueprint = BlueprintOf<CCreatureBlueprint>(m_pStaticCResObject);
+    if (pBlueprint != nullptr)
+        SetAppearanceOverride(pBlueprint->GetAppearance());
+}
+
+void CCreature::ModifyStatBase(int32_t type, int32_t amount, int32_t /*flag*/)
+{
+    switch (type)
+    {
+    case 0:
+        SetHealthBase(GetHealthBase() + amount);
+        break;
+    case 1:
+        SetChiBase(GetChiBase() + amount);
+        break;
+    case 2:
+        SetFocusBase(GetFocusBase() + amount);
+        break;
+    case 3:
+        SetDrunkBase(GetDrunkBase() + amount);
+        break;
+    default:
         break;
     }
 }

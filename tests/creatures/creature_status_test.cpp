@@ -1,0 +1,195 @@
+// Statuses with their side effects, the chi and drunk meters in and out of fights the player takes no part
+// in, and the small queries the combat AI and scripts ask.
+#include "creaturefixture.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
+#include "objects/aimaster.h"
+#include "objects/aivariantdata.h"
+#include "objects/gameobjectservices.h"
+#include "script/scriptevent.h"
+#include "world/trigger.h"
+#include "world/triggercombatarea.h"
+
+#include <gtest/gtest.h>
+
+namespace creaturetest
+{
+namespace
+{
+
+TEST(CreatureStatusSwitchTest, OnlyANewEntryOfAStatusTheCombatAIWatchesMakesItReplan)
+{
+    struct Case
+    {
+        int status;
+        bool marks;
+    };
+    for (const Case& c : {Case{6, false}, Case{17, false}, Case{24, false}, Case{44, false}, Case{7, true},
+                          Case{27, true}})
+    {
+        CCreature creature(0x100u);
+        creature.SetStatus(c.status, 1, -1, 2.0f);
+        EXPECT_EQ(creature.m_bCombatAIChanged != 0, c.marks) << c.status;
+        creature.m_bCombatAIChanged = 0;
+        creature.SetStatus(c.status, 1, -1, 2.0f);
+        creature.SetStatus(c.status, 0, -1, 2.0f);
+        EXPECT_EQ(creature.m_bCombatAIChanged, 0) << c.status << ": present again, or switched off";
+    }
+    // Off with a parameter takes only the first entry with it.
+    CCreature creature(0x100u);
+    creature.SetStatus(30, 1, 2, 2.0f);
+    creature.SetStatus(30, 1, 2, 2.0f);
+    creature.SetStatus(30, 1, 3, 2.0f);
+    creature.SetStatus(30, 0, 2, 2.0f);
+    EXPECT_FALSE(creature.HasStatusWithParam(30, 2));
+    EXPECT_TRUE(creature.HasStatusWithParam(30, 3));
+}
+
+TEST(CreatureQueriesTest, ScriptValuesFactionsAggressivenessAndTheChiPowerUpEnd)
+{
+    CCreature creature(0x100u);
+    creature.SetScriptCombatValues(1, 2, 3, 4, 5, 6);
+    EXPECT_EQ(creature.GetScriptCombatValue(5), 6.0f);
+    EXPECT_EQ(creature.GetScriptCombatValue(6), 0.0f);
+    EXPECT_EQ(creature.GetScriptCombatValue(-1), 0.0f);
+
+    creature.SetAggressiveness(12);
+    EXPECT_EQ(creature.m_nAggressiveness, 9);
+    creature.SetAggressiveness(4);
+    EXPECT_EQ(creature.m_nAggressiveness, 4);
+
+    for (const auto& [faction, neutral] : {std::pair{5, true}, std::pair{9, true}, std::pair{-1, true},
+                                           std::pair{0, false}, std::pair{8, false}})
+    {
+        creature.GetAI()->SetFaction(faction);
+        EXPECT_EQ(creature.IsNeutralFaction(), neutral) << faction;
+    }
+
+    // The end of a power-up takes status 23 when it is there, else 22.
+    creature.SetStatus(22, 1, -1, 2.0f);
+    creature.SetStatus(23, 1, -1, 2.0f);
+    creature.m_fChiPowerUpAmount = 30.0f;
+    creature.EndChiPowerUp(2);
+    EXPECT_EQ(creature.m_nChargeStage, 2);
+    EXPECT_EQ(creature.m_fChiPowerUpAmount, 0.0f);
+    EXPECT_FALSE(creature.HasStatus(23));
+    EXPECT_TRUE(creature.HasStatus(22));
+    creature.EndChiPowerUp(0);
+    EXPECT_FALSE(creature.HasStatus(22));
+}
+
+class CreatureMeterTest : public CreatureFixture
+{
+protected:
+    // Script events of kind 11 posted to the creature.
+    int32_t ChiOutEvents(const CCreature* pCreature)
+    {
+        int32_t count = 0;
+        CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+        for (int32_t i = 0; const CAIEventNode* pNode = pMaster->GetEventAt(i); ++i)
+        {
+            const CScriptEvent* pEvent = pNode->m_Payload.PeekScriptEvent();
+            if (pEvent != nullptr && pEvent->m_nType == 11 && pNode->m_nObjectId == pCreature->GetObjectId())
+            {
+                EXPECT_EQ(pEvent->GetInteger(0), 1022);
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    // A trigger with a fight on, holding the creature; the player joins it when asked.
+    CTriggerCombatArea* FightAround(CCreature* pCreature, bool playerTakesPart)
+    {
+        EXPECT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 1, 0));
+        CTrigger* pTrigger = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+        CTriggerCombatArea* pCombat = pTrigger->CreateCombatArea();
+        pCombat->SetCombatState(1);
+        pCombat->AddParticipant(pCreature->GetObjectId());
+        if (playerTakesPart)
+            pCombat->AddParticipant(Player()->GetObjectId());
+        pCreature->m_TriggerIds.Add(pTrigger->GetObjectId());
+        return pCombat;
+    }
+};
+
+TEST_F(CreatureMeterTest, ChiStaysWithinItsBaseAndRunningOutIsToldOnce)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetChiBase(50);
+    pCreature->SetChi(80.0f);
+    EXPECT_EQ(pCreature->GetChi(), 50.0f);
+    pCreature->m_fChiPowerUpAmount = 40.0f;
+    pCreature->SetChi(25.0f);
+    EXPECT_EQ(pCreature->m_fChiPowerUpAmount, 25.0f) << "the power-up never holds more than the chi";
+
+    pCreature->SetChi(-3.0f);
+    pCreature->SetChi(0.0f);
+    EXPECT_EQ(pCreature->GetChi(), 0.0f);
+    EXPECT_EQ(ChiOutEvents(pCreature), 1) << "only the step down to 0 tells the scripts";
+
+    pCreature->SetStatus(CCreature::kStatusChiLocked, 1, -1, 2.0f);
+    pCreature->SetChi(30.0f, 1);
+    EXPECT_EQ(pCreature->GetChi(), 0.0f) << "held chi stays, forced or not";
+}
+
+TEST_F(CreatureMeterTest, AFightWithoutThePlayerKeepsItsFightersMetersAndLives)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetChiBase(50);
+    pCreature->SetDrunkBase(10);
+    pCreature->SetChi(40.0f);
+    pCreature->SetDrunk(25.0f);
+    EXPECT_EQ(pCreature->GetDrunk(), 10.0f) << "at most the drunk base";
+    EXPECT_FALSE(pCreature->IsDeathPrevented(0));
+
+    CTriggerCombatArea* pCombat = FightAround(pCreature, false);
+    EXPECT_FALSE(pCreature->IsOutOfCombatArea());
+    EXPECT_TRUE(pCreature->IsDeathPrevented(0));
+    pCreature->SetChi(10.0f);
+    pCreature->SetDrunk(3.0f);
+    EXPECT_EQ(pCreature->GetChi(), 40.0f);
+    EXPECT_EQ(pCreature->GetDrunk(), 10.0f);
+    pCreature->SetChi(10.0f, 1);
+    EXPECT_EQ(pCreature->GetChi(), 10.0f) << "unless forced";
+
+    // The player joining, or the fight ending, gives the meters back.
+    pCombat->AddParticipant(Player()->GetObjectId());
+    EXPECT_TRUE(pCreature->IsOutOfCombatArea());
+    pCombat->RemoveParticipant(Player()->GetObjectId());
+    pCombat->SetCombatState(0);
+    pCreature->SetDrunk(3.0f);
+    EXPECT_EQ(pCreature->GetDrunk(), 3.0f);
+    EXPECT_FALSE(pCreature->IsDeathPrevented(0));
+
+    // Down to its minimum health a creature with a minimum lives on; a plot creature always.
+    pCreature->SetHealthBase(100);
+    pCreature->SetHealth(20);
+    pCreature->m_nMinimumHealth = 20;
+    EXPECT_TRUE(pCreature->IsDeathPrevented(1));
+    EXPECT_FALSE(pCreature->IsDeathPrevented(0));
+    pCreature->SetFlags(pCreature->GetFlags() | OBJECT_FLAG_PLOT);
+    EXPECT_TRUE(pCreature->IsDeathPrevented(0));
+}
+
+TEST_F(CreatureMeterTest, FocusModeOpensItsPanelOnEverySwitchInTheFirstChapterOnly)
+{
+    CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+    ASSERT_NE(pGui, nullptr);
+    CPlayerCreature* pPlayer = Player();
+    pPlayer->SetStatus(18, 1, -1, 2.0f);
+    EXPECT_TRUE(pGui->IsPanelOpen(kPanelFocusBanner));
+    pGui->DeletePanel(kPanelFocusBanner);
+    pPlayer->SetStatus(18, 1, -1, 2.0f);
+    EXPECT_TRUE(pGui->IsPanelOpen(kPanelFocusBanner)) << "switched on again while on";
+    pPlayer->SetStatus(18, 0, -1, 2.0f);
+    EXPECT_FALSE(pGui->IsPanelOpen(kPanelFocusBanner));
+
+    Campaign().m_nChapter = 2;
+    pPlayer->SetStatus(18, 1, -1, 2.0f);
+    EXPECT_FALSE(pGui->IsPanelOpen(kPanelFocusBanner)) << "later chapters go without it";
+    EXPECT_TRUE(pPlayer->HasStatus(18));
+}
+
+} // namespace
+} // namespace creaturetest
