@@ -290,6 +290,15 @@ public:
     void SetTravelGiver(int32_t flag);
     // The appearance override takes the blueprint's appearance.
     void ResetAppearanceType();
+    // 1 when no other creature stands on the point of the active area (within their two personal radii),
+    // 0 when one does or the point is in no room. Creatures of other rooms, inactive or dead ones and
+    // `ignoreId` are not asked; the player is asked wherever it stands. A creature flagged 0x40 never holds
+    // its place; without checkFlag neither does one jumping or walking to a point (AI actions 1 and 5).
+    int32_t IsPointFree(const Vector& point, int32_t checkFlag, uint32_t ignoreId);
+    // Each update: a creature standing within its personal radius of the line from the camera to the player
+    // fades toward 0.4 the closer it stands (and steps aside, animation 353, with the player inside it);
+    // out of the way, or in a cutscene, it shows its own fade again.
+    void UpdateCameraFade();
 
     // ---- Appearance (creatures/creatureappearance.cpp)
     // The creature's appearance, made on first use for its animation base, its drive values read for the
@@ -752,6 +761,10 @@ protected:
     CGameObject_SoundSource m_SoundSource;
 
 private:
+    // Whether the other creature, standing where it stands, covers the point for this one; and whether it
+    // holds its place at all.
+    bool StandsOn(CCreature* pOther, const Vector& point) const;
+    bool HoldsItsPlace(CCreature* pOther, int32_t checkFlag) const;
     // Focus mode's side effects on each switch of status 18: the focus panel (up to chapter 1), the sound's
     // focus mode and the application's screen tint.
     void ApplyFocusStatus(bool on);

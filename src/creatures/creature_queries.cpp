@@ -3,11 +3,18 @@
 // scripts set for the combat AI.
 #include "creatures/creature.h"
 
+#include "base/geometry.h"
 #include "combat/crusteffect.h"
+#include "creatures/creatureappearance.h"
+#include "models/gob.h"
 #include "objects/aimaster.h"
 #include "objects/aivariantdata.h"
+#include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
+#include "scene/camera.h"
 #include "script/scriptevent.h"
+#include "world/area.h"
 #include "world/trigger.h"
 
 #include <algorithm>
@@ -24,6 +31,13 @@ constexpr int32_t kChiOutValue = 1022;
 constexpr int32_t kNeutralFaction = 5;
 constexpr int32_t kLastFaction = 8;
 constexpr int32_t kMaxAggressiveness = 9;
+// Objects flagged so do not hold their place against others standing there.
+constexpr uint32_t kObjectFlagPassable = 0x40;
+// Two creatures stand on one point while their centres are closer than their radii less this (squared).
+constexpr float kStandClearance = 0.2f;
+// A creature in the camera's way fades down to this, and the animation it steps aside with.
+constexpr float kCameraFadeFloor = 0.4f;
+constexpr int32_t kStepAsideAnimation = 353;
 constexpr int kStatusAlignmentChanged = 80;
 constexpr int kStatusAlignmentDown = 82;
 constexpr int kStatusAlignmentUp = 83;
@@ -287,4 +301,94 @@ void CCreature::ModifyStatBase(int32_t type, int32_t amount, int32_t /*flag*/)
     default:
         break;
     }
+}
+
+bool CCreature::StandsOn(CCreature* pOther, const Vector& point) const
+{
+    const Vector d = pOther->GetPosition() - point;
+    const float reach = pOther->GetPersonalRadius() + m_fPersonalRadius;
+    return d.x * d.x + d.y * d.y + d.z * d.z <= reach * reach - kStandClearance;
+}
+
+bool CCreature::HoldsItsPlace(CCreature* pOther, int32_t checkFlag) const
+{
+    const bool passable = (pOther->GetFlags() & kObjectFlagPassable) != 0;
+    if (checkFlag != 0 && !passable)
+        return true;
+    if (passable)
+        return false;
+    // A creature on its way elsewhere (jumping or walking to a point) gives way.
+    const int32_t action = pOther->GetAI()->GetCurrentAction();
+    return action != AI_ACTION_JUMP_TO_POINT && action != AI_ACTION_MOVE_TO_POINT;
+}
+
+int32_t CCreature::IsPointFree(const Vector& point, int32_t checkFlag, uint32_t ignoreId)
+{
+    CArea* pArea = GameObjectServices::GetActiveArea();
+    const int32_t room = pArea != nullptr ? pArea->GetRoomIndexAtPoint(point) : -1;
+    if (room < 0)
+        return 0;
+    const int32_t slots = pArea->GetStaticCreatureCount() + pArea->GetDynamicCreatureCount();
+    for (int32_t i = 0; i < slots; ++i)
+    {
+        CCreature* pOther = pArea->GetCreatureSlot(i);
+        if (pOther == nullptr || pOther == this || !pOther->IsActive() || pOther->IsDead() ||
+            pOther->GetObjectId() == ignoreId || pOther->GetRoomIndex() != room)
+            continue;
+        if (HoldsItsPlace(pOther, checkFlag) && StandsOn(pOther, point))
+            return 0;
+    }
+    // The player lives in its own pool: asked the same, wherever its room.
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    if (!IsPlayer() && pPlayer != nullptr && pPlayer->IsActive() && !pPlayer->IsDead() &&
+        pPlayer->GetObjectId() != ignoreId && HoldsItsPlace(pPlayer, checkFlag) && StandsOn(pPlayer, point))
+        return 0;
+    return 1;
+}
+
+// ---- Standing between the camera and the player
+
+void CCreature::UpdateCameraFade()
+{
+    // The player's own fade belongs to its camera; a corpse or an arriving companion fades its own way.
+    if (IsPlayer() || IsDead() || HasStatus(kStatusDying) || m_bFadePending != 0 || m_fArrivalFadeLeft > 0.0f)
+        return;
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICamera* pCamera = pCampaign != nullptr ? pCampaign->GetCamera() : nullptr;
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+    if (pCamera == nullptr || pPlayer == nullptr || pBody == nullptr)
+        return;
+    const float target = m_fDestAlpha;
+    const bool faded = m_fFadeAlpha < target;
+    if (pCampaign->GetCutsceneDepth() > 0)
+    {
+        if (faded)
+            SetModelAlpha(target);
+        return;
+    }
+    const Vector position = GetPosition();
+    const Vector head = position + Vector{0.0f, 0.0f, GetAppearance().GetHeadBoneHeight()};
+    const float distanceSq =
+        SegmentSegmentDistanceSquared(pCamera->GetPosition(), pPlayer->GetPosition(), position, head, nullptr, nullptr);
+    const float radiusSq = m_fPersonalRadius * m_fPersonalRadius;
+    if (distanceSq < radiusSq && target > kCameraFadeFloor)
+    {
+        // The closer to the line of sight, the more the creature lets the player be seen through it.
+        SetModelAlpha(kCameraFadeFloor + distanceSq * (target - kCameraFadeFloor) / radiusSq);
+        // With the player inside it, it steps aside.
+        if (Vector::LengthSquared(pPlayer->GetPosition() - position) < radiusSq &&
+            m_AI.GetCurrentAction() != AI_ACTION_PLAY_ANIMATION)
+        {
+            const int32_t animation = kStepAsideAnimation;
+            const float speed = 1.0f;
+            const int32_t once = 1;
+            m_AI.AddActionToFront(AI_ACTION_PLAY_ANIMATION, AI_GROUP_NEW,
+                                  {{AI_PARAM_INT, &animation}, {AI_PARAM_FLOAT, &speed},
+                                   {AI_PARAM_FLOAT, &speed}, {AI_PARAM_INT, &once}});
+        }
+        return;
+    }
+    if (faded)
+        SetModelAlpha(target);
 }

@@ -141,6 +141,7 @@ void CCreature::Update()
             return;
         }
     }
+    UpdateCameraFade();
     UpdateCorpseFade(GameTimeMs());
 }
 

@@ -1,11 +1,15 @@
 // Statuses with their side effects, the chi and drunk meters in and out of fights the player takes no part
-// in, and the small queries the combat AI and scripts ask.
+// in, the small queries the combat AI and scripts ask, and whether a point is free to stand on.
 #include "creaturefixture.h"
+#include "../scene/animrig.h"
+#include "../world/walkmeshfixture.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "objects/aimaster.h"
 #include "objects/aivariantdata.h"
+#include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "scene/camera.h"
 #include "script/scriptevent.h"
 #include "world/trigger.h"
 #include "world/triggercombatarea.h"
@@ -16,6 +20,14 @@ namespace creaturetest
 {
 namespace
 {
+
+// An animation base whose body is a small scene rig, so that the creature has a body model to fade.
+class RigBodyAnimBase : public CCreatureAnimBase
+{
+public:
+    Gob* GetModel(uint8_t slot) override { return slot == CANIMBASE_CREATURE_BODY ? m_rig.Get() : nullptr; }
+    vesktest::AnimRig m_rig;
+};
 
 TEST(CreatureStatusSwitchTest, OnlyANewEntryOfAStatusTheCombatAIWatchesMakesItReplan)
 {
@@ -170,6 +182,62 @@ TEST_F(CreatureMeterTest, AFightWithoutThePlayerKeepsItsFightersMetersAndLives)
     EXPECT_FALSE(pCreature->IsDeathPrevented(0));
     pCreature->SetFlags(pCreature->GetFlags() | OBJECT_FLAG_PLOT);
     EXPECT_TRUE(pCreature->IsDeathPrevented(0));
+}
+
+TEST_F(CreatureMeterTest, APointIsFreeUnlessACreatureThatHoldsItsPlaceStandsThere)
+{
+    // Two creatures of radius 0.5 cover each other's point while the distance is below sqrt(1 - 0.2).
+    worldtest::AddFlatRoom(Area(), "floor", 0.0f, 0.0f, 20.0f, 20.0f, 0.0f);
+    CCreature* pAsker = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pOther->SetFlags(pOther->GetFlags() | OBJECT_FLAG_ACTIVE);
+    pOther->SetPosition(Vector{5.0f, 5.0f, 0.0f}, 0);
+    pOther->SetRoomIndex(0);
+    Player()->SetPosition(Vector{15.0f, 15.0f, 0.0f}, 0);
+    EXPECT_EQ(pAsker->IsPointFree(Vector{5.85f, 5.0f, 0.0f}, 0, OBJECT_INVALID), 0);
+    EXPECT_EQ(pAsker->IsPointFree(Vector{5.95f, 5.0f, 0.0f}, 0, OBJECT_INVALID), 1);
+    EXPECT_EQ(pAsker->IsPointFree(Vector{5.0f, 5.0f, 0.0f}, 0, pOther->GetObjectId()), 1) << "the one ignored";
+    EXPECT_EQ(pAsker->IsPointFree(Vector{30.0f, 5.0f, 0.0f}, 0, OBJECT_INVALID), 0) << "in no room";
+
+    // On its way elsewhere a creature gives way, unless the asker checks the flag.
+    const float x = 9.0f, y = 9.0f, z = 0.0f;
+    pOther->GetAI()->AddAction(AI_ACTION_MOVE_TO_POINT, 1, {{AI_PARAM_FLOAT, &x}, {AI_PARAM_FLOAT, &y},
+                                                            {AI_PARAM_FLOAT, &z}});
+    EXPECT_EQ(pAsker->IsPointFree(Vector{5.0f, 5.0f, 0.0f}, 0, OBJECT_INVALID), 1);
+    EXPECT_EQ(pAsker->IsPointFree(Vector{5.0f, 5.0f, 0.0f}, 1, OBJECT_INVALID), 0);
+    pOther->SetFlags(pOther->GetFlags() | 0x40u);
+    EXPECT_EQ(pAsker->IsPointFree(Vector{5.0f, 5.0f, 0.0f}, 1, OBJECT_INVALID), 1) << "flag 0x40 never holds";
+
+    // The player holds its point from any room.
+    Player()->SetFlags(Player()->GetFlags() | OBJECT_FLAG_ACTIVE);
+    EXPECT_EQ(pAsker->IsPointFree(Vector{15.0f, 15.5f, 0.0f}, 0, OBJECT_INVALID), 0);
+}
+
+TEST_F(CreatureMeterTest, ACreatureInTheCamerasWayFadesByItsDistanceAndStepsAsideFromThePlayer)
+{
+    // The line of sight from the camera at (0, 0, 0) to the player at (10, 0, 0) passes 0.3 from the
+    // creature's upright segment: with radius 0.5 it fades to 0.4 + 0.09 x 0.6 / 0.25 = 0.616.
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetAnimBase(std::make_unique<RigBodyAnimBase>());
+    pCreature->m_fPersonalRadius = 0.5f;
+    Campaign().GetCamera()->SetPosition(Vector{0.0f, 0.0f, 0.0f});
+    Player()->SetPosition(Vector{10.0f, 0.0f, 0.0f}, 0);
+    pCreature->SetPosition(Vector{5.0f, 0.3f, 0.0f}, 0);
+    pCreature->UpdateCameraFade();
+    EXPECT_NEAR(pCreature->m_fFadeAlpha, 0.616f, 1e-4f);
+    EXPECT_EQ(pCreature->GetAI()->GetCurrentAction(), 0) << "the player is not inside it";
+
+    pCreature->SetPosition(Vector{5.0f, 3.0f, 0.0f}, 0);
+    pCreature->UpdateCameraFade();
+    EXPECT_EQ(pCreature->m_fFadeAlpha, 1.0f) << "out of the way it shows again";
+
+    // The player walks into it: it fades and steps aside once.
+    Player()->SetPosition(Vector{5.0f, 3.2f, 0.0f}, 0);
+    pCreature->UpdateCameraFade();
+    pCreature->UpdateCameraFade();
+    EXPECT_LT(pCreature->m_fFadeAlpha, 1.0f);
+    ASSERT_EQ(pCreature->GetAI()->GetCurrentAction(), AI_ACTION_PLAY_ANIMATION);
+    EXPECT_EQ(pCreature->GetAI()->GetActionQueue().GetCount(), 1);
 }
 
 TEST_F(CreatureMeterTest, FocusModeOpensItsPanelOnEverySwitchInTheFirstChapterOnly)

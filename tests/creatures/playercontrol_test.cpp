@@ -7,6 +7,7 @@
 #include "../world/walkmeshfixture.h"
 #include "world/hexgrid.h"
 #include "world/pathfinder.h"
+#include "combat/styletable.h"
 #include "creatures/creatureappearance.h"
 #include "scene/camera.h"
 
@@ -173,6 +174,15 @@ TEST_F(PlayerControlTest, TheDragModelPullsTowardTheTopSpeed)
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 3.0f);
     Player()->SetStatus(18, 1, -1, 2.0f);
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 6.0f) << "focus mode doubles it";
+
+    // A fighter keeps a third over its style's reference pace; a style that names none leaves the body's.
+    Player()->m_bInCombat = 1;
+    Player()->m_nCurrentStyleId = 2;
+    CStyleTable::Shared().SetRecord(2, CStyleRecord{CQorString("st_test"), 3.0f});
+    EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 3.0f * 1.333f);
+    CStyleTable::Shared().SetRecord(2, CStyleRecord{});
+    EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 6.0f);
+    CStyleTable::Shared().Clear();
 }
 
 TEST_F(PlayerControlTest, ThePlayerRunsOnlyAfterARunUpForwardAndEasesOffNearItsTarget)
