@@ -295,6 +295,9 @@ public:
     // `ignoreId` are not asked; the player is asked wherever it stands. A creature flagged 0x40 never holds
     // its place; without checkFlag neither does one jumping or walking to a point (AI actions 1 and 5).
     int32_t IsPointFree(const Vector& point, int32_t checkFlag, uint32_t ignoreId);
+    // Takes up the triggers at the point of the area (the active one): those left and entered hear it. 1 when
+    // the creature was in triggers or finds some there; 0 for another area or no triggers either way.
+    int32_t RefreshTriggersAt(const Vector& point, uint32_t areaId);
     // Each update: a creature standing within its personal radius of the line from the camera to the player
     // fades toward 0.4 the closer it stands (and steps aside, animation 353, with the player inside it);
     // out of the way, or in a cutscene, it shows its own fade again.

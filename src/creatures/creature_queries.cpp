@@ -392,3 +392,17 @@ void CCreature::UpdateCameraFade()
     if (faded)
         SetModelAlpha(target);
 }
+
+int32_t CCreature::RefreshTriggersAt(const Vector& point, uint32_t areaId)
+{
+    CGameObject* pObject = GameObjectServices::FindObject(areaId);
+    CArea* pArea = pObject != nullptr ? pObject->AsArea() : nullptr;
+    if (pArea == nullptr || pArea != GameObjectServices::GetActiveArea())
+        return 0;
+    CTriggerIdList found;
+    GetTriggersAtPoint(point, &found, true);
+    if (m_TriggerIds.GetCount() == 0 && found.GetCount() == 0)
+        return 0;
+    // Placed there outright: the triggers it leaves and enters hear it, none may refuse.
+    return UpdateTriggersForMove(point, true) ? 1 : 0;
+}

@@ -240,6 +240,25 @@ TEST_F(CreatureMeterTest, ACreatureInTheCamerasWayFadesByItsDistanceAndStepsAsid
     EXPECT_EQ(pCreature->GetAI()->GetActionQueue().GetCount(), 1);
 }
 
+TEST_F(CreatureMeterTest, TriggersAreTakenUpAtAPointOfTheActiveAreaOnly)
+{
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 1, 0));
+    CTrigger* pTrigger = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    pTrigger->GetGeometry().SetVertices({Vector{4, 4, 0}, Vector{8, 4, 0}, Vector{8, 8, 0}, Vector{4, 8, 0}});
+    pTrigger->SetFlags(pTrigger->GetFlags() | OBJECT_FLAG_ACTIVE);
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->m_bTriggerUpdatePending = 0;
+    const uint32_t area = Area()->GetObjectId();
+    EXPECT_EQ(pCreature->RefreshTriggersAt(Vector{2, 6, 0}, area), 0) << "no triggers either way";
+    EXPECT_EQ(pCreature->RefreshTriggersAt(Vector{5, 6, 0}, 0x7FFFFFFu), 0) << "no such area";
+    EXPECT_EQ(pCreature->m_TriggerIds.GetCount(), 0);
+    EXPECT_EQ(pCreature->RefreshTriggersAt(Vector{5, 6, 0}, area), 1);
+    ASSERT_EQ(pCreature->m_TriggerIds.GetCount(), 1);
+    EXPECT_EQ(pCreature->m_TriggerIds[0], pTrigger->GetObjectId());
+    EXPECT_EQ(pCreature->RefreshTriggersAt(Vector{2, 6, 0}, area), 1) << "it was in one";
+    EXPECT_EQ(pCreature->m_TriggerIds.GetCount(), 0);
+}
+
 TEST_F(CreatureMeterTest, FocusModeOpensItsPanelOnEverySwitchInTheFirstChapterOnly)
 {
     CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
