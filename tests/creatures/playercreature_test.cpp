@@ -250,8 +250,12 @@ TEST_F(PlayerCreatureTest, EnteringAnAreaPlacesThePlayerOnTheWaypointAndEndsTheT
     auto body = std::make_unique<RecordingBody>();
     RecordingBody* model = body.get();
     player->SetAnimBase(std::move(body));
+    player->m_nPromptFloaty = 7;
+    player->m_bPromptShown = 1;
     player->EnterArea(player->m_sPendingWaypoint.CStr());
     EXPECT_TRUE(player->IsActive());
+    EXPECT_EQ(player->m_nPromptFloaty, -1) << "no use prompt from the area left";
+    EXPECT_EQ(player->m_bPromptShown, 0);
     EXPECT_EQ(player->GetPosition(), (Vector{5, 6, 0})) << "tags match without regard to case";
     EXPECT_EQ(player->GetOrientation(), (Vector{0, 1, 0}));
     EXPECT_EQ(model->placed, (Vector{5, 6, 0})) << "the body model stands where the player does";
