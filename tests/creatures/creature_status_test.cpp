@@ -3,6 +3,7 @@
 #include "creaturefixture.h"
 #include "../scene/animrig.h"
 #include "../world/walkmeshfixture.h"
+#include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "objects/aimaster.h"
@@ -29,7 +30,7 @@ public:
     vesktest::AnimRig m_rig;
 };
 
-TEST(CreatureStatusSwitchTest, OnlyANewEntryOfAStatusTheCombatAIWatchesMakesItReplan)
+TEST(CreatureStatusSwitchTest, ANewEntryMakesTheCombatAIReplanAndHealingShowsItsText)
 {
     struct Case
     {
@@ -47,6 +48,19 @@ TEST(CreatureStatusSwitchTest, OnlyANewEntryOfAStatusTheCombatAIWatchesMakesItRe
         creature.SetStatus(c.status, 0, -1, 2.0f);
         EXPECT_EQ(creature.m_bCombatAIChanged, 0) << c.status << ": present again, or switched off";
     }
+    // Healing (5) shows its text only for a creature whose status texts are on; switching off takes it down.
+    CreateFloatyLists();
+    CCreature healer(0x101u);
+    healer.SetStatus(5, 1, -1, 2.0f);
+    EXPECT_EQ(GetManagedFloatyCount(), 0);
+    healer.SetStatus(5, 0, -1, 2.0f);
+    healer.m_bStatusFloaty = 1;
+    healer.SetStatus(5, 1, -1, 2.0f);
+    healer.SetStatus(5, 1, -1, 2.0f);
+    EXPECT_EQ(GetManagedFloatyCount(), 1) << "once while it lasts";
+    healer.SetStatus(5, 0, -1, 2.0f);
+    EXPECT_EQ(GetManagedFloatyCount(), 0);
+
     // Off with a parameter takes only the first entry with it.
     CCreature creature(0x100u);
     creature.SetStatus(30, 1, 2, 2.0f);
