@@ -43,6 +43,7 @@ CCreature::~CCreature()
 void CCreature::Remove()
 {
     CGameObject::Remove();
+    m_bActivatedInArea = 0;
     RemoveCombatAnimationEvents();
     m_pAnimBase.reset();
     m_pAnimState.reset();

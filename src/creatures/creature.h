@@ -298,6 +298,9 @@ public:
     // Takes up the triggers at the point of the area (the active one): those left and entered hear it. 1 when
     // the creature was in triggers or finds some there; 0 for another area or no triggers either way.
     int32_t RefreshTriggersAt(const Vector& point, uint32_t areaId);
+    // Set by the activation into an area, cleared by deactivation and removal.
+    bool IsActivatedInArea() const { return m_bActivatedInArea != 0; }
+    int32_t m_bActivatedInArea = 0;
     // Each update: a creature standing within its personal radius of the line from the camera to the player
     // fades toward 0.4 the closer it stands (and steps aside, animation 353, with the player inside it);
     // out of the way, or in a cutscene, it shows its own fade again.

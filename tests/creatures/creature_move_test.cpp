@@ -1064,6 +1064,7 @@ TEST_F(CreatureActionTest, AHenchmanWaitsForItsRoomToLoadAndOnlyTheActiveOneStay
     EXPECT_EQ(pWaiting->GetAppearanceOverride(), 4) << "the record's appearance";
     EXPECT_EQ(pWaiting->m_nHenchmanState, 1);
     EXPECT_EQ(pWaiting->GetAnimBase(), nullptr) << "waits for its room";
+    EXPECT_FALSE(pWaiting->IsActivatedInArea());
     pWaiting->Update();
     EXPECT_EQ(pWaiting->m_nHenchmanState, 1);
 
@@ -1073,6 +1074,7 @@ TEST_F(CreatureActionTest, AHenchmanWaitsForItsRoomToLoadAndOnlyTheActiveOneStay
     pSummoned->Activate();
     Campaign().m_nCutsceneDepth = 0;
     EXPECT_EQ(pSummoned->m_nHenchmanState, 2);
+    EXPECT_TRUE(pSummoned->IsActivatedInArea());
     ASSERT_NE(pSummoned->GetAnimBase(), nullptr);
     EXPECT_FLOAT_EQ(pSummoned->m_fFadeAlpha, 0.0f);
     for (int frame = 0; frame < 5; ++frame)
@@ -1093,4 +1095,6 @@ TEST_F(CreatureActionTest, AHenchmanWaitsForItsRoomToLoadAndOnlyTheActiveOneStay
     EXPECT_TRUE(pSummoned->IsActive());
     EXPECT_EQ(pWaiting->m_nHenchmanState, 3);
     EXPECT_FALSE(pWaiting->IsActive());
+    EXPECT_FALSE(pWaiting->IsActivatedInArea()) << "put away";
+    EXPECT_TRUE(pSummoned->IsActivatedInArea());
 }
