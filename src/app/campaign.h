@@ -184,6 +184,7 @@ public:
     // Leaves one level of cutscene mode; nothing outside it.
     void EndCutscene(int32_t conversation, int32_t counted, int32_t keepCamera) override;
     int32_t GetCutsceneDepth() const override { return m_nCutsceneDepth; }
+    uint32_t GetChapter() const override { return m_nChapter; }
     // The player skips a cutscene: runs the skip script (as the player) and flashes the skip notice.
     void SkipCutscene();
     // Remembers a transition destination; the next frame's update carries it out when the area is known.

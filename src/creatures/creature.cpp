@@ -43,6 +43,7 @@ CCreature::~CCreature()
 void CCreature::Remove()
 {
     CGameObject::Remove();
+    m_bActivatedInArea = 0;
     RemoveCombatAnimationEvents();
     m_pAnimBase.reset();
     m_pAnimState.reset();
@@ -319,51 +320,9 @@ void CCreature::SetHealth(int32_t value)
         SetStatus(kStatusDying, 1, -1, 2.0f);
 }
 
-void CCreature::SetChi(float value)
-{
-    if (HasStatus(kStatusChiLocked))
-        return;
-    const float base = float(GetChiBase());
-    if (value > base)
-        value = base;
-    if (!(value > 0.0f))
-        value = 0.0f;
-    m_fChi = value;
-}
-
 void CCreature::RefillFocus()
 {
     m_fFocusPoints = float(GetFocusBase());
-}
-
-void CCreature::SetStatus(int status, int on, int parameter, float /*value*/)
-{
-    if (status < 0 || status >= kStatusCount)
-        return;
-    const int16_t id = int16_t(status);
-    if (on != 0)
-    {
-        const bool present = parameter == -1 ? m_Statuses.Has(id) : m_Statuses.FindIndexWithValue2(id, parameter) >= 0;
-        if (!present)
-            m_Statuses.Add(id, -1, parameter, 0);
-        return;
-    }
-    if (CStatusEntry* pEntry = m_Statuses.Find(id))
-    {
-        if (pEntry->m_nValue != -1)
-            RemoveManagedFloaty(uint32_t(pEntry->m_nValue), OBJECT_INVALID);
-    }
-    if (parameter == -1)
-        m_Statuses.Remove(id, 0, 1);
-    else
-        m_Statuses.RemoveAt(m_Statuses.FindIndexWithValue2(id, parameter), 0);
-}
-
-void CCreature::EndStatus17()
-{
-    // Switching off takes the status's floating text down with it. The script event that tells a
-    // fighting creature its block broke joins with the combat AI.
-    SetStatus(17, 0, -1, 2.0f);
 }
 
 bool CCreature::IsLargeCreature() const
@@ -485,9 +444,4 @@ bool CCreature::IsBadlyHurt() const
     if (base == 0)
         return false;
     return float(GetHealth()) / float(uint32_t(base)) < 0.3f;
-}
-
-bool CCreature::HasStatusWithParameter(int status, int parameter) const
-{
-    return status >= 0 && status < kStatusCount && m_Statuses.FindIndexWithValue2(int16_t(status), parameter) >= 0;
 }

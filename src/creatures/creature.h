@@ -148,7 +148,14 @@ public:
     void SetFocusBase(int32_t value);
     void SetDrunkBase(int32_t value);
     // Base of a meter by type: 0 health, 1 chi, 2 focus, 3 drunkenness.
-    int32_t GetStatBase(int32_t meter) const;
+    virtual int32_t GetStatBase(int32_t meter) const;
+    // Adds the amount to a meter's base: 0 health, 1 chi, 2 focus (its maximum), 3 drunkenness; other types
+    // change nothing. The flag (also the current value) is not used by the meters kept here.
+    virtual void ModifyStatBase(int32_t type, int32_t amount, int32_t flag);
+    // The creature's own social values ("Charm", "Intimidate", "Intuition"); the player adds its stats.
+    virtual int32_t GetCharm() const { return m_nCharm; }
+    virtual int32_t GetIntimidate() const { return m_nIntimidate; }
+    virtual int32_t GetIntuition() const { return m_nIntuition; }
     CQorString GetSoundset() const;
 
     // ---- Attributes, health, chi, focus
@@ -161,16 +168,25 @@ public:
         m_nMind = mind;
         m_nSpirit = spirit;
     }
+    void AddAttributes(int32_t body, int32_t mind, int32_t spirit)
+    {
+        m_nBody += body;
+        m_nMind += mind;
+        m_nSpirit += spirit;
+    }
     // The current health truncated toward zero.
     int32_t GetHealth() const { return m_fHealth < 0.0f ? 0 : int32_t(m_fHealth); }
     float GetHealthValue() const { return m_fHealth; }
     float GetChi() const { return m_fChi < 0.0f ? 0.0f : m_fChi; }
     // Clamped between 0 and the health base; reaching 0 starts dying (status 8).
     void SetHealth(int32_t value);
-    // Clamped between 0 and the chi base; ignored while status 46 is on.
-    void SetChi(float value);
+    // Clamped between 0 and the chi base; ignored while status 46 is on and, unless forced, in a fight the
+    // player takes no part in. The power-up amount never exceeds it; running out posts the creature a script
+    // event (11, integer 1022).
+    void SetChi(float value, int32_t force = 0);
     // Focus points back to the focus base.
     void RefillFocus();
+    void FillFocus() { RefillFocus(); }
     void SetAppearanceOverride(int32_t appearance) { m_nAppearanceOverride = appearance; }
     int32_t GetAppearanceOverride() const { return m_nAppearanceOverride; }
 
@@ -183,6 +199,11 @@ public:
     // entry {status, no floating text, parameter} unless one is there (any with parameter -1, else one
     // with that parameter). Off: with parameter -1 every entry of the status, else the first with it.
     void SetStatus(int status, int on, int parameter, float value);
+    // Whether an entry of the status has that parameter.
+    bool HasStatusWithParam(int status, int parameter) const;
+    bool HasStatusWithParameter(int status, int parameter) const { return HasStatusWithParam(status, parameter); }
+    // Set by effect handlers: status 5 coming on shows the healing text.
+    int32_t m_bStatusFloaty = 0;
     // The creature leaves status 17 (blocking), taking down the status's floating text; a hostile effect
     // arriving on a blocking creature calls it.
     void EndStatus17();
@@ -236,6 +257,54 @@ public:
     // The hit reaction a hit of `damage` of hit type `type` from a source of kind `source` calls for: the
     // reaction kind (13 blocked, 1 hit, 0 a knock-down) and its animation.
     void GetHitReaction(float damage, int32_t type, int32_t source, int32_t& kind, int32_t& animation);
+    // Drunkenness, at most the drunk base when the creature has one; not in a fight without the player.
+    void SetDrunk(float value);
+    float GetDrunk() const { return m_fDrunk; }
+    // Whether the creature stands in an active combat area the player takes no part in.
+    bool IsInFlaggedCombatArea() const;
+    bool IsOutOfCombatArea() const { return !IsInFlaggedCombatArea(); }
+    // Ends a chi power-up: the charge stage is stored, a shown chi crust ends, the amount and frame count
+    // go to 0, and status 23 (else 22) goes off.
+    void EndChiPowerUp(int32_t stage);
+    int32_t m_nChargeStage = 0;
+    static int32_t GetAlignmentCrustRow() { return 16; }
+    // Whether the creature stands elsewhere than at its last update.
+    bool HasMovedFromMark() const;
+    // Faction 5 or none of 0..8.
+    bool IsNeutralFaction() const;
+    // Whether this is the player's selected henchman.
+    bool IsActiveHenchman() const;
+    // Whether the creature may not die now: in a fight without the player, as a plot creature (object
+    // flag 0x20) or, with checkMinimum, while its health is down to its minimum.
+    bool IsDeathPrevented(int32_t checkMinimum) const;
+    // At most 9.
+    void SetAggressiveness(int32_t value);
+    // A changed combat template row makes the combat AI re-plan.
+    void SetCombatTemplate(int32_t row);
+    // Six values scripts set for the combat AI; an index outside 0..5 reads 0.
+    static constexpr int32_t kScriptCombatValues = 6;
+    float GetScriptCombatValue(int32_t index) const;
+    void SetScriptCombatValues(float a, float b, float c, float d, float e, float f);
+    float m_afScriptCombatValues[kScriptCombatValues] = {};
+    void SetPlotGiver(int32_t flag);
+    void SetTravelGiver(int32_t flag);
+    // The appearance override takes the blueprint's appearance.
+    void ResetAppearanceType();
+    // 1 when no other creature stands on the point of the active area (within their two personal radii),
+    // 0 when one does or the point is in no room. Creatures of other rooms, inactive or dead ones and
+    // `ignoreId` are not asked; the player is asked wherever it stands. A creature flagged 0x40 never holds
+    // its place; without checkFlag neither does one jumping or walking to a point (AI actions 1 and 5).
+    int32_t IsPointFree(const Vector& point, int32_t checkFlag, uint32_t ignoreId);
+    // Takes up the triggers at the point of the area (the active one): those left and entered hear it. 1 when
+    // the creature was in triggers or finds some there; 0 for another area or no triggers either way.
+    int32_t RefreshTriggersAt(const Vector& point, uint32_t areaId);
+    // Set by the activation into an area, cleared by deactivation and removal.
+    bool IsActivatedInArea() const { return m_bActivatedInArea != 0; }
+    int32_t m_bActivatedInArea = 0;
+    // Each update: a creature standing within its personal radius of the line from the camera to the player
+    // fades toward 0.4 the closer it stands (and steps aside, animation 353, with the player inside it);
+    // out of the way, or in a cutscene, it shows its own fade again.
+    void UpdateCameraFade();
 
     // ---- Appearance (creatures/creatureappearance.cpp)
     // The creature's appearance, made on first use for its animation base, its drive values read for the
@@ -287,7 +356,6 @@ public:
     void LoadGaitSpeeds();
     // The combat animation queue's return to the ready stance; nothing to return from yet.
     void ReturnToReady(float /*blend*/) {}
-    bool HasStatusWithParameter(int status, int parameter) const;
     // Model scale from the "Size" code (1 0.95, 2 1.05, 3 from the tag, else 1.0).
     static float ScaleFromTag(const CQorString& tag);
     float GetSizeScale() const { return m_fSizeScale; }
@@ -416,14 +484,15 @@ public:
     CQorString m_sHeadBoneName{"HeadBone"};
 
     // ---- Reaching and using objects (creatures/creature_reach.cpp)
-    // How far from an object the creature stands to use it, and within which distance it reaches it.
-    static constexpr float kInteractionDistance = 1.0f;
-    static constexpr float kReachRadius = 2.0f;
-    // Where the creature stands to use the object (on the line from the object toward the creature) and
-    // within which radius of the object it reaches it; 0 when the object is unknown or has no position.
+    // The point the creature uses the object at and its interaction radius; 0 when the object is missing or
+    // in no area. A creature: its position, radius 1.5. An area transition: its position; another trigger:
+    // its outline's first vertex, the creature's personal radius + 0.5. A placeable: its use point nearest
+    // to the creature, else its position. Others: their position. The radius is otherwise the personal one.
     int32_t GetInteractionPoint(uint32_t objectId, Vector& point, float& radius);
-    // Whether the creature reaches the object: both in the same area and the object within radius + slack.
-    bool IsInReachOf(uint32_t objectId, float radius, int32_t unused, float slack);
+    // Whether the creature reaches the object in its own area: an area transition by standing on it; else,
+    // unless skipLineTest, no wall between the two at chest height, and the interaction point within the
+    // reach rule (creatures/reachrule.h) for the interaction radius + extra.
+    bool IsInReachOf(uint32_t objectId, float extra, int32_t skipLineTest, float unused);
     // Queue ActionMoveToPoint (x, y, z, object, flags & 3, radius, value, a, b) at the tail or the head of
     // the creature's queue, then release its orientation lock. A player creature outside cutscene mode
     // queues nothing (its input moves it). 1.
@@ -721,6 +790,13 @@ protected:
     CGameObject_SoundSource m_SoundSource;
 
 private:
+    // Whether the other creature, standing where it stands, covers the point for this one; and whether it
+    // holds its place at all.
+    bool StandsOn(CCreature* pOther, const Vector& point) const;
+    bool HoldsItsPlace(CCreature* pOther, int32_t checkFlag) const;
+    // Focus mode's side effects on each switch of status 18: the focus panel (up to chapter 1), the sound's
+    // focus mode and the application's screen tint.
+    void ApplyFocusStatus(bool on);
     // The creature's own state back to its constructed values.
     void ResetCreatureState();
     void ResetInstanceFields();

@@ -1,12 +1,43 @@
-// Small creature queries the AI actions, combat, effects and scripts call: status parameters, meter values,
-// the alignment meter and the hit-reaction choice.
+// Small creature queries the AI actions, combat, effects and scripts call: status parameters, meters, the
+// alignment meter, the hit-reaction choice, fights the player takes no part in, factions and the values
+// scripts set for the combat AI.
 #include "creatures/creature.h"
+
+#include "base/geometry.h"
+#include "combat/crusteffect.h"
+#include "creatures/creatureappearance.h"
+#include "models/gob.h"
+#include "objects/aimaster.h"
+#include "objects/aivariantdata.h"
+#include "objects/gameobject_ai.h"
+#include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
+#include "scene/camera.h"
+#include "script/scriptevent.h"
+#include "world/area.h"
+#include "world/trigger.h"
 
 #include <algorithm>
 
 namespace
 {
 constexpr int kStatusBlocking = 17;
+constexpr int kStatusChiPowerUp = 22;
+constexpr int kStatusChiCharged = 23;
+// The script event a creature whose chi ran out hears: kind 11 with the integer 1022.
+constexpr uint16_t kScriptEventChiOut = 11;
+constexpr int32_t kChiOutValue = 1022;
+// Factions 0..8 exist; 5 is the neutral one.
+constexpr int32_t kNeutralFaction = 5;
+constexpr int32_t kLastFaction = 8;
+constexpr int32_t kMaxAggressiveness = 9;
+// Objects flagged so do not hold their place against others standing there.
+constexpr uint32_t kObjectFlagPassable = 0x40;
+// Two creatures stand on one point while their centres are closer than their radii less this (squared).
+constexpr float kStandClearance = 0.2f;
+// A creature in the camera's way fades down to this, and the animation it steps aside with.
+constexpr float kCameraFadeFloor = 0.4f;
+constexpr int32_t kStepAsideAnimation = 353;
 constexpr int kStatusAlignmentChanged = 80;
 constexpr int kStatusAlignmentDown = 82;
 constexpr int kStatusAlignmentUp = 83;
@@ -101,4 +132,277 @@ void CCreature::GetHitReaction(float damage, int32_t type, int32_t source, int32
         animation = 0;
         break;
     }
+}
+
+// ---- Meters
+
+bool CCreature::IsInFlaggedCombatArea() const
+{
+    // A fight the player takes no part in: its participants' meters and lives are the script's to keep.
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    const uint32_t playerId = pPlayer != nullptr ? pPlayer->GetObjectId() : OBJECT_INVALID;
+    for (int32_t i = 0; i < m_TriggerIds.GetCount(); ++i)
+    {
+        CGameObject* pObject = GameObjectServices::FindObject(m_TriggerIds[i]);
+        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
+        const CTriggerCombatArea* pCombat = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr;
+        if (pCombat != nullptr && pCombat->IsOn() && !pCombat->IsParticipant(playerId))
+            return true;
+    }
+    return false;
+}
+
+void CCreature::SetChi(float value, int32_t force)
+{
+    if ((force == 0 && IsInFlaggedCombatArea()) || HasStatus(kStatusChiLocked))
+        return;
+    const float before = GetChi();
+    const float base = float(GetChiBase());
+    if (value > base)
+        value = base;
+    if (!(value > 0.0f))
+        value = 0.0f;
+    m_fChi = value;
+    if (m_fChiPowerUpAmount > value)
+        m_fChiPowerUpAmount = value;
+    if (value == 0.0f && before > 0.0f)
+    {
+        // The creature's scripts hear that its chi ran out.
+        CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+        if (pMaster == nullptr)
+            return;
+        auto* pEvent = new CScriptEvent;
+        pEvent->m_nType = kScriptEventChiOut;
+        pEvent->SetInteger(0, kChiOutValue);
+        CAIVariantData payload;
+        payload.SetScriptEvent(pEvent);
+        pMaster->AddEvent(0, 0, GetObjectId(), GetObjectId(), AI_EVENT_SCRIPT_EVENT, payload);
+    }
+}
+
+void CCreature::SetDrunk(float value)
+{
+    if (IsInFlaggedCombatArea())
+        return;
+    if (m_bDrunkBaseOver != 0 || GetStaticCResObject() != nullptr)
+        value = std::min(value, float(GetDrunkBase()));
+    m_fDrunk = value;
+}
+
+void CCreature::EndChiPowerUp(int32_t stage)
+{
+    m_nChargeStage = stage;
+    if (m_bChiCrustShown != 0)
+    {
+        if (CCrustEffect* pCrust = CCrustEffect::Find(GetObjectId(), GetAlignmentCrustRow()))
+            CCrustEffect::End(pCrust);
+        m_bChiCrustShown = 0;
+    }
+    m_fChiPowerUpAmount = 0.0f;
+    m_nChiPowerUpFrames = 0;
+    if (HasStatus(kStatusChiCharged))
+        SetStatus(kStatusChiCharged, 0, -1, 2.0f);
+    else if (HasStatus(kStatusChiPowerUp))
+        SetStatus(kStatusChiPowerUp, 0, -1, 2.0f);
+}
+
+// ---- Places, factions and the combat AI's switches
+
+bool CCreature::HasMovedFromMark() const
+{
+    return const_cast<CCreature*>(this)->GetPosition() != m_vLastPosition;
+}
+
+bool CCreature::IsNeutralFaction() const
+{
+    const int32_t faction = const_cast<CCreature*>(this)->m_AI.GetFaction();
+    return faction == kNeutralFaction || faction < 0 || faction > kLastFaction;
+}
+
+bool CCreature::IsActiveHenchman() const
+{
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    if (pPlayer == nullptr)
+        return false;
+    uint32_t henchmanId = OBJECT_INVALID;
+    pPlayer->GetActiveHenchmanId(&henchmanId);
+    return henchmanId != OBJECT_INVALID && henchmanId == GetObjectId();
+}
+
+bool CCreature::IsDeathPrevented(int32_t checkMinimum) const
+{
+    if (IsInFlaggedCombatArea() || (m_nFlags & OBJECT_FLAG_PLOT) != 0)
+        return true;
+    if (checkMinimum != 0 && float(m_nMinimumHealth) >= m_fHealth)
+        return true;
+    // The player and its companion live on only while the camera holds a scene for them; the camera
+    // behaviours carry no hold yet.
+    return false;
+}
+
+void CCreature::SetAggressiveness(int32_t value)
+{
+    m_nAggressiveness = int16_t(std::min(value, kMaxAggressiveness));
+}
+
+void CCreature::SetCombatTemplate(int32_t row)
+{
+    if (uint16_t(row) != m_nCombatTemplate)
+    {
+        m_nCombatTemplate = uint16_t(row);
+        m_bCombatAIChanged = 1;
+    }
+}
+
+float CCreature::GetScriptCombatValue(int32_t index) const
+{
+    return index >= 0 && index < kScriptCombatValues ? m_afScriptCombatValues[index] : 0.0f;
+}
+
+void CCreature::SetScriptCombatValues(float a, float b, float c, float d, float e, float f)
+{
+    const float values[kScriptCombatValues] = {a, b, c, d, e, f};
+    std::copy(values, values + kScriptCombatValues, m_afScriptCombatValues);
+}
+
+void CCreature::SetPlotGiver(int32_t flag)
+{
+    m_bPlotGiver = flag;
+}
+
+void CCreature::SetTravelGiver(int32_t flag)
+{
+    m_bTravelGiver = flag;
+}
+
+void CCreature::ResetAppearanceType()
+{
+    const CCreatureBlueprint* pBlueprint = BlueprintOf<CCreatureBlueprint>(m_pStaticCResObject);
+    if (pBlueprint != nullptr)
+        SetAppearanceOverride(pBlueprint->GetAppearance());
+}
+
+void CCreature::ModifyStatBase(int32_t type, int32_t amount, int32_t /*flag*/)
+{
+    switch (type)
+    {
+    case 0:
+        SetHealthBase(GetHealthBase() + amount);
+        break;
+    case 1:
+        SetChiBase(GetChiBase() + amount);
+        break;
+    case 2:
+        SetFocusBase(GetFocusBase() + amount);
+        break;
+    case 3:
+        SetDrunkBase(GetDrunkBase() + amount);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CCreature::StandsOn(CCreature* pOther, const Vector& point) const
+{
+    const Vector d = pOther->GetPosition() - point;
+    const float reach = pOther->GetPersonalRadius() + m_fPersonalRadius;
+    return d.x * d.x + d.y * d.y + d.z * d.z <= reach * reach - kStandClearance;
+}
+
+bool CCreature::HoldsItsPlace(CCreature* pOther, int32_t checkFlag) const
+{
+    const bool passable = (pOther->GetFlags() & kObjectFlagPassable) != 0;
+    if (checkFlag != 0 && !passable)
+        return true;
+    if (passable)
+        return false;
+    // A creature on its way elsewhere (jumping or walking to a point) gives way.
+    const int32_t action = pOther->GetAI()->GetCurrentAction();
+    return action != AI_ACTION_JUMP_TO_POINT && action != AI_ACTION_MOVE_TO_POINT;
+}
+
+int32_t CCreature::IsPointFree(const Vector& point, int32_t checkFlag, uint32_t ignoreId)
+{
+    CArea* pArea = GameObjectServices::GetActiveArea();
+    const int32_t room = pArea != nullptr ? pArea->GetRoomIndexAtPoint(point) : -1;
+    if (room < 0)
+        return 0;
+    const int32_t slots = pArea->GetStaticCreatureCount() + pArea->GetDynamicCreatureCount();
+    for (int32_t i = 0; i < slots; ++i)
+    {
+        CCreature* pOther = pArea->GetCreatureSlot(i);
+        if (pOther == nullptr || pOther == this || !pOther->IsActive() || pOther->IsDead() ||
+            pOther->GetObjectId() == ignoreId || pOther->GetRoomIndex() != room)
+            continue;
+        if (HoldsItsPlace(pOther, checkFlag) && StandsOn(pOther, point))
+            return 0;
+    }
+    // The player lives in its own pool: asked the same, wherever its room.
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    if (!IsPlayer() && pPlayer != nullptr && pPlayer->IsActive() && !pPlayer->IsDead() &&
+        pPlayer->GetObjectId() != ignoreId && HoldsItsPlace(pPlayer, checkFlag) && StandsOn(pPlayer, point))
+        return 0;
+    return 1;
+}
+
+// ---- Standing between the camera and the player
+
+void CCreature::UpdateCameraFade()
+{
+    // The player's own fade belongs to its camera; a corpse or an arriving companion fades its own way.
+    if (IsPlayer() || IsDead() || HasStatus(kStatusDying) || m_bFadePending != 0 || m_fArrivalFadeLeft > 0.0f)
+        return;
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICamera* pCamera = pCampaign != nullptr ? pCampaign->GetCamera() : nullptr;
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+    if (pCamera == nullptr || pPlayer == nullptr || pBody == nullptr)
+        return;
+    const float target = m_fDestAlpha;
+    const bool faded = m_fFadeAlpha < target;
+    if (pCampaign->GetCutsceneDepth() > 0)
+    {
+        if (faded)
+            SetModelAlpha(target);
+        return;
+    }
+    const Vector position = GetPosition();
+    const Vector head = position + Vector{0.0f, 0.0f, GetAppearance().GetHeadBoneHeight()};
+    const float distanceSq =
+        SegmentSegmentDistanceSquared(pCamera->GetPosition(), pPlayer->GetPosition(), position, head, nullptr, nullptr);
+    const float radiusSq = m_fPersonalRadius * m_fPersonalRadius;
+    if (distanceSq < radiusSq && target > kCameraFadeFloor)
+    {
+        // The closer to the line of sight, the more the creature lets the player be seen through it.
+        SetModelAlpha(kCameraFadeFloor + distanceSq * (target - kCameraFadeFloor) / radiusSq);
+        // With the player inside it, it steps aside.
+        if (Vector::LengthSquared(pPlayer->GetPosition() - position) < radiusSq &&
+            m_AI.GetCurrentAction() != AI_ACTION_PLAY_ANIMATION)
+        {
+            const int32_t animation = kStepAsideAnimation;
+            const float speed = 1.0f;
+            const int32_t once = 1;
+            m_AI.AddActionToFront(AI_ACTION_PLAY_ANIMATION, AI_GROUP_NEW,
+                                  {{AI_PARAM_INT, &animation}, {AI_PARAM_FLOAT, &speed},
+                                   {AI_PARAM_FLOAT, &speed}, {AI_PARAM_INT, &once}});
+        }
+        return;
+    }
+    if (faded)
+        SetModelAlpha(target);
+}
+
+int32_t CCreature::RefreshTriggersAt(const Vector& point, uint32_t areaId)
+{
+    CGameObject* pObject = GameObjectServices::FindObject(areaId);
+    CArea* pArea = pObject != nullptr ? pObject->AsArea() : nullptr;
+    if (pArea == nullptr || pArea != GameObjectServices::GetActiveArea())
+        return 0;
+    CTriggerIdList found;
+    GetTriggersAtPoint(point, &found, true);
+    if (m_TriggerIds.GetCount() == 0 && found.GetCount() == 0)
+        return 0;
+    // Placed there outright: the triggers it leaves and enters hear it, none may refuse.
+    return UpdateTriggersForMove(point, true) ? 1 : 0;
 }

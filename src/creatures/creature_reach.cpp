@@ -1,14 +1,16 @@
 // How a creature reaches an object it is to use: where it stands for it, whether it is close enough, and
 // the queued walk that brings it there.
-//
-// Until placeables report walk-to points, a creature stands kInteractionDistance from the object on the
-// line toward itself and reaches the object from within kReachRadius of that point.
 #include "creatures/creature.h"
+#include "creatures/reachrule.h"
 
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
+#include "objects/proximityqueries.h"
+#include "world/area.h"
+#include "world/artplaceable.h"
+#include "world/trigger.h"
 
 using GameObjectServices::FindObject;
 
@@ -27,33 +29,60 @@ bool IgnoresQueuedMoves(CCreature* pCreature)
 int32_t CCreature::GetInteractionPoint(uint32_t objectId, Vector& point, float& radius)
 {
     CGameObject* pObject = FindObject(objectId);
-    if (pObject == nullptr || pObject->GetPositional() == nullptr)
+    if (pObject == nullptr || pObject->GetPositional() == nullptr || pObject->GetArea() == nullptr)
         return 0;
-    const Vector target = pObject->GetPosition();
-    Vector toCreature = GetPosition() - target;
-    toCreature.z = 0.0f;
-    Vector::Normalize(toCreature);
-    point = target + toCreature * kInteractionDistance;
-    radius = kReachRadius;
+    radius = GetPersonalRadius();
+    point = pObject->GetPosition();
+    if (pObject->AsCreature() != nullptr)
+    {
+        // Another creature is used from where it stands, whatever the size of the one asking.
+        radius = ReachRule::kCreatureRadius;
+        return 1;
+    }
+    if (CTrigger* pTrigger = pObject->AsTrigger())
+    {
+        if (pTrigger->GetStaticCResObject() != nullptr && pTrigger->GetIsAreaTransition() != 0)
+            return 1;
+        pTrigger->GetGeometry().GetFirstVertex(point);
+        radius += 0.5f;
+        return 1;
+    }
+    if (CArtPlaceable* pPlaceable = pObject->AsPlaceable())
+    {
+        // The placeable's use point nearest to the creature, turned with its model.
+        CProximityWorld& world = GetProximityWorld();
+        if (const Vector* local = world.GetNearestWalkToPoint(*pPlaceable, GetPosition()))
+        {
+            Vector turned;
+            Quaternion::Rotate(turned, world.GetModelOrientation(*pPlaceable), *local);
+            point = turned + pPlaceable->GetPosition();
+        }
+    }
     return 1;
 }
 
-bool CCreature::IsInReachOf(uint32_t objectId, float radius, int32_t /*unused*/, float slack)
+bool CCreature::IsInReachOf(uint32_t objectId, float extra, int32_t skipLineTest, float /*unused*/)
 {
     CGameObject* pObject = FindObject(objectId);
-    if (pObject == nullptr || pObject->GetPositional() == nullptr || pObject->GetArea() != GetArea())
+    CArea* pArea = GetArea();
+    if (pObject == nullptr || pArea == nullptr || pObject->GetArea() != pArea)
         return false;
-    // Measured from the interaction point, where the queued walk ends: a walk that arrives within the
-    // radius of that point must find the object in reach, or the action would queue the same walk again
-    // and again without the creature moving.
+    // An area transition is reached by standing on it.
+    if (CTrigger* pTrigger = pObject->AsTrigger();
+        pTrigger != nullptr && pTrigger->GetStaticCResObject() != nullptr && pTrigger->GetIsAreaTransition() != 0)
+        return pTrigger->GetGeometry().ContainsPoint(GetPosition());
     Vector point;
-    float interaction = 0.0f;
-    if (GetInteractionPoint(objectId, point, interaction) == 0)
+    float radius = 0.0f;
+    if (GetInteractionPoint(objectId, point, radius) == 0)
         return false;
-    Vector offset = GetPosition() - point;
-    offset.z = 0.0f;
-    const float reach = radius + slack;
-    return Vector::LengthSquared(offset) <= reach * reach;
+    // A wall between the two, at chest height, puts the object out of reach.
+    Vector hit;
+    if (skipLineTest == 0 &&
+        pArea->GetNearestWalkmeshIntersection(GetPosition() + Vector{0.0f, 0.0f, 1.0f},
+                                              point + Vector{0.0f, 0.0f, 1.0f}, &hit) == 0)
+        return false;
+    return ReachRule::Reaches(ReachRule::HorizontalDistanceSq(GetPosition(), point), radius + extra,
+                              pObject->AsCreature() != nullptr);
 }
 
 namespace

@@ -154,6 +154,7 @@ void CCreature::Update()
             return;
         }
     }
+    UpdateCameraFade();
     UpdateCorpseFade(GameTimeMs());
     if (!IsActive())
         return;
@@ -343,6 +344,7 @@ void CCreature::Activate()
     CGameObject::Activate();
     if (!PrepareHenchmanActivation())
         return;
+    m_bActivatedInArea = 1;
     // Just placed: the standing point it gets below takes no area transition.
     m_bTriggerUpdatePending = 1;
     // Without a template (or an appearance override) there is no appearance row to read.
@@ -557,6 +559,7 @@ void CCreature::Deactivate(int32_t keepActive)
         return;
     }
     m_AnimController.SetCurrent(-1);
+    m_bActivatedInArea = 0;
     CGameObject::Deactivate(keepActive);
     if (m_pAnimBase != nullptr)
         m_pAnimBase->SetScene(nullptr);

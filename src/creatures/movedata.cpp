@@ -167,6 +167,8 @@ void CMoveDataCreature::SetWishedVelocity(const Vector& v)
     float angle = 0.0f;
     int32_t index = 0;
     GetCombatMovementDirection(m_vFacing, v, &angle, &index);
+    if (CPlayerCreature* pPlayer = m_pCreature->AsPlayerCreature())
+        pPlayer->NoteCombatMove(index, angle);
     // The facing turned clockwise (seen from above) by the snapped angle, at the wished speed.
     Vector direction;
     Vector::RotateAboutAxis(direction, m_vFacing, Vector{0.0f, 0.0f, -1.0f}, angle / kRadToDeg);

@@ -1,6 +1,7 @@
 #include "creatures/playercontrol.h"
 
 #include "base/qordebug.h"
+#include "combat/styletable.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/movedata.h"
 #include "creatures/playercreature.h"
@@ -18,6 +19,7 @@ constexpr int kStatusNoSpeedScale = 45;
 constexpr int kStatusLunge = 27;
 constexpr int kStatusFreeAim = 93;
 constexpr float kFreeAimCone = 1.0471976f;
+constexpr float kStyleSpeedFactor = 1.333f;
 // The lunge's push is given once, on the first frame of its status.
 bool s_bLungeApplied = false;
 
@@ -81,7 +83,14 @@ float CPlayerControl::GetMaxSpeed() const
     const CPlayerCreature* pPlayer = GetPlayer();
     if (pPlayer == nullptr)
         return CCreatureAppearance::kDefaultMaxSpeed;
-    // In combat the fighting style's reference speed will take over; until styles exist the body's holds.
+    // A fighter moves at its style's pace, a third over the style's reference speed; without a style record
+    // that names one the body's top speed holds.
+    if (pPlayer->m_bInCombat != 0 && MoveAllowed(*pPlayer))
+    {
+        const CStyleRecord* pRecord = CStyleTable::Shared().GetRecord(pPlayer->m_nCurrentStyleId);
+        if (pRecord != nullptr && pRecord->m_fReferenceSpeed > 0.0f)
+            return pRecord->m_fReferenceSpeed * kStyleSpeedFactor;
+    }
     float speed = const_cast<CPlayerCreature*>(pPlayer)->GetAppearance().m_fMaxSpeedA;
     if (pPlayer->HasStatus(kStatusFocusMode))
         speed *= 2.0f;

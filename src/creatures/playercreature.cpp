@@ -83,6 +83,10 @@ void CPlayerCreature::ResetPlayerState()
     m_nStuckFrames = 0;
     m_bStuckFar = 0;
     m_fRunUpTimer = kRunUpDelay;
+    m_nCombatMoveIndex = 0;
+    m_bPendingMove = 0;
+    m_nPendingMoveFrames = 0;
+    m_fCombatMoveAngle = 0.0f;
     m_afCameraAngle[0] = m_afCameraAngle[1] = 0.0f;
     m_bSlowWalk = 0;
     m_GemHolder.Clear();
@@ -125,6 +129,7 @@ void CPlayerCreature::ResetHenchmanRecords()
             pTable->GetCellString(i, 1, record.m_sBaseResref);
         record.m_nCombatMode = uint32_t(pTable->GetIntOrZero(i, 2));
         record.m_nCombatModeType = uint32_t(pTable->GetIntOrZero(i, 9));
+        pTable->GetInt(i, "DescStrRef", record.m_nDescription);
     }
     m_nActiveHenchman = -1;
     m_nHenchLock = 0;
@@ -184,6 +189,9 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     // The tag may live in the pending fields cleared below.
     const CQorString tag(waypointTag != nullptr ? waypointTag : "");
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    // The use prompt of the area left went with its floaties.
+    m_nPromptFloaty = -1;
+    m_bPromptShown = 0;
     if (!GetActiveBit())
     {
         Activate();

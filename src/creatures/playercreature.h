@@ -58,6 +58,9 @@ struct CHenchmanRecord
     uint8_t m_nCurSubtype = 0;
     int32_t m_nFollowPlayer = 0;
     int32_t m_nCurrAppearance = -1;
+    // The companion's description and the line it speaks while the choice is locked (-1 none).
+    int32_t m_nDescription = 0;
+    int32_t m_nLockedLine = -1;
 };
 
 class CPlayerCreature : public CCreature
@@ -97,9 +100,9 @@ public:
     void EnterArea(const char* waypointTag);
 
     // ---- The player's frame (creatures/playercreature_update.cpp)
-    // The creature's update and then the player's own steps: the player control's speed, the focus meter
-    // and focus flag, the selection cycle reset on moving, the interaction selection (every second frame),
-    // the rewards statuses and the return to the player's own appearance.
+    // The creature's update and then the player's own steps: the focus meter and focus flag, the selection
+    // cycle reset on moving, the map explored around the player, the interaction selection (every second
+    // frame), the rewards statuses and the return to the player's own appearance.
     void Update() override;
     // The interaction selection step: the nearest area transition within reach is highlighted, and the
     // object the player most likely means (stepped through by the selection cycle) becomes the selection.
@@ -205,6 +208,40 @@ public:
     // The last frame's slide, which the next step may refuse to undo.
     CPendingMove m_PendingMove;
 
+    // ---- Queries (creatures/playercreature_queries.cpp)
+    uint32_t GetMoney() const { return m_nGold; }
+    // Henchman records by index; an index outside 0..12 reads its fallback (0, or -1 for the level, the
+    // combat mode and its type) and writes nothing.
+    int32_t GetHenchmanFlag(int32_t index, int32_t which) const;
+    int32_t GetHenchmanAvailable(int32_t index, int32_t which) const;
+    int32_t GetHenchmanLevel(int32_t index) const;
+    int32_t GetHenchmanRow(int32_t index) const;
+    int32_t GetHenchmanCombatModeType(int32_t index) const;
+    int32_t GetHenchmanDescription(int32_t index) const;
+    int32_t GetHenchmanFollowMode(int32_t index) const;
+    void SetHenchmanFollowMode(int32_t index, int32_t value);
+    void SetHenchmanPortraitType(int32_t index, int32_t value);
+    void SetHenchmanLockedLine(int32_t index, int32_t strRef);
+    // The henchman lock; 0 while no henchman is selected.
+    int32_t GetHenchLock() const;
+    // Types 4, 5 and 6 are Body, Mind and Spirit (at least 1); the rest are the creature's meters.
+    int32_t GetStatBase(int32_t meter) const override;
+    // A point of Body, Mind or Spirit brings 10 of the health, focus or chi base with it.
+    void ModifyStatBase(int32_t type, int32_t amount, int32_t flag) override;
+    // Half the sum of two stats rounded up, plus the creature's own value: Charm of Body and Mind,
+    // Intimidate of Body and Spirit, Intuition of Spirit and Mind.
+    int32_t GetCharm() const override;
+    int32_t GetIntimidate() const override;
+    int32_t GetIntuition() const override;
+    // The move the input side leaves for the move data: from and to points and its age in frames. An age of
+    // 30 frames or more clears it instead.
+    bool HasPendingMove() const { return m_bPendingMove != 0; }
+    Vector GetPendingMoveFrom() const { return m_vPendingMoveFrom; }
+    Vector GetPendingMoveTo() const { return m_vPendingMoveTo; }
+    int32_t GetPendingMoveFrames() const { return m_nPendingMoveFrames; }
+    void ClearPendingMove() { m_bPendingMove = 0; }
+    void SetPendingMove(const Vector& from, const Vector& to, int32_t frames);
+
     // ---- Control (creatures/playercreature_control.cpp)
     // The player control; made when player control first starts in an area, owned here.
     CPlayerControl* GetPlayerControl() const { return m_pPlayerControl.get(); }
@@ -226,6 +263,11 @@ public:
     // The run-up delay a combat move restarts: no running before it runs out.
     static constexpr float kRunUpDelay = 0.2f;
     float m_fRunUpTimer = kRunUpDelay;
+    // The way of the last move in a fight (the combat direction index and its snapped angle): the move data
+    // tells it, and it runs the run-up down (forward and its diagonals) or restarts it.
+    void NoteCombatMove(int32_t index, float angle);
+    int32_t m_nCombatMoveIndex = 0;
+    float m_fCombatMoveAngle = 0.0f;
     // The turn the camera asks of the player (degrees; the player turns by a quarter of their sum).
     float m_afCameraAngle[2] = {};
     int32_t m_bSlowWalk = 0;
@@ -288,6 +330,13 @@ public:
     int32_t SendCombatCameraEvent(int32_t row);
 
 private:
+    const CHenchmanRecord* HenchmanRecord(int32_t index) const;
+    CHenchmanRecord* HenchmanRecord(int32_t index);
+    int32_t m_bPendingMove = 0;
+    Vector m_vPendingMoveFrom = {0.0f, 0.0f, 0.0f};
+    Vector m_vPendingMoveTo = {0.0f, 0.0f, 0.0f};
+    int32_t m_nPendingMoveFrames = 0;
+
     void ResetPlayerState();
     int LoadHenchmen(CResGFF* pGFF, CResStruct* pStruct);
     // The henchmen's store of a load: every store of its tag goes and a new one reads the struct.

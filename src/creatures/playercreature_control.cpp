@@ -123,3 +123,14 @@ void CPlayerCreature::UnstickFromGeometry(int32_t stuck)
         m_bStuckFar = 0;
     }
 }
+
+void CPlayerCreature::NoteCombatMove(int32_t index, float angle)
+{
+    m_nCombatMoveIndex = index;
+    m_fCombatMoveAngle = angle;
+    // Forward and the two forward diagonals keep counting the run-up down; any other way restarts it.
+    if (index == 0 || index == 4 || index == 5)
+        m_fRunUpTimer -= GetFrameSeconds();
+    else
+        m_fRunUpTimer = kRunUpDelay;
+}

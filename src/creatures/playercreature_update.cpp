@@ -44,6 +44,8 @@ constexpr float kSelectionEyeHeight = 1.5f;
 // The player slows from running near its target: none within 2.0, easing up to 2.5.
 constexpr float kRunStopDistance = 2.0f;
 constexpr float kRunEaseDistance = 2.5f;
+// Seconds from the end of the run-up to full running.
+constexpr float kRunUpRamp = 0.25f;
 constexpr int32_t kActionDrive = 28;
 constexpr int32_t kDriveOff = 0;
 constexpr int32_t kDriveRunning = 1;
@@ -103,6 +105,9 @@ void CPlayerCreature::Update()
     if (std::sqrt(moved.x * moved.x + moved.y * moved.y + moved.z * moved.z) > kMovedDistance)
         m_nSelectionCycle = 0;
     m_vSelectionPosition = position;
+    // Where the player walks, the area's map is explored.
+    if (CArea* pArea = GetArea())
+        pArea->RevealFogOfWar(position);
 
     if ((m_nUpdateCount & 1u) == 0)
         UpdateInteractionSelection();
@@ -276,7 +281,13 @@ float CPlayerCreature::GetRunFactor() const
 {
     if (HasStatus(kStatusNoRunning))
         return 0.0f;
+    // No running before the run-up ran out moving forward, then full running a quarter second later.
+    const float h = m_fRunUpTimer;
     float factor = 1.0f;
+    if (h > 0.0f || m_nCombatMoveIndex != 0)
+        factor = 0.0f;
+    else if (h > -kRunUpRamp)
+        factor = -h / kRunUpRamp;
     if (CGameObject* pTarget = GameObjectServices::FindObject(m_nCurrentTargetId); pTarget && pTarget != this)
     {
         const Vector d = pTarget->GetPosition() - const_cast<CPlayerCreature*>(this)->GetPosition();

@@ -50,4 +50,6 @@ public:
     // The application reads no input while the token lives (a camera blend that must not be steered). Without
     // an application behind it the token is a plain object, so holding one stays observable.
     virtual std::unique_ptr<CApplicationToken> RequestNoInputState() { return std::make_unique<CApplicationToken>(); }
+    // Recomputes the screen tint from focus mode and the player's state.
+    virtual void UpdateScreenTint() {}
 };

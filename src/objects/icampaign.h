@@ -87,6 +87,8 @@ public:
     virtual void EndCutscene(int32_t conversation, int32_t counted, int32_t keepCamera) = 0;
     // Nested cutscenes; 0 outside cutscene mode.
     virtual int32_t GetCutsceneDepth() const = 0;
+    // The story's chapter ("Chapter"); 1 at the start.
+    virtual uint32_t GetChapter() const { return 1; }
     // A cutscene camera animation holds a conversation wait.
     virtual bool IsCameraAnimWaiting() const = 0;
     // The creature speaking to the player; the invalid id for none.

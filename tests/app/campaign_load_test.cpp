@@ -28,6 +28,8 @@ struct CampaignFile
     uint32_t version = 0;
     // An area listed before the sample's, which then stands at index 1 and is the player's current area.
     bool withAreaBefore = false;
+    // An edited save whose player lists more henchman records than there are slots.
+    bool playerWithTooManyHenchmen = false;
 };
 
 vesktest::Bytes BuildCampaignFile(const CampaignFile& file)
@@ -75,6 +77,18 @@ vesktest::Bytes BuildCampaignFile(const CampaignFile& file)
         gff.WriteFieldResRef(&player, CResRef("pc_wanderer"), "ResRef");
         if (file.withAreaBefore)
             gff.WriteFieldInt(&player, 1, "CurrentArea");
+        if (file.playerWithTooManyHenchmen)
+        {
+            CResStruct henchmen;
+            gff.AddStructField(&henchmen, &player, "Henchmen", 0);
+            CResList records;
+            gff.AddListField(&records, &henchmen, "HenchList");
+            for (int32_t i = 0; i <= CPlayerCreature::kHenchmanSlotCount; ++i)
+            {
+                CResStruct record;
+                gff.AddListElement(&record, &records, 0);
+            }
+        }
         CResStruct positional;
         gff.AddStructField(&positional, &player, "Positional", 0);
         gff.WriteFieldVector(&positional, Vector(2.0f, 3.0f, 0.0f), "Position");
@@ -177,6 +191,8 @@ TEST_F(CampaignLoad, AFileMissingWhatALoadNeedsFailsIt)
         {[](CampaignFile& f) { f.withAreaList = false; }, "CCampaign::LoadCampaignData - Area List FAILED\n"},
         {[](CampaignFile& f) { f.withCampaignStruct = false; },
          "CCampaign::LoadCampaignData - GetStructFromStruct FAILED\n"},
+        {[](CampaignFile& f) { f.playerWithTooManyHenchmen = true; },
+         "CCampaign::LoadCampaignData - Load objects FAILED\n"},
         {[](CampaignFile& f) { f.version = 7; }, "CCampaign::LoadCampaignData - VERSION FAILED\n"},
     };
     for (const auto& c : cases)

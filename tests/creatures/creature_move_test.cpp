@@ -644,8 +644,8 @@ TEST_F(CreatureActionTest, AFollowWalksChecksTheReachWaitsAndFollowsAgainTillIts
 
 TEST_F(CreatureActionTest, ACheckToReachAnObjectGoesByTheReachRuleFromTheInteractionPoint)
 {
-    // The walker stands d west of the point one unit in front of its target, from where it uses it. With a
-    // reach radius of 1.5 a creature is reached while d² <= 5 x 1.6² + 0.5 = 13.3 (d about 3.65).
+    // The walker stands d west of its target, which it uses from where the target stands. With a reach
+    // radius of 1.5 a creature is reached while d² <= 5 x 1.6² + 0.5 = 13.3 (d about 3.65).
     MakeGround();
     CCreature* pTarget = Object<CCreature>(kObjectTypeCreature, 1, true);
     pTarget->SetPosition(Vector{12.0f, 5.0f, 0.0f}, 0);
@@ -659,7 +659,7 @@ TEST_F(CreatureActionTest, ACheckToReachAnObjectGoesByTheReachRuleFromTheInterac
     {
         CCreature* pWalker = Object<CCreature>(kObjectTypeCreature, 0, true);
         pWalker->GetAI()->ClearAllActions();
-        pWalker->SetPosition(Vector{11.0f - c.d, 5.0f, 0.0f}, 0);
+        pWalker->SetPosition(Vector{12.0f - c.d, 5.0f, 0.0f}, 0);
         const int32_t mode = 1;
         const float range = 1.0f;
         const float reach = 1.5f;
@@ -680,6 +680,48 @@ TEST_F(CreatureActionTest, ACheckToReachAnObjectGoesByTheReachRuleFromTheInterac
     EXPECT_TRUE(ReachRule::Reaches(12.6f, 1.0f, false));
     EXPECT_FALSE(ReachRule::Reaches(12.7f, 1.0f, false));
     EXPECT_FALSE(ReachRule::Reaches(12.6f, 1.0f, true));
+}
+
+TEST_F(CreatureActionTest, ReachGoesByTheTargetsKindFromItsInteractionPoint)
+{
+    // A creature is used from where it stands with radius 1.5: reached up to d² 5 x 1.6² + 0.5 = 13.3,
+    // however small the asker. Another object is used from its position with the asker's personal radius:
+    // 1.0 reaches up to d² 10 x 1.1² + 0.5 = 12.6. Extra reach widens the radius.
+    MakeGround();
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 1, 0));
+    CCreature* pTarget = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pTarget->SetPosition(Vector{12.0f, 5.0f, 0.0f}, 0);
+    auto* pChest = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
+    ASSERT_NE(pChest, nullptr);
+    pChest->GetPositional()->SetPosition({12.0f, 5.0f, 0.0f});
+    CCreature* pAsker = Object<CCreature>(kObjectTypeCreature, 0, true);
+    struct Case
+    {
+        uint32_t target;
+        float personalRadius;
+        float dSquared;
+        float extra;
+        bool reached;
+    };
+    const uint32_t creature = pTarget->GetObjectId();
+    const uint32_t chest = pChest->GetObjectId();
+    for (const Case& c : {Case{creature, 0.2f, 13.25f, 0.0f, true}, Case{creature, 0.2f, 13.4f, 0.0f, false},
+                          Case{creature, 3.0f, 13.4f, 0.0f, false}, Case{creature, 0.2f, 13.4f, 0.1f, true},
+                          Case{chest, 1.0f, 12.55f, 0.0f, true}, Case{chest, 1.0f, 12.7f, 0.0f, false},
+                          Case{chest, 0.5f, 12.55f, 0.0f, false}})
+    {
+        pAsker->m_fPersonalRadius = c.personalRadius;
+        pAsker->SetPosition(Vector{12.0f - std::sqrt(c.dSquared), 5.0f, 0.0f}, 0);
+        EXPECT_EQ(pAsker->IsInReachOf(c.target, c.extra, 0, 0.0f), c.reached)
+            << (c.target == creature ? "creature" : "chest") << " d2 " << c.dSquared << " extra " << c.extra;
+    }
+    Vector point;
+    float radius = 0.0f;
+    pAsker->m_fPersonalRadius = 3.0f;
+    ASSERT_EQ(pAsker->GetInteractionPoint(creature, point, radius), 1);
+    EXPECT_EQ(radius, 1.5f) << "whatever the asker's size";
+    EXPECT_EQ(point, pTarget->GetPosition());
+    EXPECT_EQ(pAsker->GetInteractionPoint(0x7FFFFu, point, radius), 0) << "a missing object";
 }
 
 TEST_F(CreatureActionTest, AMovingTargetIsSearchedForAgainOnlyWhenItMovedFarForTheWayLeft)
@@ -1093,6 +1135,7 @@ TEST_F(CreatureActionTest, AHenchmanWaitsForItsRoomToLoadAndOnlyTheActiveOneStay
     EXPECT_EQ(pWaiting->GetAppearanceOverride(), 4) << "the record's appearance";
     EXPECT_EQ(pWaiting->m_nHenchmanState, 1);
     EXPECT_EQ(pWaiting->GetAnimBase(), nullptr) << "waits for its room";
+    EXPECT_FALSE(pWaiting->IsActivatedInArea());
     pWaiting->Update();
     EXPECT_EQ(pWaiting->m_nHenchmanState, 1);
 
@@ -1102,6 +1145,7 @@ TEST_F(CreatureActionTest, AHenchmanWaitsForItsRoomToLoadAndOnlyTheActiveOneStay
     pSummoned->Activate();
     Campaign().m_nCutsceneDepth = 0;
     EXPECT_EQ(pSummoned->m_nHenchmanState, 2);
+    EXPECT_TRUE(pSummoned->IsActivatedInArea());
     ASSERT_NE(pSummoned->GetAnimBase(), nullptr);
     EXPECT_FLOAT_EQ(pSummoned->m_fFadeAlpha, 0.0f);
     for (int frame = 0; frame < 5; ++frame)
@@ -1122,4 +1166,6 @@ TEST_F(CreatureActionTest, AHenchmanWaitsForItsRoomToLoadAndOnlyTheActiveOneStay
     EXPECT_TRUE(pSummoned->IsActive());
     EXPECT_EQ(pWaiting->m_nHenchmanState, 3);
     EXPECT_FALSE(pWaiting->IsActive());
+    EXPECT_FALSE(pWaiting->IsActivatedInArea()) << "put away";
+    EXPECT_TRUE(pSummoned->IsActivatedInArea());
 }

@@ -7,6 +7,7 @@
 #include "../world/walkmeshfixture.h"
 #include "world/hexgrid.h"
 #include "world/pathfinder.h"
+#include "combat/styletable.h"
 #include "creatures/creatureappearance.h"
 #include "scene/camera.h"
 
@@ -173,6 +174,52 @@ TEST_F(PlayerControlTest, TheDragModelPullsTowardTheTopSpeed)
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 3.0f);
     Player()->SetStatus(18, 1, -1, 2.0f);
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 6.0f) << "focus mode doubles it";
+
+    // A fighter keeps a third over its style's reference pace; a style that names none leaves the body's.
+    Player()->m_bInCombat = 1;
+    Player()->m_nCurrentStyleId = 2;
+    CStyleTable::Shared().SetRecord(2, CStyleRecord{CQorString("st_test"), 3.0f});
+    EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 3.0f * 1.333f);
+    CStyleTable::Shared().SetRecord(2, CStyleRecord{});
+    EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 6.0f);
+    CStyleTable::Shared().Clear();
+}
+
+TEST_F(PlayerControlTest, ThePlayerRunsOnlyAfterARunUpForwardAndEasesOffNearItsTarget)
+{
+    // The run-up counts down while the fight moves forward (or a forward diagonal); the factor then rises
+    // over a quarter second. Within 2.0 of the target there is no running, up to 2.5 at most 2 x (d - 2).
+    CPlayerCreature* player = Player();
+    CCreature* target = Object<CCreature>(kObjectTypeCreature, 0, true);
+    struct Case
+    {
+        float timer;
+        int32_t index;
+        float targetDistance; // 0: no target
+        float factor;
+    };
+    for (const Case& c : {Case{0.1f, 0, 0.0f, 0.0f}, Case{-0.1f, 1, 0.0f, 0.0f}, Case{-0.1f, 0, 0.0f, 0.4f},
+                          Case{-0.3f, 0, 0.0f, 1.0f}, Case{-0.3f, 0, 2.2f, 0.4f}, Case{-0.3f, 0, 1.9f, 0.0f},
+                          Case{-0.05f, 0, 2.4f, 0.2f}, Case{-0.3f, 0, 3.0f, 1.0f}})
+    {
+        player->m_fRunUpTimer = c.timer;
+        player->m_nCombatMoveIndex = c.index;
+        player->SetCurrentTargetId(c.targetDistance > 0.0f ? target->GetObjectId() : OBJECT_INVALID);
+        target->SetPosition(Vector{10.0f + c.targetDistance, 10.0f, 0.0f}, 0);
+        EXPECT_NEAR(player->GetRunFactor(), c.factor, 1e-5f) << c.timer << " index " << c.index << " at "
+                                                            << c.targetDistance;
+    }
+    player->SetStatus(72, 1, -1, 2.0f);
+    EXPECT_EQ(player->GetRunFactor(), 0.0f) << "status 72 forbids running";
+
+    // The move data reports the way of each fighting step: forward counts the run-up down, back restarts it.
+    CCreature::s_fFrameTimeOverride = 0.05f;
+    player->m_fRunUpTimer = CPlayerCreature::kRunUpDelay;
+    player->NoteCombatMove(0, 0.0f);
+    player->NoteCombatMove(4, 45.0f);
+    EXPECT_NEAR(player->m_fRunUpTimer, CPlayerCreature::kRunUpDelay - 0.1f, 1e-5f);
+    player->NoteCombatMove(2, 180.0f);
+    EXPECT_EQ(player->m_fRunUpTimer, CPlayerCreature::kRunUpDelay);
 }
 
 TEST_F(PlayerControlTest, AStuckPlayerWaitsTwentyNineFramesAndSearchesOnTheThirtieth)

@@ -13,6 +13,67 @@ namespace
 {
 using vesktest::Bytes;
 
+TEST(PlayerQueriesTest, StatsBringTheirMeterBasesAndMakeTheSocialValues)
+{
+    CPlayerCreature player(0x1234u);
+    player.SetAttributes(0, 4, -2);
+    EXPECT_EQ(player.GetStatBase(4), 1) << "a Body of 0 reads 1";
+    EXPECT_EQ(player.GetStatBase(6), 1) << "a negative Spirit reads 1";
+    player.SetHealthBase(100);
+    player.SetFocusBase(30);
+    player.SetChiBase(40);
+    EXPECT_EQ(player.GetStatBase(0), 100) << "the meters stay the creature's";
+
+    player.ModifyStatBase(5, 2, 1);
+    EXPECT_EQ(player.GetStatBase(5), 6);
+    EXPECT_EQ(player.GetFocusBase(), 50) << "ten of the focus base per point of Mind";
+    player.ModifyStatBase(4, 3, 0);
+    player.ModifyStatBase(6, 1, 0);
+    EXPECT_EQ(player.GetHealthBase(), 130);
+    EXPECT_EQ(player.GetChiBase(), 50);
+    player.ModifyStatBase(1, 5, 0);
+    EXPECT_EQ(player.GetChiBase(), 55) << "a meter type goes to the creature as it is";
+
+    player.SetAttributes(3, 4, 1);
+    player.m_nCharm = 2;
+    EXPECT_EQ(player.GetCharm(), 4 + 2) << "the ceiling of 3.5, and the creature's own charm";
+    EXPECT_EQ(player.GetIntimidate(), 2);
+    EXPECT_EQ(player.GetIntuition(), 3);
+}
+
+TEST(PlayerQueriesTest, AStalePendingMoveAndAnIndexBeyondTheHenchmenChangeNothing)
+{
+    CPlayerCreature player(0x1234u);
+    player.SetPendingMove(Vector{1, 2, 0}, Vector{3, 4, 0}, 29);
+    ASSERT_TRUE(player.HasPendingMove());
+    EXPECT_EQ(player.GetPendingMoveTo(), (Vector{3, 4, 0}));
+    EXPECT_EQ(player.GetPendingMoveFrames(), 29);
+    player.SetPendingMove(Vector{5, 5, 0}, Vector{6, 6, 0}, 30);
+    EXPECT_FALSE(player.HasPendingMove()) << "30 frames or more clear it";
+
+    player.m_aHenchmanRecords[12].m_nFollowPlayer = 1;
+    player.m_aHenchmanRecords[12].m_nLevel = 4;
+    for (const int32_t index : {13, -1})
+    {
+        EXPECT_EQ(player.GetHenchmanFlag(index, 0), 0);
+        EXPECT_EQ(player.GetHenchmanAvailable(index, 1), 0);
+        EXPECT_EQ(player.GetHenchmanLevel(index), -1);
+        EXPECT_EQ(player.GetHenchmanRow(index), -1);
+        EXPECT_EQ(player.GetHenchmanCombatModeType(index), -1);
+        EXPECT_EQ(player.GetHenchmanDescription(index), 0);
+        EXPECT_EQ(player.GetHenchmanFollowMode(index), 0);
+        player.SetHenchmanFollowMode(index, 7);
+        player.SetHenchmanPortraitType(index, 7);
+        player.SetHenchmanLockedLine(index, 7);
+    }
+    EXPECT_EQ(player.GetHenchmanFollowMode(12), 1) << "the last record is untouched";
+    EXPECT_EQ(player.GetHenchmanLevel(12), 4);
+    player.m_nHenchLock = 1;
+    EXPECT_EQ(player.GetHenchLock(), 0) << "no henchman selected";
+    player.m_nActiveHenchman = 3;
+    EXPECT_EQ(player.GetHenchLock(), 1);
+}
+
 class PlayerCreatureTest : public worldtest::WorldTest
 {
 protected:
@@ -189,8 +250,12 @@ TEST_F(PlayerCreatureTest, EnteringAnAreaPlacesThePlayerOnTheWaypointAndEndsTheT
     auto body = std::make_unique<RecordingBody>();
     RecordingBody* model = body.get();
     player->SetAnimBase(std::move(body));
+    player->m_nPromptFloaty = 7;
+    player->m_bPromptShown = 1;
     player->EnterArea(player->m_sPendingWaypoint.CStr());
     EXPECT_TRUE(player->IsActive());
+    EXPECT_EQ(player->m_nPromptFloaty, -1) << "no use prompt from the area left";
+    EXPECT_EQ(player->m_bPromptShown, 0);
     EXPECT_EQ(player->GetPosition(), (Vector{5, 6, 0})) << "tags match without regard to case";
     EXPECT_EQ(player->GetOrientation(), (Vector{0, 1, 0}));
     EXPECT_EQ(model->placed, (Vector{5, 6, 0})) << "the body model stands where the player does";

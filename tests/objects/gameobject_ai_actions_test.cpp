@@ -169,7 +169,8 @@ protected:
 
 // ---- Opening and closing ------------------------------------------------------------------------------
 
-// Five units from the door, the creature stands four from its interaction point: beyond reach, so it walks.
+// Five units from the door, whose interaction point is its own position without use points: beyond reach,
+// so it walks.
 TEST_F(GenericActionsTest, OpenFromFiveUnitsWalksFirstThenPostsTheOpenRequestAndWaits)
 {
     CCreature* creature = Creature(0, {-2.0f, 0.0f, 0.0f});
@@ -188,17 +189,17 @@ TEST_F(GenericActionsTest, OpenFromFiveUnitsWalksFirstThenPostsTheOpenRequestAnd
     EXPECT_NE(copy->m_nGroupId, first->m_nGroupId) << "the copy takes a new group";
     EXPECT_EQ(move->m_nGroupId, copy->m_nGroupId);
     EXPECT_EQ(copy->GetObjectIdParameter(0), doorId);
-    EXPECT_EQ(move->GetFloatParameter(0), 2.0f) << "the interaction point, one unit before the door";
+    EXPECT_EQ(move->GetFloatParameter(0), 3.0f) << "the interaction point, the door's own position";
     EXPECT_EQ(move->GetObjectIdParameter(3), kInvalidObjectId);
     EXPECT_EQ(move->GetIntParameter(4), 0);
-    EXPECT_EQ(move->GetFloatParameter(5), CCreature::kReachRadius);
+    EXPECT_EQ(move->GetFloatParameter(5), creature->GetPersonalRadius()) << "the interaction radius";
     EXPECT_TRUE(Events().empty()) << "nothing opens before the walk";
     delete first;
 
     // Through the queue: the walk ends the first run, the copy then opens.
     Run(ai);
     EXPECT_EQ(QueuedIds(ai), (std::vector<int32_t>{AI_ACTION_OPEN_OBJECT}));
-    EXPECT_EQ(creature->GetPosition().x, 2.0f);
+    EXPECT_EQ(creature->GetPosition().x, 3.0f) << "at the interaction point";
     EXPECT_TRUE(Events().empty());
     Run(ai);
     EXPECT_EQ(Events(), (std::vector<Posted>{{AI_EVENT_OPEN_OBJECT, creature->GetObjectId(), doorId, -1}}));

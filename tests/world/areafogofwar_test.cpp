@@ -184,6 +184,23 @@ TEST_F(AreaFogOfWar, TheExploredCellsComeBackFromTheSaveAndBadSizesAreRefused)
 
 } // namespace
 
+TEST_F(AreaFogOfWar, ThePlayersFrameExploresTheMapWhereItStands)
+{
+    Area()->SetupFogOfWar();
+    ASSERT_TRUE(Area()->HasFogOfWar());
+    CPlayerCreature* player = Player();
+    ASSERT_EQ(player->GetArea(), Area());
+    player->SetPosition(Vector{50.0f, 25.0f, 0.0f}, 0);
+    ASSERT_EQ(ExploredCells(), 0);
+    player->Update();
+    int32_t column = 0;
+    int32_t row = 0;
+    Area()->GetFogOfWarCell(50.0f, 25.0f, column, row);
+    EXPECT_NE(Area()->GetFOWCellByCellIndex(column, row), 0);
+    Area()->GetFogOfWarCell(90.0f, 25.0f, column, row);
+    EXPECT_EQ(Area()->GetFOWCellByCellIndex(column, row), 0) << "far from the player the map stays dark";
+}
+
 TEST_F(AreaFogOfWar, ScriptsRevealAndConcealAtAPointAndRevealTheWholeMap)
 {
     Area()->SetupFogOfWar();
