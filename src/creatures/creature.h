@@ -149,9 +149,10 @@ public:
     void SetDrunkBase(int32_t value);
     // Base of a meter by type: 0 health, 1 chi, 2 focus, 3 drunkenness.
     virtual int32_t GetStatBase(int32_t meter) const;
-    // Adds the amount to a meter's base: 0 health, 1 chi, 2 focus (its maximum), 3 drunkenness; other types
-    // change nothing. The flag (also the current value) is not used by the meters kept here.
-    virtual void ModifyStatBase(int32_t type, int32_t amount, int32_t flag);
+    // Raises (or lowers) a meter's base by type, 0 health, 1 chi, 2 focus (its maximum), 3 drunkenness; with
+    // alsoCurrent the current value moves with it (never the focus). Other types change nothing. The floating
+    // combat display's bars follow.
+    virtual void ModifyStatBase(int32_t type, int32_t amount, int32_t alsoCurrent);
     // The creature's own social values ("Charm", "Intimidate", "Intuition"); the player adds its stats.
     virtual int32_t GetCharm() const { return m_nCharm; }
     virtual int32_t GetIntimidate() const { return m_nIntimidate; }
@@ -728,15 +729,6 @@ public:
     void UpdateChiPowerUp();
     // The chi crust in and out of combat: it shows while the power-up runs and ends with it.
     void UpdateChiCrust();
-    // Ends a chi power-up at a charge stage: its crust goes, its amount and counter are cleared, and status
-    // 23 (else 22) is switched off.
-    void EndChiPowerUp(int32_t stage);
-    // The crust row of the chi crust (the same for every creature).
-    int32_t GetAlignmentCrustRow() const { return 16; }
-    int32_t m_nChargeStage = 0;
-    // Raises (or lowers) a meter's base by type, 0 health, 1 chi, 2 focus, 3 drunkenness; with alsoCurrent the
-    // current value moves with it (never the focus). Other types change nothing.
-    void ModifyStatBase(int32_t type, int32_t amount, int32_t alsoCurrent);
     // Healing from chi while status 5 holds (creatures/creature_update_healing.cpp).
     void UpdateHealing();
     // The player's healing reaches its active henchman; with nothing to share the henchman's crust ends.

@@ -282,27 +282,6 @@ void CCreature::ResetAppearanceType()
         SetAppearanceOverride(pBlueprint->GetAppearance());
 }
 
-void CCreature::ModifyStatBase(int32_t type, int32_t amount, int32_t /*flag*/)
-{
-    switch (type)
-    {
-    case 0:
-        SetHealthBase(GetHealthBase() + amount);
-        break;
-    case 1:
-        SetChiBase(GetChiBase() + amount);
-        break;
-    case 2:
-        SetFocusBase(GetFocusBase() + amount);
-        break;
-    case 3:
-        SetDrunkBase(GetDrunkBase() + amount);
-        break;
-    default:
-        break;
-    }
-}
-
 bool CCreature::StandsOn(CCreature* pOther, const Vector& point) const
 {
     const Vector d = pOther->GetPosition() - point;

@@ -283,22 +283,6 @@ void CCreature::UpdateChiCrust()
     }
 }
 
-void CCreature::EndChiPowerUp(int32_t stage)
-{
-    m_nChargeStage = stage;
-    if (m_bChiCrustShown != 0)
-    {
-        CCrustEffect::End(CCrustEffect::Find(GetObjectId(), GetAlignmentCrustRow()));
-        m_bChiCrustShown = 0;
-    }
-    m_fChiPowerUpAmount = 0.0f;
-    m_nChiPowerUpFrames = 0;
-    if (HasStatus(kStatusChiCharge))
-        SetStatus(kStatusChiCharge, 0, -1, 2.0f);
-    else if (HasStatus(kStatusChiPowerUp))
-        SetStatus(kStatusChiPowerUp, 0, -1, 2.0f);
-}
-
 void CCreature::UpdateCorpseFade(uint64_t nowMs)
 {
     if (m_bFadePending == 0 || IsPlayer() || !(HasStatus(kStatusDead) || HasStatus(kStatusDying)))
