@@ -143,4 +143,28 @@ TEST_F(CreatureVariantsEndToEnd, AGlowLightsThePlayersMeshesAndGivesTheirColours
     EXPECT_EQ(player->m_fIlluminationDuration, 0.0f);
 }
 
+// Heads in the sample game turn: the warden, standing two metres in front of the player near the camera,
+// turns its head bone toward the player's, and the player's own head turns toward the warden.
+TEST_F(CreatureVariantsEndToEnd, TheWardenAndThePlayerTurnTheirHeadsTowardEachOther)
+{
+    StartNewGame();
+    CCreature* player = Campaign()->GetPlayerCreature();
+    CCreature* warden = CreatureByTag("cr_warden");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(warden, nullptr);
+    warden->GetAI()->ClearAllActions();
+    Vector ahead = player->GetOrientation();
+    ahead.z = 0.0f;
+    Vector::Normalize(ahead);
+    warden->SetPosition(player->GetPosition() + ahead * 2.0f, 1);
+    warden->SetFacingImmediate(ahead * -1.0f);
+    for (int frame = 0; frame < 3; ++frame)
+        m_loop->RunFrame();
+    EXPECT_EQ(warden->m_idLookAt, player->GetObjectId());
+    EXPECT_EQ(player->m_idLookAt, warden->GetObjectId());
+    EXPECT_NE(warden->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY)->m_pLookAt, nullptr)
+        << "the warden's body turns its head bone";
+}
+
 } // namespace
+
