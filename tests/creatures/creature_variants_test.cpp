@@ -5,6 +5,7 @@
 #include "rulesandmodels.h"
 
 #include "base/d3dlog.h"
+#include "creatures/creatureappearance.h"
 #include "models/gob.h"
 #include "models/modellist.h"
 #include "models/modelrecords.h"
@@ -52,6 +53,12 @@ protected:
         heads.columns = {"Label", "Head1", "Head2", "Head3", "Head4", "Head5"};
         heads.Row({"h0", "", "", "vhead3", "", ""});
         m_rules->Put(79, heads);
+        // Extra animation modifiers: row 1 adds bit 0x20 and the groups 1 and 4, and takes away 2 and 4.
+        vesktest::TwoDATable extraMods;
+        extraMods.columns = {"Label", "MoreModFlags", "MoreGroupsBlocked", "LessGroupsBlocked"};
+        extraMods.Row({"none", "0", "0", "0"});
+        extraMods.Row({"limp", "32", "5", "6"});
+        m_rules->Put(163, extraMods);
         m_rules->Load();
 
         using M = ScopedServedModels;
@@ -253,6 +260,18 @@ TEST_F(CreatureVariantsTest, AnimationSpeedFactorsCompoundOnBothModels)
     EXPECT_DOUBLE_EQ(pCreature->m_dAnimSpeed, 1.5);
     EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY)->GetSpeed(), 1.5f);
     EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_HEAD)->GetSpeed(), 1.5f);
+}
+
+// The extra modifier row adds its bits and its "More" groups and takes away only those of its "Less" groups
+// that the appearance blocks.
+TEST_F(CreatureVariantsTest, TheExtraModifierRowAddsBitsAndMovesBlockedGroups)
+{
+    CCreature* pCreature = Dressed(false);
+    pCreature->GetAppearance().m_nBlockedGroups = 0x2;
+    pCreature->m_nPauseType = 1;
+    pCreature->ApplyExtraAnimationMods();
+    EXPECT_EQ(pCreature->GetAnimationModFlags() & 0x20, 0x20);
+    EXPECT_EQ(pCreature->GetBlockedAnimationGroups(), 0x5) << "2 goes, 1 and 4 come";
 }
 
 } // namespace
