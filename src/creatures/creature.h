@@ -320,10 +320,20 @@ public:
     // Gives the creature its model binding (activation, tools and tests); null releases it.
     void SetAnimBase(std::unique_ptr<CCreatureAnimBase> pAnimBase);
     CAnimationController& GetAnimController() { return m_AnimController; }
-    // The animation condition mask the alternatives of an animation are chosen by.
-    int32_t GetAnimationModFlags() const { return m_nAnimModFlags; }
-    // Random animation groups the creature may not draw from.
-    int32_t GetBlockedAnimationGroups() const { return m_nBlockedGroupsAdjust; }
+    // The animation condition mask the alternatives of an animation are chosen by: the appearance's base
+    // and the creature's own bits, with badly hurt (0x100), status 36 (0x800) and still running (0x4).
+    int32_t GetAnimationModFlags() const;
+    // Random animation groups the creature may not draw from: the appearance's, adjusted.
+    int32_t GetBlockedAnimationGroups() const;
+    // The extra modifier row (m_nPauseType of rules table 163) adds its modifier bits and its "More" groups
+    // and takes away its "Less" groups; at activation.
+    void ApplyExtraAnimationMods();
+    // Scales the animation speed factor and gives both models the new speed.
+    void MultiplyAnimationSpeed(float factor);
+    // Passes a model flag to body and head.
+    void SetModelsFlag(uint32_t flag);
+    float m_fAnimSpeed = 1.0f;
+    double m_dAnimSpeed = 1.0;
     // Seconds since the player last gave input (the player creature answers; others 0).
     virtual float GetSecondsSinceInput() const { return 0.0f; }
     // The player's run factor that drops to 0 near a locked target; 1 for others.
@@ -390,6 +400,12 @@ public:
     // Seconds left of the arrival fade-in.
     float m_fArrivalFadeLeft = 0.0f;
     static constexpr float kArrivalFadeSeconds = 0.5f;
+    // The length of the running fade-in (an arrival's, or a jump's in a fight).
+    float m_fArrivalFadeSeconds = kArrivalFadeSeconds;
+    // Starts the arrival effect and fades the models in from invisible over `seconds`.
+    void StartFadeIn(uint16_t effect, float seconds);
+    // Set for the time of a jump's standing-point search: the player then keeps to the hex grid too.
+    int32_t m_bJumpHexTest = 0;
     static constexpr uint16_t kArrivalEffect = 8104;
     // The frame time the movement steps use: the real clock's last advance (tests may fix it).
     static float GetFrameSeconds();
@@ -431,6 +447,8 @@ public:
     // ---- AI: the creature's action handlers and the calls the AI part makes (creatures/creature_ai.cpp)
     // Handlers of the creature's own actions; each answers 1 (in progress), 2 (done) or 3 (failed).
     int32_t AIActionJumpToPoint(CAIAction* pAction);
+    // In a fight with the combat AI deciding (jumps then fade in and respect the fences).
+    bool IsFightingWithCombatAI() const;
     int32_t AIActionCheckMoveAwayFromObject(CAIAction* pAction);
     int32_t AIActionMoveToPoint(CAIAction* pAction);
     int32_t AIActionCheckMoveToObjectRadius(CAIAction* pAction);
@@ -476,6 +494,19 @@ public:
     void UpdateEmotion();
     // The models' scale: 2 x `scale` less the appearance row's "CharacterScale" (1.0 when missing).
     void ApplyCharacterScale(float scale);
+    // Lights every mesh part of head and body in the colour for `seconds` (the update counts it down),
+    // keeping each part's own colour to give back; 0 seconds or less only clears.
+    void IlluminationSet(const Vector& colour, float seconds);
+    // Gives the parts their own colours back; the stored colour stays, the duration becomes 0.
+    void IlluminationClear();
+    // The part colours IlluminationSet replaced, per model, parent before children.
+    struct CPartColours
+    {
+        const void* m_pModel = nullptr;
+        std::vector<Vector> m_aColours;
+    };
+    CPartColours m_HeadModelPartIllumination;
+    CPartColours m_BodyModelPartIllumination;
     int32_t m_nEmotion = 0;
     float m_fEmotionValue = 0.0f;
     // Game-clock microseconds at which a delayed emotion plays; 0 none.
@@ -509,8 +540,9 @@ public:
     }
     float GetMovementRate() const { return m_fMovementRate; }
     float GetStrafeRate() const { return m_fStrafeRate; }
-    // Back to the idle animation (313 at speed 1.0).
-    int32_t ReturnToIdle(int32_t flag);
+    // Back to the idle animation (313 at speed 1.0), not while dead or dying; with `variation`, after the
+    // one-shot that plays.
+    int32_t ReturnToIdle(int32_t variation);
     static constexpr int32_t kIdleAnimation = 313;
     // The routines for joining and leaving combat, run when a faction change moves the creature to or from
     // a neutral faction.

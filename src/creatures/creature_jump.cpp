@@ -3,6 +3,7 @@
 #include "creatures/creature.h"
 
 #include "base/d3dlog.h"
+#include "creatures/combatanimqueue.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
@@ -23,6 +24,9 @@ constexpr float kJumpWait = 0.75f;
 constexpr int32_t kWaitForever = 2147483647;
 // How far before an art placeable's walk-to point a jump to it lands.
 constexpr float kPlaceableStandOff = 1.2f;
+// A fighter's jump shows this effect and fades the creature in over this time.
+constexpr uint16_t kJumpEffect = 8020;
+constexpr float kJumpFadeSeconds = 3.0f;
 
 void QueueJumpWait(CGameObject_AI& ai, int16_t group)
 {
@@ -46,6 +50,19 @@ Vector FlatUnit(Vector v, const Vector& fallback)
 }
 } // namespace
 
+void CCreature::StartFadeIn(uint16_t effect, float seconds)
+{
+    m_VisualEffects.CreateVisualEffect(effect, 1, 3, nullptr, 0.0f, -1, CQorString("HeadBone"), CQorString("Root"),
+                                       Vector());
+    SetModelAlpha(0.0f);
+    m_fArrivalFadeLeft = m_fArrivalFadeSeconds = seconds;
+}
+
+bool CCreature::IsFightingWithCombatAI() const
+{
+    return m_bInCombat != 0 && m_bCombatAI != 0;
+}
+
 int32_t CCreature::AIActionJumpToPoint(CAIAction* pAction)
 {
     CArea* pArea = GameObjectServices::GetActiveArea();
@@ -58,30 +75,48 @@ int32_t CCreature::AIActionJumpToPoint(CAIAction* pAction)
     }
     ReturnToIdle(0);
 
+    const uint16_t count = pAction->m_nParameterCount;
     Vector point{pAction->GetFloatParameter(0), pAction->GetFloatParameter(1), pAction->GetFloatParameter(2)};
-    const float radius = pAction->m_nParameterCount > 5 ? pAction->GetFloatParameter(5) : kDefaultJumpRadius;
+    const float radius = count > 5 ? pAction->GetFloatParameter(5) : kDefaultJumpRadius;
     const Vector before = GetPosition();
     Vector facing = GetOrientation();
-    if (pAction->m_nParameterCount > 7)
-    {
+    if (count > 6)
         facing.x = pAction->GetFloatParameter(6);
+    if (count > 7)
         facing.y = pAction->GetFloatParameter(7);
-    }
+    const bool refuseFences = count > 9 && pAction->GetIntParameter(9) != 0;
+    // Only the player's search reads the flag, and only for its own time.
+    m_bJumpHexTest = IsPlayer() && count > 8 ? pAction->GetIntParameter(8) : 0;
     if (GetCutsceneWalkFlag() != 0)
     {
         Vector safe;
-        if (pArea->FindSafePointNear(point.x, point.y, point.z, radius, this, 0.5f, safe, nullptr, 1, 1, 1) == 0)
+        const int found =
+            pArea->FindSafePointNear(point.x, point.y, point.z, radius, this, 0.5f, safe, nullptr, 1, 1, 1);
+        if (found == 0)
         {
+            m_bJumpHexTest = 0;
             D3DLogPrintf("Jumping To Point:Cannot find safe point\n");
             return AI_ACTION_FAILED;
         }
         point = safe;
     }
+    m_bJumpHexTest = 0;
     D3DLogPrintf("Jumping To Point: %s found safe point at %f %f\n", GetTag().CStr(), point.x, point.y);
+    if (m_bInCombat != 0 && refuseFences && CanCrossTriggersTo(point) == 0)
+    {
+        if (m_pAnimQueue != nullptr)
+            m_pAnimQueue->Flush();
+        D3DLogPrintf("Jumping To Point:Cannot find safe point\n");
+        return AI_ACTION_FAILED;
+    }
     // The largest finite value in either component asks to face along the jump.
     if (facing.x == FLT_MAX || facing.y == FLT_MAX)
         facing = FlatUnit(point - before, GetOrientation());
+    // Placing the creature also brings its triggers up to date.
     SetPosition(point, 1);
+    // A fighter appears where it lands instead of blinking across.
+    if (IsFightingWithCombatAI())
+        StartFadeIn(kJumpEffect, kJumpFadeSeconds);
     SetOrientation(FlatUnit(facing, Vector{1.0f, 0.0f, 0.0f}), 1, 0, 360.0f);
     QueueJumpWait(m_AI, int16_t(pAction->m_nGroupId));
     return AI_ACTION_DONE;
@@ -130,8 +165,17 @@ int32_t CCreature::AIActionJumpToObject(CAIAction* pAction)
         point = safe;
     }
     D3DLogPrintf("Jumping To Point:Found safe point at %f %f\n", point.x, point.y);
+    if (IsFightingWithCombatAI() && CanCrossTriggersTo(point) == 0)
+    {
+        if (m_pAnimQueue != nullptr)
+            m_pAnimQueue->Flush();
+        D3DLogPrintf("Jumping To Point:Cannot find safe point\n");
+        return AI_ACTION_FAILED;
+    }
     SetOrientation(facing, 1, 0, 360.0f);
     SetPosition(point, 1);
+    if (IsFightingWithCombatAI())
+        StartFadeIn(kJumpEffect, kJumpFadeSeconds);
     QueueJumpWait(m_AI, int16_t(pAction->m_nGroupId));
     return AI_ACTION_DONE;
 }

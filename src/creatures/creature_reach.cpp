@@ -121,7 +121,3 @@ int32_t CCreature::AddPositionActionToFront(int16_t groupId, const Vector& point
     return QueueMove(this, true, groupId, point, objectId, flags, radius, value, a, b);
 }
 
-int32_t CCreature::ReturnToIdle(int32_t /*flag*/)
-{
-    return PlayAnimation(kIdleAnimation, 1.0f, 0, 0, 0);
-}

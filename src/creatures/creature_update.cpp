@@ -77,7 +77,7 @@ void CCreature::Update()
         m_fIlluminationDuration -= dt;
         if (m_fIlluminationDuration <= 0.0f)
         {
-            m_fIlluminationDuration = 0.0f;
+            IlluminationClear();
             m_vIllumination = Vector();
         }
     }
@@ -85,7 +85,7 @@ void CCreature::Update()
     if (m_fArrivalFadeLeft > 0.0f)
     {
         m_fArrivalFadeLeft = std::max(m_fArrivalFadeLeft - dt, 0.0f);
-        SetModelAlpha(1.0f - m_fArrivalFadeLeft / kArrivalFadeSeconds);
+        SetModelAlpha(1.0f - m_fArrivalFadeLeft / m_fArrivalFadeSeconds);
     }
     if (GetRoomIndex() < 0 && GetRoomIndex() != ROOM_INDEX_UNKNOWN)
         return;
@@ -348,6 +348,10 @@ void CCreature::Activate()
         SetHeadOverride(m_nHeadOverride);
         LoadCombatStuntModel();
         LoadAreaStuntModels();
+        ApplyExtraAnimationMods();
+        // A glow that outlived the old models lights the new ones for what is left of it.
+        if (m_fIlluminationDuration > 0.0f)
+            IlluminationSet(m_vIllumination, m_fIlluminationDuration);
     }
     m_pAnimBase->SetScene(g_pScene);
     if (m_pAnimQueue == nullptr)
@@ -451,7 +455,7 @@ void CCreature::Activate()
             m_VisualEffects.CreateVisualEffect(kArrivalEffect, 1, 3, nullptr, 0.0f, -1, CQorString("HeadBone"),
                                                CQorString("Root"), Vector());
             SetModelAlpha(0.0f);
-            m_fArrivalFadeLeft = kArrivalFadeSeconds;
+            m_fArrivalFadeLeft = m_fArrivalFadeSeconds = kArrivalFadeSeconds;
             m_bHenchmanArrival = 0;
         }
     }

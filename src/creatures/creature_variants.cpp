@@ -143,8 +143,7 @@ int32_t CCreature::ApplyTextureReplacement(int32_t row)
         pBody->RestoreBaseTextures();
         if (pHead != nullptr)
             pHead->RestoreBaseTextures();
-        // The glow goes with the texture (the part colours themselves belong to the illumination code).
-        m_fIlluminationDuration = 0.0f;
+        IlluminationClear();
         return 0;
     }
     C2DA* pTable = RulesTable(kTextureTable);
@@ -162,10 +161,7 @@ int32_t CCreature::ApplyTextureReplacement(int32_t row)
     Vector colour;
     if (applied && pTable->GetFloat(row, "R", colour.x) && pTable->GetFloat(row, "G", colour.y) &&
         pTable->GetFloat(row, "B", colour.z))
-    {
-        m_vIllumination = colour;
-        m_fIlluminationDuration = kTextureGlowSeconds;
-    }
+        IlluminationSet(colour, kTextureGlowSeconds);
     return result;
 }
 

@@ -216,7 +216,9 @@ int CCreatureAppearance::SpawnCrust(int32_t row)
         return 0;
     if (crust == m_nCrustRow)
         return 1;
-    // Crusts end by themselves; the old row's crust is not looked for by a later one.
+    // One spawn crust at a time: the old row's goes before the new one starts.
+    if (m_nCrustRow >= 0)
+        CCrustEffect::End(CCrustEffect::Find(m_nOwnerId, m_nCrustRow));
     m_nCrustRow = crust;
     return CCrustEffect::Create(crust, m_nOwnerId, 0, -2, 1, 1, 1) != nullptr ? 1 : 0;
 }

@@ -559,6 +559,8 @@ int CCreatureAnimBase::LoadModel(const CResRef& modelName, uint8_t slot)
         m_pHeadModel = pHead;
         m_HeadModelName = modelName;
         FillCatalogue(pHead, m_HeadChannels);
+        // The head model plays what its channels play (faces move its parts).
+        m_HeadChannels.SetGob(pHead);
         if (m_pModel != nullptr)
             pHead->AttachToGobPart(m_pModel, "SPINBONE3", 0, 3);
         return 1;
@@ -591,6 +593,7 @@ void CCreatureAnimBase::ReleaseModel(uint8_t slot)
         }
         m_bCatalogueHead = false;
         m_HeadChannels.Clear();
+        m_HeadChannels.SetGob(nullptr);
         return;
     }
     CAnimBase::ReleaseModel(slot);

@@ -430,7 +430,10 @@ int CArea::CanStandAt(const Vector& point, CGameObject* mover, float height, CRo
         return 0;
     if (testPlaceables != 0 && HitTestPlaceables(point, point, radius, nullptr, 0, moverId) == 0)
         return 0;
-    if (testGrid != 0 && (mover == nullptr || mover->AsPlayerCreature() == nullptr))
+    // The player stands off the grid unless a jump asked for the grid too.
+    const CCreature* creature = mover != nullptr ? mover->AsCreature() : nullptr;
+    if (testGrid != 0 && (mover == nullptr || mover->AsPlayerCreature() == nullptr ||
+                          (creature != nullptr && creature->m_bJumpHexTest != 0)))
     {
         const uint32_t cell = m_Grid.GetCellAtPosition(point.x, point.y, false);
         const uint8_t cost = m_Grid.GetCellByte(cell);

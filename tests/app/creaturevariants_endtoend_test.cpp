@@ -4,8 +4,10 @@
 #include "app/saveslots.h"
 #include "combat/crusteffect.h"
 #include "creatures/creature.h"
+#include "creatures/playercreature.h"
 #include "models/gob.h"
 #include "models/part.h"
+#include "models/partclasses.h"
 #include "objects/aimaster.h"
 #include "objects/animbase.h"
 #include "objects/gameobject_ai.h"
@@ -75,4 +77,94 @@ TEST_F(CreatureVariantsEndToEnd, TheWardenCastsTheSampleGlowAtThePlayerThroughIt
     CCrustEffect::ClearAll();
 }
 
+// The player's sample head carries the face poses: an emotion moves the mouth of the head model the game
+// shows.
+TEST_F(CreatureVariantsEndToEnd, ThePlayersFaceChangesWithItsEmotion)
+{
+    StartNewGame();
+    CCreature* player = Campaign()->GetPlayerCreature();
+    ASSERT_NE(player, nullptr);
+    Gob* head = player->GetAnimBase()->GetModel(CANIMBASE_CREATURE_HEAD);
+    ASSERT_NE(head, nullptr) << "the sample hero has a head of its own";
+    Vector calm;
+    ASSERT_TRUE(head->GetPartLocalTransform("mouth", &calm, nullptr));
+    // The happy face lifts the mouth by 0.01, the sad one drops it as far.
+    struct Case
+    {
+        int32_t emotion;
+        float lift;
+    };
+    for (const Case& c : {Case{2, 0.01f}, Case{3, -0.01f}})
+    {
+        player->SetEmotion(c.emotion, 1.0f, 0.0f);
+        m_loop->RunFrame();
+        Vector mouth;
+        ASSERT_TRUE(head->GetPartLocalTransform("mouth", &mouth, nullptr));
+        EXPECT_NEAR(mouth.z, calm.z + c.lift, 1e-4f) << "emotion " << c.emotion;
+    }
+}
+
+// A glow lights every mesh part of the hero's models and gives each its own colour back when it ends.
+TEST_F(CreatureVariantsEndToEnd, AGlowLightsThePlayersMeshesAndGivesTheirColoursBack)
+{
+    StartNewGame();
+    CCreature* player = Campaign()->GetPlayerCreature();
+    ASSERT_NE(player, nullptr);
+    Gob* body = player->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    std::vector<MeshPart*> meshes;
+    std::vector<Part*> work{body->FindPart("root")};
+    while (!work.empty())
+    {
+        Part* part = work.back();
+        work.pop_back();
+        if (part == nullptr)
+            continue;
+        if (part->AsMeshPart() != nullptr)
+            meshes.push_back(part->AsMeshPart());
+        work.insert(work.end(), part->m_apChildren.begin(), part->m_apChildren.end());
+    }
+    ASSERT_FALSE(meshes.empty()) << "the hero's body is drawn from meshes";
+    std::vector<Vector> own;
+    for (MeshPart* mesh : meshes)
+        own.push_back(mesh->m_vSelfIllumColor);
+
+    const Vector red{1, 0, 0};
+    player->IlluminationSet(red, 5.0f);
+    m_loop->RunFrame();
+    for (MeshPart* mesh : meshes)
+        EXPECT_EQ(mesh->m_vSelfIllumColor, red);
+    // A second glow over the first still gives back the parts' own colours in the end.
+    player->IlluminationSet(Vector{0, 1, 0}, 5.0f);
+    player->IlluminationSet(Vector{}, 0.0f);
+    for (size_t i = 0; i < meshes.size(); ++i)
+        EXPECT_EQ(meshes[i]->m_vSelfIllumColor, own[i]);
+    EXPECT_TRUE(player->m_BodyModelPartIllumination.m_aColours.empty());
+    EXPECT_EQ(player->m_vIllumination, Vector());
+    EXPECT_EQ(player->m_fIlluminationDuration, 0.0f);
+}
+
+// Heads in the sample game turn: the warden, standing two metres in front of the player near the camera,
+// turns its head bone toward the player's, and the player's own head turns toward the warden.
+TEST_F(CreatureVariantsEndToEnd, TheWardenAndThePlayerTurnTheirHeadsTowardEachOther)
+{
+    StartNewGame();
+    CCreature* player = Campaign()->GetPlayerCreature();
+    CCreature* warden = CreatureByTag("cr_warden");
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(warden, nullptr);
+    warden->GetAI()->ClearAllActions();
+    Vector ahead = player->GetOrientation();
+    ahead.z = 0.0f;
+    Vector::Normalize(ahead);
+    warden->SetPosition(player->GetPosition() + ahead * 2.0f, 1);
+    warden->SetFacingImmediate(ahead * -1.0f);
+    for (int frame = 0; frame < 3; ++frame)
+        m_loop->RunFrame();
+    EXPECT_EQ(warden->m_idLookAt, player->GetObjectId());
+    EXPECT_EQ(player->m_idLookAt, warden->GetObjectId());
+    EXPECT_NE(warden->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY)->m_pLookAt, nullptr)
+        << "the warden's body turns its head bone";
+}
+
 } // namespace
+

@@ -6,6 +6,8 @@
 #include "world/hexgrid.h"
 #include "world/pathfinder.h"
 #include "objects/gameobject_ai.h"
+#include "world/trigger.h"
+#include "creatures/playercreature.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +49,10 @@ protected:
                 CGameObject_AI::SetActionParameter(pAction.get(), i++, AI_PARAM_OBJECT, &area);
                 continue;
             }
-            if (i == 4)
+            if (i == 4 || i == 8 || i == 9)
             {
-                const int32_t flag = 1;
+                // The search flag, the player's hex test and the fence refusal are integers.
+                const int32_t flag = i == 4 ? 1 : int32_t(value);
                 CGameObject_AI::SetActionParameter(pAction.get(), i++, AI_PARAM_INT, &flag);
                 continue;
             }
@@ -105,4 +108,65 @@ TEST_F(CreatureJumpTest, AJumpWithoutAnActiveAreaFailsWhereTheCreatureStands)
     Campaign().m_nActiveAreaId = CObjectId::MakeAreaId(kAreaIndex);
 }
 
+// A fighter jumping where a shut combat area holds it back stays put when the jump asks to respect the
+// area, and otherwise lands and fades in from invisible over three seconds.
+TEST_F(CreatureJumpTest, AFighterRespectsAShutCombatAreaWhenAskedAndFadesInWhereItLands)
+{
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 1, 0));
+    CTrigger* pTrigger = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    pTrigger->GetGeometry().SetVertices({Vector{4, 4, 0}, Vector{8, 4, 0}, Vector{8, 8, 0}, Vector{4, 8, 0}});
+    pTrigger->SetFlags(pTrigger->GetFlags() | OBJECT_FLAG_ACTIVE);
+    CTriggerCombatArea* pArena = pTrigger->CreateCombatArea();
+    pArena->AddParticipant(m_pCreature->GetObjectId());
+    pArena->SetEnterAllowed(0);
+    m_pCreature->m_bInCombat = 1;
+    m_pCreature->m_bCombatAI = 1;
+
+    auto pRespectful = Jump({5, 6, 0, 0, 0, 3.0f, 0.0f, 1.0f, 0, 1});
+    EXPECT_EQ(m_pCreature->AIActionJumpToPoint(pRespectful.get()), AI_ACTION_FAILED);
+    EXPECT_EQ(m_pCreature->GetPosition(), (Vector{2, 2, 0}));
+    EXPECT_EQ(m_pCreature->m_fFadeAlpha, 1.0f);
+
+    auto pPlain = Jump({5, 6, 0, 0, 0, 3.0f, 0.0f, 1.0f, 0, 0});
+    ASSERT_EQ(m_pCreature->AIActionJumpToPoint(pPlain.get()), AI_ACTION_DONE);
+    EXPECT_NEAR(m_pCreature->GetPosition().y, 6.0f, 1e-4f);
+    EXPECT_EQ(m_pCreature->m_TriggerIds.GetCount(), 1) << "landing enters the trigger";
+    EXPECT_EQ(m_pCreature->m_fFadeAlpha, 0.0f);
+    EXPECT_FLOAT_EQ(m_pCreature->m_fArrivalFadeLeft, 3.0f);
+    EXPECT_FLOAT_EQ(m_pCreature->m_fArrivalFadeSeconds, 3.0f);
+
+    // Out of the fight a jump neither asks the area nor fades.
+    m_pCreature->m_bInCombat = 0;
+    m_pCreature->SetModelAlpha(1.0f);
+    m_pCreature->m_fArrivalFadeLeft = 0.0f;
+    m_pCreature->SetPosition(Vector{2, 2, 0}, 0);
+    auto pCalm = Jump({5, 6, 0, 0, 0, 3.0f, 0.0f, 1.0f, 0, 1});
+    ASSERT_EQ(m_pCreature->AIActionJumpToPoint(pCalm.get()), AI_ACTION_DONE);
+    EXPECT_EQ(m_pCreature->m_fFadeAlpha, 1.0f);
+}
+
+// The player stands off the hex grid, except for the search of a jump that asks for the grid test: that
+// jump avoids a blocked cell, and the flag is down again afterwards.
+TEST_F(CreatureJumpTest, ThePlayersJumpKeepsToTheGridOnlyWhenAsked)
+{
+    CPlayerCreature player(CObjectId::Make(kAreaIndex, kObjectTypePlayerCreature, 0, false, true, 0));
+    CGrid& grid = Area()->GetGrid();
+    grid.SetCellByte(grid.GetCellAtPosition(5.5f, 2.5f, false), 255);
+    struct Case
+    {
+        float gridTest;
+        bool exact;
+    };
+    for (const Case& c : {Case{0.0f, true}, Case{1.0f, false}})
+    {
+        player.SetPosition(Vector{2, 2, 0}, 0);
+        auto pJump = Jump({5.5f, 2.5f, 0, 0, 0, 3.0f, 0.0f, 1.0f, c.gridTest});
+        ASSERT_EQ(player.AIActionJumpToPoint(pJump.get()), AI_ACTION_DONE) << c.gridTest;
+        const Vector at = player.GetPosition();
+        EXPECT_EQ(at.x == 5.5f && at.y == 2.5f, c.exact) << "grid test " << c.gridTest;
+        EXPECT_EQ(player.m_bJumpHexTest, 0);
+    }
+}
+
 } // namespace
+

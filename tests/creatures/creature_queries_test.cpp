@@ -1,6 +1,8 @@
 // Creature faces, statuses switched with and without a parameter, the alignment meter and the hit reactions.
 #include "creatures/creature.h"
 #include "creatures/creaturefaces.h"
+#include "creatures/creatureappearance.h"
+#include "creatures/playercreature.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/worldtimer.h"
@@ -157,4 +159,45 @@ TEST(CreatureFaceTest, AWeightTrackRunsAtThirtyFramesASecond)
     EXPECT_TRUE(FaceWeightTrackTiming(0).m_aTimes.empty());
 }
 
+// The condition mask that picks an animation's alternatives: the appearance's base and the creature's own
+// bits, plus badly hurt, status 36 and a run kept up (sooner for the player).
+TEST(CreatureAnimationModsTest, TheMaskAddsHurtStatusAndRunningBitsToTheAppearanceBase)
+{
+    CCreature creature(0x100u);
+    CCreatureAppearance& appearance = creature.GetAppearance();
+    appearance.m_nAnimModBase = 0x10;
+    appearance.m_nBlockedGroups = 0x6;
+    creature.m_nAnimModFlags = 0x1;
+    creature.m_nBlockedGroupsAdjust = 0x3;
+    EXPECT_EQ(creature.GetAnimationModFlags(), 0x11) << "health never set: not hurt";
+    EXPECT_EQ(creature.GetBlockedAnimationGroups(), 0x5) << "the adjustment adds 1 and takes 2 away";
+
+    creature.SetHealthBase(100);
+    struct Case
+    {
+        int32_t health;
+        bool status36;
+        float runTimer;
+        float runTime;
+        int32_t mask;
+    };
+    for (const Case& c : {Case{30, false, 1.0f, 0.0f, 0x11}, Case{29, false, 1.0f, 0.0f, 0x111},
+                          Case{100, true, 1.0f, 0.0f, 0x811}, Case{100, false, 0.1f, 2.5f, 0x15},
+                          Case{100, false, 0.1f, 1.0f, 0x11}, Case{100, false, 0.3f, 2.5f, 0x11}})
+    {
+        creature.SetHealth(c.health);
+        creature.SetStatus(36, c.status36 ? 1 : 0, -1, 2.0f);
+        creature.m_fRunTimer = c.runTimer;
+        creature.m_fRunTimeAccum = c.runTime;
+        EXPECT_EQ(creature.GetAnimationModFlags(), c.mask)
+            << "health " << c.health << " run " << c.runTimer << "/" << c.runTime;
+    }
+
+    CPlayerCreature player(0x200u);
+    player.m_fRunTimer = 0.1f;
+    player.m_fRunTimeAccum = 0.5f;
+    EXPECT_EQ(player.GetAnimationModFlags() & 0x4, 0x4) << "the player keeps running after 0.4 s";
+}
+
 } // namespace
+

@@ -5,6 +5,7 @@
 #include "rulesandmodels.h"
 
 #include "base/d3dlog.h"
+#include "creatures/creatureappearance.h"
 #include "models/gob.h"
 #include "models/modellist.h"
 #include "models/modelrecords.h"
@@ -31,9 +32,9 @@ protected:
         CreatureFixture::SetUp();
         m_rules = std::make_unique<ScopedRulesTables>(m_dir.Join("override"));
         vesktest::TwoDATable appearance;
-        appearance.columns = {"Label", "Model", "AreaStuntModel"};
-        appearance.Row({"plain", "vbody", ""});
-        appearance.Row({"stunted", "vbody", "s_own"});
+        appearance.columns = {"Label", "Model", "AreaStuntModel", "CharacterScale"};
+        appearance.Row({"plain", "vbody", "", "1.2"});
+        appearance.Row({"stunted", "vbody", "s_own", ""});
         m_rules->Put(3, appearance);
         vesktest::TwoDATable styles;
         styles.columns = {"Label", "Transformation"};
@@ -52,6 +53,12 @@ protected:
         heads.columns = {"Label", "Head1", "Head2", "Head3", "Head4", "Head5"};
         heads.Row({"h0", "", "", "vhead3", "", ""});
         m_rules->Put(79, heads);
+        // Extra animation modifiers: row 1 adds bit 0x20 and the groups 1 and 4, and takes away 2 and 4.
+        vesktest::TwoDATable extraMods;
+        extraMods.columns = {"Label", "MoreModFlags", "MoreGroupsBlocked", "LessGroupsBlocked"};
+        extraMods.Row({"none", "0", "0", "0"});
+        extraMods.Row({"limp", "32", "5", "6"});
+        m_rules->Put(163, extraMods);
         m_rules->Load();
 
         using M = ScopedServedModels;
@@ -223,4 +230,49 @@ TEST_F(CreatureVariantsTest, OnlyStuntModelsOfTheSameSkeletonLendTheirAnimations
     EXPECT_EQ(pHead->GetAnimationModels(lent), 0);
 }
 
+// A creature's scale is measured against its appearance's own: twice the scale less the row's, 1.0 when the
+// row gives none; body and head alike.
+TEST_F(CreatureVariantsTest, TheCharacterScaleIsTakenAgainstTheAppearancesOwn)
+{
+    CCreature* pCreature = Dressed(true);
+    struct Case
+    {
+        int32_t row;
+        float scale;
+        float model;
+    };
+    for (const Case& c : {Case{0, 1.0f, 0.8f}, Case{1, 1.0f, 1.0f}, Case{1, 1.5f, 2.0f}})
+    {
+        pCreature->SetAppearanceOverride(c.row);
+        pCreature->ApplyCharacterScale(c.scale);
+        EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY)->GetScale(), c.model) << "row " << c.row;
+        EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_HEAD)->GetScale(), c.model) << "row " << c.row;
+    }
+}
+
+// The animation speed factor compounds, and both models play at it.
+TEST_F(CreatureVariantsTest, AnimationSpeedFactorsCompoundOnBothModels)
+{
+    CCreature* pCreature = Dressed(true);
+    pCreature->MultiplyAnimationSpeed(2.0f);
+    pCreature->MultiplyAnimationSpeed(0.75f);
+    EXPECT_FLOAT_EQ(pCreature->m_fAnimSpeed, 1.5f);
+    EXPECT_DOUBLE_EQ(pCreature->m_dAnimSpeed, 1.5);
+    EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY)->GetSpeed(), 1.5f);
+    EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_HEAD)->GetSpeed(), 1.5f);
+}
+
+// The extra modifier row adds its bits and its "More" groups and takes away only those of its "Less" groups
+// that the appearance blocks.
+TEST_F(CreatureVariantsTest, TheExtraModifierRowAddsBitsAndMovesBlockedGroups)
+{
+    CCreature* pCreature = Dressed(false);
+    pCreature->GetAppearance().m_nBlockedGroups = 0x2;
+    pCreature->m_nPauseType = 1;
+    pCreature->ApplyExtraAnimationMods();
+    EXPECT_EQ(pCreature->GetAnimationModFlags() & 0x20, 0x20);
+    EXPECT_EQ(pCreature->GetBlockedAnimationGroups(), 0x5) << "2 goes, 1 and 4 come";
+}
+
 } // namespace
+

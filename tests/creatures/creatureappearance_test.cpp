@@ -7,6 +7,8 @@
 #include "objects/animbase.h"
 #include "platform/crt/crt.h"
 
+#include "combat/crusteffect.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -59,7 +61,7 @@ protected:
         const std::vector<std::vector<std::string>> rows = {
             {"bodya", "0", "0", "0", "0", "0", "0", "0", "Horse", "2", "1", "0", ""},
             {"bodya", "10", "8", "0.5", "1.5", "2.5", "5", "270", "dragon", "0", "2", "4", "7"},
-            {"bodyb", "0", "0", "0", "0", "0", "0", "0", "human", "2", "0", "0", ""},
+            {"bodyb", "0", "0", "0", "0", "0", "0", "0", "human", "2", "0", "0", "3"},
         };
         for (size_t r = 0; r < rows.size(); ++r)
             for (size_t c = 0; c < rows[r].size(); ++c)
@@ -176,6 +178,21 @@ TEST_F(CreatureAppearanceTest, HeadHeightIsZeroWithoutABodyAndDefaultsWithoutAHe
     // The shadow selects part set 1 again.
     EXPECT_EQ(m_appear.CreateShadow(0), 1);
     EXPECT_EQ(m_appear.m_bPartSet1, 1);
+}
+
+TEST_F(CreatureAppearanceTest, ASpawnCrustStartsOnceAndANewRowsCrustReplacesIt)
+{
+    CCrustEffect::ClearAll();
+    EXPECT_EQ(m_appear.SpawnCrust(0), 0) << "no crust in the row";
+    EXPECT_EQ(m_appear.SpawnCrust(1), 1);
+    EXPECT_EQ(m_appear.SpawnCrust(1), 1);
+    EXPECT_EQ(CCrustEffect::GetLiveCount(), 1) << "the current crust is not started twice";
+    EXPECT_EQ(m_appear.SpawnCrust(2), 1);
+    CCrustEffect::UpdateAll(0.0f);
+    EXPECT_EQ(CCrustEffect::Find(0xFFFFFFFFu, 7), nullptr) << "the old row's crust has ended";
+    EXPECT_NE(CCrustEffect::Find(0xFFFFFFFFu, 3), nullptr);
+    EXPECT_EQ(m_appear.m_nCrustRow, 3);
+    CCrustEffect::ClearAll();
 }
 
 TEST(CreatureAppearanceNoBase, WarnsAndRefusesWhatNeedsAModel)
