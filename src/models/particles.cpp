@@ -50,16 +50,18 @@ void ReleaseParticle(Particle* particle)
 {
     if (!particle)
         return;
+    // Without room on its list a particle goes at once rather than being lost.
     if (ChunkyParticle* chunky = particle->IsChunky())
     {
-        // Without room on the list the particle goes at once rather than being lost.
         if (!g_aReleasedParticles.Append(chunky))
             delete chunky;
-        return;
     }
-    particle->m_pOwner = nullptr;
-    if (!g_aFreeParticles.Append(particle))
-        delete particle;
+    else
+    {
+        particle->m_pOwner = nullptr;
+        if (!g_aFreeParticles.Append(particle))
+            delete particle;
+    }
     TrimFreeParticles();
 }
 
