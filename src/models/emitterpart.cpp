@@ -3,6 +3,7 @@
 #include "models/gob.h"
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
+#include "models/particles.h"
 #include "scene/renderlist.h"
 
 #include <algorithm>
@@ -60,10 +61,36 @@ private:
 };
 } // namespace
 
-EmitterPart::EmitterPart(ModelNode* node) : Part(node) {}
+namespace
+{
+int32_t g_nLiveEmitterParts = 0;
+
+// A chunk that is handed back leaves its scene at once; its gob is deleted with it when the frame ends.
+void TakeChunkOutOfItsScene(Particle* particle)
+{
+    ChunkyParticle* chunky = particle->IsChunky();
+    if (chunky && chunky->m_pGob)
+        chunky->m_pGob->SetScene(nullptr, 3);
+}
+} // namespace
+
+EmitterPart::EmitterPart(ModelNode* node) : Part(node)
+{
+    ++g_nLiveEmitterParts;
+}
 
 EmitterPart::~EmitterPart()
 {
+    // Handed back rather than deleted: a chunk's gob may already be filed for this frame's drawing.
+    for (int32_t i = m_aParticles.count - 1; i >= 0; --i)
+    {
+        Particle* particle = m_aParticles[i];
+        m_aParticles.count = i;
+        TakeChunkOutOfItsScene(particle);
+        ReleaseParticle(particle);
+    }
+    m_aParticles.Clear();
+    --g_nLiveEmitterParts;
     if (m_pGob)
         ForgetScenePart(m_pGob, this);
     // An emitter that goes between culling and drawing is not drawn from the buckets.
@@ -71,6 +98,21 @@ EmitterPart::~EmitterPart()
     if (m_pRenderItem)
         for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
             bucket.Remove(m_pRenderItem.get());
+}
+
+int32_t EmitterPart::GetLiveCount()
+{
+    return g_nLiveEmitterParts;
+}
+
+void EmitterPart::KillParticle(int32_t index)
+{
+    if (index < 0 || index >= m_aParticles.count)
+        return;
+    Particle* particle = m_aParticles[index];
+    TakeChunkOutOfItsScene(particle);
+    m_aParticles.RemoveAt(index);
+    ReleaseParticle(particle);
 }
 
 EmitterNode* EmitterPart::GetEmitterNode() const

@@ -12,11 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "base/enginearray.h"
 #include "models/part.h"
 #include "scene/lightmanager.h"
 #include "scene/scenegob.h"
 
 class IScene;
+class Particle;
 class Texture;
 struct EmitterNode;
 struct LightNode;
@@ -69,8 +71,11 @@ class EmitterPart : public Part
 {
 public:
     explicit EmitterPart(ModelNode* node);
-    // Leaves the render lists and buckets of its gob's scene.
+    // Hands its particles back to the pool (last first), then leaves the render lists and buckets of its
+    // gob's scene.
     ~EmitterPart() override;
+    // Emitter parts alive in the process: the particle pool keeps 50 free particles for each.
+    static int32_t GetLiveCount();
     EmitterPart* AsEmitterPart() override { return this; }
 
     EmitterNode* GetEmitterNode() const;
@@ -91,9 +96,15 @@ public:
     // What stands for the emitter in the gob buckets when it is sorted as a gob.
     ISceneGob* GetRenderItem();
 
+    // A particle's life ends: a chunk's gob leaves its scene at once, the particle leaves the array (the
+    // later ones close up) and goes back to the pool. Nothing for an index out of range.
+    void KillParticle(int32_t index);
+
     float m_fAge = 0.0f;
     int32_t m_nUpdateCount = 0;
     int32_t m_nRenderCount = 0;
+    // The emitter's particles (owned until they are handed back to the pool).
+    EngineArray<Particle*> m_aParticles;
 
 private:
     std::unique_ptr<ISceneGob> m_pRenderItem;

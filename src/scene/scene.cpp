@@ -12,6 +12,7 @@
 #include "models/gob.h"
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
+#include "models/particles.h"
 #include "scene/renderlist.h"
 #include "scene/scenequery.h"
 #include "scene/scenegob.h"
@@ -130,6 +131,7 @@ Scene::~Scene()
         ReleaseTexture(*held);
         *held = nullptr;
     }
+    FreeParticlePools();
 }
 
 // ---- Screen noise and effect textures

@@ -4,6 +4,7 @@
 #include "base/d3dlog.h"
 #include "models/gob.h"
 #include "models/partclasses.h"
+#include "models/particles.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
 #include "render/d3drender_drawstate.h"
@@ -327,6 +328,8 @@ void Scene::EndFrame()
     D3DRender::SetCurrentStage(0);
     D3DRender::SetMipLodBias(0, 0);
     g_aVisibleEmitters.count = 0;
+    // Chunks released during the frame are deleted only now, when nothing drawn this frame still holds them.
+    FlushReleasedParticles();
     GetProceduralClock().timeScale = 1.0f;
 }
 
