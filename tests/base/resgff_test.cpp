@@ -359,9 +359,10 @@ TEST_F(GffTest, AnyReadingOrderFindsTheFirstFieldOfALabel)
         bool inChild;
         const char* label;
         int32_t value;
-    } reads[] = {{false, "A", 1},  {false, "B", 2},    {false, "A", 1},  {false, "C", 4},   {true, "X", 10},
-                 {true, "Copy", 11}, {true, "Y", 12},  {true, "Copy", 11}, {false, "B", 2},  {false, "A", 1},
-                 {true, "X", 10},  {true, "Y", 12},    {false, "C", 4},  {false, "Nope", -1}, {false, "A", 1}};
+    } reads[] = {{false, "A", 1}, {false, "B", 2},     {false, "A", 1}, {false, "C", 4},
+                 {true, "X", 10}, {true, "Copy", 11},  {true, "Y", 12}, {true, "Copy", 11},
+                 {false, "B", 2}, {false, "A", 1},     {true, "X", 10}, {true, "Y", 12},
+                 {false, "C", 4}, {false, "Nope", -1}, {false, "A", 1}};
     for (int pass = 0; pass < 2; ++pass)
     {
         for (const auto& r : reads)

@@ -173,7 +173,8 @@ TEST_F(ProximityTest, NthNearestMatchesAStableSortOfTheWholePool)
         if (d2 < radius * radius + 1.0f)
             sorted.push_back({d2, creatures[i]->GetObjectId()});
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (uint8_t n = 0; n < kNearestListSize; ++n)
     {
         const uint32_t expected = n < sorted.size() ? sorted[n].second : OBJECT_INVALID;
