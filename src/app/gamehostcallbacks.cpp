@@ -66,16 +66,7 @@ void GiveBack(CRes* res)
 // null when the game has no such resource.
 template <class R> CRes* HoldResource(const CResRef& resRef, uint16_t resType)
 {
-    CRes* res = g_pResMan->GetResObject(resRef, resType);
-    if (res)
-        return res;
-    res = new R;
-    if (g_pResMan->SetResObject(resRef, resType, res) == RES_ID_NONE)
-    {
-        DropHolder(res);
-        return nullptr;
-    }
-    return res;
+    return g_pResMan->HoldResObject(resRef, resType, [] { return static_cast<CRes*>(new R); });
 }
 
 // Records one more open of `data` held by `res`.

@@ -231,6 +231,26 @@ uint32_t CQorResMan::SetResObject(const CResRef& name, uint16_t resType, CRes* p
     return pRes->m_nID;
 }
 
+CRes* CQorResMan::HoldResObject(const CResRef& name, uint16_t resType, CRes* (*make)())
+{
+    CQorKeyEntry* entry = LookupKey(name, resType);
+    if (!entry || !make)
+        return nullptr;
+    if (entry->m_pRes)
+    {
+        entry->m_pRes->m_nRefs++;
+        return entry->m_pRes;
+    }
+    CRes* pRes = make();
+    if (!pRes)
+        return nullptr;
+    entry->m_pRes = pRes;
+    pRes->m_pKeyEntry = entry;
+    pRes->m_nRefs = 1;
+    pRes->m_nID = entry->m_nResID;
+    return pRes;
+}
+
 int32_t CQorResMan::ReleaseResObject(CRes* pRes)
 {
     if (!pRes)

@@ -110,6 +110,9 @@ public:
     // Attaches a new CRes to the entry the lookup finds (one holder); returns its id (-1 when the key is
     // absent: the CRes then stays detached and its demands give null).
     uint32_t SetResObject(const CResRef& name, uint16_t resType, CRes* pRes);
+    // The CRes of the name and type with one more holder, attaching `make()`'s new one when it has none; null
+    // when no source holds the key (one search of the sources settles a missing resource).
+    CRes* HoldResObject(const CResRef& name, uint16_t resType, CRes* (*make)());
     // Drops one holder; 0 at the last one, which detaches the CRes and tells the caller to delete it.
     int32_t ReleaseResObject(CRes* pRes);
     // The key table that issued the CRes's id, or null.

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 // Field type codes. Codes 3, 7, 9 and 12 have no reader or writer; a field carrying one is kept and
 // written back unchanged, because older files hold them.
@@ -385,6 +386,15 @@ private:
     // Whether two of the indexed labels are the same, and the label tried first at the next lookup.
     bool m_bLabelHeldTwice = false;
     uint32_t m_nLabelGuess = 0;
+    // Reading a loaded file: the struct searched last and the position after the field found there (loaders
+    // read a struct's fields in the order they were written), and per struct whether every field of it is
+    // reachable with a label no other field of it holds (0 not known yet, 1 yes, 2 no). Only then is a hit at
+    // the guessed position the first match a search from the start would find.
+    bool StructLabelsDistinct(uint32_t structIndex, uint32_t count) const;
+    mutable uint32_t m_nFindStruct = UINT32_MAX;
+    mutable uint32_t m_nFindNext = 0;
+    mutable std::vector<uint8_t> m_StructLabelsDistinct;
+    mutable std::vector<LabelKey> m_LabelScratch;
     uint8_t* m_pFieldData = nullptr;
     uint32_t m_nFieldDataCapacity = 0;
     uint8_t* m_pFieldIndices = nullptr;

@@ -7,6 +7,9 @@
 
 #include "base/qordebug.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace bytecursor;
 
 namespace
@@ -75,6 +78,29 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
     const uint32_t structIndex = uint32_t(pStruct->m_nIndex);
     uint32_t data, count;
     ReadStruct(structIndex, data, count);
+
+    // A loaded file is read about in the order it was written (fields at their default were left out): in
+    // a struct whose labels are all different the search starts after the field found last and wraps round,
+    // as any match there is the only one. A file being edited changes under the guess, so it searches from
+    // the start.
+    if (m_bBorrowed && structIndex == m_nFindStruct && count > 0 && StructLabelsDistinct(structIndex, count))
+    {
+        uint32_t position = m_nFindNext < count ? m_nFindNext : 0;
+        for (uint32_t step = 0; step < count; ++step, position = position + 1 == count ? 0 : position + 1)
+        {
+            const int64_t fieldIndex = FieldIndexAt(structIndex, position);
+            const uint32_t labelIndex = LoadU32(m_pFields + size_t(fieldIndex) * GFF_FIELD_SIZE + 4);
+            if (std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
+            {
+                m_nFindNext = position + 1;
+                if (pFieldIndex)
+                    *pFieldIndex = uint32_t(fieldIndex);
+                return position;
+            }
+        }
+        return -1;
+    }
+
     for (uint32_t position = 0; position < count; ++position)
     {
         // A field whose record or label cannot be reached ends the search.
@@ -86,12 +112,43 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
             return -1;
         if (std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
         {
+            m_nFindStruct = structIndex;
+            m_nFindNext = position + 1;
             if (pFieldIndex)
                 *pFieldIndex = uint32_t(fieldIndex);
             return position;
         }
     }
     return -1;
+}
+
+bool CResGFF::StructLabelsDistinct(uint32_t structIndex, uint32_t count) const
+{
+    if (m_StructLabelsDistinct.size() != m_Header.m_nStructCount)
+        m_StructLabelsDistinct.assign(m_Header.m_nStructCount, 0);
+    uint8_t& state = m_StructLabelsDistinct[structIndex];
+    if (state != 0)
+        return state == 1;
+    state = 2;
+    m_LabelScratch.clear();
+    for (uint32_t position = 0; position < count; ++position)
+    {
+        const int64_t fieldIndex = FieldIndexAt(structIndex, position);
+        if (fieldIndex < 0)
+            return false;
+        const uint32_t labelIndex = LoadU32(m_pFields + size_t(fieldIndex) * GFF_FIELD_SIZE + 4);
+        if (labelIndex >= m_Header.m_nLabelCount)
+            return false;
+        LabelKey key;
+        std::memcpy(key.words, m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, GFF_LABEL_SIZE);
+        m_LabelScratch.push_back(key);
+    }
+    const auto less = [](const LabelKey& a, const LabelKey& b)
+    { return a.words[0] != b.words[0] ? a.words[0] < b.words[0] : a.words[1] < b.words[1]; };
+    std::sort(m_LabelScratch.begin(), m_LabelScratch.end(), less);
+    if (std::adjacent_find(m_LabelScratch.begin(), m_LabelScratch.end()) == m_LabelScratch.end())
+        state = 1;
+    return state == 1;
 }
 
 bool CResGFF::FindTyped(const CResStruct* pStruct, const char* label, uint32_t type, uint32_t& data) const

@@ -119,6 +119,9 @@ void CResGFF::ForgetLabelIndex()
     m_nLabelsIndexed = 0;
     m_bLabelHeldTwice = false;
     m_nLabelGuess = 0;
+    m_nFindStruct = UINT32_MAX;
+    m_nFindNext = 0;
+    m_StructLabelsDistinct.clear();
 }
 
 int64_t CResGFF::FindOrAddLabel(const uint8_t* block)

@@ -386,18 +386,27 @@ Part* Gob::FindPart(const char* name) const
     return FindPartByName(name);
 }
 
+namespace
+{
+// The first part of that name in pre-order below `part`, searched without gathering the tree first.
+Part* FindPartInPreOrder(Part* part, const char* name)
+{
+    if (!part)
+        return nullptr;
+    if (crt::stricmp(part->GetName(), name) == 0)
+        return part;
+    for (Part* child : part->m_apChildren)
+        if (Part* found = FindPartInPreOrder(child, name))
+            return found;
+    return nullptr;
+}
+} // namespace
+
 Part* Gob::FindPartByName(const char* name) const
 {
     if (!name)
         return nullptr;
-    std::vector<Part*> parts;
-    CollectPartsPreOrder(m_pRootPart, parts);
-    for (Part* part : parts)
-    {
-        if (crt::stricmp(part->GetName(), name) == 0)
-            return part;
-    }
-    return nullptr;
+    return FindPartInPreOrder(m_pRootPart, name);
 }
 
 bool Gob::SetPartLocalTransform(const char* name, const Vector& position, const Quaternion& orientation)
@@ -691,8 +700,27 @@ void Gob::GetWorldBounds(Vector* min, Vector* max)
             Quaternion q;
             Vector p;
         };
-        std::vector<Entry> stack;
-        stack.reserve(50);
+        // The walk's stack lives in the frame for the usual model: a heap block of this size on every stale
+        // bounds made the allocator gather its free lists each time, which cost more than the walk.
+        constexpr size_t kInlineEntries = 48;
+        Entry inlineEntries[kInlineEntries];
+        size_t inlineCount = 0;
+        std::vector<Entry> spill;
+        const auto push = [&](const Entry& entry)
+        {
+            if (spill.empty() && inlineCount < kInlineEntries)
+                inlineEntries[inlineCount++] = entry;
+            else
+                spill.push_back(entry);
+        };
+        const auto pop = [&]
+        {
+            if (spill.empty())
+                return inlineEntries[--inlineCount];
+            const Entry entry = spill.back();
+            spill.pop_back();
+            return entry;
+        };
         Entry first{m_pRootPart, m_qOrientation, m_vPosition};
         if (!m_pRootPart->AsGobNodePart())
         {
@@ -701,7 +729,7 @@ void Gob::GetWorldBounds(Vector* min, Vector* max)
             first.p = m_vPosition + rotated;
             first.q = m_qOrientation * m_pRootPart->m_qOrientation;
         }
-        stack.push_back(first);
+        push(first);
         Vector lo{1e20f, 1e20f, 1e20f};
         Vector hi = -lo;
         bool any = false;
@@ -711,10 +739,9 @@ void Gob::GetWorldBounds(Vector* min, Vector* max)
             Vector::Max(hi, hi, b);
             any = true;
         };
-        while (!stack.empty())
+        while (inlineCount != 0 || !spill.empty())
         {
-            const Entry entry = stack.back();
-            stack.pop_back();
+            const Entry entry = pop();
             if (!entry.part->m_bHasGeometryBelow)
                 continue;
             Vector a;
@@ -762,7 +789,7 @@ void Gob::GetWorldBounds(Vector* min, Vector* max)
                     continue;
                 Vector rotated;
                 Quaternion::Rotate(rotated, entry.q, child->m_vPosition);
-                stack.push_back({child, entry.q * child->m_qOrientation, entry.p + rotated});
+                push({child, entry.q * child->m_qOrientation, entry.p + rotated});
             }
         }
         if (!any)

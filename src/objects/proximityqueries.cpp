@@ -163,6 +163,9 @@ void BuildNearestList(const CObjectStorageList& pool, const Vector& point, float
             placeable->m_nDescriptorKind == CArtPlaceable::kDescriptorInRange && world.IsTargetingPassRunning())
             placeable->m_bInRangeHighlight = distanceSquared < 225.0f ? 1 : 0;
 
+        // Most objects are no nearer than the list's last entry; they would find no place in it.
+        if (n == 0 || !(list[n - 1].distanceSquared > distanceSquared))
+            continue;
         for (int k = 0; k < n; ++k)
         {
             if (list[k].distanceSquared > distanceSquared)
@@ -201,8 +204,10 @@ uint32_t CObjectStorageList::GetNthNearestObject(const Vector& point, float radi
 {
     if (n >= kNearestListSize)
         return OBJECT_INVALID;
+    // The first n + 1 entries come out the same whatever the list's length (an entry's place depends only on
+    // the nearer ones), so only those are kept.
     CNearestEntry list[kNearestListSize];
-    BuildNearestList(*this, point, radius, kNearestListSize, filter, list);
+    BuildNearestList(*this, point, radius, int(n) + 1, filter, list);
     return list[n].id;
 }
 

@@ -140,6 +140,37 @@ TEST_F(ResManTest, HolderProtocol)
     EXPECT_EQ(m_pResMan->Demand(nullptr), nullptr);
 }
 
+TEST_F(ResManTest, HoldAttachesOnceAndMakesNothingForAMissingKey)
+{
+    Put("override/a.txt", "hello");
+    ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
+    static int made = 0;
+    made = 0;
+    const auto make = []() -> CRes*
+    {
+        ++made;
+        return new CountingRes;
+    };
+
+    EXPECT_EQ(m_pResMan->HoldResObject(CResRef("nothere"), kTxt, make), nullptr);
+    EXPECT_EQ(made, 0);
+
+    CRes* first = m_pResMan->HoldResObject(CResRef("a"), kTxt, make);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_nRefs, 1);
+    EXPECT_EQ(first->m_nID, 0xC0000000u);
+    EXPECT_EQ(m_pResMan->HoldResObject(CResRef("a"), kTxt, make), first);
+    EXPECT_EQ(first->m_nRefs, 2);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(m_pResMan->GetResObject(CResRef("a"), kTxt), first);
+    ASSERT_NE(first->Demand(), nullptr);
+    EXPECT_EQ(static_cast<CountingRes*>(first)->Text(), "hello");
+    EXPECT_EQ(first->Release(), 0);
+    for (int holders = 2; holders >= 0; --holders)
+        EXPECT_EQ(m_pResMan->ReleaseResObject(first), holders);
+    delete first;
+}
+
 // ---- Demand and release ----------------------------------------------------------------------------
 
 TEST_F(ResManTest, DemandReadsOnceAndReleasedDataIsCached)

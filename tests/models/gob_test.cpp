@@ -139,6 +139,31 @@ TEST_F(GobTest, NewGobIsReadyAtTheOrigin)
     EXPECT_EQ(max, (Vector{3.0f, 4.0f, 5.0f}));
 }
 
+TEST_F(GobTest, WorldBoundsCoverEveryPartOfAWideModel)
+{
+    // 100 quads side by side under the root, more than the bounds walk keeps in its frame at once.
+    std::vector<MdlNode> quads;
+    for (int i = 0; i < 100; ++i)
+    {
+        quads.push_back(Quad("q" + std::to_string(i), float(i % 3)));
+        quads.back().position = {float(i), 0.0f, 0.0f};
+    }
+    Add(SimpleModel("fence", quads));
+    Gob* gob = Make("fence");
+    ASSERT_NE(gob, nullptr);
+    gob->SetPosition(10.0f, 20.0f, 30.0f);
+    gob->SetFlags(kGobBoundsStale);
+    Vector min;
+    Vector max;
+    gob->GetWorldBounds(&min, &max);
+    EXPECT_FLOAT_EQ(min.x, 10.0f);
+    EXPECT_FLOAT_EQ(max.x, 110.0f);
+    EXPECT_FLOAT_EQ(min.y, 20.0f);
+    EXPECT_FLOAT_EQ(max.y, 21.0f);
+    EXPECT_FLOAT_EQ(min.z, 30.0f);
+    EXPECT_FLOAT_EQ(max.z, 32.0f);
+}
+
 TEST_F(GobTest, SetScaleKeepsTheRatioToTheBase)
 {
     Add(SimpleModel("rock"));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -153,6 +154,32 @@ TEST_F(ProximityTest, NearestListStopsAtRadiusSquaredPlusOneAndKeepsThe31Nearest
     auto many = MakeCreatures(positions);
     EXPECT_EQ(Nth(0, 100.0f), many[32]->GetObjectId());
     EXPECT_EQ(Nth(30, 100.0f), many[2]->GetObjectId());
+}
+
+TEST_F(ProximityTest, NthNearestMatchesAStableSortOfTheWholePool)
+{
+    // 40 creatures in scrambled order with many equal distances and some out of range: the n-th answer is the
+    // n-th of the pool sorted by distance with ties in slot order, for every n the list holds.
+    std::vector<Vector> positions;
+    for (int i = 0; i < 40; ++i)
+        positions.push_back({float((i * 7) % 13), 0.0f, 0.0f});
+    auto creatures = MakeCreatures(positions);
+    const float radius = 10.0f;
+    std::vector<std::pair<float, uint32_t>> sorted;
+    for (size_t i = 0; i < creatures.size(); ++i)
+    {
+        // A personal radius of 0.5 adds no allowance.
+        const float d2 = positions[i].x * positions[i].x;
+        if (d2 < radius * radius + 1.0f)
+            sorted.push_back({d2, creatures[i]->GetObjectId()});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (uint8_t n = 0; n < kNearestListSize; ++n)
+    {
+        const uint32_t expected = n < sorted.size() ? sorted[n].second : OBJECT_INVALID;
+        EXPECT_EQ(Nth(n, radius), expected) << "n=" << int(n);
+    }
 }
 
 TEST_F(ProximityTest, NearestFilterSkipsDeadAndDyingCreatures)
