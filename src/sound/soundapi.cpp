@@ -30,6 +30,8 @@ SOUNDAPI_EVENT* g_pWatches = nullptr;
 SOUNDAPI_EVENT* g_pEvents = nullptr;
 std::recursive_mutex g_Section;
 void (*g_pUnloadHook)(int32_t) = nullptr;
+// Start-ups refused because a device was already open; each one's shutdown leaves that device to its owner.
+int32_t g_nSharedInits = 0;
 
 SOUNDAPI_SOUND g_Sounds2D[SOUNDAPI_TABLE_SIZE];
 SOUNDAPI_SOUND g_Sounds3D[SOUNDAPI_TABLE_SIZE];
@@ -537,6 +539,13 @@ void PauseSound(SOUNDAPI_SOUND& sound, int pause)
 HRESULT SOUNDAPI_Init(HWND window, int exclusive)
 {
     std::lock_guard lock(g_Section);
+    // A second start-up while a device is open would drop that device unclosed and forget every loaded
+    // voice: it is refused, and the caller shares what is open.
+    if (g_pDevice)
+    {
+        g_nSharedInits++;
+        return DSERROR_Check(DSERR_ALLOCATED, kSourcePath, __LINE__);
+    }
     g_nLoadFlags = 0;
     g_nLeadSilence = 0;
     HRESULT result = DS_OK;
@@ -581,6 +590,11 @@ HRESULT SOUNDAPI_Init(HWND window, int exclusive)
 void SOUNDAPI_Shutdown()
 {
     std::lock_guard lock(g_Section);
+    if (g_nSharedInits > 0)
+    {
+        g_nSharedInits--;
+        return;
+    }
     SOUNDAPI_Clear();
     FreeList(g_pWatches);
     FreeList(g_pEvents);

@@ -123,7 +123,8 @@ struct SOUNDAPI_EVENT
     SOUNDAPI_EVENT* pNext;
 };
 
-// Once, from the sound manager's start-up. A device result; 0 in no-sound mode.
+// Once, from the sound manager's start-up. A device result; 0 in no-sound mode. While a device is open
+// a further call returns DSERR_ALLOCATED and changes nothing; its matching SOUNDAPI_Shutdown does nothing.
 HRESULT SOUNDAPI_Init(HWND window, int exclusive);
 // Before SOUNDAPI_Init.
 void SOUNDAPI_SetNoSound(int noSound);

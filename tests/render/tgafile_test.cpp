@@ -1,5 +1,7 @@
 #include "render/tgafile.h"
 
+#include "support/testenv.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,9 +44,16 @@ std::vector<uint8_t> ReadAll(const char* path)
     return bytes;
 }
 
+// The file tests write into a scratch folder of their own, never the test binary's folder.
+class TgaFile : public ::testing::Test
+{
+protected:
+    vesktest::ScopedTempDir m_dir;
+};
+
 } // namespace
 
-TEST(TgaFile, LoadsUnderTheNameOrWithExtensionAndSwapsRedAndBlue)
+TEST_F(TgaFile, LoadsUnderTheNameOrWithExtensionAndSwapsRedAndBlue)
 {
     std::vector<uint8_t> file = Header(2, 1, 24);
     file.insert(file.end(), {1, 2, 3, 4, 5, 6});
@@ -69,7 +78,7 @@ TEST(TgaFile, LoadsUnderTheNameOrWithExtensionAndSwapsRedAndBlue)
     EXPECT_EQ(w, 0);
 }
 
-TEST(TgaFile, RefusesPixelDataShorterThanTheHeaderPromises)
+TEST_F(TgaFile, RefusesPixelDataShorterThanTheHeaderPromises)
 {
     std::vector<uint8_t> file = Header(4, 4, 32);
     file.resize(file.size() + 63); // one byte short
@@ -81,7 +90,7 @@ TEST(TgaFile, RefusesPixelDataShorterThanTheHeaderPromises)
     EXPECT_EQ(LoadTgaFile("header.tga", &w, &h, &b), nullptr);
 }
 
-TEST(TgaFile, WritesBottomRowFirstInBlueGreenRedOrderAndReadsBack)
+TEST_F(TgaFile, WritesBottomRowFirstInBlueGreenRedOrderAndReadsBack)
 {
     // 1 x 2, 32-bit: top row red, bottom row blue.
     const std::vector<uint8_t> pixels = {255, 0, 0, 200, 0, 0, 255, 100};
@@ -97,7 +106,7 @@ TEST(TgaFile, WritesBottomRowFirstInBlueGreenRedOrderAndReadsBack)
     EXPECT_FALSE(WriteTgaFile("no/such/folder/out.tga", 1, 2, 4, pixels.data()));
 }
 
-TEST(TgaFile, ImageHelpers)
+TEST_F(TgaFile, ImageHelpers)
 {
     std::vector<uint8_t> grey = {10, 20};
     SwapRedBlue(grey.data(), 2, 1, 1);

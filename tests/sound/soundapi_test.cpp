@@ -48,6 +48,31 @@ protected:
 INSTANTIATE_TEST_SUITE_P(DeviceAndNoSound, SoundApiTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "NoSound" : "Device"; });
 
+// A start-up while a device is open: the device and the loaded voices stay, the refused start-up's
+// shutdown leaves them, and the owner's shutdown closes the device so that a new one can open.
+TEST_P(SoundApiTest, SecondStartUpKeepsTheOpenDeviceAndItsVoices)
+{
+    const int32_t click = SOUNDAPI_Load("click.wav", SOUNDAPI_KIND_2D, SOUNDAPI_MODE_SINGLE, 1);
+    ASSERT_NE(click, -1);
+    if (NoSound())
+        GTEST_SKIP() << "no device to keep";
+    IDirectSound8* device = SOUNDAPI_GetDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(SOUNDAPI_Init(nullptr, 0), DSERR_ALLOCATED);
+    EXPECT_NE(m_sOutput.find("DSERR_ALLOCATED"), std::string::npos);
+    EXPECT_EQ(SOUNDAPI_GetDevice(), device);
+    EXPECT_TRUE(SOUNDAPI_IsLoaded(click));
+    EXPECT_NE(SOUNDAPI_Play(click, 0, 0), -1);
+    SOUNDAPI_Shutdown();
+    EXPECT_EQ(SOUNDAPI_GetDevice(), device);
+    EXPECT_TRUE(SOUNDAPI_IsLoaded(click));
+    SOUNDAPI_Shutdown();
+    EXPECT_EQ(SOUNDAPI_GetDevice(), nullptr);
+    EXPECT_FALSE(SOUNDAPI_IsLoaded(click));
+    ASSERT_EQ(SOUNDAPI_Init(nullptr, 0), DS_OK) << "the first device was closed";
+    EXPECT_NE(SOUNDAPI_GetDevice(), nullptr);
+}
+
 TEST_P(SoundApiTest, TablesHold256VoicesEachAndTheNextLoadFails)
 {
     for (int i = 0; i < 256; ++i)
