@@ -16,6 +16,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/d3drender.h"
+#include "render/rendersystem.h"
 
 QorCriticalSectionHandle g_hFontListLock = nullptr;
 
@@ -434,22 +435,42 @@ CGlyphCache::CGlyphCache(IDirect3DDevice9* device, int textureWidth, int texture
       m_nCellHeight(cellHeight), m_nCellsPerRow(textureWidth / cellWidth),
       m_nCapacity(textureHeight / cellHeight * (textureWidth / cellWidth))
 {
-    if (device && device->CreateTexture(UINT(textureWidth), UINT(textureHeight), 1, 0, D3DFMT_A8R8G8B8,
-                                        D3DPOOL_MANAGED, &m_pTexture, nullptr) < 0)
-        m_pTexture = nullptr;
-    D3DLOCKED_RECT locked{};
-    if (m_pTexture && m_pTexture->LockRect(0, &locked, nullptr, 0) >= 0)
-    {
-        for (int y = 0; y < textureHeight; ++y)
-            std::memset(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, 0, size_t(textureWidth) * 4);
-        m_pTexture->UnlockRect(0);
-    }
+    CreateTexture(device);
 }
 
 CGlyphCache::~CGlyphCache()
 {
     if (m_pTexture)
         m_pTexture->Release();
+}
+
+void CGlyphCache::CreateTexture(IDirect3DDevice9* device)
+{
+    if (m_pTexture || !device)
+        return;
+    if (device->CreateTexture(UINT(m_nTextureWidth), UINT(m_nTextureHeight), 1, 0, D3DFMT_A8R8G8B8,
+                              D3DPOOL_MANAGED, &m_pTexture, nullptr) < 0)
+        m_pTexture = nullptr;
+    D3DLOCKED_RECT locked{};
+    if (m_pTexture && m_pTexture->LockRect(0, &locked, nullptr, 0) >= 0)
+    {
+        for (int y = 0; y < m_nTextureHeight; ++y)
+            std::memset(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, 0, size_t(m_nTextureWidth) * 4);
+        m_pTexture->UnlockRect(0);
+    }
+}
+
+void CGlyphCache::DropTexture()
+{
+    if (m_pTexture)
+    {
+        m_pTexture->Release();
+        m_pTexture = nullptr;
+    }
+    // Every glyph lived in the texture; the generation counter keeps rising, so an old read finds nothing.
+    m_glyphs.clear();
+    m_recency.clear();
+    m_nCellsUsed = 0;
 }
 
 void CGlyphCache::Release()
@@ -656,7 +677,12 @@ void CCacheFontManager::EnsureGlyphCache(int index)
     if (!device)
         return;
     if (!m_pCaches[0])
+    {
         m_pCaches[0] = new CGlyphCache(device, 1024, 1024, 32, 32);
+        // Registering again does nothing.
+        D3DRender::RegisterDeviceObjectHooks([] { CCacheFontManager::Get().OnDeviceObjectsReleased(); },
+                                             [] { CCacheFontManager::Get().OnDeviceObjectsRestored(); });
+    }
     m_pCaches[index] = m_pCaches[0];
     OpenFontFiles();
 }
@@ -713,4 +739,25 @@ void CCacheFontManager::Clean()
     std::memset(m_szNames, 0, sizeof(m_szNames));
     m_nFontCount = 0;
     OutputDebugStringA("END CCacheFontManager::Clean()\n");
+}
+
+void CCacheFontManager::OnDeviceObjectsReleased()
+{
+    // A reset keeps managed textures; only a device that goes takes the glyph texture with it.
+    if (DeviceResetting || !m_pCaches[0])
+        return;
+    m_pCaches[0]->DropTexture();
+}
+
+void CCacheFontManager::OnDeviceObjectsRestored()
+{
+    CGlyphCache* cache = m_pCaches[0];
+    IDirect3DDevice9* device = D3DRender::GetEngineDevice();
+    if (!cache || cache->GetTexture() || !device)
+        return;
+    cache->CreateTexture(device);
+    // Queued only: the next text drawn issues the reads and waits for what it needs.
+    for (int i = 0; i < m_nFontCount; ++i)
+        if (m_pRecords[i])
+            cache->RequestString(PreloadSet(), m_pRecords[i]);
 }

@@ -92,6 +92,11 @@ public:
     void Release();
 
     IDirect3DTexture9* GetTexture() const { return m_pTexture; }
+    // Forgets the texture and every glyph drawn into it, for a device that is going away; reads still in
+    // flight for those glyphs are dropped by their generation.
+    void DropTexture();
+    // A cleared texture on `device` when the cache holds none.
+    void CreateTexture(IDirect3DDevice9* device);
     int GetTextureWidth() const { return m_nTextureWidth; }
     int GetTextureHeight() const { return m_nTextureHeight; }
     int GetCellWidth() const { return m_nCellWidth; }
@@ -153,6 +158,11 @@ public:
     virtual void StartQueuedReads();
     // Releases everything: the queue, the cache, the font files and records; the count becomes 0.
     void Clean();
+    // The glyph texture follows the engine device: a change or release of the device (not a reset, which
+    // keeps managed textures) drops it, and the next device gets a new one with the loaded fonts' common
+    // characters queued again. Hooked to the renderer's device-object lifetime.
+    void OnDeviceObjectsReleased();
+    void OnDeviceObjectsRestored();
 
 private:
     CFontRecord* m_pRecords[kMaxFonts] = {};

@@ -1,4 +1,5 @@
 #include "sound/soundapi.h"
+#include "platform/bink/bink.h"
 
 #include "platform/win32/system.h"
 
@@ -602,6 +603,9 @@ void SOUNDAPI_Shutdown()
     if (g_pPrimary)
         g_pPrimary->Release();
     g_pPrimary = nullptr;
+    // The movie layer keeps the device it was given for its sound; a movie opened later must not reach
+    // the released one.
+    BinkSetSoundSystem(BinkOpenDirectSound, 0);
     if (g_pDevice)
         g_pDevice->Release();
     g_pDevice = nullptr;

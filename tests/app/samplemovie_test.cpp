@@ -10,6 +10,7 @@
 #include "render/rendersystem.h"
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
+#include "sound/soundapi.h"
 
 #include "sampleapp_fixture.h"
 
@@ -70,6 +71,23 @@ TEST(SampleMovieTest, TheLogoMovieDecodesEveryFrameAndItsSound)
     EXPECT_EQ(bink->FrameNum, 1u) << "after the last frame the movie starts again";
     // Two seconds of tone at 44100 Hz, 16-bit stereo.
     EXPECT_NEAR(double(BinkDecodedSoundBytes(bink)), 2.0 * 44100 * 4, 44100 * 4 * 0.05);
+    BinkClose(bink);
+}
+
+// The movie layer is handed the sound device when a movie starts; once the sound system has shut down, a
+// movie opened directly must not reach the device that is gone (the sanitizer build reports it if it does).
+TEST(SampleMovieTest, AMovieOpenedAfterTheSoundShutdownDoesNotReachTheOldDevice)
+{
+    DSoundUseLoopback(44100);
+    ASSERT_EQ(SOUNDAPI_Init(nullptr, 0), DS_OK);
+    ASSERT_NE(SOUNDAPI_GetDevice(), nullptr);
+    BinkSetSoundSystem(BinkOpenDirectSound, reinterpret_cast<uintptr_t>(SOUNDAPI_GetDevice()));
+    SOUNDAPI_Shutdown();
+    DSoundUseLoopback(0);
+
+    HBINK bink = BinkOpen((std::string(VESK_GAME_DATA) + "/English/Movies/Tnlogo.bik").c_str(), 0);
+    ASSERT_NE(bink, nullptr) << BinkGetError();
+    EXPECT_EQ(BinkDoFrame(bink), 0);
     BinkClose(bink);
 }
 

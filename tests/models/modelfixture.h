@@ -212,6 +212,10 @@ protected:
         InstallHostCallbacks(host);
         SetModelMaterials(&materials);
         m_savedDeclTypes = GetVertexPackingDeclTypes();
+        // As in a fresh process: no device has named its vertex types yet (an earlier test's device did).
+        SetVertexPackingDeclTypes(0);
+        // The buffer check at the end counts this test's buffers only, not what an earlier one left pooled.
+        D3DRender::DestroyBufferPool();
         m_savedVertexOpt = g_bVertexOptimisation;
         m_savedSkinSW = g_bSoftwareSkinning;
     }

@@ -167,6 +167,55 @@ TEST_F(FontTest, StringsDrawOnlyWhenEveryGlyphIsResidentAndAtMost256Quads)
     D3DRender::g_State.sceneOpen = false;
 }
 
+// The glyph texture belongs to the device it was made on: a reset keeps it with its glyphs, a change of
+// device drops it and the new device gets its own (drawing the old one there would mix two devices'
+// objects), and a device released for good leaves no texture behind.
+TEST_F(FontTest, TheGlyphTextureFollowsAChangeOfDeviceButSurvivesAReset)
+{
+    WriteFont("dev", "dev", 16, AsciiGlyphs());
+    CCacheFontManager& fonts = CCacheFontManager::Get();
+    const int index = fonts.LoadFont("dev");
+    CGlyphCache* cache = fonts.GetGlyphCache(index);
+    ASSERT_NE(cache, nullptr);
+    IDirect3DTexture9* first = cache->GetTexture();
+    ASSERT_NE(first, nullptr);
+    auto deviceOf = [](IDirect3DTexture9* texture) {
+        IDirect3DDevice9* device = nullptr;
+        if (texture && texture->GetDevice(&device) == D3D_OK)
+            device->Release();
+        return device;
+    };
+    const GlyphKey a{'a', 0};
+
+    DeviceResetting = 1;
+    D3DRender::ReleaseDeviceObjects();
+    D3DRender::RestoreDeviceObjects();
+    DeviceResetting = 0;
+    EXPECT_EQ(cache->GetTexture(), first) << "a reset keeps the managed texture";
+    ASSERT_NE(cache->FindGlyph(a), nullptr);
+    EXPECT_EQ(cache->FindGlyph(a)->state, kGlyphReady);
+
+    D3DPRESENT_PARAMETERS pp = vesktest::WindowedPresentParameters(640, 480);
+    IDirect3DDevice9* second = nullptr;
+    ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &second),
+              D3D_OK);
+    D3DRender::SetEngineDevice(second);
+    EXPECT_EQ(fonts.GetGlyphCache(index), cache);
+    ASSERT_NE(cache->GetTexture(), nullptr);
+    EXPECT_EQ(deviceOf(cache->GetTexture()), second);
+    // The common characters come back on the new texture once their reads are done.
+    Drain();
+    ASSERT_NE(cache->FindGlyph(a), nullptr);
+    EXPECT_EQ(cache->FindGlyph(a)->state, kGlyphReady);
+    EXPECT_EQ(cache->GetCellsUsed(), 87);
+
+    D3DRender::SetEngineDevice(nullptr);
+    EXPECT_EQ(cache->GetTexture(), nullptr) << "nothing of the released device stays";
+    EXPECT_EQ(cache->GetCellsUsed(), 0);
+    SafeRelease(second);
+    D3DRender::g_State.engineDevice = m_device;
+}
+
 TEST_F(FontTest, LinesMayBreakBeforeBlanksAndBetweenIdeographs)
 {
     const std::u16string text = u"ab c\u4E00\u4E01";

@@ -7,6 +7,8 @@
 #include "d3drender_fixture.h"
 #include "fontfiles.h"
 #include "render/cachefontmanager.h"
+#include "render/d3drender_buffers.h"
+#include "render/fcstring.h"
 #include "writers/bytes.h"
 #include "writers/fontwriter.h"
 
@@ -29,6 +31,9 @@ protected:
     void TearDown() override
     {
         CCacheFontManager::Get().Clean();
+        // Drawn strings leave the text buffer and the shared quad indices behind, both of this test's device.
+        ReleaseTextVertexBuffer();
+        D3DRender::DestroyBufferPool();
         D3DRenderFixture::TearDown();
     }
 

@@ -6,6 +6,7 @@
 
 #include "d3drender_fixture.h"
 #include "render/engineservices.h"
+#include "render/guitext.h"
 #include "render/rendersystem.h"
 
 namespace
@@ -62,6 +63,8 @@ protected:
         SetScreenTextColours("1 1 1 1");
         SetConsoleTextDrawer(nullptr);
         ReleaseConsoleFont();
+        // The console font's glyph texture belongs to this test's device: it goes with it, as at shutdown.
+        DestroyAllFontHandles();
         FrameTime = m_savedFrameTime;
         g_pRenderSystem->GetSettings().m_bShowFrameRate = m_savedShowFps;
         SetScreenGlobals(640, 480);

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "base/settingsserializer.h"
 #include "frontend/panelmenu.h"
+#include "platform/crt/crt.h"
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/system.h"
@@ -58,6 +59,9 @@ protected:
         SetPlatformClock(&m_clock);
         ResetTimeMs();
         CPanelMenu::ResetOpenedOnce();
+        // The random sequence a fresh process starts with: what the program picks at random (the character
+        // offered first, say) must not depend on the tests that ran before in this process.
+        crt::srand(1);
     }
     void TearDown() override
     {
