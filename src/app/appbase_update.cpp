@@ -867,7 +867,7 @@ void CAppBase::ChooseSceneRoom()
     if (m_pCampaign->GetCutsceneDepth() > 0)
     {
         // Some cutscenes are staged across rooms and keep the room they started in.
-        if (area->CheckCutsceneRoom() == 0)
+        if (area->CheckCutsceneRoomTracking() == 0)
             return;
         if (area->m_nRoomIndex >= 0)
             index = area->m_nRoomIndex;

@@ -84,8 +84,7 @@ void CPlayerCreature::ResetPlayerState()
     m_bStuckFar = 0;
     m_fRunUpTimer = kRunUpDelay;
     m_nCombatMoveIndex = 0;
-    m_bPendingMove = 0;
-    m_nPendingMoveFrames = 0;
+    m_PendingMove = CPendingMove();
     m_fCombatMoveAngle = 0.0f;
     m_afCameraAngle[0] = m_afCameraAngle[1] = 0.0f;
     m_bSlowWalk = 0;

@@ -235,12 +235,12 @@ public:
     int32_t GetIntuition() const override;
     // The move the input side leaves for the move data: from and to points and its age in frames. An age of
     // 30 frames or more clears it instead.
-    bool HasPendingMove() const { return m_bPendingMove != 0; }
-    Vector GetPendingMoveFrom() const { return m_vPendingMoveFrom; }
-    Vector GetPendingMoveTo() const { return m_vPendingMoveTo; }
-    int32_t GetPendingMoveFrames() const { return m_nPendingMoveFrames; }
-    void ClearPendingMove() { m_bPendingMove = 0; }
-    void SetPendingMove(const Vector& from, const Vector& to, int32_t frames);
+    bool HasPendingMove() const { return m_PendingMove.m_bPending != 0; }
+    Vector GetPendingMoveFrom() const { return m_PendingMove.m_vFrom; }
+    Vector GetPendingMoveTo() const { return m_PendingMove.m_vTo; }
+    int32_t GetPendingMoveFrames() const { return m_PendingMove.m_nFrames; }
+    void ClearPendingMove() { m_PendingMove.Clear(); }
+    void SetPendingMove(const Vector& from, const Vector& to, int32_t frames) { m_PendingMove.Set(from, to, frames); }
 
     // ---- Control (creatures/playercreature_control.cpp)
     // The player control; made when player control first starts in an area, owned here.
@@ -332,10 +332,6 @@ public:
 private:
     const CHenchmanRecord* HenchmanRecord(int32_t index) const;
     CHenchmanRecord* HenchmanRecord(int32_t index);
-    int32_t m_bPendingMove = 0;
-    Vector m_vPendingMoveFrom = {0.0f, 0.0f, 0.0f};
-    Vector m_vPendingMoveTo = {0.0f, 0.0f, 0.0f};
-    int32_t m_nPendingMoveFrames = 0;
 
     void ResetPlayerState();
     int LoadHenchmen(CResGFF* pGFF, CResStruct* pStruct);

@@ -12,8 +12,6 @@ constexpr int32_t kStatMind = 5;
 constexpr int32_t kStatSpirit = 6;
 // Each point of a stat is worth this much of its meter's base.
 constexpr int32_t kBasePerStatPoint = 10;
-// A pending move waiting this many frames or more is stale.
-constexpr int32_t kPendingMoveFrameLimit = 30;
 
 // Half the sum of two stats, rounded up.
 int32_t HalfSumUp(int32_t a, int32_t b)
@@ -154,15 +152,3 @@ int32_t CPlayerCreature::GetIntuition() const
     return HalfSumUp(GetSpirit(), GetMind()) + CCreature::GetIntuition();
 }
 
-void CPlayerCreature::SetPendingMove(const Vector& from, const Vector& to, int32_t frames)
-{
-    if (frames >= kPendingMoveFrameLimit)
-    {
-        m_bPendingMove = 0;
-        return;
-    }
-    m_vPendingMoveFrom = from;
-    m_vPendingMoveTo = to;
-    m_nPendingMoveFrames = frames;
-    m_bPendingMove = 1;
-}

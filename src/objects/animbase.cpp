@@ -344,7 +344,9 @@ int CAnimBase::PlayAnimation(int32_t animation, float speedFactor, uint32_t flag
     return m_BodyChannels.Play(entry.m_sName.CStr(), entry.m_fSpeed * speedFactor, flags, start, -1.0f);
 }
 
-int CAnimBase::SetDirection(const Vector& direction)
+// Both ways of facing a direction share the unit vector, the rotation and the flat direction they remember;
+// only how the model takes the rotation differs.
+int CAnimBase::FaceDirection(const Vector& direction, bool turnAttached)
 {
     const float length = Vector::FastLength(direction);
     if (!(length > 0.0001f) || m_pModel == nullptr)
@@ -352,24 +354,23 @@ int CAnimBase::SetDirection(const Vector& direction)
     const Vector unit(direction.x / length, direction.y / length, direction.z / length);
     Quaternion q;
     Quaternion::FromEulerDegrees(q, Vector::GetHeading(unit), Vector::GetPitch(unit), 0.0f);
-    m_pModel->SetOrientation(q.w, q.x, q.y, q.z);
+    if (turnAttached)
+        m_pModel->TurnTo(q.w, q.x, q.y, q.z);
+    else
+        m_pModel->SetOrientation(q.w, q.x, q.y, q.z);
     const float flat = std::sqrt(unit.x * unit.x + unit.y * unit.y);
     m_vLastSetDirection = flat > 0.0f ? Vector(unit.x / flat, unit.y / flat, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
     return 1;
 }
 
+int CAnimBase::SetDirection(const Vector& direction)
+{
+    return FaceDirection(direction, false);
+}
+
 int CAnimBase::TurnToDirection(const Vector& direction)
 {
-    const float length = Vector::FastLength(direction);
-    if (!(length > 0.0001f) || m_pModel == nullptr)
-        return 0;
-    const Vector unit(direction.x / length, direction.y / length, direction.z / length);
-    Quaternion q;
-    Quaternion::FromEulerDegrees(q, Vector::GetHeading(unit), Vector::GetPitch(unit), 0.0f);
-    m_pModel->TurnTo(q.w, q.x, q.y, q.z);
-    const float flat = std::sqrt(unit.x * unit.x + unit.y * unit.y);
-    m_vLastSetDirection = flat > 0.0f ? Vector(unit.x / flat, unit.y / flat, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
-    return 1;
+    return FaceDirection(direction, true);
 }
 
 void CAnimBase::MoveTo(const Vector& position)

@@ -162,6 +162,8 @@ public:
 protected:
     static void FillCatalogue(Gob* pGob, CAnimChannels& channels);
     static int WriteChannels(CResGFF* pGFF, CResStruct* pParent, const char* label, const CAnimChannels& channels);
+    // Faces the model along a direction, turning what is attached to it as well when asked.
+    int FaceDirection(const Vector& direction, bool turnAttached);
 
     CResRef m_ModelName;
     Gob* m_pModel = nullptr;

@@ -288,7 +288,7 @@ void CArea::TrackListenerRoom()
         return;
     const bool moved = Vector::LengthSquared(point - m_vLastListenerPoint) >= kRoomTrackingDistanceSquared;
     const bool inCombat = pPlayer != nullptr && pPlayer->m_bInCombat != 0;
-    if ((m_pCurrentRoom == nullptr || moved) && CheckCutsceneRoom() != 0 && !inCombat)
+    if ((m_pCurrentRoom == nullptr || moved) && CheckCutsceneRoomTracking() != 0 && !inCombat)
     {
         const int32_t index = GetRoomIndexAtPoint(point);
         m_nRoomIndex = index;
@@ -306,7 +306,7 @@ void CArea::TrackListenerRoom()
     m_vLastListenerPoint = point;
 }
 
-int32_t CArea::CheckCutsceneRoom() const
+int32_t CArea::CheckCutsceneRoomTracking() const
 {
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;

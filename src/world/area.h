@@ -191,7 +191,7 @@ public:
     int32_t GetGroundPilesShown() const { return m_bGroundPilesShown; }
     // Whether room tracking may run in a cutscene: false while the player is in one of the cutscenes
     // that keep the current room (the list is kept on purpose: those scenes are staged across rooms).
-    int32_t CheckCutsceneRoom() const;
+    int32_t CheckCutsceneRoomTracking() const;
     // Start or stop the animation loops of every room (the player's combat mode switch calls them).
     void StartRoomAnimLoops();
     void StopRoomAnimLoops();

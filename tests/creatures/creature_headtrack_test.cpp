@@ -3,7 +3,7 @@
 // lets go; a look-at of itself keeps the head still until the invalid id.
 #include "creaturefixture.h"
 
-#include "../scene/animrig.h"
+#include "riganimbase.h"
 
 #include "creatures/creatureappearance.h"
 #include "objects/animbase.h"
@@ -15,23 +15,7 @@
 namespace
 {
 
-// A creature animation base whose body is a small rig with the parts "root", "body" and "arm".
-class RigAnimBase : public CCreatureAnimBase
-{
-public:
-    RigAnimBase()
-    {
-        m_rig.model->m_aNames = {"root", "body", "arm"};
-        int16_t index = 0;
-        for (Part* part : {m_rig.rootPart, m_rig.bodyPart, m_rig.armPart})
-        {
-            part->m_pNode->m_pOwner = m_rig.model.get();
-            part->m_pNode->m_nNameIndex = index++;
-        }
-    }
-    Gob* GetModel(uint8_t slot) override { return slot == CANIMBASE_CREATURE_BODY ? m_rig.Get() : nullptr; }
-    vesktest::AnimRig m_rig;
-};
+using vesktest::RigAnimBase;
 
 class CreatureHeadTrackTest : public creaturetest::CreatureFixture
 {

@@ -2,7 +2,7 @@
 // near the camera following the facing target, healing from chi and the delayed face.
 #include "creaturefixture.h"
 
-#include "../scene/animrig.h"
+#include "riganimbase.h"
 
 #include "combat/crusteffect.h"
 #include "combat/styletable.h"
@@ -128,23 +128,7 @@ TEST_F(CreatureUpdateTest, AFighterThatIsTurningKeepsTurningToItsTargetAndOnlyIn
     EXPECT_NEAR(pFighter->m_vTargetFacing.y, 1.0f, 1e-4f);
 }
 
-// A creature animation base whose body is a small rig, so that the head's look-at can be seen.
-class RigAnimBase : public CCreatureAnimBase
-{
-public:
-    RigAnimBase()
-    {
-        m_rig.model->m_aNames = {"root", "body", "arm"};
-        int16_t index = 0;
-        for (Part* part : {m_rig.rootPart, m_rig.bodyPart, m_rig.armPart})
-        {
-            part->m_pNode->m_pOwner = m_rig.model.get();
-            part->m_pNode->m_nNameIndex = index++;
-        }
-    }
-    Gob* GetModel(uint8_t slot) override { return slot == CANIMBASE_CREATURE_BODY ? m_rig.Get() : nullptr; }
-    vesktest::AnimRig m_rig;
-};
+using vesktest::RigAnimBase;
 
 TEST_F(CreatureUpdateTest, NearTheCameraTheHeadFollowsTheFacingTargetFromAfarAndTheBodyTurnsWhereTheHeadCannot)
 {
