@@ -47,6 +47,11 @@ float CApplicationInterface::GetFrameTime() const
     return m_App.m_fFrameTime;
 }
 
+CQorArrayList<CInterpolator*>* CApplicationInterface::GetRunningInterpolators()
+{
+    return &m_App.m_Interpolators;
+}
+
 namespace
 {
 // An input-state request held for the game's code below the shell.

@@ -90,6 +90,7 @@ public:
     bool IsPaused() const override;
     float GetFrameTime() const override;
     std::unique_ptr<CApplicationToken> RequestNoInputState() override;
+    CQorArrayList<CInterpolator*>* GetRunningInterpolators() override;
 
 private:
     CAppBase& m_App;

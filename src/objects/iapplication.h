@@ -22,6 +22,8 @@ enum EInputState : int32_t
 };
 
 struct CDyingTypeTable;
+class CInterpolator;
+template <class T> class CQorArrayList;
 
 // A token that holds its effect on the application for its lifetime.
 class CApplicationToken
@@ -50,4 +52,6 @@ public:
     // The application reads no input while the token lives (a camera blend that must not be steered). Without
     // an application behind it the token is a plain object, so holding one stays observable.
     virtual std::unique_ptr<CApplicationToken> RequestNoInputState() { return std::make_unique<CApplicationToken>(); }
+    // The application's running interpolators, stepped once a frame; null without an application.
+    virtual CQorArrayList<CInterpolator*>* GetRunningInterpolators() { return nullptr; }
 };
