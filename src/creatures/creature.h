@@ -137,6 +137,10 @@ public:
         return pBlueprint->GetAppearance();
     }
     CResRef GetConversation() const;
+    // The template's decal tint (0.5 a channel leaves the colour as it is).
+    Vector GetDecalTint() const;
+    // On activation: the decal tint on body and head, then the instance's material override.
+    void ApplyActivationLooks();
     virtual int32_t GetHealthBase() const;
     int32_t GetChiBase() const;
     int32_t GetFocusBase() const;

@@ -453,6 +453,7 @@ void CCreature::Activate()
     }
     if (Gob* pBody = m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY))
         pBody->SetScale(pBody->GetScale() * m_fSizeScale, true);
+    ApplyActivationLooks();
     if (m_fDestAlpha != 1.0f)
         SetModelAlpha(m_fDestAlpha);
 

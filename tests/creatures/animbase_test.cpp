@@ -3,7 +3,9 @@
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
 
+#include "creatures/creature.h"
 #include "models/gob.h"
+#include "models/modelmaterials.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
@@ -15,7 +17,33 @@
 
 namespace
 {
+using creaturetest::ScopedRulesTables;
 using creaturetest::ScopedServedModels;
+
+// Materials that only note which numbered materials were asked for.
+class NotingMaterials : public IModelMaterials
+{
+public:
+    Texture* GetTexture(const char*) override { return nullptr; }
+    void ReleaseTexture(Texture*) override {}
+    Material* GetMaterialById(int32_t id) override
+    {
+        asked.push_back(id);
+        return reinterpret_cast<Material*>(&m_material);
+    }
+    void ReleaseMaterial(Material*) override {}
+    Material* CreateMaterialCopy(const Material*) override { return reinterpret_cast<Material*>(&m_material); }
+    void AddRefMaterial(Material*) override {}
+    void DropMaterial(Material*) override {}
+    bool DescribeMaterial(const Material*, MaterialFacts*) override { return false; }
+    void SetMaterialColour(Material*, MaterialColour, const Vector&) override {}
+    void SetMaterialScalar(Material*, MaterialScalar, float) override {}
+
+    std::vector<int32_t> asked;
+
+private:
+    int m_material = 0;
+};
 
 // An application that only holds the running interpolators, stepped by the test.
 class InterpolatorApplication : public IApplication
@@ -174,6 +202,40 @@ TEST_F(AnimBaseTest, ALockedColourIsOnlyRememberedAndClearingGoesBackToTheRememb
 
     binding.SetTint(Vector{1.0f, 0.5f, 0.5f});
     EXPECT_EQ(pBody->GetPartColourFactor(), (Vector{2.0f, 1.0f, 1.0f}));
+}
+
+TEST_F(AnimBaseTest, AnActivatedCreaturesMaterialOverrideDressesBodyAndHeadAndAnUnknownRowChangesNothing)
+{
+    ScopedRulesTables rules(m_dir.Join("override"));
+    vesktest::TwoDATable materials;
+    materials.columns = {"Label", "Mat"};
+    materials.Row({"none", ""});
+    materials.Row({"stone", "12"});
+    materials.Row({"blank", ""});
+    rules.Put(29, materials);
+    rules.Load();
+    NotingMaterials noting;
+    SetModelMaterials(&noting);
+    struct Uninstall
+    {
+        ~Uninstall() { SetModelMaterials(nullptr); }
+    } uninstall;
+
+    CCreature* pCreature = ModelledCreature(0);
+    auto pBase = std::make_unique<CCreatureAnimBase>();
+    ASSERT_EQ(pBase->LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
+    ASSERT_EQ(pBase->LoadModel(CResRef("bhead"), CANIMBASE_CREATURE_HEAD), 1);
+    pCreature->SetAnimBase(std::move(pBase));
+
+    for (int32_t row : {0, 2, 3, 1000, -5})
+    {
+        pCreature->m_nMaterialOverride = row;
+        pCreature->ApplyActivationLooks();
+        EXPECT_TRUE(noting.asked.empty()) << "row " << row;
+    }
+    pCreature->m_nMaterialOverride = 1;
+    pCreature->ApplyActivationLooks();
+    EXPECT_EQ(noting.asked, (std::vector<int32_t>{12, 12})) << "body and head";
 }
 
 TEST_F(AnimBaseTest, TexturesReachOnlyTheSlotsTheBindingHasAndNamedEffectsNeedTheHead)
