@@ -40,7 +40,6 @@
 #include "script/virtualmachine.h"
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
-#include "story/interpolator.h"
 #include "story/timedmessagequeue.h"
 #include "world/area.h"
 
@@ -260,7 +259,6 @@ void CAppBase::Update(int sceneVisible)
         g_pScene->Update(m_fFrameTime, 0);
 
     CCrustEffect::UpdateAll(m_fFrameTime);
-    UpdateRunningInterpolators(m_Interpolators, m_fFrameTime);
     UpdateFloaties(m_fGameFrameTime);
     CTimedMessageQueue().Update(m_fFrameTime);
 
