@@ -141,6 +141,10 @@ public:
     Vector GetDecalTint() const;
     // On activation: the decal tint on body and head, then the instance's material override.
     void ApplyActivationLooks();
+    // A henchman between the camera and the player fades towards 0.4 the closer it stands to the line of
+    // sight and steps aside when the player is within its personal radius; it fades back afterwards.
+    void UpdateCameraFade();
+    int32_t m_bFadeRestoring = 0;
     virtual int32_t GetHealthBase() const;
     int32_t GetChiBase() const;
     int32_t GetFocusBase() const;

@@ -159,6 +159,8 @@ void CCreature::Update()
         return;
     // A face asked for with a delay shows once its time has come.
     UpdateEmotion();
+    if (m_bHenchman != 0)
+        UpdateCameraFade();
 }
 
 void CCreature::UpdateHeadTrackingNearCamera()

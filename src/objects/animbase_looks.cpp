@@ -252,11 +252,11 @@ void CAnimBase::StartAlphaFade(Gob* pModel, float target, float duration)
 
 void CAnimBase::FadeAlpha(float target, float duration)
 {
-    StartAlphaFade(m_pModel, target, duration);
+    StartAlphaFade(GetModel(CANIMBASE_CREATURE_BODY), target, duration);
 }
 
 void CCreatureAnimBase::FadeAlpha(float target, float duration)
 {
-    StartAlphaFade(m_pModel, target, duration);
-    StartAlphaFade(m_pHeadModel, target, duration);
+    StartAlphaFade(GetModel(CANIMBASE_CREATURE_BODY), target, duration);
+    StartAlphaFade(GetModel(CANIMBASE_CREATURE_HEAD), target, duration);
 }
