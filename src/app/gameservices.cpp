@@ -52,6 +52,11 @@ void CApplicationInterface::UpdateScreenTint()
     m_App.UpdateScreenTint();
 }
 
+CQorArrayList<CInterpolator*>* CApplicationInterface::GetRunningInterpolators()
+{
+    return &m_App.m_Interpolators;
+}
+
 namespace
 {
 // An input-state request held for the game's code below the shell.

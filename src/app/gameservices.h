@@ -91,6 +91,7 @@ public:
     float GetFrameTime() const override;
     std::unique_ptr<CApplicationToken> RequestNoInputState() override;
     void UpdateScreenTint() override;
+    CQorArrayList<CInterpolator*>* GetRunningInterpolators() override;
 
 private:
     CAppBase& m_App;

@@ -137,6 +137,14 @@ public:
         return pBlueprint->GetAppearance();
     }
     CResRef GetConversation() const;
+    // The template's decal tint (0.5 a channel leaves the colour as it is).
+    Vector GetDecalTint() const;
+    // On activation: the decal tint on body and head, then the instance's material override.
+    void ApplyActivationLooks();
+    // A henchman between the camera and the player fades towards 0.4 the closer it stands to the line of
+    // sight and steps aside when the player is within its personal radius; it fades back afterwards.
+    void UpdateCameraFade();
+    int32_t m_bFadeRestoring = 0;
     virtual int32_t GetHealthBase() const;
     int32_t GetChiBase() const;
     int32_t GetFocusBase() const;
@@ -302,10 +310,6 @@ public:
     // Set by the activation into an area, cleared by deactivation and removal.
     bool IsActivatedInArea() const { return m_bActivatedInArea != 0; }
     int32_t m_bActivatedInArea = 0;
-    // Each update: a creature standing within its personal radius of the line from the camera to the player
-    // fades toward 0.4 the closer it stands (and steps aside, animation 353, with the player inside it);
-    // out of the way, or in a cutscene, it shows its own fade again.
-    void UpdateCameraFade();
 
     // ---- Appearance (creatures/creatureappearance.cpp)
     // The creature's appearance, made on first use for its animation base, its drive values read for the

@@ -17,6 +17,7 @@
 #include "objects/worldtimer.h"
 #include "scene/scene.h"
 #include "world/area.h"
+#include "world/trigger.h"
 #include "script/scriptevent.h"
 
 namespace
@@ -152,6 +153,14 @@ void CCreature::HandleModelChange(const CResRef& model)
     }
     m_pAnimBase->SetScene(g_pScene);
     m_pAnimBase->SetPosition(GetPosition());
+    // The fights of the combat areas it stands in were set up for the old body: it leaves them.
+    for (const uint32_t id : m_TriggerIds)
+    {
+        CGameObject* pObject = GameObjectServices::FindObject(id);
+        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
+        if (pTrigger != nullptr && pTrigger->GetCombatArea() != nullptr)
+            pTrigger->GetCombatArea()->RemoveParticipant(GetObjectId());
+    }
 }
 
 bool CCreature::ScheduleCorpseFade(bool atDeath)

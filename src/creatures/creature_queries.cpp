@@ -35,9 +35,6 @@ constexpr int32_t kMaxAggressiveness = 9;
 constexpr uint32_t kObjectFlagPassable = 0x40;
 // Two creatures stand on one point while their centres are closer than their radii less this (squared).
 constexpr float kStandClearance = 0.2f;
-// A creature in the camera's way fades down to this, and the animation it steps aside with.
-constexpr float kCameraFadeFloor = 0.4f;
-constexpr int32_t kStepAsideAnimation = 353;
 constexpr int kStatusAlignmentChanged = 80;
 constexpr int kStatusAlignmentDown = 82;
 constexpr int kStatusAlignmentUp = 83;
@@ -323,53 +320,6 @@ int32_t CCreature::IsPointFree(const Vector& point, int32_t checkFlag, uint32_t 
         pPlayer->GetObjectId() != ignoreId && HoldsItsPlace(pPlayer, checkFlag) && StandsOn(pPlayer, point))
         return 0;
     return 1;
-}
-
-// ---- Standing between the camera and the player
-
-void CCreature::UpdateCameraFade()
-{
-    // The player's own fade belongs to its camera; a corpse or an arriving companion fades its own way.
-    if (IsPlayer() || IsDead() || HasStatus(kStatusDying) || m_bFadePending != 0 || m_fArrivalFadeLeft > 0.0f)
-        return;
-    ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    ICamera* pCamera = pCampaign != nullptr ? pCampaign->GetCamera() : nullptr;
-    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
-    Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
-    if (pCamera == nullptr || pPlayer == nullptr || pBody == nullptr)
-        return;
-    const float target = m_fDestAlpha;
-    const bool faded = m_fFadeAlpha < target;
-    if (pCampaign->GetCutsceneDepth() > 0)
-    {
-        if (faded)
-            SetModelAlpha(target);
-        return;
-    }
-    const Vector position = GetPosition();
-    const Vector head = position + Vector{0.0f, 0.0f, GetAppearance().GetHeadBoneHeight()};
-    const float distanceSq =
-        SegmentSegmentDistanceSquared(pCamera->GetPosition(), pPlayer->GetPosition(), position, head, nullptr, nullptr);
-    const float radiusSq = m_fPersonalRadius * m_fPersonalRadius;
-    if (distanceSq < radiusSq && target > kCameraFadeFloor)
-    {
-        // The closer to the line of sight, the more the creature lets the player be seen through it.
-        SetModelAlpha(kCameraFadeFloor + distanceSq * (target - kCameraFadeFloor) / radiusSq);
-        // With the player inside it, it steps aside.
-        if (Vector::LengthSquared(pPlayer->GetPosition() - position) < radiusSq &&
-            m_AI.GetCurrentAction() != AI_ACTION_PLAY_ANIMATION)
-        {
-            const int32_t animation = kStepAsideAnimation;
-            const float speed = 1.0f;
-            const int32_t once = 1;
-            m_AI.AddActionToFront(AI_ACTION_PLAY_ANIMATION, AI_GROUP_NEW,
-                                  {{AI_PARAM_INT, &animation}, {AI_PARAM_FLOAT, &speed},
-                                   {AI_PARAM_FLOAT, &speed}, {AI_PARAM_INT, &once}});
-        }
-        return;
-    }
-    if (faded)
-        SetModelAlpha(target);
 }
 
 int32_t CCreature::RefreshTriggersAt(const Vector& point, uint32_t areaId)

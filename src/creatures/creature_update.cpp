@@ -154,12 +154,13 @@ void CCreature::Update()
             return;
         }
     }
-    UpdateCameraFade();
     UpdateCorpseFade(GameTimeMs());
     if (!IsActive())
         return;
     // A face asked for with a delay shows once its time has come.
     UpdateEmotion();
+    if (m_bHenchman != 0)
+        UpdateCameraFade();
 }
 
 void CCreature::UpdateHeadTrackingNearCamera()
@@ -443,6 +444,7 @@ void CCreature::Activate()
     }
     if (Gob* pBody = m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY))
         pBody->SetScale(pBody->GetScale() * m_fSizeScale, true);
+    ApplyActivationLooks();
     if (m_fDestAlpha != 1.0f)
         SetModelAlpha(m_fDestAlpha);
 

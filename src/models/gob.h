@@ -269,6 +269,42 @@ public:
     // The alpha every part of the gob is drawn with.
     float GetTotalAlpha() const;
 
+    // ---- Looks set by game code (models/gob_looks.cpp) ----
+    // An additive colour for the lit parts; the second one, with its scale, is in force while its colour or
+    // its scale is non-zero and then replaces the first. `notify` fires the colour-modifier event.
+    void SetColourOffset(float r, float g, float b, bool notify);
+    void SetColourOffsetAndScale(float r, float g, float b, float scale, bool notify);
+    // Mode 1 tints every part (0.5 leaves a channel as it is, 1.0 doubles it); other modes do nothing.
+    void ApplyTintToParts(int32_t mode, const Vector& colour);
+    // The colour every part's vertex colour is multiplied by (white without a tint).
+    Vector GetPartColourFactor() const;
+    // The additive colour of the lit parts from the two offsets above.
+    Vector GetColourOffsetInForce() const;
+    // Every mesh part draws with its own copy of the numbered material of that name (the material files of
+    // the data are named by number); false when the name is no number or there is no such material.
+    bool SetMaterial(const char* name);
+    // One texture, by name, that the environment-mapped meshes reflect; "" or "NULL" (any case) clears it.
+    // False (and nothing changes) when the texture cannot be had.
+    bool SetOverrideTexture(const char* name);
+    // The counted reference SetOverrideTexture holds, given back with the gob.
+    struct OverrideTextureHold
+    {
+        Texture* m_pTexture = nullptr;
+        OverrideTextureHold() = default;
+        OverrideTextureHold(const OverrideTextureHold&) = delete;
+        OverrideTextureHold& operator=(const OverrideTextureHold&) = delete;
+        ~OverrideTextureHold();
+    };
+    OverrideTextureHold m_OverrideTextureHold;
+    // Named effects: the scene object has none, so both take no action.
+    void StartNamedEffect(const char* /*name*/, float /*value*/) {}
+    void StopNamedEffect() {}
+    Vector m_vColourOffset;
+    Vector m_vScaledColourOffset;
+    float m_fColourOffsetScale = 0.0f;
+    Vector m_vPartTint{0.5f, 0.5f, 0.5f};
+    bool m_bPartTint = false;
+
     // ---- Bounds ----
     void GetBounds(Vector* min, Vector* max) const;
     // Recomputes the local bounds when stale or turned since, and answers them in world space.

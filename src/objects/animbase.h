@@ -146,6 +146,32 @@ public:
     // False without a model.
     bool SetOrientation(const Quaternion& orientation);
 
+    // ---- Looks (objects/animbase_looks.cpp) ----
+    // Slot 255: every mesh of the body takes the new texture (names lower-cased); with `remember` it is
+    // the model's texture from then on. 1, or 0 without the model.
+    virtual int SetTexture(const char* oldName, const char* newName, int32_t remember, uint8_t slot);
+    // The remembered textures again.
+    virtual int ReapplyTexture();
+    // One texture for the whole model ("" when `use` is clear); with `remember` it is kept for reapplying.
+    virtual int SetOverrideTexture(int32_t use, int32_t remember, const char* name, uint8_t slot);
+    virtual int ReapplyOverrideTexture();
+    // With `remember` the colour is kept (also while locked) for ClearColourOffset to return to; while
+    // locked nothing is shown. 0 without a model.
+    virtual int SetColourOffset(float r, float g, float b, int32_t remember);
+    // Back to the remembered colour, or none; `forget` drops the remembered one first.
+    virtual int ClearColourOffset(int32_t forget);
+    // Applied also while locked.
+    virtual void SetColourScale(float scale);
+    virtual void LockColour() { m_bColourLocked = 1; }
+    virtual void UnlockColour() { m_bColourLocked = 0; }
+    // The scene objects have no named effects; the name goes lower-cased.
+    virtual int StartNamedEffect(const char* name, float value);
+    virtual int StopNamedEffect();
+    // Fades the model's alpha to `target` over `duration` seconds through the application's running
+    // interpolators; a new fade replaces a running one.
+    virtual void FadeAlpha(float target, float duration);
+    void SetTint(const Vector& colour);
+
     // Where and which way the owner last put the model: a model found elsewhere moved by itself.
     const Vector& GetLastSetPosition() const { return m_vLastSetPosition; }
     const Vector& GetLastSetDirection() const { return m_vLastSetDirection; }
@@ -165,8 +191,20 @@ protected:
     // Faces the model along a direction, turning what is attached to it as well when asked.
     int FaceDirection(const Vector& direction, bool turnAttached);
 
+    // Starts one fade of that model's alpha (none for null).
+    static void StartAlphaFade(Gob* pModel, float target, float duration);
+    // The override texture of one model: "" unless `use` is set.
+    static void ApplyOverrideTexture(Gob* pModel, int32_t use, const CResRef& name);
+
     CResRef m_ModelName;
+    CResRef m_OverrideTexture;
+    int32_t m_bOverrideTexture = 0;
+    Vector m_vSavedColour;
+    Vector m_vColour;
     Gob* m_pModel = nullptr;
+    float m_fColourScale = 1.0f;
+    int32_t m_bSavedColour = 0;
+    int32_t m_bColourLocked = 0;
     CAnimChannels m_BodyChannels;
     bool m_bCatalogueBody = false;
     uint8_t m_nType = 0;
@@ -196,12 +234,23 @@ public:
     void LowerModelFlag() override;
     // A text for the creature's model, which has no use for it: 0.
     int AcceptText(const char* /*text*/) { return 0; }
+    int SetTexture(const char* oldName, const char* newName, int32_t remember, uint8_t slot) override;
+    int ReapplyTexture() override;
+    int SetOverrideTexture(int32_t use, int32_t remember, const char* name, uint8_t slot) override;
+    int ReapplyOverrideTexture() override;
+    int StartNamedEffect(const char* name, float value) override;
+    int StopNamedEffect() override;
+    // One fade for the body and one for the head.
+    void FadeAlpha(float target, float duration) override;
+    void SetHeadTint(const Vector& colour);
     // Stores one of four values for the creature's own code; 1 for index 0 to 3, else 0.
     int SetIndexedValue(int32_t index, int32_t value);
     int32_t GetIndexedValue(int32_t index) const { return index >= 0 && index < 4 ? m_aIndexedValues[index] : 0; }
 
 private:
     CResRef m_HeadModelName;
+    CResRef m_HeadOverrideTexture;
+    int32_t m_bHeadOverrideTexture = 0;
     Gob* m_pHeadModel = nullptr;
     CAnimChannels m_HeadChannels;
     bool m_bCatalogueHead = false;
@@ -209,4 +258,11 @@ private:
     Gob* m_pWeaponModel = nullptr;
     CAnimChannels m_WeaponChannels;
     int32_t m_aIndexedValues[4] = {};
+};
+
+// The binding of a visual effect's model.
+class CVisualEffectAnimBase : public CAnimBase
+{
+public:
+    CVisualEffectAnimBase() { m_nType = 2; }
 };

@@ -22,6 +22,8 @@ enum EInputState : int32_t
 };
 
 struct CDyingTypeTable;
+class CInterpolator;
+template <class T> class CQorArrayList;
 
 // A token that holds its effect on the application for its lifetime.
 class CApplicationToken
@@ -52,4 +54,6 @@ public:
     virtual std::unique_ptr<CApplicationToken> RequestNoInputState() { return std::make_unique<CApplicationToken>(); }
     // Recomputes the screen tint from focus mode and the player's state.
     virtual void UpdateScreenTint() {}
+    // The application's running interpolators, stepped once a frame; null without an application.
+    virtual CQorArrayList<CInterpolator*>* GetRunningInterpolators() { return nullptr; }
 };

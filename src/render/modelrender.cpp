@@ -516,8 +516,12 @@ void MeshPart::BeginRender()
         const Vector& sceneAmbient = scene->GetAmbientColour();
         c += Vector{sceneAmbient.x * ambient.x, sceneAmbient.y * ambient.y, sceneAmbient.z * ambient.z};
     }
+    // The game's colour offset brightens only parts the scene lights.
+    if (lit && m_pGob)
+        c += m_pGob->GetColourOffsetInForce();
+    const Vector tint = m_pGob ? m_pGob->GetPartColourFactor() : Vector{1.0f, 1.0f, 1.0f};
     SetVertexConstant(93, c.x, c.y, c.z, alpha);
-    SetVertexConstant(94, 1.0f, 1.0f, 1.0f, alpha);
+    SetVertexConstant(94, tint.x, tint.y, tint.z, alpha);
     SetVertexConstant(95, ambient.x, ambient.y, ambient.z, alpha);
 }
 

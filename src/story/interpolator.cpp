@@ -31,7 +31,22 @@ void AddRunningInterpolator(CInterpolatorList& list, CInterpolator* interpolator
 {
     if (!interpolator)
         return;
-    RemoveRunningInterpolators(list, interpolator->GetSetter(), interpolator->GetTarget());
+    if (const void* object = interpolator->GetTargetObject())
+    {
+        for (int32_t i = list.GetCount() - 1; i >= 0; --i)
+        {
+            CInterpolator* running = list[i];
+            if (running->GetSetter() == interpolator->GetSetter() && running->GetTargetObject() == object)
+            {
+                list.RemoveAt(i);
+                delete running;
+            }
+        }
+    }
+    else
+    {
+        RemoveRunningInterpolators(list, interpolator->GetSetter(), interpolator->GetTarget());
+    }
     list.Add(interpolator);
 }
 

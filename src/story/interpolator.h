@@ -22,6 +22,9 @@ public:
     virtual float Update(float frameTime);
     virtual int32_t GetSetter() const { return m_nSetter; }
     virtual uint32_t GetTarget() const { return m_nTarget; }
+    // The object written to when the target is an object rather than an id (null otherwise): running
+    // interpolators with the same setter and object replace each other.
+    virtual const void* GetTargetObject() const { return nullptr; }
 
     static float Blend(float start, float end, float t) { return start + (end - start) * t; }
     static int32_t Blend(int32_t start, int32_t end, float t)

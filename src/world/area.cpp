@@ -14,6 +14,7 @@
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
 #include "objects/groundpile.h"
+#include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "objects/worldtimer.h"
@@ -27,6 +28,7 @@
 #include "script/scriptevent.h"
 #include "sound/qorsound.h"
 #include "script/virtualmachine.h"
+#include "story/interpolator.h"
 #include "world/artplaceable.h"
 #include "world/hexgridparser.h"
 #include "world/pathfinder.h"
@@ -254,6 +256,12 @@ void CArea::Init()
 
 void CArea::Update()
 {
+    // Timed value changes (model fades among them) advance first, by the application's frame.
+    if (IApplication* pApp = GameObjectServices::GetApplication())
+    {
+        if (CInterpolatorList* pList = pApp->GetRunningInterpolators())
+            UpdateRunningInterpolators(*pList, pApp->GetFrameTime());
+    }
     // The area's base update does not run: it steps its visual effects itself.
     m_VisualEffects.Update();
     CGroundPile::UpdateAll(m_aGroundPiles);

@@ -3,14 +3,69 @@
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
 
+#include "creatures/creature.h"
 #include "models/gob.h"
+#include "models/modelmaterials.h"
 #include "objects/animbase.h"
+#include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
+#include "story/interpolator.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
+using creaturetest::ScopedRulesTables;
 using creaturetest::ScopedServedModels;
+
+// Materials that only note which numbered materials were asked for.
+class NotingMaterials : public IModelMaterials
+{
+public:
+    Texture* GetTexture(const char*) override { return nullptr; }
+    void ReleaseTexture(Texture*) override {}
+    Material* GetMaterialById(int32_t id) override
+    {
+        asked.push_back(id);
+        return reinterpret_cast<Material*>(&m_material);
+    }
+    void ReleaseMaterial(Material*) override {}
+    Material* CreateMaterialCopy(const Material*) override { return reinterpret_cast<Material*>(&m_material); }
+    void AddRefMaterial(Material*) override {}
+    void DropMaterial(Material*) override {}
+    bool DescribeMaterial(const Material*, MaterialFacts*) override { return false; }
+    void SetMaterialColour(Material*, MaterialColour, const Vector&) override {}
+    void SetMaterialScalar(Material*, MaterialScalar, float) override {}
+
+    std::vector<int32_t> asked;
+
+private:
+    int m_material = 0;
+};
+
+// An application that only holds the running interpolators, stepped by the test.
+class InterpolatorApplication : public IApplication
+{
+public:
+    InterpolatorApplication() : m_pPrevious(GameObjectServices::Hub().m_pApplication)
+    {
+        GameObjectServices::Hub().m_pApplication = this;
+    }
+    ~InterpolatorApplication() override
+    {
+        GameObjectServices::Hub().m_pApplication = m_pPrevious;
+        DeleteAllInterpolators(m_list);
+    }
+    int32_t GetBuildNumber() const override { return 0; }
+    int32_t GetInputState() const override { return 0; }
+    void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+    CInterpolatorList* GetRunningInterpolators() override { return &m_list; }
+
+    IApplication* m_pPrevious;
+    CInterpolatorList m_list;
+};
 
 class AnimBaseTest : public creaturetest::CreatureFixture
 {
@@ -78,6 +133,131 @@ TEST_F(AnimBaseTest, TheCreatureBindingKeepsFourValuesAndIgnoresText)
     EXPECT_EQ(binding.GetIndexedValue(3), 13);
     EXPECT_EQ(binding.GetIndexedValue(4), 0);
     EXPECT_EQ(binding.AcceptText("hello"), 0);
+}
+
+TEST_F(AnimBaseTest, AFadeMovesBodyAndHeadAlphaEachFrameANewFadeReplacesItAndAGoneModelEndsIt)
+{
+    CCreatureAnimBase binding;
+    binding.FadeAlpha(0.0f, 1.0f); // no model: nothing
+    ASSERT_EQ(binding.LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
+    ASSERT_EQ(binding.LoadModel(CResRef("bhead"), CANIMBASE_CREATURE_HEAD), 1);
+    Gob* pBody = binding.GetModel(CANIMBASE_CREATURE_BODY);
+    Gob* pHead = binding.GetModel(CANIMBASE_CREATURE_HEAD);
+
+    {
+        // Without an application nothing would step the fade: the target is taken at once.
+        IApplication* pPrevious = std::exchange(GameObjectServices::Hub().m_pApplication, nullptr);
+        binding.FadeAlpha(0.5f, 2.0f);
+        EXPECT_FLOAT_EQ(pBody->GetModAlpha(), 0.5f);
+        binding.FadeAlpha(1.0f, 0.0f);
+        GameObjectServices::Hub().m_pApplication = pPrevious;
+    }
+
+    InterpolatorApplication app;
+    binding.FadeAlpha(0.0f, 2.0f);
+    ASSERT_EQ(app.m_list.GetCount(), 2);
+    UpdateRunningInterpolators(app.m_list, 0.5f);
+    EXPECT_FLOAT_EQ(pBody->GetModAlpha(), 0.75f);
+    EXPECT_FLOAT_EQ(pHead->GetModAlpha(), 0.75f);
+
+    binding.FadeAlpha(0.2f, 0.0f);
+    EXPECT_EQ(app.m_list.GetCount(), 2) << "the new fades replace the running ones";
+    EXPECT_FLOAT_EQ(pBody->GetModAlpha(), 0.75f) << "a fade of no time lands at the next step";
+    UpdateRunningInterpolators(app.m_list, 0.01f);
+    EXPECT_FLOAT_EQ(pBody->GetModAlpha(), 0.2f);
+    EXPECT_FLOAT_EQ(pHead->GetModAlpha(), 0.2f);
+    EXPECT_EQ(app.m_list.GetCount(), 0) << "finished fades are deleted";
+
+    binding.FadeAlpha(1.0f, 4.0f);
+    binding.ReleaseModel(CANIMBASE_CREATURE_HEAD);
+    UpdateRunningInterpolators(app.m_list, 1.0f);
+    EXPECT_FLOAT_EQ(pBody->GetModAlpha(), 0.4f);
+    EXPECT_EQ(app.m_list.GetCount(), 1) << "the fade of the deleted head ended";
+}
+
+TEST_F(AnimBaseTest, ALockedColourIsOnlyRememberedAndClearingGoesBackToTheRememberedOneOrToNone)
+{
+    CAnimBase binding;
+    EXPECT_EQ(binding.SetColourOffset(1.0f, 0.0f, 0.0f, 1), 0) << "no model";
+    EXPECT_EQ(binding.ClearColourOffset(0), 0);
+    ASSERT_EQ(binding.LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
+    Gob* pBody = binding.GetModel(CANIMBASE_CREATURE_BODY);
+    const Vector none;
+    const Vector red{0.5f, 0.0f, 0.0f};
+    const Vector blue{0.0f, 0.0f, 0.5f};
+
+    binding.LockColour();
+    EXPECT_EQ(binding.SetColourOffset(red.x, red.y, red.z, 1), 1);
+    EXPECT_EQ(pBody->GetColourOffsetInForce(), none) << "locked: only remembered";
+    binding.UnlockColour();
+    EXPECT_EQ(binding.ClearColourOffset(0), 1);
+    EXPECT_EQ(pBody->GetColourOffsetInForce(), red) << "clearing goes back to the remembered colour";
+
+    EXPECT_EQ(binding.SetColourOffset(blue.x, blue.y, blue.z, 0), 1);
+    EXPECT_EQ(pBody->GetColourOffsetInForce(), blue);
+    binding.SetColourScale(2.0f);
+    EXPECT_EQ(pBody->GetColourOffsetInForce(), (Vector{0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(binding.ClearColourOffset(1), 1);
+    EXPECT_EQ(pBody->GetColourOffsetInForce(), none) << "forgotten: no colour";
+
+    binding.SetTint(Vector{1.0f, 0.5f, 0.5f});
+    EXPECT_EQ(pBody->GetPartColourFactor(), (Vector{2.0f, 1.0f, 1.0f}));
+}
+
+TEST_F(AnimBaseTest, AnActivatedCreaturesMaterialOverrideDressesBodyAndHeadAndAnUnknownRowChangesNothing)
+{
+    ScopedRulesTables rules(m_dir.Join("override"));
+    vesktest::TwoDATable materials;
+    materials.columns = {"Label", "Mat"};
+    materials.Row({"none", ""});
+    materials.Row({"stone", "12"});
+    materials.Row({"blank", ""});
+    rules.Put(29, materials);
+    rules.Load();
+    NotingMaterials noting;
+    SetModelMaterials(&noting);
+    struct Uninstall
+    {
+        ~Uninstall() { SetModelMaterials(nullptr); }
+    } uninstall;
+
+    CCreature* pCreature = ModelledCreature(0);
+    auto pBase = std::make_unique<CCreatureAnimBase>();
+    ASSERT_EQ(pBase->LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
+    ASSERT_EQ(pBase->LoadModel(CResRef("bhead"), CANIMBASE_CREATURE_HEAD), 1);
+    pCreature->SetAnimBase(std::move(pBase));
+
+    for (int32_t row : {0, 2, 3, 1000, -5})
+    {
+        pCreature->m_nMaterialOverride = row;
+        pCreature->ApplyActivationLooks();
+        EXPECT_TRUE(noting.asked.empty()) << "row " << row;
+    }
+    pCreature->m_nMaterialOverride = 1;
+    pCreature->ApplyActivationLooks();
+    EXPECT_EQ(noting.asked, (std::vector<int32_t>{12, 12})) << "body and head";
+}
+
+TEST_F(AnimBaseTest, TexturesReachOnlyTheSlotsTheBindingHasAndNamedEffectsNeedTheHead)
+{
+    CCreatureAnimBase binding;
+    EXPECT_EQ(binding.SetTexture("", "Skin", 1, CANIMBASE_CREATURE_BODY), 0) << "no model";
+    EXPECT_EQ(binding.ReapplyOverrideTexture(), 0);
+    ASSERT_EQ(binding.LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
+    EXPECT_EQ(binding.SetTexture("", "Skin", 1, CANIMBASE_CREATURE_BODY), 1);
+    EXPECT_STRCASEEQ(binding.GetModelName().CStr(), "skin") << "remembered";
+    EXPECT_EQ(binding.SetTexture("", "face", 1, CANIMBASE_CREATURE_HEAD), 0) << "no head";
+    EXPECT_EQ(binding.SetOverrideTexture(1, 1, "shine", 7), 0) << "no such slot";
+    EXPECT_EQ(binding.SetOverrideTexture(1, 1, "shine", CANIMBASE_CREATURE_BODY), 1);
+    EXPECT_EQ(binding.ReapplyTexture(), 0) << "a creature without a head reapplies nothing";
+    EXPECT_EQ(binding.StopNamedEffect(), 0);
+    EXPECT_EQ(binding.StartNamedEffect("Glow", 1.0f), 1);
+
+    ASSERT_EQ(binding.LoadModel(CResRef("bhead"), CANIMBASE_CREATURE_HEAD), 1);
+    EXPECT_EQ(binding.SetTexture("", "face", 1, CANIMBASE_CREATURE_HEAD), 1);
+    EXPECT_EQ(binding.ReapplyTexture(), 1);
+    EXPECT_EQ(binding.ReapplyOverrideTexture(), 1);
+    EXPECT_EQ(binding.StopNamedEffect(), 1);
 }
 
 } // namespace

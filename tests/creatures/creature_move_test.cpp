@@ -453,6 +453,38 @@ TEST_F(CreatureActionTest, TriggersHearTheCreatureComeAndGoAndAShutCombatAreaHol
     EXPECT_EQ(pMaster->GetEventCount(), before);
 }
 
+TEST_F(CreatureActionTest, ANewModelTakesTheCreatureOutOfTheFightsOfTheCombatAreasItStandsIn)
+{
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 2, 0));
+    CTrigger* pArenaTrigger = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    CTrigger* pPlainTrigger = Object<CTrigger>(kObjectTypeTrigger, 1, true);
+    for (CTrigger* pTrigger : {pArenaTrigger, pPlainTrigger})
+    {
+        pTrigger->GetGeometry().SetVertices({Vector{4, 4, 0}, Vector{8, 4, 0}, Vector{8, 8, 0}, Vector{4, 8, 0}});
+        pTrigger->SetFlags(pTrigger->GetFlags() | OBJECT_FLAG_ACTIVE);
+    }
+    CTriggerCombatArea* pArena = pArenaTrigger->CreateCombatArea();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pCreature->SetPosition(Vector{5, 6, 0}, 0);
+    ASSERT_EQ(pCreature->m_TriggerIds.GetCount(), 2);
+    pArena->AddParticipant(pCreature->GetObjectId());
+    pArena->AddParticipant(pOther->GetObjectId());
+
+    CAIVariantData noModel;
+    noModel.SetResRef(new CResRef(""));
+    pCreature->EventHandler(AI_EVENT_CHANGE_MODEL, kInvalidObjectId, noModel, 0, 0);
+    EXPECT_TRUE(pArena->IsParticipant(pCreature->GetObjectId())) << "no model named: nothing changes";
+
+    CAIVariantData model;
+    model.SetResRef(new CResRef("newbody"));
+    pCreature->EventHandler(AI_EVENT_CHANGE_MODEL, kInvalidObjectId, model, 0, 0);
+    EXPECT_FALSE(pArena->IsParticipant(pCreature->GetObjectId()));
+    EXPECT_TRUE(pArena->IsParticipant(pOther->GetObjectId()));
+    EXPECT_EQ(pCreature->m_TriggerIds.GetCount(), 2) << "it still stands in both";
+    EXPECT_NE(pCreature->GetAnimBase(), nullptr);
+}
+
 TEST_F(CreatureFixture, AnEvadeIsRefusedByItsStatusesAndPicksItsAnimationByTheStickAndCombat)
 {
     InstallTables(PlainAnimations());

@@ -1,7 +1,6 @@
 // Statuses with their side effects, the chi and drunk meters in and out of fights the player takes no part
 // in, the small queries the combat AI and scripts ask, and whether a point is free to stand on.
 #include "creaturefixture.h"
-#include "../scene/animrig.h"
 #include "../world/walkmeshfixture.h"
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
@@ -10,7 +9,6 @@
 #include "objects/aivariantdata.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
-#include "scene/camera.h"
 #include "script/scriptevent.h"
 #include "world/trigger.h"
 #include "world/triggercombatarea.h"
@@ -21,14 +19,6 @@ namespace creaturetest
 {
 namespace
 {
-
-// An animation base whose body is a small scene rig, so that the creature has a body model to fade.
-class RigBodyAnimBase : public CCreatureAnimBase
-{
-public:
-    Gob* GetModel(uint8_t slot) override { return slot == CANIMBASE_CREATURE_BODY ? m_rig.Get() : nullptr; }
-    vesktest::AnimRig m_rig;
-};
 
 TEST(CreatureStatusSwitchTest, ANewEntryMakesTheCombatAIReplanAndHealingShowsItsText)
 {
@@ -225,33 +215,6 @@ TEST_F(CreatureMeterTest, APointIsFreeUnlessACreatureThatHoldsItsPlaceStandsTher
     // The player holds its point from any room.
     Player()->SetFlags(Player()->GetFlags() | OBJECT_FLAG_ACTIVE);
     EXPECT_EQ(pAsker->IsPointFree(Vector{15.0f, 15.5f, 0.0f}, 0, OBJECT_INVALID), 0);
-}
-
-TEST_F(CreatureMeterTest, ACreatureInTheCamerasWayFadesByItsDistanceAndStepsAsideFromThePlayer)
-{
-    // The line of sight from the camera at (0, 0, 0) to the player at (10, 0, 0) passes 0.3 from the
-    // creature's upright segment: with radius 0.5 it fades to 0.4 + 0.09 x 0.6 / 0.25 = 0.616.
-    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
-    pCreature->SetAnimBase(std::make_unique<RigBodyAnimBase>());
-    pCreature->m_fPersonalRadius = 0.5f;
-    Campaign().GetCamera()->SetPosition(Vector{0.0f, 0.0f, 0.0f});
-    Player()->SetPosition(Vector{10.0f, 0.0f, 0.0f}, 0);
-    pCreature->SetPosition(Vector{5.0f, 0.3f, 0.0f}, 0);
-    pCreature->UpdateCameraFade();
-    EXPECT_NEAR(pCreature->m_fFadeAlpha, 0.616f, 1e-4f);
-    EXPECT_EQ(pCreature->GetAI()->GetCurrentAction(), 0) << "the player is not inside it";
-
-    pCreature->SetPosition(Vector{5.0f, 3.0f, 0.0f}, 0);
-    pCreature->UpdateCameraFade();
-    EXPECT_EQ(pCreature->m_fFadeAlpha, 1.0f) << "out of the way it shows again";
-
-    // The player walks into it: it fades and steps aside once.
-    Player()->SetPosition(Vector{5.0f, 3.2f, 0.0f}, 0);
-    pCreature->UpdateCameraFade();
-    pCreature->UpdateCameraFade();
-    EXPECT_LT(pCreature->m_fFadeAlpha, 1.0f);
-    ASSERT_EQ(pCreature->GetAI()->GetCurrentAction(), AI_ACTION_PLAY_ANIMATION);
-    EXPECT_EQ(pCreature->GetAI()->GetActionQueue().GetCount(), 1);
 }
 
 TEST_F(CreatureMeterTest, TriggersAreTakenUpAtAPointOfTheActiveAreaOnly)

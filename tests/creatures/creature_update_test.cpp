@@ -1,6 +1,9 @@
 // The creature's per-frame update: running bookkeeping, a fighter that keeps turning to its target, the head
 // near the camera following the facing target, healing from chi and the delayed face.
 #include "creaturefixture.h"
+#include "objects/gameobject_ai.h"
+#include "story/interpolator.h"
+#include "objects/iapplication.h"
 
 #include "riganimbase.h"
 
@@ -193,6 +196,48 @@ TEST_F(CreatureUpdateTest, NearTheCameraTheHeadFollowsTheFacingTargetFromAfarAnd
     pWatcher->UpdateHeadTrackingNearCamera();
     EXPECT_FALSE(tracking());
     EXPECT_EQ(pWatcher->GetAI()->GetLockOnTarget(), kInvalidObjectId);
+}
+
+TEST_F(CreatureUpdateTest, AHenchmanInTheCamerasSightOfThePlayerFadesStepsAsideWhenThePlayerIsCloseAndFadesBack)
+{
+    CPlayerCreature* pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    CCreature* pHenchman = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pHenchman->SetAnimBase(std::make_unique<RigAnimBase>());
+    Gob* pBody = pHenchman->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    pHenchman->m_fPersonalRadius = 1.0f;
+    Campaign().GetCamera()->SetPosition(Vector{0, 0, 0});
+    pPlayer->GetPositional()->SetPosition(Vector{10, 0, 0});
+    pHenchman->GetPositional()->SetPosition(Vector{5, 0.5f, 0});
+
+    // 0.5 from the line of sight with a radius of 1: 0.4 + 0.25 × (1 − 0.4).
+    pHenchman->UpdateCameraFade();
+    EXPECT_NEAR(pBody->GetModAlpha(), 0.55f, 1e-5f);
+    EXPECT_EQ(pHenchman->GetAI()->GetQueuedActionCount(), 0) << "the player is far";
+
+    pPlayer->GetPositional()->SetPosition(Vector{5.5f, 0, 0});
+    pHenchman->UpdateCameraFade();
+    EXPECT_EQ(pHenchman->GetAI()->GetCurrentAction(), AI_ACTION_PLAY_ANIMATION) << "it steps aside";
+    const int32_t queued = pHenchman->GetAI()->GetQueuedActionCount();
+    pHenchman->UpdateCameraFade();
+    EXPECT_EQ(pHenchman->GetAI()->GetQueuedActionCount(), queued) << "once while it plays";
+
+    // Out of the line it fades back to its own alpha.
+    pHenchman->GetPositional()->SetPosition(Vector{5, 3, 0});
+    pHenchman->UpdateCameraFade();
+    EXPECT_EQ(pHenchman->m_bFadeRestoring, 1);
+    IApplication* pApp = GameObjectServices::GetApplication();
+    if (CInterpolatorList* pList = pApp != nullptr ? pApp->GetRunningInterpolators() : nullptr)
+        UpdateRunningInterpolators(*pList, 1.0f);
+    EXPECT_FLOAT_EQ(pBody->GetModAlpha(), 1.0f);
+    pHenchman->UpdateCameraFade();
+    EXPECT_EQ(pHenchman->m_bFadeRestoring, 0);
+
+    // A henchman meant to be faint already does not fade further.
+    pHenchman->m_fDestAlpha = 0.4f;
+    pHenchman->GetPositional()->SetPosition(Vector{5, 0.5f, 0});
+    pHenchman->UpdateCameraFade();
+    EXPECT_FLOAT_EQ(pBody->GetModAlpha(), 1.0f);
 }
 
 TEST_F(CreatureUpdateTest, HealingTurnsChiIntoHealthAtTheStylesPaceAndStopsWhenTheChiRunsOut)

@@ -168,6 +168,48 @@ TEST_F(ModelRenderTest, AMovedGobDrawsFourGhostsFadingTowardsItsPosition)
     EXPECT_EQ(m_recording->draws.size(), 1u);
 }
 
+// The game's colour offset brightens the lit parts' colour (c93) and the part tint scales the vertex colours
+// (c94), 0.5 a channel leaving them as they are.
+TEST_F(ModelRenderTest, TheColourOffsetReachesLitPartsAndTheTintScalesTheVertexColours)
+{
+    Gob* pane = MakeQuadGob();
+    auto lastWrite = [this](UINT reg) {
+        std::vector<float> values;
+        for (const ConstantWrite& write : m_recording->constantWrites)
+        {
+            if (!write.pixelShader && write.startRegister == reg)
+                values.assign(write.values.begin(), write.values.begin() + 4);
+        }
+        return values;
+    };
+    auto draw = [&] {
+        m_recording->ClearRecords();
+        pane->Render();
+    };
+    draw();
+    const std::vector<float> plain = lastWrite(93);
+    ASSERT_EQ(plain.size(), 4u);
+    EXPECT_EQ(lastWrite(94), (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f}));
+
+    pane->SetColourOffset(0.25f, 0.0f, 0.5f, false);
+    pane->ApplyTintToParts(1, Vector{1.0f, 0.5f, 0.25f});
+    draw();
+    const std::vector<float> lit = lastWrite(93);
+    ASSERT_EQ(lit.size(), 4u);
+    EXPECT_FLOAT_EQ(lit[0], plain[0] + 0.25f);
+    EXPECT_FLOAT_EQ(lit[1], plain[1]);
+    EXPECT_FLOAT_EQ(lit[2], plain[2] + 0.5f);
+    EXPECT_EQ(lastWrite(94), (std::vector<float>{2.0f, 1.0f, 0.5f, 1.0f}));
+
+    // A part the scene does not light keeps its colour.
+    pane->m_pModel->m_nModelFlags = kModelLightingSort;
+    draw();
+    const std::vector<float> unlitWithOffset = lastWrite(93);
+    pane->SetColourOffset(0.0f, 0.0f, 0.0f, false);
+    draw();
+    EXPECT_EQ(lastWrite(93), unlitWithOffset);
+}
+
 TEST_F(ModelRenderTest, PartsDrawInTheirFramesFromTheModelsStreams)
 {
     MdlNode quad = Quad("glass");

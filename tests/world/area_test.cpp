@@ -6,6 +6,9 @@
 #include "creatures/creatureappearance.h"
 #include "objects/animbase.h"
 #include "objects/aimaster.h"
+#include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
+#include "story/interpolator.h"
 #include "objects/gameobject_inventory.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
@@ -17,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -307,6 +311,42 @@ TEST_F(AreaSaveFile, AnObjectListMovesItsBlockOnceWhateverTheNumberOfObjects)
 class AreaActivation : public worldtest::WorldTest
 {
 };
+
+// The area's frame advances the application's running interpolators by the application's frame time.
+TEST_F(AreaActivation, TheAreasUpdateStepsTheRunningInterpolatorsByTheFrame)
+{
+    class FrameApplication : public IApplication
+    {
+    public:
+        int32_t GetBuildNumber() const override { return 0; }
+        int32_t GetInputState() const override { return 0; }
+        void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+        float GetFrameTime() const override { return 0.25f; }
+        CInterpolatorList* GetRunningInterpolators() override { return &list; }
+        CInterpolatorList list;
+    };
+    class Noting : public CInterpolator
+    {
+    public:
+        explicit Noting(float* progress) : CInterpolator(1, 1, 1.0f), m_pProgress(progress) {}
+
+    protected:
+        void Apply(float t) override { *m_pProgress = t; }
+
+    private:
+        float* m_pProgress;
+    };
+    FrameApplication app;
+    IApplication* pPrevious = std::exchange(GameObjectServices::Hub().m_pApplication, &app);
+    float progress = 0.0f;
+    AddRunningInterpolator(app.list, new Noting(&progress));
+    Area()->Update();
+    EXPECT_FLOAT_EQ(progress, 0.25f);
+    for (int i = 0; i < 3; ++i)
+        Area()->Update();
+    EXPECT_EQ(app.list.GetCount(), 0) << "done after a second";
+    GameObjectServices::Hub().m_pApplication = pPrevious;
+}
 
 TEST_F(AreaActivation, ActivatesLiveObjectsEntersTagsAndUnloadingEmptiesThem)
 {

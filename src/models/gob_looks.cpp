@@ -1,0 +1,100 @@
+// How game code changes a gob's looks without touching its model: colour offsets, a tint of its parts and a
+// material for every mesh part.
+#include "models/gob.h"
+
+#include "models/modelmaterials.h"
+#include "models/part.h"
+#include "models/partclasses.h"
+
+#include <cerrno>
+#include <strings.h>
+#include <cstdlib>
+#include <vector>
+
+void Gob::SetColourOffset(float r, float g, float b, bool notify)
+{
+    m_vColourOffset = Vector{r, g, b};
+    if (notify)
+        FireEvent(kGobEventColourModifier, nullptr);
+}
+
+void Gob::SetColourOffsetAndScale(float r, float g, float b, float scale, bool notify)
+{
+    m_vScaledColourOffset = Vector{r, g, b};
+    m_fColourOffsetScale = scale;
+    if (notify)
+        FireEvent(kGobEventColourModifier, nullptr);
+}
+
+Vector Gob::GetColourOffsetInForce() const
+{
+    const Vector& v = m_vScaledColourOffset;
+    if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f || m_fColourOffsetScale != 0.0f)
+        return v * m_fColourOffsetScale;
+    return m_vColourOffset;
+}
+
+void Gob::ApplyTintToParts(int32_t mode, const Vector& colour)
+{
+    if (mode != 1)
+        return;
+    m_vPartTint = colour;
+    m_bPartTint = true;
+}
+
+Vector Gob::GetPartColourFactor() const
+{
+    if (!m_bPartTint)
+        return Vector{1.0f, 1.0f, 1.0f};
+    return m_vPartTint * 2.0f;
+}
+
+bool Gob::SetMaterial(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long id = std::strtol(name, &end, 10);
+    if (end == name || *end != '\0' || errno != 0 || id < 0 || id > 0x7fffffffL)
+        return false;
+    IModelMaterials& materials = ModelMaterials();
+    Material* shared = materials.GetMaterialById(int32_t(id));
+    if (shared == nullptr)
+        return false;
+    // The parts share one copy of their own, so later colour changes stay with this gob.
+    Material* copy = materials.CreateMaterialCopy(shared);
+    materials.ReleaseMaterial(shared);
+    if (copy == nullptr)
+        return false;
+    std::vector<Part*> parts;
+    if (m_pRootPart != nullptr)
+        CollectPartsPreOrder(m_pRootPart, parts);
+    for (Part* part : parts)
+    {
+        if (MeshPart* mesh = part->AsMeshPart())
+            mesh->SetMaterial(copy);
+    }
+    materials.DropMaterial(copy);
+    return true;
+}
+
+Gob::OverrideTextureHold::~OverrideTextureHold()
+{
+    ModelMaterials().ReleaseTexture(m_pTexture);
+}
+
+bool Gob::SetOverrideTexture(const char* name)
+{
+    Texture* texture = nullptr;
+    if (name != nullptr && name[0] != '\0' && strcasecmp(name, "NULL") != 0)
+    {
+        texture = ModelMaterials().GetTexture(name);
+        if (texture == nullptr)
+            return false;
+    }
+    ModelMaterials().ReleaseTexture(m_OverrideTextureHold.m_pTexture);
+    m_OverrideTextureHold.m_pTexture = texture;
+    m_pTextureOverride = texture;
+    return true;
+}

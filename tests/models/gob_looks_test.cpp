@@ -1,0 +1,122 @@
+// Looks that game code gives a gob: a numbered material on every mesh part, an override texture held by
+// reference, and the colour offsets and tint the mesh parts draw with.
+#include "models/gob.h"
+
+#include <memory>
+#include <vector>
+
+#include "models/gobbuilder.h"
+#include "models/modelfixture.h"
+#include "models/partclasses.h"
+
+namespace
+{
+using namespace vesktest;
+
+class GobLooksTest : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        SetModelMaterials(&m_materials);
+    }
+    void TearDown() override
+    {
+        m_gobs.clear();
+        SetModelMaterials(nullptr);
+        ModelFixture::TearDown();
+    }
+    Gob* Make(const char* model)
+    {
+        Gob* gob = CreateModelGob(model, nullptr, nullptr, nullptr, nullptr);
+        if (gob)
+            m_gobs.emplace_back(gob);
+        return gob;
+    }
+
+    FakeModelMaterials m_materials;
+    std::vector<std::unique_ptr<Gob>> m_gobs;
+};
+
+TEST_F(GobLooksTest, ANumberedMaterialGoesOnEveryMeshPartAsOneOwnCopyAndABadNameChangesNothing)
+{
+    MdlNode a = Quad("a");
+    a.mesh.materialId = 7;
+    Add(SimpleModel("body", {a, Quad("bare")}));
+    Gob* gob = Make("body");
+    ASSERT_NE(gob, nullptr);
+    auto* pa = gob->FindPart("a")->AsMeshPart();
+    auto* pBare = gob->FindPart("bare")->AsMeshPart();
+
+    m_materials.missingIds = {99};
+    for (const char* bad : {"", "12x", "-3", "99", "99999999999"})
+        EXPECT_FALSE(gob->SetMaterial(bad)) << bad;
+    EXPECT_EQ(pa->m_pOwnMaterial, nullptr) << "a failed change leaves the parts as they were";
+
+    ASSERT_TRUE(gob->SetMaterial("12"));
+    ASSERT_NE(pa->m_pOwnMaterial, nullptr);
+    EXPECT_EQ(pa->m_pOwnMaterial, pBare->m_pOwnMaterial) << "also parts whose node has no material";
+    const FakeModelMaterials::FakeMaterial* copy = FakeModelMaterials::Of(pa->m_pOwnMaterial);
+    EXPECT_EQ(copy->id, 12);
+    EXPECT_EQ(copy->refs, 2) << "held by the two parts only";
+    ASSERT_NE(copy->copiedFrom, nullptr);
+    EXPECT_EQ(copy->copiedFrom->refs, 0) << "the shared material goes back";
+
+    m_gobs.clear();
+    EXPECT_TRUE(copy->deleted);
+}
+
+TEST_F(GobLooksTest, AnOverrideTextureIsHeldUntilClearedOrReplacedOrTheGobGoes)
+{
+    Add(SimpleModel("body", {Quad("a")}));
+    Gob* gob = Make("body");
+    ASSERT_NE(gob, nullptr);
+    ASSERT_TRUE(gob->SetOverrideTexture("shine"));
+    ASSERT_NE(gob->m_pTextureOverride, nullptr);
+    const FakeModelMaterials::FakeTexture* shine = FakeModelMaterials::Of(gob->m_pTextureOverride);
+    EXPECT_EQ(shine->refs, 1);
+
+    for (const char* clear : {"NULL", "null", ""})
+    {
+        ASSERT_TRUE(gob->SetOverrideTexture("shine"));
+        ASSERT_TRUE(gob->SetOverrideTexture(clear)) << clear;
+        EXPECT_EQ(gob->m_pTextureOverride, nullptr) << clear;
+        EXPECT_EQ(shine->refs, 0) << clear;
+    }
+
+    ASSERT_TRUE(gob->SetOverrideTexture("shine"));
+    ASSERT_TRUE(gob->SetOverrideTexture("dull"));
+    EXPECT_EQ(shine->refs, 0) << "the replaced one goes back";
+    const FakeModelMaterials::FakeTexture* dull = FakeModelMaterials::Of(gob->m_pTextureOverride);
+    m_gobs.clear();
+    EXPECT_EQ(dull->refs, 0) << "the gob gives its texture back";
+}
+
+TEST_F(GobLooksTest, TheScaledColourOffsetReplacesThePlainOneWhileItOrItsScaleIsSetAndTheTintDoublesAroundHalf)
+{
+    Add(SimpleModel("body", {Quad("a")}));
+    Gob* gob = Make("body");
+    ASSERT_NE(gob, nullptr);
+    int fired = 0;
+    gob->AddEventListener(
+        kGobEventColourModifier, [](Gob*, int, void*, void* user) { ++*static_cast<int*>(user); }, &fired);
+
+    gob->SetColourOffset(0.2f, 0.0f, 0.0f, true);
+    EXPECT_EQ(gob->GetColourOffsetInForce(), (Vector{0.2f, 0.0f, 0.0f})) << "no scaled offset yet";
+    gob->SetColourOffsetAndScale(0.2f, 0.4f, 0.0f, 0.5f, false);
+    EXPECT_EQ(gob->GetColourOffsetInForce(), (Vector{0.1f, 0.2f, 0.0f}));
+    gob->SetColourOffsetAndScale(0.2f, 0.4f, 0.0f, 0.0f, true);
+    EXPECT_EQ(gob->GetColourOffsetInForce(), (Vector{0.0f, 0.0f, 0.0f})) << "a zero scale hides the colour";
+    gob->SetColourOffsetAndScale(0.0f, 0.0f, 0.0f, 0.0f, true);
+    EXPECT_EQ(gob->GetColourOffsetInForce(), (Vector{0.2f, 0.0f, 0.0f}));
+    EXPECT_EQ(fired, 3) << "only notified changes fire";
+
+    EXPECT_EQ(gob->GetPartColourFactor(), (Vector{1.0f, 1.0f, 1.0f})) << "untinted";
+    gob->ApplyTintToParts(2, Vector{1.0f, 1.0f, 1.0f});
+    EXPECT_EQ(gob->GetPartColourFactor(), (Vector{1.0f, 1.0f, 1.0f})) << "only mode 1 tints";
+    gob->ApplyTintToParts(1, Vector{0.5f, 1.0f, 0.25f});
+    EXPECT_EQ(gob->GetPartColourFactor(), (Vector{1.0f, 2.0f, 0.5f}));
+}
+
+} // namespace
