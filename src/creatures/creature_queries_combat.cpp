@@ -6,6 +6,8 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/igameoptions.h"
+#include "world/trigger.h"
+#include "world/triggercombatarea.h"
 
 #include <algorithm>
 
@@ -142,4 +144,32 @@ int32_t CCreature::StartJumpFromEvent(const CAIActionTarget& record)
                                   {AI_PARAM_FLOAT, &radius}}) != 0
                ? 1
                : 0;
+}
+
+bool CCreature::SharesCombatAreaWith(const CCreature* pOther) const
+{
+    if (pOther == nullptr)
+        return false;
+    for (int32_t i = 0; i < m_TriggerIds.GetCount(); ++i)
+    {
+        const uint32_t id = m_TriggerIds[i];
+        bool shared = false;
+        for (int32_t j = 0; j < pOther->m_TriggerIds.GetCount() && !shared; ++j)
+            shared = pOther->m_TriggerIds[j] == id;
+        if (!shared)
+            continue;
+        CGameObject* pObject = GameObjectServices::FindObject(id);
+        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
+        const CTriggerCombatArea* pCombat = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr;
+        if (pCombat != nullptr && pCombat->IsOn())
+            return true;
+    }
+    return false;
+}
+
+bool CCreature::SharesCombatAreaWithObject(uint32_t objectId) const
+{
+    // Placeables keep no trigger list, so only a creature can share a fight.
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    return pObject != nullptr && SharesCombatAreaWith(pObject->AsCreature());
 }
