@@ -267,22 +267,14 @@ void CPlayerCreature::EnterRoomAtArrival()
     CArea* pArea = GameObjectServices::GetActiveArea();
     if (pArea == nullptr)
         return;
-    // The room under the player, else the one the camera looks from; the area's room follows it.
+    // The room under the player, else the one the camera looks from. The area's room tracking applies it
+    // on its frame, after a loaded game has put its camera back.
     int32_t index = pArea->GetRoomIndexAtPoint(GetPosition());
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     if (index < 0 && pCampaign != nullptr && pCampaign->GetCamera() != nullptr)
         index = pArea->GetRoomIndexAtPoint(pCampaign->GetCamera()->GetPosition());
-    CRoom* pRoom = pArea->GetRoom(index);
-    if (pRoom == nullptr)
-    {
+    if (pArea->GetRoom(index) == nullptr)
         QOR_WARNING("Neither player nor camera is in a room.");
-        return;
-    }
-    CRoom* pPrevious = pArea->GetCurrentRoom();
-    if (pRoom != pPrevious)
-        pArea->UpdateRoom(pPrevious, pRoom, 0);
-    pArea->SetCurrentRoom(pRoom);
-    pArea->m_nRoomIndex = index;
 }
 
 void CPlayerCreature::DeactivateHenchmen()

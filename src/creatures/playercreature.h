@@ -97,8 +97,7 @@ public:
     // it onto the waypoint of that tag in the active area (position and facing). Finishes a transition:
     // the pending area and waypoint are cleared, so a later save does not enter the area again.
     void EnterArea(const char* waypointTag);
-    // The area's current room becomes the one under the arriving player (else under the camera); a warning
-    // when neither stands in a room.
+    // Warns when neither the arriving player nor the camera stands in a room of the active area.
     void EnterRoomAtArrival();
 
     // ---- The player's frame (creatures/playercreature_update.cpp)

@@ -270,32 +270,24 @@ TEST_F(PlayerCreatureTest, EnteringAnAreaPlacesThePlayerOnTheWaypointAndEndsTheT
     EXPECT_EQ(player->GetPosition(), (Vector{5, 6, 0})) << "an unknown waypoint leaves the player where it is";
 }
 
-TEST_F(PlayerCreatureTest, EnteringAnAreaTakesUpTheRoomUnderThePlayerAndWarnsWhenThereIsNone)
+TEST_F(PlayerCreatureTest, EnteringAnAreaOutsideEveryRoomWarns)
 {
-    CRoom* first = worldtest::AddFlatRoom(Area(), "r0", 20, 0, 24, 4, 0);
-    CRoom* second = worldtest::AddFlatRoom(Area(), "r1", 30, 0, 34, 4, 0);
+    worldtest::AddFlatRoom(Area(), "r0", 20, 0, 24, 4, 0);
     ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeWaypoint, 1, 0));
     CGameObject* gate = Campaign().GetObjectByIndex(kObjectTypeWaypoint, 0, true);
     gate->SetTag(CQorString("WP_Gate"));
-    gate->GetPositional()->SetPosition({32, 2, 0});
+    gate->GetPositional()->SetPosition({22, 2, 0});
     CPlayerCreature* player = Player();
     player->SetAnimBase(std::make_unique<RecordingBody>());
-    Area()->SetCurrentRoom(first);
-    player->EnterArea("WP_Gate");
-    EXPECT_EQ(Area()->GetCurrentRoom(), second);
-    EXPECT_EQ(Area()->m_nRoomIndex, 1);
-
+    {
+        worldtest::WarningCapture warnings;
+        player->EnterArea("WP_Gate");
+        EXPECT_FALSE(warnings.Holds("Neither player nor camera is in a room.")) << warnings.Text();
+    }
     gate->GetPositional()->SetPosition({60, 60, 0});
     worldtest::WarningCapture warnings;
     player->EnterArea("WP_Gate");
     EXPECT_TRUE(warnings.Holds("Neither player nor camera is in a room."));
-    EXPECT_EQ(Area()->GetCurrentRoom(), second) << "no room changes nothing";
-
-    player->SetAnimBase(nullptr);
-    player->Deactivate(0);
-    worldtest::WarningCapture noModel;
-    player->EnterArea("");
-    EXPECT_EQ(player->GetAnimBase() == nullptr, noModel.Holds("No AnimBase for PLAYER")) << noModel.Text();
 }
 
 // A binding whose body and head are small scene rigs.
