@@ -339,16 +339,6 @@ bool CCreature::IsHostileTarget(const CCreature* /*pOther*/) const
     return false;
 }
 
-bool CCreature::SharesCombatAreaWithObject(uint32_t /*objectId*/) const
-{
-    return false;
-}
-
-bool CCreature::SharesCombatAreaWith(const CCreature* /*pOther*/) const
-{
-    return false;
-}
-
 // ---- Animation speeds ------------------------------------------------------------------------------------------------
 
 bool CCreature::HasAnimationChannel(int channel) const

@@ -311,6 +311,49 @@ public:
     bool IsActivatedInArea() const { return m_bActivatedInArea != 0; }
     int32_t m_bActivatedInArea = 0;
 
+    // ---- Combat AI switches, focus values, stat damage (creatures/creature_queries_combat.cpp)
+    // The combat AI's own word: flag 1 holds a neutral creature back from fighting, flag 2 keeps the
+    // creature alive; the effect its faction bond applied (0 none); its state; the steps it ran.
+    static constexpr uint32_t kCombatAIHoldBack = 1u;
+    static constexpr uint32_t kCombatAIKeepAlive = 2u;
+    uint32_t m_nCombatAIFlags = 0;
+    uint64_t m_nCombatAIEffectId = 0;
+    int32_t m_nCombatAIState = 0;
+    uint32_t m_nCombatAISteps = 0;
+    int32_t m_bCombatAISuspended = 0;
+    // The player's combat AI runs only while this is set (scripted fights).
+    int32_t m_bForceCombatAI = 0;
+    // Switching on in combat stops blocking, ends the combat AI and returns to the ready stance; switching
+    // off starts it again.
+    void SetCombatAISuspended(int32_t on);
+    void SetDisableCombatAI(int32_t on);
+    // One frame of the combat AI: 1 when it ran (never while dead, dying or without an appearance; the
+    // player only when forced; others unless suspended or disabled, and while their AI part is active).
+    int32_t UpdateCombatAI(float frameTime);
+    int32_t GetCombatAIState() const { return m_nCombatAIState; }
+    // The faction while it is a fighting one; otherwise the combat AI lets go (its effect removed, flags
+    // cleared) and 0.
+    int32_t LeaveFactionIfInvalid();
+    // Focus: the maximum is the focus base; the current value keeps its distance to it and stays within
+    // 0..maximum. Not in a fight without the player.
+    void SetFocusMaximum(float value);
+    // The portions the focus meter drains in (0 for none).
+    void SetFocusPackets(int32_t count) { m_nFocusPackets = count > 0 ? count : 0; }
+    int32_t GetFocusPackets() const { return m_nFocusPackets; }
+    int32_t m_nFocusPackets = 0;
+    int32_t GetFocusPacketValue() const { return m_nFocusPackets * 5; }
+    // Current / maximum x packets (0 with no maximum); the "5" form x 5.
+    float GetFocusFillValue() const;
+    float GetFocusFillValue5() const { return GetFocusFillValue() * 5.0f; }
+    // The damage a meter (0 health, 1 chi, 2 focus, 3 drunk) takes from `amount`; `blocked` is set when
+    // nothing gets through. Chi and drunk lose at most what they hold; the player takes at least 1.
+    float ComputeStatDamage(int32_t meter, float amount, int32_t move, uint32_t attackerId, int32_t resist,
+                            int32_t shield, int32_t& blocked);
+    int32_t m_bIgnoreResistances = 0;
+    // A forced move that ran out of time ends in a jump at once: to the object, else to the point within
+    // 20 units. 0 without an AI part.
+    int32_t StartJumpFromEvent(const CAIActionTarget& record);
+
     // ---- Appearance (creatures/creatureappearance.cpp)
     // The creature's appearance, made on first use for its animation base, its drive values read for the
     // current appearance row.
@@ -342,8 +385,8 @@ public:
     virtual float GetSecondsSinceInput() const { return 0.0f; }
     // The player's run factor that drops to 0 near a locked target; 1 for others.
     virtual float GetRunFactor() const { return 1.0f; }
-    // False only for a neutral creature whose combat AI holds back; there is no combat AI yet.
-    bool IsCombatCapable() const { return true; }
+    // False only for a neutral creature whose combat AI holds back.
+    bool IsCombatCapable() const { return !(IsNeutralFaction() && (m_nCombatAIFlags & kCombatAIHoldBack) != 0); }
     // Health below 30 % of the health base (never with a base of 0).
     bool IsBadlyHurt() const;
     // In combat, not held out of it (status 45), and able to fight.

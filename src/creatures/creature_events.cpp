@@ -122,21 +122,7 @@ void CCreature::HandleForcedAction(const CAIActionTarget& record)
     if (record.m_nActionId != AI_ACTION_MOVE_TO_POINT)
         return;
     // The move did not arrive in time: it is forced through by a jump, at once.
-    const int32_t one = 1;
-    if (record.m_nTargetObject != kInvalidObjectId)
-        m_AI.AddActionToFront(AI_ACTION_JUMP_TO_OBJECT, AI_GROUP_NEW,
-                              {{AI_PARAM_OBJECT, &record.m_nTargetObject}, {AI_PARAM_INT, &one}});
-    else
-    {
-        const float radius = 20.0f;
-        m_AI.AddActionToFront(AI_ACTION_JUMP_TO_POINT, AI_GROUP_NEW,
-                              {{AI_PARAM_FLOAT, &record.m_fTargetX},
-                               {AI_PARAM_FLOAT, &record.m_fTargetY},
-                               {AI_PARAM_FLOAT, &record.m_fTargetZ},
-                               {AI_PARAM_OBJECT, &record.m_nTargetArea},
-                               {AI_PARAM_INT, &one},
-                               {AI_PARAM_FLOAT, &radius}});
-    }
+    StartJumpFromEvent(record);
 }
 
 void CCreature::HandleModelChange(const CResRef& model)

@@ -228,7 +228,8 @@ bool CCreature::IsActiveHenchman() const
 
 bool CCreature::IsDeathPrevented(int32_t checkMinimum) const
 {
-    if (IsInFlaggedCombatArea() || (m_nFlags & OBJECT_FLAG_PLOT) != 0)
+    if (IsInFlaggedCombatArea() || (m_nFlags & OBJECT_FLAG_PLOT) != 0 ||
+        (m_nCombatAIFlags & kCombatAIKeepAlive) != 0)
         return true;
     if (checkMinimum != 0 && float(m_nMinimumHealth) >= m_fHealth)
         return true;

@@ -5,6 +5,8 @@
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "world/area.h"
+#include "world/room.h"
+#include "scene/camera.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "platform/crt/crt.h"
@@ -242,6 +244,9 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
             D3DLogPrintf("CPlayerCreature::EnterArea: no waypoint '%s'\n", tag.CStr());
         }
     }
+    if (GetAnimBase() == nullptr)
+        QOR_WARNING("CArea::ActivateArea(): No AnimBase for PLAYER! Crashy crashy!");
+    EnterRoomAtArrival();
     // The head of the player's appearance joins the body the activation loaded.
     if (CCreatureAnimBase* pBase = GetCreatureAnimBase(); pBase != nullptr && pBase->HasBody() && !pBase->HasHead())
     {
@@ -254,6 +259,21 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     // The transition is over: a save from now on keeps the player where it stands.
     m_sPendingArea = CQorString();
     m_sPendingWaypoint = CQorString();
+}
+
+void CPlayerCreature::EnterRoomAtArrival()
+{
+    CArea* pArea = GameObjectServices::GetActiveArea();
+    if (pArea == nullptr)
+        return;
+    // The room under the player, else the one the camera looks from. The area's room tracking applies it
+    // on its frame, after a loaded game has put its camera back.
+    int32_t index = pArea->GetRoomIndexAtPoint(GetPosition());
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (index < 0 && pCampaign != nullptr && pCampaign->GetCamera() != nullptr)
+        index = pArea->GetRoomIndexAtPoint(pCampaign->GetCamera()->GetPosition());
+    if (pArea->GetRoom(index) == nullptr)
+        QOR_WARNING("Neither player nor camera is in a room.");
 }
 
 void CPlayerCreature::DeactivateHenchmen()

@@ -98,6 +98,8 @@ public:
     // it onto the waypoint of that tag in the active area (position and facing). Finishes a transition:
     // the pending area and waypoint are cleared, so a later save does not enter the area again.
     void EnterArea(const char* waypointTag);
+    // Warns when neither the arriving player nor the camera stands in a room of the active area.
+    void EnterRoomAtArrival();
 
     // ---- The player's frame (creatures/playercreature_update.cpp)
     // The creature's update and then the player's own steps: the focus meter and focus flag, the selection

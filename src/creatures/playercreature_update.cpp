@@ -2,8 +2,11 @@
 // use, the drive state of the stick and the return to the player's own appearance.
 #include "combat/crusteffect.h"
 #include "creatures/creatureappearance.h"
+#include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
+#include "models/gob.h"
+#include "objects/animbase.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelcurselobj.h"
 #include "gui/paneltypes.h"
@@ -74,6 +77,10 @@ void CPlayerCreature::Update()
     CCreature::Update();
     ++m_nUpdateCount;
 
+    // The stick's top speed is the appearance's; nothing in the game scales it by the third value.
+    if (m_pPlayerControl != nullptr && FindAppearance() != nullptr)
+        m_pPlayerControl->SetMaxSpeed(GetAppearance().m_fMaxSpeedA);
+
     // Focus mode drains the focus meter and ends with it.
     if (HasStatus(kStatusFocusMode) && !HasStatus(kStatusFocusDrainHeld))
     {
@@ -119,6 +126,12 @@ void CPlayerCreature::Update()
         SetStatus(kStatusRewardB, 0, -1, 0.0f);
         SetStatus(kStatusRewardA, 0, -1, 0.0f);
     }
+
+    // Whatever hid the player's body or head (a cutscene, a camera inside it) gives them back each frame.
+    if (CAnimBase* pBase = GetAnimBase())
+        for (uint8_t slot : {CANIMBASE_CREATURE_BODY, CANIMBASE_CREATURE_HEAD})
+            if (Gob* pModel = pBase->GetModel(slot))
+                pModel->ClearHidden();
 
     ReturnToOwnAppearance();
 }

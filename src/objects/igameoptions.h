@@ -13,4 +13,6 @@ public:
     virtual int32_t GetSubtitles() const = 0;
     // The combat difficulty setting (0 easiest); ground piles drift toward the player only below 2.
     virtual int32_t GetCombatDifficulty() const = 0;
+    // What the player's damage taken is multiplied by at the chosen difficulty (1 with no table for it).
+    virtual float GetDamageTakenFactor() const { return 1.0f; }
 };

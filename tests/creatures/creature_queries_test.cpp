@@ -4,7 +4,9 @@
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
 #include "objects/animbase.h"
+#include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/igameoptions.h"
 #include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 
@@ -197,6 +199,175 @@ TEST(CreatureAnimationModsTest, TheMaskAddsHurtStatusAndRunningBitsToTheAppearan
     player.m_fRunTimer = 0.1f;
     player.m_fRunTimeAccum = 0.5f;
     EXPECT_EQ(player.GetAnimationModFlags() & 0x4, 0x4) << "the player keeps running after 0.4 s";
+}
+
+TEST(CreatureCombatAITest, SuspendingAFighterLowersItsGuardAndTheFrameHonoursEverySwitch)
+{
+    CCreature creature(0x100u);
+    creature.GetAppearance();
+    creature.GetAI()->SetAIActive(1);
+    EXPECT_EQ(creature.UpdateCombatAI(0.033f), 1);
+
+    creature.m_bInCombat = 1;
+    creature.m_bCombatAI = 1;
+    creature.SetStatus(17, 1, -1, 2.0f);
+    creature.SetCombatAISuspended(1);
+    EXPECT_FALSE(creature.HasStatus(17)) << "a held fighter stops blocking";
+    EXPECT_EQ(creature.m_bCombatAI, 0);
+    EXPECT_EQ(creature.UpdateCombatAI(0.033f), 0);
+    creature.SetCombatAISuspended(0);
+    EXPECT_EQ(creature.m_bCombatAI, 1) << "switching off starts it again";
+    EXPECT_EQ(creature.UpdateCombatAI(0.033f), 1);
+
+    creature.SetDisableCombatAI(1);
+    EXPECT_EQ(creature.m_bCombatAISuspended, 0) << "the two switches are kept apart";
+    EXPECT_EQ(creature.UpdateCombatAI(0.033f), 0);
+    creature.m_bForceCombatAI = 1;
+    EXPECT_EQ(creature.UpdateCombatAI(0.033f), 1) << "forced";
+    creature.m_bForceCombatAI = 0;
+    creature.SetDisableCombatAI(0);
+    creature.GetAI()->SetAIActive(0);
+    EXPECT_EQ(creature.UpdateCombatAI(0.033f), 0) << "an idle AI part";
+    creature.GetAI()->SetAIActive(1);
+    creature.SetStatus(8, 1, -1, 2.0f);
+    EXPECT_EQ(creature.UpdateCombatAI(0.033f), 0) << "dying";
+
+    CCreature unseen(0x101u);
+    unseen.GetAI()->SetAIActive(1);
+    EXPECT_EQ(unseen.UpdateCombatAI(0.033f), 0) << "no appearance";
+
+    CPlayerCreature player(0x1234u);
+    player.GetAppearance();
+    player.GetAI()->SetAIActive(1);
+    EXPECT_EQ(player.UpdateCombatAI(0.033f), 0) << "the player's fights are its input's";
+    player.m_bForceCombatAI = 1;
+    EXPECT_EQ(player.UpdateCombatAI(0.033f), 1);
+}
+
+TEST(CreatureCombatAITest, ANeutralCreatureHeldBackLetsGoOfItsFight)
+{
+    CCreature creature(0x100u);
+    creature.GetAI()->SetFaction(2);
+    creature.m_nCombatAIFlags = CCreature::kCombatAIHoldBack | CCreature::kCombatAIKeepAlive;
+    EXPECT_TRUE(creature.IsCombatCapable()) << "only a neutral one is held back";
+    EXPECT_TRUE(creature.IsDeathPrevented(0)) << "kept alive by its combat AI";
+    EXPECT_EQ(creature.LeaveFactionIfInvalid(), 2);
+    EXPECT_NE(creature.m_nCombatAIFlags, 0u);
+
+    for (int32_t faction : {5, 9, -1})
+    {
+        creature.GetAI()->SetFaction(faction);
+        creature.m_nCombatAIFlags = CCreature::kCombatAIHoldBack;
+        creature.m_nTargetId = 0x200u;
+        EXPECT_FALSE(creature.IsCombatCapable()) << faction;
+        EXPECT_EQ(creature.LeaveFactionIfInvalid(), 0) << faction;
+        EXPECT_EQ(creature.m_nCombatAIFlags, 0u) << faction;
+        EXPECT_EQ(creature.m_nTargetId, kInvalidObjectId) << faction;
+        EXPECT_TRUE(creature.IsCombatCapable()) << faction;
+    }
+}
+
+TEST(CreatureFocusTest, FocusKeepsItsDistanceToANewMaximumAndCountsInPackets)
+{
+    struct Case
+    {
+        int32_t maximum;
+        float current;
+        float newMaximum;
+        int32_t storedMaximum;
+        float storedCurrent;
+    };
+    for (const Case& c : {Case{50, 40.0f, 30.0f, 30, 20.0f}, Case{50, 10.0f, 20.0f, 20, 0.0f},
+                          Case{50, 50.0f, 80.0f, 80, 80.0f}, Case{50, 40.0f, -5.0f, 0, 0.0f}})
+    {
+        CCreature creature(0x100u);
+        creature.SetFocusBase(c.maximum);
+        creature.m_fFocusPoints = c.current;
+        creature.SetFocusMaximum(c.newMaximum);
+        EXPECT_EQ(creature.GetFocusBase(), c.storedMaximum) << c.newMaximum;
+        EXPECT_FLOAT_EQ(creature.m_fFocusPoints, c.storedCurrent) << c.newMaximum;
+    }
+
+    CCreature creature(0x100u);
+    creature.SetFocusBase(100);
+    creature.m_fFocusPoints = 50.0f;
+    creature.SetFocusPackets(4);
+    EXPECT_EQ(creature.GetFocusPacketValue(), 20);
+    EXPECT_FLOAT_EQ(creature.GetFocusFillValue(), 2.0f);
+    EXPECT_FLOAT_EQ(creature.GetFocusFillValue5(), 10.0f);
+    creature.SetFocusPackets(-3);
+    EXPECT_EQ(creature.GetFocusPacketValue(), 0);
+    creature.SetFocusPackets(4);
+    creature.SetFocusBase(0);
+    EXPECT_FLOAT_EQ(creature.GetFocusFillValue(), 0.0f) << "no maximum, no division";
+}
+
+class HardOptions : public IGameOptions
+{
+public:
+    int32_t GetSubtitles() const override { return 0; }
+    int32_t GetCombatDifficulty() const override { return 3; }
+    float GetDamageTakenFactor() const override { return 1.5f; }
+};
+
+TEST(CreatureStatDamageTest, StatDamageIsLimitedToWhatTheMeterHoldsAndThePlayerTakesAtLeastOne)
+{
+    HardOptions options;
+    GameObjectServices::Hub().m_pOptions = &options;
+    CCreature creature(0x100u);
+    creature.SetChiBase(100);
+    creature.SetChi(4.0f);
+    CPlayerCreature player(0x1234u);
+    struct Case
+    {
+        CCreature* target;
+        int32_t meter;
+        float amount;
+        float damage;
+        int32_t blocked;
+    };
+    for (const Case& c : {Case{&creature, 0, 10.0f, 10.0f, 0}, Case{&creature, 1, 10.0f, 4.0f, 0},
+                          Case{&creature, 3, 10.0f, 0.0f, 0}, Case{&creature, 0, 0.0f, 0.0f, 1},
+                          Case{&creature, 0, -3.0f, 0.0f, 1}, Case{&creature, 0, 0.3f, 0.3f, 0},
+                          Case{&player, 0, 0.3f, 1.0f, 0}, Case{&player, 0, 10.0f, 15.0f, 0}})
+    {
+        int32_t blocked = 0;
+        EXPECT_FLOAT_EQ(c.target->ComputeStatDamage(c.meter, c.amount, 0, kInvalidObjectId, 1, 0, blocked), c.damage)
+            << c.meter << " " << c.amount;
+        EXPECT_EQ(blocked, c.blocked) << c.meter << " " << c.amount;
+    }
+    GameObjectServices::Hub().m_pOptions = nullptr;
+}
+
+TEST(CreatureForcedJumpTest, AForcedMoveOutOfTimeJumpsAtOnceToItsObjectOrItsPoint)
+{
+    CCreature creature(0x100u);
+    CAIActionTarget toObject;
+    toObject.m_nGroupId = 7;
+    toObject.m_nTargetObject = 0x300u;
+    EXPECT_EQ(creature.StartJumpFromEvent(toObject), 1);
+    CAIActionTarget toPoint;
+    toPoint.m_nGroupId = 8;
+    toPoint.m_fTargetX = 3.0f;
+    toPoint.m_fTargetY = 4.0f;
+    toPoint.m_nTargetArea = 0x80000u;
+    EXPECT_EQ(creature.StartJumpFromEvent(toPoint), 1);
+
+    const CQorLinkedList& queue = creature.GetAI()->GetActionQueue();
+    ASSERT_NE(queue.GetHeadPosition(), nullptr);
+    const auto* pPoint = static_cast<const CAIAction*>(queue.GetHeadPosition()->data);
+    EXPECT_EQ(pPoint->m_nActionId, AI_ACTION_JUMP_TO_POINT) << "the latest runs first";
+    EXPECT_EQ(pPoint->m_nGroupId, 8);
+    EXPECT_FLOAT_EQ(pPoint->GetFloatParameter(0), 3.0f);
+    EXPECT_FLOAT_EQ(pPoint->GetFloatParameter(1), 4.0f);
+    EXPECT_EQ(pPoint->GetObjectIdParameter(3), 0x80000u);
+    EXPECT_EQ(pPoint->GetIntParameter(4), 1);
+    EXPECT_FLOAT_EQ(pPoint->GetFloatParameter(5), 20.0f) << "the search radius";
+    ASSERT_NE(queue.GetHeadPosition()->next, nullptr);
+    const auto* pObject = static_cast<const CAIAction*>(queue.GetHeadPosition()->next->data);
+    EXPECT_EQ(pObject->m_nActionId, AI_ACTION_JUMP_TO_OBJECT);
+    EXPECT_EQ(pObject->GetObjectIdParameter(0), 0x300u);
+    EXPECT_EQ(pObject->GetIntParameter(1), 1);
 }
 
 } // namespace

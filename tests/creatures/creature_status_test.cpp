@@ -149,6 +149,21 @@ TEST_F(CreatureMeterTest, ChiStaysWithinItsBaseAndRunningOutIsToldOnce)
     EXPECT_EQ(pCreature->GetChi(), 0.0f) << "held chi stays, forced or not";
 }
 
+TEST_F(CreatureMeterTest, TwoCreaturesShareAFightOnlyInsideOneRunningCombatArea)
+{
+    CCreature* pFighter = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
+    CTriggerCombatArea* pCombat = FightAround(pFighter, true);
+    EXPECT_FALSE(pFighter->SharesCombatAreaWith(pOther)) << "the other stands outside";
+    const uint32_t triggerId = pFighter->m_TriggerIds[0];
+    pOther->m_TriggerIds.Add(triggerId);
+    EXPECT_TRUE(pFighter->SharesCombatAreaWith(pOther));
+    EXPECT_TRUE(pOther->SharesCombatAreaWithObject(pFighter->GetObjectId()));
+    EXPECT_FALSE(pOther->SharesCombatAreaWithObject(triggerId)) << "not a creature";
+    pCombat->SetCombatState(0);
+    EXPECT_FALSE(pFighter->SharesCombatAreaWith(pOther)) << "a fight that ended";
+}
+
 TEST_F(CreatureMeterTest, AFightWithoutThePlayerKeepsItsFightersMetersAndLives)
 {
     CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);

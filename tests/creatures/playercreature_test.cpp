@@ -1,6 +1,9 @@
 #include "../world/worldfixture.h"
+#include "../scene/animrig.h"
+#include "../world/walkmeshfixture.h"
 
 #include "base/resgff.h"
+#include "models/gob.h"
 #include "objects/animbase.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +268,52 @@ TEST_F(PlayerCreatureTest, EnteringAnAreaPlacesThePlayerOnTheWaypointAndEndsTheT
 
     player->EnterArea("nowhere");
     EXPECT_EQ(player->GetPosition(), (Vector{5, 6, 0})) << "an unknown waypoint leaves the player where it is";
+}
+
+TEST_F(PlayerCreatureTest, EnteringAnAreaOutsideEveryRoomWarns)
+{
+    worldtest::AddFlatRoom(Area(), "r0", 20, 0, 24, 4, 0);
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeWaypoint, 1, 0));
+    CGameObject* gate = Campaign().GetObjectByIndex(kObjectTypeWaypoint, 0, true);
+    gate->SetTag(CQorString("WP_Gate"));
+    gate->GetPositional()->SetPosition({22, 2, 0});
+    CPlayerCreature* player = Player();
+    player->SetAnimBase(std::make_unique<RecordingBody>());
+    {
+        worldtest::WarningCapture warnings;
+        player->EnterArea("WP_Gate");
+        EXPECT_FALSE(warnings.Holds("Neither player nor camera is in a room.")) << warnings.Text();
+    }
+    gate->GetPositional()->SetPosition({60, 60, 0});
+    worldtest::WarningCapture warnings;
+    player->EnterArea("WP_Gate");
+    EXPECT_TRUE(warnings.Holds("Neither player nor camera is in a room."));
+}
+
+// A binding whose body and head are small scene rigs.
+class RiggedPlayerBody : public CCreatureAnimBase
+{
+public:
+    Gob* GetModel(uint8_t slot) override
+    {
+        return slot == CANIMBASE_CREATURE_BODY ? m_body.Get() : slot == CANIMBASE_CREATURE_HEAD ? m_head.Get() : nullptr;
+    }
+    vesktest::AnimRig m_body;
+    vesktest::AnimRig m_head;
+};
+
+TEST_F(PlayerCreatureTest, ThePlayersFrameShowsAHiddenBodyAndHeadAgain)
+{
+    CPlayerCreature* player = Player();
+    auto base = std::make_unique<RiggedPlayerBody>();
+    Gob* body = base->GetModel(CANIMBASE_CREATURE_BODY);
+    Gob* head = base->GetModel(CANIMBASE_CREATURE_HEAD);
+    player->SetAnimBase(std::move(base));
+    body->SetHidden();
+    head->SetHidden();
+    player->Update();
+    EXPECT_EQ(body->GetFlags() & kGobHidden, 0u);
+    EXPECT_EQ(head->GetFlags() & kGobHidden, 0u);
 }
 
 TEST_F(PlayerCreatureTest, AReusedSlotForgetsItsLastLife)
