@@ -195,6 +195,8 @@ protected:
     static void StartAlphaFade(Gob* pModel, float target, float duration);
     // The override texture of one model: "" unless `use` is set.
     static void ApplyOverrideTexture(Gob* pModel, int32_t use, const CResRef& name);
+    static int SetModelOverrideTexture(Gob* pModel, int32_t use, int32_t remember, const char* name,
+                                       CResRef& rememberedName, int32_t& rememberedUse);
 
     CResRef m_ModelName;
     CResRef m_OverrideTexture;

@@ -79,18 +79,27 @@ void CAnimBase::ApplyOverrideTexture(Gob* pModel, int32_t use, const CResRef& na
     pModel->SetOverrideTexture(use ? name.CStr() : "");
 }
 
-int CAnimBase::SetOverrideTexture(int32_t use, int32_t remember, const char* name, uint8_t slot)
+// Body and head keep their own remembered override; both are set the same way.
+int CAnimBase::SetModelOverrideTexture(Gob* pModel, int32_t use, int32_t remember, const char* name,
+                                       CResRef& rememberedName, int32_t& rememberedUse)
 {
-    if (slot != CANIMBASE_CREATURE_BODY || m_pModel == nullptr)
+    if (pModel == nullptr)
         return 0;
     const CResRef texture(name ? name : "");
-    ApplyOverrideTexture(m_pModel, use, texture);
+    ApplyOverrideTexture(pModel, use, texture);
     if (remember)
     {
-        m_OverrideTexture = texture;
-        m_bOverrideTexture = use;
+        rememberedName = texture;
+        rememberedUse = use;
     }
     return 1;
+}
+
+int CAnimBase::SetOverrideTexture(int32_t use, int32_t remember, const char* name, uint8_t slot)
+{
+    if (slot != CANIMBASE_CREATURE_BODY)
+        return 0;
+    return SetModelOverrideTexture(m_pModel, use, remember, name, m_OverrideTexture, m_bOverrideTexture);
 }
 
 int CAnimBase::ReapplyOverrideTexture()
@@ -126,16 +135,7 @@ int CCreatureAnimBase::SetOverrideTexture(int32_t use, int32_t remember, const c
 {
     if (slot != CANIMBASE_CREATURE_HEAD)
         return CAnimBase::SetOverrideTexture(use, remember, name, slot);
-    if (m_pHeadModel == nullptr)
-        return 0;
-    const CResRef texture(name ? name : "");
-    ApplyOverrideTexture(m_pHeadModel, use, texture);
-    if (remember)
-    {
-        m_HeadOverrideTexture = texture;
-        m_bHeadOverrideTexture = use;
-    }
-    return 1;
+    return SetModelOverrideTexture(m_pHeadModel, use, remember, name, m_HeadOverrideTexture, m_bHeadOverrideTexture);
 }
 
 int CCreatureAnimBase::ReapplyOverrideTexture()
