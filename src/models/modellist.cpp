@@ -145,7 +145,7 @@ Model* LoadModelFromFiles(FILE* modelFile, FILE* vertexFile, FILE* materialFile)
     return model;
 }
 
-Quaternion& DecodePackedQuaternion32(Quaternion& out, uint32_t key)
+Quaternion& DecodeQuaternion32(Quaternion& out, uint32_t key)
 {
     const float x = float(key & 0x7FF) * (1.0f / 1023.0f) - 1.0f;
     const float y = float((key >> 11) & 0x7FF) * (1.0f / 1023.0f) - 1.0f;
@@ -153,7 +153,7 @@ Quaternion& DecodePackedQuaternion32(Quaternion& out, uint32_t key)
     return CompleteQuaternion(out, x, y, z);
 }
 
-Quaternion& DecodePackedQuaternion64(Quaternion& out, uint32_t first, uint32_t second)
+Quaternion& DecodeQuaternion64(Quaternion& out, uint32_t first, uint32_t second)
 {
     const float z = float(first >> 10) * 0x1p-21f - 1.0f;
     const float y = float(((first & 0x3FF) << 11) | (second >> 21)) * 0x1p-20f - 1.0f;

@@ -32,5 +32,5 @@ Model* GetListedModel(int32_t index);
 
 // Orientation keys packed in 32 or 64 bits, decoded to (w, x, y, z); w is derived from x, y and z (or 0
 // with x, y, z made unit length when they are already longer than 1).
-Quaternion& DecodePackedQuaternion32(Quaternion& out, uint32_t key);
-Quaternion& DecodePackedQuaternion64(Quaternion& out, uint32_t first, uint32_t second);
+Quaternion& DecodeQuaternion32(Quaternion& out, uint32_t key);
+Quaternion& DecodeQuaternion64(Quaternion& out, uint32_t first, uint32_t second);

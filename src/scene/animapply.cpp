@@ -431,7 +431,7 @@ bool FindAnimationStart(Part* part, ModelNode* node, Part** outPart, ModelNode**
     return true;
 }
 
-void ApplyAnimation(Part* part, ModelNode* root, uint8_t byte, float fromTime, float toTime, float weight)
+void ApplyAnimationTree(Part* part, ModelNode* root, uint8_t byte, float fromTime, float toTime, float weight)
 {
     Part* startPart = nullptr;
     ModelNode* startNode = nullptr;

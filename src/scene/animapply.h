@@ -14,7 +14,7 @@ struct Vector;
 // time below -95 blends the values at the to time over the parts' current values by the weight; otherwise
 // the values are the blend of the animation at the from time and at the to time, replacing the current
 // ones. Times are taken within 0..256 seconds.
-void ApplyAnimation(Part* part, ModelNode* root, uint8_t byte, float fromTime, float toTime, float weight);
+void ApplyAnimationTree(Part* part, ModelNode* root, uint8_t byte, float fromTime, float toTime, float weight);
 // The pair where an animation applies: pass-through nodes (one child, no controllers) are stepped over,
 // then the "animroot" of the animation, when it names a node below the part, is walked down to.
 bool FindAnimationStart(Part* part, ModelNode* node, Part** outPart, ModelNode** outNode);

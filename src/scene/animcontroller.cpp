@@ -62,10 +62,10 @@ Quaternion QuaternionKey(const NodeController& c, const AnimNode& node, int32_t 
         q = {w[3], w[0], w[1], w[2]};
         break;
     case kControllerPacked32:
-        DecodePackedQuaternion32(q, std::bit_cast<uint32_t>(w[0]));
+        DecodeQuaternion32(q, std::bit_cast<uint32_t>(w[0]));
         break;
     case kControllerPacked64:
-        DecodePackedQuaternion64(q, std::bit_cast<uint32_t>(w[0]), std::bit_cast<uint32_t>(w[1]));
+        DecodeQuaternion64(q, std::bit_cast<uint32_t>(w[0]), std::bit_cast<uint32_t>(w[1]));
         break;
     default:
         break;
@@ -305,10 +305,10 @@ int SampleQuaternionKey(const NodeController& c, const AnimNode& node, float tim
         *out = {w[3], w[0], w[1], w[2]};
         break;
     case kControllerPacked32:
-        DecodePackedQuaternion32(*out, std::bit_cast<uint32_t>(w[0]));
+        DecodeQuaternion32(*out, std::bit_cast<uint32_t>(w[0]));
         break;
     default:
-        DecodePackedQuaternion64(*out, std::bit_cast<uint32_t>(w[0]), std::bit_cast<uint32_t>(w[1]));
+        DecodeQuaternion64(*out, std::bit_cast<uint32_t>(w[0]), std::bit_cast<uint32_t>(w[1]));
         break;
     }
     return 1;

@@ -85,12 +85,12 @@ TEST_F(ModelListTest, PackedQuaternionsDecodeWithTheirDerivedW)
 {
     Quaternion q;
     // x, y, z fields at their middles decode to about 0: nearly the identity.
-    DecodePackedQuaternion32(q, 1023u | 1023u << 11 | 511u << 22);
+    DecodeQuaternion32(q, 1023u | 1023u << 11 | 511u << 22);
     EXPECT_NEAR(q.w, 1.0f, 1e-3f);
     EXPECT_NEAR(q.x, 0.0f, 1e-6f);
     EXPECT_NEAR(q.z, 0.0f, 1e-6f);
     // All fields at their top: x = y = z = 1, longer than 1, so w = 0 and (x, y, z) becomes unit length.
-    DecodePackedQuaternion32(q, 0xFFFFFFFFu);
+    DecodeQuaternion32(q, 0xFFFFFFFFu);
     EXPECT_EQ(q.w, 0.0f);
     EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z, 1.0f, 1e-6f);
     EXPECT_FLOAT_EQ(q.x, q.y);
@@ -101,7 +101,7 @@ TEST_F(ModelListTest, PackedQuaternionsDecodeWithTheirDerivedW)
     const uint32_t zField = 1u << 21;       // 1.0 - 1 = 0
     const uint32_t yField = 3u << 19;       // 1.5 - 1 = 0.5
     const uint32_t xField = (1u << 20) + 0; // 1.0 - 1 = 0
-    DecodePackedQuaternion64(q, zField << 10 | yField >> 11, (yField & 0x7FF) << 21 | xField);
+    DecodeQuaternion64(q, zField << 10 | yField >> 11, (yField & 0x7FF) << 21 | xField);
     EXPECT_FLOAT_EQ(q.y, 0.5f);
     EXPECT_FLOAT_EQ(q.x, 0.0f);
     EXPECT_FLOAT_EQ(q.z, 0.0f);

@@ -142,7 +142,7 @@ TEST(AnimControllerTest, QuaternionKeysAreReorderedClampedAndSlerped)
     const NodeController p = AddController(packed, kControllerTargetOrientation, kColumnsPacked32, {0},
                                             {std::bit_cast<float>(uint32_t(0))});
     Quaternion expected;
-    DecodePackedQuaternion32(expected, 0u);
+    DecodeQuaternion32(expected, 0u);
     ASSERT_EQ(EvaluateQuaternion(p, packed, 0.0f, &q), 1);
     EXPECT_EQ(q, expected);
 }
