@@ -154,7 +154,7 @@ void SendRootMotionKey(Part* part, const AnimNode& node, const NodeController& c
     }
     else
         return;
-    gob->Gob::FireEvent(kGobNotifyRootMotion, &step);
+    gob->Gob::Notify(kGobNotifyRootMotion, &step);
 }
 
 // Reports the keys of a position or orientation controller crossed between from and to.
@@ -202,7 +202,7 @@ void ReportRootMotion(const NodeController& c, Part* part, const AnimNode& node,
     RootMotionStep remainder;
     remainder.timeStep = g_fEngineFrameTime - sum;
     remainder.positionController = (c.m_nColumns & 0x0F) == kControllerVector ? 1 : 0;
-    part->GetGob()->Gob::FireEvent(kGobNotifyRootMotion, &remainder);
+    part->GetGob()->Gob::Notify(kGobNotifyRootMotion, &remainder);
 }
 
 void ApplyControllers(Part* part, const AnimNode& node, float from, float to, float weight)
