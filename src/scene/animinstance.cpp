@@ -505,9 +505,9 @@ void ApplyPoseCurve(Gob& gob, PoseCurveInstance& curve)
     curve.FindKeys(lower, upper, fraction);
     ModelNode* root = curve.animation->m_pRoot.get();
     if (curve.state == kAnimStateFadingOut)
-        ApplyAnimationTree(gob.m_pRootPart, root, 0, -100.0f, curve.poseTimes[upper], curve.weight);
+        ApplyAnimation(gob.m_pRootPart, root, 0, -100.0f, curve.poseTimes[upper], curve.weight);
     else
-        ApplyAnimationTree(gob.m_pRootPart, root, 0, curve.poseTimes[lower], curve.poseTimes[upper], fraction);
+        ApplyAnimation(gob.m_pRootPart, root, 0, curve.poseTimes[lower], curve.poseTimes[upper], fraction);
 }
 } // namespace
 
@@ -651,7 +651,7 @@ void Gob::UpdateAnimations(float dt, bool animate, bool events)
             if (!instance->IsPoseCurve())
             {
                 if (instance->animation->m_pRoot)
-                    ApplyAnimationTree(m_pRootPart, instance->animation->m_pRoot.get(), 0,
+                    ApplyAnimation(m_pRootPart, instance->animation->m_pRoot.get(), 0,
                                        -100.0f - instance->previousTime, instance->time, instance->weight);
                 SetFlags(kGobAnimated);
                 if (instance->state == kAnimStateFadingIn)

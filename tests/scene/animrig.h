@@ -73,9 +73,9 @@ struct AnimRig
         auto* body = new AnimNode();
         body->m_nNodeNumber = 1;
         NodeController move;
-        move.m_nType = kControllerTargetPosition;
-        move.m_nTargetField = 16;
-        move.m_nColumns = kColumnsVector;
+        move.m_nTargetOffset = kControllerTargetPosition;
+        move.m_nBaseOffset = 16;
+        move.m_nType = kColumnsVector;
         move.m_nKeyCount = 2;
         body->m_anKeyTimes = {0, int16_t(length * 256.0f)};
         body->m_afKeyValues = {0.0f, 0.0f, 0.0f, reach, 0.0f, 0.0f};
