@@ -365,7 +365,7 @@ bool ImageParser::ParseAnimation(uint32_t offset, Model* model, std::unique_ptr<
     if (!LoadElements(p + 124, 40, animation.m_aEvents, "the event list",
                       [](const uint8_t* e)
                       {
-                          AnimEvent event;
+                          TimedAnimationEvent event;
                           event.m_fTime = LoadF32(e);
                           LoadName(event.m_szName, e + 4);
                           event.m_nValue = LoadI32(e + 36);

@@ -109,7 +109,7 @@ struct ModelBase
 };
 
 // An animation event: a name fired at a time.
-struct AnimEvent
+struct TimedAnimationEvent
 {
     float m_fTime = 0.0f;
     char m_szName[32] = {};
@@ -145,6 +145,11 @@ struct Model : ModelBase
 {
     Model();
     ~Model() override;
+
+    // The model's own animation of the name (any case); else, with `follow`, its supermodels'; else the
+    // model's own "default". A supermodel's "default" is thus found before the asking model's own. Defined
+    // with the scene's animation lookup (scene/animlookup.cpp).
+    ModelAnimation* FindAnimation(const char* name, bool follow) const;
 
     uint16_t m_nModelFlags = 0;
     // 1: fogged; 0: the model's emitters draw without fog.
@@ -202,7 +207,7 @@ struct ModelAnimation : ModelBase
     // Name of the node at which the animation applies.
     char m_szAnimRoot[32] = {};
     // Sorted by time.
-    std::vector<AnimEvent> m_aEvents;
+    std::vector<TimedAnimationEvent> m_aEvents;
     Model* m_pModel = nullptr;
     int32_t m_nReserved = 0;
 };

@@ -172,13 +172,13 @@ void Gob::FireTimedEvents(const ModelAnimation* animation, float previous, float
         return;
     WeakRef<ISceneGob> self(this);
     // The animation's event list may go with the gob: copy what each step needs before firing.
-    const std::vector<AnimEvent>& events = animation->m_aEvents;
+    const std::vector<TimedAnimationEvent>& events = animation->m_aEvents;
     auto fireRange = [&](bool forward, auto&& crossed)
     {
         const int32_t n = int32_t(events.size());
         for (int32_t k = 0; k < n && self; ++k)
         {
-            const AnimEvent event = events[size_t(forward ? k : n - 1 - k)];
+            const TimedAnimationEvent event = events[size_t(forward ? k : n - 1 - k)];
             if (crossed(event.m_fTime))
                 FireEvent(event.m_szName, event.m_nValue);
         }

@@ -61,7 +61,7 @@ struct AnimRig
     // An animation of the rig: its root node (number 0) over a body node (1) that moves the body along x
     // from 0 to `reach` over the length, and an arm node (2) without controllers.
     ModelAnimation* AddAnimation(const char* name, float length, float reach = 1.0f,
-                                 std::vector<AnimEvent> events = {})
+                                 std::vector<TimedAnimationEvent> events = {})
     {
         auto animation = std::make_unique<ModelAnimation>();
         std::snprintf(animation->m_szName, sizeof(animation->m_szName), "%s", name);
