@@ -87,7 +87,8 @@ void ApplyFloat(const NodeController& c, const AnimNode& node, const FacePoseArg
     auto sample = [&](const uint8_t* bytes)
     {
         float value = 0.0f;
-        c.SampleFloatWeighted(bytes, node, args.weightsPerKey, args.expressionFrame, args.previousExpressionFrame, &value, args.time);
+        c.SampleFloatWeighted(bytes, node, args.weightsPerKey, args.expressionFrame, args.previousExpressionFrame,
+                              &value, args.time);
         return value;
     };
     const float to = sample(args.to);
@@ -128,7 +129,8 @@ void ApplyVector(const NodeController& c, const AnimNode& node, Part* part, cons
         auto sample = [&](const uint8_t* bytes)
         {
             Vector value;
-            c.SampleVectorWeighted(bytes, node, args.weightsPerKey, args.expressionFrame, args.previousExpressionFrame, &value, args.time);
+            c.SampleVectorWeighted(bytes, node, args.weightsPerKey, args.expressionFrame,
+                                   args.previousExpressionFrame, &value, args.time);
             return value + rest;
         };
         const Vector to = sample(args.to);
