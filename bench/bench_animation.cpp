@@ -56,15 +56,15 @@ struct Rig
                 auto* node = new AnimNode();
                 node->m_nNodeNumber = int16_t(b);
                 NodeController move;
-                move.m_nType = kControllerTargetPosition;
-                move.m_nColumns = kColumnsVector;
+                move.m_nTargetOffset = kControllerTargetPosition;
+                move.m_nType = kColumnsVector;
                 move.m_nKeyCount = 9;
                 NodeController turn;
-                turn.m_nType = kControllerTargetOrientation;
-                turn.m_nColumns = kColumnsQuaternion;
+                turn.m_nTargetOffset = kControllerTargetOrientation;
+                turn.m_nType = kColumnsQuaternion;
                 turn.m_nKeyCount = 9;
-                turn.m_nFirstKeyTime = 9;
-                turn.m_nFirstKeyValue = 27;
+                turn.m_nFirstKey = 9;
+                turn.m_nFirstValue = 27;
                 for (int k = 0; k < 9; ++k)
                     node->m_anKeyTimes.push_back(int16_t(k * 64));
                 for (int k = 0; k < 9; ++k)

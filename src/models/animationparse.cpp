@@ -52,7 +52,7 @@ int ModelAnimation::ParseLine(const char* line)
         read = ReadSwitch(line, &m_bSensitive);
     else if (crt::stricmp(keyword, "event") == 0)
     {
-        AnimEvent event;
+        TimedAnimationEvent event;
         int used = 0;
         read = std::sscanf(line, "%*s %f %31s%n", &event.m_fTime, event.m_szName, &used) == 2 &&
                std::isfinite(event.m_fTime);
@@ -62,7 +62,7 @@ int ModelAnimation::ParseLine(const char* line)
             if (std::sscanf(line + used, "%d", &event.m_nValue) != 1)
                 event.m_nValue = 0;
             const auto at = std::upper_bound(m_aEvents.begin(), m_aEvents.end(), event.m_fTime,
-                                             [](float time, const AnimEvent& e) { return time < e.m_fTime; });
+                                             [](float time, const TimedAnimationEvent& e) { return time < e.m_fTime; });
             m_aEvents.insert(at, event);
         }
     }

@@ -365,7 +365,7 @@ bool ImageParser::ParseAnimation(uint32_t offset, Model* model, std::unique_ptr<
     if (!LoadElements(p + 124, 40, animation.m_aEvents, "the event list",
                       [](const uint8_t* e)
                       {
-                          AnimEvent event;
+                          TimedAnimationEvent event;
                           event.m_fTime = LoadF32(e);
                           LoadName(event.m_szName, e + 4);
                           event.m_nValue = LoadI32(e + 36);
@@ -816,12 +816,12 @@ bool ImageParser::ParseAnimNode(AnimNode* anim, const uint8_t* p)
                       [](const uint8_t* e)
                       {
                           NodeController controller;
-                          controller.m_nType = LoadI32(e);
-                          controller.m_nTargetField = LoadI16(e + 4);
+                          controller.m_nTargetOffset = LoadI32(e);
+                          controller.m_nBaseOffset = LoadI16(e + 4);
                           controller.m_nKeyCount = LoadI16(e + 6);
-                          controller.m_nFirstKeyTime = LoadI16(e + 8);
-                          controller.m_nFirstKeyValue = LoadI16(e + 10);
-                          controller.m_nColumns = e[12];
+                          controller.m_nFirstKey = LoadI16(e + 8);
+                          controller.m_nFirstValue = LoadI16(e + 10);
+                          controller.m_nType = e[12];
                           return controller;
                       }) ||
         !LoadElements(p + 76, 2, anim->m_anKeyTimes, "a key time list", LoadI16) ||
@@ -834,9 +834,9 @@ bool ImageParser::ParseAnimNode(AnimNode* anim, const uint8_t* p)
         const int perKey = ControllerValuesPerKey(c);
         if (perKey == 0)
             return Fail("a controller has an unknown column code");
-        if (c.m_nKeyCount < 0 || c.m_nFirstKeyTime < 0 || c.m_nFirstKeyValue < 0 ||
-            int64_t(c.m_nFirstKeyTime) + c.m_nKeyCount > int64_t(anim->m_anKeyTimes.size()) ||
-            int64_t(c.m_nFirstKeyValue) + int64_t(c.m_nKeyCount) * perKey >
+        if (c.m_nKeyCount < 0 || c.m_nFirstKey < 0 || c.m_nFirstValue < 0 ||
+            int64_t(c.m_nFirstKey) + c.m_nKeyCount > int64_t(anim->m_anKeyTimes.size()) ||
+            int64_t(c.m_nFirstValue) + int64_t(c.m_nKeyCount) * perKey >
                 int64_t(anim->m_afKeyValues.size()))
             return Fail("a controller's keys lie outside its node's key arrays");
     }

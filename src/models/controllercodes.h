@@ -1,8 +1,8 @@
 // Controller codes: which value of a part an animation controller drives.
 //
-// A controller's type code (NodeController::m_nType) was, in the program these files come from, the byte
-// offset of the driven value inside a 32-bit part object. Part objects here are native and their layout
-// is the compiler's, so every code is looked up in one explicit table that names the value it drives.
+// A controller's target offset (Controller::m_nTargetOffset) is, in the model files, the byte offset of the
+// driven value inside a 32-bit part object. Part objects here are native and their layout is the
+// compiler's, so every code is looked up in one explicit table that names the value it drives.
 // Every node kind takes the position, orientation and scale codes; lights, meshes, gob nodes and
 // emitters add their own.
 #pragma once

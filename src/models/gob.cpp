@@ -198,14 +198,14 @@ Gob::Gob(const char* name)
 
 Gob::~Gob()
 {
-    FireEvent(kGobEventDestroyed, nullptr);
+    Notify(kGobEventDestroyed, nullptr);
     if (m_pScene)
     {
         // Out of the scene's lists before the parts go: the render list holds the gob's lights.
         LeaveSceneLists();
         m_pScene.Assign(nullptr);
         int32_t three = 3;
-        FireEvent(kGobEventScene, &three);
+        Notify(kGobEventScene, &three);
     }
     SetController(nullptr, false);
     DestroyAnimations();
@@ -223,7 +223,9 @@ Gob::~Gob()
     ModelBase::Release(m_pModel);
     for (Model* model : m_apFurtherModels)
         ModelBase::Release(model);
-    m_aListeners.clear();
+    for (GobNotifyListener* listener : m_aNotifyListeners)
+        delete listener;
+    m_aNotifyListeners.Clear();
     NameHints().clear();
     auto& registry = Registry();
     registry.erase(std::find(registry.begin(), registry.end(), this));
@@ -238,33 +240,42 @@ const char* Gob::GetModelName() const
     return m_pModel ? m_pModel->m_szName : nullptr;
 }
 
-// ---- Events ----------------------------------------------------------------------------------------------
+// ---- Keyed notifications ---------------------------------------------------------------------------------
 
-void Gob::AddEventListener(int kind, GobEventCallback callback, void* user)
+GobNotifyListener* Gob::AddNotifyListener(GobNotifyCallback callback, int32_t key, void* user, float extra,
+                                          uint8_t byte)
 {
-    m_aListeners.push_back({kind, callback, user});
-}
-
-void Gob::RemoveEventListener(int kind, GobEventCallback callback, void* user)
-{
-    for (auto it = m_aListeners.begin(); it != m_aListeners.end(); ++it)
+    auto* listener = new GobNotifyListener{key, callback, user, extra, byte};
+    if (!m_aNotifyListeners.Append(listener))
     {
-        if (it->m_nKind == kind && it->m_pfnCallback == callback && it->m_pUser == user)
-        {
-            m_aListeners.erase(it);
-            return;
-        }
+        delete listener;
+        return nullptr;
     }
+    return listener;
 }
 
-void Gob::FireEvent(int kind, void* data)
+void Gob::RemoveNotifyListener(GobNotifyListener* listener)
 {
-    // A copy: a listener may add or remove listeners.
-    const std::vector<Listener> listeners = m_aListeners;
-    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+    const int32_t index = m_aNotifyListeners.Find(listener);
+    if (index < 0)
+        return;
+    m_aNotifyListeners.RemoveAt(index);
+    delete listener;
+}
+
+void Gob::Notify(int32_t key, void* argument)
+{
+    // A copy, since a listener may add or remove listeners or destroy the gob: one removed meanwhile is
+    // skipped, and the round ends with the gob.
+    const std::vector<GobNotifyListener*> listeners(m_aNotifyListeners.begin(), m_aNotifyListeners.end());
+    WeakRef<Gob> self(this);
+    for (auto it = listeners.rbegin(); it != listeners.rend() && self; ++it)
     {
-        if (it->m_nKind == kind || it->m_nKind == kGobEventAll)
-            it->m_pfnCallback(this, kind, data, it->m_pUser);
+        GobNotifyListener* listener = *it;
+        if (m_aNotifyListeners.Find(listener) < 0)
+            continue;
+        if (listener->m_nKey == key || listener->m_nKey == kGobEventAll)
+            listener->m_pfnCallback(this, key, listener->m_pUser, argument);
     }
 }
 
@@ -275,7 +286,7 @@ void Gob::Show()
     if (IsShown())
         return;
     m_nFlags |= kGobShown;
-    FireEvent(kGobEventShown, nullptr);
+    Notify(kGobEventShown, nullptr);
     if (m_pController && m_pController->GetTargetGob())
         m_pController->GetTargetGob()->Show();
 }
@@ -643,7 +654,7 @@ void Gob::SetSpeed(float value)
     if (value == m_fSpeed)
         return;
     m_fSpeed = value;
-    FireEvent(kGobEventSpeed, nullptr);
+    Notify(kGobEventSpeed, nullptr);
 }
 
 void Gob::SetTimeScale(float value, bool notify)
@@ -652,10 +663,10 @@ void Gob::SetTimeScale(float value, bool notify)
         return;
     // Cloth keeps moving at the speed of the new scale.
     for (ClothPart* cloth : m_apClothParts)
-        RescaleClothVelocity(*cloth, value, m_fTimeScale);
+        cloth->RescaleVelocity(value, m_fTimeScale);
     m_fTimeScale = value;
     if (notify)
-        FireEvent(kGobEventTimeScale, nullptr);
+        Notify(kGobEventTimeScale, nullptr);
 }
 
 void Gob::CopyUserWords(const Gob* gob)
@@ -840,7 +851,7 @@ int SetSceneEx(Gob* gob, IScene* scene, int list, int32_t value)
     gob->m_pScene.Assign(scene);
     if (scene)
         gob->JoinSceneLists(list, uint32_t(value));
-    gob->FireEvent(kGobEventScene, &value);
+    gob->Notify(kGobEventScene, &value);
     return 1;
 }
 

@@ -26,7 +26,7 @@ class Gob;
 class LightPart;
 class Part;
 class ClothPart;
-class CollisionVolumePart;
+class CdVolume;
 class DanglyBonePart;
 class GobNodePart;
 class WeaponTrailPart;
@@ -65,7 +65,7 @@ enum GobFlag : uint32_t
 };
 constexpr uint32_t kGobInitialFlags = 0x40890000;
 
-// Event kinds of FireEvent; a listener of kGobEventAll hears every kind.
+// Keys of Notify; a listener of kGobEventAll hears every key.
 enum GobEvent : int
 {
     kGobEventColourModifier = 1,
@@ -100,7 +100,18 @@ public:
     virtual ChaseController* AsChaseController() { return nullptr; }
 };
 
-using GobEventCallback = void (*)(Gob* gob, int kind, void* data, void* user);
+// A keyed notification listener (Gob::AddNotifyListener): the callback hears the gob, the key, the
+// listener's user value and the notification's argument. The extra value and the byte are kept for the
+// listener's owner; the delivery reads neither.
+using GobNotifyCallback = void (*)(Gob* gob, int32_t key, void* user, void* argument);
+struct GobNotifyListener
+{
+    int32_t m_nKey = 0;
+    GobNotifyCallback m_pfnCallback = nullptr;
+    void* m_pUser = nullptr;
+    float m_fExtra = 0.0f;
+    uint8_t m_nByte = 0;
+};
 
 class Gob : public ISceneGob
 {
@@ -120,11 +131,15 @@ public:
     // Null for gobs without a model (cameras, text).
     virtual Gob* AsModelGob() { return this; }
 
-    // ---- Events ----
-    void AddEventListener(int kind, GobEventCallback callback, void* user);
-    void RemoveEventListener(int kind, GobEventCallback callback, void* user);
-    // Calls every listener of the kind or of kGobEventAll, last registered first.
-    void FireEvent(int kind, void* data);
+    // ---- Keyed notifications ----
+    // A new listener of the key (kGobEventAll: every key), owned by the gob until removed; its handle.
+    GobNotifyListener* AddNotifyListener(GobNotifyCallback callback, int32_t key, void* user, float extra,
+                                         uint8_t byte);
+    // Removes and frees the listener; one the gob does not hold is ignored.
+    void RemoveNotifyListener(GobNotifyListener* listener);
+    // Calls every listener of the key or of kGobEventAll, last added first. A listener removed by an earlier
+    // one in the same round is not called; none is after the gob is gone.
+    void Notify(int32_t key, void* argument);
 
     // ---- Flags ----
     void SetFlag1(bool on) { SetBit(kGobFlag1, on); }
@@ -487,7 +502,7 @@ public:
     // Models attached by AttachModel (counted) and the roots of their trees, index for index.
     std::vector<Model*> m_apAttachedModels;
     std::vector<Part*> m_apAttachedRoots;
-    std::vector<CollisionVolumePart*> m_apVolumeParts;
+    std::vector<CdVolume*> m_apVolumeParts;
     std::vector<ClothPart*> m_apClothParts;
     std::vector<DanglyBonePart*> m_apDanglyRoots;
     int32_t m_nExtraWord = 0;
@@ -527,17 +542,10 @@ public:
     static int32_t s_nGobsCreated;
 
 private:
-    struct Listener
-    {
-        int m_nKind;
-        GobEventCallback m_pfnCallback;
-        void* m_pUser;
-    };
-
     void SetBit(uint32_t bit, bool on) { m_nFlags = on ? (m_nFlags | bit) : (m_nFlags & ~bit); }
     bool IsSplitHalf(char letter) const;
 
-    std::vector<Listener> m_aListeners;
+    EngineArray<GobNotifyListener*> m_aNotifyListeners;
 };
 
 // The registered gob of that name (any case), or null.

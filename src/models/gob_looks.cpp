@@ -15,7 +15,7 @@ void Gob::SetColourOffset(float r, float g, float b, bool notify)
 {
     m_vColourOffset = Vector{r, g, b};
     if (notify)
-        FireEvent(kGobEventColourModifier, nullptr);
+        Notify(kGobEventColourModifier, nullptr);
 }
 
 void Gob::SetColourOffsetAndScale(float r, float g, float b, float scale, bool notify)
@@ -23,7 +23,7 @@ void Gob::SetColourOffsetAndScale(float r, float g, float b, float scale, bool n
     m_vScaledColourOffset = Vector{r, g, b};
     m_fColourOffsetScale = scale;
     if (notify)
-        FireEvent(kGobEventColourModifier, nullptr);
+        Notify(kGobEventColourModifier, nullptr);
 }
 
 Vector Gob::GetColourOffsetInForce() const

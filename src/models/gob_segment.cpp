@@ -193,9 +193,8 @@ bool Gob::TestSegment(const Vector& start, Vector* end, SceneQuery* query)
         float bestDistance = 0.0f;
         const CdVolume* bestVolume = nullptr;
         Vector bestPoint;
-        for (CollisionVolumePart* part : m_apVolumeParts)
+        for (const CdVolume* volume : m_apVolumeParts)
         {
-            const auto* volume = dynamic_cast<const CdVolume*>(part);
             Vector point;
             if (!volume || !volume->IntersectSegment(start, *end, &point, true))
                 continue;

@@ -7,6 +7,7 @@
 #include "models/modelrecords.h"
 #include "models/part.h"
 #include "models/partclasses.h"
+#include "scene/cdvolume.h"
 
 #include <algorithm>
 #include <cstdio>

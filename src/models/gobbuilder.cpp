@@ -32,10 +32,10 @@ Part* BuildSubtree(ModelNode* node, std::vector<const ModelNode*>& ancestors)
 }
 
 // The part of that name in the main tree, when it is a collision volume.
-CollisionVolumePart* FindVolume(Gob* gob, const std::string& name)
+CdVolume* FindVolume(Gob* gob, const std::string& name)
 {
     Part* part = gob->FindPartByName(name.c_str());
-    return part ? part->AsCollisionVolume() : nullptr;
+    return part ? part->AsCdVolume() : nullptr;
 }
 
 bool IsDanglyBone(const Part* part)
@@ -82,13 +82,13 @@ void AttachPartTree(Part* root, Gob* gob, bool main)
             DanglyBonePart* bone = part->AsDanglyBonePart();
             if (bone && !IsDanglyBone(part->m_pParent))
                 gob->m_apDanglyRoots.push_back(bone);
-            if (CollisionVolumePart* volume = part->AsCollisionVolume())
+            if (CdVolume* volume = part->AsCdVolume())
                 gob->m_apVolumeParts.push_back(volume);
         }
         gob->m_apTrailParts.shrink_to_fit();
     }
     InstanceReferences(gob, root);
-    gob->FireEvent(kGobEventTreeAttached, nullptr);
+    gob->Notify(kGobEventTreeAttached, nullptr);
 }
 
 void InitGobFromPartTrees(Gob* gob)
@@ -119,7 +119,7 @@ void InitGobFromPartTrees(Gob* gob)
         const ClothNode* node = AsCloth(cloth->m_pNode);
         for (const std::string& name : node->m_aCollisionVolumes)
         {
-            if (CollisionVolumePart* volume = FindVolume(gob, name))
+            if (CdVolume* volume = FindVolume(gob, name))
                 cloth->m_apCollisionParts.push_back(volume);
         }
         for (const ClothAttachment& attachment : node->m_aAttachments)

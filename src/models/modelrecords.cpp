@@ -132,7 +132,7 @@ MeshNode::~MeshNode() = default;
 int ControllerValuesPerKey(const NodeController& controller)
 {
     static const int kColumns[] = {0, 1, 3, 4, 1, 2};
-    const int code = controller.m_nColumns & 0x0F;
+    const int code = controller.m_nType & 0x0F;
     if (code >= int(std::size(kColumns)))
         return 0;
     return kColumns[code] * (controller.IsBezier() ? 3 : 1);

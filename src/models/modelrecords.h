@@ -109,7 +109,7 @@ struct ModelBase
 };
 
 // An animation event: a name fired at a time.
-struct AnimEvent
+struct TimedAnimationEvent
 {
     float m_fTime = 0.0f;
     char m_szName[32] = {};
@@ -145,6 +145,11 @@ struct Model : ModelBase
 {
     Model();
     ~Model() override;
+
+    // The model's own animation of the name (any case); else, with `follow`, its supermodels'; else the
+    // model's own "default". A supermodel's "default" is thus found before the asking model's own. Defined
+    // with the scene's animation lookup (scene/animlookup.cpp).
+    ModelAnimation* FindAnimation(const char* name, bool follow) const;
 
     uint16_t m_nModelFlags = 0;
     // 1: fogged; 0: the model's emitters draw without fog.
@@ -202,7 +207,7 @@ struct ModelAnimation : ModelBase
     // Name of the node at which the animation applies.
     char m_szAnimRoot[32] = {};
     // Sorted by time.
-    std::vector<AnimEvent> m_aEvents;
+    std::vector<TimedAnimationEvent> m_aEvents;
     Model* m_pModel = nullptr;
     int32_t m_nReserved = 0;
 };
@@ -671,18 +676,55 @@ enum ControllerColumns : uint8_t
     kColumnsBezierMark = 0x10,
 };
 
-struct NodeController
-{
-    int32_t m_nType = 0;
-    // Offset of the driven ModelNode field in the file's record (16 position, 28 orientation), -1 none.
-    int16_t m_nTargetField = -1;
-    int16_t m_nKeyCount = 0;
-    int16_t m_nFirstKeyTime = 0;
-    int16_t m_nFirstKeyValue = 0;
-    uint8_t m_nColumns = 0;
+struct AnimNode;
+class Part;
 
-    bool IsBezier() const { return (m_nColumns & 0x30) == kColumnsBezierMark; }
+// One controller of an animation node, as it lies in the node's controller array: it animates one value of
+// the target part from consecutive keys in the node's key-time and value arrays. The evaluation operations
+// are the scene's (scene/animcontroller.cpp).
+struct Controller
+{
+    // Offset of the animated value inside the target part (8 position, 20 orientation, 36 scale, ...).
+    int32_t m_nTargetOffset = 0;
+    // Offset of the driven ModelNode field in the file's record (16 position, 28 orientation), -1 none.
+    int16_t m_nBaseOffset = -1;
+    int16_t m_nKeyCount = 0;
+    int16_t m_nFirstKey = 0;
+    int16_t m_nFirstValue = 0;
+    // Low 4 bits the value kind, bits 4-5 the interpolation.
+    uint8_t m_nType = 0;
+
+    bool IsBezier() const { return (m_nType & 0x30) == kColumnsBezierMark; }
+
+    // The key search: index of the first key whose tick is at least the time's tick (0 before the first key,
+    // the key count after the last) and the fraction from the previous key, in steps of one tick. Times are
+    // taken within 0..256 seconds.
+    void FindKey(float time, const AnimNode& node, int32_t* outIndex, float* outFraction) const;
+    // Key `key` (clamped to the keys) of a quaternion controller (kinds 3, 4, 5); false for other kinds.
+    bool GetQuaternionKey(int32_t key, const AnimNode& node, Quaternion* out) const;
+    // 1 and the value for a controller of the kind, else 0 and nothing written.
+    int EvaluateFloat(float time, const AnimNode& node, float* out) const;
+    int EvaluateVector(float time, const AnimNode& node, Vector* out) const;
+    // Slerp between keys, or the quaternion Bezier; interpolation codes 2 and 3 are not evaluated.
+    int EvaluateQuaternion(float time, const AnimNode& node, Quaternion* out) const;
+    // Pose sampling for facial tracks: `pairs` holds pairByteCount / 2 pairs of (time byte, weight byte), the
+    // frames are at 24 a second and `blend` mixes frame B into A. The float form answers base x (1 - sum of
+    // weights) + weighted keys; the vector form an offset from the key at time 0.
+    int SampleFloatWeighted(const uint8_t* pairs, const AnimNode& node, int32_t pairByteCount, int32_t frameA,
+                            int32_t frameB, float* out, float blend) const;
+    int SampleVectorWeighted(const uint8_t* pairs, const AnimNode& node, int32_t pairByteCount, int32_t frameA,
+                             int32_t frameB, Vector* out, float blend) const;
+
+    // Application to a part (scene/animapply.cpp). Blends the value at the to time (or, for a from time at
+    // or above -95, the blend of the values at both times) into the part's target field by the weight.
+    void Apply(Part* part, const AnimNode& node, float fromTime, float toTime, float weight) const;
+    // While a root-motion instance is applied: the keys of a position or orientation controller crossed
+    // between the two times, each sent to the part's gob as a root-motion step, then the remainder.
+    void ReportRootMotion(Part* part, const AnimNode& node, float fromTime, float toTime) const;
+    void ReportRootMotionKey(Part* part, const AnimNode& node, int32_t key, float timeStep) const;
 };
+// The model loader's name for the record.
+using NodeController = Controller;
 
 // Floats one key of the controller takes in the key-value array (0 for an unknown column code).
 int ControllerValuesPerKey(const NodeController& controller);

@@ -218,9 +218,13 @@ Part* CreatePartForNode(ModelNode* node)
         part = new ClothPart(node);
         break;
     case kNodeCdSphere:
+        part = CreateCdSphere(node);
+        break;
     case kNodeCdSegment:
+        part = CreateCdCapsule(node);
+        break;
     case kNodeCdQuad:
-        part = CreateCdVolume(node);
+        part = CreateCdLozenge(node);
         break;
     case kNodeDanglyBone:
         part = new DanglyBonePart(node);

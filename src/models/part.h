@@ -38,7 +38,10 @@ class SkinPart;
 class TriggerMeshPart;
 class GobNodePart;
 class DanglyBonePart;
-class CollisionVolumePart;
+class CdVolume;
+class CdSphere;
+class CdCapsule;
+class CdLozenge;
 
 // The materials a gob made for its parts and the node materials they were copied from, index for index:
 // parts whose nodes share a material id share one made material.
@@ -124,10 +127,19 @@ public:
     virtual GobNodePart* AsGobNodePart() { return nullptr; }
     virtual DanglyBonePart* AsDanglyBonePart() { return nullptr; }
     // All three volume kinds answer this one.
-    virtual CollisionVolumePart* AsCollisionVolume() { return nullptr; }
-    virtual CollisionVolumePart* AsSphereVolume() { return nullptr; }
-    virtual CollisionVolumePart* AsSegmentVolume() { return nullptr; }
-    virtual CollisionVolumePart* AsQuadVolume() { return nullptr; }
+    virtual CdVolume* AsCdVolume() { return nullptr; }
+    virtual CdSphere* AsCdSphere() { return nullptr; }
+    virtual CdCapsule* AsCdCapsule() { return nullptr; }
+    virtual CdLozenge* AsCdLozenge() { return nullptr; }
+    const CdVolume* AsCdVolume() const { return const_cast<Part*>(this)->AsCdVolume(); }
+    const CdSphere* AsCdSphere() const { return const_cast<Part*>(this)->AsCdSphere(); }
+    const CdCapsule* AsCdCapsule() const { return const_cast<Part*>(this)->AsCdCapsule(); }
+    const CdLozenge* AsCdLozenge() const { return const_cast<Part*>(this)->AsCdLozenge(); }
+    // The same queries under the names the model loader's code uses.
+    CdVolume* AsCollisionVolume() { return AsCdVolume(); }
+    CdSphere* AsSphereVolume() { return AsCdSphere(); }
+    CdCapsule* AsSegmentVolume() { return AsCdCapsule(); }
+    CdLozenge* AsQuadVolume() { return AsCdLozenge(); }
 
     // Render operations, driven by the gob's draw walk (models/partrender.cpp).
     virtual bool IsVisible() { return false; }

@@ -387,7 +387,7 @@ void ClothPart::PlaceVertices(const Vector& p, const Quaternion& q)
     m_avPreviousPositions = m_avPositions;
     // The resting sheet is lit by its faces' normals, as the simulated one is.
     m_avNormals.assign(m_avPositions.size(), Vector::ZAxis);
-    UpdateClothNormals(*this);
+    UpdateNormals();
 }
 
 void ClothPart::TranslateVertices(const Vector& offset)
@@ -432,21 +432,6 @@ DanglyBonePart::DanglyBonePart(ModelNode* node) : Part(node)
     const float spread = 2.0f * float(crt::rand()) / 32767.0f - 1.0f;
     m_fDampening = bone->m_fDampening + bone->m_fDampeningVariance * spread;
     Quaternion::Rotate(m_vRestDirection, node->m_qOrientation, Vector::XAxis);
-}
-
-CollisionVolumePart* CollisionVolumePart::AsSphereVolume()
-{
-    return m_pNode->m_nKind == kNodeCdSphere ? this : nullptr;
-}
-
-CollisionVolumePart* CollisionVolumePart::AsSegmentVolume()
-{
-    return m_pNode->m_nKind == kNodeCdSegment ? this : nullptr;
-}
-
-CollisionVolumePart* CollisionVolumePart::AsQuadVolume()
-{
-    return m_pNode->m_nKind == kNodeCdQuad ? this : nullptr;
 }
 
 // ---- Reference instancing --------------------------------------------------------------------------------

@@ -323,11 +323,32 @@ public:
     void RotateVerticesIntoFrame(const Vector& c, const Quaternion& q);
     void RotateVerticesOutOfFrame(const Vector& c, const Quaternion& q);
 
+    // ---- The simulation (scene/cloth.cpp) ----
+    // One step; nothing unless a scene is current (the wind is the current scene's). The frame time is not
+    // used: the integration has its own fixed step.
+    void Step(float frameTime);
+    // The stages of a step, in their order.
+    void ApplyForces();
+    void Integrate();
+    void SatisfyConstraints();
+    void Collide();
+    void UpdateNormals();
+    void UpdateBounds();
+    // When the gob's time scale changes from `oldScale` to `newScale`: the implied velocities follow the new
+    // scale; from a scale near 0 the cloth stops.
+    void RescaleVelocity(float newScale, float oldScale);
+    // (p1 - p0) x (p2 - p0), not normalised: a face normal. A member, since the base library's free function
+    // of that name normalises another cross product.
+    static Vector& TriangleNormal(Vector& out, const Vector& p1, const Vector& p2, const Vector& p0);
+
     std::vector<Vector> m_avPositions;
     std::vector<Vector> m_avNormals;
     std::vector<Vector> m_avPreviousPositions;
     std::vector<ClothAttachmentEntry> m_aAttachments;
-    std::vector<CollisionVolumePart*> m_apCollisionParts;
+    std::vector<CdVolume*> m_apCollisionParts;
+    // One force a vertex: filled by ApplyForces and used by Integrate within one step. Kept here, not in the
+    // node, since parts never write into their shared node.
+    std::vector<Vector> m_avForces;
     // While set the vertices are in world space and follow the gob's moves.
     uint8_t m_bWorldSpace = 1;
     // Whether the render list last found the cloth in view.
@@ -357,7 +378,7 @@ public:
     DanglyBonePart* AsDanglyBonePart() override { return this; }
 
     // Collision volumes named by the node, null for names the tree lacks.
-    std::vector<CollisionVolumePart*> m_apCollisionParts;
+    std::vector<CdVolume*> m_apCollisionParts;
     // The node's dampening with its random variance, drawn once.
     float m_fDampening = 0.0f;
     // The node orientation applied to the x axis.
@@ -373,18 +394,6 @@ public:
     float m_fPreviousStep = 0.05f;
     Quaternion m_qReference;
     int32_t m_nMode = 0;
-};
-
-// The sphere, segment and quad collision volumes, which the segment queries and the cloth and dangly
-// bones read; their shape stays in the node.
-class CollisionVolumePart : public Part
-{
-public:
-    explicit CollisionVolumePart(ModelNode* node) : Part(node) {}
-    CollisionVolumePart* AsCollisionVolume() override { return this; }
-    CollisionVolumePart* AsSphereVolume() override;
-    CollisionVolumePart* AsSegmentVolume() override;
-    CollisionVolumePart* AsQuadVolume() override;
 };
 
 // Makes a gob of the reference node's model, plays its start animation at a random speed and start

@@ -314,7 +314,7 @@ void Gob::SetModAlpha(float alpha)
     if (alpha == m_fModAlpha)
         return;
     m_fModAlpha = alpha;
-    FireEvent(kGobEventModAlpha, nullptr);
+    Notify(kGobEventModAlpha, nullptr);
 }
 
 void Gob::Render()

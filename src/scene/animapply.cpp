@@ -38,7 +38,7 @@ Part* ChildWithNumber(Part* part, int16_t number)
 // The floats a controller drives in the part, and how many; null when the part has no such value.
 float* TargetOf(Part* part, const NodeController& controller, int* count)
 {
-    const ControllerCode* code = FindControllerCode(part->m_pNode->m_nKind, controller.m_nType);
+    const ControllerCode* code = FindControllerCode(part->m_pNode->m_nKind, controller.m_nTargetOffset);
     if (!code)
         return nullptr;
     *count = code->m_nValueCount;
@@ -111,7 +111,7 @@ float* TargetOf(Part* part, const NodeController& controller, int* count)
 // single float or another field has none here.
 bool RestVector(const NodeController& controller, const Part* part, Vector* out)
 {
-    if (controller.m_nTargetField != 16 || !part->m_pNode)
+    if (controller.m_nBaseOffset != 16 || !part->m_pNode)
         return false;
     *out = part->m_pNode->m_vPosition;
     return true;
@@ -120,48 +120,52 @@ bool RestVector(const NodeController& controller, const Part* part, Vector* out)
 const NodeController* FindTargetController(const AnimNode& node, int32_t target)
 {
     for (const NodeController& c : node.m_aControllers)
-        if (c.m_nType == target)
+        if (c.m_nTargetOffset == target)
             return &c;
     return nullptr;
 }
 
-void SendRootMotionKey(Part* part, const AnimNode& node, const NodeController& c, int32_t key, float timeStep)
+} // namespace
+
+void Controller::ReportRootMotionKey(Part* part, const AnimNode& node, int32_t key, float timeStep) const
 {
+    const Controller& c = *this;
     Gob* gob = part->GetGob();
     const float t = GetControllerKeyTime(c, node, key) + 0.5f / 256.0f;
     RootMotionStep step;
     step.timeStep = timeStep;
     Vector position;
     Quaternion orientation;
-    const int kind = c.m_nColumns & 0x0F;
+    const int kind = c.m_nType & 0x0F;
     if (kind == kControllerVector)
     {
-        EvaluateVector(c, node, t, &position);
+        c.EvaluateVector(t, node, &position);
         step.position = &position;
         const NodeController* turn = FindTargetController(node, kControllerTargetOrientation);
-        if (!turn || !EvaluateQuaternion(*turn, node, t, &orientation))
+        if (!turn || !turn->EvaluateQuaternion(t, node, &orientation))
             orientation = part->m_qOrientation;
         step.orientation = &orientation;
         step.positionController = 1;
     }
     else if (kind >= kControllerQuaternion && kind <= kControllerPacked64)
     {
-        EvaluateQuaternion(c, node, t, &orientation);
+        c.EvaluateQuaternion(t, node, &orientation);
         step.orientation = &orientation;
         const NodeController* move = FindTargetController(node, kControllerTargetPosition);
-        if (move && EvaluateVector(*move, node, t, &position))
+        if (move && move->EvaluateVector(t, node, &position))
             step.position = &position;
     }
     else
         return;
-    gob->Gob::FireEvent(kGobNotifyRootMotion, &step);
+    gob->Gob::Notify(kGobNotifyRootMotion, &step);
 }
 
 // Reports the keys of a position or orientation controller crossed between from and to.
-void ReportRootMotion(const NodeController& c, Part* part, const AnimNode& node, float from, float to)
+void Controller::ReportRootMotion(Part* part, const AnimNode& node, float from, float to) const
 {
+    const Controller& c = *this;
     if (!g_RootMotion.instance || !part->GetGob() || (g_RootMotion.stepBits & 0x1) ||
-        (c.m_nType != kControllerTargetPosition && c.m_nType != kControllerTargetOrientation) ||
+        (c.m_nTargetOffset != kControllerTargetPosition && c.m_nTargetOffset != kControllerTargetOrientation) ||
         !IsControllerUsable(c, node))
         return;
     const float length = g_RootMotion.length;
@@ -181,7 +185,7 @@ void ReportRootMotion(const NodeController& c, Part* part, const AnimNode& node,
     auto send = [&](int32_t key, float step)
     {
         sum += step;
-        SendRootMotionKey(part, node, c, key, step);
+        c.ReportRootMotionKey(part, node, key, step);
     };
     if (from < to)
     {
@@ -201,17 +205,19 @@ void ReportRootMotion(const NodeController& c, Part* part, const AnimNode& node,
     }
     RootMotionStep remainder;
     remainder.timeStep = g_fEngineFrameTime - sum;
-    remainder.positionController = (c.m_nColumns & 0x0F) == kControllerVector ? 1 : 0;
-    part->GetGob()->Gob::FireEvent(kGobNotifyRootMotion, &remainder);
+    remainder.positionController = (c.m_nType & 0x0F) == kControllerVector ? 1 : 0;
+    part->GetGob()->Gob::Notify(kGobNotifyRootMotion, &remainder);
 }
 
+namespace
+{
 void ApplyControllers(Part* part, const AnimNode& node, float from, float to, float weight)
 {
     for (const NodeController& c : node.m_aControllers)
     {
-        ApplyController(c, part, node, from, to, weight);
+        c.Apply(part, node, from, to, weight);
         if (g_RootMotion.instance)
-            ReportRootMotion(c, part, node, from < kNoFromTime ? -100.0f - from : from, to);
+            c.ReportRootMotion(part, node, from < kNoFromTime ? -100.0f - from : from, to);
     }
 }
 
@@ -245,7 +251,7 @@ void ApplyNode(Part* part, ModelNode* node, uint8_t /*byte*/, float from, float 
     gob->SetPosition(to3.x, to3.y, to3.z);
 }
 
-void ApplyTree(Part* part, ModelNode* node, uint8_t byte, float from, float to, float weight, int depth)
+void ApplyAnimationTree(Part* part, ModelNode* node, uint8_t byte, float from, float to, float weight, int depth)
 {
     if (!part || !node || depth > 64)
         return;
@@ -277,7 +283,7 @@ void ApplyTree(Part* part, ModelNode* node, uint8_t byte, float from, float to, 
         if (match < 0)
             continue;
         previous = match;
-        ApplyTree(child, node->m_apChildren[size_t(match)], byte, from, to, weight, depth + 1);
+        ApplyAnimationTree(child, node->m_apChildren[size_t(match)], byte, from, to, weight, depth + 1);
     }
 }
 
@@ -304,29 +310,30 @@ bool GetControllerRestVector(const NodeController& controller, const Part* part,
     return part && RestVector(controller, part, out);
 }
 
-void ApplyController(const NodeController& c, Part* part, const AnimNode& node, float from, float to, float weight)
+void Controller::Apply(Part* part, const AnimNode& node, float from, float to, float weight) const
 {
+    const Controller& c = *this;
     int count = 0;
     float* target = TargetOf(part, c, &count);
     if (!target)
         return;
-    const int kind = c.m_nColumns & 0x0F;
+    const int kind = c.m_nType & 0x0F;
     const bool blendOver = from < kNoFromTime;
     const float w = weight;
     if (kind == kControllerFloat && count == 1)
     {
         float b = 0.0f;
-        if (!EvaluateFloat(c, node, to, &b))
+        if (!c.EvaluateFloat(to, node, &b))
             return;
         float a = *target;
         if (!blendOver)
-            EvaluateFloat(c, node, ClampTime(from), &a);
+            c.EvaluateFloat(ClampTime(from), node, &a);
         *target = (1.0f - w) * a + w * b;
     }
     else if (kind == kControllerVector && count == 3)
     {
         Vector b;
-        if (!EvaluateVector(c, node, to, &b))
+        if (!c.EvaluateVector(to, node, &b))
             return;
         Vector rest;
         const bool hasRest = RestVector(c, part, &rest);
@@ -335,7 +342,7 @@ void ApplyController(const NodeController& c, Part* part, const AnimNode& node, 
         Vector a{target[0], target[1], target[2]};
         if (!blendOver)
         {
-            EvaluateVector(c, node, ClampTime(from), &a);
+            c.EvaluateVector(ClampTime(from), node, &a);
             if (hasRest)
                 a += rest;
         }
@@ -347,11 +354,11 @@ void ApplyController(const NodeController& c, Part* part, const AnimNode& node, 
     else if (kind >= kControllerQuaternion && kind <= kControllerPacked64 && count == 4)
     {
         Quaternion q1;
-        if (!EvaluateQuaternion(c, node, to, &q1))
+        if (!c.EvaluateQuaternion(to, node, &q1))
             return;
         Quaternion q0{target[0], target[1], target[2], target[3]};
         if (!blendOver)
-            EvaluateQuaternion(c, node, ClampTime(from), &q0);
+            c.EvaluateQuaternion(ClampTime(from), node, &q0);
         Quaternion result;
         Quaternion::Slerp(result, q0, q1, w);
         target[0] = result.w;
@@ -431,11 +438,11 @@ bool FindAnimationStart(Part* part, ModelNode* node, Part** outPart, ModelNode**
     return true;
 }
 
-void ApplyAnimationTree(Part* part, ModelNode* root, uint8_t byte, float fromTime, float toTime, float weight)
+void ApplyAnimation(Part* part, ModelNode* root, uint8_t byte, float fromTime, float toTime, float weight)
 {
     Part* startPart = nullptr;
     ModelNode* startNode = nullptr;
     if (!part || !root || !FindAnimationStart(part, root, &startPart, &startNode))
         return;
-    ApplyTree(startPart, startNode, byte, fromTime, ClampTime(toTime), weight, 0);
+    ApplyAnimationTree(startPart, startNode, byte, fromTime, ClampTime(toTime), weight, 0);
 }

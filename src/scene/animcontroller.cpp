@@ -12,12 +12,12 @@ namespace
 {
 int ValueKind(const NodeController& c)
 {
-    return c.m_nColumns & 0x0F;
+    return c.m_nType & 0x0F;
 }
 
 int Interpolation(const NodeController& c)
 {
-    return (c.m_nColumns >> 4) & 0x3;
+    return (c.m_nType >> 4) & 0x3;
 }
 
 // Words one key takes in the value pool.
@@ -28,7 +28,7 @@ int WordsPerKey(const NodeController& c)
 
 uint16_t KeyTick(const NodeController& c, const AnimNode& node, int32_t key)
 {
-    return uint16_t(node.m_anKeyTimes[size_t(c.m_nFirstKeyTime) + size_t(key)]);
+    return uint16_t(node.m_anKeyTimes[size_t(c.m_nFirstKey) + size_t(key)]);
 }
 
 // The first word of key `key`; entry `entry` (0 value, 1 and 2 the Bezier tangents or controls) of it.
@@ -36,7 +36,7 @@ const float* KeyWords(const NodeController& c, const AnimNode& node, int32_t key
 {
     const int perKey = WordsPerKey(c);
     const int entryWords = Interpolation(c) == 1 ? perKey / 3 : perKey;
-    return node.m_afKeyValues.data() + c.m_nFirstKeyValue + size_t(perKey) * size_t(key) +
+    return node.m_afKeyValues.data() + c.m_nFirstValue + size_t(perKey) * size_t(key) +
            size_t(entryWords) * size_t(entry);
 }
 
@@ -78,7 +78,7 @@ int32_t SampleKey(const NodeController& c, const AnimNode& node, float time)
 {
     int32_t index = 0;
     float fraction = 0.0f;
-    FindControllerKey(c, node, time, &index, &fraction);
+    c.FindKey(time, node, &index, &fraction);
     return index >= c.m_nKeyCount ? c.m_nKeyCount - 1 : index;
 }
 } // namespace
@@ -86,15 +86,15 @@ int32_t SampleKey(const NodeController& c, const AnimNode& node, float time)
 bool IsControllerUsable(const NodeController& c, const AnimNode& node)
 {
     const int perKey = WordsPerKey(c);
-    if (perKey == 0 || c.m_nKeyCount < 1 || c.m_nFirstKeyTime < 0 || c.m_nFirstKeyValue < 0)
+    if (perKey == 0 || c.m_nKeyCount < 1 || c.m_nFirstKey < 0 || c.m_nFirstValue < 0)
         return false;
-    return int64_t(c.m_nFirstKeyTime) + c.m_nKeyCount <= int64_t(node.m_anKeyTimes.size()) &&
-           int64_t(c.m_nFirstKeyValue) + int64_t(c.m_nKeyCount) * perKey <= int64_t(node.m_afKeyValues.size());
+    return int64_t(c.m_nFirstKey) + c.m_nKeyCount <= int64_t(node.m_anKeyTimes.size()) &&
+           int64_t(c.m_nFirstValue) + int64_t(c.m_nKeyCount) * perKey <= int64_t(node.m_afKeyValues.size());
 }
 
-void FindControllerKey(const NodeController& c, const AnimNode& node, float time, int32_t* outIndex,
-                       float* outFraction)
+void Controller::FindKey(float time, const AnimNode& node, int32_t* outIndex, float* outFraction) const
 {
+    const Controller& c = *this;
     *outIndex = 0;
     *outFraction = 1.0f;
     const int32_t n = c.m_nKeyCount;
@@ -144,8 +144,9 @@ float GetControllerKeyTime(const NodeController& c, const AnimNode& node, int32_
     return float(KeyTick(c, node, key)) / 256.0f;
 }
 
-bool GetQuaternionKey(const NodeController& c, const AnimNode& node, int32_t key, Quaternion* out)
+bool Controller::GetQuaternionKey(int32_t key, const AnimNode& node, Quaternion* out) const
 {
+    const Controller& c = *this;
     const int kind = ValueKind(c);
     if ((kind != kControllerQuaternion && kind != kControllerPacked32 && kind != kControllerPacked64) ||
         !IsControllerUsable(c, node))
@@ -155,13 +156,14 @@ bool GetQuaternionKey(const NodeController& c, const AnimNode& node, int32_t key
     return true;
 }
 
-int EvaluateFloat(const NodeController& c, const AnimNode& node, float time, float* out)
+int Controller::EvaluateFloat(float time, const AnimNode& node, float* out) const
 {
+    const Controller& c = *this;
     if (ValueKind(c) != kControllerFloat || !IsControllerUsable(c, node))
         return 0;
     int32_t i = 0;
     float t = 0.0f;
-    FindControllerKey(c, node, time, &i, &t);
+    c.FindKey(time, node, &i, &t);
     if (i == 0)
         *out = FloatKey(c, node, 0);
     else if (i >= c.m_nKeyCount)
@@ -177,13 +179,14 @@ int EvaluateFloat(const NodeController& c, const AnimNode& node, float time, flo
     return 1;
 }
 
-int EvaluateVector(const NodeController& c, const AnimNode& node, float time, Vector* out)
+int Controller::EvaluateVector(float time, const AnimNode& node, Vector* out) const
 {
+    const Controller& c = *this;
     if (ValueKind(c) != kControllerVector || !IsControllerUsable(c, node))
         return 0;
     int32_t i = 0;
     float t = 0.0f;
-    FindControllerKey(c, node, time, &i, &t);
+    c.FindKey(time, node, &i, &t);
     Vector v;
     if (i == 0)
         v = VectorKey(c, node, 0);
@@ -201,19 +204,20 @@ int EvaluateVector(const NodeController& c, const AnimNode& node, float time, Ve
         const Vector upper = VectorKey(c, node, i);
         v = lower * (1.0f - t) + upper * t;
     }
-    *out = c.m_nType == kControllerTargetPosition ? v * g_fAnimationPositionScale : v;
+    *out = c.m_nTargetOffset == kControllerTargetPosition ? v * g_fAnimationPositionScale : v;
     return 1;
 }
 
-int EvaluateQuaternion(const NodeController& c, const AnimNode& node, float time, Quaternion* out)
+int Controller::EvaluateQuaternion(float time, const AnimNode& node, Quaternion* out) const
 {
+    const Controller& c = *this;
     const int kind = ValueKind(c);
     if ((kind != kControllerQuaternion && kind != kControllerPacked32 && kind != kControllerPacked64) ||
         Interpolation(c) > 1 || !IsControllerUsable(c, node))
         return 0;
     int32_t i = 0;
     float t = 0.0f;
-    FindControllerKey(c, node, time, &i, &t);
+    c.FindKey(time, node, &i, &t);
     if (i == 0)
         *out = QuaternionKey(c, node, 0);
     else if (i >= c.m_nKeyCount)
@@ -226,12 +230,13 @@ int EvaluateQuaternion(const NodeController& c, const AnimNode& node, float time
     return 1;
 }
 
-int SampleFloatWeighted(const NodeController& c, const AnimNode& node, const uint8_t* pairs,
-                        int32_t pairByteCount, int32_t frameA, int32_t frameB, float* out, float blend)
+int Controller::SampleFloatWeighted(const uint8_t* pairs, const AnimNode& node, int32_t pairByteCount, int32_t frameA,
+                                    int32_t frameB, float* out, float blend) const
 {
+    const Controller& c = *this;
     if (ValueKind(c) != kControllerFloat || !IsControllerUsable(c, node))
         return 0;
-    auto value = [&](float time) { return *(node.m_afKeyValues.data() + c.m_nFirstKeyValue + SampleKey(c, node, time)); };
+    auto value = [&](float time) { return *(node.m_afKeyValues.data() + c.m_nFirstValue + SampleKey(c, node, time)); };
     float sum = 0.0f;
     float total = 0.0f;
     for (int32_t k = 0; pairs && k < pairByteCount / 2; ++k)
@@ -246,14 +251,15 @@ int SampleFloatWeighted(const NodeController& c, const AnimNode& node, const uin
     return 1;
 }
 
-int SampleVectorWeighted(const NodeController& c, const AnimNode& node, const uint8_t* pairs,
-                         int32_t pairByteCount, int32_t frameA, int32_t frameB, Vector* out, float blend)
+int Controller::SampleVectorWeighted(const uint8_t* pairs, const AnimNode& node, int32_t pairByteCount, int32_t frameA,
+                                     int32_t frameB, Vector* out, float blend) const
 {
+    const Controller& c = *this;
     if (ValueKind(c) != kControllerVector || !IsControllerUsable(c, node))
         return 0;
     auto value = [&](float time)
     {
-        const float* w = node.m_afKeyValues.data() + c.m_nFirstKeyValue + 3 * size_t(SampleKey(c, node, time));
+        const float* w = node.m_afKeyValues.data() + c.m_nFirstValue + 3 * size_t(SampleKey(c, node, time));
         return Vector{w[0], w[1], w[2]};
     };
     const Vector rest = value(0.0f);
@@ -279,7 +285,7 @@ int SampleFloatKey(const NodeController& c, const AnimNode& node, float time, fl
 {
     if (ValueKind(c) != kControllerFloat || !IsControllerUsable(c, node))
         return 0;
-    *out = node.m_afKeyValues[size_t(c.m_nFirstKeyValue) + size_t(SampleKey(c, node, time))];
+    *out = node.m_afKeyValues[size_t(c.m_nFirstValue) + size_t(SampleKey(c, node, time))];
     return 1;
 }
 
@@ -287,7 +293,7 @@ int SampleVectorKey(const NodeController& c, const AnimNode& node, float time, V
 {
     if (ValueKind(c) != kControllerVector || !IsControllerUsable(c, node))
         return 0;
-    const float* w = node.m_afKeyValues.data() + c.m_nFirstKeyValue + 3 * size_t(SampleKey(c, node, time));
+    const float* w = node.m_afKeyValues.data() + c.m_nFirstValue + 3 * size_t(SampleKey(c, node, time));
     *out = {w[0], w[1], w[2]};
     return 1;
 }
@@ -298,7 +304,7 @@ int SampleQuaternionKey(const NodeController& c, const AnimNode& node, float tim
         return 0;
     // One key is one value-sized group of words, whatever the interpolation.
     const int words = ValueKind(c) == kControllerQuaternion ? 4 : ValueKind(c) == kControllerPacked64 ? 2 : 1;
-    const float* w = node.m_afKeyValues.data() + c.m_nFirstKeyValue + size_t(words) * size_t(SampleKey(c, node, time));
+    const float* w = node.m_afKeyValues.data() + c.m_nFirstValue + size_t(words) * size_t(SampleKey(c, node, time));
     switch (ValueKind(c))
     {
     case kControllerQuaternion:

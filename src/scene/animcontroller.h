@@ -1,4 +1,4 @@
-// Animation controllers: evaluating the keys of one NodeController of an animation node.
+// Animation controllers: evaluating the keys of one Controller of an animation node.
 //
 // A controller animates one value of a model part (its position, orientation or another float or vector
 // that the part classes expose) from consecutive keys in its node's arrays: key times are unsigned ticks of
@@ -35,29 +35,12 @@ extern float g_fAnimationPositionScale;
 // its column code is known.
 bool IsControllerUsable(const NodeController& controller, const AnimNode& node);
 
-// The key search: index of the first key whose tick is at least the time's tick (0 before the first key,
-// the key count after the last) and the fraction from the previous key, in steps of one tick. Times are
-// taken within 0..256 seconds.
-void FindControllerKey(const NodeController& controller, const AnimNode& node, float time, int32_t* outIndex,
-                       float* outFraction);
 // A key's time in seconds.
 float GetControllerKeyTime(const NodeController& controller, const AnimNode& node, int32_t key);
 
-// Key `key` (clamped to the keys) of a quaternion controller (kinds 3, 4, 5); false for other kinds.
-bool GetQuaternionKey(const NodeController& controller, const AnimNode& node, int32_t key, Quaternion* out);
-// 1 and the value for a controller of the kind, else 0 and nothing written.
-int EvaluateFloat(const NodeController& controller, const AnimNode& node, float time, float* out);
-int EvaluateVector(const NodeController& controller, const AnimNode& node, float time, Vector* out);
-// Slerp between keys, or the quaternion Bezier; interpolation codes 2 and 3 are not evaluated.
-int EvaluateQuaternion(const NodeController& controller, const AnimNode& node, float time, Quaternion* out);
+// The evaluation operations are Controller's own (models/modelrecords.h): FindKey, GetQuaternionKey,
+// EvaluateFloat, EvaluateVector, EvaluateQuaternion, SampleFloatWeighted and SampleVectorWeighted.
 
-// Pose sampling for facial tracks: `pairs` holds pairByteCount / 2 pairs of (time byte, weight byte), the
-// frames are at 24 a second and `blend` mixes frame B into A. The float form answers base x (1 - sum of
-// weights) + weighted keys; the vector form an offset from the key at time 0.
-int SampleFloatWeighted(const NodeController& controller, const AnimNode& node, const uint8_t* pairs,
-                        int32_t pairByteCount, int32_t frameA, int32_t frameB, float* out, float blend);
-int SampleVectorWeighted(const NodeController& controller, const AnimNode& node, const uint8_t* pairs,
-                         int32_t pairByteCount, int32_t frameA, int32_t frameB, Vector* out, float blend);
 // Pose sampling of orientations: each pair k gives r_k = slerp(R, key at time byte / 255 s, weight byte / 255)
 // with R the key at time 0; the pairs are averaged by weight into Q, and the result is
 // `expression` x inverse(R) x Q (just `expression` without pairs).

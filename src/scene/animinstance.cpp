@@ -172,13 +172,13 @@ void Gob::FireTimedEvents(const ModelAnimation* animation, float previous, float
         return;
     WeakRef<ISceneGob> self(this);
     // The animation's event list may go with the gob: copy what each step needs before firing.
-    const std::vector<AnimEvent>& events = animation->m_aEvents;
+    const std::vector<TimedAnimationEvent>& events = animation->m_aEvents;
     auto fireRange = [&](bool forward, auto&& crossed)
     {
         const int32_t n = int32_t(events.size());
         for (int32_t k = 0; k < n && self; ++k)
         {
-            const AnimEvent event = events[size_t(forward ? k : n - 1 - k)];
+            const TimedAnimationEvent event = events[size_t(forward ? k : n - 1 - k)];
             if (crossed(event.m_fTime))
                 FireEvent(event.m_szName, event.m_nValue);
         }
@@ -505,9 +505,9 @@ void ApplyPoseCurve(Gob& gob, PoseCurveInstance& curve)
     curve.FindKeys(lower, upper, fraction);
     ModelNode* root = curve.animation->m_pRoot.get();
     if (curve.state == kAnimStateFadingOut)
-        ApplyAnimationTree(gob.m_pRootPart, root, 0, -100.0f, curve.poseTimes[upper], curve.weight);
+        ApplyAnimation(gob.m_pRootPart, root, 0, -100.0f, curve.poseTimes[upper], curve.weight);
     else
-        ApplyAnimationTree(gob.m_pRootPart, root, 0, curve.poseTimes[lower], curve.poseTimes[upper], fraction);
+        ApplyAnimation(gob.m_pRootPart, root, 0, curve.poseTimes[lower], curve.poseTimes[upper], fraction);
 }
 } // namespace
 
@@ -651,7 +651,7 @@ void Gob::UpdateAnimations(float dt, bool animate, bool events)
             if (!instance->IsPoseCurve())
             {
                 if (instance->animation->m_pRoot)
-                    ApplyAnimationTree(m_pRootPart, instance->animation->m_pRoot.get(), 0,
+                    ApplyAnimation(m_pRootPart, instance->animation->m_pRoot.get(), 0,
                                        -100.0f - instance->previousTime, instance->time, instance->weight);
                 SetFlags(kGobAnimated);
                 if (instance->state == kAnimStateFadingIn)

@@ -22,8 +22,7 @@ ModelAnimation* FindOwnAnimation(const Model* model, const char* name)
     return nullptr;
 }
 
-// The model's own animation of the name; else, following supermodels, theirs; else the model's "default".
-// A supermodel's "default" is thus found before the asking model's own.
+// The recursion of Model::FindAnimation; a supermodel chain that loops ends after 32 steps.
 ModelAnimation* FindModelAnimation(const Model* model, const char* name, bool follow, int depth = 0)
 {
     if (!model || depth > 32)
@@ -45,6 +44,11 @@ bool HoldsAnimation(const Model* model, const ModelAnimation* animation)
 }
 } // namespace
 
+ModelAnimation* Model::FindAnimation(const char* name, bool follow) const
+{
+    return FindModelAnimation(this, name, follow);
+}
+
 ModelAnimation* Gob::FindAnimation(const char* name, Model** outAddModel) const
 {
     if (outAddModel)
@@ -56,7 +60,7 @@ ModelAnimation* Gob::FindAnimation(const char* name, Model** outAddModel) const
     for (const AddAnimationModelEntry& entry : m_aAddAnimationModels)
     {
         Model* add = entry.model;
-        if (ModelAnimation* found = FindModelAnimation(add, name, false))
+        if (ModelAnimation* found = add ? add->FindAnimation(name, false) : nullptr)
         {
             if (outAddModel)
                 *outAddModel = add;
@@ -64,7 +68,7 @@ ModelAnimation* Gob::FindAnimation(const char* name, Model** outAddModel) const
         }
     }
     if (m_pModel->m_pSuperModel)
-        if (ModelAnimation* found = FindModelAnimation(m_pModel->m_pSuperModel, name, true))
+        if (ModelAnimation* found = m_pModel->m_pSuperModel->FindAnimation(name, true))
             return found;
     return FindOwnAnimation(m_pModel, "default");
 }

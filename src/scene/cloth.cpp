@@ -79,10 +79,9 @@ void CollideClothWithOtherGobs(ClothPart& cloth)
             const float reach = other->m_fSphereRadius + clothRadius;
             if (Vector::LengthSquared(c - other->GetPosition()) >= reach * reach)
                 continue;
-            for (CollisionVolumePart* part : other->m_apVolumeParts)
+            for (const CdVolume* volume : other->m_apVolumeParts)
             {
-                auto* volume = dynamic_cast<CdVolume*>(part);
-                const CdVolumeNode* volumeNode = volume ? AsCdVolume(volume->m_pNode) : nullptr;
+                const CdVolumeNode* volumeNode = volume ? ::AsCdVolume(volume->m_pNode) : nullptr;
                 if (!volumeNode || !volumeNode->m_bCollideWithRoomsOnly)
                     continue;
                 const float r = volume->GetScaledRadiusB() + clothRadius;
@@ -100,62 +99,65 @@ void CollideClothWithOtherGobs(ClothPart& cloth)
 }
 } // namespace
 
-Vector& ClothTriangleNormal(Vector& out, const Vector& p1, const Vector& p2, const Vector& p0)
+Vector& ClothPart::TriangleNormal(Vector& out, const Vector& p1, const Vector& p2, const Vector& p0)
 {
     return Vector::Cross(out, p1 - p0, p2 - p0);
 }
 
-void ApplyClothForces(ClothPart& cloth, std::vector<Vector>& forces)
+void ClothPart::ApplyForces()
 {
-    const ClothNode* node = AsCloth(cloth.m_pNode);
+    const ClothNode* node = AsCloth(m_pNode);
     Scene* scene = GetCurrentScene();
-    forces.assign(cloth.m_avPositions.size(), Vector{});
+    std::vector<Vector>& forces = m_avForces;
+    forces.assign(m_avPositions.size(), Vector{});
     if (!node || !scene)
         return;
     const float h = std::max(g_fEngineFrameTime, 0.033333335f);
     Vector position;
     Quaternion orientation;
-    cloth.Part::GetWorldTransform(&position, &orientation);
+    Part::GetWorldTransform(&position, &orientation);
     const Vector v = scene->GetWindField().GetWindAt(position, false) * (3.5f / h);
     float a = Vector::Length(v);
     const Vector u = a != 0.0f ? v * (1.0f / a) : v;
     a *= node->m_fWindMultiplier;
-    const GobNodePart* motion = MotionPartOf(cloth);
+    const GobNodePart* motion = MotionPartOf(*this);
     const Vector gravity = motion ? node->m_vGravity * motion->m_fGravityMultiplier : node->m_vGravity;
     for (size_t i = 0; i < forces.size(); ++i)
     {
-        const Vector& n = i < cloth.m_avNormals.size() ? cloth.m_avNormals[i] : Vector::ZAxis;
+        const Vector& n = i < m_avNormals.size() ? m_avNormals[i] : Vector::ZAxis;
         forces[i] = gravity + n * (a * Vector::Dot(u, n));
     }
 }
 
-void IntegrateCloth(ClothPart& cloth, const std::vector<Vector>& forces)
+void ClothPart::Integrate()
 {
-    const ClothNode* node = AsCloth(cloth.m_pNode);
+    const ClothNode* node = AsCloth(m_pNode);
     if (!node)
         return;
-    const float s = TimeScaleOf(cloth);
+    const float s = TimeScaleOf(*this);
     const float k = 0.09f * (s / 30.0f) * (s / 30.0f);
-    const GobNodePart* motion = MotionPartOf(cloth);
+    const GobNodePart* motion = MotionPartOf(*this);
     const float e = 1.0f - s * node->m_fFriction * (motion ? motion->m_fFrictionMultiplier : 1.0f);
-    const size_t count = std::min({cloth.m_avPositions.size(), cloth.m_avPreviousPositions.size(), forces.size()});
+    const std::vector<Vector>& forces = m_avForces;
+    const size_t count = std::min({m_avPositions.size(), m_avPreviousPositions.size(), forces.size()});
     for (size_t i = 0; i < count; ++i)
     {
-        const Vector& x = cloth.m_avPositions[i];
-        Vector& previous = cloth.m_avPreviousPositions[i];
+        const Vector& x = m_avPositions[i];
+        Vector& previous = m_avPreviousPositions[i];
         previous = x + (x - previous) * e + forces[i] * k;
     }
     // The new positions were written over the previous ones: swapping makes the old positions previous.
-    std::swap(cloth.m_avPositions, cloth.m_avPreviousPositions);
+    std::swap(m_avPositions, m_avPreviousPositions);
 }
 
-void SatisfyClothConstraints(ClothPart& cloth)
+void ClothPart::SatisfyConstraints()
 {
-    const ClothNode* node = AsCloth(cloth.m_pNode);
+    ClothPart& cloth = *this;
+    const ClothNode* node = AsCloth(m_pNode);
     if (!node)
         return;
     ApplyAttachments(cloth);
-    std::vector<Vector>& x = cloth.m_avPositions;
+    std::vector<Vector>& x = m_avPositions;
     float r = 1.0f;
     if (!node->m_aFixedConstraints.empty())
     {
@@ -194,18 +196,17 @@ void SatisfyClothConstraints(ClothPart& cloth)
     }
 }
 
-void CollideCloth(ClothPart& cloth)
+void ClothPart::Collide()
 {
-    CollideClothWithOtherGobs(cloth);
-    for (CollisionVolumePart* part : cloth.m_apCollisionParts)
+    CollideClothWithOtherGobs(*this);
+    for (const CdVolume* volume : m_apCollisionParts)
     {
-        auto* volume = dynamic_cast<CdVolume*>(part);
         if (!volume)
             continue;
         Vector low;
         Vector high;
         volume->GetBounds(&low, &high, volume->GetScaledRadiusB());
-        for (Vector& x : cloth.m_avPositions)
+        for (Vector& x : m_avPositions)
         {
             if (x.x < low.x || x.y < low.y || x.z < low.z || x.x > high.x || x.y > high.y || x.z > high.z)
                 continue;
@@ -214,23 +215,24 @@ void CollideCloth(ClothPart& cloth)
                 x = moved;
         }
     }
-    ApplyAttachments(cloth);
+    ApplyAttachments(*this);
 }
 
-void UpdateClothNormals(ClothPart& cloth)
+void ClothPart::UpdateNormals()
 {
-    const ClothNode* node = AsCloth(cloth.m_pNode);
+    const ClothPart& cloth = *this;
+    const ClothNode* node = AsCloth(m_pNode);
     if (!node)
         return;
-    const std::vector<Vector>& x = cloth.m_avPositions;
+    const std::vector<Vector>& x = m_avPositions;
     std::vector<Vector> faceNormals(node->m_aFaces.size());
     for (size_t f = 0; f < node->m_aFaces.size(); ++f)
     {
         const int16_t* v = node->m_aFaces[f].m_anVertex;
         if (InVertices(cloth, v[0]) && InVertices(cloth, v[1]) && InVertices(cloth, v[2]))
-            ClothTriangleNormal(faceNormals[f], x[size_t(v[1])], x[size_t(v[2])], x[size_t(v[0])]);
+            TriangleNormal(faceNormals[f], x[size_t(v[1])], x[size_t(v[2])], x[size_t(v[0])]);
     }
-    cloth.m_avNormals.resize(x.size());
+    m_avNormals.resize(x.size());
     for (size_t i = 0; i < x.size(); ++i)
     {
         Vector sum;
@@ -238,13 +240,14 @@ void UpdateClothNormals(ClothPart& cloth)
             for (int32_t f : node->m_aVertexFaces[i])
                 if (f >= 0 && size_t(f) < faceNormals.size())
                     sum += faceNormals[size_t(f)];
-        Vector::Normalized(cloth.m_avNormals[i], sum);
+        Vector::Normalized(m_avNormals[i], sum);
     }
 }
 
-void UpdateClothBounds(ClothPart& cloth)
+void ClothPart::UpdateBounds()
 {
-    const ClothNode* node = AsCloth(cloth.m_pNode);
+    ClothPart& cloth = *this;
+    const ClothNode* node = AsCloth(m_pNode);
     bool first = true;
     auto grow = [&](const Vector& p)
     {
@@ -265,29 +268,28 @@ void UpdateClothBounds(ClothPart& cloth)
             grow(p);
 }
 
-void StepCloth(ClothPart& cloth, float /*frameTime*/)
+void ClothPart::Step(float /*frameTime*/)
 {
     if (!GetCurrentScene())
         return;
-    if (TimeScaleOf(cloth) >= 0.05f)
+    if (TimeScaleOf(*this) >= 0.05f)
     {
-        std::vector<Vector> forces;
-        ApplyClothForces(cloth, forces);
-        IntegrateCloth(cloth, forces);
+        ApplyForces();
+        Integrate();
     }
-    SatisfyClothConstraints(cloth);
-    CollideCloth(cloth);
-    UpdateClothNormals(cloth);
-    UpdateClothBounds(cloth);
+    SatisfyConstraints();
+    Collide();
+    UpdateNormals();
+    UpdateBounds();
 }
 
-void RescaleClothVelocity(ClothPart& cloth, float newScale, float oldScale)
+void ClothPart::RescaleVelocity(float newScale, float oldScale)
 {
-    const size_t count = std::min(cloth.m_avPositions.size(), cloth.m_avPreviousPositions.size());
+    const size_t count = std::min(m_avPositions.size(), m_avPreviousPositions.size());
     for (size_t i = 0; i < count; ++i)
     {
-        const Vector& x = cloth.m_avPositions[i];
-        Vector& previous = cloth.m_avPreviousPositions[i];
+        const Vector& x = m_avPositions[i];
+        Vector& previous = m_avPreviousPositions[i];
         previous = oldScale <= 0.001f ? x : x - (x - previous) * (newScale / oldScale);
     }
 }

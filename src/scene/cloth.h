@@ -8,22 +8,5 @@
 // enter. The scene steps each cloth it draws once a frame; a gob that settles steps its cloth ten times.
 #pragma once
 
-#include <vector>
-
-#include "base/vectormath.h"
-
-class ClothPart;
-
-// The whole step; nothing unless a scene is current (the wind is the current scene's).
-void StepCloth(ClothPart& cloth, float frameTime);
-void ApplyClothForces(ClothPart& cloth, std::vector<Vector>& forces);
-void IntegrateCloth(ClothPart& cloth, const std::vector<Vector>& forces);
-void SatisfyClothConstraints(ClothPart& cloth);
-void CollideCloth(ClothPart& cloth);
-void UpdateClothNormals(ClothPart& cloth);
-void UpdateClothBounds(ClothPart& cloth);
-// When the gob's time scale changes from `oldScale` to `newScale`: the implied velocities follow the new
-// scale; from a scale near 0 the cloth stops.
-void RescaleClothVelocity(ClothPart& cloth, float newScale, float oldScale);
-// (p1 - p0) x (p2 - p0), not normalised: the cloth's face normal.
-Vector& ClothTriangleNormal(Vector& out, const Vector& p1, const Vector& p2, const Vector& p0);
+// The simulation is a part of the cloth part: ClothPart::Step and its stages.
+#include "models/partclasses.h"

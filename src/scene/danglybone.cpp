@@ -95,9 +95,9 @@ std::vector<const CdVolume*> Candidates(const DanglyBonePart& bone)
     std::vector<const CdVolume*> out;
     if (!NodeOf(bone).m_bLocalCollisions)
         return out;
-    for (CollisionVolumePart* part : bone.m_apCollisionParts)
+    for (const CdVolume* volume : bone.m_apCollisionParts)
     {
-        if (const auto* volume = dynamic_cast<const CdVolume*>(part))
+        if (volume)
             out.push_back(volume);
     }
     return out;
@@ -468,15 +468,15 @@ int32_t LimitDanglySwing(const DanglyBonePart& bone, const CdVolume& volume, con
 {
     const SwingCircle circle{pivot, direction, CrossOf(axis, direction), LengthOf(bone)};
     *outAngle = 0.0f;
-    if (volume.IsSphere())
+    if (volume.AsCdSphere())
         return LimitSwingSphere(bone, volume, volume.GetPoint(), circle, limit, outAngle);
-    if (volume.IsCapsule())
+    if (const CdCapsule* capsule = volume.AsCdCapsule())
     {
-        if (Vector::Length(volume.GetPoints()[0] - volume.GetPoint()) < 0.001f)
+        if (Vector::Length(capsule->GetPointB() - volume.GetPoint()) < 0.001f)
             return LimitSwingSphere(bone, volume, volume.GetPoint(), circle, limit, outAngle);
         return StepAndRefine(bone, volume, circle, limit, outAngle);
     }
-    if (volume.IsLozenge())
+    if (volume.AsCdLozenge())
         return StepAndRefine(bone, volume, circle, limit, outAngle);
     return 100;
 }

@@ -87,8 +87,8 @@ void ApplyFloat(const NodeController& c, const AnimNode& node, const FacePoseArg
     auto sample = [&](const uint8_t* bytes)
     {
         float value = 0.0f;
-        SampleFloatWeighted(c, node, bytes, args.weightsPerKey, args.expressionFrame, args.previousExpressionFrame,
-                            &value, args.time);
+        c.SampleFloatWeighted(bytes, node, args.weightsPerKey, args.expressionFrame, args.previousExpressionFrame,
+                              &value, args.time);
         return value;
     };
     const float to = sample(args.to);
@@ -129,8 +129,8 @@ void ApplyVector(const NodeController& c, const AnimNode& node, Part* part, cons
         auto sample = [&](const uint8_t* bytes)
         {
             Vector value;
-            SampleVectorWeighted(c, node, bytes, args.weightsPerKey, args.expressionFrame,
-                                 args.previousExpressionFrame, &value, args.time);
+            c.SampleVectorWeighted(bytes, node, args.weightsPerKey, args.expressionFrame,
+                                   args.previousExpressionFrame, &value, args.time);
             return value + rest;
         };
         const Vector to = sample(args.to);
@@ -194,7 +194,7 @@ void ApplyFacePose(const NodeController& c, Part* part, const AnimNode& node, co
     float* target = GetControllerTarget(part, c, &count);
     if (!target || !IsControllerUsable(c, node))
         return;
-    switch (c.m_nColumns & 0x0F)
+    switch (c.m_nType & 0x0F)
     {
     case kControllerFloat:
         if (count == 1)

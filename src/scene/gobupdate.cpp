@@ -138,9 +138,9 @@ void Gob::Update(float dt)
         ResetDanglyBones();
         for (ClothPart* cloth : m_apClothParts)
         {
-            UpdateClothBounds(*cloth);
+            cloth->UpdateBounds();
             for (int i = 0; i < 10; ++i)
-                StepCloth(*cloth, step);
+                cloth->Step(step);
         }
         ClearFlags(kGobFlag40000);
     }
@@ -187,9 +187,9 @@ void Gob::SolveDanglyBones()
     if (m_apDanglyRoots.empty() || !GetCurrentScene() || GetTimeScale() < 0.05f)
         return;
     // The volumes follow the animated pose before the bones test against them.
-    for (CollisionVolumePart* part : m_apVolumeParts)
+    for (CdVolume* volume : m_apVolumeParts)
     {
-        if (auto* volume = dynamic_cast<CdVolume*>(part))
+        if (volume)
             volume->UpdateWorld();
     }
     for (DanglyBonePart* root : m_apDanglyRoots)

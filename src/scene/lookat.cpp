@@ -62,9 +62,9 @@ void LookAtController::BuildAnimation()
     looking->m_nNodeNumber = m_pOwnPart->m_pNode->m_nNodeNumber;
     looking->m_nAnimatedKind = m_pOwnPart->m_pNode->m_nKind;
     NodeController turn;
-    turn.m_nType = kControllerTargetOrientation;
-    turn.m_nTargetField = 28;
-    turn.m_nColumns = kColumnsQuaternion;
+    turn.m_nTargetOffset = kControllerTargetOrientation;
+    turn.m_nBaseOffset = 28;
+    turn.m_nType = kColumnsQuaternion;
     turn.m_nKeyCount = 2;
     looking->m_aControllers.push_back(turn);
     looking->m_anKeyTimes = {0, kWantedKeyTicks};

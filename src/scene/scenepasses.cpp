@@ -306,7 +306,7 @@ void RenderCloth(const EngineArray<ClothPart*>& cloth, Scene* scene, float frame
         {
             Gob* owner = part->GetGob();
             if (owner && owner->m_fCameraDistance < g_EnginePerformance.clothLodFar)
-                StepCloth(*part, frameTime);
+                part->Step(frameTime);
             else
             {
                 // Far cloth rests at its part's transform.

@@ -303,9 +303,9 @@ TEST_F(BinaryModelReaderTest, EveryRecordReadsBackAsWritten)
     EXPECT_STREQ(GetNodeName(animBody), "body");
     EXPECT_EQ(animBody->m_nAnimatedKind, uint32_t(kNodeMesh));
     ASSERT_EQ(animBody->m_aControllers.size(), 2u);
-    EXPECT_EQ(animBody->m_aControllers[0].m_nTargetField, 16);
-    EXPECT_EQ(animBody->m_aControllers[1].m_nFirstKeyTime, 2);
-    EXPECT_EQ(animBody->m_aControllers[1].m_nFirstKeyValue, 6);
+    EXPECT_EQ(animBody->m_aControllers[0].m_nBaseOffset, 16);
+    EXPECT_EQ(animBody->m_aControllers[1].m_nFirstKey, 2);
+    EXPECT_EQ(animBody->m_aControllers[1].m_nFirstValue, 6);
     EXPECT_EQ(animBody->m_anKeyTimes, (std::vector<int16_t>{0, 256, 128}));
     EXPECT_FLOAT_EQ(animBody->m_afKeyValues[6], 0.25f);
 

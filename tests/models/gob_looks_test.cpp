@@ -99,8 +99,8 @@ TEST_F(GobLooksTest, TheScaledColourOffsetReplacesThePlainOneWhileItOrItsScaleIs
     Gob* gob = Make("body");
     ASSERT_NE(gob, nullptr);
     int fired = 0;
-    gob->AddEventListener(
-        kGobEventColourModifier, [](Gob*, int, void*, void* user) { ++*static_cast<int*>(user); }, &fired);
+    gob->AddNotifyListener([](Gob*, int32_t, void* user, void*) { ++*static_cast<int*>(user); },
+                           kGobEventColourModifier, &fired, 0.0f, 0);
 
     gob->SetColourOffset(0.2f, 0.0f, 0.0f, true);
     EXPECT_EQ(gob->GetColourOffsetInForce(), (Vector{0.2f, 0.0f, 0.0f})) << "no scaled offset yet";

@@ -65,7 +65,8 @@ TEST_F(GobSegmentTest, SegmentsHitTheNearestFaceOfTheGobsMeshesWhereTheGobStands
     CdSphereNode sphereNode;
     sphereNode.m_vPointA = {11, 1, 3};
     sphereNode.m_fRadius = 0.5f;
-    CdVolume sphere(&sphereNode);
+    CdSphere sphere(&sphereNode);
+    sphere.SetupFromNode();
     slab->m_apVolumeParts.push_back(&sphere);
     query.Init(0, 0);
     query.volumes = 1;

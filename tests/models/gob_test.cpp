@@ -1,8 +1,10 @@
 #include "models/gob.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "models/gobbuilder.h"
 #include "models/modelfixture.h"
@@ -185,9 +187,9 @@ TEST_F(GobTest, DestroyingAGobClearsWeakReferencesAndFiresLast)
         cell.Assign(gob);
     cells[2].Release();
     std::vector<int> heard;
-    gob->AddEventListener(
-        kGobEventAll, [](Gob*, int kind, void*, void* user) { static_cast<std::vector<int>*>(user)->push_back(kind); },
-        &heard);
+    gob->AddNotifyListener(
+        [](Gob*, int32_t key, void* user, void*) { static_cast<std::vector<int>*>(user)->push_back(key); },
+        kGobEventAll, &heard, 0.0f, 0);
     gob->ClearShown();
     gob->Show();
     Destroy(gob);
@@ -195,6 +197,58 @@ TEST_F(GobTest, DestroyingAGobClearsWeakReferencesAndFiresLast)
     EXPECT_EQ(cells[1].Get(), nullptr);
     EXPECT_EQ(cells[2].Get(), gob) << "a released reference is no longer cleared";
     EXPECT_EQ(heard, (std::vector<int>{kGobEventShown, kGobEventDestroyed}));
+}
+
+// Keyed notifications reach the listeners of the key and of every key, the most recently added first; a
+// handle removes exactly its listener; one removed earlier in the same round is not called, and a listener
+// that destroys the gob ends the round.
+TEST_F(GobTest, NotifyReachesTheKeyAndEveryKeyLastAddedFirstAndStopsWithTheGob)
+{
+    Add(SimpleModel("rock"));
+    Gob* gob = Make("rock");
+    struct Heard
+    {
+        std::string name;
+        std::vector<std::string>* log;
+        GobNotifyListener* removes = nullptr;
+        std::function<void()> then;
+    };
+    std::vector<std::string> log;
+    auto hear = [](Gob* from, int32_t key, void* user, void* argument)
+    {
+        auto* heard = static_cast<Heard*>(user);
+        heard->log->push_back(heard->name + ":" + std::to_string(key) + ":" +
+                              std::to_string(argument ? *static_cast<int*>(argument) : -1));
+        if (heard->removes)
+            from->RemoveNotifyListener(std::exchange(heard->removes, nullptr));
+        if (heard->then)
+            heard->then();
+    };
+    Heard a{"a", &log, nullptr, {}}, every{"every", &log, nullptr, {}}, other{"other", &log, nullptr, {}};
+    Heard d{"d", &log, nullptr, {}}, e{"e", &log, nullptr, {}};
+    GobNotifyListener* first = gob->AddNotifyListener(hear, 4, &a, 10.0f, 1);
+    GobNotifyListener* all = gob->AddNotifyListener(hear, kGobEventAll, &every, 0.0f, 0);
+    gob->AddNotifyListener(hear, 5, &other, 0.0f, 0);
+    gob->AddNotifyListener(hear, 4, &d, 0.0f, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_fExtra, 10.0f);
+    EXPECT_EQ(first->m_nByte, 1);
+    int argument = 7;
+    gob->Notify(4, &argument);
+    EXPECT_EQ(log, (std::vector<std::string>{"d:4:7", "every:4:7", "a:4:7"}));
+
+    log.clear();
+    gob->RemoveNotifyListener(all);
+    gob->RemoveNotifyListener(all); // no longer held: ignored
+    d.removes = first;
+    gob->Notify(4, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"d:4:-1"})) << "removed during the round before its turn";
+
+    log.clear();
+    gob->AddNotifyListener(hear, 5, &e, 0.0f, 0);
+    e.then = [&] { Destroy(gob); };
+    gob->Notify(5, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"e:5:-1"})) << "nothing after the gob is gone";
 }
 
 TEST_F(GobTest, FactoryMakesAPartOnlyForKindsThatHaveOne)

@@ -19,11 +19,11 @@ NodeController AddController(AnimNode& node, int32_t target, uint8_t columns, st
                               std::initializer_list<float> values)
 {
     NodeController c;
-    c.m_nType = target;
-    c.m_nColumns = columns;
+    c.m_nTargetOffset = target;
+    c.m_nType = columns;
     c.m_nKeyCount = int16_t(ticks.size());
-    c.m_nFirstKeyTime = int16_t(node.m_anKeyTimes.size());
-    c.m_nFirstKeyValue = int16_t(node.m_afKeyValues.size());
+    c.m_nFirstKey = int16_t(node.m_anKeyTimes.size());
+    c.m_nFirstValue = int16_t(node.m_afKeyValues.size());
     for (int t : ticks)
         node.m_anKeyTimes.push_back(int16_t(t));
     node.m_afKeyValues.insert(node.m_afKeyValues.end(), values);
@@ -44,12 +44,12 @@ TEST(AnimControllerTest, LinearFloatStepsInTicksAndClampsAtBothEnds)
     for (const auto& test : cases)
     {
         float value = -1.0f;
-        EXPECT_EQ(EvaluateFloat(c, node, test.time, &value), 1) << test.time;
+        EXPECT_EQ(c.EvaluateFloat(test.time, node, &value), 1) << test.time;
         EXPECT_FLOAT_EQ(value, test.value) << test.time;
     }
     // Other kinds write nothing.
     Vector v{7.0f, 7.0f, 7.0f};
-    EXPECT_EQ(EvaluateVector(c, node, 0.1f, &v), 0);
+    EXPECT_EQ(c.EvaluateVector(0.1f, node, &v), 0);
     EXPECT_EQ(v.x, 7.0f);
 }
 
@@ -60,10 +60,10 @@ TEST(AnimControllerTest, KeySearchFindsTheFirstKeyAtOrAfterTheTick)
     int32_t index = -1;
     float fraction = -1.0f;
     // Tick 10 is reached by a time just above 10/256 (the bias takes one tick off).
-    FindControllerKey(c, node, 10.5f / 256.0f, &index, &fraction);
+    c.FindKey(10.5f / 256.0f, node, &index, &fraction);
     EXPECT_EQ(index, 1);
     EXPECT_FLOAT_EQ(fraction, 1.0f);
-    FindControllerKey(c, node, 15.5f / 256.0f, &index, &fraction);
+    c.FindKey(15.5f / 256.0f, node, &index, &fraction);
     EXPECT_EQ(index, 3);
     EXPECT_FLOAT_EQ(fraction, 0.5f);
 
@@ -72,7 +72,7 @@ TEST(AnimControllerTest, KeySearchFindsTheFirstKeyAtOrAfterTheTick)
     for (float time : {0.0f, 0.1f, 100.0f})
     {
         float value = 0.0f;
-        EvaluateFloat(one, single, time, &value);
+        one.EvaluateFloat(time, single, &value);
         EXPECT_EQ(value, 5.0f);
     }
 }
@@ -84,14 +84,14 @@ TEST(AnimControllerTest, BezierFloatFollowsTheCubicThroughItsKeys)
     const NodeController c =
         AddController(node, 36, kColumnsFloat | kColumnsBezierMark, {0, 256}, {0, 0, 0, 1, 0, 0});
     float half = 0.0f;
-    EvaluateFloat(c, node, 0.5f + 0.5f / 256.0f, &half);
+    c.EvaluateFloat(0.5f + 0.5f / 256.0f, node, &half);
     EXPECT_NEAR(half, 0.5f, 1e-5f);
     float quarter = 0.0f;
-    EvaluateFloat(c, node, 0.25f + 0.5f / 256.0f, &quarter);
+    c.EvaluateFloat(0.25f + 0.5f / 256.0f, node, &quarter);
     // 3t^2 - 2t^3 at t = 0.25.
     EXPECT_NEAR(quarter, 0.15625f, 1e-5f);
     float end = 0.0f;
-    EvaluateFloat(c, node, 1.0f + 0.5f / 256.0f, &end);
+    c.EvaluateFloat(1.0f + 0.5f / 256.0f, node, &end);
     EXPECT_FLOAT_EQ(end, 1.0f);
 }
 
@@ -106,8 +106,8 @@ TEST(AnimControllerTest, PositionScaleDoublesOnlyPositionVectors)
     {
         Vector scaled;
         Vector plain;
-        ASSERT_EQ(EvaluateVector(position, node, time, &scaled), 1);
-        ASSERT_EQ(EvaluateVector(colour, node, time, &plain), 1);
+        ASSERT_EQ(position.EvaluateVector(time, node, &scaled), 1);
+        ASSERT_EQ(colour.EvaluateVector(time, node, &plain), 1);
         EXPECT_FLOAT_EQ(scaled.x, 2.0f * plain.x) << time;
         EXPECT_FLOAT_EQ(scaled.z, 2.0f * plain.z) << time;
     }
@@ -123,27 +123,27 @@ TEST(AnimControllerTest, QuaternionKeysAreReorderedClampedAndSlerped)
                                             {0, 64, 128, 192, 256},
                                             {0, 0, 0, 1, 0, 0, s, s, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
     Quaternion q;
-    ASSERT_TRUE(GetQuaternionKey(c, node, -3, &q));
+    ASSERT_TRUE(c.GetQuaternionKey(-3, node, &q));
     EXPECT_EQ(q, Quaternion::Identity);
-    ASSERT_TRUE(GetQuaternionKey(c, node, 1, &q));
+    ASSERT_TRUE(c.GetQuaternionKey(1, node, &q));
     EXPECT_FLOAT_EQ(q.w, s);
     EXPECT_FLOAT_EQ(q.z, s);
-    ASSERT_TRUE(GetQuaternionKey(c, node, 100, &q));
+    ASSERT_TRUE(c.GetQuaternionKey(100, node, &q));
     EXPECT_EQ(q, Quaternion::Identity);
     // Half way to the quarter turn: an eighth turn.
-    ASSERT_EQ(EvaluateQuaternion(c, node, 32.5f / 256.0f, &q), 1);
+    ASSERT_EQ(c.EvaluateQuaternion(32.5f / 256.0f, node, &q), 1);
     EXPECT_NEAR(q.w, std::cos(float(M_PI) / 8.0f), 1e-4f);
     // Interpolation codes 2 and 3 are not evaluated.
     NodeController odd = c;
-    odd.m_nColumns = kColumnsQuaternion | 0x20;
-    EXPECT_EQ(EvaluateQuaternion(odd, node, 0.1f, &q), 0);
+    odd.m_nType = kColumnsQuaternion | 0x20;
+    EXPECT_EQ(odd.EvaluateQuaternion(0.1f, node, &q), 0);
     // Packed keys are decoded from the pool's bits.
     AnimNode packed;
     const NodeController p = AddController(packed, kControllerTargetOrientation, kColumnsPacked32, {0},
                                             {std::bit_cast<float>(uint32_t(0))});
     Quaternion expected;
     DecodeQuaternion32(expected, 0u);
-    ASSERT_EQ(EvaluateQuaternion(p, packed, 0.0f, &q), 1);
+    ASSERT_EQ(p.EvaluateQuaternion(0.0f, packed, &q), 1);
     EXPECT_EQ(q, expected);
 }
 
@@ -170,22 +170,22 @@ TEST(AnimControllerTest, ControllersThatDoNotFitTheirArraysEvaluateToNothing)
     {
         NodeController bad = good;
         bad.m_nKeyCount = test.keyCount;
-        bad.m_nFirstKeyTime = test.firstTime;
-        bad.m_nFirstKeyValue = test.firstValue;
-        bad.m_nColumns = test.columns;
+        bad.m_nFirstKey = test.firstTime;
+        bad.m_nFirstValue = test.firstValue;
+        bad.m_nType = test.columns;
         EXPECT_FALSE(IsControllerUsable(bad, node)) << test.what;
         float f = 9.0f;
         Vector v{9.0f, 9.0f, 9.0f};
         Quaternion q{9.0f, 9.0f, 9.0f, 9.0f};
-        EXPECT_EQ(EvaluateFloat(bad, node, 0.1f, &f), 0) << test.what;
-        EXPECT_EQ(EvaluateVector(bad, node, 0.1f, &v), 0) << test.what;
-        EXPECT_FALSE(GetQuaternionKey(bad, node, 0, &q)) << test.what;
+        EXPECT_EQ(bad.EvaluateFloat(0.1f, node, &f), 0) << test.what;
+        EXPECT_EQ(bad.EvaluateVector(0.1f, node, &v), 0) << test.what;
+        EXPECT_FALSE(bad.GetQuaternionKey(0, node, &q)) << test.what;
         EXPECT_EQ(f, 9.0f);
         EXPECT_EQ(v.x, 9.0f);
         EXPECT_EQ(q.w, 9.0f);
         int32_t index = -1;
         float fraction = 0.0f;
-        FindControllerKey(bad, node, 0.1f, &index, &fraction);
+        bad.FindKey(0.1f, node, &index, &fraction);
         EXPECT_EQ(index, 0) << test.what;
     }
     EXPECT_TRUE(IsControllerUsable(good, node));
@@ -198,14 +198,14 @@ TEST(AnimControllerTest, FloatSamplerBlendsFramesAndWeightedPoses)
     const NodeController c = AddController(node, 36, kColumnsFloat, {0, 10, 21}, {1.0f, 3.0f, 7.0f});
     float value = 0.0f;
     // No pairs: frame A (1 -> 3) blended half with frame B (2 -> 7).
-    ASSERT_EQ(SampleFloatWeighted(c, node, nullptr, 0, 1, 2, &value, 0.5f), 1);
+    ASSERT_EQ(c.SampleFloatWeighted(nullptr, node, 0, 1, 2, &value, 0.5f), 1);
     EXPECT_FLOAT_EQ(value, 5.0f);
     // One pair of full weight at a key's time gives that key exactly: time byte 0 is key 0.
     const uint8_t pairs[] = {0, 255};
-    ASSERT_EQ(SampleFloatWeighted(c, node, pairs, 2, 1, 2, &value, 1.0f), 1);
+    ASSERT_EQ(c.SampleFloatWeighted(pairs, node, 2, 1, 2, &value, 1.0f), 1);
     EXPECT_FLOAT_EQ(value, 1.0f);
     Vector offset;
-    EXPECT_EQ(SampleVectorWeighted(c, node, pairs, 2, 1, 2, &offset, 1.0f), 0);
+    EXPECT_EQ(c.SampleVectorWeighted(pairs, node, 2, 1, 2, &offset, 1.0f), 0);
 }
 
 TEST(AnimationHeaderTest, HeaderLinesSetTheFieldsAndBadValuesKeepThem)

@@ -61,7 +61,7 @@ struct AnimRig
     // An animation of the rig: its root node (number 0) over a body node (1) that moves the body along x
     // from 0 to `reach` over the length, and an arm node (2) without controllers.
     ModelAnimation* AddAnimation(const char* name, float length, float reach = 1.0f,
-                                 std::vector<AnimEvent> events = {})
+                                 std::vector<TimedAnimationEvent> events = {})
     {
         auto animation = std::make_unique<ModelAnimation>();
         std::snprintf(animation->m_szName, sizeof(animation->m_szName), "%s", name);
@@ -73,9 +73,9 @@ struct AnimRig
         auto* body = new AnimNode();
         body->m_nNodeNumber = 1;
         NodeController move;
-        move.m_nType = kControllerTargetPosition;
-        move.m_nTargetField = 16;
-        move.m_nColumns = kColumnsVector;
+        move.m_nTargetOffset = kControllerTargetPosition;
+        move.m_nBaseOffset = 16;
+        move.m_nType = kColumnsVector;
         move.m_nKeyCount = 2;
         body->m_anKeyTimes = {0, int16_t(length * 256.0f)};
         body->m_afKeyValues = {0.0f, 0.0f, 0.0f, reach, 0.0f, 0.0f};

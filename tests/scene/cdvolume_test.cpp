@@ -42,7 +42,13 @@ struct Volumes
     }
     CdVolume* Keep(std::unique_ptr<ModelNode> node)
     {
-        parts.emplace_back(CreateCdVolume(node.get()));
+        ModelNode* n = node.get();
+        CdVolume* volume = CreateCdSphere(n);
+        if (!volume)
+            volume = CreateCdCapsule(n);
+        if (!volume)
+            volume = CreateCdLozenge(n);
+        parts.emplace_back(volume);
         nodes.push_back(std::move(node));
         return parts.back().get();
     }
@@ -141,9 +147,49 @@ TEST(CdVolumeTest, MarksScaleAndMotion)
     lozenge->UpdateWorld();
     EXPECT_EQ(lozenge->GetMotion().x, 0.0f);
     EXPECT_EQ(lozenge->GetMotion().y, 0.0f);
-    EXPECT_FLOAT_EQ(lozenge->GetQuad().c[2].x, 7.0f);
+    EXPECT_FLOAT_EQ(lozenge->AsCdLozenge()->GetQuad().c[2].x, 7.0f);
     sphere->m_pGob = nullptr;
     lozenge->m_pGob = nullptr;
 }
 
 } // namespace
+
+// The part factory makes each node kind its own shape class, which answers the shared query and only its own
+// shape query; a projectile's capsule starts with no shape at all.
+TEST(CdVolumeTest, EachKindIsItsOwnClassAndAnswersOnlyItsOwnQuery)
+{
+    CdSphereNode sphereNode;
+    CdSegmentNode segmentNode;
+    segmentNode.m_vPointA = {1, 2, 3};
+    segmentNode.m_vPointB = {4, 5, 6};
+    CdQuadNode quadNode;
+    struct Case
+    {
+        ModelNode* node;
+        bool sphere, capsule, lozenge;
+    };
+    for (const Case& c : {Case{&sphereNode, true, false, false}, Case{&segmentNode, false, true, false},
+                          Case{&quadNode, false, false, true}})
+    {
+        std::unique_ptr<Part> part(CreatePartForNode(c.node));
+        ASSERT_NE(part, nullptr) << c.node->m_nKind;
+        ASSERT_EQ(part->AsCdVolume(), dynamic_cast<CdVolume*>(part.get())) << c.node->m_nKind;
+        ASSERT_NE(part->AsCdVolume(), nullptr);
+        EXPECT_EQ(part->AsCdSphere() != nullptr, c.sphere) << c.node->m_nKind;
+        EXPECT_EQ(part->AsCdCapsule() != nullptr, c.capsule) << c.node->m_nKind;
+        EXPECT_EQ(part->AsCdLozenge() != nullptr, c.lozenge) << c.node->m_nKind;
+        EXPECT_EQ(part->AsCollisionVolume(), part->AsCdVolume());
+    }
+    EXPECT_EQ(CreateCdSphere(&segmentNode), nullptr);
+    EXPECT_EQ(CreateCdCapsule(&quadNode), nullptr);
+    EXPECT_EQ(CreateCdLozenge(&sphereNode), nullptr);
+
+    std::unique_ptr<CdCapsule> made(CreateCdCapsule(&segmentNode));
+    EXPECT_FLOAT_EQ(made->GetPointB().z, 6.0f);
+    std::unique_ptr<CdCapsule> projectile(CdVolume::CdVolumeSegment(&segmentNode));
+    ASSERT_NE(projectile, nullptr);
+    EXPECT_EQ(projectile->GetPoint().x, 0.0f);
+    EXPECT_EQ(projectile->GetPointB().z, 0.0f);
+    EXPECT_EQ(projectile->GetPoints(), &projectile->GetPointB());
+    EXPECT_EQ(projectile->GetQuadNormal(), nullptr);
+}

@@ -51,18 +51,18 @@ TEST(ClothTest, AFrozenGobHoldsItsClothStill)
     rig.node->m_vGravity = {0, 0, -10};
     rig.Move(1, {0, 0.1f, 0});
     rig.gob->SetTimeScale(0.04f, false);
-    StepCloth(*rig.cloth, 0.1f);
+    rig.cloth->Step(0.1f);
     EXPECT_EQ(rig.cloth->m_avPositions[1].y, 0.0f);
     EXPECT_EQ(rig.cloth->m_avPositions[1].z, 0.0f);
     // At full speed the vertex moves on and falls.
     rig.gob->SetTimeScale(1.0f, false);
-    StepCloth(*rig.cloth, 0.1f);
+    rig.cloth->Step(0.1f);
     EXPECT_GT(rig.cloth->m_avPositions[0].x + rig.cloth->m_avPositions[1].y, 0.0f);
     EXPECT_LT(rig.cloth->m_avPositions[0].z, 0.0f);
     // Without a current scene nothing happens at all.
     SetCurrentScene(nullptr);
     const Vector before = rig.cloth->m_avPositions[0];
-    StepCloth(*rig.cloth, 0.1f);
+    rig.cloth->Step(0.1f);
     EXPECT_EQ(rig.cloth->m_avPositions[0].z, before.z);
 }
 
@@ -86,7 +86,7 @@ TEST(ClothTest, ConstraintPassesPushApartPullTogetherAndPinFixedEnds)
     rig.node->m_nAccuracy = 1;
     rig.node->m_aMovableConstraints = {{0, 1, 2.0f}};
     std::vector<Vector> forces(2);
-    SatisfyClothConstraints(*rig.cloth);
+    rig.cloth->SatisfyConstraints();
     // Closer than the rest length: pushed apart symmetrically, w = 4 / 5 - 0.5.
     EXPECT_FLOAT_EQ(rig.cloth->m_avPositions[0].x, -0.3f);
     EXPECT_FLOAT_EQ(rig.cloth->m_avPositions[1].x, 1.3f);
@@ -94,7 +94,7 @@ TEST(ClothTest, ConstraintPassesPushApartPullTogetherAndPinFixedEnds)
     ClothRig fixedRig;
     fixedRig.node->m_nAccuracy = 1;
     fixedRig.node->m_aFixedConstraints = {{0, 1, 0.5f}};
-    SatisfyClothConstraints(fixedRig.cloth.operator*());
+    fixedRig.cloth->SatisfyConstraints();
     // Farther: only b moves, by twice the amount: w = 0.25 / 1.25 - 0.5 = -0.3, b -= 2w(a - b).
     EXPECT_EQ(fixedRig.cloth->m_avPositions[0].x, 0.0f);
     EXPECT_FLOAT_EQ(fixedRig.cloth->m_avPositions[1].x, 0.4f);
@@ -102,7 +102,7 @@ TEST(ClothTest, ConstraintPassesPushApartPullTogetherAndPinFixedEnds)
     // Accuracy 0 runs no pass.
     ClothRig idle;
     idle.node->m_aMovableConstraints = {{0, 1, 2.0f}};
-    SatisfyClothConstraints(*idle.cloth);
+    idle.cloth->SatisfyConstraints();
     EXPECT_EQ(idle.cloth->m_avPositions[1].x, 1.0f);
 }
 
@@ -110,8 +110,8 @@ TEST(ClothTest, WithoutWindTheForcesAreGravityAndVolumesPushVerticesOut)
 {
     ClothRig rig;
     rig.node->m_vGravity = {0, 0, -9.8f};
-    std::vector<Vector> forces;
-    ApplyClothForces(*rig.cloth, forces);
+    rig.cloth->ApplyForces();
+    const std::vector<Vector>& forces = rig.cloth->m_avForces;
     ASSERT_EQ(forces.size(), 2u);
     EXPECT_FLOAT_EQ(forces[1].z, -9.8f);
     EXPECT_EQ(forces[1].x, 0.0f);
@@ -119,9 +119,10 @@ TEST(ClothTest, WithoutWindTheForcesAreGravityAndVolumesPushVerticesOut)
     CdSphereNode sphereNode;
     sphereNode.m_vPointA = {1.2f, 0, 0};
     sphereNode.m_fClothRadius = 0.5f;
-    CdVolume sphere(&sphereNode);
+    CdSphere sphere(&sphereNode);
+    sphere.SetupFromNode();
     rig.cloth->m_apCollisionParts.push_back(&sphere);
-    CollideCloth(*rig.cloth);
+    rig.cloth->Collide();
     EXPECT_FLOAT_EQ(rig.cloth->m_avPositions[1].x, 1.2f - 0.5f * 1.001f);
     EXPECT_EQ(rig.cloth->m_avPositions[0].x, 0.0f);
     rig.cloth->m_apCollisionParts.clear();
@@ -164,7 +165,8 @@ TEST(ClothTest, OtherGobsVolumesPushTheClothOnlyWhenEverySideAsksForIt)
         sphereNode.m_vPointA = {1.2f, 0, 0};
         sphereNode.m_fClothRadius = 0.5f;
         sphereNode.m_bCollideWithRoomsOnly = c.volumeMarked ? 1 : 0;
-        CdVolume sphere(&sphereNode);
+        CdSphere sphere(&sphereNode);
+    sphere.SetupFromNode();
         other.m_apVolumeParts.push_back(&sphere);
         if (c.gobHasVolumes)
             other.SetFlags(kGobHasVolumes);
@@ -172,7 +174,7 @@ TEST(ClothTest, OtherGobsVolumesPushTheClothOnlyWhenEverySideAsksForIt)
             other.ClearFlags(kGobHasVolumes);
         rig.scene->AddGobToList(&other, 0, 0);
 
-        CollideCloth(*rig.cloth);
+        rig.cloth->Collide();
         rig.scene->RemoveGob(&other);
         other.m_apVolumeParts.clear();
         rig.gob->m_pModel = nullptr;
@@ -190,11 +192,12 @@ TEST(ClothTest, OtherGobsVolumesPushTheClothOnlyWhenEverySideAsksForIt)
     sphereNode.m_vPointA = {1.2f, 0, 0};
     sphereNode.m_fClothRadius = 0.5f;
     sphereNode.m_bCollideWithRoomsOnly = 1;
-    CdVolume sphere(&sphereNode);
+    CdSphere sphere(&sphereNode);
+    sphere.SetupFromNode();
     own.gob->m_apVolumeParts.push_back(&sphere);
     own.gob->SetFlags(kGobHasVolumes);
     own.scene->AddGobToList(own.gob.get(), 0, 0);
-    CollideCloth(*own.cloth);
+    own.cloth->Collide();
     own.scene->RemoveGob(own.gob.get());
     own.gob->m_apVolumeParts.clear();
     own.gob->m_pModel = nullptr;

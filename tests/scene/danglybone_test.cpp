@@ -57,7 +57,7 @@ struct BoneRig
         sphere->m_vPointA = centre;
         sphere->m_fRadius = radius;
         sphere->m_fClothRadius = radius;
-        volume.reset(CreateCdVolume(sphere.get()));
+        volume.reset(CreateCdSphere(sphere.get()));
         volumeNode = std::move(sphere);
         bone->m_apCollisionParts.push_back(volume.get());
         node->m_bLocalCollisions = 1;
@@ -189,7 +189,12 @@ TEST(DanglyBoneTest, SwingLimitsLeaveEachVolumeKindJustFree)
     const Vector down{0.0f, 1.0f, 0.0f}; // (0,1,0) × (1,0,0) = (0,0,-1): the tip swings down
     for (auto& volumeNode : nodes)
     {
-        std::unique_ptr<CdVolume> volume(CreateCdVolume(volumeNode.get()));
+        CdVolume* made = CreateCdSphere(volumeNode.get());
+        if (!made)
+            made = CreateCdCapsule(volumeNode.get());
+        if (!made)
+            made = CreateCdLozenge(volumeNode.get());
+        std::unique_ptr<CdVolume> volume(made);
         float angle = -1.0f;
         ASSERT_EQ(LimitDanglySwing(*rig.bone, *volume, {}, Vector::XAxis, down, 1.5f, &angle), 0);
         auto tipAt = [&](float t) { return Vector{std::cos(t), 0.0f, -std::sin(t)}; };

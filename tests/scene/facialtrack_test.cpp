@@ -91,9 +91,9 @@ struct FaceRig
         auto* mouth = new AnimNode();
         mouth->m_nNodeNumber = 4;
         NodeController move;
-        move.m_nType = kControllerTargetPosition;
-        move.m_nTargetField = 16;
-        move.m_nColumns = kColumnsVector;
+        move.m_nTargetOffset = kControllerTargetPosition;
+        move.m_nBaseOffset = 16;
+        move.m_nType = kColumnsVector;
         move.m_nKeyCount = 3;
         mouth->m_anKeyTimes = {0, 51, 128};
         mouth->m_afKeyValues = {0, 0, 0, 0, 0, 1, 1, 0, 0};
@@ -103,8 +103,8 @@ struct FaceRig
         jaw->m_nNodeNumber = 5;
         jaw->m_nVisemeIndex = 21;
         NodeController scale;
-        scale.m_nType = 36;
-        scale.m_nColumns = kColumnsFloat;
+        scale.m_nTargetOffset = 36;
+        scale.m_nType = kColumnsFloat;
         scale.m_nKeyCount = 2;
         jaw->m_anKeyTimes = {0, 224};
         jaw->m_afKeyValues = {1.0f, 3.0f};
@@ -113,8 +113,8 @@ struct FaceRig
         auto* eye = new AnimNode();
         eye->m_nNodeNumber = 3;
         NodeController turn;
-        turn.m_nType = kControllerTargetOrientation;
-        turn.m_nColumns = kColumnsQuaternion;
+        turn.m_nTargetOffset = kControllerTargetOrientation;
+        turn.m_nType = kColumnsQuaternion;
         turn.m_nKeyCount = 2;
         eye->m_anKeyTimes = {0, 51};
         const float s = std::sqrt(0.5f);
