@@ -306,6 +306,10 @@ public:
     void SetScriptCombatValues(float a, float b, float c, float d, float e, float f);
     float m_afScriptCombatValues[kScriptCombatValues] = {};
     void SetPlotGiver(int32_t flag);
+    // The minigame weapons the creature carries (items of category 7), in inventory order, into the ten
+    // words; the rest -1, the first 12 when it carries none. The number found.
+    static constexpr int32_t kMinigameWeaponSlots = 10;
+    int32_t GetMinigameWeapons(int32_t* pWeapons);
     void SetTravelGiver(int32_t flag);
     // The appearance override takes the blueprint's appearance.
     void ResetAppearanceType();

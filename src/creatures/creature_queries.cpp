@@ -3,7 +3,9 @@
 // scripts set for the combat AI.
 #include "creatures/creature.h"
 
+#include "base/2da.h"
 #include "base/geometry.h"
+#include "combat/rules.h"
 #include "combat/crusteffect.h"
 #include "creatures/creatureappearance.h"
 #include "models/gob.h"
@@ -31,6 +33,12 @@ constexpr int32_t kChiOutValue = 1022;
 constexpr int32_t kNeutralFaction = 5;
 constexpr int32_t kLastFaction = 8;
 constexpr int32_t kMaxAggressiveness = 9;
+// Minigame weapons: items of category 7, whose weapon is data column 2 of the item table; 12 is the
+// weapon a creature without one flies.
+constexpr int32_t kItemTable = 12;
+constexpr uint8_t kItemCategoryMinigameWeapon = 7;
+constexpr int32_t kMinigameWeaponColumn = 2;
+constexpr int32_t kDefaultMinigameWeapon = 12;
 // Objects flagged so do not hold their place against others standing there.
 constexpr uint32_t kObjectFlagPassable = 0x40;
 // Two creatures stand on one point while their centres are closer than their radii less this (squared).
@@ -387,4 +395,25 @@ int32_t CCreature::RefreshTriggersAt(const Vector& point, uint32_t areaId)
         return 0;
     // Placed there outright: the triggers it leaves and enters hear it, none may refuse.
     return UpdateTriggersForMove(point, true) ? 1 : 0;
+}
+
+int32_t CCreature::GetMinigameWeapons(int32_t* pWeapons)
+{
+    std::fill(pWeapons, pWeapons + kMinigameWeaponSlots, -1);
+    const C2DA* pItems = g_pRules != nullptr ? g_pRules->GetTable(kItemTable) : nullptr;
+    int32_t found = 0;
+    for (CInventoryItem* pItem = m_Inventory.GetFirstItem(); pItem != nullptr && found < kMinigameWeaponSlots;
+         pItem = m_Inventory.GetNextItem())
+    {
+        if (pItem->GetCategory() != kItemCategoryMinigameWeapon)
+            continue;
+        int32_t weapon = 0;
+        if (pItems != nullptr)
+            pItems->GetIntByIndex(pItem->m_nItemId, kMinigameWeaponColumn, weapon);
+        pWeapons[found++] = weapon;
+    }
+    // Without a weapon of its own the player flies the minigame's standard one.
+    if (pWeapons[0] == -1)
+        pWeapons[0] = kDefaultMinigameWeapon;
+    return found;
 }

@@ -1,6 +1,7 @@
 // A creature turning into another appearance where it stands: new models in the same place, facing and
 // speed, the new row's settings, the listeners a new body needs, and what a transformation ends; rebuilding
-// and releasing the model binding; and the small operations on the models and projectiles a creature owns.
+// and releasing the model binding; and the small operations on the models, projectiles and minigame weapons a
+// creature owns.
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
 
@@ -44,6 +45,13 @@ protected:
         heads.columns = {"Label", "MODEL"};
         heads.Row({"beasthead", "tbeasthead"});
         m_rules->Put(4, heads);
+        // Items: a coin, and two minigame weapons of kinds 3 and 5.
+        vesktest::TwoDATable items;
+        items.columns = {"Label", "Category", "Kind"};
+        items.Row({"coin", "vesks", "9"});
+        items.Row({"gun", "mgweapons", "3"});
+        items.Row({"laser", "mgweapons", "5"});
+        m_rules->Put(12, items);
         m_rules->Load();
 
         using M = ScopedServedModels;
@@ -379,6 +387,22 @@ TEST_F(CreatureTransformTest, RemovalForgetsTheModelsTheFightAndTheCombatAI)
     pCreature->Init();
     EXPECT_EQ(pCreature->m_nCombatAIFlags, 0u);
     EXPECT_EQ(pCreature->m_nCombatAIState, 0);
+}
+
+// The minigame weapons come in inventory order; a creature without one flies weapon 12.
+TEST_F(CreatureTransformTest, MinigameWeaponsComeInInventoryOrderAndTwelveStandsInForNone)
+{
+    CCreature* pCreature = Man();
+    int32_t weapons[CCreature::kMinigameWeaponSlots];
+    EXPECT_EQ(pCreature->GetMinigameWeapons(weapons), 0);
+    EXPECT_EQ(std::vector<int32_t>(weapons, weapons + 3), (std::vector<int32_t>{12, -1, -1}));
+    EXPECT_EQ(weapons[CCreature::kMinigameWeaponSlots - 1], -1);
+
+    pCreature->GetInventory()->AddItem(0, 5, 1);
+    pCreature->GetInventory()->AddItem(2, 1, 1);
+    pCreature->GetInventory()->AddItem(1, 1, 1);
+    EXPECT_EQ(pCreature->GetMinigameWeapons(weapons), 2);
+    EXPECT_EQ(std::vector<int32_t>(weapons, weapons + 3), (std::vector<int32_t>{5, 3, -1}));
 }
 
 } // namespace
