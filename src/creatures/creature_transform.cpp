@@ -189,6 +189,11 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
     m_nAppearanceOverride = appearance;
     m_nHeadTypeOverride = headType;
     CCreatureAppearance& look = CreateAppearance(CResRef(), kHeadChannel);
+    if (m_pAnimBase == nullptr)
+    {
+        QOR_WARNING("CCreature::Transform(): No AnimBase for a creature! Crashy crashy!");
+        return;
+    }
     const int32_t row = GetAppearanceType();
     look.CreateBodyAppearance(row);
     look.CreateHeadAppearance(GetHeadType(), 0);
