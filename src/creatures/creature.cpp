@@ -3,6 +3,7 @@
 #include "base/2da.h"
 #include "base/resgff.h"
 #include "combat/rules.h"
+#include "creatures/creatureappearance.h"
 #include "gui/floaty.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
@@ -45,7 +46,10 @@ void CCreature::Remove()
     CGameObject::Remove();
     m_bActivatedInArea = 0;
     RemoveCombatAnimationEvents();
-    m_pAnimBase.reset();
+    // The glow's saved colours go with the models; the glow itself ends.
+    ReleaseAnimBase();
+    m_fIlluminationDuration = 0.0f;
+    m_pAppearance.reset();
     m_pAnimState.reset();
     m_pAnimQueue.reset();
     // The cue goes before the sound source that plays it.
@@ -54,6 +58,69 @@ void CCreature::Remove()
         m_SoundSource.StopCue(m_pVoiceCue.get(), 1);
         m_pVoiceCue.reset();
     }
+    // What the slot's next creature must not inherit: the animation speed, meters, fighting state and the
+    // combat AI with its switches.
+    SetAnimationSpeed(1.0f);
+    m_fChiPowerUpAmount = 0.0f;
+    m_fHealth = 0.0f;
+    m_nAlignment = 127;
+    ResetCombatAI();
+    m_Statuses.RemoveAll(0);
+    m_bInCombat = 0;
+    m_bTempStyleActive = 0;
+    m_bCombatAISuspended = 0;
+    m_bDisableCombatAI = 0;
+    m_nCombatCounter = 0;
+    m_nAlwaysPacking = 0;
+    m_nPickUpCountdown = 0;
+    m_fHealAccumHealth = 0.0f;
+    m_fHealAccumChi = 0.0f;
+    m_nTargetId = kInvalidObjectId;
+    m_bUseDefaultDeath = 1;
+    m_bPlotGiver = 0;
+    // The models are gone, so the variants are only forgotten (nothing to take them off).
+    m_nBodyOverride = 0;
+    m_nHeadOverride = 0;
+    m_bHenchman = 0;
+    m_nHenchmanState = 0;
+    m_bHenchmanArrival = 0;
+    m_nMaterialOverride = 0;
+    m_nCastCrustRow = -1;
+}
+
+void CCreature::ResetCombatAI()
+{
+    m_nCombatAIFlags = 0;
+    m_nCombatAIEffectId = 0;
+    m_nCombatAIState = 0;
+    m_nCombatAISteps = 0;
+    m_bCombatAIChanged = 0;
+}
+
+void CCreature::ReleaseAnimBase()
+{
+    // Listeners live in the body model: deleting it drops them, so only the handles are forgotten.
+    SetAnimBase(nullptr);
+    for (AnimationEventListener*& handle : m_hCombatEvents)
+        handle = nullptr;
+    m_bStarEventSet = 0;
+    m_pCombatEventModel = nullptr;
+    for (AnimationEventListener*& handle : m_hActivateEvents)
+        handle = nullptr;
+    m_lstWeaponHooks.clear();
+}
+
+CCreatureAppearance& CCreature::CreateAppearance(const CResRef& model, int32_t slot)
+{
+    ReleaseAnimBase();
+    m_pAppearance.reset();
+    auto pBase = std::make_unique<CCreatureAnimBase>();
+    const bool loaded = model.IsValid() && pBase->LoadModel(model, uint8_t(slot)) != 0;
+    SetAnimBase(std::move(pBase));
+    if (loaded)
+        ReturnToIdle(0);
+    m_pAppearance.reset(new CCreatureAppearance(m_pAnimBase.get(), GetObjectId()));
+    return *m_pAppearance;
 }
 
 void CCreature::Init()
@@ -161,7 +228,8 @@ void CCreature::ResetInstanceFields()
     m_nLastSpellRow = -1;
     m_idLastSpellTarget = kInvalidObjectId;
     m_aTransformations.clear();
-    m_bCombatAIChanged = 0;
+    // Each initialisation makes the combat AI anew.
+    ResetCombatAI();
     m_bFadePending = 0;
     m_fSizeScale = 1.0f;
     m_AnimController.SetCurrent(-1);
@@ -332,11 +400,6 @@ bool CCreature::IsLargeCreature() const
     if (pTable == nullptr || !pTable->GetInt(GetAppearanceType(), "LargeCreature", large))
         return false;
     return large != 0;
-}
-
-bool CCreature::IsHostileTarget(const CCreature* /*pOther*/) const
-{
-    return false;
 }
 
 // ---- Animation speeds ------------------------------------------------------------------------------------------------

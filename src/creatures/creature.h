@@ -38,6 +38,7 @@ class CLipFile;
 class CCreatureAppearance;
 struct AnimationEventListener;
 class Gob;
+class Part;
 
 // Frees a creature's appearance where its class is known (creatures/creatureappearance.cpp).
 struct CCreatureAppearanceDeleter
@@ -220,9 +221,18 @@ public:
     CStatusList& GetTimedStatusList() { return m_TimedStatuses; }
     // The appearance table's "LargeCreature" value for the creature's appearance (bigger crusts).
     bool IsLargeCreature() const;
-    // Whether the other creature is an active hostile target of this one (not while this one is dead or
-    // dying); false until the creature's targeting rates hostility.
+    // Whether the other creature is a hostile target of this one: both active, alive (not dead or dying) and
+    // in combat, and the relation between them is hostile (kRelationHostile).
     bool IsHostileTarget(const CCreature* pOther) const;
+    // The relation of this creature to a candidate: 0 either is dead, dying or inactive; 1 they share no
+    // running combat area (asked only with checkAreas); 2 hostile; 3 friendly; 4 neutral, the candidate
+    // itself or none. Hostility comes from the reputation between the two factions.
+    static constexpr int32_t kRelationNone = 0;
+    static constexpr int32_t kRelationOutsideArea = 1;
+    static constexpr int32_t kRelationHostile = 2;
+    static constexpr int32_t kRelationFriendly = 3;
+    static constexpr int32_t kRelationNeutral = 4;
+    int32_t ClassifyTarget(const CCreature* pCandidate, int32_t checkAreas) const;
 
     // ---- Animation speeds
     // The animation speed factor and its double copy, always set together.
@@ -296,6 +306,10 @@ public:
     void SetScriptCombatValues(float a, float b, float c, float d, float e, float f);
     float m_afScriptCombatValues[kScriptCombatValues] = {};
     void SetPlotGiver(int32_t flag);
+    // The minigame weapons the creature carries (items of category 7), in inventory order, into the ten
+    // words; the rest -1, the first 12 when it carries none. The number found.
+    static constexpr int32_t kMinigameWeaponSlots = 10;
+    int32_t GetMinigameWeapons(int32_t* pWeapons);
     void SetTravelGiver(int32_t flag);
     // The appearance override takes the blueprint's appearance.
     void ResetAppearanceType();
@@ -360,6 +374,37 @@ public:
     CCreatureAppearance& GetAppearance();
     // The appearance when it has been made, else null (nothing is made).
     CCreatureAppearance* FindAppearance() const { return m_pAppearance.get(); }
+    // Releases the animation base and the appearance and makes new ones (the base tagged with the creature's
+    // id); a valid model name is loaded into the new base in the given slot and the creature returns to
+    // idle. The new appearance, which has loaded nothing else yet.
+    CCreatureAppearance& CreateAppearance(const CResRef& model, int32_t slot);
+    // Deletes the animation base with its models; the animation-event registrations die with the body model,
+    // so their handles are forgotten, and the weapon hooks that pointed into it go too.
+    void ReleaseAnimBase();
+
+    // ---- Transformation (creatures/creature_transform.cpp)
+    // Turns the creature where it stands into another appearance row (head type -1: the blueprint's): new
+    // models, hooks and appearance settings, the same place, facing and animation speed, the ready stance
+    // in combat. Nothing for a negative row or a creature without a body model.
+    void Transform(int32_t appearance, int32_t headType);
+    // The appearance row before the last transformation (passing it back undoes it).
+    int32_t m_nTransformWord = 0;
+    // The appearance's "AlwaysPacking": the creature carries its style's weapons at all times.
+    int32_t m_nAlwaysPacking = 0;
+    // The head-turn animation of an appearance that tracks heads ("" for none).
+    CQorString m_strMisc;
+    // The two "*" listeners every active creature's body model carries: the evade events and the talk
+    // events (null when not registered).
+    AnimationEventListener* m_hActivateEvents[2] = {};
+    // Registers on the body model each of the two activation listeners whose handle is null.
+    void RegisterActivateEvents();
+    // The body model's parts named "WeapHook<n>", in the order of n.
+    std::vector<Part*> m_lstWeaponHooks;
+    static int32_t IsWeaponHookPart(const Part* pPart);
+    // n of a's name less n of b's.
+    static int32_t CompareWeaponHooks(const Part* pA, const Part* pB);
+    // Fills the weapon hooks anew from the body model (empty without one).
+    void CollectWeaponHooks();
 
     // ---- Animation (creatures/creature_anim.cpp)
     CAnimBase* GetAnimBase() override { return m_pAnimBase.get(); }
@@ -379,8 +424,9 @@ public:
     void MultiplyAnimationSpeed(float factor);
     // Passes a model flag to body and head.
     void SetModelsFlag(uint32_t flag);
-    float m_fAnimSpeed = 1.0f;
-    double m_dAnimSpeed = 1.0;
+    // Projectiles of the projectile pool that this creature shot fly `factor` times as fast, their models
+    // animating at the new speed.
+    void MultiplyOwnedProjectileSpeed(float factor);
     // Seconds since the player last gave input (the player creature answers; others 0).
     virtual float GetSecondsSinceInput() const { return 0.0f; }
     // The player's run factor that drops to 0 near a locked target; 1 for others.
@@ -478,6 +524,10 @@ public:
     int32_t DoEvade(float x, float y, int32_t parameter);
     // The body model's animation events: the end of an evade, its "Evade" mark, the "slam".
     void OnAnimationEvent(const char* event);
+    // The evade part of it: the end of an evade and its "Evade" mark (the activation's listener).
+    void OnEvadeAnimationEvent(const char* event);
+    // The talk listener of the activation: a talking spirit's crusts follow its talk and face events.
+    void OnTalkEvent(const char* event);
     // Hears every event of the body model (the activation calls it).
     void ListenToBodyEvents();
     // The last evade entry asked of the combat animation queue.
@@ -871,6 +921,8 @@ private:
     // The creature's own state back to its constructed values.
     void ResetCreatureState();
     void ResetInstanceFields();
+    // The combat AI's own state back to a new combat AI's.
+    void ResetCombatAI();
     void StartEvadeStatus();
     void QueueEvadeMeta(int32_t meta, int32_t parameter);
     // Turning (creatures/creature_orientation.cpp): the turn animation ends (back to idle when the model has

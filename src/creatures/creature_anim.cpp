@@ -11,6 +11,8 @@
 #include "models/partclasses.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
+#include "objects/objectstorage.h"
+#include "world/projectile.h"
 
 #include <vector>
 
@@ -217,14 +219,21 @@ void CCreature::ApplyExtraAnimationMods()
 
 void CCreature::MultiplyAnimationSpeed(float factor)
 {
-    m_fAnimSpeed *= factor;
-    m_dAnimSpeed *= double(factor);
+    m_fAnimationSpeed *= factor;
+    m_dAnimationSpeed *= double(factor);
     CAnimBase* base = GetAnimBase();
     if (base == nullptr)
         return;
-    for (uint8_t slot : {CANIMBASE_CREATURE_BODY, CANIMBASE_CREATURE_HEAD})
-        if (Gob* model = base->GetModel(slot))
-            model->SetSpeed(m_fAnimSpeed);
+    Gob* body = base->GetModel(CANIMBASE_CREATURE_BODY);
+    Gob* head = base->GetModel(CANIMBASE_CREATURE_HEAD);
+    // The models' time scale (a frozen or slowed area scales them) multiplies what they are given, so the
+    // factor is divided by it to come out as asked.
+    const float divisor = body != nullptr ? body->GetTimeScale() : head != nullptr ? head->GetTimeScale() : 1.0f;
+    if (!(divisor > 0.0f))
+        return;
+    for (Gob* model : {body, head})
+        if (model != nullptr)
+            model->SetSpeed(m_fAnimationSpeed / divisor);
 }
 
 void CCreature::SetModelsFlag(uint32_t flag)
@@ -232,7 +241,28 @@ void CCreature::SetModelsFlag(uint32_t flag)
     CAnimBase* base = GetAnimBase();
     if (base == nullptr)
         return;
+    // The models' flag 1 keeps them animating however far they are from the camera; 0 lets them drop to
+    // the distance rule again.
     for (uint8_t slot : {CANIMBASE_CREATURE_BODY, CANIMBASE_CREATURE_HEAD})
         if (Gob* model = base->GetModel(slot))
-            model->SetFlags(flag);
+            model->SetFlag1(flag != 0);
+}
+
+void CCreature::MultiplyOwnedProjectileSpeed(float factor)
+{
+    CObjectStorage* storage = GameObjectServices::GetObjectStorage();
+    if (storage == nullptr)
+        return;
+    const uint32_t slots = storage->GetSlotCount(kObjectTypeProjectile);
+    for (uint32_t index = 0; index < slots; ++index)
+    {
+        CGameObject* object = storage->GetLiveObjectAt(kObjectTypeProjectile, index);
+        CProjectile* projectile = object != nullptr ? object->AsProjectile() : nullptr;
+        if (projectile == nullptr || projectile->m_idShooter != GetObjectId())
+            continue;
+        projectile->m_fSpeedMultiplier *= factor;
+        CAnimBase* binding = projectile->GetAnimBase();
+        if (Gob* model = binding != nullptr ? binding->GetModel(CANIMBASE_CREATURE_BODY) : nullptr)
+            model->SetSpeed(projectile->m_fSpeedMultiplier);
+    }
 }

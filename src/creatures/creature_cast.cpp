@@ -237,6 +237,7 @@ void CCreature::CastSpell(int32_t spell, uint32_t targetId, int32_t styleSlot, i
             flight.m_nSpell = spell;
             flight.m_fSpeed = SpellFloat(*pTable, spell, "Speed");
             flight.m_fRange = SpellFloat(*pTable, spell, "Range") * rangeScale;
+            pProjectile->m_idShooter = flight.m_idSource;
             if (services.SetupProjectile(*pProjectile, flight))
                 pProjectile->Activate();
             else

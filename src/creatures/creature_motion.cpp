@@ -370,6 +370,29 @@ void CCreature::OnAnimationEvent(const char* event)
 {
     if (event == nullptr)
         return;
+    OnEvadeAnimationEvent(event);
+    if (strcasecmp(event, "slam") == 0)
+    {
+        StopSlamCrust();
+        // The slam lands: a quarter second of its effect on the creature itself.
+        ICampaign* pCampaign = GameObjectServices::GetCampaign();
+        CGameEffect* pEffect = pCampaign != nullptr ? pCampaign->CreateGameEffect(kSlamEffectRow, 0) : nullptr;
+        if (pEffect != nullptr)
+        {
+            pEffect->SetCreator(GetObjectId());
+            pEffect->m_fDuration = 0.25f;
+            pEffect->m_bShowFloaties = 0;
+            pEffect->SetInteger(0, 1);
+            pEffect->m_bScripted = 1;
+            ApplyEffect(pEffect, 0, 0);
+        }
+    }
+}
+
+void CCreature::OnEvadeAnimationEvent(const char* event)
+{
+    if (event == nullptr)
+        return;
     const size_t length = std::strlen(event);
     if (m_bInCombat == 0 && HasStatus(kStatusEvading) && length > 4 && strncasecmp(event, "done", 4) == 0)
     {
@@ -403,22 +426,6 @@ void CCreature::OnAnimationEvent(const char* event)
             if (CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr)
                 pPlayer->SendCombatCameraEvent(0);
             m_pAnimQueue->SetCameraMark(false);
-        }
-    }
-    if (strcasecmp(event, "slam") == 0)
-    {
-        StopSlamCrust();
-        // The slam lands: a quarter second of its effect on the creature itself.
-        ICampaign* pCampaign = GameObjectServices::GetCampaign();
-        CGameEffect* pEffect = pCampaign != nullptr ? pCampaign->CreateGameEffect(kSlamEffectRow, 0) : nullptr;
-        if (pEffect != nullptr)
-        {
-            pEffect->SetCreator(GetObjectId());
-            pEffect->m_fDuration = 0.25f;
-            pEffect->m_bShowFloaties = 0;
-            pEffect->SetInteger(0, 1);
-            pEffect->m_bScripted = 1;
-            ApplyEffect(pEffect, 0, 0);
         }
     }
 }

@@ -3,7 +3,9 @@
 // scripts set for the combat AI.
 #include "creatures/creature.h"
 
+#include "base/2da.h"
 #include "base/geometry.h"
+#include "combat/rules.h"
 #include "combat/crusteffect.h"
 #include "creatures/creatureappearance.h"
 #include "models/gob.h"
@@ -31,6 +33,12 @@ constexpr int32_t kChiOutValue = 1022;
 constexpr int32_t kNeutralFaction = 5;
 constexpr int32_t kLastFaction = 8;
 constexpr int32_t kMaxAggressiveness = 9;
+// Minigame weapons: items of category 7, whose weapon is data column 2 of the item table; 12 is the
+// weapon a creature without one flies.
+constexpr int32_t kItemTable = 12;
+constexpr uint8_t kItemCategoryMinigameWeapon = 7;
+constexpr int32_t kMinigameWeaponColumn = 2;
+constexpr int32_t kDefaultMinigameWeapon = 12;
 // Objects flagged so do not hold their place against others standing there.
 constexpr uint32_t kObjectFlagPassable = 0x40;
 // Two creatures stand on one point while their centres are closer than their radii less this (squared).
@@ -266,6 +274,58 @@ void CCreature::SetScriptCombatValues(float a, float b, float c, float d, float 
 void CCreature::SetPlotGiver(int32_t flag)
 {
     m_bPlotGiver = flag;
+    // A plot giver's models follow the distance rule; every other creature keeps animating.
+    SetModelsFlag(flag == 0 ? 1u : 0u);
+}
+
+namespace
+{
+// Reputations run 0..255: 100 is friendly, 50 neutral, anything else hostile. The game has no faction
+// table yet, so every pair reads as the value a pair outside the table has.
+constexpr int32_t kReputationFriendly = 100;
+constexpr int32_t kReputationNeutral = 50;
+int32_t FactionReputation(int32_t /*column*/, int32_t /*row*/)
+{
+    return kReputationNeutral;
+}
+} // namespace
+
+int32_t CCreature::ClassifyTarget(const CCreature* pCandidate, int32_t checkAreas) const
+{
+    if (pCandidate == nullptr)
+        return kRelationNeutral;
+    auto* self = const_cast<CCreature*>(this);
+    auto* candidate = const_cast<CCreature*>(pCandidate);
+    if (HasStatus(kStatusDying) || HasStatus(kStatusDead) || candidate->HasStatus(kStatusDying) ||
+        candidate->HasStatus(kStatusDead) || !self->IsActive() || !candidate->IsActive())
+        return kRelationNone;
+    if (candidate == self)
+        return kRelationNeutral;
+    if (checkAreas != 0 && !SharesCombatAreaWith(candidate))
+        return kRelationOutsideArea;
+    // Asked from the side that is not the player.
+    const CCreature* asker = IsPlayer() ? candidate : this;
+    const CCreature* other = asker == this ? candidate : this;
+    const int32_t reputation = FactionReputation(const_cast<CCreature*>(asker)->m_AI.GetFaction(),
+                                                 const_cast<CCreature*>(other)->m_AI.GetFaction());
+    if (reputation == kReputationFriendly)
+        return kRelationFriendly;
+    if (reputation == kReputationNeutral)
+        return kRelationNeutral;
+    return kRelationHostile;
+}
+
+bool CCreature::IsHostileTarget(const CCreature* pOther) const
+{
+    if (pOther == nullptr)
+        return false;
+    auto* self = const_cast<CCreature*>(this);
+    auto* other = const_cast<CCreature*>(pOther);
+    if (!self->IsActive() || !other->IsActive() || HasStatus(kStatusDead) || HasStatus(kStatusDying) ||
+        other->HasStatus(kStatusDead) || other->HasStatus(kStatusDying) || m_bInCombat == 0 ||
+        other->m_bInCombat == 0)
+        return false;
+    return ClassifyTarget(pOther, 1) == kRelationHostile;
 }
 
 void CCreature::SetTravelGiver(int32_t flag)
@@ -335,4 +395,25 @@ int32_t CCreature::RefreshTriggersAt(const Vector& point, uint32_t areaId)
         return 0;
     // Placed there outright: the triggers it leaves and enters hear it, none may refuse.
     return UpdateTriggersForMove(point, true) ? 1 : 0;
+}
+
+int32_t CCreature::GetMinigameWeapons(int32_t* pWeapons)
+{
+    std::fill(pWeapons, pWeapons + kMinigameWeaponSlots, -1);
+    const C2DA* pItems = g_pRules != nullptr ? g_pRules->GetTable(kItemTable) : nullptr;
+    int32_t found = 0;
+    for (CInventoryItem* pItem = m_Inventory.GetFirstItem(); pItem != nullptr && found < kMinigameWeaponSlots;
+         pItem = m_Inventory.GetNextItem())
+    {
+        if (pItem->GetCategory() != kItemCategoryMinigameWeapon)
+            continue;
+        int32_t weapon = 0;
+        if (pItems != nullptr)
+            pItems->GetIntByIndex(pItem->m_nItemId, kMinigameWeaponColumn, weapon);
+        pWeapons[found++] = weapon;
+    }
+    // Without a weapon of its own the player flies the minigame's standard one.
+    if (pWeapons[0] == -1)
+        pWeapons[0] = kDefaultMinigameWeapon;
+    return found;
 }

@@ -431,6 +431,7 @@ void CCreature::Activate()
         m_SoundSource.PlayCue(m_pVoiceCue.get(), soundCue.CStr(), -1, -1.0f, 0);
     }
     m_LootDrops.Setup(this);
+    SetModelsFlag(m_bPlotGiver == 0 ? 1u : 0u);
     m_bTriggerUpdatePending = 1;
     m_vLastSetPosition = GetPosition();
     m_vLastPosition = GetPosition();
@@ -553,7 +554,7 @@ void CCreature::Deactivate(int32_t keepActive)
     CGameObject::Deactivate(keepActive);
     if (m_pAnimBase != nullptr)
         m_pAnimBase->SetScene(nullptr);
-    m_pAnimBase.reset();
+    ReleaseAnimBase();
     m_pAnimQueue.reset();
     if (m_pVoiceCue != nullptr)
     {

@@ -282,12 +282,16 @@ void CPlayerCreature::ReturnToOwnAppearance()
         return;
     if (GetAppearanceType() == m_nPlayerOrigApp)
         return;
-    SetAppearanceOverride(m_nPlayerOrigApp);
+    Transform(m_nPlayerOrigApp, -1);
+    // A player the transformation refused (no body model, no area) keeps its looks and its transformation.
+    if (GetAppearanceType() != m_nPlayerOrigApp)
+        return;
+    m_aTransformations.clear();
     for (int status : kTransformationStatuses)
         SetStatus(status, 0, -1, 0.0f);
-    // The body and head come back with the player's own overrides.
-    if (FindAppearance() != nullptr)
-        GetAppearance().CreateHeadAppearance(m_nHeadOverride, 0);
+    // The body and head come back with the player's own variants.
+    SetBodyOverride(m_nBodyOverride);
+    SetHeadOverride(m_nHeadOverride);
 }
 
 float CPlayerCreature::GetRunFactor() const

@@ -20,6 +20,8 @@ void CProjectile::Init()
     CGameObject::Init();
     m_Positional.SetPosition(Vector());
     m_Positional.SetOrientationVector(Vector());
+    m_idShooter = kInvalidObjectId;
+    m_fSpeedMultiplier = 1.0f;
 }
 
 void CProjectile::Update()

@@ -28,6 +28,11 @@ public:
     void Activate() override;
     void Deactivate(int32_t keepActive) override;
 
+    // The creature, placeable or effect owner that fired it, and the factor its flight step is scaled by
+    // (creatures slow or speed their own projectiles while they fly).
+    uint32_t m_idShooter = kInvalidObjectId;
+    float m_fSpeedMultiplier = 1.0f;
+
 private:
     CGameObject_Positional m_Positional;
     CGameObject_AI m_AI;

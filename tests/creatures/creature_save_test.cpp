@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using creaturetest::CreatureFixture;
@@ -188,6 +190,41 @@ TEST_F(CreatureSaveTest, ABaseOverrideStaysWithItsCreature)
     pFirst->SetHealthBase(40);
     EXPECT_EQ(pFirst->GetHealthBase(), 40);
     EXPECT_EQ(pSecond->GetHealthBase(), 30) << "the shared template keeps its base";
+}
+
+// The focus meter's packet count travels in "Focus" as "PACKETS"; the combat AI's suspension is not saved.
+// A count an edited file puts out of range is refused.
+TEST_F(CreatureSaveTest, FocusPacketsTravelAndAnEditedCountOutOfRangeIsRefused)
+{
+    CCreature* pCreature = Creature();
+    ASSERT_EQ(LoadImage(pCreature, Element([](CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&) {})), 1);
+    pCreature->SetFocusPackets(4);
+    pCreature->m_bCombatAISuspended = 1;
+    CCreature* pOther = Creature(1);
+    ASSERT_EQ(LoadImage(pOther, SaveImage(pCreature)), 1);
+    EXPECT_EQ(pOther->GetFocusPackets(), 4);
+    EXPECT_EQ(pOther->m_bCombatAISuspended, 0);
+
+    struct Case
+    {
+        float stored;
+        int32_t packets;
+    };
+    for (const Case& c : {Case{2.9f, 2}, Case{-3.0f, 0}, Case{3.0e9f, 0}, Case{std::nanf(""), 0}})
+    {
+        worldtest::WarningCapture warnings;
+        ASSERT_EQ(LoadImage(pOther, Element([&](CResGFF& gff, const CResStruct&, const CResStruct& stats,
+                                                const CResStruct&) {
+                      CResStruct focus;
+                      gff.AddStructField(&focus, &stats, "Focus", 0);
+                      gff.WriteFieldFloat(&focus, c.stored, "PACKETS");
+                  })),
+                  1)
+            << c.stored;
+        EXPECT_EQ(pOther->GetFocusPackets(), c.packets) << c.stored;
+        EXPECT_EQ(warnings.Holds("focus packet count out of range"), c.stored > 1.0e9f || std::isnan(c.stored))
+            << c.stored;
+    }
 }
 
 } // namespace

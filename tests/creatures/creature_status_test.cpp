@@ -164,6 +164,34 @@ TEST_F(CreatureMeterTest, TwoCreaturesShareAFightOnlyInsideOneRunningCombatArea)
     EXPECT_FALSE(pFighter->SharesCombatAreaWith(pOther)) << "a fight that ended";
 }
 
+// The relation one creature has to another, and hostility on top of it: both must be active, alive and in
+// combat. The game has no faction table, so two creatures sharing a fight are neutral to each other.
+TEST_F(CreatureMeterTest, TheRelationToAnotherCreatureGoesByLifeActivityAndTheSharedFight)
+{
+    CCreature* pFighter = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
+    for (CCreature* pCreature : {pFighter, pOther})
+    {
+        pCreature->SetFlags(pCreature->GetFlags() | OBJECT_FLAG_ACTIVE);
+        pCreature->m_bInCombat = 1;
+    }
+    EXPECT_EQ(pFighter->ClassifyTarget(nullptr, 1), CCreature::kRelationNeutral) << "none";
+    EXPECT_EQ(pFighter->ClassifyTarget(pFighter, 0), CCreature::kRelationNeutral) << "itself";
+    EXPECT_EQ(pFighter->ClassifyTarget(pOther, 1), CCreature::kRelationOutsideArea);
+    EXPECT_EQ(pFighter->ClassifyTarget(pOther, 0), CCreature::kRelationNeutral) << "areas not asked";
+    FightAround(pFighter, false);
+    pOther->m_TriggerIds.Add(pFighter->m_TriggerIds[0]);
+    EXPECT_EQ(pFighter->ClassifyTarget(pOther, 1), CCreature::kRelationNeutral) << "sharing the fight";
+    EXPECT_FALSE(pFighter->IsHostileTarget(pOther));
+
+    pOther->SetStatus(CCreature::kStatusDying, 1, -1, 2.0f);
+    EXPECT_EQ(pFighter->ClassifyTarget(pOther, 1), CCreature::kRelationNone) << "dying";
+    pOther->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+    pOther->SetFlags(pOther->GetFlags() & ~OBJECT_FLAG_ACTIVE);
+    EXPECT_EQ(pFighter->ClassifyTarget(pOther, 1), CCreature::kRelationNone) << "inactive";
+    EXPECT_EQ(pOther->ClassifyTarget(pFighter, 1), CCreature::kRelationNone) << "asked by the inactive one";
+}
+
 TEST_F(CreatureMeterTest, AFightWithoutThePlayerKeepsItsFightersMetersAndLives)
 {
     CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);

@@ -250,16 +250,22 @@ TEST_F(CreatureVariantsTest, TheCharacterScaleIsTakenAgainstTheAppearancesOwn)
     }
 }
 
-// The animation speed factor compounds, and both models play at it.
+// The animation speed factor compounds, and both models play at it; a model whose time runs at half speed
+// is given twice the factor, so the creature still moves at the factor on screen.
 TEST_F(CreatureVariantsTest, AnimationSpeedFactorsCompoundOnBothModels)
 {
     CCreature* pCreature = Dressed(true);
     pCreature->MultiplyAnimationSpeed(2.0f);
     pCreature->MultiplyAnimationSpeed(0.75f);
-    EXPECT_FLOAT_EQ(pCreature->m_fAnimSpeed, 1.5f);
-    EXPECT_DOUBLE_EQ(pCreature->m_dAnimSpeed, 1.5);
+    EXPECT_FLOAT_EQ(pCreature->GetAnimationSpeed(), 1.5f);
+    EXPECT_DOUBLE_EQ(pCreature->GetAnimationSpeedCopy(), 1.5);
     EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY)->GetSpeed(), 1.5f);
     EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_HEAD)->GetSpeed(), 1.5f);
+
+    Model(pCreature, CANIMBASE_CREATURE_BODY)->SetTimeScale(0.5f, true);
+    pCreature->MultiplyAnimationSpeed(1.0f);
+    EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY)->GetSpeed(), 3.0f);
+    EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_HEAD)->GetSpeed(), 3.0f) << "the body's time scale rules";
 }
 
 // The extra modifier row adds its bits and its "More" groups and takes away only those of its "Less" groups

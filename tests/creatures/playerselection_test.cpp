@@ -146,24 +146,4 @@ TEST_F(PlayerSelectionTest, TheStickDrivesThroughOneDriveActionAndStopsWhenItIsT
     EXPECT_TRUE(QueuedIds(ai).empty()) << "nothing is queued until the queue has run";
 }
 
-// A transformed player takes back its own appearance once out of combat and alive, and the statuses of the
-// transformation go with it.
-TEST_F(PlayerSelectionTest, OutOfCombatAndAliveThePlayerReturnsToItsOwnAppearance)
-{
-    m_Player.m_nPlayerOrigApp = 3;
-    m_Player.SetAppearanceOverride(7);
-    m_Player.SetStatus(29, 1, -1, 0.0f);
-    m_Player.m_bInCombat = 1;
-    m_Player.ReturnToOwnAppearance();
-    EXPECT_EQ(m_Player.GetAppearanceType(), 7) << "in combat";
-    m_Player.m_bInCombat = 0;
-    m_Player.SetStatus(8, 1, -1, 0.0f);
-    m_Player.ReturnToOwnAppearance();
-    EXPECT_EQ(m_Player.GetAppearanceType(), 7) << "dying";
-    m_Player.SetStatus(8, 0, -1, 0.0f);
-    m_Player.ReturnToOwnAppearance();
-    EXPECT_EQ(m_Player.GetAppearanceType(), 3);
-    EXPECT_FALSE(m_Player.HasStatus(29));
-}
-
 } // namespace

@@ -1,0 +1,103 @@
+// In the running sample game: the warden made a plot giver lets its models follow the distance rule, and
+// keeps being one after a save and a load; the warden turned into the marsh wolf's appearance stands where it
+// stood with new models in the scene, the frames go on, and it turns back.
+#include "app/saveslots.h"
+#include "creatures/creature.h"
+#include "creatures/creatureappearance.h"
+#include "models/gob.h"
+#include "objects/aimaster.h"
+#include "objects/animbase.h"
+#include "objects/gameobjectservices.h"
+
+#include "sampleapp_fixture.h"
+
+namespace
+{
+
+constexpr int32_t kWardenRow = 1;
+constexpr int32_t kMarshWolfRow = 2;
+
+class CreatureTransformEndToEnd : public vesktest::SampleAppTest
+{
+protected:
+    CCreature* Warden() const
+    {
+        CGameObject* object = GameObjectServices::FindObject(Campaign()->GetObjectIdByTag("cr_warden", 0, 0));
+        return object != nullptr ? object->AsCreature() : nullptr;
+    }
+    static Gob* Model(CCreature* creature, uint8_t slot)
+    {
+        return creature->GetAnimBase() != nullptr ? creature->GetAnimBase()->GetModel(slot) : nullptr;
+    }
+    static bool KeepsAnimating(CCreature* creature)
+    {
+        Gob* body = Model(creature, CANIMBASE_CREATURE_BODY);
+        Gob* head = Model(creature, CANIMBASE_CREATURE_HEAD);
+        return body != nullptr && body->TestFlags(kGobFlag1) && (head == nullptr || head->TestFlags(kGobFlag1));
+    }
+};
+
+TEST_F(CreatureTransformEndToEnd, APlotGiversModelsFollowTheDistanceRuleAlsoAfterASaveAndALoad)
+{
+    StartNewGame();
+    CCreature* warden = Warden();
+    ASSERT_NE(warden, nullptr);
+    EXPECT_EQ(warden->m_bPlotGiver, 0);
+    EXPECT_TRUE(KeepsAnimating(warden)) << "activation flags a creature that gives no plot";
+
+    warden->SetPlotGiver(1);
+    EXPECT_FALSE(KeepsAnimating(warden));
+    EXPECT_FALSE(Model(warden, CANIMBASE_CREATURE_BODY)->TestFlags(kGobFlag1));
+    m_loop->RunFrame();
+
+    g_pAppBase->m_pAIMaster->Clear();
+    ASSERT_EQ(Campaign()->SaveGame("plotgiver", 0), 1);
+    Restart();
+    LoadSlot("plotgiver");
+    warden = Warden();
+    ASSERT_NE(warden, nullptr);
+    EXPECT_EQ(warden->m_bPlotGiver, 1);
+    ASSERT_NE(Model(warden, CANIMBASE_CREATURE_BODY), nullptr);
+    EXPECT_FALSE(Model(warden, CANIMBASE_CREATURE_BODY)->TestFlags(kGobFlag1));
+
+    warden->SetPlotGiver(0);
+    EXPECT_TRUE(KeepsAnimating(warden));
+}
+
+TEST_F(CreatureTransformEndToEnd, TheWardenTurnsIntoTheMarshWolfWhereItStandsAndBack)
+{
+    StartNewGame();
+    CCreature* warden = Warden();
+    ASSERT_NE(warden, nullptr);
+    ASSERT_EQ(warden->GetAppearanceType(), kWardenRow);
+    m_loop->RunFrame();
+    const Vector position = warden->GetPosition();
+    Gob* oldBody = Model(warden, CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(oldBody, nullptr);
+    ASSERT_NE(oldBody->GetScene(), nullptr);
+
+    warden->Transform(kMarshWolfRow, -1);
+    for (int frame = 0; frame < 5; ++frame)
+        m_loop->RunFrame();
+    Gob* body = Model(warden, CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(body, oldBody);
+    EXPECT_NE(body->GetScene(), nullptr) << "the new body is in the area's scene";
+    EXPECT_EQ(warden->GetAppearanceType(), kMarshWolfRow);
+    EXPECT_EQ(warden->m_nTransformWord, kWardenRow);
+    EXPECT_NEAR(warden->GetPosition().x, position.x, 1e-4f);
+    EXPECT_NEAR(warden->GetPosition().y, position.y, 1e-4f);
+    EXPECT_NEAR(body->GetPosition().x, position.x, 1e-4f);
+    EXPECT_FLOAT_EQ(warden->m_fPersonalRadius, 0.6f);
+    EXPECT_EQ(warden->GetAppearance().m_nSkeleton, CCreatureAppearance::kSkeletonFox);
+    EXPECT_EQ(warden->GetAppearance().m_nHeadTrack, 0) << "the wolf tracks no heads";
+
+    warden->Transform(warden->m_nTransformWord, -1);
+    m_loop->RunFrame();
+    EXPECT_EQ(warden->GetAppearanceType(), kWardenRow);
+    EXPECT_EQ(warden->GetAppearance().m_nSkeleton, CCreatureAppearance::kSkeletonHuman);
+    EXPECT_EQ(warden->GetAppearance().m_nHeadTrack, 1);
+    EXPECT_STREQ(warden->m_strMisc.CStr(), "hturn_g");
+}
+
+} // namespace

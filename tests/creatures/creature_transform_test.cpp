@@ -1,0 +1,408 @@
+// A creature turning into another appearance where it stands: new models in the same place, facing and
+// speed, the new row's settings, the listeners a new body needs, and what a transformation ends; rebuilding
+// and releasing the model binding; and the small operations on the models, projectiles and minigame weapons a
+// creature owns.
+#include "creaturefixture.h"
+#include "rulesandmodels.h"
+
+#include "creatures/creatureappearance.h"
+#include "models/gob.h"
+#include "models/part.h"
+#include "objects/animbase.h"
+#include "objects/gameobjectservices.h"
+#include "objects/objectstorage.h"
+#include "world/projectile.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using creaturetest::ScopedRulesTables;
+using creaturetest::ScopedServedModels;
+
+constexpr int kStatusHealing = 5;
+constexpr int kStatusBlocking = 17;
+constexpr int kStatusChiPowerUp = 22;
+constexpr int kStatusChiCharged = 23;
+
+class CreatureTransformTest : public creaturetest::CreatureFixture
+{
+protected:
+    void SetUp() override
+    {
+        CreatureFixture::SetUp();
+        m_rules = std::make_unique<ScopedRulesTables>(m_dir.Join("override"));
+        // Row 0 tracks no heads and leaves its personal space empty; row 1 tracks heads, packs its weapons
+        // and has its own personal space; row 2 names a model that does not exist.
+        vesktest::TwoDATable appearance;
+        appearance.columns = {"Label", "Model", "MODELA", "PERSPACE", "AlwaysPacking", "HEADTRACK", "HEAD_ARC_H",
+                              "HEAD_ARC_V"};
+        appearance.Row({"man", "tman", "tman", "", "", "", "90", "90"});
+        appearance.Row({"beast", "tbeast", "tbeast", "0.8", "1", "1", "45", "20"});
+        appearance.Row({"ghost", "tnone", "tnone", "0.3", "", "", "", ""});
+        m_rules->Put(3, appearance);
+        vesktest::TwoDATable heads;
+        heads.columns = {"Label", "MODEL"};
+        heads.Row({"beasthead", "tbeasthead"});
+        m_rules->Put(4, heads);
+        // Items: a coin, and two minigame weapons of kinds 3 and 5.
+        vesktest::TwoDATable items;
+        items.columns = {"Label", "Category", "Kind"};
+        items.Row({"coin", "vesks", "9"});
+        items.Row({"gun", "mgweapons", "3"});
+        items.Row({"laser", "mgweapons", "5"});
+        m_rules->Put(12, items);
+        m_rules->Load();
+
+        using M = ScopedServedModels;
+        m_models.Add(M::Plain("tman", {M::Node("WeapHook1")}));
+        m_models.Add(M::Plain("tmanhead"));
+        // Hooks out of order, and a part that only looks like one further down.
+        m_models.Add(M::Plain("tbeast", {M::Node("WeapHook10"), M::Node("spine", {M::Node("WeapHook2")}),
+                                         M::Node("WeapHook1"), M::Node("weaphook3")}));
+        m_models.Add(M::Plain("tbeasthead"));
+    }
+    void TearDown() override
+    {
+        m_rules.reset();
+        CreatureFixture::TearDown();
+    }
+
+    // Creature 0 as row 0 with its body and head, standing at (3, 4, 0) facing +y.
+    CCreature* Man()
+    {
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+        auto pBase = std::make_unique<CCreatureAnimBase>();
+        EXPECT_EQ(pBase->LoadModel(CResRef("tman"), CANIMBASE_CREATURE_BODY), 1);
+        EXPECT_EQ(pBase->LoadModel(CResRef("tmanhead"), CANIMBASE_CREATURE_HEAD), 1);
+        pCreature->SetAnimBase(std::move(pBase));
+        pCreature->SetAppearanceOverride(0);
+        pCreature->SetPosition(Vector{3.0f, 4.0f, 0.0f}, 0);
+        pCreature->SetFacingImmediate(Vector{0.0f, 1.0f, 0.0f});
+        return pCreature;
+    }
+    static Gob* Model(CCreature* pCreature, uint8_t slot)
+    {
+        CAnimBase* pBase = pCreature->GetAnimBase();
+        return pBase != nullptr ? pBase->GetModel(slot) : nullptr;
+    }
+    static std::string ModelName(CCreature* pCreature, uint8_t slot)
+    {
+        Gob* pModel = Model(pCreature, slot);
+        return pModel != nullptr && pModel->GetModelName() != nullptr ? pModel->GetModelName() : "<none>";
+    }
+    static std::vector<std::string> HookNames(const CCreature* pCreature)
+    {
+        std::vector<std::string> names;
+        for (const Part* pPart : pCreature->m_lstWeaponHooks)
+            names.emplace_back(pPart->GetName());
+        return names;
+    }
+
+    std::unique_ptr<ScopedRulesTables> m_rules;
+    ScopedServedModels m_models;
+};
+
+// The new models stand where the old ones stood, face the same way and run at the same speeds; the new row's
+// settings come with them, and passing the kept row back undoes it all.
+TEST_F(CreatureTransformTest, NewModelsTakeThePlaceFacingSpeedsAndTheNewRowsSettings)
+{
+    CCreature* pCreature = Man();
+    pCreature->SetAnimationSpeed(1.5f);
+    Model(pCreature, CANIMBASE_CREATURE_BODY)->SetTimeScale(0.5f, true);
+    Model(pCreature, CANIMBASE_CREATURE_HEAD)->SetTimeScale(0.25f, true);
+    Gob* pOldBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
+
+    pCreature->Transform(1, 0);
+
+    EXPECT_EQ(pCreature->m_nTransformWord, 0);
+    EXPECT_EQ(pCreature->GetAppearanceType(), 1);
+    EXPECT_EQ(pCreature->GetHeadType(), 0);
+    ASSERT_NE(Model(pCreature, CANIMBASE_CREATURE_BODY), pOldBody);
+    EXPECT_EQ(ModelName(pCreature, CANIMBASE_CREATURE_BODY), "tbeast");
+    EXPECT_EQ(ModelName(pCreature, CANIMBASE_CREATURE_HEAD), "tbeasthead");
+    Gob* pBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
+    EXPECT_FLOAT_EQ(pBody->GetPosition().x, 3.0f);
+    EXPECT_FLOAT_EQ(pBody->GetPosition().y, 4.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetPosition().x, 3.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetPosition().y, 4.0f);
+    EXPECT_NEAR(pCreature->GetPositional()->GetOrientation().y, 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(pCreature->GetAnimationSpeed(), 1.5f);
+    EXPECT_DOUBLE_EQ(pCreature->GetAnimationSpeedCopy(), 1.5);
+    EXPECT_FLOAT_EQ(pBody->GetTimeScale(), 0.5f);
+    EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_HEAD)->GetTimeScale(), 0.25f);
+
+    EXPECT_FLOAT_EQ(pCreature->m_fPersonalRadius, 0.8f);
+    EXPECT_EQ(pCreature->m_nAlwaysPacking, 1);
+    EXPECT_EQ(pCreature->GetAppearance().m_nHeadTrack, 1);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcH, 45.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcV, 20.0f);
+    EXPECT_STREQ(pCreature->m_strMisc.CStr(), "hturn_g");
+    EXPECT_EQ(HookNames(pCreature), (std::vector<std::string>{"WeapHook1", "WeapHook2", "WeapHook10"}));
+    EXPECT_NE(pCreature->m_hActivateEvents[0], nullptr);
+    EXPECT_NE(pCreature->m_hActivateEvents[1], nullptr);
+    EXPECT_EQ(pCreature->m_bStarEventSet, 0) << "out of combat no combat listener is added";
+    for (AnimationEventListener* handle : pCreature->m_hCombatEvents)
+        EXPECT_EQ(handle, nullptr);
+
+    // Back: a row without "HEADTRACK" turns head tracking off, an empty personal space reads 0, not 0.5.
+    pCreature->Transform(pCreature->m_nTransformWord, -1);
+    EXPECT_EQ(pCreature->m_nTransformWord, 1);
+    EXPECT_EQ(pCreature->GetAppearanceType(), 0);
+    EXPECT_EQ(ModelName(pCreature, CANIMBASE_CREATURE_BODY), "tman");
+    EXPECT_FLOAT_EQ(pCreature->m_fPersonalRadius, 0.0f);
+    EXPECT_EQ(pCreature->m_nAlwaysPacking, 0);
+    EXPECT_EQ(pCreature->GetAppearance().m_nHeadTrack, 0);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcH, 0.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcV, 0.0f);
+    EXPECT_STREQ(pCreature->m_strMisc.CStr(), "");
+    EXPECT_EQ(HookNames(pCreature), std::vector<std::string>{"WeapHook1"});
+}
+
+// A negative row, a creature without a body model and one outside every area keep what they have.
+TEST_F(CreatureTransformTest, ANegativeRowNoBodyOrNoAreaChangesNothing)
+{
+    CCreature* pCreature = Man();
+    pCreature->m_nTransformWord = 7;
+    Gob* pBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
+    pCreature->Transform(-1, 0);
+    EXPECT_EQ(pCreature->m_nTransformWord, 7);
+    EXPECT_EQ(pCreature->GetAppearanceType(), 0);
+    EXPECT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY), pBody);
+
+    CCreature* pBare = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pBare->SetAppearanceOverride(0);
+    pBare->Transform(1, 0);
+    EXPECT_EQ(pBare->GetAppearanceType(), 0);
+    EXPECT_EQ(pBare->m_nTransformWord, 0);
+    pBare->SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    pBare->Transform(1, 0);
+    EXPECT_EQ(pBare->GetAppearanceType(), 0) << "a binding without a body model";
+
+    // With its area gone (last: the fixture's area goes with it).
+    Campaign().GetList(kObjectTypeArea)->Free();
+    ASSERT_EQ(pCreature->GetArea(), nullptr);
+    worldtest::WarningCapture warnings;
+    pCreature->Transform(1, 0);
+    EXPECT_TRUE(warnings.Holds("CCreature::Transform(): No area to attach to! Crashy crashy!")) << warnings.Text();
+    EXPECT_EQ(pCreature->GetAppearanceType(), 0);
+    EXPECT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY), pBody);
+}
+
+// A row whose model cannot be had leaves a creature without a body: nothing hangs on the missing model.
+TEST_F(CreatureTransformTest, ARowWithoutAModelLeavesNoHooksOrListeners)
+{
+    CCreature* pCreature = Man();
+    pCreature->Transform(2, -1);
+    EXPECT_EQ(pCreature->GetAppearanceType(), 2);
+    EXPECT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY), nullptr);
+    EXPECT_TRUE(pCreature->m_lstWeaponHooks.empty());
+    EXPECT_EQ(pCreature->m_hActivateEvents[0], nullptr);
+    EXPECT_FLOAT_EQ(pCreature->m_fPersonalRadius, 0.3f);
+    EXPECT_FALSE(pCreature->HasAnimationChannel(CCreature::kBodyChannel));
+}
+
+// In combat the new body hears the combat events; a block, a heal and the charge stage's statuses end.
+TEST_F(CreatureTransformTest, InCombatTheCombatListenersComeBackAndTheChargeStageChoosesWhatEnds)
+{
+    struct Case
+    {
+        int32_t stage;
+        std::vector<int> off;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        {0, {kStatusChiPowerUp}, {19, 20, 21, kStatusChiCharged}},
+        {1, {19, 20, 21}, {kStatusChiPowerUp, kStatusChiCharged}},
+        {2, {kStatusChiCharged}, {19, 20, 21, kStatusChiPowerUp}},
+        {3, {}, {19, 20, 21, kStatusChiPowerUp, kStatusChiCharged}},
+    };
+    for (const Case& c : cases)
+    {
+        CCreature* pCreature = Man();
+        pCreature->m_bInCombat = 1;
+        pCreature->m_nChargeStage = c.stage;
+        for (int status : {kStatusHealing, kStatusBlocking, 19, 20, 21, kStatusChiPowerUp, kStatusChiCharged})
+            pCreature->SetStatus(status, 1, -1, 2.0f);
+        pCreature->Transform(1, -1);
+        EXPECT_FALSE(pCreature->HasStatus(kStatusHealing)) << "stage " << c.stage;
+        EXPECT_FALSE(pCreature->HasStatus(kStatusBlocking)) << "stage " << c.stage;
+        for (int status : c.off)
+            EXPECT_FALSE(pCreature->HasStatus(status)) << "stage " << c.stage << " status " << status;
+        for (int status : c.kept)
+            EXPECT_TRUE(pCreature->HasStatus(status)) << "stage " << c.stage << " status " << status;
+        EXPECT_EQ(pCreature->m_bStarEventSet, 1) << "stage " << c.stage;
+        EXPECT_NE(pCreature->m_hCombatEvents[1], nullptr) << "stage " << c.stage;
+    }
+}
+
+// The activation listeners are added only where their handle is empty; a released binding forgets every
+// handle and hook, since they died with its body model.
+TEST_F(CreatureTransformTest, ListenersAreAddedOnceAndAReleaseForgetsHandlesAndHooks)
+{
+    CCreature* pCreature = Man();
+    Gob* pBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
+    const int32_t before = pBody->m_aAnimationListeners.count;
+    pCreature->RegisterActivateEvents();
+    pCreature->RegisterActivateEvents();
+    EXPECT_EQ(pBody->m_aAnimationListeners.count, before + 2);
+
+    pCreature->RegisterAnimationEvents();
+    pCreature->CollectWeaponHooks();
+    ASSERT_EQ(pCreature->m_lstWeaponHooks.size(), 1u);
+    pCreature->ReleaseAnimBase();
+    EXPECT_EQ(pCreature->GetAnimBase(), nullptr);
+    for (AnimationEventListener* handle : pCreature->m_hCombatEvents)
+        EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(pCreature->m_hActivateEvents[0], nullptr);
+    EXPECT_EQ(pCreature->m_hActivateEvents[1], nullptr);
+    EXPECT_EQ(pCreature->m_bStarEventSet, 0);
+    EXPECT_TRUE(pCreature->m_lstWeaponHooks.empty());
+
+    // A new appearance over a named model: the model is in the new binding, the old appearance is gone.
+    CCreatureAppearance* pOld = &pCreature->GetAppearance();
+    CCreatureAppearance& fresh = pCreature->CreateAppearance(CResRef("tbeast"), CANIMBASE_CREATURE_BODY);
+    EXPECT_EQ(pCreature->FindAppearance(), &fresh);
+    EXPECT_NE(&fresh, pOld);
+    EXPECT_EQ(fresh.m_pAnimBase, pCreature->GetAnimBase());
+    EXPECT_EQ(ModelName(pCreature, CANIMBASE_CREATURE_BODY), "tbeast");
+    EXPECT_EQ(pCreature->GetLastAnimation(), CCreature::kIdleAnimation) << "it returns to idle";
+    CCreatureAppearance& bare = pCreature->CreateAppearance(CResRef(), CANIMBASE_CREATURE_HEAD);
+    EXPECT_EQ(bare.m_pAnimBase, pCreature->GetAnimBase());
+    EXPECT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY), nullptr) << "no name, no model";
+}
+
+// Out of combat and alive, a transformed player goes back to its own appearance by a transformation of its
+// own: its own models come back and the statuses and record of the transformation go.
+TEST_F(CreatureTransformTest, ThePlayerGoesBackToItsOwnAppearanceOnceOutOfCombatAndAlive)
+{
+    CPlayerCreature* pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    auto pBase = std::make_unique<CCreatureAnimBase>();
+    ASSERT_EQ(pBase->LoadModel(CResRef("tbeast"), CANIMBASE_CREATURE_BODY), 1);
+    pPlayer->SetAnimBase(std::move(pBase));
+    pPlayer->SetAppearanceOverride(1);
+    pPlayer->m_nPlayerOrigApp = 0;
+    pPlayer->SetStatus(29, 1, -1, 0.0f);
+    pPlayer->m_aTransformations = {7};
+
+    pPlayer->m_bInCombat = 1;
+    pPlayer->ReturnToOwnAppearance();
+    EXPECT_EQ(pPlayer->GetAppearanceType(), 1) << "in combat";
+    pPlayer->m_bInCombat = 0;
+    pPlayer->SetStatus(8, 1, -1, 0.0f);
+    pPlayer->ReturnToOwnAppearance();
+    EXPECT_EQ(pPlayer->GetAppearanceType(), 1) << "dying";
+    pPlayer->SetStatus(8, 0, -1, 0.0f);
+
+    pPlayer->ReturnToOwnAppearance();
+    EXPECT_EQ(pPlayer->GetAppearanceType(), 0);
+    EXPECT_EQ(pPlayer->m_nTransformWord, 1);
+    EXPECT_EQ(ModelName(pPlayer, CANIMBASE_CREATURE_BODY), "tman");
+    EXPECT_FALSE(pPlayer->HasStatus(29));
+    EXPECT_TRUE(pPlayer->m_aTransformations.empty());
+}
+
+// A plot giver's models follow the distance rule (model flag 1 off); every other creature's keep animating.
+TEST_F(CreatureTransformTest, APlotGiversModelsLoseTheFlagThatKeepsThemAnimating)
+{
+    CCreature* pCreature = Man();
+    pCreature->SetPlotGiver(1);
+    EXPECT_EQ(pCreature->m_bPlotGiver, 1);
+    EXPECT_FALSE(Model(pCreature, CANIMBASE_CREATURE_BODY)->TestFlags(kGobFlag1));
+    EXPECT_FALSE(Model(pCreature, CANIMBASE_CREATURE_HEAD)->TestFlags(kGobFlag1));
+    pCreature->SetPlotGiver(0);
+    EXPECT_TRUE(Model(pCreature, CANIMBASE_CREATURE_BODY)->TestFlags(kGobFlag1));
+    EXPECT_TRUE(Model(pCreature, CANIMBASE_CREATURE_HEAD)->TestFlags(kGobFlag1));
+    pCreature->SetPlotGiver(1);
+    EXPECT_FALSE(Model(pCreature, CANIMBASE_CREATURE_BODY)->TestFlags(kGobFlag1)) << "and off again";
+}
+
+// Only the projectiles the creature shot change their speed.
+TEST_F(CreatureTransformTest, OnlyTheCreaturesOwnProjectilesChangeSpeed)
+{
+    CCreature* pCreature = Man();
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeProjectile, 0, 0));
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    CProjectile* pMine = pStorage->AllocateProjectile();
+    CProjectile* pTheirs = pStorage->AllocateProjectile();
+    CProjectile* pAlsoMine = pStorage->AllocateProjectile();
+    ASSERT_TRUE(pMine != nullptr && pTheirs != nullptr && pAlsoMine != nullptr);
+    pMine->m_idShooter = pCreature->GetObjectId();
+    pAlsoMine->m_idShooter = pCreature->GetObjectId();
+    pTheirs->m_idShooter = pCreature->GetObjectId() + 1;
+    pCreature->MultiplyOwnedProjectileSpeed(2.0f);
+    pCreature->MultiplyOwnedProjectileSpeed(0.75f);
+    EXPECT_FLOAT_EQ(pMine->m_fSpeedMultiplier, 1.5f);
+    EXPECT_FLOAT_EQ(pAlsoMine->m_fSpeedMultiplier, 1.5f);
+    EXPECT_FLOAT_EQ(pTheirs->m_fSpeedMultiplier, 1.0f);
+}
+
+// A removed creature leaves its slot without its models, its fight and its combat AI's switches and state,
+// so the next creature made in the slot starts without them.
+TEST_F(CreatureTransformTest, RemovalForgetsTheModelsTheFightAndTheCombatAI)
+{
+    CCreature* pCreature = Man();
+    pCreature->RegisterAnimationEvents();
+    pCreature->RegisterActivateEvents();
+    pCreature->SetAnimationSpeed(2.0f);
+    pCreature->SetAlignment(40);
+    pCreature->SetStatus(kStatusBlocking, 1, -1, 2.0f);
+    pCreature->m_bInCombat = 1;
+    pCreature->m_bCombatAISuspended = 1;
+    pCreature->m_bDisableCombatAI = 1;
+    pCreature->m_nCombatAIFlags = CCreature::kCombatAIHoldBack | CCreature::kCombatAIKeepAlive;
+    pCreature->m_nCombatAIState = 2;
+    pCreature->m_nCombatAISteps = 9;
+    pCreature->m_nAlwaysPacking = 1;
+    pCreature->m_bPlotGiver = 1;
+    pCreature->m_nBodyOverride = 2;
+    pCreature->m_nCastCrustRow = 4;
+    pCreature->m_bHenchman = 1;
+
+    pCreature->Remove();
+    EXPECT_EQ(pCreature->GetAnimBase(), nullptr);
+    EXPECT_EQ(pCreature->FindAppearance(), nullptr);
+    EXPECT_EQ(pCreature->m_bStarEventSet, 0);
+    EXPECT_EQ(pCreature->m_hCombatEvents[0], nullptr);
+    EXPECT_EQ(pCreature->m_hActivateEvents[0], nullptr);
+    EXPECT_FLOAT_EQ(pCreature->GetAnimationSpeed(), 1.0f);
+    EXPECT_EQ(pCreature->GetAlignment(), 127);
+    EXPECT_FALSE(pCreature->HasStatus(kStatusBlocking));
+    EXPECT_EQ(pCreature->m_bInCombat, 0);
+    EXPECT_EQ(pCreature->m_bCombatAISuspended, 0);
+    EXPECT_EQ(pCreature->m_bDisableCombatAI, 0);
+    EXPECT_EQ(pCreature->m_nCombatAIFlags, 0u);
+    EXPECT_EQ(pCreature->m_nCombatAIState, 0);
+    EXPECT_EQ(pCreature->m_nCombatAISteps, 0u);
+    EXPECT_EQ(pCreature->m_nAlwaysPacking, 0);
+    EXPECT_EQ(pCreature->m_bPlotGiver, 0);
+    EXPECT_EQ(pCreature->m_nBodyOverride, 0);
+    EXPECT_EQ(pCreature->m_nCastCrustRow, -1);
+    EXPECT_EQ(pCreature->m_bHenchman, 0);
+
+    // A new combat AI at each initialisation.
+    pCreature->m_nCombatAIFlags = CCreature::kCombatAIKeepAlive;
+    pCreature->m_nCombatAIState = 3;
+    pCreature->Init();
+    EXPECT_EQ(pCreature->m_nCombatAIFlags, 0u);
+    EXPECT_EQ(pCreature->m_nCombatAIState, 0);
+}
+
+// The minigame weapons come in inventory order; a creature without one flies weapon 12.
+TEST_F(CreatureTransformTest, MinigameWeaponsComeInInventoryOrderAndTwelveStandsInForNone)
+{
+    CCreature* pCreature = Man();
+    int32_t weapons[CCreature::kMinigameWeaponSlots];
+    EXPECT_EQ(pCreature->GetMinigameWeapons(weapons), 0);
+    EXPECT_EQ(std::vector<int32_t>(weapons, weapons + 3), (std::vector<int32_t>{12, -1, -1}));
+    EXPECT_EQ(weapons[CCreature::kMinigameWeaponSlots - 1], -1);
+
+    pCreature->GetInventory()->AddItem(0, 5, 1);
+    pCreature->GetInventory()->AddItem(2, 1, 1);
+    pCreature->GetInventory()->AddItem(1, 1, 1);
+    EXPECT_EQ(pCreature->GetMinigameWeapons(weapons), 2);
+    EXPECT_EQ(std::vector<int32_t>(weapons, weapons + 3), (std::vector<int32_t>{5, 3, -1}));
+}
+
+} // namespace
