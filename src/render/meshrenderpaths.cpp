@@ -311,7 +311,9 @@ void RenderLightMapped(MeshPart* part)
         PS(0, m->Diffuse[0], m->Diffuse[1], m->Diffuse[2], float(m->Opacity1));
     else
         PS(0, 0.5f, 0.5f, 0.5f, 0.0f);
-    PS(1, 0.0f, 0.0f, 0.0f, a);
+    // The colour-only stage multiplies the lit colour's alpha, which carries the part's alpha already, by
+    // this one: given the alpha again, a fading part would show at alpha squared.
+    PS(1, 0.0f, 0.0f, 0.0f, state == 16 ? 1.0f : a);
     DrawMeshPart(part);
     StateOff(state);
     D3DRender::SetVertexProgramPath(false);

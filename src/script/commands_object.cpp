@@ -3,6 +3,9 @@
 #include "script/commands.h"
 
 #include "base/objectid.h"
+#include "base/qordebug.h"
+#include "creatures/creature.h"
+#include "objects/animbase.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
@@ -17,6 +20,7 @@ enum : int32_t
 {
     CMD_GET_WAYPOINT_BY_TAG = 197,
     CMD_GET_LOCATION = 213,
+    CMD_FADE_OBJECT_ALPHA = 979,
 };
 
 // Command 197: (string tag) -> the first waypoint with the tag (lower-cased); the invalid id when none.
@@ -48,6 +52,42 @@ int32_t ExecuteCommandGetLocation(CVirtualMachineCommands& commands, int32_t /*c
     return vm.PushEngineStructure(VM_STRUCTURE_LOCATION, &location) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
 }
 
+// Command 979: (object, float alpha, float seconds) -> 0. A placeable or a creature with a model fades to the
+// alpha over the seconds; an alpha outside [0, 1] is clamped with a warning.
+int32_t ExecuteCommandFadeObjectAlpha(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                      int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    float alpha = 0.0f;
+    float seconds = 0.0f;
+    if (vm.PopObject(objectId) == 0 || vm.PopFloat(alpha) == 0 || vm.PopFloat(seconds) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    if (!(alpha >= 0.0f && alpha <= 1.0f))
+    {
+        const float clamped = alpha > 1.0f ? 1.0f : 0.0f;
+        QOR_WARNING_F("Script %s is trying to fade alpha on creature %s to invalid value %f.  Clamping value to %f.",
+                      vm.GetRunningScriptName().CStr(), pObject != nullptr ? pObject->GetTag().CStr() : "",
+                      double(alpha), double(clamped));
+        alpha = clamped;
+    }
+    CAnimBase* pAnimBase = pObject != nullptr ? pObject->GetAnimBase() : nullptr;
+    if (pObject != nullptr && pObject->AsPlaceable() != nullptr && pAnimBase != nullptr)
+    {
+        pAnimBase->FadeAlpha(alpha, seconds);
+    }
+    else if (CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr;
+             pCreature != nullptr && pAnimBase != nullptr && pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) != nullptr)
+    {
+        // Marked as a fade on its way to the creature's target, so the camera's fade of a henchman waits for it.
+        pCreature->m_bFadeRestoring = 1;
+        pAnimBase->FadeAlpha(alpha, seconds);
+        pCreature->m_fDestAlpha = alpha;
+    }
+    return vm.PushInteger(0) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
 } // namespace
 
 bool ScriptObjectExists(uint32_t objectId)
@@ -61,4 +101,5 @@ void InstallObjectCommands(CScriptCommandTable& table)
 {
     table.Install(CMD_GET_WAYPOINT_BY_TAG, "GetWaypointByTag", ExecuteCommandGetWaypointByTag);
     table.Install(CMD_GET_LOCATION, "GetLocation", ExecuteCommandGetLocation);
+    table.Install(CMD_FADE_OBJECT_ALPHA, "FadeObjectAlpha", ExecuteCommandFadeObjectAlpha);
 }

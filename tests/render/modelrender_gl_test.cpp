@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -540,6 +541,43 @@ TEST_F(ModelRenderGLTest, GrassOnALightmappedWalkMeshStandsWhereTheCameraLooks)
         EXPECT_EQ(elsewhere, 0);
     }
     ClearGrassTypes();
+}
+
+// The sample character's skin is drawn by the skinned light-mapped path in its vertex colours: a tint of its
+// parts scales each channel of its lit colour (0.5 leaves a channel, 1.0 doubles it), and its alpha blends it
+// over what lies behind once, not twice.
+TEST_F(ModelRenderGLTest, TheSampleCharactersTintScalesItsColourAndItsAlphaBlendsItOnce)
+{
+    ASSERT_FALSE(files["hero01.mdl"].empty()) << "the install folder has no sample models";
+    camera->SetPosition({0.0f, -4.0f, 1.0f});
+    D3DRender::SetCameraView(camera->GetPosition(), camera->GetOrientation());
+    hero.reset(CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(hero, nullptr);
+    // A leg at z = 0.5 (row 41), right of the middle; the background is black.
+    auto leg = [&](const std::vector<uint32_t>& pixels) {
+        const uint32_t p = pixels[size_t(41) * kSize + 34];
+        return std::array<int, 3>{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    };
+    const Vector lamp{0.0f, -3.0f, 1.5f};
+    const std::array<int, 3> plain = leg(Draw(hero.get(), lamp));
+    ASSERT_GT(plain[0] + plain[1] + plain[2], 60) << "the leg is lit";
+
+    hero->ApplyTintToParts(1, Vector{1.0f, 0.5f, 0.25f});
+    const std::array<int, 3> tinted = leg(Draw(hero.get(), lamp));
+    // Doubled red saturates the lit colour (clamped to 1 before the material's diffuse scales it).
+    EXPECT_GE(tinted[0], plain[0] * 3 / 2);
+    EXPECT_NEAR(tinted[1], plain[1], 3);
+    EXPECT_NEAR(tinted[2], plain[2] / 2, 3);
+
+    hero->ApplyTintToParts(1, Vector{0.5f, 0.5f, 0.5f});
+    for (const float alpha : {0.5f, 0.25f})
+    {
+        SCOPED_TRACE(alpha);
+        hero->SetModAlpha(alpha);
+        const std::array<int, 3> faded = leg(Draw(hero.get(), lamp));
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(faded[c], float(plain[c]) * alpha, 3.0f) << "channel " << c;
+    }
 }
 
 } // namespace

@@ -13,7 +13,8 @@
 // ambient + the lights, register 93's alpha), vColor1 = a rim term, vTex0/vTex2 = texture set 0,
 // vTex1 = set 1 (the light map), vTex3 = a view-space normal lookup (rim light and sphere maps). The
 // skinned twins first blend the position and normal by up to three bones (the fourth weight is not read), whose blend indices are the first
-// of the three registers holding each bone's 3 x 4 matrix.
+// of the three registers holding each bone's 3 x 4 matrix. The plain shaded programs (not the bumped or glaze
+// ones) scale their colour by the part's tint in register 94, as the fixed-function replacements do.
 #include "platform/d3d9/gl/glshaderregistry.h"
 
 #define VESK_CLIP_POSITION                                                                                     \
@@ -63,7 +64,7 @@
     "    gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));\n"                    \
     "    vec3 pos = ViewPos(p);\n    vec3 n = ViewDir(nIn);\n"                                               \
     "    vec3 light = vc[93].rgb + Lights(pos, n, " world ");\n"                                             \
-    "    vColor0 = vec4(clamp(" colour ", 0.0, 1.0), vc[93].a);\n"                                            \
+    "    vColor0 = vec4(clamp((" colour ") * vc[94].rgb, 0.0, 1.0), vc[93].a);\n"                             \
     "    float rim = 1.0 - abs(dot(n, length(pos) > 0.0 ? -normalize(pos) : vec3(0.0, 0.0, 1.0)));\n"          \
     "    vColor1 = vec4(vec3(rim * rim), 1.0);\n"                                                             \
     "    vTex0 = aTexCoord0;\n    vTex1 = aTexCoord1;\n    vTex2 = aTexCoord0;\n"                              \
