@@ -255,7 +255,19 @@ TEST_F(CreatureLooksPictureEndToEnd, TheWardensHeartbeatFadesItTowardTheGroundBe
     ASSERT_NO_FATAL_FAILURE(PlayFrames(6));
     Picture ground;
     ASSERT_NO_FATAL_FAILURE(ShootNext(ground));
-    const ScreenBox away = BoxOnScreen(*Body(warden), ground);
+    // A box around where it stands, not its world bounds: those still hold its cloth where it was last
+    // simulated, and a cloth that far from the camera is held at rest.
+    const Vector far = warden->GetPosition();
+    ScreenBox away;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector p = far + Vector{(corner & 1) ? 1.2f : -1.2f, (corner & 2) ? 1.2f : -1.2f, (corner & 4) ? 2.5f : 0.0f};
+        const Vector s = Camera()->WorldToScreen(p, true);
+        away.left = std::min(away.left, s.x * float(ground.width) - 12.0f);
+        away.right = std::max(away.right, s.x * float(ground.width) + 12.0f);
+        away.top = std::min(away.top, s.y * float(ground.height) - 12.0f);
+        away.bottom = std::max(away.bottom, s.y * float(ground.height) + 12.0f);
+    }
 
     warden->SetPosition(spot, 1);
     FaceTheCamera(warden);
