@@ -299,6 +299,12 @@ public:
     // Named effects: the scene object has none, so both take no action.
     void StartNamedEffect(const char* /*name*/, float /*value*/) {}
     void StopNamedEffect() {}
+    // The motion effect: while on, the moving gob pushes its scene's wind with that strength (radius and
+    // amount 0 take the defaults: 1.2 units and the distance moved since the last frame); off clears the
+    // three settings.
+    void SetMotionEffect(int32_t on, float strength, float radius, float amount);
+    // Every emitter of the part tree starts spawning afresh: its carried spawn time goes back to 0.
+    void ClearEmitterState();
     Vector m_vColourOffset;
     Vector m_vScaledColourOffset;
     float m_fColourOffsetScale = 0.0f;

@@ -640,3 +640,13 @@ void CCreatureAnimBase::RestoreAnimState(const CAnimStateRecord& record)
     if (m_pWeaponModel != nullptr && record.m_Weapon.m_bPresent)
         replay(m_WeaponChannels, record.m_Weapon);
 }
+
+// ---- CVisualEffectAnimBase ----------------------------------------------------------------------------------------
+
+int CVisualEffectAnimBase::LoadModel(const CResRef& modelName, uint8_t slot)
+{
+    if (CAnimBase::LoadModel(modelName, slot) == 0)
+        return 0;
+    m_pModel->ClearEmitterState();
+    return 1;
+}
