@@ -125,3 +125,37 @@ void Gob::ClearEmitterState()
 {
     ClearEmitters(m_pRootPart);
 }
+
+bool Gob::GetRootPosition(Vector* out) const
+{
+    if (m_pRootPart == nullptr)
+        return false;
+    if (out != nullptr)
+        *out = m_pRootPart->m_vPosition;
+    return true;
+}
+
+bool Gob::SetRootPosition(const Vector& position)
+{
+    if (m_pRootPart == nullptr)
+        return false;
+    m_pRootPart->m_vPosition = position;
+    return true;
+}
+
+bool Gob::GetRootOrientation(Quaternion* out) const
+{
+    if (m_pRootPart == nullptr)
+        return false;
+    if (out != nullptr)
+        *out = m_pRootPart->m_qOrientation;
+    return true;
+}
+
+bool Gob::SetRootOrientation(const Quaternion& orientation)
+{
+    if (m_pRootPart == nullptr)
+        return false;
+    m_pRootPart->m_qOrientation = orientation;
+    return true;
+}
