@@ -845,10 +845,14 @@ TEST_F(CreatureUpdateTest, AStyleSwitchHappensAtOnceOutOfAFightAndThroughTheQueu
     EXPECT_EQ(pCreature->m_nSwitchTag, 6);
     pCreature->SetStatus(49, 0, -1, 2.0f);
 
-    // In a fight status 28 asks for the pending style: queued once, carried out by the queue's next step.
-    pCreature->m_bInCombat = 1;
+    // In a fight status 28 asks for the pending style: queued once, carried out by the queue's next step. Out of
+    // a fight it asks nothing.
     pCreature->SetStatus(28, 1, -1, 2.0f);
     pCreature->m_nCombatState = 7;
+    pCreature->Update();
+    EXPECT_EQ(pCreature->m_nCurrentStyleId, 5u);
+    EXPECT_TRUE(pCreature->m_pAnimQueue->GetEntries().empty());
+    pCreature->m_bInCombat = 1;
     pCreature->Update();
     ASSERT_EQ(pCreature->m_pAnimQueue->GetEntries().size(), 1u);
     const CAnimQueueEntry& entry = pCreature->m_pAnimQueue->GetEntries().front();
