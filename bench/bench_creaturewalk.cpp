@@ -50,6 +50,8 @@ public:
             tag.Format("cr_walker_%d", i);
             object->SetResRef(CResRef("cr_warden"));
             object->SetTag(tag);
+            // Only objects in play are activated when the saved game comes back.
+            object->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
         }
         if (!campaign->SaveGame("INPROGRESS", 4))
             return;

@@ -57,6 +57,16 @@ CQorArrayList<CInterpolator*>* CApplicationInterface::GetRunningInterpolators()
     return &m_App.m_Interpolators;
 }
 
+uint32_t CApplicationInterface::GetFocusCreatureId() const
+{
+    return m_App.m_nFocusCreature;
+}
+
+void CApplicationInterface::DeactivateFocusMode(int32_t playSound)
+{
+    m_App.DeactivateFocusMode(playSound);
+}
+
 namespace
 {
 // An input-state request held for the game's code below the shell.

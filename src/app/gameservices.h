@@ -92,6 +92,8 @@ public:
     std::unique_ptr<CApplicationToken> RequestNoInputState() override;
     void UpdateScreenTint() override;
     CQorArrayList<CInterpolator*>* GetRunningInterpolators() override;
+    uint32_t GetFocusCreatureId() const override;
+    void DeactivateFocusMode(int32_t playSound) override;
 
 private:
     CAppBase& m_App;

@@ -18,6 +18,10 @@ struct CStyleRecord
     // Healing from chi: health base percent healed per second, and chi paid per point of health.
     float m_fHealSpeed = 0.0f;
     float m_fChiHealCost = 0.0f;
+    // Crust rows shown in combat: one while the body has its "ready" animation, one while the combat
+    // animation queue is idle; 0 for none.
+    int32_t m_nReadyCrustRow = 0;
+    int32_t m_nIdleCrustRow = 0;
 };
 
 class CStyleTable

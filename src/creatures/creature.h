@@ -22,6 +22,8 @@
 #include "objects/lootdrops.h"
 #include "objects/statuslist.h"
 #include "creatures/animationcontroller.h"
+#include "combat/cdfighter.h"
+#include "combat/styledescriptor.h"
 #include "creatures/combatanimqueue.h"
 #include "objects/animbase.h"
 #include "world/pathfinder.h"
@@ -881,6 +883,76 @@ public:
     bool PrepareHenchmanActivation();
     // The body model of the creature's appearance (column "Model" of the appearance table).
     CResRef GetBodyModelName() const;
+
+    // ---- The fight's share of the update (creatures/creature_update_combat.cpp)
+    // In combat: targeting, the stored entry's repeats, the combat decision, the combat counter, ground piles
+    // and the end of focus mode when the meter runs dry.
+    void UpdateCombatStep(float frameTime);
+    // A stored combat-queue entry played again while its repeat count lasts: 1 ends it (the queue is
+    // flushed), above 1 queues it again unless it is what plays and turns to the target.
+    void RepeatStoredAnimation();
+    int32_t m_nRepeatCount = 0;
+    CAnimQueueEntry m_RepeatEntry;
+    // The combat decision: a waiting scripted move starts (or its link is dropped), else the combat AI attacks
+    // the living current target, stops at a living locked one, resets without either, or goes back to ready.
+    void UpdateCombatDecision();
+    // The entry of the scripted-move queue this creature acts in; -1 for none.
+    int32_t m_nScriptedMoveIndex = -1;
+    // Set while a scripted fight moves the creature; the scripted move waits for it to clear.
+    int32_t m_nCombatFlags = 0;
+    // The combat AI's reactions: start an attack on the target, stop short of it, or let go of both.
+    void OnCombatAIAttack(CCreature* pTarget);
+    void OnCombatAIStop(CCreature* pTarget);
+    void OnCombatAIReset();
+    // Deferred reactions: 1 acts at the next hook, above 1 counts down while its condition holds.
+    int32_t m_nBlockHold = 0;
+    int32_t m_nHealHold = 0;
+    int32_t m_nActionHold = 0;
+    // The models are shown (1) unless the body is hidden or faded out, in which case only the player's side
+    // of a fight keeps them; set on body and head and returned. 1 while dead or dying.
+    int32_t UpdateModelsSwitch(CCreature* pOther, CCreature* pFallback);
+    int32_t m_nModelsSwitch = 1;
+    // The focus meter drains by its rate (the maximum over its packets) times the frame, a fifth of that
+    // when fast and a hundredth otherwise; it stays within 0 and the maximum.
+    void DecayFocus(float frameTime, int32_t fast);
+    // The player's body stirs the wind while it moves: strength 0.15 x its speed, off when it stands.
+    void UpdateMotionEffect(float frameTime);
+    // The block crust (141, or 190 for a large creature), created unless present.
+    void StartBlockCrust();
+    // Blocking ends: status 17 off with `clearStatus`, and the block crust ends when present.
+    void StopBlocking(int32_t clearStatus);
+    // While blocking in a fight: the block crust when the style storage knows the current style.
+    void ShowBlockCrustIfStyleKnown();
+    // The current style's two crust rows in a fight: one while the body has its "ready" animation, one while
+    // the combat animation queue is idle.
+    void UpdateStyleCrusts();
+    // Set when the style's ready crust may start.
+    int32_t m_bStyleCrustEnabled = 1;
+
+    // Every combat trigger the creature stands in (only those whose area is on, with `activeOnly`) hears
+    // script event 12 from it, so that it joins their fights again.
+    void SignalCombatTriggers(int32_t activeOnly);
+
+    // ---- Fighter collision shapes
+    // Made at activation for the appearance's skeleton kind; they point into the body model, so they go with
+    // it (deactivation, a new model, a new binding).
+    std::unique_ptr<CCdFighter> m_pFighterShapes;
+    bool HasFighterShapes() override { return m_pFighterShapes != nullptr; }
+
+    // ---- Styles known and the switch between them
+    // The known styles in learning order; disabled entries stay in the list.
+    std::vector<std::unique_ptr<CStyleDescriptor>> m_lstStyles;
+    // The third argument of the last accepted switch.
+    int32_t m_nSwitchTag = 0;
+    // The pending style id that status 28 asks to switch to in a fight.
+    int32_t m_nCombatState = -1;
+    // Asks for a switch to the style: out of combat at once (a temporary style is disabled instead), in
+    // combat queued as a kind-14 entry. 1 when accepted or ignored by status 29 or 49, 0 otherwise.
+    int32_t StartStyleSwitch(int32_t styleId, int32_t force, int32_t tag);
+    // The queue has carried out a switch: the style at the index becomes current, the old one previous.
+    void FinishStyleSwitch(int32_t index, int32_t styleId);
+    // Index of the first enabled entry with the id; -1 when none.
+    int32_t FindKnownStyle(int32_t styleId) const;
 
     static constexpr float kDefaultCombatProb[6] = {0.4f, 0.15f, 0.15f, 0.2f, 0.05f, 0.05f};
 

@@ -18,6 +18,8 @@
 
 void CCreature::SetAnimBase(std::unique_ptr<CCreatureAnimBase> pAnimBase)
 {
+    // The fighter shapes point into the old body model.
+    m_pFighterShapes.reset();
     m_pAnimBase = std::move(pAnimBase);
     // Saved part colours belong to the models that went with the old binding.
     m_HeadModelPartIllumination = CPartColours();

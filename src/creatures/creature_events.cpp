@@ -147,6 +147,8 @@ void CCreature::HandleModelChange(const CResRef& model)
         if (pTrigger != nullptr && pTrigger->GetCombatArea() != nullptr)
             pTrigger->GetCombatArea()->RemoveParticipant(GetObjectId());
     }
+    // The old body's collision shapes went with it (SetAnimBase let them go); the new body gets none here.
+    m_pFighterShapes.reset();
 }
 
 bool CCreature::ScheduleCorpseFade(bool atDeath)

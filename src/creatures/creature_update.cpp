@@ -11,6 +11,7 @@
 #include "objects/gameobjectservices.h"
 #include "screens/panelfloatingcombat.h"
 #include "creatures/animationsystem.h"
+#include "creatures/creatureappearance.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "objects/icampaign.h"
@@ -29,6 +30,11 @@ constexpr float kHeadTrackCameraSq = 100.0f;
 // A facing target is followed by the head from any distance.
 constexpr float kFacingTargetLookRange = 1000.0f;
 constexpr int kStatusTurning = 44;
+constexpr int kStatusBlocking = 17;
+// Blocking without the block crust.
+constexpr int kStatusBlockCrustHeld = 89;
+// A style switch waits for the fight to take it (the style id is in m_nCombatState).
+constexpr int kStatusPendingStyle = 28;
 constexpr int kStatusSteering = 93;
 // The player's camera behaviour that steers the player itself.
 constexpr int32_t kRoomCameraBehavior = 0x1073;
@@ -92,20 +98,26 @@ void CCreature::Update()
 
     if (m_bInCombat != 0)
     {
-        if (m_nCombatCounter > 0)
-            --m_nCombatCounter;
-        UpdateGroundPiles();
+        UpdateCombatStep(dt);
+        if (!IsActive() || m_pAnimBase == nullptr)
+            return;
     }
     // The player under the room camera stands where the camera's own steering puts it.
     const CPlayerCreature* pAsPlayer = AsPlayerCreature();
     if (pAsPlayer == nullptr || pAsPlayer->m_pCameraHolder == nullptr ||
         pAsPlayer->m_pCameraHolder->GetCurrentType() != kRoomCameraBehavior)
         ApplyModelMotion();
+    if (pAsPlayer != nullptr)
+        UpdateMotionEffect(dt);
     UpdateHeadTrackingNearCamera();
     UpdateTurning();
 
     UpdateChiPowerUp();
+    if (m_bInCombat != 0 && HasStatus(kStatusBlocking) && !HasStatus(kStatusBlockCrustHeld))
+        ShowBlockCrustIfStyleKnown();
     UpdateChiCrust();
+    if (m_bInCombat != 0)
+        UpdateStyleCrusts();
 
     // Running: a run resets the timer and feeds the accumulator (a sprint four times over).
     m_fRunTimer += dt;
@@ -126,15 +138,20 @@ void CCreature::Update()
         }
     }
 
+    if (m_pAnimQueue != nullptr && IsActive())
+        m_pAnimQueue->Step(*this);
     UpdateHealing();
 
     // The first update after the creature was placed takes up the triggers it stands in.
     if (m_bTriggerUpdatePending != 0 && GetRoomIndex() >= 0 && !IsDead())
     {
         UpdateTriggersForMove(GetPosition(), true);
+        SignalCombatTriggers(0);
         m_bTriggerUpdatePending = 0;
     }
     m_vLastPosition = GetPosition();
+    if (m_bInCombat != 0 && HasStatus(kStatusPendingStyle))
+        StartStyleSwitch(m_nCombatState, 0, 1);
     m_TimedStatuses.RemoveExpired();
     // A fighter that is turning keeps turning toward its target.
     if (m_bInCombat != 0 && HasStatus(kStatusTurning))
@@ -357,6 +374,12 @@ void CCreature::Activate()
     m_pAnimBase->SetScene(g_pScene);
     if (m_pAnimQueue == nullptr)
         m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    if (m_pFighterShapes == nullptr)
+    {
+        // Without an appearance there is no skeleton kind: the shapes stay empty.
+        const int32_t skeleton = hasAppearance ? GetAppearance().m_nSkeleton : CCreatureAppearance::kSkeletonOther;
+        m_pFighterShapes = std::make_unique<CCdFighter>(m_pAnimBase.get(), skeleton);
+    }
 
     // Placement on a safe standing point; the player's own activation places the player.
     if (!IsPlayer())

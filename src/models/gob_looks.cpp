@@ -98,3 +98,64 @@ bool Gob::SetOverrideTexture(const char* name)
     m_pTextureOverride = texture;
     return true;
 }
+
+void Gob::SetMotionEffect(int32_t on, float strength, float radius, float amount)
+{
+    SetBit(kGobFlag2000000, on != 0);
+    m_fWindPushStrength = strength;
+    m_fWindPushRadius = radius;
+    m_fWindPushAmount = amount;
+}
+
+namespace
+{
+void ClearEmitters(Part* part)
+{
+    if (part == nullptr)
+        return;
+    if (EmitterPart* emitter = part->AsEmitterPart())
+        emitter->m_fSpawnAccumulator = 0.0f;
+    Part* const* children = part->GetChildren();
+    for (int32_t i = 0; i < part->GetChildCount(); ++i)
+        ClearEmitters(children[i]);
+}
+} // namespace
+
+void Gob::ClearEmitterState()
+{
+    ClearEmitters(m_pRootPart);
+}
+
+bool Gob::GetRootPosition(Vector* out) const
+{
+    if (m_pRootPart == nullptr)
+        return false;
+    if (out != nullptr)
+        *out = m_pRootPart->m_vPosition;
+    return true;
+}
+
+bool Gob::SetRootPosition(const Vector& position)
+{
+    if (m_pRootPart == nullptr)
+        return false;
+    m_pRootPart->m_vPosition = position;
+    return true;
+}
+
+bool Gob::GetRootOrientation(Quaternion* out) const
+{
+    if (m_pRootPart == nullptr)
+        return false;
+    if (out != nullptr)
+        *out = m_pRootPart->m_qOrientation;
+    return true;
+}
+
+bool Gob::SetRootOrientation(const Quaternion& orientation)
+{
+    if (m_pRootPart == nullptr)
+        return false;
+    m_pRootPart->m_qOrientation = orientation;
+    return true;
+}

@@ -101,6 +101,8 @@ public:
     void KillParticle(int32_t index);
 
     float m_fAge = 0.0f;
+    // Spawn time carried from one frame to the next (seconds).
+    float m_fSpawnAccumulator = 0.0f;
     int32_t m_nUpdateCount = 0;
     int32_t m_nRenderCount = 0;
     // The emitter's particles (owned until they are handed back to the pool).

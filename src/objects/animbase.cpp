@@ -607,6 +607,31 @@ void CCreatureAnimBase::UpdateChannels(float seconds)
     m_WeaponChannels.Update(seconds);
 }
 
+namespace
+{
+// The root transform of a model beside its channel list, each left out at its default.
+void WriteRootTransform(CResGFF* pGFF, CResStruct* pState, const Gob* pModel, const char* pos, const char* orient)
+{
+    Vector position;
+    Quaternion orientation;
+    if (pModel == nullptr)
+        return;
+    if (pModel->GetRootPosition(&position) && !(position.x == 0.0f && position.y == 0.0f && position.z == 0.0f))
+        pGFF->WriteFieldVector(pState, position, pos);
+    if (pModel->GetRootOrientation(&orientation) &&
+        !(orientation.w == 1.0f && orientation.x == 0.0f && orientation.y == 0.0f && orientation.z == 0.0f))
+        pGFF->WriteFieldOrientation(pState, orientation, orient);
+}
+
+void RestoreRootTransform(Gob* pModel, const CAnimSlotState& slot)
+{
+    if (pModel == nullptr)
+        return;
+    pModel->SetRootPosition(slot.m_vRootPosition);
+    pModel->SetRootOrientation(slot.m_qRootOrientation);
+}
+} // namespace
+
 int CCreatureAnimBase::SaveAnimState(CResGFF* pGFF, CResStruct* pStruct)
 {
     CResStruct state;
@@ -616,14 +641,19 @@ int CCreatureAnimBase::SaveAnimState(CResGFF* pGFF, CResStruct* pStruct)
     {
         if (WriteChannels(pGFF, &state, "Head", m_HeadChannels) == 0)
             return 0;
+        WriteRootTransform(pGFF, &state, m_pHeadModel, "HeadPos", "HeadOrient");
     }
     if (m_pWeaponModel != nullptr && m_WeaponChannels.GetCount() > 0)
     {
         if (WriteChannels(pGFF, &state, "Weapon", m_WeaponChannels) == 0)
             return 0;
+        WriteRootTransform(pGFF, &state, m_pWeaponModel, "WeaponPos", "WeaponOrient");
     }
     if (HasBody() && m_BodyChannels.GetCount() > 0)
-        WriteChannels(pGFF, &state, "Base", m_BodyChannels);
+    {
+        if (WriteChannels(pGFF, &state, "Base", m_BodyChannels) != 0)
+            WriteRootTransform(pGFF, &state, m_pModel, "BasePos", "BaseOrient");
+    }
     return 1;
 }
 
@@ -633,10 +663,30 @@ void CCreatureAnimBase::RestoreAnimState(const CAnimStateRecord& record)
         for (const CAnimChannel& channel : slot.m_aChannels)
             channels.Play(channel.m_sName.CStr(), channel.m_fSpeed, channel.m_nFlags, channel.m_fTime, -1.0f);
     };
+    // Body, head and weapon in turn: each model's root transform, then its channels.
     if (HasBody() && record.m_Body.m_bPresent)
+    {
+        RestoreRootTransform(m_pModel, record.m_Body);
         replay(m_BodyChannels, record.m_Body);
+    }
     if (HasHead() && record.m_Head.m_bPresent)
+    {
+        RestoreRootTransform(m_pHeadModel, record.m_Head);
         replay(m_HeadChannels, record.m_Head);
+    }
     if (m_pWeaponModel != nullptr && record.m_Weapon.m_bPresent)
+    {
+        RestoreRootTransform(m_pWeaponModel, record.m_Weapon);
         replay(m_WeaponChannels, record.m_Weapon);
+    }
+}
+
+// ---- CVisualEffectAnimBase ----------------------------------------------------------------------------------------
+
+int CVisualEffectAnimBase::LoadModel(const CResRef& modelName, uint8_t slot)
+{
+    if (CAnimBase::LoadModel(modelName, slot) == 0)
+        return 0;
+    m_pModel->ClearEmitterState();
+    return 1;
 }

@@ -267,4 +267,6 @@ class CVisualEffectAnimBase : public CAnimBase
 {
 public:
     CVisualEffectAnimBase() { m_nType = 2; }
+    // The base load; a loaded effect model's emitters start spawning afresh.
+    int LoadModel(const CResRef& modelName, uint8_t slot) override;
 };

@@ -56,4 +56,8 @@ public:
     virtual void UpdateScreenTint() {}
     // The application's running interpolators, stepped once a frame; null without an application.
     virtual CQorArrayList<CInterpolator*>* GetRunningInterpolators() { return nullptr; }
+    // The creature in focus mode; 0xFFFFFFFF (the invalid object id) while none is.
+    virtual uint32_t GetFocusCreatureId() const { return 0xFFFFFFFFu; }
+    // Ends focus mode (with the leaving sound when `playSound` is set); nothing while none runs.
+    virtual void DeactivateFocusMode(int32_t /*playSound*/) {}
 };

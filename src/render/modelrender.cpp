@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "base/d3dlog.h"
+#include "base/qordebug.h"
 #include "base/vectormath.h"
 #include "models/devicecaps.h"
 #include "models/gob.h"
@@ -311,6 +312,11 @@ float Gob::GetTotalAlpha() const
 
 void Gob::SetModAlpha(float alpha)
 {
+    if (alpha < 0.0f || alpha > 1.0f)
+    {
+        QOR_WARNING_F("Gameside is setting modalpha to invalid value %f.", double(alpha));
+        alpha = std::clamp(alpha, 0.0f, 1.0f);
+    }
     if (alpha == m_fModAlpha)
         return;
     m_fModAlpha = alpha;

@@ -10,6 +10,9 @@
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
+#include "models/gob.h"
+#include "objects/animbase.h"
+#include "scene/scene.h"
 #include "objects/gameobject_ai.h"
 #include "objects/iapplication.h"
 #include "support/newgamefixture.h"
@@ -198,6 +201,27 @@ TEST_F(PlayerEndToEnd, WalksWithTheLeftStickAndTurnsWithTheRightStickOfAPadPlugg
         });
     EXPECT_LT(turned, -5.0f) << "the right stick to the right turns the player to the right";
     m_loop.reset();
+}
+
+// The walking player's body stirs the scene's wind at 0.15 of its speed; standing still stops it.
+TEST_F(PlayerEndToEnd, WalkingStirsTheWindAroundThePlayersBodyAndStandingStillStopsIt)
+{
+    StartNewGame();
+    CPlayerCreature* player = Player();
+    Gob* body = player->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(body, nullptr);
+    EXPECT_FALSE(body->TestFlags(kGobFlag2000000)) << "standing";
+    const float speed = CMoveDataCreature(player).m_fMaxSpeed;
+    PushKey(SDL_SCANCODE_W, true);
+    Frames(*m_loop, 10);
+    EXPECT_TRUE(body->TestFlags(kGobFlag2000000));
+    EXPECT_NEAR(body->m_fWindPushStrength, 0.15f * speed, 0.02f * speed);
+    auto* scene = dynamic_cast<Scene*>(body->GetScene());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_GT(scene->GetWindField().GetPushes().count, 0) << "the wind field took the body's pushes";
+    PushKey(SDL_SCANCODE_W, false);
+    Frames(*m_loop, 3);
+    EXPECT_FALSE(body->TestFlags(kGobFlag2000000));
 }
 
 } // namespace

@@ -260,4 +260,53 @@ TEST_F(AnimBaseTest, TexturesReachOnlyTheSlotsTheBindingHasAndNamedEffectsNeedTh
     EXPECT_EQ(binding.StopNamedEffect(), 1);
 }
 
+TEST_F(AnimBaseTest, TheRootTransformsOfBodyAndHeadTravelWithTheirChannelsThroughASave)
+{
+    auto pSavedBase = std::make_unique<CCreatureAnimBase>();
+    ASSERT_EQ(pSavedBase->LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
+    ASSERT_EQ(pSavedBase->LoadModel(CResRef("bhead"), CANIMBASE_CREATURE_HEAD), 1);
+    pSavedBase->UseCatalogueBody({{"walk", 2.0f}});
+    pSavedBase->UseCatalogueHead({{"talk", 2.0f}});
+    ASSERT_NE(pSavedBase->GetChannels(CANIMBASE_CREATURE_BODY)->Play("walk", 1.0f, 0, 0.5f, -1.0f), 0);
+    ASSERT_NE(pSavedBase->GetChannels(CANIMBASE_CREATURE_HEAD)->Play("talk", 1.0f, 0, 0.25f, -1.0f), 0);
+    Quaternion turned;
+    turned.w = 0.0f;
+    turned.z = 1.0f;
+    ASSERT_TRUE(pSavedBase->GetModel(CANIMBASE_CREATURE_BODY)->SetRootPosition(Vector{1, 2, 3}));
+    ASSERT_TRUE(pSavedBase->GetModel(CANIMBASE_CREATURE_HEAD)->SetRootOrientation(turned));
+    CCreature* pSaved = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pSaved->SetAnimBase(std::move(pSavedBase));
+    const vesktest::Bytes image = vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
+        CResStruct element = top;
+        EXPECT_EQ(pSaved->Save(&gff, &element), 1);
+    });
+
+    CCreature* pLoaded = Object<CCreature>(kObjectTypeCreature, 1, true);
+    ASSERT_EQ(creaturetest::LoadImage(pLoaded, image), 1);
+    const CAnimStateRecord* pRecord = pLoaded->GetAnimationState();
+    ASSERT_NE(pRecord, nullptr);
+    EXPECT_FLOAT_EQ(pRecord->m_Body.m_vRootPosition.y, 2.0f);
+    EXPECT_FLOAT_EQ(pRecord->m_Head.m_qRootOrientation.z, 1.0f);
+    EXPECT_FLOAT_EQ(pRecord->m_Head.m_vRootPosition.x, 0.0f) << "left out at (0, 0, 0)";
+
+    CCreatureAnimBase fresh;
+    ASSERT_EQ(fresh.LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
+    ASSERT_EQ(fresh.LoadModel(CResRef("bhead"), CANIMBASE_CREATURE_HEAD), 1);
+    fresh.GetModel(CANIMBASE_CREATURE_HEAD)->SetRootPosition(Vector{9, 9, 9});
+    fresh.RestoreAnimState(*pRecord);
+    Vector position;
+    Quaternion orientation;
+    ASSERT_TRUE(fresh.GetModel(CANIMBASE_CREATURE_BODY)->GetRootPosition(&position));
+    EXPECT_FLOAT_EQ(position.z, 3.0f);
+    ASSERT_TRUE(fresh.GetModel(CANIMBASE_CREATURE_HEAD)->GetRootOrientation(&orientation));
+    EXPECT_FLOAT_EQ(orientation.z, 1.0f);
+    ASSERT_TRUE(fresh.GetModel(CANIMBASE_CREATURE_HEAD)->GetRootPosition(&position));
+    EXPECT_FLOAT_EQ(position.x, 0.0f) << "the saved (default) position replaces what was there";
+
+    // A scene object without a model has no root part.
+    Gob bare("bare");
+    EXPECT_FALSE(bare.GetRootPosition(&position));
+    EXPECT_FALSE(bare.SetRootOrientation(turned));
+}
+
 } // namespace

@@ -7,19 +7,28 @@
 
 #include "riganimbase.h"
 
+#include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/styletable.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
+#include "objects/aimaster.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/worldtimer.h"
 #include "scene/camera.h"
 #include "scene/lookat.h"
+#include "script/scriptevent.h"
 #include "world/room.h"
+#include "world/trigger.h"
+#include "world/triggercombatarea.h"
 #include "writers/walkmeshwriter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -380,6 +389,574 @@ TEST_F(CreatureUpdateTest, ADelayedFaceShowsOnTheFirstUpdateAfterItsTime)
     pCreature->m_nEmotionExpiry = 1;
     pCreature->Update();
     EXPECT_EQ(pCreature->m_nEmotionExpiry, 0u);
+}
+
+
+// The combat code as the update reaches it, recording what it is asked.
+class RecordingCombat : public ICombatServices
+{
+public:
+    RecordingCombat() { SetCombatServices(this); }
+    ~RecordingCombat() override { SetCombatServices(nullptr); }
+
+    void UpdateTargeting(CCreature& creature) override
+    {
+        calls.push_back("targeting");
+        ICombatServices::UpdateTargeting(creature);
+    }
+    uint32_t GetLockedTargetId(const CCreature&) override { return locked; }
+    void SetCombatAITarget(CCreature&, CCreature* pTarget, int32_t attacking) override
+    {
+        aiTarget = pTarget != nullptr ? pTarget->GetObjectId() : kInvalidObjectId;
+        aiAttacking = attacking;
+    }
+    void StartAttack(CCreature&) override { calls.push_back("attack"); }
+    void StopAttack(CCreature&) override { calls.push_back("stop"); }
+    void StopBlocking(CCreature& creature) override
+    {
+        calls.push_back("unblock");
+        ICombatServices::StopBlocking(creature);
+    }
+    bool HasPendingAction(const CCreature&) override { return pendingAction; }
+    bool IsActing(CCreature&, int32_t) override { return acting; }
+    void ResetCombatAI(CCreature&) override { calls.push_back("reset"); }
+    bool FindScriptedMove(int32_t, bool* pending) override
+    {
+        *pending = movePending;
+        return moveExists;
+    }
+    void StartScriptedMove(int32_t) override { calls.push_back("start move"); }
+    void RemoveScriptedMove(int32_t) override { calls.push_back("remove move"); }
+
+    bool Called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+
+    std::vector<std::string> calls;
+    uint32_t locked = kInvalidObjectId;
+    uint32_t aiTarget = kInvalidObjectId;
+    int32_t aiAttacking = -1;
+    bool pendingAction = false;
+    bool acting = false;
+    bool moveExists = false;
+    bool movePending = false;
+};
+
+// An application whose focus creature the test sets; it records focus mode's end.
+class FocusApplication : public IApplication
+{
+public:
+    FocusApplication() : m_pPrevious(GameObjectServices::Hub().m_pApplication)
+    {
+        GameObjectServices::Hub().m_pApplication = this;
+    }
+    ~FocusApplication() override { GameObjectServices::Hub().m_pApplication = m_pPrevious; }
+    int32_t GetBuildNumber() const override { return 0; }
+    int32_t GetInputState() const override { return 0; }
+    void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+    uint32_t GetFocusCreatureId() const override { return focusId; }
+    void DeactivateFocusMode(int32_t playSound) override { ended.push_back(playSound); }
+
+    IApplication* m_pPrevious;
+    uint32_t focusId = kInvalidObjectId;
+    std::vector<int32_t> ended;
+};
+
+TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALockedOneResetsWithoutAndRestsOverTheFallen)
+{
+    RecordingCombat combat;
+    CCreature* pFighter = ActiveCreature(0);
+    CCreature* pFoe = ActiveCreature(1);
+    CCreature* pLocked = ActiveCreature(2);
+    pFighter->GetAppearance();
+    pFighter->m_bInCombat = 1;
+    struct Case
+    {
+        const char* what;
+        bool target;
+        bool targetDown;
+        int32_t locked; // 0 none, 1 living, 2 fallen
+        const char* call;
+        int32_t readies;
+    };
+    const Case cases[] = {
+        {"a living target is attacked", true, false, 1, "attack", 0},
+        {"a fallen target: back to ready", true, true, 1, nullptr, 1},
+        {"no target, a living lock: the attack stops short", false, false, 1, "stop", 0},
+        {"no target, a fallen lock: back to ready", false, false, 2, nullptr, 1},
+        {"neither: the combat AI resets", false, false, 0, "reset", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        combat.calls.clear();
+        pFighter->m_nTargetId = c.target ? pFoe->GetObjectId() : kInvalidObjectId;
+        pFoe->SetStatus(CCreature::kStatusDying, c.targetDown ? 1 : 0, -1, 2.0f);
+        pLocked->SetStatus(CCreature::kStatusDead, c.locked == 2 ? 1 : 0, -1, 2.0f);
+        combat.locked = c.locked != 0 ? pLocked->GetObjectId() : kInvalidObjectId;
+        const int32_t readies = pFighter->m_pAnimQueue->GetReadyCount();
+        pFighter->Update();
+        ASSERT_FALSE(combat.calls.empty());
+        EXPECT_EQ(combat.calls.front(), "targeting");
+        for (const char* call : {"attack", "stop", "reset"})
+            EXPECT_EQ(combat.Called(call), c.call != nullptr && std::string(c.call) == call) << call;
+        EXPECT_EQ(pFighter->m_pAnimQueue->GetReadyCount() - readies, c.readies);
+    }
+    EXPECT_EQ(combat.aiTarget, kInvalidObjectId) << "the reset lets go of the target";
+
+    // Out of sight the fighter only goes on when its fight is the player's.
+    pFighter->m_nTargetId = pFoe->GetObjectId();
+    pFoe->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+    CCreature* pHidden = Object<CCreature>(kObjectTypeCreature, 3, true);
+    pHidden->SetAnimBase(std::make_unique<RigAnimBase>());
+    pHidden->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY)->ClearShown();
+    EXPECT_EQ(pHidden->UpdateModelsSwitch(pFoe, nullptr), 0);
+    EXPECT_EQ(pHidden->UpdateModelsSwitch(nullptr, Player()), 1) << "the fallback is the player";
+    EXPECT_EQ(pFighter->UpdateModelsSwitch(pFoe, nullptr), 1) << "a fighter without a body model in sight";
+
+    // No decision for the player, for a suspended fighter (whose current entry goes back to ready), or outside
+    // a fight (no targeting either).
+    combat.calls.clear();
+    Player()->m_bInCombat = 1;
+    Player()->GetAppearance();
+    Player()->SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    Player()->GetAnimBase()->UseCatalogueBody({{"a0", 2.0f}});
+    Player()->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    Player()->UpdateCombatDecision();
+    EXPECT_TRUE(combat.calls.empty());
+    pFighter->m_bCombatAISuspended = 1;
+    pFighter->m_pAnimQueue->QueueMetaAnimation(12, 0);
+    pFighter->m_pAnimQueue->Step(*pFighter);
+    const int32_t readies = pFighter->m_pAnimQueue->GetReadyCount();
+    pFighter->UpdateCombatDecision();
+    EXPECT_FALSE(combat.Called("attack"));
+    EXPECT_EQ(pFighter->m_pAnimQueue->GetReadyCount(), readies + 1);
+    pFighter->m_bCombatAISuspended = 0;
+    pFighter->m_bInCombat = 0;
+    pFighter->Update();
+    EXPECT_FALSE(combat.Called("targeting"));
+}
+
+TEST_F(CreatureUpdateTest, AScriptedMoveStartsOnlyWhenTheFighterIsFreeAndAMissingOneIsLetGo)
+{
+    RecordingCombat combat;
+    CCreature* pActor = ActiveCreature(0);
+    pActor->GetAppearance();
+    struct Case
+    {
+        const char* what;
+        bool exists;
+        bool pending;
+        bool queueBusy;
+        const char* call;
+        int32_t indexAfter;
+    };
+    const Case cases[] = {
+        {"pending with an idle queue", true, true, false, "start move", 4},
+        {"pending while the queue is busy", true, true, true, nullptr, 4},
+        {"no longer pending, the queue busy", true, false, true, nullptr, 4},
+        {"missing, the queue idle", false, false, false, "remove move", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        combat.calls.clear();
+        combat.moveExists = c.exists;
+        combat.movePending = c.pending;
+        pActor->m_nScriptedMoveIndex = 4;
+        pActor->m_pAnimQueue->Flush();
+        if (c.queueBusy)
+            pActor->m_pAnimQueue->QueueMetaAnimation(12, 0);
+        pActor->UpdateCombatDecision();
+        EXPECT_EQ(combat.Called("start move"), c.call != nullptr && std::string(c.call) == "start move");
+        EXPECT_EQ(combat.Called("remove move"), c.call != nullptr && std::string(c.call) == "remove move");
+        EXPECT_EQ(pActor->m_nScriptedMoveIndex, c.indexAfter);
+        EXPECT_FALSE(combat.Called("reset")) << "nothing more happens in that frame";
+    }
+}
+
+TEST_F(CreatureUpdateTest, TheCombatAIHooksActOnHeldReactionsAtOneAndCountThemDownAboveOne)
+{
+    RecordingCombat combat;
+    CCreature* pFighter = ActiveCreature(0);
+    CCreature* pFoe = ActiveCreature(1);
+    pFighter->SetPosition(Vector{0, 0, 0}, 0);
+    pFoe->SetPosition(Vector{-4, 0, 0}, 0);
+    struct Case
+    {
+        const char* what;
+        int32_t blockHold, healHold, actionHold;
+        bool pendingAction;
+        bool unblocked, healing, flushed;
+        int32_t blockAfter, healAfter, actionAfter;
+    };
+    const Case cases[] = {
+        {"nothing held: blocking, healing and the acting state end", 0, 0, 0, false, true, false, true, 0, 0, 0},
+        {"a pending action keeps the queue", 0, 0, 0, true, true, false, false, 0, 0, 0},
+        {"held for later: counted down", 3, 2, 2, false, false, true, false, 2, 1, 1},
+        {"held at one: acts now", 1, 1, 1, false, true, false, true, 1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        combat.calls.clear();
+        combat.pendingAction = c.pendingAction;
+        pFighter->SetStatus(17, 1, -1, 2.0f);
+        pFighter->SetStatus(5, 1, -1, 2.0f);
+        pFighter->m_nCombatAIState = 5;
+        pFighter->m_nBlockHold = c.blockHold;
+        pFighter->m_nHealHold = c.healHold;
+        pFighter->m_nActionHold = c.actionHold;
+        pFighter->m_pAnimQueue->Flush();
+        pFighter->m_pAnimQueue->QueueMetaAnimation(12, 0);
+        pFighter->OnCombatAIAttack(pFoe);
+        EXPECT_EQ(combat.aiTarget, pFoe->GetObjectId());
+        EXPECT_EQ(combat.aiAttacking, 1);
+        EXPECT_EQ(combat.Called("unblock"), c.unblocked);
+        EXPECT_EQ(pFighter->HasStatus(17), !c.unblocked);
+        EXPECT_EQ(pFighter->HasStatus(5), c.healing);
+        EXPECT_EQ(pFighter->m_pAnimQueue->IsBusy(), !c.flushed);
+        EXPECT_EQ(pFighter->m_nBlockHold, c.blockAfter);
+        EXPECT_EQ(pFighter->m_nHealHold, c.healAfter);
+        EXPECT_EQ(pFighter->m_nActionHold, c.actionAfter);
+    }
+    // The stop flushes whatever is pending and leaves healing alone.
+    combat.pendingAction = true;
+    pFighter->SetStatus(5, 1, -1, 2.0f);
+    pFighter->m_nActionHold = 0;
+    pFighter->m_nHealHold = 0;
+    pFighter->m_pAnimQueue->QueueMetaAnimation(12, 0);
+    pFighter->OnCombatAIStop(pFoe);
+    EXPECT_EQ(combat.aiAttacking, 0);
+    EXPECT_TRUE(combat.Called("stop"));
+    EXPECT_FALSE(pFighter->m_pAnimQueue->IsBusy());
+    EXPECT_TRUE(pFighter->HasStatus(5));
+    // Hooks without a creature do nothing.
+    combat.calls.clear();
+    pFighter->OnCombatAIAttack(nullptr);
+    pFighter->OnCombatAIStop(nullptr);
+    EXPECT_TRUE(combat.calls.empty());
+
+    // The reset turns a creature of status 53 to the player and back to ready, unless it is still acting.
+    pFighter->m_vTargetFacing = Vector{0, 1, 0};
+    Player()->SetPosition(Vector{3, 0, 0}, 0);
+    pFighter->SetStatus(53, 1, -1, 2.0f);
+    combat.acting = true;
+    const int32_t readies = pFighter->m_pAnimQueue->GetReadyCount();
+    pFighter->OnCombatAIReset();
+    EXPECT_EQ(pFighter->m_pAnimQueue->GetReadyCount(), readies);
+    combat.acting = false;
+    pFighter->OnCombatAIReset();
+    EXPECT_EQ(pFighter->m_pAnimQueue->GetReadyCount(), readies + 1);
+    EXPECT_NEAR(pFighter->m_vTargetFacing.x, 1.0f, 1e-4f) << "turned to the player";
+}
+
+TEST_F(CreatureUpdateTest, AStoredEntryIsQueuedAgainUntilItsRepeatsRunOutAndHoldsTheDecisionMeanwhile)
+{
+    RecordingCombat combat;
+    CCreature* pFighter = ActiveCreature(0);
+    pFighter->GetAppearance();
+    pFighter->m_bInCombat = 1;
+    pFighter->m_RepeatEntry.m_nMeta = 12;
+    pFighter->m_RepeatEntry.m_nAnimation = 77;
+    pFighter->m_nRepeatCount = 3;
+    pFighter->Update();
+    EXPECT_EQ(pFighter->m_nRepeatCount, 2);
+    EXPECT_EQ(pFighter->m_pAnimQueue->GetCurrentAnimation(), 77) << "the queue's step took it";
+    pFighter->Update();
+    EXPECT_EQ(pFighter->m_nRepeatCount, 1);
+    EXPECT_TRUE(pFighter->m_pAnimQueue->GetEntries().empty()) << "what plays is not queued again";
+    pFighter->m_pAnimQueue->QueueMetaAnimation(13, 0);
+    EXPECT_FALSE(combat.Called("reset")) << "no decision while repeats last";
+    pFighter->Update();
+    EXPECT_EQ(pFighter->m_nRepeatCount, 0);
+    EXPECT_FALSE(pFighter->m_pAnimQueue->IsBusy()) << "the last repeat flushes the queue";
+}
+
+TEST_F(CreatureUpdateTest, TheFocusCreatureDrainsItsMeterInAFightAndEndsFocusModeWhenItIsEmpty)
+{
+    RecordingCombat combat;
+    FocusApplication app;
+    CCreature* pFighter = ActiveCreature(0);
+    pFighter->m_bInCombat = 1;
+    pFighter->SetFocusBase(100);
+    pFighter->SetFocusPackets(4);
+
+    // No focus creature: the combat code's focus words go back to 0.
+    g_anFocusModeWords[0] = 3;
+    g_anFocusModeWords[1] = 4;
+    pFighter->m_fFocusPoints = 10.0f;
+    pFighter->Update();
+    EXPECT_EQ(g_anFocusModeWords[0], 0);
+    EXPECT_EQ(g_anFocusModeWords[1], 0);
+    EXPECT_FLOAT_EQ(pFighter->m_fFocusPoints, 10.0f);
+
+    // Another creature's focus mode leaves this one's meter alone; its own drains fast (100 / 4 x 0.2 a second).
+    app.focusId = Player()->GetObjectId();
+    pFighter->Update();
+    EXPECT_FLOAT_EQ(pFighter->m_fFocusPoints, 10.0f);
+    app.focusId = pFighter->GetObjectId();
+    pFighter->Update();
+    EXPECT_NEAR(pFighter->m_fFocusPoints, 9.5f, 1e-5f);
+    EXPECT_TRUE(app.ended.empty());
+    pFighter->m_fFocusPoints = 0.0f;
+    pFighter->Update();
+    EXPECT_EQ(app.ended, std::vector<int32_t>{1});
+
+    // The slow decay is a twentieth of the fast one; the meter stays within 0 and its maximum.
+    pFighter->m_fFocusPoints = 10.0f;
+    pFighter->DecayFocus(1.0f, 0);
+    EXPECT_NEAR(pFighter->m_fFocusPoints, 9.75f, 1e-5f);
+    pFighter->m_fFocusPoints = 1.0f;
+    pFighter->DecayFocus(10.0f, 1);
+    EXPECT_FLOAT_EQ(pFighter->m_fFocusPoints, 0.0f);
+    pFighter->m_fFocusPoints = 150.0f;
+    pFighter->SetFocusPackets(0);
+    pFighter->DecayFocus(1.0f, 1);
+    EXPECT_FLOAT_EQ(pFighter->m_fFocusPoints, 100.0f);
+}
+
+TEST_F(CreatureUpdateTest, ThePlayersBodyPushesTheWindWhileItMovesAndOthersDoNot)
+{
+    CPlayerCreature* pPlayer = Player();
+    pPlayer->SetAnimBase(std::make_unique<RigAnimBase>());
+    pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    Gob* pBody = pPlayer->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    pPlayer->SetPosition(Vector{0, 0, 0}, 0);
+    pPlayer->Update();
+    EXPECT_FALSE(pBody->TestFlags(kGobFlag2000000)) << "standing still";
+    pPlayer->SetPosition(Vector{0.5f, 0, 0}, 0);
+    pPlayer->Update();
+    EXPECT_TRUE(pBody->TestFlags(kGobFlag2000000));
+    EXPECT_NEAR(pBody->m_fWindPushStrength, 0.75f, 1e-4f) << "0.15 x 5 units a second";
+    EXPECT_EQ(pBody->m_fWindPushRadius, 0.0f);
+    EXPECT_EQ(pBody->m_fWindPushAmount, 0.0f);
+    pPlayer->Update();
+    EXPECT_FALSE(pBody->TestFlags(kGobFlag2000000));
+    EXPECT_EQ(pBody->m_fWindPushStrength, 0.0f);
+
+    CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pOther->SetAnimBase(std::make_unique<RigAnimBase>());
+    pOther->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    pOther->SetPosition(Vector{0.5f, 0, 0}, 0);
+    pOther->Update();
+    EXPECT_FALSE(pOther->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY)->TestFlags(kGobFlag2000000));
+
+    // A frame of no length has no speed.
+    CCreature::s_fFrameTimeOverride = 0.0f;
+    pPlayer->SetPosition(Vector{1.0f, 0, 0}, 0);
+    pPlayer->Update();
+    EXPECT_FALSE(pBody->TestFlags(kGobFlag2000000));
+}
+
+TEST_F(CreatureUpdateTest, ABlockerShowsItsBlockCrustAndTheStylesCrustsFollowTheReadyStanceAndTheQueue)
+{
+    CCreature* pFighter = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto pBase = std::make_unique<CCreatureAnimBase>();
+    pBase->UseCatalogueBody({{"a0", 2.0f}, {"ready", 1.0f}});
+    pFighter->SetAnimBase(std::move(pBase));
+    pFighter->Activate();
+    const uint32_t self = pFighter->GetObjectId();
+    CStyleRecord record;
+    record.m_nReadyCrustRow = 300;
+    record.m_nIdleCrustRow = 301;
+    CStyleTable::Shared().SetRecord(3, record);
+    pFighter->m_nCurrentStyleId = 3;
+    pFighter->SetStatus(17, 1, -1, 2.0f);
+
+    pFighter->Update();
+    EXPECT_EQ(CCrustEffect::Find(self, 141), nullptr) << "out of a fight";
+    EXPECT_EQ(CCrustEffect::Find(self, 300), nullptr);
+    pFighter->m_bInCombat = 1;
+    pFighter->Update();
+    EXPECT_NE(CCrustEffect::Find(self, 141), nullptr);
+    EXPECT_NE(CCrustEffect::Find(self, 300), nullptr) << "the body has its ready stance";
+    EXPECT_NE(CCrustEffect::Find(self, 301), nullptr) << "the queue is idle";
+
+    // A busy queue ends the idle crust; a body without "ready" ends the ready crust.
+    pFighter->m_pAnimQueue->QueueMetaAnimation(12, 0);
+    pFighter->m_pAnimQueue->QueueMetaAnimation(13, 0);
+    pFighter->GetAnimBase()->UseCatalogueBody({{"a0", 2.0f}});
+    pFighter->Update();
+    CCrustEffect::UpdateAll(0.0f);
+    EXPECT_EQ(CCrustEffect::Find(self, 300), nullptr);
+    EXPECT_EQ(CCrustEffect::Find(self, 301), nullptr);
+    EXPECT_NE(CCrustEffect::Find(self, 141), nullptr);
+
+    // Status 89 and a style the storage does not know show no block crust; nor does the ready crust start
+    // while the style crust is not enabled.
+    for (const int32_t styleId : {3, 4})
+    {
+        CCrustEffect::ClearAll();
+        pFighter->GetAnimBase()->UseCatalogueBody({{"a0", 2.0f}, {"ready", 1.0f}});
+        pFighter->m_bStyleCrustEnabled = 0;
+        pFighter->m_nCurrentStyleId = uint32_t(styleId);
+        pFighter->SetStatus(89, styleId == 3 ? 1 : 0, -1, 2.0f);
+        pFighter->Update();
+        EXPECT_EQ(CCrustEffect::Find(self, 141), nullptr) << "style " << styleId;
+        EXPECT_EQ(CCrustEffect::Find(self, 300), nullptr) << "style " << styleId;
+    }
+}
+
+TEST_F(CreatureUpdateTest, AStyleSwitchHappensAtOnceOutOfAFightAndThroughTheQueueInOne)
+{
+    CCreature* pCreature = ActiveCreature(0);
+    for (const auto& [id, duration] : std::vector<std::pair<int32_t, int32_t>>{{5, 0}, {7, 0}, {9, 3}})
+    {
+        auto pStyle = std::make_unique<CStyleDescriptor>();
+        pStyle->m_nStyleId = id;
+        pStyle->m_nDuration = duration;
+        pStyle->m_nStyleLevel = 2;
+        pCreature->m_lstStyles.push_back(std::move(pStyle));
+    }
+    // Style 11 was known once and is disabled now.
+    auto pDropped = std::make_unique<CStyleDescriptor>();
+    pDropped->m_nStyleId = 11;
+    pDropped->Disable();
+    pCreature->m_lstStyles.push_back(std::move(pDropped));
+    pCreature->m_nCurrentStyleIndex = 0;
+    pCreature->m_nCurrentStyleId = 5;
+    struct Case
+    {
+        const char* what;
+        int32_t styleId, force, status;
+        int32_t result, currentAfter;
+    };
+    const Case cases[] = {
+        {"the current style", 5, 0, 0, 0, 5},
+        {"a known style", 7, 0, 0, 1, 7},
+        {"a temporary style is disabled instead", 9, 0, 0, 0, 7},
+        {"the disabled style is unknown now", 9, 0, 0, 0, 7},
+        {"an unknown style", 42, 0, 0, 0, 7},
+        {"a disabled style is unknown", 11, 0, 0, 0, 7},
+        {"a negative id never matches a disabled entry", int32_t(0x8000000Bu), 0, 0, 0, 7},
+        {"held by status 29", 5, 0, 29, 1, 7},
+        {"forced past status 29", 5, 1, 29, 1, 5},
+        {"refused by status 49 even when forced", 7, 1, 49, 1, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        pCreature->SetStatus(29, c.status == 29 ? 1 : 0, -1, 2.0f);
+        pCreature->SetStatus(49, c.status == 49 ? 1 : 0, -1, 2.0f);
+        EXPECT_EQ(pCreature->StartStyleSwitch(c.styleId, c.force, 6), c.result);
+        EXPECT_EQ(pCreature->m_nCurrentStyleId, uint32_t(c.currentAfter));
+    }
+    EXPECT_EQ(pCreature->m_nPreviousStyleId, 7u);
+    EXPECT_EQ(pCreature->FindKnownStyle(9), -1);
+    EXPECT_EQ(pCreature->m_nSwitchTag, 6);
+    pCreature->SetStatus(49, 0, -1, 2.0f);
+
+    // In a fight status 28 asks for the pending style: queued once, carried out by the queue's next step. Out of
+    // a fight it asks nothing.
+    pCreature->SetStatus(28, 1, -1, 2.0f);
+    pCreature->m_nCombatState = 7;
+    pCreature->Update();
+    EXPECT_EQ(pCreature->m_nCurrentStyleId, 5u);
+    EXPECT_TRUE(pCreature->m_pAnimQueue->GetEntries().empty());
+    pCreature->m_bInCombat = 1;
+    pCreature->Update();
+    ASSERT_EQ(pCreature->m_pAnimQueue->GetEntries().size(), 1u);
+    const CAnimQueueEntry& entry = pCreature->m_pAnimQueue->GetEntries().front();
+    EXPECT_EQ(entry.m_nKind, 14);
+    EXPECT_EQ(entry.m_nField, 2);
+    EXPECT_EQ(entry.m_nStyleIndex, 1);
+    EXPECT_EQ(entry.m_nStyleLevel, 2);
+    EXPECT_EQ(pCreature->m_nCurrentStyleId, 5u) << "not before the queue takes it";
+    pCreature->Update();
+    EXPECT_EQ(pCreature->m_nCurrentStyleId, 7u);
+    EXPECT_EQ(pCreature->m_nCurrentStyleIndex, 1);
+    EXPECT_EQ(pCreature->m_nPreviousStyleId, 5u);
+    EXPECT_TRUE(pCreature->m_pAnimQueue->GetEntries().empty()) << "asking for the current style queues nothing";
+    // Taking up the temporary style again in a fight restores its uses.
+    pCreature->m_lstStyles[1]->m_nDuration = 4;
+    pCreature->m_nTempStyleUses = 1;
+    EXPECT_EQ(pCreature->StartStyleSwitch(7, 0, 1), 0);
+    EXPECT_EQ(pCreature->m_nTempStyleUses, 4);
+}
+
+TEST_F(CreatureUpdateTest, APlacedCreatureSignalsTheCombatTriggersItStandsInOnlyTheRunningOnesWhenAsked)
+{
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 2, 0));
+    CTrigger* pArenaTrigger = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    CTrigger* pPlainTrigger = Object<CTrigger>(kObjectTypeTrigger, 1, true);
+    for (CTrigger* pTrigger : {pArenaTrigger, pPlainTrigger})
+    {
+        pTrigger->GetGeometry().SetVertices({Vector{4, 4, 0}, Vector{8, 4, 0}, Vector{8, 8, 0}, Vector{4, 8, 0}});
+        pTrigger->SetFlags(pTrigger->GetFlags() | OBJECT_FLAG_ACTIVE);
+    }
+    pArenaTrigger->CreateCombatArea();
+    CCreature* pCreature = ActiveCreature(0);
+    pCreature->SetPosition(Vector{5, 6, 0}, 0);
+    ASSERT_EQ(pCreature->m_TriggerIds.GetCount(), 2);
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    pMaster->Clear();
+    const auto joinEvents = [&] {
+        int32_t count = 0;
+        for (int32_t i = 0; i < pMaster->GetEventCount(); ++i)
+        {
+            const CAIEventNode* pNode = pMaster->GetEventAt(i);
+            const CScriptEvent* pEvent = pNode->m_Payload.PeekScriptEvent();
+            if (pEvent != nullptr && pEvent->m_nType == 12 && pEvent->GetObject(0) == pCreature->GetObjectId())
+            {
+                EXPECT_EQ(pNode->m_nObjectId, pArenaTrigger->GetObjectId()) << "only the combat trigger hears it";
+                ++count;
+            }
+        }
+        return count;
+    };
+    pCreature->SignalCombatTriggers(1);
+    EXPECT_EQ(joinEvents(), 0) << "the arena is not on";
+    pCreature->SignalCombatTriggers(0);
+    EXPECT_EQ(joinEvents(), 1);
+
+    // The first update after placing takes up the triggers and signals the combat ones, once.
+    pMaster->Clear();
+    pCreature->m_bTriggerUpdatePending = 1;
+    pCreature->Update();
+    pCreature->Update();
+    EXPECT_EQ(joinEvents(), 1);
+}
+
+TEST_F(CreatureUpdateTest, FighterShapesFollowTheSkeletonKindAndGoWithTheBodyModel)
+{
+    struct Case
+    {
+        int32_t skeleton;
+        size_t parts;
+        int32_t index;
+        const char* name;
+    };
+    const Case cases[] = {{0, 11, 10, "HeadBone_Collision"}, {1, 13, 12, "HandR_Collision"},
+                          {2, 11, 9, "SpinBone3_Collision"}, {3, 14, 13, "Tong3_Collision"},
+                          {4, 12, 11, "FaceTrun0_Collision"}, {5, 11, 5, "FootBallL_Collision"},
+                          {6, 11, 9, "SpinBone3_Collision"},  {7, 13, 12, "LegLoweR_Collision"},
+                          {8, 10, 8, "NeckBone0_Collision"}};
+    for (const Case& c : cases)
+    {
+        const std::vector<const char*> names = CCdFighter::GetPartNames(c.skeleton);
+        ASSERT_EQ(names.size(), c.parts) << "skeleton " << c.skeleton;
+        EXPECT_STREQ(names[size_t(c.index)], c.name) << "skeleton " << c.skeleton;
+    }
+    RigAnimBase rig;
+    for (const int32_t unknown : {-1, 9})
+        EXPECT_EQ(CCdFighter(&rig, unknown).GetPartCount(), 0) << unknown;
+    // A body without the volumes: every part is missing.
+    const CCdFighter bare(&rig, 0);
+    EXPECT_EQ(bare.GetPartCount(), 11);
+    EXPECT_EQ(bare.GetPart(0), nullptr);
+    EXPECT_FALSE(bare.IsComplete());
+
+    // Made at activation; a new model and deactivation take them away (they point into the old body).
+    CCreature* pCreature = ActiveCreature(0);
+    ASSERT_TRUE(pCreature->HasFighterShapes());
+    CAIVariantData model;
+    model.SetResRef(new CResRef("newbody"));
+    pCreature->EventHandler(AI_EVENT_CHANGE_MODEL, kInvalidObjectId, model, 0, 0);
+    EXPECT_FALSE(pCreature->HasFighterShapes());
+    pCreature->Deactivate(1);
+    pCreature->Activate();
+    ASSERT_TRUE(pCreature->HasFighterShapes());
+    pCreature->Deactivate(1);
+    EXPECT_FALSE(pCreature->HasFighterShapes());
 }
 
 } // namespace

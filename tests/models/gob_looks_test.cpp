@@ -119,4 +119,46 @@ TEST_F(GobLooksTest, TheScaledColourOffsetReplacesThePlainOneWhileItOrItsScaleIs
     EXPECT_EQ(gob->GetPartColourFactor(), (Vector{1.0f, 2.0f, 0.5f}));
 }
 
+TEST_F(GobLooksTest, AModAlphaOutsideZeroToOneIsClampedAndOnlyAChangeNotifies)
+{
+    Add(SimpleModel("body", {Quad("a")}));
+    Gob* gob = Make("body");
+    ASSERT_NE(gob, nullptr);
+    int events = 0;
+    gob->AddNotifyListener([](Gob*, int32_t, void* user, void*) { ++*static_cast<int*>(user); }, kGobEventModAlpha,
+                           &events, 0.0f, 0);
+    struct Case
+    {
+        float alpha;
+        float stored;
+        int events;
+    };
+    // Starting from 1.0: 1.5 is 1.0 again (no change), -0.2 is 0, 0.5 is taken as it is.
+    const Case cases[] = {{1.5f, 1.0f, 0}, {-0.2f, 0.0f, 1}, {-3.0f, 0.0f, 1}, {0.5f, 0.5f, 2}, {2.0f, 1.0f, 3}};
+    for (const Case& c : cases)
+    {
+        gob->SetModAlpha(c.alpha);
+        EXPECT_EQ(gob->GetModAlpha(), c.stored) << c.alpha;
+        EXPECT_EQ(events, c.events) << c.alpha;
+    }
+}
+
+TEST_F(GobLooksTest, ClearingTheEmitterStateRestartsTheSpawnTimeOfEveryEmitterInTheTree)
+{
+    MdlNode pole = Quad("pole");
+    pole.children.push_back(Node(kMdlEmitter, "sparks"));
+    Add(SimpleModel("torch", {pole, Node(kMdlEmitter, "flame")}));
+    Gob* gob = Make("torch");
+    ASSERT_NE(gob, nullptr);
+    EmitterPart* flame = gob->FindPart("flame")->AsEmitterPart();
+    EmitterPart* sparks = gob->FindPart("sparks")->AsEmitterPart();
+    ASSERT_NE(flame, nullptr);
+    ASSERT_NE(sparks, nullptr);
+    flame->m_fSpawnAccumulator = 0.4f;
+    sparks->m_fSpawnAccumulator = 0.7f;
+    gob->ClearEmitterState();
+    EXPECT_EQ(flame->m_fSpawnAccumulator, 0.0f);
+    EXPECT_EQ(sparks->m_fSpawnAccumulator, 0.0f) << "below a mesh part too";
+}
+
 } // namespace

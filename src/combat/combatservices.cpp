@@ -1,0 +1,108 @@
+#include "combat/combatservices.h"
+
+#include "combat/styletable.h"
+#include "creatures/creature.h"
+#include "objects/gameobjectservices.h"
+
+int32_t g_anFocusModeWords[2] = {0, 0};
+
+namespace
+{
+ICombatServices g_DefaultCombatServices;
+ICombatServices* g_pCombatServices = nullptr;
+} // namespace
+
+ICombatServices& GetCombatServices()
+{
+    return g_pCombatServices != nullptr ? *g_pCombatServices : g_DefaultCombatServices;
+}
+
+void SetCombatServices(ICombatServices* services)
+{
+    g_pCombatServices = services;
+}
+
+void ICombatServices::UpdateTargeting(CCreature& creature)
+{
+    // A target that has left the registry (deleted meanwhile) is no target any more.
+    if (CPlayerCreature* pPlayer = creature.AsPlayerCreature())
+    {
+        const uint32_t id = pPlayer->GetCurrentTargetId();
+        if (id != kInvalidObjectId && GameObjectServices::FindObject(id) == nullptr)
+            pPlayer->SetCurrentTargetId(kInvalidObjectId);
+        return;
+    }
+    if (creature.m_nTargetId != kInvalidObjectId && GameObjectServices::FindObject(creature.m_nTargetId) == nullptr)
+        creature.m_nTargetId = kInvalidObjectId;
+}
+
+uint32_t ICombatServices::GetLockedTargetId(const CCreature& /*creature*/)
+{
+    return kInvalidObjectId;
+}
+
+void ICombatServices::SetCombatAITarget(CCreature& /*attacker*/, CCreature* /*pTarget*/, int32_t /*attacking*/) {}
+
+void ICombatServices::StartAttack(CCreature& /*attacker*/) {}
+
+void ICombatServices::StopAttack(CCreature& /*attacker*/) {}
+
+void ICombatServices::StopBlocking(CCreature& creature)
+{
+    creature.StopBlocking(1);
+}
+
+bool ICombatServices::HasPendingAction(const CCreature& /*creature*/)
+{
+    return false;
+}
+
+bool ICombatServices::IsActing(CCreature& /*creature*/, int32_t /*reset*/)
+{
+    return false;
+}
+
+void ICombatServices::ResetCombatAI(CCreature& creature)
+{
+    creature.m_nCombatAIState = 0;
+}
+
+void ICombatServices::AddAttacker(CCreature& /*target*/, CCreature& /*attacker*/) {}
+
+bool ICombatServices::FindScriptedMove(int32_t /*index*/, bool* pending)
+{
+    if (pending != nullptr)
+        *pending = false;
+    return false;
+}
+
+void ICombatServices::StartScriptedMove(int32_t /*index*/) {}
+
+void ICombatServices::RemoveScriptedMove(int32_t /*index*/) {}
+
+bool ICombatServices::HasStyleRecord(uint32_t styleId)
+{
+    return CStyleTable::Shared().GetRecord(styleId) != nullptr;
+}
+
+void ICombatServices::GetStyleCrustRows(uint32_t styleId, int32_t* pReadyRow, int32_t* pIdleRow)
+{
+    const CStyleRecord* pRecord = CStyleTable::Shared().GetRecord(styleId);
+    if (pReadyRow != nullptr)
+        *pReadyRow = pRecord != nullptr ? pRecord->m_nReadyCrustRow : 0;
+    if (pIdleRow != nullptr)
+        *pIdleRow = pRecord != nullptr ? pRecord->m_nIdleCrustRow : 0;
+}
+
+void ICombatServices::ClearFocusModeGlobals()
+{
+    g_anFocusModeWords[0] = 0;
+    g_anFocusModeWords[1] = 0;
+}
+
+void ICombatServices::StartStyleSwitchAnimations(CCreature& /*creature*/, const CAnimQueueEntry& /*entry*/) {}
+
+void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry)
+{
+    creature.FinishStyleSwitch(entry.m_nStyleIndex, entry.m_nStyleId);
+}

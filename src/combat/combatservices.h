@@ -1,0 +1,72 @@
+// What a creature's per-frame update asks of the combat code: the targeting step, the combat AI's attack,
+// stop and reset steps, the scripted-move queue, the style storage's records and crust rows, the two
+// focus-mode words and the style-switch animations of the combat animation queue.
+//
+// The combat code installs its implementation; until it does, the built-in one stands for a world whose
+// fighters have no combat AI of their own: a target that is gone is let go, no target is locked on, no
+// scripted move waits, the combat AI only stops blocking and forgets its state when asked, and a queued
+// style switch completes as soon as the queue takes it.
+#pragma once
+
+#include <cstdint>
+
+class CCreature;
+struct CAnimQueueEntry;
+
+class ICombatServices
+{
+public:
+    virtual ~ICombatServices() = default;
+
+    // ---- Targeting
+    // The fighter's per-frame targeting step.
+    virtual void UpdateTargeting(CCreature& creature);
+    // The target the fighter has locked on to (kind 2); the invalid id for none.
+    virtual uint32_t GetLockedTargetId(const CCreature& creature);
+
+    // ---- Combat AI
+    // Sets the combat AI's attacker and target (null clears it); `attacking` 1 for an attack, 0 for a stop.
+    virtual void SetCombatAITarget(CCreature& attacker, CCreature* pTarget, int32_t attacking);
+    virtual void StartAttack(CCreature& attacker);
+    virtual void StopAttack(CCreature& attacker);
+    virtual void StopBlocking(CCreature& creature);
+    // Whether an action of the combat AI is still to be carried out.
+    virtual bool HasPendingAction(const CCreature& creature);
+    // Whether an action is under way (with `reset` 1 that state is first reset where it is stale).
+    virtual bool IsActing(CCreature& creature, int32_t reset);
+    virtual void ResetCombatAI(CCreature& creature);
+    // Tells the target's attacker list that the attacker is after it.
+    virtual void AddAttacker(CCreature& target, CCreature& attacker);
+
+    // ---- Scripted moves
+    // Whether the scripted-move queue holds the entry; `pending` tells whether it waits to start.
+    virtual bool FindScriptedMove(int32_t index, bool* pending);
+    // Starts the entry and clears its pending mark.
+    virtual void StartScriptedMove(int32_t index);
+    // Removes the entry (its actor lets go of it).
+    virtual void RemoveScriptedMove(int32_t index);
+
+    // ---- Style storage
+    // Whether the style storage holds a record of the style.
+    virtual bool HasStyleRecord(uint32_t styleId);
+    // The style's two crust rows: one shown while the ready stance is there, one while the queue is idle
+    // (0 or less for none).
+    virtual void GetStyleCrustRows(uint32_t styleId, int32_t* pReadyRow, int32_t* pIdleRow);
+
+    // ---- Focus mode
+    // No creature is in focus mode: the combat code's two focus-mode words go back to 0.
+    virtual void ClearFocusModeGlobals();
+
+    // ---- Style switches taken by the combat animation queue
+    virtual void StartStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
+    virtual void FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
+};
+
+// The installed services (the built-in ones when none is installed).
+ICombatServices& GetCombatServices();
+// Installs the combat code's services (not owned; they must outlive their installation); null restores the
+// built-in ones.
+void SetCombatServices(ICombatServices* services);
+
+// The combat code's two focus-mode words; both 0 while no creature is in focus mode.
+extern int32_t g_anFocusModeWords[2];

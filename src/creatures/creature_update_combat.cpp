@@ -1,0 +1,435 @@
+// The fight's share of the creature's per-frame update: targeting, repeats of a stored combat entry, the
+// combat decision and the combat AI's reaction hooks, the end of focus mode, block and style crusts, the
+// player's wind push, and the switch between known fighting styles.
+#include "creatures/creature.h"
+
+#include "combat/combatservices.h"
+#include "combat/crusteffect.h"
+#include "models/gob.h"
+#include "objects/aimaster.h"
+#include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
+#include "objects/icampaign.h"
+#include "render/screentext.h"
+#include "script/scriptevent.h"
+#include "world/trigger.h"
+#include "world/triggercombatarea.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kStatusHealing = 5;
+constexpr int kStatusActing = 7;
+constexpr int kStatusBlocking = 17;
+constexpr int kStatusSwitchHeld = 29;
+constexpr int kStatusSwitchRefused = 49;
+constexpr int kStatusFacesPlayer = 53;
+constexpr int kStatusNoDecision = 58;
+// The combat AI's state while an action of its own is under way.
+constexpr int32_t kCombatAIActing = 5;
+constexpr int32_t kBlockCrustRow = 141;
+// The script event a combat trigger takes as "this one joins the fight again".
+constexpr uint16_t kScriptEventJoinCombat = 12;
+constexpr int32_t kLargeBlockCrustRow = 190;
+// The player's body pushes the wind by this much per unit of speed.
+constexpr float kMotionEffectPerSpeed = 0.15f;
+// Focus drains a fifth of its rate when fast, a hundredth otherwise.
+constexpr float kFastDecay = 0.2f;
+constexpr float kSlowDecay = 0.01f;
+
+bool IsDown(const CCreature& creature)
+{
+    return creature.HasStatus(CCreature::kStatusDead) || creature.HasStatus(CCreature::kStatusDying);
+}
+
+CCreature* FindCreature(uint32_t id)
+{
+    if (id == kInvalidObjectId)
+        return nullptr;
+    CGameObject* pObject = GameObjectServices::FindObject(id);
+    return pObject != nullptr ? pObject->AsCreature() : nullptr;
+}
+
+bool InCutscene()
+{
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
+}
+
+// Starts a crust that stays until it is ended, unless the creature already shows one of the row.
+void ShowCrust(int32_t row, uint32_t ownerId)
+{
+    if (CCrustEffect::Find(ownerId, row) == nullptr)
+        CCrustEffect::Create(row, ownerId, 0, -2, 1, 0, 1);
+}
+} // namespace
+
+void CCreature::UpdateCombatStep(float frameTime)
+{
+    ICombatServices& services = GetCombatServices();
+    services.UpdateTargeting(*this);
+    RepeatStoredAnimation();
+    UpdateCombatDecision();
+    if (m_nCombatCounter > 0)
+        --m_nCombatCounter;
+    UpdateGroundPiles();
+
+    IApplication* pApp = GameObjectServices::GetApplication();
+    const uint32_t focusId = pApp != nullptr ? pApp->GetFocusCreatureId() : kInvalidObjectId;
+    if (focusId == kInvalidObjectId)
+        services.ClearFocusModeGlobals();
+    else if (focusId == GetObjectId())
+    {
+        if (m_fFocusPoints <= 0.0f)
+            pApp->DeactivateFocusMode(1);
+        else
+            DecayFocus(frameTime, 1);
+    }
+}
+
+void CCreature::RepeatStoredAnimation()
+{
+    if (m_nRepeatCount == 1)
+    {
+        m_nRepeatCount = 0;
+        if (m_pAnimQueue != nullptr)
+            m_pAnimQueue->Flush();
+        return;
+    }
+    if (m_nRepeatCount <= 0)
+        return;
+    if (m_pAnimQueue != nullptr && m_pAnimQueue->GetCurrentAnimation() != m_RepeatEntry.m_nAnimation)
+        m_pAnimQueue->QueueMetaAnimation(m_RepeatEntry);
+    if (CGameObject* pTarget = GetCurrentTarget())
+        FaceTarget(pTarget, 1, 0);
+    --m_nRepeatCount;
+}
+
+void CCreature::UpdateCombatDecision()
+{
+    if (FindAppearance() == nullptr || IsDown(*this))
+        return;
+    ICombatServices& services = GetCombatServices();
+    const bool queueIdle = m_pAnimQueue == nullptr || !m_pAnimQueue->IsBusy();
+
+    if (m_nScriptedMoveIndex != -1)
+    {
+        bool pending = false;
+        const bool exists = services.FindScriptedMove(m_nScriptedMoveIndex, &pending);
+        if (exists && pending)
+        {
+            if (queueIdle && m_AI.GetCurrentAction() == 0 && !HasStatus(kStatusActing) && m_nCombatFlags == 0)
+                services.StartScriptedMove(m_nScriptedMoveIndex);
+        }
+        else if (queueIdle)
+        {
+            services.RemoveScriptedMove(m_nScriptedMoveIndex);
+            // The queue lets go of its actor with the entry.
+            m_nScriptedMoveIndex = -1;
+        }
+        return;
+    }
+
+    const bool aiOff = m_bCombatAISuspended != 0 || m_bDisableCombatAI != 0;
+    if (!aiOff && m_AI.GetAIActive() != 0 && m_nRepeatCount == 0 && !IsPlayer() && !HasStatus(kStatusNoDecision))
+    {
+        if (IsActiveHenchman())
+        {
+            // The player has told its companion to follow rather than fight.
+            const CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+            const int32_t slot = pPlayer != nullptr ? pPlayer->m_nActiveHenchman : -1;
+            if (slot >= 0 && slot < CPlayerCreature::kHenchmanSlotCount &&
+                pPlayer->m_aHenchmanRecords[slot].m_nFollowPlayer != 0)
+                return;
+        }
+        CGameObject* pTargetObject = GetCurrentTarget();
+        CCreature* pTarget = pTargetObject != nullptr ? pTargetObject->AsCreature() : nullptr;
+        CCreature* pLocked = FindCreature(services.GetLockedTargetId(*this));
+        if (UpdateModelsSwitch(pTarget, pLocked) == 0)
+            return;
+        if (pTarget != nullptr)
+        {
+            if (!IsDown(*pTarget))
+                OnCombatAIAttack(pTarget);
+            else if (m_pAnimQueue != nullptr)
+                m_pAnimQueue->PlayReady(-1.0f);
+        }
+        else if (pLocked != nullptr)
+        {
+            if (!IsDown(*pLocked))
+                OnCombatAIStop(pLocked);
+            else if (m_pAnimQueue != nullptr)
+                m_pAnimQueue->PlayReady(-1.0f);
+        }
+        else
+            OnCombatAIReset();
+        return;
+    }
+    if (aiOff && m_pAnimQueue != nullptr && m_pAnimQueue->HasCurrentEntry() && !InCutscene())
+        m_pAnimQueue->PlayReady(-1.0f);
+}
+
+void CCreature::OnCombatAIAttack(CCreature* pTarget)
+{
+    if (pTarget == nullptr)
+        return;
+    ICombatServices& services = GetCombatServices();
+    services.SetCombatAITarget(*this, pTarget, 1);
+    services.StartAttack(*this);
+    if (m_nBlockHold == 1 || (m_nBlockHold == 0 && HasStatus(kStatusBlocking)))
+        services.StopBlocking(*this);
+    if (m_nHealHold == 1 || (m_nHealHold == 0 && HasStatus(kStatusHealing)))
+    {
+        SetStatus(kStatusHealing, 0, -1, 2.0f);
+        m_nHealHold = 0;
+    }
+    if (m_nActionHold == 1 || (m_nActionHold == 0 && m_nCombatAIState == kCombatAIActing))
+    {
+        m_nActionHold = 0;
+        if (!services.HasPendingAction(*this) && m_pAnimQueue != nullptr)
+            m_pAnimQueue->Flush();
+    }
+    if (m_nBlockHold > 1 && HasStatus(kStatusBlocking))
+    {
+        FaceTarget(pTarget, 1, 0);
+        --m_nBlockHold;
+    }
+    if (m_nHealHold > 1 && HasStatus(kStatusHealing))
+        --m_nHealHold;
+    if (m_nActionHold > 1 && m_nCombatAIState == kCombatAIActing)
+    {
+        FaceTarget(pTarget, 1, 0);
+        --m_nActionHold;
+    }
+    services.AddAttacker(*pTarget, *this);
+}
+
+void CCreature::OnCombatAIStop(CCreature* pTarget)
+{
+    if (pTarget == nullptr)
+        return;
+    ICombatServices& services = GetCombatServices();
+    services.SetCombatAITarget(*this, pTarget, 0);
+    services.StopAttack(*this);
+    if (m_nBlockHold == 1 || (m_nBlockHold == 0 && HasStatus(kStatusBlocking)))
+        services.StopBlocking(*this);
+    if (m_nActionHold == 1 || (m_nActionHold == 0 && m_nCombatAIState == kCombatAIActing))
+    {
+        m_nActionHold = 0;
+        if (m_pAnimQueue != nullptr)
+            m_pAnimQueue->Flush();
+    }
+    if (m_nBlockHold > 1 && HasStatus(kStatusBlocking))
+    {
+        FaceTarget(pTarget, 0, 0);
+        --m_nBlockHold;
+    }
+    if (m_nActionHold > 1 && m_nCombatAIState == kCombatAIActing)
+    {
+        FaceTarget(pTarget, 1, 0);
+        --m_nActionHold;
+    }
+}
+
+void CCreature::OnCombatAIReset()
+{
+    ICombatServices& services = GetCombatServices();
+    services.SetCombatAITarget(*this, nullptr, 0);
+    services.ResetCombatAI(*this);
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    if (services.IsActing(*this, 1) || pPlayer == nullptr)
+        return;
+    if (HasStatus(kStatusFacesPlayer))
+    {
+        FaceTarget(pPlayer, 1, 1);
+        if (m_pAnimQueue != nullptr)
+            m_pAnimQueue->PlayReady(-1.0f);
+        return;
+    }
+    if (CCreature* pPlayersTarget = FindCreature(pPlayer->GetCurrentTargetId()))
+        FaceTarget(pPlayersTarget, 1, 0);
+}
+
+int32_t CCreature::UpdateModelsSwitch(CCreature* pOther, CCreature* pFallback)
+{
+    if (IsDown(*this))
+        return 1;
+    int32_t value = 1;
+    Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+    if (pBody != nullptr && (!pBody->IsShown() || pBody->m_fFadeAlpha == 0.0f))
+    {
+        // Out of sight only the player's side of the fight goes on.
+        const CCreature* pWho = pOther != nullptr ? pOther : pFallback;
+        const bool keeps = IsActiveHenchman() ||
+                           (pWho != nullptr && (pWho->IsPlayer() || pWho->IsActiveHenchman() || IsDown(*pWho)));
+        value = keeps ? 1 : 0;
+    }
+    m_nModelsSwitch = value;
+    return value;
+}
+
+void CCreature::DecayFocus(float frameTime, int32_t fast)
+{
+    const float maximum = std::max(float(GetFocusBase()), 0.0f);
+    const float rate = m_nFocusPackets != 0 ? maximum / float(m_nFocusPackets) : 0.0f;
+    float current = m_fFocusPoints - rate * frameTime * (fast != 0 ? kFastDecay : kSlowDecay);
+    if (current <= 0.0f)
+        current = 0.0f;
+    m_fFocusPoints = std::min(current, maximum);
+}
+
+void CCreature::UpdateMotionEffect(float frameTime)
+{
+    Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+    if (pBody == nullptr)
+        return;
+    // A frame of no length has no speed (rather than a division by zero).
+    const float speed = frameTime > 0.0f ? Vector::Length(GetPosition() - m_vLastPosition) / frameTime : 0.0f;
+    if (speed > 0.0f)
+        pBody->SetMotionEffect(1, kMotionEffectPerSpeed * speed, 0.0f, 0.0f);
+    else
+        pBody->SetMotionEffect(0, 0.0f, 0.0f, 0.0f);
+}
+
+void CCreature::StartBlockCrust()
+{
+    ShowCrust(IsLargeCreature() ? kLargeBlockCrustRow : kBlockCrustRow, GetObjectId());
+}
+
+void CCreature::StopBlocking(int32_t clearStatus)
+{
+    if (clearStatus != 0)
+        SetStatus(kStatusBlocking, 0, -1, 2.0f);
+    CCrustEffect::End(CCrustEffect::Find(GetObjectId(), IsLargeCreature() ? kLargeBlockCrustRow : kBlockCrustRow));
+}
+
+void CCreature::ShowBlockCrustIfStyleKnown()
+{
+    if (GetCombatServices().HasStyleRecord(m_nCurrentStyleId))
+        StartBlockCrust();
+}
+
+void CCreature::UpdateStyleCrusts()
+{
+    int32_t readyRow = 0;
+    int32_t idleRow = 0;
+    GetCombatServices().GetStyleCrustRows(m_nCurrentStyleId, &readyRow, &idleRow);
+    const uint32_t self = GetObjectId();
+    if (readyRow > 0)
+    {
+        const CAnimChannels* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetChannels(CANIMBASE_CREATURE_BODY) : nullptr;
+        if (pBody != nullptr && pBody->GetLength("ready") >= 0.0f)
+        {
+            if (m_bStyleCrustEnabled != 0)
+                ShowCrust(readyRow, self);
+        }
+        else
+            CCrustEffect::End(CCrustEffect::Find(self, readyRow));
+    }
+    if (idleRow > 0)
+    {
+        if (m_pAnimQueue == nullptr || !m_pAnimQueue->IsBusy())
+            ShowCrust(idleRow, self);
+        else
+            CCrustEffect::End(CCrustEffect::Find(self, idleRow));
+    }
+}
+
+void CCreature::SignalCombatTriggers(int32_t activeOnly)
+{
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    if (pMaster == nullptr)
+        return;
+    const uint32_t self = GetObjectId();
+    for (const uint32_t id : m_TriggerIds)
+    {
+        CGameObject* pObject = GameObjectServices::FindObject(id);
+        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
+        const CTriggerCombatArea* pArea = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr;
+        if (pArea == nullptr || (activeOnly != 0 && !pArea->IsOn()))
+            continue;
+        auto* pEvent = new CScriptEvent;
+        pEvent->m_nType = kScriptEventJoinCombat;
+        pEvent->SetObject(0, self);
+        CAIVariantData payload;
+        payload.SetScriptEvent(pEvent);
+        pMaster->AddEvent(0, 0, self, id, AI_EVENT_SCRIPT_EVENT, payload);
+    }
+}
+
+// ---- Styles known and the switch between them ------------------------------------------------------------
+
+int32_t CCreature::FindKnownStyle(int32_t styleId) const
+{
+    // A negative id would match a disabled entry (their ids carry bit 31); it names no style.
+    if (styleId < 0)
+        return -1;
+    for (size_t i = 0; i < m_lstStyles.size(); ++i)
+    {
+        if (m_lstStyles[i] != nullptr && m_lstStyles[i]->m_nStyleId == styleId)
+            return int32_t(i);
+    }
+    return -1;
+}
+
+int32_t CCreature::StartStyleSwitch(int32_t styleId, int32_t force, int32_t tag)
+{
+    if (IsPlayer())
+        AddScreenText("StartStyleSwitch", 10, 5, 3.0f);
+    if ((HasStatus(kStatusSwitchHeld) && force == 0) || HasStatus(kStatusSwitchRefused))
+        return 1;
+    const int32_t index = FindKnownStyle(styleId);
+    if (index < 0)
+        return 0;
+    const int32_t current = std::max(m_nCurrentStyleIndex, 0);
+    CStyleDescriptor& wanted = *m_lstStyles[size_t(index)];
+    if (index == current)
+    {
+        const IApplication* pApp = GameObjectServices::GetApplication();
+        if (pApp != nullptr && pApp->IsPaused() && m_pAnimQueue != nullptr)
+            m_pAnimQueue->CancelQueuedStyleSwitch();
+        // Taking up the temporary style again restores its uses.
+        if (m_bInCombat != 0 && m_nTempStyleUses > 0)
+            m_nTempStyleUses = wanted.m_nDuration;
+        return 0;
+    }
+    if (m_bInCombat != 0)
+    {
+        if (m_pAnimQueue == nullptr)
+            return 0;
+        CAnimQueueEntry entry;
+        entry.m_nKind = CCombatAnimQueue::kKindStyleSwitch;
+        entry.m_nField = CCombatAnimQueue::kFieldQueuedSwitch;
+        entry.m_nStyleIndex = index;
+        entry.m_nStyleId = styleId;
+        entry.m_nStyleLevel = wanted.m_nStyleLevel;
+        m_pAnimQueue->QueueMetaAnimation(entry);
+        m_nSwitchTag = tag;
+        return 1;
+    }
+    if (wanted.m_nDuration > 0)
+    {
+        // A temporary style is only taken up in a fight.
+        wanted.Disable();
+        return 0;
+    }
+    FinishStyleSwitch(index, styleId);
+    m_nSwitchTag = tag;
+    return 1;
+}
+
+void CCreature::FinishStyleSwitch(int32_t index, int32_t styleId)
+{
+    if (index < 0 || size_t(index) >= m_lstStyles.size() || m_lstStyles[size_t(index)] == nullptr ||
+        m_lstStyles[size_t(index)]->m_nStyleId != styleId || styleId < 0)
+    {
+        QOR_WARNING("CCreature::FinishStyleSwitch(): the switch names no known style; the style stays.");
+        return;
+    }
+    const int32_t current = std::max(m_nCurrentStyleIndex, 0);
+    if (size_t(current) < m_lstStyles.size() && m_lstStyles[size_t(current)] != nullptr)
+        m_nPreviousStyleId = uint32_t(m_lstStyles[size_t(current)]->m_nStyleId);
+    m_nCurrentStyleIndex = index;
+    m_nCurrentStyleId = uint32_t(styleId);
+}
