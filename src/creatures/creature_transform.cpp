@@ -1,6 +1,7 @@
 // A creature turning into another appearance where it stands (a transformation effect, a script, the
 // player going back to its own looks), and the listeners and weapon hooks every new body model needs.
 #include "creatures/creature.h"
+#include "combat/cdfighter.h"
 
 #include "base/2da.h"
 #include "combat/crusteffect.h"
@@ -210,6 +211,8 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
     }
     look.CreateShadow(row);
     m_pAnimBase->SetScene(g_pScene);
+    // The old shapes went with the old body model; the new ones follow the new row's skeleton.
+    m_pFighterShapes = std::make_unique<CCdFighter>(m_pAnimBase.get(), look.m_nSkeleton);
 
     Gob* pBody = m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY);
     Gob* pHead = m_pAnimBase->GetModel(CANIMBASE_CREATURE_HEAD);

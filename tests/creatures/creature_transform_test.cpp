@@ -139,6 +139,8 @@ TEST_F(CreatureTransformTest, NewModelsTakeThePlaceFacingSpeedsAndTheNewRowsSett
     EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcV, 20.0f);
     EXPECT_STREQ(pCreature->m_strMisc.CStr(), "hturn_g");
     EXPECT_EQ(HookNames(pCreature), (std::vector<std::string>{"WeapHook1", "WeapHook2", "WeapHook10"}));
+    ASSERT_NE(pCreature->m_pFighterShapes, nullptr) << "the old shapes went with the old body; new ones are made";
+    EXPECT_EQ(pCreature->m_pFighterShapes->GetSkeleton(), pCreature->GetAppearance().m_nSkeleton);
     EXPECT_NE(pCreature->m_hActivateEvents[0], nullptr);
     EXPECT_NE(pCreature->m_hActivateEvents[1], nullptr);
     EXPECT_EQ(pCreature->m_bStarEventSet, 0) << "out of combat no combat listener is added";
