@@ -397,12 +397,13 @@ private:
     {
         uint32_t structIndex = UINT32_MAX;
         uint32_t stamp = 0;
+        uint32_t nextGuess = 0;
         uint64_t lastUse = 0;
         std::vector<uint64_t> slots;
     };
     static constexpr uint32_t kIndexedStructMinFields = 8;
     bool ReadLabelsUsable() const;
-    const StructIndexWay& IndexStruct(uint32_t structIndex, uint32_t count) const;
+    StructIndexWay& IndexStruct(uint32_t structIndex, uint32_t count) const;
     mutable uint8_t m_nReadLabelState = 0;
     // Open addressing, linear probing over a power-of-two table: label index + 1, 0 for an empty slot.
     mutable std::vector<uint32_t> m_ReadLabelSlots;

@@ -82,14 +82,32 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
     // A file being edited changes under an index, so only a loaded (read-only) file uses one.
     if (m_bBorrowed && count >= kIndexedStructMinFields && ReadLabelsUsable())
     {
+        StructIndexWay& way = IndexStruct(structIndex, count);
+        // Loaders read about in the order written: the field after the one found last is tried first, and
+        // taken when its label is the one asked for and the index has it as that label's first field.
+        const uint32_t guess = way.nextGuess;
+        const int64_t guessed = guess < count ? FieldIndexAt(structIndex, guess) : -1;
+        if (guessed >= 0)
+        {
+            const uint32_t labelIndex = LoadU32(m_pFields + size_t(guessed) * GFF_FIELD_SIZE + 4);
+            if (labelIndex < m_Header.m_nLabelCount &&
+                std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0 &&
+                way.slots[labelIndex] == ((uint64_t(way.stamp) << 32) | guess))
+            {
+                way.nextGuess = guess + 1;
+                if (pFieldIndex)
+                    *pFieldIndex = uint32_t(guessed);
+                return guess;
+            }
+        }
         const int64_t known = FindReadLabel(block);
-        const StructIndexWay& way = IndexStruct(structIndex, count);
         if (known < 0)
             return -1;
         const uint64_t slot = way.slots[size_t(known)];
         if (uint32_t(slot >> 32) != way.stamp)
             return -1;
         const uint32_t position = uint32_t(slot);
+        way.nextGuess = position + 1;
         if (pFieldIndex)
             *pFieldIndex = uint32_t(FieldIndexAt(structIndex, position));
         return position;
@@ -171,7 +189,7 @@ int64_t CResGFF::FindReadLabel(const uint8_t* block) const
     }
 }
 
-const CResGFF::StructIndexWay& CResGFF::IndexStruct(uint32_t structIndex, uint32_t count) const
+CResGFF::StructIndexWay& CResGFF::IndexStruct(uint32_t structIndex, uint32_t count) const
 {
     StructIndexWay* chosen = &m_StructWays[0];
     for (StructIndexWay& way : m_StructWays)
@@ -186,6 +204,7 @@ const CResGFF::StructIndexWay& CResGFF::IndexStruct(uint32_t structIndex, uint32
     }
     StructIndexWay& way = *chosen;
     way.structIndex = structIndex;
+    way.nextGuess = 0;
     way.lastUse = ++m_nWayClock;
     const uint32_t labels = m_Header.m_nLabelCount;
     if (way.slots.size() != labels || ++way.stamp == 0)
