@@ -14,6 +14,10 @@
 // Each pair is timed alternately (A-B-B-A) and the ratio is a counter; cpu_ratio is the same ratio in the
 // thread's processor time. The save/load cycle benchmark reports the heap's growth per cycle over 50 cycles
 // after a warm-up, and the peak resident memory; built with AddressSanitizer it also checks for leaks.
+//
+// The game runs on the recording device by default. With VESK_BENCH_GL=1 in the environment it runs on the GL
+// device the program uses headless instead, so the load's frames cost what the game's drawing costs (the
+// counter gl_device says which one ran).
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -72,10 +76,16 @@ double PeakResidentMegabytes()
 }
 
 // The running program with the big area saved in slot kSlot, for the whole run.
+bool UseGlDevice()
+{
+    const char* value = std::getenv("VESK_BENCH_GL");
+    return value && value[0] == '1';
+}
+
 class BigGame
 {
 public:
-    BigGame()
+    BigGame() : m_game(benchgame::SampleGameOptions{false, UseGlDevice()})
     {
         if (!m_game.Started())
             return;
@@ -281,6 +291,7 @@ void TimeAgainstStdio(benchmark::State& state, const char* name, Operation opera
     if (failed)
         state.SkipWithError("a save or load failed");
     state.counters["file_KB"] = double(files.Bytes()) / 1024.0;
+    state.counters["gl_device"] = UseGlDevice() ? 1.0 : 0.0;
     // The same ratio in this thread's processor time, which a busy machine disturbs far less.
     state.counters["cpu_ratio"] = baselineCpu > 0.0 ? operationCpu / baselineCpu : 0.0;
     const double runs = 2.0 * double(state.iterations());

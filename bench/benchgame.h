@@ -2,7 +2,9 @@
 // clock that stands still unless a frame is played, and a new game started in the sample area.
 //
 // The recording device fills memory it clears the way a card would; a bench that times loading screens turns that
-// off so software clears stay out of its figures, one that times no frame may keep it.
+// off so software clears stay out of its figures, one that times no frame may keep it. A bench may instead run
+// on the GL device the program itself uses headless (Mesa's llvmpipe), so that what it times of the frames is
+// the game's drawing rather than the test device's records.
 #pragma once
 
 #include "app/appbase.h"
@@ -18,6 +20,7 @@
 #include "support/sampleinstall.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace benchgame
 {
@@ -37,6 +40,7 @@ private:
 struct SampleGameOptions
 {
     bool fillsClearedMemory = false;
+    bool glDevice = false;
 };
 
 class SampleGame
@@ -48,7 +52,11 @@ public:
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         SetScreenGlobals(640, 480);
         SetPlatformClock(&m_clock);
-        m_device->fillsClearedMemory = options.fillsClearedMemory;
+        if (!options.glDevice)
+        {
+            m_device.emplace();
+            (*m_device)->fillsClearedMemory = options.fillsClearedMemory;
+        }
         int clampFps = 0;
         if (StartApplication(&clampFps) != 0)
             return;
@@ -87,15 +95,18 @@ public:
     // The recording devices keep a record of every call; emptied between runs so it does not grow.
     void ForgetDeviceRecords()
     {
-        for (RecordingDevice* device : m_device->Devices())
+        if (!m_device)
+            return;
+        for (RecordingDevice* device : (*m_device)->Devices())
             device->ClearRecords();
     }
-    size_t DeviceCount() const { return m_device->Devices().size(); }
+    // Recording devices made so far (0 on the GL device).
+    size_t DeviceCount() const { return m_device ? (*m_device)->Devices().size() : 0; }
 
 private:
     StandingClock m_clock;
     vesktest::SampleInstall m_install{VESK_GAME_DATA};
-    ScopedRecordingDirect3D m_device;
+    std::optional<ScopedRecordingDirect3D> m_device;
     CMainLoop m_loop{0};
     bool m_bStarted = false;
 };

@@ -386,15 +386,30 @@ private:
     // Whether two of the indexed labels are the same, and the label tried first at the next lookup.
     bool m_bLabelHeldTwice = false;
     uint32_t m_nLabelGuess = 0;
-    // Reading a loaded file: the struct searched last and the position after the field found there (loaders
-    // read a struct's fields in the order they were written), and per struct whether every field of it is
-    // reachable with a label no other field of it holds (0 not known yet, 1 yes, 2 no). Only then is a hit at
-    // the guessed position the first match a search from the start would find.
-    bool StructLabelsDistinct(uint32_t structIndex, uint32_t count) const;
-    mutable uint32_t m_nFindStruct = UINT32_MAX;
-    mutable uint32_t m_nFindNext = 0;
-    mutable std::vector<uint8_t> m_StructLabelsDistinct;
-    mutable std::vector<LabelKey> m_LabelScratch;
+    // Reading a loaded file: loaders ask a struct for each of its fields, many of them absent (left out at
+    // their default), so a large struct is searched through an index instead of field by field. Label text ->
+    // label index for the whole table, built at the first search, and used only when no two label records
+    // hold the same text (0 not built yet, 1 usable, 2 not). Then the first field of a label in a struct is
+    // the first with that label index, and a few recently searched structs keep, per label index, the
+    // position of that field (stamp in the high half, so starting a struct again needs no clearing). Only the
+    // fields before the first unreachable one are indexed, as a search from the start stops there.
+    struct StructIndexWay
+    {
+        uint32_t structIndex = UINT32_MAX;
+        uint32_t stamp = 0;
+        uint32_t nextGuess = 0;
+        uint64_t lastUse = 0;
+        std::vector<uint64_t> slots;
+    };
+    static constexpr uint32_t kIndexedStructMinFields = 8;
+    bool ReadLabelsUsable() const;
+    StructIndexWay& IndexStruct(uint32_t structIndex, uint32_t count) const;
+    mutable uint8_t m_nReadLabelState = 0;
+    // Open addressing, linear probing over a power-of-two table: label index + 1, 0 for an empty slot.
+    mutable std::vector<uint32_t> m_ReadLabelSlots;
+    int64_t FindReadLabel(const uint8_t* block) const;
+    mutable StructIndexWay m_StructWays[4];
+    mutable uint64_t m_nWayClock = 0;
     uint8_t* m_pFieldData = nullptr;
     uint32_t m_nFieldDataCapacity = 0;
     uint8_t* m_pFieldIndices = nullptr;

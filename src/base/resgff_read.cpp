@@ -79,26 +79,38 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
     uint32_t data, count;
     ReadStruct(structIndex, data, count);
 
-    // A loaded file is read about in the order it was written (fields at their default were left out): in
-    // a struct whose labels are all different the search starts after the field found last and wraps round,
-    // as any match there is the only one. A file being edited changes under the guess, so it searches from
-    // the start.
-    if (m_bBorrowed && structIndex == m_nFindStruct && count > 0 && StructLabelsDistinct(structIndex, count))
+    // A file being edited changes under an index, so only a loaded (read-only) file uses one.
+    if (m_bBorrowed && count >= kIndexedStructMinFields && ReadLabelsUsable())
     {
-        uint32_t position = m_nFindNext < count ? m_nFindNext : 0;
-        for (uint32_t step = 0; step < count; ++step, position = position + 1 == count ? 0 : position + 1)
+        StructIndexWay& way = IndexStruct(structIndex, count);
+        // Loaders read about in the order written: the field after the one found last is tried first, and
+        // taken when its label is the one asked for and the index has it as that label's first field.
+        const uint32_t guess = way.nextGuess;
+        const int64_t guessed = guess < count ? FieldIndexAt(structIndex, guess) : -1;
+        if (guessed >= 0)
         {
-            const int64_t fieldIndex = FieldIndexAt(structIndex, position);
-            const uint32_t labelIndex = LoadU32(m_pFields + size_t(fieldIndex) * GFF_FIELD_SIZE + 4);
-            if (std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
+            const uint32_t labelIndex = LoadU32(m_pFields + size_t(guessed) * GFF_FIELD_SIZE + 4);
+            if (labelIndex < m_Header.m_nLabelCount &&
+                std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0 &&
+                way.slots[labelIndex] == ((uint64_t(way.stamp) << 32) | guess))
             {
-                m_nFindNext = position + 1;
+                way.nextGuess = guess + 1;
                 if (pFieldIndex)
-                    *pFieldIndex = uint32_t(fieldIndex);
-                return position;
+                    *pFieldIndex = uint32_t(guessed);
+                return guess;
             }
         }
-        return -1;
+        const int64_t known = FindReadLabel(block);
+        if (known < 0)
+            return -1;
+        const uint64_t slot = way.slots[size_t(known)];
+        if (uint32_t(slot >> 32) != way.stamp)
+            return -1;
+        const uint32_t position = uint32_t(slot);
+        way.nextGuess = position + 1;
+        if (pFieldIndex)
+            *pFieldIndex = uint32_t(FieldIndexAt(structIndex, position));
+        return position;
     }
 
     for (uint32_t position = 0; position < count; ++position)
@@ -112,8 +124,6 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
             return -1;
         if (std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
         {
-            m_nFindStruct = structIndex;
-            m_nFindNext = position + 1;
             if (pFieldIndex)
                 *pFieldIndex = uint32_t(fieldIndex);
             return position;
@@ -122,33 +132,100 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
     return -1;
 }
 
-bool CResGFF::StructLabelsDistinct(uint32_t structIndex, uint32_t count) const
+namespace
 {
-    if (m_StructLabelsDistinct.size() != m_Header.m_nStructCount)
-        m_StructLabelsDistinct.assign(m_Header.m_nStructCount, 0);
-    uint8_t& state = m_StructLabelsDistinct[structIndex];
-    if (state != 0)
-        return state == 1;
-    state = 2;
-    m_LabelScratch.clear();
+size_t HashLabelBlock(const uint8_t* block)
+{
+    uint64_t words[2];
+    std::memcpy(words, block, GFF_LABEL_SIZE);
+    const uint64_t mixed = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full);
+    return size_t(mixed ^ (mixed >> 29));
+}
+} // namespace
+
+bool CResGFF::ReadLabelsUsable() const
+{
+    if (m_nReadLabelState == 0)
+    {
+        m_nReadLabelState = 1;
+        const uint32_t labels = m_Header.m_nLabelCount;
+        size_t size = 16;
+        while (size < size_t(labels) * 2)
+            size *= 2;
+        m_ReadLabelSlots.assign(size, 0);
+        for (uint32_t i = 0; i < labels && m_nReadLabelState == 1; ++i)
+        {
+            const uint8_t* text = m_pLabels + size_t(i) * GFF_LABEL_SIZE;
+            for (size_t slot = HashLabelBlock(text) & (size - 1);; slot = (slot + 1) & (size - 1))
+            {
+                const uint32_t held = m_ReadLabelSlots[slot];
+                if (held == 0)
+                {
+                    m_ReadLabelSlots[slot] = i + 1;
+                    break;
+                }
+                if (std::memcmp(m_pLabels + size_t(held - 1) * GFF_LABEL_SIZE, text, GFF_LABEL_SIZE) == 0)
+                {
+                    m_nReadLabelState = 2;
+                    m_ReadLabelSlots.clear();
+                    break;
+                }
+            }
+        }
+    }
+    return m_nReadLabelState == 1;
+}
+
+int64_t CResGFF::FindReadLabel(const uint8_t* block) const
+{
+    const size_t mask = m_ReadLabelSlots.size() - 1;
+    for (size_t slot = HashLabelBlock(block) & mask;; slot = (slot + 1) & mask)
+    {
+        const uint32_t held = m_ReadLabelSlots[slot];
+        if (held == 0)
+            return -1;
+        if (std::memcmp(m_pLabels + size_t(held - 1) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
+            return held - 1;
+    }
+}
+
+CResGFF::StructIndexWay& CResGFF::IndexStruct(uint32_t structIndex, uint32_t count) const
+{
+    StructIndexWay* chosen = &m_StructWays[0];
+    for (StructIndexWay& way : m_StructWays)
+    {
+        if (way.structIndex == structIndex)
+        {
+            way.lastUse = ++m_nWayClock;
+            return way;
+        }
+        if (way.lastUse < chosen->lastUse)
+            chosen = &way;
+    }
+    StructIndexWay& way = *chosen;
+    way.structIndex = structIndex;
+    way.nextGuess = 0;
+    way.lastUse = ++m_nWayClock;
+    const uint32_t labels = m_Header.m_nLabelCount;
+    if (way.slots.size() != labels || ++way.stamp == 0)
+    {
+        way.slots.assign(labels, 0);
+        way.stamp = 1;
+    }
+    const uint64_t stamp = uint64_t(way.stamp) << 32;
     for (uint32_t position = 0; position < count; ++position)
     {
         const int64_t fieldIndex = FieldIndexAt(structIndex, position);
         if (fieldIndex < 0)
-            return false;
+            break;
         const uint32_t labelIndex = LoadU32(m_pFields + size_t(fieldIndex) * GFF_FIELD_SIZE + 4);
-        if (labelIndex >= m_Header.m_nLabelCount)
-            return false;
-        LabelKey key;
-        std::memcpy(key.words, m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, GFF_LABEL_SIZE);
-        m_LabelScratch.push_back(key);
+        if (labelIndex >= labels)
+            break;
+        uint64_t& slot = way.slots[labelIndex];
+        if ((slot >> 32) != way.stamp)
+            slot = stamp | position;
     }
-    const auto less = [](const LabelKey& a, const LabelKey& b)
-    { return a.words[0] != b.words[0] ? a.words[0] < b.words[0] : a.words[1] < b.words[1]; };
-    std::sort(m_LabelScratch.begin(), m_LabelScratch.end(), less);
-    if (std::adjacent_find(m_LabelScratch.begin(), m_LabelScratch.end()) == m_LabelScratch.end())
-        state = 1;
-    return state == 1;
+    return way;
 }
 
 bool CResGFF::FindTyped(const CResStruct* pStruct, const char* label, uint32_t type, uint32_t& data) const

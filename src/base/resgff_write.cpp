@@ -119,9 +119,10 @@ void CResGFF::ForgetLabelIndex()
     m_nLabelsIndexed = 0;
     m_bLabelHeldTwice = false;
     m_nLabelGuess = 0;
-    m_nFindStruct = UINT32_MAX;
-    m_nFindNext = 0;
-    m_StructLabelsDistinct.clear();
+    m_nReadLabelState = 0;
+    m_ReadLabelSlots.clear();
+    for (StructIndexWay& way : m_StructWays)
+        way.structIndex = UINT32_MAX;
 }
 
 int64_t CResGFF::FindOrAddLabel(const uint8_t* block)

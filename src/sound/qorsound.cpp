@@ -204,8 +204,11 @@ void CQorSound::ClearEverything()
             m_aActiveCues[i]->Reset();
     m_aActiveCues.SetSize(0);
     m_pBlankWaveBank.reset();
+    std::vector<const CSB*> banks;
+    banks.reserve(m_aSoundBanks.size());
     for (auto& bank : m_aSoundBanks)
-        CSoundCue::ForgetBank(bank.get());
+        banks.push_back(bank.get());
+    CSoundCue::ForgetBanks(banks);
     m_aSoundBanks.clear();
     m_aWaveBanks.clear();
     m_aCues.clear();

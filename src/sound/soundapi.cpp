@@ -597,6 +597,7 @@ void SOUNDAPI_Shutdown()
         return;
     }
     SOUNDAPI_Clear();
+    SOUNDAPI_ForgetDecodedSounds();
     FreeList(g_pWatches);
     FreeList(g_pEvents);
     g_pListener = nullptr;

@@ -182,6 +182,8 @@ void SOUNDAPI_SetUnloadHook(void (*hook)(int32_t handle));
 // multiple of 4 (WAV) or the decoded size (Ogg).
 uint8_t* WAV_LoadWhole(const char* path, WAVEFORMATEX* format, uint32_t* size);
 uint8_t* SOUNDAPI_LoadOggWhole(const char* path, WAVEFORMATEX* format, uint32_t* size, uint32_t* bufferSize);
+// Empties the samples LoadOggWhole keeps of files it decoded (done at shutdown).
+void SOUNDAPI_ForgetDecodedSounds();
 // An open WAV file positioned at its data, or null; `size` the data size rounded up to a multiple of 4
 // and `dataSize` the chunk's bytes that are really there.
 HMMIO WAV_OpenStream(const char* path, WAVEFORMATEX* format, uint32_t* size, uint32_t* dataSize);

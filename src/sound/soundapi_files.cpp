@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -225,6 +229,205 @@ HMMIO WAV_OpenStream(const char* path, WAVEFORMATEX* format, uint32_t* size, uin
     return file;
 }
 
+namespace
+{
+
+// Starts `vorbis` on an open source and describes its PCM; false after the message of the step that failed
+// (the decoder is then cleared).
+bool StartOgg(const char* path, void* source, const ov_callbacks& callbacks, OggVorbis_File* vorbis,
+              WAVEFORMATEX* format, int64_t* totalBytes)
+{
+    if (ov_test_callbacks(source, vorbis, nullptr, 0, callbacks) != 0)
+    {
+        SOUNDAPI_Printf("SoundAPI: Opening OGG callbacks failed on file(%s).\r\n", path);
+        return false;
+    }
+    const vorbis_info* info = ov_test_open(vorbis) == 0 ? ov_info(vorbis, -1) : nullptr;
+    // The device plays one or two channels.
+    if (!info || info->channels < 1 || info->channels > 2 || info->rate < long(DSBFREQUENCY_MIN) ||
+        info->rate > long(DSBFREQUENCY_MAX))
+    {
+        SOUNDAPI_Printf("SoundAPI: Fully opening OGG failed on file(%s).\r\n", path);
+        ov_clear(vorbis);
+        return false;
+    }
+    format->wFormatTag = WAVE_FORMAT_PCM;
+    format->nChannels = WORD(info->channels);
+    format->nSamplesPerSec = DWORD(info->rate);
+    format->wBitsPerSample = 16;
+    format->nBlockAlign = WORD(info->channels * 2);
+    format->nAvgBytesPerSec = DWORD(info->channels * info->rate * 2);
+    format->cbSize = 0;
+    const ogg_int64_t samples = ov_pcm_total(vorbis, -1);
+    *totalBytes = samples > 0 && samples < kMaxSoundBytes ? int64_t(samples) * format->nBlockAlign : 0;
+    return true;
+}
+
+// ---- Ogg callbacks over a file's bytes in memory
+
+struct OggMemory
+{
+    const uint8_t* pData;
+    size_t nSize;
+    size_t nPosition;
+};
+
+size_t MemoryRead(void* out, size_t size, size_t count, void* source)
+{
+    auto* memory = static_cast<OggMemory*>(source);
+    if (size == 0 || count == 0 || memory->nPosition >= memory->nSize)
+        return 0;
+    const size_t items = std::min(count, (memory->nSize - memory->nPosition) / size);
+    std::memcpy(out, memory->pData + memory->nPosition, items * size);
+    memory->nPosition += items * size;
+    return items;
+}
+
+int MemorySeek(void* source, ogg_int64_t offset, int whence)
+{
+    auto* memory = static_cast<OggMemory*>(source);
+    const ogg_int64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? ogg_int64_t(memory->nPosition)
+                                                  : ogg_int64_t(memory->nSize);
+    if (offset < -base || offset > ogg_int64_t(memory->nSize) - base)
+        return -1;
+    memory->nPosition = size_t(base + offset);
+    return 0;
+}
+
+long MemoryTell(void* source)
+{
+    return long(static_cast<OggMemory*>(source)->nPosition);
+}
+
+const ov_callbacks kMemoryCallbacks = {MemoryRead, MemorySeek, OggClose, MemoryTell};
+
+// Decoded whole Ogg files, kept after their voices are gone: the sound manager's reset unloads every
+// voice and loads its fixed banks again (twice in each game load), and decoding is nearly all of that.
+// An entry is used only while the file still holds exactly the bytes it was decoded from, so a changed
+// file is decoded again. Bounded in bytes, the least recently used entry goes first; emptied at shutdown.
+class DecodedOggCache
+{
+public:
+    static constexpr size_t kMaxFileBytes = size_t(1) << 20;
+    static constexpr size_t kMaxTotalBytes = size_t(24) << 20;
+
+    // A copy (new[]) of the samples decoded from exactly `file`, or null.
+    uint8_t* Find(const std::string& path, const std::vector<uint8_t>& file, WAVEFORMATEX* format, uint32_t* size)
+    {
+        std::lock_guard lock(m_Mutex);
+        for (auto entry = m_Entries.begin(); entry != m_Entries.end(); ++entry)
+        {
+            if (entry->sPath != path)
+                continue;
+            if (entry->aFile != file)
+                return nullptr;
+            auto* copy = new (std::nothrow) uint8_t[std::max<size_t>(entry->aPcm.size(), 1)];
+            if (!copy)
+                return nullptr;
+            std::memcpy(copy, entry->aPcm.data(), entry->aPcm.size());
+            *format = entry->format;
+            *size = uint32_t(entry->aPcm.size());
+            m_Entries.splice(m_Entries.begin(), m_Entries, entry);
+            return copy;
+        }
+        return nullptr;
+    }
+
+    void Keep(const std::string& path, std::vector<uint8_t> file, const WAVEFORMATEX& format, const uint8_t* pcm,
+              uint32_t size)
+    {
+        const size_t bytes = file.size() + size;
+        if (bytes > kMaxTotalBytes / 4)
+            return;
+        std::lock_guard lock(m_Mutex);
+        m_Entries.remove_if(
+            [&](const Entry& entry)
+            {
+                if (entry.sPath != path)
+                    return false;
+                m_nBytes -= entry.aFile.size() + entry.aPcm.size();
+                return true;
+            });
+        while (!m_Entries.empty() && m_nBytes + bytes > kMaxTotalBytes)
+        {
+            m_nBytes -= m_Entries.back().aFile.size() + m_Entries.back().aPcm.size();
+            m_Entries.pop_back();
+        }
+        m_Entries.push_front({path, std::move(file), format, std::vector<uint8_t>(pcm, pcm + size)});
+        m_nBytes += bytes;
+    }
+
+    void Clear()
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Entries.clear();
+        m_nBytes = 0;
+    }
+
+private:
+    struct Entry
+    {
+        std::string sPath;
+        std::vector<uint8_t> aFile;
+        WAVEFORMATEX format;
+        std::vector<uint8_t> aPcm;
+    };
+    std::mutex m_Mutex;
+    std::list<Entry> m_Entries;
+    size_t m_nBytes = 0;
+};
+
+DecodedOggCache& OggCache()
+{
+    static DecodedOggCache cache;
+    return cache;
+}
+
+// The whole file when it opens and is small enough to keep; false otherwise (nothing is reported).
+bool ReadSmallFile(const char* path, std::vector<uint8_t>& bytes)
+{
+    HANDLE file = OpenForReading(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD fileSize = GetFileSize(file, nullptr);
+    bool ok = fileSize != INVALID_FILE_SIZE && fileSize <= DecodedOggCache::kMaxFileBytes;
+    if (ok)
+    {
+        bytes.resize(fileSize);
+        DWORD read = 0;
+        ok = fileSize == 0 || (ReadFile(file, bytes.data(), fileSize, &read, nullptr) && read == fileSize);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// Decodes a whole file from its bytes, as the file-handle path does.
+uint8_t* DecodeOggBytes(const char* path, const std::vector<uint8_t>& bytes, WAVEFORMATEX* format, uint32_t* size)
+{
+    OggMemory memory{bytes.data(), bytes.size(), 0};
+    OggVorbis_File vorbis;
+    int64_t total = 0;
+    if (!StartOgg(path, &memory, kMemoryCallbacks, &vorbis, format, &total))
+        return nullptr;
+    if (total <= 0)
+        total = int64_t(format->nAvgBytesPerSec) * 5;
+    uint8_t* data = total <= kMaxSoundBytes ? new (std::nothrow) uint8_t[size_t(total)]() : nullptr;
+    if (data)
+        DecodeOgg(&vorbis, data, uint32_t(total), false);
+    ov_clear(&vorbis);
+    if (data)
+        *size = uint32_t(total);
+    return data;
+}
+
+} // namespace
+
+void SOUNDAPI_ForgetDecodedSounds()
+{
+    OggCache().Clear();
+}
+
 bool SOUNDAPI_OpenOgg(const char* path, HANDLE* file, OggVorbis_File** decoder, WAVEFORMATEX* format,
                       int64_t* totalBytes)
 {
@@ -237,41 +440,38 @@ bool SOUNDAPI_OpenOgg(const char* path, HANDLE* file, OggVorbis_File** decoder, 
         return false;
     }
     auto* vorbis = new OggVorbis_File;
-    if (ov_test_callbacks(*file, vorbis, nullptr, 0, kOggCallbacks) != 0)
+    if (!StartOgg(path, *file, kOggCallbacks, vorbis, format, totalBytes))
     {
-        SOUNDAPI_Printf("SoundAPI: Opening OGG callbacks failed on file(%s).\r\n", path);
         delete vorbis;
         CloseHandle(*file);
         *file = nullptr;
         return false;
     }
-    const vorbis_info* info = ov_test_open(vorbis) == 0 ? ov_info(vorbis, -1) : nullptr;
-    // The device plays one or two channels.
-    if (!info || info->channels < 1 || info->channels > 2 || info->rate < long(DSBFREQUENCY_MIN) ||
-        info->rate > long(DSBFREQUENCY_MAX))
-    {
-        SOUNDAPI_Printf("SoundAPI: Fully opening OGG failed on file(%s).\r\n", path);
-        ov_clear(vorbis);
-        delete vorbis;
-        CloseHandle(*file);
-        *file = nullptr;
-        return false;
-    }
-    format->wFormatTag = WAVE_FORMAT_PCM;
-    format->nChannels = WORD(info->channels);
-    format->nSamplesPerSec = DWORD(info->rate);
-    format->wBitsPerSample = 16;
-    format->nBlockAlign = WORD(info->channels * 2);
-    format->nAvgBytesPerSec = DWORD(info->channels * info->rate * 2);
-    format->cbSize = 0;
-    const ogg_int64_t samples = ov_pcm_total(vorbis, -1);
-    *totalBytes = samples > 0 && samples < kMaxSoundBytes ? int64_t(samples) * format->nBlockAlign : 0;
     *decoder = vorbis;
     return true;
 }
 
 uint8_t* SOUNDAPI_LoadOggWhole(const char* path, WAVEFORMATEX* format, uint32_t* size, uint32_t* bufferSize)
 {
+    // Without sound nothing is decoded, so there is nothing worth keeping.
+    std::vector<uint8_t> bytes;
+    if (!SOUNDAPI_IsNoSound() && ReadSmallFile(path, bytes))
+    {
+        uint32_t decoded = 0;
+        uint8_t* data = OggCache().Find(path, bytes, format, &decoded);
+        if (!data)
+        {
+            data = DecodeOggBytes(path, bytes, format, &decoded);
+            if (data)
+                OggCache().Keep(path, std::move(bytes), *format, data, decoded);
+        }
+        if (!data)
+            return nullptr;
+        *size = decoded;
+        if (bufferSize)
+            *bufferSize = decoded;
+        return data;
+    }
     HANDLE file = nullptr;
     OggVorbis_File* decoder = nullptr;
     int64_t total = 0;

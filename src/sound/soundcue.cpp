@@ -5,6 +5,7 @@
 #include "sound/soundbank.h"
 #include "sound/soundsource.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -39,6 +40,15 @@ void CSoundCue::ForgetBank(const CSB* bank)
 {
     for (CSoundCue* cue : g_Cues)
         if (cue->m_pBank == bank)
+            cue->Reset();
+}
+
+void CSoundCue::ForgetBanks(const std::vector<const CSB*>& banks)
+{
+    if (banks.empty())
+        return;
+    for (CSoundCue* cue : g_Cues)
+        if (cue->m_pBank && std::find(banks.begin(), banks.end(), cue->m_pBank) != banks.end())
             cue->Reset();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CBipFile;
 class CLipFile;
@@ -83,6 +84,8 @@ public:
     // is left pointing at freed memory.
     static void ForgetInstance(const CCueInstance* instance);
     static void ForgetBank(const CSB* bank);
+    // The same for every bank of a list, in one pass over the cues (a reset frees all banks at once).
+    static void ForgetBanks(const std::vector<const CSB*>& banks);
 
 private:
     int32_t m_nRegistryIndex = -1;

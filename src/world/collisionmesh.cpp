@@ -334,20 +334,25 @@ void CCollisionMesh::CreateNewMaterialIDs()
         QOR_WARNING("CCollisionMesh::CreateNewMaterialIDs(): No Surfacemat.2da");
         return;
     }
+    // The columns are found once for the whole mesh, not for every face.
+    const int32_t walkCheck = table->GetColumnIndex("WalkCheck");
+    const int32_t lineOfSight = table->GetColumnIndex("LineOfSight");
+    const int32_t walk = table->GetColumnIndex("Walk");
+    const int32_t drivable = table->GetColumnIndex("Drivable");
     const int32_t faces = int32_t(m_aMaterialWords.size());
     for (int32_t face = 0; face < faces; ++face)
     {
         const uint32_t id = m_pEngineMesh != nullptr && face < GetFaceCount()
                                 ? m_pEngineMesh->m_aFaces[size_t(face)].m_nMaterial
                                 : GetFaceMaterial(face);
-        auto flag = [&](const char* column, uint32_t mask) {
+        auto flag = [&](int32_t column, uint32_t mask) {
             int32_t value = 0;
-            table->GetInt(int32_t(id), column, value);
+            table->GetIntByIndex(int32_t(id), column, value);
             return value != 0 ? mask : 0u;
         };
-        m_aMaterialWords[size_t(face)] = id << 4 | flag("WalkCheck", m_nWalkCheckMask) |
-                                         flag("LineOfSight", m_nLineOfSightMask) | flag("Walk", m_nWalkMask) |
-                                         flag("Drivable", m_nDrivableMask);
+        m_aMaterialWords[size_t(face)] = id << 4 | flag(walkCheck, m_nWalkCheckMask) |
+                                         flag(lineOfSight, m_nLineOfSightMask) | flag(walk, m_nWalkMask) |
+                                         flag(drivable, m_nDrivableMask);
     }
 }
 

@@ -327,49 +327,90 @@ TEST_F(GffTest, LabelsMatchAsSixteenByteBlocks)
 
 TEST_F(GffTest, AnyReadingOrderFindsTheFirstFieldOfALabel)
 {
-    // Two structs read in turn, in and out of the order written; the top struct holds "A" twice and a child
-    // holds "Copy" under two label records of the same text. Every answer is the first field of its label.
-    Bytes bytes = BuildGff("TST ",
-                           [](CResGFF& gff, const CResStruct& top)
-                           {
-                               gff.WriteFieldInt(&top, 1, "A");
-                               gff.WriteFieldInt(&top, 2, "B");
-                               gff.WriteFieldInt(&top, 3, "A");
-                               gff.WriteFieldInt(&top, 4, "C");
-                               CResStruct child;
-                               gff.AddStructField(&child, &top, "Child", 7);
-                               gff.WriteFieldInt(&child, 10, "X");
-                               gff.WriteFieldInt(&child, 11, "Copy");
-                               gff.WriteFieldInt(&child, 12, "Y");
-                               gff.WriteFieldInt(&child, 13, "Paste");
-                           });
-    // The label record of "Paste" becomes a second "Copy".
-    const uint32_t labels = GetU32(bytes, kGffLabelCount);
-    for (uint32_t i = 0; i < labels; ++i)
-        if (Text(bytes, GffLabelPos(bytes, i), 5) == "Paste")
-            std::memcpy(bytes.data() + GffLabelPos(bytes, i), "Copy\0", 5);
-    CResGFF gff;
-    ASSERT_EQ(LoadGffFile(gff, bytes), GFF_FILEDATA_OK);
-    CResStruct top;
-    gff.GetTopLevelStruct(&top);
-    CResStruct child;
-    ASSERT_EQ(gff.GetStructField(&child, &top, "Child"), 1);
-    const struct
+    // Two structs of ten fields read in turn, in and out of the order written, before and after an edit; the
+    // top struct holds "A" twice. Variants: the child's "Paste" record made a second "Copy" (two label
+    // records of one text), and the child's "Y" given a label index past the table (the fields from it on
+    // cannot be reached). Every answer is the first field of its label that a search from the start reaches.
+    enum Variant
     {
-        bool inChild;
-        const char* label;
-        int32_t value;
-    } reads[] = {{false, "A", 1}, {false, "B", 2},     {false, "A", 1}, {false, "C", 4},
-                 {true, "X", 10}, {true, "Copy", 11},  {true, "Y", 12}, {true, "Copy", 11},
-                 {false, "B", 2}, {false, "A", 1},     {true, "X", 10}, {true, "Y", 12},
-                 {false, "C", 4}, {false, "Nope", -1}, {false, "A", 1}};
-    for (int pass = 0; pass < 2; ++pass)
+        kPlain,
+        kTextTwice,
+        kUnreachable
+    };
+    for (const Variant variant : {kPlain, kTextTwice, kUnreachable})
     {
-        for (const auto& r : reads)
-            EXPECT_EQ(gff.ReadFieldInt(r.inChild ? &child : &top, r.label, nullptr, -1), r.value)
-                << r.label << " pass " << pass;
-        // The same answers once the file is being edited.
-        ASSERT_EQ(gff.WriteFieldInt(&top, 5, "D"), 1);
+        Bytes bytes = BuildGff("TST ",
+                               [](CResGFF& gff, const CResStruct& top)
+                               {
+                                   gff.WriteFieldInt(&top, 1, "A");
+                                   gff.WriteFieldInt(&top, 2, "B");
+                                   gff.WriteFieldInt(&top, 3, "A");
+                                   gff.WriteFieldInt(&top, 4, "C");
+                                   CResStruct child;
+                                   gff.AddStructField(&child, &top, "Child", 7);
+                                   gff.WriteFieldInt(&child, 10, "X");
+                                   gff.WriteFieldInt(&child, 11, "Copy");
+                                   gff.WriteFieldInt(&child, 12, "Y");
+                                   gff.WriteFieldInt(&child, 13, "Paste");
+                                   for (int32_t i = 0; i < 6; ++i)
+                                   {
+                                       const std::string filler = "F" + std::to_string(i);
+                                       gff.WriteFieldInt(&top, 20 + i, filler.c_str());
+                                       gff.WriteFieldInt(&child, 30 + i, filler.c_str());
+                                   }
+                               });
+        if (variant == kTextTwice)
+        {
+            const uint32_t labels = GetU32(bytes, kGffLabelCount);
+            for (uint32_t i = 0; i < labels; ++i)
+                if (Text(bytes, GffLabelPos(bytes, i), 5) == "Paste")
+                    std::memcpy(bytes.data() + GffLabelPos(bytes, i), "Copy\0", 5);
+        }
+        if (variant == kUnreachable)
+        {
+            const int32_t y = GffFindFieldRecord(bytes, "Y");
+            ASSERT_GE(y, 0);
+            SetU32(bytes, GffFieldPos(bytes, uint32_t(y)) + 4, 0xFFFFFFF0u);
+        }
+        CResGFF gff;
+        ASSERT_EQ(LoadGffFile(gff, bytes), GFF_FILEDATA_OK);
+        CResStruct top;
+        gff.GetTopLevelStruct(&top);
+        CResStruct child;
+        ASSERT_EQ(gff.GetStructField(&child, &top, "Child"), 1);
+        const bool cut = variant == kUnreachable;
+        const struct
+        {
+            bool inChild;
+            const char* label;
+            int32_t value;
+        } reads[] = {{false, "A", 1},
+                     {false, "B", 2},
+                     {false, "A", 1},
+                     {false, "C", 4},
+                     {true, "X", 10},
+                     {true, "Copy", 11},
+                     {true, "Y", cut ? -1 : 12},
+                     {true, "Copy", 11},
+                     {true, "Paste", variant == kPlain ? 13 : -1},
+                     {true, "F5", cut ? -1 : 35},
+                     {false, "B", 2},
+                     {false, "F3", 23},
+                     {false, "A", 1},
+                     {true, "X", 10},
+                     {true, "Y", cut ? -1 : 12},
+                     {false, "C", 4},
+                     {false, "Nope", -1},
+                     {false, "X", -1},
+                     {false, "A", 1}};
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (const auto& r : reads)
+                EXPECT_EQ(gff.ReadFieldInt(r.inChild ? &child : &top, r.label, nullptr, -1), r.value)
+                    << "variant " << int(variant) << " " << r.label << " pass " << pass;
+            // The same answers once the file is being edited.
+            ASSERT_EQ(gff.WriteFieldInt(&top, 5, "D"), 1);
+        }
     }
 }
 

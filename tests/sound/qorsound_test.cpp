@@ -271,6 +271,27 @@ TEST_F(QorSoundTest, APlayedCueTakesItsVolumesItsCategoryAndItsBoost)
     }
 }
 
+// A reset frees every bank: no cue keeps pointing at one, whether the manager still lists it as playing
+// or not (a source takes its cue off the list while the cue keeps its bank).
+TEST_F(QorSoundTest, AResetLeavesNoCueOnAFreedBank)
+{
+    Start({Named("first"), Named("second")});
+    Bank();
+    CSoundCue listed, unlisted, idle;
+    ASSERT_NE(Sound().PlayCue(&listed, "first", -1, 0, 0), 0);
+    ASSERT_NE(Sound().PlayCue(&unlisted, "second", -1, 0, 0), 0);
+    Sound().ClearActiveCue(unlisted.m_nListIndex);
+    ASSERT_NE(listed.m_pBank, nullptr);
+    ASSERT_NE(unlisted.m_pBank, nullptr);
+    Sound().StopAll();
+    for (const CSoundCue* cue : {&listed, &unlisted, &idle})
+    {
+        EXPECT_EQ(cue->m_pBank, nullptr);
+        EXPECT_EQ(cue->m_pInstance, nullptr);
+        EXPECT_FALSE(cue->IsPlaying());
+    }
+}
+
 TEST_F(QorSoundTest, PositionalSoundsLoseVolumeBetweenTheirDistancesByRollOff)
 {
     XsbSound far = Named("far");

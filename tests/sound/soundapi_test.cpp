@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -291,6 +293,42 @@ TEST_P(SoundFileTest, FormatsTheDeviceCannotPlayAreRefused)
     WriteSoundFile("junk.ogg", veskwriters::Bytes(300, 0x4F));
     EXPECT_EQ(SOUNDAPI_Load("junk.ogg", SOUNDAPI_KIND_2D, SOUNDAPI_MODE_SINGLE, 1), -1);
     EXPECT_NE(m_sOutput.find("SoundAPI: Opening OGG callbacks failed on file(junk.ogg).\r\n"), std::string::npos);
+}
+
+// Whole Ogg files loaded again (every sound reset loads the fixed banks again) give the samples of the file
+// as it is now: the same samples again, and the new ones once the file is rewritten, even at the same length.
+TEST_P(SoundFileTest, OggLoadedAgainGivesTheSamplesOfTheFileAsItIsNow)
+{
+    const auto load = [](const char* path)
+    {
+        WAVEFORMATEX format{};
+        uint32_t size = 0;
+        uint8_t* data = SOUNDAPI_LoadOggWhole(path, &format, &size, nullptr);
+        std::vector<uint8_t> samples(data, data + (data ? size : 0));
+        delete[] data;
+        return std::make_pair(samples, format.nSamplesPerSec);
+    };
+    WriteSoundFile("tone.ogg", BuildOgg(MakeTone(330.0f, 0.3f, 22050, 1, 0.5f)));
+    const auto first = load("tone.ogg");
+    ASSERT_FALSE(first.first.empty());
+    EXPECT_EQ(first.second, 22050u);
+    EXPECT_EQ(load("tone.ogg"), first);
+
+    WriteSoundFile("tone.ogg", BuildOgg(MakeTone(660.0f, 0.3f, 22050, 1, 0.5f)));
+    WriteSoundFile("other.ogg", BuildOgg(MakeTone(660.0f, 0.3f, 22050, 1, 0.5f)));
+    const auto rewritten = load("tone.ogg");
+    EXPECT_EQ(rewritten, load("other.ogg"));
+    EXPECT_EQ(rewritten.first.size(), first.first.size());
+    if (!NoSound())
+    {
+        EXPECT_NE(rewritten.first, first.first);
+    }
+
+    WriteSoundFile("tone.ogg", BuildOgg(MakeTone(330.0f, 0.3f, 44100, 2, 0.5f)));
+    EXPECT_EQ(load("tone.ogg").second, 44100u);
+    WriteSoundFile("tone.ogg", veskwriters::Bytes(300, 0x4F));
+    EXPECT_TRUE(load("tone.ogg").first.empty());
+    EXPECT_NE(m_sOutput.find("SoundAPI: Opening OGG callbacks failed on file(tone.ogg).\r\n"), std::string::npos);
 }
 
 // ---- Streams (device only: no-sound mode loads every stream whole) ------------------------------------
