@@ -1,5 +1,5 @@
-// How game code changes a gob's looks without touching its model: colour offsets, a tint of its parts and a
-// material for every mesh part.
+// How game code changes a gob's looks without touching its model: colour offsets, a tint of its parts, a
+// material for every mesh part, the focus look, the mesh-part set and the shadow model.
 #include "models/gob.h"
 
 #include "models/modelmaterials.h"
@@ -7,6 +7,8 @@
 #include "models/partclasses.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <strings.h>
 #include <cstdlib>
 #include <vector>
@@ -96,5 +98,59 @@ bool Gob::SetOverrideTexture(const char* name)
     ModelMaterials().ReleaseTexture(m_OverrideTextureHold.m_pTexture);
     m_OverrideTextureHold.m_pTexture = texture;
     m_pTextureOverride = texture;
+    return true;
+}
+
+void Gob::SetFocusLook(bool on)
+{
+    if (on == HasFocusLook())
+        return;
+    CaptureMotionSnapshot(this, on);
+}
+
+namespace
+{
+// The set a mesh part's name puts it in: 1 or 2 for the suffixes "_ps1" and "_ps2", else 0 (both sets).
+int32_t PartSetOf(const char* name)
+{
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
+    if (length < 4 || strncasecmp(name + length - 4, "_ps", 3) != 0)
+        return 0;
+    const char last = name[length - 1];
+    return last == '1' ? 1 : last == '2' ? 2 : 0;
+}
+} // namespace
+
+void Gob::SelectPartSet(int32_t set)
+{
+    m_nPartSet = set == 2 ? 2 : 1;
+    std::vector<Part*> parts;
+    if (m_pRootPart != nullptr)
+        CollectPartsPreOrder(m_pRootPart, parts);
+    for (Part* part : parts)
+    {
+        if (MeshPart* mesh = part->AsMeshPart())
+        {
+            const int32_t own = PartSetOf(mesh->GetName());
+            mesh->m_bOutOfPartSet = own != 0 && own != m_nPartSet;
+        }
+    }
+}
+
+bool Gob::SetShadowModel(const char* name)
+{
+    if (m_szShadowModel[0] != '\0')
+    {
+        DetachModel(m_szShadowModel);
+        m_szShadowModel[0] = '\0';
+    }
+    if (name == nullptr || name[0] == '\0' || strcasecmp(name, "NULL") == 0 || m_pRootPart == nullptr)
+        return true;
+    if (!AttachModel(name, m_pRootPart->GetName()))
+        return false;
+    // The attached tree's root carries the model's own name, which finds it again for the next change.
+    const std::vector<Part*>& roots = m_apAttachedRoots;
+    const char* rootName = roots.empty() || roots.back() == nullptr ? name : roots.back()->GetName();
+    std::snprintf(m_szShadowModel, sizeof(m_szShadowModel), "%s", rootName);
     return true;
 }
