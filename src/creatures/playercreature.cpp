@@ -1,6 +1,9 @@
 #include "creatures/playercreature.h"
 
 #include "base/d3dlog.h"
+#include "base/qordebug.h"
+#include "base/qorresman.h"
+#include "base/qoraliaslist.h"
 #include "base/resgff.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
@@ -33,6 +36,8 @@ constexpr int32_t kEventDestroy = 3;
 // The henchman table: column 1 base name, 2 combat mode, 9 combat-mode type.
 constexpr int32_t kHenchmanTable = 84;
 constexpr int32_t kAppearanceTableIndex = 3;
+// The table naming each appearance's model capsule.
+constexpr const char* kPlayersTable = "players";
 // How far behind the arriving player its companion is put before the free-point search settles it.
 constexpr float kHenchmanArrivalDistance = 1.5f;
 // The walk-mesh materials a creature walks on (the move data's selector for creatures).
@@ -206,6 +211,7 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     const CQorString tag(waypointTag != nullptr ? waypointTag : "");
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     // The use prompt of the area left went with its floaties.
+    RegisterModelCapsule();
     m_nPromptFloaty = -1;
     m_bPromptShown = 0;
     if (!GetActiveBit())
@@ -341,6 +347,30 @@ void CPlayerCreature::BringHenchmanAtArrival()
         pCompanion->SetFacingImmediate(Vector::Normalize(toPlayer));
 }
 
+bool CPlayerCreature::HasAppearanceRow() const
+{
+    return GetStaticCResObject() != nullptr || GetAppearanceOverride() >= 0;
+}
+
+void CPlayerCreature::RegisterModelCapsule()
+{
+    if (!HasAppearanceRow() || g_pResMan == nullptr)
+        return;
+    C2DA table(CResRef(kPlayersTable), 0);
+    CQorString name;
+    if (!table.Load2DArray() || !table.GetString(GetAppearanceType(), "Model", name) || name.IsEmpty())
+        return;
+    // The name comes from the data: it names one capsule of the data folder and no other place.
+    if (!IsSafeArchiveRecordName(name.CStr()))
+    {
+        CQorString warning;
+        warning.Format("CPlayerCreature::EnterArea: model capsule name '%s' refused", name.CStr());
+        QOR_WARNING(warning.CStr());
+        return;
+    }
+    g_pResMan->AddResourceImage(CQorString("HD0:Data\\") + name, 0, 1);
+}
+
 void CPlayerCreature::EnterAreaSounds()
 {
     if (g_pSound != nullptr)
@@ -348,8 +378,8 @@ void CPlayerCreature::EnterAreaSounds()
     UpdateHeartbeat();
     const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kAppearanceTableIndex) : nullptr;
     CQorString soundSet;
-    if (pTable != nullptr && pTable->GetString(GetAppearanceType(), "DefaultSoundSet", soundSet) &&
-        !soundSet.IsEmpty())
+    if (HasAppearanceRow() && pTable != nullptr &&
+        pTable->GetString(GetAppearanceType(), "DefaultSoundSet", soundSet) && !soundSet.IsEmpty())
         m_SoundSource.SetSoundSet(soundSet);
 }
 

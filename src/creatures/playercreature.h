@@ -101,6 +101,11 @@ public:
     void EnterArea(const char* waypointTag);
     // Warns when neither the arriving player nor the camera stands in a room of the active area.
     void EnterRoomAtArrival();
+    // The model capsule of the player's appearance ("players" table, column "Model") joins the resources;
+    // a name that would reach outside the data folder is refused with a warning.
+    void RegisterModelCapsule();
+    // Whether the player has an appearance row to read (a template or an appearance override).
+    bool HasAppearanceRow() const;
     // The arriving player's company: the henchman trail and follow stamps start afresh, and the selected
     // companion, when it is in play with the player, is brought to a free point behind the player.
     void BringHenchmanAtArrival();

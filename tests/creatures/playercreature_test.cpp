@@ -3,6 +3,8 @@
 #include "../world/walkmeshfixture.h"
 
 #include "base/resgff.h"
+#include "base/qorresman.h"
+#include "support/twodabuilder.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
 
@@ -346,6 +348,32 @@ TEST_F(PlayerCreatureTest, TheArrivingPlayerBringsItsSelectedCompanionBehindIt)
     EXPECT_NEAR(companion->GetPosition().y, 8.5f, 1e-3f) << "a step and a half behind";
     EXPECT_NEAR(companion->GetOrientation().y, 1.0f, 1e-4f) << "facing the player";
     EXPECT_TRUE(companion->IsActive());
+}
+
+// The "players" table names the capsule of the player's models; a name that leaves the data folder is refused.
+TEST_F(PlayerCreatureTest, TheModelCapsuleNameOfTheAppearanceMustStayInTheDataFolder)
+{
+    vesktest::TwoDATable players;
+    players.columns = {"Label", "Model"};
+    players.Row({"safe", "capsule01"});
+    players.Row({"escaping", "..\\..\\elsewhere"});
+    vesktest::WriteFile(m_dir.Join("override") + "/players.2da", vesktest::Build2DAText(players));
+    g_pResMan->RemoveDirectory("OVERRIDE:");
+    g_pResMan->AddDirectory("OVERRIDE:");
+    CPlayerCreature* player = Player();
+    player->SetAnimBase(std::make_unique<RecordingBody>());
+    struct Case
+    {
+        int32_t row;
+        bool refused;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}})
+    {
+        player->SetAppearanceOverride(c.row);
+        worldtest::WarningCapture warnings;
+        player->EnterArea("");
+        EXPECT_EQ(warnings.Holds("refused"), c.refused) << c.row << ": " << warnings.Text();
+    }
 }
 
 // A binding whose body and head are small scene rigs.
