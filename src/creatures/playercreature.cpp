@@ -210,8 +210,8 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     // The tag may live in the pending fields cleared below.
     const CQorString tag(waypointTag != nullptr ? waypointTag : "");
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    // The use prompt of the area left went with its floaties.
     RegisterModelCapsule();
+    // The use prompt of the area left went with its floaties.
     m_nPromptFloaty = -1;
     m_bPromptShown = 0;
     if (!GetActiveBit())

@@ -26,7 +26,8 @@ CCreature* FindCreature(uint32_t objectId)
 
 // Command 282: (object creature, int emotion). The creature's face shows the emotion at once; anything that
 // is not a creature is left alone.
-int32_t ExecuteCommandSetEmotion(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandSetEmotion(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                 int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     uint32_t objectId = kInvalidObjectId;
@@ -39,7 +40,8 @@ int32_t ExecuteCommandSetEmotion(CVirtualMachineCommands& commands, int32_t /*co
 }
 
 // Command 283: (object creature) -> the emotion the creature's face was last given; -1 for no creature.
-int32_t ExecuteCommandGetEmotion(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandGetEmotion(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                 int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     uint32_t objectId = kInvalidObjectId;
@@ -50,7 +52,8 @@ int32_t ExecuteCommandGetEmotion(CVirtualMachineCommands& commands, int32_t /*co
 }
 
 // Commands 902 and 903: (object creature). The creature's body model draws its mesh-part set 2 or 1.
-int32_t ExecuteCommandSelectBodyPartSet(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandSelectBodyPartSet(CVirtualMachineCommands& commands, int32_t command,
+                                        int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     uint32_t objectId = kInvalidObjectId;
