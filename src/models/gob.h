@@ -207,6 +207,8 @@ public:
     bool AttachModel(const char* fileName, const char* partName);
     // Removes the named part with its subtree, releasing the models attached in it.
     bool DetachModel(const char* partName);
+    // The same for a part of this gob's tree.
+    bool DetachPartTree(Part* part);
     // Re-hangs the gobs of reattachable reference parts (to `gob` at `partName`, or back here).
     void ReattachReferences(Gob* gob, const char* partName);
     // Model variants (models/gob_variants.cpp): part n of a model is its part named "partslot<n>"; replacing
@@ -494,6 +496,8 @@ public:
     int32_t m_nSnapshotState = -1;
     int32_t m_nPartSet = 1;
     char m_szShadowModel[32] = {};
+    // The root of the shadow model's attached tree; null without a shadow.
+    Part* m_pShadowRoot = nullptr;
     float m_fPersonalSpace = 0.0f;
     int32_t m_nHasLights = 0;
     uint8_t m_nDownsampleMax = 1;

@@ -6,6 +6,7 @@
 #include "models/part.h"
 #include "models/partclasses.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -139,18 +140,17 @@ void Gob::SelectPartSet(int32_t set)
 
 bool Gob::SetShadowModel(const char* name)
 {
-    if (m_szShadowModel[0] != '\0')
-    {
-        DetachModel(m_szShadowModel);
-        m_szShadowModel[0] = '\0';
-    }
+    // The old shadow goes by its own tree, not by name: a shadow model may share a part name with the body.
+    if (m_pShadowRoot != nullptr &&
+        std::find(m_apAttachedRoots.begin(), m_apAttachedRoots.end(), m_pShadowRoot) != m_apAttachedRoots.end())
+        DetachPartTree(m_pShadowRoot);
+    m_pShadowRoot = nullptr;
+    m_szShadowModel[0] = '\0';
     if (name == nullptr || name[0] == '\0' || strcasecmp(name, "NULL") == 0 || m_pRootPart == nullptr)
         return true;
     if (!AttachModel(name, m_pRootPart->GetName()))
         return false;
-    // The attached tree's root carries the model's own name, which finds it again for the next change.
-    const std::vector<Part*>& roots = m_apAttachedRoots;
-    const char* rootName = roots.empty() || roots.back() == nullptr ? name : roots.back()->GetName();
-    std::snprintf(m_szShadowModel, sizeof(m_szShadowModel), "%s", rootName);
+    m_pShadowRoot = m_apAttachedRoots.empty() ? nullptr : m_apAttachedRoots.back();
+    std::snprintf(m_szShadowModel, sizeof(m_szShadowModel), "%s", name);
     return true;
 }

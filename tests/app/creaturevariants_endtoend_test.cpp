@@ -274,7 +274,7 @@ TEST_F(CreatureVariantsEndToEnd, TheSampleCreaturesDrawTheirAppearancesShadow)
         Gob* body = creature->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
         ASSERT_NE(body, nullptr);
         SCOPED_TRACE(creature->GetTag().CStr());
-        EXPECT_STREQ(body->GetShadowModel(), "shadow01");
+        EXPECT_STRCASEEQ(body->GetShadowModel(), "shadow01");
         Part* shadow = body->FindPartByName("shadow_mesh");
         ASSERT_NE(shadow, nullptr);
         EXPECT_EQ(shadow->GetGob(), body);

@@ -396,7 +396,7 @@ TEST_F(CreatureVariantsTest, TheBodyTakesTheRowsShadowAndPersonalSpaceAndTheChos
 
     EXPECT_EQ(appearance.CreateShadow(0), 1);
     EXPECT_EQ(appearance.m_fShadowScale, 1.5f);
-    EXPECT_STREQ(pBody->GetShadowModel(), "vshadow");
+    EXPECT_STRCASEEQ(pBody->GetShadowModel(), "vshadow");
     ASSERT_NE(pBody->FindPartByName("blob"), nullptr);
     EXPECT_EQ(appearance.CreateShadow(1), 1) << "a row without a shadow model";
     EXPECT_EQ(appearance.m_fShadowScale, 1.0f);

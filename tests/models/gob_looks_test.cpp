@@ -162,7 +162,10 @@ TEST_F(GobLooksTest, AShadowModelHangsBelowTheRootAndANewOneOrNullReplacesIt)
 {
     Add(SimpleModel("body", {Quad("skin")}));
     Add(SimpleModel("blob1", {Quad("b1")}));
-    Add(SimpleModel("blob2", {Quad("b2")}));
+    // A shadow whose root bears a name the body uses too.
+    MdlModel clash = SimpleModel("blob2", {Quad("b2")});
+    clash.root.name = "skin";
+    Add(clash);
     Gob* gob = Make("body");
     ASSERT_NE(gob, nullptr);
     ASSERT_TRUE(gob->SetShadowModel("blob1"));
@@ -177,6 +180,7 @@ TEST_F(GobLooksTest, AShadowModelHangsBelowTheRootAndANewOneOrNullReplacesIt)
 
     EXPECT_FALSE(gob->SetShadowModel("missing"));
     EXPECT_EQ(gob->FindPart("b2"), nullptr) << "a shadow that cannot load leaves none";
+    EXPECT_NE(gob->FindPart("skin"), nullptr) << "the body's part of the shadow's name stays";
     EXPECT_STREQ(gob->GetShadowModel(), "");
     ASSERT_TRUE(gob->SetShadowModel("blob1"));
     EXPECT_TRUE(gob->SetShadowModel("null"));
