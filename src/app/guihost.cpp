@@ -83,8 +83,16 @@ public:
     bool PlayerHasUnspentPoints() override { return Player() && Player()->m_nUnassignedPts > 0; }
     int32_t GetSavedInGameTab() override { return m_nInGameTab; }
     void SetSavedInGameTab(int32_t tab) override { m_nInGameTab = tab; }
-    void UpdateHeartbeat() override {}
-    void StopHeartbeat() override {}
+    void UpdateHeartbeat() override
+    {
+        if (CPlayerCreature* player = Player())
+            player->UpdateHeartbeat();
+    }
+    void StopHeartbeat() override
+    {
+        if (CPlayerCreature* player = Player())
+            player->StopHeartbeat();
+    }
     void StartMiniGameEncounter(int32_t, const char*, const char*) override {}
     void RetryAreaTransition(uint32_t) override {}
     void SetPendingAreaNames(const char* area, const char* waypoint) override

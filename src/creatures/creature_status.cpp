@@ -1,10 +1,13 @@
 // A creature's statuses: switching them on and off, with the side effects some of them carry (the healing
-// text of status 5, the combat AI's re-planning, focus mode's panel, sound and screen tint).
+// text of status 5, the combat AI's re-planning, focus mode's panel, sound, screen tint and the models' focus
+// look).
 #include "creatures/creature.h"
 
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
+#include "models/gob.h"
+#include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
@@ -83,6 +86,11 @@ void CCreature::ApplyFocusStatus(bool on)
         if (g_pSound != nullptr)
             g_pSound->ExitFocus(1, 0);
     }
+    // The body, then the head, trails its motion ghosts while focus lasts.
+    if (CAnimBase* pBase = GetAnimBase())
+        for (uint8_t slot : {CANIMBASE_CREATURE_BODY, CANIMBASE_CREATURE_HEAD})
+            if (Gob* pModel = pBase->GetModel(slot))
+                pModel->SetFocusLook(on);
     if (IApplication* pApp = GameObjectServices::GetApplication())
         pApp->UpdateScreenTint();
 }

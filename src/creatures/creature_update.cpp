@@ -1,5 +1,6 @@
 // The creature's per-frame update and its entry into and exit from the active area.
 #include "creatures/creature.h"
+#include "creatures/creatureappearance.h"
 
 #include "base/2da.h"
 #include "base/qordebug.h"
@@ -360,6 +361,14 @@ void CCreature::Activate()
         if (model.CStr()[0] != '\0' && pBase->LoadModel(model, CANIMBASE_CREATURE_BODY) == 0)
             QOR_WARNING("CCreature::ActivateInArea(): No AnimBase for a creature! Crashy crashy!");
         SetAnimBase(std::move(pBase));
+        // The appearance row's body values, shadow and spawn crust go with the new body model.
+        if (hasAppearance)
+        {
+            CCreatureAppearance& appearance = GetAppearance();
+            appearance.NoteBodyLoaded(GetAppearanceType());
+            appearance.CreateShadow(GetAppearanceType());
+            appearance.SpawnCrust(GetAppearanceType());
+        }
         RegisterAnimationEvents();
         // The saved variants and the stunt models go onto the models the appearance gave.
         SetBodyOverride(m_nBodyOverride);

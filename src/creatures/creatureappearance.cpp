@@ -134,15 +134,28 @@ int CCreatureAppearance::CreateBodyAppearance(int32_t row)
         }
     }
     m_bHeadOverride = 0;
+    NoteBodyLoaded(row);
+    return 1;
+}
+
+void CCreatureAppearance::NoteBodyLoaded(int32_t row)
+{
+    const C2DA* table = AppearanceTable();
     m_nBodyRow = row;
     m_bHeadStale = 1;
     SelectSkeleton(ReadText(table, row, "SKELETON"));
     m_nCrustSkeleton = ReadInt(table, row, "CrustSkeleton", m_nCrustSkeleton);
     m_fPersonalSpace = ReadFloat(table, row, "PERSPACE", m_fPersonalSpace);
+    if (Gob* body = BodyModel())
+        body->SetPersonalSpace(m_fPersonalSpace);
     m_bPlayDamageAnimations = ReadInt(table, row, "PlayDamageAnimations", 1);
     m_sFloatyHook = ReadText(table, row, "FloatyHook");
     m_bEvadeAI = ReadInt(table, row, "EvadeAI", 0) == 1 ? 1 : 0;
-    return 1;
+}
+
+Gob* CCreatureAppearance::BodyModel() const
+{
+    return m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
 }
 
 int CCreatureAppearance::CreateHeadAppearance(int32_t type, int32_t randomPick)
@@ -200,11 +213,20 @@ int CCreatureAppearance::CreateShadow(int32_t row)
 {
     if (m_pAnimBase == nullptr || !m_pAnimBase->HasBody())
         return 0;
+    Gob* body = BodyModel();
     const C2DA* table = AppearanceTable();
     m_fShadowScale = ReadFloat(table, row, "ShadowScale", 1.0f);
     m_ShadowModel = CResRef(ReadText(table, row, "ShadowModel"));
+    if (body != nullptr && m_ShadowModel.IsValid() && !body->SetShadowModel(m_ShadowModel.CStr()))
+    {
+        m_sLastWarning.Format("CCreatureAppearance::CreateShadow(): Missing shadow model %s", m_ShadowModel.CStr());
+        QOR_WARNING(m_sLastWarning.CStr());
+    }
     if (!m_bPartSet1)
         return SelectPartSet1();
+    // A new body model learns which of its mesh-part sets to draw.
+    if (body != nullptr)
+        body->SelectPartSet1();
     return 1;
 }
 
@@ -245,6 +267,8 @@ int CCreatureAppearance::SelectPartSet1()
     if (m_pAnimBase == nullptr || !m_pAnimBase->HasBody())
         return 0;
     m_bPartSet1 = 1;
+    if (Gob* body = BodyModel())
+        body->SelectPartSet1();
     return 1;
 }
 
@@ -255,6 +279,8 @@ int CCreatureAppearance::SelectPartSet2()
     if (m_pAnimBase == nullptr || !m_pAnimBase->HasBody())
         return 0;
     m_bPartSet1 = 0;
+    if (Gob* body = BodyModel())
+        body->SelectPartSet2();
     return 1;
 }
 

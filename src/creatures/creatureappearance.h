@@ -15,6 +15,7 @@
 
 class C2DA;
 class CCreatureAnimBase;
+class Gob;
 class Part;
 
 class CCreatureAppearance
@@ -62,22 +63,20 @@ public:
     // Reads the row's drive values and, for a row other than the loaded one, loads its body model; the
     // head is then stale. Always 1.
     int CreateBodyAppearance(int32_t row);
-    // The creature's activation loaded the row's body model itself: the row counts as loaded and the head
-    // as stale.
-    void NoteBodyLoaded(int32_t row)
-    {
-        m_nBodyRow = row;
-        m_bHeadStale = 1;
-    }
+    // The row's body model is loaded (by CreateBodyAppearance, or by the creature's activation itself): the
+    // row counts as loaded, the head as stale, and the row's skeleton, crust skeleton, personal space (given
+    // to the body model), damage animations, floaty hook and evasion are read.
+    void NoteBodyLoaded(int32_t row);
     // Loads the head of a heads-table row; a negative type picks by the body's "NeckSocketType" (the
     // first candidate, or rand() % candidates with randomPick). 1 when loaded or nothing to load, 0 failed.
     int CreateHeadAppearance(int32_t type, int32_t randomPick);
-    // Shadow scale and model of the row, then part set 1. 1 when the body model exists.
+    // Shadow scale and model of the row (the body model draws a valid one), then part set 1. 1 when the
+    // body model exists.
     int CreateShadow(int32_t row);
     // Starts the row's "SpawnCrust" crust (replacing the previous one). 1 when current or started.
     int SpawnCrust(int32_t row);
     void SelectSkeleton(const CQorString& text);
-    // The drawn mesh-part set; 0 without a body model.
+    // The mesh-part set the body model draws; 0 without a body model.
     int SelectPartSet1();
     int SelectPartSet2();
     // The body model's "CAMERAHOOK" part, else its root part; null without a body model.
@@ -127,6 +126,7 @@ public:
     CQorString m_sLastWarning;
 
 private:
+    Gob* BodyModel() const;
     C2DA* AppearanceTable() const;
     C2DA* HeadsTable() const;
 

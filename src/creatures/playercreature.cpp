@@ -1,10 +1,14 @@
 #include "creatures/playercreature.h"
 
 #include "base/d3dlog.h"
+#include "base/qordebug.h"
+#include "base/qorresman.h"
+#include "base/qoraliaslist.h"
 #include "base/resgff.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "world/area.h"
+#include "world/collisionmesh.h"
 #include "world/room.h"
 #include "scene/camera.h"
 #include "objects/icampaign.h"
@@ -17,6 +21,11 @@
 #include "creatures/playercontrol.h"
 #include "creatures/creatureappearance.h"
 #include "story/cameraholder.h"
+#include "gui/guipanel.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
+#include "objects/gameobject_ai.h"
+#include "sound/qorsound.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,6 +35,16 @@ namespace
 constexpr int32_t kEventDestroy = 3;
 // The henchman table: column 1 base name, 2 combat mode, 9 combat-mode type.
 constexpr int32_t kHenchmanTable = 84;
+constexpr int32_t kAppearanceTableIndex = 3;
+// The table naming each appearance's model capsule.
+constexpr const char* kPlayersTable = "players";
+// How far behind the arriving player its companion is put before the free-point search settles it.
+constexpr float kHenchmanArrivalDistance = 1.5f;
+// The walk-mesh materials a creature walks on (the move data's selector for creatures).
+constexpr int32_t kWalkMaterial = 1;
+// Below this share of the health base the heartbeat beats; its rumble patterns start at 27.
+constexpr float kHeartbeatHealthFraction = 0.3f;
+constexpr int32_t kHeartbeatRumblePattern = 27;
 } // namespace
 
 CPlayerCreature::CPlayerCreature()
@@ -42,6 +61,7 @@ CPlayerCreature::~CPlayerCreature() = default;
 
 void CPlayerCreature::Remove()
 {
+    StopHeartbeat();
     CCreature::Remove();
     m_pPlayerControl.reset();
     m_pCameraHolder.reset();
@@ -78,7 +98,7 @@ void CPlayerCreature::ResetPlayerState()
     for (uint32_t& henchman : m_aHenchmen)
         henchman = OBJECT_INVALID;
     m_nActiveHenchman = -1;
-    m_nSelectedObjectId = OBJECT_INVALID;
+    m_nSelectedObject = OBJECT_INVALID;
     m_nExperience = 0;
     m_nGold = 0;
     m_nCurrentTargetId = OBJECT_INVALID;
@@ -190,6 +210,7 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     // The tag may live in the pending fields cleared below.
     const CQorString tag(waypointTag != nullptr ? waypointTag : "");
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    RegisterModelCapsule();
     // The use prompt of the area left went with its floaties.
     m_nPromptFloaty = -1;
     m_bPromptShown = 0;
@@ -247,6 +268,7 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     if (GetAnimBase() == nullptr)
         QOR_WARNING("CArea::ActivateArea(): No AnimBase for PLAYER! Crashy crashy!");
     EnterRoomAtArrival();
+    BringHenchmanAtArrival();
     // The head of the player's appearance joins the body the activation loaded.
     if (CCreatureAnimBase* pBase = GetCreatureAnimBase(); pBase != nullptr && pBase->HasBody() && !pBase->HasHead())
     {
@@ -254,6 +276,7 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
         appearance.NoteBodyLoaded(GetAppearanceType());
         appearance.CreateHeadAppearance(m_nHeadTypeOverride, 0);
     }
+    EnterAreaSounds();
     // Player control starts with the area, bound to the campaign's camera.
     StartPlayerControl(pCampaign != nullptr ? pCampaign->GetCamera() : nullptr);
     // The transition is over: a save from now on keeps the player where it stands.
@@ -274,6 +297,124 @@ void CPlayerCreature::EnterRoomAtArrival()
         index = pArea->GetRoomIndexAtPoint(pCampaign->GetCamera()->GetPosition());
     if (pArea->GetRoom(index) == nullptr)
         QOR_WARNING("Neither player nor camera is in a room.");
+}
+
+void CPlayerCreature::BringHenchmanAtArrival()
+{
+    m_aHenchmanTrail.clear();
+    m_nTrailFrame = 0;
+    m_nFollowFrame = 0;
+    if (m_nActiveHenchman < 0 || m_nActiveHenchman >= kHenchmanSlotCount)
+        return;
+    const CHenchmanRecord& record = m_aHenchmanRecords[m_nActiveHenchman];
+    if ((record.m_nCurSubtype == 0 ? record.m_nState : record.m_nState2) == 0)
+        return;
+    // Only a companion creature that exists is brought along; making one from its blueprint belongs to the
+    // roster's spawning.
+    CGameObject* pObject = GameObjectServices::FindObject(m_aHenchmen[m_nActiveHenchman]);
+    CCreature* pCompanion = pObject != nullptr ? pObject->AsCreature() : nullptr;
+    CArea* pArea = GameObjectServices::GetActiveArea();
+    if (pCompanion == nullptr || pArea == nullptr || pCompanion == this)
+        return;
+    Vector facing = GetOrientation();
+    facing.z = 0.0f;
+    if (facing.x == 0.0f && facing.y == 0.0f)
+        facing = Vector{1.0f, 0.0f, 0.0f};
+    Vector::Normalize(facing);
+    // Behind the player, or half a unit behind when a wall or a placeable is in the way (creatures are left
+    // to the free-point search, the player among them).
+    Vector point = GetPosition() - facing * kHenchmanArrivalDistance;
+    CWalkMeshHitTest walking;
+    walking.m_nMaterialIndex = kWalkMaterial;
+    if (pArea->HitTest(GetPosition(), point, pCompanion->GetPersonalRadius(), 0.5f, &walking,
+                       pCompanion->GetObjectId(), 1) != 1)
+        point = GetPosition() - facing * 0.5f;
+    Vector settled;
+    if (pArea->FindSafePointNear(point.x, point.y, point.z, 1000.0f, pCompanion, 0.5f, settled, nullptr, 1, 1, 1) ==
+        0)
+        return;
+    if (!pCompanion->IsActive())
+    {
+        if (CGameObject_AI* pAI = pCompanion->GetAI())
+            pAI->ClearAllActions();
+        pCompanion->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+        pCompanion->Activate();
+    }
+    pCompanion->SetPosition(settled, 1);
+    Vector toPlayer = GetPosition() - settled;
+    toPlayer.z = 0.0f;
+    if (toPlayer.x != 0.0f || toPlayer.y != 0.0f)
+        pCompanion->SetFacingImmediate(Vector::Normalize(toPlayer));
+}
+
+bool CPlayerCreature::HasAppearanceRow() const
+{
+    return GetStaticCResObject() != nullptr || GetAppearanceOverride() >= 0;
+}
+
+void CPlayerCreature::RegisterModelCapsule()
+{
+    if (!HasAppearanceRow() || g_pResMan == nullptr)
+        return;
+    C2DA table(CResRef(kPlayersTable), 0);
+    CQorString name;
+    if (!table.Load2DArray() || !table.GetString(GetAppearanceType(), "Model", name) || name.IsEmpty())
+        return;
+    // The name comes from the data: it names one capsule of the data folder and no other place.
+    if (!IsSafeArchiveRecordName(name.CStr()))
+    {
+        CQorString warning;
+        warning.Format("CPlayerCreature::EnterArea: model capsule name '%s' refused", name.CStr());
+        QOR_WARNING(warning.CStr());
+        return;
+    }
+    g_pResMan->AddResourceImage(CQorString("HD0:Data\\") + name, 0, 1);
+}
+
+void CPlayerCreature::EnterAreaSounds()
+{
+    if (g_pSound != nullptr)
+        g_pSound->RequestAreaMusic();
+    UpdateHeartbeat();
+    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kAppearanceTableIndex) : nullptr;
+    CQorString soundSet;
+    if (HasAppearanceRow() && pTable != nullptr &&
+        pTable->GetString(GetAppearanceType(), "DefaultSoundSet", soundSet) && !soundSet.IsEmpty())
+        m_SoundSource.SetSoundSet(soundSet);
+}
+
+void CPlayerCreature::UpdateHeartbeat()
+{
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0)
+        return;
+    if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
+        if (CGuiPanel* pHud = pGui->GetPanel(kPanelFloatingCombat); pHud != nullptr && !pHud->IsShown())
+            return;
+    // The heartbeat belongs to combat mode: outside it, it only stops.
+    const float base = m_bInCombat != 0 ? float(GetHealthBase()) : 0.0f;
+    const float fraction = base > 0.0f ? float(GetHealth()) / base : 1.0f;
+    if (fraction >= kHeartbeatHealthFraction)
+    {
+        StopHeartbeat();
+        return;
+    }
+    if (g_pSound != nullptr)
+    {
+        if (!m_cHeartbeat.IsPlaying())
+            g_pSound->PlayCue(&m_cHeartbeat, "gui_heartbeat", -1, 0, 0);
+        g_pSound->SetVoiceParameter(&m_cHeartbeat, "health", fraction, 0);
+    }
+    m_nHeartbeatRumble = kHeartbeatRumblePattern + int32_t(10.0f * fraction);
+}
+
+void CPlayerCreature::StopHeartbeat()
+{
+    if (g_pSound != nullptr && (m_cHeartbeat.IsPlaying() || m_cHeartbeat.HasVoice()))
+        g_pSound->ReleaseCue(&m_cHeartbeat, 1);
+    else
+        m_cHeartbeat.Release(1);
+    m_nHeartbeatRumble = -1;
 }
 
 void CPlayerCreature::DeactivateHenchmen()

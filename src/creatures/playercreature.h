@@ -29,6 +29,7 @@
 #include "creatures/movedata.h"
 #include "creatures/playerstats.h"
 #include "objects/gemholder.h"
+#include "sound/soundcue.h"
 
 #include <cstdint>
 #include <memory>
@@ -100,6 +101,31 @@ public:
     void EnterArea(const char* waypointTag);
     // Warns when neither the arriving player nor the camera stands in a room of the active area.
     void EnterRoomAtArrival();
+    // The model capsule of the player's appearance ("players" table, column "Model") joins the resources;
+    // a name that would reach outside the data folder is refused with a warning.
+    void RegisterModelCapsule();
+    // Whether the player has an appearance row to read (a template or an appearance override).
+    bool HasAppearanceRow() const;
+    // The arriving player's company: the henchman trail and follow stamps start afresh, and the selected
+    // companion, when it is in play with the player, is brought to a free point behind the player.
+    void BringHenchmanAtArrival();
+    // The arriving player's sounds: the active area's music is asked for (the menu's music gives way to it),
+    // the heartbeat is updated and the player's sound source takes its appearance row's "DefaultSoundSet".
+    void EnterAreaSounds();
+    // The low-health heartbeat of combat mode: below 30 % of the health base "gui_heartbeat" loops with the
+    // fraction as its "health" parameter and rumble pattern 27 + trunc(10 x fraction) is kept; otherwise,
+    // and always outside combat mode, it stops. Nothing changes during a cutscene or while the combat HUD is
+    // open but hidden.
+    void UpdateHeartbeat();
+    // Releases the heartbeat cue and forgets its rumble pattern.
+    void StopHeartbeat();
+    CSoundCue m_cHeartbeat;
+    int32_t m_nHeartbeatRumble = -1;
+    // The player's recent positions the companion walks after (at most five, oldest first), and the main
+    // loop frames of the last trail point and of the companion's last order.
+    std::vector<Vector> m_aHenchmanTrail;
+    uint32_t m_nTrailFrame = 0;
+    uint32_t m_nFollowFrame = 0;
 
     // ---- The player's frame (creatures/playercreature_update.cpp)
     // The creature's update and then the player's own steps: the focus meter and focus flag, the selection
@@ -145,7 +171,7 @@ public:
     // Drops the player's selected object: its highlight goes off and, with `show`, the HUD's current-target
     // name shows none; without a selection the prompt floaty goes.
     void ClearSelectedObject(int32_t show);
-    uint32_t GetSelectedObjectId() const { return m_nSelectedObjectId; }
+    uint32_t GetSelectedObjectId() const { return m_nSelectedObject; }
     // Detaches and deactivates every henchman the player holds.
     void DeactivateHenchmen();
     // The object id of the selected henchman; the invalid id when none.
@@ -344,7 +370,7 @@ private:
     // The player's gem holder (the amulet), saved in the player's struct.
     CGemHolder m_GemHolder{this};
 
-    uint32_t m_nSelectedObjectId = OBJECT_INVALID;
+    uint32_t m_nSelectedObject = OBJECT_INVALID;
     uint32_t m_nCurrentTargetId = OBJECT_INVALID;
     std::unique_ptr<CPlayerControl> m_pPlayerControl;
     uint32_t m_nExperience = 0;

@@ -168,7 +168,7 @@ void CPlayerCreature::UpdateInteractionSelection()
         pTransition->HighlightOn();
     else if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
     {
-        CGameObject* pSelected = GameObjectServices::FindObject(m_nSelectedObjectId);
+        CGameObject* pSelected = GameObjectServices::FindObject(m_nSelectedObject);
         // Placeables carry no use text yet: a selected placeable has nothing to prompt.
         if (pSelected == nullptr || pSelected->AsPlaceable() != nullptr)
             pGui->DeletePanel(kPanelAreaTransition);
@@ -179,10 +179,10 @@ void CPlayerCreature::UpdateInteractionSelection()
     m_bPickingSelection = 1;
     uint32_t ranked = pArea->FindObjectsNearPoint(nullptr, position, kSelectionReach, &m_nSelectionCycle,
                                                   kSelectionEyeHeight, GetObjectId(), m_bSelectionBackwards);
-    if (ranked != m_nSelectedObjectId && m_bSelectionStep == 0 && ranked != OBJECT_INVALID &&
+    if (ranked != m_nSelectedObject && m_bSelectionStep == 0 && ranked != OBJECT_INVALID &&
         ranked == henchmanId)
     {
-        if (m_nSelectedObjectId != OBJECT_INVALID)
+        if (m_nSelectedObject != OBJECT_INVALID)
         {
             // Something else was selected: the companion does not take the selection from it.
             ++m_nSelectionCycle;
@@ -203,23 +203,23 @@ void CPlayerCreature::UpdateInteractionSelection()
     }
     m_bPickingSelection = 0;
 
-    if (ranked != m_nSelectedObjectId)
+    if (ranked != m_nSelectedObject)
     {
-        if (CGameObject* pPrevious = GameObjectServices::FindObject(m_nSelectedObjectId))
+        if (CGameObject* pPrevious = GameObjectServices::FindObject(m_nSelectedObject))
             pPrevious->HighlightOff();
     }
     if (CGameObject* pNew = ranked != OBJECT_INVALID ? GameObjectServices::FindObject(ranked) : nullptr)
     {
-        if (ranked != m_nSelectedObjectId)
+        if (ranked != m_nSelectedObject)
             pNew->HighlightOn();
         ShowCurrentTarget(ranked);
-        m_nSelectedObjectId = ranked;
+        m_nSelectedObject = ranked;
         m_bSelectionCleared = 0;
     }
     else
     {
         m_nSelectionCycle = 0;
-        m_nSelectedObjectId = OBJECT_INVALID;
+        m_nSelectedObject = OBJECT_INVALID;
         ClearSelectedObject(1);
     }
     m_bSelectionStep = 0;
@@ -228,7 +228,7 @@ void CPlayerCreature::UpdateInteractionSelection()
 
 void CPlayerCreature::ClearSelectedObject(int32_t show)
 {
-    if (m_nSelectedObjectId == OBJECT_INVALID)
+    if (m_nSelectedObject == OBJECT_INVALID)
     {
         if (show != 0)
             ShowCurrentTarget(OBJECT_INVALID);
@@ -240,17 +240,17 @@ void CPlayerCreature::ClearSelectedObject(int32_t show)
     }
     else
     {
-        if (CGameObject* pSelected = GameObjectServices::FindObject(m_nSelectedObjectId); pSelected && show)
+        if (CGameObject* pSelected = GameObjectServices::FindObject(m_nSelectedObject); pSelected && show)
             pSelected->HighlightOff();
         ShowCurrentTarget(OBJECT_INVALID);
     }
-    m_nSelectedObjectId = OBJECT_INVALID;
+    m_nSelectedObject = OBJECT_INVALID;
     m_bSelectionCleared = 1;
 }
 
 void CPlayerCreature::UseSelection()
 {
-    if (m_nSelectedObjectId == OBJECT_INVALID || HasStatus(kStatusNoUse))
+    if (m_nSelectedObject == OBJECT_INVALID || HasStatus(kStatusNoUse))
         return;
     CAIMaster* pMaster = GameObjectServices::GetAIMaster();
     if (pMaster == nullptr)
@@ -260,7 +260,7 @@ void CPlayerCreature::UseSelection()
     pEvent->SetObject(0, GetObjectId());
     CAIVariantData payload;
     payload.SetScriptEvent(pEvent);
-    pMaster->AddEvent(0, 0, GetObjectId(), m_nSelectedObjectId, AI_EVENT_SCRIPT_EVENT, payload);
+    pMaster->AddEvent(0, 0, GetObjectId(), m_nSelectedObject, AI_EVENT_SCRIPT_EVENT, payload);
 }
 
 void CPlayerCreature::StepSelection(int32_t backwards)

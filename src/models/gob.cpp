@@ -595,7 +595,11 @@ bool Gob::AttachModel(const char* fileName, const char* partName)
 
 bool Gob::DetachModel(const char* partName)
 {
-    Part* part = FindPartByName(partName);
+    return DetachPartTree(FindPartByName(partName));
+}
+
+bool Gob::DetachPartTree(Part* part)
+{
     // The root is not detached this way: it has no parent to leave.
     if (!part || !part->m_pParent)
         return false;

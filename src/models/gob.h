@@ -222,6 +222,8 @@ public:
     bool AttachModel(const char* fileName, const char* partName);
     // Removes the named part with its subtree, releasing the models attached in it.
     bool DetachModel(const char* partName);
+    // The same for a part of this gob's tree.
+    bool DetachPartTree(Part* part);
     // Re-hangs the gobs of reattachable reference parts (to `gob` at `partName`, or back here).
     void ReattachReferences(Gob* gob, const char* partName);
     // Model variants (models/gob_variants.cpp): part n of a model is its part named "partslot<n>"; replacing
@@ -301,6 +303,25 @@ public:
     // One texture, by name, that the environment-mapped meshes reflect; "" or "NULL" (any case) clears it.
     // False (and nothing changes) when the texture cannot be had.
     bool SetOverrideTexture(const char* name);
+    // Mesh-part sets: a mesh part whose name ends in "_ps1" belongs to set 1, one ending in "_ps2" to set 2
+    // (any case); the other parts belong to both. Selecting a set hides the parts of the other one. Set 1
+    // is drawn until another is chosen.
+    void SelectPartSet1() { SelectPartSet(1); }
+    void SelectPartSet2() { SelectPartSet(2); }
+    void SelectPartSet(int32_t set);
+    int32_t GetPartSet() const { return m_nPartSet; }
+    // The shadow model drawn with the gob: its tree hangs below the root part. A new name replaces the old
+    // shadow; "" or "NULL" (any case) removes it. False when the named model cannot be loaded (the gob then
+    // has no shadow model).
+    bool SetShadowModel(const char* name);
+    const char* GetShadowModel() const { return m_szShadowModel; }
+    // The room the gob keeps around itself, as its creature's appearance gives it.
+    void SetPersonalSpace(float value) { m_fPersonalSpace = value; }
+    float GetPersonalSpace() const { return m_fPersonalSpace; }
+    // The focus look: the gob trails its motion ghosts while on. Switching it on while on keeps the ghosts
+    // (unlike CaptureMotionSnapshot, which would switch them off).
+    void SetFocusLook(bool on);
+    bool HasFocusLook() const { return m_nSnapshotState >= 0; }
     // The counted reference SetOverrideTexture holds, given back with the gob.
     struct OverrideTextureHold
     {
@@ -499,6 +520,11 @@ public:
     Vector m_avHistoryPositions[4];
     Quaternion m_aqHistoryOrientations[4];
     int32_t m_nSnapshotState = -1;
+    int32_t m_nPartSet = 1;
+    char m_szShadowModel[32] = {};
+    // The root of the shadow model's attached tree; null without a shadow.
+    Part* m_pShadowRoot = nullptr;
+    float m_fPersonalSpace = 0.0f;
     int32_t m_nHasLights = 0;
     uint8_t m_nDownsampleMax = 1;
     int16_t m_nDisplayMode = 0;

@@ -1,12 +1,15 @@
-// How game code changes a gob's looks without touching its model: colour offsets, a tint of its parts and a
-// material for every mesh part.
+// How game code changes a gob's looks without touching its model: colour offsets, a tint of its parts, a
+// material for every mesh part, the focus look, the mesh-part set and the shadow model.
 #include "models/gob.h"
 
 #include "models/modelmaterials.h"
 #include "models/part.h"
 #include "models/partclasses.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <strings.h>
 #include <cstdlib>
 #include <vector>
@@ -107,6 +110,13 @@ void Gob::SetMotionEffect(int32_t on, float strength, float radius, float amount
     m_fWindPushAmount = amount;
 }
 
+void Gob::SetFocusLook(bool on)
+{
+    if (on == HasFocusLook())
+        return;
+    CaptureMotionSnapshot(this, on);
+}
+
 namespace
 {
 void ClearEmitters(Part* part)
@@ -157,5 +167,51 @@ bool Gob::SetRootOrientation(const Quaternion& orientation)
     if (m_pRootPart == nullptr)
         return false;
     m_pRootPart->m_qOrientation = orientation;
+    return true;
+}
+
+namespace
+{
+// The set a mesh part's name puts it in: 1 or 2 for the suffixes "_ps1" and "_ps2", else 0 (both sets).
+int32_t PartSetOf(const char* name)
+{
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
+    if (length < 4 || strncasecmp(name + length - 4, "_ps", 3) != 0)
+        return 0;
+    const char last = name[length - 1];
+    return last == '1' ? 1 : last == '2' ? 2 : 0;
+}
+} // namespace
+
+void Gob::SelectPartSet(int32_t set)
+{
+    m_nPartSet = set == 2 ? 2 : 1;
+    std::vector<Part*> parts;
+    if (m_pRootPart != nullptr)
+        CollectPartsPreOrder(m_pRootPart, parts);
+    for (Part* part : parts)
+    {
+        if (MeshPart* mesh = part->AsMeshPart())
+        {
+            const int32_t own = PartSetOf(mesh->GetName());
+            mesh->m_bOutOfPartSet = own != 0 && own != m_nPartSet;
+        }
+    }
+}
+
+bool Gob::SetShadowModel(const char* name)
+{
+    // The old shadow goes by its own tree, not by name: a shadow model may share a part name with the body.
+    if (m_pShadowRoot != nullptr &&
+        std::find(m_apAttachedRoots.begin(), m_apAttachedRoots.end(), m_pShadowRoot) != m_apAttachedRoots.end())
+        DetachPartTree(m_pShadowRoot);
+    m_pShadowRoot = nullptr;
+    m_szShadowModel[0] = '\0';
+    if (name == nullptr || name[0] == '\0' || strcasecmp(name, "NULL") == 0 || m_pRootPart == nullptr)
+        return true;
+    if (!AttachModel(name, m_pRootPart->GetName()))
+        return false;
+    m_pShadowRoot = m_apAttachedRoots.empty() ? nullptr : m_apAttachedRoots.back();
+    std::snprintf(m_szShadowModel, sizeof(m_szShadowModel), "%s", name);
     return true;
 }

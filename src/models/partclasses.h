@@ -164,7 +164,7 @@ public:
     void CopyFromNode() override;
 
     // Render operations (render/modelrender.cpp).
-    // Alpha above 0.001, the node's "render" flag and vertices.
+    // Alpha above 0.001, the node's "render" flag and vertices, and not left out by the gob's part set.
     bool IsVisible() override;
     // Fog, blend and the part colours (vertex-shader registers 93 to 95).
     void BeginRender() override;
@@ -219,6 +219,8 @@ public:
     // 0: drawn with fog off. Taken from the model at construction.
     uint8_t m_bFog = 1;
     float m_fAlpha = 1.0f;
+    // Set while the gob draws the other mesh-part set than the one this part belongs to (Gob::SelectPartSet).
+    bool m_bOutOfPartSet = false;
     // Counted reference to a per-instance material, or null to use the node's.
     Material* m_pOwnMaterial = nullptr;
     float m_fTextureWCoord = 0.0f;

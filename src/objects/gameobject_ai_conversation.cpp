@@ -540,7 +540,18 @@ void CGameObject_AI::OnConversationEvent(const CResRef& dialog, uint32_t listene
                     pCampaign->AddConversationHistory(speakerName, line, dialog);
                 }
             }
-            // The participants' faces for the line join here with the creatures' emotions.
+            // The participants' faces for the line; none stands for the neutral face.
+            for (int32_t i = 0; pAnimations != nullptr && i < animationCount; ++i)
+            {
+                CGameObject* pParticipant = pBark->FindParticipant(m_pOwner, pAnimations[i].m_nIndex);
+                CCreature* pCreature = pParticipant != nullptr ? pParticipant->AsCreature() : nullptr;
+                if (pCreature == nullptr || !pCreature->IsActive())
+                    continue;
+                const int32_t emotion =
+                    pAnimations[i].m_nEmotion == kNoDialogValue ? 0 : int32_t(pAnimations[i].m_nEmotion);
+                if (emotion != pCreature->m_nEmotion)
+                    pCreature->SetEmotion(emotion, 1.0f, 0.0f);
+            }
             CGameObject* pListener = FindObject(listenerId);
             const int32_t listenerGender = pListener != nullptr ? pListener->GetGender() : 0;
             float displayTime = 0.0f;

@@ -475,7 +475,7 @@ void LightPart::BeginRender()
 bool MeshPart::IsVisible()
 {
     const MeshNode* mesh = GetMeshNode();
-    return m_fAlpha > 0.001f && (mesh->m_nRenderFlags & kMeshRender) && mesh->m_nVertexCount != 0;
+    return !m_bOutOfPartSet && m_fAlpha > 0.001f && (mesh->m_nRenderFlags & kMeshRender) && mesh->m_nVertexCount != 0;
 }
 
 bool MeshPart::IsLitBySceneAmbient() const

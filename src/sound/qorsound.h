@@ -224,6 +224,8 @@ public:
     void SetAreaMusic(uint16_t track);
     void SetOverrideMusic(uint16_t track);
     void RequestOverrideMusic();
+    // Asks for the stored area track again (an arriving player brings the area's music back).
+    void RequestAreaMusic() { RequestMusic(m_nAreaTrack, 0, 0); }
     void SwitchCombatMusic(int flag);
     void UpdateMusic();
     void PlayMusicTrack(int cueIndex, uint16_t track);

@@ -420,6 +420,8 @@ int CConversation::ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag)
         }
     }
 
+    PlayEntryAnimations(pOwner, *pEntry, pSpeaker, pListener);
+
     const bool withPlayer = m_nPlayerId != kInvalidObjectId;
     if (withPlayer)
         m_nLastSpeakerId = m_nSpeakerId;
@@ -443,6 +445,41 @@ int CConversation::ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag)
     }
     RunScriptSilently(pOwner, entryScript);
     return pOwnerAI != nullptr ? pOwnerAI->HandleConversationResponse() : 0;
+}
+
+void CConversation::PlayEntryAnimations(CGameObject* pOwner, const CDialogEntry& entry, CGameObject* pSpeaker,
+                                        CGameObject* pListener)
+{
+    bool speakerServed = false;
+    // Copied: a participant found for the first time binds its tag, which does not touch the entries, but
+    // the list is small and this keeps the loop independent of them.
+    const std::vector<CDialogAnimation> animations = entry.m_Animations;
+    for (const CDialogAnimation& element : animations)
+    {
+        CGameObject* pObject = FindParticipant(pOwner, element.m_nIndex);
+        CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr;
+        if (pCreature == nullptr || !pCreature->IsActive() || pCreature->IsStuntModel())
+            continue;
+        const bool isSpeaker = pObject == pSpeaker;
+        if (isSpeaker && speakerServed)
+            continue;
+        if ((pCreature->IsDead() || pCreature->HasStatus(CCreature::kStatusDying)) && !isSpeaker && pObject != pListener)
+            continue;
+        if (element.m_nAnimation != kNoDialogValue)
+        {
+            const int32_t animation =
+                element.m_nAnimation >= 1000 ? int32_t(element.m_nAnimation) - 1000 : int32_t(element.m_nAnimation);
+            pCreature->PlayAnimation(animation, 1.0f, 0x800, 0, 0);
+            if (isSpeaker)
+                speakerServed = true;
+        }
+        // A face with no gesture of its own holds (value 1); one under a gesture goes with it (value 0).
+        const float value = element.m_nAnimation == kNoDialogValue ? 1.0f : 0.0f;
+        if (element.m_nEmotion == kNoDialogValue)
+            pCreature->SetEmotion(0, value, 0.0f);
+        else if (pCreature->GetAnimBase() != nullptr && int32_t(element.m_nEmotion) != pCreature->m_nEmotion)
+            pCreature->SetEmotion(int32_t(element.m_nEmotion), value, 0.0f);
+    }
 }
 
 int CConversation::ShowReplies(CGameObject* pOwner)
@@ -587,9 +624,20 @@ int CConversation::SelectReply(int32_t playerFlag, CGameObject* pOwner, int32_t 
     return 0;
 }
 
-void CConversation::ApplyReplyEmotion(int32_t /*position*/)
+void CConversation::ApplyReplyEmotion(int32_t position)
 {
-    // The player's face joins here with the creature's emotions.
+    const CDialogEntry* pEntry = GetEntry(m_nCurrentEntry);
+    if (pEntry == nullptr || static_cast<uint32_t>(position) >= static_cast<uint32_t>(pEntry->m_Replies.size()))
+        return;
+    const uint32_t replyIndex = pEntry->m_Replies[static_cast<size_t>(position)].m_nIndex;
+    if (replyIndex >= m_Replies.size())
+        return;
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
+    if (pPlayer == nullptr)
+        return;
+    // A quarter second late, so that skimming over the replies does not flicker the face.
+    static_cast<CCreature*>(pPlayer)->SetEmotion(int32_t(m_Replies[replyIndex].m_nEmotion), 1.0f, 0.25f);
 }
 
 void CConversation::PlayReplyAnimation(int32_t position)
@@ -623,6 +671,10 @@ void CConversation::ReleaseParticipant(uint32_t objectId)
         if (CCreature* pCreature = pObject->AsCreature())
             pCreature->LookAtObject(kInvalidObjectId, 4.0f, 0);
         pObject->GetAI()->FaceObject(kInvalidObjectId);
+        // This one creature keeps the face a conversation gave it until the conversation lets it go.
+        if (m_nPlayerId != kInvalidObjectId && pObject->GetTag() == "q00h_wbloom")
+            if (CCreature* pCreature = pObject->AsCreature())
+                pCreature->SetEmotion(0, 0.0f, 0.0f);
     }
 }
 

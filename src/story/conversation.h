@@ -37,6 +37,9 @@ struct CDialogTag
     uint32_t m_nObjectId = kInvalidObjectId;
 };
 
+// The value of a dialog's animation or emotion word that stands for none.
+constexpr uint16_t kNoDialogValue = 0xFFFF;
+
 // An animation and emotion of one participant for a line; index coded as the speaker index.
 struct CDialogAnimation
 {
@@ -179,6 +182,9 @@ public:
 
 private:
     void ReleaseParticipant(uint32_t objectId);
+    // The gestures and faces an entry gives its participants as it is spoken.
+    void PlayEntryAnimations(CGameObject* pOwner, const CDialogEntry& entry, CGameObject* pSpeaker,
+                             CGameObject* pListener);
     // Whether the condition of a link passes (an empty script passes).
     int CheckLinkCondition(CGameObject* pCaller, const CDialogLink& link);
     // Lets the speaker say a line; the display time it reported.

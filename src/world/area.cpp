@@ -684,6 +684,9 @@ bool CArea::LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorStri
     {
         m_bMusicRestored = 1;
         m_nCurrentMusic = music;
+        // The saved track is the area's music until the listener's environment changes it.
+        if (g_pSound != nullptr)
+            g_pSound->SetAreaMusic(music);
     }
     m_nOverrideMusic = int16_t(pGFF->ReadFieldWord(pTopLevel, "OverrideMusic", nullptr, 0xFFFF));
     LoadVoiceBanks();

@@ -12,6 +12,14 @@
 #include "objects/animbase.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/worldtimer.h"
+#include "script/virtualmachine.h"
+#include "story/conversation.h"
+#include "world/area.h"
+#include "objects/gameobject_soundsource.h"
+#include "sound/qorsound.h"
+#include "sound/soundbank.h"
+#include "sound/wavebank.h"
 
 #include "sampleapp_fixture.h"
 
@@ -27,6 +35,14 @@ protected:
         return object != nullptr ? object->AsCreature() : nullptr;
     }
     // The name of what hangs below the body model's clothing part, "" for nothing.
+    static void AdvanceGameClock(uint32_t ms)
+    {
+        CWorldTimer* clock = g_pAppBase->m_pGameTimer;
+        uint32_t day = 0;
+        uint32_t now = 0;
+        clock->GetWorldTime(day, now);
+        clock->SetCalendar(day, now + ms, false);
+    }
     static std::string Clothing(CCreature* creature)
     {
         Gob* body = creature->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
@@ -164,6 +180,107 @@ TEST_F(CreatureVariantsEndToEnd, TheWardenAndThePlayerTurnTheirHeadsTowardEachOt
     EXPECT_EQ(player->m_idLookAt, warden->GetObjectId());
     EXPECT_NE(warden->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY)->m_pLookAt, nullptr)
         << "the warden's body turns its head bone";
+}
+
+// The sample conversation moves faces: the heron's line gives the heron its happy face and the player its
+// sad one (the player's mouth drops); highlighting "Farewell." previews the player's smile a quarter second
+// later, and taking it runs the reply's script, whose SetEmotion command scares the heron. The same script
+// run by the player gives the player's head the scared face.
+TEST_F(CreatureVariantsEndToEnd, TheHeronsConversationAndItsFarewellScriptChangeFaces)
+{
+    StartNewGame();
+    CCreature* player = Campaign()->GetPlayerCreature();
+    CCreature* heron = CreatureByTag("cr_heron");
+    ASSERT_NE(heron, nullptr);
+    Gob* head = player->GetAnimBase()->GetModel(CANIMBASE_CREATURE_HEAD);
+    ASSERT_NE(head, nullptr);
+    const auto height = [head](const char* part)
+    {
+        Vector at;
+        return head->GetPartLocalTransform(part, &at, nullptr) ? at.z : -100.0f;
+    };
+    const float mouth = height("mouth");
+
+    CGameObject_AI* ai = heron->GetAI();
+    ASSERT_EQ(ai->StartConversation(player->GetObjectId(), CResRef("heron_talk"), 0, 0), 1);
+    m_loop->RunFrame();
+    EXPECT_EQ(heron->m_nEmotion, 2);
+    EXPECT_EQ(player->m_nEmotion, 3);
+    EXPECT_NEAR(height("mouth"), mouth - 0.01f, 1e-4f) << "the player looks sad";
+
+    AdvanceGameClock(30000);
+    m_loop->RunFrame();
+    ASSERT_NE(ai->GetConversation(), nullptr);
+    int32_t farewell = -1;
+    for (const COfferedReply& reply : ai->GetConversation()->m_OfferedReplies)
+        if (std::string(reply.m_Text.m_sText.CStr()) == "Farewell.")
+            farewell = reply.m_nLinkPosition;
+    ASSERT_GE(farewell, 0) << "the farewell is offered";
+
+    // The preview waits on the game timer, which runs with the platform clock: a clock that moves on, from
+    // where the standing one stands. (Frames that take time let the camera fade the close-up player's
+    // models, which then keep their pose: the face is read from what the head plays.)
+    const auto face = [player]
+    {
+        const CAnimChannels& channels = *player->GetAnimBase()->GetChannels(CANIMBASE_CREATURE_HEAD);
+        return channels.GetCount() > 0 ? std::string(channels.Get(channels.GetCount() - 1)->m_sName.CStr()) : "";
+    };
+    EXPECT_EQ(face(), "facesad");
+    CManualClock clock;
+    SetPlatformClock(&clock);
+    ai->ApplyReplyEmotion(farewell);
+    m_loop->RunFrame();
+    EXPECT_EQ(face(), "facesad") << "the preview waits";
+    clock.AdvanceMilliseconds(300);
+    m_loop->RunFrame();
+    // The real clock from here on: it never runs behind the one the timers last read.
+    SetPlatformClock(nullptr);
+    EXPECT_EQ(face(), "facehappy") << "then the player smiles";
+
+    ai->ContinueConversation(1, farewell, 0, ai->GetConversation()->m_nCurrentEntry);
+    m_loop->RunFrame();
+    EXPECT_EQ(heron->m_nEmotion, 4) << "the reply's script set the heron's face";
+
+    ASSERT_EQ(GameObjectServices::GetVirtualMachine()->RunScript("cv_heron_bye", player->GetObjectId(), 1), 1);
+    m_loop->RunFrame();
+    EXPECT_EQ(player->m_nEmotion, 4);
+    EXPECT_EQ(face(), "facescared");
+}
+
+// Entering the marsh from the menu brings the area's music in place of the menu's, and the player takes its
+// appearance's sound set.
+TEST_F(CreatureVariantsEndToEnd, TheArrivingPlayerBringsTheAreasMusicAndTakesItsAppearancesSoundSet)
+{
+    StartNewGame();
+    for (int frame = 0; frame < 3; ++frame)
+        m_loop->RunFrame();
+    ASSERT_NE(g_pSound, nullptr);
+    EXPECT_EQ(g_pSound->GetCurrentTrack(), 150) << "the marsh's music";
+    CCreature* player = Campaign()->GetPlayerCreature();
+    const CSoundSetHandle* set = player->GetSoundSource()->GetSoundSet();
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->pBank, nullptr);
+    EXPECT_EQ(std::string(set->pBank->m_sName.CStr()), "ss_wanderer");
+}
+
+// The sample appearances name a shadow model: the player's and the warden's bodies draw it below them, and
+// keep their rows' personal space.
+TEST_F(CreatureVariantsEndToEnd, TheSampleCreaturesDrawTheirAppearancesShadow)
+{
+    StartNewGame();
+    for (CCreature* creature : {static_cast<CCreature*>(Campaign()->GetPlayerCreature()), CreatureByTag("cr_warden")})
+    {
+        ASSERT_NE(creature, nullptr);
+        Gob* body = creature->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+        ASSERT_NE(body, nullptr);
+        SCOPED_TRACE(creature->GetTag().CStr());
+        EXPECT_STRCASEEQ(body->GetShadowModel(), "shadow01");
+        Part* shadow = body->FindPartByName("shadow_mesh");
+        ASSERT_NE(shadow, nullptr);
+        EXPECT_EQ(shadow->GetGob(), body);
+        EXPECT_TRUE(shadow->AsMeshPart()->IsVisible());
+        EXPECT_EQ(body->GetPersonalSpace(), 0.5f);
+    }
 }
 
 } // namespace

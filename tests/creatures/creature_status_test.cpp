@@ -1,6 +1,7 @@
 // Statuses with their side effects, the chi and drunk meters in and out of fights the player takes no part
 // in, the small queries the combat AI and scripts ask, and whether a point is free to stand on.
 #include "creaturefixture.h"
+#include "riganimbase.h"
 #include "../world/walkmeshfixture.h"
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
@@ -296,6 +297,24 @@ TEST_F(CreatureMeterTest, FocusModeOpensItsPanelOnEverySwitchInTheFirstChapterOn
     pPlayer->SetStatus(18, 1, -1, 2.0f);
     EXPECT_FALSE(pGui->IsPanelOpen(kPanelFocusBanner)) << "later chapters go without it";
     EXPECT_TRUE(pPlayer->HasStatus(18));
+}
+
+// Focus mode's look: the body trails its ghosts while the status lasts, and switching it on again keeps them.
+TEST(CreatureFocusLookTest, TheBodyTrailsItsGhostsWhileFocusLasts)
+{
+    CCreature creature(0x100u);
+    auto base = std::make_unique<vesktest::RigAnimBase>();
+    Gob* body = base->m_rig.Get();
+    creature.SetAnimBase(std::move(base));
+    ASSERT_FALSE(body->HasFocusLook());
+    creature.SetStatus(18, 1, -1, 2.0f);
+    EXPECT_TRUE(body->HasFocusLook());
+    creature.SetStatus(18, 1, -1, 2.0f);
+    EXPECT_TRUE(body->HasFocusLook()) << "on again while on";
+    creature.SetStatus(18, 0, -1, 2.0f);
+    EXPECT_FALSE(body->HasFocusLook());
+    creature.SetStatus(18, 0, -1, 2.0f);
+    EXPECT_FALSE(body->HasFocusLook()) << "off again while off";
 }
 
 } // namespace

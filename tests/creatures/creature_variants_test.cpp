@@ -3,6 +3,11 @@
 // supermodel chain lending their animations.
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
+#include "models/modelfixture.h"
+#include "support/presentparams.h"
+#include "platform/d3d9/recording/recordingdevice.h"
+#include "render/dx9state.h"
+#include "render/d3drender.h"
 
 #include "base/d3dlog.h"
 #include "creatures/creatureappearance.h"
@@ -10,6 +15,7 @@
 #include "models/modellist.h"
 #include "models/modelrecords.h"
 #include "models/part.h"
+#include "models/partclasses.h"
 #include "objects/animbase.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +38,10 @@ protected:
         CreatureFixture::SetUp();
         m_rules = std::make_unique<ScopedRulesTables>(m_dir.Join("override"));
         vesktest::TwoDATable appearance;
-        appearance.columns = {"Label", "Model", "AreaStuntModel", "CharacterScale"};
-        appearance.Row({"plain", "vbody", "", "1.2"});
-        appearance.Row({"stunted", "vbody", "s_own", ""});
+        appearance.columns = {"Label", "Model", "AreaStuntModel", "CharacterScale", "ShadowModel", "ShadowScale",
+                              "PERSPACE"};
+        appearance.Row({"plain", "vbody", "", "1.2", "vshadow", "1.5", "0.7"});
+        appearance.Row({"stunted", "vbody", "s_own", "", "", "", ""});
         m_rules->Put(3, appearance);
         vesktest::TwoDATable styles;
         styles.columns = {"Label", "Transformation"};
@@ -59,6 +66,13 @@ protected:
         extraMods.Row({"none", "0", "0", "0"});
         extraMods.Row({"limp", "32", "5", "6"});
         m_rules->Put(163, extraMods);
+        // Texture replacements: row 1 gilds and glows; row 2 greys without a glow (its blue is missing).
+        vesktest::TwoDATable textures;
+        textures.columns = {"Label", "Texture", "R", "G", "B"};
+        textures.Row({"none", "", "", "", ""});
+        textures.Row({"gilded", "gold", "1", "0.5", "0"});
+        textures.Row({"grey", "grey", "1", "1", ""});
+        m_rules->Put(109, textures);
         m_rules->Load();
 
         using M = ScopedServedModels;
@@ -76,6 +90,15 @@ protected:
         m_models.Add(M::Plain("S_Area_", {}, "vskel"));
         m_models.Add(M::Plain("vother"));
         m_models.Add(M::Plain("s_own", {}, "vother"));
+        // A body with a mesh in each part set and one in both, and a shadow.
+        m_models.Add(M::Plain("vsets", {vesktest::Quad("cloak_ps1"), vesktest::Quad("cape_PS2"), vesktest::Quad("skin")}));
+        m_models.Add(M::Plain("vshadow", {vesktest::Quad("blob")}));
+        // Painted models: one mesh each on material 7.
+        veskwriters::MdlNode skin = vesktest::Quad("skin");
+        skin.mesh.materialId = 7;
+        m_models.Add(M::Plain("pbody", {skin}));
+        skin.name = "face";
+        m_models.Add(M::Plain("phead", {skin}));
     }
     void TearDown() override
     {
@@ -278,6 +301,126 @@ TEST_F(CreatureVariantsTest, TheExtraModifierRowAddsBitsAndMovesBlockedGroups)
     pCreature->ApplyExtraAnimationMods();
     EXPECT_EQ(pCreature->GetAnimationModFlags() & 0x20, 0x20);
     EXPECT_EQ(pCreature->GetBlockedAnimationGroups(), 0x5) << "2 goes, 1 and 4 come";
+}
+
+// A recording device for the tests whose models carry meshes (their vertex buffers live on it). The creature's
+// models go before the device does.
+class ScopedMeshDevice
+{
+public:
+    ScopedMeshDevice()
+    {
+        D3DPRESENT_PARAMETERS pp = vesktest::WindowedPresentParameters(640, 480);
+        m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_pDevice);
+        Dx9_State::SetDevice(m_pDevice);
+        D3DRender::g_State = D3DRender::State{};
+        D3DRender::g_State.engineDevice = m_pDevice;
+    }
+    ~ScopedMeshDevice()
+    {
+        if (m_pCreature != nullptr)
+            m_pCreature->SetAnimBase(nullptr);
+        D3DRender::DestroyBufferPool();
+        D3DRender::g_State = D3DRender::State{};
+        Dx9_State::SetDevice(nullptr);
+        SafeRelease(m_pDevice);
+    }
+    ScopedMeshDevice(const ScopedMeshDevice&) = delete;
+    ScopedMeshDevice& operator=(const ScopedMeshDevice&) = delete;
+    CCreature* m_pCreature = nullptr;
+
+private:
+    ScopedRecordingDirect3D m_d3d;
+    IDirect3DDevice9* m_pDevice = nullptr;
+};
+
+// Records the base textures laid over the models' own material copies and taken back from their sources.
+class TextureRecordingMaterials : public vesktest::FakeModelMaterials
+{
+public:
+    void ReplaceBaseTexture(Material* material, const char* name) override { replaced.push_back(name); }
+    void RestoreBaseTexture(Material*, const Material*) override { ++restored; }
+    std::vector<std::string> replaced;
+    int restored = 0;
+};
+
+TEST_F(CreatureVariantsTest, ATextureRowPaintsBodyAndHeadAndGlowsOnlyWithAllThreeColours)
+{
+    TextureRecordingMaterials materials;
+    struct Installed
+    {
+        IModelMaterials* previous = &ModelMaterials();
+        explicit Installed(IModelMaterials* pNew) { SetModelMaterials(pNew); }
+        ~Installed() { SetModelMaterials(previous); }
+    } installed(&materials);
+    ScopedMeshDevice device;
+    {
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+        device.m_pCreature = pCreature;
+        EXPECT_EQ(pCreature->ApplyTextureReplacement(1), 0) << "no models";
+        auto pBase = std::make_unique<CCreatureAnimBase>();
+        ASSERT_EQ(pBase->LoadModel(CResRef("pbody"), CANIMBASE_CREATURE_BODY), 1);
+        ASSERT_EQ(pBase->LoadModel(CResRef("phead"), CANIMBASE_CREATURE_HEAD), 1);
+        pCreature->SetAnimBase(std::move(pBase));
+
+        EXPECT_EQ(pCreature->ApplyTextureReplacement(2), 1);
+        EXPECT_EQ(materials.replaced, (std::vector<std::string>{"grey", "grey"})) << "body, then head";
+        EXPECT_EQ(pCreature->m_fIlluminationDuration, 0.0f) << "a row without its blue gives no glow";
+
+        materials.replaced.clear();
+        EXPECT_EQ(pCreature->ApplyTextureReplacement(1), 1);
+        EXPECT_EQ(materials.replaced, (std::vector<std::string>{"gold", "gold"}));
+        EXPECT_EQ(pCreature->m_vIllumination, (Vector{1.0f, 0.5f, 0.0f}));
+        EXPECT_EQ(pCreature->m_fIlluminationDuration, 100000.0f);
+        Part* facePart = Model(pCreature, CANIMBASE_CREATURE_HEAD)->FindPartByName("face");
+        MeshPart* face = facePart != nullptr ? facePart->AsMeshPart() : nullptr;
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->m_vSelfIllumColor, (Vector{1.0f, 0.5f, 0.0f})) << "the head glows too";
+
+        EXPECT_EQ(pCreature->ApplyTextureReplacement(0), 0);
+        EXPECT_EQ(materials.restored, 2) << "both models take their own textures back";
+        EXPECT_EQ(pCreature->m_fIlluminationDuration, 0.0f);
+        EXPECT_NE(face->m_vSelfIllumColor, (Vector{1.0f, 0.5f, 0.0f})) << "and their own colours";
+    }
+}
+
+// The appearance row's personal space and shadow model go to the body model, and the appearance's part-set
+// choice reaches it: the body draws the mesh parts of the selected set and those of neither.
+TEST_F(CreatureVariantsTest, TheBodyTakesTheRowsShadowAndPersonalSpaceAndTheChosenPartSet)
+{
+    ScopedMeshDevice device;
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    device.m_pCreature = pCreature;
+    auto pBase = std::make_unique<CCreatureAnimBase>();
+    ASSERT_EQ(pBase->LoadModel(CResRef("vsets"), CANIMBASE_CREATURE_BODY), 1);
+    pCreature->SetAnimBase(std::move(pBase));
+    pCreature->SetAppearanceOverride(0);
+    Gob* pBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
+    CCreatureAppearance& appearance = pCreature->GetAppearance();
+    appearance.NoteBodyLoaded(0);
+    EXPECT_EQ(pBody->GetPersonalSpace(), 0.7f);
+
+    EXPECT_EQ(appearance.CreateShadow(0), 1);
+    EXPECT_EQ(appearance.m_fShadowScale, 1.5f);
+    EXPECT_STRCASEEQ(pBody->GetShadowModel(), "vshadow");
+    ASSERT_NE(pBody->FindPartByName("blob"), nullptr);
+    EXPECT_EQ(appearance.CreateShadow(1), 1) << "a row without a shadow model";
+    EXPECT_EQ(appearance.m_fShadowScale, 1.0f);
+    EXPECT_NE(pBody->FindPartByName("blob"), nullptr) << "leaves the shadow there is";
+
+    const auto shown = [pBody](const char* name)
+    {
+        Part* part = pBody->FindPartByName(name);
+        return part != nullptr && part->AsMeshPart() != nullptr && part->AsMeshPart()->IsVisible();
+    };
+    EXPECT_TRUE(shown("cloak_ps1"));
+    EXPECT_FALSE(shown("cape_PS2")) << "the shadow's step tells a new body its set";
+    EXPECT_EQ(appearance.SelectPartSet2(), 1);
+    EXPECT_FALSE(shown("cloak_ps1"));
+    EXPECT_TRUE(shown("cape_PS2"));
+    EXPECT_TRUE(shown("skin")) << "in neither set";
+    EXPECT_EQ(appearance.CreateShadow(0), 1);
+    EXPECT_TRUE(shown("cloak_ps1")) << "the shadow's step brings set 1 back";
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "../world/walkmeshfixture.h"
 
 #include "base/resgff.h"
+#include "base/qorresman.h"
+#include "support/twodabuilder.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
 
@@ -75,6 +77,29 @@ TEST(PlayerQueriesTest, AStalePendingMoveAndAnIndexBeyondTheHenchmenChangeNothin
     EXPECT_EQ(player.GetHenchLock(), 0) << "no henchman selected";
     player.m_nActiveHenchman = 3;
     EXPECT_EQ(player.GetHenchLock(), 1);
+}
+
+TEST(PlayerHeartbeatTest, BeatsBelowThreeTenthsOfTheHealthBaseInCombatModeOnly)
+{
+    CPlayerCreature player(0x1234u);
+    player.SetHealthBase(100);
+    player.SetHealth(29);
+    player.UpdateHeartbeat();
+    EXPECT_EQ(player.m_nHeartbeatRumble, -1) << "outside combat mode";
+    player.SetCombatMode(1);
+    struct Case
+    {
+        int32_t health;
+        int32_t pattern;
+    };
+    for (const Case& c : {Case{29, 29}, Case{10, 28}, Case{5, 27}, Case{30, -1}, Case{12, 28}})
+    {
+        player.SetHealth(c.health);
+        player.UpdateHeartbeat();
+        EXPECT_EQ(player.m_nHeartbeatRumble, c.pattern) << c.health;
+    }
+    player.StopHeartbeat();
+    EXPECT_EQ(player.m_nHeartbeatRumble, -1);
 }
 
 class PlayerCreatureTest : public worldtest::WorldTest
@@ -288,6 +313,67 @@ TEST_F(PlayerCreatureTest, EnteringAnAreaOutsideEveryRoomWarns)
     worldtest::WarningCapture warnings;
     player->EnterArea("WP_Gate");
     EXPECT_TRUE(warnings.Holds("Neither player nor camera is in a room."));
+}
+
+// The arriving player brings its selected companion: the trail starts afresh, and a companion in play stands
+// behind the player facing it; one whose current form is not available stays where it is.
+TEST_F(PlayerCreatureTest, TheArrivingPlayerBringsItsSelectedCompanionBehindIt)
+{
+    worldtest::AddFlatRoom(Area(), "floor", 0.0f, 0.0f, 20.0f, 20.0f, 0.0f);
+    std::vector<uint8_t> costs(400, 0);
+    ASSERT_EQ(Area()->GetGrid().Create(20, 20, 1.0f, 0.0f, 0.0f, costs.data()), 1);
+    CPlayerCreature* player = Player();
+    player->SetAnimBase(std::make_unique<RecordingBody>());
+    player->GetPositional()->SetPosition({10, 10, 0});
+    player->SetFacingImmediate({0, 1, 0});
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 1, 0));
+    CCreature* companion = Object<CCreature>(kObjectTypeCreature, 0, true);
+    ASSERT_NE(companion, nullptr);
+    companion->GetPositional()->SetPosition({3, 3, 0});
+    player->m_aHenchmen[2] = companion->GetObjectId();
+    player->m_nActiveHenchman = 2;
+    player->m_aHenchmanRecords[2].m_nCurSubtype = 1;
+    player->m_aHenchmanRecords[2].m_nState = 1;
+    player->m_aHenchmanTrail = {Vector{1, 1, 0}, Vector{2, 2, 0}};
+    player->m_nFollowFrame = 40;
+
+    player->EnterArea("");
+    EXPECT_TRUE(player->m_aHenchmanTrail.empty());
+    EXPECT_EQ(player->m_nFollowFrame, 0u);
+    EXPECT_EQ(companion->GetPosition(), (Vector{3, 3, 0})) << "its second form is not available";
+
+    player->m_aHenchmanRecords[2].m_nState2 = 1;
+    player->EnterArea("");
+    EXPECT_NEAR(companion->GetPosition().x, 10.0f, 1e-3f);
+    EXPECT_NEAR(companion->GetPosition().y, 8.5f, 1e-3f) << "a step and a half behind";
+    EXPECT_NEAR(companion->GetOrientation().y, 1.0f, 1e-4f) << "facing the player";
+    EXPECT_TRUE(companion->IsActive());
+}
+
+// The "players" table names the capsule of the player's models; a name that leaves the data folder is refused.
+TEST_F(PlayerCreatureTest, TheModelCapsuleNameOfTheAppearanceMustStayInTheDataFolder)
+{
+    vesktest::TwoDATable players;
+    players.columns = {"Label", "Model"};
+    players.Row({"safe", "capsule01"});
+    players.Row({"escaping", "..\\..\\elsewhere"});
+    vesktest::WriteFile(m_dir.Join("override") + "/players.2da", vesktest::Build2DAText(players));
+    g_pResMan->RemoveDirectory("OVERRIDE:");
+    g_pResMan->AddDirectory("OVERRIDE:");
+    CPlayerCreature* player = Player();
+    player->SetAnimBase(std::make_unique<RecordingBody>());
+    struct Case
+    {
+        int32_t row;
+        bool refused;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}})
+    {
+        player->SetAppearanceOverride(c.row);
+        worldtest::WarningCapture warnings;
+        player->EnterArea("");
+        EXPECT_EQ(warnings.Holds("refused"), c.refused) << c.row << ": " << warnings.Text();
+    }
 }
 
 // A binding whose body and head are small scene rigs.

@@ -1,11 +1,13 @@
 // Looks that game code gives a gob: a numbered material on every mesh part, an override texture held by
-// reference, and the colour offsets and tint the mesh parts draw with.
+// reference, the colour offsets and tint the mesh parts draw with, the focus look, the mesh-part sets and the
+// shadow model.
 #include "models/gob.h"
 
 #include <memory>
 #include <vector>
 
 #include "models/gobbuilder.h"
+#include "models/modellist.h"
 #include "models/modelfixture.h"
 #include "models/partclasses.h"
 
@@ -159,6 +161,73 @@ TEST_F(GobLooksTest, ClearingTheEmitterStateRestartsTheSpawnTimeOfEveryEmitterIn
     gob->ClearEmitterState();
     EXPECT_EQ(flame->m_fSpawnAccumulator, 0.0f);
     EXPECT_EQ(sparks->m_fSpawnAccumulator, 0.0f) << "below a mesh part too";
+}
+
+TEST_F(GobLooksTest, TheFocusLookStaysOnWhenAskedAgainAndOffWhenAskedAgain)
+{
+    Add(SimpleModel("body", {Quad("a")}));
+    Gob* gob = Make("body");
+    ASSERT_NE(gob, nullptr);
+    EXPECT_FALSE(gob->HasFocusLook());
+    gob->SetFocusLook(true);
+    gob->SetFocusLook(true);
+    EXPECT_TRUE(gob->HasFocusLook()) << "the snapshot toggle alone would have switched it off";
+    gob->SetFocusLook(false);
+    gob->SetFocusLook(false);
+    EXPECT_FALSE(gob->HasFocusLook());
+}
+
+TEST_F(GobLooksTest, APartSetHidesTheMeshPartsOfTheOtherSetOnly)
+{
+    Add(SimpleModel("body", {Quad("cloak_ps1"), Quad("cape_PS2"), Quad("skin"), Quad("x_ps3")}));
+    Gob* gob = Make("body");
+    ASSERT_NE(gob, nullptr);
+    const auto shown = [gob](const char* name) { return gob->FindPart(name)->AsMeshPart()->IsVisible(); };
+    struct Case
+    {
+        int32_t set;
+        bool cloak;
+        bool cape;
+    };
+    for (const Case& c : {Case{2, false, true}, Case{1, true, false}, Case{7, true, false}})
+    {
+        gob->SelectPartSet(c.set);
+        EXPECT_EQ(shown("cloak_ps1"), c.cloak) << c.set;
+        EXPECT_EQ(shown("cape_PS2"), c.cape) << c.set;
+        EXPECT_TRUE(shown("skin")) << c.set;
+        EXPECT_TRUE(shown("x_ps3")) << "no set of its own";
+    }
+    EXPECT_EQ(gob->GetPartSet(), 1) << "another number draws set 1";
+}
+
+TEST_F(GobLooksTest, AShadowModelHangsBelowTheRootAndANewOneOrNullReplacesIt)
+{
+    Add(SimpleModel("body", {Quad("skin")}));
+    Add(SimpleModel("blob1", {Quad("b1")}));
+    // A shadow whose root bears a name the body uses too.
+    MdlModel clash = SimpleModel("blob2", {Quad("b2")});
+    clash.root.name = "skin";
+    Add(clash);
+    Gob* gob = Make("body");
+    ASSERT_NE(gob, nullptr);
+    ASSERT_TRUE(gob->SetShadowModel("blob1"));
+    ASSERT_NE(gob->FindPart("b1"), nullptr);
+    EXPECT_EQ(gob->FindPart("b1")->GetGob(), gob);
+    EXPECT_STREQ(gob->GetShadowModel(), "blob1");
+
+    EXPECT_TRUE(gob->SetShadowModel("blob2"));
+    EXPECT_EQ(gob->FindPart("b1"), nullptr);
+    EXPECT_NE(gob->FindPart("b2"), nullptr);
+    EXPECT_EQ(FindModel("blob1"), nullptr) << "the old shadow's model was let go";
+
+    EXPECT_FALSE(gob->SetShadowModel("missing"));
+    EXPECT_EQ(gob->FindPart("b2"), nullptr) << "a shadow that cannot load leaves none";
+    EXPECT_NE(gob->FindPart("skin"), nullptr) << "the body's part of the shadow's name stays";
+    EXPECT_STREQ(gob->GetShadowModel(), "");
+    ASSERT_TRUE(gob->SetShadowModel("blob1"));
+    EXPECT_TRUE(gob->SetShadowModel("null"));
+    EXPECT_EQ(gob->FindPart("b1"), nullptr);
+    EXPECT_NE(gob->FindPart("skin"), nullptr) << "the body itself stays";
 }
 
 } // namespace

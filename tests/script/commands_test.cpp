@@ -1,6 +1,8 @@
 // The game's script commands run by assembled scripts in an object world: deferred actions posted through the
 // AI event queue and run on their receiver, script events posted to objects, and local and global variables.
 #include "objects/gameobject_fixture.h"
+#include "creatures/creature.h"
+#include "objects/gameobjectservices.h"
 #include "objects/variabletable.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
@@ -321,6 +323,34 @@ TEST_F(ScriptCommandsTest, GlobalsAreFoundByNameInTable21)
     }
     Machine()->m_Stack.ClearStack();
     EXPECT_EQ(RunDirect("PushConstant string \"lost\"\nCallCommand 576 1"), kUnknownGlobal);
+}
+
+TEST_F(ScriptCommandsTest, AnEmotionIsSetAndReadOnCreaturesOnlyAndNeedsItsArguments)
+{
+    // Sets emotion 3 on the object and keeps what GetEmotion reads of it in the caller's local int 7.
+    const auto script = [](uint32_t target)
+    {
+        return "PushConstant int 3\n" + Object(target) + "CallCommand 282 2\n" + Object(target) +
+               "CallCommand 283 1\nPushConstant int 7\nPushConstant object 0\nCallCommand 55 3\nReturn";
+    };
+    const uint32_t caller = CreatureId(0);
+    const uint32_t creature = CreatureId(1);
+    auto* pCreature = GameObjectServices::FindObject(creature)->AsCreature();
+    ASSERT_NE(pCreature, nullptr);
+    PutScript("t_emotion", script(creature));
+    ASSERT_EQ(Machine()->RunScript("t_emotion", caller, 1), 1);
+    EXPECT_EQ(pCreature->m_nEmotion, 3);
+    EXPECT_EQ(Vars()->GetInt(caller, 7), 3);
+
+    // The area is no creature, and an id of nothing is nothing: nothing is set and -1 is read.
+    const uint32_t area = Campaign()->GetSlotObject(kObjectTypeArea, 0)->GetObjectId();
+    for (const uint32_t other : {area, kInvalidObjectId})
+    {
+        PutScript("t_emotion_other", script(other));
+        ASSERT_EQ(Machine()->RunScript("t_emotion_other", caller, 1), 1);
+        EXPECT_EQ(Vars()->GetInt(caller, 7), -1);
+    }
+    EXPECT_EQ(RunDirect(Object(creature) + "CallCommand 282 2"), VM_ERROR_POP_FAILED) << "no emotion given";
 }
 
 TEST_F(ScriptCommandsTest, TheGamesTableLeavesUnimplementedCommandsEmpty)
