@@ -624,36 +624,39 @@ int CConversation::SelectReply(int32_t playerFlag, CGameObject* pOwner, int32_t 
     return 0;
 }
 
-void CConversation::ApplyReplyEmotion(int32_t position)
+const CDialogReply* CConversation::FindShownReply(int32_t position, CCreature** ppPlayer) const
 {
     const CDialogEntry* pEntry = GetEntry(m_nCurrentEntry);
     if (pEntry == nullptr || static_cast<uint32_t>(position) >= static_cast<uint32_t>(pEntry->m_Replies.size()))
-        return;
+        return nullptr;
     const uint32_t replyIndex = pEntry->m_Replies[static_cast<size_t>(position)].m_nIndex;
     if (replyIndex >= m_Replies.size())
-        return;
+        return nullptr;
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
     if (pPlayer == nullptr)
+        return nullptr;
+    *ppPlayer = pPlayer;
+    return &m_Replies[replyIndex];
+}
+
+void CConversation::ApplyReplyEmotion(int32_t position)
+{
+    CCreature* pPlayer = nullptr;
+    const CDialogReply* pReply = FindShownReply(position, &pPlayer);
+    if (pReply == nullptr)
         return;
     // A quarter second late, so that skimming over the replies does not flicker the face.
-    static_cast<CCreature*>(pPlayer)->SetEmotion(int32_t(m_Replies[replyIndex].m_nEmotion), 1.0f, 0.25f);
+    pPlayer->SetEmotion(int32_t(pReply->m_nEmotion), 1.0f, 0.25f);
 }
 
 void CConversation::PlayReplyAnimation(int32_t position)
 {
-    const CDialogEntry* pEntry = GetEntry(m_nCurrentEntry);
-    if (pEntry == nullptr || static_cast<uint32_t>(position) >= static_cast<uint32_t>(pEntry->m_Replies.size()))
+    CCreature* pCreature = nullptr;
+    const CDialogReply* pReply = FindShownReply(position, &pCreature);
+    if (pReply == nullptr)
         return;
-    const uint32_t replyIndex = pEntry->m_Replies[static_cast<size_t>(position)].m_nIndex;
-    if (replyIndex >= m_Replies.size())
-        return;
-    ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
-    if (pPlayer == nullptr)
-        return;
-    CCreature* pCreature = pPlayer;
-    const uint16_t value = m_Replies[replyIndex].m_nAnimation;
+    const uint16_t value = pReply->m_nAnimation;
     const int32_t animation = value == 0xFFFF ? 330 : (value >= 1000 ? value - 1000 : value);
     if (value != 0xFFFF && animation == pCreature->GetLastAnimation())
         return;

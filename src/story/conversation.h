@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+class CCreature;
 class CGameObject;
 class CResGFF;
 
@@ -181,6 +182,9 @@ public:
     std::vector<COfferedReply> m_OfferedReplies;
 
 private:
+    // The reply shown at the position of the current entry's list, with the player creature that would
+    // choose it; null when either is missing.
+    const CDialogReply* FindShownReply(int32_t position, CCreature** ppPlayer) const;
     void ReleaseParticipant(uint32_t objectId);
     // The gestures and faces an entry gives its participants as it is spoken.
     void PlayEntryAnimations(CGameObject* pOwner, const CDialogEntry& entry, CGameObject* pSpeaker,
