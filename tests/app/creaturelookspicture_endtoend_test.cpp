@@ -14,6 +14,7 @@
 #include "world/area.h"
 
 #include "support/programfixture.h"
+#include "support/screenbox.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,7 @@ using vesktest::Picture;
 using Colour = std::array<float, 3>;
 
 // A screen rectangle in pixels.
-struct ScreenBox
-{
-    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-    bool Holds(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
+using vesktest::ScreenBox;
 
 class CreatureLooksPictureEndToEnd : public vesktest::ProgramPictureTest
 {
@@ -97,28 +94,9 @@ protected:
         return sum;
     }
 
-    // The gob's box on the screen, from the corners of its world box, with a margin for a swinging cape.
     static ScreenBox BoxOnScreen(Gob& gob, const Picture& picture)
     {
-        Vector low;
-        Vector high;
-        gob.GetWorldBounds(&low, &high);
-        ScreenBox box;
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            const Vector p{(corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z};
-            const Vector s = Camera()->WorldToScreen(p, true);
-            box.left = std::min(box.left, s.x * float(picture.width));
-            box.right = std::max(box.right, s.x * float(picture.width));
-            box.top = std::min(box.top, s.y * float(picture.height));
-            box.bottom = std::max(box.bottom, s.y * float(picture.height));
-        }
-        const float margin = 12.0f;
-        box.left -= margin;
-        box.right += margin;
-        box.top -= margin;
-        box.bottom += margin;
-        return box;
+        return vesktest::BoxOnScreen(*Camera(), gob, float(picture.width), float(picture.height));
     }
 
     // How many pixels differ between two shots outside the player and every creature of the area (the grass
@@ -258,16 +236,9 @@ TEST_F(CreatureLooksPictureEndToEnd, TheWardensHeartbeatFadesItTowardTheGroundBe
     // A box around where it stands, not its world bounds: those still hold its cloth where it was last
     // simulated, and a cloth that far from the camera is held at rest.
     const Vector far = warden->GetPosition();
-    ScreenBox away;
-    for (int corner = 0; corner < 8; ++corner)
-    {
-        const Vector p = far + Vector{(corner & 1) ? 1.2f : -1.2f, (corner & 2) ? 1.2f : -1.2f, (corner & 4) ? 2.5f : 0.0f};
-        const Vector s = Camera()->WorldToScreen(p, true);
-        away.left = std::min(away.left, s.x * float(ground.width) - 12.0f);
-        away.right = std::max(away.right, s.x * float(ground.width) + 12.0f);
-        away.top = std::min(away.top, s.y * float(ground.height) - 12.0f);
-        away.bottom = std::max(away.bottom, s.y * float(ground.height) + 12.0f);
-    }
+    const ScreenBox away = vesktest::WorldBoxOnScreen(*Camera(), far - Vector{1.2f, 1.2f, 0.0f},
+                                                      far + Vector{1.2f, 1.2f, 2.5f}, float(ground.width),
+                                                      float(ground.height), 12.0f);
 
     warden->SetPosition(spot, 1);
     FaceTheCamera(warden);

@@ -18,6 +18,7 @@
 #include "world/area.h"
 
 #include "support/programfixture.h"
+#include "support/screenbox.h"
 
 #include <gtest/gtest.h>
 
@@ -33,36 +34,8 @@ using vesktest::Picture;
 
 using IdlePictureEndToEnd = vesktest::ProgramPictureTest;
 
-// A screen rectangle in pixels.
-struct ScreenBox
-{
-    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-    bool Holds(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
-// The gob's box on the screen, from the corners of its world box, with a margin for a swinging cape.
-ScreenBox BoxOnScreen(const ICamera& camera, Gob& gob, float width, float height)
-{
-    Vector low;
-    Vector high;
-    gob.GetWorldBounds(&low, &high);
-    ScreenBox box;
-    for (int corner = 0; corner < 8; ++corner)
-    {
-        const Vector p{(corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z};
-        const Vector s = camera.WorldToScreen(p, true);
-        box.left = std::min(box.left, s.x * width);
-        box.right = std::max(box.right, s.x * width);
-        box.top = std::min(box.top, s.y * height);
-        box.bottom = std::max(box.bottom, s.y * height);
-    }
-    const float margin = 12.0f;
-    box.left -= margin;
-    box.right += margin;
-    box.top -= margin;
-    box.bottom += margin;
-    return box;
-}
+using vesktest::BoxOnScreen;
+using vesktest::ScreenBox;
 
 int Difference(const vesktest::Rgb& a, const vesktest::Rgb& b)
 {
