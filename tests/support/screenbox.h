@@ -23,7 +23,8 @@ inline ScreenBox WorldBoxOnScreen(const ICamera& camera, const Vector& low, cons
     ScreenBox box;
     for (int corner = 0; corner < 8; ++corner)
     {
-        const Vector p{(corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z};
+        const Vector p{(corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+                       (corner & 4) ? high.z : low.z};
         const Vector s = camera.WorldToScreen(p, true);
         box.left = std::min(box.left, s.x * width - margin);
         box.right = std::max(box.right, s.x * width + margin);
