@@ -23,8 +23,11 @@
 
 #include "sampleapp_fixture.h"
 
+#include "support/gameclock.h"
+
 namespace
 {
+using vesktest::AdvanceGameClock;
 
 class CreatureVariantsEndToEnd : public vesktest::SampleAppTest
 {
@@ -35,14 +38,6 @@ protected:
         return object != nullptr ? object->AsCreature() : nullptr;
     }
     // The name of what hangs below the body model's clothing part, "" for nothing.
-    static void AdvanceGameClock(uint32_t ms)
-    {
-        CWorldTimer* clock = g_pAppBase->m_pGameTimer;
-        uint32_t day = 0;
-        uint32_t now = 0;
-        clock->GetWorldTime(day, now);
-        clock->SetCalendar(day, now + ms, false);
-    }
     static std::string Clothing(CCreature* creature)
     {
         Gob* body = creature->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);

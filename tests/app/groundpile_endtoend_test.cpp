@@ -16,11 +16,14 @@
 
 #include "sampleapp_fixture.h"
 
+#include "support/gameclock.h"
+
 #include <cmath>
 #include <vector>
 
 namespace
 {
+using vesktest::AdvanceGameClock;
 
 // Rows of the sample item table.
 constexpr int32_t kVeskCoin = 0;
@@ -77,18 +80,6 @@ protected:
     }
     // A point `distance` from the player along +x, on the marsh's open ground.
     Vector BesidePlayer(float distance) const { return Player()->GetPosition() + Vector(distance, 0.0f, 0.0f); }
-    // Moves the game clock on by milliseconds (the sample clock stands still otherwise).
-    void AdvanceGameClock(uint32_t ms)
-    {
-        CWorldTimer* timer = GameObjectServices::GetGameTimer();
-        uint32_t day = 0;
-        uint32_t now = 0;
-        timer->GetWorldTime(day, now);
-        uint32_t newDay = 0;
-        uint32_t newMs = 0;
-        timer->AddWorldTimes(day, now, 0, ms, newDay, newMs);
-        timer->SetCalendar(newDay, newMs, false);
-    }
     static bool Playing(CGroundPile* pile, const char* animation)
     {
         float time = 0.0f;

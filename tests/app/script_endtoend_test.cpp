@@ -14,11 +14,14 @@
 
 #include "sampleapp_fixture.h"
 
+#include "support/gameclock.h"
+
 #include <string>
 #include <vector>
 
 namespace
 {
+using vesktest::AdvanceGameClock;
 
 class ScriptEndToEnd : public vesktest::SampleAppTest
 {
@@ -50,14 +53,6 @@ protected:
         return texts;
     }
 
-    static void AdvanceGameClock(uint32_t ms)
-    {
-        CWorldTimer* clock = g_pAppBase->m_pGameTimer;
-        uint32_t day = 0;
-        uint32_t now = 0;
-        clock->GetWorldTime(day, now);
-        clock->SetCalendar(day, now + ms, false);
-    }
 };
 
 TEST_F(ScriptEndToEnd, TheStartScriptCountsVisitsThatASaveAndALoadKeep)
