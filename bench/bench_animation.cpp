@@ -45,7 +45,7 @@ struct Rig
         }
         for (const char* name : {"idle", "wave"})
         {
-            auto animation = std::make_unique<ModelAnimation>();
+            auto animation = std::make_unique<Animation>();
             std::snprintf(animation->m_szName, sizeof(animation->m_szName), "%s", name);
             animation->m_fLength = 2.0f;
             animation->m_pModel = model.get();

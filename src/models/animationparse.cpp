@@ -29,7 +29,7 @@ bool ReadSwitch(const char* line, uint8_t* out)
 }
 } // namespace
 
-int ModelAnimation::ParseLine(const char* line)
+int Animation::ParseLine(const char* line)
 {
     char keyword[32] = {};
     if (!line || std::sscanf(line, "%31s", keyword) != 1)

@@ -169,7 +169,7 @@ private:
     bool LoadNames(const uint8_t* field, uint32_t elementBytes, std::vector<std::string>& out,
                    const char* what);
 
-    bool ParseAnimation(uint32_t offset, Model* model, std::unique_ptr<ModelAnimation>& out);
+    bool ParseAnimation(uint32_t offset, Model* model, std::unique_ptr<Animation>& out);
     bool ParseNode(uint32_t offset, ModelBase* owner, ModelNode* parent, int depth, ModelNode*& out);
     bool ParseKindData(ModelNode* node, const uint8_t* p);
     bool ParseLight(LightNode* light, const uint8_t* p);
@@ -308,7 +308,7 @@ std::unique_ptr<Model> ImageParser::Parse()
         return nullptr;
     for (int32_t i = 0; i < animations.count; ++i)
     {
-        std::unique_ptr<ModelAnimation> animation;
+        std::unique_ptr<Animation> animation;
         if (!ParseAnimation(LoadU32(ArrayData(animations) + 4 * i), model.get(), animation))
             return nullptr;
         model->m_aAnimations.push_back(std::move(animation));
@@ -343,15 +343,15 @@ std::unique_ptr<Model> ImageParser::Parse()
     return model;
 }
 
-bool ImageParser::ParseAnimation(uint32_t offset, Model* model, std::unique_ptr<ModelAnimation>& out)
+bool ImageParser::ParseAnimation(uint32_t offset, Model* model, std::unique_ptr<Animation>& out)
 {
     const uint8_t* p = Record(offset, kAnimationRecordBytes, "an animation record");
     if (!p)
         return false;
     if ((p[76] & 0x7F) != kHeadAnimation)
         return Fail("an animation entry does not point at an animation record");
-    out = std::make_unique<ModelAnimation>();
-    ModelAnimation& animation = *out;
+    out = std::make_unique<Animation>();
+    Animation& animation = *out;
     LoadName(animation.m_szName, p + 8);
     animation.m_nNodeCount = LoadI32(p + 44);
     animation.m_nKindByte = uint8_t(kHeadAnimation | (p[76] & kHeadFromBinary));

@@ -31,7 +31,7 @@ class DanglyBonePart;
 class GobNodePart;
 class WeaponTrailPart;
 struct Model;
-struct ModelAnimation;
+struct Animation;
 class AnimationInstance;
 class ChaseController;
 class LookAtController;
@@ -420,12 +420,12 @@ public:
     void StartInstance(AnimationInstance* instance);
     // The per-frame driver of the instances.
     void UpdateAnimations(float dt, bool animate, bool events);
-    void FireTimedEvents(const ModelAnimation* animation, float previous, float time, int32_t bits);
+    void FireTimedEvents(const Animation* animation, float previous, float time, int32_t bits);
     // The animation of that name: the model's own, the add-animation models', the supermodels', else the
     // model's "default". The add-animation model it came from goes to *outAddModel (null otherwise).
-    ModelAnimation* FindAnimation(const char* name, Model** outAddModel) const;
+    Animation* FindAnimation(const char* name, Model** outAddModel) const;
     // The position scale a new instance of the animation gets.
-    float GetAnimationScale(const Model* model, const ModelAnimation* animation, const Model* addModel) const;
+    float GetAnimationScale(const Model* model, const Animation* animation, const Model* addModel) const;
     AnimationInstance* GetCurrentInstance() const;
     bool HasAnimation(const char* name, float* length, const char** ownerName) const;
     void SetAnimationFlags(const char* name, int32_t bits, uint8_t set);
@@ -471,6 +471,9 @@ public:
     virtual void RemoveAnimationModel(const char* name);
     // The models in list order; their count.
     virtual int32_t GetAnimationModels(std::vector<Model*>& out) const;
+    // Index of the entry whose model has the name (ignoring case), or -1 (also for a null name).
+    int32_t FindAddAnimationModel(const char* name) const;
+    virtual bool HasAddAnimationModel(const char* name) const { return FindAddAnimationModel(name) != -1; }
     void RemoveAnimationModelAt(size_t index);
     // Turns the named own part towards the target's named part (scene/lookat.cpp); without either part the
     // running look-at is released instead. Limits in degrees (at most 89), fade time in seconds.

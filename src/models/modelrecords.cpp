@@ -57,7 +57,7 @@ Model::Model()
 
 Model::~Model() = default;
 
-ModelAnimation::ModelAnimation()
+Animation::Animation()
 {
     m_nKindByte = kHeadAnimation;
 }
@@ -72,9 +72,9 @@ const Model* AsModel(const ModelBase* head)
     return AsModel(const_cast<ModelBase*>(head));
 }
 
-ModelAnimation* AsAnimation(ModelBase* head)
+Animation* AsAnimation(ModelBase* head)
 {
-    return head && head->GetKind() == kHeadAnimation ? static_cast<ModelAnimation*>(head) : nullptr;
+    return head && head->GetKind() == kHeadAnimation ? static_cast<Animation*>(head) : nullptr;
 }
 
 // ---- Nodes -----------------------------------------------------------------------------------------------
@@ -247,7 +247,7 @@ const char* GetNodeName(const ModelNode* node)
     const Model* model = AsModel(node->m_pOwner);
     if (!model)
     {
-        if (ModelAnimation* animation = AsAnimation(node->m_pOwner))
+        if (Animation* animation = AsAnimation(node->m_pOwner))
             model = animation->m_pModel;
     }
     if (!model || node->m_nNameIndex < 0 || size_t(node->m_nNameIndex) >= model->m_aNames.size())

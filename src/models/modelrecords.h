@@ -1,7 +1,7 @@
 // Model records: the in-memory form of every model the engine draws.
 //
 // A model is one tree of node records under a Model head, with a name table, animations (each a
-// ModelAnimation with a tree of AnimNode records of its own) and a few lists. The first word of every node
+// Animation with a tree of AnimNode records of its own) and a few lists. The first word of every node
 // record, its NodeKind, says which record it is. The records are shared, read-only data of every instance
 // of a model: gobs (models/gob.h) own trees of parts that point at them.
 //
@@ -27,7 +27,8 @@ class Texture;
 class Material;
 struct EngineFile;
 struct Model;
-struct ModelAnimation;
+struct Animation;
+class Part;
 
 // ---- Node kinds ------------------------------------------------------------------------------------------
 
@@ -149,7 +150,7 @@ struct Model : ModelBase
     // The model's own animation of the name (any case); else, with `follow`, its supermodels'; else the
     // model's own "default". A supermodel's "default" is thus found before the asking model's own. Defined
     // with the scene's animation lookup (scene/animlookup.cpp).
-    ModelAnimation* FindAnimation(const char* name, bool follow) const;
+    Animation* FindAnimation(const char* name, bool follow) const;
 
     uint16_t m_nModelFlags = 0;
     // 1: fogged; 0: the model's emitters draw without fog.
@@ -158,7 +159,7 @@ struct Model : ModelBase
     uint8_t m_bClothCollision = 0;
     // Holders: gobs, attaching and animation-model gobs, models using it as supermodel, the scene.
     int32_t m_nRefCount = 0;
-    std::vector<std::unique_ptr<ModelAnimation>> m_aAnimations;
+    std::vector<std::unique_ptr<Animation>> m_aAnimations;
     Model* m_pSuperModel = nullptr;
     Vector m_vBoxMin{-5.0f, -5.0f, -1.0f};
     Vector m_vBoxMax{5.0f, 5.0f, 10.0f};
@@ -189,9 +190,9 @@ struct Model : ModelBase
     static void ReleaseDeviceResources(Model* model);
 };
 
-struct ModelAnimation : ModelBase
+struct Animation : ModelBase
 {
-    ModelAnimation();
+    Animation();
 
     // One line of a text animation block (models/animationparse.cpp): "animlength"/"length" and
     // "transtime" seconds, "animroot" name, "isGobAnimation" and "sensitive" switches, and
@@ -215,7 +216,7 @@ struct ModelAnimation : ModelBase
 // The record when the head's kind byte says so, else null.
 Model* AsModel(ModelBase* head);
 const Model* AsModel(const ModelBase* head);
-ModelAnimation* AsAnimation(ModelBase* head);
+Animation* AsAnimation(ModelBase* head);
 
 // ---- Node records ----------------------------------------------------------------------------------------
 
@@ -244,6 +245,16 @@ struct ModelNode
     float m_fMaxAnimDistance = kMaxAnimDistanceInherit;
 
     int32_t ChildCount() const { return int32_t(m_apChildren.size()); }
+
+    // Laying this node of an animation over its matched part (scene/animapply.cpp); times and weight as for
+    // the free ApplyAnimation. Only animation nodes do anything. A part that carries its gob (a gob node
+    // part inside a gob) takes the motion node's step; every other part gets the controllers.
+    void ApplyAnimation(Part* part, uint8_t byte, float fromTime, float toTime, float weight) const;
+    // Each controller in order, then, while a root-motion instance is applied, its root-motion report.
+    void ApplyControllers(Part* part, float fromTime, float toTime, float weight) const;
+    // The controllers, then the part's turn and move (when its moves-the-gob byte is set) handed on to the
+    // gob's orientation and position; the part keeps its new local transform. The byte is not used.
+    void ApplyMotionNode(Part* part, uint8_t byte, float fromTime, float toTime, float weight) const;
 };
 
 // A fresh node head: kind 1, number and name index 0, no parent or children, identity transform, scale 1

@@ -211,33 +211,41 @@ void Controller::ReportRootMotion(Part* part, const AnimNode& node, float from, 
 
 namespace
 {
-void ApplyControllers(Part* part, const AnimNode& node, float from, float to, float weight)
+const AnimNode* AnimOf(const ModelNode* node)
 {
-    for (const NodeController& c : node.m_aControllers)
+    return AsAnimNode(const_cast<ModelNode*>(node));
+}
+} // namespace
+
+void ModelNode::ApplyControllers(Part* part, float from, float to, float weight) const
+{
+    const AnimNode* anim = AnimOf(this);
+    if (!anim)
+        return;
+    for (const NodeController& c : anim->m_aControllers)
     {
-        c.Apply(part, node, from, to, weight);
+        c.Apply(part, *anim, from, to, weight);
         if (g_RootMotion.instance)
-            c.ReportRootMotion(part, node, from < kNoFromTime ? -100.0f - from : from, to);
+            c.ReportRootMotion(part, *anim, from < kNoFromTime ? -100.0f - from : from, to);
     }
 }
 
-void ApplyNode(Part* part, ModelNode* node, uint8_t /*byte*/, float from, float to, float weight)
+void ModelNode::ApplyMotionNode(Part* part, uint8_t /*byte*/, float from, float to, float weight) const
 {
-    const AnimNode* anim = AsAnimNode(node);
-    if (!anim)
+    if (!AnimOf(this))
         return;
     GobNodePart* motion = part->AsGobNodePart();
     Gob* gob = part->GetGob();
     if (!motion || !gob)
     {
-        ApplyControllers(part, *anim, from, to, weight);
+        ApplyControllers(part, from, to, weight);
         return;
     }
     // A motion node carries the gob: its turn and move are handed on to the gob's transform.
     const Vector oldPosition = part->m_vPosition;
     const Quaternion oldOrientation = part->m_qOrientation;
     const Vector gobPosition = gob->GetPosition();
-    ApplyControllers(part, *anim, from, to, weight);
+    ApplyControllers(part, from, to, weight);
     if (!motion->m_bFlag)
         return;
     Quaternion inverse;
@@ -251,6 +259,18 @@ void ApplyNode(Part* part, ModelNode* node, uint8_t /*byte*/, float from, float 
     gob->SetPosition(to3.x, to3.y, to3.z);
 }
 
+void ModelNode::ApplyAnimation(Part* part, uint8_t byte, float from, float to, float weight) const
+{
+    if (!AnimOf(this))
+        return;
+    if (part->AsGobNodePart() && part->GetGob())
+        ApplyMotionNode(part, byte, from, to, weight);
+    else
+        ApplyControllers(part, from, to, weight);
+}
+
+namespace
+{
 void ApplyAnimationTree(Part* part, ModelNode* node, uint8_t byte, float from, float to, float weight, int depth)
 {
     if (!part || !node || depth > 64)
@@ -259,7 +279,7 @@ void ApplyAnimationTree(Part* part, ModelNode* node, uint8_t byte, float from, f
     const bool near = !gob || gob->m_fCameraDistance <= part->m_pNode->m_fMaxAnimDistance ||
                       !gob->TestFlags(kGobAnimated);
     if (part->m_nAnimLock == 0 && near)
-        ApplyNode(part, node, byte, from, to, weight);
+        node->ApplyAnimation(part, byte, from, to, weight);
     // Children are matched by node number, searching on from the previous match.
     const int32_t count = node->ChildCount();
     int32_t previous = -1;
@@ -380,7 +400,7 @@ bool FindAnimationStart(Part* part, ModelNode* node, Part** outPart, ModelNode**
     }
     if (!part || !node)
         return false;
-    const ModelAnimation* animation = AsAnimation(node->m_pOwner);
+    const Animation* animation = AsAnimation(node->m_pOwner);
     const char* rootName = animation ? animation->m_szAnimRoot : "";
     const Model* model = part->m_pNode ? AsModel(part->m_pNode->m_pOwner) : nullptr;
     ModelNode* animRoot = rootName[0] && model ? FindModelNode(model->m_pRoot.get(), rootName) : nullptr;

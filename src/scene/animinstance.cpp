@@ -105,7 +105,7 @@ void AnimationInstance::BeginFadeOut()
     }
 }
 
-PoseCurveInstance::PoseCurveInstance(ModelAnimation* animation, const float* positionList,
+PoseCurveInstance::PoseCurveInstance(Animation* animation, const float* positionList,
                                      const float* poseFractions, int32_t poseCount, float curveDuration)
     : AnimationInstance(animation), count(poseCount > 0 ? poseCount : 0), duration(curveDuration)
 {
@@ -166,7 +166,7 @@ void Gob::FireEvent(const char* name, int32_t argument)
     }
 }
 
-void Gob::FireTimedEvents(const ModelAnimation* animation, float previous, float time, int32_t bits)
+void Gob::FireTimedEvents(const Animation* animation, float previous, float time, int32_t bits)
 {
     if (!animation)
         return;
@@ -307,7 +307,7 @@ int Gob::PlayAnimation(const char* name, float speed, int32_t flags, float start
     }
 
     Model* addModel = nullptr;
-    ModelAnimation* animation = FindAnimation(name, &addModel);
+    Animation* animation = FindAnimation(name, &addModel);
     if (!held.Get() && !animation)
     {
         if (status)
@@ -417,7 +417,7 @@ int Gob::PlayAnimation(const char* name, float speed, int32_t flags, float start
 void Gob::PlayPoseCurve(const char* name, const float* positions, const float* poseFractions, int32_t count,
                         float duration)
 {
-    ModelAnimation* animation = FindAnimation(name, nullptr);
+    Animation* animation = FindAnimation(name, nullptr);
     if (!animation)
         return;
     auto* instance = new PoseCurveInstance(animation, positions, poseFractions, count, duration);

@@ -17,7 +17,7 @@
 
 class FacialTrackInstance;
 class Gob;
-struct ModelAnimation;
+struct Animation;
 
 // Instance flags: the caller's bits and the internal ones.
 enum AnimationInstanceFlag : int32_t
@@ -60,7 +60,7 @@ enum PlayAnimationStatus : int32_t
 class AnimationInstance
 {
 public:
-    explicit AnimationInstance(ModelAnimation* animation) : animation(animation) {}
+    explicit AnimationInstance(Animation* animation) : animation(animation) {}
     AnimationInstance(const AnimationInstance&) = delete;
     AnimationInstance& operator=(const AnimationInstance&) = delete;
     // Every holder watching the instance reads null afterwards.
@@ -75,7 +75,7 @@ public:
 
     // The holder cells watching this instance.
     EngineArray<AnimationInstance**> observers;
-    ModelAnimation* animation;
+    Animation* animation;
     float speed = 1.0f;
     int32_t flags = 0;
     float previousTime = 0.0f;
@@ -93,7 +93,7 @@ public:
 class PoseCurveInstance : public AnimationInstance
 {
 public:
-    PoseCurveInstance(ModelAnimation* animation, const float* positions, const float* poseFractions, int32_t count,
+    PoseCurveInstance(Animation* animation, const float* positions, const float* poseFractions, int32_t count,
                       float duration);
     float GetLength() const override { return duration; }
     // The keys around the instance's time and the fraction between them; before the first key and after the

@@ -14,7 +14,7 @@ bool SameName(const char* a, const char* b)
     return a && b && crt::stricmp(a, b) == 0;
 }
 
-ModelAnimation* FindOwnAnimation(const Model* model, const char* name)
+Animation* FindOwnAnimation(const Model* model, const char* name)
 {
     for (const auto& animation : model->m_aAnimations)
         if (animation && SameName(animation->m_szName, name))
@@ -23,19 +23,19 @@ ModelAnimation* FindOwnAnimation(const Model* model, const char* name)
 }
 
 // The recursion of Model::FindAnimation; a supermodel chain that loops ends after 32 steps.
-ModelAnimation* FindModelAnimation(const Model* model, const char* name, bool follow, int depth = 0)
+Animation* FindModelAnimation(const Model* model, const char* name, bool follow, int depth = 0)
 {
     if (!model || depth > 32)
         return nullptr;
-    if (ModelAnimation* found = FindOwnAnimation(model, name))
+    if (Animation* found = FindOwnAnimation(model, name))
         return found;
     if (follow && model->m_pSuperModel)
-        if (ModelAnimation* found = FindModelAnimation(model->m_pSuperModel, name, true, depth + 1))
+        if (Animation* found = FindModelAnimation(model->m_pSuperModel, name, true, depth + 1))
             return found;
     return FindOwnAnimation(model, "default");
 }
 
-bool HoldsAnimation(const Model* model, const ModelAnimation* animation)
+bool HoldsAnimation(const Model* model, const Animation* animation)
 {
     for (const auto& own : model->m_aAnimations)
         if (own.get() == animation)
@@ -44,23 +44,23 @@ bool HoldsAnimation(const Model* model, const ModelAnimation* animation)
 }
 } // namespace
 
-ModelAnimation* Model::FindAnimation(const char* name, bool follow) const
+Animation* Model::FindAnimation(const char* name, bool follow) const
 {
     return FindModelAnimation(this, name, follow);
 }
 
-ModelAnimation* Gob::FindAnimation(const char* name, Model** outAddModel) const
+Animation* Gob::FindAnimation(const char* name, Model** outAddModel) const
 {
     if (outAddModel)
         *outAddModel = nullptr;
     if (!name || !m_pModel)
         return nullptr;
-    if (ModelAnimation* found = FindOwnAnimation(m_pModel, name))
+    if (Animation* found = FindOwnAnimation(m_pModel, name))
         return found;
     for (const AddAnimationModelEntry& entry : m_aAddAnimationModels)
     {
         Model* add = entry.model;
-        if (ModelAnimation* found = add ? add->FindAnimation(name, false) : nullptr)
+        if (Animation* found = add ? add->FindAnimation(name, false) : nullptr)
         {
             if (outAddModel)
                 *outAddModel = add;
@@ -68,12 +68,12 @@ ModelAnimation* Gob::FindAnimation(const char* name, Model** outAddModel) const
         }
     }
     if (m_pModel->m_pSuperModel)
-        if (ModelAnimation* found = m_pModel->m_pSuperModel->FindAnimation(name, true))
+        if (Animation* found = m_pModel->m_pSuperModel->FindAnimation(name, true))
             return found;
     return FindOwnAnimation(m_pModel, "default");
 }
 
-float Gob::GetAnimationScale(const Model* model, const ModelAnimation* animation, const Model* addModel) const
+float Gob::GetAnimationScale(const Model* model, const Animation* animation, const Model* addModel) const
 {
     if (m_fAnimationScaleOverride >= 1e-6f)
         return m_fAnimationScaleOverride;
@@ -111,7 +111,7 @@ bool Gob::IsAnyInstanceBusy() const
 
 bool Gob::HasAnimation(const char* name, float* length, const char** ownerName) const
 {
-    const ModelAnimation* animation = FindAnimation(name, nullptr);
+    const Animation* animation = FindAnimation(name, nullptr);
     if (length)
         *length = animation ? animation->m_fLength : 0.0f;
     if (ownerName)
@@ -150,7 +150,7 @@ AnimationInstance* Gob::FindAnimationInstance(const char* name, float* time, flo
         }
     }
     *time = -1.0f;
-    const ModelAnimation* animation = FindAnimation(name, nullptr);
+    const Animation* animation = FindAnimation(name, nullptr);
     *length = animation ? animation->m_fLength : -1.0f;
     return nullptr;
 }

@@ -14,15 +14,12 @@ int32_t Gob::AddAnimationModel(const char* name, int32_t priority)
     if (!name)
         return 0;
     Model* model = nullptr;
-    for (size_t i = 0; i < m_aAddAnimationModels.size(); ++i)
+    const int32_t found = FindAddAnimationModel(name);
+    if (found >= 0)
     {
-        if (crt::stricmp(m_aAddAnimationModels[i].model->m_szName, name) == 0)
-        {
-            // Re-inserted below with the new priority, keeping its reference.
-            model = m_aAddAnimationModels[i].model;
-            m_aAddAnimationModels.erase(m_aAddAnimationModels.begin() + long(i));
-            break;
-        }
+        // Re-inserted below with the new priority, keeping its reference.
+        model = m_aAddAnimationModels[size_t(found)].model;
+        m_aAddAnimationModels.erase(m_aAddAnimationModels.begin() + found);
     }
     if (!model)
     {
@@ -68,14 +65,9 @@ void Gob::RemoveAnimationModel(const char* name)
             RemoveAnimationModelAt(m_aAddAnimationModels.size() - 1);
         return;
     }
-    for (size_t i = 0; i < m_aAddAnimationModels.size(); ++i)
-    {
-        if (crt::stricmp(m_aAddAnimationModels[i].model->m_szName, name) == 0)
-        {
-            RemoveAnimationModelAt(i);
-            return;
-        }
-    }
+    const int32_t found = FindAddAnimationModel(name);
+    if (found >= 0)
+        RemoveAnimationModelAt(size_t(found));
 }
 
 int32_t Gob::GetAnimationModels(std::vector<Model*>& out) const
@@ -84,4 +76,14 @@ int32_t Gob::GetAnimationModels(std::vector<Model*>& out) const
     for (const AddAnimationModelEntry& entry : m_aAddAnimationModels)
         out.push_back(entry.model);
     return int32_t(out.size());
+}
+
+int32_t Gob::FindAddAnimationModel(const char* name) const
+{
+    if (!name)
+        return -1;
+    for (size_t i = 0; i < m_aAddAnimationModels.size(); ++i)
+        if (crt::stricmp(m_aAddAnimationModels[i].model->m_szName, name) == 0)
+            return int32_t(i);
+    return -1;
 }

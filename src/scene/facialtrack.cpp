@@ -264,11 +264,12 @@ Quaternion EulerDegrees(float heading, float pitch, float roll)
 }
 } // namespace
 
-FacialTrackInstance::FacialTrackInstance(ModelAnimation* animation, const float* positionList,
+FacialTrackInstance::FacialTrackInstance(Animation* animation, const float* positionList,
                                          const uint8_t* keyTable, const float* angleTable, int32_t keyCount,
                                          float trackDuration, int32_t weights, int32_t expression,
                                          int32_t previousExpression)
-    : PoseCurveInstance(animation, positionList, nullptr, keyTable && angleTable ? keyCount : 0, trackDuration),
+    : PoseCurveInstance(animation, positionList, nullptr, keyTable && angleTable ? keyCount : 0,
+                        trackDuration),
       weightsPerKey(std::clamp<int32_t>(weights, 0, kMaxWeightsPerKey)), expressionFrame(expression),
       previousExpressionFrame(previousExpression)
 {
@@ -338,7 +339,7 @@ void ApplyFacialTrack(Gob& gob, FacialTrackInstance& track)
 void Gob::PlayFacialTrack(const char* name, const float* positions, const uint8_t* keyBytes, const float* angles,
                           int32_t count, float duration, int32_t weightsPerKey)
 {
-    ModelAnimation* animation = FindAnimation(name, nullptr);
+    Animation* animation = FindAnimation(name, nullptr);
     if (!animation)
         return;
     auto* instance = new FacialTrackInstance(animation, positions, keyBytes, angles, count, duration, weightsPerKey,

@@ -25,7 +25,7 @@ class FacialTrackInstance : public PoseCurveInstance
 {
 public:
     // Copies count x (weightsPerKey + 3) key bytes and count x 7 angles; null tables give no keys.
-    FacialTrackInstance(ModelAnimation* animation, const float* positions, const uint8_t* keyBytes,
+    FacialTrackInstance(Animation* animation, const float* positions, const uint8_t* keyBytes,
                         const float* angles, int32_t count, float duration, int32_t weightsPerKey,
                         int32_t expressionFrame, int32_t previousExpressionFrame);
     FacialTrackInstance* AsFacialTrack() override { return this; }

@@ -51,8 +51,8 @@ LookAtController::~LookAtController()
 
 void LookAtController::BuildAnimation()
 {
-    m_pAnimation = std::make_unique<ModelAnimation>();
-    ModelAnimation& animation = *m_pAnimation;
+    m_pAnimation = std::make_unique<Animation>();
+    Animation& animation = *m_pAnimation;
     std::snprintf(animation.m_szName, sizeof(animation.m_szName), "LookAtAnimation");
     animation.m_fLength = m_fFadeTime;
     animation.m_fTransitionTime = m_fFadeTime;

@@ -17,7 +17,7 @@
 class Gob;
 class Part;
 class ISceneGob;
-struct ModelAnimation;
+struct Animation;
 
 // A controller that plays an animation of its own on a gob.
 class GobAnimationController
@@ -32,10 +32,10 @@ public:
     virtual void Release() = 0;
     virtual void Update() = 0;
 
-    ModelAnimation* GetAnimation() const { return m_pAnimation.get(); }
+    Animation* GetAnimation() const { return m_pAnimation.get(); }
 
 protected:
-    std::unique_ptr<ModelAnimation> m_pAnimation;
+    std::unique_ptr<Animation> m_pAnimation;
 };
 
 class LookAtController : public GobAnimationController

@@ -289,7 +289,7 @@ TEST_F(BinaryModelReaderTest, EveryRecordReadsBackAsWritten)
     EXPECT_NE(skin->m_nWeightOffset, -1);
 
     ASSERT_EQ(model->m_aAnimations.size(), 1u);
-    ModelAnimation* walk = model->m_aAnimations[0].get();
+    Animation* walk = model->m_aAnimations[0].get();
     EXPECT_STREQ(walk->m_szName, "walk");
     EXPECT_FLOAT_EQ(walk->m_fLength, 2.0f);
     EXPECT_STREQ(walk->m_szAnimRoot, "every");

@@ -52,7 +52,7 @@ TEST(ModelRecordsTest, NodesOfAnAnimationAreNamedFromItsModel)
 {
     Model model;
     model.m_aNames = {"root", "arm"};
-    ModelAnimation animation;
+    Animation animation;
     animation.m_pModel = &model;
     ModelNode node;
     node.m_nNameIndex = 1;

@@ -210,7 +210,7 @@ TEST(AnimControllerTest, FloatSamplerBlendsFramesAndWeightedPoses)
 
 TEST(AnimationHeaderTest, HeaderLinesSetTheFieldsAndBadValuesKeepThem)
 {
-    ModelAnimation animation;
+    Animation animation;
     struct Case
     {
         const char* line;

@@ -80,6 +80,31 @@ TEST(AnimationModelsTest, ModelsKeepPriorityOrderAndReaddingOnlyMovesThem)
     EXPECT_EQ(Names(rig.Get()).size(), 3u);
 }
 
+TEST(AnimationModelsTest, AModelIsFoundAtItsListIndexIgnoringCaseAndMissingOnesAreMinusOne)
+{
+    ListedModels listed;
+    listed.Add("addA");
+    listed.Add("addB");
+    AnimRig rig;
+    Gob* gob = rig.Get();
+    EXPECT_EQ(gob->FindAddAnimationModel("addA"), -1);
+    EXPECT_FALSE(gob->HasAddAnimationModel("addA"));
+    gob->AddAnimationModel("addA", 0);
+    gob->AddAnimationModel("addB", 5);
+    // The index follows the priority order, not the order of adding.
+    EXPECT_EQ(gob->FindAddAnimationModel("ADDA"), 1);
+    EXPECT_EQ(gob->FindAddAnimationModel("addb"), 0);
+    EXPECT_TRUE(gob->HasAddAnimationModel("addA"));
+    for (const char* missing : {"addC", "add", "", static_cast<const char*>(nullptr)})
+    {
+        EXPECT_EQ(gob->FindAddAnimationModel(missing), -1) << (missing ? missing : "null");
+        EXPECT_FALSE(gob->HasAddAnimationModel(missing)) << (missing ? missing : "null");
+    }
+    gob->RemoveAnimationModel("addB");
+    EXPECT_EQ(gob->FindAddAnimationModel("addB"), -1);
+    EXPECT_EQ(gob->FindAddAnimationModel("addA"), 0);
+}
+
 TEST(AnimationModelsTest, RemovingAModelEndsItsInstancesAndLetsItGo)
 {
     ListedModels listed;
@@ -129,9 +154,9 @@ TEST(AnimationModelsTest, LookupRunsOwnAddedSuperThenDefaultAndScalesBySupermode
     AnimRig rig, super, superSuper;
     rig.AddAnimation("walk", 1.0f);
     rig.AddAnimation("default", 1.0f);
-    ModelAnimation* superDefault = super.AddAnimation("default", 1.0f);
-    ModelAnimation* run = super.AddAnimation("run", 1.0f);
-    ModelAnimation* jump = superSuper.AddAnimation("jump", 1.0f);
+    Animation* superDefault = super.AddAnimation("default", 1.0f);
+    Animation* run = super.AddAnimation("run", 1.0f);
+    Animation* jump = superSuper.AddAnimation("jump", 1.0f);
     rig.model->m_pSuperModel = super.model.get();
     super.model->m_pSuperModel = superSuper.model.get();
     rig.model->m_fModelFactor = 2.0f;
@@ -152,7 +177,7 @@ TEST(AnimationModelsTest, LookupRunsOwnAddedSuperThenDefaultAndScalesBySupermode
     for (const Case& c : plain)
     {
         Model* from = added;
-        ModelAnimation* found = gob->FindAnimation(c.name, &from);
+        Animation* found = gob->FindAnimation(c.name, &from);
         ASSERT_NE(found, nullptr) << c.name;
         EXPECT_EQ(from, nullptr) << c.name;
         EXPECT_EQ(std::string(found->m_pModel->m_szName), c.owner) << c.name;
@@ -166,7 +191,7 @@ TEST(AnimationModelsTest, LookupRunsOwnAddedSuperThenDefaultAndScalesBySupermode
     // An added model answers before the supermodels, and starts its scale at the gob model's factor.
     ASSERT_EQ(gob->AddAnimationModel("addA", 0), 1);
     Model* from = nullptr;
-    ModelAnimation* wave = gob->FindAnimation("wave", &from);
+    Animation* wave = gob->FindAnimation("wave", &from);
     EXPECT_EQ(from, added);
     EXPECT_FLOAT_EQ(gob->GetAnimationScale(gob->m_pModel, wave, from), 2.0f);
     EXPECT_EQ(gob->FindAnimation("run", &from), run);

@@ -60,10 +60,10 @@ struct AnimRig
 
     // An animation of the rig: its root node (number 0) over a body node (1) that moves the body along x
     // from 0 to `reach` over the length, and an arm node (2) without controllers.
-    ModelAnimation* AddAnimation(const char* name, float length, float reach = 1.0f,
-                                 std::vector<TimedAnimationEvent> events = {})
+    Animation* AddAnimation(const char* name, float length, float reach = 1.0f,
+                            std::vector<TimedAnimationEvent> events = {})
     {
-        auto animation = std::make_unique<ModelAnimation>();
+        auto animation = std::make_unique<Animation>();
         std::snprintf(animation->m_szName, sizeof(animation->m_szName), "%s", name);
         animation->m_fLength = length;
         animation->m_fTransitionTime = 0.25f;
@@ -85,7 +85,7 @@ struct AnimRig
         body->m_apChildren.push_back(arm);
         root->m_apChildren.push_back(body);
         animation->m_pRoot = std::move(root);
-        ModelAnimation* result = animation.get();
+        Animation* result = animation.get();
         model->m_aAnimations.push_back(std::move(animation));
         return result;
     }

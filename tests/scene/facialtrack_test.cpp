@@ -78,7 +78,7 @@ struct FaceRig
 
     void AddLibrary()
     {
-        auto animation = std::make_unique<ModelAnimation>();
+        auto animation = std::make_unique<Animation>();
         std::snprintf(animation->m_szName, sizeof(animation->m_szName), "talk");
         animation->m_fLength = 2.0f;
         animation->m_fTransitionTime = 0.25f;
