@@ -97,6 +97,15 @@ void CCreature::Remove()
     m_bHenchmanArrival = 0;
     m_nMaterialOverride = 0;
     m_nCastCrustRow = -1;
+    // The fight's leftovers: held reactions, repeats, the pending style, the combat flags and the styles.
+    m_nBlockHold = 0;
+    m_nHealHold = 0;
+    m_nActionHold = 0;
+    m_nRepeatCount = 0;
+    m_nCombatState = 0;
+    m_nCombatFlags = 0;
+    m_lstStyles.clear();
+    m_lstStyles.shrink_to_fit();
 }
 
 void CCreature::ResetCombatAI()

@@ -971,7 +971,7 @@ TEST_F(CreatureUpdateTest, FighterShapesFollowTheSkeletonKindAndGoWithTheBodyMod
 }
 
 // Status 41 has the collision code step the creature's push record every frame; removal ends every crust the
-// creature owns at once, its selection image and its push record.
+// creature owns at once, its selection image, its push record and what is left of its fight and styles.
 TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCrustsImageAndRecord)
 {
     RecordingCombat combat;
@@ -998,7 +998,16 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     pCreature->UpdateInteractionMarkers();
     const int32_t image = pCreature->m_nMarkerFloatyId;
     ASSERT_NE(image, -1);
+    pCreature->m_nBlockHold = pCreature->m_nHealHold = pCreature->m_nActionHold = 2;
+    pCreature->m_nRepeatCount = 3;
+    pCreature->m_nCombatState = 7;
+    pCreature->m_nCombatFlags = 1;
+    pCreature->m_lstStyles.push_back(std::make_unique<CStyleDescriptor>());
     pCreature->Remove();
+    for (const int32_t value : {pCreature->m_nBlockHold, pCreature->m_nHealHold, pCreature->m_nActionHold,
+                                pCreature->m_nRepeatCount, pCreature->m_nCombatState, pCreature->m_nCombatFlags})
+        EXPECT_EQ(value, 0);
+    EXPECT_TRUE(pCreature->m_lstStyles.empty());
     EXPECT_EQ(CCrustEffect::Find(self, 16), nullptr) << "at once, not at the next crust update";
     EXPECT_EQ(CCrustEffect::Find(self, 141), nullptr);
     EXPECT_NE(CCrustEffect::Find(pOther->GetObjectId(), 16), nullptr) << "another creature's crust stays";
