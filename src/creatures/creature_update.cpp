@@ -469,8 +469,8 @@ void CCreature::Activate()
     m_bTriggerUpdatePending = 1;
     m_vLastSetPosition = GetPosition();
     m_vLastPosition = GetPosition();
-    m_fChiPowerUpAmount = 0.0f;
-    m_nChiPowerUpFrames = 0;
+    // A power-up does not outlast leaving play: its crust, amount, counter and status end (stage 2).
+    EndChiPowerUp(2);
 
     if (m_nAnimOnActivate != kNoAnimation16 && m_bEnableOrientationChanges != 0)
     {

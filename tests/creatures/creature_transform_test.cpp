@@ -274,15 +274,21 @@ TEST_F(CreatureTransformTest, ListenersAreAddedOnceAndAReleaseForgetsHandlesAndH
     EXPECT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY), nullptr) << "no name, no model";
 }
 
-// Activation gives a creature out of a fight its weapon hooks and the two activation listeners only; entering
-// a fight adds the six combat ones, once. A creature activated while still in a fight gets both at once.
+// Activation ends a chi power-up and gives a creature out of a fight its weapon hooks and the two activation
+// listeners only; entering a fight adds the six combat ones, once. A creature activated while still in a
+// fight gets both at once.
 TEST_F(CreatureTransformTest, ActivationListensForEvadesAndTalkAndAFightAddsTheCombatListenersOnce)
 {
     CCreature* pCreature = Man();
     Gob* pBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
     const int32_t before = pBody->m_aAnimationListeners.count;
+    pCreature->SetStatus(kStatusChiPowerUp, 1, -1, 0.0f);
+    pCreature->m_fChiPowerUpAmount = 5.0f;
     pCreature->Activate();
     ASSERT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY), pBody);
+    EXPECT_EQ(pCreature->m_nChargeStage, 2) << "a power-up ends on activation";
+    EXPECT_EQ(pCreature->m_fChiPowerUpAmount, 0.0f);
+    EXPECT_FALSE(pCreature->HasStatus(kStatusChiPowerUp));
     EXPECT_EQ(HookNames(pCreature), std::vector<std::string>{"WeapHook1"});
     EXPECT_NE(pCreature->m_hActivateEvents[0], nullptr);
     EXPECT_NE(pCreature->m_hActivateEvents[1], nullptr);
