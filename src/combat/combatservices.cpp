@@ -106,3 +106,11 @@ void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAn
 {
     creature.FinishStyleSwitch(entry.m_nStyleIndex, entry.m_nStyleId);
 }
+
+void ICombatServices::StepPushRecord(CCreature& /*creature*/, CPushRecord& /*record*/) {}
+
+void ICombatServices::StartCombat(CCreature& creature)
+{
+    // Without a combat AI of its own the fighter starts from a clean state.
+    ResetCombatAI(creature);
+}

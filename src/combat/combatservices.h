@@ -12,6 +12,7 @@
 
 class CCreature;
 struct CAnimQueueEntry;
+struct CPushRecord;
 
 class ICombatServices
 {
@@ -60,6 +61,14 @@ public:
     // ---- Style switches taken by the combat animation queue
     virtual void StartStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
     virtual void FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
+
+    // ---- Collision
+    // One frame of a shoved creature's push record (status 41).
+    virtual void StepPushRecord(CCreature& creature, CPushRecord& record);
+
+    // ---- Combat entry
+    // A creature other than the player enters a fight: its combat AI starts against its target.
+    virtual void StartCombat(CCreature& creature);
 };
 
 // The installed services (the built-in ones when none is installed).

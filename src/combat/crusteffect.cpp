@@ -46,6 +46,31 @@ void CCrustEffect::End(CCrustEffect* crust)
         crust->m_fRemaining = 0.0f;
 }
 
+void CCrustEffect::DestroyAllForObject(uint32_t ownerId)
+{
+    auto& list = LiveCrusts();
+    for (auto it = list.begin(); it != list.end();)
+    {
+        if ((*it)->m_nOwnerId == ownerId)
+        {
+            delete *it;
+            it = list.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+bool CCrustEffect::IsLive(const CCrustEffect* crust)
+{
+    if (crust == nullptr)
+        return false;
+    const auto& list = LiveCrusts();
+    return std::find(list.begin(), list.end(), crust) != list.end();
+}
+
 void CCrustEffect::UpdateAll(float frameTime)
 {
     auto& list = LiveCrusts();

@@ -19,6 +19,11 @@ public:
     // Lets a live crust finish rather than vanish: it ends at the next update (its closing phase has no
     // model to play yet). Nothing for null.
     static void End(CCrustEffect* crust);
+    // Deletes every crust of the owner at once (no closing phase).
+    static void DestroyAllForObject(uint32_t ownerId);
+    // Whether the crust is still in the registry (a kept pointer is checked before use: the registry deletes
+    // ended crusts).
+    static bool IsLive(const CCrustEffect* crust);
     // Per frame: ages every live crust and deletes the ended ones.
     static void UpdateAll(float frameTime);
     // Deletes every crust; when the active area is unloaded.

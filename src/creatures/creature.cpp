@@ -2,6 +2,7 @@
 
 #include "base/2da.h"
 #include "base/resgff.h"
+#include "combat/crusteffect.h"
 #include "combat/rules.h"
 #include "creatures/creatureappearance.h"
 #include "gui/floaty.h"
@@ -45,6 +46,16 @@ void CCreature::Remove()
 {
     CGameObject::Remove();
     m_bActivatedInArea = 0;
+    // The crusts the creature owns (chi, block, givers, casts) go at once; the markers forget theirs.
+    CCrustEffect::DestroyAllForObject(GetObjectId());
+    m_pPlotGiverCrust = nullptr;
+    m_pTravelGiverCrust = nullptr;
+    if (m_nMarkerFloatyId != -1)
+        RemoveManagedFloaty(uint32_t(m_nMarkerFloatyId), GetObjectId());
+    m_nMarkerFloatyId = -1;
+    m_nMarkerState = -1;
+    m_bChiCrustShown = 0;
+    m_pPushRecord.reset();
     RemoveCombatAnimationEvents();
     // The glow's saved colours go with the models; the glow itself ends.
     ReleaseAnimBase();
@@ -86,6 +97,15 @@ void CCreature::Remove()
     m_bHenchmanArrival = 0;
     m_nMaterialOverride = 0;
     m_nCastCrustRow = -1;
+    // The fight's leftovers: held reactions, repeats, the pending style, the combat flags and the styles.
+    m_nBlockHold = 0;
+    m_nHealHold = 0;
+    m_nActionHold = 0;
+    m_nRepeatCount = 0;
+    m_nCombatState = 0;
+    m_nCombatFlags = 0;
+    m_lstStyles.clear();
+    m_lstStyles.shrink_to_fit();
 }
 
 void CCreature::ResetCombatAI()
@@ -129,6 +149,7 @@ void CCreature::Init()
     // Creatures start targetable.
     m_nFlags &= ~OBJECT_FLAG_UNTARGETABLE;
     ResetCreatureState();
+    m_pPushRecord = std::make_unique<CPushRecord>(GetObjectId());
 }
 
 void CCreature::ResetCreatureState()
@@ -258,6 +279,9 @@ void CCreature::SetObjectId(uint32_t objectId)
 {
     CGameObject::SetObjectId(objectId);
     m_nAreaIndex = objectId == OBJECT_INVALID ? 0 : CObjectId::GetAreaIndex(objectId);
+    // The slot's id can come after its set-up: the push record names its owner by it.
+    if (m_pPushRecord != nullptr)
+        m_pPushRecord->m_idOwner = objectId;
 }
 
 

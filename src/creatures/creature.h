@@ -23,6 +23,7 @@
 #include "objects/statuslist.h"
 #include "creatures/animationcontroller.h"
 #include "combat/cdfighter.h"
+#include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "creatures/combatanimqueue.h"
 #include "objects/animbase.h"
@@ -38,6 +39,7 @@ struct CAIActionTarget;
 class CBipFile;
 class CLipFile;
 class CCreatureAppearance;
+class CCrustEffect;
 struct AnimationEventListener;
 class Gob;
 class Part;
@@ -938,6 +940,31 @@ public:
     // it (deactivation, a new model, a new binding).
     std::unique_ptr<CCdFighter> m_pFighterShapes;
     bool HasFighterShapes() override { return m_pFighterShapes != nullptr; }
+
+    // ---- Being shoved
+    // The combat collision code's record of pushes against this creature (made when the slot is set up,
+    // deleted on removal); stepped each frame while status 41 holds.
+    std::unique_ptr<CPushRecord> m_pPushRecord;
+
+    // ---- Interaction markers (creatures/creature_update_markers.cpp)
+    // Once a frame: the plot-giver crust or the selection image the creature should show (by plot giver,
+    // fight, cutscene, highlight and the player's reach), and the travel-giver crust.
+    void UpdateInteractionMarkers();
+    // The managed floating image of the selection marker (-1 none) and which one it is (-1 none;
+    // 0 "ui_select_a", 1 "ui_select_a1", 2 "ui_select_ad").
+    int32_t m_nMarkerFloatyId = -1;
+    int32_t m_nMarkerState = -1;
+    // The giver crusts the markers started (checked against the crust registry before use).
+    CCrustEffect* m_pPlotGiverCrust = nullptr;
+    CCrustEffect* m_pTravelGiverCrust = nullptr;
+
+    // ---- Combat entry (creatures/creature_update_combat.cpp)
+    // Puts the creature into a fight: actions cleared, combat listeners registered, the queue ready, a style
+    // chosen and its switch animations started, the combat AI started. 0 when it ran; 1 when already in a
+    // fight, inactive, dead or dying (only the combat counter is cleared then).
+    int32_t EnterCombat();
+    // Game time (microseconds) at which the current fight began.
+    uint64_t m_nCombatStartTime = 0;
 
     // ---- Styles known and the switch between them
     // The known styles in learning order; disabled entries stay in the list.

@@ -368,9 +368,9 @@ void CCreature::StopSlamCrust()
 
 void CCreature::OnAnimationEvent(const char* event)
 {
+    // The evade events reach the creature through its own activation listener, not through this one.
     if (event == nullptr)
         return;
-    OnEvadeAnimationEvent(event);
     if (strcasecmp(event, "slam") == 0)
     {
         StopSlamCrust();

@@ -4,6 +4,7 @@
 
 #include "base/2da.h"
 #include "base/qordebug.h"
+#include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/rules.h"
 #include "models/gob.h"
@@ -31,6 +32,8 @@ constexpr float kHeadTrackCameraSq = 100.0f;
 // A facing target is followed by the head from any distance.
 constexpr float kFacingTargetLookRange = 1000.0f;
 constexpr int kStatusTurning = 44;
+// Shoved: the position is set without checks and the collision code steps the push record.
+constexpr int kStatusShoved = 41;
 constexpr int kStatusBlocking = 17;
 // Blocking without the block crust.
 constexpr int kStatusBlockCrustHeld = 89;
@@ -88,6 +91,9 @@ void CCreature::Update()
             m_vIllumination = Vector();
         }
     }
+    if (m_pPushRecord != nullptr && HasStatus(kStatusShoved))
+        GetCombatServices().StepPushRecord(*this, *m_pPushRecord);
+    UpdateInteractionMarkers();
     m_pAnimBase->UpdateChannels(dt);
     if (m_fArrivalFadeLeft > 0.0f)
     {
@@ -369,7 +375,6 @@ void CCreature::Activate()
             appearance.CreateShadow(GetAppearanceType());
             appearance.SpawnCrust(GetAppearanceType());
         }
-        RegisterAnimationEvents();
         // The saved variants and the stunt models go onto the models the appearance gave.
         SetBodyOverride(m_nBodyOverride);
         SetHeadOverride(m_nHeadOverride);
@@ -389,6 +394,7 @@ void CCreature::Activate()
         const int32_t skeleton = hasAppearance ? GetAppearance().m_nSkeleton : CCreatureAppearance::kSkeletonOther;
         m_pFighterShapes = std::make_unique<CCdFighter>(m_pAnimBase.get(), skeleton);
     }
+    CollectWeaponHooks();
 
     // Placement on a safe standing point; the player's own activation places the player.
     if (!IsPlayer())
@@ -452,6 +458,11 @@ void CCreature::Activate()
     }
 
     m_Effects.ApplyPendingEffects();
+    // Every creature in play hears its evade and talk events; the combat listeners come with a fight
+    // (EnterCombat), or at once for one that is still in a fight it entered before (it will not enter again).
+    RegisterActivateEvents();
+    if (m_bInCombat != 0)
+        RegisterAnimationEvents();
     // The appearance's own sound (a hum, a buzz) plays on the creature while it is in play.
     CQorString soundCue;
     if (hasAppearance && pTable != nullptr && pTable->GetString(GetAppearanceType(), "DefaultSoundCue", soundCue) &&
@@ -467,8 +478,8 @@ void CCreature::Activate()
     m_bTriggerUpdatePending = 1;
     m_vLastSetPosition = GetPosition();
     m_vLastPosition = GetPosition();
-    m_fChiPowerUpAmount = 0.0f;
-    m_nChiPowerUpFrames = 0;
+    // A power-up does not outlast leaving play: its crust, amount, counter and status end (stage 2).
+    EndChiPowerUp(2);
 
     if (m_nAnimOnActivate != kNoAnimation16 && m_bEnableOrientationChanges != 0)
     {

@@ -10,6 +10,7 @@
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
+#include "objects/worldtimer.h"
 #include "render/screentext.h"
 #include "script/scriptevent.h"
 #include "world/trigger.h"
@@ -432,4 +433,81 @@ void CCreature::FinishStyleSwitch(int32_t index, int32_t styleId)
         m_nPreviousStyleId = uint32_t(m_lstStyles[size_t(current)]->m_nStyleId);
     m_nCurrentStyleIndex = index;
     m_nCurrentStyleId = uint32_t(styleId);
+}
+
+// ---- Combat entry -----------------------------------------------------------------------------------------------
+
+int32_t CCreature::EnterCombat()
+{
+    constexpr int kStatusLeftTempStyle = 87;
+    if (m_bInCombat != 0)
+        return 1;
+    m_nCombatCounter = 0;
+    if (!IsActive() || IsDown(*this))
+        return 1;
+
+    SetStatus(kStatusLeftTempStyle, 0, -1, 2.0f);
+    const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
+    m_nCombatStartTime = pTimer != nullptr ? pTimer->GetTime() : 0;
+    CPlayerCreature* pPlayer = AsPlayerCreature();
+    if (pPlayer != nullptr)
+        pPlayer->SetCombatMode(1);
+    else
+        m_bInCombat = 1;
+    LookAtObject(kInvalidObjectId, 0.0f, 0);
+    m_AI.ClearAllActions();
+
+    if (m_pAnimBase != nullptr)
+    {
+        // The fight's listeners join the activation ones: hits, casts and the queue's "done" events.
+        RegisterAnimationEvents();
+        // The models keep animating whatever their distance while the fight lasts.
+        SetModelsFlag(1);
+        if (m_pAnimQueue != nullptr)
+        {
+            m_pAnimQueue->Flush();
+            m_pAnimQueue->PlayReady(-1.0f);
+        }
+    }
+
+    // The current style when it is a known one, else the first known style of the list.
+    const int32_t count = int32_t(m_lstStyles.size());
+    const bool currentKnown = m_nCurrentStyleIndex >= 0 && m_nCurrentStyleIndex < count &&
+                              m_lstStyles[size_t(m_nCurrentStyleIndex)] != nullptr &&
+                              m_lstStyles[size_t(m_nCurrentStyleIndex)]->IsEnabled();
+    int32_t styleIndex = currentKnown ? m_nCurrentStyleIndex : -1;
+    if (!currentKnown)
+    {
+        if (m_nCurrentStyleIndex < 0)
+            m_nCurrentStyleIndex = 0;
+        for (int32_t i = 0; i < count && styleIndex < 0; ++i)
+            if (m_lstStyles[size_t(i)] != nullptr && m_lstStyles[size_t(i)]->IsEnabled())
+                styleIndex = i;
+        if (styleIndex >= 0)
+            m_nCurrentStyleIndex = styleIndex;
+    }
+    if (styleIndex >= 0)
+    {
+        const CStyleDescriptor& style = *m_lstStyles[size_t(styleIndex)];
+        CAnimQueueEntry entry;
+        entry.m_nKind = CCombatAnimQueue::kKindStyleSwitch;
+        entry.m_nField = 1;
+        entry.m_nStyleIndex = styleIndex;
+        entry.m_nStyleId = style.m_nStyleId;
+        entry.m_nStyleLevel = style.m_nStyleLevel;
+        GetCombatServices().StartStyleSwitchAnimations(*this, entry);
+    }
+
+    ICombatServices& services = GetCombatServices();
+    if (pPlayer != nullptr)
+    {
+        CGameObject* pTarget = GetCurrentTarget();
+        services.SetCombatAITarget(*this, pTarget != nullptr ? pTarget->AsCreature() : nullptr, 0);
+        services.ResetCombatAI(*this);
+    }
+    else
+    {
+        services.StartCombat(*this);
+    }
+    return 0;
 }

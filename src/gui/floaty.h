@@ -20,5 +20,11 @@ int32_t AddManagedFloatyStrRef(uint32_t objectId, int32_t floatyRow, int32_t str
 // Removes the managed labels with that id: only the owner's, or any owner's for the invalid object id.
 void RemoveManagedFloaty(uint32_t floatyId, uint32_t ownerId);
 int GetManagedFloatyCount();
+// A managed image label (an image resource of that size in pixels, anchored at that point of itself) over the
+// object; its id.
+int32_t AddManagedFloatyImage(uint32_t objectId, const char* image, float width, float height, float anchorX,
+                              float anchorY);
+// The image a managed label shows; "" for a text label or an id that is not there.
+const char* GetManagedFloatyImage(uint32_t floatyId);
 // How long a transient label stays, in seconds.
 constexpr float kFloatyLifetime = 2.0f;

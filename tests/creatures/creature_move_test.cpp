@@ -510,7 +510,7 @@ TEST_F(CreatureFixture, AnEvadeIsRefusedByItsStatusesAndPicksItsAnimationByTheSt
     }
     pCreature->SetStatus(18, 0, -1, 2.0f);
     // The end of an evade animation ends the evade out of combat.
-    pCreature->OnAnimationEvent("donea269cddgfw");
+    pCreature->OnEvadeAnimationEvent("donea269cddgfw");
     EXPECT_FALSE(pCreature->HasStatus(27));
 
     pCreature->m_bInCombat = 1;
@@ -554,9 +554,9 @@ TEST_F(CreatureFixture, AnEvadeIsRefusedByItsStatusesAndPicksItsAnimationByTheSt
     EXPECT_EQ(pCreature->m_nQueuedEvadeMeta, 183) << "a deleted target is no target";
     EXPECT_FALSE(pCreature->HasTarget());
     EXPECT_EQ(pCreature->DoEvade(0.0f, -1.0f, 0), 0) << "not while one runs in combat";
-    pCreature->OnAnimationEvent("Evade");
+    pCreature->OnEvadeAnimationEvent("Evade");
     EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 2));
-    pCreature->OnAnimationEvent("donea183cddgbk");
+    pCreature->OnEvadeAnimationEvent("donea183cddgbk");
     EXPECT_TRUE(pCreature->HasStatus(27)) << "in combat the combat queue ends it";
 }
 
@@ -575,10 +575,10 @@ TEST_F(CreatureFixture, AFightersEvadeJoinsItsQueueItsMarkIsTakenOnceAndASlamLet
 
     // The "Evade" mark takes the camera mark once; another "Evade" finds none and still marks the status.
     pCreature->m_pAnimQueue->SetCameraMark(true);
-    pCreature->OnAnimationEvent("Evade");
+    pCreature->OnEvadeAnimationEvent("Evade");
     EXPECT_FALSE(pCreature->m_pAnimQueue->HasCameraMark());
     EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 2));
-    pCreature->OnAnimationEvent("EvadeStart");
+    pCreature->OnEvadeAnimationEvent("EvadeStart");
     EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 2));
 
     // The slam ends the creature's own slam crust (at the crusts' next update), not other crusts or
@@ -601,7 +601,7 @@ TEST_F(CreatureFixture, AFightersEvadeJoinsItsQueueItsMarkIsTakenOnceAndASlamLet
     pCreature->SetStatus(27, 0, -1, 2.0f);
     EXPECT_EQ(pCreature->DoEvade(-1.0f, 0.0f, 0), 1);
     EXPECT_EQ(pCreature->m_nQueuedEvadeMeta, 90);
-    pCreature->OnAnimationEvent("Evade");
+    pCreature->OnEvadeAnimationEvent("Evade");
 }
 
 // The actions of a creature's queue from its head, as (code, group) pairs.

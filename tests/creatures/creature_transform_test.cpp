@@ -274,6 +274,47 @@ TEST_F(CreatureTransformTest, ListenersAreAddedOnceAndAReleaseForgetsHandlesAndH
     EXPECT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY), nullptr) << "no name, no model";
 }
 
+// Activation ends a chi power-up and gives a creature out of a fight its weapon hooks and the two activation
+// listeners only; entering a fight adds the six combat ones, once. A creature activated while still in a
+// fight gets both at once.
+TEST_F(CreatureTransformTest, ActivationListensForEvadesAndTalkAndAFightAddsTheCombatListenersOnce)
+{
+    CCreature* pCreature = Man();
+    Gob* pBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
+    const int32_t before = pBody->m_aAnimationListeners.count;
+    pCreature->SetStatus(kStatusChiPowerUp, 1, -1, 0.0f);
+    pCreature->m_fChiPowerUpAmount = 5.0f;
+    pCreature->Activate();
+    ASSERT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY), pBody);
+    EXPECT_EQ(pCreature->m_nChargeStage, 2) << "a power-up ends on activation";
+    EXPECT_EQ(pCreature->m_fChiPowerUpAmount, 0.0f);
+    EXPECT_FALSE(pCreature->HasStatus(kStatusChiPowerUp));
+    EXPECT_EQ(HookNames(pCreature), std::vector<std::string>{"WeapHook1"});
+    EXPECT_NE(pCreature->m_hActivateEvents[0], nullptr);
+    EXPECT_NE(pCreature->m_hActivateEvents[1], nullptr);
+    for (AnimationEventListener* handle : pCreature->m_hCombatEvents)
+        EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(pCreature->m_bStarEventSet, 0);
+    EXPECT_EQ(pBody->m_aAnimationListeners.count, before + 2);
+
+    ASSERT_EQ(pCreature->EnterCombat(), 0);
+    for (AnimationEventListener* handle : pCreature->m_hCombatEvents)
+        EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(pCreature->m_bStarEventSet, 1);
+    EXPECT_EQ(pBody->m_aAnimationListeners.count, before + 8);
+    EXPECT_EQ(pCreature->EnterCombat(), 1);
+    EXPECT_EQ(pBody->m_aAnimationListeners.count, before + 8) << "a second entry adds nothing";
+
+    // Out of play and back while the fight goes on: the new body hears both sets.
+    pCreature->Deactivate(1);
+    ASSERT_EQ(pCreature->GetAnimBase(), nullptr);
+    pCreature->Activate();
+    Gob* pNewBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(pNewBody, nullptr);
+    EXPECT_EQ(pNewBody->m_aAnimationListeners.count, 8);
+    EXPECT_EQ(pCreature->m_bStarEventSet, 1);
+}
+
 // Out of combat and alive, a transformed player goes back to its own appearance by a transformation of its
 // own: its own models come back and the statuses and record of the transformation go.
 TEST_F(CreatureTransformTest, ThePlayerGoesBackToItsOwnAppearanceOnceOutOfCombatAndAlive)

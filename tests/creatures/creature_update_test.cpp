@@ -9,9 +9,11 @@
 
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
+#include "combat/pushrecord.h"
 #include "combat/styletable.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
+#include "gui/floaty.h"
 #include "objects/aimaster.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
@@ -427,6 +429,13 @@ public:
     }
     void StartScriptedMove(int32_t) override { calls.push_back("start move"); }
     void RemoveScriptedMove(int32_t) override { calls.push_back("remove move"); }
+    void StepPushRecord(CCreature&, CPushRecord& record) override
+    {
+        calls.push_back("push");
+        pushed = &record;
+    }
+    void StartCombat(CCreature&) override { calls.push_back("start combat"); }
+    void StartStyleSwitchAnimations(CCreature&, const CAnimQueueEntry& entry) override { switches.push_back(entry); }
 
     bool Called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
 
@@ -438,6 +447,8 @@ public:
     bool acting = false;
     bool moveExists = false;
     bool movePending = false;
+    CPushRecord* pushed = nullptr;
+    std::vector<CAnimQueueEntry> switches;
 };
 
 // An application whose focus creature the test sets; it records focus mode's end.
@@ -957,6 +968,184 @@ TEST_F(CreatureUpdateTest, FighterShapesFollowTheSkeletonKindAndGoWithTheBodyMod
     ASSERT_TRUE(pCreature->HasFighterShapes());
     pCreature->Deactivate(1);
     EXPECT_FALSE(pCreature->HasFighterShapes());
+}
+
+// Status 41 has the collision code step the creature's push record every frame; removal ends every crust the
+// creature owns at once, its selection image, its push record and what is left of its fight and styles.
+TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCrustsImageAndRecord)
+{
+    RecordingCombat combat;
+    CCreature* pCreature = ActiveCreature(0);
+    CCreature* pOther = ActiveCreature(1);
+    const uint32_t self = pCreature->GetObjectId();
+    ASSERT_NE(pCreature->m_pPushRecord, nullptr);
+    EXPECT_EQ(pCreature->m_pPushRecord->m_idOwner, self);
+    EXPECT_EQ(pCreature->m_pPushRecord->m_idObject, kInvalidObjectId);
+    EXPECT_EQ(pCreature->m_pPushRecord->m_aWords[2], -1);
+
+    pCreature->Update();
+    EXPECT_FALSE(combat.Called("push"));
+    pCreature->SetStatus(41, 1, -1, 2.0f);
+    pCreature->Update();
+    pCreature->Update();
+    EXPECT_EQ(std::count(combat.calls.begin(), combat.calls.end(), "push"), 2);
+    EXPECT_EQ(combat.pushed, pCreature->m_pPushRecord.get());
+
+    CCrustEffect::Create(16, self, 0, -2, 1, 0, 1);
+    CCrustEffect::Create(141, self, 3, -1, 1, 0, 1);
+    CCrustEffect::Create(16, pOther->GetObjectId(), 0, -2, 1, 0, 1);
+    pCreature->m_bHighlighted = 1;
+    pCreature->UpdateInteractionMarkers();
+    const int32_t image = pCreature->m_nMarkerFloatyId;
+    ASSERT_NE(image, -1);
+    pCreature->m_nBlockHold = pCreature->m_nHealHold = pCreature->m_nActionHold = 2;
+    pCreature->m_nRepeatCount = 3;
+    pCreature->m_nCombatState = 7;
+    pCreature->m_nCombatFlags = 1;
+    pCreature->m_lstStyles.push_back(std::make_unique<CStyleDescriptor>());
+    pCreature->Remove();
+    for (const int32_t value : {pCreature->m_nBlockHold, pCreature->m_nHealHold, pCreature->m_nActionHold,
+                                pCreature->m_nRepeatCount, pCreature->m_nCombatState, pCreature->m_nCombatFlags})
+        EXPECT_EQ(value, 0);
+    EXPECT_TRUE(pCreature->m_lstStyles.empty());
+    EXPECT_EQ(CCrustEffect::Find(self, 16), nullptr) << "at once, not at the next crust update";
+    EXPECT_EQ(CCrustEffect::Find(self, 141), nullptr);
+    EXPECT_NE(CCrustEffect::Find(pOther->GetObjectId(), 16), nullptr) << "another creature's crust stays";
+    EXPECT_STREQ(GetManagedFloatyImage(uint32_t(image)), "");
+    EXPECT_EQ(pCreature->m_nMarkerFloatyId, -1);
+    EXPECT_EQ(pCreature->m_pPushRecord, nullptr);
+}
+
+// The markers over a creature: the plot-giver crust out of fights and cutscenes, the selection image by the
+// player's reach (the plot giver's own image when both apply, kept from frame to frame), and the
+// travel-giver crust outside cutscenes.
+TEST_F(CreatureUpdateTest, APlotGiverShowsItsCrustTheHighlightItsImageByReachAndCutscenesHideTheGivers)
+{
+    CPlayerCreature* pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    CCreature* pGiver = ActiveCreature(0);
+    const uint32_t self = pGiver->GetObjectId();
+    pGiver->SetPosition(Vector{0, 0, 0}, 0);
+    auto image = [&] {
+        return pGiver->m_nMarkerFloatyId == -1 ? std::string("<none>")
+                                               : std::string(GetManagedFloatyImage(uint32_t(pGiver->m_nMarkerFloatyId)));
+    };
+    auto plotCrust = [&] {
+        CCrustEffect::UpdateAll(0.0f);
+        return CCrustEffect::Find(self, 124) != nullptr;
+    };
+
+    struct Case
+    {
+        const char* what;
+        int32_t plotGiver, inCombat, cutscene, highlighted;
+        float playerDistance;
+        bool crust;
+        const char* image;
+    };
+    const Case cases[] = {
+        {"a plot giver", 1, 0, 0, 0, 50.0f, true, "<none>"},
+        {"in a fight", 1, 1, 0, 0, 50.0f, false, "<none>"},
+        {"back out of the fight", 1, 0, 0, 0, 50.0f, true, "<none>"},
+        {"in a cutscene", 1, 0, 1, 0, 50.0f, false, "<none>"},
+        {"highlighted out of reach", 0, 0, 0, 1, 50.0f, false, "ui_select_a"},
+        {"highlighted in reach", 0, 0, 0, 1, 1.0f, false, "ui_select_ad"},
+        {"a highlighted plot giver out of reach", 1, 0, 0, 1, 50.0f, false, "ui_select_a1"},
+        {"a highlighted plot giver in reach", 1, 0, 0, 1, 1.0f, false, "ui_select_a1"},
+        {"nothing", 0, 0, 0, 0, 1.0f, false, "<none>"},
+    };
+    for (const Case& c : cases)
+    {
+        pGiver->m_bPlotGiver = c.plotGiver;
+        pGiver->m_bInCombat = c.inCombat;
+        Campaign().m_nCutsceneDepth = c.cutscene;
+        pGiver->m_bHighlighted = c.highlighted;
+        pPlayer->SetPosition(Vector{c.playerDistance, 0, 0}, 0);
+        pGiver->UpdateInteractionMarkers();
+        const int32_t first = pGiver->m_nMarkerFloatyId;
+        pGiver->UpdateInteractionMarkers();
+        EXPECT_EQ(plotCrust(), c.crust) << c.what;
+        EXPECT_EQ(image(), c.image) << c.what;
+        EXPECT_EQ(pGiver->m_nMarkerFloatyId, first) << c.what << ": the image stays from frame to frame";
+    }
+    EXPECT_EQ(GetManagedFloatyCount(), 0) << "every image made was taken away again";
+
+    // The travel giver's crust comes and goes with cutscenes; the update refreshes the markers.
+    pGiver->m_bTravelGiver = 1;
+    pGiver->Update();
+    CCrustEffect::UpdateAll(0.0f);
+    EXPECT_NE(CCrustEffect::Find(self, 179), nullptr);
+    Campaign().m_nCutsceneDepth = 1;
+    pGiver->Update();
+    CCrustEffect::UpdateAll(0.0f);
+    EXPECT_EQ(CCrustEffect::Find(self, 179), nullptr);
+    Campaign().m_nCutsceneDepth = 0;
+}
+
+// Entering a fight: nothing for a fighter already in one or for a dead one (whose combat counter is still
+// cleared); otherwise in combat with its actions cleared, models flagged, the queue ready, the current style
+// or else the first known one switched to, and the combat AI started.
+TEST_F(CreatureUpdateTest, EnteringAFightChoosesAKnownStyleReadiesTheQueueAndStartsTheCombatAI)
+{
+    RecordingCombat combat;
+    CCreature* pFighter = ActiveCreature(0);
+    static const float kWait = 5.0f;
+    auto style = [](int32_t id, uint8_t level) {
+        auto pStyle = std::make_unique<CStyleDescriptor>();
+        pStyle->m_nStyleId = id;
+        pStyle->m_nStyleLevel = level;
+        return pStyle;
+    };
+
+    pFighter->m_nCombatCounter = 9;
+    pFighter->SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
+    EXPECT_EQ(pFighter->EnterCombat(), 1);
+    EXPECT_EQ(pFighter->m_bInCombat, 0);
+    EXPECT_EQ(pFighter->m_nCombatCounter, 0);
+    pFighter->SetStatus(CCreature::kStatusDead, 0, -1, 2.0f);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<int32_t> ids;
+        int32_t currentIndex;
+        int32_t switchedIndex; // -1: no switch
+    };
+    const Case cases[] = {
+        {"no current style: the first known one", {int32_t(0x80000005u), 7, 8}, -1, 1},
+        {"a known current style", {6, 7}, 1, 1},
+        {"a disabled current style: the first known one", {6, int32_t(0x80000007u)}, 1, 0},
+        {"only disabled styles", {int32_t(0x80000006u)}, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        pFighter->m_bInCombat = 0;
+        pFighter->m_lstStyles.clear();
+        for (const int32_t id : c.ids)
+            pFighter->m_lstStyles.push_back(style(id, 2));
+        pFighter->m_nCurrentStyleIndex = c.currentIndex;
+        combat.switches.clear();
+        combat.calls.clear();
+        pFighter->m_pAnimQueue->QueueMetaAnimation(12, 0);
+        pFighter->GetAI()->AddAction(14, -1, {CAIActionArg{2, &kWait}});
+        EXPECT_EQ(pFighter->GetAI()->GetCurrentAction(), 14) << c.what;
+        EXPECT_EQ(pFighter->EnterCombat(), 0) << c.what;
+        EXPECT_EQ(pFighter->GetAI()->GetCurrentAction(), 0) << c.what << ": its actions are cleared";
+        EXPECT_EQ(pFighter->m_bInCombat, 1) << c.what;
+        EXPECT_FALSE(pFighter->m_pAnimQueue->IsBusy()) << c.what << ": the queue is flushed";
+        EXPECT_TRUE(combat.Called("start combat")) << c.what;
+        if (c.switchedIndex < 0)
+        {
+            EXPECT_TRUE(combat.switches.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(combat.switches.size(), 1u) << c.what;
+        EXPECT_EQ(pFighter->m_nCurrentStyleIndex, c.switchedIndex) << c.what;
+        EXPECT_EQ(combat.switches[0].m_nStyleIndex, c.switchedIndex) << c.what;
+        EXPECT_EQ(combat.switches[0].m_nStyleId, c.ids[size_t(c.switchedIndex)]) << c.what;
+        EXPECT_EQ(combat.switches[0].m_nStyleLevel, 2) << c.what;
+    }
+    EXPECT_EQ(pFighter->EnterCombat(), 1) << "already in a fight";
 }
 
 } // namespace
