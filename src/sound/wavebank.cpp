@@ -115,6 +115,31 @@ int64_t Nanoseconds(const timespec& t)
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// Descriptions found missing, by the path asked for: every creature of a sound set the data lacks asks
+// again. A miss is answered from here while the deepest folder of its path that exists still has the same
+// device, inode, write and change times: the file (or a folder on its way) can only appear by an entry
+// made in that folder, which changes its times. Kept only when that folder had settled when looked at,
+// by the same margins as the texts.
+struct RememberedMiss
+{
+    std::string folder;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec written{};
+    timespec changed{};
+};
+
+std::unordered_map<std::string, RememberedMiss> g_soundTextMisses;
+uint64_t g_missesAnswered = 0;
+
+std::string ParentFolder(const std::string& path)
+{
+    const size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos)
+        return ".";
+    return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
 bool StillTheSame(const CachedSoundText& cached)
 {
     struct stat st;
@@ -125,11 +150,71 @@ bool StillTheSame(const CachedSoundText& cached)
 
 } // namespace
 
+namespace
+{
+// `native` is the missing path as far as it could be resolved; the rest keeps its spelling.
+void RememberMiss(const std::string& key, const std::string& native, const timespec& started)
+{
+    if (native.empty())
+        return;
+    std::string folder = native;
+    struct stat st;
+    for (;;)
+    {
+        folder = ParentFolder(folder);
+        if (stat(folder.c_str(), &st) == 0)
+            break;
+        if (folder == "." || folder == "/")
+            return;
+    }
+    if (!S_ISDIR(st.st_mode))
+    {
+        // A file stands where a folder of the path should be: its own folder holds the change to watch.
+        folder = ParentFolder(folder);
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return;
+    }
+    const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+    if (Nanoseconds(started) - std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)) <=
+        (fine ? kFineSettledNanoseconds : kSettledNanoseconds))
+        return;
+    std::lock_guard<std::mutex> lock(g_soundTextMutex);
+    if (g_soundTextMisses.size() >= kMaxCachedTexts)
+        g_soundTextMisses.clear();
+    RememberedMiss& miss = g_soundTextMisses[key];
+    miss.folder = folder;
+    miss.device = st.st_dev;
+    miss.inode = st.st_ino;
+    miss.written = st.st_mtim;
+    miss.changed = st.st_ctim;
+}
+} // namespace
+
+uint64_t SoundTextMissesAnsweredFromMemory()
+{
+    std::lock_guard<std::mutex> lock(g_soundTextMutex);
+    return g_missesAnswered;
+}
+
 bool ReadSoundText(const CQorString& path, std::vector<char>& out)
 {
     const std::string key = path.CStr();
     {
         std::lock_guard<std::mutex> lock(g_soundTextMutex);
+        auto missed = g_soundTextMisses.find(key);
+        if (missed != g_soundTextMisses.end())
+        {
+            const RememberedMiss& miss = missed->second;
+            struct stat st;
+            if (stat(miss.folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == miss.device &&
+                st.st_ino == miss.inode && SameStamp(st.st_mtim, miss.written) &&
+                SameStamp(st.st_ctim, miss.changed))
+            {
+                ++g_missesAnswered;
+                return false;
+            }
+            g_soundTextMisses.erase(missed);
+        }
         auto it = g_soundTexts.find(key);
         if (it != g_soundTexts.end())
         {
@@ -145,7 +230,10 @@ bool ReadSoundText(const CQorString& path, std::vector<char>& out)
     clock_gettime(CLOCK_REALTIME, &started);
     std::string resolved;
     if (!ResolvePlatformPath(path.CStr(), resolved))
+    {
+        RememberMiss(key, resolved, started);
         return false;
+    }
     // Read whole at its size; a file that grows while it is read is still read to its end, up to the limit.
     const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

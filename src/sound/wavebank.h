@@ -95,6 +95,8 @@ bool IsSafeSoundName(const char* name);
 // Reads a text file of the sound folder whole, as the bank descriptions are read; false when it cannot
 // be read or is larger than any description can be.
 bool ReadSoundText(const CQorString& path, std::vector<char>& out);
+// How many times ReadSoundText has answered a missing file from what it remembered.
+uint64_t SoundTextMissesAnsweredFromMemory();
 // The lines of a description text as the run-time library's line reader gives them: up to and with the
 // line feed, at most 254 characters each (a longer line goes on as the next one); carriage returns
 // before a line feed are dropped.

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -621,6 +622,60 @@ TEST(SoundTextTest, ADescriptionReadAgainFollowsEveryChangeToItsFile)
     EXPECT_EQ(read(), "third\n");
     ASSERT_EQ(std::remove(path.c_str()), 0);
     EXPECT_EQ(read(), "<refused>");
+}
+
+TEST(SoundTextTest, AMissingDescriptionIsRememberedUntilItsFileCanHaveAppeared)
+{
+    // A sound set the data lacks is asked for by every creature; the remembered miss must still give way to
+    // the file however it arrives.
+    struct Case
+    {
+        const char* name;
+        const char* asked; // below the temporary folder
+        std::function<void(const ScopedTempDir&)> arrive;
+    };
+    const std::vector<Case> cases = {
+        {"written into its folder", "sets/1_xwb.txt",
+         [](const ScopedTempDir& dir) { WriteFile(dir.Join("sets/1_xwb.txt"), "here\n"); }},
+        {"its folders made first", "sets/new/deeper/1_xwb.txt",
+         [](const ScopedTempDir& dir) {
+             ASSERT_EQ(mkdir(dir.Join("sets/new").c_str(), 0755), 0);
+             ASSERT_EQ(mkdir(dir.Join("sets/new/deeper").c_str(), 0755), 0);
+             WriteFile(dir.Join("sets/new/deeper/1_xwb.txt"), "here\n");
+         }},
+        {"renamed in", "sets/1_xwb.txt",
+         [](const ScopedTempDir& dir) {
+             WriteFile(dir.Join("elsewhere.txt"), "here\n");
+             ASSERT_EQ(std::rename(dir.Join("elsewhere.txt").c_str(), dir.Join("sets/1_xwb.txt").c_str()), 0);
+         }},
+        {"a file in the way replaced by its folder", "sets/blocked/1_xwb.txt",
+         [](const ScopedTempDir& dir) {
+             ASSERT_EQ(std::remove(dir.Join("sets/blocked").c_str()), 0);
+             ASSERT_EQ(mkdir(dir.Join("sets/blocked").c_str(), 0755), 0);
+             WriteFile(dir.Join("sets/blocked/1_xwb.txt"), "here\n");
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedTempDir dir;
+        ASSERT_EQ(mkdir(dir.Join("sets").c_str(), 0755), 0);
+        WriteFile(dir.Join("sets/blocked"), "a file\n");
+        const std::string path = dir.Join(c.asked);
+        const auto read = [&] {
+            std::vector<char> text;
+            return ReadSoundText(CQorString(path.c_str()), text) ? std::string(text.begin(), text.end())
+                                                                   : std::string("<missing>");
+        };
+        // Folders changed just now are not trusted to show a later change.
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        EXPECT_EQ(read(), "<missing>");
+        const uint64_t answered = SoundTextMissesAnsweredFromMemory();
+        EXPECT_EQ(read(), "<missing>");
+        EXPECT_EQ(SoundTextMissesAnsweredFromMemory(), answered + 1) << "the second miss is remembered";
+        c.arrive(dir);
+        EXPECT_EQ(read(), "here\n");
+    }
 }
 
 TEST(SoundLimiterTest, TheSixthFootstepWithinFifteenFramesIsRefusedButNeverThePlayers)
