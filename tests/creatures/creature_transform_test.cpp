@@ -11,6 +11,7 @@
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
+#include "render/screentext.h"
 #include "world/projectile.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,7 @@ TEST_F(CreatureTransformTest, ThePlayerGoesBackToItsOwnAppearanceOnceOutOfCombat
     EXPECT_TRUE(pPlayer->m_aTransformations.empty());
     EXPECT_EQ(pPlayer->m_nCurrentStyleId, 4u) << "back in the first style";
     EXPECT_EQ(pPlayer->m_nCurrentStyleIndex, 0);
+    ClearScreenText(); // the player's switch notes itself on screen
 }
 
 // A plot giver's models follow the distance rule (model flag 1 off); every other creature's keep animating.
