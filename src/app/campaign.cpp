@@ -389,6 +389,8 @@ void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t 
                               float /*arc*/, int32_t /*keepInput*/)
 {
     m_pCutsceneSubject = GetObjectById(subjectId);
+    if (CPlayerCreature* player = GetPlayerCreature())
+        player->ResetHeadParts();
     if (m_nCutsceneDepth == 0)
     {
         // Cutscene cuts change lights and rims at once instead of easing them; one area keeps its gobs'

@@ -22,6 +22,8 @@ struct CStyleRecord
     // animation queue is idle; 0 for none.
     int32_t m_nReadyCrustRow = 0;
     int32_t m_nIdleCrustRow = 0;
+    // The school the style belongs to.
+    int32_t m_nSchool = 0;
 };
 
 class CStyleTable

@@ -328,6 +328,11 @@ public:
     // Set by the activation into an area, cleared by deactivation and removal.
     bool IsActivatedInArea() const { return m_bActivatedInArea != 0; }
     int32_t m_bActivatedInArea = 0;
+    // Index of the style in the known styles; -1 when it is not known (or the id is negative).
+    int32_t GetStyleIndex(int32_t styleId) const;
+    // The known style of the school (-1: any) with the highest positive level; the earliest of equals;
+    // null when none. A style the style table has no record of counts as school 0.
+    CStyleDescriptor* GetBestStyleOfSchool(int32_t school) const;
 
     // ---- Combat AI switches, focus values, stat damage (creatures/creature_queries_combat.cpp)
     // The combat AI's own word: flag 1 holds a neutral creature back from fighting, flag 2 keeps the

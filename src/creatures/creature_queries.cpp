@@ -7,6 +7,7 @@
 #include "base/geometry.h"
 #include "combat/rules.h"
 #include "combat/crusteffect.h"
+#include "combat/styletable.h"
 #include "creatures/creatureappearance.h"
 #include "models/gob.h"
 #include "objects/aimaster.h"
@@ -416,4 +417,29 @@ int32_t CCreature::GetMinigameWeapons(int32_t* pWeapons)
     if (pWeapons[0] == -1)
         pWeapons[0] = kDefaultMinigameWeapon;
     return found;
+}
+
+int32_t CCreature::GetStyleIndex(int32_t styleId) const
+{
+    return FindKnownStyle(styleId);
+}
+
+CStyleDescriptor* CCreature::GetBestStyleOfSchool(int32_t school) const
+{
+    CStyleDescriptor* pBest = nullptr;
+    for (const std::unique_ptr<CStyleDescriptor>& pStyle : m_lstStyles)
+    {
+        // Disabled entries carry a negative id: they are no longer known.
+        if (pStyle == nullptr || !pStyle->IsEnabled() || pStyle->m_nStyleLevel == 0)
+            continue;
+        if (school != -1)
+        {
+            const CStyleRecord* pRecord = CStyleTable::Shared().GetRecord(uint32_t(pStyle->m_nStyleId));
+            if ((pRecord != nullptr ? pRecord->m_nSchool : 0) != school)
+                continue;
+        }
+        if (pBest == nullptr || pStyle->m_nStyleLevel > pBest->m_nStyleLevel)
+            pBest = pStyle.get();
+    }
+    return pBest;
 }

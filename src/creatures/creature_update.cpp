@@ -417,7 +417,7 @@ void CCreature::Activate()
     bool restored = false;
     if (m_pAnimState != nullptr)
     {
-        m_pAnimBase->RestoreAnimState(*m_pAnimState);
+        m_pAnimBase->RestoreAnimationState(*m_pAnimState);
         restored = !m_pAnimState->m_Body.m_aChannels.empty();
         FreeAnimationState();
     }

@@ -24,6 +24,7 @@
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
+#include "screens/panelfloatingcombat.h"
 #include "objects/gameobject_ai.h"
 #include "sound/qorsound.h"
 
@@ -210,6 +211,7 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     // The tag may live in the pending fields cleared below.
     const CQorString tag(waypointTag != nullptr ? waypointTag : "");
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    TakeActiveAreaIndex();
     RegisterModelCapsule();
     // The use prompt of the area left went with its floaties.
     m_nPromptFloaty = -1;
@@ -279,9 +281,57 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     EnterAreaSounds();
     // Player control starts with the area, bound to the campaign's camera.
     StartPlayerControl(pCampaign != nullptr ? pCampaign->GetCamera() : nullptr);
+    RefreshCombatHudBars();
     // The transition is over: a save from now on keeps the player where it stands.
     m_sPendingArea = CQorString();
     m_sPendingWaypoint = CQorString();
+}
+
+void CPlayerCreature::TakeActiveAreaIndex()
+{
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    const uint32_t areaId = pCampaign != nullptr ? pCampaign->GetActiveAreaId() : kInvalidObjectId;
+    if (areaId == kInvalidObjectId)
+        return;
+    const uint32_t index = CObjectId::GetAreaIndex(areaId);
+    uint32_t id = GetObjectId();
+    if (id == kInvalidObjectId || CObjectId::GetAreaIndex(id) == index)
+        return;
+    CObjectId::SetAreaIndex(id, index);
+    SetObjectId(id);
+}
+
+void CPlayerCreature::RefreshCombatHudBars()
+{
+    CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+    if (auto* pHud = pGui != nullptr ? pGui->GetPanelAs<CPanelFloatingCombat>(kPanelFloatingCombat) : nullptr)
+    {
+        pHud->UpdateBars();
+        // The widths follow the maxima; without this they would keep those of the first area.
+        pHud->m_bRelayoutBars = 1;
+    }
+}
+
+void CPlayerCreature::ResetHeadParts()
+{
+    StopHeadTracking();
+}
+
+void CPlayerCreature::DeactivateProjectiles()
+{
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    if (pStorage == nullptr)
+        return;
+    const uint32_t areaIndex = CObjectId::GetAreaIndex(GetObjectId());
+    const uint32_t slots = pStorage->GetSlotCount(kObjectTypeProjectile);
+    for (uint32_t index = 0; index < slots; ++index)
+    {
+        CGameObject* pObject = pStorage->GetLiveObjectAt(kObjectTypeProjectile, index);
+        if (pObject == nullptr || !pObject->GetActiveBit() ||
+            CObjectId::GetAreaIndex(pObject->GetObjectId()) != areaIndex)
+            continue;
+        pObject->Deactivate(0);
+    }
 }
 
 void CPlayerCreature::EnterRoomAtArrival()

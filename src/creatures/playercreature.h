@@ -99,6 +99,14 @@ public:
     // it onto the waypoint of that tag in the active area (position and facing). Finishes a transition:
     // the pending area and waypoint are cleared, so a later save does not enter the area again.
     void EnterArea(const char* waypointTag);
+    // The player's id carries the active area's index in its area bits (the creature's area index follows).
+    void TakeActiveAreaIndex();
+    // The floating combat HUD, when open, takes the bar maxima from the player and lays its bars out anew.
+    void RefreshCombatHudBars();
+    // A cutscene starts: the head and body models let go of what the head was tracking.
+    void ResetHeadParts();
+    // Every active projectile of the player's area is deactivated.
+    void DeactivateProjectiles();
     // Warns when neither the arriving player nor the camera stands in a room of the active area.
     void EnterRoomAtArrival();
     // The model capsule of the player's appearance ("players" table, column "Model") joins the resources;

@@ -289,9 +289,13 @@ void CPlayerCreature::ReturnToOwnAppearance()
     m_aTransformations.clear();
     for (int status : kTransformationStatuses)
         SetStatus(status, 0, -1, 0.0f);
+    // The player fights in its first style again, whatever statuses would hold the switch.
+    if (!m_lstStyles.empty() && m_lstStyles.front() != nullptr)
+        StartStyleSwitch(m_lstStyles.front()->m_nStyleId, 1, 0);
     // The body and head come back with the player's own variants.
     SetBodyOverride(m_nBodyOverride);
     SetHeadOverride(m_nHeadOverride);
+    RefreshCombatHudBars();
 }
 
 float CPlayerCreature::GetRunFactor() const

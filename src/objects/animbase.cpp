@@ -503,7 +503,7 @@ int CAnimBase::SaveAnimState(CResGFF* pGFF, CResStruct* pStruct)
     return 1;
 }
 
-void CAnimBase::RestoreAnimState(const CAnimStateRecord& record)
+void CAnimBase::RestoreAnimationState(const CAnimStateRecord& record)
 {
     if (!HasBody() || !record.m_Body.m_bPresent)
         return;
@@ -657,7 +657,7 @@ int CCreatureAnimBase::SaveAnimState(CResGFF* pGFF, CResStruct* pStruct)
     return 1;
 }
 
-void CCreatureAnimBase::RestoreAnimState(const CAnimStateRecord& record)
+void CCreatureAnimBase::RestoreAnimationState(const CAnimStateRecord& record)
 {
     const auto replay = [](CAnimChannels& channels, const CAnimSlotState& slot) {
         for (const CAnimChannel& channel : slot.m_aChannels)

@@ -118,7 +118,7 @@ public:
     virtual CAnimChannels* GetChannels(uint8_t slot);
     // Writes "AnimState" with the channels of the models; 0 when the struct cannot be added.
     virtual int SaveAnimState(CResGFF* pGFF, CResStruct* pStruct);
-    virtual void RestoreAnimState(const CAnimStateRecord& record);
+    virtual void RestoreAnimationState(const CAnimStateRecord& record);
     // Makes the scene object of the model (named after the binding type); 0 when there is no such model.
     virtual int LoadModel(const CResRef& modelName, uint8_t slot);
     // Length in milliseconds of the animation of the id on the body, 0 when it lacks it.
@@ -225,7 +225,7 @@ public:
     Gob* GetModel(uint8_t slot) override;
     CAnimChannels* GetChannels(uint8_t slot) override;
     int SaveAnimState(CResGFF* pGFF, CResStruct* pStruct) override;
-    void RestoreAnimState(const CAnimStateRecord& record) override;
+    void RestoreAnimationState(const CAnimStateRecord& record) override;
     int LoadModel(const CResRef& modelName, uint8_t slot) override;
     void ReleaseModel(uint8_t slot) override;
     void UpdateChannels(float seconds) override;

@@ -293,7 +293,7 @@ TEST_F(AnimBaseTest, TheRootTransformsOfBodyAndHeadTravelWithTheirChannelsThroug
     ASSERT_EQ(fresh.LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
     ASSERT_EQ(fresh.LoadModel(CResRef("bhead"), CANIMBASE_CREATURE_HEAD), 1);
     fresh.GetModel(CANIMBASE_CREATURE_HEAD)->SetRootPosition(Vector{9, 9, 9});
-    fresh.RestoreAnimState(*pRecord);
+    fresh.RestoreAnimationState(*pRecord);
     Vector position;
     Quaternion orientation;
     ASSERT_TRUE(fresh.GetModel(CANIMBASE_CREATURE_BODY)->GetRootPosition(&position));

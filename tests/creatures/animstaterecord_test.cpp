@@ -118,7 +118,7 @@ TEST_F(AnimStateRecordTest, WhatTheBodyPlaysTravelsThroughASaveAndBackIntoAFresh
     EXPECT_TRUE(pRecord->m_Head.m_aChannels.empty());
 
     // What the activation does with it: the binding takes the channels over, then the record goes.
-    pLoaded->GetAnimBase()->RestoreAnimState(*pRecord);
+    pLoaded->GetAnimBase()->RestoreAnimationState(*pRecord);
     pLoaded->FreeAnimationState();
     EXPECT_EQ(pLoaded->GetAnimationState(), nullptr);
     ASSERT_EQ(Body(pLoaded).GetCount(), 1);

@@ -11,6 +11,7 @@
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
+#include "render/screentext.h"
 #include "world/projectile.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +329,13 @@ TEST_F(CreatureTransformTest, ThePlayerGoesBackToItsOwnAppearanceOnceOutOfCombat
     pPlayer->m_nPlayerOrigApp = 0;
     pPlayer->SetStatus(29, 1, -1, 0.0f);
     pPlayer->m_aTransformations = {7};
+    // Known styles 4 and 6, fighting in 6.
+    for (const int32_t style : {4, 6})
+    {
+        pPlayer->m_lstStyles.push_back(std::make_unique<CStyleDescriptor>());
+        pPlayer->m_lstStyles.back()->m_nStyleId = style;
+    }
+    pPlayer->FinishStyleSwitch(1, 6);
 
     pPlayer->m_bInCombat = 1;
     pPlayer->ReturnToOwnAppearance();
@@ -344,6 +352,9 @@ TEST_F(CreatureTransformTest, ThePlayerGoesBackToItsOwnAppearanceOnceOutOfCombat
     EXPECT_EQ(ModelName(pPlayer, CANIMBASE_CREATURE_BODY), "tman");
     EXPECT_FALSE(pPlayer->HasStatus(29));
     EXPECT_TRUE(pPlayer->m_aTransformations.empty());
+    EXPECT_EQ(pPlayer->m_nCurrentStyleId, 4u) << "back in the first style";
+    EXPECT_EQ(pPlayer->m_nCurrentStyleIndex, 0);
+    ClearScreenText(); // the player's switch notes itself on screen
 }
 
 // A plot giver's models follow the distance rule (model flag 1 off); every other creature's keep animating.

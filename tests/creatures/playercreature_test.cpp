@@ -7,6 +7,8 @@
 #include "support/twodabuilder.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
+#include "combat/styletable.h"
+#include "world/projectile.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,52 @@ TEST(PlayerHeartbeatTest, BeatsBelowThreeTenthsOfTheHealthBaseInCombatModeOnly)
     }
     player.StopHeartbeat();
     EXPECT_EQ(player.m_nHeartbeatRumble, -1);
+}
+
+// Styles known by id, level and school: the index of a known style, and the best of a school (the style
+// table's school; none recorded is school 0), where a disabled entry or a level of 0 never counts.
+TEST(PlayerQueriesTest, TheBestStyleOfASchoolIsTheHighestLevelledKnownOne)
+{
+    struct Known
+    {
+        int32_t id;
+        uint8_t level;
+        bool disabled;
+    };
+    const Known known[] = {{1, 2, false}, {2, 5, false}, {3, 3, false}, {4, 9, true}, {5, 0, false},
+                           {6, 3, false}, {9, 1, false}};
+    CStyleTable::Shared().Clear();
+    for (const auto& [id, school] : {std::pair{1, 1}, {2, 2}, {3, 1}, {4, 1}, {5, 1}, {6, 1}})
+    {
+        CStyleRecord record;
+        record.m_nSchool = school;
+        CStyleTable::Shared().SetRecord(uint32_t(id), record);
+    }
+    CPlayerCreature player(0x1234u);
+    for (const Known& k : known)
+    {
+        auto style = std::make_unique<CStyleDescriptor>();
+        style->m_nStyleId = k.id;
+        style->m_nStyleLevel = k.level;
+        if (k.disabled)
+            style->Disable();
+        player.m_lstStyles.push_back(std::move(style));
+    }
+    struct Case
+    {
+        int32_t school;
+        int32_t best;
+    };
+    for (const Case& c : {Case{1, 3}, Case{2, 2}, Case{-1, 2}, Case{0, 9}, Case{7, -1}})
+    {
+        const CStyleDescriptor* pBest = player.GetBestStyleOfSchool(c.school);
+        EXPECT_EQ(pBest != nullptr ? pBest->m_nStyleId : -1, c.best) << "school " << c.school;
+    }
+    EXPECT_EQ(player.GetBestStyleOfSchool(1), player.m_lstStyles[2].get()) << "the earlier of two level 3s";
+    EXPECT_EQ(player.GetStyleIndex(3), 2);
+    EXPECT_EQ(player.GetStyleIndex(77), -1);
+    EXPECT_EQ(player.GetStyleIndex(player.m_lstStyles[3]->m_nStyleId), -1) << "a disabled entry is not known";
+    CStyleTable::Shared().Clear();
 }
 
 class PlayerCreatureTest : public worldtest::WorldTest
@@ -348,6 +396,47 @@ TEST_F(PlayerCreatureTest, TheArrivingPlayerBringsItsSelectedCompanionBehindIt)
     EXPECT_NEAR(companion->GetPosition().y, 8.5f, 1e-3f) << "a step and a half behind";
     EXPECT_NEAR(companion->GetOrientation().y, 1.0f, 1e-4f) << "facing the player";
     EXPECT_TRUE(companion->IsActive());
+}
+
+// The arriving player's id carries the active area's index, and the creature's area index follows it.
+TEST_F(PlayerCreatureTest, TheArrivingPlayerTakesTheActiveAreasIndexIntoItsId)
+{
+    CPlayerCreature* player = Player();
+    player->SetAnimBase(std::make_unique<RecordingBody>());
+    uint32_t id = player->GetObjectId();
+    CObjectId::SetAreaIndex(id, 0);
+    player->SetObjectId(id);
+    ASSERT_NE(kAreaIndex, 0);
+    player->EnterArea("");
+    EXPECT_EQ(CObjectId::GetAreaIndex(player->GetObjectId()), uint32_t(kAreaIndex));
+    EXPECT_EQ(player->GetAreaIndex(), uint32_t(kAreaIndex));
+    EXPECT_EQ(player->GetObjectId() & ~CObjectId::kAreaIndexMask, id & ~CObjectId::kAreaIndexMask)
+        << "only the area bits change";
+    EXPECT_EQ(Campaign().GetPlayerCreature(), player);
+    EXPECT_EQ(GameObjectServices::FindObject(player->GetObjectId()), player);
+}
+
+// Only the active projectiles of the player's area go out of play.
+TEST_F(PlayerCreatureTest, DeactivatingProjectilesTakesOnlyTheActiveOnesOfThePlayersArea)
+{
+    CPlayerCreature* player = Player();
+    player->TakeActiveAreaIndex();
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeProjectile, 0, 0));
+    CObjectStorage* storage = GameObjectServices::GetObjectStorage();
+    CProjectile* here = storage->AllocateProjectile();
+    CProjectile* elsewhere = storage->AllocateProjectile();
+    CProjectile* idle = storage->AllocateProjectile();
+    ASSERT_TRUE(here != nullptr && elsewhere != nullptr && idle != nullptr);
+    here->Activate();
+    elsewhere->Activate();
+    uint32_t id = elsewhere->GetObjectId();
+    CObjectId::SetAreaIndex(id, kAreaIndex + 1);
+    elsewhere->SetObjectId(id);
+    ASSERT_EQ(CObjectId::GetAreaIndex(here->GetObjectId()), uint32_t(kAreaIndex));
+    player->DeactivateProjectiles();
+    EXPECT_FALSE(here->GetActiveBit());
+    EXPECT_TRUE(elsewhere->GetActiveBit()) << "another area's";
+    EXPECT_FALSE(idle->GetActiveBit());
 }
 
 // The "players" table names the capsule of the player's models; a name that leaves the data folder is refused.

@@ -2,6 +2,8 @@
 // AI event queue and run on their receiver, script events posted to objects, and local and global variables.
 #include "objects/gameobject_fixture.h"
 #include "creatures/creature.h"
+#include "creatures/playercreature.h"
+#include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/variabletable.h"
 #include "script/scriptevent.h"
@@ -351,6 +353,78 @@ TEST_F(ScriptCommandsTest, AnEmotionIsSetAndReadOnCreaturesOnlyAndNeedsItsArgume
         EXPECT_EQ(Vars()->GetInt(caller, 7), -1);
     }
     EXPECT_EQ(RunDirect(Object(creature) + "CallCommand 282 2"), VM_ERROR_POP_FAILED) << "no emotion given";
+}
+
+// The creature switches scripts set and read: plot giver, turning, alignment (the player's only), the body and
+// head variants without a model, and the animation speed; anything but a creature is left alone.
+TEST_F(ScriptCommandsTest, CreatureSwitchesAreSetAndReadOnTheRightCreaturesOnly)
+{
+    ASSERT_TRUE(Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+    CGameObject* pPlayerObject = Campaign()->GetSlotObject(kObjectTypePlayerCreature, 0);
+    ASSERT_NE(pPlayerObject, nullptr);
+    CCreature* pPlayer = pPlayerObject->AsCreature();
+    ASSERT_NE(pPlayer, nullptr);
+    const uint32_t player = pPlayer->GetObjectId();
+    const uint32_t creature = CreatureId(1);
+    CCreature* pCreature = GameObjectServices::FindObject(creature)->AsCreature();
+    const uint32_t area = Campaign()->GetSlotObject(kObjectTypeArea, 0)->GetObjectId();
+    // Runs the code and gives the int or float it leaves on the stack (or -1000 when none).
+    const auto value = [this](const std::string& source, bool isFloat = false) {
+        Machine()->m_Stack.ClearStack();
+        RunDirect(source);
+        float result = -1000.0f;
+        if (Machine()->m_Stack.m_nStackPointer > 0)
+            result = isFloat ? Machine()->m_Stack.m_pValues[0].m_fFloat : float(Machine()->m_Stack.m_pValues[0].m_nInt);
+        Machine()->m_Stack.ClearStack();
+        return result;
+    };
+
+    RunDirect("PushConstant int 1\n" + Object(creature) + "CallCommand 1023 2");
+    EXPECT_EQ(pCreature->m_bPlotGiver, 1);
+    EXPECT_EQ(value(Object(creature) + "CallCommand 1022 1"), 1.0f);
+    EXPECT_EQ(value(Object(area) + "CallCommand 1022 1"), 0.0f);
+    RunDirect("PushConstant int 0\n" + Object(creature) + "CallCommand 1023 2");
+    EXPECT_EQ(value(Object(creature) + "CallCommand 1022 1"), 0.0f);
+
+    RunDirect("PushConstant int 0\n" + Object(creature) + "CallCommand 164 2");
+    EXPECT_EQ(pCreature->m_bEnableOrientationChanges, 0);
+    RunDirect("PushConstant int 7\n" + Object(creature) + "CallCommand 164 2");
+    EXPECT_EQ(pCreature->m_bEnableOrientationChanges, 1);
+
+    // Alignment: the player's meter is kept within 0..255; another creature neither takes nor gives one.
+    struct Case
+    {
+        int32_t set;
+        int32_t stored;
+    };
+    for (const Case& c : {Case{300, 255}, Case{-4, 0}, Case{40, 40}})
+    {
+        RunDirect("PushConstant int " + std::to_string(c.set) + "\n" + Object(player) + "CallCommand 124 2");
+        EXPECT_EQ(value(Object(player) + "CallCommand 125 1"), float(c.stored)) << c.set;
+    }
+    RunDirect("PushConstant int 10\n" + Object(creature) + "CallCommand 124 2");
+    EXPECT_EQ(pCreature->GetAlignment(), 127);
+    EXPECT_EQ(value(Object(creature) + "CallCommand 125 1"), -1.0f);
+
+    // No appearance: the head-bone height of a creature is 0.0, as for the area. A binding without models
+    // takes the body variant (a variant above the last is the last) but has no part to lay it over: 0.
+    EXPECT_EQ(value(Object(creature) + "CallCommand 479 1", true), 0.0f);
+    EXPECT_EQ(value(Object(area) + "CallCommand 479 1", true), 0.0f);
+    pCreature->SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    EXPECT_EQ(value("PushConstant int 9\n" + Object(creature) + "CallCommand 956 2"), 0.0f);
+    EXPECT_EQ(pCreature->m_nBodyOverride, 5);
+    EXPECT_EQ(value("PushConstant int 2\n" + Object(area) + "CallCommand 957 2"), 0.0f);
+
+    // The animation speed: a negative factor changes nothing; the optional integer is taken and unused.
+    const float speed = pCreature->GetAnimationSpeed();
+    RunDirect("PushConstant float -2.0\n" + Object(creature) + "CallCommand 1011 2");
+    EXPECT_FLOAT_EQ(pCreature->GetAnimationSpeed(), speed);
+    Machine()->m_Stack.ClearStack();
+    RunDirect("PushConstant int 4\nPushConstant float 2.0\n" + Object(creature) + "CallCommand 1011 3");
+    EXPECT_FLOAT_EQ(pCreature->GetAnimationSpeed(), speed * 2.0f);
+    EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 0) << "the optional integer is popped";
+
+    EXPECT_EQ(RunDirect(Object(creature) + "CallCommand 1023 2"), VM_ERROR_POP_FAILED) << "no value given";
 }
 
 TEST_F(ScriptCommandsTest, TheGamesTableLeavesUnimplementedCommandsEmpty)
