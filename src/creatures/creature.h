@@ -395,7 +395,8 @@ public:
     // Turns the creature where it stands into another appearance row (head type -1: the blueprint's): new
     // models, hooks and appearance settings, the same place, facing and animation speed, the ready stance
     // in combat. Nothing for a negative row or a creature without a body model.
-    void Transform(int32_t appearance, int32_t headType);
+    // Virtual: the player's camera, control and HUD follow its change of form.
+    virtual void Transform(int32_t appearance, int32_t headType);
     // The appearance row before the last transformation (passing it back undoes it).
     int32_t m_nTransformWord = 0;
     // The appearance's "AlwaysPacking": the creature carries its style's weapons at all times.

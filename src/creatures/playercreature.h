@@ -147,6 +147,11 @@ public:
     void UseSelection();
     // Commands 14 and 15: moves the selection cycle one forwards or backwards (once a frame).
     void StepSelection(int32_t backwards);
+    // The creature's transformation and, when it took place, the player's side of it: the campaign camera
+    // draws the area's scene, player control starts again on it, the combat HUD takes the new bar maxima
+    // and the camera holder (when made) rebinds to the new body, asks again for the camera it ran and
+    // frames the player with its current target.
+    void Transform(int32_t appearance, int32_t headType) override;
     // Back to the player's own appearance after a transformation once out of combat, when alive.
     void ReturnToOwnAppearance();
     // The animation speed blend toward running: 0 with status 72, and eased down near the current target.

@@ -2,8 +2,12 @@
 // search that frees a player stuck in geometry.
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
+#include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
+#include "objects/icampaign.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
 #include "story/cameraholder.h"
 #include "world/area.h"
 
@@ -66,6 +70,27 @@ void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, f
     // The control's forward word is negative forwards.
     pControl->SetStickY(-forward);
     pControl->SetStickX(side);
+}
+
+void CPlayerCreature::Transform(int32_t appearance, int32_t headType)
+{
+    // The creature's transformation leaves everything as it was in these cases; so does the player's side.
+    CAnimBase* pBase = GetAnimBase();
+    const bool changes = appearance >= 0 && pBase != nullptr &&
+                         pBase->GetModel(CANIMBASE_CREATURE_BODY) != nullptr && GetArea() != nullptr;
+    CCreature::Transform(appearance, headType);
+    if (!changes)
+        return;
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICamera* pCamera = pCampaign != nullptr ? pCampaign->GetCamera() : nullptr;
+    // The new models went into the world scene; the camera draws it on the layers of the world's gobs.
+    if (pCamera != nullptr && g_pScene != nullptr && pCamera->GetScene() != g_pScene)
+        pCamera->SetScene(g_pScene, 3);
+    StartPlayerControl(pCamera);
+    RefreshCombatHudBars();
+    // The behaviours aim at the new body; the camera that ran is asked for again and frames the new form.
+    if (m_pCameraHolder)
+        m_pCameraHolder->OnPlayerTransformed();
 }
 
 CPlayerControl* CPlayerCreature::StartPlayerControl(ICamera* pCamera)
