@@ -404,6 +404,11 @@ void CCreature::Activate()
         m_pFighterShapes = std::make_unique<CCdFighter>(m_pAnimBase.get(), skeleton);
     }
     CollectWeaponHooks();
+    // Whether the style's weapons stay on at all times ("AlwaysPacking", 0 when the row has none).
+    int32_t packing = 0;
+    if (const C2DA* pRows = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr; hasAppearance && pRows != nullptr)
+        pRows->GetInt(GetAppearanceType(), "AlwaysPacking", packing);
+    m_nAlwaysPacking = packing;
 
     // Placement on a safe standing point; the player's own activation places the player.
     if (!IsPlayer())

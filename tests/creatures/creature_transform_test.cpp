@@ -437,6 +437,21 @@ TEST_F(CreatureTransformTest, ActivationGivesAStylelessCreatureItsAppearancesSty
     }
 }
 
+// Coming into play a creature reads whether it always carries its style's weapons from its appearance.
+TEST_F(CreatureTransformTest, ActivationReadsWhetherTheCreatureAlwaysPacks)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {0, 0}, {2, 0}};
+    uint32_t index = 0;
+    for (const auto& [row, packing] : cases)
+    {
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index++, true);
+        pCreature->SetAppearanceOverride(row);
+        pCreature->m_nAlwaysPacking = 1 - packing;
+        pCreature->Activate();
+        EXPECT_EQ(pCreature->m_nAlwaysPacking, packing) << "row " << row;
+    }
+}
+
 // A creature's size scales its head with its body when it comes into play.
 TEST_F(CreatureTransformTest, ActivationScalesTheHeadWithTheBody)
 {
