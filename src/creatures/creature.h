@@ -415,6 +415,11 @@ public:
     static int32_t CompareWeaponHooks(const Part* pA, const Part* pB);
     // Fills the weapon hooks anew from the body model (empty without one).
     void CollectWeaponHooks();
+    // Settles a model made anew into its rest pose before its first frame: "pause" played with startFlags,
+    // the model advanced by `step` seconds (its scene woken for that moment when wakeScene, then put back to
+    // sleep if it slept), then endName played with endFlags. Nothing without a model.
+    static void PoseNewModel(Gob* pModel, int32_t startFlags, float step, bool wakeScene, const char* endName,
+                             int32_t endFlags);
 
     // ---- Animation (creatures/creature_anim.cpp)
     CAnimBase* GetAnimBase() override { return m_pAnimBase.get(); }
@@ -986,6 +991,12 @@ public:
     void FinishStyleSwitch(int32_t index, int32_t styleId);
     // Index of the first enabled entry with the id; -1 when none.
     int32_t FindKnownStyle(int32_t styleId) const;
+    // Learns the style at the level: nothing when it is known, a disabled entry of it enabled again, else a
+    // new entry appended. A negative id names no style and adds nothing.
+    void AddStyle(int32_t styleId, int32_t level);
+    // Gives a creature without a current style the appearance's "StyleSuper" (0 when the row has none) at
+    // level 1 as its current style.
+    void InitStyles();
 
     static constexpr float kDefaultCombatProb[6] = {0.4f, 0.15f, 0.15f, 0.2f, 0.05f, 0.05f};
 

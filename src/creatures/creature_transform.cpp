@@ -34,7 +34,7 @@ constexpr int32_t kListenerTime = 10;
 constexpr uint8_t kListenerOnce = 1;
 constexpr const char kWeaponHookPrefix[] = "WeapHook";
 constexpr size_t kWeaponHookPrefixLength = sizeof(kWeaponHookPrefix) - 1;
-// Flags of the pose the new models take before anything plays on them.
+// A transformed body is posed for a moment and let go of, so it stands posed before its first frame.
 constexpr int32_t kPoseFlags = 3;
 constexpr float kPoseStep = 0.001f;
 
@@ -78,15 +78,6 @@ void CollectHooks(Part* pPart, std::vector<Part*>& out)
         CollectHooks(pChild, out);
 }
 
-// Plays the idle pose for a moment and lets go of it, so a new model stands posed before its first frame.
-void Pose(Gob* pModel)
-{
-    if (pModel == nullptr)
-        return;
-    pModel->PlayAnimation("pause", 1.0f, kPoseFlags, 0.0f, -1.0f, nullptr);
-    pModel->UpdateInOwnScene(kPoseStep);
-    pModel->PlayAnimation("", 1.0f, 0, 0.0f, -1.0f, nullptr);
-}
 } // namespace
 
 // ---- Weapon hooks ---------------------------------------------------------------------------------------------
@@ -112,6 +103,22 @@ void CCreature::CollectWeaponHooks()
     CollectHooks(pBody->FindPart("root"), m_lstWeaponHooks);
     std::stable_sort(m_lstWeaponHooks.begin(), m_lstWeaponHooks.end(),
                      [](const Part* a, const Part* b) { return CompareWeaponHooks(a, b) < 0; });
+}
+
+void CCreature::PoseNewModel(Gob* pModel, int32_t startFlags, float step, bool wakeScene, const char* endName,
+                             int32_t endFlags)
+{
+    if (pModel == nullptr)
+        return;
+    pModel->PlayAnimation("pause", 1.0f, startFlags, 0.0f, -1.0f, nullptr);
+    IScene* pScene = wakeScene ? pModel->GetScene() : nullptr;
+    const bool wasEnabled = pScene != nullptr && pScene->IsEnabled();
+    if (pScene != nullptr)
+        pScene->Enable();
+    pModel->UpdateInOwnScene(step);
+    pModel->PlayAnimation(endName, 1.0f, endFlags, 0.0f, -1.0f, nullptr);
+    if (pScene != nullptr && !wasEnabled)
+        pScene->Disable();
 }
 
 // ---- Activation listeners -------------------------------------------------------------------------------------
@@ -281,6 +288,6 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
         break;
     }
     look.SpawnCrust(row);
-    Pose(pBody);
-    Pose(pHead);
+    PoseNewModel(pBody, kPoseFlags, kPoseStep, false, "", 0);
+    PoseNewModel(pHead, kPoseFlags, kPoseStep, false, "", 0);
 }

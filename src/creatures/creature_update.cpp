@@ -6,7 +6,9 @@
 #include "base/qordebug.h"
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
+#include "combat/gameeffect.h"
 #include "combat/rules.h"
+#include "combat/styledescriptor.h"
 #include "models/gob.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
@@ -15,6 +17,7 @@
 #include "creatures/animationsystem.h"
 #include "creatures/creatureappearance.h"
 #include "scene/camera.h"
+#include "scene/animinstance.h"
 #include "scene/scene.h"
 #include "objects/icampaign.h"
 #include "objects/worldtimer.h"
@@ -22,6 +25,7 @@
 #include "world/area.h"
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -43,6 +47,10 @@ constexpr int kStatusSteering = 93;
 // The player's camera behaviour that steers the player itself.
 constexpr int32_t kRoomCameraBehavior = 0x1073;
 constexpr uint16_t kNoAnimation16 = 0xFFFF;
+// How long a body is run in its rest pose when it comes into play.
+constexpr float kActivationPoseStep = 0.01f;
+// The effect that carries a power-up's amount over a stay out of play (its float 1 holds the amount).
+constexpr uint16_t kChiPowerUpEffect = 35;
 // The effect a creature that enters play already dead or dying gets once.
 constexpr int32_t kDeathEffectRow = 33;
 // A faded corpse leaves play this long after the fade ended.
@@ -354,6 +362,7 @@ void CCreature::Activate()
     if (!PrepareHenchmanActivation())
         return;
     m_bActivatedInArea = 1;
+    InitStyles();
     // Just placed: the standing point it gets below takes no area transition.
     m_bTriggerUpdatePending = 1;
     // Without a template (or an appearance override) there is no appearance row to read.
@@ -395,6 +404,11 @@ void CCreature::Activate()
         m_pFighterShapes = std::make_unique<CCdFighter>(m_pAnimBase.get(), skeleton);
     }
     CollectWeaponHooks();
+    // Whether the style's weapons stay on at all times ("AlwaysPacking", 0 when the row has none).
+    int32_t packing = 0;
+    if (const C2DA* pRows = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr; hasAppearance && pRows != nullptr)
+        pRows->GetInt(GetAppearanceType(), "AlwaysPacking", packing);
+    m_nAlwaysPacking = packing;
 
     // Placement on a safe standing point; the player's own activation places the player.
     if (!IsPlayer())
@@ -413,6 +427,10 @@ void CCreature::Activate()
     m_pAnimBase->SetDirection(m_Positional.GetOrientation());
     m_fMoveRate = 0.0f;
     m_fLocomotionRate = 0.0f;
+
+    // The body settles into its rest pose in the scene (woken for it if asleep), and the pose is let go of.
+    PoseNewModel(m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY), 0, kActivationPoseStep, true, "pause",
+                 kAnimStopNamed);
 
     bool restored = false;
     if (m_pAnimState != nullptr)
@@ -458,6 +476,18 @@ void CCreature::Activate()
     }
 
     m_Effects.ApplyPendingEffects();
+    // A power-up still charged lives on as an effect of its own (the stage-2 ending below clears the amount).
+    if (m_fChiPowerUpAmount > 0.0f)
+    {
+        CGameEffect* pEffect = new CGameEffect(1);
+        pEffect->m_nType = kChiPowerUpEffect;
+        pEffect->SetDurationType(0);
+        pEffect->SetFloat(1, m_fChiPowerUpAmount);
+        // Its own power-up: nothing of the creature's resists it.
+        pEffect->m_nCreator = GetObjectId();
+        ApplyEffect(pEffect, 1, 0);
+        m_bChiCrustShown = 1;
+    }
     // Every creature in play hears its evade and talk events; the combat listeners come with a fight
     // (EnterCombat), or at once for one that is still in a fight it entered before (it will not enter again).
     RegisterActivateEvents();
@@ -486,8 +516,11 @@ void CCreature::Activate()
         m_nFlags &= ~OBJECT_FLAG_HOLD_POSE;
         m_AnimController.PlayAnimation(m_nAnimOnActivate, 1.0f, 0x802, 0.0f, nullptr);
     }
-    if (Gob* pBody = m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY))
-        pBody->SetScale(pBody->GetScale() * m_fSizeScale, true);
+    for (const uint8_t slot : {CANIMBASE_CREATURE_BODY, CANIMBASE_CREATURE_HEAD})
+    {
+        if (Gob* pModel = m_pAnimBase->GetModel(slot))
+            pModel->SetScale(pModel->GetScale() * m_fSizeScale, true);
+    }
     ApplyActivationLooks();
     if (m_fDestAlpha != 1.0f)
         SetModelAlpha(m_fDestAlpha);
@@ -505,6 +538,44 @@ void CCreature::Activate()
             m_bHenchmanArrival = 0;
         }
     }
+}
+
+void CCreature::AddStyle(int32_t styleId, int32_t level)
+{
+    if (styleId < 0)
+        return;
+    for (const std::unique_ptr<CStyleDescriptor>& pStyle : m_lstStyles)
+    {
+        if (pStyle == nullptr || int32_t(uint32_t(pStyle->m_nStyleId) & ~CStyleDescriptor::kDisabledBit) != styleId)
+            continue;
+        if (!pStyle->IsEnabled())
+        {
+            pStyle->m_nStyleId = styleId;
+            pStyle->m_nStyleLevel = uint8_t(level);
+        }
+        return;
+    }
+    auto pStyle = std::make_unique<CStyleDescriptor>();
+    pStyle->m_nStyleId = styleId;
+    pStyle->m_nStyleLevel = uint8_t(level);
+    m_lstStyles.push_back(std::move(pStyle));
+}
+
+void CCreature::InitStyles()
+{
+    if (m_nCurrentStyleIndex != -1)
+        return;
+    int32_t style = 0;
+    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
+    const bool hasAppearance = m_pStaticCResObject != nullptr || GetAppearanceOverride() >= 0;
+    if (!hasAppearance || pTable == nullptr || !pTable->GetInt(GetAppearanceType(), "StyleSuper", style))
+        style = 0;
+    AddStyle(style, 1);
+    m_nPreviousStyleId = 0xFFFFFFFFu;
+    m_nCurrentStyleIndex = FindKnownStyle(style);
+    // The id goes with the index: the style's own movement and crusts read it.
+    if (m_nCurrentStyleIndex >= 0)
+        m_nCurrentStyleId = uint32_t(style);
 }
 
 namespace

@@ -5,6 +5,8 @@
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
 
+#include "combat/gameeffect.h"
+#include "combat/styledescriptor.h"
 #include "creatures/creatureappearance.h"
 #include "models/gob.h"
 #include "models/part.h"
@@ -12,9 +14,14 @@
 #include "objects/gameobjectservices.h"
 #include "objects/objectstorage.h"
 #include "render/screentext.h"
+#include "scene/scene.h"
 #include "world/projectile.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -25,6 +32,7 @@ constexpr int kStatusHealing = 5;
 constexpr int kStatusBlocking = 17;
 constexpr int kStatusChiPowerUp = 22;
 constexpr int kStatusChiCharged = 23;
+constexpr uint16_t kChiPowerUpEffect = 35;
 
 class CreatureTransformTest : public creaturetest::CreatureFixture
 {
@@ -37,10 +45,10 @@ protected:
         // and has its own personal space; row 2 names a model that does not exist.
         vesktest::TwoDATable appearance;
         appearance.columns = {"Label", "Model", "MODELA", "PERSPACE", "AlwaysPacking", "HEADTRACK", "HEAD_ARC_H",
-                              "HEAD_ARC_V"};
-        appearance.Row({"man", "tman", "tman", "", "", "", "90", "90"});
-        appearance.Row({"beast", "tbeast", "tbeast", "0.8", "1", "1", "45", "20"});
-        appearance.Row({"ghost", "tnone", "tnone", "0.3", "", "", "", ""});
+                              "HEAD_ARC_V", "StyleSuper"};
+        appearance.Row({"man", "tman", "tman", "", "", "", "90", "90", ""});
+        appearance.Row({"beast", "tbeast", "tbeast", "0.8", "1", "1", "45", "20", "4"});
+        appearance.Row({"ghost", "tnone", "tnone", "0.3", "", "", "", "", ""});
         m_rules->Put(3, appearance);
         vesktest::TwoDATable heads;
         heads.columns = {"Label", "MODEL"};
@@ -62,6 +70,16 @@ protected:
         m_models.Add(M::Plain("tbeast", {M::Node("WeapHook10"), M::Node("spine", {M::Node("WeapHook2")}),
                                          M::Node("WeapHook1"), M::Node("weaphook3")}));
         m_models.Add(M::Plain("tbeasthead"));
+        // A body whose rest pose marks the moment it is run.
+        veskwriters::MdlModel poser = M::Plain("tposer", {M::Node("arm")});
+        veskwriters::MdlAnimation pause;
+        pause.name = "pause";
+        pause.events.push_back({0.005f, "posed", 0});
+        pause.root = M::Node("tposer", {M::Node("arm")});
+        pause.root.kind = veskwriters::kMdlAnim;
+        pause.root.children[0].kind = veskwriters::kMdlAnim;
+        poser.animations.push_back(pause);
+        m_models.Add(poser);
     }
     void TearDown() override
     {
@@ -290,6 +308,11 @@ TEST_F(CreatureTransformTest, ActivationListensForEvadesAndTalkAndAFightAddsTheC
     EXPECT_EQ(pCreature->m_nChargeStage, 2) << "a power-up ends on activation";
     EXPECT_EQ(pCreature->m_fChiPowerUpAmount, 0.0f);
     EXPECT_FALSE(pCreature->HasStatus(kStatusChiPowerUp));
+    // ... but its amount lives on in an effect of its own.
+    const CGameEffect* pCarried = pCreature->GetEffects()->FindEffect(kChiPowerUpEffect, -1);
+    ASSERT_NE(pCarried, nullptr) << "the power-up's amount is carried into its effect";
+    EXPECT_EQ(pCarried->GetFloat(1), 5.0f);
+    EXPECT_EQ(pCarried->GetDurationType(), 0);
     EXPECT_EQ(HookNames(pCreature), std::vector<std::string>{"WeapHook1"});
     EXPECT_NE(pCreature->m_hActivateEvents[0], nullptr);
     EXPECT_NE(pCreature->m_hActivateEvents[1], nullptr);
@@ -314,6 +337,129 @@ TEST_F(CreatureTransformTest, ActivationListensForEvadesAndTalkAndAFightAddsTheC
     ASSERT_NE(pNewBody, nullptr);
     EXPECT_EQ(pNewBody->m_aAnimationListeners.count, 8);
     EXPECT_EQ(pCreature->m_bStarEventSet, 1);
+}
+
+// Coming into play the body is run for a moment in its rest pose, in its scene (woken for that moment and
+// left as it was), and the pose is let go of; a creature without a power-up gets no power-up effect.
+TEST_F(CreatureTransformTest, ActivationPosesTheBodyInItsSceneAndLetsGoOfThePose)
+{
+    struct Heard
+    {
+        std::vector<std::string> names;
+    };
+    const auto listen = [](Gob*, const char* event, void* user, int32_t) {
+        static_cast<Heard*>(user)->names.emplace_back(event);
+    };
+    uint32_t index = 0;
+    for (const bool awake : {false, true})
+    {
+        SCOPED_TRACE(awake ? "scene awake" : "scene asleep");
+        std::unique_ptr<Scene> scene(CreateScene("WorldView"));
+        ASSERT_NE(scene, nullptr);
+        g_pScene = scene.get();
+        if (awake)
+            scene->Enable();
+        else
+            scene->Disable();
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index++, true);
+        auto pBase = std::make_unique<CCreatureAnimBase>();
+        ASSERT_EQ(pBase->LoadModel(CResRef("tposer"), CANIMBASE_CREATURE_BODY), 1);
+        pCreature->SetAnimBase(std::move(pBase));
+        pCreature->SetAppearanceOverride(0);
+        Gob* pBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
+        Heard heard;
+        pBody->AddAnimationEvent(listen, "*", &heard, 0, 0);
+
+        pCreature->Activate();
+        const auto posed = std::find(heard.names.begin(), heard.names.end(), "posed");
+        const auto done = std::find(heard.names.begin(), heard.names.end(), "donepause");
+        EXPECT_NE(posed, heard.names.end()) << "the body was run in its rest pose";
+        EXPECT_NE(done, heard.names.end()) << "and the pose let go of";
+        EXPECT_LT(posed, done);
+        const char* top = nullptr;
+        pBody->GetTopInstance(&top, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_FALSE(top != nullptr && std::string(top) == "pause") << "no rest pose left playing";
+        EXPECT_EQ(scene->IsEnabled(), awake);
+        EXPECT_EQ(pCreature->GetEffects()->FindEffect(kChiPowerUpEffect, -1), nullptr);
+        pCreature->Deactivate(1);
+        g_pScene = nullptr;
+    }
+}
+
+// Coming into play a creature without a current style takes up its appearance's "StyleSuper" (style 0 when
+// the row has none) at level 1, learning it only when it does not know it; one with a style keeps it.
+TEST_F(CreatureTransformTest, ActivationGivesAStylelessCreatureItsAppearancesStyle)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t row;
+        int32_t knownId;     // a style known before activation (-1 none)
+        bool knownDisabled;  // that style was dropped
+        int32_t current;     // the current index before activation
+        size_t stylesAfter;
+        int32_t currentIdAfter;
+        uint32_t previousAfter;
+    };
+    const Case cases[] = {
+        {"no \"StyleSuper\": style 0", 0, -1, false, -1, 1, 0, 0xFFFFFFFFu},
+        {"the row's style", 1, -1, false, -1, 1, 4, 0xFFFFFFFFu},
+        {"a dropped style is taken up again in its own entry", 1, 4, true, -1, 1, 4, 0xFFFFFFFFu},
+        {"a known style is not learnt twice", 1, 4, false, -1, 1, 4, 0xFFFFFFFFu},
+        {"a current style stays", 1, 7, false, 0, 1, 7, 3u},
+    };
+    uint32_t index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index++, true);
+        pCreature->SetAppearanceOverride(c.row);
+        if (c.knownId >= 0)
+        {
+            auto pStyle = std::make_unique<CStyleDescriptor>();
+            pStyle->m_nStyleId = c.knownId;
+            pStyle->m_nStyleLevel = 3;
+            if (c.knownDisabled)
+                pStyle->Disable();
+            pCreature->m_lstStyles.push_back(std::move(pStyle));
+        }
+        pCreature->m_nCurrentStyleIndex = c.current;
+        if (c.current >= 0)
+            pCreature->m_nCurrentStyleId = uint32_t(c.knownId);
+        pCreature->m_nPreviousStyleId = 3;
+        pCreature->Activate();
+        ASSERT_EQ(pCreature->m_lstStyles.size(), c.stylesAfter);
+        ASSERT_EQ(pCreature->m_nCurrentStyleIndex, 0);
+        EXPECT_EQ(pCreature->m_lstStyles[0]->m_nStyleId, c.currentIdAfter);
+        EXPECT_EQ(pCreature->m_nCurrentStyleId, uint32_t(c.currentIdAfter));
+        EXPECT_EQ(pCreature->m_nPreviousStyleId, c.previousAfter);
+        EXPECT_EQ(pCreature->m_lstStyles[0]->m_nStyleLevel, c.knownId >= 0 && !c.knownDisabled ? 3 : 1);
+    }
+}
+
+// Coming into play a creature reads whether it always carries its style's weapons from its appearance.
+TEST_F(CreatureTransformTest, ActivationReadsWhetherTheCreatureAlwaysPacks)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {0, 0}, {2, 0}};
+    uint32_t index = 0;
+    for (const auto& [row, packing] : cases)
+    {
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index++, true);
+        pCreature->SetAppearanceOverride(row);
+        pCreature->m_nAlwaysPacking = 1 - packing;
+        pCreature->Activate();
+        EXPECT_EQ(pCreature->m_nAlwaysPacking, packing) << "row " << row;
+    }
+}
+
+// A creature's size scales its head with its body when it comes into play.
+TEST_F(CreatureTransformTest, ActivationScalesTheHeadWithTheBody)
+{
+    CCreature* pCreature = Man();
+    pCreature->SetSizeScale(1.5f);
+    pCreature->Activate();
+    EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY)->GetScale(), 1.5f);
+    EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_HEAD)->GetScale(), 1.5f);
 }
 
 // Out of combat and alive, a transformed player goes back to its own appearance by a transformation of its

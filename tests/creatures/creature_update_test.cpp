@@ -810,6 +810,8 @@ TEST_F(CreatureUpdateTest, ABlockerShowsItsBlockCrustAndTheStylesCrustsFollowThe
 TEST_F(CreatureUpdateTest, AStyleSwitchHappensAtOnceOutOfAFightAndThroughTheQueueInOne)
 {
     CCreature* pCreature = ActiveCreature(0);
+    // Styles 5, 7 and temporary 9 in place of the default style activation gave.
+    pCreature->m_lstStyles.clear();
     for (const auto& [id, duration] : std::vector<std::pair<int32_t, int32_t>>{{5, 0}, {7, 0}, {9, 3}})
     {
         auto pStyle = std::make_unique<CStyleDescriptor>();
