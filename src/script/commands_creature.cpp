@@ -34,17 +34,38 @@ CCreature* FindCreature(uint32_t objectId)
     return pObject != nullptr ? pObject->AsCreature() : nullptr;
 }
 
+// Pops an object argument; false when the stack has none. The creature is null for anything else.
+bool PopCreature(CVirtualMachine& vm, CCreature*& pCreature)
+{
+    uint32_t objectId = kInvalidObjectId;
+    if (vm.PopObject(objectId) == 0)
+        return false;
+    pCreature = FindCreature(objectId);
+    return true;
+}
+
+// Pops an object and an integer argument; false when either is missing.
+bool PopCreatureAndInt(CVirtualMachine& vm, CCreature*& pCreature, int32_t& value)
+{
+    return PopCreature(vm, pCreature) && vm.PopInteger(value) != 0;
+}
+
+int32_t PushIntegerResult(CVirtualMachine& vm, int32_t value)
+{
+    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
 // Command 282: (object creature, int emotion). The creature's face shows the emotion at once; anything that
 // is not a creature is left alone.
 int32_t ExecuteCommandSetEmotion(CVirtualMachineCommands& commands, int32_t /*command*/,
                                  int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
+    CCreature* pCreature = nullptr;
     int32_t emotion = 0;
-    if (vm.PopObject(objectId) == 0 || vm.PopInteger(emotion) == 0)
+    if (!PopCreatureAndInt(vm, pCreature, emotion))
         return VM_ERROR_POP_FAILED;
-    if (CCreature* pCreature = FindCreature(objectId))
+    if (pCreature != nullptr)
         pCreature->SetEmotion(emotion, 1.0f, 0.0f);
     return 0;
 }
@@ -54,11 +75,10 @@ int32_t ExecuteCommandGetEmotion(CVirtualMachineCommands& commands, int32_t /*co
                                  int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
-    if (vm.PopObject(objectId) == 0)
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
         return VM_ERROR_POP_FAILED;
-    const CCreature* pCreature = FindCreature(objectId);
-    return vm.PushInteger(pCreature != nullptr ? pCreature->m_nEmotion : -1) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+    return PushIntegerResult(vm, pCreature != nullptr ? pCreature->m_nEmotion : -1);
 }
 
 // Commands 902 and 903: (object creature). The creature's body model draws its mesh-part set 2 or 1.
@@ -66,10 +86,9 @@ int32_t ExecuteCommandSelectBodyPartSet(CVirtualMachineCommands& commands, int32
                                         int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
-    if (vm.PopObject(objectId) == 0)
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
         return VM_ERROR_POP_FAILED;
-    CCreature* pCreature = FindCreature(objectId);
     if (CCreatureAppearance* pAppearance = pCreature != nullptr ? pCreature->FindAppearance() : nullptr)
     {
         if (command == CMD_SELECT_BODY_PART_SET_1)
@@ -86,11 +105,11 @@ int32_t ExecuteCommandSetPlotGiver(CVirtualMachineCommands& commands, int32_t /*
                                    int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
+    CCreature* pCreature = nullptr;
     int32_t value = 0;
-    if (vm.PopObject(objectId) == 0 || vm.PopInteger(value) == 0)
+    if (!PopCreatureAndInt(vm, pCreature, value))
         return VM_ERROR_POP_FAILED;
-    if (CCreature* pCreature = FindCreature(objectId))
+    if (pCreature != nullptr)
         pCreature->SetPlotGiver(value);
     return 0;
 }
@@ -100,12 +119,11 @@ int32_t ExecuteCommandGetIsPlotGiver(CVirtualMachineCommands& commands, int32_t 
                                      int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
-    if (vm.PopObject(objectId) == 0)
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
         return VM_ERROR_POP_FAILED;
-    const CCreature* pCreature = FindCreature(objectId);
     const int32_t value = pCreature != nullptr && pCreature->m_bPlotGiver != 0 ? 1 : 0;
-    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+    return PushIntegerResult(vm, value);
 }
 
 // Command 164: (object creature, int value). Whether scripts and conversations may turn the creature.
@@ -113,11 +131,11 @@ int32_t ExecuteCommandSetOrientChangeEnabled(CVirtualMachineCommands& commands, 
                                              int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
+    CCreature* pCreature = nullptr;
     int32_t value = 0;
-    if (vm.PopObject(objectId) == 0 || vm.PopInteger(value) == 0)
+    if (!PopCreatureAndInt(vm, pCreature, value))
         return VM_ERROR_POP_FAILED;
-    if (CCreature* pCreature = FindCreature(objectId))
+    if (pCreature != nullptr)
         pCreature->m_bEnableOrientationChanges = value != 0 ? 1 : 0;
     return 0;
 }
@@ -128,10 +146,9 @@ int32_t ExecuteCommandGetHeadBoneHeight(CVirtualMachineCommands& commands, int32
                                         int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
-    if (vm.PopObject(objectId) == 0)
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
         return VM_ERROR_POP_FAILED;
-    CCreature* pCreature = FindCreature(objectId);
     const CCreatureAppearance* pAppearance = pCreature != nullptr ? pCreature->FindAppearance() : nullptr;
     const float height = pAppearance != nullptr ? pAppearance->GetHeadBoneHeight() : 0.0f;
     return vm.PushFloat(height) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
@@ -143,16 +160,15 @@ int32_t ExecuteCommandSetModelOverride(CVirtualMachineCommands& commands, int32_
                                        int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
+    CCreature* pCreature = nullptr;
     int32_t variant = 0;
-    if (vm.PopObject(objectId) == 0 || vm.PopInteger(variant) == 0)
+    if (!PopCreatureAndInt(vm, pCreature, variant))
         return VM_ERROR_POP_FAILED;
     int32_t result = 0;
-    CCreature* pCreature = GameObjectServices::GetCampaign() != nullptr ? FindCreature(objectId) : nullptr;
-    if (pCreature != nullptr)
+    if (GameObjectServices::GetCampaign() != nullptr && pCreature != nullptr)
         result = command == CMD_SET_BODY_OVERRIDE ? pCreature->SetBodyOverride(variant)
                                                   : pCreature->SetHeadOverride(variant);
-    return vm.PushInteger(result) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+    return PushIntegerResult(vm, result);
 }
 
 // Command 1011: (object, float factor [, int]). The creature's animations run `factor` times as fast; a
@@ -161,14 +177,13 @@ int32_t ExecuteCommandSetAnimationSpeed(CVirtualMachineCommands& commands, int32
                                         int32_t argumentCount)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
+    CCreature* pCreature = nullptr;
     float factor = 0.0f;
-    if (vm.PopObject(objectId) == 0 || vm.PopFloat(factor) == 0)
+    if (!PopCreature(vm, pCreature) || vm.PopFloat(factor) == 0)
         return VM_ERROR_POP_FAILED;
     int32_t unused = 0;
     if (argumentCount > 2 && vm.PopInteger(unused) == 0)
         return VM_ERROR_POP_FAILED;
-    CCreature* pCreature = FindCreature(objectId);
     if (pCreature != nullptr && factor >= 0.0f)
         pCreature->MultiplyAnimationSpeed(factor);
     return 0;
@@ -180,11 +195,10 @@ int32_t ExecuteCommandSetAlignment(CVirtualMachineCommands& commands, int32_t /*
                                    int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
+    CCreature* pCreature = nullptr;
     int32_t value = 0;
-    if (vm.PopObject(objectId) == 0 || vm.PopInteger(value) == 0)
+    if (!PopCreatureAndInt(vm, pCreature, value))
         return VM_ERROR_POP_FAILED;
-    CCreature* pCreature = FindCreature(objectId);
     if (pCreature != nullptr && pCreature->IsPlayer())
         pCreature->SetAlignment(value);
     return 0;
@@ -195,12 +209,11 @@ int32_t ExecuteCommandGetAlignment(CVirtualMachineCommands& commands, int32_t /*
                                    int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    uint32_t objectId = kInvalidObjectId;
-    if (vm.PopObject(objectId) == 0)
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
         return VM_ERROR_POP_FAILED;
-    const CCreature* pCreature = FindCreature(objectId);
     const int32_t value = pCreature != nullptr && pCreature->IsPlayer() ? pCreature->GetAlignment() : -1;
-    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+    return PushIntegerResult(vm, value);
 }
 
 } // namespace
