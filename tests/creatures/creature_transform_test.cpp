@@ -15,6 +15,7 @@
 #include "objects/objectstorage.h"
 #include "render/screentext.h"
 #include "scene/scene.h"
+#include "scene/weakref.h"
 #include "world/projectile.h"
 
 #include <gtest/gtest.h>
@@ -130,14 +131,16 @@ TEST_F(CreatureTransformTest, NewModelsTakeThePlaceFacingSpeedsAndTheNewRowsSett
     pCreature->SetAnimationSpeed(1.5f);
     Model(pCreature, CANIMBASE_CREATURE_BODY)->SetTimeScale(0.5f, true);
     Model(pCreature, CANIMBASE_CREATURE_HEAD)->SetTimeScale(0.25f, true);
-    Gob* pOldBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
+    // Watched by a weak reference: a new body may take the freed body's address.
+    WeakRef<ISceneGob> oldBody(Model(pCreature, CANIMBASE_CREATURE_BODY));
 
     pCreature->Transform(1, 0);
 
     EXPECT_EQ(pCreature->m_nTransformWord, 0);
     EXPECT_EQ(pCreature->GetAppearanceType(), 1);
     EXPECT_EQ(pCreature->GetHeadType(), 0);
-    ASSERT_NE(Model(pCreature, CANIMBASE_CREATURE_BODY), pOldBody);
+    EXPECT_FALSE(oldBody) << "the old body went with the old binding";
+    ASSERT_NE(Model(pCreature, CANIMBASE_CREATURE_BODY), nullptr);
     EXPECT_EQ(ModelName(pCreature, CANIMBASE_CREATURE_BODY), "tbeast");
     EXPECT_EQ(ModelName(pCreature, CANIMBASE_CREATURE_HEAD), "tbeasthead");
     Gob* pBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
