@@ -115,6 +115,15 @@ int64_t Nanoseconds(const timespec& t)
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// Whether the entry's last write or change lies far enough before `started` that a later change within the
+// same time stamp cannot go unseen (file systems with whole-second stamps need the wider margin).
+bool SettledBefore(const struct stat& st, const timespec& started)
+{
+    const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+    return Nanoseconds(started) - std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)) >
+           (fine ? kFineSettledNanoseconds : kSettledNanoseconds);
+}
+
 // Descriptions found missing, by the path asked for: every creature of a sound set the data lacks asks
 // again. A miss is answered from here while the deepest folder of its path that exists still has the same
 // device, inode, write and change times: the file (or a folder on its way) can only appear by an entry
@@ -174,9 +183,7 @@ void RememberMiss(const std::string& key, const std::string& native, const times
         if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return;
     }
-    const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
-    if (Nanoseconds(started) - std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)) <=
-        (fine ? kFineSettledNanoseconds : kSettledNanoseconds))
+    if (!SettledBefore(st, started))
         return;
     std::lock_guard<std::mutex> lock(g_soundTextMutex);
     if (g_soundTextMisses.size() >= kMaxCachedTexts)
@@ -273,10 +280,7 @@ bool ReadSoundText(const CQorString& path, std::vector<char>& out)
     if (length > kMaxDescriptionBytes)
         return false;
     out.resize(length);
-    const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
-    const bool settled = size_t(st.st_size) == length &&
-                         Nanoseconds(started) - std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)) >
-                             (fine ? kFineSettledNanoseconds : kSettledNanoseconds);
+    const bool settled = size_t(st.st_size) == length && SettledBefore(st, started);
     if (settled)
     {
         std::lock_guard<std::mutex> lock(g_soundTextMutex);
