@@ -144,6 +144,16 @@ void SetCastServices(ICastServices* services)
 
 // ---- The creature's casts ---------------------------------------------------------------------------------
 
+CStyleDescriptor* CCreature::GetCurrentStyleDescriptor() const
+{
+    if (m_nCurrentStyleIndex < 0 || size_t(m_nCurrentStyleIndex) >= m_lstStyles.size())
+    {
+        QOR_ASSERT("CCreature::GetCurrentStyleDescriptor: no style at the current index");
+        return nullptr;
+    }
+    return m_lstStyles[size_t(m_nCurrentStyleIndex)].get();
+}
+
 int32_t CCreature::GetCombatQueueAnimation() const
 {
     return GetCastServices().GetQueueAnimation(*this);
@@ -155,7 +165,7 @@ int32_t CCreature::OnCastAnimationEvent(const char* eventName)
         return 0;
     D3DLogPrintf("Cast Event Fired\n");
     ICastServices& services = GetCastServices();
-    const int32_t style = m_nCurrentStyleIndex;
+    const int32_t style = GetCurrentStyleIndex();
     const int32_t move = GetCombatQueueAnimation();
     if (move == -1)
         return -1;

@@ -6,6 +6,7 @@
 #include "base/d3dlog.h"
 #include "base/qordebug.h"
 #include "creatures/animationsystem.h"
+#include "creatures/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
@@ -26,6 +27,8 @@ constexpr int kStatusLunge = 27;
 constexpr int kStatusTurning = 44;
 constexpr int kStatusKnockedOut = 58;
 constexpr int kStatusFreeAim = 93;
+// The style whose moves 200-202 keep their facing to the end.
+constexpr uint32_t kCommittedMoveStyle = 5;
 constexpr int32_t kTurnPositive = 38;
 constexpr int32_t kTurnNegative = 39;
 constexpr int32_t kCombatTurnPositive = 314;
@@ -287,6 +290,13 @@ int32_t CCreature::FaceTarget(CGameObject* pTarget, int32_t turnNow, int32_t imm
     if (IsDead() || HasStatus(kStatusStunned) || HasStatus(kStatusKnockedOut) || HasStatus(kStatusHeld) ||
         HasStatus(kStatusLunge))
         return 0;
+    // Style 5's committed moves (200-202) carry the fighter the way it set off.
+    if (m_nCurrentStyleId == kCommittedMoveStyle && m_pAnimQueue != nullptr)
+    {
+        const int32_t playing = m_pAnimQueue->GetCurrentAnimation();
+        if (playing >= 200 && playing <= 202)
+            return 0;
+    }
     const int32_t action = m_AI.GetCurrentAction();
     if (action == 32 || action == 5)
         return 0;

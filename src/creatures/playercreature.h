@@ -378,6 +378,8 @@ private:
     int LoadHenchmen(CResGFF* pGFF, CResStruct* pStruct);
     // The henchmen's store of a load: every store of its tag goes and a new one reads the struct.
     int LoadHenchmanStore(CResGFF* pGFF, CResStruct* pStruct);
+    // A character read to carry into a new game takes the first start style it knows as its current one.
+    void ForceStartStyle();
     int SaveHenchmen(CResGFF* pGFF, CResStruct* pStruct);
 
     // The player's gem holder (the amulet), saved in the player's struct.

@@ -12,6 +12,10 @@
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "base/2da.h"
+#include "combat/styledescriptor.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
+#include "objects/gameobject_ai.h"
 #include "combat/rules.h"
 #include "world/area.h"
 #include "world/store.h"
@@ -35,6 +39,7 @@ constexpr float kHoldSearchRadius = 2.0f;
 // Combat modes (their kind in column 8) and combat-mode types (the kinds they allow in columns 1-3).
 constexpr int32_t kCombatModeTable = 80;
 constexpr int32_t kCombatModeTypeTable = 159;
+constexpr int32_t kPlayerFaction = 0;
 
 CStore* HenchmanStore()
 {
@@ -106,9 +111,16 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
     const CQorString none;
     pGFF->WriteIntUnlessDefault(pStruct, currentArea, "CurrentArea", 0);
     pGFF->WriteFieldInt(pStruct, m_nPlayerOrigApp >= 0 ? m_nPlayerOrigApp : CurrentAppearance(*this), "PlayerOrigApp");
-    pGFF->WriteStringUnlessDefault(pStruct, m_sPendingArea, "PendingArea", none);
-    pGFF->WriteStringUnlessDefault(pStruct, m_sPendingWaypoint, "PendingWP", none);
-    pGFF->WriteStringUnlessDefault(pStruct, m_sPendingAreaFrom, "PendingAreaFrom", none);
+    // The waypoint and the area left belong to a transition under way and are written only with it.
+    if (!m_sPendingArea.IsEmpty())
+    {
+        pGFF->WriteFieldString(pStruct, m_sPendingArea, "PendingArea");
+        pGFF->WriteStringUnlessDefault(pStruct, m_sPendingWaypoint, "PendingWP", none);
+        const CArea* pStandingIn = GetArea();
+        const CQorString from = pStandingIn != nullptr && !pStandingIn->GetTag().IsEmpty() ? pStandingIn->GetTag()
+                                                                                          : m_sPendingAreaFrom;
+        pGFF->WriteStringUnlessDefault(pStruct, from, "PendingAreaFrom", none);
+    }
     if (m_nPlayerNameStrRef == -1)
         pGFF->WriteStringUnlessDefault(pStruct, m_sPlayerName, "FirstName", none);
     pGFF->WriteDwordUnlessDefault(pStruct, m_nExperience, "CurrentXP", 0);
@@ -276,6 +288,14 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
     const bool characterOnly = mode == CObjectStorage::kImportPlayerOnly;
 
     m_nPlayerOrigApp = pGFF->ReadFieldInt(pStruct, "PlayerOrigApp", nullptr, CurrentAppearance(*this));
+    // The player always belongs to the player's faction, whatever the file says.
+    if (CGameObject_AI* pAI = GetAI())
+        pAI->SetFaction(kPlayerFaction);
+    // A player without a current style fights in its first one; an empty list has none to take.
+    if (m_nCurrentStyleIndex == -1 && !m_lstStyles.empty())
+        m_nCurrentStyleIndex = 0;
+    if (characterOnly)
+        ForceStartStyle();
     m_sPendingArea = pGFF->ReadFieldString(pStruct, "PendingArea", nullptr, CQorString());
     m_sPendingWaypoint = pGFF->ReadFieldString(pStruct, "PendingWP", nullptr, CQorString());
     m_sPendingAreaFrom = pGFF->ReadFieldString(pStruct, "PendingAreaFrom", nullptr, CQorString());
@@ -285,6 +305,13 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
     {
         D3DLogPrintf("CPlayerCreature::Load: bad CurrentArea %d\n", m_nCurrentArea);
         return 0;
+    }
+    // The player's id carries the index of the area it stands in.
+    {
+        uint32_t id = GetObjectId() == kInvalidObjectId ? 0u : GetObjectId();
+        CObjectId::SetAreaIndex(id, uint32_t(m_nCurrentArea));
+        if (id != GetObjectId())
+            SetObjectId(id);
     }
     if (!keepCharacter)
     {
@@ -554,5 +581,41 @@ int CPlayerCreature::LoadHenchmen(CResGFF* pGFF, CResStruct* pStruct)
     // A selection outside the slots is none.
     const uint8_t selected = pGFF->ReadFieldByte(pStruct, "Selected", nullptr, 0);
     m_nActiveHenchman = selected < kHenchmanSlotCount ? int32_t(selected) : -1;
+    // A selected henchman has its place on the heads-up display.
+    if (m_nActiveHenchman >= 0)
+    {
+        if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager(); pGui != nullptr && pGui->GetPanel(kPanelHenchman) == nullptr)
+            pGui->NewPanel(kPanelHenchman);
+    }
     return 1;
+}
+
+void CPlayerCreature::ForceStartStyle()
+{
+    // A character carried into a new game starts in the first of the beginner's styles it knows.
+    struct StartStyle
+    {
+        int32_t id;
+        const char* line;
+    };
+    static const StartStyle kStartStyles[] = {{21, "Sweeping Blades\n"}, {23, "Springing Cat\n"}, {25, ""},
+                                              {52, "Ancient Strike\n"}};
+    for (size_t index = 0; index < m_lstStyles.size(); ++index)
+    {
+        const CStyleDescriptor* pStyle = m_lstStyles[index].get();
+        if (pStyle == nullptr || pStyle->m_nStyleId < 0)
+            continue;
+        for (const StartStyle& start : kStartStyles)
+        {
+            if (pStyle->m_nStyleId != start.id)
+                continue;
+            m_nCurrentStyleIndex = int32_t(index);
+            m_nCurrentStyleId = uint32_t(start.id);
+            D3DLogPrintf("VESK MASTER LOAD: Forcing Start Style: %s", start.line);
+            return;
+        }
+    }
+    if (!m_lstStyles.empty())
+        m_nCurrentStyleIndex = 0;
+    D3DLogPrintf("VESK MASTER LOAD: Player knows no martial styles?!?\n");
 }

@@ -3,6 +3,7 @@
 #include "creaturefixture.h"
 
 #include "app/gameoptions.h"
+#include "creatures/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "platform/crt/crt.h"
 #include "objects/gameobject_ai.h"
@@ -255,6 +256,34 @@ TEST_F(CreatureOrientationTest, AnAttackerOfALungingPlayerTurnsOnlyAsOftenAsTheD
     player->SetStatus(27, 1, 2, 0.0f);
     m_app->m_pOptions->m_nCombatDifficulty = 0;
     EXPECT_EQ(turnsOutOf200(), 200) << "another lunge parameter";
+}
+
+// A fighter of style 5 in one of its committed moves (200-202) keeps its facing; other moves and styles turn.
+TEST_F(CreatureOrientationTest, AStyleFiveFighterInACommittedMoveDoesNotTurnToItsTarget)
+{
+    CPlayerCreature* player = Player();
+    ASSERT_NE(player, nullptr);
+    player->SetPosition(Vector{0.0f, 3.0f, 0.0f}, 0);
+    if (m_pCreature->m_pAnimQueue == nullptr)
+        m_pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    struct Case
+    {
+        uint32_t style;
+        int32_t animation;
+        bool turns;
+    };
+    for (const Case& c : {Case{5, 200, false}, Case{5, 202, false}, Case{5, 203, true}, Case{4, 201, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ", animation " << c.animation);
+        m_pCreature->m_nCurrentStyleId = c.style;
+        CAnimQueueEntry entry;
+        entry.m_nAnimation = c.animation;
+        m_pCreature->m_pAnimQueue->QueueMetaAnimation(entry);
+        m_pCreature->m_pAnimQueue->Step(*m_pCreature);
+        m_pCreature->SetStatus(kStatusTurning, 0, -1, 0.0f);
+        m_pCreature->FaceTarget(player, 1, 0);
+        EXPECT_EQ(m_pCreature->HasStatus(kStatusTurning) != 0, c.turns);
+    }
 }
 
 } // namespace

@@ -264,3 +264,63 @@ TEST(PlayerUnstickRadius, GrowsWithTheFramesStuckThenSearchesFarMostFrames)
 }
 
 } // namespace
+
+TEST_F(PlayerControlTest, WithATargetTheStickMovesAlongTheFacingAtFullPaceAndFreeAimSteersOnlyWithinSixtyDegrees)
+{
+    CPlayerCreature* player = Player();
+    CCreature* target = Object<CCreature>(kObjectTypeCreature, 0, true);
+
+    // A target to the east: pushing forward walks north (the facing), and a slow walk slows only a player
+    // without a target (to a quarter).
+    target->SetPosition(Vector{15.0f, 10.0f, 0.0f}, 0);
+    player->m_bSlowWalk = 1;
+    float distance[2] = {};
+    for (int withTarget : {1, 0})
+    {
+        SCOPED_TRACE(withTarget ? "target" : "no target");
+        Place(Vector{10, 10, 0});
+        player->SetCurrentTargetId(withTarget ? target->GetObjectId() : OBJECT_INVALID);
+        m_pControl->SetStickX(0.0f);
+        m_pControl->SetStickY(-1.0f);
+        m_pControl->Update(0.1f);
+        const Vector moved = player->GetPosition() - Vector{10, 10, 0};
+        EXPECT_NEAR(moved.x, 0.0f, 1e-3f) << "along the facing, not toward the target";
+        EXPECT_GT(moved.y, 0.0f);
+        distance[withTarget] = moved.y;
+    }
+    EXPECT_NEAR(distance[1], 4.0f * distance[0], 1e-3f);
+    player->m_bSlowWalk = 0;
+
+    // Free aim (status 93) with the target straight ahead: a stick 59 degrees off steers the facing toward
+    // the stick; at 61 degrees the player keeps facing the target and its run-up starts again.
+    target->SetPosition(Vector{10.0f, 15.0f, 0.0f}, 0);
+    player->SetCurrentTargetId(target->GetObjectId());
+    player->SetStatus(93, 1, -1, 2.0f);
+    struct Case
+    {
+        float degrees;
+        bool steers;
+    };
+    for (const Case& c : {Case{59.0f, true}, Case{61.0f, false}})
+    {
+        SCOPED_TRACE(c.degrees);
+        Place(Vector{10, 10, 0});
+        player->m_fRunUpTimer = 0.0f;
+        const float radians = c.degrees * 3.14159265f / 180.0f;
+        m_pControl->SetStickX(std::sin(radians));
+        m_pControl->SetStickY(-std::cos(radians));
+        m_pControl->Update(0.1f);
+        // The step asks for the facing; the turning step applies it.
+        const Vector facing = player->m_vTargetFacing;
+        if (c.steers)
+        {
+            EXPECT_GT(facing.x, 0.1f) << "turning toward the stick";
+            EXPECT_EQ(player->m_fRunUpTimer, 0.0f);
+        }
+        else
+        {
+            EXPECT_NEAR(facing.x, 0.0f, 1e-3f) << "still facing the target";
+            EXPECT_EQ(player->m_fRunUpTimer, CPlayerCreature::kRunUpDelay);
+        }
+    }
+}

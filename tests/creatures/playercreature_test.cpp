@@ -203,7 +203,7 @@ TEST_F(PlayerCreatureTest, SavesATransitionOnlyWhileOneIsUnderWay)
     LoadPlayer(loaded, SavePlayer(*player));
     EXPECT_EQ(loaded.m_sPendingArea, CQorString("marsh"));
     EXPECT_EQ(loaded.m_sPendingWaypoint, CQorString("wp_gate"));
-    EXPECT_EQ(loaded.m_sPendingAreaFrom, CQorString("a0"));
+    EXPECT_EQ(loaded.m_sPendingAreaFrom, CQorString("marsh")) << "the area the player stands in";
 }
 
 // The points yet to assign travel in the creature's "Stats" struct, only when there are any; the start data

@@ -1,0 +1,133 @@
+// What a load of the player's saved form settles beyond the fields it reads: the faction, the current style
+// (and the start style of a character carried into a new game), the area index in the player's id and the
+// fields that belong to a transition under way.
+#include "../world/worldfixture.h"
+#include "base/d3dlog.h"
+#include "base/resgff.h"
+#include "combat/styledescriptor.h"
+#include "objects/gameobject_ai.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class PlayerLoadTest : public worldtest::WorldTest
+{
+protected:
+    // Loads a plain player file (the creature's fields, "CurrentArea" as given) in the load mode.
+    int Load(CPlayerCreature& player, int32_t mode, int32_t area = 0)
+    {
+        CResGFF gff;
+        CResStruct top;
+        EXPECT_NE(gff.CreateNew(&top, CQorString("SAV ")), 0);
+        CPlayerCreature source;
+        source.Init();
+        EXPECT_EQ(source.CCreature::Save(&gff, &top), 1);
+        gff.WriteFieldInt(&top, area, "CurrentArea");
+        Campaign().m_nPlayerImportStage = mode;
+        // The log starts anew with this load.
+        ResetD3DLog();
+        D3DLogPrintf("load\n");
+        const int result = player.Load(&gff, &top);
+        Campaign().m_nPlayerImportStage = CObjectStorage::kImportNone;
+        return result;
+    }
+
+    // The saved player struct's string field, "" when absent.
+    static std::string SavedString(CPlayerCreature& player, const char* label)
+    {
+        CResGFF gff;
+        CResStruct top;
+        EXPECT_NE(gff.CreateNew(&top, CQorString("SAV ")), 0);
+        EXPECT_EQ(player.Save(&gff, &top), 1);
+        return gff.ReadFieldString(&top, label, nullptr, CQorString("")).CStr();
+    }
+};
+
+TEST_F(PlayerLoadTest, ThePlayerTakesItsFactionAndACarriedCharacterStartsInTheFirstBeginnersStyleItKnows)
+{
+    struct Case
+    {
+        std::vector<int32_t> styles; // a negative id is a disabled entry of its opposite
+        int32_t mode;
+        int32_t index;
+        const char* logLine; // nullptr: no start-style line
+    };
+    const Case cases[] = {
+        {{5, 23, 52}, CObjectStorage::kImportPlayerOnly, 1, "VESK MASTER LOAD: Forcing Start Style: Springing Cat\n"},
+        {{-21, 52}, CObjectStorage::kImportPlayerOnly, 1, "VESK MASTER LOAD: Forcing Start Style: Ancient Strike\n"},
+        {{7, 25}, CObjectStorage::kImportPlayerOnly, 1, "VESK MASTER LOAD: Forcing Start Style: "},
+        {{5, 7}, CObjectStorage::kImportPlayerOnly, 0, "VESK MASTER LOAD: Player knows no martial styles?!?\n"},
+        {{}, CObjectStorage::kImportPlayerOnly, -1, "VESK MASTER LOAD: Player knows no martial styles?!?\n"},
+        {{5, 23}, CObjectStorage::kImportNone, 0, nullptr},
+        {{}, CObjectStorage::kImportNone, -1, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.styles.size() << " styles, mode " << c.mode);
+        CPlayerCreature player;
+        player.Init();
+        for (int32_t id : c.styles)
+        {
+            player.AddStyle(id < 0 ? -id : id, 1);
+            if (id < 0)
+                player.m_lstStyles.back()->Disable();
+        }
+        player.GetAI()->SetFaction(3);
+        ASSERT_EQ(Load(player, c.mode), 1);
+        EXPECT_EQ(player.GetAI()->GetFaction(), 0);
+        EXPECT_EQ(player.m_nCurrentStyleIndex, c.index);
+        if (c.index >= 0)
+        {
+            ASSERT_NE(player.GetCurrentStyleDescriptor(), nullptr);
+            EXPECT_EQ(player.GetCurrentStyleDescriptor()->m_nStyleId, std::abs(c.styles[size_t(c.index)]));
+            if (c.mode == CObjectStorage::kImportPlayerOnly && c.index > 0)
+            {
+                EXPECT_EQ(int32_t(player.m_nCurrentStyleId), c.styles[size_t(c.index)]);
+            }
+        }
+        const std::string log = Log();
+        if (c.logLine != nullptr)
+        {
+            EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        }
+        else
+        {
+            EXPECT_EQ(log.find("VESK MASTER LOAD"), std::string::npos) << log;
+        }
+    }
+}
+
+TEST_F(PlayerLoadTest, TheLoadedAreaIndexGoesIntoThePlayersId)
+{
+    for (int32_t area : {0, 7, 255})
+    {
+        CPlayerCreature player;
+        player.Init();
+        ASSERT_EQ(Load(player, CObjectStorage::kImportNone, area), 1);
+        EXPECT_NE(player.GetObjectId(), kInvalidObjectId) << "an id of -1 is taken as 0";
+        EXPECT_EQ(CObjectId::GetAreaIndex(player.GetObjectId()), uint32_t(area));
+        EXPECT_EQ(player.GetAreaIndex(), uint32_t(area));
+    }
+}
+
+TEST_F(PlayerLoadTest, AWaypointAndTheAreaLeftAreSavedOnlyWithATransitionAndTheAreaLeftIsWhereThePlayerStands)
+{
+    CPlayerCreature* player = Player();
+    player->m_sPendingWaypoint = CQorString("wp_gate");
+    player->m_sPendingAreaFrom = CQorString("a0");
+    EXPECT_EQ(SavedString(*player, "PendingWP"), "") << "no transition under way";
+    EXPECT_EQ(SavedString(*player, "PendingAreaFrom"), "");
+
+    player->m_sPendingArea = CQorString("a1");
+    EXPECT_EQ(SavedString(*player, "PendingArea"), "a1");
+    EXPECT_EQ(SavedString(*player, "PendingWP"), "wp_gate");
+    EXPECT_EQ(SavedString(*player, "PendingAreaFrom"), "marsh");
+}
+
+} // namespace
