@@ -38,6 +38,7 @@ protected:
         ASSERT_EQ(Area()->GetGrid().Create(20, 20, 1.0f, 0.0f, 0.0f, costs.data()), 1);
         Campaign().GetPathFinder()->SetGrid(&Area()->GetGrid());
         m_previousInputState = CPlayerControl::s_pfnInputState;
+        m_previousCamera = CPlayerControl::s_pfnCameraBehaviorType;
         CPlayerControl::s_pfnInputState = TestInputState;
         s_nInputState = CPlayerControl::kInputStateFreePlay;
         m_previousFrame = CCreature::s_fFrameTimeOverride;
@@ -65,6 +66,7 @@ protected:
     void TearDown() override
     {
         CPlayerControl::s_pfnInputState = m_previousInputState;
+        CPlayerControl::s_pfnCameraBehaviorType = m_previousCamera;
         CPlayerControl::s_bBackPedal = 0;
         CCreature::s_fFrameTimeOverride = m_previousFrame;
         CreatureFixture::TearDown();
@@ -73,6 +75,7 @@ protected:
     Camera m_camera{"test"};
     CPlayerControl* m_pControl = nullptr;
     int32_t (*m_previousInputState)() = nullptr;
+    int32_t (*m_previousCamera)() = nullptr;
     float m_previousFrame = 0.0f;
 };
 
@@ -323,4 +326,52 @@ TEST_F(PlayerControlTest, WithATargetTheStickMovesAlongTheFacingAtFullPaceAndFre
             EXPECT_EQ(player->m_fRunUpTimer, CPlayerCreature::kRunUpDelay);
         }
     }
+}
+
+namespace
+{
+int32_t FixedAxisCamera()
+{
+    return CPlayerControl::kFixedAxisCamera;
+}
+} // namespace
+
+// In area 81 under the fixed side camera, without a target, a basis heading of 90 degrees maps the stick as
+// (stick y, stick x, 0) turned by that heading, and a slow walk does not slow it.
+TEST_F(PlayerControlTest, TheFixedSideViewMapsTheStickToItsOwnAxesWhateverTheSlowWalk)
+{
+    CPlayerCreature* player = Player();
+    uint32_t id = player->GetObjectId();
+    CObjectId::SetAreaIndex(id, CPlayerControl::kFixedAxisArea);
+    player->SetObjectId(id);
+    m_pControl->SetPlayerId(id);
+    ASSERT_EQ(m_pControl->GetPlayer(), player);
+    CPlayerControl::s_pfnCameraBehaviorType = FixedAxisCamera;
+
+    const Vector facing{-1.0f, 0.0f, 0.0f};
+    ASSERT_NEAR(Vector::GetHeading(facing), 90.0f, 1e-3f);
+    Quaternion q;
+    Quaternion::FromEulerDegrees(q, 90.0f, 0.0f, 0.0f);
+    Vector expected;
+    Quaternion::Rotate(expected, q, Vector{-1.0f, 0.0f, 0.0f}); // (stick y, stick x, 0) for a forward push
+    float distance[2] = {};
+    for (int32_t slow : {0, 1})
+    {
+        SCOPED_TRACE(slow);
+        Place(Vector{10, 10, 0});
+        player->GetPositional()->SetOrientationVector(facing);
+        player->m_bSlowWalk = slow;
+        m_pControl->SetStickX(0.0f);
+        m_pControl->SetStickY(-1.0f);
+        m_pControl->Update(0.1f);
+        Vector moved = player->GetPosition() - Vector{10, 10, 0};
+        distance[slow] = Vector::Length(moved);
+        ASSERT_GT(distance[slow], 0.0f);
+        moved = moved * (1.0f / distance[slow]);
+        EXPECT_NEAR(moved.x, expected.x, 1e-3f);
+        EXPECT_NEAR(moved.y, expected.y, 1e-3f);
+        EXPECT_EQ(m_pControl->m_nAxisLatch, 1);
+    }
+    EXPECT_NEAR(distance[1], distance[0], 1e-4f);
+    player->m_bSlowWalk = 0;
 }
