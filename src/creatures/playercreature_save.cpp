@@ -276,6 +276,8 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
     const bool characterOnly = mode == CObjectStorage::kImportPlayerOnly;
 
     m_nPlayerOrigApp = pGFF->ReadFieldInt(pStruct, "PlayerOrigApp", nullptr, CurrentAppearance(*this));
+    // The player is always faction 0, the row the reputation table keeps for it.
+    m_AI.SetFaction(0);
     m_sPendingArea = pGFF->ReadFieldString(pStruct, "PendingArea", nullptr, CQorString());
     m_sPendingWaypoint = pGFF->ReadFieldString(pStruct, "PendingWP", nullptr, CQorString());
     m_sPendingAreaFrom = pGFF->ReadFieldString(pStruct, "PendingAreaFrom", nullptr, CQorString());
