@@ -456,9 +456,15 @@ CCreature* CPlayerCreature::MakeCompanion(int32_t index)
             D3DLogPrintf("CPlayerCreature::MakeCompanion: refused base name '%s'\n", base.CStr());
         return nullptr;
     }
-    // A companion dismissed earlier is still registered under its base name: it is taken again.
+    // A companion dismissed earlier is still registered under its base name: it is taken again. An object
+    // of the area's own (static) with that tag is not a companion to take over.
     CCreature* pCompanion = nullptr;
     const uint32_t known = pCampaign->GetObjectIdByTag(base.LowerCase(), 0, 0);
+    if (known != kInvalidObjectId && CObjectId::IsStatic(known))
+    {
+        QOR_WARNING("CPlayerCreature::GetHenchmanObject(): a static object carries the companion's tag");
+        return nullptr;
+    }
     if (CGameObject* pKnown = known != kInvalidObjectId ? GameObjectServices::FindObject(known) : nullptr)
         pCompanion = pKnown->AsCreature();
     if (pCompanion == nullptr)

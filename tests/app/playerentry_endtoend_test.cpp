@@ -180,8 +180,9 @@ TEST_F(PlayerEntryEndToEnd, TheSelectedCompanionIsMadeFromItsBlueprintAtTheArriv
     EXPECT_EQ(player->m_aHenchmen[0], companion->GetObjectId());
     EXPECT_EQ(Campaign()->GetObjectIdByTag("hm_reed", 1, 0), kInvalidObjectId) << "no second companion";
 
-    // A base name from a saved game that is not a plain name, or names no blueprint, makes nothing.
-    for (const char* base : {"../hm_reed", "hm_nobody"})
+    // A base name from a saved game that is not a plain name, or names no blueprint, makes nothing; the
+    // area's own heron is not taken over as a companion.
+    for (const char* base : {"../hm_reed", "hm_nobody", "cr_heron"})
     {
         player->m_aHenchmanRecords[1].m_sBaseResref = base;
         player->m_aHenchmanRecords[1].m_nState = 1;
