@@ -213,6 +213,9 @@ public:
     // Current input state (EInputState); GUI at construction.
     int32_t m_nInputState = kInputStateGui;
     int32_t m_bPaused = 0;
+    // Global mode flag: while set, the player arriving in an area is moved onto the area's nearest safe
+    // point. 0 at construction; nothing in the game sets it.
+    int32_t m_bSafePlacementMode = 0;
     // Requested pause value and its banner flag, applied by the main loop.
     int32_t m_bRequestedPause = 0;
     int32_t m_bRequestedPauseMenu = 0;

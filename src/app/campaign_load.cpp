@@ -15,6 +15,7 @@
 #include "base/qorresman.h"
 #include "base/resgff.h"
 #include "combat/crusteffect.h"
+#include "combat/rules.h"
 #include "creatures/creature.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/guipanelmanager.h"
@@ -314,6 +315,9 @@ int CCampaign::LoadCampaignData(CResGFF* gff, const CQorString& slotName)
         }
 
         m_GlobalVariables.Load(gff, &campaign);
+        // The reputation table again, with the changes the save made to it.
+        if (g_pRules != nullptr)
+            g_pRules->GetFactions().LoadFromGff(*gff, top);
 
         const int32_t minimapMode = gff->ReadFieldInt(&campaign, "MinimapMode", nullptr, 0);
         if (options)

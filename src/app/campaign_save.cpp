@@ -12,6 +12,7 @@
 #include "base/qorbase.h"
 #include "base/qortlktable.h"
 #include "base/resgff.h"
+#include "combat/rules.h"
 #include "creatures/playercreature.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/guipanelmanager.h"
@@ -227,9 +228,10 @@ int CCampaign::SaveInProgress(int32_t kind)
              gff.WriteFieldDword(&campaign, g_pQorBase ? g_pQorBase->m_nRandomSeed : 0, "RandomSeed") &&
              m_GlobalVariables.Save(&gff, &campaign);
     }
-    // The faction table keeps no state of its own yet: its list is written empty, as lists always are.
+    // The faction changes made in play; the list is written (empty) even without the rules object.
     if (ok)
-        ok = gff.AddListField(&list, &top, "FactionList") != 0;
+        ok = g_pRules != nullptr ? g_pRules->GetFactions().SaveToGff(gff, top) != 0
+                                 : gff.AddListField(&list, &top, "FactionList") != 0;
     // The minimap's mode, while its panel is open and the mode is not 0; a load hands it to the options.
     CGuiPanelManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
     if (const CPanelAreaMiniMap* minimap = gui ? gui->GetPanelAs<CPanelAreaMiniMap>(kPanelMiniMap) : nullptr)

@@ -37,6 +37,11 @@ void CApplicationInterface::BeginRoomHenchmanArrival(int32_t row, int32_t mode)
     m_App.BeginRoomHenchmanArrival(row, mode);
 }
 
+bool CApplicationInterface::IsSafePlacementMode() const
+{
+    return m_App.m_bSafePlacementMode != 0;
+}
+
 bool CApplicationInterface::IsPaused() const
 {
     return m_App.m_bPaused != 0;

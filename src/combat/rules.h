@@ -6,6 +6,8 @@
 // and the visual-effect index join it with the combat subsystem.
 #pragma once
 
+#include "combat/factions.h"
+
 #include <cstdint>
 
 class C2DA;
@@ -30,10 +32,14 @@ public:
     C2DA* GetTable(int32_t index) const;
     // Table 3, the creature appearance data; asserts when the manager holds no more than 3 tables.
     C2DA* GetAppearanceTable() const;
+    // The faction reputations; read by Initialize after the tables, emptied by Shutdown.
+    CFactions& GetFactions() { return m_Factions; }
+    const CFactions& GetFactions() const { return m_Factions; }
 
 private:
     // First member: the 2DA manager.
     C2DAManager* m_p2DAManager = nullptr;
+    CFactions m_Factions;
 };
 
 // The rules object; replaced by the service rebuild of every application request.

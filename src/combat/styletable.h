@@ -6,6 +6,8 @@
 
 #include "base/qorstring.h"
 
+class CQorTable;
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,9 +42,19 @@ public:
     int32_t GetCount() const { return int32_t(m_aRecords.size()); }
     void Clear() { m_aRecords.clear(); }
 
+    // The schools of the fighting-style table (column 15, 0 for an empty cell), one per row. Kept apart from
+    // the records, which exist only for the styles that are loaded.
+    void LoadSchools(const CQorTable& styles);
+    // The style's school: the record's (which takes the table's when made without one), else the table's,
+    // else 0.
+    int32_t GetSchool(uint32_t styleId) const;
+
     // The largest style id the table grows to (the styles table holds far fewer).
     static constexpr uint32_t kMaxStyles = 1024;
 
+    static constexpr int32_t kSchoolColumn = 15;
+
 private:
     std::vector<CStyleRecord> m_aRecords;
+    std::vector<int32_t> m_aSchools;
 };

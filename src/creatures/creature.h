@@ -247,6 +247,9 @@ public:
         m_dAnimationSpeed = speed;
     }
     double GetAnimationSpeedCopy() const { return m_dAnimationSpeed; }
+    // Multiplies the time factor (the animation speed) through its double copy, so a freeze by 1e-6 and the
+    // thaw by 1e6 give back the factor held before.
+    void ScaleTimeFactor(double factor);
     // Whether the creature's model has the channel (255 or 254), and its speed (1.0 without it).
     bool HasAnimationChannel(int channel) const;
     float GetAnimationChannelSpeed(int channel) const;

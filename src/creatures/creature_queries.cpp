@@ -281,13 +281,13 @@ void CCreature::SetPlotGiver(int32_t flag)
 
 namespace
 {
-// Reputations run 0..255: 100 is friendly, 50 neutral, anything else hostile. The game has no faction
-// table yet, so every pair reads as the value a pair outside the table has.
+// Reputations run 0..255: 100 is friendly, 50 neutral, anything else hostile. Without the rules object
+// every pair reads as the value a pair outside the table has.
 constexpr int32_t kReputationFriendly = 100;
 constexpr int32_t kReputationNeutral = 50;
-int32_t FactionReputation(int32_t /*column*/, int32_t /*row*/)
+int32_t FactionReputation(int32_t column, int32_t row)
 {
-    return kReputationNeutral;
+    return g_pRules != nullptr ? g_pRules->GetFactions().GetReputation(column, row) : kReputationNeutral;
 }
 } // namespace
 
@@ -434,8 +434,7 @@ CStyleDescriptor* CCreature::GetBestStyleOfSchool(int32_t school) const
             continue;
         if (school != -1)
         {
-            const CStyleRecord* pRecord = CStyleTable::Shared().GetRecord(uint32_t(pStyle->m_nStyleId));
-            if ((pRecord != nullptr ? pRecord->m_nSchool : 0) != school)
+            if (CStyleTable::Shared().GetSchool(uint32_t(pStyle->m_nStyleId)) != school)
                 continue;
         }
         if (pBest == nullptr || pStyle->m_nStyleLevel > pBest->m_nStyleLevel)

@@ -173,3 +173,9 @@ bool CCreature::SharesCombatAreaWithObject(uint32_t objectId) const
     CGameObject* pObject = GameObjectServices::FindObject(objectId);
     return pObject != nullptr && SharesCombatAreaWith(pObject->AsCreature());
 }
+
+void CCreature::ScaleTimeFactor(double factor)
+{
+    m_dAnimationSpeed *= factor;
+    m_fAnimationSpeed = float(m_dAnimationSpeed);
+}

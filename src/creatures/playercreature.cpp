@@ -6,7 +6,9 @@
 #include "base/qoraliaslist.h"
 #include "base/resgff.h"
 #include "objects/animbase.h"
+#include "objects/blueprint.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "world/area.h"
 #include "world/collisionmesh.h"
 #include "world/room.h"
@@ -247,6 +249,9 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
                     pWaypoint = pObject;
             }
         }
+        // Any other object of the area with a place of its own serves as well (a placeable, a creature).
+        if (pWaypoint == nullptr)
+            pWaypoint = FindTaggedArrivalObject(tag);
         if (pWaypoint != nullptr)
         {
             // The player stands on the walk mesh under the waypoint; off the walk mesh, on the waypoint.
@@ -264,9 +269,10 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
         }
         else
         {
-            D3DLogPrintf("CPlayerCreature::EnterArea: no waypoint '%s'\n", tag.CStr());
+            D3DLogPrintf("CPlayerCreature::EnterArea: no object tagged '%s'\n", tag.CStr());
         }
     }
+    MoveToSafePointIfAsked();
     if (GetAnimBase() == nullptr)
         QOR_WARNING("CArea::ActivateArea(): No AnimBase for PLAYER! Crashy crashy!");
     EnterRoomAtArrival();
@@ -285,6 +291,43 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     // The transition is over: a save from now on keeps the player where it stands.
     m_sPendingArea = CQorString();
     m_sPendingWaypoint = CQorString();
+}
+
+CGameObject* CPlayerCreature::FindTaggedArrivalObject(const CQorString& tag)
+{
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (pCampaign == nullptr || tag.IsEmpty())
+        return nullptr;
+    const uint32_t areaId = pCampaign->GetActiveAreaId();
+    // The tag table keeps tags in lower case; waypoint tags are matched without regard to case as well.
+    const CQorString lowerTag = tag.LowerCase();
+    for (int32_t n = 0;; ++n)
+    {
+        const uint32_t id = pCampaign->GetObjectIdByTag(lowerTag, n, 0);
+        if (id == kInvalidObjectId)
+            return nullptr;
+        CGameObject* pObject = GameObjectServices::FindObject(id);
+        // The player cannot arrive at itself; objects of another area (or the area itself) have no place here.
+        if (pObject == nullptr || pObject == this || !pObject->HasPositional() ||
+            (areaId != kInvalidObjectId && CObjectId::GetAreaIndex(id) != CObjectId::GetAreaIndex(areaId)))
+            continue;
+        return pObject;
+    }
+}
+
+void CPlayerCreature::MoveToSafePointIfAsked()
+{
+    const IApplication* pApp = GameObjectServices::GetApplication();
+    CArea* pArea = GameObjectServices::GetActiveArea();
+    if (pApp == nullptr || !pApp->IsSafePlacementMode() || pArea == nullptr)
+        return;
+    const Vector position = GetPosition();
+    Vector safe;
+    if (pArea->FindSafePointNear(position.x, position.y, position.z, kSafePlacementRadius, this, 0.5f, safe, nullptr,
+                                 1, 1, 1) == 0)
+        return;
+    SetPosition(safe, 0);
+    SetRoomIndex(ROOM_INDEX_UNKNOWN);
 }
 
 void CPlayerCreature::TakeActiveAreaIndex()
@@ -359,10 +402,10 @@ void CPlayerCreature::BringHenchmanAtArrival()
     const CHenchmanRecord& record = m_aHenchmanRecords[m_nActiveHenchman];
     if ((record.m_nCurSubtype == 0 ? record.m_nState : record.m_nState2) == 0)
         return;
-    // Only a companion creature that exists is brought along; making one from its blueprint belongs to the
-    // roster's spawning.
     CGameObject* pObject = GameObjectServices::FindObject(m_aHenchmen[m_nActiveHenchman]);
     CCreature* pCompanion = pObject != nullptr ? pObject->AsCreature() : nullptr;
+    if (pCompanion == nullptr)
+        pCompanion = MakeCompanion(m_nActiveHenchman);
     CArea* pArea = GameObjectServices::GetActiveArea();
     if (pCompanion == nullptr || pArea == nullptr || pCompanion == this)
         return;
@@ -395,6 +438,54 @@ void CPlayerCreature::BringHenchmanAtArrival()
     toPlayer.z = 0.0f;
     if (toPlayer.x != 0.0f || toPlayer.y != 0.0f)
         pCompanion->SetFacingImmediate(Vector::Normalize(toPlayer));
+}
+
+CCreature* CPlayerCreature::MakeCompanion(int32_t index)
+{
+    const CQorString& base = m_aHenchmanRecords[index].m_sBaseResref;
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    // The base name comes from a saved game as well: it must make a plain blueprint name, "0" added.
+    const bool plain = std::all_of(base.CStr(), base.CStr() + base.GetLength(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (base.IsEmpty() || !plain || base.GetLength() + 1 > CResRef::kLength || pCampaign == nullptr ||
+        pStorage == nullptr)
+    {
+        if (!base.IsEmpty())
+            D3DLogPrintf("CPlayerCreature::MakeCompanion: refused base name '%s'\n", base.CStr());
+        return nullptr;
+    }
+    // A companion dismissed earlier is still registered under its base name: it is taken again. An object
+    // of the area's own (static) with that tag is not a companion to take over.
+    CCreature* pCompanion = nullptr;
+    const uint32_t known = pCampaign->GetObjectIdByTag(base.LowerCase(), 0, 0);
+    if (known != kInvalidObjectId && CObjectId::IsStatic(known))
+    {
+        QOR_WARNING("CPlayerCreature::GetHenchmanObject(): a static object carries the companion's tag");
+        return nullptr;
+    }
+    if (CGameObject* pKnown = known != kInvalidObjectId ? GameObjectServices::FindObject(known) : nullptr)
+        pCompanion = pKnown->AsCreature();
+    if (pCompanion == nullptr)
+    {
+        const CQorString blueprint = base + CQorString("0");
+        CGameObject* pMade = pStorage->CreateDynamicObject(CResRef(blueprint.CStr()), kObjectTypeCreature);
+        pCompanion = pMade != nullptr ? pMade->AsCreature() : nullptr;
+        const CBlueprint* pBlueprint =
+            pCompanion != nullptr ? BlueprintOf<CBlueprint>(pCompanion->GetStaticCResObject()) : nullptr;
+        if (pBlueprint == nullptr || !pBlueprint->IsParsed())
+        {
+            D3DLogPrintf("CPlayerCreature::MakeCompanion: no companion from '%s'\n", blueprint.CStr());
+            if (pMade != nullptr)
+                pStorage->DeleteObject(pMade->GetObjectId());
+            return nullptr;
+        }
+        pCompanion->SetTag(base);
+        pCampaign->AddObjectTag(base, pCompanion->GetObjectId(), 1);
+    }
+    m_aHenchmen[index] = pCompanion->GetObjectId();
+    return pCompanion;
 }
 
 bool CPlayerCreature::HasAppearanceRow() const

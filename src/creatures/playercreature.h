@@ -96,9 +96,17 @@ public:
                       uint32_t dueTime) override;
 
     // Places the player into the area being activated: activates the player and, for a non-empty tag, moves
-    // it onto the waypoint of that tag in the active area (position and facing). Finishes a transition:
-    // the pending area and waypoint are cleared, so a later save does not enter the area again.
+    // it onto the waypoint of that tag in the active area (position and facing), else onto another object
+    // of that tag with a place. In the application's safe-placement mode the player then moves to the
+    // nearest safe point. Finishes a transition: the pending area and waypoint are cleared, so a later save
+    // does not enter the area again.
     void EnterArea(const char* waypointTag);
+    // The first object of the active area other than the player that carries the tag and has a place;
+    // null when there is none.
+    CGameObject* FindTaggedArrivalObject(const CQorString& tag);
+    // In the application's safe-placement mode: onto the active area's safe point nearest the player.
+    void MoveToSafePointIfAsked();
+    static constexpr float kSafePlacementRadius = 1000.0f;
     // The player's id carries the active area's index in its area bits (the creature's area index follows).
     void TakeActiveAreaIndex();
     // The floating combat HUD, when open, takes the bar maxima from the player and lays its bars out anew.
@@ -117,6 +125,9 @@ public:
     // The arriving player's company: the henchman trail and follow stamps start afresh, and the selected
     // companion, when it is in play with the player, is brought to a free point behind the player.
     void BringHenchmanAtArrival();
+    // The creature of companion `index`: the one registered under its base name, else a new dynamic creature
+    // from the blueprint base name + "0", tagged with the base name. Null when neither can be had.
+    CCreature* MakeCompanion(int32_t index);
     // The arriving player's sounds: the active area's music is asked for (the menu's music gives way to it),
     // the heartbeat is updated and the player's sound source takes its appearance row's "DefaultSoundSet".
     void EnterAreaSounds();
@@ -154,6 +165,11 @@ public:
     void Transform(int32_t appearance, int32_t headType) override;
     // Back to the player's own appearance after a transformation once out of combat, when alive.
     void ReturnToOwnAppearance();
+    // Freezes (1) or thaws (0) time in the active area: every creature of its index and the player take a
+    // time factor of 1e-6 (thawing multiplies by 1e6), status 73 follows, and so does the area's scene. A
+    // freeze while frozen and a thaw while not frozen change nothing.
+    void ScaleCurrentAreaTime(int32_t freeze);
+    bool IsAreaTimeFrozen() const { return m_bAreaTimeFrozen != 0; }
     // The animation speed blend toward running: 0 with status 72, and eased down near the current target.
     float GetRunFactor() const override;
     // The drive action's side of the stick: moved with the drive state 0 it queues the drive action (the
@@ -316,6 +332,8 @@ public:
     int32_t m_bStuckFar = 0;
     // The look axes of the stick input (previous and current).
     float m_afLook[2] = {};
+    // Set by a freeze of the area's time, cleared by the thaw.
+    int32_t m_bAreaTimeFrozen = 0;
 
     // ---- Saved with the player (creatures/playercreature_save.cpp)
     // The appearance the player returns to after a transformation.

@@ -14,6 +14,8 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
+#include "objects/objectstorage.h"
+#include "scene/scene.h"
 #include "scene/verdaninterface.h"
 #include "script/scriptevent.h"
 #include "world/area.h"
@@ -32,6 +34,9 @@ constexpr int kStatusNoUse = 68;
 constexpr int kStatusNoRunning = 72;
 constexpr int kStatusRewardA = 80;
 constexpr int kStatusRewardB = 81;
+// The area's time stands still (a transformation's freeze); the time factor of a freeze.
+constexpr int kStatusAreaTimeFrozen = 73;
+constexpr double kAreaFreezeFactor = 1e-6;
 // Statuses a transformation leaves that go with the return to the own appearance.
 constexpr int kTransformationStatuses[] = {29, 30, 31, 72, 42, 67, 74, 84};
 constexpr int32_t kCrustNoFocus = 181;
@@ -295,7 +300,38 @@ void CPlayerCreature::ReturnToOwnAppearance()
     // The body and head come back with the player's own variants.
     SetBodyOverride(m_nBodyOverride);
     SetHeadOverride(m_nHeadOverride);
+    // A transformation froze the area's time until its end; coming back ends that.
+    if (HasStatus(kStatusAreaTimeFrozen))
+        ScaleCurrentAreaTime(0);
     RefreshCombatHudBars();
+}
+
+void CPlayerCreature::ScaleCurrentAreaTime(int32_t freeze)
+{
+    // Only an outstanding freeze is thawed: status 73 alone (a slowing effect sets it too) must not speed
+    // the area up a millionfold.
+    if ((freeze != 0) == (m_bAreaTimeFrozen != 0))
+        return;
+    m_bAreaTimeFrozen = freeze != 0 ? 1 : 0;
+    const double factor = freeze != 0 ? kAreaFreezeFactor : 1.0 / kAreaFreezeFactor;
+    CArea* pArea = GameObjectServices::GetActiveArea();
+    if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage(); pStorage != nullptr && pArea != nullptr)
+    {
+        const uint32_t areaIndex = CObjectId::GetAreaIndex(pArea->GetObjectId());
+        const uint32_t slots = pStorage->GetSlotCount(kObjectTypeCreature);
+        for (uint32_t index = 0; index < slots; ++index)
+        {
+            CGameObject* pObject = pStorage->GetLiveObjectAt(kObjectTypeCreature, index);
+            CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr;
+            if (pCreature != nullptr && pCreature != this &&
+                CObjectId::GetAreaIndex(pObject->GetObjectId()) == areaIndex)
+                pCreature->ScaleTimeFactor(factor);
+        }
+    }
+    ScaleTimeFactor(factor);
+    SetStatus(kStatusAreaTimeFrozen, freeze != 0 ? 1 : 0, -1, 2.0f);
+    if (IScene* pScene = pArea != nullptr ? pArea->GetProviderScene() : nullptr)
+        pScene->MultiplyTimeScale(float(factor), 3, 1);
 }
 
 float CPlayerCreature::GetRunFactor() const

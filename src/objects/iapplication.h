@@ -60,4 +60,6 @@ public:
     virtual uint32_t GetFocusCreatureId() const { return 0xFFFFFFFFu; }
     // Ends focus mode (with the leaving sound when `playSound` is set); nothing while none runs.
     virtual void DeactivateFocusMode(int32_t /*playSound*/) {}
+    // The application's safe-placement mode: an arriving player is moved onto the nearest safe point.
+    virtual bool IsSafePlacementMode() const { return false; }
 };
