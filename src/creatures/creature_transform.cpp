@@ -268,6 +268,7 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
 
     LoadCombatStuntModel();
     LoadAreaStuntModels();
+    AddSoundAnimationEvents();
     // A block, a heal and the charge of a chi power-up do not survive the change of body.
     EndStatus17();
     CCrustEffect::End(CCrustEffect::Find(GetObjectId(), IsLargeCreature() ? kLargeBlockCrust : kBlockCrust));

@@ -389,6 +389,7 @@ void CCreature::Activate()
         SetHeadOverride(m_nHeadOverride);
         LoadCombatStuntModel();
         LoadAreaStuntModels();
+        AddSoundAnimationEvents();
         ApplyExtraAnimationMods();
         // A glow that outlived the old models lights the new ones for what is left of it.
         if (m_fIlluminationDuration > 0.0f)
