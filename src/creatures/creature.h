@@ -429,6 +429,15 @@ public:
     int32_t m_nTransformWord = 0;
     // The appearance's "AlwaysPacking": the creature carries its style's weapons at all times.
     int32_t m_nAlwaysPacking = 0;
+    // Loads the current style's weapons and hangs them from the weapon hooks (creatures/creature_styleweapon.cpp):
+    // unless forced, only while the creature fights inside a combat trigger. Nothing for the player during the
+    // camera's combat-end transition; status 87 is only cleared.
+    void UpdateStyleWeapon(int32_t force);
+    // Takes the current style's weapons off their hooks and out of the scene, and lets go of them unless the
+    // creature always packs.
+    void DetachStyleWeapons();
+    // The triggers the creature stands in that hold a combat area.
+    int32_t CountCombatTriggers();
     // The head-turn animation of an appearance that tracks heads ("" for none).
     CQorString m_strMisc;
     // The two "*" listeners every active creature's body model carries: the evade events and the talk

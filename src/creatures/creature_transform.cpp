@@ -239,6 +239,8 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
         tracks = pTable->GetInt(row, "HEADTRACK", track);
     }
     m_nAlwaysPacking = packing;
+    if (m_nAlwaysPacking != 0)
+        UpdateStyleWeapon(0);
     m_fPersonalRadius = radius;
     look.m_nHeadTrack = tracks ? track : 0;
     look.m_fHeadArcH = 0.0f;
