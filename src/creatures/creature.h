@@ -31,6 +31,7 @@
 #include "base/qorarraylist.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -261,6 +262,33 @@ public:
     // Plays an entry of the creature's sound set (9: entering focus mode) through its sound source.
     void PlaySoundSetEntry(int entry) { m_SoundSource.PlayCue(entry); }
 
+    // ---- Animation sound events (creatures/creature_animsounds.cpp)
+    // Registers the sound handlers ("Land", "snd_jump", "Footstep", "snd_attack", "snd_swing", "snd_soundset",
+    // "snd_wpn_gnd", "snd_ambient", "runtranl", "runtranr") on the body model; they die with the model.
+    void AddSoundAnimationEvents();
+    void OnSoundWeaponGround(int32_t parameter);
+    void OnSoundSoundSet(int32_t parameter);
+    void OnSoundAmbient(int32_t parameter);
+    void OnSoundJump(int32_t parameter);
+    void OnSoundAttack(int32_t parameter);
+    void OnSoundSwing(int32_t parameter);
+    // Only a footstep of the body model itself is heard (foot 0 left, 1 right).
+    void OnFootstep(const Gob* pModel, int32_t foot);
+    void OnLand(int32_t parameter);
+    void OnRunTurnLeft(int32_t parameter);
+    void OnRunTurnRight(int32_t parameter);
+    // The voice of an attack: entry 1 of the sound set, and entry 2 once the countdown has run out.
+    void PlayAttackVoice();
+    // Hit resolution's sound-set entries (4 and 13 only; status 39 silences them, status 56 everything).
+    void PlaySoundSetEvent(int32_t entry);
+    // The swing cue of a "snd_swing" parameter; empty outside 0..28 (or without the appearance's prefix).
+    CQorString GetSwingCueName(int32_t parameter) const;
+    // The limiter lets this creature's sound of a category play (the player, the player's target and a large
+    // creature always may).
+    bool SoundLimiterAllows(int32_t category) const;
+    // Attacks until the sound set's entry 2 plays again.
+    int32_t m_nAttackSoundCountdown = 15 + 2 * (std::rand() % 5);
+
     // Whether the two stand inside one active combat area; there are none until triggers have them.
     bool SharesCombatAreaWithObject(uint32_t objectId) const;
     bool SharesCombatAreaWith(const CCreature* pOther) const;
@@ -404,6 +432,15 @@ public:
     int32_t m_nTransformWord = 0;
     // The appearance's "AlwaysPacking": the creature carries its style's weapons at all times.
     int32_t m_nAlwaysPacking = 0;
+    // Loads the current style's weapons and hangs them from the weapon hooks (creatures/creature_styleweapon.cpp):
+    // unless forced, only while the creature fights inside a combat trigger. Nothing for the player during the
+    // camera's combat-end transition; status 87 is only cleared.
+    void UpdateStyleWeapon(int32_t force);
+    // Takes the current style's weapons off their hooks and out of the scene, and lets go of them unless the
+    // creature always packs.
+    void DetachStyleWeapons();
+    // The triggers the creature stands in that hold a combat area.
+    int32_t CountCombatTriggers();
     // The head-turn animation of an appearance that tracks heads ("" for none).
     CQorString m_strMisc;
     // The two "*" listeners every active creature's body model carries: the evade events and the talk

@@ -239,6 +239,8 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
         tracks = pTable->GetInt(row, "HEADTRACK", track);
     }
     m_nAlwaysPacking = packing;
+    if (m_nAlwaysPacking != 0)
+        UpdateStyleWeapon(0);
     m_fPersonalRadius = radius;
     look.m_nHeadTrack = tracks ? track : 0;
     look.m_fHeadArcH = 0.0f;
@@ -268,6 +270,7 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
 
     LoadCombatStuntModel();
     LoadAreaStuntModels();
+    AddSoundAnimationEvents();
     // A block, a heal and the charge of a chi power-up do not survive the change of body.
     EndStatus17();
     CCrustEffect::End(CCrustEffect::Find(GetObjectId(), IsLargeCreature() ? kLargeBlockCrust : kBlockCrust));

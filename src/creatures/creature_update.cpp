@@ -389,6 +389,7 @@ void CCreature::Activate()
         SetHeadOverride(m_nHeadOverride);
         LoadCombatStuntModel();
         LoadAreaStuntModels();
+        AddSoundAnimationEvents();
         ApplyExtraAnimationMods();
         // A glow that outlived the old models lights the new ones for what is left of it.
         if (m_fIlluminationDuration > 0.0f)
@@ -409,6 +410,8 @@ void CCreature::Activate()
     if (const C2DA* pRows = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr; hasAppearance && pRows != nullptr)
         pRows->GetInt(GetAppearanceType(), "AlwaysPacking", packing);
     m_nAlwaysPacking = packing;
+    if (m_nAlwaysPacking != 0)
+        UpdateStyleWeapon(0);
 
     // Placement on a safe standing point; the player's own activation places the player.
     if (!IsPlayer())

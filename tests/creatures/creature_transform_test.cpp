@@ -332,13 +332,13 @@ TEST_F(CreatureTransformTest, ActivationListensForEvadesAndTalkAndAFightAddsTheC
     EXPECT_EQ(pCreature->EnterCombat(), 1);
     EXPECT_EQ(pBody->m_aAnimationListeners.count, before + 8) << "a second entry adds nothing";
 
-    // Out of play and back while the fight goes on: the new body hears both sets.
+    // Out of play and back while the fight goes on: the new body hears both sets, and its ten sound events.
     pCreature->Deactivate(1);
     ASSERT_EQ(pCreature->GetAnimBase(), nullptr);
     pCreature->Activate();
     Gob* pNewBody = Model(pCreature, CANIMBASE_CREATURE_BODY);
     ASSERT_NE(pNewBody, nullptr);
-    EXPECT_EQ(pNewBody->m_aAnimationListeners.count, 8);
+    EXPECT_EQ(pNewBody->m_aAnimationListeners.count, 8 + 10);
     EXPECT_EQ(pCreature->m_bStarEventSet, 1);
 }
 
