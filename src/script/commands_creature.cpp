@@ -55,6 +55,14 @@ enum : int32_t
     CMD_GET_CHI_BASE = 907,
     CMD_GET_CHI = 909,
     CMD_SET_CHI_BASE = 1046,
+    CMD_GET_FOCUS_MAX = 908,
+    CMD_GET_FOCUS = 910,
+    CMD_GET_FOCUS_FILLED_SEGMENTS = 911,
+    CMD_GET_FOCUS_FILLED_PACKETS = 912,
+    CMD_GET_FOCUS_SEGMENT_COUNT = 913,
+    CMD_GET_FOCUS_PACKET_COUNT = 914,
+    CMD_GET_IS_PLAYER_CREATURE = 217,
+    CMD_GET_PLAYER_CREATURE = 548,
 };
 
 // Statuses that scripts switch by number; 49 blocks fighting-style switches.
@@ -413,6 +421,60 @@ int32_t ExecuteCommandGetMeterValue(CVirtualMachineCommands& commands, int32_t c
     return PushIntegerResult(vm, value);
 }
 
+// Commands 908, 910 and 913: (object) -> the creature's focus maximum, its current focus (truncated) or the
+// number of segments its packets make (5 a packet); 0 for anything that is no creature.
+int32_t ExecuteCommandGetFocusCount(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    int32_t value = 0;
+    if (pCreature != nullptr)
+        value = command == CMD_GET_FOCUS_MAX ? pCreature->GetFocusBase()
+                : command == CMD_GET_FOCUS   ? pCreature->GetStatValue(2)
+                                             : pCreature->GetFocusPacketValue();
+    return PushIntegerResult(vm, value);
+}
+
+// Commands 914, 912 and 911: (object) -> as floats, the creature's focus packets, the packets its current focus
+// fills (current / maximum x packets) and the segments that fills (x 5); 0.0 for anything that is no creature.
+int32_t ExecuteCommandGetFocusFill(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    float value = 0.0f;
+    if (pCreature != nullptr)
+        value = command == CMD_GET_FOCUS_PACKET_COUNT     ? float(pCreature->GetFocusPackets())
+                : command == CMD_GET_FOCUS_FILLED_PACKETS ? pCreature->GetFocusFillValue()
+                                                          : pCreature->GetFocusFillValue5();
+    return PushFloatResult(vm, value);
+}
+
+// Command 217: (object) -> 1 for the player creature, else 0.
+int32_t ExecuteCommandGetIsPlayerCreature(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                          int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    return PushIntegerResult(vm, pCreature != nullptr && pCreature->AsPlayerCreature() != nullptr ? 1 : 0);
+}
+
+// Command 548: () -> the player creature; the invalid id when there is none.
+int32_t ExecuteCommandGetPlayerCreature(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                        int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    const CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
+    return vm.PushObject(pPlayer != nullptr ? pPlayer->GetObjectId() : kInvalidObjectId) != 0 ? 0
+                                                                                             : VM_ERROR_PUSH_FAILED;
+}
+
 // Commands 156 and 1046: (object, int base). The creature's own health or chi base, and the meter refilled to
 // it.
 int32_t ExecuteCommandSetMeterBase(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
@@ -527,4 +589,12 @@ void InstallCreatureCommands(CScriptCommandTable& table)
     table.Install(CMD_GET_PLAYER_ATTRIBUTE, "GetPlayerAttribute", ExecuteCommandGetPlayerAttribute);
     table.Install(CMD_GET_PLAYER_CLASS, "GetPlayerClass", ExecuteCommandGetPlayerClassOrLevel);
     table.Install(CMD_GET_PLAYER_LEVEL, "GetPlayerLevel", ExecuteCommandGetPlayerClassOrLevel);
+    table.Install(CMD_GET_FOCUS_MAX, "GetFocusMax", ExecuteCommandGetFocusCount);
+    table.Install(CMD_GET_FOCUS, "GetFocus", ExecuteCommandGetFocusCount);
+    table.Install(CMD_GET_FOCUS_SEGMENT_COUNT, "GetFocusSegmentCount", ExecuteCommandGetFocusCount);
+    table.Install(CMD_GET_FOCUS_PACKET_COUNT, "GetFocusPacketCount", ExecuteCommandGetFocusFill);
+    table.Install(CMD_GET_FOCUS_FILLED_PACKETS, "GetFocusFilledPackets", ExecuteCommandGetFocusFill);
+    table.Install(CMD_GET_FOCUS_FILLED_SEGMENTS, "GetFocusFilledSegments", ExecuteCommandGetFocusFill);
+    table.Install(CMD_GET_IS_PLAYER_CREATURE, "GetIsPlayerCreature", ExecuteCommandGetIsPlayerCreature);
+    table.Install(CMD_GET_PLAYER_CREATURE, "GetPlayerCreature", ExecuteCommandGetPlayerCreature);
 }

@@ -408,6 +408,29 @@ TEST_F(CreatureCommandsTest, MeterAndPlayerValuesAreReadAndSetOnTheRightCreature
     EXPECT_EQ(Value(call(creature, 715)), 6.0f);
     EXPECT_EQ(Run(Object(creature) + "CallCommand 716 2", kInvalidObjectId, 0), 0) << "a missing value is no error";
 
+    // Focus: maximum 100 (the base), 50 held, 4 packets: two packets filled, ten segments of twenty.
+    m_pOther->SetFocusBase(100);
+    m_pOther->m_fFocusPoints = 50.0f;
+    m_pOther->SetFocusPackets(4);
+    const struct
+    {
+        int32_t command;
+        bool isFloat;
+        float value;
+    } focus[] = {{908, false, 100.0f}, {910, false, 50.0f}, {913, false, 20.0f},
+                 {914, true, 4.0f},    {912, true, 2.0f},   {911, true, 10.0f}};
+    for (const auto& f : focus)
+    {
+        EXPECT_FLOAT_EQ(Value(call(creature, f.command), f.isFloat), f.value) << f.command;
+        EXPECT_FLOAT_EQ(Value(call(m_nArea, f.command), f.isFloat), 0.0f) << f.command;
+    }
+
+    EXPECT_EQ(Value(call(player, 217)), 1.0f);
+    EXPECT_EQ(Value(call(creature, 217)), 0.0f);
+    Run("CallCommand 548 0", kInvalidObjectId, 0);
+    ASSERT_EQ(Machine()->m_Stack.m_nStackPointer, 1);
+    EXPECT_EQ(Machine()->m_Stack.m_pValues[0].m_nObject, player);
+
     m_pPlayer->SetAttributes(3, 0, 5);
     auto* pPlayer = m_pPlayer->AsPlayerCreature();
     pPlayer->m_nClass = 2;
