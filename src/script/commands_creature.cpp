@@ -63,6 +63,12 @@ enum : int32_t
     CMD_GET_FOCUS_PACKET_COUNT = 914,
     CMD_GET_IS_PLAYER_CREATURE = 217,
     CMD_GET_PLAYER_CREATURE = 548,
+    CMD_SET_HENCHMAN_LOCKED_LINE = 292,
+    CMD_GET_HENCHMAN_STATE = 308,
+    CMD_GET_HENCHMAN_LEVEL = 315,
+    CMD_SET_HENCH_LOCK = 321,
+    CMD_SET_HENCHMAN_PORTRAIT = 1019,
+    CMD_SET_HENCHMAN_FOLLOW = 1045,
 };
 
 // Statuses that scripts switch by number; 49 blocks fighting-style switches.
@@ -475,6 +481,71 @@ int32_t ExecuteCommandGetPlayerCreature(CVirtualMachineCommands& commands, int32
                                                                                              : VM_ERROR_PUSH_FAILED;
 }
 
+CPlayerCreature* CampaignPlayer()
+{
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
+}
+
+// Command 308: (int henchman [, int which = 0]) -> the henchman record's first (0) or second state byte; 0 for
+// a henchman outside 0..12 or without a player.
+int32_t ExecuteCommandGetHenchmanState(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    int32_t which = 0;
+    if (vm.PopInteger(henchman) == 0 || (argumentCount > 1 && vm.PopInteger(which) == 0))
+        return VM_ERROR_POP_FAILED;
+    const CPlayerCreature* pPlayer = CampaignPlayer();
+    return PushIntegerResult(vm, pPlayer != nullptr ? pPlayer->GetHenchmanFlag(henchman, which) : 0);
+}
+
+// Command 315: (int henchman) -> the henchman record's level; -1 outside 0..12 or without a player.
+int32_t ExecuteCommandGetHenchmanLevel(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                       int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    if (vm.PopInteger(henchman) == 0)
+        return VM_ERROR_POP_FAILED;
+    const CPlayerCreature* pPlayer = CampaignPlayer();
+    return PushIntegerResult(vm, pPlayer != nullptr ? pPlayer->GetHenchmanLevel(henchman) : -1);
+}
+
+// Commands 1045, 1019 and 292: (int henchman, int value). The record's follow setting, portrait type or the
+// line it speaks when a switch is refused; a henchman outside 0..12 is left alone.
+int32_t ExecuteCommandSetHenchmanValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    int32_t value = 0;
+    if (vm.PopInteger(henchman) == 0 || vm.PopInteger(value) == 0)
+        return VM_ERROR_POP_FAILED;
+    CPlayerCreature* pPlayer = CampaignPlayer();
+    if (pPlayer == nullptr || henchman < 0 || henchman >= CPlayerCreature::kHenchmanSlotCount)
+        return 0;
+    CHenchmanRecord* pRecord = &pPlayer->m_aHenchmanRecords[henchman];
+    if (command == CMD_SET_HENCHMAN_FOLLOW)
+        pRecord->m_nFollowPlayer = value;
+    else if (command == CMD_SET_HENCHMAN_PORTRAIT)
+        pRecord->m_nHmPortType = value;
+    else
+        pRecord->m_nLockedLine = value;
+    return 0;
+}
+
+// Command 321: (int value). While set, the selected henchman cannot be swapped freely.
+int32_t ExecuteCommandSetHenchLock(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t value = 0;
+    if (vm.PopInteger(value) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (CPlayerCreature* pPlayer = CampaignPlayer())
+        pPlayer->m_nHenchLock = value;
+    return 0;
+}
+
 // Commands 156 and 1046: (object, int base). The creature's own health or chi base, and the meter refilled to
 // it.
 int32_t ExecuteCommandSetMeterBase(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
@@ -597,4 +668,10 @@ void InstallCreatureCommands(CScriptCommandTable& table)
     table.Install(CMD_GET_FOCUS_FILLED_SEGMENTS, "GetFocusFilledSegments", ExecuteCommandGetFocusFill);
     table.Install(CMD_GET_IS_PLAYER_CREATURE, "GetIsPlayerCreature", ExecuteCommandGetIsPlayerCreature);
     table.Install(CMD_GET_PLAYER_CREATURE, "GetPlayerCreature", ExecuteCommandGetPlayerCreature);
+    table.Install(CMD_GET_HENCHMAN_STATE, "GetHenchmanState", ExecuteCommandGetHenchmanState);
+    table.Install(CMD_GET_HENCHMAN_LEVEL, "GetHenchmanLevel", ExecuteCommandGetHenchmanLevel);
+    table.Install(CMD_SET_HENCHMAN_FOLLOW, "SetHenchmanFollow", ExecuteCommandSetHenchmanValue);
+    table.Install(CMD_SET_HENCHMAN_PORTRAIT, "SetHenchmanPortrait", ExecuteCommandSetHenchmanValue);
+    table.Install(CMD_SET_HENCHMAN_LOCKED_LINE, "SetHenchmanLockedLine", ExecuteCommandSetHenchmanValue);
+    table.Install(CMD_SET_HENCH_LOCK, "SetHenchLock", ExecuteCommandSetHenchLock);
 }

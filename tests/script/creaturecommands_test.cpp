@@ -449,6 +449,36 @@ TEST_F(CreatureCommandsTest, MeterAndPlayerValuesAreReadAndSetOnTheRightCreature
     EXPECT_EQ(Value(call(creature, 343)), -1.0f);
 }
 
+// The player's henchman records: read and set by index, with the defaults outside 0..12.
+TEST_F(CreatureCommandsTest, HenchmanRecordsAreReadAndSetByIndexWithinTheThirteen)
+{
+    auto* pPlayer = m_pPlayer->AsPlayerCreature();
+    CHenchmanRecord* pRecord = &pPlayer->m_aHenchmanRecords[4];
+    pRecord->m_nState = 3;
+    pRecord->m_nState2 = 6;
+    pRecord->m_nLevel = 9;
+    const auto int2 = [](int32_t a, int32_t b) {
+        return "PushConstant int " + std::to_string(b) + "\nPushConstant int " + std::to_string(a) + "\n";
+    };
+    EXPECT_EQ(Value("PushConstant int 4\nCallCommand 308 1"), 3.0f) << "the first state by default";
+    EXPECT_EQ(Value(int2(4, 1) + "CallCommand 308 2"), 6.0f);
+    EXPECT_EQ(Value("PushConstant int 13\nCallCommand 308 1"), 0.0f);
+    EXPECT_EQ(Value("PushConstant int 4\nCallCommand 315 1"), 9.0f);
+    EXPECT_EQ(Value("PushConstant int 13\nCallCommand 315 1"), -1.0f);
+    EXPECT_EQ(Value("PushConstant int -1\nCallCommand 315 1"), -1.0f);
+
+    ASSERT_EQ(Run(int2(4, 1) + "CallCommand 1045 2", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(Run(int2(4, 2) + "CallCommand 1019 2", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(Run(int2(4, 19880) + "CallCommand 292 2", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(pRecord->m_nFollowPlayer, 1);
+    EXPECT_EQ(pRecord->m_nHmPortType, 2);
+    EXPECT_EQ(pRecord->m_nLockedLine, 19880);
+    for (const int32_t command : {1045, 1019, 292})
+        EXPECT_EQ(Run(int2(13, 5) + "CallCommand " + std::to_string(command) + " 2", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(Run("PushConstant int 1\nCallCommand 321 1", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(pPlayer->m_nHenchLock, 1);
+}
+
 // ChangeAppearance: a negative row does nothing; the player remembers the row it was given. (The new models
 // themselves are the transformation's, tested with it and in the running game.)
 TEST_F(CreatureCommandsTest, ChangeAppearanceRecordsThePlayersRowAndIgnoresNegativeRows)
