@@ -1,12 +1,17 @@
 // Creatures: statistics and profile, state and appearance, the player character and the henchmen.
 #include "script/commands.h"
 
+#include "base/d3dlog.h"
 #include "creatures/creature.h"
 #include "creatures/creatureappearance.h"
+#include "creatures/playercreature.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "script/virtualmachinecommands.h"
+#include "world/artplaceable.h"
+
+#include <cmath>
 
 namespace
 {
@@ -26,7 +31,55 @@ enum : int32_t
     CMD_SET_ANIMATION_SPEED = 1011,
     CMD_GET_IS_PLOT_GIVER = 1022,
     CMD_SET_PLOT_GIVER = 1023,
+    CMD_GET_FACING = 28,
+    CMD_GET_APPEARANCE_TYPE = 109,
+    CMD_CHANGE_APPEARANCE = 118,
+    CMD_GET_HEAD_TYPE = 119,
+    CMD_GET_IS_DEAD = 140,
+    CMD_GET_STATUS_90_PARAM = 318,
+    CMD_SET_STATUS_94 = 568,
+    CMD_SET_STYLE_SWITCH_BLOCK = 1051,
+    CMD_SET_STATUS_88 = 1052,
+    CMD_SET_PLAYER_STATUS_54 = 1003,
+    CMD_SET_CREATURE_STATUS_89 = 1053,
+    CMD_SET_PLAYER_STATUS_92 = 1055,
+    CMD_GET_HEALTH = 49,
+    CMD_GET_HEALTH_BASE = 50,
+    CMD_GET_PLAYER_ATTRIBUTE = 139,
+    CMD_SET_HEALTH_BASE = 156,
+    CMD_GET_PLAYER_CLASS = 341,
+    CMD_GET_PLAYER_LEVEL = 343,
+    CMD_GET_IS_IN_COMBAT_MODE = 566,
+    CMD_GET_MINIMUM_HEALTH = 715,
+    CMD_SET_MINIMUM_HEALTH = 716,
+    CMD_GET_CHI_BASE = 907,
+    CMD_GET_CHI = 909,
+    CMD_SET_CHI_BASE = 1046,
+    CMD_GET_FOCUS_MAX = 908,
+    CMD_GET_FOCUS = 910,
+    CMD_GET_FOCUS_FILLED_SEGMENTS = 911,
+    CMD_GET_FOCUS_FILLED_PACKETS = 912,
+    CMD_GET_FOCUS_SEGMENT_COUNT = 913,
+    CMD_GET_FOCUS_PACKET_COUNT = 914,
+    CMD_GET_IS_PLAYER_CREATURE = 217,
+    CMD_GET_PLAYER_CREATURE = 548,
+    CMD_SET_HENCHMAN_LOCKED_LINE = 292,
+    CMD_GET_HENCHMAN_STATE = 308,
+    CMD_GET_HENCHMAN_LEVEL = 315,
+    CMD_SET_HENCH_LOCK = 321,
+    CMD_SET_HENCHMAN_PORTRAIT = 1019,
+    CMD_SET_HENCHMAN_FOLLOW = 1045,
 };
+
+// Statuses that scripts switch by number; 49 blocks fighting-style switches.
+constexpr int kStatusStyleSwitchBlock = 49;
+constexpr int kStatus54 = 54;
+constexpr int kStatus88 = 88;
+constexpr int kStatus89 = 89;
+constexpr int kStatus92 = 92;
+constexpr int kStatus90 = 90;
+constexpr int kStatus94 = 94;
+constexpr double kRadiansToDegrees = 57.29578;
 
 CCreature* FindCreature(uint32_t objectId)
 {
@@ -216,6 +269,356 @@ int32_t ExecuteCommandGetAlignment(CVirtualMachineCommands& commands, int32_t /*
     return PushIntegerResult(vm, value);
 }
 
+int32_t PushFloatResult(CVirtualMachine& vm, float value)
+{
+    return vm.PushFloat(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// Command 28: (object) -> the way the object faces, in degrees within [0, 360) around the vertical; -1.0 for
+// no object or one without a place.
+int32_t ExecuteCommandGetFacing(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    if (vm.PopObject(objectId) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    if (pObject == nullptr || pObject->GetPositional() == nullptr)
+        return PushFloatResult(vm, -1.0f);
+    const Vector facing = pObject->GetOrientation();
+    float degrees = float(std::atan2(double(facing.y), double(facing.x)) * kRadiansToDegrees);
+    if (degrees < 0.0f)
+        degrees += 360.0f;
+    // A facing a hair below 0 degrees rounds up to 360 in float; that is 0 again.
+    if (degrees >= 360.0f)
+        degrees = 0.0f;
+    return PushFloatResult(vm, degrees);
+}
+
+// Command 140: (object) -> 1 for a creature that is dead or dying, or another object that is dead; also 1 for
+// an id that names nothing (it is gone); else 0.
+int32_t ExecuteCommandGetIsDead(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    if (vm.PopObject(objectId) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    int32_t dead = 1;
+    if (const CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr)
+        dead = pCreature->HasStatus(CCreature::kStatusDead) || pCreature->HasStatus(CCreature::kStatusDying) ? 1 : 0;
+    else if (pObject != nullptr)
+        dead = pObject->IsDead() ? 1 : 0;
+    return PushIntegerResult(vm, dead);
+}
+
+// Command 109: (object) -> a creature's appearance row, a placeable's blueprint appearance; -1 otherwise.
+int32_t ExecuteCommandGetAppearanceType(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                        int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    if (vm.PopObject(objectId) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    int32_t appearance = -1;
+    if (const CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr)
+        appearance = pCreature->GetAppearanceType();
+    else if (const CArtPlaceable* pPlaceable = pObject != nullptr ? pObject->AsPlaceable() : nullptr)
+        appearance = pPlaceable->GetAppearanceType();
+    return PushIntegerResult(vm, appearance);
+}
+
+// Command 119: (object) -> a creature's head type; -1 otherwise.
+int32_t ExecuteCommandGetHeadType(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    return PushIntegerResult(vm, pCreature != nullptr ? pCreature->GetHeadType() : -1);
+}
+
+// Command 118: (object, int appearance, int head). The creature turns into the appearance row where it stands
+// and settles into its idle; the player also takes the row as the one it returns to. A negative row changes
+// nothing.
+int32_t ExecuteCommandChangeAppearance(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                       int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    int32_t appearance = 0;
+    int32_t head = 0;
+    if (!PopCreatureAndInt(vm, pCreature, appearance) || vm.PopInteger(head) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (appearance < 0 || pCreature == nullptr)
+        return 0;
+    if (CPlayerCreature* pPlayer = pCreature->AsPlayerCreature())
+        pPlayer->m_nPlayerOrigApp = appearance;
+    pCreature->Transform(appearance, head);
+    pCreature->GetAnimController().PlayAnimation(CAnimationController::kAnimIdle, 1.0f, 0, 0.0f, nullptr);
+    return 0;
+}
+
+// Command 318: (object) -> the parameter of the creature's status 90; -1 without it or for no creature.
+int32_t ExecuteCommandGetStatus90Param(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                       int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    return PushIntegerResult(vm, pCreature != nullptr ? pCreature->GetStatusParam(kStatus90) : -1);
+}
+
+// Commands 568, 1052, 1053 and 1051: (object, int on). Switches the creature's status 94, 88, 89 or 49 (the
+// style switch block) on or off.
+int32_t ExecuteCommandSetNumberedStatus(CVirtualMachineCommands& commands, int32_t command,
+                                        int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    int32_t on = 0;
+    if (!PopCreatureAndInt(vm, pCreature, on))
+        return VM_ERROR_POP_FAILED;
+    const int status = command == CMD_SET_STATUS_94            ? kStatus94
+                       : command == CMD_SET_STATUS_88          ? kStatus88
+                       : command == CMD_SET_CREATURE_STATUS_89 ? kStatus89
+                                                               : kStatusStyleSwitchBlock;
+    if (pCreature != nullptr)
+        pCreature->SetStatus(status, on, -1, 2.0f);
+    return 0;
+}
+
+// Commands 1003 and 1055: (int on). Switches the player's status 54 or 92 on or off; nothing without a player.
+int32_t ExecuteCommandSetPlayerStatus(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t on = 0;
+    if (vm.PopInteger(on) == 0)
+        return VM_ERROR_POP_FAILED;
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr)
+        pPlayer->SetStatus(command == CMD_SET_PLAYER_STATUS_54 ? kStatus54 : kStatus92, on, -1, 2.0f);
+    return 0;
+}
+
+// Commands 49, 50, 907, 909, 715 and 566: (object) -> one of the creature's meter values as a whole number
+// (current health and chi truncated), or its in-combat flag as 0 or 1; 0 for anything that is no creature.
+int32_t ExecuteCommandGetMeterValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    int32_t value = 0;
+    if (pCreature != nullptr)
+    {
+        switch (command)
+        {
+        case CMD_GET_HEALTH: value = pCreature->GetHealth(); break;
+        case CMD_GET_HEALTH_BASE: value = pCreature->GetHealthBase(); break;
+        case CMD_GET_CHI_BASE: value = pCreature->GetChiBase(); break;
+        case CMD_GET_CHI: value = int32_t(pCreature->GetChi()); break;
+        case CMD_GET_MINIMUM_HEALTH: value = pCreature->m_nMinimumHealth; break;
+        default: value = pCreature->m_bInCombat != 0 ? 1 : 0; break;
+        }
+    }
+    return PushIntegerResult(vm, value);
+}
+
+// Commands 908, 910 and 913: (object) -> the creature's focus maximum, its current focus (truncated) or the
+// number of segments its packets make (5 a packet); 0 for anything that is no creature.
+int32_t ExecuteCommandGetFocusCount(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    int32_t value = 0;
+    if (pCreature != nullptr)
+        value = command == CMD_GET_FOCUS_MAX ? pCreature->GetFocusBase()
+                : command == CMD_GET_FOCUS   ? pCreature->GetStatValue(2)
+                                             : pCreature->GetFocusPacketValue();
+    return PushIntegerResult(vm, value);
+}
+
+// Commands 914, 912 and 911: (object) -> as floats, the creature's focus packets, the packets its current focus
+// fills (current / maximum x packets) and the segments that fills (x 5); 0.0 for anything that is no creature.
+int32_t ExecuteCommandGetFocusFill(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    float value = 0.0f;
+    if (pCreature != nullptr)
+        value = command == CMD_GET_FOCUS_PACKET_COUNT     ? float(pCreature->GetFocusPackets())
+                : command == CMD_GET_FOCUS_FILLED_PACKETS ? pCreature->GetFocusFillValue()
+                                                          : pCreature->GetFocusFillValue5();
+    return PushFloatResult(vm, value);
+}
+
+// Command 217: (object) -> 1 for the player creature, else 0.
+int32_t ExecuteCommandGetIsPlayerCreature(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                          int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    return PushIntegerResult(vm, pCreature != nullptr && pCreature->AsPlayerCreature() != nullptr ? 1 : 0);
+}
+
+// Command 548: () -> the player creature; the invalid id when there is none.
+int32_t ExecuteCommandGetPlayerCreature(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                        int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    const CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
+    return vm.PushObject(pPlayer != nullptr ? pPlayer->GetObjectId() : kInvalidObjectId) != 0 ? 0
+                                                                                             : VM_ERROR_PUSH_FAILED;
+}
+
+CPlayerCreature* CampaignPlayer()
+{
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
+}
+
+// Command 308: (int henchman [, int which = 0]) -> the henchman record's first (0) or second state byte; 0 for
+// a henchman outside 0..12 or without a player.
+int32_t ExecuteCommandGetHenchmanState(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    int32_t which = 0;
+    if (vm.PopInteger(henchman) == 0 || (argumentCount > 1 && vm.PopInteger(which) == 0))
+        return VM_ERROR_POP_FAILED;
+    const CPlayerCreature* pPlayer = CampaignPlayer();
+    return PushIntegerResult(vm, pPlayer != nullptr ? pPlayer->GetHenchmanFlag(henchman, which) : 0);
+}
+
+// Command 315: (int henchman) -> the henchman record's level; -1 outside 0..12 or without a player.
+int32_t ExecuteCommandGetHenchmanLevel(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                       int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    if (vm.PopInteger(henchman) == 0)
+        return VM_ERROR_POP_FAILED;
+    const CPlayerCreature* pPlayer = CampaignPlayer();
+    return PushIntegerResult(vm, pPlayer != nullptr ? pPlayer->GetHenchmanLevel(henchman) : -1);
+}
+
+// Commands 1045, 1019 and 292: (int henchman, int value). The record's follow setting, portrait type or the
+// line it speaks when a switch is refused; a henchman outside 0..12 is left alone.
+int32_t ExecuteCommandSetHenchmanValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    int32_t value = 0;
+    if (vm.PopInteger(henchman) == 0 || vm.PopInteger(value) == 0)
+        return VM_ERROR_POP_FAILED;
+    CPlayerCreature* pPlayer = CampaignPlayer();
+    if (pPlayer == nullptr || henchman < 0 || henchman >= CPlayerCreature::kHenchmanSlotCount)
+        return 0;
+    CHenchmanRecord* pRecord = &pPlayer->m_aHenchmanRecords[henchman];
+    if (command == CMD_SET_HENCHMAN_FOLLOW)
+        pRecord->m_nFollowPlayer = value;
+    else if (command == CMD_SET_HENCHMAN_PORTRAIT)
+        pRecord->m_nHmPortType = value;
+    else
+        pRecord->m_nLockedLine = value;
+    return 0;
+}
+
+// Command 321: (int value). While set, the selected henchman cannot be swapped freely.
+int32_t ExecuteCommandSetHenchLock(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t value = 0;
+    if (vm.PopInteger(value) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (CPlayerCreature* pPlayer = CampaignPlayer())
+        pPlayer->m_nHenchLock = value;
+    return 0;
+}
+
+// Commands 156 and 1046: (object, int base). The creature's own health or chi base, and the meter refilled to
+// it.
+int32_t ExecuteCommandSetMeterBase(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    int32_t base = 0;
+    if (!PopCreatureAndInt(vm, pCreature, base))
+        return VM_ERROR_POP_FAILED;
+    if (pCreature == nullptr)
+        return 0;
+    if (command == CMD_SET_HEALTH_BASE)
+    {
+        pCreature->SetHealthBase(base);
+        pCreature->SetHealth(base);
+    }
+    else
+    {
+        pCreature->SetChiBase(base);
+        pCreature->SetChi(float(base), 1);
+    }
+    return 0;
+}
+
+// Command 716: (object, int value). The health the creature cannot be brought below. Missing arguments end
+// the command quietly rather than the script: content calls it that way.
+int32_t ExecuteCommandSetMinimumHealth(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                       int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    int32_t value = 0;
+    if (!PopCreatureAndInt(vm, pCreature, value))
+        return 0;
+    if (pCreature != nullptr)
+    {
+        pCreature->m_nMinimumHealth = value;
+        D3DLogPrintf("Setting Min Health\n");
+    }
+    return 0;
+}
+
+// Command 139: (object, int which) -> the player's Body (0), Mind (1) or Spirit (2); 0 for any other which or
+// object.
+int32_t ExecuteCommandGetPlayerAttribute(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                         int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    int32_t which = 0;
+    if (!PopCreatureAndInt(vm, pCreature, which))
+        return VM_ERROR_POP_FAILED;
+    int32_t value = 0;
+    if (pCreature != nullptr && pCreature->IsPlayer())
+        value = which == 0 ? pCreature->GetBody() : which == 1 ? pCreature->GetMind() : which == 2 ? pCreature->GetSpirit() : 0;
+    return PushIntegerResult(vm, value);
+}
+
+// Commands 341 and 343: (object) -> the player's class or level; -1 for anything else.
+int32_t ExecuteCommandGetPlayerClassOrLevel(CVirtualMachineCommands& commands, int32_t command,
+                                            int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    const CPlayerCreature* pPlayer = pCreature != nullptr ? pCreature->AsPlayerCreature() : nullptr;
+    int32_t value = -1;
+    if (pPlayer != nullptr)
+        value = command == CMD_GET_PLAYER_CLASS ? pPlayer->m_nClass : pPlayer->m_nLevel;
+    return PushIntegerResult(vm, value);
+}
+
 } // namespace
 
 void InstallCreatureCommands(CScriptCommandTable& table)
@@ -233,4 +636,42 @@ void InstallCreatureCommands(CScriptCommandTable& table)
     table.Install(CMD_SET_ANIMATION_SPEED, "SetAnimationSpeed", ExecuteCommandSetAnimationSpeed);
     table.Install(CMD_GET_IS_PLOT_GIVER, "GetIsPlotGiver", ExecuteCommandGetIsPlotGiver);
     table.Install(CMD_SET_PLOT_GIVER, "SetPlotGiver", ExecuteCommandSetPlotGiver);
+    table.Install(CMD_GET_FACING, "GetFacing", ExecuteCommandGetFacing);
+    table.Install(CMD_GET_APPEARANCE_TYPE, "GetAppearanceType", ExecuteCommandGetAppearanceType);
+    table.Install(CMD_CHANGE_APPEARANCE, "ChangeAppearance", ExecuteCommandChangeAppearance);
+    table.Install(CMD_GET_HEAD_TYPE, "GetHeadType", ExecuteCommandGetHeadType);
+    table.Install(CMD_GET_IS_DEAD, "GetIsDead", ExecuteCommandGetIsDead);
+    table.Install(CMD_GET_STATUS_90_PARAM, "GetStatus90Param", ExecuteCommandGetStatus90Param);
+    table.Install(CMD_SET_STATUS_94, "SetStatus94", ExecuteCommandSetNumberedStatus);
+    table.Install(CMD_SET_STYLE_SWITCH_BLOCK, "SetStyleSwitchBlock", ExecuteCommandSetNumberedStatus);
+    table.Install(CMD_SET_STATUS_88, "SetStatus88", ExecuteCommandSetNumberedStatus);
+    table.Install(CMD_SET_CREATURE_STATUS_89, "SetCreatureStatus89", ExecuteCommandSetNumberedStatus);
+    table.Install(CMD_SET_PLAYER_STATUS_54, "SetPlayerStatus54", ExecuteCommandSetPlayerStatus);
+    table.Install(CMD_SET_PLAYER_STATUS_92, "SetPlayerStatus92", ExecuteCommandSetPlayerStatus);
+    table.Install(CMD_GET_HEALTH, "GetHealth", ExecuteCommandGetMeterValue);
+    table.Install(CMD_GET_HEALTH_BASE, "GetHealthBase", ExecuteCommandGetMeterValue);
+    table.Install(CMD_GET_CHI_BASE, "GetChiBase", ExecuteCommandGetMeterValue);
+    table.Install(CMD_GET_CHI, "GetChi", ExecuteCommandGetMeterValue);
+    table.Install(CMD_GET_MINIMUM_HEALTH, "GetMinimumHealth", ExecuteCommandGetMeterValue);
+    table.Install(CMD_GET_IS_IN_COMBAT_MODE, "GetIsInCombatMode", ExecuteCommandGetMeterValue);
+    table.Install(CMD_SET_HEALTH_BASE, "SetHealthBase", ExecuteCommandSetMeterBase);
+    table.Install(CMD_SET_CHI_BASE, "SetChiBase", ExecuteCommandSetMeterBase);
+    table.Install(CMD_SET_MINIMUM_HEALTH, "SetMinimumHealth", ExecuteCommandSetMinimumHealth);
+    table.Install(CMD_GET_PLAYER_ATTRIBUTE, "GetPlayerAttribute", ExecuteCommandGetPlayerAttribute);
+    table.Install(CMD_GET_PLAYER_CLASS, "GetPlayerClass", ExecuteCommandGetPlayerClassOrLevel);
+    table.Install(CMD_GET_PLAYER_LEVEL, "GetPlayerLevel", ExecuteCommandGetPlayerClassOrLevel);
+    table.Install(CMD_GET_FOCUS_MAX, "GetFocusMax", ExecuteCommandGetFocusCount);
+    table.Install(CMD_GET_FOCUS, "GetFocus", ExecuteCommandGetFocusCount);
+    table.Install(CMD_GET_FOCUS_SEGMENT_COUNT, "GetFocusSegmentCount", ExecuteCommandGetFocusCount);
+    table.Install(CMD_GET_FOCUS_PACKET_COUNT, "GetFocusPacketCount", ExecuteCommandGetFocusFill);
+    table.Install(CMD_GET_FOCUS_FILLED_PACKETS, "GetFocusFilledPackets", ExecuteCommandGetFocusFill);
+    table.Install(CMD_GET_FOCUS_FILLED_SEGMENTS, "GetFocusFilledSegments", ExecuteCommandGetFocusFill);
+    table.Install(CMD_GET_IS_PLAYER_CREATURE, "GetIsPlayerCreature", ExecuteCommandGetIsPlayerCreature);
+    table.Install(CMD_GET_PLAYER_CREATURE, "GetPlayerCreature", ExecuteCommandGetPlayerCreature);
+    table.Install(CMD_GET_HENCHMAN_STATE, "GetHenchmanState", ExecuteCommandGetHenchmanState);
+    table.Install(CMD_GET_HENCHMAN_LEVEL, "GetHenchmanLevel", ExecuteCommandGetHenchmanLevel);
+    table.Install(CMD_SET_HENCHMAN_FOLLOW, "SetHenchmanFollow", ExecuteCommandSetHenchmanValue);
+    table.Install(CMD_SET_HENCHMAN_PORTRAIT, "SetHenchmanPortrait", ExecuteCommandSetHenchmanValue);
+    table.Install(CMD_SET_HENCHMAN_LOCKED_LINE, "SetHenchmanLockedLine", ExecuteCommandSetHenchmanValue);
+    table.Install(CMD_SET_HENCH_LOCK, "SetHenchLock", ExecuteCommandSetHenchLock);
 }

@@ -1,0 +1,504 @@
+// The script commands that reach a creature's own operations, run by assembled code in an object world: the
+// jump, animation and cast actions they queue on the caller, facing, and the creature's state and appearance
+// queries.
+#include "objects/gameobject_fixture.h"
+#include "creatures/creature.h"
+#include "creatures/playercreature.h"
+#include "objects/gameobject_ai.h"
+#include "objects/gameobjectservices.h"
+#include "script/virtualmachinecommands.h"
+#include "writers/scriptassembler.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Compiled code names no object but the caller, so ids come in through a command of the test's own, in a slot
+// the game leaves empty: (int id) -> object.
+constexpr int32_t kObjectFromIntCommand = 1021;
+
+class TestCommands : public CVirtualMachineCommands
+{
+protected:
+    void InstallCommands(CScriptCommandTable& table) override
+    {
+        CVirtualMachineCommands::InstallCommands(table);
+        table.Install(kObjectFromIntCommand, "ObjectFromInt",
+                      [](CVirtualMachineCommands& commands, int32_t, int32_t)
+                      {
+                          CVirtualMachine& vm = *commands.GetVirtualMachine();
+                          int32_t id = 0;
+                          if (vm.PopInteger(id) == 0)
+                              return int32_t(VM_ERROR_POP_FAILED);
+                          return vm.PushObject(uint32_t(id)) ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
+                      });
+    }
+};
+
+std::string Object(uint32_t id)
+{
+    return "PushConstant int " + std::to_string(int32_t(id)) + "\nCallCommand " +
+           std::to_string(kObjectFromIntCommand) + " 1\n";
+}
+// The location of the object (command 213).
+std::string LocationOf(uint32_t id)
+{
+    return Object(id) + "CallCommand 213 1\n";
+}
+
+class CreatureCommandsTest : public objtest::AIWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        AIWorldTest::SetUp();
+        SetTime(1, 1000);
+        SetGameObjectMaker(objtest::MakeWorldObject);
+        m_pArea = MakeActiveArea();
+        ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 2, 0));
+        ASSERT_TRUE(Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+        m_pServices->m_Commands.Reset(std::make_unique<TestCommands>());
+        Machine()->AttachCommands(m_pServices->m_Commands.Get());
+        m_pCaller = Creature(Campaign()->GetSlotObject(kObjectTypeCreature, 0));
+        m_pOther = Creature(Campaign()->GetSlotObject(kObjectTypeCreature, 1));
+        m_pPlayer = Creature(Campaign()->GetSlotObject(kObjectTypePlayerCreature, 0));
+        ASSERT_NE(m_pCaller, nullptr);
+        ASSERT_NE(m_pOther, nullptr);
+        ASSERT_NE(m_pPlayer, nullptr);
+        m_nArea = m_pArea->GetObjectId();
+    }
+
+    static CCreature* Creature(CGameObject* pObject) { return pObject != nullptr ? pObject->AsCreature() : nullptr; }
+    CVirtualMachine* Machine() { return m_pServices->m_VirtualMachine.Get(); }
+
+    // Runs the code as a script of `caller` (valid-caller flag `valid`); the interpreter's result. The stack
+    // is left as the code leaves it.
+    int32_t Run(const std::string& source, uint32_t caller, int32_t valid = 1)
+    {
+        CVirtualMachineCommands* pCommands = m_pServices->m_Commands.Get();
+        pCommands->oidObjectRunScript = caller;
+        pCommands->m_bCallerValid = valid;
+        Machine()->m_Stack.ClearStack();
+        const veskwriters::Bytes code = veskwriters::AssembleScriptCode(source);
+        int32_t address = 0;
+        const int32_t result = Machine()->RunByteCode(address, code.data(), int32_t(code.size()));
+        // Code outside a script ends by running off its end, which the interpreter reports as a bad address.
+        return result == VM_ERROR_BAD_ADDRESS && address == int32_t(code.size()) ? 0 : result;
+    }
+    // The int (or float) the code leaves on the stack; -1000 when it leaves nothing.
+    float Value(const std::string& source, bool isFloat = false)
+    {
+        Run(source, kInvalidObjectId, 0);
+        float result = -1000.0f;
+        if (Machine()->m_Stack.m_nStackPointer > 0)
+            result = isFloat ? Machine()->m_Stack.m_pValues[0].m_fFloat : float(Machine()->m_Stack.m_pValues[0].m_nInt);
+        Machine()->m_Stack.ClearStack();
+        return result;
+    }
+
+    CArea* m_pArea = nullptr;
+    uint32_t m_nArea = kInvalidObjectId;
+    CCreature* m_pCaller = nullptr;
+    CCreature* m_pOther = nullptr;
+    CCreature* m_pPlayer = nullptr;
+};
+
+// One parameter of a queued action: its type and its value.
+struct Param
+{
+    int32_t type;
+    uint32_t word;
+    float value;
+};
+Param I(int32_t value) { return {AI_PARAM_INT, uint32_t(value), 0.0f}; }
+Param F(float value) { return {AI_PARAM_FLOAT, 0, value}; }
+Param O(uint32_t id) { return {AI_PARAM_OBJECT, id, 0.0f}; }
+
+void ExpectParams(const CAIAction& action, const std::vector<Param>& params)
+{
+    ASSERT_EQ(action.m_nParameterCount, params.size());
+    for (size_t i = 0; i < params.size(); i++)
+    {
+        SCOPED_TRACE(i);
+        const int32_t index = int32_t(i);
+        ASSERT_EQ(action.GetParameterType(index), params[i].type);
+        if (params[i].type == AI_PARAM_FLOAT)
+            EXPECT_FLOAT_EQ(action.GetFloatParameter(index), params[i].value);
+        else if (params[i].type == AI_PARAM_OBJECT)
+            EXPECT_EQ(action.GetObjectIdParameter(index), params[i].word);
+        else
+            EXPECT_EQ(action.GetIntParameter(index), int32_t(params[i].word));
+    }
+}
+
+// Each action command puts its action behind or in front of what the caller already waits on, with the
+// parameters the action's handler reads.
+TEST_F(CreatureCommandsTest, ActionCommandsQueueTheirActionOnTheCallerInOrder)
+{
+    m_pOther->SetPosition(Vector{4.0f, 5.0f, 0.5f}, 0);
+    m_pOther->SetOrientation(Vector{0.0f, 1.0f, 0.0f});
+    const uint32_t other = m_pOther->GetObjectId();
+    const struct Case
+    {
+        const char* name;
+        std::string code;
+        int32_t action;
+        bool front;
+        std::vector<Param> params;
+    } cases[] = {
+        {"ActionJumpToObject", "PushConstant int 3\n" + Object(other) + "CallCommand 196 2", AI_ACTION_JUMP_TO_OBJECT,
+         false, {O(other), I(3)}},
+        {"ActionJumpToObjectAtFront", "PushConstant int 3\n" + Object(other) + "CallCommand 385 2",
+         AI_ACTION_JUMP_TO_OBJECT, true, {O(other), I(3)}},
+        {"ActionJumpToLocation", "PushConstant int 1\n" + LocationOf(other) + "CallCommand 214 2",
+         AI_ACTION_JUMP_TO_POINT, false,
+         {F(4.0f), F(5.0f), F(0.5f), O(m_nArea), I(1), F(20.0f), F(0.0f), F(1.0f)}},
+        {"ActionJumpToLocationAtFront", "PushConstant int 0\n" + LocationOf(other) + "CallCommand 313 2",
+         AI_ACTION_JUMP_TO_POINT, true,
+         {F(4.0f), F(5.0f), F(0.5f), O(m_nArea), I(0), F(20.0f), F(0.0f), F(1.0f)}},
+        // A location of no area is taken in the caller's own area; the action keeps the location's area.
+        {"ActionJumpToLocation, no area", "PushConstant int 0\n" + LocationOf(kInvalidObjectId) + "CallCommand 214 2",
+         AI_ACTION_JUMP_TO_POINT, false,
+         {F(0.0f), F(0.0f), F(0.0f), O(kInvalidObjectId), I(0), F(20.0f), F(0.0f), F(0.0f)}},
+        {"ActionPlayAnimation",
+         "PushConstant float 2.0\nPushConstant float 1.5\nPushConstant int 38\nCallCommand 40 3",
+         AI_ACTION_PLAY_ANIMATION, false, {I(38), F(1.5f), F(2.0f), I(1)}},
+        {"ActionPlayAnimationAtFront",
+         "PushConstant float 2.0\nPushConstant float 1.5\nPushConstant int 38\nCallCommand 300 3",
+         AI_ACTION_PLAY_ANIMATION, true, {I(38), F(1.5f), F(2.0f), I(1)}},
+        {"ActionPlayAnimationEx, four arguments",
+         "PushConstant float 0.25\nPushConstant float 2.0\nPushConstant float 1.5\nPushConstant int 38\n"
+         "CallCommand 1033 4",
+         AI_ACTION_PLAY_ANIMATION, true, {I(38), F(1.5f), F(2.0f), I(1), F(0.25f)}},
+        {"ActionPlayAnimationEx, five arguments",
+         "PushConstant int 6\nPushConstant float 0.25\nPushConstant float 2.0\nPushConstant float 1.5\n"
+         "PushConstant int 38\nCallCommand 1033 5",
+         AI_ACTION_PLAY_ANIMATION, true, {I(38), F(1.5f), F(2.0f), I(1), F(0.25f), I(6)}},
+        {"ActionFaceObject", "PushConstant int 2\n" + Object(other) + "CallCommand 160 2", AI_ACTION_SET_FACING,
+         false, {O(other), I(2), I(1)}},
+        // Kind 4 is cast as kind 5; the target's place is taken now.
+        {"CastSpell", "PushConstant int 4\nPushConstant int 3\n" + Object(other) + "CallCommand 234 3",
+         AI_ACTION_CAST_SPELL_OBJECT, false, {I(3), O(other), F(4.0f), F(5.0f), F(0.5f), I(5)}},
+        {"CastSpell, kind 2", "PushConstant int 2\nPushConstant int 3\n" + Object(other) + "CallCommand 234 3",
+         AI_ACTION_CAST_SPELL_OBJECT, false, {I(3), O(other), F(4.0f), F(5.0f), F(0.5f), I(2)}},
+    };
+    CGameObject_AI& ai = *m_pCaller->GetAI();
+    const float seconds = 9.0f;
+    const int32_t count = 1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ai.ClearAllActions();
+        ASSERT_EQ(ai.AddAction(AI_ACTION_WAIT, AI_GROUP_NEW, {{AI_PARAM_FLOAT, &seconds}, {AI_PARAM_INT, &count}}), 1);
+        ASSERT_EQ(Run(c.code, m_pCaller->GetObjectId()), 0);
+        const std::vector<int32_t> expected =
+            c.front ? std::vector<int32_t>{c.action, AI_ACTION_WAIT} : std::vector<int32_t>{AI_ACTION_WAIT, c.action};
+        ASSERT_EQ(QueuedIds(ai), expected);
+        ExpectParams(*QueuedAt(ai, c.front ? 0 : 1), c.params);
+        EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 0) << "every argument is taken, nothing is pushed";
+    }
+}
+
+// Callers that may not act, and casts that have nothing to cast at, queue nothing and let the script go on; a
+// missing argument is a pop failure.
+TEST_F(CreatureCommandsTest, ActionCommandsQueueNothingForCallersAndTargetsThatCannotAct)
+{
+    const uint32_t other = m_pOther->GetObjectId();
+    const std::string jump = "PushConstant int 0\n" + LocationOf(other) + "CallCommand 214 2";
+    const std::string jumpToObject = "PushConstant int 0\n" + Object(other) + "CallCommand 196 2";
+    const std::string animation = "PushConstant float 2.0\nPushConstant float 1.0\nPushConstant int 38\nCallCommand 40 3";
+    const auto cast = [&](uint32_t target, int32_t kind) {
+        return "PushConstant int " + std::to_string(kind) + "\nPushConstant int 3\n" + Object(target) +
+               "CallCommand 234 3";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string code;
+        int32_t valid;
+        // Done before the run, undone after it.
+        int status;
+    };
+    const Case cases[] = {
+        {"jump, caller flag not valid", jump, 0, -1},
+        {"animation, caller flag not valid", animation, 0, -1},
+        {"cast, caller flag not valid", cast(other, 1), 0, -1},
+        {"animation, caller dying", animation, 1, CCreature::kStatusDying},
+        {"animation, caller dead", animation, 1, CCreature::kStatusDead},
+        {"cast, kind 7", cast(other, 7), 1, -1},
+        {"cast, kind -1", cast(other, -1), 1, -1},
+        {"cast at the area", cast(m_nArea, 1), 1, -1},
+        {"cast at nothing", cast(kInvalidObjectId, 1), 1, -1},
+    };
+    CGameObject_AI& ai = *m_pCaller->GetAI();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.status >= 0)
+            m_pCaller->SetStatus(c.status, 1, -1, 2.0f);
+        EXPECT_EQ(Run(c.code, m_pCaller->GetObjectId(), c.valid), 0);
+        EXPECT_EQ(ai.GetQueuedActionCount(), 0);
+        if (c.status >= 0)
+            m_pCaller->SetStatus(c.status, 0, -1, 2.0f);
+    }
+
+    // The area runs scripts too, but only a creature jumps; a creature whose AI is switched off queues nothing.
+    for (const std::string& code : {jump, jumpToObject})
+        EXPECT_EQ(Run(code, m_nArea), 0);
+    ai.SetAIActive(0);
+    for (const std::string& code : {jump, jumpToObject, animation, cast(other, 1)})
+        EXPECT_EQ(Run(code, m_pCaller->GetObjectId()), 0);
+    ai.SetAIActive(1);
+    EXPECT_EQ(ai.GetQueuedActionCount(), 0);
+
+    EXPECT_EQ(Run("PushConstant int 38\nCallCommand 40 3", m_pCaller->GetObjectId()), VM_ERROR_POP_FAILED);
+    EXPECT_EQ(Run("PushConstant int 0\nPushConstant int 0\nCallCommand 214 2", m_pCaller->GetObjectId()),
+              VM_ERROR_POP_FAILED)
+        << "an int is no location";
+    EXPECT_EQ(Run(LocationOf(other) + "CallCommand 214 2", m_pCaller->GetObjectId()), VM_ERROR_POP_FAILED)
+        << "no flag after the location";
+}
+
+// Facing in degrees around the vertical, the turns scripts give, and the facing target.
+TEST_F(CreatureCommandsTest, FacingIsReadInDegreesAndSetByAngleByPointAndByTarget)
+{
+    const uint32_t caller = m_pCaller->GetObjectId();
+    const struct
+    {
+        Vector facing;
+        float degrees;
+    } facings[] = {{{1, 0, 0}, 0.0f}, {{0, 1, 0}, 90.0f}, {{-1, 0, 0}, 180.0f}, {{0, -1, 0}, 270.0f},
+                   {{0.5f, -0.5f, 0.9f}, 315.0f}};
+    for (const auto& f : facings)
+    {
+        m_pCaller->SetOrientation(f.facing);
+        EXPECT_NEAR(Value(Object(caller) + "CallCommand 28 1", true), f.degrees, 1e-3f) << f.degrees;
+    }
+    EXPECT_EQ(Value(Object(kInvalidObjectId) + "CallCommand 28 1", true), -1.0f);
+
+    // The creature is given the way to turn to; its update turns it.
+    const auto next = [&] { return Vector{m_pCaller->m_vNextFacing.x, m_pCaller->m_vNextFacing.y, 0.0f}; };
+    const auto expectNext = [&](float x, float y) {
+        EXPECT_NEAR(next().x, x, 1e-5f);
+        EXPECT_NEAR(next().y, y, 1e-5f);
+    };
+    m_pCaller->SetPosition(Vector{1.0f, 1.0f, 0.0f}, 0);
+    ASSERT_EQ(Run("PushConstant float 90.0\nCallCommand 10 1", caller), 0);
+    expectNext(0.0f, 1.0f);
+    // A point on its own spot turns nothing; another point turns it toward it.
+    ASSERT_EQ(Run("PushConstant float 1.0\nPushConstant float 1.0\nPushConstant float 0.0\nCallCommand 143 1", caller),
+              0);
+    expectNext(0.0f, 1.0f);
+    ASSERT_EQ(Run("PushConstant float 5.0\nPushConstant float 1.0\nPushConstant float 0.0\nCallCommand 143 1", caller),
+              0);
+    expectNext(1.0f, 0.0f);
+    // Without the valid-caller flag nothing turns; all four arguments are taken.
+    ASSERT_EQ(Run("PushConstant float 180.0\nCallCommand 10 1", caller, 0), 0);
+    expectNext(1.0f, 0.0f);
+    ASSERT_EQ(Run("PushConstant int 0\n" + Object(caller) + "PushConstant int 1\nPushConstant float 270.0\nCallCommand 10 4",
+                  caller),
+              0);
+    expectNext(0.0f, -1.0f);
+    EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 0);
+
+    // The facing target: the creature keeps turning to it; the invalid id lets go.
+    m_pOther->SetPosition(Vector{1.0f, 6.0f, 0.0f}, 0);
+    m_pOther->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    const uint32_t other = m_pOther->GetObjectId();
+    ASSERT_EQ(Run(Object(other) + Object(caller) + "CallCommand 146 2", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(m_pCaller->GetAI()->GetLockOnTarget(), other);
+    ASSERT_EQ(Run(Object(kInvalidObjectId) + Object(caller) + "CallCommand 146 2", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(m_pCaller->GetAI()->GetLockOnTarget(), kInvalidObjectId);
+    // The area is no creature: nothing to turn.
+    ASSERT_EQ(Run(Object(other) + Object(m_nArea) + "CallCommand 146 2", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(Run(Object(caller) + "CallCommand 146 2", kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
+}
+
+// Death, appearance and head rows, and the statuses scripts switch by number.
+TEST_F(CreatureCommandsTest, StateQueriesAnswerForCreaturesAndGiveTheirDefaultsOtherwise)
+{
+    const uint32_t creature = m_pOther->GetObjectId();
+    const auto isDead = [&](uint32_t id) { return Value(Object(id) + "CallCommand 140 1"); };
+    EXPECT_EQ(isDead(creature), 0.0f);
+    EXPECT_EQ(isDead(m_nArea), 0.0f) << "an area has its own dead test";
+    EXPECT_EQ(isDead(kInvalidObjectId), 1.0f) << "what is gone counts as dead";
+    for (const int status : {CCreature::kStatusDying, CCreature::kStatusDead})
+    {
+        m_pOther->SetStatus(status, 1, -1, 2.0f);
+        EXPECT_EQ(isDead(creature), 1.0f) << status;
+        m_pOther->SetStatus(status, 0, -1, 2.0f);
+    }
+
+    m_pOther->SetAppearanceOverride(2);
+    m_pOther->m_nHeadTypeOverride = 4;
+    EXPECT_EQ(Value(Object(creature) + "CallCommand 109 1"), 2.0f);
+    EXPECT_EQ(Value(Object(creature) + "CallCommand 119 1"), 4.0f);
+    for (const uint32_t other : {m_nArea, kInvalidObjectId})
+    {
+        EXPECT_EQ(Value(Object(other) + "CallCommand 109 1"), -1.0f);
+        EXPECT_EQ(Value(Object(other) + "CallCommand 119 1"), -1.0f);
+    }
+
+    const struct
+    {
+        int32_t command;
+        int status;
+    } switches[] = {{568, 94}, {1052, 88}, {1053, 89}, {1051, 49}};
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE(s.command);
+        const std::string call = Object(creature) + "CallCommand " + std::to_string(s.command) + " 2";
+        ASSERT_EQ(Run("PushConstant int 1\n" + call, kInvalidObjectId, 0), 0);
+        EXPECT_TRUE(m_pOther->HasStatus(s.status));
+        ASSERT_EQ(Run("PushConstant int 0\n" + call, kInvalidObjectId, 0), 0);
+        EXPECT_FALSE(m_pOther->HasStatus(s.status));
+        EXPECT_EQ(Run(call, kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
+    }
+
+    // The player's own two statuses, on the campaign's player.
+    for (const auto& s : {std::pair{1003, 54}, std::pair{1055, 92}})
+    {
+        ASSERT_EQ(Run("PushConstant int 1\nCallCommand " + std::to_string(s.first) + " 1", kInvalidObjectId, 0), 0);
+        EXPECT_TRUE(m_pPlayer->HasStatus(s.second)) << s.first;
+        ASSERT_EQ(Run("PushConstant int 0\nCallCommand " + std::to_string(s.first) + " 1", kInvalidObjectId, 0), 0);
+        EXPECT_FALSE(m_pPlayer->HasStatus(s.second)) << s.first;
+    }
+
+    EXPECT_EQ(Value(Object(creature) + "CallCommand 318 1"), -1.0f);
+    m_pOther->SetStatus(90, 1, 7, 2.0f);
+    EXPECT_EQ(Value(Object(creature) + "CallCommand 318 1"), 7.0f);
+    EXPECT_EQ(Value(Object(m_nArea) + "CallCommand 318 1"), -1.0f);
+}
+
+// Meters read as whole numbers, bases set with the meter refilled, the minimum health, and the player's own
+// values; other objects give the defaults.
+TEST_F(CreatureCommandsTest, MeterAndPlayerValuesAreReadAndSetOnTheRightCreatures)
+{
+    const uint32_t creature = m_pOther->GetObjectId();
+    const uint32_t player = m_pPlayer->GetObjectId();
+    const auto call = [](uint32_t id, int32_t command) {
+        return Object(id) + "CallCommand " + std::to_string(command) + " 1";
+    };
+    ASSERT_EQ(Run("PushConstant int 40\n" + Object(creature) + "CallCommand 156 2", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(Run("PushConstant int 12\n" + Object(creature) + "CallCommand 1046 2", kInvalidObjectId, 0), 0);
+    m_pOther->m_bInCombat = 5;
+    const struct
+    {
+        int32_t command;
+        float creature;
+        float other;
+    } reads[] = {{49, 40.0f, 0.0f}, {50, 40.0f, 0.0f}, {909, 12.0f, 0.0f}, {907, 12.0f, 0.0f}, {566, 1.0f, 0.0f}};
+    for (const auto& r : reads)
+    {
+        EXPECT_EQ(Value(call(creature, r.command)), r.creature) << r.command;
+        EXPECT_EQ(Value(call(m_nArea, r.command)), r.other) << r.command;
+    }
+    // Health runs down to 25 and is truncated; SetHealthBase refills it even to a lower base.
+    m_pOther->SetHealth(25);
+    EXPECT_EQ(Value(call(creature, 49)), 25.0f);
+    ASSERT_EQ(Run("PushConstant int 30\n" + Object(creature) + "CallCommand 156 2", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(Value(call(creature, 49)), 30.0f);
+
+    ASSERT_EQ(Run("PushConstant int 6\n" + Object(creature) + "CallCommand 716 2", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(Value(call(creature, 715)), 6.0f);
+    EXPECT_EQ(Run(Object(creature) + "CallCommand 716 2", kInvalidObjectId, 0), 0) << "a missing value is no error";
+
+    // Focus: maximum 100 (the base), 50 held, 4 packets: two packets filled, ten segments of twenty.
+    m_pOther->SetFocusBase(100);
+    m_pOther->m_fFocusPoints = 50.0f;
+    m_pOther->SetFocusPackets(4);
+    const struct
+    {
+        int32_t command;
+        bool isFloat;
+        float value;
+    } focus[] = {{908, false, 100.0f}, {910, false, 50.0f}, {913, false, 20.0f},
+                 {914, true, 4.0f},    {912, true, 2.0f},   {911, true, 10.0f}};
+    for (const auto& f : focus)
+    {
+        EXPECT_FLOAT_EQ(Value(call(creature, f.command), f.isFloat), f.value) << f.command;
+        EXPECT_FLOAT_EQ(Value(call(m_nArea, f.command), f.isFloat), 0.0f) << f.command;
+    }
+
+    EXPECT_EQ(Value(call(player, 217)), 1.0f);
+    EXPECT_EQ(Value(call(creature, 217)), 0.0f);
+    Run("CallCommand 548 0", kInvalidObjectId, 0);
+    ASSERT_EQ(Machine()->m_Stack.m_nStackPointer, 1);
+    EXPECT_EQ(Machine()->m_Stack.m_pValues[0].m_nObject, player);
+
+    m_pPlayer->SetAttributes(3, 0, 5);
+    auto* pPlayer = m_pPlayer->AsPlayerCreature();
+    pPlayer->m_nClass = 2;
+    pPlayer->m_nLevel = 7;
+    const auto attribute = [&](uint32_t id, int32_t which) {
+        return Value("PushConstant int " + std::to_string(which) + "\n" + Object(id) + "CallCommand 139 2");
+    };
+    EXPECT_EQ(attribute(player, 0), 3.0f);
+    EXPECT_EQ(attribute(player, 1), 1.0f) << "an attribute is at least 1";
+    EXPECT_EQ(attribute(player, 2), 5.0f);
+    EXPECT_EQ(attribute(player, 3), 0.0f);
+    EXPECT_EQ(attribute(creature, 0), 0.0f);
+    EXPECT_EQ(Value(call(player, 341)), 2.0f);
+    EXPECT_EQ(Value(call(player, 343)), 7.0f);
+    EXPECT_EQ(Value(call(creature, 341)), -1.0f);
+    EXPECT_EQ(Value(call(creature, 343)), -1.0f);
+}
+
+// The player's henchman records: read and set by index, with the defaults outside 0..12.
+TEST_F(CreatureCommandsTest, HenchmanRecordsAreReadAndSetByIndexWithinTheThirteen)
+{
+    auto* pPlayer = m_pPlayer->AsPlayerCreature();
+    CHenchmanRecord* pRecord = &pPlayer->m_aHenchmanRecords[4];
+    pRecord->m_nState = 3;
+    pRecord->m_nState2 = 6;
+    pRecord->m_nLevel = 9;
+    const auto int2 = [](int32_t a, int32_t b) {
+        return "PushConstant int " + std::to_string(b) + "\nPushConstant int " + std::to_string(a) + "\n";
+    };
+    EXPECT_EQ(Value("PushConstant int 4\nCallCommand 308 1"), 3.0f) << "the first state by default";
+    EXPECT_EQ(Value(int2(4, 1) + "CallCommand 308 2"), 6.0f);
+    EXPECT_EQ(Value("PushConstant int 13\nCallCommand 308 1"), 0.0f);
+    EXPECT_EQ(Value("PushConstant int 4\nCallCommand 315 1"), 9.0f);
+    EXPECT_EQ(Value("PushConstant int 13\nCallCommand 315 1"), -1.0f);
+    EXPECT_EQ(Value("PushConstant int -1\nCallCommand 315 1"), -1.0f);
+
+    ASSERT_EQ(Run(int2(4, 1) + "CallCommand 1045 2", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(Run(int2(4, 2) + "CallCommand 1019 2", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(Run(int2(4, 19880) + "CallCommand 292 2", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(pRecord->m_nFollowPlayer, 1);
+    EXPECT_EQ(pRecord->m_nHmPortType, 2);
+    EXPECT_EQ(pRecord->m_nLockedLine, 19880);
+    for (const int32_t command : {1045, 1019, 292})
+        EXPECT_EQ(Run(int2(13, 5) + "CallCommand " + std::to_string(command) + " 2", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(Run("PushConstant int 1\nCallCommand 321 1", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(pPlayer->m_nHenchLock, 1);
+}
+
+// ChangeAppearance: a negative row does nothing; the player remembers the row it was given. (The new models
+// themselves are the transformation's, tested with it and in the running game.)
+TEST_F(CreatureCommandsTest, ChangeAppearanceRecordsThePlayersRowAndIgnoresNegativeRows)
+{
+    auto* pPlayer = m_pPlayer->AsPlayerCreature();
+    ASSERT_NE(pPlayer, nullptr);
+    pPlayer->m_nPlayerOrigApp = 1;
+    const auto change = [&](uint32_t id, int32_t appearance) {
+        return Run("PushConstant int -1\nPushConstant int " + std::to_string(appearance) + "\n" + Object(id) +
+                       "CallCommand 118 3",
+                   kInvalidObjectId, 0);
+    };
+    ASSERT_EQ(change(m_pPlayer->GetObjectId(), -1), 0);
+    EXPECT_EQ(pPlayer->m_nPlayerOrigApp, 1);
+    ASSERT_EQ(change(m_pPlayer->GetObjectId(), 2), 0);
+    EXPECT_EQ(pPlayer->m_nPlayerOrigApp, 2);
+    ASSERT_EQ(change(m_nArea, 2), 0);
+    EXPECT_EQ(Run("PushConstant int 2\n" + Object(m_pOther->GetObjectId()) + "CallCommand 118 3", kInvalidObjectId, 0),
+              VM_ERROR_POP_FAILED)
+        << "no head given";
+}
+
+} // namespace
