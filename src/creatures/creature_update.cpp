@@ -627,6 +627,7 @@ bool CCreature::PrepareHenchmanActivation()
         {
             if (pPlayer->m_aHenchmen[slot] != GetObjectId())
                 continue;
+            pPlayer->ApplyHenchmanLevelTable(slot, *this, 0);
             m_bHenchman = 1;
             const int32_t appearance = pPlayer->m_aHenchmanRecords[slot].m_nCurrAppearance;
             if (appearance != -1)

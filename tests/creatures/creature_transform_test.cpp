@@ -9,6 +9,7 @@
 #include "combat/gameeffect.h"
 #include "combat/styledescriptor.h"
 #include "creatures/creatureappearance.h"
+#include "creatures/playercreature.h"
 #include "models/gob.h"
 #include "models/part.h"
 #include "objects/animbase.h"
@@ -64,6 +65,12 @@ protected:
         items.Row({"gun", "mgweapons", "3"});
         items.Row({"laser", "mgweapons", "5"});
         m_rules->Put(12, items);
+        // The level table of a henchman whose base name is "hm01_monk".
+        vesktest::TwoDATable levels;
+        levels.columns = {"Label", "HEALTH", "CHI", "FOCUS", "STATMAX", "SupportEffect", "SupportEffectParam"};
+        levels.Row({"one", "50", "20", "10", "3", "7", "2"});
+        levels.Row({"two", "80.9", "30", "15", "4.5", "9", "1"});
+        vesktest::WriteFile(m_dir.Join("override/monk.2da"), vesktest::Build2DAText(levels));
         m_rules->Load();
 
         using M = ScopedServedModels;
@@ -522,6 +529,51 @@ TEST_F(CreatureTransformTest, ActivationBuildsTheBodyAndHeadThroughTheAppearance
     EXPECT_EQ(pHead->GetScene(), scene.get()) << "the head goes into the scene with the body";
     pCreature->Deactivate(0);
     g_pScene = nullptr;
+}
+
+// A henchman coming into play takes its level table's row for its level: tag, health, chi and focus, and
+// the record's stat maximum and support effect. A base name that is no plain resource name names no table.
+TEST_F(CreatureTransformTest, AHenchmanComingIntoPlayTakesItsLevelTablesRow)
+{
+    CPlayerCreature* pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    struct Case
+    {
+        const char* base;
+        int32_t health;
+        float statMax;
+    };
+    const Case cases[] = {{"hm01_monk", 80, 4.5f}, {"hm01_../monk", 40, 0.0f}, {"hm01", 40, 0.0f}};
+    uint32_t index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.base);
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index, true);
+        pCreature->SetAppearanceOverride(0);
+        pCreature->SetHealthBase(40);
+        pCreature->SetHealth(40);
+        const int32_t slot = int32_t(index) + 2;
+        pPlayer->m_aHenchmen[slot] = pCreature->GetObjectId();
+        CHenchmanRecord& record = pPlayer->m_aHenchmanRecords[slot];
+        record.m_sBaseResref = CQorString(c.base);
+        record.m_nLevel = 1;
+        pCreature->Activate();
+        EXPECT_EQ(pCreature->m_bHenchman, 1);
+        EXPECT_EQ(pCreature->GetTag(), CQorString(c.base));
+        EXPECT_EQ(pCreature->GetHealthBase(), c.health);
+        EXPECT_EQ(pCreature->GetHealth(), c.health);
+        EXPECT_FLOAT_EQ(record.m_fStatMax, c.statMax);
+        if (c.health == 80)
+        {
+            EXPECT_EQ(pCreature->GetChiBase(), 30);
+            EXPECT_FLOAT_EQ(pCreature->GetChi(), 30.0f);
+            EXPECT_EQ(pCreature->GetFocusBase(), 15);
+            EXPECT_EQ(record.m_nSupportEffect, 9);
+            EXPECT_EQ(record.m_nSupportEffectParam, 1);
+        }
+        pPlayer->m_aHenchmen[slot] = kInvalidObjectId;
+        ++index;
+    }
 }
 
 // Out of combat and alive, a transformed player goes back to its own appearance by a transformation of its
