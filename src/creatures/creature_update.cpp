@@ -456,6 +456,23 @@ void CCreature::Activate()
         pBody->SetPersonalSpace(radius);
     // Whatever it looked at before, it looks at nothing until something catches its eye.
     m_idLookAt = kInvalidObjectId;
+    // Head tracking of the row (a kept binding was never read for it): without "HEADTRACK" the head never
+    // turns, whatever arcs the row gives.
+    int32_t track = 0;
+    const bool tracks = hasAppearance && pTable != nullptr && pTable->GetInt(GetAppearanceType(), "HEADTRACK", track);
+    if (hasAppearance)
+    {
+        CCreatureAppearance& look = GetAppearance();
+        look.m_nHeadTrack = tracks ? track : 0;
+        look.m_fHeadArcH = 0.0f;
+        look.m_fHeadArcV = 0.0f;
+        if (tracks)
+        {
+            pTable->GetFloat(GetAppearanceType(), "HEAD_ARC_H", look.m_fHeadArcH);
+            pTable->GetFloat(GetAppearanceType(), "HEAD_ARC_V", look.m_fHeadArcV);
+        }
+    }
+    m_strMisc = tracks ? CQorString("hturn_g") : CQorString();
 
     // A creature that was playing something when saved goes on with it; else it idles.
     if (m_nPendingAnimation >= 0)

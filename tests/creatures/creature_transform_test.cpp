@@ -505,6 +505,20 @@ TEST_F(CreatureTransformTest, ActivationSettlesFacingLookAtPersonalSpaceAndTheCo
     EXPECT_FLOAT_EQ(pCreature->GetPersonalRadius(), 0.8f);
     EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY)->GetPersonalSpace(), 0.8f);
     EXPECT_EQ(services.owners, std::vector<CCreature*>{pCreature});
+    // Its row tracks heads: the arcs and the turn animation come from it, though its models were kept.
+    EXPECT_EQ(pCreature->GetAppearance().m_nHeadTrack, 1);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcH, 45.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcV, 20.0f);
+    EXPECT_EQ(pCreature->m_strMisc, CQorString("hturn_g"));
+
+    // Row 0 has arcs but no "HEADTRACK": the head never turns.
+    pCreature->Deactivate(0);
+    pCreature->SetAppearanceOverride(0);
+    pCreature->Activate();
+    EXPECT_EQ(pCreature->GetAppearance().m_nHeadTrack, 0);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcH, 0.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcV, 0.0f);
+    EXPECT_TRUE(pCreature->m_strMisc.IsEmpty());
 }
 
 // A creature that comes into play without models gets them from its appearance: the body of the row's
