@@ -374,10 +374,12 @@ void CCreature::Activate()
     if (m_pAnimBase == nullptr)
     {
         // A new binding and appearance: the row's body, the head of the head type, then the row's shadow
-        // and spawn crust.
-        CCreatureAppearance& appearance = CreateAppearance(CResRef(), CANIMBASE_CREATURE_HEAD);
-        if (hasAppearance)
+        // and spawn crust. Without a row there is nothing to make an appearance of: an empty binding.
+        if (!hasAppearance)
+            SetAnimBase(std::make_unique<CCreatureAnimBase>());
+        else
         {
+            CCreatureAppearance& appearance = CreateAppearance(CResRef(), CANIMBASE_CREATURE_HEAD);
             const int32_t row = GetAppearanceType();
             appearance.CreateBodyAppearance(row);
             if (!m_pAnimBase->HasBody())
