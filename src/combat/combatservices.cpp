@@ -114,3 +114,6 @@ void ICombatServices::StartCombat(CCreature& creature)
     // Without a combat AI of its own the fighter starts from a clean state.
     ResetCombatAI(creature);
 }
+
+// The built-in fighters have no combat AI object to own.
+void ICombatServices::SetCombatAIOwner(CCreature& /*creature*/) {}

@@ -69,6 +69,10 @@ public:
     // ---- Combat entry
     // A creature other than the player enters a fight: its combat AI starts against its target.
     virtual void StartCombat(CCreature& creature);
+
+    // ---- Activation
+    // A creature came into play: its combat AI records it (its id and the creature) as its owner.
+    virtual void SetCombatAIOwner(CCreature& creature);
 };
 
 // The installed services (the built-in ones when none is installed).

@@ -3,6 +3,8 @@
 #include "base/2da.h"
 #include "combat/ampeffect.h"
 #include "combat/rules.h"
+#include "objects/gameobject.h"
+#include "objects/gameobjectservices.h"
 
 #include <algorithm>
 #include <vector>
@@ -22,13 +24,29 @@ CCrustEffect::CCrustEffect(int32_t row, uint32_t ownerId) : m_nRow(row), m_nOwne
 {
 }
 
-CCrustEffect* CCrustEffect::Create(int32_t row, uint32_t ownerId, int32_t a, int32_t b, int32_t c, int32_t d,
-                                   int32_t e)
+void CCrustEffect::SetTimer(int32_t timerMs)
+{
+    m_bUntilEnded = timerMs == kTimerUntilEnded;
+    if (timerMs == kTimerByAnimation)
+        m_fRemaining = kDefaultDuration;
+    else
+        m_fRemaining = float(std::max(timerMs, 0)) / 1000.0f;
+}
+
+CCrustEffect* CCrustEffect::Create(int32_t row, uint32_t ownerId, int32_t /*lodClass*/, int32_t timerMs,
+                                   int32_t /*attach*/, int32_t /*source*/, int32_t /*rumble*/)
 {
     if (row < 0)
         return nullptr;
-    auto* crust = new CCrustEffect(row, ownerId);
-    LiveCrusts().push_back(crust);
+    // One crust per owner and row: asking again starts the live one over (an ending one included).
+    CCrustEffect* crust = Find(ownerId, row);
+    if (crust == nullptr)
+    {
+        crust = new CCrustEffect(row, ownerId);
+        LiveCrusts().push_back(crust);
+    }
+    crust->m_bEnded = false;
+    crust->SetTimer(timerMs);
     return crust;
 }
 
@@ -43,7 +61,7 @@ CCrustEffect* CCrustEffect::Find(uint32_t ownerId, int32_t row)
 void CCrustEffect::End(CCrustEffect* crust)
 {
     if (crust != nullptr)
-        crust->m_fRemaining = 0.0f;
+        crust->m_bEnded = true;
 }
 
 void CCrustEffect::DestroyAllForObject(uint32_t ownerId)
@@ -71,14 +89,33 @@ bool CCrustEffect::IsLive(const CCrustEffect* crust)
     return std::find(list.begin(), list.end(), crust) != list.end();
 }
 
+namespace
+{
+// A crust's owner has left play: it is no longer an active creature. Without the object storage (tools,
+// bare tests) owners cannot be looked up and count as present.
+bool OwnerGone(uint32_t ownerId)
+{
+    if (GameObjectServices::GetObjectStorage() == nullptr)
+        return false;
+    CGameObject* pOwner = GameObjectServices::FindObject(ownerId);
+    return pOwner == nullptr || pOwner->AsCreature() == nullptr || !pOwner->IsActive();
+}
+} // namespace
+
 void CCrustEffect::UpdateAll(float frameTime)
 {
     auto& list = LiveCrusts();
     for (auto it = list.begin(); it != list.end();)
     {
         CCrustEffect* crust = *it;
-        crust->m_fRemaining -= frameTime;
-        if (crust->m_fRemaining <= 0.0f)
+        if (!crust->m_bEnded && OwnerGone(crust->m_nOwnerId))
+            crust->m_bEnded = true;
+        if (!crust->m_bEnded && !crust->m_bUntilEnded)
+        {
+            crust->m_fRemaining -= frameTime;
+            crust->m_bEnded = crust->m_fRemaining <= 0.0f;
+        }
+        if (crust->m_bEnded)
         {
             it = list.erase(it);
             delete crust;

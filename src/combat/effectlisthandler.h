@@ -24,8 +24,8 @@ public:
 };
 
 // CEffectListHandler is responsible for dispatching an effect by its type to that type's handlers.
-// So far no type has handlers: every effect is kept when applied, may always be removed, and pulses
-// without ending (the effect types join with the combat subsystem).
+// So far only the focus-packet type has a handler; every other effect is kept when applied, may always be
+// removed, and pulses without ending (the effect types join with the combat subsystem).
 class CEffectListHandler : public CEffectListHandlerBase
 {
 public:
@@ -36,6 +36,11 @@ public:
     int32_t OnApplyEffect(CGameObject* pObject, CGameEffect* pEffect, int32_t loading) override;
     int32_t OnRemoveEffect(CGameObject* pObject, CGameEffect* pEffect) override;
     int32_t OnPulseEffect(CGameObject* pObject, CGameEffect* pEffect) override;
+
+    // Type 35: the creature's focus meter drains in as many more portions as float 0 says (whole numbers;
+    // the count never drops below 0). The change is permanent: 1, the effect is not kept.
+    static constexpr uint16_t kTypeFocusPackets = 35;
+    static int32_t OnApplyEffectFocusPackets(CGameObject* pObject, CGameEffect* pEffect);
 
     int32_t m_bInitialized = 0;
 };

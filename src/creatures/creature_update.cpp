@@ -47,6 +47,8 @@ constexpr int kStatusSteering = 93;
 // The player's camera behaviour that steers the player itself.
 constexpr int32_t kRoomCameraBehavior = 0x1073;
 constexpr uint16_t kNoAnimation16 = 0xFFFF;
+// The animation the movement animation starts for a creature standing still.
+constexpr int32_t kIdleAnimation = 8;
 // How long a body is run in its rest pose when it comes into play.
 constexpr float kActivationPoseStep = 0.01f;
 // The effect that carries a power-up's amount over a stay out of play (its float 1 holds the amount).
@@ -371,18 +373,23 @@ void CCreature::Activate()
         LoadGaitSpeeds();
     if (m_pAnimBase == nullptr)
     {
-        auto pBase = std::make_unique<CCreatureAnimBase>();
-        const CResRef model = hasAppearance ? GetBodyModelName() : CResRef();
-        if (model.CStr()[0] != '\0' && pBase->LoadModel(model, CANIMBASE_CREATURE_BODY) == 0)
-            QOR_WARNING("CCreature::ActivateInArea(): No AnimBase for a creature! Crashy crashy!");
-        SetAnimBase(std::move(pBase));
-        // The appearance row's body values, shadow and spawn crust go with the new body model.
-        if (hasAppearance)
+        // A new binding and appearance: the row's body, the head of the head type, then the row's shadow
+        // and spawn crust. Without a row there is nothing to make an appearance of: an empty binding.
+        if (!hasAppearance)
+            SetAnimBase(std::make_unique<CCreatureAnimBase>());
+        else
         {
-            CCreatureAppearance& appearance = GetAppearance();
-            appearance.NoteBodyLoaded(GetAppearanceType());
-            appearance.CreateShadow(GetAppearanceType());
-            appearance.SpawnCrust(GetAppearanceType());
+            CCreatureAppearance& appearance = CreateAppearance(CResRef(), CANIMBASE_CREATURE_HEAD);
+            const int32_t row = GetAppearanceType();
+            appearance.CreateBodyAppearance(row);
+            if (!m_pAnimBase->HasBody())
+                QOR_WARNING("CCreature::ActivateInArea(): No AnimBase for a creature! Crashy crashy!");
+            appearance.CreateHeadAppearance(GetHeadType(), 0);
+            // The models were loaded into the base after the creature took it.
+            SetHasAnimationChannel(kBodyChannel, m_pAnimBase->HasBody());
+            SetHasAnimationChannel(kHeadChannel, m_pAnimBase->HasHead());
+            appearance.CreateShadow(row);
+            appearance.SpawnCrust(row);
         }
         // The saved variants and the stunt models go onto the models the appearance gave.
         SetBodyOverride(m_nBodyOverride);
@@ -427,7 +434,9 @@ void CCreature::Activate()
         m_pAnimBase->SetPosition(GetPosition());
     SetRoomIndex(ROOM_INDEX_UNKNOWN);
     UpdateRoom();
-    m_pAnimBase->SetDirection(m_Positional.GetOrientation());
+    // The facing it stands with is also the one it turns toward: a turn left over from before it left
+    // play does not start again.
+    SetFacingImmediate(m_Positional.GetOrientation());
     m_fMoveRate = 0.0f;
     m_fLocomotionRate = 0.0f;
 
@@ -448,6 +457,27 @@ void CCreature::Activate()
         !(radius > 0.0f))
         radius = 0.5f;
     m_fPersonalRadius = radius;
+    if (Gob* pBody = m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY))
+        pBody->SetPersonalSpace(radius);
+    // Whatever it looked at before, it looks at nothing until something catches its eye.
+    m_idLookAt = kInvalidObjectId;
+    // Head tracking of the row (a kept binding was never read for it): without "HEADTRACK" the head never
+    // turns, whatever arcs the row gives.
+    int32_t track = 0;
+    const bool tracks = hasAppearance && pTable != nullptr && pTable->GetInt(GetAppearanceType(), "HEADTRACK", track);
+    if (hasAppearance)
+    {
+        CCreatureAppearance& look = GetAppearance();
+        look.m_nHeadTrack = tracks ? track : 0;
+        look.m_fHeadArcH = 0.0f;
+        look.m_fHeadArcV = 0.0f;
+        if (tracks)
+        {
+            pTable->GetFloat(GetAppearanceType(), "HEAD_ARC_H", look.m_fHeadArcH);
+            pTable->GetFloat(GetAppearanceType(), "HEAD_ARC_V", look.m_fHeadArcV);
+        }
+    }
+    m_strMisc = tracks ? CQorString("hturn_g") : CQorString();
 
     // A creature that was playing something when saved goes on with it; else it idles.
     if (m_nPendingAnimation >= 0)
@@ -474,8 +504,12 @@ void CCreature::Activate()
     const CAnimChannels* pBody = m_pAnimBase->GetChannels(CANIMBASE_CREATURE_BODY);
     if (m_AnimController.GetCurrent() < 0 || (pBody != nullptr && pBody->GetCount() == 0))
     {
+        // The controller may still name the idle that a new body does not play: it is asked afresh, and
+        // keeps naming the idle if even that fails.
+        const int32_t before = m_AnimController.GetCurrent();
         m_AnimController.SetCurrent(-1);
-        m_AnimController.PlayMovementAnimation(0, 2);
+        if (m_AnimController.PlayMovementAnimation(0, 2) == 0 && before == kIdleAnimation)
+            m_AnimController.SetCurrent(kIdleAnimation);
     }
 
     m_Effects.ApplyPendingEffects();
@@ -506,6 +540,8 @@ void CCreature::Activate()
         m_pVoiceCue = std::make_unique<CSoundCue>();
         m_SoundSource.PlayCue(m_pVoiceCue.get(), soundCue.CStr(), -1, -1.0f, 0);
     }
+    // The combat AI fights for this creature.
+    GetCombatServices().SetCombatAIOwner(*this);
     m_LootDrops.Setup(this);
     SetModelsFlag(m_bPlotGiver == 0 ? 1u : 0u);
     m_bTriggerUpdatePending = 1;
@@ -613,6 +649,7 @@ bool CCreature::PrepareHenchmanActivation()
         {
             if (pPlayer->m_aHenchmen[slot] != GetObjectId())
                 continue;
+            pPlayer->ApplyHenchmanLevelTable(slot, *this, 0);
             m_bHenchman = 1;
             const int32_t appearance = pPlayer->m_aHenchmanRecords[slot].m_nCurrAppearance;
             if (appearance != -1)

@@ -31,7 +31,9 @@
 #include "sound/qorsound.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <string>
 
 namespace
 {
@@ -579,4 +581,49 @@ void CPlayerCreature::GetActiveHenchmanId(uint32_t* pId) const
         return;
     *pId = m_nActiveHenchman >= 0 && m_nActiveHenchman < kHenchmanSlotCount ? m_aHenchmen[m_nActiveHenchman]
                                                                              : OBJECT_INVALID;
+}
+
+int32_t CPlayerCreature::ApplyHenchmanLevelTable(int32_t index, CCreature& creature, int32_t /*advance*/)
+{
+    CHenchmanRecord* pRecord = HenchmanRecord(index);
+    if (pRecord == nullptr)
+        return 0;
+    creature.SetTag(pRecord->m_sBaseResref);
+    m_aHenchmen[index] = creature.GetObjectId();
+    // A base name comes from a saved game: only a plain resource name may name a table.
+    const std::string base = pRecord->m_sBaseResref.CStr();
+    const std::string name = base.size() > 5 ? base.substr(5) : std::string();
+    const bool plain = !name.empty() && name.size() <= 16 &&
+                       std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    if (!plain)
+    {
+        if (!base.empty())
+            QOR_WARNING_F("CPlayerCreature::ApplyHenchmanLevelTable(): no level table for '%s'", base.c_str());
+        return 0;
+    }
+    C2DA table(CResRef(name.c_str()), 0);
+    const int32_t row = pRecord->m_nLevel;
+    if (!table.Load2DArray() || row >= table.GetRowCount())
+        return 0;
+    float value = 0.0f;
+    if (table.GetFloat(row, "HEALTH", value))
+    {
+        creature.SetHealthBase(int32_t(value));
+        creature.SetHealth(int32_t(value));
+    }
+    if (table.GetFloat(row, "CHI", value))
+    {
+        creature.SetChiBase(int32_t(value));
+        creature.SetChi(float(int32_t(value)));
+    }
+    if (table.GetFloat(row, "FOCUS", value))
+    {
+        // The meter's maximum rises to it and the current value with it.
+        creature.SetFocusBase(int32_t(value));
+        creature.SetFocusMaximum(float(int32_t(value)));
+    }
+    table.GetFloat(row, "STATMAX", pRecord->m_fStatMax);
+    table.GetInt(row, "SupportEffect", pRecord->m_nSupportEffect);
+    table.GetInt(row, "SupportEffectParam", pRecord->m_nSupportEffectParam);
+    return 1;
 }

@@ -62,6 +62,11 @@ struct CHenchmanRecord
     // The companion's description and the line it speaks while the choice is locked (-1 none).
     int32_t m_nDescription = 0;
     int32_t m_nLockedLine = -1;
+    // From the level table: the effect row given to the player in support mode, its parameter, and the
+    // stat maximum.
+    int32_t m_nSupportEffect = 0;
+    int32_t m_nSupportEffectParam = 0;
+    float m_fStatMax = 0.0f;
 };
 
 class CPlayerCreature : public CCreature
@@ -272,6 +277,10 @@ public:
     int32_t GetHenchmanFlag(int32_t index, int32_t which) const;
     int32_t GetHenchmanAvailable(int32_t index, int32_t which) const;
     int32_t GetHenchmanLevel(int32_t index) const;
+    // Gives the henchman's creature what its level table holds for the record's level: the base name as
+    // its tag; health, chi and focus; the record's stat maximum and support effect. The table is the 2DA
+    // named after the base name without its first five characters. 1 when a row was applied.
+    int32_t ApplyHenchmanLevelTable(int32_t index, CCreature& creature, int32_t advance);
     int32_t GetHenchmanRow(int32_t index) const;
     int32_t GetHenchmanCombatModeType(int32_t index) const;
     int32_t GetHenchmanDescription(int32_t index) const;

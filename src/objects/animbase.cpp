@@ -575,6 +575,14 @@ int CCreatureAnimBase::LoadModel(const CResRef& modelName, uint8_t slot)
     return 1;
 }
 
+void CCreatureAnimBase::SetScene(IScene* pScene)
+{
+    CAnimBase::SetScene(pScene);
+    // Hanging the head again gives it the body's scene.
+    if (m_pHeadModel != nullptr && m_pModel != nullptr)
+        m_pHeadModel->AttachToGobPart(m_pModel, "SPINBONE3", 0, 3);
+}
+
 void CCreatureAnimBase::UseCatalogueHead(const std::map<std::string, float>& lengths)
 {
     m_bCatalogueHead = true;

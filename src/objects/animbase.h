@@ -229,6 +229,9 @@ public:
     int LoadModel(const CResRef& modelName, uint8_t slot) override;
     void ReleaseModel(uint8_t slot) override;
     void UpdateChannels(float seconds) override;
+    // The body enters the scene and the head, hung from it, goes with it (a head hung before the body had
+    // a scene would otherwise stay out of it, and its faces would never show).
+    void SetScene(IScene* pScene) override;
 
     bool HasHead() const { return m_pHeadModel != nullptr || m_bCatalogueHead; }
     void UseCatalogueHead(const std::map<std::string, float>& lengths);

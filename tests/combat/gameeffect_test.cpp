@@ -1,11 +1,15 @@
 // The game effect record: copies and their linked effects, propagation down a chain of links, extending a
 // running effect's expiry, and whether feedback texts may show.
+#include "combat/crusteffect.h"
+#include "combat/effectlisthandler.h"
 #include "combat/gameeffect.h"
 #include "creatures/creature.h"
 #include "objects/gameobject_fixture.h"
 #include "objects/worldtimer.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -140,6 +144,73 @@ TEST_F(GameEffectTest, FeedbackTextsShowUnlessSwitchedOffOrTheCreatureIsDead)
     EXPECT_FALSE(effect.ShouldShowFloaties(creature));
     effect.m_bShowFloaties = 0;
     EXPECT_FALSE(effect.ShouldShowFloaties(nullptr));
+}
+
+// A crust held until ended still goes when its owner leaves play (or was never a creature in play).
+TEST_F(GameEffectTest, AHeldCrustEndsWhenItsOwnerLeavesPlay)
+{
+    SetGameObjectMaker(objtest::MakeWorldObject);
+    MakeActiveArea();
+    ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 1, 0));
+    CCreature* creature = Campaign()->GetSlotObject(kObjectTypeCreature, 0)->AsCreature();
+    ASSERT_NE(creature, nullptr);
+    creature->Activate();
+    ASSERT_TRUE(creature->IsActive());
+    CCrustEffect::ClearAll();
+    const uint32_t id = creature->GetObjectId();
+    ASSERT_NE(CCrustEffect::Create(124, id, 0, CCrustEffect::kTimerUntilEnded, 1, 0, 1), nullptr);
+    ASSERT_NE(CCrustEffect::Create(124, Campaign()->GetActiveArea()->GetObjectId(), 0, CCrustEffect::kTimerUntilEnded,
+                                   1, 0, 1),
+              nullptr);
+    CCrustEffect::UpdateAll(10.0f);
+    EXPECT_NE(CCrustEffect::Find(id, 124), nullptr) << "its owner is in play";
+    EXPECT_EQ(CCrustEffect::GetLiveCount(), 1) << "an area is no creature to wear it";
+    creature->Deactivate(0);
+    ASSERT_FALSE(creature->IsActive());
+    CCrustEffect::UpdateAll(0.0f);
+    EXPECT_EQ(CCrustEffect::Find(id, 124), nullptr);
+    CCrustEffect::ClearAll();
+}
+
+// Type 35 changes the count of portions the focus meter drains in by float 0, cut to whole numbers, never
+// below 0; it completes at once. Float 1 (where activation puts a power-up's amount) is not read.
+TEST_F(GameEffectTest, TheFocusPacketEffectAddsWholePacketsAndCompletesAtOnce)
+{
+    SetGameObjectMaker(objtest::MakeWorldObject);
+    MakeActiveArea();
+    ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 1, 0));
+    CCreature* creature = Campaign()->GetSlotObject(kObjectTypeCreature, 0)->AsCreature();
+    ASSERT_NE(creature, nullptr);
+    struct Case
+    {
+        int32_t before;
+        float float0;
+        float float1;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {3, 2.9f, 0.0f, 5}, {3, -1.9f, 0.0f, 2}, {3, -10.0f, 0.0f, 0},
+        {3, 0.0f, 5.0f, 3}, {2147483000, 1e9f, 0.0f, 2147483647}, {4, std::nanf(""), 0.0f, 4},
+    };
+    CEffectListHandler handler;
+    handler.Initialize();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.before << " + " << c.float0);
+        creature->SetFocusPackets(c.before);
+        CGameEffect effect(1);
+        effect.m_nType = CEffectListHandler::kTypeFocusPackets;
+        effect.SetFloat(0, c.float0);
+        effect.SetFloat(1, c.float1);
+        EXPECT_EQ(handler.OnApplyEffect(creature, &effect, 0), 1);
+        EXPECT_EQ(creature->GetFocusPackets(), c.after);
+    }
+    CGameEffect other(1);
+    other.m_nType = 34;
+    EXPECT_EQ(handler.OnApplyEffect(creature, &other, 0), 0) << "other types are still only kept";
+    CGameEffect packets(1);
+    packets.m_nType = CEffectListHandler::kTypeFocusPackets;
+    EXPECT_EQ(handler.OnApplyEffect(Campaign()->GetActiveArea(), &packets, 0), 1) << "not a creature: nothing";
 }
 
 } // namespace

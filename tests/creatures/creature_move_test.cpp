@@ -584,6 +584,9 @@ TEST_F(CreatureFixture, AFightersEvadeJoinsItsQueueItsMarkIsTakenOnceAndASlamLet
     // The slam ends the creature's own slam crust (at the crusts' next update), not other crusts or
     // another creature's.
     CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
+    // Crusts stay only on creatures in play.
+    pCreature->CGameObject::Activate();
+    pOther->CGameObject::Activate();
     CCrustEffect::ClearAll();
     ASSERT_NE(CCrustEffect::Create(182, pCreature->GetObjectId(), 3, -1, 1, 0, 1), nullptr);
     ASSERT_NE(CCrustEffect::Create(141, pCreature->GetObjectId(), 3, -1, 1, 0, 1), nullptr);

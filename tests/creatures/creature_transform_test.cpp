@@ -5,9 +5,11 @@
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
 
+#include "combat/combatservices.h"
 #include "combat/gameeffect.h"
 #include "combat/styledescriptor.h"
 #include "creatures/creatureappearance.h"
+#include "creatures/playercreature.h"
 #include "models/gob.h"
 #include "models/part.h"
 #include "objects/animbase.h"
@@ -50,6 +52,7 @@ protected:
         appearance.Row({"man", "tman", "tman", "", "", "", "90", "90", ""});
         appearance.Row({"beast", "tbeast", "tbeast", "0.8", "1", "1", "45", "20", "4"});
         appearance.Row({"ghost", "tnone", "tnone", "0.3", "", "", "", "", ""});
+        appearance.Row({"spined", "tman", "tspine", "", "", "", "", "", ""});
         m_rules->Put(3, appearance);
         vesktest::TwoDATable heads;
         heads.columns = {"Label", "MODEL"};
@@ -62,6 +65,12 @@ protected:
         items.Row({"gun", "mgweapons", "3"});
         items.Row({"laser", "mgweapons", "5"});
         m_rules->Put(12, items);
+        // The level table of a henchman whose base name is "hm01_monk".
+        vesktest::TwoDATable levels;
+        levels.columns = {"Label", "HEALTH", "CHI", "FOCUS", "STATMAX", "SupportEffect", "SupportEffectParam"};
+        levels.Row({"one", "50", "20", "10", "3", "7", "2"});
+        levels.Row({"two", "80.9", "30", "15", "4.5", "9", "1"});
+        vesktest::WriteFile(m_dir.Join("override/monk.2da"), vesktest::Build2DAText(levels));
         m_rules->Load();
 
         using M = ScopedServedModels;
@@ -71,6 +80,8 @@ protected:
         m_models.Add(M::Plain("tbeast", {M::Node("WeapHook10"), M::Node("spine", {M::Node("WeapHook2")}),
                                          M::Node("WeapHook1"), M::Node("weaphook3")}));
         m_models.Add(M::Plain("tbeasthead"));
+        // A body the head hangs from.
+        m_models.Add(M::Plain("tspine", {M::Node("SPINBONE3")}));
         // A body whose rest pose marks the moment it is run.
         veskwriters::MdlModel poser = M::Plain("tposer", {M::Node("arm")});
         veskwriters::MdlAnimation pause;
@@ -306,16 +317,16 @@ TEST_F(CreatureTransformTest, ActivationListensForEvadesAndTalkAndAFightAddsTheC
     const int32_t before = pBody->m_aAnimationListeners.count;
     pCreature->SetStatus(kStatusChiPowerUp, 1, -1, 0.0f);
     pCreature->m_fChiPowerUpAmount = 5.0f;
+    pCreature->SetFocusPackets(3);
     pCreature->Activate();
     ASSERT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY), pBody);
     EXPECT_EQ(pCreature->m_nChargeStage, 2) << "a power-up ends on activation";
     EXPECT_EQ(pCreature->m_fChiPowerUpAmount, 0.0f);
     EXPECT_FALSE(pCreature->HasStatus(kStatusChiPowerUp));
-    // ... but its amount lives on in an effect of its own.
-    const CGameEffect* pCarried = pCreature->GetEffects()->FindEffect(kChiPowerUpEffect, -1);
-    ASSERT_NE(pCarried, nullptr) << "the power-up's amount is carried into its effect";
-    EXPECT_EQ(pCarried->GetFloat(1), 5.0f);
-    EXPECT_EQ(pCarried->GetDurationType(), 0);
+    // ... its amount goes into an effect of type 35 (focus packets), which reads its float 0, not the float 1
+    // that holds the amount: the effect completes at once and the packets stay as they were.
+    EXPECT_EQ(pCreature->GetEffects()->FindEffect(kChiPowerUpEffect, -1), nullptr);
+    EXPECT_EQ(pCreature->GetFocusPackets(), 3);
     EXPECT_EQ(HookNames(pCreature), std::vector<std::string>{"WeapHook1"});
     EXPECT_NE(pCreature->m_hActivateEvents[0], nullptr);
     EXPECT_NE(pCreature->m_hActivateEvents[1], nullptr);
@@ -463,6 +474,120 @@ TEST_F(CreatureTransformTest, ActivationScalesTheHeadWithTheBody)
     pCreature->Activate();
     EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY)->GetScale(), 1.5f);
     EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_HEAD)->GetScale(), 1.5f);
+}
+
+// Coming into play a creature faces where it stands without a turn left over, looks at nothing, gives its
+// body its personal space and becomes its combat AI's owner.
+TEST_F(CreatureTransformTest, ActivationSettlesFacingLookAtPersonalSpaceAndTheCombatAIsOwner)
+{
+    struct OwnerServices : ICombatServices
+    {
+        std::vector<CCreature*> owners;
+        void SetCombatAIOwner(CCreature& creature) override { owners.push_back(&creature); }
+    } services;
+    SetCombatServices(&services);
+    CCreature* pCreature = Man();
+    pCreature->SetAppearanceOverride(1);
+    pCreature->m_vTargetFacing = Vector{1.0f, 0.0f, 0.0f};
+    pCreature->m_vNextFacing = Vector{-1.0f, 0.0f, 0.0f};
+    pCreature->m_idLookAt = 42;
+    pCreature->Activate();
+    SetCombatServices(nullptr);
+
+    const Vector facing = pCreature->GetOrientation();
+    EXPECT_NEAR(facing.y, 1.0f, 1e-5f);
+    for (const Vector& v : {pCreature->m_vTargetFacing, pCreature->m_vNextFacing})
+    {
+        EXPECT_NEAR(v.x, facing.x, 1e-5f) << "no turn left over from before";
+        EXPECT_NEAR(v.y, facing.y, 1e-5f);
+    }
+    EXPECT_EQ(pCreature->m_idLookAt, kInvalidObjectId);
+    EXPECT_FLOAT_EQ(pCreature->GetPersonalRadius(), 0.8f);
+    EXPECT_FLOAT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY)->GetPersonalSpace(), 0.8f);
+    EXPECT_EQ(services.owners, std::vector<CCreature*>{pCreature});
+    // Its row tracks heads: the arcs and the turn animation come from it, though its models were kept.
+    EXPECT_EQ(pCreature->GetAppearance().m_nHeadTrack, 1);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcH, 45.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcV, 20.0f);
+    EXPECT_EQ(pCreature->m_strMisc, CQorString("hturn_g"));
+
+    // Row 0 has arcs but no "HEADTRACK": the head never turns.
+    pCreature->Deactivate(0);
+    pCreature->SetAppearanceOverride(0);
+    pCreature->Activate();
+    EXPECT_EQ(pCreature->GetAppearance().m_nHeadTrack, 0);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcH, 0.0f);
+    EXPECT_FLOAT_EQ(pCreature->GetAppearance().m_fHeadArcV, 0.0f);
+    EXPECT_TRUE(pCreature->m_strMisc.IsEmpty());
+}
+
+// A creature that comes into play without models gets them from its appearance: the body of the row's
+// "MODELA" and the head of its head type, hung from the body and in the body's scene.
+TEST_F(CreatureTransformTest, ActivationBuildsTheBodyAndHeadThroughTheAppearanceIntoTheScene)
+{
+    std::unique_ptr<Scene> scene(CreateScene("WorldView"));
+    ASSERT_NE(scene, nullptr);
+    g_pScene = scene.get();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetAppearanceOverride(3);
+    pCreature->m_nHeadTypeOverride = 0;
+    pCreature->Activate();
+    EXPECT_EQ(ModelName(pCreature, CANIMBASE_CREATURE_BODY), "tspine") << "\"MODELA\", not \"Model\"";
+    EXPECT_EQ(ModelName(pCreature, CANIMBASE_CREATURE_HEAD), "tbeasthead");
+    ASSERT_NE(pCreature->FindAppearance(), nullptr);
+    EXPECT_EQ(pCreature->FindAppearance()->m_nBodyRow, 3);
+    EXPECT_EQ(pCreature->FindAppearance()->m_nHeadRow, 0);
+    EXPECT_TRUE(pCreature->HasAnimationChannel(CCreature::kHeadChannel));
+    Gob* pHead = Model(pCreature, CANIMBASE_CREATURE_HEAD);
+    ASSERT_NE(pHead, nullptr);
+    EXPECT_EQ(pHead->GetScene(), scene.get()) << "the head goes into the scene with the body";
+    pCreature->Deactivate(0);
+    g_pScene = nullptr;
+}
+
+// A henchman coming into play takes its level table's row for its level: tag, health, chi and focus, and
+// the record's stat maximum and support effect. A base name that is no plain resource name names no table.
+TEST_F(CreatureTransformTest, AHenchmanComingIntoPlayTakesItsLevelTablesRow)
+{
+    CPlayerCreature* pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    struct Case
+    {
+        const char* base;
+        int32_t health;
+        float statMax;
+    };
+    const Case cases[] = {{"hm01_monk", 80, 4.5f}, {"hm01_../monk", 40, 0.0f}, {"hm01", 40, 0.0f}};
+    uint32_t index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.base);
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index, true);
+        pCreature->SetAppearanceOverride(0);
+        pCreature->SetHealthBase(40);
+        pCreature->SetHealth(40);
+        const int32_t slot = int32_t(index) + 2;
+        pPlayer->m_aHenchmen[slot] = pCreature->GetObjectId();
+        CHenchmanRecord& record = pPlayer->m_aHenchmanRecords[slot];
+        record.m_sBaseResref = CQorString(c.base);
+        record.m_nLevel = 1;
+        pCreature->Activate();
+        EXPECT_EQ(pCreature->m_bHenchman, 1);
+        EXPECT_EQ(pCreature->GetTag(), CQorString(c.base));
+        EXPECT_EQ(pCreature->GetHealthBase(), c.health);
+        EXPECT_EQ(pCreature->GetHealth(), c.health);
+        EXPECT_FLOAT_EQ(record.m_fStatMax, c.statMax);
+        if (c.health == 80)
+        {
+            EXPECT_EQ(pCreature->GetChiBase(), 30);
+            EXPECT_FLOAT_EQ(pCreature->GetChi(), 30.0f);
+            EXPECT_EQ(pCreature->GetFocusBase(), 15);
+            EXPECT_EQ(record.m_nSupportEffect, 9);
+            EXPECT_EQ(record.m_nSupportEffectParam, 1);
+        }
+        pPlayer->m_aHenchmen[slot] = kInvalidObjectId;
+        ++index;
+    }
 }
 
 // Out of combat and alive, a transformed player goes back to its own appearance by a transformation of its
