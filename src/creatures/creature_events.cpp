@@ -73,11 +73,13 @@ void CCreature::EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData 
             RunDeferredScriptEvent(payload);
             break;
         case AI_EVENT_SCRIPT_EVENT:
-            if (CScriptEvent* pEvent = TakeScriptEventOrAssert(payload, "CCreature::EventHandler"))
+            if (CScriptEvent* pEvent = payload.TakeScriptEvent())
             {
                 HandleScriptEvent(*pEvent, callerId);
                 delete pEvent;
             }
+            else
+                QOR_ASSERT("CCreature::EventHandler processing an event without a CScriptEvent when one is expected.");
             break;
         case AI_EVENT_FORCED_ACTION:
             if (CAIActionTarget* pRecord = payload.TakeActionRecord())
@@ -169,6 +171,28 @@ bool CCreature::ScheduleCorpseFade(bool atDeath)
     return true;
 }
 
+void CCreature::FadeOrBagCorpse()
+{
+    ScheduleCorpseFade(false);
+    if (m_bFadePending != 0)
+        return;
+    // A corpse that does not fade is replaced by its appearance's body bag a few seconds later.
+    C2DA* pAppearances = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
+    CQorString bag;
+    if (pAppearances == nullptr || !pAppearances->GetString(GetAppearanceType(), "BodyBagModel", bag) ||
+        bag.CStr()[0] == '\0')
+        return;
+    CAIVariantData payload;
+    payload.SetResRef(new CResRef(bag.CStr()));
+    if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
+    {
+        const uint32_t self = GetObjectId();
+        pMaster->AddEvent(0, kBodyBagDelayMs, self, self, AI_EVENT_CHANGE_MODEL, payload);
+    }
+    else
+        payload.Free();
+}
+
 bool CCreature::HandleConversationEvent(const CScriptEvent& event, uint32_t callerId, bool handOver)
 {
     CGameObject* pPartner = GameObjectServices::FindObject(callerId);
@@ -254,32 +278,14 @@ void CCreature::HandleScriptEvent(const CScriptEvent& event, uint32_t callerId)
         break;
     case kScriptEventDead:
         if (m_bUseDefaultDeath != 0 && !HasStatus(kStatusNoCorpseFade))
-            ScheduleCorpseFade(false);
+            FadeOrBagCorpse();
         else
         {
             SetStatus(kStatusNoCorpseFade, 0, -1, 2.0f);
-            if (m_bUseDefaultDeath == 0 && m_nHeadTypeOverride == kHeadlessBody)
+            if (m_bUseDefaultDeath == 0 && GetHeadType() == kHeadlessBody)
             {
                 QorLog("ON_DEAD: Fading out Headless bodies!\n");
-                ScheduleCorpseFade(false);
-            }
-        }
-        if (m_bFadePending == 0)
-        {
-            C2DA* pAppearances = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
-            CQorString bag;
-            if (pAppearances != nullptr && pAppearances->GetString(GetAppearanceType(), "BodyBagModel", bag) &&
-                bag.CStr()[0] != '\0')
-            {
-                CAIVariantData payload;
-                payload.SetResRef(new CResRef(bag.CStr()));
-                if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
-                {
-                    const uint32_t self = GetObjectId();
-                    pMaster->AddEvent(0, kBodyBagDelayMs, self, self, AI_EVENT_CHANGE_MODEL, payload);
-                }
-                else
-                    payload.Free();
+                FadeOrBagCorpse();
             }
         }
         RunScriptSlot(SCRIPT_EVENT_ON_DEAD);
