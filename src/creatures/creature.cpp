@@ -543,3 +543,19 @@ CStyleDescriptor* CCreature::GetCurrentStyleDescriptor()
         return nullptr;
     return m_lstStyles[size_t(m_nCurrentStyleIndex)].get();
 }
+
+// ---- Leaving play ------------------------------------------------------------------------------------------------
+
+void CCreature::LeavePlayParts()
+{
+    // Its crusts (the death crusts among them) and its selection image go with it.
+    CCrustEffect::DestroyAllForObject(GetObjectId());
+    m_pPlotGiverCrust = nullptr;
+    m_pTravelGiverCrust = nullptr;
+    m_bChiCrustShown = 0;
+    if (m_nMarkerFloatyId != -1)
+        RemoveManagedFloaty(uint32_t(m_nMarkerFloatyId), GetObjectId());
+    m_nMarkerFloatyId = -1;
+    m_nMarkerState = -1;
+    LeaveCombatTriggers();
+}

@@ -1024,6 +1024,10 @@ public:
     bool ScheduleCorpseFade(bool atDeath);
     // The dead event's corpse: the fade of the dying type, else the appearance's body bag 6 s later.
     void FadeOrBagCorpse();
+    // The creature leaves the fights of the combat areas of the triggers it stands in (it stays in the list).
+    void LeaveCombatTriggers();
+    // Deactivation's share: the creature's crusts, its selection image and its combat-area fights go.
+    void LeavePlayParts();
 
 protected:
     // Runs the script of a script event's slot (event 1 of the AI event queue).

@@ -142,6 +142,13 @@ void CCreature::HandleModelChange(const CResRef& model)
     m_pAnimBase->SetScene(g_pScene);
     m_pAnimBase->SetPosition(GetPosition());
     // The fights of the combat areas it stands in were set up for the old body: it leaves them.
+    LeaveCombatTriggers();
+    // The old body's collision shapes went with it (SetAnimBase let them go); the new body gets none here.
+    m_pFighterShapes.reset();
+}
+
+void CCreature::LeaveCombatTriggers()
+{
     for (const uint32_t id : m_TriggerIds)
     {
         CGameObject* pObject = GameObjectServices::FindObject(id);
@@ -149,8 +156,6 @@ void CCreature::HandleModelChange(const CResRef& model)
         if (pTrigger != nullptr && pTrigger->GetCombatArea() != nullptr)
             pTrigger->GetCombatArea()->RemoveParticipant(GetObjectId());
     }
-    // The old body's collision shapes went with it (SetAnimBase let them go); the new body gets none here.
-    m_pFighterShapes.reset();
 }
 
 bool CCreature::ScheduleCorpseFade(bool atDeath)

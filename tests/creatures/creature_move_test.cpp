@@ -3,6 +3,7 @@
 #include "creatures/movedata.h"
 #include "creatures/reachrule.h"
 #include "creatures/playercontrol.h"
+#include "gui/floaty.h"
 #include "models/gob.h"
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
@@ -627,6 +628,41 @@ TEST_F(CreatureActionTest, ANewModelTakesTheCreatureOutOfTheFightsOfTheCombatAre
     EXPECT_TRUE(pArena->IsParticipant(pOther->GetObjectId()));
     EXPECT_EQ(pCreature->m_TriggerIds.GetCount(), 2) << "it still stands in both";
     EXPECT_NE(pCreature->GetAnimBase(), nullptr);
+}
+
+// Leaving play takes the creature out of its combat areas' fights and ends its crusts, its selection image and
+// its appearance; other creatures keep theirs.
+TEST_F(CreatureActionTest, ADeactivatedCreatureLeavesItsFightsAndTakesItsCrustsImageAndAppearance)
+{
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 1, 0));
+    CTrigger* pArenaTrigger = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    pArenaTrigger->GetGeometry().SetVertices({Vector{4, 4, 0}, Vector{8, 4, 0}, Vector{8, 8, 0}, Vector{4, 8, 0}});
+    pArenaTrigger->SetFlags(pArenaTrigger->GetFlags() | OBJECT_FLAG_ACTIVE);
+    CTriggerCombatArea* pArena = pArenaTrigger->CreateCombatArea();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pCreature->SetPosition(Vector{5, 6, 0}, 0);
+    pArena->AddParticipant(pCreature->GetObjectId());
+    pArena->AddParticipant(pOther->GetObjectId());
+    CCrustEffect::ClearAll();
+    ASSERT_NE(CCrustEffect::Create(141, pCreature->GetObjectId(), 3, -1, 1, 0, 1), nullptr);
+    ASSERT_NE(CCrustEffect::Create(141, pOther->GetObjectId(), 3, -1, 1, 0, 1), nullptr);
+    pCreature->m_nMarkerFloatyId =
+        AddManagedFloatyImage(pCreature->GetObjectId(), "ui_select_a", 32.0f, 32.0f, 0.5f, 0.5f);
+    ASSERT_STREQ(GetManagedFloatyImage(uint32_t(pCreature->m_nMarkerFloatyId)), "ui_select_a");
+    const uint32_t image = uint32_t(pCreature->m_nMarkerFloatyId);
+    pCreature->GetAppearance();
+    ASSERT_NE(pCreature->FindAppearance(), nullptr);
+
+    pCreature->Deactivate(0);
+    EXPECT_FALSE(pArena->IsParticipant(pCreature->GetObjectId()));
+    EXPECT_TRUE(pArena->IsParticipant(pOther->GetObjectId()));
+    EXPECT_EQ(CCrustEffect::Find(pCreature->GetObjectId(), 141), nullptr);
+    EXPECT_NE(CCrustEffect::Find(pOther->GetObjectId(), 141), nullptr);
+    EXPECT_STREQ(GetManagedFloatyImage(image), "");
+    EXPECT_EQ(pCreature->m_nMarkerFloatyId, -1);
+    EXPECT_EQ(pCreature->FindAppearance(), nullptr);
+    CCrustEffect::ClearAll();
 }
 
 TEST_F(CreatureFixture, AnEvadeIsRefusedByItsStatusesAndPicksItsAnimationByTheStickAndCombat)
