@@ -69,6 +69,10 @@ void ICombatServices::ResetCombatAI(CCreature& creature)
 
 void ICombatServices::AddAttacker(CCreature& /*target*/, CCreature& /*attacker*/) {}
 
+void ICombatServices::NotifyCombatManager(CCreature& /*creature*/, int32_t /*notification*/)
+{
+}
+
 bool ICombatServices::FindScriptedMove(int32_t /*index*/, bool* pending)
 {
     if (pending != nullptr)

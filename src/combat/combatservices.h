@@ -38,6 +38,8 @@ public:
     virtual void ResetCombatAI(CCreature& creature);
     // Tells the target's attacker list that the attacker is after it.
     virtual void AddAttacker(CCreature& target, CCreature& attacker);
+    // Tells the combat manager of an event of the creature (15: it starts an evade in a fight).
+    virtual void NotifyCombatManager(CCreature& creature, int32_t notification);
 
     // ---- Scripted moves
     // Whether the scripted-move queue holds the entry; `pending` tells whether it waits to start.

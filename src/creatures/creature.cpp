@@ -6,6 +6,7 @@
 #include "combat/rules.h"
 #include "creatures/creatureappearance.h"
 #include "gui/floaty.h"
+#include "render/screentext.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/aimaster.h"
@@ -521,4 +522,40 @@ bool CCreature::IsBadlyHurt() const
     if (base == 0)
         return false;
     return float(GetHealth()) / float(uint32_t(base)) < 0.3f;
+}
+
+// ---- Minimum health and the current style ------------------------------------------------------------------------
+
+void CCreature::SetMinHealth(int32_t value)
+{
+    m_nMinimumHealth = value;
+    AddScreenText("Setting Min Health", 10, 5, 3.0f);
+}
+
+CStyleDescriptor* CCreature::GetCurrentStyleDescriptor()
+{
+    if (m_lstStyles.empty())
+    {
+        QOR_ASSERT("This creature knows no styles.");
+        return nullptr;
+    }
+    if (m_nCurrentStyleIndex < 0 || size_t(m_nCurrentStyleIndex) >= m_lstStyles.size())
+        return nullptr;
+    return m_lstStyles[size_t(m_nCurrentStyleIndex)].get();
+}
+
+// ---- Leaving play ------------------------------------------------------------------------------------------------
+
+void CCreature::LeavePlayParts()
+{
+    // Its crusts (the death crusts among them) and its selection image go with it.
+    CCrustEffect::DestroyAllForObject(GetObjectId());
+    m_pPlotGiverCrust = nullptr;
+    m_pTravelGiverCrust = nullptr;
+    m_bChiCrustShown = 0;
+    if (m_nMarkerFloatyId != -1)
+        RemoveManagedFloaty(uint32_t(m_nMarkerFloatyId), GetObjectId());
+    m_nMarkerFloatyId = -1;
+    m_nMarkerState = -1;
+    LeaveCombatTriggers();
 }

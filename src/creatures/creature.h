@@ -62,6 +62,8 @@ struct CCreatureGaits
     // "DRIVEACCL" and "SpinRate" (degrees per second).
     float m_fAcceleration = 20.0f;
     float m_fSpinRate = 360.0f;
+    // "DriveAnimSneak": the reference speed of the sneaking animations.
+    float m_fSneak = 0.7f;
 };
 
 
@@ -298,6 +300,10 @@ public:
 
     // The style block of "Stats": "PreviousStyleId", "CurrentStyleId" and the "Styles" list.
     int SaveStyles(CResGFF* pGFF, CResStruct* pStats);
+    // Reads the style block back: the "Styles" list replaces the known styles (an unreadable element leaves
+    // its slot empty), the entry of "CurrentStyleId" becomes current. 0 when the block or an element is
+    // missing; without "CurrentStyleId" the known styles stay as they are.
+    int LoadStyles(CResGFF* pGFF, CResStruct* pStats);
 
     // ---- Queries (creatures/creature_queries.cpp)
     // The parameter of the first entry of the status; -1 when none.
@@ -735,6 +741,12 @@ public:
     int32_t m_nIntimidate = 0;
     int32_t m_nIntuition = 0;
     int32_t m_nMinimumHealth = 0;
+    // Health never drops below the value; shown as an on-screen debug line.
+    void SetMinHealth(int32_t value);
+    int32_t GetCurrentStyleIndex() const { return m_nCurrentStyleIndex; }
+    // The current style's descriptor; asserts "This creature knows no styles." and answers null when the
+    // creature knows none (also null when no entry is current).
+    CStyleDescriptor* GetCurrentStyleDescriptor();
     int32_t m_nAlignment = 127;
     int32_t m_nHeadTypeOverride = -1;
     float m_fDrunk = 0.0f;
@@ -1053,6 +1065,12 @@ public:
     // Schedules the corpse fade of the creature's dying type: at the death event (atDeath) or at the dead
     // event. True when a fade was scheduled.
     bool ScheduleCorpseFade(bool atDeath);
+    // The dead event's corpse: the fade of the dying type, else the appearance's body bag 6 s later.
+    void FadeOrBagCorpse();
+    // The creature leaves the fights of the combat areas of the triggers it stands in (it stays in the list).
+    void LeaveCombatTriggers();
+    // Deactivation's share: the creature's crusts, its selection image and its combat-area fights go.
+    void LeavePlayParts();
 
 protected:
     // Runs the script of a script event's slot (event 1 of the AI event queue).

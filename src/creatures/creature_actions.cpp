@@ -10,10 +10,13 @@
 
 #include "base/qorbase.h"
 #include "base/qordebug.h"
+#include "combat/combatservices.h"
 #include "objects/aimaster.h"
 #include "objects/aivariantdata.h"
 #include "objects/gameobject_ai.h"
+#include "models/gob.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "objects/proximityqueries.h"
 #include "objects/worldtimer.h"
@@ -364,8 +367,13 @@ int32_t CCreature::AIActionMoveToPoint(CAIAction* pAction)
         }
         return AI_ACTION_DONE;
     }
+    // Only a fighter whose fight is driven (its combat AI acting, or a scripted move it acts in) gets out by a
+    // jump; a neutral one stays where it is.
+    const auto driven = [this]() {
+        return m_bCombatAI != 0 || GetCombatServices().IsActing(*this, 1) || m_nScriptedMoveIndex != -1;
+    };
     if (args.timeout == 0.0f && result == AI_ACTION_FAILED && m_bInCombat != 0 && !HasStatus(kStatusNoCombatJump) &&
-        m_bCombatAI != 0 && pArea != nullptr)
+        !IsNeutralFaction() && driven() && pArea != nullptr)
     {
         // Stuck in a fight: jump to the nearest safe point within the range.
         const Vector facing = m_Positional.GetOrientation();
@@ -646,7 +654,22 @@ int32_t CCreature::AIActionSlideToPoint(CAIAction* pAction)
     float dt = GetFrameSeconds();
     if (dt >= 0.1f)
         dt = 1.0f / 30.0f;
-    const float step = dt * speed;
+    float step = dt * speed;
+    // In focus mode the slide keeps pace with the body's animation (or, held by status 1, with the focus time).
+    const IApplication* pApp = GameObjectServices::GetApplication();
+    if (pApp != nullptr && pApp->GetFocusCreatureId() != kInvalidObjectId)
+    {
+        const Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+        const char* name = nullptr;
+        float time = 0.0f;
+        float length = 0.0f;
+        int32_t flags = 0;
+        float rate = 1.0f;
+        if (HasStatus(1))
+            step = m_fFocusTimeFactor * dt * speed;
+        else if (pBody != nullptr && pBody->GetTopInstance(&name, &time, &length, &flags, &rate) != nullptr)
+            step *= m_fAnimationSpeed * rate;
+    }
     const Vector start = GetPosition();
     Vector direction = target - start;
     const float length = Vector::Length(direction);

@@ -67,6 +67,8 @@ void CCreature::LoadGaitSpeeds()
         return;
     const int32_t row = GetAppearanceType();
     float value = 0.0f;
+    if (pTable->GetFloat(row, "DriveAnimSneak", value) && value > 0.0f)
+        m_Gaits.m_fSneak = value;
     if (pTable->GetFloat(row, "DriveAnimWalk", value) && value > 0.0f)
         m_Gaits.m_fWalk = value;
     if (pTable->GetFloat(row, "DriveAnimJog", value) && value > 0.0f)

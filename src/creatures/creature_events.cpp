@@ -73,11 +73,13 @@ void CCreature::EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData 
             RunDeferredScriptEvent(payload);
             break;
         case AI_EVENT_SCRIPT_EVENT:
-            if (CScriptEvent* pEvent = TakeScriptEventOrAssert(payload, "CCreature::EventHandler"))
+            if (CScriptEvent* pEvent = payload.TakeScriptEvent())
             {
                 HandleScriptEvent(*pEvent, callerId);
                 delete pEvent;
             }
+            else
+                QOR_ASSERT("CCreature::EventHandler processing an event without a CScriptEvent when one is expected.");
             break;
         case AI_EVENT_FORCED_ACTION:
             if (CAIActionTarget* pRecord = payload.TakeActionRecord())
@@ -140,6 +142,13 @@ void CCreature::HandleModelChange(const CResRef& model)
     m_pAnimBase->SetScene(g_pScene);
     m_pAnimBase->SetPosition(GetPosition());
     // The fights of the combat areas it stands in were set up for the old body: it leaves them.
+    LeaveCombatTriggers();
+    // The old body's collision shapes went with it (SetAnimBase let them go); the new body gets none here.
+    m_pFighterShapes.reset();
+}
+
+void CCreature::LeaveCombatTriggers()
+{
     for (const uint32_t id : m_TriggerIds)
     {
         CGameObject* pObject = GameObjectServices::FindObject(id);
@@ -147,8 +156,6 @@ void CCreature::HandleModelChange(const CResRef& model)
         if (pTrigger != nullptr && pTrigger->GetCombatArea() != nullptr)
             pTrigger->GetCombatArea()->RemoveParticipant(GetObjectId());
     }
-    // The old body's collision shapes went with it (SetAnimBase let them go); the new body gets none here.
-    m_pFighterShapes.reset();
 }
 
 bool CCreature::ScheduleCorpseFade(bool atDeath)
@@ -167,6 +174,28 @@ bool CCreature::ScheduleCorpseFade(bool atDeath)
     m_nFadeStartMs = GameTimeMs() + uint32_t(pTypes->Get(row, 1));
     m_nFadeEndMs = m_nFadeStartMs + uint32_t(pTypes->Get(row, 2));
     return true;
+}
+
+void CCreature::FadeOrBagCorpse()
+{
+    ScheduleCorpseFade(false);
+    if (m_bFadePending != 0)
+        return;
+    // A corpse that does not fade is replaced by its appearance's body bag a few seconds later.
+    C2DA* pAppearances = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
+    CQorString bag;
+    if (pAppearances == nullptr || !pAppearances->GetString(GetAppearanceType(), "BodyBagModel", bag) ||
+        bag.CStr()[0] == '\0')
+        return;
+    CAIVariantData payload;
+    payload.SetResRef(new CResRef(bag.CStr()));
+    if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
+    {
+        const uint32_t self = GetObjectId();
+        pMaster->AddEvent(0, kBodyBagDelayMs, self, self, AI_EVENT_CHANGE_MODEL, payload);
+    }
+    else
+        payload.Free();
 }
 
 bool CCreature::HandleConversationEvent(const CScriptEvent& event, uint32_t callerId, bool handOver)
@@ -254,32 +283,14 @@ void CCreature::HandleScriptEvent(const CScriptEvent& event, uint32_t callerId)
         break;
     case kScriptEventDead:
         if (m_bUseDefaultDeath != 0 && !HasStatus(kStatusNoCorpseFade))
-            ScheduleCorpseFade(false);
+            FadeOrBagCorpse();
         else
         {
             SetStatus(kStatusNoCorpseFade, 0, -1, 2.0f);
-            if (m_bUseDefaultDeath == 0 && m_nHeadTypeOverride == kHeadlessBody)
+            if (m_bUseDefaultDeath == 0 && GetHeadType() == kHeadlessBody)
             {
                 QorLog("ON_DEAD: Fading out Headless bodies!\n");
-                ScheduleCorpseFade(false);
-            }
-        }
-        if (m_bFadePending == 0)
-        {
-            C2DA* pAppearances = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
-            CQorString bag;
-            if (pAppearances != nullptr && pAppearances->GetString(GetAppearanceType(), "BodyBagModel", bag) &&
-                bag.CStr()[0] != '\0')
-            {
-                CAIVariantData payload;
-                payload.SetResRef(new CResRef(bag.CStr()));
-                if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
-                {
-                    const uint32_t self = GetObjectId();
-                    pMaster->AddEvent(0, kBodyBagDelayMs, self, self, AI_EVENT_CHANGE_MODEL, payload);
-                }
-                else
-                    payload.Free();
+                FadeOrBagCorpse();
             }
         }
         RunScriptSlot(SCRIPT_EVENT_ON_DEAD);

@@ -3,6 +3,7 @@
 #include "creatures/creature.h"
 
 #include "base/qordebug.h"
+#include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/gameeffect.h"
 #include "creatures/animationsystem.h"
@@ -63,6 +64,8 @@ constexpr int32_t kMetaEvadeLeft = 91;
 constexpr uint32_t kEvadePlayFlags = 65;
 // A safe point this near ends the player's evade.
 constexpr float kEvadeLandingSearch = 5.0f;
+// What the combat manager hears when a fighter starts an evade.
+constexpr int32_t kEvadeNotification = 15;
 
 CTrigger* TriggerOf(uint32_t id)
 {
@@ -271,7 +274,11 @@ void CCreature::ApplyModelMotion()
 void CCreature::StartEvadeStatus()
 {
     if (!HasStatusWithParameter(kStatusEvading, 1))
+    {
         SetStatus(kStatusEvading, 1, 1, 2.0f);
+        // The combat AI re-plans around a creature that evades.
+        m_bCombatAIChanged = 1;
+    }
 }
 
 int32_t CCreature::DoEvade(float x, float y, int32_t parameter)
@@ -287,6 +294,9 @@ int32_t CCreature::DoEvade(float x, float y, int32_t parameter)
     }
     if (HasStatus(kStatusEvading))
         return 0;
+    // The fighter faces its target before the stick's direction is judged against its facing.
+    FaceTarget(IsPlayer() ? nullptr : GetCurrentTarget(), 1, 0);
+    GetCombatServices().NotifyCombatManager(*this, kEvadeNotification);
     SetStatus(kStatusTurning, 0, -1, 2.0f);
 
     // The stick's direction, turned into the world by the heading the player looks along.

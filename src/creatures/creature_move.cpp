@@ -173,7 +173,9 @@ int32_t CCreature::FollowPathStep(float frameTime)
             factor = table.GetMoveFactor(current, nullptr);
         }
         float rate = m_Gaits.m_fWalk;
-        if (kind == 4 || kind == 19)
+        if (kind == 2 || kind == 17)
+            rate = m_Gaits.m_fSneak;
+        else if (kind == 4 || kind == 19)
             rate = m_Gaits.m_fJog;
         else if (kind == 5 || kind == 20)
             rate = m_Gaits.m_fRun;
@@ -196,11 +198,21 @@ int32_t CCreature::FollowPathStep(float frameTime)
     Vector next = position + direction * std::min(step, distance);
     next.z = position.z;
 
-    const uint32_t cell = grid.GetCellAtPosition(next.x, next.y, false);
-    const uint8_t cost = grid.GetCellByte(cell);
-    const bool blocked = cost == 255 || cost == 254;
+    const auto isBlocked = [&grid](const Vector& point) {
+        const uint8_t cost = grid.GetCellByte(grid.GetCellAtPosition(point.x, point.y, false));
+        return cost == 255 || cost == 254;
+    };
     const bool walkBlind = cutscene && m_bCutsceneWalk == 0;
-    if (!walkBlind && blocked)
+    bool blocked = isBlocked(next);
+    if (blocked && !walkBlind)
+    {
+        // A corner of a blocked cell (or a creature's footprint) is passed by looking one cell edge further on.
+        next = next + direction * grid.GetEdge();
+        blocked = isBlocked(next);
+    }
+    // The player, once on a blocked cell, may always walk off it.
+    const bool playerOnBlocked = IsPlayer() && isBlocked(position);
+    if (!walkBlind && !playerOnBlocked && (blocked || IsPointFree(next, 0, kInvalidObjectId) == 0))
     {
         ReturnToIdle(0);
         return finish(AI_ACTION_FAILED);
@@ -209,11 +221,20 @@ int32_t CCreature::FollowPathStep(float frameTime)
     if (m_PathRequest.m_bNoTurn == 0 && distance > 0.0f)
     {
         m_AI.FaceObject(kInvalidObjectId);
-        SetOrientation(direction, 0, 0, 15.0f);
+        // The creature turns before it walks on: while the turn is under way it stays where it is.
+        if (SetOrientation(direction, 0, 0, 15.0f) == 0)
+            return AI_ACTION_IN_PROGRESS;
     }
-    const uint32_t nodeCell = pNode != nullptr ? pNode->m_nCell : 0xFFFFFFFFu;
     if (TryMoveTo(next, 1) == 0)
         return finish(AI_ACTION_DONE);
+    // Idle creatures on the way to the next pivot step aside (unless this mover never asks them): as the path
+    // starts, and at each pivot below.
+    const auto askAside = [&](const Vector& pivot) {
+        if ((GetFlags() & 0x40u) == 0)
+            pArea->ClearPathOfCreatures(this, GetPosition(), pivot, m_fPersonalRadius);
+    };
+    if (m_nPathFrames == 0)
+        askAside(pNode != nullptr ? target : m_PathRequest.m_vGoalPoint);
 
     // The node is reached when the creature stands on its centre.
     if (pNode != nullptr && distance <= step)
@@ -222,7 +243,21 @@ int32_t CCreature::FollowPathStep(float frameTime)
         --m_PathRequest.m_Path.m_nCount;
         pNode->m_pNext = nullptr;
         pFinder->ReleaseNode(pNode);
-        (void)nodeCell;
+        const CPathNode* pNext = m_PathRequest.m_Path.m_pHead;
+        const Vector pivot = pNext != nullptr ? grid.GetCellCenter(pNext->m_nCell) : m_PathRequest.m_vGoalPoint;
+        CPlayerCreature* pPlayer = pCampaign->GetPlayerCreature();
+        if (!IsPlayer() && pPlayer != nullptr && pPlayer->GetAI() != nullptr)
+        {
+            const int32_t action = pPlayer->GetAI()->GetCurrentAction();
+            const Vector there = pPlayer->GetPosition();
+            const float dx = pivot.x - there.x;
+            const float dy = pivot.y - there.y;
+            const float radius = pPlayer->GetPersonalRadius();
+            if (action != AI_ACTION_MOVE_TO_POINT && action != AI_ACTION_JUMP_TO_OBJECT &&
+                dx * dx + dy * dy < radius * radius)
+                QOR_WARNING("Pivot point on NPC path is within stationary PC's personal space");
+        }
+        askAside(pivot);
     }
     const Vector goal = m_PathRequest.m_vGoalPoint;
     const float dx = goal.x - GetPosition().x;

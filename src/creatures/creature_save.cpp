@@ -5,7 +5,9 @@
 // are always written. The same structure is read when an area is first loaded from its module data.
 #include "creatures/creature.h"
 
+#include "base/2da.h"
 #include "base/resgff.h"
+#include "combat/rules.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
@@ -42,6 +44,26 @@ float ReadIntOrFloat(const CResGFF& gff, const CResStruct* pStruct, const char* 
 int WriteByteUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, int32_t value, const char* label)
 {
     return value != 0 ? pGFF->WriteFieldByte(pStruct, uint8_t(value), label) : 1;
+}
+
+// One element of "Styles": the descriptor's fields that differ from their defaults.
+int SaveStyleDescriptor(CResGFF* pGFF, const CResStruct* pElement, const CStyleDescriptor& style)
+{
+    int result = 1;
+    if (style.m_nStyleId != 0 && pGFF->WriteFieldDword(pElement, uint32_t(style.m_nStyleId), "StyleId") == 0)
+        result = 0;
+    if (style.m_nStyleLevel != 1 && pGFF->WriteFieldByte(pElement, style.m_nStyleLevel, "StyleLevel") == 0)
+        result = 0;
+    if (style.m_nDuration != 0 && pGFF->WriteFieldInt(pElement, style.m_nDuration, "Duration") == 0)
+        result = 0;
+    return result;
+}
+
+void LoadStyleDescriptor(const CResGFF& gff, const CResStruct* pElement, CStyleDescriptor& style)
+{
+    style.m_nStyleId = int32_t(gff.ReadFieldDword(pElement, "StyleId", nullptr, 0));
+    style.m_nStyleLevel = gff.ReadFieldByte(pElement, "StyleLevel", nullptr, 1);
+    style.m_nDuration = gff.ReadFieldInt(pElement, "Duration", nullptr, 0);
 }
 
 int WriteWordUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, int32_t value, const char* label)
@@ -183,13 +205,88 @@ int CCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
 
 int CCreature::SaveStyles(CResGFF* pGFF, CResStruct* pStats)
 {
-    // A pending style switch and the style list join with the fighting-style code: no style is current.
+    // A switch still waiting in the combat queue is settled first: in a fight it is carried out, out of one
+    // it is dropped (the style it would have replaced is still current).
+    if (m_pAnimQueue != nullptr)
+    {
+        for (const CAnimQueueEntry& entry : m_pAnimQueue->GetEntries())
+        {
+            if (entry.m_nKind != CCombatAnimQueue::kKindStyleSwitch || entry.m_nField != CCombatAnimQueue::kFieldQueuedSwitch)
+                continue;
+            const CAnimQueueEntry pending = entry;
+            m_pAnimQueue->CancelQueuedStyleSwitch();
+            if (m_bInCombat != 0)
+            {
+                SetStatus(87, 1, -1, 2.0f);
+                FinishStyleSwitch(pending.m_nStyleIndex, pending.m_nStyleId);
+            }
+            break;
+        }
+    }
     pGFF->WriteFieldDword(pStats, m_nPreviousStyleId, "PreviousStyleId");
     pGFF->WriteFieldDword(pStats, m_nCurrentStyleIndex == -1 ? kNoStyleId : m_nCurrentStyleId, "CurrentStyleId");
     CResList styles;
     if (pGFF->AddListField(&styles, pStats, "Styles") == 0)
         return 0;
-    return 1;
+    int result = 1;
+    for (const std::unique_ptr<CStyleDescriptor>& pStyle : m_lstStyles)
+    {
+        if (pStyle == nullptr || !pStyle->IsEnabled())
+            continue;
+        CResStruct element;
+        if (pGFF->AddListElement(&element, &styles, 0) == 0 || SaveStyleDescriptor(pGFF, &element, *pStyle) == 0)
+            result = 0;
+    }
+    return result;
+}
+
+int CCreature::LoadStyles(CResGFF* pGFF, CResStruct* pStats)
+{
+    int32_t found = 0;
+    const uint32_t currentId = pGFF->ReadFieldDword(pStats, "CurrentStyleId", &found, 0xFFFFFFFFu);
+    if (found == 0)
+        return 0;
+    CResList styles;
+    if (pGFF->GetListField(&styles, pStats, "Styles") == 0)
+        return 0;
+    int result = 1;
+    const int32_t count = pGFF->GetListCount(&styles);
+    m_lstStyles.clear();
+    m_lstStyles.resize(size_t(count > 0 ? count : 0));
+    m_nCurrentStyleIndex = -1;
+    m_nCurrentStyleId = kNoStyleId;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CResStruct element;
+        if (pGFF->GetListElement(&element, &styles, i) == 0)
+        {
+            // An element that cannot be read leaves its slot empty.
+            result = 0;
+            continue;
+        }
+        auto pStyle = std::make_unique<CStyleDescriptor>();
+        LoadStyleDescriptor(*pGFF, &element, *pStyle);
+        if (m_nCurrentStyleIndex == -1 && pStyle->IsEnabled() && uint32_t(pStyle->m_nStyleId) == currentId)
+        {
+            m_nCurrentStyleIndex = i;
+            m_nCurrentStyleId = currentId;
+        }
+        m_lstStyles[size_t(i)] = std::move(pStyle);
+    }
+    if (currentId == 0xFFFFFFFFu && count > 0 && m_lstStyles[0] != nullptr)
+    {
+        m_nCurrentStyleIndex = 0;
+        m_nCurrentStyleId = uint32_t(m_lstStyles[0]->m_nStyleId);
+    }
+    m_nPreviousStyleId = pGFF->ReadFieldDword(pStats, "PreviousStyleId", nullptr, currentId);
+    // A previous style that costs something to take up is not one to fall back to: the first style is.
+    int32_t cost = 0;
+    C2DA* pStyles = g_pRules != nullptr ? g_pRules->GetTable(18) : nullptr;
+    if (int32_t(m_nPreviousStyleId) >= 0 && pStyles != nullptr &&
+        pStyles->GetInt(int32_t(m_nPreviousStyleId), "StyleCost", cost) && cost > 0 && !m_lstStyles.empty() &&
+        m_lstStyles[0] != nullptr)
+        m_nPreviousStyleId = uint32_t(m_lstStyles[0]->m_nStyleId);
+    return result;
 }
 
 int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
@@ -307,8 +404,8 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         m_nMinimumHealth = pGFF->ReadFieldInt(&stats, "MinimumHealth", nullptr, 0);
         m_nAppearanceOverride = pGFF->ReadFieldInt(&stats, "Appearance", nullptr, kNoAppearanceOverride);
         m_nHeadTypeOverride = pGFF->ReadFieldInt(&stats, "HeadType", nullptr, -1);
-        m_nPreviousStyleId = pGFF->ReadFieldDword(&stats, "PreviousStyleId", nullptr, 0);
-        m_nCurrentStyleId = pGFF->ReadFieldDword(&stats, "CurrentStyleId", nullptr, kNoStyleId);
+        // Module data without a style block keeps the styles the creature has (activation gives it its own).
+        LoadStyles(pGFF, &stats);
     }
 
     const uint32_t current = pGFF->ReadFieldDword(pStruct, "AnimCurrent", nullptr, kNoAnimation);

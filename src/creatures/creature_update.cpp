@@ -703,12 +703,14 @@ void CCreature::Deactivate(int32_t keepActive)
         // The update deactivates the creature once the animation has played.
         return;
     }
+    LeavePlayParts();
     m_AnimController.SetCurrent(-1);
     m_bActivatedInArea = 0;
     CGameObject::Deactivate(keepActive);
     if (m_pAnimBase != nullptr)
         m_pAnimBase->SetScene(nullptr);
     ReleaseAnimBase();
+    m_pAppearance.reset();
     m_pAnimQueue.reset();
     if (m_pVoiceCue != nullptr)
     {

@@ -151,6 +151,7 @@ TEST_F(CreatureDeathTest, ADyingTypeFadesTheCorpseAtDeathOrWhenDeadAndACorpseTha
         bool fadesWhenDead;
         uint32_t fadeLength;
         bool bodyBag;
+        bool status57 = false;
     };
     const Case cases[] = {
         {"value 6 set", 0, 1, -1, true, true, 2000, false},
@@ -158,8 +159,12 @@ TEST_F(CreatureDeathTest, ADyingTypeFadesTheCorpseAtDeathOrWhenDeadAndACorpseTha
         {"value 1 set: no fade", 2, 1, -1, false, false, 0, true},
         {"an unknown dying type reads as row 0", 3, 1, -1, false, false, 0, true},
         {"no body bag model", 4, 1, -1, false, false, 0, false},
-        {"no default death", 1, 0, -1, false, false, 0, true},
+        // A scripted death leaves the corpse to its scripts: no fade and no body bag.
+        {"no default death", 2, 0, -1, false, false, 0, false},
         {"no default death, headless", 1, 0, 7, false, true, 700, false},
+        {"no default death, headless, no fade: the body bag", 2, 0, 7, false, false, 0, true},
+        // Status 57 holds the corpse once: it is switched off and neither fade nor bag follows.
+        {"status 57", 2, 1, -1, false, false, 0, false, true},
     };
     uint32_t index = 0;
     for (const Case& c : cases)
@@ -170,6 +175,7 @@ TEST_F(CreatureDeathTest, ADyingTypeFadesTheCorpseAtDeathOrWhenDeadAndACorpseTha
         pCreature->SetAppearanceOverride(c.appearance);
         pCreature->m_bUseDefaultDeath = c.useDefaultDeath;
         pCreature->m_nHeadTypeOverride = c.headType;
+        pCreature->SetStatus(57, c.status57 ? 1 : 0, -1, 2.0f);
         pMaster->Clear();
         SendScriptEvent(pCreature, 10, kCaller);
         EXPECT_EQ(pCreature->m_bFadePending != 0, c.fadesAtDeath);
@@ -180,6 +186,7 @@ TEST_F(CreatureDeathTest, ADyingTypeFadesTheCorpseAtDeathOrWhenDeadAndACorpseTha
             EXPECT_EQ(pCreature->m_nFadeEndMs - pCreature->m_nFadeStartMs, c.fadeLength);
         }
         EXPECT_EQ(pMaster->GetEventCount(), c.bodyBag ? 1 : 0) << "the model change 6 s after the dead event";
+        EXPECT_FALSE(pCreature->HasStatus(57));
     }
 }
 

@@ -3,13 +3,16 @@
 #include "creatures/movedata.h"
 #include "creatures/reachrule.h"
 #include "creatures/playercontrol.h"
+#include "gui/floaty.h"
 #include "models/gob.h"
+#include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/effectlisthandler.h"
 #include "combat/styletable.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "script/scriptevent.h"
 #include "objects/proximityqueries.h"
 #include "world/artplaceable.h"
@@ -207,6 +210,8 @@ TEST_F(CreatureActionTest, AMoveWalksAroundBlockedCellsToItsPoint)
     // Column 3 is walled from row 0 to row 4 between the creature (row 2, column 0) and its point (row 2,
     // column 7); the other creatures of the pool stand at the origin, away from the way.
     MakeGrid({3, 13, 23, 33, 43});
+    // Each step must land on walkable ground.
+    MakeGround();
     CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
     const Vector from = Area()->GetGrid().GetCellCenter(20);
     const Vector to = Area()->GetGrid().GetCellCenter(27);
@@ -225,6 +230,57 @@ TEST_F(CreatureActionTest, AMoveWalksAroundBlockedCellsToItsPoint)
     EXPECT_EQ(result, AI_ACTION_DONE);
     EXPECT_NEAR(pCreature->GetPosition().x, to.x, 0.2f);
     EXPECT_NEAR(pCreature->GetPosition().y, to.y, 0.2f);
+}
+
+// A creature stepping onto the way of a found path: a mover that may not ask it aside (flag 0x40) stops short,
+// idle, with the move failed; any other mover asks it to step aside at the pivot before it and walks on.
+TEST_F(CreatureActionTest, ACreatureInTheWayStopsAPathOrIsAskedToStepAside)
+{
+    MakeGround();
+    // A wall in column 3 makes the path turn at pivots.
+    MakeGrid({3, 13, 23, 33, 43});
+    for (const bool asks : {false, true})
+    {
+        SCOPED_TRACE(asks ? "asks it aside" : "may not ask");
+        CCreature* pWalker = Object<CCreature>(kObjectTypeCreature, 0, true);
+        CCreature* pStander = Object<CCreature>(kObjectTypeCreature, 1, true);
+        pWalker->GetAI()->ClearAllActions();
+        pStander->GetAI()->ClearAllActions();
+        pWalker->SetFlags(asks ? pWalker->GetFlags() & ~0x40u : pWalker->GetFlags() | 0x40u);
+        pWalker->SetPosition(Area()->GetGrid().GetCellCenter(20), 0);
+        pStander->SetPosition(Vector{30.0f, 30.0f, 0.0f}, 0);
+        const Vector to = Area()->GetGrid().GetCellCenter(27);
+        auto pMove = Move({to.x, to.y, 0.0f});
+        int32_t result = pWalker->AIActionMoveToPoint(pMove.get());
+        ASSERT_EQ(result, AI_ACTION_IN_PROGRESS);
+        // It steps onto the way once the path is found: between the second and third pivots, a little aside.
+        const CPathNode* pNode = pWalker->m_PathRequest.m_Path.m_pHead;
+        ASSERT_NE(pNode, nullptr);
+        ASSERT_NE(pNode->m_pNext, nullptr);
+        ASSERT_NE(pNode->m_pNext->m_pNext, nullptr);
+        const Vector a = Area()->GetGrid().GetCellCenter(pNode->m_pNext->m_nCell);
+        const Vector b = Area()->GetGrid().GetCellCenter(pNode->m_pNext->m_pNext->m_nCell);
+        Vector side{a.y - b.y, b.x - a.x, 0.0f};
+        Vector::Normalize(side);
+        const Vector spot = (a + b) * 0.5f + side * 0.3f;
+        pStander->SetFlags(pStander->GetFlags() | OBJECT_FLAG_ACTIVE);
+        pStander->SetPosition(spot, 0);
+        pStander->SetRoomIndex(Area()->GetRoomIndexAtPoint(spot));
+        for (int32_t frame = 0; frame < 600 && result == AI_ACTION_IN_PROGRESS; ++frame)
+            result = pWalker->AIActionMoveToPoint(pMove.get());
+        if (!asks)
+        {
+            EXPECT_EQ(result, AI_ACTION_FAILED);
+            EXPECT_GT(Vector::Length(pWalker->GetPosition() - spot), 0.85f) << "stopped short of it";
+            EXPECT_EQ(pWalker->GetLastAnimation(), CCreature::kIdleAnimation);
+            EXPECT_EQ(pWalker->m_PathRequest.m_Path.m_pHead, nullptr) << "the path is let go";
+        }
+        else
+        {
+            EXPECT_EQ(pStander->GetAI()->GetCurrentAction(), AI_ACTION_MOVE_TO_POINT) << "asked to step aside";
+            EXPECT_EQ(result, AI_ACTION_DONE);
+        }
+    }
 }
 
 TEST_F(CreatureActionTest, ACreatureOnABlockedCellFirstStepsToTheNearestFreeNeighbour)
@@ -269,6 +325,64 @@ TEST_F(CreatureActionTest, AFailedForcedMoveWaitsThenTriesAgain)
     EXPECT_EQ(pCreature->GetAI()->GetQueuedActionCount(), 2);
 }
 
+// A move that fails in a fight ends in a jump to the nearest safe point within its range, but only for a fighter
+// whose fight is driven (combat AI or scripted move) and that is not neutral or held by status 51.
+TEST_F(CreatureActionTest, AFighterWhoseMoveFailsJumpsOnlyWhenItsFightIsDriven)
+{
+    MakeGrid({});
+    struct Case
+    {
+        const char* what;
+        int32_t inCombat;
+        int32_t combatAI;
+        int32_t scriptedMove;
+        int32_t faction;
+        bool status51;
+        bool jumps;
+    };
+    const Case cases[] = {
+        {"acting combat AI", 1, 1, -1, 1, false, true},
+        {"a scripted move", 1, 0, 3, 1, false, true},
+        {"nothing drives the fight", 1, 0, -1, 1, false, false},
+        {"neutral", 1, 1, -1, 5, false, false},
+        {"status 51", 1, 1, -1, 1, true, false},
+        {"out of combat", 0, 1, -1, 1, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+        pCreature->GetAI()->ClearAllActions();
+        pCreature->SetPosition(Vector{0.5f, 0.5f, 0}, 0);
+        pCreature->SetOrientation(Vector{0.0f, 1.0f, 0.0f});
+        pCreature->m_bInCombat = c.inCombat;
+        pCreature->m_bCombatAI = c.combatAI;
+        pCreature->m_nScriptedMoveIndex = c.scriptedMove;
+        pCreature->GetAI()->SetFaction(c.faction);
+        pCreature->SetStatus(51, c.status51 ? 1 : 0, -1, 2.0f);
+        // Off the grid: the move fails.
+        auto pMove = Move({50.0f, 50.0f, 0.0f, 0.0f, 0.0f, 2.0f});
+        const int32_t noTarget = -1;
+        CGameObject_AI::SetActionParameter(pMove.get(), 3, AI_PARAM_OBJECT, &noTarget);
+        const int32_t zero = 0;
+        CGameObject_AI::SetActionParameter(pMove.get(), 4, AI_PARAM_INT, &zero);
+        pMove->m_nParameterCount = 6;
+        EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), c.jumps ? AI_ACTION_DONE : AI_ACTION_FAILED);
+        CAIAction* pJump = Head(pCreature);
+        if (!c.jumps)
+        {
+            EXPECT_EQ(pJump, nullptr);
+            continue;
+        }
+        ASSERT_NE(pJump, nullptr);
+        EXPECT_EQ(pJump->m_nActionId, AI_ACTION_JUMP_TO_POINT);
+        EXPECT_FLOAT_EQ(pJump->GetFloatParameter(0), 50.0f);
+        EXPECT_FLOAT_EQ(pJump->GetFloatParameter(5), 2.0f) << "within the move's range";
+        EXPECT_FLOAT_EQ(pJump->GetFloatParameter(7), 1.0f) << "keeping its facing";
+        EXPECT_EQ(pJump->GetIntParameter(9), 1) << "respecting shut combat areas";
+    }
+}
+
 TEST_F(CreatureActionTest, ACheckToMoveAwayQueuedThreeTimesRunsOnce)
 {
     MakeGrid({});
@@ -307,6 +421,37 @@ TEST_F(CreatureActionTest, ASlideStepsAThirtiethOfItsSpeedOnALongFrame)
     const int32_t result = pCreature->AIActionSlideToPoint(pSlide.get());
     EXPECT_EQ(result, AI_ACTION_IN_PROGRESS);
     EXPECT_NEAR(pCreature->GetPosition().x, 5.0f + 3.0f / 30.0f, 1e-4f);
+}
+
+// In focus mode a held creature (status 1, moved by force, status 7) slides by the focus meter's time factor.
+TEST_F(CreatureActionTest, AHeldCreatureSlidesByTheFocusTimeFactorInFocusMode)
+{
+    struct FocusApp : IApplication
+    {
+        IApplication* previous = GameObjectServices::Hub().m_pApplication;
+        uint32_t focusId = kInvalidObjectId;
+        FocusApp() { GameObjectServices::Hub().m_pApplication = this; }
+        ~FocusApp() override { GameObjectServices::Hub().m_pApplication = previous; }
+        int32_t GetBuildNumber() const override { return 0; }
+        int32_t GetInputState() const override { return 0; }
+        void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+        uint32_t GetFocusCreatureId() const override { return focusId; }
+    } app;
+    MakeGround();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetStatus(1, 1, -1, 2.0f);
+    pCreature->SetStatus(7, 1, -1, 2.0f);
+    pCreature->m_fFocusTimeFactor = 2.0f;
+    CCreature::s_fFrameTimeOverride = 0.05f;
+    for (const bool focus : {false, true})
+    {
+        SCOPED_TRACE(focus ? "focus mode" : "no focus mode");
+        app.focusId = focus ? pCreature->GetObjectId() : kInvalidObjectId;
+        pCreature->SetPosition(Vector{5, 5, 0}, 0);
+        auto pSlide = Move({15.0f, 5.0f, 0.0f, 3.0f});
+        EXPECT_EQ(pCreature->AIActionSlideToPoint(pSlide.get()), AI_ACTION_IN_PROGRESS);
+        EXPECT_NEAR(pCreature->GetPosition().x, 5.0f + (focus ? 2.0f : 1.0f) * 0.05f * 3.0f, 1e-4f);
+    }
 }
 
 TEST_F(CreatureActionTest, AStepIntoAWallSlidesAlongItAHundredthBeyondTheRadius)
@@ -485,6 +630,41 @@ TEST_F(CreatureActionTest, ANewModelTakesTheCreatureOutOfTheFightsOfTheCombatAre
     EXPECT_NE(pCreature->GetAnimBase(), nullptr);
 }
 
+// Leaving play takes the creature out of its combat areas' fights and ends its crusts, its selection image and
+// its appearance; other creatures keep theirs.
+TEST_F(CreatureActionTest, ADeactivatedCreatureLeavesItsFightsAndTakesItsCrustsImageAndAppearance)
+{
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 1, 0));
+    CTrigger* pArenaTrigger = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    pArenaTrigger->GetGeometry().SetVertices({Vector{4, 4, 0}, Vector{8, 4, 0}, Vector{8, 8, 0}, Vector{4, 8, 0}});
+    pArenaTrigger->SetFlags(pArenaTrigger->GetFlags() | OBJECT_FLAG_ACTIVE);
+    CTriggerCombatArea* pArena = pArenaTrigger->CreateCombatArea();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pCreature->SetPosition(Vector{5, 6, 0}, 0);
+    pArena->AddParticipant(pCreature->GetObjectId());
+    pArena->AddParticipant(pOther->GetObjectId());
+    CCrustEffect::ClearAll();
+    ASSERT_NE(CCrustEffect::Create(141, pCreature->GetObjectId(), 3, -1, 1, 0, 1), nullptr);
+    ASSERT_NE(CCrustEffect::Create(141, pOther->GetObjectId(), 3, -1, 1, 0, 1), nullptr);
+    pCreature->m_nMarkerFloatyId =
+        AddManagedFloatyImage(pCreature->GetObjectId(), "ui_select_a", 32.0f, 32.0f, 0.5f, 0.5f);
+    ASSERT_STREQ(GetManagedFloatyImage(uint32_t(pCreature->m_nMarkerFloatyId)), "ui_select_a");
+    const uint32_t image = uint32_t(pCreature->m_nMarkerFloatyId);
+    pCreature->GetAppearance();
+    ASSERT_NE(pCreature->FindAppearance(), nullptr);
+
+    pCreature->Deactivate(0);
+    EXPECT_FALSE(pArena->IsParticipant(pCreature->GetObjectId()));
+    EXPECT_TRUE(pArena->IsParticipant(pOther->GetObjectId()));
+    EXPECT_EQ(CCrustEffect::Find(pCreature->GetObjectId(), 141), nullptr);
+    EXPECT_NE(CCrustEffect::Find(pOther->GetObjectId(), 141), nullptr);
+    EXPECT_STREQ(GetManagedFloatyImage(image), "");
+    EXPECT_EQ(pCreature->m_nMarkerFloatyId, -1);
+    EXPECT_EQ(pCreature->FindAppearance(), nullptr);
+    CCrustEffect::ClearAll();
+}
+
 TEST_F(CreatureFixture, AnEvadeIsRefusedByItsStatusesAndPicksItsAnimationByTheStickAndCombat)
 {
     InstallTables(PlainAnimations());
@@ -568,7 +748,29 @@ TEST_F(CreatureFixture, AFightersEvadeJoinsItsQueueItsMarkIsTakenOnceAndASlamLet
         Player()->GetPositional()->SetOrientationVector(Vector{0, -1, 0});
     pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
     pCreature->m_bInCombat = 1;
+    // The combat manager hears of the evade (15), and the fighter faces its target first.
+    struct Notified : ICombatServices
+    {
+        std::vector<int32_t> heard;
+        void NotifyCombatManager(CCreature&, int32_t notification) override { heard.push_back(notification); }
+    } services;
+    SetCombatServices(&services);
+    CCreature* pTarget = Object<CCreature>(kObjectTypeCreature, 2, true);
+    pTarget->SetPosition(pCreature->GetPosition() + Vector{3, 0, 0}, 0);
+    pCreature->m_nTargetId = pTarget->GetObjectId();
+    pCreature->SetStatus(44, 1, -1, 2.0f);
+    pCreature->m_bCombatAIChanged = 0;
     ASSERT_EQ(pCreature->DoEvade(1.0f, 0.0f, 5), 1);
+    EXPECT_EQ(services.heard, std::vector<int32_t>{15});
+    EXPECT_NEAR(pCreature->m_vTargetFacing.x, 1.0f, 1e-4f) << "turned to its target";
+    EXPECT_FALSE(pCreature->HasStatus(44));
+    // A second evade while the first runs is refused and tells nobody.
+    pCreature->SetStatus(27, 1, 1, 2.0f);
+    EXPECT_EQ(pCreature->DoEvade(1.0f, 0.0f, 5), 0);
+    EXPECT_EQ(services.heard.size(), 1u);
+    SetCombatServices(nullptr);
+    pCreature->SetStatus(27, 0, -1, 2.0f);
+    pCreature->m_nTargetId = kInvalidObjectId;
     ASSERT_EQ(pCreature->m_pAnimQueue->GetEntries().size(), 1u);
     EXPECT_EQ(pCreature->m_pAnimQueue->GetEntries().back().m_nMeta, 91);
     EXPECT_EQ(pCreature->m_pAnimQueue->GetEntries().back().m_nParameter, 5);
@@ -763,6 +965,7 @@ TEST_F(CreatureActionTest, AMovingTargetIsSearchedForAgainOnlyWhenItMovedFarForT
 {
     // The goal is 10 cells (columns plus rows) from the walker; the target stands 2 or 3 cells from it.
     MakeGrid({});
+    MakeGround();
     struct Case
     {
         uint32_t walkerIndex;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -228,3 +230,95 @@ TEST_F(CreatureSaveTest, FocusPacketsTravelAndAnEditedCountOutOfRangeIsRefused)
 }
 
 } // namespace
+
+namespace
+{
+// Gives the creature the styles (id, level, duration), the index'th current.
+void GiveStyles(CCreature* pCreature, std::initializer_list<std::array<int32_t, 3>> styles, int32_t current)
+{
+    pCreature->m_lstStyles.clear();
+    for (const std::array<int32_t, 3>& s : styles)
+    {
+        auto pStyle = std::make_unique<CStyleDescriptor>();
+        pStyle->m_nStyleId = s[0];
+        pStyle->m_nStyleLevel = uint8_t(s[1]);
+        pStyle->m_nDuration = s[2];
+        pCreature->m_lstStyles.push_back(std::move(pStyle));
+    }
+    pCreature->m_nCurrentStyleIndex = current;
+    pCreature->m_nCurrentStyleId = current >= 0 ? uint32_t(pCreature->m_lstStyles[size_t(current)]->m_nStyleId)
+                                                : 0x80000000u;
+}
+
+std::vector<int32_t> StyleIds(const CCreature* pCreature)
+{
+    std::vector<int32_t> ids;
+    for (const auto& pStyle : pCreature->m_lstStyles)
+        ids.push_back(pStyle != nullptr ? pStyle->m_nStyleId : -999);
+    return ids;
+}
+} // namespace
+
+TEST_F(CreatureSaveTest, KnownStylesTravelWithTheCurrentOneAndAQueuedSwitchIsSettledFirst)
+{
+    CCreature* pCreature = Creature();
+    ASSERT_EQ(LoadImage(pCreature, Element([](CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&) {})), 1);
+    // Style 7 was dropped (disabled): it is not written.
+    GiveStyles(pCreature, {{3, 2, 0}, {int32_t(7u | CStyleDescriptor::kDisabledBit), 1, 0}, {5, 1, 4}}, 2);
+    pCreature->m_nPreviousStyleId = 3;
+    Bytes image = SaveImage(pCreature);
+    CCreature* pOther = Creature(1);
+    ASSERT_EQ(LoadImage(pOther, image), 1);
+    EXPECT_EQ(StyleIds(pOther), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(pOther->m_lstStyles[0]->m_nStyleLevel, 2);
+    EXPECT_EQ(pOther->m_lstStyles[1]->m_nDuration, 4);
+    EXPECT_EQ(pOther->m_nCurrentStyleIndex, 1);
+    EXPECT_EQ(pOther->m_nCurrentStyleId, 5u);
+    EXPECT_EQ(pOther->m_nPreviousStyleId, 3u);
+
+    // A switch to style 3 waiting in the combat queue: carried out in a fight (status 87), dropped out of one.
+    for (const bool inCombat : {true, false})
+    {
+        SCOPED_TRACE(inCombat ? "in combat" : "out of combat");
+        GiveStyles(pCreature, {{3, 1, 0}, {5, 1, 0}}, 1);
+        pCreature->m_bInCombat = inCombat ? 1 : 0;
+        pCreature->SetStatus(87, 0, -1, 2.0f);
+        pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+        CAnimQueueEntry entry;
+        entry.m_nKind = CCombatAnimQueue::kKindStyleSwitch;
+        entry.m_nField = CCombatAnimQueue::kFieldQueuedSwitch;
+        entry.m_nStyleIndex = 0;
+        entry.m_nStyleId = 3;
+        pCreature->m_pAnimQueue->QueueMetaAnimation(entry);
+        image = SaveImage(pCreature);
+        EXPECT_TRUE(pCreature->m_pAnimQueue->GetEntries().empty());
+        EXPECT_EQ(pCreature->HasStatus(87), inCombat);
+        ASSERT_EQ(LoadImage(pOther, image), 1);
+        EXPECT_EQ(pOther->m_nCurrentStyleId, inCombat ? 3u : 5u);
+        EXPECT_EQ(pOther->m_nCurrentStyleIndex, inCombat ? 0 : 1);
+    }
+    pCreature->m_pAnimQueue.reset();
+    pCreature->m_bInCombat = 0;
+
+    // No current style: none after the load either; "CurrentStyleId" -1 makes the first entry current.
+    GiveStyles(pCreature, {{4, 1, 0}}, -1);
+    ASSERT_EQ(LoadImage(pOther, SaveImage(pCreature)), 1);
+    EXPECT_EQ(pOther->m_nCurrentStyleIndex, -1);
+    EXPECT_EQ(pOther->m_nCurrentStyleId, 0x80000000u);
+    ASSERT_EQ(LoadImage(pOther, Element([](CResGFF& gff, const CResStruct&, const CResStruct& stats, const CResStruct&) {
+                  gff.WriteFieldDword(&stats, 0xFFFFFFFFu, "CurrentStyleId");
+                  CResList list;
+                  gff.AddListField(&list, &stats, "Styles");
+                  CResStruct element;
+                  gff.AddListElement(&element, &list, 0);
+                  gff.WriteFieldDword(&element, 6, "StyleId");
+              })),
+              1);
+    EXPECT_EQ(StyleIds(pOther), std::vector<int32_t>{6});
+    EXPECT_EQ(pOther->m_nCurrentStyleIndex, 0);
+    EXPECT_EQ(pOther->m_nPreviousStyleId, 0xFFFFFFFFu) << "defaults to the current id read";
+
+    // Module data without a style block leaves the known styles alone.
+    ASSERT_EQ(LoadImage(pOther, Element([](CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&) {})), 1);
+    EXPECT_EQ(StyleIds(pOther), std::vector<int32_t>{6});
+}

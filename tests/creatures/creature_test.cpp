@@ -96,4 +96,35 @@ TEST_F(CreatureTest, TemplateAccessorsWithoutATemplateAssertAndAnswerNothing)
     EXPECT_EQ(m_boxes.AssertCount(), 3);
 }
 
+// The current style's descriptor: none known asserts and answers null; otherwise the entry at the current index.
+// Removal leaves the creature without styles, statuses or a fight, alignment 127 and the default death.
+TEST_F(CreatureTest, TheCurrentStyleDescriptorNeedsAKnownStyleAndRemovalForgetsTheFight)
+{
+    EXPECT_EQ(m_guard->GetCurrentStyleDescriptor(), nullptr);
+    EXPECT_EQ(m_boxes.AssertCount(), 1) << "This creature knows no styles.";
+    m_guard->AddStyle(4, 2);
+    m_guard->AddStyle(9, 1);
+    EXPECT_EQ(m_guard->GetCurrentStyleIndex(), -1);
+    EXPECT_EQ(m_guard->GetCurrentStyleDescriptor(), nullptr) << "known styles, none current";
+    m_guard->m_nCurrentStyleIndex = 1;
+    ASSERT_NE(m_guard->GetCurrentStyleDescriptor(), nullptr);
+    EXPECT_EQ(m_guard->GetCurrentStyleDescriptor()->m_nStyleId, 9);
+    EXPECT_EQ(m_boxes.AssertCount(), 1);
+
+    m_guard->SetMinHealth(12);
+    EXPECT_EQ(m_guard->m_nMinimumHealth, 12);
+
+    m_guard->SetStatus(9, 1, -1, 2.0f);
+    EXPECT_TRUE(m_guard->IsDead());
+    m_guard->m_nAlignment = 3;
+    m_guard->m_bUseDefaultDeath = 0;
+    m_guard->m_bInCombat = 1;
+    m_guard->Remove();
+    EXPECT_TRUE(m_guard->m_lstStyles.empty());
+    EXPECT_FALSE(m_guard->IsDead());
+    EXPECT_EQ(m_guard->m_nAlignment, 127);
+    EXPECT_EQ(m_guard->m_bUseDefaultDeath, 1);
+    EXPECT_EQ(m_guard->m_bInCombat, 0);
+}
+
 } // namespace
