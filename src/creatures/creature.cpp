@@ -532,7 +532,7 @@ void CCreature::SetMinHealth(int32_t value)
     AddScreenText("Setting Min Health", 10, 5, 3.0f);
 }
 
-CStyleDescriptor* CCreature::GetCurrentStyleDescriptor()
+CStyleDescriptor* CCreature::GetCurrentStyleDescriptor() const
 {
     if (m_lstStyles.empty())
     {

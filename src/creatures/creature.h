@@ -746,7 +746,7 @@ public:
     int32_t GetCurrentStyleIndex() const { return m_nCurrentStyleIndex; }
     // The current style's descriptor; asserts "This creature knows no styles." and answers null when the
     // creature knows none (also null when no entry is current).
-    CStyleDescriptor* GetCurrentStyleDescriptor();
+    CStyleDescriptor* GetCurrentStyleDescriptor() const;
     int32_t m_nAlignment = 127;
     int32_t m_nHeadTypeOverride = -1;
     float m_fDrunk = 0.0f;
@@ -1043,9 +1043,6 @@ public:
     void FinishStyleSwitch(int32_t index, int32_t styleId);
     // Index of the first enabled entry with the id; -1 when none.
     int32_t FindKnownStyle(int32_t styleId) const;
-    int32_t GetCurrentStyleIndex() const { return m_nCurrentStyleIndex; }
-    // The known style at the current index; null (with an assertion) when the index names none.
-    CStyleDescriptor* GetCurrentStyleDescriptor() const;
     // Learns the style at the level: nothing when it is known, a disabled entry of it enabled again, else a
     // new entry appended. A negative id names no style and adds nothing.
     void AddStyle(int32_t styleId, int32_t level);

@@ -144,16 +144,6 @@ void SetCastServices(ICastServices* services)
 
 // ---- The creature's casts ---------------------------------------------------------------------------------
 
-CStyleDescriptor* CCreature::GetCurrentStyleDescriptor() const
-{
-    if (m_nCurrentStyleIndex < 0 || size_t(m_nCurrentStyleIndex) >= m_lstStyles.size())
-    {
-        QOR_ASSERT("CCreature::GetCurrentStyleDescriptor: no style at the current index");
-        return nullptr;
-    }
-    return m_lstStyles[size_t(m_nCurrentStyleIndex)].get();
-}
-
 int32_t CCreature::GetCombatQueueAnimation() const
 {
     return GetCastServices().GetQueueAnimation(*this);
