@@ -529,7 +529,7 @@ bool CCreature::IsBadlyHurt() const
 void CCreature::SetMinHealth(int32_t value)
 {
     m_nMinimumHealth = value;
-    AddScreenText("Setting Min Health", 10, 5, 3.0f);
+    AddScreenText("Setting Min Health", 6, 6, 3.0f);
 }
 
 CStyleDescriptor* CCreature::GetCurrentStyleDescriptor() const

@@ -581,10 +581,7 @@ int32_t ExecuteCommandSetMinimumHealth(CVirtualMachineCommands& commands, int32_
     if (!PopCreatureAndInt(vm, pCreature, value))
         return 0;
     if (pCreature != nullptr)
-    {
-        pCreature->m_nMinimumHealth = value;
-        D3DLogPrintf("Setting Min Health\n");
-    }
+        pCreature->SetMinHealth(value);
     return 0;
 }
 

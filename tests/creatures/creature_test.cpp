@@ -2,6 +2,7 @@
 
 #include "base/qorresman.h"
 #include "base/resgff.h"
+#include "render/screentext.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,7 @@ TEST_F(CreatureTest, TheCurrentStyleDescriptorNeedsAKnownStyleAndRemovalForgetsT
 
     m_guard->SetMinHealth(12);
     EXPECT_EQ(m_guard->m_nMinimumHealth, 12);
+    ClearScreenText(); // the debug line it put up
 
     m_guard->SetStatus(9, 1, -1, 2.0f);
     EXPECT_TRUE(m_guard->IsDead());

@@ -6,6 +6,7 @@
 #include "creatures/playercreature.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "render/screentext.h"
 #include "script/virtualmachinecommands.h"
 #include "writers/scriptassembler.h"
 
@@ -407,6 +408,7 @@ TEST_F(CreatureCommandsTest, MeterAndPlayerValuesAreReadAndSetOnTheRightCreature
     ASSERT_EQ(Run("PushConstant int 6\n" + Object(creature) + "CallCommand 716 2", kInvalidObjectId, 0), 0);
     EXPECT_EQ(Value(call(creature, 715)), 6.0f);
     EXPECT_EQ(Run(Object(creature) + "CallCommand 716 2", kInvalidObjectId, 0), 0) << "a missing value is no error";
+    ClearScreenText(); // the debug line the setter put up
 
     // Focus: maximum 100 (the base), 50 held, 4 packets: two packets filled, ten segments of twenty.
     m_pOther->SetFocusBase(100);
