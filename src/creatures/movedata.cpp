@@ -263,8 +263,11 @@ Vector CMover::NextVelocity(const CMoveData& data)
         r = data.m_vWishedVelocity;
     else
     {
-        r = TurnToward(data.m_vVelocity, data.m_vWishedVelocity, data.m_fSpinRate * data.m_fDt) *
-            Vector::Length(data.m_vWishedVelocity);
+        // The turned direction carries the wished speed; a turn that arrives gives the wish itself, which
+        // must not be scaled by its own length again.
+        Vector direction = TurnToward(data.m_vVelocity, data.m_vWishedVelocity, data.m_fSpinRate * data.m_fDt);
+        Vector::Normalize(direction);
+        r = direction * Vector::Length(data.m_vWishedVelocity);
     }
     const float length = Vector::Length(r);
     if (length > data.m_fMaxSpeed && length > 0.0f)
