@@ -94,6 +94,7 @@ public:
     CQorArrayList<CInterpolator*>* GetRunningInterpolators() override;
     uint32_t GetFocusCreatureId() const override;
     void DeactivateFocusMode(int32_t playSound) override;
+    float GetSecondsSinceInput() const override;
 
 private:
     CAppBase& m_App;

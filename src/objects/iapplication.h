@@ -60,4 +60,6 @@ public:
     virtual uint32_t GetFocusCreatureId() const { return 0xFFFFFFFFu; }
     // Ends focus mode (with the leaving sound when `playSound` is set); nothing while none runs.
     virtual void DeactivateFocusMode(int32_t /*playSound*/) {}
+    // Seconds since the player last gave any input; 0 without an application.
+    virtual float GetSecondsSinceInput() const { return 0.0f; }
 };
