@@ -4,6 +4,7 @@
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
+#include "app/shellhelpers.h"
 #include "base/qorstring.h"
 #include "combat/combat.h"
 #include "combat/rules.h"
@@ -70,6 +71,12 @@ uint32_t CApplicationInterface::GetFocusCreatureId() const
 void CApplicationInterface::DeactivateFocusMode(int32_t playSound)
 {
     m_App.DeactivateFocusMode(playSound);
+}
+
+float CApplicationInterface::GetSecondsSinceInput() const
+{
+    const uint64_t now = BaseClockMicroseconds();
+    return now > m_App.m_nIdleClock ? float(double(now - m_App.m_nIdleClock) / 1000000.0) : 0.0f;
 }
 
 namespace

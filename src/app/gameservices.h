@@ -95,6 +95,7 @@ public:
     uint32_t GetFocusCreatureId() const override;
     void DeactivateFocusMode(int32_t playSound) override;
     bool IsSafePlacementMode() const override;
+    float GetSecondsSinceInput() const override;
 
 private:
     CAppBase& m_App;

@@ -6,6 +6,7 @@
 #include "creatures/creature.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "platform/crt/crt.h"
 
@@ -423,7 +424,8 @@ int32_t CAnimationSystem::Submit(CAnimRequest& request)
     if ((request.m_nRequestFlags & ANIMREQ_RANDOM_VARIANT) != 0 && request.m_nAnimation == pCurrent->m_nAnimation)
     {
         int32_t exclusion = pCreature->GetBlockedAnimationGroups();
-        if (pCreature->IsPlayer() && pCreature->GetSecondsSinceInput() > kBoredomSeconds)
+        const IApplication* pApp = GameObjectServices::GetApplication();
+        if (pCreature->IsPlayer() && pApp != nullptr && pApp->GetSecondsSinceInput() > kBoredomSeconds)
             exclusion &= ~kBoredomGroupBit;
         if (SelectRandomVariant(request, exclusion) == 0)
             return finish(0);
@@ -596,7 +598,10 @@ int32_t CAnimationSystem::UpdateTimedRequest(CAnimRequest* pRequest, float dt)
 void CAnimationSystem::Update(float frameTime)
 {
     m_fTime += frameTime;
-    for (size_t i = 0; i < m_aTimed.size(); ++i)
+    // Only the requests that were timed when the frame began count it down: a replay's new copy, appended
+    // meanwhile, starts counting next frame instead of losing this frame's time at once.
+    const size_t timedAtStart = m_aTimed.size();
+    for (size_t i = 0; i < timedAtStart; ++i)
     {
         CAnimRequest* pRequest = m_aTimed[i];
         if (pRequest == nullptr)

@@ -519,8 +519,12 @@ public:
     void SetGaitSpeeds(const CCreatureGaits& gaits) { m_Gaits = gaits; }
     // Reads the gait speeds of the creature's appearance row (defaults for missing cells).
     void LoadGaitSpeeds();
-    // The combat animation queue's return to the ready stance; nothing to return from yet.
-    void ReturnToReady(float /*blend*/) {}
+    // The combat animation queue's return to the ready stance (nothing without a queue).
+    void ReturnToReady(float blend)
+    {
+        if (m_pAnimQueue != nullptr)
+            m_pAnimQueue->PlayReady(blend);
+    }
     // Model scale from the "Size" code (1 0.95, 2 1.05, 3 from the tag, else 1.0).
     static float ScaleFromTag(const CQorString& tag);
     float GetSizeScale() const { return m_fSizeScale; }

@@ -203,7 +203,9 @@ int32_t CMoveDataCreature::ApplyMove(const Vector& position, const Vector& facin
     if (!(s > 0.0f))
     {
         const float turn = Vector::AngleBetweenChecked(facing, current, nullptr, 0.0f);
-        if (facing != current && m_fAnimationSpeed > 0.0f && turn / m_fAnimationSpeed > 0.785398f)
+        // A creature told what to face turns to it through its AI, not by a turn on the spot.
+        if (facing != current && m_pCreature->GetAI()->GetLockOnTarget() == kInvalidObjectId && m_fAnimationSpeed > 0.0f &&
+            turn / m_fAnimationSpeed > 0.785398f)
         {
             const Vector moved = m_pCreature->GetPosition() - m_pCreature->GetPositional()->GetPreviousPosition();
             int32_t animation = Vector::Length(moved) > m_pCreature->GetGaitSpeeds().m_fWalk
@@ -221,6 +223,8 @@ int32_t CMoveDataCreature::ApplyMove(const Vector& position, const Vector& facin
     int32_t direction = 0;
     if (m_pCreature->IsEngaged() || m_pCreature->IsPlayer())
         GetCombatMovementDirection(current, velocity, nullptr, &direction);
+    if (direction != 0 && m_pCreature->IsPlayer())
+        direction = PlayerDirection(direction);
     const int32_t currentAnimation = m_pCreature->GetAnimController().GetCurrent();
     if (!((currentAnimation == 4 || currentAnimation == 8) && direction >= 1 && direction <= 3))
     {
@@ -233,6 +237,36 @@ int32_t CMoveDataCreature::ApplyMove(const Vector& position, const Vector& facin
     m_pCreature->SetMovementRates(rate, 0.0f);
     m_pCreature->m_fMoveRate = rate;
     return m_pCreature->GetAnimController().PlayMovementAnimation(direction, 0);
+}
+
+int32_t CMoveDataCreature::PlayerDirection(int32_t direction) const
+{
+    const float x = std::fabs(m_vStick.x);
+    const bool inCombat = m_pCreature->m_bInCombat != 0;
+    if (inCombat && m_pCreature->HasTarget())
+    {
+        // Facing a target, a stick held straight walks straight forward or back; strafes and forward
+        // diagonals keep their own gait.
+        if (x < kStickDeadZone && !(direction >= 2 && direction <= 5))
+            return m_vStick.y > 0.0f ? 0 : 1;
+        return direction;
+    }
+    if (x < kStickDeadZone)
+    {
+        if (!inCombat)
+        {
+            if (direction == 4 || direction == 5)
+                return 0;
+            if (direction == 6 || direction == 7)
+                return 1;
+            return direction;
+        }
+        if (direction == 2 || direction == 3 || m_pCreature->GetAreaIndex() == kFixedAxisArea)
+            return direction;
+        return 0;
+    }
+    // A diagonal stick walks forward.
+    return std::fabs(m_vStick.y) >= kStickDeadZone ? 0 : direction;
 }
 
 // ---- CMover -------------------------------------------------------------------------------------------------------
@@ -263,8 +297,11 @@ Vector CMover::NextVelocity(const CMoveData& data)
         r = data.m_vWishedVelocity;
     else
     {
-        r = TurnToward(data.m_vVelocity, data.m_vWishedVelocity, data.m_fSpinRate * data.m_fDt) *
-            Vector::Length(data.m_vWishedVelocity);
+        // The turned direction carries the wished speed; a turn that arrives gives the wish itself, which
+        // must not be scaled by its own length again.
+        Vector direction = TurnToward(data.m_vVelocity, data.m_vWishedVelocity, data.m_fSpinRate * data.m_fDt);
+        Vector::Normalize(direction);
+        r = direction * Vector::Length(data.m_vWishedVelocity);
     }
     const float length = Vector::Length(r);
     if (length > data.m_fMaxSpeed && length > 0.0f)

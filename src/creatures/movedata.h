@@ -129,6 +129,14 @@ public:
     // clockwise). Either out pointer may be null.
     static void GetCombatMovementDirection(const Vector& facing, const Vector& move, float* pAngle, int32_t* pIndex);
 
+    // The player's walking direction after its stick has had its say (the stick's x and y, forward
+    // positive): a diagonal stick walks forward, a straight one straight.
+    int32_t PlayerDirection(int32_t direction) const;
+    // Stick deflections below this count as centred.
+    static constexpr float kStickDeadZone = 0.1f;
+    // The area whose fixed camera lets the player walk its diagonals in a fight without a target.
+    static constexpr uint32_t kFixedAxisArea = 81;
+
     CCreature* m_pCreature = nullptr;
     Vector m_vStick;
 };

@@ -689,6 +689,15 @@ void CCreatureAnimBase::RestoreAnimationState(const CAnimStateRecord& record)
     }
 }
 
+void CCreatureAnimBase::SetWeaponModel(Gob* pWeapon)
+{
+    m_pWeaponModel = pWeapon;
+    m_WeaponChannels.Clear();
+    m_WeaponChannels.SetGob(pWeapon);
+    if (pWeapon != nullptr)
+        FillCatalogue(pWeapon, m_WeaponChannels);
+}
+
 // ---- CVisualEffectAnimBase ----------------------------------------------------------------------------------------
 
 int CVisualEffectAnimBase::LoadModel(const CResRef& modelName, uint8_t slot)

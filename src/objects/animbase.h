@@ -251,6 +251,10 @@ public:
     // Stores one of four values for the creature's own code; 1 for index 0 to 3, else 0.
     int SetIndexedValue(int32_t index, int32_t value);
     int32_t GetIndexedValue(int32_t index) const { return index >= 0 && index < 4 ? m_aIndexedValues[index] : 0; }
+    // The weapon model the fighting-style code owns; the binding only saves and restores its channels and
+    // root transform, and never deletes it. Null takes it away.
+    void SetWeaponModel(Gob* pWeapon);
+    Gob* GetWeaponModel() const { return m_pWeaponModel; }
 
 private:
     CResRef m_HeadModelName;

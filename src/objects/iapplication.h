@@ -62,4 +62,6 @@ public:
     virtual void DeactivateFocusMode(int32_t /*playSound*/) {}
     // The application's safe-placement mode: an arriving player is moved onto the nearest safe point.
     virtual bool IsSafePlacementMode() const { return false; }
+    // Seconds since the player last gave any input; 0 without an application.
+    virtual float GetSecondsSinceInput() const { return 0.0f; }
 };

@@ -310,3 +310,72 @@ TEST_F(AnimBaseTest, TheRootTransformsOfBodyAndHeadTravelWithTheirChannelsThroug
 }
 
 } // namespace
+
+namespace
+{
+// Saves the binding's animation state into a fresh image and reads it back.
+CAnimStateRecord SaveAndRead(CAnimBase& binding)
+{
+    const vesktest::Bytes image = vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
+        CResStruct element = top;
+        EXPECT_EQ(binding.SaveAnimState(&gff, &element), 1);
+    });
+    CResGFF gff;
+    EXPECT_EQ(vesktest::LoadGffFile(gff, image, "binding.sav"), 0);
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    CAnimStateRecord record;
+    EXPECT_TRUE(record.Read(&gff, &top));
+    return record;
+}
+
+TEST_F(AnimBaseTest, SlotsDirectionsAndEmptySavesFollowTheBindingsKind)
+{
+    CAnimBase plain;
+    CCreatureAnimBase creature;
+    ASSERT_EQ(plain.LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
+    ASSERT_EQ(creature.LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
+    EXPECT_EQ(plain.GetModel(7), plain.GetModel(CANIMBASE_CREATURE_BODY)) << "one model for every slot";
+    EXPECT_EQ(creature.GetModel(7), nullptr);
+    EXPECT_EQ(plain.GetAnimationLength(3), 0) << "an animation the model lacks";
+
+    EXPECT_EQ(plain.SetDirection(Vector{0, 0, 0}), 0);
+    for (const Vector& direction : {Vector{0, 1, 0}, Vector{-1, 0, 0}})
+    {
+        ASSERT_EQ(plain.SetDirection(direction), 1);
+        Vector forward;
+        plain.GetForward(forward);
+        EXPECT_NEAR(forward.x, direction.x, 1e-5f);
+        EXPECT_NEAR(forward.y, direction.y, 1e-5f);
+    }
+
+    // Nothing plays: a plain binding still writes its (empty) body list, a creature binding none.
+    EXPECT_TRUE(SaveAndRead(plain).m_Body.m_bPresent);
+    EXPECT_TRUE(SaveAndRead(plain).m_Body.m_aChannels.empty());
+    EXPECT_FALSE(SaveAndRead(creature).m_Body.m_bPresent);
+}
+
+TEST_F(AnimBaseTest, TheWeaponModelGetsItsSavedRootTransformBackAndOutlivesTheBinding)
+{
+    CAnimBase weaponOwner;
+    ASSERT_EQ(weaponOwner.LoadModel(CResRef("bhead"), CANIMBASE_CREATURE_BODY), 1);
+    Gob* pWeapon = weaponOwner.GetModel(CANIMBASE_CREATURE_BODY);
+    {
+        CCreatureAnimBase binding;
+        ASSERT_EQ(binding.LoadModel(CResRef("bbody"), CANIMBASE_CREATURE_BODY), 1);
+        binding.SetWeaponModel(pWeapon);
+        EXPECT_EQ(binding.GetWeaponModel(), pWeapon);
+        CAnimStateRecord record;
+        record.m_Weapon.m_bPresent = true;
+        record.m_Weapon.m_vRootPosition = Vector{0, 0, 2};
+        binding.RestoreAnimationState(record);
+        Vector position;
+        ASSERT_TRUE(pWeapon->GetRootPosition(&position));
+        EXPECT_FLOAT_EQ(position.z, 2.0f);
+    }
+    EXPECT_EQ(weaponOwner.GetModel(CANIMBASE_CREATURE_BODY), pWeapon) << "the binding left the weapon alone";
+    Vector position;
+    EXPECT_TRUE(pWeapon->GetRootPosition(&position));
+}
+
+} // namespace

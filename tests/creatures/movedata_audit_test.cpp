@@ -1,0 +1,138 @@
+// Move-data rules checked against their edge cases: the velocity keeps the wished speed while it turns,
+// a creature that is told where to look does not play a turn on the spot, and the player's stick decides
+// which way it walks.
+#include "creaturefixture.h"
+
+#include "creatures/movedata.h"
+#include "creatures/playercreature.h"
+#include "objects/animbase.h"
+#include "objects/gameobject_ai.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace
+{
+using creaturetest::CreatureFixture;
+
+TEST(MoveDataVelocityTest, TheVelocityTurnsAtTheSpinRateAndKeepsTheWishedSpeedUpToTheMaximum)
+{
+    struct Case
+    {
+        const char* what;
+        Vector velocity;
+        Vector wished;
+        float maxSpeed;
+        float speed;
+    };
+    // A spin rate of 90 degrees a second over 0.1 s: 9 degrees.
+    for (const Case& c : {Case{"within the turn", {0, 2, 0}, {0.1f, 3, 0}, 10.0f, 3.0016662f},
+                          Case{"beyond the turn", {0, 2, 0}, {3, 0, 0}, 10.0f, 3.0f},
+                          Case{"slow and within the turn", {0, 0.2f, 0}, {0, 0.5f, 0}, 10.0f, 0.5f},
+                          Case{"capped", {0, 2, 0}, {0, 8, 0}, 6.0f, 6.0f}})
+    {
+        CMoveData data(nullptr);
+        data.m_vVelocity = c.velocity;
+        data.m_vWishedVelocity = c.wished;
+        data.m_fSpinRate = 90.0f;
+        data.m_fDt = 0.1f;
+        data.m_fMaxSpeed = c.maxSpeed;
+        const Vector next = CMover::NextVelocity(data);
+        EXPECT_NEAR(Vector::Length(next), c.speed, 1e-4f) << c.what;
+    }
+}
+
+TEST_F(CreatureFixture, AStandingCreatureWithAFacingTargetTurnsWithoutATurnAnimation)
+{
+    InstallTables(PlainAnimations());
+    CCreature* pOther = ModelledCreature(1);
+    pOther->SetPosition(Vector{-10, 0, 0}, 0);
+    pOther->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    const Vector east{1, 0, 0};
+    // 80 degrees: more than the 45 a standing creature turns without a turn animation, less than the 90
+    // that make it turn in place first.
+    const Vector wished = Vector{std::sin(80.0f * 3.14159265f / 180.0f), std::cos(80.0f * 3.14159265f / 180.0f), 0};
+    for (const bool facingTarget : {false, true})
+    {
+        CCreature* pCreature = ModelledCreature(facingTarget ? 2 : 0);
+        pCreature->SetPosition(Vector{0, 0, 0}, 0);
+        if (facingTarget)
+        {
+            // The creature is told to face the other one, to the west.
+            ASSERT_NE(pCreature->GetAI()->FaceObject(pOther->GetObjectId()), -1);
+        }
+        pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
+        CMoveDataCreature data(pCreature);
+        data.m_nFlags |= kMoveNoCollision | kMoveInstantTurn;
+        data.m_fDt = 0.1f;
+        data.m_vWishedFacing = wished;
+        CMover::Move(data);
+        const int32_t current = pCreature->GetAnimController().GetCurrent();
+        if (facingTarget)
+        {
+            EXPECT_NE(current, CMover::kTurnLeft);
+            EXPECT_NE(current, CMover::kTurnRight);
+            EXPECT_GT(Vector::Dot(pCreature->m_vTargetFacing, east), 0.9f) << "turns to the wish";
+        }
+        else
+        {
+            EXPECT_EQ(current, CMover::kTurnRight) << "a turn to the right of the facing";
+            EXPECT_EQ(pCreature->GetPositional()->GetOrientation(), (Vector{0, 1, 0})) << "the turn animation turns it";
+        }
+    }
+}
+
+TEST_F(CreatureFixture, ThePlayersStickDecidesWhichWayItWalksAndAtWhatPace)
+{
+    InstallTables(PlainAnimations());
+    CPlayerCreature* pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    CCreature* pFoe = ModelledCreature(0);
+    pFoe->SetPosition(Vector{0, 10, 0}, 0);
+    std::map<std::string, float> lengths;
+    for (int32_t row = 0; row < creaturetest::kAnimationRows; ++row)
+        lengths["a" + std::to_string(row)] = 2.0f;
+    pPlayer->SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    pPlayer->GetAnimBase()->UseCatalogueBody(lengths);
+    pPlayer->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f});
+    pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+
+    // Facing north; the velocity is 1 unit a second in the given direction (x east, y north).
+    struct Case
+    {
+        const char* what;
+        bool inCombat;
+        bool target;
+        Vector stick;
+        Vector velocity;
+        int32_t animation;
+        float rate;
+    };
+    const float d = 0.70710678f;
+    for (const Case& c : {
+             Case{"diagonally forward walks forward at full pace", false, false, {d, d, 0}, {d, d, 0}, 0, 1.0f},
+             Case{"back-left walks back at half pace", false, false, {0, -1, 0}, {-d, -d, 0}, 16, 0.5f},
+             Case{"a stick to the side strafes", false, false, {1, 0, 0}, {1, 0, 0}, 24, 0.5f},
+             Case{"a straight stick at a target walks straight back", true, true, {0, -1, 0}, {d, -d, 0}, 16, 1.0f},
+             Case{"a strafe at a target stays a strafe", true, true, {0, 0.05f, 0}, {-1, 0, 0}, 20, 1.0f},
+             Case{"without a target a straight stick walks forward", true, false, {0, 1, 0}, {-d, d, 0}, 2, 1.0f},
+         })
+    {
+        pPlayer->m_bInCombat = c.inCombat ? 1 : 0;
+        pPlayer->SetCurrentTargetId(c.target ? pFoe->GetObjectId() : kInvalidObjectId);
+        pPlayer->SetPosition(Vector{0, 0, 0}, 0);
+        pPlayer->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
+        pPlayer->GetAnimController().SetCurrent(-1);
+        CMoveDataCreature data(pPlayer);
+        data.m_vStick = c.stick;
+        data.ApplyMove(c.velocity * 0.1f, Vector{0, 1, 0}, c.velocity);
+        EXPECT_EQ(pPlayer->GetAnimController().GetCurrent(), c.animation) << c.what;
+        EXPECT_FLOAT_EQ(pPlayer->GetMovementSpeed(), c.rate) << c.what;
+    }
+}
+
+} // namespace
