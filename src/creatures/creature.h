@@ -267,6 +267,10 @@ public:
 
     // The style block of "Stats": "PreviousStyleId", "CurrentStyleId" and the "Styles" list.
     int SaveStyles(CResGFF* pGFF, CResStruct* pStats);
+    // Reads that block back (the creature's load calls it): a present "CurrentStyleId" replaces the style
+    // list with the "Styles" list and makes its style current. 0 when "CurrentStyleId" or "Styles" is
+    // missing or an element cannot be read (that element is left out); the rest is still taken.
+    int LoadStyles(CResGFF* pGFF, CResStruct* pStats);
 
     // ---- Queries (creatures/creature_queries.cpp)
     // The parameter of the first entry of the status; -1 when none.

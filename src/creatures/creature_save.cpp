@@ -5,7 +5,10 @@
 // are always written. The same structure is read when an area is first loaded from its module data.
 #include "creatures/creature.h"
 
+#include "base/2da.h"
 #include "base/resgff.h"
+#include "combat/rules.h"
+#include "combat/styletable.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
@@ -183,13 +186,90 @@ int CCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
 
 int CCreature::SaveStyles(CResGFF* pGFF, CResStruct* pStats)
 {
-    // A pending style switch and the style list join with the fighting-style code: no style is current.
+    // A pending style switch joins with the fighting-style code.
+    int result = 1;
     pGFF->WriteFieldDword(pStats, m_nPreviousStyleId, "PreviousStyleId");
     pGFF->WriteFieldDword(pStats, m_nCurrentStyleIndex == -1 ? kNoStyleId : m_nCurrentStyleId, "CurrentStyleId");
     CResList styles;
     if (pGFF->AddListField(&styles, pStats, "Styles") == 0)
         return 0;
-    return 1;
+    // Disabled styles are not kept: a style learnt again starts afresh.
+    for (const std::unique_ptr<CStyleDescriptor>& pStyle : m_lstStyles)
+    {
+        if (pStyle == nullptr || !pStyle->IsEnabled())
+            continue;
+        CResStruct element;
+        if (pGFF->AddListElement(&element, &styles, 0) == 0 || pStyle->Save(pGFF, &element) == 0)
+            result = 0;
+    }
+    return result;
+}
+
+int CCreature::LoadStyles(CResGFF* pGFF, CResStruct* pStats)
+{
+    int result = 1;
+    int32_t found = 0;
+    const uint32_t currentId = pGFF->ReadFieldDword(pStats, "CurrentStyleId", &found, 0xFFFFFFFFu);
+    if (found == 0)
+        result = 0;
+    else if (const CResListElements elements(*pGFF, pStats, "Styles"); !elements.Found())
+    {
+        QOR_WARNING("CCreature::LoadStyles(): no \"Styles\" list; the creature keeps its styles");
+        result = 0;
+    }
+    else
+    {
+        // A file can come from anyone: no more styles than the style table can hold, each with an id it can
+        // hold (disabled or not), and a bad element is left out.
+        std::vector<std::unique_ptr<CStyleDescriptor>> styles;
+        for (CResListElement element : elements)
+        {
+            if (uint32_t(element.m_nPosition) >= CStyleTable::kMaxStyles)
+            {
+                QOR_WARNING("CCreature::LoadStyles(): more styles than the style table holds; the rest are left out");
+                result = 0;
+                break;
+            }
+            auto pStyle = std::make_unique<CStyleDescriptor>();
+            pStyle->Clear();
+            const bool read = element.IsValid() && pStyle->LoadFromGff(*pGFF, &element) != 0;
+            if (!read || (uint32_t(pStyle->m_nStyleId) & ~CStyleDescriptor::kDisabledBit) >= CStyleTable::kMaxStyles)
+            {
+                QOR_WARNING("CCreature::LoadStyles(): a style that cannot be read is left out");
+                result = 0;
+                continue;
+            }
+            styles.push_back(std::move(pStyle));
+        }
+        m_lstStyles = std::move(styles);
+        m_nCurrentStyleIndex = -1;
+        m_nCurrentStyleId = kNoStyleId;
+        if (currentId == 0xFFFFFFFFu && !m_lstStyles.empty())
+            m_nCurrentStyleIndex = 0;
+        else if (int32_t(currentId) >= 0)
+        {
+            for (size_t i = 0; i < m_lstStyles.size(); ++i)
+            {
+                if (m_lstStyles[i]->m_nStyleId == int32_t(currentId))
+                {
+                    m_nCurrentStyleIndex = int32_t(i);
+                    break;
+                }
+            }
+        }
+        if (m_nCurrentStyleIndex >= 0)
+            m_nCurrentStyleId = uint32_t(m_lstStyles[size_t(m_nCurrentStyleIndex)]->m_nStyleId);
+    }
+
+    m_nPreviousStyleId = pGFF->ReadFieldDword(pStats, "PreviousStyleId", nullptr, currentId);
+    // A style that costs to take up is not gone back to: the first style stands in for it.
+    constexpr int32_t kStylesTable = 18;
+    int32_t costRow = 0;
+    const C2DA* pStyles = g_pRules != nullptr ? g_pRules->GetTable(kStylesTable) : nullptr;
+    if (int32_t(m_nPreviousStyleId) >= 0 && !m_lstStyles.empty() && m_lstStyles.front() != nullptr &&
+        pStyles != nullptr && pStyles->GetInt(int32_t(m_nPreviousStyleId), "StyleCost", costRow) && costRow > 0)
+        m_nPreviousStyleId = uint32_t(m_lstStyles.front()->m_nStyleId);
+    return result;
 }
 
 int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
@@ -307,8 +387,8 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         m_nMinimumHealth = pGFF->ReadFieldInt(&stats, "MinimumHealth", nullptr, 0);
         m_nAppearanceOverride = pGFF->ReadFieldInt(&stats, "Appearance", nullptr, kNoAppearanceOverride);
         m_nHeadTypeOverride = pGFF->ReadFieldInt(&stats, "HeadType", nullptr, -1);
-        m_nPreviousStyleId = pGFF->ReadFieldDword(&stats, "PreviousStyleId", nullptr, 0);
-        m_nCurrentStyleId = pGFF->ReadFieldDword(&stats, "CurrentStyleId", nullptr, kNoStyleId);
+        // A creature of the module data may have no style block; it keeps the styles it has.
+        LoadStyles(pGFF, &stats);
     }
 
     const uint32_t current = pGFF->ReadFieldDword(pStruct, "AnimCurrent", nullptr, kNoAnimation);
