@@ -116,7 +116,7 @@ TEST_F(CreatureStylesSaveTest, KnownStylesLevelsValuesAndTheCurrentStyleComeBack
 
     CCreature* pOther = Creature(1);
     ASSERT_EQ(LoadImage(pOther, image), 1);
-    EXPECT_EQ(Ids(pOther), (std::vector<int32_t>{2, 9}));
+    ASSERT_EQ(Ids(pOther), (std::vector<int32_t>{2, 9}));
     EXPECT_EQ(pOther->GetCurrentStyleIndex(), 1);
     EXPECT_EQ(pOther->m_nCurrentStyleId, 9u);
     EXPECT_EQ(pOther->m_nPreviousStyleId, 2u);
