@@ -300,9 +300,9 @@ public:
 
     // The style block of "Stats": "PreviousStyleId", "CurrentStyleId" and the "Styles" list.
     int SaveStyles(CResGFF* pGFF, CResStruct* pStats);
-    // Reads the style block back: the "Styles" list replaces the known styles (an unreadable element leaves
-    // its slot empty), the entry of "CurrentStyleId" becomes current. 0 when the block or an element is
-    // missing; without "CurrentStyleId" the known styles stay as they are.
+    // Reads that block back (the creature's load calls it): a present "CurrentStyleId" replaces the style
+    // list with the "Styles" list and makes its style current. 0 when "CurrentStyleId" or "Styles" is
+    // missing or an element cannot be read (that element is left out); the rest is still taken.
     int LoadStyles(CResGFF* pGFF, CResStruct* pStats);
 
     // ---- Queries (creatures/creature_queries.cpp)

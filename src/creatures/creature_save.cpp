@@ -8,6 +8,7 @@
 #include "base/2da.h"
 #include "base/resgff.h"
 #include "combat/rules.h"
+#include "combat/styletable.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
@@ -44,26 +45,6 @@ float ReadIntOrFloat(const CResGFF& gff, const CResStruct* pStruct, const char* 
 int WriteByteUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, int32_t value, const char* label)
 {
     return value != 0 ? pGFF->WriteFieldByte(pStruct, uint8_t(value), label) : 1;
-}
-
-// One element of "Styles": the descriptor's fields that differ from their defaults.
-int SaveStyleDescriptor(CResGFF* pGFF, const CResStruct* pElement, const CStyleDescriptor& style)
-{
-    int result = 1;
-    if (style.m_nStyleId != 0 && pGFF->WriteFieldDword(pElement, uint32_t(style.m_nStyleId), "StyleId") == 0)
-        result = 0;
-    if (style.m_nStyleLevel != 1 && pGFF->WriteFieldByte(pElement, style.m_nStyleLevel, "StyleLevel") == 0)
-        result = 0;
-    if (style.m_nDuration != 0 && pGFF->WriteFieldInt(pElement, style.m_nDuration, "Duration") == 0)
-        result = 0;
-    return result;
-}
-
-void LoadStyleDescriptor(const CResGFF& gff, const CResStruct* pElement, CStyleDescriptor& style)
-{
-    style.m_nStyleId = int32_t(gff.ReadFieldDword(pElement, "StyleId", nullptr, 0));
-    style.m_nStyleLevel = gff.ReadFieldByte(pElement, "StyleLevel", nullptr, 1);
-    style.m_nDuration = gff.ReadFieldInt(pElement, "Duration", nullptr, 0);
 }
 
 int WriteWordUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, int32_t value, const char* label)
@@ -223,18 +204,19 @@ int CCreature::SaveStyles(CResGFF* pGFF, CResStruct* pStats)
             break;
         }
     }
+    int result = 1;
     pGFF->WriteFieldDword(pStats, m_nPreviousStyleId, "PreviousStyleId");
     pGFF->WriteFieldDword(pStats, m_nCurrentStyleIndex == -1 ? kNoStyleId : m_nCurrentStyleId, "CurrentStyleId");
     CResList styles;
     if (pGFF->AddListField(&styles, pStats, "Styles") == 0)
         return 0;
-    int result = 1;
+    // Disabled styles are not kept: a style learnt again starts afresh.
     for (const std::unique_ptr<CStyleDescriptor>& pStyle : m_lstStyles)
     {
         if (pStyle == nullptr || !pStyle->IsEnabled())
             continue;
         CResStruct element;
-        if (pGFF->AddListElement(&element, &styles, 0) == 0 || SaveStyleDescriptor(pGFF, &element, *pStyle) == 0)
+        if (pGFF->AddListElement(&element, &styles, 0) == 0 || pStyle->Save(pGFF, &element) == 0)
             result = 0;
     }
     return result;
@@ -242,50 +224,68 @@ int CCreature::SaveStyles(CResGFF* pGFF, CResStruct* pStats)
 
 int CCreature::LoadStyles(CResGFF* pGFF, CResStruct* pStats)
 {
+    int result = 1;
     int32_t found = 0;
     const uint32_t currentId = pGFF->ReadFieldDword(pStats, "CurrentStyleId", &found, 0xFFFFFFFFu);
     if (found == 0)
-        return 0;
-    CResList styles;
-    if (pGFF->GetListField(&styles, pStats, "Styles") == 0)
-        return 0;
-    int result = 1;
-    const int32_t count = pGFF->GetListCount(&styles);
-    m_lstStyles.clear();
-    m_lstStyles.resize(size_t(count > 0 ? count : 0));
-    m_nCurrentStyleIndex = -1;
-    m_nCurrentStyleId = kNoStyleId;
-    for (int32_t i = 0; i < count; ++i)
+        result = 0;
+    else if (const CResListElements elements(*pGFF, pStats, "Styles"); !elements.Found())
     {
-        CResStruct element;
-        if (pGFF->GetListElement(&element, &styles, i) == 0)
-        {
-            // An element that cannot be read leaves its slot empty.
-            result = 0;
-            continue;
-        }
-        auto pStyle = std::make_unique<CStyleDescriptor>();
-        LoadStyleDescriptor(*pGFF, &element, *pStyle);
-        if (m_nCurrentStyleIndex == -1 && pStyle->IsEnabled() && uint32_t(pStyle->m_nStyleId) == currentId)
-        {
-            m_nCurrentStyleIndex = i;
-            m_nCurrentStyleId = currentId;
-        }
-        m_lstStyles[size_t(i)] = std::move(pStyle);
+        QOR_WARNING("CCreature::LoadStyles(): no \"Styles\" list; the creature keeps its styles");
+        result = 0;
     }
-    if (currentId == 0xFFFFFFFFu && count > 0 && m_lstStyles[0] != nullptr)
+    else
     {
-        m_nCurrentStyleIndex = 0;
-        m_nCurrentStyleId = uint32_t(m_lstStyles[0]->m_nStyleId);
+        // A file can come from anyone: no more styles than the style table can hold, each with an id it can
+        // hold (disabled or not), and a bad element is left out.
+        std::vector<std::unique_ptr<CStyleDescriptor>> styles;
+        for (CResListElement element : elements)
+        {
+            if (uint32_t(element.m_nPosition) >= CStyleTable::kMaxStyles)
+            {
+                QOR_WARNING("CCreature::LoadStyles(): more styles than the style table holds; the rest are left out");
+                result = 0;
+                break;
+            }
+            auto pStyle = std::make_unique<CStyleDescriptor>();
+            pStyle->Clear();
+            const bool read = element.IsValid() && pStyle->LoadFromGff(*pGFF, &element) != 0;
+            if (!read || (uint32_t(pStyle->m_nStyleId) & ~CStyleDescriptor::kDisabledBit) >= CStyleTable::kMaxStyles)
+            {
+                QOR_WARNING("CCreature::LoadStyles(): a style that cannot be read is left out");
+                result = 0;
+                continue;
+            }
+            styles.push_back(std::move(pStyle));
+        }
+        m_lstStyles = std::move(styles);
+        m_nCurrentStyleIndex = -1;
+        m_nCurrentStyleId = kNoStyleId;
+        if (currentId == 0xFFFFFFFFu && !m_lstStyles.empty())
+            m_nCurrentStyleIndex = 0;
+        else if (int32_t(currentId) >= 0)
+        {
+            for (size_t i = 0; i < m_lstStyles.size(); ++i)
+            {
+                if (m_lstStyles[i]->m_nStyleId == int32_t(currentId))
+                {
+                    m_nCurrentStyleIndex = int32_t(i);
+                    break;
+                }
+            }
+        }
+        if (m_nCurrentStyleIndex >= 0)
+            m_nCurrentStyleId = uint32_t(m_lstStyles[size_t(m_nCurrentStyleIndex)]->m_nStyleId);
     }
+
     m_nPreviousStyleId = pGFF->ReadFieldDword(pStats, "PreviousStyleId", nullptr, currentId);
-    // A previous style that costs something to take up is not one to fall back to: the first style is.
-    int32_t cost = 0;
-    C2DA* pStyles = g_pRules != nullptr ? g_pRules->GetTable(18) : nullptr;
-    if (int32_t(m_nPreviousStyleId) >= 0 && pStyles != nullptr &&
-        pStyles->GetInt(int32_t(m_nPreviousStyleId), "StyleCost", cost) && cost > 0 && !m_lstStyles.empty() &&
-        m_lstStyles[0] != nullptr)
-        m_nPreviousStyleId = uint32_t(m_lstStyles[0]->m_nStyleId);
+    // A style that costs to take up is not gone back to: the first style stands in for it.
+    constexpr int32_t kStylesTable = 18;
+    int32_t costRow = 0;
+    const C2DA* pStyles = g_pRules != nullptr ? g_pRules->GetTable(kStylesTable) : nullptr;
+    if (int32_t(m_nPreviousStyleId) >= 0 && !m_lstStyles.empty() && m_lstStyles.front() != nullptr &&
+        pStyles != nullptr && pStyles->GetInt(int32_t(m_nPreviousStyleId), "StyleCost", costRow) && costRow > 0)
+        m_nPreviousStyleId = uint32_t(m_lstStyles.front()->m_nStyleId);
     return result;
 }
 
@@ -404,7 +404,7 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         m_nMinimumHealth = pGFF->ReadFieldInt(&stats, "MinimumHealth", nullptr, 0);
         m_nAppearanceOverride = pGFF->ReadFieldInt(&stats, "Appearance", nullptr, kNoAppearanceOverride);
         m_nHeadTypeOverride = pGFF->ReadFieldInt(&stats, "HeadType", nullptr, -1);
-        // Module data without a style block keeps the styles the creature has (activation gives it its own).
+        // A creature of the module data may have no style block; it keeps the styles it has.
         LoadStyles(pGFF, &stats);
     }
 

@@ -93,7 +93,7 @@ TEST_F(CreatureStyleWeaponTest, TheStylesWeaponsHangFromTheHooksInOrderUntilThey
 }
 
 // Out of a fight only a forced update loads weapons; status 87 is cleared by the next update instead; a style
-// whose weapon model is missing forgets its weapons.
+// whose weapon model is missing, or whose count is beyond any body's hooks, forgets its weapons.
 TEST_F(CreatureStyleWeaponTest, UpdatesThatLoadNothing)
 {
     {
@@ -117,6 +117,16 @@ TEST_F(CreatureStyleWeaponTest, UpdatesThatLoadNothing)
         EXPECT_EQ(style.m_nWeaponCount, 0);
         EXPECT_EQ(style.m_nSecWeaponCount, 0);
         EXPECT_TRUE(style.m_sWeaponRef.IsEmpty());
+    }
+    {
+        // A count a saved game made up is not a reason to load two billion models.
+        CCreature* pCreature = Armed();
+        pCreature->m_lstStyles[0]->m_nSecWeaponCount = 0x7FFFFFFF;
+        pCreature->UpdateStyleWeapon(1);
+        const CStyleDescriptor& style = *pCreature->m_lstStyles[0];
+        EXPECT_TRUE(style.m_apWeapons.empty());
+        EXPECT_TRUE(style.m_apSecWeapons.empty());
+        EXPECT_EQ(style.m_nSecWeaponCount, 0);
     }
 }
 

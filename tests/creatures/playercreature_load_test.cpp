@@ -28,6 +28,18 @@ protected:
         CPlayerCreature source;
         source.Init();
         EXPECT_EQ(source.CCreature::Save(&gff, &top), 1);
+        // The file carries the player's own styles, disabled ones too (as an edited file may), with no
+        // current style.
+        CResStruct stats;
+        CResList styles;
+        EXPECT_NE(gff.GetStructField(&stats, &top, "Stats"), 0);
+        EXPECT_NE(gff.GetListField(&styles, &stats, "Styles"), 0);
+        for (const std::unique_ptr<CStyleDescriptor>& pStyle : player.m_lstStyles)
+        {
+            CResStruct element;
+            EXPECT_NE(gff.AddListElement(&element, &styles, 0), 0);
+            EXPECT_EQ(pStyle->Save(&gff, &element), 1);
+        }
         gff.WriteFieldInt(&top, area, "CurrentArea");
         Campaign().m_nPlayerImportStage = mode;
         // The log starts anew with this load.
