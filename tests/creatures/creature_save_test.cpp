@@ -312,6 +312,8 @@ TEST_F(CreatureSaveTest, KnownStylesTravelWithTheCurrentOneAndAQueuedSwitchIsSet
                   CResStruct element;
                   gff.AddListElement(&element, &list, 0);
                   gff.WriteFieldDword(&element, 6, "StyleId");
+                  CResList resistances; // a descriptor is read only with its resistance list
+                  gff.AddListField(&resistances, &element, "ResistList");
               })),
               1);
     EXPECT_EQ(StyleIds(pOther), std::vector<int32_t>{6});
