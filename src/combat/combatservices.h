@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CCreature;
+class CStyleDescriptor;
 struct CAnimQueueEntry;
 struct CPushRecord;
 
@@ -69,6 +70,14 @@ public:
     // ---- Combat entry
     // A creature other than the player enters a fight: its combat AI starts against its target.
     virtual void StartCombat(CCreature& creature);
+
+    // ---- Style changes
+    // The combat AI fights on against the creature itself, so that it reads its style's data again.
+    virtual void RestartCombatAI(CCreature& creature);
+    // The combat AI reads the current style's data again.
+    virtual void LoadStyleData(CCreature& creature);
+    // A known style is applied again for the appearance row (its weapons and looks follow the form).
+    virtual void ReapplyStyle(CCreature& creature, CStyleDescriptor& style, int32_t appearance);
 };
 
 // The installed services (the built-in ones when none is installed).

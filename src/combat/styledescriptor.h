@@ -38,4 +38,27 @@ public:
 
     bool IsEnabled() const { return m_nStyleId >= 0; }
     void Disable() { m_nStyleId = int32_t(uint32_t(m_nStyleId) | kDisabledBit); }
+
+    // Indices of the fourteen factors: the modifiers of the health, chi, focus and drunkenness a fighter
+    // exchanges, the factors on what reaches the opponent, and on what a block lets through.
+    enum Factor
+    {
+        kHealthMod,
+        kChiMod,
+        kFocusMod,
+        kDrunkMod,
+        kHealthOpp,
+        kChiOpp,
+        kFocusOpp,
+        kDrunkOpp,
+        kEffectOpp,
+        kHealthBlk,
+        kChiBlk,
+        kFocusBlk,
+        kDrunkBlk,
+        kEffectBlk,
+        kFactorCount
+    };
+    float m_aFactors[kFactorCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                      1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
 };
