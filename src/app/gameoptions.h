@@ -85,6 +85,7 @@ public:
     // Damage multipliers of the combat difficulty setting.
     float GetDamageToPlayer() const { return m_afDamageToPlayer[DifficultyIndex()]; }
     float GetDamageFromPlayer() const { return m_afDamageFromPlayer[DifficultyIndex()]; }
+    float GetDamageDealtFactor() const override { return GetDamageFromPlayer(); }
     float GetMinigameModifier() const { return m_afMinigameModifier[DifficultyIndex()]; }
 
     // Best score of mission 0..19; -1 out of range.

@@ -108,7 +108,17 @@ void ICombatServices::StartStyleSwitchAnimations(CCreature& /*creature*/, const 
 
 void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry)
 {
-    creature.FinishStyleSwitch(entry.m_nStyleIndex, entry.m_nStyleId);
+    // The entry was queued by index; the list may have changed since, so it must still name the style.
+    if (entry.m_nStyleId < 0 || creature.GetStyleIdAt(entry.m_nStyleIndex) != entry.m_nStyleId)
+    {
+        QOR_WARNING("ICombatServices::FinishStyleSwitchAnimations(): the switch names no known style; the "
+                    "style stays.");
+        return;
+    }
+    creature.DetachStyleWeapons();
+    creature.SelectStyleIndex(entry.m_nStyleIndex, entry.m_nStyleId, 0);
+    creature.OnCurrentStyleChanged(entry.m_nStyleId);
+    creature.UpdateStyleWeapon(0);
 }
 
 void ICombatServices::StepPushRecord(CCreature& /*creature*/, CPushRecord& /*record*/) {}
@@ -121,3 +131,12 @@ void ICombatServices::StartCombat(CCreature& creature)
 
 // The built-in fighters have no combat AI object to own.
 void ICombatServices::SetCombatAIOwner(CCreature& /*creature*/) {}
+
+void ICombatServices::RestartCombatAI(CCreature& creature)
+{
+    ResetCombatAI(creature);
+}
+
+void ICombatServices::LoadStyleData(CCreature& /*creature*/) {}
+
+void ICombatServices::ReapplyStyle(CCreature& /*creature*/, CStyleDescriptor& /*style*/, int32_t /*appearance*/) {}

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CCreature;
+class CStyleDescriptor;
 struct CAnimQueueEntry;
 struct CPushRecord;
 
@@ -75,6 +76,14 @@ public:
     // ---- Activation
     // A creature came into play: its combat AI records it (its id and the creature) as its owner.
     virtual void SetCombatAIOwner(CCreature& creature);
+
+    // ---- Style changes
+    // The combat AI fights on against the creature itself, so that it reads its style's data again.
+    virtual void RestartCombatAI(CCreature& creature);
+    // The combat AI reads the current style's data again.
+    virtual void LoadStyleData(CCreature& creature);
+    // A known style is applied again for the appearance row (its weapons and looks follow the form).
+    virtual void ReapplyStyle(CCreature& creature, CStyleDescriptor& style, int32_t appearance);
 };
 
 // The installed services (the built-in ones when none is installed).

@@ -35,6 +35,7 @@
 #include <memory>
 #include <vector>
 
+class C2DA;
 class CAIAction;
 struct CAIActionTarget;
 class CBipFile;
@@ -1043,8 +1044,13 @@ public:
     // Asks for a switch to the style: out of combat at once (a temporary style is disabled instead), in
     // combat queued as a kind-14 entry. 1 when accepted or ignored by status 29 or 49, 0 otherwise.
     int32_t StartStyleSwitch(int32_t styleId, int32_t force, int32_t tag);
-    // The queue has carried out a switch: the style at the index becomes current, the old one previous.
-    void FinishStyleSwitch(int32_t index, int32_t styleId);
+    // Makes the entry at the index current (the queue's finished switch or an instant one): the old style
+    // becomes the previous one unless a temporary style is in use, a temporary style in use is left first,
+    // the style timer restarts, the transformation effect follows the row, and the temporary-style count
+    // takes the new entry's "Duration". `flag` is not read here.
+    virtual void SelectStyleIndex(int32_t index, int32_t row, int32_t flag);
+    // Game time (microseconds) at which the current style was taken up.
+    uint64_t m_nStyleStartTime = 0;
     // Index of the first enabled entry with the id; -1 when none.
     int32_t FindKnownStyle(int32_t styleId) const;
     // Learns the style at the level: nothing when it is known, a disabled entry of it enabled again, else a
@@ -1053,6 +1059,53 @@ public:
     // Gives a creature without a current style the appearance's "StyleSuper" (0 when the row has none) at
     // level 1 as its current style.
     void InitStyles();
+
+    // ---- Style list queries and bookkeeping (creatures/creature_styles.cpp)
+    // 1 when an enabled entry has the id.
+    int32_t KnowsStyle(int32_t styleId) const;
+    // The id at the index; -1 outside the list or for a disabled entry.
+    int32_t GetStyleIdAt(int32_t index) const;
+    // The number of enabled entries.
+    int32_t GetStyleCount() const;
+    // The current entry's id and "StyleLevel"; with an empty list the assertion is reported and -1 / 0 come
+    // back. Setting the level of an empty list changes nothing; a fighter other than the player restarts its
+    // combat AI so that the level's data is read.
+    int32_t GetCurrentStyleId() const;
+    uint8_t GetCurrentStyleLevel() const;
+    void SetCurrentStyleLevel(uint8_t level);
+    // Makes the first entry with the id current, enabled or not; nothing else.
+    void SetCurrentStyleById(int32_t styleId);
+    // A switch has finished: the player's style panel and combat AI learn of it (1); any other creature's
+    // combat AI starts again against itself (0).
+    virtual int32_t OnCurrentStyleChanged(int32_t styleId);
+    // Disables every entry of the id, moving the current style to the previous one (or entry 0) first; the
+    // player's style slots holding it are emptied.
+    void RemoveStyle(int32_t styleId);
+    // Removes every style whose id differs from the table's "ID" at the row (nothing without the row).
+    void RemoveStylesExcept(const C2DA* pTable, int32_t row);
+    // Back to the previous style (entry 0's when it is gone); StartStyleSwitch's result, 0 with no styles.
+    int32_t SwitchToPreviousStyle();
+    // Ends a temporary style in use (count above 0 or spent at -10): the count is cleared, the improvised
+    // weapon panel closed and the entry at the index disabled.
+    void EndTemporaryStyle(int32_t index);
+    // 1 when the chi, truncated, covers the style's chi condition.
+    int32_t HasChiForStyle(int32_t styleId) const;
+    // The style's cost row "Condition" when its "Stat" is `stat` (its "NoStat" into *pNoStat); else 0.
+    static int32_t GetStyleCostCondition(int32_t styleId, int32_t stat, int32_t* pNoStat);
+    // The amount scaled by the current style's factor on what reaches the opponent; the player's positive
+    // results take the difficulty's damage factor and are at least 1.
+    int32_t ScaleByStyleChiOpp(int32_t amount) const;
+    int32_t ScaleByStyleFocusOpp(int32_t amount) const;
+    int32_t ScaleByStyleDrunkOpp(int32_t amount) const;
+    int32_t ScaleByStyleEffectOpp(int32_t amount) const;
+    // The health member: also status 91's parameter and, as the focus creature, the focus damage factor.
+    int32_t ScaleByStyleHealthOpp(int32_t amount) const;
+    // What the focus creature's health damage is multiplied by.
+    float m_fFocusDamageFactor = 1.0f;
+    // Every known style is applied again for the creature's appearance (after a change of form).
+    void RefreshStyleAppearances();
+    // The current style's primary weapons play "open" or "closed".
+    void SetStyleWeaponsOpen(int32_t open);
 
     static constexpr float kDefaultCombatProb[6] = {0.4f, 0.15f, 0.15f, 0.2f, 0.05f, 0.05f};
 

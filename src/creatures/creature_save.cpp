@@ -7,6 +7,7 @@
 
 #include "base/2da.h"
 #include "base/resgff.h"
+#include "combat/combatservices.h"
 #include "combat/rules.h"
 #include "combat/styletable.h"
 #include "objects/gameobjectservices.h"
@@ -199,7 +200,7 @@ int CCreature::SaveStyles(CResGFF* pGFF, CResStruct* pStats)
             if (m_bInCombat != 0)
             {
                 SetStatus(87, 1, -1, 2.0f);
-                FinishStyleSwitch(pending.m_nStyleIndex, pending.m_nStyleId);
+                GetCombatServices().FinishStyleSwitchAnimations(*this, pending);
             }
             break;
         }

@@ -86,3 +86,18 @@ void CCreature::DetachStyleWeapons()
     if (m_nAlwaysPacking == 0)
         pStyle->ReleaseWeapon();
 }
+
+void CCreature::SetStyleWeaponsOpen(int32_t open)
+{
+    const size_t index = size_t(m_nCurrentStyleIndex < 0 ? 0 : m_nCurrentStyleIndex);
+    CStyleDescriptor* pStyle = index < m_lstStyles.size() ? m_lstStyles[index].get() : nullptr;
+    Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+    if (pStyle == nullptr || !pStyle->IsEnabled() || pBody == nullptr)
+        return;
+    constexpr int32_t kOpenFlags = 3;
+    for (const std::shared_ptr<CAnimBase>& pWeapon : pStyle->m_apWeapons)
+    {
+        if (Gob* pModel = pWeapon != nullptr ? pWeapon->GetModel(kWeaponModelSlot) : nullptr)
+            pModel->PlayAnimation(open != 0 ? "open" : "closed", 1.0f, kOpenFlags, 0.0f, -1.0f, nullptr);
+    }
+}

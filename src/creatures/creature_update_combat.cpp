@@ -415,24 +415,12 @@ int32_t CCreature::StartStyleSwitch(int32_t styleId, int32_t force, int32_t tag)
         wanted.Disable();
         return 0;
     }
-    FinishStyleSwitch(index, styleId);
-    m_nSwitchTag = tag;
-    return 1;
-}
-
-void CCreature::FinishStyleSwitch(int32_t index, int32_t styleId)
-{
-    if (index < 0 || size_t(index) >= m_lstStyles.size() || m_lstStyles[size_t(index)] == nullptr ||
-        m_lstStyles[size_t(index)]->m_nStyleId != styleId || styleId < 0)
-    {
-        QOR_WARNING("CCreature::FinishStyleSwitch(): the switch names no known style; the style stays.");
-        return;
-    }
-    const int32_t current = std::max(m_nCurrentStyleIndex, 0);
     if (size_t(current) < m_lstStyles.size() && m_lstStyles[size_t(current)] != nullptr)
         m_nPreviousStyleId = uint32_t(m_lstStyles[size_t(current)]->m_nStyleId);
     m_nCurrentStyleIndex = index;
     m_nCurrentStyleId = uint32_t(styleId);
+    m_nSwitchTag = tag;
+    return 1;
 }
 
 // ---- Combat entry -----------------------------------------------------------------------------------------------

@@ -15,4 +15,6 @@ public:
     virtual int32_t GetCombatDifficulty() const = 0;
     // What the player's damage taken is multiplied by at the chosen difficulty (1 with no table for it).
     virtual float GetDamageTakenFactor() const { return 1.0f; }
+    // What the damage the player deals is multiplied by at the chosen difficulty (1 with no table for it).
+    virtual float GetDamageDealtFactor() const { return 1.0f; }
 };

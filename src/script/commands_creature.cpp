@@ -356,6 +356,7 @@ int32_t ExecuteCommandChangeAppearance(CVirtualMachineCommands& commands, int32_
     if (CPlayerCreature* pPlayer = pCreature->AsPlayerCreature())
         pPlayer->m_nPlayerOrigApp = appearance;
     pCreature->Transform(appearance, head);
+    pCreature->RefreshStyleAppearances();
     pCreature->GetAnimController().PlayAnimation(CAnimationController::kAnimIdle, 1.0f, 0, 0.0f, nullptr);
     return 0;
 }

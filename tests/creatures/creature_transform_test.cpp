@@ -609,7 +609,7 @@ TEST_F(CreatureTransformTest, ThePlayerGoesBackToItsOwnAppearanceOnceOutOfCombat
         pPlayer->m_lstStyles.push_back(std::make_unique<CStyleDescriptor>());
         pPlayer->m_lstStyles.back()->m_nStyleId = style;
     }
-    pPlayer->FinishStyleSwitch(1, 6);
+    pPlayer->SelectStyleIndex(1, 6, 0);
 
     pPlayer->m_bInCombat = 1;
     pPlayer->ReturnToOwnAppearance();
