@@ -12,6 +12,7 @@
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
+#include "scene/animinstance.h"
 #include "script/virtualmachinecommands.h"
 #include "world/artplaceable.h"
 
@@ -87,6 +88,7 @@ enum : int32_t
     CMD_SET_PLAYER_MARKER = 938,
     CMD_CLEAR_PLAYER_STAT_VALUE = 937,
     CMD_SET_PLAYER_STAT_VALUE = 936,
+    CMD_SET_HENCHMAN_APPEARANCE = 299,
 };
 
 // Statuses that scripts switch by number; 49 blocks fighting-style switches.
@@ -838,6 +840,34 @@ int32_t ExecuteCommandPlayerStatValue(CVirtualMachineCommands& commands, int32_t
     return 0;
 }
 
+
+// Command 299: (int appearance [, int henchman = the selected one]). A henchman whose creature is out and
+// active changes into the appearance and settles in its pause; otherwise not even the record changes.
+int32_t ExecuteCommandSetHenchmanAppearance(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                            int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t appearance = 0;
+    int32_t henchman = -1;
+    if (vm.PopInteger(appearance) == 0 || (argumentCount > 1 && vm.PopInteger(henchman) == 0))
+        return VM_ERROR_POP_FAILED;
+    CPlayerCreature* pPlayer = CampaignPlayer();
+    if (pPlayer == nullptr)
+        return 0;
+    if (argumentCount <= 1)
+        henchman = pPlayer->m_nActiveHenchman;
+    if (henchman < 0 || henchman >= CPlayerCreature::kHenchmanSlotCount)
+        return 0;
+    CCreature* pCreature = FindCreature(pPlayer->m_aHenchmen[henchman]);
+    if (pCreature == nullptr || !pCreature->IsActive())
+        return 0;
+    pPlayer->m_aHenchmanRecords[henchman].m_nCurrAppearance = appearance;
+    pCreature->Transform(appearance, -1);
+    if (Gob* pBody = CreatureModel(pCreature, CANIMBASE_CREATURE_BODY))
+        pBody->PlayAnimation("pause", 1.0f, kAnimOnce, 0.0f, -1.0f, nullptr);
+    return 0;
+}
+
 } // namespace
 
 void InstallCreatureCommands(CScriptCommandTable& table)
@@ -906,4 +936,5 @@ void InstallCreatureCommands(CScriptCommandTable& table)
     table.Install(CMD_SET_PLAYER_MARKER, "SetPlayerMarker", ExecuteCommandSetPlayerValue);
     table.Install(CMD_CLEAR_PLAYER_STAT_VALUE, "ClearPlayerStatValue", ExecuteCommandPlayerStatValue);
     table.Install(CMD_SET_PLAYER_STAT_VALUE, "SetPlayerStatValue", ExecuteCommandPlayerStatValue);
+    table.Install(CMD_SET_HENCHMAN_APPEARANCE, "SetHenchmanAppearance", ExecuteCommandSetHenchmanAppearance);
 }

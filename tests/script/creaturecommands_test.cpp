@@ -618,4 +618,44 @@ TEST_F(CreatureCommandsTest, PlayerValuesAreReadAndSetWithinTheirRanges)
     EXPECT_EQ(Run("PushConstant int 2\nCallCommand 936 1", kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
 }
 
+// A henchman's appearance is recorded only for a henchman whose creature is out and active; without the second
+// argument the selected henchman is meant.
+TEST_F(CreatureCommandsTest, HenchmanAppearanceIsRecordedOnlyForAnActiveHenchmansCreature)
+{
+    auto* pPlayer = m_pPlayer->AsPlayerCreature();
+    for (uint32_t& id : pPlayer->m_aHenchmen)
+        id = kInvalidObjectId;
+    pPlayer->m_aHenchmen[3] = m_pOther->GetObjectId();
+    pPlayer->m_aHenchmen[5] = m_nArea;
+    const auto set = [&](int32_t appearance, int32_t henchman) {
+        std::string code = henchman == -100 ? "" : "PushConstant int " + std::to_string(henchman) + "\n";
+        code += "PushConstant int " + std::to_string(appearance) + "\nCallCommand 299 " +
+                std::to_string(henchman == -100 ? 1 : 2);
+        return Run(code, kInvalidObjectId, 0);
+    };
+    const auto appearance = [&](int32_t index) { return pPlayer->m_aHenchmanRecords[index].m_nCurrAppearance; };
+
+    m_pOther->SetFlagBits(OBJECT_FLAG_ACTIVE, 0);
+    ASSERT_EQ(set(2, 3), 0);
+    EXPECT_EQ(appearance(3), -1) << "an inactive creature changes nothing";
+    m_pOther->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    ASSERT_EQ(set(2, 3), 0);
+    EXPECT_EQ(appearance(3), 2);
+    for (const int32_t henchman : {0, 5, 13, -1})
+    {
+        SCOPED_TRACE(henchman);
+        ASSERT_EQ(set(4, henchman), 0);
+        if (henchman >= 0 && henchman < 13)
+        {
+            EXPECT_EQ(appearance(henchman), -1) << "no creature of its own";
+        }
+    }
+    pPlayer->m_nActiveHenchman = 3;
+    ASSERT_EQ(set(1, -100), 0);
+    EXPECT_EQ(appearance(3), 1) << "the selected henchman";
+    pPlayer->m_nActiveHenchman = -1;
+    ASSERT_EQ(set(0, -100), 0);
+    EXPECT_EQ(appearance(3), 1);
+}
+
 } // namespace
