@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CCameraHolder;
@@ -267,6 +268,11 @@ public:
     int32_t m_nActiveHenchman = -1;
     CHenchmanRecord m_aHenchmanRecords[kHenchmanSlotCount];
     int32_t m_nHenchLock = 0;
+    // Set by scripts and not saved: the encounter flag and a marker value scripts keep on the player.
+    int32_t m_nEncounterFlag = 0;
+    int32_t m_nMarker = 0;
+    // Script-set player statistics: (key, value), one entry per key.
+    std::vector<std::pair<int32_t, int32_t>> m_aStatValues;
     // The last frame's slide, which the next step may refuse to undo.
     CPendingMove m_PendingMove;
 

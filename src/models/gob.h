@@ -300,6 +300,8 @@ public:
     // Every mesh part draws with its own copy of the numbered material of that name (the material files of
     // the data are named by number); false when the name is no number or there is no such material.
     bool SetMaterial(const char* name);
+    // Every mesh part draws with its node's material again.
+    void DropPartMaterials();
     // One texture, by name, that the environment-mapped meshes reflect; "" or "NULL" (any case) clears it.
     // False (and nothing changes) when the texture cannot be had.
     bool SetOverrideTexture(const char* name);

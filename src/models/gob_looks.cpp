@@ -82,6 +82,18 @@ bool Gob::SetMaterial(const char* name)
     return true;
 }
 
+void Gob::DropPartMaterials()
+{
+    std::vector<Part*> parts;
+    if (m_pRootPart != nullptr)
+        CollectPartsPreOrder(m_pRootPart, parts);
+    for (Part* part : parts)
+    {
+        if (MeshPart* mesh = part->AsMeshPart())
+            mesh->SetMaterial(nullptr);
+    }
+}
+
 Gob::OverrideTextureHold::~OverrideTextureHold()
 {
     ModelMaterials().ReleaseTexture(m_pTexture);

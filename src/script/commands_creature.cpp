@@ -1,16 +1,22 @@
 // Creatures: statistics and profile, state and appearance, the player character and the henchmen.
 #include "script/commands.h"
 
+#include "base/2da.h"
 #include "base/d3dlog.h"
+#include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
+#include "models/gob.h"
+#include "objects/animbase.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
+#include "scene/animinstance.h"
 #include "script/virtualmachinecommands.h"
 #include "world/artplaceable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -69,6 +75,20 @@ enum : int32_t
     CMD_SET_HENCH_LOCK = 321,
     CMD_SET_HENCHMAN_PORTRAIT = 1019,
     CMD_SET_HENCHMAN_FOLLOW = 1045,
+    CMD_SET_TARGETABLE = 1017,
+    CMD_SET_CREATURE_PROTECTED = 919,
+    CMD_SET_MATERIAL_OVERRIDE = 84,
+    CMD_CLEAR_MATERIAL_OVERRIDE = 93,
+    CMD_CLEAR_ILLUMINATION = 1007,
+    CMD_GET_UNASSIGNED_POINTS = 1049,
+    CMD_GET_STYLE_MAP_POINTS = 1050,
+    CMD_SET_STYLE_MAP_SLOT = 924,
+    CMD_SET_AMULET_TYPE = 891,
+    CMD_SET_PLAYER_ENCOUNTER_FLAG = 567,
+    CMD_SET_PLAYER_MARKER = 938,
+    CMD_CLEAR_PLAYER_STAT_VALUE = 937,
+    CMD_SET_PLAYER_STAT_VALUE = 936,
+    CMD_SET_HENCHMAN_APPEARANCE = 299,
 };
 
 // Statuses that scripts switch by number; 49 blocks fighting-style switches.
@@ -79,6 +99,14 @@ constexpr int kStatus89 = 89;
 constexpr int kStatus92 = 92;
 constexpr int kStatus90 = 90;
 constexpr int kStatus94 = 94;
+// A creature with status 55 cannot be targeted.
+constexpr int kStatusUntargetable = 55;
+// The override materials (column "Mat"), and the table whose first column keys the player's statistics.
+constexpr int32_t kMaterialTable = 29;
+constexpr const char* kMaterialNameColumn = "Mat";
+constexpr int32_t kPlayerStatKeyTable = 55;
+// Amulet types run 0 (none) to 4 (the most sockets).
+constexpr int32_t kMaxAmuletType = 4;
 constexpr double kRadiansToDegrees = 57.29578;
 
 CCreature* FindCreature(uint32_t objectId)
@@ -617,6 +645,227 @@ int32_t ExecuteCommandGetPlayerClassOrLevel(CVirtualMachineCommands& commands, i
     return PushIntegerResult(vm, value);
 }
 
+
+// Command 1017: (object, int targetable). A creature that is not targetable carries status 55.
+int32_t ExecuteCommandSetTargetable(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    int32_t targetable = 0;
+    if (!PopCreatureAndInt(vm, pCreature, targetable))
+        return VM_ERROR_POP_FAILED;
+    if (pCreature != nullptr)
+        pCreature->SetStatus(kStatusUntargetable, targetable == 0 ? 1 : 0, -1, 2.0f);
+    return 0;
+}
+
+// Command 919: (object, int on). A protected (plot) creature is not allowed to die.
+int32_t ExecuteCommandSetCreatureProtected(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                           int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    int32_t on = 0;
+    if (!PopCreatureAndInt(vm, pCreature, on))
+        return VM_ERROR_POP_FAILED;
+    if (pCreature != nullptr)
+        pCreature->SetFlagBits(OBJECT_FLAG_PLOT, on);
+    return 0;
+}
+
+Gob* CreatureModel(CCreature* pCreature, uint8_t slot)
+{
+    CAnimBase* pBase = pCreature->GetAnimBase();
+    return pBase != nullptr ? pBase->GetModel(slot) : nullptr;
+}
+
+// Command 84: (object, string material) -> 1 when body and head took the material. An empty name stands for
+// the creature's own override row; without any name the overrides are only dropped and 0 comes back.
+int32_t ExecuteCommandSetMaterialOverride(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                          int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    CQorString material;
+    if (!PopCreature(vm, pCreature) || vm.PopString(material) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (pCreature == nullptr)
+        return PushIntegerResult(vm, 0);
+    if (material.IsEmpty() && pCreature->m_nMaterialOverride > 0)
+    {
+        const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kMaterialTable) : nullptr;
+        CQorString row;
+        if (pTable != nullptr && pTable->GetString(pCreature->m_nMaterialOverride, kMaterialNameColumn, row))
+            material = row;
+    }
+    Gob* pBody = CreatureModel(pCreature, CANIMBASE_CREATURE_BODY);
+    Gob* pHead = CreatureModel(pCreature, CANIMBASE_CREATURE_HEAD);
+    bool done = false;
+    if (pBody != nullptr)
+    {
+        pBody->DropPartMaterials();
+        done = !material.IsEmpty() && pBody->SetMaterial(material.CStr());
+    }
+    // The head follows the body: it keeps its own look when the body could not take the material.
+    if (pHead != nullptr && (done || material.IsEmpty()))
+    {
+        pHead->DropPartMaterials();
+        if (!material.IsEmpty())
+            done = pHead->SetMaterial(material.CStr());
+    }
+    return PushIntegerResult(vm, done ? 1 : 0);
+}
+
+// Command 93: (object). Body and head draw with their own materials again.
+int32_t ExecuteCommandClearMaterialOverride(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                            int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    if (pCreature == nullptr)
+        return 0;
+    for (const uint8_t slot : {CANIMBASE_CREATURE_BODY, CANIMBASE_CREATURE_HEAD})
+    {
+        if (Gob* pModel = CreatureModel(pCreature, slot))
+            pModel->DropPartMaterials();
+    }
+    return 0;
+}
+
+// Command 1007: (object). The creature's parts get their own colours back and the stored glow is forgotten.
+int32_t ExecuteCommandClearIllumination(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                        int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    if (pCreature != nullptr)
+        pCreature->IlluminationSet(Vector(), 0.0f);
+    return 0;
+}
+
+// Commands 1049 and 1050: () -> the player's unassigned points or style-map points; 0 without a player.
+int32_t ExecuteCommandGetPlayerPoints(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    const CPlayerCreature* pPlayer = CampaignPlayer();
+    int32_t value = 0;
+    if (pPlayer != nullptr)
+        value = command == CMD_GET_UNASSIGNED_POINTS ? pPlayer->m_nUnassignedPts
+                                                     : int32_t(pPlayer->m_nMapAvailablePoints);
+    return PushIntegerResult(vm, value);
+}
+
+// Command 924: (int style, int slot). A slot of the style map, 0..9, takes a style the player knows.
+int32_t ExecuteCommandSetStyleMapSlot(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                      int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t style = 0;
+    int32_t slot = 0;
+    if (vm.PopInteger(style) == 0 || vm.PopInteger(slot) == 0)
+        return VM_ERROR_POP_FAILED;
+    CPlayerCreature* pPlayer = CampaignPlayer();
+    if (pPlayer != nullptr && slot >= 0 && slot < CPlayerCreature::kStyleMapSlots &&
+        pPlayer->FindKnownStyle(style) >= 0)
+        pPlayer->m_aStyleMap[slot] = uint32_t(style);
+    return 0;
+}
+
+// Command 891: (int type). The amulet's type, at most 4; type 0 switches it off.
+int32_t ExecuteCommandSetAmuletType(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t type = 0;
+    if (vm.PopInteger(type) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (CPlayerCreature* pPlayer = CampaignPlayer())
+        pPlayer->GetGemHolder().SetType(uint8_t(std::min(type, kMaxAmuletType)));
+    return 0;
+}
+
+// Commands 567 and 938: (int value). The player's encounter flag or marker value.
+int32_t ExecuteCommandSetPlayerValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t value = 0;
+    if (vm.PopInteger(value) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (CPlayerCreature* pPlayer = CampaignPlayer())
+    {
+        if (command == CMD_SET_PLAYER_ENCOUNTER_FLAG)
+            pPlayer->m_nEncounterFlag = value;
+        else
+            pPlayer->m_nMarker = value;
+    }
+    return 0;
+}
+
+// The statistics key of a row of the key table; 0 for a row (or table) that is not there.
+int32_t PlayerStatKey(int32_t row)
+{
+    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kPlayerStatKeyTable) : nullptr;
+    return pTable != nullptr ? pTable->GetIntOrZero(row, 0) : 0;
+}
+
+// Commands 937 (int row) and 936 (int row, int value). The script-set statistic of the row's key is
+// dropped, or set (added when the player has none under that key yet).
+int32_t ExecuteCommandPlayerStatValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t row = 0;
+    int32_t value = 0;
+    if (vm.PopInteger(row) == 0 || (command == CMD_SET_PLAYER_STAT_VALUE && vm.PopInteger(value) == 0))
+        return VM_ERROR_POP_FAILED;
+    CPlayerCreature* pPlayer = CampaignPlayer();
+    if (pPlayer == nullptr)
+        return 0;
+    const int32_t key = PlayerStatKey(row);
+    auto& values = pPlayer->m_aStatValues;
+    if (command == CMD_CLEAR_PLAYER_STAT_VALUE)
+    {
+        std::erase_if(values, [key](const auto& entry) { return entry.first == key; });
+        return 0;
+    }
+    const auto found = std::find_if(values.begin(), values.end(), [key](const auto& entry) { return entry.first == key; });
+    if (found != values.end())
+        found->second = value;
+    else
+        values.emplace_back(key, value);
+    return 0;
+}
+
+
+// Command 299: (int appearance [, int henchman = the selected one]). A henchman whose creature is out and
+// active changes into the appearance and settles in its pause; otherwise not even the record changes.
+int32_t ExecuteCommandSetHenchmanAppearance(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                            int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t appearance = 0;
+    int32_t henchman = -1;
+    if (vm.PopInteger(appearance) == 0 || (argumentCount > 1 && vm.PopInteger(henchman) == 0))
+        return VM_ERROR_POP_FAILED;
+    CPlayerCreature* pPlayer = CampaignPlayer();
+    if (pPlayer == nullptr)
+        return 0;
+    if (argumentCount <= 1)
+        henchman = pPlayer->m_nActiveHenchman;
+    if (henchman < 0 || henchman >= CPlayerCreature::kHenchmanSlotCount)
+        return 0;
+    CCreature* pCreature = FindCreature(pPlayer->m_aHenchmen[henchman]);
+    if (pCreature == nullptr || !pCreature->IsActive())
+        return 0;
+    pPlayer->m_aHenchmanRecords[henchman].m_nCurrAppearance = appearance;
+    pCreature->Transform(appearance, -1);
+    if (Gob* pBody = CreatureModel(pCreature, CANIMBASE_CREATURE_BODY))
+        pBody->PlayAnimation("pause", 1.0f, kAnimOnce, 0.0f, -1.0f, nullptr);
+    return 0;
+}
+
 } // namespace
 
 void InstallCreatureCommands(CScriptCommandTable& table)
@@ -672,4 +921,18 @@ void InstallCreatureCommands(CScriptCommandTable& table)
     table.Install(CMD_SET_HENCHMAN_PORTRAIT, "SetHenchmanPortrait", ExecuteCommandSetHenchmanValue);
     table.Install(CMD_SET_HENCHMAN_LOCKED_LINE, "SetHenchmanLockedLine", ExecuteCommandSetHenchmanValue);
     table.Install(CMD_SET_HENCH_LOCK, "SetHenchLock", ExecuteCommandSetHenchLock);
+    table.Install(CMD_SET_TARGETABLE, "SetTargetable", ExecuteCommandSetTargetable);
+    table.Install(CMD_SET_CREATURE_PROTECTED, "SetCreatureProtected", ExecuteCommandSetCreatureProtected);
+    table.Install(CMD_SET_MATERIAL_OVERRIDE, "SetMaterialOverride", ExecuteCommandSetMaterialOverride);
+    table.Install(CMD_CLEAR_MATERIAL_OVERRIDE, "ClearMaterialOverride", ExecuteCommandClearMaterialOverride);
+    table.Install(CMD_CLEAR_ILLUMINATION, "ClearIllumination", ExecuteCommandClearIllumination);
+    table.Install(CMD_GET_UNASSIGNED_POINTS, "GetUnassignedPoints", ExecuteCommandGetPlayerPoints);
+    table.Install(CMD_GET_STYLE_MAP_POINTS, "GetStyleMapPoints", ExecuteCommandGetPlayerPoints);
+    table.Install(CMD_SET_STYLE_MAP_SLOT, "SetStyleMapSlot", ExecuteCommandSetStyleMapSlot);
+    table.Install(CMD_SET_AMULET_TYPE, "SetAmuletType", ExecuteCommandSetAmuletType);
+    table.Install(CMD_SET_PLAYER_ENCOUNTER_FLAG, "SetPlayerEncounterFlag", ExecuteCommandSetPlayerValue);
+    table.Install(CMD_SET_PLAYER_MARKER, "SetPlayerMarker", ExecuteCommandSetPlayerValue);
+    table.Install(CMD_CLEAR_PLAYER_STAT_VALUE, "ClearPlayerStatValue", ExecuteCommandPlayerStatValue);
+    table.Install(CMD_SET_PLAYER_STAT_VALUE, "SetPlayerStatValue", ExecuteCommandPlayerStatValue);
+    table.Install(CMD_SET_HENCHMAN_APPEARANCE, "SetHenchmanAppearance", ExecuteCommandSetHenchmanAppearance);
 }

@@ -4,6 +4,7 @@
 #include "objects/gameobject_fixture.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
+#include "combat/styledescriptor.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "render/screentext.h"
@@ -501,6 +502,162 @@ TEST_F(CreatureCommandsTest, ChangeAppearanceRecordsThePlayersRowAndIgnoresNegat
     EXPECT_EQ(Run("PushConstant int 2\n" + Object(m_pOther->GetObjectId()) + "CallCommand 118 3", kInvalidObjectId, 0),
               VM_ERROR_POP_FAILED)
         << "no head given";
+}
+
+// Targetable, protected and the glow: each reaches the creature named, and nothing else.
+TEST_F(CreatureCommandsTest, TargetableProtectedAndGlowAreSetOnCreaturesOnly)
+{
+    const uint32_t creature = m_pOther->GetObjectId();
+    const auto set = [&](int32_t command, uint32_t id, int32_t value) {
+        return Run("PushConstant int " + std::to_string(value) + "\n" + Object(id) + "CallCommand " +
+                       std::to_string(command) + " 2",
+                   kInvalidObjectId, 0);
+    };
+    ASSERT_EQ(set(1017, creature, 0), 0);
+    EXPECT_TRUE(m_pOther->HasStatus(55)) << "not targetable";
+    ASSERT_EQ(set(1017, creature, 1), 0);
+    EXPECT_FALSE(m_pOther->HasStatus(55));
+    ASSERT_EQ(set(919, creature, 1), 0);
+    EXPECT_NE(m_pOther->GetFlags() & OBJECT_FLAG_PLOT, 0u);
+    EXPECT_TRUE(m_pOther->IsDeathPrevented(0)) << "a protected creature may not die";
+    ASSERT_EQ(set(919, creature, 0), 0);
+    EXPECT_EQ(m_pOther->GetFlags() & OBJECT_FLAG_PLOT, 0u);
+
+    const uint32_t areaFlags = m_pArea->GetFlags();
+    for (const int32_t command : {1017, 919})
+    {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(set(command, m_nArea, 0), 0);
+        EXPECT_EQ(set(command, kInvalidObjectId, 0), 0);
+        EXPECT_EQ(Run("CallCommand " + std::to_string(command) + " 0", kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
+    }
+    EXPECT_EQ(m_pArea->GetFlags(), areaFlags);
+
+    m_pOther->m_fIlluminationDuration = 3.0f;
+    m_pOther->m_vIllumination = Vector{1.0f, 0.5f, 0.25f};
+    ASSERT_EQ(Run(Object(creature) + "CallCommand 1007 1", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(m_pOther->m_fIlluminationDuration, 0.0f);
+    EXPECT_EQ(m_pOther->m_vIllumination.x + m_pOther->m_vIllumination.y + m_pOther->m_vIllumination.z, 0.0f);
+    EXPECT_EQ(Run(Object(m_nArea) + "CallCommand 1007 1", kInvalidObjectId, 0), 0);
+}
+
+// A material for something that is no creature answers 0; a creature without models takes nothing either.
+TEST_F(CreatureCommandsTest, MaterialOverrideAnswersZeroWithoutACreaturesModels)
+{
+    const auto material = [&](uint32_t id, const char* name) {
+        return Value(std::string("PushConstant string \"") + name + "\"\n" + Object(id) + "CallCommand 84 2");
+    };
+    EXPECT_EQ(material(m_nArea, "5"), 0.0f);
+    EXPECT_EQ(material(kInvalidObjectId, "5"), 0.0f);
+    EXPECT_EQ(material(m_pOther->GetObjectId(), "5"), 0.0f);
+    EXPECT_EQ(material(m_pOther->GetObjectId(), ""), 0.0f);
+    EXPECT_EQ(Run(Object(m_pOther->GetObjectId()) + "CallCommand 93 1", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(Run(Object(m_pOther->GetObjectId()) + "CallCommand 84 1", kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
+}
+
+// The player's points, style map, amulet, flags and script-set statistics.
+TEST_F(CreatureCommandsTest, PlayerValuesAreReadAndSetWithinTheirRanges)
+{
+    auto* pPlayer = m_pPlayer->AsPlayerCreature();
+    pPlayer->m_nUnassignedPts = 4;
+    pPlayer->m_nMapAvailablePoints = 6;
+    EXPECT_EQ(Value("CallCommand 1049 0"), 4.0f);
+    EXPECT_EQ(Value("CallCommand 1050 0"), 6.0f);
+
+    auto style = std::make_unique<CStyleDescriptor>();
+    style->m_nStyleId = 7;
+    pPlayer->m_lstStyles.push_back(std::move(style));
+    for (uint32_t& slot : pPlayer->m_aStyleMap)
+        slot = 99;
+    const auto map = [&](int32_t style, int32_t slot) {
+        return Run("PushConstant int " + std::to_string(slot) + "\nPushConstant int " + std::to_string(style) +
+                       "\nCallCommand 924 2",
+                   kInvalidObjectId, 0);
+    };
+    struct MapCase
+    {
+        int32_t style, slot;
+        bool stored;
+    };
+    for (const MapCase& c : {MapCase{7, 0, true}, MapCase{7, 9, true}, MapCase{7, 10, false}, MapCase{7, -1, false},
+                             MapCase{8, 3, false}, MapCase{-1, 4, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.style) + " in " + std::to_string(c.slot));
+        ASSERT_EQ(map(c.style, c.slot), 0);
+        if (c.slot >= 0 && c.slot < 10)
+        {
+            EXPECT_EQ(pPlayer->m_aStyleMap[c.slot], c.stored ? uint32_t(c.style) : 99u);
+        }
+    }
+
+    struct AmuletCase
+    {
+        int32_t type, stored, active;
+    };
+    for (const AmuletCase& c : {AmuletCase{2, 2, 1}, AmuletCase{9, 4, 1}, AmuletCase{0, 0, 0}, AmuletCase{256, 4, 1}})
+    {
+        SCOPED_TRACE(c.type);
+        ASSERT_EQ(Run("PushConstant int " + std::to_string(c.type) + "\nCallCommand 891 1", kInvalidObjectId, 0), 0);
+        EXPECT_EQ(pPlayer->GetGemHolder().GetType(), c.stored);
+        EXPECT_EQ(pPlayer->GetGemHolder().GetActive(), c.active);
+    }
+
+    ASSERT_EQ(Run("PushConstant int 3\nCallCommand 567 1", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(Run("PushConstant int -8\nCallCommand 938 1", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(pPlayer->m_nEncounterFlag, 3);
+    EXPECT_EQ(pPlayer->m_nMarker, -8);
+
+    // Without a key table every row keys 0: one entry, set, overwritten, then cleared.
+    ASSERT_EQ(Run("PushConstant int 5\nPushConstant int 2\nCallCommand 936 2", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(Run("PushConstant int 6\nPushConstant int 40\nCallCommand 936 2", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(pPlayer->m_aStatValues.size(), 1u);
+    EXPECT_EQ(pPlayer->m_aStatValues[0].second, 6);
+    pPlayer->m_aStatValues.emplace_back(3, 1);
+    pPlayer->m_aStatValues.emplace_back(0, 2);
+    ASSERT_EQ(Run("PushConstant int 2\nCallCommand 937 1", kInvalidObjectId, 0), 0);
+    ASSERT_EQ(pPlayer->m_aStatValues.size(), 1u) << "every entry of the key goes";
+    EXPECT_EQ(pPlayer->m_aStatValues[0].first, 3);
+    EXPECT_EQ(Run("PushConstant int 2\nCallCommand 936 1", kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
+}
+
+// A henchman's appearance is recorded only for a henchman whose creature is out and active; without the second
+// argument the selected henchman is meant.
+TEST_F(CreatureCommandsTest, HenchmanAppearanceIsRecordedOnlyForAnActiveHenchmansCreature)
+{
+    auto* pPlayer = m_pPlayer->AsPlayerCreature();
+    for (uint32_t& id : pPlayer->m_aHenchmen)
+        id = kInvalidObjectId;
+    pPlayer->m_aHenchmen[3] = m_pOther->GetObjectId();
+    pPlayer->m_aHenchmen[5] = m_nArea;
+    const auto set = [&](int32_t appearance, int32_t henchman) {
+        std::string code = henchman == -100 ? "" : "PushConstant int " + std::to_string(henchman) + "\n";
+        code += "PushConstant int " + std::to_string(appearance) + "\nCallCommand 299 " +
+                std::to_string(henchman == -100 ? 1 : 2);
+        return Run(code, kInvalidObjectId, 0);
+    };
+    const auto appearance = [&](int32_t index) { return pPlayer->m_aHenchmanRecords[index].m_nCurrAppearance; };
+
+    m_pOther->SetFlagBits(OBJECT_FLAG_ACTIVE, 0);
+    ASSERT_EQ(set(2, 3), 0);
+    EXPECT_EQ(appearance(3), -1) << "an inactive creature changes nothing";
+    m_pOther->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    ASSERT_EQ(set(2, 3), 0);
+    EXPECT_EQ(appearance(3), 2);
+    for (const int32_t henchman : {0, 5, 13, -1})
+    {
+        SCOPED_TRACE(henchman);
+        ASSERT_EQ(set(4, henchman), 0);
+        if (henchman >= 0 && henchman < 13)
+        {
+            EXPECT_EQ(appearance(henchman), -1) << "no creature of its own";
+        }
+    }
+    pPlayer->m_nActiveHenchman = 3;
+    ASSERT_EQ(set(1, -100), 0);
+    EXPECT_EQ(appearance(3), 1) << "the selected henchman";
+    pPlayer->m_nActiveHenchman = -1;
+    ASSERT_EQ(set(0, -100), 0);
+    EXPECT_EQ(appearance(3), 1);
 }
 
 } // namespace
