@@ -276,7 +276,8 @@ TEST_F(CreatureSaveTest, KnownStylesTravelWithTheCurrentOneAndAQueuedSwitchIsSet
     EXPECT_EQ(pOther->m_nCurrentStyleId, 5u);
     EXPECT_EQ(pOther->m_nPreviousStyleId, 3u);
 
-    // A switch to style 3 waiting in the combat queue: carried out in a fight (status 87), dropped out of one.
+    // A switch to style 3 waiting in the combat queue: carried out in a fight, dropped out of one. The
+    // completion's weapon update takes the status 87 the save switched on for it.
     for (const bool inCombat : {true, false})
     {
         SCOPED_TRACE(inCombat ? "in combat" : "out of combat");
@@ -292,7 +293,8 @@ TEST_F(CreatureSaveTest, KnownStylesTravelWithTheCurrentOneAndAQueuedSwitchIsSet
         pCreature->m_pAnimQueue->QueueMetaAnimation(entry);
         image = SaveImage(pCreature);
         EXPECT_TRUE(pCreature->m_pAnimQueue->GetEntries().empty());
-        EXPECT_EQ(pCreature->HasStatus(87), inCombat);
+        EXPECT_FALSE(pCreature->HasStatus(87));
+        EXPECT_EQ(pCreature->m_nCurrentStyleId, inCombat ? 3u : 5u) << "the saving creature itself";
         ASSERT_EQ(LoadImage(pOther, image), 1);
         EXPECT_EQ(pOther->m_nCurrentStyleId, inCombat ? 3u : 5u);
         EXPECT_EQ(pOther->m_nCurrentStyleIndex, inCombat ? 0 : 1);
