@@ -8,6 +8,7 @@
 #include "objects/variabletable.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
+#include "objectfromint.h"
 #include "writers/scriptassembler.h"
 
 #include <gtest/gtest.h>
@@ -31,27 +32,7 @@ std::string GlobalsText()
     return vesktest::Build2DAText(table);
 }
 
-// Compiled scripts name no object but their caller, so the tests hand ids in through one command of their own
-// in a slot the game leaves empty: (int id) -> object.
-constexpr int32_t kObjectFromIntCommand = 1021;
-
-class TestCommands : public CVirtualMachineCommands
-{
-protected:
-    void InstallCommands(CScriptCommandTable& table) override
-    {
-        CVirtualMachineCommands::InstallCommands(table);
-        table.Install(kObjectFromIntCommand, "ObjectFromInt",
-                      [](CVirtualMachineCommands& commands, int32_t, int32_t)
-                      {
-                          CVirtualMachine& vm = *commands.GetVirtualMachine();
-                          int32_t id = 0;
-                          if (vm.PopInteger(id) == 0)
-                              return int32_t(VM_ERROR_POP_FAILED);
-                          return vm.PushObject(uint32_t(id)) ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
-                      });
-    }
-};
+using TestCommands = scripttest::ObjectFromIntCommands;
 
 class ScriptCommandsTest : public objtest::AIWorldTest
 {
@@ -101,8 +82,7 @@ protected:
     }
     static std::string Object(uint32_t id)
     {
-        return "PushConstant int " + std::to_string(int32_t(id)) + "\nCallCommand " +
-               std::to_string(kObjectFromIntCommand) + " 1\n";
+        return scripttest::ObjectFromInt(id);
     }
 };
 
@@ -432,7 +412,7 @@ TEST_F(ScriptCommandsTest, TheGamesTableLeavesUnimplementedCommandsEmpty)
     const CVirtualMachineCommands* pCommands = m_pServices->m_Commands.Get();
     CVirtualMachineCommands game;
     game.InitializeCommands();
-    for (const int32_t command : {1059, -1, 264, 100, kObjectFromIntCommand})
+    for (const int32_t command : {1059, -1, 264, 100, scripttest::kObjectFromIntCommand})
         EXPECT_EQ(game.RunCommand(command, 0), VM_ERROR_NO_SUCH_COMMAND) << command;
     for (const int32_t command : {6, 7, 51, 58, 131, 152, 153, 417, 574, 581, 692, 693, 776, 779})
         EXPECT_TRUE(pCommands->GetCommandTable()->IsInstalled(command)) << command;

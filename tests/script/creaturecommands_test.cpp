@@ -9,6 +9,7 @@
 #include "objects/gameobjectservices.h"
 #include "render/screentext.h"
 #include "script/virtualmachinecommands.h"
+#include "objectfromint.h"
 #include "writers/scriptassembler.h"
 
 #include <gtest/gtest.h>
@@ -20,32 +21,11 @@
 namespace
 {
 
-// Compiled code names no object but the caller, so ids come in through a command of the test's own, in a slot
-// the game leaves empty: (int id) -> object.
-constexpr int32_t kObjectFromIntCommand = 1021;
-
-class TestCommands : public CVirtualMachineCommands
-{
-protected:
-    void InstallCommands(CScriptCommandTable& table) override
-    {
-        CVirtualMachineCommands::InstallCommands(table);
-        table.Install(kObjectFromIntCommand, "ObjectFromInt",
-                      [](CVirtualMachineCommands& commands, int32_t, int32_t)
-                      {
-                          CVirtualMachine& vm = *commands.GetVirtualMachine();
-                          int32_t id = 0;
-                          if (vm.PopInteger(id) == 0)
-                              return int32_t(VM_ERROR_POP_FAILED);
-                          return vm.PushObject(uint32_t(id)) ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
-                      });
-    }
-};
+using TestCommands = scripttest::ObjectFromIntCommands;
 
 std::string Object(uint32_t id)
 {
-    return "PushConstant int " + std::to_string(int32_t(id)) + "\nCallCommand " +
-           std::to_string(kObjectFromIntCommand) + " 1\n";
+    return scripttest::ObjectFromInt(id);
 }
 // The location of the object (command 213).
 std::string LocationOf(uint32_t id)
