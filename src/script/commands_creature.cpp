@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -136,6 +137,22 @@ int32_t PushIntegerResult(CVirtualMachine& vm, int32_t value)
     return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
 }
 
+// The queries of one creature argument: pops it and pushes what `answer` gives for a creature, `none` for
+// anything else (an integer or a float result, by the type of `none`).
+template <typename Value, typename Answer>
+int32_t AnswerForCreature(CVirtualMachineCommands& commands, Value none, Answer answer)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    const Value value = pCreature != nullptr ? Value(answer(*pCreature)) : none;
+    if constexpr (std::is_floating_point_v<Value>)
+        return vm.PushFloat(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+    else
+        return PushIntegerResult(vm, value);
+}
+
 // Command 282: (object creature, int emotion). The creature's face shows the emotion at once; anything that
 // is not a creature is left alone.
 int32_t ExecuteCommandSetEmotion(CVirtualMachineCommands& commands, int32_t /*command*/,
@@ -155,11 +172,7 @@ int32_t ExecuteCommandSetEmotion(CVirtualMachineCommands& commands, int32_t /*co
 int32_t ExecuteCommandGetEmotion(CVirtualMachineCommands& commands, int32_t /*command*/,
                                  int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    return PushIntegerResult(vm, pCreature != nullptr ? pCreature->m_nEmotion : -1);
+    return AnswerForCreature(commands, -1, [](const CCreature& creature) { return creature.m_nEmotion; });
 }
 
 // Commands 902 and 903: (object creature). The creature's body model draws its mesh-part set 2 or 1.
@@ -199,12 +212,8 @@ int32_t ExecuteCommandSetPlotGiver(CVirtualMachineCommands& commands, int32_t /*
 int32_t ExecuteCommandGetIsPlotGiver(CVirtualMachineCommands& commands, int32_t /*command*/,
                                      int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    const int32_t value = pCreature != nullptr && pCreature->m_bPlotGiver != 0 ? 1 : 0;
-    return PushIntegerResult(vm, value);
+    return AnswerForCreature(commands, 0,
+                             [](const CCreature& creature) { return creature.m_bPlotGiver != 0 ? 1 : 0; });
 }
 
 // Command 164: (object creature, int value). Whether scripts and conversations may turn the creature.
@@ -226,13 +235,12 @@ int32_t ExecuteCommandSetOrientChangeEnabled(CVirtualMachineCommands& commands, 
 int32_t ExecuteCommandGetHeadBoneHeight(CVirtualMachineCommands& commands, int32_t /*command*/,
                                         int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    const CCreatureAppearance* pAppearance = pCreature != nullptr ? pCreature->FindAppearance() : nullptr;
-    const float height = pAppearance != nullptr ? pAppearance->GetHeadBoneHeight() : 0.0f;
-    return vm.PushFloat(height) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+    return AnswerForCreature(commands, 0.0f,
+                             [](CCreature& creature)
+                             {
+                                 const CCreatureAppearance* pAppearance = creature.FindAppearance();
+                                 return pAppearance != nullptr ? pAppearance->GetHeadBoneHeight() : 0.0f;
+                             });
 }
 
 // Commands 956 and 957: (object, int variant) -> the body or head variant's result; 0 without a game or a
@@ -289,12 +297,9 @@ int32_t ExecuteCommandSetAlignment(CVirtualMachineCommands& commands, int32_t /*
 int32_t ExecuteCommandGetAlignment(CVirtualMachineCommands& commands, int32_t /*command*/,
                                    int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    const int32_t value = pCreature != nullptr && pCreature->IsPlayer() ? pCreature->GetAlignment() : -1;
-    return PushIntegerResult(vm, value);
+    return AnswerForCreature(commands, -1,
+                             [](const CCreature& creature)
+                             { return creature.IsPlayer() ? creature.GetAlignment() : -1; });
 }
 
 int32_t PushFloatResult(CVirtualMachine& vm, float value)
@@ -360,11 +365,7 @@ int32_t ExecuteCommandGetAppearanceType(CVirtualMachineCommands& commands, int32
 // Command 119: (object) -> a creature's head type; -1 otherwise.
 int32_t ExecuteCommandGetHeadType(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    return PushIntegerResult(vm, pCreature != nullptr ? pCreature->GetHeadType() : -1);
+    return AnswerForCreature(commands, -1, [](const CCreature& creature) { return creature.GetHeadType(); });
 }
 
 // Command 118: (object, int appearance, int head). The creature turns into the appearance row where it stands
@@ -393,11 +394,8 @@ int32_t ExecuteCommandChangeAppearance(CVirtualMachineCommands& commands, int32_
 int32_t ExecuteCommandGetStatus90Param(CVirtualMachineCommands& commands, int32_t /*command*/,
                                        int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    return PushIntegerResult(vm, pCreature != nullptr ? pCreature->GetStatusParam(kStatus90) : -1);
+    return AnswerForCreature(commands, -1,
+                             [](const CCreature& creature) { return creature.GetStatusParam(kStatus90); });
 }
 
 // Commands 568, 1052, 1053 and 1051: (object, int on). Switches the creature's status 94, 88, 89 or 49 (the
@@ -436,67 +434,53 @@ int32_t ExecuteCommandSetPlayerStatus(CVirtualMachineCommands& commands, int32_t
 // (current health and chi truncated), or its in-combat flag as 0 or 1; 0 for anything that is no creature.
 int32_t ExecuteCommandGetMeterValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    int32_t value = 0;
-    if (pCreature != nullptr)
-    {
-        switch (command)
-        {
-        case CMD_GET_HEALTH: value = pCreature->GetHealth(); break;
-        case CMD_GET_HEALTH_BASE: value = pCreature->GetHealthBase(); break;
-        case CMD_GET_CHI_BASE: value = pCreature->GetChiBase(); break;
-        case CMD_GET_CHI: value = int32_t(pCreature->GetChi()); break;
-        case CMD_GET_MINIMUM_HEALTH: value = pCreature->m_nMinimumHealth; break;
-        default: value = pCreature->m_bInCombat != 0 ? 1 : 0; break;
-        }
-    }
-    return PushIntegerResult(vm, value);
+    return AnswerForCreature(commands, 0,
+                             [command](const CCreature& creature)
+                             {
+                                 switch (command)
+                                 {
+                                 case CMD_GET_HEALTH: return int32_t(creature.GetHealth());
+                                 case CMD_GET_HEALTH_BASE: return int32_t(creature.GetHealthBase());
+                                 case CMD_GET_CHI_BASE: return int32_t(creature.GetChiBase());
+                                 case CMD_GET_CHI: return int32_t(creature.GetChi());
+                                 case CMD_GET_MINIMUM_HEALTH: return creature.m_nMinimumHealth;
+                                 default: return creature.m_bInCombat != 0 ? 1 : 0;
+                                 }
+                             });
 }
 
 // Commands 908, 910 and 913: (object) -> the creature's focus maximum, its current focus (truncated) or the
 // number of segments its packets make (5 a packet); 0 for anything that is no creature.
 int32_t ExecuteCommandGetFocusCount(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    int32_t value = 0;
-    if (pCreature != nullptr)
-        value = command == CMD_GET_FOCUS_MAX ? pCreature->GetFocusBase()
-                : command == CMD_GET_FOCUS   ? pCreature->GetStatValue(2)
-                                             : pCreature->GetFocusPacketValue();
-    return PushIntegerResult(vm, value);
+    return AnswerForCreature(commands, 0,
+                             [command](CCreature& creature)
+                             {
+                                 return command == CMD_GET_FOCUS_MAX ? int32_t(creature.GetFocusBase())
+                                        : command == CMD_GET_FOCUS   ? int32_t(creature.GetStatValue(2))
+                                                                     : int32_t(creature.GetFocusPacketValue());
+                             });
 }
 
 // Commands 914, 912 and 911: (object) -> as floats, the creature's focus packets, the packets its current focus
 // fills (current / maximum x packets) and the segments that fills (x 5); 0.0 for anything that is no creature.
 int32_t ExecuteCommandGetFocusFill(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    float value = 0.0f;
-    if (pCreature != nullptr)
-        value = command == CMD_GET_FOCUS_PACKET_COUNT     ? float(pCreature->GetFocusPackets())
-                : command == CMD_GET_FOCUS_FILLED_PACKETS ? pCreature->GetFocusFillValue()
-                                                          : pCreature->GetFocusFillValue5();
-    return PushFloatResult(vm, value);
+    return AnswerForCreature(commands, 0.0f,
+                             [command](CCreature& creature)
+                             {
+                                 return command == CMD_GET_FOCUS_PACKET_COUNT     ? float(creature.GetFocusPackets())
+                                        : command == CMD_GET_FOCUS_FILLED_PACKETS ? creature.GetFocusFillValue()
+                                                                                  : creature.GetFocusFillValue5();
+                             });
 }
 
 // Command 217: (object) -> 1 for the player creature, else 0.
 int32_t ExecuteCommandGetIsPlayerCreature(CVirtualMachineCommands& commands, int32_t /*command*/,
                                           int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    return PushIntegerResult(vm, pCreature != nullptr && pCreature->AsPlayerCreature() != nullptr ? 1 : 0);
+    return AnswerForCreature(commands, 0,
+                             [](CCreature& creature) { return creature.AsPlayerCreature() != nullptr ? 1 : 0; });
 }
 
 // Command 548: () -> the player creature; the invalid id when there is none.
@@ -634,15 +618,15 @@ int32_t ExecuteCommandGetPlayerAttribute(CVirtualMachineCommands& commands, int3
 int32_t ExecuteCommandGetPlayerClassOrLevel(CVirtualMachineCommands& commands, int32_t command,
                                             int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    if (!PopCreature(vm, pCreature))
-        return VM_ERROR_POP_FAILED;
-    const CPlayerCreature* pPlayer = pCreature != nullptr ? pCreature->AsPlayerCreature() : nullptr;
-    int32_t value = -1;
-    if (pPlayer != nullptr)
-        value = command == CMD_GET_PLAYER_CLASS ? pPlayer->m_nClass : pPlayer->m_nLevel;
-    return PushIntegerResult(vm, value);
+    return AnswerForCreature(commands, -1,
+                             [command](CCreature& creature)
+                             {
+                                 const CPlayerCreature* pPlayer = creature.AsPlayerCreature();
+                                 if (pPlayer == nullptr)
+                                     return -1;
+                                 return command == CMD_GET_PLAYER_CLASS ? int32_t(pPlayer->m_nClass)
+                                                                        : int32_t(pPlayer->m_nLevel);
+                             });
 }
 
 
