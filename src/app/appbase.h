@@ -216,6 +216,9 @@ public:
     // Global mode flag: while set, the player arriving in an area is moved onto the area's nearest safe
     // point. 0 at construction; nothing in the game sets it.
     int32_t m_bSafePlacementMode = 0;
+    // Global mode flag of the trade-show build: a loaded player starts in the demo's area and some free-play
+    // toggles are off. 0 at construction; no setting names it.
+    int32_t m_bKioskMode = 0;
     // Requested pause value and its banner flag, applied by the main loop.
     int32_t m_bRequestedPause = 0;
     int32_t m_bRequestedPauseMenu = 0;

@@ -43,6 +43,11 @@ bool CApplicationInterface::IsSafePlacementMode() const
     return m_App.m_bSafePlacementMode != 0;
 }
 
+bool CApplicationInterface::IsKioskMode() const
+{
+    return m_App.m_bKioskMode != 0;
+}
+
 bool CApplicationInterface::IsPaused() const
 {
     return m_App.m_bPaused != 0;

@@ -95,6 +95,7 @@ public:
     uint32_t GetFocusCreatureId() const override;
     void DeactivateFocusMode(int32_t playSound) override;
     bool IsSafePlacementMode() const override;
+    bool IsKioskMode() const override;
     float GetSecondsSinceInput() const override;
 
 private:

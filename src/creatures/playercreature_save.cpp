@@ -9,6 +9,7 @@
 #include "base/resgff.h"
 #include "objects/gem.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "base/2da.h"
@@ -305,6 +306,17 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
     {
         D3DLogPrintf("CPlayerCreature::Load: bad CurrentArea %d\n", m_nCurrentArea);
         return 0;
+    }
+    // The trade-show and safe-placement modes always start the player in the demo's area.
+    if (const IApplication* pApp = GameObjectServices::GetApplication();
+        pApp != nullptr && (pApp->IsKioskMode() || pApp->IsSafePlacementMode()))
+    {
+        const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+        const int32_t demoArea = pCampaign != nullptr ? pCampaign->GetAreaListIndex("qdk_01") : -1;
+        if (demoArea >= 0 && demoArea <= 255)
+            m_nCurrentArea = demoArea;
+        else
+            D3DLogPrintf("CPlayerCreature::Load: no area \"qdk_01\", keeping area %d\n", m_nCurrentArea);
     }
     // The player's id carries the index of the area it stands in.
     {

@@ -64,4 +64,6 @@ public:
     virtual bool IsSafePlacementMode() const { return false; }
     // Seconds since the player last gave any input; 0 without an application.
     virtual float GetSecondsSinceInput() const { return 0.0f; }
+    // The application's trade-show mode; false without an application.
+    virtual bool IsKioskMode() const { return false; }
 };

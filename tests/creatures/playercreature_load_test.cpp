@@ -143,3 +143,38 @@ TEST_F(PlayerLoadTest, AWaypointAndTheAreaLeftAreSavedOnlyWithATransitionAndTheA
 }
 
 } // namespace
+
+TEST_F(PlayerLoadTest, EitherGlobalModeStartsTheLoadedPlayerInTheDemoAreaWhenTheCampaignKnowsIt)
+{
+    // The campaign's areas are "a0", "a1", "marsh" and, at index 3, the demo's.
+    CAreaListEntry demo;
+    demo.m_sTag = "qdk_01";
+    Campaign().m_aAreaList.Add(demo);
+    struct Case
+    {
+        int32_t kiosk, safePlacement;
+        bool demoKnown;
+        uint32_t expected;
+        bool warned;
+    };
+    const Case cases[] = {
+        {0, 0, true, 7, false}, {1, 0, true, 3, false}, {0, 1, true, 3, false},
+        {1, 1, true, 3, false}, {1, 0, false, 7, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "kiosk " << c.kiosk << " safe " << c.safePlacement << " known "
+                                          << c.demoKnown);
+        Campaign().m_aAreaList[3].m_sTag = c.demoKnown ? "qdk_01" : "qdk_02";
+        m_app->m_bKioskMode = c.kiosk;
+        m_app->m_bSafePlacementMode = c.safePlacement;
+        CPlayerCreature player;
+        player.Init();
+        ASSERT_EQ(Load(player, CObjectStorage::kImportNone, 7), 1) << "an unknown demo area fails nothing";
+        EXPECT_EQ(CObjectId::GetAreaIndex(player.GetObjectId()), c.expected);
+        EXPECT_EQ(player.GetAreaIndex(), c.expected);
+        EXPECT_EQ(Log().find("no area \"qdk_01\"") != std::string::npos, c.warned);
+    }
+    m_app->m_bKioskMode = 0;
+    m_app->m_bSafePlacementMode = 0;
+}

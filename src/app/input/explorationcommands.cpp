@@ -74,11 +74,12 @@ void CloseFloatingText()
         gui->DeletePanel(kPanelFloatingText);
 }
 
-// Play with the controls of free play: the exploration input state and no lunge, unpaused.
+// Play with the controls of free play: the exploration input state and no lunge, unpaused, and not the
+// trade-show build, whose visitors keep the camera and the scratch word as set.
 bool FreePlayControls(const CPlayerCreature& player)
 {
     return g_pAppBase != nullptr && g_pAppBase->m_nInputState == kInputStateExploration &&
-           !player.HasStatus(kStatusLunge) && !Paused();
+           g_pAppBase->m_bKioskMode == 0 && !player.HasStatus(kStatusLunge) && !Paused();
 }
 
 void ToggleRoomCamera(CPlayerCreature& player, int32_t state, bool& cameraInput)
