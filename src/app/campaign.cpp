@@ -451,6 +451,14 @@ void CCampaign::StopConversationPartner(int32_t animation)
     m_nConversationPartnerId = kInvalidObjectId;
 }
 
+void CCampaign::ClearCutsceneStuntModels(CGameObject* pObject)
+{
+    if (pObject == nullptr || m_pStuntModels == nullptr)
+        return;
+    if (m_pStuntModels->ClearCutsceneStuntModels(pObject->GetObjectId()) > 0)
+        pObject->SetFlagBits(OBJECT_FLAG_STUNT_MODEL, 0);
+}
+
 // ---- Conversation history ----------------------------------------------------------------------------
 
 void CCampaign::AddConversationHistory(const CQorLocString& speaker, const CQorLocString& text,

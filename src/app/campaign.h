@@ -196,6 +196,8 @@ public:
     // Ends the recorded conversation partner's speech: its voice stops, a creature that is neither dead
     // nor dying plays `animation`, and no partner is recorded any more.
     void StopConversationPartner(int32_t animation) override;
+    // Forgets the object's cutscene stunt models and takes its stunt-model flag (bit 3) off again.
+    void ClearCutsceneStuntModels(CGameObject* pObject) override;
 
     // ---- Conversation history
     // ------------------------------------------------------------------------------

@@ -707,6 +707,9 @@ void CCreature::Deactivate(int32_t keepActive)
     m_AnimController.SetCurrent(-1);
     m_bActivatedInArea = 0;
     CGameObject::Deactivate(keepActive);
+    // A creature leaving its area takes no cutscene stand-in with it.
+    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+        pCampaign->ClearCutsceneStuntModels(this);
     if (m_pAnimBase != nullptr)
         m_pAnimBase->SetScene(nullptr);
     ReleaseAnimBase();

@@ -11,6 +11,7 @@
 
 class CArea;
 class CGameEffect;
+class CGameObject;
 class CObjectStorage;
 class CPathFinder;
 class CPlayerCreature;
@@ -97,4 +98,7 @@ public:
     // Ends the recorded conversation partner's speech: its voice stops, a creature plays `animation`, and
     // no partner is recorded any more.
     virtual void StopConversationPartner(int32_t animation) = 0;
+    // Removes every cutscene stunt model of the object, giving it back its own appearance and state;
+    // when it leaves its area. Nothing without stunt models.
+    virtual void ClearCutsceneStuntModels(CGameObject* /*pObject*/) {}
 };
