@@ -131,6 +131,8 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
     int outside = 0;
     unsigned outsideX = 0;
     unsigned outsideY = 0;
+    vesktest::Rgb outsideBefore{};
+    vesktest::Rgb outsideAfter{};
     for (unsigned y = 0; y < first.height; ++y)
     {
         for (unsigned x = 0; x < first.width; ++x)
@@ -142,9 +144,17 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
             // The marsh's grass sways in the wind between the shots: a change to or from a blade (green, also
             // where far blades fade into the sky) is its own.
             auto bladeGreen = [](const vesktest::Rgb& p) { return p[1] > p[0] + 10 && p[1] > p[2] + 10; };
+            // A blade's faint edge blended into the ground changes mostly in green.
+            auto greenChange = [](const vesktest::Rgb& p, const vesktest::Rgb& q)
+            {
+                const int red = std::abs(p[0] - q[0]);
+                const int green = std::abs(p[1] - q[1]);
+                const int blue = std::abs(p[2] - q[2]);
+                return green > 2 * red && green > 2 * blue;
+            };
             if (character.Holds(float(x), float(y)))
                 ++inside;
-            else if (bladeGreen(a) || bladeGreen(b))
+            else if (bladeGreen(a) || bladeGreen(b) || greenChange(a, b))
                 continue;
             else if (std::none_of(others.begin(), others.end(),
                                   [&](const ScreenBox& box) { return box.Holds(float(x), float(y)); }) &&
@@ -152,12 +162,17 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
             {
                 outsideX = x;
                 outsideY = y;
+                outsideBefore = a;
+                outsideAfter = b;
             }
         }
     }
     EXPECT_GT(inside, 40) << "the idle moves the character between the shots; box " << character.left << ".."
                           << character.right << " x " << character.top << ".." << character.bottom;
-    EXPECT_EQ(outside, 0) << "first change outside the creatures at " << outsideX << ", " << outsideY;
+    EXPECT_EQ(outside, 0) << "first change outside the creatures at " << outsideX << ", " << outsideY << " from "
+                          << int(outsideBefore[0]) << "," << int(outsideBefore[1]) << "," << int(outsideBefore[2])
+                          << " to " << int(outsideAfter[0]) << "," << int(outsideAfter[1]) << ","
+                          << int(outsideAfter[2]);
 }
 
 } // namespace
