@@ -74,6 +74,14 @@ public:
     // Drops the first queued style switch (kind 14, first field 2); nothing when none waits.
     void CancelQueuedStyleSwitch();
 
+    // May the owner start a new move? In a fight an idle queue first lets go of the holds that only its
+    // animations keep (statuses 6, 7, 27 and 24); then a granted interrupt allows it, else only an empty
+    // queue does. Out of a fight it may.
+    bool CanStartMove(CCreature& owner);
+    // A request that interrupted a held entry lets the owner move meanwhile.
+    void SetInterruptGranted(bool on) { m_bInterruptGranted = on; }
+    bool IsInterruptGranted() const { return m_bInterruptGranted; }
+
     // One step, from the owner's update: the current entry has had its turn and ends; the next waiting one
     // becomes current. A style switch that becomes current is carried out for the owner.
     void Step(CCreature& owner);
@@ -83,6 +91,7 @@ private:
     CAnimQueueEntry m_Current;
     bool m_bHasCurrent = false;
     bool m_bCameraMark = false;
+    bool m_bInterruptGranted = false;
     int32_t m_nReadyCount = 0;
     float m_fLastReadyBlend = 0.0f;
 };

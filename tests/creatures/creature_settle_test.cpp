@@ -3,6 +3,8 @@
 #include "rulesandmodels.h"
 
 #include "creatures/animationcontroller.h"
+#include "creatures/combatanimqueue.h"
+#include "creatures/movedata.h"
 #include "models/gob.h"
 #include "scene/animinstance.h"
 #include "objects/animbase.h"
@@ -71,6 +73,34 @@ TEST_F(CreatureFixture, ComingIntoPlayStartsTheIdleAndDropsWhatTheBodyHadQueued)
     const std::vector<std::string> names = InstanceNames(pBody);
     EXPECT_EQ(std::count(names.begin(), names.end(), "a5"), 0) << "nothing queued is left";
     pCreature->Deactivate(1);
+}
+
+// A fighter moves only while its combat queue lets it: an idle queue lets go of the holds first, a waiting
+// entry keeps it put unless an interrupt was granted, and out of a fight the queue never holds it.
+TEST_F(CreatureFixture, AFightersMoveDataIsValidOnlyWhileItsCombatQueueAllowsAMove)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    CCombatAnimQueue& queue = *pCreature->m_pAnimQueue;
+    pCreature->m_bInCombat = 1;
+
+    pCreature->SetStatus(7, 1, -1, 2.0f);
+    pCreature->SetStatus(27, 1, -1, 2.0f);
+    EXPECT_EQ(CMoveDataCreature(pCreature).m_bValid, 1) << "idle queue";
+    EXPECT_FALSE(pCreature->HasStatus(7));
+    EXPECT_FALSE(pCreature->HasStatus(27)) << "the holds went with the idle queue";
+
+    queue.QueueMetaAnimation(183, 0);
+    pCreature->SetStatus(7, 1, -1, 2.0f);
+    EXPECT_EQ(CMoveDataCreature(pCreature).m_bValid, 0) << "an entry waits";
+    EXPECT_TRUE(pCreature->HasStatus(7)) << "a busy queue keeps its holds";
+    queue.SetInterruptGranted(true);
+    EXPECT_EQ(CMoveDataCreature(pCreature).m_bValid, 1) << "an interrupt was granted";
+    queue.SetInterruptGranted(false);
+
+    pCreature->m_bInCombat = 0;
+    EXPECT_EQ(CMoveDataCreature(pCreature).m_bValid, 1) << "out of a fight";
+    EXPECT_TRUE(pCreature->HasStatus(7));
 }
 
 } // namespace
