@@ -7,6 +7,8 @@
 // becomes current. The combat animation system that plays each entry's animations joins it with combat.
 #pragma once
 
+#include "base/vectormath.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +32,31 @@ struct CAnimQueueEntry
     int32_t m_nCount = 1;
     // The animation the entry plays; -1 for none.
     int32_t m_nAnimation = -1;
+};
+
+// The creature's record of the fighting move that carries it along (a lunge, a knock-back): the slide reads
+// its kind, move id, direction and target, and tells it when the creature arrived.
+struct CCombatMoveState
+{
+    // Kinds whose slide goes on for a creature that is down, and the one whose crust goes with the slide.
+    static constexpr int32_t kKindLunge = 5;
+    static constexpr int32_t kKindKnockBack = 6;
+    static constexpr int32_t kKindCrusted = 16;
+
+    int32_t m_nKind = 0;
+    // The queue's move that drives the slide; -1 for none.
+    int32_t m_nMoveId = -1;
+    Vector m_vDirection;
+    Vector m_vTarget;
+    float m_fDistance = 0.0f;
+    bool m_bArrived = false;
+
+    // The move is over: nothing drives a slide any more.
+    void Stop()
+    {
+        m_nKind = 0;
+        m_nMoveId = -1;
+    }
 };
 
 class CCombatAnimQueue
