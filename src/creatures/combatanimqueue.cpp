@@ -1,6 +1,7 @@
 #include "creatures/combatanimqueue.h"
 
 #include "combat/combatservices.h"
+#include "creatures/creature.h"
 
 #include <algorithm>
 
@@ -34,6 +35,21 @@ void CCombatAnimQueue::CancelQueuedStyleSwitch()
     });
     if (found != m_aEntries.end())
         m_aEntries.erase(found);
+}
+
+bool CCombatAnimQueue::CanStartMove(CCreature& owner)
+{
+    if (owner.m_bInCombat == 0)
+        return true;
+    if (!IsBusy())
+    {
+        for (const int status : {6, 7, 27, 24})
+        {
+            if (owner.HasStatus(status))
+                owner.SetStatus(status, 0, -1, 2.0f);
+        }
+    }
+    return m_bInterruptGranted || m_aEntries.empty();
 }
 
 void CCombatAnimQueue::Step(CCreature& owner)

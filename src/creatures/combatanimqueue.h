@@ -7,6 +7,8 @@
 // becomes current. The combat animation system that plays each entry's animations joins it with combat.
 #pragma once
 
+#include "base/vectormath.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +32,31 @@ struct CAnimQueueEntry
     int32_t m_nCount = 1;
     // The animation the entry plays; -1 for none.
     int32_t m_nAnimation = -1;
+};
+
+// The creature's record of the fighting move that carries it along (a lunge, a knock-back): the slide reads
+// its kind, move id, direction and target, and tells it when the creature arrived.
+struct CCombatMoveState
+{
+    // Kinds whose slide goes on for a creature that is down, and the one whose crust goes with the slide.
+    static constexpr int32_t kKindLunge = 5;
+    static constexpr int32_t kKindKnockBack = 6;
+    static constexpr int32_t kKindCrusted = 16;
+
+    int32_t m_nKind = 0;
+    // The queue's move that drives the slide; -1 for none.
+    int32_t m_nMoveId = -1;
+    Vector m_vDirection;
+    Vector m_vTarget;
+    float m_fDistance = 0.0f;
+    bool m_bArrived = false;
+
+    // The move is over: nothing drives a slide any more.
+    void Stop()
+    {
+        m_nKind = 0;
+        m_nMoveId = -1;
+    }
 };
 
 class CCombatAnimQueue
@@ -74,6 +101,14 @@ public:
     // Drops the first queued style switch (kind 14, first field 2); nothing when none waits.
     void CancelQueuedStyleSwitch();
 
+    // May the owner start a new move? In a fight an idle queue first lets go of the holds that only its
+    // animations keep (statuses 6, 7, 27 and 24); then a granted interrupt allows it, else only an empty
+    // queue does. Out of a fight it may.
+    bool CanStartMove(CCreature& owner);
+    // A request that interrupted a held entry lets the owner move meanwhile.
+    void SetInterruptGranted(bool on) { m_bInterruptGranted = on; }
+    bool IsInterruptGranted() const { return m_bInterruptGranted; }
+
     // One step, from the owner's update: the current entry has had its turn and ends; the next waiting one
     // becomes current. A style switch that becomes current is carried out for the owner.
     void Step(CCreature& owner);
@@ -83,6 +118,7 @@ private:
     CAnimQueueEntry m_Current;
     bool m_bHasCurrent = false;
     bool m_bCameraMark = false;
+    bool m_bInterruptGranted = false;
     int32_t m_nReadyCount = 0;
     float m_fLastReadyBlend = 0.0f;
 };

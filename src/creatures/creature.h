@@ -545,6 +545,8 @@ public:
     // Puts a short wait at the head of the queue (0.3 s, 0.1 s for the player).
     int32_t QueueShortWait(int16_t groupId);
     int32_t AIActionSlideToPoint(CAIAction* pAction);
+    // One step of a slide toward the target: in progress, done when there, failed when blocked.
+    int32_t SlideStep(CAIAction* pAction, const Vector& target, const CCombatMoveState* pMove);
     // Walk during cutscenes; outside cutscenes the flag always reads 1.
     int32_t m_bCutsceneWalk = 1;
     int32_t GetCutsceneWalkFlag() const;
@@ -601,6 +603,8 @@ public:
     int32_t m_nQueuedEvadeParameter = 0;
     // The combat animation queue: made by the activation, deleted by the deactivation.
     std::unique_ptr<CCombatAnimQueue> m_pAnimQueue;
+    // The fighting move that carries the creature along; null while none has.
+    std::unique_ptr<CCombatMoveState> m_pCombatReaction;
     // Lets the slam crust (row 182, 191 for a large creature) finish when it shows.
     void StopSlamCrust();
     // The appearance's "DefaultSoundCue" as the activation started it on the creature's sound source; null

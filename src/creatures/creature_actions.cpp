@@ -11,6 +11,7 @@
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "combat/combatservices.h"
+#include "combat/crusteffect.h"
 #include "objects/aimaster.h"
 #include "objects/aivariantdata.h"
 #include "objects/gameobject_ai.h"
@@ -41,6 +42,9 @@ constexpr int32_t kWaitFlag = 2147483647;
 constexpr int32_t kHenchmanNodeLimit = 200;
 constexpr float kForcedMoveRetryTimeout = -1.0f;
 constexpr float kFollowTimeout = 15.0f;
+
+// The crust of a slide that ends in an impact.
+constexpr int32_t kSlideImpactCrust = 78;
 
 bool IsDown(const CCreature* pCreature)
 {
@@ -647,9 +651,47 @@ int32_t CCreature::AIActionRandomWalk(CAIAction* pAction)
 
 int32_t CCreature::AIActionSlideToPoint(CAIAction* pAction)
 {
-    if (IsDown(this))
+    CCombatMoveState* pMove = m_pCombatReaction.get();
+    const int32_t kind = pMove != nullptr ? pMove->m_nKind : 0;
+    // A fallen creature slides on only when the blow itself carries it.
+    if (IsDown(this) && kind != CCombatMoveState::kKindLunge && kind != CCombatMoveState::kKindKnockBack)
         return AI_ACTION_DONE;
     const Vector target{pAction->GetFloatParameter(0), pAction->GetFloatParameter(1), pAction->GetFloatParameter(2)};
+    int32_t result = AI_ACTION_IN_PROGRESS;
+    if (pMove != nullptr && pMove->m_nMoveId != -1 && (m_pAnimQueue == nullptr || !m_pAnimQueue->IsBusy()))
+        result = AI_ACTION_DONE; // the move that drove it has played out
+    else
+        result = SlideStep(pAction, target, pMove);
+
+    if (result == AI_ACTION_FAILED && pMove != nullptr && kind == CCombatMoveState::kKindKnockBack && !IsDown(this) &&
+        m_fHealth > 0.0f)
+    {
+        // Knocked into something: the impact shows, the queue plays the stagger next, and the move ends.
+        CCrustEffect::Create(kSlideImpactCrust, GetObjectId(), 1, -1, 1, 0, 1);
+        if (m_pAnimQueue != nullptr)
+        {
+            CAnimQueueEntry stagger;
+            stagger.m_nAnimation = 1;
+            m_pAnimQueue->QueueMetaAnimation(stagger);
+        }
+        pMove->Stop();
+        const Vector position = GetPosition();
+        const float gap = Vector::Length(position - pMove->m_vTarget);
+        if (gap <= 1.5f && (pMove->m_fDistance > 1.0f || gap <= 0.2f * pMove->m_fDistance))
+            pMove->m_bArrived = true;
+    }
+    if (result != AI_ACTION_IN_PROGRESS)
+    {
+        SetStatus(7, 0, -1, 2.0f);
+        SetStatus(6, 0, -1, 2.0f);
+        if (kind == CCombatMoveState::kKindCrusted)
+            CCrustEffect::End(CCrustEffect::Find(GetObjectId(), kSlideImpactCrust));
+    }
+    return result;
+}
+
+int32_t CCreature::SlideStep(CAIAction* pAction, const Vector& target, const CCombatMoveState* pMove)
+{
     const float speed = pAction->GetFloatParameter(3);
     float dt = GetFrameSeconds();
     if (dt >= 0.1f)
@@ -673,24 +715,18 @@ int32_t CCreature::AIActionSlideToPoint(CAIAction* pAction)
     const Vector start = GetPosition();
     Vector direction = target - start;
     const float length = Vector::Length(direction);
-    int32_t result = AI_ACTION_IN_PROGRESS;
     if (length > 0.0f)
         direction = direction * (1.0f / length);
     const Vector next = start + direction * step;
     if (MoveToValidPoint(next, nullptr) == 0 || Vector::Length(GetPosition() - start) < 0.85f * step)
-        result = AI_ACTION_FAILED;
-    else
-    {
-        const Vector rest = target - GetPosition();
-        if (Vector::Dot(rest, rest) < 0.0625f || Vector::Dot(rest, direction) < 0.0f)
-            result = AI_ACTION_DONE;
-    }
-    if (result != AI_ACTION_IN_PROGRESS)
-    {
-        SetStatus(7, 0, -1, 2.0f);
-        SetStatus(6, 0, -1, 2.0f);
-    }
-    return result;
+        return AI_ACTION_FAILED;
+    // Past the point along the move's own direction counts as there (the slide's when no move drives it).
+    const Vector along =
+        pMove != nullptr && Vector::Dot(pMove->m_vDirection, pMove->m_vDirection) > 0.0f ? pMove->m_vDirection : direction;
+    const Vector rest = target - GetPosition();
+    if (Vector::Dot(rest, rest) < 0.0625f || Vector::Dot(rest, along) < 0.0f)
+        return AI_ACTION_DONE;
+    return AI_ACTION_IN_PROGRESS;
 }
 
 int32_t CCreature::AIActionCombatMove(CAIAction* pAction)

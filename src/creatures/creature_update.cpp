@@ -508,7 +508,13 @@ void CCreature::Activate()
         // keeps naming the idle if even that fails.
         const int32_t before = m_AnimController.GetCurrent();
         m_AnimController.SetCurrent(-1);
-        if (m_AnimController.PlayMovementAnimation(0, 2) == 0 && before == kIdleAnimation)
+        if (m_AnimController.PlayMovementAnimation(0, 2) != 0)
+        {
+            // Whatever the body had queued before it came into play must not follow the idle.
+            if (CAnimChannels* pChannels = m_pAnimBase->GetChannels(CANIMBASE_CREATURE_BODY))
+                pChannels->Play(nullptr, 1.0f, kAnimPlayDropQueued, -1.0f, -1.0f);
+        }
+        else if (before == kIdleAnimation)
             m_AnimController.SetCurrent(kIdleAnimation);
     }
 

@@ -1,6 +1,7 @@
 #include "creatures/movedata.h"
 
 #include "base/qordebug.h"
+#include "creatures/combatanimqueue.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "objects/animbase.h"
@@ -72,6 +73,9 @@ int32_t CMoveData::ApplyMove(const Vector& position, const Vector& /*facing*/, c
 CMoveDataCreature::CMoveDataCreature(CCreature* pCreature) : CMoveData(nullptr), m_pCreature(pCreature)
 {
     if (pCreature == nullptr)
+        return;
+    // A fighter whose queue holds its next moves stays put: the data is left invalid.
+    if (pCreature->m_pAnimQueue != nullptr && !pCreature->m_pAnimQueue->CanStartMove(*pCreature))
         return;
     const CCreatureGaits& gaits = pCreature->GetGaitSpeeds();
     m_vPosition = pCreature->GetPosition();

@@ -1407,3 +1407,61 @@ TEST_F(CreatureActionTest, AHenchmanWaitsForItsRoomToLoadAndOnlyTheActiveOneStay
     EXPECT_FALSE(pWaiting->IsActivatedInArea()) << "put away";
     EXPECT_TRUE(pSummoned->IsActivatedInArea());
 }
+
+// A fighting move drives the slide: a fallen creature still slides when the blow carries it, the slide ends
+// when the move has played out, and a knock-back off the ground shows its impact, queues the stagger and ends.
+TEST_F(CreatureActionTest, ASlideFollowsTheFightingMoveThatCarriesTheCreature)
+{
+    MakeGround();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    pCreature->SetHealthBase(10);
+    pCreature->SetHealth(10);
+    CCreature::s_fFrameTimeOverride = 0.05f;
+    auto state = [&](int32_t kind, int32_t moveId) {
+        pCreature->m_pCombatReaction = std::make_unique<CCombatMoveState>();
+        pCreature->m_pCombatReaction->m_nKind = kind;
+        pCreature->m_pCombatReaction->m_nMoveId = moveId;
+        pCreature->m_pCombatReaction->m_vDirection = Vector{-1.0f, 0.0f, 0.0f};
+        pCreature->m_pCombatReaction->m_vTarget = Vector{-2.2f, 5.0f, 0.0f};
+        pCreature->m_pCombatReaction->m_fDistance = 3.0f;
+    };
+
+    // Dying (status 8): only a blow's own slide goes on.
+    pCreature->SetStatus(8, 1, -1, 2.0f);
+    for (const int32_t kind : {0, CCombatMoveState::kKindKnockBack})
+    {
+        state(kind, -1);
+        pCreature->SetPosition(Vector{5, 5, 0}, 0);
+        auto pSlide = Move({1.0f, 5.0f, 0.0f, 3.0f});
+        EXPECT_EQ(pCreature->AIActionSlideToPoint(pSlide.get()),
+                  kind == 0 ? AI_ACTION_DONE : AI_ACTION_IN_PROGRESS) << "kind " << kind;
+        EXPECT_NEAR(pCreature->GetPosition().x, kind == 0 ? 5.0f : 5.0f - 0.15f, 1e-4f);
+    }
+    pCreature->SetStatus(8, 0, -1, 2.0f);
+
+    // The move that drove it has played out (its queue is idle): over, holds and the crust go.
+    state(CCombatMoveState::kKindCrusted, 40);
+    pCreature->SetStatus(7, 1, -1, 2.0f);
+    ASSERT_NE(CCrustEffect::Create(78, pCreature->GetObjectId(), 1, -1, 1, 0, 1), nullptr);
+    pCreature->SetPosition(Vector{5, 5, 0}, 0);
+    auto pOver = Move({1.0f, 5.0f, 0.0f, 3.0f});
+    EXPECT_EQ(pCreature->AIActionSlideToPoint(pOver.get()), AI_ACTION_DONE);
+    EXPECT_NEAR(pCreature->GetPosition().x, 5.0f, 1e-4f) << "no step taken";
+    EXPECT_FALSE(pCreature->HasStatus(7));
+
+    // Knocked back against the edge of the ground (x = -2), close to where the blow aimed.
+    state(CCombatMoveState::kKindKnockBack, -1);
+    pCreature->SetPosition(Vector{-1.95f, 5.0f, 0.0f}, 0);
+    auto pBlocked = Move({-4.0f, 5.0f, 0.0f, 3.0f});
+    int32_t result = AI_ACTION_IN_PROGRESS;
+    for (int frame = 0; frame < 20 && result == AI_ACTION_IN_PROGRESS; ++frame)
+        result = pCreature->AIActionSlideToPoint(pBlocked.get());
+    EXPECT_EQ(result, AI_ACTION_FAILED);
+    const CCombatMoveState& move = *pCreature->m_pCombatReaction;
+    EXPECT_EQ(move.m_nKind, 0) << "the move was stopped";
+    EXPECT_TRUE(move.m_bArrived);
+    EXPECT_NE(CCrustEffect::Find(pCreature->GetObjectId(), 78), nullptr);
+    ASSERT_EQ(pCreature->m_pAnimQueue->GetEntries().size(), 1u);
+    EXPECT_EQ(pCreature->m_pAnimQueue->GetEntries()[0].m_nAnimation, 1) << "the stagger waits in the queue";
+}
