@@ -6,8 +6,6 @@
 #include "combat/styletable.h"
 #include "creatures/animationsystem.h"
 #include "creatures/playercontrol.h"
-#include "models/gob.h"
-#include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "world/area.h"
@@ -225,12 +223,7 @@ int32_t CCreature::FollowPathStep(float frameTime)
         m_AI.FaceObject(kInvalidObjectId);
         // The creature turns before it walks on: while the turn is under way it stays where it is.
         if (SetOrientation(direction, 0, 0, 15.0f) == 0)
-        {
-            // The body's named effect (a stride trail, say) stops with the creature.
-            if (Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr)
-                pBody->StopNamedEffect();
             return AI_ACTION_IN_PROGRESS;
-        }
     }
     if (TryMoveTo(next, 1) == 0)
         return finish(AI_ACTION_DONE);
