@@ -153,19 +153,28 @@ int32_t AnswerForCreature(CVirtualMachineCommands& commands, Value none, Answer 
         return PushIntegerResult(vm, value);
 }
 
+// The setters of one creature and an integer: pops both and hands them to `apply` for a creature; anything else
+// is left alone.
+template <typename Apply>
+int32_t ApplyToCreatureWithInt(CVirtualMachineCommands& commands, Apply apply)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    int32_t value = 0;
+    if (!PopCreatureAndInt(vm, pCreature, value))
+        return VM_ERROR_POP_FAILED;
+    if (pCreature != nullptr)
+        apply(*pCreature, value);
+    return 0;
+}
+
 // Command 282: (object creature, int emotion). The creature's face shows the emotion at once; anything that
 // is not a creature is left alone.
 int32_t ExecuteCommandSetEmotion(CVirtualMachineCommands& commands, int32_t /*command*/,
                                  int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    int32_t emotion = 0;
-    if (!PopCreatureAndInt(vm, pCreature, emotion))
-        return VM_ERROR_POP_FAILED;
-    if (pCreature != nullptr)
-        pCreature->SetEmotion(emotion, 1.0f, 0.0f);
-    return 0;
+    return ApplyToCreatureWithInt(commands, [](CCreature& creature, int32_t emotion)
+                                  { creature.SetEmotion(emotion, 1.0f, 0.0f); });
 }
 
 // Command 283: (object creature) -> the emotion the creature's face was last given; -1 for no creature.
@@ -198,14 +207,8 @@ int32_t ExecuteCommandSelectBodyPartSet(CVirtualMachineCommands& commands, int32
 int32_t ExecuteCommandSetPlotGiver(CVirtualMachineCommands& commands, int32_t /*command*/,
                                    int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    int32_t value = 0;
-    if (!PopCreatureAndInt(vm, pCreature, value))
-        return VM_ERROR_POP_FAILED;
-    if (pCreature != nullptr)
-        pCreature->SetPlotGiver(value);
-    return 0;
+    return ApplyToCreatureWithInt(commands,
+                                  [](CCreature& creature, int32_t value) { creature.SetPlotGiver(value); });
 }
 
 // Command 1022: (object) -> 1 for a creature that gives plot, else 0.
@@ -220,14 +223,8 @@ int32_t ExecuteCommandGetIsPlotGiver(CVirtualMachineCommands& commands, int32_t 
 int32_t ExecuteCommandSetOrientChangeEnabled(CVirtualMachineCommands& commands, int32_t /*command*/,
                                              int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    int32_t value = 0;
-    if (!PopCreatureAndInt(vm, pCreature, value))
-        return VM_ERROR_POP_FAILED;
-    if (pCreature != nullptr)
-        pCreature->m_bEnableOrientationChanges = value != 0 ? 1 : 0;
-    return 0;
+    return ApplyToCreatureWithInt(commands, [](CCreature& creature, int32_t value)
+                                  { creature.m_bEnableOrientationChanges = value != 0 ? 1 : 0; });
 }
 
 // Command 479: (object) -> the height of the creature's head bone (1.5 when its model has none); 0.0 for
@@ -629,32 +626,21 @@ int32_t ExecuteCommandGetPlayerClassOrLevel(CVirtualMachineCommands& commands, i
                              });
 }
 
-
 // Command 1017: (object, int targetable). A creature that is not targetable carries status 55.
-int32_t ExecuteCommandSetTargetable(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandSetTargetable(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                    int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    int32_t targetable = 0;
-    if (!PopCreatureAndInt(vm, pCreature, targetable))
-        return VM_ERROR_POP_FAILED;
-    if (pCreature != nullptr)
-        pCreature->SetStatus(kStatusUntargetable, targetable == 0 ? 1 : 0, -1, 2.0f);
-    return 0;
+    return ApplyToCreatureWithInt(
+        commands, [](CCreature& creature, int32_t targetable)
+        { creature.SetStatus(kStatusUntargetable, targetable == 0 ? 1 : 0, -1, 2.0f); });
 }
 
 // Command 919: (object, int on). A protected (plot) creature is not allowed to die.
 int32_t ExecuteCommandSetCreatureProtected(CVirtualMachineCommands& commands, int32_t /*command*/,
                                            int32_t /*argumentCount*/)
 {
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
-    int32_t on = 0;
-    if (!PopCreatureAndInt(vm, pCreature, on))
-        return VM_ERROR_POP_FAILED;
-    if (pCreature != nullptr)
-        pCreature->SetFlagBits(OBJECT_FLAG_PLOT, on);
-    return 0;
+    return ApplyToCreatureWithInt(commands, [](CCreature& creature, int32_t on)
+                                  { creature.SetFlagBits(OBJECT_FLAG_PLOT, on); });
 }
 
 Gob* CreatureModel(CCreature* pCreature, uint8_t slot)
