@@ -71,35 +71,9 @@ const char* const CStyleDescriptor::kFactorLabels[kFactorCount] = {
 
 void CStyleDescriptor::Clear()
 {
+    // Every field's default is the new record's, except the id.
+    *this = CStyleDescriptor();
     m_nStyleId = int32_t(kNewStyleId);
-    m_nStyleLevel = 1;
-    m_nDuration = 0;
-    m_nSchool = 0;
-    m_nAdvanceInfo = 0;
-    m_nLevelInfo = 0;
-    for (float& factor : m_aFactors)
-        factor = 1.0f;
-    m_nVisualEffect = -1;
-    m_sVisualEffectNode = CQorString();
-    m_nImpactEffect = -1;
-    m_fSpeedMult = 1.0f;
-    m_fHealSpeed = 1.0f;
-    m_fChiHealCost = 1.0f;
-    m_fTimeSpentInStyle = 0.0f;
-    m_fChiChMult = 1.0f;
-    m_nNameRef = -1;
-    m_nDescRef = -1;
-    m_sIconRef = CQorString();
-    m_nWeaponCount = 0;
-    m_sWeaponRef = CQorString();
-    m_nSecWeaponCount = 0;
-    m_sSecWeaponRef = CQorString();
-    m_fDurationMult = 1.0f;
-    m_fRangeMult = 1.0f;
-    m_fAOEMult = 1.0f;
-    m_nFillByChoices = 0;
-    m_nFirstLoad = 1;
-    m_lstResistances.clear();
 }
 
 int CStyleDescriptor::SaveData(CResGFF* pGFF, CResStruct* pStruct) const

@@ -14,7 +14,6 @@
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
-#include "objects/objectstorage.h"
 #include "objects/worldtimer.h"
 #include "script/scriptlocation.h"
 #include "script/virtualmachinecommands.h"
@@ -115,11 +114,7 @@ int32_t ExecuteCommandDelayCommand(CVirtualMachineCommands& commands, int32_t /*
 // looked at.
 CGameObject* FindCaller(const CVirtualMachineCommands& commands)
 {
-    const CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    CGameObject* pObject = nullptr;
-    if (pStorage == nullptr || pStorage->LookupObject(commands.oidObjectRunScript, &pObject) != OBJECT_LOOKUP_FOUND)
-        return nullptr;
-    return pObject;
+    return GameObjectServices::FindObject(commands.oidObjectRunScript);
 }
 
 // The caller when the valid-caller flag is set and the registry finds it.
