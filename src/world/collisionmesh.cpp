@@ -340,6 +340,11 @@ void CCollisionMesh::CreateNewMaterialIDs()
     const int32_t walk = table->GetColumnIndex("Walk");
     const int32_t drivable = table->GetColumnIndex("Drivable");
     const int32_t faces = int32_t(m_aMaterialWords.size());
+    // A mesh has thousands of faces but only a handful of materials: each small id's flags are read from
+    // the table once per call (the table does not change during it); larger ids are read every time.
+    constexpr uint32_t kKnownIds = 256;
+    uint32_t knownFlags[kKnownIds];
+    bool known[kKnownIds] = {};
     for (int32_t face = 0; face < faces; ++face)
     {
         const uint32_t id = m_pEngineMesh != nullptr && face < GetFaceCount()
@@ -350,9 +355,23 @@ void CCollisionMesh::CreateNewMaterialIDs()
             table->GetIntByIndex(int32_t(id), column, value);
             return value != 0 ? mask : 0u;
         };
-        m_aMaterialWords[size_t(face)] = id << 4 | flag(walkCheck, m_nWalkCheckMask) |
-                                         flag(lineOfSight, m_nLineOfSightMask) | flag(walk, m_nWalkMask) |
-                                         flag(drivable, m_nDrivableMask);
+        auto flags = [&] {
+            return flag(walkCheck, m_nWalkCheckMask) | flag(lineOfSight, m_nLineOfSightMask) |
+                   flag(walk, m_nWalkMask) | flag(drivable, m_nDrivableMask);
+        };
+        uint32_t bits = 0;
+        if (id < kKnownIds)
+        {
+            if (!known[id])
+            {
+                knownFlags[id] = flags();
+                known[id] = true;
+            }
+            bits = knownFlags[id];
+        }
+        else
+            bits = flags();
+        m_aMaterialWords[size_t(face)] = id << 4 | bits;
     }
 }
 

@@ -171,6 +171,46 @@ TEST_F(AreaLayout, ActivationBindsRoomsToTheFirstWalkMeshRoomContainingTheirName
     EXPECT_EQ(Campaign().GetPathFinder()->GetGrid(), &Area()->GetGrid());
 }
 
+// Each face's word is built from its own material row, whether the id repeats, comes back after others,
+// lies past the table or beyond the small ids.
+TEST_F(AreaLayout, EveryFaceTakesTheFlagsOfItsOwnMaterialRow)
+{
+    vesktest::TwoDATable master;
+    master.columns = {"File", "UseExcel", "Workbook", "Worksheet"};
+    for (int i = 0; i <= 161; ++i)
+        master.Row({i == 0 ? "surfacemat" : i == 161 ? "roomlist" : "none", "0", "****", "****"});
+    vesktest::WriteFile(m_dir.Join("override/2DAs.2da"), vesktest::Build2DAText(master));
+    vesktest::TwoDATable surfaces;
+    surfaces.columns = {"Label", "WalkCheck", "LineOfSight", "Walk", "Drivable"};
+    surfaces.Row({"dirt", "1", "0", "1", "0"});
+    surfaces.Row({"wall", "1", "1", "0", "0"});
+    surfaces.Row({"road", "0", "0", "1", "1"});
+    surfaces.Row({"void", "****", "****", "****", "****"});
+    vesktest::WriteFile(m_dir.Join("override/surfacemat.2da"), vesktest::Build2DAText(surfaces));
+    veskwriters::WalkMesh mesh = FlatWalkMesh(0, 0, 10, 10, 2.0f, 4, 1, 0, 0);
+    const uint32_t materials[] = {1, 0, 1, 2, 3, 7, 300, 2};
+    ASSERT_EQ(mesh.faces.size(), std::size(materials));
+    for (size_t i = 0; i < std::size(materials); ++i)
+        mesh.faces[i].material = materials[i];
+    WriteWok("bighall_", mesh);
+    // The folder is listed again so that the new table is found.
+    ASSERT_EQ(g_pResMan->RemoveDirectory("OVERRIDE:"), 1);
+    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+    LoadRoomList();
+    ASSERT_NE(g_pRules->GetTable(0), nullptr);
+
+    Area()->ActivateArea(nullptr, 0);
+    const CRoomWalkMesh* walk = Area()->GetRoom(IndexOf("bighall_"))->GetWalkMesh();
+    ASSERT_NE(walk, nullptr);
+    // Walk 1, drivable 2, line of sight 4, walk check 8.
+    const uint32_t flagsOf[] = {8 | 1, 8 | 4, 1 | 2, 0};
+    for (int32_t face = 0; face < int32_t(std::size(materials)); ++face)
+    {
+        const uint32_t id = materials[face];
+        EXPECT_EQ(walk->GetFaceMaterial(face), id << 4 | (id < 4 ? flagsOf[id] : 0u)) << "face " << face;
+    }
+}
+
 TEST_F(AreaLayout, TheArtFileFillsRoomsCamerasAndGrass)
 {
     Area()->ActivateArea(nullptr, 0);
