@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -21,12 +22,30 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string Trim(const std::string& text)
+std::string_view Trim(std::string_view text)
 {
     const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string_view::npos)
+        return std::string_view();
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string Lower(std::string_view text)
+{
+    return Lower(std::string(text));
+}
+
+// Whether `text` in lower case is `lower` (already lower case); the same test as comparing Lower(text),
+// without making the copy.
+bool EqualsLowered(const std::string& lower, const char* text)
+{
+    size_t i = 0;
+    for (; text[i] != '\0'; ++i)
+    {
+        if (i == lower.size() || lower[i] != char(std::tolower(static_cast<unsigned char>(text[i]))))
+            return false;
+    }
+    return i == lower.size();
 }
 
 // Reads `count` floats separated as the format has them; false (nothing written) when fewer parse.
@@ -106,33 +125,44 @@ bool CAreaArtFile::Load(const char* text, size_t size)
         size_t end = pos;
         while (end < size && text[end] != '\n' && text[end] != '\0')
             ++end;
-        const std::string line = Trim(std::string(text + pos, end - pos));
+        const std::string_view line = Trim(std::string_view(text + pos, end - pos));
         pos = end + 1;
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[')
         {
             const size_t close = line.find(']');
-            m_aSections.push_back({Lower(Trim(line.substr(1, close == std::string::npos ? std::string::npos
-                                                                                         : close - 1))),
+            m_aSections.push_back({Lower(Trim(line.substr(1, close == std::string_view::npos
+                                                                 ? std::string_view::npos
+                                                                 : close - 1))),
                                    {}});
             current = &m_aSections.back();
             continue;
         }
         const size_t equals = line.find('=');
-        if (current != nullptr && equals != std::string::npos)
-            current->m_aKeys.emplace_back(Lower(Trim(line.substr(0, equals))), Trim(line.substr(equals + 1)));
+        if (current != nullptr && equals != std::string_view::npos)
+            current->m_aKeys.emplace_back(Lower(Trim(line.substr(0, equals))),
+                                          std::string(Trim(line.substr(equals + 1))));
     }
     return true;
 }
 
 const CAreaArtFile::Section* CAreaArtFile::FindSection(const char* section) const
 {
-    const std::string name = Lower(section != nullptr ? section : "");
     for (const Section& s : m_aSections)
     {
-        if (s.m_sName == name)
+        if (EqualsLowered(s.m_sName, section != nullptr ? section : ""))
             return &s;
+    }
+    return nullptr;
+}
+
+const char* CAreaArtFile::FindKey(const Section& section, const char* key)
+{
+    for (const auto& entry : section.m_aKeys)
+    {
+        if (EqualsLowered(entry.first, key))
+            return entry.second.c_str();
     }
     return nullptr;
 }
@@ -140,23 +170,16 @@ const CAreaArtFile::Section* CAreaArtFile::FindSection(const char* section) cons
 const char* CAreaArtFile::Find(const char* section, const char* key) const
 {
     const Section* s = FindSection(section);
-    if (s == nullptr)
-        return nullptr;
-    const std::string wanted = Lower(key);
-    for (const auto& entry : s->m_aKeys)
-    {
-        if (entry.first == wanted)
-            return entry.second.c_str();
-    }
-    return nullptr;
+    return s != nullptr ? FindKey(*s, key) : nullptr;
 }
 
 void CAreaArtFile::ParseRoom(CRoom& room) const
 {
     const CQorString name = room.GetName();
-    if (!HasSection(name.CStr()))
+    const Section* section = FindSection(name.CStr());
+    if (section == nullptr)
         return;
-    auto value = [&](const char* key) { return Find(name.CStr(), key); };
+    auto value = [&](const char* key) { return FindKey(*section, key); };
 
     ReadFloats(value("windvariation"), 2, room.m_afWindVariation);
     ReadVector(value("winddirection"), room.m_vWindDirection);
@@ -287,9 +310,10 @@ std::vector<std::pair<int32_t, CGrassRecord>> CAreaArtFile::ParseGrass(const flo
     {
         char section[16];
         std::snprintf(section, sizeof(section), "Grass%.2d", i);
-        if (!HasSection(section))
+        const Section* found = FindSection(section);
+        if (found == nullptr)
             continue;
-        auto value = [&](const char* key) { return Find(section, key); };
+        auto value = [&](const char* key) { return FindKey(*found, key); };
         ReadInt(value("grassid"), id);
         ReadVector(value("grassdiffuse"), record.m_vDiffuse);
         ReadVector(value("grassambient"), record.m_vAmbient);

@@ -57,6 +57,8 @@ private:
         std::vector<std::pair<std::string, std::string>> m_aKeys;
     };
     const Section* FindSection(const char* section) const;
+    // The first value of the key in the section, or null.
+    static const char* FindKey(const Section& section, const char* key);
 
     std::vector<Section> m_aSections;
 };
