@@ -35,20 +35,33 @@ std::string Lower(std::string_view text)
     return Lower(std::string(text));
 }
 
-// Whether `text` in lower case is `lower` (already lower case); the same test as comparing Lower(text),
-// without making the copy.
-bool EqualsLowered(const std::string& lower, const char* text)
+// A name in lower case, made once per lookup (names are short: no allocation below 64 characters) and
+// compared whole against the stored lower-case names.
+class LoweredName
 {
-    size_t i = 0;
-    for (; text[i] != '\0'; ++i)
+public:
+    explicit LoweredName(const char* text)
     {
-        if (i == lower.size() || lower[i] != char(std::tolower(static_cast<unsigned char>(text[i]))))
-            return false;
+        m_nSize = std::strlen(text);
+        char* out = m_nSize < sizeof(m_aBuffer) ? m_aBuffer : (m_sLong.resize(m_nSize), m_sLong.data());
+        for (size_t i = 0; i < m_nSize; ++i)
+            out[i] = char(std::tolower(static_cast<unsigned char>(text[i])));
+        m_pText = out;
     }
-    return i == lower.size();
-}
+    LoweredName(const LoweredName&) = delete;
+    LoweredName& operator=(const LoweredName&) = delete;
+    bool Is(const std::string& lower) const
+    {
+        return lower.size() == m_nSize && std::memcmp(lower.data(), m_pText, m_nSize) == 0;
+    }
 
-// Reads `count` floats separated as the format has them; false (nothing written) when fewer parse.
+private:
+    char m_aBuffer[64];
+    std::string m_sLong;
+    const char* m_pText = nullptr;
+    size_t m_nSize = 0;
+};
+
 bool ReadFloats(const char* value, int count, float* out)
 {
     if (value == nullptr)
@@ -149,9 +162,10 @@ bool CAreaArtFile::Load(const char* text, size_t size)
 
 const CAreaArtFile::Section* CAreaArtFile::FindSection(const char* section) const
 {
+    const LoweredName name(section != nullptr ? section : "");
     for (const Section& s : m_aSections)
     {
-        if (EqualsLowered(s.m_sName, section != nullptr ? section : ""))
+        if (name.Is(s.m_sName))
             return &s;
     }
     return nullptr;
@@ -159,9 +173,10 @@ const CAreaArtFile::Section* CAreaArtFile::FindSection(const char* section) cons
 
 const char* CAreaArtFile::FindKey(const Section& section, const char* key)
 {
+    const LoweredName wanted(key);
     for (const auto& entry : section.m_aKeys)
     {
-        if (EqualsLowered(entry.first, key))
+        if (wanted.Is(entry.first))
             return entry.second.c_str();
     }
     return nullptr;

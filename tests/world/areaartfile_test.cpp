@@ -20,8 +20,14 @@ TEST(AreaArtFile, SectionsAndKeysMatchWholeNamesInAnyCaseAndTheFirstOneCounts)
                              "[hall]\nfogfar=7\n"
                              "[yard\nwind=a=b\n"
                              "[]\nkey=8\n";
+    // Names longer than any usual one.
+    const std::string longKey(70, 'k');
+    const std::string longSection = "room" + std::string(66, 'x');
+    const std::string upperKey(70, 'K');
+    const std::string upperSection = "ROOM" + std::string(66, 'X');
+    const std::string all = text + "[" + longSection + "]\n" + longKey + "=long\n" + longKey + "k=longer\n";
     CAreaArtFile art;
-    ASSERT_TRUE(art.Load(text.data(), text.size()));
+    ASSERT_TRUE(art.Load(all.data(), all.size()));
     struct Case
     {
         const char* section;
@@ -33,6 +39,7 @@ TEST(AreaArtFile, SectionsAndKeysMatchWholeNamesInAnyCaseAndTheFirstOneCounts)
         {"hall", "novalue", nullptr},    {"hall", "empty", ""},         {"hall_", "fognear", "1"},
         {"hal", "fognear", nullptr},     {"hall__", "fognear", nullptr}, {"YARD", "wind", "a=b"},
         {"", "key", "8"},                {"nowhere", "key", nullptr},
+        {upperSection.c_str(), upperKey.c_str(), "long"}, {upperSection.c_str(), "kkk", nullptr},
     };
     for (const Case& c : cases)
     {
