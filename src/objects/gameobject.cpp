@@ -22,6 +22,16 @@
 #include "world/room.h"
 
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 namespace
 {
@@ -59,6 +69,105 @@ CGameObject* LookupAreaObject(uint32_t objectId)
 } // namespace
 
 CGameObject::CGameObject() = default;
+
+// ---- Object memory ----------------------------------------------------------------------------------
+
+namespace
+{
+// Room for every pool of a large area twice over; beyond it freed blocks go back to the heap.
+constexpr size_t kMaxRecycledBytes = 64u << 20;
+
+struct RecycledBlocks
+{
+    std::mutex mutex;
+    std::unordered_map<size_t, std::vector<void*>> bySize;
+    size_t bytes = 0;
+    size_t count = 0;
+};
+
+// Never destroyed: objects freed by other static destructors may still arrive here.
+RecycledBlocks& Recycled()
+{
+    static RecycledBlocks* blocks = new RecycledBlocks;
+    return *blocks;
+}
+} // namespace
+
+void* CGameObject::operator new(size_t size)
+{
+    RecycledBlocks& recycled = Recycled();
+    {
+        std::lock_guard<std::mutex> lock(recycled.mutex);
+        auto it = recycled.bySize.find(size);
+        if (it != recycled.bySize.end() && !it->second.empty())
+        {
+            void* block = it->second.back();
+            it->second.pop_back();
+            recycled.bytes -= size;
+            --recycled.count;
+            ASAN_UNPOISON_MEMORY_REGION(block, size);
+            return block;
+        }
+    }
+    return ::operator new(size);
+}
+
+void CGameObject::operator delete(void* block, size_t size)
+{
+    if (block == nullptr)
+        return;
+    RecycledBlocks& recycled = Recycled();
+    {
+        std::lock_guard<std::mutex> lock(recycled.mutex);
+        if (recycled.bytes + size <= kMaxRecycledBytes)
+        {
+            recycled.bySize[size].push_back(block);
+            recycled.bytes += size;
+            ++recycled.count;
+            // A dangling pointer to a freed object still faults under the address sanitizer.
+            ASAN_POISON_MEMORY_REGION(block, size);
+            return;
+        }
+    }
+    ::operator delete(block, size);
+}
+
+void* CGameObject::operator new(size_t size, std::align_val_t alignment)
+{
+    return ::operator new(size, alignment);
+}
+
+void CGameObject::operator delete(void* block, size_t size, std::align_val_t alignment)
+{
+    ::operator delete(block, size, alignment);
+}
+
+void CGameObject::ReleaseRecycledMemory()
+{
+    RecycledBlocks& recycled = Recycled();
+    std::unordered_map<size_t, std::vector<void*>> blocks;
+    {
+        std::lock_guard<std::mutex> lock(recycled.mutex);
+        blocks.swap(recycled.bySize);
+        recycled.bytes = 0;
+        recycled.count = 0;
+    }
+    for (auto& [size, list] : blocks)
+    {
+        for (void* block : list)
+        {
+            ASAN_UNPOISON_MEMORY_REGION(block, size);
+            ::operator delete(block, size);
+        }
+    }
+}
+
+size_t CGameObject::GetRecycledBlockCount()
+{
+    RecycledBlocks& recycled = Recycled();
+    std::lock_guard<std::mutex> lock(recycled.mutex);
+    return recycled.count;
+}
 
 CGameObject::~CGameObject()
 {

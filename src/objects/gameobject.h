@@ -21,7 +21,9 @@
 #include "objects/gameobject_positional.h"
 #include "script/scriptlocation.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 class CRes;
 class CScriptEvent;
@@ -94,6 +96,18 @@ public:
     CGameObject();
     CGameObject(const CGameObject&) = delete;
     CGameObject& operator=(const CGameObject&) = delete;
+
+    // Game objects come and go a pool at a time: a load frees every pool's objects and builds as many of
+    // the same classes again. Freed blocks are kept by size for the next objects of that size instead of
+    // going back to the heap; ReleaseRecycledMemory gives them all back (at shutdown).
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+    // Over-aligned classes go to the heap directly.
+    static void* operator new(size_t size, std::align_val_t alignment);
+    static void operator delete(void* block, size_t size, std::align_val_t alignment);
+    static void ReleaseRecycledMemory();
+    // How many freed blocks are kept for reuse now.
+    static size_t GetRecycledBlockCount();
 
     // ---- Virtual operations (slot order kept: derived classes and the registry rely on it) ----
 
