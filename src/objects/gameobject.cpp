@@ -184,7 +184,6 @@ void CGameObject::Remove()
         RemoveAllEffects();
         pEffects->Clear();
     }
-    delete[] m_pModeTable;
     m_pModeTable = nullptr;
     // One demand and one reference back; the last holder deletes the blueprint.
     CBlueprint::Drop(m_pStaticCResObject);
@@ -205,8 +204,7 @@ void CGameObject::Init()
     m_nObjectId = OBJECT_INVALID;
     // Init normally follows Remove; a blueprint or table still held is given back rather than leaked.
     CBlueprint::Drop(m_pStaticCResObject);
-    if (m_pModeTable == nullptr)
-        m_pModeTable = new int32_t[kModeCount];
+    m_pModeTable = m_aModeStorage;
     for (int32_t i = 0; i < kModeCount; i++)
         m_pModeTable[i] = 0;
 }

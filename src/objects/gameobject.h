@@ -419,8 +419,10 @@ protected:
     // Set by the death and damage handling of creatures and placeables before their scripts run.
     uint32_t m_nKillerId = OBJECT_INVALID;
     uint32_t m_nLastDamagerId = OBJECT_INVALID;
-    // kModeCount values, owned; null before Init and after Remove.
+    // The kModeCount values while the object is in a life (Init to Remove), else null. They live in the
+    // object itself: a pool's Init and Remove of every slot then cost no heap call.
     int32_t* m_pModeTable = nullptr;
+    int32_t m_aModeStorage[kModeCount] = {};
     int32_t m_nRoomIndex = ROOM_INDEX_UNKNOWN;
     // 1 while RemoveAllEffects runs.
     int32_t m_bRemovingEffects = 0;
