@@ -21,9 +21,8 @@
 #include "world/artplaceable.h"
 #include "world/room.h"
 
+#include <atomic>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -76,13 +75,29 @@ namespace
 {
 // Room for every pool of a large area twice over; beyond it freed blocks go back to the heap.
 constexpr size_t kMaxRecycledBytes = 64u << 20;
+// Block sizes kept apart: every pool type is a class of its own, so a few dozen are plenty; blocks of
+// further sizes go back to the heap.
+constexpr size_t kMaxRecycledSizes = 32;
 
 struct RecycledBlocks
 {
-    std::mutex mutex;
-    std::unordered_map<size_t, std::vector<void*>> bySize;
+    struct Bucket
+    {
+        size_t size = 0;
+        std::vector<void*> blocks;
+    };
+    Bucket buckets[kMaxRecycledSizes];
+    size_t bucketCount = 0;
     size_t bytes = 0;
     size_t count = 0;
+
+    std::vector<void*>* Find(size_t size)
+    {
+        for (size_t i = 0; i < bucketCount; ++i)
+            if (buckets[i].size == size)
+                return &buckets[i].blocks;
+        return nullptr;
+    }
 };
 
 // Never destroyed: objects freed by other static destructors may still arrive here.
@@ -91,18 +106,34 @@ RecycledBlocks& Recycled()
     static RecycledBlocks* blocks = new RecycledBlocks;
     return *blocks;
 }
+
+// The pools are built and torn down on one thread. The first thread to make or free a game object owns
+// the kept blocks, so their lists need no lock; objects of any other thread come from and go to the
+// heap directly (a kept block is a heap block, so any thread may give it back).
+std::atomic<bool> g_bRecycledClaimed{false};
+thread_local int8_t t_nRecycledOwner = -1;
+
+bool OwnsRecycledBlocks()
+{
+    if (t_nRecycledOwner < 0)
+    {
+        bool expected = false;
+        t_nRecycledOwner = g_bRecycledClaimed.compare_exchange_strong(expected, true) ? 1 : 0;
+    }
+    return t_nRecycledOwner == 1;
+}
 } // namespace
 
 void* CGameObject::operator new(size_t size)
 {
-    RecycledBlocks& recycled = Recycled();
+    if (OwnsRecycledBlocks())
     {
-        std::lock_guard<std::mutex> lock(recycled.mutex);
-        auto it = recycled.bySize.find(size);
-        if (it != recycled.bySize.end() && !it->second.empty())
+        RecycledBlocks& recycled = Recycled();
+        std::vector<void*>* list = recycled.Find(size);
+        if (list != nullptr && !list->empty())
         {
-            void* block = it->second.back();
-            it->second.pop_back();
+            void* block = list->back();
+            list->pop_back();
             recycled.bytes -= size;
             --recycled.count;
             ASAN_UNPOISON_MEMORY_REGION(block, size);
@@ -116,12 +147,19 @@ void CGameObject::operator delete(void* block, size_t size)
 {
     if (block == nullptr)
         return;
-    RecycledBlocks& recycled = Recycled();
+    if (OwnsRecycledBlocks())
     {
-        std::lock_guard<std::mutex> lock(recycled.mutex);
-        if (recycled.bytes + size <= kMaxRecycledBytes)
+        RecycledBlocks& recycled = Recycled();
+        std::vector<void*>* list = recycled.Find(size);
+        if (list == nullptr && recycled.bucketCount < kMaxRecycledSizes)
         {
-            recycled.bySize[size].push_back(block);
+            RecycledBlocks::Bucket& bucket = recycled.buckets[recycled.bucketCount++];
+            bucket.size = size;
+            list = &bucket.blocks;
+        }
+        if (list != nullptr && recycled.bytes + size <= kMaxRecycledBytes)
+        {
+            list->push_back(block);
             recycled.bytes += size;
             ++recycled.count;
             // A dangling pointer to a freed object still faults under the address sanitizer.
@@ -145,28 +183,25 @@ void CGameObject::operator delete(void* block, size_t size, std::align_val_t ali
 void CGameObject::ReleaseRecycledMemory()
 {
     RecycledBlocks& recycled = Recycled();
-    std::unordered_map<size_t, std::vector<void*>> blocks;
+    for (size_t i = 0; i < recycled.bucketCount; ++i)
     {
-        std::lock_guard<std::mutex> lock(recycled.mutex);
-        blocks.swap(recycled.bySize);
-        recycled.bytes = 0;
-        recycled.count = 0;
-    }
-    for (auto& [size, list] : blocks)
-    {
-        for (void* block : list)
+        RecycledBlocks::Bucket& bucket = recycled.buckets[i];
+        for (void* block : bucket.blocks)
         {
-            ASAN_UNPOISON_MEMORY_REGION(block, size);
-            ::operator delete(block, size);
+            ASAN_UNPOISON_MEMORY_REGION(block, bucket.size);
+            ::operator delete(block, bucket.size);
         }
+        bucket.size = 0;
+        std::vector<void*>().swap(bucket.blocks);
     }
+    recycled.bucketCount = 0;
+    recycled.bytes = 0;
+    recycled.count = 0;
 }
 
 size_t CGameObject::GetRecycledBlockCount()
 {
-    RecycledBlocks& recycled = Recycled();
-    std::lock_guard<std::mutex> lock(recycled.mutex);
-    return recycled.count;
+    return Recycled().count;
 }
 
 CGameObject::~CGameObject()

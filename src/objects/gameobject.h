@@ -99,7 +99,9 @@ public:
 
     // Game objects come and go a pool at a time: a load frees every pool's objects and builds as many of
     // the same classes again. Freed blocks are kept by size for the next objects of that size instead of
-    // going back to the heap; ReleaseRecycledMemory gives them all back (at shutdown).
+    // going back to the heap; ReleaseRecycledMemory gives them all back (at shutdown, while no other
+    // thread makes or frees game objects). Blocks are kept only on the thread that first made or freed a
+    // game object (the one that builds the pools); other threads' objects use the heap directly.
     static void* operator new(size_t size);
     static void operator delete(void* block, size_t size);
     // Over-aligned classes go to the heap directly.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace
@@ -374,6 +375,18 @@ TEST_F(ObjectStorageTest, APoolBuiltAgainAfterATeardownReusesTheFreedBlocksForNe
     EXPECT_EQ(CGameObject::GetRecycledBlockCount(), blocks.size());
     CGameObject::ReleaseRecycledMemory();
     EXPECT_EQ(CGameObject::GetRecycledBlockCount(), 0u);
+
+    // Only the pools' thread keeps blocks: another thread's objects, and one made here but freed there,
+    // go to the heap.
+    CGameObject* madeHere = new RecordingObject();
+    std::thread([madeHere] {
+        delete madeHere;
+        delete new RecordingObject();
+    }).join();
+    EXPECT_EQ(CGameObject::GetRecycledBlockCount(), 0u);
+    delete new RecordingObject();
+    EXPECT_EQ(CGameObject::GetRecycledBlockCount(), 1u);
+    CGameObject::ReleaseRecycledMemory();
 }
 
 } // namespace
