@@ -294,18 +294,23 @@ void CCampaign::AddObjectTag(const CQorString& tag, uint32_t objectId, uint32_t 
         m_pTagText = text;
         m_nTagTextCapacity = capacity;
     }
+    // Lowered and hashed in one pass (the same CRC as CrcText of the lowered text).
     char* lowerTag = m_pTagText + m_nTagTextUsed;
-    const char* source = tag.CStr();
+    const unsigned char* source = reinterpret_cast<const unsigned char*>(tag.CStr());
+    const uint32_t* crcTable = GetCrcTable();
+    uint32_t crc = 0;
     for (uint32_t i = 0; i < length; ++i)
     {
-        const char c = source[i];
-        lowerTag[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        const unsigned char c = source[i];
+        const unsigned char lower = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+        lowerTag[i] = char(lower);
+        crc = crcTable[(crc ^ lower) & 0xFFu] ^ (crc >> 8);
     }
     lowerTag[length] = '\0';
 
     // The new entry takes the first key after the run of consecutive keys that starts at its CRC (the
     // tags sharing the CRC, in the order added).
-    uint32_t key = CrcText(lowerTag, length);
+    uint32_t key = crc;
     while (FindTagKey(key) != m_nTagCount)
     {
         if (key == 0xFFFFFFFFu)
