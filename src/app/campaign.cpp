@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace
@@ -191,88 +192,133 @@ void CCampaign::SetMinCombatDifficulty(uint32_t difficulty)
 
 // ---- Tags ----------------------------------------------------------------------------------------------
 
+namespace
+{
+// Spreads the keys over the index: raised keys are consecutive and CRCs may share their low bits.
+uint32_t TagKeySlot(uint32_t key, uint32_t mask)
+{
+    const uint32_t mixed = key * 0x9E3779B1u;
+    return (mixed ^ (mixed >> 15)) & mask;
+}
+} // namespace
+
+uint32_t CCampaign::FindTagKey(uint32_t key) const
+{
+    if (m_nTagKeyIndexSize == 0)
+        return m_nTagCount;
+    const uint32_t mask = m_nTagKeyIndexSize - 1;
+    for (uint32_t slot = TagKeySlot(key, mask);; slot = (slot + 1) & mask)
+    {
+        const uint32_t held = m_pTagKeyIndex[slot];
+        if (held == 0)
+            return m_nTagCount;
+        if (m_pTagTable[held - 1].m_nKey == key)
+            return held - 1;
+    }
+}
+
+void CCampaign::IndexTagEntry(uint32_t index)
+{
+    const uint32_t mask = m_nTagKeyIndexSize - 1;
+    uint32_t slot = TagKeySlot(m_pTagTable[index].m_nKey, mask);
+    while (m_pTagKeyIndex[slot] != 0)
+        slot = (slot + 1) & mask;
+    m_pTagKeyIndex[slot] = index + 1;
+}
+
 uint32_t CCampaign::GetObjectIdByTag(const CQorString& tag, int32_t n, int32_t typeFilter) const
 {
     if (tag.IsEmpty() || m_nTagCount == 0)
         return kInvalidObjectId;
-    const uint32_t key = CrcText(tag.CStr(), uint32_t(tag.GetLength()));
+    const uint32_t length = uint32_t(tag.GetLength());
+    const uint32_t key = CrcText(tag.CStr(), length);
 
-    // Binary search for the entry with exactly that key.
-    uint32_t low = 0;
-    uint32_t high = m_nTagCount;
-    uint32_t found = m_nTagCount;
-    while (low < high)
+    // The run of consecutive keys from the tag's CRC holds every tag with this CRC, in the order added,
+    // and maybe other tags whose keys were raised into it. No key follows the last one.
+    for (uint32_t runKey = key;; ++runKey)
     {
-        const uint32_t middle = low + (high - low) / 2;
-        const uint32_t middleKey = m_pTagTable[middle]->m_nKey;
-        if (middleKey < key)
-            low = middle + 1;
-        else if (middleKey > key)
-            high = middle;
-        else
-        {
-            found = middle;
+        const uint32_t index = FindTagKey(runKey);
+        if (index == m_nTagCount)
             break;
-        }
-    }
-    if (found == m_nTagCount)
-        return kInvalidObjectId;
-
-    // The run of consecutive keys from there holds every tag with this CRC, and maybe other tags whose
-    // keys were raised into it.
-    for (uint32_t k = 0; found + k < m_nTagCount; ++k)
-    {
-        const CTagEntry* entry = m_pTagTable[found + k];
-        if (entry->m_nKey != key + k)
-            break;
-        if (entry->m_sTag != tag)
-            continue;
-        if (typeFilter != 0)
+        const CTagEntry& entry = m_pTagTable[index];
+        if (entry.m_nTextLength == length &&
+            std::memcmp(m_pTagText + entry.m_nTextOffset, tag.CStr(), length) == 0)
         {
-            CGameObject* object = GetObjectById(entry->m_nObjectId);
-            if (!object || object->GetObjectType() != uint32_t(typeFilter))
-                continue;
+            bool counts = true;
+            if (typeFilter != 0)
+            {
+                CGameObject* object = GetObjectById(entry.m_nObjectId);
+                counts = object && object->GetObjectType() == uint32_t(typeFilter);
+            }
+            if (counts)
+            {
+                if (n == 0)
+                    return entry.m_nObjectId;
+                --n;
+            }
         }
-        if (n == 0)
-            return entry->m_nObjectId;
-        --n;
+        if (runKey == 0xFFFFFFFFu)
+            break;
     }
     return kInvalidObjectId;
 }
 
 void CCampaign::AddObjectTag(const CQorString& tag, uint32_t objectId, uint32_t growth)
 {
-    CQorString lowerTag = tag.LowerCase();
-    if (lowerTag.IsEmpty() || objectId == kInvalidObjectId || growth == 0)
+    // A tag too long for a string to copy lowers to nothing, as an empty one does.
+    const uint32_t length = uint32_t(tag.GetLength());
+    if (length == 0 || length + 1 > CQorString::kMaxConstructedBytes || objectId == kInvalidObjectId ||
+        growth == 0)
         return;
 
-    // The new entry goes behind the run of consecutive keys that starts at its CRC (the tags sharing
-    // the CRC, in the order added), and takes the first key after that run.
-    const uint32_t crc = CrcText(lowerTag.CStr(), uint32_t(lowerTag.GetLength()));
-    uint32_t position = 0;
+    // The lower-cased tag goes straight into the text buffer; it only counts as used once entered.
+    if (length + 1 > m_nTagTextCapacity - m_nTagTextUsed)
     {
-        uint32_t low = 0;
-        uint32_t high = m_nTagCount;
-        while (low < high)
+        if (length + 1 > 0xFFFFFFFFu - m_nTagTextUsed)
         {
-            const uint32_t middle = low + (high - low) / 2;
-            if (m_pTagTable[middle]->m_nKey < crc)
-                low = middle + 1;
-            else
-                high = middle;
+            QOR_ASSERT("CCampaign::AddObjectTag(): out of memory");
+            return;
         }
-        position = low;
+        const uint32_t needed = m_nTagTextUsed + length + 1;
+        const uint32_t doubled = m_nTagTextCapacity > 0x7FFFFFFFu ? 0xFFFFFFFFu : m_nTagTextCapacity * 2;
+        const uint32_t capacity = std::max({needed, doubled, 256u});
+        char* text = new (std::nothrow) char[capacity];
+        if (!text)
+        {
+            QOR_ASSERT("CCampaign::AddObjectTag(): out of memory");
+            return;
+        }
+        if (m_nTagTextUsed != 0)
+            std::memcpy(text, m_pTagText, m_nTagTextUsed);
+        delete[] m_pTagText;
+        m_pTagText = text;
+        m_nTagTextCapacity = capacity;
     }
+    // Lowered and hashed in one pass (the same CRC as CrcText of the lowered text).
+    char* lowerTag = m_pTagText + m_nTagTextUsed;
+    const unsigned char* source = reinterpret_cast<const unsigned char*>(tag.CStr());
+    const uint32_t* crcTable = GetCrcTable();
+    uint32_t crc = 0;
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        const unsigned char c = source[i];
+        const unsigned char lower = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+        lowerTag[i] = char(lower);
+        crc = crcTable[(crc ^ lower) & 0xFFu] ^ (crc >> 8);
+    }
+    lowerTag[length] = '\0';
+
+    // The new entry takes the first key after the run of consecutive keys that starts at its CRC (the
+    // tags sharing the CRC, in the order added).
     uint32_t key = crc;
-    while (position < m_nTagCount && m_pTagTable[position]->m_nKey == key)
+    while (FindTagKey(key) != m_nTagCount)
     {
         if (key == 0xFFFFFFFFu)
         {
-            // The run reaches the last key: a raised key would wrap to 0 and break the table's order.
-            QOR_WARNING_F("CCampaign::AddObjectTag(): no key left for tag '%s'", lowerTag.CStr());
+            // The run reaches the last key: a raised key would wrap to 0 and break the runs' order.
+            QOR_WARNING_F("CCampaign::AddObjectTag(): no key left for tag '%s'", lowerTag);
             return;
         }
-        ++position;
         ++key;
     }
 
@@ -281,9 +327,17 @@ void CCampaign::AddObjectTag(const CQorString& tag, uint32_t objectId, uint32_t 
         if (growth > 0xFFFFFFFFu - m_nTagCapacity)
             return;
         const uint32_t capacity = m_nTagCapacity + growth;
-        CTagEntry** table = new (std::nothrow) CTagEntry*[capacity]();
-        if (!table)
+        uint32_t indexSize = m_nTagKeyIndexSize == 0 ? 16u : m_nTagKeyIndexSize;
+        while (indexSize != 0 && indexSize < capacity * 2ull)
+            indexSize <<= 1;
+        CTagEntry* table = new (std::nothrow) CTagEntry[capacity];
+        uint32_t* index = indexSize == m_nTagKeyIndexSize || indexSize == 0 ? nullptr
+                                                                            : new (std::nothrow)
+                                                                                  uint32_t[indexSize]();
+        if (!table || (indexSize != m_nTagKeyIndexSize && !index))
         {
+            delete[] table;
+            delete[] index;
             QOR_ASSERT("CCampaign::AddObjectTag(): out of memory");
             return;
         }
@@ -291,23 +345,37 @@ void CCampaign::AddObjectTag(const CQorString& tag, uint32_t objectId, uint32_t 
         delete[] m_pTagTable;
         m_pTagTable = table;
         m_nTagCapacity = capacity;
+        if (index)
+        {
+            delete[] m_pTagKeyIndex;
+            m_pTagKeyIndex = index;
+            m_nTagKeyIndexSize = indexSize;
+            for (uint32_t i = 0; i < m_nTagCount; ++i)
+                IndexTagEntry(i);
+        }
     }
 
-    CTagEntry* entry = new CTagEntry;
-    entry->m_nKey = key;
-    entry->m_nObjectId = objectId;
-    entry->m_sTag = std::move(lowerTag);
-    std::move_backward(m_pTagTable + position, m_pTagTable + m_nTagCount, m_pTagTable + m_nTagCount + 1);
-    m_pTagTable[position] = entry;
+    CTagEntry& entry = m_pTagTable[m_nTagCount];
+    entry.m_nKey = key;
+    entry.m_nObjectId = objectId;
+    entry.m_nTextOffset = m_nTagTextUsed;
+    entry.m_nTextLength = length;
+    m_nTagTextUsed += length + 1;
+    IndexTagEntry(m_nTagCount);
     ++m_nTagCount;
 }
 
 void CCampaign::ClearTagTable()
 {
-    for (uint32_t i = 0; i < m_nTagCount; ++i)
-        delete m_pTagTable[i];
     delete[] m_pTagTable;
     m_pTagTable = nullptr;
+    delete[] m_pTagKeyIndex;
+    m_pTagKeyIndex = nullptr;
+    m_nTagKeyIndexSize = 0;
+    delete[] m_pTagText;
+    m_pTagText = nullptr;
+    m_nTagTextUsed = 0;
+    m_nTagTextCapacity = 0;
     m_nTagCount = 0;
     m_nTagCapacity = 0;
 }

@@ -424,13 +424,18 @@ public:
 
 private:
     // One tag of the tag table: the key (CRC of the tag, raised past colliding keys), the object and the
-    // lower-cased tag.
+    // lower-cased tag's place in the table's text buffer.
     struct CTagEntry
     {
         uint32_t m_nKey = 0;
         uint32_t m_nObjectId = kInvalidObjectId;
-        CQorString m_sTag;
+        uint32_t m_nTextOffset = 0;
+        uint32_t m_nTextLength = 0;
     };
+    // The entry holding that key, or m_nTagCount when none does.
+    uint32_t FindTagKey(uint32_t key) const;
+    // Enters entry `index` into the key index (which has a free slot for it).
+    void IndexTagEntry(uint32_t index);
 
     CMiniGame* m_pMiniGame = nullptr;
     ICamera* m_pCamera = nullptr;
@@ -440,9 +445,16 @@ private:
     std::unique_ptr<CResRef[]> m_pMiniGameList;
     uint32_t m_nMiniGameListCount = 0;
 
-    // Sorted by key, ascending, keys unique; entries whose tags share a CRC lie in one run of consecutive
-    // keys starting at that CRC, in the order they were added.
-    CTagEntry** m_pTagTable = nullptr;
+    // Entries in the order added (m_nTagCapacity of them allocated); keys are unique. Entries whose tags
+    // share a CRC hold a run of consecutive keys starting at that CRC, in the order they were added.
+    CTagEntry* m_pTagTable = nullptr;
+    // Open-addressed index key -> entry number + 1 (0: free), a power of two at least twice the capacity.
+    uint32_t* m_pTagKeyIndex = nullptr;
+    uint32_t m_nTagKeyIndexSize = 0;
+    // The lower-cased tags, each followed by a NUL.
+    char* m_pTagText = nullptr;
+    uint32_t m_nTagTextUsed = 0;
+    uint32_t m_nTagTextCapacity = 0;
     uint32_t m_nTagCount = 0;
     uint32_t m_nTagCapacity = 0;
 

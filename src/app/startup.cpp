@@ -31,6 +31,7 @@
 #include "gui/guipanelmanager.h"
 #include "gui/panelstatic.h"
 #include "objects/aimaster.h"
+#include "objects/gameobject.h"
 #include "objects/gemtable.h"
 #include "objects/worldtimer.h"
 #include "platform/crt/crt.h"
@@ -332,6 +333,7 @@ void ShutdownApplication()
         // The other services go with the application object, in the reverse of their creation.
         delete app;
         g_pAppBase = nullptr;
+        CGameObject::ReleaseRecycledMemory();
 
         delete g_pSound;
         g_pSound = nullptr;

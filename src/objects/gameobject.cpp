@@ -21,7 +21,16 @@
 #include "world/artplaceable.h"
 #include "world/room.h"
 
+#include <atomic>
 #include <cstring>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 namespace
 {
@@ -60,6 +69,141 @@ CGameObject* LookupAreaObject(uint32_t objectId)
 
 CGameObject::CGameObject() = default;
 
+// ---- Object memory ----------------------------------------------------------------------------------
+
+namespace
+{
+// Room for every pool of a large area twice over; beyond it freed blocks go back to the heap.
+constexpr size_t kMaxRecycledBytes = 64u << 20;
+// Block sizes kept apart: every pool type is a class of its own, so a few dozen are plenty; blocks of
+// further sizes go back to the heap.
+constexpr size_t kMaxRecycledSizes = 32;
+
+struct RecycledBlocks
+{
+    struct Bucket
+    {
+        size_t size = 0;
+        std::vector<void*> blocks;
+    };
+    Bucket buckets[kMaxRecycledSizes];
+    size_t bucketCount = 0;
+    size_t bytes = 0;
+    size_t count = 0;
+
+    std::vector<void*>* Find(size_t size)
+    {
+        for (size_t i = 0; i < bucketCount; ++i)
+            if (buckets[i].size == size)
+                return &buckets[i].blocks;
+        return nullptr;
+    }
+};
+
+// Never destroyed: objects freed by other static destructors may still arrive here.
+RecycledBlocks& Recycled()
+{
+    static RecycledBlocks* blocks = new RecycledBlocks;
+    return *blocks;
+}
+
+// The pools are built and torn down on one thread. The first thread to make or free a game object owns
+// the kept blocks, so their lists need no lock; objects of any other thread come from and go to the
+// heap directly (a kept block is a heap block, so any thread may give it back).
+std::atomic<bool> g_bRecycledClaimed{false};
+thread_local int8_t t_nRecycledOwner = -1;
+
+bool OwnsRecycledBlocks()
+{
+    if (t_nRecycledOwner < 0)
+    {
+        bool expected = false;
+        t_nRecycledOwner = g_bRecycledClaimed.compare_exchange_strong(expected, true) ? 1 : 0;
+    }
+    return t_nRecycledOwner == 1;
+}
+} // namespace
+
+void* CGameObject::operator new(size_t size)
+{
+    if (OwnsRecycledBlocks())
+    {
+        RecycledBlocks& recycled = Recycled();
+        std::vector<void*>* list = recycled.Find(size);
+        if (list != nullptr && !list->empty())
+        {
+            void* block = list->back();
+            list->pop_back();
+            recycled.bytes -= size;
+            --recycled.count;
+            ASAN_UNPOISON_MEMORY_REGION(block, size);
+            return block;
+        }
+    }
+    return ::operator new(size);
+}
+
+void CGameObject::operator delete(void* block, size_t size)
+{
+    if (block == nullptr)
+        return;
+    if (OwnsRecycledBlocks())
+    {
+        RecycledBlocks& recycled = Recycled();
+        std::vector<void*>* list = recycled.Find(size);
+        if (list == nullptr && recycled.bucketCount < kMaxRecycledSizes)
+        {
+            RecycledBlocks::Bucket& bucket = recycled.buckets[recycled.bucketCount++];
+            bucket.size = size;
+            list = &bucket.blocks;
+        }
+        if (list != nullptr && recycled.bytes + size <= kMaxRecycledBytes)
+        {
+            list->push_back(block);
+            recycled.bytes += size;
+            ++recycled.count;
+            // A dangling pointer to a freed object still faults under the address sanitizer.
+            ASAN_POISON_MEMORY_REGION(block, size);
+            return;
+        }
+    }
+    ::operator delete(block, size);
+}
+
+void* CGameObject::operator new(size_t size, std::align_val_t alignment)
+{
+    return ::operator new(size, alignment);
+}
+
+void CGameObject::operator delete(void* block, size_t size, std::align_val_t alignment)
+{
+    ::operator delete(block, size, alignment);
+}
+
+void CGameObject::ReleaseRecycledMemory()
+{
+    RecycledBlocks& recycled = Recycled();
+    for (size_t i = 0; i < recycled.bucketCount; ++i)
+    {
+        RecycledBlocks::Bucket& bucket = recycled.buckets[i];
+        for (void* block : bucket.blocks)
+        {
+            ASAN_UNPOISON_MEMORY_REGION(block, bucket.size);
+            ::operator delete(block, bucket.size);
+        }
+        bucket.size = 0;
+        std::vector<void*>().swap(bucket.blocks);
+    }
+    recycled.bucketCount = 0;
+    recycled.bytes = 0;
+    recycled.count = 0;
+}
+
+size_t CGameObject::GetRecycledBlockCount()
+{
+    return Recycled().count;
+}
+
 CGameObject::~CGameObject()
 {
     // Derived destructors have run: only the base part of Remove can still be reached here.
@@ -75,7 +219,6 @@ void CGameObject::Remove()
         RemoveAllEffects();
         pEffects->Clear();
     }
-    delete[] m_pModeTable;
     m_pModeTable = nullptr;
     // One demand and one reference back; the last holder deletes the blueprint.
     CBlueprint::Drop(m_pStaticCResObject);
@@ -96,8 +239,7 @@ void CGameObject::Init()
     m_nObjectId = OBJECT_INVALID;
     // Init normally follows Remove; a blueprint or table still held is given back rather than leaked.
     CBlueprint::Drop(m_pStaticCResObject);
-    if (m_pModeTable == nullptr)
-        m_pModeTable = new int32_t[kModeCount];
+    m_pModeTable = m_aModeStorage;
     for (int32_t i = 0; i < kModeCount; i++)
         m_pModeTable[i] = 0;
 }

@@ -21,7 +21,9 @@
 #include "objects/gameobject_positional.h"
 #include "script/scriptlocation.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 class CRes;
 class CScriptEvent;
@@ -94,6 +96,20 @@ public:
     CGameObject();
     CGameObject(const CGameObject&) = delete;
     CGameObject& operator=(const CGameObject&) = delete;
+
+    // Game objects come and go a pool at a time: a load frees every pool's objects and builds as many of
+    // the same classes again. Freed blocks are kept by size for the next objects of that size instead of
+    // going back to the heap; ReleaseRecycledMemory gives them all back (at shutdown, while no other
+    // thread makes or frees game objects). Blocks are kept only on the thread that first made or freed a
+    // game object (the one that builds the pools); other threads' objects use the heap directly.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+    // Over-aligned classes go to the heap directly.
+    static void* operator new(size_t size, std::align_val_t alignment);
+    static void operator delete(void* block, size_t size, std::align_val_t alignment);
+    static void ReleaseRecycledMemory();
+    // How many freed blocks are kept for reuse now.
+    static size_t GetRecycledBlockCount();
 
     // ---- Virtual operations (slot order kept: derived classes and the registry rely on it) ----
 
@@ -405,8 +421,10 @@ protected:
     // Set by the death and damage handling of creatures and placeables before their scripts run.
     uint32_t m_nKillerId = OBJECT_INVALID;
     uint32_t m_nLastDamagerId = OBJECT_INVALID;
-    // kModeCount values, owned; null before Init and after Remove.
+    // The kModeCount values while the object is in a life (Init to Remove), else null. They live in the
+    // object itself: a pool's Init and Remove of every slot then cost no heap call.
     int32_t* m_pModeTable = nullptr;
+    int32_t m_aModeStorage[kModeCount] = {};
     int32_t m_nRoomIndex = ROOM_INDEX_UNKNOWN;
     // 1 while RemoveAllEffects runs.
     int32_t m_bRemovingEffects = 0;

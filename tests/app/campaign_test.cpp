@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +208,110 @@ TEST(CampaignTagTest, TheTypeFilterResolvesIdsThroughTheRegistry)
     EXPECT_EQ(campaign.GetObjectIdByTag("door", 1, int32_t(kObjectTypeCreature)), kInvalidObjectId);
     EXPECT_EQ(campaign.GetObjectIdByTag("door", 0, int32_t(kObjectTypeTrigger)), trigger);
     EXPECT_EQ(campaign.GetObjectIdByTag("door", 0, int32_t(kObjectTypeStore)), kInvalidObjectId);
+}
+
+// A tag of the form "<prefix>-nnnn" plus four bytes chosen so that its CRC is `target`; the bytes are
+// neither NUL nor upper case, so the tag is stored as it is.
+std::string TagWithCrc(uint32_t target, const std::string& prefix)
+{
+    const uint32_t* table = GetCrcTable();
+    auto indexWithTop = [table](uint32_t top)
+    {
+        for (uint32_t j = 0; j < 256; ++j)
+            if ((table[j] >> 24) == top)
+                return j;
+        return 0u;
+    };
+    for (uint32_t attempt = 0;; ++attempt)
+    {
+        std::string text = prefix + "-" + std::to_string(attempt);
+        const uint32_t start = CrcText(text.c_str(), uint32_t(text.size()));
+        // Each byte's table index, from the last one back: the top byte of the state before a step is
+        // known once the later indices are.
+        uint32_t indices[4];
+        uint32_t state = target;
+        for (int k = 3; k >= 0; --k)
+        {
+            indices[k] = indexWithTop(state >> 24);
+            state = (state ^ table[indices[k]]) << 8;
+        }
+        uint32_t crc = start;
+        std::string tail;
+        for (uint32_t index : indices)
+        {
+            tail.push_back(char((crc ^ index) & 0xFFu));
+            crc = table[index] ^ (crc >> 8);
+        }
+        const bool plain =
+            std::none_of(tail.begin(), tail.end(), [](char c) { return c == 0 || (c >= 'A' && c <= 'Z'); });
+        if (plain && crc == target)
+            return text + tail;
+    }
+}
+
+TEST(CampaignTagTest, TheLastKeyEndsARunAndRefusesATagThatWouldWrap)
+{
+    const std::string last = TagWithCrc(0xFFFFFFFFu, "last");
+    const std::string before = TagWithCrc(0xFFFFFFFEu, "before");
+    const std::string zero = TagWithCrc(0u, "zero");
+    ASSERT_EQ(CrcText(last.c_str(), uint32_t(last.size())), 0xFFFFFFFFu);
+
+    CCampaign campaign;
+    campaign.AddObjectTag(zero.c_str(), 0x10000009u, 1);
+    campaign.AddObjectTag(before.c_str(), 0x10000001u, 1);
+    campaign.AddObjectTag(last.c_str(), 0x10000002u, 1);
+    // Both runs reach the last key: neither tag gets a second entry.
+    campaign.AddObjectTag(last.c_str(), 0x10000003u, 1);
+    campaign.AddObjectTag(before.c_str(), 0x10000004u, 1);
+    EXPECT_EQ(campaign.GetTagCount(), 3u);
+    EXPECT_EQ(campaign.GetObjectIdByTag(before.c_str(), 0, 0), 0x10000001u);
+    EXPECT_EQ(campaign.GetObjectIdByTag(before.c_str(), 1, 0), kInvalidObjectId);
+    EXPECT_EQ(campaign.GetObjectIdByTag(last.c_str(), 0, 0), 0x10000002u);
+    EXPECT_EQ(campaign.GetObjectIdByTag(last.c_str(), 1, 0), kInvalidObjectId);
+    EXPECT_EQ(campaign.GetObjectIdByTag(zero.c_str(), 0, 0), 0x10000009u);
+}
+
+TEST(CampaignTagTest, ManyTagsAddedInStepsAnswerAsTheirOrderOfAdding)
+{
+    // Tags in mixed case, some shared by many objects, entered in growth steps of every size, twice over
+    // with a clear between: each lookup must answer the objects of its lower-cased tag in the order added.
+    CCampaign campaign;
+    for (int round = 0; round < 2; ++round)
+    {
+        std::vector<std::pair<std::string, std::vector<uint32_t>>> expected;
+        uint32_t seed = 12345u + uint32_t(round);
+        auto next = [&seed]
+        {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        for (uint32_t i = 0; i < 1500; ++i)
+        {
+            const uint32_t which = next() % 300;
+            std::string tag = "Tag_" + std::to_string(which) + (which % 3 == 0 ? "_DOOR" : "_x");
+            std::string lower = tag;
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            const uint32_t id = 0x10000000u + i;
+            campaign.AddObjectTag(tag.c_str(), id, 1 + next() % 40);
+            auto it = std::find_if(expected.begin(), expected.end(),
+                                   [&](const auto& e) { return e.first == lower; });
+            if (it == expected.end())
+                expected.push_back({lower, {id}});
+            else
+                it->second.push_back(id);
+        }
+        ASSERT_EQ(campaign.GetTagCount(), 1500u);
+        for (const auto& [tag, ids] : expected)
+        {
+            for (size_t n = 0; n <= ids.size(); ++n)
+                ASSERT_EQ(campaign.GetObjectIdByTag(tag.c_str(), int32_t(n), 0),
+                          n < ids.size() ? ids[n] : kInvalidObjectId)
+                    << tag << " #" << n << " round " << round;
+        }
+        campaign.ClearTagTable();
+        EXPECT_EQ(campaign.GetObjectIdByTag(expected.front().first.c_str(), 0, 0), kInvalidObjectId);
+    }
 }
 
 // ---- The area list ---------------------------------------------------------------------------------------

@@ -52,6 +52,11 @@ TEST(GameObjectTest, InitResetsTheObjectAndTheModeTableKeepsOneValue)
 
     object.Remove();
     EXPECT_EQ(object.GetModeValue(2), 0) << "Remove frees the table";
+    object.SetModeValue(1, 5);
+    EXPECT_EQ(object.GetModeValue(1), 0) << "ignored after Remove";
+    object.Init();
+    for (int32_t i = 0; i < CGameObject::kModeCount; ++i)
+        EXPECT_EQ(object.GetModeValue(i), 0) << "a new life starts from zeros, " << i;
 }
 
 TEST(GameObjectTest, FlagBitsAndMissingPartAccessors)

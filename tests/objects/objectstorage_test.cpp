@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace
@@ -323,6 +325,68 @@ TEST_F(ObjectStorageTest, FrameWalksFollowTheTypeOrderAndSkipInactiveObjects)
     EXPECT_EQ(m_Storage.GetSlotObject(kObjectTypeStore, 0)->GetRoomIndex(), 7);
     EXPECT_EQ(m_Storage.GetSlotObject(kObjectTypeCameraWaypoint, 0)->GetRoomIndex(), ROOM_INDEX_UNKNOWN)
         << "camera waypoints are not refreshed";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ObjectStorageTest, APoolBuiltAgainAfterATeardownReusesTheFreedBlocksForNewObjects)
+{
+    CGameObject::ReleaseRecycledMemory();
+    CObjectStorageList* pool = m_Storage.GetList(kObjectTypePlaceable);
+    ASSERT_TRUE(pool->Allocate(0, kObjectTypePlaceable, 4, 2));
+    std::vector<const void*> blocks;
+    std::vector<uint32_t> ids;
+    for (uint32_t slot = 0; slot < pool->GetSlotCount(); ++slot)
+    {
+        RecordingObject* object = Recording(pool->GetSlotObject(slot));
+        blocks.push_back(object);
+        ids.push_back(object->GetObjectId());
+        // State a recycled block must not carry into its next object.
+        object->m_nInits = 40;
+        object->m_bActive = false;
+        object->SetTag(CQorString("old"));
+    }
+
+    // A teardown as a load does it, then the same pool built again.
+    m_Storage.ResetAllPools();
+    EXPECT_EQ(CGameObject::GetRecycledBlockCount(), blocks.size());
+    ASSERT_TRUE(pool->Allocate(0, kObjectTypePlaceable, 4, 2));
+    EXPECT_EQ(CGameObject::GetRecycledBlockCount(), 0u);
+    std::vector<const void*> again;
+    for (uint32_t slot = 0; slot < pool->GetSlotCount(); ++slot)
+    {
+        RecordingObject* object = Recording(pool->GetSlotObject(slot));
+        again.push_back(object);
+        EXPECT_EQ(object->GetObjectId(), ids[slot]) << slot;
+        EXPECT_EQ(object->m_nInits, 1) << "constructed anew, then initialised once";
+        EXPECT_EQ(object->m_nRemoves, 0);
+        EXPECT_TRUE(object->m_bActive);
+        EXPECT_TRUE(object->GetTag().IsEmpty());
+    }
+    std::sort(blocks.begin(), blocks.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, blocks) << "the freed blocks were taken again";
+
+    // Shutdown gives every kept block back.
+    m_Storage.ResetAllPools();
+    EXPECT_EQ(CGameObject::GetRecycledBlockCount(), blocks.size());
+    CGameObject::ReleaseRecycledMemory();
+    EXPECT_EQ(CGameObject::GetRecycledBlockCount(), 0u);
+
+    // Only the pools' thread keeps blocks: another thread's objects, and one made here but freed there,
+    // go to the heap.
+    CGameObject* madeHere = new RecordingObject();
+    std::thread([madeHere] {
+        delete madeHere;
+        delete new RecordingObject();
+    }).join();
+    EXPECT_EQ(CGameObject::GetRecycledBlockCount(), 0u);
+    delete new RecordingObject();
+    EXPECT_EQ(CGameObject::GetRecycledBlockCount(), 1u);
+    CGameObject::ReleaseRecycledMemory();
 }
 
 } // namespace
