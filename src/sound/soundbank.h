@@ -237,7 +237,9 @@ public:
     int32_t m_bKeep = 0;
 
 private:
-    bool ReadDescription(const char* text, size_t size, bool voiceOver);
+    // Builds the bank from a reading of its description; false (with the traces a reading that stops at
+    // the fault leaves) for a refused text.
+    bool ApplyDescription(const struct CParsedBankDescription& parsed);
     CCueInstance* FailPlay(CCueInstance** instance, CCueInstance* copy);
     // The volume a play of the sound starts at: its two volumes, its category's and the roll-off between
     // its distances, at most 0.
@@ -245,6 +247,9 @@ private:
 
     CSBData* m_pData = nullptr;
 };
+
+// How many activations have built their bank from an earlier reading of the same description text.
+uint64_t SoundDescriptionsReused();
 
 // Volume of a gain 0..1: int((1 - g) x -10000).
 int32_t SoundGainToVolume(float gain);

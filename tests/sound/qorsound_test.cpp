@@ -218,11 +218,98 @@ TEST_F(QorSoundTest, DescriptionsWhoseCountsOrIndicesLeaveTheirTextAreRefused)
         }
         CSB& bank = *Sound().GetSoundBank(0);
         veskwriters::WriteBytesToFile("Sound/FX_xsb.txt", text);
-        bank.Deactivate();
-        EXPECT_EQ(bank.Activate(CQorString(), 0), c.activates ? 1 : 0);
-        CSoundCue cue;
-        EXPECT_EQ(Sound().PlayCue(&cue, "tone", -1, 0, 0) != 0, c.activates);
+        // The second time from the reading of the first.
+        for (int round = 0; round < 2; ++round)
+        {
+            bank.Deactivate();
+            EXPECT_EQ(bank.Activate(CQorString(), 0), c.activates ? 1 : 0) << round;
+            CSoundCue cue;
+            EXPECT_EQ(Sound().PlayCue(&cue, "tone", -1, 0, 0) != 0, c.activates) << round;
+        }
     }
+}
+
+// What a bank was built into, with each variation's list told as the manager's list of that name or none.
+std::string DescribeBank(const CQorSound& sound, const CSB& bank)
+{
+    const CSBData& data = *bank.GetData();
+    std::string out = std::string(data.szBankName) + "|";
+    for (const CSBCategory& category : data.aCategories)
+        out += std::string(category.szName) + "=" + std::to_string(category.nVolume) + " ";
+    for (int32_t i = 0; i < bank.GetSoundCount(); ++i)
+    {
+        const CSBSound& s = *bank.GetSound(i);
+        out += "|" + std::string(s.szName) + " c" + std::to_string(s.nCategory) + " 3d" + std::to_string(s.b3D) + " v" +
+               std::to_string(s.nVolumeA) + "/" + std::to_string(s.nVolumeB) + " d" + std::to_string(s.fMaxDistance) +
+               " b" + std::to_string(s.bBoost) + " l" + std::to_string(s.nLoopCount);
+        for (const CSBVariation& v : s.aVariations)
+            out += std::string(" ") + v.szWave + "#" + std::to_string(v.nWaveIndex) +
+                   (v.pWaveList == nullptr ? "@none" : v.pWaveList == sound.FindWaveList(bank.m_sName.CStr()) ? "@own" : "@other");
+    }
+    for (int32_t i = 0; i < bank.GetCueCount(); ++i)
+    {
+        const CCueInstance* instance = bank.GetCueInstance(i);
+        if (!instance || !instance->pEntry)
+            continue;
+        const CCueEntry& entry = *instance->pEntry;
+        out += "|" + std::string(entry.sName.CStr()) + " m" + std::to_string(entry.nSelectionMode);
+        for (const CCueSoundRef& ref : entry.aRefs)
+            out += std::string(" ") + ref.szName + ">" + (ref.pSound == bank.GetSound(ref.nSound) ? ref.pSound->szName : "?");
+        for (const CCueTransition& t : entry.aTransitions)
+            out += " t" + std::to_string(t.nFrom) + std::to_string(t.nTo) + std::to_string(t.nBridge) + std::to_string(t.nKind);
+    }
+    return out;
+}
+
+// Every load resets the manager, which builds its banks again from the same descriptions: a reading made
+// before may serve, but only for the bytes the file gives now, and the bank it builds must be the one a
+// first reading builds (its wave lists, the volumes and the cue sheet's entries are those of the moment).
+TEST_F(QorSoundTest, ABankBuiltAgainAfterAResetIsTheOneItsFileGivesNow)
+{
+    const auto install = [](int volumeA, const char* music) {
+        SoundInstallBank fx;
+        XsbSound near = OneWaveSound("RESETFX", "near", 0, true), loud = OneWaveSound("RESETFX", "loud", 1);
+        near.volumeA = volumeA;
+        near.maxDistance = 16.0f;
+        loud.boost = true;
+        loud.category = 1;
+        fx.bank = {"RESETFX",
+                   {"Effects", music},
+                   {near, loud},
+                   {{"rfx_both", 0, {{"near", 0}, {"nothing", 9}, {"loud", 1}}, {{"loud", "near", "", "Crossfade"}}},
+                    {"rfx_loud", 0, {{"loud", 1}}, {}}}};
+        fx.waves = {{"a.wav", ShortTone()}, {"b.wav", ShortTone()}};
+        WriteSoundInstall({fx});
+    };
+    install(-100, "Music");
+    m_pSound = std::make_unique<ScopedSoundManager>();
+    ASSERT_TRUE(Sound().IsOn());
+    const std::string first = DescribeBank(Sound(), Bank());
+    EXPECT_NE(first.find("near c0 3d1 v-100/0 d20.000000 b0 l0 near#0@own"), std::string::npos) << first;
+    EXPECT_NE(first.find("rfx_both m0 near>near loud>loud t10-11"), std::string::npos) << first;
+
+    const uint64_t reused = SoundDescriptionsReused();
+    Sound().StopAll();
+    EXPECT_EQ(DescribeBank(Sound(), Bank()), first);
+    EXPECT_GT(SoundDescriptionsReused(), reused) << "the reset built the bank from the earlier reading";
+
+    // The volumes of the moment, not those of the first reading.
+    Sound().SetEffectsVolume(0.25f);
+    Sound().StopAll();
+    EXPECT_EQ(Bank().GetData()->aCategories[0].nVolume, SoundGainToVolume(Sound().GetEffectsGain()));
+    Sound().SetEffectsVolume(1.0f);
+
+    // Rewritten in place at the same size.
+    install(-200, "Music");
+    Sound().StopAll();
+    EXPECT_EQ(Bank().GetSound(0)->nVolumeA, -200);
+
+    // The same names in another install (another module's data, another folder).
+    ScopedTempDir other;
+    install(-300, "Music2");
+    Sound().StopAll();
+    EXPECT_EQ(Bank().GetSound(0)->nVolumeA, -300);
+    EXPECT_STREQ(Bank().GetData()->aCategories[1].szName, "Music2");
 }
 
 TEST_F(QorSoundTest, AVariationOutsideItsWaveListNeverPlays)
