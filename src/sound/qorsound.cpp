@@ -93,6 +93,9 @@ CQorSound::~CQorSound()
     if (m_bOn)
     {
         ClearEverything();
+        m_aSpareSoundBanks.clear();
+        m_aSpareWaveBanks.clear();
+        m_aSpareCues.clear();
         // The manager owns every pair; holders that still count on one go before it.
         for (CSoundBankHandle*& pair : m_aVoiceOverBanks)
         {
@@ -209,8 +212,23 @@ void CQorSound::ClearEverything()
     for (auto& bank : m_aSoundBanks)
         banks.push_back(bank.get());
     CSoundCue::ForgetBanks(banks);
+    for (auto& bank : m_aSoundBanks)
+    {
+        bank->Recycle();
+        m_aSpareSoundBanks.push_back(std::move(bank));
+    }
     m_aSoundBanks.clear();
+    for (auto& bank : m_aWaveBanks)
+    {
+        bank->Recycle();
+        m_aSpareWaveBanks.push_back(std::move(bank));
+    }
     m_aWaveBanks.clear();
+    for (auto& entry : m_aCues)
+    {
+        *entry = CCueEntry();
+        m_aSpareCues.push_back(std::move(entry));
+    }
     m_aCues.clear();
     SOUNDAPI_Clear();
 }

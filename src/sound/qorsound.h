@@ -360,6 +360,12 @@ private:
     std::vector<std::unique_ptr<CSB>> m_aSoundBanks;
     std::vector<std::unique_ptr<CWaveBank>> m_aWaveBanks;
     std::unique_ptr<CWaveBank> m_pBlankWaveBank;
+    // The banks and cue entries of the last sheet, emptied to their state as new: a reset hands them to the
+    // sheet it reads again rather than freeing and making them anew. Nothing points at them (cues let go
+    // of the banks before they come here).
+    std::vector<std::unique_ptr<CCueEntry>> m_aSpareCues;
+    std::vector<std::unique_ptr<CSB>> m_aSpareSoundBanks;
+    std::vector<std::unique_ptr<CWaveBank>> m_aSpareWaveBanks;
     int32_t m_bFocusEntering = 0;
     int32_t m_bFocusExiting = 0;
     int32_t m_bFocusOn = 0;

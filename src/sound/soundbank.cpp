@@ -843,6 +843,22 @@ void CSB::Deactivate()
     m_bActivated = 0;
 }
 
+void CSB::Recycle()
+{
+    Deactivate();
+    for (CCueInstance* instance : m_pData->aCues)
+        delete instance;
+    m_pData->aCues.SetSize(0);
+    std::memset(m_pData->szBankName, 0, sizeof(m_pData->szBankName));
+    m_pData->pWaveList = nullptr;
+    m_pData->bActive = 0;
+    m_pData->bKeep = 0;
+    m_nRequested = 0;
+    m_nSlot = -1;
+    m_bActivated = 0;
+    m_bKeep = 0;
+}
+
 int CSB::ActivateSoundAndWaveBanks()
 {
     if (m_bActivated)

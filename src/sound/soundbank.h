@@ -201,6 +201,9 @@ public:
     int Activate(const CQorString& prefix, int keep);
     // Stops and frees what Activate built; the bank may be activated again.
     void Deactivate();
+    // Empties a bank of the cue sheet, its registered cues too, back to its state as constructed (the
+    // manager's reset hands it to the next sheet instead of freeing it).
+    void Recycle();
     // Activates the streaming wave bank of the same name and then the bank, when not yet activated.
     int ActivateSoundAndWaveBanks();
     // Plays cue `cueIndex` on `source` (null: no position). `focus` (the variant) applies the manager's

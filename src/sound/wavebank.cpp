@@ -340,6 +340,15 @@ void CWaveBank::Unload()
     m_pList->aEntries.clear();
 }
 
+void CWaveBank::Recycle()
+{
+    Unload();
+    m_pList->bStreaming = 0;
+    m_pList->bUsed = 0;
+    m_bKeep = 0;
+    m_bActive = 1;
+}
+
 int CWaveBank::Activate(int streaming, const CQorString& prefix, int keep)
 {
     QorLog("WaveBank - %s%s\n", prefix.CStr(), m_sName.CStr());

@@ -312,6 +312,64 @@ TEST_F(QorSoundTest, ABankBuiltAgainAfterAResetIsTheOneItsFileGivesNow)
     EXPECT_STREQ(Bank().GetData()->aCategories[1].szName, "Music2");
 }
 
+// A reset hands the banks of the sheet it reads again out of those of the last one: each must be as a new
+// one, whatever it went through, and a sheet that changed names and numbers its banks afresh.
+TEST_F(QorSoundTest, AfterAResetEveryBankOfTheSheetIsAsNew)
+{
+    Start({Named("tone")});
+    CSB& used = Bank();
+    used.m_bKeep = 1;
+    used.Activate(CQorString(), 1);
+    CSoundCue cue;
+    ASSERT_NE(Sound().PlayCue(&cue, "tone", -1, 0, 0), 0);
+    ASSERT_EQ(Sound().GetWaveBank(0)->GetList()->bStreaming, 1);
+    Sound().GetWaveBank(0)->m_bKeep = 1;
+    Sound().GetWaveBank(0)->m_bActive = 0;
+    Sound().GetWaveBank(0)->GetList()->bUsed = 1;
+
+    // Another sheet: a bank sorted before the one that played.
+    SoundInstallBank alpha, fx;
+    alpha.bank = {"ALPHA", {"Effects"}, {OneWaveSound("ALPHA", "a", 0)}, {{"alpha_a", 0, {{"a", 0}}, {}}}};
+    alpha.waves = {{"a.wav", ShortTone()}};
+    fx.bank = {"FX", {"Effects"}, {OneWaveSound("FX", "tone", 0)}, {{"tone", 0, {{"tone", 0}}, {}}}};
+    fx.waves = {{"tone.wav", ShortTone()}};
+    WriteSoundInstall({fx, alpha});
+    Sound().StopAll();
+    ASSERT_EQ(Sound().GetBankCount(), 2);
+    const char* names[] = {"ALPHA", "FX"};
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const CSB& bank = *Sound().GetSoundBank(slot);
+        const CWaveBank& wave = *Sound().GetWaveBank(slot);
+        const CSBData& data = *bank.GetData();
+        EXPECT_STREQ(bank.m_sName.CStr(), names[slot]);
+        EXPECT_STREQ(wave.m_sName.CStr(), names[slot]);
+        EXPECT_EQ(bank.m_nSlot, slot);
+        EXPECT_EQ(std::make_tuple(bank.m_nRequested, bank.m_bActivated, bank.m_bKeep), std::make_tuple(0, 0, 0));
+        EXPECT_EQ(std::make_tuple(data.bActive, data.bKeep, data.szBankName[0]), std::make_tuple(0, 0, '\0'));
+        EXPECT_EQ(data.pWaveList, wave.GetList());
+        EXPECT_TRUE(data.aCategories.empty());
+        EXPECT_EQ(bank.GetSoundCount(), 0);
+        EXPECT_EQ(data.aPlaying.GetCount(), 0);
+        // Only the sheet's own cue of the bank is registered.
+        ASSERT_EQ(bank.GetCueCount(), 1);
+        const CCueEntry& entry = *bank.GetCueInstance(0)->pEntry;
+        EXPECT_EQ(entry.nBankSlot, slot);
+        EXPECT_EQ(std::make_tuple(entry.nForcedSound, entry.nSelectionMode, entry.bTransitions, entry.bLooping),
+                  std::make_tuple(-1, 0, 0, 0));
+        EXPECT_TRUE(entry.aRefs.empty());
+        EXPECT_EQ(std::make_tuple(wave.m_bKeep, wave.m_bActive, wave.GetList()->GetCount()), std::make_tuple(0, 1, 0));
+        EXPECT_EQ(std::make_tuple(wave.GetList()->bStreaming, wave.GetList()->bUsed), std::make_tuple(0, 0));
+    }
+    EXPECT_EQ(Sound().FindCueEntry("tone")->nBankSlot, 1);
+    EXPECT_EQ(Sound().FindCueEntry("alpha_a")->nBankSlot, 0);
+    Sound().ReleaseHeldSounds();
+    CSoundCue again;
+    EXPECT_NE(Sound().PlayCue(&again, "tone", -1, 0, 0), 0);
+    EXPECT_EQ(again.m_pBank, Sound().GetSoundBank(1));
+}
+
 TEST_F(QorSoundTest, AVariationOutsideItsWaveListNeverPlays)
 {
     XsbSound stray = Named("stray");
