@@ -266,7 +266,7 @@ std::string DescribeBank(const CQorSound& sound, const CSB& bank)
 // first reading builds (its wave lists, the volumes and the cue sheet's entries are those of the moment).
 TEST_F(QorSoundTest, ABankBuiltAgainAfterAResetIsTheOneItsFileGivesNow)
 {
-    const auto install = [](int volumeA, const char* music) {
+    const auto install = [](int volumeA, const char* music, const char* firstWave) {
         SoundInstallBank fx;
         XsbSound near = OneWaveSound("RESETFX", "near", 0, true), loud = OneWaveSound("RESETFX", "loud", 1);
         near.volumeA = volumeA;
@@ -278,19 +278,26 @@ TEST_F(QorSoundTest, ABankBuiltAgainAfterAResetIsTheOneItsFileGivesNow)
                    {near, loud},
                    {{"rfx_both", 0, {{"near", 0}, {"nothing", 9}, {"loud", 1}}, {{"loud", "near", "", "Crossfade"}}},
                     {"rfx_loud", 0, {{"loud", 1}}, {}}}};
-        fx.waves = {{"a.wav", ShortTone()}, {"b.wav", ShortTone()}};
+        fx.waves = {{firstWave, ShortTone()}, {"b.wav", ShortTone()}};
         WriteSoundInstall({fx});
     };
-    install(-100, "Music");
+    // The wave list's first path, from its own folder on.
+    const auto firstPath = [this] {
+        const std::string path = Sound().GetWaveBank(0)->GetList()->aEntries.at(0).szPath;
+        return path.substr(path.find("RESETFX"));
+    };
+    install(-100, "Music", "a.wav");
     m_pSound = std::make_unique<ScopedSoundManager>();
     ASSERT_TRUE(Sound().IsOn());
     const std::string first = DescribeBank(Sound(), Bank());
+    EXPECT_EQ(firstPath(), "RESETFX\\a.ogg");
     EXPECT_NE(first.find("near c0 3d1 v-100/0 d20.000000 b0 l0 near#0@own"), std::string::npos) << first;
     EXPECT_NE(first.find("rfx_both m0 near>near loud>loud t10-11"), std::string::npos) << first;
 
     const uint64_t reused = SoundDescriptionsReused();
     Sound().StopAll();
     EXPECT_EQ(DescribeBank(Sound(), Bank()), first);
+    EXPECT_EQ(firstPath(), "RESETFX\\a.ogg");
     EXPECT_GT(SoundDescriptionsReused(), reused) << "the reset built the bank from the earlier reading";
 
     // The volumes of the moment, not those of the first reading.
@@ -300,15 +307,17 @@ TEST_F(QorSoundTest, ABankBuiltAgainAfterAResetIsTheOneItsFileGivesNow)
     Sound().SetEffectsVolume(1.0f);
 
     // Rewritten in place at the same size.
-    install(-200, "Music");
+    install(-200, "Music", "e.wav");
     Sound().StopAll();
     EXPECT_EQ(Bank().GetSound(0)->nVolumeA, -200);
+    EXPECT_EQ(firstPath(), "RESETFX\\e.ogg");
 
     // The same names in another install (another module's data, another folder).
     ScopedTempDir other;
-    install(-300, "Music2");
+    install(-300, "Music2", "other.wav");
     Sound().StopAll();
     EXPECT_EQ(Bank().GetSound(0)->nVolumeA, -300);
+    EXPECT_EQ(firstPath(), "RESETFX\\other.ogg");
     EXPECT_STREQ(Bank().GetData()->aCategories[1].szName, "Music2");
 }
 
