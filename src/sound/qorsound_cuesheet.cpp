@@ -32,7 +32,9 @@ public:
             ++m_nPos;
         if (m_nPos >= m_sText.size())
             return false;
-        const size_t end = m_sText.find_first_of(delimiters, m_nPos);
+        // One delimiter is found with one scan rather than a look-up per character.
+        const size_t end = delimiters[0] != '\0' && delimiters[1] == '\0' ? m_sText.find(delimiters[0], m_nPos)
+                                                                         : m_sText.find_first_of(delimiters, m_nPos);
         out = m_sText.substr(m_nPos, end == std::string::npos ? std::string::npos : end - m_nPos);
         m_nPos = end == std::string::npos ? m_sText.size() : end + 1;
         return true;

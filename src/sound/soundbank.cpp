@@ -800,7 +800,7 @@ bool CSB::ApplyDescription(const CParsedBankDescription& parsed)
     return true;
 }
 
-void CSB::Deactivate()
+void CSB::Deactivate(std::vector<CCueInstance*>* freed)
 {
     g_bDeactivating = true;
     for (CCueInstance* instance : m_pData->aPlaying)
@@ -813,6 +813,11 @@ void CSB::Deactivate()
         g_pSound->ForgetBank(this);
     for (CCueInstance* instance : m_pData->aPlaying)
     {
+        if (freed)
+        {
+            freed->push_back(instance);
+            continue;
+        }
         CSoundCue::ForgetInstance(instance);
         delete instance;
     }

@@ -199,8 +199,10 @@ public:
     // (Re)loads the bank from its description; `prefix` is the folder of a voice-over or sound-set pair
     // below "SOUND:" ("vo\abc\" or "soundsets\"). 1 on success.
     int Activate(const CQorString& prefix, int keep);
-    // Stops and frees what Activate built; the bank may be activated again.
-    void Deactivate();
+    // Stops and frees what Activate built; the bank may be activated again. With `freed`, the records of
+    // the plays still alive are handed over instead of freed: the caller makes the cues let go of them
+    // (CSoundCue::ForgetBanks) and frees them.
+    void Deactivate(std::vector<CCueInstance*>* freed = nullptr);
     // Empties a bank of the cue sheet, its registered cues too, back to its state as constructed (the
     // manager's reset hands it to the next sheet instead of freeing it).
     void Recycle();

@@ -447,6 +447,48 @@ TEST_F(QorSoundTest, AResetLeavesNoCueOnAFreedBank)
     }
 }
 
+// The records a reset frees are let go of by every cue that holds one, also a cue that keeps no bank: the
+// plays of a bank and the music's record.
+TEST_F(QorSoundTest, AResetLeavesNoCueOnAFreedRecord)
+{
+    SoundInstallBank fx, music;
+    fx.bank = {"FX", {"Effects"}, {OneWaveSound("FX", "tone", 0)}, {{"tone", 0, {{"tone", 0}}, {}}}};
+    fx.waves = {{"tone.wav", ShortTone()}};
+    music.bank = {"MUSICBANK", {"Music"}, {OneWaveSound("MUSICBANK", "piece", 0)}, {{"music", 0, {{"piece", 0, 9999, 0}}, {}}}};
+    music.waves = {{"piece.wav", ShortTone()}};
+    std::vector<SoundInstallBank> banks = {fx, music};
+    // Pads put the music bank at its number.
+    for (int pad = 0; banks.size() < size_t(CQorSound::kMusicBank + 1); ++pad)
+    {
+        SoundInstallBank filler;
+        filler.bank.name = "MPAD" + std::to_string(100 + pad);
+        banks.push_back(filler);
+    }
+    WriteSoundInstall(banks);
+    m_pSound = std::make_unique<ScopedSoundManager>();
+    ASSERT_TRUE(Sound().IsOn());
+    ASSERT_STREQ(Sound().GetSoundBank(CQorSound::kMusicBank)->m_sName.CStr(), "MUSICBANK");
+    CSB& bank = Bank();
+    ASSERT_STREQ(bank.m_sName.CStr(), "FX");
+    CSoundCue played;
+    ASSERT_NE(Sound().PlayCue(&played, "tone", -1, 0, 0), 0);
+    ASSERT_TRUE(bank.Owns(played.m_pInstance));
+    Sound().PlayMusicTrack(0, 100);
+    ASSERT_NE(Sound().GetMusicCue()->m_pInstance, nullptr);
+
+    CSoundCue holdsPlay, holdsMusic;
+    holdsPlay.m_pInstance = played.m_pInstance;
+    holdsPlay.m_bPlaying = 1;
+    holdsMusic.m_pInstance = Sound().GetMusicCue()->m_pInstance;
+    holdsMusic.m_bPlaying = 1;
+    Sound().StopAll();
+    for (const CSoundCue* cue : {&played, &holdsPlay, &holdsMusic})
+    {
+        EXPECT_EQ(cue->m_pInstance, nullptr);
+        EXPECT_FALSE(cue->IsPlaying());
+    }
+}
+
 TEST_F(QorSoundTest, PositionalSoundsLoseVolumeBetweenTheirDistancesByRollOff)
 {
     XsbSound far = Named("far");
