@@ -1,9 +1,13 @@
 // The voice layer: mixing cost of one second of audio with 32 playing positioned voices on the loopback
 // device (to set beside the second it lasts), Ogg Vorbis decoding through the layer's loader next to
-// libvorbisfile decoding the same file alone.
+// libvorbisfile decoding the same file alone; the sound manager's reset that every load of a saved game
+// makes twice.
 #include "platform/dsound/dsound.h"
+#include "sound/qorsound.h"
 #include "sound/soundapi.h"
+#include "sound/soundcue.h"
 
+#include "support/soundinstall.h"
 #include "support/testenv.h"
 #include "writers/bytes.h"
 #include "writers/soundwriter.h"
@@ -11,7 +15,10 @@
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -95,5 +102,53 @@ void BM_OggDecodeWithLibvorbisfileAlone(benchmark::State& state)
         benchmark::Counter(10.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OggDecodeWithLibvorbisfileAlone)->Unit(benchmark::kMillisecond);
+
+// The reset a load makes (StopAll) over an install shaped like the sample one: the five fixed banks, an ambient
+// bank and pads that put the music bank at 54, with `sounds` sounds and cues in each named bank, and as many
+// idle cue records alive as a game of a thousand objects keeps.
+void BM_SoundResetAsALoadMakesIt(benchmark::State& state)
+{
+    using namespace vesktest;
+    const int sounds = int(state.range(0));
+    ScopedTempDir dir;
+    ScopedQorBase base;
+    std::vector<SoundInstallBank> banks;
+    for (const char* name : {"AMBIENT", "COMBATBANK", "GUI", "GUISTREAM", "MUSICBANK", "VFX"})
+    {
+        SoundInstallBank bank;
+        bank.bank.name = name;
+        bank.bank.categories = {"Effects", "Music"};
+        for (int i = 0; i < sounds; ++i)
+        {
+            const std::string sound = std::string(name) + "_s" + std::to_string(i);
+            bank.bank.sounds.push_back(OneWaveSound(name, sound, i % 2, i % 2 == 0));
+            bank.bank.cues.push_back({sound, 0, {{sound, i}}, {}});
+        }
+        bank.waves = {{"a.wav", ShortTone(0.05f)}, {"b.wav", ShortTone(0.05f)}};
+        banks.push_back(std::move(bank));
+    }
+    for (int pad = 4; banks.size() < 56; ++pad)
+    {
+        SoundInstallBank bank;
+        bank.bank.name = "music_pad" + std::string(pad < 10 ? "0" : "") + std::to_string(pad);
+        banks.push_back(std::move(bank));
+    }
+    WriteSoundInstall(banks);
+    // Texts are remembered only once their files have settled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ScopedSoundManager sound;
+    if (!sound->IsOn())
+    {
+        state.SkipWithError("the sound manager did not start");
+        return;
+    }
+    std::vector<std::unique_ptr<CSoundCue>> cues;
+    for (int i = 0; i < 2000; ++i)
+        cues.push_back(std::make_unique<CSoundCue>());
+    for (auto _ : state)
+        sound->StopAll();
+    state.counters["banks"] = double(sound->GetBankCount());
+}
+BENCHMARK(BM_SoundResetAsALoadMakesIt)->Arg(5)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -93,6 +93,9 @@ CQorSound::~CQorSound()
     if (m_bOn)
     {
         ClearEverything();
+        m_aSpareSoundBanks.clear();
+        m_aSpareWaveBanks.clear();
+        m_aSpareCues.clear();
         // The manager owns every pair; holders that still count on one go before it.
         for (CSoundBankHandle*& pair : m_aVoiceOverBanks)
         {
@@ -156,11 +159,14 @@ void CQorSound::ClearEverything()
     std::vector<CCueInstance*> pooled;
     pooled.swap(m_aPooledInstances);
     m_aPooledBanks.clear();
-    FreeMusicRecord();
+    // The records freed on the way stay alive until the cues let go of them, in the one pass over every
+    // cue that the freed banks need at the end.
+    std::vector<CCueInstance*> freed;
+    FreeMusicRecord(&freed);
     m_pMusicCue->Reset();
     m_pCutsceneCue->Reset();
     for (auto& bank : m_aSoundBanks)
-        bank->Deactivate();
+        bank->Deactivate(&freed);
     // Records of pooled one-shots were kept alive by the list; they go now that their banks are empty.
     for (CCueInstance* instance : pooled)
         if (instance->bOwned)
@@ -208,9 +214,25 @@ void CQorSound::ClearEverything()
     banks.reserve(m_aSoundBanks.size());
     for (auto& bank : m_aSoundBanks)
         banks.push_back(bank.get());
-    CSoundCue::ForgetBanks(banks);
+    CSoundCue::ForgetBanks(banks, freed);
+    for (CCueInstance* instance : freed)
+        delete instance;
+    // The spares are taken from the back: stacked in reverse, the next sheet's bank of a slot is mostly the
+    // one of the same name.
+    for (auto& bank : m_aSoundBanks)
+        bank->Recycle();
+    for (auto bank = m_aSoundBanks.rbegin(); bank != m_aSoundBanks.rend(); ++bank)
+        m_aSpareSoundBanks.push_back(std::move(*bank));
     m_aSoundBanks.clear();
+    for (auto& bank : m_aWaveBanks)
+        bank->Recycle();
+    for (auto bank = m_aWaveBanks.rbegin(); bank != m_aWaveBanks.rend(); ++bank)
+        m_aSpareWaveBanks.push_back(std::move(*bank));
     m_aWaveBanks.clear();
+    for (auto& entry : m_aCues)
+        *entry = CCueEntry();
+    for (auto entry = m_aCues.rbegin(); entry != m_aCues.rend(); ++entry)
+        m_aSpareCues.push_back(std::move(*entry));
     m_aCues.clear();
     SOUNDAPI_Clear();
 }
@@ -509,31 +531,37 @@ void CQorSound::LoadEnvironmentPresets()
     C2DA table(CResRef("EnvAudio"), 0);
     if (!table.Load2DArray())
         return;
-    // An empty cell reads as 0.
-    auto integer = [&](int32_t row, const char* column) {
+    // An empty cell reads as 0. Each column is looked up by its label once for all rows.
+    auto integer = [&](int32_t row, int32_t column) {
         int32_t value = 0;
-        return table.GetInt(row, column, value) ? LONG(value) : LONG(0);
+        return table.GetIntByIndex(row, column, value) ? LONG(value) : LONG(0);
     };
-    auto real = [&](int32_t row, const char* column) {
+    auto real = [&](int32_t row, int32_t column) {
         float value = 0.0f;
-        return table.GetFloat(row, column, value) ? value : 0.0f;
+        return table.GetFloatByIndex(row, column, value) ? value : 0.0f;
     };
+    const int32_t room = table.GetColumnIndex("lRoom"), roomHF = table.GetColumnIndex("lRoomHF"),
+                  rolloff = table.GetColumnIndex("flRoomRolloffFactor"), decay = table.GetColumnIndex("flDecayTime"),
+                  decayHF = table.GetColumnIndex("flDecayHFRatio"), reflections = table.GetColumnIndex("lReflections"),
+                  reflectionsDelay = table.GetColumnIndex("flReflectionsDelay"), reverb = table.GetColumnIndex("lReverb"),
+                  reverbDelay = table.GetColumnIndex("flReverbDelay"), diffusion = table.GetColumnIndex("flDiffusion"),
+                  density = table.GetColumnIndex("flDensity"), hfReference = table.GetColumnIndex("flHFReference");
     m_aEnvironmentPresets.reserve(size_t(std::max(0, table.GetRowCount())));
     for (int32_t row = 0; row < table.GetRowCount(); ++row)
     {
         DSFXI3DL2Reverb preset{};
-        preset.lRoom = integer(row, "lRoom");
-        preset.lRoomHF = integer(row, "lRoomHF");
-        preset.flRoomRolloffFactor = real(row, "flRoomRolloffFactor");
-        preset.flDecayTime = real(row, "flDecayTime");
-        preset.flDecayHFRatio = real(row, "flDecayHFRatio");
-        preset.lReflections = integer(row, "lReflections");
-        preset.flReflectionsDelay = real(row, "flReflectionsDelay");
-        preset.lReverb = integer(row, "lReverb");
-        preset.flReverbDelay = real(row, "flReverbDelay");
-        preset.flDiffusion = real(row, "flDiffusion");
-        preset.flDensity = real(row, "flDensity");
-        preset.flHFReference = real(row, "flHFReference");
+        preset.lRoom = integer(row, room);
+        preset.lRoomHF = integer(row, roomHF);
+        preset.flRoomRolloffFactor = real(row, rolloff);
+        preset.flDecayTime = real(row, decay);
+        preset.flDecayHFRatio = real(row, decayHF);
+        preset.lReflections = integer(row, reflections);
+        preset.flReflectionsDelay = real(row, reflectionsDelay);
+        preset.lReverb = integer(row, reverb);
+        preset.flReverbDelay = real(row, reverbDelay);
+        preset.flDiffusion = real(row, diffusion);
+        preset.flDensity = real(row, density);
+        preset.flHFReference = real(row, hfReference);
         m_aEnvironmentPresets.push_back(preset);
     }
 }
@@ -1008,6 +1036,12 @@ bool CQorSound::IsDelayed(const CCueInstance* instance) const
 
 void CQorSound::ForgetInstance(const CCueInstance* instance)
 {
+    DropInstanceRecords(instance);
+    CSoundCue::ForgetInstance(instance);
+}
+
+void CQorSound::DropInstanceRecords(const CCueInstance* instance)
+{
     for (size_t i = 0; i < m_aDelayed.size();)
     {
         if (m_aDelayed[i]->pInstance == instance)
@@ -1023,7 +1057,6 @@ void CQorSound::ForgetInstance(const CCueInstance* instance)
     for (CWaitingSound* record : m_aHeld)
         if (record->pInstance == instance)
             record->pInstance = nullptr;
-    CSoundCue::ForgetInstance(instance);
 }
 
 void CQorSound::ForgetBank(CSB* bank)

@@ -307,8 +307,11 @@ private:
     void UpdateListener(const CSoundListenerPose& pose, bool inConversation);
     void UpdateMusicFades();
     void ContinueAfterBridge();
-    // Ends the music's played-cue record: stops its voice (unloading a streaming one) and frees it.
-    void FreeMusicRecord();
+    // Ends the music's played-cue record: stops its voice (unloading a streaming one) and frees it; with
+    // `freed` it is handed over instead, for the caller to make the cues let go of it and free it.
+    void FreeMusicRecord(std::vector<CCueInstance*>* freed = nullptr);
+    // Drops the delayed and held records that name a played-cue record (the cues are left to the caller).
+    void DropInstanceRecords(const CCueInstance* instance);
     // Plays the music cue at `variation`, or through the transition's bridge when it has one, and starts
     // the transition's fade-in. False when a fade-in should start but no piece plays.
     bool StartMusicPiece(int variation, const CCueTransition* transition);
@@ -360,6 +363,12 @@ private:
     std::vector<std::unique_ptr<CSB>> m_aSoundBanks;
     std::vector<std::unique_ptr<CWaveBank>> m_aWaveBanks;
     std::unique_ptr<CWaveBank> m_pBlankWaveBank;
+    // The banks and cue entries of the last sheet, emptied to their state as new: a reset hands them to the
+    // sheet it reads again rather than freeing and making them anew. Nothing points at them (cues let go
+    // of the banks before they come here).
+    std::vector<std::unique_ptr<CCueEntry>> m_aSpareCues;
+    std::vector<std::unique_ptr<CSB>> m_aSpareSoundBanks;
+    std::vector<std::unique_ptr<CWaveBank>> m_aSpareWaveBanks;
     int32_t m_bFocusEntering = 0;
     int32_t m_bFocusExiting = 0;
     int32_t m_bFocusOn = 0;

@@ -11,7 +11,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -30,7 +32,9 @@ public:
             ++m_nPos;
         if (m_nPos >= m_sText.size())
             return false;
-        const size_t end = m_sText.find_first_of(delimiters, m_nPos);
+        // One delimiter is found with one scan rather than a look-up per character.
+        const size_t end = delimiters[0] != '\0' && delimiters[1] == '\0' ? m_sText.find(delimiters[0], m_nPos)
+                                                                         : m_sText.find_first_of(delimiters, m_nPos);
         out = m_sText.substr(m_nPos, end == std::string::npos ? std::string::npos : end - m_nPos);
         m_nPos = end == std::string::npos ? m_sText.size() : end + 1;
         return true;
@@ -45,6 +49,23 @@ private:
 std::string AfterLineFeed(const std::string& token)
 {
     return !token.empty() && token[0] == '\n' ? token.substr(1) : token;
+}
+
+// An object of the last sheet emptied by the reset, else a new one.
+template <class T> std::unique_ptr<T> TakeSpare(std::vector<std::unique_ptr<T>>& spares)
+{
+    if (spares.empty())
+        return std::make_unique<T>();
+    std::unique_ptr<T> spare = std::move(spares.back());
+    spares.pop_back();
+    return spare;
+}
+
+// A recycled bank mostly keeps its name from the same sheet.
+void SetName(CQorString& name, const char* text)
+{
+    if (!(name == text))
+        name = text;
 }
 
 int Fail(int line)
@@ -78,17 +99,19 @@ int CQorSound::LoadSoundCueList()
         return Fail(1165);
     m_aSoundBanks.clear();
     m_aWaveBanks.clear();
+    m_aSoundBanks.reserve(size_t(banks));
+    m_aWaveBanks.reserve(size_t(banks));
     for (int i = 0; i < banks; ++i)
     {
         if (!tokens.Next("\r", token))
             return Fail(1178);
         const std::string name = AfterLineFeed(token);
-        auto wave = std::make_unique<CWaveBank>();
-        auto sound = std::make_unique<CSB>();
+        auto wave = TakeSpare(m_aSpareWaveBanks);
+        auto sound = TakeSpare(m_aSpareSoundBanks);
         // A bank name becomes a file name below the sound folder; one that could leave it names nothing.
-        const CQorString bankName(IsSafeSoundName(name.c_str()) ? name.c_str() : "");
-        wave->m_sName = bankName;
-        sound->m_sName = bankName;
+        const char* bankName = IsSafeSoundName(name.c_str()) ? name.c_str() : "";
+        SetName(wave->m_sName, bankName);
+        SetName(sound->m_sName, bankName);
         sound->m_nSlot = i;
         sound->SetWaveList(wave->GetList());
         m_aWaveBanks.push_back(std::move(wave));
@@ -102,8 +125,9 @@ int CQorSound::LoadSoundCueList()
     if (cues > size)
         return Fail(1209);
     m_aCues.clear();
+    m_aCues.reserve(size_t(cues));
     for (int i = 0; i < cues; ++i)
-        m_aCues.push_back(std::make_unique<CCueEntry>());
+        m_aCues.push_back(TakeSpare(m_aSpareCues));
     for (int i = 0; i < cues; ++i)
     {
         if (!tokens.Next(",", token))

@@ -37,7 +37,7 @@ CSB* CQorSound::MusicBank()
     return int(m_aSoundBanks.size()) > kMusicBank ? m_aSoundBanks[kMusicBank].get() : nullptr;
 }
 
-void CQorSound::FreeMusicRecord()
+void CQorSound::FreeMusicRecord(std::vector<CCueInstance*>* freed)
 {
     CSoundCue& music = *m_pMusicCue;
     CCueInstance* instance = music.m_pInstance;
@@ -55,6 +55,12 @@ void CQorSound::FreeMusicRecord()
         }
     }
     music.m_pInstance = nullptr;
+    if (freed)
+    {
+        DropInstanceRecords(instance);
+        freed->push_back(instance);
+        return;
+    }
     ForgetInstance(instance);
     delete instance;
 }

@@ -14,7 +14,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -357,6 +360,286 @@ void CSB::AddCue(CCueEntry* entry)
     m_pData->aCues[entry->nCueIndex] = instance;
 }
 
+namespace
+{
+
+// A description as its text gives it, before it meets a manager: what a bank builds from it depends also on
+// the cue sheet's entries, the wave banks of the moment and the volumes, which ApplyDescription looks up
+// each time. A refused text keeps what was read up to the fault, so that applying it leaves the same traces
+// (the bank name, the flags of the sheet's entries, the warnings) a reading that stops there leaves.
+struct ParsedCue
+{
+    std::string name;
+    int32_t nSelectionMode = 0;
+    uint8_t bTransitions = 0;
+    uint8_t bKept = 0;
+    // Every reference as read, also those that name no sound (warned about and left out when applied).
+    std::vector<CCueSoundRef> refs;
+    std::vector<CCueTransition> transitions;
+    // The fault came within this cue: it is set up but not added.
+    bool partial = false;
+};
+
+struct ParsedSound
+{
+    // Variations without their wave lists.
+    CSBSound sound{};
+    // The wave bank each variation names.
+    std::vector<std::string> waveBanks;
+};
+
+enum class ParseStage
+{
+    Start,
+    Named,
+    Categories,
+    Sounds,
+    CueCount,
+    Done
+};
+
+} // namespace
+
+struct CParsedBankDescription
+{
+    ParseStage reached = ParseStage::Start;
+    char szBankName[32] = {};
+    std::vector<CSBCategory> categories;
+    std::vector<ParsedSound> sounds;
+    std::vector<ParsedCue> cues;
+    // Why the text was refused; null for a whole description.
+    const char* failure = nullptr;
+};
+
+namespace
+{
+
+// Reads a description text; pure, so that a reading may serve again for the same bytes.
+std::shared_ptr<const CParsedBankDescription> ParseDescription(const std::vector<char>& text, bool voiceOver)
+{
+    auto parsed = std::make_shared<CParsedBankDescription>();
+    CParsedBankDescription& out = *parsed;
+    CLineReader reader(SplitSoundLines(text));
+    std::string line;
+    auto fail = [&](const char* what) {
+        out.failure = what;
+        return parsed;
+    };
+    if (!reader.Next(line) || !NameLine(line, out.szBankName))
+        return fail("no bank name");
+    out.reached = ParseStage::Named;
+    if (!reader.Next(line))
+        return fail("no category count");
+    const int32_t categories = std::atoi(line.c_str());
+    if (categories < 0 || size_t(categories) > reader.Left())
+        return fail("bad category count");
+    for (int32_t i = 0; i < categories; ++i)
+    {
+        CSBCategory category = {};
+        reader.Next(line);
+        if (!NameLine(line, category.szName))
+            return fail("bad category line");
+        out.categories.push_back(category);
+    }
+    out.reached = ParseStage::Categories;
+    // A category outside the list falls back on the first effects category; without categories a sound
+    // has none.
+    int32_t fallback = out.categories.empty() ? -1 : 0;
+    for (size_t i = 0; i < out.categories.size(); ++i)
+    {
+        const char* name = out.categories[i].szName;
+        if (NameIs(name, "ZGui") || NameIs(name, "Effects") || NameIs(name, "Peffects"))
+        {
+            fallback = int32_t(i);
+            break;
+        }
+    }
+
+    if (!reader.Next(line))
+        return fail("no sound count");
+    const int32_t sounds = std::atoi(line.c_str());
+    if (sounds < 0 || size_t(sounds) > reader.Left())
+        return fail("bad sound count");
+    out.sounds.reserve(size_t(sounds));
+    for (int32_t s = 0; s < sounds; ++s)
+    {
+        ParsedSound& parsedSound = out.sounds.emplace_back();
+        CSBSound* sound = &parsedSound.sound;
+        if (!reader.Next(line) || line.size() < 2)
+            return fail("bad sound header");
+        const size_t close = line.find('"', 1);
+        CopyName(sound->szName, line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        const std::vector<std::string> t = Split(close == std::string::npos ? std::string() : line.substr(close + 1));
+        const std::string category = t.empty() ? std::string() : t[0];
+        sound->nCategory = category.size() >= 2 ? std::atoi(category.substr(1, category.size() - 2).c_str()) : -1;
+        if (sound->nCategory < 0 || sound->nCategory >= int32_t(out.categories.size()))
+            sound->nCategory = fallback;
+        sound->b3D = t.size() > 1 && t[1] == "1";
+        sound->bPE = t.size() > 2 && t[2] == "1";
+        sound->nVolumeA = IntAt(t, 3);
+        sound->nVolumeB = IntAt(t, 4);
+        sound->aHeaderKept[0] = IntAt(t, 5);
+        sound->aHeaderKept[1] = IntAt(t, 6);
+        sound->bBoost = t.size() > 7 && t[7] == "1";
+        sound->aHeaderKept[2] = IntAt(t, 8);
+        sound->aHeaderKept[3] = IntAt(t, 9);
+        // Keyword lines until the four-character variation count line.
+        for (;;)
+        {
+            if (!reader.Next(line))
+                return fail("sound block without variation count");
+            if (line.size() == 4)
+                break;
+            ReadKeywordLine(Split(line), *sound, voiceOver);
+        }
+        const int32_t variations = std::atoi(line.c_str());
+        if (variations < 0 || size_t(variations) > reader.Left())
+            return fail("bad variation count");
+        for (int32_t v = 0; v < variations; ++v)
+        {
+            reader.Next(line);
+            size_t after = 0;
+            std::string bank = Quoted(line, &after);
+            size_t afterWave = 0;
+            const std::string rest = line.substr(after);
+            CSBVariation variation = {};
+            CopyName(variation.szWave, Quoted(rest, &afterWave));
+            const std::vector<std::string> numbers = Split(rest.substr(afterWave));
+            variation.nWaveIndex = IntAt(numbers, 0);
+            variation.nKept = IntAt(numbers, 1);
+            sound->aVariations.push_back(variation);
+            parsedSound.waveBanks.push_back(std::move(bank));
+        }
+    }
+    out.reached = ParseStage::Sounds;
+
+    if (!reader.Next(line))
+        return fail("no cue count");
+    const int32_t cues = std::atoi(line.c_str());
+    if (cues < 0 || size_t(cues) > reader.Left())
+        return fail("bad cue count");
+    out.reached = ParseStage::CueCount;
+    for (int32_t c = 0; c < cues; ++c)
+    {
+        if (!reader.Next(line) || line.size() < 2)
+            return fail("bad cue line");
+        const size_t close = line.find('"', 1);
+        ParsedCue& cue = out.cues.emplace_back();
+        cue.partial = true;
+        cue.name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        const std::vector<std::string> t = Split(close == std::string::npos ? std::string() : line.substr(close + 1));
+        cue.nSelectionMode = IntAt(t, 0);
+        cue.bTransitions = IntAt(t, 1) != 0;
+        cue.bKept = IntAt(t, 3) != 0;
+        if (!reader.Next(line))
+            return fail("no reference count");
+        const int32_t refs = std::atoi(line.c_str());
+        if (refs < 0 || size_t(refs) > reader.Left())
+            return fail("bad reference count");
+        // The references a transition can name: those of a sound that exists, in their order.
+        std::vector<const CCueSoundRef*> kept;
+        for (int32_t r = 0; r < refs; ++r)
+        {
+            reader.Next(line);
+            size_t after = 0;
+            CCueSoundRef ref = {};
+            CopyName(ref.szName, Quoted(line, &after));
+            const std::vector<std::string> numbers = Split(line.substr(after));
+            ref.nSound = IntAt(numbers, 0);
+            ref.aKept[0] = IntAt(numbers, 1);
+            ref.aKept[1] = IntAt(numbers, 2);
+            cue.refs.push_back(ref);
+        }
+        for (const CCueSoundRef& ref : cue.refs)
+            if (ref.nSound >= 0 && ref.nSound < sounds)
+                kept.push_back(&ref);
+        if (cue.bTransitions)
+        {
+            if (!reader.Next(line))
+                return fail("no transition count");
+            const int32_t transitions = std::atoi(line.c_str());
+            if (transitions < 0 || size_t(transitions) > reader.Left())
+                return fail("bad transition count");
+            for (int32_t i = 0; i < transitions; ++i)
+            {
+                reader.Next(line);
+                std::string rest = line;
+                int32_t refsFound[3];
+                for (int32_t& found : refsFound)
+                {
+                    size_t after = 0;
+                    const std::string wanted = Quoted(rest, &after);
+                    rest = rest.substr(std::min(after, rest.size()));
+                    found = -1;
+                    for (size_t k = 0; k < kept.size(); ++k)
+                        if (wanted == kept[k]->szName)
+                        {
+                            found = int32_t(k);
+                            break;
+                        }
+                }
+                const std::vector<std::string> tail = Split(rest);
+                CCueTransition transition = {refsFound[0], refsFound[1], refsFound[2], 0, 0, 0};
+                const std::string kind = tail.empty() ? std::string() : tail[0];
+                transition.nKind = kind == "Crossfade" ? 1 : kind == "Sound" ? 2 : 0;
+                transition.nFadeIn = IntAt(tail, 3);
+                transition.nFadeOut = IntAt(tail, 4);
+                cue.transitions.push_back(transition);
+            }
+        }
+        cue.partial = false;
+    }
+    out.reached = ParseStage::Done;
+    return parsed;
+}
+
+// Readings of the descriptions by the path asked for. Each load of a saved game activates the fixed banks
+// again, twice. A reading serves again only for the very bytes it was made from (the text is compared
+// whole, and ReadSoundText gives what the file holds now), so an edited or replaced file, another folder or
+// another module's data is read anew.
+struct CachedDescription
+{
+    std::vector<char> text;
+    bool voiceOver = false;
+    std::shared_ptr<const CParsedBankDescription> parsed;
+};
+
+constexpr size_t kMaxCachedDescriptions = 256;
+std::mutex g_descriptionMutex;
+std::unordered_map<std::string, CachedDescription> g_descriptions;
+uint64_t g_descriptionsReused = 0;
+
+std::shared_ptr<const CParsedBankDescription> DescriptionOf(const std::string& path, const std::vector<char>& text,
+                                                            bool voiceOver)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_descriptionMutex);
+        auto it = g_descriptions.find(path);
+        if (it != g_descriptions.end() && it->second.voiceOver == voiceOver && it->second.text == text)
+        {
+            ++g_descriptionsReused;
+            return it->second.parsed;
+        }
+    }
+    std::shared_ptr<const CParsedBankDescription> parsed = ParseDescription(text, voiceOver);
+    std::lock_guard<std::mutex> lock(g_descriptionMutex);
+    if (g_descriptions.size() >= kMaxCachedDescriptions && !g_descriptions.count(path))
+        g_descriptions.clear();
+    CachedDescription& cached = g_descriptions[path];
+    cached.text = text;
+    cached.voiceOver = voiceOver;
+    cached.parsed = parsed;
+    return parsed;
+}
+
+} // namespace
+
+uint64_t SoundDescriptionsReused()
+{
+    std::lock_guard<std::mutex> lock(g_descriptionMutex);
+    return g_descriptionsReused;
+}
+
 // ---- Activation --------------------------------------------------------------------------------------
 
 int CSB::Activate(const CQorString& prefix, int keep)
@@ -373,7 +656,7 @@ int CSB::Activate(const CQorString& prefix, int keep)
     path += "_xsb.txt";
     path[path.find_last_of(':')] = '\\';
     std::vector<char> text;
-    if (!ReadSoundText(CQorString(path.c_str()), text) || !ReadDescription(text.data(), text.size(), voiceOver))
+    if (!ReadSoundText(CQorString(path.c_str()), text) || !ApplyDescription(*DescriptionOf(path, text, voiceOver)))
     {
         Deactivate();
         return 0;
@@ -412,127 +695,70 @@ int CSB::Activate(const CQorString& prefix, int keep)
     return 1;
 }
 
-bool CSB::ReadDescription(const char* text, size_t size, bool voiceOver)
+bool CSB::ApplyDescription(const CParsedBankDescription& parsed)
 {
     const bool standalone = m_nSlot == -1;
-    CLineReader reader(SplitSoundLines(std::vector<char>(text, text + size)));
-    std::string line;
-    auto fail = [this](const char* what) {
-        QOR_WARNING_F("CSB::Activate() %s: %s", m_sName.CStr(), what);
+    auto fail = [this, &parsed]() {
+        QOR_WARNING_F("CSB::Activate() %s: %s", m_sName.CStr(), parsed.failure);
         return false;
     };
-    if (!reader.Next(line) || !NameLine(line, m_pData->szBankName))
-        return fail("no bank name");
-    if (!reader.Next(line))
-        return fail("no category count");
-    const int32_t categories = std::atoi(line.c_str());
-    if (categories < 0 || size_t(categories) > reader.Left())
-        return fail("bad category count");
-    for (int32_t i = 0; i < categories; ++i)
-    {
-        CSBCategory category = {};
-        reader.Next(line);
-        if (!NameLine(line, category.szName))
-            return fail("bad category line");
-        m_pData->aCategories.push_back(category);
-    }
+    if (parsed.reached >= ParseStage::Named)
+        std::memcpy(m_pData->szBankName, parsed.szBankName, sizeof(m_pData->szBankName));
+    if (parsed.reached < ParseStage::Categories)
+        return fail();
+    m_pData->aCategories = parsed.categories;
     ApplyCategoryVolumes();
-    // A category outside the list falls back on the first effects category; without categories a sound
-    // has none.
-    int32_t fallback = m_pData->aCategories.empty() ? -1 : 0;
-    for (size_t i = 0; i < m_pData->aCategories.size(); ++i)
-    {
-        const char* name = m_pData->aCategories[i].szName;
-        if (NameIs(name, "ZGui") || NameIs(name, "Effects") || NameIs(name, "Peffects"))
-        {
-            fallback = int32_t(i);
-            break;
-        }
-    }
 
-    if (!reader.Next(line))
-        return fail("no sound count");
-    const int32_t sounds = std::atoi(line.c_str());
-    if (sounds < 0 || size_t(sounds) > reader.Left())
-        return fail("bad sound count");
-    for (int32_t s = 0; s < sounds; ++s)
+    // Consecutive variations mostly name the same wave bank: the last answer serves again.
+    std::string lastBank;
+    CWaveList* lastList = nullptr;
+    bool looked = false;
+    for (const ParsedSound& parsedSound : parsed.sounds)
     {
-        auto* sound = new CSBSound{};
+        auto* sound = new CSBSound(parsedSound.sound);
         m_pData->aSounds.Add(sound);
-        if (!reader.Next(line) || line.size() < 2)
-            return fail("bad sound header");
-        const size_t close = line.find('"', 1);
-        CopyName(sound->szName, line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-        const std::vector<std::string> t = Split(close == std::string::npos ? std::string() : line.substr(close + 1));
-        const std::string category = t.empty() ? std::string() : t[0];
-        sound->nCategory = category.size() >= 2 ? std::atoi(category.substr(1, category.size() - 2).c_str()) : -1;
-        if (sound->nCategory < 0 || sound->nCategory >= int32_t(m_pData->aCategories.size()))
-            sound->nCategory = fallback;
-        sound->b3D = t.size() > 1 && t[1] == "1";
-        sound->bPE = t.size() > 2 && t[2] == "1";
-        sound->nVolumeA = IntAt(t, 3);
-        sound->nVolumeB = IntAt(t, 4);
-        sound->aHeaderKept[0] = IntAt(t, 5);
-        sound->aHeaderKept[1] = IntAt(t, 6);
-        sound->bBoost = t.size() > 7 && t[7] == "1";
-        sound->aHeaderKept[2] = IntAt(t, 8);
-        sound->aHeaderKept[3] = IntAt(t, 9);
-        // Keyword lines until the four-character variation count line.
-        for (;;)
+        for (size_t v = 0; v < sound->aVariations.size(); ++v)
         {
-            if (!reader.Next(line))
-                return fail("sound block without variation count");
-            if (line.size() == 4)
-                break;
-            ReadKeywordLine(Split(line), *sound, voiceOver);
-        }
-        const int32_t variations = std::atoi(line.c_str());
-        if (variations < 0 || size_t(variations) > reader.Left())
-            return fail("bad variation count");
-        for (int32_t v = 0; v < variations; ++v)
-        {
-            reader.Next(line);
-            size_t after = 0;
-            const std::string bank = Quoted(line, &after);
-            size_t afterWave = 0;
-            const std::string rest = line.substr(after);
-            CSBVariation variation = {};
-            CopyName(variation.szWave, Quoted(rest, &afterWave));
-            const std::vector<std::string> numbers = Split(rest.substr(afterWave));
-            variation.nWaveIndex = IntAt(numbers, 0);
-            variation.nKept = IntAt(numbers, 1);
-            variation.pWaveList = standalone ? m_pData->pWaveList : (g_pSound ? g_pSound->FindWaveList(bank.c_str()) : nullptr);
+            CSBVariation& variation = sound->aVariations[v];
+            const std::string& bank = parsedSound.waveBanks[v];
+            if (standalone)
+            {
+                variation.pWaveList = m_pData->pWaveList;
+            }
+            else
+            {
+                if (!looked || bank != lastBank)
+                {
+                    lastList = g_pSound ? g_pSound->FindWaveList(bank.c_str()) : nullptr;
+                    lastBank = bank;
+                    looked = true;
+                }
+                variation.pWaveList = lastList;
+            }
             // A wave outside its list can never play: the variation is kept without a list.
             if (variation.pWaveList && (variation.nWaveIndex < 0 || variation.nWaveIndex >= variation.pWaveList->GetCount()))
                 variation.pWaveList = nullptr;
-            sound->aVariations.push_back(variation);
         }
     }
-
-    if (!reader.Next(line))
-        return fail("no cue count");
-    const int32_t cues = std::atoi(line.c_str());
-    if (cues < 0 || size_t(cues) > reader.Left())
-        return fail("bad cue count");
+    if (parsed.reached < ParseStage::Sounds)
+        return fail();
+    if (parsed.reached < ParseStage::CueCount)
+        return fail();
     if (standalone)
         m_pData->aCues.SetSize(0);
-    for (int32_t c = 0; c < cues; ++c)
+    for (size_t c = 0; c < parsed.cues.size(); ++c)
     {
-        if (!reader.Next(line) || line.size() < 2)
-            return fail("bad cue line");
-        const size_t close = line.find('"', 1);
-        const std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-        const std::vector<std::string> t = Split(close == std::string::npos ? std::string() : line.substr(close + 1));
+        const ParsedCue& cue = parsed.cues[c];
         CCueEntry* entry = nullptr;
         std::unique_ptr<CCueEntry> ownEntry;
         if (standalone)
         {
             ownEntry = std::make_unique<CCueEntry>();
             entry = ownEntry.get();
-            entry->nCueIndex = c;
-            entry->sName = CQorString(name.c_str());
+            entry->nCueIndex = int32_t(c);
+            entry->sName = CQorString(cue.name.c_str());
         }
-        else if (CCueInstance* instance = GetCueInstance(c); instance && instance->pEntry)
+        else if (CCueInstance* instance = GetCueInstance(int32_t(c)); instance && instance->pEntry)
         {
             entry = instance->pEntry;
         }
@@ -543,26 +769,14 @@ bool CSB::ReadDescription(const char* text, size_t size, bool voiceOver)
         }
         CCueEntry scratch;
         CCueEntry& target = entry ? *entry : scratch;
-        target.nSelectionMode = IntAt(t, 0);
-        target.bTransitions = IntAt(t, 1) != 0;
-        target.bKept = IntAt(t, 3) != 0;
+        target.nSelectionMode = cue.nSelectionMode;
+        target.bTransitions = cue.bTransitions;
+        target.bKept = cue.bKept;
         target.aRefs.clear();
         target.aTransitions.clear();
-        if (!reader.Next(line))
-            return fail("no reference count");
-        const int32_t refs = std::atoi(line.c_str());
-        if (refs < 0 || size_t(refs) > reader.Left())
-            return fail("bad reference count");
-        for (int32_t r = 0; r < refs; ++r)
+        for (const CCueSoundRef& parsedRef : cue.refs)
         {
-            reader.Next(line);
-            size_t after = 0;
-            CCueSoundRef ref = {};
-            CopyName(ref.szName, Quoted(line, &after));
-            const std::vector<std::string> numbers = Split(line.substr(after));
-            ref.nSound = IntAt(numbers, 0);
-            ref.aKept[0] = IntAt(numbers, 1);
-            ref.aKept[1] = IntAt(numbers, 2);
+            CCueSoundRef ref = parsedRef;
             ref.pSound = GetSound(ref.nSound);
             if (!ref.pSound)
             {
@@ -571,51 +785,22 @@ bool CSB::ReadDescription(const char* text, size_t size, bool voiceOver)
             }
             target.aRefs.push_back(ref);
         }
-        if (target.bTransitions)
-        {
-            if (!reader.Next(line))
-                return fail("no transition count");
-            const int32_t transitions = std::atoi(line.c_str());
-            if (transitions < 0 || size_t(transitions) > reader.Left())
-                return fail("bad transition count");
-            for (int32_t i = 0; i < transitions; ++i)
-            {
-                reader.Next(line);
-                std::string rest = line;
-                int32_t refsFound[3];
-                for (int32_t& found : refsFound)
-                {
-                    size_t after = 0;
-                    const std::string wanted = Quoted(rest, &after);
-                    rest = rest.substr(std::min(after, rest.size()));
-                    found = -1;
-                    for (size_t k = 0; k < target.aRefs.size(); ++k)
-                        if (wanted == target.aRefs[k].szName)
-                        {
-                            found = int32_t(k);
-                            break;
-                        }
-                }
-                const std::vector<std::string> tail = Split(rest);
-                CCueTransition transition = {refsFound[0], refsFound[1], refsFound[2], 0, 0, 0};
-                const std::string kind = tail.empty() ? std::string() : tail[0];
-                transition.nKind = kind == "Crossfade" ? 1 : kind == "Sound" ? 2 : 0;
-                transition.nFadeIn = IntAt(tail, 3);
-                transition.nFadeOut = IntAt(tail, 4);
-                target.aTransitions.push_back(transition);
-            }
-        }
+        if (cue.partial)
+            return fail();
+        target.aTransitions = cue.transitions;
         if (ownEntry)
         {
             AddCue(ownEntry.get());
-            if (GetCueInstance(c) && GetCueInstance(c)->pEntry == ownEntry.get())
+            if (GetCueInstance(int32_t(c)) && GetCueInstance(int32_t(c))->pEntry == ownEntry.get())
                 ownEntry.release();
         }
     }
+    if (parsed.failure)
+        return fail();
     return true;
 }
 
-void CSB::Deactivate()
+void CSB::Deactivate(std::vector<CCueInstance*>* freed)
 {
     g_bDeactivating = true;
     for (CCueInstance* instance : m_pData->aPlaying)
@@ -628,6 +813,11 @@ void CSB::Deactivate()
         g_pSound->ForgetBank(this);
     for (CCueInstance* instance : m_pData->aPlaying)
     {
+        if (freed)
+        {
+            freed->push_back(instance);
+            continue;
+        }
         CSoundCue::ForgetInstance(instance);
         delete instance;
     }
@@ -656,6 +846,22 @@ void CSB::Deactivate()
         delete sound;
     m_pData->aSounds.SetSize(0);
     m_bActivated = 0;
+}
+
+void CSB::Recycle()
+{
+    Deactivate();
+    for (CCueInstance* instance : m_pData->aCues)
+        delete instance;
+    m_pData->aCues.SetSize(0);
+    std::memset(m_pData->szBankName, 0, sizeof(m_pData->szBankName));
+    m_pData->pWaveList = nullptr;
+    m_pData->bActive = 0;
+    m_pData->bKeep = 0;
+    m_nRequested = 0;
+    m_nSlot = -1;
+    m_bActivated = 0;
+    m_bKeep = 0;
 }
 
 int CSB::ActivateSoundAndWaveBanks()

@@ -199,8 +199,13 @@ public:
     // (Re)loads the bank from its description; `prefix` is the folder of a voice-over or sound-set pair
     // below "SOUND:" ("vo\abc\" or "soundsets\"). 1 on success.
     int Activate(const CQorString& prefix, int keep);
-    // Stops and frees what Activate built; the bank may be activated again.
-    void Deactivate();
+    // Stops and frees what Activate built; the bank may be activated again. With `freed`, the records of
+    // the plays still alive are handed over instead of freed: the caller makes the cues let go of them
+    // (CSoundCue::ForgetBanks) and frees them.
+    void Deactivate(std::vector<CCueInstance*>* freed = nullptr);
+    // Empties a bank of the cue sheet, its registered cues too, back to its state as constructed (the
+    // manager's reset hands it to the next sheet instead of freeing it).
+    void Recycle();
     // Activates the streaming wave bank of the same name and then the bank, when not yet activated.
     int ActivateSoundAndWaveBanks();
     // Plays cue `cueIndex` on `source` (null: no position). `focus` (the variant) applies the manager's
@@ -237,7 +242,9 @@ public:
     int32_t m_bKeep = 0;
 
 private:
-    bool ReadDescription(const char* text, size_t size, bool voiceOver);
+    // Builds the bank from a reading of its description; false (with the traces a reading that stops at
+    // the fault leaves) for a refused text.
+    bool ApplyDescription(const struct CParsedBankDescription& parsed);
     CCueInstance* FailPlay(CCueInstance** instance, CCueInstance* copy);
     // The volume a play of the sound starts at: its two volumes, its category's and the roll-off between
     // its distances, at most 0.
@@ -245,6 +252,9 @@ private:
 
     CSBData* m_pData = nullptr;
 };
+
+// How many activations have built their bank from an earlier reading of the same description text.
+uint64_t SoundDescriptionsReused();
 
 // Volume of a gain 0..1: int((1 - g) x -10000).
 int32_t SoundGainToVolume(float gain);

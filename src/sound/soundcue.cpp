@@ -43,13 +43,22 @@ void CSoundCue::ForgetBank(const CSB* bank)
             cue->Reset();
 }
 
-void CSoundCue::ForgetBanks(const std::vector<const CSB*>& banks)
+void CSoundCue::ForgetBanks(const std::vector<const CSB*>& banks, const std::vector<CCueInstance*>& instances)
 {
-    if (banks.empty())
+    if (banks.empty() && instances.empty())
         return;
     for (CSoundCue* cue : g_Cues)
+    {
         if (cue->m_pBank && std::find(banks.begin(), banks.end(), cue->m_pBank) != banks.end())
+        {
             cue->Reset();
+        }
+        else if (cue->m_pInstance && std::find(instances.begin(), instances.end(), cue->m_pInstance) != instances.end())
+        {
+            cue->m_pInstance = nullptr;
+            cue->m_bPlaying = 0;
+        }
+    }
 }
 
 CSoundCue::~CSoundCue()

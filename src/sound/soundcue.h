@@ -84,8 +84,9 @@ public:
     // is left pointing at freed memory.
     static void ForgetInstance(const CCueInstance* instance);
     static void ForgetBank(const CSB* bank);
-    // The same for every bank of a list, in one pass over the cues (a reset frees all banks at once).
-    static void ForgetBanks(const std::vector<const CSB*>& banks);
+    // The same for every bank of a list and every record of another, in one pass over the cues (a reset
+    // frees all banks at once): a cue on one of the banks is reset, one on one of the records lets go of it.
+    static void ForgetBanks(const std::vector<const CSB*>& banks, const std::vector<CCueInstance*>& instances = {});
 
 private:
     int32_t m_nRegistryIndex = -1;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -319,6 +320,95 @@ std::vector<std::string> SplitSoundLines(const std::vector<char>& text)
     return lines;
 }
 
+namespace
+{
+
+// A wave bank description as its text gives it for a bank name and folder; the loaded voices are no part
+// of it.
+struct ParsedWaveList
+{
+    // The count does not match the lines there are.
+    bool refused = false;
+    // Entries that name no file of their folder (their path is left empty).
+    std::vector<int32_t> unnamed;
+    std::vector<CWaveEntry> entries;
+};
+
+std::shared_ptr<const ParsedWaveList> ParseWaveList(const std::string& path, const char* bankName,
+                                                    const std::vector<char>& text)
+{
+    auto parsed = std::make_shared<ParsedWaveList>();
+    const std::string folder = FolderOf(path);
+    const std::vector<std::string> lines = SplitSoundLines(text);
+    const int32_t count = lines.size() >= 3 ? std::atoi(lines[2].c_str()) : -1;
+    // The count must match lines that are really there.
+    if (count < 0 || size_t(count) > lines.size() - 3)
+    {
+        parsed->refused = true;
+        return parsed;
+    }
+    parsed->entries.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const std::vector<std::string> tokens = Tokens(lines[size_t(3 + i)]);
+        CWaveEntry& entry = parsed->entries[size_t(i)];
+        std::string file = tokens.size() > 1 ? tokens[1] : std::string();
+        // Every wave is an Ogg Vorbis file of that name, whatever extension the description gives.
+        const size_t dot = file.find_last_of('.');
+        file = (dot == std::string::npos ? file : file.substr(0, dot)) + ".ogg";
+        if (tokens.size() < 2 || !IsSafeSoundName(file.c_str()))
+        {
+            parsed->unnamed.push_back(i);
+            file.clear();
+        }
+        std::snprintf(entry.szPath, sizeof(entry.szPath), "%s%s\\%s", folder.c_str(), bankName,
+                      file.empty() ? "" : file.c_str());
+        if (file.empty())
+            entry.szPath[0] = '\0';
+        entry.nKept16 = int16_t(tokens.size() > 2 ? std::atoi(tokens[2].c_str()) : 0);
+        entry.nKept8a = uint8_t(tokens.size() > 3 ? std::atoi(tokens[3].c_str()) : 0);
+        entry.nKept8b = uint8_t(tokens.size() > 4 ? std::atoi(tokens[4].c_str()) : 0);
+        entry.nVoice = -1;
+    }
+    return parsed;
+}
+
+// Readings of the wave bank descriptions by the path read. Each load activates the fixed banks again, twice;
+// a reading serves again only for the same bank name and the very bytes it was made from (compared whole;
+// ReadSoundText gives what the file holds now), so an edited or replaced file, or the same name resolved
+// into another folder, is read anew.
+struct CachedWaveList
+{
+    std::string bankName;
+    std::vector<char> text;
+    std::shared_ptr<const ParsedWaveList> parsed;
+};
+
+std::mutex g_waveListMutex;
+std::unordered_map<std::string, CachedWaveList> g_waveLists;
+
+std::shared_ptr<const ParsedWaveList> WaveListOf(const std::string& path, const char* bankName,
+                                                 const std::vector<char>& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_waveListMutex);
+        auto it = g_waveLists.find(path);
+        if (it != g_waveLists.end() && it->second.bankName == bankName && it->second.text == text)
+            return it->second.parsed;
+    }
+    std::shared_ptr<const ParsedWaveList> parsed = ParseWaveList(path, bankName, text);
+    std::lock_guard<std::mutex> lock(g_waveListMutex);
+    if (g_waveLists.size() >= kMaxCachedTexts && !g_waveLists.count(path))
+        g_waveLists.clear();
+    CachedWaveList& cached = g_waveLists[path];
+    cached.bankName = bankName;
+    cached.text = text;
+    cached.parsed = parsed;
+    return parsed;
+}
+
+} // namespace
+
 // ---- CWaveBank ---------------------------------------------------------------------------------------
 
 CWaveBank::CWaveBank() : m_pList(new CWaveList) {}
@@ -338,6 +428,15 @@ void CWaveBank::Unload()
         entry.nVoice = -1;
     }
     m_pList->aEntries.clear();
+}
+
+void CWaveBank::Recycle()
+{
+    Unload();
+    m_pList->bStreaming = 0;
+    m_pList->bUsed = 0;
+    m_bKeep = 0;
+    m_bActive = 1;
 }
 
 int CWaveBank::Activate(int streaming, const CQorString& prefix, int keep)
@@ -361,46 +460,23 @@ int CWaveBank::Activate(int streaming, const CQorString& prefix, int keep)
             return 0;
         path = WithoutExtension(resolved.CStr()) + "_xwb.txt";
     }
-    const std::string folder = FolderOf(path);
     std::vector<char> text;
     if (!ReadSoundText(CQorString(path.c_str()), text))
     {
         Unload();
         return 0;
     }
-    const std::vector<std::string> lines = SplitSoundLines(text);
+    const std::shared_ptr<const ParsedWaveList> parsed = WaveListOf(path, m_sName.CStr(), text);
     m_pList->bStreaming = streaming ? 1 : 0;
-    const int32_t count = lines.size() >= 3 ? std::atoi(lines[2].c_str()) : -1;
-    // The count must match lines that are really there.
-    if (count < 0 || size_t(count) > lines.size() - 3)
+    if (parsed->refused)
     {
         QOR_WARNING_F("CWaveBank::Activate() %s: bad entry count", path.c_str());
         Unload();
         return 0;
     }
-    m_pList->aEntries.resize(size_t(count));
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const std::vector<std::string> tokens = Tokens(lines[size_t(3 + i)]);
-        CWaveEntry& entry = m_pList->aEntries[size_t(i)];
-        std::string file = tokens.size() > 1 ? tokens[1] : std::string();
-        // Every wave is an Ogg Vorbis file of that name, whatever extension the description gives.
-        const size_t dot = file.find_last_of('.');
-        file = (dot == std::string::npos ? file : file.substr(0, dot)) + ".ogg";
-        if (tokens.size() < 2 || !IsSafeSoundName(file.c_str()))
-        {
-            QOR_WARNING_F("CWaveBank::Activate() %s: entry %d names no file of its folder", path.c_str(), int(i));
-            file.clear();
-        }
-        std::snprintf(entry.szPath, sizeof(entry.szPath), "%s%s\\%s", folder.c_str(), m_sName.CStr(),
-                      file.empty() ? "" : file.c_str());
-        if (file.empty())
-            entry.szPath[0] = '\0';
-        entry.nKept16 = int16_t(tokens.size() > 2 ? std::atoi(tokens[2].c_str()) : 0);
-        entry.nKept8a = uint8_t(tokens.size() > 3 ? std::atoi(tokens[3].c_str()) : 0);
-        entry.nKept8b = uint8_t(tokens.size() > 4 ? std::atoi(tokens[4].c_str()) : 0);
-        entry.nVoice = -1;
-    }
+    for (int32_t i : parsed->unnamed)
+        QOR_WARNING_F("CWaveBank::Activate() %s: entry %d names no file of its folder", path.c_str(), int(i));
+    m_pList->aEntries = parsed->entries;
     m_bActive = 1;
     g_pSound->ProcessSoundEvents();
     return 1;

@@ -55,6 +55,8 @@ public:
     int Activate(int streaming, const CQorString& prefix, int keep);
     // Unloads every loaded wave and empties the list.
     void Unload();
+    // Unloads and returns to the state as constructed, the name aside.
+    void Recycle();
     CWaveList* GetList() const { return m_pList; }
 
     CQorString m_sName;

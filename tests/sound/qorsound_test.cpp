@@ -218,11 +218,165 @@ TEST_F(QorSoundTest, DescriptionsWhoseCountsOrIndicesLeaveTheirTextAreRefused)
         }
         CSB& bank = *Sound().GetSoundBank(0);
         veskwriters::WriteBytesToFile("Sound/FX_xsb.txt", text);
-        bank.Deactivate();
-        EXPECT_EQ(bank.Activate(CQorString(), 0), c.activates ? 1 : 0);
-        CSoundCue cue;
-        EXPECT_EQ(Sound().PlayCue(&cue, "tone", -1, 0, 0) != 0, c.activates);
+        // The second time from the reading of the first.
+        for (int round = 0; round < 2; ++round)
+        {
+            bank.Deactivate();
+            EXPECT_EQ(bank.Activate(CQorString(), 0), c.activates ? 1 : 0) << round;
+            CSoundCue cue;
+            EXPECT_EQ(Sound().PlayCue(&cue, "tone", -1, 0, 0) != 0, c.activates) << round;
+        }
     }
+}
+
+// What a bank was built into, with each variation's list told as the manager's list of that name or none.
+std::string DescribeBank(const CQorSound& sound, const CSB& bank)
+{
+    const CSBData& data = *bank.GetData();
+    std::string out = std::string(data.szBankName) + "|";
+    for (const CSBCategory& category : data.aCategories)
+        out += std::string(category.szName) + "=" + std::to_string(category.nVolume) + " ";
+    for (int32_t i = 0; i < bank.GetSoundCount(); ++i)
+    {
+        const CSBSound& s = *bank.GetSound(i);
+        out += "|" + std::string(s.szName) + " c" + std::to_string(s.nCategory) + " 3d" + std::to_string(s.b3D) + " v" +
+               std::to_string(s.nVolumeA) + "/" + std::to_string(s.nVolumeB) + " d" + std::to_string(s.fMaxDistance) +
+               " b" + std::to_string(s.bBoost) + " l" + std::to_string(s.nLoopCount);
+        for (const CSBVariation& v : s.aVariations)
+            out += std::string(" ") + v.szWave + "#" + std::to_string(v.nWaveIndex) +
+                   (v.pWaveList == nullptr ? "@none" : v.pWaveList == sound.FindWaveList(bank.m_sName.CStr()) ? "@own" : "@other");
+    }
+    for (int32_t i = 0; i < bank.GetCueCount(); ++i)
+    {
+        const CCueInstance* instance = bank.GetCueInstance(i);
+        if (!instance || !instance->pEntry)
+            continue;
+        const CCueEntry& entry = *instance->pEntry;
+        out += "|" + std::string(entry.sName.CStr()) + " m" + std::to_string(entry.nSelectionMode);
+        for (const CCueSoundRef& ref : entry.aRefs)
+            out += std::string(" ") + ref.szName + ">" + (ref.pSound == bank.GetSound(ref.nSound) ? ref.pSound->szName : "?");
+        for (const CCueTransition& t : entry.aTransitions)
+            out += " t" + std::to_string(t.nFrom) + std::to_string(t.nTo) + std::to_string(t.nBridge) + std::to_string(t.nKind);
+    }
+    return out;
+}
+
+// Every load resets the manager, which builds its banks again from the same descriptions: a reading made
+// before may serve, but only for the bytes the file gives now, and the bank it builds must be the one a
+// first reading builds (its wave lists, the volumes and the cue sheet's entries are those of the moment).
+TEST_F(QorSoundTest, ABankBuiltAgainAfterAResetIsTheOneItsFileGivesNow)
+{
+    const auto install = [](int volumeA, const char* music, const char* firstWave) {
+        SoundInstallBank fx;
+        XsbSound near = OneWaveSound("RESETFX", "near", 0, true), loud = OneWaveSound("RESETFX", "loud", 1);
+        near.volumeA = volumeA;
+        near.maxDistance = 16.0f;
+        loud.boost = true;
+        loud.category = 1;
+        fx.bank = {"RESETFX",
+                   {"Effects", music},
+                   {near, loud},
+                   {{"rfx_both", 0, {{"near", 0}, {"nothing", 9}, {"loud", 1}}, {{"loud", "near", "", "Crossfade"}}},
+                    {"rfx_loud", 0, {{"loud", 1}}, {}}}};
+        fx.waves = {{firstWave, ShortTone()}, {"b.wav", ShortTone()}};
+        WriteSoundInstall({fx});
+    };
+    // The wave list's first path, from its own folder on.
+    const auto firstPath = [this] {
+        const std::string path = Sound().GetWaveBank(0)->GetList()->aEntries.at(0).szPath;
+        return path.substr(path.find("RESETFX"));
+    };
+    install(-100, "Music", "a.wav");
+    m_pSound = std::make_unique<ScopedSoundManager>();
+    ASSERT_TRUE(Sound().IsOn());
+    const std::string first = DescribeBank(Sound(), Bank());
+    EXPECT_EQ(firstPath(), "RESETFX\\a.ogg");
+    EXPECT_NE(first.find("near c0 3d1 v-100/0 d20.000000 b0 l0 near#0@own"), std::string::npos) << first;
+    EXPECT_NE(first.find("rfx_both m0 near>near loud>loud t10-11"), std::string::npos) << first;
+
+    const uint64_t reused = SoundDescriptionsReused();
+    Sound().StopAll();
+    EXPECT_EQ(DescribeBank(Sound(), Bank()), first);
+    EXPECT_EQ(firstPath(), "RESETFX\\a.ogg");
+    EXPECT_GT(SoundDescriptionsReused(), reused) << "the reset built the bank from the earlier reading";
+
+    // The volumes of the moment, not those of the first reading.
+    Sound().SetEffectsVolume(0.25f);
+    Sound().StopAll();
+    EXPECT_EQ(Bank().GetData()->aCategories[0].nVolume, SoundGainToVolume(Sound().GetEffectsGain()));
+    Sound().SetEffectsVolume(1.0f);
+
+    // Rewritten in place at the same size.
+    install(-200, "Music", "e.wav");
+    Sound().StopAll();
+    EXPECT_EQ(Bank().GetSound(0)->nVolumeA, -200);
+    EXPECT_EQ(firstPath(), "RESETFX\\e.ogg");
+
+    // The same names in another install (another module's data, another folder).
+    ScopedTempDir other;
+    install(-300, "Music2", "other.wav");
+    Sound().StopAll();
+    EXPECT_EQ(Bank().GetSound(0)->nVolumeA, -300);
+    EXPECT_EQ(firstPath(), "RESETFX\\other.ogg");
+    EXPECT_STREQ(Bank().GetData()->aCategories[1].szName, "Music2");
+}
+
+// A reset hands the banks of the sheet it reads again out of those of the last one: each must be as a new
+// one, whatever it went through, and a sheet that changed names and numbers its banks afresh.
+TEST_F(QorSoundTest, AfterAResetEveryBankOfTheSheetIsAsNew)
+{
+    Start({Named("tone")});
+    CSB& used = Bank();
+    used.m_bKeep = 1;
+    used.Activate(CQorString(), 1);
+    CSoundCue cue;
+    ASSERT_NE(Sound().PlayCue(&cue, "tone", -1, 0, 0), 0);
+    ASSERT_EQ(Sound().GetWaveBank(0)->GetList()->bStreaming, 1);
+    Sound().GetWaveBank(0)->m_bKeep = 1;
+    Sound().GetWaveBank(0)->m_bActive = 0;
+    Sound().GetWaveBank(0)->GetList()->bUsed = 1;
+
+    // Another sheet: a bank sorted before the one that played.
+    SoundInstallBank alpha, fx;
+    alpha.bank = {"ALPHA", {"Effects"}, {OneWaveSound("ALPHA", "a", 0)}, {{"alpha_a", 0, {{"a", 0}}, {}}}};
+    alpha.waves = {{"a.wav", ShortTone()}};
+    fx.bank = {"FX", {"Effects"}, {OneWaveSound("FX", "tone", 0)}, {{"tone", 0, {{"tone", 0}}, {}}}};
+    fx.waves = {{"tone.wav", ShortTone()}};
+    WriteSoundInstall({fx, alpha});
+    Sound().StopAll();
+    ASSERT_EQ(Sound().GetBankCount(), 2);
+    const char* names[] = {"ALPHA", "FX"};
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const CSB& bank = *Sound().GetSoundBank(slot);
+        const CWaveBank& wave = *Sound().GetWaveBank(slot);
+        const CSBData& data = *bank.GetData();
+        EXPECT_STREQ(bank.m_sName.CStr(), names[slot]);
+        EXPECT_STREQ(wave.m_sName.CStr(), names[slot]);
+        EXPECT_EQ(bank.m_nSlot, slot);
+        EXPECT_EQ(std::make_tuple(bank.m_nRequested, bank.m_bActivated, bank.m_bKeep), std::make_tuple(0, 0, 0));
+        EXPECT_EQ(std::make_tuple(data.bActive, data.bKeep, data.szBankName[0]), std::make_tuple(0, 0, '\0'));
+        EXPECT_EQ(data.pWaveList, wave.GetList());
+        EXPECT_TRUE(data.aCategories.empty());
+        EXPECT_EQ(bank.GetSoundCount(), 0);
+        EXPECT_EQ(data.aPlaying.GetCount(), 0);
+        // Only the sheet's own cue of the bank is registered.
+        ASSERT_EQ(bank.GetCueCount(), 1);
+        const CCueEntry& entry = *bank.GetCueInstance(0)->pEntry;
+        EXPECT_EQ(entry.nBankSlot, slot);
+        EXPECT_EQ(std::make_tuple(entry.nForcedSound, entry.nSelectionMode, entry.bTransitions, entry.bLooping),
+                  std::make_tuple(-1, 0, 0, 0));
+        EXPECT_TRUE(entry.aRefs.empty());
+        EXPECT_EQ(std::make_tuple(wave.m_bKeep, wave.m_bActive, wave.GetList()->GetCount()), std::make_tuple(0, 1, 0));
+        EXPECT_EQ(std::make_tuple(wave.GetList()->bStreaming, wave.GetList()->bUsed), std::make_tuple(0, 0));
+    }
+    EXPECT_EQ(Sound().FindCueEntry("tone")->nBankSlot, 1);
+    EXPECT_EQ(Sound().FindCueEntry("alpha_a")->nBankSlot, 0);
+    Sound().ReleaseHeldSounds();
+    CSoundCue again;
+    EXPECT_NE(Sound().PlayCue(&again, "tone", -1, 0, 0), 0);
+    EXPECT_EQ(again.m_pBank, Sound().GetSoundBank(1));
 }
 
 TEST_F(QorSoundTest, AVariationOutsideItsWaveListNeverPlays)
@@ -288,6 +442,48 @@ TEST_F(QorSoundTest, AResetLeavesNoCueOnAFreedBank)
     for (const CSoundCue* cue : {&listed, &unlisted, &idle})
     {
         EXPECT_EQ(cue->m_pBank, nullptr);
+        EXPECT_EQ(cue->m_pInstance, nullptr);
+        EXPECT_FALSE(cue->IsPlaying());
+    }
+}
+
+// The records a reset frees are let go of by every cue that holds one, also a cue that keeps no bank: the
+// plays of a bank and the music's record.
+TEST_F(QorSoundTest, AResetLeavesNoCueOnAFreedRecord)
+{
+    SoundInstallBank fx, music;
+    fx.bank = {"FX", {"Effects"}, {OneWaveSound("FX", "tone", 0)}, {{"tone", 0, {{"tone", 0}}, {}}}};
+    fx.waves = {{"tone.wav", ShortTone()}};
+    music.bank = {"MUSICBANK", {"Music"}, {OneWaveSound("MUSICBANK", "piece", 0)}, {{"music", 0, {{"piece", 0, 9999, 0}}, {}}}};
+    music.waves = {{"piece.wav", ShortTone()}};
+    std::vector<SoundInstallBank> banks = {fx, music};
+    // Pads put the music bank at its number.
+    for (int pad = 0; banks.size() < size_t(CQorSound::kMusicBank + 1); ++pad)
+    {
+        SoundInstallBank filler;
+        filler.bank.name = "MPAD" + std::to_string(100 + pad);
+        banks.push_back(filler);
+    }
+    WriteSoundInstall(banks);
+    m_pSound = std::make_unique<ScopedSoundManager>();
+    ASSERT_TRUE(Sound().IsOn());
+    ASSERT_STREQ(Sound().GetSoundBank(CQorSound::kMusicBank)->m_sName.CStr(), "MUSICBANK");
+    CSB& bank = Bank();
+    ASSERT_STREQ(bank.m_sName.CStr(), "FX");
+    CSoundCue played;
+    ASSERT_NE(Sound().PlayCue(&played, "tone", -1, 0, 0), 0);
+    ASSERT_TRUE(bank.Owns(played.m_pInstance));
+    Sound().PlayMusicTrack(0, 100);
+    ASSERT_NE(Sound().GetMusicCue()->m_pInstance, nullptr);
+
+    CSoundCue holdsPlay, holdsMusic;
+    holdsPlay.m_pInstance = played.m_pInstance;
+    holdsPlay.m_bPlaying = 1;
+    holdsMusic.m_pInstance = Sound().GetMusicCue()->m_pInstance;
+    holdsMusic.m_bPlaying = 1;
+    Sound().StopAll();
+    for (const CSoundCue* cue : {&played, &holdsPlay, &holdsMusic})
+    {
         EXPECT_EQ(cue->m_pInstance, nullptr);
         EXPECT_FALSE(cue->IsPlaying());
     }
