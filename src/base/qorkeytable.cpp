@@ -44,7 +44,7 @@ CQorKeyTable::~CQorKeyTable()
     delete[] m_pKeys;
     m_pKeys = nullptr;
     m_nSlots = 0;
-    m_bDisabled = 1;
+    SetDisabled(1);
 }
 
 uint32_t CQorKeyTable::SlotCountFor(uint32_t keys)
@@ -78,13 +78,21 @@ void CQorKeyTable::AllocateSlots(uint32_t keys)
 {
     m_nSlots = SlotCountFor(keys);
     m_pKeys = m_nSlots ? new CQorKeyEntry[m_nSlots] : nullptr;
+    NoteChange();
 }
 
 CQorKeyEntry* CQorKeyTable::FindKey(const CResRef& name, uint16_t resType) const
 {
     if (!name.IsValid() || m_nSlots == 0)
         return nullptr;
-    uint32_t slot = HashKey(name, resType) % m_nSlots;
+    return FindKeyWithHash(name, resType, HashKey(name, resType));
+}
+
+CQorKeyEntry* CQorKeyTable::FindKeyWithHash(const CResRef& name, uint16_t resType, uint32_t hash) const
+{
+    if (!name.IsValid() || m_nSlots == 0)
+        return nullptr;
+    uint32_t slot = hash % m_nSlots;
     for (uint32_t tries = 0; tries < m_nSlots; tries++)
     {
         CQorKeyEntry& entry = m_pKeys[slot];
@@ -133,14 +141,15 @@ CQorKeyEntry* CQorKeyTable::AddKey(const CResRef& name, uint16_t resType, uint32
     entry->m_nResType = resType;
     entry->m_nResID = (resId & RESID_TABLE_CLEAR) | ((GetTableId() & 0x3F) << 14);
     entry->m_pRes = nullptr;
+    NoteChange();
 
     if (takeOver && g_pResMan)
     {
         const int32_t wasDisabled = m_bDisabled;
-        m_bDisabled = 1;
+        SetDisabled(1);
         CQorKeyTable* holder = nullptr;
         CQorKeyEntry* other = g_pResMan->LookupKey(name, resType, &holder);
-        m_bDisabled = wasDisabled;
+        SetDisabled(wasDisabled);
         if (other && holder != this && other->m_pRes)
             g_pResMan->MoveResObject(other, entry);
     }
@@ -200,6 +209,7 @@ void CQorKeyTable::DetachStorage(CQorKeyEntry*& keys, uint32_t& slots, CQorArchi
     m_nArchives = 0;
     m_bReady = 0;
     m_bLoading = 0;
+    NoteChange();
 }
 
 int CQorKeyTable::BuildNewTable(int32_t kind, const CQorString& name, uint32_t tableId, int takeOver,
@@ -589,7 +599,7 @@ int CQorKeyTable::RebuildTable(int background, int removeWhenUnused)
     CQorArchive** oldArchives = nullptr;
     uint32_t oldArchiveCount = 0;
     DetachStorage(oldKeys, oldSlots, oldArchives, oldArchiveCount);
-    m_bDisabled = 1;
+    SetDisabled(1);
     const int result = BuildNewTable(m_nKind, m_sName, GetTableId(), 0, background, removeWhenUnused);
 
     for (uint32_t i = 0; i < oldSlots; i++)
@@ -643,6 +653,6 @@ int CQorKeyTable::RebuildTable(int background, int removeWhenUnused)
     }
 
     DestroyArchives(oldArchives, oldArchiveCount);
-    m_bDisabled = 0;
+    SetDisabled(0);
     return result;
 }
