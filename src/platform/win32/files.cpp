@@ -342,7 +342,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
         return INVALID_HANDLE_VALUE;
     }
     std::string path;
-    ResolveStatus status = ResolvePath(fileName, path);
+    struct stat st;
+    bool haveStat = false;
+    ResolveStatus status = ResolvePath(fileName, path, st, haveStat);
     if (status == ResolveStatus::FolderMissing)
     {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -351,8 +353,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
 
     const bool wantRead = (access & GENERIC_READ) != 0;
     const bool wantWrite = (access & GENERIC_WRITE) != 0;
-    struct stat st;
-    const bool existed = status == ResolveStatus::Found && stat(path.c_str(), &st) == 0;
+    // The resolver's own stat of the path answers when it made one.
+    const bool existed = status == ResolveStatus::Found && (haveStat || stat(path.c_str(), &st) == 0);
 
     auto file = std::make_unique<FileHandle>();
     if (existed && S_ISDIR(st.st_mode))
@@ -650,8 +652,9 @@ bool GetPlatformFileIdentity(const char* windowsPath, PlatformFileIdentity& out)
 {
     std::string path;
     struct stat info{};
-    if (!windowsPath || !ResolvePlatformPath(windowsPath, path) || stat(path.c_str(), &info) != 0 ||
-        !S_ISREG(info.st_mode))
+    bool haveInfo = false;
+    if (!windowsPath || ResolvePath(windowsPath, path, info, haveInfo) != ResolveStatus::Found ||
+        (!haveInfo && stat(path.c_str(), &info) != 0) || !S_ISREG(info.st_mode))
         return false;
     out.device = uint64_t(info.st_dev);
     out.inode = uint64_t(info.st_ino);

@@ -195,6 +195,14 @@ void InvalidateFolderListingOf(const std::string& entryPath)
 
 ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
 {
+    struct stat info;
+    bool haveInfo = false;
+    return ResolvePath(windowsPath, out, info, haveInfo);
+}
+
+ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat& info, bool& haveInfo)
+{
+    haveInfo = false;
     out.clear();
     if (!windowsPath || !*windowsPath)
         return ResolveStatus::FolderMissing;
@@ -230,9 +238,12 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
             out += '/';
         out.append(components[i]);
     }
-    struct stat st;
-    if (stat(out.c_str(), &st) == 0)
+    if (stat(out.c_str(), &info) == 0)
+    {
+        haveInfo = true;
         return ResolveStatus::Found;
+    }
+    struct stat st;
 
     // Component by component: exact spelling first, else a case-insensitive match in the folder.
     // A trusted listing answers both questions; without one, lstat tries the exact spelling.
