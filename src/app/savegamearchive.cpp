@@ -131,6 +131,50 @@ bool FileHoldsRecord(const CQorString& aliasPath, const ArchiveRecord& record, s
     return true;
 }
 
+// The in-progress files this process last wrote or read through, by path, with the bytes each held and
+// its identity taken just after. Reloading a save compares each record with these bytes instead of
+// reading the file again. What keeps it valid: a file is trusted only while its identity (device, inode,
+// size, write and change times) is what it was, and only when that identity was settled when taken, so
+// that no later write, truncation or replacement can share its time stamps; anything else is read again.
+// Only the files of the last unpack are kept.
+struct KnownFile
+{
+    PlatformFileIdentity identity;
+    std::vector<uint8_t> bytes;
+};
+std::unordered_map<std::string, KnownFile> s_knownFiles;
+
+// Whether the file at `path` is known to hold `record`'s bytes without reading it; the knowledge moves to
+// `known` when it is.
+bool KnownToHoldRecord(const CQorString& path, const ArchiveRecord& record,
+                       std::unordered_map<std::string, KnownFile>& known)
+{
+    const auto found = s_knownFiles.find(path.CStr());
+    if (found == s_knownFiles.end())
+        return false;
+    const KnownFile& file = found->second;
+    PlatformFileIdentity now;
+    if (!IsSettledPlatformFileIdentity(file.identity) || file.bytes.size() != record.length ||
+        !GetPlatformFileIdentity(path.CStr(), now) || !(now == file.identity) ||
+        (record.length > 0 && std::memcmp(file.bytes.data(), record.data, record.length) != 0))
+        return false;
+    known[path.CStr()] = std::move(found->second);
+    s_knownFiles.erase(found);
+    return true;
+}
+
+// Notes that the file at `path` holds `record`'s bytes as of now (it was just written, or read and
+// compared).
+void RememberRecord(const CQorString& path, const ArchiveRecord& record,
+                    std::unordered_map<std::string, KnownFile>& known)
+{
+    KnownFile file;
+    if (!GetPlatformFileIdentity(path.CStr(), file.identity) || file.identity.size != record.length)
+        return;
+    file.bytes.assign(record.data, record.data + record.length);
+    known[path.CStr()] = std::move(file);
+}
+
 std::string LowerCaseName(const char* name)
 {
     std::string lower(name);
@@ -189,18 +233,27 @@ int UnpackRecords(const std::vector<ArchiveRecord>& records)
 
     std::vector<char> kept(records.size(), 0);
     std::vector<uint8_t> buffer;
+    // What this unpack leaves known; the files of earlier unpacks are forgotten.
+    std::unordered_map<std::string, KnownFile> known;
     const bool emptied = DeleteFolderFiles(folder, [&](const WIN32_FIND_DATAA& entry) {
         const auto match = byName.find(LowerCaseName(entry.cFileName));
         if (match == byName.end() || match->second < 0 || IsFolderEntry(entry))
             return false;
         const ArchiveRecord& record = records[size_t(match->second)];
         if (std::strcmp(record.name, entry.cFileName) != 0 || entry.nFileSizeHigh != 0 ||
-            entry.nFileSizeLow != record.length ||
-            !FileHoldsRecord(InProgressFileAliasPath(record.name), record, buffer))
+            entry.nFileSizeLow != record.length)
             return false;
+        const CQorString path = folder + record.name;
+        if (!KnownToHoldRecord(path, record, known))
+        {
+            if (!FileHoldsRecord(InProgressFileAliasPath(record.name), record, buffer))
+                return false;
+            RememberRecord(path, record, known);
+        }
         kept[size_t(match->second)] = 1;
         return true;
     });
+    s_knownFiles.clear();
     if (!emptied)
         return SAVEARCHIVE_CANNOT_WRITE;
 
@@ -209,22 +262,34 @@ int UnpackRecords(const std::vector<ArchiveRecord>& records)
         if (kept[i])
             continue;
         const ArchiveRecord& record = records[i];
-        CQorFile out(InProgressFileAliasPath(record.name), kResTypeInvalid, GENERIC_WRITE, 1, 0);
-        int result = out.IsOpen() ? SAVEARCHIVE_OK : SAVEARCHIVE_CANNOT_CREATE;
-        if (result == SAVEARCHIVE_OK && record.length > 0 &&
-            out.Write(record.data, 1, record.length) != record.length)
-            result = SAVEARCHIVE_CANNOT_WRITE;
+        int result = SAVEARCHIVE_OK;
+        {
+            CQorFile out(InProgressFileAliasPath(record.name), kResTypeInvalid, GENERIC_WRITE, 1, 0);
+            result = out.IsOpen() ? SAVEARCHIVE_OK : SAVEARCHIVE_CANNOT_CREATE;
+            if (result == SAVEARCHIVE_OK && record.length > 0 &&
+                out.Write(record.data, 1, record.length) != record.length)
+                result = SAVEARCHIVE_CANNOT_WRITE;
+        }
+        // A name written twice holds its last record; the earlier one's knowledge goes with it.
+        known.erase((folder + record.name).CStr());
+        if (result == SAVEARCHIVE_OK)
+            RememberRecord(folder + record.name, record, known);
         if (result != SAVEARCHIVE_OK)
         {
             // The files kept for the records after this one go, as they were never written.
             for (size_t later = i + 1; later < records.size(); ++later)
             {
                 if (kept[later])
+                {
                     DeleteFileA((folder + records[later].name).CStr());
+                    known.erase((folder + records[later].name).CStr());
+                }
             }
+            s_knownFiles = std::move(known);
             return result;
         }
     }
+    s_knownFiles = std::move(known);
     return SAVEARCHIVE_OK;
 }
 

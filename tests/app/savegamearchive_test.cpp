@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -127,6 +129,44 @@ TEST_F(SaveArchiveTest, UnpackingKeepsFilesHoldingTheirRecordAndRewritesTheRest)
     EXPECT_EQ(vesktest::ReadFile(InProgress("case.sav")), "cased");
     EXPECT_TRUE(vesktest::FileExists(InProgress("new.sav")));
     EXPECT_FALSE(vesktest::FileExists(InProgress("stale.sav")));
+}
+
+// Unpacking the same archive again trusts what it knows of the files it left only while nothing changed
+// them: a file rewritten with other bytes of the same size, even with its write time put back, or
+// replaced, is written from the archive again.
+TEST_F(SaveArchiveTest, ReloadingSeesFilesChangedSinceTheLastUnpack)
+{
+    Bytes bytes;
+    PutU32(bytes, 2);
+    PutRecord(bytes, WithNul("a.sav"), "archive a");
+    PutRecord(bytes, WithNul("b.sav"), "archive b");
+    WriteArchive("slot", bytes);
+    const auto settle = []() { timespec pause{0, 120000000}; nanosleep(&pause, nullptr); };
+    const auto writeTime = [this](const char* name)
+    {
+        struct stat info{};
+        stat(InProgress(name).c_str(), &info);
+        return info.st_mtim;
+    };
+
+    // Written, then read back and compared: from then on the unpacker knows both files.
+    ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    settle();
+    ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    settle();
+    const timespec aTime = writeTime("a.sav");
+    ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    EXPECT_EQ(writeTime("a.sav").tv_nsec, aTime.tv_nsec); // kept, not written again
+
+    vesktest::WriteFile(InProgress("a.sav"), std::string("changed a"));
+    const timespec times[2] = {aTime, aTime};
+    ASSERT_EQ(utimensat(AT_FDCWD, InProgress("a.sav").c_str(), times, 0), 0);
+    std::remove(InProgress("b.sav").c_str());
+    vesktest::WriteFile(InProgress("b.sav"), std::string("changed b"));
+    settle();
+    EXPECT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    EXPECT_EQ(vesktest::ReadFile(InProgress("a.sav")), "archive a");
+    EXPECT_EQ(vesktest::ReadFile(InProgress("b.sav")), "archive b");
 }
 
 TEST_F(SaveArchiveTest, CountZeroGivesAnEmptyFolderAndCheckingWritesNothing)

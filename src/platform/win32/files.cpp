@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -660,7 +661,18 @@ bool GetPlatformFileIdentity(const char* windowsPath, PlatformFileIdentity& out)
     out.inode = uint64_t(info.st_ino);
     out.size = uint64_t(info.st_size);
     out.writeNanoseconds = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    out.changeNanoseconds = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    out.takenNanoseconds = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
     return true;
+}
+
+bool IsSettledPlatformFileIdentity(const PlatformFileIdentity& identity)
+{
+    const bool fine = identity.writeNanoseconds % 1000000000 != 0 || identity.changeNanoseconds % 1000000000 != 0;
+    const int64_t margin = fine ? 50000000 : 2000000000;
+    return identity.takenNanoseconds - std::max(identity.writeNanoseconds, identity.changeNanoseconds) > margin;
 }
 
 BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
