@@ -9,7 +9,6 @@
 #include "base/qorresman.h"
 #include "base/res.h"
 
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -398,19 +397,14 @@ int CQorKeyTable::AddDirectoryContents(int takeOver)
 namespace
 {
 
-// The capsule file's identity, when a later change of its contents must change it too: a file written
-// less than two seconds ago could be written again within its time stamp's granularity at the same size.
+// The capsule file's identity, when a later change of its contents must change it too: a file changed
+// just before could be written again within its time stamp's granularity at the same size.
 bool SettledCapsuleIdentity(const CQorString& name, PlatformFileIdentity& identity)
 {
     if (!g_pQorBase || !g_pQorBase->GetAliasList())
         return false;
     const CQorString path = g_pQorBase->GetAliasList()->ResolveFileName(name, RESTYPE_MOD);
-    if (!GetPlatformFileIdentity(path.CStr(), identity))
-        return false;
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    return now - identity.writeNanoseconds >= 2'000'000'000;
+    return GetPlatformFileIdentity(path.CStr(), identity) && IsSettledPlatformFileIdentity(identity);
 }
 
 } // namespace
