@@ -24,6 +24,7 @@ using platform_detail::ErrorFromErrno;
 using platform_detail::FailWithErrno;
 using platform_detail::ResolvePath;
 using platform_detail::ResolveStatus;
+using platform_detail::SpelledPath;
 
 namespace
 {
@@ -334,6 +335,26 @@ void SetOverlappedPollCompletes(bool completes)
     g_overlappedPollCompletes = completes;
 }
 
+namespace
+{
+
+// Sets up a file just opened and hands out its handle, with `lastError` as the last error.
+HANDLE FinishOpen(std::unique_ptr<FileHandle> file, bool wantRead, bool wantWrite, DWORD flagsAndAttributes,
+                  DWORD lastError)
+{
+    file->canRead = wantRead;
+    file->canWrite = wantWrite;
+    file->overlappedMode = (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
+    if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
+        posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    else if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS)
+        posix_fadvise(file->fd, 0, 0, POSIX_FADV_RANDOM);
+    SetLastError(lastError);
+    return platform_detail::RegisterHandle(std::move(file));
+}
+
+} // namespace
+
 HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile)
 {
@@ -342,8 +363,26 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    const bool wantRead = (access & GENERIC_READ) != 0;
+    const bool wantWrite = (access & GENERIC_WRITE) != 0;
     std::string path;
     struct stat st;
+    if (creationDisposition == OPEN_EXISTING && SpelledPath(fileName, path))
+    {
+        // Most opens name an existing file as it is spelled: opening it straight away answers what the
+        // resolver's look-up would. Anything else (a folder, another case, an error) takes the full way.
+        const int fd = open(path.c_str(), O_CLOEXEC | (wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY));
+        if (fd >= 0)
+        {
+            if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode))
+            {
+                auto file = std::make_unique<FileHandle>();
+                file->fd = fd;
+                return FinishOpen(std::move(file), wantRead, wantWrite, flagsAndAttributes, ERROR_SUCCESS);
+            }
+            close(fd);
+        }
+    }
     bool haveStat = false;
     ResolveStatus status = ResolvePath(fileName, path, st, haveStat);
     if (status == ResolveStatus::FolderMissing)
@@ -352,8 +391,6 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
         return INVALID_HANDLE_VALUE;
     }
 
-    const bool wantRead = (access & GENERIC_READ) != 0;
-    const bool wantWrite = (access & GENERIC_WRITE) != 0;
     // The resolver's own stat of the path answers when it made one.
     const bool existed = status == ResolveStatus::Found && (haveStat || stat(path.c_str(), &st) == 0);
 
@@ -421,18 +458,11 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
     if (!existed && (flags & O_CREAT))
         platform_detail::InvalidateFolderListingOf(path);
 
-    file->canRead = wantRead;
-    file->canWrite = wantWrite;
-    file->overlappedMode = (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
-    if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
-        posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    else if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS)
-        posix_fadvise(file->fd, 0, 0, POSIX_FADV_RANDOM);
     // Windows reports an existing file that was opened or replaced by a creating disposition.
-    SetLastError(existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
-                     ? ERROR_ALREADY_EXISTS
-                     : ERROR_SUCCESS);
-    return platform_detail::RegisterHandle(std::move(file));
+    return FinishOpen(std::move(file), wantRead, wantWrite, flagsAndAttributes,
+                      existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
+                          ? ERROR_ALREADY_EXISTS
+                          : ERROR_SUCCESS);
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, OVERLAPPED* overlapped)

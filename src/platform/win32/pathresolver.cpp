@@ -193,6 +193,36 @@ void InvalidateFolderListingOf(const std::string& entryPath)
     g_cache.erase(FolderKey{st.st_dev, st.st_ino});
 }
 
+bool SpelledPath(const char* windowsPath, std::string& out)
+{
+    out.clear();
+    if (!windowsPath || !*windowsPath)
+        return false;
+    const bool absolute = windowsPath[0] == '\\' || windowsPath[0] == '/';
+    if (absolute)
+        out.push_back('/');
+    bool first = true;
+    std::string_view rest(windowsPath);
+    while (!rest.empty())
+    {
+        const size_t cut = rest.find_first_of("\\/");
+        const std::string_view part = rest.substr(0, cut);
+        if (!part.empty() && part != ".")
+        {
+            if (!first)
+                out += '/';
+            out.append(part);
+            first = false;
+        }
+        if (cut == std::string_view::npos)
+            break;
+        rest.remove_prefix(cut + 1);
+    }
+    if (first)
+        out = absolute ? "/" : ".";
+    return true;
+}
+
 ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
 {
     struct stat info;

@@ -74,6 +74,9 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out);
 // The same; when the path was found by a stat of the whole of it (the usual case: it exists as spelled),
 // that stat's result goes to `info` and `haveInfo` is set, so the caller need not look the path up again.
 ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat& info, bool& haveInfo);
+// The path as it is spelled, with '/' separators and without empty or "." components: what ResolvePath
+// answers when the path exists in that spelling. False for an empty path.
+bool SpelledPath(const char* windowsPath, std::string& out);
 // Forgets every cached folder listing.
 void InvalidateFolderCache();
 // Forgets the cached listing of the folder holding `entryPath` (a native path); called whenever this process
