@@ -131,48 +131,52 @@ bool FileHoldsRecord(const CQorString& aliasPath, const ArchiveRecord& record, s
     return true;
 }
 
-// The in-progress files this process last wrote or read through, by path, with the bytes each held and
-// its identity taken just after. Reloading a save compares each record with these bytes instead of
-// reading the file again. What keeps it valid: a file is trusted only while its identity (device, inode,
-// size, write and change times) is what it was, and only when that identity was settled when taken, so
-// that no later write, truncation or replacement can share its time stamps; anything else is read again.
-// Only the files of the last unpack are kept.
+// The in-progress files this process last wrote or compared with an archive's records, by path: the
+// archive each record came from and the file as it was just after. Reloading a save from an archive
+// that has not changed keeps such a file without reading it again. What keeps it valid: the archive and
+// the file are trusted only while their identities (device, inode, size, write and change times) are
+// what they were, and only when those identities were settled when taken, so that no later write,
+// truncation or replacement can share their time stamps; anything else is read and compared again. The
+// archive's identity is taken before it is read, so a change while it is read shows next time. Only the
+// files of the last unpack are kept.
 struct KnownFile
 {
     PlatformFileIdentity identity;
-    std::vector<uint8_t> bytes;
+    PlatformFileIdentity archive;
 };
 std::unordered_map<std::string, KnownFile> s_knownFiles;
 
-// Whether the file at `path` is known to hold `record`'s bytes without reading it; the knowledge moves to
-// `known` when it is.
-bool KnownToHoldRecord(const CQorString& path, const ArchiveRecord& record,
+// Whether the file at `path` is known to hold `record` of the archive whose identity is `archive` (null
+// when it is not known) without reading it; the knowledge moves to `known` when it is.
+bool KnownToHoldRecord(const CQorString& path, const ArchiveRecord& record, const PlatformFileIdentity* archive,
                        std::unordered_map<std::string, KnownFile>& known)
 {
+    if (!archive || !IsSettledPlatformFileIdentity(*archive))
+        return false;
     const auto found = s_knownFiles.find(path.CStr());
     if (found == s_knownFiles.end())
         return false;
     const KnownFile& file = found->second;
     PlatformFileIdentity now;
-    if (!IsSettledPlatformFileIdentity(file.identity) || file.bytes.size() != record.length ||
-        !GetPlatformFileIdentity(path.CStr(), now) || !(now == file.identity) ||
-        (record.length > 0 && std::memcmp(file.bytes.data(), record.data, record.length) != 0))
+    if (!(file.archive == *archive) || !IsSettledPlatformFileIdentity(file.identity) ||
+        file.identity.size != record.length || !GetPlatformFileIdentity(path.CStr(), now) ||
+        !(now == file.identity))
         return false;
-    known[path.CStr()] = std::move(found->second);
+    known[path.CStr()] = found->second;
     s_knownFiles.erase(found);
     return true;
 }
 
-// Notes that the file at `path` holds `record`'s bytes as of now (it was just written, or read and
-// compared).
-void RememberRecord(const CQorString& path, const ArchiveRecord& record,
+// Notes that the file at `path` holds `record` of the archive whose identity is `archive` as of now (it
+// was just written, or read and compared).
+void RememberRecord(const CQorString& path, const ArchiveRecord& record, const PlatformFileIdentity* archive,
                     std::unordered_map<std::string, KnownFile>& known)
 {
     KnownFile file;
-    if (!GetPlatformFileIdentity(path.CStr(), file.identity) || file.identity.size != record.length)
+    if (!archive || !GetPlatformFileIdentity(path.CStr(), file.identity) || file.identity.size != record.length)
         return;
-    file.bytes.assign(record.data, record.data + record.length);
-    known[path.CStr()] = std::move(file);
+    file.archive = *archive;
+    known[path.CStr()] = file;
 }
 
 std::string LowerCaseName(const char* name)
@@ -212,8 +216,8 @@ template <class Keep> bool DeleteFolderFiles(const CQorString& folder, Keep keep
 // emptying it and writing each record in order would, but a file that already holds its record's bytes
 // (the game reloaded, or a save loaded right after it was written) is kept instead of being deleted and
 // written again. A failure part-way leaves the records before the failing one in place, and nothing after
-// it.
-int UnpackRecords(const std::vector<ArchiveRecord>& records)
+// it. `archive` is the identity of the archive the records were read from, null when unknown.
+int UnpackRecords(const std::vector<ArchiveRecord>& records, const PlatformFileIdentity* archive)
 {
     CQorString folder;
     if (!ResolveInProgressFolder(folder))
@@ -244,11 +248,11 @@ int UnpackRecords(const std::vector<ArchiveRecord>& records)
             entry.nFileSizeLow != record.length)
             return false;
         const CQorString path = folder + record.name;
-        if (!KnownToHoldRecord(path, record, known))
+        if (!KnownToHoldRecord(path, record, archive, known))
         {
             if (!FileHoldsRecord(InProgressFileAliasPath(record.name), record, buffer))
                 return false;
-            RememberRecord(path, record, known);
+            RememberRecord(path, record, archive, known);
         }
         kept[size_t(match->second)] = 1;
         return true;
@@ -273,7 +277,7 @@ int UnpackRecords(const std::vector<ArchiveRecord>& records)
         // A name written twice holds its last record; the earlier one's knowledge goes with it.
         known.erase((folder + record.name).CStr());
         if (result == SAVEARCHIVE_OK)
-            RememberRecord(folder + record.name, record, known);
+            RememberRecord(folder + record.name, record, archive, known);
         if (result != SAVEARCHIVE_OK)
         {
             // The files kept for the records after this one go, as they were never written.
@@ -373,6 +377,14 @@ int ExtractSaveArchiveFile(const CQorString& archiveAliasPath, int unpack)
     // file's 31-bit size) and the records are checked before any file is touched.
     std::unique_ptr<uint8_t[]> bytes;
     int32_t size = -1;
+    // Taken before the read: see KnownFile.
+    PlatformFileIdentity identity;
+    bool identityKnown = false;
+    if (unpack && g_pQorBase && g_pQorBase->GetAliasList())
+    {
+        const CQorString path = g_pQorBase->GetAliasList()->ResolveFileName(archiveAliasPath, kResTypeInvalid);
+        identityKnown = GetPlatformFileIdentity(path.CStr(), identity);
+    }
     {
         CQorFile archive(archiveAliasPath, kResTypeInvalid, GENERIC_READ, 1, 0);
         if (archive.IsOpen())
@@ -401,7 +413,7 @@ int ExtractSaveArchiveFile(const CQorString& archiveAliasPath, int unpack)
     if (!unpack)
         return parsed;
     // The records before a bad one are unpacked, as reading them one by one would have.
-    const int unpacked = UnpackRecords(records);
+    const int unpacked = UnpackRecords(records, identityKnown ? &identity : nullptr);
     return unpacked != SAVEARCHIVE_OK ? unpacked : parsed;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -132,41 +133,62 @@ TEST_F(SaveArchiveTest, UnpackingKeepsFilesHoldingTheirRecordAndRewritesTheRest)
 }
 
 // Unpacking the same archive again trusts what it knows of the files it left only while nothing changed
-// them: a file rewritten with other bytes of the same size, even with its write time put back, or
-// replaced, is written from the archive again.
+// them or the archive: a file rewritten with other bytes of the same size, even with its write time put
+// back, a file replaced, or an archive rewritten the same way, has its files written from the archive.
 TEST_F(SaveArchiveTest, ReloadingSeesFilesChangedSinceTheLastUnpack)
 {
-    Bytes bytes;
-    PutU32(bytes, 2);
-    PutRecord(bytes, WithNul("a.sav"), "archive a");
-    PutRecord(bytes, WithNul("b.sav"), "archive b");
-    WriteArchive("slot", bytes);
+    const auto archive = [](const char* a, const char* b)
+    {
+        Bytes bytes;
+        PutU32(bytes, 2);
+        PutRecord(bytes, WithNul("a.sav"), a);
+        PutRecord(bytes, WithNul("b.sav"), b);
+        return bytes;
+    };
     const auto settle = []() { timespec pause{0, 120000000}; nanosleep(&pause, nullptr); };
-    const auto writeTime = [this](const char* name)
+    const auto writeTime = [](const std::string& path)
     {
         struct stat info{};
-        stat(InProgress(name).c_str(), &info);
+        stat(path.c_str(), &info);
         return info.st_mtim;
     };
+    // Rewrites a file with `text` and puts its write time back.
+    const auto rewriteKeepingTime = [&](const std::string& path, const Bytes& text)
+    {
+        const timespec before = writeTime(path);
+        vesktest::WriteFile(path, text);
+        const timespec times[2] = {before, before};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const auto text = [](const char* s) { return Bytes(s, s + std::strlen(s)); };
+    WriteArchive("slot", archive("archive a", "archive b"));
+    settle();
 
     // Written, then read back and compared: from then on the unpacker knows both files.
     ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
     settle();
     ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
     settle();
-    const timespec aTime = writeTime("a.sav");
+    const timespec aTime = writeTime(InProgress("a.sav"));
     ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
-    EXPECT_EQ(writeTime("a.sav").tv_nsec, aTime.tv_nsec); // kept, not written again
+    EXPECT_EQ(writeTime(InProgress("a.sav")).tv_nsec, aTime.tv_nsec); // kept, not written again
 
-    vesktest::WriteFile(InProgress("a.sav"), std::string("changed a"));
-    const timespec times[2] = {aTime, aTime};
-    ASSERT_EQ(utimensat(AT_FDCWD, InProgress("a.sav").c_str(), times, 0), 0);
+    rewriteKeepingTime(InProgress("a.sav"), text("changed a"));
     std::remove(InProgress("b.sav").c_str());
     vesktest::WriteFile(InProgress("b.sav"), std::string("changed b"));
     settle();
     EXPECT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
     EXPECT_EQ(vesktest::ReadFile(InProgress("a.sav")), "archive a");
     EXPECT_EQ(vesktest::ReadFile(InProgress("b.sav")), "archive b");
+
+    settle();
+    ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    settle();
+    rewriteKeepingTime(m_dir.Join("Save/slot/save.sac"), archive("archive A", "archive B"));
+    settle();
+    EXPECT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    EXPECT_EQ(vesktest::ReadFile(InProgress("a.sav")), "archive A");
+    EXPECT_EQ(vesktest::ReadFile(InProgress("b.sav")), "archive B");
 }
 
 TEST_F(SaveArchiveTest, CountZeroGivesAnEmptyFolderAndCheckingWritesNothing)
