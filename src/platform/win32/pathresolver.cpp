@@ -118,12 +118,18 @@ enum class Lookup
     Unknown, // no trusted listing, and none was to be taken
 };
 
-// Looks `wanted` up in the listing of `folder`. A trusted cached listing answers at the cost of one stat;
-// otherwise, with `scan`, the folder is listed (and cached) and searched for a case-insensitive match.
-Lookup LookUpInFolder(const std::string& folder, std::string_view wanted, std::string& match, bool scan)
+// Looks `wanted` up in the listing of `folder`. A trusted cached listing answers at the cost of one stat
+// (none when `folderStat` is the folder's stat just taken); otherwise, with `scan`, the folder is listed
+// (and cached) and searched for a case-insensitive match.
+Lookup LookUpInFolder(const std::string& folder, std::string_view wanted, std::string& match, bool scan,
+                      const struct stat* folderStat = nullptr)
 {
     struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (folderStat)
+        st = *folderStat;
+    else if (stat(folder.c_str(), &st) != 0)
+        return Lookup::Missing;
+    if (!S_ISDIR(st.st_mode))
         return Lookup::Missing;
     FolderKey key{st.st_dev, st.st_ino};
 
@@ -279,6 +285,8 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat
     // A trusted listing answers both questions; without one, lstat tries the exact spelling.
     std::string resolved = absolute ? "/" : "";
     std::string match;
+    // The stat of `resolved` when it was just taken, for the first look into it.
+    const struct stat* resolvedStat = nullptr;
     // Looks components[i] up below `resolved` and appends it; false when it is missing, with `out` set to
     // the rest of the path in its own spelling.
     const auto resolveComponent = [&](size_t i)
@@ -289,7 +297,8 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat
         if (component != "..")
         {
             const std::string folder = resolved.empty() ? std::string(".") : resolved;
-            Lookup found = LookUpInFolder(folder, component, match, false);
+            Lookup found = LookUpInFolder(folder, component, match, false, resolvedStat);
+            resolvedStat = nullptr;
             if (found == Lookup::Unknown)
                 found = lstat(candidate.c_str(), &st) == 0 ? Lookup::Exact
                                                            : LookUpInFolder(folder, component, match, true);
@@ -323,6 +332,7 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat
         stat(out.substr(0, cut).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     {
         resolved = out.substr(0, cut + 1);
+        resolvedStat = &st;
         if (!resolveComponent(last))
             return ResolveStatus::LastMissing;
         out = std::move(resolved);
