@@ -131,6 +131,54 @@ bool FileHoldsRecord(const CQorString& aliasPath, const ArchiveRecord& record, s
     return true;
 }
 
+// The in-progress files this process last wrote or compared with an archive's records, by path: the
+// archive each record came from and the file as it was just after. Reloading a save from an archive
+// that has not changed keeps such a file without reading it again. What keeps it valid: the archive and
+// the file are trusted only while their identities (device, inode, size, write and change times) are
+// what they were, and only when those identities were settled when taken, so that no later write,
+// truncation or replacement can share their time stamps; anything else is read and compared again. The
+// archive's identity is taken before it is read, so a change while it is read shows next time. Only the
+// files of the last unpack are kept.
+struct KnownFile
+{
+    PlatformFileIdentity identity;
+    PlatformFileIdentity archive;
+};
+std::unordered_map<std::string, KnownFile> s_knownFiles;
+
+// Whether the file at `path` is known to hold `record` of the archive whose identity is `archive` (null
+// when it is not known) without reading it; the knowledge moves to `known` when it is.
+bool KnownToHoldRecord(const CQorString& path, const ArchiveRecord& record, const PlatformFileIdentity* archive,
+                       std::unordered_map<std::string, KnownFile>& known)
+{
+    if (!archive || !IsSettledPlatformFileIdentity(*archive))
+        return false;
+    const auto found = s_knownFiles.find(path.CStr());
+    if (found == s_knownFiles.end())
+        return false;
+    const KnownFile& file = found->second;
+    PlatformFileIdentity now;
+    if (!(file.archive == *archive) || !IsSettledPlatformFileIdentity(file.identity) ||
+        file.identity.size != record.length || !GetPlatformFileIdentity(path.CStr(), now) ||
+        !(now == file.identity))
+        return false;
+    known[path.CStr()] = found->second;
+    s_knownFiles.erase(found);
+    return true;
+}
+
+// Notes that the file at `path` holds `record` of the archive whose identity is `archive` as of now (it
+// was just written, or read and compared).
+void RememberRecord(const CQorString& path, const ArchiveRecord& record, const PlatformFileIdentity* archive,
+                    std::unordered_map<std::string, KnownFile>& known)
+{
+    KnownFile file;
+    if (!archive || !GetPlatformFileIdentity(path.CStr(), file.identity) || file.identity.size != record.length)
+        return;
+    file.archive = *archive;
+    known[path.CStr()] = file;
+}
+
 std::string LowerCaseName(const char* name)
 {
     std::string lower(name);
@@ -168,8 +216,8 @@ template <class Keep> bool DeleteFolderFiles(const CQorString& folder, Keep keep
 // emptying it and writing each record in order would, but a file that already holds its record's bytes
 // (the game reloaded, or a save loaded right after it was written) is kept instead of being deleted and
 // written again. A failure part-way leaves the records before the failing one in place, and nothing after
-// it.
-int UnpackRecords(const std::vector<ArchiveRecord>& records)
+// it. `archive` is the identity of the archive the records were read from, null when unknown.
+int UnpackRecords(const std::vector<ArchiveRecord>& records, const PlatformFileIdentity* archive)
 {
     CQorString folder;
     if (!ResolveInProgressFolder(folder))
@@ -189,18 +237,27 @@ int UnpackRecords(const std::vector<ArchiveRecord>& records)
 
     std::vector<char> kept(records.size(), 0);
     std::vector<uint8_t> buffer;
+    // What this unpack leaves known; the files of earlier unpacks are forgotten.
+    std::unordered_map<std::string, KnownFile> known;
     const bool emptied = DeleteFolderFiles(folder, [&](const WIN32_FIND_DATAA& entry) {
         const auto match = byName.find(LowerCaseName(entry.cFileName));
         if (match == byName.end() || match->second < 0 || IsFolderEntry(entry))
             return false;
         const ArchiveRecord& record = records[size_t(match->second)];
         if (std::strcmp(record.name, entry.cFileName) != 0 || entry.nFileSizeHigh != 0 ||
-            entry.nFileSizeLow != record.length ||
-            !FileHoldsRecord(InProgressFileAliasPath(record.name), record, buffer))
+            entry.nFileSizeLow != record.length)
             return false;
+        const CQorString path = folder + record.name;
+        if (!KnownToHoldRecord(path, record, archive, known))
+        {
+            if (!FileHoldsRecord(InProgressFileAliasPath(record.name), record, buffer))
+                return false;
+            RememberRecord(path, record, archive, known);
+        }
         kept[size_t(match->second)] = 1;
         return true;
     });
+    s_knownFiles.clear();
     if (!emptied)
         return SAVEARCHIVE_CANNOT_WRITE;
 
@@ -209,22 +266,34 @@ int UnpackRecords(const std::vector<ArchiveRecord>& records)
         if (kept[i])
             continue;
         const ArchiveRecord& record = records[i];
-        CQorFile out(InProgressFileAliasPath(record.name), kResTypeInvalid, GENERIC_WRITE, 1, 0);
-        int result = out.IsOpen() ? SAVEARCHIVE_OK : SAVEARCHIVE_CANNOT_CREATE;
-        if (result == SAVEARCHIVE_OK && record.length > 0 &&
-            out.Write(record.data, 1, record.length) != record.length)
-            result = SAVEARCHIVE_CANNOT_WRITE;
+        int result = SAVEARCHIVE_OK;
+        {
+            CQorFile out(InProgressFileAliasPath(record.name), kResTypeInvalid, GENERIC_WRITE, 1, 0);
+            result = out.IsOpen() ? SAVEARCHIVE_OK : SAVEARCHIVE_CANNOT_CREATE;
+            if (result == SAVEARCHIVE_OK && record.length > 0 &&
+                out.Write(record.data, 1, record.length) != record.length)
+                result = SAVEARCHIVE_CANNOT_WRITE;
+        }
+        // A name written twice holds its last record; the earlier one's knowledge goes with it.
+        known.erase((folder + record.name).CStr());
+        if (result == SAVEARCHIVE_OK)
+            RememberRecord(folder + record.name, record, archive, known);
         if (result != SAVEARCHIVE_OK)
         {
             // The files kept for the records after this one go, as they were never written.
             for (size_t later = i + 1; later < records.size(); ++later)
             {
                 if (kept[later])
+                {
                     DeleteFileA((folder + records[later].name).CStr());
+                    known.erase((folder + records[later].name).CStr());
+                }
             }
+            s_knownFiles = std::move(known);
             return result;
         }
     }
+    s_knownFiles = std::move(known);
     return SAVEARCHIVE_OK;
 }
 
@@ -308,6 +377,14 @@ int ExtractSaveArchiveFile(const CQorString& archiveAliasPath, int unpack)
     // file's 31-bit size) and the records are checked before any file is touched.
     std::unique_ptr<uint8_t[]> bytes;
     int32_t size = -1;
+    // Taken before the read: see KnownFile.
+    PlatformFileIdentity identity;
+    bool identityKnown = false;
+    if (unpack && g_pQorBase && g_pQorBase->GetAliasList())
+    {
+        const CQorString path = g_pQorBase->GetAliasList()->ResolveFileName(archiveAliasPath, kResTypeInvalid);
+        identityKnown = GetPlatformFileIdentity(path.CStr(), identity);
+    }
     {
         CQorFile archive(archiveAliasPath, kResTypeInvalid, GENERIC_READ, 1, 0);
         if (archive.IsOpen())
@@ -336,7 +413,7 @@ int ExtractSaveArchiveFile(const CQorString& archiveAliasPath, int unpack)
     if (!unpack)
         return parsed;
     // The records before a bad one are unpacked, as reading them one by one would have.
-    const int unpacked = UnpackRecords(records);
+    const int unpacked = UnpackRecords(records, identityKnown ? &identity : nullptr);
     return unpacked != SAVEARCHIVE_OK ? unpacked : parsed;
 }
 

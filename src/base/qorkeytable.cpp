@@ -9,7 +9,6 @@
 #include "base/qorresman.h"
 #include "base/res.h"
 
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -44,7 +43,7 @@ CQorKeyTable::~CQorKeyTable()
     delete[] m_pKeys;
     m_pKeys = nullptr;
     m_nSlots = 0;
-    m_bDisabled = 1;
+    SetDisabled(1);
 }
 
 uint32_t CQorKeyTable::SlotCountFor(uint32_t keys)
@@ -78,13 +77,21 @@ void CQorKeyTable::AllocateSlots(uint32_t keys)
 {
     m_nSlots = SlotCountFor(keys);
     m_pKeys = m_nSlots ? new CQorKeyEntry[m_nSlots] : nullptr;
+    NoteChange();
 }
 
 CQorKeyEntry* CQorKeyTable::FindKey(const CResRef& name, uint16_t resType) const
 {
     if (!name.IsValid() || m_nSlots == 0)
         return nullptr;
-    uint32_t slot = HashKey(name, resType) % m_nSlots;
+    return FindKeyWithHash(name, resType, HashKey(name, resType));
+}
+
+CQorKeyEntry* CQorKeyTable::FindKeyWithHash(const CResRef& name, uint16_t resType, uint32_t hash) const
+{
+    if (!name.IsValid() || m_nSlots == 0)
+        return nullptr;
+    uint32_t slot = hash % m_nSlots;
     for (uint32_t tries = 0; tries < m_nSlots; tries++)
     {
         CQorKeyEntry& entry = m_pKeys[slot];
@@ -133,14 +140,15 @@ CQorKeyEntry* CQorKeyTable::AddKey(const CResRef& name, uint16_t resType, uint32
     entry->m_nResType = resType;
     entry->m_nResID = (resId & RESID_TABLE_CLEAR) | ((GetTableId() & 0x3F) << 14);
     entry->m_pRes = nullptr;
+    NoteChange();
 
     if (takeOver && g_pResMan)
     {
         const int32_t wasDisabled = m_bDisabled;
-        m_bDisabled = 1;
+        SetDisabled(1);
         CQorKeyTable* holder = nullptr;
         CQorKeyEntry* other = g_pResMan->LookupKey(name, resType, &holder);
-        m_bDisabled = wasDisabled;
+        SetDisabled(wasDisabled);
         if (other && holder != this && other->m_pRes)
             g_pResMan->MoveResObject(other, entry);
     }
@@ -200,6 +208,7 @@ void CQorKeyTable::DetachStorage(CQorKeyEntry*& keys, uint32_t& slots, CQorArchi
     m_nArchives = 0;
     m_bReady = 0;
     m_bLoading = 0;
+    NoteChange();
 }
 
 int CQorKeyTable::BuildNewTable(int32_t kind, const CQorString& name, uint32_t tableId, int takeOver,
@@ -388,19 +397,14 @@ int CQorKeyTable::AddDirectoryContents(int takeOver)
 namespace
 {
 
-// The capsule file's identity, when a later change of its contents must change it too: a file written
-// less than two seconds ago could be written again within its time stamp's granularity at the same size.
+// The capsule file's identity, when a later change of its contents must change it too: a file changed
+// just before could be written again within its time stamp's granularity at the same size.
 bool SettledCapsuleIdentity(const CQorString& name, PlatformFileIdentity& identity)
 {
     if (!g_pQorBase || !g_pQorBase->GetAliasList())
         return false;
     const CQorString path = g_pQorBase->GetAliasList()->ResolveFileName(name, RESTYPE_MOD);
-    if (!GetPlatformFileIdentity(path.CStr(), identity))
-        return false;
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    return now - identity.writeNanoseconds >= 2'000'000'000;
+    return GetPlatformFileIdentity(path.CStr(), identity) && IsSettledPlatformFileIdentity(identity);
 }
 
 } // namespace
@@ -589,7 +593,7 @@ int CQorKeyTable::RebuildTable(int background, int removeWhenUnused)
     CQorArchive** oldArchives = nullptr;
     uint32_t oldArchiveCount = 0;
     DetachStorage(oldKeys, oldSlots, oldArchives, oldArchiveCount);
-    m_bDisabled = 1;
+    SetDisabled(1);
     const int result = BuildNewTable(m_nKind, m_sName, GetTableId(), 0, background, removeWhenUnused);
 
     for (uint32_t i = 0; i < oldSlots; i++)
@@ -643,6 +647,6 @@ int CQorKeyTable::RebuildTable(int background, int removeWhenUnused)
     }
 
     DestroyArchives(oldArchives, oldArchiveCount);
-    m_bDisabled = 0;
+    SetDisabled(0);
     return result;
 }

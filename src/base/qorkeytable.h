@@ -52,6 +52,8 @@ public:
     // Inserts one key; null for an empty name or a duplicate (the first key is kept).
     CQorKeyEntry* AddKey(const CResRef& name, uint16_t resType, uint32_t resId, int takeOver);
     CQorKeyEntry* FindKey(const CResRef& name, uint16_t resType) const;
+    // FindKey with HashKey(name, resType) already taken (a search of many tables hashes once).
+    CQorKeyEntry* FindKeyWithHash(const CResRef& name, uint16_t resType, uint32_t hash) const;
 
     // Slots for n keys: n * 1.5 up to 256 keys, else n * 1.1 (single-precision constant), made odd.
     static uint32_t SlotCountFor(uint32_t keys);
@@ -65,6 +67,17 @@ public:
     CQorResourceImageFile* GetResourceImage() const;
     // Number of slots in use.
     uint32_t GetKeyCount() const;
+
+    // Counts every change that can alter what a search across the tables finds: a key added, a table's
+    // slots replaced or freed, a table disabled, enabled or destroyed, a table added to or taken from the
+    // manager's lists. An answer remembered from a search stands only while this count is unchanged.
+    static uint64_t GetChangeCount() { return s_nChanges; }
+    static void NoteChange() { ++s_nChanges; }
+    void SetDisabled(int32_t disabled)
+    {
+        m_bDisabled = disabled;
+        NoteChange();
+    }
 
     // Member order is part of the table's description; keep it.
     int32_t m_bReady = 0;
@@ -82,6 +95,9 @@ public:
     CQorArchive** m_pArchives = nullptr;
 
 private:
+    // Starts above zero, so a zeroed record of a search is never taken for a current one.
+    static inline uint64_t s_nChanges = 1;
+
     // A capsule as it was when its keys were read. Areas add their capsules again on every load; a
     // rebuild of a capsule that has not changed since keeps the table, its keys and its open archive.
     PlatformFileIdentity m_sourceIdentity;

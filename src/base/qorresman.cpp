@@ -40,6 +40,7 @@ CQorKeyTable* TableAt(QorListPosition position)
 
 CQorResMan::CQorResMan() : m_sDataPath("HD0:\\Data\\")
 {
+    m_pLookupMemo.reset(new LookupMemo[kLookupMemoSize]);
     MEMORYSTATUS status{};
     status.dwLength = sizeof(status);
     GlobalMemoryStatus(&status);
@@ -57,6 +58,7 @@ CQorResMan::~CQorResMan()
         while (!list->IsEmpty())
         {
             CQorKeyTable* table = static_cast<CQorKeyTable*>(list->RemoveHead());
+            CQorKeyTable::NoteChange();
             for (uint32_t i = 0; i < table->m_nSlots; i++)
                 DetachResObject(&table->m_pKeys[i]);
             delete table;
@@ -129,14 +131,14 @@ CQorKeyTable* CQorResMan::FindResourceImageTable(const CQorString& name) const
 }
 
 CQorKeyEntry* CQorResMan::LookupInList(const CQorLinkedList& list, const CResRef& name, uint16_t resType,
-                                       int32_t classFilter, CQorKeyTable** ppTable) const
+                                       uint32_t hash, int32_t classFilter, CQorKeyTable** ppTable) const
 {
     for (QorListPosition pos = list.GetHeadPosition(); pos; pos = pos->next)
     {
         CQorKeyTable* table = TableAt(pos);
         if (table->m_bDisabled || (classFilter != 0 && table->m_nClass != classFilter))
             continue;
-        if (CQorKeyEntry* entry = table->FindKey(name, resType))
+        if (CQorKeyEntry* entry = table->FindKeyWithHash(name, resType, hash))
         {
             if (ppTable)
                 *ppTable = table;
@@ -150,15 +152,43 @@ CQorKeyEntry* CQorResMan::LookupKey(const CResRef& name, uint16_t resType, CQorK
 {
     if (ppTable)
         *ppTable = nullptr;
-    CQorKeyEntry* entry = LookupInList(m_lDirectories, name, resType, 0, ppTable);
+    // A remembered answer stands while no table changed since it was found: every change that could
+    // alter the search (keys added, slots replaced, tables enabled, disabled, added or removed) moves the
+    // change count. Whether the entry has a CRes is read from the entry itself, so attaching and moving
+    // CRes objects need not forget anything.
+    const uint64_t changes = CQorKeyTable::GetChangeCount();
+    const uint32_t hash = CQorKeyTable::HashKey(name, resType);
+    LookupMemo& memo = m_pLookupMemo[hash & (kLookupMemoSize - 1)];
+    if (memo.m_nChangeCount == changes && memo.m_nResType == resType && memo.m_cResRef == name)
+    {
+        if (ppTable)
+            *ppTable = memo.m_pTable;
+        return memo.m_pEntry;
+    }
+    CQorKeyTable* table = nullptr;
+    CQorKeyEntry* entry = SearchTables(name, resType, hash, &table);
+    memo.m_cResRef = name;
+    memo.m_nResType = resType;
+    memo.m_nChangeCount = changes;
+    memo.m_pEntry = entry;
+    memo.m_pTable = table;
+    if (ppTable)
+        *ppTable = table;
+    return entry;
+}
+
+CQorKeyEntry* CQorResMan::SearchTables(const CResRef& name, uint16_t resType, uint32_t hash,
+                                       CQorKeyTable** ppTable) const
+{
+    CQorKeyEntry* entry = LookupInList(m_lDirectories, name, resType, hash, 0, ppTable);
     if (!entry)
-        entry = LookupInList(m_lEncapsulated, name, resType, RESMAN_CAPSULE_BEFORE_IMAGES, ppTable);
+        entry = LookupInList(m_lEncapsulated, name, resType, hash, RESMAN_CAPSULE_BEFORE_IMAGES, ppTable);
     if (!entry)
-        entry = LookupInList(m_lResourceImages, name, resType, 0, ppTable);
+        entry = LookupInList(m_lResourceImages, name, resType, hash, 0, ppTable);
     if (!entry)
-        entry = LookupInList(m_lEncapsulated, name, resType, RESMAN_CAPSULE_AFTER_IMAGES, ppTable);
+        entry = LookupInList(m_lEncapsulated, name, resType, hash, RESMAN_CAPSULE_AFTER_IMAGES, ppTable);
     if (!entry)
-        entry = LookupInList(m_lKeyFiles, name, resType, 0, ppTable);
+        entry = LookupInList(m_lKeyFiles, name, resType, hash, 0, ppTable);
     return entry;
 }
 

@@ -14,6 +14,7 @@
 #include "base/resref.h"
 
 #include <cstdint>
+#include <memory>
 
 class CQorArchive;
 class CQorKeyTable;
@@ -175,8 +176,12 @@ public:
 private:
     CQorLinkedList* GetList(int32_t kind);
     const CQorLinkedList* GetList(int32_t kind) const;
-    CQorKeyEntry* LookupInList(const CQorLinkedList& list, const CResRef& name, uint16_t resType,
+    // `hash` is CQorKeyTable::HashKey of the name and type, taken once for every table searched.
+    CQorKeyEntry* LookupInList(const CQorLinkedList& list, const CResRef& name, uint16_t resType, uint32_t hash,
                                int32_t classFilter, CQorKeyTable** ppTable) const;
+    // LookupKey's search itself, in the lookup order, without the remembered answers.
+    CQorKeyEntry* SearchTables(const CResRef& name, uint16_t resType, uint32_t hash,
+                               CQorKeyTable** ppTable) const;
     int ServiceResource(CRes* pRes);
     // Copies the resource out of its key file's BIF archive or its capsule into a new block; a short read
     // is warned with `readWarning` and frees the block.
@@ -204,6 +209,19 @@ private:
     // Called by the CRes destructor: takes it off the lists and its entry, and frees its data.
     void OnResDestroyed(CRes* pRes);
     friend class CRes;
+
+    // The answer of one search of the tables, remembered: loading an area asks for the same few
+    // hundred names over and over, and each search would hash the name and probe every table again.
+    struct LookupMemo
+    {
+        CResRef m_cResRef;
+        uint16_t m_nResType = 0;
+        uint64_t m_nChangeCount = 0; // CQorKeyTable::GetChangeCount() when it was found; 0 for none
+        CQorKeyEntry* m_pEntry = nullptr;
+        CQorKeyTable* m_pTable = nullptr;
+    };
+    static constexpr uint32_t kLookupMemoSize = 1024; // a power of two
+    std::unique_ptr<LookupMemo[]> m_pLookupMemo;
 
     uint32_t m_nPhysicalMemory = 0;
     uint32_t m_nTotalMemory = 0;

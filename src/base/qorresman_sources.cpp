@@ -87,6 +87,7 @@ int CQorResMan::AddKeyTable(const CQorString& name, int32_t kind, int32_t backgr
         list->AddTail(table);
     else
         list->AddHead(table);
+    CQorKeyTable::NoteChange();
     if (!table->BuildNewTable(kind, name, tableId, kind == RESMAN_KIND_DIRECTORY, background,
                               removeWhenUnused))
     {
@@ -115,7 +116,7 @@ int CQorResMan::RemoveKeyTable(const CQorString& name, int32_t kind)
 
 void CQorResMan::RemoveTable(CQorKeyTable* pTable, int32_t kind)
 {
-    pTable->m_bDisabled = 1;
+    pTable->SetDisabled(1);
     CQorResourceImageFile* image = pTable->GetResourceImage();
     if (image && image->m_bLoading)
         image->CompleteLoad();
@@ -148,6 +149,7 @@ void CQorResMan::RemoveTable(CQorKeyTable* pTable, int32_t kind)
         if (pos->data == pTable)
         {
             list->Remove(pos);
+            CQorKeyTable::NoteChange();
             break;
         }
     }

@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -127,6 +130,65 @@ TEST_F(SaveArchiveTest, UnpackingKeepsFilesHoldingTheirRecordAndRewritesTheRest)
     EXPECT_EQ(vesktest::ReadFile(InProgress("case.sav")), "cased");
     EXPECT_TRUE(vesktest::FileExists(InProgress("new.sav")));
     EXPECT_FALSE(vesktest::FileExists(InProgress("stale.sav")));
+}
+
+// Unpacking the same archive again trusts what it knows of the files it left only while nothing changed
+// them or the archive: a file rewritten with other bytes of the same size, even with its write time put
+// back, a file replaced, or an archive rewritten the same way, has its files written from the archive.
+TEST_F(SaveArchiveTest, ReloadingSeesFilesChangedSinceTheLastUnpack)
+{
+    const auto archive = [](const char* a, const char* b)
+    {
+        Bytes bytes;
+        PutU32(bytes, 2);
+        PutRecord(bytes, WithNul("a.sav"), a);
+        PutRecord(bytes, WithNul("b.sav"), b);
+        return bytes;
+    };
+    const auto settle = []() { timespec pause{0, 120000000}; nanosleep(&pause, nullptr); };
+    const auto writeTime = [](const std::string& path)
+    {
+        struct stat info{};
+        stat(path.c_str(), &info);
+        return info.st_mtim;
+    };
+    // Rewrites a file with `text` and puts its write time back.
+    const auto rewriteKeepingTime = [&](const std::string& path, const Bytes& text)
+    {
+        const timespec before = writeTime(path);
+        vesktest::WriteFile(path, text);
+        const timespec times[2] = {before, before};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const auto text = [](const char* s) { return Bytes(s, s + std::strlen(s)); };
+    WriteArchive("slot", archive("archive a", "archive b"));
+    settle();
+
+    // Written, then read back and compared: from then on the unpacker knows both files.
+    ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    settle();
+    ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    settle();
+    const timespec aTime = writeTime(InProgress("a.sav"));
+    ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    EXPECT_EQ(writeTime(InProgress("a.sav")).tv_nsec, aTime.tv_nsec); // kept, not written again
+
+    rewriteKeepingTime(InProgress("a.sav"), text("changed a"));
+    std::remove(InProgress("b.sav").c_str());
+    vesktest::WriteFile(InProgress("b.sav"), std::string("changed b"));
+    settle();
+    EXPECT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    EXPECT_EQ(vesktest::ReadFile(InProgress("a.sav")), "archive a");
+    EXPECT_EQ(vesktest::ReadFile(InProgress("b.sav")), "archive b");
+
+    settle();
+    ASSERT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    settle();
+    rewriteKeepingTime(m_dir.Join("Save/slot/save.sac"), archive("archive A", "archive B"));
+    settle();
+    EXPECT_EQ(ExtractSaveGameArchive("slot", 1), SAVEARCHIVE_OK);
+    EXPECT_EQ(vesktest::ReadFile(InProgress("a.sav")), "archive A");
+    EXPECT_EQ(vesktest::ReadFile(InProgress("b.sav")), "archive B");
 }
 
 TEST_F(SaveArchiveTest, CountZeroGivesAnEmptyFolderAndCheckingWritesNothing)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 using namespace restest;
 using vesktest::Bytes;
@@ -181,6 +182,8 @@ TEST_F(KeyTableTest, ACapsuleAddedAgainIsReadAgainOnlyWhenItHasChanged)
     };
 
     write("a", std::chrono::hours(1));
+    // Its change time is now: only a change time well past tells every later change.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
     CQorArchive* first = add();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(add(), first) << "an unchanged capsule keeps its open archive";

@@ -69,6 +69,50 @@ TEST_F(ResManTest, LookupOrderAcrossSourceKinds)
     EXPECT_FALSE(m_pResMan->Exists(CResRef("never"), kTxt));
 }
 
+// Answers of earlier searches are remembered; every change of the tables must show in the next search.
+TEST_F(ResManTest, SearchesFollowEveryChangeOfTheTables)
+{
+    vesktest::WriteKeyAndBifs(m_dir.Path(), "chitin", {{"data\\base.bif", {{"k", kTxt, "key"}}}});
+    Put("override/k.txt", "folder");
+    Put("Data/caps.mod", vesktest::BuildCapsule({{"k", kTxt, "capsule"}, {"late", kTxt, "capsule"}}));
+    ASSERT_EQ(m_pResMan->AddKeyFile("HD0:chitin"), 1);
+    // Each step is followed by the answers for "k" and for "late" (kind 0 when absent), both asked twice.
+    const auto answers = [&]()
+    {
+        std::string out;
+        for (const char* name : {"k", "late"})
+        {
+            for (int twice = 0; twice < 2; twice++)
+            {
+                int32_t kind = 0;
+                const bool found = m_pResMan->Exists(CResRef(name), kTxt, &kind);
+                out += std::to_string(found ? kind : 0);
+            }
+            out += m_pResMan->Exists(CResRef(name), kTxt) ? Read(name, kTxt) : std::string("-");
+            out += " ";
+        }
+        return out;
+    };
+    EXPECT_EQ(answers(), "11key 00- ");
+    ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
+    EXPECT_EQ(answers(), "22folder 00- ");
+    // A file added to the folder shows once the folder is added again.
+    Put("override/late.txt", "late file");
+    EXPECT_EQ(answers(), "22folder 00- ");
+    ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
+    EXPECT_EQ(answers(), "22folder 22late file ");
+    std::filesystem::remove(m_dir.Join("override/k.txt"));
+    ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
+    EXPECT_EQ(answers(), "11key 22late file ");
+    // A removed table's entries are gone (a remembered entry would point into freed slots).
+    ASSERT_EQ(m_pResMan->RemoveDirectory("OVERRIDE:"), 1);
+    EXPECT_EQ(answers(), "11key 00- ");
+    ASSERT_EQ(m_pResMan->AddEncapsulatedFile("HD0:Data\\caps", 1), 1);
+    EXPECT_EQ(answers(), "33capsule 33capsule ");
+    ASSERT_EQ(m_pResMan->RemoveKeyTable("HD0:Data\\caps", RESMAN_KIND_ENCAPSULATED), 1);
+    EXPECT_EQ(answers(), "11key 00- ");
+}
+
 TEST_F(ResManTest, LastAddedFolderWinsAndTakesOverAttachedResources)
 {
     Put("override/dup.txt", "first");

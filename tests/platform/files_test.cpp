@@ -178,6 +178,9 @@ TEST(Files, OpenFailuresReportTheWin32Error)
         {"nowhere\\new.txt", GENERIC_WRITE, CREATE_ALWAYS, 0, ERROR_PATH_NOT_FOUND},
         {"folder\\A.TXT", GENERIC_WRITE, CREATE_NEW, 0, ERROR_FILE_EXISTS},
         {"folder", GENERIC_READ, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+        // Spelled exactly, a folder still opens only with backup semantics.
+        {"Folder", GENERIC_READ, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
+        {"Folder", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, ERROR_ACCESS_DENIED},
         {"folder\\a.txt", GENERIC_READ, 99, 0, ERROR_INVALID_PARAMETER},
     };
     for (const Case& c : cases)
@@ -188,9 +191,12 @@ TEST(Files, OpenFailuresReportTheWin32Error)
     }
 
     // A folder opens with backup semantics: the existence test of the alias folders.
-    HANDLE folder = Open("FOLDER", GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    ASSERT_NE(folder, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(CloseHandle(folder));
+    for (const char* spelling : {"FOLDER", "Folder"})
+    {
+        HANDLE folder = Open(spelling, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        ASSERT_NE(folder, INVALID_HANDLE_VALUE) << spelling;
+        EXPECT_TRUE(CloseHandle(folder));
+    }
 
     char message[256];
     EXPECT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

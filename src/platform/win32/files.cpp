@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -23,6 +24,7 @@ using platform_detail::ErrorFromErrno;
 using platform_detail::FailWithErrno;
 using platform_detail::ResolvePath;
 using platform_detail::ResolveStatus;
+using platform_detail::SpelledPath;
 
 namespace
 {
@@ -333,6 +335,26 @@ void SetOverlappedPollCompletes(bool completes)
     g_overlappedPollCompletes = completes;
 }
 
+namespace
+{
+
+// Sets up a file just opened and hands out its handle, with `lastError` as the last error.
+HANDLE FinishOpen(std::unique_ptr<FileHandle> file, bool wantRead, bool wantWrite, DWORD flagsAndAttributes,
+                  DWORD lastError)
+{
+    file->canRead = wantRead;
+    file->canWrite = wantWrite;
+    file->overlappedMode = (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
+    if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
+        posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    else if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS)
+        posix_fadvise(file->fd, 0, 0, POSIX_FADV_RANDOM);
+    SetLastError(lastError);
+    return platform_detail::RegisterHandle(std::move(file));
+}
+
+} // namespace
+
 HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile)
 {
@@ -341,18 +363,36 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    const bool wantRead = (access & GENERIC_READ) != 0;
+    const bool wantWrite = (access & GENERIC_WRITE) != 0;
     std::string path;
-    ResolveStatus status = ResolvePath(fileName, path);
+    struct stat st;
+    if (creationDisposition == OPEN_EXISTING && SpelledPath(fileName, path))
+    {
+        // Most opens name an existing file as it is spelled: opening it straight away answers what the
+        // resolver's look-up would. Anything else (a folder, another case, an error) takes the full way.
+        const int fd = open(path.c_str(), O_CLOEXEC | (wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY));
+        if (fd >= 0)
+        {
+            if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode))
+            {
+                auto file = std::make_unique<FileHandle>();
+                file->fd = fd;
+                return FinishOpen(std::move(file), wantRead, wantWrite, flagsAndAttributes, ERROR_SUCCESS);
+            }
+            close(fd);
+        }
+    }
+    bool haveStat = false;
+    ResolveStatus status = ResolvePath(fileName, path, st, haveStat);
     if (status == ResolveStatus::FolderMissing)
     {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
 
-    const bool wantRead = (access & GENERIC_READ) != 0;
-    const bool wantWrite = (access & GENERIC_WRITE) != 0;
-    struct stat st;
-    const bool existed = status == ResolveStatus::Found && stat(path.c_str(), &st) == 0;
+    // The resolver's own stat of the path answers when it made one.
+    const bool existed = status == ResolveStatus::Found && (haveStat || stat(path.c_str(), &st) == 0);
 
     auto file = std::make_unique<FileHandle>();
     if (existed && S_ISDIR(st.st_mode))
@@ -418,18 +458,11 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
     if (!existed && (flags & O_CREAT))
         platform_detail::InvalidateFolderListingOf(path);
 
-    file->canRead = wantRead;
-    file->canWrite = wantWrite;
-    file->overlappedMode = (flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
-    if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
-        posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    else if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS)
-        posix_fadvise(file->fd, 0, 0, POSIX_FADV_RANDOM);
     // Windows reports an existing file that was opened or replaced by a creating disposition.
-    SetLastError(existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
-                     ? ERROR_ALREADY_EXISTS
-                     : ERROR_SUCCESS);
-    return platform_detail::RegisterHandle(std::move(file));
+    return FinishOpen(std::move(file), wantRead, wantWrite, flagsAndAttributes,
+                      existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)
+                          ? ERROR_ALREADY_EXISTS
+                          : ERROR_SUCCESS);
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, OVERLAPPED* overlapped)
@@ -650,14 +683,26 @@ bool GetPlatformFileIdentity(const char* windowsPath, PlatformFileIdentity& out)
 {
     std::string path;
     struct stat info{};
-    if (!windowsPath || !ResolvePlatformPath(windowsPath, path) || stat(path.c_str(), &info) != 0 ||
-        !S_ISREG(info.st_mode))
+    bool haveInfo = false;
+    if (!windowsPath || ResolvePath(windowsPath, path, info, haveInfo) != ResolveStatus::Found ||
+        (!haveInfo && stat(path.c_str(), &info) != 0) || !S_ISREG(info.st_mode))
         return false;
     out.device = uint64_t(info.st_dev);
     out.inode = uint64_t(info.st_ino);
     out.size = uint64_t(info.st_size);
     out.writeNanoseconds = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    out.changeNanoseconds = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    out.takenNanoseconds = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
     return true;
+}
+
+bool IsSettledPlatformFileIdentity(const PlatformFileIdentity& identity)
+{
+    const bool fine = identity.writeNanoseconds % 1000000000 != 0 || identity.changeNanoseconds % 1000000000 != 0;
+    const int64_t margin = fine ? 50000000 : 2000000000;
+    return identity.takenNanoseconds - std::max(identity.writeNanoseconds, identity.changeNanoseconds) > margin;
 }
 
 BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)

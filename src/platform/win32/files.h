@@ -122,10 +122,24 @@ struct PlatformFileIdentity
     uint64_t inode = 0;
     uint64_t size = 0;
     int64_t writeNanoseconds = 0;
-    bool operator==(const PlatformFileIdentity&) const = default;
+    // Last change of the file or its attributes (any write, truncation or rename moves it; no call can
+    // set it back).
+    int64_t changeNanoseconds = 0;
+    // The clock when the identity was taken; not part of what the file is.
+    int64_t takenNanoseconds = 0;
+    bool operator==(const PlatformFileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               writeNanoseconds == other.writeNanoseconds && changeNanoseconds == other.changeNanoseconds;
+    }
 };
 // False when the path does not resolve to an existing regular file.
 bool GetPlatformFileIdentity(const char* windowsPath, PlatformFileIdentity& out);
+// Whether an equal identity taken later proves the file unchanged since this one was taken: its last
+// change lies far enough before the moment it was taken that a later change cannot share its time stamp
+// (two seconds for whole-second stamps, 50 ms for stamps with fractions, which the kernel's coarse clock
+// moves at least every 10 ms).
+bool IsSettledPlatformFileIdentity(const PlatformFileIdentity& identity);
 
 // Tests replace the executable path (empty restores the real one) and the free-disk-space figure (the
 // override answers `freeBytes` for every folder, existing or not).

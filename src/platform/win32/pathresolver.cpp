@@ -118,12 +118,18 @@ enum class Lookup
     Unknown, // no trusted listing, and none was to be taken
 };
 
-// Looks `wanted` up in the listing of `folder`. A trusted cached listing answers at the cost of one stat;
-// otherwise, with `scan`, the folder is listed (and cached) and searched for a case-insensitive match.
-Lookup LookUpInFolder(const std::string& folder, std::string_view wanted, std::string& match, bool scan)
+// Looks `wanted` up in the listing of `folder`. A trusted cached listing answers at the cost of one stat
+// (none when `folderStat` is the folder's stat just taken); otherwise, with `scan`, the folder is listed
+// (and cached) and searched for a case-insensitive match.
+Lookup LookUpInFolder(const std::string& folder, std::string_view wanted, std::string& match, bool scan,
+                      const struct stat* folderStat = nullptr)
 {
     struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (folderStat)
+        st = *folderStat;
+    else if (stat(folder.c_str(), &st) != 0)
+        return Lookup::Missing;
+    if (!S_ISDIR(st.st_mode))
         return Lookup::Missing;
     FolderKey key{st.st_dev, st.st_ino};
 
@@ -193,8 +199,46 @@ void InvalidateFolderListingOf(const std::string& entryPath)
     g_cache.erase(FolderKey{st.st_dev, st.st_ino});
 }
 
+bool SpelledPath(const char* windowsPath, std::string& out)
+{
+    out.clear();
+    if (!windowsPath || !*windowsPath)
+        return false;
+    const bool absolute = windowsPath[0] == '\\' || windowsPath[0] == '/';
+    if (absolute)
+        out.push_back('/');
+    bool first = true;
+    std::string_view rest(windowsPath);
+    while (!rest.empty())
+    {
+        const size_t cut = rest.find_first_of("\\/");
+        const std::string_view part = rest.substr(0, cut);
+        if (!part.empty() && part != ".")
+        {
+            if (!first)
+                out += '/';
+            out.append(part);
+            first = false;
+        }
+        if (cut == std::string_view::npos)
+            break;
+        rest.remove_prefix(cut + 1);
+    }
+    if (first)
+        out = absolute ? "/" : ".";
+    return true;
+}
+
 ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
 {
+    struct stat info;
+    bool haveInfo = false;
+    return ResolvePath(windowsPath, out, info, haveInfo);
+}
+
+ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat& info, bool& haveInfo)
+{
+    haveInfo = false;
     out.clear();
     if (!windowsPath || !*windowsPath)
         return ResolveStatus::FolderMissing;
@@ -230,14 +274,19 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
             out += '/';
         out.append(components[i]);
     }
-    struct stat st;
-    if (stat(out.c_str(), &st) == 0)
+    if (stat(out.c_str(), &info) == 0)
+    {
+        haveInfo = true;
         return ResolveStatus::Found;
+    }
+    struct stat st;
 
     // Component by component: exact spelling first, else a case-insensitive match in the folder.
     // A trusted listing answers both questions; without one, lstat tries the exact spelling.
     std::string resolved = absolute ? "/" : "";
     std::string match;
+    // The stat of `resolved` when it was just taken, for the first look into it.
+    const struct stat* resolvedStat = nullptr;
     // Looks components[i] up below `resolved` and appends it; false when it is missing, with `out` set to
     // the rest of the path in its own spelling.
     const auto resolveComponent = [&](size_t i)
@@ -248,7 +297,8 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
         if (component != "..")
         {
             const std::string folder = resolved.empty() ? std::string(".") : resolved;
-            Lookup found = LookUpInFolder(folder, component, match, false);
+            Lookup found = LookUpInFolder(folder, component, match, false, resolvedStat);
+            resolvedStat = nullptr;
             if (found == Lookup::Unknown)
                 found = lstat(candidate.c_str(), &st) == 0 ? Lookup::Exact
                                                            : LookUpInFolder(folder, component, match, true);
@@ -282,6 +332,7 @@ ResolveStatus ResolvePath(const char* windowsPath, std::string& out)
         stat(out.substr(0, cut).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     {
         resolved = out.substr(0, cut + 1);
+        resolvedStat = &st;
         if (!resolveComponent(last))
             return ResolveStatus::LastMissing;
         out = std::move(resolved);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 // Base of every kernel object the layer hands out. Close releases the object's system resources; the
 // handle table deletes the object afterwards.
@@ -70,6 +71,12 @@ enum class ResolveStatus
 };
 // Resolves like ResolvePlatformPath and tells how far the path exists.
 ResolveStatus ResolvePath(const char* windowsPath, std::string& out);
+// The same; when the path was found by a stat of the whole of it (the usual case: it exists as spelled),
+// that stat's result goes to `info` and `haveInfo` is set, so the caller need not look the path up again.
+ResolveStatus ResolvePath(const char* windowsPath, std::string& out, struct stat& info, bool& haveInfo);
+// The path as it is spelled, with '/' separators and without empty or "." components: what ResolvePath
+// answers when the path exists in that spelling. False for an empty path.
+bool SpelledPath(const char* windowsPath, std::string& out);
 // Forgets every cached folder listing.
 void InvalidateFolderCache();
 // Forgets the cached listing of the folder holding `entryPath` (a native path); called whenever this process
