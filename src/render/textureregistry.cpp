@@ -16,13 +16,26 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
 {
 
+struct SetAside
+{
+    char name[kTextureNameLength + 1] = {};
+    TextureRecipe recipe;
+    int32_t* handles = nullptr;
+    int32_t cells = 0;
+    int64_t bytes = 0;
+};
+
 struct Registry
 {
+    std::vector<SetAside> setAside;
+    int64_t setAsideBytes = 0;
+    bool holding = false;
     // Sorted by name hash; equal hashes in creation order.
     std::vector<Texture*> textures;
     std::vector<Texture*> pending;
@@ -108,7 +121,107 @@ void FinishProcessing()
     }
 }
 
+void GiveBack(SetAside& entry, bool free)
+{
+    if (free)
+        for (int32_t i = 0; i < entry.cells; ++i)
+            D3DRender::FreeTextureHandle(entry.handles[i]);
+    delete[] entry.handles;
+    entry.handles = nullptr;
+    R().setAsideBytes -= entry.bytes;
+}
+
+void DropOldestSetAside()
+{
+    Registry& r = R();
+    GiveBack(r.setAside.front(), true);
+    r.setAside.erase(r.setAside.begin());
+}
+
 } // namespace
+
+bool SetDeviceTexturesAside(Texture* texture)
+{
+    Registry& r = R();
+    if (!r.holding || !texture || !texture->m_bRecipeValid || !texture->m_pHandles)
+        return false;
+    const int32_t cells = std::max<int32_t>(texture->CellCount(), 1);
+    for (int32_t i = 0; i < cells; ++i)
+        if (!D3DRender::GetDeviceTexture(texture->m_pHandles[i]))
+            return false;
+    // The whole mip chain is a third more than the image.
+    const int64_t bytes = int64_t(texture->m_Recipe.texelSize) * 4 / 3;
+    if (bytes > kSetAsideBytes)
+        return false;
+    while (!r.setAside.empty() &&
+           (int32_t(r.setAside.size()) >= kSetAsideTextures || r.setAsideBytes + bytes > kSetAsideBytes))
+        DropOldestSetAside();
+    SetAside entry;
+    std::memcpy(entry.name, texture->m_szName, sizeof(entry.name));
+    entry.recipe = texture->m_Recipe;
+    entry.handles = texture->m_pHandles;
+    entry.cells = cells;
+    entry.bytes = bytes;
+    for (int32_t i = 0; i < cells; ++i)
+        D3DRender::SetTextureHandleAside(entry.handles[i]);
+    r.setAside.push_back(entry);
+    r.setAsideBytes += bytes;
+    return true;
+}
+
+bool ReuseDeviceTexturesSetAside(Texture* texture, const TextureRecipe& recipe)
+{
+    Registry& r = R();
+    const int32_t cells = std::max<int32_t>(texture->CellCount(), 1);
+    for (size_t k = r.setAside.size(); k-- > 0;)
+    {
+        SetAside& entry = r.setAside[k];
+        if (entry.cells != cells || !(entry.recipe == recipe) || strcasecmp(entry.name, texture->m_szName) != 0)
+            continue;
+        // As MakeDeviceTextures: each cell's handle bound in turn, the texture made for it.
+        texture->FreeHandles();
+        bool taken = true;
+        for (int32_t i = 0; i < cells && taken; ++i)
+            taken = D3DRender::ReuseTexture(texture, entry.handles[i], false);
+        if (!taken)
+        {
+            GiveBack(entry, true);
+            r.setAside.erase(r.setAside.begin() + std::ptrdiff_t(k));
+            return false;
+        }
+        texture->m_pHandles = entry.handles;
+        texture->m_nCurrentHandle = entry.handles[0];
+        entry.handles = nullptr;
+        GiveBack(entry, false);
+        r.setAside.erase(r.setAside.begin() + std::ptrdiff_t(k));
+        return true;
+    }
+    return false;
+}
+
+void HoldReleasedTextures()
+{
+    R().holding = true;
+}
+
+void ReleaseHeldTextures()
+{
+    DropTexturesSetAside(true);
+}
+
+void DropTexturesSetAside(bool free)
+{
+    Registry& r = R();
+    r.holding = false;
+    for (SetAside& entry : r.setAside)
+        GiveBack(entry, free);
+    r.setAside.clear();
+}
+
+int32_t CountTexturesSetAside()
+{
+    return int32_t(R().setAside.size());
+}
 
 uint16_t TextureNameHash(const char* name)
 {
@@ -267,6 +380,8 @@ int32_t ProcessPendingTextures()
 
 void ReloadAllTextures()
 {
+    // Everything is made again on the current device: nothing set aside is taken over.
+    DropTexturesSetAside(true);
     Registry& r = R();
     r.pending = r.textures;
     for (Texture* texture : r.pending)
@@ -284,6 +399,7 @@ void ReleaseAllTextures()
         delete r.textures.front();
     delete r.defaultTexture;
     r.defaultTexture = nullptr;
+    DropTexturesSetAside(true);
     r = Registry{};
 }
 
