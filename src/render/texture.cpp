@@ -100,8 +100,8 @@ Texture::~Texture()
     delete m_pFontInfo;
     m_pFontInfo = nullptr;
     SetProcedural(nullptr);
-    // While the registry holds released textures (over a load's teardown), device textures made from a
-    // file's image wait there for a texture of the same recipe.
+    // While the registry holds released textures (over a load's teardown), or when a load made this one,
+    // device textures made from a file's image wait there for a texture of the same recipe.
     if (m_bRecipeValid && m_pHandles && !IsDefaultTexture() && SetDeviceTexturesAside(this))
     {
         m_pHandles = nullptr;
@@ -472,6 +472,7 @@ void Texture::Process()
                 MakeDeviceTextures(false, nullptr);
             m_Recipe = recipe;
             m_bRecipeValid = m_pHandles ? 1 : 0;
+            m_nMadeInHold = CurrentTextureHold();
         }
         else
         {

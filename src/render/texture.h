@@ -213,6 +213,8 @@ public:
     // Set while the device textures are still what Process made from m_Recipe (a plain 2D image from a
     // file): only then may they be set aside for a later texture of the same recipe.
     uint8_t m_bRecipeValid = 0;
+    // The hold of released textures this texture was processed in (made by a load), else 0.
+    uint32_t m_nMadeInHold = 0;
     TextureRecipe m_Recipe;
 
 private:

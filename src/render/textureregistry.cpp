@@ -29,6 +29,9 @@ struct SetAside
     int32_t* handles = nullptr;
     int32_t cells = 0;
     int64_t bytes = 0;
+    // Kept until the end of the next request's hold rather than this one's (a texture a load made, let go
+    // in that load's hold or during play).
+    bool untilNextRequest = false;
 };
 
 struct Registry
@@ -36,6 +39,8 @@ struct Registry
     std::vector<SetAside> setAside;
     int64_t setAsideBytes = 0;
     bool holding = false;
+    // Counts the holds, so that a texture knows whether the current one made it.
+    uint32_t holdNumber = 0;
     // Sorted by name hash; equal hashes in creation order.
     std::vector<Texture*> textures;
     std::vector<Texture*> pending;
@@ -143,7 +148,9 @@ void DropOldestSetAside()
 bool SetDeviceTexturesAside(Texture* texture)
 {
     Registry& r = R();
-    if (!r.holding || !texture || !texture->m_bRecipeValid || !texture->m_pHandles)
+    if (!texture || !texture->m_bRecipeValid || !texture->m_pHandles)
+        return false;
+    if (!r.holding && texture->m_nMadeInHold == 0)
         return false;
     const int32_t cells = std::max<int32_t>(texture->CellCount(), 1);
     for (int32_t i = 0; i < cells; ++i)
@@ -162,6 +169,9 @@ bool SetDeviceTexturesAside(Texture* texture)
     entry.handles = texture->m_pHandles;
     entry.cells = cells;
     entry.bytes = bytes;
+    // What the current request made and already let go (the loading screen's images when its panel
+    // closes) is asked for again by the next request, not this one.
+    entry.untilNextRequest = !r.holding || texture->m_nMadeInHold == r.holdNumber;
     for (int32_t i = 0; i < cells; ++i)
         D3DRender::SetTextureHandleAside(entry.handles[i]);
     r.setAside.push_back(entry);
@@ -176,7 +186,8 @@ bool ReuseDeviceTexturesSetAside(Texture* texture, const TextureRecipe& recipe)
     for (size_t k = r.setAside.size(); k-- > 0;)
     {
         SetAside& entry = r.setAside[k];
-        if (entry.cells != cells || !(entry.recipe == recipe) || strcasecmp(entry.name, texture->m_szName) != 0)
+        if (entry.cells != cells || !(entry.recipe == recipe) ||
+            strcasecmp(entry.name, texture->m_szName) != 0)
             continue;
         // As MakeDeviceTextures: each cell's handle bound in turn, the texture made for it.
         texture->FreeHandles();
@@ -201,12 +212,30 @@ bool ReuseDeviceTexturesSetAside(Texture* texture, const TextureRecipe& recipe)
 
 void HoldReleasedTextures()
 {
-    R().holding = true;
+    Registry& r = R();
+    r.holding = true;
+    if (++r.holdNumber == 0)
+        r.holdNumber = 1;
+    // What waited for this request is given back with the rest of this hold.
+    for (SetAside& entry : r.setAside)
+        entry.untilNextRequest = false;
 }
 
 void ReleaseHeldTextures()
 {
-    DropTexturesSetAside(true);
+    Registry& r = R();
+    r.holding = false;
+    for (size_t k = r.setAside.size(); k-- > 0;)
+        if (!r.setAside[k].untilNextRequest)
+        {
+            GiveBack(r.setAside[k], true);
+            r.setAside.erase(r.setAside.begin() + std::ptrdiff_t(k));
+        }
+}
+
+uint32_t CurrentTextureHold()
+{
+    return R().holding ? R().holdNumber : 0;
 }
 
 void DropTexturesSetAside(bool free)

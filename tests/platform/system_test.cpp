@@ -88,7 +88,8 @@ TEST(Memory, FiguresAreClampedTo32Bits)
 // leave no descriptor behind, and each answers a live available figure within the total.
 TEST(Memory, RepeatedReadsKeepOneDescriptor)
 {
-    const auto openDescriptors = [] {
+    const auto openDescriptors = []
+    {
         int count = 0;
         for (int fd = 0; fd < 1024; ++fd)
             count += fcntl(fd, F_GETFD) != -1 ? 1 : 0;

@@ -333,7 +333,8 @@ TEST_F(TextureTest, TheDeferredMarkDecidesWhetherANewTextureWaitsForTheBatch)
 // when the image read again and the texture's values are the same; whatever differs makes a new one.
 TEST_F(TextureTest, HeldDeviceTexturesAreTakenOverOnlyForTheSameImageAndValues)
 {
-    const auto firstTexel = [](IDirect3DBaseTexture9* base) {
+    const auto firstTexel = [](IDirect3DBaseTexture9* base)
+    {
         D3DLOCKED_RECT locked{};
         auto* texture = static_cast<IDirect3DTexture9*>(base);
         EXPECT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
@@ -351,12 +352,15 @@ TEST_F(TextureTest, HeldDeviceTexturesAreTakenOverOnlyForTheSameImageAndValues)
     } const cases[] = {
         {"the same file", true, [](Texture*) {}, true, true},
         {"not held", false, [](Texture*) {}, false, false},
-        {"a texel of the file edited", true, [this](Texture*) { m_rasters["crate"].texels[0] = 0x11; }, true, false},
-        {"the file replaced by a larger one", true, [this](Texture*) { AddRaster("crate", 32, 32); }, true, false},
+        {"a texel of the file edited", true, [this](Texture*) { m_rasters["crate"].texels[0] = 0x11; }, true,
+         false},
+        {"the file replaced by a larger one", true, [this](Texture*) { AddRaster("crate", 32, 32); }, true,
+         false},
         {"other texture information", true, [this](Texture*) { AddFile("crate", "txi", "clamp 1\n"); }, true,
          false},
         {"device texels replaced after processing", true,
-         [](Texture* old) {
+         [](Texture* old)
+         {
              std::vector<uint8_t> other(16 * 16 * 4, 0x22);
              old->CreateDeviceTextures(true, other.data());
          },
@@ -413,5 +417,46 @@ TEST_F(TextureTest, HeldDeviceTexturesAreTakenOverOnlyForTheSameImageAndValues)
         }
         ReleaseTexture(again);
         EXPECT_EQ(FindTexture("crate"), nullptr);
+        // A texture made in the hold waits for the next one: none comes here.
+        DropTexturesSetAside(true);
     }
+}
+
+// The loading screen's images are made by a load and let go when its panel closes, a frame later (still in
+// that load's hold) or during play: they wait for the next load, and go with that load's hold when it does
+// not ask for them.
+TEST_F(TextureTest, ATextureALoadMadeWaitsForTheNextLoadOnceLetGo)
+{
+    AddRaster("frame", 16, 16);
+    const auto deviceOf = [](ITexture* texture)
+    { return D3DRender::GetDeviceTexture(texture->GetCurrentHandle()); };
+
+    HoldReleasedTextures();
+    Texture* first = Get("frame");
+    ProcessPendingTextures();
+    IDirect3DBaseTexture9* device = deviceOf(first);
+    ASSERT_NE(device, nullptr);
+    device->AddRef();
+    ReleaseTexture(first);
+    ReleaseHeldTextures();
+    EXPECT_EQ(CountTexturesSetAside(), 1) << "let go within the hold that made it";
+
+    HoldReleasedTextures();
+    Texture* second = Get("frame");
+    ProcessPendingTextures();
+    EXPECT_EQ(deviceOf(second), device);
+    ReleaseHeldTextures();
+    ReleaseTexture(second);
+    EXPECT_EQ(CountTexturesSetAside(), 1) << "let go during play";
+
+    HoldReleasedTextures();
+    ReleaseHeldTextures();
+    EXPECT_EQ(CountTexturesSetAside(), 0) << "that load did not ask for it";
+    EXPECT_EQ(device->Release(), 0u);
+
+    // A texture made outside any hold and let go outside one is freed at once, as always.
+    Texture* plain = Get("frame");
+    ProcessPendingTextures();
+    ReleaseTexture(plain);
+    EXPECT_EQ(CountTexturesSetAside(), 0);
 }

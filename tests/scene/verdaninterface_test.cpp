@@ -79,10 +79,12 @@ TEST(VerdanInterfaceTest, MemoryFigureIsSampledAtItsFirstReadAfterAFrameStep)
 {
     static int s_samples = 0;
     static float s_figure = 0.0f;
-    SetAvailableMemorySampler([] {
-        ++s_samples;
-        return s_figure;
-    });
+    SetAvailableMemorySampler(
+        []
+        {
+            ++s_samples;
+            return s_figure;
+        });
     s_figure = 1000.0f;
     TextureFrameUpdate();
     TextureFrameUpdate();
