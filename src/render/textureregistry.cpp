@@ -189,7 +189,7 @@ bool ReuseDeviceTexturesSetAside(Texture* texture, const TextureRecipe& recipe)
         if (entry.cells != cells || !(entry.recipe == recipe) ||
             strcasecmp(entry.name, texture->m_szName) != 0)
             continue;
-        // As MakeDeviceTextures: each cell's handle bound in turn, the texture made for it.
+        // Each cell's handle made current in turn, as MakeDeviceTextures leaves them.
         texture->FreeHandles();
         bool taken = true;
         for (int32_t i = 0; i < cells && taken; ++i)
