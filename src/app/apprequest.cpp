@@ -28,6 +28,7 @@
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
 #include "render/enginewindow.h"
+#include "render/textureregistry.h"
 #include "scene/verdaninterface.h"
 #include "script/virtualmachine.h"
 #include "script/virtualmachinecommands.h"
@@ -268,6 +269,9 @@ void CAppBase::CarryOutPendingRequest()
         if (CArea* area = m_pCampaign ? m_pCampaign->GetActiveArea() : nullptr)
             HoldModelsForArea(area->GetResRef());
     }
+    // The images the teardown lets go of are mostly asked for again by what the request builds (the
+    // loading screen, the interface, the area): their device textures wait until the next frame has drawn.
+    HoldReleasedTextures();
     ShutdownGame();
 
     if (m_pGuiManager && m_pGuiManager->GetPanel(kPanelLoadingScreen))

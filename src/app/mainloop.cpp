@@ -30,6 +30,7 @@
 #include "render/rendersystem.h"
 #include "render/screenshot.h"
 #include "render/screentext.h"
+#include "render/textureregistry.h"
 #include "scene/camera.h"
 #include "scene/verdaninterface.h"
 #include "sound/qormovieplayer.h"
@@ -193,6 +194,7 @@ bool CMainLoop::RunFrame()
         g_bInFrame = 0;
         // A load at the end of the last frame kept its area's models until this frame took them up again.
         ReleaseHeldModels();
+        ReleaseHeldTextures();
 
         if (app->m_pCampaign)
             UpdateSoundWithCampaignCamera();

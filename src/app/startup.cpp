@@ -46,6 +46,7 @@
 #include "render/guioverlay.h"
 #include "render/rendersystem.h"
 #include "render/screentext.h"
+#include "render/textureregistry.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/verdaninterface.h"
@@ -308,6 +309,7 @@ void SetDepthTestFunction(int index)
 void ShutdownApplication()
 {
     ReleaseHeldModels();
+    ReleaseHeldTextures();
     if (CAppBase* app = g_pAppBase)
     {
         delete app->m_pPendingRequest;

@@ -15,6 +15,7 @@
 #include "render/itexture.h"
 #include "render/rendersystem.h"
 #include "render/texelconvert.h"
+#include "render/textureregistry.h"
 
 namespace D3DRender
 {
@@ -77,13 +78,9 @@ void ForgetCurrent()
     g_currentRecord = nullptr;
 }
 
-// The device texture is unbound from every stage the engine device has it on, then released.
-void ReleaseHandleTexture(int32_t handle)
+// The device texture is unbound from every stage the engine device has it on.
+void UnbindFromStages(IDirect3DBaseTexture9* texture)
 {
-    IDirect3DBaseTexture9* texture = g_deviceTextures[handle];
-    if (!texture)
-        return;
-    g_deviceTextures[handle] = nullptr;
     if (IDirect3DDevice9* device = g_State.engineDevice)
     {
         for (int stage = 0; stage < kTextureStages; ++stage)
@@ -100,6 +97,16 @@ void ReleaseHandleTexture(int32_t handle)
                 bound->Release();
         }
     }
+}
+
+// The device texture is unbound from every stage the engine device has it on, then released.
+void ReleaseHandleTexture(int32_t handle)
+{
+    IDirect3DBaseTexture9* texture = g_deviceTextures[handle];
+    if (!texture)
+        return;
+    g_deviceTextures[handle] = nullptr;
+    UnbindFromStages(texture);
     if (g_currentTexture == texture)
         g_currentTexture = nullptr;
     texture->Release();
@@ -400,6 +407,8 @@ D3DFORMAT DeviceFormatOf(int32_t code)
 
 void ResetTextureTable()
 {
+    // Textures set aside lose their device textures with the table.
+    DropTexturesSetAside(false);
     for (int32_t handle = 0; handle < g_deviceTextures.count; ++handle)
     {
         if (g_deviceTextures[handle])
@@ -443,6 +452,23 @@ void FreeTextureHandle(int32_t handle)
         g_currentRecord = nullptr;
     delete g_samplerRecords[handle];
     g_samplerRecords[handle] = nullptr;
+    if (g_currentHandle == handle)
+        ForgetCurrent();
+}
+
+void SetTextureHandleAside(int32_t handle)
+{
+    if (!ValidHandle(handle))
+        return;
+    // The same unbinding and forgetting as FreeTextureHandle; the texture and its record stay in the slot.
+    if (IDirect3DBaseTexture9* texture = g_deviceTextures[handle])
+    {
+        UnbindFromStages(texture);
+        if (g_currentTexture == texture)
+            g_currentTexture = nullptr;
+    }
+    if (g_currentRecord == g_samplerRecords[handle])
+        g_currentRecord = nullptr;
     if (g_currentHandle == handle)
         ForgetCurrent();
 }
@@ -811,6 +837,33 @@ bool CreateTexture(ITexture* texture, int32_t cell, bool reuse, bool linear)
     g_currentRecord = record;
     ApplyTextureSampling(record, texture, linear);
     return source.data != nullptr;
+}
+
+bool ReuseTexture(ITexture* texture, int32_t handle, bool linear)
+{
+    if (!texture || !ValidHandle(handle) || !As2D(g_deviceTextures[handle]))
+        return false;
+    // The scratch state BindTexture leaves on a handle without a device texture, then CreateTexture's: the
+    // handle current with its texture, its record back to the defaults with the texture's sampling.
+    g_currentHandle = handle;
+    g_currentTexture = g_deviceTextures[handle];
+    SamplerRecord*& record = g_samplerRecords[handle];
+    if (record)
+        *record = SamplerRecord{};
+    else
+        record = new SamplerRecord;
+    const bool bump = texture->IsHeightMap() || texture->IsNormalMap();
+    const bool compressed = texture->GetCompressedSize() > 0;
+    if (!bump && !compressed)
+    {
+        // As CreateTexture, which settles a derived format code on the texture here.
+        texture->GetFormat();
+        if (!IsPowerOfTwo(texture->GetWidth()) || !IsPowerOfTwo(texture->GetHeight()))
+            linear = true;
+    }
+    g_currentRecord = record;
+    ApplyTextureSampling(record, texture, linear);
+    return true;
 }
 
 int32_t CreateProcessedTexture(ITexture* texture, int32_t cell, bool linear)

@@ -71,6 +71,10 @@ int32_t AllocateTextureHandle();
 // Gives a handle back: its device texture is unbound from every stage the engine device has it on (and
 // those stages' bound-texture entries cleared), then released; the record is freed and the slot reusable.
 void FreeTextureHandle(int32_t handle);
+// What FreeTextureHandle does to the binding state (unbound from every stage, no longer current), while the
+// handle keeps its device texture and record: a texture set aside to be taken over again by ReuseTexture.
+// FreeTextureHandle still gives it back.
+void SetTextureHandleAside(int32_t handle);
 // Slots in the table (handle 0 included).
 int32_t GetTextureTableCount();
 // The device texture / sampler record of a handle; null for none or a handle outside the table.
@@ -128,6 +132,10 @@ bool CreateTexture(ITexture* texture, int32_t cell, bool reuse, bool linear);
 // The processed creation from swizzled binary texels, with their stored mip levels (the rest generated).
 // Nonzero on success.
 int32_t CreateProcessedTexture(ITexture* texture, int32_t cell, bool linear);
+// Takes over a handle whose 2D device texture CreateTexture made from the same texels and information, in
+// place of making it again: the handle becomes current and its record is set as CreateTexture sets it.
+// False when the handle has no 2D device texture.
+bool ReuseTexture(ITexture* texture, int32_t handle, bool linear);
 // A cube texture from processed texels: six faces of edge = the texture's width, each face padded to 128
 // bytes.
 bool CreateCubeTextureFromTexels(ITexture* texture);

@@ -50,6 +50,37 @@ int32_t FormatOfBytes(int32_t bytesPerPixel, int32_t current)
     }
 }
 
+uint64_t Mix(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+// Two independent 64-bit lanes over the bytes, eight at a time.
+void DigestTexels(const uint8_t* data, size_t size, uint64_t out[2])
+{
+    uint64_t a = 0x9E3779B97F4A7C15ull ^ uint64_t(size);
+    uint64_t b = 0xD6E8FEB86659FD93ull + uint64_t(size);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        a = (a ^ word) * 0x9FB21C651E98DF25ull;
+        a ^= a >> 29;
+        b = (b + word) * 0xC2B2AE3D27D4EB4Full;
+        b = (b << 31) | (b >> 33);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, data + i, size - i);
+    out[0] = Mix(a ^ Mix(tail + 1));
+    out[1] = Mix(b + Mix(tail ^ 0x165667B19E3779F9ull));
+}
+
 } // namespace
 
 Texture::Texture(const char* name, bool doNotRegister)
@@ -69,6 +100,13 @@ Texture::~Texture()
     delete m_pFontInfo;
     m_pFontInfo = nullptr;
     SetProcedural(nullptr);
+    // While the registry holds released textures (over a load's teardown), or when a load made this one,
+    // device textures made from a file's image wait there for a texture of the same recipe.
+    if (m_bRecipeValid && m_pHandles && !IsDefaultTexture() && SetDeviceTexturesAside(this))
+    {
+        m_pHandles = nullptr;
+        m_nCurrentHandle = 0;
+    }
     FreeHandles();
     std::free(m_pTxiText);
     m_pTxiText = nullptr;
@@ -209,6 +247,7 @@ void Texture::ReleaseTexels()
 
 void Texture::FreeHandles()
 {
+    m_bRecipeValid = 0;
     if (m_pHandles)
     {
         const int32_t cells = CellCount();
@@ -422,7 +461,23 @@ void Texture::Process()
     LoadTexelsWithFallback();
     if (m_pTexels)
     {
-        CreateDeviceTextures(false, nullptr);
+        // Device textures set aside from an earlier texture are taken only when made from the same
+        // texels with the same values: the file read just now decides, so an edited or replaced file,
+        // another override or module, or other ".txi" values make new ones.
+        m_bRecipeValid = 0;
+        if (HasPlainDeviceTextures())
+        {
+            const TextureRecipe recipe = MakeRecipe();
+            if (!ReuseDeviceTexturesSetAside(this, recipe))
+                MakeDeviceTextures(false, nullptr);
+            m_Recipe = recipe;
+            m_bRecipeValid = m_pHandles ? 1 : 0;
+            m_nMadeInHold = CurrentTextureHold();
+        }
+        else
+        {
+            MakeDeviceTextures(false, nullptr);
+        }
         if (m_fAlphaMean == -1.0f)
             m_fAlphaMean = m_bCompressed ? 1.0f
                                          : MeanAlpha(m_pTexels, m_nTexelSize / std::max(m_nBytesPerPixel, 1),
@@ -433,7 +488,40 @@ void Texture::Process()
     ReleaseTexels();
 }
 
+bool Texture::HasPlainDeviceTextures() const
+{
+    return m_bLoadFromFile && !m_bFromBinary && !m_pProcedural && !m_bCube && !m_bIs3DTexture && !m_bSpecial;
+}
+
+TextureRecipe Texture::MakeRecipe() const
+{
+    TextureRecipe recipe;
+    DigestTexels(m_pTexels, size_t(std::max(m_nTexelSize, 0)), recipe.digest);
+    recipe.texelSize = m_nTexelSize;
+    recipe.cellWidth = m_nCellWidth;
+    recipe.cellHeight = m_nCellHeight;
+    recipe.bytesPerPixel = m_nBytesPerPixel;
+    recipe.format = m_nFormat;
+    recipe.mipmapLevels = m_nMipmapLevels;
+    recipe.bumpMapKind = m_nBumpMapKind;
+    recipe.bumpMapScaling = m_fBumpMapScaling;
+    recipe.numX = m_nNumX;
+    recipe.numY = m_nNumY;
+    recipe.clamp = m_nClamp;
+    recipe.filter = m_nFilter;
+    recipe.mipmap = m_bMipmap;
+    recipe.compressed = m_bCompressed;
+    return recipe;
+}
+
 int32_t Texture::CreateDeviceTextures(bool update, const uint8_t* texels)
+{
+    // Made again from texels the caller hands over: no longer what the recipe says.
+    m_bRecipeValid = 0;
+    return MakeDeviceTextures(update, texels);
+}
+
+int32_t Texture::MakeDeviceTextures(bool update, const uint8_t* texels)
 {
     uint8_t* remembered = m_pTexels;
     if (texels)

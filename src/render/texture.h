@@ -35,6 +35,29 @@ struct TextureFontInfo
     TextureFontInfo& operator=(const TextureFontInfo&) = delete;
 };
 
+// What a texture's device textures were made from: its texels (by a 128-bit digest and their size) and
+// every value of the texture that CreateTexture reads. Equal recipes make equal device textures.
+struct TextureRecipe
+{
+    uint64_t digest[2] = {0, 0};
+    int32_t texelSize = 0;
+    int32_t cellWidth = 0;
+    int32_t cellHeight = 0;
+    int32_t bytesPerPixel = 0;
+    int32_t format = 0;
+    int32_t mipmapLevels = 0;
+    int32_t bumpMapKind = 0;
+    float bumpMapScaling = 0.0f;
+    int16_t numX = 0;
+    int16_t numY = 0;
+    int16_t clamp = 0;
+    int16_t filter = 0;
+    uint8_t mipmap = 0;
+    uint8_t compressed = 0;
+
+    bool operator==(const TextureRecipe&) const = default;
+};
+
 // Names longer than this are cut.
 constexpr int kTextureNameLength = 31;
 
@@ -187,6 +210,12 @@ public:
     uint8_t m_bBoundSinceRefresh = 1;
     uint8_t m_bLoadFromFile = 1;
     int32_t m_nSpare = -1;
+    // Set while the device textures are still what Process made from m_Recipe (a plain 2D image from a
+    // file): only then may they be set aside for a later texture of the same recipe.
+    uint8_t m_bRecipeValid = 0;
+    // The hold of released textures this texture was processed in (made by a load), else 0.
+    uint32_t m_nMadeInHold = 0;
+    TextureRecipe m_Recipe;
 
 private:
     void LoadTexelsWithFallback();
@@ -198,6 +227,11 @@ private:
                     int32_t* compressedSize, int32_t* trailingLength, int32_t* frames, bool* host);
     void AllocateHandles();
     void BuildNormalizationCubeMap();
+    int32_t MakeDeviceTextures(bool update, const uint8_t* texels);
+    // Whether Process may take device textures set aside from an earlier texture (and set its own aside):
+    // 2D images read from files, neither binary, animated by a procedural object, cube nor volume.
+    bool HasPlainDeviceTextures() const;
+    TextureRecipe MakeRecipe() const;
 };
 
 // The texture-information text of a texture (texturinfo.cpp).

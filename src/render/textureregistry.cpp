@@ -16,13 +16,31 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
 {
 
+struct SetAside
+{
+    char name[kTextureNameLength + 1] = {};
+    TextureRecipe recipe;
+    int32_t* handles = nullptr;
+    int32_t cells = 0;
+    int64_t bytes = 0;
+    // Kept until the end of the next request's hold rather than this one's (a texture a load made, let go
+    // in that load's hold or during play).
+    bool untilNextRequest = false;
+};
+
 struct Registry
 {
+    std::vector<SetAside> setAside;
+    int64_t setAsideBytes = 0;
+    bool holding = false;
+    // Counts the holds, so that a texture knows whether the current one made it.
+    uint32_t holdNumber = 0;
     // Sorted by name hash; equal hashes in creation order.
     std::vector<Texture*> textures;
     std::vector<Texture*> pending;
@@ -108,7 +126,131 @@ void FinishProcessing()
     }
 }
 
+void GiveBack(SetAside& entry, bool free)
+{
+    if (free)
+        for (int32_t i = 0; i < entry.cells; ++i)
+            D3DRender::FreeTextureHandle(entry.handles[i]);
+    delete[] entry.handles;
+    entry.handles = nullptr;
+    R().setAsideBytes -= entry.bytes;
+}
+
+void DropOldestSetAside()
+{
+    Registry& r = R();
+    GiveBack(r.setAside.front(), true);
+    r.setAside.erase(r.setAside.begin());
+}
+
 } // namespace
+
+bool SetDeviceTexturesAside(Texture* texture)
+{
+    Registry& r = R();
+    if (!texture || !texture->m_bRecipeValid || !texture->m_pHandles)
+        return false;
+    if (!r.holding && texture->m_nMadeInHold == 0)
+        return false;
+    const int32_t cells = std::max<int32_t>(texture->CellCount(), 1);
+    for (int32_t i = 0; i < cells; ++i)
+        if (!D3DRender::GetDeviceTexture(texture->m_pHandles[i]))
+            return false;
+    // The whole mip chain is a third more than the image.
+    const int64_t bytes = int64_t(texture->m_Recipe.texelSize) * 4 / 3;
+    if (bytes > kSetAsideBytes)
+        return false;
+    while (!r.setAside.empty() &&
+           (int32_t(r.setAside.size()) >= kSetAsideTextures || r.setAsideBytes + bytes > kSetAsideBytes))
+        DropOldestSetAside();
+    SetAside entry;
+    std::memcpy(entry.name, texture->m_szName, sizeof(entry.name));
+    entry.recipe = texture->m_Recipe;
+    entry.handles = texture->m_pHandles;
+    entry.cells = cells;
+    entry.bytes = bytes;
+    // What the current request made and already let go (the loading screen's images when its panel
+    // closes) is asked for again by the next request, not this one.
+    entry.untilNextRequest = !r.holding || texture->m_nMadeInHold == r.holdNumber;
+    for (int32_t i = 0; i < cells; ++i)
+        D3DRender::SetTextureHandleAside(entry.handles[i]);
+    r.setAside.push_back(entry);
+    r.setAsideBytes += bytes;
+    return true;
+}
+
+bool ReuseDeviceTexturesSetAside(Texture* texture, const TextureRecipe& recipe)
+{
+    Registry& r = R();
+    const int32_t cells = std::max<int32_t>(texture->CellCount(), 1);
+    for (size_t k = r.setAside.size(); k-- > 0;)
+    {
+        SetAside& entry = r.setAside[k];
+        if (entry.cells != cells || !(entry.recipe == recipe) ||
+            strcasecmp(entry.name, texture->m_szName) != 0)
+            continue;
+        // Each cell's handle made current in turn, as MakeDeviceTextures leaves them.
+        texture->FreeHandles();
+        bool taken = true;
+        for (int32_t i = 0; i < cells && taken; ++i)
+            taken = D3DRender::ReuseTexture(texture, entry.handles[i], false);
+        if (!taken)
+        {
+            GiveBack(entry, true);
+            r.setAside.erase(r.setAside.begin() + std::ptrdiff_t(k));
+            return false;
+        }
+        texture->m_pHandles = entry.handles;
+        texture->m_nCurrentHandle = entry.handles[0];
+        entry.handles = nullptr;
+        GiveBack(entry, false);
+        r.setAside.erase(r.setAside.begin() + std::ptrdiff_t(k));
+        return true;
+    }
+    return false;
+}
+
+void HoldReleasedTextures()
+{
+    Registry& r = R();
+    r.holding = true;
+    if (++r.holdNumber == 0)
+        r.holdNumber = 1;
+    // What waited for this request is given back with the rest of this hold.
+    for (SetAside& entry : r.setAside)
+        entry.untilNextRequest = false;
+}
+
+void ReleaseHeldTextures()
+{
+    Registry& r = R();
+    r.holding = false;
+    for (size_t k = r.setAside.size(); k-- > 0;)
+        if (!r.setAside[k].untilNextRequest)
+        {
+            GiveBack(r.setAside[k], true);
+            r.setAside.erase(r.setAside.begin() + std::ptrdiff_t(k));
+        }
+}
+
+uint32_t CurrentTextureHold()
+{
+    return R().holding ? R().holdNumber : 0;
+}
+
+void DropTexturesSetAside(bool free)
+{
+    Registry& r = R();
+    r.holding = false;
+    for (SetAside& entry : r.setAside)
+        GiveBack(entry, free);
+    r.setAside.clear();
+}
+
+int32_t CountTexturesSetAside()
+{
+    return int32_t(R().setAside.size());
+}
 
 uint16_t TextureNameHash(const char* name)
 {
@@ -267,6 +409,8 @@ int32_t ProcessPendingTextures()
 
 void ReloadAllTextures()
 {
+    // Everything is made again on the current device: nothing set aside is taken over.
+    DropTexturesSetAside(true);
     Registry& r = R();
     r.pending = r.textures;
     for (Texture* texture : r.pending)
@@ -284,6 +428,7 @@ void ReleaseAllTextures()
         delete r.textures.front();
     delete r.defaultTexture;
     r.defaultTexture = nullptr;
+    DropTexturesSetAside(true);
     r = Registry{};
 }
 

@@ -17,6 +17,7 @@
 
 class ITexture;
 class Texture;
+struct TextureRecipe;
 
 // GetOrCreateTexture(name, false).
 ITexture* GetTexture(const char* name);
@@ -80,7 +81,30 @@ int32_t GetRegisteredTextureCount();
 // The 16-bit registry key of a name: h = 1, then h = (h x lower-case character) mod 65101 per character.
 uint16_t TextureNameHash(const char* name);
 
+// Textures held over a teardown. Between HoldReleasedTextures and ReleaseHeldTextures, a texture destroyed
+// with the device textures it made from a file's image leaves them set aside; a new texture whose image and
+// values turn out the same when it is processed takes them over instead of making them again (a load asks
+// again for most of the images the teardown before it let go). A texture made during a hold and destroyed
+// after it, or during the same hold (the loading screen's images, let go when its panel closes a frame after
+// the load), is set aside until the next hold ends. At most kSetAsideTextures of them, and kSetAsideBytes of
+// texels, are kept (the oldest go first). ReleaseHeldTextures gives back those of the hold not taken over;
+// ReloadAllTextures, ReleaseAllTextures and ResetTextureTable give back or forget all of them.
+constexpr int32_t kSetAsideTextures = 64;
+constexpr int64_t kSetAsideBytes = 32 << 20;
+void HoldReleasedTextures();
+void ReleaseHeldTextures();
+// The number of the hold in progress (never 0), or 0 when none is.
+uint32_t CurrentTextureHold();
+// Ends the hold giving the device textures back (`free`), or forgetting them when the table was emptied.
+void DropTexturesSetAside(bool free);
+// The count of device textures set aside (tests).
+int32_t CountTexturesSetAside();
+
 // Internal to the texture module (texture.cpp and textureinfo.cpp).
+// Takes the texture's handles when it may keep them (the texture then forgets them).
+bool SetDeviceTexturesAside(Texture* texture);
+// Gives the texture the handles set aside under its name and that recipe, as if it had made them.
+bool ReuseDeviceTexturesSetAside(Texture* texture, const TextureRecipe& recipe);
 void RegisterTexture(Texture* texture);
 void UnregisterTexture(Texture* texture);
 void AddPendingTexture(Texture* texture);

@@ -42,6 +42,8 @@ int g_nSurfaceMaterialCount = 0;
 int g_nTriggerSurfaceMaterial = 0x40000000;
 
 float g_fAvailablePhysicalKB = 0.0f;
+// Set by each frame's texture step: the figure is sampled again at its next read.
+bool g_bAvailableMemoryStale = false;
 float (*g_pMemorySampler)() = nullptr;
 
 float SampleAvailableMemoryKB()
@@ -388,11 +390,18 @@ void TextureFrameUpdate()
 {
     ProcessPendingTextures();
     RefreshProceduralTextures();
-    g_fAvailablePhysicalKB = g_pMemorySampler ? g_pMemorySampler() : SampleAvailableMemoryKB();
+    // The figure is taken when it is next read: a frame may run this step several times (the loading
+    // screen's frame and the scene's own), and the machine's figure costs a system read each time.
+    g_bAvailableMemoryStale = true;
 }
 
 float GetAvailablePhysicalMemoryKB()
 {
+    if (g_bAvailableMemoryStale)
+    {
+        g_bAvailableMemoryStale = false;
+        g_fAvailablePhysicalKB = g_pMemorySampler ? g_pMemorySampler() : SampleAvailableMemoryKB();
+    }
     return g_fAvailablePhysicalKB;
 }
 

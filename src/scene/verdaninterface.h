@@ -153,9 +153,10 @@ void UntrackGuiTextureByName(const char* name);
 // resources.
 void ReleaseCachedTextures();
 // The texture system's per-frame step (pending textures processed, procedural textures animated); also
-// samples the available physical memory for the memory meter.
+// marks the available physical memory of the memory meter for sampling again.
 void TextureFrameUpdate();
-// Available physical memory in KB as last sampled by TextureFrameUpdate (0 before the first sample).
+// Available physical memory in KB: sampled at the first read after a TextureFrameUpdate, so at most once
+// however many frame steps ran in between (0 before the first frame step).
 float GetAvailablePhysicalMemoryKB();
 // Tests replace the sampler (null restores the machine's own figure).
 void SetAvailableMemorySampler(float (*sampler)());

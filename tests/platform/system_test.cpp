@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,31 @@ TEST(Memory, FiguresAreClampedTo32Bits)
     GlobalMemoryStatus(&status);
     EXPECT_GT(status.dwTotalPhys, 0u);
     EXPECT_LE(status.dwAvailPhys, status.dwTotalPhys);
+}
+
+// The machine's figures are read again at every call through one descriptor kept open: repeated calls
+// leave no descriptor behind, and each answers a live available figure within the total.
+TEST(Memory, RepeatedReadsKeepOneDescriptor)
+{
+    const auto openDescriptors = []
+    {
+        int count = 0;
+        for (int fd = 0; fd < 1024; ++fd)
+            count += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+        return count;
+    };
+    MEMORYSTATUS status{};
+    GlobalMemoryStatus(&status);
+    const int before = openDescriptors();
+    for (int i = 0; i < 50; ++i)
+    {
+        status = {};
+        GlobalMemoryStatus(&status);
+        ASSERT_GT(status.dwTotalPhys, 0u);
+        ASSERT_GT(status.dwAvailPhys, 0u);
+        ASSERT_LE(status.dwAvailPhys, status.dwTotalPhys);
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(Process, VersionAndAffinityAreAnsweredWithoutPinning)

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -323,4 +325,138 @@ TEST_F(TextureTest, TheDeferredMarkDecidesWhetherANewTextureWaitsForTheBatch)
     EXPECT_EQ(m_rasterLoads, 4);
     for (Texture* texture : {later, now, slot, extra})
         ReleaseTexture(texture);
+}
+
+// ---- device textures held over a teardown --------------------------------------------------------------
+
+// A texture let go while released textures are held and asked for again keeps its device texture only
+// when the image read again and the texture's values are the same; whatever differs makes a new one.
+TEST_F(TextureTest, HeldDeviceTexturesAreTakenOverOnlyForTheSameImageAndValues)
+{
+    const auto firstTexel = [](IDirect3DBaseTexture9* base)
+    {
+        D3DLOCKED_RECT locked{};
+        auto* texture = static_cast<IDirect3DTexture9*>(base);
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const uint8_t value = static_cast<const uint8_t*>(locked.pBits)[0];
+        texture->UnlockRect(0);
+        return value;
+    };
+    struct Case
+    {
+        const char* what;
+        bool hold;
+        std::function<void(Texture*)> change;
+        bool setAside;
+        bool reused;
+    } const cases[] = {
+        {"the same file", true, [](Texture*) {}, true, true},
+        {"not held", false, [](Texture*) {}, false, false},
+        {"a texel of the file edited", true, [this](Texture*) { m_rasters["crate"].texels[0] = 0x11; }, true,
+         false},
+        {"the file replaced by a larger one", true, [this](Texture*) { AddRaster("crate", 32, 32); }, true,
+         false},
+        {"other texture information", true, [this](Texture*) { AddFile("crate", "txi", "clamp 1\n"); }, true,
+         false},
+        {"device texels replaced after processing", true,
+         [](Texture* old)
+         {
+             std::vector<uint8_t> other(16 * 16 * 4, 0x22);
+             old->CreateDeviceTextures(true, other.data());
+         },
+         false, false},
+        {"the hold ended before the request", true, [](Texture*) { ReleaseHeldTextures(); }, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_files.clear();
+        AddRaster("crate", 16, 16);
+        Texture* old = Get("crate");
+        ProcessPendingTextures();
+        ASSERT_NE(old->m_pHandles, nullptr);
+        IDirect3DBaseTexture9* oldDevice = D3DRender::GetDeviceTexture(old->GetCurrentHandle());
+        ASSERT_NE(oldDevice, nullptr);
+        oldDevice->AddRef();
+        const int32_t oldHandle = old->GetCurrentHandle();
+
+        if (c.hold)
+            HoldReleasedTextures();
+        c.change(old);
+        ReleaseTexture(old);
+        EXPECT_EQ(CountTexturesSetAside(), c.setAside ? 1 : 0);
+        Texture* again = Get("crate");
+        ProcessPendingTextures();
+        IDirect3DBaseTexture9* device = D3DRender::GetDeviceTexture(again->GetCurrentHandle());
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device == oldDevice, c.reused);
+        if (c.reused)
+        {
+            EXPECT_EQ(again->GetCurrentHandle(), oldHandle);
+        }
+        else
+        {
+            EXPECT_EQ(firstTexel(device), m_rasters["crate"].texels[0]) << "made from the file as read now";
+        }
+
+        // The record is what a new creation sets, whoever made the device texture.
+        const D3DRender::SamplerRecord* record = D3DRender::GetSamplerRecord(again->GetCurrentHandle());
+        ASSERT_NE(record, nullptr);
+        const int32_t address = again->GetClamp() ? 2 : 3;
+        EXPECT_EQ(record->addressU, address);
+        EXPECT_EQ(record->addressV, address);
+        EXPECT_EQ(record->minFilter, 6);
+        EXPECT_EQ(D3DRender::GetCurrentTextureHandle(), again->GetCurrentHandle());
+
+        ReleaseHeldTextures();
+        EXPECT_EQ(CountTexturesSetAside(), 0);
+        const ULONG left = oldDevice->Release();
+        if (!c.reused)
+        {
+            EXPECT_EQ(left, 0u) << "what was not taken over is given back";
+        }
+        ReleaseTexture(again);
+        EXPECT_EQ(FindTexture("crate"), nullptr);
+        // A texture made in the hold waits for the next one: none comes here.
+        DropTexturesSetAside(true);
+    }
+}
+
+// The loading screen's images are made by a load and let go when its panel closes, a frame later (still in
+// that load's hold) or during play: they wait for the next load, and go with that load's hold when it does
+// not ask for them.
+TEST_F(TextureTest, ATextureALoadMadeWaitsForTheNextLoadOnceLetGo)
+{
+    AddRaster("frame", 16, 16);
+    const auto deviceOf = [](ITexture* texture)
+    { return D3DRender::GetDeviceTexture(texture->GetCurrentHandle()); };
+
+    HoldReleasedTextures();
+    Texture* first = Get("frame");
+    ProcessPendingTextures();
+    IDirect3DBaseTexture9* device = deviceOf(first);
+    ASSERT_NE(device, nullptr);
+    device->AddRef();
+    ReleaseTexture(first);
+    ReleaseHeldTextures();
+    EXPECT_EQ(CountTexturesSetAside(), 1) << "let go within the hold that made it";
+
+    HoldReleasedTextures();
+    Texture* second = Get("frame");
+    ProcessPendingTextures();
+    EXPECT_EQ(deviceOf(second), device);
+    ReleaseHeldTextures();
+    ReleaseTexture(second);
+    EXPECT_EQ(CountTexturesSetAside(), 1) << "let go during play";
+
+    HoldReleasedTextures();
+    ReleaseHeldTextures();
+    EXPECT_EQ(CountTexturesSetAside(), 0) << "that load did not ask for it";
+    EXPECT_EQ(device->Release(), 0u);
+
+    // A texture made outside any hold and let go outside one is freed at once, as always.
+    Texture* plain = Get("frame");
+    ProcessPendingTextures();
+    ReleaseTexture(plain);
+    EXPECT_EQ(CountTexturesSetAside(), 0);
 }

@@ -73,6 +73,33 @@ TEST(VerdanInterfaceTest, TextureFrameUpdateSamplesTheMemoryMeter)
     EXPECT_GT(GetAvailablePhysicalMemoryKB(), 0.0f);
 }
 
+// The figure is sampled once per read after frame steps, not once per step: a loading frame runs the step
+// twice (its own and the scene's), and the meter reads once a frame.
+TEST(VerdanInterfaceTest, MemoryFigureIsSampledAtItsFirstReadAfterAFrameStep)
+{
+    static int s_samples = 0;
+    static float s_figure = 0.0f;
+    SetAvailableMemorySampler(
+        []
+        {
+            ++s_samples;
+            return s_figure;
+        });
+    s_figure = 1000.0f;
+    TextureFrameUpdate();
+    TextureFrameUpdate();
+    s_figure = 3000.0f;
+    EXPECT_EQ(s_samples, 0) << "nobody has read it yet";
+    EXPECT_FLOAT_EQ(GetAvailablePhysicalMemoryKB(), 3000.0f) << "the machine's figure at the read";
+    s_figure = 5000.0f;
+    EXPECT_FLOAT_EQ(GetAvailablePhysicalMemoryKB(), 3000.0f) << "no frame step since: the same sample";
+    EXPECT_EQ(s_samples, 1);
+    TextureFrameUpdate();
+    EXPECT_FLOAT_EQ(GetAvailablePhysicalMemoryKB(), 5000.0f);
+    EXPECT_EQ(s_samples, 2);
+    SetAvailableMemorySampler(nullptr);
+}
+
 TEST(VerdanInterfaceTest, ClampedValuesAndVersionNames)
 {
     SetBloomParams(0.1f, 0.2f, 0.3f, 0.25f);

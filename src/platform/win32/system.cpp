@@ -165,15 +165,30 @@ DWORD Clamp32(uint64_t value)
 bool ReadMemAvailable(uint64_t& bytes)
 {
     // One read into a stack buffer: the resource manager asks on every area load, and a stdio stream costs
-    // more than the few lines needed (the value is near the top of the file).
-    const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    // more than the few lines needed (the value is near the top of the file). The file stays open for the
+    // process's life: each read from offset 0 makes the kernel write the figures afresh, so only the path
+    // lookup and the open are saved. A failed open is tried again at the next call.
+    static std::atomic<int> s_fd{-1};
+    int fd = s_fd.load(std::memory_order_acquire);
     if (fd < 0)
-        return false;
+    {
+        const int opened = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+        if (opened < 0)
+            return false;
+        int expected = -1;
+        if (s_fd.compare_exchange_strong(expected, opened, std::memory_order_acq_rel))
+            fd = opened;
+        else
+        {
+            close(opened);
+            fd = expected;
+        }
+    }
     char text[4096];
     size_t length = 0;
     for (;;)
     {
-        const ssize_t got = read(fd, text + length, sizeof(text) - 1 - length);
+        const ssize_t got = pread(fd, text + length, sizeof(text) - 1 - length, off_t(length));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -182,7 +197,6 @@ bool ReadMemAvailable(uint64_t& bytes)
         if (length == sizeof(text) - 1)
             break;
     }
-    close(fd);
     text[length] = '\0';
     const char* line = std::strstr(text, "MemAvailable:");
     unsigned long long kb = 0;
