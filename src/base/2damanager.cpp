@@ -27,6 +27,11 @@ int32_t C2DAManager::LoadTables()
     CQorString file;
     CQorString workbook;
     CQorString worksheet;
+    // The columns are the same for every row: looked up once.
+    const int32_t useExcelColumn = m_pMasterTable->GetColumnIndex("UseExcel");
+    const int32_t workbookColumn = m_pMasterTable->GetColumnIndex("Workbook");
+    const int32_t worksheetColumn = m_pMasterTable->GetColumnIndex("Worksheet");
+    const int32_t fileColumn = m_pMasterTable->GetColumnIndex("File");
     const int32_t rows = m_pMasterTable->GetRowCount();
     for (int32_t row = 0; row < rows; row++)
     {
@@ -34,16 +39,16 @@ int32_t C2DAManager::LoadTables()
         bool loaded = false;
 
         int32_t useExcel = 0;
-        m_pMasterTable->GetInt(row, "UseExcel", useExcel);
+        m_pMasterTable->GetIntByIndex(row, useExcelColumn, useExcel);
         if (m_bUseExcel == 1 && useExcel > 0)
         {
-            m_pMasterTable->GetString(row, "Workbook", workbook);
-            m_pMasterTable->GetString(row, "Worksheet", worksheet);
+            m_pMasterTable->GetCell(row, workbookColumn, workbook);
+            m_pMasterTable->GetCell(row, worksheetColumn, worksheet);
             loaded = table->LoadFromExcel(workbook, worksheet);
         }
         if (!loaded)
         {
-            m_pMasterTable->GetString(row, "File", file);
+            m_pMasterTable->GetCell(row, fileColumn, file);
             if (!file.IsEmpty())
             {
                 table->SetResRef(CResRef(file), 0);
