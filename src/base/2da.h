@@ -135,6 +135,13 @@ public:
     bool IsLoaded() const { return m_bLoaded != 0; }
     bool IsPacked() const { return m_bPacked != 0; }
 
+    // True when both tables read one parse, so anything built from one table's cells alone is what the
+    // other's would build.
+    bool SharesParseWith(const C2DA& other) const
+    {
+        return m_pParsed != nullptr && m_pParsed == other.m_pParsed;
+    }
+
     // The parses kept for Load2DArray: how many, and forgetting them all (tables already loaded keep
     // theirs). Kept parses are also let go of, unused ones first, once their bytes pass a budget.
     static size_t GetKeptParseCount();
