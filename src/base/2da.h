@@ -80,8 +80,8 @@ public:
     // bytes under the name (a file edited, an override or a module serving another copy) are parsed
     // afresh. A parse that warned is not kept, so its warnings come again with every load.
     bool Load2DArray();
-    // Frees the cells (or the packed data), empties the default and the lookup caches, and releases a
-    // kept demand. Unload is the same call.
+    // Lets go of the table's parse (freed with the last table reading it, unless kept), empties the
+    // default and the lookup caches, and releases a kept demand. Unload is the same call.
     void Reset();
     void Unload() { Reset(); }
 
@@ -143,7 +143,7 @@ public:
     }
 
     // The parses kept for Load2DArray: how many, and forgetting them all (tables already loaded keep
-    // theirs). Kept parses are also let go of, unused ones first, once their bytes pass a budget.
+    // theirs). Kept parses that no table reads are also let go of once the kept bytes pass a budget.
     static size_t GetKeptParseCount();
     static void ForgetKeptParses();
 
