@@ -6,8 +6,34 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+// One table's parse: the views of C2DA point into it. Built once, then only read, so any number of tables
+// may share it.
+struct C2DA::Parsed
+{
+    // The bytes parsed (the resource's header and body; a packed parse points into them), or the block
+    // CopyFrom fills.
+    std::unique_ptr<uint8_t[]> m_pBytes;
+    uint32_t m_nBytes = 0;
+    size_t m_nHash = 0;
+
+    CQorString m_sDefault;
+    int32_t m_nRowCount = 0;
+    int32_t m_nColumnCount = 0;
+    bool m_bPacked = false;
+    // Text form: rows x columns cells, then the row labels, then the column labels.
+    std::unique_ptr<CQorString[]> m_pCells;
+    // Packed form.
+    std::unique_ptr<PackedLabel[]> m_pRowLabels;
+    std::unique_ptr<PackedLabel[]> m_pColumnLabels;
+    const uint8_t* m_pCellOffsets = nullptr;
+    const char* m_pPool = nullptr;
+};
 
 namespace
 {
@@ -16,6 +42,84 @@ namespace
 constexpr uint32_t kMaxTokenLength = 255;
 
 constexpr uint8_t kTab = 0x09;
+
+// Warnings given by the parse running on this thread; a parse that adds to it is not kept.
+thread_local uint32_t t_nParseWarnings = 0;
+
+const CQorString& EmptyDefault()
+{
+    static const CQorString empty;
+    return empty;
+}
+
+// The parses Load2DArray keeps, by the bytes they were made from. Only identical bytes find an entry, so
+// an entry can never stand for data the resource no longer gives: a changed file or another source simply
+// misses and is parsed. Entries no table uses are let go of once the kept bytes pass the budget.
+class KeptParses
+{
+public:
+    static constexpr size_t kBudgetBytes = size_t(8) << 20;
+
+    std::shared_ptr<const C2DA::Parsed> Find(size_t hash, const uint8_t* bytes, uint32_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto it = m_Entries.find(hash);
+        if (it == m_Entries.end())
+            return nullptr;
+        const C2DA::Parsed& kept = *it->second;
+        if (kept.m_nBytes != size || std::memcmp(kept.m_pBytes.get(), bytes, size) != 0)
+            return nullptr;
+        return it->second;
+    }
+
+    void Keep(std::shared_ptr<const C2DA::Parsed> parsed)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        // Other bytes of the same hash give way: the newest read is the likeliest to be asked for again.
+        auto [it, added] = m_Entries.try_emplace(parsed->m_nHash);
+        if (!added)
+            m_nBytes -= it->second->m_nBytes;
+        m_nBytes += parsed->m_nBytes;
+        it->second = std::move(parsed);
+        if (m_nBytes <= kBudgetBytes)
+            return;
+        for (auto entry = m_Entries.begin(); entry != m_Entries.end() && m_nBytes > kBudgetBytes;)
+        {
+            if (entry->second.use_count() == 1)
+            {
+                m_nBytes -= entry->second->m_nBytes;
+                entry = m_Entries.erase(entry);
+            }
+            else
+                ++entry;
+        }
+    }
+
+    size_t GetCount()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Entries.size();
+    }
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Entries.clear();
+        m_nBytes = 0;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::unordered_map<size_t, std::shared_ptr<const C2DA::Parsed>> m_Entries;
+    size_t m_nBytes = 0;
+};
+
+KeptParses& GetKeptParses()
+{
+    // Tables share their parse with the cache, so tables outliving it keep theirs.
+    static KeptParses kept;
+    return kept;
+}
 
 bool IsBlank(uint8_t c)
 {
@@ -100,6 +204,7 @@ bool ReadToken(Cursor& c, Token* out)
     {
         if (length > kMaxTokenLength)
         {
+            ++t_nParseWarnings;
             QOR_WARNING_F("C2DA::Load2DArray(): token of %u characters cut to %u", length, kMaxTokenLength);
             length = kMaxTokenLength;
         }
@@ -203,9 +308,11 @@ int CRes2DA::OnResourceServiced()
 // C2DA: life cycle and loading
 // ---------------------------------------------------------------------------------------------------------
 
-C2DA::C2DA() = default;
+C2DA::C2DA() : m_pDefault(&EmptyDefault())
+{
+}
 
-C2DA::C2DA(const CResRef& name, int32_t request)
+C2DA::C2DA(const CResRef& name, int32_t request) : m_pDefault(&EmptyDefault())
 {
     SetResRef(name, request);
 }
@@ -215,16 +322,23 @@ C2DA::~C2DA()
     Reset();
 }
 
+size_t C2DA::GetKeptParseCount()
+{
+    return GetKeptParses().GetCount();
+}
+
+void C2DA::ForgetKeptParses()
+{
+    GetKeptParses().Clear();
+}
+
 void C2DA::Reset()
 {
-    delete[] m_pCells;
+    m_pParsed.reset();
+    m_pDefault = &EmptyDefault();
     m_pCells = nullptr;
-    delete[] m_pRowLabels;
     m_pRowLabels = nullptr;
-    delete[] m_pColumnLabels;
     m_pColumnLabels = nullptr;
-    delete[] m_pOwnedBlock;
-    m_pOwnedBlock = nullptr;
     m_pCellOffsets = nullptr;
     m_pPool = nullptr;
     m_bPacked = 0;
@@ -232,7 +346,6 @@ void C2DA::Reset()
     m_nRowCount = 0;
     m_nColumnCount = 0;
     m_bLoaded = 0;
-    m_sDefault = "";
     // Both caches start as the empty label with no index, so the empty label never finds a row or a
     // column even when one is labelled "" (kept on purpose: "" means "no label" to the callers).
     m_sRowCacheLabel = "";
@@ -245,6 +358,23 @@ void C2DA::Reset()
         if (GetResource())
             GetResource()->Release();
     }
+}
+
+void C2DA::Adopt(std::shared_ptr<const Parsed> parsed, bool owned)
+{
+    m_pParsed = std::move(parsed);
+    const Parsed& p = *m_pParsed;
+    m_pDefault = &p.m_sDefault;
+    m_nRowCount = p.m_nRowCount;
+    m_nColumnCount = p.m_nColumnCount;
+    m_pCells = p.m_pCells.get();
+    m_pRowLabels = p.m_pRowLabels.get();
+    m_pColumnLabels = p.m_pColumnLabels.get();
+    m_pCellOffsets = p.m_pCellOffsets;
+    m_pPool = p.m_pPool;
+    m_bPacked = p.m_bPacked ? 1 : 0;
+    m_bOwned = owned ? 1 : 0;
+    m_bLoaded = 1;
 }
 
 bool C2DA::MayLetGoOfResource() const
@@ -268,7 +398,40 @@ bool C2DA::Load2DArray()
     }
     bool ok = false;
     if (res->IsParsed())
-        ok = ParseBody(res->GetBody(), res->GetBodySize(), res->IsPacked());
+    {
+        // The key is every byte the parse reads: header (which form) and body.
+        const uint8_t* bytes = res->m_pHeader;
+        const uint32_t size = res->GetBodySize() + 8;
+        const size_t hash =
+            std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes), size));
+        std::shared_ptr<const Parsed> parsed = GetKeptParses().Find(hash, bytes, size);
+        if (!parsed)
+        {
+            auto fresh = std::make_shared<Parsed>();
+            fresh->m_pBytes.reset(new (std::nothrow) uint8_t[size]);
+            if (fresh->m_pBytes)
+            {
+                std::memcpy(fresh->m_pBytes.get(), bytes, size);
+                fresh->m_nBytes = size;
+                fresh->m_nHash = hash;
+                const uint32_t warningsBefore = t_nParseWarnings;
+                if (ParseBody(*fresh, fresh->m_pBytes.get() + 8, size - 8, res->IsPacked()))
+                {
+                    parsed = fresh;
+                    if (t_nParseWarnings == warningsBefore)
+                        GetKeptParses().Keep(std::move(fresh));
+                }
+            }
+            else
+                QOR_WARNING_F("C2DA::Load2DArray(): out of memory for 2DA %s",
+                              m_cResRef.GetTerminated().m_sName);
+        }
+        if (parsed)
+        {
+            Adopt(std::move(parsed), false);
+            ok = true;
+        }
+    }
     else
         QOR_WARNING_F("C2DA::Load2DArray: Failed to demand the 2DA %s", m_cResRef.GetTerminated().m_sName);
     if (ok && m_bPacked)
@@ -280,7 +443,7 @@ bool C2DA::Load2DArray()
     return ok;
 }
 
-bool C2DA::ParseBody(const uint8_t* body, uint32_t size, bool packed)
+bool C2DA::ParseBody(Parsed& out, const uint8_t* body, uint32_t size, bool packed) const
 {
     Cursor c{body, size, 0};
     SkipBlankLines(c);
@@ -328,17 +491,17 @@ bool C2DA::ParseBody(const uint8_t* body, uint32_t size, bool packed)
         QOR_WARNING_F("C2DA::Load2DArray(): No column labels in 2DA %s", m_cResRef.GetTerminated().m_sName);
         return false;
     }
-    m_nColumnCount = columns;
-    m_sDefault = defaultValue;
-    return packed ? ParsePacked(body, size, c.m_nPos) : ParseTextRows(body, size, c.m_nPos);
+    out.m_nColumnCount = columns;
+    out.m_sDefault = defaultValue;
+    return packed ? ParsePacked(out, body, size, c.m_nPos) : ParseTextRows(out, body, size, c.m_nPos);
 }
 
-bool C2DA::ParseTextRows(const uint8_t* body, uint32_t size, uint32_t pos)
+bool C2DA::ParseTextRows(Parsed& out, const uint8_t* body, uint32_t size, uint32_t pos) const
 {
     const CResRef::Terminated nameText = m_cResRef.GetTerminated();
     const char* name = nameText.m_sName;
     Cursor c{body, size, pos};
-    const int32_t columns = m_nColumnCount;
+    const int32_t columns = out.m_nColumnCount;
 
     std::vector<CQorString> columnLabels(static_cast<size_t>(columns));
     Token token;
@@ -361,8 +524,6 @@ bool C2DA::ParseTextRows(const uint8_t* body, uint32_t size, uint32_t pos)
     if (rows == 0)
     {
         QOR_WARNING_F("C2DA::Load2DArray(): No rows in 2DA %s", name);
-        m_nColumnCount = 0;
-        m_sDefault = "";
         return false;
     }
 
@@ -373,19 +534,19 @@ bool C2DA::ParseTextRows(const uint8_t* body, uint32_t size, uint32_t pos)
         QOR_WARNING_F("C2DA::Load2DArray(): 2DA %s is too large", name);
         return false;
     }
-    m_pCells = new (std::nothrow) CQorString[size_t(total)];
-    if (!m_pCells)
+    out.m_pCells.reset(new (std::nothrow) CQorString[size_t(total)]);
+    if (!out.m_pCells)
     {
         QOR_WARNING_F("C2DA::Load2DArray(): out of memory for 2DA %s", name);
         return false;
     }
-    m_nRowCount = int32_t(rows);
-    CQorString* rowLabels = m_pCells + rows * columns;
+    out.m_nRowCount = int32_t(rows);
+    CQorString* rowLabels = out.m_pCells.get() + rows * columns;
     CQorString* colLabels = rowLabels + rows;
     for (int32_t i = 0; i < columns; i++)
         colLabels[i] = columnLabels[size_t(i)];
 
-    for (int32_t row = 0; row < m_nRowCount; row++)
+    for (int32_t row = 0; row < out.m_nRowCount; row++)
     {
         SkipBlankLines(c);
         if (ReadToken(c, &token))
@@ -394,32 +555,35 @@ bool C2DA::ParseTextRows(const uint8_t* body, uint32_t size, uint32_t pos)
             rowLabels[row] = token.m_sText;
         }
         else
+        {
+            ++t_nParseWarnings;
             QOR_WARNING("C2DA::Load2DArray(): No row label.");
-        CQorString* cells = m_pCells + int64_t(row) * columns;
+        }
+        CQorString* cells = out.m_pCells.get() + int64_t(row) * columns;
         for (int32_t column = 0; column < columns; column++)
         {
             if (!ReadToken(c, &token))
             {
+                ++t_nParseWarnings;
                 QOR_WARNING_F("C2DA::Load2DArray(): No row data, using default value in 2DA %s", name);
-                cells[column] = m_sDefault;
+                cells[column] = out.m_sDefault;
             }
             else if (std::strcmp(token.m_sText, "****") != 0 && token.m_nLength > 0)
                 cells[column] = token.m_sText;
         }
         NextLine(c);
     }
-    m_bLoaded = 1;
     return true;
 }
 
-bool C2DA::ParsePacked(const uint8_t* body, uint32_t size, uint32_t pos)
+bool C2DA::ParsePacked(Parsed& out, const uint8_t* body, uint32_t size, uint32_t pos) const
 {
     const CResRef::Terminated nameText = m_cResRef.GetTerminated();
     const char* name = nameText.m_sName;
-    const int32_t columns = m_nColumnCount;
+    const int32_t columns = out.m_nColumnCount;
 
     // Labels end at the next tab within the body. They are kept as (start, length) rather than cut in
-    // place, so the resource's bytes stay as read and a later load of the cached bytes parses them again.
+    // place: the bytes are the key the parse is kept under.
     auto readLabels = [&](PackedLabel* labels, int64_t count)
     {
         for (int64_t i = 0; i < count; i++)
@@ -434,8 +598,8 @@ bool C2DA::ParsePacked(const uint8_t* body, uint32_t size, uint32_t pos)
         return true;
     };
 
-    m_pColumnLabels = new PackedLabel[size_t(columns)];
-    if (!readLabels(m_pColumnLabels, columns))
+    out.m_pColumnLabels.reset(new PackedLabel[size_t(columns)]);
+    if (!readLabels(out.m_pColumnLabels.get(), columns))
     {
         QOR_WARNING_F("C2DA::Load2DArray(): column labels run past the end of 2DA %s", name);
         return false;
@@ -460,8 +624,8 @@ bool C2DA::ParsePacked(const uint8_t* body, uint32_t size, uint32_t pos)
         QOR_WARNING_F("C2DA::Load2DArray(): row count %u does not fit 2DA %s", rows, name);
         return false;
     }
-    m_pRowLabels = new PackedLabel[rows ? rows : 1];
-    if (!readLabels(m_pRowLabels, rows))
+    out.m_pRowLabels.reset(new PackedLabel[rows ? rows : 1]);
+    if (!readLabels(out.m_pRowLabels.get(), rows))
     {
         QOR_WARNING_F("C2DA::Load2DArray(): row labels run past the end of 2DA %s", name);
         return false;
@@ -495,12 +659,10 @@ bool C2DA::ParsePacked(const uint8_t* body, uint32_t size, uint32_t pos)
 
     // Labels and cells are used exactly as stored: no case change, and "****" stays a text, as the
     // packed tables expect.
-    m_nRowCount = int32_t(rows);
-    m_pCellOffsets = offsets;
-    m_pPool = pool;
-    m_bPacked = 1;
-    m_bOwned = 0;
-    m_bLoaded = 1;
+    out.m_nRowCount = int32_t(rows);
+    out.m_pCellOffsets = offsets;
+    out.m_pPool = pool;
+    out.m_bPacked = true;
     return true;
 }
 
@@ -553,17 +715,18 @@ bool C2DA::CopyFrom(const CQorTable& source)
     }
 
     const uint64_t blockBytes = labelBytes + cells * 2 + poolBytes;
-    m_pOwnedBlock = new (std::nothrow) uint8_t[size_t(blockBytes ? blockBytes : 1)];
-    m_pRowLabels = new (std::nothrow) PackedLabel[size_t(rows ? rows : 1)];
-    m_pColumnLabels = new (std::nothrow) PackedLabel[size_t(columns ? columns : 1)];
-    if (!m_pOwnedBlock || !m_pRowLabels || !m_pColumnLabels)
+    auto copy = std::make_shared<Parsed>();
+    copy->m_pBytes.reset(new (std::nothrow) uint8_t[size_t(blockBytes ? blockBytes : 1)]);
+    copy->m_pRowLabels.reset(new (std::nothrow) PackedLabel[size_t(rows ? rows : 1)]);
+    copy->m_pColumnLabels.reset(new (std::nothrow) PackedLabel[size_t(columns ? columns : 1)]);
+    if (!copy->m_pBytes || !copy->m_pRowLabels || !copy->m_pColumnLabels)
     {
         QOR_ASSERT("Could not copy 2DA");
-        Reset();
         return false;
     }
+    copy->m_nBytes = uint32_t(blockBytes);
 
-    uint8_t* at = m_pOwnedBlock;
+    uint8_t* at = copy->m_pBytes.get();
     auto copyLabel = [&](PackedLabel& label, const CQorString& from)
     {
         const uint32_t length = uint32_t(from.GetLength());
@@ -572,9 +735,9 @@ bool C2DA::CopyFrom(const CQorTable& source)
         at += length + 1;
     };
     for (int32_t i = 0; i < rows; i++)
-        copyLabel(m_pRowLabels[i], rowLabels[size_t(i)]);
+        copyLabel(copy->m_pRowLabels[i], rowLabels[size_t(i)]);
     for (int32_t i = 0; i < columns; i++)
-        copyLabel(m_pColumnLabels[i], columnLabels[size_t(i)]);
+        copyLabel(copy->m_pColumnLabels[i], columnLabels[size_t(i)]);
 
     uint8_t* offsets = at;
     char* pool = reinterpret_cast<char*>(offsets + cells * 2);
@@ -590,7 +753,6 @@ bool C2DA::CopyFrom(const CQorTable& source)
             if (offset + length + 1 > poolBytes)
             {
                 QOR_ASSERT("Could not copy 2DA");
-                Reset();
                 return false;
             }
             bytecursor::StoreU16(offsets + (int64_t(row) * columns + column) * 2, uint16_t(offset));
@@ -599,13 +761,12 @@ bool C2DA::CopyFrom(const CQorTable& source)
         }
     }
 
-    m_nRowCount = rows;
-    m_nColumnCount = columns;
-    m_pCellOffsets = offsets;
-    m_pPool = pool;
-    m_bPacked = 1;
-    m_bOwned = 1;
-    m_bLoaded = 1;
+    copy->m_nRowCount = rows;
+    copy->m_nColumnCount = columns;
+    copy->m_pCellOffsets = offsets;
+    copy->m_pPool = pool;
+    copy->m_bPacked = true;
+    Adopt(std::move(copy), true);
     return true;
 }
 
@@ -625,7 +786,7 @@ bool C2DA::GetCell(int32_t row, int32_t column, CQorString& out) const
 {
     if (!InRange(row, column))
     {
-        out = m_sDefault;
+        out = *m_pDefault;
         return false;
     }
     const char* text = CellText(row, column);
@@ -720,12 +881,12 @@ bool C2DA::GetStringByRowLabel(C2DALabel row, int32_t column, CQorString& out) c
 
 int32_t C2DA::DefaultAsInt() const
 {
-    return crt::atoi(m_sDefault.CStr());
+    return crt::atoi(m_pDefault->CStr());
 }
 
 float C2DA::DefaultAsFloat() const
 {
-    return float(crt::atof(m_sDefault.CStr()));
+    return float(crt::atof(m_pDefault->CStr()));
 }
 
 bool C2DA::GetIntByIndex(int32_t row, int32_t column, int32_t& out) const

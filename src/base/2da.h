@@ -11,7 +11,9 @@
 #include "base/res.h"
 #include "base/resref.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 constexpr uint16_t RESTYPE_2DA = 2017;
 
@@ -49,14 +51,18 @@ struct C2DALabel
 
 // C2DA: one 2DA table, loaded once and then queried.
 //
-// Text-form tables own their cells as strings. Packed tables are read in place: the table keeps its
-// demand on the resource and points into the resource's data (or, after CopyFrom, into a block it owns).
+// A loaded table reads a parsed form that it shares with every table loaded from the same bytes: the
+// parse of a resource is kept (see Load2DArray) and handed out again while the resource's bytes are
+// unchanged. A loaded packed table also keeps a demand on its resource until it is reset.
 // Lookups never fail: an unknown label or an index out of range gives the table's default value and
 // false. Row and column labels are matched without regard to case; each axis remembers its last label
 // lookup, so asking for the same label again costs one comparison.
 class C2DA : public CQorResHolder<CRes2DA, RESTYPE_2DA>, public CQorTable
 {
 public:
+    // The parsed form of one table's bytes, never changed once built.
+    struct Parsed;
+
     // An empty table with no resource name.
     C2DA();
     // An empty table named after its resource (C2DANamed); `request` asks the resource manager to read it
@@ -69,9 +75,13 @@ public:
 
     // Resets the table, demands the resource and parses its body. True on success; on failure the table
     // is left empty. A packed table keeps the demand until it is reset.
+    // The parse is looked up by the resource's bytes themselves (header and body, compared in full), so
+    // the same bytes read again, by this table or another one, reuse the earlier parse, while any other
+    // bytes under the name (a file edited, an override or a module serving another copy) are parsed
+    // afresh. A parse that warned is not kept, so its warnings come again with every load.
     bool Load2DArray();
-    // Frees the cells (or the packed data), empties the default and the lookup caches, and releases a
-    // kept demand. Unload is the same call.
+    // Lets go of the table's parse (freed with the last table reading it, unless kept), empties the
+    // default and the lookup caches, and releases a kept demand. Unload is the same call.
     void Reset();
     void Unload() { Reset(); }
 
@@ -121,13 +131,25 @@ public:
     int32_t GetRowIndex(C2DALabel label) const;
     int32_t GetColumnIndex(C2DALabel label) const;
 
-    const CQorString& GetDefault() const { return m_sDefault; }
+    const CQorString& GetDefault() const { return *m_pDefault; }
     bool IsLoaded() const { return m_bLoaded != 0; }
     bool IsPacked() const { return m_bPacked != 0; }
 
+    // True when both tables read one parse, so anything built from one table's cells alone is what the
+    // other's would build.
+    bool SharesParseWith(const C2DA& other) const
+    {
+        return m_pParsed != nullptr && m_pParsed == other.m_pParsed;
+    }
+
+    // The parses kept for Load2DArray: how many, and forgetting them all (tables already loaded keep
+    // theirs). Kept parses that no table reads are also let go of once the kept bytes pass a budget.
+    static size_t GetKeptParseCount();
+    static void ForgetKeptParses();
+
 protected:
-    // A packed table reads its labels and cells in place in its resource: renaming it then is refused
-    // with a warning, since letting go of the resource would free them. Unload it first.
+    // A loaded packed table holds a demand on its resource: renaming it then is refused with a warning,
+    // as callers count on the table staying on the resource it was loaded from. Unload it first.
     bool MayLetGoOfResource() const override;
 
 private:
@@ -138,9 +160,11 @@ private:
         uint32_t m_nLength;
     };
 
-    bool ParseBody(const uint8_t* body, uint32_t size, bool packed);
-    bool ParseTextRows(const uint8_t* body, uint32_t size, uint32_t pos);
-    bool ParsePacked(const uint8_t* body, uint32_t size, uint32_t pos);
+    bool ParseBody(Parsed& out, const uint8_t* body, uint32_t size, bool packed) const;
+    bool ParseTextRows(Parsed& out, const uint8_t* body, uint32_t size, uint32_t pos) const;
+    bool ParsePacked(Parsed& out, const uint8_t* body, uint32_t size, uint32_t pos) const;
+    // Points the table's views at a parse and marks it loaded.
+    void Adopt(std::shared_ptr<const Parsed> parsed, bool owned);
 
     bool InRange(int32_t row, int32_t column) const
     {
@@ -152,25 +176,27 @@ private:
     float DefaultAsFloat() const;
     int32_t FindLabel(bool rows, const char* label) const;
 
-    CQorString m_sDefault;
+    // What the views below point into; null while the table is empty.
+    std::shared_ptr<const Parsed> m_pParsed;
+    // The parse's default, or an empty text.
+    const CQorString* m_pDefault;
     int32_t m_nRowCount = 0;
     int32_t m_nColumnCount = 0;
     int32_t m_bLoaded = 0;
-    // The table holds one demand on its resource (packed tables read from the resource's data).
+    // The table holds one demand on its resource (loaded packed tables).
     int32_t m_bDemanded = 0;
 
     // Text form: rows x columns cells (row-major), then the row labels, then the column labels.
-    CQorString* m_pCells = nullptr;
+    const CQorString* m_pCells = nullptr;
 
-    // Packed form.
+    // Packed form (also what CopyFrom builds, m_bOwned then set).
     int32_t m_bPacked = 0;
     int32_t m_bOwned = 0;
-    PackedLabel* m_pRowLabels = nullptr;
-    PackedLabel* m_pColumnLabels = nullptr;
+    const PackedLabel* m_pRowLabels = nullptr;
+    const PackedLabel* m_pColumnLabels = nullptr;
     // rows x columns little-endian uint16 offsets into the pool, row-major.
     const uint8_t* m_pCellOffsets = nullptr;
     const char* m_pPool = nullptr;
-    uint8_t* m_pOwnedBlock = nullptr;
 
     // One-entry caches of the last label asked for on each axis, and the index found (-1: none).
     mutable CQorString m_sRowCacheLabel;

@@ -27,23 +27,29 @@ int32_t C2DAManager::LoadTables()
     CQorString file;
     CQorString workbook;
     CQorString worksheet;
+    // The columns are the same for every row: looked up once.
+    const int32_t useExcelColumn = m_pMasterTable->GetColumnIndex("UseExcel");
+    const int32_t workbookColumn = m_pMasterTable->GetColumnIndex("Workbook");
+    const int32_t worksheetColumn = m_pMasterTable->GetColumnIndex("Worksheet");
+    const int32_t fileColumn = m_pMasterTable->GetColumnIndex("File");
     const int32_t rows = m_pMasterTable->GetRowCount();
+    m_pTableBlock.reset(new C2DA[size_t(rows)]);
     for (int32_t row = 0; row < rows; row++)
     {
-        C2DA* table = new C2DA;
+        C2DA* table = &m_pTableBlock[size_t(row)];
         bool loaded = false;
 
         int32_t useExcel = 0;
-        m_pMasterTable->GetInt(row, "UseExcel", useExcel);
+        m_pMasterTable->GetIntByIndex(row, useExcelColumn, useExcel);
         if (m_bUseExcel == 1 && useExcel > 0)
         {
-            m_pMasterTable->GetString(row, "Workbook", workbook);
-            m_pMasterTable->GetString(row, "Worksheet", worksheet);
+            m_pMasterTable->GetCell(row, workbookColumn, workbook);
+            m_pMasterTable->GetCell(row, worksheetColumn, worksheet);
             loaded = table->LoadFromExcel(workbook, worksheet);
         }
         if (!loaded)
         {
-            m_pMasterTable->GetString(row, "File", file);
+            m_pMasterTable->GetCell(row, fileColumn, file);
             if (!file.IsEmpty())
             {
                 table->SetResRef(CResRef(file), 0);
@@ -56,7 +62,9 @@ int32_t C2DAManager::LoadTables()
         else
         {
             QOR_WARNING_F("C2DAManager::LoadTables: table %d (\"%s\") did not load", row, file.CStr());
-            delete table;
+            // As good as gone: nothing of it, nor its hold on the resource, outlives the failure.
+            table->Reset();
+            table->SetResRef(CResRef(), 0);
             m_aTables.Add(nullptr);
             result = 0;
         }
@@ -69,12 +77,10 @@ int32_t C2DAManager::UnloadTables()
     for (C2DA* table : m_aTables)
     {
         if (table)
-        {
             table->Unload();
-            delete table;
-        }
     }
     m_aTables.SetSize(0);
+    m_pTableBlock.reset();
     if (m_pMasterTable)
     {
         m_pMasterTable->Unload();

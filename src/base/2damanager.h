@@ -9,6 +9,7 @@
 #include "base/qorarraylist.h"
 
 #include <cstdint>
+#include <memory>
 
 // Process-wide: non-zero keeps every table on its 2DA resource, never on an Excel worksheet. The
 // application object sets it before the rules object (and its manager) is created.
@@ -45,5 +46,8 @@ public:
 private:
     C2DA* m_pMasterTable = nullptr;
     CQorArrayList<C2DA*> m_aTables;
+    // The listed tables are made together, one per row of the master table, in one block: the slots point
+    // into it (a table that did not load stays there, empty and unnamed, behind its null slot).
+    std::unique_ptr<C2DA[]> m_pTableBlock;
     int32_t m_bUseExcel = 0;
 };

@@ -26,12 +26,55 @@ bool PlayerAtPeace()
     return player != nullptr && player->m_bInCombat == 0;
 }
 
-void ReadCurve(const C2DA& table, int32_t row, char side, CRumbleCurve& curve)
+// The columns of one side's curve, looked up once per table rather than once per cell: the labels are
+// the same for every row.
+class CurveColumns
 {
-    char column[32];
-    std::snprintf(column, sizeof column, "%cSamples", side);
+public:
+    CurveColumns(const C2DA& table, char side) : m_Table(table), m_cSide(side)
+    {
+        char column[32];
+        std::snprintf(column, sizeof column, "%cSamples", side);
+        m_nSamples = table.GetColumnIndex(column);
+    }
+
+    int32_t Samples() const { return m_nSamples; }
+    int32_t Magnitude(int32_t k) { return Sample(k).magnitude; }
+    int32_t Time(int32_t k) { return Sample(k).time; }
+
+private:
+    struct Columns
+    {
+        int32_t magnitude;
+        int32_t time;
+    };
+
+    const Columns& Sample(int32_t k)
+    {
+        char column[32];
+        while (int32_t(m_aSamples.size()) <= k)
+        {
+            const int32_t number = int32_t(m_aSamples.size()) + 1;
+            Columns found{};
+            std::snprintf(column, sizeof column, "%cMagnitude%d", m_cSide, number);
+            found.magnitude = m_Table.GetColumnIndex(column);
+            std::snprintf(column, sizeof column, "%cTime%d", m_cSide, number);
+            found.time = m_Table.GetColumnIndex(column);
+            m_aSamples.push_back(found);
+        }
+        return m_aSamples[size_t(k)];
+    }
+
+    const C2DA& m_Table;
+    char m_cSide;
+    int32_t m_nSamples = -1;
+    std::vector<Columns> m_aSamples;
+};
+
+void ReadCurve(const C2DA& table, int32_t row, CurveColumns& columns, CRumbleCurve& curve)
+{
     int32_t count = 0;
-    table.GetInt(row, column, count);
+    table.GetIntByIndex(row, columns.Samples(), count);
     if (count < 2)
         return;
     // A count far beyond the table's columns names samples that cannot exist.
@@ -41,10 +84,8 @@ void ReadCurve(const C2DA& table, int32_t row, char side, CRumbleCurve& curve)
     curve.times.assign(size_t(count), 0.0f);
     for (int32_t k = 0; k < count; ++k)
     {
-        std::snprintf(column, sizeof column, "%cMagnitude%d", side, k + 1);
-        table.GetFloat(row, column, curve.magnitudes[size_t(k)]);
-        std::snprintf(column, sizeof column, "%cTime%d", side, k + 1);
-        table.GetFloat(row, column, curve.times[size_t(k)]);
+        table.GetFloatByIndex(row, columns.Magnitude(k), curve.magnitudes[size_t(k)]);
+        table.GetFloatByIndex(row, columns.Time(k), curve.times[size_t(k)]);
     }
 }
 
@@ -91,15 +132,20 @@ void CRumbleManager::LoadTable(const char* name)
     C2DA table(CResRef(name), 0);
     if (!table.Load2DArray())
         return;
+    const int32_t movieColumn = table.GetColumnIndex("Movie");
+    const int32_t loopingColumn = table.GetColumnIndex("Looping");
+    CurveColumns left(table, 'L');
+    CurveColumns right(table, 'R');
+    m_Patterns.reserve(m_Patterns.size() + size_t(table.GetRowCount()));
     for (int32_t row = 0; row < table.GetRowCount(); ++row)
     {
         CRumblePattern pattern;
         CQorString movie;
-        if (table.GetString(row, "Movie", movie))
+        if (table.GetCell(row, movieColumn, movie))
             pattern.movie = movie.UpperCase();
-        table.GetInt(row, "Looping", pattern.looping);
-        ReadCurve(table, row, 'L', pattern.left);
-        ReadCurve(table, row, 'R', pattern.right);
+        table.GetIntByIndex(row, loopingColumn, pattern.looping);
+        ReadCurve(table, row, left, pattern.left);
+        ReadCurve(table, row, right, pattern.right);
         m_Patterns.push_back(std::move(pattern));
     }
 }

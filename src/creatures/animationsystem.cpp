@@ -75,22 +75,42 @@ void CAnimationSystem::InitializeFrom(std::unique_ptr<C2DA> animations, const C2
     m_Records.clear();
     m_aTimed.clear();
     m_aPendingPurges.clear();
+    // The container depends on the table's cells alone: a table that shares the parse of the one loaded
+    // last (the same bytes) builds what that one built, so the copy kept as loaded is taken instead.
+    const bool sameParse = m_bAsLoadedValid && animations != nullptr && m_pTable != nullptr &&
+                           animations->SharesParseWith(*m_pTable);
     m_pTable = std::move(animations);
-    if (m_pTable != nullptr)
-        m_Animations.LoadFrom(*m_pTable);
-    else
+    if (m_pTable == nullptr)
+    {
         m_Animations.Clear();
+        m_AsLoaded.Clear();
+        m_bAsLoadedValid = false;
+    }
+    else if (sameParse)
+        m_Animations = m_AsLoaded;
+    else
+    {
+        const uint32_t assertsBefore = QorAssertCount();
+        m_Animations.LoadFrom(*m_pTable);
+        m_bAsLoadedValid = QorAssertCount() == assertsBefore;
+        if (m_bAsLoadedValid)
+            m_AsLoaded = m_Animations;
+        else
+            m_AsLoaded.Clear();
+    }
     m_aTypeMasks.clear();
     m_aBlockedByMasks.clear();
     if (pPriority == nullptr)
         return;
+    const int32_t typeColumn = pPriority->GetColumnIndex("TypeID");
+    const int32_t blockedByColumn = pPriority->GetColumnIndex("BlockedBy");
     for (int32_t row = 0; row < pPriority->GetRowCount(); ++row)
     {
         int32_t type = 0;
         int32_t blockedBy = 0;
-        if (!pPriority->GetInt(row, "TypeID", type))
+        if (!pPriority->GetIntByIndex(row, typeColumn, type))
             type = std::atoi(pPriority->GetDefault().CStr());
-        if (!pPriority->GetInt(row, "BlockedBy", blockedBy))
+        if (!pPriority->GetIntByIndex(row, blockedByColumn, blockedBy))
             blockedBy = std::atoi(pPriority->GetDefault().CStr());
         m_aTypeMasks.push_back(type);
         m_aBlockedByMasks.push_back(blockedBy);

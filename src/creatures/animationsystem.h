@@ -131,5 +131,9 @@ private:
     float m_fDuration = 0.0f;
     float m_fTime = 0.0f;
     CAnimationContainer m_Animations;
+    // m_Animations as LoadFrom built it from m_pTable, before the game changed any counter. Valid only
+    // after a load that asserted nothing, so a faulty table asserts at every load.
+    CAnimationContainer m_AsLoaded;
+    bool m_bAsLoadedValid = false;
     std::map<int32_t, float> m_Lengths;
 };

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -99,21 +102,29 @@ void CPathNodeList::PushFront(CPathNode* node)
     ++m_nCount;
 }
 
-CPathNodePool::CPathNodePool(int32_t capacity) : m_aNodes(size_t(capacity > 0 ? capacity : 0))
+CPathNodePool::CPathNodePool(int32_t capacity)
+    : m_pNodes(capacity > 0 ? std::allocator<CPathNode>().allocate(size_t(capacity)) : nullptr),
+      m_nCapacity(capacity > 0 ? capacity : 0)
 {
-    for (size_t i = m_aNodes.size(); i-- > 0;)
-    {
-        m_aNodes[i].m_pNext = m_pFree;
-        m_pFree = &m_aNodes[i];
-    }
+}
+
+CPathNodePool::~CPathNodePool()
+{
+    // Nodes are trivially destructible: only the storage is given back.
+    static_assert(std::is_trivially_destructible_v<CPathNode>);
+    if (m_pNodes != nullptr)
+        std::allocator<CPathNode>().deallocate(m_pNodes, size_t(m_nCapacity));
 }
 
 CPathNode* CPathNodePool::Acquire()
 {
     CPathNode* node = m_pFree;
-    if (node == nullptr)
+    if (node != nullptr)
+        m_pFree = node->m_pNext;
+    else if (m_nTouched < m_nCapacity)
+        node = ::new (static_cast<void*>(m_pNodes + m_nTouched++)) CPathNode();
+    else
         return nullptr;
-    m_pFree = node->m_pNext;
     node->m_pNext = nullptr;
     ++m_nInUse;
     return node;

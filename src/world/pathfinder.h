@@ -45,10 +45,15 @@ struct CPathNodeList
     void PushFront(CPathNode* node);
 };
 
+// The nodes are handed out first from the released ones (newest first), then from the untouched rest in
+// index order. The untouched rest is only reserved, not written: a campaign makes a new pool at every
+// load and most games search a few hundred nodes at a time, so clearing all of it up front would cost
+// more than every search of a short session.
 class CPathNodePool
 {
 public:
     explicit CPathNodePool(int32_t capacity);
+    ~CPathNodePool();
     CPathNodePool(const CPathNodePool&) = delete;
     CPathNodePool& operator=(const CPathNodePool&) = delete;
 
@@ -57,10 +62,14 @@ public:
     // Back to the free list: parent cleared, cell freed.
     void Release(CPathNode* node);
     int32_t GetInUse() const { return m_nInUse; }
-    int32_t GetCapacity() const { return int32_t(m_aNodes.size()); }
+    int32_t GetCapacity() const { return m_nCapacity; }
+    // Nodes ever handed out, which are the only ones constructed so far.
+    int32_t GetTouched() const { return m_nTouched; }
 
 private:
-    std::vector<CPathNode> m_aNodes;
+    CPathNode* m_pNodes = nullptr;
+    int32_t m_nCapacity = 0;
+    int32_t m_nTouched = 0;
     CPathNode* m_pFree = nullptr;
     int32_t m_nInUse = 0;
 };

@@ -99,6 +99,11 @@ TEST_F(TwoDAManagerTest, AllTablesLoadedGivesOne)
     C2DAManager manager;
     EXPECT_EQ(manager.LoadTables(), 1);
     EXPECT_EQ(TagOf(manager.GetTable(1)), "zero");
+    // Two rows naming one file: two tables reading one parse.
+    ASSERT_NE(manager.GetTable(0), manager.GetTable(1));
+    EXPECT_TRUE(manager.GetTable(0)->SharesParseWith(*manager.GetTable(1)));
+    manager.GetTable(0)->Unload();
+    EXPECT_EQ(TagOf(manager.GetTable(1)), "zero");
 }
 
 TEST_F(TwoDAManagerTest, MissingMasterTableLeavesNoTables)

@@ -514,3 +514,93 @@ TEST_F(TwoDATest, DirectAccessOutOfRangeAssertsAndGivesEmptyText)
     EXPECT_STREQ(s.CStr(), "");
     EXPECT_EQ(m_boxes.AssertCount(), 4);
 }
+
+// ---- Kept parses -------------------------------------------------------------------------------------
+
+TEST_F(TwoDATest, TablesOfTheSameBytesShareOneParseThatOutlivesTheOthers)
+{
+    C2DA::ForgetKeptParses();
+    for (const bool packed : {false, true})
+    {
+        SCOPED_TRACE(packed ? "packed" : "text");
+        const std::string bytes = packed ? Build2DAPacked(Sample()) : Build2DAText(Sample());
+        const std::string tag = packed ? "p" : "t";
+        Put2DA("first" + tag, bytes);
+        Put2DA("second" + tag, bytes);
+    }
+    Mount();
+    for (const bool packed : {false, true})
+    {
+        SCOPED_TRACE(packed ? "packed" : "text");
+        const std::string tag = packed ? "p" : "t";
+        auto first = Load("first" + tag);
+        auto second = Load("second" + tag);
+        ASSERT_TRUE(first->IsLoaded());
+        ASSERT_TRUE(second->IsLoaded());
+        EXPECT_EQ(first->GetCellText(2, 0), second->GetCellText(2, 0)) << "one parse for both";
+        EXPECT_EQ(second->GetResource()->GetDemands(), packed ? 1 : 0);
+        EXPECT_STREQ(second->GetDefault().CStr(), "7");
+
+        first.reset();
+        C2DA::ForgetKeptParses();
+        EXPECT_EQ(Text(*second, 2, 0), "Gamma Ray");
+        EXPECT_EQ(second->GetRowIndex("last"), 2);
+        int32_t value = 0;
+        EXPECT_TRUE(second->GetInt(1, "Value", value));
+        EXPECT_EQ(value, 31);
+    }
+}
+
+TEST_F(TwoDATest, OtherBytesUnderTheSameNameAreParsedAgain)
+{
+    TwoDATable edited = Sample();
+    edited.cells[2][0] = "Gamma Rax"; // same length: only the content tells the two apart
+    TwoDATable longer = Sample();
+    longer.Row({"delta", "4", "1.5"});
+    const struct
+    {
+        const char* name;
+        bool packed;
+    } forms[] = {{"changingt", false}, {"changingp", true}};
+    auto build = [](bool packed, const TwoDATable& t)
+    { return packed ? Build2DAPacked(t) : Build2DAText(t); };
+    for (const auto& form : forms)
+        Put2DA(form.name, build(form.packed, Sample()));
+    Mount();
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        ASSERT_EQ(Text(*Load(form.name), 2, 0), "Gamma Ray");
+        // The file edited between two loads.
+        Put2DA(form.name, build(form.packed, edited));
+        EXPECT_EQ(Text(*Load(form.name), 2, 0), "Gamma Rax");
+        Put("second/"s + form.name + ".2da", build(form.packed, longer));
+    }
+    // A folder searched first that serves another copy.
+    ASSERT_EQ(m_pResMan->AddDirectory("SECOND:"), 1);
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        auto shadowed = Load(form.name);
+        EXPECT_EQ(shadowed->GetRowCount(), 4);
+        EXPECT_EQ(Text(*shadowed, 2, 0), "Gamma Ray");
+    }
+}
+
+TEST_F(TwoDATest, AParseThatWarnedIsNotKept)
+{
+    Put2DA("shortrow", "2DA V2.0\nA B\n0 x\n1 y z\n");
+    Put2DA("clean", "2DA V2.0\nA B\n0 x w\n1 y z\n");
+    Mount();
+    C2DA::ForgetKeptParses();
+    for (int pass = 0; pass < 2; pass++)
+    {
+        auto table = Load("shortrow");
+        ASSERT_TRUE(table->IsLoaded());
+        EXPECT_EQ(Text(*table, 1, 1), "z");
+    }
+    EXPECT_EQ(C2DA::GetKeptParseCount(), 0u);
+    Load("clean");
+    Load("clean");
+    EXPECT_EQ(C2DA::GetKeptParseCount(), 1u);
+}

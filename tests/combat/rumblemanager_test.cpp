@@ -76,6 +76,11 @@ TEST_F(RumbleManagerTest, PatternsComeFromBothTablesGamePatternsFirst)
     EXPECT_EQ(manager.GetPattern(1).looping, 1);
     EXPECT_EQ(manager.GetPattern(0).left.count, 2);
     EXPECT_EQ(manager.GetPattern(0).right.count, 0) << "one right sample makes no curve";
+    // Every row reads its own cells through the columns of its table.
+    EXPECT_EQ(manager.GetPattern(0).left.magnitudes, (std::vector<float>{0.0f, 1.0f}));
+    EXPECT_EQ(manager.GetPattern(0).left.times, (std::vector<float>{0.0f, 0.5f}));
+    EXPECT_EQ(manager.GetPattern(4).left.magnitudes, (std::vector<float>{0.0f, 0.4f}));
+    EXPECT_EQ(manager.GetPattern(4).left.times, (std::vector<float>{0.0f, 2.0f}));
     EXPECT_TRUE(manager.IsEnabled());
 
 }

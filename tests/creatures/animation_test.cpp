@@ -1,5 +1,6 @@
 #include "creaturefixture.h"
 
+#include "base/twoda_fixture.h"
 #include "creatures/animationcontroller.h"
 #include "platform/crt/crt.h"
 
@@ -314,4 +315,91 @@ TEST_F(CreatureFixture, AHeldCreaturePlaysItsHeldAnimation)
     EXPECT_EQ(pCreature->GetAnimController().GetCurrent(), 8);
 }
 
+} // namespace
+
+// ---- Loading the tables at every game start ----------------------------------------------------------------------
+
+namespace
+{
+using vesktest::Build2DAText;
+using vesktest::TwoDATable;
+
+// Six rows named a0..a5, row 3 an alternative of row 2, rows 4 and 5 one weighted group; `speed1` is row 1's
+// speed and `predecessor3` what row 3 lists.
+std::string AnimationsFile(const char* speed1, const char* predecessor3 = "2")
+{
+    TwoDATable table;
+    for (int32_t column = 0; column < creaturetest::kAnimationColumns; ++column)
+        table.columns.push_back("c" + std::to_string(column));
+    for (int32_t row = 0; row < 6; ++row)
+    {
+        std::vector<std::string> cells(size_t(creaturetest::kAnimationColumns), "****");
+        cells[CAnimationContainer::kColName] = "a" + std::to_string(row);
+        cells[CAnimationContainer::kColKind] = "1";
+        if (row == 1)
+            cells[CAnimationContainer::kColSpeed] = speed1;
+        if (row == 3)
+            cells[CAnimationContainer::kColPredecessors] = predecessor3;
+        if (row >= 4)
+        {
+            cells[CAnimationContainer::kColGroup] = "7";
+            cells[CAnimationContainer::kColWeight] = "1";
+        }
+        table.Row(cells);
+    }
+    return Build2DAText(table);
+}
+
+using AnimationTablesTest = twodatest::TwoDATest;
+
+TEST_F(AnimationTablesTest, EachStartBuildsTheTableAsLoadedAndAnotherCopyIsReadAgain)
+{
+    Put2DA("animations", AnimationsFile("1.5"));
+    Put2DA("animpriority", "2DA V2.0\nTypeID BlockedBy\n0 1 0\n1 2 1\n");
+    Mount();
+    CAnimationSystem system;
+    system.Initialize();
+    CAnimationContainer& animations = system.GetAnimations();
+    ASSERT_EQ(animations.GetCount(), 6);
+    animations.SetRecentUse(4, 9);
+    CAnimationEntry changed;
+    changed.m_fSpeed = 4.0f;
+    animations.SetEntry(1, changed);
+    animations.SetEntry(8, changed);
+
+    system.Initialize();
+    EXPECT_EQ(animations.GetCount(), 6);
+    EXPECT_EQ(animations.GetRecentUse(4), 0);
+    EXPECT_FLOAT_EQ(animations.GetSpeedFactor(1, nullptr), 1.5f);
+    EXPECT_EQ(animations.GetNextAlternative(2, nullptr), 3);
+    EXPECT_EQ(animations.GetPredecessorCount(3), 1);
+    ASSERT_EQ(animations.GetGroups().size(), 1u);
+    EXPECT_FLOAT_EQ(animations.GetGroups()[0].m_fTotalWeight, 2.0f);
+    EXPECT_EQ(animations.GetNextWeighted(4, nullptr), 5);
+    CAnimRequest request(1, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(system.ApplyMasks(request), 1);
+    EXPECT_EQ(request.m_nTypeMask, 2);
+    EXPECT_EQ(request.m_nBlockedByMask, 1);
+
+    // A folder searched first serves other bytes under the name.
+    Put("second/animations.2da", AnimationsFile("2.5"));
+    ASSERT_EQ(m_pResMan->AddDirectory("SECOND:"), 1);
+    system.Initialize();
+    EXPECT_FLOAT_EQ(animations.GetSpeedFactor(1, nullptr), 2.5f);
+    EXPECT_EQ(animations.GetNextAlternative(2, nullptr), 3);
+}
+
+TEST_F(AnimationTablesTest, ATableThatAssertsAssertsAtEveryStart)
+{
+    // Row 3 names a later row as its predecessor.
+    Put2DA("animations", AnimationsFile("1.5", "5"));
+    Mount();
+    CAnimationSystem system;
+    for (int start = 1; start <= 3; ++start)
+    {
+        system.Initialize();
+        EXPECT_EQ(m_boxes.AssertCount(), start);
+        EXPECT_EQ(system.GetAnimations().GetNextAlternative(2, nullptr), -1);
+    }
+}
 } // namespace

@@ -194,6 +194,41 @@ TEST(PathNodeList, EqualFPopsTheNewestFirst)
     EXPECT_EQ(pool.Acquire(), nullptr) << "an exhausted pool gives no node";
 }
 
+TEST(PathNodePool, ReleasedNodesComeBackNewestFirstThenUntouchedOnesInOrder)
+{
+    CPathNodePool pool(3);
+    CPathNode* a = pool.Acquire();
+    CPathNode* b = pool.Acquire();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(a->m_nCell, CGrid::kNoCell);
+    EXPECT_EQ(a->m_pParent, nullptr);
+    EXPECT_EQ(a->m_nG, 0);
+    a->m_nCell = 7;
+    a->m_pNext = b;
+    pool.Release(a);
+    EXPECT_EQ(pool.Acquire(), a) << "a released node before an untouched one";
+    EXPECT_EQ(a->m_pNext, nullptr);
+    EXPECT_EQ(a->m_nCell, CGrid::kNoCell);
+    CPathNode* c = pool.Acquire();
+    EXPECT_EQ(c, a + 2);
+    EXPECT_EQ(pool.GetTouched(), 3);
+    EXPECT_EQ(pool.Acquire(), nullptr);
+    pool.Release(b);
+    pool.Release(c);
+    EXPECT_EQ(pool.Acquire(), c);
+    EXPECT_EQ(pool.Acquire(), b);
+    EXPECT_EQ(pool.GetInUse(), 3);
+
+    for (int32_t capacity : {0, -5})
+    {
+        CPathNodePool empty(capacity);
+        EXPECT_EQ(empty.GetCapacity(), 0);
+        EXPECT_EQ(empty.Acquire(), nullptr);
+    }
+}
+
 class PathSearch : public ::testing::Test
 {
 protected:
