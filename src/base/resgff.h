@@ -309,6 +309,9 @@ private:
     FieldRecord ReadField(uint32_t fieldIndex) const;
     // Position of the first field with that label in the struct (and its global index), or -1.
     int64_t FindField(const CResStruct* pStruct, const char* label, uint32_t* pFieldIndex) const;
+    // FindField in a struct of a loaded file whose label texts are all different, by the label's record
+    // number: position of the first field naming it (and its global index), or -1.
+    int64_t ScanForLabel(uint32_t data, uint32_t count, uint32_t labelIndex, uint32_t* pFieldIndex) const;
     // The data word of a field of `type`; false when absent (or of another type, with a warning).
     bool FindTyped(const CResStruct* pStruct, const char* label, uint32_t type, uint32_t& data) const;
     // FindTyped for a typed reader of a value held in the data word: also sets *pFound (which may be null).
@@ -387,17 +390,16 @@ private:
     bool m_bLabelHeldTwice = false;
     uint32_t m_nLabelGuess = 0;
     // Reading a loaded file: loaders ask a struct for each of its fields, many of them absent (left out at
-    // their default), so a large struct is searched through an index instead of field by field. Label text ->
-    // label index for the whole table, built at the first search, and used only when no two label records
-    // hold the same text (0 not built yet, 1 usable, 2 not). Then the first field of a label in a struct is
-    // the first with that label index, and a few recently searched structs keep, per label index, the
-    // position of that field (stamp in the high half, so starting a struct again needs no clearing). Only the
-    // fields before the first unreachable one are indexed, as a search from the start stops there.
+    // their default), so lookups go through indices. Label text -> label index for the whole table, built at
+    // the first search, and used only when no two label records hold the same text (0 not built yet, 1
+    // usable, 2 not). Then the first field of a label in a struct is the first with that label index, and a
+    // few recently searched large structs keep, per label index, the position of that field (stamp in the
+    // high half, so starting a struct again needs no clearing). Only the fields before the first unreachable
+    // one are indexed, as a search from the start stops there.
     struct StructIndexWay
     {
         uint32_t structIndex = UINT32_MAX;
         uint32_t stamp = 0;
-        uint32_t nextGuess = 0;
         uint64_t lastUse = 0;
         std::vector<uint64_t> slots;
     };
@@ -405,10 +407,20 @@ private:
     bool ReadLabelsUsable() const;
     StructIndexWay& IndexStruct(uint32_t structIndex, uint32_t count) const;
     mutable uint8_t m_nReadLabelState = 0;
-    // Open addressing, linear probing over a power-of-two table: label index + 1, 0 for an empty slot.
-    mutable std::vector<uint32_t> m_ReadLabelSlots;
-    int64_t FindReadLabel(const uint8_t* block) const;
+    // Open addressing, linear probing over a power-of-two table: the label's text (as little-endian words) and
+    // its index + 1, 0 for an empty slot. The text is kept in the slot so a probe reads one place.
+    struct ReadLabelSlot
+    {
+        uint64_t low = 0;
+        uint64_t high = 0;
+        uint32_t index = 0;
+    };
+    mutable std::vector<ReadLabelSlot> m_ReadLabelSlots;
+    // The index of the label record holding that text, or -1.
+    int64_t FindReadLabel(uint64_t low, uint64_t high) const;
     mutable StructIndexWay m_StructWays[4];
+    // The way searched last (tried first).
+    mutable uint32_t m_nLastWay = 0;
     mutable uint64_t m_nWayClock = 0;
     uint8_t* m_pFieldData = nullptr;
     uint32_t m_nFieldDataCapacity = 0;

@@ -20,12 +20,40 @@ void SetFound(int32_t* pFound, int32_t value)
         *pFound = value;
 }
 
-// The label as the file stores it: 16 bytes, zero-padded; a longer label keeps its first 16 characters.
-void MakeLabelBlock(const char* label, uint8_t* block)
+struct LabelWords
 {
-    std::memset(block, 0, GFF_LABEL_SIZE);
-    for (uint32_t i = 0; i < GFF_LABEL_SIZE && label[i]; ++i)
-        block[i] = uint8_t(label[i]);
+    uint64_t words[2];
+    bool operator==(const LabelWords&) const = default;
+};
+
+// The label as the file stores it (16 bytes, zero-padded; a longer label keeps its first 16 characters), as
+// the two little-endian words a label record loads as. Built in registers: bytes stored one at a time and
+// read back as words would stall every lookup on the store buffer.
+LabelWords MakeLabelKey(const char* label)
+{
+    LabelWords key{{0, 0}};
+    for (uint32_t word = 0; word < 2; ++word)
+    {
+        for (uint32_t i = 0; i < 8; ++i)
+        {
+            const uint8_t c = uint8_t(label[word * 8 + i]);
+            if (c == 0)
+                return key;
+            key.words[word] |= uint64_t(c) << (8 * i);
+        }
+    }
+    return key;
+}
+
+LabelWords LabelKeyAt(const uint8_t* record)
+{
+    return LabelWords{{LoadU64(record), LoadU64(record + 8)}};
+}
+
+size_t HashLabelKey(const LabelWords& key)
+{
+    const uint64_t mixed = (key.words[0] * 0x9E3779B97F4A7C15ull) ^ (key.words[1] * 0xC2B2AE3D27D4EB4Full);
+    return size_t(mixed ^ (mixed >> 29));
 }
 } // namespace
 
@@ -72,45 +100,36 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
 {
     if (!pStruct || !label || !StructExists(pStruct->m_nIndex))
         return -1;
-    uint8_t block[GFF_LABEL_SIZE];
-    MakeLabelBlock(label, block);
+    const LabelWords key = MakeLabelKey(label);
 
     const uint32_t structIndex = uint32_t(pStruct->m_nIndex);
     uint32_t data, count;
     ReadStruct(structIndex, data, count);
 
-    // A file being edited changes under an index, so only a loaded (read-only) file uses one.
-    if (m_bBorrowed && count >= kIndexedStructMinFields && ReadLabelsUsable())
+    // A file being edited changes under the label table and the struct index, so only a loaded (read-only)
+    // file uses them. With every label text held by one record, a field has the label asked for exactly when
+    // it names that record: a text no record holds is in no struct (loaders ask for many such fields, left
+    // out at their default), and a struct is searched by comparing label numbers.
+    if (m_bBorrowed && (m_nReadLabelState == 1 || ReadLabelsUsable()))
     {
-        StructIndexWay& way = IndexStruct(structIndex, count);
-        // Loaders read about in the order written: the field after the one found last is tried first, and
-        // taken when its label is the one asked for and the index has it as that label's first field.
-        const uint32_t guess = way.nextGuess;
-        const int64_t guessed = guess < count ? FieldIndexAt(structIndex, guess) : -1;
-        if (guessed >= 0)
-        {
-            const uint32_t labelIndex = LoadU32(m_pFields + size_t(guessed) * GFF_FIELD_SIZE + 4);
-            if (labelIndex < m_Header.m_nLabelCount &&
-                std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0 &&
-                way.slots[labelIndex] == ((uint64_t(way.stamp) << 32) | guess))
-            {
-                way.nextGuess = guess + 1;
-                if (pFieldIndex)
-                    *pFieldIndex = uint32_t(guessed);
-                return guess;
-            }
-        }
-        const int64_t known = FindReadLabel(block);
+        const int64_t known = FindReadLabel(key.words[0], key.words[1]);
         if (known < 0)
             return -1;
-        const uint64_t slot = way.slots[size_t(known)];
-        if (uint32_t(slot >> 32) != way.stamp)
-            return -1;
-        const uint32_t position = uint32_t(slot);
-        way.nextGuess = position + 1;
-        if (pFieldIndex)
-            *pFieldIndex = uint32_t(FieldIndexAt(structIndex, position));
-        return position;
+        const uint32_t labelIndex = uint32_t(known);
+        if (count >= kIndexedStructMinFields)
+        {
+            // Loaders read one struct's fields in a row: the way used last is tried first.
+            const StructIndexWay& last = m_StructWays[m_nLastWay];
+            const StructIndexWay& way = last.structIndex == structIndex ? last : IndexStruct(structIndex, count);
+            const uint64_t slot = way.slots[labelIndex];
+            if (uint32_t(slot >> 32) != way.stamp)
+                return -1;
+            const uint32_t position = uint32_t(slot);
+            if (pFieldIndex)
+                *pFieldIndex = uint32_t(FieldIndexAt(structIndex, position));
+            return position;
+        }
+        return ScanForLabel(data, count, labelIndex, pFieldIndex);
     }
 
     for (uint32_t position = 0; position < count; ++position)
@@ -122,7 +141,7 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
         const uint32_t labelIndex = LoadU32(m_pFields + size_t(fieldIndex) * GFF_FIELD_SIZE + 4);
         if (labelIndex >= m_Header.m_nLabelCount)
             return -1;
-        if (std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
+        if (LabelKeyAt(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE) == key)
         {
             if (pFieldIndex)
                 *pFieldIndex = uint32_t(fieldIndex);
@@ -132,16 +151,47 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
     return -1;
 }
 
-namespace
+int64_t CResGFF::ScanForLabel(uint32_t data, uint32_t count, uint32_t labelIndex, uint32_t* pFieldIndex) const
 {
-size_t HashLabelBlock(const uint8_t* block)
-{
-    uint64_t words[2];
-    std::memcpy(words, block, GFF_LABEL_SIZE);
-    const uint64_t mixed = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full);
-    return size_t(mixed ^ (mixed >> 29));
+    const uint32_t fields = m_Header.m_nFieldCount;
+    const uint32_t labels = m_Header.m_nLabelCount;
+    const auto match = [&](uint32_t fieldIndex, uint32_t position) -> int64_t
+    {
+        // A field whose record or label cannot be reached ends the search (-1); -2 goes on.
+        if (fieldIndex >= fields)
+            return -1;
+        const uint32_t held = LoadU32(m_pFields + size_t(fieldIndex) * GFF_FIELD_SIZE + 4);
+        if (held == labelIndex)
+        {
+            if (pFieldIndex)
+                *pFieldIndex = fieldIndex;
+            return position;
+        }
+        return held < labels ? -2 : -1;
+    };
+    if (count == 0)
+        return -1;
+    // One field is named by the struct itself, more through the field indices.
+    if (count == 1)
+    {
+        const int64_t result = match(data, 0);
+        return result >= 0 ? result : -1;
+    }
+    // Only the positions whose index word lies inside the section can be reached; the first one past them
+    // ends the search.
+    const uint32_t size = m_Header.m_nFieldIndicesSize;
+    if (data > size)
+        return -1;
+    const uint32_t reachable = std::min<uint32_t>(count, (size - data) / 4);
+    const uint8_t* words = m_pFieldIndices + data;
+    for (uint32_t position = 0; position < reachable; ++position)
+    {
+        const int64_t result = match(LoadU32(words + 4ull * position), position);
+        if (result != -2)
+            return result;
+    }
+    return -1;
 }
-} // namespace
 
 bool CResGFF::ReadLabelsUsable() const
 {
@@ -152,19 +202,21 @@ bool CResGFF::ReadLabelsUsable() const
         size_t size = 16;
         while (size < size_t(labels) * 2)
             size *= 2;
-        m_ReadLabelSlots.assign(size, 0);
+        m_ReadLabelSlots.assign(size, ReadLabelSlot{});
         for (uint32_t i = 0; i < labels && m_nReadLabelState == 1; ++i)
         {
-            const uint8_t* text = m_pLabels + size_t(i) * GFF_LABEL_SIZE;
-            for (size_t slot = HashLabelBlock(text) & (size - 1);; slot = (slot + 1) & (size - 1))
+            const LabelWords key = LabelKeyAt(m_pLabels + size_t(i) * GFF_LABEL_SIZE);
+            for (size_t slot = HashLabelKey(key) & (size - 1);; slot = (slot + 1) & (size - 1))
             {
-                const uint32_t held = m_ReadLabelSlots[slot];
-                if (held == 0)
+                ReadLabelSlot& held = m_ReadLabelSlots[slot];
+                if (held.index == 0)
                 {
-                    m_ReadLabelSlots[slot] = i + 1;
+                    held.low = key.words[0];
+                    held.high = key.words[1];
+                    held.index = i + 1;
                     break;
                 }
-                if (std::memcmp(m_pLabels + size_t(held - 1) * GFF_LABEL_SIZE, text, GFF_LABEL_SIZE) == 0)
+                if (held.low == key.words[0] && held.high == key.words[1])
                 {
                     m_nReadLabelState = 2;
                     m_ReadLabelSlots.clear();
@@ -176,16 +228,16 @@ bool CResGFF::ReadLabelsUsable() const
     return m_nReadLabelState == 1;
 }
 
-int64_t CResGFF::FindReadLabel(const uint8_t* block) const
+int64_t CResGFF::FindReadLabel(uint64_t low, uint64_t high) const
 {
     const size_t mask = m_ReadLabelSlots.size() - 1;
-    for (size_t slot = HashLabelBlock(block) & mask;; slot = (slot + 1) & mask)
+    for (size_t slot = HashLabelKey(LabelWords{{low, high}}) & mask;; slot = (slot + 1) & mask)
     {
-        const uint32_t held = m_ReadLabelSlots[slot];
-        if (held == 0)
+        const ReadLabelSlot& held = m_ReadLabelSlots[slot];
+        if (held.index == 0)
             return -1;
-        if (std::memcmp(m_pLabels + size_t(held - 1) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
-            return held - 1;
+        if (held.low == low && held.high == high)
+            return int64_t(held.index) - 1;
     }
 }
 
@@ -197,14 +249,15 @@ CResGFF::StructIndexWay& CResGFF::IndexStruct(uint32_t structIndex, uint32_t cou
         if (way.structIndex == structIndex)
         {
             way.lastUse = ++m_nWayClock;
+            m_nLastWay = uint32_t(&way - m_StructWays);
             return way;
         }
         if (way.lastUse < chosen->lastUse)
             chosen = &way;
     }
     StructIndexWay& way = *chosen;
+    m_nLastWay = uint32_t(chosen - m_StructWays);
     way.structIndex = structIndex;
-    way.nextGuess = 0;
     way.lastUse = ++m_nWayClock;
     const uint32_t labels = m_Header.m_nLabelCount;
     if (way.slots.size() != labels || ++way.stamp == 0)
