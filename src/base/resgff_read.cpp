@@ -26,25 +26,6 @@ struct LabelWords
     bool operator==(const LabelWords&) const = default;
 };
 
-// The label as the file stores it (16 bytes, zero-padded; a longer label keeps its first 16 characters), as
-// the two little-endian words a label record loads as. Built in registers: bytes stored one at a time and
-// read back as words would stall every lookup on the store buffer.
-LabelWords MakeLabelKey(const char* label)
-{
-    LabelWords key{{0, 0}};
-    for (uint32_t word = 0; word < 2; ++word)
-    {
-        for (uint32_t i = 0; i < 8; ++i)
-        {
-            const uint8_t c = uint8_t(label[word * 8 + i]);
-            if (c == 0)
-                return key;
-            key.words[word] |= uint64_t(c) << (8 * i);
-        }
-    }
-    return key;
-}
-
 LabelWords LabelKeyAt(const uint8_t* record)
 {
     return LabelWords{{LoadU64(record), LoadU64(record + 8)}};
@@ -96,11 +77,11 @@ CResGFF::FieldRecord CResGFF::ReadField(uint32_t fieldIndex) const
     return {LoadU32(record), LoadU32(record + 4), LoadU32(record + 8)};
 }
 
-int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_t* pFieldIndex) const
+int64_t CResGFF::FindField(const CResStruct* pStruct, CResLabel label, uint32_t* pFieldIndex) const
 {
-    if (!pStruct || !label || !StructExists(pStruct->m_nIndex))
+    if (!pStruct || label.IsNull() || !StructExists(pStruct->m_nIndex))
         return -1;
-    const LabelWords key = MakeLabelKey(label);
+    const LabelWords key{{label.Low(), label.High()}};
 
     const uint32_t structIndex = uint32_t(pStruct->m_nIndex);
     uint32_t data, count;
@@ -120,7 +101,8 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
         {
             // Loaders read one struct's fields in a row: the way used last is tried first.
             const StructIndexWay& last = m_StructWays[m_nLastWay];
-            const StructIndexWay& way = last.structIndex == structIndex ? last : IndexStruct(structIndex, count);
+            const StructIndexWay& way =
+                last.structIndex == structIndex ? last : IndexStruct(structIndex, count);
             const uint64_t slot = way.slots[labelIndex];
             if (uint32_t(slot >> 32) != way.stamp)
                 return -1;
@@ -281,7 +263,7 @@ CResGFF::StructIndexWay& CResGFF::IndexStruct(uint32_t structIndex, uint32_t cou
     return way;
 }
 
-bool CResGFF::FindTyped(const CResStruct* pStruct, const char* label, uint32_t type, uint32_t& data) const
+bool CResGFF::FindTyped(const CResStruct* pStruct, CResLabel label, uint32_t type, uint32_t& data) const
 {
     uint32_t fieldIndex;
     if (FindField(pStruct, label, &fieldIndex) < 0)
@@ -302,7 +284,7 @@ CByteReader CResGFF::FieldDataFrom(uint32_t offset) const
     return CByteReader(m_pFieldData, size).SubAt(offset, offset <= size ? size - offset : 0);
 }
 
-bool CResGFF::FindDataWord(const CResStruct* pStruct, const char* label, uint32_t type, int32_t* pFound,
+bool CResGFF::FindDataWord(const CResStruct* pStruct, CResLabel label, uint32_t type, int32_t* pFound,
                            uint32_t& data) const
 {
     const bool found = FindTyped(pStruct, label, type, data);
@@ -310,7 +292,7 @@ bool CResGFF::FindDataWord(const CResStruct* pStruct, const char* label, uint32_
     return found;
 }
 
-CByteReader CResGFF::FindFieldData(const CResStruct* pStruct, const char* label, uint32_t type) const
+CByteReader CResGFF::FindFieldData(const CResStruct* pStruct, CResLabel label, uint32_t type) const
 {
     uint32_t offset;
     return FindTyped(pStruct, label, type, offset) ? FieldDataFrom(offset) : CByteReader();
@@ -335,12 +317,12 @@ int32_t CResGFF::GetFieldCount(const CResStruct* pStruct) const
     return int32_t(count);
 }
 
-int32_t CResGFF::GetFieldType(const CResStruct* pStruct, const char* label, int32_t fieldIndex) const
+int32_t CResGFF::GetFieldType(const CResStruct* pStruct, CResLabel label, int32_t fieldIndex) const
 {
     if (!pStruct || !StructExists(pStruct->m_nIndex))
         return -1;
     int64_t index = -1;
-    if (label)
+    if (!label.IsNull())
     {
         uint32_t found;
         if (FindField(pStruct, label, &found) >= 0)
@@ -355,7 +337,7 @@ int32_t CResGFF::GetFieldType(const CResStruct* pStruct, const char* label, int3
     return int32_t(ReadField(uint32_t(index)).m_nType);
 }
 
-int CResGFF::GetStructField(CResStruct* pOut, const CResStruct* pStruct, const char* label) const
+int CResGFF::GetStructField(CResStruct* pOut, const CResStruct* pStruct, CResLabel label) const
 {
     if (!pOut)
         return 0;
@@ -371,7 +353,7 @@ int CResGFF::GetStructField(CResStruct* pOut, const CResStruct* pStruct, const c
     return 1;
 }
 
-int CResGFF::GetListField(CResList* pOut, const CResStruct* pStruct, const char* label) const
+int CResGFF::GetListField(CResList* pOut, const CResStruct* pStruct, CResLabel label) const
 {
     if (!pOut)
         return 0;
@@ -436,41 +418,39 @@ int CResGFF::GetListElement(CResStruct* pOut, const CResList* pList, int32_t ind
 
 // ---- typed readers ----
 
-uint8_t CResGFF::ReadFieldByte(const CResStruct* pStruct, const char* label, int32_t* pFound,
-                               uint8_t def) const
+uint8_t CResGFF::ReadFieldByte(const CResStruct* pStruct, CResLabel label, int32_t* pFound, uint8_t def) const
 {
     uint32_t data;
     return FindDataWord(pStruct, label, GFF_TYPE_BYTE, pFound, data) ? uint8_t(data) : def;
 }
 
-int8_t CResGFF::ReadFieldChar(const CResStruct* pStruct, const char* label, int32_t* pFound, int8_t def) const
+int8_t CResGFF::ReadFieldChar(const CResStruct* pStruct, CResLabel label, int32_t* pFound, int8_t def) const
 {
     uint32_t data;
     return FindDataWord(pStruct, label, GFF_TYPE_CHAR, pFound, data) ? int8_t(uint8_t(data)) : def;
 }
 
-uint16_t CResGFF::ReadFieldWord(const CResStruct* pStruct, const char* label, int32_t* pFound,
+uint16_t CResGFF::ReadFieldWord(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                 uint16_t def) const
 {
     uint32_t data;
     return FindDataWord(pStruct, label, GFF_TYPE_WORD, pFound, data) ? uint16_t(data) : def;
 }
 
-uint32_t CResGFF::ReadFieldDword(const CResStruct* pStruct, const char* label, int32_t* pFound,
+uint32_t CResGFF::ReadFieldDword(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                  uint32_t def) const
 {
     uint32_t data;
     return FindDataWord(pStruct, label, GFF_TYPE_DWORD, pFound, data) ? data : def;
 }
 
-int32_t CResGFF::ReadFieldInt(const CResStruct* pStruct, const char* label, int32_t* pFound,
-                              int32_t def) const
+int32_t CResGFF::ReadFieldInt(const CResStruct* pStruct, CResLabel label, int32_t* pFound, int32_t def) const
 {
     uint32_t data;
     return FindDataWord(pStruct, label, GFF_TYPE_INT, pFound, data) ? int32_t(data) : def;
 }
 
-float CResGFF::ReadFieldFloat(const CResStruct* pStruct, const char* label, int32_t* pFound, float def) const
+float CResGFF::ReadFieldFloat(const CResStruct* pStruct, CResLabel label, int32_t* pFound, float def) const
 {
     uint32_t data;
     if (!FindDataWord(pStruct, label, GFF_TYPE_FLOAT, pFound, data))
@@ -480,7 +460,7 @@ float CResGFF::ReadFieldFloat(const CResStruct* pStruct, const char* label, int3
     return value;
 }
 
-uint64_t CResGFF::ReadFieldDword64(const CResStruct* pStruct, const char* label, int32_t* pFound,
+uint64_t CResGFF::ReadFieldDword64(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                    uint64_t def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_DWORD64);
@@ -489,7 +469,7 @@ uint64_t CResGFF::ReadFieldDword64(const CResStruct* pStruct, const char* label,
     return data.Failed() ? def : value;
 }
 
-CQorString CResGFF::ReadFieldString(const CResStruct* pStruct, const char* label, int32_t* pFound,
+CQorString CResGFF::ReadFieldString(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                     const CQorString& def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_STRING);
@@ -500,7 +480,7 @@ CQorString CResGFF::ReadFieldString(const CResStruct* pStruct, const char* label
     return found ? CQorString(reinterpret_cast<const char*>(text), int32_t(length)) : def;
 }
 
-CResRef CResGFF::ReadFieldResRef(const CResStruct* pStruct, const char* label, int32_t* pFound,
+CResRef CResGFF::ReadFieldResRef(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                  const CResRef& def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_RESREF);
@@ -514,7 +494,7 @@ CResRef CResGFF::ReadFieldResRef(const CResStruct* pStruct, const char* label, i
     return value;
 }
 
-Quaternion CResGFF::ReadFieldOrientation(const CResStruct* pStruct, const char* label, int32_t* pFound,
+Quaternion CResGFF::ReadFieldOrientation(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                          const Quaternion& def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_ORIENTATION);
@@ -527,7 +507,7 @@ Quaternion CResGFF::ReadFieldOrientation(const CResStruct* pStruct, const char* 
     return data.Failed() ? def : value;
 }
 
-Vector CResGFF::ReadFieldVector(const CResStruct* pStruct, const char* label, int32_t* pFound,
+Vector CResGFF::ReadFieldVector(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                 const Vector& def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_VECTOR);
@@ -539,7 +519,7 @@ Vector CResGFF::ReadFieldVector(const CResStruct* pStruct, const char* label, in
     return data.Failed() ? def : value;
 }
 
-CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, const char* label, int32_t* pFound,
+CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                           const CQorLocString& def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_LOCSTRING);
@@ -570,7 +550,7 @@ CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, const char*
     return def;
 }
 
-uint32_t CResGFF::GetFieldBinaryLength(const CResStruct* pStruct, const char* label, int32_t* pFound) const
+uint32_t CResGFF::GetFieldBinaryLength(const CResStruct* pStruct, CResLabel label, int32_t* pFound) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_BINARY);
     const uint32_t length = data.ReadU32();
@@ -579,7 +559,7 @@ uint32_t CResGFF::GetFieldBinaryLength(const CResStruct* pStruct, const char* la
     return data.Failed() ? 0 : length;
 }
 
-void* CResGFF::ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, const char* label,
+void* CResGFF::ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, CResLabel label,
                                int32_t* pFound, void* def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_BINARY);
