@@ -20,12 +20,14 @@ void SetFound(int32_t* pFound, int32_t value)
         *pFound = value;
 }
 
+// A label's 16 bytes as two little-endian words, the form a CResLabel holds.
 struct LabelWords
 {
     uint64_t words[2];
     bool operator==(const LabelWords&) const = default;
 };
 
+// The words of the label record at `record`.
 LabelWords LabelKeyAt(const uint8_t* record)
 {
     return LabelWords{{LoadU64(record), LoadU64(record + 8)}};
