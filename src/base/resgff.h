@@ -113,6 +113,59 @@ struct CResGFFHeader
     bool SectionsInside(uint64_t fileSize) const;
 };
 
+// A field label as a file stores it: 16 bytes, zero-padded (a longer label keeps its first 16 characters),
+// held as the two little-endian words a label record loads as. The readers take one made from the text at
+// the call. The constructor is inline and its loop unrolled, so for a literal label the compiler works the
+// words out and a lookup does not read the text at all; otherwise the words are built in registers (bytes
+// stored one at a time and read back as words would stall the lookup on the store buffer).
+class CResLabel
+{
+public:
+    // A null text is no label: nothing is found by it.
+    CResLabel(const char* label)
+    {
+        if (label == nullptr)
+        {
+            m_nHigh = 1;
+            return;
+        }
+        uint64_t words[2] = {0, 0};
+// The unrolled reads past a short array's end are never reached (its terminator stops the loop first), but
+// the bounds warning looks at them before it knows that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC unroll 16
+        for (uint32_t i = 0; i < 16; ++i)
+        {
+            const uint8_t c = uint8_t(label[i]);
+            if (c == 0)
+                break;
+            words[i / 8] |= uint64_t(c) << (8 * (i % 8));
+        }
+#pragma GCC diagnostic pop
+        m_nLow = words[0];
+        m_nHigh = words[1];
+    }
+
+    // A text whose low word is 0 ends at its first byte, so its high word is 0 too: (0, 1) marks null.
+    bool IsNull() const
+    {
+        return m_nLow == 0 && m_nHigh == 1;
+    }
+    uint64_t Low() const
+    {
+        return m_nLow;
+    }
+    uint64_t High() const
+    {
+        return m_nHigh;
+    }
+
+private:
+    uint64_t m_nLow = 0;
+    uint64_t m_nHigh = 0;
+};
+
 class CResGFF : public CRes
 {
 public:
@@ -152,11 +205,11 @@ public:
     int32_t GetFieldCount(const CResStruct* pStruct) const;
     // The type code of the field found by label, or (with a null label) at `fieldIndex`; -1 when absent.
     // Used where a label may have been stored with either of two codes, to pick the reader.
-    int32_t GetFieldType(const CResStruct* pStruct, const char* label, int32_t fieldIndex) const;
+    int32_t GetFieldType(const CResStruct* pStruct, CResLabel label, int32_t fieldIndex) const;
     // The child struct of a struct field; 0 with the out handle -1 when there is none.
-    int GetStructField(CResStruct* pOut, const CResStruct* pStruct, const char* label) const;
+    int GetStructField(CResStruct* pOut, const CResStruct* pStruct, CResLabel label) const;
     // The handle of a list field whose count can be read; 0 with both words -1 when there is none.
-    int GetListField(CResList* pOut, const CResStruct* pStruct, const char* label) const;
+    int GetListField(CResList* pOut, const CResStruct* pStruct, CResLabel label) const;
     // The list's element count; 0 for an invalid handle, a field that is not a list, or a list whose
     // elements do not lie inside the file.
     int32_t GetListCount(const CResList* pList) const;
@@ -165,35 +218,34 @@ public:
 
     // Typed readers: the value of the field with that label and type code, with *pFound 1; otherwise the
     // default with *pFound 0 (a field of another type also gives a warning). pFound may be null.
-    uint8_t ReadFieldByte(const CResStruct* pStruct, const char* label, int32_t* pFound, uint8_t def) const;
-    int8_t ReadFieldChar(const CResStruct* pStruct, const char* label, int32_t* pFound, int8_t def) const;
-    uint16_t ReadFieldWord(const CResStruct* pStruct, const char* label, int32_t* pFound, uint16_t def) const;
-    uint32_t ReadFieldDword(const CResStruct* pStruct, const char* label, int32_t* pFound,
-                            uint32_t def) const;
-    int32_t ReadFieldInt(const CResStruct* pStruct, const char* label, int32_t* pFound, int32_t def) const;
-    uint64_t ReadFieldDword64(const CResStruct* pStruct, const char* label, int32_t* pFound,
+    uint8_t ReadFieldByte(const CResStruct* pStruct, CResLabel label, int32_t* pFound, uint8_t def) const;
+    int8_t ReadFieldChar(const CResStruct* pStruct, CResLabel label, int32_t* pFound, int8_t def) const;
+    uint16_t ReadFieldWord(const CResStruct* pStruct, CResLabel label, int32_t* pFound, uint16_t def) const;
+    uint32_t ReadFieldDword(const CResStruct* pStruct, CResLabel label, int32_t* pFound, uint32_t def) const;
+    int32_t ReadFieldInt(const CResStruct* pStruct, CResLabel label, int32_t* pFound, int32_t def) const;
+    uint64_t ReadFieldDword64(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                               uint64_t def) const;
-    float ReadFieldFloat(const CResStruct* pStruct, const char* label, int32_t* pFound, float def) const;
-    CQorString ReadFieldString(const CResStruct* pStruct, const char* label, int32_t* pFound,
+    float ReadFieldFloat(const CResStruct* pStruct, CResLabel label, int32_t* pFound, float def) const;
+    CQorString ReadFieldString(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                const CQorString& def) const;
     // Stored lower case, read back upper case (the resource-name rules; a longer name is cut with a warning).
-    CResRef ReadFieldResRef(const CResStruct* pStruct, const char* label, int32_t* pFound,
+    CResRef ReadFieldResRef(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                             const CResRef& def) const;
-    Quaternion ReadFieldOrientation(const CResStruct* pStruct, const char* label, int32_t* pFound,
+    Quaternion ReadFieldOrientation(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                     const Quaternion& def) const;
-    Vector ReadFieldVector(const CResStruct* pStruct, const char* label, int32_t* pFound,
+    Vector ReadFieldVector(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                            const Vector& def) const;
     // Accepted only with a stored size of exactly 4 (a reference) or 8 + text length (reference -1); the
     // result has the cache flag 1.
-    CQorLocString ReadFieldLocString(const CResStruct* pStruct, const char* label, int32_t* pFound,
+    CQorLocString ReadFieldLocString(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                      const CQorLocString& def) const;
     // Copies min(stored length, capacity) bytes into `dest` and returns `dest`; otherwise returns `def`.
     // The stored length is not reported.
-    void* ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, const char* label,
+    void* ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, CResLabel label,
                           int32_t* pFound, void* def) const;
     // The stored length of a raw-data field, so a reader can refuse data of the wrong size; 0 (and *pFound
     // 0) when the field is missing or damaged.
-    uint32_t GetFieldBinaryLength(const CResStruct* pStruct, const char* label, int32_t* pFound) const;
+    uint32_t GetFieldBinaryLength(const CResStruct* pStruct, CResLabel label, int32_t* pFound) const;
 
     // ---- Building and editing (each makes a loaded GFF editable first) ----
 
@@ -308,15 +360,18 @@ private:
     int64_t FieldIndexAt(uint32_t structIndex, uint32_t position) const;
     FieldRecord ReadField(uint32_t fieldIndex) const;
     // Position of the first field with that label in the struct (and its global index), or -1.
-    int64_t FindField(const CResStruct* pStruct, const char* label, uint32_t* pFieldIndex) const;
+    int64_t FindField(const CResStruct* pStruct, CResLabel label, uint32_t* pFieldIndex) const;
+    // FindField in a struct of a loaded file whose label texts are all different, by the label's record
+    // number: position of the first field naming it (and its global index), or -1.
+    int64_t ScanForLabel(uint32_t data, uint32_t count, uint32_t labelIndex, uint32_t* pFieldIndex) const;
     // The data word of a field of `type`; false when absent (or of another type, with a warning).
-    bool FindTyped(const CResStruct* pStruct, const char* label, uint32_t type, uint32_t& data) const;
+    bool FindTyped(const CResStruct* pStruct, CResLabel label, uint32_t type, uint32_t& data) const;
     // FindTyped for a typed reader of a value held in the data word: also sets *pFound (which may be null).
-    bool FindDataWord(const CResStruct* pStruct, const char* label, uint32_t type, int32_t* pFound,
+    bool FindDataWord(const CResStruct* pStruct, CResLabel label, uint32_t type, int32_t* pFound,
                       uint32_t& data) const;
     // The field data of a field of `type`, from its offset to the end of the section; empty when the field
     // is absent (or of another type), failed when its offset lies outside the section.
-    CByteReader FindFieldData(const CResStruct* pStruct, const char* label, uint32_t type) const;
+    CByteReader FindFieldData(const CResStruct* pStruct, CResLabel label, uint32_t type) const;
     // The field data from `offset` to the end of the section; failed when the offset lies outside it.
     CByteReader FieldDataFrom(uint32_t offset) const;
     // The list block (offset of its count) of a list handle, with its count checked against the section.
@@ -387,17 +442,16 @@ private:
     bool m_bLabelHeldTwice = false;
     uint32_t m_nLabelGuess = 0;
     // Reading a loaded file: loaders ask a struct for each of its fields, many of them absent (left out at
-    // their default), so a large struct is searched through an index instead of field by field. Label text ->
-    // label index for the whole table, built at the first search, and used only when no two label records
-    // hold the same text (0 not built yet, 1 usable, 2 not). Then the first field of a label in a struct is
-    // the first with that label index, and a few recently searched structs keep, per label index, the
-    // position of that field (stamp in the high half, so starting a struct again needs no clearing). Only the
-    // fields before the first unreachable one are indexed, as a search from the start stops there.
+    // their default), so lookups go through indices. Label text -> label index for the whole table, built at
+    // the first search, and used only when no two label records hold the same text (0 not built yet, 1
+    // usable, 2 not). Then the first field of a label in a struct is the first with that label index, and a
+    // few recently searched large structs keep, per label index, the position of that field (stamp in the
+    // high half, so starting a struct again needs no clearing). Only the fields before the first unreachable
+    // one are indexed, as a search from the start stops there.
     struct StructIndexWay
     {
         uint32_t structIndex = UINT32_MAX;
         uint32_t stamp = 0;
-        uint32_t nextGuess = 0;
         uint64_t lastUse = 0;
         std::vector<uint64_t> slots;
     };
@@ -405,10 +459,20 @@ private:
     bool ReadLabelsUsable() const;
     StructIndexWay& IndexStruct(uint32_t structIndex, uint32_t count) const;
     mutable uint8_t m_nReadLabelState = 0;
-    // Open addressing, linear probing over a power-of-two table: label index + 1, 0 for an empty slot.
-    mutable std::vector<uint32_t> m_ReadLabelSlots;
-    int64_t FindReadLabel(const uint8_t* block) const;
+    // Open addressing, linear probing over a power-of-two table: the label's text (as little-endian words)
+    // and its index + 1, 0 for an empty slot. The text is kept in the slot so a probe reads one place.
+    struct ReadLabelSlot
+    {
+        uint64_t low = 0;
+        uint64_t high = 0;
+        uint32_t index = 0;
+    };
+    mutable std::vector<ReadLabelSlot> m_ReadLabelSlots;
+    // The index of the label record holding that text, or -1.
+    int64_t FindReadLabel(uint64_t low, uint64_t high) const;
     mutable StructIndexWay m_StructWays[4];
+    // The way searched last (tried first).
+    mutable uint32_t m_nLastWay = 0;
     mutable uint64_t m_nWayClock = 0;
     uint8_t* m_pFieldData = nullptr;
     uint32_t m_nFieldDataCapacity = 0;

@@ -20,12 +20,23 @@ void SetFound(int32_t* pFound, int32_t value)
         *pFound = value;
 }
 
-// The label as the file stores it: 16 bytes, zero-padded; a longer label keeps its first 16 characters.
-void MakeLabelBlock(const char* label, uint8_t* block)
+// A label's 16 bytes as two little-endian words, the form a CResLabel holds.
+struct LabelWords
 {
-    std::memset(block, 0, GFF_LABEL_SIZE);
-    for (uint32_t i = 0; i < GFF_LABEL_SIZE && label[i]; ++i)
-        block[i] = uint8_t(label[i]);
+    uint64_t words[2];
+    bool operator==(const LabelWords&) const = default;
+};
+
+// The words of the label record at `record`.
+LabelWords LabelKeyAt(const uint8_t* record)
+{
+    return LabelWords{{LoadU64(record), LoadU64(record + 8)}};
+}
+
+size_t HashLabelKey(const LabelWords& key)
+{
+    const uint64_t mixed = (key.words[0] * 0x9E3779B97F4A7C15ull) ^ (key.words[1] * 0xC2B2AE3D27D4EB4Full);
+    return size_t(mixed ^ (mixed >> 29));
 }
 } // namespace
 
@@ -68,49 +79,41 @@ CResGFF::FieldRecord CResGFF::ReadField(uint32_t fieldIndex) const
     return {LoadU32(record), LoadU32(record + 4), LoadU32(record + 8)};
 }
 
-int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_t* pFieldIndex) const
+int64_t CResGFF::FindField(const CResStruct* pStruct, CResLabel label, uint32_t* pFieldIndex) const
 {
-    if (!pStruct || !label || !StructExists(pStruct->m_nIndex))
+    if (!pStruct || label.IsNull() || !StructExists(pStruct->m_nIndex))
         return -1;
-    uint8_t block[GFF_LABEL_SIZE];
-    MakeLabelBlock(label, block);
+    const LabelWords key{{label.Low(), label.High()}};
 
     const uint32_t structIndex = uint32_t(pStruct->m_nIndex);
     uint32_t data, count;
     ReadStruct(structIndex, data, count);
 
-    // A file being edited changes under an index, so only a loaded (read-only) file uses one.
-    if (m_bBorrowed && count >= kIndexedStructMinFields && ReadLabelsUsable())
+    // A file being edited changes under the label table and the struct index, so only a loaded (read-only)
+    // file uses them. With every label text held by one record, a field has the label asked for exactly when
+    // it names that record: a text no record holds is in no struct (loaders ask for many such fields, left
+    // out at their default), and a struct is searched by comparing label numbers.
+    if (m_bBorrowed && (m_nReadLabelState == 1 || ReadLabelsUsable()))
     {
-        StructIndexWay& way = IndexStruct(structIndex, count);
-        // Loaders read about in the order written: the field after the one found last is tried first, and
-        // taken when its label is the one asked for and the index has it as that label's first field.
-        const uint32_t guess = way.nextGuess;
-        const int64_t guessed = guess < count ? FieldIndexAt(structIndex, guess) : -1;
-        if (guessed >= 0)
-        {
-            const uint32_t labelIndex = LoadU32(m_pFields + size_t(guessed) * GFF_FIELD_SIZE + 4);
-            if (labelIndex < m_Header.m_nLabelCount &&
-                std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0 &&
-                way.slots[labelIndex] == ((uint64_t(way.stamp) << 32) | guess))
-            {
-                way.nextGuess = guess + 1;
-                if (pFieldIndex)
-                    *pFieldIndex = uint32_t(guessed);
-                return guess;
-            }
-        }
-        const int64_t known = FindReadLabel(block);
+        const int64_t known = FindReadLabel(key.words[0], key.words[1]);
         if (known < 0)
             return -1;
-        const uint64_t slot = way.slots[size_t(known)];
-        if (uint32_t(slot >> 32) != way.stamp)
-            return -1;
-        const uint32_t position = uint32_t(slot);
-        way.nextGuess = position + 1;
-        if (pFieldIndex)
-            *pFieldIndex = uint32_t(FieldIndexAt(structIndex, position));
-        return position;
+        const uint32_t labelIndex = uint32_t(known);
+        if (count >= kIndexedStructMinFields)
+        {
+            // Loaders read one struct's fields in a row: the way used last is tried first.
+            const StructIndexWay& last = m_StructWays[m_nLastWay];
+            const StructIndexWay& way =
+                last.structIndex == structIndex ? last : IndexStruct(structIndex, count);
+            const uint64_t slot = way.slots[labelIndex];
+            if (uint32_t(slot >> 32) != way.stamp)
+                return -1;
+            const uint32_t position = uint32_t(slot);
+            if (pFieldIndex)
+                *pFieldIndex = uint32_t(FieldIndexAt(structIndex, position));
+            return position;
+        }
+        return ScanForLabel(data, count, labelIndex, pFieldIndex);
     }
 
     for (uint32_t position = 0; position < count; ++position)
@@ -122,7 +125,7 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
         const uint32_t labelIndex = LoadU32(m_pFields + size_t(fieldIndex) * GFF_FIELD_SIZE + 4);
         if (labelIndex >= m_Header.m_nLabelCount)
             return -1;
-        if (std::memcmp(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
+        if (LabelKeyAt(m_pLabels + size_t(labelIndex) * GFF_LABEL_SIZE) == key)
         {
             if (pFieldIndex)
                 *pFieldIndex = uint32_t(fieldIndex);
@@ -132,16 +135,47 @@ int64_t CResGFF::FindField(const CResStruct* pStruct, const char* label, uint32_
     return -1;
 }
 
-namespace
+int64_t CResGFF::ScanForLabel(uint32_t data, uint32_t count, uint32_t labelIndex, uint32_t* pFieldIndex) const
 {
-size_t HashLabelBlock(const uint8_t* block)
-{
-    uint64_t words[2];
-    std::memcpy(words, block, GFF_LABEL_SIZE);
-    const uint64_t mixed = (words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full);
-    return size_t(mixed ^ (mixed >> 29));
+    const uint32_t fields = m_Header.m_nFieldCount;
+    const uint32_t labels = m_Header.m_nLabelCount;
+    const auto match = [&](uint32_t fieldIndex, uint32_t position) -> int64_t
+    {
+        // A field whose record or label cannot be reached ends the search (-1); -2 goes on.
+        if (fieldIndex >= fields)
+            return -1;
+        const uint32_t held = LoadU32(m_pFields + size_t(fieldIndex) * GFF_FIELD_SIZE + 4);
+        if (held == labelIndex)
+        {
+            if (pFieldIndex)
+                *pFieldIndex = fieldIndex;
+            return position;
+        }
+        return held < labels ? -2 : -1;
+    };
+    if (count == 0)
+        return -1;
+    // One field is named by the struct itself, more through the field indices.
+    if (count == 1)
+    {
+        const int64_t result = match(data, 0);
+        return result >= 0 ? result : -1;
+    }
+    // Only the positions whose index word lies inside the section can be reached; the first one past them
+    // ends the search.
+    const uint32_t size = m_Header.m_nFieldIndicesSize;
+    if (data > size)
+        return -1;
+    const uint32_t reachable = std::min<uint32_t>(count, (size - data) / 4);
+    const uint8_t* words = m_pFieldIndices + data;
+    for (uint32_t position = 0; position < reachable; ++position)
+    {
+        const int64_t result = match(LoadU32(words + 4ull * position), position);
+        if (result != -2)
+            return result;
+    }
+    return -1;
 }
-} // namespace
 
 bool CResGFF::ReadLabelsUsable() const
 {
@@ -152,19 +186,21 @@ bool CResGFF::ReadLabelsUsable() const
         size_t size = 16;
         while (size < size_t(labels) * 2)
             size *= 2;
-        m_ReadLabelSlots.assign(size, 0);
+        m_ReadLabelSlots.assign(size, ReadLabelSlot{});
         for (uint32_t i = 0; i < labels && m_nReadLabelState == 1; ++i)
         {
-            const uint8_t* text = m_pLabels + size_t(i) * GFF_LABEL_SIZE;
-            for (size_t slot = HashLabelBlock(text) & (size - 1);; slot = (slot + 1) & (size - 1))
+            const LabelWords key = LabelKeyAt(m_pLabels + size_t(i) * GFF_LABEL_SIZE);
+            for (size_t slot = HashLabelKey(key) & (size - 1);; slot = (slot + 1) & (size - 1))
             {
-                const uint32_t held = m_ReadLabelSlots[slot];
-                if (held == 0)
+                ReadLabelSlot& held = m_ReadLabelSlots[slot];
+                if (held.index == 0)
                 {
-                    m_ReadLabelSlots[slot] = i + 1;
+                    held.low = key.words[0];
+                    held.high = key.words[1];
+                    held.index = i + 1;
                     break;
                 }
-                if (std::memcmp(m_pLabels + size_t(held - 1) * GFF_LABEL_SIZE, text, GFF_LABEL_SIZE) == 0)
+                if (held.low == key.words[0] && held.high == key.words[1])
                 {
                     m_nReadLabelState = 2;
                     m_ReadLabelSlots.clear();
@@ -176,16 +212,16 @@ bool CResGFF::ReadLabelsUsable() const
     return m_nReadLabelState == 1;
 }
 
-int64_t CResGFF::FindReadLabel(const uint8_t* block) const
+int64_t CResGFF::FindReadLabel(uint64_t low, uint64_t high) const
 {
     const size_t mask = m_ReadLabelSlots.size() - 1;
-    for (size_t slot = HashLabelBlock(block) & mask;; slot = (slot + 1) & mask)
+    for (size_t slot = HashLabelKey(LabelWords{{low, high}}) & mask;; slot = (slot + 1) & mask)
     {
-        const uint32_t held = m_ReadLabelSlots[slot];
-        if (held == 0)
+        const ReadLabelSlot& held = m_ReadLabelSlots[slot];
+        if (held.index == 0)
             return -1;
-        if (std::memcmp(m_pLabels + size_t(held - 1) * GFF_LABEL_SIZE, block, GFF_LABEL_SIZE) == 0)
-            return held - 1;
+        if (held.low == low && held.high == high)
+            return int64_t(held.index) - 1;
     }
 }
 
@@ -197,14 +233,15 @@ CResGFF::StructIndexWay& CResGFF::IndexStruct(uint32_t structIndex, uint32_t cou
         if (way.structIndex == structIndex)
         {
             way.lastUse = ++m_nWayClock;
+            m_nLastWay = uint32_t(&way - m_StructWays);
             return way;
         }
         if (way.lastUse < chosen->lastUse)
             chosen = &way;
     }
     StructIndexWay& way = *chosen;
+    m_nLastWay = uint32_t(chosen - m_StructWays);
     way.structIndex = structIndex;
-    way.nextGuess = 0;
     way.lastUse = ++m_nWayClock;
     const uint32_t labels = m_Header.m_nLabelCount;
     if (way.slots.size() != labels || ++way.stamp == 0)
@@ -228,7 +265,7 @@ CResGFF::StructIndexWay& CResGFF::IndexStruct(uint32_t structIndex, uint32_t cou
     return way;
 }
 
-bool CResGFF::FindTyped(const CResStruct* pStruct, const char* label, uint32_t type, uint32_t& data) const
+bool CResGFF::FindTyped(const CResStruct* pStruct, CResLabel label, uint32_t type, uint32_t& data) const
 {
     uint32_t fieldIndex;
     if (FindField(pStruct, label, &fieldIndex) < 0)
@@ -249,7 +286,7 @@ CByteReader CResGFF::FieldDataFrom(uint32_t offset) const
     return CByteReader(m_pFieldData, size).SubAt(offset, offset <= size ? size - offset : 0);
 }
 
-bool CResGFF::FindDataWord(const CResStruct* pStruct, const char* label, uint32_t type, int32_t* pFound,
+bool CResGFF::FindDataWord(const CResStruct* pStruct, CResLabel label, uint32_t type, int32_t* pFound,
                            uint32_t& data) const
 {
     const bool found = FindTyped(pStruct, label, type, data);
@@ -257,7 +294,7 @@ bool CResGFF::FindDataWord(const CResStruct* pStruct, const char* label, uint32_
     return found;
 }
 
-CByteReader CResGFF::FindFieldData(const CResStruct* pStruct, const char* label, uint32_t type) const
+CByteReader CResGFF::FindFieldData(const CResStruct* pStruct, CResLabel label, uint32_t type) const
 {
     uint32_t offset;
     return FindTyped(pStruct, label, type, offset) ? FieldDataFrom(offset) : CByteReader();
@@ -282,12 +319,12 @@ int32_t CResGFF::GetFieldCount(const CResStruct* pStruct) const
     return int32_t(count);
 }
 
-int32_t CResGFF::GetFieldType(const CResStruct* pStruct, const char* label, int32_t fieldIndex) const
+int32_t CResGFF::GetFieldType(const CResStruct* pStruct, CResLabel label, int32_t fieldIndex) const
 {
     if (!pStruct || !StructExists(pStruct->m_nIndex))
         return -1;
     int64_t index = -1;
-    if (label)
+    if (!label.IsNull())
     {
         uint32_t found;
         if (FindField(pStruct, label, &found) >= 0)
@@ -302,7 +339,7 @@ int32_t CResGFF::GetFieldType(const CResStruct* pStruct, const char* label, int3
     return int32_t(ReadField(uint32_t(index)).m_nType);
 }
 
-int CResGFF::GetStructField(CResStruct* pOut, const CResStruct* pStruct, const char* label) const
+int CResGFF::GetStructField(CResStruct* pOut, const CResStruct* pStruct, CResLabel label) const
 {
     if (!pOut)
         return 0;
@@ -318,7 +355,7 @@ int CResGFF::GetStructField(CResStruct* pOut, const CResStruct* pStruct, const c
     return 1;
 }
 
-int CResGFF::GetListField(CResList* pOut, const CResStruct* pStruct, const char* label) const
+int CResGFF::GetListField(CResList* pOut, const CResStruct* pStruct, CResLabel label) const
 {
     if (!pOut)
         return 0;
@@ -383,41 +420,39 @@ int CResGFF::GetListElement(CResStruct* pOut, const CResList* pList, int32_t ind
 
 // ---- typed readers ----
 
-uint8_t CResGFF::ReadFieldByte(const CResStruct* pStruct, const char* label, int32_t* pFound,
-                               uint8_t def) const
+uint8_t CResGFF::ReadFieldByte(const CResStruct* pStruct, CResLabel label, int32_t* pFound, uint8_t def) const
 {
     uint32_t data;
     return FindDataWord(pStruct, label, GFF_TYPE_BYTE, pFound, data) ? uint8_t(data) : def;
 }
 
-int8_t CResGFF::ReadFieldChar(const CResStruct* pStruct, const char* label, int32_t* pFound, int8_t def) const
+int8_t CResGFF::ReadFieldChar(const CResStruct* pStruct, CResLabel label, int32_t* pFound, int8_t def) const
 {
     uint32_t data;
     return FindDataWord(pStruct, label, GFF_TYPE_CHAR, pFound, data) ? int8_t(uint8_t(data)) : def;
 }
 
-uint16_t CResGFF::ReadFieldWord(const CResStruct* pStruct, const char* label, int32_t* pFound,
+uint16_t CResGFF::ReadFieldWord(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                 uint16_t def) const
 {
     uint32_t data;
     return FindDataWord(pStruct, label, GFF_TYPE_WORD, pFound, data) ? uint16_t(data) : def;
 }
 
-uint32_t CResGFF::ReadFieldDword(const CResStruct* pStruct, const char* label, int32_t* pFound,
+uint32_t CResGFF::ReadFieldDword(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                  uint32_t def) const
 {
     uint32_t data;
     return FindDataWord(pStruct, label, GFF_TYPE_DWORD, pFound, data) ? data : def;
 }
 
-int32_t CResGFF::ReadFieldInt(const CResStruct* pStruct, const char* label, int32_t* pFound,
-                              int32_t def) const
+int32_t CResGFF::ReadFieldInt(const CResStruct* pStruct, CResLabel label, int32_t* pFound, int32_t def) const
 {
     uint32_t data;
     return FindDataWord(pStruct, label, GFF_TYPE_INT, pFound, data) ? int32_t(data) : def;
 }
 
-float CResGFF::ReadFieldFloat(const CResStruct* pStruct, const char* label, int32_t* pFound, float def) const
+float CResGFF::ReadFieldFloat(const CResStruct* pStruct, CResLabel label, int32_t* pFound, float def) const
 {
     uint32_t data;
     if (!FindDataWord(pStruct, label, GFF_TYPE_FLOAT, pFound, data))
@@ -427,7 +462,7 @@ float CResGFF::ReadFieldFloat(const CResStruct* pStruct, const char* label, int3
     return value;
 }
 
-uint64_t CResGFF::ReadFieldDword64(const CResStruct* pStruct, const char* label, int32_t* pFound,
+uint64_t CResGFF::ReadFieldDword64(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                    uint64_t def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_DWORD64);
@@ -436,7 +471,7 @@ uint64_t CResGFF::ReadFieldDword64(const CResStruct* pStruct, const char* label,
     return data.Failed() ? def : value;
 }
 
-CQorString CResGFF::ReadFieldString(const CResStruct* pStruct, const char* label, int32_t* pFound,
+CQorString CResGFF::ReadFieldString(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                     const CQorString& def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_STRING);
@@ -447,7 +482,7 @@ CQorString CResGFF::ReadFieldString(const CResStruct* pStruct, const char* label
     return found ? CQorString(reinterpret_cast<const char*>(text), int32_t(length)) : def;
 }
 
-CResRef CResGFF::ReadFieldResRef(const CResStruct* pStruct, const char* label, int32_t* pFound,
+CResRef CResGFF::ReadFieldResRef(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                  const CResRef& def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_RESREF);
@@ -461,7 +496,7 @@ CResRef CResGFF::ReadFieldResRef(const CResStruct* pStruct, const char* label, i
     return value;
 }
 
-Quaternion CResGFF::ReadFieldOrientation(const CResStruct* pStruct, const char* label, int32_t* pFound,
+Quaternion CResGFF::ReadFieldOrientation(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                          const Quaternion& def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_ORIENTATION);
@@ -474,7 +509,7 @@ Quaternion CResGFF::ReadFieldOrientation(const CResStruct* pStruct, const char* 
     return data.Failed() ? def : value;
 }
 
-Vector CResGFF::ReadFieldVector(const CResStruct* pStruct, const char* label, int32_t* pFound,
+Vector CResGFF::ReadFieldVector(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                 const Vector& def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_VECTOR);
@@ -486,7 +521,7 @@ Vector CResGFF::ReadFieldVector(const CResStruct* pStruct, const char* label, in
     return data.Failed() ? def : value;
 }
 
-CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, const char* label, int32_t* pFound,
+CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, CResLabel label, int32_t* pFound,
                                           const CQorLocString& def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_LOCSTRING);
@@ -517,7 +552,7 @@ CQorLocString CResGFF::ReadFieldLocString(const CResStruct* pStruct, const char*
     return def;
 }
 
-uint32_t CResGFF::GetFieldBinaryLength(const CResStruct* pStruct, const char* label, int32_t* pFound) const
+uint32_t CResGFF::GetFieldBinaryLength(const CResStruct* pStruct, CResLabel label, int32_t* pFound) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_BINARY);
     const uint32_t length = data.ReadU32();
@@ -526,7 +561,7 @@ uint32_t CResGFF::GetFieldBinaryLength(const CResStruct* pStruct, const char* la
     return data.Failed() ? 0 : length;
 }
 
-void* CResGFF::ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, const char* label,
+void* CResGFF::ReadFieldBinary(const CResStruct* pStruct, void* dest, uint32_t capacity, CResLabel label,
                                int32_t* pFound, void* def) const
 {
     CByteReader data = FindFieldData(pStruct, label, GFF_TYPE_BINARY);

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace vesktest;
 
@@ -412,6 +416,249 @@ TEST_F(GffTest, AnyReadingOrderFindsTheFirstFieldOfALabel)
             ASSERT_EQ(gff.WriteFieldInt(&top, 5, "D"), 1);
         }
     }
+}
+
+namespace
+{
+// The field a search from the start of the struct finds, straight from the file's bytes: the global index of
+// the first field whose label is the 16-byte block of `label`, or -1 when there is none or a field on the way
+// (its index word, its record or its label) lies outside its section.
+int64_t SearchFromTheStart(const Bytes& bytes, uint32_t structIndex, const char* label)
+{
+    uint8_t block[GFF_LABEL_SIZE] = {};
+    for (size_t i = 0; i < GFF_LABEL_SIZE && label[i]; ++i)
+        block[i] = uint8_t(label[i]);
+    const uint32_t data = GetU32(bytes, GffStructPos(bytes, structIndex) + 4);
+    const uint32_t count = GetU32(bytes, GffStructPos(bytes, structIndex) + 8);
+    for (uint32_t position = 0; position < count; ++position)
+    {
+        uint32_t field = data;
+        if (count > 1)
+        {
+            const uint64_t offset = uint64_t(data) + 4ull * position;
+            if (offset + 4 > GetU32(bytes, kGffFieldIndicesSize))
+                return -1;
+            field = GetU32(bytes, GffFieldIndicesPos(bytes, uint32_t(offset)));
+        }
+        if (field >= GetU32(bytes, kGffFieldCount))
+            return -1;
+        const uint32_t labelIndex = GetU32(bytes, GffFieldPos(bytes, field) + 4);
+        if (labelIndex >= GetU32(bytes, kGffLabelCount))
+            return -1;
+        if (std::memcmp(bytes.data() + GffLabelPos(bytes, labelIndex), block, GFF_LABEL_SIZE) == 0)
+            return field;
+    }
+    return -1;
+}
+} // namespace
+
+TEST_F(GffTest, EveryLookupAnswersAsASearchFromTheStart)
+{
+    // Structs of 0 to 12 fields (more large ones than a reader keeps indexed at once), labels drawn from a
+    // small pool so that structs repeat them and hold some twice, each field an int of its own value. Every
+    // label of the pool, an absent one, the empty one, one cut to 16 characters and none (a null text) is
+    // asked of every struct in three orders, on the file as written and damaged in one place at a time, read
+    // in place, read from a file and made editable; each answer must be the one the format's plain search
+    // gives.
+    const std::vector<std::string> pool = {"Tag", "ObjectId", "Position", "SixteenCharLabel", "AI", "", "Z"};
+    const uint32_t sizes[] = {0, 1, 2, 5, 7, 8, 9, 10, 11, 12, 1};
+    std::mt19937 rng(14);
+    const Bytes written =
+        BuildGff("TST ",
+                 [&](CResGFF& gff, const CResStruct& top)
+                 {
+                     int32_t value = 1000;
+                     for (const uint32_t size : sizes)
+                     {
+                         CResStruct child;
+                         const std::string name = "C" + std::to_string(value);
+                         gff.AddStructField(&child, &top, name.c_str(), 0);
+                         for (uint32_t i = 0; i < size; ++i)
+                             gff.WriteFieldInt(&child, value++, pool[rng() % pool.size()].c_str());
+                     }
+                     for (int32_t i = 0; i < 4; ++i)
+                         gff.WriteFieldInt(&top, value++, pool[size_t(i)].c_str());
+                 });
+    const uint32_t structs = GetU32(written, kGffStructCount);
+    ASSERT_EQ(structs, 1 + std::size(sizes));
+    // The struct record of the child with `fields` fields (the first such).
+    const auto childOf = [&](uint32_t fields)
+    {
+        for (uint32_t s = 1; s < structs; ++s)
+            if (GetU32(written, GffStructPos(written, s) + 8) == fields)
+                return s;
+        return 0u;
+    };
+    const auto labelOf = [&](const char* text)
+    {
+        for (uint32_t i = 0; i < GetU32(written, kGffLabelCount); ++i)
+            if (std::strncmp(reinterpret_cast<const char*>(written.data() + GffLabelPos(written, i)), text,
+                             16) == 0)
+                return i;
+        return 0u;
+    };
+    const auto indexWord = [&](uint32_t s, uint32_t position)
+    { return GffFieldIndicesPos(written, GetU32(written, GffStructPos(written, s) + 4) + 4 * position); };
+    const auto fieldOf = [&](uint32_t s, uint32_t position)
+    { return GetU32(written, indexWord(s, position)); };
+
+    struct Damage
+    {
+        const char* name;
+        std::function<void(Bytes&)> apply;
+    };
+    const Damage damages[] = {
+        {"none", [](Bytes&) {}},
+        {"a label text held twice", [&](Bytes& b)
+         { std::memcpy(b.data() + GffLabelPos(b, labelOf("AI")), "Tag\0\0\0\0\0\0\0\0\0\0\0\0\0", 16); }},
+        {"a label index past the table in a small and a large struct",
+         [&](Bytes& b)
+         {
+             SetU32(b, GffFieldPos(b, fieldOf(childOf(5), 2)) + 4, 0xFFFFFFF0u);
+             SetU32(b, GffFieldPos(b, fieldOf(childOf(12), 6)) + 4, 0xFFFFFFF0u);
+         }},
+        {"a field index past the records",
+         [&](Bytes& b) { SetU32(b, indexWord(childOf(9), 4), 0x00FFFFFFu); }},
+        {"a field count past the indices",
+         [&](Bytes& b) { SetU32(b, GffStructPos(b, childOf(7)) + 8, 0x10000000u); }},
+        {"field indices that start near the section's end in a small and a large struct",
+         [&](Bytes& b)
+         {
+             SetU32(b, GffStructPos(b, childOf(5)) + 4, GetU32(b, kGffFieldIndicesSize) - 8);
+             SetU32(b, GffStructPos(b, childOf(8)) + 4, GetU32(b, kGffFieldIndicesSize) - 8);
+         }},
+        {"a lone field's index past the records",
+         [&](Bytes& b) { SetU32(b, GffStructPos(b, childOf(1)) + 4, GetU32(b, kGffFieldCount)); }},
+        // Bytes no text gives: a zero first byte with more after it.
+        {"a label record of a zero byte and a one", [&](Bytes& b)
+         { std::memcpy(b.data() + GffLabelPos(b, labelOf("Z")), "\0\0\0\0\0\0\0\0\1\0\0\0\0\0\0", 16); }},
+    };
+
+    // Texts made at run time, and no label at all.
+    std::vector<std::string> texts = pool;
+    texts.push_back("Absent");
+    texts.push_back("SixteenCharLabelAndMore");
+    std::vector<const char*> asked = {nullptr};
+    for (const std::string& text : texts)
+        asked.push_back(text.c_str());
+    std::vector<std::pair<uint32_t, const char*>> order;
+    for (uint32_t s = 0; s < structs; ++s)
+        for (const char* label : asked)
+            order.emplace_back(s, label);
+    std::vector<std::pair<uint32_t, const char*>> reversed(order.rbegin(), order.rend());
+    std::vector<std::pair<uint32_t, const char*>> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+
+    for (const Damage& damage : damages)
+    {
+        SCOPED_TRACE(damage.name);
+        Bytes bytes = written;
+        damage.apply(bytes);
+        ServicedGff inPlace(bytes, "TST ");
+        ASSERT_EQ(inPlace.Result(), 1);
+        CResGFF fromFile;
+        ASSERT_EQ(LoadGffFile(fromFile, bytes), GFF_FILEDATA_OK);
+        CResGFF editable;
+        ASSERT_EQ(LoadGffFile(editable, bytes, "editable.gff"), GFF_FILEDATA_OK);
+        // A field of a label not asked added to the empty struct: the file becomes editable (a lone field
+        // needs no index word, so no struct's indices move), and no answer changes.
+        const CResStruct empty{int32_t(childOf(0))};
+        ASSERT_EQ(editable.WriteFieldInt(&empty, 1, "Added"), 1);
+        ASSERT_FALSE(editable.IsBorrowed());
+
+        for (const CResGFF* gff :
+             {static_cast<const CResGFF*>(&inPlace), static_cast<const CResGFF*>(&fromFile),
+              static_cast<const CResGFF*>(&editable)})
+        {
+            for (const auto* reads : {&order, &reversed, &shuffled})
+            {
+                for (const auto& [s, label] : *reads)
+                {
+                    const int64_t field = label != nullptr ? SearchFromTheStart(bytes, s, label) : -1;
+                    const int32_t value =
+                        field < 0 ? -1 : int32_t(GetU32(bytes, GffFieldPos(bytes, uint32_t(field)) + 8));
+                    const CResStruct handle{int32_t(s)};
+                    int32_t found = -1;
+                    ASSERT_EQ(gff->ReadFieldInt(&handle, label, &found, -1), value)
+                        << "struct " << s << " label " << (label != nullptr ? label : "(null)");
+                    ASSERT_EQ(found, field < 0 ? 0 : 1);
+                    ASSERT_EQ(gff->GetFieldType(&handle, label, -1), field < 0 ? -1 : int32_t(GFF_TYPE_INT));
+                }
+            }
+        }
+    }
+}
+
+namespace
+{
+// A GFF the test services from one image and then another, as the resource manager does when a resource is
+// freed and read again after its file changed.
+class ReservicedGff : public CResGFF
+{
+public:
+    ReservicedGff() { SetFileType("TST "); }
+    ~ReservicedGff() override { Drop(); }
+    int Service(const Bytes& bytes)
+    {
+        Drop();
+        m_pImage = std::make_unique<uint8_t[]>(bytes.size());
+        std::memcpy(m_pImage.get(), bytes.data(), bytes.size());
+        m_pResource = m_pImage.get();
+        m_nSize = uint32_t(bytes.size());
+        return OnResourceServiced();
+    }
+
+private:
+    void Drop()
+    {
+        OnResourceFreed();
+        m_pResource = nullptr;
+        m_nSize = 0;
+    }
+    std::unique_ptr<uint8_t[]> m_pImage;
+};
+} // namespace
+
+TEST_F(GffTest, DataServicedAgainIsReadAsNew)
+{
+    // The lookups' label table and struct indices belong to the data they were built from: after the data is
+    // replaced by a file whose labels have other numbers, other values and one label more, every answer is
+    // the new file's.
+    const auto build = [](const std::vector<std::pair<const char*, int32_t>>& fields, int32_t childValue)
+    {
+        return BuildGff("TST ",
+                        [&](CResGFF& gff, const CResStruct& top)
+                        {
+                            for (const auto& [label, value] : fields)
+                                gff.WriteFieldInt(&top, value, label);
+                            CResStruct child;
+                            gff.AddStructField(&child, &top, "Child", 0);
+                            gff.WriteFieldInt(&child, childValue, "X");
+                        });
+    };
+    const Bytes first =
+        build({{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"E", 5}, {"F", 6}, {"G", 7}, {"H", 8}}, 10);
+    const Bytes second =
+        build({{"New", 9}, {"H", 18}, {"G", 17}, {"F", 16}, {"E", 15}, {"D", 14}, {"C", 13}, {"B", 12}}, 20);
+    const char* labels[] = {"A", "B", "C", "D", "E", "F", "G", "H", "New"};
+    const auto expect = [&](const CResGFF& gff, const std::vector<int32_t>& values, int32_t childValue)
+    {
+        CResStruct top, child;
+        gff.GetTopLevelStruct(&top);
+        ASSERT_EQ(gff.GetStructField(&child, &top, "Child"), 1);
+        for (size_t i = 0; i < std::size(labels); ++i)
+            EXPECT_EQ(gff.ReadFieldInt(&top, labels[i], nullptr, -1), values[i]) << labels[i];
+        EXPECT_EQ(gff.ReadFieldInt(&child, "X", nullptr, -1), childValue);
+    };
+
+    ReservicedGff gff;
+    ASSERT_EQ(gff.Service(first), 1);
+    ASSERT_TRUE(gff.IsBorrowed());
+    expect(gff, {1, 2, 3, 4, 5, 6, 7, 8, -1}, 10);
+    ASSERT_EQ(gff.Service(second), 1);
+    expect(gff, {-1, 12, 13, 14, 15, 16, 17, 18, 9}, 20);
+    ASSERT_EQ(gff.Service(first), 1);
+    expect(gff, {1, 2, 3, 4, 5, 6, 7, 8, -1}, 10);
 }
 
 TEST_F(GffTest, AFieldAddedToAnEditedFileTakesTheLastCopyOfItsLabel)
