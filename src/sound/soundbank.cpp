@@ -4,6 +4,7 @@
 #include "base/qordebug.h"
 #include "platform/crt/crt.h"
 #include "platform/win32/system.h"
+#include "sound/parsedtexts.h"
 #include "sound/qorsound.h"
 #include "sound/soundapi.h"
 #include "sound/soundcue.h"
@@ -597,47 +598,19 @@ std::shared_ptr<const CParsedBankDescription> ParseDescription(const std::vector
 // again, twice. A reading serves again only for the very bytes it was made from (the text is compared
 // whole, and ReadSoundText gives what the file holds now), so an edited or replaced file, another folder or
 // another module's data is read anew.
-struct CachedDescription
-{
-    std::vector<char> text;
-    bool voiceOver = false;
-    std::shared_ptr<const CParsedBankDescription> parsed;
-};
+CParsedSoundTexts<CParsedBankDescription, bool> g_descriptions;
 
-constexpr size_t kMaxCachedDescriptions = 256;
-std::mutex g_descriptionMutex;
-std::unordered_map<std::string, CachedDescription> g_descriptions;
-uint64_t g_descriptionsReused = 0;
-
-std::shared_ptr<const CParsedBankDescription> DescriptionOf(const std::string& path, const std::vector<char>& text,
-                                                            bool voiceOver)
+std::shared_ptr<const CParsedBankDescription> DescriptionOf(const std::string& path,
+                                                            const std::vector<char>& text, bool voiceOver)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_descriptionMutex);
-        auto it = g_descriptions.find(path);
-        if (it != g_descriptions.end() && it->second.voiceOver == voiceOver && it->second.text == text)
-        {
-            ++g_descriptionsReused;
-            return it->second.parsed;
-        }
-    }
-    std::shared_ptr<const CParsedBankDescription> parsed = ParseDescription(text, voiceOver);
-    std::lock_guard<std::mutex> lock(g_descriptionMutex);
-    if (g_descriptions.size() >= kMaxCachedDescriptions && !g_descriptions.count(path))
-        g_descriptions.clear();
-    CachedDescription& cached = g_descriptions[path];
-    cached.text = text;
-    cached.voiceOver = voiceOver;
-    cached.parsed = parsed;
-    return parsed;
+    return g_descriptions.Get(path, voiceOver, text, [&] { return ParseDescription(text, voiceOver); });
 }
 
 } // namespace
 
 uint64_t SoundDescriptionsReused()
 {
-    std::lock_guard<std::mutex> lock(g_descriptionMutex);
-    return g_descriptionsReused;
+    return g_descriptions.Reused();
 }
 
 // ---- Activation --------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "base/qordebug.h"
 #include "platform/crt/crt.h"
 #include "platform/win32/files.h"
+#include "sound/parsedtexts.h"
 #include "sound/qorsound.h"
 #include "sound/soundapi.h"
 #include "sound/soundbank.h"
@@ -377,34 +378,13 @@ std::shared_ptr<const ParsedWaveList> ParseWaveList(const std::string& path, con
 // a reading serves again only for the same bank name and the very bytes it was made from (compared whole;
 // ReadSoundText gives what the file holds now), so an edited or replaced file, or the same name resolved
 // into another folder, is read anew.
-struct CachedWaveList
-{
-    std::string bankName;
-    std::vector<char> text;
-    std::shared_ptr<const ParsedWaveList> parsed;
-};
-
-std::mutex g_waveListMutex;
-std::unordered_map<std::string, CachedWaveList> g_waveLists;
+CParsedSoundTexts<ParsedWaveList, std::string> g_waveLists;
 
 std::shared_ptr<const ParsedWaveList> WaveListOf(const std::string& path, const char* bankName,
                                                  const std::vector<char>& text)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_waveListMutex);
-        auto it = g_waveLists.find(path);
-        if (it != g_waveLists.end() && it->second.bankName == bankName && it->second.text == text)
-            return it->second.parsed;
-    }
-    std::shared_ptr<const ParsedWaveList> parsed = ParseWaveList(path, bankName, text);
-    std::lock_guard<std::mutex> lock(g_waveListMutex);
-    if (g_waveLists.size() >= kMaxCachedTexts && !g_waveLists.count(path))
-        g_waveLists.clear();
-    CachedWaveList& cached = g_waveLists[path];
-    cached.bankName = bankName;
-    cached.text = text;
-    cached.parsed = parsed;
-    return parsed;
+    return g_waveLists.Get(path, std::string(bankName), text,
+                           [&] { return ParseWaveList(path, bankName, text); });
 }
 
 } // namespace
