@@ -3,26 +3,14 @@
 #include "base/qorstring.h"
 #include "platform/win32/system.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-namespace
-{
-std::atomic<uint32_t> g_nAssertCount{0};
-} // namespace
-
-uint32_t QorAssertCount()
-{
-    return g_nAssertCount.load(std::memory_order_relaxed);
-}
-
 void QorAssert(int line, const char* file, const char* message)
 {
-    g_nAssertCount.fetch_add(1, std::memory_order_relaxed);
     const char* source = file ? file : "";
     CQorString text;
     if (message != nullptr)

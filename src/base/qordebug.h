@@ -14,9 +14,6 @@ class CQorString;
 // when a message is given) in a system-modal "Qor Assert" box, waits for it to close, and returns.
 void QorAssert(int line, const char* file, const char* message);
 
-// Assertions shown so far by this process, so a caller can tell whether a step of its own asserted.
-uint32_t QorAssertCount();
-
 // Discards the warning. Modders can see warnings on the debugger output by setting VESK_WARNINGS=1 in
 // the environment (read once).
 void QorWarning(int line, const char* file, const char* message);

@@ -66,9 +66,10 @@ void CAnimationContainer::Clear()
     m_aGroups.clear();
 }
 
-void CAnimationContainer::LoadFrom(const C2DA& table)
+bool CAnimationContainer::LoadFrom(const C2DA& table)
 {
     Clear();
+    bool clean = true;
     const int32_t count = table.GetRowCount() > 0 ? table.GetRowCount() : 0;
     m_aEntries.resize(size_t(count));
     m_aPredecessorCounts.assign(size_t(count), 0);
@@ -109,6 +110,7 @@ void CAnimationContainer::LoadFrom(const C2DA& table)
             if (p >= i)
             {
                 QOR_ASSERT("Animation chain predecessor is not an earlier row");
+                clean = false;
                 continue;
             }
             int32_t v = p;
@@ -132,7 +134,10 @@ void CAnimationContainer::LoadFrom(const C2DA& table)
             if (oldNext != -1)
                 predecessor[size_t(oldNext)] = i;
             if (m_aPredecessorCounts[size_t(v)] >= 2 && v != p)
+            {
                 QOR_ASSERT("Animation chain walked back behind a row with several predecessors");
+                clean = false;
+            }
         }
     }
 
@@ -173,6 +178,7 @@ void CAnimationContainer::LoadFrom(const C2DA& table)
         if (total > 0.0f)
             m_aGroups.push_back({g, total, first});
     }
+    return clean;
 }
 
 int32_t CAnimationContainer::ResolveAnimation(int32_t animation, const CCreature* pCreature) const

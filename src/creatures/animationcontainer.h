@@ -86,8 +86,9 @@ public:
 
     // Loads "animations" through the resource manager; an absent table leaves the container empty.
     void Load();
-    // Builds the entries, chains and groups from a table already read.
-    void LoadFrom(const C2DA& table);
+    // Builds the entries, chains and groups from a table already read. False when a predecessor listing
+    // was refused (and asserted): what was built then depends on more than the table's cells.
+    bool LoadFrom(const C2DA& table);
     void Clear();
 
     // The id after combat and hurt redirection: unchanged without a creature, -1 out of range with one.

@@ -90,9 +90,7 @@ void CAnimationSystem::InitializeFrom(std::unique_ptr<C2DA> animations, const C2
         m_Animations = m_AsLoaded;
     else
     {
-        const uint32_t assertsBefore = QorAssertCount();
-        m_Animations.LoadFrom(*m_pTable);
-        m_bAsLoadedValid = QorAssertCount() == assertsBefore;
+        m_bAsLoadedValid = m_Animations.LoadFrom(*m_pTable);
         if (m_bAsLoadedValid)
             m_AsLoaded = m_Animations;
         else
