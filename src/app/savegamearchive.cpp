@@ -131,7 +131,7 @@ bool FileHoldsRecord(const CQorString& aliasPath, const ArchiveRecord& record, s
     return true;
 }
 
-// The in-progress files this process last wrote or compared with an archive's records, by path: the
+// The in-progress files this process last read and found to match an archive's records, by path: the
 // archive each record came from and the file as it was just after. Reloading a save from an archive
 // that has not changed keeps such a file without reading it again. What keeps it valid: the archive and
 // the file are trusted only while their identities (device, inode, size, write and change times) are
@@ -167,8 +167,8 @@ bool KnownToHoldRecord(const CQorString& path, const ArchiveRecord& record, cons
     return true;
 }
 
-// Notes that the file at `path` holds `record` of the archive whose identity is `archive` as of now (it
-// was just written, or read and compared).
+// Notes that the file at `path`, just read and compared, holds `record` of the archive whose identity is
+// `archive`.
 void RememberRecord(const CQorString& path, const ArchiveRecord& record, const PlatformFileIdentity* archive,
                     std::unordered_map<std::string, KnownFile>& known)
 {
@@ -274,10 +274,10 @@ int UnpackRecords(const std::vector<ArchiveRecord>& records, const PlatformFileI
                 out.Write(record.data, 1, record.length) != record.length)
                 result = SAVEARCHIVE_CANNOT_WRITE;
         }
-        // A name written twice holds its last record; the earlier one's knowledge goes with it.
+        // A name written twice holds its last record; the earlier one's knowledge goes with it. A file just
+        // written is not remembered: its identity is not settled yet, so the next unpack reads and compares
+        // it whatever was noted now.
         known.erase((folder + record.name).CStr());
-        if (result == SAVEARCHIVE_OK)
-            RememberRecord(folder + record.name, record, archive, known);
         if (result != SAVEARCHIVE_OK)
         {
             // The files kept for the records after this one go, as they were never written.

@@ -532,10 +532,7 @@ void CQorSound::LoadEnvironmentPresets()
     if (!table.Load2DArray())
         return;
     // An empty cell reads as 0. Each column is looked up by its label once for all rows.
-    auto integer = [&](int32_t row, int32_t column) {
-        int32_t value = 0;
-        return table.GetIntByIndex(row, column, value) ? LONG(value) : LONG(0);
-    };
+    auto integer = [&](int32_t row, int32_t column) { return LONG(table.GetIntOrZero(row, column)); };
     auto real = [&](int32_t row, int32_t column) {
         float value = 0.0f;
         return table.GetFloatByIndex(row, column, value) ? value : 0.0f;
@@ -1036,12 +1033,6 @@ bool CQorSound::IsDelayed(const CCueInstance* instance) const
 
 void CQorSound::ForgetInstance(const CCueInstance* instance)
 {
-    DropInstanceRecords(instance);
-    CSoundCue::ForgetInstance(instance);
-}
-
-void CQorSound::DropInstanceRecords(const CCueInstance* instance)
-{
     for (size_t i = 0; i < m_aDelayed.size();)
     {
         if (m_aDelayed[i]->pInstance == instance)
@@ -1057,6 +1048,7 @@ void CQorSound::DropInstanceRecords(const CCueInstance* instance)
     for (CWaitingSound* record : m_aHeld)
         if (record->pInstance == instance)
             record->pInstance = nullptr;
+    CSoundCue::ForgetInstance(instance);
 }
 
 void CQorSound::ForgetBank(CSB* bank)

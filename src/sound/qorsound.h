@@ -310,8 +310,6 @@ private:
     // Ends the music's played-cue record: stops its voice (unloading a streaming one) and frees it; with
     // `freed` it is handed over instead, for the caller to make the cues let go of it and free it.
     void FreeMusicRecord(std::vector<CCueInstance*>* freed = nullptr);
-    // Drops the delayed and held records that name a played-cue record (the cues are left to the caller).
-    void DropInstanceRecords(const CCueInstance* instance);
     // Plays the music cue at `variation`, or through the transition's bridge when it has one, and starts
     // the transition's fade-in. False when a fade-in should start but no piece plays.
     bool StartMusicPiece(int variation, const CCueTransition* transition);

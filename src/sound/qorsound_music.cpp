@@ -57,7 +57,7 @@ void CQorSound::FreeMusicRecord(std::vector<CCueInstance*>* freed)
     music.m_pInstance = nullptr;
     if (freed)
     {
-        DropInstanceRecords(instance);
+        // A reset: it deletes every delayed and held record itself.
         freed->push_back(instance);
         return;
     }
