@@ -20,6 +20,7 @@
 #include "render/rendersystem.h"
 #include "scene/scene.h"
 #include "sound/qorsound.h"
+#include "support/testpaths.h"
 
 #include "support/sampleinstall.h"
 #include "support/testenv.h"
@@ -57,7 +58,7 @@ protected:
 
     void SetUp() override
     {
-        const fs::path source = VESK_GAME_DATA;
+        const fs::path source = vesktest::GameDataDir();
         ASSERT_TRUE(fs::exists(source / "CHITIN.key")) << "the build writes the sample data into " << source;
         m_install = std::make_unique<vesktest::SampleInstall>(source.string());
         SetScreenGlobals(640, 480);

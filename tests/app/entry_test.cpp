@@ -1,4 +1,5 @@
 #include "app/entry.h"
+#include "support/testpaths.h"
 
 #include "render/rendersettings.h"
 
@@ -25,8 +26,8 @@ TEST(Entry, TextScaleFollowsTheScreenSize)
     {
         int width, height;
         float scale;
-    } const cases[] = {{640, 480, 0.89f},  {800, 600, 0.85f},  {1024, 768, 0.75f},
-                       {1152, 768, 0.7f},  {1280, 800, 0.75f}, {1280, 1024, 0.7f}};
+    } const cases[] = {{640, 480, 0.89f}, {800, 600, 0.85f},  {1024, 768, 0.75f},
+                       {1152, 768, 0.7f}, {1280, 800, 0.75f}, {1280, 1024, 0.7f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(TextScaleForScreen(c.width, c.height), c.scale) << c.width << "x" << c.height;
 }
@@ -74,7 +75,7 @@ int RunProgramIn(const ScopedTempDir& dir)
 {
     const std::string exe = dir.Join("veskrealm");
     if (!fs::exists(exe))
-        fs::copy_file(VESK_GAME_EXE, exe);
+        fs::copy_file(vesktest::GameExe(), exe);
     vesktest::ScopedLockFolder lockFolder(dir.Join("locks"));
     const std::string command = "cd / && '" + exe + "' > /dev/null 2>&1";
     const int status = std::system(command.c_str());

@@ -1,6 +1,7 @@
 // The game's resource callbacks for the engine: opening by extension, shared model holders, the texture
 // rasters with their source priority, and room resource images.
 #include "app/gamehostcallbacks.h"
+#include "support/testpaths.h"
 
 #include "base/qorres_fixture.h"
 #include "base/restga.h"
@@ -171,8 +172,8 @@ TEST_F(GameHostCallbacksTest, TextureInfoIsReadWithoutKeepingTheTexture)
     int32_t compressed = 0, plain = 0, trailing = 0, frames = 0;
     int8_t format = 0, mips = 0;
     float alpha = 0, mean = 0;
-    EXPECT_EQ(m_host.getTxbInfo("cloth", &width, &height, &format, &compressed, &plain, &trailing, &frames, &alpha,
-                                &mean, &mips),
+    EXPECT_EQ(m_host.getTxbInfo("cloth", &width, &height, &format, &compressed, &plain, &trailing, &frames,
+                                &alpha, &mean, &mips),
               1);
     EXPECT_EQ(width, 8);
     EXPECT_EQ(height, 4);
@@ -201,7 +202,7 @@ TEST_F(GameHostCallbacksTest, ResourceImageNamesStayInTheDataFolder)
 TEST_F(GameHostCallbacksTest, TheSampleMarshImageLaysOutItsRoomsWithTheirVisibility)
 {
     vesktest::MakeDirs(m_dir.Join("Data/ar_duskmarsh"));
-    std::filesystem::copy_file(VESK_GAME_DATA "/Data/ar_duskmarsh/duskmarsh-a.rim",
+    std::filesystem::copy_file(vesktest::GameDataDir() + "/Data/ar_duskmarsh/duskmarsh-a.rim",
                                m_dir.Join("Data/ar_duskmarsh/duskmarsh-a.rim"));
     ASSERT_EQ(m_pResMan->AddResourceImage("HD0:Data\\ar_duskmarsh\\duskmarsh-a", 0, 1), 1);
     InstallHostCallbacks(m_host);

@@ -14,6 +14,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/rendersystem.h"
+#include "support/testpaths.h"
 
 #include "support/sampleinstall.h"
 #include "support/testenv.h"
@@ -49,7 +50,7 @@ protected:
 
     void SetUp() override
     {
-        const std::filesystem::path source = VESK_GAME_DATA;
+        const std::filesystem::path source = vesktest::GameDataDir();
         ASSERT_TRUE(std::filesystem::exists(source / "CHITIN.key")) << "the build writes the sample data";
         m_install = std::make_unique<SampleInstall>(source.string());
         SetScreenGlobals(640, 480);

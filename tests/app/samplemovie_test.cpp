@@ -11,6 +11,7 @@
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
 #include "sound/soundapi.h"
+#include "support/testpaths.h"
 
 #include "sampleapp_fixture.h"
 
@@ -37,7 +38,7 @@ Rgb565 TexelAt(const std::vector<uint8_t>& image, int pitch, int x, int y)
 
 TEST(SampleMovieTest, TheLogoMovieDecodesEveryFrameAndItsSound)
 {
-    const std::string path = std::string(VESK_GAME_DATA) + "/English/Movies/Tnlogo.bik";
+    const std::string path = vesktest::GameDataDir() + "/English/Movies/Tnlogo.bik";
     HBINK bink = BinkOpen(path.c_str(), 0);
     ASSERT_NE(bink, nullptr) << BinkGetError();
     EXPECT_EQ(bink->Width, 160u);
@@ -51,7 +52,8 @@ TEST(SampleMovieTest, TheLogoMovieDecodesEveryFrameAndItsSound)
     {
         ASSERT_EQ(bink->FrameNum, frame);
         ASSERT_EQ(BinkDoFrame(bink), 0) << frame;
-        ASSERT_EQ(BinkCopyToBuffer(bink, image.data(), pitch, bink->Height, 0, 0, BINKSURFACE565 | BINKCOPYALL), 0);
+        ASSERT_EQ(
+            BinkCopyToBuffer(bink, image.data(), pitch, bink->Height, 0, 0, BINKSURFACE565 | BINKCOPYALL), 0);
         // The 32-px square starts at the left edge and reaches the right edge on the last frame: it covers
         // the centre (80, 48) from frame 13 (left 52) to frame 19 (left 79). Frames near its edges are
         // not judged, since the encoder softens them.
@@ -85,7 +87,7 @@ TEST(SampleMovieTest, AMovieOpenedAfterTheSoundShutdownDoesNotReachTheOldDevice)
     SOUNDAPI_Shutdown();
     DSoundUseLoopback(0);
 
-    HBINK bink = BinkOpen((std::string(VESK_GAME_DATA) + "/English/Movies/Tnlogo.bik").c_str(), 0);
+    HBINK bink = BinkOpen((vesktest::GameDataDir() + "/English/Movies/Tnlogo.bik").c_str(), 0);
     ASSERT_NE(bink, nullptr) << BinkGetError();
     EXPECT_EQ(BinkDoFrame(bink), 0);
     BinkClose(bink);

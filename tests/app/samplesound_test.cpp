@@ -3,6 +3,7 @@
 #include "sound/qorsound.h"
 #include "sound/soundapi.h"
 #include "sound/soundcue.h"
+#include "support/testpaths.h"
 
 #include "support/soundfixture.h"
 #include "support/soundinstall.h"
@@ -26,7 +27,8 @@ TEST(SampleSoundTest, TheMenuMusicIsHeardAndTheAreaMusicFadesItOut)
 {
     ScopedTempDir dir;
     ScopedQorBase base;
-    std::filesystem::create_directory_symlink(std::filesystem::path(VESK_GAME_DATA) / "Sound", "Sound");
+    std::filesystem::create_directory_symlink(std::filesystem::path(vesktest::GameDataDir()) / "Sound",
+                                              "Sound");
     ScopedSoundManager sound;
     ASSERT_TRUE(sound->IsOn());
 

@@ -22,6 +22,7 @@
 #include "scene/scene.h"
 #include "scene/verdaninterface.h"
 #include "sound/qorsound.h"
+#include "support/testpaths.h"
 
 #include "support/sampleinstall.h"
 #include "support/testenv.h"
@@ -33,9 +34,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -57,7 +58,7 @@ TEST(StartUp, ASecondInstanceExitsWithCodeOne)
     ASSERT_NE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
 
     const std::string exe = dir.Join("veskrealm");
-    fs::copy_file(VESK_GAME_EXE, exe);
+    fs::copy_file(vesktest::GameExe(), exe);
     const std::string command = "cd / && '" + exe + "' > /dev/null 2>&1";
     const int status = std::system(command.c_str());
     CloseHandle(held);
@@ -211,7 +212,7 @@ TEST(GameOptions, ForcedDifficultyThreeIsNeverStored)
 // The install folder the build writes the sample data into.
 fs::path SampleDataFolder()
 {
-    return fs::path(VESK_GAME_DATA);
+    return fs::path(vesktest::GameDataDir());
 }
 
 // The sample data copied into a scratch folder (the program writes its settings and folders there), the
@@ -306,7 +307,8 @@ TEST_F(StartUpOnSampleData, ShuttingDownReleasesTheGlyphCacheWithItsDevice)
 
 TEST_F(StartUpOnSampleData, TheLanguageOverrideFolderComesBeforeTheArchives)
 {
-    vesktest::WriteFile(m_install->Dir().Join("English/Override/appearances.2da"), "2DA V2.0\n\n\tLabel\n0\tprobe\n");
+    vesktest::WriteFile(m_install->Dir().Join("English/Override/appearances.2da"),
+                        "2DA V2.0\n\n\tLabel\n0\tprobe\n");
     Start();
     int32_t kind = 0;
     ASSERT_TRUE(g_pResMan->Exists("appearances", 2017, &kind));

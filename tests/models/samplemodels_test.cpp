@@ -10,6 +10,7 @@
 #include "models/modelfixture.h"
 #include "models/partclasses.h"
 #include "scene/animinstance.h"
+#include "support/testpaths.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ protected:
         {
             for (const char* ext : {".mdl", ".mdx"})
             {
-                std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + name + ext, std::ios::binary);
+                std::ifstream in(vesktest::GameDataDir() + "/override/" + name + ext, std::ios::binary);
                 if (in)
                     files[std::string(name) + ext].assign(std::istreambuf_iterator<char>(in), {});
             }

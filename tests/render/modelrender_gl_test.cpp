@@ -20,8 +20,8 @@
 #include "models/modelfixture.h"
 #include "models/modelmaterials.h"
 #include "models/partclasses.h"
-#include "platform/d3d9/backends.h"
 #include "platform/crt/crt.h"
+#include "platform/d3d9/backends.h"
 #include "platform/win32/files.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
@@ -34,13 +34,14 @@
 #include "render/tgafile.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
-#include "scene/lightmanager.h"
 #include "scene/grass.h"
 #include "scene/hostcallbacks.h"
+#include "scene/lightmanager.h"
 #include "scene/scene.h"
 #include "scene/scenepasses.h"
 #include "support/presentparams.h"
 #include "support/testenv.h"
+#include "support/testpaths.h"
 
 namespace
 {
@@ -58,7 +59,7 @@ protected:
         {
             for (const char* ext : {".mdl", ".mdx"})
             {
-                std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + name + ext, std::ios::binary);
+                std::ifstream in(vesktest::GameDataDir() + "/override/" + name + ext, std::ios::binary);
                 if (in)
                     files[std::string(name) + ext].assign(std::istreambuf_iterator<char>(in), {});
             }
@@ -66,7 +67,7 @@ protected:
         // The sample materials the models name by number.
         for (const char* id : {"1", "4"})
         {
-            std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + id + ".mab", std::ios::binary);
+            std::ifstream in(vesktest::GameDataDir() + "/override/" + id + ".mab", std::ios::binary);
             if (in)
                 files[std::string(id) + ".mab"].assign(std::istreambuf_iterator<char>(in), {});
         }
@@ -74,8 +75,8 @@ protected:
         if (!m_gl)
             GTEST_SKIP() << "the OpenGL backend is not available";
         D3DPRESENT_PARAMETERS pp = WindowedPresentParameters(kSize, kSize);
-        const HRESULT hr =
-            m_gl->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &m_glDevice);
+        const HRESULT hr = m_gl->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                              &pp, &m_glDevice);
         if (hr == D3DERR_NOTAVAILABLE)
             GTEST_SKIP() << "no OpenGL 3.3 core context can be made here";
         ASSERT_EQ(hr, D3D_OK);
@@ -188,15 +189,16 @@ protected:
         IDirect3DSurface9* copy = nullptr;
         std::vector<uint32_t> pixels(kSize * kSize);
         EXPECT_EQ(m_glDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
-        EXPECT_EQ(m_glDevice->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                          nullptr),
+        EXPECT_EQ(m_glDevice->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                          &copy, nullptr),
                   D3D_OK);
         if (backBuffer && copy && m_glDevice->GetRenderTargetData(backBuffer, copy) == D3D_OK)
         {
             D3DLOCKED_RECT locked{};
             EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
             for (UINT y = 0; y < kSize; ++y)
-                std::memcpy(&pixels[y * kSize], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, kSize * 4);
+                std::memcpy(&pixels[y * kSize], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                            kSize * 4);
             copy->UnlockRect();
         }
         SafeRelease(copy);
@@ -239,16 +241,21 @@ protected:
                 // Rows are stored bottom first, each pixel blue, green, red.
                 const uint8_t* ref = &file[kHeader + (size_t(kSize - 1 - y) * kSize + x) * 3];
                 const uint32_t p = pixels[size_t(y) * kSize + x];
-                const int d = std::max({std::abs(int(p & 0xFF) - ref[0]), std::abs(int((p >> 8) & 0xFF) - ref[1]),
-                                        std::abs(int((p >> 16) & 0xFF) - ref[2])});
+                const int d =
+                    std::max({std::abs(int(p & 0xFF) - ref[0]), std::abs(int((p >> 8) & 0xFF) - ref[1]),
+                              std::abs(int((p >> 16) & 0xFF) - ref[2])});
                 worst = std::max(worst, d);
                 odd += d > 8 ? 1 : 0;
             }
         }
-        EXPECT_LE(odd, int(kSize * kSize / 100)) << name << ": pixels off by more than 8, the worst by " << worst;
+        EXPECT_LE(odd, int(kSize * kSize / 100))
+            << name << ": pixels off by more than 8, the worst by " << worst;
     }
 
-    static int Brightness(uint32_t pixel) { return int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF); }
+    static int Brightness(uint32_t pixel)
+    {
+        return int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF);
+    }
 
     // Columns holding any lit pixel, as [first, last]; {-1, -1} for an empty picture.
     static std::pair<int, int> CoveredColumns(const std::vector<uint32_t>& pixels)
@@ -330,8 +337,8 @@ std::pair<int, int> CoveredInRow(const std::vector<uint32_t>& pixels, int row)
 TEST_F(ModelRenderGLTest, TheSampleCharacterStandsInItsBindPoseAndItsHeadFollowsItsBone)
 {
     ASSERT_FALSE(files["hero01.mdl"].empty()) << "the install folder has no sample models";
-    // From 4 units behind (models face +y), level with z = 1: 64 pixels span 2 x 4 tan(22.5 deg) = 3.31 units, so a
-    // point (x, z) lands at column 32 + x / 3.31 x 64 and row 32 - (z - 1) / 3.31 x 64.
+    // From 4 units behind (models face +y), level with z = 1: 64 pixels span 2 x 4 tan(22.5 deg) = 3.31
+    // units, so a point (x, z) lands at column 32 + x / 3.31 x 64 and row 32 - (z - 1) / 3.31 x 64.
     camera->SetPosition({0.0f, -4.0f, 1.0f});
     D3DRender::SetCameraView(camera->GetPosition(), camera->GetOrientation());
     auto rowOf = [](float z) { return int(32.0f - (z - 1.0f) / 3.3137f * 64.0f); };
@@ -493,8 +500,10 @@ TEST_F(ModelRenderGLTest, GrassOnALightmappedWalkMeshStandsWhereTheCameraLooks)
         node.m_avWalkVertices = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}};
         node.m_aWalkUVs.assign(4, {0.5f, 0.5f});
         node.m_aFaces.resize(2);
-        node.m_aFaces[0].m_anVertex[0] = 0, node.m_aFaces[0].m_anVertex[1] = 1, node.m_aFaces[0].m_anVertex[2] = 2;
-        node.m_aFaces[1].m_anVertex[0] = 0, node.m_aFaces[1].m_anVertex[1] = 2, node.m_aFaces[1].m_anVertex[2] = 3;
+        node.m_aFaces[0].m_anVertex[0] = 0, node.m_aFaces[0].m_anVertex[1] = 1,
+        node.m_aFaces[0].m_anVertex[2] = 2;
+        node.m_aFaces[1].m_anVertex[0] = 0, node.m_aFaces[1].m_anVertex[1] = 2,
+        node.m_aFaces[1].m_anVertex[2] = 3;
         AabbPart ground(&node);
         GrassObject grass(&ground, ground.IsLightmapped());
         for (int i = 0; i < ground.GetGroundFaceCount(); ++i)
@@ -554,7 +563,8 @@ TEST_F(ModelRenderGLTest, TheSampleCharactersTintScalesItsColourAndItsAlphaBlend
     hero.reset(CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr));
     ASSERT_NE(hero, nullptr);
     // A leg at z = 0.5 (row 41), right of the middle; the background is black.
-    auto leg = [&](const std::vector<uint32_t>& pixels) {
+    auto leg = [&](const std::vector<uint32_t>& pixels)
+    {
         const uint32_t p = pixels[size_t(41) * kSize + 34];
         return std::array<int, 3>{int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
     };

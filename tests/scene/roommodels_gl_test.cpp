@@ -14,9 +14,9 @@
 #include "render/bufferpool.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
+#include "render/gldevicefixture.h"
 #include "render/material.h"
 #include "render/rendermodelmaterials.h"
-#include "render/gldevicefixture.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
 #include "scene/renderlist.h"
@@ -24,6 +24,7 @@
 #include "scene/sceneroom.h"
 #include "support/samplemarsh.h"
 #include "support/testenv.h"
+#include "support/testpaths.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ protected:
         GLDeviceFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ReadSampleRoomModels(VESK_GAME_DATA, m_files);
+        ReadSampleRoomModels(vesktest::GameDataDir(), m_files);
         InstallFilesAsHost(m_files);
         InstallRoomModelHooks();
         m_savedMask = SetUpFixedFunctionPrograms(m_dir, {"FFDiffuseTex1VP", "FFTex1VP", "VertexColorVP"});
@@ -79,7 +80,8 @@ protected:
 
     std::vector<uint32_t> DrawFrame()
     {
-        EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0),
+                  D3D_OK);
         EXPECT_EQ(m_device->BeginScene(), D3D_OK);
         m_scene->Update(0.1f, 1);
         m_camera->Render();
@@ -94,8 +96,9 @@ protected:
         const int x = int(screen.x * float(kSize));
         const int y = int(screen.y * float(kSize));
         EXPECT_TRUE(x >= 0 && x < int(kSize) && y >= 0 && y < int(kSize)) << x << "," << y;
-        return x >= 0 && x < int(kSize) && y >= 0 && y < int(kSize) ? pixels[size_t(y) * kSize + size_t(x)] & 0xFFFFFF
-                                                                     : 0;
+        return x >= 0 && x < int(kSize) && y >= 0 && y < int(kSize)
+                   ? pixels[size_t(y) * kSize + size_t(x)] & 0xFFFFFF
+                   : 0;
     }
 
     ResourceFiles m_files;

@@ -5,10 +5,10 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
-#include <memory>
 
 #include "base/settingsserializer.h"
 #include "models/devicecaps.h"
@@ -19,8 +19,8 @@
 #include "models/roommodels.h"
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
-#include "render/d3drender_shaders.h"
 #include "render/d3drender.h"
+#include "render/d3drender_shaders.h"
 #include "render/material.h"
 #include "render/rendermodelmaterials.h"
 #include "render/vertexprogrammanager.h"
@@ -32,6 +32,7 @@
 #include "scene/sceneroom.h"
 #include "support/samplemarsh.h"
 #include "support/testenv.h"
+#include "support/testpaths.h"
 
 namespace
 {
@@ -93,8 +94,9 @@ protected:
 
 TEST_F(RoomModelTest, SectionPartsBecomeGobsAndTheRestIsFiledInWorldSpace)
 {
-    MdlModel model = SimpleModel("room01", {Quad("room01a"), Quad("room01a2"), Quad("room01b"), Quad("room01ab"),
-                                            Quad("room01_floor"), LightNode("room01_lamp", {1.0f, 2.0f, 3.0f}, 6.0f)});
+    MdlModel model =
+        SimpleModel("room01", {Quad("room01a"), Quad("room01a2"), Quad("room01b"), Quad("room01ab"),
+                               Quad("room01_floor"), LightNode("room01_lamp", {1.0f, 2.0f, 3.0f}, 6.0f)});
     model.flags = kModelFlagRoomModel;
     Add(model);
     SceneRoom* room = scene->AddRoom("room01", Vector{10.0f, 0.0f, 0.0f}, Quaternion::Identity);
@@ -189,7 +191,8 @@ TEST_F(RoomModelTest, GrassIsPlantedOnTheLastWalkMeshByBinAndMaterial)
     kind.density = 2.0f;
     SetupGrass(2, kind);
     SetGrassBinSize(10.0f);
-    MdlNode ground = Ground("ground", {{0.0f, 0.0f, 1}, {1.0f, 0.0f, 2}, {4.0f, 0.0f, 0}, {12.0f, 0.0f, 1}, {20.0f, 0.0f, 1}});
+    MdlNode ground = Ground(
+        "ground", {{0.0f, 0.0f, 1}, {1.0f, 0.0f, 2}, {4.0f, 0.0f, 0}, {12.0f, 0.0f, 1}, {20.0f, 0.0f, 1}});
     MdlNode far = Ground("farfield", {{-50.0f, -50.0f, 1}});
     MdlModel model = SimpleModel("meadow", {far, ground});
     Add(model);
@@ -221,7 +224,8 @@ TEST_F(RoomModelTest, GrassIsPlantedOnTheLastWalkMeshByBinAndMaterial)
     camera->SetViewport(0, 0, 64, 64);
     camera->SetPosition({-5.0f, 1.0f, 1.0f});
     Quaternion look;
-    camera->SetOrientation(ComputeLookAtOrientation(look, Vector{1.0f, 0.0f, 0.0f}, Vector{0.0f, 0.0f, 1.0f}));
+    camera->SetOrientation(
+        ComputeLookAtOrientation(look, Vector{1.0f, 0.0f, 0.0f}, Vector{0.0f, 0.0f, 1.0f}));
     camera->SetScene(scene.get(), 3);
     SetRenderListDirty();
     camera->Render();
@@ -290,7 +294,8 @@ TEST_F(RoomModelTest, ClothAndEmittersOfARoomAreKeptApartAndUnloadedWithIt)
 TEST_F(RoomModelTest, LayoutTrackModelsBecomeGobsOfTheScene)
 {
     Add(SimpleModel("rail", {Quad("sleeper")}));
-    const std::string layout = "beginlayout\nroomcount 0\ntrackcount 2\nrail 1 2 3\nnosuchtrack 0 0 0\ndonelayout\n";
+    const std::string layout =
+        "beginlayout\nroomcount 0\ntrackcount 2\nrail 1 2 3\nnosuchtrack 0 0 0\ndonelayout\n";
     files["yard.lyt"].assign(layout.begin(), layout.end());
     EXPECT_EQ(scene->LoadLayout("yard"), 0);
     ASSERT_EQ(scene->GetGobListCount(1), 2) << "the rail and the scene's focus gob";
@@ -323,7 +328,8 @@ TEST_F(RoomModelTest, RoomMeshesAreBucketedByTheirBaseTexture)
     camera->SetViewport(0, 0, 64, 64);
     camera->SetPosition({0.5f, 0.5f, 5.0f});
     Quaternion look;
-    camera->SetOrientation(ComputeLookAtOrientation(look, Vector{0.0f, 0.0f, -1.0f}, Vector{0.0f, 1.0f, 0.0f}));
+    camera->SetOrientation(
+        ComputeLookAtOrientation(look, Vector{0.0f, 0.0f, -1.0f}, Vector{0.0f, 1.0f, 0.0f}));
     camera->SetScene(scene.get(), 3);
     SetRenderListDirty();
     scene->Update(0.1f, 1);
@@ -405,7 +411,7 @@ protected:
     void SetUp() override
     {
         RoomModelTest::SetUp();
-        ReadSampleRoomModels(VESK_GAME_DATA, files);
+        ReadSampleRoomModels(vesktest::GameDataDir(), files);
         m_savedMask =
             SetUpFixedFunctionPrograms(m_dir, {"FFDiffuseTex1VP", "FFTex1VP", "FFLitVP", "VertexColorVP"});
         ASSERT_TRUE(D3DRender::CreateMatrixStacks());

@@ -16,6 +16,7 @@
 #include "platform/d3d9/recording/recordingdevice.h"
 #include "platform/win32/system.h"
 #include "render/rendersystem.h"
+#include "support/testpaths.h"
 
 #include "support/bmppicture.h"
 #include "support/sampleinstall.h"
@@ -43,7 +44,7 @@ protected:
     }
     void SetUp() override
     {
-        const std::filesystem::path source = VESK_GAME_DATA;
+        const std::filesystem::path source = vesktest::GameDataDir();
         ASSERT_TRUE(std::filesystem::exists(source / "CHITIN.key")) << "the build writes the sample data";
         m_install = std::make_unique<SampleInstall>(source.string());
         SetScreenGlobals(640, 480);

@@ -2,6 +2,7 @@
 // library, the base library below the engine and the sound layer, those below the game, and the game's
 // frameworks free of their clients. A new include that crosses a layer fails here with the file and line.
 
+#include "support/testpaths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,10 +18,10 @@ namespace fs = std::filesystem;
 
 // Each top folder of src/ and the library it builds into.
 const std::map<std::string, std::string> kLibraryOfFolder = {
-    {"platform", "platform"}, {"base", "base"},       {"scene", "engine"},    {"models", "engine"},
-    {"render", "engine"},     {"sound", "sound"},     {"app", "game"},        {"objects", "game"},
-    {"world", "game"},        {"creatures", "game"},  {"combat", "game"},     {"script", "game"},
-    {"story", "game"},        {"gui", "game"},        {"frontend", "game"},   {"screens", "game"},
+    {"platform", "platform"}, {"base", "base"},        {"scene", "engine"},  {"models", "engine"},
+    {"render", "engine"},     {"sound", "sound"},      {"app", "game"},      {"objects", "game"},
+    {"world", "game"},        {"creatures", "game"},   {"combat", "game"},   {"script", "game"},
+    {"story", "game"},        {"gui", "game"},         {"frontend", "game"}, {"screens", "game"},
     {"minigame", "game"},     {"main.cpp", "program"},
 };
 
@@ -98,7 +99,7 @@ class LayeringTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Edges = ScanIncludes(fs::path(VESK_SOURCE_DIR) / "src");
+        m_Edges = ScanIncludes(fs::path(vesktest::SourceDir()) / "src");
         ASSERT_GT(m_Edges.size(), 100u) << "the scan found no sources";
     }
     std::vector<IncludeEdge> m_Edges;
@@ -141,7 +142,8 @@ TEST_F(LayeringTest, FrameworksDoNotNameTheirClients)
     // The GUI framework is filled by the screens' registrations; the script machine's core by the
     // command themes.
     const std::set<std::string> kScriptCore = {"script/virtualmachine.h", "script/virtualmachine.cpp",
-                                               "script/scriptcommandtable.h", "script/scriptcommandtable.cpp"};
+                                               "script/scriptcommandtable.h",
+                                               "script/scriptcommandtable.cpp"};
     for (const auto& edge : m_Edges)
     {
         const std::string from = TopFolder(edge.file);

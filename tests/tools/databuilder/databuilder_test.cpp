@@ -1,6 +1,7 @@
 // The data builder: the sample data it makes from content/ (files, archives served by the resource
 // manager, the talk table, byte-for-byte repeatable builds) and the mistakes in sources that stop it.
 #include "databuilder/databuilder.h"
+#include "support/testpaths.h"
 
 #include "base/2da.h"
 #include "base/2damanager.h"
@@ -39,7 +40,7 @@ protected:
     // The scratch folder is the install folder, as the executable's folder is for the game ("HD0:").
     void SetUp() override
     {
-        m_files = BuildInstallFolder(VESK_CONTENT_DIR, m_dir.Path());
+        m_files = BuildInstallFolder(vesktest::ContentDir(), m_dir.Path());
         SetDebugOutputHook([this](const char* text) { m_warnings += text; });
     }
 
@@ -116,7 +117,7 @@ TEST_F(SampleDataTest, InstallFolderHoldsWhatStartUpOpens)
 TEST_F(SampleDataTest, BuildsAreRepeatableAndMatchTheBuildTreeFolder)
 {
     const std::string again = m_dir.Join("again");
-    EXPECT_EQ(BuildInstallFolder(VESK_CONTENT_DIR, again), m_files);
+    EXPECT_EQ(BuildInstallFolder(vesktest::ContentDir(), again), m_files);
     for (const std::string& file : m_files)
     {
         const std::string bytes = vesktest::ReadFile(m_dir.Join(file));
@@ -124,7 +125,7 @@ TEST_F(SampleDataTest, BuildsAreRepeatableAndMatchTheBuildTreeFolder)
         // The game rewrites its settings file when it runs; everything else stays as the build made it.
         if (file != "VeskRealm.ini")
         {
-            EXPECT_EQ(vesktest::ReadFile(std::string(VESK_GAME_DIR) + "/" + file), bytes)
+            EXPECT_EQ(vesktest::ReadFile(vesktest::GameDataDir() + "/" + file), bytes)
                 << file << " in the build tree is stale";
         }
     }
@@ -286,7 +287,8 @@ TEST_F(ContentTest, MistakesStopTheBuildWithTheirSource)
         {R"({"looseFolders": [{"target": "override", "resources": ["t/a.2da"]}]})",
          "content/t/b.2da: is not named by manifest.json"},
         {R"({"files": [{"source": "t/a.2da", "target": "a"}], "folders": [3]})", "a folder must be a text"},
-        {R"({"talkTables": [{"source": "t/a.2da", "target": "d"}]})", "content/t/a.2da: not JSON: [json.exception"},
+        {R"({"talkTables": [{"source": "t/a.2da", "target": "d"}]})",
+         "content/t/a.2da: not JSON: [json.exception"},
         // The plain JSON reader keeps the last of two equal keys; a merge that leaves two blocks must fail.
         {R"({"looseFolders": [], "files": [], "looseFolders": []})",
          "content/manifest.json: the key \"looseFolders\" appears twice in one object"},
