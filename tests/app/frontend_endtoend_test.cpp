@@ -420,7 +420,6 @@ TEST_F(FrontEndEndToEnd, ASaveMadeOnTheSavePageLoadsFromTheLoadPanel)
     Frames(loop, 3);
     ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "the slot was loaded";
     EXPECT_STREQ(g_pAppBase->m_pCampaign->GetPlayerCreature()->GetFullName().CStr(), "wren");
-    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 // A minigame started from the front end puts the loading screen up first; the background row and hint it

@@ -232,6 +232,7 @@ TEST_F(CharacterCreationTest, TheSummaryDrawsWithoutFrameBufferEffectsAndHelpsOn
 {
     auto* summary = Gui().NewPanelAs<CPanelCharSummary>(kPanelCharacterSummary);
     ASSERT_NE(summary, nullptr);
+    summary->SetExtent(CGuiRect{200, 0, 440, 480});
     EffectsProbe probe;
     probe.SetExtent(CGuiRect{0, 0, 10, 10});
     summary->AddControl(&probe);
