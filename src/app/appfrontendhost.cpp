@@ -165,6 +165,18 @@ public:
         if (g_pSound)
             g_pSound->RequestMusic(uint16_t(track), 0, 0);
     }
+    void RequestMusicUnlocked(int32_t track, int32_t mode) override
+    {
+        if (!g_pSound)
+            return;
+        g_pSound->RequestMusic(uint16_t(track), 0, mode);
+        g_pSound->m_nMusicLock = 0;
+    }
+    void UpdateMusic() override
+    {
+        if (g_pSound)
+            g_pSound->UpdateMusic();
+    }
     void PauseEffects() override
     {
         if (g_pSound)

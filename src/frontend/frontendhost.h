@@ -197,6 +197,11 @@ public:
     // ---- Sound
     virtual void StartMusic(bool miniGame) {}
     virtual void RequestMusic(int32_t track) {}
+    // Asks for a track with a mode and lifts the music lock, as the application does before it carries out
+    // a request.
+    virtual void RequestMusicUnlocked(int32_t track, int32_t mode) {}
+    // The sound manager applies the track last asked for.
+    virtual void UpdateMusic() {}
     // Pauses the sound effects, not the music.
     virtual void PauseEffects() {}
 

@@ -17,6 +17,9 @@ constexpr int32_t kHyphen = 27;
 constexpr int32_t kMaxFilteredTries = 100;
 // Start draws before the tables count as unable to begin a name (rows that never reach the draw).
 constexpr int32_t kMaxStartDraws = 10000;
+// Letters taken back while growing one name before it ends as it stands: tables whose only way on from a
+// pair leads back to it would otherwise add and take back the same letter for ever.
+constexpr int32_t kMaxStepsBack = 1000;
 
 char LetterOf(int32_t index)
 {
@@ -215,6 +218,7 @@ CQorString CNameGenerator::BuildName()
         name = {LetterOf(g), LetterOf(f), LetterOf(e)};
         bool added = true;
         bool restart = false;
+        int32_t stepsBack = 0;
         for (;;)
         {
             if (added)
@@ -251,6 +255,11 @@ CQorString CNameGenerator::BuildName()
                 break;
             }
             name.pop_back();
+            if (++stepsBack > kMaxStepsBack)
+            {
+                QOR_WARNING("CNameGenerator: the letter tables only lead back; the name ends as it stands");
+                break;
+            }
             g = IndexOf(name[name.size() - 2]);
             f = IndexOf(name[name.size() - 1]);
             added = false;

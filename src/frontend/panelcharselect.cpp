@@ -16,6 +16,7 @@
 #include "gui/panelkeyboard.h"
 #include "gui/paneltypes.h"
 #include "platform/crt/crt.h"
+#include "render/engineservices.h"
 
 #include <string>
 
@@ -100,16 +101,23 @@ CPanelCharSelect::CPanelCharSelect(CGuiManager* manager) : CGuiPanel(manager)
         AddEventHandler(event, this, &CPanelCharSelect::OnBack);
     AddEventHandler(20, this, &CPanelCharSelect::OnPrevious);
     AddEventHandler(24, this, &CPanelCharSelect::OnNext);
+    AddEventHandler(26, this, &CPanelCharSelect::OnScrollUp);
+    AddEventHandler(14, this, &CPanelCharSelect::OnScrollDown);
+    AddEventHandler(46, this, &CPanelCharSelect::OnPageUp);
+    AddEventHandler(47, this, &CPanelCharSelect::OnPageDown);
     for (int32_t event : {5, 41})
     {
         m_ButtonBack.SetEventHandler(event, this, &CPanelCharSelect::OnBack);
         m_ButtonAccept.SetEventHandler(event, this, &CPanelCharSelect::OnAccept);
         m_ButtonTechnique.SetEventHandler(event, this, &CPanelCharSelect::OnTechnique);
         m_ButtonMaster.SetEventHandler(event, this, &CPanelCharSelect::OnMaster);
+        m_ButtonHelp.SetEventHandler(event, this, &CPanelCharSelect::OnHelp);
     }
     m_bNameStr.SetEventHandler(18, this, &CPanelCharSelect::OnNameLeft);
     m_bNameStr.SetEventHandler(22, this, &CPanelCharSelect::OnNext);
     m_bNameStr.SetEventHandler(41, this, &CPanelCharSelect::OnNameClick);
+    m_bNameStr.SetEventHandler(34, this, &CPanelCharSelect::OnNameWheel);
+    m_bNameStr.SetEventHandler(30, this, &CPanelCharSelect::OnNameFocusLost);
     for (CGuiButton* button : {&m_ButtonBack, &m_ButtonAccept, &m_ButtonTechnique, &m_ButtonHelp, &m_bNameStr, &m_ButtonMaster})
         button->SetEventHandler(29, this, &CPanelCharSelect::OnFocus);
 
@@ -382,7 +390,14 @@ void CPanelCharSelect::OnFocus(CGuiControl* control, intptr_t value)
     if (!panels || value <= 0)
         return;
     if (control == &m_bNameStr)
+    {
         panels->SetHelpStrRef(130139);
+        // The paging arrows pulse while the name, which pages the characters, has the focus.
+        for (CGuiLabel* arrow : {&m_LabelArrowLeft, &m_LabelArrowRight})
+            arrow->GetBorder().GetProps().SetPulseFlags(true, false, true);
+    }
+    else if (control == &m_ButtonHelp)
+        panels->SetHelpStrRef(130104);
     else if (control == &m_ButtonAccept)
         panels->SetHelpStrRef(130126);
     else if (control == &m_ButtonBack)
@@ -391,6 +406,55 @@ void CPanelCharSelect::OnFocus(CGuiControl* control, intptr_t value)
         panels->SetHelpStrRef(130140);
     else if (control == &m_ButtonMaster)
         panels->SetHelpStrRef(130254);
+}
+
+void CPanelCharSelect::OnNameFocusLost(CGuiControl* control, intptr_t value)
+{
+    for (CGuiLabel* arrow : {&m_LabelArrowLeft, &m_LabelArrowRight})
+    {
+        arrow->GetBorder().GetProps().SetPulseFlags(false, false, false);
+        arrow->GetBorder().GetProps().m_fAlpha = 1.0f;
+    }
+}
+
+void CPanelCharSelect::OnNameWheel(CGuiControl* control, intptr_t value)
+{
+    // The wheel over the name scrolls the description; the pointer record carries its turn.
+    const CGuiMouse* mouse = AsGuiMouse(value);
+    if (mouse && mouse->wheel > 0)
+        m_ListBoxDescStr.HandleInputEvent(25, 1);
+    else
+        m_ListBoxDescStr.HandleInputEvent(13, -1);
+}
+
+void CPanelCharSelect::OnScrollUp(CGuiControl* control, intptr_t value)
+{
+    if (value == 1 || value == 3)
+        m_ListBoxDescStr.HandleInputEvent(25, 1);
+}
+
+void CPanelCharSelect::OnScrollDown(CGuiControl* control, intptr_t value)
+{
+    if (value == -1 || value == -3)
+        m_ListBoxDescStr.HandleInputEvent(13, 1);
+}
+
+void CPanelCharSelect::OnPageUp(CGuiControl* control, intptr_t value)
+{
+    m_ListBoxDescStr.HandleInputEvent(46, value);
+    StopEvent();
+}
+
+void CPanelCharSelect::OnPageDown(CGuiControl* control, intptr_t value)
+{
+    m_ListBoxDescStr.HandleInputEvent(47, value);
+    StopEvent();
+}
+
+void CPanelCharSelect::OnHelp(CGuiControl* control, intptr_t value)
+{
+    if (Pressed(value))
+        FillDescription(kHelpDescription);
 }
 
 void CPanelCharSelect::OnBack(CGuiControl* control, intptr_t value)
@@ -426,7 +490,7 @@ void CPanelCharSelect::Accept()
         return;
     panels->PlaySound(0);
     const CCharacterRow& row = m_aRows[size_t(m_nCurrent)];
-    CPanelKeyboard* keyboard = OpenKeyboard(*panels, kNameTitleStrRef);
+    CPanelKeyboard* keyboard = panels->OpenKeyboard(kNameTitleStrRef);
     if (!keyboard)
     {
         QOR_ASSERT("cpanelcharselect: no keyboard");
@@ -529,6 +593,8 @@ CPanelCharSummary::CPanelCharSummary(CGuiManager* manager) : CGuiPanel(manager)
     AddEventHandler(14, this, &CPanelCharSummary::OnScrollDown);
     AddEventHandler(46, this, &CPanelCharSummary::OnPageUp);
     AddEventHandler(47, this, &CPanelCharSummary::OnPageDown);
+    m_ButtonAccept.SetEventHandler(29, this, &CPanelCharSummary::OnFocus);
+    m_ButtonBack.SetEventHandler(29, this, &CPanelCharSummary::OnFocus);
     SetFocusControl(&m_ButtonAccept, 0);
     EndLoadFromLayout();
     for (CGuiProgressBar* bar : {&m_ProgBarBody, &m_ProgBarMind, &m_ProgBarSpirit})
@@ -540,6 +606,26 @@ CPanelCharSummary::CPanelCharSummary(CGuiManager* manager) : CGuiPanel(manager)
 CPanelCharSummary::~CPanelCharSummary()
 {
     LeaveModelView(this);
+}
+
+void CPanelCharSummary::Draw(float frameTime)
+{
+    // The summary is drawn flat, without the frame-buffer effects the model view behind it may use.
+    const int effects = g_bFrameBufferEffectsOn;
+    g_bFrameBufferEffectsOn = 0;
+    CGuiPanel::Draw(frameTime);
+    g_bFrameBufferEffectsOn = effects;
+}
+
+void CPanelCharSummary::OnFocus(CGuiControl* control, intptr_t value)
+{
+    if (CGuiPanelManager* panels = PanelsOf(this))
+    {
+        if (control == &m_ButtonAccept)
+            panels->SetHelpStrRef(130126);
+        else if (control == &m_ButtonBack)
+            panels->SetHelpStrRef(130127);
+    }
 }
 
 void CPanelCharSummary::SetExtent(const CGuiRect& rect)

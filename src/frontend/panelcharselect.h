@@ -76,6 +76,18 @@ public:
     void OnNext(CGuiControl* control, intptr_t value);
     void OnNameClick(CGuiControl* control, intptr_t value);
     void OnFocus(CGuiControl* control, intptr_t value);
+    void OnNameFocusLost(CGuiControl* control, intptr_t value);
+    void OnNameWheel(CGuiControl* control, intptr_t value);
+    // The second stick (26 up, 14 down) moves the description a line; page up and down (46, 47) a page.
+    void OnScrollUp(CGuiControl* control, intptr_t value);
+    void OnScrollDown(CGuiControl* control, intptr_t value);
+    void OnPageUp(CGuiControl* control, intptr_t value);
+    void OnPageDown(CGuiControl* control, intptr_t value);
+    // Shows the help text in the description list.
+    void OnHelp(CGuiControl* control, intptr_t value);
+
+    // FillDescription's index for the help text.
+    static constexpr int32_t kHelpDescription = -2;
 
     const std::vector<CCharacterRow>& GetRows() const { return m_aRows; }
     int32_t GetCurrent() const { return m_nCurrent; }
@@ -125,6 +137,8 @@ public:
     void SetExtent(const CGuiRect& rect) override;
 
     void Update(float frameTime) override;
+    // Draws with the renderer's frame-buffer effects off, and puts the switch back afterwards.
+    void Draw(float frameTime) override;
     void SetName(const CQorString& name);
     void SetBody(int32_t n);
     void SetMind(int32_t n);
@@ -142,6 +156,7 @@ public:
     void OnScrollDown(CGuiControl* control, intptr_t value);
     void OnPageUp(CGuiControl* control, intptr_t value);
     void OnPageDown(CGuiControl* control, intptr_t value);
+    void OnFocus(CGuiControl* control, intptr_t value);
 
     int32_t GetHealth() const { return int32_t(m_LabelHealthStat.m_nUserValue); }
 

@@ -65,6 +65,10 @@ CPanelCustomStats::CPanelCustomStats(CGuiManager* manager) : CGuiPanel(manager)
     AddEventHandler(18, this, &CPanelCustomStats::OnLeft);
     AddEventHandler(22, this, &CPanelCustomStats::OnRight);
     AddEventHandler(34, this, &CPanelCustomStats::OnWheel);
+    AddEventHandler(26, this, &CPanelCustomStats::OnScrollUp);
+    AddEventHandler(14, this, &CPanelCustomStats::OnScrollDown);
+    AddEventHandler(46, this, &CPanelCustomStats::OnPageUp);
+    AddEventHandler(47, this, &CPanelCustomStats::OnPageDown);
     for (int32_t event : {6, 37})
         AddEventHandler(event, this, &CPanelCustomStats::OnBack);
 
@@ -223,10 +227,36 @@ void CPanelCustomStats::OnWheel(CGuiControl* control, intptr_t value)
 {
     if (control == &m_lbStatDesc)
         return;
-    if (value > 0)
+    // The event carries the pointer record; its wheel says which way.
+    const CGuiMouse* mouse = AsGuiMouse(value);
+    if (mouse && mouse->wheel > 0)
         RaiseFocused();
     else
         LowerFocused();
+}
+
+void CPanelCustomStats::OnScrollUp(CGuiControl* control, intptr_t value)
+{
+    if (value == 1 || value == 3)
+        m_lbStatDesc.HandleInputEvent(25, 1);
+}
+
+void CPanelCustomStats::OnScrollDown(CGuiControl* control, intptr_t value)
+{
+    if (value == -1 || value == -3)
+        m_lbStatDesc.HandleInputEvent(13, 1);
+}
+
+void CPanelCustomStats::OnPageUp(CGuiControl* control, intptr_t value)
+{
+    m_lbStatDesc.HandleInputEvent(46, value);
+    StopEvent();
+}
+
+void CPanelCustomStats::OnPageDown(CGuiControl* control, intptr_t value)
+{
+    m_lbStatDesc.HandleInputEvent(47, value);
+    StopEvent();
 }
 
 void CPanelCustomStats::OnFocus(CGuiControl* control, intptr_t value)

@@ -43,6 +43,11 @@ public:
     void OnLeft(CGuiControl* control, intptr_t value);
     void OnRight(CGuiControl* control, intptr_t value);
     void OnWheel(CGuiControl* control, intptr_t value);
+    // The second stick (26 up, 14 down) moves the description a line; page up and down (46, 47) a page.
+    void OnScrollUp(CGuiControl* control, intptr_t value);
+    void OnScrollDown(CGuiControl* control, intptr_t value);
+    void OnPageUp(CGuiControl* control, intptr_t value);
+    void OnPageDown(CGuiControl* control, intptr_t value);
 
     CGuiLabel m_LabelTitle;
     CGuiLabel m_lInstructions;

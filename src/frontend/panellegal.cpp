@@ -48,12 +48,11 @@ CPanelLegal::~CPanelLegal()
 void CPanelLegal::Advance()
 {
     ++m_nStep;
+    // The first two steps do nothing: the first movie follows at once.
+    while (m_nStep == 1 || m_nStep == 2)
+        ++m_nStep;
     switch (m_nStep)
     {
-    case 1:
-    case 2:
-        m_StepTimer.Start(kNextStepDelay);
-        break;
     case 3:
     case 6:
         PlayLogoMovie("black");

@@ -236,9 +236,12 @@ void CPanelLoadGame::LoadSelected(CGuiControl* control, intptr_t value)
         if (panels)
             panels->DeletePanel(kPanelLoadingScreen);
         ShowSaveGameError(result, m_sChosenText);
+        host.UpdateMusic();
         return;
     }
     host.SaveOptions();
+    // The music falls silent for the load.
+    host.RequestMusicUnlocked(0, 1);
     auto* loading = panels ? panels->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen) : nullptr;
     if (loading)
     {
@@ -265,6 +268,7 @@ void CPanelLoadGame::LoadSelected(CGuiControl* control, intptr_t value)
     if (panels)
         panels->DeletePanel(kPanelInGameTabs);
     host.RenderLoadingFrame(0, panels && panels->m_bInGame ? 1 : 0);
+    host.UpdateMusic();
 }
 
 void CPanelLoadGame::ShowSaveGameError(int32_t result, const CQorString& slotText)

@@ -11,6 +11,8 @@
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
 #include "render/guicursor.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
 
 CQorArrayList<CPanelMenu::MenuEntry> CPanelMenu::s_aEntries;
 int32_t CPanelMenu::s_bOpenedOnce = 0;
@@ -160,6 +162,9 @@ void CPanelMenu::LoadRoom()
     if (m_nRoomCamera >= 0)
         return;
     scene->SetCameraPose(kFallbackTarget[0], kFallbackTarget[1], kFallbackTarget[2], 0.0f, kFallbackCamera);
+    // The scene chooses its lights and shadows around where the camera now stands.
+    const Vector& at = scene->GetCamera()->GetPosition();
+    scene->GetScene()->SetFocusPosition(at.x, at.y, at.z);
 }
 
 void CPanelMenu::RestartRoomCamera()

@@ -309,7 +309,8 @@ void CPanelSaveGame::PerformSave(CGuiControl* control, intptr_t value)
     host.RenderLoadingFrame(0, 1);
     // The new slot is written first and the old one replaced only when that worked: a failed save never
     // costs the slot it was meant to replace.
-    if (host.SaveGameToSlot(name) == 1 && !target.IsEmpty() && target != name)
+    const bool saved = host.SaveGameToSlot(name) == 1;
+    if (saved && !target.IsEmpty() && target != name)
         host.DeleteSaveSlot(target);
     const uint32_t elapsed = GetTickCount() - started;
     uint32_t remaining = elapsed < kMinScreenMs ? kMinScreenMs - elapsed : 0;
@@ -323,8 +324,24 @@ void CPanelSaveGame::PerformSave(CGuiControl* control, intptr_t value)
         remaining -= step;
     }
     panels->DeletePanel(kPanelLoadingScreen);
-    // The pause menu closes with this page.
-    panels->DeletePanel(kPanelInGameTabs);
+    if (saved)
+    {
+        // The pause menu closes with this page.
+        panels->DeletePanel(kPanelInGameTabs);
+    }
+    else
+    {
+        // The player is told and stays in the pause menu, free to try another slot; nothing was replaced.
+        SetActive(true);
+        if (CGuiPanel* tabs = panels->GetPanel(kPanelInGameTabs))
+            tabs->SetActive(true);
+        BuildList();
+        if (auto* box = panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation))
+        {
+            box->SetSingleButton(1);
+            box->SetMessageStrRef(kSaveFailedStrRef);
+        }
+    }
     host.ResumeAllSounds();
     host.SleepMs(50);
 }

@@ -2,7 +2,7 @@
 // lists the manual slots (autosaves are left out) behind a new-save item, writes the running game into a
 // new slot or over a chosen one after asking, deletes slots and reverses the order. Writing belongs to the
 // application: the panel checks the space and the slot count, asks, shows the loading screen and hands the
-// work over. A save that fails leaves the previous slots as they were.
+// work over. A save that fails leaves the previous slots as they were, says so and keeps the pause menu open.
 #pragma once
 
 #include "gui/guilabel.h"
@@ -21,6 +21,8 @@ public:
     static constexpr int32_t kTooManyStrRef = 122691;
     static constexpr int32_t kLowSpaceStrRef = 6174;
     static constexpr int32_t kListFullStrRef = 111770;
+    // Told when writing the slot failed.
+    static constexpr int32_t kSaveFailedStrRef = 140410;
     static constexpr int32_t kMaxSlots = 4096;
     static constexpr uint64_t kMinFreeBytes = 26214400;
     // The loading screen stays up at least this long, so a quick save is seen.

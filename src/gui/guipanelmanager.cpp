@@ -225,12 +225,14 @@ void CGuiPanelManager::ShowFloaties(int32_t show, uint32_t reasons)
 
 void CGuiPanelManager::SetHelpText(const CQorString& text)
 {
+    m_nHelpStrRef = -1;
     if (auto* help = dynamic_cast<IGuiHelpText*>(GetPanel(kPanelHelpBar)))
         help->SetText(text);
 }
 
 void CGuiPanelManager::SetHelpStrRef(int32_t strRef)
 {
+    m_nHelpStrRef = strRef;
     if (auto* help = dynamic_cast<IGuiHelpText*>(GetPanel(kPanelHelpBar)))
         help->SetStrRef(strRef);
 }

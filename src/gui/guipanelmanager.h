@@ -16,6 +16,7 @@
 
 class CGuiHostToken;
 class CPanelCurSelObj;
+class CPanelKeyboard;
 class CPanelScreenFade;
 class CRoom;
 struct CNarrationPage;
@@ -77,6 +78,11 @@ public:
     uint32_t GetFloatiesHiddenMask() const { return m_nFloatiesHiddenMask; }
     void SetHelpText(const CQorString& text);
     void SetHelpStrRef(int32_t strRef);
+    // Makes the name-entry panel with its title, keeps it as the manager's keyboard and adds it as a modal
+    // panel with its sound; answers it.
+    CPanelKeyboard* OpenKeyboard(int32_t titleStrRef);
+    // The string reference the help bar was last given (-1 after a text, 0 before any).
+    int32_t GetHelpStrRef() const { return m_nHelpStrRef; }
 
     void StartScreenFade(int32_t fadeIn, float delay, float duration, float red, float green, float blue);
     bool IsScreenFadeDone() const;
@@ -141,6 +147,7 @@ private:
     CPanelCurSelObj* m_pCurSelObjPanel = nullptr;
     CGuiPanel* m_apHolders[kHolderCount] = {};
     CGuiPanel* m_apTypes[kPanelTypeLast] = {};
+    int32_t m_nHelpStrRef = 0;
     std::unique_ptr<CGuiHostToken> m_pFadeInputRequest;
     std::unique_ptr<CRoom> m_pRoomCopy;
     uint32_t m_nHudHiddenMask = 0;

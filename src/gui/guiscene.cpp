@@ -1,5 +1,6 @@
 #include "gui/guiscene.h"
 
+#include "base/layout.h"
 #include "base/qordebug.h"
 #include "gui/guidraw.h"
 #include "gui/guimanager.h"
@@ -9,6 +10,7 @@
 #include "models/gobbuilder.h"
 #include "models/part.h"
 #include "models/roommodels.h"
+#include "platform/crt/crt.h"
 #include "render/engineservices.h"
 #include "render/guioverlay.h"
 #include "render/rendersystem.h"
@@ -16,12 +18,58 @@
 #include "scene/scene.h"
 #include "scene/sceneroom.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
-// The number of GUI layouts loaded at once; the screens never need more.
-constexpr int kMaxGuiLayouts = 8;
-int g_nGuiLayouts = 0;
+// The layouts GUI scenes hold, by name, with the number of scenes holding each.
+struct GuiLayoutUse
+{
+    CQorString name;
+    int32_t count = 0;
+};
+std::vector<GuiLayoutUse> g_aGuiLayouts;
+
+GuiLayoutUse* FindGuiLayout(const char* name)
+{
+    for (GuiLayoutUse& use : g_aGuiLayouts)
+        if (crt::stricmp(use.name.CStr(), name) == 0)
+            return &use;
+    return nullptr;
+}
+
+// Counts one more use of the name; false when the table is full and the name is not in it.
+bool CountGuiLayout(const char* name)
+{
+    if (GuiLayoutUse* use = FindGuiLayout(name))
+    {
+        ++use->count;
+        return true;
+    }
+    if (int32_t(g_aGuiLayouts.size()) >= CGuiScene::kMaxGuiLayouts)
+        return false;
+    g_aGuiLayouts.push_back(GuiLayoutUse{CQorString(name), 1});
+    return true;
+}
+
+void UncountGuiLayout(const char* name)
+{
+    for (size_t i = 0; i < g_aGuiLayouts.size(); ++i)
+        if (crt::stricmp(g_aGuiLayouts[i].name.CStr(), name) == 0)
+        {
+            if (--g_aGuiLayouts[i].count <= 0)
+                g_aGuiLayouts.erase(g_aGuiLayouts.begin() + ptrdiff_t(i));
+            return;
+        }
+}
 } // namespace
+
+int32_t CGuiScene::GetLayoutUseCount(const char* name)
+{
+    const GuiLayoutUse* use = name ? FindGuiLayout(name) : nullptr;
+    return use ? use->count : 0;
+}
 
 CGuiScene::CGuiScene()
 {
@@ -51,19 +99,15 @@ CGuiScene::~CGuiScene()
     delete m_pScene;
 }
 
-int32_t CGuiScene::GetRoomCount() const
-{
-    return m_pScene ? m_pScene->GetRoomCount() : 0;
-}
-
 void CGuiScene::UnloadLayout()
 {
     if (m_sLayout.IsEmpty())
         return;
     if (m_pScene)
-        for (int32_t i = 0; i < m_pScene->GetRoomCount(); ++i)
-            m_pScene->UnloadRoom(m_pScene->GetRoom(i));
-    --g_nGuiLayouts;
+        for (SceneRoom* room : m_apRooms)
+            m_pScene->UnloadRoom(room);
+    m_apRooms.clear();
+    UncountGuiLayout(m_sLayout.CStr());
     m_sLayout = CQorString();
     m_nLookAtRoom = -1;
 }
@@ -73,41 +117,67 @@ int32_t CGuiScene::LoadLayout(const char* name)
     if (IsEmpty() || !name || !*name)
         return 0;
     UnloadLayout();
-    if (g_nGuiLayouts >= kMaxGuiLayouts)
+    CLayout layout;
+    const bool counted = CountGuiLayout(name);
+    if (!counted || !layout.LoadLayout(CQorString(name)))
     {
         QOR_WARNING("CGuiScene::LoadLayout(): Could not load Layout.");
-        return 0;
-    }
-    if (m_pScene->LoadLayout(name) <= 0)
-    {
-        QOR_WARNING("CGuiScene::LoadLayout(): Could not load Layout.");
+        // Nothing of it stays: not its name, not its use of the table.
+        if (counted)
+            UncountGuiLayout(name);
         return 0;
     }
     m_sLayout = name;
-    ++g_nGuiLayouts;
-    for (int32_t i = 0; i < m_pScene->GetRoomCount(); ++i)
-        m_pScene->LoadRoom(m_pScene->GetRoom(i));
+    for (int32_t i = 0; i < layout.GetRoomCount(); ++i)
+    {
+        const char* roomName = layout.GetRoomName(i).CStr();
+        // The room's model is found by its name: a name that could leave the model folder is refused.
+        if (!*roomName || std::strpbrk(roomName, "/\\:") || std::strstr(roomName, ".."))
+        {
+            QOR_WARNING_F("CGuiScene::LoadLayout(): room '%s' of '%s' refused", roomName, name);
+            continue;
+        }
+        // A room this scene held before (the same layout loaded again) is loaded again in its place.
+        SceneRoom* room = m_pScene->FindRoom(roomName);
+        if (!room)
+            room = m_pScene->AddRoom(roomName, layout.GetRoomPosition(i), Quaternion::Identity);
+        if (!room || std::find(m_apRooms.begin(), m_apRooms.end(), room) != m_apRooms.end())
+            continue;
+        m_apRooms.push_back(room);
+        m_pScene->LoadRoom(room);
+    }
+    layout.Release();
+    m_pScene->LoadVisibility(name);
     return 1;
 }
 
-Part* CGuiScene::FindRoomPart(int32_t room, const char* name) const
+Part* CGuiScene::FindRoomPart(int32_t room, const char* name, Gob** outGob) const
 {
-    SceneRoom* sceneRoom = m_pScene && room >= 0 && room < m_pScene->GetRoomCount() ? m_pScene->GetRoom(room) : nullptr;
+    if (outGob)
+        *outGob = nullptr;
+    SceneRoom* sceneRoom = room >= 0 && room < GetRoomCount() ? m_apRooms[size_t(room)] : nullptr;
     if (!sceneRoom)
         return nullptr;
     for (int32_t i = 0; i < sceneRoom->GetGobCount(); ++i)
         if (auto* gob = dynamic_cast<Gob*>(sceneRoom->GetGob(i)))
             if (Part* part = gob->FindPart(name))
+            {
+                if (outGob)
+                    *outGob = gob;
                 return part;
+            }
     return nullptr;
 }
 
 bool CGuiScene::StartLookAtCamera(int32_t room)
 {
-    Part* lookAt = FindRoomPart(room, "lookat");
+    Gob* model = nullptr;
+    Part* lookAt = FindRoomPart(room, "lookat", &model);
     if (!lookAt || !m_pCamera)
         return false;
     m_nLookAtRoom = room;
+    // The room's own camera move: the "lookat" node rides on it.
+    model->PlayAnimation("ACTION", 1.0f, 0, 0.0f, -1.0f, nullptr);
     return true;
 }
 
@@ -141,7 +211,7 @@ bool CGuiScene::GetPlayerHookOrientation(Quaternion& out) const
     return true;
 }
 
-Gob* CGuiScene::AddModel(const char* name)
+Gob* CGuiScene::AddModel(const char* name, int32_t index)
 {
     if (IsEmpty() || !name || !*name)
         return nullptr;
@@ -152,21 +222,26 @@ Gob* CGuiScene::AddModel(const char* name)
         return nullptr;
     }
     m_pScene->AddGob(gob);
-    m_apModels.push_back(gob);
+    if (index >= 0 && index <= GetModelCount())
+        m_apModels.insert(m_apModels.begin() + index, gob);
+    else
+        m_apModels.push_back(gob);
     return gob;
 }
 
-void CGuiScene::RemoveModel(int32_t index)
+bool CGuiScene::RemoveModel(int32_t index, bool destroy)
 {
-    if (index < 0 || index >= int32_t(m_apModels.size()))
-        return;
+    if (index < 0 || index >= GetModelCount())
+        return false;
     Gob* gob = m_apModels[size_t(index)];
     m_apModels.erase(m_apModels.begin() + index);
     // Added to the scene's list without being told its scene, the gob cannot leave the list itself: the
     // scene would go on updating it after it is gone.
     if (m_pScene)
         m_pScene->RemoveGob(gob);
-    delete gob;
+    if (destroy)
+        delete gob;
+    return true;
 }
 
 Gob* CGuiScene::GetModel(int32_t index) const

@@ -19,6 +19,7 @@ class Camera;
 class Gob;
 class Part;
 class Scene;
+class SceneRoom;
 
 class CGuiScene : public CGuiDrawable
 {
@@ -26,9 +27,11 @@ public:
     CGuiScene();
     ~CGuiScene() override;
 
-    // Loads the rooms of a ".lyt" layout; 0 (with the scene left empty) when it cannot be read.
+    // Loads the rooms of a ".lyt" layout in place of the rooms of the one before; 0 (with nothing of it
+    // loaded or counted) when it cannot be read or the table of GUI layouts is full.
     int32_t LoadLayout(const char* name);
-    // Starts the look-at camera of one room; false when the room's model has no "lookat" node.
+    // Starts the look-at camera of one room and plays the "ACTION" animation of the model that carries the
+    // "lookat" node; false when no model of the room has one.
     bool StartLookAtCamera(int32_t room);
     // The first room whose look-at camera starts; -1 when none does.
     int32_t StartFirstLookAtCamera();
@@ -42,11 +45,12 @@ public:
     // Its world orientation; identity (and false) without a look-at room or hook.
     bool GetPlayerHookOrientation(Quaternion& out) const;
 
-    // The models standing in the scene (characters on show), kept in the order they were added.
-    // AddModel gives null when the model cannot be loaded.
-    Gob* AddModel(const char* name);
-    // Takes the model at that index out of the scene and destroys it; nothing for an index out of range.
-    void RemoveModel(int32_t index);
+    // The models standing in the scene (characters on show), in list order. AddModel inserts the model at
+    // the index (appends it for an index outside 0..count); null when the model cannot be loaded.
+    Gob* AddModel(const char* name, int32_t index = -1);
+    // Takes the model at that index out of the scene, destroying it when asked (otherwise the caller owns
+    // it from here on); false for an index out of range.
+    bool RemoveModel(int32_t index, bool destroy = true);
     int32_t GetModelCount() const { return int32_t(m_apModels.size()); }
     Gob* GetModel(int32_t index) const;
     void Draw(float frameTime) override;
@@ -54,7 +58,11 @@ public:
     bool IsEmpty() const { return !m_pScene || !m_pCamera; }
     Scene* GetScene() const { return m_pScene; }
     Camera* GetCamera() const { return m_pCamera; }
-    int32_t GetRoomCount() const;
+    // The rooms of the loaded layout.
+    int32_t GetRoomCount() const { return int32_t(m_apRooms.size()); }
+    // How many scenes hold a layout of that name (any case); the table keeps at most kMaxGuiLayouts names.
+    static int32_t GetLayoutUseCount(const char* name);
+    static constexpr int32_t kMaxGuiLayouts = 8;
     const CQorString& GetLayoutName() const { return m_sLayout; }
     int32_t GetLookAtRoom() const { return m_nLookAtRoom; }
     // Draws of the scene that reached the renderer (the rectangle could be clipped and set).
@@ -62,11 +70,13 @@ public:
 
 private:
     void UnloadLayout();
-    Part* FindRoomPart(int32_t room, const char* name) const;
+    // The node of that name in the first model of the room that has one (and that model).
+    Part* FindRoomPart(int32_t room, const char* name, Gob** outGob = nullptr) const;
 
     Scene* m_pScene = nullptr;
     Camera* m_pCamera = nullptr;
     CQorString m_sLayout;
+    std::vector<SceneRoom*> m_apRooms;
     int32_t m_nLookAtRoom = -1;
     int32_t m_nSceneDraws = 0;
     float m_fHeightOffset = 0.0f;

@@ -34,10 +34,14 @@ CQorString RemoveLastUtf8Character(const CQorString& text)
     int32_t cut = length - 1;
     if (static_cast<unsigned char>(s[cut]) >= 0x80)
     {
-        // Back to the lead byte (both top bits set), within the last six bytes.
+        // Back over continuation bytes to the lead byte (both top bits set), within the last six bytes. A
+        // continuation byte with no lead before it goes alone, never the characters before it.
         const int32_t stop = std::max(0, length - 6);
-        while (cut > stop && (static_cast<unsigned char>(s[cut]) & 0xC0) != 0xC0)
-            --cut;
+        int32_t at = cut;
+        while (at > stop && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
+            --at;
+        if ((static_cast<unsigned char>(s[at]) & 0xC0) == 0xC0)
+            cut = at;
     }
     return CQorString(std::string(s, size_t(cut)).c_str());
 }
@@ -73,6 +77,11 @@ CPanelKeyboard::CPanelKeyboard(CGuiManager* manager) : CGuiPanel(manager)
     AddEventHandler(12, this, &CPanelKeyboard::OnSymbols);
     AddEventHandler(20, this, &CPanelKeyboard::OnConsume);
     AddEventHandler(24, this, &CPanelKeyboard::OnConsume);
+    for (CGuiButton* button : {&m_ButtonDone, &m_ButtonDefault, &m_ButtonRandom, &m_bClear, &m_ButtonBack})
+    {
+        button->SetEventHandler(29, this, &CPanelKeyboard::OnFocus);
+        button->SetEventHandler(30, this, &CPanelKeyboard::OnFocusLost);
+    }
     EndLoadFromLayout();
     SetFocusControl(&m_ButtonDone, 0);
     if (CGuiPanelManager* panels = PanelsOf(this))
@@ -110,6 +119,26 @@ void CPanelKeyboard::AppendText(const char* utf8)
         return;
     m_sText = CQorString((current + utf8).c_str());
     ShowText();
+}
+
+void CPanelKeyboard::OnFocus(CGuiControl* control, intptr_t value)
+{
+    CGuiPanelManager* panels = PanelsOf(this);
+    if (!panels)
+        return;
+    const std::pair<CGuiControl*, int32_t> helps[] = {
+        {&m_ButtonBack, 130059},     {&m_ButtonDone, 130126},     {&m_bClear, 130269},
+        {&m_ButtonDefault, 130270}, {&m_ButtonRandom, 130271},
+    };
+    for (const auto& [button, strRef] : helps)
+        if (control == button)
+            panels->SetHelpStrRef(strRef);
+}
+
+void CPanelKeyboard::OnFocusLost(CGuiControl* control, intptr_t value)
+{
+    if (CGuiPanelManager* panels = PanelsOf(this))
+        panels->SetHelpStrRef(130272);
 }
 
 void CPanelKeyboard::Backspace()
@@ -250,12 +279,12 @@ void CPanelKeyboard::CloseSelf()
     Close(false);
 }
 
-CPanelKeyboard* OpenKeyboard(CGuiPanelManager& manager, int32_t titleStrRef)
+CPanelKeyboard* CGuiPanelManager::OpenKeyboard(int32_t titleStrRef)
 {
-    auto* keyboard = new CPanelKeyboard(&manager);
+    auto* keyboard = new CPanelKeyboard(this);
     keyboard->SetTitle(titleStrRef);
-    manager.SetHolder(CGuiPanelManager::kHolderKeyboard, keyboard);
-    manager.AddPanel(keyboard, CGuiManager::kModal, true);
+    SetHolder(kHolderKeyboard, keyboard);
+    AddPanel(keyboard, kModal, true);
     return keyboard;
 }
 

@@ -45,6 +45,9 @@ public:
     void OnBack(CGuiControl* control, intptr_t value);
     void OnBackspace(CGuiControl* control, intptr_t value);
     void OnConsume(CGuiControl* control, intptr_t value) { StopEvent(); }
+    // The help bar names what the focused button does; without a focused button it asks for a name.
+    void OnFocus(CGuiControl* control, intptr_t value);
+    void OnFocusLost(CGuiControl* control, intptr_t value);
     // Opens the symbols panel on the text; this panel waits inactive until it returns.
     void OnSymbols(CGuiControl* control, intptr_t value);
 
@@ -68,9 +71,6 @@ private:
     int32_t m_bFemale = 0;
 };
 
-// Makes the name-entry panel with its title, keeps it as the manager's keyboard and adds it as a modal
-// panel; answers it.
-CPanelKeyboard* OpenKeyboard(CGuiPanelManager& manager, int32_t titleStrRef);
 // Closes the manager's keyboard and forgets it.
 void CloseKeyboard(CGuiPanelManager& manager);
 // The text with its last UTF-8 character removed.

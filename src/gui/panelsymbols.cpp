@@ -119,8 +119,8 @@ CPanelSymbols::CPanelSymbols(CGuiManager* manager) : CGuiPanel(manager)
         }
         else
         {
-            const char letter[2] = {char('A' + i), 0};
-            key->GetText().SetText(CQorString(letter));
+            // Past 'Z' the keys run on through the characters that follow it, always as UTF-8.
+            key->GetText().SetText(CQorString(Utf16UnitToUtf8(uint32_t('A' + i)).c_str()));
         }
         AddControl(key.get());
         m_aKeys.push_back(std::move(key));

@@ -551,6 +551,9 @@ int16_t TextGob::GetLineColourIndex(int32_t line) const
 
 void TextGob::AddLine(const char* text)
 {
+    // The box holds at most its maximum of lines; a line past it is not made.
+    if (int32_t(m_aLines.size()) >= m_nMaxLines)
+        return;
     auto* line = new TextLine;
     line->m_sText = text ? text : "";
     m_aLines.push_back(line);
@@ -561,6 +564,8 @@ void TextGob::AddLine(const char* text)
 
 void TextGob::InsertLine(const char* text, int32_t index)
 {
+    if (int32_t(m_aLines.size()) >= m_nMaxLines)
+        return;
     auto* line = new TextLine;
     line->m_sText = text ? text : "";
     const size_t at = size_t(std::clamp(index, 0, int32_t(m_aLines.size())));
@@ -582,7 +587,8 @@ void TextGob::DeleteLine(int32_t index)
 
 void TextGob::SetLine(int32_t index, const char* text)
 {
-    if (index < 0)
+    // An index past the maximum would make lines up to it (a huge index, a huge allocation).
+    if (index < 0 || index >= m_nMaxLines)
         return;
     bool added = false;
     while (int32_t(m_aLines.size()) <= index)

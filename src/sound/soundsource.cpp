@@ -473,8 +473,13 @@ CSoundSource** CQorSound::AllocateVoice()
     {
         CSoundSource* source = slot;
         CSoundCue* cue = source->GetCue(0);
-        if ((!cue || !cue->m_pInstance) && !source->m_bOutOfRange)
+        // A muted loop waits for the listener on its slot, even before an update has marked its source out
+        // of range: taking the slot would leave the source without its cue while the cue still names it.
+        if ((!cue || (!cue->m_pInstance && !cue->IsMuted())) && !source->m_bOutOfRange)
         {
+            // The idle cue lets go of the source too, which may go before the cue does.
+            if (cue && cue->m_pSource == source)
+                cue->m_pSource = nullptr;
             source->ClearCue(0);
             source->ReleaseVoice(1);
             slot = nullptr;

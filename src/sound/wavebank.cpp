@@ -354,10 +354,13 @@ std::shared_ptr<const ParsedWaveList> ParseWaveList(const std::string& path, con
         const std::vector<std::string> tokens = Tokens(lines[size_t(3 + i)]);
         CWaveEntry& entry = parsed->entries[size_t(i)];
         std::string file = tokens.size() > 1 ? tokens[1] : std::string();
-        // Every wave is an Ogg Vorbis file of that name, whatever extension the description gives.
-        const size_t dot = file.find_last_of('.');
-        file = (dot == std::string::npos ? file : file.substr(0, dot)) + ".ogg";
-        if (tokens.size() < 2 || !IsSafeSoundName(file.c_str()))
+        // Every wave is an Ogg Vorbis file of that name: its last three characters, the extension the
+        // descriptions give ("wav"), become "ogg". A name shorter than that names no file.
+        if (file.size() >= 3)
+            file.replace(file.size() - 3, 3, "ogg");
+        else
+            file.clear();
+        if (tokens.size() < 2 || file.empty() || !IsSafeSoundName(file.c_str()))
         {
             parsed->unnamed.push_back(i);
             file.clear();

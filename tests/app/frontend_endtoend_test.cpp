@@ -17,6 +17,9 @@
 #include "frontend/panelmaster.h"
 #include "frontend/panellegal.h"
 #include "frontend/panelloadgame.h"
+#include "frontend/panelsavegame.h"
+#include "app/savegamearchive.h"
+#include "gui/guihost.h"
 #include "frontend/panelmenu.h"
 #include "frontend/panelmgspecialselect.h"
 #include "frontend/panelminigame.h"
@@ -29,6 +32,9 @@
 #include "gui/panelsymbols.h"
 #include "screens/panelingametabs.h"
 #include "models/gob.h"
+#include "gui/guiscene.h"
+#include "scene/scene.h"
+#include "scene/sceneroom.h"
 #include "world/area.h"
 #include "platform/win32/window.h"
 #include "render/enginewindow.h"
@@ -291,6 +297,129 @@ TEST_F(FrontEndEndToEnd, LoadOnTheMainMenuListsASlotSavedByTheTestAndLoadsIt)
     EXPECT_STREQ(g_pAppBase->m_pCampaign->GetActiveArea()->GetTag().CStr(), "duskmarsh");
     EXPECT_TRUE(gui.m_bInGame);
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// The menu's room plays its "ACTION" animation under the look-at camera. Models stand in the scene in the
+// order asked for, and one taken out without being destroyed is the caller's. A layout that cannot be read
+// leaves nothing behind (no rooms, no use of the layout table), and the room loads again after it.
+TEST_F(FrontEndEndToEnd, TheMenuSceneKeepsItsModelsInOrderAndUndoesAFailedLayout)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+    CMainLoop& loop = *m_loop;
+    auto* menu = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelMenu>(kPanelMainMenu);
+    ASSERT_NE(menu, nullptr);
+    CGuiScene* scene = menu->m_LabelScene.GetScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->GetLookAtRoom(), 0);
+    auto roomModel = [scene]() -> Gob* {
+        SceneRoom* room = scene->GetScene()->FindRoom("aui_mmhall");
+        return room && room->GetGobCount() > 0 ? dynamic_cast<Gob*>(room->GetGob(0)) : nullptr;
+    };
+    ASSERT_NE(roomModel(), nullptr);
+    float time = 0.0f;
+    float length = 0.0f;
+    EXPECT_NE(roomModel()->FindAnimationInstance("ACTION", &time, &length), nullptr) << "the room's camera move";
+    EXPECT_FLOAT_EQ(length, 8.0f);
+    Frames(loop, 2);
+
+    Gob* hero = scene->AddModel("hero01", -1);
+    Gob* chair = scene->AddModel("chair01", 0);
+    Gob* lamp = scene->AddModel("lamp01", 7);
+    ASSERT_TRUE(hero && chair && lamp);
+    EXPECT_EQ(scene->GetModel(0), chair) << "inserted at its index";
+    EXPECT_EQ(scene->GetModel(1), hero);
+    EXPECT_EQ(scene->GetModel(2), lamp) << "an index past the end appends";
+    EXPECT_EQ(scene->AddModel("no_such_model", 0), nullptr);
+    EXPECT_EQ(scene->GetModelCount(), 3);
+    EXPECT_FALSE(scene->RemoveModel(3, true));
+    EXPECT_FALSE(scene->RemoveModel(-1, true));
+    EXPECT_TRUE(scene->RemoveModel(0, false));
+    EXPECT_EQ(scene->GetModel(0), hero);
+    delete chair; // not destroyed by the scene: the caller's, and out of the scene
+    Frames(loop, 2);
+    EXPECT_TRUE(scene->RemoveModel(1, true));
+    EXPECT_EQ(scene->GetModelCount(), 1);
+
+    EXPECT_EQ(CGuiScene::GetLayoutUseCount("aui_mmhall"), 1);
+    EXPECT_EQ(scene->LoadLayout("no_such_layout"), 0);
+    EXPECT_EQ(scene->GetRoomCount(), 0);
+    EXPECT_EQ(scene->GetLookAtRoom(), -1);
+    EXPECT_TRUE(scene->GetLayoutName().IsEmpty());
+    EXPECT_EQ(CGuiScene::GetLayoutUseCount("no_such_layout"), 0);
+    EXPECT_EQ(CGuiScene::GetLayoutUseCount("aui_mmhall"), 0) << "the room before was given up";
+    Frames(loop, 2);
+
+    ASSERT_EQ(scene->LoadLayout("aui_mmhall"), 1);
+    EXPECT_EQ(scene->GetRoomCount(), 1) << "the room's record is used again, not doubled";
+    EXPECT_EQ(scene->StartFirstLookAtCamera(), 0);
+    EXPECT_EQ(CGuiScene::GetLayoutUseCount("aui_mmhall"), 1);
+    Frames(loop, 2);
+}
+
+// A game saved from the pause menu's save page is listed by the load panel of the main menu, in the colour
+// of a loadable slot, and loads from there. A first try whose write fails tells the player, keeps the pause
+// menu open and leaves nothing behind.
+TEST_F(FrontEndEndToEnd, ASaveMadeOnTheSavePageLoadsFromTheLoadPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true));
+    CMainLoop& loop = *m_loop;
+    CGuiPanelManager& gui = *g_pAppBase->m_pGuiManager;
+    auto* newGame = new CAppRequestNewGame;
+    newGame->m_nHealth = newGame->m_nFocus = newGame->m_nChi = 130;
+    newGame->m_sName = CQorString("wren");
+    g_pAppBase->SetPendingRequest(newGame);
+    Frames(loop, 2);
+    ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr);
+
+    // The pause menu opens on its save page (the eighth tab).
+    GetGuiHost()->SetSavedInGameTab(7);
+    g_pAppBase->m_bOpenInGameTabs = 1;
+    Frames(loop, 30);
+    ASSERT_NE(gui.GetPanel(kPanelInGameTabs), nullptr);
+    auto* save = gui.GetPanelAs<CPanelSaveGame>(kPanelSave);
+    ASSERT_NE(save, nullptr);
+    ASSERT_EQ(save->m_ListboxGames.GetSelection(), 0) << "the new-save item";
+
+    SetSaveWriteLimit(200);
+    ClickOn(loop, *save, save->m_ButtonSave);
+    SetSaveWriteLimit(-1);
+    Frames(loop, 2);
+    auto* box = gui.GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
+    ASSERT_NE(box, nullptr) << "the failed save is told";
+    EXPECT_EQ(box->GetMessageStrRef(), CPanelSaveGame::kSaveFailedStrRef);
+    EXPECT_EQ(box->GetSingleButton(), 1);
+    EXPECT_NE(gui.GetPanel(kPanelInGameTabs), nullptr) << "the pause menu stays open";
+    ASSERT_EQ(gui.GetPanel(kPanelSave), save);
+    EXPECT_EQ(save->m_ListboxGames.GetItemCount(), 1) << "no slot was left behind";
+    ClickOn(loop, *box, box->GetOkButton());
+    Frames(loop, 2);
+    ASSERT_EQ(gui.GetPanel(kPanelConfirmation), nullptr);
+
+    ClickOn(loop, *save, save->m_ButtonSave);
+    Frames(loop, 2);
+    EXPECT_EQ(gui.GetPanel(kPanelConfirmation), nullptr) << "no error box";
+    EXPECT_EQ(gui.GetPanel(kPanelInGameTabs), nullptr) << "a good save closes the pause menu";
+
+    g_pAppBase->SetPendingRequest(new CAppRequestReturn);
+    Frames(loop, 2);
+    auto* menu = gui.GetPanelAs<CPanelMenu>(kPanelMainMenu);
+    ASSERT_NE(menu, nullptr);
+    const CGuiRect list = menu->m_ListBoxButtons.GetExtent();
+    const CGuiRect entry = menu->m_ListBoxButtons.GetItem(1)->GetExtent();
+    Click(loop, list.left + entry.left + entry.width / 2, list.top + entry.top + entry.height / 2);
+    auto* load = gui.GetPanelAs<CPanelLoadGame>(kPanelLoad);
+    ASSERT_NE(load, nullptr);
+    ASSERT_EQ(load->m_ListboxGames.GetItemCount(), 1);
+    CGuiButton* slot = load->m_ListboxGames.GetItem(0)->AsButton();
+    const std::string name = slot->GetText().GetProps().m_sText.CStr();
+    EXPECT_EQ(name.rfind("Save 1 ", 0), 0u) << name;
+    EXPECT_NE(slot->GetText().GetProps().m_Colour.g, 0.0f) << "not the red of a slot that cannot load";
+
+    ClickOn(loop, *load, load->m_ButtonLoad);
+    EXPECT_EQ(gui.GetPanel(kPanelConfirmation), nullptr) << "the slot is not refused";
+    Frames(loop, 3);
+    ASSERT_NE(g_pAppBase->m_pCampaign->GetActiveArea(), nullptr) << "the slot was loaded";
+    EXPECT_STREQ(g_pAppBase->m_pCampaign->GetPlayerCreature()->GetFullName().CStr(), "wren");
 }
 
 // A minigame started from the front end puts the loading screen up first; the background row and hint it

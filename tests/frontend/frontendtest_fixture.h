@@ -45,6 +45,11 @@ public:
     int32_t GetPendingRequestKind() override { return m_nPendingKind; }
     void StartMusic(bool miniGame) override { m_music.push_back(miniGame ? "start minigame" : "start"); }
     void RequestMusic(int32_t track) override { m_music.push_back("request " + std::to_string(track)); }
+    void RequestMusicUnlocked(int32_t track, int32_t mode) override
+    {
+        m_music.push_back("request " + std::to_string(track) + " mode " + std::to_string(mode) + " unlocked");
+    }
+    void UpdateMusic() override { m_music.push_back("update"); }
     void PostQuitRequest() override { m_requests.push_back(7); }
     void PostNewGameRequest(const CNewGameChoice& choice) override
     {

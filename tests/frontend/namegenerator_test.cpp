@@ -98,6 +98,27 @@ TEST_F(NameGeneratorTest, ANameTheFilterListsIsNeverGiven)
     EXPECT_STREQ(generator.MakeName(-1, 0).CStr(), "") << "the tables make only the filtered name";
 }
 
+// Tables whose only way on from (c, a) is back: "abc" grows "a" from the middle of (b, c), which (c, a)
+// can neither continue nor end, so the letter is taken back and grown again for ever. The generator gives
+// up that cycle after a bounded number of steps back and ends the name as it stands.
+TEST_F(NameGeneratorTest, ANameThatOnlyStepsBackEndsAfterABoundedNumberOfSteps)
+{
+    LetterTables tables = SmallTables();
+    for (int k = 0; k < 3; ++k)
+        tables.triple[2][size_t((2 * 3 + 0) * 3 + k)] = 0.0f;
+    PutLetters("animal", veskwriters::WriteLetterTables(tables));
+    CNameGenerator generator;
+    int32_t draws = 0;
+    generator.m_fnRandom = [&draws]
+    {
+        ++draws;
+        return 0;
+    };
+    const std::string name = generator.MakeName(-1, 0).CStr();
+    EXPECT_TRUE(name == "Abc" || name == "Abca") << name;
+    EXPECT_LT(draws, 1000000) << "the cycle was cut short";
+}
+
 TEST_F(NameGeneratorTest, LetterTablesThatCannotBeReadMakeNoName)
 {
     std::vector<uint8_t> good = veskwriters::WriteLetterTables(SmallTables());

@@ -5,10 +5,13 @@
 #include "gui/panelconfirmation.h"
 #include "gui/panelkeyboard.h"
 #include "gui/paneltypes.h"
+#include "base/qortlktable.h"
+#include "render/engineservices.h"
 
 #include "frontendtest_fixture.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -112,7 +115,7 @@ TEST_F(CharacterCreationTest, TheNameButtonPagesOnlyInsideItsArrowAreas)
 
 TEST_F(CharacterCreationTest, TheNameTakesOneMoreCharacterAtNineteenBytesThenStops)
 {
-    CPanelKeyboard* keyboard = OpenKeyboard(Gui(), 301);
+    CPanelKeyboard* keyboard = Gui().OpenKeyboard(301);
     ASSERT_NE(keyboard, nullptr);
     keyboard->SetText(CQorString("abcdefghijklmnopqrs"));
     EXPECT_STREQ(keyboard->GetShownText().CStr(), "abcdefghijklmnopqrs_");
@@ -134,6 +137,120 @@ TEST_F(CharacterCreationTest, TheNameTakesOneMoreCharacterAtNineteenBytesThenSto
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetMessageStrRef(), CPanelKeyboard::kEmptyNameStrRef);
     EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderKeyboard), keyboard);
+}
+
+// Every string is its number, as words: long enough to scroll in a small list.
+class WordyTlkTable : public CQorTlkTable
+{
+public:
+    bool Fetch(int32_t strRef, CQorTlkResult& result, int, int) override
+    {
+        result = CQorTlkResult();
+        for (int i = 0; i < 40; ++i)
+            result.m_sText += (std::to_string(strRef) + " ").c_str();
+        return true;
+    }
+};
+
+// The help bar follows the focus over the buttons, and the paging arrows pulse while the name has it. The
+// second stick, the page keys and the wheel over the name scroll the description; Help puts the help text
+// in it.
+TEST_F(CharacterCreationTest, TheFocusedButtonsHelpTheArrowsPulseAndTheDescriptionScrolls)
+{
+    WordyTlkTable talk;
+    m_pBase->m_pTlkTable = &talk;
+    CPanelCharSelect* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    struct Case
+    {
+        CGuiButton* button;
+        int32_t help;
+    };
+    for (const Case& c : {Case{&panel->m_bNameStr, 130139}, Case{&panel->m_ButtonAccept, 130126},
+                          Case{&panel->m_ButtonBack, 130088}, Case{&panel->m_ButtonTechnique, 130140},
+                          Case{&panel->m_ButtonHelp, 130104}, Case{&panel->m_ButtonMaster, 130254}})
+    {
+        c.button->HandleInputEvent(29, 1);
+        EXPECT_EQ(Gui().GetHelpStrRef(), c.help);
+    }
+    panel->m_bNameStr.HandleInputEvent(29, 1);
+    for (CGuiLabel* arrow : {&panel->m_LabelArrowLeft, &panel->m_LabelArrowRight})
+        EXPECT_EQ(arrow->GetBorder().GetProps().m_nStyle & (CGuiBorderProps::kPulsing | CGuiBorderProps::kPulseFill),
+                  CGuiBorderProps::kPulsing | CGuiBorderProps::kPulseFill);
+    panel->m_LabelArrowLeft.GetBorder().GetProps().m_fAlpha = 0.4f;
+    panel->m_bNameStr.HandleInputEvent(30, 1);
+    for (CGuiLabel* arrow : {&panel->m_LabelArrowLeft, &panel->m_LabelArrowRight})
+    {
+        EXPECT_EQ(arrow->GetBorder().GetProps().m_nStyle & (CGuiBorderProps::kPulsing | CGuiBorderProps::kPulseFill), 0);
+        EXPECT_FLOAT_EQ(arrow->GetBorder().GetProps().m_fAlpha, 1.0f);
+    }
+
+    // A description list two lines high over a description of many.
+    CGuiListBox& list = panel->m_ListBoxDescStr;
+    list.SetExtent(CGuiRect{0, 100, 120, 32});
+    panel->FillDescription(panel->GetCurrent());
+    const int32_t top = list.GetFirstLine();
+    panel->HandleInputEvent(14, -1);
+    EXPECT_EQ(list.GetFirstLine(), top + 1) << "the second stick down";
+    panel->HandleInputEvent(14, 1);
+    EXPECT_EQ(list.GetFirstLine(), top + 1) << "a value of the other way does nothing";
+    panel->HandleInputEvent(26, 3);
+    EXPECT_EQ(list.GetFirstLine(), top) << "held up";
+    panel->HandleInputEvent(47, 1);
+    const int32_t paged = list.GetFirstLine();
+    EXPECT_GT(paged, top + 1) << "a page down";
+    panel->HandleInputEvent(46, 1);
+    EXPECT_LT(list.GetFirstLine(), paged);
+
+    CGuiMouse& mouse = g_GuiMouse;
+    const int32_t before = list.GetFirstLine();
+    mouse.wheel = -1;
+    panel->m_bNameStr.HandleInputEvent(34, GuiMouseValue());
+    EXPECT_EQ(list.GetFirstLine(), before + 1) << "the wheel turned towards the player";
+    mouse.wheel = 1;
+    panel->m_bNameStr.HandleInputEvent(34, GuiMouseValue());
+    EXPECT_EQ(list.GetFirstLine(), before);
+    mouse.wheel = 0;
+
+    panel->OnHelp(&panel->m_ButtonHelp, 1);
+    const std::string shown = panel->m_LabelDescStr.GetText().GetProps().m_sText.CStr();
+    EXPECT_EQ(shown.rfind("51696 ", 0), 0u) << shown;
+    m_pBase->m_pTlkTable = nullptr;
+}
+
+// What the summary's controls see of the renderer's frame-buffer-effects switch while they draw.
+class EffectsProbe : public CGuiControl
+{
+public:
+    void Draw(float frameTime) override { seen.push_back(g_bFrameBufferEffectsOn); }
+    std::vector<int> seen;
+};
+
+// The summary draws with the frame-buffer effects off and gives the switch back as it found it; its two
+// buttons name their actions in the help bar.
+TEST_F(CharacterCreationTest, TheSummaryDrawsWithoutFrameBufferEffectsAndHelpsOnItsButtons)
+{
+    auto* summary = Gui().NewPanelAs<CPanelCharSummary>(kPanelCharacterSummary);
+    ASSERT_NE(summary, nullptr);
+    summary->SetExtent(CGuiRect{200, 0, 440, 480});
+    EffectsProbe probe;
+    probe.SetExtent(CGuiRect{0, 0, 10, 10});
+    summary->AddControl(&probe);
+    for (int effects : {1, 0})
+    {
+        g_bFrameBufferEffectsOn = effects;
+        probe.seen.clear();
+        Gui().Draw(0.0f);
+        ASSERT_FALSE(probe.seen.empty()) << "the summary drew its controls";
+        EXPECT_EQ(probe.seen.back(), 0);
+        EXPECT_EQ(g_bFrameBufferEffectsOn, effects) << "put back afterwards";
+    }
+    summary->ForgetControl(&probe);
+
+    summary->m_ButtonAccept.HandleInputEvent(29, 1);
+    EXPECT_EQ(Gui().GetHelpStrRef(), 130126);
+    summary->m_ButtonBack.HandleInputEvent(29, 1);
+    EXPECT_EQ(Gui().GetHelpStrRef(), 130127);
 }
 
 TEST_F(CharacterCreationTest, AcceptNamesTheCharacterAndTheSummaryStartsTheGameAfterTheFade)

@@ -1,6 +1,7 @@
 // The custom stats panel: the record's stats kept within 2 to 6 with the points that are left, raising and
 // lowering the focused stat, Accept with points left, Accept handing the stats on, and Back resetting the
 // record.
+#include "base/qortlktable.h"
 #include "frontend/panelcharselect.h"
 #include "frontend/panelcustomstats.h"
 #include "gui/panelconfirmation.h"
@@ -9,6 +10,7 @@
 #include "frontendtest_fixture.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -78,6 +80,60 @@ TEST_F(CustomStatsTest, OnlyTheFocusedStatMovesAndOnlyWithinItsRangeAndThePoints
     panel->LowerFocused();
     EXPECT_EQ(panel->GetStat(1), 6) << "the focus is on no stat";
     EXPECT_EQ(panel->GetStat(0) + panel->GetStat(1) + panel->GetStat(2) + panel->GetAvailablePoints(), 10);
+}
+
+// Every string is its number, as words: long enough to scroll in a small list.
+class WordyTlkTable : public CQorTlkTable
+{
+public:
+    bool Fetch(int32_t strRef, CQorTlkResult& result, int, int) override
+    {
+        result = CQorTlkResult();
+        for (int i = 0; i < 40; ++i)
+            result.m_sText += (std::to_string(strRef) + " ").c_str();
+        return true;
+    }
+};
+
+// The wheel's turn (carried by the pointer record) raises or lowers the focused stat; the second stick and
+// the page keys scroll the description; Help shows the help text there.
+TEST_F(CustomStatsTest, TheWheelMovesTheFocusedStatItsWayAndTheDescriptionScrolls)
+{
+    CCustomCharacter record;
+    CPanelCustomStats* panel = Open(&record);
+    ASSERT_NE(panel, nullptr);
+    panel->SetFocusControl(&panel->m_bBody, 0);
+    CGuiMouse& mouse = g_GuiMouse;
+    mouse.wheel = 1;
+    panel->HandleInputEvent(34, GuiMouseValue());
+    EXPECT_EQ(panel->GetStat(0), 3) << "towards the screen raises";
+    mouse.wheel = -1;
+    panel->HandleInputEvent(34, GuiMouseValue());
+    EXPECT_EQ(panel->GetStat(0), 2) << "towards the player lowers";
+    mouse.wheel = 0;
+
+    // A description list two lines high over a long description.
+    WordyTlkTable talk;
+    m_pBase->m_pTlkTable = &talk;
+    panel->m_lbStatDesc.SetExtent(CGuiRect{0, 100, 120, 32});
+    panel->SetDescription(61466);
+    CGuiListBox& list = panel->m_lbStatDesc;
+    const int32_t top = list.GetFirstLine();
+    panel->HandleInputEvent(14, -3);
+    EXPECT_EQ(list.GetFirstLine(), top + 1) << "the second stick held down";
+    panel->HandleInputEvent(14, 2);
+    EXPECT_EQ(list.GetFirstLine(), top + 1);
+    panel->HandleInputEvent(26, 1);
+    EXPECT_EQ(list.GetFirstLine(), top);
+    panel->HandleInputEvent(47, 1);
+    EXPECT_GT(list.GetFirstLine(), top + 1) << "a page";
+    panel->HandleInputEvent(46, 1);
+    EXPECT_EQ(list.GetFirstLine(), top);
+
+    panel->m_ButtonHelp.HandleInputEvent(5, 1);
+    ASSERT_NE(list.GetItem(0), nullptr);
+    EXPECT_EQ(list.GetItem(0)->AsLabel()->GetText().GetProps().m_nStrRef, 130659) << "the help text";
+    m_pBase->m_pTlkTable = nullptr;
 }
 
 TEST_F(CustomStatsTest, AcceptWithPointsLeftAsksAndAcceptWithoutHandsTheStatsOn)

@@ -103,7 +103,16 @@ TEST_F(LoadGameTest, LoadingPostsTheRequestOnlyForASlotThatCanBeRead)
         m_host.m_nSlotCheck = c.check;
         CPanelLoadGame* panel = Open();
         ASSERT_NE(panel, nullptr);
+        m_host.m_music.clear();
         panel->OnLoad(&panel->m_ButtonLoad, 1);
+        // A load asks for silence (track 0, unlocked) before the loading screen; a slot that reaches the
+        // check has the music brought up to date whatever the check says.
+        std::vector<std::string> music;
+        if (c.message == 0)
+            music = {"request 0 mode 1 unlocked", "update"};
+        else if (c.message == CPanelLoadGame::kLoadErrorStrRef)
+            music = {"update"};
+        EXPECT_EQ(m_host.m_music, music);
         if (c.message == 0)
         {
             ASSERT_EQ(m_host.m_requests.size(), 1u);

@@ -5,6 +5,9 @@
 #include "frontend/panelmenu.h"
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
+#include "gui/guiscene.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
 
 #include "frontendtest_fixture.h"
 
@@ -55,6 +58,31 @@ TEST_F(MainMenuTest, TheStartRoomFollowsTheShellChapterAndStopsAtTheLastRow)
         Gui().DeletePanel(kPanelMainMenu);
         Gui().Draw(0.0f);
     }
+}
+
+// A start room whose layout loads but whose room shows no "lookat" node (here its model is missing) puts
+// the camera at the fallback place, looking at the fallback point, and tells the scene where it stands.
+TEST_F(MainMenuTest, WithoutARoomCameraTheFallbackPlaceIsGivenToTheScene)
+{
+    PutIni("[Render]\nNoLogos=1\n");
+    vesktest::WriteFile(m_dir.Join("override/mm_room1.lyt"),
+                        std::string("beginlayout\nroomcount 1\nmm_nohall 0 0 0\ntrackcount 0\nobstaclecount 0\n"
+                                    "artplaceablecount 0\ndonelayout\n"));
+    m_pResMan->RemoveDirectory("OVERRIDE:");
+    m_pResMan->AddDirectory("OVERRIDE:");
+    CPanelMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    CGuiScene* scene = menu->m_LabelScene.GetScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_FALSE(scene->IsEmpty());
+    EXPECT_EQ(scene->GetRoomCount(), 1);
+    EXPECT_EQ(scene->GetLookAtRoom(), -1);
+    const Vector at = scene->GetCamera()->GetPosition();
+    EXPECT_NEAR(at.x, -28.169f, 1e-4f);
+    EXPECT_NEAR(at.y, -29.261f, 1e-4f);
+    EXPECT_NEAR(at.z, -15.276f, 1e-4f);
+    const Vector focus = scene->GetScene()->GetFocusPosition();
+    EXPECT_EQ(focus, at) << "the scene's reference position is the camera's";
 }
 
 TEST_F(MainMenuTest, TheEntriesStandInOrderAndTheLastActivatedOneIsSelectedAgain)
@@ -170,8 +198,12 @@ TEST_F(LegalScreenTest, TheLogosPlayInTurnUnskippableAndTheTextStaysFiveSeconds)
     m_host.m_nPendingKind = 5;
     auto* legal = Gui().NewPanelAs<CPanelLegal>(kPanelLegal);
     ASSERT_NE(legal, nullptr);
+    // The two empty steps pass at once: the first movie played while the panel was made.
+    EXPECT_EQ(legal->GetStep(), 3);
+    ASSERT_EQ(legal->GetPlayedMovies().size(), 1u);
+    EXPECT_STREQ(legal->GetPlayedMovies()[0].CStr(), "black");
     legal->HandleInputEvent(5, 1);
-    EXPECT_EQ(legal->GetStep(), 1) << "the steps before the text cannot be skipped";
+    EXPECT_EQ(legal->GetStep(), 3) << "the steps before the text cannot be skipped";
     RunFrames(1.0f);
     const std::vector<CQorString> movies = {"black", "publisher", "Tnlogo", "black", "Kyvmovie"};
     ASSERT_EQ(legal->GetPlayedMovies().size(), movies.size());

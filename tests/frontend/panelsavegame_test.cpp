@@ -171,6 +171,43 @@ TEST_F(SaveGameTest, OverwritingAsksAndDropsTheOldSlotOnlyOnceTheNewOneIsWritten
     }
 }
 
+// A save that fails says so in a one-button box and leaves the save page (and so the pause menu) open and
+// usable, with the slots as they were, whether it went to a new slot or over an old one.
+TEST_F(SaveGameTest, AFailedSaveSaysSoAndKeepsTheSavePageOpen)
+{
+    for (int32_t item : {0, 1})
+    {
+        SCOPED_TRACE(item);
+        m_host.m_folders.clear();
+        AddSlot("Msav 4 before the gate", 1000);
+        m_host.m_nSaveResult = 0;
+        CPanelSaveGame* panel = Open();
+        ASSERT_NE(panel, nullptr);
+        panel->m_ListboxGames.SelectItem(item, false);
+        panel->OnSave(&panel->m_ButtonSave, 1);
+        if (item == 1)
+        {
+            ASSERT_NE(Box(), nullptr);
+            Box()->GetOkButton().HandleInputEvent(5, 1);
+        }
+        Gui().Draw(0.0f);
+        ASSERT_NE(Box(), nullptr) << "the failure is told";
+        EXPECT_EQ(Box()->GetMessageStrRef(), CPanelSaveGame::kSaveFailedStrRef);
+        EXPECT_EQ(Box()->GetSingleButton(), 1);
+        EXPECT_EQ(Gui().GetPanel(kPanelLoadingScreen), nullptr);
+        ASSERT_EQ(Gui().GetPanel(kPanelSave), panel) << "the save page stays";
+        EXPECT_TRUE(panel->IsActive());
+        ASSERT_EQ(m_host.m_folders.size(), 1u);
+        EXPECT_EQ(m_host.m_folders[0].m_sName, "Msav 4 before the gate");
+        EXPECT_EQ(panel->m_ListboxGames.GetItemCount(), 2);
+        Box()->GetOkButton().HandleInputEvent(5, 1);
+        Gui().Draw(0.0f);
+        EXPECT_EQ(Box(), nullptr) << "OK closes the message";
+        Gui().DeletePanel(kPanelSave);
+        Gui().Draw(0.0f);
+    }
+}
+
 TEST_F(SaveGameTest, SavingIsRefusedInCombatAndOnAFullDisk)
 {
     struct Case

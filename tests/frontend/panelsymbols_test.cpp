@@ -102,6 +102,61 @@ TEST_F(SymbolsTest, WithoutTheTableSeventyTwoLetterKeysStandInLinkedRows)
     EXPECT_EQ(panel->m_ButtonDone.GetMoveTo(D::kDown), &panel->GetKey(0));
 }
 
+// Whether the text is well-formed UTF-8 (no stray continuation byte, no cut sequence, no overlong form).
+bool IsUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+// Past 'Z' the letter keys run on through the code points after it; every key types well-formed UTF-8,
+// and Backspace takes back exactly the one character the last key typed.
+TEST_F(SymbolsTest, WithoutTheTableEveryKeyTypesOneWellFormedCharacter)
+{
+    auto* panel = Gui().NewPanelAs<CPanelSymbols>(kPanelSymbols);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->GetKeyCount(), 72);
+    for (int32_t i = 0; i < panel->GetKeyCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::string key = KeyText(*panel, i);
+        EXPECT_TRUE(IsUtf8(key));
+        panel->SetText(CQorString("AB"));
+        panel->OnKey(&panel->GetKey(i), 1);
+        EXPECT_EQ(std::string(panel->GetText().CStr()), "AB" + key);
+        EXPECT_TRUE(IsUtf8(panel->GetText().CStr()));
+        panel->OnBackspace(&panel->m_ButtonBackspace, 1);
+        EXPECT_EQ(std::string(panel->GetText().CStr()), "AB") << "one character went, no more";
+    }
+    EXPECT_EQ(KeyText(*panel, 71), "\xC2\x88") << "'A' + 71 as a character, not a lone byte";
+}
+
+// Text that did not come from the keys (a stray continuation byte) loses one byte per Backspace, never the
+// letters before it.
+TEST(KeyboardBackspace, AByteWithoutItsLeadGoesAlone)
+{
+    struct Case
+    {
+        const char* text;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"ABC\x80", "ABC"}, {"\x80\x80", "\x80"}, {"A\xC3\xA9", "A"}, {"\xE2\x82\xAC", ""}, {"ab", "a"}, {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(RemoveLastUtf8Character(CQorString(c.text)).CStr()), c.after) << c.text;
+}
+
 TEST_F(SymbolsTest, TheTableLabelsTheKeysAndTheLimitTakesOneMoreKeyOfAnySize)
 {
     // 'e' acute (2 bytes), a lone surrogate (does not convert), the euro sign (3 bytes).
@@ -125,9 +180,31 @@ TEST_F(SymbolsTest, TheTableLabelsTheKeysAndTheLimitTakesOneMoreKeyOfAnySize)
     EXPECT_EQ(std::string(panel->GetText().CStr()), "abcdefghijklmnopqrs") << "the whole 3-byte character goes";
 }
 
+// The name entry names in the help bar what the focused button does, and asks for a name without one.
+TEST_F(SymbolsTest, TheNameEntryHelpFollowsTheFocus)
+{
+    CPanelKeyboard* keyboard = Gui().OpenKeyboard(301);
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(Gui().GetHelpStrRef(), 130272);
+    struct Case
+    {
+        CGuiButton* button;
+        int32_t help;
+    };
+    for (const Case& c : {Case{&keyboard->m_ButtonBack, 130059}, Case{&keyboard->m_ButtonDone, 130126},
+                          Case{&keyboard->m_bClear, 130269}, Case{&keyboard->m_ButtonDefault, 130270},
+                          Case{&keyboard->m_ButtonRandom, 130271}})
+    {
+        c.button->HandleInputEvent(29, 1);
+        EXPECT_EQ(Gui().GetHelpStrRef(), c.help);
+        c.button->HandleInputEvent(30, 1);
+        EXPECT_EQ(Gui().GetHelpStrRef(), 130272);
+    }
+}
+
 TEST_F(SymbolsTest, TheNameEntryHandsItsTextOverAndTakesItBack)
 {
-    CPanelKeyboard* keyboard = OpenKeyboard(Gui(), 301);
+    CPanelKeyboard* keyboard = Gui().OpenKeyboard(301);
     ASSERT_NE(keyboard, nullptr);
     CQorString accepted("none");
     keyboard->SetAcceptCallback([&accepted](const CQorString& name) { accepted = name; });

@@ -92,6 +92,18 @@ TEST_F(TextGobTest, LinesBreakAtTheFittingCountKeepingABlankThenALineFeedAbove)
     Prepare(two);
     two.SetText("abcdefghijkl");
     EXPECT_EQ(Lines(two), (std::vector<std::string>{"abcd", "efghijkl"}));
+    // Nor does any other way past it make a line: adding, inserting, or setting a line beyond it.
+    two.AddLine("m");
+    two.InsertLine("n", 0);
+    two.SetLine(2, "o");
+    two.SetLine(0x7FFFFFFF, "p");
+    EXPECT_EQ(Lines(two), (std::vector<std::string>{"abcd", "efghijkl"}));
+    two.SetLine(1, "q");
+    EXPECT_EQ(Lines(two), (std::vector<std::string>{"abcd", "q"})) << "a line within the maximum is set";
+    TextGob unlimited(-1);
+    Prepare(unlimited);
+    unlimited.SetLine(0x7FFFFFFF, "r");
+    EXPECT_EQ(unlimited.GetLineCount(), 0) << "an index past the 0x100000 lines is refused";
 }
 
 TEST_F(TextGobTest, TheBoxHeightDecidesTheVisibleLines)

@@ -389,14 +389,28 @@ TEST_F(QorSoundTest, AVariationOutsideItsWaveListNeverPlays)
     EXPECT_FALSE(cue.HasVoice());
 }
 
+// The listed name's last three characters give way to "ogg", whatever they were.
 TEST_F(QorSoundTest, WaveBanksOpenTheOggFileOfEveryListedName)
 {
-    Start({Named("door")}, "door01.wav");
-    Bank();
-    const CWaveList* list = Sound().GetWaveBank(0)->GetList();
-    ASSERT_EQ(list->GetCount(), 2);
-    const std::string path = list->aEntries[1].szPath;
-    EXPECT_EQ(path.substr(path.size() - 10), "door01.ogg");
+    struct Case
+    {
+        const char* listed;
+        const char* opened;
+    };
+    for (const Case& c : {Case{"door01.wav", "FX\\door01.ogg"}, Case{"gate.wave", "FX\\gate.wogg"},
+                          Case{"hinge", "FX\\hiogg"}, Case{"a.b.wav", "FX\\a.b.ogg"}})
+    {
+        SCOPED_TRACE(c.listed);
+        m_pSound.reset();
+        Start({Named("door")}, c.listed);
+        Bank();
+        const CWaveList* list = Sound().GetWaveBank(0)->GetList();
+        ASSERT_EQ(list->GetCount(), 2);
+        const std::string path = list->aEntries[1].szPath;
+        const std::string opened = c.opened;
+        ASSERT_GE(path.size(), opened.size());
+        EXPECT_EQ(path.substr(path.size() - opened.size()), opened);
+    }
 }
 
 TEST_F(QorSoundTest, APlayedCueTakesItsVolumesItsCategoryAndItsBoost)
@@ -624,6 +638,80 @@ TEST_F(QorSoundTest, ALoopingCueOutOfRangeIsMutedAndRestartsInRange)
     EXPECT_TRUE(cue.HasVoice());
     EXPECT_TRUE(cue.IsPlaying());
     source.StopCue(&cue, 1);
+}
+
+// A looping cue played at a point out of range waits muted on a source the manager made for it. The sweep
+// that clears finished one-shot sources every 60 updates keeps that source while the cue names it; the cue
+// starts when the listener comes near and stops and goes cleanly.
+TEST_F(QorSoundTest, ALoopingCuePlayedAtAPointOutOfRangeKeepsItsSourceThroughTheSweeps)
+{
+    XsbSound hum = Named("hum");
+    hum.positional = true;
+    hum.maxDistance = 8.0f; // 10 once read
+    hum.loopCount = 65535;
+    Start({hum});
+    CSoundListenerPose pose;
+    auto cue = std::make_unique<CSoundCue>();
+    Sound().PlayCueAtPosition(cue.get(), "hum", 20.0f, 0.0f, -1.0f, -1);
+    EXPECT_TRUE(cue->IsMuted());
+    ASSERT_NE(cue->m_pSource, nullptr) << "the muted cue keeps the source that will play it";
+    CSoundSource* source = cue->m_pSource;
+    for (int frame = 0; frame < 130; ++frame)
+        Sound().Update(&pose, 0);
+    ASSERT_EQ(cue->m_pSource, source) << "no sweep took the source from under the cue";
+    EXPECT_EQ(source->GetCue(0), cue.get());
+    EXPECT_TRUE(cue->IsMuted());
+
+    cue->SetPosition(5.0f, 0.0f, -0.5f);
+    Sound().Update(&pose, 0);
+    EXPECT_FALSE(cue->IsMuted());
+    EXPECT_TRUE(cue->IsPlaying());
+    for (int frame = 0; frame < 130; ++frame)
+        Sound().Update(&pose, 0);
+    EXPECT_TRUE(cue->IsPlaying()) << "a playing loop keeps its source too";
+
+    cue->Release(1);
+    EXPECT_FALSE(cue->IsPlaying());
+    cue.reset();
+    for (int frame = 0; frame < 130; ++frame)
+        Sound().Update(&pose, 0);
+    EXPECT_EQ(Sound().GetOneShotSourceCount(), 0) << "the stopped cue's source is swept";
+}
+
+// The same loop, muted before any update has marked its source out of range, while every other voice
+// slot is asked for: its slot is not taken from it, so the sweeps that follow never find its source
+// without a cue and delete it under the cue. Stopping and destroying the cue afterwards touches nothing
+// that is gone.
+TEST_F(QorSoundTest, AWaitingLoopKeepsItsSlotWhenEveryOtherSlotIsAskedFor)
+{
+    XsbSound hum = Named("hum");
+    hum.positional = true;
+    hum.maxDistance = 8.0f;
+    hum.loopCount = 65535;
+    Start({hum});
+    auto cue = std::make_unique<CSoundCue>();
+    Sound().PlayCueAtPosition(cue.get(), "hum", 20.0f, 0.0f, -1.0f, -1);
+    ASSERT_TRUE(cue->IsMuted());
+    CSoundSource* source = cue->m_pSource;
+    ASSERT_NE(source, nullptr);
+    std::vector<std::unique_ptr<CSoundSource>> others;
+    for (int i = 0; i < CQorSound::kVoiceSlots; ++i)
+    {
+        others.push_back(std::make_unique<CSoundSource>());
+        others.back()->AssignVoice();
+    }
+    EXPECT_TRUE(source->HasVoiceSlot()) << "the waiting loop's slot was not handed on";
+    EXPECT_EQ(source->GetCue(0), cue.get());
+    CSoundListenerPose pose;
+    for (int frame = 0; frame < 130; ++frame)
+        Sound().Update(&pose, 0);
+    ASSERT_EQ(cue->m_pSource, source);
+    EXPECT_EQ(source->GetCue(0), cue.get());
+    cue->Release(1);
+    cue.reset();
+    others.clear();
+    for (int frame = 0; frame < 130; ++frame)
+        Sound().Update(&pose, 0);
 }
 
 TEST_F(QorSoundTest, ConversationsDuckNearbyLoopsAndCombatRestoresThemAtOnce)
