@@ -14,6 +14,8 @@
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "script/scriptevent.h"
+#include "sound/soundbank.h"
+#include "sound/wavebank.h"
 #include "objects/proximityqueries.h"
 #include "world/artplaceable.h"
 #include "world/hexgrid.h"
@@ -1071,7 +1073,7 @@ public:
 
 TEST_F(CreatureActionTest, AMoveToAPlaceableEndsAtItsNearestWalkToPoint)
 {
-    // Without a grid the move arrives at once, so where it ends is the destination it chose.
+    // A creature standing on the destination the move chose is there at once (range 0.01).
     ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 1, 0));
     auto* pChest = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
     ASSERT_NE(pChest, nullptr);
@@ -1092,15 +1094,26 @@ TEST_F(CreatureActionTest, AMoveToAPlaceableEndsAtItsNearestWalkToPoint)
     {
         world.m_bHasPoint = c.hasPoint;
         CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
-        pCreature->SetPosition(Vector{1, 2, 0}, 0);
+        pCreature->SetPosition(c.end, 0);
         auto pMove = Move({20.0f, 20.0f, 0.0f});
+        const int32_t mode = 0;
+        const float range = 0.01f;
         CGameObject_AI::SetActionParameter(pMove.get(), 3, AI_PARAM_OBJECT, &chest);
-        pMove->m_nParameterCount = 4;
-        EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), AI_ACTION_DONE);
-        EXPECT_EQ(world.m_vAskedFrom, (Vector{1, 2, 0})) << "the point nearest to the creature";
-        EXPECT_NEAR(pCreature->GetPosition().x, c.end.x, 1e-5f) << c.hasPoint;
-        EXPECT_NEAR(pCreature->GetPosition().y, c.end.y, 1e-5f) << c.hasPoint;
+        CGameObject_AI::SetActionParameter(pMove.get(), 4, AI_PARAM_INT, &mode);
+        CGameObject_AI::SetActionParameter(pMove.get(), 5, AI_PARAM_FLOAT, &range);
+        pMove->m_nParameterCount = 6;
+        EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), AI_ACTION_DONE) << c.hasPoint;
+        EXPECT_EQ(world.m_vAskedFrom, c.end) << "the point nearest to the creature";
     }
+}
+
+TEST_F(CreatureActionTest, AMoveInAnAreaWithoutAGridFailsWhereTheCreatureStands)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetPosition(Vector{1, 2, 0}, 0);
+    auto pMove = Move({8.0f, 8.0f, 0.0f});
+    EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), AI_ACTION_FAILED);
+    EXPECT_EQ(pCreature->GetPosition(), (Vector{1, 2, 0}));
 }
 
 // ---- Update and events -----------------------------------------------------------------------------------------
@@ -1148,6 +1161,45 @@ TEST_F(CreatureFixture, ChiPowerUpGrowsByTheChiBaseToTheCurrentChi)
             pCreature->UpdateChiPowerUp();
         EXPECT_FLOAT_EQ(pCreature->m_fChiPowerUpAmount, c.amount) << c.base << " after " << c.frames;
     }
+}
+
+TEST_F(CreatureFixture, AConversationWaitsWhileTheVoiceOverPairItsPartHoldsHasNoActivatedBank)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    ASSERT_NE(pMaster, nullptr);
+    CSoundBankHandle pair;
+    CSB bank;
+    pCreature->GetAI()->m_pVoiceBank = &pair;
+    pCreature->GetAI()->SetDelayedConversation(1);
+    const auto deliver = [&] {
+        auto* pEvent = new CScriptEvent;
+        pEvent->m_nType = 7;
+        pEvent->SetString(0, "heron_talk");
+        CAIVariantData payload;
+        payload.SetScriptEvent(pEvent);
+        pCreature->EventHandler(AI_EVENT_SCRIPT_EVENT, pCreature->GetObjectId(), payload, 0, 0);
+    };
+    struct Step
+    {
+        CSB* bank;
+        int32_t activated;
+        bool waits;
+    };
+    // No bank yet, a bank not yet activated, then an activated one.
+    for (const Step& step : {Step{nullptr, 0, true}, Step{&bank, 0, true}, Step{&bank, 1, false}})
+    {
+        pair.pBank = step.bank;
+        bank.m_bActivated = step.activated;
+        const int32_t before = pMaster->GetEventCount();
+        deliver();
+        EXPECT_EQ(pMaster->GetEventCount() - before, step.waits ? 1 : 0);
+        EXPECT_EQ(pCreature->GetAI()->GetDelayedConversation(), step.waits ? 1 : 0);
+    }
+    EXPECT_EQ(pCreature->m_nConversationRetries, 0);
+    pair.pBank = nullptr;
+    bank.m_bActivated = 0;
+    pCreature->GetAI()->m_pVoiceBank = nullptr;
 }
 
 TEST_F(CreatureFixture, AConversationWaitsForItsVoiceOverThreeHundredTimesThenGoesOn)
