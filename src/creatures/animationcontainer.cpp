@@ -46,6 +46,20 @@ std::vector<int32_t> ParsePredecessors(const CQorString& text)
     }
     return result;
 }
+
+// Whether the chain from `from` passes `first` or `second`. The chains built so far hold no loop, but the
+// walk is bounded all the same.
+bool ChainReaches(const std::vector<CAnimationEntry>& entries, int32_t from, int32_t first, int32_t second)
+{
+    const int32_t count = int32_t(entries.size());
+    for (int32_t row = from, steps = 0; row >= 0 && row < count && steps <= count; ++steps)
+    {
+        if (row == first || row == second)
+            return true;
+        row = entries[size_t(row)].m_nNextAlternative;
+    }
+    return false;
+}
 } // namespace
 
 void CAnimationContainer::Load()
@@ -116,7 +130,10 @@ bool CAnimationContainer::LoadFrom(const C2DA& table)
             int32_t v = p;
             if (predecessor[size_t(v)] != -1)
             {
-                while (m_aEntries[size_t(v)].m_nConditionBits > entry.m_nConditionBits)
+                // Bounded: a row listed behind several rows can leave the backward links in a loop.
+                for (int32_t steps = 0;
+                     steps < count && m_aEntries[size_t(v)].m_nConditionBits > entry.m_nConditionBits;
+                     ++steps)
                 {
                     v = predecessor[size_t(v)];
                     if (predecessor[size_t(v)] == -1)
@@ -128,6 +145,14 @@ bool CAnimationContainer::LoadFrom(const C2DA& table)
             if (m_aEntries[size_t(v)].m_nNextAlternative == i)
                 continue;
             const int32_t oldNext = m_aEntries[size_t(v)].m_nNextAlternative;
+            // A second listing can walk back onto the row itself, or into the part of a chain that already
+            // leads to it; either link would close a loop, so that listing is dropped.
+            if (v == i || ChainReaches(m_aEntries, oldNext, v, i))
+            {
+                QOR_WARNING("Animation chain listing would link a row into a loop; dropped");
+                clean = false;
+                continue;
+            }
             entry.m_nNextAlternative = oldNext;
             m_aEntries[size_t(v)].m_nNextAlternative = i;
             predecessor[size_t(i)] = v;

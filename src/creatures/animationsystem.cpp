@@ -11,6 +11,7 @@
 #include "platform/crt/crt.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -507,7 +508,10 @@ int32_t CAnimationSystem::Submit(CAnimRequest& request)
         float time = 0.0f;
         float length = -1.0f;
         pBody->Find(GetRowName(pCurrent->m_nAnimation).CStr(), time, length);
-        const float phase = time / length;
+        // A current animation of no length has no phase to carry over: the new one starts at its beginning.
+        float phase = length != 0.0f ? time / length : 0.0f;
+        if (!std::isfinite(phase))
+            phase = 0.0f;
         if ((request.m_nPlayFlags & kAnimPlayOnce) != 0 && phase >= 1.0f)
             return finish(2);
         request.m_fStart = phase * ChannelLength(pBody, name);

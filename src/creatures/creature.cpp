@@ -4,6 +4,7 @@
 #include "base/resgff.h"
 #include "combat/crusteffect.h"
 #include "combat/rules.h"
+#include "creatures/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "gui/floaty.h"
 #include "render/screentext.h"
@@ -57,6 +58,7 @@ void CCreature::Remove()
     m_nMarkerState = -1;
     m_bChiCrustShown = 0;
     m_pPushRecord.reset();
+    m_pCombatReaction.reset();
     RemoveCombatAnimationEvents();
     // The glow's saved colours go with the models; the glow itself ends.
     ReleaseAnimBase();
@@ -151,6 +153,7 @@ void CCreature::Init()
     m_nFlags &= ~OBJECT_FLAG_UNTARGETABLE;
     ResetCreatureState();
     m_pPushRecord = std::make_unique<CPushRecord>(GetObjectId());
+    m_pCombatReaction = std::make_unique<CCombatMoveState>();
 }
 
 void CCreature::ResetCreatureState()

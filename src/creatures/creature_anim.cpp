@@ -46,6 +46,12 @@ int32_t CCreature::ReturnToIdle(int32_t variation)
 {
     if (HasStatus(kStatusDead) || HasStatus(kStatusDying))
         return 0;
+    // A fighter's idle is its combat queue's ready stance.
+    if (m_bInCombat != 0 && m_pAnimQueue != nullptr)
+    {
+        m_pAnimQueue->PlayReady(-1.0f);
+        return 1;
+    }
     uint32_t flags = 0;
     CAnimChannels* body = m_pAnimBase != nullptr ? m_pAnimBase->GetChannels(CANIMBASE_CREATURE_BODY) : nullptr;
     const CAnimChannel* first = body != nullptr ? body->Get(0) : nullptr;

@@ -16,6 +16,8 @@
 #include "objects/icampaign.h"
 #include "objects/worldtimer.h"
 #include "scene/scene.h"
+#include "sound/soundbank.h"
+#include "sound/wavebank.h"
 #include "world/area.h"
 #include "world/trigger.h"
 #include "script/scriptevent.h"
@@ -32,9 +34,15 @@ constexpr int32_t kHeadlessBody = 7;
 constexpr int32_t kAnimModelChange = 220;
 constexpr uint32_t kBodyBagDelayMs = 6000;
 
-bool AlwaysReady(CGameObject* /*pObject*/)
+// Only a voice-over pair the object's AI part holds can keep a conversation waiting: until its sound bank
+// exists and has been activated, the lines could not be played.
+bool VoiceOverReady(CGameObject* pObject)
 {
-    return true;
+    const CGameObject_AI* pAI = pObject != nullptr ? pObject->GetAI() : nullptr;
+    if (pAI == nullptr || pAI->m_pVoiceBank == nullptr)
+        return true;
+    const CSB* pBank = pAI->m_pVoiceBank->pBank;
+    return pBank != nullptr && pBank->m_bActivated != 0;
 }
 
 uint32_t GameTimeMs()
@@ -59,7 +67,7 @@ bool IsClickedWithinReach(CCreature* pClicked, CGameObject* pPlayer)
 }
 } // namespace
 
-bool (*CCreature::s_pfnVoiceOverReady)(CGameObject* pObject) = &AlwaysReady;
+bool (*CCreature::s_pfnVoiceOverReady)(CGameObject* pObject) = &VoiceOverReady;
 
 void CCreature::EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload, uint32_t /*dueDay*/,
                              uint32_t /*dueTime*/)

@@ -5,6 +5,7 @@
 
 #include "base/d3dlog.h"
 #include "base/qordebug.h"
+#include "combat/combatservices.h"
 #include "creatures/animationsystem.h"
 #include "creatures/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
@@ -34,6 +35,9 @@ constexpr int32_t kTurnNegative = 39;
 constexpr int32_t kCombatTurnPositive = 314;
 constexpr int32_t kCombatTurnNegative = 315;
 constexpr uint16_t kNoTurnAnim = 0xFFFF;
+// A turn queued on the combat queue: a meta entry of kind 14 whose first field is 3.
+constexpr int32_t kTurnEntryKind = 14;
+constexpr int32_t kTurnEntryField = 3;
 // The player-steered orbit camera turns the player's model itself.
 constexpr int32_t kOrbitCamera = 0x106E;
 constexpr float kDegreesPerRadian = 57.29578f;
@@ -71,6 +75,18 @@ Vector TurnedAboutUp(const Vector& v, float radians)
     Vector turned;
     Quaternion::Rotate(turned, q, v);
     return FlatUnit(turned);
+}
+
+// Whether the queue already waits on, or plays, a turn entry of that animation.
+bool HoldsTurnEntry(const CCombatAnimQueue& queue, int32_t animation)
+{
+    const auto isTurn = [animation](const CAnimQueueEntry& entry) {
+        return entry.m_nKind == kTurnEntryKind && entry.m_nField == kTurnEntryField &&
+               entry.m_nAnimation == animation;
+    };
+    if (queue.HasCurrentEntry() && isTurn(queue.GetCurrentEntry()))
+        return true;
+    return std::any_of(queue.GetEntries().begin(), queue.GetEntries().end(), isTurn);
 }
 
 bool InCutscene()
@@ -235,10 +251,26 @@ void CCreature::UpdateTurning()
     }
     else
     {
-        // No combat animation queue takes meta entries yet: a fighter's turn plays through the controller too.
         const float speed = std::min(remaining / 60.0f, 0.6f);
         const int32_t previous = m_AnimController.GetCurrent();
-        if (m_AnimController.PlayAnimation(m_nTurnAnim, speed, 0, 0.0f, nullptr) != 0)
+        if (m_bInCombat != 0 && m_pAnimQueue != nullptr)
+        {
+            // A fighter's turn waits its turn in the combat queue (one entry for it at a time). Its facing
+            // steps on meanwhile, as below: the turn animations do not turn the model's root.
+            if (!HoldsTurnEntry(*m_pAnimQueue, m_nTurnAnim))
+            {
+                CAnimQueueEntry turn;
+                turn.m_nKind = kTurnEntryKind;
+                turn.m_nField = kTurnEntryField;
+                turn.m_nAnimation = m_nTurnAnim;
+                turn.m_fSpeed = speed;
+                m_pAnimQueue->QueueMetaAnimation(turn);
+            }
+            m_nLastAnimation = m_nTurnAnim;
+            m_fLastAnimationSpeed = speed;
+            ApplyNextFacing(inCutscene);
+        }
+        else if (m_AnimController.PlayAnimation(m_nTurnAnim, speed, 0, 0.0f, nullptr) != 0)
         {
             m_nLastAnimation = m_nTurnAnim;
             m_fLastAnimationSpeed = speed;
@@ -308,9 +340,13 @@ int32_t CCreature::FaceTarget(CGameObject* pTarget, int32_t turnNow, int32_t imm
     }
     if (pTarget == nullptr)
     {
-        if (!IsPlayer())
-            return 0;
-        pTarget = GameObjectServices::FindObject(static_cast<CPlayerCreature*>(this)->GetCurrentTargetId());
+        // The current target, else the one the combat targeting has locked on to.
+        pTarget = GetCurrentTarget();
+        if (pTarget == nullptr)
+        {
+            const uint32_t locked = GetCombatServices().GetLockedTargetId(*this);
+            pTarget = locked != GetObjectId() ? GameObjectServices::FindObject(locked) : nullptr;
+        }
         if (pTarget == nullptr || pTarget->GetPositional() == nullptr)
             return 0;
     }

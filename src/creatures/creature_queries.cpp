@@ -8,12 +8,14 @@
 #include "combat/rules.h"
 #include "combat/crusteffect.h"
 #include "combat/styletable.h"
+#include "creatures/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "models/gob.h"
 #include "objects/aimaster.h"
 #include "objects/aivariantdata.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "scene/camera.h"
 #include "script/scriptevent.h"
@@ -90,9 +92,17 @@ void CCreature::GetHitReaction(float damage, int32_t type, int32_t source, int32
 {
     if (HasStatus(kStatusBlocking) && damage == 0.0f)
     {
-        // The blocked reaction of the combat animation queue's guard; the guard variants join with it.
+        // A guard held in its second stance (74) answers with its own block; a duel seen in focus mode with
+        // the variant of either.
         kind = 13;
-        animation = 72;
+        const bool secondStance = m_pAnimQueue != nullptr && m_pAnimQueue->GetCurrentAnimation() == 74;
+        const IApplication* pApp = GameObjectServices::GetApplication();
+        const uint32_t focusId = pApp != nullptr ? pApp->GetFocusCreatureId() : kInvalidObjectId;
+        CGameObject* pFocus = focusId != kInvalidObjectId && focusId != GetObjectId()
+                                  ? GameObjectServices::FindObject(focusId)
+                                  : nullptr;
+        const bool focusOnOther = pFocus != nullptr && pFocus->AsCreature() != nullptr;
+        animation = secondStance ? (focusOnOther ? 76 : 75) : (focusOnOther ? 73 : 72);
         return;
     }
     kind = 1;
@@ -120,10 +130,14 @@ void CCreature::GetHitReaction(float damage, int32_t type, int32_t source, int32
     case 5:
         animation = 158;
         kind = 0;
+        if (m_pCombatReaction != nullptr)
+            m_pCombatReaction->m_bArrived = false;
         break;
     case 7:
         animation = 162;
         kind = 0;
+        if (m_pCombatReaction != nullptr)
+            m_pCombatReaction->m_bArrived = false;
         break;
     case 8:
         animation = source != 0 ? (heavy ? 6 : 4) : 12;

@@ -14,6 +14,7 @@
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -34,6 +35,15 @@ const char* const kCombatProbLabels[6] = {"Attack", "Block", "Heal", "Move", "Sw
 
 constexpr float kDefaultHealth = 10.0f;
 constexpr float kDefaultChi = 10.0f;
+
+// The largest float below 2^31: a saved meter above it could not be cut to a whole number.
+constexpr float kMaxWholeMeter = 2147483520.0f;
+
+// A saved meter held within what the whole-number queries can cut it to; NaN becomes `ifNaN`.
+float ClampMeter(float value, float ifNaN)
+{
+    return std::isnan(value) ? ifNaN : std::clamp(value, -kMaxWholeMeter, kMaxWholeMeter);
+}
 
 // A meter stored as an Int by older data is taken as its float value.
 float ReadIntOrFloat(const CResGFF& gff, const CResStruct* pStruct, const char* label, float def)
@@ -372,10 +382,11 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         CResStruct stats;
         if (pGFF->GetStructField(&stats, pStruct, "Stats") == 0)
             return 0;
+        // The alignment meter runs from 0 to 255 wherever it is set.
         if (phase != CObjectStorage::kImportPlayerOnly)
-            m_nAlignment = pGFF->ReadFieldInt(&stats, "Alignment", nullptr, 127);
-        m_fChi = ReadIntOrFloat(*pGFF, &stats, "Chi", kDefaultChi);
-        m_fHealth = ReadIntOrFloat(*pGFF, &stats, "Health", kDefaultHealth);
+            m_nAlignment = std::clamp(pGFF->ReadFieldInt(&stats, "Alignment", nullptr, 127), 0, 255);
+        m_fChi = ClampMeter(ReadIntOrFloat(*pGFF, &stats, "Chi", kDefaultChi), kUnsetChi);
+        m_fHealth = ClampMeter(ReadIntOrFloat(*pGFF, &stats, "Health", kDefaultHealth), float(kUnsetHealth));
         // A creature saved before its template was known keeps waiting for the template's bases.
         if (!(m_fHealth >= 0.0f))
             m_fHealth = float(kUnsetHealth);
@@ -383,13 +394,14 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
             m_fChi = kUnsetChi;
         const int32_t focusType = pGFF->GetFieldType(&stats, "Focus", -1);
         if (focusType == 8)
-            m_fFocusPoints += pGFF->ReadFieldFloat(&stats, "Focus", nullptr, 0.0f);
+            m_fFocusPoints =
+                ClampMeter(m_fFocusPoints + pGFF->ReadFieldFloat(&stats, "Focus", nullptr, 0.0f), 0.0f);
         else
         {
             CResStruct focus;
             if (pGFF->GetStructField(&focus, &stats, "Focus") != 0)
             {
-                m_fFocusPoints = pGFF->ReadFieldFloat(&focus, "Points", nullptr, 0.0f);
+                m_fFocusPoints = ClampMeter(pGFF->ReadFieldFloat(&focus, "Points", nullptr, 0.0f), 0.0f);
                 // An edited file may hold any float: a count past the integers is refused with a warning.
                 const float packets = pGFF->ReadFieldFloat(&focus, "PACKETS", nullptr, 0.0f);
                 const bool fits = std::isfinite(packets) && packets < kMaxFocusPackets;
@@ -447,5 +459,8 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
     if (m_Statuses.Load(pGFF, pStruct, "StatusList", 0) == 0 ||
         m_TimedStatuses.Load(pGFF, pStruct, "TimedStatusList", 1) == 0)
         return 0;
+    // A status's floating text is not saved, and the id it had may belong to another label by now.
+    for (int32_t index = 0; index < m_Statuses.GetCount(); ++index)
+        m_Statuses.GetAt(index)->m_nValue = -1;
     return 1;
 }

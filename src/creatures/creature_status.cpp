@@ -56,7 +56,7 @@ void CCreature::SetStatus(int status, int on, int parameter, float /*value*/)
     else
     {
         if (CStatusEntry* pEntry = m_Statuses.Find(id); pEntry != nullptr && pEntry->m_nValue != -1)
-            RemoveManagedFloaty(uint32_t(pEntry->m_nValue), OBJECT_INVALID);
+            RemoveManagedFloaty(uint32_t(pEntry->m_nValue), GetObjectId());
         if (parameter == -1)
             m_Statuses.Remove(id, 0, 1);
         else

@@ -133,9 +133,16 @@ int CCreatureAppearance::CreateBodyAppearance(int32_t row)
             QOR_ASSERT(message.CStr());
         }
     }
-    m_bHeadOverride = 0;
+    ClearHeadOverride();
     NoteBodyLoaded(row);
     return 1;
+}
+
+void CCreatureAppearance::ClearHeadOverride()
+{
+    // Forgotten as well as taken off, so that reapplying the head's looks does not bring it back.
+    if (m_pAnimBase != nullptr)
+        m_pAnimBase->SetOverrideTexture(0, 1, "", CANIMBASE_CREATURE_HEAD);
 }
 
 void CCreatureAppearance::NoteBodyLoaded(int32_t row)
@@ -173,7 +180,7 @@ int CCreatureAppearance::CreateHeadAppearance(int32_t type, int32_t randomPick)
         }
         if (candidates.empty())
         {
-            m_bHeadOverride = 0;
+            ClearHeadOverride();
             return 1;
         }
         type = randomPick ? candidates[size_t(crt::rand()) % candidates.size()] : candidates.front();
@@ -188,7 +195,7 @@ int CCreatureAppearance::CreateHeadAppearance(int32_t type, int32_t randomPick)
             m_pAnimBase->ReleaseModel(CANIMBASE_CREATURE_HEAD);
         if (model.IsValid() && m_pAnimBase != nullptr && m_pAnimBase->LoadModel(model, CANIMBASE_CREATURE_HEAD) != 0)
         {
-            m_bHeadOverride = 0;
+            ClearHeadOverride();
             m_nHeadRow = type;
             if (type >= 0)
                 m_nBlockedGroups |= ReadInt(heads, type, "AnimGroupsBlocked", 0);
@@ -205,7 +212,7 @@ int CCreatureAppearance::CreateHeadAppearance(int32_t type, int32_t randomPick)
         QOR_WARNING(m_sLastWarning.CStr());
         return 0;
     }
-    m_bHeadOverride = 0;
+    ClearHeadOverride();
     return 1;
 }
 

@@ -120,12 +120,12 @@ public:
     int32_t m_bEvadeAI = 0;
     // "PERSPACE" of the body row: the body model's personal space.
     float m_fPersonalSpace = 0.0f;
-    // Whether the head slot's model override stands (cleared whenever a body or head is set).
-    int32_t m_bHeadOverride = 0;
     // The last warning text (the warning call itself does nothing unless warnings are on).
     CQorString m_sLastWarning;
 
 private:
+    // Takes the head slot's override texture off (whenever a body or head is set).
+    void ClearHeadOverride();
     Gob* BodyModel() const;
     C2DA* AppearanceTable() const;
     C2DA* HeadsTable() const;

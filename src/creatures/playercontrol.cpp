@@ -2,6 +2,7 @@
 
 #include "base/qordebug.h"
 #include "combat/styletable.h"
+#include "creatures/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/movedata.h"
 #include "creatures/playercreature.h"
@@ -56,10 +57,12 @@ bool SameSide(float a, float b)
     return (a < 0.0f && b < 0.0f) || (a > 0.0f && b > 0.0f);
 }
 
-// Whether the combat animation queue lets the player move; the queue joins with the fighting styles.
-bool MoveAllowed(const CPlayerCreature&)
+// Whether the player's combat animation queue lets it start a move (a player not yet given a queue may).
+bool MoveAllowed(const CPlayerCreature& player)
 {
-    return true;
+    // The queue's answer also lets go of the holds only its animations keep, hence the cast.
+    auto& mutablePlayer = const_cast<CPlayerCreature&>(player);
+    return mutablePlayer.m_pAnimQueue == nullptr || mutablePlayer.m_pAnimQueue->CanStartMove(mutablePlayer);
 }
 
 } // namespace
@@ -316,14 +319,15 @@ int CPlayerControl::Coast(float dt)
         pPlayer->MoveToValidPoint(from + step, nullptr);
         const float moved = Vector::Length(pPlayer->GetPosition() - from);
         const float speed = pPlayer->GetAnimationSpeed();
-        if (!combatMove)
+        // A fighter whose queue holds it keeps the gait its queue plays.
+        if (pPlayer->m_bInCombat == 0)
         {
             const float rate = dt > 0.0f && speed > 0.0f ? moved / dt / speed : 0.0f;
             pPlayer->SetMovementRates(rate, 0.0f);
             pPlayer->m_fMoveRate = rate;
             pPlayer->GetAnimController().PlayMovementAnimation(0, 0);
         }
-        else
+        else if (combatMove)
         {
             const float rate = dt > 0.0f ? moved / dt : 0.0f;
             pPlayer->SetMovementRates(rate, 0.0f);

@@ -41,6 +41,9 @@ constexpr float kHoldSearchRadius = 2.0f;
 constexpr int32_t kCombatModeTable = 80;
 constexpr int32_t kCombatModeTypeTable = 159;
 constexpr int32_t kPlayerFaction = 0;
+// "CurrentStyleId" of a player without a current style.
+constexpr uint32_t kNoStyleId = 0x80000000u;
+constexpr int32_t kGffInt = 5;
 
 CStore* HenchmanStore()
 {
@@ -60,6 +63,16 @@ void WriteByteUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, uint8_t value
 {
     if (value != 0)
         pGFF->WriteFieldByte(pStruct, value, label);
+}
+
+// The first style of the list becomes the current one, its id with it: the style code looks the current style
+// up by either.
+void TakeFirstStyle(CCreature& creature)
+{
+    creature.m_nCurrentStyleIndex = 0;
+    const CStyleDescriptor* pStyle = creature.m_lstStyles.front().get();
+    creature.m_nCurrentStyleId =
+        pStyle != nullptr && pStyle->m_nStyleId >= 0 ? uint32_t(pStyle->m_nStyleId) : kNoStyleId;
 }
 
 // The appearance the player wears; 0 for a player made without a template (tools and tests).
@@ -110,7 +123,7 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
             currentArea = int32_t(CObjectId::GetAreaIndex(pCampaign->GetActiveAreaId()));
     }
     const CQorString none;
-    pGFF->WriteIntUnlessDefault(pStruct, currentArea, "CurrentArea", 0);
+    pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(currentArea), "CurrentArea", 0);
     pGFF->WriteFieldInt(pStruct, m_nPlayerOrigApp >= 0 ? m_nPlayerOrigApp : CurrentAppearance(*this), "PlayerOrigApp");
     // The waypoint and the area left belong to a transition under way and are written only with it.
     if (!m_sPendingArea.IsEmpty())
@@ -294,19 +307,23 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         pAI->SetFaction(kPlayerFaction);
     // A player without a current style fights in its first one; an empty list has none to take.
     if (m_nCurrentStyleIndex == -1 && !m_lstStyles.empty())
-        m_nCurrentStyleIndex = 0;
+        TakeFirstStyle(*this);
     if (characterOnly)
         ForceStartStyle();
     m_sPendingArea = pGFF->ReadFieldString(pStruct, "PendingArea", nullptr, CQorString());
     m_sPendingWaypoint = pGFF->ReadFieldString(pStruct, "PendingWP", nullptr, CQorString());
     m_sPendingAreaFrom = pGFF->ReadFieldString(pStruct, "PendingAreaFrom", nullptr, CQorString());
-    m_nCurrentArea = pGFF->ReadFieldInt(pStruct, "CurrentArea", nullptr, 0);
+    // Saved as a DWORD; older saves wrote an INT.
+    const uint32_t savedArea = pGFF->GetFieldType(pStruct, "CurrentArea", -1) == kGffInt
+                                   ? uint32_t(pGFF->ReadFieldInt(pStruct, "CurrentArea", nullptr, 0))
+                                   : pGFF->ReadFieldDword(pStruct, "CurrentArea", nullptr, 0);
     // An index that does not fit the id's area bits names no area.
-    if (m_nCurrentArea < 0 || m_nCurrentArea > 255)
+    if (savedArea > 255u)
     {
-        D3DLogPrintf("CPlayerCreature::Load: bad CurrentArea %d\n", m_nCurrentArea);
+        D3DLogPrintf("CPlayerCreature::Load: bad CurrentArea %u\n", savedArea);
         return 0;
     }
+    m_nCurrentArea = int32_t(savedArea);
     // The trade-show and safe-placement modes always start the player in the demo's area.
     if (const IApplication* pApp = GameObjectServices::GetApplication();
         pApp != nullptr && (pApp->IsKioskMode() || pApp->IsSafePlacementMode()))
@@ -628,6 +645,6 @@ void CPlayerCreature::ForceStartStyle()
         }
     }
     if (!m_lstStyles.empty())
-        m_nCurrentStyleIndex = 0;
+        TakeFirstStyle(*this);
     D3DLogPrintf("VESK MASTER LOAD: Player knows no martial styles?!?\n");
 }

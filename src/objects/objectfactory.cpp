@@ -269,7 +269,12 @@ bool CObjectStorage::LoadPlayerAndArea(CResGFF& gff, const CQorString& sourceNam
     }
     else
     {
-        areaIndex = gff.ReadFieldInt(&playerStruct, "CurrentArea", nullptr, 0);
+        // A DWORD as the player writes it; older saves wrote an INT. An index past the ints names no area.
+        constexpr int32_t kGffInt = 5;
+        const uint32_t saved = gff.GetFieldType(&playerStruct, "CurrentArea", -1) == kGffInt
+                                   ? uint32_t(gff.ReadFieldInt(&playerStruct, "CurrentArea", nullptr, 0))
+                                   : gff.ReadFieldDword(&playerStruct, "CurrentArea", nullptr, 0);
+        areaIndex = saved > uint32_t(INT32_MAX) ? -1 : int32_t(saved);
     }
 
     if (importStage != kImportKeepPlayer)

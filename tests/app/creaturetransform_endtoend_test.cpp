@@ -8,6 +8,7 @@
 #include "objects/aimaster.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
+#include "scene/weakref.h"
 
 #include "sampleapp_fixture.h"
 
@@ -72,8 +73,10 @@ TEST_F(CreatureTransformEndToEnd, TheWardenTurnsIntoTheMarshWolfWhereItStandsAnd
     ASSERT_EQ(warden->GetAppearanceType(), kWardenRow);
     m_loop->RunFrame();
     const Vector position = warden->GetPosition();
-    Gob* oldBody = Model(warden, CANIMBASE_CREATURE_BODY);
-    ASSERT_NE(oldBody, nullptr);
+    // Held weakly: the transformation deletes the old body, and a new one of the same model may well be given
+    // the old one's address, so comparing addresses would say nothing.
+    const WeakRef<Gob> oldBody(Model(warden, CANIMBASE_CREATURE_BODY));
+    ASSERT_TRUE(oldBody);
     ASSERT_NE(oldBody->GetScene(), nullptr);
 
     warden->Transform(kMarshWolfRow, -1);
@@ -81,7 +84,7 @@ TEST_F(CreatureTransformEndToEnd, TheWardenTurnsIntoTheMarshWolfWhereItStandsAnd
         m_loop->RunFrame();
     Gob* body = Model(warden, CANIMBASE_CREATURE_BODY);
     ASSERT_NE(body, nullptr);
-    EXPECT_NE(body, oldBody);
+    EXPECT_FALSE(oldBody) << "the old body is gone";
     EXPECT_NE(body->GetScene(), nullptr) << "the new body is in the area's scene";
     EXPECT_EQ(warden->GetAppearanceType(), kMarshWolfRow);
     EXPECT_EQ(warden->m_nTransformWord, kWardenRow);

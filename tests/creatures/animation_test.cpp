@@ -42,6 +42,74 @@ TEST(AnimationContainerTest, ChainsKeepTheirOrderAndARowListedTwiceLinksOnce)
     EXPECT_EQ(boxes.AssertCount(), 2);
 }
 
+// Every chain of the container ends within as many steps as the table has rows, and no row follows itself.
+void ExpectChainsEnd(const CAnimationContainer& container)
+{
+    for (int32_t row = 0; row < container.GetCount(); ++row)
+    {
+        EXPECT_NE(container.GetNextAlternative(row, nullptr), row) << "row " << row;
+        int32_t steps = 0;
+        for (int32_t next = container.GetNextAlternative(row, nullptr);
+             next != -1 && steps <= container.GetCount(); next = container.GetNextAlternative(next, nullptr))
+            ++steps;
+        EXPECT_LE(steps, container.GetCount()) << "the chain from row " << row << " loops";
+    }
+}
+
+TEST(AnimationContainerTest, ARowListedTwiceBehindAWalkedBackRowNeverFollowsItself)
+{
+    // Row 2 lists row 1 twice: the first listing walks back past row 1 (greater bits) and lands behind row
+    // 0; the second walks back from row 1 onto row 2 itself.
+    MemTable table(4, creaturetest::kAnimationColumns);
+    table.Set(1, CAnimationContainer::kColPredecessors, "0");
+    table.Set(1, CAnimationContainer::kColConditionBits, "4");
+    table.Set(2, CAnimationContainer::kColPredecessors, "1_1");
+    table.Set(2, CAnimationContainer::kColConditionBits, "2");
+    // A later row walking back over row 2 must not run forever either.
+    table.Set(3, CAnimationContainer::kColPredecessors, "1");
+    table.Set(3, CAnimationContainer::kColConditionBits, "1");
+    CAnimationContainer container;
+    vesktest::BoxCapture boxes;
+    container.LoadFrom(*ToTable(table));
+    EXPECT_EQ(container.GetPredecessorCount(2), 2);
+    EXPECT_EQ(container.GetNextAlternative(0, nullptr), 3);
+    EXPECT_EQ(container.GetNextAlternative(3, nullptr), 2);
+    EXPECT_EQ(container.GetNextAlternative(2, nullptr), 1);
+    EXPECT_EQ(container.GetNextAlternative(1, nullptr), -1);
+    ExpectChainsEnd(container);
+}
+
+TEST(AnimationContainerTest, LoadingEndsAndLeavesNoLoopWhateverThePredecessorLists)
+{
+    // Tables of six rows whose lists name earlier rows, repeated and mixed, with assorted condition bits.
+    uint32_t seed = 12345u;
+    const auto draw = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    vesktest::BoxCapture boxes;
+    for (int round = 0; round < 3000; ++round)
+    {
+        constexpr int32_t kRows = 6;
+        MemTable table(kRows, creaturetest::kAnimationColumns);
+        for (int32_t row = 0; row < kRows; ++row)
+        {
+            table.Set(row, CAnimationContainer::kColConditionBits, std::to_string(draw(4) * 2));
+            std::string list;
+            const uint32_t listed = row == 0 ? 0 : draw(4);
+            for (uint32_t n = 0; n < listed; ++n)
+                list += (n == 0 ? "" : "_") + std::to_string(draw(uint32_t(row)));
+            table.Set(row, CAnimationContainer::kColPredecessors, list);
+        }
+        CAnimationContainer container;
+        container.LoadFrom(*ToTable(table));
+        SCOPED_TRACE("round " + std::to_string(round));
+        ExpectChainsEnd(container);
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST(AnimationContainerTest, ListingTheLastAlternativeKeepsTheChainSortedByConditionBits)
 {
     MemTable table(10, creaturetest::kAnimationColumns);
@@ -229,6 +297,35 @@ TEST_F(CreatureFixture, ASyncedOneShotAtTheEndOfTheCurrentAnimationIsRefused)
     Body(pCreature).Update(5.0f);
     CAnimRequest late(81, pCreature->GetObjectId(), 3);
     EXPECT_EQ(System().Submit(late), 2);
+}
+
+TEST_F(CreatureFixture, ASyncToAnAnimationOfNoLengthStartsAtZeroAndTheIdleFollows)
+{
+    MemTable table = PlainAnimations();
+    table.Set(80, CAnimationContainer::kColGroup, "4");
+    table.Set(81, CAnimationContainer::kColSyncMask, "4");
+    table.Set(81, CAnimationContainer::kColLooping, "0");
+    InstallTables(table);
+    // Just started (time 0) and after a while (a time past a length of 0).
+    uint32_t index = 0;
+    for (const float played : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(played);
+        CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index++, true);
+        std::map<std::string, float> lengths{{"a8", 2.0f}, {"a80", 0.0f}, {"a81", 2.0f}};
+        auto pBase = std::make_unique<CCreatureAnimBase>();
+        pBase->UseCatalogueBody(lengths);
+        pCreature->SetAnimBase(std::move(pBase));
+        CAnimRequest current(80, pCreature->GetObjectId(), 3);
+        ASSERT_EQ(System().Submit(current), 1);
+        Body(pCreature).Update(played);
+        CAnimRequest synced(81, pCreature->GetObjectId(), 3);
+        ASSERT_EQ(System().Submit(synced), 1);
+        EXPECT_EQ(synced.m_fStart, 0.0f);
+        Body(pCreature).Update(2.5f);
+        ASSERT_GE(Body(pCreature).GetCount(), 1);
+        EXPECT_STREQ(Body(pCreature).Get(0)->m_sName.CStr(), "a8") << "the one-shot ended into the idle";
+    }
 }
 
 TEST_F(CreatureFixture, ATimedRepeatWaitsInCombatAndReplaysOutOfIt)

@@ -14,6 +14,8 @@
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "script/scriptevent.h"
+#include "sound/soundbank.h"
+#include "sound/wavebank.h"
 #include "objects/proximityqueries.h"
 #include "world/artplaceable.h"
 #include "world/hexgrid.h"
@@ -1148,6 +1150,45 @@ TEST_F(CreatureFixture, ChiPowerUpGrowsByTheChiBaseToTheCurrentChi)
             pCreature->UpdateChiPowerUp();
         EXPECT_FLOAT_EQ(pCreature->m_fChiPowerUpAmount, c.amount) << c.base << " after " << c.frames;
     }
+}
+
+TEST_F(CreatureFixture, AConversationWaitsWhileTheVoiceOverPairItsPartHoldsHasNoActivatedBank)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    ASSERT_NE(pMaster, nullptr);
+    CSoundBankHandle pair;
+    CSB bank;
+    pCreature->GetAI()->m_pVoiceBank = &pair;
+    pCreature->GetAI()->SetDelayedConversation(1);
+    const auto deliver = [&] {
+        auto* pEvent = new CScriptEvent;
+        pEvent->m_nType = 7;
+        pEvent->SetString(0, "heron_talk");
+        CAIVariantData payload;
+        payload.SetScriptEvent(pEvent);
+        pCreature->EventHandler(AI_EVENT_SCRIPT_EVENT, pCreature->GetObjectId(), payload, 0, 0);
+    };
+    struct Step
+    {
+        CSB* bank;
+        int32_t activated;
+        bool waits;
+    };
+    // No bank yet, a bank not yet activated, then an activated one.
+    for (const Step& step : {Step{nullptr, 0, true}, Step{&bank, 0, true}, Step{&bank, 1, false}})
+    {
+        pair.pBank = step.bank;
+        bank.m_bActivated = step.activated;
+        const int32_t before = pMaster->GetEventCount();
+        deliver();
+        EXPECT_EQ(pMaster->GetEventCount() - before, step.waits ? 1 : 0);
+        EXPECT_EQ(pCreature->GetAI()->GetDelayedConversation(), step.waits ? 1 : 0);
+    }
+    EXPECT_EQ(pCreature->m_nConversationRetries, 0);
+    pair.pBank = nullptr;
+    bank.m_bActivated = 0;
+    pCreature->GetAI()->m_pVoiceBank = nullptr;
 }
 
 TEST_F(CreatureFixture, AConversationWaitsForItsVoiceOverThreeHundredTimesThenGoesOn)

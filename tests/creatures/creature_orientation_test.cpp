@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -209,6 +210,62 @@ TEST_F(CreatureOrientationTest, TheFacingActionsStartTheTurnThenWaitForIt)
     m_pCreature->SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
     auto pDead = facingAction(Vector{7, 2, 0});
     EXPECT_EQ(m_pCreature->AIActionSetFacing(pDead.get()), AI_ACTION_FAILED);
+}
+
+TEST_F(CreatureOrientationTest, WithoutAGivenObjectACreatureFacesItsCurrentTarget)
+{
+    CCreature* pOther = ModelledCreature(1);
+    m_pCreature->SetPosition(Vector{2, 2, 0}, 0);
+    pOther->SetPosition(Vector{2, 7, 0}, 0);
+    EXPECT_EQ(m_pCreature->FaceTarget(nullptr, 1, 1), 0) << "no target";
+    EXPECT_NEAR(m_pCreature->m_vTargetFacing.x, 1.0f, 1e-5f);
+    m_pCreature->m_nTargetId = pOther->GetObjectId();
+    EXPECT_EQ(m_pCreature->FaceTarget(nullptr, 1, 1), 1);
+    EXPECT_NEAR(m_pCreature->m_vTargetFacing.y, 1.0f, 1e-5f) << "toward the target";
+    m_pCreature->m_nTargetId = kInvalidObjectId;
+}
+
+TEST_F(CreatureOrientationTest, AFightersTurnAndItsEndGoThroughItsCombatQueue)
+{
+    m_pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    m_pCreature->m_bInCombat = 1;
+    const int32_t idleBefore = m_pCreature->GetAnimController().GetCurrent();
+    m_pCreature->SetOrientation(AtHeading(170.0f), 0, 0, 15.0f);
+    ASSERT_EQ(m_pCreature->m_nTurnAnim, 314);
+    m_pCreature->UpdateTurning();
+    m_pCreature->UpdateTurning();
+    const std::vector<CAnimQueueEntry>& entries = m_pCreature->m_pAnimQueue->GetEntries();
+    ASSERT_EQ(entries.size(), 1u) << "one turn entry, queued and not started";
+    EXPECT_EQ(entries[0].m_nKind, 14);
+    EXPECT_EQ(entries[0].m_nField, 3);
+    EXPECT_EQ(entries[0].m_nAnimation, 314);
+    EXPECT_FLOAT_EQ(entries[0].m_fSpeed, 0.6f);
+    EXPECT_FALSE(m_pCreature->m_pAnimQueue->HasCurrentEntry());
+    EXPECT_EQ(m_pCreature->GetAnimController().GetCurrent(), idleBefore) << "the controller plays no turn";
+
+    int frames = 0;
+    while (m_pCreature->HasStatus(kStatusTurning) && frames < 100)
+    {
+        m_pCreature->UpdateTurning();
+        ++frames;
+    }
+    EXPECT_NEAR(TurnBetween(AtHeading(170.0f), m_pCreature->GetOrientation()), 0.0f, 1e-3f);
+
+    // A fighter returns to its queue's ready stance, anyone else to the idle.
+    for (const int32_t fighting : {1, 0})
+    {
+        SCOPED_TRACE(fighting);
+        m_pCreature->m_bInCombat = fighting;
+        m_pCreature->PlayAnimation(5, 1.0f, 0, 0, 0);
+        const int32_t ready = m_pCreature->m_pAnimQueue->GetReadyCount();
+        m_pCreature->ReturnToIdle(0);
+        EXPECT_EQ(m_pCreature->m_pAnimQueue->GetReadyCount(), ready + fighting);
+        EXPECT_EQ(m_pCreature->GetLastAnimation(), fighting != 0 ? 5 : CCreature::kIdleAnimation);
+        if (fighting != 0)
+        {
+            EXPECT_FLOAT_EQ(m_pCreature->m_pAnimQueue->GetLastReadyBlend(), -1.0f);
+        }
+    }
 }
 
 TEST_F(CreatureOrientationTest, ACastEventWithTheCombatQueueIdleCastsNothing)

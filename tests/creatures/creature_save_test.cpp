@@ -1,11 +1,13 @@
 #include "creaturefixture.h"
 
 #include "base/resgff.h"
+#include "gui/floaty.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -67,6 +69,58 @@ TEST_F(CreatureSaveTest, MetersStoredAsIntegersLoadAsFloats)
               1);
     EXPECT_FLOAT_EQ(pCreature->GetHealthValue(), 25.0f);
     EXPECT_FLOAT_EQ(pCreature->GetChi(), 12.5f);
+}
+
+TEST_F(CreatureSaveTest, SavedMetersOutsideTheirRangeAreHeldToIt)
+{
+    CCreature* pCreature = Creature();
+    ASSERT_EQ(LoadImage(pCreature, Element([](CResGFF& gff, const CResStruct&, const CResStruct& stats,
+                                              const CResStruct&) {
+                  gff.WriteFieldFloat(&stats, 1e30f, "Health");
+                  gff.WriteFieldFloat(&stats, std::numeric_limits<float>::infinity(), "Chi");
+                  gff.WriteFieldInt(&stats, 1000, "Alignment");
+                  CResStruct focus;
+                  gff.AddStructField(&focus, &stats, "Focus", 0);
+                  gff.WriteFieldFloat(&focus, -1e30f, "Points");
+              })),
+              1);
+    EXPECT_EQ(pCreature->GetHealth(), 2147483520);
+    EXPECT_EQ(pCreature->GetStatValue(0), 2147483520);
+    EXPECT_EQ(pCreature->GetStatValue(1), 2147483520);
+    EXPECT_EQ(pCreature->GetStatValue(2), -2147483520);
+    EXPECT_EQ(pCreature->GetAlignment(), 255);
+
+    ASSERT_EQ(LoadImage(pCreature, Element([](CResGFF& gff, const CResStruct&, const CResStruct& stats,
+                                              const CResStruct&) {
+                  gff.WriteFieldInt(&stats, -7, "Alignment");
+                  gff.WriteFieldFloat(&stats, std::numeric_limits<float>::quiet_NaN(), "Focus");
+              })),
+              1);
+    EXPECT_EQ(pCreature->GetAlignment(), 0);
+    EXPECT_EQ(pCreature->GetStatValue(2), 0);
+}
+
+TEST_F(CreatureSaveTest, ALoadedStatusTakesDownNoOtherObjectsFloatingText)
+{
+    // The saved status names the id its text had; after the load that id is another object's label.
+    CreateFloatyLists();
+    const int32_t others = AddManagedFloatyStrRef(0x4321u, 18, 21010);
+    CCreature* pCreature = Creature();
+    ASSERT_EQ(LoadImage(pCreature, Element([others](CResGFF& gff, const CResStruct& top, const CResStruct&,
+                                                    const CResStruct&) {
+                  CResList list;
+                  CResStruct element;
+                  gff.AddListField(&list, &top, "StatusList");
+                  gff.AddListElement(&element, &list, 0);
+                  gff.WriteFieldInt(&element, 5, "Status");
+                  gff.WriteFieldInt(&element, others, "Value");
+              })),
+              1);
+    ASSERT_TRUE(pCreature->HasStatus(5));
+    pCreature->SetStatus(5, 0, -1, 2.0f);
+    EXPECT_FALSE(pCreature->HasStatus(5));
+    EXPECT_EQ(GetManagedFloatyCount(), 1);
+    CreateFloatyLists();
 }
 
 TEST_F(CreatureSaveTest, WithoutStatsOrOtherTheLoadFails)

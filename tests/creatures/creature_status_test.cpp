@@ -3,6 +3,7 @@
 #include "creaturefixture.h"
 #include "riganimbase.h"
 #include "../world/walkmeshfixture.h"
+#include "creatures/combatanimqueue.h"
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
@@ -10,6 +11,7 @@
 #include "objects/aivariantdata.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "script/scriptevent.h"
 #include "world/trigger.h"
 #include "world/triggercombatarea.h"
@@ -129,6 +131,64 @@ protected:
         return pCombat;
     }
 };
+
+TEST_F(CreatureMeterTest, ABlockedHitAnswersWithTheGuardsStanceAndTheFocusVariant)
+{
+    struct FocusApp : IApplication
+    {
+        IApplication* previous = GameObjectServices::Hub().m_pApplication;
+        uint32_t focusId = kInvalidObjectId;
+        FocusApp() { GameObjectServices::Hub().m_pApplication = this; }
+        ~FocusApp() override { GameObjectServices::Hub().m_pApplication = previous; }
+        int32_t GetBuildNumber() const override { return 0; }
+        int32_t GetInputState() const override { return 0; }
+        void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+        uint32_t GetFocusCreatureId() const override { return focusId; }
+    } app;
+    CCreature* pGuard = Object<CCreature>(kObjectTypeCreature, 0, true);
+    CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pGuard->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    pGuard->SetStatus(17, 1, -1, 2.0f);
+    struct Case
+    {
+        bool secondStance;
+        uint32_t focus;
+        int32_t animation;
+    };
+    const Case cases[] = {{false, kInvalidObjectId, 72},        {true, kInvalidObjectId, 75},
+                          {false, pOther->GetObjectId(), 73},   {true, pOther->GetObjectId(), 76},
+                          {false, pGuard->GetObjectId(), 72},   {true, pGuard->GetObjectId(), 75}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.secondStance ? "stance 74, " : "") << "focus " << std::hex
+                                        << c.focus);
+        pGuard->m_pAnimQueue->Flush();
+        if (c.secondStance)
+        {
+            CAnimQueueEntry stance;
+            stance.m_nAnimation = 74;
+            pGuard->m_pAnimQueue->QueueMetaAnimation(stance);
+            pGuard->m_pAnimQueue->Step(*pGuard);
+        }
+        app.focusId = c.focus;
+        int32_t kind = -1;
+        int32_t animation = -1;
+        pGuard->GetHitReaction(0.0f, 1, 0, kind, animation);
+        EXPECT_EQ(kind, 13);
+        EXPECT_EQ(animation, c.animation);
+    }
+
+    // Thrown down (5) or knocked away (7): the reaction record's flag goes.
+    for (const int32_t type : {5, 7})
+    {
+        pGuard->m_pCombatReaction->m_bArrived = true;
+        int32_t kind = -1;
+        int32_t animation = -1;
+        pGuard->GetHitReaction(5.0f, type, 0, kind, animation);
+        EXPECT_EQ(kind, 0);
+        EXPECT_FALSE(pGuard->m_pCombatReaction->m_bArrived) << type;
+    }
+}
 
 TEST_F(CreatureMeterTest, ChiStaysWithinItsBaseAndRunningOutIsToldOnce)
 {

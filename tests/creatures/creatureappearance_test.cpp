@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,7 +42,22 @@ public:
             count += load.first == slot ? 1 : 0;
         return count;
     }
+    int SetOverrideTexture(int32_t use, int32_t remember, const char* name, uint8_t slot) override
+    {
+        m_overrides.push_back({slot, std::to_string(use) + std::to_string(remember) + name});
+        return 1;
+    }
+    // Clears of the head's override texture since the last call.
+    int TakeHeadClears()
+    {
+        int count = 0;
+        for (const auto& call : m_overrides)
+            count += call.first == CANIMBASE_CREATURE_HEAD && call.second == "01" ? 1 : 0;
+        m_overrides.clear();
+        return count;
+    }
     std::set<std::string> m_known{"BODYA", "BODYB", "HEADA", "HEADB", "HEADC"};
+    std::vector<std::pair<uint8_t, std::string>> m_overrides;
     std::vector<std::pair<uint8_t, std::string>> m_loads;
 };
 
@@ -133,6 +149,33 @@ TEST_F(CreatureAppearanceTest, ABodyLoadsOnceAndANewBodyMakesTheSameHeadLoadAgai
     EXPECT_EQ(m_base.Loads(CANIMBASE_CREATURE_BODY), 2);
     EXPECT_EQ(m_appear.CreateHeadAppearance(0, 0), 1);
     EXPECT_EQ(m_base.Loads(CANIMBASE_CREATURE_HEAD), 2);
+}
+
+TEST_F(CreatureAppearanceTest, ANewBodyOrASetHeadTakesTheHeadsOverrideTextureOff)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+        int clears;
+    };
+    const Step steps[] = {
+        {"a new body", [&] { m_appear.CreateBodyAppearance(0); }, 1},
+        {"the same body again", [&] { m_appear.CreateBodyAppearance(0); }, 0},
+        {"a head loaded", [&] { m_appear.CreateHeadAppearance(0, 0); }, 1},
+        {"the head already there", [&] { m_appear.CreateHeadAppearance(0, 0); }, 1},
+        {"a head that cannot load", [&] { m_appear.CreateHeadAppearance(1, 0); }, 0},
+        {"no head for the socket", [&] {
+             m_appear.CreateBodyAppearance(1);
+             m_base.TakeHeadClears();
+             m_appear.CreateHeadAppearance(-1, 0);
+         }, 1},
+    };
+    for (const Step& step : steps)
+    {
+        step.run();
+        EXPECT_EQ(m_base.TakeHeadClears(), step.clears) << step.what;
+    }
 }
 
 TEST_F(CreatureAppearanceTest, HeadsThatCannotLoadFailWithTheWarningThatSaysWhy)

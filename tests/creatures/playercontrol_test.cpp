@@ -8,6 +8,7 @@
 #include "world/hexgrid.h"
 #include "world/pathfinder.h"
 #include "combat/styletable.h"
+#include "creatures/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "scene/camera.h"
 
@@ -182,6 +183,13 @@ TEST_F(PlayerControlTest, TheDragModelPullsTowardTheTopSpeed)
     Player()->m_bInCombat = 1;
     Player()->m_nCurrentStyleId = 2;
     CStyleTable::Shared().SetRecord(2, CStyleRecord{CQorString("st_test"), 3.0f});
+    EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 3.0f * 1.333f);
+    // Only while the fighter's combat queue lets it start a move.
+    if (Player()->m_pAnimQueue == nullptr)
+        Player()->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    Player()->m_pAnimQueue->QueueMetaAnimation(CAnimQueueEntry{});
+    EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 6.0f) << "held by its queue";
+    Player()->m_pAnimQueue->Flush();
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 3.0f * 1.333f);
     CStyleTable::Shared().SetRecord(2, CStyleRecord{});
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 6.0f);

@@ -20,7 +20,7 @@ class PlayerLoadTest : public worldtest::WorldTest
 {
 protected:
     // Loads a plain player file (the creature's fields, "CurrentArea" as given) in the load mode.
-    int Load(CPlayerCreature& player, int32_t mode, int32_t area = 0)
+    int Load(CPlayerCreature& player, int32_t mode, int32_t area = 0, bool areaAsDword = false)
     {
         CResGFF gff;
         CResStruct top;
@@ -40,7 +40,10 @@ protected:
             EXPECT_NE(gff.AddListElement(&element, &styles, 0), 0);
             EXPECT_EQ(pStyle->Save(&gff, &element), 1);
         }
-        gff.WriteFieldInt(&top, area, "CurrentArea");
+        if (areaAsDword)
+            gff.WriteFieldDword(&top, uint32_t(area), "CurrentArea");
+        else
+            gff.WriteFieldInt(&top, area, "CurrentArea");
         Campaign().m_nPlayerImportStage = mode;
         // The log starts anew with this load.
         ResetD3DLog();
@@ -98,10 +101,8 @@ TEST_F(PlayerLoadTest, ThePlayerTakesItsFactionAndACarriedCharacterStartsInTheFi
         {
             ASSERT_NE(player.GetCurrentStyleDescriptor(), nullptr);
             EXPECT_EQ(player.GetCurrentStyleDescriptor()->m_nStyleId, std::abs(c.styles[size_t(c.index)]));
-            if (c.mode == CObjectStorage::kImportPlayerOnly && c.index > 0)
-            {
-                EXPECT_EQ(int32_t(player.m_nCurrentStyleId), c.styles[size_t(c.index)]);
-            }
+            EXPECT_EQ(int32_t(player.m_nCurrentStyleId), std::abs(c.styles[size_t(c.index)]))
+                << "the id goes with the index";
         }
         const std::string log = Log();
         if (c.logLine != nullptr)
@@ -117,15 +118,30 @@ TEST_F(PlayerLoadTest, ThePlayerTakesItsFactionAndACarriedCharacterStartsInTheFi
 
 TEST_F(PlayerLoadTest, TheLoadedAreaIndexGoesIntoThePlayersId)
 {
-    for (int32_t area : {0, 7, 255})
+    // A DWORD as the player writes it, or an INT as older saves did.
+    for (const bool dword : {true, false})
     {
+        for (int32_t area : {0, 7, 255})
+        {
+            SCOPED_TRACE(testing::Message() << (dword ? "dword " : "int ") << area);
+            CPlayerCreature player;
+            player.Init();
+            ASSERT_EQ(Load(player, CObjectStorage::kImportNone, area, dword), 1);
+            EXPECT_NE(player.GetObjectId(), kInvalidObjectId) << "an id of -1 is taken as 0";
+            EXPECT_EQ(CObjectId::GetAreaIndex(player.GetObjectId()), uint32_t(area));
+            EXPECT_EQ(player.GetAreaIndex(), uint32_t(area));
+        }
         CPlayerCreature player;
         player.Init();
-        ASSERT_EQ(Load(player, CObjectStorage::kImportNone, area), 1);
-        EXPECT_NE(player.GetObjectId(), kInvalidObjectId) << "an id of -1 is taken as 0";
-        EXPECT_EQ(CObjectId::GetAreaIndex(player.GetObjectId()), uint32_t(area));
-        EXPECT_EQ(player.GetAreaIndex(), uint32_t(area));
+        EXPECT_EQ(Load(player, CObjectStorage::kImportNone, 256, dword), 0) << "past the id's area bits";
     }
+
+    CResGFF gff;
+    CResStruct top;
+    ASSERT_NE(gff.CreateNew(&top, CQorString("SAV ")), 0);
+    ASSERT_EQ(Player()->Save(&gff, &top), 1);
+    EXPECT_EQ(gff.GetFieldType(&top, "CurrentArea", -1), 4) << "written as a DWORD";
+    EXPECT_EQ(gff.ReadFieldDword(&top, "CurrentArea", nullptr, 0), uint32_t(kAreaIndex));
 }
 
 TEST_F(PlayerLoadTest, AWaypointAndTheAreaLeftAreSavedOnlyWithATransitionAndTheAreaLeftIsWhereThePlayerStands)
