@@ -582,7 +582,9 @@ void RenderIrradianceSphere(MeshPart* part)
                                          noStream2     ? "IrradianceNoTexVP"
                                          : vertexAlpha ? "IrradianceVertexAlphaVP"
                                                        : "IrradianceSphereVP",
-                                         vertexAlpha ? "SkinIrradianceVertexAlphaVP" : "SkinIrradianceSphereVP", 10);
+                                         vertexAlpha ? VertexProgramManager::Get().GetSkinIrradianceVertexAlpha()->Name()
+                                                     : "SkinIrradianceSphereVP",
+                                         10);
     if (!skinned)
     {
         VS(16, 0.0f, 2.0f, 3.0f, 1.0f);

@@ -77,6 +77,9 @@ public:
     // Frees every created program's device objects and deletes the records; on device release.
     void Release();
     bool IsInitialised() const { return m_bInitialised; }
+    // The skinned irradiance program for vertex alpha: its record is named for the vertex-program version
+    // it was made for ("...VP1_1" below version 2 or with "ForceShader1"), so the paths take it from here.
+    VertexProgram* GetSkinIrradianceVertexAlpha();
 
     // The replacement of fixed-function processing for a vertex format (selection flags above), or null.
     VertexProgram* SelectFixedFunction(uint32_t flags, bool allowLit);
@@ -105,6 +108,8 @@ private:
     std::vector<VertexProgram*> m_programs;
     VertexProgram* m_pCurrent = nullptr;
     bool m_bInitialised = false;
+    // The record made for the skinned vertex-alpha irradiance slot; null until initialised.
+    VertexProgram* m_pSkinIrradianceVertexAlpha = nullptr;
     bool m_bReuse = false;
 };
 
