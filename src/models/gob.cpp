@@ -497,6 +497,38 @@ bool Gob::StepAnimationLock(const char* name, bool release)
     return true;
 }
 
+Vector Gob::GetGobNodePosition() const
+{
+    return m_pFirstGobNodePart ? static_cast<const Part*>(m_pFirstGobNodePart)->m_vPosition : Vector{};
+}
+
+void Gob::SetGobNodePosition(const Vector& position)
+{
+    if (m_pFirstGobNodePart)
+        static_cast<Part*>(m_pFirstGobNodePart)->m_vPosition = position;
+}
+
+Quaternion Gob::GetGobNodeOrientation() const
+{
+    return m_pFirstGobNodePart ? static_cast<const Part*>(m_pFirstGobNodePart)->m_qOrientation
+                               : Quaternion::Identity;
+}
+
+void Gob::SetGobNodeOrientation(const Quaternion& orientation)
+{
+    if (m_pFirstGobNodePart)
+        static_cast<Part*>(m_pFirstGobNodePart)->m_qOrientation = orientation;
+}
+
+void Gob::SetLightState(int32_t value)
+{
+    std::vector<Part*> parts;
+    CollectPartsPreOrder(m_pRootPart, parts);
+    for (Part* part : parts)
+        if (LightPart* light = part->AsLightPart())
+            light->priorityOverride = value;
+}
+
 float Gob::GetMaxLightRadius() const
 {
     std::vector<Part*> parts;
@@ -772,6 +804,16 @@ void Gob::RecomputeBounds()
         m_pRootPart->GrowBounds(&min, &max, m_fScale);
     m_vBoundsMin = min;
     m_vBoundsMax = max;
+}
+
+bool Gob::IntersectSegmentNoQuery(const Vector& p0, const Vector& p1, Vector* out)
+{
+    Vector end = p1;
+    if (!TestSegment(p0, &end, nullptr))
+        return false;
+    if (out)
+        *out = end;
+    return true;
 }
 
 void Gob::GetFreshBounds(Vector* min, Vector* max)

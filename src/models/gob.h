@@ -214,6 +214,14 @@ public:
     bool SetPartWorldTransform(const char* name, const Vector& position, const Quaternion& orientation);
     bool GetPartLocalTransform(const char* name, Vector* position, Quaternion* orientation) const;
     bool GetPartWorldTransform(const char* name, Vector* position, Quaternion* orientation) const;
+    // The local transform of the first gob-node part of the main tree; the getters answer the origin and
+    // identity, and the setters do nothing, without one.
+    Vector GetGobNodePosition() const;
+    void SetGobNodePosition(const Vector& position);
+    Quaternion GetGobNodeOrientation() const;
+    void SetGobNodeOrientation(const Quaternion& orientation);
+    // Every light part of the tree sorts among the dynamic lights with this priority (0: its node's own).
+    void SetLightState(int32_t value);
     // Raises (or with `release` lowers) the animation lock of every part below the named one.
     bool StepAnimationLock(const char* name, bool release);
     float GetMaxLightRadius() const;
@@ -257,6 +265,8 @@ public:
     // Every mesh part with a material draws with its own copy whose base texture becomes the named one
     // (a copy whose base texture is the default texture keeps it). 1 when some part took it.
     int32_t SetBaseTexture(const char* name);
+    // SetBaseTexture under the name of the interface's by-name form; the first argument is not read.
+    int32_t SetBaseTextureByName(const char* /*ignored*/, const char* name) { return SetBaseTexture(name); }
     // The own copies go back to the base textures their node materials name. 1.
     int32_t RestoreBaseTextures();
 
@@ -321,6 +331,7 @@ public:
     float GetModAlpha() const { return m_fModAlpha; }
     // The alpha every part of the gob is drawn with.
     float GetTotalAlpha() const;
+    float GetFadeAlpha() const { return m_fFadeAlpha; }
 
     // ---- Looks set by game code (models/gob_looks.cpp) ----
     // An additive colour for the lit parts; the second one, with its scale, is in force while its colour or
@@ -397,6 +408,10 @@ public:
     void RecomputeBounds();
     // RecomputeBounds, then GetBounds.
     void GetFreshBounds(Vector* min, Vector* max);
+    // TestSegment without a query: true on a hit, with the hit point in *out when given.
+    bool IntersectSegmentNoQuery(const Vector& p0, const Vector& p1, Vector* out);
+    // An operation of the interface that answers 0 whatever it is given.
+    int32_t ReturnZero(int32_t /*argument*/) const { return 0; }
     // The segment test against a caller's shape instead of the part tree: null without a model, for a
     // split model, for a gob the query skips (flag 0x2, or faded to 0.25 or below), and when the segment
     // misses the gob's bounding sphere. On a hit the point and normal go back to world space into the

@@ -330,7 +330,7 @@ VertexProgram* VertexProgramManager::SelectForMesh(const MeshNode* mesh)
     return SelectFixedFunction(flags, true);
 }
 
-void VertexProgramManager::SetColourConstant(float r, float g, float b, float a)
+void VertexProgramManager::SetConstantColour(float r, float g, float b, float a)
 {
     IDirect3DDevice9* device = D3DRender::GetEngineDevice();
     if (!device)

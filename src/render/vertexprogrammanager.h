@@ -87,12 +87,12 @@ public:
     VertexProgram* SelectForMesh(const MeshNode* mesh);
 
     // Vertex-shader register 94 := (r, g, b, a): the colour the fixed-function-style programs multiply in.
-    static void SetColourConstant(float r, float g, float b, float a);
+    static void SetConstantColour(float r, float g, float b, float a);
 
     VertexProgram* GetCurrent() const { return m_pCurrent; }
     void SetCurrent(VertexProgram* program) { m_pCurrent = program; }
     // Forgets the current program so that the next Bind applies its program again.
-    void ClearCurrent() { m_pCurrent = nullptr; }
+    void ForgetCurrentProgram() { m_pCurrent = nullptr; }
     // With reuse on, binding the current program again only refreshes its constants. Forgets the current.
     void SetProgramReuse(bool on);
     bool GetProgramReuse() const { return m_bReuse; }

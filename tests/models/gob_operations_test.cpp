@@ -267,4 +267,32 @@ TEST_F(GobOperationsTest, AMeshPartIsNearWithinTwoUnitsMoreThanTheDistance)
     EXPECT_TRUE(mark->IsNear(4.0f, 0.0f, 0.0f, 1.5f));
 }
 
+TEST_F(GobOperationsTest, TheGobNodeLightsAndSegmentOperationsOfTheInterface)
+{
+    MdlNode lamp = Node(kMdlLight, "lamp");
+    lamp.light.radius = 2.0f;
+    MdlNode holder = Node(kMdlGob, "holder", {lamp});
+    holder.position = {0.0f, 0.0f, 1.0f};
+    Add(SimpleModel("stand", {holder, Quad("floor")}));
+    Gob* gob = Make("stand");
+    EXPECT_EQ(gob->GetGobNodePosition(), (Vector{0.0f, 0.0f, 1.0f}));
+    gob->SetGobNodePosition({1.0f, 2.0f, 3.0f});
+    gob->SetGobNodeOrientation({0.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(gob->FindPart("holder")->m_vPosition, (Vector{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(gob->GetGobNodeOrientation().z, 1.0f);
+    gob->SetLightState(7);
+    EXPECT_EQ(gob->FindPart("lamp")->AsLightPart()->GetPriority(), 7);
+
+    Vector hit;
+    EXPECT_TRUE(gob->IntersectSegmentNoQuery({0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, -1.0f}, &hit));
+    EXPECT_NEAR(hit.z, 0.0f, 1e-4f);
+    EXPECT_FALSE(gob->IntersectSegmentNoQuery({5.0f, 5.0f, 1.0f}, {5.0f, 5.0f, -1.0f}, &hit));
+    EXPECT_EQ(gob->ReturnZero(5), 0);
+
+    Add(SimpleModel("bare"));
+    Gob* bare = Make("bare");
+    EXPECT_EQ(bare->GetGobNodePosition(), Vector{});
+    bare->SetGobNodePosition({1.0f, 1.0f, 1.0f});
+}
+
 } // namespace
