@@ -768,9 +768,9 @@ bool CreateTexture(ITexture* texture, int32_t cell, bool reuse, bool linear)
         }
         else if (imageBytes > int64_t(source.size))
         {
-            // An image of one cell (a procedural texture computes at the size of a cell) fills every cell;
-            // anything shorter leaves the cell as it was made.
-            source = cellBytes <= int64_t(source.size) ? Texels{source.data, size_t(cellBytes)} : Texels{};
+            // An image of exactly one cell (a procedural texture computes at the size of a cell) fills every
+            // cell; any other short image gives no texels.
+            source = cellBytes == int64_t(source.size) ? source : Texels{};
         }
         else
         {
