@@ -137,7 +137,7 @@ struct Crowd
         D3DRender::SetCameraView(camera->GetPosition(), camera->GetOrientation());
         D3DRender::SetMatrixMode(2);
         D3DRender::LoadIdentity();
-        VertexProgramManager::Get().ClearCurrent();
+        VertexProgramManager::Get().ForgetCurrentProgram();
     }
 
     double EndFrame(std::chrono::steady_clock::time_point start)
@@ -167,7 +167,7 @@ struct Crowd
         const MeshNode* mesh = skin->GetMeshNode();
         D3DRender::SetVertexProgramPath(true);
         VertexProgramManager::Get().Find("FFVP")->Bind();
-        VertexProgramManager::SetColourConstant(0.3f, 0.42f, 0.75f, 1.0f);
+        VertexProgramManager::SetConstantColour(0.3f, 0.42f, 0.75f, 1.0f);
         skin->BindVertexStreams();
         for (Gob* gob : gobs)
         {

@@ -1,3 +1,5 @@
+// Binary model loading, and the bounds of the sample character.
+//
 // Binary model loading: parsing the image into records, relocating it and packing the vertex streams into
 // the buffer pool, next to a memcpy of the same bytes in the same run (the ratio is the reader's cost over
 // merely touching the data). The model is a 100 x 100 grid mesh with normals and one texture set, and a
@@ -6,11 +8,17 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "benchmain.h"
+#include "models/gob.h"
+#include "models/gobbuilder.h"
 #include "models/modellist.h"
+#include "models/part.h"
 #include "models/modelrecords.h"
 #include "models/modelrelease.h"
 #include "platform/d3d9/backends.h"
@@ -132,6 +140,89 @@ void BM_ModelLoadVsMemcpy(benchmark::State& state)
     InstallHostCallbacks(HostCallbacks{});
 }
 BENCHMARK(BM_ModelLoadVsMemcpy)->Apply(vesk_bench::FiveRepetitionsWithSpread);
+
+// The parts of a tree, counted by a recursive walk that touches each part's transform: the floor under any
+// walk over the tree.
+int32_t PlainWalk(const Part* part, float* sum)
+{
+    if (!part)
+        return 0;
+    *sum += part->m_vPosition.x + part->m_fScale;
+    int32_t count = 1;
+    for (const Part* child : part->m_apChildren)
+        count += PlainWalk(child, sum);
+    return count;
+}
+
+// RecomputeBounds of the sample character (its tree's mesh vertices through their faces, read from the
+// packed buffers) next to a plain walk of the same part tree; `ratio` is the bounds' cost over the walk.
+void BM_RecomputeBoundsVsPlainWalk(benchmark::State& state)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const char* name : {"hero01.mdl", "hero01.mdx"})
+    {
+        std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + name, std::ios::binary);
+        if (in)
+            files[name].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    HostCallbacks host;
+    host.openResource = [&files](const char* name, const char* ext, int32_t* size, uint16_t* type)
+    {
+        auto found = files.find(std::string(name) + "." + ext);
+        if (found == files.end() || found->second.empty())
+            return static_cast<const uint8_t*>(nullptr);
+        if (size)
+            *size = int32_t(found->second.size());
+        if (type)
+            *type = 2002;
+        return static_cast<const uint8_t*>(found->second.data());
+    };
+    host.closeResource = [](const uint8_t*, int32_t, uint16_t) {};
+    InstallHostCallbacks(host);
+    SetDirect3DBackend(D3DBackend::Recording);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp = vesktest::WindowedPresentParameters(640, 480);
+    IDirect3DDevice9* device = nullptr;
+    d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
+    Dx9_State::SetDevice(device);
+    D3DRender::g_State.engineDevice = device;
+
+    Gob* hero = CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr);
+    if (!hero)
+        state.SkipWithError("the sample character hero01 is not in the install folder");
+    else
+    {
+        float sum = 0.0f;
+        state.counters["parts"] = double(PlainWalk(hero->m_pRootPart, &sum));
+        using Clock = std::chrono::steady_clock;
+        vesk_bench::TimeAlternately(
+            state, "bounds_ms",
+            [&]
+            {
+                const auto start = Clock::now();
+                hero->RecomputeBounds();
+                benchmark::DoNotOptimize(hero->m_vBoundsMax);
+                return std::chrono::duration<double>(Clock::now() - start).count();
+            },
+            "walk_ms",
+            [&]
+            {
+                const auto start = Clock::now();
+                benchmark::DoNotOptimize(PlainWalk(hero->m_pRootPart, &sum));
+                return std::chrono::duration<double>(Clock::now() - start).count();
+            });
+        benchmark::DoNotOptimize(sum);
+        delete hero;
+    }
+    DestroyAllModels();
+    D3DRender::DestroyBufferPool();
+    D3DRender::g_State.engineDevice = nullptr;
+    Dx9_State::SetDevice(nullptr);
+    device->Release();
+    d3d->Release();
+    InstallHostCallbacks(HostCallbacks{});
+}
+BENCHMARK(BM_RecomputeBoundsVsPlainWalk)->Apply(vesk_bench::FiveRepetitionsWithSpread);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
 #include "models/particles.h"
+#include "scene/animinstance.h"
 #include "scene/renderlist.h"
 
 #include <algorithm>
@@ -79,8 +80,24 @@ EmitterPart::EmitterPart(ModelNode* node) : Part(node)
     ++g_nLiveEmitterParts;
 }
 
+void EmitterPart::OnAttachToGob()
+{
+    if (m_pGob && !m_pDetonateListener)
+        m_pDetonateListener = m_pGob->AddAnimationEvent(DetonateEventCallback, "Detonate", this, 0, 0);
+}
+
+void DetonateEventCallback(Gob* /*gob*/, const char* /*event*/, void* part, int32_t /*argument*/)
+{
+    if (part)
+        static_cast<EmitterPart*>(part)->m_fDetonate = 1.0f;
+}
+
 EmitterPart::~EmitterPart()
 {
+    // A gob that goes first has dropped its listeners already.
+    if (m_pGob && m_pDetonateListener && m_pGob->m_aAnimationListeners.Find(m_pDetonateListener) >= 0)
+        m_pGob->RemoveAnimationEvent(m_pDetonateListener);
+    m_pDetonateListener = nullptr;
     // Handed back rather than deleted: a chunk's gob may already be filed for this frame's drawing.
     for (int32_t i = m_aParticles.count - 1; i >= 0; --i)
     {

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "models/gobbuilder.h"
+#include "models/modelcache.h"
 #include "models/modellist.h"
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
 #include "platform/crt/crt.h"
+#include "scene/cdvolume.h"
 #include "scene/scene.h"
+#include "scene/scenequery.h"
 
 int32_t Gob::s_nLiveGobs = 0;
 int32_t Gob::s_nGobsCreated = 0;
@@ -115,6 +118,7 @@ public:
     }
     int32_t GetKind() const override { return m_nKind; }
     Gob* GetTargetGob() const override { return m_pTarget.Get(); }
+    Part* GetTargetPart() const override { return m_pTarget ? m_pTargetPart : nullptr; }
 
 private:
     Gob* m_pGob;
@@ -209,6 +213,8 @@ Gob::~Gob()
     }
     SetController(nullptr, false);
     DestroyAnimations();
+    GetModelCache().Release(m_pPoseEntry);
+    m_pPoseEntry = nullptr;
     delete m_pRootPart;
     m_pRootPart = nullptr;
     for (Part*& root : m_apFurtherRoots)
@@ -491,6 +497,38 @@ bool Gob::StepAnimationLock(const char* name, bool release)
     return true;
 }
 
+Vector Gob::GetGobNodePosition() const
+{
+    return m_pFirstGobNodePart ? static_cast<const Part*>(m_pFirstGobNodePart)->m_vPosition : Vector{};
+}
+
+void Gob::SetGobNodePosition(const Vector& position)
+{
+    if (m_pFirstGobNodePart)
+        static_cast<Part*>(m_pFirstGobNodePart)->m_vPosition = position;
+}
+
+Quaternion Gob::GetGobNodeOrientation() const
+{
+    return m_pFirstGobNodePart ? static_cast<const Part*>(m_pFirstGobNodePart)->m_qOrientation
+                               : Quaternion::Identity;
+}
+
+void Gob::SetGobNodeOrientation(const Quaternion& orientation)
+{
+    if (m_pFirstGobNodePart)
+        static_cast<Part*>(m_pFirstGobNodePart)->m_qOrientation = orientation;
+}
+
+void Gob::SetLightState(int32_t value)
+{
+    std::vector<Part*> parts;
+    CollectPartsPreOrder(m_pRootPart, parts);
+    for (Part* part : parts)
+        if (LightPart* light = part->AsLightPart())
+            light->priorityOverride = value;
+}
+
 float Gob::GetMaxLightRadius() const
 {
     std::vector<Part*> parts;
@@ -528,7 +566,7 @@ GobController* Gob::CreateController(Gob* target, Part* targetPart, int kind, ui
         return nullptr;
     GobController* controller = new AttachController(this, target, targetPart, kControllerKinds[kind]);
     SetController(controller, true);
-    SetSceneEx(this, target->m_pScene.Get(), 0, int32_t(flags));
+    SetSceneEx(this, target->m_pScene.Get(), target->GetSceneListIndex(), int32_t(flags));
     if (flags & 1)
     {
         SetSpeed(target->m_fSpeed);
@@ -605,20 +643,79 @@ bool Gob::DetachPartTree(Part* part)
         return false;
     std::vector<Part*> parts;
     CollectPartsPreOrder(part, parts);
-    for (Part* each : parts)
-    {
-        auto it = std::find(m_apAttachedRoots.begin(), m_apAttachedRoots.end(), each);
-        if (it == m_apAttachedRoots.end())
-            continue;
-        const auto index = it - m_apAttachedRoots.begin();
-        ModelBase::Release(m_apAttachedModels[size_t(index)]);
-        m_apAttachedModels.erase(m_apAttachedModels.begin() + index);
-        m_apAttachedRoots.erase(it);
-    }
+    const std::vector<Model*> models = ForgetParts(parts);
     part->m_pParent->RemoveChild(part);
     delete part;
-    m_nFlags |= kGobTreeChanged;
+    for (Model* model : models)
+        ModelBase::Release(model);
+    m_nFlags |= kGobTreeChanged | kGobBoundsStale;
     return true;
+}
+
+namespace
+{
+template <typename T>
+void EraseGone(std::vector<T*>& list, const std::vector<Part*>& gone)
+{
+    std::erase_if(list, [&gone](T* each)
+                  { return std::find(gone.begin(), gone.end(), static_cast<Part*>(each)) != gone.end(); });
+}
+} // namespace
+
+std::vector<Model*> Gob::ForgetParts(const std::vector<Part*>& gone)
+{
+    const auto isGone = [&gone](const Part* part)
+    { return part && std::find(gone.begin(), gone.end(), part) != gone.end(); };
+    // A gob hanging from a part that goes is let go first: its controller would read the part.
+    const std::vector<Gob*> dependents = m_apDependents;
+    for (Gob* dependent : dependents)
+    {
+        GobController* controller = dependent->m_pController;
+        if (controller && controller->GetTargetGob() == this && isGone(controller->GetTargetPart()))
+            dependent->SetController(nullptr, false);
+    }
+    std::vector<Model*> models;
+    for (Part* each : gone)
+    {
+        if (LightPart* light = each->AsLightPart())
+            ForgetSceneLight(this, light);
+        else if (each->AsEmitterPart() != nullptr || each->AsClothPart() != nullptr)
+            ForgetScenePart(this, each);
+        auto attached = std::find(m_apAttachedRoots.begin(), m_apAttachedRoots.end(), each);
+        if (attached == m_apAttachedRoots.end())
+            continue;
+        const auto index = size_t(attached - m_apAttachedRoots.begin());
+        models.push_back(m_apAttachedModels[index]);
+        m_apAttachedModels.erase(m_apAttachedModels.begin() + long(index));
+        m_apAttachedRoots.erase(attached);
+    }
+    EraseGone(m_apClothParts, gone);
+    EraseGone(m_apTrailParts, gone);
+    EraseGone(m_apDanglyRoots, gone);
+    EraseGone(m_apVolumeParts, gone);
+    if (m_apVolumeParts.empty())
+        m_nFlags &= ~uint32_t(kGobHasVolumes);
+    if (isGone(m_pFirstGobNodePart))
+        m_pFirstGobNodePart = nullptr;
+    if (isGone(m_pShadowRoot))
+    {
+        m_pShadowRoot = nullptr;
+        m_szShadowModel[0] = '\0';
+    }
+    std::fill(std::begin(m_apFaceParts), std::end(m_apFaceParts), nullptr);
+    return models;
+}
+
+int Gob::GetSceneListIndex() const
+{
+    const Scene* scene = dynamic_cast<const Scene*>(GetScene());
+    if (!scene)
+        return 0;
+    for (int list = 0; list < 2; ++list)
+        for (int i = 0; i < scene->GetGobListCount(list); ++i)
+            if (scene->GetGobInList(list, i) == this)
+                return list;
+    return 0;
 }
 
 void Gob::ReattachReferences(Gob* gob, const char* partName)
@@ -697,6 +794,112 @@ void Gob::GetBounds(Vector* min, Vector* max) const
 {
     *min = m_vBoundsMin;
     *max = m_vBoundsMax;
+}
+
+void Gob::RecomputeBounds()
+{
+    Vector min{10000.0f, 10000.0f, 10000.0f};
+    Vector max = -min;
+    if (m_pRootPart)
+        m_pRootPart->GrowBounds(&min, &max, m_fScale);
+    m_vBoundsMin = min;
+    m_vBoundsMax = max;
+}
+
+bool Gob::IntersectSegmentNoQuery(const Vector& p0, const Vector& p1, Vector* out)
+{
+    Vector end = p1;
+    if (!TestSegment(p0, &end, nullptr))
+        return false;
+    if (out)
+        *out = end;
+    return true;
+}
+
+void Gob::GetFreshBounds(Vector* min, Vector* max)
+{
+    RecomputeBounds();
+    GetBounds(min, max);
+}
+
+Gob* Gob::IntersectSegmentWithModel(IGobSegmentTester* tester, const Vector& p0, const Vector& p1, Vector* out,
+                                    SceneQuery* query)
+{
+    if (!tester || !m_pModel || (m_pModel->m_nModelFlags & kModelSplit))
+        return nullptr;
+    if (query && query->skipFlag2Gobs && TestFlags(kGobFlag2))
+        return nullptr;
+    if (query && query->skipFadedGobs && m_fColourModifierAlpha <= 0.25f)
+        return nullptr;
+    // Into the gob's frame: rotation and position, not the scale (the tester's shape is the model's).
+    const Quaternion inverse = Conjugate(m_qOrientation);
+    Vector a;
+    Vector b;
+    Quaternion::Rotate(a, inverse, p0 - m_vPosition);
+    Quaternion::Rotate(b, inverse, p1 - m_vPosition);
+    Vector centre;
+    float radius = 0.0f;
+    GetBoundingSphere(&centre, &radius);
+    Quaternion::Rotate(centre, inverse, centre - m_vPosition);
+    // The nearest point of the segment to the sphere's centre decides whether it is missed.
+    const Vector d = b - a;
+    const float length2 = Vector::LengthSquared(d);
+    float t = length2 > 0.0f ? Vector::Dot(centre - a, d) / length2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    if (Vector::LengthSquared(a + d * t - centre) > radius * radius)
+        return nullptr;
+    Vector point;
+    Vector normal;
+    if (!tester->IntersectSegment(a, b, &point, &normal))
+        return nullptr;
+    Vector worldPoint;
+    Vector worldNormal;
+    Quaternion::Rotate(worldPoint, m_qOrientation, point);
+    worldPoint += m_vPosition;
+    Quaternion::Rotate(worldNormal, m_qOrientation, normal);
+    if (query)
+    {
+        query->hitPoint = worldPoint;
+        query->facePoint = worldPoint;
+        query->faceNormal = worldNormal;
+        query->hitGob.Assign(this);
+    }
+    if (out)
+        *out = worldPoint;
+    return this;
+}
+
+void Gob::SetPoseModel(const char* name)
+{
+    GetModelCache().Release(m_pPoseEntry);
+    m_pPoseEntry = nullptr;
+    if (name && name[0] && crt::stricmp(name, "NULL") != 0)
+        m_pPoseEntry = GetModelCache().Acquire(this, name);
+    std::vector<Part*> parts;
+    CollectPartsPreOrder(m_pRootPart, parts);
+    for (Part* part : parts)
+    {
+        Part* linked = m_pPoseEntry && part->m_pNode ? m_pPoseEntry->GetPart(part->m_pNode->m_nNodeNumber) : nullptr;
+        if (linked && crt::stricmp(GetNodeName(linked->m_pNode), GetNodeName(part->m_pNode)) != 0)
+            linked = nullptr;
+        part->m_pLinkedPart = linked;
+    }
+}
+
+void Gob::CopyPoseToLinkedParts()
+{
+    if (!m_pPoseEntry)
+        return;
+    std::vector<Part*> parts;
+    CollectPartsPreOrder(m_pRootPart, parts);
+    for (Part* part : parts)
+    {
+        if (Part* linked = part->m_pLinkedPart)
+        {
+            linked->m_vPosition = part->m_vPosition;
+            linked->m_qOrientation = part->m_qOrientation;
+        }
+    }
 }
 
 void Gob::GetWorldBounds(Vector* min, Vector* max)

@@ -36,6 +36,8 @@ class AnimationInstance;
 class ChaseController;
 class LookAtController;
 class ICamera;
+class ModelCacheEntry;
+class SceneQuery;
 struct AnimationEventListener;
 using AnimationEventCallback = void (*)(Gob* gob, const char* event, void* user, int32_t argument);
 
@@ -97,7 +99,18 @@ public:
     virtual int32_t GetKind() const = 0;
     // The gob this one hangs from, or null.
     virtual Gob* GetTargetGob() const = 0;
+    // The part of the target gob it hangs from, or null.
+    virtual Part* GetTargetPart() const { return nullptr; }
     virtual ChaseController* AsChaseController() { return nullptr; }
+};
+
+// A shape a caller tests a gob against in place of its part tree (Gob::IntersectSegmentWithModel): the
+// segment comes in the gob's local frame, and a hit answers its point and normal in that frame.
+class IGobSegmentTester
+{
+public:
+    virtual ~IGobSegmentTester() = default;
+    virtual bool IntersectSegment(const Vector& p0, const Vector& p1, Vector* point, Vector* normal) = 0;
 };
 
 // A keyed notification listener (Gob::AddNotifyListener): the callback hears the gob, the key, the
@@ -201,6 +214,14 @@ public:
     bool SetPartWorldTransform(const char* name, const Vector& position, const Quaternion& orientation);
     bool GetPartLocalTransform(const char* name, Vector* position, Quaternion* orientation) const;
     bool GetPartWorldTransform(const char* name, Vector* position, Quaternion* orientation) const;
+    // The local transform of the first gob-node part of the main tree; the getters answer the origin and
+    // identity, and the setters do nothing, without one.
+    Vector GetGobNodePosition() const;
+    void SetGobNodePosition(const Vector& position);
+    Quaternion GetGobNodeOrientation() const;
+    void SetGobNodeOrientation(const Quaternion& orientation);
+    // Every light part of the tree sorts among the dynamic lights with this priority (0: its node's own).
+    void SetLightState(int32_t value);
     // Raises (or with `release` lowers) the animation lock of every part below the named one.
     bool StepAnimationLock(const char* name, bool release);
     float GetMaxLightRadius() const;
@@ -224,6 +245,13 @@ public:
     bool DetachModel(const char* partName);
     // The same for a part of this gob's tree.
     bool DetachPartTree(Part* part);
+    // Called before the listed parts (whole subtrees of this gob's trees) are deleted: takes them out of the
+    // gob's lists and its scene's, lets go of the gobs hanging from them, and hands back the attached
+    // models rooted among them, taken out of the attached lists. The caller releases those models after it
+    // deleted the parts, whose destructors still read their nodes.
+    std::vector<Model*> ForgetParts(const std::vector<Part*>& gone);
+    // The index (0 or 1) of the gob list of its scene that holds the gob; 0 without a scene or in neither.
+    int GetSceneListIndex() const;
     // Re-hangs the gobs of reattachable reference parts (to `gob` at `partName`, or back here).
     void ReattachReferences(Gob* gob, const char* partName);
     // Model variants (models/gob_variants.cpp): part n of a model is its part named "partslot<n>"; replacing
@@ -237,6 +265,8 @@ public:
     // Every mesh part with a material draws with its own copy whose base texture becomes the named one
     // (a copy whose base texture is the default texture keeps it). 1 when some part took it.
     int32_t SetBaseTexture(const char* name);
+    // SetBaseTexture under the name of the interface's by-name form; the first argument is not read.
+    int32_t SetBaseTextureByName(const char* /*ignored*/, const char* name) { return SetBaseTexture(name); }
     // The own copies go back to the base textures their node materials name. 1.
     int32_t RestoreBaseTextures();
 
@@ -259,6 +289,22 @@ public:
     void SetUserWordB(int32_t value) { m_nUserWordB = value; }
     void CopyUserWords(const Gob* gob);
     void SetUserPair(int32_t value);
+    // A value game code keeps with the gob; pushing a new one keeps the old one as the previous value.
+    void PushValue(int32_t value)
+    {
+        m_nPreviousValue = m_nValue;
+        m_nValue = value;
+    }
+    int32_t GetValue() const { return m_nValue; }
+    int32_t GetPreviousValue() const { return m_nPreviousValue; }
+    // ---- Pose model ----
+    // Follows the pose of the named model: releases the entry held, takes the model cache's entry of that
+    // name and links every part of the main tree to the entry's part of the same node number and name.
+    // "", null or "NULL" (any case), or an entry the cache refuses, leave every link cleared.
+    void SetPoseModel(const char* name);
+    ModelCacheEntry* GetPoseEntry() const { return m_pPoseEntry; }
+    // Copies every linked part's local transform to its pose-model part; nothing without a pose entry.
+    void CopyPoseToLinkedParts();
     // The expression frame of the face (a frame of its pose library, 24 a second); a new one moves the
     // current one to previous.
     void SetExpressionFrame(int32_t frame);
@@ -285,6 +331,7 @@ public:
     float GetModAlpha() const { return m_fModAlpha; }
     // The alpha every part of the gob is drawn with.
     float GetTotalAlpha() const;
+    float GetFadeAlpha() const { return m_fFadeAlpha; }
 
     // ---- Looks set by game code (models/gob_looks.cpp) ----
     // An additive colour for the lit parts; the second one, with its scale, is in force while its colour or
@@ -356,6 +403,21 @@ public:
 
     // ---- Bounds ----
     void GetBounds(Vector* min, Vector* max) const;
+    // The box of the tree's mesh vertices in the gob's frame, with the gob's scale applied, published as
+    // the bounds (GetBounds). Without vertices the box stays inverted at (10000, -10000) per axis.
+    void RecomputeBounds();
+    // RecomputeBounds, then GetBounds.
+    void GetFreshBounds(Vector* min, Vector* max);
+    // TestSegment without a query: true on a hit, with the hit point in *out when given.
+    bool IntersectSegmentNoQuery(const Vector& p0, const Vector& p1, Vector* out);
+    // An operation of the interface that answers 0 whatever it is given.
+    int32_t ReturnZero(int32_t /*argument*/) const { return 0; }
+    // The segment test against a caller's shape instead of the part tree: null without a model, for a
+    // split model, for a gob the query skips (flag 0x2, or faded to 0.25 or below), and when the segment
+    // misses the gob's bounding sphere. On a hit the point and normal go back to world space into the
+    // query (and the point into *out when given) and the gob is the answer.
+    Gob* IntersectSegmentWithModel(IGobSegmentTester* tester, const Vector& p0, const Vector& p1, Vector* out,
+                                   SceneQuery* query);
     // Recomputes the local bounds when stale or turned since, and answers them in world space.
     void GetWorldBounds(Vector* min, Vector* max);
     // Centre of the local bounds (not rotated or scaled) and their full diagonal.
@@ -500,6 +562,9 @@ public:
     void PushWind();
     // Puts every dangly chain at rest under the part it hangs from (scene/danglybone.cpp).
     virtual void ResetDanglyBones();
+    // Places every dangly chain from the world transform of the part its root hangs from (the gob's own
+    // transform for a root without parent): the chains start again from there.
+    void UpdateDanglyBones() { ResetDanglyBones(); }
     // One frame of every dangly chain whose gob runs at a time scale of at least 0.05.
     void SolveDanglyBones();
 
@@ -579,6 +644,10 @@ public:
     // The head and eye parts of facial tracks ("head_bob", "FBeyeL", "FBeyeR"), looked up while null.
     Part* m_apFaceParts[3] = {};
     bool m_bAnimateEveryFrame = false;
+    // The model-cache entry whose parts this gob's parts are linked to (SetPoseModel), held; null.
+    ModelCacheEntry* m_pPoseEntry = nullptr;
+    int32_t m_nValue = 0;
+    int32_t m_nPreviousValue = 0;
 
     static int32_t s_nLiveGobs;
     static int32_t s_nGobsCreated;

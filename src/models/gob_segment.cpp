@@ -89,40 +89,6 @@ bool SegmentMeetsBox(const Vector& start, const Vector& end, const Vector& boxMi
     return true;
 }
 
-// The vertex positions of a mesh in its own frame, as far as they are kept in memory; empty otherwise.
-std::vector<Vector> MeshVertices(MeshPart& part)
-{
-    std::vector<Vector> vertices;
-    MeshNode* mesh = part.GetMeshNode();
-    if (!mesh)
-        return vertices;
-    if (AabbMeshNode* walk = AsAabbMesh(mesh))
-        return walk->m_avWalkVertices;
-    const Model* model = AsModel(mesh->m_pOwner);
-    const VertexStreamTable* table = mesh->m_pStreamTable.get();
-    const int32_t count = mesh->m_nVertexCount;
-    if (!model || !table || model->m_pStreamBuffers.size() < size_t(kStreamBufferSlots) || count <= 0)
-        return vertices;
-    const int32_t pool = table->pool[0];
-    const int32_t stride = table->stride[0];
-    const int32_t at = mesh->m_aComponentOffset[kCompPosition];
-    if (pool < 0 || pool >= kVertexPools || at < 0 || stride < at + 12)
-        return vertices;
-    const int32_t handle = model->m_pStreamBuffers[size_t(pool)];
-    const auto* bytes = static_cast<const uint8_t*>(D3DRender::LockBuffer(
-        handle, uint32_t(table->offset[0]), uint32_t(count) * uint32_t(stride), D3DLOCK_READONLY));
-    if (!bytes)
-        return vertices;
-    vertices.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const uint8_t* p = bytes + size_t(i) * size_t(stride) + size_t(at);
-        vertices.push_back({bytecursor::LoadF32(p), bytecursor::LoadF32(p + 4), bytecursor::LoadF32(p + 8)});
-    }
-    D3DRender::UnlockBuffer(handle);
-    return vertices;
-}
-
 // The nearest face crossing so far, as the fraction of the segment from start to end.
 struct FaceHit
 {
@@ -138,7 +104,7 @@ void TestMeshFaces(MeshPart& part, const Gob& gob, const Vector& start, const Ve
     const MeshNode* mesh = part.GetMeshNode();
     if (!mesh || mesh->m_aFaces.empty())
         return;
-    const std::vector<Vector> local = MeshVertices(part);
+    const std::vector<Vector> local = ReadMeshPositions(part);
     if (local.empty())
         return;
     const WorldFrame frame = FrameOf(part, gob);
@@ -247,4 +213,38 @@ bool Gob::TestSegment(const Vector& start, Vector* end, SceneQuery* query)
         query->faceNormal = best.normal;
     }
     return true;
+}
+
+// The vertex positions of a mesh in its own frame, as far as they are kept in memory; empty otherwise.
+std::vector<Vector> ReadMeshPositions(MeshPart& part)
+{
+    std::vector<Vector> vertices;
+    MeshNode* mesh = part.GetMeshNode();
+    if (!mesh)
+        return vertices;
+    if (AabbMeshNode* walk = AsAabbMesh(mesh))
+        return walk->m_avWalkVertices;
+    const Model* model = AsModel(mesh->m_pOwner);
+    const VertexStreamTable* table = mesh->m_pStreamTable.get();
+    const int32_t count = mesh->m_nVertexCount;
+    if (!model || !table || model->m_pStreamBuffers.size() < size_t(kStreamBufferSlots) || count <= 0)
+        return vertices;
+    const int32_t pool = table->pool[0];
+    const int32_t stride = table->stride[0];
+    const int32_t at = mesh->m_aComponentOffset[kCompPosition];
+    if (pool < 0 || pool >= kVertexPools || at < 0 || stride < at + 12)
+        return vertices;
+    const int32_t handle = model->m_pStreamBuffers[size_t(pool)];
+    const auto* bytes = static_cast<const uint8_t*>(D3DRender::LockBuffer(
+        handle, uint32_t(table->offset[0]), uint32_t(count) * uint32_t(stride), D3DLOCK_READONLY));
+    if (!bytes)
+        return vertices;
+    vertices.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* p = bytes + size_t(i) * size_t(stride) + size_t(at);
+        vertices.push_back({bytecursor::LoadF32(p), bytecursor::LoadF32(p + 4), bytecursor::LoadF32(p + 8)});
+    }
+    D3DRender::UnlockBuffer(handle);
+    return vertices;
 }

@@ -12,17 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace
-{
-template <typename T>
-void EraseAll(std::vector<T*>& list, const std::vector<Part*>& gone)
-{
-    std::erase_if(list, [&gone](T* each) {
-        return std::find(gone.begin(), gone.end(), static_cast<Part*>(each)) != gone.end();
-    });
-}
-} // namespace
-
 void Gob::GetPartSlotName(int32_t number, char (&out)[32])
 {
     std::snprintf(out, sizeof(out), "partslot%d", number);
@@ -57,34 +46,16 @@ int32_t Gob::ReplaceParts(const EngineArray<int32_t>& parts, const EngineArray<c
             if (child != nullptr)
                 CollectPartsPreOrder(child, gone);
         }
-        for (Part* each : gone)
-        {
-            if (LightPart* light = each->AsLightPart())
-                ForgetSceneLight(this, light);
-            else if (each->AsEmitterPart() != nullptr || each->AsClothPart() != nullptr)
-                ForgetScenePart(this, each);
-            auto attached = std::find(m_apAttachedRoots.begin(), m_apAttachedRoots.end(), each);
-            if (attached != m_apAttachedRoots.end())
-            {
-                const auto index = size_t(attached - m_apAttachedRoots.begin());
-                ModelBase::Release(m_apAttachedModels[index]);
-                m_apAttachedModels.erase(m_apAttachedModels.begin() + long(index));
-                m_apAttachedRoots.erase(attached);
-            }
-        }
-        EraseAll(m_apClothParts, gone);
-        EraseAll(m_apTrailParts, gone);
-        EraseAll(m_apDanglyRoots, gone);
-        EraseAll(m_apVolumeParts, gone);
-        if (std::find(gone.begin(), gone.end(), static_cast<Part*>(m_pFirstGobNodePart)) != gone.end())
-            m_pFirstGobNodePart = nullptr;
-        std::fill(std::begin(m_apFaceParts), std::end(m_apFaceParts), nullptr);
+        const std::vector<Model*> released = ForgetParts(gone);
         while (!slot->m_apChildren.empty())
         {
             Part* child = slot->m_apChildren.back();
             slot->m_apChildren.pop_back();
             delete child;
         }
+        // The parts read their nodes as they go: their models are let go after them.
+        for (Model* each : released)
+            ModelBase::Release(each);
         m_nFlags |= kGobTreeChanged | kGobBoundsStale;
         // AttachModel takes its own reference.
         const bool attached = AttachModel(names.data[i], slotName);

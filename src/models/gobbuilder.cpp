@@ -157,6 +157,8 @@ void InitGobFromPartTrees(Gob* gob)
 
     const Vector at = gob->GetPosition();
     gob->MoveTo(at.x, at.y, at.z);
+    // A first update of no time: the lights take their world positions and the tree its first pose.
+    gob->Update(0.0f);
     for (ClothPart* cloth : gob->m_apClothParts)
     {
         Vector p;

@@ -167,6 +167,9 @@ public:
     virtual bool HasWorldSpaceBounds() const { return false; }
     // Takes the local transform (and, in subclasses, the per-instance parameters) from the node.
     virtual void CopyFromNode();
+    // Grows the box [min, max] (in the gob's frame) by the mesh vertices of this subtree, visited through
+    // the faces, scaled by `scale` times the scales of the parts on the way down.
+    void GrowBounds(Vector* min, Vector* max, float scale);
 
     // Appends a child and makes this part its parent.
     void AppendChild(Part* child);

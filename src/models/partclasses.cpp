@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "base/qordebug.h"
 #include "models/gob.h"
 #include "models/gobbuilder.h"
 #include "models/modelmaterials.h"
@@ -436,17 +439,50 @@ DanglyBonePart::DanglyBonePart(ModelNode* node) : Part(node)
 
 // ---- Reference instancing --------------------------------------------------------------------------------
 
+namespace
+{
+// The models whose references are being instanced, outermost first. A reference to one of them would
+// instance it again inside itself, for ever: a model that names itself, or a ring of models.
+std::vector<std::string>& ModelsBeingInstanced()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+// Chains of distinct models deeper than this are taken for malformed data too.
+constexpr size_t kMaxReferenceDepth = 32;
+
+bool IsBeingInstanced(const char* name)
+{
+    for (const std::string& each : ModelsBeingInstanced())
+        if (crt::stricmp(each.c_str(), name) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 Gob* InstanceReference(ReferenceNode* node)
 {
+    if (IsBeingInstanced(node->m_szRefModel) || ModelsBeingInstanced().size() >= kMaxReferenceDepth)
+    {
+        QOR_WARNING_F("Reference to model %s refused: it is already being instanced above it.", node->m_szRefModel);
+        return nullptr;
+    }
     Gob* gob = CreateModelGob(node->m_szRefModel, nullptr, nullptr, nullptr, nullptr);
     if (!gob)
         return nullptr;
-    // The random speed and start time are drawn even while no animation plays, so the generator's
-    // sequence is the same whatever the gob can play.
+    // Both values are drawn even when the gob has no such animation, so the generator's sequence is the
+    // same whatever the gob can play.
     const float r1 = float(crt::rand()) / 32767.0f;
     const float r2 = float(crt::rand()) / 32768.0f;
-    (void)r1;
-    (void)r2;
+    const float speed = 1.0f + 2.0f * node->m_fRandomSpeed * (r1 - 0.5f);
+    const float startFactor = r2 * node->m_fRandomStartTime;
+    const char* animation = node->m_szStartAnimation[0] ? node->m_szStartAnimation : "default";
+    float length = 1.0f;
+    float found = 0.0f;
+    if (gob->HasAnimation(animation, &found, nullptr))
+        length = found;
+    gob->PlayAnimation(animation, speed, 0, length * startFactor, -1.0f, nullptr);
     gob->SetScale(gob->GetBaseScale() * node->m_fScale, false);
     if (node->m_szLightmapPrefix[0] && gob->m_pRootPart)
     {
@@ -465,6 +501,10 @@ void InstanceReferences(Gob* gob, Part* part)
 {
     std::vector<Part*> parts;
     CollectPartsPreOrder(part, parts);
+    // The gob's own model is being instanced while its references are: they must not name it again.
+    const char* own = gob ? gob->GetModelName() : nullptr;
+    if (own)
+        ModelsBeingInstanced().emplace_back(own);
     for (Part* each : parts)
     {
         ReferencePart* reference = each->AsReferencePart();
@@ -474,4 +514,47 @@ void InstanceReferences(Gob* gob, Part* part)
         if (reference->m_pInstancedGob)
             reference->m_pInstancedGob->AttachToGobPart(gob, reference->GetName(), 0, 3);
     }
+    if (own)
+        ModelsBeingInstanced().pop_back();
+}
+
+// ---- Bounds of a subtree ---------------------------------------------------------------------------------
+
+void Part::GrowBounds(Vector* min, Vector* max, float scale)
+{
+    const float s = scale * m_fScale;
+    MeshPart* mesh = AsMeshPart();
+    MeshNode* node = mesh ? mesh->GetMeshNode() : nullptr;
+    if (node && !AsWeaponTrail(node) && !AsCloth(node))
+    {
+        const std::vector<Vector> vertices = ReadMeshPositions(*mesh);
+        if (!vertices.empty() && m_pGob)
+        {
+            Vector p;
+            Quaternion q;
+            GetWorldTransform(&p, &q);
+            const Quaternion gobInverse{m_pGob->m_qOrientation.w, -m_pGob->m_qOrientation.x,
+                                        -m_pGob->m_qOrientation.y, -m_pGob->m_qOrientation.z};
+            const bool turned = q.w != 1.0f && q.w != -1.0f;
+            const bool gobTurned = gobInverse.w != 1.0f && gobInverse.w != -1.0f;
+            for (const MeshFace& face : node->m_aFaces)
+                for (int16_t index : face.m_anVertex)
+                {
+                    // A face naming a vertex the mesh does not have adds nothing.
+                    if (index < 0 || size_t(index) >= vertices.size())
+                        continue;
+                    Vector v = vertices[size_t(index)] * s;
+                    if (turned)
+                        Quaternion::Rotate(v, q, v);
+                    v = v + p - m_pGob->m_vPosition;
+                    if (gobTurned)
+                        Quaternion::Rotate(v, gobInverse, v);
+                    Vector::Min(*min, *min, v);
+                    Vector::Max(*max, *max, v);
+                }
+        }
+    }
+    for (Part* child : m_apChildren)
+        if (child)
+            child->GrowBounds(min, max, s);
 }

@@ -20,6 +20,7 @@
 class IScene;
 class Particle;
 class Texture;
+struct AnimationEventListener;
 struct EmitterNode;
 struct LightNode;
 struct MeshNode;
@@ -77,6 +78,8 @@ public:
     // Emitter parts alive in the process: the particle pool keeps 50 free particles for each.
     static int32_t GetLiveCount();
     EmitterPart* AsEmitterPart() override { return this; }
+    // Listens to its gob's "Detonate" animation event (DetonateEventCallback).
+    void OnAttachToGob() override;
 
     EmitterNode* GetEmitterNode() const;
     // The flag word of the model the emitter belongs to; 0 when it has none.
@@ -107,10 +110,18 @@ public:
     int32_t m_nRenderCount = 0;
     // The emitter's particles (owned until they are handed back to the pool).
     EngineArray<Particle*> m_aParticles;
+    // The animatable "detonate" value of this instance: 1 once the gob's animation fired "Detonate".
+    float m_fDetonate = 0.0f;
 
 private:
     std::unique_ptr<ISceneGob> m_pRenderItem;
+    // The "Detonate" listener on the gob, removed with the part while the gob still holds it.
+    AnimationEventListener* m_pDetonateListener = nullptr;
 };
+
+// The listener of a gob's "Detonate" animation event that an emitter part registers when it is attached:
+// sets the emitter's detonate value (`part` is the EmitterPart) to 1.
+void DetonateEventCallback(Gob* gob, const char* event, void* part, int32_t argument);
 
 class CameraPart : public Part
 {
@@ -183,6 +194,11 @@ public:
     void RenderShadowVolume(const Vector& light, float value, ShadowVolumeRecord* out, int flag) override;
     // Binds the streams and draws the node's indices.
     virtual void PushPrimitives();
+    // A debug line list of the vertex normals: a red end at each vertex, a white one a normal's length
+    // along it (positions and normals read from the packed stream 0).
+    virtual void DrawNormals();
+    // Whether (x, y, z) lies nearer the part's local position than distance + 2.
+    virtual bool IsNear(float x, float y, float z, float distance) const;
 
     virtual void SetTextureRotation(float angle) { m_fTextureRotation = angle; }
     virtual float GetTextureRotation() const { return m_fTextureRotation; }
@@ -283,6 +299,8 @@ public:
     void Render(bool setupOnly) override;
     // The stencil volume of the posed skin; none with software skinning.
     void RenderShadowVolume(const Vector& light, float value, ShadowVolumeRecord* out, int flag) override;
+    // A skin's vertices are posed by its bones: its rest normals would point nowhere useful.
+    void DrawNormals() override {}
 };
 
 // An attachment of a cloth vertex to a part of the gob.
@@ -399,6 +417,10 @@ public:
     Quaternion m_qReference;
     int32_t m_nMode = 0;
 };
+
+// The vertex positions of a mesh in its own frame, as far as they are kept in memory (stream 0 of its
+// model's buffers, or an aabb's walk vertices); empty otherwise.
+std::vector<Vector> ReadMeshPositions(MeshPart& part);
 
 // Makes a gob of the reference node's model, plays its start animation at a random speed and start
 // time, scales it and applies the light-map prefix to all its parts. Null when the model does not load.

@@ -366,7 +366,7 @@ void SelectImmStream(uint32_t formatFlags)
     {
     case 0x1010:
         BindProgram("FFTex1VP");
-        VertexProgramManager::SetColourConstant(1.0f, 1.0f, 1.0f, 1.0f);
+        VertexProgramManager::SetConstantColour(1.0f, 1.0f, 1.0f, 1.0f);
         break;
     case 0x1011:
         BindProgram("FFDiffuseTex1VP");

@@ -375,14 +375,14 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
     {
         VertexProgramManager::Get().Find("FFDiffuseTex1VP")->Bind();
         // The program multiplies the vertex colour by the colour constant, which a plain draw before set.
-        VertexProgramManager::SetColourConstant(1.0f, 1.0f, 1.0f, 1.0f);
+        VertexProgramManager::SetConstantColour(1.0f, 1.0f, 1.0f, 1.0f);
         buffer = GetGuiColourBuffer();
         stride = sizeof(GuiColourVertex);
     }
     else
     {
         VertexProgramManager::Get().Find("FFTex1VP")->Bind();
-        VertexProgramManager::SetColourConstant(float((colour >> 16) & 0xFF) / 255.0f,
+        VertexProgramManager::SetConstantColour(float((colour >> 16) & 0xFF) / 255.0f,
                                                 float((colour >> 8) & 0xFF) / 255.0f, float(colour & 0xFF) / 255.0f,
                                                 float(colour >> 24) / 255.0f);
         buffer = GetGuiPlainBuffer();

@@ -760,10 +760,17 @@ bool CreateTexture(ITexture* texture, int32_t cell, bool reuse, bool linear)
     if (across * down > 1 && !compressed && source.data)
     {
         const int64_t cellCount = int64_t(across) * down;
-        const int64_t imageBytes = int64_t(width) * across * height * down * bytesPerTexel;
-        if (cell < 0 || cell >= cellCount || bytesPerTexel <= 0 || imageBytes > int64_t(source.size))
+        const int64_t cellBytes = int64_t(width) * height * bytesPerTexel;
+        const int64_t imageBytes = cellBytes * across * down;
+        if (cell < 0 || cell >= cellCount || bytesPerTexel <= 0)
         {
             source = {};
+        }
+        else if (imageBytes > int64_t(source.size))
+        {
+            // An image of exactly one cell (a procedural texture computes at the size of a cell) fills every
+            // cell; any other short image gives no texels.
+            source = cellBytes == int64_t(source.size) ? source : Texels{};
         }
         else
         {

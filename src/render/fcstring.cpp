@@ -58,7 +58,7 @@ void BeginTextRenderState(IDirect3DDevice9* device, bool save)
     // Pre-transformed vertices need the fixed-function path: no vertex program, and the next bind of one
     // must apply it again.
     device->SetVertexShader(nullptr);
-    VertexProgramManager::Get().ClearCurrent();
+    VertexProgramManager::Get().ForgetCurrentProgram();
     device->SetFVF(kTextFvf);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

@@ -164,7 +164,7 @@ void SetupGuiViewport()
     s_clipOpacity[s_clipTop] = 1.0f;
 
     // The 3D drawing left its last program bound; forgetting it makes the GUI's first bind apply its own.
-    VertexProgramManager::Get().ClearCurrent();
+    VertexProgramManager::Get().ForgetCurrentProgram();
     D3DRender::BindVertexProgram(0);
     if (IDirect3DDevice9* device = D3DRender::GetEngineDevice())
         device->SetVertexShader(nullptr);

@@ -97,9 +97,10 @@ public:
     virtual int32_t GetCurrentCell() const = 0;
     // Selects the cell that Bind shows; an index outside the cells is ignored.
     virtual void SetCurrentCell(int32_t index) = 0;
-    // Makes (or with `update` refills) the device textures from the texels, or from `texels` when given
-    // (the procedural kinds refresh this way). Answers the current device handle (0 without texels).
-    virtual int32_t CreateDeviceTextures(bool update, const uint8_t* texels) = 0;
+    // Makes (or with `update` refills) the device textures from the texels, or from the `size` bytes at
+    // `texels` when given (the procedural kinds refresh this way; their image may be smaller than the
+    // texture's own). Answers the current device handle (0 without texels).
+    virtual int32_t CreateDeviceTextures(bool update, const uint8_t* texels, int64_t size) = 0;
     virtual void ReleaseTexels() = 0;
     // Binds the current cell on D3DRender's current stage (the default texture unbinds it).
     virtual void Bind() = 0;

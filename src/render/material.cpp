@@ -500,10 +500,15 @@ MaterialRecord* MaterialManager::GetMaterialById(int32_t id)
     EngineFileClose(file, 0);
     if (!record)
         return nullptr;
-    // The table is ordered by the id the file stores.
-    const auto at = std::lower_bound(m_idTable.begin(), m_idTable.end(), record->m_nId,
-                                     [](const MaterialRecord* r, int32_t key) { return r->m_nId < key; });
-    m_idTable.insert(at, record);
+    // The record is filed under the number it was asked by: filed under the id its file stores, the next
+    // request for the number would read the file again and two records would share one id.
+    if (record->m_nId != id)
+    {
+        QOR_WARNING_F("Binary material %s.mab stores the id %d; it is filed under %d.", name, int(record->m_nId),
+                      int(id));
+        record->m_nId = id;
+    }
+    m_idTable.insert(byId, record);
     const auto content = std::upper_bound(m_contentTable.begin(), m_contentTable.end(), record,
                                           [](const MaterialRecord* a, const MaterialRecord* b) {
                                               return CompareMaterialContent(*a, *b) < 0;
@@ -519,36 +524,21 @@ void MaterialManager::ReleaseMaterial(MaterialRecord* record)
 {
     if (!record)
         return;
-    MaterialRecord* match = nullptr;
-    if (record->m_nId != -1)
+    // By the record itself: a lookup by id or content could find a record another caller holds.
+    if (std::find(m_owned.begin(), m_owned.end(), record) == m_owned.end())
     {
-        for (MaterialRecord* entry : m_idTable)
-            if (entry->m_nId == record->m_nId)
-            {
-                match = entry;
-                break;
-            }
-    }
-    else
-    {
-        for (MaterialRecord* entry : m_contentTable)
-            if (CompareMaterialContent(*entry, *record) == 0)
-            {
-                match = entry;
-                break;
-            }
-    }
-    if (!match)
+        QOR_WARNING_F("MaterialManager::ReleaseMaterial(): material %d is not a shared material.", int(record->m_nId));
         return;
-    if (match->m_nRefCount-- != 1)
+    }
+    if (record->m_nRefCount-- != 1)
         return;
-    const auto drop = [match](std::vector<MaterialRecord*>& list) {
-        list.erase(std::remove(list.begin(), list.end(), match), list.end());
+    const auto drop = [record](std::vector<MaterialRecord*>& list) {
+        list.erase(std::remove(list.begin(), list.end(), record), list.end());
     };
     drop(m_idTable);
     drop(m_contentTable);
     drop(m_owned);
-    delete match;
+    delete record;
 }
 
 void MaterialManager::PushMaterialTable()

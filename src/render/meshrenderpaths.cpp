@@ -582,7 +582,9 @@ void RenderIrradianceSphere(MeshPart* part)
                                          noStream2     ? "IrradianceNoTexVP"
                                          : vertexAlpha ? "IrradianceVertexAlphaVP"
                                                        : "IrradianceSphereVP",
-                                         vertexAlpha ? "SkinIrradianceVertexAlphaVP" : "SkinIrradianceSphereVP", 10);
+                                         vertexAlpha ? VertexProgramManager::Get().GetSkinIrradianceVertexAlpha()->Name()
+                                                     : "SkinIrradianceSphereVP",
+                                         10);
     if (!skinned)
     {
         VS(16, 0.0f, 2.0f, 3.0f, 1.0f);
@@ -690,7 +692,7 @@ void RenderFlatNonTextured(MeshPart* part)
         program->Bind();
         // The part tint scales the vertex colours here as on the lit path.
         const Vector tint = part->m_pGob ? part->m_pGob->GetPartColourFactor() : Vector{1.0f, 1.0f, 1.0f};
-        VertexProgramManager::SetColourConstant(tint.x, tint.y, tint.z, a);
+        VertexProgramManager::SetConstantColour(tint.x, tint.y, tint.z, a);
     }
     D3DRender::BindTexture(0);
     StateOn(33, nullptr, nullptr, nullptr, nullptr);

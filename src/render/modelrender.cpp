@@ -9,11 +9,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/bytecursor.h"
 #include "base/d3dlog.h"
 #include "base/qordebug.h"
 #include "base/vectormath.h"
 #include "models/devicecaps.h"
 #include "models/gob.h"
+#include "models/modelcache.h"
 #include "models/modelmaterials.h"
 #include "models/modelrecords.h"
 #include "models/part.h"
@@ -23,6 +25,7 @@
 #include "scene/scene.h"
 #include "models/partclasses.h"
 #include "render/d3drender.h"
+#include "render/bufferpool.h"
 #include "render/d3drender_buffers.h"
 #include "render/d3drender_shaders.h"
 #include "render/material.h"
@@ -422,11 +425,16 @@ void Gob::RenderShadowVolumes(Part* part, const Vector& light, float value, Shad
 {
     if (!part)
         return;
-    // Without a pose model a part casts its own shadow.
+    // Without a pose model a part casts its own shadow; with one, the pose model's part of the same node
+    // number casts it (none when the pose model has no such part, though the children are still visited).
     Part* caster = part;
-    const MeshNode* casterMesh = IsMesh(caster->m_pNode) ? static_cast<const MeshNode*>(caster->m_pNode) : nullptr;
-    if (!caster->m_bHasGeometryBelow || (casterMesh && casterMesh->m_nShadow == 1 && m_nDisplayMode == 2))
+    if (m_pPoseEntry)
+        caster = part->m_pNode ? m_pPoseEntry->GetPart(part->m_pNode->m_nNodeNumber) : nullptr;
+    const MeshNode* casterMesh =
+        caster && IsMesh(caster->m_pNode) ? static_cast<const MeshNode*>(caster->m_pNode) : nullptr;
+    if (caster && (!caster->m_bHasGeometryBelow || (casterMesh && casterMesh->m_nShadow == 1 && m_nDisplayMode == 2)))
         return;
+    const MeshNode* ownMesh = IsMesh(part->m_pNode) ? static_cast<const MeshNode*>(part->m_pNode) : nullptr;
     PushWorld();
     if (part == m_pRootPart)
     {
@@ -444,7 +452,7 @@ void Gob::RenderShadowVolumes(Part* part, const Vector& light, float value, Shad
         record = *out;
     if (light.x != 0.0f || light.y != 0.0f || light.z != 0.0f)
     {
-        if (part->AsMeshPart() && casterMesh && (casterMesh->m_nRenderFlags & kMeshBeaming))
+        if (part->AsMeshPart() && ownMesh && (ownMesh->m_nRenderFlags & kMeshBeaming))
             BeginBeamingState();
         if (casterMesh && casterMesh->m_nShadow != 0 &&
             (casterMesh->m_nShadow == 3 || casterMesh->m_nShadow == m_nDisplayMode))
@@ -463,6 +471,71 @@ bool Gob::IsVisibleAt(const Vector& position, const Plane* planes, int count)
     GetWorldBounds(&boxMin, &boxMax);
     const Vector shift = position - m_vPosition;
     return !BoxOutsideFrustum(boxMin + shift, boxMax + shift, planes, count);
+}
+
+// ---- Debug drawing of a mesh ------------------------------------------------------------------------------
+
+bool MeshPart::IsNear(float x, float y, float z, float distance) const
+{
+    const Vector d = Vector{x, y, z} - m_vPosition;
+    return Vector::Length(d) < distance + 2.0f;
+}
+
+void MeshPart::DrawNormals()
+{
+    // Binary meshes keep their vertices packed: positions and normals are read from stream 0, where the
+    // layout puts both as three floats.
+    MeshNode* mesh = GetMeshNode();
+    const Model* model = mesh ? AsModel(mesh->m_pOwner) : nullptr;
+    const VertexStreamTable* table = mesh ? mesh->m_pStreamTable.get() : nullptr;
+    const int32_t count = mesh ? mesh->m_nVertexCount : 0;
+    if (!model || !table || count <= 0 || model->m_pStreamBuffers.size() < size_t(kStreamBufferSlots))
+        return;
+    const int32_t pool = table->pool[0];
+    const int32_t stride = table->stride[0];
+    const int32_t at = mesh->m_aComponentOffset[kCompPosition];
+    const int32_t normalAt = mesh->m_aComponentOffset[kCompNormal];
+    if (pool < 0 || pool >= kVertexPools || at < 0 || normalAt < 0 || stride < at + 12 || stride < normalAt + 12)
+        return;
+    const int32_t source = model->m_pStreamBuffers[size_t(pool)];
+    const auto* bytes = static_cast<const uint8_t*>(D3DRender::LockBuffer(
+        source, uint32_t(table->offset[0]), uint32_t(count) * uint32_t(stride), D3DLOCK_READONLY));
+    if (!bytes)
+        return;
+    int32_t lines = -1;
+    constexpr uint32_t kLineVertexBytes = 16;
+    if (D3DRender::AllocBuffer(false, uint32_t(count) * 2 * kLineVertexBytes, kBufferUsageDynamic,
+                               D3DRender::kVertexPosition | D3DRender::kVertexDiffuse, &lines) == -1)
+    {
+        D3DRender::UnlockBuffer(source);
+        return;
+    }
+    auto* out = static_cast<uint8_t*>(D3DRender::LockBuffer(lines, 0, 0, 0));
+    if (out)
+    {
+        const auto put = [&out](const Vector& p, uint32_t colour)
+        {
+            bytecursor::StoreF32(out, p.x);
+            bytecursor::StoreF32(out + 4, p.y);
+            bytecursor::StoreF32(out + 8, p.z);
+            bytecursor::StoreU32(out + 12, colour);
+            out += kLineVertexBytes;
+        };
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const uint8_t* v = bytes + size_t(i) * size_t(stride);
+            const Vector p{bytecursor::LoadF32(v + at), bytecursor::LoadF32(v + at + 4),
+                           bytecursor::LoadF32(v + at + 8)};
+            const Vector n{bytecursor::LoadF32(v + normalAt), bytecursor::LoadF32(v + normalAt + 4),
+                           bytecursor::LoadF32(v + normalAt + 8)};
+            put(p, 0xFFFF0000u);
+            put(p + n, 0xFFFFFFFFu);
+        }
+        D3DRender::UnlockBuffer(lines);
+        RenderObjectsVC(D3DRender::kPrimLines, lines, UINT(count) * 2);
+    }
+    D3DRender::UnlockBuffer(source);
+    D3DRender::FreeBuffer(lines);
 }
 
 // ---- Parts -----------------------------------------------------------------------------------------------

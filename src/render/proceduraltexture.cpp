@@ -725,7 +725,7 @@ const uint8_t* ProceduralTexture::Colourise(const uint8_t* intensity, uint8_t* d
 void ProceduralTexture::Upload(const uint8_t* image)
 {
     if (image)
-        m_pOwner->CreateDeviceTextures(true, image);
+        m_pOwner->CreateDeviceTextures(true, image, int64_t(Texels()) * BytesPerPixel());
 }
 
 void ProceduralTexture::UploadIntensity(const uint8_t* intensity)

@@ -527,7 +527,7 @@ void SkinRenderSoftware(SkinPart* part)
     {
         // No program can be bound: the stream binding sets a fixed-function layout and the pooled draw
         // goes through that pipeline, unlit like the replacement programs.
-        VertexProgramManager::Get().ClearCurrent();
+        VertexProgramManager::Get().ForgetCurrentProgram();
         D3DRender::BindVertexProgram(0);
         D3DRender::SetVertexProgramPath(true);
         SetRenderState(D3DRS_LIGHTING, FALSE);

@@ -3,6 +3,7 @@
 #include "render/texture.h"
 
 #include "base/d3dlog.h"
+#include "base/qordebug.h"
 #include "platform/win32/system.h"
 #include "render/d3drender.h"
 #include "render/d3drender_textures.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 TextureFontInfo::~TextureFontInfo()
 {
@@ -105,6 +107,7 @@ Texture::~Texture()
     if (m_bRecipeValid && m_pHandles && !IsDefaultTexture() && SetDeviceTexturesAside(this))
     {
         m_pHandles = nullptr;
+        m_nHandleCount = 0;
         m_nCurrentHandle = 0;
     }
     FreeHandles();
@@ -204,9 +207,7 @@ int32_t Texture::CellCount() const
 
 int32_t Texture::GetCurrentCell() const
 {
-    if (!m_pHandles)
-        return 0;
-    const int32_t cells = CellCount();
+    const int32_t cells = HandleCount();
     for (int32_t i = 0; i < cells; ++i)
         if (m_pHandles[i] == m_nCurrentHandle)
             return i;
@@ -216,13 +217,15 @@ int32_t Texture::GetCurrentCell() const
 void Texture::SetCurrentCell(int32_t index)
 {
     // A cell outside the handles would read past them; such a frame is ignored.
-    if (IsDefaultTexture() || !m_pHandles || index < 0 || index >= CellCount())
+    if (IsDefaultTexture() || index < 0 || index >= HandleCount())
         return;
     m_nCurrentHandle = m_pHandles[index];
 }
 
 int64_t Texture::GetTexelSize() const
 {
+    if (m_nOverrideSize >= 0)
+        return m_nOverrideSize;
     return m_pTexels ? int64_t(m_nTexelSize) : 0;
 }
 
@@ -250,13 +253,14 @@ void Texture::FreeHandles()
     m_bRecipeValid = 0;
     if (m_pHandles)
     {
-        const int32_t cells = CellCount();
+        const int32_t cells = HandleCount();
         for (int32_t i = 0; i < cells; ++i)
             if (m_pHandles[i] > 0)
                 D3DRender::FreeTextureHandle(m_pHandles[i]);
         delete[] m_pHandles;
         m_pHandles = nullptr;
     }
+    m_nHandleCount = 0;
     m_nCurrentHandle = 0;
 }
 
@@ -265,6 +269,7 @@ void Texture::AllocateHandles()
     FreeHandles();
     const int32_t cells = std::max<int32_t>(CellCount(), 1);
     m_pHandles = new int32_t[size_t(cells)];
+    m_nHandleCount = cells;
     for (int32_t i = 0; i < cells; ++i)
         m_pHandles[i] = D3DRender::AllocateTextureHandle();
     m_nCurrentHandle = m_pHandles[0];
@@ -323,6 +328,18 @@ bool Texture::LoadRaster(const char* name, uint8_t** texels, int32_t* width, int
     return true;
 }
 
+void Texture::RefuseCellsBelowATexel(int32_t width, int32_t height)
+{
+    // Cells narrower or lower than one texel hold nothing to draw, and each would still cost a device
+    // texture: such a split is refused and the image kept whole.
+    if (m_nNumX <= width && m_nNumY <= height)
+        return;
+    QOR_WARNING_F("Texture %s: %d x %d cells do not fit its %d x %d image; it is kept as one cell.", m_szName,
+                  int(m_nNumX), int(m_nNumY), int(width), int(height));
+    m_nNumX = 1;
+    m_nNumY = 1;
+}
+
 void Texture::LoadTexels()
 {
     ReleaseTexels();
@@ -344,6 +361,7 @@ void Texture::LoadTexels()
             m_nTexelSize = size;
             m_nCellWidth = width;
             m_nCellHeight = height;
+            RefuseCellsBelowATexel(width, height);
             if (m_nNumX > 1 || m_nNumY > 1)
             {
                 m_nCellWidth = m_nNumX > 0 ? width / m_nNumX : width;
@@ -398,6 +416,7 @@ void Texture::LoadAnimatedSequence()
     }
     if (!buffer)
         return;
+    RefuseCellsBelowATexel(width, std::numeric_limits<int32_t>::max());
     if (!m_bCube)
         m_nNumY = int16_t(frames);
     m_pTexels = buffer;
@@ -514,11 +533,17 @@ TextureRecipe Texture::MakeRecipe() const
     return recipe;
 }
 
-int32_t Texture::CreateDeviceTextures(bool update, const uint8_t* texels)
+int32_t Texture::CreateDeviceTextures(bool update, const uint8_t* texels, int64_t size)
 {
     // Made again from texels the caller hands over: no longer what the recipe says.
     m_bRecipeValid = 0;
-    return MakeDeviceTextures(update, texels);
+    if (!texels)
+        return MakeDeviceTextures(update, nullptr);
+    // The device side reads the image through GetTexelSize: for the call it answers the caller's size.
+    m_nOverrideSize = std::max<int64_t>(size, 0);
+    const int32_t handle = MakeDeviceTextures(update, texels);
+    m_nOverrideSize = -1;
+    return handle;
 }
 
 int32_t Texture::MakeDeviceTextures(bool update, const uint8_t* texels)
@@ -552,7 +577,7 @@ int32_t Texture::MakeDeviceTextures(bool update, const uint8_t* texels)
     }
     else
     {
-        const int32_t cells = std::max<int32_t>(CellCount(), 1);
+        const int32_t cells = HandleCount();
         for (int32_t i = 0; i < cells; ++i)
         {
             D3DRender::BindTexture(m_pHandles[i]);

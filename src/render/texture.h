@@ -127,7 +127,7 @@ public:
     void SetTxiState(int32_t state) override;
     int32_t GetCurrentCell() const override;
     void SetCurrentCell(int32_t index) override;
-    int32_t CreateDeviceTextures(bool update, const uint8_t* texels) override;
+    int32_t CreateDeviceTextures(bool update, const uint8_t* texels, int64_t size) override;
     void ReleaseTexels() override;
     void Bind() override;
     int64_t GetTexelSize() const override;
@@ -140,12 +140,17 @@ public:
 
     // The number of cells, numx x numy (0 when either is not positive).
     int32_t CellCount() const;
+    // Sets numx and numy back to 1 (with a warning) when they would cut an image of that size into cells
+    // smaller than one texel.
+    void RefuseCellsBelowATexel(int32_t width, int32_t height);
     // Processing of one pending texture: read the texels, make the device textures, release the texels.
     void Process();
     // Back to the pending state for a reload; the ".txi" information stays.
     void ResetForReload();
     // Gives every device handle back and forgets them.
     void FreeHandles();
+    // The number of handles in m_pHandles (0 without them).
+    int32_t HandleCount() const { return m_pHandles ? m_nHandleCount : 0; }
     // Replaces the procedural object (null removes it).
     void SetProcedural(ProceduralTexture* procedural);
     ProceduralTexture* GetProcedural() const { return m_pProcedural; }
@@ -162,7 +167,12 @@ public:
     float m_fSpecularBumpIntensity = 1.0f;
     ProceduralTexture* m_pProcedural = nullptr;
     TextureFontInfo* m_pFontInfo = nullptr;
+    // One device handle per cell, m_nHandleCount of them: the cell counts may change after the handles
+    // were made (a reloaded ".txi", an animated sequence), so the array keeps its own length.
     int32_t* m_pHandles = nullptr;
+    int32_t m_nHandleCount = 0;
+    // The byte size of texels handed to CreateDeviceTextures while they stand in for the texture's own.
+    int64_t m_nOverrideSize = -1;
     uint8_t* m_pTexels = nullptr;
     char* m_pTxiText = nullptr;
     float m_vSpecularColor[3] = {1.0f, 1.0f, 1.0f};

@@ -1,5 +1,6 @@
 // Texture information (".txi"): one keyword a line, read into the texture, its font record and its
 // procedural object.
+#include "base/qordebug.h"
 #include "models/enginefile.h"
 #include "platform/win32/system.h"
 #include "render/proceduraltexture.h"
@@ -23,6 +24,21 @@ void ReadVec3(const char* value, float* field)
     field[0] = v.x;
     field[1] = v.y;
     field[2] = v.z;
+}
+
+// A texture is split into numx × numy cells; a count below 1 would make cells of no texels at all, so it
+// is refused and the count stays as it was.
+void ReadCellCount(Texture* texture, const char* keyword, const char* value, int16_t* field)
+{
+    int16_t count = *field;
+    ParseInt16(value, &count);
+    if (count < 1)
+    {
+        QOR_WARNING_F("Texture %s: %s %d refused; a texture has at least one cell across and down.",
+                      texture->GetName(), keyword, int(count));
+        return;
+    }
+    *field = count;
 }
 
 struct Keyword
@@ -55,8 +71,8 @@ const Keyword kTextureKeywords[] = {
     TXI_FIELD("isspecularbumpmap", ParseFlag, m_bSpecularBumpMap),
     TXI_FIELD("bumpmapscaling", ParseFloat, m_fBumpMapScaling),
     {"specularcolor", [](Texture* t, const char* value) { ReadVec3(value, t->m_vSpecularColor); }},
-    TXI_FIELD("numx", ParseInt16, m_nNumX),
-    TXI_FIELD("numy", ParseInt16, m_nNumY),
+    {"numx", [](Texture* t, const char* value) { ReadCellCount(t, "numx", value, &t->m_nNumX); }},
+    {"numy", [](Texture* t, const char* value) { ReadCellCount(t, "numy", value, &t->m_nNumY); }},
     TXI_FIELD("cube", ParseFlag, m_bCube),
     TXI_FIELD("bumpintensity", ParseFloat, m_fBumpIntensity),
     TXI_FIELD("temporary", ParseFlag, m_bTemporaryKey),

@@ -117,7 +117,7 @@ void FinishProcessing()
     {
         if (texture->IsMissing() || !texture->m_pHandles)
             continue;
-        const int32_t cells = std::max<int32_t>(texture->CellCount(), 1);
+        const int32_t cells = texture->HandleCount();
         for (int32_t i = 0; i < cells; ++i)
         {
             r.handles.push_back(texture->m_pHandles[i]);
@@ -152,7 +152,7 @@ bool SetDeviceTexturesAside(Texture* texture)
         return false;
     if (!r.holding && texture->m_nMadeInHold == 0)
         return false;
-    const int32_t cells = std::max<int32_t>(texture->CellCount(), 1);
+    const int32_t cells = texture->HandleCount();
     for (int32_t i = 0; i < cells; ++i)
         if (!D3DRender::GetDeviceTexture(texture->m_pHandles[i]))
             return false;
@@ -201,6 +201,7 @@ bool ReuseDeviceTexturesSetAside(Texture* texture, const TextureRecipe& recipe)
             return false;
         }
         texture->m_pHandles = entry.handles;
+        texture->m_nHandleCount = entry.cells;
         texture->m_nCurrentHandle = entry.handles[0];
         entry.handles = nullptr;
         GiveBack(entry, false);

@@ -248,6 +248,8 @@ void VertexProgramManager::Initialize()
         const std::string name =
             i == kIrradianceVertexAlphaEntry && version1 ? std::string(entry.name) + "1_1" : entry.name;
         VertexProgram* program = Find(name.c_str());
+        if (i == kIrradianceVertexAlphaEntry)
+            m_pSkinIrradianceVertexAlpha = program;
         program->m_elements = MakeElements(entry.layout, g_bVertexOptimisation != 0, caps.DeclTypes);
         program->m_bLit = entry.lit;
         program->m_bLightFlag = entry.lightFlag;
@@ -265,6 +267,11 @@ void VertexProgramManager::Initialize()
     m_bInitialised = true;
 }
 
+VertexProgram* VertexProgramManager::GetSkinIrradianceVertexAlpha()
+{
+    return m_pSkinIrradianceVertexAlpha ? m_pSkinIrradianceVertexAlpha : Find(kPrograms[kIrradianceVertexAlphaEntry].name);
+}
+
 void VertexProgramManager::Release()
 {
     for (VertexProgram* program : m_programs)
@@ -278,6 +285,7 @@ void VertexProgramManager::Release()
     }
     m_programs.clear();
     m_pCurrent = nullptr;
+    m_pSkinIrradianceVertexAlpha = nullptr;
     m_bInitialised = false;
 }
 
@@ -322,7 +330,7 @@ VertexProgram* VertexProgramManager::SelectForMesh(const MeshNode* mesh)
     return SelectFixedFunction(flags, true);
 }
 
-void VertexProgramManager::SetColourConstant(float r, float g, float b, float a)
+void VertexProgramManager::SetConstantColour(float r, float g, float b, float a)
 {
     IDirect3DDevice9* device = D3DRender::GetEngineDevice();
     if (!device)
@@ -383,6 +391,6 @@ void VertexProgram::Bind()
     manager.SetCurrent(this);
     // Lit programs read the object's lights in world space, as many as their light mode says.
     if (m_bLit && scene)
-        scene->GetLightManager().UploadLightConstants(m_nLightMode, false);
+        scene->GetLightManager().UploadLightConstants(m_nLightMode, m_bLightFlag, false);
     D3DRender::BindVertexProgram(m_shaderId);
 }

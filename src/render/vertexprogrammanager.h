@@ -77,6 +77,9 @@ public:
     // Frees every created program's device objects and deletes the records; on device release.
     void Release();
     bool IsInitialised() const { return m_bInitialised; }
+    // The skinned irradiance program for vertex alpha: its record is named for the vertex-program version
+    // it was made for ("...VP1_1" below version 2 or with "ForceShader1"), so the paths take it from here.
+    VertexProgram* GetSkinIrradianceVertexAlpha();
 
     // The replacement of fixed-function processing for a vertex format (selection flags above), or null.
     VertexProgram* SelectFixedFunction(uint32_t flags, bool allowLit);
@@ -84,12 +87,12 @@ public:
     VertexProgram* SelectForMesh(const MeshNode* mesh);
 
     // Vertex-shader register 94 := (r, g, b, a): the colour the fixed-function-style programs multiply in.
-    static void SetColourConstant(float r, float g, float b, float a);
+    static void SetConstantColour(float r, float g, float b, float a);
 
     VertexProgram* GetCurrent() const { return m_pCurrent; }
     void SetCurrent(VertexProgram* program) { m_pCurrent = program; }
     // Forgets the current program so that the next Bind applies its program again.
-    void ClearCurrent() { m_pCurrent = nullptr; }
+    void ForgetCurrentProgram() { m_pCurrent = nullptr; }
     // With reuse on, binding the current program again only refreshes its constants. Forgets the current.
     void SetProgramReuse(bool on);
     bool GetProgramReuse() const { return m_bReuse; }
@@ -105,6 +108,8 @@ private:
     std::vector<VertexProgram*> m_programs;
     VertexProgram* m_pCurrent = nullptr;
     bool m_bInitialised = false;
+    // The record made for the skinned vertex-alpha irradiance slot; null until initialised.
+    VertexProgram* m_pSkinIrradianceVertexAlpha = nullptr;
     bool m_bReuse = false;
 };
 

@@ -208,7 +208,7 @@ void CdSphere::SetupFromNode()
 
 void CdSphere::GetBounds(Vector* outMin, Vector* outMax, float margin) const
 {
-    GrowBounds(outMin, outMax, &m_vPoint, 1, margin);
+    ::GrowBounds(outMin, outMax, &m_vPoint, 1, margin);
 }
 
 float CdSphere::ClosestPoint(const Vector& point, Vector* outClosest) const
@@ -252,7 +252,7 @@ void CdCapsule::SetupFromNode()
 void CdCapsule::GetBounds(Vector* outMin, Vector* outMax, float margin) const
 {
     const Vector points[2] = {m_vPoint, m_vPointB};
-    GrowBounds(outMin, outMax, points, 2, margin);
+    ::GrowBounds(outMin, outMax, points, 2, margin);
 }
 
 float CdCapsule::ClosestPoint(const Vector& point, Vector* outClosest) const
@@ -315,7 +315,7 @@ void CdLozenge::GetBounds(Vector* outMin, Vector* outMax, float margin) const
 {
     // Point A is the first corner once the shape is set up, and still counts before.
     const Vector points[5] = {m_vPoint, m_aCorners.c[0], m_aCorners.c[1], m_aCorners.c[2], m_aCorners.c[3]};
-    GrowBounds(outMin, outMax, points, 5, margin);
+    ::GrowBounds(outMin, outMax, points, 5, margin);
 }
 
 float CdLozenge::ClosestPoint(const Vector& point, Vector* outClosest) const

@@ -126,6 +126,9 @@ void Gob::Update(float dt)
         if (!self)
             return;
     }
+    // The pose model's parts follow the pose just applied (they are drawn for this gob's shadows).
+    if (animate)
+        CopyPoseToLinkedParts();
     if (animate)
     {
         for (WeaponTrailPart* trail : m_apTrailParts)

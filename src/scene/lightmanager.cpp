@@ -452,6 +452,12 @@ void LightManager::MarkLightingChanged() const
     g_nLightingChangedMark = 1;
 }
 
+void LightManager::UploadLightConstants(int count, bool lightFlag, bool cameraSpace) const
+{
+    m_bProgramLightFlag = lightFlag;
+    UploadLightConstants(count, cameraSpace);
+}
+
 void LightManager::UploadLightConstants(int count, bool cameraSpace) const
 {
     ICamera* camera = GetCurrentCamera();

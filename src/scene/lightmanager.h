@@ -107,6 +107,11 @@ public:
     // Light registers of the vertex programs from register 92 down (see the .cpp); nothing without a
     // current camera.
     void UploadLightConstants(int count, bool cameraSpace) const;
+    // The upload of a lit vertex program as it is bound: its light count and its light flag, in world
+    // space. The flag of the last such upload is kept (GetProgramLightFlag); the registers written do not
+    // depend on it.
+    void UploadLightConstants(int count, bool lightFlag, bool cameraSpace) const;
+    bool GetProgramLightFlag() const { return m_bProgramLightFlag; }
     Vector GetAmbientAt(const Vector& position, int count) const;
     void GetLightColours(int count, Vector* out) const;
 
@@ -142,6 +147,7 @@ private:
     EngineArray<SceneLight*> m_aAmbientOnly;
     EngineArray<SceneLight*> m_aKeyLights;
     EngineArray<SceneLight*> m_aSelection;
+    mutable bool m_bProgramLightFlag = false;
     EngineArray<float> m_aSelectionWeights;
     EngineArray<uint8_t> m_aSelectionEnabled;
     EngineArray<SceneLight*> m_aFlareLights;

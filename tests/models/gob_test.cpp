@@ -123,7 +123,9 @@ TEST_F(GobTest, NewGobIsReadyAtTheOrigin)
     EXPECT_EQ(gob->m_nDisplayMode, 2);
     EXPECT_TRUE(gob->TestFlags(kGobHasDrawable));
     EXPECT_TRUE(gob->TestFlags(kGobTreeChanged));
-    EXPECT_FALSE(gob->TestFlags(kGobBoundsStale));
+    // The first update of no time has posed the tree after the bounds were published: the world box is
+    // recomputed on its next use.
+    EXPECT_TRUE(gob->TestFlags(kGobBoundsStale));
     // The quad spans (0,0,1)..(1,1,1): a flat box grows to no less than its own extent.
     Vector min;
     Vector max;

@@ -93,10 +93,10 @@ public:
     int32_t GetCurrentCell() const override { return currentCell; }
     void SetCurrentCell(int32_t index) override { currentCell = index; }
     // Records every image a procedural object hands over.
-    int32_t CreateDeviceTextures(bool, const uint8_t* image) override
+    int32_t CreateDeviceTextures(bool, const uint8_t* image, int64_t size) override
     {
         if (image)
-            uploads.emplace_back(image, image + size_t(width) * size_t(height) * size_t(bytesPerPixel));
+            uploads.emplace_back(image, image + size);
         return 1;
     }
     void ReleaseTexels() override {}

@@ -168,3 +168,35 @@ TEST_F(MaterialTest, ContentOrderAndTextureSlots)
     EXPECT_TRUE(m.CheckBumpmap()) << "not yet processed: accepted";
     EXPECT_TRUE(Material::IsPunchThrough(2, 3));
 }
+
+TEST_F(MaterialTest, ANumberedMaterialIsFiledUnderTheNumberAskedAndReleasedByItself)
+{
+    // "5.mab" says it is material 7; "7.mab" is material 7.
+    AddFile("5", "mab", Mab(292, 7, "fern"));
+    AddFile("7", "mab", Mab(292, 7, "moss"));
+    MaterialManager& manager = GetMaterialManager();
+    MaterialRecord* five = manager.GetMaterialById(5);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(manager.GetMaterialById(5), five) << "one record for the number, however often asked";
+    EXPECT_EQ(five->m_nId, 5);
+    MaterialRecord* seven = manager.GetMaterialById(7);
+    ASSERT_NE(seven, nullptr);
+    EXPECT_NE(seven, five);
+    EXPECT_STREQ(seven->Texture[0]->GetName(), "moss");
+    EXPECT_EQ(manager.GetSharedCount(), 2);
+
+    // Each release takes from the record given, never from another holder's.
+    manager.ReleaseMaterial(five);
+    manager.ReleaseMaterial(five);
+    EXPECT_EQ(manager.GetSharedCount(), 1);
+    EXPECT_EQ(FindTexture("fern"), nullptr);
+    ASSERT_NE(FindTexture("moss"), nullptr);
+    EXPECT_EQ(seven->m_nRefCount, 1);
+    // A record the manager did not hand out is no shared material: releasing it changes nothing.
+    std::unique_ptr<MaterialRecord> own(manager.LoadBinaryMaterial("7"));
+    ASSERT_NE(own, nullptr);
+    manager.ReleaseMaterial(own.get());
+    EXPECT_EQ(seven->m_nRefCount, 1);
+    manager.ReleaseMaterial(seven);
+    EXPECT_EQ(manager.GetSharedCount(), 0);
+}

@@ -3,6 +3,7 @@
 // translucency and the shadow-volume walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "models/devicecaps.h"
 #include "models/gob.h"
 #include "models/gobbuilder.h"
+#include "models/modelcache.h"
 #include "models/modelfixture.h"
 #include "models/modelmaterials.h"
 #include "models/partclasses.h"
@@ -541,3 +543,154 @@ TEST_F(MeshRenderPathsTest, SkinShadowVolumesUseTheSkinnedExtruderAndNoneWithSof
 }
 
 } // namespace
+
+namespace
+{
+// Every vertex program of the manager's table, so that each path finds the file of the one it binds.
+const char* const kAllPrograms[] = {
+    "SkinTexVP", "SkinFabricVP", "SkinFabricVertexAlphaVP", "SkinGlazeVP", "SkinGlazeEnvVP",
+    "SkinLightMapGlazeVP", "SkinLightMapGlazeEnvVP", "SkinBumpedDecalVP", "SkinBumpedIrradianceVP",
+    "SkinRimLitVP", "SkinIrradianceSphereVP", "SkinIrradianceVertexAlphaVP", "SkinIrradianceVertexAlphaVP1_1",
+    "SkinLightMapIrradianceSphereVP", "SkinFlatNonTexturedVP", "SkinFlatDecalVP", "LightMappedVP",
+    "VertexColorVP", "LightMapFabricVP", "VertexColorFabricVP", "LightMapFresnelVP", "VertexColorFresnelVP",
+    "LightMapGlazeEnvVP", "VertexColorGlazeEnvVP", "LightMapGlazeVP", "VertexColorGlazeVP",
+    "LightMapIrradianceSphereVP", "VertexColorIrradianceSphereVP", "LightMapOverlayVP", "VertexColorOverlayVP",
+    "FabricVP", "FabricVertexALphaVP", "ClothFabricVP", "ClothFabricVertexAlphaVP", "GlazeVP", "GlazeEnvVP",
+    "BumpedDecalVP", "BumpedIrradianceVP", "RimLitVP", "IrradianceSphereVP", "IrradianceVertexAlphaVP",
+    "ShadowGPUVariantVP", "ShadowSkinVariantVP", "FFVP", "FFTex1VP", "FFTex2VP", "FFDiffuseVP",
+    "FFDiffuseTex1VP", "FFLitVP", "NonRimLitVP", "IrradianceNoTexVP"};
+} // namespace
+
+// Each of the seventeen render paths binds the program its mesh calls for, and that program exists: a
+// draw is made with it.
+TEST_F(MeshRenderPathsTest, EveryRenderPathDrawsWithTheProgramItsMeshCallsFor)
+{
+    for (const char* name : kAllPrograms)
+        WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".vso"), "vs");
+    struct Case
+    {
+        int32_t path;
+        const char* program;
+        bool skinned;
+        uint32_t extraFormat;
+        int forceShader1;
+    };
+    const Case cases[] = {
+        {1, "NonRimLitVP", false, 0, 0},                                // flat decal
+        {7, "FFTex1VP", false, 0, 0},                                   // environment mapped: binds none
+        {8, "LightMappedVP", false, kMdlTex1, 0},                       // light mapped
+        {9, "LightMapOverlayVP", false, kMdlTex1, 0},                   // overlay
+        {10, "IrradianceSphereVP", false, 0, 0},                        // irradiance sphere
+        {11, "LightMapIrradianceSphereVP", false, kMdlTex1, 0},         // light-mapped irradiance sphere
+        {12, "GlazeVP", false, 0, 0},                                   // glaze env, then glaze
+        {13, "LightMapGlazeVP", false, kMdlTex1, 0},                    // light-mapped glaze env, then glaze
+        {14, "FabricVP", false, 0, 0},                                  // fabric
+        {15, "LightMapFabricVP", false, kMdlTex1, 0},                   // fabric lit
+        {16, "LightMapFresnelVP", false, kMdlTex1, 0},                  // fresnel
+        {17, "RimLitVP", false, 0, 0},                                  // flat rim light
+        {18, "RimLitVP", false, 0, 0},                                  // flat rim light tint mask
+        {19, "BumpedIrradianceVP", false, 0, 0},                        // bumped irradiance, then its decal
+        {10, "SkinIrradianceVertexAlphaVP", true, kMdlVertexAlpha, 0},  // skinned, vertex alpha
+        {10, "SkinIrradianceVertexAlphaVP1_1", true, kMdlVertexAlpha, 1},
+        {1, "SkinFlatDecalVP", true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.path) + " " + c.program);
+        SettingsSerializer::WriteInt("Render", "ForceShader1", c.forceShader1);
+        g_bSoftwareSkinning = 0;
+        MdlNode quad = Quad("panel", 0.0f, c.skinned ? kMdlSkin : kMdlMesh);
+        quad.mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0 | c.extraFormat;
+        for (MdlVertex& v : quad.mesh.vertices)
+            v.uv[1] = v.uv[0];
+        Add(SimpleModel("board", {quad}));
+        gob.reset(CreateModelGob("board", nullptr, nullptr, nullptr, nullptr));
+        ASSERT_NE(gob, nullptr);
+        MeshPart* part = gob->FindPart("panel")->AsMeshPart();
+        Material* material = ModelMaterials().CreateMaterialCopy(nullptr);
+        material->RenderPathID = c.path;
+        material->Opacity1 = 1;
+        // Fabric draws its three layers only when all three are there.
+        for (int slot = 0; slot < 3; ++slot)
+            material->SetTexture(slot, ("layer" + std::to_string(slot)).c_str());
+        part->SetMaterial(material);
+        ModelMaterials().DropMaterial(material);
+        VertexProgramManager::Get().Release();
+        VertexProgramManager::Get().Initialize();
+        // The skin renderer, and the scene for the environment-mapped draw, switch the path on first.
+        D3DRender::SetVertexProgramPath(c.skinned || c.path == 7);
+        if (c.path == 7)
+            VertexProgramManager::Get().Find(c.program)->Bind();
+        m_recording->ClearRecords();
+        part->Render(false);
+        std::vector<std::string> programs;
+        for (const DrawCall& draw : m_recording->draws)
+            programs.push_back(draw.vertexShader);
+        EXPECT_NE(std::find(programs.begin(), programs.end(), c.program), programs.end())
+            << testing::PrintToString(programs);
+        gob.reset();
+        DestroyAllModels();
+    }
+    SettingsSerializer::WriteInt("Render", "ForceShader1", 0);
+}
+
+TEST_F(MeshRenderPathsTest, ALitProgramHandsItsLightFlagToTheLightUpload)
+{
+    for (const char* name : {"RimLitVP", "LightMappedVP"})
+        WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".vso"), "vs");
+    VertexProgramManager::Get().Release();
+    VertexProgramManager::Get().Initialize();
+    LightManager& lights = scene->GetLightManager();
+    VertexProgramManager::Get().Find("RimLitVP")->Bind();
+    EXPECT_TRUE(lights.GetProgramLightFlag());
+    VertexProgramManager::Get().Find("LightMappedVP")->Bind();
+    EXPECT_FALSE(lights.GetProgramLightFlag());
+}
+
+TEST_F(MeshRenderPathsTest, NormalsAreDrawnAsOneLinePerVertexFromThePackedStream)
+{
+    MeshPart* part = MakePanel(1);
+    for (const char* name : {"FFDiffuseVP"})
+        WriteFile(m_dir.Join(std::string("shaderpc/") + name + ".vso"), "vs");
+    VertexProgramManager::Get().Release();
+    VertexProgramManager::Get().Initialize();
+    m_recording->ClearRecords();
+    part->DrawNormals();
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    EXPECT_EQ(m_recording->draws[0].primitiveType, D3DPT_LINELIST);
+    EXPECT_EQ(m_recording->draws[0].primitiveCount, 4u);
+    EXPECT_EQ(m_recording->draws[0].vertexShader, "FFDiffuseVP");
+    // A skin's normals are not drawn.
+    SkinPart* skin = MakeSkin(1);
+    m_recording->ClearRecords();
+    skin->DrawNormals();
+    EXPECT_TRUE(m_recording->draws.empty());
+}
+
+TEST_F(MeshRenderPathsTest, WithAPoseModelThePoseModelsPartsCastTheShadows)
+{
+    Add(SimpleModel("frame"));
+    MdlNode own = Quad("panel");
+    own.mesh.shadow = 0;
+    MdlModel body = SimpleModel("body", {own});
+    body.superModel = "frame";
+    Add(body);
+    MdlNode casting = Quad("panel");
+    casting.mesh.shadow = 3;
+    MdlModel pose = SimpleModel("posed", {casting});
+    pose.superModel = "frame";
+    Add(pose);
+    gob.reset(CreateModelGob("body", nullptr, nullptr, nullptr, nullptr));
+    D3DRender::SetVertexProgramPath(true);
+    ShadowVolumeRecord record;
+    m_recording->ClearRecords();
+    gob->RenderShadowVolumes(gob->m_pRootPart, Vector{0.0f, 0.0f, -1.0f}, 1.0f, &record);
+    EXPECT_TRUE(m_recording->draws.empty()) << "the body's own mesh casts no shadow";
+    gob->SetPoseModel("posed");
+    ASSERT_NE(gob->GetPoseEntry(), nullptr);
+    m_recording->ClearRecords();
+    gob->RenderShadowVolumes(gob->m_pRootPart, Vector{0.0f, 0.0f, -1.0f}, 1.0f, &record);
+    EXPECT_EQ(m_recording->draws.size(), 2u) << "the pose model's panel casts (two stencil passes)";
+    gob.reset();
+    GetModelCache().Clear();
+}

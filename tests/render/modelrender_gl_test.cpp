@@ -167,7 +167,7 @@ protected:
         scene->GetLightManager().SetSelection(lights, nullptr, 1);
         m_glDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         m_glDevice->BeginScene();
-        VertexProgramManager::Get().ClearCurrent();
+        VertexProgramManager::Get().ForgetCurrentProgram();
         if (!withScene)
             SetCurrentScene(nullptr);
         gob->Render();
@@ -523,7 +523,7 @@ TEST_F(ModelRenderGLTest, GrassOnALightmappedWalkMeshStandsWhereTheCameraLooks)
 
         m_glDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         m_glDevice->BeginScene();
-        VertexProgramManager::Get().ClearCurrent();
+        VertexProgramManager::Get().ForgetCurrentProgram();
         RenderGrass(list, scene.get());
         m_glDevice->EndScene();
         const std::vector<uint32_t> pixels = ReadBack();

@@ -362,7 +362,7 @@ TEST_F(TextureTest, HeldDeviceTexturesAreTakenOverOnlyForTheSameImageAndValues)
          [](Texture* old)
          {
              std::vector<uint8_t> other(16 * 16 * 4, 0x22);
-             old->CreateDeviceTextures(true, other.data());
+             old->CreateDeviceTextures(true, other.data(), int64_t(other.size()));
          },
          false, false},
         {"the hold ended before the request", true, [](Texture*) { ReleaseHeldTextures(); }, false, false},
@@ -459,4 +459,84 @@ TEST_F(TextureTest, ATextureALoadMadeWaitsForTheNextLoadOnceLetGo)
     ProcessPendingTextures();
     ReleaseTexture(plain);
     EXPECT_EQ(CountTexturesSetAside(), 0);
+}
+
+namespace
+{
+// Handles that hold a sampler record: every texture handle given out and not given back.
+int32_t LiveTextureHandles()
+{
+    int32_t live = 0;
+    for (int32_t handle = 1; handle < D3DRender::GetTextureTableCount(); ++handle)
+        live += D3DRender::GetSamplerRecord(handle) != nullptr ? 1 : 0;
+    return live;
+}
+} // namespace
+
+TEST_F(TextureTest, CellCountsThatCutBelowATexelOrAreNotPositiveAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width, height;
+        const char* txi;
+        int32_t numX, numY, cellWidth, cellHeight;
+    };
+    const Case cases[] = {
+        {"tiny", 2, 2, "numx 400\nnumy 400\n", 1, 1, 2, 2},
+        {"narrow", 1, 4, "numx 2\nnumy 2\n", 1, 1, 1, 4},
+        {"flat", 8, 1, "numx 2\nnumy 2\n", 1, 1, 8, 1},
+        {"none", 4, 4, "numx 0\nnumy -3\n", 1, 1, 4, 4},
+        {"keeps", 4, 4, "numx 2\nnumx 0\nnumy 4\n", 2, 4, 2, 1},
+    };
+    const int32_t before = LiveTextureHandles();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AddRaster(c.name, c.width, c.height);
+        AddFile(c.name, "txi", c.txi);
+        Texture* texture = Get(c.name);
+        ProcessPendingTextures();
+        EXPECT_FALSE(texture->IsMissing());
+        EXPECT_EQ(texture->GetNumX(), c.numX);
+        EXPECT_EQ(texture->GetNumY(), c.numY);
+        EXPECT_EQ(texture->GetWidth(), c.cellWidth);
+        EXPECT_EQ(texture->GetHeight(), c.cellHeight);
+        EXPECT_EQ(texture->HandleCount(), c.numX * c.numY);
+        EXPECT_EQ(LiveTextureHandles(), before + c.numX * c.numY);
+        ReleaseTexture(texture);
+        EXPECT_EQ(LiveTextureHandles(), before) << "every handle made goes back with the texture";
+    }
+}
+
+TEST_F(TextureTest, AProceduralTextureOfSeveralCellsUploadsNoMoreThanItsImage)
+{
+    // Two cells of 2 x 2 across a 4 x 2 file: the water computes one cell's image and hands it over.
+    AddRaster("ripple", 4, 2);
+    AddFile("ripple", "txi", "proceduretype water\nnumx 2\n");
+    Texture* ripple = Get("ripple");
+    ASSERT_NE(ripple->GetProcedural(), nullptr);
+    ProcessPendingTextures();
+    ASSERT_EQ(ripple->HandleCount(), 2);
+    ASSERT_EQ(ripple->GetWidth(), 2);
+    ProceduralClock& clock = GetProceduralClock();
+    clock.frame += 1;
+    clock.frameTime = 0.03f;
+    D3DRender::BindTexture(0);
+    ripple->Bind();
+    // Both cells show the one image computed.
+    std::vector<uint8_t> cells[2];
+    for (int32_t cell = 0; cell < 2; ++cell)
+    {
+        auto* device = static_cast<IDirect3DTexture9*>(D3DRender::GetDeviceTexture(ripple->m_pHandles[cell]));
+        ASSERT_NE(device, nullptr);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(device->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const uint8_t* bits = static_cast<const uint8_t*>(locked.pBits);
+        for (int row = 0; row < 2; ++row)
+            cells[cell].insert(cells[cell].end(), bits + row * locked.Pitch, bits + row * locked.Pitch + 8);
+        device->UnlockRect(0);
+    }
+    EXPECT_EQ(cells[0], cells[1]);
+    EXPECT_NE(cells[0], std::vector<uint8_t>(16, 0x80)) << "the computed image, not the file's";
 }
