@@ -493,6 +493,12 @@ void RenderList::UpdateRooms(SceneRoom* room)
     m_aVisibleRooms = std::move(shown);
     m_aPrefetchRooms = std::move(prefetch);
     m_pCurrentRoom = room;
+    // Rooms that stay loaded without being shown (adjacent, prefetched, or kept while the loading switch is
+    // off) give their grass blades back; they are built again when the room is shown.
+    for (int i = 0; i < roomCount; ++i)
+        if (SceneRoom* unseen = scene.GetRoom(i); !unseen->seen)
+            for (GrassObject* grass : unseen->content.grass)
+                grass->ReleaseBuffers();
     StreamRooms();
 }
 
@@ -557,7 +563,13 @@ void RenderList::CullGrass(const EngineArray<GrassObject*>& grass, const Plane* 
         const float distanceSq = Vector::LengthSquared(object->GetCentre() - eye);
         const float reach = range + object->GetRadius();
         if (distanceSq > reach * reach)
+        {
+            // Far grass gives its blades back, so that grass memory follows the camera; the margin keeps
+            // an object at the edge of the range from being rebuilt every other frame.
+            if (distanceSq > 2.25f * reach * reach)
+                object->ReleaseBuffers();
             continue;
+        }
         if (SphereOutsideFrustum(object->GetCentre(), object->GetRadius(), planes, count))
             continue;
         const float gap = std::max(0.0f, float(FastSqrt(distanceSq)) - object->GetRadius());
