@@ -560,10 +560,13 @@ void Scene::PrewarmEmitters()
 
 void Scene::FinishStage(int stage)
 {
-    // A frame left after its culling stage has drawn nothing yet; the device's own frame is closed by the
-    // main loop.
-    if (stage == 2)
-        m_bRendered = true;
+    // A frame cut after its first stages is ended as a drawn one is, so that its fog, lighting and bound
+    // textures do not reach what draws next; the device's own frame is closed by the main loop.
+    if (stage != 2)
+        return;
+    CurrentSceneGuard current(this);
+    EndFrame();
+    m_bRendered = true;
 }
 
 Scene* GetCurrentScene()
