@@ -64,10 +64,11 @@ Scene::Scene(const char* name)
 {
     if (name && *name)
     {
-        // Names are unique among scenes: "scene", "scene1", "scene2", ... The suffix is always kept, so a
-        // long name is cut before it rather than losing the number.
+        // Names are unique among scenes and gobs (the two share the lookups by name): "scene", "scene1",
+        // "scene2", ... The suffix is always kept, so a long name is cut before it rather than losing the
+        // number.
         std::snprintf(m_szName, sizeof(m_szName), "%s", name);
-        for (int suffix = 1; FindSceneByName(m_szName); ++suffix)
+        for (int suffix = 1; FindSceneByName(m_szName) || FindGobByName(m_szName); ++suffix)
         {
             char digits[16];
             const int digitCount = std::snprintf(digits, sizeof(digits), "%d", suffix);
