@@ -59,7 +59,7 @@ template <class Fn> void WalkBackward(EngineArray<ISceneGob*>& list, Fn&& fn)
 } // namespace
 
 Scene::Scene(const char* name)
-    : m_pRenderList(std::make_unique<RenderList>()), m_pLightManager(std::make_unique<LightManager>()),
+    : m_pRenderList(CreateRenderList()), m_pLightManager(std::make_unique<LightManager>()),
       m_pWindField(std::make_unique<WindField>()), m_pFocusGob(std::make_unique<Gob>("c_FocusGob"))
 {
     if (name && *name)
@@ -251,6 +251,7 @@ void Scene::RemoveGob(ISceneGob* gob)
         }
     }
     m_aCameras.Remove(gob);
+    m_aAdditiveGobs.Remove(gob);
     // A gob that leaves between culling and drawing is not drawn from the buckets.
     for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
         bucket.Remove(gob);
