@@ -117,6 +117,24 @@ template <class T> struct EngineArray
     // Appends unless an equal element is already present; false only when the append failed.
     bool AppendUnique(const T& value) { return Find(value) >= 0 || Append(value); }
 
+    // Number of elements equal to `value`; 0 for an empty array.
+    int32_t CountOf(const T& value) const
+    {
+        int32_t found = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (data[i] == value)
+                ++found;
+        return found;
+    }
+
+    // Append for arrays of 16-byte records (quaternions, colours, four-float rectangles), which the model
+    // code keeps by the thousand: the same doubling from 8.
+    bool Append16(const T& value)
+    {
+        static_assert(sizeof(T) == 16, "Append16 takes 16-byte elements");
+        return Append(value);
+    }
+
     // Stores `value` at `index` (0..count), moving the elements from there up by one place; grows by
     // doubling (from 8) when full. False, with nothing changed, for an index outside 0..count or when the
     // block cannot grow.
@@ -161,3 +179,6 @@ template <class T> struct EngineArray
     const T* begin() const { return data; }
     const T* end() const { return data + count; }
 };
+
+// The engine's array of object pointers; it never owns what they point at.
+template <class T> using EnginePtrArray = EngineArray<T*>;

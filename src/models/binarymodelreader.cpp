@@ -818,9 +818,9 @@ bool ImageParser::ParseAnimNode(AnimNode* anim, const uint8_t* p)
                           NodeController controller;
                           controller.m_nTargetOffset = LoadI32(e);
                           controller.m_nBaseOffset = LoadI16(e + 4);
-                          controller.m_nKeyCount = LoadI16(e + 6);
-                          controller.m_nFirstKey = LoadI16(e + 8);
-                          controller.m_nFirstValue = LoadI16(e + 10);
+                          controller.m_nKeyCount = LoadU16(e + 6);
+                          controller.m_nFirstKey = LoadU16(e + 8);
+                          controller.m_nFirstValue = LoadU16(e + 10);
                           controller.m_nType = e[12];
                           return controller;
                       }) ||
@@ -834,8 +834,7 @@ bool ImageParser::ParseAnimNode(AnimNode* anim, const uint8_t* p)
         const int perKey = ControllerValuesPerKey(c);
         if (perKey == 0)
             return Fail("a controller has an unknown column code");
-        if (c.m_nKeyCount < 0 || c.m_nFirstKey < 0 || c.m_nFirstValue < 0 ||
-            int64_t(c.m_nFirstKey) + c.m_nKeyCount > int64_t(anim->m_anKeyTimes.size()) ||
+        if (int64_t(c.m_nFirstKey) + c.m_nKeyCount > int64_t(anim->m_anKeyTimes.size()) ||
             int64_t(c.m_nFirstValue) + int64_t(c.m_nKeyCount) * perKey >
                 int64_t(anim->m_afKeyValues.size()))
             return Fail("a controller's keys lie outside its node's key arrays");

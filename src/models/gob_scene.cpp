@@ -78,10 +78,7 @@ void Gob::RegisterSceneLights()
         return;
     if (m_nHasLights)
         RefreshLightPositions();
-    RenderList& list = scene->GetRenderList();
-    list.AddPartTree(m_pRootPart);
-    for (Part* root : m_apFurtherRoots)
-        list.AddPartTree(root);
+    scene->GetRenderList().AddGob(this);
 }
 
 void Gob::LeaveSceneLists()
@@ -89,10 +86,7 @@ void Gob::LeaveSceneLists()
     Scene* scene = SceneOf(*this);
     if (!scene)
         return;
-    RenderList& list = scene->GetRenderList();
-    list.RemovePartTree(m_pRootPart);
-    for (Part* root : m_apFurtherRoots)
-        list.RemovePartTree(root);
+    scene->GetRenderList().RemoveGob(this);
     scene->RemoveGob(this);
 }
 

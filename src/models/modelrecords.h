@@ -699,9 +699,11 @@ struct Controller
     int32_t m_nTargetOffset = 0;
     // Offset of the driven ModelNode field in the file's record (16 position, 28 orientation), -1 none.
     int16_t m_nBaseOffset = -1;
-    int16_t m_nKeyCount = 0;
-    int16_t m_nFirstKey = 0;
-    int16_t m_nFirstValue = 0;
+    // Key count and the indices of the first key tick and the first value word; unsigned, as the file has
+    // them, so a node may hold up to 65535 keys and values.
+    uint16_t m_nKeyCount = 0;
+    uint16_t m_nFirstKey = 0;
+    uint16_t m_nFirstValue = 0;
     // Low 4 bits the value kind, bits 4-5 the interpolation.
     uint8_t m_nType = 0;
 

@@ -396,7 +396,7 @@ void BuildPoseTransforms(Part* part, EngineArray<Vector>& positions, EngineArray
     const Vector position = offset + parentPosition;
     const Quaternion orientation = parentOrientation * part->m_qOrientation;
     positions.Append(position);
-    orientations.Append(orientation);
+    orientations.Append16(orientation);
     for (Part* child : part->m_apChildren)
         BuildPoseTransforms(child, positions, orientations, position, orientation);
 }

@@ -182,26 +182,31 @@ void Controller::ReportRootMotion(Part* part, const AnimNode& node, float from, 
     const int32_t i = firstAtOrAfter(from);
     const int32_t j = firstAtOrAfter(to);
     float sum = 0.0f;
+    // Each step goes to listeners that may stop the instance or destroy the gob: once cut, nothing more.
     auto send = [&](int32_t key, float step)
     {
         sum += step;
         c.ReportRootMotionKey(part, node, key, step);
+        return !g_RootMotion.cut;
     };
     if (from < to)
     {
         for (int32_t l = i; l < j; ++l)
-            send(l, l == i ? GetControllerKeyTime(c, node, l) - from
-                           : GetControllerKeyTime(c, node, l) - GetControllerKeyTime(c, node, l - 1));
+            if (!send(l, l == i ? GetControllerKeyTime(c, node, l) - from
+                                : GetControllerKeyTime(c, node, l) - GetControllerKeyTime(c, node, l - 1)))
+                return;
     }
     else
     {
         const float m = i == n ? length - from : length - GetControllerKeyTime(c, node, n - 1);
         for (int32_t l = i; l < n; ++l)
-            send(l, l == i ? GetControllerKeyTime(c, node, l) - from
-                           : GetControllerKeyTime(c, node, l) - GetControllerKeyTime(c, node, l - 1));
+            if (!send(l, l == i ? GetControllerKeyTime(c, node, l) - from
+                                : GetControllerKeyTime(c, node, l) - GetControllerKeyTime(c, node, l - 1)))
+                return;
         for (int32_t l = 0; l < j; ++l)
-            send(l, l == 0 ? m + GetControllerKeyTime(c, node, 0)
-                           : GetControllerKeyTime(c, node, l) - GetControllerKeyTime(c, node, l - 1));
+            if (!send(l, l == 0 ? m + GetControllerKeyTime(c, node, 0)
+                                : GetControllerKeyTime(c, node, l) - GetControllerKeyTime(c, node, l - 1)))
+                return;
     }
     RootMotionStep remainder;
     remainder.timeStep = g_fEngineFrameTime - sum;
@@ -226,7 +231,11 @@ void ModelNode::ApplyControllers(Part* part, float from, float to, float weight)
     {
         c.Apply(part, *anim, from, to, weight);
         if (g_RootMotion.instance)
+        {
             c.ReportRootMotion(part, *anim, from < kNoFromTime ? -100.0f - from : from, to);
+            if (g_RootMotion.cut)
+                return;
+        }
     }
 }
 
@@ -246,7 +255,7 @@ void ModelNode::ApplyMotionNode(Part* part, uint8_t /*byte*/, float from, float 
     const Quaternion oldOrientation = part->m_qOrientation;
     const Vector gobPosition = gob->GetPosition();
     ApplyControllers(part, from, to, weight);
-    if (!motion->m_bFlag)
+    if (g_RootMotion.cut || !motion->m_bFlag)
         return;
     Quaternion inverse;
     Quaternion::Inverse(inverse, oldOrientation);
@@ -280,6 +289,8 @@ void ApplyAnimationTree(Part* part, ModelNode* node, uint8_t byte, float from, f
                       !gob->TestFlags(kGobAnimated);
     if (part->m_nAnimLock == 0 && near)
         node->ApplyAnimation(part, byte, from, to, weight);
+    if (g_RootMotion.cut)
+        return;
     // Children are matched by node number, searching on from the previous match.
     const int32_t count = node->ChildCount();
     int32_t previous = -1;
@@ -304,6 +315,8 @@ void ApplyAnimationTree(Part* part, ModelNode* node, uint8_t byte, float from, f
             continue;
         previous = match;
         ApplyAnimationTree(child, node->m_apChildren[size_t(match)], byte, from, to, weight, depth + 1);
+        if (g_RootMotion.cut)
+            return;
     }
 }
 

@@ -86,7 +86,7 @@ int32_t SampleKey(const NodeController& c, const AnimNode& node, float time)
 bool IsControllerUsable(const NodeController& c, const AnimNode& node)
 {
     const int perKey = WordsPerKey(c);
-    if (perKey == 0 || c.m_nKeyCount < 1 || c.m_nFirstKey < 0 || c.m_nFirstValue < 0)
+    if (perKey == 0 || c.m_nKeyCount < 1)
         return false;
     return int64_t(c.m_nFirstKey) + c.m_nKeyCount <= int64_t(node.m_anKeyTimes.size()) &&
            int64_t(c.m_nFirstValue) + int64_t(c.m_nKeyCount) * perKey <= int64_t(node.m_afKeyValues.size());

@@ -82,6 +82,11 @@ Part* FindMotionPart(Part* part, int depth = 0)
 
 AnimationInstance::~AnimationInstance()
 {
+    if (g_RootMotion.instance == this)
+    {
+        g_RootMotion.instance = nullptr;
+        g_RootMotion.cut = true;
+    }
     for (int32_t i = observers.count - 1; i >= 0; --i)
         *observers[i] = nullptr;
     observers.Clear();
@@ -646,6 +651,9 @@ void Gob::UpdateAnimations(float dt, bool animate, bool events)
         g_fAnimationPositionScale = instance->positionScale;
         if (instance->flags & kAnimRootMotion)
             g_RootMotion = {instance, bits, length};
+        // Root-motion listeners hear the instance while it is applied and may stop it (or destroy the gob).
+        AnimationInstanceHolder applied;
+        applied.Assign(instance);
         if (animate)
         {
             if (!instance->IsPoseCurve())
@@ -653,9 +661,6 @@ void Gob::UpdateAnimations(float dt, bool animate, bool events)
                 if (instance->animation->m_pRoot)
                     ApplyAnimation(m_pRootPart, instance->animation->m_pRoot.get(), 0,
                                        -100.0f - instance->previousTime, instance->time, instance->weight);
-                SetFlags(kGobAnimated);
-                if (instance->state == kAnimStateFadingIn)
-                    fadedIn = true;
             }
             else if (FacialTrackInstance* track = instance->AsFacialTrack())
                 ApplyFacialTrack(*this, *track);
@@ -666,6 +671,15 @@ void Gob::UpdateAnimations(float dt, bool animate, bool events)
         g_fAnimationPositionScale = 1.0f;
         if (!self)
             return;
+        if (!applied.Get())
+            continue;
+        applied.Release();
+        if (animate && !instance->IsPoseCurve())
+        {
+            SetFlags(kGobAnimated);
+            if (instance->state == kAnimStateFadingIn)
+                fadedIn = true;
+        }
         if (TestFlags(kGobSceneBusy))
         {
             SetFlags(kGobFlag40000);

@@ -153,11 +153,14 @@ constexpr int kGobNotifyRootMotion = 9;
 extern bool g_bAnimationStopping;
 
 // The root-motion instance being applied now (null for none), its step bits (0x1 backward) and length.
+// `cut` is raised when that instance is destroyed while it is applied (a listener stopped it or destroyed
+// its gob): the application stops at once, touching neither the parts nor the animation again.
 struct RootMotionContext
 {
     AnimationInstance* instance = nullptr;
     int32_t stepBits = 0;
     float length = 0.0f;
+    bool cut = false;
 };
 extern RootMotionContext g_RootMotion;
 

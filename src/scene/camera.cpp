@@ -430,14 +430,21 @@ void Camera::RenderStage(int stage)
     switch (stage)
     {
     case 0:
+        // A frame left open (its stage 2 never came) is closed before the next one starts.
+        if (m_nStageCount >= 2)
+            FinishStage();
         g_pStagedCamera = this;
         m_bStageSkip = false;
         m_nStageCount = 0;
         break;
     case 1:
-        if (!BeginView())
+        if (m_nStageCount >= 2)
+            FinishStage();
+        // The view opens here whether or not stage 0 ran this frame, and one that lay off the screen in an
+        // earlier frame is tried afresh.
+        m_bStageSkip = !BeginView();
+        if (m_bStageSkip)
         {
-            m_bStageSkip = true;
             if (Scene* engineScene = dynamic_cast<Scene*>(scene))
                 engineScene->IncrementFrameCounter();
         }
@@ -455,7 +462,8 @@ void Camera::RenderStage(int stage)
         CurrentCameraGuard current(this);
         scene->RenderStage(stage);
     }
-    ++m_nStageCount;
+    // Counted by the stage reached: a frame begun at stage 1 is as far on as one that ran stage 0 first.
+    m_nStageCount = stage + 1;
     if (stage == 2)
     {
         if (!m_bStageSkip)

@@ -229,7 +229,7 @@ public:
     void EndView();
 
     // Stage 1 ran and stage 2 has not yet closed the view.
-    bool IsStageOpen() const { return m_nStageCount > 0; }
+    bool IsStageOpen() const { return m_nStageCount >= 2; }
 
 private:
     struct FovAnimation

@@ -280,6 +280,7 @@ void GrassObject::Draw(Scene* scene)
         m_pTexture->Bind();
     ::DrawLightmappedGrass(m_hPositionBuffer, m_hAttributeBuffer, UINT(m_nVertexStride - 12),
                                     UINT(m_nBladeTotal));
+    g_FrameDrawCounters.primitives += m_nBladeTotal;
 }
 
 void BeginGrassRender()

@@ -3,6 +3,7 @@
 #include "models/gob.h"
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
+#include "models/particles.h"
 #include "platform/crt/crt.h"
 #include "scene/camera.h"
 #include "scene/grass.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 EngineArray<ISceneMesh*> g_aTextureBuckets[kTextureBucketCount];
 EngineArray<ISceneMesh*> g_aBackgroundMeshes;
@@ -93,6 +95,38 @@ bool SphereOutsideFrustum(const Vector& centre, float radius, const Plane* plane
     return false;
 }
 
+bool EmitterOutsideFrustum(const EmitterPart& emitter, const Plane* planes, int count)
+{
+    Vector position;
+    Quaternion orientation;
+    emitter.GetWorldTransform(&position, &orientation);
+    return SphereOutsideFrustum(position, emitter.GetEmitterRadius(), planes, count);
+}
+
+bool PartOutsideFrustum(const ClothPart& cloth, const Plane* planes, int count)
+{
+    Vector position;
+    Quaternion orientation;
+    cloth.GetWorldTransform(&position, &orientation);
+    const MeshNode* node = cloth.GetMeshNode();
+    return SphereOutsideFrustum(position, node ? node->m_fRadius : 0.0f, planes, count);
+}
+
+bool GrassOutsideFrustum(const GrassObject& grass, const Plane* planes, int count)
+{
+    return SphereOutsideFrustum(grass.GetCentre(), grass.GetRadius(), planes, count);
+}
+
+int GobFrustumState(ISceneGob& gob, const Plane* planes, int count)
+{
+    const uint32_t flags = gob.GetFlags();
+    if (flags & kGobFlagTestedThisFrame)
+        return (flags & kGobFlagDrawnThisFrame) ? 2 : 1;
+    Vector boundsMin, boundsMax;
+    gob.GetWorldBounds(boundsMin, boundsMax);
+    return BoxOutsideFrustum(boundsMin, boundsMax, planes, count) ? 0 : 2;
+}
+
 bool MeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count)
 {
     if (g_nMeshPlaneCache >= count)
@@ -153,9 +187,34 @@ int ChooseGobBucket(int listIndex, const ISceneGob& gob, bool depthOfField)
 
 // ---- RenderList
 
+RenderList* CreateRenderList()
+{
+    return new (std::nothrow) RenderList();
+}
+
 RenderList::~RenderList()
 {
     Reset();
+}
+
+void RenderList::AddGob(ISceneGob* gob)
+{
+    if (Gob* owner = dynamic_cast<Gob*>(gob))
+    {
+        AddPartTree(owner->m_pRootPart);
+        for (Part* root : owner->m_apFurtherRoots)
+            AddPartTree(root);
+    }
+}
+
+void RenderList::RemoveGob(ISceneGob* gob)
+{
+    if (Gob* owner = dynamic_cast<Gob*>(gob))
+    {
+        RemovePartTree(owner->m_pRootPart);
+        for (Part* root : owner->m_apFurtherRoots)
+            RemovePartTree(root);
+    }
 }
 
 void RenderList::Init(Scene* scene)
@@ -493,6 +552,12 @@ void RenderList::UpdateRooms(SceneRoom* room)
     m_aVisibleRooms = std::move(shown);
     m_aPrefetchRooms = std::move(prefetch);
     m_pCurrentRoom = room;
+    // Rooms that stay loaded without being shown (adjacent, prefetched, or kept while the loading switch is
+    // off) give their grass blades back; they are built again when the room is shown.
+    for (int i = 0; i < roomCount; ++i)
+        if (SceneRoom* unseen = scene.GetRoom(i); !unseen->seen)
+            for (GrassObject* grass : unseen->content.grass)
+                grass->ReleaseBuffers();
     StreamRooms();
 }
 
@@ -557,8 +622,14 @@ void RenderList::CullGrass(const EngineArray<GrassObject*>& grass, const Plane* 
         const float distanceSq = Vector::LengthSquared(object->GetCentre() - eye);
         const float reach = range + object->GetRadius();
         if (distanceSq > reach * reach)
+        {
+            // Far grass gives its blades back, so that grass memory follows the camera; the margin keeps
+            // an object at the edge of the range from being rebuilt every other frame.
+            if (distanceSq > 2.25f * reach * reach)
+                object->ReleaseBuffers();
             continue;
-        if (SphereOutsideFrustum(object->GetCentre(), object->GetRadius(), planes, count))
+        }
+        if (GrassOutsideFrustum(*object, planes, count))
             continue;
         const float gap = std::max(0.0f, float(FastSqrt(distanceSq)) - object->GetRadius());
         object->SetDistanceSq(gap * gap);
@@ -648,11 +719,8 @@ void RenderList::CullEmitter(Part* part, const Plane* planes, int count)
         return;
     const float dt = m_pScene ? m_pScene->GetFrameTime() : 0.0f;
     const uint16_t modelFlags = emitter->GetModelFlags();
-    Vector position;
-    Quaternion orientation;
-    part->GetWorldTransform(&position, &orientation);
     if (!(modelFlags & kModelFlagEmitterNeverCulled) && !(owner && (owner->GetFlags() & kGobFlagAlwaysDrawn)) &&
-        SphereOutsideFrustum(position, emitter->GetEmitterRadius(), planes, count))
+        EmitterOutsideFrustum(*emitter, planes, count))
     {
         if (emitter->AlwaysAnimates() || (modelFlags & kModelFlagBucket1))
             emitter->Update(m_pScene, dt);
@@ -661,10 +729,24 @@ void RenderList::CullEmitter(Part* part, const Plane* planes, int count)
     switch (emitter->GetSortType())
     {
     case kEmitterDrawnByParticle:
-        // Particle chunks are filed one by one once particles are simulated; until then the emitter
-        // advances and draws here.
+        // The emitter advances and draws here; its chunks (particles that carry a gob of their own) are
+        // drawn as gobs, each filed on its own when its sphere is in view.
         emitter->Update(m_pScene, dt);
         emitter->Render(false);
+        for (Particle* particle : emitter->m_aParticles)
+        {
+            ChunkyParticle* chunk = particle ? particle->IsChunky() : nullptr;
+            Gob* gob = chunk ? chunk->m_pGob : nullptr;
+            if (!gob)
+                continue;
+            gob->ClearFlags(kGobFlagTestedThisFrame | kGobFlagDrawnThisFrame);
+            gob->Update(dt);
+            Vector boundsMin, boundsMax;
+            gob->GetWorldBounds(boundsMin, boundsMax);
+            const Vector centre = (boundsMin + boundsMax) * 0.5f;
+            if (!SphereOutsideFrustum(centre, Vector::Length(boundsMax - centre), planes, count))
+                g_aRenderBuckets[3].Append(gob);
+        }
         break;
     case kEmitterDrawnAsGob:
         g_aRenderBuckets[3].Append(emitter->GetRenderItem());
@@ -693,8 +775,7 @@ void RenderList::CullCloth(Part* part, const Plane* planes, int count)
     part->GetWorldTransform(&position, &orientation);
     const Gob* owner = part->GetGob();
     const bool inView =
-        ((!m_pCurrentRoom || IsPartInVisibleRoom(*part)) &&
-         !SphereOutsideFrustum(position, cloth->GetMeshNode()->m_fRadius, planes, count)) ||
+        ((!m_pCurrentRoom || IsPartInVisibleRoom(*part)) && !PartOutsideFrustum(*cloth, planes, count)) ||
         (owner && (owner->GetFlags() & kGobFlagDrawnThisFrame));
     if (inView)
     {
@@ -723,18 +804,7 @@ void RenderList::CullGob(ISceneGob* gob, int listIndex, const Plane* planes, int
     }
     const bool forced =
         (gob->GetModelFlags() & kModelFlagNeverCulled) || (gob->GetFlags() & kGobFlagAlwaysDrawn);
-    int state = 2;
-    const uint32_t flags = gob->GetFlags();
-    if (flags & kGobFlagTestedThisFrame)
-    {
-        state = (flags & kGobFlagDrawnThisFrame) ? 2 : 1;
-    }
-    else
-    {
-        Vector boundsMin, boundsMax;
-        gob->GetWorldBounds(boundsMin, boundsMax);
-        state = BoxOutsideFrustum(boundsMin, boundsMax, planes, count) ? 0 : 2;
-    }
+    const int state = GobFrustumState(*gob, planes, count);
     if (state >= 1)
         gob->SetFlags(kGobFlagTestedThisFrame);
     if (state == 2)

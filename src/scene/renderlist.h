@@ -18,6 +18,8 @@ class SceneRoom;
 class ISceneGob;
 class ISceneMesh;
 class ISceneTriggerMesh;
+class ClothPart;
+class EmitterPart;
 class GrassObject;
 class LightPart;
 class Part;
@@ -50,6 +52,14 @@ void ClearRenderBuckets(Scene* scene);
 // Frustum tests; planes as the camera gives them (unit normal and d, the positive side outside).
 bool BoxOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count);
 bool SphereOutsideFrustum(const Vector& centre, float radius, const Plane* planes, int count);
+// The sphere tests of what the rooms and gobs hold: an emitter by its world position and emitter radius, a
+// cloth part by its world position and its mesh's bounding radius, a grass object by its centre and radius.
+bool EmitterOutsideFrustum(const EmitterPart& emitter, const Plane* planes, int count);
+bool PartOutsideFrustum(const ClothPart& cloth, const Plane* planes, int count);
+bool GrassOutsideFrustum(const GrassObject& grass, const Plane* planes, int count);
+// A gob's state this frame: 0 culled, 1 tested but not drawn, 2 visible. A gob already tested this frame
+// answers from its flags; otherwise its world box is tried against every plane.
+int GobFrustumState(ISceneGob& gob, const Plane* planes, int count);
 // The box test of room meshes, starting at the plane that rejected the previous mesh.
 bool MeshOutsideFrustum(const Vector& boxMin, const Vector& boxMax, const Plane* planes, int count);
 // The same for trigger meshes, with a start plane of their own.
@@ -60,18 +70,51 @@ bool IsTranslucent(const ISceneGob& gob);
 // The bucket a culled gob goes to, from the gob list it is in (0 or 1).
 int ChooseGobBucket(int listIndex, const ISceneGob& gob, bool depthOfField);
 
-class RenderList
+// What the scene holds of its render list (RenderList is the one implementation), in the order of its
+// operations.
+class IRenderList
+{
+public:
+    virtual ~IRenderList() = default;
+    virtual void Init(Scene* scene) = 0;
+    virtual void Reset() = 0;
+    virtual void AddGob(ISceneGob* gob) = 0;
+    virtual void RemoveGob(ISceneGob* gob) = 0;
+    virtual void AddToRooms(ISceneTriggerMesh* mesh) = 0;
+    virtual void RemoveFromRooms(ISceneTriggerMesh* mesh) = 0;
+    virtual void UpdateRooms(SceneRoom* room) = 0;
+    virtual void Cull(const Plane* planes, int count) = 0;
+    virtual void CullRooms(const Plane* planes, int count) = 0;
+    virtual void CullGobs(const Plane* planes, int count) = 0;
+    virtual void CollectEmitters(EnginePtrArray<Part>& out) const = 0;
+    virtual void GetGobEmitters(EnginePtrArray<Part>& out) const = 0;
+    virtual void CollectLights(EnginePtrArray<SceneLight>& out) const = 0;
+    virtual void GetGobLights(EnginePtrArray<SceneLight>& out) const = 0;
+    virtual void CollectCloth(EnginePtrArray<Part>& out) const = 0;
+    virtual void GetGobCloth(EnginePtrArray<Part>& out) const = 0;
+    virtual int RayQueryRooms(const Vector& start, const Vector& end, SceneRoom** outRoom, Vector* outPoint,
+                              SceneQuery* query) const = 0;
+    virtual bool IsRoomCullingOn() const = 0;
+    virtual void SetRoomCulling(bool on) = 0;
+};
+
+class RenderList : public IRenderList
 {
 public:
     RenderList() = default;
-    ~RenderList();
+    ~RenderList() override;
     RenderList(const RenderList&) = delete;
     RenderList& operator=(const RenderList&) = delete;
 
     // Adopts the scene: both room sets empty, no current room.
-    void Init(Scene* scene);
+    void Init(Scene* scene) override;
     // Empties the buckets, frees the own lists, unloads every room of the scene and forgets it.
-    void Reset();
+    void Reset() override;
+
+    // A gob with a part tree entering or leaving the scene: its emitter, light and cloth parts are filed
+    // (AddPartTree) or taken out (RemovePartTree); anything else is ignored.
+    void AddGob(ISceneGob* gob) override;
+    void RemoveGob(ISceneGob* gob) override;
 
     // Lights of the scene's gobs (their light parts); a removed light also leaves the light manager.
     void AddGobLight(LightPart* light);
@@ -85,32 +128,32 @@ public:
 
     // Files a trigger mesh into every room of the scene whose bounds (x and y, ends included) hold the centre
     // of its box, and takes it out of every room again (null is ignored).
-    void AddToRooms(ISceneTriggerMesh* mesh);
-    void RemoveFromRooms(ISceneTriggerMesh* mesh);
+    void AddToRooms(ISceneTriggerMesh* mesh) override;
+    void RemoveFromRooms(ISceneTriggerMesh* mesh) override;
 
     // The rooms to show, load, unload and stream in, from the current room (null: every room).
-    void UpdateRooms(SceneRoom* room);
-    void Cull(const Plane* planes, int count);
-    void CullRooms(const Plane* planes, int count);
-    void CullGobs(const Plane* planes, int count);
+    void UpdateRooms(SceneRoom* room) override;
+    void Cull(const Plane* planes, int count) override;
+    void CullRooms(const Plane* planes, int count) override;
+    void CullGobs(const Plane* planes, int count) override;
 
     // Emitters (lights, cloth parts) of every room of the scene, rooms in order, then those of the gobs.
-    void CollectEmitters(EngineArray<Part*>& out) const;
-    void CollectLights(EngineArray<SceneLight*>& out) const;
-    void CollectCloth(EngineArray<Part*>& out) const;
+    void CollectEmitters(EnginePtrArray<Part>& out) const override;
+    void CollectLights(EnginePtrArray<SceneLight>& out) const override;
+    void CollectCloth(EnginePtrArray<Part>& out) const override;
     // Copies of the gob lists alone.
-    void GetGobEmitters(EngineArray<Part*>& out) const;
-    void GetGobLights(EngineArray<SceneLight*>& out) const;
-    void GetGobCloth(EngineArray<Part*>& out) const;
+    void GetGobEmitters(EnginePtrArray<Part>& out) const override;
+    void GetGobLights(EnginePtrArray<SceneLight>& out) const override;
+    void GetGobCloth(EnginePtrArray<Part>& out) const override;
 
     // The segment against the rooms' static geometry, every room in order (shown or not): the first room
     // whose walk mesh reports a hit wins, not the nearest. 1 on a hit, with the room, the point and the
     // query's hit point written; 0 otherwise.
     int RayQueryRooms(const Vector& start, const Vector& end, SceneRoom** outRoom, Vector* outPoint,
-                      SceneQuery* query) const;
+                      SceneQuery* query) const override;
 
-    bool IsRoomCullingOn() const { return m_bRoomCulling; }
-    void SetRoomCulling(bool on) { m_bRoomCulling = on; }
+    bool IsRoomCullingOn() const override { return m_bRoomCulling; }
+    void SetRoomCulling(bool on) override { m_bRoomCulling = on; }
 
     SceneRoom* GetCurrentRoom() const { return m_pCurrentRoom; }
     const EngineArray<SceneRoom*>& GetVisibleRooms() const { return m_aVisibleRooms; }
@@ -139,12 +182,15 @@ private:
 
     Scene* m_pScene = nullptr;
     SceneRoom* m_pCurrentRoom = nullptr;
-    EngineArray<SceneRoom*> m_aVisibleRooms;
-    EngineArray<SceneRoom*> m_aPrefetchRooms;
-    EngineArray<SceneLight*> m_aGobLights;
-    EngineArray<Part*> m_aGobEmitters;
-    EngineArray<Part*> m_aGobCloth;
+    EnginePtrArray<SceneRoom> m_aVisibleRooms;
+    EnginePtrArray<SceneRoom> m_aPrefetchRooms;
+    EnginePtrArray<SceneLight> m_aGobLights;
+    EnginePtrArray<Part> m_aGobEmitters;
+    EnginePtrArray<Part> m_aGobCloth;
     bool m_bRoomCulling = true;
     // UpdateRooms calls left before the next streaming step.
     int32_t m_iStreamCountdown = -1;
 };
+
+// A new render list, without a scene until RenderList::Init; null when memory runs out.
+RenderList* CreateRenderList();

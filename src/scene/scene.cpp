@@ -59,15 +59,16 @@ template <class Fn> void WalkBackward(EngineArray<ISceneGob*>& list, Fn&& fn)
 } // namespace
 
 Scene::Scene(const char* name)
-    : m_pRenderList(std::make_unique<RenderList>()), m_pLightManager(std::make_unique<LightManager>()),
+    : m_pRenderList(CreateRenderList()), m_pLightManager(std::make_unique<LightManager>()),
       m_pWindField(std::make_unique<WindField>()), m_pFocusGob(std::make_unique<Gob>("c_FocusGob"))
 {
     if (name && *name)
     {
-        // Names are unique among scenes: "scene", "scene1", "scene2", ... The suffix is always kept, so a
-        // long name is cut before it rather than losing the number.
+        // Names are unique among scenes and gobs (the two share the lookups by name): "scene", "scene1",
+        // "scene2", ... The suffix is always kept, so a long name is cut before it rather than losing the
+        // number.
         std::snprintf(m_szName, sizeof(m_szName), "%s", name);
-        for (int suffix = 1; FindSceneByName(m_szName); ++suffix)
+        for (int suffix = 1; FindSceneByName(m_szName) || FindGobByName(m_szName); ++suffix)
         {
             char digits[16];
             const int digitCount = std::snprintf(digits, sizeof(digits), "%d", suffix);
@@ -250,6 +251,7 @@ void Scene::RemoveGob(ISceneGob* gob)
         }
     }
     m_aCameras.Remove(gob);
+    m_aAdditiveGobs.Remove(gob);
     // A gob that leaves between culling and drawing is not drawn from the buckets.
     for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
         bucket.Remove(gob);
@@ -560,10 +562,13 @@ void Scene::PrewarmEmitters()
 
 void Scene::FinishStage(int stage)
 {
-    // A frame left after its culling stage has drawn nothing yet; the device's own frame is closed by the
-    // main loop.
-    if (stage == 2)
-        m_bRendered = true;
+    // A frame cut after its first stages is ended as a drawn one is, so that its fog, lighting and bound
+    // textures do not reach what draws next; the device's own frame is closed by the main loop.
+    if (stage != 2)
+        return;
+    CurrentSceneGuard current(this);
+    EndFrame();
+    m_bRendered = true;
 }
 
 Scene* GetCurrentScene()

@@ -365,6 +365,15 @@ public:
     // The order arrays of the five render buckets, sized and reset to -1 by each frame's preparation.
     const EngineArray<int32_t>& GetBucketOrder(int bucket) const { return m_aBucketOrder[bucket]; }
 
+    // A vector the scene keeps for the shaders: the first stage of each frame hands it to the renderer with
+    // w = 1 (SetRendererShaderVector). Stored and handed on only.
+    void SetShaderVector(const Vector& vector) { m_vShaderVector = vector; }
+    const Vector& GetShaderVector() const { return m_vShaderVector; }
+
+    // The gobs the additive pass draws after bucket 4, lit each by its own lights; the render list never
+    // files any, so the pass draws nothing unless a caller adds some.
+    EnginePtrArray<ISceneGob>& GetAdditiveGobs() { return m_aAdditiveGobs; }
+
     // The trigger-mesh pass, which no stage calls: the flat trigger meshes in view, untextured and unlit.
     void RenderTriggerMeshes();
     // The highlight pass of the extruded trigger meshes of one layer, which no stage calls either: each
@@ -389,9 +398,12 @@ protected:
     void RenderSortedMeshes();
     void RenderWorld();
     void PrepareBuckets();
+    // Sizes a bucket's order array to the bucket's count, every entry -1; nothing without a bucket.
+    void ResetBucketOrder(const EnginePtrArray<ISceneGob>* bucket, EngineArray<int32_t>& order);
     void RenderBucket(int index);
     void RenderEmitters();
     void RenderAdditiveGobs();
+    void DrawAdditiveGobs();
     void EndFrame();
     // The passes other parts of the engine draw: the ocean (first or second of the two-pass ocean, or its
     // only pass), the focus light's stencil shadows and the lens flares. Nothing is drawn until they exist.
@@ -409,6 +421,8 @@ private:
     float m_fFogDensity = 0.1f;
     float m_fMipMapBias = 0.0f;
     EngineArray<int32_t> m_aBucketOrder[5];
+    EnginePtrArray<ISceneGob> m_aAdditiveGobs;
+    Vector m_vShaderVector;
     // The frame's emitters and cloth as their part classes; kept to spare the allocation each frame.
     EngineArray<EmitterPart*> m_aFrameEmitters;
     EngineArray<ClothPart*> m_aFrameCloth;

@@ -12,6 +12,7 @@
 #include "render/engineservices.h"
 #include "render/itexture.h"
 #include "render/textureregistry.h"
+#include "render/vertexprogrammanager.h"
 #include "render/proceduraltexture.h"
 #include "scene/camera.h"
 #include "scene/grass.h"
@@ -132,10 +133,14 @@ void Scene::BeginFrame()
     }
     SetShaderConstant4f(89, 0.0f, 0.0f, 0.0f, 1.0f);
 
+    // The vertex programs start the frame afresh: the first bind of each applies its program again, whatever
+    // drew in between (the GUI, a movie) left bound.
+    VertexProgramManager::Get().ClearCurrent();
     ApplyFog();
     ::SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     D3DRender::SetBlendFunc(0, 1);
     ::SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    SetRendererShaderVector(0.0f, 0.0f, 0.0f, 1.0f);
     SetZWrites(true);
 }
 
@@ -167,6 +172,7 @@ void Scene::RenderLightsAndOceanFirstPass()
         SetZWrites(true);
     }
     D3DRender::SetVertexBufferBatchMode(false);
+    SetRendererShaderVector(m_vShaderVector.x, m_vShaderVector.y, m_vShaderVector.z, 1.0f);
 }
 
 void Scene::UpdateLights()
@@ -188,13 +194,18 @@ void Scene::UpdateLights()
 void Scene::RenderSortedMeshes()
 {
     // Background first; then one texture after another, meshes without a texture last.
-    for (ISceneMesh* mesh : g_aBackgroundMeshes)
+    auto draw = [](ISceneMesh* mesh)
+    {
         mesh->Draw();
+        ++g_FrameDrawCounters.roomMeshes;
+    };
+    for (ISceneMesh* mesh : g_aBackgroundMeshes)
+        draw(mesh);
     for (int texture = 1; texture < kTextureBucketCount; ++texture)
         for (ISceneMesh* mesh : g_aTextureBuckets[texture])
-            mesh->Draw();
+            draw(mesh);
     for (ISceneMesh* mesh : g_aTextureBuckets[0])
-        mesh->Draw();
+        draw(mesh);
 }
 
 void Scene::RenderWorld()
@@ -242,6 +253,7 @@ void Scene::RenderWorld()
 
 void Scene::PrepareBuckets()
 {
+    ResetFrameDrawCounters();
     for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
         for (ISceneGob* item : bucket)
             item->PrepareRender(m_fLastFrameTime);
@@ -252,11 +264,15 @@ void Scene::PrepareBuckets()
     {
         EngineArray<ISceneGob*>& bucket = g_aRenderBuckets[index];
         std::sort(bucket.begin(), bucket.end(), DrawsBefore);
-        EngineArray<int32_t>& order = m_aBucketOrder[index];
-        order.count = 0;
-        for (int32_t i = 0; i < bucket.count; ++i)
-            order.Append(-1);
+        ResetBucketOrder(&bucket, m_aBucketOrder[index]);
     }
+}
+
+void Scene::ResetBucketOrder(const EnginePtrArray<ISceneGob>* bucket, EngineArray<int32_t>& order)
+{
+    if (!bucket || !order.Resize(bucket->count))
+        return;
+    std::fill(order.begin(), order.end(), -1);
 }
 
 void Scene::RenderBucket(int index)
@@ -274,6 +290,7 @@ void Scene::RenderBucket(int index)
                              roomLit ? kLightAffectsRooms : kLightAffectsGobs, item->GetLightSet());
         lights.UploadLightConstants(kMaxObjectLights, false);
         item->Draw();
+        ++g_FrameDrawCounters.bucketItems;
     }
 }
 
@@ -306,12 +323,25 @@ void Scene::RenderEmitters()
 
 void Scene::RenderAdditiveGobs()
 {
-    // The list of additive gobs is never filled, so only the state around it remains.
     D3DRender::EnableFeature(D3DRender::kFeatureColourVertex);
     SetZWrites(false);
     D3DRender::SetBlendFunc(0, 1);
+    DrawAdditiveGobs();
     SetZWrites(true);
     D3DRender::DisableFeature(D3DRender::kFeatureColourVertex);
+}
+
+void Scene::DrawAdditiveGobs()
+{
+    LightManager& lights = *m_pLightManager;
+    for (ISceneGob* gob : m_aAdditiveGobs)
+    {
+        Vector boundsMin, boundsMax;
+        gob->GetWorldBounds(boundsMin, boundsMax);
+        const float radius = Vector::Length(boundsMax - boundsMin) * 0.5f;
+        lights.PrepareObject(gob->GetPosition(), radius, m_fLastFrameTime, kMaxObjectLights, 0, nullptr);
+        gob->Draw();
+    }
 }
 
 void Scene::EndFrame()

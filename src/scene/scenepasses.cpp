@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/polygonqueries.h"
@@ -12,6 +13,7 @@
 #include "platform/crt/crt.h"
 #include "render/d3drender.h"
 #include "render/dx9state.h"
+#include "scene/camera.h"
 #include "scene/cloth.h"
 #include "scene/grass.h"
 #include "scene/performancesettings.h"
@@ -23,9 +25,12 @@ uint32_t g_nStencilMaskValue = 0;
 int g_bFrameCopyRequested = 0;
 float g_fGlobalAlphaReference = 2.0f / 255.0f;
 
+FrameDrawCounters g_FrameDrawCounters;
+
 namespace
 {
 int g_bSceneRenderFlag = 1;
+float g_afRendererShaderVector[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 DWORD CompareOf(int code)
 {
@@ -105,6 +110,24 @@ void SetPixelShaderConstant4f(uint32_t reg, float x, float y, float z, float w)
 {
     const float value[4] = {x, y, z, w};
     SetPixelShaderConstant(reg, value, 1);
+}
+
+void ResetFrameDrawCounters()
+{
+    g_FrameDrawCounters = FrameDrawCounters{};
+}
+
+void SetRendererShaderVector(float x, float y, float z, float w)
+{
+    g_afRendererShaderVector[0] = x;
+    g_afRendererShaderVector[1] = y;
+    g_afRendererShaderVector[2] = z;
+    g_afRendererShaderVector[3] = w;
+}
+
+const float* GetRendererShaderVector()
+{
+    return g_afRendererShaderVector;
 }
 
 void SetSceneRenderFlag(bool on)
@@ -298,14 +321,31 @@ void SortEmitters(EngineArray<EmitterPart*>& emitters, const Vector& cameraPosit
 
 // ---- Cloth and grass
 
+namespace
+{
+// How far the camera is from a cloth: its gob's camera distance, or for a room's cloth (which has no gob)
+// the distance from the current camera to the cloth's place. Without either it is out of reach.
+float ClothCameraDistance(const ClothPart& cloth)
+{
+    if (const Gob* owner = cloth.GetGob())
+        return owner->m_fCameraDistance;
+    const ICamera* camera = GetCurrentCamera();
+    if (!camera)
+        return std::numeric_limits<float>::max();
+    Vector position;
+    Quaternion orientation;
+    cloth.Part::GetWorldTransform(&position, &orientation);
+    return Vector::Length(position - camera->GetPosition());
+}
+} // namespace
+
 void RenderCloth(const EngineArray<ClothPart*>& cloth, Scene* scene, float frameTime)
 {
     for (ClothPart* part : cloth)
     {
         if (scene && scene->IsEnabled() && !scene->IsRendered())
         {
-            Gob* owner = part->GetGob();
-            if (owner && owner->m_fCameraDistance < g_EnginePerformance.clothLodFar)
+            if (ClothCameraDistance(*part) < g_EnginePerformance.clothLodFar)
                 part->Step(frameTime);
             else
             {

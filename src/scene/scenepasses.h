@@ -44,6 +44,22 @@ extern int g_bFrameCopyRequested;
 // While set (a minigame mission runs), emitters sort in one pass by depth instead of in groups.
 extern int g_bMinigameEmitterOrder;
 
+// The renderer's per-frame draw counters: primitives drawn (grass adds its blade count per draw), items of
+// the render buckets drawn and room meshes drawn. The frame's bucket preparation resets all three.
+struct FrameDrawCounters
+{
+    int32_t primitives = 0;
+    int32_t bucketItems = 0;
+    int32_t roomMeshes = 0;
+};
+extern FrameDrawCounters g_FrameDrawCounters;
+void ResetFrameDrawCounters();
+
+// The renderer's four-float shader vector: each frame's start makes it (0, 0, 0, 1), and the scene's
+// first stage hands it the scene's shader vector with w = 1.
+void SetRendererShaderVector(float x, float y, float z, float w);
+const float* GetRendererShaderVector();
+
 // An emitter's blend class for sorting: 0 "Normal", 1 "PunchThrough" or "Punch-Through", 2 any other.
 int EmitterBlendClass(const EmitterPart& emitter);
 // Orders the emitters for drawing as seen from the camera: normally emitters of one gob, and emitters without

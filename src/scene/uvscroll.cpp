@@ -17,7 +17,7 @@ struct ScrolledList
 {
     const Scene* scene = nullptr;
     uint32_t frame = 0;
-    std::vector<const MeshNode*> meshes;
+    EnginePtrArray<const MeshNode> meshes;
 };
 
 ScrolledList& Scrolled()
@@ -61,17 +61,11 @@ void ScrollBelow(Part* part, Scene* scene)
     if (mesh && (mesh->m_nRenderFlags & kMeshAnimateUV))
     {
         ScrolledList& scrolled = Scrolled();
-        bool done = false;
-        if (scene)
-        {
-            for (const MeshNode* seen : scrolled.meshes)
-                done = done || seen == mesh;
-        }
-        if (!done)
+        if (!scene || scrolled.meshes.CountOf(mesh) == 0)
         {
             ScrollMesh(mesh);
             if (scene)
-                scrolled.meshes.push_back(mesh);
+                scrolled.meshes.Append(mesh);
         }
     }
     for (Part* child : part->m_apChildren)
@@ -87,7 +81,7 @@ void ScrollAnimatedUVs(Part* part)
     {
         scrolled.scene = scene;
         scrolled.frame = scene->GetFrameCounter();
-        scrolled.meshes.clear();
+        scrolled.meshes.count = 0;
     }
     ScrollBelow(part, scene);
 }

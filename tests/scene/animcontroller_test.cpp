@@ -1,5 +1,7 @@
 // Animation controllers: the key search, each value kind's evaluation and its ends, the position scale,
 // the pose samplers, and controllers whose keys do not fit their node's arrays.
+#include "models/binarymodelreader.h"
+#include "models/modelfixture.h"
 #include "models/modellist.h"
 #include "models/modelrecords.h"
 #include "scene/animcontroller.h"
@@ -21,9 +23,9 @@ NodeController AddController(AnimNode& node, int32_t target, uint8_t columns, st
     NodeController c;
     c.m_nTargetOffset = target;
     c.m_nType = columns;
-    c.m_nKeyCount = int16_t(ticks.size());
-    c.m_nFirstKey = int16_t(node.m_anKeyTimes.size());
-    c.m_nFirstValue = int16_t(node.m_afKeyValues.size());
+    c.m_nKeyCount = uint16_t(ticks.size());
+    c.m_nFirstKey = uint16_t(node.m_anKeyTimes.size());
+    c.m_nFirstValue = uint16_t(node.m_afKeyValues.size());
     for (int t : ticks)
         node.m_anKeyTimes.push_back(int16_t(t));
     node.m_afKeyValues.insert(node.m_afKeyValues.end(), values);
@@ -154,15 +156,16 @@ TEST(AnimControllerTest, ControllersThatDoNotFitTheirArraysEvaluateToNothing)
     const struct
     {
         const char* what;
-        int16_t keyCount;
-        int16_t firstTime;
-        int16_t firstValue;
+        uint16_t keyCount;
+        uint16_t firstTime;
+        uint16_t firstValue;
         uint8_t columns;
     } cases[] = {
         {"no key", 0, 0, 0, kColumnsFloat},
         {"keys past the tick array", 3, 0, 0, kColumnsFloat},
         {"values past the value pool", 2, 0, 1, kColumnsFloat},
-        {"negative first key", 1, -1, 0, kColumnsFloat},
+        {"first key at the top of the unsigned range", 1, 0xFFFF, 0, kColumnsFloat},
+        {"first value at the top of the unsigned range", 1, 0, 0xFFFF, kColumnsFloat},
         {"vectors need three words a key", 2, 0, 0, kColumnsVector},
         {"unknown column code", 1, 0, 0, 9},
     };
@@ -241,6 +244,60 @@ TEST(AnimationHeaderTest, HeaderLinesSetTheFieldsAndBadValuesKeepThem)
     // Names longer than the record holds are cut, never written past it.
     EXPECT_EQ(animation.ParseLine("animroot a_root_name_far_longer_than_thirty_one_characters"), 1);
     EXPECT_EQ(std::strlen(animation.m_szAnimRoot), 31u);
+}
+
+// Key counts and first indices are unsigned 16-bit: a controller past index 32767 of its node's arrays, or with
+// more than 32767 keys, loads from a binary model and evaluates.
+class LongControllerTest : public vesktest::ModelFixture
+{
+};
+
+TEST_F(LongControllerTest, KeyCountsAndIndicesAboveTheSignedRangeLoadAndEvaluate)
+{
+    using namespace vesktest;
+    constexpr int kKeys = 33000;
+    MdlController ramp;
+    ramp.type = 108;
+    ramp.columns = 1;
+    for (int key = 0; key < kKeys; ++key)
+    {
+        ramp.times.push_back(float(key) / 256.0f);
+        ramp.values.push_back(float(key));
+    }
+    MdlController alpha;
+    alpha.type = 108;
+    alpha.columns = 1;
+    alpha.times = {0.5f};
+    alpha.values = {0.75f};
+    MdlAnimation animation;
+    animation.name = "long";
+    animation.length = 130.0f;
+    animation.root = Node(kMdlAnim, "longmodel", {Node(kMdlAnim, "body")});
+    animation.root.children[0].animatedKind = kMdlMesh;
+    animation.root.children[0].controllers = {ramp, alpha};
+    MdlModel model = SimpleModel("longmodel", {Quad("body")});
+    model.animations = {animation};
+    Add(model);
+
+    Model* loaded = LoadBinaryModel("longmodel");
+    ASSERT_NE(loaded, nullptr) << m_debugOutput;
+    ASSERT_EQ(loaded->m_aAnimations.size(), 1u);
+    auto* body = AsAnimNode(loaded->m_aAnimations[0]->m_pRoot->m_apChildren.at(0));
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->m_aControllers.size(), 2u);
+    const NodeController& first = body->m_aControllers[0];
+    const NodeController& second = body->m_aControllers[1];
+    EXPECT_EQ(int(first.m_nKeyCount), kKeys);
+    EXPECT_EQ(int(second.m_nFirstKey), kKeys);
+    EXPECT_EQ(int(second.m_nFirstValue), kKeys);
+    float value = -1.0f;
+    // A time on a key falls a tick short of it: 100 s is tick 25599 of the ramp, whose value it is.
+    ASSERT_EQ(first.EvaluateFloat(100.0f, *body, &value), 1);
+    EXPECT_NEAR(value, 25599.0f, 1e-2f);
+    ASSERT_EQ(first.EvaluateFloat(200.0f, *body, &value), 1);
+    EXPECT_FLOAT_EQ(value, float(kKeys - 1)) << "past the last key";
+    ASSERT_EQ(second.EvaluateFloat(3.0f, *body, &value), 1);
+    EXPECT_FLOAT_EQ(value, 0.75f);
 }
 
 } // namespace

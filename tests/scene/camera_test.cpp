@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -176,6 +177,62 @@ TEST_F(CameraViewTest, AnOffScreenViewportDrawsNothingAndCountsTheFrame)
     scene.reset();
     EXPECT_EQ(camera->GetScene(), nullptr);
     camera->Render();
+}
+
+// Frames that skip or cut a stage still close the view they opened and end the scene's frame: the world
+// matrix the camera found is back on top, and the scene's fog and lighting are off again.
+TEST_F(CameraViewTest, AFrameThatSkipsOrCutsAStageIsClosedAllTheSame)
+{
+    std::unique_ptr<Scene> scene(CreateScene("view"));
+    scene->SetFogEnabled(true);
+    std::unique_ptr<Camera> camera(CreateCamera("camera"));
+    camera->SetScene(scene.get(), 3);
+    D3DRender::SetMatrixMode(D3DRender::kMatrixWorld);
+    D3DRender::LoadIdentity();
+    D3DRender::TranslateLocal(5.0f, 0.0f, 0.0f);
+    auto worldIsTheCallers = [] { return D3DRender::GetTopMatrixOf(D3DRender::kMatrixWorld)->_41 == 5.0f; };
+    auto frameEnded = []
+    {
+        return Dx9_State::s_renderStates[D3DRS_FOGENABLE] == FALSE &&
+               Dx9_State::s_renderStates[D3DRS_LIGHTING] == FALSE;
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool offScreenFrameFirst;
+        std::vector<int> stages;
+        bool cutAfter;
+    };
+    const Case cases[] = {
+        {"stages 1 and 2 without a stage 0", false, {1, 2}, false},
+        {"the same after a frame whose view lay off the screen", true, {1, 2}, false},
+        {"stages 0 and 1, then cut", false, {0, 1}, true},
+        {"stage 1 alone, then cut", false, {1}, true},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.offScreenFrameFirst)
+        {
+            camera->SetViewport(-200, 0, 100, 100);
+            for (int stage : {0, 1, 2})
+                camera->RenderStage(stage);
+            camera->SetViewport(0, 0, 640, 480);
+        }
+        scene->UpdateGobs(0.0f); // clears the rendered flag
+        for (int stage : c.stages)
+            camera->RenderStage(stage);
+        if (c.cutAfter)
+        {
+            ASSERT_EQ(Dx9_State::s_renderStates[D3DRS_FOGENABLE], DWORD(TRUE)) << c.what << ": fog is on mid-frame";
+            camera->FinishStage();
+        }
+        EXPECT_FALSE(camera->IsStageOpen()) << c.what;
+        EXPECT_TRUE(worldIsTheCallers()) << c.what;
+        EXPECT_TRUE(frameEnded()) << c.what;
+        EXPECT_TRUE(scene->IsRendered()) << c.what;
+        EXPECT_EQ(GetCurrentScene(), nullptr) << c.what;
+    }
 }
 
 TEST(CameraChaseTest, TheCameraCirclesItsTargetAndTheImpulsesAreSpentOnce)

@@ -9,6 +9,7 @@
 #include "models/modelfixture.h"
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
+#include "models/particles.h"
 #include "models/roommodels.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
@@ -181,6 +182,39 @@ TEST_F(RenderListPartsTest, EmittersAreFiledByTheirSortTypeAndCulledEmittersAnim
         EXPECT_EQ(flame->m_nRenderCount, c.renders) << c.what;
         EXPECT_FLOAT_EQ(flame->m_fAge, 0.25f * float(c.updates)) << c.what << ": advanced by the frame time";
     }
+}
+
+// An emitter sorted by particle draws where it is filed; its chunks (particles that carry a gob) are filed into
+// bucket 3 as gobs, each only while its own sphere is in view.
+TEST_F(RenderListPartsTest, ParticleChunksAreFiledAsGobsWhileTheirSphereIsInView)
+{
+    ASSERT_NE(MakeTorch(), nullptr);
+    Add(SimpleModel("chunk", {Quad("bit")}));
+    EmitterPart* flame = gob->FindPart("flame")->AsEmitterPart();
+    ASSERT_NE(flame, nullptr);
+    flame->GetEmitterNode()->m_nFlags = kEmitterSortParticle;
+    Gob* nearChunk = CreateModelGob("chunk", nullptr, nullptr, nullptr, nullptr);
+    Gob* farChunk = CreateModelGob("chunk", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(nearChunk && farChunk);
+    nearChunk->SetPosition(2.0f, 0.0f, 0.0f);
+    farChunk->SetPosition(50.0f, 0.0f, 0.0f);
+    // The emitter owns its chunks, and their gobs with them.
+    flame->m_aParticles.Append(new ChunkyParticle(nearChunk));
+    flame->m_aParticles.Append(new ChunkyParticle(farChunk));
+    flame->m_aParticles.Append(new ChunkyParticle(nullptr));
+
+    scene->GetRenderList().CullRooms(&kRightWall, 1);
+    scene->GetRenderList().CullGobs(&kRightWall, 1);
+    EXPECT_EQ(flame->m_nRenderCount, 1);
+    EXPECT_GE(g_aRenderBuckets[3].Find(nearChunk), 0);
+    EXPECT_EQ(g_aRenderBuckets[3].Find(farChunk), -1);
+    EXPECT_EQ(g_aVisibleEmitters.Find(flame), -1);
+
+    // Out of view the emitter files nothing, chunks included.
+    gob->SetPosition(30.0f, 0.0f, 0.0f);
+    scene->GetRenderList().CullRooms(&kRightWall, 1);
+    scene->GetRenderList().CullGobs(&kRightWall, 1);
+    EXPECT_EQ(g_aRenderBuckets[3].Find(nearChunk), -1);
 }
 
 // A cloth part enters the view once, is listed once a frame while in view, and leaves once.

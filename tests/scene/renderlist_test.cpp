@@ -1,6 +1,9 @@
 // The render list: bucket choice, frustum and room culling, and the visible and streamed room sets.
 #include "scene/renderlist.h"
 
+#include "render/d3drender_fixture.h"
+#include "scene/camera.h"
+#include "scene/grass.h"
 #include "scene/lightmanager.h"
 #include "scene/scene.h"
 #include "scene/sceneroom.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -200,6 +204,114 @@ TEST_F(RenderListTest, RoomMeshesGoToTextureBucketsAndRoomLightsAreAlwaysListed)
     a->content.meshes.Clear();
     a->content.lights.Clear();
     d->content.lights.Clear();
+}
+
+// Grass memory follows the camera: an object's blades are built while it is near and in a shown room, and
+// given back when the camera is half as far again beyond its reach or its room is no longer shown.
+class RenderListGrassTest : public vesktest::D3DRenderFixture
+{
+protected:
+    void SetUp() override
+    {
+        D3DRenderFixture::SetUp();
+        GrassRecord record;
+        std::strcpy(record.textureName, "grass01");
+        record.density = 1.0f;
+        record.size = 0.5f;
+        SetupGrass(0, record);
+        float x = 0.0f;
+        for (const char* name : {"a", "b", "c"})
+        {
+            SceneRoom* room = m_scene->AddRoom(name, {}, Quaternion::Identity);
+            room->boundsMin = {x, 0, 0};
+            room->boundsMax = {x + 10, 10, 10};
+            x += 10;
+        }
+        a = m_scene->FindRoom("a");
+        b = m_scene->FindRoom("b");
+        c = m_scene->FindRoom("c");
+        a->visibleRooms.Append(b);
+        // The room loading switch off: rooms that drop out of view stay as they are, grass and all.
+        m_scene->SetVisibilityFlag(false);
+        grass = new GrassObject(nullptr, false);
+        GrassFaceRef face;
+        grass->AddFace(face, {12, 2, 0}, {14, 2, 0}, {12, 4, 0});
+        grass->Finalise();
+        // Loaded, so that the scene's end unloads it and its grass with it.
+        b->state = kRoomLoaded;
+        b->content.grass.Append(grass);
+        SetCurrentCamera(m_camera.get());
+    }
+    void TearDown() override
+    {
+        SetCurrentCamera(nullptr);
+        m_scene.reset();
+        m_camera.reset();
+        ClearGrassTypes();
+        g_fGrassRangeSq = 900.0f;
+        D3DRenderFixture::TearDown();
+    }
+
+    bool Built() const { return (grass->GetFlags() & kGrassBuffersBuilt) != 0; }
+    bool Listed() const { return g_aVisibleGrass.Find(grass) >= 0; }
+
+    vesktest::MemoryHost m_host;
+    std::unique_ptr<Scene> m_scene{CreateScene("grass")};
+    std::unique_ptr<Camera> m_camera{CreateCamera("eye")};
+    SceneRoom *a = nullptr, *b = nullptr, *c = nullptr;
+    // Owned by room b.
+    GrassObject* grass = nullptr;
+};
+
+TEST_F(RenderListGrassTest, FarGrassIsGivenBackBeyondHalfAgainItsReach)
+{
+    m_scene->GetRenderList().UpdateRooms(nullptr);
+    const Vector centre = grass->GetCentre();
+    // The reach is the grass range (30) plus the object's radius.
+    const float reach = 30.0f + grass->GetRadius();
+    struct Step
+    {
+        float distance;
+        bool listed;
+        bool built;
+    };
+    const Step steps[] = {
+        {5.0f, true, true},            // near: built and drawn
+        {reach + 2.0f, false, true},   // beyond the reach: not drawn, blades kept
+        {reach * 1.5f + 2.0f, false, false}, // half as far again: given back
+        {reach * 1.2f, false, false},  // back within 1.5 times: nothing is built while out of reach
+        {10.0f, true, true},           // near again: rebuilt
+    };
+    for (const Step& step : steps)
+    {
+        m_camera->SetPosition(centre + Vector{step.distance, 0.0f, 0.0f});
+        m_scene->GetRenderList().CullRooms(nullptr, 0);
+        EXPECT_EQ(Listed(), step.listed) << step.distance;
+        EXPECT_EQ(Built(), step.built) << step.distance;
+        EXPECT_EQ(grass->GetPositionBuffer() != -1, step.built) << step.distance;
+    }
+}
+
+TEST_F(RenderListGrassTest, TheGrassOfARoomNoLongerShownIsGivenBack)
+{
+    m_camera->SetPosition(grass->GetCentre() + Vector{0.0f, 0.0f, 2.0f});
+    RenderList& list = m_scene->GetRenderList();
+    list.UpdateRooms(a); // a sees b
+    list.CullRooms(nullptr, 0);
+    ASSERT_TRUE(Built());
+    // The same room again recomputes nothing and keeps the blades.
+    list.UpdateRooms(a);
+    EXPECT_TRUE(Built());
+    // From c, b is not shown: its grass goes back although the room stays (the loading switch is off).
+    list.UpdateRooms(c);
+    EXPECT_FALSE(Built());
+    EXPECT_EQ(grass->GetPositionBuffer(), -1);
+    EXPECT_TRUE(grass->GetPositionCopy().empty());
+    ASSERT_EQ(b->content.grass.count, 1);
+    // Shown again, it is built again.
+    list.UpdateRooms(a);
+    list.CullRooms(nullptr, 0);
+    EXPECT_TRUE(Built());
 }
 
 } // namespace

@@ -177,6 +177,13 @@ TEST(SceneTest, NamesAreMadeUniqueAndWeakReferencesForgetADeadScene)
     EXPECT_STREQ(third->GetName(), "SCENE2");
     EXPECT_EQ(FindSceneByName("Scene1"), second.get());
 
+    // A candidate a gob already holds is passed over as well, whatever its case.
+    Gob arena("arena");
+    Gob arena1("ARENA1");
+    std::unique_ptr<Scene> beside(CreateScene("Arena"));
+    EXPECT_STREQ(beside->GetName(), "Arena2");
+    beside.reset();
+
     // A name at the length limit keeps its suffix (the stem is cut instead), so it stays unique.
     const std::string longName(70, 'x');
     std::unique_ptr<Scene> longA(CreateScene(longName.c_str()));

@@ -6,16 +6,19 @@
 #include "render/d3drender_fixture.h"
 #include "render/engineservices.h"
 #include "render/proceduraltexture.h"
+#include "render/vertexprogrammanager.h"
 #include "scene/camera.h"
 #include "scene/performancesettings.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
 #include "scene/scenegob.h"
 #include "scene/scenepasses.h"
+#include "scene/sceneroom.h"
 #include "scenefakes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +244,74 @@ TEST_F(SceneFrameTest, AnimatedTexturesRunAtTheSecondaryTimeScaleWhileTheSceneDr
     scene.FinishBuckets();
     EXPECT_EQ(rock.finished, 1);
     EXPECT_EQ(glass.finished, 1);
+}
+
+// A room mesh that notes, as the first stage draws it, which vertex program the manager holds as current.
+class WitnessMesh : public vesktest::FakeMesh
+{
+public:
+    WitnessMesh() : FakeMesh({0, 0, 0}, {1, 1, 1}, 3) {}
+    void Draw() override
+    {
+        ++draws;
+        current = VertexProgramManager::Get().GetCurrent();
+    }
+    VertexProgram* current = nullptr;
+};
+
+// The frame starts the vertex programs afresh and hands the scene's shader vector to the renderer; the
+// buckets' preparation resets the draw counters, which the room meshes, the bucket items and grass count.
+TEST_F(SceneFrameTest, TheFrameRestartsTheVertexProgramsHandsOverTheShaderVectorAndCountsItsDraws)
+{
+    LoggingScene scene;
+    SceneRoom* room = scene.AddRoom("hall", {}, Quaternion::Identity);
+    WitnessMesh mesh;
+    room->content.meshes.Append(&mesh);
+    LoggingGob rock("rock", 1.0f, 2.0f);
+    scene.AddGobToList(&rock, 1, 0);
+    scene.SetShaderVector({1.0f, 2.0f, 3.0f});
+    VertexProgramManager& programs = VertexProgramManager::Get();
+    VertexProgram* stale = programs.Find("FFTex1VP");
+    programs.SetCurrent(stale);
+    g_FrameDrawCounters = {7, 7, 7};
+
+    scene.RenderStage(0);
+    scene.RenderStage(1);
+    EXPECT_EQ(mesh.draws, 1);
+    EXPECT_EQ(mesh.current, nullptr) << "what was bound before the frame is forgotten";
+    const float* vector = GetRendererShaderVector();
+    EXPECT_EQ((std::vector<float>(vector, vector + 4)), (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f}));
+    EXPECT_EQ(g_FrameDrawCounters.roomMeshes, 8) << "counted on until the buckets are prepared";
+
+    scene.RenderStage(2);
+    int filed = 0;
+    for (const EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
+        filed += bucket.count;
+    EXPECT_EQ(g_FrameDrawCounters.bucketItems, filed);
+    EXPECT_EQ(g_FrameDrawCounters.roomMeshes, 0);
+    EXPECT_EQ(g_FrameDrawCounters.primitives, 0);
+    for (int b = 0; b < kRenderBucketCount; ++b)
+    {
+        const EngineArray<int32_t>& order = scene.GetBucketOrder(b);
+        EXPECT_EQ(order.count, g_aRenderBuckets[b].count) << b;
+        EXPECT_EQ(std::count(order.begin(), order.end(), -1), order.count) << b;
+    }
+    room->content.meshes.Clear();
+    scene.RemoveGob(&rock);
+}
+
+// The additive pass draws the gobs it is given, with colour vertices on and Z writes off, and forgets a gob
+// that leaves the scene.
+TEST_F(SceneFrameTest, TheAdditivePassDrawsItsGobsUntilTheyLeave)
+{
+    LoggingScene scene;
+    LoggingGob glow("glow", 1.0f, 1.0f);
+    scene.AddGobToList(&glow, 1, 0);
+    scene.GetAdditiveGobs().Append(&glow);
+    RunFrame(scene, false, false);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "glow"), 1) << "once by the additive pass (and once from its bucket, in batch mode)";
+    scene.RemoveGob(&glow);
+    EXPECT_EQ(scene.GetAdditiveGobs().count, 0);
 }
 
 // An extruded trigger box that notes the device state each time it draws its walls.

@@ -5,6 +5,7 @@
 #include "models/partclasses.h"
 #include "render/d3drender_fixture.h"
 #include "scene/animinstance.h"
+#include "scene/camera.h"
 #include "scene/performancesettings.h"
 #include "scene/scene.h"
 #include "scene/scenepasses.h"
@@ -85,7 +86,26 @@ TEST(ScenePassesTest, ClothAtTheClothDistanceOrFartherIsHeldAtRest)
     EXPECT_EQ(cloth.m_avPositions[1].y, 0.0f) << "back at its rest shape";
     EXPECT_EQ(cloth.m_avPreviousPositions[1].y, 0.0f);
 
+    // A room's cloth has no gob: the camera's distance from the cloth decides, and without a camera it rests.
     cloth.m_pGob = nullptr;
+    cloth.m_vPosition = {100.0f, 0.0f, 0.0f};
+    std::unique_ptr<Camera> camera(CreateCamera("eye"));
+    struct Case
+    {
+        bool withCamera;
+        float cameraX;
+        float y;
+    };
+    for (const Case& c : {Case{true, 80.0f, 2.0f}, Case{true, 76.0f, 0.0f}, Case{false, 100.0f, 0.0f}})
+    {
+        cloth.m_avPositions[1] = {1.0f, 2.0f, 0.0f};
+        cloth.m_avPreviousPositions[1] = {1.0f, 2.0f, 0.0f};
+        camera->SetPosition({c.cameraX, 0.0f, 0.0f});
+        SetCurrentCamera(c.withCamera ? camera.get() : nullptr);
+        RenderCloth(list, scene.get(), 0.1f);
+        EXPECT_FLOAT_EQ(cloth.m_avPositions[1].y, c.y) << c.cameraX << (c.withCamera ? "" : " without a camera");
+    }
+    SetCurrentCamera(nullptr);
     SetCurrentScene(nullptr);
 }
 

@@ -1,6 +1,7 @@
 // Engine arrays (growth, ordered insert and removal) and weak references that read null once their
 // target dies.
 #include "base/enginearray.h"
+#include "base/vectormath.h"
 #include "scene/weakref.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,25 @@ TEST(EngineArrayTest, FindRemoveAndUniqueAppendKeepOrder)
     array.RemoveAt(2); // the last index only shortens
     EXPECT_EQ(array.count, 2);
     EXPECT_EQ(array.capacity, 8); // removal never shrinks
+}
+
+TEST(EngineArrayTest, PointersAreCountedAndSixteenByteRecordsGrowFromEight)
+{
+    int a = 0, b = 0;
+    EnginePtrArray<int> pointers;
+    EXPECT_EQ(pointers.CountOf(&a), 0);
+    for (int* p : {&a, &b, &a})
+        pointers.Append(p);
+    EXPECT_EQ(pointers.CountOf(&a), 2);
+    EXPECT_EQ(pointers.CountOf(&b), 1);
+    EXPECT_EQ(pointers.CountOf(nullptr), 0);
+
+    EngineArray<Quaternion> records;
+    for (int i = 0; i < 9; ++i)
+        ASSERT_TRUE(records.Append16({1.0f, float(i), 0.0f, 0.0f}));
+    EXPECT_EQ(records.capacity, 16);
+    EXPECT_EQ(records.count, 9);
+    EXPECT_EQ(records[8].x, 8.0f);
 }
 
 struct Target
