@@ -5,10 +5,38 @@
 #include "gui/guimanager.h"
 #include "gui/guislider.h"
 
+namespace
+{
+// The controls whose click is being sent from their own release, innermost last. A handler of the click
+// may delete the control (a list rebuilding its items); the release then stops before touching it again.
+struct CClickDispatch
+{
+    CGuiControl* control;
+    bool deleted;
+};
+std::vector<CClickDispatch*> s_aClickDispatch;
+
+class CClickGuard
+{
+public:
+    explicit CClickGuard(CGuiControl* control) : m_Dispatch{control, false} { s_aClickDispatch.push_back(&m_Dispatch); }
+    ~CClickGuard() { s_aClickDispatch.pop_back(); }
+    CClickGuard(const CClickGuard&) = delete;
+    CClickGuard& operator=(const CClickGuard&) = delete;
+    bool Deleted() const { return m_Dispatch.deleted; }
+
+private:
+    CClickDispatch m_Dispatch;
+};
+} // namespace
+
 CGuiControl::CGuiControl() = default;
 
 CGuiControl::~CGuiControl()
 {
+    for (CClickDispatch* dispatch : s_aClickDispatch)
+        if (dispatch->control == this)
+            dispatch->deleted = true;
     if (CGuiObject* parent = m_pParent)
     {
         if (CGuiPanel* panel = parent->AsPanel())
@@ -171,10 +199,14 @@ void CGuiControl::HandleInputEvent(int32_t event, intptr_t value)
                 PointerLocalTo(value, frame, x, y);
                 if (HitTest(x, y))
                 {
+                    // The click first; the release's own handler then runs below, as for a release
+                    // anywhere else.
+                    CClickGuard guard(this);
                     HandleInputEvent(41, value);
-                    return;
+                    if (guard.Deleted())
+                        return;
                 }
-                if (CGuiControl* parentControl = parent->AsControl())
+                else if (CGuiControl* parentControl = parent->AsControl())
                 {
                     int32_t px, py;
                     PointerLocalTo(value, parentControl->GetParent(), px, py);

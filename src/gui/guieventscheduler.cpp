@@ -25,24 +25,27 @@ void CGuiEventScheduler::AddExtentMove(const CGuiRect& from, const CGuiRect& to,
     if (end > start)
     {
         const CGuiRect base = m_aExtents.empty() ? from : m_aExtents.back().extent;
-        const int32_t d[4] = {to.left - base.left, to.top - base.top, to.width - base.width,
-                              to.height - base.height};
-        int32_t n = 0;
-        for (int32_t v : d)
-            n = std::max(n, std::abs(v));
+        // Differences in 64 bits: two rectangles anywhere in the 32-bit range may be further apart than it.
+        const int64_t d[4] = {int64_t(to.left) - base.left, int64_t(to.top) - base.top,
+                              int64_t(to.width) - base.width, int64_t(to.height) - base.height};
+        int64_t n = 0;
+        for (int64_t v : d)
+            n = std::max(n, v < 0 ? -v : v);
+        // One-unit steps up to the cap; a longer move takes longer steps instead of more of them.
+        n = std::min<int64_t>(n, kMaxExtentSteps);
         if (n >= 1)
         {
             const float stepTime = std::fabs(duration / float(n));
             const float inc[4] = {float(d[0]) / float(n), float(d[1]) / float(n), float(d[2]) / float(n),
                                   float(d[3]) / float(n)};
-            int32_t k = 1;
-            for (float t = start; t < end; t += stepTime, ++k)
-            {
-                const CGuiRect r{base.left + int32_t(float(k) * inc[0]), base.top + int32_t(float(k) * inc[1]),
-                                 base.width + int32_t(float(k) * inc[2]),
-                                 base.height + int32_t(float(k) * inc[3])};
-                m_aExtents.push_back({t, r});
-            }
+            auto at = [&inc](int32_t base, int32_t i, int64_t k)
+            { return int32_t(std::clamp<int64_t>(base + int64_t(float(k) * inc[i]), INT32_MIN, INT32_MAX)); };
+            // At most one key a step: late on a long-running clock a step can be too short to move the
+            // time, which would otherwise never reach the end.
+            int64_t k = 1;
+            for (float t = start; t < end && k <= n; t += stepTime, ++k)
+                m_aExtents.push_back({t, CGuiRect{at(base.left, 0, k), at(base.top, 1, k), at(base.width, 2, k),
+                                                  at(base.height, 3, k)}});
         }
     }
     m_aExtents.push_back({end, to});

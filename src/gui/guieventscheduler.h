@@ -45,6 +45,11 @@ public:
         kAll = -1,
     };
 
+    // An extent move is expanded into at most this many steps before its final key, so a move across any
+    // distance (a layout rectangle far beyond the screen) costs a bounded list. Moves of up to this many
+    // units, everything on and around the screen, still step one unit at a time.
+    static constexpr int32_t kMaxExtentSteps = 4096;
+
     CGuiEventScheduler() = default;
     virtual ~CGuiEventScheduler() = default;
 

@@ -4,6 +4,7 @@
 #include "gui/guimanager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -11,6 +12,29 @@ namespace
 bool Contains(const CGuiRect& r, int32_t x, int32_t y)
 {
     return x >= r.left && x <= r.left + r.width && y >= r.top && y <= r.top + r.height;
+}
+
+// A position worked out in 64 bits, stored back in the 32 bits of an extent.
+int32_t Narrow(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// start + span x value / maximum (maximum above 0, value within 0..maximum). Layout sizes and values each
+// take the whole 32-bit range, so the product is formed in 64 bits, where it always fits.
+int32_t Along(int64_t start, int64_t span, int64_t value, int64_t max)
+{
+    return Narrow(start + span * value / max);
+}
+
+// The value at a distance `d` along a travel of `travel` units (travel above 0): 0..maximum.
+int32_t ValueAt(int64_t d, int64_t travel, int32_t max)
+{
+    if (d <= 0)
+        return 0;
+    if (d >= travel)
+        return max;
+    return int32_t(d * max / travel);
 }
 } // namespace
 
@@ -116,14 +140,14 @@ void CGuiSlider::SetExtent(const CGuiRect& rect)
     if (m_nMax > 0)
     {
         if (IsVertical())
-            thumb.top = rect.top + (rect.height - th) * m_nValue / m_nMax;
+            thumb.top = Along(rect.top, int64_t(rect.height) - th, m_nValue, m_nMax);
         else
-            thumb.left = rect.left + (rect.width - tw) * m_nValue / m_nMax;
+            thumb.left = Along(rect.left, int64_t(rect.width) - tw, m_nValue, m_nMax);
     }
     if (IsVertical())
-        thumb.left = rect.left + (rect.width - tw) / 2;
+        thumb.left = Narrow(rect.left + (int64_t(rect.width) - tw) / 2);
     else
-        thumb.top = rect.top + (rect.height - th) / 2;
+        thumb.top = Narrow(rect.top + (int64_t(rect.height) - th) / 2);
     m_Thumb.SetExtent(thumb);
 }
 
@@ -158,10 +182,10 @@ void CGuiSlider::SetValue(int32_t value)
     SetExtent(m_Extent);
 }
 
-bool CGuiSlider::ChangeValue(int32_t value)
+bool CGuiSlider::ChangeValue(int64_t value)
 {
     const int32_t old = m_nValue;
-    SetValue(value);
+    SetValue(int32_t(std::clamp<int64_t>(value, 0, m_nMax)));
     if (m_nValue == old)
         return false;
     PlayPanelSound(m_nStepSound);
@@ -173,9 +197,9 @@ void CGuiSlider::HandleInputEvent(int32_t event, intptr_t value)
     if (value == 1 || value == -1)
     {
         if (IsVertical() && (event == 13 || event == 25))
-            ChangeValue(m_nValue + (event == 13 ? 1 : -1));
+            ChangeValue(int64_t(m_nValue) + (event == 13 ? 1 : -1));
         else if (!IsVertical() && (event == 18 || event == 22))
-            ChangeValue(m_nValue + (event == 22 ? 1 : -1));
+            ChangeValue(int64_t(m_nValue) + (event == 22 ? 1 : -1));
     }
     if (CGuiMouse* mouse = AsGuiMouse(value); mouse && event >= 33 && event <= 40)
     {
@@ -188,18 +212,18 @@ void CGuiSlider::HandleInputEvent(int32_t event, intptr_t value)
             {
                 const CGuiRect& thumb = m_Thumb.GetExtent();
                 const bool vertical = IsVertical();
-                const int32_t across = vertical ? x : y;
-                const int32_t lo = vertical ? m_Extent.left : m_Extent.top;
-                const int32_t size = vertical ? m_Extent.width : m_Extent.height;
+                const int64_t across = vertical ? x : y;
+                const int64_t lo = vertical ? m_Extent.left : m_Extent.top;
+                const int64_t size = vertical ? m_Extent.width : m_Extent.height;
                 int32_t next = m_nDragStartValue;
                 if (across >= lo - 30 && across <= lo + size + 30)
                 {
-                    const int32_t length = vertical ? m_Extent.height : m_Extent.width;
-                    const int32_t thumbLength = vertical ? thumb.height : thumb.width;
-                    const int32_t start = vertical ? m_Extent.top : m_Extent.left;
-                    const int32_t travel = length - thumbLength;
-                    const int32_t along = (vertical ? y : x) - start - m_nDragOffset;
-                    next = travel > 0 ? std::clamp(along * m_nMax / travel, 0, m_nMax) : 0;
+                    const int64_t length = vertical ? m_Extent.height : m_Extent.width;
+                    const int64_t thumbLength = vertical ? thumb.height : thumb.width;
+                    const int64_t start = vertical ? m_Extent.top : m_Extent.left;
+                    const int64_t travel = length - thumbLength;
+                    const int64_t along = (vertical ? y : x) - start - m_nDragOffset;
+                    next = travel > 0 ? ValueAt(along, travel, m_nMax) : 0;
                 }
                 if (ChangeValue(next))
                 {
@@ -225,7 +249,7 @@ void CGuiSlider::HandleInputEvent(int32_t event, intptr_t value)
         }
         else if (event == 34)
         {
-            ChangeValue(m_nValue + mouse->wheel);
+            ChangeValue(int64_t(m_nValue) + mouse->wheel);
             mouse->pressed &= ~CGuiMouse::kWheel;
         }
     }
@@ -308,12 +332,12 @@ void CGuiScrollBar::SetExtent(const CGuiRect& rect)
         if (IsVertical())
         {
             thumb.height = int32_t(float(inner.height) * share);
-            thumb.top = inner.top + (inner.height - thumb.height) * m_nValue / m_nMax;
+            thumb.top = Along(inner.top, int64_t(inner.height) - thumb.height, m_nValue, m_nMax);
         }
         else
         {
             thumb.width = int32_t(float(inner.width) * share);
-            thumb.left = inner.left + (inner.width - thumb.width) * m_nValue / m_nMax;
+            thumb.left = Along(inner.left, int64_t(inner.width) - thumb.width, m_nValue, m_nMax);
         }
     }
     m_Thumb.SetExtent(thumb);
@@ -400,16 +424,13 @@ int32_t CGuiScrollBar::ValueFromPosition(int32_t p) const
     const CGuiRect& arrow = m_Arrow.GetExtent();
     const CGuiRect& thumb = m_Thumb.GetExtent();
     const bool vertical = IsVertical();
-    const int32_t arrowSize = vertical ? arrow.height : arrow.width;
-    const int32_t start = std::max(0, (vertical ? m_Extent.top : m_Extent.left) + arrowSize);
-    const int32_t travel = std::max(1, (vertical ? m_Extent.height : m_Extent.width) - 2 * arrowSize -
-                                           (vertical ? thumb.height : thumb.width));
-    const int32_t d = p - start;
-    if (d <= 0 || travel <= 1)
+    const int64_t arrowSize = vertical ? arrow.height : arrow.width;
+    const int64_t start = std::max<int64_t>(0, (vertical ? m_Extent.top : m_Extent.left) + arrowSize);
+    const int64_t travel = std::max<int64_t>(1, (vertical ? m_Extent.height : m_Extent.width) - 2 * arrowSize -
+                                                    (vertical ? thumb.height : thumb.width));
+    if (travel <= 1)
         return 0;
-    if (d >= travel)
-        return m_nMax;
-    return m_nMax * d / travel;
+    return ValueAt(p - start, travel, m_nMax);
 }
 
 void CGuiScrollBar::Notify(int32_t event, intptr_t value)

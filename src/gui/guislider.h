@@ -54,8 +54,8 @@ public:
 
 private:
     bool IsVertical() const { return m_Extent.height > m_Extent.width; }
-    // Sets the value; true when it changed (and the step sound played).
-    bool ChangeValue(int32_t value);
+    // Sets the value, clamped to 0..maximum; true when it changed (and the step sound played).
+    bool ChangeValue(int64_t value);
 
     int32_t m_nMax = 0;
     int32_t m_nValue = 0;

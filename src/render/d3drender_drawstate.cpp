@@ -12,6 +12,9 @@ namespace D3DRender
 namespace
 {
 
+// The one code below the last that sets nothing up and tears nothing down.
+constexpr int kCodeWithoutState = 28;
+
 IDirect3DDevice9* Device()
 {
     return g_State.engineDevice;
@@ -272,7 +275,8 @@ void TearDown(int code)
 
 void SetupDrawState(int code, bool enable, ITexture* t0, ITexture* t1, ITexture* t2, ITexture* t3)
 {
-    if (code < 0 || code >= kDrawStateCodeCount)
+    // Code 28 names no state at all: it leaves even the current stage where the caller had it.
+    if (code < 0 || code >= kDrawStateCodeCount || code == kCodeWithoutState)
         return;
     if (enable)
         SetUp(code, t0, t1, t2, t3);

@@ -117,7 +117,12 @@ void GuiText::ClearLayout()
 
 void GuiText::SetLength(int n)
 {
-    m_text.resize(size_t(std::max(n, 0)), u' ');
+    // A length beyond the text only makes room: no characters are added, and none cut earlier come back.
+    const size_t length = size_t(std::max(n, 0));
+    if (length < m_text.size())
+        m_text.resize(length);
+    else
+        m_text.reserve(length);
     ClearLayout();
 }
 

@@ -35,7 +35,7 @@ public:
     float GetTextScale() const { return m_fTextScale; }
     // Characters the text holds room for, the terminator included.
     int GetCapacity() const { return int(m_text.capacity()) + 1; }
-    // Grows the text with blanks or cuts it to n characters.
+    // Cuts the text to n characters, or makes room for n without changing it.
     void SetLength(int n);
     void SetText(const char* utf8);
     const std::u16string& GetText() const { return m_text; }

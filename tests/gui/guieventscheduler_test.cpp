@@ -90,6 +90,37 @@ TEST_F(GuiEventSchedulerTest, ExtentMovesStepAppendAndAllDueKeysPassThroughSetEx
     EXPECT_EQ(s.GetPendingCount(), 0);
 }
 
+TEST_F(GuiEventSchedulerTest, AnExtentMoveKeepsABoundedNumberOfKeysHoweverFarOrLateItGoes)
+{
+    // From one end of the coordinate range to the other: the distance does not fit 32 bits.
+    CGuiBorder border;
+    CGuiEventScheduler& s = border.GetScheduler();
+    s.AddExtentMove({-2000000000, 0, 10, 10}, {2000000000, 0, 10, 10}, 1.0f, 0.0f, 0);
+    const std::vector<CGuiExtentKey>& keys = s.GetExtentKeys();
+    ASSERT_LE(keys.size(), size_t(CGuiEventScheduler::kMaxExtentSteps) + 1);
+    ASSERT_GE(keys.size(), 2u);
+    // Every step moves on (the last one and the final key both stand at the end).
+    for (size_t i = 1; i + 1 < keys.size(); ++i)
+    {
+        ASSERT_GE(keys[i].time, keys[i - 1].time);
+        ASSERT_GT(keys[i].extent.left, keys[i - 1].extent.left) << "key " << i;
+    }
+    EXPECT_GT(keys.front().extent.left, -2000000000);
+    EXPECT_EQ(keys.back().extent.left, 2000000000);
+    border.Draw(2.0f);
+    EXPECT_EQ(border.GetExtent(), (CGuiRect{2000000000, 0, 10, 10}));
+
+    // Late on a clock that has run for a day, a move of 100 units in a twentieth of a second has steps too
+    // short to add to the clock's value: it still ends, with one key a step.
+    CGuiPanel panel(nullptr);
+    CGuiEventScheduler& late = panel.GetScheduler();
+    late.AddAlphaFade(1.0f, 1.0f, 0.0f, 1.0e6f, 0.0f, 0);
+    late.UpdatePanel(&panel, 86400.0f);
+    late.AddExtentMove({0, 0, 10, 10}, {100, 0, 10, 10}, 0.05f, 0.0f, 0);
+    EXPECT_LE(late.GetExtentKeys().size(), 101u);
+    EXPECT_EQ(late.GetExtentKeys().back().extent, (CGuiRect{100, 0, 10, 10}));
+}
+
 TEST_F(GuiEventSchedulerTest, AControlFadedOutIsHiddenAndAFadeInShowsItAgain)
 {
     CGuiButton button;

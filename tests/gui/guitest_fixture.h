@@ -12,6 +12,7 @@
 #include "gui/guihost.h"
 #include "gui/guimanager.h"
 #include "platform/win32/system.h"
+#include "render/rendersystem.h"
 #include "support/gffbuilder.h"
 #include "support/testenv.h"
 
@@ -117,6 +118,10 @@ protected:
         g_pResMan = m_pResMan;
         SetGuiDrawBackend(&m_backend);
         SetPlatformClock(&m_clock);
+        // Window pixels are GUI units: the pointer a test moves lands where it says.
+        m_nSavedScreenWidth = ScreenWidth;
+        m_nSavedScreenHeight = ScreenHeight;
+        SetScreenGlobals(640, 480);
         g_GuiMouse.Reset();
         g_nPointerX = 100;
         g_nPointerY = 100;
@@ -128,6 +133,7 @@ protected:
         g_GuiMouse.Reset();
         g_pGuiCaptureOwner = nullptr;
         SetPlatformClock(nullptr);
+        SetScreenGlobals(m_nSavedScreenWidth, m_nSavedScreenHeight);
         SetGuiDrawBackend(nullptr);
         delete m_pResMan;
         g_pResMan = nullptr;
@@ -151,6 +157,8 @@ protected:
     CManualClock m_clock;
     CQorBase* m_pBase = nullptr;
     CQorResMan* m_pResMan = nullptr;
+    int m_nSavedScreenWidth = 0;
+    int m_nSavedScreenHeight = 0;
 };
 
 // ---- Layout writing

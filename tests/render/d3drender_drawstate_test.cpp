@@ -55,10 +55,16 @@ protected:
 
 TEST_F(DrawStateTest, UnusedCodesChangeNothing)
 {
+    // A caller may have left another stage current: an unused code leaves even that as it was.
     for (int code : {28, 39, 120, -1})
         for (bool enable : {true, false})
+        {
+            SetCurrentStage(2);
             SetupDrawState(code, enable, m_t[0], m_t[1], m_t[2], m_t[3]);
+            EXPECT_EQ(GetCurrentStage(), 2) << "code " << code << (enable ? " set-up" : " tear-down");
+        }
     EXPECT_TRUE(m_recording->calls.empty());
+    SetCurrentStage(0);
 }
 
 TEST_F(DrawStateTest, CodesBindTheirStagesAndSelectTheirShader)

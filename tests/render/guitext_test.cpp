@@ -81,6 +81,27 @@ TEST_F(GuiTextTest, TextWrapsAtTheBlankBeforeTheWordThatDoesNotFit)
     EXPECT_EQ(none->FitWidth(1), 0);
 }
 
+TEST_F(GuiTextTest, SetLengthCutsTheTextOrMakesRoomForItWithoutChangingIt)
+{
+    const float white[3] = {1, 1, 1};
+    std::unique_ptr<GuiText> text(CreateGuiText("abc def", "fnt_test", white));
+    text->SetPosition(10, 10);
+    text->SetSize(200, 50);
+    text->Layout(-1);
+    ASSERT_EQ(text->GetLineCount(), 1);
+
+    text->SetLength(40);
+    EXPECT_EQ(text->GetText(), u"abc def") << "room to grow adds no characters";
+    EXPECT_GE(text->GetCapacity(), 41);
+    EXPECT_EQ(text->GetLineCount(), 0) << "the layout is emptied";
+    text->SetLength(3);
+    EXPECT_EQ(text->GetText(), u"abc");
+    text->SetLength(7);
+    EXPECT_EQ(text->GetText(), u"abc") << "characters once cut stay cut";
+    text->SetLength(-1);
+    EXPECT_EQ(text->GetText(), u"");
+}
+
 TEST_F(GuiTextTest, TextDrawsItsLinesInsideTheClipRectangle)
 {
     const float red[3] = {1, 0, 0};
