@@ -31,6 +31,9 @@ int ChannelIndex(int channel)
 CCreature::CCreature() : m_AnimController(this)
 {
     BindParts();
+    // The path finder asks the request whose it is (its stamps skip the mover; a cutscene placement skips
+    // the search).
+    m_PathRequest.m_pMover = this;
 }
 
 CCreature::CCreature(uint32_t objectId) : CCreature()
