@@ -187,6 +187,7 @@ void CCreature::ResetCreatureState()
         pCampaign != nullptr && pCampaign->GetPathFinder())
         pCampaign->GetPathFinder()->ResetRequest(m_PathRequest);
     m_PathRequest = CPathRequest();
+    m_PathRequest.m_pMover = this;
     m_nLastAnimation = -1;
     m_fLastAnimationSpeed = 0.0f;
     m_fMovementRate = 1.0f;

@@ -318,9 +318,10 @@ int32_t CRoomWalkMesh::GetFaceAtPoint(const Vector& point, int32_t walk, int32_t
     CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
     if (pStorage == nullptr || GameObjectServices::GetActiveArea() == nullptr)
         return face;
-    // One record for every placeable, as the walk-mesh material index of the flags.
+    // One record for every placeable; the sweep takes its index as the slot: walkable faces when walking,
+    // drivable ones when driving only, any flagged face otherwise.
     CWalkMeshHitTest probe;
-    probe.m_nMaterialIndex = WalkMeshMaterialFromMask(walk != 0 ? 0 : (drive != 0 ? 3 : 5));
+    probe.m_nMaterialIndex = walk != 0 ? 0 : (drive != 0 ? 3 : 5);
     uint32_t cursor = 0;
     for (CGameObject* pObject = pStorage->GetFirstObjectOfType(kObjectTypePlaceable, cursor); pObject != nullptr;
          pObject = pStorage->GetNextObjectOfType(kObjectTypePlaceable, cursor))

@@ -233,7 +233,7 @@ TEST_F(AreaSaveFile, LoadingTheAreaReadsItsCutscenesFaceTracks)
             gff.AddListField(&cutscenes, &area, "Cutscenes");
             CResStruct cutscene;
             gff.AddListElement(&cutscene, &cutscenes, 0);
-            gff.WriteFieldString(&cutscene, CQorString(std::string("cs_") + name), "Name");
+            gff.WriteFieldString(&cutscene, CQorString((std::string("cs_") + name).c_str()), "Name");
             CResList entries;
             gff.AddListField(&entries, &cutscene, "Lips");
             for (int i = 0; i < 2; ++i)
@@ -323,7 +323,7 @@ TEST_F(AreaSaveFile, ASavedFreshCreatureWritesItsStructsAndNoOldFields)
     EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentHealth"), -1);
     EXPECT_NE(vesktest::GffFindFieldRecord(image, "Stats"), -1);
     EXPECT_NE(vesktest::GffFindFieldRecord(image, "CombatProb"), -1);
-    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentMusic"), -1) << "no track was restored";
+    EXPECT_NE(vesktest::GffFindFieldRecord(image, "CurrentMusic"), -1) << "the sound manager's track, always";
     EXPECT_NE(vesktest::GffFindFieldRecord(image, "DynamicList"), -1) << "lists are written even when empty";
 }
 

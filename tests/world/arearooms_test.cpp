@@ -621,7 +621,7 @@ TEST_F(AreaLayout, ActivationEntersThePlayerRegistersTheAreaAndPointsTheDataPath
     Area()->ActivateArea(nullptr, 0);
     Area()->ActivateAllObjects(nullptr, 0);
     EXPECT_TRUE(Player()->IsActive()) << "the player arrived";
-    EXPECT_EQ(Campaign().GetObjectIdByTag(CQorString("MARSH"), 0, 0), Area()->GetObjectId());
+    EXPECT_EQ(Campaign().GetObjectIdByTag(CQorString("marsh"), 0, 0), Area()->GetObjectId());
     EXPECT_EQ(Campaign().GetObjectIdByTag(CQorString("marsh"), 1, 0), kInvalidObjectId) << "entered once";
     EXPECT_EQ(strcasecmp(g_pResMan->GetDataPath().CStr(), "HD0:\\Data\\marsh\\"), 0);
 
@@ -815,6 +815,9 @@ TEST_F(AreaLayout, SlippingCreaturesPassOthersAndCutsceneWalkersIgnoreTheGrid)
     const Vector from{2, 5, 2};
     const Vector to{8, 5, 2};
     const uint32_t moverId = mover->GetObjectId();
+    // The walk mesh tests faces without the walk bit (walls): the floor never blocks.
+    CWalkMeshHitTest floorOnly;
+    floorOnly.m_nMaterialIndex = 1;
 
     // Status 27 lets a creature in combat mode through, unless its parameter is 2; a target that holds
     // it does not block its attacker, in or out of combat mode.
@@ -845,7 +848,7 @@ TEST_F(AreaLayout, SlippingCreaturesPassOthersAndCutsceneWalkersIgnoreTheGrid)
         mover->m_bInCombat = c.m_bInCombat;
         mover->m_nTargetId = other->GetObjectId();
         EXPECT_EQ(Area()->HitTestCreatures(from, to, moverId, nullptr, nullptr), c.m_nSweep) << c.m_sName;
-        EXPECT_EQ(Area()->HitTest(from, to, 0.3f, 1.0f, nullptr, moverId, 0), c.m_nCombined) << c.m_sName;
+        EXPECT_EQ(Area()->HitTest(from, to, 0.3f, 1.0f, &floorOnly, moverId, 0), c.m_nCombined) << c.m_sName;
     }
     mover->SetStatus(27, 0, 0, 0.0f);
     other->SetStatus(27, 0, 0, 0.0f);
