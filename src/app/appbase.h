@@ -219,6 +219,9 @@ public:
     // Global mode flag of the trade-show build: a loaded player starts in the demo's area and some free-play
     // toggles are off. 0 at construction; no setting names it.
     int32_t m_bKioskMode = 0;
+    // Set by an automatic load whose settings name a start position; the position when it parsed.
+    int32_t m_bStartPositionOverride = 0;
+    Vector m_vStartPositionOverride;
     // Requested pause value and its banner flag, applied by the main loop.
     int32_t m_bRequestedPause = 0;
     int32_t m_bRequestedPauseMenu = 0;

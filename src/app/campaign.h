@@ -118,7 +118,7 @@ public:
     CPathFinder* GetPathFinder() const override { return m_pPathFinder; }
     // The running minigame mission, or null.
     CMiniGame* GetMiniGame() const { return m_pMiniGame; }
-    bool IsMiniGameRunning() const { return m_pMiniGame != nullptr; }
+    bool IsMiniGameRunning() const override { return m_pMiniGame != nullptr; }
     // This campaign's registry, its active area id, import stage and variables, as the game's subsystems
     // reach them (ICampaign).
     CObjectStorage* GetObjectStorage() override { return this; }

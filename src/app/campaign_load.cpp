@@ -491,11 +491,9 @@ void CCampaign::SetActiveArea(int32_t areaIndex, const char* entryPoint, int32_t
             SetAreaVisits(tag.CStr(), GetAreaVisits(tag.CStr()) + 1);
 
             // The rooms, walk meshes and hex grid first, then the objects, then the player arrives at the
-            // entry waypoint among them.
+            // entry waypoint among them (the area's second step brings it).
             area->ActivateArea(g_pScene, kActivationMode);
-            area->ActivateAllObjects(g_pScene, kActivationMode);
-            if (CPlayerCreature* player = GetPlayerCreature())
-                player->EnterArea(entry.CStr());
+            area->ActivateAllObjects(g_pScene, kActivationMode, entry.CStr());
 
             if (CPanelAreaMiniMap* minimap = g_pAppBase ? g_pAppBase->OpenMiniMap() : nullptr)
                 minimap->SetArea(tag.CStr());

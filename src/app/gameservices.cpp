@@ -1,15 +1,19 @@
 #include "app/gameservices.h"
 
 #include "app/appbase.h"
+#include "app/appglobals.h"
+#include "app/startup.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
 #include "app/shellhelpers.h"
 #include "base/qorstring.h"
+#include "base/settingsserializer.h"
 #include "combat/combat.h"
 #include "combat/rules.h"
 #include "combat/rumblemanager.h"
 #include "creatures/animationsystem.h"
+#include "frontend/panelloadingscreen.h"
 #include "gui/guipanelmanager.h"
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"
@@ -46,6 +50,39 @@ bool CApplicationInterface::IsSafePlacementMode() const
 bool CApplicationInterface::IsKioskMode() const
 {
     return m_App.m_bKioskMode != 0;
+}
+
+void CApplicationInterface::StepLoadingScreen()
+{
+    CGuiPanelManager* gui = m_App.m_pGuiManager;
+    if (CPanelLoadingScreen* panel = gui != nullptr ? gui->GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen)
+                                                    : nullptr)
+    {
+        panel->StepProgress();
+        RenderLoadingScreenFrame(0, 1);
+    }
+}
+
+bool CApplicationInterface::IsAutoLoadMode() const
+{
+    return g_bAutoLoadArea != 0;
+}
+
+CResRef CApplicationInterface::GetAutoLoadLayout() const
+{
+    return g_AutoLoadArea;
+}
+
+bool CApplicationInterface::ReadAutoLoadSetting(const char* key, CQorString& text) const
+{
+    return ReadIniString(text, g_sAutoLoadFile.CStr(), "autoload", key);
+}
+
+void CApplicationInterface::SetStartPositionOverride(bool hasPosition, float x, float y, float z)
+{
+    m_App.m_bStartPositionOverride = 1;
+    if (hasPosition)
+        m_App.m_vStartPositionOverride = Vector{x, y, z};
 }
 
 bool CApplicationInterface::IsPaused() const

@@ -97,6 +97,11 @@ public:
     bool IsSafePlacementMode() const override;
     bool IsKioskMode() const override;
     float GetSecondsSinceInput() const override;
+    void StepLoadingScreen() override;
+    bool IsAutoLoadMode() const override;
+    CResRef GetAutoLoadLayout() const override;
+    bool ReadAutoLoadSetting(const char* key, CQorString& text) const override;
+    void SetStartPositionOverride(bool hasPosition, float x, float y, float z) override;
 
 private:
     CAppBase& m_App;

@@ -166,6 +166,8 @@ public:
     int32_t GetLockedImageCount() const { return m_nLockedImages; }
     const CQorStringArray& GetPendingImageRemovals() const { return m_lPendingImageRemovals; }
     const CQorString& GetDataPath() const { return m_sDataPath; }
+    // The area data path; the area becoming active sets it to its own data folder.
+    void SetDataPath(const CQorString& path) { m_sDataPath = path; }
     int32_t GetReleasedCount() const { return m_lReleased.GetCount(); }
     int32_t GetRequestedCount() const { return m_lRequested.GetCount(); }
     // The table of that kind whose name equals `name` (case-sensitive), or null.

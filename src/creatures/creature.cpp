@@ -32,6 +32,9 @@ int ChannelIndex(int channel)
 CCreature::CCreature() : m_AnimController(this)
 {
     BindParts();
+    // The path finder asks the request whose it is (its stamps skip the mover; a cutscene placement skips
+    // the search).
+    m_PathRequest.m_pMover = this;
 }
 
 CCreature::CCreature(uint32_t objectId) : CCreature()
@@ -187,6 +190,7 @@ void CCreature::ResetCreatureState()
         pCampaign != nullptr && pCampaign->GetPathFinder())
         pCampaign->GetPathFinder()->ResetRequest(m_PathRequest);
     m_PathRequest = CPathRequest();
+    m_PathRequest.m_pMover = this;
     m_nLastAnimation = -1;
     m_fLastAnimationSpeed = 0.0f;
     m_fMovementRate = 1.0f;

@@ -2,6 +2,8 @@
 // app/), and the application's input states.
 #pragma once
 
+#include "base/resref.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -22,6 +24,7 @@ enum EInputState : int32_t
 };
 
 struct CDyingTypeTable;
+class CQorString;
 class CInterpolator;
 template <class T> class CQorArrayList;
 
@@ -66,4 +69,16 @@ public:
     virtual float GetSecondsSinceInput() const { return 0.0f; }
     // The application's trade-show mode; false without an application.
     virtual bool IsKioskMode() const { return false; }
+    // One step of the loading screen while its panel is open: the progress bar advances by one and a
+    // loading frame is drawn. Nothing without an application or panel.
+    virtual void StepLoadingScreen() {}
+    // The start-up automatic load (an area named in the settings file, loaded at once): whether this run
+    // started that way, and the layout it names.
+    virtual bool IsAutoLoadMode() const { return false; }
+    virtual CResRef GetAutoLoadLayout() const { return CResRef(); }
+    // A key of the automatic-load settings; false (the text unchanged) when it holds nothing.
+    virtual bool ReadAutoLoadSetting(const char* /*key*/, CQorString& /*text*/) const { return false; }
+    // Where the player's arrival starts in the automatic load: the override flag, and the position when
+    // the setting held three numbers.
+    virtual void SetStartPositionOverride(bool /*hasPosition*/, float /*x*/, float /*y*/, float /*z*/) {}
 };

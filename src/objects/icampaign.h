@@ -56,6 +56,8 @@ public:
     // The campaign camera and the hex-grid path searcher; both exist for the campaign's whole life.
     virtual ICamera* GetCamera() const = 0;
     virtual CPathFinder* GetPathFinder() const = 0;
+    // Whether a minigame mission runs (areas are then not activated).
+    virtual bool IsMiniGameRunning() const { return false; }
     // The player import stage of the load under way (CObjectStorage::kImport*).
     virtual int32_t GetPlayerImportStage() const = 0;
     // Campaign-wide script variables (the global flags among them).

@@ -100,9 +100,14 @@ int32_t CVirtualMachine::LoadDeferredScript(CDeferredScript** ppScript, CResGFF*
     pScript->m_nStackSize = pGFF->ReadFieldInt(pStruct, "StackSize", nullptr, 0);
 
     // The code and the stack come from a saved game: a size beyond the file, a resume address outside
-    // the code or a stack that does not fit its cells leaves a script that will not run.
-    bool valid = codeSize > 0 && uint32_t(codeSize) <= pGFF->GetTotalSize();
-    if (valid)
+    // the code or a stack that does not fit its cells leaves a script that will not run. A script saved
+    // without its code (its resource could not be read then) is loaded again by name when it runs.
+    const bool byName = codeSize == 0 && !pScript->m_sName.IsEmpty();
+    bool valid = byName ? pScript->m_nInstructionPointer >= 0
+                        : codeSize > 0 && uint32_t(codeSize) <= pGFF->GetTotalSize();
+    if (byName)
+        pScript->m_bCodeCarried = 0;
+    else if (valid)
     {
         pScript->m_aCode.assign(size_t(codeSize), 0);
         int32_t found = 0;

@@ -162,6 +162,28 @@ public:
                          std::unique_ptr<CBipFile>* bip);
     void LoadSoundSet(const CQorString& name, CSoundSetHandle** handle);
     void ReleaseSoundSet(CSoundSetHandle** handle);
+
+    // ---- Cutscene face tracks (qorsound_voice.cpp)
+    // One spoken line of a cutscene's speech: whose face moves, with which track, from when.
+    struct CCutsceneLip
+    {
+        CQorString m_sSpeakerTag;
+        int32_t m_nLip = 0;
+        // The speaker takes no female variant of the track.
+        int32_t m_bAlien = 0;
+        // Seconds after the speech starts.
+        float m_fTime = 0.0f;
+    };
+    struct CCutsceneLips
+    {
+        CQorString m_sName;
+        std::vector<CCutsceneLip> m_aLips;
+    };
+    // Reads the face tracks of an area's cutscenes from the GFF "cutscenelips" (list "Areas", the entry
+    // whose "Name" is the area's); the entry replaces the table. A missing list or element ends the
+    // reading, keeping what was read. Called as an area loads.
+    void LoadCutsceneLips(const CQorString& area);
+    const std::vector<CCutsceneLips>& GetCutsceneLips() const { return m_aCutsceneLips; }
     int IsSoundOn(int) const { return IsOn() ? 1 : 0; }
 
     // ---- Volumes, 0 to 1 (the options' percentages x 0.01); values outside are clamped.
@@ -382,6 +404,7 @@ private:
     CQorArrayList<CSoundCue*> m_aActiveCues;
     std::unique_ptr<CSoundCue> m_pMusicCue;
     std::unique_ptr<CSoundCue> m_pCutsceneCue;
+    std::vector<CCutsceneLips> m_aCutsceneLips;
     int32_t m_nOldVoice = -1;
     int32_t m_nBridgeVoice = -1;
     const CCueTransition* m_pTransition = nullptr;

@@ -1,6 +1,7 @@
 // Voice-over pairs: counted sound and wave banks loaded from "vo\<first three letters>\" on demand, and
 // playing one of their lines without a position.
 #include "sound/qorsound.h"
+#include "base/resgff.h"
 #include "sound/soundapi.h"
 #include "sound/soundbank.h"
 #include "sound/soundcue.h"
@@ -85,4 +86,47 @@ int32_t CQorSound::PlayCueFromBank(CSoundBankHandle* handle, CSoundCue* cue, con
     cue->StartLipSync();
     cue->m_bPlaying = 1;
     return 0;
+}
+
+void CQorSound::LoadCutsceneLips(const CQorString& area)
+{
+    if (!m_bOn)
+        return;
+    constexpr uint16_t kResTypeGff = 2037;
+    CResGFF gff(kResTypeGff, CQorString("GFF "), CResRef("cutscenelips"));
+    CResStruct top;
+    if (!gff.IsLoaded() || gff.GetTopLevelStruct(&top) == 0)
+        return;
+    for (CResListElement entry : CResListElements(gff, &top, "Areas"))
+    {
+        if (!entry.IsValid())
+            return;
+        if (gff.ReadFieldString(&entry, "Name", nullptr, CQorString()) != area)
+            continue;
+        const CResListElements cutscenes(gff, &entry, "Cutscenes");
+        m_aCutsceneLips.assign(size_t(cutscenes.Count()), CCutsceneLips());
+        if (!cutscenes.Found())
+            return;
+        for (CResListElement cutscene : cutscenes)
+        {
+            if (!cutscene.IsValid())
+                return;
+            CCutsceneLips& record = m_aCutsceneLips[size_t(cutscene.m_nPosition)];
+            record.m_sName = gff.ReadFieldString(&cutscene, "Name", nullptr, CQorString());
+            const CResListElements lips(gff, &cutscene, "Lips");
+            if (!lips.Found())
+                return;
+            for (CResListElement lip : lips)
+            {
+                if (!lip.IsValid())
+                    return;
+                CCutsceneLip line;
+                line.m_nLip = int32_t(gff.ReadFieldDword(&lip, "Lip", nullptr, 0));
+                line.m_bAlien = gff.ReadFieldByte(&lip, "Alien", nullptr, 0) == 1 ? 1 : 0;
+                line.m_sSpeakerTag = gff.ReadFieldString(&lip, "Speaker Tag", nullptr, CQorString());
+                line.m_fTime = gff.ReadFieldFloat(&lip, "Time", nullptr, 0.0f);
+                record.m_aLips.push_back(line);
+            }
+        }
+    }
 }

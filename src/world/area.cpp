@@ -5,6 +5,7 @@
 #include "base/d3dlog.h"
 #include "base/layout.h"
 #include "base/qorinifile.h"
+#include "base/qorresman.h"
 #include "base/resgff.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -212,8 +214,20 @@ CArea::~CArea()
     CArea::Remove();
 }
 
+// The path finder lets go of the area's grid, its stamps written back first, before the grid goes.
+void CArea::DetachGridFromPathFinder()
+{
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    CPathFinder* pFinder = pCampaign != nullptr ? pCampaign->GetPathFinder() : nullptr;
+    if (pFinder == nullptr || pFinder->GetGrid() != &m_Grid)
+        return;
+    pFinder->ClearFootprints();
+    pFinder->SetGrid(nullptr);
+}
+
 void CArea::Remove()
 {
+    DetachGridFromPathFinder();
     CGameObject::Remove();
     ReleaseRooms();
     ReleaseSoundHandles();
@@ -343,28 +357,36 @@ void CArea::StopRoomAnimLoops()
 
 void CArea::ParseArtFileGrass(const CAreaArtFile& art)
 {
-    const float falloff[2] = {0.0f, 0.0f};
+    // A kind without "grassfalloff" keeps the engine's current pair (already squared).
+    const GrassRecord engineDefaults;
+    const float falloff[2] = {engineDefaults.nearDistanceSq, engineDefaults.farDistanceSq};
     m_aGrassKinds = art.ParseGrass(falloff);
     // The engine's grass types are this area's kinds from now on.
     ResetGrass();
     for (const auto& [id, kind] : m_aGrassKinds)
-    {
-        GrassRecord record;
-        std::snprintf(record.textureName, sizeof(record.textureName), "%.31s", kind.m_szTexture);
-        record.density = kind.m_fDensity;
-        record.size = kind.m_fSize;
-        record.diffuse[0] = kind.m_vDiffuse.x;
-        record.diffuse[1] = kind.m_vDiffuse.y;
-        record.diffuse[2] = kind.m_vDiffuse.z;
-        record.ambient[0] = kind.m_vAmbient.x;
-        record.ambient[1] = kind.m_vAmbient.y;
-        record.ambient[2] = kind.m_vAmbient.z;
-        std::copy(std::begin(kind.m_afProbabilities), std::end(kind.m_afProbabilities), record.probabilities);
-        record.nearDistanceSq = kind.m_afFalloff[0];
-        record.farDistanceSq = kind.m_afFalloff[1];
-        record.sizeRandomness = kind.m_fSizeVariation;
-        SetupGrass(id, record);
-    }
+        SetupGrass(id, ToEngineGrassRecord(kind));
+}
+
+GrassRecord CArea::ToEngineGrassRecord(const CGrassRecord& kind)
+{
+    GrassRecord record;
+    std::snprintf(record.textureName, sizeof(record.textureName), "%.31s", kind.m_szTexture);
+    record.density = kind.m_fDensity;
+    record.size = kind.m_fSize;
+    record.diffuse[0] = kind.m_vDiffuse.x;
+    record.diffuse[1] = kind.m_vDiffuse.y;
+    record.diffuse[2] = kind.m_vDiffuse.z;
+    record.ambient[0] = kind.m_vAmbient.x;
+    record.ambient[1] = kind.m_vAmbient.y;
+    record.ambient[2] = kind.m_vAmbient.z;
+    std::copy(std::begin(kind.m_afProbabilities), std::end(kind.m_afProbabilities), record.probabilities);
+    record.nearDistanceSq = kind.m_afFalloff[0];
+    record.farDistanceSq = kind.m_afFalloff[1];
+    record.sizeRandomness = kind.m_fSizeVariation;
+    record.sparseLevel = kind.m_fLevel;
+    record.clumpSize = kind.m_nClumpSize;
+    record.clumpRadius = kind.m_fClumpRadius;
+    return record;
 }
 
 bool CArea::ReloadArtFileGrass()
@@ -690,6 +712,9 @@ bool CArea::LoadObjectLists(CResGFF* pGFF, CResStruct* pTopLevel, const CQorStri
     }
     m_nOverrideMusic = int16_t(pGFF->ReadFieldWord(pTopLevel, "OverrideMusic", nullptr, 0xFFFF));
     LoadVoiceBanks();
+    // The face tracks of the area's cutscenes, ready before any of them plays.
+    if (g_pSound != nullptr)
+        g_pSound->LoadCutsceneLips(m_sTag);
     return true;
 }
 
@@ -740,7 +765,10 @@ int CArea::Save(CResGFF* pGFF, CResStruct* pStruct)
     SaveFogOfWar(pGFF, pStruct);
     if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
         pMaster->SaveEventQueue(pGFF, pStruct);
-    if (m_nCurrentMusic >= 0)
+    // The track playing now, which a load hands back to the sound manager as the area's track.
+    if (g_pSound != nullptr)
+        pGFF->WriteFieldWord(pStruct, g_pSound->GetCurrentTrack(), "CurrentMusic");
+    else if (m_nCurrentMusic >= 0)
         pGFF->WriteFieldWord(pStruct, uint16_t(m_nCurrentMusic), "CurrentMusic");
     pGFF->WriteFieldWord(pStruct, uint16_t(m_nOverrideMusic), "OverrideMusic");
     return 1;
@@ -812,39 +840,118 @@ void CArea::ActivateObjectsOfType(uint32_t type)
     }
 }
 
-void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/)
+void CArea::ActivateAllObjects(IScene* /*pScene*/, int32_t /*activationMode*/, const char* entryWaypoint)
 {
-    if (GameObjectServices::GetObjectStorage() == nullptr)
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    if (pStorage == nullptr)
         return;
-    for (uint32_t type : kActivationOrder)
-        ActivateObjectsOfType(type);
+    IApplication* pApp = GameObjectServices::GetApplication();
+    // The start-up automatic load shows the bare layout: every object leaves play.
+    if (pApp != nullptr && pApp->IsAutoLoadMode())
+    {
+        for (uint32_t type : kActivationOrder)
+            DeactivateObjectsOfType(type, 0);
+    }
+    else
+    {
+        for (uint32_t type : kActivationOrder)
+        {
+            ActivateObjectsOfType(type);
+            StepLoadingScreen();
+        }
+    }
+    // The player arrives among the objects; then its tag and the area's join the campaign's table.
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
+    if (pPlayer != nullptr)
+        pPlayer->EnterArea(entryWaypoint);
+    if (pCampaign != nullptr)
+    {
+        // The arrival may have entered the player already; the table keeps one entry per object.
+        if (pPlayer != nullptr &&
+            pCampaign->GetObjectIdByTag(pPlayer->GetTag(), 0, 0) != pPlayer->GetObjectId())
+            pCampaign->AddObjectTag(pPlayer->GetTag(), pPlayer->GetObjectId(), 1);
+        pCampaign->AddObjectTag(m_sTag, m_nObjectId, 1);
+    }
     SetupFogOfWar();
     CreateAmbients();
+    StepLoadingScreen();
+    OpenGameplayHud(GameObjectServices::GetGuiManager());
     if (g_pSound != nullptr)
         g_pSound->SetMasterVolume(kActiveMasterVolume);
+    SetAreaDataPath();
+    StepLoadingScreen();
     ActivateSoundBanks();
-    OpenGameplayHud(GameObjectServices::GetGuiManager());
+    StepLoadingScreen();
+}
+
+void CArea::StepLoadingScreen()
+{
+    if (IApplication* pApp = GameObjectServices::GetApplication())
+        pApp->StepLoadingScreen();
+}
+
+void CArea::SetAreaDataPath()
+{
+    if (g_pResMan == nullptr)
+        return;
+    // The name comes from a saved game: it must stay one folder inside the data folder.
+    const CResRef::Terminated name = m_ResRef.GetTerminated();
+    const std::string_view folder(name.m_sName);
+    if (folder.empty() || folder == "." || folder == ".." || folder.find_first_of("\\/:") != std::string_view::npos)
+    {
+        QOR_WARNING_F("CArea::SetAreaDataPath(): area name \"%s\" is no folder name; the data path stays.",
+                      name.m_sName);
+        return;
+    }
+    CQorString path;
+    path.Format("HD0:\\Data\\%s\\", name.m_sName);
+    g_pResMan->SetDataPath(path);
 }
 
 void CArea::ActivateArea(IScene* pScene, int32_t /*activationMode*/)
 {
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    // A minigame mission has no area of its own in play.
+    if (pCampaign != nullptr && pCampaign->IsMiniGameRunning())
+        return;
+    StepLoadingScreen();
     m_pVisibilityRecord.reset();
     CGameObject::Activate();
     m_pScene = pScene;
+    StepLoadingScreen();
     ApplyPerformanceSettings(m_sTag);
-    LoadLayout(GetLayout());
+    // The start-up automatic load names the layout itself.
+    IApplication* pApp = GameObjectServices::GetApplication();
+    const bool autoLoad = pApp != nullptr && pApp->IsAutoLoadMode();
+    LoadLayout(autoLoad ? pApp->GetAutoLoadLayout() : GetLayout());
     LoadHexGrid();
-    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+    StepLoadingScreen();
+    if (pCampaign != nullptr)
     {
         if (CPathFinder* pFinder = pCampaign->GetPathFinder())
             pFinder->SetGrid(m_Grid.HasCells() ? &m_Grid : nullptr);
     }
+    StepLoadingScreen();
     LoadSoundSets();
     D3DLogPrintf("---Done Activating Area (%s)---\n", m_sTag.CStr());
 }
 
 bool CArea::LoadLayout(const CResRef& layoutName)
 {
+    // The automatic load may place the player's arrival itself ("x y z").
+    if (IApplication* pApp = GameObjectServices::GetApplication(); pApp != nullptr && pApp->IsAutoLoadMode())
+    {
+        CQorString text;
+        if (pApp->ReadAutoLoadSetting("StartPosition", text))
+        {
+            float x = 0.0f;
+            float y = 0.0f;
+            float z = 0.0f;
+            const bool parsed = std::sscanf(text.CStr(), "%f %f %f", &x, &y, &z) == 3;
+            pApp->SetStartPositionOverride(parsed, x, y, z);
+        }
+    }
     m_aRooms.clear();
     m_pCurrentRoom = nullptr;
     m_aGrassKinds.clear();
@@ -1010,6 +1117,7 @@ void CArea::LoadVoiceBanks()
         }
     };
     loadList("HenchMen");
+    StepLoadingScreen();
     loadList(m_sTag.LowerCase().CStr());
 }
 
@@ -1067,6 +1175,7 @@ void CArea::UnloadArea()
         pPlayer->Deactivate(0);
     DeleteAmbients();
     FreeFogOfWar();
+    DetachGridFromPathFinder();
     m_aRooms.clear();
     m_pCurrentRoom = nullptr;
     m_nRoomIndex = -1;

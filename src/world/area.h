@@ -39,6 +39,7 @@
 #include "objects/areablueprint.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_visualeffects.h"
+#include "scene/grass.h"
 #include "story/engineanimation.h"
 #include "world/areaartfile.h"
 #include "world/areaambients.h"
@@ -146,17 +147,26 @@ public:
     bool SaveObjectList(CResGFF* pGFF, CResStruct* pStruct, const char* label, uint32_t type);
 
     // ---- Becoming active and leaving play
-    // The first activation step: the area becomes active in the scene, builds its rooms from the layout
-    // and its ".art" file, reads its hex grid and points the campaign's path finder at it, then logs
-    // "---Done Activating Area (<tag>)---".
+    // The first activation step (none while a minigame mission runs): the area becomes active in the
+    // scene, builds its rooms from the layout (the automatic load's layout in that mode) and its ".art"
+    // file, reads its hex grid and points the campaign's path finder at it, loads its sound sets, then
+    // logs "---Done Activating Area (<tag>)---".
     void ActivateArea(IScene* pScene, int32_t activationMode);
-    // The second step: ActivateObjectsOfType for the types 4, 8, 9, 11, 12, 13, 14, 15, then 2, then the
-    // fog of war, ambient sounds, sound banks and the gameplay panels.
-    void ActivateAllObjects(IScene* pScene, int32_t activationMode);
+    // The second step: ActivateObjectsOfType for the types 4, 8, 9, 11, 12, 13, 14, 15, then 2 (in the
+    // start-up automatic load every object leaves play instead); the player arrives at the entry
+    // waypoint; the player's and the area's tags join the campaign's table; then the fog of war, ambient
+    // sounds, the gameplay panels, the master volume, the area's data path and the sound banks, with
+    // loading-screen steps between.
+    void ActivateAllObjects(IScene* pScene, int32_t activationMode, const char* entryWaypoint = nullptr);
     // One type's live objects, static slots then dynamic: each enters its tag, a placed creature takes its
     // sound set (its template's, else its appearance's default), and the objects whose active bit is set
     // are activated (a saved game keeps out of play what was out of play).
     void ActivateObjectsOfType(uint32_t type);
+    // One loading-screen step (the application's), when the loading panel is open.
+    static void StepLoadingScreen();
+    // The resource manager's area data path becomes "HD0:\Data\<resource name>\" (a name that is no
+    // plain folder name is refused with a warning).
+    void SetAreaDataPath();
     // Builds the rooms of a layout (3000 "lyt") and reads the ".art" text of the same name.
     bool LoadLayout(const CResRef& layout);
     // Reads the hex-grid text (3015 "hex") of the area's resource name into the grid; a missing or bad
@@ -197,6 +207,8 @@ public:
     void StopRoomAnimLoops();
     // The grass kinds of the art text, read again (they replace the area's).
     void ParseArtFileGrass(const CAreaArtFile& art);
+    // A grass kind of the art text as the engine's grass set-up takes it, every key included.
+    static GrassRecord ToEngineGrassRecord(const CGrassRecord& kind);
     // Reads the area's art text (3023, named after its layout) again for its grass; false, keeping the
     // grass, when it cannot be read.
     bool ReloadArtFileGrass();
@@ -427,6 +439,8 @@ public:
 private:
     // Frees the rooms, ground piles, visual effects and running animations (Remove and Init).
     void ReleaseRooms();
+    // Points the campaign's path finder away from this area's grid when it points at it.
+    void DetachGridFromPathFinder();
     // Gives back the sound sets and voice banks the area holds.
     void ReleaseSoundHandles();
     // Room tracking of one frame (the update's last step).

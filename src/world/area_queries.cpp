@@ -39,6 +39,21 @@ bool IsDeadOrDying(const CCreature* creature)
     return creature->HasStatus(CCreature::kStatusDead) || creature->HasStatus(CCreature::kStatusDying);
 }
 
+// Status 27 with any parameter but 2 lets a creature pass through others (and be passed through).
+constexpr int kStatusSlipThrough = 27;
+constexpr int kSlipThroughBlockingParameter = 2;
+bool SlipsThrough(const CCreature* creature)
+{
+    return creature != nullptr && creature->HasStatus(kStatusSlipThrough) &&
+           !creature->HasStatusWithParam(kStatusSlipThrough, kSlipThroughBlockingParameter);
+}
+
+// In combat mode a slipping creature is blocked by no creature.
+bool SlipsThroughInCombat(const CCreature* creature)
+{
+    return creature != nullptr && creature->m_bInCombat != 0 && SlipsThrough(creature);
+}
+
 // Sweeps a moving circle of radius r0 (x-y only) against one creature; false when it is not met.
 bool SweepAgainst(const Vector& from, const Vector& d, float r0, CCreature* creature, float* pFraction)
 {
@@ -187,8 +202,12 @@ int CArea::HitTestCreatures(const Vector& from, const Vector& to, uint32_t mover
 {
     CObjectStorage* storage = GameObjectServices::GetObjectStorage();
     CCreature* mover = storage != nullptr ? storage->GetCreatureById(moverId) : nullptr;
-    if (mover != nullptr && IsDeadOrDying(mover))
+    if (mover != nullptr && (IsDeadOrDying(mover) || SlipsThroughInCombat(mover)))
         return 1;
+    // The mover's own target does not block it while the target slips through.
+    CGameObject* target = mover != nullptr ? mover->GetCurrentTarget() : nullptr;
+    CCreature* targetCreature = target != nullptr ? target->AsCreature() : nullptr;
+    const CCreature* slippingTarget = SlipsThrough(targetCreature) ? targetCreature : nullptr;
     const bool outputs = pHitId != nullptr || pHit != nullptr;
     const float r0 = mover != nullptr ? mover->GetPersonalRadius() : 0.0f;
     const Vector d = to - from;
@@ -213,7 +232,8 @@ int CArea::HitTestCreatures(const Vector& from, const Vector& to, uint32_t mover
         {
             CCreature* creature = object->AsCreature();
             if (creature == nullptr || creature == mover || IsDeadOrDying(creature) || !creature->IsActive() ||
-                (creature->GetFlags() & kFlagNoCollision) != 0 || !creature->HasPositional())
+                (creature->GetFlags() & kFlagNoCollision) != 0 || !creature->HasPositional() ||
+                creature == slippingTarget)
                 continue;
             const bool inside = consider(creature);
             if (hitCreature != nullptr && !outputs)
@@ -223,7 +243,8 @@ int CArea::HitTestCreatures(const Vector& from, const Vector& to, uint32_t mover
         }
     }
     CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
-    if (best > 0.0f && player != nullptr && static_cast<CCreature*>(player) != mover && player->HasPositional())
+    if (best > 0.0f && player != nullptr && static_cast<CCreature*>(player) != mover && player->HasPositional() &&
+        static_cast<const CCreature*>(player) != slippingTarget)
     {
         consider(player);
         if (hitCreature != nullptr && !outputs)
@@ -346,7 +367,7 @@ int CArea::HitTest(const Vector& from, const Vector& to, float radius, float hei
     const bool hitPlaceable = radius >= 0.0f && HitTestPlaceables(from, to, radius, &placeables, 0, moverId) == 0;
     const bool testCreatures = radius > 0.0f && (moverObject == nullptr ||
                                                  (mover != nullptr && (mover->GetFlags() & kFlagNoCollision) == 0 &&
-                                                  flag == 0));
+                                                  flag == 0 && !SlipsThroughInCombat(mover)));
     const bool hitCreature = testCreatures && HitTestCreatures(from, to, moverId, nullptr, &creatures) == 0;
     CWalkMeshHitTest triggers = base;
     triggers.m_nHitObject = kInvalidObjectId;
@@ -430,10 +451,13 @@ int CArea::CanStandAt(const Vector& point, CGameObject* mover, float height, CRo
         return 0;
     if (testPlaceables != 0 && HitTestPlaceables(point, point, radius, nullptr, 0, moverId) == 0)
         return 0;
-    // The player stands off the grid unless a jump asked for the grid too.
+    // The player stands off the grid unless a jump asked for the grid too; a creature a cutscene places
+    // without walking stands anywhere.
     const CCreature* creature = mover != nullptr ? mover->AsCreature() : nullptr;
-    if (testGrid != 0 && (mover == nullptr || mover->AsPlayerCreature() == nullptr ||
-                          (creature != nullptr && creature->m_bJumpHexTest != 0)))
+    const bool isPlayer = mover != nullptr && mover->AsPlayerCreature() != nullptr;
+    const bool gridExempt = isPlayer ? creature->m_bJumpHexTest == 0
+                                     : creature != nullptr && creature->GetCutsceneWalkFlag() == 0;
+    if (testGrid != 0 && !gridExempt)
     {
         const uint32_t cell = m_Grid.GetCellAtPosition(point.x, point.y, false);
         const uint8_t cost = m_Grid.GetCellByte(cell);

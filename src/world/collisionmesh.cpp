@@ -320,6 +320,26 @@ float CCollisionMesh::LocalZToWorld(float z) const
     return m_pEngineMesh != nullptr ? z + m_vEnginePosition.z : z + m_vPosition.z + m_vPivot.z;
 }
 
+int32_t CCollisionMesh::AttachToResource(const CWalkMeshData* file)
+{
+    if (file == nullptr)
+        return 0;
+    m_bShared = 1;
+    m_bWorldSpace = file->m_bWorldSpace;
+    m_avHeaderPoints[0] = file->m_avHeaderPoints[0];
+    m_avHeaderPoints[1] = file->m_avHeaderPoints[1];
+    m_vPivot = file->m_vPivot;
+    // The file's words until the layout step makes them anew from the surface-material table.
+    m_aMaterialWords = file->m_aMaterials;
+    return 1;
+}
+
+int32_t CCollisionMesh::Detach()
+{
+    m_bShared = 0;
+    return 1;
+}
+
 void CCollisionMesh::AllocateFaces(int32_t count)
 {
     m_aMaterialWords.assign(size_t(count > 0 ? count : 0), 0u);

@@ -113,6 +113,13 @@ public:
     virtual Vector GetVertex(int32_t index) const;
     virtual int32_t GetVertexCount() const;
     Vector GetVertexWorld(int32_t index) const { return LocalToWorld(GetVertex(index)); }
+    void GetVertexWorldXYZ(int32_t index, float& x, float& y, float& z) const
+    {
+        const Vector v = GetVertexWorld(index);
+        x = v.x;
+        y = v.y;
+        z = v.z;
+    }
     const CResRef& GetResRef() const { return m_ResRef; }
     void SetResRef(const CResRef& name) { m_ResRef = name; }
 
@@ -120,6 +127,8 @@ public:
     uint32_t GetWalkCheckMask() const { return m_nWalkCheckMask; }
     uint32_t GetLineOfSightMask() const { return m_nLineOfSightMask; }
     uint32_t GetWalkMask() const { return m_nWalkMask; }
+    // The mask a walking query filters with: the walk mask.
+    uint32_t GetWalkMaskForQuery() const { return GetWalkMask(); }
     uint32_t GetFifthMask() const { return m_nFifthMask; }
 
     // The face's material word; -1 (all bits) out of range.
@@ -137,6 +146,24 @@ public:
     float WorldZToLocal(float z) const;
     float LocalZToWorld(float z) const;
 
+    // Hooks a derived mesh answers differently: a query the base answers 1, a value hook the base answers
+    // 1 (room meshes 0), and the hook through which a room hands its position over (nothing here: a room
+    // mesh takes its placement from its model's walk-mesh node).
+    virtual int32_t AnswersQuery() const { return 1; }
+    virtual int32_t TakeHookValue(int32_t /*value*/) { return 1; }
+    virtual void TakeRoomPosition(const Vector& /*position*/) {}
+
+    // Takes a walk-mesh file's header and material words (shared from then on): its world-space flag,
+    // its two header points and its pivot. 1, or 0 for no file.
+    virtual int32_t AttachToResource(const CWalkMeshData* file);
+    // Lets the file go: the words are no longer shared. Answers 1.
+    virtual int32_t Detach();
+
+    // The face planes, per-face values and vertices of a mesh that holds its own arrays (a placeable's);
+    // nothing for a mesh that answers from its model's data.
+    virtual void ComputeFacePlanes() {}
+    virtual void AllocateFaceValues(int32_t /*count*/) {}
+    virtual void AllocateVertices(int32_t /*count*/) {}
     // The material words: `count` zeroed words replace the array.
     virtual void AllocateFaces(int32_t count);
     // Forms every face's word from its material row and the masks; warns "CCollisionMesh::

@@ -3,6 +3,7 @@
 #include "base/qordebug.h"
 #include "world/hexgrid.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,10 +26,25 @@ bool StartsWith(const char* line, int32_t length, const char* keyword)
     return line != nullptr && size_t(length) >= n && std::strncmp(line, keyword, n) == 0;
 }
 
-// The integer after the keyword (strtol stops at the line's NUL); 0 when none.
-int32_t IntAfter(const char* line, const char* keyword)
+// A line's text as a C string: the last line of a file without a line end has no NUL after it, so the
+// number readers work on a bounded copy and never run past the text.
+struct CLineCopy
 {
-    const long value = std::strtol(line + std::strlen(keyword), nullptr, 10);
+    CLineCopy(const char* line, int32_t length)
+    {
+        const size_t n = length > 0 ? std::min(size_t(length), sizeof(m_szText) - 1) : 0;
+        std::memcpy(m_szText, line, n);
+        m_szText[n] = '\0';
+    }
+    char m_szText[128];
+};
+
+// The integer after the keyword on a line of `length` characters; 0 when none.
+int32_t IntAfter(const char* line, int32_t length, const char* keyword)
+{
+    const CLineCopy copy(line, length);
+    const size_t skip = std::min(std::strlen(keyword), std::strlen(copy.m_szText));
+    const long value = std::strtol(copy.m_szText + skip, nullptr, 10);
     return value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : int32_t(value));
 }
 
@@ -75,11 +91,12 @@ uint8_t ParseCostValue(const char* text, const char* end, int32_t* pLength)
     while (cursor < end && !IsSeparator(*cursor))
         ++cursor;
     *pLength = int32_t(cursor - text);
-    // The value is read from a bounded copy, so a token that runs to the very end of the buffer is read
-    // like any other (the last value of a file without a final line end is not turned into 255).
-    char digits[16] = {};
-    std::memcpy(digits, text, size_t(*pLength < 15 ? *pLength : 15));
-    return uint8_t(std::strtol(digits, nullptr, 10) & 0xFF);
+    // A value with nothing after it (the last of a file without a final line end) reads as blocked: the
+    // data relies on that, and the number is never read past the text.
+    if (cursor >= end)
+        return 255;
+    const CLineCopy digits(text, *pLength);
+    return uint8_t(std::strtol(digits.m_szText, nullptr, 10) & 0xFF);
 }
 
 char* CHexGridParser::GetHexGridCosts(char* text, const char* end, uint8_t* bytes, int32_t count)
@@ -122,11 +139,11 @@ char* CHexGridParser::LoadStatePatch(const CGrid& grid, char* text, const char* 
         if (line == nullptr)
             return nullptr;
         if (std::strcmp(keyword, "GridWidth") == 0)
-            width = IntAfter(line, keyword);
+            width = IntAfter(line, *pLength, keyword);
         else if (std::strcmp(keyword, "GridHeight") == 0)
-            height = IntAfter(line, keyword);
+            height = IntAfter(line, *pLength, keyword);
         else if (std::strcmp(keyword, "StartCell") == 0)
-            startCell = IntAfter(line, keyword);
+            startCell = IntAfter(line, *pLength, keyword);
         if (std::strcmp(keyword, "Costs") != 0)
             line = AfterLine(line, end, *pLength);
     }
@@ -168,9 +185,10 @@ int CHexGridParser::GetHexGridPatches(const CGrid& grid, char* text, const char*
         if (line == nullptr)
             return 1;
         std::vector<CHexGridPatch>* patches = nullptr;
+        const CLineCopy idText(line, length);
         char* parsedEnd = nullptr;
-        const unsigned long id = std::strtoul(line, &parsedEnd, 10);
-        if (parsedEnd == line)
+        const unsigned long id = std::strtoul(idText.m_szText, &parsedEnd, 10);
+        if (parsedEnd == idText.m_szText)
             QOR_WARNING("CHexGridParser::GetHexGridPatches(): Could not find placeable by the given unique id");
         else if (lookup != nullptr)
             patches = lookup(uint32_t(id));
@@ -182,7 +200,7 @@ int CHexGridParser::GetHexGridPatches(const CGrid& grid, char* text, const char*
             QOR_WARNING("CHexGridParser::GetHexGridPatches(): HEX parser did not find expected tag \"StateCount\".");
             return 0;
         }
-        const int32_t count = IntAfter(countLine, "StateCount");
+        const int32_t count = IntAfter(countLine, length, "StateCount");
         if (count < 0 || count > 4096)
         {
             QOR_WARNING_F("CHexGridParser::GetHexGridPatches(): bad StateCount %d.", count);
@@ -237,7 +255,8 @@ int CHexGridParser::LoadHexGrid(CGrid& grid, char* text, const char* end, PatchL
             QOR_ASSERT(header.m_sMessage);
             return 0;
         }
-        const char* value = line + std::strlen(header.m_sKeyword);
+        const CLineCopy copy(line, length);
+        const char* value = copy.m_szText + std::strlen(header.m_sKeyword);
         if (header.m_sKeyword == kHeader[1].m_sKeyword)
             edge = std::strtof(value, nullptr);
         else if (header.m_sKeyword == kHeader[2].m_sKeyword)
@@ -247,9 +266,9 @@ int CHexGridParser::LoadHexGrid(CGrid& grid, char* text, const char* end, PatchL
             startY = std::strtof(after, nullptr);
         }
         else if (header.m_sKeyword == kHeader[3].m_sKeyword)
-            columns = IntAfter(line, header.m_sKeyword);
+            columns = IntAfter(line, length, header.m_sKeyword);
         else if (header.m_sKeyword == kHeader[4].m_sKeyword)
-            rows = IntAfter(line, header.m_sKeyword);
+            rows = IntAfter(line, length, header.m_sKeyword);
         if (header.m_sKeyword != kHeader[5].m_sKeyword)
             cursor = AfterLine(line, end, length);
     }

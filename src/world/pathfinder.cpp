@@ -212,6 +212,12 @@ void CPathFinder::StampFootprint(uint32_t cell, uint8_t centreValue, uint8_t rin
     }
 }
 
+void CPathFinder::SetGrid(CGrid* grid)
+{
+    m_pGrid = grid;
+    m_aFootprints.clear();
+}
+
 void CPathFinder::ClearFootprints()
 {
     if (m_pGrid != nullptr)
@@ -412,6 +418,15 @@ uint8_t CPathFinder::Search(CPathRequest& request)
         hasDeadline ? GameObjectServices::Microseconds() + 1000u * uint64_t(request.m_nTimeBudget) : 0;
     uint8_t result = kFound;
     CPathNode* last = nullptr;
+
+    // A creature a cutscene places without walking goes straight to its goal: no path, no stamps.
+    CCreature* moverCreature = request.m_pMover != nullptr ? request.m_pMover->AsCreature() : nullptr;
+    if (moverCreature != nullptr && moverCreature->GetCutsceneWalkFlag() == 0)
+    {
+        request.m_bFound = 1;
+        ReturnSearchNodes(request);
+        return kFound;
+    }
 
     StampObstacles(request);
     const uint8_t goalCost = m_pGrid->GetCellCost(request.m_nGoalCell);

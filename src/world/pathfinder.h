@@ -127,8 +127,9 @@ public:
     CPathFinder(const CPathFinder&) = delete;
     CPathFinder& operator=(const CPathFinder&) = delete;
 
-    // The area's grid, from its activation (null: no grid).
-    void SetGrid(CGrid* grid) { m_pGrid = grid; }
+    // The area's grid, from its activation (null: no grid). The footprints recorded so far belong to the
+    // grid they were stamped on, which is rebuilt or gone by now: they are dropped, never written back.
+    void SetGrid(CGrid* grid);
     CGrid* GetGrid() const { return m_pGrid; }
     CPathNodePool& GetPool() { return m_Pool; }
 

@@ -22,6 +22,8 @@
 #include "story/cameraholder.h"
 #include "story/engineanimation.h"
 #include "world/area.h"
+#include "world/artplaceable.h"
+#include "objects/objectstorage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -244,17 +246,12 @@ void CRoomWalkMesh::Bind(const CRoomModelGeometry* model)
     SetEngineMesh(model != nullptr ? &model->m_Data : nullptr);
     if (model == nullptr)
     {
+        Detach();
         m_aMaterialWords.clear();
         return;
     }
     SetEnginePlacement(model->m_vPosition, model->m_Data.m_qOrientation);
-    m_bWorldSpace = model->m_Data.m_bWorldSpace;
-    m_vPivot = model->m_Data.m_vPivot;
-    m_avHeaderPoints[0] = model->m_Data.m_avHeaderPoints[0];
-    m_avHeaderPoints[1] = model->m_Data.m_avHeaderPoints[1];
-    // The file's words until the layout step makes them anew from the surface-material table.
-    m_aMaterialWords = model->m_Data.m_aMaterials;
-    m_bShared = 1;
+    AttachToResource(&model->m_Data);
 }
 
 bool CRoomWalkMesh::LineTest(const Vector& from, const Vector& to, CCollisionMeshHit& hit) const
@@ -296,33 +293,81 @@ uint32_t CRoomWalkMesh::GetMaterialAtPoint(const Vector& point) const
     return LineTest(top, bottom, hit) ? GetFaceMaterial(hit.m_nFace) >> 4 : 0u;
 }
 
-int32_t CRoomWalkMesh::GetFaceAtPoint(const Vector& point, int32_t walk, int32_t drive, const Vector& nudge) const
+int32_t CRoomWalkMesh::GetFaceAtPoint(const Vector& point, int32_t walk, int32_t drive, const Vector& nudge,
+                                      const CCollisionMesh** ppPlaceableMesh) const
 {
     CCollisionMeshHit hit((walk != 0 ? m_nWalkMask : 0u) | (drive != 0 ? m_nDrivableMask : 0u), 1);
     Vector top{point.x, point.y, point.z + kProbeReach};
     Vector bottom{point.x, point.y, point.z - kProbeReach};
+    int32_t face = -1;
     if (LineTest(top, bottom, hit))
-        return hit.m_nFace;
-    Vector shift = nudge;
-    Vector::Normalize(shift);
-    shift *= 0.001f;
-    top += shift;
-    bottom += shift;
-    return LineTest(top, bottom, hit) ? hit.m_nFace : -1;
+        face = hit.m_nFace;
+    else
+    {
+        Vector shift = nudge;
+        Vector::Normalize(shift);
+        shift *= 0.001f;
+        top += shift;
+        bottom += shift;
+        if (LineTest(top, bottom, hit))
+            face = hit.m_nFace;
+    }
+    if (ppPlaceableMesh == nullptr)
+        return face;
+    *ppPlaceableMesh = nullptr;
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    if (pStorage == nullptr || GameObjectServices::GetActiveArea() == nullptr)
+        return face;
+    // One record for every placeable; the sweep takes its index as the slot: walkable faces when walking,
+    // drivable ones when driving only, any flagged face otherwise.
+    CWalkMeshHitTest probe;
+    probe.m_nMaterialIndex = walk != 0 ? 0 : (drive != 0 ? 3 : 5);
+    uint32_t cursor = 0;
+    for (CGameObject* pObject = pStorage->GetFirstObjectOfType(kObjectTypePlaceable, cursor); pObject != nullptr;
+         pObject = pStorage->GetNextObjectOfType(kObjectTypePlaceable, cursor))
+    {
+        CArtPlaceable* pPlaceable = pObject->AsPlaceable();
+        CCollisionMesh* pMesh = pPlaceable != nullptr ? pPlaceable->m_pWalkMesh : nullptr;
+        if (pMesh == nullptr || !pPlaceable->IsActive())
+            continue;
+        pMesh->m_vPosition = pPlaceable->GetPosition();
+        Vector boxMin;
+        Vector boxMax;
+        if (pMesh->GetWorldBoundingBox(boxMin, boxMax) == 0)
+            continue;
+        Vector lo;
+        Vector hi;
+        Vector::Min(lo, boxMin, boxMax);
+        Vector::Max(hi, boxMin, boxMax);
+        if (point.x < lo.x || point.x > hi.x || point.y < lo.y || point.y > hi.y || point.z < lo.z - 1.0f ||
+            point.z > hi.z + 1.0f)
+            continue;
+        probe.Reset();
+        if (pMesh->SweepSphereInBox(top, bottom, bottom.z, top.z, 0.5f, &probe) != 0)
+            continue;
+        if (face < 0 || (probe.m_vHitPoint.z > hit.m_vHitPoint.z && pMesh->IsFaceWalkable(probe.m_nFace) != 0))
+        {
+            *ppPlaceableMesh = pMesh;
+            return probe.m_nFace;
+        }
+    }
+    return face;
 }
 
 float CRoomWalkMesh::GetHeightAtPoint(float x, float y, float z, int32_t walk, int32_t drive) const
 {
-    const int32_t face = GetFaceAtPoint({x, y, z}, walk, drive, {1.0f, 1.0f, 0.0f});
+    const CCollisionMesh* pPlaceableMesh = nullptr;
+    const int32_t face = GetFaceAtPoint({x, y, z}, walk, drive, {1.0f, 1.0f, 0.0f}, &pPlaceableMesh);
     if (face < 0)
         return CRoom::kNoGround;
-    // The face's plane at (x, y), in mesh space and back.
-    const Vector local = WorldToLocal({x, y, z});
-    const Vector normal = GetFaceNormal(face);
+    // The face's plane at (x, y), in its mesh's space and back.
+    const CCollisionMesh& mesh = pPlaceableMesh != nullptr ? *pPlaceableMesh : *this;
+    const Vector local = mesh.WorldToLocal({x, y, z});
+    const Vector normal = mesh.GetFaceNormal(face);
     if (normal.z == 0.0f)
         return CRoom::kNoGround;
-    const float localZ = -(normal.x * local.x + normal.y * local.y + GetFacePlaneDistance(face)) / normal.z;
-    return LocalToWorld({local.x, local.y, localZ}).z;
+    const float localZ = -(normal.x * local.x + normal.y * local.y + mesh.GetFacePlaneDistance(face)) / normal.z;
+    return mesh.LocalToWorld({local.x, local.y, localZ}).z;
 }
 
 Vector CRoomWalkMesh::GetModelBoxMin() const

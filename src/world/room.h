@@ -52,13 +52,35 @@ public:
     // The first face the segment crosses among faces whose word shares a bit with the record's mask (no
     // filter for mask 0); retried once nudged 0.001 along the x-y diagonal. Fills the record on a hit.
     bool LineTest(const Vector& from, const Vector& to, CCollisionMeshHit& hit) const;
+    // The same with the record given directly.
+    bool LineTestWithHit(const Vector& from, const Vector& to, CCollisionMeshHit* pHit) const
+    {
+        return pHit != nullptr && LineTest(from, to, *pHit);
+    }
     // The surface-material row under the point; 0 when none.
     uint32_t GetMaterialAtPoint(const Vector& point) const;
     // The face under the point (walk and drive flags choose the mask; none: any face), retried shifted
-    // 0.001 along the nudge direction; -1 when none.
-    int32_t GetFaceAtPoint(const Vector& point, int32_t walk, int32_t drive, const Vector& nudge) const;
-    // The face's plane height at the point's x and y; -9.0 when there is no face under it.
+    // 0.001 along the nudge direction; -1 when none. With `ppPlaceableMesh`, the active area's placeables
+    // are asked too: a placeable face wins where the room has none, or where it lies above the room's and
+    // is walkable (a bridge); then its mesh goes to *ppPlaceableMesh and the index is the placeable's.
+    int32_t GetFaceAtPoint(const Vector& point, int32_t walk, int32_t drive, const Vector& nudge,
+                           const CCollisionMesh** ppPlaceableMesh = nullptr) const;
+    // The plane height of the face under the point (a placeable's above the room's, as above) at its x
+    // and y; -9.0 when there is no face under it.
     float GetHeightAtPoint(float x, float y, float z, int32_t walk, int32_t drive) const;
+
+    // ---- The collision mesh's hooks: the room's answers
+    int32_t TakeHookValue(int32_t value) override
+    {
+        CCollisionMesh::TakeHookValue(value);
+        return 0;
+    }
+    int32_t AttachToResource(const CWalkMeshData* file) override
+    {
+        return CCollisionMesh::AttachToResource(file) != 0 ? 1 : 0;
+    }
+    // The words stay marked shared: they belong to the model's walk-mesh data for as long as it lives.
+    int32_t Detach() override { return 1; }
     // The bound model's box corners in world space ((0, 0, 0) without one).
     Vector GetModelBoxMin() const;
     Vector GetModelBoxMax() const;
@@ -158,7 +180,7 @@ public:
     CRoomWalkMesh* GetWalkMesh() const { return m_pWalkMesh.get(); }
     int SetWalkMeshName();
     // The room's position goes to the walk mesh (which takes its placement from the model instead).
-    void PlaceWalkMesh() {}
+    void PlaceWalkMesh() { m_pWalkMesh->TakeRoomPosition(m_vPosition); }
     // The box of the bound model's vertices in world space, when the model is not the room's own.
     void ComputeBounds();
     bool BoundsContainXY(float x, float y) const;

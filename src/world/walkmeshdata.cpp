@@ -156,6 +156,28 @@ bool CWalkMeshData::Parse(const uint8_t* data, size_t size, CQorString* pError)
         if (!leaf && (!childOk(node.m_nFirstChild) || !childOk(node.m_nSecondChild)))
             return Fail(pError, "an inner node of the box tree has a bad child");
     }
+    // Each node is reached once from the root: a child shared by two parents would be walked once per
+    // path to it, and a chain of such nodes doubles the work with every link.
+    if (nodeCount > 0)
+    {
+        std::vector<uint8_t> reached(nodeCount, 0);
+        std::vector<int32_t> stack{0};
+        reached[0] = 1;
+        while (!stack.empty())
+        {
+            const CWalkMeshAabb& node = m_aNodes[size_t(stack.back())];
+            stack.pop_back();
+            if (node.m_nFace != -1)
+                continue;
+            for (const int32_t child : {node.m_nFirstChild, node.m_nSecondChild})
+            {
+                if (reached[size_t(child)] != 0)
+                    return Fail(pError, "a node of the box tree is reached twice");
+                reached[size_t(child)] = 1;
+                stack.push_back(child);
+            }
+        }
+    }
     m_aMaterials.resize(faceCount);
     for (uint32_t& word : m_aMaterials)
         word = materials.ReadU32();

@@ -19,7 +19,8 @@
 //   92  f32[4]   orientation of the walk-mesh node, w first
 // Everything is checked against the file: counts and offsets must lie inside it, vertex indices below
 // the vertex count, leaf faces below the face count, and children must come after their parent (so the
-// tree has no loops) and inner nodes must have two. A file that breaks any of this is refused whole.
+// tree has no loops), inner nodes must have two, and no node may be the child of two parents (each is
+// reached once from the root). A file that breaks any of this is refused whole.
 #pragma once
 
 #include "base/qorstring.h"

@@ -96,6 +96,27 @@ TEST_F(DeferredScriptTest, ASavedDeferredScriptCarriesTheCodeItsResourceHeldWhen
     EXPECT_EQ(m_commands.m_Recorded, (std::vector<int32_t>{11, 33}));
 }
 
+TEST_F(DeferredScriptTest, ADeferredScriptSavedWithoutItsCodeIsLoadedAgainByName)
+{
+    // What a save writes when the script's resource could not be read: no "CodeSize" and no "Code".
+    std::unique_ptr<CDeferredScript> pScript(Capture());
+    ASSERT_NE(pScript, nullptr);
+    std::unique_ptr<CDeferredScript> pLoaded = Reload([&](CResGFF& gff, const CResStruct& top) {
+        gff.WriteFieldInt(&top, pScript->m_nInstructionPointer, "InstructionPtr");
+        gff.WriteFieldString(&top, "t_defer", "Name");
+        gff.WriteFieldInt(&top, pScript->m_nStackSize, "StackSize");
+        CResStruct stack;
+        gff.AddStructField(&stack, &top, "Stack", 0);
+        pScript->m_pStack->SaveStack(&gff, &stack);
+    });
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_EQ(pLoaded->m_bCodeCarried, 0);
+    EXPECT_TRUE(pLoaded->m_aCode.empty());
+    EXPECT_STREQ(pLoaded->m_sName.CStr(), "t_defer");
+    EXPECT_EQ(m_vm.RunDeferredScript(pLoaded.release(), 0x42u, 1), 1);
+    EXPECT_EQ(m_commands.m_Recorded, (std::vector<int32_t>{11, 33}));
+}
+
 TEST_F(DeferredScriptTest, AForgedSavedDeferredScriptDoesNotRun)
 {
     const veskwriters::Bytes code = veskwriters::AssembleScriptCode("PushConstant int 5\nCallCommand 1 1\nReturn");

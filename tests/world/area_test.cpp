@@ -219,6 +219,50 @@ TEST_F(AreaSaveFile, LoadsEveryObjectIntoItsSlotAndSavesWhatItLoaded)
     EXPECT_EQ(Object<CCreature>(kObjectTypeCreature, 0, true)->GetHealth(), 7);
 }
 
+TEST_F(AreaSaveFile, LoadingTheAreaReadsItsCutscenesFaceTracks)
+{
+    const Bytes lips = vesktest::BuildGff("GFF ", [](CResGFF& gff, const CResStruct& top) {
+        CResList areas;
+        gff.AddListField(&areas, &top, "Areas");
+        for (const char* name : {"other", "marsh"})
+        {
+            CResStruct area;
+            gff.AddListElement(&area, &areas, 0);
+            gff.WriteFieldString(&area, CQorString(name), "Name");
+            CResList cutscenes;
+            gff.AddListField(&cutscenes, &area, "Cutscenes");
+            CResStruct cutscene;
+            gff.AddListElement(&cutscene, &cutscenes, 0);
+            gff.WriteFieldString(&cutscene, CQorString((std::string("cs_") + name).c_str()), "Name");
+            CResList entries;
+            gff.AddListField(&entries, &cutscene, "Lips");
+            for (int i = 0; i < 2; ++i)
+            {
+                CResStruct lip;
+                gff.AddListElement(&lip, &entries, 0);
+                gff.WriteFieldDword(&lip, uint32_t(12 + i), "Lip");
+                gff.WriteFieldByte(&lip, uint8_t(i == 0 ? 1 : 2), "Alien");
+                gff.WriteFieldString(&lip, CQorString(i == 0 ? "kai" : "jin"), "Speaker Tag");
+                gff.WriteFieldFloat(&lip, 1.5f * float(i), "Time");
+            }
+        }
+    });
+    vesktest::WriteFile(m_dir.Join("override/cutscenelips.gff"), std::string(lips.begin(), lips.end()));
+    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+    ASSERT_NE(g_pSound, nullptr);
+    ASSERT_TRUE(g_pSound->IsOn());
+    ASSERT_TRUE(LoadAreaImage(AreaFile({"sound"})));
+    const auto& table = g_pSound->GetCutsceneLips();
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_STREQ(table[0].m_sName.CStr(), "cs_marsh");
+    ASSERT_EQ(table[0].m_aLips.size(), 2u);
+    EXPECT_EQ(table[0].m_aLips[1].m_nLip, 13);
+    EXPECT_EQ(table[0].m_aLips[0].m_bAlien, 1);
+    EXPECT_EQ(table[0].m_aLips[1].m_bAlien, 0) << "only an \"Alien\" of 1 counts";
+    EXPECT_STREQ(table[0].m_aLips[1].m_sSpeakerTag.CStr(), "jin");
+    EXPECT_FLOAT_EQ(table[0].m_aLips[1].m_fTime, 1.5f);
+}
+
 TEST_F(AreaSaveFile, AFlawedListIsReportedAndTheOtherListsStillLoad)
 {
     struct Case
@@ -279,7 +323,7 @@ TEST_F(AreaSaveFile, ASavedFreshCreatureWritesItsStructsAndNoOldFields)
     EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentHealth"), -1);
     EXPECT_NE(vesktest::GffFindFieldRecord(image, "Stats"), -1);
     EXPECT_NE(vesktest::GffFindFieldRecord(image, "CombatProb"), -1);
-    EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentMusic"), -1) << "no track was restored";
+    EXPECT_NE(vesktest::GffFindFieldRecord(image, "CurrentMusic"), -1) << "the sound manager's track, always";
     EXPECT_NE(vesktest::GffFindFieldRecord(image, "DynamicList"), -1) << "lists are written even when empty";
 }
 

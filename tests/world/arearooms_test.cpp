@@ -13,6 +13,7 @@
 #include "render/texture.h"
 #include "platform/crt/crt.h"
 #include "scene/camera.h"
+#include "scene/grass.h"
 #include "scene/hostcallbacks.h"
 #include "scene/scene.h"
 #include "scene/performancesettings.h"
@@ -57,7 +58,7 @@ std::string ArtFile()
 {
     std::string text = "[scene]\ngrasstexture=gr_marsh\ngrasscount=2\n"
                        "[Grass00]\ngrassid=3\ngrasssize=0.7\ngrasssize_rand=0.3\n"
-                       "[Grass01]\ngrassid=4\ngrassdensity=2\n"
+                       "[Grass01]\ngrassid=4\ngrassdensity=2\ngrassfalloff=5 20\nGrasssParseclumpsize=7\n"
                        "[hall]\nCamFOV=200\nCamDistance=0.5\nCamTargetOffset=-3\nfogenabled=1\nFogNear=12\n"
                        "CamStationary=0\nCamPointCount=10\n";
     for (int i = 0; i < 10; ++i)
@@ -94,6 +95,8 @@ protected:
         CAmpEffect::ClearAll();
         SetRendererClearColour(0xFF000000u);
         CArea::SetLayoutOverride(CResRef());
+        g_bAutoLoadArea = 0;
+        g_AutoLoadArea = CResRef();
         WorldTest::TearDown();
     }
     void WriteWok(const char* name, const veskwriters::WalkMesh& mesh)
@@ -239,6 +242,20 @@ TEST_F(AreaLayout, TheArtFileFillsRoomsCamerasAndGrass)
     EXPECT_FLOAT_EQ(Area()->m_aGrassKinds[1].second.m_fSize, 0.7f) << "the second kind inherits grasssize";
     EXPECT_FLOAT_EQ(Area()->m_aGrassKinds[1].second.m_fDensity, 2.0f);
     EXPECT_STREQ(Area()->m_aGrassKinds[1].second.m_szTexture, "gr_marsh");
+
+    // A kind without "grassfalloff" keeps the engine's fall-off pair; one with it has its squares.
+    ASSERT_GT(g_aGrassTypes.count, 4);
+    const GrassRecord engine;
+    EXPECT_FLOAT_EQ(g_aGrassTypes[3].nearDistanceSq, engine.nearDistanceSq);
+    EXPECT_FLOAT_EQ(g_aGrassTypes[3].farDistanceSq, engine.farDistanceSq);
+    EXPECT_GT(engine.nearDistanceSq, 0.0f);
+    EXPECT_FLOAT_EQ(g_aGrassTypes[4].nearDistanceSq, 25.0f);
+    EXPECT_FLOAT_EQ(g_aGrassTypes[4].farDistanceSq, 400.0f);
+    // The clump keys go to the engine with the rest of the kind.
+    const GrassRecord second = CArea::ToEngineGrassRecord(Area()->m_aGrassKinds[1].second);
+    EXPECT_EQ(second.clumpSize, 7);
+    EXPECT_FLOAT_EQ(second.sparseLevel, 0.5f);
+    EXPECT_FLOAT_EQ(second.clumpRadius, 1.0f);
 }
 
 TEST_F(AreaLayout, TheListenerMustMoveFiveHundredthsBeforeTheRoomIsTrackedAgain)
@@ -560,6 +577,111 @@ TEST_F(AreaLayout, APlaceablesTopRaisesTheGroundAndTheStandingTestReadsTheGrid)
     EXPECT_FLOAT_EQ(found.z, 2.0f);
 }
 
+TEST_F(AreaLayout, ARoomsFaceAndHeightUnderABridgeAreTheBridgesWhereItIsWalkable)
+{
+    Area()->ActivateArea(nullptr, 0);
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 1, 0));
+    auto* bridge = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
+    ASSERT_NE(bridge, nullptr);
+    bridge->SetFlags(bridge->GetFlags() | OBJECT_FLAG_ACTIVE);
+    bridge->GetPositional()->SetPosition({5, 5, 2});
+    CRoom* hall = Area()->GetRoom(IndexOf("hall"));
+    ASSERT_NE(hall, nullptr);
+    CRoomWalkMesh* floor = hall->GetWalkMesh();
+    struct Case
+    {
+        const char* m_sName;
+        uint32_t m_nFlags;
+        float m_fTop;
+        float m_fHeight;
+        bool m_bBridgeFace;
+    } cases[] = {
+        {"a walkable deck above the floor", 15, 1.0f, 3.0f, true},
+        {"a deck that is not walkable", 8, 1.0f, 2.0f, false},
+        {"a walkable deck below the floor", 15, -1.0f, 2.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        // The deck over [4, 6] x [4, 6], c.m_fTop above the placeable's position.
+        auto geometry = worldtest::GeometryOf(FlatWalkMesh(-1, -1, 1, 1, c.m_fTop, 1, 1, 0, c.m_nFlags), {5, 5, 2});
+        CRoomWalkMesh mesh;
+        mesh.Bind(geometry.get());
+        bridge->m_pWalkMesh = &mesh;
+        const CCollisionMesh* found = nullptr;
+        EXPECT_GE(floor->GetFaceAtPoint({5, 5, 2}, 1, 0, {1, 1, 0}, &found), 0) << c.m_sName;
+        EXPECT_EQ(found == &mesh, c.m_bBridgeFace) << c.m_sName;
+        EXPECT_NEAR(hall->GetHeightAtPoint(5, 5, 2, 1, 0), c.m_fHeight, 1e-4f) << c.m_sName;
+        EXPECT_NEAR(hall->GetHeightAtPoint(8, 5, 2, 1, 0), 2.0f, 1e-4f) << "beside it, the floor: " << c.m_sName;
+        bridge->m_pWalkMesh = nullptr;
+    }
+}
+
+TEST_F(AreaLayout, ActivationEntersThePlayerRegistersTheAreaAndPointsTheDataPathAtItsFolder)
+{
+    Area()->ActivateArea(nullptr, 0);
+    Area()->ActivateAllObjects(nullptr, 0);
+    EXPECT_TRUE(Player()->IsActive()) << "the player arrived";
+    EXPECT_EQ(Campaign().GetObjectIdByTag(CQorString("marsh"), 0, 0), Area()->GetObjectId());
+    EXPECT_EQ(Campaign().GetObjectIdByTag(CQorString("marsh"), 1, 0), kInvalidObjectId) << "entered once";
+    EXPECT_EQ(strcasecmp(g_pResMan->GetDataPath().CStr(), "HD0:\\Data\\marsh\\"), 0);
+
+    // A name from a saved game that is no folder name leaves the path as it was.
+    worldtest::WarningCapture warnings;
+    for (const char* name : {"..", "a\\b", "c:d", "e/f"})
+    {
+        Area()->SetResRef(CResRef(name));
+        Area()->SetAreaDataPath();
+        EXPECT_EQ(strcasecmp(g_pResMan->GetDataPath().CStr(), "HD0:\\Data\\marsh\\"), 0) << name;
+    }
+    EXPECT_TRUE(warnings.Holds("is no folder name")) << warnings.Text();
+    Area()->SetResRef(CResRef("marsh"));
+}
+
+TEST_F(AreaLayout, TheAutomaticLoadBuildsItsLayoutPlacesTheArrivalAndTakesTheObjectsOutOfPlay)
+{
+    vesktest::WriteFile(m_dir.Join("HD0:art"), "[Autoload]\nArea=marshlyt\nStartPosition=1 2 3\n");
+    CArea::SetLayoutOverride(CResRef());
+    g_AutoLoadArea = CResRef("marshlyt");
+    g_bAutoLoadArea = 1;
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 1, 0));
+    auto* crate = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
+    crate->SetFlags(crate->GetFlags() | OBJECT_FLAG_ACTIVE);
+
+    Area()->ActivateArea(nullptr, 0);
+    EXPECT_EQ(Area()->GetRoomCount(), 6) << "the automatic load's layout";
+    EXPECT_EQ(m_app->m_bStartPositionOverride, 1);
+    EXPECT_EQ(m_app->m_vStartPositionOverride, (Vector{1, 2, 3}));
+    Area()->ActivateAllObjects(nullptr, 0);
+    EXPECT_FALSE(crate->IsActive()) << "the bare layout: objects leave play";
+    g_bAutoLoadArea = 0;
+    g_AutoLoadArea = CResRef();
+}
+
+TEST_F(AreaLayout, FootprintsStampedOnAGridThatIsRebuiltOrGoneAreNeverWrittenBack)
+{
+    Area()->ActivateArea(nullptr, 0);
+    CPathFinder* finder = Campaign().GetPathFinder();
+    ASSERT_EQ(finder->GetGrid(), &Area()->GetGrid());
+    // Cell 9 is a wall in the file; opened while the area ran, a creature's footprint lands on it.
+    Area()->GetGrid().SetCellByte(9, 1);
+    finder->StampFootprint(9, CPathFinder::kCreatureCentre, CPathFinder::kCreatureRing);
+    ASSERT_GT(finder->GetFootprintCount(), 0);
+
+    // Activated again (a saved game loaded into the same area), the grid is read anew: the wall stays.
+    Area()->ActivateArea(nullptr, 0);
+    EXPECT_EQ(finder->GetFootprintCount(), 0);
+    finder->ClearFootprints();
+    EXPECT_EQ(Area()->GetGrid().GetCellByte(9), CGrid::kCostBlocked);
+
+    // Leaving play writes the stamps back onto the area's own grid and lets the finder go of it.
+    finder->StampFootprint(10, CPathFinder::kCreatureCentre, CPathFinder::kCreatureRing);
+    const uint8_t stamped = Area()->GetGrid().GetCellByte(10);
+    Area()->UnloadArea();
+    EXPECT_EQ(finder->GetGrid(), nullptr);
+    EXPECT_EQ(finder->GetFootprintCount(), 0);
+    EXPECT_LT(Area()->GetGrid().GetCellByte(10), stamped);
+}
+
 TEST_F(AreaLayout, AnOffsetPointOnABlockedCellGivesAFreePointBeside)
 {
     Area()->ActivateArea(nullptr, 0);
@@ -678,6 +800,84 @@ TEST_F(AreaLayout, TriggersGiveWhatAnObjectEnteredAndLeftAtAPointAndAlongItsWay)
     fences.m_bTestTriggers = 1;
     fences.m_nMaterialIndex = 1;
     EXPECT_EQ(Area()->HitTestTriggers({1, 3, 2}, {8, 3, 2}, Player()->GetObjectId(), &fences), 1);
+}
+
+TEST_F(AreaLayout, SlippingCreaturesPassOthersAndCutsceneWalkersIgnoreTheGrid)
+{
+    Area()->ActivateArea(nullptr, 0);
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 2, 0));
+    auto* mover = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto* other = Object<CCreature>(kObjectTypeCreature, 1, true);
+    for (CCreature* creature : {mover, other})
+        creature->SetFlags(creature->GetFlags() | OBJECT_FLAG_ACTIVE);
+    mover->GetPositional()->SetPosition({2, 5, 2});
+    other->GetPositional()->SetPosition({5, 5, 2});
+    const Vector from{2, 5, 2};
+    const Vector to{8, 5, 2};
+    const uint32_t moverId = mover->GetObjectId();
+    // The walk mesh tests faces without the walk bit (walls): the floor never blocks.
+    CWalkMeshHitTest floorOnly;
+    floorOnly.m_nMaterialIndex = 1;
+
+    // Status 27 lets a creature in combat mode through, unless its parameter is 2; a target that holds
+    // it does not block its attacker, in or out of combat mode.
+    struct Case
+    {
+        const char* m_sName;
+        int m_nMoverParameter;   // -1: no status
+        int32_t m_bInCombat;
+        int m_nTargetParameter;  // -1: no status (the other creature is the mover's target)
+        int m_nSweep;
+        int m_nCombined;
+    } cases[] = {
+        {"no status", -1, 1, -1, 0, -3},
+        {"mover slips in combat", 0, 1, -1, 1, 1},
+        {"mover slips out of combat", 0, 0, -1, 0, -3},
+        {"mover's parameter 2", 2, 1, -1, 0, -3},
+        {"target slips", -1, 0, 5, 1, 1},
+        {"target's parameter 2", -1, 0, 2, 0, -3},
+    };
+    for (const Case& c : cases)
+    {
+        mover->SetStatus(27, 0, 0, 0.0f);
+        other->SetStatus(27, 0, 0, 0.0f);
+        if (c.m_nMoverParameter >= 0)
+            mover->SetStatus(27, 1, c.m_nMoverParameter, 0.0f);
+        if (c.m_nTargetParameter >= 0)
+            other->SetStatus(27, 1, c.m_nTargetParameter, 0.0f);
+        mover->m_bInCombat = c.m_bInCombat;
+        mover->m_nTargetId = other->GetObjectId();
+        EXPECT_EQ(Area()->HitTestCreatures(from, to, moverId, nullptr, nullptr), c.m_nSweep) << c.m_sName;
+        EXPECT_EQ(Area()->HitTest(from, to, 0.3f, 1.0f, &floorOnly, moverId, 0), c.m_nCombined) << c.m_sName;
+    }
+    mover->SetStatus(27, 0, 0, 0.0f);
+    other->SetStatus(27, 0, 0, 0.0f);
+    mover->m_bInCombat = 0;
+    mover->m_nTargetId = kInvalidObjectId;
+
+    // On a blocked cell of the grid: a creature may not stand, unless a cutscene places it without
+    // walking; then its path search finds the goal at once with no path.
+    const Vector blocked = Area()->GetGrid().GetCellCenter(9);
+    const Vector standing{blocked.x, blocked.y, 2};
+    EXPECT_EQ(Area()->CanStandAt(standing, other, 1.8f, nullptr, nullptr, 0, 0, 1), 0);
+    other->m_bCutsceneWalk = 0;
+    EXPECT_EQ(Area()->CanStandAt(standing, other, 1.8f, nullptr, nullptr, 0, 0, 1), 0) << "outside cutscenes";
+    Campaign().m_nCutsceneDepth = 1;
+    EXPECT_EQ(Area()->CanStandAt(standing, other, 1.8f, nullptr, nullptr, 0, 0, 1), 1);
+
+    // From cell 8 to cell 10 the straight line crosses the wall at 9: only the search could go around.
+    CPathFinder* finder = Campaign().GetPathFinder();
+    CPathRequest& request = other->m_PathRequest;
+    const Vector start = Area()->GetGrid().GetCellCenter(8);
+    other->GetPositional()->SetPosition({start.x, start.y, 2});
+    Vector goal = Area()->GetGrid().GetCellCenter(10);
+    ASSERT_EQ(finder->StartSearch(8, 10, goal, kInvalidObjectId, request, -1, -1), 1);
+    EXPECT_EQ(finder->Search(request), CPathFinder::kFound);
+    EXPECT_EQ(request.m_bFound, 1);
+    EXPECT_EQ(request.m_Path.m_nCount, 0);
+    EXPECT_EQ(finder->GetPool().GetInUse(), 0) << "the start node went back to the pool";
+    Campaign().m_nCutsceneDepth = 0;
+    finder->ResetRequest(request);
 }
 
 TEST_F(AreaLayout, IdleCreaturesNearAPathStepAsideOutsideCutscenes)
@@ -1251,6 +1451,17 @@ TEST_F(AreaLayout, ASegmentFindsTheWalkMeshRoomsItCrossesAndTheAreaSetsItsMusic)
     Area()->SetCurrentMusic(12);
     EXPECT_EQ(Area()->m_nOverrideMusic, 12);
     EXPECT_EQ(g_pSound->GetAreaTrack(), 12);
+
+    // A save records the track the sound manager plays, not the one the area was loaded with.
+    Area()->m_nCurrentMusic = g_pSound->GetCurrentTrack() + 5;
+    const vesktest::Bytes image = SaveAreaImage();
+    CResGFF gff;
+    ASSERT_EQ(vesktest::LoadGffFile(gff, image, "area.sav"), 0);
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    int32_t found = 0;
+    EXPECT_EQ(gff.ReadFieldWord(&top, "CurrentMusic", &found, 0xFFFF), g_pSound->GetCurrentTrack());
+    EXPECT_EQ(found, 1);
 }
 
 namespace

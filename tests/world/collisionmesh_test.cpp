@@ -108,6 +108,38 @@ TEST(WalkMeshFile, IndicesCountsAndOffsetsOutsideTheFileAreRefused)
         EXPECT_FALSE(Parses(Bytes(good.begin(), good.begin() + std::ptrdiff_t(length)))) << length;
 }
 
+TEST(WalkMeshFile, ABoxTreeWhoseNodesShareChildrenIsRefused)
+{
+    // Every node must be reached once from the root: a tree whose nodes share a child would be walked
+    // once per path to it, and a chain of such nodes takes time doubling with each link.
+    const Bytes good = veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(0, 0, 4, 4, 0, 4, 4, 0, 15));
+    ASSERT_TRUE(Parses(good));
+    const size_t nodeOffset = bytecursor::LoadU32(good.data() + veskwriters::kWokNodeOffset);
+    const size_t nodeCount = bytecursor::LoadU32(good.data() + veskwriters::kWokNodeCount);
+    ASSERT_GT(nodeCount, 41u);
+    auto node = [&](size_t i) { return nodeOffset + i * veskwriters::kWokNodeSize; };
+
+    Bytes twins = good;
+    CByteWriter(twins).PatchU32(node(0) + 28, bytecursor::LoadU32(good.data() + node(0) + 24));
+    EXPECT_FALSE(Parses(twins)) << "a root whose two children are one node";
+
+    // Forty inner nodes, each with both children the next node, over the whole mesh, then a leaf.
+    Bytes chain = good;
+    CByteWriter writer(chain);
+    for (size_t i = 0; i < 40; ++i)
+    {
+        for (size_t k = 0; k < 6; ++k)
+            writer.PatchF32(node(i) + 4 * k, k < 3 ? -100.0f : 100.0f);
+        writer.PatchU32(node(i) + 24, uint32_t(i + 1));
+        writer.PatchU32(node(i) + 28, uint32_t(i + 1));
+        writer.PatchU32(node(i) + 32, 0xFFFFFFFFu);
+    }
+    writer.PatchU32(node(40) + 24, 0xFFFFFFFFu);
+    writer.PatchU32(node(40) + 28, 0xFFFFFFFFu);
+    writer.PatchU32(node(40) + 32, 0);
+    EXPECT_FALSE(Parses(chain)) << "a chain of forty shared links";
+}
+
 TEST(CollisionMesh, MaterialSlotsChooseWhichFacesASweepCanHit)
 {
     struct Case
@@ -145,6 +177,39 @@ TEST(CollisionMesh, ASweepStopsWhereTheSphereTouchesAndAStartInContactGivesZero)
     CWalkMeshHitTest still;
     EXPECT_EQ(Sweep(mesh.walkMesh, {11.7f, 2, 1}, {11.7f, 2, 1}, 1, &still), 0) << "a zero-length sweep in contact";
     EXPECT_EQ(Sweep(mesh.walkMesh, {10, 2, 1}, {10, 2, 1}, 1, &still), 1) << "a zero-length sweep apart";
+}
+
+TEST(CollisionMesh, AttachingTakesTheFilesHeaderAndARoomMeshAnswersItsHooksItsOwnWay)
+{
+    WalkMesh file = Wall(kWalkCheck);
+    file.worldSpace = 1;
+    file.pivot = {0.5f, 0, 0};
+    file.headerPoints[1] = {1, 2, 3};
+    const Bytes bytes = veskwriters::BuildWalkMesh(file);
+    CWalkMeshData data;
+    ASSERT_TRUE(data.Parse(bytes.data(), bytes.size()));
+
+    CCollisionMesh base(2053, 2053);
+    CRoomWalkMesh room;
+    EXPECT_EQ(base.AttachToResource(nullptr), 0);
+    EXPECT_EQ(room.AttachToResource(nullptr), 0);
+    for (CCollisionMesh* mesh : {&base, static_cast<CCollisionMesh*>(&room)})
+    {
+        ASSERT_EQ(mesh->AttachToResource(&data), 1);
+        EXPECT_EQ(mesh->m_bShared, 1);
+        EXPECT_EQ(mesh->m_bWorldSpace, 1u);
+        EXPECT_EQ(mesh->m_vPivot, (Vector{0.5f, 0, 0}));
+        EXPECT_EQ(mesh->m_avHeaderPoints[1], (Vector{1, 2, 3}));
+        EXPECT_EQ(mesh->GetFaceMaterial(1), 3u << 4 | kWalkCheck);
+        EXPECT_EQ(mesh->AnswersQuery(), 1);
+        EXPECT_EQ(mesh->Detach(), 1);
+    }
+    EXPECT_EQ(base.m_bShared, 0) << "the base lets the words go";
+    EXPECT_EQ(room.m_bShared, 1) << "a room's words stay its model's";
+    EXPECT_EQ(base.TakeHookValue(5), 1);
+    EXPECT_EQ(room.TakeHookValue(5), 0);
+    room.TakeRoomPosition({9, 9, 9});
+    EXPECT_EQ(room.m_vPosition, Vector()) << "a room mesh takes its placement from its model";
 }
 
 TEST(CollisionMesh, AQuaternionWithWMinusOneIsNoRotation)

@@ -76,15 +76,52 @@ TEST(HexGrid, HeaderKeywordsAreCaseSensitivePrefixes)
     }
 }
 
-TEST(HexGrid, TheLastValueWithoutALineEndIsReadAsWritten)
+TEST(HexGrid, TheLastValueWithoutALineEndReadsAsBlocked)
 {
     HexGridText text = FlatText(2, 1, 4);
-    text.finalLineEnd = false;
     CGrid grid;
     ASSERT_EQ(LoadText(grid, veskwriters::BuildHexGridText(text)), 1);
-    EXPECT_EQ(grid.GetCellByte(1), 5);
+    EXPECT_EQ(grid.GetCellByte(1), 5) << "with the line end";
+    text.finalLineEnd = false;
+    ASSERT_EQ(LoadText(grid, veskwriters::BuildHexGridText(text)), 1);
+    EXPECT_EQ(grid.GetCellByte(0), 5);
+    EXPECT_EQ(grid.GetCellByte(1), 255) << "the value that ends the text";
+
+    // The same holds for the last value of a placeable's patch.
+    text.placeables = {{"77", {{1, 1, 0, {7}}}}};
+    g_patches.clear();
+    ASSERT_EQ(LoadText(grid, veskwriters::BuildHexGridText(text), &PatchesOf), 1);
+    ASSERT_EQ(g_patches.size(), 1u);
+    ASSERT_EQ(g_patches[0].m_aCosts.size(), 1u);
+    EXPECT_EQ(g_patches[0].m_aCosts[0], 255);
+    EXPECT_EQ(grid.GetCellByte(1), 5) << "a value followed by the sections reads as written";
+
+    text.placeables.clear();
     text.costs.pop_back();
     EXPECT_EQ(LoadText(grid, veskwriters::BuildHexGridText(text)), 0) << "too few values";
+}
+
+TEST(HexGrid, AFileCutAnywhereIsNeverReadPastItsEnd)
+{
+    // Each cut ends the text inside some line (a number of the header, an id, a count, a patch size)
+    // with no line end after it; the buffer is exactly the text, so a read past it is caught.
+    HexGridText text = FlatText(3, 2, 1);
+    text.placeables.push_back({"77", {{2, 1, 12345, {3, 4}}, {0, 0, 0, {}}}});
+    text.placeables.push_back({"4294967295", {}});
+    const std::string full = veskwriters::BuildHexGridText(text);
+    vesktest::BoxCapture boxes;
+    for (size_t length = 1; length <= full.size(); ++length)
+    {
+        g_patches.clear();
+        CGrid grid;
+        const int result = LoadText(grid, full.substr(0, length), &PatchesOf);
+        EXPECT_TRUE(result == 0 || result == 1) << length;
+    }
+    g_patches.clear();
+    CGrid grid;
+    ASSERT_EQ(LoadText(grid, full, &PatchesOf), 1);
+    ASSERT_EQ(g_patches.size(), 2u);
+    EXPECT_EQ(g_patches[0].m_nStartCell, 12345u);
 }
 
 TEST(HexGrid, PlaceableSectionsFillTheirPatchesAndBadSizesAreRefused)
