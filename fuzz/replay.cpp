@@ -22,6 +22,17 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VESK_FUZZ_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_FUZZ_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VESK_FUZZ_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace
@@ -65,6 +76,19 @@ void RunOne(FuzzTargetFunction function, const std::vector<uint8_t>& bytes)
     if (!bytes.empty())
         std::memcpy(copy.get(), bytes.data(), bytes.size());
     function(copy.get(), bytes.size());
+}
+
+// Ends the run as libFuzzer does: the targets keep what they made once (the running program of the game's
+// readers, the recording device) for the whole process and never tear it down, so leaks are looked for
+// while it is all still held, and the process then ends without running the static destructors.
+[[noreturn]] void Finish(int code)
+{
+#ifdef VESK_FUZZ_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }
 
 } // namespace
@@ -114,7 +138,7 @@ int main(int argc, char** argv)
     if (seconds <= 0)
     {
         std::printf("%s: %zu inputs replayed\n", name, inputs.size());
-        return 0;
+        Finish(0);
     }
 
     using Clock = std::chrono::steady_clock;
@@ -130,5 +154,5 @@ int main(int argc, char** argv)
     }
     std::printf("%s: %zu inputs, %llu executions in %.1f s, %.0f executions per second\n", name, inputs.size(),
                 static_cast<unsigned long long>(runs), elapsed, double(runs) / elapsed);
-    return 0;
+    Finish(0);
 }

@@ -79,8 +79,10 @@ const std::map<std::string, std::vector<std::string>> kTargetsByExtension = {
     {"txi", {"txi"}},        {"tga", {"tga"}},          {"txb", {"txb"}},       {"art", {"areaart"}},
     {"hex", {"hexgrid"}},    {"wok", {"walkmesh"}},     {"ncs", {"script"}},    {"lip", {"lips"}},
     {"bip", {"lips"}},       {"gui", {"gui", "gff"}},   {"dlg", {"dialog", "gff"}},
-    {"cre", {"blueprint", "gff"}}, {"are", {"area", "gff"}}, {"sav", {"savegame", "gff"}},
-    {"git", {"gff"}},        {"ifo", {"gff"}},          {"vis", {"layout"}},    {"ltr", {"letters"}},
+    {"cre", {"blueprint", "gff"}}, {"are", {"blueprint", "gff"}}, {"sav", {"savegame", "area", "gff"}},
+    {"git", {"gff"}},        {"ifo", {"gff"}},          {"ltr", {"letters"}},
+    {"trg", {"blueprint", "gff"}}, {"pla", {"blueprint", "gff"}}, {"sto", {"blueprint", "gff"}},
+    {"cwd", {"blueprint", "gff"}}, {"snd", {"blueprint", "gff"}}, {"way", {"blueprint", "gff"}},
 };
 
 void SeedResource(const std::string& name, uint16_t type, const Bytes& data)
