@@ -17,6 +17,7 @@
 #include "writers/archivewriter.h"
 #include "writers/fontwriter.h"
 #include "writers/imagewriter.h"
+#include "writers/letterwriter.h"
 #include "writers/soundwriter.h"
 #include "writers/tlkwriter.h"
 #include "writers/twodawriter.h"
@@ -296,6 +297,23 @@ void SeedFont()
          veskfuzz::JoinParts({Bytes(definition.begin(), definition.end()), files.index, files.bitmap}));
 }
 
+// Letter tables of three letters (the sample's, of the whole alphabet, are too large to keep).
+void SeedLetters()
+{
+    veskwriters::LetterTables tables;
+    tables.n = 3;
+    const std::vector<float> row = {0.3f, 0.6f, 1.0f};
+    for (int position = 0; position < 3; ++position)
+    {
+        tables.single[position] = row;
+        for (int i = 0; i < 3; ++i)
+            tables.pair[position].insert(tables.pair[position].end(), row.begin(), row.end());
+        for (int i = 0; i < 9; ++i)
+            tables.triple[position].insert(tables.triple[position].end(), row.begin(), row.end());
+    }
+    Seed("letters", "three.ltr", veskwriters::WriteLetterTables(tables));
+}
+
 // A spoken line's lip-sync table as text and in its binary form.
 void SeedLips()
 {
@@ -332,6 +350,7 @@ int main(int argc, char** argv)
     SeedTexts();
     SeedLips();
     SeedFont();
+    SeedLetters();
     std::printf("%d seeds written to %s\n", g_written, g_corpus.string().c_str());
     return 0;
 }
