@@ -78,17 +78,15 @@ void RunOne(FuzzTargetFunction function, const std::vector<uint8_t>& bytes)
     function(copy.get(), bytes.size());
 }
 
-// Ends the run as libFuzzer does: the targets keep what they made once (the running program of the game's
-// readers, the recording device) for the whole process and never tear it down, so leaks are looked for
-// while it is all still held, and the process then ends without running the static destructors.
+// Ends the run: the targets keep what they made once (the running program of the game's readers, the
+// recording device) for the whole process and never tear it down, so leaks are looked for while it is all
+// still held (the fuzz support ends the process without its static destructors).
 [[noreturn]] void Finish(int code)
 {
 #ifdef VESK_FUZZ_LEAK_CHECK
     __lsan_do_leak_check();
 #endif
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(code);
+    std::exit(code);
 }
 
 } // namespace

@@ -53,19 +53,25 @@ struct Scratch
         SetDebugOutputHook([](const char*) {});
         // Some readers size their caches from the machine; keep every run alike.
         SetPhysicalMemoryOverride(256ull << 20);
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(path, ec);
+        // What the targets make once (the running program, the recording device, the resource manager) is
+        // held for the whole process and never torn down; the process ends with the scratch folder
+        // removed and without its static destructors, which would leave those objects half destroyed.
+        on_exit(
+            [](int status, void* folder) {
+                std::error_code ec;
+                fs::current_path(fs::temp_directory_path(), ec);
+                fs::remove_all(*static_cast<std::string*>(folder), ec);
+                std::fflush(nullptr);
+                std::_Exit(status);
+            },
+            &path);
     }
 };
 
 Scratch& TheScratch()
 {
-    static Scratch s_scratch;
-    return s_scratch;
+    static Scratch* s_scratch = new Scratch;
+    return *s_scratch;
 }
 
 } // namespace

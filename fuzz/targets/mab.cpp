@@ -1,12 +1,11 @@
 // Binary materials (3011 "mab") as a model or GUI image asks for one by name: the engine opens the file
 // through the game's resource callbacks, reads the size word and the record, and takes the textures it
-// names. A record that reads is written again with the writer and must read back with the same content.
+// names. A record that reads is written again with the writer and must read back the same, bit for bit.
 #include "support/fuzzenv.h"
 
 #include "render/material.h"
 #include "writers/materialwriter.h"
 
-#include <cstring>
 #include <memory>
 
 namespace
@@ -51,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const veskwriters::Bytes written = veskwriters::BuildMaterial(ToWriter(*record));
         veskfuzz::PutOverrideResource("fuzzagain", "mab", written.data(), written.size());
         std::unique_ptr<MaterialRecord> again(GetMaterialManager().LoadBinaryMaterial("fuzzagain"));
-        if (!again || CompareMaterialContent(*again, *record) != 0 ||
-            std::memcmp(again->m_szNames, record->m_szNames, sizeof(record->m_szNames)) != 0 ||
-            again->m_nBlendSrc != record->m_nBlendSrc || again->m_nBlendDest != record->m_nBlendDest)
+        // Compared as written again, bit for bit (a NaN multiplier is a value like any other here).
+        if (!again || veskwriters::BuildMaterial(ToWriter(*again)) != written)
             veskfuzz::Fail("mab", "a written material reads back differently");
     }
     record.reset();

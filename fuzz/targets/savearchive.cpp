@@ -31,7 +31,8 @@ void CheckNothingEscaped()
         if (relative.rfind("Scratch/INPROGRESS", 0) == 0 || relative.rfind("Save", 0) == 0 ||
             relative == "Scratch" || relative.find('/') == std::string::npos)
             continue;
-        if (relative.rfind("override", 0) == 0 || relative.rfind("Data", 0) == 0)
+        // The other targets' files, and the diagnostic log that a refused archive is reported to.
+        if (relative.rfind("override", 0) == 0 || relative.rfind("Data", 0) == 0 || relative.rfind("Logs/", 0) == 0)
             continue;
         veskfuzz::Fail("savearchive", ("a file was written outside the in-progress folder: " + relative).c_str());
     }

@@ -84,6 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (copy.CopyFrom(table) && Contents(copy).cells != contents.cells)
         veskfuzz::Fail("twoda", "a packed copy holds other cells");
 
+    // The packed form counts its column labels as words, and ends every label with a tab: labels that are
+    // empty or hold blanks (a quoted text label) have no packed form.
+    for (const std::string& label : contents.columns)
+        if (label.empty() || label.find_first_of(" \t\r\n") != std::string::npos)
+            return 0;
+    for (const std::string& label : contents.rowLabels)
+        if (label.find('\t') != std::string::npos)
+            return 0;
     if (!veskwriters::FitsPacked(contents))
         return 0;
     const std::string packed = veskwriters::Build2DAPacked(contents);
