@@ -282,9 +282,9 @@ int CCampaign::LoadCampaignData(CResGFF* gff, const CQorString& slotName)
         }
 
         m_CampaignResRef = gff->ReadFieldResRef(&campaign, "ResRef", nullptr, CResRef());
-        const Vector cameraPosition = gff->ReadFieldVector(&campaign, "CameraPos", nullptr, Vector(0.0f, 0.0f, 0.0f));
+        const Vector cameraPosition = gff->ReadFieldVector(&campaign, "CameraPos", nullptr, Vector{0.0f, 0.0f, 0.0f});
         const Quaternion cameraOrientation =
-            gff->ReadFieldOrientation(&campaign, "CameraOrient", nullptr, Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
+            gff->ReadFieldOrientation(&campaign, "CameraOrient", nullptr, Quaternion{1.0f, 0.0f, 0.0f, 0.0f});
         m_nHintNum = gff->ReadFieldDword(&campaign, "HintNum", nullptr, 0);
         m_nHintOverride = int32_t(gff->ReadFieldDword(&campaign, "HintOverride", nullptr, uint32_t(-1)));
         if (CWorldTimer* timer = app ? app->m_pGameTimer : nullptr)

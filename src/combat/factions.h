@@ -10,7 +10,7 @@
 #include <vector>
 
 class CResGFF;
-class CResStruct;
+struct CResStruct;
 class CQorTable;
 
 class CFactions

@@ -93,7 +93,7 @@ bool SurfaceUnder(const Vector& point, int32_t& row)
     const CRoomWalkMesh* pMesh = pRoom != nullptr ? pRoom->GetWalkMesh() : nullptr;
     if (pMesh == nullptr)
         return false;
-    const int32_t face = pMesh->GetFaceAtPoint(point, 0, 0, Vector(1.0f, 1.0f, 0.0f));
+    const int32_t face = pMesh->GetFaceAtPoint(point, 0, 0, Vector{1.0f, 1.0f, 0.0f});
     if (face < 0)
         return false;
     row = int32_t(pMesh->GetFaceMaterial(face) >> 4);

@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr int kStatusHeld = 1;
+[[maybe_unused]] constexpr int kStatusHeld = 1;
 constexpr int kStatusForcedMove = 7;
 constexpr int kStatusFocus = 18;
 constexpr int kStatusPushed = 24;
@@ -54,8 +54,8 @@ constexpr int32_t kEvadeAnimation = 269;
 constexpr int32_t kFocusEvadeAnimation = 271;
 constexpr int32_t kEvadeForward = 244;
 constexpr int32_t kEvadeBack = 245;
-constexpr int32_t kEvadeRight = 246;
-constexpr int32_t kEvadeLeft = 247;
+[[maybe_unused]] constexpr int32_t kEvadeRight = 246;
+[[maybe_unused]] constexpr int32_t kEvadeLeft = 247;
 constexpr int32_t kMetaEvadeForward = 183;
 constexpr int32_t kMetaEvadeForwardClose = 87;
 constexpr int32_t kMetaEvadeBack = 89;

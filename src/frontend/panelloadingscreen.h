@@ -118,7 +118,7 @@ private:
     int32_t m_nMovieMode = -1;
     std::unique_ptr<CQorMoviePlayer> m_pMoviePlayer;
     uint64_t m_nLastHintTime = 0;
-    int32_t m_bAutosave = 0;
+    [[maybe_unused]] int32_t m_bAutosave = 0;
 };
 
 // The small loading bar: fills over a given time and closes one second later, the game paused meanwhile.

@@ -63,7 +63,7 @@ bool ReadGuiRect(const CResGFF& gff, const CResStruct* parent, CGuiRect& out)
 
 CGuiColour ReadGuiColour(const CResGFF& gff, const CResStruct* s, const CGuiColour& def)
 {
-    const Vector v = gff.ReadFieldVector(s, "COLOR", nullptr, Vector(def.r, def.g, def.b));
+    const Vector v = gff.ReadFieldVector(s, "COLOR", nullptr, Vector{def.r, def.g, def.b});
     return CGuiColour{v.x, v.y, v.z};
 }
 

@@ -34,6 +34,7 @@ public:
     void Draw(float frameTime) override;
     void LoadFromLayout(const CResGFF& gff, const CResStruct* s) override;
     CGuiHilightLabel* AsHilightLabel() override { return this; }
+    using CGuiLabel::Initialize;
     void Initialize(const CGuiRect& rect, CGuiLabel& other) override;
     virtual void Initialize(const CGuiRect& rect, const CGuiTextProps& text, const CGuiBorderProps& border,
                             const CGuiBorderProps& hilight);

@@ -27,7 +27,7 @@ using bytecursor::LoadU32;
 namespace
 {
 constexpr int kExpectedVersion = 7;
-constexpr uint32_t kFileHeadBytes = 20;
+[[maybe_unused]] constexpr uint32_t kFileHeadBytes = 20;
 constexpr uint32_t kModelRecordBytes = 220;
 constexpr uint32_t kAnimationRecordBytes = 144;
 constexpr uint32_t kNodeHeadBytes = 60;

@@ -351,7 +351,7 @@ int CAnimBase::FaceDirection(const Vector& direction, bool turnAttached)
     const float length = Vector::FastLength(direction);
     if (!(length > 0.0001f) || m_pModel == nullptr)
         return 0;
-    const Vector unit(direction.x / length, direction.y / length, direction.z / length);
+    const Vector unit{direction.x / length, direction.y / length, direction.z / length};
     Quaternion q;
     Quaternion::FromEulerDegrees(q, Vector::GetHeading(unit), Vector::GetPitch(unit), 0.0f);
     if (turnAttached)
@@ -359,7 +359,7 @@ int CAnimBase::FaceDirection(const Vector& direction, bool turnAttached)
     else
         m_pModel->SetOrientation(q.w, q.x, q.y, q.z);
     const float flat = std::sqrt(unit.x * unit.x + unit.y * unit.y);
-    m_vLastSetDirection = flat > 0.0f ? Vector(unit.x / flat, unit.y / flat, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
+    m_vLastSetDirection = flat > 0.0f ? Vector{unit.x / flat, unit.y / flat, 0.0f} : Vector{0.0f, 1.0f, 0.0f};
     return 1;
 }
 
@@ -385,10 +385,10 @@ void CAnimBase::GetForward(Vector& out)
 {
     if (m_pModel == nullptr)
     {
-        out = Vector(1.0f, 0.0f, 0.0f);
+        out = Vector{1.0f, 0.0f, 0.0f};
         return;
     }
-    Quaternion::Rotate(out, m_pModel->GetOrientation(), Vector(0.0f, 1.0f, 0.0f));
+    Quaternion::Rotate(out, m_pModel->GetOrientation(), Vector{0.0f, 1.0f, 0.0f});
 }
 
 void CAnimBase::RaiseModelFlag()

@@ -22,7 +22,7 @@
 #include <vector>
 
 class CResGFF;
-class CResStruct;
+struct CResStruct;
 class Gob;
 class IScene;
 

@@ -117,7 +117,7 @@ private:
 
     int m_nIndex = -1;
     char m_szName[16] = {};
-    int32_t m_nRefCount = 0;
+    [[maybe_unused]] int32_t m_nRefCount = 0;
     int m_nFontIndex = -1;
 };
 

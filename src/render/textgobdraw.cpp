@@ -21,7 +21,7 @@
 namespace
 {
 constexpr float kUnitsPerPixel = 0.01f;
-constexpr DWORD kTextFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+[[maybe_unused]] constexpr DWORD kTextFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 // A character is at most this many glyph quads of one draw.
 constexpr int32_t kMaxCharacters = 256;
 

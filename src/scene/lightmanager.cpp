@@ -14,7 +14,7 @@
 namespace
 {
 constexpr float kFadeRate = 3.0f;
-constexpr float kRimReachLimit = 0.5625f;
+[[maybe_unused]] constexpr float kRimReachLimit = 0.5625f;
 
 // A light that lights nothing: no radius, black, or no affect bits.
 bool LightsNothing(const SceneLight& light)

@@ -40,8 +40,8 @@ int32_t ExecuteCommandCreateGroundPile(CVirtualMachineCommands& commands, int32_
     if (pLocation != nullptr)
     {
         auto* pPile = new CGroundPile;
-        pPile->SetContents(item, 1, Vector(pLocation->m_fPositionX, pLocation->m_fPositionY, pLocation->m_fPositionZ),
-                           Vector(pLocation->m_fOrientationX, pLocation->m_fOrientationY, pLocation->m_fOrientationZ), 0,
+        pPile->SetContents(item, 1, Vector{pLocation->m_fPositionX, pLocation->m_fPositionY, pLocation->m_fPositionZ},
+                           Vector{pLocation->m_fOrientationX, pLocation->m_fOrientationY, pLocation->m_fOrientationZ}, 0,
                            -1);
         // A pile that cannot be shown joins no list: nobody else would free it.
         if (pPile->Spawn() == 0)

@@ -213,6 +213,7 @@ public:
     // grass, when it cannot be read.
     bool ReloadArtFileGrass();
     // Applies a room as the player's area entry does (with the art file loaded).
+    using CGameObject::UpdateRoom;
     void UpdateRoom(CRoom* previous, CRoom* room, int32_t rainFlag);
 
     // ---- Rooms

@@ -88,6 +88,13 @@ TEST_F(TgaFile, RefusesPixelDataShorterThanTheHeaderPromises)
     EXPECT_EQ(w, -1);
     WriteBytes("header.tga", std::vector<uint8_t>(10, 0));
     EXPECT_EQ(LoadTgaFile("header.tga", &w, &h, &b), nullptr);
+    // A header may promise far more than any file holds (here 65535 x 65535 pixels of 31 bytes, 133 GB):
+    // the bytes present are counted before anything is allocated for them.
+    std::vector<uint8_t> huge = Header(0xFFFF, 0xFFFF, 0xFF);
+    huge.resize(huge.size() + 64, 0x80);
+    WriteBytes("huge.tga", huge);
+    EXPECT_EQ(LoadTgaFile("huge.tga", &w, &h, &b), nullptr);
+    EXPECT_EQ(w, -1);
 }
 
 TEST_F(TgaFile, WritesBottomRowFirstInBlueGreenRedOrderAndReadsBack)
