@@ -183,7 +183,7 @@ TEST_F(PanelFactoryTest, HudPanelsFollowTheHidingReasons)
 TEST_F(PanelFactoryTest, DestroyPanelsKeepsTheLoadingScreenTheFadeAndTheNarration)
 {
     Gui().NewPanel(kPanelLoadingScreen);
-    Gui().NewPanel(kPanelMainMenu);
+    Gui().NewPanel(kPanelJournal);
     Gui().NewPanel(kPanelConfirmation);
     Gui().StartScreenFade(0, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
     auto* narration = new CGuiPanel(m_gui.get());
@@ -193,7 +193,7 @@ TEST_F(PanelFactoryTest, DestroyPanelsKeepsTheLoadingScreenTheFadeAndTheNarratio
 
     Gui().DestroyPanels();
     EXPECT_NE(Gui().GetPanel(kPanelLoadingScreen), nullptr);
-    EXPECT_EQ(Gui().GetPanel(kPanelMainMenu), nullptr);
+    EXPECT_EQ(Gui().GetPanel(kPanelJournal), nullptr);
     EXPECT_EQ(Gui().GetPanel(kPanelConfirmation), nullptr);
     EXPECT_EQ(Gui().GetCurSelObjPanel(), nullptr);
     const auto& held = Gui().GetPanels();
