@@ -135,7 +135,7 @@ void Scene::BeginFrame()
 
     // The vertex programs start the frame afresh: the first bind of each applies its program again, whatever
     // drew in between (the GUI, a movie) left bound.
-    VertexProgramManager::Get().ClearCurrent();
+    VertexProgramManager::Get().ForgetCurrentProgram();
     ApplyFog();
     ::SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     D3DRender::SetBlendFunc(0, 1);
