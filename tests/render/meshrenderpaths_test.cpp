@@ -582,14 +582,17 @@ TEST_F(MeshRenderPathsTest, EveryRenderPathDrawsWithTheProgramItsMeshCallsFor)
         {9, "LightMapOverlayVP", false, kMdlTex1, 0},                   // overlay
         {10, "IrradianceSphereVP", false, 0, 0},                        // irradiance sphere
         {11, "LightMapIrradianceSphereVP", false, kMdlTex1, 0},         // light-mapped irradiance sphere
-        {12, "GlazeVP", false, 0, 0},                                   // glaze env, then glaze
-        {13, "LightMapGlazeVP", false, kMdlTex1, 0},                    // light-mapped glaze env, then glaze
+        {12, "GlazeEnvVP", false, 0, 0},                                // glaze env...
+        {12, "GlazeVP", false, 0, 0},                                   // ...then glaze
+        {13, "LightMapGlazeEnvVP", false, kMdlTex1, 0},                 // light-mapped glaze env...
+        {13, "LightMapGlazeVP", false, kMdlTex1, 0},                    // ...then glaze
         {14, "FabricVP", false, 0, 0},                                  // fabric
         {15, "LightMapFabricVP", false, kMdlTex1, 0},                   // fabric lit
         {16, "LightMapFresnelVP", false, kMdlTex1, 0},                  // fresnel
         {17, "RimLitVP", false, 0, 0},                                  // flat rim light
         {18, "RimLitVP", false, 0, 0},                                  // flat rim light tint mask
-        {19, "BumpedIrradianceVP", false, 0, 0},                        // bumped irradiance, then its decal
+        {19, "BumpedIrradianceVP", false, 0, 0},                        // bumped irradiance...
+        {19, "BumpedDecalVP", false, 0, 0},                             // ...then its decal
         {10, "SkinIrradianceVertexAlphaVP", true, kMdlVertexAlpha, 0},  // skinned, vertex alpha
         {10, "SkinIrradianceVertexAlphaVP1_1", true, kMdlVertexAlpha, 1},
         {1, "SkinFlatDecalVP", true, 0, 0},
