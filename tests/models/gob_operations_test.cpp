@@ -249,11 +249,14 @@ TEST_F(GobOperationsTest, ANewGobsLightsStandWhereTheGobPutsThem)
     MdlNode lamp = Node(kMdlLight, "lamp");
     lamp.position = {1.0f, 2.0f, 3.0f};
     lamp.light.radius = 4.0f;
-    Add(SimpleModel("post", {lamp}));
+    // Hung from an arm of its own, its place in the gob is not its place under its parent.
+    MdlNode arm = Node(kMdlNode, "arm", {lamp});
+    arm.position = {0.0f, 0.0f, 5.0f};
+    Add(SimpleModel("post", {arm}));
     Gob* gob = Make("post");
     LightPart* light = gob->FindPart("lamp")->AsLightPart();
     ASSERT_NE(light, nullptr);
-    ExpectNear(light->position, {1.0f, 2.0f, 3.0f});
+    ExpectNear(light->position, {1.0f, 2.0f, 8.0f});
 }
 
 TEST_F(GobOperationsTest, AMeshPartIsNearWithinTwoUnitsMoreThanTheDistance)
