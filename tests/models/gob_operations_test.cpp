@@ -203,9 +203,10 @@ TEST_F(GobOperationsTest, PoseModelsAreSharedThroughTheCacheAndLinkPartsOfTheSam
     EXPECT_EQ(first->FindPart("neck")->m_pLinkedPart, nullptr) << "number 2 is the head there";
     EXPECT_EQ(entry->GetPart(99), nullptr);
 
-    // The pose follows the gob's parts.
+    // The pose follows the gob's parts at each update that animates it.
     first->SetPartLocalTransform("spine", {0.0f, 0.0f, 4.0f}, Quaternion::Identity);
-    first->CopyPoseToLinkedParts();
+    first->m_bAnimateEveryFrame = true;
+    first->Update(0.0f);
     EXPECT_EQ(entry->m_pGob->FindPart("spine")->m_vPosition, (Vector{0.0f, 0.0f, 4.0f}));
 
     // A model without a supermodel is refused, and the names that clear the pose clear every link.
