@@ -697,3 +697,59 @@ TEST_F(MeshRenderPathsTest, WithAPoseModelThePoseModelsPartsCastTheShadows)
     gob.reset();
     GetModelCache().Clear();
 }
+
+// A skin asked for its shadow directly casts it from the pose model's skin of its node number: that skin's
+// palette and mesh, and nothing when the pose model has a plain mesh there.
+TEST_F(MeshRenderPathsTest, ASkinWithAPoseModelCastsThePoseModelsSkin)
+{
+    WriteFile(m_dir.Join("shaderpc/ShadowSkinVariantVP.vso"), "vs");
+    const auto skin = [](float bindZ)
+    {
+        MdlNode panel = Quad("panel", 0.0f, kMdlSkin);
+        for (MdlVertex& v : panel.mesh.vertices)
+            v.weights = {1.0f, 0.0f, 0.0f, 0.0f};
+        panel.skin.boneSlots = {0, 17, -1};
+        panel.skin.invBindRotations.assign(3, Quat{1.0f, 0.0f, 0.0f, 0.0f});
+        panel.skin.invBindTranslations = {Vec3{}, Vec3{0.0f, 0.0f, bindZ}, Vec3{}};
+        panel.skin.boneNodeNumbers[17] = 1;
+        return panel;
+    };
+    MdlNode arm = Node(kMdlNode, "arm");
+    arm.position = {0.0f, 0.0f, 1.0f};
+    Add(SimpleModel("frame"));
+    for (const auto& [name, panel] : {std::pair{"body", skin(-1.0f)}, std::pair{"posed", skin(-3.0f)},
+                                      std::pair{"plain", Quad("panel")}})
+    {
+        MdlModel model = SimpleModel(name, {arm, panel});
+        model.superModel = "frame";
+        Add(model);
+    }
+    VertexProgramManager::Get().Release();
+    VertexProgramManager::Get().Initialize();
+    D3DRender::SetVertexProgramPath(true);
+    struct Case
+    {
+        const char* pose;
+        size_t draws;
+        float shiftZ;
+    };
+    const Case cases[] = {{"", 2, 0.0f}, {"posed", 2, -2.0f}, {"plain", 0, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pose);
+        gob.reset(CreateModelGob("body", nullptr, nullptr, nullptr, nullptr));
+        gob->SetPoseModel(c.pose);
+        SkinPart* part = gob->FindPart("panel")->AsSkinPart();
+        ASSERT_NE(part, nullptr);
+        gob->m_nFlags |= kGobPoseDrawn;
+        m_recording->ClearRecords();
+        part->RenderShadowVolume(Vector{0.0f, 0.0f, -1.0f}, 0.5f, nullptr, 0);
+        ASSERT_EQ(m_recording->draws.size(), c.draws);
+        if (c.draws)
+        {
+            EXPECT_EQ(ThroughBone(96, Vector{1.0f, 2.0f, 3.0f}), (Vector{1.0f, 2.0f, 3.0f + c.shiftZ}));
+        }
+        gob.reset();
+        GetModelCache().Clear();
+    }
+}
