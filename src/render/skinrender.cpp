@@ -6,6 +6,7 @@
 #include "base/bytecursor.h"
 #include "models/devicecaps.h"
 #include "models/gob.h"
+#include "models/modelcache.h"
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
 #include "models/vertexpacking.h"
@@ -583,9 +584,18 @@ void SkinPart::RenderShadowVolume(const Vector&, float value, ShadowVolumeRecord
 {
     if (g_bSoftwareSkinning)
         return;
-    // Without a pose model the skin casts its own shadow.
-    RefreshPoseCache(m_pGob, this);
-    BuildSkinPalette(this);
+    // Without a pose model the skin casts its own shadow; with one, the pose model's skin of the same node
+    // number casts it, and nothing does when that part is missing or no skin.
+    SkinPart* caster = this;
+    if (const ModelCacheEntry* pose = m_pGob ? m_pGob->GetPoseEntry() : nullptr)
+    {
+        Part* counterpart = m_pNode ? pose->GetPart(m_pNode->m_nNodeNumber) : nullptr;
+        caster = counterpart ? counterpart->AsSkinPart() : nullptr;
+        if (!caster)
+            return;
+    }
+    RefreshPoseCache(m_pGob, caster);
+    BuildSkinPalette(caster);
     UploadPalette();
     VertexProgramManager::Get().Find("ShadowSkinVariantVP")->Bind();
     D3DRender::UploadTransformConstants();
@@ -598,9 +608,9 @@ void SkinPart::RenderShadowVolume(const Vector&, float value, ShadowVolumeRecord
     SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
     SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
     SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCRSAT);
-    DrawMeshPart(this);
+    DrawMeshPart(caster);
     VS(13, 1.0f, 0.0f, 0.004f, value);
     SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
     SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECRSAT);
-    DrawMeshPart(this);
+    DrawMeshPart(caster);
 }

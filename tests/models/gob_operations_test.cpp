@@ -203,9 +203,10 @@ TEST_F(GobOperationsTest, PoseModelsAreSharedThroughTheCacheAndLinkPartsOfTheSam
     EXPECT_EQ(first->FindPart("neck")->m_pLinkedPart, nullptr) << "number 2 is the head there";
     EXPECT_EQ(entry->GetPart(99), nullptr);
 
-    // The pose follows the gob's parts.
+    // The pose follows the gob's parts at each update that animates it.
     first->SetPartLocalTransform("spine", {0.0f, 0.0f, 4.0f}, Quaternion::Identity);
-    first->CopyPoseToLinkedParts();
+    first->m_bAnimateEveryFrame = true;
+    first->Update(0.0f);
     EXPECT_EQ(entry->m_pGob->FindPart("spine")->m_vPosition, (Vector{0.0f, 0.0f, 4.0f}));
 
     // A model without a supermodel is refused, and the names that clear the pose clear every link.
@@ -249,11 +250,14 @@ TEST_F(GobOperationsTest, ANewGobsLightsStandWhereTheGobPutsThem)
     MdlNode lamp = Node(kMdlLight, "lamp");
     lamp.position = {1.0f, 2.0f, 3.0f};
     lamp.light.radius = 4.0f;
-    Add(SimpleModel("post", {lamp}));
+    // Hung from an arm of its own, its place in the gob is not its place under its parent.
+    MdlNode arm = Node(kMdlNode, "arm", {lamp});
+    arm.position = {0.0f, 0.0f, 5.0f};
+    Add(SimpleModel("post", {arm}));
     Gob* gob = Make("post");
     LightPart* light = gob->FindPart("lamp")->AsLightPart();
     ASSERT_NE(light, nullptr);
-    ExpectNear(light->position, {1.0f, 2.0f, 3.0f});
+    ExpectNear(light->position, {1.0f, 2.0f, 8.0f});
 }
 
 TEST_F(GobOperationsTest, AMeshPartIsNearWithinTwoUnitsMoreThanTheDistance)

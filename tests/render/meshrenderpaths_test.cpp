@@ -582,14 +582,17 @@ TEST_F(MeshRenderPathsTest, EveryRenderPathDrawsWithTheProgramItsMeshCallsFor)
         {9, "LightMapOverlayVP", false, kMdlTex1, 0},                   // overlay
         {10, "IrradianceSphereVP", false, 0, 0},                        // irradiance sphere
         {11, "LightMapIrradianceSphereVP", false, kMdlTex1, 0},         // light-mapped irradiance sphere
-        {12, "GlazeVP", false, 0, 0},                                   // glaze env, then glaze
-        {13, "LightMapGlazeVP", false, kMdlTex1, 0},                    // light-mapped glaze env, then glaze
+        {12, "GlazeEnvVP", false, 0, 0},                                // glaze env...
+        {12, "GlazeVP", false, 0, 0},                                   // ...then glaze
+        {13, "LightMapGlazeEnvVP", false, kMdlTex1, 0},                 // light-mapped glaze env...
+        {13, "LightMapGlazeVP", false, kMdlTex1, 0},                    // ...then glaze
         {14, "FabricVP", false, 0, 0},                                  // fabric
         {15, "LightMapFabricVP", false, kMdlTex1, 0},                   // fabric lit
         {16, "LightMapFresnelVP", false, kMdlTex1, 0},                  // fresnel
         {17, "RimLitVP", false, 0, 0},                                  // flat rim light
         {18, "RimLitVP", false, 0, 0},                                  // flat rim light tint mask
-        {19, "BumpedIrradianceVP", false, 0, 0},                        // bumped irradiance, then its decal
+        {19, "BumpedIrradianceVP", false, 0, 0},                        // bumped irradiance...
+        {19, "BumpedDecalVP", false, 0, 0},                             // ...then its decal
         {10, "SkinIrradianceVertexAlphaVP", true, kMdlVertexAlpha, 0},  // skinned, vertex alpha
         {10, "SkinIrradianceVertexAlphaVP1_1", true, kMdlVertexAlpha, 1},
         {1, "SkinFlatDecalVP", true, 0, 0},
@@ -693,4 +696,60 @@ TEST_F(MeshRenderPathsTest, WithAPoseModelThePoseModelsPartsCastTheShadows)
     EXPECT_EQ(m_recording->draws.size(), 2u) << "the pose model's panel casts (two stencil passes)";
     gob.reset();
     GetModelCache().Clear();
+}
+
+// A skin asked for its shadow directly casts it from the pose model's skin of its node number: that skin's
+// palette and mesh, and nothing when the pose model has a plain mesh there.
+TEST_F(MeshRenderPathsTest, ASkinWithAPoseModelCastsThePoseModelsSkin)
+{
+    WriteFile(m_dir.Join("shaderpc/ShadowSkinVariantVP.vso"), "vs");
+    const auto skin = [](float bindZ)
+    {
+        MdlNode panel = Quad("panel", 0.0f, kMdlSkin);
+        for (MdlVertex& v : panel.mesh.vertices)
+            v.weights = {1.0f, 0.0f, 0.0f, 0.0f};
+        panel.skin.boneSlots = {0, 17, -1};
+        panel.skin.invBindRotations.assign(3, Quat{1.0f, 0.0f, 0.0f, 0.0f});
+        panel.skin.invBindTranslations = {Vec3{}, Vec3{0.0f, 0.0f, bindZ}, Vec3{}};
+        panel.skin.boneNodeNumbers[17] = 1;
+        return panel;
+    };
+    MdlNode arm = Node(kMdlNode, "arm");
+    arm.position = {0.0f, 0.0f, 1.0f};
+    Add(SimpleModel("frame"));
+    for (const auto& [name, panel] : {std::pair{"body", skin(-1.0f)}, std::pair{"posed", skin(-3.0f)},
+                                      std::pair{"plain", Quad("panel")}})
+    {
+        MdlModel model = SimpleModel(name, {arm, panel});
+        model.superModel = "frame";
+        Add(model);
+    }
+    VertexProgramManager::Get().Release();
+    VertexProgramManager::Get().Initialize();
+    D3DRender::SetVertexProgramPath(true);
+    struct Case
+    {
+        const char* pose;
+        size_t draws;
+        float shiftZ;
+    };
+    const Case cases[] = {{"", 2, 0.0f}, {"posed", 2, -2.0f}, {"plain", 0, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pose);
+        gob.reset(CreateModelGob("body", nullptr, nullptr, nullptr, nullptr));
+        gob->SetPoseModel(c.pose);
+        SkinPart* part = gob->FindPart("panel")->AsSkinPart();
+        ASSERT_NE(part, nullptr);
+        gob->m_nFlags |= kGobPoseDrawn;
+        m_recording->ClearRecords();
+        part->RenderShadowVolume(Vector{0.0f, 0.0f, -1.0f}, 0.5f, nullptr, 0);
+        ASSERT_EQ(m_recording->draws.size(), c.draws);
+        if (c.draws)
+        {
+            EXPECT_EQ(ThroughBone(96, Vector{1.0f, 2.0f, 3.0f}), (Vector{1.0f, 2.0f, 3.0f + c.shiftZ}));
+        }
+        gob.reset();
+        GetModelCache().Clear();
+    }
 }
