@@ -140,7 +140,7 @@ void Scene::BeginFrame()
     ::SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     D3DRender::SetBlendFunc(0, 1);
     ::SetRenderState(D3DRS_STENCILENABLE, FALSE);
-    SetRendererShaderVector(0.0f, 0.0f, 0.0f, 1.0f);
+    D3DRender::SetCurrentColour(0.0f, 0.0f, 0.0f, 1.0f);
     SetZWrites(true);
 }
 
@@ -172,7 +172,8 @@ void Scene::RenderLightsAndOceanFirstPass()
         SetZWrites(true);
     }
     D3DRender::SetVertexBufferBatchMode(false);
-    SetRendererShaderVector(m_vShaderVector.x, m_vShaderVector.y, m_vShaderVector.z, 1.0f);
+    const float shaderVector[4] = {m_vShaderVector.x, m_vShaderVector.y, m_vShaderVector.z, 1.0f};
+    D3DRender::SetCurrentColourV(shaderVector);
 }
 
 void Scene::UpdateLights()

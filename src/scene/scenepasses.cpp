@@ -30,7 +30,6 @@ FrameDrawCounters g_FrameDrawCounters;
 namespace
 {
 int g_bSceneRenderFlag = 1;
-float g_afRendererShaderVector[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 DWORD CompareOf(int code)
 {
@@ -115,19 +114,6 @@ void SetPixelShaderConstant4f(uint32_t reg, float x, float y, float z, float w)
 void ResetFrameDrawCounters()
 {
     g_FrameDrawCounters = FrameDrawCounters{};
-}
-
-void SetRendererShaderVector(float x, float y, float z, float w)
-{
-    g_afRendererShaderVector[0] = x;
-    g_afRendererShaderVector[1] = y;
-    g_afRendererShaderVector[2] = z;
-    g_afRendererShaderVector[3] = w;
-}
-
-const float* GetRendererShaderVector()
-{
-    return g_afRendererShaderVector;
 }
 
 void SetSceneRenderFlag(bool on)

@@ -55,11 +55,6 @@ struct FrameDrawCounters
 extern FrameDrawCounters g_FrameDrawCounters;
 void ResetFrameDrawCounters();
 
-// The renderer's four-float shader vector: each frame's start makes it (0, 0, 0, 1), and the scene's
-// first stage hands it the scene's shader vector with w = 1.
-void SetRendererShaderVector(float x, float y, float z, float w);
-const float* GetRendererShaderVector();
-
 // An emitter's blend class for sorting: 0 "Normal", 1 "PunchThrough" or "Punch-Through", 2 any other.
 int EmitterBlendClass(const EmitterPart& emitter);
 // Orders the emitters for drawing as seen from the camera: normally emitters of one gob, and emitters without

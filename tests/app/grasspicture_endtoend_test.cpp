@@ -2,9 +2,14 @@
 // the GL device, in the sample area after a new game. The marsh's walk meshes grow the art file's grass, drawn
 // in the blade image under the ground's light map.
 #include "app/appbase.h"
+#include "app/campaign.h"
 #include "app/mainloop.h"
+#include "base/vectormath.h"
+#include "scene/camera.h"
 #include "scene/grass.h"
 #include "scene/renderlist.h"
+#include "scene/scene.h"
+#include "scene/sceneroom.h"
 
 #include "support/programfixture.h"
 
@@ -50,6 +55,30 @@ TEST_F(GrassPictureEndToEnd, BladesCoverTheGroundBelowTheHorizonAndNothingAboveI
         for (unsigned x = shot.width / 2; x < shot.width; ++x)
             sky += bladeGreen(x, y) ? 1 : 0;
     EXPECT_EQ(sky, 0);
+
+    // Grass memory follows the camera: blades are held only by grass of the rooms now shown that lies
+    // within half again its reach of the camera.
+    const ICamera* camera = g_pAppBase->m_pCampaign->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const IScene* scene = camera->GetScene();
+    ASSERT_NE(scene, nullptr);
+    const float range = float(FastSqrt(g_fGrassRangeSq));
+    int built = 0;
+    for (int i = 0; i < scene->GetRoomCount(); ++i)
+    {
+        const SceneRoom* room = scene->GetRoom(i);
+        for (const GrassObject* object : room->content.grass)
+        {
+            if (!(object->GetFlags() & kGrassBuffersBuilt))
+                continue;
+            ++built;
+            EXPECT_TRUE(room->seen) << "room " << i;
+            const float reach = range + object->GetRadius();
+            EXPECT_LE(Vector::LengthSquared(object->GetCentre() - camera->GetPosition()), 2.25f * reach * reach)
+                << "room " << i;
+        }
+    }
+    EXPECT_GT(built, 0);
 }
 
 } // namespace

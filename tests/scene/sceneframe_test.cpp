@@ -255,12 +255,16 @@ public:
     {
         ++draws;
         current = VertexProgramManager::Get().GetCurrent();
+        const float* colour = D3DRender::g_State.currentColour;
+        colourWhileDrawn.assign(colour, colour + 4);
     }
     VertexProgram* current = nullptr;
+    std::vector<float> colourWhileDrawn;
 };
 
-// The frame starts the vertex programs afresh and hands the scene's shader vector to the renderer; the
-// buckets' preparation resets the draw counters, which the room meshes, the bucket items and grass count.
+// The frame starts the vertex programs and the renderer's current colour afresh and hands the scene's shader
+// vector to the renderer as that colour; the buckets' preparation resets the draw counters, which the room
+// meshes, the bucket items and grass count.
 TEST_F(SceneFrameTest, TheFrameRestartsTheVertexProgramsHandsOverTheShaderVectorAndCountsItsDraws)
 {
     LoggingScene scene;
@@ -274,12 +278,14 @@ TEST_F(SceneFrameTest, TheFrameRestartsTheVertexProgramsHandsOverTheShaderVector
     VertexProgram* stale = programs.Find("FFTex1VP");
     programs.SetCurrent(stale);
     g_FrameDrawCounters = {7, 7, 7};
+    D3DRender::SetCurrentColour(0.5f, 0.5f, 0.5f, 0.5f);
 
     scene.RenderStage(0);
     scene.RenderStage(1);
     EXPECT_EQ(mesh.draws, 1);
     EXPECT_EQ(mesh.current, nullptr) << "what was bound before the frame is forgotten";
-    const float* vector = GetRendererShaderVector();
+    EXPECT_EQ(mesh.colourWhileDrawn, (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f})) << "the frame starts it afresh";
+    const float* vector = D3DRender::g_State.currentColour;
     EXPECT_EQ((std::vector<float>(vector, vector + 4)), (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f}));
     EXPECT_EQ(g_FrameDrawCounters.roomMeshes, 8) << "counted on until the buckets are prepared";
 
