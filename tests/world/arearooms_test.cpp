@@ -59,6 +59,7 @@ std::string ArtFile()
     std::string text = "[scene]\ngrasstexture=gr_marsh\ngrasscount=2\n"
                        "[Grass00]\ngrassid=3\ngrasssize=0.7\ngrasssize_rand=0.3\n"
                        "[Grass01]\ngrassid=4\ngrassdensity=2\ngrassfalloff=5 20\nGrasssParseclumpsize=7\n"
+                       "GrasssParselevel=3\nGrasssParseclumpradius=2.5\n"
                        "[hall]\nCamFOV=200\nCamDistance=0.5\nCamTargetOffset=-3\nfogenabled=1\nFogNear=12\n"
                        "CamStationary=0\nCamPointCount=10\n";
     for (int i = 0; i < 10; ++i)
@@ -251,11 +252,12 @@ TEST_F(AreaLayout, TheArtFileFillsRoomsCamerasAndGrass)
     EXPECT_GT(engine.nearDistanceSq, 0.0f);
     EXPECT_FLOAT_EQ(g_aGrassTypes[4].nearDistanceSq, 25.0f);
     EXPECT_FLOAT_EQ(g_aGrassTypes[4].farDistanceSq, 400.0f);
-    // The clump keys go to the engine with the rest of the kind.
+    // The clump keys go to the engine's set-up with the rest of the kind (which of them a type keeps is
+    // the engine's business).
     const GrassRecord second = CArea::ToEngineGrassRecord(Area()->m_aGrassKinds[1].second);
     EXPECT_EQ(second.clumpSize, 7);
-    EXPECT_FLOAT_EQ(second.sparseLevel, 0.5f);
-    EXPECT_FLOAT_EQ(second.clumpRadius, 1.0f);
+    EXPECT_FLOAT_EQ(second.sparseLevel, 3.0f);
+    EXPECT_FLOAT_EQ(second.clumpRadius, 2.5f);
 }
 
 TEST_F(AreaLayout, TheListenerMustMoveFiveHundredthsBeforeTheRoomIsTrackedAgain)
