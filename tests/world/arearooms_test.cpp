@@ -8,6 +8,7 @@
 #include "combat/rules.h"
 #include "creatures/playercontrol.h"
 #include "gui/guipanelmanager.h"
+#include "frontend/panelloadingscreen.h"
 #include "app/inputstaterequest.h"
 #include "render/material.h"
 #include "render/texture.h"
@@ -637,6 +638,25 @@ TEST_F(AreaLayout, ActivationEntersThePlayerRegistersTheAreaAndPointsTheDataPath
     }
     EXPECT_TRUE(warnings.Holds("is no folder name")) << warnings.Text();
     Area()->SetResRef(CResRef("marsh"));
+}
+
+TEST_F(AreaLayout, ActivationStepsAnOpenLoadingScreenOncePerStage)
+{
+    CGuiPanelManager& gui = *m_app->m_pGuiManager;
+    // Without the loading panel the steps do nothing.
+    Area()->ActivateArea(nullptr, 0);
+    EXPECT_EQ(gui.GetPanel(kPanelLoadingScreen), nullptr);
+
+    auto* loading = gui.NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen);
+    ASSERT_NE(loading, nullptr);
+    loading->SetProgressRange(100);
+    loading->SetProgress(0);
+    Area()->ActivateArea(nullptr, 0);
+    EXPECT_EQ(loading->GetProgress(), 4) << "before and after the base activation, the grid, the path finder";
+    // One step per object type (nine), after the ambient sounds, the data path and the sound banks.
+    Area()->ActivateAllObjects(nullptr, 0);
+    EXPECT_EQ(loading->GetProgress(), 16);
+    gui.DeletePanel(kPanelLoadingScreen);
 }
 
 TEST_F(AreaLayout, TheAutomaticLoadBuildsItsLayoutPlacesTheArrivalAndTakesTheObjectsOutOfPlay)
