@@ -8,6 +8,7 @@
 #include "combat/rules.h"
 #include "creatures/playercontrol.h"
 #include "gui/guipanelmanager.h"
+#include "frontend/panelloadingscreen.h"
 #include "app/inputstaterequest.h"
 #include "render/material.h"
 #include "render/texture.h"
@@ -59,6 +60,7 @@ std::string ArtFile()
     std::string text = "[scene]\ngrasstexture=gr_marsh\ngrasscount=2\n"
                        "[Grass00]\ngrassid=3\ngrasssize=0.7\ngrasssize_rand=0.3\n"
                        "[Grass01]\ngrassid=4\ngrassdensity=2\ngrassfalloff=5 20\nGrasssParseclumpsize=7\n"
+                       "GrasssParselevel=3\nGrasssParseclumpradius=2.5\n"
                        "[hall]\nCamFOV=200\nCamDistance=0.5\nCamTargetOffset=-3\nfogenabled=1\nFogNear=12\n"
                        "CamStationary=0\nCamPointCount=10\n";
     for (int i = 0; i < 10; ++i)
@@ -251,11 +253,12 @@ TEST_F(AreaLayout, TheArtFileFillsRoomsCamerasAndGrass)
     EXPECT_GT(engine.nearDistanceSq, 0.0f);
     EXPECT_FLOAT_EQ(g_aGrassTypes[4].nearDistanceSq, 25.0f);
     EXPECT_FLOAT_EQ(g_aGrassTypes[4].farDistanceSq, 400.0f);
-    // The clump keys go to the engine with the rest of the kind.
+    // The clump keys go to the engine's set-up with the rest of the kind (which of them a type keeps is
+    // the engine's business).
     const GrassRecord second = CArea::ToEngineGrassRecord(Area()->m_aGrassKinds[1].second);
     EXPECT_EQ(second.clumpSize, 7);
-    EXPECT_FLOAT_EQ(second.sparseLevel, 0.5f);
-    EXPECT_FLOAT_EQ(second.clumpRadius, 1.0f);
+    EXPECT_FLOAT_EQ(second.sparseLevel, 3.0f);
+    EXPECT_FLOAT_EQ(second.clumpRadius, 2.5f);
 }
 
 TEST_F(AreaLayout, TheListenerMustMoveFiveHundredthsBeforeTheRoomIsTrackedAgain)
@@ -635,6 +638,25 @@ TEST_F(AreaLayout, ActivationEntersThePlayerRegistersTheAreaAndPointsTheDataPath
     }
     EXPECT_TRUE(warnings.Holds("is no folder name")) << warnings.Text();
     Area()->SetResRef(CResRef("marsh"));
+}
+
+TEST_F(AreaLayout, ActivationStepsAnOpenLoadingScreenOncePerStage)
+{
+    CGuiPanelManager& gui = *m_app->m_pGuiManager;
+    // Without the loading panel the steps do nothing.
+    Area()->ActivateArea(nullptr, 0);
+    EXPECT_EQ(gui.GetPanel(kPanelLoadingScreen), nullptr);
+
+    auto* loading = gui.NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen);
+    ASSERT_NE(loading, nullptr);
+    loading->SetProgressRange(100);
+    loading->SetProgress(0);
+    Area()->ActivateArea(nullptr, 0);
+    EXPECT_EQ(loading->GetProgress(), 4) << "before and after the base activation, the grid, the path finder";
+    // One step per object type (nine), after the ambient sounds, the data path and the sound banks.
+    Area()->ActivateAllObjects(nullptr, 0);
+    EXPECT_EQ(loading->GetProgress(), 16);
+    gui.DeletePanel(kPanelLoadingScreen);
 }
 
 TEST_F(AreaLayout, TheAutomaticLoadBuildsItsLayoutPlacesTheArrivalAndTakesTheObjectsOutOfPlay)
