@@ -63,7 +63,8 @@ void CloseInGameTabPanel(CGuiManager* manager, int32_t tab)
         panels->DeletePanel(g_aInGameTabs[tab].m_nPanelType);
 }
 
-CPanelInGameTabs::CPanelInGameTabs(CGuiManager* manager) : CGuiPanel(manager), m_pPause(HoldPauseToken())
+CPanelInGameTabs::CPanelInGameTabs(CGuiManager* manager) : CGuiPanel(manager), m_pPause(HoldPauseToken()),
+      m_pMenuResources(AcquireMenuResourcesToken(1))
 {
     IGuiHost* host = GetGuiHost();
     const int32_t saved = host ? host->GetSavedInGameTab() : s_nCurrentTab;
@@ -116,6 +117,8 @@ void CPanelInGameTabs::Update(float frameTime)
     CGuiPanelManager* panels = Panels(GetManager());
     if (panels && !panels->IsScreenFadeDone())
         return;
+    // The screen is black: the archive may now block the frame while it comes to the foreground.
+    m_pMenuResources->UnloadArchive();
     if (panels)
         panels->StartScreenFade(1, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f);
     SetCoversScreen(1);

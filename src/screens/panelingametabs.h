@@ -15,6 +15,7 @@
 #include <memory>
 
 class CGuiHostToken;
+class CGuiMenuResourcesToken;
 
 struct CInGameTab
 {
@@ -77,6 +78,8 @@ private:
     CGuiPanel* CurrentTabPanel() const;
 
     std::unique_ptr<CGuiHostToken> m_pPause;
+    // The in-game menu's resources, their archive added in the background until the opening fade ends.
+    std::unique_ptr<CGuiMenuResourcesToken> m_pMenuResources;
     CGuiLabel m_TabName;
     CGuiTabButton m_JournalNotice;
     CGuiButton m_aClickButtons[kInGameTabCount];
