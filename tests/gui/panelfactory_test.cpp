@@ -449,6 +449,73 @@ TEST_F(PanelFactoryTest, TheScreenFadeDrawsWithoutMultisampling)
     }
 }
 
+TEST_F(PanelFactoryTest, NarrationPagesShowTheHelpOfDoneAndScrollTheirTextByStickAndPageKeys)
+{
+    if (!GetPanelFactory().HasMaker(kPanelHelpBar))
+        GetPanelFactory().RegisterMaker(kPanelHelpBar, MakePanel<FakeHelpBar>);
+    PutLayout("kyv_chapnarrow",
+              [](CResGFF& gff, const CResStruct& top)
+              {
+                  WriteRect(gff, top, {0, 0, 640, 480});
+                  CResList list;
+                  gff.AddListField(&list, &top, "CONTROLS");
+                  AddControl(gff, list, "ButtonDone", 0, {500, 440, 100, 24});
+                  AddControl(gff, list, "ListBoxText", 1, {20, 60, 600, 100});
+                  AddControl(gff, list, "TitleLabel", 2, {20, 20, 600, 30});
+                  AddControl(gff, list, "LabelText", -1, {0, 0, 580, 20});
+              });
+    // Two hundred words of four letters, 15 to a line of the list's 600 units: 14 lines of 16 units, far
+    // taller than the list's 100.
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "word ";
+    m_talk.m_texts[501] = text;
+    auto* help = dynamic_cast<FakeHelpBar*>(Gui().NewPanel(kPanelHelpBar));
+    ASSERT_NE(help, nullptr);
+    CNarrationPage page;
+    page.m_Layout = "chapnarrow";
+    page.m_nTextStrRef = 501;
+    Gui().ShowChapterNarrationPage(page);
+    auto* narration = dynamic_cast<CPanelChapNarration*>(Gui().GetHolder(CGuiPanelManager::kHolderNarration));
+    ASSERT_NE(narration, nullptr);
+
+    // The page opens with the focus on Done, whose help shows; losing the focus clears it.
+    EXPECT_EQ(help->m_nStrRef, CGuiPanel::kSharedHelpStrRef);
+    narration->SetFocusControl(nullptr, 0);
+    EXPECT_EQ(help->m_nStrRef, -1);
+    EXPECT_EQ(help->m_sText, "");
+
+    // The text scrolls a line for each press of the sticks (either one), a page for each page key.
+    CGuiListBox& list = narration->GetTextList();
+    ASSERT_TRUE(list.IsOversized());
+    const int32_t first = list.GetFirstLine();
+    for (int32_t event : {13, 14})
+    {
+        const int32_t before = list.GetFirstLine();
+        narration->HandleInputEvent(event, 1);
+        EXPECT_EQ(list.GetFirstLine(), before + 1) << "event " << event;
+    }
+    narration->HandleInputEvent(13, 3);
+    EXPECT_EQ(list.GetFirstLine(), first + 2) << "a held stick is no press";
+    for (int32_t event : {25, 26})
+        narration->HandleInputEvent(event, 1);
+    EXPECT_EQ(list.GetFirstLine(), first);
+    narration->HandleInputEvent(47, 1);
+    const int32_t page1 = list.GetFirstLine() - first;
+    EXPECT_GT(page1, 1);
+    // The page key stops at the panel: with the list focused it still pages once, not twice.
+    narration->HandleInputEvent(46, 1);
+    ASSERT_EQ(list.GetFirstLine(), first);
+    narration->SetFocusControl(&list, 0);
+    narration->HandleInputEvent(47, 1);
+    EXPECT_EQ(list.GetFirstLine() - first, page1);
+
+    // The pointer moving over the page shows the cursor.
+    HideGuiCursor();
+    narration->HandleInputEvent(33, GuiMouseValue());
+    EXPECT_TRUE(IsGuiCursorShown());
+}
+
 TEST_F(PanelFactoryTest, TabsOpenOnTheCharacterRecordWhileAnUnpolymorphedPlayerHasPointsToAssign)
 {
     struct Case
