@@ -17,7 +17,7 @@
 class CGuiHostToken;
 class CGuiMenuResourcesToken;
 
-struct CInGameTab
+struct CInGameTabEntry
 {
     const char* m_pszLabel;
     const char* m_pszImage;
@@ -31,12 +31,14 @@ struct CInGameTab
 
 constexpr int32_t kInGameTabCount = 9;
 // The nine tabs in their order.
-extern const CInGameTab g_aInGameTabs[kInGameTabCount];
+extern const CInGameTabEntry g_aInGameTabs[kInGameTabCount];
 
 // The current tab, process-wide: other code selects tabs before the tabs panel exists.
 int32_t GetCurrentInGameTab();
 // Closes the panel of a tab (0..8; others assert).
 void CloseInGameTabPanel(CGuiManager* manager, int32_t tab);
+// Closes the panel of the current tab (the tabs panel does so as the manager deletes it).
+void CloseCurrentInGameTabPanel(CGuiManager* manager);
 
 class CPanelInGameTabs : public CGuiPanel
 {
