@@ -7,6 +7,7 @@
 #include "gui/panelchapnarration.h"
 #include "gui/panelcurselobj.h"
 #include "gui/panelfactory.h"
+#include "gui/panelkeyboard.h"
 #include "gui/panelscreenfade.h"
 #include "objects/gameobjectservices.h"
 #include "render/guicursor.h"
@@ -392,4 +393,9 @@ void CGuiPanelManager::DestroyPanels()
         }
         ++i;
     }
+}
+
+CPanelKeyboard* CGuiPanelManager::OpenKeyboard(int32_t titleStrRef)
+{
+    return ::OpenKeyboard(*this, titleStrRef);
 }

@@ -16,6 +16,7 @@
 
 class CGuiHostToken;
 class CPanelCurSelObj;
+class CPanelKeyboard;
 class CPanelScreenFade;
 class CRoom;
 struct CNarrationPage;
@@ -77,6 +78,8 @@ public:
     uint32_t GetFloatiesHiddenMask() const { return m_nFloatiesHiddenMask; }
     void SetHelpText(const CQorString& text);
     void SetHelpStrRef(int32_t strRef);
+    // Builds the name-entry panel with its title into the keyboard holder and adds it (modal).
+    CPanelKeyboard* OpenKeyboard(int32_t titleStrRef);
 
     void StartScreenFade(int32_t fadeIn, float delay, float duration, float red, float green, float blue);
     bool IsScreenFadeDone() const;

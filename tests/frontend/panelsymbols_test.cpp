@@ -127,7 +127,7 @@ TEST_F(SymbolsTest, TheTableLabelsTheKeysAndTheLimitTakesOneMoreKeyOfAnySize)
 
 TEST_F(SymbolsTest, TheNameEntryHandsItsTextOverAndTakesItBack)
 {
-    CPanelKeyboard* keyboard = OpenKeyboard(Gui(), 301);
+    CPanelKeyboard* keyboard = Gui().OpenKeyboard(301);
     ASSERT_NE(keyboard, nullptr);
     CQorString accepted("none");
     keyboard->SetAcceptCallback([&accepted](const CQorString& name) { accepted = name; });
