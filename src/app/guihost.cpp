@@ -3,6 +3,7 @@
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/appglobals.h"
+#include "app/appservices.h"
 #include "app/gameoptions.h"
 #include "app/input/devicemapping.h"
 #include "app/input/xbinput.h"
@@ -33,6 +34,17 @@ public:
 
 private:
     T m_Token;
+};
+
+// A menu panel's use of the in-game menu resources, given back with the token.
+class CMenuResourcesToken : public CGuiMenuResourcesToken
+{
+public:
+    explicit CMenuResourcesToken(int32_t mode) { m_Resources.Acquire(mode); }
+    void UnloadArchive() override { m_Resources.UnloadArchive(); }
+
+private:
+    CInGameMenuResources m_Resources;
 };
 
 CGuiPanelManager* Gui()
@@ -93,6 +105,11 @@ public:
         if (CPlayerCreature* player = Player())
             player->StopHeartbeat();
     }
+    std::unique_ptr<CGuiMenuResourcesToken> AcquireMenuResources(int32_t mode) override
+    {
+        return std::make_unique<CMenuResourcesToken>(mode);
+    }
+    int32_t GetPlayerAmuletValue() override { return Player() ? Player()->GetGemHolder().GetType() : 0; }
     void StartMiniGameEncounter(int32_t, const char*, const char*) override {}
     void RetryAreaTransition(uint32_t) override {}
     void SetPendingAreaNames(const char* area, const char* waypoint) override

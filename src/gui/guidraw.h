@@ -94,6 +94,11 @@ public:
     // The one 2D block around all GUI drawing of a frame.
     virtual void BeginDraw() = 0;
     virtual void EndDraw() = 0;
+    // Multisampling off for what is drawn until ResumeMultisampling, so that an edge lying on a pixel
+    // boundary (a full-screen fade) is not blended with what lies under it. False when the display does not
+    // multisample: then nothing changed and nothing is to be resumed.
+    virtual bool SuspendMultisampling() { return false; }
+    virtual void ResumeMultisampling() {}
 };
 
 // The backend in use: the installed one, else the built-in measuring backend.

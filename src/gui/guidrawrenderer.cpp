@@ -3,10 +3,12 @@
 #include "gui/guidraw.h"
 #include "render/cachefontmanager.h"
 #include "render/d3drender_gui.h"
+#include "render/dx9state.h"
 #include "render/guioverlay.h"
 #include "render/guitext.h"
 #include "render/itexture.h"
 #include "render/material.h"
+#include "render/rendersystem.h"
 #include "render/textureregistry.h"
 
 #include <array>
@@ -137,6 +139,20 @@ public:
     {
         FlushGuiQuads(1.0f);
         EndLite2D();
+    }
+    // Queued quads go out under the setting they were queued with.
+    bool SuspendMultisampling() override
+    {
+        if (RenderSystem::Get().GetSettings().m_nAntiAliasing == 0)
+            return false;
+        FlushGuiQuads(GetGuiBatchAlpha());
+        SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, FALSE);
+        return true;
+    }
+    void ResumeMultisampling() override
+    {
+        FlushGuiQuads(GetGuiBatchAlpha());
+        SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, TRUE);
     }
 };
 } // namespace

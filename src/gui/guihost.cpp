@@ -24,3 +24,8 @@ std::unique_ptr<CGuiHostToken> HoldPauseToken()
 {
     return s_pHost ? s_pHost->HoldPause() : std::make_unique<CGuiHostToken>();
 }
+
+std::unique_ptr<CGuiMenuResourcesToken> AcquireMenuResourcesToken(int32_t mode)
+{
+    return s_pHost ? s_pHost->AcquireMenuResources(mode) : std::make_unique<CGuiMenuResourcesToken>();
+}

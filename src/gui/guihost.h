@@ -16,6 +16,14 @@ public:
     virtual ~CGuiHostToken() = default;
 };
 
+// The in-game menu's resources, held by a menu panel for its lifetime.
+class CGuiMenuResourcesToken : public CGuiHostToken
+{
+public:
+    // Finishes adding the menu's archive when it was added in the background.
+    virtual void UnloadArchive() {}
+};
+
 class IGuiHost
 {
 public:
@@ -50,6 +58,15 @@ public:
     virtual void StartMiniGameEncounter(int32_t row, const char* area, const char* waypoint) = 0;
     virtual void RetryAreaTransition(uint32_t triggerId) = 0;
     virtual void SetPendingAreaNames(const char* area, const char* waypoint) = 0;
+    // The in-game menu's resources until the token goes: the first holder switches the frame-buffer effects
+    // off, the last one back on; mode 1 adds the menu's archive in the background. Hosts without a game
+    // hand out a plain token.
+    virtual std::unique_ptr<CGuiMenuResourcesToken> AcquireMenuResources(int32_t mode)
+    {
+        return std::make_unique<CGuiMenuResourcesToken>();
+    }
+    // The player creature's amulet value (the type of its gem holder); 0 without a player.
+    virtual int32_t GetPlayerAmuletValue() { return 0; }
 };
 
 IGuiHost* GetGuiHost();
@@ -59,3 +76,4 @@ void SetGuiHost(IGuiHost* host);
 // A host token, or a plain object without a host (so "holds a token" stays observable).
 std::unique_ptr<CGuiHostToken> RequestGuiInputToken();
 std::unique_ptr<CGuiHostToken> HoldPauseToken();
+std::unique_ptr<CGuiMenuResourcesToken> AcquireMenuResourcesToken(int32_t mode);

@@ -7,7 +7,9 @@
 #include "gui/guilabel.h"
 #include "gui/guilistbox.h"
 #include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "platform/win32/system.h"
+#include "render/guicursor.h"
 
 #include <algorithm>
 
@@ -214,6 +216,58 @@ void CGuiPanel::AddEventHandler(int32_t event, CGuiHandlerTarget* target, GuiCal
         }
     }
     m_aHandlers.push_back({target, callback, event});
+}
+
+void CGuiPanel::OnFocusHelp(CGuiControl* control, intptr_t value)
+{
+    if (value != 1)
+        return;
+    CGuiPanelManager* panels = m_pManager ? m_pManager->GetPanelManager() : nullptr;
+    if (!panels)
+        return;
+    if (control && control == m_pHelpMember)
+        panels->SetHelpStrRef(kSharedHelpStrRef);
+    else
+        panels->SetHelpText(CQorString());
+}
+
+void CGuiPanel::OnClearHelp(CGuiControl*, intptr_t value)
+{
+    if (value != 1)
+        return;
+    if (CGuiPanelManager* panels = m_pManager ? m_pManager->GetPanelManager() : nullptr)
+        panels->SetHelpText(CQorString());
+}
+
+void CGuiPanel::OnShowCursor(CGuiControl*, intptr_t)
+{
+    ShowGuiCursor();
+}
+
+void CGuiPanel::OnScrollListUp(CGuiControl*, intptr_t value)
+{
+    if (m_pHandlerList && (value == 1 || AsGuiMouse(value)))
+        m_pHandlerList->HandleInputEvent(25, 1);
+}
+
+void CGuiPanel::OnScrollListDown(CGuiControl*, intptr_t value)
+{
+    if (m_pHandlerList && (value == 1 || AsGuiMouse(value)))
+        m_pHandlerList->HandleInputEvent(13, 1);
+}
+
+void CGuiPanel::OnPageListUp(CGuiControl*, intptr_t value)
+{
+    StopEvent();
+    if (m_pHandlerList)
+        m_pHandlerList->HandleInputEvent(46, value);
+}
+
+void CGuiPanel::OnPageListDown(CGuiControl*, intptr_t value)
+{
+    StopEvent();
+    if (m_pHandlerList)
+        m_pHandlerList->HandleInputEvent(47, value);
 }
 
 void CGuiPanel::SetAlpha(float alpha)

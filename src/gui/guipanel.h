@@ -183,6 +183,29 @@ public:
     void StopEvent() { m_nFlags &= ~kEventGoesOn; }
     void RefreshControlLayouts();
 
+    // ---- Handlers panels share (the chapter narration pages, the minigame weapon choice), bound like any
+    // other; they work on the panel's help member and list box named here.
+    void SetSharedHandlerTargets(CGuiControl* helpMember, CGuiListBox* list)
+    {
+        m_pHelpMember = helpMember;
+        m_pHandlerList = list;
+    }
+    // Focus gained (value 1): the help bar shows its text for the help member, and nothing for another
+    // control.
+    void OnFocusHelp(CGuiControl* control, intptr_t value);
+    // Value 1: the help bar shows nothing.
+    void OnClearHelp(CGuiControl* control, intptr_t value);
+    void OnShowCursor(CGuiControl* control, intptr_t value);
+    // A fresh press (value 1 or the pointer) scrolls the list box one step up (its event 25) or down (13),
+    // as its scroll buttons do.
+    void OnScrollListUp(CGuiControl* control, intptr_t value);
+    void OnScrollListDown(CGuiControl* control, intptr_t value);
+    // The page keys: the event stops at the panel and the list box pages up (46) or down (47) with the value.
+    void OnPageListUp(CGuiControl* control, intptr_t value);
+    void OnPageListDown(CGuiControl* control, intptr_t value);
+    // The help bar text the shared focus handler shows.
+    static constexpr int32_t kSharedHelpStrRef = 130068;
+
     // ---- Look and state
     void SetAlpha(float alpha);
     float GetAlpha() const { return m_fAlpha; }
@@ -226,6 +249,9 @@ protected:
 
     CGuiControl* m_pFocusControl = nullptr;
     std::vector<CGuiControl*> m_aControls;
+    // The shared handlers' help member and list box (null: none).
+    CGuiControl* m_pHelpMember = nullptr;
+    CGuiListBox* m_pHandlerList = nullptr;
     uint32_t m_nFlags = kActive | kVisible;
     CGuiColour m_Colour{0.0f, 0.0f, 0.0f};
 

@@ -149,6 +149,13 @@ CGuiPanel* CGuiPanelManager::NewPanel(int32_t type, int32_t flag)
         uint32_t tutorial = info.tutorialId;
         if (type == kPanelCharRecord)
             tutorial = host->PlayerHasUnspentPoints() && !host->IsPlayerInCombatMode() ? 125344 : 0;
+        else if (type == kPanelAmuletInventory)
+        {
+            // By the amulet the player wears: the first and fourth share their tutorial.
+            static constexpr uint32_t kAmuletTutorials[] = {0, 71426, 117370, 19536, 71426};
+            const int32_t amulet = host->GetPlayerAmuletValue();
+            tutorial = amulet >= 0 && amulet < 5 ? kAmuletTutorials[amulet] : 0;
+        }
         panel->m_nTutorialId = tutorial;
     }
     panel->OnOpen();

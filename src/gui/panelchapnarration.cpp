@@ -14,9 +14,25 @@ CPanelChapNarration::CPanelChapNarration(CGuiManager* manager, const CResRef& la
     StartLoadFromLayout(load);
     LoadControl(&m_Done, "ButtonDone", true);
     LoadControl(&m_Title, "TitleLabel", true);
+    LoadControl(&m_ListBoxText, "ListBoxText", true);
+    LoadControl(&m_LabelText, "LabelText", true);
     for (int32_t event : {5, 41})
         m_Done.SetEventHandler(event, this, &CPanelChapNarration::OnDone);
+    // Done's help in the help bar while it has the focus; sticks and page keys scroll the page's text.
+    SetSharedHandlerTargets(&m_Done, &m_ListBoxText);
+    CGuiPanel* self = this;
+    m_Done.SetEventHandler(29, self, &CGuiPanel::OnFocusHelp);
+    m_Done.SetEventHandler(30, self, &CGuiPanel::OnClearHelp);
+    for (int32_t event : {25, 26})
+        AddEventHandler(event, self, &CGuiPanel::OnScrollListUp);
+    for (int32_t event : {13, 14})
+        AddEventHandler(event, self, &CGuiPanel::OnScrollListDown);
+    AddEventHandler(46, self, &CGuiPanel::OnPageListUp);
+    AddEventHandler(47, self, &CGuiPanel::OnPageListDown);
+    AddEventHandler(33, self, &CGuiPanel::OnShowCursor);
     EndLoadFromLayout();
+    // The text label is the list box's one item, not a control of the panel of its own.
+    m_LabelText.SetVisible(false);
     m_pPause = HoldPauseToken();
     ShowGuiCursor();
 }
@@ -34,6 +50,10 @@ void CPanelChapNarration::ShowPage(const CNarrationPage& page)
 {
     m_Current = page;
     m_Title.GetText().SetStrRef(page.m_nTitleStrRef);
+    m_ListBoxText.ShowSingleLabel(
+        m_LabelText, [&page](CGuiText& text) { text.SetStrRef(page.m_nTextStrRef); },
+        "Chapter narration text has a bad prototype");
+    m_LabelText.SetVisible(true);
     m_Done.SetVisible(page.m_bDoneAllowed != 0);
     if (page.m_Background.IsValid())
         SetBackgroundImage(page.m_Background.GetTerminated().m_sName);

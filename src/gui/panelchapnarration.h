@@ -7,6 +7,7 @@
 #include "base/resref.h"
 #include "base/vectormath.h"
 #include "gui/guilabel.h"
+#include "gui/guilistbox.h"
 #include "gui/guipanel.h"
 
 #include <cstdint>
@@ -52,6 +53,8 @@ public:
     void NextPage();
 
     const CNarrationPage& GetCurrentPage() const { return m_Current; }
+    // The list box that scrolls the page's text.
+    CGuiListBox& GetTextList() { return m_ListBoxText; }
     size_t GetQueuedCount() const { return m_aQueue.size(); }
     const CQorString& GetLayoutName() const { return m_sLayout; }
 
@@ -60,6 +63,9 @@ private:
 
     CGuiButton m_Done;
     CGuiLabel m_Title;
+    // The page's text, shown as the only item of the list box below it, which scrolls it.
+    CGuiLabel m_LabelText;
+    CGuiListBox m_ListBoxText;
     CQorString m_sLayout;
     CNarrationPage m_Current;
     std::deque<CNarrationPage> m_aQueue;

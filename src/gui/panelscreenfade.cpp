@@ -1,5 +1,6 @@
 #include "gui/panelscreenfade.h"
 
+#include "gui/guidraw.h"
 #include "gui/guihost.h"
 #include "gui/guipanelmanager.h"
 #include "platform/win32/system.h"
@@ -54,6 +55,15 @@ void CPanelScreenFade::StartFade(int32_t fadeIn, float delay, float duration, fl
 bool CPanelScreenFade::IsDone() const
 {
     return m_fElapsed == 0.0f || m_fElapsed > m_fDelay + m_fDuration;
+}
+
+void CPanelScreenFade::Draw(float frameTime)
+{
+    IGuiDrawBackend& backend = GetGuiDrawBackend();
+    const bool suspended = backend.SuspendMultisampling();
+    CGuiPanel::Draw(frameTime);
+    if (suspended)
+        backend.ResumeMultisampling();
 }
 
 void CPanelScreenFade::Update(float frameTime)

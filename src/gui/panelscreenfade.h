@@ -17,6 +17,9 @@ public:
     void StartFade(int32_t fadeIn, float delay, float duration, float red, float green, float blue);
     bool IsDone() const;
     void Update(float frameTime) override;
+    // The panel's colour quad, drawn with multisampling off so that its edges on the screen's border are not
+    // blended with the game beneath.
+    void Draw(float frameTime) override;
 
     float GetElapsed() const { return m_fElapsed; }
     int32_t IsFadeIn() const { return m_bFadeIn; }

@@ -23,6 +23,7 @@ enum EGuiPanelType : int
     kPanelFloatingCombat = 39,
     kPanelInGameTabs = 44,
     kPanelWorldMap = 49,
+    kPanelAmuletInventory = 55,
     kPanelMiniGameList = 58,
     kPanelPauseBanner = 61,
     kPanelLoadingScreen = 65,

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-const CInGameTab g_aInGameTabs[kInGameTabCount] = {
+const CInGameTabEntry g_aInGameTabs[kInGameTabCount] = {
     {"LabelTab1", "UI_TAB_CHA", "UI_TAB_CHA2", 35, 4922, false},
     {"LabelTab3", "UI_TAB_STY", "UI_TAB_STY2", 27, 5662, true},
     {"LabelTab4", "UI_TAB_ITE", "UI_TAB_ITE2", 83, 5661, true},
@@ -63,7 +63,8 @@ void CloseInGameTabPanel(CGuiManager* manager, int32_t tab)
         panels->DeletePanel(g_aInGameTabs[tab].m_nPanelType);
 }
 
-CPanelInGameTabs::CPanelInGameTabs(CGuiManager* manager) : CGuiPanel(manager), m_pPause(HoldPauseToken())
+CPanelInGameTabs::CPanelInGameTabs(CGuiManager* manager) : CGuiPanel(manager), m_pPause(HoldPauseToken()),
+      m_pMenuResources(AcquireMenuResourcesToken(1))
 {
     IGuiHost* host = GetGuiHost();
     const int32_t saved = host ? host->GetSavedInGameTab() : s_nCurrentTab;
@@ -116,6 +117,8 @@ void CPanelInGameTabs::Update(float frameTime)
     CGuiPanelManager* panels = Panels(GetManager());
     if (panels && !panels->IsScreenFadeDone())
         return;
+    // The screen is black: the archive may now block the frame while it comes to the foreground.
+    m_pMenuResources->UnloadArchive();
     if (panels)
         panels->StartScreenFade(1, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f);
     SetCoversScreen(1);
@@ -144,7 +147,7 @@ void CPanelInGameTabs::LoadTabLayout()
         AddEventHandler(event, this, &CPanelInGameTabs::OnClose);
     for (int32_t i = 0; i < kInGameTabCount; ++i)
     {
-        const CInGameTab& tab = g_aInGameTabs[i];
+        const CInGameTabEntry& tab = g_aInGameTabs[i];
         m_apLabels[i] = std::make_unique<CGuiHilightLabel>();
         CGuiHilightLabel* label = m_apLabels[i].get();
         LoadControl(label, tab.m_pszLabel, true);
@@ -188,7 +191,7 @@ void CPanelInGameTabs::ShowCurrentTab()
 {
     if (!ValidTab(s_nCurrentTab))
         return;
-    const CInGameTab& tab = g_aInGameTabs[s_nCurrentTab];
+    const CInGameTabEntry& tab = g_aInGameTabs[s_nCurrentTab];
     m_TabName.GetText().SetStrRef(tab.m_nStrRef);
     CGuiPanelManager* panels = Panels(GetManager());
     if (panels)
@@ -385,7 +388,12 @@ CGuiObject* CPanelInGameTabs::HitTest(int32_t x, int32_t y)
     return hit;
 }
 
+void CloseCurrentInGameTabPanel(CGuiManager* manager)
+{
+    CloseInGameTabPanel(manager, s_nCurrentTab);
+}
+
 void CPanelInGameTabs::BeforeDelete()
 {
-    CloseInGameTabPanel(GetManager(), s_nCurrentTab);
+    CloseCurrentInGameTabPanel(GetManager());
 }

@@ -15,8 +15,9 @@
 #include <memory>
 
 class CGuiHostToken;
+class CGuiMenuResourcesToken;
 
-struct CInGameTab
+struct CInGameTabEntry
 {
     const char* m_pszLabel;
     const char* m_pszImage;
@@ -30,12 +31,14 @@ struct CInGameTab
 
 constexpr int32_t kInGameTabCount = 9;
 // The nine tabs in their order.
-extern const CInGameTab g_aInGameTabs[kInGameTabCount];
+extern const CInGameTabEntry g_aInGameTabs[kInGameTabCount];
 
 // The current tab, process-wide: other code selects tabs before the tabs panel exists.
 int32_t GetCurrentInGameTab();
 // Closes the panel of a tab (0..8; others assert).
 void CloseInGameTabPanel(CGuiManager* manager, int32_t tab);
+// Closes the panel of the current tab (the tabs panel does so as the manager deletes it).
+void CloseCurrentInGameTabPanel(CGuiManager* manager);
 
 class CPanelInGameTabs : public CGuiPanel
 {
@@ -77,6 +80,8 @@ private:
     CGuiPanel* CurrentTabPanel() const;
 
     std::unique_ptr<CGuiHostToken> m_pPause;
+    // The in-game menu's resources, their archive added in the background until the opening fade ends.
+    std::unique_ptr<CGuiMenuResourcesToken> m_pMenuResources;
     CGuiLabel m_TabName;
     CGuiTabButton m_JournalNotice;
     CGuiButton m_aClickButtons[kInGameTabCount];

@@ -7,6 +7,7 @@
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
 #include "base/qorresman.h"
+#include "base/qortlktable.h"
 #include "base/resgff.h"
 #include "gui/guidraw.h"
 #include "gui/guihost.h"
@@ -80,6 +81,14 @@ public:
     void ProcessPendingTextures() override {}
     void BeginDraw() override {}
     void EndDraw() override {}
+    bool SuspendMultisampling() override
+    {
+        if (!m_bMultisampling)
+            return false;
+        m_log.push_back("multisampling off");
+        return true;
+    }
+    void ResumeMultisampling() override { m_log.push_back("multisampling on"); }
 
     struct Push
     {
@@ -92,6 +101,24 @@ public:
     std::vector<std::string> m_log;
     std::vector<Push> m_pushes;
     int m_nTextures = 0;
+    // Whether the display multisamples.
+    bool m_bMultisampling = false;
+};
+
+// A talk table with only the texts a test puts in it; every other string reference answers nothing.
+class FakeTalkTable : public CQorTlkTable
+{
+public:
+    bool Fetch(int32_t strRef, CQorTlkResult& result, int, int) override
+    {
+        const auto it = m_texts.find(strRef);
+        if (it == m_texts.end())
+            return false;
+        result.m_sText = it->second.c_str();
+        result.m_nEntryValue = -1;
+        return true;
+    }
+    std::map<int32_t, std::string> m_texts;
 };
 
 // The pointer position the GUI reads, in window pixels (the screen is 640x480 here).
@@ -110,7 +137,7 @@ protected:
     void SetUp() override
     {
         SetPhysicalMemoryOverride(256ull << 20);
-        m_pBase = new CQorBase(nullptr);
+        m_pBase = new CQorBase(&m_talk);
         g_pQorBase = m_pBase;
         m_pBase->GetAliasList()->AddAlias("OVERRIDE", "override");
         vesktest::MakeDirs(m_dir.Join("override"));
@@ -153,6 +180,7 @@ protected:
 
     vesktest::ScopedTempDir m_dir;
     vesktest::BoxCapture m_boxes;
+    FakeTalkTable m_talk;
     FakeBackend m_backend;
     CManualClock m_clock;
     CQorBase* m_pBase = nullptr;

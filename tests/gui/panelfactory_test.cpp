@@ -7,6 +7,7 @@
 #include "gui/panelconfirmation.h"
 #include "gui/panelfactory.h"
 #include "gui/panelscreenfade.h"
+#include "render/guicursor.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
 
@@ -49,6 +50,23 @@ public:
     void StartMiniGameEncounter(int32_t, const char*, const char*) override {}
     void RetryAreaTransition(uint32_t) override {}
     void SetPendingAreaNames(const char*, const char*) override {}
+    // The menu resources: holders counted, the mode of the last one and the calls that switch the archive.
+    class MenuToken : public CGuiMenuResourcesToken
+    {
+    public:
+        explicit MenuToken(FakeHost& host) : m_host(host) { ++m_host.m_nMenuHolders; }
+        ~MenuToken() override { --m_host.m_nMenuHolders; }
+        void UnloadArchive() override { ++m_host.m_nArchiveSwitches; }
+
+    private:
+        FakeHost& m_host;
+    };
+    std::unique_ptr<CGuiMenuResourcesToken> AcquireMenuResources(int32_t mode) override
+    {
+        m_nMenuMode = mode;
+        return std::make_unique<MenuToken>(*this);
+    }
+    int32_t GetPlayerAmuletValue() override { return m_nAmulet; }
 
     int m_nInput = 0;
     int m_nPauses = 0;
@@ -56,8 +74,31 @@ public:
     int32_t m_nTab = 0;
     bool m_bPolymorphed = false;
     bool m_bUnspent = false;
+    int m_nMenuHolders = 0;
+    int32_t m_nMenuMode = -1;
+    int m_nArchiveSwitches = 0;
+    int32_t m_nAmulet = 0;
     std::vector<uint32_t> m_tutorials;
     std::vector<std::string> m_scripts;
+};
+
+// A help bar that keeps what it was handed last.
+class FakeHelpBar : public CGuiPanel, public IGuiHelpText
+{
+public:
+    explicit FakeHelpBar(CGuiManager* manager) : CGuiPanel(manager) {}
+    void SetText(const CQorString& text) override
+    {
+        m_sText = text.CStr();
+        m_nStrRef = -1;
+    }
+    void SetStrRef(int32_t strRef) override
+    {
+        m_nStrRef = strRef;
+        m_sText.clear();
+    }
+    std::string m_sText = "(nothing yet)";
+    int32_t m_nStrRef = -1;
 };
 
 // A world map that remembers the destination it was handed.
@@ -337,6 +378,10 @@ TEST_F(PanelFactoryTest, TabsWrapAroundBothWays)
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(m_host.m_nPauses, 1);
     EXPECT_EQ(Gui().GetHudHiddenMask(), uint32_t(kHudHiddenByTabs));
+    // The menu's resources are held from the start, their archive added in the background.
+    EXPECT_EQ(m_host.m_nMenuHolders, 1);
+    EXPECT_EQ(m_host.m_nMenuMode, 1);
+    EXPECT_EQ(m_host.m_nArchiveSwitches, 0);
     // The opening fade of half a second, then the tabs open on tab 0.
     for (int i = 0; i < 8 && tabs->IsAwaitingOpen(); ++i)
     {
@@ -344,6 +389,7 @@ TEST_F(PanelFactoryTest, TabsWrapAroundBothWays)
         Gui().Draw(0.1f);
     }
     ASSERT_FALSE(tabs->IsAwaitingOpen());
+    EXPECT_EQ(m_host.m_nArchiveSwitches, 1) << "the archive comes to the foreground once the screen is black";
     EXPECT_NE(Gui().GetPanel(kPanelCharRecord), nullptr);
     EXPECT_TRUE(tabs->GetJournalNotice().IsVisible()) << "the HUD announces a journal entry";
     tabs->HandleInputEvent(20, 1);
@@ -360,6 +406,114 @@ TEST_F(PanelFactoryTest, TabsWrapAroundBothWays)
     EXPECT_EQ(Gui().GetHudHiddenMask(), 0u);
     Gui().Draw(0.1f);
     EXPECT_EQ(m_host.m_nPauses, 0);
+    EXPECT_EQ(m_host.m_nMenuHolders, 0);
+    EXPECT_EQ(m_host.m_nArchiveSwitches, 1);
+}
+
+TEST_F(PanelFactoryTest, TheAmuletInventoryShowsTheTutorialOfThePlayersAmulet)
+{
+    m_host.m_bTutorials = 1;
+    const uint32_t expected[] = {0, 71426, 117370, 19536, 71426, 0};
+    for (int32_t amulet = 0; amulet < 6; ++amulet)
+    {
+        m_host.m_nAmulet = amulet;
+        m_host.m_tutorials.clear();
+        CGuiPanel* inventory = Gui().NewPanel(kPanelAmuletInventory);
+        ASSERT_NE(inventory, nullptr);
+        EXPECT_EQ(inventory->m_nTutorialId, expected[amulet]) << "amulet " << amulet;
+        EXPECT_EQ(m_host.m_tutorials, expected[amulet] ? std::vector<uint32_t>{expected[amulet]}
+                                                       : std::vector<uint32_t>{})
+            << "amulet " << amulet;
+        Gui().DeletePanel(kPanelAmuletInventory);
+        Gui().Draw(0.1f);
+    }
+    m_host.m_bTutorials = 0;
+    m_host.m_nAmulet = 2;
+    CGuiPanel* inventory = Gui().NewPanel(kPanelAmuletInventory);
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_EQ(inventory->m_nTutorialId, 0u) << "no tutorials while they are off";
+}
+
+TEST_F(PanelFactoryTest, TheScreenFadeDrawsWithoutMultisampling)
+{
+    Gui().StartScreenFade(0, 0.0f, 0.0f, 0.2f, 0.4f, 0.6f);
+    for (const bool multisampling : {false, true})
+    {
+        m_backend.m_bMultisampling = multisampling;
+        m_backend.m_log.clear();
+        Gui().Draw(0.0f);
+        std::vector<std::string> expected = {"push fill", "pop"};
+        if (multisampling)
+            expected = {"multisampling off", "push fill", "pop", "multisampling on"};
+        EXPECT_EQ(m_backend.m_log, expected);
+    }
+}
+
+TEST_F(PanelFactoryTest, NarrationPagesShowTheHelpOfDoneAndScrollTheirTextByStickAndPageKeys)
+{
+    if (!GetPanelFactory().HasMaker(kPanelHelpBar))
+        GetPanelFactory().RegisterMaker(kPanelHelpBar, MakePanel<FakeHelpBar>);
+    PutLayout("kyv_chapnarrow",
+              [](CResGFF& gff, const CResStruct& top)
+              {
+                  WriteRect(gff, top, {0, 0, 640, 480});
+                  CResList list;
+                  gff.AddListField(&list, &top, "CONTROLS");
+                  AddControl(gff, list, "ButtonDone", 0, {500, 440, 100, 24});
+                  AddControl(gff, list, "ListBoxText", 1, {20, 60, 600, 100});
+                  AddControl(gff, list, "TitleLabel", 2, {20, 20, 600, 30});
+                  AddControl(gff, list, "LabelText", -1, {0, 0, 580, 20});
+              });
+    // Two hundred words of four letters, 15 to a line of the list's 600 units: 14 lines of 16 units, far
+    // taller than the list's 100.
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "word ";
+    m_talk.m_texts[501] = text;
+    auto* help = dynamic_cast<FakeHelpBar*>(Gui().NewPanel(kPanelHelpBar));
+    ASSERT_NE(help, nullptr);
+    CNarrationPage page;
+    page.m_Layout = "chapnarrow";
+    page.m_nTextStrRef = 501;
+    Gui().ShowChapterNarrationPage(page);
+    auto* narration = dynamic_cast<CPanelChapNarration*>(Gui().GetHolder(CGuiPanelManager::kHolderNarration));
+    ASSERT_NE(narration, nullptr);
+
+    // The page opens with the focus on Done, whose help shows; losing the focus clears it.
+    EXPECT_EQ(help->m_nStrRef, CGuiPanel::kSharedHelpStrRef);
+    narration->SetFocusControl(nullptr, 0);
+    EXPECT_EQ(help->m_nStrRef, -1);
+    EXPECT_EQ(help->m_sText, "");
+
+    // The text scrolls a line for each press of the sticks (either one), a page for each page key.
+    CGuiListBox& list = narration->GetTextList();
+    ASSERT_TRUE(list.IsOversized());
+    const int32_t first = list.GetFirstLine();
+    for (int32_t event : {13, 14})
+    {
+        const int32_t before = list.GetFirstLine();
+        narration->HandleInputEvent(event, 1);
+        EXPECT_EQ(list.GetFirstLine(), before + 1) << "event " << event;
+    }
+    narration->HandleInputEvent(13, 3);
+    EXPECT_EQ(list.GetFirstLine(), first + 2) << "a held stick is no press";
+    for (int32_t event : {25, 26})
+        narration->HandleInputEvent(event, 1);
+    EXPECT_EQ(list.GetFirstLine(), first);
+    narration->HandleInputEvent(47, 1);
+    const int32_t page1 = list.GetFirstLine() - first;
+    EXPECT_GT(page1, 1);
+    // The page key stops at the panel: with the list focused it still pages once, not twice.
+    narration->HandleInputEvent(46, 1);
+    ASSERT_EQ(list.GetFirstLine(), first);
+    narration->SetFocusControl(&list, 0);
+    narration->HandleInputEvent(47, 1);
+    EXPECT_EQ(list.GetFirstLine() - first, page1);
+
+    // The pointer moving over the page shows the cursor.
+    HideGuiCursor();
+    narration->HandleInputEvent(33, GuiMouseValue());
+    EXPECT_TRUE(IsGuiCursorShown());
 }
 
 TEST_F(PanelFactoryTest, TabsOpenOnTheCharacterRecordWhileAnUnpolymorphedPlayerHasPointsToAssign)

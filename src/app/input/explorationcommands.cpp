@@ -271,8 +271,13 @@ bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable
                 player.StepSelection(command == kCommandSelectPrevious ? 1 : 0);
             break;
         case kCommandRequest:
+            // Start (Escape on the keyboard): a pause toggle with its banner, applied by the main loop.
             if (state == kPressed && g_pAppBase != nullptr)
+            {
                 g_pAppBase->m_bCommandRequest = 1;
+                g_pAppBase->m_bRequestedPause = g_pAppBase->m_bPaused ? 0 : 1;
+                g_pAppBase->m_bRequestedPauseMenu = 1;
+            }
             break;
         case kCommandFocus:
             HandleFocusCommand(player);

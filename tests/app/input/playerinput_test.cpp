@@ -359,10 +359,14 @@ TEST_F(PlayerInputTest, TheExplorationSwitchesChangeOnlyUnderTheirConditions)
         return HandleExplorationCommands(m_Player, table);
     };
 
+    command(kCommandRequest, 3);
+    EXPECT_EQ(m_pApp->m_bRequestedPause, 0) << "Start held is no press";
     command(kCommandRequest);
     command(kCommandGlobalRequest, 3);
-    EXPECT_EQ(m_pApp->m_bCommandRequest, 1);
+    EXPECT_EQ(m_pApp->m_bRequestedPause, 1) << "Start asks for the pause";
+    EXPECT_EQ(m_pApp->m_bRequestedPauseMenu, 1) << "with its banner";
     EXPECT_EQ(m_pApp->m_bGlobalCommandRequest, 1);
+    m_pApp->m_bRequestedPause = m_pApp->m_bRequestedPauseMenu = 0;
 
     // Command 34 toggles only in free play's input state and unpaused.
     m_pApp->m_nInputState = kInputStateGui;
