@@ -710,6 +710,12 @@ public:
     // Back to the idle animation (313 at speed 1.0), not while dead or dying; with `variation`, after the
     // one-shot that plays.
     int32_t ReturnToIdle(int32_t variation);
+    // The locomotion animation of movement `kind` (0 forward, 1..7 the combat directions) at the creature's
+    // speed, through the animation controller. 0, playing nothing, while dead or dying, while a stunt model
+    // stands in, while the combat queue holds the fighter, while a move-to-point or play-animation action
+    // runs (those actions choose the animation), or while a turn animation is recorded; also 0 while a pose
+    // is held.
+    int32_t PlayMovementAnimation(int32_t kind, uint32_t flags);
     static constexpr int32_t kIdleAnimation = 313;
     // The routines for joining and leaving combat, run when a faction change moves the creature to or from
     // a neutral faction.

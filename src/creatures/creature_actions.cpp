@@ -212,10 +212,10 @@ int32_t CCreature::AIActionMoveToPoint(CAIAction* pAction)
         result = AI_ACTION_DONE;
     else if (pFinder == nullptr || pArea == nullptr || !pArea->GetGrid().HasCells())
     {
-        // Without an area grid there is nothing to search: the creature arrives at once, as scripted scenes
-        // and the generic object actions without a grid expect.
-        SetPosition(destination, 0);
-        result = AI_ACTION_DONE;
+        // No grid, no path: the move fails where it stands rather than putting the creature at its goal.
+        QOR_WARNING("CCreature::AIActionMoveToPoint(): Source or destination hex is NULL. Is the grid "
+                    "properly loaded?");
+        result = AI_ACTION_FAILED;
     }
     else
     {

@@ -5,6 +5,7 @@
 #include "base/2da.h"
 #include "combat/rules.h"
 #include "creatures/animationsystem.h"
+#include "creatures/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "models/gob.h"
 #include "models/part.h"
@@ -63,6 +64,34 @@ int32_t CCreature::ReturnToIdle(int32_t variation)
         flags |= kAnimPlayQueued;
     }
     return PlayAnimation(kIdleAnimation, 1.0f, flags, 0, 0);
+}
+
+int32_t CCreature::PlayMovementAnimation(int32_t kind, uint32_t flags)
+{
+    if (HasStatus(kStatusDead) || HasStatus(kStatusDying) || (m_nFlags & OBJECT_FLAG_STUNT_MODEL) != 0)
+        return 0;
+    if (m_bInCombat != 0 && m_pAnimQueue != nullptr && !m_pAnimQueue->CanStartMove(*this))
+        return 0;
+    CGameObject_AI* pAI = GetAI();
+    if (pAI != nullptr)
+    {
+        const int32_t action = pAI->GetCurrentAction();
+        if (action == AI_ACTION_MOVE_TO_POINT || action == AI_ACTION_PLAY_ANIMATION)
+            return 0;
+    }
+    if (m_nTurnAnim != 0xFFFF)
+        return 0;
+    // A conversation that has ended (or whose owner is gone) no longer claims the creature.
+    if (pAI != nullptr && pAI->GetConversationOwner() != kInvalidObjectId)
+    {
+        CGameObject* pOwner = GameObjectServices::FindObject(pAI->GetConversationOwner());
+        CGameObject_AI* pOwnerAI = pOwner != nullptr ? pOwner->GetAI() : nullptr;
+        if (pOwnerAI == nullptr || pOwnerAI->GetConversation() == nullptr)
+            pAI->SetConversationOwner(kInvalidObjectId);
+    }
+    if ((m_nFlags & OBJECT_FLAG_HOLD_POSE) != 0)
+        return 0;
+    return m_AnimController.PlayMovementAnimation(kind, flags);
 }
 
 void CCreature::LoadGaitSpeeds()

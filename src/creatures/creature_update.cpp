@@ -508,7 +508,7 @@ void CCreature::Activate()
         // keeps naming the idle if even that fails.
         const int32_t before = m_AnimController.GetCurrent();
         m_AnimController.SetCurrent(-1);
-        if (m_AnimController.PlayMovementAnimation(0, 2) != 0)
+        if (PlayMovementAnimation(0, 2) != 0)
         {
             // Whatever the body had queued before it came into play must not follow the idle.
             if (CAnimChannels* pChannels = m_pAnimBase->GetChannels(CANIMBASE_CREATURE_BODY))

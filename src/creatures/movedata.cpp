@@ -222,7 +222,7 @@ int32_t CMoveDataCreature::ApplyMove(const Vector& position, const Vector& facin
         m_pCreature->SetPosition(position, 0);
         m_pCreature->SetOrientation(facing, 1, 0, 360.0f);
         m_pCreature->m_fMoveRate = 0.0f;
-        return m_pCreature->GetAnimController().PlayMovementAnimation(0, 0);
+        return m_pCreature->PlayMovementAnimation(0, 0);
     }
     int32_t direction = 0;
     if (m_pCreature->IsEngaged() || m_pCreature->IsPlayer())
@@ -240,7 +240,7 @@ int32_t CMoveDataCreature::ApplyMove(const Vector& position, const Vector& facin
         rate *= 0.5f;
     m_pCreature->SetMovementRates(rate, 0.0f);
     m_pCreature->m_fMoveRate = rate;
-    return m_pCreature->GetAnimController().PlayMovementAnimation(direction, 0);
+    return m_pCreature->PlayMovementAnimation(direction, 0);
 }
 
 int32_t CMoveDataCreature::PlayerDirection(int32_t direction) const

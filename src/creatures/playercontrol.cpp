@@ -274,7 +274,7 @@ int CPlayerControl::DriveFromInput(float dt)
     {
         pPlayer->SetMovementRates(0.0f, 0.0f);
         pPlayer->m_fMoveRate = 0.0f;
-        pPlayer->GetAnimController().PlayMovementAnimation(0, 0);
+        pPlayer->PlayMovementAnimation(0, 0);
     }
     return 1;
 }
@@ -325,14 +325,14 @@ int CPlayerControl::Coast(float dt)
             const float rate = dt > 0.0f && speed > 0.0f ? moved / dt / speed : 0.0f;
             pPlayer->SetMovementRates(rate, 0.0f);
             pPlayer->m_fMoveRate = rate;
-            pPlayer->GetAnimController().PlayMovementAnimation(0, 0);
+            pPlayer->PlayMovementAnimation(0, 0);
         }
         else if (combatMove)
         {
             const float rate = dt > 0.0f ? moved / dt : 0.0f;
             pPlayer->SetMovementRates(rate, 0.0f);
             pPlayer->m_fMoveRate = rate;
-            pPlayer->GetAnimController().PlayMovementAnimation(direction, 0);
+            pPlayer->PlayMovementAnimation(direction, 0);
         }
     }
     m_State = m_Next;

@@ -8,7 +8,8 @@
 // creature's, each written only when it differs from its load default unless marked "always":
 //   "PendingArea", "PendingWP", "PendingAreaFrom"  strings  the transition under way; "PendingArea" is
 //       written only when set, since its presence makes the load enter that area.
-//   "CurrentArea"  int    index in the campaign's area list of the area the player stands in
+//   "CurrentArea"  dword  index in the campaign's area list of the area the player stands in (older saves:
+//       an int)
 //   "PlayerOrigApp" int (always; absent: the current appearance), "FirstName", "SoundSet" strings,
 //   "CurrentXP" dword ("Experience" in older saves), "Level", "Class", "SkinColor", "HairColor",
 //   "Tatoo1Color", "Tatoo2Color" bytes, "Polymorphed", "HenchLock" ints

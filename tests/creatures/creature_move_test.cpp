@@ -1073,7 +1073,7 @@ public:
 
 TEST_F(CreatureActionTest, AMoveToAPlaceableEndsAtItsNearestWalkToPoint)
 {
-    // Without a grid the move arrives at once, so where it ends is the destination it chose.
+    // A creature standing on the destination the move chose is there at once (range 0.01).
     ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 1, 0));
     auto* pChest = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
     ASSERT_NE(pChest, nullptr);
@@ -1094,15 +1094,26 @@ TEST_F(CreatureActionTest, AMoveToAPlaceableEndsAtItsNearestWalkToPoint)
     {
         world.m_bHasPoint = c.hasPoint;
         CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
-        pCreature->SetPosition(Vector{1, 2, 0}, 0);
+        pCreature->SetPosition(c.end, 0);
         auto pMove = Move({20.0f, 20.0f, 0.0f});
+        const int32_t mode = 0;
+        const float range = 0.01f;
         CGameObject_AI::SetActionParameter(pMove.get(), 3, AI_PARAM_OBJECT, &chest);
-        pMove->m_nParameterCount = 4;
-        EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), AI_ACTION_DONE);
-        EXPECT_EQ(world.m_vAskedFrom, (Vector{1, 2, 0})) << "the point nearest to the creature";
-        EXPECT_NEAR(pCreature->GetPosition().x, c.end.x, 1e-5f) << c.hasPoint;
-        EXPECT_NEAR(pCreature->GetPosition().y, c.end.y, 1e-5f) << c.hasPoint;
+        CGameObject_AI::SetActionParameter(pMove.get(), 4, AI_PARAM_INT, &mode);
+        CGameObject_AI::SetActionParameter(pMove.get(), 5, AI_PARAM_FLOAT, &range);
+        pMove->m_nParameterCount = 6;
+        EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), AI_ACTION_DONE) << c.hasPoint;
+        EXPECT_EQ(world.m_vAskedFrom, c.end) << "the point nearest to the creature";
     }
+}
+
+TEST_F(CreatureActionTest, AMoveInAnAreaWithoutAGridFailsWhereTheCreatureStands)
+{
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    pCreature->SetPosition(Vector{1, 2, 0}, 0);
+    auto pMove = Move({8.0f, 8.0f, 0.0f});
+    EXPECT_EQ(pCreature->AIActionMoveToPoint(pMove.get()), AI_ACTION_FAILED);
+    EXPECT_EQ(pCreature->GetPosition(), (Vector{1, 2, 0}));
 }
 
 // ---- Update and events -----------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // which way it walks.
 #include "creaturefixture.h"
 
+#include "creatures/combatanimqueue.h"
 #include "creatures/movedata.h"
 #include "creatures/playercreature.h"
 #include "objects/animbase.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -133,6 +135,70 @@ TEST_F(CreatureFixture, ThePlayersStickDecidesWhichWayItWalksAndAtWhatPace)
         EXPECT_EQ(pPlayer->GetAnimController().GetCurrent(), c.animation) << c.what;
         EXPECT_FLOAT_EQ(pPlayer->GetMovementSpeed(), c.rate) << c.what;
     }
+}
+
+TEST_F(CreatureFixture, AWalkStepStartsNoGaitWhileTheCreatureMayNotChangeIt)
+{
+    InstallTables(PlainAnimations());
+    // A creature for each case, the turning one and the partner.
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 10, 0));
+    CCreature* pPartner = ModelledCreature(9);
+    ASSERT_NE(pPartner, nullptr);
+    struct Case
+    {
+        const char* what;
+        std::function<void(CCreature&)> hold;
+        bool walks;
+    };
+    const Case cases[] = {
+        {"a free creature walks", [](CCreature&) {}, true},
+        {"a dying one does not", [](CCreature& c) { c.SetStatus(CCreature::kStatusDying, 1, -1, 2.0f); }, false},
+        {"nor one a stunt model stands in for", [](CCreature& c) { c.SetFlagBits(OBJECT_FLAG_STUNT_MODEL, 1); },
+         false},
+        {"nor one whose move-to-point action picks its animation",
+         [](CCreature& c) { c.GetAI()->AddAction(AI_ACTION_MOVE_TO_POINT, -1); }, false},
+        {"nor one playing an animation action",
+         [](CCreature& c) { c.GetAI()->AddAction(AI_ACTION_PLAY_ANIMATION, -1); }, false},
+        {"nor a fighter whose queue holds its next moves",
+         [](CCreature& c) {
+             c.m_bInCombat = 1;
+             c.m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+             c.m_pAnimQueue->QueueMetaAnimation(CAnimQueueEntry{});
+         },
+         false},
+        {"nor one holding its pose", [](CCreature& c) { c.SetFlagBits(OBJECT_FLAG_HOLD_POSE, 1); }, false},
+        {"a partner of a conversation that is over walks and forgets it",
+         [&](CCreature& c) { c.GetAI()->SetConversationOwner(pPartner->GetObjectId()); }, true},
+    };
+    uint32_t index = 0;
+    for (const Case& c : cases)
+    {
+        CCreature* pCreature = ModelledCreature(index++);
+        ASSERT_NE(pCreature, nullptr);
+        pCreature->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f});
+        pCreature->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+        pCreature->SetPosition(Vector{0, 0, 0}, 0);
+        pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
+        pCreature->GetAnimController().SetCurrent(-1);
+        c.hold(*pCreature);
+        // The walk step the mover takes: one unit a second, straight ahead.
+        CMoveDataCreature data(pCreature);
+        data.ApplyMove(Vector{0, 0.1f, 0}, Vector{0, 1, 0}, Vector{0, 1, 0});
+        EXPECT_EQ(pCreature->GetAnimController().GetCurrent(), c.walks ? 0 : -1) << c.what;
+        EXPECT_EQ(pCreature->GetAI()->GetConversationOwner(), kInvalidObjectId) << c.what;
+    }
+
+    // A turn animation under way keeps its place until the turn ends.
+    CCreature* pTurning = ModelledCreature(index);
+    pTurning->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f});
+    pTurning->m_fMoveRate = 1.0f;
+    pTurning->GetAnimController().SetCurrent(-1);
+    pTurning->m_nTurnAnim = 38;
+    EXPECT_EQ(pTurning->PlayMovementAnimation(0, 0), 0);
+    EXPECT_EQ(pTurning->GetAnimController().GetCurrent(), -1);
+    pTurning->m_nTurnAnim = 0xFFFF;
+    EXPECT_EQ(pTurning->PlayMovementAnimation(0, 0), 1);
+    EXPECT_EQ(pTurning->GetAnimController().GetCurrent(), 0);
 }
 
 } // namespace

@@ -15,7 +15,11 @@
 #include "script/deferredscript.h"
 #include "script/virtualmachine.h"
 #include "sound/qorsound.h"
+#include "world/area.h"
 #include "world/artplaceable.h"
+#include "world/hexgrid.h"
+#include "world/pathfinder.h"
+#include "world/room.h"
 
 #include "objects/gameobject_fixture.h"
 #include "support/soundfixture.h"
@@ -60,6 +64,7 @@ protected:
 
     void TearDown() override
     {
+        CCreature::s_fFrameTimeOverride = -1.0f;
         m_pSound.reset();
         objtest::AIWorldTest::TearDown();
     }
@@ -95,6 +100,33 @@ protected:
         SetTime(day, now + ms);
     }
     CAIMaster* Master() { return m_pServices->m_AIMaster.Get(); }
+
+    // An open hex grid of edge 1 over flat ground under the active area from (-10, -10), so that walks
+    // find their paths and their steps land, and frames of a tenth of a second.
+    void MakeGrid()
+    {
+        CArea* area = Campaign()->GetActiveArea();
+        ASSERT_NE(area, nullptr);
+        AddFlatRoom(area, -10.0f, -10.0f, 30.0f, 30.0f, 0.0f, CRoom::kModelLoaded);
+        std::vector<uint8_t> costs(40 * 40, 0);
+        ASSERT_EQ(area->GetGrid().Create(40, 40, 1.0f, -10.0f, -10.0f, costs.data()), 1);
+        Campaign()->GetPathFinder()->SetGrid(&area->GetGrid());
+        CCreature::s_fFrameTimeOverride = 0.1f;
+    }
+    // Runs the queue a frame at a time, the creature turning as its update would, while it holds a walk
+    // (or, with `untilEmpty`, anything); at most 60 seconds of frames.
+    void RunWhileWalking(CGameObject_AI& ai, bool untilEmpty)
+    {
+        for (int frame = 0; frame < 600; frame++)
+        {
+            if (untilEmpty ? ai.GetQueuedActionCount() == 0 : ai.GetCurrentAction() != AI_ACTION_MOVE_TO_POINT)
+                return;
+            Run(ai);
+            if (CCreature* creature = ai.GetOwner()->AsCreature())
+                creature->UpdateTurning();
+            Advance(100);
+        }
+    }
 
     template <class T> T* Slot(uint32_t type, uint32_t index, const Vector& position)
     {
@@ -196,10 +228,13 @@ TEST_F(GenericActionsTest, OpenFromFiveUnitsWalksFirstThenPostsTheOpenRequestAnd
     EXPECT_TRUE(Events().empty()) << "nothing opens before the walk";
     delete first;
 
-    // Through the queue: the walk ends the first run, the copy then opens.
-    Run(ai);
+    // Through the queue: the creature walks up to the door's interaction point, the copy then opens.
+    MakeGrid();
+    RunWhileWalking(ai, false);
     EXPECT_EQ(QueuedIds(ai), (std::vector<int32_t>{AI_ACTION_OPEN_OBJECT}));
-    EXPECT_EQ(creature->GetPosition().x, 3.0f) << "at the interaction point";
+    const Vector there = creature->GetPosition();
+    EXPECT_LE(std::hypot(there.x - 3.0f, there.y), creature->GetPersonalRadius() + 0.01f)
+        << "within the interaction radius of the door";
     EXPECT_TRUE(Events().empty());
     Run(ai);
     EXPECT_EQ(Events(), (std::vector<Posted>{{AI_EVENT_OPEN_OBJECT, creature->GetObjectId(), doorId, -1}}));
@@ -365,8 +400,8 @@ TEST_F(GenericActionsTest, ACreatureWithTheKeyUnlocksAndOneOutOfReachWalksAndFac
               (std::vector<int32_t>{AI_ACTION_MOVE_TO_POINT, AI_ACTION_SET_FACING, AI_ACTION_LOCK_OBJECT}));
     EXPECT_EQ(QueuedAt(ai, 0)->GetObjectIdParameter(3), doorId);
     EXPECT_EQ(QueuedAt(ai, 0)->GetIntParameter(4), 1);
-    Run(ai);
-    Run(ai);
+    MakeGrid();
+    RunWhileWalking(ai, true);
     EXPECT_EQ(ai.GetQueuedActionCount(), 0) << "after the walk the copy locks in reach";
     EXPECT_EQ(door->m_bLocked, 0) << "a creature's lock request is left to the placeable's scripts";
 }
@@ -388,8 +423,8 @@ TEST_F(GenericActionsTest, UseWalksUpThenRaisesTheUseEventAndThePlayerOutsideCut
                                     AI_ACTION_CHANGE_FACING_POINT, AI_ACTION_USE_OBJECT}));
     EXPECT_EQ(QueuedAt(ai, 2)->GetFloatParameter(0), 4.0f) << "facing the lever itself";
     EXPECT_TRUE(Events().empty());
-    Run(ai);
-    Run(ai);
+    MakeGrid();
+    RunWhileWalking(ai, true);
     EXPECT_EQ(ai.GetQueuedActionCount(), 0);
     EXPECT_EQ(Events(), (std::vector<Posted>{ScriptEvent(creature->GetObjectId(), leverId, 25)}));
     Master()->Clear();
@@ -480,8 +515,8 @@ TEST_F(GenericActionsTest, GiveOutOfReachWalksUpButThePlayerOutsideCutscenesGive
     EXPECT_EQ(QueuedAt(ai, 0)->GetIntParameter(4), 1) << "a walk of 7 units is far";
     EXPECT_EQ(QueuedAt(ai, 1)->GetIntParameter(1), 1);
     EXPECT_EQ(receiver->GetInventory()->GetCount(), 0);
-    Run(ai);
-    Run(ai);
+    MakeGrid();
+    RunWhileWalking(ai, true);
     EXPECT_EQ(ai.GetQueuedActionCount(), 0);
     EXPECT_EQ(receiver->GetInventory()->GetCount(), 1);
 
