@@ -32,6 +32,18 @@ FILE* OpenTga(const char* name)
     return std::fopen(withExtension.c_str(), "rb");
 }
 
+// The bytes left in the file from where it stands, or 0 when that cannot be told.
+size_t BytesLeft(FILE* file)
+{
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(file);
+    if (end < here || std::fseek(file, here, SEEK_SET) != 0)
+        return 0;
+    return size_t(end - here);
+}
+
 bool ReadHeader(FILE* file, int32_t* width, int32_t* height, int32_t* bytesPerPixel)
 {
     uint8_t header[kTgaHeaderSize];
@@ -56,7 +68,8 @@ uint8_t* LoadTgaFile(const char* name, int32_t* width, int32_t* height, int32_t*
     uint8_t* pixels = nullptr;
     const bool headerRead = ReadHeader(file, &w, &h, &b);
     const size_t size = ImageBytes(w, h, b);
-    if (headerRead && size > 0)
+    // A header can promise more than the file holds: the bytes present are counted before any allocation.
+    if (headerRead && size > 0 && size <= BytesLeft(file))
     {
         pixels = static_cast<uint8_t*>(std::malloc(size));
         if (pixels && std::fread(pixels, 1, size, file) != size)
