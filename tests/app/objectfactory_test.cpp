@@ -8,6 +8,7 @@
 #include "creatures/playercreature.h"
 #include "objects/gameobject.h"
 #include "objects/objectstorage.h"
+#include "sound/qorsound.h"
 #include "world/area.h"
 #include "world/projectile.h"
 
@@ -445,7 +446,10 @@ TEST_F(PlayerAndAreaTest, SavingTheActiveAreaRoundTrips)
     ASSERT_TRUE(Open(fields));
     EXPECT_EQ(m_pCampaign->SaveActiveArea("SCRATCH:\\INPROGRESS\\", 0), 0) << "no active area";
     m_pCampaign->m_nActiveAreaId = Area()->GetObjectId();
-    Area()->m_nCurrentMusic = 7;
+    // The save records the track the sound manager plays, not the one the area holds.
+    ASSERT_NE(g_pSound, nullptr);
+    const uint16_t playing = g_pSound->GetCurrentTrack();
+    Area()->m_nCurrentMusic = playing + 7;
     m_pCampaign->DeleteObject(m_pCampaign->GetSlotObject(kObjectTypeWaypoint, 0)->GetObjectId());
 
     ASSERT_EQ(m_pCampaign->SaveActiveArea("SCRATCH:\\INPROGRESS\\", 0), 1);
@@ -453,7 +457,7 @@ TEST_F(PlayerAndAreaTest, SavingTheActiveAreaRoundTrips)
                 vesktest::FileExists(m_dir.Join("Scratch/INPROGRESS/ar_keep.sav")));
     m_pCampaign->m_nActiveAreaId = kInvalidObjectId;
     ASSERT_TRUE(Open(fields, "Msav1"));
-    EXPECT_EQ(Area()->m_nCurrentMusic, 7);
+    EXPECT_EQ(Area()->m_nCurrentMusic, playing);
     EXPECT_EQ(WaypointTags(), "wp_hall;") << "the deleted waypoint stays deleted";
 
     // Kind 3: into the campaign's in-memory record, none without one.
@@ -466,7 +470,7 @@ TEST_F(PlayerAndAreaTest, SavingTheActiveAreaRoundTrips)
     ASSERT_EQ(image.Result(), 1);
     CResStruct top;
     image.GetTopLevelStruct(&top);
-    EXPECT_EQ(image.ReadFieldWord(&top, "CurrentMusic", nullptr, 0), 7);
+    EXPECT_EQ(image.ReadFieldWord(&top, "CurrentMusic", nullptr, 0), playing);
     ASSERT_EQ(m_pCampaign->SaveActiveArea("", CObjectStorage::kSaveKindMemory), 1)
         << "the first image is freed";
     m_pCampaign->FreeInMemorySave();
