@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "models/gobbuilder.h"
-#include "models/modelfixture.h"
+#include "models/gobfixture.h"
 #include "models/partclasses.h"
 #include "platform/crt/crt.h"
 #include "scene/animinstance.h"
@@ -19,24 +19,14 @@ namespace
 {
 using namespace vesktest;
 
-class GobLifetimeTest : public ModelFixture
+class GobLifetimeTest : public GobFixture
 {
 protected:
     void TearDown() override
     {
         gobs.clear();
         scene.reset();
-        EXPECT_EQ(GetGobCount(), 0);
-        EXPECT_EQ(Part::s_nLiveParts, 0);
-        ModelFixture::TearDown();
-    }
-
-    Gob* Make(const char* model, const char* name = nullptr)
-    {
-        Gob* gob = CreateModelGob(model, name, nullptr, nullptr, nullptr);
-        if (gob)
-            gobs.emplace_back(gob);
-        return gob;
+        GobFixture::TearDown();
     }
 
     static MdlNode Reference(const std::string& name, const std::string& model)
@@ -58,7 +48,6 @@ protected:
         Add(SimpleModel(name, {Quad("chest"), arm}));
     }
 
-    std::vector<std::unique_ptr<Gob>> gobs;
     std::unique_ptr<Scene> scene{CreateScene("lifetimes")};
 };
 

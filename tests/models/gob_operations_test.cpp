@@ -10,7 +10,7 @@
 
 #include "models/gobbuilder.h"
 #include "models/modelcache.h"
-#include "models/modelfixture.h"
+#include "models/gobfixture.h"
 #include "models/partclasses.h"
 #include "scene/scenequery.h"
 
@@ -18,25 +18,8 @@ namespace
 {
 using namespace vesktest;
 
-class GobOperationsTest : public ModelFixture
+class GobOperationsTest : public GobFixture
 {
-protected:
-    void TearDown() override
-    {
-        gobs.clear();
-        GetModelCache().Clear();
-        EXPECT_EQ(GetGobCount(), 0);
-        EXPECT_EQ(Part::s_nLiveParts, 0);
-        ModelFixture::TearDown();
-    }
-    Gob* Make(const char* model)
-    {
-        Gob* gob = CreateModelGob(model, nullptr, nullptr, nullptr, nullptr);
-        if (gob)
-            gobs.emplace_back(gob);
-        return gob;
-    }
-    std::vector<std::unique_ptr<Gob>> gobs;
 };
 
 void ExpectNear(const Vector& a, const Vector& b)

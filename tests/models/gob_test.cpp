@@ -7,44 +7,15 @@
 #include <utility>
 
 #include "models/gobbuilder.h"
-#include "models/modelfixture.h"
+#include "models/gobfixture.h"
 #include "models/partclasses.h"
 
 namespace
 {
 using namespace vesktest;
 
-class GobTest : public ModelFixture
+class GobTest : public GobFixture
 {
-protected:
-    void TearDown() override
-    {
-        gobs.clear();
-        EXPECT_EQ(GetGobCount(), 0);
-        EXPECT_EQ(Part::s_nLiveParts, 0);
-        ModelFixture::TearDown();
-    }
-
-    Gob* Make(const char* model, const char* name = nullptr)
-    {
-        Gob* gob = CreateModelGob(model, name, nullptr, nullptr, nullptr);
-        if (gob)
-            gobs.emplace_back(gob);
-        return gob;
-    }
-    void Destroy(Gob* gob)
-    {
-        for (auto it = gobs.begin(); it != gobs.end(); ++it)
-        {
-            if (it->get() == gob)
-            {
-                gobs.erase(it);
-                return;
-            }
-        }
-    }
-
-    std::vector<std::unique_ptr<Gob>> gobs;
 };
 
 TEST_F(GobTest, NamesAreMadeUniqueWithoutRegardToCase)
