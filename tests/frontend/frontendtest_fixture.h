@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/gamepanels.h"
+#include "base/qortlktable.h"
 #include "base/settingsserializer.h"
 #include "frontend/frontendhost.h"
 #include "gui/guihost.h"
@@ -214,6 +215,19 @@ protected:
 
     RecordingHost m_host;
     std::unique_ptr<CGuiPanelManager> m_gui;
+};
+
+// Every string is its number, as words: long enough to scroll in a small list.
+class WordyTlkTable : public CQorTlkTable
+{
+public:
+    bool Fetch(int32_t strRef, CQorTlkResult& result, int, int) override
+    {
+        result = CQorTlkResult();
+        for (int i = 0; i < 40; ++i)
+            result.m_sText += (std::to_string(strRef) + " ").c_str();
+        return true;
+    }
 };
 
 } // namespace frontendtest

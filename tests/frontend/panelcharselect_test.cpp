@@ -139,19 +139,6 @@ TEST_F(CharacterCreationTest, TheNameTakesOneMoreCharacterAtNineteenBytesThenSto
     EXPECT_EQ(Gui().GetHolder(CGuiPanelManager::kHolderKeyboard), keyboard);
 }
 
-// Every string is its number, as words: long enough to scroll in a small list.
-class WordyTlkTable : public CQorTlkTable
-{
-public:
-    bool Fetch(int32_t strRef, CQorTlkResult& result, int, int) override
-    {
-        result = CQorTlkResult();
-        for (int i = 0; i < 40; ++i)
-            result.m_sText += (std::to_string(strRef) + " ").c_str();
-        return true;
-    }
-};
-
 // The help bar follows the focus over the buttons, and the paging arrows pulse while the name has it. The
 // second stick, the page keys and the wheel over the name scroll the description; Help puts the help text
 // in it.

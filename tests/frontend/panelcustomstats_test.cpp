@@ -82,19 +82,6 @@ TEST_F(CustomStatsTest, OnlyTheFocusedStatMovesAndOnlyWithinItsRangeAndThePoints
     EXPECT_EQ(panel->GetStat(0) + panel->GetStat(1) + panel->GetStat(2) + panel->GetAvailablePoints(), 10);
 }
 
-// Every string is its number, as words: long enough to scroll in a small list.
-class WordyTlkTable : public CQorTlkTable
-{
-public:
-    bool Fetch(int32_t strRef, CQorTlkResult& result, int, int) override
-    {
-        result = CQorTlkResult();
-        for (int i = 0; i < 40; ++i)
-            result.m_sText += (std::to_string(strRef) + " ").c_str();
-        return true;
-    }
-};
-
 // The wheel's turn (carried by the pointer record) raises or lowers the focused stat; the second stick and
 // the page keys scroll the description; Help shows the help text there.
 TEST_F(CustomStatsTest, TheWheelMovesTheFocusedStatItsWayAndTheDescriptionScrolls)
