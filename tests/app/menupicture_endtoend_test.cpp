@@ -1,6 +1,6 @@
 // The main menu as the player sees it: the real program on the sample data, headless on the GL device, takes
 // a screenshot when the Print Screen key is pushed, and the picture shows the menu in its 3D room under the
-// textured backdrop and the frame-rate line drawn in the console font.
+// textured backdrop, and the debug setting's frame-rate line drawn in the console font.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/mainloop.h"
@@ -35,14 +35,16 @@ class MenuPictureEndToEnd : public vesktest::ProgramPictureTest
 {
 protected:
     // Starts the program, ends the legal text with a click and reads a screenshot of the main menu that
-    // Print Screen saves. The clock stands still, so every fade stays where the menu opened it.
-    void ShootTheMenu(Picture& picture)
+    // Print Screen saves. The clock stands still, so every fade stays where the menu opened it. The sample
+    // settings keep the debug overlay off; a test of the frame-rate line turns it on.
+    void ShootTheMenu(Picture& picture, bool frameRateLine = false)
     {
         m_nFrameMs = 0;
         int clampFps = 0;
         ASSERT_EQ(StartApplication(&clampFps), 0);
         // Bitmaps are exact where a JPEG would blur the glyphs.
         SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
+        SettingsSerializer::WriteInt("Debug", "ShowFPS", frameRateLine ? 1 : 0);
         CMainLoop loop(clampFps);
         ASSERT_TRUE(loop.Start());
         Frames(loop, 3);
@@ -106,11 +108,11 @@ TEST_F(MenuPictureEndToEnd, TheMainMenuStandsInItsRoomUnderTheTexturedBackdrop)
     }
 }
 
-// The frame-rate line stands readable in the console font over the room's floor.
+// With the debug setting on, the frame-rate line stands readable in the console font over the room's floor.
 TEST_F(MenuPictureEndToEnd, TheFrameRateLineStandsInTheConsoleFont)
 {
     Picture picture;
-    ShootTheMenu(picture);
+    ShootTheMenu(picture, true);
     if (HasFatalFailure())
         return;
     const int w = ScreenWidth, h = ScreenHeight;

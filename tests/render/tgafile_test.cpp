@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -90,8 +91,9 @@ TEST_F(TgaFile, RefusesPixelDataShorterThanTheHeaderPromises)
     EXPECT_EQ(LoadTgaFile("header.tga", &w, &h, &b), nullptr);
     // A header may promise far more than any file holds (here 65535 x 65535 pixels of 31 bytes, 133 GB):
     // the bytes present are counted before anything is allocated for them.
-    std::vector<uint8_t> huge = Header(0xFFFF, 0xFFFF, 0xFF);
-    huge.resize(huge.size() + 64, 0x80);
+    const std::vector<uint8_t> header = Header(0xFFFF, 0xFFFF, 0xFF);
+    std::vector<uint8_t> huge(header.size() + 64, 0x80);
+    std::copy(header.begin(), header.end(), huge.begin());
     WriteBytes("huge.tga", huge);
     EXPECT_EQ(LoadTgaFile("huge.tga", &w, &h, &b), nullptr);
     EXPECT_EQ(w, -1);
