@@ -40,11 +40,19 @@ protected:
     void ShootTheMenu(Picture& picture, bool frameRateLine = false)
     {
         m_nFrameMs = 0;
+        if (frameRateLine)
+        {
+            const std::string ini = m_install->Dir().Join("VeskRealm.ini");
+            std::string settings = vesktest::ReadFile(ini);
+            const size_t at = settings.find("ShowFPS=0");
+            ASSERT_NE(at, std::string::npos) << settings;
+            settings.replace(at, 9, "ShowFPS=1");
+            vesktest::WriteFile(ini, settings);
+        }
         int clampFps = 0;
         ASSERT_EQ(StartApplication(&clampFps), 0);
         // Bitmaps are exact where a JPEG would blur the glyphs.
         SettingsSerializer::WriteInt("Game", "ScreenShotJpg", 0);
-        SettingsSerializer::WriteInt("Debug", "ShowFPS", frameRateLine ? 1 : 0);
         CMainLoop loop(clampFps);
         ASSERT_TRUE(loop.Start());
         Frames(loop, 3);
