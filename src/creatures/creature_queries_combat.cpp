@@ -14,8 +14,8 @@
 namespace
 {
 constexpr int kStatusBlocking = 17;
-[[maybe_unused]] constexpr int kStatusDying = 8;
-[[maybe_unused]] constexpr int kStatusDead = 9;
+constexpr int kStatusDying = 8;
+constexpr int kStatusDead = 9;
 constexpr int32_t kNeutralFaction = 5;
 constexpr float kForcedJumpRadius = 20.0f;
 } // namespace

@@ -58,11 +58,10 @@ bool SameSide(float a, float b)
 }
 
 // Whether the player's combat animation queue lets it start a move (a player not yet given a queue may).
-bool MoveAllowed(const CPlayerCreature& player)
+// The queue's answer also lets go of the holds only its animations keep, so the player is not const.
+bool MoveAllowed(CPlayerCreature& player)
 {
-    // The queue's answer also lets go of the holds only its animations keep, hence the cast.
-    auto& mutablePlayer = const_cast<CPlayerCreature&>(player);
-    return mutablePlayer.m_pAnimQueue == nullptr || mutablePlayer.m_pAnimQueue->CanStartMove(mutablePlayer);
+    return player.m_pAnimQueue == nullptr || player.m_pAnimQueue->CanStartMove(player);
 }
 
 } // namespace
@@ -83,7 +82,7 @@ CPlayerCreature* CPlayerControl::GetPlayer() const
 
 float CPlayerControl::GetMaxSpeed() const
 {
-    const CPlayerCreature* pPlayer = GetPlayer();
+    CPlayerCreature* pPlayer = GetPlayer();
     if (pPlayer == nullptr)
         return CCreatureAppearance::kDefaultMaxSpeed;
     // A fighter moves at its style's pace, a third over the style's reference speed; without a style record

@@ -26,8 +26,8 @@
 
 namespace
 {
-[[maybe_unused]] constexpr int kStatusDying = 8;
-[[maybe_unused]] constexpr int kStatusDead = 9;
+constexpr int kStatusDying = 8;
+constexpr int kStatusDead = 9;
 constexpr int kStatusFocusMode = 18;
 constexpr int kStatusFocusDrainHeld = 45;
 constexpr int kStatusNoUse = 68;
