@@ -68,6 +68,8 @@ enum : int32_t
 };
 
 // Byte sizes of the file's fixed records.
+// The resource type of a plain ".gff" file.
+constexpr uint16_t RESTYPE_GFF = 2037;
 constexpr uint32_t GFF_HEADER_SIZE = 56;
 constexpr uint32_t GFF_STRUCT_SIZE = 12;
 constexpr uint32_t GFF_FIELD_SIZE = 12;

@@ -92,8 +92,7 @@ void CQorSound::LoadCutsceneLips(const CQorString& area)
 {
     if (!m_bOn)
         return;
-    constexpr uint16_t kResTypeGff = 2037;
-    CResGFF gff(kResTypeGff, CQorString("GFF "), CResRef("cutscenelips"));
+    CResGFF gff(RESTYPE_GFF, CQorString("GFF "), CResRef("cutscenelips"));
     CResStruct top;
     if (!gff.IsLoaded() || gff.GetTopLevelStruct(&top) == 0)
         return;

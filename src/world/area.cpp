@@ -104,9 +104,6 @@ constexpr CAreaSoundNames kAreaBanks[] = {
     {"q06_outercourt", {"Q04NECRP", nullptr}}, {"q04_necropolis", {"Q04PETAL", nullptr}},
 };
 constexpr int32_t kBankSlot = 1;
-// The voice banks file: "HenchMen" and one list per area tag (lower case), each element one bank name
-// under its index in decimal.
-constexpr uint16_t kResTypeGff = 2037;
 // The master volume while an area loads (silent) and once it is active.
 constexpr float kLoadingMasterVolume = 0.0f;
 constexpr float kActiveMasterVolume = 0.9f;
@@ -1095,7 +1092,9 @@ void CArea::ApplyPerformanceSettings(const CQorString& tag)
 
 void CArea::LoadVoiceBanks()
 {
-    CResGFF gff(kResTypeGff, CQorString("GFF "), CResRef("voperarea"));
+    // The voice banks file: "HenchMen" and one list per area tag (lower case), each element one bank name
+    // under its index in decimal.
+    CResGFF gff(RESTYPE_GFF, CQorString("GFF "), CResRef("voperarea"));
     CResStruct top;
     if (g_pSound == nullptr || !gff.IsLoaded() || gff.GetTopLevelStruct(&top) == 0)
         return;
