@@ -716,7 +716,9 @@ public:
     // runs (those actions choose the animation), or while a turn animation is recorded; also 0 while a pose
     // is held.
     int32_t PlayMovementAnimation(int32_t kind, uint32_t flags);
-    static constexpr int32_t kIdleAnimation = 313;
+    // The plain idle: what ReturnToIdle plays, and what the movement animation starts for a creature
+    // standing still.
+    static constexpr int32_t kIdleAnimation = 8;
     // The routines for joining and leaving combat, run when a faction change moves the creature to or from
     // a neutral faction.
     virtual void JoinCombatFromFaction() {}

@@ -30,7 +30,6 @@ constexpr float kHeadTrackReach = 4.0f;
 // The selection marker over a highlighted creature.
 constexpr uint16_t kSelectionMarkerEffect = 8016;
 constexpr int32_t kAppearanceTable = 3;
-constexpr int kStatusDead = 9;
 
 Gob* ModelOf(CAnimBase* base, uint8_t slot)
 {

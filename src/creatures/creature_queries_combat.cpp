@@ -14,8 +14,6 @@
 namespace
 {
 constexpr int kStatusBlocking = 17;
-constexpr int kStatusDying = 8;
-constexpr int kStatusDead = 9;
 constexpr int32_t kNeutralFaction = 5;
 constexpr float kForcedJumpRadius = 20.0f;
 } // namespace

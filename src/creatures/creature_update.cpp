@@ -47,8 +47,6 @@ constexpr int kStatusSteering = 93;
 // The player's camera behaviour that steers the player itself.
 constexpr int32_t kRoomCameraBehavior = 0x1073;
 constexpr uint16_t kNoAnimation16 = 0xFFFF;
-// The animation the movement animation starts for a creature standing still.
-constexpr int32_t kIdleAnimation = 8;
 // How long a body is run in its rest pose when it comes into play.
 constexpr float kActivationPoseStep = 0.01f;
 // The effect that carries a power-up's amount over a stay out of play (its float 1 holds the amount).

@@ -26,8 +26,6 @@
 
 namespace
 {
-constexpr int kStatusDying = 8;
-constexpr int kStatusDead = 9;
 constexpr int kStatusFocusMode = 18;
 constexpr int kStatusFocusDrainHeld = 45;
 constexpr int kStatusNoUse = 68;
