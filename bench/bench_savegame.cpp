@@ -10,7 +10,9 @@
 // without filling memory (a software clear of 640x480 is a cost of the test device, not of the game).
 //
 // The baselines are the files a save leaves behind (the in-progress folder and the slot folder): fwrite
-// writes copies of them into a scratch folder, one fopen, fwrite and fclose per file; fread reads them back.
+// writes copies of them into a scratch folder, one fopen, fwrite and fclose per file; the flushed fwrite does
+// as the save's own writes do, through the file layer's write seam, for each file: a new file, fflush and
+// fsync, and a rename over the copy; fread reads them back.
 // Each pair is timed alternately (A-B-B-A) and the ratio is a counter; cpu_ratio is the same ratio in the
 // thread's processor time. The save/load cycle benchmark reports the heap's growth per cycle over 50 cycles
 // after a warm-up, and the peak resident memory; built with AddressSanitizer it also checks for leaks.
@@ -41,6 +43,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 // Built with AddressSanitizer (the sanitizer build's copy of this program), the cycle benchmark is also the
@@ -212,6 +215,28 @@ public:
         return vesk_bench::SecondsSince(start);
     }
 
+    // Writes a copy of every file as the game's savers do, by hand with stdio: into a new file, flushed to the
+    // disk (fflush, fsync) and renamed over the copy; the seconds it took.
+    double WriteFlushedAndRenamed() const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        int index = 0;
+        for (const File& file : m_Files)
+        {
+            const fs::path copy = m_Scratch / (std::to_string(index++) + file.path.extension().string());
+            const fs::path fresh = m_Scratch / ".new.tmp";
+            if (FILE* out = std::fopen(fresh.c_str(), "wb"))
+            {
+                std::fwrite(file.bytes.data(), 1, file.bytes.size(), out);
+                std::fflush(out);
+                fsync(fileno(out));
+                std::fclose(out);
+                std::rename(fresh.c_str(), copy.c_str());
+            }
+        }
+        return vesk_bench::SecondsSince(start);
+    }
+
     // Reads every file the save wrote; the seconds it took.
     double Read()
     {
@@ -306,6 +331,17 @@ void BM_SaveVsFwrite(benchmark::State& state)
         [](SavedFiles& files) { return files.Write(); });
 }
 BENCHMARK(BM_SaveVsFwrite)
+    ->Apply(vesk_bench::FiveRepetitionsWithSpread);
+
+// The same save next to stdio doing what the save's writes do for safety (flush to the disk, rename into
+// place): what is left is the cost of the file layer and its write seam.
+void BM_SaveVsFlushedFwrite(benchmark::State& state)
+{
+    TimeAgainstStdio(
+        state, "save_ms", [](BigGame&) { return Save(); }, "flushed_fwrite_ms",
+        [](SavedFiles& files) { return files.WriteFlushedAndRenamed(); });
+}
+BENCHMARK(BM_SaveVsFlushedFwrite)
     ->Apply(vesk_bench::FiveRepetitionsWithSpread);
 
 void BM_LoadVsFread(benchmark::State& state)

@@ -14,6 +14,7 @@
 #include "app/moviehost.h"
 #include "app/objectmaker.h"
 #include "app/savegamearchive.h"
+#include "app/saveslots.h"
 #include "app/startup.h"
 #include "base/2damanager.h"
 #include "base/qoraliaslist.h"
@@ -199,6 +200,9 @@ void CAppBase::CheckSaveFolders()
 {
     const int32_t wanted = SettingsSerializer::ReadInt("Debug", "AutoLoad", 0);
     m_bManualSavesExist = 0;
+    // A save the last run did not finish is tidied before anything looks for a slot: a slot it had moved
+    // aside goes back to its name, so a load finds it even before the first listing.
+    RecoverInterruptedSaves();
 
     CQorString folder;
     if (!g_pQorBase || !g_pQorBase->GetAliasList()->ResolveFileName("SAVE:", kResTypeInvalid, folder))

@@ -139,7 +139,7 @@ void CGameOptions::Load()
     m_nCombatDifficultyInForce = m_nCombatDifficulty;
 }
 
-void CGameOptions::Save()
+bool CGameOptions::Save()
 {
     // Difficulty 3 is never stored: the file keeps the values in force, and the game returns to 3 after.
     const bool forced = m_nCombatDifficulty == 3;
@@ -163,12 +163,13 @@ void CGameOptions::Save()
         batch.AddInt("Minigame", IndexedKey("Special", i).text, m_aSpecial[i]);
     for (int32_t i = 0; i < kUnlockedCount; ++i)
         batch.AddInt("Minigame", IndexedKey("Unlocked", i).text, m_aUnlocked[i]);
-    batch.Commit();
+    const bool written = batch.Commit();
     if (forced)
     {
         SetMinigameDifficulty(3);
         SetCombatDifficulty(3);
     }
+    return written;
 }
 
 void CGameOptions::SetCombatDifficulty(int32_t value)

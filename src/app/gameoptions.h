@@ -42,8 +42,9 @@ public:
     // without writing back; with "Sound"/"NoSound" set the subtitles are off.
     void Load();
     // Writes the stored keys, each only when the file holds another value. High scores are written when
-    // recorded, the brightness by its page.
-    void Save();
+    // recorded, the brightness by its page. False (and logged) when the settings file could not be
+    // replaced: it then holds the options as they were before.
+    bool Save();
     // The "diffmodify" columns "DamageToPC", "DamageFromPC" and "Minigame" for difficulties 0..4; the
     // multipliers keep their values (1.0 from the start) when the table cannot be loaded.
     void LoadDifficultyModifiers();

@@ -25,18 +25,6 @@ constexpr uint32_t kMaxRecordNameLength = 256;
 // Files are packed and compared through a buffer of this size.
 constexpr uint32_t kCopyChunk = 64 * 1024;
 
-int64_t s_nSaveWriteLimit = -1;
-
-// Every write of the packer goes through here, so that an injected disk limit reaches each of them.
-bool WriteAll(CQorFile& file, const void* data, uint32_t size)
-{
-    if (size == 0)
-        return true;
-    if (!TakeSaveWriteAllowance(size))
-        return false;
-    return file.Write(data, 1, size) == size;
-}
-
 CQorString InProgressFileAliasPath(const char* fileName)
 {
     CQorString path;
@@ -334,24 +322,6 @@ bool AppendRecord(std::vector<uint8_t>& archive, const CQorString& path, const c
 
 } // namespace
 
-void SetSaveWriteLimit(int64_t bytes)
-{
-    s_nSaveWriteLimit = bytes < 0 ? -1 : bytes;
-}
-
-bool TakeSaveWriteAllowance(uint32_t bytes)
-{
-    if (s_nSaveWriteLimit < 0)
-        return true;
-    if (int64_t(bytes) > s_nSaveWriteLimit)
-    {
-        s_nSaveWriteLimit = 0;
-        return false;
-    }
-    s_nSaveWriteLimit -= bytes;
-    return true;
-}
-
 bool ResolveInProgressFolder(CQorString& out)
 {
     out = "";
@@ -467,6 +437,5 @@ bool PackInProgressFolder(const CQorString& archiveAliasPath)
         return false;
     bytecursor::StoreU32(bytes.data(), count);
 
-    CQorFile archive(archiveAliasPath, kResTypeInvalid, GENERIC_WRITE, 1, 0);
-    return archive.IsOpen() && WriteAll(archive, bytes.data(), uint32_t(bytes.size()));
+    return CQorFile::WriteReplacing(archiveAliasPath, kResTypeInvalid, bytes.data(), bytes.size());
 }

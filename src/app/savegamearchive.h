@@ -41,8 +41,8 @@ int ExtractSaveGameArchive(const CQorString& slotName, int unpack);
 int ExtractSaveArchiveFile(const CQorString& archiveAliasPath, int unpack);
 
 // Packs every file of the in-progress folder whose name does not begin with "." into a new archive at an
-// alias path, in the folder listing's order. True when the whole archive was written; a failure can leave
-// a partial archive for the caller to discard.
+// alias path, in the folder listing's order. True when the whole archive was written; on failure a file
+// that was there before stays as it was.
 bool PackInProgressFolder(const CQorString& archiveAliasPath);
 
 // Creates the in-progress folder when it is missing and deletes every entry whose name does not begin
@@ -52,9 +52,3 @@ bool EmptyInProgressFolder();
 // The in-progress folder's path with a trailing separator, in the form the platform's file functions take
 // (backslashes, resolved by them); false when it cannot be resolved.
 bool ResolveInProgressFolder(CQorString& out);
-
-// Tests inject a failing disk: once `bytes` more bytes have been written by the save writers (archives and
-// slots), every further write fails. -1, the default, switches the limit off.
-void SetSaveWriteLimit(int64_t bytes);
-// Whether a save writer may write `bytes` more bytes; takes them from the limit. Always true without one.
-bool TakeSaveWriteAllowance(uint32_t bytes);

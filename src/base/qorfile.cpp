@@ -82,6 +82,24 @@ CQorFile::CQorFile(const CQorString& name, uint16_t resType, DWORD access, int s
     }
 }
 
+bool CQorFile::WriteReplacing(const CQorString& name, uint16_t resType, const void* data, size_t size)
+{
+    CQorString path;
+    if (!g_pQorBase || !g_pQorBase->GetAliasList() ||
+        !g_pQorBase->GetAliasList()->ResolveFileName(name, resType, path))
+    {
+        D3DLogPrintf("CQorFile::WriteReplacing(%s): FAILED: the path does not resolve\n", name.CStr());
+        return false;
+    }
+    if (WriteFileReplacing(path.CStr(), data, size))
+        return true;
+    char text[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
+                   sizeof(text), nullptr);
+    D3DLogPrintf("CQorFile::WriteReplacing(%s): FAILED: %s\n", path.CStr(), text);
+    return false;
+}
+
 CQorFile::~CQorFile()
 {
     if (m_hFile != INVALID_HANDLE_VALUE)

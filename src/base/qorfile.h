@@ -25,6 +25,11 @@ public:
     CQorFile(const CQorFile&) = delete;
     CQorFile& operator=(const CQorFile&) = delete;
 
+    // Makes `size` bytes the whole content of the file at an alias path (`resType` as for the constructor)
+    // through WriteFileReplacing, so a failure leaves the old file as it was, never lost or half-written.
+    // Everything a player keeps is written this way. A failure is logged.
+    static bool WriteReplacing(const CQorString& name, uint16_t resType, const void* data, size_t size);
+
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
     const CQorString& GetPath() const { return m_sPath; }
 

@@ -12,6 +12,7 @@
 #include "platform/win32/files.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 using namespace bytecursor;
@@ -705,51 +706,16 @@ void CResGFF::LayOutHeader()
 
 int CResGFF::WriteToFile(const CQorString& aliasPath, uint16_t resType)
 {
-    if (!m_bHasHeader || !g_pQorBase)
+    if (!m_bHasHeader)
         return 0;
-    CQorString finalPath;
-    if (!g_pQorBase->GetAliasList()->ResolveFileName(aliasPath, resType, finalPath))
+    // The image is put together in memory and replaces the file only when complete, so a failed write (a
+    // full disk, say) leaves the previous file as it was.
+    uint8_t* image = nullptr;
+    uint32_t size = 0;
+    if (!WriteToBuffer(&image, &size))
         return 0;
-    Compact(0, 0);
-    if (TotalSize() > 0xFFFFFFFFull)
-        return 0;
-    LayOutHeader();
-
-    // The file is written beside its final name and renamed over it only when complete, so a failed
-    // write (a full disk, say) leaves the previous file as it was.
-    CQorString tempPath;
-    bool complete;
-    {
-        CQorFile file(aliasPath + CQorString("~tmp"), resType, GENERIC_WRITE, 1, 0);
-        if (!file.IsOpen())
-            return 0;
-        tempPath = file.GetPath();
-
-        uint8_t header[GFF_HEADER_SIZE];
-        m_Header.Serialize(header);
-        complete = file.Write(header, 1, GFF_HEADER_SIZE) == GFF_HEADER_SIZE;
-        const CResGFFHeader& h = m_Header;
-        const struct
-        {
-            const uint8_t* data;
-            uint32_t recordSize;
-            uint32_t count;
-        } sections[6] = {
-            {m_pStructs, GFF_STRUCT_SIZE, h.m_nStructCount}, {m_pFields, GFF_FIELD_SIZE, h.m_nFieldCount},
-            {m_pLabels, GFF_LABEL_SIZE, h.m_nLabelCount},    {m_pFieldData, 1, h.m_nFieldDataSize},
-            {m_pFieldIndices, 1, h.m_nFieldIndicesSize},     {m_pListIndices, 1, h.m_nListIndicesSize},
-        };
-        for (const auto& section : sections)
-        {
-            if (complete && section.count)
-                complete = file.Write(section.data, section.recordSize, section.count) ==
-                           uint64_t(section.recordSize) * section.count;
-        }
-    }
-    if (complete && MoveFileExA(tempPath.CStr(), finalPath.CStr(), MOVEFILE_REPLACE_EXISTING))
-        return 1;
-    DeleteFileA(tempPath.CStr());
-    return 0;
+    const std::unique_ptr<uint8_t[]> owned(image);
+    return CQorFile::WriteReplacing(aliasPath, resType, image, size) ? 1 : 0;
 }
 
 int CResGFF::WriteToBuffer(uint8_t** ppBuffer, uint32_t* pSize)

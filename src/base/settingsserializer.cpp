@@ -1,5 +1,6 @@
 #include "base/settingsserializer.h"
 
+#include "base/d3dlog.h"
 #include "base/qorstring.h"
 #include "platform/crt/crt.h"
 #include "platform/win32/files.h"
@@ -138,7 +139,9 @@ void WriteString(const char* section, const char* key, const char* text)
                              s_szSettingsPath);
     if (strcmp(probe.c_str(), text) == 0)
         return;
-    WritePrivateProfileStringA(section, key, text, s_szSettingsPath);
+    if (!WritePrivateProfileStringA(section, key, text, s_szSettingsPath))
+        D3DLogPrintf("SettingsSerializer: could not write %s/%s to %s (error %u)\n", section ? section : "",
+                     key ? key : "", s_szSettingsPath, unsigned(GetLastError()));
 }
 
 void WriteBatch::AddInt(const char* section, const char* key, int value)
@@ -153,14 +156,18 @@ void WriteBatch::AddString(const char* section, const char* key, const char* tex
     m_Entries.push_back({section ? section : "", key ? key : "", text ? text : ""});
 }
 
-void WriteBatch::Commit()
+bool WriteBatch::Commit()
 {
     std::vector<ProfileKeyValue> keys;
     keys.reserve(m_Entries.size());
     for (const Entry& entry : m_Entries)
         keys.push_back({entry.section.c_str(), entry.key.c_str(), entry.text.c_str()});
-    WritePrivateProfileChanges(keys.data(), keys.size(), s_szSettingsPath);
+    const bool written = WritePrivateProfileChanges(keys.data(), keys.size(), s_szSettingsPath) != FALSE;
+    if (!written)
+        D3DLogPrintf("SettingsSerializer: could not write %u settings to %s (error %u)\n", unsigned(keys.size()),
+                     s_szSettingsPath, unsigned(GetLastError()));
     m_Entries.clear();
+    return written;
 }
 
 void GetExeDriveRoot(char* out, int outSize)

@@ -24,7 +24,8 @@ int ReadInt(const char* section, const char* key, int defaultValue, bool noWrite
 // The key's text, at most 127 characters, in a static buffer that the next ReadString overwrites.
 const char* ReadString(const char* section, const char* key, const char* defaultValue, bool noWrite = false);
 
-// Write only when the file does not already hold the value, so an unchanged file keeps its time stamp.
+// Write only when the file does not already hold the value, so an unchanged file keeps its time stamp. A
+// write that fails leaves the file as it was and is logged as a warning.
 void WriteInt(const char* section, const char* key, int value);
 void WriteString(const char* section, const char* key, const char* text);
 
@@ -35,8 +36,9 @@ class WriteBatch
 public:
     void AddInt(const char* section, const char* key, int value);
     void AddString(const char* section, const char* key, const char* text);
-    // Writes the keys added since the last Commit, in order.
-    void Commit();
+    // Writes the keys added since the last Commit, in order. False, with a warning in the log, when the
+    // file could not be replaced (it then holds what it held before) or a key was refused.
+    bool Commit();
 
 private:
     struct Entry

@@ -60,12 +60,5 @@ bool SaveSceneSnapshot(const char* name, int size, int square)
     (void)square;
 
     const std::vector<uint8_t> bytes = EncodePlaceholderTga(kPlaceholderSide, kPlaceholderSide);
-    HANDLE file =
-        CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
+    return WriteFileReplacing(fileName, bytes.data(), bytes.size()) != FALSE;
 }

@@ -14,6 +14,7 @@
 #include "world/area.h"
 
 #include "appfixture.h"
+#include "support/writefaults.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,13 +78,20 @@ protected:
 
     void TearDown() override
     {
-        SetSaveWriteLimit(-1);
         m_app->m_pTalkTable = nullptr;
         MostRecentSaveName() = "";
         AppFrameFixture::TearDown();
     }
 
     std::string InProgress(const std::string& name) const { return m_dir.Join("Scratch/INPROGRESS/" + name); }
+
+    // The write steps of saving the in-progress folder, which a save takes before its slot's.
+    uint64_t InProgressSaveSteps()
+    {
+        ResetPlatformWriteSeam();
+        EXPECT_EQ(m_campaign->SaveInProgress(0), 1);
+        return GetPlatformWriteStepCount();
+    }
     std::string SavePath(const std::string& relative) const { return m_dir.Join("Save/" + relative); }
 
     void MakeSlot(const std::string& name)
@@ -274,10 +282,11 @@ TEST_F(CampaignSaveTest, HundredAutomaticSavesDropTheOldestOnlyAfterTheNewOneIsW
     EXPECT_EQ(Slots().size(), 99u);
 
     MakeSlot("Auto 100");
-    // A save that fails keeps all of them.
-    SetSaveWriteLimit(16);
+    // A save whose slot fails keeps all of them.
+    vesktest::ScopedWriteSeam seam;
+    seam.Arm(InProgressSaveSteps() + 1, PlatformWriteFault::Error);
     EXPECT_EQ(m_campaign->SaveGame(CQorString(), 2), 0);
-    SetSaveWriteLimit(-1);
+    seam.Reset();
     EXPECT_EQ(Slots().size(), 100u);
 
     ASSERT_EQ(m_campaign->SaveGame(CQorString(), 2), 1);
@@ -300,9 +309,10 @@ TEST_F(CampaignSaveTest, FailedQuickSaveLeavesThePreviousSaveLoadable)
     const std::string before = vesktest::ReadFile(SavePath("Quick/save.sac"));
 
     m_campaign->m_nChapter = 9;
-    SetSaveWriteLimit(100);
+    vesktest::ScopedWriteSeam seam;
+    seam.Arm(InProgressSaveSteps() + 1, PlatformWriteFault::Error);
     EXPECT_EQ(m_campaign->SaveGame("Quick", 0, true), 0);
-    SetSaveWriteLimit(-1);
+    seam.Reset();
     EXPECT_EQ(vesktest::ReadFile(SavePath("Quick/save.sac")), before);
     EXPECT_EQ(ExtractSaveGameArchive("Quick", 1), SAVEARCHIVE_OK);
     EXPECT_EQ(Slots(), std::vector<std::string>{"Quick"});

@@ -40,6 +40,7 @@
 #include "render/enginewindow.h"
 
 #include "support/programfixture.h"
+#include "support/writefaults.h"
 #include <SDL.h>
 
 #include <gtest/gtest.h>
@@ -380,9 +381,12 @@ TEST_F(FrontEndEndToEnd, ASaveMadeOnTheSavePageLoadsFromTheLoadPanel)
     ASSERT_NE(save, nullptr);
     ASSERT_EQ(save->m_ListboxGames.GetSelection(), 0) << "the new-save item";
 
-    SetSaveWriteLimit(200);
-    ClickOn(loop, *save, save->m_ButtonSave);
-    SetSaveWriteLimit(-1);
+    {
+        // The save's first write to the disk fails.
+        vesktest::ScopedWriteSeam seam;
+        seam.Arm(1, PlatformWriteFault::Error);
+        ClickOn(loop, *save, save->m_ButtonSave);
+    }
     Frames(loop, 2);
     auto* box = gui.GetPanelAs<CPanelConfirmation>(kPanelConfirmation);
     ASSERT_NE(box, nullptr) << "the failed save is told";

@@ -8,6 +8,7 @@
 #include "base/tlk_fixture.h"
 #include "support/testenv.h"
 #include "support/tlkbuilder.h"
+#include "support/writefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,45 @@ TEST_F(GameOptionsTest, MinigameRecordsAreKeptInTheSettings)
 
     SettingsSerializer::WriteInt("Debug", "MiniGamesUnlocked", 1);
     EXPECT_TRUE(options.IsMiniGameUnlocked(40)) << "the debug key unlocks every mission";
+}
+
+// Options saved while the settings file cannot be replaced, failed at any step in any way, report the
+// failure and leave the stored options as the next run reads them.
+TEST_F(GameOptionsTest, ASaveFailedAtAnyWriteStepKeepsTheStoredOptions)
+{
+    {
+        CGameOptions stored;
+        stored.m_nMusicVolume = 55;
+        stored.m_nSubtitles = 1;
+        ASSERT_TRUE(stored.Save());
+    }
+    const std::string settings = m_dir.Join("VeskRealm.ini");
+    const std::string storedFile = vesktest::ReadFile(settings);
+
+    CGameOptions options;
+    options.m_nMusicVolume = 20;
+    options.m_nSubtitles = 3;
+    options.SetCombatDifficulty(0);
+    vesktest::ScopedWriteSeam seam;
+    ASSERT_TRUE(options.Save());
+    const uint64_t steps = seam.Steps();
+    ASSERT_GT(steps, 0u);
+    for (PlatformWriteFault fault : vesktest::kWriteFaults)
+    {
+        for (uint64_t step = 1; step <= steps; ++step)
+        {
+            vesktest::WriteFile(settings, storedFile);
+            seam.Arm(step, fault);
+            const std::string what = vesktest::ScopedWriteSeam::Describe(fault, step);
+            EXPECT_FALSE(options.Save()) << what;
+            seam.Reset();
+            EXPECT_EQ(vesktest::ReadFile(settings), storedFile) << what;
+            CGameOptions next;
+            EXPECT_EQ(next.m_nMusicVolume, 55u) << what;
+            EXPECT_EQ(next.m_nSubtitles, 1) << what;
+            EXPECT_EQ(next.m_nCombatDifficulty, 1) << what;
+        }
+    }
 }
 
 TEST_F(GameOptionsTest, DamageMultipliersComeFromTheTableAndDefaultToOne)

@@ -36,9 +36,13 @@
 #include "world/artplaceable.h"
 
 #include "sampleapp_fixture.h"
+#include "support/writefaults.h"
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -74,6 +78,43 @@ protected:
         uint32_t cursor = 0;
         CGameObject* first = Campaign()->GetFirstObjectOfType(type, cursor);
         return first && !Campaign()->GetNextObjectOfType(type, cursor) ? first : nullptr;
+    }
+
+    // Every file below the save folder, hidden ones included, by its path there.
+    using FolderImage = std::map<std::string, std::string>;
+    fs::path SaveFolder() const { return fs::path(m_install->Dir().Join("Save")); }
+    FolderImage SaveFolderImage() const
+    {
+        FolderImage image;
+        for (const auto& entry : fs::recursive_directory_iterator(SaveFolder()))
+        {
+            const std::string name = fs::relative(entry.path(), SaveFolder()).generic_string();
+            image[name] = entry.is_directory() ? std::string("<folder>") : vesktest::ReadFile(entry.path().string());
+        }
+        return image;
+    }
+    // Puts the save folder back as it was, written without the write seam.
+    void RestoreSaveFolder(const FolderImage& image) const
+    {
+        for (const auto& entry : fs::directory_iterator(SaveFolder()))
+            fs::remove_all(entry.path());
+        for (const auto& [name, bytes] : image)
+        {
+            if (bytes == "<folder>")
+                fs::create_directories(SaveFolder() / name);
+            else
+                vesktest::WriteFile((SaveFolder() / name).string(), bytes);
+        }
+    }
+    // The slots as the save screens list them: name and creation time, oldest first.
+    static std::vector<std::string> SlotListing()
+    {
+        std::vector<CSaveSlotInfo> slots;
+        ListSaveSlots(slots, true);
+        std::vector<std::string> listed;
+        for (const CSaveSlotInfo& slot : slots)
+            listed.push_back(std::string(slot.m_sName.CStr()) + " @" + std::to_string(slot.m_nCreationTime));
+        return listed;
     }
 
     // Changes a value of every kind the campaign file keeps, beyond what a new campaign starts with.
@@ -441,6 +482,91 @@ TEST_F(SaveGameEndToEnd, ASlotSavedInOneApplicationLoadsInAnotherWithEveryFieldE
     EXPECT_TRUE(m_boxes.Boxes().empty()) << m_boxes.Boxes().front().text;
 }
 
+// A save that replaces a slot, failed at each of its write steps in turn (an error, a short write, or the
+// process stopping there without its clean-up), either fails and leaves every file of the previous save as
+// it was, or (at a step after the new slot is in place) succeeds with the new slot whole; once the new slot
+// is in place no later failure brings the old one back. After a stop the next run finds and loads the slot.
+TEST_F(SaveGameEndToEnd, ASaveFailedAtAnyWriteStepKeepsThePreviousSaveWhole)
+{
+    StartNewGame();
+    ASSERT_NE(Player(), nullptr);
+    g_pAppBase->m_pAIMaster->Clear();
+    ASSERT_EQ(Campaign()->SaveGame("journey", 0), 1);
+    const FolderImage previous = SaveFolderImage();
+    const std::string savedCampaign = InProgressFile("save.sav");
+    const std::string savedArea = InProgressFile("ar_duskmarsh.sav");
+
+    // One clean run of the replacing save counts its steps and gives the slot it makes.
+    PlaySomething();
+    vesktest::ScopedWriteSeam seam;
+    g_pAppBase->m_pAIMaster->Clear();
+    ASSERT_EQ(Campaign()->SaveGame("journey", 0, true), 1);
+    const uint64_t steps = seam.Steps();
+    const FolderImage replaced = SaveFolderImage();
+    ASSERT_NE(replaced, previous);
+    RestoreSaveFolder(previous);
+
+    // The stop after which no slot of that name is left for the next run's own recovery to put back.
+    uint64_t slotMovedAside = 0;
+    for (PlatformWriteFault fault : vesktest::kWriteFaults)
+    {
+        bool newSlotInPlace = false;
+        for (uint64_t step = 1; step <= steps; ++step)
+        {
+            const std::vector<std::string> listed = SlotListing();
+            g_pAppBase->m_pAIMaster->Clear();
+            seam.Arm(step, fault);
+            const int result = Campaign()->SaveGame("journey", 0, true);
+            const bool stopped = seam.Stopped();
+            const std::string what = vesktest::ScopedWriteSeam::Describe(fault, step);
+            seam.Reset();
+            if (stopped && slotMovedAside == 0 && !fs::exists(SaveFolder() / "journey" / "save.sac"))
+                slotMovedAside = step;
+            // What the next listing, save or run does first: leftovers of an unfinished save go, and a slot
+            // moved aside comes back.
+            RecoverInterruptedSaves();
+            const FolderImage now = SaveFolderImage();
+            if (now == replaced)
+            {
+                EXPECT_TRUE(stopped || result == 1) << what << ": the new save is in place";
+                newSlotInPlace = true;
+                RestoreSaveFolder(previous);
+                continue;
+            }
+            EXPECT_FALSE(newSlotInPlace) << what << ": a failure after the new slot was in place undid it";
+            EXPECT_TRUE(now == previous) << what << ": the previous save is not as it was";
+            EXPECT_TRUE(stopped || result == 0) << what << ": the failure was reported as success";
+            EXPECT_EQ(SlotListing(), listed) << what;
+            if (now != previous)
+                RestoreSaveFolder(previous);
+        }
+        EXPECT_TRUE(newSlotInPlace) << vesktest::WriteFaultName(fault) << ": no step was after the new slot";
+    }
+    ASSERT_NE(slotMovedAside, 0u) << "no stop left the slot moved aside";
+
+    // The process stops while the old slot is moved aside; a fresh game finds the slot and loads every field
+    // of the previous save.
+    const std::vector<std::string> listed = SlotListing();
+    seam.Arm(slotMovedAside, PlatformWriteFault::Stop);
+    Campaign()->SaveGame("journey", 0, true);
+    seam.Reset();
+    Restart();
+    EXPECT_EQ(SlotListing(), listed);
+    LoadSlot("journey");
+    CCampaign* campaign = Campaign();
+    ASSERT_NE(campaign, nullptr);
+    ASSERT_NE(Player(), nullptr) << "the previous save loads";
+    EXPECT_EQ(ItemCount(Player(), kVeskCoin), 20);
+    // Entering the area counted one more visit, here and in the area's script global; with those taken
+    // back the loaded game saves as the very files of the previous save.
+    campaign->SetAreaVisits("duskmarsh", 1);
+    campaign->m_GlobalVariables.SetInt(0, 0, 1);
+    g_pAppBase->m_pAIMaster->Clear();
+    ASSERT_EQ(campaign->SaveGame("INPROGRESS", 4), 1);
+    EXPECT_TRUE(InProgressFile("save.sav") == savedCampaign) << "the campaign file differs after the load";
+    EXPECT_TRUE(InProgressFile("ar_duskmarsh.sav") == savedArea) << "the area file differs after the load";
+}
+
 TEST_F(SaveGameEndToEnd, AQuickSaveFailingHalfWayLeavesThePreviousQuickSaveLoadable)
 {
     StartNewGame();
@@ -451,12 +577,17 @@ TEST_F(SaveGameEndToEnd, AQuickSaveFailingHalfWayLeavesThePreviousQuickSaveLoada
     ASSERT_TRUE(SaveSlotExists("Quick Save"));
     const std::string firstSave = InProgressFile("save.sav");
 
-    // The next quick save dies part-way through writing its slot.
+    // The next quick save dies part-way through writing its slot: its in-progress files are written, the
+    // slot's new folder is made and its thumbnail's file opened, and the process stops in the first write.
     PlaySomething();
-    SetSaveWriteLimit(200);
+    vesktest::ScopedWriteSeam seam;
+    ASSERT_EQ(Campaign()->SaveInProgress(0), 1);
+    const uint64_t inProgressSteps = seam.Steps();
+    seam.Arm(inProgressSteps + 3, PlatformWriteFault::Stop);
     g_bQuickSaveRequested = 1;
     m_loop->RunFrame();
-    SetSaveWriteLimit(-1);
+    EXPECT_TRUE(seam.Stopped());
+    seam.Reset();
     EXPECT_TRUE(SaveSlotExists("Quick Save")) << "the earlier quick save was not deleted first";
 
     Restart();

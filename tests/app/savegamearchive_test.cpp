@@ -6,6 +6,7 @@
 #include "base/qorbase.h"
 
 #include "support/testenv.h"
+#include "support/writefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -290,14 +291,25 @@ TEST_F(SaveArchiveTest, RefusesMalformedAndEscapingRecords)
     EXPECT_FALSE(vesktest::FileExists(m_dir.Join("Scratch/INPROGRESS/a")));
 }
 
-TEST_F(SaveArchiveTest, InjectedWriteFailureFailsThePack)
+TEST_F(SaveArchiveTest, APackFailedAtAnyStepKeepsTheArchiveThatWasThere)
 {
     vesktest::WriteFile(InProgress("save.sav"), std::string(100, 'c'));
     vesktest::MakeDirs(m_dir.Join("Save/slot"));
-    SetSaveWriteLimit(50);
-    EXPECT_FALSE(PackInProgressFolder("SAVE:slot\\save.sac"));
-    SetSaveWriteLimit(-1);
-    EXPECT_TRUE(PackInProgressFolder("SAVE:slot\\save.sac"));
+    vesktest::ScopedWriteSeam seam;
+    ASSERT_TRUE(PackInProgressFolder("SAVE:slot\\save.sac"));
+    const uint64_t steps = seam.Steps();
+    for (PlatformWriteFault fault : vesktest::kWriteFaults)
+    {
+        for (uint64_t step = 1; step <= steps; ++step)
+        {
+            vesktest::WriteFile(m_dir.Join("Save/slot/save.sac"), std::string("older archive"));
+            seam.Arm(step, fault);
+            EXPECT_FALSE(PackInProgressFolder("SAVE:slot\\save.sac"))
+                << vesktest::ScopedWriteSeam::Describe(fault, step);
+            seam.Reset();
+            EXPECT_EQ(vesktest::ReadFile(m_dir.Join("Save/slot/save.sac")), "older archive");
+        }
+    }
 }
 
 } // namespace

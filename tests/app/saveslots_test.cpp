@@ -8,6 +8,7 @@
 #include "platform/win32/files.h"
 
 #include "support/testenv.h"
+#include "support/writefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,6 @@ protected:
         m_base->GetAliasList()->AddAlias("SAVE", "Save");
         m_base->GetAliasList()->AddAlias("SCRATCH", "Scratch");
     }
-    void TearDown() override { SetSaveWriteLimit(-1); }
 
     std::string SavePath(const std::string& relative) const { return m_dir.Join("Save/" + relative); }
 
@@ -154,21 +154,50 @@ TEST_F(SaveSlotsTest, WritesASlotWholeAndReplacesOnlyWhenAllowed)
     EXPECT_EQ(SaveFolders(), std::vector<std::string>{"Quick"});
 }
 
-TEST_F(SaveSlotsTest, FailedWriteLeavesTheEarlierSaveAndNoLeftovers)
+// Replacing a slot, failed at each step in each way: a failure leaves the earlier slot and nothing else; a
+// failure after the new slot is in place (removing the old one) is no failure of the save. A stop leaves
+// what the next recovery turns into one or the other.
+TEST_F(SaveSlotsTest, AWriteFailedAtAnyStepLeavesTheEarlierSaveAndNoLeftovers)
 {
     vesktest::WriteFile(m_dir.Join("Scratch/INPROGRESS/save.sav"), std::string(1000, 'a'));
     ASSERT_TRUE(WriteSaveSlot("Quick", false, nullptr));
     const std::string before = vesktest::ReadFile(SavePath("Quick/save.sac"));
 
     vesktest::WriteFile(m_dir.Join("Scratch/INPROGRESS/save.sav"), std::string(1000, 'b'));
-    SetSaveWriteLimit(500);
-    EXPECT_FALSE(WriteSaveSlot("Quick", true, nullptr));
-    EXPECT_FALSE(WriteSaveSlot("New", false, nullptr));
-    SetSaveWriteLimit(-1);
+    vesktest::ScopedWriteSeam seam;
+    ASSERT_TRUE(WriteSaveSlot("Quick", true, nullptr));
+    const uint64_t steps = seam.Steps();
+    const std::string after = vesktest::ReadFile(SavePath("Quick/save.sac"));
+    for (PlatformWriteFault fault : vesktest::kWriteFaults)
+    {
+        for (uint64_t step = 1; step <= steps; ++step)
+        {
+            vesktest::WriteFile(SavePath("Quick/save.sac"), before);
+            seam.Arm(step, fault);
+            const bool written = WriteSaveSlot("Quick", true, nullptr);
+            const bool stopped = seam.Stopped();
+            const std::string what = vesktest::ScopedWriteSeam::Describe(fault, step);
+            seam.Reset();
+            // As the next save or listing does first.
+            RecoverInterruptedSaves();
+            const std::string archive = vesktest::ReadFile(SavePath("Quick/save.sac"));
+            if (archive == after)
+            {
+                EXPECT_TRUE(written || stopped) << what;
+                continue;
+            }
+            EXPECT_EQ(archive, before) << what;
+            EXPECT_FALSE(written) << what;
+            EXPECT_EQ(SaveFolders(), std::vector<std::string>{"Quick"}) << what;
+        }
+    }
 
-    EXPECT_EQ(vesktest::ReadFile(SavePath("Quick/save.sac")), before);
-    EXPECT_EQ(ExtractSaveGameArchive("Quick", 0), SAVEARCHIVE_OK);
+    // A new slot that fails is not there at all.
+    seam.Arm(1, PlatformWriteFault::Error);
+    EXPECT_FALSE(WriteSaveSlot("New", false, nullptr));
+    seam.Reset();
     EXPECT_FALSE(SaveSlotExists("New"));
+    RecoverInterruptedSaves();
     EXPECT_EQ(SaveFolders(), std::vector<std::string>{"Quick"});
 }
 

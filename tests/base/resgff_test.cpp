@@ -6,6 +6,7 @@
 #include "base/resgff.h"
 #include "support/gffbuilder.h"
 #include "support/testenv.h"
+#include "support/writefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -204,22 +205,36 @@ TEST_F(GffTest, WriteToFileWritesTheImageAtTheAliasPath)
     EXPECT_EQ(empty.GetTotalSize(), 0u);
 }
 
-TEST_F(GffTest, AFailedWriteToFileKeepsThePreviousFile)
+TEST_F(GffTest, AWriteToFileFailedAtAnyStepKeepsThePreviousFile)
 {
     CResGFF gff;
     CResStruct top;
     ASSERT_EQ(gff.CreateNew(&top, "SAV "), 1);
     FillSampleGff(gff, top);
-    vesktest::WriteFile(m_dir.Join("Save/game.sav"), "previous save");
-    // The temporary file cannot be made (a folder holds its name), so nothing replaces the old file.
-    vesktest::MakeDirs(m_dir.Join("Save/game~tmp.sav"));
-    EXPECT_EQ(gff.WriteToFile("SAVE:game", 2057), 0);
-    EXPECT_EQ(ReadFile(m_dir.Join("Save/game.sav")), "previous save");
-
-    std::filesystem::remove(m_dir.Join("Save/game~tmp.sav"));
+    ScopedWriteSeam seam;
     ASSERT_EQ(gff.WriteToFile("SAVE:game", 2057), 1);
-    EXPECT_FALSE(FileExists(m_dir.Join("Save/game~tmp.sav"))) << "no temporary file is left behind";
-    EXPECT_NE(ReadFile(m_dir.Join("Save/game.sav")), "previous save");
+    const std::string written = ReadFile(m_dir.Join("Save/game.sav"));
+    const uint64_t steps = seam.Steps();
+    for (PlatformWriteFault fault : kWriteFaults)
+    {
+        for (uint64_t step = 1; step <= steps; ++step)
+        {
+            vesktest::WriteFile(m_dir.Join("Save/game.sav"), "previous save");
+            seam.Arm(step, fault);
+            EXPECT_EQ(gff.WriteToFile("SAVE:game", 2057), 0) << ScopedWriteSeam::Describe(fault, step);
+            seam.Reset();
+            EXPECT_EQ(ReadFile(m_dir.Join("Save/game.sav")), "previous save")
+                << ScopedWriteSeam::Describe(fault, step);
+        }
+    }
+    ASSERT_EQ(gff.WriteToFile("SAVE:game", 2057), 1);
+    EXPECT_EQ(ReadFile(m_dir.Join("Save/game.sav")), written);
+    // Nothing but hidden files left by the stops is next to it.
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Join("Save")))
+    {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "game.sav" || name[0] == '.') << name;
+    }
 }
 
 namespace

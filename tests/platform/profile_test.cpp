@@ -2,10 +2,12 @@
 #include "platform/win32/system.h"
 
 #include "support/testenv.h"
+#include "support/writefaults.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
 #include <string>
@@ -189,6 +191,41 @@ TEST(Profile, BatchWriteEndsAsOneWriteAtATimeOfWhatChanged)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(Get("Game", "Plus"), "8");
     EXPECT_EQ(ReadFile(dir.Join("settings.ini")).find("AutoLoad"), std::string::npos);
+}
+
+// A settings write failed at any step of replacing the file, in any way, leaves the file as it was, reads
+// back the old values and reports the failure; both the one-key write and the batch.
+TEST(Profile, AWriteFailedAtAnyStepKeepsTheFileAndReportsTheFailure)
+{
+    ScopedTempDir dir;
+    vesktest::ScopedWriteSeam seam;
+    const ProfileKeyValue batch[] = {{"Render", "ScrH", "600"}, {"Sound", "NoSound", "1"}};
+    const std::function<BOOL()> writes[] = {
+        [] { return WritePrivateProfileStringA("Game", "Neg", "5", "settings.ini"); },
+        [&] { return WritePrivateProfileChanges(batch, std::size(batch), "settings.ini"); },
+    };
+    for (const auto& write : writes)
+    {
+        vesktest::WriteFile(dir.Join("settings.ini"), kIni);
+        seam.Reset();
+        ASSERT_TRUE(write());
+        const uint64_t steps = seam.Steps();
+        ASSERT_GE(steps, 5u);
+        for (PlatformWriteFault fault : vesktest::kWriteFaults)
+        {
+            for (uint64_t step = 1; step <= steps; ++step)
+            {
+                vesktest::WriteFile(dir.Join("settings.ini"), kIni);
+                seam.Arm(step, fault);
+                const std::string what = vesktest::ScopedWriteSeam::Describe(fault, step);
+                EXPECT_FALSE(write()) << what;
+                seam.Reset();
+                EXPECT_EQ(ReadFile(dir.Join("settings.ini")), kIni) << what;
+                EXPECT_EQ(Get("Game", "Neg"), "-1") << what;
+                EXPECT_EQ(Get("Render", "ScrH"), "768") << what;
+            }
+        }
+    }
 }
 
 TEST(Profile, WriteCreatesTheFileAndLiteralNames)

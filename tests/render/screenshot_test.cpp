@@ -6,6 +6,9 @@
 #include "base/settingsserializer.h"
 #include "d3drender_fixture.h"
 #include "platform/win32/files.h"
+#include "support/writefaults.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -86,6 +89,34 @@ TEST_F(ScreenShotTest, ARequestSavesTheBackBufferUnderTheFirstFreeNumber)
         EXPECT_EQ(written.compare(0, 2, c.magic), 0);
         for (const std::string& name : c.existing)
             EXPECT_EQ(vesktest::ReadFile(dir.Join(name)), "old");
+    }
+}
+
+// A screenshot whose file fails at any write step is logged as not saved and leaves no picture (whole or
+// half) under its name; the next one takes that name.
+TEST_F(ScreenShotTest, AFileFailedAtAnyWriteStepIsLoggedAndLeavesNoPicture)
+{
+    vesktest::ScopedTempDir dir;
+    UseScreenShotJpg(dir, 1);
+    vesktest::ScopedWriteSeam seam;
+    ScreenShotRequested = 1;
+    ScreenShot(0);
+    const uint64_t steps = seam.Steps();
+    ASSERT_TRUE(std::remove(dir.Join("Screen0001.jpg").c_str()) == 0);
+    for (PlatformWriteFault fault : vesktest::kWriteFaults)
+    {
+        for (uint64_t step = 1; step <= steps; ++step)
+        {
+            m_debugOutput.clear();
+            seam.Arm(step, fault);
+            ScreenShotRequested = 1;
+            EXPECT_EQ(ScreenShot(0), D3D_OK);
+            seam.Reset();
+            const std::string what = vesktest::ScopedWriteSeam::Describe(fault, step);
+            EXPECT_TRUE(Logged("ScreenShot: D3DXSaveSurfaceToFile() fails saving to file Screen0001.jpg\n"))
+                << what << m_debugOutput;
+            EXPECT_FALSE(vesktest::FileExists(dir.Join("Screen0001.jpg"))) << what;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,23 +41,18 @@ public:
     std::vector<BYTE> bytes;
 };
 
-// Opens a file for writing from a path in Windows form; null when its folder does not exist.
-FILE* OpenForWrite(const char* path)
+// Image files are written whole through the file layer's replacing write: a failure never leaves a
+// half-written picture under the name, nor costs the file that was there.
+HRESULT WriteBytesToFile(const char* path, const BYTE* bytes, size_t size)
 {
-    std::string resolved;
-    if (!path || !*path || !ResolvePlatformPath(path, resolved, true))
-        return nullptr;
-    return std::fopen(resolved.c_str(), "wb");
+    if (!path || !*path)
+        return E_FAIL;
+    return WriteFileReplacing(path, bytes, size) ? D3D_OK : E_FAIL;
 }
 
 HRESULT WriteBytesToFile(const char* path, const std::vector<BYTE>& bytes)
 {
-    FILE* file = OpenForWrite(path);
-    if (!file)
-        return E_FAIL;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? D3D_OK : E_FAIL;
+    return WriteBytesToFile(path, bytes.data(), bytes.size());
 }
 
 std::vector<BYTE> EncodeBmp(const Image& image, bool alpha)
@@ -137,9 +133,9 @@ HRESULT WriteJpeg(const char* path, const Image& image)
         rgb[i * 3 + 1] = BYTE(image.texels[i] >> 8);
         rgb[i * 3 + 2] = BYTE(image.texels[i]);
     }
-    FILE* file = OpenForWrite(path);
-    if (!file)
-        return E_FAIL;
+    // Compressed into memory (libjpeg's own buffer, freed with free) and then written whole.
+    unsigned char* encoded = nullptr;
+    unsigned long encodedSize = 0;
     jpeg_compress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -147,11 +143,11 @@ HRESULT WriteJpeg(const char* path, const Image& image)
     if (setjmp(error.jump))
     {
         jpeg_destroy_compress(&info);
-        std::fclose(file);
+        std::free(encoded);
         return E_FAIL;
     }
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
+    jpeg_mem_dest(&info, &encoded, &encodedSize);
     info.image_width = image.width;
     info.image_height = image.height;
     info.input_components = 3;
@@ -166,7 +162,9 @@ HRESULT WriteJpeg(const char* path, const Image& image)
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0 ? D3D_OK : E_FAIL;
+    const HRESULT result = WriteBytesToFile(path, encoded, size_t(encodedSize));
+    std::free(encoded);
+    return result;
 }
 
 // ---- DDS -------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "platform/win32/platformhandle.h"
 #include "platform/win32/system.h"
+#include "platform/win32/writeseam.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,9 +58,13 @@ struct FileHandle : PlatformHandle
     bool Close() override
     {
         pending.clear();
-        if (fd >= 0 && close(fd) != 0 && errno != EINTR)
-            return FailWithErrno(errno);
+        if (fd < 0)
+            return true;
+        // Closing a written file is where some file systems report a failed write: it is a step of the seam.
+        const int result = canWrite ? platform_detail::SeamClose(fd) : close(fd);
         fd = -1;
+        if (result != 0 && errno != EINTR)
+            return FailWithErrno(errno);
         return true;
     }
 
@@ -145,30 +150,6 @@ ssize_t ReadFully(int fd, void* buffer, size_t size, int64_t offset)
         done += size_t(n);
     }
     return ssize_t(done);
-}
-
-ssize_t WriteFully(int fd, const void* buffer, size_t size, int64_t offset, size_t& written)
-{
-    written = 0;
-    while (written < size)
-    {
-        const char* at = static_cast<const char*>(buffer) + written;
-        ssize_t n = offset < 0 ? write(fd, at, size - written)
-                               : pwrite(fd, at, size - written, off_t(offset + int64_t(written)));
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-        {
-            errno = ENOSPC;
-            return -1;
-        }
-        written += size_t(n);
-    }
-    return ssize_t(written);
 }
 
 uint64_t OverlappedOffset(const OVERLAPPED* overlapped)
@@ -367,11 +348,12 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
     const bool wantWrite = (access & GENERIC_WRITE) != 0;
     std::string path;
     struct stat st;
-    if (creationDisposition == OPEN_EXISTING && SpelledPath(fileName, path))
+    if (creationDisposition == OPEN_EXISTING && !wantWrite && SpelledPath(fileName, path))
     {
         // Most opens name an existing file as it is spelled: opening it straight away answers what the
-        // resolver's look-up would. Anything else (a folder, another case, an error) takes the full way.
-        const int fd = open(path.c_str(), O_CLOEXEC | (wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY));
+        // resolver's look-up would. Anything else (a folder, another case, an error, a write, which is a
+        // step of the write seam) takes the full way.
+        const int fd = open(path.c_str(), O_CLOEXEC | O_RDONLY);
         if (fd >= 0)
         {
             if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode))
@@ -443,7 +425,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, SECURITY_ATTR
         return INVALID_HANDLE_VALUE;
     }
 
-    file->fd = open(path.c_str(), flags, 0666);
+    file->fd = wantWrite || (flags & (O_CREAT | O_TRUNC)) ? platform_detail::SeamOpen(path.c_str(), flags, 0666)
+                                                         : open(path.c_str(), flags, 0666);
     if (file->fd < 0)
     {
         int error = errno;
@@ -515,7 +498,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWr
     // Writes complete at once, also on an overlapped handle (nobody writes asynchronously).
     int64_t offset = overlapped ? int64_t(OverlappedOffset(overlapped)) : -1;
     size_t written = 0;
-    ssize_t n = WriteFully(file->fd, buffer, bytesToWrite, offset, written);
+    const long n = platform_detail::SeamWriteFully(file->fd, buffer, bytesToWrite, offset, written);
     if (bytesWritten)
         *bytesWritten = DWORD(written);
     if (overlapped)
@@ -674,7 +657,7 @@ BOOL FlushFileBuffers(HANDLE handle)
     FileHandle* file = LookupFile(handle);
     if (!file)
         return FALSE;
-    if (fsync(file->fd) != 0)
+    if ((file->canWrite ? platform_detail::SeamFlush(file->fd) : fsync(file->fd)) != 0)
         return FailWithErrno(errno);
     return TRUE;
 }
@@ -839,7 +822,7 @@ BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (mkdir(resolved.c_str(), 0777) != 0)
+    if (platform_detail::SeamMakeFolder(resolved.c_str(), 0777) != 0)
         return FailWithErrno(errno == ENOENT ? ENOTDIR : errno);
     platform_detail::InvalidateFolderListingOf(resolved);
     return TRUE;
@@ -850,7 +833,7 @@ BOOL RemoveDirectoryA(LPCSTR path)
     std::string resolved;
     if (!ResolveExisting(path, resolved))
         return FALSE;
-    if (rmdir(resolved.c_str()) != 0)
+    if (platform_detail::SeamRemoveFolder(resolved.c_str()) != 0)
     {
         if (errno == ENOTDIR)
         {
@@ -868,7 +851,7 @@ BOOL DeleteFileA(LPCSTR path)
     std::string resolved;
     if (!ResolveExisting(path, resolved))
         return FALSE;
-    if (unlink(resolved.c_str()) != 0)
+    if (platform_detail::SeamRemoveFile(resolved.c_str()) != 0)
         return FailWithErrno(errno);
     platform_detail::InvalidateFolderListingOf(resolved);
     return TRUE;
@@ -900,11 +883,79 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags)
             return FALSE;
         }
     }
-    if (rename(from.c_str(), to.c_str()) != 0)
+    if (platform_detail::SeamRename(from.c_str(), to.c_str()) != 0)
         return FailWithErrno(errno);
     platform_detail::InvalidateFolderListingOf(from);
     platform_detail::InvalidateFolderListingOf(to);
     return TRUE;
+}
+
+namespace platform_detail
+{
+
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
+{
+    // The new file is hidden (save folders and the in-progress folder pass over names beginning with '.'), and
+    // named by a hash of the final name: a long name cannot make it too long to create, and a new file left
+    // by a process that stopped half-way is overwritten by the next write of the same file.
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : path)
+        hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+    char hashText[17];
+    std::snprintf(hashText, sizeof(hashText), "%016llx", static_cast<unsigned long long>(hash));
+    const std::string temp = ParentOf(path) + "/.~new-" + hashText + ".tmp";
+    struct stat old;
+    const bool keepMode = stat(path.c_str(), &old) == 0;
+    if (keepMode && S_ISDIR(old.st_mode))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    const int fd = SeamOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                                   keepMode ? 0600 : 0666);
+    if (fd < 0)
+        return FailWithErrno(errno == ENOENT ? ENOTDIR : errno);
+    InvalidateFolderListingOf(temp);
+    int error = 0;
+    size_t written = 0;
+    if (keepMode && fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    else if (SeamWriteFully(fd, data, size, -1, written) < 0)
+        error = errno;
+    else if (written != size)
+        error = ENOSPC;
+    else if (SeamFlush(fd) != 0)
+        error = errno;
+    if (SeamClose(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && SeamRename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+    {
+        SeamRemoveFile(temp.c_str());
+        InvalidateFolderListingOf(temp);
+        return FailWithErrno(error);
+    }
+    InvalidateFolderListingOf(path);
+    return true;
+}
+
+} // namespace platform_detail
+
+BOOL WriteFileReplacing(LPCSTR windowsPath, const void* data, size_t size)
+{
+    std::string path;
+    if (!windowsPath || (size > 0 && !data))
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (ResolvePath(windowsPath, path) == ResolveStatus::FolderMissing)
+    {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    return platform_detail::ReplaceFileContents(path, data, size) ? TRUE : FALSE;
 }
 
 DWORD GetFileAttributesA(LPCSTR path)

@@ -88,6 +88,12 @@ BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security);
 BOOL RemoveDirectoryA(LPCSTR path);
 BOOL DeleteFileA(LPCSTR path);
 BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags);
+// This layer's own whole-file write, for everything that keeps a player's data: the bytes go into a new hidden
+// file beside the target, which is flushed to the disk and renamed over the target only when every byte is
+// written, so a failure at any step (or the process stopping) leaves the old file as it was and never a
+// half-written one under the target's name. The new file takes the old one's permissions. FALSE with the last
+// error when the file was not replaced; the new file is removed again.
+BOOL WriteFileReplacing(LPCSTR windowsPath, const void* data, size_t size);
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 BOOL GetDiskFreeSpaceExA(LPCSTR directory, ULARGE_INTEGER* freeToCaller, ULARGE_INTEGER* total,

@@ -61,6 +61,9 @@ BOOL FailWithErrno(int error);
 // Unix time to the Windows file-time base (100 ns units since 1601-01-01); earlier times give 0.
 FILETIME FileTimeFromUnix(int64_t seconds, int64_t nanoseconds);
 
+// Makes `size` bytes the whole content of the file at a native path as WriteFileReplacing does (files.cpp).
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size);
+
 // ---- path resolution (pathresolver.cpp) ----
 
 enum class ResolveStatus

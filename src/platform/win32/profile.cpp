@@ -4,8 +4,8 @@
 // files are cached by device and inode and reused while the file's size and time stamps are those seen
 // when it was read; a file changed so recently that a later change could carry the same time stamps
 // (this process's own writes included) is read again each time instead, until its stamps are old enough.
-// Writes go to a temporary file in the same folder that is renamed over the old one, so the file is never
-// lost half-written.
+// Writes go to a new file in the same folder that is flushed and renamed over the old one
+// (platform_detail::ReplaceFileContents), so the file is never lost or half-written.
 #include "platform/win32/profile.h"
 
 #include "platform/win32/files.h"
@@ -13,7 +13,6 @@
 #include "platform/win32/system.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -214,7 +213,6 @@ struct CachedFile
 
 std::mutex g_mutex; // guards the cache and serialises writes
 std::vector<CachedFile> g_cache;
-std::atomic<unsigned> g_tempCounter{0};
 
 // True when a file read at `now` could still change without changing its size and time stamps.
 bool ChangedTooRecently(const struct stat& st, const timespec& now)
@@ -293,57 +291,6 @@ std::shared_ptr<const IniLines> Load(const std::string& path)
     if (!ChangedTooRecently(st, now))
         Remember(st, lines);
     return lines;
-}
-
-// Replaces the file with `content` through a temporary file in the same folder.
-bool Store(const std::string& path, const std::string& content, bool existed)
-{
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string temp =
-        folder + ".ini-" + std::to_string(getpid()) + "-" + std::to_string(g_tempCounter++) + ".tmp";
-
-    struct stat old;
-    bool keepMode = existed && stat(path.c_str(), &old) == 0;
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : 0666);
-    if (fd < 0)
-        return platform_detail::FailWithErrno(errno);
-    bool ok = !keepMode || fchmod(fd, old.st_mode & 07777) == 0;
-    size_t done = 0;
-    while (ok && done < content.size())
-    {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            if (n == 0)
-                errno = ENOSPC;
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    // No flush to disk here: settings are written many keys at a time (a first run writes every default),
-    // and the rename alone keeps a program that stops mid-write from leaving a half-written file.
-    int error = errno;
-    if (close(fd) != 0 && ok)
-    {
-        ok = false;
-        error = errno;
-    }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0)
-    {
-        ok = false;
-        error = errno;
-    }
-    if (!ok)
-    {
-        unlink(temp.c_str());
-        return platform_detail::FailWithErrno(error);
-    }
-    platform_detail::InvalidateFolderListingOf(path);
-    return true;
 }
 
 bool HasLineBreak(const char* text)
@@ -531,12 +478,12 @@ bool LoadForWrite(const char* fileName, std::string& path, std::shared_ptr<const
 
 // Writes a file's new content. Its cached copy goes first: the new file is read again on the next call, as it
 // is too fresh to be trusted from the cache. Called with g_mutex held.
-bool StoreChanged(const std::string& path, const std::string& content, bool existed)
+bool StoreChanged(const std::string& path, const std::string& content)
 {
     struct stat st;
     if (stat(path.c_str(), &st) == 0)
         Forget(st);
-    return Store(path, content, existed);
+    return platform_detail::ReplaceFileContents(path, content.data(), content.size());
 }
 } // namespace
 
@@ -604,7 +551,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     std::string content = Serialize(lines);
     if (current && content == Serialize(*current))
         return TRUE;
-    return StoreChanged(path, content, existed) ? TRUE : FALSE;
+    return StoreChanged(path, content) ? TRUE : FALSE;
 }
 
 BOOL WritePrivateProfileChanges(const ProfileKeyValue* entries, size_t count, LPCSTR fileName)
@@ -649,7 +596,7 @@ BOOL WritePrivateProfileChanges(const ProfileKeyValue* entries, size_t count, LP
     bool ok = true;
     if (lines && !(current && Serialize(*lines) == Serialize(*current)))
     {
-        ok = StoreChanged(path, Serialize(*lines), existed);
+        ok = StoreChanged(path, Serialize(*lines));
     }
     if (ok && refused)
         SetLastError(ERROR_INVALID_PARAMETER);
