@@ -219,6 +219,10 @@ public:
     // Global mode flag of the trade-show build: a loaded player starts in the demo's area and some free-play
     // toggles are off. 0 at construction; no setting names it.
     int32_t m_bKioskMode = 0;
+    // Global mode flag of the alternate control scheme: while set, the movement step leaves the player's
+    // aim alone in area 58 during a fight without a target, as it always does in area 81. 0 at
+    // construction; nothing sets it yet.
+    int32_t m_bAlternateControl = 0;
     // Set by an automatic load whose settings name a start position; the position when it parsed.
     int32_t m_bStartPositionOverride = 0;
     Vector m_vStartPositionOverride;

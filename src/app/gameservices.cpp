@@ -52,6 +52,11 @@ bool CApplicationInterface::IsKioskMode() const
     return m_App.m_bKioskMode != 0;
 }
 
+bool CApplicationInterface::IsAlternateControl() const
+{
+    return m_App.m_bAlternateControl != 0;
+}
+
 void CApplicationInterface::StepLoadingScreen()
 {
     CGuiPanelManager* gui = m_App.m_pGuiManager;

@@ -96,6 +96,7 @@ public:
     void DeactivateFocusMode(int32_t playSound) override;
     bool IsSafePlacementMode() const override;
     bool IsKioskMode() const override;
+    bool IsAlternateControl() const override;
     float GetSecondsSinceInput() const override;
     void StepLoadingScreen() override;
     bool IsAutoLoadMode() const override;

@@ -253,10 +253,11 @@ void CCreature::UpdateTurning()
     {
         const float speed = std::min(remaining / 60.0f, 0.6f);
         const int32_t previous = m_AnimController.GetCurrent();
+        // While a turn animation carries the model round, the model leads the facing (the creature follows
+        // its model's turn each update); the step itself leaves the facing where it is.
         if (m_bInCombat != 0 && m_pAnimQueue != nullptr)
         {
-            // A fighter's turn waits its turn in the combat queue (one entry for it at a time). Its facing
-            // steps on meanwhile, as below: the turn animations do not turn the model's root.
+            // A fighter's turn waits its turn in the combat queue (one entry for it at a time).
             if (!HoldsTurnEntry(*m_pAnimQueue, m_nTurnAnim))
             {
                 CAnimQueueEntry turn;
@@ -268,7 +269,6 @@ void CCreature::UpdateTurning()
             }
             m_nLastAnimation = m_nTurnAnim;
             m_fLastAnimationSpeed = speed;
-            ApplyNextFacing(inCutscene);
         }
         else if (m_AnimController.PlayAnimation(m_nTurnAnim, speed, 0, 0.0f, nullptr) != 0)
         {
@@ -278,12 +278,11 @@ void CCreature::UpdateTurning()
                 m_nResumeAnim = kNoTurnAnim;
             else if (previous != kTurnPositive && previous != kTurnNegative && previous >= 0)
                 m_nResumeAnim = uint16_t(previous);
-            // The turn animations bend the body without turning the model's root, so the model would never
-            // carry the facing round: the step turns the creature while they play.
-            ApplyNextFacing(inCutscene);
         }
         else
         {
+            // A turn that cannot start yet still happens over a looping animation (or none); behind a
+            // one-shot the facing waits for it to end.
             CAnimationSystem* pSystem = GameObjectServices::GetAnimationSystem();
             CAnimRequest* pRequest = pSystem != nullptr ? pSystem->FindCurrentRequest(this) : nullptr;
             if (pRequest == nullptr || pSystem->GetAnimations().IsLooping(pRequest->m_nAnimation, this))

@@ -6,6 +6,8 @@
 #include "creatures/playercreature.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
+#include "objects/icampaign.h"
 #include "world/area.h"
 #include "world/collisionmesh.h"
 
@@ -38,6 +40,12 @@ float GroundAt(const CArea* pArea, const Vector& p, int32_t material)
 float DegreesBetween(const Vector& a, const Vector& b)
 {
     return Vector::AngleBetweenChecked(a, b, nullptr, 0.0f) * kRadToDeg;
+}
+
+bool InCutscene()
+{
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
 }
 
 bool IsTurnPlaying(CCreature* pCreature, std::initializer_list<int32_t> animations)
@@ -273,6 +281,40 @@ int32_t CMoveDataCreature::PlayerDirection(int32_t direction) const
     return std::fabs(m_vStick.y) >= kStickDeadZone ? 0 : direction;
 }
 
+Vector CMoveDataCreature::PlayerAimVector() const
+{
+    if (m_pCreature == nullptr || !m_pCreature->IsPlayer() || InCutscene())
+        return Vector::YAxis;
+    float heading = Vector::GetHeading(m_vWishedFacing);
+    const float pitch = Vector::GetPitch(m_vWishedFacing);
+    if (std::fabs(m_vStick.y) >= kStickDeadZone)
+    {
+        // The stick's angle from straight ahead turns the aim to the stick's side.
+        const float u = std::acos(std::clamp(m_vStick.y, -1.0f, 1.0f)) * kRadToDeg;
+        if (m_vStick.x >= kStickDeadZone)
+            heading -= u;
+        else if (m_vStick.x <= -kStickDeadZone || (m_vStick.y != 0.0f && m_pCreature->m_bInCombat != 0))
+            heading += u;
+    }
+    Quaternion q;
+    Quaternion::FromEulerDegrees(q, heading, pitch, 0.0f);
+    Vector aim;
+    Quaternion::Rotate(aim, q, Vector::YAxis);
+    return aim;
+}
+
+bool CMoveDataCreature::HandsAimToPlayer() const
+{
+    if (m_pCreature == nullptr || !m_pCreature->IsPlayer())
+        return false;
+    if (m_nMoverId != m_pCreature->GetObjectId() || m_nMode != 1 || m_pCreature->HasTarget())
+        return true;
+    const uint32_t area = m_pCreature->GetAreaIndex();
+    const IApplication* pApp = GameObjectServices::GetApplication();
+    const bool alternate = pApp != nullptr && pApp->IsAlternateControl();
+    return !(area == kFixedAxisArea || (area == kAlternateControlArea && alternate));
+}
+
 // ---- CMover -------------------------------------------------------------------------------------------------------
 
 Vector CMover::TurnToward(const Vector& from, const Vector& to, float degrees)
@@ -342,6 +384,8 @@ int32_t CMover::Step(CMoveData& data)
         return 1;
     if (IsWishStill(data))
         data.SetWishedVelocity(Vector());
+    CMoveDataCreature* pCreatureData = data.AsCreatureMoveData();
+    const Vector aim = pCreatureData != nullptr ? pCreatureData->PlayerAimVector() : Vector::YAxis;
     const Vector facing = NextFacing(data);
     Vector velocity = NextVelocity(data);
     const float s0 = Vector::Length(data.m_vVelocity);
@@ -364,6 +408,11 @@ int32_t CMover::Step(CMoveData& data)
         velocity = data.m_fDt > 0.0f ? (position - data.m_vPosition) * (1.0f / data.m_fDt) : Vector();
     }
     data.ApplyMove(position, facing, velocity);
+    if (pCreatureData != nullptr && pCreatureData->HandsAimToPlayer())
+    {
+        if (CCreatureAnimBase* pBase = pCreatureData->m_pCreature->GetCreatureAnimBase())
+            pBase->SetAimVector(aim);
+    }
     return code;
 }
 

@@ -136,6 +136,16 @@ public:
     static constexpr float kStickDeadZone = 0.1f;
     // The area whose fixed camera lets the player walk its diagonals in a fight without a target.
     static constexpr uint32_t kFixedAxisArea = 81;
+    // The area that, under the application's alternate control scheme, keeps the player's aim as area 81
+    // does.
+    static constexpr uint32_t kAlternateControlArea = 58;
+
+    // Where the player's upper body aims this step: the wished facing turned toward the stick, (0, 1, 0)
+    // for anyone else and during a cutscene.
+    Vector PlayerAimVector() const;
+    // Whether the step hands the aim to the player's model: not for another creature, nor in a fight
+    // without a target in area 81 (or 58 under the alternate control scheme), whose camera owns the aim.
+    bool HandsAimToPlayer() const;
 
     CCreature* m_pCreature = nullptr;
     Vector m_vStick;

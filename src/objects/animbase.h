@@ -255,6 +255,10 @@ public:
     // root transform, and never deletes it. Null takes it away.
     void SetWeaponModel(Gob* pWeapon);
     Gob* GetWeaponModel() const { return m_pWeaponModel; }
+    // Where the player's upper body aims (a unit direction in the world); straight ahead along +y until
+    // the movement step gives one.
+    void SetAimVector(const Vector& aim) { m_vAim = aim; }
+    const Vector& GetAimVector() const { return m_vAim; }
 
 private:
     CResRef m_HeadModelName;
@@ -267,6 +271,7 @@ private:
     Gob* m_pWeaponModel = nullptr;
     CAnimChannels m_WeaponChannels;
     int32_t m_aIndexedValues[4] = {};
+    Vector m_vAim{0.0f, 1.0f, 0.0f};
 };
 
 // The binding of a visual effect's model.

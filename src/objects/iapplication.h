@@ -69,6 +69,8 @@ public:
     virtual float GetSecondsSinceInput() const { return 0.0f; }
     // The application's trade-show mode; false without an application.
     virtual bool IsKioskMode() const { return false; }
+    // The application's alternate control scheme; false without an application.
+    virtual bool IsAlternateControl() const { return false; }
     // One step of the loading screen while its panel is open: the progress bar advances by one and a
     // loading frame is drawn. Nothing without an application or panel.
     virtual void StepLoadingScreen() {}

@@ -18,6 +18,7 @@ namespace
 
 constexpr int kStatusTurning = 44;
 constexpr float kDegrees = 3.14159265f / 180.0f;
+constexpr int32_t kTurnNegativeRow = 39;
 
 Vector AtHeading(float degrees)
 {
@@ -127,6 +128,55 @@ TEST_F(CreatureOrientationTest, ALargeTurnStepsAtTheSpinRateAndPlaysTheTurnAnima
     EXPECT_FLOAT_EQ(m_pCreature->GetLastAnimationSpeed(), 0.6f);
 }
 
+// Out of combat a large turn plays the turn animation, which carries the model round: the step leaves the
+// facing alone on a frame where it starts. When it cannot start, the step turns the creature itself over
+// a looping animation (or none), and waits behind a one-shot.
+TEST_F(CreatureOrientationTest, TheFacingWaitsForAStartedTurnAnimationAndStepsOnlyOverALoopingOne)
+{
+    creaturetest::MemTable table = PlainAnimations();
+    table.Set(kTurnNegativeRow, CAnimationContainer::kColName, "****"); // the clockwise turn cannot start
+    table.Set(5, CAnimationContainer::kColLooping, "0");
+    InstallTables(table);
+    struct Case
+    {
+        const char* what;
+        uint32_t index;
+        float heading;
+        int32_t playing; // -1: nothing played yet
+        float turned;    // degrees the facing moves this frame
+    };
+    const Case cases[] = {
+        {"a turn that starts leaves the facing", 1, 170.0f, 8, 0.0f},
+        {"a turn that cannot start over a loop steps", 2, -170.0f, 8, -6.0f},
+        {"a turn that cannot start behind a one-shot waits", 3, -170.0f, 5, 0.0f},
+        {"a turn that cannot start with nothing playing steps", 0, -170.0f, -1, -6.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CCreature* pCreature = ModelledCreature(c.index);
+        pCreature->GetAppearance().m_nSpinRate = 180;
+        if (c.playing < 0)
+        {
+            // A creature the animation system has never seen.
+            ASSERT_EQ(System().FindCurrentRequest(pCreature), nullptr);
+        }
+        else
+        {
+            ASSERT_EQ(pCreature->PlayAnimation(c.playing, 1.0f, 0, 0, 0), 1);
+        }
+        pCreature->SetFacingImmediate(AtHeading(0.0f));
+        ASSERT_EQ(pCreature->SetOrientation(AtHeading(c.heading), 0, 0, 15.0f), 0);
+        pCreature->UpdateTurning();
+        EXPECT_NEAR(TurnBetween(AtHeading(0.0f), pCreature->GetOrientation()), c.turned, 1e-3f);
+        if (c.heading > 0.0f)
+        {
+            EXPECT_EQ(pCreature->GetAnimController().GetCurrent(), 38);
+        }
+        EXPECT_TRUE(pCreature->HasStatus(kStatusTurning)) << "the turn goes on";
+    }
+}
+
 TEST_F(CreatureOrientationTest, WithoutATurnAnimationTheFacingAdvancesAStepAFrameAndLandsOnTheTarget)
 {
     m_pCreature->SetOrientation(AtHeading(20.0f), 0, 0, 360.0f);
@@ -197,14 +247,17 @@ TEST_F(CreatureOrientationTest, TheFacingActionsStartTheTurnThenWaitForIt)
     pLeft->m_nParameterCount = 4;
     EXPECT_EQ(m_pCreature->AIActionChangeFacingPoint(pLeft.get()), AI_ACTION_IN_PROGRESS);
     EXPECT_EQ(pLeft->GetIntParameter(3), 0) << "the first call is over";
-    int frames = 0;
-    while (m_pCreature->AIActionChangeFacingPoint(pLeft.get()) == AI_ACTION_IN_PROGRESS && frames < 100)
+    // The turn animation carries the model round; meanwhile the action waits and the step holds the facing.
+    for (int frame = 0; frame < 5; ++frame)
     {
         m_pCreature->UpdateTurning();
-        ++frames;
+        EXPECT_EQ(m_pCreature->AIActionChangeFacingPoint(pLeft.get()), AI_ACTION_IN_PROGRESS);
     }
-    EXPECT_EQ(frames, 16) << "15 steps of 6 degrees, and the step that finds the turn over";
-    EXPECT_NEAR(m_pCreature->GetOrientation().y, 1.0f, 1e-4f);
+    EXPECT_NEAR(m_pCreature->GetOrientation().x, 1.0f, 1e-4f);
+    // Come round to the point, the next step finds the turn over and the action is done.
+    m_pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
+    m_pCreature->UpdateTurning();
+    EXPECT_EQ(m_pCreature->AIActionChangeFacingPoint(pLeft.get()), AI_ACTION_DONE);
 
     // A dead creature's facing action fails.
     m_pCreature->SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
@@ -242,14 +295,14 @@ TEST_F(CreatureOrientationTest, AFightersTurnAndItsEndGoThroughItsCombatQueue)
     EXPECT_FLOAT_EQ(entries[0].m_fSpeed, 0.6f);
     EXPECT_FALSE(m_pCreature->m_pAnimQueue->HasCurrentEntry());
     EXPECT_EQ(m_pCreature->GetAnimController().GetCurrent(), idleBefore) << "the controller plays no turn";
+    // The queued turn carries the model round; the step leaves the facing meanwhile.
+    EXPECT_NEAR(TurnBetween(AtHeading(0.0f), m_pCreature->GetOrientation()), 0.0f, 1e-3f);
+    EXPECT_TRUE(m_pCreature->HasStatus(kStatusTurning));
 
-    int frames = 0;
-    while (m_pCreature->HasStatus(kStatusTurning) && frames < 100)
-    {
-        m_pCreature->UpdateTurning();
-        ++frames;
-    }
-    EXPECT_NEAR(TurnBetween(AtHeading(170.0f), m_pCreature->GetOrientation()), 0.0f, 1e-3f);
+    // Come round to the target, the next step ends the turn.
+    m_pCreature->GetPositional()->SetOrientationVector(AtHeading(170.0f));
+    m_pCreature->UpdateTurning();
+    EXPECT_FALSE(m_pCreature->HasStatus(kStatusTurning));
 
     // A fighter returns to its queue's ready stance, anyone else to the idle.
     for (const int32_t fighting : {1, 0})

@@ -1,8 +1,11 @@
 // Move-data rules checked against their edge cases: the velocity keeps the wished speed while it turns,
 // a creature that is told where to look does not play a turn on the spot, and the player's stick decides
-// which way it walks.
+// which way it walks and where its upper body aims.
 #include "creaturefixture.h"
 
+#include "app/appbase.h"
+#include "app/campaign.h"
+#include "base/objectid.h"
 #include "creatures/combatanimqueue.h"
 #include "creatures/movedata.h"
 #include "creatures/playercreature.h"
@@ -202,3 +205,142 @@ TEST_F(CreatureFixture, AWalkStepStartsNoGaitWhileTheCreatureMayNotChangeIt)
 }
 
 } // namespace
+
+namespace
+{
+// The player of the fixture standing at the origin with a body, ready for standing steps.
+CPlayerCreature* StandingPlayer(CPlayerCreature* pPlayer)
+{
+    std::map<std::string, float> lengths;
+    for (int32_t row = 0; row < creaturetest::kAnimationRows; ++row)
+        lengths["a" + std::to_string(row)] = 2.0f;
+    pPlayer->SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    pPlayer->GetAnimBase()->UseCatalogueBody(lengths);
+    pPlayer->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f});
+    pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    return pPlayer;
+}
+
+// One standing step of the player (no wished motion) with the stick and wished facing given; the facing is
+// the wished one, so nothing turns on the spot.
+void StandingStep(CPlayerCreature* pPlayer, const Vector& stick, const Vector& wishedFacing)
+{
+    pPlayer->SetPosition(Vector{0, 0, 0}, 0);
+    pPlayer->GetPositional()->SetPreviousPosition(Vector{0, 0, 0});
+    pPlayer->GetPositional()->SetOrientationVector(wishedFacing);
+    CMoveDataCreature data(pPlayer);
+    ASSERT_EQ(data.m_bValid, 1);
+    data.m_fDt = 0.1f;
+    data.m_vStick = stick;
+    data.m_vWishedFacing = wishedFacing;
+    data.m_vWishedVelocity = Vector();
+    CMover::Move(data);
+}
+} // namespace
+
+TEST_F(CreatureFixture, ThePlayersAimIsTheWishedFacingTurnedTowardTheStick)
+{
+    InstallTables(PlainAnimations());
+    CPlayerCreature* pPlayer = StandingPlayer(Player());
+    CCreatureAnimBase* pBase = pPlayer->GetCreatureAnimBase();
+    const float d = 0.70710678f;
+    const Vector north{0, 1, 0};
+    struct Case
+    {
+        const char* what;
+        bool inCombat;
+        Vector stick;
+        Vector wishedFacing;
+        Vector aim;
+    };
+    for (const Case& c : {
+             Case{"a stick forward and right turns the aim right", false, {d, d, 0}, north, {d, d, 0}},
+             Case{"a stick forward and left turns it left", false, {-d, d, 0}, north, {-d, d, 0}},
+             Case{"a stick back and right turns it round to the back right", false, {d, -d, 0}, north, {d, -d, 0}},
+             Case{"from a facing east the stick turns the aim from there", false, {d, d, 0}, {1, 0, 0}, {d, -d, 0}},
+             Case{"a stick straight to the side lies in the dead zone of y", false, {1, 0, 0}, north, north},
+             Case{"a stick straight back out of a fight keeps the aim ahead", false, {0, -1, 0}, north, north},
+             Case{"a stick straight back in a fight aims behind", true, {0, -1, 0}, north, {0, -1, 0}},
+             Case{"a stick nearly forward in a fight turns the aim a little left", true, {0.05f, 0.99875f, 0},
+                  north, {-0.0500f, 0.99875f, 0}},
+             Case{"the wished facing's pitch tilts the aim", false, {0, 0, 0}, {0, 0.8f, 0.6f}, {0, 0.8f, 0.6f}},
+         })
+    {
+        SCOPED_TRACE(c.what);
+        pPlayer->m_bInCombat = c.inCombat ? 1 : 0;
+        pBase->SetAimVector(Vector{0, 0, -1});
+        StandingStep(pPlayer, c.stick, c.wishedFacing);
+        const Vector aim = pBase->GetAimVector();
+        EXPECT_NEAR(aim.x, c.aim.x, 1e-3f);
+        EXPECT_NEAR(aim.y, c.aim.y, 1e-3f);
+        EXPECT_NEAR(aim.z, c.aim.z, 1e-3f);
+    }
+    pPlayer->m_bInCombat = 0;
+
+    // Anyone but the player aims straight ahead, whatever the stick.
+    CCreature* pOther = ModelledCreature(0);
+    pOther->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f});
+    CMoveDataCreature other(pOther);
+    other.m_vStick = Vector{d, d, 0};
+    other.m_vWishedFacing = Vector{1, 0, 0};
+    EXPECT_EQ(other.PlayerAimVector(), (Vector{0, 1, 0}));
+    EXPECT_FALSE(other.HandsAimToPlayer());
+}
+
+// In a fight without a target, area 81 (and area 58 under the alternate control scheme) leave the aim to
+// the camera; during a cutscene the player's step hands over the plain aim ahead.
+TEST_F(CreatureFixture, ThePlayersAimIsLeftAloneInAFightWithoutATargetInTheFixedViewAreas)
+{
+    InstallTables(PlainAnimations());
+    CPlayerCreature* pPlayer = StandingPlayer(Player());
+    CCreatureAnimBase* pBase = pPlayer->GetCreatureAnimBase();
+    CCreature* pFoe = ModelledCreature(0);
+    pFoe->SetPosition(Vector{0, 10, 0}, 0);
+    const uint32_t originalId = pPlayer->GetObjectId();
+    const float d = 0.70710678f;
+    const Vector untouched{0, 0, -1};
+    const Vector turned{d, d, 0};
+    struct Case
+    {
+        const char* what;
+        uint32_t area;
+        bool inCombat;
+        bool target;
+        bool alternate;
+        bool cutscene;
+        Vector aim;
+    };
+    for (const Case& c : {
+             Case{"area 81 in a fight without a target", 81, true, false, false, false, untouched},
+             Case{"area 81 in a fight with a target", 81, true, true, false, false, turned},
+             Case{"area 81 out of a fight", 81, false, false, false, false, turned},
+             Case{"area 58 under the alternate scheme", 58, true, false, true, false, untouched},
+             Case{"area 58 without it", 58, true, false, false, false, turned},
+             Case{"area 58 under the scheme with a target", 58, true, true, true, false, turned},
+             Case{"another area under the scheme", 2, true, false, true, false, turned},
+             Case{"a cutscene hands the plain aim", 2, false, false, false, true, Vector{0, 1, 0}},
+             Case{"a cutscene in area 81's fight still leaves it", 81, true, false, false, true, untouched},
+         })
+    {
+        SCOPED_TRACE(c.what);
+        uint32_t id = originalId;
+        CObjectId::SetAreaIndex(id, c.area);
+        pPlayer->SetObjectId(id);
+        ASSERT_EQ(pPlayer->GetAreaIndex(), c.area);
+        m_app->m_bAlternateControl = c.alternate ? 1 : 0;
+        Campaign().m_nCutsceneDepth = c.cutscene ? 1 : 0;
+        pPlayer->m_bInCombat = c.inCombat ? 1 : 0;
+        pPlayer->SetCurrentTargetId(c.target ? pFoe->GetObjectId() : kInvalidObjectId);
+        pBase->SetAimVector(untouched);
+        StandingStep(pPlayer, turned, Vector{0, 1, 0});
+        const Vector aim = pBase->GetAimVector();
+        EXPECT_NEAR(aim.x, c.aim.x, 1e-3f);
+        EXPECT_NEAR(aim.y, c.aim.y, 1e-3f);
+        EXPECT_NEAR(aim.z, c.aim.z, 1e-3f);
+    }
+    Campaign().m_nCutsceneDepth = 0;
+    m_app->m_bAlternateControl = 0;
+    pPlayer->m_bInCombat = 0;
+    pPlayer->SetCurrentTargetId(kInvalidObjectId);
+    pPlayer->SetObjectId(originalId);
+}
