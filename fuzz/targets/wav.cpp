@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sound.channels = format.nChannels;
     sound.rate = int(format.nSamplesPerSec);
     sound.samples.resize(exact / 2 / format.nChannels * format.nChannels);
-    std::memcpy(sound.samples.data(), pcm.get(), sound.samples.size() * 2);
+    if (!sound.samples.empty())
+        std::memcpy(sound.samples.data(), pcm.get(), sound.samples.size() * 2);
     const veskwriters::Bytes written = veskwriters::BuildWav(sound, 16);
     veskfuzz::WriteScratchFile("Sound/fuzzagain.wav", written.data(), written.size());
     WAVEFORMATEX againFormat{};
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<uint8_t[]> again(
         WAV_LoadWhole((veskfuzz::ScratchFolder() + "/Sound/fuzzagain.wav").c_str(), &againFormat, &againBytes));
     if (!again || againFormat.nChannels != format.nChannels || againFormat.nSamplesPerSec != format.nSamplesPerSec ||
-        std::memcmp(again.get(), sound.samples.data(), sound.samples.size() * 2) != 0)
+        (!sound.samples.empty() && std::memcmp(again.get(), sound.samples.data(), sound.samples.size() * 2) != 0))
         veskfuzz::Fail("wav", "a written file loads back differently");
     return 0;
 }

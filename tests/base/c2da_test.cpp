@@ -258,6 +258,30 @@ TEST_F(TwoDATest, DefaultLineForms)
     EXPECT_EQ(joined->GetRowCount(), 2);
 }
 
+// A text table may name its first column "DEFAULT:" once a default line comes before it; the packed form
+// holds such a table only with its default line, since without one the label would read as the default.
+TEST_F(TwoDATest, AFirstColumnNamedDefaultIsPackedOnlyWithADefaultLine)
+{
+    TwoDATable table;
+    table.columns = {"Default:", "Rate"};
+    table.Row({"1", "2"});
+    for (const char* label : {"DEFAULT", "default:"})
+    {
+        table.columns[0] = label;
+        EXPECT_FALSE(veskwriters::FitsPacked(table)) << label;
+    }
+    table.defaultValue = "0";
+    ASSERT_TRUE(veskwriters::FitsPacked(table));
+    Put2DA("defaultcolumn", Build2DAPacked(table));
+    Mount();
+    bool loaded = false;
+    auto packed = Load("defaultcolumn", &loaded);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(packed->GetColumnCount(), 2);
+    EXPECT_EQ(packed->GetColumnIndex("default:"), 0);
+    EXPECT_EQ(Text(*packed, 0, 1), "2");
+}
+
 TEST_F(TwoDATest, RowsShortLongBlankAndOddlyTokenised)
 {
     const std::string longToken(300, 'z');

@@ -24,6 +24,19 @@ namespace
 {
 using creaturetest::CreatureFixture;
 
+// The player of the fixture standing at the origin with a body, ready for standing steps.
+CPlayerCreature* StandingPlayer(CPlayerCreature* pPlayer)
+{
+    std::map<std::string, float> lengths;
+    for (int32_t row = 0; row < creaturetest::kAnimationRows; ++row)
+        lengths["a" + std::to_string(row)] = 2.0f;
+    pPlayer->SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    pPlayer->GetAnimBase()->UseCatalogueBody(lengths);
+    pPlayer->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f});
+    pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    return pPlayer;
+}
+
 TEST(MoveDataVelocityTest, TheVelocityTurnsAtTheSpinRateAndKeepsTheWishedSpeedUpToTheMaximum)
 {
     struct Case
@@ -94,17 +107,10 @@ TEST_F(CreatureFixture, AStandingCreatureWithAFacingTargetTurnsWithoutATurnAnima
 TEST_F(CreatureFixture, ThePlayersStickDecidesWhichWayItWalksAndAtWhatPace)
 {
     InstallTables(PlainAnimations());
-    CPlayerCreature* pPlayer = Player();
-    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_NE(Player(), nullptr);
+    CPlayerCreature* pPlayer = StandingPlayer(Player());
     CCreature* pFoe = ModelledCreature(0);
     pFoe->SetPosition(Vector{0, 10, 0}, 0);
-    std::map<std::string, float> lengths;
-    for (int32_t row = 0; row < creaturetest::kAnimationRows; ++row)
-        lengths["a" + std::to_string(row)] = 2.0f;
-    pPlayer->SetAnimBase(std::make_unique<CCreatureAnimBase>());
-    pPlayer->GetAnimBase()->UseCatalogueBody(lengths);
-    pPlayer->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f});
-    pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
 
     // Facing north; the velocity is 1 unit a second in the given direction (x east, y north).
     struct Case
@@ -208,18 +214,6 @@ TEST_F(CreatureFixture, AWalkStepStartsNoGaitWhileTheCreatureMayNotChangeIt)
 
 namespace
 {
-// The player of the fixture standing at the origin with a body, ready for standing steps.
-CPlayerCreature* StandingPlayer(CPlayerCreature* pPlayer)
-{
-    std::map<std::string, float> lengths;
-    for (int32_t row = 0; row < creaturetest::kAnimationRows; ++row)
-        lengths["a" + std::to_string(row)] = 2.0f;
-    pPlayer->SetAnimBase(std::make_unique<CCreatureAnimBase>());
-    pPlayer->GetAnimBase()->UseCatalogueBody(lengths);
-    pPlayer->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f});
-    pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
-    return pPlayer;
-}
 
 // One standing step of the player (no wished motion) with the stick and wished facing given; the facing is
 // the wished one, so nothing turns on the spot.

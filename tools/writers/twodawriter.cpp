@@ -2,6 +2,8 @@
 
 #include "writers/bytes.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace veskwriters
@@ -106,6 +108,16 @@ std::string Build2DAPacked(const TwoDATable& table, const PackedCorruption& corr
 
 bool FitsPacked(const TwoDATable& table)
 {
+    // Without a default line of its own, a first column label "DEFAULT" or "DEFAULT:" would be read back as
+    // the default line.
+    if (!table.defaultValue && !table.columns.empty())
+    {
+        std::string first = table.columns.front();
+        std::transform(first.begin(), first.end(), first.begin(),
+                       [](unsigned char ch) { return char(std::toupper(ch)); });
+        if (first == "DEFAULT" || first == "DEFAULT:")
+            return false;
+    }
     std::map<std::string, bool> placed;
     size_t pool = 0;
     for (size_t row = 0; row < table.rowLabels.size(); row++)

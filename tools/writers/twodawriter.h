@@ -61,7 +61,8 @@ std::string Build2DAPacked(const TwoDATable& table, const PackedCorruption& corr
                            PackedLayout* layout = nullptr);
 
 // Whether the packed form can hold the table: its pool of distinct texts must be addressable by 16-bit
-// offsets (every text must start below 65536).
+// offsets (every text must start below 65536), and without a default line its first column label must not
+// read as one ("DEFAULT", "DEFAULT:").
 bool FitsPacked(const TwoDATable& table);
 
 } // namespace veskwriters
