@@ -1,7 +1,8 @@
 // Executions per second of every fuzz target over its own corpus, as the replay program runs them: the
 // figure that says how much a libFuzzer minute of that target covers, and which readers are slow on
 // small inputs. One benchmark per target ("BM_FuzzReplay/<target>"); items_per_second is executions per
-// second. Each iteration runs the whole corpus once, each input from a heap block of exactly its size.
+// second. Each iteration runs the whole corpus once, each input from a heap block of exactly its size; each
+// target runs in a child process of its own.
 #include "benchmain.h"
 #include "replaytargets.h"
 
@@ -12,7 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -55,26 +58,55 @@ void BM_FuzzReplay(benchmark::State& state, FuzzTargetFunction function,
 
 } // namespace
 
+// Whether --benchmark_filter (a regular expression, as the library takes it) selects the benchmark.
+bool Selected(int argc, char** argv, const std::string& name)
+{
+    static constexpr std::string_view kFilter = "--benchmark_filter=";
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string_view arg(argv[i]);
+        if (arg.substr(0, kFilter.size()) == kFilter)
+            return std::regex_search(name, std::regex(std::string(arg.substr(kFilter.size()))));
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     vesk_bench::FixHeapThresholds();
     // Read every corpus before the first target runs: the fuzz support moves the process into its scratch folder.
-    static std::vector<std::vector<std::vector<uint8_t>>> corpora(g_nFuzzTargetCount);
+    std::vector<std::vector<std::vector<uint8_t>>> corpora(g_nFuzzTargetCount);
+    for (size_t i = 0; i < g_nFuzzTargetCount; ++i)
+        corpora[i] = ReadCorpus(g_aFuzzTargets[i].name);
+    // Each target in a process of its own, as CTest replays them: the targets of the game's readers share the
+    // running program, and one leaves it as another does not expect (the area target empties the area).
+    int failures = 0;
     for (size_t i = 0; i < g_nFuzzTargetCount; ++i)
     {
-        corpora[i] = ReadCorpus(g_aFuzzTargets[i].name);
-        if (corpora[i].empty())
+        const std::string name = std::string("BM_FuzzReplay/") + g_aFuzzTargets[i].name;
+        if (corpora[i].empty() || !Selected(argc, argv, name))
             continue;
-        benchmark::RegisterBenchmark((std::string("BM_FuzzReplay/") + g_aFuzzTargets[i].name).c_str(), BM_FuzzReplay,
-                                     g_aFuzzTargets[i].function, &corpora[i])
-            ->Unit(benchmark::kMillisecond);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            benchmark::RegisterBenchmark(name.c_str(), BM_FuzzReplay, g_aFuzzTargets[i].function, &corpora[i])
+                ->Unit(benchmark::kMillisecond);
+            benchmark::Initialize(&argc, argv);
+            if (benchmark::ReportUnrecognizedArguments(argc, argv))
+                std::exit(1);
+            benchmark::RunSpecifiedBenchmarks();
+            benchmark::Shutdown();
+            // The targets hold what they made once for the whole process; the fuzz support's exit handler
+            // removes the scratch folder and ends the process before static destructors would half destroy it.
+            std::exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        {
+            std::fprintf(stderr, "%s did not finish\n", name.c_str());
+            ++failures;
+        }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The targets hold what they made once for the whole process; the fuzz support's exit handler removes
-    // the scratch folder and ends the process before static destructors would half destroy it.
-    std::exit(0);
+    return failures == 0 ? 0 : 1;
 }
