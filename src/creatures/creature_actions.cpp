@@ -57,12 +57,6 @@ float DistanceSquared(const Vector& a, const Vector& b)
     return Vector::Dot(d, d);
 }
 
-bool InCutscene()
-{
-    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
-}
-
 CPathFinder* PathFinder()
 {
     const ICampaign* pCampaign = GameObjectServices::GetCampaign();
@@ -182,7 +176,7 @@ int32_t CCreature::AIActionMoveToPoint(CAIAction* pAction)
         QorLog("ForceMoveTo %s\n", GetTag().CStr());
         CAIMaster* pMaster = GameObjectServices::GetAIMaster();
         const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
-        if (!(IsPlayer() && !InCutscene()) && pMaster != nullptr && pTimer != nullptr)
+        if (!(IsPlayer() && !GameObjectServices::InCutscene()) && pMaster != nullptr && pTimer != nullptr)
         {
             auto* pRecord = new CAIActionTarget;
             pRecord->m_nActionId = AI_ACTION_MOVE_TO_POINT;
@@ -316,7 +310,8 @@ int32_t CCreature::AIActionMoveToPoint(CAIAction* pAction)
                     }
                     return AI_ACTION_DONE;
                 }
-                const int32_t limit = m_bHenchman != 0 && !InCutscene() ? kHenchmanNodeLimit : -1;
+                const int32_t limit =
+                    m_bHenchman != 0 && !GameObjectServices::InCutscene() ? kHenchmanNodeLimit : -1;
                 if (pFinder->StartSearch(start, goal, destination, args.target, m_PathRequest, limit, args.budget) == 0)
                     result = AI_ACTION_FAILED;
                 else
@@ -453,7 +448,7 @@ int32_t CCreature::AIActionCheckMoveToObjectRadius(CAIAction* pAction)
         m_AI.ClearActionsOfGroup(pAction->m_nGroupId);
         return AI_ACTION_FAILED;
     }
-    if (IsPlayer() && !InCutscene())
+    if (IsPlayer() && !GameObjectServices::InCutscene())
         return AI_ACTION_DONE;
     const int16_t group = int16_t(pAction->m_nGroupId);
     m_AI.AddActionToFront(AI_ACTION_CHECK_MOVE_TO_OBJECT_RADIUS, group,
@@ -562,7 +557,7 @@ int32_t CCreature::AIActionFollowCreature(CAIAction* pAction)
     CGameObject* pObject = FindObject(objectId);
     if (pObject == nullptr || pObject->AsCreature() == nullptr)
         return AI_ACTION_FAILED;
-    if (IsPlayer() && !InCutscene())
+    if (IsPlayer() && !GameObjectServices::InCutscene())
         return AI_ACTION_DONE;
     const int32_t count = pAction->m_nParameterCount;
     const int32_t mode = count > 1 ? pAction->GetIntParameter(1) : 0;

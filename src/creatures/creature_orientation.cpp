@@ -89,11 +89,6 @@ bool HoldsTurnEntry(const CCombatAnimQueue& queue, int32_t animation)
     return std::any_of(queue.GetEntries().begin(), queue.GetEntries().end(), isTurn);
 }
 
-bool InCutscene()
-{
-    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
-}
 } // namespace
 
 float CCreature::TurningStep()
@@ -188,7 +183,7 @@ void CCreature::ApplyNextFacing(bool inCutscene)
 
 void CCreature::UpdateTurning()
 {
-    const bool inCutscene = InCutscene();
+    const bool inCutscene = GameObjectServices::InCutscene();
     bool refaced = false;
     if (IsPlayer() && m_bInCombat != 0 && !inCutscene)
     {

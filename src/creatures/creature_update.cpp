@@ -637,11 +637,6 @@ CPlayerCreature* PlayerCreature()
     return pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
 }
 
-bool InCutscene()
-{
-    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
-}
 } // namespace
 
 bool CCreature::PrepareHenchmanActivation()
@@ -670,7 +665,8 @@ bool CCreature::PrepareHenchmanActivation()
     const int32_t playerRoom = pPlayer != nullptr ? RoomOfIndex(pPlayer->GetRoomIndex()) : -1;
     // Outside cutscenes a henchman whose room is not loaded waits for it (the update activates it then),
     // unless the player stands in that room.
-    return InCutscene() || GetRoomIndex() >= 0 || RoomOfIndex(GetRoomIndex()) == playerRoom;
+    return GameObjectServices::InCutscene() || GetRoomIndex() >= 0 ||
+           RoomOfIndex(GetRoomIndex()) == playerRoom;
 }
 
 void CCreature::UpdateHenchmanState()
@@ -688,8 +684,8 @@ void CCreature::UpdateHenchmanState()
     if (const CPlayerCreature* pPlayer = PlayerCreature())
         pPlayer->GetActiveHenchmanId(&active);
     // The henchman that goes with the player stays; the others are put away while their room is unloaded.
-    if (active == GetObjectId() || InCutscene() || (GetFlags() & 0x8) != 0 || HasStatus(kStatusDead) ||
-        HasStatus(kStatusDying))
+    if (active == GetObjectId() || GameObjectServices::InCutscene() || (GetFlags() & 0x8) != 0 ||
+        HasStatus(kStatusDead) || HasStatus(kStatusDying))
         return;
     m_nHenchmanState = 3;
     Deactivate(0);

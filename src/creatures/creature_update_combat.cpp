@@ -52,12 +52,6 @@ CCreature* FindCreature(uint32_t id)
     return pObject != nullptr ? pObject->AsCreature() : nullptr;
 }
 
-bool InCutscene()
-{
-    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
-}
-
 // Starts a crust that stays until it is ended, unless the creature already shows one of the row.
 void ShowCrust(int32_t row, uint32_t ownerId)
 {
@@ -167,7 +161,8 @@ void CCreature::UpdateCombatDecision()
             OnCombatAIReset();
         return;
     }
-    if (aiOff && m_pAnimQueue != nullptr && m_pAnimQueue->HasCurrentEntry() && !InCutscene())
+    if (aiOff && m_pAnimQueue != nullptr && m_pAnimQueue->HasCurrentEntry() &&
+        !GameObjectServices::InCutscene())
         m_pAnimQueue->PlayReady(-1.0f);
 }
 

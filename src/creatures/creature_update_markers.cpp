@@ -24,12 +24,6 @@ constexpr float kMarkerImageAnchor = 0.5f;
 // Crust arguments of a giver crust: it stays until it is ended.
 constexpr int32_t kGiverCrustArgs[5] = {0, -2, 1, 0, 1};
 
-bool InCutscene()
-{
-    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
-}
-
 CCrustEffect* StartGiverCrust(int32_t row, uint32_t owner)
 {
     return CCrustEffect::Create(row, owner, kGiverCrustArgs[0], kGiverCrustArgs[1], kGiverCrustArgs[2],
@@ -61,7 +55,7 @@ void CCreature::UpdateInteractionMarkers()
         m_pPlotGiverCrust = nullptr;
     if (!CCrustEffect::IsLive(m_pTravelGiverCrust))
         m_pTravelGiverCrust = nullptr;
-    const bool cutscene = InCutscene();
+    const bool cutscene = GameObjectServices::InCutscene();
     const uint32_t self = GetObjectId();
 
     int32_t wanted = m_bPlotGiver != 0 && m_bInCombat == 0 && !cutscene ? kMarkerPlotGiver : kMarkerNone;

@@ -42,12 +42,6 @@ float DegreesBetween(const Vector& a, const Vector& b)
     return Vector::AngleBetweenChecked(a, b, nullptr, 0.0f) * kRadToDeg;
 }
 
-bool InCutscene()
-{
-    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
-}
-
 bool IsTurnPlaying(CCreature* pCreature, std::initializer_list<int32_t> animations)
 {
     CAnimBase* pBase = pCreature->GetAnimBase();
@@ -283,7 +277,7 @@ int32_t CMoveDataCreature::PlayerDirection(int32_t direction) const
 
 Vector CMoveDataCreature::PlayerAimVector() const
 {
-    if (m_pCreature == nullptr || !m_pCreature->IsPlayer() || InCutscene())
+    if (m_pCreature == nullptr || !m_pCreature->IsPlayer() || GameObjectServices::InCutscene())
         return Vector::YAxis;
     float heading = Vector::GetHeading(m_vWishedFacing);
     const float pitch = Vector::GetPitch(m_vWishedFacing);

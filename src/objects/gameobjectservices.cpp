@@ -76,6 +76,12 @@ ICampaign* GetCampaign()
     return s_Hub.m_pCampaign;
 }
 
+bool InCutscene()
+{
+    const ICampaign* pCampaign = GetCampaign();
+    return pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0;
+}
+
 CGemTable* GetGemTable()
 {
     return s_Hub.m_pGemTable;

@@ -65,6 +65,8 @@ CWorldTimer* GetFocusTimer();
 CWorldTimer* GetGameTimer();
 CWorldTimer* GetRealTimer();
 ICampaign* GetCampaign();
+// Whether a cutscene runs (the campaign's cutscene depth is above 0); false without a campaign.
+bool InCutscene();
 CGemTable* GetGemTable();
 
 // ---- The campaign's state that the game-object parts read
