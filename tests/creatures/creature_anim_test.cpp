@@ -60,7 +60,8 @@ TEST_F(CreatureAnimTest, IdleWaitsForAOneShotWhenAskedAndNeverComesToTheDead)
     ASSERT_EQ(body.GetCount(), 2) << "the one-shot, then the idle in place of what was queued";
     EXPECT_STREQ(body.Get(0)->m_sName.CStr(), "a5");
     EXPECT_TRUE(body.Get(1)->m_bQueued);
-    EXPECT_EQ(m_pCreature->GetLastAnimation(), CCreature::kIdleAnimation);
+    EXPECT_EQ(m_pCreature->GetLastAnimation(), 8) << "the plain idle";
+    EXPECT_STREQ(body.Get(1)->m_sName.CStr(), "a8");
 
     m_pCreature->ReturnToIdle(0);
     ASSERT_EQ(body.GetCount(), 1) << "without a variation the idle plays at once";
