@@ -41,7 +41,7 @@ constexpr int32_t kManualSaveStrRef = 130647;
 constexpr const char* kNumberedSlotPrefix = "Msav ";
 constexpr const char* kPlotPointPrefix = "PP_";
 // An area-list entry's state that a missing "AreaState" reads back as.
-constexpr uint16_t kDefaultAreaState = 3;
+constexpr uint16_t kSavedDefaultAreaState = 3;
 
 CQorTlkTable* TalkTable()
 {
@@ -248,7 +248,7 @@ int CCampaign::SaveInProgress(int32_t kind)
              gff.WriteFieldResRef(&element, entry.m_ResRef, "ResRef") &&
              gff.WriteStringUnlessDefault(&element, entry.m_sTag, "Tag", CQorString()) &&
              gff.WriteLocStringUnlessDefault(&element, entry.m_Name, "AreaName", CQorLocString()) &&
-             (entry.m_nState == kDefaultAreaState ||
+             (entry.m_nState == kSavedDefaultAreaState ||
               gff.WriteFieldWord(&element, entry.m_nState, "AreaState")) &&
              gff.WriteDwordUnlessDefault(&element, entry.m_nVisits, "AreaVisits", 0) &&
              gff.WriteDwordUnlessDefault(&element, entry.m_nHintsUsed, "HintsUsed", 0);

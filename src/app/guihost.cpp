@@ -47,7 +47,7 @@ private:
     CInGameMenuResources m_Resources;
 };
 
-CGuiPanelManager* Gui()
+CGuiPanelManager* HostPanels()
 {
     return g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
 }
@@ -121,49 +121,51 @@ public:
     // ---- IGuiInputSink
     bool IsTextEntryOpen() override
     {
-        CGuiPanelManager* gui = Gui();
+        CGuiPanelManager* gui = HostPanels();
         return gui && gui->GetPanel(kPanelCharacterSelect) && gui->GetHolder(CGuiPanelManager::kHolderKeyboard);
     }
     bool IsSymbolsPanelActive() override
     {
-        CGuiPanel* symbols = Gui() ? Gui()->GetPanel(kPanelSymbols) : nullptr;
+        CGuiPanel* symbols = HostPanels() ? HostPanels()->GetPanel(kPanelSymbols) : nullptr;
         return symbols && symbols->IsActive();
     }
     void AppendText(const char* utf8) override
     {
-        if (CGuiPanel* keyboard = Gui() ? Gui()->GetHolder(CGuiPanelManager::kHolderKeyboard) : nullptr)
+        if (CGuiPanel* keyboard =
+                HostPanels() ? HostPanels()->GetHolder(CGuiPanelManager::kHolderKeyboard) : nullptr)
             keyboard->OnTextInput(utf8);
     }
     void Backspace() override
     {
-        if (CGuiPanel* keyboard = Gui() ? Gui()->GetHolder(CGuiPanelManager::kHolderKeyboard) : nullptr)
+        if (CGuiPanel* keyboard =
+                HostPanels() ? HostPanels()->GetHolder(CGuiPanelManager::kHolderKeyboard) : nullptr)
             keyboard->OnTextBackspace();
     }
     void SymbolsBackspace() override
     {
-        if (CGuiPanel* symbols = Gui() ? Gui()->GetPanel(kPanelSymbols) : nullptr)
+        if (CGuiPanel* symbols = HostPanels() ? HostPanels()->GetPanel(kPanelSymbols) : nullptr)
             symbols->OnTextBackspace();
     }
     void SymbolsTypeSpace() override
     {
-        if (CGuiPanel* symbols = Gui() ? Gui()->GetPanel(kPanelSymbols) : nullptr)
+        if (CGuiPanel* symbols = HostPanels() ? HostPanels()->GetPanel(kPanelSymbols) : nullptr)
             symbols->OnTextInput(" ");
     }
-    bool WantsWheelAsTriggers() override { return Gui() && Gui()->m_bWheelAsTriggers; }
+    bool WantsWheelAsTriggers() override { return HostPanels() && HostPanels()->m_bWheelAsTriggers; }
 
 private:
     // The last open in-game tab; the campaign keeps it with its saved data once the tabs join it.
     int32_t m_nInGameTab = 0;
 };
 
-CAppGuiHost s_Host;
+CAppGuiHost s_GuiHost;
 } // namespace
 
 void InstallGuiHost()
 {
-    SetGuiHost(&s_Host);
+    SetGuiHost(&s_GuiHost);
     SetGuiDrawBackend(&GetRendererGuiDrawBackend());
-    SetGuiInputSink(&s_Host);
+    SetGuiInputSink(&s_GuiHost);
 }
 
 void MakeGuiInput(const CInputControlTable* table, const CInputDevices& devices, CGuiInput& out)

@@ -19,7 +19,7 @@ namespace
 const char* s_pLogOpenMode = "we";
 
 const char* const kLogPath = "logs\\d3d.log";
-const char* const kRule = "====================================================\n";
+const char* const kLogRule = "====================================================\n";
 
 // The log stays open for appending between lines; finding its path without regard to case and opening it
 // again for every line cost more than the line itself. It is opened again when the current folder is
@@ -88,12 +88,12 @@ void D3DLogPrintf(const char* format, ...)
                 SYSTEMTIME now;
                 GetLocalTime(&now);
                 s_pLogOpenMode = "ae";
-                fputs(kRule, file);
+                fputs(kLogRule, file);
                 fputs("D3D Error Log - Vesk Realm\n", file);
                 fprintf(file, "Compile Time: %s %s\n", __DATE__, __TIME__);
                 fprintf(file, "Run Time: %02u/%02u/%04u %02i:%02i\n", unsigned(now.wMonth), unsigned(now.wDay),
                         unsigned(now.wYear), int(now.wHour), int(now.wMinute));
-                fputs(kRule, file);
+                fputs(kLogRule, file);
             }
             fputs(line, file);
             // Every line reaches the file at once, so the log is complete even after an abrupt end.

@@ -19,7 +19,7 @@ using namespace bytecursor;
 
 namespace
 {
-const char kGffVersion[4] = {'V', '3', '.', '2'};
+const char kWrittenGffVersion[4] = {'V', '3', '.', '2'};
 
 // Growth steps double on every use; they stop doubling at 1 GiB so a step never wraps around.
 uint32_t Doubled(uint32_t step)
@@ -274,7 +274,7 @@ int CResGFF::CreateNew(CResStruct* pOut, const CQorString& fileType)
 
     m_Header = CResGFFHeader();
     std::memcpy(m_Header.m_sFileType, fileType.CStr(), 4);
-    std::memcpy(m_Header.m_sVersion, kGffVersion, 4);
+    std::memcpy(m_Header.m_sVersion, kWrittenGffVersion, 4);
     m_bHasHeader = 1;
 
     const int64_t top = AddStruct(-1);

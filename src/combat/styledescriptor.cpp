@@ -53,12 +53,12 @@ namespace
 {
 constexpr uint32_t kNewStyleId = 0x80000000u;
 // GFF field types read in more than one form.
-constexpr int32_t kGffInt = 5;
+constexpr int32_t kGffIntType = 5;
 // The node an effect attaches to when the saved struct names none.
 const char* const kDefaultEffectNode = "Root";
 constexpr int32_t kOptionsPerLevel = 5;
 
-int WriteByteUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, uint8_t value, const char* label)
+int WriteStyleByteUnlessZero(CResGFF* pGFF, const CResStruct* pStruct, uint8_t value, const char* label)
 {
     return value != 0 ? pGFF->WriteFieldByte(pStruct, value, label) : 1;
 }
@@ -85,7 +85,7 @@ int CStyleDescriptor::SaveData(CResGFF* pGFF, CResStruct* pStruct) const
             ok = 0;
     };
     note(pGFF->WriteDwordUnlessDefault(pStruct, uint32_t(m_nStyleId), "StyleId", 0));
-    note(WriteByteUnlessZero(pGFF, pStruct, m_nSchool, "StyleSchool"));
+    note(WriteStyleByteUnlessZero(pGFF, pStruct, m_nSchool, "StyleSchool"));
     if (m_nStyleLevel != 1)
         note(pGFF->WriteFieldByte(pStruct, m_nStyleLevel, "StyleLevel"));
     note(pGFF->WriteDwordUnlessDefault(pStruct, m_nAdvanceInfo, "StyleAdvanceInfo", 0));
@@ -115,7 +115,7 @@ int CStyleDescriptor::SaveData(CResGFF* pGFF, CResStruct* pStruct) const
     note(pGFF->WriteFieldFloat(pStruct, m_fDurationMult, "DurationMult"));
     note(pGFF->WriteFieldFloat(pStruct, m_fRangeMult, "RangeMult"));
     note(pGFF->WriteFieldFloat(pStruct, m_fAOEMult, "AOEMult"));
-    note(WriteByteUnlessZero(pGFF, pStruct, m_nFillByChoices, "FillByChoices"));
+    note(WriteStyleByteUnlessZero(pGFF, pStruct, m_nFillByChoices, "FillByChoices"));
     // A saved descriptor keeps its own values: it never takes the style table's again.
     note(pGFF->WriteFieldInt(pStruct, 0, "FirstLoad"));
     return ok;
@@ -154,7 +154,7 @@ int CStyleDescriptor::LoadData(const CResGFF& gff, const CResStruct* pStruct)
     m_sVisualEffectNode = gff.ReadFieldString(pStruct, "VisualEffectNode", nullptr, CQorString(kDefaultEffectNode));
     m_nImpactEffect = gff.ReadFieldInt(pStruct, "ImpactEffect", nullptr, -1);
     // Older data holds the heal speed as a whole number.
-    if (gff.GetFieldType(pStruct, "HealSpeed", -1) == kGffInt)
+    if (gff.GetFieldType(pStruct, "HealSpeed", -1) == kGffIntType)
         m_fHealSpeed = float(gff.ReadFieldInt(pStruct, "HealSpeed", nullptr, 1));
     else
         m_fHealSpeed = gff.ReadFieldFloat(pStruct, "HealSpeed", nullptr, 1.0f);
@@ -163,7 +163,7 @@ int CStyleDescriptor::LoadData(const CResGFF& gff, const CResStruct* pStruct)
         m_fHealSpeed = 1.0f;
     m_fChiHealCost = gff.ReadFieldFloat(pStruct, "ChiHealCost", nullptr, 1.0f);
     m_fChiChMult = gff.ReadFieldFloat(pStruct, "ChiChMult", nullptr, 1.0f);
-    if (gff.GetFieldType(pStruct, "FillByChoices", -1) == kGffInt)
+    if (gff.GetFieldType(pStruct, "FillByChoices", -1) == kGffIntType)
         m_nFillByChoices = uint8_t(gff.ReadFieldInt(pStruct, "FillByChoices", nullptr, 0));
     else
         m_nFillByChoices = gff.ReadFieldByte(pStruct, "FillByChoices", nullptr, 0);

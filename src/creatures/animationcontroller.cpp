@@ -12,7 +12,6 @@
 namespace
 {
 // Status 1 holds a creature in place; with parameter 5 it plays its own held animation.
-constexpr int kStatusHeld = 1;
 constexpr int kHeldParameterSpecial = 5;
 constexpr int32_t kAnimHeldSpecial = 98;
 constexpr int kStatusEvading = 27;
@@ -33,9 +32,9 @@ int32_t CAnimationController::PlayAnimation(int32_t animation, float speed, uint
     }
     if (pSystem->GetAnimations().GetKind(m_nCurrent, nullptr) != kKindUninterruptible)
     {
-        if (m_pOwner->HasStatusWithParameter(kStatusHeld, kHeldParameterSpecial))
+        if (m_pOwner->HasStatusWithParameter(CCreature::kStatusHeld, kHeldParameterSpecial))
             animation = kAnimHeldSpecial;
-        else if (m_pOwner->HasStatus(kStatusHeld))
+        else if (m_pOwner->HasStatus(CCreature::kStatusHeld))
             animation = kAnimIdle;
     }
     CAnimRequest request(animation, m_pOwner->GetObjectId(), 3);

@@ -74,14 +74,28 @@ public:
     // Main animation channels of a creature's model.
     static constexpr int kBodyChannel = 255;
     static constexpr int kHeadChannel = 254;
-    // Statuses the game tests by number: 8 dying, 9 dead, 18 tints the screen, 46 holds chi, 66 refuses
-    // focus mode.
+    // Statuses the game tests by number: 1 held in place, 5 healing, 7 moved by force, 8 dying, 9 dead,
+    // 17 blocking, 18 focus mode (which also tints the screen), 22 powering up chi, 27 lunging, 41 skips the
+    // move checks, 44 turning, 46 holds chi, 66 refuses focus mode.
+    static constexpr int kStatusHeld = 1;
+    static constexpr int kStatusHealing = 5;
+    static constexpr int kStatusForcedMove = 7;
     static constexpr int kStatusDying = 8;
     static constexpr int kStatusDead = 9;
+    static constexpr int kStatusBlocking = 17;
     static constexpr int kStatusScreenTint = 18;
+    static constexpr int kStatusFocusMode = 18;
+    static constexpr int kStatusChiPowerUp = 22;
+    static constexpr int kStatusLunge = 27;
+    static constexpr int kStatusNoChecks = 41;
+    static constexpr int kStatusTurning = 44;
     static constexpr int kStatusChiLocked = 46;
     static constexpr int kStatusNoFocusMode = 66;
     static constexpr int kStatusCount = 128;
+    // The rules' appearance and fighting-style tables, and the faction that fights no one.
+    static constexpr int32_t kAppearanceTable = 3;
+    static constexpr int32_t kStyleTable = 18;
+    static constexpr int32_t kNeutralFaction = 5;
     // Health, chi and the appearance override before anything set them.
     static constexpr int32_t kUnsetHealth = -1;
     static constexpr float kUnsetChi = -1.0f;

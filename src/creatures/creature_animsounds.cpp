@@ -18,7 +18,6 @@ namespace
 {
 constexpr int32_t kSurfaceTable = 0;
 constexpr int32_t kFootstepSoundTable = 1;
-constexpr int32_t kAppearanceTable = 3;
 constexpr int32_t kBodyFallSoundTable = 50;
 
 // Sound limiter categories.

@@ -23,21 +23,20 @@
 namespace
 {
 constexpr int32_t kSpellTable = 13;
-constexpr int kStatusBlocking = 17;
 constexpr int kStatusMoveFlag = 61;
 constexpr int32_t kTempStyleSpent = -10;
 // Crust arguments of a cast's effect on the caster.
 constexpr int32_t kCastCrustArgs[5] = {2, -1, 1, 0, 1};
 // How the registered events are called back: at 10.0, once per firing.
-constexpr int32_t kEventTime = 10;
-constexpr uint8_t kEventOnce = 1;
+constexpr int32_t kCastEventTime = 10;
+constexpr uint8_t kCastEventOnce = 1;
 // The events RegisterAnimationEvents registers, in handle order.
 constexpr const char* kCombatEventNames[6] = {"*", "Cast", "HitOn", "HitOff", "slam", "slamfx"};
 
 ICastServices g_DefaultCastServices;
 ICastServices* g_pCastServices = nullptr;
 
-CCreature* EventCreature(void* user)
+CCreature* CastEventCreature(void* user)
 {
     CGameObject* pObject = GameObjectServices::FindObject(uint32_t(reinterpret_cast<uintptr_t>(user)));
     return pObject != nullptr ? pObject->AsCreature() : nullptr;
@@ -45,13 +44,13 @@ CCreature* EventCreature(void* user)
 
 void OnAnyEvent(Gob* /*gob*/, const char* event, void* user, int32_t /*argument*/)
 {
-    if (CCreature* pCreature = EventCreature(user))
+    if (CCreature* pCreature = CastEventCreature(user))
         pCreature->OnAnimationEvent(event);
 }
 
 void OnCastEvent(Gob* /*gob*/, const char* event, void* user, int32_t /*argument*/)
 {
-    if (CCreature* pCreature = EventCreature(user))
+    if (CCreature* pCreature = CastEventCreature(user))
         pCreature->OnCastAnimationEvent(event);
 }
 
@@ -352,7 +351,8 @@ void CCreature::RegisterAnimationEvents()
     const AnimationEventCallback callbacks[6] = {&OnAnyEvent,        &OnCastEvent,       &OnCombatHookEvent,
                                                  &OnCombatHookEvent, &OnCombatHookEvent, &OnCombatHookEvent};
     for (int i = 0; i < 6; ++i)
-        m_hCombatEvents[i] = pBody->AddAnimationEvent(callbacks[i], kCombatEventNames[i], user, kEventTime, kEventOnce);
+        m_hCombatEvents[i] = pBody->AddAnimationEvent(callbacks[i], kCombatEventNames[i], user,
+                                                      kCastEventTime, kCastEventOnce);
     m_bStarEventSet = m_hCombatEvents[0] != nullptr ? 1 : 0;
     m_pCombatEventModel = pBody;
 }

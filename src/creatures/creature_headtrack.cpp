@@ -29,7 +29,6 @@ constexpr float kLookAtFade = 0.25f;
 constexpr float kHeadTrackReach = 4.0f;
 // The selection marker over a highlighted creature.
 constexpr uint16_t kSelectionMarkerEffect = 8016;
-constexpr int32_t kAppearanceTable = 3;
 
 Gob* ModelOf(CAnimBase* base, uint8_t slot)
 {

@@ -21,7 +21,7 @@ constexpr int32_t kItemAcquireText = 8;
 // The script event that runs a named script on the creature.
 constexpr uint16_t kScriptEventRunScript = 19;
 
-const C2DA* RulesTable(int32_t index)
+const C2DA* ItemRulesTable(int32_t index)
 {
     return g_pRules != nullptr ? g_pRules->GetTable(index) : nullptr;
 }
@@ -44,7 +44,7 @@ void PostRunScriptEvent(uint32_t creatureId, int32_t itemRow, const CQorString& 
 
 void CCreature::AcquireItem(int32_t itemRow, int32_t count, int32_t /*flag*/)
 {
-    const C2DA* pItems = RulesTable(ITEM_TABLE_INDEX);
+    const C2DA* pItems = ItemRulesTable(ITEM_TABLE_INDEX);
     // Rows index the item table and the stacks' 16-bit ids; anything else names no item.
     if (pItems == nullptr || itemRow < 0 || itemRow >= pItems->GetRowCount() || itemRow >= ITEM_ID_NONE)
         return;
@@ -79,8 +79,8 @@ void CCreature::UsePowerUp(int32_t itemRow, int32_t count)
             m_Inventory.AddItem(uint16_t(itemRow), count, 0);
         return;
     }
-    const C2DA* pItems = RulesTable(ITEM_TABLE_INDEX);
-    const C2DA* pPowerUps = RulesTable(CGroundPile::kPowerUpTable);
+    const C2DA* pItems = ItemRulesTable(ITEM_TABLE_INDEX);
+    const C2DA* pPowerUps = ItemRulesTable(CGroundPile::kPowerUpTable);
     if (pItems == nullptr || pPowerUps == nullptr)
         return;
     const int32_t row = pItems->GetIntOrZero(itemRow, kItemKind);

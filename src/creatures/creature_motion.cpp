@@ -25,14 +25,9 @@
 
 namespace
 {
-[[maybe_unused]] constexpr int kStatusHeld = 1;
-constexpr int kStatusForcedMove = 7;
-constexpr int kStatusFocus = 18;
 constexpr int kStatusPushed = 24;
 constexpr int kStatusEvading = 27;
 constexpr int kStatusNoChecksAfterEvade = 40;
-constexpr int kStatusNoChecks = 41;
-constexpr int kStatusTurning = 44;
 constexpr int kStatusNoEvade = 50;
 constexpr int kStatusNoEvadeEither = 92;
 constexpr int kStatusSilentCombatEntry = 88;
@@ -44,7 +39,6 @@ constexpr int32_t kBurningEffectRow = 20;
 constexpr int32_t kSlamEffectRow = 112;
 constexpr int32_t kSlamCrust = 182;
 constexpr int32_t kLargeSlamCrust = 191;
-constexpr float kNoGround = -9.0f;
 // cos 45°: the evade direction's sector bounds.
 constexpr float kSectorCos = 0.7071067811865f;
 // Within this squared distance of its target a forward evade in combat is the close one.
@@ -235,7 +229,7 @@ void CCreature::ApplyModelMotion()
                 TryMoveTo(safe, 1);
         }
         m_pAnimBase->SetPosition(GetPosition());
-        if (pArea != nullptr && pArea->GetHeightAtPoint(GetPosition(), 1, 0) == kNoGround)
+        if (pArea != nullptr && pArea->GetHeightAtPoint(GetPosition(), 1, 0) == CArea::kNoGroundHeight)
         {
             m_Positional.SetPosition(old);
             m_pAnimBase->SetPosition(old);
@@ -288,8 +282,8 @@ int32_t CCreature::DoEvade(float x, float y, int32_t parameter)
     if (m_bInCombat == 0)
     {
         StartEvadeStatus();
-        m_AnimController.PlayAnimation(HasStatus(kStatusFocus) ? kFocusEvadeAnimation : kEvadeAnimation, 1.0f,
-                                       kEvadePlayFlags, 0.0f, nullptr);
+        m_AnimController.PlayAnimation(HasStatus(kStatusFocusMode) ? kFocusEvadeAnimation : kEvadeAnimation,
+                                       1.0f, kEvadePlayFlags, 0.0f, nullptr);
         return 1;
     }
     if (HasStatus(kStatusEvading))

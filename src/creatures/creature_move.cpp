@@ -17,16 +17,11 @@
 
 namespace
 {
-constexpr int kStatusHeld = 1;
-constexpr int kStatusForcedMove = 7;
-constexpr int kStatusFocus = 18;
-constexpr int kStatusNoChecks = 41;
 // Statuses of the fighting pace: 72 keeps it out of a fight, 93 marks the player steering by the stick.
 constexpr int kStatusCombatPace = 72;
 constexpr int kStatusSteering = 93;
 // A fighter moves at up to this many times its style's pace.
 constexpr float kCombatPaceLimit = 1.3f;
-constexpr float kNoGround = -9.0f;
 // Frame times at or above this step as one thirtieth of a second.
 constexpr float kLongFrame = 0.1f;
 constexpr float kFallbackFrame = 1.0f / 30.0f;
@@ -65,7 +60,7 @@ float CCreature::GetMoveRate(int32_t applyState)
     }
     if (applyState != 0)
     {
-        if (HasStatus(kStatusFocus))
+        if (HasStatus(kStatusFocusMode))
             return 1.5f * run * m_fAnimationSpeed;
         if (IsBadlyHurt())
             return m_Gaits.m_fWalk * m_Gaits.m_fMoveScale * m_fAnimationSpeed;
@@ -189,7 +184,7 @@ int32_t CCreature::FollowPathStep(float frameTime)
     CPathNode* pNode = m_PathRequest.m_Path.m_pHead;
     Vector target = pNode != nullptr ? grid.GetCellCenter(pNode->m_nCell) : m_PathRequest.m_vGoalPoint;
     const float ground = pArea->GetHeightAtPoint(target, 1, 0);
-    target.z = ground != kNoGround ? ground : position.z;
+    target.z = ground != CArea::kNoGroundHeight ? ground : position.z;
     Vector direction{target.x - position.x, target.y - position.y, 0.0f};
     const float distance = std::sqrt(direction.x * direction.x + direction.y * direction.y);
     if (distance > 0.0f)

@@ -23,9 +23,6 @@
 namespace
 {
 constexpr int kStatusStunned = 1;
-constexpr int kStatusHeld = 7;
-constexpr int kStatusLunge = 27;
-constexpr int kStatusTurning = 44;
 constexpr int kStatusKnockedOut = 58;
 constexpr int kStatusFreeAim = 93;
 // The style whose moves 200-202 keep their facing to the end.
@@ -313,8 +310,8 @@ void CCreature::UpdateTurning()
 
 int32_t CCreature::FaceTarget(CGameObject* pTarget, int32_t turnNow, int32_t immediate)
 {
-    if (IsDead() || HasStatus(kStatusStunned) || HasStatus(kStatusKnockedOut) || HasStatus(kStatusHeld) ||
-        HasStatus(kStatusLunge))
+    if (IsDead() || HasStatus(kStatusStunned) || HasStatus(kStatusKnockedOut) ||
+        HasStatus(kStatusForcedMove) || HasStatus(kStatusLunge))
         return 0;
     // Style 5's committed moves (200-202) carry the fighter the way it set off.
     if (m_nCurrentStyleId == kCommittedMoveStyle && m_pAnimQueue != nullptr)

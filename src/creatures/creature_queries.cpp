@@ -26,14 +26,11 @@
 
 namespace
 {
-constexpr int kStatusBlocking = 17;
-constexpr int kStatusChiPowerUp = 22;
 constexpr int kStatusChiCharged = 23;
 // The script event a creature whose chi ran out hears: kind 11 with the integer 1022.
 constexpr uint16_t kScriptEventChiOut = 11;
 constexpr int32_t kChiOutValue = 1022;
 // Factions 0..8 exist; 5 is the neutral one.
-constexpr int32_t kNeutralFaction = 5;
 constexpr int32_t kLastFaction = 8;
 constexpr int32_t kMaxAggressiveness = 9;
 // Minigame weapons: items of category 7, whose weapon is data column 2 of the item table; 12 is the

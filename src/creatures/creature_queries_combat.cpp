@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr int kStatusBlocking = 17;
-constexpr int32_t kNeutralFaction = 5;
 constexpr float kForcedJumpRadius = 20.0f;
 } // namespace
 

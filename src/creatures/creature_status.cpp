@@ -15,8 +15,6 @@
 
 namespace
 {
-constexpr int kStatusHealing = 5;
-constexpr int kStatusFocusMode = 18;
 // The healing text shown when status 5 comes on for a creature whose status texts are on.
 constexpr int32_t kHealingFloatyRow = 18;
 constexpr int32_t kHealingStrRef = 21010;

@@ -21,7 +21,6 @@
 
 namespace
 {
-constexpr int32_t kStyleTable = 18;
 constexpr int32_t kStyleCostTable = 65;
 constexpr int kStatusExtraDamage = 91;
 // A temporary style used up keeps this count until the style is ended.

@@ -20,10 +20,7 @@
 
 namespace
 {
-constexpr int32_t kAppearanceTable = 3;
-constexpr int kStatusHealing = 5;
 constexpr int kStatusChiStageOne[] = {19, 20, 21};
-constexpr int kStatusChiPowerUp = 22;
 constexpr int kStatusChiCharged = 23;
 constexpr int32_t kBlockCrust = 141;
 constexpr int32_t kLargeBlockCrust = 190;

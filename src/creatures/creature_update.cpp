@@ -29,16 +29,13 @@
 
 namespace
 {
-constexpr int kStatusChiPowerUp = 22;
 constexpr int kStatusChiCharge = 23;
 // Heads turn only while the camera is nearer than 10 units.
 constexpr float kHeadTrackCameraSq = 100.0f;
 // A facing target is followed by the head from any distance.
 constexpr float kFacingTargetLookRange = 1000.0f;
-constexpr int kStatusTurning = 44;
 // Shoved: the position is set without checks and the collision code steps the push record.
 constexpr int kStatusShoved = 41;
-constexpr int kStatusBlocking = 17;
 // Blocking without the block crust.
 constexpr int kStatusBlockCrustHeld = 89;
 // A style switch waits for the fight to take it (the style id is in m_nCombatState).

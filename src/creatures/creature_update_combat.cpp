@@ -20,9 +20,7 @@
 
 namespace
 {
-constexpr int kStatusHealing = 5;
 constexpr int kStatusActing = 7;
-constexpr int kStatusBlocking = 17;
 constexpr int kStatusSwitchHeld = 29;
 constexpr int kStatusSwitchRefused = 49;
 constexpr int kStatusFacesPlayer = 53;

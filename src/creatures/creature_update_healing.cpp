@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr int kStatusHealing = 5;
 constexpr int32_t kCrustHealing = 10;
 constexpr int32_t kCrustNoChi = 180;
 constexpr int32_t kFloatyWarning = 14;

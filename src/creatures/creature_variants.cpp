@@ -19,8 +19,6 @@
 
 namespace
 {
-constexpr int32_t kAppearanceTable = 3;
-constexpr int32_t kStyleTable = 18;
 constexpr int32_t kBodyVariantTable = 78;
 constexpr int32_t kHeadVariantTable = 79;
 constexpr int32_t kTextureTable = 109;

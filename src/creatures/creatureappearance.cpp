@@ -16,7 +16,6 @@
 namespace
 {
 
-constexpr int32_t kAppearanceTableIndex = 3;
 constexpr int32_t kHeadsTableIndex = 4;
 
 float ReadFloat(const C2DA* table, int32_t row, const char* column, float fallback)
@@ -56,7 +55,7 @@ C2DA* CCreatureAppearance::AppearanceTable() const
 {
     if (m_pAppearanceTable != nullptr)
         return m_pAppearanceTable;
-    return g_pRules != nullptr ? g_pRules->GetTable(kAppearanceTableIndex) : nullptr;
+    return g_pRules != nullptr ? g_pRules->GetTable(CCreature::kAppearanceTable) : nullptr;
 }
 
 C2DA* CCreatureAppearance::HeadsTable() const

@@ -18,8 +18,6 @@ namespace
 {
 constexpr float kRadToDeg = 57.29578f;
 constexpr int kStatusSliding = 60;
-constexpr int kStatusTurning = 44;
-constexpr float kNoGround = -9.0f;
 
 // Walk and drive flags of the ground-height query for a height material.
 void HeightFlags(int32_t material, int32_t& walk, int32_t& drive)
@@ -186,7 +184,7 @@ int32_t CMoveDataCreature::TurnInPlace()
 {
     if (m_pCreature == nullptr || !(Vector::AngleBetweenChecked(m_vFacing, m_vWishedFacing, nullptr, 0.0f) > 1.5707964f))
         return 0;
-    m_pCreature->SetStatus(kStatusTurning, 0, -1, 2.0f);
+    m_pCreature->SetStatus(CCreature::kStatusTurning, 0, -1, 2.0f);
     const float run = m_pCreature->GetGaitSpeeds().m_fRun;
     int32_t animation = 0;
     if (Vector::Length(m_vVelocity) > run)
@@ -422,7 +420,7 @@ Vector CMover::ResolveMove(CMoveData& data, Vector target, int32_t& code)
     const int32_t material = data.GetHeightMaterial();
     Vector start = data.m_vPosition;
     const float ground = GroundAt(pArea, start, material);
-    if (ground == kNoGround)
+    if (ground == CArea::kNoGroundHeight)
     {
         Vector safe;
         if (pArea->FindSafePointNear(start.x, start.y, start.z, 1000.0f, data.m_pWalkRecord, data.m_fHeight, safe,
@@ -452,7 +450,7 @@ Vector CMover::ResolveMove(CMoveData& data, Vector target, int32_t& code)
         if (result == 1)
         {
             const float z = GroundAt(pArea, target, material);
-            if (z != kNoGround)
+            if (z != CArea::kNoGroundHeight)
                 target.z = z;
             code = 1;
             return CheckPendingMove(data, wished, target, slide > 0, code);
@@ -481,14 +479,14 @@ Vector CMover::ResolveMove(CMoveData& data, Vector target, int32_t& code)
                 // Stuck inside the obstacle: step out along its normal.
                 start = hit.m_vHitPoint + normal * (data.m_fRadius + kSlideClearance);
                 const float z = GroundAt(pArea, start, material);
-                if (z != kNoGround)
+                if (z != CArea::kNoGroundHeight)
                     start.z = z;
             }
         }
         const float extent = result == -5 ? 0.0f : data.m_fRadius;
         target = slid + normal * (extent + kSlideClearance);
         const float z = GroundAt(pArea, target, material);
-        if (z != kNoGround)
+        if (z != CArea::kNoGroundHeight)
             target.z = z;
         if (pCreature != nullptr)
             pCreature->SetStatus(kStatusSliding, 1, -1, 2.0f);

@@ -15,9 +15,7 @@
 namespace
 {
 
-constexpr int kStatusFocusMode = 18;
 constexpr int kStatusNoSpeedScale = 45;
-constexpr int kStatusLunge = 27;
 constexpr int kStatusFreeAim = 93;
 constexpr float kFreeAimCone = 1.0471976f;
 constexpr float kStyleSpeedFactor = 1.333f;
@@ -94,7 +92,7 @@ float CPlayerControl::GetMaxSpeed() const
             return pRecord->m_fReferenceSpeed * kStyleSpeedFactor;
     }
     float speed = const_cast<CPlayerCreature*>(pPlayer)->GetAppearance().m_fMaxSpeedA;
-    if (pPlayer->HasStatus(kStatusFocusMode))
+    if (pPlayer->HasStatus(CCreature::kStatusFocusMode))
         speed *= 2.0f;
     return speed;
 }
@@ -244,7 +242,7 @@ int CPlayerControl::DriveFromInput(float dt)
 
     if (!std::isfinite(wished.x) || !std::isfinite(wished.y) || !std::isfinite(wished.z))
         wished = Vector{};
-    if (pPlayer->HasStatus(kStatusLunge))
+    if (pPlayer->HasStatus(CCreature::kStatusLunge))
     {
         if (!s_bLungeApplied)
         {

@@ -40,7 +40,6 @@ namespace
 constexpr int32_t kEventDestroy = 3;
 // The henchman table: column 1 base name, 2 combat mode, 9 combat-mode type.
 constexpr int32_t kHenchmanTable = 84;
-constexpr int32_t kAppearanceTableIndex = 3;
 // The table naming each appearance's model capsule.
 constexpr const char* kPlayersTable = "players";
 // How far behind the arriving player its companion is put before the free-point search settles it.
@@ -519,7 +518,7 @@ void CPlayerCreature::EnterAreaSounds()
     if (g_pSound != nullptr)
         g_pSound->RequestAreaMusic();
     UpdateHeartbeat();
-    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kAppearanceTableIndex) : nullptr;
+    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(CCreature::kAppearanceTable) : nullptr;
     CQorString soundSet;
     if (HasAppearanceRow() && pTable != nullptr &&
         pTable->GetString(GetAppearanceType(), "DefaultSoundSet", soundSet) && !soundSet.IsEmpty())

@@ -21,7 +21,6 @@ constexpr int32_t kUnstickFar = 240;
 constexpr int32_t kUnstickFarPause = 60;
 constexpr float kUnstickFarRadius = 1000.0f;
 // Status 27 (a lunge) takes the stick away from the player.
-constexpr int kStatusLunge = 27;
 // The drive action was taken from the queue: the stick moves nothing until the queue runs again.
 constexpr int32_t kDriveRemovedState = 2;
 

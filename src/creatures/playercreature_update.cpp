@@ -26,7 +26,6 @@
 
 namespace
 {
-constexpr int kStatusFocusMode = 18;
 constexpr int kStatusFocusDrainHeld = 45;
 constexpr int kStatusNoUse = 68;
 constexpr int kStatusNoRunning = 72;

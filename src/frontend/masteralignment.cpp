@@ -12,10 +12,6 @@ constexpr int32_t kNeutralStrRef = 130280;
 constexpr int32_t kEvilStrRef = 130279;
 constexpr int32_t kGoodStrRef = 130278;
 
-CQorString TalkText(int32_t strRef)
-{
-    return FetchTalkText(strRef);
-}
 } // namespace
 
 CQorString FetchTalkText(int32_t strRef)
@@ -65,7 +61,7 @@ CQorString MasterAlignmentText(int32_t alignment, int32_t* percent)
     int32_t shown = -1;
     CQorString text;
     if (alignment == 127)
-        text = TalkText(kNeutralStrRef);
+        text = FetchTalkText(kNeutralStrRef);
     else if (alignment < 127)
     {
         if (alignment < 25)
@@ -74,7 +70,7 @@ CQorString MasterAlignmentText(int32_t alignment, int32_t* percent)
             alignment = 25;
         }
         shown = int32_t(float(127 - alignment) * 0.009803922f * 100.0f + 0.5f);
-        text = FormatTalkTextWithInt(TalkText(kEvilStrRef), shown);
+        text = FormatTalkTextWithInt(FetchTalkText(kEvilStrRef), shown);
     }
     else
     {
@@ -84,7 +80,7 @@ CQorString MasterAlignmentText(int32_t alignment, int32_t* percent)
             alignment = 230;
         }
         shown = int32_t(float(alignment - 127) * 0.009708738f * 100.0f + 0.5f);
-        text = FormatTalkTextWithInt(TalkText(kGoodStrRef), shown);
+        text = FormatTalkTextWithInt(FetchTalkText(kGoodStrRef), shown);
     }
     if (percent)
         *percent = shown;

@@ -24,11 +24,6 @@ CGuiPanelManager* PanelsOf(const CGuiPanel* panel)
     return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
 }
 
-bool Pressed(intptr_t value)
-{
-    return value == 1 || AsGuiMouse(value) != nullptr;
-}
-
 void ShowNumber(CGuiLabel& label, int64_t n)
 {
     label.GetText().SetText(CQorString(std::to_string(n).c_str()));
@@ -262,7 +257,7 @@ void CPanelCharRecord::Draw(float frameTime)
 
 void CPanelCharRecord::OnOpenPanel(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (!panels)

@@ -5,6 +5,7 @@
 #include "base/qordebug.h"
 #include "base/qortlktable.h"
 #include "frontend/frontendhost.h"
+#include "frontend/masteralignment.h"
 #include "frontend/panelcustomstats.h"
 #include "frontend/panelcustomstyle.h"
 #include "frontend/panelloadingscreen.h"
@@ -34,25 +35,7 @@ constexpr int32_t kSecondStyleTitleStrRef = 125771;
 // The click areas of the paging arrows on "bNameStr", in panel coordinates.
 constexpr int32_t kPreviousFrom = 14, kPreviousTo = 40, kNextFrom = 308, kNextTo = 334;
 
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
-
-CQorString TalkText(int32_t strRef)
-{
-    CQorString text;
-    if (g_pQorBase && g_pQorBase->GetTlkTable())
-        g_pQorBase->GetTlkTable()->FetchString(text, strRef, 0, 0);
-    return text;
-}
-
-bool Pressed(intptr_t value)
-{
-    return value == 1 || AsGuiMouse(value) != nullptr;
-}
-
-void ShowNumber(CGuiLabel& label, int32_t n)
+void ShowAndKeepNumber(CGuiLabel& label, int32_t n)
 {
     label.GetText().SetText(CQorString(std::to_string(n).c_str()));
     label.m_nUserValue = n;
@@ -265,9 +248,9 @@ void CPanelCharSelect::SelectRow(int32_t index)
     m_ProgressBody.SetValue(body, 0.25f);
     m_ProgressMind.SetValue(mind, 0.25f);
     m_ProgressSpirit.SetValue(spirit, 0.25f);
-    ShowNumber(m_LabelBodyStat, body);
-    ShowNumber(m_LabelMindStat, mind);
-    ShowNumber(m_LabelSpiritStat, spirit);
+    ShowAndKeepNumber(m_LabelBodyStat, body);
+    ShowAndKeepNumber(m_LabelMindStat, mind);
+    ShowAndKeepNumber(m_LabelSpiritStat, spirit);
     m_LabelStatDesc.GetText().SetStrRef(m_pCustom ? kCustomStatDescStrRef : row.nStatDescStrRef);
     FillDescription(m_pCustom ? -1 : index);
     if (CGuiPanelManager* panels = PanelsOf(this))
@@ -298,23 +281,23 @@ void CPanelCharSelect::FillDescription(int32_t index)
     m_ListBoxDescStr.ClearItems();
     std::string text;
     if (index == -5)
-        text = TalkText(kMasterDescStrRef).CStr();
+        text = FetchTalkText(kMasterDescStrRef).CStr();
     else if (index < 0 || index >= int32_t(m_aRows.size()))
-        text = TalkText(kCustomDescStrRef).CStr();
+        text = FetchTalkText(kCustomDescStrRef).CStr();
     else
     {
         const CCharacterRow& row = m_aRows[size_t(index)];
         CFrontEndHost& host = GetFrontEndHost();
-        text = TalkText(row.nDescStrRef).CStr();
+        text = FetchTalkText(row.nDescStrRef).CStr();
         for (int32_t style : {row.nStyle1, row.nStyle2})
         {
             const int32_t desc = host.GetStyleDescStrRef(style);
             if (desc == 0)
                 continue;
             text += "\n\n";
-            text += TalkText(host.GetStyleNameStrRef(style)).CStr();
+            text += FetchTalkText(host.GetStyleNameStrRef(style)).CStr();
             text += "\n";
-            text += TalkText(desc).CStr();
+            text += FetchTalkText(desc).CStr();
         }
     }
     const CGuiRect list = m_ListBoxDescStr.GetExtent();
@@ -453,13 +436,13 @@ void CPanelCharSelect::OnPageDown(CGuiControl* control, intptr_t value)
 
 void CPanelCharSelect::OnHelp(CGuiControl* control, intptr_t value)
 {
-    if (Pressed(value))
+    if (IsGuiPress(value))
         FillDescription(kHelpDescription);
 }
 
 void CPanelCharSelect::OnBack(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (GetManager())
@@ -479,7 +462,7 @@ void CPanelCharSelect::OnBack(CGuiControl* control, intptr_t value)
 
 void CPanelCharSelect::OnAccept(CGuiControl* control, intptr_t value)
 {
-    if (Pressed(value))
+    if (IsGuiPress(value))
         Accept();
 }
 
@@ -499,7 +482,7 @@ void CPanelCharSelect::Accept()
     keyboard->SetFemale(row.bFemale == 1);
     keyboard->SetAcceptCallback([this](const CQorString& name) { OnNameAccepted(name); });
     keyboard->SetCancelCallback([this](intptr_t) { OnNameCancelled(); });
-    keyboard->SetText(TalkText(row.nNameStrRef));
+    keyboard->SetText(FetchTalkText(row.nNameStrRef));
 }
 
 void CPanelCharSelect::OnNameAccepted(const CQorString& name)
@@ -539,7 +522,7 @@ void CPanelCharSelect::OnNameCancelled()
 
 void CPanelCharSelect::OnTechnique(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     if (m_pCustom)
         *m_pCustom = CCustomCharacter{};
@@ -552,7 +535,7 @@ void CPanelCharSelect::OnTechnique(CGuiControl* control, intptr_t value)
 
 void CPanelCharSelect::OnMaster(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (panels && GetFrontEndHost().ManualSavesExist())
@@ -641,20 +624,20 @@ void CPanelCharSummary::SetName(const CQorString& name)
 
 void CPanelCharSummary::SetBody(int32_t n)
 {
-    ShowNumber(m_LabelBodyStat, n);
-    ShowNumber(m_LabelHealthStat, (n + 10) * 10);
+    ShowAndKeepNumber(m_LabelBodyStat, n);
+    ShowAndKeepNumber(m_LabelHealthStat, (n + 10) * 10);
 }
 
 void CPanelCharSummary::SetMind(int32_t n)
 {
-    ShowNumber(m_LabelMindStat, n);
-    ShowNumber(m_LabelFocusStat, (n + 10) * 10);
+    ShowAndKeepNumber(m_LabelMindStat, n);
+    ShowAndKeepNumber(m_LabelFocusStat, (n + 10) * 10);
 }
 
 void CPanelCharSummary::SetSpirit(int32_t n)
 {
-    ShowNumber(m_LabelSpiritStat, n);
-    ShowNumber(m_LabelChiStat, (n + 10) * 10);
+    ShowAndKeepNumber(m_LabelSpiritStat, n);
+    ShowAndKeepNumber(m_LabelChiStat, (n + 10) * 10);
 }
 
 void CPanelCharSummary::SetStyles(int32_t styleA, int32_t styleB)
@@ -667,9 +650,11 @@ void CPanelCharSummary::SetStyles(int32_t styleA, int32_t styleB)
         m_lStyleHeader1.m_nUserValue = styleA;
         m_lStyleHeader2.GetText().SetStrRef(host.GetStyleNameStrRef(styleB));
         m_lStyleHeader2.m_nUserValue = styleB;
-        description = TalkText(kFirstStyleTitleStrRef) + TalkText(host.GetStyleNameStrRef(styleA)) + "\n" +
-                      TalkText(host.GetStyleDescStrRef(styleA)) + "\n\n" + TalkText(kSecondStyleTitleStrRef) +
-                      TalkText(host.GetStyleNameStrRef(styleB)) + "\n" + TalkText(host.GetStyleDescStrRef(styleB));
+        description = FetchTalkText(kFirstStyleTitleStrRef) + FetchTalkText(host.GetStyleNameStrRef(styleA)) +
+                      "\n" + FetchTalkText(host.GetStyleDescStrRef(styleA)) + "\n\n" +
+                      FetchTalkText(kSecondStyleTitleStrRef) +
+                      FetchTalkText(host.GetStyleNameStrRef(styleB)) + "\n" +
+                      FetchTalkText(host.GetStyleDescStrRef(styleB));
     }
     m_LBDesc.ShowSingleLabel(
         m_DescLabel, [&](CGuiText& text) { text.SetText(description); },
@@ -718,7 +703,7 @@ void CPanelCharSummary::ShowStatBars()
 
 void CPanelCharSummary::OnAccept(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value) || m_bStartRequested)
+    if (!IsGuiPress(value) || m_bStartRequested)
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (GetManager())
@@ -794,7 +779,7 @@ void CPanelCharSummary::StartGame()
 
 void CPanelCharSummary::OnBack(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (m_bCustom && panels)
@@ -808,7 +793,7 @@ void CPanelCharSummary::OnBack(CGuiControl* control, intptr_t value)
 
 void CPanelCharSummary::GoBack(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (!panels)

@@ -17,18 +17,7 @@ constexpr int32_t kHelpDescStrRef = 130659;
 constexpr int32_t kStatDescStrRefs[3] = {61466, 61468, 61471};
 constexpr float kBarTransition = 0.15f;
 
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
-
-// A fresh press (1) or the pointer.
-bool Pressed(intptr_t value)
-{
-    return value == 1 || AsGuiMouse(value) != nullptr;
-}
-
-void ShowNumber(CGuiLabel& label, int32_t n)
+void ShowStatNumber(CGuiLabel& label, int32_t n)
 {
     label.GetText().SetText(CQorString(std::to_string(n).c_str()));
 }
@@ -195,13 +184,13 @@ void CPanelCustomStats::LowerFocused()
 
 void CPanelCustomStats::UpdateTexts()
 {
-    ShowNumber(m_lBodyScore, m_pbBody.GetValue());
-    ShowNumber(m_lMindScore, m_pbMind.GetValue());
-    ShowNumber(m_lSpiritScore, m_pbSpirit.GetValue());
-    ShowNumber(m_lHealthScore, (m_pbBody.GetValue() + 10) * 10);
-    ShowNumber(m_lFocusScore, (m_pbMind.GetValue() + 10) * 10);
-    ShowNumber(m_lChiScore, (m_pbSpirit.GetValue() + 10) * 10);
-    ShowNumber(m_lAvailPoints, m_nAvailablePoints);
+    ShowStatNumber(m_lBodyScore, m_pbBody.GetValue());
+    ShowStatNumber(m_lMindScore, m_pbMind.GetValue());
+    ShowStatNumber(m_lSpiritScore, m_pbSpirit.GetValue());
+    ShowStatNumber(m_lHealthScore, (m_pbBody.GetValue() + 10) * 10);
+    ShowStatNumber(m_lFocusScore, (m_pbMind.GetValue() + 10) * 10);
+    ShowStatNumber(m_lChiScore, (m_pbSpirit.GetValue() + 10) * 10);
+    ShowStatNumber(m_lAvailPoints, m_nAvailablePoints);
 }
 
 void CPanelCustomStats::UpdateAcceptOpacity()
@@ -297,13 +286,13 @@ void CPanelCustomStats::OnFocus(CGuiControl* control, intptr_t value)
 
 void CPanelCustomStats::OnHelp(CGuiControl* control, intptr_t value)
 {
-    if (Pressed(value))
+    if (IsGuiPress(value))
         SetDescription(0);
 }
 
 void CPanelCustomStats::OnAccept(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (!panels)
@@ -332,7 +321,7 @@ void CPanelCustomStats::OnAccept(CGuiControl* control, intptr_t value)
 
 void CPanelCustomStats::OnBack(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     if (m_pCustom)
         *m_pCustom = CCustomCharacter{};

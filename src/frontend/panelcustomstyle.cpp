@@ -19,17 +19,6 @@ namespace
 {
 constexpr float kDimmedAlpha = 0.3f;
 
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
-
-// A fresh press (1) or the pointer.
-bool Pressed(intptr_t value)
-{
-    return value == 1 || AsGuiMouse(value) != nullptr;
-}
-
 const C2DA* StyleTable()
 {
     return g_pRules && g_pRules->Get2DAManager() ? g_pRules->Get2DAManager()->GetTable(CPanelCustomStyle::kStyleTable)
@@ -215,7 +204,7 @@ const CStyleEntry* CPanelCustomStyle::EntryOf(const CGuiControl* button) const
 
 void CPanelCustomStyle::OnChoose(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value) || !m_pCustom)
+    if (!IsGuiPress(value) || !m_pCustom)
         return;
     if (control && control->AsLabel())
     {
@@ -274,7 +263,7 @@ void CPanelCustomStyle::OnFocus(CGuiControl* control, intptr_t value)
 
 void CPanelCustomStyle::OnHelp(CGuiControl* control, intptr_t value)
 {
-    if (Pressed(value))
+    if (IsGuiPress(value))
         SetDescription(0);
 }
 
@@ -305,7 +294,7 @@ void CPanelCustomStyle::OnPageDown(CGuiControl* control, intptr_t value)
 
 void CPanelCustomStyle::OnDone(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value) || !DoneAvailable())
+    if (!IsGuiPress(value) || !DoneAvailable())
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     auto* box = panels ? panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr;
@@ -316,7 +305,7 @@ void CPanelCustomStyle::OnDone(CGuiControl* control, intptr_t value)
 
 void CPanelCustomStyle::OnConfirmDone(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (!panels)
@@ -334,7 +323,7 @@ void CPanelCustomStyle::OnConfirmDone(CGuiControl* control, intptr_t value)
 
 void CPanelCustomStyle::OnBack(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     CCustomCharacter* record = m_pCustom;
     if (record)

@@ -17,15 +17,10 @@ namespace
 {
 constexpr int32_t kPanelPlayerDeath = 64;
 constexpr int32_t kBackInGameStrRef = 115254;
-constexpr float kDimmedAlpha = 0.3f;
-
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
+constexpr float kDimmedSlotAlpha = 0.3f;
 
 // Handlers act on an accept (1) or a pointer event; 0 and -1 are releases and moves.
-bool Acts(intptr_t value)
+bool ActsOnAcceptOrPointer(intptr_t value)
 {
     return value != 0 && value != -1;
 }
@@ -105,7 +100,7 @@ CPanelLoadGame::CPanelLoadGame(CGuiManager* manager) : CGuiPanel(manager)
     {
         for (CGuiButton* button : {&m_ButtonDelete, &m_ButtonLoad})
         {
-            button->GetScheduler().AddAlphaFade(1.0f, kDimmedAlpha, 0.05f, 1.0f, 0.0f, 1);
+            button->GetScheduler().AddAlphaFade(1.0f, kDimmedSlotAlpha, 0.05f, 1.0f, 0.0f, 1);
             button->SetFlag(CGuiControl::kClickable | CGuiControl::kFocusOnHover | CGuiControl::kFocusOnClick,
                             false);
             button->SetFlag(CGuiControl::kPointerTransparent, true);
@@ -156,7 +151,7 @@ void CPanelLoadGame::RefreshView()
 
 void CPanelLoadGame::DimDelete()
 {
-    m_ButtonDelete.GetText().SetAlpha(kDimmedAlpha);
+    m_ButtonDelete.GetText().SetAlpha(kDimmedSlotAlpha);
     m_LabelPicture.GetBorder().GetProps().SetFillImage(kLogoPicture);
 }
 
@@ -189,7 +184,7 @@ void CPanelLoadGame::Update(float frameTime)
 
 void CPanelLoadGame::OnLoad(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!ActsOnAcceptOrPointer(value))
         return;
     PlayCue("gui_button_a");
     CSaveListItem* item = SelectedSlot();
@@ -225,7 +220,7 @@ void CPanelLoadGame::OnLoad(CGuiControl* control, intptr_t value)
 
 void CPanelLoadGame::LoadSelected(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!ActsOnAcceptOrPointer(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     CFrontEndHost& host = GetFrontEndHost();
@@ -289,7 +284,7 @@ void CPanelLoadGame::ShowSaveGameError(int32_t result, const CQorString& slotTex
 
 void CPanelLoadGame::AskDelete(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!ActsOnAcceptOrPointer(value))
         return;
     CSaveListItem* item = SelectedSlot();
     CGuiPanelManager* panels = PanelsOf(this);
@@ -304,7 +299,7 @@ void CPanelLoadGame::AskDelete(CGuiControl* control, intptr_t value)
 
 void CPanelLoadGame::DeleteSelected(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!ActsOnAcceptOrPointer(value))
         return;
     CloseBox(control, 1);
     CSaveListItem* item = SelectedSlot();
@@ -321,7 +316,7 @@ void CPanelLoadGame::DeleteSelected(CGuiControl* control, intptr_t value)
 
 void CPanelLoadGame::ToggleSortOrder(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!ActsOnAcceptOrPointer(value))
         return;
     m_bSortAscending = m_bSortAscending ? 0 : 1;
     BuildList();
@@ -331,7 +326,7 @@ void CPanelLoadGame::ToggleSortOrder(CGuiControl* control, intptr_t value)
 
 void CPanelLoadGame::OnBack(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value) || m_bOpenedInGame)
+    if (!ActsOnAcceptOrPointer(value) || m_bOpenedInGame)
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (!panels)
@@ -352,7 +347,7 @@ void CPanelLoadGame::OnBack(CGuiControl* control, intptr_t value)
 
 void CPanelLoadGame::CloseInGame(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!ActsOnAcceptOrPointer(value))
         return;
     if (CGuiPanelManager* panels = PanelsOf(this))
         panels->DeletePanel(kPanelInGameTabs);
@@ -388,7 +383,7 @@ void CPanelLoadGame::PassToList(int32_t event, intptr_t value)
 
 void CPanelLoadGame::CloseBox(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!ActsOnAcceptOrPointer(value))
         return;
     if (CGuiPanelManager* panels = PanelsOf(this))
         if (CGuiPanel* box = panels->GetPanel(kPanelConfirmation))

@@ -18,29 +18,11 @@
 
 namespace
 {
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
-
-// The value 1 or the pointer.
-bool Pressed(intptr_t value)
-{
-    return value == 1 || AsGuiMouse(value) != nullptr;
-}
-
-void ShowNumber(CGuiLabel& label, int64_t n)
+void ShowMasterNumber(CGuiLabel& label, int64_t n)
 {
     label.GetText().SetText(CQorString(std::to_string(n).c_str()));
 }
 
-CQorString TalkText(int32_t strRef)
-{
-    CQorString text;
-    if (g_pQorBase && g_pQorBase->GetTlkTable())
-        g_pQorBase->GetTlkTable()->FetchString(text, strRef, 0, 0);
-    return text;
-}
 } // namespace
 
 CPanelMaster::CPanelMaster(CGuiManager* manager) : CGuiPanel(manager)
@@ -127,19 +109,19 @@ void CPanelMaster::PreviewSave(CGuiControl* entry)
 
 void CPanelMaster::ShowValues(const CMasterSaveValues& values)
 {
-    ShowNumber(m_lBodyStat, values.nBody);
-    ShowNumber(m_lHealthStat, values.nHealthBase);
-    ShowNumber(m_lSpiritStat, values.nSpirit);
-    ShowNumber(m_lChiStat, values.nChiBase);
-    ShowNumber(m_lMindStat, values.nMind);
-    ShowNumber(m_lFocusStat, values.nFocus);
+    ShowMasterNumber(m_lBodyStat, values.nBody);
+    ShowMasterNumber(m_lHealthStat, values.nHealthBase);
+    ShowMasterNumber(m_lSpiritStat, values.nSpirit);
+    ShowMasterNumber(m_lChiStat, values.nChiBase);
+    ShowMasterNumber(m_lMindStat, values.nMind);
+    ShowMasterNumber(m_lFocusStat, values.nFocus);
     m_lAlignment.GetText().SetText(MasterAlignmentText(values.nAlignment));
-    m_lSilver.GetText().SetText(FormatTalkTextWithInt(TalkText(kGoldStrRef), values.nGold));
+    m_lSilver.GetText().SetText(FormatTalkTextWithInt(FetchTalkText(kGoldStrRef), values.nGold));
 }
 
 void CPanelMaster::ShowMessage(int32_t strRef)
 {
-    ShowMessageText(TalkText(strRef));
+    ShowMessageText(FetchTalkText(strRef));
 }
 
 void CPanelMaster::ShowMessageText(const CQorString& text)
@@ -156,14 +138,14 @@ void CPanelMaster::ShowMessageText(const CQorString& text)
 
 void CPanelMaster::OnCloseBox(CGuiControl* control, intptr_t value)
 {
-    if (Pressed(value))
+    if (IsGuiPress(value))
         if (CGuiPanelManager* panels = PanelsOf(this))
             panels->DeletePanel(kPanelConfirmation);
 }
 
 void CPanelMaster::ConfirmLoad(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     auto* box = panels ? panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr;
@@ -174,7 +156,7 @@ void CPanelMaster::ConfirmLoad(CGuiControl* control, intptr_t value)
 
 void CPanelMaster::LoadMaster(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (panels)
@@ -217,7 +199,7 @@ void CPanelMaster::LoadMaster(CGuiControl* control, intptr_t value)
 
 void CPanelMaster::Cancel(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!IsGuiPress(value))
         return;
     if (GetManager())
         GetManager()->PlaySound(1);

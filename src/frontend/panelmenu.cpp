@@ -38,11 +38,6 @@ bool MenuImageReady()
     return g_pResMan && g_pResMan->GetResourceImageState(CQorString(kMenuImage)) == RESMAN_IMAGE_READY;
 }
 
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
-
 } // namespace
 
 CPanelMenu::CPanelMenu(CGuiManager* manager, bool playMusicOnOpen) : CGuiPanel(manager)

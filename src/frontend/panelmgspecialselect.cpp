@@ -13,15 +13,6 @@ namespace
 {
 constexpr float kUnchosenAlpha = 0.5f;
 
-bool Acts(intptr_t value)
-{
-    return value == 1 || AsGuiMouse(value) != nullptr;
-}
-
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
 } // namespace
 
 CPanelMGSpecialSelect::CPanelMGSpecialSelect(CGuiManager* manager)
@@ -142,7 +133,7 @@ void CPanelMGSpecialSelect::ShowChoice()
 
 void CPanelMGSpecialSelect::OnWeapon(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!IsGuiPress(value))
         return;
     for (size_t i = 0; i < m_aOffered.size() && i < m_aWeapons.size(); ++i)
     {
@@ -162,7 +153,7 @@ void CPanelMGSpecialSelect::OnWeapon(CGuiControl* control, intptr_t value)
 
 void CPanelMGSpecialSelect::OnStart(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value) || m_nMission < 0 || (!m_aOffered.empty() && m_aChosen.empty()))
+    if (!IsGuiPress(value) || m_nMission < 0 || (!m_aOffered.empty() && m_aChosen.empty()))
         return;
     int32_t carried[kCarried] = {-1, -1, -1};
     std::copy(m_aChosen.begin(), m_aChosen.end(), carried);

@@ -17,16 +17,6 @@ namespace
 constexpr int32_t kItemHeight = 25;
 constexpr int32_t kLockedSound = 6;
 
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
-
-bool Acts(intptr_t value)
-{
-    return value == 1 || AsGuiMouse(value) != nullptr;
-}
-
 // A button made from a list's prototype, 25 high with its text centred vertically.
 CGuiButton* MakeItem(CGuiListBox& list)
 {
@@ -174,7 +164,7 @@ void CPanelMinigame::OnSelectionChanged(CGuiControl* control, intptr_t value)
 
 void CPanelMinigame::OnSelect(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!IsGuiPress(value))
         return;
     const int32_t index = m_ListBoxMiniGames.GetSelection();
     if (index < 0 || size_t(index) >= m_aGroups.size())

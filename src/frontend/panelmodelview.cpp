@@ -17,11 +17,6 @@
 
 namespace
 {
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel && panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
-
 // Animation flags of the idle and reaction plays and of the stops before a reaction.
 constexpr uint32_t kIdleRowFlags = 97;
 constexpr uint32_t kReactionFlags = 33;

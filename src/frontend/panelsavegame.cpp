@@ -4,6 +4,7 @@
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
 #include "frontend/frontendhost.h"
+#include "frontend/masteralignment.h"
 #include "frontend/panelloadingscreen.h"
 #include "frontend/savelist.h"
 #include "gui/guimanager.h"
@@ -22,29 +23,11 @@ namespace
 {
 constexpr int32_t kManualPrefixStrRef = 93204;
 constexpr int32_t kAutosavePrefixStrRef = 57810;
-constexpr int32_t kBackInGameStrRef = 115254;
+constexpr int32_t kSaveBackInGameStrRef = 115254;
 constexpr int32_t kSavingStrRef = 4065;
 constexpr int32_t kProgressSteps = 17;
 
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
-
-bool Acts(intptr_t value)
-{
-    return value == 1 || AsGuiMouse(value) != nullptr;
-}
-
-CQorString TalkText(int32_t strRef)
-{
-    CQorString text;
-    if (g_pQorBase && g_pQorBase->GetTlkTable())
-        g_pQorBase->GetTlkTable()->FetchString(text, strRef, 0, 0);
-    return text;
-}
-
-void SetToken0(const CQorString& text)
+void SetSaveToken0(const CQorString& text)
 {
     if (g_pQorBase && g_pQorBase->GetTlkTable())
         g_pQorBase->GetTlkTable()->SetCustomToken(0, text);
@@ -86,7 +69,7 @@ CPanelSaveGame::CPanelSaveGame(CGuiManager* manager) : CGuiPanel(manager)
     LoadControl(&m_Lsav, "Lsav", true);
     m_ListboxGames.SetSelectOnClick(true);
     if (panels && panels->m_bInGame)
-        m_ButtonRtnToGame.GetText().SetStrRef(kBackInGameStrRef);
+        m_ButtonRtnToGame.GetText().SetStrRef(kSaveBackInGameStrRef);
     for (int32_t event : {5, 41})
     {
         m_ButtonSave.SetEventHandler(event, this, &CPanelSaveGame::OnSave);
@@ -125,7 +108,7 @@ void CPanelSaveGame::BuildList()
 {
     std::vector<CSaveFolder> folders;
     GetFrontEndHost().ListSaveFolders(folders);
-    const CQorString autosave = TalkText(kAutosavePrefixStrRef);
+    const CQorString autosave = FetchTalkText(kAutosavePrefixStrRef);
     std::vector<CSaveListItem*> items;
     for (const CSaveFolder& folder : folders)
     {
@@ -187,8 +170,8 @@ void CPanelSaveGame::ShowThumbnail(CGuiControl* control, intptr_t value)
 
 CQorString CPanelSaveGame::ComposeNewSaveName()
 {
-    const CQorString manual = TalkText(kManualPrefixStrRef);
-    const CQorString autosave = TalkText(kAutosavePrefixStrRef);
+    const CQorString manual = FetchTalkText(kManualPrefixStrRef);
+    const CQorString autosave = FetchTalkText(kAutosavePrefixStrRef);
     std::vector<CSaveFolder> folders;
     CFrontEndHost& host = GetFrontEndHost();
     host.ListSaveFolders(folders);
@@ -228,13 +211,13 @@ void CPanelSaveGame::Refuse(int32_t strRef, int32_t token)
     auto* box = panels ? panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation) : nullptr;
     if (!box)
         return;
-    SetToken0(CQorString(std::to_string(token).c_str()));
+    SetSaveToken0(CQorString(std::to_string(token).c_str()));
     box->Ask(strRef, this, &CPanelSaveGame::Ignore, {5, 41});
 }
 
 void CPanelSaveGame::OnSave(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!IsGuiPress(value))
         return;
     if (g_pSound)
         g_pSound->PlayOneShotCueByName("gui_button_a", -1);
@@ -276,14 +259,14 @@ void CPanelSaveGame::OnSave(CGuiControl* control, intptr_t value)
     }
     if (auto* box = panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation))
     {
-        SetToken0(item->GetText().GetProps().m_sText);
+        SetSaveToken0(item->GetText().GetProps().m_sText);
         box->Ask(kOverwriteStrRef, this, &CPanelSaveGame::PerformSave);
     }
 }
 
 void CPanelSaveGame::PerformSave(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!IsGuiPress(value))
         return;
     CFrontEndHost& host = GetFrontEndHost();
     CGuiPanelManager* panels = PanelsOf(this);
@@ -348,7 +331,7 @@ void CPanelSaveGame::PerformSave(CGuiControl* control, intptr_t value)
 
 void CPanelSaveGame::AskDelete(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!IsGuiPress(value))
         return;
     CSaveListItem* item = SelectedSlot();
     CGuiPanelManager* panels = PanelsOf(this);
@@ -356,14 +339,14 @@ void CPanelSaveGame::AskDelete(CGuiControl* control, intptr_t value)
         return;
     if (auto* box = panels->NewPanelAs<CPanelConfirmation>(kPanelConfirmation))
     {
-        SetToken0(item->GetText().GetProps().m_sText);
+        SetSaveToken0(item->GetText().GetProps().m_sText);
         box->Ask(kDeleteStrRef, this, &CPanelSaveGame::DeleteSelected);
     }
 }
 
 void CPanelSaveGame::DeleteSelected(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!IsGuiPress(value))
         return;
     CloseBox(control, 1);
     CSaveListItem* item = SelectedSlot();
@@ -378,7 +361,7 @@ void CPanelSaveGame::DeleteSelected(CGuiControl* control, intptr_t value)
 
 void CPanelSaveGame::ToggleSortOrder(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!IsGuiPress(value))
         return;
     const int32_t count = m_ListboxGames.GetItemCount();
     const int32_t index = m_ListboxGames.GetSelection();
@@ -459,7 +442,7 @@ void CPanelSaveGame::OnFocusRight(CGuiControl* control, intptr_t value)
 
 void CPanelSaveGame::CloseBox(CGuiControl* control, intptr_t value)
 {
-    if (!Acts(value))
+    if (!IsGuiPress(value))
         return;
     if (CGuiPanelManager* panels = PanelsOf(this))
         if (CGuiPanel* box = panels->GetPanel(kPanelConfirmation))

@@ -70,6 +70,16 @@ CGuiMouse* AsGuiMouse(intptr_t value)
     return value == GuiMouseValue() ? &g_GuiMouse : nullptr;
 }
 
+bool IsGuiPress(intptr_t value)
+{
+    return value == 1 || AsGuiMouse(value) != nullptr;
+}
+
+CGuiPanelManager* PanelsOf(CGuiPanel* panel)
+{
+    return panel && panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
+}
+
 void ReleaseMouse(CGuiPanel* panel)
 {
     if (panel && g_pGuiCaptureOwner == panel)

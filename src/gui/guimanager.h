@@ -89,6 +89,10 @@ extern CGuiPanel* g_pGuiCaptureOwner;
 extern int32_t g_bGuiDrawing;
 // The pointer state when `value` is a pointer event's value, else null.
 CGuiMouse* AsGuiMouse(intptr_t value);
+// A fresh press (1) or a pointer event: the values a button's handler acts on.
+bool IsGuiPress(intptr_t value);
+// The panel manager of the GUI manager that holds `panel`, or null (also for a null panel).
+CGuiPanelManager* PanelsOf(CGuiPanel* panel);
 inline intptr_t GuiMouseValue()
 {
     return reinterpret_cast<intptr_t>(&g_GuiMouse);

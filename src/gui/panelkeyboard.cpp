@@ -19,10 +19,6 @@ namespace
 constexpr int32_t kNamesTable = 178;
 constexpr int kRandomRetries = 100;
 
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
 } // namespace
 
 CQorString RemoveLastUtf8Character(const CQorString& text)

@@ -15,12 +15,7 @@ namespace
 {
 constexpr int32_t kKeySpacingY = 27;
 
-CGuiPanelManager* PanelsOf(CGuiPanel* panel)
-{
-    return panel->GetManager() ? panel->GetManager()->GetPanelManager() : nullptr;
-}
-
-bool Pressed(intptr_t value)
+bool PressedOrPointer(intptr_t value)
 {
     return value >= 1 || AsGuiMouse(value) != nullptr;
 }
@@ -209,7 +204,7 @@ void CPanelSymbols::OnTextInput(const char* utf8)
 void CPanelSymbols::OnKey(CGuiControl* control, intptr_t value)
 {
     auto* key = control ? control->AsButton() : nullptr;
-    if (!Pressed(value) || !key)
+    if (!PressedOrPointer(value) || !key)
         return;
     // A 19-byte name still takes one more key, whatever its size.
     if (ByteLength(m_sText) > CPanelKeyboard::kMaxNameBytes - 1)
@@ -221,7 +216,7 @@ void CPanelSymbols::OnKey(CGuiControl* control, intptr_t value)
 
 void CPanelSymbols::OnSpace(CGuiControl* control, intptr_t value)
 {
-    if (Pressed(value) && ByteLength(m_sText) < CPanelKeyboard::kMaxNameBytes)
+    if (PressedOrPointer(value) && ByteLength(m_sText) < CPanelKeyboard::kMaxNameBytes)
         Append(" ");
 }
 
@@ -233,19 +228,19 @@ void CPanelSymbols::OnBackspace(CGuiControl* control, intptr_t value)
 
 void CPanelSymbols::OnClear(CGuiControl* control, intptr_t value)
 {
-    if (Pressed(value))
+    if (PressedOrPointer(value))
         SetText(CQorString(""));
 }
 
 void CPanelSymbols::OnDefault(CGuiControl* control, intptr_t value)
 {
-    if (Pressed(value))
+    if (PressedOrPointer(value))
         SetText(m_sDefault);
 }
 
 void CPanelSymbols::OnDone(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!PressedOrPointer(value))
         return;
     const char* s = m_sText.IsEmpty() ? "" : m_sText.CStr();
     while (*s == ' ')
@@ -276,7 +271,7 @@ void CPanelSymbols::OnDone(CGuiControl* control, intptr_t value)
 
 void CPanelSymbols::OnReturn(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!PressedOrPointer(value))
         return;
     if (GetManager())
         GetManager()->PlaySound(1);
@@ -290,7 +285,7 @@ void CPanelSymbols::OnReturn(CGuiControl* control, intptr_t value)
 
 void CPanelSymbols::OnCancel(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!PressedOrPointer(value))
         return;
     CGuiPanelManager* panels = PanelsOf(this);
     if (!(m_sText == m_sDefault) && panels)
@@ -304,7 +299,7 @@ void CPanelSymbols::OnCancel(CGuiControl* control, intptr_t value)
 
 void CPanelSymbols::CancelStep(CGuiControl* control, intptr_t value)
 {
-    if (!Pressed(value))
+    if (!PressedOrPointer(value))
         return;
     auto cancel = m_Cancel;
     if (CGuiPanelManager* panels = PanelsOf(this))

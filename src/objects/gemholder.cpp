@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr int32_t kStructType = 0;
+constexpr int32_t kHolderStructType = 0;
 } // namespace
 
 CGemHolder::CGemHolder(CPlayerCreature* pOwner) : m_pOwner(pOwner)
@@ -165,7 +165,7 @@ int CGemHolder::Save(CResGFF* pGFF, CResStruct* pStruct)
     for (CGem* pGem : m_apSockets)
     {
         CResStruct element;
-        if (pGFF->AddListElement(&element, &list, kStructType) == 0)
+        if (pGFF->AddListElement(&element, &list, kHolderStructType) == 0)
             return 0;
         if (pGem != nullptr && pGem->SaveEffects(pGFF, &element) == 0)
             return 0;

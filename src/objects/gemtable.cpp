@@ -7,10 +7,10 @@
 
 namespace
 {
-constexpr int32_t kGemTable = 71;
+constexpr int32_t kGemRulesTable = 71;
 // Item table columns.
-constexpr int32_t kItemCategory = 1;
-constexpr int32_t kItemKind = 2;
+constexpr int32_t kItemCategoryColumn = 1;
+constexpr int32_t kItemKindColumn = 2;
 // The effect triples of a gem row begin at these columns: type (int), value (int), duration (float).
 const char* const kEffectColumns[] = {"Effect0", "Effect1", "Effect2"};
 } // namespace
@@ -29,7 +29,7 @@ void CGemTable::Build()
 {
     m_aEntries.clear();
     const C2DA* pItems = g_pRules != nullptr ? g_pRules->GetTable(ITEM_TABLE_INDEX) : nullptr;
-    const C2DA* pGems = g_pRules != nullptr ? g_pRules->GetTable(kGemTable) : nullptr;
+    const C2DA* pGems = g_pRules != nullptr ? g_pRules->GetTable(kGemRulesTable) : nullptr;
     if (pGems == nullptr)
         return;
     m_aEntries.resize(size_t(pGems->GetRowCount()));
@@ -38,9 +38,9 @@ void CGemTable::Build()
     for (int32_t item = 0; item < pItems->GetRowCount(); item++)
     {
         CQorString category;
-        if (!pItems->GetCell(item, kItemCategory, category) || category != "gems")
+        if (!pItems->GetCell(item, kItemCategoryColumn, category) || category != "gems")
             continue;
-        const int32_t kind = pItems->GetIntOrZero(item, kItemKind);
+        const int32_t kind = pItems->GetIntOrZero(item, kItemKindColumn);
         if (kind < 0 || kind >= GetCount())
             continue;
         CGem& gem = m_aEntries[size_t(kind)];

@@ -19,9 +19,9 @@
 namespace
 {
 // Item table columns (by index).
-constexpr int32_t kItemCategory = 1;
+constexpr int32_t kPileItemCategoryColumn = 1;
 constexpr int32_t kItemPowerUpRow = 2;
-constexpr int32_t kItemIcon = 4;
+constexpr int32_t kPileItemIconColumn = 4;
 // Statuses that keep a creature from picking a pile up.
 constexpr int kStatusTransformed = 72;
 // Binding type of a pile's model.
@@ -116,12 +116,13 @@ void CGroundPile::TakeItemSettings(int32_t itemRow)
 {
     const C2DA* pItems = RulesTable(ITEM_TABLE_INDEX);
     CQorString icon;
-    if (pItems != nullptr && pItems->GetCell(itemRow, kItemIcon, icon) && !icon.IsEmpty())
+    if (pItems != nullptr && pItems->GetCell(itemRow, kPileItemIconColumn, icon) && !icon.IsEmpty())
         m_sModelName = icon;
     else
         m_sModelName = kTestIcon;
     CQorString category;
-    if (pItems == nullptr || !pItems->GetCell(itemRow, kItemCategory, category) || category != "powerups")
+    if (pItems == nullptr || !pItems->GetCell(itemRow, kPileItemCategoryColumn, category) ||
+        category != "powerups")
         return;
     const int32_t powerUp = pItems->GetIntOrZero(itemRow, kItemPowerUpRow);
     const C2DA* pPowerUps = RulesTable(kPowerUpTable);

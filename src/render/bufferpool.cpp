@@ -10,7 +10,7 @@
 namespace
 {
 constexpr uint32_t kInitialCapacity = 50;
-constexpr const char* kSource = "bufferpool";
+constexpr const char* kPoolLogSource = "bufferpool";
 
 BufferPool* g_pBufferPool = nullptr;
 
@@ -25,7 +25,7 @@ template <class Buffer>
 void UploadRange(Buffer* buffer, const uint8_t* copy, uint32_t offset, uint32_t size, DWORD flags, int line)
 {
     void* data = nullptr;
-    if (CheckHResult(buffer->Lock(offset, size, &data, flags), kSource, line) || !data)
+    if (CheckHResult(buffer->Lock(offset, size, &data, flags), kPoolLogSource, line) || !data)
         return;
     std::memcpy(data, copy + offset, size);
     buffer->Unlock();
@@ -141,7 +141,7 @@ int32_t BufferPool::AllocVertexBuffer(uint32_t size, uint32_t usage, DWORD fvf, 
         HRESULT hr = device ? device->CreateVertexBuffer(size, D3DRender::ConvertBufferUsage(usage), fvf,
                                                          D3DPOOL_DEFAULT, &buffer, nullptr)
                             : D3DERR_INVALIDCALL;
-        if (CheckHResult(hr, kSource, __LINE__) || !buffer)
+        if (CheckHResult(hr, kPoolLogSource, __LINE__) || !buffer)
             return kNoBufferHandle;
     }
     uint8_t* copy = AllocCopy(true, size);
@@ -183,7 +183,7 @@ int32_t BufferPool::AllocIndexBuffer(uint32_t size, uint32_t usage, D3DFORMAT fo
         HRESULT hr = device ? device->CreateIndexBuffer(size, D3DRender::ConvertBufferUsage(usage), format,
                                                         D3DPOOL_DEFAULT, &buffer, nullptr)
                             : D3DERR_INVALIDCALL;
-        if (CheckHResult(hr, kSource, __LINE__) || !buffer)
+        if (CheckHResult(hr, kPoolLogSource, __LINE__) || !buffer)
             return kNoBufferHandle;
     }
     uint8_t* copy = AllocCopy(false, size);
@@ -364,7 +364,7 @@ bool BufferPool::Resize(int32_t handle, uint32_t newSize, IDirect3DDevice9* devi
             D3DVERTEXBUFFER_DESC desc{};
             slot->vertexBuffer->GetDesc(&desc);
             hr = target->CreateVertexBuffer(newSize, desc.Usage, desc.FVF, desc.Pool, &newVertex, nullptr);
-            if (CheckHResult(hr, kSource, __LINE__) || !newVertex)
+            if (CheckHResult(hr, kPoolLogSource, __LINE__) || !newVertex)
             {
                 FreeCopy(vertex, copy);
                 return false;
@@ -376,7 +376,7 @@ bool BufferPool::Resize(int32_t handle, uint32_t newSize, IDirect3DDevice9* devi
             D3DINDEXBUFFER_DESC desc{};
             slot->indexBuffer->GetDesc(&desc);
             hr = target->CreateIndexBuffer(newSize, desc.Usage, desc.Format, desc.Pool, &newIndex, nullptr);
-            if (CheckHResult(hr, kSource, __LINE__) || !newIndex)
+            if (CheckHResult(hr, kPoolLogSource, __LINE__) || !newIndex)
             {
                 FreeCopy(vertex, copy);
                 return false;
@@ -501,7 +501,7 @@ void BufferPool::RestoreSlots(bool vertex, IDirect3DDevice9* device)
         {
             HRESULT hr = device->CreateVertexBuffer(slot.size, saved[i].usage, saved[i].fvf, saved[i].pool,
                                                     &slot.vertexBuffer, nullptr);
-            if (CheckHResult(hr, kSource, __LINE__) || !slot.vertexBuffer)
+            if (CheckHResult(hr, kPoolLogSource, __LINE__) || !slot.vertexBuffer)
             {
                 slot.vertexBuffer = nullptr;
                 continue;
@@ -512,7 +512,7 @@ void BufferPool::RestoreSlots(bool vertex, IDirect3DDevice9* device)
         {
             HRESULT hr = device->CreateIndexBuffer(slot.size, saved[i].usage, saved[i].format, saved[i].pool,
                                                    &slot.indexBuffer, nullptr);
-            if (CheckHResult(hr, kSource, __LINE__) || !slot.indexBuffer)
+            if (CheckHResult(hr, kPoolLogSource, __LINE__) || !slot.indexBuffer)
             {
                 slot.indexBuffer = nullptr;
                 continue;

@@ -26,6 +26,9 @@ struct Quaternion;
 namespace D3DRender
 {
 
+// The source name the renderer's messages carry.
+constexpr const char* kLogSource = "vrddxcore";
+
 // ---------------------------------------------------------------------------------------------------------
 // Engine codes
 

@@ -18,7 +18,6 @@ namespace D3DRender
 {
 namespace
 {
-constexpr const char* kSource = "vrddxcore";
 
 // Pool wrappers' shared state.
 int g_poolReleaseDepth = 0;
@@ -308,15 +307,15 @@ void CreateDynamicBuffers()
     const DWORD usage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
     if (CheckHResult(device->CreateVertexBuffer(kGuiColourDynamicBytes, usage, 0, D3DPOOL_DEFAULT,
                                                 &g_guiColourDynamic, nullptr),
-                     kSource, 6311))
+                     kLogSource, 6311))
         g_guiColourDynamic = nullptr;
     if (CheckHResult(device->CreateVertexBuffer(kGuiPlainDynamicBytes, usage, 0, D3DPOOL_DEFAULT,
                                                 &g_guiPlainDynamic, nullptr),
-                     kSource, 6313))
+                     kLogSource, 6313))
         g_guiPlainDynamic = nullptr;
     if (CheckHResult(device->CreateVertexBuffer(kGeneralDynamicBytes, usage, 0, D3DPOOL_DEFAULT,
                                                 &g_generalDynamic, nullptr),
-                     kSource, 6315))
+                     kLogSource, 6315))
         g_generalDynamic = nullptr;
 }
 
@@ -340,7 +339,7 @@ void* LockDynamicBuffer()
     if (!g_generalDynamic)
         return nullptr;
     void* data = nullptr;
-    if (CheckHResult(g_generalDynamic->Lock(0, 0, &data, D3DLOCK_DISCARD), kSource, 14849))
+    if (CheckHResult(g_generalDynamic->Lock(0, 0, &data, D3DLOCK_DISCARD), kLogSource, 14849))
         return nullptr;
     return data;
 }
@@ -455,7 +454,7 @@ void DrawQuadList(const void* vertices, UINT vertexCount)
     UploadTransformConstants();
     CheckHResult(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, count, count / 2, g_quadIndexList,
                                                 D3DFMT_INDEX16, vertices, 24),
-                 kSource, __LINE__);
+                 kLogSource, __LINE__);
 }
 
 void DrawIndexedFromPool(int kind, UINT indexCount, UINT startIndex, int32_t indexHandle)
@@ -489,7 +488,7 @@ void DrawIndexedFromPool(int kind, UINT indexCount, UINT startIndex, int32_t ind
     }
     CheckHResult(device->DrawIndexedPrimitive(PrimitiveTypeOf(kind), 0, pool->GetMinIndex(indexHandle),
                                               pool->GetIndexRange(indexHandle), startIndex, prims),
-                 kSource, __LINE__);
+                 kLogSource, __LINE__);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -547,10 +546,9 @@ struct DrawDeviceObjectHooks
 
 } // namespace D3DRender
 
-using namespace D3DRender;
-
 void RenderObjectsV(int kind, int32_t vertexHandle, UINT vertexCount, UINT startVertex)
 {
+    using namespace D3DRender;
     IDirect3DDevice9* device = GetEngineDevice();
     if (!device)
         return;
@@ -562,11 +560,12 @@ void RenderObjectsV(int kind, int32_t vertexHandle, UINT vertexCount, UINT start
     if (prims == 0)
         return;
     UploadTransformConstants();
-    CheckHResult(device->DrawPrimitive(PrimitiveTypeOf(kind), startVertex, prims), kSource, __LINE__);
+    CheckHResult(device->DrawPrimitive(PrimitiveTypeOf(kind), startVertex, prims), kLogSource, __LINE__);
 }
 
 void RenderObjectsVC(int kind, int32_t vertexHandle, UINT vertexCount)
 {
+    using namespace D3DRender;
     IDirect3DDevice9* device = GetEngineDevice();
     if (!device)
         return;
@@ -577,11 +576,12 @@ void RenderObjectsVC(int kind, int32_t vertexHandle, UINT vertexCount)
     if (prims == 0)
         return;
     UploadTransformConstants();
-    CheckHResult(device->DrawPrimitive(PrimitiveTypeOf(kind), 0, prims), kSource, __LINE__);
+    CheckHResult(device->DrawPrimitive(PrimitiveTypeOf(kind), 0, prims), kLogSource, __LINE__);
 }
 
 void RenderObjectsVTCQuad(int32_t vertexHandle, UINT vertexCount)
 {
+    using namespace D3DRender;
     IDirect3DDevice9* device = GetEngineDevice();
     if (vertexCount == 0 || !device)
         return;
@@ -594,12 +594,13 @@ void RenderObjectsVTCQuad(int32_t vertexHandle, UINT vertexCount)
         return;
     EnsureQuadIndexBuffer(count / 4);
     UploadTransformConstants();
-    CheckHResult(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, count, 0, count / 2), kSource,
+    CheckHResult(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, count, 0, count / 2), kLogSource,
                  __LINE__);
 }
 
 void DrawFromVerts(int kind, const VertexArray& vertices)
 {
+    using namespace D3DRender;
     IDirect3DDevice9* device = GetEngineDevice();
     if (!device || vertices.count <= 0 || !vertices.positions)
         return;
@@ -649,7 +650,7 @@ void DrawFromVerts(int kind, const VertexArray& vertices)
     auto draw = [device](D3DPRIMITIVETYPE type, UINT start, UINT prims)
     {
         if (prims > 0)
-            CheckHResult(device->DrawPrimitive(type, start, prims), kSource, __LINE__);
+            CheckHResult(device->DrawPrimitive(type, start, prims), kLogSource, __LINE__);
     };
     switch (kind)
     {
@@ -690,6 +691,7 @@ void DrawFromVerts(int kind, const VertexArray& vertices)
 
 void DrawLightmappedGrass(int32_t positionHandle, int32_t secondHandle, UINT secondStride, UINT quadCount)
 {
+    using namespace D3DRender;
     IDirect3DDevice9* device = GetEngineDevice();
     if (!device)
         return;
@@ -700,7 +702,7 @@ void DrawLightmappedGrass(int32_t positionHandle, int32_t secondHandle, UINT sec
     if (secondStride > 0)
         quads = std::min(quads, VerticesIn(secondHandle, secondStride) / 6);
     if (quads > 0)
-        CheckHResult(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2 * quads), kSource, __LINE__);
+        CheckHResult(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2 * quads), kLogSource, __LINE__);
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetStreamSource(1, nullptr, 0, 0);
 }

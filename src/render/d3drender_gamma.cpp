@@ -103,9 +103,9 @@ void FillTables(float f)
 
 void BindClamped(DWORD stage, IDirect3DBaseTexture9* texture)
 {
-    SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    D3DRender::SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    D3DRender::SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    D3DRender::SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
     g_State.engineDevice->SetTexture(stage, texture);
 }
 

@@ -23,8 +23,6 @@ namespace D3DRender
 namespace
 {
 
-constexpr const char* kSource = "vrddxcore";
-
 // The GUI buffers hold 2048 vertices; a quad becomes six, so one draw takes at most 341 quads.
 constexpr int kGuiBufferVertices = 2048;
 constexpr int kMaxGuiQuads = kGuiBufferVertices / 6;
@@ -306,7 +304,7 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
         return;
 
     D3DVIEWPORT9 viewport{};
-    CheckHResult(device->GetViewport(&viewport), kSource, __LINE__);
+    CheckHResult(device->GetViewport(&viewport), kLogSource, __LINE__);
     const int viewportBottom = ScreenHeight - int(viewport.Height) - int(viewport.Y);
     const ClipRect clip = CurrentClip(viewport, viewportBottom);
 
@@ -358,8 +356,8 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
     scissor.top = std::clamp(LONG(float(ScreenHeight) - clip.height - clip.y), LONG(0), LONG(ScreenHeight));
     scissor.bottom = std::clamp(LONG(float(ScreenHeight) - clip.y), scissor.top, LONG(ScreenHeight));
     ::SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-    CheckHResult(device->SetScissorRect(&scissor), kSource, __LINE__);
-    CheckHResult(device->SetPixelShader(nullptr), kSource, __LINE__);
+    CheckHResult(device->SetScissorRect(&scissor), kLogSource, __LINE__);
+    CheckHResult(device->SetPixelShader(nullptr), kLogSource, __LINE__);
 
     // Without the engine's vertex program for plain vertices (none made on this device) the fixed-function
     // path draws: it takes its layout from the vertex format, and the colour of plain vertices travels in
@@ -392,7 +390,7 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
     // Only the vertices written are locked, so only they travel to the device.
     void* data = nullptr;
     const UINT bytes = UINT(quads) * 6 * stride;
-    if (buffer && !CheckHResult(buffer->Lock(0, bytes, &data, D3DLOCK_DISCARD), kSource, __LINE__) && data)
+    if (buffer && !CheckHResult(buffer->Lock(0, bytes, &data, D3DLOCK_DISCARD), kLogSource, __LINE__) && data)
     {
         if (!plainInput)
             WriteQuads(static_cast<GuiColourVertex*>(data), static_cast<const GuiColourVertex*>(vertices), quads,
@@ -407,7 +405,7 @@ void DrawGuiElement(bool coloured, const void* vertices, int count, Material* ma
         if (!IsVertexProgramActive())
             device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1 | (coloured ? D3DFVF_DIFFUSE : 0));
         ::SetStreamSource(0, buffer, 0, stride);
-        CheckHResult(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quads * 2)), kSource, __LINE__);
+        CheckHResult(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, UINT(quads * 2)), kLogSource, __LINE__);
     }
 
     ::SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);

@@ -16,7 +16,6 @@ namespace D3DRender
 {
 namespace
 {
-constexpr const char* kSource = "vrddxcore";
 // A compiled pixel shader is a few kilobytes; anything past this is not one and is not read in.
 constexpr long kMaxShaderFileBytes = 1 << 20;
 
@@ -295,13 +294,13 @@ bool CreateVertexProgramObjects(int index, const char* name, const void* bytes, 
 
     HRESULT hr =
         elements ? device->CreateVertexDeclaration(elements, &slot->declaration) : D3DERR_INVALIDCALL;
-    if (CheckHResult(hr, kSource, 6811))
+    if (CheckHResult(hr, kLogSource, 6811))
     {
         slot->declaration = nullptr;
         return false;
     }
     hr = device->CreateVertexShaderByName(name ? name : "", bytes, size, &slot->shader);
-    if (CheckHResult(hr, kSource, 6816))
+    if (CheckHResult(hr, kLogSource, 6816))
     {
         slot->shader = nullptr;
         return false;
@@ -323,8 +322,8 @@ void BindVertexProgram(int index)
         return;
     VertexProgramSlot* slot = g_vertexPrograms[size_t(index)];
     if (slot->declaration)
-        CheckHResult(device->SetVertexDeclaration(slot->declaration), kSource, 6966);
-    CheckHResult(device->SetVertexShader(slot->shader), kSource, 6969);
+        CheckHResult(device->SetVertexDeclaration(slot->declaration), kLogSource, 6966);
+    CheckHResult(device->SetVertexShader(slot->shader), kLogSource, 6969);
 }
 
 void SetVertexProgramLayout(int index, const D3DVERTEXELEMENT9* elements)
@@ -342,18 +341,18 @@ void SetVertexProgramLayout(int index, const D3DVERTEXELEMENT9* elements)
         if (SameElements(variant.elements, elements, count))
         {
             if (variant.declaration)
-                CheckHResult(device->SetVertexDeclaration(variant.declaration), kSource, __LINE__);
+                CheckHResult(device->SetVertexDeclaration(variant.declaration), kLogSource, __LINE__);
             return;
         }
     }
     LayoutVariant variant;
     variant.elements.assign(elements, elements + count);
-    if (CheckHResult(device->CreateVertexDeclaration(elements, &variant.declaration), kSource, __LINE__))
+    if (CheckHResult(device->CreateVertexDeclaration(elements, &variant.declaration), kLogSource, __LINE__))
         variant.declaration = nullptr;
     // A layout the device refuses is remembered too, so it is not asked again every draw.
     slot->variants.push_back(variant);
     if (variant.declaration)
-        CheckHResult(device->SetVertexDeclaration(variant.declaration), kSource, __LINE__);
+        CheckHResult(device->SetVertexDeclaration(variant.declaration), kLogSource, __LINE__);
 }
 
 void SetFixedFunctionLayout(const D3DVERTEXELEMENT9* elements)
@@ -384,7 +383,8 @@ void SetFixedFunctionLayout(const D3DVERTEXELEMENT9* elements)
     {
         LayoutVariant variant;
         variant.elements.assign(elements, elements + count);
-        if (CheckHResult(device->CreateVertexDeclaration(elements, &variant.declaration), kSource, __LINE__))
+        if (CheckHResult(device->CreateVertexDeclaration(elements, &variant.declaration), kLogSource,
+                         __LINE__))
             variant.declaration = nullptr;
         // A layout the device refuses is remembered too, so it is not asked again every draw.
         g_fixedFunctionLayouts.push_back(variant);
@@ -393,8 +393,9 @@ void SetFixedFunctionLayout(const D3DVERTEXELEMENT9* elements)
     if (!found->declaration)
         return;
     g_vertexProgramActive = false;
-    const bool failed = CheckHResult(device->SetVertexDeclaration(found->declaration), kSource, __LINE__) ||
-                        CheckHResult(device->SetVertexShader(nullptr), kSource, __LINE__);
+    const bool failed =
+        CheckHResult(device->SetVertexDeclaration(found->declaration), kLogSource, __LINE__) ||
+        CheckHResult(device->SetVertexShader(nullptr), kLogSource, __LINE__);
     g_fixedFunctionLayoutSet = !failed;
 }
 

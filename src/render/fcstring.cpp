@@ -14,7 +14,7 @@
 namespace
 {
 
-constexpr const char* kSource = "fcstring";
+constexpr const char* kFcStringLogSource = "fcstring";
 constexpr DWORD kTextFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr UINT kTextVertexBytes = 28;
 
@@ -129,14 +129,14 @@ void DrawFontString(IDirect3DDevice9* device, CGlyphCache* cache, const CFontRec
         if (CheckHResult(device->CreateVertexBuffer(kTextVertexLimit * kTextVertexBytes,
                                                     D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kTextFvf,
                                                     D3DPOOL_DEFAULT, &g_textBuffer, nullptr),
-                         kSource, 1727))
+                         kFcStringLogSource, 1727))
         {
             g_textBuffer = nullptr;
             return;
         }
     }
     void* data = nullptr;
-    if (CheckHResult(g_textBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD), kSource, 1732) || !data)
+    if (CheckHResult(g_textBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD), kFcStringLogSource, 1732) || !data)
         return;
     auto* out = static_cast<TextVertex*>(data);
 
@@ -186,6 +186,6 @@ void DrawFontString(IDirect3DDevice9* device, CGlyphCache* cache, const CFontRec
     g_textBuffer->Unlock();
     ::SetStreamSource(0, g_textBuffer, 0, kTextVertexBytes);
     CheckHResult(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(written), 0, UINT(written / 2)),
-                 kSource, 1916);
+                 kFcStringLogSource, 1916);
     EndTextRenderState(device);
 }

@@ -16,7 +16,7 @@
 namespace
 {
 
-bool AntiAliasingOn()
+bool GuiAntiAliasingOn()
 {
     return RenderSystem::Get().GetSettings().m_nAntiAliasing != 0;
 }
@@ -24,7 +24,7 @@ bool AntiAliasingOn()
 // Anti-aliasing is off while a GUI image draws: quads must not blur into their neighbours.
 template <class Draw> void WithoutAntiAliasing(Draw draw)
 {
-    const bool antiAliased = AntiAliasingOn();
+    const bool antiAliased = GuiAntiAliasingOn();
     if (antiAliased)
         SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, FALSE);
     draw();

@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr float kUnitsPerPixel = 0.01f;
+constexpr float kTextUnitsPerPixel = 0.01f;
 [[maybe_unused]] constexpr DWORD kTextFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 // A character is at most this many glyph quads of one draw.
 constexpr int32_t kMaxCharacters = 256;
@@ -105,7 +105,7 @@ void DrawTextGobLine(const TextGob& node, const char* text, int32_t n, const Vec
         const GlyphEntry* glyph = fileId < 0 ? nullptr : cache->FindGlyph({c, uint8_t(fileId)});
         if (c == '\n' || c == ' ' || !glyph || glyph->state != kGlyphReady || glyph->width <= 0)
             continue;
-        const float scale = record->GetScale(c) * kUnitsPerPixel;
+        const float scale = record->GetScale(c) * kTextUnitsPerPixel;
         const float left = at.x + TextFont::Width(i) + float(glyph->left) * scale;
         const float right = left + float(glyph->width) * scale;
         const float top = at.y - (CFontRecord::IsUpperRange(c) ? float(record->m_nUpperOffset) * scale : 0.0f);

@@ -9,7 +9,7 @@
 
 namespace
 {
-bool SameName(const char* a, const char* b)
+bool SameAnimName(const char* a, const char* b)
 {
     return a && b && crt::stricmp(a, b) == 0;
 }
@@ -17,7 +17,7 @@ bool SameName(const char* a, const char* b)
 Animation* FindOwnAnimation(const Model* model, const char* name)
 {
     for (const auto& animation : model->m_aAnimations)
-        if (animation && SameName(animation->m_szName, name))
+        if (animation && SameAnimName(animation->m_szName, name))
             return animation.get();
     return nullptr;
 }
@@ -126,7 +126,7 @@ void Gob::SetAnimationFlags(const char* name, int32_t bits, uint8_t set)
     bits &= 0x2803;
     for (AnimationInstance* instance : m_aInstances)
     {
-        if (!instance->animation || !SameName(instance->animation->m_szName, name))
+        if (!instance->animation || !SameAnimName(instance->animation->m_szName, name))
             continue;
         instance->flags = set ? (instance->flags | bits) : (instance->flags & ~bits);
     }
@@ -142,7 +142,7 @@ AnimationInstance* Gob::FindAnimationInstance(const char* name, float* time, flo
     }
     for (AnimationInstance* instance : m_aInstances)
     {
-        if (instance->animation && SameName(instance->animation->m_szName, name))
+        if (instance->animation && SameAnimName(instance->animation->m_szName, name))
         {
             *time = instance->time;
             *length = instance->animation->m_fLength;

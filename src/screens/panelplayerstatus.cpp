@@ -11,15 +11,15 @@
 namespace
 {
 
-PlayerStatusHooks g_Hooks;
+PlayerStatusHooks g_PlayerStatusHooks;
 
 constexpr int32_t kIconSize = 32;
 constexpr int32_t kMoneySound = 16;
 
 uint64_t NowMicroseconds()
 {
-    if (g_Hooks.nowMicroseconds)
-        return g_Hooks.nowMicroseconds();
+    if (g_PlayerStatusHooks.nowMicroseconds)
+        return g_PlayerStatusHooks.nowMicroseconds();
     CWorldTimer* timer = GameObjectServices::GetRealTimer();
     return timer ? timer->GetTime() : 0;
 }
@@ -28,7 +28,7 @@ uint64_t NowMicroseconds()
 
 void InstallPlayerStatusHooks(const PlayerStatusHooks& hooks)
 {
-    g_Hooks = hooks;
+    g_PlayerStatusHooks = hooks;
 }
 
 CPanelPlayerStatus::CPanelPlayerStatus(CGuiManager* manager) : CGuiPanel(manager)
@@ -83,7 +83,7 @@ void CPanelPlayerStatus::ShowNotice(int32_t kind, float duration, int32_t value,
         AddNotice(kind, duration, iconName);
         break;
     case kLevelUp:
-        if (!g_Hooks.playerInOwnBody || g_Hooks.playerInOwnBody())
+        if (!g_PlayerStatusHooks.playerInOwnBody || g_PlayerStatusHooks.playerInOwnBody())
             AddNotice(kind, duration, iconName);
         break;
     case kMoney:
@@ -111,7 +111,7 @@ void CPanelPlayerStatus::AddNotice(int32_t kind, float duration, const char* ico
     if (kind < 0 || kind >= 10)
         return;
     const bool journal = kind == kJournal || kind == kJournalQuest;
-    if (journal && g_Hooks.gameMode && g_Hooks.gameMode() != 0)
+    if (journal && g_PlayerStatusHooks.gameMode && g_PlayerStatusHooks.gameMode() != 0)
         return;
     int32_t index = FindNotice(kind, true);
     if (index < 0)

@@ -19,7 +19,7 @@ CQorSound* g_pSound = nullptr;
 namespace
 {
 
-SoundHostHooks g_Hooks;
+SoundHostHooks g_SoundHooks;
 // The "Sound"/"NoSound" and "Sound"/"EnviroFX" settings, and the focus-loss stage (0 in normal play).
 bool g_bNoSound = false;
 int g_nEnviroFX = 1;
@@ -37,12 +37,12 @@ float Clamp01(float value)
 
 bool WindowActive()
 {
-    return !g_Hooks.isGameWindowActive || g_Hooks.isGameWindowActive();
+    return !g_SoundHooks.isGameWindowActive || g_SoundHooks.isGameWindowActive();
 }
 
 uint64_t WorldTimeMs()
 {
-    return g_Hooks.worldTimeMs ? g_Hooks.worldTimeMs() : GetTickCount();
+    return g_SoundHooks.worldTimeMs ? g_SoundHooks.worldTimeMs() : GetTickCount();
 }
 
 void OnVoiceUnloaded(int32_t handle)
@@ -60,12 +60,12 @@ bool SameVoice(int32_t a, int32_t b)
 
 void InstallSoundHostHooks(const SoundHostHooks& hooks)
 {
-    g_Hooks = hooks;
+    g_SoundHooks = hooks;
 }
 
 const SoundHostHooks& GetSoundHostHooks()
 {
-    return g_Hooks;
+    return g_SoundHooks;
 }
 
 // ---- Start-up and reset ----------------------------------------------------------------------------
@@ -461,7 +461,7 @@ void CQorSound::EnterFocus(float targetPitch, int effects, int music)
         if (m_nCurrentTrack != kFocusTrack)
             m_nRequestedTrack = kFocusTrack;
     }
-    if (CSoundSource* player = g_Hooks.playerSoundSource ? g_Hooks.playerSoundSource() : nullptr)
+    if (CSoundSource* player = g_SoundHooks.playerSoundSource ? g_SoundHooks.playerSoundSource() : nullptr)
         player->PlayOneShotCue("vfx_fnf_enterfocus", 2);
 }
 
@@ -477,7 +477,7 @@ void CQorSound::ExitFocus(int effects, int restoreMusic)
         return;
     if (restoreMusic && m_nCurrentTrack == kFocusTrack && m_nRequestedTrack == kFocusTrack)
         RequestOverrideMusic();
-    if (CSoundSource* player = g_Hooks.playerSoundSource ? g_Hooks.playerSoundSource() : nullptr)
+    if (CSoundSource* player = g_SoundHooks.playerSoundSource ? g_SoundHooks.playerSoundSource() : nullptr)
         player->PlayOneShotCue("vfx_fnf_exitfocus", 2);
 }
 
@@ -608,14 +608,14 @@ void CQorSound::SetListenerPosition(const Vector& position)
 
 void CQorSound::ChooseListenerEnvironment(const Vector& point)
 {
-    if (!g_Hooks.listenerEnvironmentAt)
+    if (!g_SoundHooks.listenerEnvironmentAt)
         return;
-    const int environment = g_Hooks.listenerEnvironmentAt(point);
+    const int environment = g_SoundHooks.listenerEnvironmentAt(point);
     if (environment == -1 || environment == m_nEnvironmentTrigger)
         return;
     m_nEnvironmentTrigger = environment;
-    if (g_Hooks.applyListenerEnvironment)
-        g_Hooks.applyListenerEnvironment(environment);
+    if (g_SoundHooks.applyListenerEnvironment)
+        g_SoundHooks.applyListenerEnvironment(environment);
 }
 
 void CQorSound::UpdateListener(const CSoundListenerPose& pose, bool inConversation)
@@ -629,12 +629,12 @@ void CQorSound::UpdateListener(const CSoundListenerPose& pose, bool inConversati
     SetListenerOrientation(front, top);
     const Vector atCamera = pose.position + front * m_fListenerForward;
     Vector player;
-    if (!g_Hooks.playerPosition || !g_Hooks.playerPosition(&player))
+    if (!g_SoundHooks.playerPosition || !g_SoundHooks.playerPosition(&player))
     {
         // A minigame's player ship is heard from 30 units toward the camera; with no one to follow (menus)
         // the listener stands at the camera. Neither changes the environment.
         Vector ship;
-        if (g_Hooks.playerShipPosition && g_Hooks.playerShipPosition(&ship))
+        if (g_SoundHooks.playerShipPosition && g_SoundHooks.playerShipPosition(&ship))
         {
             Vector toCamera = pose.position - ship;
             Vector::Normalize(toCamera);
@@ -645,7 +645,7 @@ void CQorSound::UpdateListener(const CSoundListenerPose& pose, bool inConversati
         return;
     }
     Vector head = player + Vector{0.0f, 0.0f, 1.8f};
-    const bool cutscene = g_Hooks.isCutsceneCameraActive && g_Hooks.isCutsceneCameraActive();
+    const bool cutscene = g_SoundHooks.isCutsceneCameraActive && g_SoundHooks.isCutsceneCameraActive();
     if (cutscene && !inConversation)
     {
         SetListenerPosition(atCamera);
@@ -702,7 +702,7 @@ void CQorSound::Update(const CSoundListenerPose* listener, int)
         m_nCurrentTrack = m_nRequestedTrack;
         PlayMusicTrack(0, m_nCurrentTrack);
     }
-    const bool inConversation = g_Hooks.isPlayerInConversation && g_Hooks.isPlayerInConversation();
+    const bool inConversation = g_SoundHooks.isPlayerInConversation && g_SoundHooks.isPlayerInConversation();
     if (listener)
         UpdateListener(*listener, inConversation);
     ProcessSoundEvents();
@@ -955,8 +955,8 @@ bool CQorSound::IsEnviroFX() const
 
 void CQorSound::ReleaseHeldSounds()
 {
-    if (g_Hooks.musicVolumePercent)
-        SetMusicVolume(float(g_Hooks.musicVolumePercent()) * 0.01f);
+    if (g_SoundHooks.musicVolumePercent)
+        SetMusicVolume(float(g_SoundHooks.musicVolumePercent()) * 0.01f);
     if (!WindowActive())
         return;
     const bool held = m_bHold != 0;

@@ -20,7 +20,7 @@ constexpr int32_t kReverbPairBoost = 350;
 // Shorter sounds never become reverb pairs.
 constexpr int32_t kMinReverbMs = 150;
 
-bool g_bNoSound = false;
+bool g_bNoSoundDevice = false;
 IDirectSound8* g_pDevice = nullptr;
 DWORD g_nSpeakerConfig = 0;
 IDirectSoundBuffer8* g_pPrimary = nullptr;
@@ -40,7 +40,7 @@ SOUNDAPI_SOUND g_Streams[SOUNDAPI_TABLE_SIZE];
 
 bool Active()
 {
-    return g_pDevice != nullptr || g_bNoSound;
+    return g_pDevice != nullptr || g_bNoSoundDevice;
 }
 
 SOUNDAPI_SOUND* TableOf(uint32_t kind)
@@ -69,7 +69,7 @@ int32_t MakeHandle(uint32_t buffer, uint32_t kind, int32_t slot)
 
 bool HasBuffers(const SOUNDAPI_SOUND& sound)
 {
-    return g_bNoSound ? sound.nBufferCount > 0 : sound.ppBuffers != nullptr;
+    return g_bNoSoundDevice ? sound.nBufferCount > 0 : sound.ppBuffers != nullptr;
 }
 
 // The buffers a per-voice call acts on: both of a reverb pair, every buffer for index 15, else one.
@@ -221,7 +221,7 @@ void FreeSound(SOUNDAPI_SOUND& sound)
 int32_t AllocateSlot(SOUNDAPI_SOUND* table)
 {
     for (int32_t i = 0; i < SOUNDAPI_TABLE_SIZE; ++i)
-        if (g_bNoSound ? table[i].nBufferCount == 0 : table[i].ppBuffers == nullptr)
+        if (g_bNoSoundDevice ? table[i].nBufferCount == 0 : table[i].ppBuffers == nullptr)
             return i;
     return -1;
 }
@@ -289,7 +289,7 @@ bool ReadBlock(const char* path, LoadData& data, uint32_t blockSize, uint32_t si
         return false;
     }
     data.nBlockSize = blockSize;
-    if (!g_bNoSound && audio > 0 && silence < blockSize)
+    if (!g_bNoSoundDevice && audio > 0 && silence < blockSize)
         SOUNDAPI_ReadStream(&data.stream, data.pBlock + silence, std::min(audio, blockSize - silence), false);
     return true;
 }
@@ -421,7 +421,7 @@ int32_t PlayBuffer(SOUNDAPI_SOUND* sound, int32_t handle, uint32_t index, int lo
 {
     const uint32_t kind = KindOf(handle);
     const int32_t slot = handle & 0xFFFF;
-    if (!g_bNoSound)
+    if (!g_bNoSoundDevice)
     {
         IDirectSoundBuffer8* buffer = sound->ppBuffers[index];
         buffer->Stop();
@@ -550,7 +550,7 @@ HRESULT SOUNDAPI_Init(HWND window, int exclusive)
     g_nLoadFlags = 0;
     g_nLeadSilence = 0;
     HRESULT result = DS_OK;
-    if (!g_bNoSound)
+    if (!g_bNoSoundDevice)
     {
         result = DSERROR_Check(DirectSoundCreate8(&DSDEVID_DefaultPlayback, &g_pDevice, nullptr), kSourcePath, __LINE__);
         if (g_pDevice)
@@ -566,7 +566,7 @@ HRESULT SOUNDAPI_Init(HWND window, int exclusive)
     for (SOUNDAPI_SOUND* table : {g_Sounds2D, g_Sounds3D, g_Streams})
         for (int32_t i = 0; i < SOUNDAPI_TABLE_SIZE; ++i)
             table[i] = SOUNDAPI_SOUND{};
-    if (g_bNoSound)
+    if (g_bNoSoundDevice)
         return DS_OK;
     if (!g_pDevice)
         return result;
@@ -616,12 +616,12 @@ void SOUNDAPI_Shutdown()
 
 void SOUNDAPI_SetNoSound(int noSound)
 {
-    g_bNoSound = noSound != 0;
+    g_bNoSoundDevice = noSound != 0;
 }
 
 int SOUNDAPI_IsNoSound()
 {
-    return g_bNoSound ? 1 : 0;
+    return g_bNoSoundDevice ? 1 : 0;
 }
 
 IDirectSound8* SOUNDAPI_GetDevice()
@@ -682,7 +682,7 @@ int32_t SOUNDAPI_Load(const char* path, uint32_t kind, int32_t mode, int32_t cou
     if (!Active() || !path)
         return -1;
     uint32_t loadFlags = g_nLoadFlags;
-    if (g_bNoSound)
+    if (g_bNoSoundDevice)
     {
         kind &= ~(SOUNDAPI_KIND_STREAM | SOUNDAPI_KIND_OGG);
         if (kind == 0)
@@ -738,7 +738,7 @@ int32_t SOUNDAPI_Load(const char* path, uint32_t kind, int32_t mode, int32_t cou
     sound = SOUNDAPI_SOUND{};
     sound.nBufferCount = bufferCount;
 
-    if (!g_bNoSound)
+    if (!g_bNoSoundDevice)
     {
         sound.ppBuffers = new (std::nothrow) IDirectSoundBuffer8*[size_t(bufferCount)]();
         if (!sound.ppBuffers)
@@ -814,7 +814,7 @@ int32_t SOUNDAPI_Load(const char* path, uint32_t kind, int32_t mode, int32_t cou
     sound.nBytesPerSec = int32_t(format.nAvgBytesPerSec);
     sound.nLength = lengthMs;
     sound.nBufferSize = int32_t(data.nBufferSize);
-    if ((stream || progressive) && !g_bNoSound)
+    if ((stream || progressive) && !g_bNoSoundDevice)
     {
         // The file stays open: the refills read it half a second at a time.
         sound.hWav = data.stream.hWav;
@@ -869,7 +869,7 @@ int32_t SOUNDAPI_Duplicate(int32_t handle, uint32_t kind)
     copy.pOgg = nullptr;
     copy.nFlags = (copy.nFlags & ~(SOUNDAPI_FLAG_PLAYING | SOUNDAPI_FLAG_PAUSED | 0xFFu)) | kind;
     copy.nHandle = MakeHandle(SOUNDAPI_BUFFER_ALL, kind, slot);
-    if (g_bNoSound)
+    if (g_bNoSoundDevice)
         return MakeHandle(0, kind, slot);
 
     copy.ppBuffers = new (std::nothrow) IDirectSoundBuffer8*[size_t(copy.nBufferCount)]();
@@ -971,7 +971,7 @@ void SOUNDAPI_Clear()
     {
         for (int32_t i = 0; i < SOUNDAPI_TABLE_SIZE; ++i)
         {
-            if (g_bNoSound)
+            if (g_bNoSoundDevice)
                 table[i] = SOUNDAPI_SOUND{};
             else if (table[i].ppBuffers || table[i].ppPool || table[i].pChunk)
                 FreeSound(table[i]);
@@ -987,12 +987,12 @@ int32_t SOUNDAPI_Play(int32_t handle, int loop, int startSilent)
     if (!Active() || !sound)
         return -1;
     const uint32_t kind = KindOf(handle);
-    if (!g_bNoSound && !sound->ppBuffers)
+    if (!g_bNoSoundDevice && !sound->ppBuffers)
     {
         SOUNDAPI_Printf("\t\tDSERROR! Sound type(%i)index(%i) not loaded!\r\n", int(kind), int(handle & 0xFFFF));
         return handle;
     }
-    if (g_bNoSound && sound->nBufferCount == 0)
+    if (g_bNoSoundDevice && sound->nBufferCount == 0)
         return -1;
     if (kind & SOUNDAPI_KIND_REVERB)
     {
@@ -1135,7 +1135,7 @@ int32_t SOUNDAPI_GetParam(int32_t handle, int32_t parameter)
     case SOUNDAPI_PARAM_VOLUME:
     {
         LONG volume = sound->nVolume;
-        if (!g_bNoSound && buffer)
+        if (!g_bNoSoundDevice && buffer)
             buffer->GetVolume(&volume);
         return volume;
     }
@@ -1144,14 +1144,14 @@ int32_t SOUNDAPI_GetParam(int32_t handle, int32_t parameter)
         if (sound->nFlags & SOUNDAPI_KIND_3D)
             return handle;
         LONG pan = 0;
-        if (!g_bNoSound && buffer)
+        if (!g_bNoSoundDevice && buffer)
             buffer->GetPan(&pan);
         return pan;
     }
     case SOUNDAPI_PARAM_FREQUENCY:
     {
         DWORD frequency = 44100;
-        if (!g_bNoSound && buffer)
+        if (!g_bNoSoundDevice && buffer)
             buffer->GetFrequency(&frequency);
         return int32_t(frequency);
     }
@@ -1170,7 +1170,7 @@ uint32_t SOUNDAPI_GetStatus(int32_t handle)
     if (!Active() || !sound)
         return 0;
     const uint32_t paused = (sound->nFlags & SOUNDAPI_FLAG_PAUSED) ? SOUNDAPI_STATUS_PAUSED : SOUNDAPI_STATUS_STOPPED;
-    if (g_bNoSound)
+    if (g_bNoSoundDevice)
     {
         if (sound->nBufferCount == 0)
             return 0;
@@ -1295,7 +1295,7 @@ void SOUNDAPI_SetReverbPreset(int32_t handle, const DSFXI3DL2Reverb* preset)
 
 void SOUNDAPI_JitterVolumes()
 {
-    if (!Active() || g_bNoSound)
+    if (!Active() || g_bNoSoundDevice)
         return;
     for (SOUNDAPI_SOUND* table : {g_Sounds2D, g_Sounds3D, g_Streams})
     {
@@ -1350,7 +1350,7 @@ void SOUNDAPI_CheckWatches()
         if (index == SOUNDAPI_BUFFER_ALL)
             continue;
         bool finished;
-        if (g_bNoSound)
+        if (g_bNoSoundDevice)
         {
             finished = now - sound->nTimeStamp >= uint32_t(sound->nLength);
         }

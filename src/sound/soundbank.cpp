@@ -23,7 +23,7 @@
 namespace
 {
 
-constexpr const char* kSourcePath = ".\\qorsoundbank";
+constexpr const char* kBankSourcePath = ".\\qorsoundbank";
 // Raised while a bank deactivates: StopCue then leaves the playing list alone.
 bool g_bDeactivating = false;
 
@@ -1106,11 +1106,11 @@ int CSB::PlayCue(CSoundSource* source, int cueIndex, CCueInstance** instance, in
     if (focus)
     {
         g_pSound->ProcessSoundEvents();
-        D3DLogPrintf("%s(%i): SOUNDAPI_Play() call failed!\n", kSourcePath, 2987);
+        D3DLogPrintf("%s(%i): SOUNDAPI_Play() call failed!\n", kBankSourcePath, 2987);
     }
     else
     {
-        D3DLogPrintf("%s(%i): SOUNDAPI_Play() failed!\n", kSourcePath, 3454);
+        D3DLogPrintf("%s(%i): SOUNDAPI_Play() failed!\n", kBankSourcePath, 3454);
     }
     return FailPlay(instance, copy), 0;
 }
@@ -1224,8 +1224,8 @@ int CSB::PlayOneShotCue(CSoundSource* source, int cueIndex, int value, int focus
             *result = 1;
         return 1;
     }
-    D3DLogPrintf(focus ? "%s(%i): SOUNDAPI_Play() failed!\n" : "%s(%i): SOUNDAPI_Play() fails!\n", kSourcePath,
-                 focus ? 4439 : 5279);
+    D3DLogPrintf(focus ? "%s(%i): SOUNDAPI_Play() failed!\n" : "%s(%i): SOUNDAPI_Play() fails!\n",
+                 kBankSourcePath, focus ? 4439 : 5279);
     return FailPlay(nullptr, copy), 0;
 }
 

@@ -10,7 +10,7 @@
 
 namespace
 {
-bool SoundOn()
+bool CueSoundOn()
 {
     return g_pSound && g_pSound->IsOn();
 }
@@ -97,7 +97,7 @@ void CSoundCue::Release(int reset)
     m_nOwnerId = kInvalidObjectId;
     m_sName = "";
     m_bNoFemaleVariant = 0;
-    if (!SoundOn())
+    if (!CueSoundOn())
         return;
     m_bSpeech = 0;
     if (m_pSource)
@@ -120,7 +120,7 @@ void CSoundCue::Setup(uint32_t ownerId, const CQorString& name, int32_t flag)
 
 void CSoundCue::SetPosition(float x, float y, float z)
 {
-    if (SoundOn() && m_pSource)
+    if (CueSoundOn() && m_pSource)
         m_pSource->SetPosition(x, y, z);
 }
 
@@ -128,7 +128,7 @@ float CSoundCue::GetMaxDistance(int32_t* known) const
 {
     if (known)
         *known = 1;
-    if (!SoundOn() || !m_pBank)
+    if (!CueSoundOn() || !m_pBank)
         return -1.0f;
     const CCueInstance* instance = m_pBank->GetCueInstance(m_nCueIndex);
     const CSBSound* sound = instance && instance->pEntry && !instance->pEntry->aRefs.empty()

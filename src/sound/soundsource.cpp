@@ -14,7 +14,7 @@
 namespace
 {
 
-bool SoundOn()
+bool SourceSoundOn()
 {
     return g_pSound && g_pSound->IsOn();
 }
@@ -61,7 +61,7 @@ void CSoundSource::Deactivate()
 {
     if (g_pSound)
         g_pSound->RemoveFromMutedLoopingList(this);
-    if (!SoundOn())
+    if (!SourceSoundOn())
         return;
     StopCurrentCue(0);
     if (m_ppVoice && *m_ppVoice == this)
@@ -129,7 +129,7 @@ void CSoundSource::CountPlayingCue(int32_t* requested, int32_t* other)
 
 void CSoundSource::SetPosition(float x, float y, float z)
 {
-    if (!SoundOn())
+    if (!SourceSoundOn())
         return;
     m_vPosition = {x, y, z + 0.5f};
     if (m_ppVoice && m_pCue && m_pCue->HasVoice())
@@ -138,12 +138,12 @@ void CSoundSource::SetPosition(float x, float y, float z)
 
 bool CSoundSource::IsListenerInRange() const
 {
-    return SoundOn() && DistanceToListener(m_vPosition) < m_fRange;
+    return SourceSoundOn() && DistanceToListener(m_vPosition) < m_fRange;
 }
 
 bool CSoundSource::IsWithinHearingRange(CSoundCue* cue) const
 {
-    if (!cue || !SoundOn())
+    if (!cue || !SourceSoundOn())
         return false;
     int32_t known = 0;
     const float reach = cue->GetMaxDistance(&known);
@@ -152,7 +152,7 @@ bool CSoundSource::IsWithinHearingRange(CSoundCue* cue) const
 
 int32_t CSoundSource::AssignVoice()
 {
-    if (!SoundOn())
+    if (!SourceSoundOn())
         return 0;
     if (m_ppVoice)
     {
@@ -184,7 +184,7 @@ void CSoundSource::ReleaseVoice(int32_t keep)
 
 int32_t CSoundSource::PlayCue(CSoundCue* cue, const char* name, int32_t variation, float volume, int32_t loopingOnly)
 {
-    if (!SoundOn() || !cue || cue->m_pInstance || !name || !name[0])
+    if (!SourceSoundOn() || !cue || cue->m_pInstance || !name || !name[0])
         return 0;
     CCueEntry* entry = g_pSound->FindCueEntry(name);
     if (!entry)
@@ -261,7 +261,7 @@ int32_t CSoundSource::PlayCue(CSoundCue* cue, const char* name, int32_t variatio
 
 void CSoundSource::PlayOneShotCue(const char* name, int32_t variation)
 {
-    if (!SoundOn() || !name)
+    if (!SourceSoundOn() || !name)
         return;
     CCueEntry* entry = g_pSound->FindCueEntry(name);
     if (!entry)
@@ -293,7 +293,7 @@ void CSoundSource::PlayOneShotCue(const char* name, int32_t variation)
 
 void CSoundSource::UnMuteSoundCue(CSoundCue* cue)
 {
-    if (!SoundOn() || !cue || !cue->m_bMuted || !cue->m_pBank)
+    if (!SourceSoundOn() || !cue || !cue->m_bMuted || !cue->m_pBank)
         return;
     const int focus = FocusFlagFor(this);
     cue->m_pBank->SetCueValue(cue->m_nCueIndex, cue->m_nVariation);
@@ -316,7 +316,7 @@ void CSoundSource::UnMuteSoundCue(CSoundCue* cue)
 
 void CSoundSource::StopCue(CSoundCue* cue, int32_t reset)
 {
-    if (!SoundOn() || !cue || !cue->m_pBank || (!cue->m_bPlaying && !reset))
+    if (!SourceSoundOn() || !cue || !cue->m_pBank || (!cue->m_bPlaying && !reset))
         return;
     QOR_ASSERT_IF(cue->m_pSource != this, "soundsource.cpp");
     const int32_t listIndex = cue->m_nListIndex;
@@ -365,7 +365,7 @@ int32_t CSoundSource::HandleVoiceEvent(CCueInstance* instance, int32_t index, CS
 
 void CSoundSource::SetParameterControl(CSoundCue* cue, const char* name, float value)
 {
-    if (!SoundOn() || !cue || !name)
+    if (!SourceSoundOn() || !cue || !name)
         return;
     QOR_ASSERT_IF(cue->m_pSource != this, "soundsource.cpp");
     if (!cue->IsPlaying() || !cue->HasVoice())

@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 
 int g_nExitCode = -1;
 int g_nExitCalls = 0;
-void RecordExit(int exitCode)
+void RecordProgramExit(int exitCode)
 {
     g_nExitCode = exitCode;
     ++g_nExitCalls;
@@ -76,7 +76,7 @@ protected:
         SetDebugOutputHook([this](const char* text) { m_output += text; });
         SetPlatformClock(&m_clock);
         ResetTimeMs();
-        SetAppExitFunction(RecordExit);
+        SetAppExitFunction(RecordProgramExit);
         g_nExitCode = -1;
         g_nExitCalls = 0;
     }

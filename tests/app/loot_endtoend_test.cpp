@@ -22,8 +22,8 @@ namespace
 {
 
 // Power-up rows of the sample item table in the "orbs" class of the power-up class table.
-constexpr int32_t kChiOrb = 6;
-constexpr int32_t kFleetingOrb = 8;
+constexpr int32_t kLootChiOrb = 6;
+constexpr int32_t kLootFleetingOrb = 8;
 
 class LootEndToEnd : public vesktest::SampleAppTest
 {
@@ -65,7 +65,7 @@ protected:
     static bool IsOrb(CGroundPile* pile)
     {
         const CInventoryItem* stack = pile->m_Inventory.GetCount() == 1 ? pile->m_Inventory.GetItemAt(0) : nullptr;
-        return stack != nullptr && (stack->m_nItemId == kChiOrb || stack->m_nItemId == kFleetingOrb);
+        return stack != nullptr && (stack->m_nItemId == kLootChiOrb || stack->m_nItemId == kLootFleetingOrb);
     }
 
     int32_t m_nPiles = 0;

@@ -18,7 +18,7 @@
 namespace
 {
 
-constexpr int32_t kMarshWolfRow = 2;
+constexpr int32_t kTransformWolfRow = 2;
 
 class PlayerTransformEndToEnd : public vesktest::SampleAppTest
 {
@@ -57,8 +57,8 @@ TEST_F(PlayerTransformEndToEnd, TheCameraControlAndHudFollowTheNewForm)
 
     const int32_t base = player->GetHealthBase() + 400;
     player->SetHealthBase(base);
-    player->Transform(kMarshWolfRow, -1);
-    ASSERT_EQ(player->GetAppearanceType(), kMarshWolfRow);
+    player->Transform(kTransformWolfRow, -1);
+    ASSERT_EQ(player->GetAppearanceType(), kTransformWolfRow);
     EXPECT_EQ(camera->GetScene(), g_pScene) << "the camera draws the area's scene again";
     EXPECT_TRUE(control->IsEnabled());
     EXPECT_EQ(control->m_pCamera, camera);

@@ -12,7 +12,7 @@
 namespace
 {
 
-std::string Bytes(const CResRef& name)
+std::string BytesOf(const CResRef& name)
 {
     return std::string(name.GetData(), 16);
 }
@@ -43,18 +43,18 @@ TEST(ResRef, BuiltFromTextsIsUpperCasedPaddedAndCut)
     for (const Case& c : cases)
     {
         const char* label = c.text ? c.text : "(null)";
-        EXPECT_EQ(Bytes(CResRef(c.text)), c.expected) << label;
+        EXPECT_EQ(BytesOf(CResRef(c.text)), c.expected) << label;
         CResRef assigned("zzz");
         assigned = c.text;
-        EXPECT_EQ(Bytes(assigned), c.expected) << label;
+        EXPECT_EQ(BytesOf(assigned), c.expected) << label;
         if (c.text != nullptr)
         {
-            EXPECT_EQ(Bytes(CResRef(CQorString(c.text))), c.expected) << label;
+            EXPECT_EQ(BytesOf(CResRef(CQorString(c.text))), c.expected) << label;
             assigned = CQorString(c.text);
-            EXPECT_EQ(Bytes(assigned), c.expected) << label;
+            EXPECT_EQ(BytesOf(assigned), c.expected) << label;
         }
     }
-    EXPECT_EQ(Bytes(CResRef()), Padded(""));
+    EXPECT_EQ(BytesOf(CResRef()), Padded(""));
 }
 
 TEST(ResRef, StoredCharactersAreClearedAfterTheFirstZero)
@@ -62,36 +62,36 @@ TEST(ResRef, StoredCharactersAreClearedAfterTheFirstZero)
     const char stored[16] = {'a', 'b', 0, 'x', 'y', 'z', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q'};
     CResRef name;
     name.AssignFixed(stored);
-    EXPECT_EQ(Bytes(name), Padded("AB"));
+    EXPECT_EQ(BytesOf(name), Padded("AB"));
 
     const char full[16] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'};
     name.AssignFixed(full);
-    EXPECT_EQ(Bytes(name), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(BytesOf(name), "ABCDEFGHIJKLMNOP");
 
     name.AssignChars(stored, 16);
-    EXPECT_EQ(Bytes(name), Padded("AB"));
+    EXPECT_EQ(BytesOf(name), Padded("AB"));
     name.AssignChars("abcdefghijklmnopqrst", 20);
-    EXPECT_EQ(Bytes(name), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(BytesOf(name), "ABCDEFGHIJKLMNOP");
     name.AssignChars("abcdef", 3);
-    EXPECT_EQ(Bytes(name), Padded("ABC"));
+    EXPECT_EQ(BytesOf(name), Padded("ABC"));
     name.AssignChars(nullptr, 5);
-    EXPECT_EQ(Bytes(name), Padded(""));
+    EXPECT_EQ(BytesOf(name), Padded(""));
 
     // A length past the end of a short text reads nothing beyond its terminator.
     char* shortText = new char[3];
     std::memcpy(shortText, "ab", 3);
     name.AssignChars(shortText, 16);
     delete[] shortText;
-    EXPECT_EQ(Bytes(name), Padded("AB"));
+    EXPECT_EQ(BytesOf(name), Padded("AB"));
 }
 
 TEST(ResRef, AppendingAString)
 {
     CResRef name("c_");
     name += CQorString("drone");
-    EXPECT_EQ(Bytes(name), Padded("C_DRONE"));
+    EXPECT_EQ(BytesOf(name), Padded("C_DRONE"));
     name += CQorString("0123456789abc");
-    EXPECT_EQ(Bytes(name), "C_DRONE012345678");
+    EXPECT_EQ(BytesOf(name), "C_DRONE012345678");
 }
 
 TEST(ResRef, Comparisons)

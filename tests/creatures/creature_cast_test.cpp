@@ -279,7 +279,7 @@ TEST_F(CreatureCastTest, ACastIsQueuedOnlyAtACreatureOfTheCastersAreaWhileItsAIA
 }
 
 // A creature animation base whose body is a small rig that fires events.
-class RigAnimBase : public CCreatureAnimBase
+class CastRigAnimBase : public CCreatureAnimBase
 {
 public:
     Gob* GetModel(uint8_t slot) override { return slot == CANIMBASE_CREATURE_BODY ? m_rig.Get() : nullptr; }
@@ -288,7 +288,7 @@ public:
 
 TEST_F(CreatureCastTest, TheBodyModelCarriesTheCastEventToTheCreatureOnceHoweverOftenItIsRegistered)
 {
-    auto pOwnBase = std::make_unique<RigAnimBase>();
+    auto pOwnBase = std::make_unique<CastRigAnimBase>();
     Gob* pBody = pOwnBase->GetModel(CANIMBASE_CREATURE_BODY);
     m_pCaster->SetAnimBase(std::move(pOwnBase));
     m_pCaster->m_nTargetId = m_pTarget->GetObjectId();

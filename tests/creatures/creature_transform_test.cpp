@@ -32,7 +32,6 @@ using creaturetest::ScopedRulesTables;
 using creaturetest::ScopedServedModels;
 
 constexpr int kStatusHealing = 5;
-constexpr int kStatusBlocking = 17;
 constexpr int kStatusChiPowerUp = 22;
 constexpr int kStatusChiCharged = 23;
 constexpr uint16_t kChiPowerUpEffect = 35;
@@ -257,11 +256,12 @@ TEST_F(CreatureTransformTest, InCombatTheCombatListenersComeBackAndTheChargeStag
         CCreature* pCreature = Man();
         pCreature->m_bInCombat = 1;
         pCreature->m_nChargeStage = c.stage;
-        for (int status : {kStatusHealing, kStatusBlocking, 19, 20, 21, kStatusChiPowerUp, kStatusChiCharged})
+        for (int status :
+             {kStatusHealing, CCreature::kStatusBlocking, 19, 20, 21, kStatusChiPowerUp, kStatusChiCharged})
             pCreature->SetStatus(status, 1, -1, 2.0f);
         pCreature->Transform(1, -1);
         EXPECT_FALSE(pCreature->HasStatus(kStatusHealing)) << "stage " << c.stage;
-        EXPECT_FALSE(pCreature->HasStatus(kStatusBlocking)) << "stage " << c.stage;
+        EXPECT_FALSE(pCreature->HasStatus(CCreature::kStatusBlocking)) << "stage " << c.stage;
         for (int status : c.off)
             EXPECT_FALSE(pCreature->HasStatus(status)) << "stage " << c.stage << " status " << status;
         for (int status : c.kept)
@@ -675,7 +675,7 @@ TEST_F(CreatureTransformTest, RemovalForgetsTheModelsTheFightAndTheCombatAI)
     pCreature->RegisterActivateEvents();
     pCreature->SetAnimationSpeed(2.0f);
     pCreature->SetAlignment(40);
-    pCreature->SetStatus(kStatusBlocking, 1, -1, 2.0f);
+    pCreature->SetStatus(CCreature::kStatusBlocking, 1, -1, 2.0f);
     pCreature->m_bInCombat = 1;
     pCreature->m_bCombatAISuspended = 1;
     pCreature->m_bDisableCombatAI = 1;
@@ -696,7 +696,7 @@ TEST_F(CreatureTransformTest, RemovalForgetsTheModelsTheFightAndTheCombatAI)
     EXPECT_EQ(pCreature->m_hActivateEvents[0], nullptr);
     EXPECT_FLOAT_EQ(pCreature->GetAnimationSpeed(), 1.0f);
     EXPECT_EQ(pCreature->GetAlignment(), 127);
-    EXPECT_FALSE(pCreature->HasStatus(kStatusBlocking));
+    EXPECT_FALSE(pCreature->HasStatus(CCreature::kStatusBlocking));
     EXPECT_EQ(pCreature->m_bInCombat, 0);
     EXPECT_EQ(pCreature->m_bCombatAISuspended, 0);
     EXPECT_EQ(pCreature->m_bDisableCombatAI, 0);

@@ -91,10 +91,11 @@ protected:
         m_models.Add(M::Plain("vother"));
         m_models.Add(M::Plain("s_own", {}, "vother"));
         // A body with a mesh in each part set and one in both, and a shadow.
-        m_models.Add(M::Plain("vsets", {vesktest::Quad("cloak_ps1"), vesktest::Quad("cape_PS2"), vesktest::Quad("skin")}));
-        m_models.Add(M::Plain("vshadow", {vesktest::Quad("blob")}));
+        m_models.Add(M::Plain("vsets", {vesktest::QuadNode("cloak_ps1"), vesktest::QuadNode("cape_PS2"),
+                                        vesktest::QuadNode("skin")}));
+        m_models.Add(M::Plain("vshadow", {vesktest::QuadNode("blob")}));
         // Painted models: one mesh each on material 7.
-        veskwriters::MdlNode skin = vesktest::Quad("skin");
+        veskwriters::MdlNode skin = vesktest::QuadNode("skin");
         skin.mesh.materialId = 7;
         m_models.Add(M::Plain("pbody", {skin}));
         skin.name = "face";

@@ -29,7 +29,7 @@ MdlModel EveryKindModel()
     model.modelFactor = 0.5f;
     model.reserved = 77;
 
-    MdlNode mesh = Quad("body");
+    MdlNode mesh = QuadNode("body");
     mesh.position = {1.0f, 2.0f, 3.0f};
     mesh.orientation = {0.0f, 0.0f, 0.0f, 1.0f};
     mesh.scale = 2.0f;
@@ -81,17 +81,17 @@ MdlModel EveryKindModel()
     dangly.dangly.constraintAngleDegrees = 90.0f;
     dangly.dangly.collisionVolumes = {"ball"};
 
-    MdlNode walk = Quad("floor", 0.0f, kMdlAabb);
-    MdlNode trail = Quad("blade", 0.0f, kMdlWeaponTrail);
+    MdlNode walk = QuadNode("floor", 0.0f, kMdlAabb);
+    MdlNode trail = QuadNode("blade", 0.0f, kMdlWeaponTrail);
     trail.trail.corners[2] = {0, 0, 1};
     trail.trail.taper = 0.6f;
-    MdlNode cloth = Quad("cape", 0.0f, kMdlCloth);
+    MdlNode cloth = QuadNode("cape", 0.0f, kMdlCloth);
     cloth.cloth.movableConstraints = {{0, 1, 1.0f}};
     cloth.cloth.attachments = {{3, {1, 2, 3}, "body"}};
     cloth.cloth.collisionVolumes = {"ball", "capsule"};
     cloth.cloth.centreVertex = 2;
 
-    MdlNode skin = Quad("skin", 0.0f, kMdlSkin);
+    MdlNode skin = QuadNode("skin", 0.0f, kMdlSkin);
     for (MdlVertex& v : skin.mesh.vertices)
     {
         v.weights = {0.75f, 0.25f, 0.0f, 0.0f};
@@ -331,7 +331,7 @@ TEST_F(BinaryModelReaderTest, AModelWithoutMeshesMakesNoVertexBuffers)
 
 TEST_F(BinaryModelReaderTest, PackedNormalsAreSignedElevenBitFields)
 {
-    MdlNode mesh = Quad("m");
+    MdlNode mesh = QuadNode("m");
     mesh.mesh.vertices[0].normal = 0x7FF;
     mesh.mesh.vertices[1].normal = 0x3FF;
     Add(SimpleModel("normals", {mesh}));
@@ -352,7 +352,7 @@ TEST_F(BinaryModelReaderTest, PackedNormalsAreSignedElevenBitFields)
 // palette's upper block (slot 17).
 MdlModel SkinModel()
 {
-    MdlNode skin = Quad("skin", 0.0f, kMdlSkin);
+    MdlNode skin = QuadNode("skin", 0.0f, kMdlSkin);
     for (MdlVertex& v : skin.mesh.vertices)
     {
         v.weights = {0.5f, 0.5f, 0.0f, 0.0f};
@@ -421,11 +421,11 @@ TEST_F(BinaryModelReaderTest, WithoutTheOptionEveryPackedSizeIsFull)
 
 TEST_F(BinaryModelReaderTest, AnimatedTextureCoordinatesOfAnOddCountKeepASpareVertex)
 {
-    MdlNode three = Quad("three");
+    MdlNode three = QuadNode("three");
     three.mesh.vertices.pop_back();
     three.mesh.faces.pop_back();
     three.mesh.indices = {0, 1, 2};
-    MdlNode five = Quad("five");
+    MdlNode five = QuadNode("five");
     five.mesh.vertices.push_back(five.mesh.vertices[0]);
     three.mesh.renderFlags |= 0x1;
     five.mesh.renderFlags |= 0x1;
@@ -445,7 +445,7 @@ TEST_F(BinaryModelReaderTest, AnimatedTextureCoordinatesOfAnOddCountKeepASpareVe
 
 TEST_F(BinaryModelReaderTest, AnIndexStreamAnnouncingMoreIndicesGivesTheMeshsCount)
 {
-    MdlNode mesh = Quad("m");
+    MdlNode mesh = QuadNode("m");
     mesh.mesh.indexStorage = MdlIndexStorage::PushStream;
     mesh.mesh.indices = {0, 1, 2, 0, 2, 3, 3, 2, 1};
     mesh.mesh.declaredIndexCount = 6;
@@ -461,7 +461,7 @@ TEST_F(BinaryModelReaderTest, AnIndexStreamAnnouncingMoreIndicesGivesTheMeshsCou
 
 TEST_F(BinaryModelReaderTest, AMeshWithoutIndexDataIsDrawnWithoutIndices)
 {
-    MdlNode mesh = Quad("m");
+    MdlNode mesh = QuadNode("m");
     mesh.mesh.indexStorage = MdlIndexStorage::None;
     Add(SimpleModel("noindex", {mesh}));
     Model* model = LoadModel("noindex");
@@ -474,7 +474,7 @@ TEST_F(BinaryModelReaderTest, OtherVersionsAndPlatformsLoadWithAWarning)
 {
     for (auto [version, platform] : {std::pair<uint8_t, uint8_t>{6, 1}, {7, 0}})
     {
-        MdlModel description = SimpleModel("old", {Quad("m")});
+        MdlModel description = SimpleModel("old", {QuadNode("m")});
         description.version = version;
         description.platform = platform;
         Add(description);
@@ -489,11 +489,11 @@ TEST_F(BinaryModelReaderTest, OtherVersionsAndPlatformsLoadWithAWarning)
 
 TEST_F(BinaryModelReaderTest, TextModelsAndMissingVertexDataGiveNoModel)
 {
-    Add(SimpleModel("text", {Quad("m")}));
+    Add(SimpleModel("text", {QuadNode("m")}));
     files["text.mdl"][0] = '#';
     EXPECT_EQ(LoadModel("text"), nullptr);
 
-    Add(SimpleModel("nomdx", {Quad("m")}));
+    Add(SimpleModel("nomdx", {QuadNode("m")}));
     files.erase("nomdx.mdx");
     EXPECT_EQ(LoadModel("nomdx"), nullptr);
     EXPECT_TRUE(WarnedAbout("Missing resource nomdx.mdx."));
@@ -502,7 +502,7 @@ TEST_F(BinaryModelReaderTest, TextModelsAndMissingVertexDataGiveNoModel)
 
 TEST_F(BinaryModelReaderTest, TheFromFilesEntryReadsStreamsAndSkipsTextModels)
 {
-    BuiltModel built = BuildModel(SimpleModel("streamed", {Quad("m")}));
+    BuiltModel built = BuildModel(SimpleModel("streamed", {QuadNode("m")}));
     auto streamOf = [](const std::vector<uint8_t>& bytes)
     {
         FILE* file = std::tmpfile();
@@ -523,10 +523,10 @@ TEST_F(BinaryModelReaderTest, TheFromFilesEntryReadsStreamsAndSkipsTextModels)
 
 TEST_F(BinaryModelReaderTest, SupermodelsLoadFirstAndChainsThatLoopAreCut)
 {
-    MdlModel child = SimpleModel("child", {Quad("m")});
+    MdlModel child = SimpleModel("child", {QuadNode("m")});
     child.superModel = "parent";
     Add(child);
-    Add(SimpleModel("parent", {Quad("p")}));
+    Add(SimpleModel("parent", {QuadNode("p")}));
     Model* model = LoadModel("child");
     ASSERT_NE(model, nullptr);
     ASSERT_NE(model->m_pSuperModel, nullptr);
@@ -557,7 +557,7 @@ TEST_F(BinaryModelReaderTest, SupermodelsLoadFirstAndChainsThatLoopAreCut)
 TEST_F(BinaryModelReaderTest, ANodeOfAnUnknownKindKeepsItsHeadOnly)
 {
     // Its kind bits pass the mesh test, but it is no mesh record.
-    Add(SimpleModel("odd", {Node(0xA1, "strange", {Quad("hidden")})}));
+    Add(SimpleModel("odd", {Node(0xA1, "strange", {QuadNode("hidden")})}));
     Model* model = LoadModel("odd");
     ASSERT_NE(model, nullptr);
     ModelNode* strange = model->m_pRoot->m_apChildren.at(0);
@@ -598,14 +598,14 @@ uint32_t ImageU32(const BuiltModel& built, uint32_t imageOffset)
 // a light with a flare, a walk mesh, a skin and an animation.
 MdlModel VictimModel()
 {
-    MdlNode streamed = Quad("streamed");
+    MdlNode streamed = QuadNode("streamed");
     streamed.mesh.indexStorage = MdlIndexStorage::PushStream;
     MdlNode light = Node(kMdlLight, "lamp");
     light.light.flareTextures = {"flare"};
-    MdlNode skin = Quad("skin", 0.0f, kMdlSkin);
+    MdlNode skin = QuadNode("skin", 0.0f, kMdlSkin);
     skin.skin.boneSlots.assign(7, -1);
     MdlModel model =
-        SimpleModel("victim", {Quad("image"), streamed, light, Quad("walk", 0.0f, kMdlAabb), skin});
+        SimpleModel("victim", {QuadNode("image"), streamed, light, QuadNode("walk", 0.0f, kMdlAabb), skin});
     MdlAnimation animation;
     animation.name = "idle";
     animation.root = Node(kMdlAnim, "victim", {Node(kMdlAnim, "image")});

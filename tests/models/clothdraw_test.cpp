@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ClothDrawTest, TheSimulatedShapeIsWrittenIntoTheClothsBufferBeforeItsDraw)
 {
-    Add(SimpleModel("flag", {Quad("cloth", 0.0f, kMdlCloth)}));
+    Add(SimpleModel("flag", {QuadNode("cloth", 0.0f, kMdlCloth)}));
     Model* model = LoadModel("flag");
     ASSERT_NE(model, nullptr);
     ClothNode* node = AsCloth(model->m_pRoot->m_apChildren[0]);

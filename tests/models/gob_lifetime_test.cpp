@@ -43,9 +43,9 @@ protected:
         MdlNode shield = Node(kMdlSphere, "shield");
         shield.volume.radius = 0.5f;
         MdlNode arm = Node(kMdlNode, "arm",
-                           {Quad("cape", 0.0f, kMdlCloth), Quad("blade", 0.0f, kMdlWeaponTrail), bone, shield,
-                            Node(kMdlGob, "grip", {Node(kMdlNode, "hand")})});
-        Add(SimpleModel(name, {Quad("chest"), arm}));
+                           {QuadNode("cape", 0.0f, kMdlCloth), QuadNode("blade", 0.0f, kMdlWeaponTrail), bone,
+                            shield, Node(kMdlGob, "grip", {Node(kMdlNode, "hand")})});
+        Add(SimpleModel(name, {QuadNode("chest"), arm}));
     }
 
     std::unique_ptr<Scene> scene{CreateScene("lifetimes")};
@@ -53,10 +53,10 @@ protected:
 
 TEST_F(GobLifetimeTest, AReferenceToItsOwnModelOrARingOfReferencesIsRefusedAtInstancing)
 {
-    Add(SimpleModel("mirror", {Quad("glass"), Reference("again", "MIRROR")}));
+    Add(SimpleModel("mirror", {QuadNode("glass"), Reference("again", "MIRROR")}));
     Add(SimpleModel("ring_a", {Reference("to_b", "ring_b")}));
-    Add(SimpleModel("ring_b", {Quad("stone"), Reference("to_a", "ring_a")}));
-    Add(SimpleModel("lamp", {Quad("shade")}));
+    Add(SimpleModel("ring_b", {QuadNode("stone"), Reference("to_a", "ring_a")}));
+    Add(SimpleModel("lamp", {QuadNode("shade")}));
     Add(SimpleModel("table", {Reference("left", "lamp"), Reference("right", "lamp")}));
 
     Gob* mirror = Make("mirror");
@@ -85,9 +85,9 @@ TEST_F(GobLifetimeTest, AReferenceToItsOwnModelOrARingOfReferencesIsRefusedAtIns
 TEST_F(GobLifetimeTest, AttachedTreesGoBeforeTheModelsTheirPartsRead)
 {
     Add(SimpleModel("body", {Node(kMdlNode, "partslot1"), Node(kMdlNode, "hand")}));
-    Add(SimpleModel("banner", {Quad("flag", 0.0f, kMdlCloth)}));
-    Add(SimpleModel("banner2", {Quad("flag2", 0.0f, kMdlCloth)}));
-    Add(SimpleModel("plain", {Quad("board")}));
+    Add(SimpleModel("banner", {QuadNode("flag", 0.0f, kMdlCloth)}));
+    Add(SimpleModel("banner2", {QuadNode("flag2", 0.0f, kMdlCloth)}));
+    Add(SimpleModel("plain", {QuadNode("board")}));
     const std::function<bool(Gob*)> roads[] = {
         [](Gob* gob) { return gob->DetachModel("banner"); },
         [](Gob* gob) {
@@ -128,7 +128,7 @@ TEST_F(GobLifetimeTest, AttachedTreesGoBeforeTheModelsTheirPartsRead)
 TEST_F(GobLifetimeTest, DetachingAPartOfTheOwnTreePrunesTheGobsListsAndLetsGoOfWhatHangsFromIt)
 {
     AddLimbModel("knight");
-    Add(SimpleModel("ring", {Quad("band")}));
+    Add(SimpleModel("ring", {QuadNode("band")}));
     Gob* knight = Make("knight");
     ASSERT_NE(knight, nullptr);
     SetSceneEx(knight, scene.get(), 1, 3);
@@ -166,7 +166,7 @@ TEST_F(GobLifetimeTest, DetachingAPartOfTheOwnTreePrunesTheGobsListsAndLetsGoOfW
 TEST_F(GobLifetimeTest, AnAttachedGobJoinsTheListItsTargetIsIn)
 {
     Add(SimpleModel("cart", {Node(kMdlNode, "hook")}));
-    Add(SimpleModel("lantern", {Quad("glass")}));
+    Add(SimpleModel("lantern", {QuadNode("glass")}));
     for (int list : {0, 1})
     {
         SCOPED_TRACE(list);
@@ -191,7 +191,7 @@ TEST_F(GobLifetimeTest, AnAttachedGobJoinsTheListItsTargetIsIn)
 
 TEST_F(GobLifetimeTest, AnInstancedReferencePlaysItsStartAnimationAtTheDrawnSpeedAndTime)
 {
-    MdlModel flag = SimpleModel("pennant", {Quad("cloth")});
+    MdlModel flag = SimpleModel("pennant", {QuadNode("cloth")});
     for (const char* name : {"default", "flutter"})
     {
         MdlAnimation animation;

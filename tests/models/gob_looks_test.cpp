@@ -43,9 +43,9 @@ protected:
 
 TEST_F(GobLooksTest, ANumberedMaterialGoesOnEveryMeshPartAsOneOwnCopyAndABadNameChangesNothing)
 {
-    MdlNode a = Quad("a");
+    MdlNode a = QuadNode("a");
     a.mesh.materialId = 7;
-    Add(SimpleModel("body", {a, Quad("bare")}));
+    Add(SimpleModel("body", {a, QuadNode("bare")}));
     Gob* gob = Make("body");
     ASSERT_NE(gob, nullptr);
     auto* pa = gob->FindPart("a")->AsMeshPart();
@@ -71,7 +71,7 @@ TEST_F(GobLooksTest, ANumberedMaterialGoesOnEveryMeshPartAsOneOwnCopyAndABadName
 
 TEST_F(GobLooksTest, AnOverrideTextureIsHeldUntilClearedOrReplacedOrTheGobGoes)
 {
-    Add(SimpleModel("body", {Quad("a")}));
+    Add(SimpleModel("body", {QuadNode("a")}));
     Gob* gob = Make("body");
     ASSERT_NE(gob, nullptr);
     ASSERT_TRUE(gob->SetOverrideTexture("shine"));
@@ -97,7 +97,7 @@ TEST_F(GobLooksTest, AnOverrideTextureIsHeldUntilClearedOrReplacedOrTheGobGoes)
 
 TEST_F(GobLooksTest, TheScaledColourOffsetReplacesThePlainOneWhileItOrItsScaleIsSetAndTheTintDoublesAroundHalf)
 {
-    Add(SimpleModel("body", {Quad("a")}));
+    Add(SimpleModel("body", {QuadNode("a")}));
     Gob* gob = Make("body");
     ASSERT_NE(gob, nullptr);
     int fired = 0;
@@ -123,7 +123,7 @@ TEST_F(GobLooksTest, TheScaledColourOffsetReplacesThePlainOneWhileItOrItsScaleIs
 
 TEST_F(GobLooksTest, AModAlphaOutsideZeroToOneIsClampedAndOnlyAChangeNotifies)
 {
-    Add(SimpleModel("body", {Quad("a")}));
+    Add(SimpleModel("body", {QuadNode("a")}));
     Gob* gob = Make("body");
     ASSERT_NE(gob, nullptr);
     int events = 0;
@@ -147,7 +147,7 @@ TEST_F(GobLooksTest, AModAlphaOutsideZeroToOneIsClampedAndOnlyAChangeNotifies)
 
 TEST_F(GobLooksTest, ClearingTheEmitterStateRestartsTheSpawnTimeOfEveryEmitterInTheTree)
 {
-    MdlNode pole = Quad("pole");
+    MdlNode pole = QuadNode("pole");
     pole.children.push_back(Node(kMdlEmitter, "sparks"));
     Add(SimpleModel("torch", {pole, Node(kMdlEmitter, "flame")}));
     Gob* gob = Make("torch");
@@ -165,7 +165,7 @@ TEST_F(GobLooksTest, ClearingTheEmitterStateRestartsTheSpawnTimeOfEveryEmitterIn
 
 TEST_F(GobLooksTest, TheFocusLookStaysOnWhenAskedAgainAndOffWhenAskedAgain)
 {
-    Add(SimpleModel("body", {Quad("a")}));
+    Add(SimpleModel("body", {QuadNode("a")}));
     Gob* gob = Make("body");
     ASSERT_NE(gob, nullptr);
     EXPECT_FALSE(gob->HasFocusLook());
@@ -179,7 +179,8 @@ TEST_F(GobLooksTest, TheFocusLookStaysOnWhenAskedAgainAndOffWhenAskedAgain)
 
 TEST_F(GobLooksTest, APartSetHidesTheMeshPartsOfTheOtherSetOnly)
 {
-    Add(SimpleModel("body", {Quad("cloak_ps1"), Quad("cape_PS2"), Quad("skin"), Quad("x_ps3")}));
+    Add(SimpleModel("body",
+                    {QuadNode("cloak_ps1"), QuadNode("cape_PS2"), QuadNode("skin"), QuadNode("x_ps3")}));
     Gob* gob = Make("body");
     ASSERT_NE(gob, nullptr);
     const auto shown = [gob](const char* name) { return gob->FindPart(name)->AsMeshPart()->IsVisible(); };
@@ -202,10 +203,10 @@ TEST_F(GobLooksTest, APartSetHidesTheMeshPartsOfTheOtherSetOnly)
 
 TEST_F(GobLooksTest, AShadowModelHangsBelowTheRootAndANewOneOrNullReplacesIt)
 {
-    Add(SimpleModel("body", {Quad("skin")}));
-    Add(SimpleModel("blob1", {Quad("b1")}));
+    Add(SimpleModel("body", {QuadNode("skin")}));
+    Add(SimpleModel("blob1", {QuadNode("b1")}));
     // A shadow whose root bears a name the body uses too.
-    MdlModel clash = SimpleModel("blob2", {Quad("b2")});
+    MdlModel clash = SimpleModel("blob2", {QuadNode("b2")});
     clash.root.name = "skin";
     Add(clash);
     Gob* gob = Make("body");

@@ -33,11 +33,11 @@ TEST_F(GobOperationsTest, FreshBoundsHoldTheFacesVerticesInTheGobsFrameWithItsSc
 {
     // The quad spans (0..1, 0..1) at height 2, moved by (3, 0, 0) and turned a quarter about z; a trail and
     // a cloth add nothing, and neither do the gob's own place and turn.
-    MdlNode quad = Quad("top", 2.0f);
+    MdlNode quad = QuadNode("top", 2.0f);
     quad.position = {3.0f, 0.0f, 0.0f};
     quad.orientation = {std::sqrt(0.5f), 0.0f, 0.0f, std::sqrt(0.5f)};
-    MdlNode trail = Quad("trail", 50.0f, kMdlWeaponTrail);
-    MdlNode cloth = Quad("cloth", -50.0f, kMdlCloth);
+    MdlNode trail = QuadNode("trail", 50.0f, kMdlWeaponTrail);
+    MdlNode cloth = QuadNode("cloth", -50.0f, kMdlCloth);
     Add(SimpleModel("slab", {quad, trail, cloth}));
     Gob* gob = Make("slab");
     ASSERT_NE(gob, nullptr);
@@ -94,7 +94,7 @@ public:
 
 TEST_F(GobOperationsTest, ASegmentIsTestedAgainstTheCallersShapeInTheGobsFrame)
 {
-    Add(SimpleModel("pad", {Quad("surface")}));
+    Add(SimpleModel("pad", {QuadNode("surface")}));
     Gob* gob = Make("pad");
     gob->SetPosition(5.0f, 0.0f, 1.0f);
     // Turned half a turn about x: the gob's up is the world's down.
@@ -245,7 +245,7 @@ TEST_F(GobOperationsTest, ANewGobsLightsStandWhereTheGobPutsThem)
 
 TEST_F(GobOperationsTest, AMeshPartIsNearWithinTwoUnitsMoreThanTheDistance)
 {
-    MdlNode quad = Quad("mark");
+    MdlNode quad = QuadNode("mark");
     quad.position = {1.0f, 0.0f, 0.0f};
     Add(SimpleModel("marker", {quad}));
     MeshPart* mark = Make("marker")->FindPart("mark")->AsMeshPart();
@@ -260,7 +260,7 @@ TEST_F(GobOperationsTest, TheGobNodeLightsAndSegmentOperationsOfTheInterface)
     lamp.light.radius = 2.0f;
     MdlNode holder = Node(kMdlGob, "holder", {lamp});
     holder.position = {0.0f, 0.0f, 1.0f};
-    Add(SimpleModel("stand", {holder, Quad("floor")}));
+    Add(SimpleModel("stand", {holder, QuadNode("floor")}));
     Gob* gob = Make("stand");
     EXPECT_EQ(gob->GetGobNodePosition(), (Vector{0.0f, 0.0f, 1.0f}));
     gob->SetGobNodePosition({1.0f, 2.0f, 3.0f});

@@ -19,10 +19,10 @@ using veskwriters::MdlNode;
 
 TEST_F(GobSegmentTest, SegmentsHitTheNearestFaceOfTheGobsMeshesWhereTheGobStands)
 {
-    MdlNode high = vesktest::Quad("high", 1.0f);
+    MdlNode high = vesktest::QuadNode("high", 1.0f);
     high.mesh.faces[0].surfaceMaterial = 7;
     high.mesh.faces[1].surfaceMaterial = 7;
-    Add(SimpleModel("slab", {vesktest::Quad("low", 0.0f), high}));
+    Add(SimpleModel("slab", {vesktest::QuadNode("low", 0.0f), high}));
     std::unique_ptr<Gob> owned(CreateModelGob("slab", nullptr, nullptr, nullptr, nullptr));
     Gob* slab = owned.get();
     ASSERT_NE(slab, nullptr);

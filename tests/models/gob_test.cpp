@@ -67,7 +67,7 @@ TEST_F(GobTest, LongNamesAreStoredCutAndStayUnique)
 
 TEST_F(GobTest, GobsShareTheModelButNotTheirParts)
 {
-    Add(SimpleModel("rock", {Quad("top")}));
+    Add(SimpleModel("rock", {QuadNode("top")}));
     Gob* a = Make("rock");
     Gob* b = Make("rock");
     ASSERT_TRUE(a && b);
@@ -85,7 +85,7 @@ TEST_F(GobTest, GobsShareTheModelButNotTheirParts)
 
 TEST_F(GobTest, NewGobIsReadyAtTheOrigin)
 {
-    MdlModel rock = SimpleModel("rock", {Quad("top", 1.0f)});
+    MdlModel rock = SimpleModel("rock", {QuadNode("top", 1.0f)});
     rock.displayMode = 2;
     Add(rock);
     Gob* gob = Make("rock");
@@ -120,7 +120,7 @@ TEST_F(GobTest, WorldBoundsCoverEveryPartOfAWideModel)
     std::vector<MdlNode> quads;
     for (int i = 0; i < 100; ++i)
     {
-        quads.push_back(Quad("q" + std::to_string(i), float(i % 3)));
+        quads.push_back(QuadNode("q" + std::to_string(i), float(i % 3)));
         quads.back().position = {float(i), 0.0f, 0.0f};
     }
     Add(SimpleModel("fence", quads));
@@ -314,9 +314,9 @@ TEST_F(GobTest, PartTransformsByNameLockAnimation)
 
 TEST_F(GobTest, OwnMaterialsAreSharedByMaterialId)
 {
-    MdlNode a = Quad("a");
-    MdlNode b = Quad("b");
-    MdlNode c = Quad("c");
+    MdlNode a = QuadNode("a");
+    MdlNode b = QuadNode("b");
+    MdlNode c = QuadNode("c");
     a.mesh.materialId = 7;
     b.mesh.materialId = 7;
     c.mesh.materialId = 8;
@@ -359,7 +359,7 @@ TEST_F(GobTest, OwnMaterialsAreSharedByMaterialId)
 
 TEST_F(GobTest, TranslucencyAndBoundsOfANearlyInvisiblePart)
 {
-    MdlNode faint = Quad("faint");
+    MdlNode faint = QuadNode("faint");
     faint.mesh.alpha = 0.0005f;
     Add(SimpleModel("ghost", {faint}));
     Gob* gob = Make("ghost");
@@ -375,7 +375,7 @@ TEST_F(GobTest, TranslucencyAndBoundsOfANearlyInvisiblePart)
 
 TEST_F(GobTest, LightMapPrefixReplacesTheStartOfTheName)
 {
-    MdlNode wall = Quad("wall");
+    MdlNode wall = QuadNode("wall");
     wall.mesh.texture1 = "lm1_wall";
     Add(SimpleModel("room", {wall}));
     Gob* gob = Make("room");
@@ -391,7 +391,7 @@ TEST_F(GobTest, LightMapPrefixReplacesTheStartOfTheName)
 TEST_F(GobTest, AttachAndDetachModelsCountTheirHolders)
 {
     Add(SimpleModel("body", {Node(kMdlNode, "hand")}));
-    Add(SimpleModel("sword", {Quad("blade")}));
+    Add(SimpleModel("sword", {QuadNode("blade")}));
     Gob* gob = Make("body");
     EXPECT_FALSE(gob->AttachModel("sword", "nowhere"));
     EXPECT_FALSE(gob->AttachModel("nothing", "hand"));
@@ -414,7 +414,7 @@ TEST_F(GobTest, ReferencesAreInstancedAndHangFromTheirPart)
     reference.reference.refModel = "chair";
     reference.reference.scale = 2.0f;
     Add(SimpleModel("room", {reference}));
-    Add(SimpleModel("chair", {Quad("cushion")}));
+    Add(SimpleModel("chair", {QuadNode("cushion")}));
     Gob* room = Make("room");
     ReferencePart* seat = room->FindPart("seat")->AsReferencePart();
     ASSERT_NE(seat->m_pInstancedGob, nullptr);

@@ -66,9 +66,10 @@ protected:
 
 TEST_F(GobVariantsTest, APartTakesTheNamedModelInPlaceOfWhatItHeldAndABadNameLosesNothing)
 {
-    Add(SimpleModel("body", {Node(kMdlNode, "partslot0", {Quad("torso1")}), Node(kMdlNode, "partslot2")}));
-    Add(SimpleModel("torso2", {Quad("chest2")}));
-    Add(SimpleModel("cloak", {Quad("drape")}));
+    Add(SimpleModel("body",
+                    {Node(kMdlNode, "partslot0", {QuadNode("torso1")}), Node(kMdlNode, "partslot2")}));
+    Add(SimpleModel("torso2", {QuadNode("chest2")}));
+    Add(SimpleModel("cloak", {QuadNode("drape")}));
     Gob* gob = Make("body");
     ASSERT_NE(gob, nullptr);
 
@@ -92,13 +93,13 @@ TEST_F(GobVariantsTest, APartTakesTheNamedModelInPlaceOfWhatItHeldAndABadNameLos
 
 TEST_F(GobVariantsTest, ABaseTextureGoesOnOwnCopiesOfTheMaterialsAndComesBackFromTheirSources)
 {
-    MdlNode a = Quad("a");
-    MdlNode b = Quad("b");
-    MdlNode bare = Quad("bare");
+    MdlNode a = QuadNode("a");
+    MdlNode b = QuadNode("b");
+    MdlNode bare = QuadNode("bare");
     a.mesh.materialId = 7;
     b.mesh.materialId = 7;
     Add(SimpleModel("painted", {a, b, bare}));
-    Add(SimpleModel("plain", {Quad("only")}));
+    Add(SimpleModel("plain", {QuadNode("only")}));
     Gob* gob = Make("painted");
     auto* pa = gob->FindPart("a")->AsMeshPart();
     auto* pb = gob->FindPart("b")->AsMeshPart();

@@ -313,7 +313,7 @@ inline MdlNode Node(uint32_t kind, const std::string& name, std::vector<MdlNode>
 }
 
 // A square of two triangles (four vertices, six indices) at height z with normals up and one texture set.
-inline MdlNode Quad(const std::string& name, float z = 0.0f, uint32_t kind = kMdlMesh)
+inline MdlNode QuadNode(const std::string& name, float z = 0.0f, uint32_t kind = kMdlMesh)
 {
     MdlNode node = Node(kind, name);
     MdlMesh& mesh = node.mesh;

@@ -23,7 +23,7 @@ TEST_F(ModelListTest, NoNameGivesNoModelWithoutOpeningAFile)
 
 TEST_F(ModelListTest, AListedModelIsFoundWithoutAnyCaseAndWithoutReadingAgain)
 {
-    Add(SimpleModel("chair01", {Quad("seat")}));
+    Add(SimpleModel("chair01", {QuadNode("seat")}));
     Model* chair = LoadModel("chair01");
     ASSERT_NE(chair, nullptr);
     const int opensAfterLoad = opens;
@@ -36,7 +36,7 @@ TEST_F(ModelListTest, AListedModelIsFoundWithoutAnyCaseAndWithoutReadingAgain)
 
 TEST_F(ModelListTest, AFileWhoseModelHasAnotherNameIsListedOnceUnderThatName)
 {
-    Add(SimpleModel("b", {Quad("m")}), "a");
+    Add(SimpleModel("b", {QuadNode("m")}), "a");
     EXPECT_EQ(LoadModel("a"), nullptr);
     EXPECT_TRUE(WarnedAbout("Model name is different from file name: filename=a, modelname=b"));
     Model* b = LoadModel("b");
@@ -65,10 +65,10 @@ TEST_F(ModelListTest, TheListIsSortedWithoutCaseAndKeepsEqualNamesInInsertionOrd
 
 TEST_F(ModelListTest, TheFromFilesEntryHandsBackTheListedModelOfTheSameName)
 {
-    Add(SimpleModel("crate", {Quad("m")}));
+    Add(SimpleModel("crate", {QuadNode("m")}));
     Model* listed = LoadModel("crate");
     ASSERT_NE(listed, nullptr);
-    const BuiltModel built = BuildModel(SimpleModel("crate", {Quad("other")}));
+    const BuiltModel built = BuildModel(SimpleModel("crate", {QuadNode("other")}));
     auto streamOf = [](const std::vector<uint8_t>& bytes)
     {
         FILE* file = std::tmpfile();

@@ -12,12 +12,12 @@ class ModelReleaseTest : public ModelFixture
 
 TEST_F(ModelReleaseTest, DestroyingAModelGivesBackEveryMaterialTextureAndBufferOnce)
 {
-    MdlNode lit = Quad("lit");
+    MdlNode lit = QuadNode("lit");
     lit.mesh.materialId = 4;
     MdlNode light = Node(kMdlLight, "lamp");
     light.light.flareTextures = {"flare", "flare"};
     // A mesh below a dangly bone holds a material too.
-    MdlNode bone = Node(kMdlDanglyBone, "bone", {Quad("hanging")});
+    MdlNode bone = Node(kMdlDanglyBone, "bone", {QuadNode("hanging")});
     bone.children[0].mesh.materialId = 4;
     Add(SimpleModel("lamp", {lit, light, bone}));
     Model* model = LoadModel("lamp");
@@ -35,7 +35,7 @@ TEST_F(ModelReleaseTest, DestroyingAModelGivesBackEveryMaterialTextureAndBufferO
 
 TEST_F(ModelReleaseTest, ReleasingATreeTwiceReleasesNothingTwice)
 {
-    MdlNode lit = Quad("lit");
+    MdlNode lit = QuadNode("lit");
     lit.mesh.materialId = 9;
     Add(SimpleModel("twice", {lit}));
     Model* model = LoadModel("twice");
@@ -86,7 +86,7 @@ TEST_F(ModelReleaseTest, NodeRecordsMadeByCodeAreDestroyedWithTheirTree)
 
 TEST_F(ModelReleaseTest, ClothPartsShareTheModelsBufferOneAtATime)
 {
-    Add(SimpleModel("flag", {Quad("cloth", 0.0f, kMdlCloth)}));
+    Add(SimpleModel("flag", {QuadNode("cloth", 0.0f, kMdlCloth)}));
     Model* model = LoadModel("flag");
     ASSERT_NE(model, nullptr);
     auto* cloth = AsCloth(model->m_pRoot->m_apChildren[0]);

@@ -28,15 +28,15 @@ namespace
 using objtest::LoadImage;
 using objtest::SaveImage;
 
-constexpr uint32_t kMsPerSecond = 1000;
+constexpr uint32_t kAiMsPerSecond = 1000;
 
 // A game object of no particular type with a positional and an AI part; counts the heartbeat script
 // lookups (slot 0) and names a heartbeat script.
-class AIObject : public CGameObject
+class AiTestObject : public CGameObject
 {
 public:
-    AIObject() { BindParts(); }
-    ~AIObject() override { Remove(); }
+    AiTestObject() { BindParts(); }
+    ~AiTestObject() override { Remove(); }
 
     CGameObject_Positional* GetPositional() override { return &m_Positional; }
     CGameObject_AI* GetAI() override { return &m_AI; }
@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         objtest::AIWorldTest::SetUp();
-        SetTime(0, 10 * kMsPerSecond);
+        SetTime(0, 10 * kAiMsPerSecond);
         SetGameObjectMaker(&objtest::MakeWorldObject);
     }
     CAIMaster* Master() { return m_pServices->m_AIMaster.Get(); }
@@ -94,15 +94,14 @@ protected:
     }
 
     // One run as the frame step starts it, the microsecond clock standing still.
-    void Run(CGameObject_AI& ai) { ai.RunActions(0, 10 * kMsPerSecond, CQorTimer().GetMicroseconds()); }
-
+    void Run(CGameObject_AI& ai) { ai.RunActions(0, 10 * kAiMsPerSecond, CQorTimer().GetMicroseconds()); }
 };
 
 // ---- Groups and parameters ----------------------------------------------------------------------------
 
 TEST_F(AIPartTest, GroupIdsNewCurrentExplicitAndTheCounterSkips0xFFFF)
 {
-    AIObject object;
+    AiTestObject object;
     CGameObject_AI& ai = object.m_AI;
     for (int i = 0; i < 3; i++)
         ASSERT_EQ(ai.AddAction(2, AI_GROUP_NEW), 1);
@@ -123,7 +122,7 @@ TEST_F(AIPartTest, GroupIdsNewCurrentExplicitAndTheCounterSkips0xFFFF)
 
 TEST_F(AIPartTest, AddActionCopiesStringsTakesDeferredScriptsAndStopsAtTheFirstEmptyPair)
 {
-    AIObject object;
+    AiTestObject object;
     CGameObject_AI& ai = object.m_AI;
     int32_t number = -7;
     float speed = 1.5f;
@@ -157,7 +156,7 @@ TEST_F(AIPartTest, AddActionCopiesStringsTakesDeferredScriptsAndStopsAtTheFirstE
 
 TEST_F(AIPartTest, AnInactiveAIQueuesNothingAndClearsNothing)
 {
-    AIObject object;
+    AiTestObject object;
     CGameObject_AI& ai = object.m_AI;
     ai.AddAction(2, AI_GROUP_NEW);
     ai.SetAIActive(0);
@@ -181,7 +180,7 @@ TEST_F(AIPartTest, AnInactiveAIQueuesNothingAndClearsNothing)
 TEST_F(AIPartTest, UnknownActionsAssertAndTheRunGoesOnUntilAMoveEndsIt)
 {
     vesktest::BoxCapture boxes;
-    AIObject object;
+    AiTestObject object;
     CGameObject_AI& ai = object.m_AI;
     // 4: unrecognised; 2: fails at once; 9: a creature action on a non-creature fails with its warning;
     // 5: fails too, but ends the run; 2 waits for the next frame.
@@ -208,7 +207,7 @@ TEST_F(AIPartTest, DriveStaysAtTheHeadInterruptiblyAndItsRemovalSettlesTheDriveS
     EXPECT_EQ(QueuedIds(ai), (std::vector<int32_t>{AI_ACTION_DRIVE, 2})) << "in progress: back at the head";
     EXPECT_EQ(player->m_nDriveState, 1);
     EXPECT_EQ(QueuedAt(ai, 0)->m_bInterruptible, 1) << "drive runs interruptible";
-    EXPECT_EQ(ai.m_ActionStartTime, (CAIWorldTime{0, 10 * kMsPerSecond}));
+    EXPECT_EQ(ai.m_ActionStartTime, (CAIWorldTime{0, 10 * kAiMsPerSecond}));
 
     ai.ClearAllActions();
     EXPECT_EQ(ai.GetQueuedActionCount(), 0);
@@ -217,7 +216,7 @@ TEST_F(AIPartTest, DriveStaysAtTheHeadInterruptiblyAndItsRemovalSettlesTheDriveS
     Run(ai);
     EXPECT_EQ(player->m_nDriveState, 0) << "an empty queue ends a removed drive";
 
-    AIObject other;
+    AiTestObject other;
     other.m_AI.AddAction(AI_ACTION_DRIVE, AI_GROUP_NEW);
     Run(other.m_AI);
     EXPECT_EQ(other.m_AI.GetQueuedActionCount(), 0) << "only a player creature drives";
@@ -225,7 +224,7 @@ TEST_F(AIPartTest, DriveStaysAtTheHeadInterruptiblyAndItsRemovalSettlesTheDriveS
 
 TEST_F(AIPartTest, ARunningActionThatIsNotInterruptibleSurvivesClearingButTheOnesBehindItGo)
 {
-    AIObject object;
+    AiTestObject object;
     CGameObject_AI& ai = object.m_AI;
     for (int32_t id : std::initializer_list<int32_t>{AI_ACTION_OPEN_OBJECT, 2, 2})
         ai.AddAction(id, 3);
@@ -278,7 +277,7 @@ TEST_F(AIPartTest, LongQueuesAreTrimmedAfterTheRun)
     };
     for (const Case& c : cases)
     {
-        AIObject object;
+        AiTestObject object;
         CGameObject_AI& ai = object.m_AI;
         ai.AddAction(AI_ACTION_MOVE_TO_POINT, AI_GROUP_NEW);
         for (int i = 0; i < c.queued; i++)
@@ -321,7 +320,7 @@ TEST_F(AIPartTest, FaceObjectLocksOnlyOntoActivePositionedOthersAndTurnsTheCreat
         EXPECT_EQ(ai.GetLockOnTarget(), kInvalidObjectId);
     }
 
-    AIObject notACreature;
+    AiTestObject notACreature;
     EXPECT_EQ(notACreature.m_AI.FaceObject(target->GetObjectId()), -1);
 
     // A finished action releases the lock.
@@ -410,26 +409,26 @@ TEST_F(AIPartTest, ARecycledCreatureSlotStartsLikeANewOne)
 
 TEST_F(AIPartTest, AThirteenSecondGapGivesOneHeartbeatAndKeepsTheRemainder)
 {
-    AIObject object;
+    AiTestObject object;
     object.SetId(CObjectId::Make(0, kObjectTypeTrigger, 1, false, true, 0));
     CGameObject_AI& ai = object.m_AI;
-    EXPECT_EQ(ai.m_LastHeartbeatTime, (CAIWorldTime{0, 10 * kMsPerSecond})) << "now at construction";
+    EXPECT_EQ(ai.m_LastHeartbeatTime, (CAIWorldTime{0, 10 * kAiMsPerSecond})) << "now at construction";
     ai.m_fTimeScale = 0.5;
 
-    SetTime(0, 23 * kMsPerSecond);
+    SetTime(0, 23 * kAiMsPerSecond);
     ai.Update();
     EXPECT_EQ(object.m_nHeartbeatLookups, 1);
-    EXPECT_EQ(ai.m_LastHeartbeatTime, (CAIWorldTime{0, 22 * kMsPerSecond}));
+    EXPECT_EQ(ai.m_LastHeartbeatTime, (CAIWorldTime{0, 22 * kAiMsPerSecond}));
     EXPECT_EQ(ai.m_nScaledTimeSinceHeartbeat, 6500);
 
-    SetTime(0, 27 * kMsPerSecond);
+    SetTime(0, 27 * kAiMsPerSecond);
     ai.Update();
     EXPECT_EQ(object.m_nHeartbeatLookups, 1) << "5 s since the last one";
 
     // A deleted object's step ends before the heartbeat and the queue.
     object.SetId(object.GetObjectId() | CObjectId::kDeletedBit);
     ai.AddAction(2, AI_GROUP_NEW);
-    SetTime(0, 40 * kMsPerSecond);
+    SetTime(0, 40 * kAiMsPerSecond);
     ai.Update();
     EXPECT_EQ(object.m_nHeartbeatLookups, 1);
     EXPECT_EQ(ai.GetQueuedActionCount(), 1);
@@ -466,7 +465,7 @@ TEST_F(AIPartTest, PerceptionPostsEnterAndLeaveOnceAndWaitsForAPlayer)
 
 TEST_F(AIPartTest, ActivateJoinsTheLevelListAndPostsTheStartEventDeactivateLeaves)
 {
-    AIObject object;
+    AiTestObject object;
     object.SetId(CObjectId::Make(0, kObjectTypeTrigger, 2, false, true, 0));
     object.m_AI.SetAILevel(3);
     object.Activate();
@@ -511,7 +510,7 @@ TEST_F(AIPartTest, FactionChangesMoveACombatCreatureInAndOutOfCombat)
 TEST_F(AIPartTest, TheStateAndTheQueueSurviveASaveAndLoad)
 {
     vesktest::ScopedTempDir dir;
-    AIObject saved;
+    AiTestObject saved;
     CGameObject_AI& ai = saved.m_AI;
     ai.m_nPriorActivation = 4;
     ai.m_bDelayedConversation = 1;
@@ -541,7 +540,7 @@ TEST_F(AIPartTest, TheStateAndTheQueueSurviveASaveAndLoad)
                                             &result);
     ASSERT_EQ(result, 1);
 
-    AIObject loaded;
+    AiTestObject loaded;
     ASSERT_EQ(LoadImage(image, [&](CResGFF* gff, CResStruct* top) { return loaded.Load(gff, top); }), 1);
     CGameObject_AI& back = loaded.m_AI;
     EXPECT_EQ(back.m_nPriorActivation, 4u);
@@ -578,7 +577,7 @@ TEST_F(AIPartTest, TheStateAndTheQueueSurviveASaveAndLoad)
 TEST_F(AIPartTest, DefaultsAreNotWrittenAndAbsentFieldsReadAsTheirDefaults)
 {
     vesktest::ScopedTempDir dir;
-    AIObject saved;
+    AiTestObject saved;
     saved.m_AI.m_nFaction = CGameObject_AI::kNeutralFaction;
     saved.m_AI.m_nLockOnTarget = kInvalidObjectId;
     const vesktest::Bytes image = SaveImage([&](CResGFF* gff, CResStruct* top) { return saved.Save(gff, top); });
@@ -596,7 +595,7 @@ TEST_F(AIPartTest, DefaultsAreNotWrittenAndAbsentFieldsReadAsTheirDefaults)
         return 1;
     });
 
-    AIObject loaded;
+    AiTestObject loaded;
     LoadImage(image, [&](CResGFF* gff, CResStruct* top) { return loaded.Load(gff, top); });
     EXPECT_EQ(loaded.m_AI.GetFaction(), CGameObject_AI::kNeutralFaction);
     EXPECT_EQ(loaded.m_AI.GetQueuedActionCount(), 0);
@@ -624,7 +623,7 @@ TEST_F(AIPartTest, OldStyleFieldsTheHeartbeatStaggerAndALockOfZero)
     };
     for (const Case& c : cases)
     {
-        AIObject object;
+        AiTestObject object;
         object.SetId(c.id);
         const CAIWorldTime constructed = object.m_AI.m_LastHeartbeatTime;
         LoadImage(image, [&](CResGFF* gff, CResStruct* top) { return object.m_AI.Load(gff, top); });
@@ -668,7 +667,7 @@ TEST_F(AIPartTest, ASavedParameterCountIsNotTrusted)
             }
             return 1;
         });
-        AIObject object;
+        AiTestObject object;
         LoadImage(image, [&](CResGFF* gff, CResStruct* top) { return object.m_AI.Load(gff, top); });
         ASSERT_EQ(object.m_AI.GetQueuedActionCount(), 1);
         const CAIAction* action = QueuedAt(object.m_AI, 0);

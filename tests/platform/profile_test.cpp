@@ -43,7 +43,7 @@ std::string Get(const char* section, const char* key, const char* def = "dflt", 
     return buffer;
 }
 
-std::string List(const char* section, DWORD size = 64)
+std::string SectionList(const char* section, DWORD size = 64)
 {
     char buffer[64];
     DWORD n = GetPrivateProfileStringA(section, nullptr, "", buffer, size, "settings.ini");
@@ -98,10 +98,10 @@ TEST(Profile, ListsSectionsAndKeysDoubleNulTerminated)
 {
     ScopedTempDir dir;
     vesktest::WriteFile(dir.Join("settings.ini"), kIni);
-    EXPECT_EQ(List(nullptr), std::string("Render\0Game\0render\0", 19));
-    EXPECT_EQ(List("GAME"), std::string("Neg\0Text\0Mixed\0Plus\0Empty\0", 26));
-    EXPECT_EQ(List("GAME", 8), std::string("Neg\0Te", 6)); // cut: size - 2, ending in two NULs
-    EXPECT_EQ(List("None"), "");
+    EXPECT_EQ(SectionList(nullptr), std::string("Render\0Game\0render\0", 19));
+    EXPECT_EQ(SectionList("GAME"), std::string("Neg\0Text\0Mixed\0Plus\0Empty\0", 26));
+    EXPECT_EQ(SectionList("GAME", 8), std::string("Neg\0Te", 6)); // cut: size - 2, ending in two NULs
+    EXPECT_EQ(SectionList("None"), "");
 }
 
 TEST(Profile, WritesKeepEveryOtherLine)

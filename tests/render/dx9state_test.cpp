@@ -89,7 +89,7 @@ TEST_F(Dx9StateTest, SettersWriteThroughEveryTimeAndKeepTheValueWhenTheDeviceFai
     EXPECT_NE(m_debugOutput.find("Dx9_State(111)"), std::string::npos) << m_debugOutput;
 
     m_d3d->InjectResult("SetSamplerState", D3DERR_INVALIDCALL);
-    EXPECT_TRUE(SetSamplerState(2, D3DSAMP_MINFILTER, D3DTEXF_LINEAR));
+    EXPECT_TRUE(::SetSamplerState(2, D3DSAMP_MINFILTER, D3DTEXF_LINEAR));
     EXPECT_EQ(Dx9_State::s_samplerStates[2][D3DSAMP_MINFILTER], static_cast<DWORD>(D3DTEXF_LINEAR));
 
     EXPECT_FALSE(SetTextureStageState(3, D3DTSS_TEXCOORDINDEX, 1));

@@ -87,7 +87,7 @@ protected:
     // A gob of one lit, textured quad ("panel") with its own material of that path id.
     MeshPart* MakePanel(int32_t pathId, int16_t shadow = 0)
     {
-        MdlNode quad = Quad("panel");
+        MdlNode quad = QuadNode("panel");
         quad.mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0;
         quad.mesh.shadow = shadow;
         Add(SimpleModel("board", {quad}));
@@ -111,7 +111,7 @@ protected:
     {
         MdlNode arm = Node(kMdlNode, "arm");
         arm.position = {0.0f, 0.0f, 1.0f};
-        MdlNode skin = Quad("panel", 0.0f, kMdlSkin);
+        MdlNode skin = QuadNode("panel", 0.0f, kMdlSkin);
         for (MdlVertex& v : skin.mesh.vertices)
         {
             v.weights = weights;
@@ -309,7 +309,7 @@ TEST_F(MeshRenderPathsTest, BumpedIrradianceBelowSevenTenthsOfAlphaDrawsTheBumpe
 
 TEST_F(MeshRenderPathsTest, SkinsTakeTheirProgramsByWhoDeformsThem)
 {
-    MdlNode skin = Quad("panel", 0.0f, kMdlSkin);
+    MdlNode skin = QuadNode("panel", 0.0f, kMdlSkin);
     skin.mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0;
     struct Case
     {
@@ -602,7 +602,7 @@ TEST_F(MeshRenderPathsTest, EveryRenderPathDrawsWithTheProgramItsMeshCallsFor)
         SCOPED_TRACE(std::to_string(c.path) + " " + c.program);
         SettingsSerializer::WriteInt("Render", "ForceShader1", c.forceShader1);
         g_bSoftwareSkinning = 0;
-        MdlNode quad = Quad("panel", 0.0f, c.skinned ? kMdlSkin : kMdlMesh);
+        MdlNode quad = QuadNode("panel", 0.0f, c.skinned ? kMdlSkin : kMdlMesh);
         quad.mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0 | c.extraFormat;
         for (MdlVertex& v : quad.mesh.vertices)
             v.uv[1] = v.uv[0];
@@ -673,12 +673,12 @@ TEST_F(MeshRenderPathsTest, NormalsAreDrawnAsOneLinePerVertexFromThePackedStream
 TEST_F(MeshRenderPathsTest, WithAPoseModelThePoseModelsPartsCastTheShadows)
 {
     Add(SimpleModel("frame"));
-    MdlNode own = Quad("panel");
+    MdlNode own = QuadNode("panel");
     own.mesh.shadow = 0;
     MdlModel body = SimpleModel("body", {own});
     body.superModel = "frame";
     Add(body);
-    MdlNode casting = Quad("panel");
+    MdlNode casting = QuadNode("panel");
     casting.mesh.shadow = 3;
     MdlModel pose = SimpleModel("posed", {casting});
     pose.superModel = "frame";
@@ -705,7 +705,7 @@ TEST_F(MeshRenderPathsTest, ASkinWithAPoseModelCastsThePoseModelsSkin)
     WriteFile(m_dir.Join("shaderpc/ShadowSkinVariantVP.vso"), "vs");
     const auto skin = [](float bindZ)
     {
-        MdlNode panel = Quad("panel", 0.0f, kMdlSkin);
+        MdlNode panel = QuadNode("panel", 0.0f, kMdlSkin);
         for (MdlVertex& v : panel.mesh.vertices)
             v.weights = {1.0f, 0.0f, 0.0f, 0.0f};
         panel.skin.boneSlots = {0, 17, -1};
@@ -718,7 +718,7 @@ TEST_F(MeshRenderPathsTest, ASkinWithAPoseModelCastsThePoseModelsSkin)
     arm.position = {0.0f, 0.0f, 1.0f};
     Add(SimpleModel("frame"));
     for (const auto& [name, panel] : {std::pair{"body", skin(-1.0f)}, std::pair{"posed", skin(-3.0f)},
-                                      std::pair{"plain", Quad("panel")}})
+                                      std::pair{"plain", QuadNode("panel")}})
     {
         MdlModel model = SimpleModel(name, {arm, panel});
         model.superModel = "frame";

@@ -60,7 +60,7 @@ protected:
     // A gob of one coloured quad without a material.
     Gob* MakeQuadGob(float alpha = 1.0f)
     {
-        MdlNode quad = Quad("glass");
+        MdlNode quad = QuadNode("glass");
         quad.mesh.vertexFormat = kMdlPosition | kMdlColour | kMdlTex0; // drawn by FFDiffuseTex1VP
         quad.mesh.alpha = alpha;
         Add(SimpleModel("pane", {quad}));
@@ -212,7 +212,7 @@ TEST_F(ModelRenderTest, TheColourOffsetReachesLitPartsAndTheTintScalesTheVertexC
 
 TEST_F(ModelRenderTest, PartsDrawInTheirFramesFromTheModelsStreams)
 {
-    MdlNode quad = Quad("glass");
+    MdlNode quad = QuadNode("glass");
     quad.mesh.vertexFormat = kMdlPosition | kMdlColour | kMdlTex0; // drawn by FFDiffuseTex1VP
     quad.position = {0.0f, 0.0f, 2.0f};
     Add(SimpleModel("pane", {quad}));

@@ -275,7 +275,7 @@ TEST_F(LongControllerTest, KeyCountsAndIndicesAboveTheSignedRangeLoadAndEvaluate
     animation.root = Node(kMdlAnim, "longmodel", {Node(kMdlAnim, "body")});
     animation.root.children[0].animatedKind = kMdlMesh;
     animation.root.children[0].controllers = {ramp, alpha};
-    MdlModel model = SimpleModel("longmodel", {Quad("body")});
+    MdlModel model = SimpleModel("longmodel", {QuadNode("body")});
     model.animations = {animation};
     Add(model);
 

@@ -91,7 +91,7 @@ TEST(GobUpdateTest, FarGobsKeepTheirPoseButMayStillFireEvents)
     EXPECT_GT(rig.bodyPart->m_vPosition.x, posed);
 }
 
-void DestroyGob(Gob* gob, const char*, void* user, int32_t)
+void DestroyUpdatedGob(Gob* gob, const char*, void* user, int32_t)
 {
     ++*static_cast<int*>(user);
     delete gob;
@@ -103,7 +103,7 @@ TEST(GobUpdateTest, AGobDestroyedByAnEventStopsItsUpdateAtOnce)
     rig.AddAnimation("idle", 1.0f, 1.0f, {{0.05f, "boom", 0}});
     ASSERT_EQ(rig.gob->PlayAnimation("idle", 1.0f, kAnimNoFadeIn, 0.0f, -1.0f, nullptr), 1);
     int calls = 0;
-    rig.gob->AddAnimationEvent(&DestroyGob, "boom", &calls, 0, 0);
+    rig.gob->AddAnimationEvent(&DestroyUpdatedGob, "boom", &calls, 0, 0);
     rig.gob->SetFlags(kGobFlag2000000);
     rig.Frame(0.1f);
     EXPECT_EQ(calls, 1);

@@ -47,7 +47,7 @@ protected:
         lamp.light.radius = 4.0f;
         lamp.light.color = {1.0f, 1.0f, 1.0f};
         lamp.light.affectType = 3;
-        Add(SimpleModel("torch", {Quad("pole"), flame, lamp, Quad("pennant", 0.0f, kMdlCloth)}));
+        Add(SimpleModel("torch", {QuadNode("pole"), flame, lamp, QuadNode("pennant", 0.0f, kMdlCloth)}));
         gob = CreateModelGob("torch", nullptr, nullptr, nullptr, nullptr);
         if (gob)
             SetSceneEx(gob, scene.get(), 1, 3);
@@ -61,7 +61,7 @@ protected:
 TEST_F(RenderListPartsTest, AGobsEmittersLightsAndClothAreListedAfterTheRoomsAndLeaveWithIt)
 {
     MdlNode smoke = Node(kMdlEmitter, "smoke");
-    Add(SimpleModel("hut", {Quad("hut_floor"), smoke, Quad("curtain", 0.0f, kMdlCloth)}));
+    Add(SimpleModel("hut", {QuadNode("hut_floor"), smoke, QuadNode("curtain", 0.0f, kMdlCloth)}));
     SceneRoom* room = scene->AddRoom("hut", Vector{}, Quaternion::Identity);
     ASSERT_EQ(scene->LoadRoom(room), room);
     ASSERT_NE(MakeTorch(), nullptr);
@@ -111,7 +111,7 @@ TEST_F(RenderListPartsTest, AGobsEmittersLightsAndClothAreListedAfterTheRoomsAnd
 // itself is; its world position follows the gob each frame.
 TEST_F(RenderListPartsTest, AGobLightIsLitWhileItsOwnerStandsInAShownRoom)
 {
-    Add(SimpleModel("hut", {Quad("hut_floor")}));
+    Add(SimpleModel("hut", {QuadNode("hut_floor")}));
     SceneRoom* room = scene->AddRoom("hut", Vector{}, Quaternion::Identity);
     ASSERT_EQ(scene->LoadRoom(room), room);
     room->boundsMin = {-5.0f, -5.0f, -5.0f};
@@ -189,7 +189,7 @@ TEST_F(RenderListPartsTest, EmittersAreFiledByTheirSortTypeAndCulledEmittersAnim
 TEST_F(RenderListPartsTest, ParticleChunksAreFiledAsGobsWhileTheirSphereIsInView)
 {
     ASSERT_NE(MakeTorch(), nullptr);
-    Add(SimpleModel("chunk", {Quad("bit")}));
+    Add(SimpleModel("chunk", {QuadNode("bit")}));
     EmitterPart* flame = gob->FindPart("flame")->AsEmitterPart();
     ASSERT_NE(flame, nullptr);
     flame->GetEmitterNode()->m_nFlags = kEmitterSortParticle;
@@ -244,7 +244,7 @@ TEST_F(RenderListPartsTest, ClothIsMarkedInViewOnEnteringAndClearedOnLeaving)
 TEST_F(RenderListPartsTest, TheFirstFrameWarmsEveryEmitterUpOnce)
 {
     MdlNode smoke = Node(kMdlEmitter, "smoke");
-    Add(SimpleModel("hut", {Quad("hut_floor"), smoke}));
+    Add(SimpleModel("hut", {QuadNode("hut_floor"), smoke}));
     SceneRoom* room = scene->AddRoom("hut", Vector{}, Quaternion::Identity);
     ASSERT_EQ(scene->LoadRoom(room), room);
     ASSERT_NE(MakeTorch(), nullptr);

@@ -94,9 +94,9 @@ protected:
 
 TEST_F(RoomModelTest, SectionPartsBecomeGobsAndTheRestIsFiledInWorldSpace)
 {
-    MdlModel model =
-        SimpleModel("room01", {Quad("room01a"), Quad("room01a2"), Quad("room01b"), Quad("room01ab"),
-                               Quad("room01_floor"), LightNode("room01_lamp", {1.0f, 2.0f, 3.0f}, 6.0f)});
+    MdlModel model = SimpleModel("room01", {QuadNode("room01a"), QuadNode("room01a2"), QuadNode("room01b"),
+                                            QuadNode("room01ab"), QuadNode("room01_floor"),
+                                            LightNode("room01_lamp", {1.0f, 2.0f, 3.0f}, 6.0f)});
     model.flags = kModelFlagRoomModel;
     Add(model);
     SceneRoom* room = scene->AddRoom("room01", Vector{10.0f, 0.0f, 0.0f}, Quaternion::Identity);
@@ -138,8 +138,8 @@ TEST_F(RoomModelTest, SectionPartsBecomeGobsAndTheRestIsFiledInWorldSpace)
 
 TEST_F(RoomModelTest, ARoomWithoutSectionsFilesItsRootAndTurnedMeshesGetTurnedBoxes)
 {
-    MdlNode slight = Quad("slight");
-    MdlNode steep = Quad("steep");
+    MdlNode slight = QuadNode("slight");
+    MdlNode steep = QuadNode("steep");
     const float half5 = 0.5f * 5.0f * 3.14159265f / 180.0f;
     const float half10 = 0.5f * 10.0f * 3.14159265f / 180.0f;
     slight.orientation = {std::cos(half5), 0.0f, 0.0f, std::sin(half5)};
@@ -271,7 +271,7 @@ TEST_F(RoomModelTest, ClothAndEmittersOfARoomAreKeptApartAndUnloadedWithIt)
 {
     MdlNode smoke = Node(kMdlEmitter, "chimney_smoke");
     smoke.position = {1.0f, 2.0f, 3.0f};
-    Add(SimpleModel("yard", {Quad("yard_floor"), Quad("banner", 0.0f, kMdlCloth), smoke}));
+    Add(SimpleModel("yard", {QuadNode("yard_floor"), QuadNode("banner", 0.0f, kMdlCloth), smoke}));
     SceneRoom* room = scene->AddRoom("yard", Vector{4.0f, 0.0f, 0.0f}, Quaternion::Identity);
     ASSERT_EQ(scene->LoadRoom(room), room);
     EXPECT_EQ(room->content.meshes.count, 1);
@@ -293,7 +293,7 @@ TEST_F(RoomModelTest, ClothAndEmittersOfARoomAreKeptApartAndUnloadedWithIt)
 // whose model cannot be made is skipped, and the scene deletes the ones it made.
 TEST_F(RoomModelTest, LayoutTrackModelsBecomeGobsOfTheScene)
 {
-    Add(SimpleModel("rail", {Quad("sleeper")}));
+    Add(SimpleModel("rail", {QuadNode("sleeper")}));
     const std::string layout =
         "beginlayout\nroomcount 0\ntrackcount 2\nrail 1 2 3\nnosuchtrack 0 0 0\ndonelayout\n";
     files["yard.lyt"].assign(layout.begin(), layout.end());
@@ -313,9 +313,9 @@ TEST_F(RoomModelTest, LayoutTrackModelsBecomeGobsOfTheScene)
 TEST_F(RoomModelTest, RoomMeshesAreBucketedByTheirBaseTexture)
 {
     materials.facts.m_nBaseTextureHandle = 7;
-    MdlNode stone = Quad("stone");
+    MdlNode stone = QuadNode("stone");
     stone.mesh.materialId = 3;
-    Add(SimpleModel("vault", {stone, Quad("plain")}));
+    Add(SimpleModel("vault", {stone, QuadNode("plain")}));
     SceneRoom* room = scene->AddRoom("vault", Vector{}, Quaternion::Identity);
     ASSERT_EQ(scene->LoadRoom(room), room);
     ASSERT_EQ(room->content.meshes.count, 2);
@@ -343,10 +343,10 @@ TEST_F(RoomModelTest, RoomMeshesAreBucketedByTheirBaseTexture)
 // A room whose model is missing leaves the default as it was.
 TEST_F(RoomModelTest, ARoomLoadMakesItsTexturesAtOnce)
 {
-    MdlNode stone = Quad("stone");
+    MdlNode stone = QuadNode("stone");
     stone.mesh.materialId = 3;
     stone.mesh.texture1 = "lm_vault";
-    Add(SimpleModel("vault", {stone, Quad("plain")}));
+    Add(SimpleModel("vault", {stone, QuadNode("plain")}));
     SceneRoom* room = scene->AddRoom("vault", Vector{}, Quaternion::Identity);
     ASSERT_EQ(scene->LoadRoom(room), room);
     ASSERT_EQ(materials.textureRequests, std::vector<std::string>{"lm_vault"});
@@ -371,7 +371,7 @@ TEST_F(RoomModelTest, ARoomLoadMakesItsTexturesAtOnce)
 // nothing of the scene reads it or its lights any more.
 TEST_F(RoomModelTest, ADestroyedGobAndItsLightsLeaveEveryListOfTheScene)
 {
-    Add(SimpleModel("lantern", {Quad("glass"), LightNode("flame", {0.0f, 0.0f, 1.0f}, 5.0f)}));
+    Add(SimpleModel("lantern", {QuadNode("glass"), LightNode("flame", {0.0f, 0.0f, 1.0f}, 5.0f)}));
     Gob* lantern = CreateModelGob("lantern", nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(lantern, nullptr);
     lantern->SetPosition(3.0f, 0.0f, 0.0f);
@@ -496,7 +496,7 @@ TEST_F(SampleRoomsTest, FromTheShoreThePoolIsNeitherLoadedNorDrawnAndTheShoreIsL
     EXPECT_EQ(shore->boundsMin, (Vector{-12.0f, -8.0f, 1.3f}));
     EXPECT_EQ(shore->boundsMax, (Vector{8.0f, 16.0f, 1.5f}));
     EXPECT_EQ(shore->content.meshes.count, 1) << "the walk mesh is not drawn";
-    Add(SimpleModel("marker", {Quad("flag")}));
+    Add(SimpleModel("marker", {QuadNode("flag")}));
     std::unique_ptr<Gob> inReeds(CreateModelGob("marker", nullptr, nullptr, nullptr, nullptr));
     std::unique_ptr<Gob> inPool(CreateModelGob("marker", nullptr, nullptr, nullptr, nullptr));
     inReeds->SetPosition(14.0f, 0.0f, 1.25f);

@@ -19,7 +19,7 @@ namespace
 
 using TestCommands = scripttest::ObjectFromIntCommands;
 
-std::string Object(uint32_t id)
+std::string ObjectArg(uint32_t id)
 {
     return scripttest::ObjectFromInt(id);
 }
@@ -112,7 +112,8 @@ TEST_F(StyleCommandsTest, TheQueriesAnswerFromTheKnownStylesAndForNoCreature)
         const auto with = [&](uint32_t id) {
             std::string code = c.code;
             const size_t at = code.find('@');
-            return at == std::string::npos ? Object(id) + code : code.substr(0, at) + Object(id) + code.substr(at + 1);
+            return at == std::string::npos ? ObjectArg(id) + code
+                                           : code.substr(0, at) + ObjectArg(id) + code.substr(at + 1);
         };
         EXPECT_EQ(Value(with(self)), c.creatureAnswer);
         EXPECT_EQ(Value(with(kInvalidObjectId)), c.noCreatureAnswer);
@@ -123,20 +124,20 @@ TEST_F(StyleCommandsTest, SwitchStyleTakesTheStyleOutOfAFightAndAStyleIsNotRemov
 {
     const uint32_t self = m_pCreature->GetObjectId();
     // Without the force argument the tag is 1; the style id is 16 bits wide.
-    EXPECT_EQ(Run(Int(7 + 0x10000) + Object(self) + "CallCommand 709 2\n"), 0);
+    EXPECT_EQ(Run(Int(7 + 0x10000) + ObjectArg(self) + "CallCommand 709 2\n"), 0);
     EXPECT_EQ(m_pCreature->GetCurrentStyleId(), 7);
     EXPECT_EQ(m_pCreature->m_nSwitchTag, 1);
-    EXPECT_EQ(Run(Int(0) + Int(4) + Object(self) + "CallCommand 709 3\n"), 0);
+    EXPECT_EQ(Run(Int(0) + Int(4) + ObjectArg(self) + "CallCommand 709 3\n"), 0);
     EXPECT_EQ(m_pCreature->GetCurrentStyleId(), 4);
     EXPECT_EQ(m_pCreature->m_nSwitchTag, 0);
 
     m_pCreature->m_bInCombat = 1;
-    EXPECT_EQ(Run(Int(7) + Object(self) + "CallCommand 78 2\n"), 0);
+    EXPECT_EQ(Run(Int(7) + ObjectArg(self) + "CallCommand 78 2\n"), 0);
     EXPECT_EQ(m_pCreature->KnowsStyle(7), 1) << "refused in a fight";
     m_pCreature->m_bInCombat = 0;
-    EXPECT_EQ(Run(Int(7) + Object(self) + "CallCommand 78 2\n"), 0);
+    EXPECT_EQ(Run(Int(7) + ObjectArg(self) + "CallCommand 78 2\n"), 0);
     EXPECT_EQ(m_pCreature->KnowsStyle(7), 0);
-    EXPECT_EQ(Run(Int(7) + Object(kInvalidObjectId) + "CallCommand 78 2\n"), 0) << "no creature: nothing";
+    EXPECT_EQ(Run(Int(7) + ObjectArg(kInvalidObjectId) + "CallCommand 78 2\n"), 0) << "no creature: nothing";
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST(QorSoundOffTest, AManagerWithoutACueSheetStaysOffAndDoesNothing)
 }
 
 // State the host hooks answer with.
-struct Host
+struct SoundHost
 {
     bool windowActive = true;
     uint64_t worldMs = 0;
@@ -61,33 +61,36 @@ struct Host
     Vector environmentPoint;
     std::vector<int> applied;
 };
-Host g_Host;
+SoundHost g_SoundHost;
 
 class QorSoundTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        g_Host = Host();
+        g_SoundHost = SoundHost();
         SoundHostHooks hooks;
-        hooks.isGameWindowActive = [] { return g_Host.windowActive; };
-        hooks.worldTimeMs = [] { return g_Host.worldMs; };
-        hooks.isPlayerInConversation = [] { return g_Host.inConversation; };
-        hooks.isPlayerInCombat = [] { return g_Host.inCombat; };
-        hooks.playerPosition = [](Vector* position) {
-            *position = g_Host.player;
-            return g_Host.hasPlayer;
+        hooks.isGameWindowActive = [] { return g_SoundHost.windowActive; };
+        hooks.worldTimeMs = [] { return g_SoundHost.worldMs; };
+        hooks.isPlayerInConversation = [] { return g_SoundHost.inConversation; };
+        hooks.isPlayerInCombat = [] { return g_SoundHost.inCombat; };
+        hooks.playerPosition = [](Vector* position)
+        {
+            *position = g_SoundHost.player;
+            return g_SoundHost.hasPlayer;
         };
-        hooks.playerShipPosition = [](Vector* position) {
-            *position = g_Host.ship;
-            return g_Host.hasShip;
+        hooks.playerShipPosition = [](Vector* position)
+        {
+            *position = g_SoundHost.ship;
+            return g_SoundHost.hasShip;
         };
-        hooks.isCutsceneCameraActive = [] { return g_Host.cutscene; };
-        hooks.listenerEnvironmentAt = [](const Vector& point) {
-            g_Host.environmentPoint = point;
-            return g_Host.environment;
+        hooks.isCutsceneCameraActive = [] { return g_SoundHost.cutscene; };
+        hooks.listenerEnvironmentAt = [](const Vector& point)
+        {
+            g_SoundHost.environmentPoint = point;
+            return g_SoundHost.environment;
         };
-        hooks.applyListenerEnvironment = [](int environment) { g_Host.applied.push_back(environment); };
+        hooks.applyListenerEnvironment = [](int environment) { g_SoundHost.applied.push_back(environment); };
         InstallSoundHostHooks(hooks);
     }
     void TearDown() override
@@ -562,10 +565,10 @@ TEST_F(QorSoundTest, PausesAreCountedAndTheDeviceResumesAtTheLastResume)
 TEST_F(QorSoundTest, SoundResumesNineUpdatesAfterTheWindowComesBack)
 {
     Start({Named("tone")});
-    g_Host.windowActive = false;
+    g_SoundHost.windowActive = false;
     Sound().Update(nullptr, 0);
     EXPECT_EQ(Sound().GetPauseCount(), 1);
-    g_Host.windowActive = true;
+    g_SoundHost.windowActive = true;
     for (int update = 1; update <= 9; ++update)
     {
         Sound().Update(nullptr, 0);
@@ -577,14 +580,14 @@ TEST_F(QorSoundTest, EnteringFocusDuringTheExitKeepsTheTransitionSymmetric)
 {
     Start({Named("tone")});
     Sound().EnterFocus(-0.5f, 0, 0);
-    g_Host.worldMs = 600;
+    g_SoundHost.worldMs = 600;
     Sound().Update(nullptr, 0);
     EXPECT_EQ(Sound().GetFocusRemaining(), 0);
     Sound().ExitFocus(0, 0);
-    g_Host.worldMs = 800;
+    g_SoundHost.worldMs = 800;
     Sound().Update(nullptr, 0);
     EXPECT_EQ(Sound().GetFocusRemaining(), 300);
-    g_Host.worldMs = 900;
+    g_SoundHost.worldMs = 900;
     Sound().EnterFocus(-0.5f, 0, 0);
     EXPECT_EQ(Sound().GetFocusRemaining(), 300);
 }
@@ -725,23 +728,23 @@ TEST_F(QorSoundTest, ConversationsDuckNearbyLoopsAndCombatRestoresThemAtOnce)
     CSoundCue cue;
     ASSERT_NE(source.PlayCue(&cue, "hum", -1, -1.0f, 0), 0);
     CSoundListenerPose pose;
-    g_Host.inConversation = true;
+    g_SoundHost.inConversation = true;
     for (int update = 1; update <= 12; ++update)
     {
         Sound().Update(&pose, 0);
         EXPECT_EQ(source.GetDuckOffset(), std::max(-1500, -150 * update)) << update;
     }
     EXPECT_EQ(SOUNDAPI_GetParam(cue.GetVoice(), SOUNDAPI_PARAM_VOLUME), cue.m_pInstance->nVolume - 1500);
-    g_Host.inConversation = false;
+    g_SoundHost.inConversation = false;
     for (int update = 1; update <= 10; ++update)
         Sound().Update(&pose, 0);
     EXPECT_EQ(source.GetDuckOffset(), 0) << "back in ten updates";
 
-    g_Host.inConversation = true;
+    g_SoundHost.inConversation = true;
     for (int update = 1; update <= 4; ++update)
         Sound().Update(&pose, 0);
-    g_Host.inConversation = false;
-    g_Host.inCombat = true;
+    g_SoundHost.inConversation = false;
+    g_SoundHost.inCombat = true;
     Sound().Update(&pose, 0);
     EXPECT_EQ(source.GetDuckOffset(), 0);
     source.StopCue(&cue, 1);
@@ -779,7 +782,7 @@ TEST_F(QorSoundTest, TheListenerStandsBetweenCameraAndPlayerAndEntersEachNewEnvi
     };
     // Without a player the listener is the camera.
     EXPECT_EQ(listenerAfterUpdate(), camera.position);
-    EXPECT_TRUE(g_Host.applied.empty()) << "no player, no environment";
+    EXPECT_TRUE(g_SoundHost.applied.empty()) << "no player, no environment";
     // It faces where the camera looks (the camera's -z) with the camera's up (its y): a camera turned a
     // quarter about x looks along +y with z up.
     const float half = std::sqrt(0.5f);
@@ -793,35 +796,35 @@ TEST_F(QorSoundTest, TheListenerStandsBetweenCameraAndPlayerAndEntersEachNewEnvi
     }
 
     // A minigame's player ship: 30 units from it toward the camera, no environment.
-    g_Host.hasShip = true;
-    g_Host.ship = Vector{0.0f, -40.0f, 10.0f};
+    g_SoundHost.hasShip = true;
+    g_SoundHost.ship = Vector{0.0f, -40.0f, 10.0f};
     EXPECT_LT(Vector::Length(listenerAfterUpdate() - Vector{0.0f, -10.0f, 10.0f}), 1e-4f);
-    EXPECT_TRUE(g_Host.applied.empty());
-    g_Host.hasShip = false;
+    EXPECT_TRUE(g_SoundHost.applied.empty());
+    g_SoundHost.hasShip = false;
 
     // Halfway between the camera and 3.6 above the player; the environment is looked up at that point.
-    g_Host.hasPlayer = true;
-    g_Host.player = Vector{4.0f, 0.0f, 0.0f};
-    g_Host.environment = 2;
+    g_SoundHost.hasPlayer = true;
+    g_SoundHost.player = Vector{4.0f, 0.0f, 0.0f};
+    g_SoundHost.environment = 2;
     EXPECT_EQ(listenerAfterUpdate(), (Vector{2.0f, 0.0f, 6.8f}));
-    EXPECT_EQ(g_Host.environmentPoint, (Vector{4.0f, 0.0f, 3.6f}));
+    EXPECT_EQ(g_SoundHost.environmentPoint, (Vector{4.0f, 0.0f, 3.6f}));
     // A cutscene's camera hears from where it stands, unless the player is talking; the point is then 1.8
     // above the player.
-    g_Host.cutscene = true;
+    g_SoundHost.cutscene = true;
     EXPECT_EQ(listenerAfterUpdate(), camera.position);
-    EXPECT_EQ(g_Host.environmentPoint, (Vector{4.0f, 0.0f, 1.8f}));
-    g_Host.inConversation = true;
+    EXPECT_EQ(g_SoundHost.environmentPoint, (Vector{4.0f, 0.0f, 1.8f}));
+    g_SoundHost.inConversation = true;
     EXPECT_EQ(listenerAfterUpdate(), (Vector{2.0f, 0.0f, 6.8f}));
 
     // Each change is applied once; "unknown" (-1) changes nothing; a forgotten environment is entered again.
-    g_Host.environment = -1;
+    g_SoundHost.environment = -1;
     Sound().Update(&camera, 0);
-    g_Host.environment = 0;
+    g_SoundHost.environment = 0;
     Sound().Update(&camera, 0);
     Sound().Update(&camera, 0);
     Sound().ForgetListenerEnvironment();
     Sound().Update(&camera, 0);
-    EXPECT_EQ(g_Host.applied, (std::vector<int>{2, 0, 0}));
+    EXPECT_EQ(g_SoundHost.applied, (std::vector<int>{2, 0, 0}));
     EXPECT_EQ(Sound().GetListenerEnvironment(), 0);
 }
 

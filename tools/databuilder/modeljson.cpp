@@ -17,40 +17,40 @@ namespace
 using json = nlohmann::json;
 using namespace veskwriters;
 
-[[noreturn]] void Fail(const std::string& source, const std::string& message)
+[[noreturn]] void FailModel(const std::string& source, const std::string& message)
 {
     throw ContentError(source + ": " + message);
 }
 
-void CheckKeys(const json& object, const std::set<std::string>& known, const std::string& source)
+void CheckModelKeys(const json& object, const std::set<std::string>& known, const std::string& source)
 {
     if (!object.is_object())
-        Fail(source, "a model entry must be an object");
+        FailModel(source, "a model entry must be an object");
     for (const auto& item : object.items())
     {
         if (!known.count(item.key()))
-            Fail(source, "unknown key \"" + item.key() + "\"");
+            FailModel(source, "unknown key \"" + item.key() + "\"");
     }
 }
 
 float FloatOf(const json& value, const std::string& what, const std::string& source)
 {
     if (!value.is_number())
-        Fail(source, what + " must be a number");
+        FailModel(source, what + " must be a number");
     return value.get<float>();
 }
 
 int32_t IntOf(const json& value, const std::string& what, const std::string& source)
 {
     if (!value.is_number_integer())
-        Fail(source, what + " must be a whole number");
+        FailModel(source, what + " must be a whole number");
     return value.get<int32_t>();
 }
 
 std::string NameOf(const json& value, const std::string& what, const std::string& source)
 {
     if (!value.is_string() || value.get<std::string>().size() > 31)
-        Fail(source, what + " must be a text of at most 31 characters");
+        FailModel(source, what + " must be a text of at most 31 characters");
     return value.get<std::string>();
 }
 
@@ -58,7 +58,7 @@ template <size_t N>
 std::array<float, N> FloatsOf(const json& value, const std::string& what, const std::string& source)
 {
     if (!value.is_array() || value.size() != N)
-        Fail(source, what + " must be a list of " + std::to_string(N) + " numbers");
+        FailModel(source, what + " must be a list of " + std::to_string(N) + " numbers");
     std::array<float, N> out{};
     for (size_t i = 0; i < N; ++i)
         out[i] = FloatOf(value[i], what, source);
@@ -111,10 +111,10 @@ public:
 
     MdlModel Parse(const json& spec)
     {
-        CheckKeys(spec,
-                  {"name", "supermodel", "displayMode", "fog", "flags", "boxMin", "boxMax", "radius", "root",
-                   "animations"},
-                  m_source);
+        CheckModelKeys(spec,
+                       {"name", "supermodel", "displayMode", "fog", "flags", "boxMin", "boxMax", "radius",
+                        "root", "animations"},
+                       m_source);
         MdlModel model;
         model.name = NameOf(Member(spec, "name"), "\"name\"", m_source);
         if (spec.contains("supermodel"))
@@ -140,15 +140,15 @@ public:
         {
             const json& list = spec["animations"];
             if (!list.is_array())
-                Fail(m_source, "\"animations\" is not a list");
+                FailModel(m_source, "\"animations\" is not a list");
             for (const json& entry : list)
             {
-                CheckKeys(entry, {"name", "length", "transitionTime", "nodes", "events"}, m_source);
+                CheckModelKeys(entry, {"name", "length", "transitionTime", "nodes", "events"}, m_source);
                 MdlAnimation animation;
                 animation.name = NameOf(Member(entry, "name"), "an animation's \"name\"", m_source);
                 animation.length = FloatOf(Member(entry, "length"), "an animation's \"length\"", m_source);
                 if (!(animation.length > 0.0f))
-                    Fail(m_source, "animation \"" + animation.name + "\" needs a positive \"length\"");
+                    FailModel(m_source, "animation \"" + animation.name + "\" needs a positive \"length\"");
                 if (entry.contains("transitionTime"))
                     animation.transitionTime = FloatOf(entry["transitionTime"], "\"transitionTime\"", m_source);
                 // The animation's node tree mirrors the model's; listed nodes carry keyed controllers.
@@ -159,7 +159,7 @@ public:
                 if (entry.contains("events"))
                     for (const json& event : entry["events"])
                     {
-                        CheckKeys(event, {"time", "name", "value"}, m_source);
+                        CheckModelKeys(event, {"time", "name", "value"}, m_source);
                         MdlEvent parsed;
                         parsed.time = FloatOf(Member(event, "time"), "an event's \"time\"", m_source);
                         parsed.name = NameOf(Member(event, "name"), "an event's \"name\"", m_source);
@@ -190,11 +190,11 @@ private:
     // (the face pose a node of a talk library takes its weight from).
     void ParseAnimNode(const json& spec, MdlAnimation& animation)
     {
-        CheckKeys(spec, {"name", "position", "orientation", "visemeIndex"}, m_source);
+        CheckModelKeys(spec, {"name", "position", "orientation", "visemeIndex"}, m_source);
         const std::string name = NameOf(Member(spec, "name"), "an animated node's \"name\"", m_source);
         MdlNode* node = FindNode(animation.root, name);
         if (!node)
-            Fail(m_source, "animation \"" + animation.name + "\" keys no node \"" + name + "\"");
+            FailModel(m_source, "animation \"" + animation.name + "\" keys no node \"" + name + "\"");
         if (spec.contains("visemeIndex"))
             node->visemeIndex = IntOf(spec["visemeIndex"], "\"visemeIndex\"", m_source);
         auto times = [&](const json& keys)
@@ -204,17 +204,18 @@ private:
             {
                 const float time = FloatOf(t, "a key time", m_source);
                 if (!(time >= 0.0f && time <= animation.length) || (!out.empty() && time < out.back()))
-                    Fail(m_source, "key times of \"" + name + "\" must rise within the animation's length");
+                    FailModel(m_source,
+                              "key times of \"" + name + "\" must rise within the animation's length");
                 out.push_back(time);
             }
             if (out.empty())
-                Fail(m_source, "a controller of \"" + name + "\" has no key");
+                FailModel(m_source, "a controller of \"" + name + "\" has no key");
             return out;
         };
         if (spec.contains("position"))
         {
             const json& keys = spec["position"];
-            CheckKeys(keys, {"times", "values"}, m_source);
+            CheckModelKeys(keys, {"times", "values"}, m_source);
             MdlController controller;
             controller.type = 8;
             controller.columns = 2;
@@ -225,13 +226,13 @@ private:
                 controller.values.insert(controller.values.end(), v.begin(), v.end());
             }
             if (controller.values.size() != 3 * controller.times.size())
-                Fail(m_source, "position keys of \"" + name + "\" do not match their times");
+                FailModel(m_source, "position keys of \"" + name + "\" do not match their times");
             node->controllers.push_back(controller);
         }
         if (spec.contains("orientation"))
         {
             const json& keys = spec["orientation"];
-            CheckKeys(keys, {"axis", "times", "degrees"}, m_source);
+            CheckModelKeys(keys, {"axis", "times", "degrees"}, m_source);
             const auto axis = FloatsOf<3>(Member(keys, "axis"), "\"axis\"", m_source);
             MdlController controller;
             controller.type = 20;
@@ -245,7 +246,7 @@ private:
                 controller.values.insert(controller.values.end(), {q.x, q.y, q.z, q.w});
             }
             if (controller.values.size() != 4 * controller.times.size())
-                Fail(m_source, "orientation keys of \"" + name + "\" do not match their times");
+                FailModel(m_source, "orientation keys of \"" + name + "\" do not match their times");
             node->controllers.push_back(controller);
         }
     }
@@ -260,22 +261,23 @@ private:
     const json& Member(const json& object, const std::string& key)
     {
         if (!object.contains(key))
-            Fail(m_source, "\"" + key + "\" is missing");
+            FailModel(m_source, "\"" + key + "\" is missing");
         return object[key];
     }
 
     MdlNode ParseNode(const json& spec)
     {
-        CheckKeys(spec,
-                  {"name", "kind", "position", "orientation", "scale", "children", "materialId", "texture1", "alpha",
-                   "selfIllum", "shadow", "render", "colour", "boxes", "color", "radius", "multiplier", "priority",
-                   "ambientOnly", "sceneAmbientOnly", "affectType", "refModel", "refScale", "normals",
-                   "lightmapped", "dangly", "cloth"},
-                  m_source);
+        CheckModelKeys(spec, {"name",       "kind",       "position", "orientation", "scale",
+                              "children",   "materialId", "texture1", "alpha",       "selfIllum",
+                              "shadow",     "render",     "colour",   "boxes",       "color",
+                              "radius",     "multiplier", "priority", "ambientOnly", "sceneAmbientOnly",
+                              "affectType", "refModel",   "refScale", "normals",     "lightmapped",
+                              "dangly",     "cloth"},
+                       m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
         if (node.name.empty() || !m_names.insert(node.name).second)
-            Fail(m_source, "node name \"" + node.name + "\" is empty or used twice");
+            FailModel(m_source, "node name \"" + node.name + "\" is empty or used twice");
         const std::string kind = spec.contains("kind") ? spec["kind"].get<std::string>() : "node";
         static const std::map<std::string, uint32_t> kinds = {{"node", kMdlNode},   {"mesh", kMdlMesh},
                                                               {"skin", kMdlSkin},   {"light", kMdlLight},
@@ -283,7 +285,7 @@ private:
                                                               {"aabb", kMdlAabb},   {"danglybone", kMdlDanglyBone}, {"cloth", kMdlCloth}};
         const auto found = kinds.find(kind);
         if (found == kinds.end())
-            Fail(m_source, "unknown node kind \"" + kind + "\"");
+            FailModel(m_source, "unknown node kind \"" + kind + "\"");
         node.kind = found->second;
         if (spec.contains("position"))
             node.position = FloatsOf<3>(spec["position"], "\"position\"", m_source);
@@ -308,7 +310,7 @@ private:
         if (spec.contains("children"))
         {
             if (!spec["children"].is_array())
-                Fail(m_source, "\"children\" must be a list");
+                FailModel(m_source, "\"children\" must be a list");
             for (const json& child : spec["children"])
                 node.children.push_back(ParseNode(child));
         }
@@ -343,14 +345,14 @@ private:
         {
             const std::string text = spec["colour"].get<std::string>();
             if (text.size() != 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                Fail(m_source, "\"colour\" must be eight hexadecimal digits RRGGBBAA");
+                FailModel(m_source, "\"colour\" must be eight hexadecimal digits RRGGBBAA");
             const uint32_t rgba = uint32_t(std::stoul(text, nullptr, 16));
             colour = (rgba >> 8) | (rgba << 24); // stored as ARGB
             mesh.vertexFormat |= kMdlColour;
         }
         for (const json& box : Member(spec, "boxes"))
         {
-            CheckKeys(box, {"min", "max", "bone"}, m_source);
+            CheckModelKeys(box, {"min", "max", "bone"}, m_source);
             const size_t first = mesh.vertices.size();
             AddBox(mesh, FloatsOf<3>(Member(box, "min"), "\"min\"", m_source),
                    FloatsOf<3>(Member(box, "max"), "\"max\"", m_source));
@@ -358,7 +360,7 @@ private:
                 m_pending.push_back({node.name, first, NameOf(Member(box, "bone"), "\"bone\"", m_source)});
         }
         if (mesh.vertices.size() > 32767)
-            Fail(m_source, "a mesh holds more than 32767 vertices");
+            FailModel(m_source, "a mesh holds more than 32767 vertices");
         for (MdlVertex& vertex : mesh.vertices)
             vertex.colour = coloured ? colour : vertex.colour;
         for (const MdlFace& face : mesh.faces)
@@ -372,14 +374,17 @@ private:
     void ParseCloth(const json& spec, MdlNode& node)
     {
         const json& c = Member(spec, "cloth");
-        CheckKeys(c, {"columns", "rows", "width", "height", "attachTo", "gravity", "friction", "accuracy", "windMultiplier"},
-                  m_source);
+        CheckModelKeys(c,
+                       {"columns", "rows", "width", "height", "attachTo", "gravity", "friction", "accuracy",
+                        "windMultiplier"},
+                       m_source);
         const int columns = IntOf(Member(c, "columns"), "the cloth's \"columns\"", m_source);
         const int rows = IntOf(Member(c, "rows"), "the cloth's \"rows\"", m_source);
         const float width = FloatOf(Member(c, "width"), "the cloth's \"width\"", m_source);
         const float height = FloatOf(Member(c, "height"), "the cloth's \"height\"", m_source);
         if (columns < 2 || rows < 2 || columns * rows > 1024 || !(width > 0.0f) || !(height > 0.0f))
-            Fail(m_source, "a cloth needs 2 to 1024 vertices a side, at least 2 by 2, and a positive size");
+            FailModel(m_source,
+                      "a cloth needs 2 to 1024 vertices a side, at least 2 by 2, and a positive size");
         MdlMesh& mesh = node.mesh;
         mesh.vertexFormat = kMdlPosition | kMdlNormal | kMdlTex0;
         if (spec.contains("materialId"))
@@ -389,7 +394,7 @@ private:
         {
             const std::string text = spec["colour"].get<std::string>();
             if (text.size() != 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                Fail(m_source, "\"colour\" must be eight hexadecimal digits RRGGBBAA");
+                FailModel(m_source, "\"colour\" must be eight hexadecimal digits RRGGBBAA");
             const uint32_t rgba = uint32_t(std::stoul(text, nullptr, 16));
             colour = (rgba >> 8) | (rgba << 24); // stored as ARGB
             mesh.vertexFormat |= kMdlColour;
@@ -460,16 +465,16 @@ private:
         if (!spec.contains("dangly"))
             return;
         const json& d = spec["dangly"];
-        CheckKeys(d,
-                  {"length", "mass", "radius", "dampening", "dampeningVariance", "constraintDegrees", "localGravity",
-                   "globalGravity", "localCollisions", "volumes"},
-                  m_source);
+        CheckModelKeys(d,
+                       {"length", "mass", "radius", "dampening", "dampeningVariance", "constraintDegrees",
+                        "localGravity", "globalGravity", "localCollisions", "volumes"},
+                       m_source);
         if (d.contains("length"))
             bone.length = FloatOf(d["length"], "a dangly bone's \"length\"", m_source);
         if (d.contains("mass"))
             bone.mass = FloatOf(d["mass"], "a dangly bone's \"mass\"", m_source);
         if (!(bone.length > 0.0f) || !(bone.mass > 0.0f))
-            Fail(m_source, "a dangly bone needs a positive \"length\" and \"mass\"");
+            FailModel(m_source, "a dangly bone needs a positive \"length\" and \"mass\"");
         if (d.contains("radius"))
             bone.radius = FloatOf(d["radius"], "a dangly bone's \"radius\"", m_source);
         if (d.contains("dampening"))
@@ -529,7 +534,7 @@ private:
             MdlNode* skin = FindNode(root, pending.skin);
             const auto bone = m_bones.find(pending.bone);
             if (bone == m_bones.end())
-                Fail(m_source, "skin \"" + skin->name + "\" names no node \"" + pending.bone + "\"");
+                FailModel(m_source, "skin \"" + skin->name + "\" names no node \"" + pending.bone + "\"");
             MdlSkin& data = skin->skin;
             if (data.boneSlots.empty())
             {
@@ -552,7 +557,7 @@ private:
                 const auto used = std::count_if(data.boneSlots.begin(), data.boneSlots.end(),
                                                 [](int16_t s) { return s >= 0; });
                 if (used >= 48)
-                    Fail(m_source, "skin \"" + skin->name + "\" uses more than 48 bones");
+                    FailModel(m_source, "skin \"" + skin->name + "\" uses more than 48 bones");
                 slot = int16_t(used);
                 data.boneNodeNumbers[size_t(slot)] = bone->second.number;
             }

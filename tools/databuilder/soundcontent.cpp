@@ -19,7 +19,7 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 // The music bank's place on the cue sheet.
 constexpr int kMusicBankIndex = 54;
 
-[[noreturn]] void Fail(const std::string& source, const std::string& what)
+[[noreturn]] void FailSound(const std::string& source, const std::string& what)
 {
     throw ContentError(source + ": " + what);
 }
@@ -35,7 +35,7 @@ std::string Name(const json& object, const std::string& source)
 {
     const std::string name = Get<std::string>(object, "name", "");
     if (name.empty() || name.size() > 31 || name.find_first_of("\"/\\:") != std::string::npos)
-        Fail(source, "a bank, sound, cue or reference needs a plain \"name\" of 1 to 31 characters");
+        FailSound(source, "a bank, sound, cue or reference needs a plain \"name\" of 1 to 31 characters");
     return name;
 }
 
@@ -69,7 +69,7 @@ void AddBank(const json& spec, const std::string& folder, const std::string& sou
         const json& wave = s.at("wave");
         const std::string file = Get<std::string>(wave, "file", "");
         if (file.empty() || file.find_first_of("/\\:") != std::string::npos)
-            Fail(source, "sound \"" + sound.name + "\" needs a wave \"file\" of its bank's folder");
+            FailSound(source, "sound \"" + sound.name + "\" needs a wave \"file\" of its bank's folder");
         auto found = std::find(waves.begin(), waves.end(), file);
         if (found == waves.end())
         {
@@ -93,7 +93,7 @@ void AddBank(const json& spec, const std::string& folder, const std::string& sou
         {
             const int sound = Get<int>(r, "sound", 0);
             if (sound < 0 || sound >= int(bank.sounds.size()))
-                Fail(source, "cue \"" + cue.name + "\" refers to a sound the bank does not have");
+                FailSound(source, "cue \"" + cue.name + "\" refers to a sound the bank does not have");
             cue.refs.push_back({Name(r, source), sound, Get<int>(r, "high", 0), Get<int>(r, "low", 0)});
         }
         for (const json& t : c.value("transitions", json::array()))
@@ -132,7 +132,7 @@ Files MakeSoundInstall(const json& spec, const std::string& source)
         const long before = std::count_if(names.begin(), names.end(),
                                           [&](const std::string& name) { return LessNoCase(name, music); });
         if (before > kMusicBankIndex || std::find(names.begin(), names.end(), music) == names.end())
-            Fail(source, "the \"musicBank\" must be a listed bank with at most 54 banks before it");
+            FailSound(source, "the \"musicBank\" must be a listed bank with at most 54 banks before it");
         for (long i = before; i < kMusicBankIndex; ++i)
         {
             names.push_back("music_pad" + std::string(i < 10 ? "0" : "") + std::to_string(i));
@@ -152,7 +152,7 @@ Files MakeSoundInstall(const json& spec, const std::string& source)
     {
         std::string folder = Get<std::string>(pair, "folder", "");
         if (folder.find("..") != std::string::npos || folder.find_first_of("\\:") != std::string::npos)
-            Fail(source, "a pair's \"folder\" must stay inside the sound folder");
+            FailSound(source, "a pair's \"folder\" must stay inside the sound folder");
         if (!folder.empty() && folder.back() != '/')
             folder += '/';
         AddBank(pair.at("bank"), folder, source, files);

@@ -16,7 +16,7 @@ namespace
 {
 using nlohmann::json;
 
-[[noreturn]] void Fail(const std::string& source, const std::string& message)
+[[noreturn]] void FailWorld(const std::string& source, const std::string& message)
 {
     throw ContentError(source + ": " + message);
 }
@@ -25,21 +25,22 @@ using nlohmann::json;
 float Number(const json& value, const std::string& source)
 {
     if (!value.is_number())
-        Fail(source, "a number was expected");
+        FailWorld(source, "a number was expected");
     return value.get<float>();
 }
 
 int64_t Integer(const json& value, const std::string& source, int64_t low, int64_t high)
 {
     if (!value.is_number_integer() || value.get<int64_t>() < low || value.get<int64_t>() > high)
-        Fail(source, "an integer from " + std::to_string(low) + " to " + std::to_string(high) + " was expected");
+        FailWorld(source,
+                  "an integer from " + std::to_string(low) + " to " + std::to_string(high) + " was expected");
     return value.get<int64_t>();
 }
 
 std::array<float, 3> Triple(const json& value, size_t count, const std::string& source)
 {
     if (!value.is_array() || value.size() != count)
-        Fail(source, "a list of " + std::to_string(count) + " numbers was expected");
+        FailWorld(source, "a list of " + std::to_string(count) + " numbers was expected");
     std::array<float, 3> out{};
     for (size_t i = 0; i < count; ++i)
         out[i] = Number(value[i], source);
@@ -54,7 +55,7 @@ std::string MakeWalkMesh(const std::string& jsonText, const std::string& source)
     if (spec.contains("position"))
         mesh.position = Triple(spec["position"], 3, source);
     if (!spec.contains("rects") || !spec["rects"].is_array() || spec["rects"].empty())
-        Fail(source, "\"rects\" must list at least one rectangle");
+        FailWorld(source, "\"rects\" must list at least one rectangle");
     for (const json& rect : spec["rects"])
     {
         const auto lo = Triple(rect.at("min"), 2, source);
@@ -67,7 +68,7 @@ std::string MakeWalkMesh(const std::string& jsonText, const std::string& source)
                                       uint32_t(Integer(rect.at("flags"), source, 0, 15)));
         const size_t base = mesh.vertices.size();
         if (base + part.vertices.size() > 0x10000)
-            Fail(source, "more than 65536 vertices");
+            FailWorld(source, "more than 65536 vertices");
         mesh.vertices.insert(mesh.vertices.end(), part.vertices.begin(), part.vertices.end());
         for (veskwriters::WalkMeshTriangle face : part.faces)
         {

@@ -7,7 +7,7 @@ namespace veskwriters
 
 namespace
 {
-std::string Line(const char* format, double a = 0.0, double b = 0.0)
+std::string FloatLine(const char* format, double a = 0.0, double b = 0.0)
 {
     char buffer[96];
     std::snprintf(buffer, sizeof(buffer), format, a, b);
@@ -33,8 +33,8 @@ void AppendValues(std::string& text, const std::vector<uint32_t>& values, int32_
 std::string BuildHexGridText(const HexGridText& grid)
 {
     std::string text = "HEXGRID v1.0\n";
-    text += Line("EdgeLength %f", grid.edge);
-    text += Line("StartPos %f %f", grid.startX, grid.startY);
+    text += FloatLine("EdgeLength %f", grid.edge);
+    text += FloatLine("StartPos %f %f", grid.startX, grid.startY);
     text += IntLine("GridWidth", grid.width);
     text += IntLine("GridHeight", grid.height);
     text += "Costs\n";

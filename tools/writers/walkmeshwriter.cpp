@@ -21,7 +21,7 @@ struct Node
     uint32_t nearMask = 0;
 };
 
-Vec Sub(const Vec& a, const Vec& b)
+Vec VecSub(const Vec& a, const Vec& b)
 {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
@@ -31,7 +31,7 @@ Vec Cross(const Vec& a, const Vec& b)
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-float Dot(const Vec& a, const Vec& b)
+float VecDot(const Vec& a, const Vec& b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -137,13 +137,14 @@ Bytes BuildWalkMesh(const WalkMesh& mesh)
     for (const WalkMeshTriangle& face : mesh.faces)
     {
         const Vec& a = mesh.vertices[face.vertices[0]];
-        Vec normal = Cross(Sub(mesh.vertices[face.vertices[1]], a), Sub(mesh.vertices[face.vertices[2]], a));
-        const float length = std::sqrt(Dot(normal, normal));
+        Vec normal =
+            Cross(VecSub(mesh.vertices[face.vertices[1]], a), VecSub(mesh.vertices[face.vertices[2]], a));
+        const float length = std::sqrt(VecDot(normal, normal));
         if (length > 0.0f)
             for (float& f : normal)
                 f /= length;
         WriteVec(out, normal);
-        out.WriteF32(-Dot(normal, a));
+        out.WriteF32(-VecDot(normal, a));
         out.WriteU32(face.material);
         for (uint16_t v : face.vertices)
             out.WriteU16(v);

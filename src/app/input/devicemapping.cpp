@@ -18,8 +18,8 @@ namespace
 using namespace ControllerProfiles;
 
 constexpr int kFullDeflection = 32767;
-constexpr uint8_t kPressed = 255;
-constexpr BYTE kDown = 0x80;
+constexpr uint8_t kButtonPressed = 255;
+constexpr BYTE kKeyDownBit = 0x80;
 
 // Scan codes the mapping reads directly.
 enum : int
@@ -67,9 +67,9 @@ bool s_bMousePublished = false;
 DIJOYSTATE s_PublishedController = {};
 bool s_bControllerPublished = false;
 
-bool IsDown(BYTE state)
+bool IsKeyDown(BYTE state)
 {
-    return (state & kDown) != 0;
+    return (state & kKeyDownBit) != 0;
 }
 
 uint32_t Bit(int bit)
@@ -205,16 +205,16 @@ void MapGameKeys(const CInputBindings& bindings, CXbPadState& pad)
 
     for (int action = 4; action <= 9; action++)
         if (active(action))
-            pad.analog[action - 4] = kPressed;
+            pad.analog[action - 4] = kButtonPressed;
     const bool leftTrigger = active(10);
     if (leftTrigger)
-        pad.analog[kPadLeftTrigger] = kPressed;
+        pad.analog[kPadLeftTrigger] = kButtonPressed;
     if (active(11) && !leftTrigger)
-        pad.analog[kPadRightTrigger] = kPressed;
+        pad.analog[kPadRightTrigger] = kButtonPressed;
     if (active(14))
     {
-        pad.analog[kPadLeftTrigger] = kPressed;
-        pad.analog[kPadRightTrigger] = kPressed;
+        pad.analog[kPadLeftTrigger] = kButtonPressed;
+        pad.analog[kPadRightTrigger] = kButtonPressed;
     }
     if (active(CInputBindings::kActionFreeLook) && bindings.GetInputOption(CInputBindings::kOptionFreeLook))
         pad.buttons |= kPadRightStickClick;
@@ -223,20 +223,20 @@ void MapGameKeys(const CInputBindings& bindings, CXbPadState& pad)
 // Name entry on the character panel: arrows move over the panel, other keys type once per press.
 void TypeText(IGuiInputSink& sink, const BYTE* keys, uint8_t* remembered, CXbPadState& pad)
 {
-    if (IsDown(keys[kKeyLeft]))
+    if (IsKeyDown(keys[kKeyLeft]))
         pad.leftStickX = -kFullDeflection;
-    if (IsDown(keys[kKeyRight]))
+    if (IsKeyDown(keys[kKeyRight]))
         pad.leftStickX = kFullDeflection;
-    if (IsDown(keys[kKeyUp]))
+    if (IsKeyDown(keys[kKeyUp]))
         pad.leftStickY = kFullDeflection;
-    if (IsDown(keys[kKeyDown]))
+    if (IsKeyDown(keys[kKeyDown]))
         pad.leftStickY = -kFullDeflection;
 
     const int language = TalkTableLanguage();
-    const bool shift = IsDown(keys[kKeyLeftShift]) || IsDown(keys[kKeyRightShift]);
+    const bool shift = IsKeyDown(keys[kKeyLeftShift]) || IsKeyDown(keys[kKeyRightShift]);
     for (int key = 0; key < 256; key++)
     {
-        if (!IsDown(keys[key]) || IsDown(remembered[key]))
+        if (!IsKeyDown(keys[key]) || IsKeyDown(remembered[key]))
             continue;
         char text[4] = {};
         if (key >= 2 && key <= 11)
@@ -280,26 +280,26 @@ void TypeText(IGuiInputSink& sink, const BYTE* keys, uint8_t* remembered, CXbPad
 
 void MapMenuStick(const BYTE* keys, CXbPadState& pad)
 {
-    if (IsDown(keys[kKeyLeft]) || IsDown(keys[kKeyA]))
+    if (IsKeyDown(keys[kKeyLeft]) || IsKeyDown(keys[kKeyA]))
         pad.leftStickX = -kFullDeflection;
-    if (IsDown(keys[kKeyRight]) || IsDown(keys[kKeyD]))
+    if (IsKeyDown(keys[kKeyRight]) || IsKeyDown(keys[kKeyD]))
         pad.leftStickX = kFullDeflection;
-    if (IsDown(keys[kKeyUp]) || IsDown(keys[kKeyW]))
+    if (IsKeyDown(keys[kKeyUp]) || IsKeyDown(keys[kKeyW]))
         pad.leftStickY = kFullDeflection;
-    if (IsDown(keys[kKeyDown]) || IsDown(keys[kKeyS]))
+    if (IsKeyDown(keys[kKeyDown]) || IsKeyDown(keys[kKeyS]))
         pad.leftStickY = -kFullDeflection;
 }
 
 void MapCommonGuiKeys(const BYTE* keys, CXbPadState& pad)
 {
-    if (IsDown(keys[kKeyEscape]))
-        pad.analog[kPadB] = kPressed;
-    if (IsDown(keys[kKeyEnter]))
-        pad.analog[kPadA] = kPressed;
-    if (IsDown(keys[kKeyTab]))
+    if (IsKeyDown(keys[kKeyEscape]))
+        pad.analog[kPadB] = kButtonPressed;
+    if (IsKeyDown(keys[kKeyEnter]))
+        pad.analog[kPadA] = kButtonPressed;
+    if (IsKeyDown(keys[kKeyTab]))
     {
-        const bool shift = IsDown(keys[kKeyLeftShift]) || IsDown(keys[kKeyRightShift]);
-        pad.analog[shift ? kPadLeftTrigger : kPadRightTrigger] = kPressed;
+        const bool shift = IsKeyDown(keys[kKeyLeftShift]) || IsKeyDown(keys[kKeyRightShift]);
+        pad.analog[shift ? kPadLeftTrigger : kPadRightTrigger] = kButtonPressed;
     }
 }
 
@@ -309,7 +309,7 @@ void MapMouse(const CInputBindings& bindings, const DIMOUSESTATE& mouse, DWORD g
     static const int kButtonBits[3] = {12, 14, 13};
     for (int button = 0; button < 3; button++)
     {
-        if (!IsDown(mouse.rgbButtons[button]))
+        if (!IsKeyDown(mouse.rgbButtons[button]))
             continue;
         pad.buttons |= Bit(kButtonBits[button]);
         if (guiMode)
@@ -319,16 +319,16 @@ void MapMouse(const CInputBindings& bindings, const DIMOUSESTATE& mouse, DWORD g
         if (analog < 0)
             analog = bindings.FindActionSlotForControl(control, 2);
         if (analog >= 0)
-            pad.analog[analog] = kPressed;
+            pad.analog[analog] = kButtonPressed;
     }
     int64_t steps = int64_t(mouse.lZ) / int64_t(granularity ? granularity : 1);
     steps = steps < -32768 ? -32768 : steps > 32767 ? 32767 : steps;
     pad.wheel = int16_t(steps);
     const bool wheelAsTriggers = !guiMode || (s_pGuiSink && s_pGuiSink->WantsWheelAsTriggers());
     if (wheelAsTriggers && pad.wheel > 0)
-        pad.analog[kPadRightTrigger] = kPressed;
+        pad.analog[kPadRightTrigger] = kButtonPressed;
     if (wheelAsTriggers && pad.wheel < 0)
-        pad.analog[kPadLeftTrigger] = kPressed;
+        pad.analog[kPadLeftTrigger] = kButtonPressed;
 }
 
 void MapController(const CInputBindings& bindings, const DIJOYSTATE& state, CXbPadState& pad)
@@ -340,7 +340,7 @@ void MapController(const CInputBindings& bindings, const DIJOYSTATE& state, CXbP
     auto pressed = [&state, &bound](int function)
     {
         const int offset = bound(function);
-        return offset >= 0 && IsDown(DIJoyStateButtonAt(state, DWORD(offset)));
+        return offset >= 0 && IsKeyDown(DIJoyStateButtonAt(state, DWORD(offset)));
     };
 
     for (int function = kMoveX; function <= kLookY; function++)
@@ -417,15 +417,15 @@ void MapController(const CInputBindings& bindings, const DIJOYSTATE& state, CXbP
 
     for (int function = kAttack; function <= kChiHeal; function++)
         if (pressed(function))
-            pad.analog[function - kAttack] = kPressed;
+            pad.analog[function - kAttack] = kButtonPressed;
     if (pressed(kMenu))
         pad.buttons |= kPadStart;
     if (pressed(kCombatPause))
         pad.buttons |= kPadBack;
     if (pressed(kNoTarget))
     {
-        pad.analog[kPadLeftTrigger] = kPressed;
-        pad.analog[kPadRightTrigger] = kPressed;
+        pad.analog[kPadLeftTrigger] = kButtonPressed;
+        pad.analog[kPadRightTrigger] = kButtonPressed;
     }
     if (pressed(kFreeLook) && bindings.GetInputOption(CInputBindings::kOptionFreeLook))
         pad.buttons |= kPadRightStickClick;
@@ -438,9 +438,9 @@ void MapController(const CInputBindings& bindings, const DIJOYSTATE& state, CXbP
                            ? state.lZ >= kRightTriggerLow && state.lZ <= kRightTriggerHigh
                            : pressed(kTargetRight);
     if (left)
-        pad.analog[kPadLeftTrigger] = kPressed;
+        pad.analog[kPadLeftTrigger] = kButtonPressed;
     if (right)
-        pad.analog[kPadRightTrigger] = kPressed;
+        pad.analog[kPadRightTrigger] = kButtonPressed;
 }
 
 } // namespace
@@ -491,7 +491,7 @@ int CXbInput::MapDevicesToPad(int port, int guiMode)
     {
         const BYTE* keys = m_Devices.GetKeyboardState();
         bindings.SetKeyboardState(keys);
-        if (IsDown(keys[kKeyLeftAlt]) && IsDown(keys[kKeyF4]))
+        if (IsKeyDown(keys[kKeyLeftAlt]) && IsKeyDown(keys[kKeyF4]))
             g_bQuitRequested = true;
         if (IsGameWindowActive())
         {

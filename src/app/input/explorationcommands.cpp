@@ -21,16 +21,16 @@ int32_t g_bStyleSelectorHidden = 0;
 
 namespace
 {
-constexpr int32_t kPressed = 1;
-constexpr int32_t kHeld = 3;
-constexpr int kStatusChiHeal = 5;
+constexpr int32_t kRecordPressed = 1;
+constexpr int32_t kRecordHeld = 3;
+constexpr int kStatusChiHealing = 5;
 constexpr int kStatusFocusMode = 18;
 constexpr int kStatusLunge = 27;
 constexpr int kStatusAltMovement = 40;
-constexpr int32_t kCrustNoChi = 180;
-constexpr int32_t kCrustNoFocus = 181;
-constexpr int32_t kFloatyWarning = 14;
-constexpr int32_t kTextNoChi = 113474;
+constexpr int32_t kNoChiCrust = 180;
+constexpr int32_t kNoFocusCrust = 181;
+constexpr int32_t kWarningFloaty = 14;
+constexpr int32_t kNoChiText = 113474;
 constexpr int32_t kTauntAnimation = 218;
 constexpr int32_t kGuiSoundPause = 3;
 // The in-game tabs commands 35-37 open, by the key their tab is bound to.
@@ -84,7 +84,7 @@ bool FreePlayControls(const CPlayerCreature& player)
 
 void ToggleRoomCamera(CPlayerCreature& player, int32_t state, bool& cameraInput)
 {
-    if (!FreePlayControls(player) || state != kPressed)
+    if (!FreePlayControls(player) || state != kRecordPressed)
         return;
     const int32_t camera = RunningCamera(player);
     if (camera != kCameraBehaviorPlayer && camera != kCameraBehaviorTrack && camera != kCameraBehaviorRoom)
@@ -134,8 +134,8 @@ void HandleFocusCommand(CPlayerCreature& player)
     else
     {
         player.SetStatus(kStatusFocusMode, 0, -1, 0.0f);
-        if (CCrustEffect::Find(player.GetObjectId(), kCrustNoFocus) == nullptr)
-            CCrustEffect::Create(kCrustNoFocus, player.GetObjectId(), 3, -1, 1, 0, 1);
+        if (CCrustEffect::Find(player.GetObjectId(), kNoFocusCrust) == nullptr)
+            CCrustEffect::Create(kNoFocusCrust, player.GetObjectId(), 3, -1, 1, 0, 1);
     }
     if (g_pAppBase != nullptr)
         g_pAppBase->UpdateScreenTint();
@@ -196,15 +196,15 @@ void HandleChiHealCommand(CPlayerCreature& player, int32_t state)
 
 void HandleChiHealCommand(CPlayerCreature& player, int32_t state, CPlayerInputHost& host)
 {
-    if (state != kPressed && state != kHeld)
+    if (state != kRecordPressed && state != kRecordHeld)
     {
-        player.SetStatus(kStatusChiHeal, 0, -1, 2.0f);
+        player.SetStatus(kStatusChiHealing, 0, -1, 2.0f);
         return;
     }
     const bool healthShort = player.GetHealth() < player.GetHealthBase();
     if (!healthShort)
     {
-        if (state == kPressed)
+        if (state == kRecordPressed)
         {
             host.PlayFullHealthFeedback(player);
             CGuiPanelManager* gui = Gui();
@@ -215,14 +215,14 @@ void HandleChiHealCommand(CPlayerCreature& player, int32_t state, CPlayerInputHo
     }
     if (player.GetChi() >= 1.0f)
     {
-        player.SetStatus(kStatusChiHeal, 1, -1, 2.0f);
+        player.SetStatus(kStatusChiHealing, 1, -1, 2.0f);
         return;
     }
     // The crust marks the warning as shown: holding the button does not repeat it while the crust lasts.
-    if (CCrustEffect::Find(player.GetObjectId(), kCrustNoChi) != nullptr)
+    if (CCrustEffect::Find(player.GetObjectId(), kNoChiCrust) != nullptr)
         return;
-    CCrustEffect::Create(kCrustNoChi, player.GetObjectId(), 3, -1, 1, 0, 1);
-    AddFloatyStrRef(player.GetObjectId(), kFloatyWarning, kTextNoChi);
+    CCrustEffect::Create(kNoChiCrust, player.GetObjectId(), 3, -1, 1, 0, 1);
+    AddFloatyStrRef(player.GetObjectId(), kWarningFloaty, kNoChiText);
 }
 
 bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable& table, CPlayerInputHost* host)
@@ -238,7 +238,7 @@ bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable
         switch (command)
         {
         case kCommandUseSelection:
-            if (state != kPressed)
+            if (state != kRecordPressed)
                 break;
             if (ShownFloatingText() != nullptr)
                 CloseFloatingText();
@@ -249,30 +249,30 @@ bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable
             ToggleRoomCamera(player, state, cameraInput);
             break;
         case kCommandChiHeal:
-            if ((state == kPressed || state == kHeld) && player.m_bRoomCameraRequest != 0)
+            if ((state == kRecordPressed || state == kRecordHeld) && player.m_bRoomCameraRequest != 0)
                 break;
             HandleChiHealCommand(player, state, services);
             break;
         case kCommandTaunt:
-            if (state == kPressed || state == kHeld)
+            if (state == kRecordPressed || state == kRecordHeld)
                 player.PlayAnimation(kTauntAnimation, 1.0f, 0, 0, 0);
             break;
         case kCommandPause:
-            if (state == kPressed && cameraInput && !roomCameraRunning)
+            if (state == kRecordPressed && cameraInput && !roomCameraRunning)
                 TogglePause(player);
             break;
         case kCommandStatus40:
-            if (state == kPressed)
+            if (state == kRecordPressed)
                 HandleStatus40Command(player);
             break;
         case kCommandSelectNext:
         case kCommandSelectPrevious:
-            if (state == kPressed && !Paused())
+            if (state == kRecordPressed && !Paused())
                 player.StepSelection(command == kCommandSelectPrevious ? 1 : 0);
             break;
         case kCommandRequest:
             // Start (Escape on the keyboard): a pause toggle with its banner, applied by the main loop.
-            if (state == kPressed && g_pAppBase != nullptr)
+            if (state == kRecordPressed && g_pAppBase != nullptr)
             {
                 g_pAppBase->m_bCommandRequest = 1;
                 g_pAppBase->m_bRequestedPause = g_pAppBase->m_bPaused ? 0 : 1;
@@ -284,11 +284,11 @@ bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable
             break;
         case kCommandMiniMap:
         case kCommandMiniMapAlt:
-            if (state == kPressed || state == kHeld)
+            if (state == kRecordPressed || state == kRecordHeld)
                 ReapplyMiniMap();
             break;
         case kCommandInputScratch:
-            if (state == kPressed && FreePlayControls(player))
+            if (state == kRecordPressed && FreePlayControls(player))
                 player.m_nInputScratch = player.m_nInputScratch != 0 ? 0 : 1;
             break;
         case kCommandQuickLoad:

@@ -34,8 +34,8 @@ namespace
 // second take them from the kernel's coarse clock, which moves at least every 10 ms, so a change read 50 ms
 // after it was made is told apart from any later one. Settings are written in bursts (a first run writes
 // every default) and then read many times, so the short margin keeps those reads in the cache.
-constexpr int64_t kRacyMarginNs = 2000000000;
-constexpr int64_t kFineRacyMarginNs = 50000000;
+constexpr int64_t kIniRacyMarginNs = 2000000000;
+constexpr int64_t kIniFineRacyMarginNs = 50000000;
 constexpr size_t kMaxCachedFiles = 16;
 
 struct IniLine
@@ -195,7 +195,7 @@ size_t FindKey(const IniLines& lines, size_t header, std::string_view key)
     return std::string::npos;
 }
 
-int64_t ToNs(const timespec& t)
+int64_t TimespecNs(const timespec& t)
 {
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
@@ -212,35 +212,37 @@ struct CachedFile
 };
 
 std::mutex g_mutex; // guards the cache and serialises writes
-std::vector<CachedFile> g_cache;
+std::vector<CachedFile> g_iniCache;
 
 // True when a file read at `now` could still change without changing its size and time stamps.
 bool ChangedTooRecently(const struct stat& st, const timespec& now)
 {
     const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
-    return ToNs(now) - std::max(ToNs(st.st_mtim), ToNs(st.st_ctim)) <= (fine ? kFineRacyMarginNs : kRacyMarginNs);
+    return TimespecNs(now) - std::max(TimespecNs(st.st_mtim), TimespecNs(st.st_ctim)) <=
+           (fine ? kIniFineRacyMarginNs : kIniRacyMarginNs);
 }
 
 bool Matches(const CachedFile& entry, const struct stat& st)
 {
     return entry.dev == st.st_dev && entry.ino == st.st_ino && entry.size == st.st_size &&
-           ToNs(entry.mtime) == ToNs(st.st_mtim) && ToNs(entry.ctime) == ToNs(st.st_ctim);
+           TimespecNs(entry.mtime) == TimespecNs(st.st_mtim) &&
+           TimespecNs(entry.ctime) == TimespecNs(st.st_ctim);
 }
 
 void Forget(const struct stat& st)
 {
-    g_cache.erase(std::remove_if(g_cache.begin(), g_cache.end(),
-                                 [&](const CachedFile& e)
-                                 { return e.dev == st.st_dev && e.ino == st.st_ino; }),
-                  g_cache.end());
+    g_iniCache.erase(std::remove_if(g_iniCache.begin(), g_iniCache.end(),
+                                    [&](const CachedFile& e)
+                                    { return e.dev == st.st_dev && e.ino == st.st_ino; }),
+                     g_iniCache.end());
 }
 
 void Remember(const struct stat& st, std::shared_ptr<const IniLines> lines)
 {
     Forget(st);
-    if (g_cache.size() >= kMaxCachedFiles)
-        g_cache.erase(g_cache.begin());
-    g_cache.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, std::move(lines)});
+    if (g_iniCache.size() >= kMaxCachedFiles)
+        g_iniCache.erase(g_iniCache.begin());
+    g_iniCache.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, std::move(lines)});
 }
 
 bool ReadWhole(const std::string& path, std::string& content, struct stat& st)
@@ -278,7 +280,7 @@ std::shared_ptr<const IniLines> Load(const std::string& path)
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
-    for (const CachedFile& entry : g_cache)
+    for (const CachedFile& entry : g_iniCache)
         if (Matches(entry, st))
             return entry.lines;
 
