@@ -378,6 +378,10 @@ private:
     CByteReader FieldDataFrom(uint32_t offset) const;
     // The list block (offset of its count) of a list handle, with its count checked against the section.
     bool ResolveList(const CResList* pList, uint32_t& fieldIndex, uint32_t& offset, uint32_t& count) const;
+    // Whether `child` may be reached from field `position` of struct `parent` (list element `element`, or
+    // kStructFieldElement for a struct field): true the first time and along the same way again; a second
+    // way is refused with a warning.
+    bool ReachStruct(uint32_t child, uint32_t parent, uint32_t position, uint32_t element) const;
 
     // ---- building ----
     // Adds a field of `type` to the struct; its global index, or -1.
@@ -476,6 +480,22 @@ private:
     // The way searched last (tried first).
     mutable uint32_t m_nLastWay = 0;
     mutable uint64_t m_nWayClock = 0;
+    // A GFF is a tree. A file naming one struct from two places (two list elements, two lists sharing a
+    // block or a field record, a list naming its own struct or the top) would let a loader walk a subtree
+    // many times over or go round a loop, so each struct is read only along the first way it was reached:
+    // the parent struct + 1 (0 not reached yet, kTopParent for the top-level struct), the parent's field
+    // position and the list position. Made at the first step into a struct (one record per struct, so no
+    // larger than the file's struct array), kept through edits (positions and indices do not move).
+    struct StructParent
+    {
+        uint32_t parent = 0;
+        uint32_t position = 0;
+        uint32_t element = 0;
+        bool operator==(const StructParent&) const = default;
+    };
+    static constexpr uint32_t kTopParent = UINT32_MAX;
+    static constexpr uint32_t kStructFieldElement = UINT32_MAX;
+    mutable std::vector<StructParent> m_StructParents;
     uint8_t* m_pFieldData = nullptr;
     uint32_t m_nFieldDataCapacity = 0;
     uint8_t* m_pFieldIndices = nullptr;
