@@ -10,6 +10,8 @@
 #include "base/objectid.h"
 #include "base/resgff.h"
 #include "objects/aimaster.h"
+#include "objects/gameobject_ai.h"
+#include "objects/gameobject_effects.h"
 #include "world/area.h"
 
 #include <string>
@@ -33,6 +35,12 @@ void EmptyPools(CCampaign& campaign)
 bool LoadFile(CCampaign& campaign, CArea& area, const std::string& relative)
 {
     EmptyPools(campaign);
+    // The game loads an area's file into a new area object; this one is reused, so what a load adds to it
+    // (queued actions, pending effects) goes first, or every load of its own save would double it.
+    if (CGameObject_AI* ai = area.GetAI())
+        ai->Reset();
+    if (CGameObject_Effects* effects = area.GetEffects())
+        effects->Clear();
     CResGFF gff;
     if (gff.GetFileData(CQorString((veskfuzz::ScratchFolder() + "/" + relative).c_str())) != GFF_FILEDATA_OK)
         return false;
