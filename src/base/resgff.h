@@ -208,14 +208,16 @@ public:
     // The type code of the field found by label, or (with a null label) at `fieldIndex`; -1 when absent.
     // Used where a label may have been stored with either of two codes, to pick the reader.
     int32_t GetFieldType(const CResStruct* pStruct, CResLabel label, int32_t fieldIndex) const;
-    // The child struct of a struct field; 0 with the out handle -1 when there is none.
+    // The child struct of a struct field; 0 with the out handle -1 when there is none, or when that struct
+    // was reached another way before (a GFF is a tree; see m_StructParents).
     int GetStructField(CResStruct* pOut, const CResStruct* pStruct, CResLabel label) const;
     // The handle of a list field whose count can be read; 0 with both words -1 when there is none.
     int GetListField(CResList* pOut, const CResStruct* pStruct, CResLabel label) const;
     // The list's element count; 0 for an invalid handle, a field that is not a list, or a list whose
     // elements do not lie inside the file.
     int32_t GetListCount(const CResList* pList) const;
-    // The index-th element's struct; 0 with -1 when there is none.
+    // The index-th element's struct; 0 with -1 when there is none, or when that struct was reached another
+    // way before.
     int GetListElement(CResStruct* pOut, const CResList* pList, int32_t index) const;
 
     // Typed readers: the value of the field with that label and type code, with *pFound 1; otherwise the
