@@ -9,6 +9,9 @@
 #include "app/campaign.h"
 #include "base/objectid.h"
 #include "base/resgff.h"
+#include "objects/aimaster.h"
+#include "objects/gameobject_ai.h"
+#include "objects/gameobject_effects.h"
 #include "world/area.h"
 
 #include <string>
@@ -16,18 +19,28 @@
 namespace
 {
 
-// Empties every pool the area's lists fill (the player and the area stay).
+// Empties every pool the area's lists fill (the player and the area stay), and the AI event queue, which the
+// game empties before every load: a load adds the file's pending events to the queue, so without this each
+// load of the area's own save would double it, from one input to the next.
 void EmptyPools(CCampaign& campaign)
 {
     for (uint32_t type : {kObjectTypeCreature, kObjectTypeTrigger, kObjectTypePlaceable, kObjectTypeWaypoint,
                           kObjectTypeSoundObject, kObjectTypeCrowd, kObjectTypeProjectile, kObjectTypeStore,
                           kObjectTypeCameraWaypoint})
         campaign.GetList(type)->Allocate(0, type, 0, 0);
+    if (g_pAppBase->m_pAIMaster != nullptr)
+        g_pAppBase->m_pAIMaster->Clear();
 }
 
 bool LoadFile(CCampaign& campaign, CArea& area, const std::string& relative)
 {
     EmptyPools(campaign);
+    // The game loads an area's file into a new area object; this one is reused, so what a load adds to it
+    // (queued actions, pending effects) goes first, or every load of its own save would double it.
+    if (CGameObject_AI* ai = area.GetAI())
+        ai->Reset();
+    if (CGameObject_Effects* effects = area.GetEffects())
+        effects->Clear();
     CResGFF gff;
     if (gff.GetFileData(CQorString((veskfuzz::ScratchFolder() + "/" + relative).c_str())) != GFF_FILEDATA_OK)
         return false;

@@ -203,6 +203,7 @@ void CResGFF::BorrowSections(uint8_t* data)
     m_nFieldIndicesAbandoned = m_nListIndicesAbandoned = 0;
     m_bBorrowed = 1;
     ForgetLabelIndex();
+    m_StructParents.clear();
 }
 
 void CResGFF::DropSections()
@@ -215,6 +216,7 @@ void CResGFF::DropSections()
     m_Header = CResGFFHeader();
     m_bHasHeader = 0;
     ForgetLabelIndex();
+    m_StructParents.clear();
 }
 
 void CResGFF::ForgetBorrowedSections()

@@ -208,14 +208,16 @@ public:
     // The type code of the field found by label, or (with a null label) at `fieldIndex`; -1 when absent.
     // Used where a label may have been stored with either of two codes, to pick the reader.
     int32_t GetFieldType(const CResStruct* pStruct, CResLabel label, int32_t fieldIndex) const;
-    // The child struct of a struct field; 0 with the out handle -1 when there is none.
+    // The child struct of a struct field; 0 with the out handle -1 when there is none, or when that struct
+    // was reached another way before (a GFF is a tree; see m_StructParents).
     int GetStructField(CResStruct* pOut, const CResStruct* pStruct, CResLabel label) const;
     // The handle of a list field whose count can be read; 0 with both words -1 when there is none.
     int GetListField(CResList* pOut, const CResStruct* pStruct, CResLabel label) const;
     // The list's element count; 0 for an invalid handle, a field that is not a list, or a list whose
     // elements do not lie inside the file.
     int32_t GetListCount(const CResList* pList) const;
-    // The index-th element's struct; 0 with -1 when there is none.
+    // The index-th element's struct; 0 with -1 when there is none, or when that struct was reached another
+    // way before.
     int GetListElement(CResStruct* pOut, const CResList* pList, int32_t index) const;
 
     // Typed readers: the value of the field with that label and type code, with *pFound 1; otherwise the
@@ -378,6 +380,10 @@ private:
     CByteReader FieldDataFrom(uint32_t offset) const;
     // The list block (offset of its count) of a list handle, with its count checked against the section.
     bool ResolveList(const CResList* pList, uint32_t& fieldIndex, uint32_t& offset, uint32_t& count) const;
+    // Whether `child` may be reached from field `position` of struct `parent` (list element `element`, or
+    // kStructFieldElement for a struct field): true the first time and along the same way again; a second
+    // way is refused with a warning.
+    bool ReachStruct(uint32_t child, uint32_t parent, uint32_t position, uint32_t element) const;
 
     // ---- building ----
     // Adds a field of `type` to the struct; its global index, or -1.
@@ -476,6 +482,22 @@ private:
     // The way searched last (tried first).
     mutable uint32_t m_nLastWay = 0;
     mutable uint64_t m_nWayClock = 0;
+    // A GFF is a tree. A file naming one struct from two places (two list elements, two lists sharing a
+    // block or a field record, a list naming its own struct or the top) would let a loader walk a subtree
+    // many times over or go round a loop, so each struct is read only along the first way it was reached:
+    // the parent struct + 1 (0 not reached yet, kTopParent for the top-level struct), the parent's field
+    // position and the list position. Made at the first step into a struct (one record per struct, so no
+    // larger than the file's struct array), kept through edits (positions and indices do not move).
+    struct StructParent
+    {
+        uint32_t parent = 0;
+        uint32_t position = 0;
+        uint32_t element = 0;
+        bool operator==(const StructParent&) const = default;
+    };
+    static constexpr uint32_t kTopParent = UINT32_MAX;
+    static constexpr uint32_t kStructFieldElement = UINT32_MAX;
+    mutable std::vector<StructParent> m_StructParents;
     uint8_t* m_pFieldData = nullptr;
     uint32_t m_nFieldDataCapacity = 0;
     uint8_t* m_pFieldIndices = nullptr;

@@ -345,11 +345,13 @@ int CResGFF::GetStructField(CResStruct* pOut, const CResStruct* pStruct, CResLab
         return 0;
     pOut->m_nIndex = -1;
     uint32_t fieldIndex;
-    if (FindField(pStruct, label, &fieldIndex) < 0)
+    const int64_t position = FindField(pStruct, label, &fieldIndex);
+    if (position < 0)
         return 0;
     const FieldRecord field = ReadField(fieldIndex);
     if (field.m_nType != GFF_TYPE_STRUCT || field.m_nData > 0x7FFFFFFFu ||
-        !StructExists(int32_t(field.m_nData)))
+        !StructExists(int32_t(field.m_nData)) ||
+        !ReachStruct(field.m_nData, uint32_t(pStruct->m_nIndex), uint32_t(position), kStructFieldElement))
         return 0;
     pOut->m_nIndex = int32_t(field.m_nData);
     return 1;
@@ -412,10 +414,33 @@ int CResGFF::GetListElement(CResStruct* pOut, const CResList* pList, int32_t ind
     if (!ResolveList(pList, fieldIndex, offset, count) || index < 0 || uint32_t(index) >= count)
         return 0;
     const uint32_t element = LoadU32(m_pListIndices + offset + 4 + 4ull * uint32_t(index));
-    if (element > 0x7FFFFFFFu || !StructExists(int32_t(element)))
+    if (element > 0x7FFFFFFFu || !StructExists(int32_t(element)) ||
+        !ReachStruct(element, uint32_t(pList->m_nStruct), uint32_t(pList->m_nField), uint32_t(index)))
         return 0;
     pOut->m_nIndex = int32_t(element);
     return 1;
+}
+
+bool CResGFF::ReachStruct(uint32_t child, uint32_t parent, uint32_t position, uint32_t element) const
+{
+    if (child >= m_StructParents.size())
+    {
+        // The first step into a struct, or structs were added since.
+        const bool first = m_StructParents.empty();
+        m_StructParents.resize(m_Header.m_nStructCount);
+        if (first && !m_StructParents.empty())
+            m_StructParents[0].parent = kTopParent;
+    }
+    const StructParent way{parent + 1, position, element};
+    StructParent& held = m_StructParents[child];
+    if (held.parent == 0)
+        held = way;
+    if (held == way)
+        return true;
+    QOR_WARNING_F("CResGFF: struct %u is named a second time (by field %u of struct %u) and is not read again "
+                  "there: the file is not a tree",
+                  child, position, parent);
+    return false;
 }
 
 // ---- typed readers ----

@@ -31,16 +31,23 @@ int32_t CVirtualMachine::CaptureDeferredScript(CDeferredScript** ppScript)
     *ppScript = nullptr;
     if (m_nLevel < 0)
         return 0;
+    const ResumePoint& resume = m_aResume[m_nLevel];
+    if (resume.address < 0)
+    {
+        QOR_WARNING_F("CVirtualMachine::CaptureDeferredScript(): script \"%s\" marked no resume point",
+                      m_aLevel[m_nLevel].m_sName.CStr());
+        return 0;
+    }
     const CDeferredScript& level = m_aLevel[m_nLevel];
     CDeferredScript* pScript = new CDeferredScript;
     if (level.m_bCodeCarried != 0)
         pScript->m_aCode = level.m_aCode;
     pScript->m_bCodeCarried = level.m_bCodeCarried;
     pScript->m_nSecondaryPointer = 0;
-    pScript->m_nInstructionPointer = m_nResumeAddress;
+    pScript->m_nInstructionPointer = resume.address;
     pScript->m_nStackSize = m_Stack.m_nStackPointer;
     pScript->m_pStack = std::make_unique<CVirtualMachineStack>(this);
-    pScript->m_pStack->CopyRange(m_Stack, m_nResumeStackBytes, m_nResumeBaseBytes);
+    pScript->m_pStack->CopyRange(m_Stack, resume.stackBytes, resume.baseBytes);
     pScript->m_sName = level.m_sName;
     *ppScript = pScript;
     return 1;

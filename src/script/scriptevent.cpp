@@ -44,11 +44,18 @@ int SaveList(CResGFF* pGFF, CResStruct* pStruct, const CQorArrayList<T>& list, c
     return 1;
 }
 
-// Appends one value per element of `label`, when the list is present.
+// Appends one value per element of `label`, when the list is present: at most as many as a script can set
+// (a longer saved list is damaged, and its tail is dropped with a warning).
 template <class Fn> void LoadList(CResGFF* pGFF, CResStruct* pStruct, const char* label, Fn read)
 {
-    for (CResListElement element : CResListElements(*pGFF, pStruct, label))
+    const CResListElements elements(*pGFF, pStruct, label);
+    if (elements.Count() > kMaxParameterIndex + 1)
+        QOR_WARNING_F("CScriptEvent: %s of %d parameters, only the first %d read", label, elements.Count(),
+                      kMaxParameterIndex + 1);
+    for (CResListElement element : elements)
     {
+        if (element.m_nPosition > kMaxParameterIndex)
+            break;
         if (element.IsValid())
             read(&element);
     }

@@ -84,6 +84,7 @@ int32_t CVirtualMachine::LoadScript(const CQorString& scriptName)
         m_nLevel++;
         CDeferredScript& level = m_aLevel[m_nLevel];
         level.Reset();
+        m_aResume[m_nLevel] = ResumePoint();
         level.m_sName = scriptName;
         level.m_aCode.assign(pData + kHeaderSize, pData + size);
     }
@@ -219,6 +220,7 @@ int32_t CVirtualMachine::RunDeferredScript(CDeferredScript* pScript, uint32_t ca
     {
         m_nLevel++;
         m_aLevel[m_nLevel].Reset();
+        m_aResume[m_nLevel] = ResumePoint();
         m_aLevel[m_nLevel].m_aCode = std::move(pScript->m_aCode);
         m_aLevel[m_nLevel].m_sName = pScript->m_sName;
     }

@@ -179,7 +179,8 @@ public:
     // ---- Deferred scripts ----
 
     // A new deferred script (the caller owns it) from the running script: its code when the level carries
-    // it (else its name), the recorded resume address and a slice of the stack. 1; 0 when no script runs.
+    // it (else its name), the resume address its level marked and a slice of the stack. 1; 0 when no script
+    // runs or the running level marked no resume point.
     int32_t CaptureDeferredScript(CDeferredScript** ppScript);
     // Writes the deferred script into the struct the caller names (an AI event's "EventData", an action's
     // "ParameterValue"). A script kept by name is saved with the code its resource holds now. 1.
@@ -213,8 +214,15 @@ private:
     uint32_t m_aCallerId[kMaxLevels] = {};
     int32_t m_nReturnDepth = 0;
     int32_t m_aReturnAddress[kReturnStackSize] = {};
-    int32_t m_nResumeAddress = 0;
-    int32_t m_nResumeBaseBytes = 0;
-    int32_t m_nResumeStackBytes = 0;
+    // The resume point each level marked last (address -1: none since the level began). A point belongs to
+    // the script that marked it: a script that defers an action without marking one must not take a point
+    // left by the script before it or by its caller, which would resume another program's code.
+    struct ResumePoint
+    {
+        int32_t address = -1;
+        int32_t baseBytes = 0;
+        int32_t stackBytes = 0;
+    };
+    ResumePoint m_aResume[kMaxLevels];
     CVirtualMachineCommandsBase* m_pCommands = nullptr;
 };

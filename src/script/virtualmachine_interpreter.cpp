@@ -578,17 +578,15 @@ int32_t CVirtualMachine::RunByteCode(int32_t& address, const uint8_t* pCode, int
             break;
         }
         case OP_MARK_RESUME_POINT:
-            m_nResumeAddress = ip + type;
-            m_nResumeBaseBytes = 0;
-            m_nResumeStackBytes = 0;
+            if (m_nLevel >= 0)
+                m_aResume[m_nLevel] = {ip + type, 0, 0};
             address = ip + 2;
             break;
         case OP_MARK_RESUME_POINT_SIZED:
             if (room < 10)
                 return VM_ERROR_BAD_ADDRESS;
-            m_nResumeAddress = ip + type;
-            m_nResumeBaseBytes = ReadS32(p + 2);
-            m_nResumeStackBytes = ReadS32(p + 6);
+            if (m_nLevel >= 0)
+                m_aResume[m_nLevel] = {ip + type, ReadS32(p + 2), ReadS32(p + 6)};
             address = ip + 10;
             break;
         case OP_JUMP:

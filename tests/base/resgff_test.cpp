@@ -839,6 +839,108 @@ TEST_F(GffTest, ListWalkVisitsEveryPositionAndMarksElementsThatNameNoStruct)
     EXPECT_FALSE(CResListElements(gff, nullptr, "Items").Found());
 }
 
+// The file is a tree: a struct named along a second way (two list elements, two lists sharing a block or
+// a field record, a list naming its own struct or the top, a struct field naming a list element) is read
+// the first way only, so a loader never walks one subtree twice or goes round a loop.
+TEST_F(GffTest, AStructReachedASecondWayIsRefused)
+{
+    // Top: list "A" of two elements, each with "N" and a one-element list "Inner"; struct field "Child".
+    uint32_t first = 0, second = 0, firstInner = 0;
+    const Bytes tree = BuildGff("TST ",
+                                [&](CResGFF& gff, const CResStruct& top)
+                                {
+                                    CResList outer;
+                                    gff.AddListField(&outer, &top, "A");
+                                    for (int32_t n : {1, 2})
+                                    {
+                                        CResStruct element, inner;
+                                        CResList innerList;
+                                        gff.AddListElement(&element, &outer, 0);
+                                        gff.WriteFieldInt(&element, n, "N");
+                                        gff.AddListField(&innerList, &element, "Inner");
+                                        gff.AddListElement(&inner, &innerList, 0);
+                                        gff.WriteFieldInt(&inner, n + 2, "N");
+                                        (n == 1 ? first : second) = uint32_t(element.m_nIndex);
+                                        if (n == 1)
+                                            firstInner = uint32_t(inner.m_nIndex);
+                                    }
+                                    CResStruct child;
+                                    gff.AddStructField(&child, &top, "Child", 0);
+                                    gff.WriteFieldInt(&child, 5, "N");
+                                });
+    // The field record at `position` of a struct, and the list-index byte of a list field's block.
+    const auto fieldOf = [&](uint32_t structIndex, uint32_t position)
+    {
+        const uint32_t data = GetU32(tree, GffStructPos(tree, structIndex) + 4);
+        return GetU32(tree, GetU32(tree, GffStructPos(tree, structIndex) + 8) == 1
+                                ? GffStructPos(tree, structIndex) + 4
+                                : GffFieldIndicesPos(tree, data + 4 * position));
+    };
+    const auto blockOf = [&](uint32_t field) { return GetU32(tree, GffFieldPos(tree, field) + 8); };
+    const uint32_t outerBlock = blockOf(fieldOf(0, 0));
+    const uint32_t firstInnerField = fieldOf(first, 1);
+    const uint32_t secondInnerField = fieldOf(second, 1);
+    const size_t secondInnerBlockWord = GffFieldPos(tree, secondInnerField) + 8;
+    const size_t secondInnerFieldWord = GffFieldIndicesPos(tree, GetU32(tree, GffStructPos(tree, second) + 4) + 4);
+    const size_t childWord = GffFieldPos(tree, fieldOf(0, 1)) + 8;
+
+    struct Case
+    {
+        const char* name;
+        size_t position;
+        uint32_t value;
+        const char* walk;
+    };
+    const Case cases[] = {
+        {"valid tree", 0, 0, "1[3] 2[4] 5"},
+        {"two elements of a list name one struct", GffListIndicesPos(tree, outerBlock) + 8, first, "1[3] - 5"},
+        {"lists of two structs name one struct", GffListIndicesPos(tree, blockOf(secondInnerField)) + 4,
+         firstInner, "1[3] 2[-] 5"},
+        {"a list names its own struct", GffListIndicesPos(tree, blockOf(firstInnerField)) + 4, first,
+         "1[-] 2[4] 5"},
+        {"a list names the top struct", GffListIndicesPos(tree, outerBlock) + 4, 0, "- 2[4] 5"},
+        {"a struct field names a list element", childWord, second, "1[3] 2[4] -"},
+        {"two list fields share a block", secondInnerBlockWord, blockOf(firstInnerField), "1[3] 2[-] 5"},
+        {"two structs share a list field", secondInnerFieldWord, firstInnerField, "1[3] 2[-] 5"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = tree;
+        if (c.position != 0)
+            SetU32(bytes, c.position, c.value);
+        CResGFF gff;
+        ASSERT_EQ(LoadGffFile(gff, bytes), GFF_FILEDATA_OK);
+        const auto n = [&](const CResStruct& s) { return std::to_string(gff.ReadFieldInt(&s, "N", nullptr, -1)); };
+        const auto walk = [&]
+        {
+            CResStruct top, child;
+            gff.GetTopLevelStruct(&top);
+            std::string text;
+            for (CResListElement element : CResListElements(gff, &top, "A"))
+            {
+                if (!element.IsValid())
+                {
+                    text += "- ";
+                    continue;
+                }
+                text += n(element) + "[";
+                for (CResListElement inner : CResListElements(gff, &element, "Inner"))
+                    text += inner.IsValid() ? n(inner) : "-";
+                text += "] ";
+            }
+            return text + (gff.GetStructField(&child, &top, "Child") ? n(child) : "-");
+        };
+        // Reading the same way again finds the same structs; an edit keeps the refusals.
+        EXPECT_EQ(walk(), c.walk);
+        EXPECT_EQ(walk(), c.walk);
+        CResStruct top;
+        gff.GetTopLevelStruct(&top);
+        ASSERT_EQ(gff.WriteFieldInt(&top, 1, "Edited"), 1);
+        EXPECT_EQ(walk(), c.walk);
+    }
+}
+
 TEST_F(GffTest, MissingStructsListsAndHandlesGiveDefaults)
 {
     ServicedGff gff(SampleGffBytes(), "TST ");

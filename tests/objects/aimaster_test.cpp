@@ -619,6 +619,62 @@ TEST_F(AIMasterTest, DamagedOrEmptySavedQueuesLoadSafely)
     EXPECT_EQ(loaded->m_nType, 0);
 }
 
+TEST_F(AIMasterTest, ASavedQueueLoadsEachSavedParameterOnceAndNoMoreThanAScriptCanSet)
+{
+    // Three script events with two int parameters each, and one with more than a script can set.
+    std::vector<int32_t> data;
+    int32_t firstElement = 0;
+    vesktest::Bytes image = vesktest::BuildGff("TST ", [&](CResGFF& gff, const CResStruct& top) {
+        CResList queue;
+        gff.AddListField(&queue, &top, "EventQueue");
+        for (int32_t event = 0; event < 4; ++event)
+        {
+            CResStruct element, eventData, parameter;
+            gff.AddListElement(&element, &queue, 0);
+            gff.WriteFieldDword(&element, 1, "Day");
+            gff.WriteFieldDword(&element, 1000u + uint32_t(event), "Time");
+            gff.WriteFieldDword(&element, AI_EVENT_SCRIPT_EVENT, "EventId");
+            gff.AddStructField(&eventData, &element, "EventData", 0);
+            data.push_back(eventData.m_nIndex);
+            CResList ints;
+            gff.AddListField(&ints, &eventData, "IntList");
+            for (int32_t n = 0; n < (event == 3 ? 1100 : 2); ++n)
+            {
+                gff.AddListElement(&parameter, &ints, 0);
+                gff.WriteFieldInt(&parameter, 7 + n, "Parameter");
+                if (event == 0 && n == 0)
+                    firstElement = parameter.m_nIndex;
+            }
+        }
+    });
+    // Events 1 and 2 name event 0's data; event 0's second parameter names its first.
+    const uint32_t fields = vesktest::GetU32(image, vesktest::kGffFieldCount);
+    for (uint32_t field = 0; field < fields; ++field)
+    {
+        const size_t word = vesktest::GffFieldPos(image, field) + 8;
+        const uint32_t held = vesktest::GetU32(image, word);
+        if (vesktest::GetU32(image, vesktest::GffFieldPos(image, field)) == GFF_TYPE_STRUCT &&
+            (held == uint32_t(data[1]) || held == uint32_t(data[2])))
+            vesktest::SetU32(image, word, uint32_t(data[0]));
+    }
+    const uint32_t ints = uint32_t(vesktest::GffFindFieldRecord(image, "IntList"));
+    const uint32_t block = vesktest::GetU32(image, vesktest::GffFieldPos(image, ints) + 8);
+    vesktest::SetU32(image, vesktest::GffListIndicesPos(image, block) + 8, uint32_t(firstElement));
+
+    objtest::LoadImage(image, [&](CResGFF* gff, CResStruct* top) { return Master()->LoadEventQueue(gff, top); });
+    ASSERT_EQ(Master()->GetEventCount(), 4);
+    std::vector<int32_t> counts;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const CScriptEvent* loaded = Master()->GetEventAt(i)->m_Payload.PeekScriptEvent();
+        ASSERT_NE(loaded, nullptr);
+        counts.push_back(loaded->m_aIntegers.GetCount());
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{1, 0, 0, 1024}));
+    EXPECT_EQ(Master()->GetEventAt(0)->m_Payload.PeekScriptEvent()->GetInteger(0), 7);
+    EXPECT_EQ(Master()->GetEventAt(3)->m_Payload.PeekScriptEvent()->GetInteger(1023), 7 + 1023);
+}
+
 // ---- Payloads and the effect list handler --------------------------------------------------------------
 
 TEST_F(AIMasterTest, InconsistentPayloadsAssertFreeNothingAndEndEmpty)

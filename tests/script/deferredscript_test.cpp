@@ -159,6 +159,59 @@ TEST_F(DeferredScriptTest, AForgedSavedDeferredScriptDoesNotRun)
     }
 }
 
+TEST_F(DeferredScriptTest, AResumePointBelongsToTheScriptLevelThatMarkedIt)
+{
+    // Marks a resume point at its end and returns without deferring.
+    PutScript("t_mark", R"(
+        MarkResumePoint far
+        Return
+        NoOperation
+        NoOperation
+        NoOperation
+    far:
+        Return)");
+    // Defers without marking a resume point of its own.
+    PutScript("t_unmarked", "CallCommand 2 0\nReturn");
+    // Marks, runs a script that marks its own point, then defers the action at its own point.
+    PutScript("t_outer", R"(
+        MarkResumePoint resume
+        PushConstant string "t_mark"
+        CallCommand 0 1
+        MoveStackPointer -4
+        CallCommand 2 0
+        Return
+    resume:
+        PushConstant int 5
+        CallCommand 1 1
+        Return)");
+    // Marks, then runs t_unmarked, whose defer must not take this script's point.
+    PutScript("t_marked_caller", R"(
+        MarkResumePoint resume
+        PushConstant string "t_unmarked"
+        CallCommand 0 1
+        CallCommand 1 1
+        Return
+    resume:
+        Return)");
+
+    // A point marked by an earlier script is not this script's: the capture is refused.
+    EXPECT_EQ(m_vm.RunScript("t_mark", kNoObject, 0), 1);
+    EXPECT_EQ(m_vm.RunScript("t_unmarked", kNoObject, 0), 0);
+    EXPECT_TRUE(m_commands.m_Deferred.empty());
+
+    // Nor is a point marked by the script that called it.
+    EXPECT_EQ(m_vm.RunScript("t_marked_caller", kNoObject, 0), 1);
+    EXPECT_EQ(m_commands.m_Recorded, std::vector<int32_t>{0});
+    EXPECT_TRUE(m_commands.m_Deferred.empty());
+    m_commands.m_Recorded.clear();
+
+    // A nested script's point is gone when it returns: the caller's own point is captured.
+    EXPECT_EQ(m_vm.RunScript("t_outer", kNoObject, 0), 1);
+    ASSERT_EQ(m_commands.m_Deferred.size(), 1u);
+    EXPECT_EQ(m_vm.RunDeferredScript(m_commands.m_Deferred.front().release(), kNoObject, 0), 1);
+    EXPECT_EQ(m_commands.m_Recorded, std::vector<int32_t>{5});
+}
+
 TEST_F(DeferredScriptTest, ADeferredScriptIsNotRunInsideARunningScript)
 {
     m_commands.m_Deferred.emplace_back(Capture());
