@@ -100,7 +100,8 @@ public:
     // Static slot `index` of the area pool; null without an active area.
     CArea* GetAreaAt(int32_t index) const;
     // The cutscene-camera behaviour (type 4208) of the player's camera controller; null without a player.
-    CBehaviorCutsceneCamera* GetPlayerCutsceneCamera() const;
+    CBehaviorCutsceneCamera* GetPlayerCutsceneCamera() const override;
+    uint32_t GetCameraFlags() const override { return m_nCameraFlags; }
     // Objects the registry does not own standing in for the active area and the player (a host that
     // drives frames without a loaded game); null returns to the registry's.
     void SetActiveAreaObject(CArea* area) { m_pActiveAreaStandIn = area; }
@@ -113,7 +114,7 @@ public:
     int32_t GetCameraBehaviorType() const;
     // The cutscene camera's shot: 0-7 for the first set bit among bits 6 to 13 of the camera flags, 0
     // when none is set.
-    int32_t GetCameraFlagIndex() const;
+    int32_t GetCameraFlagIndex() const override;
     // The hex-grid path searcher shared by every mover; exists for the campaign's whole life.
     CPathFinder* GetPathFinder() const override { return m_pPathFinder; }
     // The running minigame mission, or null.

@@ -39,6 +39,8 @@ struct CInMemorySave
     uint32_t m_nAreaImageSize = 0;
 };
 
+class CBehaviorCutsceneCamera;
+
 class ICampaign
 {
 public:
@@ -94,6 +96,12 @@ public:
     virtual uint32_t GetChapter() const { return 1; }
     // A cutscene camera animation holds a conversation wait.
     virtual bool IsCameraAnimWaiting() const = 0;
+    // The camera flag word (bits 0 to 2 steer the automatic dialog shots, bits 6 to 13 the least shot size),
+    // and the index of its first set shot-size bit (0 when none).
+    virtual uint32_t GetCameraFlags() const { return 0; }
+    virtual int32_t GetCameraFlagIndex() const { return 0; }
+    // The cutscene camera of the player's camera behaviours; null without a player.
+    virtual CBehaviorCutsceneCamera* GetPlayerCutsceneCamera() const { return nullptr; }
     // The creature speaking to the player; the invalid id for none.
     virtual uint32_t GetConversationPartnerId() const = 0;
     virtual void SetConversationPartnerId(uint32_t objectId) = 0;

@@ -38,6 +38,9 @@ void InstallConversationCommands(CScriptCommandTable& table);
 // Cutscenes: cutscene mode, the cutscene camera, stunt models, staging and fight choreography.
 void InstallCutsceneCommands(CScriptCommandTable& table);
 
+// The cutscene camera: its motions, look-ats, waypoint and dialog shots, and its queries.
+void InstallCameraCommands(CScriptCommandTable& table);
+
 // Quests and the journal, rewards, the party and the player's progress.
 void InstallQuestCommands(CScriptCommandTable& table);
 

@@ -18,7 +18,7 @@ constexpr ScriptCommandInstaller kCommandThemes[] = {
     InstallCombatCommands,   InstallCreatureCommands, InstallConversationCommands, InstallCutsceneCommands,
     InstallQuestCommands,    InstallAreaCommands,     InstallEnvironmentCommands,  InstallSoundCommands,
     InstallCampaignCommands, InstallGuiCommands,      InstallMinigameCommands,     InstallMathCommands,
-    InstallTimeCommands,     InstallUtilityCommands,
+    InstallTimeCommands,     InstallUtilityCommands,  InstallCameraCommands,
 };
 
 // The label of the struct that holds a saved engine structure.

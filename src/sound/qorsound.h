@@ -125,6 +125,9 @@ public:
     // Stops and unloads everything and starts again as at construction (the running game is torn down).
     void Reset();
     bool IsOn() const { return m_bOn != 0; }
+    // The microphone distance a camera waypoint shot hands over; kept for the listener's use.
+    void SetMicDistance(float distance) { m_fMicDistance = distance; }
+    float GetMicDistance() const { return m_fMicDistance; }
 
     // ---- Banks (qorsound_cuesheet.cpp)
     int LoadSoundCueList();
@@ -366,6 +369,7 @@ private:
     Vector m_vListenerTop;
     CSoundListenerPose m_Listener;
     float m_fListenerForward = 0.0f;
+    float m_fMicDistance = 0.0f;
     float m_fMasterVolume = 1.0f;
     float m_fDialogGain = 1.0f;
     float m_fEffectsGain = 1.0f;

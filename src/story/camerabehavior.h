@@ -246,19 +246,6 @@ private:
     float m_fHeading = 0.0f;
 };
 
-// Leaves the camera to the cutscene that places it.
-class CBehaviorCutsceneCamera : public CBehaviorCamera
-{
-public:
-    CBehaviorCutsceneCamera() : CBehaviorCamera(kCameraBehaviorCutscene) {}
-    void SetCutsceneObject(uint32_t objectId) { m_nCutsceneObject = objectId; }
-    uint32_t GetCutsceneObject() const { return m_nCutsceneObject; }
-    bool ComputePose(const CCameraSubject&, const ICamera&, float, CCameraPose&) override { return false; }
-
-private:
-    uint32_t m_nCutsceneObject = 0x7F000000u;
-};
-
 // Blends from a start pose to the live pose of the behaviour that takes over, eased in and out.
 class CBehaviorTransitionCamera : public CBehaviorCamera
 {

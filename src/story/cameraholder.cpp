@@ -9,6 +9,7 @@
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "scene/camera.h"
+#include "story/cutscenecamera.h"
 #include "world/area.h"
 #include "world/room.h"
 #include "world/trigger.h"
@@ -100,7 +101,7 @@ void CCameraHolder::MakeBehavior(int32_t type)
     case kCameraBehaviorCutscene:
     case kCameraBehaviorCutsceneAlt:
         if (!m_pCutscene)
-            made = (m_pCutscene = std::make_unique<CBehaviorCutsceneCamera>()).get();
+            made = (m_pCutscene = std::make_unique<CBehaviorCutsceneCamera>(Camera(), kInvalidObjectId)).get();
         break;
     case kCameraBehaviorTransition:
         if (!m_pTransition)
@@ -368,7 +369,7 @@ void CCameraHolder::Switch(int32_t requested, const CAreaCameraTrack* settings)
             m_vSavedPlayer = subject.m_vFeet;
             m_bHaveSaved = 1;
         }
-        m_pCutscene->SetCutsceneObject(0x7F000000u);
+        m_pCutscene->Reinitialize(camera, kInvalidObjectId);
         m_pRunning = m_pCutscene.get();
         blend = false;
     }

@@ -24,6 +24,7 @@
 #include <optional>
 
 class CApplicationToken;
+class CBehaviorCutsceneCamera;
 class CPlayerCreature;
 class CTriggerCombatArea;
 class ICamera;

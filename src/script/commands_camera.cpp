@@ -1,0 +1,404 @@
+// The cutscene camera's commands: motions, look-ats, orbits, waypoint shots, dialog shots and the queries
+// of the camera. Every command acts only while a cutscene runs; outside one it pops its arguments and leaves
+// the camera alone (a query pushes its default).
+#include "script/commands.h"
+
+#include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
+#include "scene/camera.h"
+#include "script/virtualmachinecommands.h"
+#include "story/cutscenecamera.h"
+#include "story/dialogshot.h"
+
+namespace
+{
+
+enum : int32_t
+{
+    CMD_CAMERA_LOOK_AT_POINT = 183,
+    CMD_CAMERA_LOOK_AT_OBJECT = 184,
+    CMD_CAMERA_MOVE_TO_POINT = 185,
+    CMD_CAMERA_MOVE_TO_OBJECT = 186,
+    CMD_CAMERA_ORBIT_POINT = 187,
+    CMD_CAMERA_ORBIT_OBJECT = 188,
+    CMD_CAMERA_MOVE_RIGHT = 190,
+    CMD_CAMERA_MOVE_FORWARD = 191,
+    CMD_CAMERA_MOVE_UP = 192,
+    CMD_CAMERA_TURN = 193,
+    CMD_CAMERA_PITCH = 194,
+    CMD_CAMERA_ROLL = 201,
+    CMD_CAMERA_CHANGE_FOV = 210,
+    CMD_CAMERA_STOP_LOOK_AT = 211,
+    CMD_CAMERA_STOP_ORBIT = 221,
+    CMD_CAMERA_STOP_ALL = 238,
+    CMD_CAMERA_SET_FOV = 242,
+    CMD_CAMERA_SET_DIRECTION = 245,
+    CMD_CAMERA_WAYPOINT = 246,
+    CMD_CAMERA_DIALOG_SHOT = 257,
+    CMD_CAMERA_LOOK_AT_OBJECTS = 323,
+    CMD_CAMERA_TRY_DIALOG_SHOT = 342,
+    CMD_CAMERA_RELATIVE_SIDE = 352,
+    CMD_CAMERA_DIALOG_SPEAKER = 354,
+    CMD_CAMERA_DIALOG_LISTENER = 355,
+    CMD_CAMERA_POSITION = 356,
+    CMD_CAMERA_FORWARD = 357,
+};
+
+// The player's cutscene camera while a cutscene runs, else null.
+CBehaviorCutsceneCamera* ScriptCutsceneCamera()
+{
+    ICampaign* campaign = GameObjectServices::GetCampaign();
+    if (campaign == nullptr || campaign->GetCutsceneDepth() <= 0)
+        return nullptr;
+    return campaign->GetPlayerCutsceneCamera();
+}
+
+// Pops the arguments in script order, each into its variable; false at the first pop that fails.
+class CameraArguments
+{
+public:
+    explicit CameraArguments(CVirtualMachine& vm) : m_vm(vm) {}
+    CameraArguments& Int(int32_t& value)
+    {
+        m_bOk = m_bOk && m_vm.PopInteger(value) != 0;
+        return *this;
+    }
+    CameraArguments& Flag(bool& value)
+    {
+        int32_t raw = 0;
+        Int(raw);
+        value = raw != 0;
+        return *this;
+    }
+    CameraArguments& Float(float& value)
+    {
+        m_bOk = m_bOk && m_vm.PopFloat(value) != 0;
+        return *this;
+    }
+    CameraArguments& Vec(Vector& value)
+    {
+        m_bOk = m_bOk && m_vm.PopVector(value) != 0;
+        return *this;
+    }
+    CameraArguments& Object(uint32_t& value)
+    {
+        m_bOk = m_bOk && m_vm.PopObject(value) != 0;
+        return *this;
+    }
+    bool Ok() const { return m_bOk; }
+
+private:
+    CVirtualMachine& m_vm;
+    bool m_bOk = true;
+};
+
+int32_t CameraPopFailed()
+{
+    return VM_ERROR_POP_FAILED;
+}
+
+// 183: (vector point, float time, int wait).
+int32_t ExecuteCommandCameraLookAtPoint(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    Vector point;
+    float time = 0.0f;
+    bool wait = false;
+    if (!CameraArguments(*commands.GetVirtualMachine()).Vec(point).Float(time).Flag(wait).Ok())
+        return CameraPopFailed();
+    if (CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera())
+        camera->LookAtPoint(point, time, wait);
+    return 0;
+}
+
+// 184: (object, float time, int wait) or (object, float time, float height offset, int look mode, int wait).
+int32_t ExecuteCommandCameraLookAtObject(CVirtualMachineCommands& commands, int32_t, int32_t argumentCount)
+{
+    uint32_t object = kInvalidObjectId;
+    float time = 0.0f;
+    float offset = 0.0f;
+    int32_t mode = 0;
+    bool wait = false;
+    CameraArguments args(*commands.GetVirtualMachine());
+    args.Object(object).Float(time);
+    if (argumentCount != 3)
+        args.Float(offset).Int(mode);
+    if (!args.Flag(wait).Ok())
+        return CameraPopFailed();
+    if (CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera())
+        camera->LookAtObject(object, time, offset, mode, wait);
+    return 0;
+}
+
+// 185: (vector point, float stop distance, float time, int wait [, int accelerate]).
+int32_t ExecuteCommandCameraMoveToPoint(CVirtualMachineCommands& commands, int32_t, int32_t argumentCount)
+{
+    Vector point;
+    float stop = 0.0f;
+    float time = 0.0f;
+    bool wait = false;
+    bool accelerate = false;
+    CameraArguments args(*commands.GetVirtualMachine());
+    args.Vec(point).Float(stop).Float(time).Flag(wait);
+    if (argumentCount == 5)
+        args.Flag(accelerate);
+    if (!args.Ok())
+        return CameraPopFailed();
+    if (CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera())
+        camera->MoveToPoint(point, stop, time, wait, accelerate);
+    return 0;
+}
+
+// 186: (object, float stop distance, float time, int wait [, int accelerate]).
+int32_t ExecuteCommandCameraMoveToObject(CVirtualMachineCommands& commands, int32_t, int32_t argumentCount)
+{
+    uint32_t object = kInvalidObjectId;
+    float stop = 0.0f;
+    float time = 0.0f;
+    bool wait = false;
+    bool accelerate = false;
+    CameraArguments args(*commands.GetVirtualMachine());
+    args.Object(object).Float(stop).Float(time).Flag(wait);
+    if (argumentCount == 5)
+        args.Flag(accelerate);
+    if (!args.Ok())
+        return CameraPopFailed();
+    if (CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera())
+        camera->MoveToObject(object, stop, time, wait, accelerate);
+    return 0;
+}
+
+// 187: (vector centre, float speed); 188: (object, float speed).
+int32_t ExecuteCommandCameraOrbit(CVirtualMachineCommands& commands, int32_t command, int32_t)
+{
+    Vector centre;
+    uint32_t object = kInvalidObjectId;
+    float speed = 0.0f;
+    CameraArguments args(*commands.GetVirtualMachine());
+    if (command == CMD_CAMERA_ORBIT_POINT)
+        args.Vec(centre);
+    else
+        args.Object(object);
+    if (!args.Float(speed).Ok())
+        return CameraPopFailed();
+    if (CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera())
+    {
+        if (command == CMD_CAMERA_ORBIT_POINT)
+            camera->OrbitPoint(centre, speed);
+        else
+            camera->OrbitObject(object, speed);
+    }
+    return 0;
+}
+
+// 190, 191, 192, 193, 194, 201, 210 and 242: (float amount, float time, int wait [, int accelerate]).
+int32_t ExecuteCommandCameraTimedAmount(CVirtualMachineCommands& commands, int32_t command,
+                                        int32_t argumentCount)
+{
+    float amount = 0.0f;
+    float time = 0.0f;
+    bool wait = false;
+    bool accelerate = false;
+    CameraArguments args(*commands.GetVirtualMachine());
+    args.Float(amount).Float(time).Flag(wait);
+    if (argumentCount == 4)
+        args.Flag(accelerate);
+    if (!args.Ok())
+        return CameraPopFailed();
+    CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera();
+    if (camera == nullptr)
+        return 0;
+    switch (command)
+    {
+    case CMD_CAMERA_MOVE_RIGHT:
+        camera->MoveRight(amount, time, wait, accelerate);
+        break;
+    case CMD_CAMERA_MOVE_FORWARD:
+        camera->MoveForward(amount, time, wait, accelerate);
+        break;
+    case CMD_CAMERA_MOVE_UP:
+        camera->MoveUp(amount, time, wait, accelerate);
+        break;
+    case CMD_CAMERA_TURN:
+        camera->Turn(amount, time, wait, false, accelerate);
+        break;
+    case CMD_CAMERA_PITCH:
+        camera->Pitch(amount, time, wait, accelerate);
+        break;
+    case CMD_CAMERA_ROLL:
+        camera->Roll(amount, time, wait, accelerate);
+        break;
+    case CMD_CAMERA_CHANGE_FOV:
+        camera->ChangeFieldOfView(amount, time, wait, accelerate);
+        break;
+    default:
+        camera->SetFieldOfView(amount, time, wait, accelerate);
+        break;
+    }
+    return 0;
+}
+
+// 211, 221 and 238: no arguments.
+int32_t ExecuteCommandCameraStop(CVirtualMachineCommands&, int32_t command, int32_t)
+{
+    CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera();
+    if (camera == nullptr)
+        return 0;
+    if (command == CMD_CAMERA_STOP_LOOK_AT)
+        camera->StopLookAt(0);
+    else if (command == CMD_CAMERA_STOP_ORBIT)
+        camera->StopOrbit();
+    else
+        camera->StopAllMotions();
+    return 0;
+}
+
+// 245: (vector direction, float time, int wait).
+int32_t ExecuteCommandCameraSetDirection(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    Vector direction;
+    float time = 0.0f;
+    bool wait = false;
+    if (!CameraArguments(*commands.GetVirtualMachine()).Vec(direction).Float(time).Flag(wait).Ok())
+        return CameraPopFailed();
+    if (CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera())
+    {
+        Quaternion orientation;
+        ComputeLookAtOrientation(orientation, direction, Vector::ZAxis);
+        camera->SetOrientation(orientation, time, wait);
+    }
+    return 0;
+}
+
+// 246: (object waypoint, float time [, int queue [, int accelerate]]).
+int32_t ExecuteCommandCameraWaypoint(CVirtualMachineCommands& commands, int32_t, int32_t argumentCount)
+{
+    uint32_t waypoint = kInvalidObjectId;
+    float time = 0.0f;
+    bool queue = false;
+    bool accelerate = false;
+    CameraArguments args(*commands.GetVirtualMachine());
+    args.Object(waypoint).Float(time);
+    if (argumentCount >= 3)
+        args.Flag(queue);
+    if (argumentCount == 4)
+        args.Flag(accelerate);
+    if (!args.Ok())
+        return CameraPopFailed();
+    CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera();
+    if (camera != nullptr && waypoint != kInvalidObjectId)
+        camera->ApplyCameraWaypoint(waypoint, time, queue, accelerate);
+    return 0;
+}
+
+// 257 and 342: (int type, int size, int side offset, float height, int reverse [, object speaker, object
+// listener [, int use camera hook [, int side override]]]); 342 pushes the shot's answer.
+int32_t ExecuteCommandCameraDialogShot(CVirtualMachineCommands& commands, int32_t command,
+                                       int32_t argumentCount)
+{
+    int32_t type = 0;
+    int32_t size = 0;
+    int32_t sideOffset = 0;
+    float height = 0.0f;
+    bool reverse = false;
+    uint32_t speaker = kInvalidObjectId;
+    uint32_t listener = kInvalidObjectId;
+    bool hook = false;
+    int32_t sideOverride = 0;
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CameraArguments args(vm);
+    args.Int(type).Int(size).Int(sideOffset).Float(height).Flag(reverse);
+    if (argumentCount >= 7)
+        args.Object(speaker).Object(listener);
+    if (argumentCount >= 8)
+        args.Flag(hook);
+    if (argumentCount == 9)
+        args.Int(sideOverride);
+    if (!args.Ok())
+        return CameraPopFailed();
+    // The codes are bytes: 'c' (99) asks for the automatic choice.
+    const int32_t answer = PlayerDialogShot(char(type), char(size), char(sideOffset), height, reverse,
+                                            speaker, listener, hook, sideOverride);
+    if (command == CMD_CAMERA_TRY_DIALOG_SHOT && vm.PushInteger(answer) == 0)
+        return VM_ERROR_PUSH_FAILED;
+    return 0;
+}
+
+// 323: (object first, object second, float time, int wait).
+int32_t ExecuteCommandCameraLookAtObjects(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    uint32_t first = kInvalidObjectId;
+    uint32_t second = kInvalidObjectId;
+    float time = 0.0f;
+    bool wait = false;
+    if (!CameraArguments(*commands.GetVirtualMachine())
+             .Object(first)
+             .Object(second)
+             .Float(time)
+             .Flag(wait)
+             .Ok())
+        return CameraPopFailed();
+    if (CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera())
+        camera->LookAtObjects(first, second, time, wait);
+    return 0;
+}
+
+// 352, 354, 355, 356 and 357: the camera's queries, with their defaults outside a cutscene.
+int32_t ExecuteCommandCameraQuery(CVirtualMachineCommands& commands, int32_t command, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    const CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera();
+    int pushed = 0;
+    switch (command)
+    {
+    case CMD_CAMERA_RELATIVE_SIDE:
+        pushed = vm.PushInteger(camera != nullptr ? camera->GetRelativeSide() : 0);
+        break;
+    case CMD_CAMERA_DIALOG_SPEAKER:
+        pushed = vm.PushObject(camera != nullptr ? camera->GetConversationSpeaker() : kInvalidObjectId);
+        break;
+    case CMD_CAMERA_DIALOG_LISTENER:
+        pushed = vm.PushObject(camera != nullptr ? camera->GetConversationListener() : kInvalidObjectId);
+        break;
+    case CMD_CAMERA_POSITION:
+        pushed = vm.PushVector(camera != nullptr ? camera->GetPosition() : Vector());
+        break;
+    default:
+        pushed = vm.PushVector(camera != nullptr ? camera->GetForward() : Vector());
+        break;
+    }
+    return pushed != 0 ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
+}
+
+} // namespace
+
+void InstallCameraCommands(CScriptCommandTable& table)
+{
+    table.Install(CMD_CAMERA_LOOK_AT_POINT, "CutsceneCameraLookAtPoint", ExecuteCommandCameraLookAtPoint);
+    table.Install(CMD_CAMERA_LOOK_AT_OBJECT, "CutsceneCameraLookAtObject", ExecuteCommandCameraLookAtObject);
+    table.Install(CMD_CAMERA_MOVE_TO_POINT, "CutsceneCameraMoveToPoint", ExecuteCommandCameraMoveToPoint);
+    table.Install(CMD_CAMERA_MOVE_TO_OBJECT, "CutsceneCameraMoveToObject", ExecuteCommandCameraMoveToObject);
+    table.Install(CMD_CAMERA_ORBIT_POINT, "CutsceneCameraOrbitPoint", ExecuteCommandCameraOrbit);
+    table.Install(CMD_CAMERA_ORBIT_OBJECT, "CutsceneCameraOrbitObject", ExecuteCommandCameraOrbit);
+    table.Install(CMD_CAMERA_MOVE_RIGHT, "CutsceneCameraMoveRight", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_MOVE_FORWARD, "CutsceneCameraMoveForward", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_MOVE_UP, "CutsceneCameraMoveUp", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_TURN, "CutsceneCameraTurn", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_PITCH, "CutsceneCameraPitch", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_ROLL, "CutsceneCameraRoll", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_CHANGE_FOV, "CutsceneCameraChangeFieldOfView", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_STOP_LOOK_AT, "CutsceneCameraStopLookAt", ExecuteCommandCameraStop);
+    table.Install(CMD_CAMERA_STOP_ORBIT, "CutsceneCameraStopOrbit", ExecuteCommandCameraStop);
+    table.Install(CMD_CAMERA_STOP_ALL, "CutsceneCameraStopAllMotions", ExecuteCommandCameraStop);
+    table.Install(CMD_CAMERA_SET_FOV, "CutsceneCameraSetFieldOfView", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_SET_DIRECTION, "CutsceneCameraSetDirection", ExecuteCommandCameraSetDirection);
+    table.Install(CMD_CAMERA_WAYPOINT, "CutsceneCameraApplyWaypoint", ExecuteCommandCameraWaypoint);
+    table.Install(CMD_CAMERA_DIALOG_SHOT, "CutsceneCameraDialogShot", ExecuteCommandCameraDialogShot);
+    table.Install(CMD_CAMERA_LOOK_AT_OBJECTS, "CutsceneCameraLookAtObjects",
+                  ExecuteCommandCameraLookAtObjects);
+    table.Install(CMD_CAMERA_TRY_DIALOG_SHOT, "CutsceneCameraTryDialogShot", ExecuteCommandCameraDialogShot);
+    table.Install(CMD_CAMERA_RELATIVE_SIDE, "GetDialogShotRelativeSide", ExecuteCommandCameraQuery);
+    table.Install(CMD_CAMERA_DIALOG_SPEAKER, "GetCutsceneDialogSpeaker", ExecuteCommandCameraQuery);
+    table.Install(CMD_CAMERA_DIALOG_LISTENER, "GetCutsceneDialogListener", ExecuteCommandCameraQuery);
+    table.Install(CMD_CAMERA_POSITION, "GetCutsceneCameraPosition", ExecuteCommandCameraQuery);
+    table.Install(CMD_CAMERA_FORWARD, "GetCutsceneCameraForward", ExecuteCommandCameraQuery);
+}
