@@ -19,6 +19,7 @@ namespace
 enum : int32_t
 {
     CMD_GET_WAYPOINT_BY_TAG = 197,
+    CMD_GET_OBJECT_BY_TAG = 200,
     CMD_GET_LOCATION = 213,
     CMD_FADE_OBJECT_ALPHA = 979,
 };
@@ -38,17 +39,35 @@ int32_t ExecuteCommandGetWaypointByTag(CVirtualMachineCommands& commands, int32_
     return vm.PushObject(found) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
 }
 
+// Command 200: (string tag, int nth) -> the nth object (from 0) of any type with the tag (lower-cased); the
+// invalid id when none.
+int32_t ExecuteCommandGetObjectByTag(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                     int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CQorString tag;
+    int32_t nth = 0;
+    if (vm.PopString(tag) == 0 || vm.PopInteger(nth) == 0)
+        return VM_ERROR_POP_FAILED;
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    const uint32_t found =
+        pCampaign != nullptr ? pCampaign->GetObjectIdByTag(tag.LowerCase(), nth, 0) : kInvalidObjectId;
+    return vm.PushObject(found) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
 // Command 213: (object) -> where the object stands; the cleared location for no object or one without a
 // place.
-int32_t ExecuteCommandGetLocation(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandGetLocation(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                  int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     uint32_t objectId = kInvalidObjectId;
     if (vm.PopObject(objectId) == 0)
         return VM_ERROR_POP_FAILED;
     CGameObject* pObject = GameObjectServices::FindObject(objectId);
-    const CScriptLocation location =
-        pObject != nullptr && pObject->GetPositional() != nullptr ? pObject->GetLocation() : CScriptLocation();
+    const CScriptLocation location = pObject != nullptr && pObject->GetPositional() != nullptr
+                                         ? pObject->GetLocation()
+                                         : CScriptLocation();
     return vm.PushEngineStructure(VM_STRUCTURE_LOCATION, &location) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
 }
 
@@ -67,9 +86,10 @@ int32_t ExecuteCommandFadeObjectAlpha(CVirtualMachineCommands& commands, int32_t
     if (!(alpha >= 0.0f && alpha <= 1.0f))
     {
         const float clamped = alpha > 1.0f ? 1.0f : 0.0f;
-        QOR_WARNING_F("Script %s is trying to fade alpha on creature %s to invalid value %f.  Clamping value to %f.",
-                      vm.GetRunningScriptName().CStr(), pObject != nullptr ? pObject->GetTag().CStr() : "",
-                      double(alpha), double(clamped));
+        QOR_WARNING_F(
+            "Script %s is trying to fade alpha on creature %s to invalid value %f.  Clamping value to %f.",
+            vm.GetRunningScriptName().CStr(), pObject != nullptr ? pObject->GetTag().CStr() : "",
+            double(alpha), double(clamped));
         alpha = clamped;
     }
     CAnimBase* pAnimBase = pObject != nullptr ? pObject->GetAnimBase() : nullptr;
@@ -78,9 +98,11 @@ int32_t ExecuteCommandFadeObjectAlpha(CVirtualMachineCommands& commands, int32_t
         pAnimBase->FadeAlpha(alpha, seconds);
     }
     else if (CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr;
-             pCreature != nullptr && pAnimBase != nullptr && pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) != nullptr)
+             pCreature != nullptr && pAnimBase != nullptr &&
+             pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) != nullptr)
     {
-        // Marked as a fade on its way to the creature's target, so the camera's fade of a henchman waits for it.
+        // Marked as a fade on its way to the creature's target, so the camera's fade of a henchman waits for
+        // it.
         pCreature->m_bFadeRestoring = 1;
         pAnimBase->FadeAlpha(alpha, seconds);
         pCreature->m_fDestAlpha = alpha;
@@ -100,6 +122,7 @@ bool ScriptObjectExists(uint32_t objectId)
 void InstallObjectCommands(CScriptCommandTable& table)
 {
     table.Install(CMD_GET_WAYPOINT_BY_TAG, "GetWaypointByTag", ExecuteCommandGetWaypointByTag);
+    table.Install(CMD_GET_OBJECT_BY_TAG, "GetObjectByTag", ExecuteCommandGetObjectByTag);
     table.Install(CMD_GET_LOCATION, "GetLocation", ExecuteCommandGetLocation);
     table.Install(CMD_FADE_OBJECT_ALPHA, "FadeObjectAlpha", ExecuteCommandFadeObjectAlpha);
 }
