@@ -330,6 +330,23 @@ TEST_F(CutsceneCameraWorld, AWaypointShotMovesTurnsAndZoomsTheCameraAndClearsThe
     EXPECT_EQ(cutscene.GetSide(), 0);
 }
 
+TEST_F(CutsceneCameraWorld, AWaypointKeepsItsFieldOfViewAndMicrophoneDistanceOnlyWhenNotZero)
+{
+    CCameraWaypoint saved;
+    saved.m_fFieldOfView = 0.0f;
+    saved.m_fMicDistance = 7.5f;
+    const vesktest::Bytes image =
+        objtest::SaveImage([&](CResGFF* gff, CResStruct* top) { return saved.Save(gff, top); });
+    auto gff = objtest::Parse(image);
+    CResStruct top;
+    gff->GetTopLevelStruct(&top);
+    EXPECT_EQ(gff->GetFieldType(&top, "FieldOfView", 0), -1) << "a zero field of view is not written";
+    CCameraWaypoint loaded;
+    ASSERT_EQ(loaded.Load(gff.get(), &top), 1);
+    EXPECT_EQ(loaded.m_fFieldOfView, 0.0f) << "absent: 0, not the constructor's 45";
+    EXPECT_EQ(loaded.m_fMicDistance, 7.5f);
+}
+
 TEST_F(CutsceneCameraWorld, TheSamePairInTheSameRolesReusesThePoseTwiceThenGetsANewShot)
 {
     Place(0, {0, 0, 0});
@@ -367,6 +384,32 @@ TEST_F(CutsceneCameraWorld, TheSamePairInTheSameRolesReusesThePoseTwiceThenGetsA
     cutscene.DialogShot(2, 2, 1, 0.0f, false, a, b);
     EXPECT_EQ(cutscene.GetRepeatCount(), 0);
     EXPECT_NE(m_pCamera->GetPosition(), (Vector{99, 99, 99}));
+}
+
+TEST_F(CutsceneCameraWorld, ABlockedViewTriesOneFallbackAndNoMoreUntilAViewIsClearAgain)
+{
+    Place(0, {0, 0, 0});
+    Place(1, {4, 0, 0});
+    CBehaviorCutsceneCamera cutscene(m_pCamera.get(), kInvalidObjectId);
+    const uint32_t a = CreatureId(0), b = CreatureId(1);
+    ASSERT_EQ(cutscene.DialogShot(2, 2, 1, 0.0f, false, a, b), 1) << "no area: nothing blocks";
+    const Vector shot = m_pCamera->GetPosition();
+
+    // An active creature half way between the camera and the speaker hides him.
+    MakeActiveArea();
+    CGameObject* blocker = Creature(2);
+    blocker->SetFlags(blocker->GetFlags() | OBJECT_FLAG_ACTIVE);
+    Place(2, shot * 0.5f);
+    EXPECT_EQ(cutscene.DialogShot(2, 2, 1, 0.0f, false, a, b), 0);
+    EXPECT_EQ(cutscene.GetFallbackGuard(), 1) << "the fallback was tried";
+    EXPECT_EQ(cutscene.DialogShot(2, 2, 1, 0.0f, false, a, b), 0);
+    EXPECT_EQ(cutscene.GetFallbackGuard(), 1) << "and is not tried again while the view stays blocked";
+    EXPECT_EQ(cutscene.m_anPreviousPair[0], a) << "the blocked shot is remembered";
+
+    // The framed pair never blocks itself; a clear view ends the guard.
+    Place(2, {50, 50, 0});
+    EXPECT_EQ(cutscene.DialogShot(2, 2, 1, 0.0f, false, a, b), 1);
+    EXPECT_EQ(cutscene.GetFallbackGuard(), 0);
 }
 
 TEST_F(CutsceneCameraWorld, ACharacterTalkingToHimselfIsFramedAlongHisFacingAndMissingOnesGiveNoShot)
