@@ -101,6 +101,7 @@ CBehaviorCutsceneCamera::CBehaviorCutsceneCamera(ICamera* camera, uint32_t waitO
     : CBehaviorCamera(kCameraBehaviorCutscene)
 {
     ResetState(camera, waitOwnerId);
+    m_Turn.m_bRelative = 1;
     m_pShotQueue = std::make_unique<CCutsceneShotQueue>(this);
     if (m_pCamera != nullptr)
     {

@@ -200,13 +200,30 @@ TEST_F(CameraCommandsTest, QueriesPushTheCameraOrTheirDefaultsOutsideACutsceneAn
         EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 0);
     }
 
+    // Inside one, 342 with the two characters makes the shot and pushes its answer (nothing blocks the view
+    // without an active area).
+    Campaign()->m_nCutsceneDepth = 1;
+    Campaign()->GetSlotObject(kObjectTypeCreature, 1)->GetPositional()->SetPosition({4, 0, 0});
+    const std::string shot = scripttest::ObjectFromInt(CreatureId(1)) +
+                             scripttest::ObjectFromInt(CreatureId(0)) + Int(0) + Float(0) + Int(1) + Int(2) +
+                             Int(2) + Call(342, 7);
+    ASSERT_EQ(RunDirect(shot), 0);
+    int32_t answer = -1;
+    ASSERT_NE(Machine()->PopInteger(answer), 0);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(CutsceneCamera()->m_anPreviousPair[0], CreatureId(0));
+    EXPECT_EQ(CutsceneCamera()->m_anPreviousPair[1], CreatureId(1));
+    Campaign()->m_nCutsceneDepth = 0;
+    Camera()->SetPosition({1, 2, 3});
+    CutsceneCamera()->m_anPreviousPair[1] = kInvalidObjectId;
+
     // Outside a cutscene 342 pushes 0 without a shot, and the motions pop their arguments and do nothing.
     CutsceneCamera()->m_anPreviousPair[0] = CreatureId(0);
     ASSERT_EQ(RunDirect(scripttest::ObjectFromInt(CreatureId(1)) + scripttest::ObjectFromInt(CreatureId(0)) +
                         Int(0) + Float(0) + Int(99) + Int(99) + Int(99) + Call(342, 7) + Int(0) + Float(0) +
                         Float(2) + Call(192, 3)),
               0);
-    int32_t answer = -1;
+    answer = -1;
     ASSERT_NE(Machine()->PopInteger(answer), 0);
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(CutsceneCamera()->m_anPreviousPair[1], kInvalidObjectId) << "no dialog shot was made";
@@ -228,14 +245,24 @@ TEST_F(CameraCommandsTest, TheSampleCameraScriptQueuesTheTwoWaypointShotsOfTheHe
         CGameObject* waypoint = Campaign()->GetSlotObject(kObjectTypeCameraWaypoint, slot);
         Campaign()->AddObjectTag(CQorString(tags[slot]), waypoint->GetObjectId(), 16);
     }
-    std::ifstream file(vesktest::ContentDir() + "/scripts/cv_heron_shots.ncs.asm");
-    ASSERT_TRUE(file.good());
-    std::stringstream text;
-    text << file.rdbuf();
-    Put("override/cv_heron_shots.ncs", veskwriters::AssembleScript(text.str()));
+    // With them the conversations' default camera scripts, which make automatic dialog shots.
+    for (const char* name : {"cv_heron_shots", "camscrentdef", "camscrrepdef"})
+    {
+        std::ifstream file(vesktest::ContentDir() + "/scripts/" + name + ".ncs.asm");
+        ASSERT_TRUE(file.good()) << name;
+        std::stringstream text;
+        text << file.rdbuf();
+        Put(std::string("override/") + name + ".ncs", veskwriters::AssembleScript(text.str()));
+    }
     ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
     ASSERT_EQ(Machine()->RunScript("cv_heron_shots", CreatureId(0), 1), 1);
     EXPECT_EQ(CutsceneCamera()->GetShotQueue()->GetCount(), 2);
+
+    // The default entry script frames the speaker of the line; without a conversation it frames nobody.
+    Campaign()->GetSlotObject(kObjectTypeCreature, 1)->GetPositional()->SetPosition({4, 0, 0});
+    EXPECT_EQ(Machine()->RunScript("camscrentdef", CreatureId(0), 1), 1);
+    EXPECT_EQ(Machine()->RunScript("camscrrepdef", CreatureId(0), 1), 1);
+    EXPECT_EQ(CutsceneCamera()->m_anPreviousPair[0], kInvalidObjectId);
 }
 
 } // namespace
