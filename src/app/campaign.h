@@ -102,6 +102,7 @@ public:
     // The cutscene-camera behaviour (type 4208) of the player's camera controller; null without a player.
     CBehaviorCutsceneCamera* GetPlayerCutsceneCamera() const override;
     uint32_t GetCameraFlags() const override { return m_nCameraFlags; }
+    uint32_t GetCutsceneSubjectId() const override;
     // Objects the registry does not own standing in for the active area and the player (a host that
     // drives frames without a loaded game); null returns to the registry's.
     void SetActiveAreaObject(CArea* area) { m_pActiveAreaStandIn = area; }
@@ -371,6 +372,7 @@ public:
     // Cutscene state: the object whose conversation or cutscene runs (not owned), the field of view
     // before the first cutscene, the nesting depths, and the triggers switched off for the cutscene.
     CGameObject* m_pCutsceneSubject = nullptr;
+    uint32_t m_nCutsceneSubjectId = 0xFFFFFFFFu;
     float m_fSavedFieldOfView = 0.0f;
     int32_t m_nCutsceneDepth = 0;
     int32_t m_nConvCutsceneDepth = 0;

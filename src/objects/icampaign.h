@@ -102,6 +102,8 @@ public:
     virtual int32_t GetCameraFlagIndex() const { return 0; }
     // The cutscene camera of the player's camera behaviours; null without a player.
     virtual CBehaviorCutsceneCamera* GetPlayerCutsceneCamera() const { return nullptr; }
+    // The object whose conversation or cutscene runs; the invalid id when none.
+    virtual uint32_t GetCutsceneSubjectId() const { return 0xFFFFFFFFu; }
     // The creature speaking to the player; the invalid id for none.
     virtual uint32_t GetConversationPartnerId() const = 0;
     virtual void SetConversationPartnerId(uint32_t objectId) = 0;

@@ -98,7 +98,7 @@ void CCutsceneShotQueue::Update()
 // ---- Construction ----------------------------------------------------------------------------------------
 
 CBehaviorCutsceneCamera::CBehaviorCutsceneCamera(ICamera* camera, uint32_t waitOwnerId)
-    : CBehaviorCamera(kCameraBehaviorCutscene)
+    : CBehaviorCamera(camera != nullptr ? camera->GetGob() : nullptr)
 {
     ResetState(camera, waitOwnerId);
     m_Turn.m_bRelative = 1;
@@ -655,12 +655,12 @@ void CBehaviorCutsceneCamera::ApplyCameraWaypoint(uint32_t waypointId, float tim
 
 float CBehaviorCutsceneCamera::ShakeHeading() const
 {
-    return 0.0f;
+    return GetShakeHeadingOffset();
 }
 
 float CBehaviorCutsceneCamera::ShakePitch() const
 {
-    return 0.0f;
+    return GetShakePitchOffset();
 }
 
 void CBehaviorCutsceneCamera::RemoveShake()
@@ -907,6 +907,7 @@ bool CBehaviorCutsceneCamera::Update(float dt)
     return false;
 }
 
-void CBehaviorCutsceneCamera::AdvanceShake(float /*dt*/)
+void CBehaviorCutsceneCamera::AdvanceShake(float dt)
 {
+    UpdateShake(dt);
 }

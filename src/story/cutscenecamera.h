@@ -113,14 +113,14 @@ public:
     // Gives the camera its default field of view back.
     ~CBehaviorCutsceneCamera() override;
 
-    bool ComputePose(const CCameraSubject&, const ICamera&, float, CCameraPose&) override { return false; }
+    int32_t GetType() const override { return kCameraBehaviorCutscene; }
 
     // Re-binds the instance when the manager activates it for a cutscene: motions, waits (the owner's
     // count is not touched), the shot queue and the dialog-shot memory start afresh.
     void Reinitialize(ICamera* camera, uint32_t waitOwnerId);
 
-    // One frame; always false (see the algorithm in the source).
-    bool Update(float dt);
+    // One frame, while the behaviour is the camera's controller; always false (see the source).
+    bool Update(float dt) override;
 
     // ---- The wait protocol
     void BeginWait(uint32_t bit);

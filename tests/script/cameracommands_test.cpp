@@ -4,7 +4,7 @@
 #include "objectfromint.h"
 #include "objects/gameobject_fixture.h"
 #include "scene/camera.h"
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 #include "story/cutscenecamera.h"
 #include "support/testpaths.h"
 #include "world/camerawaypoint.h"
@@ -40,8 +40,8 @@ protected:
         Machine()->AttachCommands(m_pServices->m_Commands.Get());
         CPlayerCreature* player = Campaign()->GetPlayerCreature();
         ASSERT_NE(player, nullptr);
-        player->m_pCameraHolder = std::make_unique<CCameraHolder>(*player);
-        player->m_pCameraHolder->MakeBehavior(kCameraBehaviorCutscene);
+        player->m_pCameraManager = std::make_unique<CCameraBehaviorManager>(*player);
+        player->m_pCameraManager->CreateBehavior(kCameraBehaviorCutscene);
         ASSERT_NE(CutsceneCamera(), nullptr);
         Camera()->SetPosition({0, 0, 0});
         Quaternion level;
