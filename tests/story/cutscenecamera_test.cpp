@@ -133,6 +133,29 @@ TEST(CutsceneCamera, TheFieldOfViewRunsOneFrameLongerThanATurnAndMinusOneRestore
     EXPECT_EQ(camera->GetFieldOfView(), 60.0f);
 }
 
+TEST(CutsceneCamera, AShakeNeverAccumulatesAndLeavesTheCameraWhereItWasWhenItEnds)
+{
+    std::unique_ptr<Camera> camera = LevelCamera(20.0f);
+    CBehaviorCutsceneCamera cutscene(camera.get(), kInvalidObjectId);
+    const Quaternion start = camera->GetOrientation();
+    cutscene.StartShake(1, 0, 300);
+    bool shook = false;
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        cutscene.Update(0.033f);
+        const float heading = HeadingOf(*camera);
+        // Each frame shows only this frame's offsets (never more than 0.7 degrees) on the 20-degree heading.
+        EXPECT_NEAR(heading, 20.0f, 0.7f) << frame;
+        shook = shook || std::fabs(heading - 20.0f) > 1e-3f;
+    }
+    EXPECT_TRUE(shook);
+    EXPECT_FALSE(cutscene.IsShaking());
+    cutscene.Update(0.033f);
+    const Quaternion end = camera->GetOrientation();
+    EXPECT_NEAR(std::fabs(end.w * start.w + end.x * start.x + end.y * start.y + end.z * start.z), 1.0f, 1e-5f)
+        << "back on its own orientation";
+}
+
 TEST(CutsceneCamera, AQueuedShotPlaysAtOnceAndTheNextFollowsAfterTheWholeSecondsOfItsTime)
 {
     CManualClock clock;
