@@ -108,7 +108,8 @@ void CCameraHolder::MakeBehavior(int32_t type)
         break;
     case kCameraBehaviorCombat:
         if (!m_pCombat)
-            made = (m_pCombat = std::make_unique<CBehaviorCombatCamera>(m_Player.GetObjectId())).get();
+            made = (m_pCombat = std::make_unique<CBehaviorCombatCamera>(Camera(), m_Player.GetObjectId(), 0u))
+                       .get();
         break;
     case kCameraBehaviorRoom:
         if (!m_pRoom)
@@ -379,7 +380,8 @@ void CCameraHolder::Switch(int32_t requested, const CAreaCameraTrack* settings)
             TakeInputToken();
         m_bScriptedHandOver = 0;
         SetParticipantStatus(1);
-        m_pCombat->Reset(m_Track ? m_Track->m_fHeightMax : 3.0f);
+        m_pCombat->Reset(false);
+        m_pCombat->SetMaxHeight(m_Track ? m_Track->m_fHeightMax : 3.0f);
         target = m_pCombat.get();
     }
     else if (type == kCameraBehaviorRoom)
@@ -538,7 +540,7 @@ int32_t CCameraHolder::SendCombatCameraEvent(int32_t row)
 {
     if (m_pRunning == nullptr || m_pRunning != m_pCombat.get())
         return 0;
-    m_pCombat->SetCameraMode(row);
+    m_pCombat->SetCameraMode(row, true);
     return 1;
 }
 
@@ -547,7 +549,7 @@ void CCameraHolder::Rebind()
     // The behaviours read the body's camera hook afresh every frame (Subject), so only the combat camera's
     // pair needs telling: the player alone until targeting names the opponent again.
     if (m_pCombat)
-        m_pCombat->SetCombatants(m_Player.GetObjectId(), CBehaviorCombatCamera::kNoCombatant, true);
+        m_pCombat->SetCombatants(m_Player.GetObjectId(), kInvalidObjectId, true);
 }
 
 void CCameraHolder::OnPlayerTransformed()
@@ -556,7 +558,7 @@ void CCameraHolder::OnPlayerTransformed()
     if (GetRunningType() == kCameraBehaviorPlayer && !CutsceneRuns())
         SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
     else if (GetRunningType() == kCameraBehaviorCombat)
-        m_pCombat->SetCameraMode(kTransformCameraRow);
+        m_pCombat->SetCameraMode(kTransformCameraRow, true);
     m_pCombat->SetCombatants(m_Player.GetObjectId(), m_Player.GetCurrentTargetId(), true);
 }
 
