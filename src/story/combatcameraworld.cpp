@@ -38,6 +38,8 @@ namespace
 constexpr int32_t kCombatCameraSettingsTable = 48;
 // The body model's flag for "drawn this frame".
 constexpr uint32_t kGobDrawnThisFrame = 0x80000;
+// The walk-mesh query kind of the camera's segment tests.
+constexpr int32_t kCameraQueryKind = 2;
 
 class CombatCameraGameWorld final : public ICombatCameraWorld
 {
@@ -236,6 +238,7 @@ public:
         for (CRoom* room : rooms)
         {
             CWalkMeshHitTest record;
+            record.m_nMaterialIndex = kCameraQueryKind;
             if (room->HitTest(from, to, bottom, top, radius, &record) != 0)
                 continue;
             const float d2 = Vector::LengthSquared(record.m_vHitPoint - from);
@@ -255,6 +258,7 @@ public:
         if (area == nullptr)
             return false;
         CWalkMeshHitTest record;
+        record.m_nMaterialIndex = kCameraQueryKind;
         const bool found =
             area->HitTestPlaceables(from, to, radius, &record, mark ? 1 : 0, kInvalidObjectId) == 0;
         if (found && hit != nullptr)

@@ -582,6 +582,50 @@ TEST_F(AreaLayout, APlaceablesTopRaisesTheGroundAndTheStandingTestReadsTheGrid)
     EXPECT_FLOAT_EQ(found.z, 2.0f);
 }
 
+// The combat camera's sight test marks every placeable in the way that may fade, not only the nearest.
+TEST_F(AreaLayout, APlaceableTestWithMarkingMarksEveryPlaceableInTheWayThatMayFade)
+{
+    Area()->ActivateArea(nullptr, 0);
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 3, 0));
+    veskwriters::WalkMesh top = FlatWalkMesh(-1, -1, 1, 1, 1.0f, 1, 1, 0, 8);
+    std::vector<std::unique_ptr<CRoomWalkMesh>> meshes;
+    std::vector<decltype(worldtest::GeometryOf(top, {}))> geometries;
+    CArtPlaceable* crates[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        crates[i] = Object<CArtPlaceable>(kObjectTypePlaceable, i, true);
+        ASSERT_NE(crates[i], nullptr);
+        const Vector at{5.0f + 4.0f * float(i), 5, 2};
+        crates[i]->GetPositional()->SetPosition(at);
+        geometries.push_back(worldtest::GeometryOf(top, at));
+        meshes.push_back(std::make_unique<CRoomWalkMesh>());
+        meshes.back()->Bind(geometries.back().get());
+        crates[i]->m_pWalkMesh = meshes.back().get();
+    }
+    crates[1]->m_bFadeAllowed = 0;
+    // Skimming the first two crates' tops; the third stands beyond the end.
+    const Vector from{3, 5, 3.2f};
+    const Vector to{10, 5, 3.2f};
+    // The query kind the combat camera's sight test asks with.
+    CWalkMeshHitTest hit;
+    hit.m_nMaterialIndex = 2;
+    EXPECT_EQ(Area()->HitTestPlaceables(from, to, 0.35f, &hit, 0, kInvalidObjectId), 0);
+    EXPECT_EQ(crates[0]->m_bOccluderMark, 0) << "no marks without the flag";
+    EXPECT_EQ(Area()->HitTestPlaceables(from, to, 0.35f, nullptr, 1, kInvalidObjectId), 0);
+    EXPECT_EQ(crates[0]->m_bOccluderMark, 1);
+    EXPECT_EQ(crates[1]->m_bOccluderMark, 0) << "not allowed to fade";
+    EXPECT_EQ(crates[2]->m_bOccluderMark, 0) << "not in the way";
+    crates[0]->m_bOccluderMark = 0;
+    CWalkMeshHitTest marked;
+    marked.m_nMaterialIndex = 2;
+    EXPECT_EQ(Area()->HitTestPlaceables({14, 5, 3.2f}, {3, 5, 3.2f}, 0.35f, &marked, 1, kInvalidObjectId), 0);
+    EXPECT_EQ(marked.m_nHitObject, crates[2]->GetObjectId()) << "the nearest hit is reported";
+    EXPECT_EQ(crates[0]->m_bOccluderMark, 1);
+    EXPECT_EQ(crates[2]->m_bOccluderMark, 1);
+    for (CArtPlaceable* crate : crates)
+        crate->m_pWalkMesh = nullptr;
+}
+
 TEST_F(AreaLayout, ARoomsFaceAndHeightUnderABridgeAreTheBridgesWhereItIsWalkable)
 {
     Area()->ActivateArea(nullptr, 0);
