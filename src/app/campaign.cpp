@@ -16,16 +16,16 @@
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
-#include "script/virtualmachine.h"
 #include "minigame/minigame.h"
-#include "screens/panelcutskip.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/scenepasses.h"
 #include "scene/verdaninterface.h"
-#include "story/cameraholder.h"
+#include "screens/panelcutskip.h"
+#include "script/virtualmachine.h"
+#include "story/camerabehaviormanager.h"
 #include "story/stuntmodelmanager.h"
 #include "world/area.h"
 #include "world/pathfinder.h"
@@ -57,8 +57,9 @@ namespace
 // The player control reads the running camera behaviour of the game's campaign.
 int32_t RunningCameraBehaviorType()
 {
-    return g_pAppBase != nullptr && g_pAppBase->m_pCampaign != nullptr ? g_pAppBase->m_pCampaign->GetCameraBehaviorType()
-                                                                       : -1;
+    return g_pAppBase != nullptr && g_pAppBase->m_pCampaign != nullptr
+               ? g_pAppBase->m_pCampaign->GetCameraBehaviorType()
+               : -1;
 }
 } // namespace
 
@@ -139,13 +140,13 @@ CArea* CCampaign::GetAreaAt(int32_t index) const
 CBehaviorCutsceneCamera* CCampaign::GetPlayerCutsceneCamera() const
 {
     CPlayerCreature* player = GetPlayerCreature();
-    return player && player->m_pCameraHolder ? player->m_pCameraHolder->GetCutsceneCamera() : nullptr;
+    return player && player->m_pCameraManager ? player->m_pCameraManager->GetCutsceneCamera() : nullptr;
 }
 
 int32_t CCampaign::GetCameraBehaviorType() const
 {
     CPlayerCreature* player = GetPlayerCreature();
-    const int32_t type = player && player->m_pCameraHolder ? player->m_pCameraHolder->GetRunningType() : 0;
+    const int32_t type = player && player->m_pCameraManager ? player->m_pCameraManager->GetRunningType() : 0;
     return type != 0 ? type : -1;
 }
 
@@ -473,8 +474,8 @@ void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t 
     // The first level hands the camera to the cutscene (the player camera's place is remembered).
     if (m_nCutsceneDepth == 0)
     {
-        if (CPlayerCreature* player = GetPlayerCreature(); player && player->m_pCameraHolder)
-            player->m_pCameraHolder->SetCameraBehavior(kCameraBehaviorCutscene, nullptr);
+        if (CPlayerCreature* player = GetPlayerCreature(); player && player->m_pCameraManager)
+            player->m_pCameraManager->SetCameraBehavior(kCameraBehaviorCutscene, nullptr);
     }
     ++m_nCutsceneDepth;
     if (counted != 0)
@@ -502,8 +503,8 @@ void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t /*kee
     SetSceneRenderFlag(true);
     m_nCutsceneDepth = 0;
     // The room's own camera takes over again.
-    if (CPlayerCreature* player = GetPlayerCreature(); player && player->m_pCameraHolder)
-        player->m_pCameraHolder->RestoreDefRoomCameraBehavior();
+    if (CPlayerCreature* player = GetPlayerCreature(); player && player->m_pCameraManager)
+        player->m_pCameraManager->RestoreDefRoomCameraBehavior();
 }
 
 void CCampaign::StopConversationPartner(int32_t animation)
@@ -513,7 +514,8 @@ void CCampaign::StopConversationPartner(int32_t animation)
         if (CGameObject_AI* pAI = pPartner->GetAI())
             pAI->m_VoiceCue.Release();
         if (CCreature* pCreature = pPartner->AsCreature())
-            if (!pCreature->HasStatus(CCreature::kStatusDead) && !pCreature->HasStatus(CCreature::kStatusDying))
+            if (!pCreature->HasStatus(CCreature::kStatusDead) &&
+                !pCreature->HasStatus(CCreature::kStatusDying))
                 pCreature->PlayAnimation(animation, 1.0f, 0, 0, 0);
     }
     m_nConversationPartnerId = kInvalidObjectId;
@@ -704,11 +706,12 @@ void CCampaign::FollowPlayerWithCamera()
         !GetActiveArea())
         return;
     // The player's running camera behaviour moves the camera; the player camera when nothing else was asked.
-    CCameraHolder* holder = GetPlayerCameraHolder(*player, true);
-    holder->MakeMissing();
+    CCameraBehaviorManager* holder = GetPlayerCameraManager(*player, true);
+    holder->CreateMissingBehaviors();
     holder->Update(g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
     if (g_pAppBase)
-        holder->UpdateIdleCamera(g_pAppBase->m_nInputState, BaseClockMicroseconds(), g_pAppBase->m_nIdleClock);
+        holder->UpdateIdleCamera(g_pAppBase->m_nInputState, BaseClockMicroseconds(),
+                                 g_pAppBase->m_nIdleClock);
     if (player->m_bInCombat != 0 && !player->IsDead())
         holder->UpdateCombatEndWait();
     // Lights and shadows are chosen around the player, as the player camera does.
@@ -767,8 +770,8 @@ void CCampaign::SkipCutscene()
     {
         CPlayerCreature* player = GetPlayerCreature();
         m_bSkipScriptRunning = 1;
-        g_pAppBase->m_pVirtualMachine->RunScript(m_CutsceneSkipScript.CStr(),
-                                                 player ? player->GetObjectId() : kInvalidObjectId, player ? 1 : 0);
+        g_pAppBase->m_pVirtualMachine->RunScript(
+            m_CutsceneSkipScript.CStr(), player ? player->GetObjectId() : kInvalidObjectId, player ? 1 : 0);
         m_bSkipScriptRunning = 0;
     }
     CGuiPanelManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;

@@ -6,7 +6,7 @@
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "scene/scene.h"
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 #include "world/trigger.h"
 
 namespace
@@ -34,7 +34,8 @@ int32_t CCreature::CountCombatTriggers()
 void CCreature::UpdateStyleWeapon(int32_t force)
 {
     if (const CPlayerCreature* pPlayer = AsPlayerCreature();
-        pPlayer != nullptr && pPlayer->m_pCameraHolder != nullptr && pPlayer->m_pCameraHolder->m_bTransitionFlag != 0)
+        pPlayer != nullptr && pPlayer->m_pCameraManager != nullptr &&
+        pPlayer->m_pCameraManager->m_bTransitionFlag != 0)
         return;
     if (HasStatus(kStatusLeftTempStyle))
     {

@@ -9,19 +9,19 @@
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "combat/styledescriptor.h"
-#include "models/gob.h"
-#include "gui/guipanelmanager.h"
-#include "gui/paneltypes.h"
-#include "objects/gameobjectservices.h"
-#include "screens/panelfloatingcombat.h"
 #include "creatures/animationsystem.h"
 #include "creatures/creatureappearance.h"
-#include "scene/camera.h"
-#include "scene/animinstance.h"
-#include "scene/scene.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
+#include "models/gob.h"
+#include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/worldtimer.h"
-#include "story/cameraholder.h"
+#include "scene/animinstance.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+#include "screens/panelfloatingcombat.h"
+#include "story/camerabehaviormanager.h"
 #include "world/area.h"
 
 #include <cmath>
@@ -116,8 +116,8 @@ void CCreature::Update()
     }
     // The player under the room camera stands where the camera's own steering puts it.
     const CPlayerCreature* pAsPlayer = AsPlayerCreature();
-    if (pAsPlayer == nullptr || pAsPlayer->m_pCameraHolder == nullptr ||
-        pAsPlayer->m_pCameraHolder->GetCurrentType() != kRoomCameraBehavior)
+    if (pAsPlayer == nullptr || pAsPlayer->m_pCameraManager == nullptr ||
+        pAsPlayer->m_pCameraManager->GetCurrentType() != kRoomCameraBehavior)
         ApplyModelMotion();
     if (pAsPlayer != nullptr)
         UpdateMotionEffect(dt);
@@ -198,7 +198,8 @@ void CCreature::UpdateHeadTrackingNearCamera()
         return;
     const ICampaign* pCampaign = GameObjectServices::GetCampaign();
     ICamera* pCamera = pCampaign != nullptr ? pCampaign->GetCamera() : nullptr;
-    if (pCamera == nullptr || Vector::LengthSquared(pCamera->GetPosition() - GetPosition()) >= kHeadTrackCameraSq)
+    if (pCamera == nullptr ||
+        Vector::LengthSquared(pCamera->GetPosition() - GetPosition()) >= kHeadTrackCameraSq)
     {
         StopHeadTracking();
         return;
@@ -403,13 +404,15 @@ void CCreature::Activate()
     if (m_pFighterShapes == nullptr)
     {
         // Without an appearance there is no skeleton kind: the shapes stay empty.
-        const int32_t skeleton = hasAppearance ? GetAppearance().m_nSkeleton : CCreatureAppearance::kSkeletonOther;
+        const int32_t skeleton =
+            hasAppearance ? GetAppearance().m_nSkeleton : CCreatureAppearance::kSkeletonOther;
         m_pFighterShapes = std::make_unique<CCdFighter>(m_pAnimBase.get(), skeleton);
     }
     CollectWeaponHooks();
     // Whether the style's weapons stay on at all times ("AlwaysPacking", 0 when the row has none).
     int32_t packing = 0;
-    if (const C2DA* pRows = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr; hasAppearance && pRows != nullptr)
+    if (const C2DA* pRows = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
+        hasAppearance && pRows != nullptr)
         pRows->GetInt(GetAppearanceType(), "AlwaysPacking", packing);
     m_nAlwaysPacking = packing;
     if (m_nAlwaysPacking != 0)
@@ -420,7 +423,8 @@ void CCreature::Activate()
     {
         Vector point;
         const Vector position = GetPosition();
-        if (pArea->FindSafePointNear(position.x, position.y, position.z, 1.0f, this, 0.5f, point, nullptr, 1, 1, 1) != 0)
+        if (pArea->FindSafePointNear(position.x, position.y, position.z, 1.0f, this, 0.5f, point, nullptr, 1,
+                                     1, 1) != 0)
             SetPosition(point, 1);
         else
             SetPosition(position, 1);
@@ -459,7 +463,8 @@ void CCreature::Activate()
     // Head tracking of the row (a kept binding was never read for it): without "HEADTRACK" the head never
     // turns, whatever arcs the row gives.
     int32_t track = 0;
-    const bool tracks = hasAppearance && pTable != nullptr && pTable->GetInt(GetAppearanceType(), "HEADTRACK", track);
+    const bool tracks =
+        hasAppearance && pTable != nullptr && pTable->GetInt(GetAppearanceType(), "HEADTRACK", track);
     if (hasAppearance)
     {
         CCreatureAppearance& look = GetAppearance();
@@ -533,8 +538,8 @@ void CCreature::Activate()
         RegisterAnimationEvents();
     // The appearance's own sound (a hum, a buzz) plays on the creature while it is in play.
     CQorString soundCue;
-    if (hasAppearance && pTable != nullptr && pTable->GetString(GetAppearanceType(), "DefaultSoundCue", soundCue) &&
-        !soundCue.IsEmpty())
+    if (hasAppearance && pTable != nullptr &&
+        pTable->GetString(GetAppearanceType(), "DefaultSoundCue", soundCue) && !soundCue.IsEmpty())
     {
         if (m_pVoiceCue != nullptr)
             m_SoundSource.StopCue(m_pVoiceCue.get(), 1);
@@ -571,8 +576,8 @@ void CCreature::Activate()
         if (m_bHenchmanArrival != 0)
         {
             // Summoned: it appears out of thin air.
-            m_VisualEffects.CreateVisualEffect(kArrivalEffect, 1, 3, nullptr, 0.0f, -1, CQorString("HeadBone"),
-                                               CQorString("Root"), Vector());
+            m_VisualEffects.CreateVisualEffect(kArrivalEffect, 1, 3, nullptr, 0.0f, -1,
+                                               CQorString("HeadBone"), CQorString("Root"), Vector());
             SetModelAlpha(0.0f);
             m_fArrivalFadeLeft = m_fArrivalFadeSeconds = kArrivalFadeSeconds;
             m_bHenchmanArrival = 0;
@@ -586,7 +591,8 @@ void CCreature::AddStyle(int32_t styleId, int32_t level)
         return;
     for (const std::unique_ptr<CStyleDescriptor>& pStyle : m_lstStyles)
     {
-        if (pStyle == nullptr || int32_t(uint32_t(pStyle->m_nStyleId) & ~CStyleDescriptor::kDisabledBit) != styleId)
+        if (pStyle == nullptr ||
+            int32_t(uint32_t(pStyle->m_nStyleId) & ~CStyleDescriptor::kDisabledBit) != styleId)
             continue;
         if (!pStyle->IsEnabled())
         {

@@ -1,34 +1,34 @@
 #include "creatures/playercreature.h"
 
 #include "base/d3dlog.h"
+#include "base/qoraliaslist.h"
 #include "base/qordebug.h"
 #include "base/qorresman.h"
-#include "base/qoraliaslist.h"
 #include "base/resgff.h"
 #include "objects/animbase.h"
 #include "objects/blueprint.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
-#include "world/area.h"
-#include "world/collisionmesh.h"
-#include "world/room.h"
-#include "scene/camera.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "platform/crt/crt.h"
+#include "scene/camera.h"
+#include "world/area.h"
+#include "world/collisionmesh.h"
+#include "world/room.h"
 
 #include "base/2da.h"
 #include "combat/rules.h"
-#include "objects/gem.h"
-#include "creatures/playercontrol.h"
 #include "creatures/creatureappearance.h"
-#include "story/cameraholder.h"
+#include "creatures/playercontrol.h"
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
-#include "screens/panelfloatingcombat.h"
 #include "objects/gameobject_ai.h"
+#include "objects/gem.h"
+#include "screens/panelfloatingcombat.h"
 #include "sound/qorsound.h"
+#include "story/camerabehaviormanager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,7 +68,7 @@ void CPlayerCreature::Remove()
     StopHeartbeat();
     CCreature::Remove();
     m_pPlayerControl.reset();
-    m_pCameraHolder.reset();
+    m_pCameraManager.reset();
 }
 
 void CPlayerCreature::Init()
@@ -197,8 +197,8 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat)
         m_GemHolder.ApplyGemEffects(m_bInCombat);
 }
 
-void CPlayerCreature::EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload, uint32_t dueDay,
-                                   uint32_t dueTime)
+void CPlayerCreature::EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload,
+                                   uint32_t dueDay, uint32_t dueTime)
 {
     if (eventId == kEventDestroy)
     {
@@ -279,7 +279,8 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     EnterRoomAtArrival();
     BringHenchmanAtArrival();
     // The head of the player's appearance joins the body the activation loaded.
-    if (CCreatureAnimBase* pBase = GetCreatureAnimBase(); pBase != nullptr && pBase->HasBody() && !pBase->HasHead())
+    if (CCreatureAnimBase* pBase = GetCreatureAnimBase();
+        pBase != nullptr && pBase->HasBody() && !pBase->HasHead())
     {
         CCreatureAppearance& appearance = GetAppearance();
         appearance.NoteBodyLoaded(GetAppearanceType());
@@ -308,7 +309,8 @@ CGameObject* CPlayerCreature::FindTaggedArrivalObject(const CQorString& tag)
         if (id == kInvalidObjectId)
             return nullptr;
         CGameObject* pObject = GameObjectServices::FindObject(id);
-        // The player cannot arrive at itself; objects of another area (or the area itself) have no place here.
+        // The player cannot arrive at itself; objects of another area (or the area itself) have no place
+        // here.
         if (pObject == nullptr || pObject == this || !pObject->HasPositional() ||
             (areaId != kInvalidObjectId && CObjectId::GetAreaIndex(id) != CObjectId::GetAreaIndex(areaId)))
             continue;
@@ -324,8 +326,8 @@ void CPlayerCreature::MoveToSafePointIfAsked()
         return;
     const Vector position = GetPosition();
     Vector safe;
-    if (pArea->FindSafePointNear(position.x, position.y, position.z, kSafePlacementRadius, this, 0.5f, safe, nullptr,
-                                 1, 1, 1) == 0)
+    if (pArea->FindSafePointNear(position.x, position.y, position.z, kSafePlacementRadius, this, 0.5f, safe,
+                                 nullptr, 1, 1, 1) == 0)
         return;
     SetPosition(safe, 0);
     SetRoomIndex(ROOM_INDEX_UNKNOWN);
@@ -424,8 +426,8 @@ void CPlayerCreature::BringHenchmanAtArrival()
                        pCompanion->GetObjectId(), 1) != 1)
         point = GetPosition() - facing * 0.5f;
     Vector settled;
-    if (pArea->FindSafePointNear(point.x, point.y, point.z, 1000.0f, pCompanion, 0.5f, settled, nullptr, 1, 1, 1) ==
-        0)
+    if (pArea->FindSafePointNear(point.x, point.y, point.z, 1000.0f, pCompanion, 0.5f, settled, nullptr, 1, 1,
+                                 1) == 0)
         return;
     if (!pCompanion->IsActive())
     {
@@ -447,9 +449,11 @@ CCreature* CPlayerCreature::MakeCompanion(int32_t index)
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
     // The base name comes from a saved game as well: it must make a plain blueprint name, "0" added.
-    const bool plain = std::all_of(base.CStr(), base.CStr() + base.GetLength(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
+    const bool plain = std::all_of(base.CStr(), base.CStr() + base.GetLength(),
+                                   [](char c) {
+                                       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                              (c >= '0' && c <= '9') || c == '_';
+                                   });
     if (base.IsEmpty() || !plain || base.GetLength() + 1 > CResRef::kLength || pCampaign == nullptr ||
         pStorage == nullptr)
     {
@@ -579,7 +583,7 @@ void CPlayerCreature::GetActiveHenchmanId(uint32_t* pId) const
     if (pId == nullptr)
         return;
     *pId = m_nActiveHenchman >= 0 && m_nActiveHenchman < kHenchmanSlotCount ? m_aHenchmen[m_nActiveHenchman]
-                                                                             : OBJECT_INVALID;
+                                                                            : OBJECT_INVALID;
 }
 
 int32_t CPlayerCreature::ApplyHenchmanLevelTable(int32_t index, CCreature& creature, int32_t /*advance*/)
@@ -592,12 +596,14 @@ int32_t CPlayerCreature::ApplyHenchmanLevelTable(int32_t index, CCreature& creat
     // A base name comes from a saved game: only a plain resource name may name a table.
     const std::string base = pRecord->m_sBaseResref.CStr();
     const std::string name = base.size() > 5 ? base.substr(5) : std::string();
-    const bool plain = !name.empty() && name.size() <= 16 &&
-                       std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    const bool plain =
+        !name.empty() && name.size() <= 16 &&
+        std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
     if (!plain)
     {
         if (!base.empty())
-            QOR_WARNING_F("CPlayerCreature::ApplyHenchmanLevelTable(): no level table for '%s'", base.c_str());
+            QOR_WARNING_F("CPlayerCreature::ApplyHenchmanLevelTable(): no level table for '%s'",
+                          base.c_str());
         return 0;
     }
     C2DA table(CResRef(name.c_str()), 0);

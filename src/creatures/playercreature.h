@@ -37,7 +37,7 @@
 #include <utility>
 #include <vector>
 
-class CCameraHolder;
+class CCameraBehaviorManager;
 struct CAreaCameraTrack;
 class CGem;
 class CPlayerControl;
@@ -313,7 +313,10 @@ public:
     Vector GetPendingMoveTo() const { return m_PendingMove.m_vTo; }
     int32_t GetPendingMoveFrames() const { return m_PendingMove.m_nFrames; }
     void ClearPendingMove() { m_PendingMove.Clear(); }
-    void SetPendingMove(const Vector& from, const Vector& to, int32_t frames) { m_PendingMove.Set(from, to, frames); }
+    void SetPendingMove(const Vector& from, const Vector& to, int32_t frames)
+    {
+        m_PendingMove.Set(from, to, frames);
+    }
 
     // ---- Control (creatures/playercreature_control.cpp)
     // The player control; made when player control first starts in an area, owned here.
@@ -390,9 +393,9 @@ public:
     Vector m_vHoldPoint = {0.0f, 0.0f, 0.0f};
     Vector m_vHoldDirection = {1.0f, 0.0f, 0.0f};
 
-    // The camera behaviours and the choice of the running one (story/cameraholder.h); made when the camera
-    // first follows the player in an area.
-    std::unique_ptr<CCameraHolder> m_pCameraHolder;
+    // The camera behaviours and the choice of the running one (story/camerabehaviormanager.h); made when the
+    // camera first follows the player in an area.
+    std::unique_ptr<CCameraBehaviorManager> m_pCameraManager;
     // The player's first-person view: the toggle the look control flips and the request it leaves for the
     // camera input; whether combat mode may take the combat camera; a fight a script runs.
     int32_t m_bRoomCameraToggle = 0;

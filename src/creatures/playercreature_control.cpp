@@ -8,7 +8,7 @@
 #include "objects/icampaign.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 #include "world/area.h"
 
 namespace
@@ -45,9 +45,9 @@ void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, f
     m_afCameraAngle[0] = m_afCameraAngle[1];
     m_afCameraAngle[1] = lookX * kLookTurnDegrees;
     // The running camera takes the look input (and the first-person request).
-    if (m_pCameraHolder)
+    if (m_pCameraManager)
         pControl->m_bCameraRelative =
-            m_pCameraHolder->HandleCameraInput(forward, side, lookX, lookY, FrameSeconds());
+            m_pCameraManager->HandleCameraInput(forward, side, lookX, lookY, FrameSeconds());
     if (!pControl->IsEnabled())
     {
         pControl->SetStickX(0.0f);
@@ -88,8 +88,8 @@ void CPlayerCreature::Transform(int32_t appearance, int32_t headType)
     StartPlayerControl(pCamera);
     RefreshCombatHudBars();
     // The behaviours aim at the new body; the camera that ran is asked for again and frames the new form.
-    if (m_pCameraHolder)
-        m_pCameraHolder->OnPlayerTransformed();
+    if (m_pCameraManager)
+        m_pCameraManager->OnPlayerTransformed();
 }
 
 CPlayerControl* CPlayerCreature::StartPlayerControl(ICamera* pCamera)
@@ -140,7 +140,8 @@ void CPlayerCreature::UnstickFromGeometry(int32_t stuck)
         return;
     const Vector position = GetPosition();
     Vector found;
-    if (pArea->FindSafePointNear(position.x, position.y, position.z, radius, this, 0.5f, found, nullptr, 1, 1, 1) != 0)
+    if (pArea->FindSafePointNear(position.x, position.y, position.z, radius, this, 0.5f, found, nullptr, 1, 1,
+                                 1) != 0)
     {
         SetPosition(found, 1);
         m_nStuckFrames = 0;

@@ -1,4 +1,5 @@
 #include "models/gob.h"
+#include "scene/attachcontroller.h"
 #include "scene/cloth.h"
 
 #include <algorithm>
@@ -72,8 +73,7 @@ std::vector<size_t> NumbersTakenAfter(const std::string& base)
     {
         const char* suffix = (*it)->GetName() + base.size();
         const size_t length = std::strlen(suffix);
-        if (length == 0 || length > 9 || suffix[0] == '0' ||
-            std::strspn(suffix, "0123456789") != length)
+        if (length == 0 || length > 9 || suffix[0] == '0' || std::strspn(suffix, "0123456789") != length)
             continue;
         taken.push_back(size_t(std::strtoul(suffix, nullptr, 10)));
     }
@@ -85,50 +85,6 @@ Quaternion Conjugate(const Quaternion& q)
 {
     return {q.w, -q.x, -q.y, -q.z};
 }
-
-// The four attach controllers: each holds its gob at a part of another gob. Their kinds differ only in
-// what the scene engine's animation does with them; here they all follow the part.
-class AttachController : public GobController
-{
-public:
-    AttachController(Gob* gob, Gob* target, Part* targetPart, int32_t kind)
-        : m_pGob(gob), m_pTarget(target), m_pTargetPart(targetPart), m_nKind(kind)
-    {
-        m_pTarget->m_apDependents.push_back(m_pGob);
-    }
-    ~AttachController() override
-    {
-        if (!m_pTarget)
-            return;
-        auto& dependents = m_pTarget->m_apDependents;
-        auto it = std::find(dependents.begin(), dependents.end(), m_pGob);
-        if (it != dependents.end())
-            dependents.erase(it);
-    }
-
-    void Update(float /*dt*/) override
-    {
-        if (!m_pTarget)
-            return;
-        Vector p;
-        Quaternion q;
-        m_pTargetPart->GetWorldTransform(&p, &q);
-        m_pGob->TurnTo(q.w, q.x, q.y, q.z);
-        m_pGob->MoveTo(p.x, p.y, p.z);
-    }
-    int32_t GetKind() const override { return m_nKind; }
-    Gob* GetTargetGob() const override { return m_pTarget.Get(); }
-    Part* GetTargetPart() const override { return m_pTarget ? m_pTargetPart : nullptr; }
-
-private:
-    Gob* m_pGob;
-    // Cleared by the target's destruction.
-    WeakRef<Gob> m_pTarget;
-    Part* m_pTargetPart;
-    int32_t m_nKind;
-};
-
-constexpr int32_t kControllerKinds[4] = {1001, 1002, 1003, 1008};
 
 } // namespace
 
@@ -175,7 +131,8 @@ Gob::Gob(const char* name)
                         continue;
                 }
                 const std::string digits = std::to_string(number);
-                candidate = base.substr(0, std::min(base.size(), sizeof(m_szName) - 1 - digits.size())) + digits;
+                candidate =
+                    base.substr(0, std::min(base.size(), sizeof(m_szName) - 1 - digits.size())) + digits;
                 if (cut)
                 {
                     if (!NameTaken(candidate.c_str()))
@@ -323,7 +280,8 @@ bool Gob::IsSplitHalf(char letter) const
     if (!m_pModel || !(m_pModel->m_nModelFlags & kModelSplit))
         return false;
     const size_t length = std::strlen(m_pModel->m_szName);
-    return std::strlen(m_szName) > length && std::tolower(static_cast<unsigned char>(m_szName[length])) == letter;
+    return std::strlen(m_szName) > length &&
+           std::tolower(static_cast<unsigned char>(m_szName[length])) == letter;
 }
 
 // ---- Transform -------------------------------------------------------------------------------------------
@@ -562,11 +520,25 @@ GobController* Gob::CreateController(Gob* target, Part* targetPart, int kind, ui
     targetPart->GetWorldTransform(&p, &q);
     TurnTo(q.w, q.x, q.y, q.z);
     MoveTo(p.x, p.y, p.z);
-    if (kind < 0 || kind > 3)
+    GobController* controller = nullptr;
+    switch (kind)
+    {
+    case 0:
+        controller = new AttachController(this, target, targetPart, flags);
+        break;
+    case 1:
+        controller = new AttachOffsetController(this, target, targetPart, flags);
+        break;
+    case 2:
+        controller = new AttachRotateController(this, target, targetPart, flags);
+        break;
+    case 3:
+        controller = new AttachPositionController(this, target, targetPart, flags);
+        break;
+    default:
         return nullptr;
-    GobController* controller = new AttachController(this, target, targetPart, kControllerKinds[kind]);
+    }
     SetController(controller, true);
-    SetSceneEx(this, target->m_pScene.Get(), target->GetSceneListIndex(), int32_t(flags));
     if (flags & 1)
     {
         SetSpeed(target->m_fSpeed);
@@ -579,16 +551,40 @@ GobController* Gob::CreateController(Gob* target, Part* targetPart, int kind, ui
 
 GobController* Gob::SetController(GobController* controller, bool owned)
 {
-    if (m_bOwnsController)
-        delete m_pController;
+    // The old controller is let go before it is deleted: its destructor looks at this gob's controller.
+    GobController* old = m_pController;
+    const bool ownedOld = m_bOwnsController;
     m_pController = controller;
     m_bOwnsController = controller && owned;
-    return controller;
+    if (ownedOld && old != controller)
+        delete old;
+    return m_pController;
+}
+
+void Gob::ForgetController(const GobController* controller)
+{
+    if (m_pController != controller)
+        return;
+    m_pController = nullptr;
+    m_bOwnsController = false;
+}
+
+void Gob::AddChild(Gob* child)
+{
+    if (std::find(m_apDependents.begin(), m_apDependents.end(), child) == m_apDependents.end())
+        m_apDependents.push_back(child);
+}
+
+void Gob::RemoveChild(Gob* child)
+{
+    auto it = std::find(m_apDependents.begin(), m_apDependents.end(), child);
+    if (it != m_apDependents.end())
+        m_apDependents.erase(it);
 }
 
 GobController* Gob::GetController(int kind) const
 {
-    if (!m_pController || (kind != -1 && m_pController->GetKind() != kind))
+    if (!m_pController || (kind != -1 && m_pController->GetType() != kind))
         return nullptr;
     return m_pController;
 }
@@ -654,8 +650,7 @@ bool Gob::DetachPartTree(Part* part)
 
 namespace
 {
-template <typename T>
-void EraseGone(std::vector<T*>& list, const std::vector<Part*>& gone)
+template <typename T> void EraseGone(std::vector<T*>& list, const std::vector<Part*>& gone)
 {
     std::erase_if(list, [&gone](T* each)
                   { return std::find(gone.begin(), gone.end(), static_cast<Part*>(each)) != gone.end(); });
@@ -822,8 +817,8 @@ void Gob::GetFreshBounds(Vector* min, Vector* max)
     GetBounds(min, max);
 }
 
-Gob* Gob::IntersectSegmentWithModel(IGobSegmentTester* tester, const Vector& p0, const Vector& p1, Vector* out,
-                                    SceneQuery* query)
+Gob* Gob::IntersectSegmentWithModel(IGobSegmentTester* tester, const Vector& p0, const Vector& p1,
+                                    Vector* out, SceneQuery* query)
 {
     if (!tester || !m_pModel || (m_pModel->m_nModelFlags & kModelSplit))
         return nullptr;
@@ -879,7 +874,8 @@ void Gob::SetPoseModel(const char* name)
     CollectPartsPreOrder(m_pRootPart, parts);
     for (Part* part : parts)
     {
-        Part* linked = m_pPoseEntry && part->m_pNode ? m_pPoseEntry->GetPart(part->m_pNode->m_nNodeNumber) : nullptr;
+        Part* linked =
+            m_pPoseEntry && part->m_pNode ? m_pPoseEntry->GetPart(part->m_pNode->m_nNodeNumber) : nullptr;
         if (linked && crt::stricmp(GetNodeName(linked->m_pNode), GetNodeName(part->m_pNode)) != 0)
             linked = nullptr;
         part->m_pLinkedPart = linked;

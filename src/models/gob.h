@@ -15,6 +15,7 @@
 
 #include "base/enginearray.h"
 #include "base/vectormath.h"
+#include "scene/gobcontroller.h"
 #include "scene/lightmanager.h"
 #include "scene/scenegob.h"
 
@@ -56,7 +57,8 @@ enum GobFlag : uint32_t
     kGobShown = 0x80000,
     kGobFlag100000 = 0x100000,
     kGobPoseDrawn = 0x200000, // drawn this frame; the skin pose cache clears it
-    kGobAnimated = 0x400000, // an animation was applied; parts beyond their animation distance keep their pose
+    kGobAnimated =
+        0x400000, // an animation was applied; parts beyond their animation distance keep their pose
     kGobSceneBusy = 0x800000,
     kGobHasVolumes = 0x1000000,
     kGobFlag2000000 = 0x2000000,
@@ -70,6 +72,7 @@ constexpr uint32_t kGobInitialFlags = 0x40890000;
 // Keys of Notify; a listener of kGobEventAll hears every key.
 enum GobEvent : int
 {
+    kGobEventTransform = 0,
     kGobEventColourModifier = 1,
     kGobEventShown = 2,
     kGobEventRimLight = 3,
@@ -80,28 +83,6 @@ enum GobEvent : int
     kGobEventTreeAttached = 8,
     kGobEventDestroyed = 10,
     kGobEventAll = 11,
-};
-
-// What drives a gob's transform from outside: the attach controllers hang a gob from a part of another,
-// the chase controller (scene/chasecontroller.h) makes a camera follow a gob.
-class GobController
-{
-public:
-    virtual ~GobController() = default;
-    // Moves the driven gob to where the controller puts it, from the owner's update with its frame time.
-    // A controller may clear the owner's controller (deleting itself) and must not be touched after that.
-    virtual void Update(float dt) = 0;
-    // A command from game code (ControllerCommand).
-    virtual void Command(int32_t /*value*/) {}
-    // One key line ("dist 12", ...) forwarded by the owner; 1 when it set something.
-    virtual int ParseKey(const char* /*line*/) { return 0; }
-    // 1001, 1002, 1003 or 1008 for the four attach kinds, 1005 for the chase controller.
-    virtual int32_t GetKind() const = 0;
-    // The gob this one hangs from, or null.
-    virtual Gob* GetTargetGob() const = 0;
-    // The part of the target gob it hangs from, or null.
-    virtual Part* GetTargetPart() const { return nullptr; }
-    virtual ChaseController* AsChaseController() { return nullptr; }
 };
 
 // A shape a caller tests a gob against in place of its part tree (Gob::IntersectSegmentWithModel): the
@@ -236,6 +217,11 @@ public:
     GobController* SetController(GobController* controller, bool owned);
     // The controller; with a kind other than -1, only a controller of that kind.
     GobController* GetController(int kind = -1) const;
+    // Lets go of the controller without deleting it when it is this one (its destructor calls this).
+    void ForgetController(const GobController* controller);
+    // The gobs hanging from this one (no duplicates); they follow its scale.
+    void AddChild(Gob* child);
+    void RemoveChild(Gob* child);
     void ControllerCommand(int32_t value);
     // Passes one key line to the controller's ParseKey; nothing without a controller.
     void ForwardControllerKey(const char* line);
@@ -344,6 +330,9 @@ public:
     Vector GetPartColourFactor() const;
     // The additive colour of the lit parts from the two offsets above.
     Vector GetColourOffsetInForce() const;
+    const Vector& GetColourOffset() const { return m_vColourOffset; }
+    const Vector& GetScaledColourOffset() const { return m_vScaledColourOffset; }
+    float GetColourOffsetScale() const { return m_fColourOffsetScale; }
     // Every mesh part draws with its own copy of the numbered material of that name (the material files of
     // the data are named by number); false when the name is no number or there is no such material.
     bool SetMaterial(const char* name);
@@ -495,8 +484,8 @@ public:
     void SetAnimationFlags(const char* name, int32_t bits, uint8_t set);
     AnimationInstance* FindAnimationInstance(const char* name, float* time, float* length) const;
     int32_t GetInstanceCount() const { return m_aInstances.count; }
-    AnimationInstance* GetInstance(int32_t index, const char** name, float* time, float* length, int32_t* flags,
-                                   float* speed) const;
+    AnimationInstance* GetInstance(int32_t index, const char** name, float* time, float* length,
+                                   int32_t* flags, float* speed) const;
     AnimationInstance* GetTopInstance(const char** name, float* time, float* length, int32_t* flags,
                                       float* speed) const;
     void RequestSettle() { SetFlags(kGobFlag40000); }

@@ -273,8 +273,8 @@ bool MeshPart::IsTranslucent(char* text, size_t size) const
         const int slot = type <= 11 ? 2 : 1;
         if (facts.m_abHasTexture[slot] && facts.m_afByteMean[slot] < 1.0f)
         {
-            say("material type is %d, blendmode is not punchthrough, and opacitymask averagevalue is %f", type,
-                double(facts.m_afByteMean[slot]));
+            say("material type is %d, blendmode is not punchthrough, and opacitymask averagevalue is %f",
+                type, double(facts.m_afByteMean[slot]));
             return true;
         }
         return false;
@@ -343,9 +343,13 @@ ClothPart::~ClothPart()
         D3DRender::FreeBuffer(m_hVertexBuffer);
 }
 
-void ClothPart::EnterView(const Vector&, const Quaternion&) {}
+void ClothPart::EnterView(const Vector&, const Quaternion&)
+{
+}
 
-void ClothPart::LeaveView(const Vector&, const Quaternion&) {}
+void ClothPart::LeaveView(const Vector&, const Quaternion&)
+{
+}
 
 void ClothPart::GetWorldTransform(Vector* position, Quaternion* orientation) const
 {
@@ -465,7 +469,8 @@ Gob* InstanceReference(ReferenceNode* node)
 {
     if (IsBeingInstanced(node->m_szRefModel) || ModelsBeingInstanced().size() >= kMaxReferenceDepth)
     {
-        QOR_WARNING_F("Reference to model %s refused: it is already being instanced above it.", node->m_szRefModel);
+        QOR_WARNING_F("Reference to model %s refused: it is already being instanced above it.",
+                      node->m_szRefModel);
         return nullptr;
     }
     Gob* gob = CreateModelGob(node->m_szRefModel, nullptr, nullptr, nullptr, nullptr);
@@ -511,8 +516,14 @@ void InstanceReferences(Gob* gob, Part* part)
         if (!reference)
             continue;
         reference->m_pInstancedGob = InstanceReference(AsReference(reference->m_pNode));
-        if (reference->m_pInstancedGob)
-            reference->m_pInstancedGob->AttachToGobPart(gob, reference->GetName(), 0, 3);
+        if (Gob* instanced = reference->m_pInstancedGob)
+        {
+            // Attaching takes the parent's scale; the reference keeps the scale its node gives it.
+            const float scale = instanced->GetScale();
+            instanced->AttachToGobPart(gob, reference->GetName(), 0, 3);
+            if (instanced->GetBaseScale() != 0.0f && instanced->GetScale() != scale)
+                instanced->SetScale(scale / instanced->GetBaseScale(), false);
+        }
     }
     if (own)
         ModelsBeingInstanced().pop_back();

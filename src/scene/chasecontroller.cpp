@@ -1,6 +1,8 @@
 #include "scene/chasecontroller.h"
 
+#include "models/gob.h"
 #include "platform/crt/crt.h"
+#include "scene/attachcontroller.h"
 #include "scene/scenegob.h"
 
 #include <algorithm>
@@ -8,35 +10,17 @@
 #include <cstdio>
 #include <cstring>
 
-ChaseController::ChaseController(Gob& owner, ISceneGob& target) : m_owner(owner)
+ChaseController::ChaseController(Gob& owner, ISceneGob& target) : GobController(&owner)
 {
+    AddGob(&target);
     m_target.Assign(&target);
     m_vCurrent = target.GetPosition();
 }
 
-namespace
+ChaseController::~ChaseController()
 {
-// A switch value: a number, else TRUE or FALSE (any case); false when neither is there.
-bool ReadSwitch(const char* text, float& out)
-{
-    int value = 0;
-    if (std::sscanf(text, "%d", &value) == 1)
-    {
-        out = float(value);
-        return true;
-    }
-    char word[8] = {};
-    if (std::sscanf(text, "%7s", word) != 1)
-        return false;
-    if (crt::stricmp(word, "TRUE") == 0)
-        out = 1.0f;
-    else if (crt::stricmp(word, "FALSE") == 0)
-        out = 0.0f;
-    else
-        return false;
-    return true;
+    m_target.Release();
 }
-} // namespace
 
 int ChaseController::ParseKey(const char* line)
 {
@@ -49,12 +33,23 @@ int ChaseController::ParseKey(const char* line)
         float* field;
     };
     // In the order the keys are tried; "offset" is the vector.
-    const Key keys[] = {{"turn", &turn},         {"spring", &spring},         {"dist", &dist},
-                        {"offset", nullptr},     {"yaw", &yaw},               {"pitch", &pitch},
-                        {"tilt", &tilt},         {"speed", &speed},           {"minyaw", &minyaw},
-                        {"maxyaw", &maxyaw},     {"minpitch", &minpitch},     {"maxpitch", &maxpitch},
-                        {"mindist", &mindist},   {"maxdist", &maxdist},       {"clampyaw", &clampyaw},
-                        {"clamppitch", &clamppitch}, {"clampdist", &clampdist}};
+    const Key keys[] = {{"turn", &turn},
+                        {"spring", &spring},
+                        {"dist", &dist},
+                        {"offset", nullptr},
+                        {"yaw", &yaw},
+                        {"pitch", &pitch},
+                        {"tilt", &tilt},
+                        {"speed", &speed},
+                        {"minyaw", &minyaw},
+                        {"maxyaw", &maxyaw},
+                        {"minpitch", &minpitch},
+                        {"maxpitch", &maxpitch},
+                        {"mindist", &mindist},
+                        {"maxdist", &maxdist},
+                        {"clampyaw", &clampyaw},
+                        {"clamppitch", &clamppitch},
+                        {"clampdist", &clampdist}};
     for (const Key& key : keys)
     {
         const size_t length = std::strlen(key.name);
@@ -71,7 +66,7 @@ int ChaseController::ParseKey(const char* line)
         }
         const bool isSwitch = key.field == &clampyaw || key.field == &clamppitch || key.field == &clampdist;
         if (isSwitch)
-            return ReadSwitch(value, *key.field) ? 1 : 0;
+            return ReadControllerSwitch(value, *key.field) ? 1 : 0;
         float number = 0.0f;
         if (std::sscanf(value, "%f", &number) != 1)
             return 0;
@@ -81,22 +76,17 @@ int ChaseController::ParseKey(const char* line)
     return 0;
 }
 
-void ChaseController::Update(float dt)
+bool ChaseController::Update(float dt)
 {
-    if (ISceneGob* target = m_target.Get())
-    {
-        // The target moves first, so the camera follows where it is this frame; its update may end it or
-        // the owner's controller.
-        WeakRef<ISceneGob> owner(&m_owner);
-        target->Update(dt);
-        if (!owner || m_owner.GetController(-1) != this)
-            return;
-    }
+    // The base updates the target first, so the camera follows where it is this frame.
+    if (!GobController::Update(dt))
+        return true;
+    Gob* owner = GetOwner();
     ISceneGob* target = m_target.Get();
     if (!target)
     {
-        m_owner.SetController(nullptr, true);
-        return;
+        owner->SetController(nullptr, true);
+        return true;
     }
     yaw += dt * turn;
     turn = 0.0f;
@@ -116,11 +106,12 @@ void ChaseController::Update(float dt)
     Quaternion desired;
     Quaternion::FromEulerDegrees(desired, yaw, pitch, 0.0f);
     Quaternion turned;
-    Quaternion::Slerp(turned, m_owner.GetOrientation(), desired, k);
+    Quaternion::Slerp(turned, owner->GetOrientation(), desired, k);
     Quaternion::Normalized(turned, turned.w, turned.x, turned.y, turned.z);
-    m_owner.SetOrientation(turned.w, turned.x, turned.y, turned.z);
+    owner->SetOrientation(turned.w, turned.x, turned.y, turned.z);
     Vector axis;
     Quaternion::GetZAxis(turned, axis);
     const Vector placed = m_vCurrent + axis * dist;
-    m_owner.SetPosition(placed.x, placed.y, placed.z);
+    owner->SetPosition(placed.x, placed.y, placed.z);
+    return true;
 }

@@ -17,9 +17,7 @@ class ChaseController : public GobController
 public:
     // The current point starts at the target's position.
     ChaseController(Gob& owner, ISceneGob& target);
-    ChaseController(const ChaseController&) = delete;
-    ChaseController& operator=(const ChaseController&) = delete;
-    ~ChaseController() override = default;
+    ~ChaseController() override;
 
     // One key line: the first word names the field (any case), the value follows; a number, three numbers
     // for "offset", or TRUE / FALSE for the switches. Unknown keys and unreadable values change nothing.
@@ -27,11 +25,9 @@ public:
     int ParseKey(const char* line) override;
     // Updates the target first, then consumes the impulses, applies the clamps, eases the current point
     // toward the target and turns and places the owner. Once the target is gone the owner's controller is
-    // cleared, which deletes this controller.
-    void Update(float dt) override;
-    int32_t GetKind() const override { return 1005; }
-    // A chase hangs its owner from nothing.
-    Gob* GetTargetGob() const override { return nullptr; }
+    // cleared, which deletes this controller. Always true.
+    bool Update(float dt) override;
+    int32_t GetType() const override { return 1005; }
     ChaseController* AsChaseController() override { return this; }
 
     ISceneGob* GetTarget() const { return m_target.Get(); }
@@ -56,7 +52,6 @@ public:
     float maxdist = 10.0f;
 
 private:
-    Gob& m_owner;
     WeakRef<ISceneGob> m_target;
     Vector m_vCurrent;
 };

@@ -1,6 +1,8 @@
 #include "story/camerabehavior.h"
 
+#include "platform/crt/crt.h"
 #include "scene/camera.h"
+#include "story/camerabehaviormanager.h"
 #include "world/room.h"
 
 #include <algorithm>
@@ -43,9 +45,9 @@ Vector ViewDirection(const Quaternion& q)
 } // namespace
 
 CCameraSettings::CCameraSettings(const CAreaCameraTrack& room)
-    : m_bHasTrack(room.m_pTrack != nullptr), m_fFieldOfView(room.m_fFieldOfView), m_fDistance(room.m_fDistance),
-      m_fHeight(room.m_fHeight), m_fTargetOffset(room.m_fTargetOffset), m_fTransitionTime(room.m_fTransitionTime),
-      m_fHeightMax(room.m_fHeightMax)
+    : m_bHasTrack(room.m_pTrack != nullptr), m_fFieldOfView(room.m_fFieldOfView),
+      m_fDistance(room.m_fDistance), m_fHeight(room.m_fHeight), m_fTargetOffset(room.m_fTargetOffset),
+      m_fTransitionTime(room.m_fTransitionTime), m_fHeightMax(room.m_fHeightMax)
 {
     if (room.m_pTrack)
         m_Track = *room.m_pTrack;
@@ -53,49 +55,110 @@ CCameraSettings::CCameraSettings(const CAreaCameraTrack& room)
 
 // ---- The base ---------------------------------------------------------------------------------------------
 
-void CBehaviorCamera::Step(ICamera& camera, const CCameraSubject& subject, float dt)
+CBehaviorCamera::CBehaviorCamera(Gob* camera) : GobController(camera)
 {
-    CCameraPose pose{camera.GetPosition(), camera.GetOrientation()};
-    const bool moves = ComputePose(subject, camera, dt, pose);
-    if (m_fShakeStrength > 0.0f)
-    {
-        m_fShakeClock += dt;
-        if (m_fShakeDelay > 0.0f)
-            m_fShakeDelay -= dt;
-        else if (m_fShakeLeft > 0.0f)
-        {
-            m_fShakeLeft -= dt;
-            // Three unrelated frequencies keep the shake from tracing a line.
-            const float t = m_fShakeClock;
-            pose.m_vPosition += Vector{std::sin(t * 37.0f), std::sin(t * 29.0f + 1.0f), std::sin(t * 23.0f + 2.0f)} *
-                                m_fShakeStrength;
-            camera.SetPosition(pose.m_vPosition);
-            if (moves)
-                camera.SetOrientation(pose.m_qOrientation);
-            if (m_fShakeLeft <= 0.0f)
-                m_fShakeStrength = 0.0f;
-            return;
-        }
-        else
-            m_fShakeStrength = 0.0f;
-    }
-    if (!moves)
-        return;
-    camera.SetPosition(pose.m_vPosition);
-    camera.SetOrientation(pose.m_qOrientation);
 }
 
-void CBehaviorCamera::StartShake(float strength, int32_t delayMs, int32_t durationMs)
+CBehaviorCamera::~CBehaviorCamera()
 {
-    if (!(strength > 0.0f) || durationMs <= 0)
+    if (m_pManager)
+        m_pManager->ForgetBehavior(this);
+}
+
+bool CBehaviorCamera::Update(float dt)
+{
+    return GobController::Update(dt);
+}
+
+ICamera* CBehaviorCamera::GetCamera() const
+{
+    return dynamic_cast<Camera*>(GetOwner());
+}
+
+void CBehaviorCamera::StartShake(int32_t strength, int32_t delayMs, int32_t durationMs)
+{
+    m_nShakeStrength = strength;
+    m_nShakeDelay = delayMs;
+    m_nShakeRemaining = durationMs;
+}
+
+void CBehaviorCamera::UpdateShake(float dt)
+{
+    // Whole milliseconds: a frame under 1 ms counts as none.
+    int32_t elapsed = int32_t(dt * 1000.0f);
+    if (m_nShakeRemaining <= 0)
     {
-        m_fShakeStrength = 0.0f;
+        m_fShakePitchOffset = 0.0f;
+        m_fShakeHeadingOffset = 0.0f;
         return;
     }
-    m_fShakeStrength = strength;
-    m_fShakeDelay = delayMs > 0 ? float(delayMs) / 1000.0f : 0.0f;
-    m_fShakeLeft = float(durationMs) / 1000.0f;
-    m_fShakeClock = 0.0f;
+    if (m_nShakeDelay > 0)
+    {
+        if (m_nShakeDelay <= elapsed)
+        {
+            elapsed -= m_nShakeDelay;
+            m_nShakeDelay = 0;
+        }
+        else
+        {
+            m_nShakeDelay -= elapsed;
+        }
+    }
+    if (m_nShakeDelay != 0)
+        return;
+    if (m_nShakeRemaining > elapsed)
+    {
+        // The envelope term cos(2 pi R / R) + 1 is always 2: the amplitude follows the sine alone, whose
+        // 30 ms period makes the offsets jump from frame to frame. The parity of each draw decides whether
+        // the axis shakes this frame.
+        const float remaining = float(m_nShakeRemaining);
+        const float amplitude = (std::cos(6.2831855f * remaining / remaining) + 1.0f) *
+                                std::sin(0.20943952f * remaining) * 0.34906584f;
+        m_fShakeHeadingOffset = (crt::rand() & 1) != 0 ? -amplitude : 0.0f;
+        m_nShakeRemaining -= elapsed;
+        m_fShakePitchOffset = (crt::rand() & 1) != 0 ? -amplitude : 0.0f;
+    }
+    else
+    {
+        m_nShakeRemaining = 0;
+        m_nShakeStrength = 0;
+        m_fShakePitchOffset = 0.0f;
+        m_fShakeHeadingOffset = 0.0f;
+    }
+}
+
+Vector CBehaviorCamera::StepSpring(float dt, const Vector& target, float stiffness, float damping)
+{
+    const ICamera* camera = GetCamera();
+    const Vector position =
+        camera ? camera->GetPosition() : (GetOwner() ? GetOwner()->GetPosition() : Vector());
+    const float step = dt < 0.05f ? dt : 0.05f;
+    const Vector acceleration = (position - target) * -stiffness - m_vSpringVelocity * damping;
+    m_vSpringVelocity += acceleration * step;
+    return position + m_vSpringVelocity * step;
+}
+
+bool CBehaviorCamera::StepPose(float dt, bool shakes)
+{
+    if (!CBehaviorCamera::Update(dt))
+        return false;
+    if (shakes)
+        UpdateShake(dt);
+    ICamera* camera = GetCamera();
+    if (!camera || !m_pManager)
+        return true;
+    CCameraPose pose{camera->GetPosition(), camera->GetOrientation()};
+    if (!ComputePose(m_pManager->Subject(), *camera, dt, pose))
+        return true;
+    if (m_fShakeHeadingOffset != 0.0f || m_fShakePitchOffset != 0.0f)
+    {
+        Quaternion shake;
+        Quaternion::FromEulerDegrees(shake, m_fShakeHeadingOffset, m_fShakePitchOffset, 0.0f);
+        pose.m_qOrientation = pose.m_qOrientation * shake;
+    }
+    camera->SetPosition(pose.m_vPosition);
+    camera->SetOrientation(pose.m_qOrientation);
+    return true;
 }
 
 Vector CBehaviorCamera::AimPoint(const CCameraSubject& subject, float targetOffset)
@@ -132,7 +195,8 @@ void CBehaviorPlayerCamera::Attach(const CCameraSettings* settings)
     m_fTargetOffset = settings ? settings->m_fTargetOffset : 0.0f;
 }
 
-bool CBehaviorPlayerCamera::ComputePose(const CCameraSubject& subject, const ICamera&, float, CCameraPose& pose)
+bool CBehaviorPlayerCamera::ComputePose(const CCameraSubject& subject, const ICamera&, float,
+                                        CCameraPose& pose)
 {
     // Only the heading of the facing counts, swung by the look input's yaw.
     Vector back = FlatFacing(subject);
@@ -266,7 +330,8 @@ bool CBehaviorFirstPersonCamera::AlignPlayerWithCameraView(int32_t activeType, V
     return false;
 }
 
-bool CBehaviorFirstPersonCamera::ComputePose(const CCameraSubject& subject, const ICamera&, float, CCameraPose& pose)
+bool CBehaviorFirstPersonCamera::ComputePose(const CCameraSubject& subject, const ICamera&, float,
+                                             CCameraPose& pose)
 {
     if (!m_bRunning)
         return false;
@@ -277,7 +342,8 @@ bool CBehaviorFirstPersonCamera::ComputePose(const CCameraSubject& subject, cons
 
 // ---- The free camera --------------------------------------------------------------------------------------
 
-void CBehaviorFreeCamera::HandleInput(float a, float b, float lookX, float lookY, float dt, int rise, ICamera& camera)
+void CBehaviorFreeCamera::HandleInput(float a, float b, float lookX, float lookY, float dt, int rise,
+                                      ICamera& camera)
 {
     const Quaternion q = camera.GetOrientation();
     Vector x, y, z;
@@ -307,8 +373,8 @@ void CBehaviorFreeCamera::HandleInput(float a, float b, float lookX, float lookY
 
 // ---- The transition ---------------------------------------------------------------------------------------
 
-void CBehaviorTransitionCamera::Start(const CCameraPose& from, CBehaviorCamera* target, const CCameraSubject& subject,
-                                      const ICamera& camera, float duration)
+void CBehaviorTransitionCamera::Start(const CCameraPose& from, CBehaviorCamera* target,
+                                      const CCameraSubject& subject, const ICamera& camera, float duration)
 {
     m_From = from;
     m_pTarget = target;
@@ -320,8 +386,9 @@ void CBehaviorTransitionCamera::Start(const CCameraPose& from, CBehaviorCamera* 
     CCameraPose to = from;
     if (!target->ComputePose(subject, camera, 0.0f, to))
         return;
-    const float turn = std::fabs(from.m_qOrientation.w * to.m_qOrientation.w + from.m_qOrientation.x * to.m_qOrientation.x +
-                                 from.m_qOrientation.y * to.m_qOrientation.y + from.m_qOrientation.z * to.m_qOrientation.z);
+    const float turn =
+        std::fabs(from.m_qOrientation.w * to.m_qOrientation.w + from.m_qOrientation.x * to.m_qOrientation.x +
+                  from.m_qOrientation.y * to.m_qOrientation.y + from.m_qOrientation.z * to.m_qOrientation.z);
     if (Vector::LengthSquared(to.m_vPosition - from.m_vPosition) < 1e-6f && turn > 0.99999f)
         return;
     m_bRunning = 1;

@@ -1,33 +1,37 @@
-// Camera behaviours: what moves the campaign camera each frame. One runs at a time, chosen by the player's
-// camera holder (story/cameraholder.h): the player camera follows behind the player, the track camera rides a
-// room's Bézier track looking at the player, the combat camera frames the player and its opponent, the
-// first-person camera looks out from the player's eyes, the free camera flies where its input sends it, the
-// cutscene camera leaves the camera to the cutscene, and the transition camera blends from where the camera
-// was to the pose of the behaviour that takes over.
+// Camera behaviours: what moves the campaign camera each frame. The campaign camera holds one behaviour as
+// its gob controller (not owned) and runs it from its own update; the player's behaviour manager
+// (story/camerabehaviormanager.h) owns one instance of every kind and switches by handing the chosen one
+// to the camera, so an instance keeps its state between its turns.
 //
-// A behaviour works out a pose (ComputePose) from the subject it shows; Step puts that pose, shaken when a
-// shake runs, on the camera. Behaviours keep copies of the room settings they were attached with: a room and
-// its settings go with the area, while the behaviour outlives it.
+// Every kind answers its own type id. The base carries the shake that the player, combat and cutscene
+// cameras add to their heading and pitch, and the damped spring several kinds move the camera with. A
+// plain base behaviour (type 4200) is what the shooter minigame's own camera holds.
 #pragma once
 
 #include "base/vectormath.h"
+#include "scene/gobcontroller.h"
 #include "story/beziertrack.h"
 
 #include <cstdint>
 
-class CCameraHolder;
+class CCameraBehaviorManager;
+class Gob;
 class ICamera;
 struct CAreaCameraTrack;
 
 // Behaviour type ids.
+constexpr int32_t kCameraBehaviorBase = 0x1068;
 constexpr int32_t kCameraBehaviorCutsceneAlt = 0x106D;
 constexpr int32_t kCameraBehaviorPlayer = 0x106E;
 constexpr int32_t kCameraBehaviorCombat = 0x106F;
 constexpr int32_t kCameraBehaviorCutscene = 0x1070;
 constexpr int32_t kCameraBehaviorTrack = 0x1071;
 constexpr int32_t kCameraBehaviorTransition = 0x1072;
-constexpr int32_t kCameraBehaviorRoom = 0x1073;
-constexpr int32_t kCameraBehaviorFixed = 0x1074;
+constexpr int32_t kCameraBehaviorFirstPerson = 0x1073;
+constexpr int32_t kCameraBehaviorFree = 0x1074;
+// Earlier names of the last two kinds.
+constexpr int32_t kCameraBehaviorRoom = kCameraBehaviorFirstPerson;
+constexpr int32_t kCameraBehaviorFixed = kCameraBehaviorFree;
 
 // What the camera shows: the player's feet and facing, the body model's camera hook when it has one, and
 // (for the combat camera) the opponent's feet.
@@ -63,45 +67,80 @@ struct CCameraSettings
     float m_fHeightMax = 3.0f;
 };
 
-class CBehaviorCamera
+class CBehaviorCamera : public GobController
 {
 public:
-    explicit CBehaviorCamera(int32_t type) : m_nType(type) {}
-    virtual ~CBehaviorCamera() = default;
-    CBehaviorCamera(const CBehaviorCamera&) = delete;
-    CBehaviorCamera& operator=(const CBehaviorCamera&) = delete;
+    // `camera` is the camera gob the behaviour moves (the campaign camera); every shake and spring value
+    // starts at zero and no manager is set.
+    explicit CBehaviorCamera(Gob* camera = nullptr);
+    ~CBehaviorCamera() override;
 
-    int32_t GetType() const { return m_nType; }
-    // The pose the behaviour wants now (dt is the frame time it advances by); false leaves the camera alone.
-    virtual bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) = 0;
-    // One frame on the camera: the pose, shaken while a shake runs.
-    void Step(ICamera& camera, const CCameraSubject& subject, float dt);
-    // A shake of `strength` world units after `delayMs`, for `durationMs`; strength 0 stops a shake.
-    void StartShake(float strength, int32_t delayMs, int32_t durationMs);
-    bool IsShaking() const { return m_fShakeStrength > 0.0f; }
+    // The base moves nothing: the gob controller's update only; true while the camera still holds this
+    // behaviour. Each kind overrides it.
+    bool Update(float dt) override;
+    // Key lines mean nothing to a camera behaviour.
+    int ParseKey(const char* /*line*/) override { return 0; }
+    int32_t GetType() const override { return kCameraBehaviorBase; }
 
-    // The holder that made the behaviour (set by the holder).
-    CCameraHolder* m_pHolder = nullptr;
+    // Advances the shake by a frame: whole milliseconds only (a frame under 1 ms advances nothing), the
+    // delay first, then the duration; the two offsets are drawn afresh each frame of a running shake and
+    // go back to 0 when it ends. The kinds that shake call it at the start of their update.
+    void UpdateShake(float dt);
+    // Re-frames at once; nothing in the base (the player and combat cameras override it).
+    virtual void ResetView() {}
+
+    // Stores strength, delay and duration; a duration of 0 stops a running shake from the next update on.
+    void StartShake(int32_t strength, int32_t delayMs, int32_t durationMs);
+    // The delay has passed and time is left.
+    bool IsShaking() const { return m_nShakeDelay == 0 && m_nShakeRemaining > 0; }
+    int32_t GetShakeStrength() const { return m_nShakeStrength; }
+    int32_t GetShakeDelay() const { return m_nShakeDelay; }
+    int32_t GetShakeRemaining() const { return m_nShakeRemaining; }
+    // Degrees, never more than 0.69813168 in size.
+    float GetShakePitchOffset() const { return m_fShakePitchOffset; }
+    float GetShakeHeadingOffset() const { return m_fShakeHeadingOffset; }
+
+    // One step of a damped spring pulling the camera's present position toward `target` (frames longer
+    // than 0.05 s count as 0.05 s so a long frame cannot throw the camera); the new position, which the
+    // caller puts on the camera. The velocity stays with the behaviour.
+    Vector StepSpring(float dt, const Vector& target, float stiffness, float damping);
+    const Vector& GetSpringVelocity() const { return m_vSpringVelocity; }
+    void SetSpringVelocity(const Vector& velocity) { m_vSpringVelocity = velocity; }
+
+    // The camera this behaviour moves (its owner), or null.
+    ICamera* GetCamera() const;
+
+    // The manager that made this instance, or null; set by the manager, cleared when it goes first.
+    CCameraBehaviorManager* m_pManager = nullptr;
     // Set while the behaviour holds the player's input.
     int32_t m_nInputHold = 0;
 
-protected:
-public:
+    // Helpers for the kinds that still work out a whole pose from the player (ComputePose).
     // The point the camera looks at: the body model's camera hook, else the chest (kAimHeight above the
     // feet), raised by the settings' target offset.
     static Vector AimPoint(const CCameraSubject& subject, float targetOffset);
     // The player's heading on the ground as a unit vector (+y when the facing is vertical or zero).
     static Vector FlatFacing(const CCameraSubject& subject);
+    // The pose the behaviour wants now; false leaves the camera alone. Nothing in the base.
+    virtual bool ComputePose(const CCameraSubject& /*subject*/, const ICamera& /*camera*/, float /*dt*/,
+                             CCameraPose& /*pose*/)
+    {
+        return false;
+    }
 
 protected:
     static Quaternion LookAt(const Vector& eye, const Vector& aim);
+    // One frame of a pose-computing kind: the gob controller's update, the shake when `shakes`, then the
+    // pose from the manager's view of the player put on the camera with the shake's offsets turned in.
+    bool StepPose(float dt, bool shakes);
 
 private:
-    int32_t m_nType;
-    float m_fShakeStrength = 0.0f;
-    float m_fShakeDelay = 0.0f;
-    float m_fShakeLeft = 0.0f;
-    float m_fShakeClock = 0.0f;
+    int32_t m_nShakeStrength = 0;
+    int32_t m_nShakeDelay = 0;
+    int32_t m_nShakeRemaining = 0;
+    float m_fShakePitchOffset = 0.0f;
+    float m_fShakeHeadingOffset = 0.0f;
+    Vector m_vSpringVelocity;
 };
 
 // The player-steered camera: behind the player (against its heading on the ground) and above it, looking
@@ -113,10 +152,13 @@ public:
     static constexpr float kDefaultHeight = 2.6f;
     static constexpr float kAimHeight = 1.1f;
 
-    CBehaviorPlayerCamera() : CBehaviorCamera(kCameraBehaviorPlayer) {}
+    explicit CBehaviorPlayerCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
+    int32_t GetType() const override { return kCameraBehaviorPlayer; }
+    bool Update(float dt) override { return StepPose(dt, true); }
     // Null settings: the default distance and height.
     void Attach(const CCameraSettings* settings);
-    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) override;
+    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
+                     CCameraPose& pose) override;
 
     float m_fDistance = kDefaultDistance;
     float m_fHeight = kDefaultHeight;
@@ -138,10 +180,13 @@ public:
 class CBehaviorTrackCamera : public CBehaviorCamera
 {
 public:
-    CBehaviorTrackCamera() : CBehaviorCamera(kCameraBehaviorTrack) {}
+    explicit CBehaviorTrackCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
+    int32_t GetType() const override { return kCameraBehaviorTrack; }
+    bool Update(float dt) override { return StepPose(dt, false); }
     void Attach(const CCameraSettings& settings);
     const CCameraSettings& GetSettings() const { return m_Settings; }
-    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) override;
+    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
+                     CCameraPose& pose) override;
     // The point at a track position: the curve index plus the fraction along it, clamped to the track.
     Vector PointAt(float position) const;
     // The point of the track nearest `target`.
@@ -161,7 +206,9 @@ public:
     static constexpr float kMaxPitch = 120.0f;
     static constexpr float kEyeAhead = 0.25f;
 
-    CBehaviorFirstPersonCamera() : CBehaviorCamera(kCameraBehaviorRoom) {}
+    explicit CBehaviorFirstPersonCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
+    int32_t GetType() const override { return kCameraBehaviorFirstPerson; }
+    bool Update(float dt) override { return StepPose(dt, false); }
     // Runs the view and gives its start pose (the eye, looking along the player's heading).
     CCameraPose Start(const CCameraSubject& subject);
     // Heading (degrees, 0 along +y) and level pitch; the view runs.
@@ -177,7 +224,8 @@ public:
     bool AlignPlayerWithCameraView(int32_t activeType, Vector& direction);
     float GetHeading() const { return m_fHeading; }
     float GetPitch() const { return m_fPitch; }
-    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) override;
+    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
+                     CCameraPose& pose) override;
 
 private:
     Quaternion View() const;
@@ -196,9 +244,12 @@ public:
     static constexpr float kTurnDegreesPerSecond = 360.0f;
     static constexpr float kMaxPitch = 120.0f;
 
-    CBehaviorFreeCamera() : CBehaviorCamera(kCameraBehaviorFixed) {}
-    // a: along the camera's back axis (positive moves it backward); b: sideways along its flat right; the look
-    // axes turn it, pitch kept within 0..kMaxPitch. `rise` moves it up (positive) or down by 0.5 a frame.
+    explicit CBehaviorFreeCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
+    int32_t GetType() const override { return kCameraBehaviorFree; }
+    bool Update(float dt) override { return StepPose(dt, false); }
+    // a: along the camera's back axis (positive moves it backward); b: sideways along its flat right; the
+    // look axes turn it, pitch kept within 0..kMaxPitch. `rise` moves it up (positive) or down by 0.5 a
+    // frame.
     void HandleInput(float a, float b, float lookX, float lookY, float dt, int rise, ICamera& camera);
     bool ComputePose(const CCameraSubject&, const ICamera&, float, CCameraPose&) override { return false; }
     float GetPitch() const { return m_fPitch; }
@@ -213,7 +264,9 @@ private:
 class CBehaviorCutsceneCamera : public CBehaviorCamera
 {
 public:
-    CBehaviorCutsceneCamera() : CBehaviorCamera(kCameraBehaviorCutscene) {}
+    explicit CBehaviorCutsceneCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
+    int32_t GetType() const override { return kCameraBehaviorCutscene; }
+    bool Update(float dt) override { return StepPose(dt, true); }
     void SetCutsceneObject(uint32_t objectId) { m_nCutsceneObject = objectId; }
     uint32_t GetCutsceneObject() const { return m_nCutsceneObject; }
     bool ComputePose(const CCameraSubject&, const ICamera&, float, CCameraPose&) override { return false; }
@@ -228,7 +281,9 @@ class CBehaviorTransitionCamera : public CBehaviorCamera
 public:
     static constexpr float kDefaultDuration = 1.0f;
 
-    CBehaviorTransitionCamera() : CBehaviorCamera(kCameraBehaviorTransition) {}
+    explicit CBehaviorTransitionCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
+    int32_t GetType() const override { return kCameraBehaviorTransition; }
+    bool Update(float dt) override { return StepPose(dt, false); }
     // Starts the blend; a duration of 0 or below takes the default. A start that already is the target's
     // pose has nothing to blend: the transition does not run.
     void Start(const CCameraPose& from, CBehaviorCamera* target, const CCameraSubject& subject,
@@ -238,7 +293,8 @@ public:
     CBehaviorCamera* GetTarget() const { return m_pTarget; }
     // The target forgets a behaviour that is going away.
     void Forget(const CBehaviorCamera* behavior);
-    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) override;
+    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
+                     CCameraPose& pose) override;
 
 private:
     CCameraPose m_From;

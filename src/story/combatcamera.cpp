@@ -182,16 +182,15 @@ int32_t SideOfLine(const Vector& direction, const Vector& from, const Vector& to
 // ---- The camera
 // --------------------------------------------------------------------------------------------
 
-CBehaviorCombatCamera::CBehaviorCombatCamera(ICamera* owner, uint32_t first, uint32_t second,
-                                             ICombatCameraWorld* world)
-    : CBehaviorCamera(kType), m_pOwner(owner), m_pWorld(world)
+CBehaviorCombatCamera::CBehaviorCombatCamera(Gob* camera, uint32_t first, uint32_t second, ICombatCameraWorld* world)
+    : CBehaviorCamera(camera), m_pWorld(world)
 {
     if (m_pWorld == nullptr)
     {
         m_pOwnWorld = MakeCombatCameraGameWorld();
         m_pWorld = m_pOwnWorld.get();
     }
-    m_pShot = std::make_unique<CCombatCameraShot>(owner);
+    m_pShot = std::make_unique<CCombatCameraShot>(GetCamera());
     m_pShot->m_pCamera = this;
     SetCombatants(first, second, true);
     LoadCameraSettings(true);
@@ -216,30 +215,29 @@ bool CBehaviorCombatCamera::CombatantExists(uint32_t id) const
     return id != kInvalidObjectId && World().Exists(id);
 }
 
-bool CBehaviorCombatCamera::ComputePose(const CCameraSubject&, const ICamera& camera, float dt,
-                                        CCameraPose& pose)
+bool CBehaviorCombatCamera::ComputePose(const CCameraSubject&, const ICamera&, float, CCameraPose& pose)
 {
-    m_pOwner = const_cast<ICamera*>(&camera);
-    // A probe without time (a transition asking where to go): the start pose.
-    if (dt == 0.0f && m_bFirstFrame != 0)
+    if (!m_bHaveStartPose)
     {
         Vector look;
-        if (!ComputeStartPose(pose.m_vPosition, look))
+        if (!ComputeStartPose(m_StartPose.m_vPosition, look))
             return false;
-        Vector direction = look - pose.m_vPosition;
-        ComputeLookAtOrientation(pose.m_qOrientation, Vector::Normalize(direction), Vector{0.0f, 0.0f, 1.0f});
-        return true;
+        Vector direction = look - m_StartPose.m_vPosition;
+        ComputeLookAtOrientation(m_StartPose.m_qOrientation, Vector::Normalize(direction),
+                                 Vector{0.0f, 0.0f, 1.0f});
+        m_bHaveStartPose = true;
     }
-    const bool framed = Update(dt);
-    pose.m_vPosition = camera.GetPosition();
-    pose.m_qOrientation = camera.GetOrientation();
-    return framed;
+    pose = m_StartPose;
+    return true;
 }
 
 bool CBehaviorCombatCamera::Update(float dt)
 {
+    UpdateShake(dt);
     if (m_nFirst == kInvalidObjectId && m_nSecond == kInvalidObjectId)
         return false;
+    if (GetCamera() == nullptr)
+        return true;
     return UpdateFraming(dt);
 }
 
@@ -360,16 +358,8 @@ void CBehaviorCombatCamera::Reset(bool keepAim)
     m_bInCombatMove = 0;
     m_bSlowLook = 0;
     m_nSlowLookCounter = 0;
+    m_bHaveStartPose = false;
     World().RecordBaseOpacities();
-}
-
-Vector CBehaviorCombatCamera::StepSpring(float dt, const Vector& target, float stiffness, float damping)
-{
-    const Vector position = m_pOwner->GetPosition();
-    const float step = dt < 0.05f ? dt : 0.05f;
-    const Vector acceleration = (position - target) * -stiffness - m_vSpringVelocity * damping;
-    m_vSpringVelocity += acceleration * step;
-    return position + m_vSpringVelocity * step;
 }
 
 void CBehaviorCombatCamera::PrepareFrame(uint32_t player)
@@ -377,7 +367,7 @@ void CBehaviorCombatCamera::PrepareFrame(uint32_t player)
     m_fPersonalCircle = 2.0f;
     if (CombatantExists(m_nFirst) && CombatantExists(m_nSecond))
         m_fPersonalCircle += World().GetPersonalRadius(m_nFirst) + World().GetPersonalRadius(m_nSecond);
-    m_fCameraDistance = CombatCamFlatLength(m_pOwner->GetPosition() - m_pShot->GetFocusPoint(player, true));
+    m_fCameraDistance = CombatCamFlatLength(GetCamera()->GetPosition() - m_pShot->GetFocusPoint(player, true));
     m_fSettingsBlend = 0.25f;
     if (World().HasStatus(player, kStatusDropsOpponent))
     {
@@ -407,7 +397,7 @@ void CBehaviorCombatCamera::BlendSettings()
 
 bool CBehaviorCombatCamera::FramingDistance(float halfSpan, float lookLift, float& distance) const
 {
-    const float fov = m_pOwner->GetFov() * kDegreesToRadians;
+    const float fov = GetCamera()->GetFov() * kDegreesToRadians;
     // A camera without a field of view has nothing to frame with: the frame keeps the camera's pose
     // rather than dividing by a zero tangent.
     if (!(0.3f * fov > 0.0f))
@@ -516,7 +506,7 @@ bool CBehaviorCombatCamera::UpdateFraming(float dt)
     if (spring)
         r = StepSpring(dt, r, k, c);
 
-    m_pOwner->SetPosition(r);
+    GetCamera()->SetPosition(r);
     ApplyView(r, Vector{middle.x, middle.y, middle.z + lookLift}, dt, player);
     m_bFirstFrame = 0;
     TurnAngle(distance);
@@ -561,14 +551,14 @@ void CBehaviorCombatCamera::ApplyView(const Vector& position, const Vector& look
     Quaternion aim;
     ComputeLookAtOrientation(aim, CombatCamNormalized(f - position), Vector{0.0f, 0.0f, 1.0f});
     Quaternion shake;
-    Quaternion::FromEulerDegrees(shake, m_fShakeHeading, m_fShakePitch, 0.0f);
+    Quaternion::FromEulerDegrees(shake, GetShakeHeadingOffset(), GetShakePitchOffset(), 0.0f);
     Quaternion shaken;
     Quaternion::Multiply(shaken, aim, shake);
     Quaternion turned;
-    Quaternion::Slerp(turned, m_pOwner->GetOrientation(), shaken, 1.0f - std::pow(0.5f, 100.0f * dt));
+    Quaternion::Slerp(turned, GetCamera()->GetOrientation(), shaken, 1.0f - std::pow(0.5f, 100.0f * dt));
     Quaternion normalized;
     Quaternion::Normalized(normalized, turned.w, turned.x, turned.y, turned.z);
-    m_pOwner->SetOrientation(normalized);
+    GetCamera()->SetOrientation(normalized);
 }
 
 // ---- Angles
@@ -649,12 +639,12 @@ void CBehaviorCombatCamera::ComputeAngle(int32_t mode, bool clamp, bool force)
     else if (m_nFirst != kInvalidObjectId && m_nSecond != kInvalidObjectId)
         fight = CombatCamFlatNormalized(shot.m_vY - shot.m_vX);
     Vector z;
-    Quaternion::GetZAxis(m_pOwner->GetOrientation(), z);
+    Quaternion::GetZAxis(GetCamera()->GetOrientation(), z);
     const Vector view = CombatCamFlatNormalized(-z);
     m_fCurrentAngle = std::max(AngleFromDot(fight, view, mode, clamp), 1.0f);
     if (m_bFirstFrame != 0 || shot.m_bQuickReframe != 0 || force || clamp)
         m_fCurrentAngle = std::min(m_fCurrentAngle, GetDistanceAngleLimit(true));
-    Vector reference = m_pOwner->GetPosition();
+    Vector reference = GetCamera()->GetPosition();
     if (CombatCamFlatLength(reference - playerFocus) < 0.26f)
         reference -= view;
     if (SideOfLine(fight, playerFocus, reference, true) == 2)
@@ -676,7 +666,7 @@ void CBehaviorCombatCamera::TurnAngle(float minimumDistance)
     {
         if (m_bTooClose != 0)
         {
-            if (CombatCamFlatLength(m_pOwner->GetPosition() - world.GetPosition(player)) < minimumDistance)
+            if (CombatCamFlatLength(GetCamera()->GetPosition() - world.GetPosition(player)) < minimumDistance)
                 m_fTargetAngle = m_fTargetAngle >= 0.0f ? 1.0f : -1.0f;
         }
         else
@@ -791,7 +781,7 @@ bool CBehaviorCombatCamera::UpdateManualOrbit(float lookX)
     Vector focus = m_pShot->GetFocusPoint(player, false);
     m_vLastLookPoint.z += (focus.z - m_vLastLookPoint.z) * 0.25f;
     focus.z = m_vLastLookPoint.z;
-    const Vector cameraPosition = m_pOwner->GetPosition();
+    const Vector cameraPosition = GetCamera()->GetPosition();
     Vector start = focus - CombatCamFlatNormalized(focus - cameraPosition) * m_fOrbitRadius;
     start.z = cameraPosition.z;
     Vector offset = start - focus;
@@ -804,7 +794,7 @@ bool CBehaviorCombatCamera::UpdateManualOrbit(float lookX)
     Vector next = ResolvePosition(focus + offset, focus);
     FadeCreatures(next);
     const Vector r = StepSpring(0.033f, next, 225.0f, 30.0f);
-    m_pOwner->SetPosition(r);
+    GetCamera()->SetPosition(r);
     ApplyView(r, focus, 0.033f, player);
     return m_bManualOrbit != 0;
 }
@@ -816,7 +806,7 @@ bool CBehaviorCombatCamera::ComputeStartPose(Vector& position, Vector& lookPoint
 {
     ICombatCameraWorld& world = World();
     const uint32_t player = PlayerId();
-    if (player == kInvalidObjectId || !world.Exists(player) || !m_pShot)
+    if (player == kInvalidObjectId || !world.Exists(player) || !m_pShot || GetCamera() == nullptr)
         return false;
     CCombatCameraShot& shot = *m_pShot;
     Vector resolved;
@@ -864,7 +854,7 @@ bool CBehaviorCombatCamera::ComputeStartPose(Vector& position, Vector& lookPoint
         m_fTargetAngle = m_fCurrentAngle;
     }
     position = resolved;
-    lookPoint = world.GetPreviousCameraKind() == kFirstPersonKind ? m_pOwner->GetPosition() : look;
+    lookPoint = world.GetPreviousCameraKind() == kFirstPersonKind ? GetCamera()->GetPosition() : look;
     m_vSmoothedLook = lookPoint;
     return true;
 }

@@ -106,7 +106,6 @@ private:
 class CBehaviorCombatCamera : public CBehaviorCamera
 {
 public:
-    static constexpr int32_t kType = 0x106F;
     static constexpr float kMinDistance = 5.0f;
     static constexpr float kMaxDistance = 20.0f;
     static constexpr float kNoPosition = 3.4028235e38f;
@@ -123,17 +122,17 @@ public:
     static constexpr float kCreatureFadeFloor = 0.6f;
     static constexpr float kFadeStep = 0.05f;
 
-    // The world null: the game's own.
-    CBehaviorCombatCamera(ICamera* owner, uint32_t first, uint32_t second,
-                          ICombatCameraWorld* world = nullptr);
+    // `camera`: the campaign camera the behaviour moves. The world null: the game's own.
+    CBehaviorCombatCamera(Gob* camera, uint32_t first, uint32_t second, ICombatCameraWorld* world = nullptr);
     ~CBehaviorCombatCamera() override;
 
-    // One frame: false when there is nobody to frame (both ids invalid).
-    bool Update(float dt);
-    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
-                     CCameraPose& pose) override;
+    int32_t GetType() const override { return kCameraBehaviorCombat; }
+    // One frame: the shake, then the framing; false when there is nobody to frame (both ids invalid).
+    bool Update(float dt) override;
     // A script re-frames the shot, keeping the aim.
-    void ResetView() { Reset(true); }
+    void ResetView() override { Reset(true); }
+    // The pose a transition into the combat camera heads for: the start pose since the last reset.
+    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt, CCameraPose& pose) override;
 
     // ---- Combatants and settings
     void SetCombatants(uint32_t first, uint32_t second, bool quick);
@@ -181,7 +180,6 @@ public:
     void RestoreFadedObjects();
 
     ICombatCameraWorld& World() const { return *m_pWorld; }
-    ICamera* GetCamera() const { return m_pOwner; }
     CCombatCameraShot& GetShot() const { return *m_pShot; }
     uint32_t PlayerId() const;
 
@@ -224,23 +222,18 @@ public:
     int32_t m_nSlowLookCounter = 0;
     float m_fPreviousLookX = 0.0f;
     float m_fLookX = 0.0f;
-    // Offsets the shake adds to the view.
-    float m_fShakeHeading = 0.0f;
-    float m_fShakePitch = 0.0f;
-
-protected:
-    Vector StepSpring(float dt, const Vector& target, float stiffness, float damping);
 
 private:
     static bool IsAutomaticRow(int32_t row) { return row == 0 || row == 1 || row == 9 || row == 10; }
     static bool IsRememberingRow(int32_t row) { return row == 0 || row == 9 || row == 10; }
     bool CombatantExists(uint32_t id) const;
 
-    ICamera* m_pOwner = nullptr;
     std::unique_ptr<ICombatCameraWorld> m_pOwnWorld;
     ICombatCameraWorld* m_pWorld = nullptr;
     std::unique_ptr<CCombatCameraShot> m_pShot;
-    Vector m_vSpringVelocity;
+    // The start pose a transition heads for, worked out once after each reset.
+    bool m_bHaveStartPose = false;
+    CCameraPose m_StartPose;
 };
 
 // The game's world: the live objects, the active area, the application and rules table 48.

@@ -22,7 +22,7 @@
 #include "objects/objectstorage.h"
 #include "render/guicursor.h"
 #include "scene/scene.h"
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 #include "world/area.h"
 #include "world/artplaceable.h"
 #include "world/collisionmesh.h"
@@ -204,8 +204,8 @@ public:
     int32_t GetPreviousCameraKind() const override
     {
         CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
-        CCameraHolder* holder = player != nullptr ? GetPlayerCameraHolder(*player, false) : nullptr;
-        return holder != nullptr ? holder->GetPreviousType() : 0;
+        CCameraBehaviorManager* manager = player != nullptr ? GetPlayerCameraManager(*player, false) : nullptr;
+        return manager != nullptr ? manager->GetPreviousType() : 0;
     }
     void EnableCameraInput() override {}
     const CQorTable* GetSettingsTable() const override

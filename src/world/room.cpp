@@ -10,20 +10,20 @@
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
+#include "objects/objectstorage.h"
 #include "render/material.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/sceneenvironment.h"
 #include "scene/sceneroom.h"
 #include "scene/sceneroomanimation.h"
-#include "scene/windfield.h"
 #include "scene/verdaninterface.h"
+#include "scene/windfield.h"
 #include "story/beziertrack.h"
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 #include "story/engineanimation.h"
 #include "world/area.h"
 #include "world/artplaceable.h"
-#include "objects/objectstorage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,9 +92,8 @@ void ApplyRoomOcean(Scene& scene, const CRoom& room)
     material->Ambient[0] = ambient.x;
     material->Ambient[1] = ambient.y;
     material->Ambient[2] = ambient.z;
-    auto row = [](const float (&v)[4], void (Scene::*set)(float, float, float, float), Scene& target) {
-        (target.*set)(v[0], v[1], v[2], v[3]);
-    };
+    auto row = [](const float(&v)[4], void (Scene::*set)(float, float, float, float), Scene& target)
+    { (target.*set)(v[0], v[1], v[2], v[3]); };
     row(room.m_afWaveX, &Scene::SetOceanWaveDirX, scene);
     row(room.m_afWaveY, &Scene::SetOceanWaveDirY, scene);
     row(room.m_afWaveHeights, &Scene::SetOceanWaveHeight, scene);
@@ -146,8 +145,8 @@ public:
     float Step(float dt) override
     {
         m_fElapsed += dt;
-        const float fraction = m_fInverseDuration > 0.0f ? std::clamp(m_fElapsed * m_fInverseDuration, 0.0f, 1.0f)
-                                                         : 1.0f;
+        const float fraction =
+            m_fInverseDuration > 0.0f ? std::clamp(m_fElapsed * m_fInverseDuration, 0.0f, 1.0f) : 1.0f;
         float values[3] = {};
         for (int i = 0; i < m_nCount; ++i)
             values[i] = m_afStart[i] + (m_afEnd[i] - m_afStart[i]) * fraction;
@@ -168,7 +167,7 @@ private:
 // area runs the field-of-view fade of a re-attached player camera; without one the value is set at once.
 void ApplyRoomCamera(CPlayerCreature& player, ICamera& camera, const CAreaCameraTrack& settings, bool fades)
 {
-    CCameraHolder* holder = GetPlayerCameraHolder(player, true);
+    CCameraBehaviorManager* holder = GetPlayerCameraManager(player, true);
     if (settings.m_pTrack != nullptr)
     {
         holder->SetCameraBehavior(kCameraBehaviorTrack, &settings);
@@ -196,12 +195,14 @@ void ApplyRoomCamera(CPlayerCreature& player, ICamera& camera, const CAreaCamera
     }
     const float from = camera.GetFieldOfView();
     // The campaign's camera is looked up each step: it may be replaced while the fade runs.
-    AddEngineAnimation(new CRoomInterpolator(kFadeCameraFieldOfView, 1, &from, &settings.m_fFieldOfView,
-                                             kFieldOfViewFadeTime, [](const float* v) {
-                                                 const ICampaign* now = GameObjectServices::GetCampaign();
-                                                 if (ICamera* target = now != nullptr ? now->GetCamera() : nullptr)
-                                                     target->SetFieldOfView(v[0]);
-                                             }));
+    AddEngineAnimation(new CRoomInterpolator(
+        kFadeCameraFieldOfView, 1, &from, &settings.m_fFieldOfView, kFieldOfViewFadeTime,
+        [](const float* v)
+        {
+            const ICampaign* now = GameObjectServices::GetCampaign();
+            if (ICamera* target = now != nullptr ? now->GetCamera() : nullptr)
+                target->SetFieldOfView(v[0]);
+        }));
 }
 } // namespace
 
@@ -229,7 +230,8 @@ bool ReadResourceBytes(const CResRef& name, uint16_t type, std::vector<uint8_t>&
     return read;
 }
 
-// ---- CRoomWalkMesh ----------------------------------------------------------------------------------------------
+// ---- CRoomWalkMesh
+// ----------------------------------------------------------------------------------------------
 
 CRoomWalkMesh::CRoomWalkMesh() : CCollisionMesh(kRoomWalkMeshType, kRoomModelType)
 {
@@ -323,8 +325,8 @@ int32_t CRoomWalkMesh::GetFaceAtPoint(const Vector& point, int32_t walk, int32_t
     CWalkMeshHitTest probe;
     probe.m_nMaterialIndex = walk != 0 ? 0 : (drive != 0 ? 3 : 5);
     uint32_t cursor = 0;
-    for (CGameObject* pObject = pStorage->GetFirstObjectOfType(kObjectTypePlaceable, cursor); pObject != nullptr;
-         pObject = pStorage->GetNextObjectOfType(kObjectTypePlaceable, cursor))
+    for (CGameObject* pObject = pStorage->GetFirstObjectOfType(kObjectTypePlaceable, cursor);
+         pObject != nullptr; pObject = pStorage->GetNextObjectOfType(kObjectTypePlaceable, cursor))
     {
         CArtPlaceable* pPlaceable = pObject->AsPlaceable();
         CCollisionMesh* pMesh = pPlaceable != nullptr ? pPlaceable->m_pWalkMesh : nullptr;
@@ -345,7 +347,8 @@ int32_t CRoomWalkMesh::GetFaceAtPoint(const Vector& point, int32_t walk, int32_t
         probe.Reset();
         if (pMesh->SweepSphereInBox(top, bottom, bottom.z, top.z, 0.5f, &probe) != 0)
             continue;
-        if (face < 0 || (probe.m_vHitPoint.z > hit.m_vHitPoint.z && pMesh->IsFaceWalkable(probe.m_nFace) != 0))
+        if (face < 0 ||
+            (probe.m_vHitPoint.z > hit.m_vHitPoint.z && pMesh->IsFaceWalkable(probe.m_nFace) != 0))
         {
             *ppPlaceableMesh = pMesh;
             return probe.m_nFace;
@@ -366,7 +369,8 @@ float CRoomWalkMesh::GetHeightAtPoint(float x, float y, float z, int32_t walk, i
     const Vector normal = mesh.GetFaceNormal(face);
     if (normal.z == 0.0f)
         return CRoom::kNoGround;
-    const float localZ = -(normal.x * local.x + normal.y * local.y + mesh.GetFacePlaneDistance(face)) / normal.z;
+    const float localZ =
+        -(normal.x * local.x + normal.y * local.y + mesh.GetFacePlaneDistance(face)) / normal.z;
     return mesh.LocalToWorld({local.x, local.y, localZ}).z;
 }
 
@@ -380,14 +384,18 @@ Vector CRoomWalkMesh::GetModelBoxMax() const
     return m_pModel != nullptr ? LocalToWorld(m_pModel->m_Data.m_vBoxMax) : Vector();
 }
 
-// ---- Camera settings ---------------------------------------------------------------------------------------------
+// ---- Camera settings
+// ---------------------------------------------------------------------------------------------
 
 CAreaCameraTrack::CAreaCameraTrack() = default;
 CAreaCameraTrack::~CAreaCameraTrack() = default;
 
-// ---- CRoom ---------------------------------------------------------------------------------------------------------
+// ---- CRoom
+// ---------------------------------------------------------------------------------------------------------
 
-CRoom::CRoom() : m_pWalkMesh(std::make_unique<CRoomWalkMesh>()) {}
+CRoom::CRoom() : m_pWalkMesh(std::make_unique<CRoomWalkMesh>())
+{
+}
 
 CRoom::CRoom(const CQorString& name) : CRoom()
 {
@@ -435,7 +443,8 @@ void CRoom::CopyFrom(const CRoom& other)
     m_fOceanFresnel = other.m_fOceanFresnel;
     std::copy(std::begin(other.m_afWaveX), std::end(other.m_afWaveX), m_afWaveX);
     std::copy(std::begin(other.m_afWaveY), std::end(other.m_afWaveY), m_afWaveY);
-    std::copy(std::begin(other.m_afWaveFrequencies), std::end(other.m_afWaveFrequencies), m_afWaveFrequencies);
+    std::copy(std::begin(other.m_afWaveFrequencies), std::end(other.m_afWaveFrequencies),
+              m_afWaveFrequencies);
     std::copy(std::begin(other.m_afWaveHeights), std::end(other.m_afWaveHeights), m_afWaveHeights);
     std::copy(std::begin(other.m_afWaveOffsets), std::end(other.m_afWaveOffsets), m_afWaveOffsets);
     std::copy(std::begin(other.m_afOceanScroll), std::end(other.m_afOceanScroll), m_afOceanScroll);
@@ -539,7 +548,8 @@ int32_t FindRoomListRow(const char* roomName)
 {
     const CArea* area = GameObjectServices::GetActiveArea();
     const C2DA* table = g_pRules != nullptr ? g_pRules->GetTable(kRoomListTable) : nullptr;
-    if (GameObjectServices::GetCampaign() == nullptr || area == nullptr || table == nullptr || roomName == nullptr)
+    if (GameObjectServices::GetCampaign() == nullptr || area == nullptr || table == nullptr ||
+        roomName == nullptr)
         return -1;
     CQorString areaTag, room;
     for (int32_t row = 0; row < table->GetRowCount(); ++row)
@@ -574,7 +584,8 @@ int32_t ActivateRoomHenchmen(int32_t row, int32_t mode, SceneRoom* model)
             continue;
         CCreature* henchman = FindPlayerHenchman(*player, CQorString("q00h_") + name);
         // A henchman already in play (henchman state 2) has arrived; one per call.
-        if (henchman != nullptr && mode == kHenchmanArrivalMode && henchman->m_nHenchmanState != kHenchmanInPlay)
+        if (henchman != nullptr && mode == kHenchmanArrivalMode &&
+            henchman->m_nHenchmanState != kHenchmanInPlay)
         {
             henchman->Activate();
             return 1;
@@ -660,7 +671,8 @@ bool CRoom::LineTestWithMaterials(const Vector& from, const Vector& to, CCollisi
 {
     if (!IsLineTestable())
         return false;
-    hit.m_nMask = (walk != 0 ? m_pWalkMesh->GetWalkMask() : 0u) | (drive != 0 ? m_pWalkMesh->GetDrivableMask() : 0u);
+    hit.m_nMask =
+        (walk != 0 ? m_pWalkMesh->GetWalkMask() : 0u) | (drive != 0 ? m_pWalkMesh->GetDrivableMask() : 0u);
     hit.m_nFlag = 1;
     return m_pWalkMesh->LineTest(from, to, hit);
 }
@@ -699,8 +711,8 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
     IScene* scene = provider->GetProviderScene();
     CArea* activeArea = GameObjectServices::GetActiveArea();
     // Fades run in the active area's list of running animations; without one the values are set at once.
-    const bool fading = provider->HasCurrentRoom() && m_fFadeTime > 0.0f && previous != nullptr &&
-                        activeArea != nullptr;
+    const bool fading =
+        provider->HasCurrentRoom() && m_fFadeTime > 0.0f && previous != nullptr && activeArea != nullptr;
 
     // Ocean: an area that overrides it keeps its own. Only the engine's scenes have an ocean.
     Scene* oceanScene = dynamic_cast<Scene*>(scene);
@@ -714,7 +726,8 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
     // view at once.
     ICamera* camera = provider->GetProviderCamera();
     CPlayerCreature* player = provider->GetProviderPlayer();
-    if (cameraFlag != 0 && m_pCameraSettings != nullptr && camera != nullptr && player != nullptr && previous != this)
+    if (cameraFlag != 0 && m_pCameraSettings != nullptr && camera != nullptr && player != nullptr &&
+        previous != this)
     {
         const ICampaign* campaign = GameObjectServices::GetCampaign();
         if (campaign != nullptr && campaign->GetCamera() == camera)
@@ -729,13 +742,16 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
         float now[4];
         GetBloomParams(&now[0], &now[1], &now[2], &now[3]);
         const float three[3] = {m_afBloom[1], m_afBloom[2], m_afBloom[3]};
-        AddEngineAnimation(new CRoomInterpolator(kFadeBloomThree, 3, now, three, m_fFadeTime, [](const float* v) {
-            float a, b, c, d;
-            GetBloomParams(&a, &b, &c, &d);
-            SetBloomParams(v[0], v[1], v[2], d);
-        }));
+        AddEngineAnimation(new CRoomInterpolator(kFadeBloomThree, 3, now, three, m_fFadeTime,
+                                                 [](const float* v)
+                                                 {
+                                                     float a, b, c, d;
+                                                     GetBloomParams(&a, &b, &c, &d);
+                                                     SetBloomParams(v[0], v[1], v[2], d);
+                                                 }));
         AddEngineAnimation(new CRoomInterpolator(kFadeBloomFourth, 1, &now[3], &m_afBloom[0], m_fFadeTime,
-                                                 [](const float* v) {
+                                                 [](const float* v)
+                                                 {
                                                      float a, b, c, d;
                                                      GetBloomParams(&a, &b, &c, &d);
                                                      SetBloomParams(a, b, c, v[0]);
@@ -760,22 +776,26 @@ void CRoom::Update(CSceneProvider* provider, CRoom* previous, int32_t cameraFlag
                 const float from[3] = {colour.x, colour.y, colour.z};
                 const float to[3] = {m_vFogColor.x, m_vFogColor.y, m_vFogColor.z};
                 AddEngineAnimation(new CRoomInterpolator(kFadeFogNear, 1, &range[0], &m_fFogNear, m_fFadeTime,
-                                                         [scene](const float* v) {
+                                                         [scene](const float* v)
+                                                         {
                                                              float nearEnd, farEnd;
                                                              scene->GetFogRange(&nearEnd, &farEnd);
                                                              scene->SetFogRange(v[0], farEnd);
                                                          }));
                 AddEngineAnimation(new CRoomInterpolator(kFadeFogFar, 1, &range[1], &m_fFogFar, m_fFadeTime,
-                                                         [scene](const float* v) {
+                                                         [scene](const float* v)
+                                                         {
                                                              float nearEnd, farEnd;
                                                              scene->GetFogRange(&nearEnd, &farEnd);
                                                              scene->SetFogRange(nearEnd, v[0]);
                                                          }));
-                AddEngineAnimation(new CRoomInterpolator(kFadeFogColour, 3, from, to, m_fFadeTime,
-                                                         [scene](const float* v) {
-                                                             scene->SetFogColour({v[0], v[1], v[2]});
-                                                             SetRendererClearColour(ClearColourOf({v[0], v[1], v[2]}));
-                                                         }));
+                AddEngineAnimation(
+                    new CRoomInterpolator(kFadeFogColour, 3, from, to, m_fFadeTime,
+                                          [scene](const float* v)
+                                          {
+                                              scene->SetFogColour({v[0], v[1], v[2]});
+                                              SetRendererClearColour(ClearColourOf({v[0], v[1], v[2]}));
+                                          }));
             }
             else
             {

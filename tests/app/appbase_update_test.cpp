@@ -548,7 +548,14 @@ TEST_F(FollowCamera, TheCameraStandsBehindAndAboveThePlayerAndLooksAtIt)
     {
         SCOPED_TRACE(testing::Message() << "facing " << c.facing.x << " " << c.facing.y << " " << c.facing.z);
         m_player.SetOrientation(c.facing);
-        ASSERT_TRUE(loop.RunFrame());
+        // The scene updates its cameras at the start of a frame, before the game logic turns the player:
+        // the camera shows the new facing in the next frame. Each frame is a new scene frame (the drawing,
+        // which counts them, does not run here).
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            m_scene->IncrementFrameCounter();
+            ASSERT_TRUE(loop.RunFrame());
+        }
         const Vector eye = camera->GetPosition();
         const Vector away = eye - feet;
         EXPECT_LT(away.x * c.heading.x + away.y * c.heading.y, -2.0f) << "behind the player";

@@ -11,7 +11,7 @@
 #include "scene/scene.h"
 #include "screens/panelfloatingcombat.h"
 #include "story/camerabehavior.h"
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 
 #include "sampleapp_fixture.h"
 
@@ -31,7 +31,7 @@ TEST_F(PlayerTransformEndToEnd, TheCameraControlAndHudFollowTheNewForm)
         m_loop->RunFrame();
     CPlayerCreature* player = Campaign()->GetPlayerCreature();
     ASSERT_NE(player, nullptr);
-    CCameraHolder* holder = player->m_pCameraHolder.get();
+    CCameraBehaviorManager* holder = player->m_pCameraManager.get();
     ASSERT_NE(holder, nullptr);
     ASSERT_EQ(holder->GetRunningType(), kCameraBehaviorPlayer);
     ASSERT_EQ(holder->m_bSwitchPending, 0);
@@ -43,7 +43,8 @@ TEST_F(PlayerTransformEndToEnd, TheCameraControlAndHudFollowTheNewForm)
     ASSERT_NE(hud, nullptr);
 
     // Everything the change must put right is put wrong first.
-    auto unsettle = [&] {
+    auto unsettle = [&]
+    {
         camera->SetScene(nullptr, 3);
         control->m_nPlayerWord = 0;
         control->m_pCamera = nullptr;

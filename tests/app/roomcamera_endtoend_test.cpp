@@ -8,15 +8,15 @@
 #include "app/campaign.h"
 #include "app/mainloop.h"
 #include "app/startup.h"
+#include "base/objectid.h"
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
-#include "base/objectid.h"
 #include "scene/camera.h"
 #include "sound/qorsound.h"
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 #include "support/newgamefixture.h"
 #include "world/area.h"
 
@@ -54,7 +54,6 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "forward . direction = " << dot;
     }
-
 };
 
 TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrack)
@@ -63,8 +62,8 @@ TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrac
     CPlayerCreature* player = Player();
     ICamera* camera = g_pAppBase->m_pCampaign->GetCamera();
     ASSERT_NE(camera, nullptr);
-    ASSERT_NE(player->m_pCameraHolder, nullptr) << "the camera following the player made its holder";
-    const CCameraHolder& holder = *player->m_pCameraHolder;
+    ASSERT_NE(player->m_pCameraManager, nullptr) << "the camera following the player made its holder";
+    const CCameraBehaviorManager& holder = *player->m_pCameraManager;
     const Vector chest{0.0f, 0.0f, 1.1f};
 
     // The shore: "CamDistance=5", "CamHeight=2.5", "CamFOV=70".
@@ -123,7 +122,8 @@ TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrac
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 70.0f);
 
     // A cutscene hands the camera to the cutscene camera, and the listener stands at the camera instead of
-    // half way between the camera and the player; after it the player camera and the half-way listener return.
+    // half way between the camera and the player; after it the player camera and the half-way listener
+    // return.
     CCampaign* campaign = g_pAppBase->m_pCampaign;
     campaign->StartCutscene(kInvalidObjectId, 0, 0, -1.0f, -1.0f, 0);
     camera->SetPosition(Vector{-5.0f, -5.0f, 8.0f});
@@ -135,8 +135,9 @@ TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrac
     Frames(*m_loop, 2);
     EXPECT_EQ(campaign->GetCameraBehaviorType(), kCameraBehaviorPlayer);
     const Vector head = player->GetPosition() + Vector{0.0f, 0.0f, 3.6f};
-    EXPECT_LT(Vector::Length(g_pSound->GetListenerPosition() - (head + (camera->GetPosition() - head) * 0.5f)),
-              0.01f);
+    EXPECT_LT(
+        Vector::Length(g_pSound->GetListenerPosition() - (head + (camera->GetPosition() - head) * 0.5f)),
+        0.01f);
 }
 
 } // namespace

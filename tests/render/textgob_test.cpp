@@ -73,12 +73,9 @@ TEST_F(TextGobTest, LinesBreakAtTheFittingCountKeepingABlankThenALineFeedAbove)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"abcdefgh", {"abcd", "efgh"}},
-        {"abcd efgh", {"abcd ", "efgh"}},
-        {"abcd\nefgh", {"abcd\n", "efgh"}},
-        {"abcd \nef", {"abcd \n", "ef"}},
-        {"ab\ncdef", {"ab\n", "cdef"}},
-        {"abcd", {"abcd"}},
+        {"abcdefgh", {"abcd", "efgh"}},     {"abcd efgh", {"abcd ", "efgh"}},
+        {"abcd\nefgh", {"abcd\n", "efgh"}}, {"abcd \nef", {"abcd \n", "ef"}},
+        {"ab\ncdef", {"ab\n", "cdef"}},     {"abcd", {"abcd"}},
     };
     for (const Case& c : cases)
     {
@@ -201,10 +198,9 @@ TEST_F(TextGobTest, ASegmentPicksALinesObjectOrTheNodeInsideTheBox)
 class KindController : public GobController
 {
 public:
-    explicit KindController(int32_t kind) : m_nKind(kind) {}
-    void Update(float) override {}
-    int32_t GetKind() const override { return m_nKind; }
-    Gob* GetTargetGob() const override { return nullptr; }
+    explicit KindController(int32_t kind) : GobController(nullptr), m_nKind(kind) {}
+    bool Update(float) override { return true; }
+    int32_t GetType() const override { return m_nKind; }
 
 private:
     int32_t m_nKind;

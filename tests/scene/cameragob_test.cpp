@@ -76,7 +76,7 @@ TEST_F(CameraGobTest, AnAttachedCameraFollowsItsPartEvenInADisabledScene)
     // A chase replaces the attach controller; clearing the controller ends the chase.
     view->SetChaseTarget(cart.get());
     ASSERT_NE(view->GetController(-1), nullptr);
-    EXPECT_EQ(view->GetController(-1)->GetKind(), 1005);
+    EXPECT_EQ(view->GetController(-1)->GetType(), 1005);
     EXPECT_NE(view->GetController(-1)->AsChaseController(), nullptr);
     EXPECT_FLOAT_EQ(view->GetChasePitch(), 45.0f);
     view->SetController(nullptr, true);

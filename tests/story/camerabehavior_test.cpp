@@ -1,6 +1,5 @@
-// Camera behaviours on a bare camera: where the track camera stands on its track, how a shake comes and
-// goes, how a transition eases from its start to a moving target, and how the look input turns the
-// player, first-person and free cameras.
+// Camera behaviours on a bare camera: where the track camera stands on its track, how a transition eases from
+// its start to a moving target, and how the look input turns the player, first-person and free cameras.
 #include "story/camerabehavior.h"
 
 #include "scene/camera.h"
@@ -13,6 +12,16 @@
 
 namespace
 {
+
+// One frame of a pose-computing behaviour on the camera.
+void StepOn(CBehaviorCamera& behavior, ICamera& camera, const CCameraSubject& subject, float dt)
+{
+    CCameraPose pose{camera.GetPosition(), camera.GetOrientation()};
+    if (!behavior.ComputePose(subject, camera, dt, pose))
+        return;
+    camera.SetPosition(pose.m_vPosition);
+    camera.SetOrientation(pose.m_qOrientation);
+}
 
 float Distance(const Vector& a, const Vector& b)
 {
@@ -59,7 +68,7 @@ TEST(CameraBehavior, TheTrackCameraStandsAtItsStartOrNearestThePlayerAndKeepsIts
         track.Attach(settings);
         CCameraSubject subject;
         subject.m_vFeet = c.feet;
-        track.Step(*camera, subject, 0.1f);
+        StepOn(track, *camera, subject, 0.1f);
         EXPECT_LT(Distance(camera->GetPosition(), c.expected), 0.01f);
         Vector toChest = c.feet + Vector{0, 0, 1.1f} - camera->GetPosition();
         Vector::Normalize(toChest);
@@ -71,45 +80,9 @@ TEST(CameraBehavior, TheTrackCameraStandsAtItsStartOrNearestThePlayerAndKeepsIts
     camera->SetPosition({1, 2, 3});
     CCameraSubject subject;
     subject.m_vFeet = {1, 9, 1.9f};
-    track.Step(*camera, subject, 0.1f);
+    StepOn(track, *camera, subject, 0.1f);
     EXPECT_EQ(camera->GetPosition(), Vector(1, 2, 3));
     EXPECT_GT(camera->GetForward().y, 0.999f);
-}
-
-TEST(CameraBehavior, AShakeWaitsForItsDelayMovesTheCameraForItsDurationAndStrengthZeroStopsIt)
-{
-    std::unique_ptr<Camera> camera(CreateCamera("test"));
-    ASSERT_NE(camera, nullptr);
-    CBehaviorPlayerCamera player;
-    CCameraSubject subject;
-    subject.m_vFeet = {0, 0, 0};
-    player.Step(*camera, subject, 0.0f);
-    const Vector rest = camera->GetPosition();
-
-    player.StartShake(0.2f, 100, 200);
-    EXPECT_TRUE(player.IsShaking());
-    player.Step(*camera, subject, 0.05f);
-    EXPECT_EQ(camera->GetPosition(), rest) << "within the delay";
-    player.Step(*camera, subject, 0.06f);
-    float largest = 0.0f;
-    for (int frame = 0; frame < 3; ++frame)
-    {
-        player.Step(*camera, subject, 0.05f);
-        largest = std::max(largest, Distance(camera->GetPosition(), rest));
-        EXPECT_LE(Distance(camera->GetPosition(), rest), 0.2f * 1.75f);
-    }
-    EXPECT_GT(largest, 0.01f) << "the shake moves the camera";
-    for (int frame = 0; frame < 4; ++frame)
-        player.Step(*camera, subject, 0.05f);
-    EXPECT_FALSE(player.IsShaking());
-    EXPECT_EQ(camera->GetPosition(), rest) << "over after its duration";
-
-    player.StartShake(0.2f, 0, 1000);
-    player.Step(*camera, subject, 0.05f);
-    player.StartShake(0.0f, 0, 1000);
-    EXPECT_FALSE(player.IsShaking());
-    player.Step(*camera, subject, 0.05f);
-    EXPECT_EQ(camera->GetPosition(), rest) << "strength 0 stops it";
 }
 
 TEST(CameraBehavior, ATransitionEasesFromItsStartToItsMovingTargetAndEndsOnIt)
@@ -123,8 +96,8 @@ TEST(CameraBehavior, ATransitionEasesFromItsStartToItsMovingTargetAndEndsOnIt)
     subject.m_vFacing = {0, 1, 0};
     CCameraPose target;
     player.ComputePose(subject, *camera, 0.0f, target);
-    EXPECT_LT(Distance(target.m_vPosition, {0, -CBehaviorPlayerCamera::kDefaultDistance,
-                                            CBehaviorPlayerCamera::kDefaultHeight}),
+    EXPECT_LT(Distance(target.m_vPosition,
+                       {0, -CBehaviorPlayerCamera::kDefaultDistance, CBehaviorPlayerCamera::kDefaultHeight}),
               1e-4f);
 
     // A start on the target's own pose has nothing to blend.
@@ -134,15 +107,16 @@ TEST(CameraBehavior, ATransitionEasesFromItsStartToItsMovingTargetAndEndsOnIt)
     const CCameraPose from{{10, 10, 10}, Quaternion{1, 0, 0, 0}};
     transition.Start(from, &player, subject, *camera, 0.0f);
     ASSERT_TRUE(transition.IsRunning());
-    transition.Step(*camera, subject, 0.25f);
+    StepOn(transition, *camera, subject, 0.25f);
     // Eased: a quarter of the default second covers 3/16 - 2/64 = 0.15625 of the way.
     const float s = 0.25f * 0.25f * (3.0f - 2.0f * 0.25f);
-    EXPECT_LT(Distance(camera->GetPosition(), from.m_vPosition + (target.m_vPosition - from.m_vPosition) * s), 1e-3f);
+    EXPECT_LT(Distance(camera->GetPosition(), from.m_vPosition + (target.m_vPosition - from.m_vPosition) * s),
+              1e-3f);
     // The target moves with the player; the blend ends on where it is now.
     subject.m_vFeet = {1, 0, 0};
-    transition.Step(*camera, subject, 0.5f);
+    StepOn(transition, *camera, subject, 0.5f);
     EXPECT_TRUE(transition.IsRunning());
-    transition.Step(*camera, subject, 0.5f);
+    StepOn(transition, *camera, subject, 0.5f);
     EXPECT_FALSE(transition.IsRunning());
     EXPECT_LT(Distance(camera->GetPosition(), target.m_vPosition + Vector{1, 0, 0}), 1e-4f);
 
@@ -151,7 +125,7 @@ TEST(CameraBehavior, ATransitionEasesFromItsStartToItsMovingTargetAndEndsOnIt)
     transition.Forget(&player);
     EXPECT_FALSE(transition.IsRunning());
     const Vector before = camera->GetPosition();
-    transition.Step(*camera, subject, 0.1f);
+    StepOn(transition, *camera, subject, 0.1f);
     EXPECT_EQ(camera->GetPosition(), before);
 }
 
@@ -165,14 +139,18 @@ TEST(CameraBehavior, ThePlayerCameraSwingsAroundThePlayerByTheLookInputUntilRece
     // Pushing right turns the view right: the camera goes round to the player's left, still looking at it.
     player.HandleInput(1.0f, 0.0f, 0.75f);
     EXPECT_FLOAT_EQ(player.m_fYaw, -90.0f);
-    player.Step(*camera, subject, 0.0f);
-    EXPECT_LT(Distance(camera->GetPosition(), {-CBehaviorPlayerCamera::kDefaultDistance, 0, CBehaviorPlayerCamera::kDefaultHeight}), 1e-4f);
+    StepOn(player, *camera, subject, 0.0f);
+    EXPECT_LT(Distance(camera->GetPosition(),
+                       {-CBehaviorPlayerCamera::kDefaultDistance, 0, CBehaviorPlayerCamera::kDefaultHeight}),
+              1e-4f);
     EXPECT_GT(camera->GetForward().x, 0.8f);
     player.HandleInput(-1.0f, 0.0f, 2.0f);
     EXPECT_FLOAT_EQ(player.m_fYaw, 150.0f) << "wrapped within -180..180";
     player.Recentre();
-    player.Step(*camera, subject, 0.0f);
-    EXPECT_LT(Distance(camera->GetPosition(), {0, -CBehaviorPlayerCamera::kDefaultDistance, CBehaviorPlayerCamera::kDefaultHeight}), 1e-4f);
+    StepOn(player, *camera, subject, 0.0f);
+    EXPECT_LT(Distance(camera->GetPosition(),
+                       {0, -CBehaviorPlayerCamera::kDefaultDistance, CBehaviorPlayerCamera::kDefaultHeight}),
+              1e-4f);
 }
 
 TEST(CameraBehavior, TheFirstPersonViewKeepsItsPitchWrapsItsHeadingAndFacesThePlayerWhenItEnds)
@@ -189,7 +167,7 @@ TEST(CameraBehavior, TheFirstPersonViewKeepsItsPitchWrapsItsHeadingAndFacesThePl
     const CCameraPose start = view.Start(subject);
     EXPECT_TRUE(view.IsRunning());
     EXPECT_LT(Distance(start.m_vPosition, {0.25f, 0, 1.6f}), 1e-5f);
-    view.Step(*camera, subject, 0.1f);
+    StepOn(view, *camera, subject, 0.1f);
     EXPECT_LT(Distance(camera->GetForward(), {1, 0, 0}), 1e-4f) << "level, along the player's heading";
 
     // The look input: the mean of two frames, a third of a degree a unit; the player turns to the view.
@@ -215,7 +193,9 @@ TEST(CameraBehavior, TheFirstPersonViewKeepsItsPitchWrapsItsHeadingAndFacesThePl
         int32_t active;
         bool turns;
         float sense;
-    } const cases[] = {{kCameraBehaviorRoom, true, 1.0f}, {kCameraBehaviorPlayer, true, -1.0f}, {kCameraBehaviorFixed, false, 0.0f}};
+    } const cases[] = {{kCameraBehaviorRoom, true, 1.0f},
+                       {kCameraBehaviorPlayer, true, -1.0f},
+                       {kCameraBehaviorFixed, false, 0.0f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.active);
@@ -264,7 +244,7 @@ TEST(CameraBehavior, TheFreeCameraFliesAlongItsAxesClampsItsPitchAndAFrameLeaves
     EXPECT_FLOAT_EQ(free.GetPitch(), 0.0f);
     const Vector before = camera->GetPosition();
     const Quaternion turned = camera->GetOrientation();
-    free.Step(*camera, CCameraSubject{}, 0.5f);
+    StepOn(free, *camera, CCameraSubject{}, 0.5f);
     EXPECT_EQ(camera->GetPosition(), before);
     EXPECT_EQ(camera->GetOrientation().w, turned.w);
 }

@@ -1,23 +1,23 @@
 #include "walkmeshfixture.h"
 #include "worldfixture.h"
 
+#include "app/inputstaterequest.h"
 #include "base/qoraliaslist.h"
 #include "base/qorbase.h"
 #include "base/resgff.h"
 #include "combat/ampeffect.h"
 #include "combat/rules.h"
 #include "creatures/playercontrol.h"
-#include "gui/guipanelmanager.h"
 #include "frontend/panelloadingscreen.h"
-#include "app/inputstaterequest.h"
+#include "gui/guipanelmanager.h"
+#include "platform/crt/crt.h"
 #include "render/material.h"
 #include "render/texture.h"
-#include "platform/crt/crt.h"
 #include "scene/camera.h"
 #include "scene/grass.h"
 #include "scene/hostcallbacks.h"
-#include "scene/scene.h"
 #include "scene/performancesettings.h"
+#include "scene/scene.h"
 #include "scene/sceneenvironment.h"
 #include "scene/scenefakes.h"
 #include "scene/sceneroom.h"
@@ -30,7 +30,7 @@
 #include "sound/soundbank.h"
 #include "sound/soundcue.h"
 #include "story/beziertrack.h"
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 #include "support/soundinstall.h"
 #include "support/testenv.h"
 #include "support/twodabuilder.h"
@@ -155,7 +155,9 @@ TEST_F(AreaLayout, ActivationBindsRoomsToTheFirstWalkMeshRoomContainingTheirName
         const char* m_sRoom;
         float m_fHeight;
     } cases[] = {
-        {{5, 5, 0}, "hall", 2.0f},   {{15, 5, 40}, "yard", 1.0f},  {{25, 5, 0}, nullptr, -9.0f},
+        {{5, 5, 0}, "hall", 2.0f},
+        {{15, 5, 40}, "yard", 1.0f},
+        {{25, 5, 0}, nullptr, -9.0f},
         {{5, 5, 1500}, nullptr, -9.0f},
     };
     for (const Case& c : cases)
@@ -267,7 +269,8 @@ TEST_F(AreaLayout, TheListenerMustMoveFiveHundredthsBeforeTheRoomIsTrackedAgain)
     CPlayerCreature* player = Player();
     ASSERT_NE(player, nullptr);
     ICamera* camera = Campaign().GetCamera();
-    auto frameAt = [&](float x) {
+    auto frameAt = [&](float x)
+    {
         player->GetPositional()->SetPosition({x, 5, 3});
         Area()->Update();
         return Area()->GetCurrentRoom() != nullptr ? Area()->GetCurrentRoom()->GetName() : CQorString("");
@@ -279,7 +282,8 @@ TEST_F(AreaLayout, TheListenerMustMoveFiveHundredthsBeforeTheRoomIsTrackedAgain)
     EXPECT_STRCASEEQ(frameAt(10.08f).CStr(), "yard");
     EXPECT_EQ(Area()->m_nRoomIndex, IndexOf("yard"));
     frameAt(30.0f);
-    EXPECT_STRCASEEQ(Area()->GetCurrentRoom()->GetName().CStr(), "yard") << "no room under the listener keeps it";
+    EXPECT_STRCASEEQ(Area()->GetCurrentRoom()->GetName().CStr(), "yard")
+        << "no room under the listener keeps it";
     EXPECT_EQ(Area()->m_nRoomIndex, -1);
 }
 
@@ -307,18 +311,27 @@ TEST_F(AreaLayout, RoomsSwitchThePlayersCameraBetweenTheirTrackAndThePlayerCamer
     ASSERT_NE(player, nullptr);
     ASSERT_NE(camera, nullptr);
     player->SetOrientation(Vector{1.0f, 0.0f, 0.0f});
-    auto frameAt = [&](float x, float dt) {
+    // A frame: the manager hands over, the camera runs its behaviour, a finished blend hands over.
+    auto step = [&](float dt)
+    {
+        CCameraBehaviorManager* manager = player->m_pCameraManager.get();
+        manager->Update(dt);
+        camera->Update(dt);
+        manager->Update(0.0f);
+    };
+    auto frameAt = [&](float x, float dt)
+    {
         player->GetPositional()->SetPosition({x, 5, 3});
         Area()->Update();
-        player->m_pCameraHolder->Update(dt);
+        step(dt);
     };
     const Vector chest{0.0f, 0.0f, 1.1f};
     // A new holder asks for the player camera (here without a room: nothing is attached).
     player->GetPositional()->SetPosition({50, 50, 3});
-    CCameraHolder* holder = GetPlayerCameraHolder(*player, true);
+    CCameraBehaviorManager* holder = GetPlayerCameraManager(*player, true);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
-    EXPECT_EQ(GetPlayerCameraHolder(*player, true), holder) << "made once";
+    EXPECT_EQ(GetPlayerCameraManager(*player, true), holder) << "made once";
     camera->SetPosition({0, 20, 10});
 
     // The hall: the track camera, its field of view at once; the camera blends from its place to the track.
@@ -328,19 +341,21 @@ TEST_F(AreaLayout, RoomsSwitchThePlayersCameraBetweenTheirTrackAndThePlayerCamer
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 160.0f);
     EXPECT_EQ(Area()->m_aEngineAnimations.GetCount(), 0);
     ASSERT_TRUE(holder->IsTransitionRunning());
-    holder->Update(0.5f);
+    step(0.5f);
     EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorTransition);
     EXPECT_NEAR(camera->GetPosition().y, 10.0f, 0.01f) << "half way (eased) from y 20 to the track at y 0";
-    holder->Update(0.6f);
+    step(0.6f);
     EXPECT_FALSE(holder->IsTransitionRunning());
     EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorTrack);
-    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{5, 0, 0}), 0.0f, 1e-3f) << "the track beside the player";
+    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{5, 0, 0}), 0.0f, 1e-3f)
+        << "the track beside the player";
     EXPECT_TRUE(LooksAt(*camera, Vector{5, 5, 3} + chest));
     // Walking along: the camera keeps to the point of the track nearest the player, the track's end at most.
     for (const float x : {7.0f, 9.5f})
     {
         frameAt(x, 1.0f / 30.0f);
-        EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{std::min(x, 8.0f), 0, 0}), 0.0f, 1e-3f) << x;
+        EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{std::min(x, 8.0f), 0, 0}), 0.0f, 1e-3f)
+            << x;
         EXPECT_TRUE(LooksAt(*camera, Vector{x, 5, 3} + chest)) << x;
     }
 
@@ -356,8 +371,8 @@ TEST_F(AreaLayout, RoomsSwitchThePlayersCameraBetweenTheirTrackAndThePlayerCamer
     EXPECT_EQ(holder->GetPreviousType(), kCameraBehaviorTrack);
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 50.0f);
     EXPECT_TRUE(holder->IsTransitionRunning()) << "from the track's end";
-    holder->Update(1.1f);
-    holder->Update(0.0f);
+    step(1.1f);
+    step(0.0f);
     EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorPlayer);
     EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{12, 5, 5}), 0.0f, 1e-3f);
     EXPECT_TRUE(LooksAt(*camera, Vector{15, 5, 3} + chest));
@@ -384,7 +399,7 @@ TEST_F(AreaLayout, RoomsSwitchThePlayersCameraBetweenTheirTrackAndThePlayerCamer
     holder->SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorCutscene);
     camera->SetPosition({1, 1, 9});
-    holder->Update(0.1f);
+    step(0.1f);
     EXPECT_EQ(camera->GetPosition(), Vector(1, 1, 9)) << "the cutscene places the camera";
     // Its end puts the camera back where the player camera had it, moved as the player moved, at once.
     player->GetPositional()->SetPosition({6, 6, 3});
@@ -423,16 +438,23 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     player->SetOrientation(Vector{0.0f, 1.0f, 0.0f});
     player->GetPositional()->SetPosition({15, 5, 3});
     player->StartPlayerControl(camera);
-    CCameraHolder* holder = GetPlayerCameraHolder(*player, true);
+    CCameraBehaviorManager* holder = GetPlayerCameraManager(*player, true);
     ASSERT_NE(holder, nullptr);
-    holder->Update(0.0f);
+    auto step = [&](float dt)
+    {
+        holder->Update(dt);
+        camera->Update(dt);
+        holder->Update(0.0f);
+    };
+    step(0.0f);
     ASSERT_EQ(holder->GetRunningType(), kCameraBehaviorPlayer);
     for (const int32_t type : {kCameraBehaviorCombat, kCameraBehaviorRoom, kCameraBehaviorFixed})
         EXPECT_NE(holder->GetBehavior(type), nullptr) << type;
     const int requestsBefore = GetInputStateRequestCount();
-    auto settle = [&] {
-        holder->Update(2.0f);
-        holder->Update(0.0f);
+    auto settle = [&]
+    {
+        step(2.0f);
+        step(0.0f);
     };
 
     // A fight in the yard's arena with a target: the combat camera blends in holding the input.
@@ -476,7 +498,7 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     holder->Rebind();
     EXPECT_EQ(holder->GetCombatCamera()->GetSecondCombatant(), kInvalidObjectId);
     holder->OnPlayerTransformed();
-    EXPECT_EQ(holder->GetCombatCamera()->GetCameraMode(), CCameraHolder::kTransformCameraRow);
+    EXPECT_EQ(holder->GetCombatCamera()->GetCameraMode(), CCameraBehaviorManager::kTransformCameraRow);
     EXPECT_EQ(holder->GetCombatCamera()->GetSecondCombatant(), foe->GetObjectId());
 
     // The fight is over (no hostile participant, the arena not armed) and no target is left: the player
@@ -488,7 +510,7 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     settle();
     EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorPlayer);
     EXPECT_TRUE(holder->HoldsInputToken()) << "kept while the combat-end transition waits";
-    for (int frame = 0; frame < CCameraHolder::kCombatEndWaitFrames; ++frame)
+    for (int frame = 0; frame < CCameraBehaviorManager::kCombatEndWaitFrames; ++frame)
         holder->UpdateCombatEndWait();
     EXPECT_EQ(holder->m_bTransitionFlag, 1);
     {
@@ -521,14 +543,15 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     EXPECT_EQ(player->m_bRoomCameraRequest, 0);
     EXPECT_GT(Vector::Dot(player->GetOrientation(), view), 0.999f);
     holder->HandleCameraInput(0.0f, 0.0f, 0.0f, 0.0f, 0.1f);
-    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer) << "a stopped view gives way to the player camera";
+    EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer)
+        << "a stopped view gives way to the player camera";
     settle();
 
     // The free camera runs at once and flies by the stick; it does not drive the player's stick.
     holder->SetCameraBehavior(kCameraBehaviorFixed, nullptr);
     EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorFixed);
     const Vector parked = camera->GetPosition();
-    holder->Update(0.1f);
+    step(0.1f);
     EXPECT_EQ(camera->GetPosition(), parked);
     EXPECT_EQ(holder->HandleCameraInput(0.0f, 1.0f, 0.0f, 0.0f, 0.1f), 0);
     EXPECT_NEAR(Vector::Length(camera->GetPosition() - parked), 1.5f, 1e-3f);
@@ -577,7 +600,8 @@ TEST_F(AreaLayout, APlaceablesTopRaisesTheGroundAndTheStandingTestReadsTheGrid)
     EXPECT_EQ(Area()->CanStandAt({blocked.x, blocked.y, 2}, crate, 1.8f, nullptr, nullptr, 0, 0, 1), 0);
     EXPECT_EQ(Area()->CanStandAt({blocked.x, blocked.y, 2}, player, 1.8f, nullptr, nullptr, 0, 0, 1), 1);
     Vector found;
-    ASSERT_EQ(Area()->FindSafePointNear(blocked.x, blocked.y, 0, 3.0f, crate, 1.8f, found, nullptr, 0, 0, 1), 1);
+    ASSERT_EQ(Area()->FindSafePointNear(blocked.x, blocked.y, 0, 3.0f, crate, 1.8f, found, nullptr, 0, 0, 1),
+              1);
     EXPECT_NE(Area()->GetGrid().GetCellAtPosition(found.x, found.y, false), 9u);
     EXPECT_FLOAT_EQ(found.z, 2.0f);
 }
@@ -652,7 +676,8 @@ TEST_F(AreaLayout, ARoomsFaceAndHeightUnderABridgeAreTheBridgesWhereItIsWalkable
     for (const Case& c : cases)
     {
         // The deck over [4, 6] x [4, 6], c.m_fTop above the placeable's position.
-        auto geometry = worldtest::GeometryOf(FlatWalkMesh(-1, -1, 1, 1, c.m_fTop, 1, 1, 0, c.m_nFlags), {5, 5, 2});
+        auto geometry =
+            worldtest::GeometryOf(FlatWalkMesh(-1, -1, 1, 1, c.m_fTop, 1, 1, 0, c.m_nFlags), {5, 5, 2});
         CRoomWalkMesh mesh;
         mesh.Bind(geometry.get());
         bridge->m_pWalkMesh = &mesh;
@@ -660,7 +685,8 @@ TEST_F(AreaLayout, ARoomsFaceAndHeightUnderABridgeAreTheBridgesWhereItIsWalkable
         EXPECT_GE(floor->GetFaceAtPoint({5, 5, 2}, 1, 0, {1, 1, 0}, &found), 0) << c.m_sName;
         EXPECT_EQ(found == &mesh, c.m_bBridgeFace) << c.m_sName;
         EXPECT_NEAR(hall->GetHeightAtPoint(5, 5, 2, 1, 0), c.m_fHeight, 1e-4f) << c.m_sName;
-        EXPECT_NEAR(hall->GetHeightAtPoint(8, 5, 2, 1, 0), 2.0f, 1e-4f) << "beside it, the floor: " << c.m_sName;
+        EXPECT_NEAR(hall->GetHeightAtPoint(8, 5, 2, 1, 0), 2.0f, 1e-4f)
+            << "beside it, the floor: " << c.m_sName;
         bridge->m_pWalkMesh = nullptr;
     }
 }
@@ -756,8 +782,9 @@ TEST_F(AreaLayout, AnOffsetPointOnABlockedCellGivesAFreePointBeside)
     const Vector blocked = Area()->GetGrid().GetCellCenter(9);
     const Vector start{blocked.x - 2.0f, blocked.y, 2.0f};
     Vector out;
-    ASSERT_EQ(Area()->FindSafePointAtOffset(start, Vector{2.0f, 0, 0}, 3.0f, nullptr, 1.8f, out, nullptr, 0, 0, 1),
-              1);
+    ASSERT_EQ(
+        Area()->FindSafePointAtOffset(start, Vector{2.0f, 0, 0}, 3.0f, nullptr, 1.8f, out, nullptr, 0, 0, 1),
+        1);
     EXPECT_NE(Area()->GetGrid().GetCellAtPosition(out.x, out.y, false), 9u);
     EXPECT_FLOAT_EQ(out.z, 2.0f);
 }
@@ -794,8 +821,8 @@ TEST(Polygon, TheInsideTestCountsEdgesAboveThePoint)
         Vector m_vPoint;
         bool m_bInside;
     } cases[] = {
-        {{2, 2, 9}, true},   {{5, 2, 0}, false},  {{2, -0.5f, 0}, false}, {{3.9f, 3.9f, 0}, true},
-        {{2, 4.5f, 0}, false}, {{0, 2, 0}, true}, {{2, 0, 0}, true},
+        {{2, 2, 9}, true},     {{5, 2, 0}, false}, {{2, -0.5f, 0}, false}, {{3.9f, 3.9f, 0}, true},
+        {{2, 4.5f, 0}, false}, {{0, 2, 0}, true},  {{2, 0, 0}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(square.ContainsPoint(c.m_vPoint), c.m_bInside) << c.m_vPoint.x << " " << c.m_vPoint.y;
@@ -825,7 +852,8 @@ TEST_F(AreaLayout, TriggersGiveWhatAnObjectEnteredAndLeftAtAPointAndAlongItsWay)
     gate->Activate();
     const uint32_t p = pond->GetObjectId();
     const uint32_t g = gate->GetObjectId();
-    auto ids = [](const CTriggerIdList& list) {
+    auto ids = [](const CTriggerIdList& list)
+    {
         std::vector<uint32_t> out;
         for (int32_t i = 0; i < list.GetCount(); ++i)
             out.push_back(list[i]);
@@ -892,9 +920,9 @@ TEST_F(AreaLayout, SlippingCreaturesPassOthersAndCutsceneWalkersIgnoreTheGrid)
     struct Case
     {
         const char* m_sName;
-        int m_nMoverParameter;   // -1: no status
+        int m_nMoverParameter; // -1: no status
         int32_t m_bInCombat;
-        int m_nTargetParameter;  // -1: no status (the other creature is the mover's target)
+        int m_nTargetParameter; // -1: no status (the other creature is the mover's target)
         int m_nSweep;
         int m_nCombined;
     } cases[] = {
@@ -1000,7 +1028,8 @@ TEST_F(AreaLayout, RoomsSeeWhatTheVisibilityFileListsBesideTheWalkMeshModels)
     EXPECT_EQ(hall->visibleRooms.data[1], yard);
     EXPECT_EQ(yard->visibleRooms.count, 4);
     EXPECT_LT(yard->visibleRooms.Find(hall), 0);
-    EXPECT_EQ(scene->FindRoom("attic")->visibleRooms.count, 3) << "a room the file leaves out sees the walk meshes";
+    EXPECT_EQ(scene->FindRoom("attic")->visibleRooms.count, 3)
+        << "a room the file leaves out sees the walk meshes";
 }
 
 TEST_F(AreaLayout, RoomsJoinTheScenesRoomsAndWalkMeshModelsAreKeptInEveryRoomsView)
@@ -1044,7 +1073,8 @@ TEST_F(AreaLayout, EnteringARoomSetsItsFogAndBloomAtOnceOrFadesFromThePreviousRo
     std::unique_ptr<Scene> scene(CreateScene("arealayout"));
     Area()->ActivateArea(scene.get(), 0);
     CPlayerCreature* player = Player();
-    auto frameAt = [&](float x) {
+    auto frameAt = [&](float x)
+    {
         player->GetPositional()->SetPosition({x, 5, 3});
         Area()->Update();
     };
@@ -1244,15 +1274,18 @@ TEST_F(AreaLayout, ASavedOceanOverrideGoesOntoTheSceneAndASaveRecordsTheScenesOc
         EXPECT_EQ(found, 0) << "written only when set";
     }
     // An area saved with its own ocean puts every value of it on the scene, zeros included.
-    const vesktest::Bytes overriding = vesktest::BuildGff("SAV ", [](CResGFF& gff, const CResStruct& top) {
-        gff.WriteFieldInt(&top, 1, "OceanOverride");
-        gff.WriteFieldInt(&top, 1, "OceanEnabled");
-        gff.WriteFieldFloat(&top, 4.0f, "OceanHeight");
-        gff.WriteFieldFloat(&top, 0.5f, "OceanUVSpeed");
-        gff.WriteFieldVector(&top, Vector{1, 2, 3}, "OceanMax");
-        const uint8_t wave[16] = {0, 0, 0x80, 0x3F};
-        gff.WriteFieldBinary(&top, wave, sizeof(wave), "OceanWaveY");
-    });
+    const vesktest::Bytes overriding =
+        vesktest::BuildGff("SAV ",
+                           [](CResGFF& gff, const CResStruct& top)
+                           {
+                               gff.WriteFieldInt(&top, 1, "OceanOverride");
+                               gff.WriteFieldInt(&top, 1, "OceanEnabled");
+                               gff.WriteFieldFloat(&top, 4.0f, "OceanHeight");
+                               gff.WriteFieldFloat(&top, 0.5f, "OceanUVSpeed");
+                               gff.WriteFieldVector(&top, Vector{1, 2, 3}, "OceanMax");
+                               const uint8_t wave[16] = {0, 0, 0x80, 0x3F};
+                               gff.WriteFieldBinary(&top, wave, sizeof(wave), "OceanWaveY");
+                           });
     {
         vesktest::BoxCapture noLists;
         ASSERT_TRUE(LoadAreaImage(overriding));
@@ -1426,9 +1459,10 @@ TEST_F(AreaLayout, ACombatAreaFencesItsParticipantsAndKeepsTheirPathsInsideOrOut
     // The arena holds the centres of rows 2 to 5, columns 2 to 5.
     const Vector low = grid.GetCellCenter(cellAt(2, 2));
     const Vector high = grid.GetCellCenter(cellAt(5, 5));
-    arena->GetGeometry().SetVertices(
-        {{low.x - 0.2f, low.y - 0.2f, 0}, {high.x + 0.2f, low.y - 0.2f, 0}, {high.x + 0.2f, high.y + 0.2f, 0},
-         {low.x - 0.2f, high.y + 0.2f, 0}});
+    arena->GetGeometry().SetVertices({{low.x - 0.2f, low.y - 0.2f, 0},
+                                      {high.x + 0.2f, low.y - 0.2f, 0},
+                                      {high.x + 0.2f, high.y + 0.2f, 0},
+                                      {low.x - 0.2f, high.y + 0.2f, 0}});
     arena->Activate();
     CTriggerCombatArea* combat = arena->CreateCombatArea();
     const uint32_t startCell = cellAt(3, 3);
@@ -1447,9 +1481,11 @@ TEST_F(AreaLayout, ACombatAreaFencesItsParticipantsAndKeepsTheirPathsInsideOrOut
     EXPECT_FALSE(arena->CanObjectLeave(id));
     EXPECT_TRUE(arena->CanObjectEnter(id));
     CWalkMeshHitTest fence;
-    EXPECT_EQ(Area()->HitTestTriggers({inside.x, inside.y, 2}, outside, id, &fence), 0) << "stepping out is refused";
+    EXPECT_EQ(Area()->HitTestTriggers({inside.x, inside.y, 2}, outside, id, &fence), 0)
+        << "stepping out is refused";
     EXPECT_EQ(fence.m_nHitObject, arena->GetObjectId());
-    EXPECT_EQ(Area()->HitTestTriggers(outside, {inside.x, inside.y, 2}, id, nullptr), 1) << "stepping in is not";
+    EXPECT_EQ(Area()->HitTestTriggers(outside, {inside.x, inside.y, 2}, id, nullptr), 1)
+        << "stepping in is not";
     combat->SetCombatState(2);
     combat->SetLeaveAllowed(1);
     EXPECT_FALSE(arena->CanObjectLeave(id)) << "armed";
@@ -1497,7 +1533,8 @@ TEST_F(AreaLayout, ACombatAreaFencesItsParticipantsAndKeepsTheirPathsInsideOrOut
 TEST_F(AreaLayout, ASegmentFindsTheWalkMeshRoomsItCrossesAndTheAreaSetsItsMusic)
 {
     Area()->ActivateArea(nullptr, 0);
-    auto names = [](const std::vector<CRoom*>& rooms) {
+    auto names = [](const std::vector<CRoom*>& rooms)
+    {
         std::vector<std::string> out;
         for (const CRoom* room : rooms)
             out.push_back(room->GetName().CStr());
@@ -1609,7 +1646,8 @@ TEST_F(AreaLayout, ScriptsTakeAndPutBackTheVisibilitySnapshotAndPreloadRooms)
     CVirtualMachine vm;
     CVirtualMachineCommands commands;
     vm.AttachCommands(&commands);
-    auto run = [&](int32_t command, const char* room) {
+    auto run = [&](int32_t command, const char* room)
+    {
         if (room != nullptr)
             vm.PushString(CQorString(room));
         EXPECT_EQ(commands.RunCommand(command, room != nullptr ? 1 : 0), 0) << command;
@@ -1685,10 +1723,12 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
     ambient.bank.categories = {"Effects"};
     for (const char* name : {"wind", "frogs", "drip", "bell"})
     {
-        vesktest::SoundInstallBank::Sound sound = vesktest::OneWaveSound("AMB", name, int(ambient.waves.size()));
+        vesktest::SoundInstallBank::Sound sound =
+            vesktest::OneWaveSound("AMB", name, int(ambient.waves.size()));
         sound.loopCount = 0xFFFF;
         ambient.bank.sounds.push_back(sound);
-        ambient.bank.cues.push_back({std::string("amb_") + name, 0, {{name, int(ambient.bank.cues.size())}}, {}});
+        ambient.bank.cues.push_back(
+            {std::string("amb_") + name, 0, {{name, int(ambient.bank.cues.size())}}, {}});
         ambient.waves.push_back({std::string(name) + ".wav", vesktest::ShortTone()});
     }
     // A positional splash: the reverb of the listener's environment reaches such sounds.
@@ -1698,11 +1738,13 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
     vesktest::WriteSoundInstall({ambient});
     // Reverb presets: row 2 has a hall's reverb; row 1's empty cells read as 0.
     vesktest::TwoDATable presets;
-    presets.columns = {"lRoom", "lRoomHF", "flRoomRolloffFactor", "flDecayTime", "flDecayHFRatio", "lReflections",
-                       "flReflectionsDelay", "lReverb", "flReverbDelay", "flDiffusion", "flDensity", "flHFReference"};
+    presets.columns = {"lRoom",          "lRoomHF",      "flRoomRolloffFactor", "flDecayTime",
+                       "flDecayHFRatio", "lReflections", "flReflectionsDelay",  "lReverb",
+                       "flReverbDelay",  "flDiffusion",  "flDensity",           "flHFReference"};
     presets.Row({"", "", "", "", "", "", "", "", "", "", "", ""});
     presets.Row({"-1000", "", "", "0.5", "", "", "", "", "", "", "", ""});
-    presets.Row({"-1000", "-1100", "0.0", "2.3", "0.6", "-1200", "0.02", "-600", "0.03", "100", "80", "5000"});
+    presets.Row(
+        {"-1000", "-1100", "0.0", "2.3", "0.6", "-1200", "0.02", "-600", "0.03", "100", "80", "5000"});
     vesktest::WriteFile(m_dir.Join("override/envaudio.2da"), vesktest::Build2DAText(presets));
     ASSERT_EQ(g_pResMan->RemoveDirectory("OVERRIDE:"), 1);
     ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
@@ -1717,8 +1759,10 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
     static CArea* s_pArea;
     s_pArea = Area();
     SoundHostHooks hooks;
-    hooks.listenerEnvironmentAt = [](const Vector& point) { return int(s_pArea->FindListenerSoundEnvironment(point)); };
-    hooks.applyListenerEnvironment = [](int environment) { s_pArea->GetListenerSoundEnvironment(environment); };
+    hooks.listenerEnvironmentAt = [](const Vector& point)
+    { return int(s_pArea->FindListenerSoundEnvironment(point)); };
+    hooks.applyListenerEnvironment = [](int environment)
+    { s_pArea->GetListenerSoundEnvironment(environment); };
     InstallSoundHostHooks(hooks);
     struct HooksReset
     {
@@ -1730,8 +1774,9 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
         const char* m_sCue;
         uint8_t m_bActive;
     };
-    auto environment = [](CResGFF& gff, const CResList& list, int32_t music, int32_t reverb, float attenuation,
-                          std::initializer_list<Ambient> sounds) {
+    auto environment = [](CResGFF& gff, const CResList& list, int32_t music, int32_t reverb,
+                          float attenuation, std::initializer_list<Ambient> sounds)
+    {
         CResStruct element;
         gff.AddListElement(&element, &list, 0);
         gff.WriteFieldInt(&element, music, "MusicState");
@@ -1747,38 +1792,42 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
             gff.WriteFieldByte(&s, a.m_bActive, "Active");
         }
     };
-    auto zone = [](CResGFF& gff, const CResList& list, uint32_t index, float left) {
+    auto zone = [](CResGFF& gff, const CResList& list, uint32_t index, float left)
+    {
         CResStruct element;
         gff.AddListElement(&element, &list, 0);
         gff.WriteFieldDword(&element, index, "Index");
         CResList geometry;
         gff.AddListField(&geometry, &element, "Geometry");
-        for (const Vector& corner : {Vector{left, 0, 0}, Vector{left + 10, 0, 0}, Vector{left + 10, 10, 0},
-                                     Vector{left, 10, 0}})
+        for (const Vector& corner :
+             {Vector{left, 0, 0}, Vector{left + 10, 0, 0}, Vector{left + 10, 10, 0}, Vector{left, 10, 0}})
         {
             CResStruct vertex;
             gff.AddListElement(&vertex, &geometry, 0);
             gff.WriteFieldVector(&vertex, corner, "Vertex");
         }
     };
-    const vesktest::Bytes blueprint = vesktest::BuildGff("ARE ", [&](CResGFF& gff, const CResStruct& top) {
-        gff.WriteFieldResRef(&top, CResRef("marshlyt"), "Layout");
-        CResStruct scripts;
-        gff.AddStructField(&scripts, &top, "Scripts", 0);
-        CResList environments;
-        gff.AddListField(&environments, &top, "SoundEnvironment");
-        environment(gff, environments, 3, 0, 0.5f, {{"amb_wind", 1}, {"amb_bell", 0}});
-        environment(gff, environments, 7, 2, 1.0f, {{"amb_frogs", 1}, {"amb_drip", 1}});
-        environment(gff, environments, 0, 7, 1.0f, {{"amb_drip", 1}, {"amb_bell", 0}});
-        CResList zones;
-        gff.AddListField(&zones, &top, "EnvironmentList");
-        // A zone without an environment over the hall comes first, and a second yard zone overlaps the hall:
-        // the first zone with an environment wins.
-        zone(gff, zones, 0, 0.0f);
-        zone(gff, zones, 1, 0.0f);
-        zone(gff, zones, 2, 10.0f);
-        zone(gff, zones, 2, 5.0f);
-    });
+    const vesktest::Bytes blueprint = vesktest::BuildGff(
+        "ARE ",
+        [&](CResGFF& gff, const CResStruct& top)
+        {
+            gff.WriteFieldResRef(&top, CResRef("marshlyt"), "Layout");
+            CResStruct scripts;
+            gff.AddStructField(&scripts, &top, "Scripts", 0);
+            CResList environments;
+            gff.AddListField(&environments, &top, "SoundEnvironment");
+            environment(gff, environments, 3, 0, 0.5f, {{"amb_wind", 1}, {"amb_bell", 0}});
+            environment(gff, environments, 7, 2, 1.0f, {{"amb_frogs", 1}, {"amb_drip", 1}});
+            environment(gff, environments, 0, 7, 1.0f, {{"amb_drip", 1}, {"amb_bell", 0}});
+            CResList zones;
+            gff.AddListField(&zones, &top, "EnvironmentList");
+            // A zone without an environment over the hall comes first, and a second yard zone overlaps the
+            // hall: the first zone with an environment wins.
+            zone(gff, zones, 0, 0.0f);
+            zone(gff, zones, 1, 0.0f);
+            zone(gff, zones, 2, 10.0f);
+            zone(gff, zones, 2, 5.0f);
+        });
     vesktest::WriteFile(m_dir.Join("override/marsh.are"), std::string(blueprint.begin(), blueprint.end()));
     // The folder is read again so that the new file is found.
     ASSERT_EQ(g_pResMan->RemoveDirectory("OVERRIDE:"), 1);
@@ -1803,7 +1852,8 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
     EXPECT_EQ(sound->GetListenerEnvironment(), 1);
     EXPECT_EQ(sound->GetAreaTrack(), 7);
     EXPECT_EQ(sound->GetReverbPreset(), sound->GetEnvironmentPreset(2)) << "the hall's reverb";
-    auto splashHasReverb = [&] {
+    auto splashHasReverb = [&]
+    {
         CSoundCue splash;
         EXPECT_NE(sound->PlayCueAtPosition(&splash, "amb_splash", 5, 5, 0, -1), 0);
         return ((uint32_t(splash.GetVoice()) >> 16) & SOUNDAPI_KIND_REVERB) != 0;

@@ -15,7 +15,7 @@
 #include "screens/panelareaminimap.h"
 #include "screens/panelfloatingcombat.h"
 #include "story/camerabehavior.h"
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 
 int32_t g_bStyleSelectorHidden = 0;
 
@@ -57,7 +57,7 @@ bool Paused()
 
 int32_t RunningCamera(const CPlayerCreature& player)
 {
-    return player.m_pCameraHolder != nullptr ? player.m_pCameraHolder->GetRunningType() : 0;
+    return player.m_pCameraManager != nullptr ? player.m_pCameraManager->GetRunningType() : 0;
 }
 
 // The floating text panel when it is open and showing.
@@ -154,8 +154,9 @@ void HandleStyleSelectorCommand(CPlayerCreature& player, int32_t command, int32_
 {
     CGuiPanelManager* gui = Gui();
     auto* selector =
-        gui != nullptr ? dynamic_cast<IFloatStyleSelector*>(gui->GetHolder(CGuiPanelManager::kHolderFloatStyle))
-                       : nullptr;
+        gui != nullptr
+            ? dynamic_cast<IFloatStyleSelector*>(gui->GetHolder(CGuiPanelManager::kHolderFloatStyle))
+            : nullptr;
     if (selector == nullptr)
         return;
     const int32_t slot = command <= kCommandStyleDirectionLast
@@ -208,7 +209,8 @@ void HandleChiHealCommand(CPlayerCreature& player, int32_t state, CPlayerInputHo
         {
             host.PlayFullHealthFeedback(player);
             CGuiPanelManager* gui = Gui();
-            if (auto* hud = gui != nullptr ? gui->GetPanelAs<CPanelFloatingCombat>(kPanelFloatingCombat) : nullptr)
+            if (auto* hud =
+                    gui != nullptr ? gui->GetPanelAs<CPanelFloatingCombat>(kPanelFloatingCombat) : nullptr)
                 hud->Blink(0.5f);
         }
         return;
@@ -225,7 +227,8 @@ void HandleChiHealCommand(CPlayerCreature& player, int32_t state, CPlayerInputHo
     AddFloatyStrRef(player.GetObjectId(), kWarningFloaty, kNoChiText);
 }
 
-bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable& table, CPlayerInputHost* host)
+bool HandleExplorationCommands(CPlayerCreature& player, const CInputControlTable& table,
+                               CPlayerInputHost* host)
 {
     CPlayerInputHost& services = host != nullptr ? *host : DefaultHost();
     bool cameraInput = true;

@@ -15,12 +15,12 @@
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
-#include "story/cameraholder.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "objects/worldtimer.h"
+#include "story/camerabehaviormanager.h"
 #include "world/area.h"
 
 #include <algorithm>
@@ -168,11 +168,12 @@ int32_t CPlayerInputHost::GetCameraBehaviorType()
 
 void CPlayerInputHost::FeedPlayerCamera(float x, float y, CInputControlTable& table, float frameTime)
 {
-    CPlayerCreature* player =
-        g_pAppBase != nullptr && g_pAppBase->m_pCampaign != nullptr ? g_pAppBase->m_pCampaign->GetPlayerCreature() : nullptr;
-    if (player != nullptr && player->m_pCameraHolder)
-        player->m_pCameraHolder->HandleCameraInput(x, y, table.GetRecord(kRecordLookX).value,
-                                                   table.GetRecord(kRecordLookY).value, frameTime);
+    CPlayerCreature* player = g_pAppBase != nullptr && g_pAppBase->m_pCampaign != nullptr
+                                  ? g_pAppBase->m_pCampaign->GetPlayerCreature()
+                                  : nullptr;
+    if (player != nullptr && player->m_pCameraManager)
+        player->m_pCameraManager->HandleCameraInput(x, y, table.GetRecord(kRecordLookX).value,
+                                                    table.GetRecord(kRecordLookY).value, frameTime);
 }
 
 int32_t CPlayerInputHost::GetEvadeTapOption()
@@ -475,7 +476,8 @@ void CPlayerInput::ProcessCombatInput(CInputControlTable* table)
         return;
     CInputControlTable& records = *table;
 
-    m_pHost->SetLookInput(*player, records.GetRecord(kRecordLookX).value, records.GetRecord(kRecordLookY).value);
+    m_pHost->SetLookInput(*player, records.GetRecord(kRecordLookX).value,
+                          records.GetRecord(kRecordLookY).value);
 
     const int32_t style = m_pHost->GetCurrentStyleId(*player);
     const bool evadeAllowed =
@@ -485,13 +487,15 @@ void CPlayerInput::ProcessCombatInput(CInputControlTable* table)
     CInputControlRecord& moveX = records.GetRecord(kRecordMoveX);
     const int32_t camera = m_pHost->GetCameraBehaviorType();
     if (camera == kCameraPlayer)
-        m_pHost->FeedPlayerCamera(-moveY.value, moveX.value, records, g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
+        m_pHost->FeedPlayerCamera(-moveY.value, moveX.value, records,
+                                  g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
     else if (camera == kCameraCombatFree && !m_pHost->IsCameraRequestBlocked(*player))
         m_pHost->SetCameraBehavior(*player, kCameraCombat, 0);
     CArea* area = g_pAppBase != nullptr && g_pAppBase->m_pCampaign != nullptr
                       ? g_pAppBase->m_pCampaign->GetActiveArea()
                       : nullptr;
-    const bool sideView = camera == kCameraCutscene && area != nullptr && area->GetAreaListIndex() == kSideViewAreaIndex;
+    const bool sideView =
+        camera == kCameraCutscene && area != nullptr && area->GetAreaListIndex() == kSideViewAreaIndex;
 
     if (sideView)
     {
@@ -520,7 +524,8 @@ void CPlayerInput::ProcessCombatInput(CInputControlTable* table)
     bool pauseToggled = false;
     for (int record = 0; record < kCombatRecordCount; ++record)
     {
-        if (record == kRecordLookX || record == kRecordLookY || record == kRecordMoveX || record == kRecordMoveY)
+        if (record == kRecordLookX || record == kRecordLookY || record == kRecordMoveX ||
+            record == kRecordMoveY)
             continue;
         const int32_t value = records.GetRecord(record).nValue;
         if (value == 0)
@@ -533,8 +538,8 @@ void CPlayerInput::ProcessCombatInput(CInputControlTable* table)
         AddCommand(kCommandRelease, kRecordBlock);
 }
 
-bool CPlayerInput::ProcessRecord(CPlayerCreature& player, CInputControlTable& table, int record, int32_t value,
-                                 bool& pauseToggled)
+bool CPlayerInput::ProcessRecord(CPlayerCreature& player, CInputControlTable& table, int record,
+                                 int32_t value, bool& pauseToggled)
 {
     if (!player.m_bInCombat)
     {
@@ -590,7 +595,8 @@ bool CPlayerInput::ProcessRecord(CPlayerCreature& player, CInputControlTable& ta
         const bool direction = record == kRecordStyleDown || record == kRecordStyleLeft ||
                                record == kRecordStyleRight || record == kRecordStyleUp;
         const bool slot = record >= kRecordStyleSlot0 && record <= kRecordStyleSlot9;
-        if ((direction || slot) && IsActionEnabled(kActionStyleSelect) && !player.HasStatus(kStatusNoStyleSwitch))
+        if ((direction || slot) && IsActionEnabled(kActionStyleSelect) &&
+            !player.HasStatus(kStatusNoStyleSwitch))
         {
             if (m_pHost->HasStyleSelector())
             {
@@ -600,8 +606,8 @@ bool CPlayerInput::ProcessRecord(CPlayerCreature& player, CInputControlTable& ta
                     m_pHost->StyleSelectorSlot(record - kRecordStyleSlot0, value);
                 else
                 {
-                    const int op = record == kRecordStyleDown   ? CPlayerInputHost::kStyleDown
-                                   : record == kRecordStyleLeft ? CPlayerInputHost::kStyleLeft
+                    const int op = record == kRecordStyleDown    ? CPlayerInputHost::kStyleDown
+                                   : record == kRecordStyleLeft  ? CPlayerInputHost::kStyleLeft
                                    : record == kRecordStyleRight ? CPlayerInputHost::kStyleRight
                                                                  : CPlayerInputHost::kStyleUp;
                     m_pHost->StyleSelectorDirection(op, value);
@@ -801,7 +807,8 @@ void CPlayerInput::ProcessTrigger(CPlayerCreature& player, CInputControlTable& t
     if (IsActionEnabled(kActionTargetEvent))
         NotifyInput(kActionTargetEvent, kEventTargetChosen);
     else
-        NotifyInput(right ? kActionTargetRight : kActionTargetLeft, right ? kEventNextTarget : kEventPreviousTarget);
+        NotifyInput(right ? kActionTargetRight : kActionTargetLeft,
+                    right ? kEventNextTarget : kEventPreviousTarget);
 }
 
 void CPlayerInput::QuickLoad()
@@ -827,7 +834,9 @@ bool StartQuickLoad(CPlayerInputHost& host)
     if (app->m_pOptions != nullptr)
         app->m_pOptions->Save();
     CPanelLoadingScreen* loading =
-        app->m_pGuiManager != nullptr ? app->m_pGuiManager->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen) : nullptr;
+        app->m_pGuiManager != nullptr
+            ? app->m_pGuiManager->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen)
+            : nullptr;
     auto* request = new CAppRequestLoad;
     request->SetLoadPath(slot);
     request->m_nInputPort = app->m_Input.GetActivePort();

@@ -6,7 +6,7 @@
 #include "app/input/explorationcommands.h"
 #include "app/input/xbinput.h"
 #include "story/camerabehavior.h"
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
 
     void TearDown() override
     {
-        m_Player.m_pCameraHolder.reset();
+        m_Player.m_pCameraManager.reset();
         Campaign()->SetPlayerCreature(nullptr);
         g_pAppBase = nullptr;
         m_pApp.reset();
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(KioskInputTest, TheRoomCameraAndScratchTogglesWorkOnlyOutsideTheTradeShowMode)
 {
-    CCameraHolder* holder = GetPlayerCameraHolder(m_Player, true);
+    CCameraBehaviorManager* holder = GetPlayerCameraManager(m_Player, true);
     ASSERT_NE(holder, nullptr);
     holder->Update(0.0f);
     ASSERT_EQ(holder->GetRunningType(), kCameraBehaviorPlayer);

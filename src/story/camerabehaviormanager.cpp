@@ -1,4 +1,4 @@
-#include "story/cameraholder.h"
+#include "story/camerabehaviormanager.h"
 
 #include "base/qordebug.h"
 #include "creatures/playercontrol.h"
@@ -71,69 +71,124 @@ void SetPlayerModelAlpha(CPlayerCreature& player, float alpha)
 
 } // namespace
 
-CCameraHolder::CCameraHolder(CPlayerCreature& player) : m_Player(player)
+CCameraBehaviorManager::CCameraBehaviorManager(CPlayerCreature& player) : m_Player(player)
 {
-    MakeMissing();
+    CreateMissingBehaviors();
     if (Gob* body = BodyModel(player))
         m_fMaxAlpha = body->GetModAlpha();
 }
 
-CCameraHolder::~CCameraHolder()
+CCameraBehaviorManager::~CCameraBehaviorManager()
 {
     m_pRunning = nullptr;
     ReleaseInputToken();
+    // The instances go with the manager; they must not call back into it while it is being destroyed.
+    for (int32_t type :
+         {kCameraBehaviorPlayer, kCameraBehaviorTrack, kCameraBehaviorCutscene, kCameraBehaviorTransition,
+          kCameraBehaviorCombat, kCameraBehaviorFirstPerson, kCameraBehaviorFree})
+        if (CBehaviorCamera* behavior = GetBehavior(type))
+            behavior->m_pManager = nullptr;
 }
 
-void CCameraHolder::MakeBehavior(int32_t type)
+void CCameraBehaviorManager::CreateBehavior(int32_t type)
 {
+    ICamera* camera = Camera();
+    Gob* gob = camera != nullptr ? camera->GetGob() : nullptr;
     CBehaviorCamera* made = nullptr;
     switch (type)
     {
     case kCameraBehaviorPlayer:
         if (!m_pPlayer)
-            made = (m_pPlayer = std::make_unique<CBehaviorPlayerCamera>()).get();
+            made = (m_pPlayer = std::make_unique<CBehaviorPlayerCamera>(gob)).get();
         break;
     case kCameraBehaviorTrack:
         if (!m_pTrack)
-            made = (m_pTrack = std::make_unique<CBehaviorTrackCamera>()).get();
+            made = (m_pTrack = std::make_unique<CBehaviorTrackCamera>(gob)).get();
         break;
     case kCameraBehaviorCutscene:
     case kCameraBehaviorCutsceneAlt:
         if (!m_pCutscene)
-            made = (m_pCutscene = std::make_unique<CBehaviorCutsceneCamera>()).get();
+            made = (m_pCutscene = std::make_unique<CBehaviorCutsceneCamera>(gob)).get();
         break;
     case kCameraBehaviorTransition:
         if (!m_pTransition)
-            made = (m_pTransition = std::make_unique<CBehaviorTransitionCamera>()).get();
+            made = (m_pTransition = std::make_unique<CBehaviorTransitionCamera>(gob)).get();
         break;
     case kCameraBehaviorCombat:
         if (!m_pCombat)
-            made = (m_pCombat = std::make_unique<CBehaviorCombatCamera>(Camera(), m_Player.GetObjectId(), 0u))
-                       .get();
+            made = (m_pCombat = std::make_unique<CBehaviorCombatCamera>(gob, m_Player.GetObjectId(), 0u)).get();
         break;
-    case kCameraBehaviorRoom:
+    case kCameraBehaviorFirstPerson:
         if (!m_pRoom)
-            made = (m_pRoom = std::make_unique<CBehaviorFirstPersonCamera>()).get();
+            made = (m_pRoom = std::make_unique<CBehaviorFirstPersonCamera>(gob)).get();
         break;
-    case kCameraBehaviorFixed:
+    case kCameraBehaviorFree:
         if (!m_pFixed)
-            made = (m_pFixed = std::make_unique<CBehaviorFreeCamera>()).get();
+            made = (m_pFixed = std::make_unique<CBehaviorFreeCamera>(gob)).get();
         break;
     default:
         break;
     }
     if (made != nullptr)
-        made->m_pHolder = this;
+        made->m_pManager = this;
 }
 
-void CCameraHolder::MakeMissing()
+void CCameraBehaviorManager::CreateMissingBehaviors()
 {
-    for (const int32_t type : {kCameraBehaviorFixed, kCameraBehaviorCutscene, kCameraBehaviorCombat, kCameraBehaviorTrack,
-                               kCameraBehaviorPlayer, kCameraBehaviorRoom, kCameraBehaviorTransition})
-        MakeBehavior(type);
+    constexpr int32_t kKinds[] = {
+        kCameraBehaviorFree,   kCameraBehaviorCutscene,    kCameraBehaviorCombat,    kCameraBehaviorTrack,
+        kCameraBehaviorPlayer, kCameraBehaviorFirstPerson, kCameraBehaviorTransition};
+    for (const int32_t type : kKinds)
+        CreateBehavior(type);
+    // Instances made before the campaign had its camera, or for a camera since replaced, move to the
+    // present one.
+    ICamera* camera = Camera();
+    Gob* gob = camera != nullptr ? camera->GetGob() : nullptr;
+    if (gob == nullptr)
+        return;
+    for (const int32_t type : kKinds)
+        if (CBehaviorCamera* behavior = GetBehavior(type); behavior != nullptr && behavior->GetOwner() != gob)
+            behavior->SetOwner(gob);
 }
 
-CBehaviorCamera* CCameraHolder::GetBehavior(int32_t type) const
+void CCameraBehaviorManager::ForgetBehavior(int32_t type)
+{
+    ForgetBehavior(GetBehavior(type));
+}
+
+void CCameraBehaviorManager::ForgetBehavior(const CBehaviorCamera* behavior)
+{
+    if (behavior == nullptr)
+        return;
+    if (m_pRunning == behavior)
+        m_pRunning = nullptr;
+    // Released, not reset: the instance is on its way out already.
+    const auto drop = [behavior](auto& slot)
+    {
+        if (slot.get() == behavior)
+            (void)slot.release();
+    };
+    drop(m_pPlayer);
+    drop(m_pTrack);
+    drop(m_pCutscene);
+    drop(m_pTransition);
+    drop(m_pCombat);
+    drop(m_pRoom);
+    drop(m_pFixed);
+}
+
+void CCameraBehaviorManager::Run(CBehaviorCamera* behavior)
+{
+    m_pRunning = behavior;
+    ICamera* camera = Camera();
+    if (behavior == nullptr || camera == nullptr)
+        return;
+    behavior->SetOwner(camera->GetGob());
+    if (camera->GetController(-1) != behavior)
+        camera->SetController(behavior, false);
+}
+
+CBehaviorCamera* CCameraBehaviorManager::GetBehavior(int32_t type) const
 {
     switch (type)
     {
@@ -157,13 +212,13 @@ CBehaviorCamera* CCameraHolder::GetBehavior(int32_t type) const
     }
 }
 
-ICamera* CCameraHolder::Camera() const
+ICamera* CCameraBehaviorManager::Camera() const
 {
     const ICampaign* campaign = GameObjectServices::GetCampaign();
     return campaign != nullptr ? campaign->GetCamera() : nullptr;
 }
 
-CCameraSubject CCameraHolder::Subject() const
+CCameraSubject CCameraBehaviorManager::Subject() const
 {
     CCameraSubject subject;
     if (m_Player.HasPositional())
@@ -180,7 +235,8 @@ CCameraSubject CCameraHolder::Subject() const
         uint32_t other = m_pCombat->GetSecondCombatant();
         if (other == m_Player.GetObjectId() || other == 0)
             other = first;
-        CGameObject* opponent = other != m_Player.GetObjectId() ? GameObjectServices::FindObject(other) : nullptr;
+        CGameObject* opponent =
+            other != m_Player.GetObjectId() ? GameObjectServices::FindObject(other) : nullptr;
         if (opponent != nullptr && opponent->HasPositional())
         {
             subject.m_bHasOpponent = true;
@@ -190,7 +246,7 @@ CCameraSubject CCameraHolder::Subject() const
     return subject;
 }
 
-void CCameraHolder::TakeInputToken()
+void CCameraBehaviorManager::TakeInputToken()
 {
     if (!m_pInputToken)
     {
@@ -199,12 +255,12 @@ void CCameraHolder::TakeInputToken()
     }
 }
 
-void CCameraHolder::ReleaseInputToken()
+void CCameraBehaviorManager::ReleaseInputToken()
 {
     m_pInputToken.reset();
 }
 
-void CCameraHolder::PlayerCombatAreas(CQorArrayList<CTriggerCombatArea*>& out) const
+void CCameraBehaviorManager::PlayerCombatAreas(CQorArrayList<CTriggerCombatArea*>& out) const
 {
     out.SetSize(0);
     if (!m_Player.HasPositional())
@@ -221,7 +277,7 @@ void CCameraHolder::PlayerCombatAreas(CQorArrayList<CTriggerCombatArea*>& out) c
     }
 }
 
-bool CCameraHolder::HasHostileParticipant() const
+bool CCameraBehaviorManager::HasHostileParticipant() const
 {
     CQorArrayList<CTriggerCombatArea*> areas;
     PlayerCombatAreas(areas);
@@ -237,7 +293,7 @@ bool CCameraHolder::HasHostileParticipant() const
     return false;
 }
 
-bool CCameraHolder::CombatIsOver() const
+bool CCameraBehaviorManager::CombatIsOver() const
 {
     CQorArrayList<CTriggerCombatArea*> areas;
     PlayerCombatAreas(areas);
@@ -249,7 +305,7 @@ bool CCameraHolder::CombatIsOver() const
     return true;
 }
 
-void CCameraHolder::SetParticipantStatus(int on)
+void CCameraBehaviorManager::SetParticipantStatus(int on)
 {
     CQorArrayList<CTriggerCombatArea*> areas;
     PlayerCombatAreas(areas);
@@ -262,7 +318,7 @@ void CCameraHolder::SetParticipantStatus(int on)
         }
 }
 
-int32_t CCameraHolder::ChooseType(int32_t requested) const
+int32_t CCameraBehaviorManager::ResolveRequest(int32_t requested) const
 {
     if (m_Player.m_bInCombat == 0 || requested != kCameraBehaviorPlayer || m_Player.m_bCanEngage == 0)
         return requested;
@@ -275,7 +331,7 @@ int32_t CCameraHolder::ChooseType(int32_t requested) const
     return m_nCurrentType == 0 ? kCameraBehaviorCombat : 0;
 }
 
-void CCameraHolder::EndRoomCamera()
+void CCameraBehaviorManager::EndRoomCamera()
 {
     Vector direction;
     if (m_pRoom->AlignPlayerWithCameraView(m_nCurrentType, direction))
@@ -285,37 +341,38 @@ void CCameraHolder::EndRoomCamera()
     }
 }
 
-void CCameraHolder::SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings)
+void CCameraBehaviorManager::SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings)
 {
     if (CutsceneRuns() && !IsCutsceneType(type))
         return;
     m_bSwitchPending = 1;
-    Switch(type, settings);
+    ActivateBehavior(type, settings);
 }
 
-void CCameraHolder::RestoreDefRoomCameraBehavior()
+void CCameraBehaviorManager::RestoreDefRoomCameraBehavior()
 {
     m_bSwitchPending = 1;
     CRoom* room = m_Player.HasPositional() ? RoomAt(m_Player.GetPosition()) : nullptr;
     if (room == nullptr)
     {
-        QOR_WARNING("RestoreDefRoomCameraBehavior: No room found when trying to restore default camera behavior");
+        QOR_WARNING(
+            "RestoreDefRoomCameraBehavior: No room found when trying to restore default camera behavior");
         return;
     }
     const CAreaCameraTrack* settings = room->m_pCameraSettings.get();
     if (settings != nullptr && settings->m_pTrack != nullptr)
-        Switch(kCameraBehaviorTrack, settings);
+        ActivateBehavior(kCameraBehaviorTrack, settings);
     else if (m_Player.m_bRoomCameraToggle != 0)
         m_Player.m_bRoomCameraRequest = 1;
     else
-        Switch(kCameraBehaviorPlayer, settings);
+        ActivateBehavior(kCameraBehaviorPlayer, settings);
 }
 
-void CCameraHolder::Switch(int32_t requested, const CAreaCameraTrack* settings)
+void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCameraTrack* settings)
 {
     if (m_bLocked != 0)
         return;
-    const int32_t type = ChooseType(requested);
+    const int32_t type = ResolveRequest(requested);
     if (type == 0 || GetBehavior(type) == nullptr || type == kCameraBehaviorTransition)
         return;
     m_nPreviousType = m_nCurrentType;
@@ -352,7 +409,9 @@ void CCameraHolder::Switch(int32_t requested, const CAreaCameraTrack* settings)
         EndRoomCamera();
         m_Player.m_bRoomCameraRequest = 0;
     }
-    // The combat camera fades nothing in its way, so leaving it has no opacity to give back.
+    // Leaving the combat camera gives back the opacity of everything it faded.
+    if (m_nPreviousType == kCameraBehaviorCombat && type != kCameraBehaviorCombat && m_pCombat)
+        m_pCombat->RestoreFadedObjects();
     if (m_bTransitionFlag != 0)
     {
         ReleaseInputToken();
@@ -370,7 +429,7 @@ void CCameraHolder::Switch(int32_t requested, const CAreaCameraTrack* settings)
             m_bHaveSaved = 1;
         }
         m_pCutscene->SetCutsceneObject(0x7F000000u);
-        m_pRunning = m_pCutscene.get();
+        Run(m_pCutscene.get());
         blend = false;
     }
     else if (type == kCameraBehaviorCombat)
@@ -392,7 +451,7 @@ void CCameraHolder::Switch(int32_t requested, const CAreaCameraTrack* settings)
     }
     else if (type == kCameraBehaviorFixed)
     {
-        m_pRunning = m_pFixed.get();
+        Run(m_pFixed.get());
         blend = false;
     }
     else if (type == kCameraBehaviorTrack)
@@ -412,7 +471,8 @@ void CCameraHolder::Switch(int32_t requested, const CAreaCameraTrack* settings)
     else
     {
         const bool fromCutscene = IsCutsceneType(m_nPreviousType);
-        if (fromCutscene && m_Player.m_bInCombat == 0 && m_bRestore != 0 && m_bHaveSaved != 0 && camera != nullptr)
+        if (fromCutscene && m_Player.m_bInCombat == 0 && m_bRestore != 0 && m_bHaveSaved != 0 &&
+            camera != nullptr)
         {
             camera->SetPosition(m_vSavedCamera + (subject.m_vFeet - m_vSavedPlayer));
             m_bHaveSaved = 0;
@@ -443,7 +503,7 @@ void CCameraHolder::Switch(int32_t requested, const CAreaCameraTrack* settings)
         }
         m_pTransition->Start(start, target, subject, *camera, m_Track ? m_Track->m_fTransitionTime : 0.0f);
         if (m_pTransition->IsRunning())
-            m_pRunning = m_pTransition.get();
+            Run(m_pTransition.get());
         if (CPlayerControl* control = m_Player.GetPlayerControl())
             control->m_bCameraRelative = 1;
     }
@@ -454,33 +514,33 @@ void CCameraHolder::Switch(int32_t requested, const CAreaCameraTrack* settings)
     m_bRestore = 1;
 }
 
-void CCameraHolder::Activate()
+void CCameraBehaviorManager::AttachActiveBehavior()
 {
     switch (m_nCurrentType)
     {
     case kCameraBehaviorPlayer:
     case kCameraBehaviorTransition:
-        m_pRunning = m_pPlayer.get();
+        Run(m_pPlayer.get());
         break;
     case kCameraBehaviorCombat:
         SetParticipantStatus(0);
-        m_pRunning = m_pCombat.get();
+        Run(m_pCombat.get());
         break;
     case kCameraBehaviorTrack:
         if (m_Track)
             m_pTrack->Attach(*m_Track);
-        m_pRunning = m_pTrack.get();
+        Run(m_pTrack.get());
         break;
     case kCameraBehaviorRoom:
         m_pRoom->Begin(Vector::GetHeading(CBehaviorCamera::FlatFacing(Subject())));
-        m_pRunning = m_pRoom.get();
+        Run(m_pRoom.get());
         break;
     case kCameraBehaviorFixed:
-        m_pRunning = m_pFixed.get();
+        Run(m_pFixed.get());
         break;
     case kCameraBehaviorCutscene:
     case kCameraBehaviorCutsceneAlt:
-        m_pRunning = m_pCutscene.get();
+        Run(m_pCutscene.get());
         break;
     default:
         break;
@@ -489,30 +549,27 @@ void CCameraHolder::Activate()
         ReleaseInputToken();
 }
 
-void CCameraHolder::Update(float frameTime)
+void CCameraBehaviorManager::Update(float /*frameTime*/)
 {
+    CreateMissingBehaviors();
     if (m_bSwitchPending != 0 && !IsTransitionRunning())
     {
-        Activate();
+        AttachActiveBehavior();
         m_bSwitchPending = 0;
     }
-    ICamera* camera = Camera();
-    if (camera == nullptr || m_pRunning == nullptr)
-        return;
-    m_pRunning->Step(*camera, Subject(), frameTime);
-    // A finished transition hands over to its target at once, so no frame stands still in between.
-    if (m_pRunning == m_pTransition.get() && !m_pTransition->IsRunning())
-        Activate();
+    // A finished transition hands over to the active kind at once.
+    else if (m_pRunning == m_pTransition.get() && !IsTransitionRunning())
+        AttachActiveBehavior();
     FadePlayerModel();
 }
 
-void CCameraHolder::FadePlayerModel()
+void CCameraBehaviorManager::FadePlayerModel()
 {
     Gob* body = BodyModel(m_Player);
     ICamera* camera = Camera();
     const int32_t running = GetRunningType();
-    if ((running != kCameraBehaviorPlayer && running != kCameraBehaviorCombat) || body == nullptr || camera == nullptr ||
-        !m_Player.HasPositional())
+    if ((running != kCameraBehaviorPlayer && running != kCameraBehaviorCombat) || body == nullptr ||
+        camera == nullptr || !m_Player.HasPositional())
         return;
     const bool combat = running == kCameraBehaviorCombat;
     const float nearDistance = combat ? kCombatFadeNearDistance : kFadeNearDistance;
@@ -530,13 +587,13 @@ void CCameraHolder::FadePlayerModel()
     SetPlayerModelAlpha(m_Player, next);
 }
 
-void CCameraHolder::SetBehaviorFlag(int32_t value)
+void CCameraBehaviorManager::SetBehaviorFlag(int32_t value)
 {
     if (m_pRunning != nullptr)
         m_pRunning->m_nInputHold = value;
 }
 
-int32_t CCameraHolder::SendCombatCameraEvent(int32_t row)
+int32_t CCameraBehaviorManager::SendCombatCameraEvent(int32_t row)
 {
     if (m_pRunning == nullptr || m_pRunning != m_pCombat.get())
         return 0;
@@ -544,7 +601,7 @@ int32_t CCameraHolder::SendCombatCameraEvent(int32_t row)
     return 1;
 }
 
-void CCameraHolder::Rebind()
+void CCameraBehaviorManager::Rebind()
 {
     // The behaviours read the body's camera hook afresh every frame (Subject), so only the combat camera's
     // pair needs telling: the player alone until targeting names the opponent again.
@@ -552,7 +609,7 @@ void CCameraHolder::Rebind()
         m_pCombat->SetCombatants(m_Player.GetObjectId(), kInvalidObjectId, true);
 }
 
-void CCameraHolder::OnPlayerTransformed()
+void CCameraBehaviorManager::OnPlayerTransformed()
 {
     Rebind();
     if (GetRunningType() == kCameraBehaviorPlayer && !CutsceneRuns())
@@ -562,7 +619,8 @@ void CCameraHolder::OnPlayerTransformed()
     m_pCombat->SetCombatants(m_Player.GetObjectId(), m_Player.GetCurrentTargetId(), true);
 }
 
-int32_t CCameraHolder::HandleCameraInput(float forward, float side, float lookX, float lookY, float dt)
+int32_t CCameraBehaviorManager::HandleCameraInput(float forward, float side, float lookX, float lookY,
+                                                  float dt)
 {
     CPlayerControl* control = m_Player.GetPlayerControl();
     if (control == nullptr)
@@ -621,7 +679,7 @@ int32_t CCameraHolder::HandleCameraInput(float forward, float side, float lookX,
     return control->m_bCameraRelative;
 }
 
-void CCameraHolder::UpdateIdleCamera(int32_t inputState, uint64_t nowUs, uint64_t lastInputUs)
+void CCameraBehaviorManager::UpdateIdleCamera(int32_t inputState, uint64_t nowUs, uint64_t lastInputUs)
 {
     if (inputState != kInputStateExploration || !m_pPlayer)
         return;
@@ -629,7 +687,7 @@ void CCameraHolder::UpdateIdleCamera(int32_t inputState, uint64_t nowUs, uint64_
     m_pPlayer->m_bIdle = idleUs > uint64_t(kIdleSeconds * 1e6f) ? 1 : 0;
 }
 
-void CCameraHolder::BeginCombatEndTransition()
+void CCameraBehaviorManager::BeginCombatEndTransition()
 {
     m_bTransitionFlag = 1;
     m_nWaitCounter = 0;
@@ -638,38 +696,38 @@ void CCameraHolder::BeginCombatEndTransition()
         TakeInputToken();
 }
 
-void CCameraHolder::UpdateCombatEndWait()
+void CCameraBehaviorManager::UpdateCombatEndWait()
 {
     if (m_bTransitionFlag == 0)
         return;
     if (++m_nWaitCounter <= kCombatEndWaitFrames)
         return;
-    QOR_WARNING("CCameraHolder: the combat-end transition waited too long and was abandoned");
+    QOR_WARNING("CCameraBehaviorManager: the combat-end transition waited too long and was abandoned");
     ReleaseInputToken();
     m_bTransitionFlag = 0;
 }
 
 void CPlayerCreature::SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings)
 {
-    if (m_pCameraHolder)
-        m_pCameraHolder->SetCameraBehavior(type, settings);
+    if (m_pCameraManager)
+        m_pCameraManager->SetCameraBehavior(type, settings);
 }
 
 int32_t CPlayerCreature::SendCombatCameraEvent(int32_t row)
 {
-    return m_pCameraHolder ? m_pCameraHolder->SendCombatCameraEvent(row) : 0;
+    return m_pCameraManager ? m_pCameraManager->SendCombatCameraEvent(row) : 0;
 }
 
-CCameraHolder* GetPlayerCameraHolder(CPlayerCreature& player, bool make)
+CCameraBehaviorManager* GetPlayerCameraManager(CPlayerCreature& player, bool make)
 {
-    if (!player.m_pCameraHolder && make)
+    if (!player.m_pCameraManager && make)
     {
-        player.m_pCameraHolder = std::make_unique<CCameraHolder>(player);
-        CCameraHolder& holder = *player.m_pCameraHolder;
+        player.m_pCameraManager = std::make_unique<CCameraBehaviorManager>(player);
+        CCameraBehaviorManager& holder = *player.m_pCameraManager;
         holder.m_bSwitchMarker = 1;
         holder.m_bNoJump = 1;
         if (!CutsceneRuns())
             holder.SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
     }
-    return player.m_pCameraHolder.get();
+    return player.m_pCameraManager.get();
 }

@@ -1,18 +1,18 @@
-// CCameraHolder: the player's camera behaviours, one instance of each, and the choice of the one that moves
-// the campaign camera. Owned by the player creature (made when the camera first follows the player in an
-// area, see GetPlayerCameraHolder).
+// CCameraBehaviorManager: the player's camera behaviours, one instance of every kind, and the choice of the
+// one that moves the campaign camera. Owned by the player creature (made when the camera first follows the
+// player in an area, see GetPlayerCameraManager).
 //
-// Requests (SetCameraBehavior) switch at once: the current type changes, the new behaviour is attached to the
-// room's settings (those given, else those of the room under the player or the camera) and, for the player
-// and track cameras, a transition blends from where the camera stands. The behaviour itself is handed to the
-// camera (activated) by the next Update in which no transition runs. A cutscene camera request remembers the
-// player camera's place; coming back to the player camera after the cutscene puts the camera there again,
-// moved by as much as the player moved, without a transition.
+// Each frame the player update creates the kinds whose slot is empty, on the campaign camera. A request
+// (ActivateBehavior) records the active and previous kind, attaches the new kind to the room's settings
+// (those given, else those of the room under the player or the camera) and, for the player, combat, track
+// and first-person cameras, makes the transition camera the camera's controller, eased from where the
+// camera stands. Once no transition runs, the active kind's instance becomes the camera's controller
+// (AttachActiveBehavior); the camera's own update then runs it. The cutscene and free cameras take over at
+// once. A cutscene camera request remembers the player camera's place; coming back to the player camera
+// after the cutscene puts the camera there again, moved by as much as the player moved, without a
+// transition.
 //
-// In combat mode a request for the player camera becomes the combat camera while a fight goes on; leaving
-// the combat camera when the fight is over starts the combat-end transition, which holds the player's input
-// until it has waited its frames (UpdateCombatEndWait). A transition into the combat or first-person camera
-// holds an input token (no input) until the behaviour is handed over.
+// A kind's instance is never made or destroyed by a switch, so it keeps its state between its turns.
 #pragma once
 
 #include "base/qorarraylist.h"
@@ -29,17 +29,22 @@ class CPlayerCreature;
 class CTriggerCombatArea;
 class ICamera;
 
-class CCameraHolder
+class CCameraBehaviorManager
 {
 public:
-    explicit CCameraHolder(CPlayerCreature& player);
-    ~CCameraHolder();
-    CCameraHolder(const CCameraHolder&) = delete;
-    CCameraHolder& operator=(const CCameraHolder&) = delete;
+    explicit CCameraBehaviorManager(CPlayerCreature& player);
+    ~CCameraBehaviorManager();
+    CCameraBehaviorManager(const CCameraBehaviorManager&) = delete;
+    CCameraBehaviorManager& operator=(const CCameraBehaviorManager&) = delete;
 
-    // Makes a behaviour into its slot (once); types the holder does not make are ignored.
-    void MakeBehavior(int32_t type);
-    void MakeMissing();
+    // Makes a kind's instance into its slot (once) on the campaign camera; kinds it does not make are
+    // ignored. CreateMissingBehaviors runs each frame from the player update.
+    void CreateBehavior(int32_t type);
+    void CreateMissingBehaviors();
+    // Empties the slot of an instance that is being destroyed (its destructor calls this); the next frame
+    // makes a fresh one. The instance is not deleted here.
+    void ForgetBehavior(int32_t type);
+    void ForgetBehavior(const CBehaviorCamera* behavior);
     // The behaviour serving a type (the cutscene camera serves both cutscene types); null when not made.
     CBehaviorCamera* GetBehavior(int32_t type) const;
     CBehaviorPlayerCamera* GetPlayerCamera() const { return m_pPlayer.get(); }
@@ -54,19 +59,27 @@ public:
     // allowed a request for the player camera becomes the combat camera while none runs yet and is dropped
     // while one does, unless the fight has nobody to frame (no target: from the combat, first-person or free
     // camera; no target and no hostile combat-area participant: from the cutscene camera).
-    int32_t ChooseType(int32_t requested) const;
+    int32_t ResolveRequest(int32_t requested) const;
 
     // A request of the player: refused while a cutscene runs unless it asks for a cutscene camera; marks
     // the switch pending and switches. `settings` null: those of the room under the player or camera.
     void SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings);
+    // The switch itself; ignored while the switching lock (m_bLocked) is set.
+    void ActivateBehavior(int32_t type, const CAreaCameraTrack* settings);
+    // Makes the active kind's instance the camera's controller (the track camera re-applies its track, the
+    // first-person view starts from the player's heading).
+    void AttachActiveBehavior();
+    // What the pose-computing kinds frame: the player's feet, facing and camera hook, the opponent.
+    CCameraSubject Subject() const;
+    // The campaign camera, or null.
+    ICamera* Camera() const;
     // Back to the room's own camera: its track camera when it has a track, else the first-person view when
     // the player toggled it on (asked for on the next input frame), else the player camera; the
     // warning "RestoreDefRoomCameraBehavior: No room found when trying to restore default camera behavior"
     // (logged only) when no room lies under the player.
     void RestoreDefRoomCameraBehavior();
-    // One frame: hands the current type's behaviour to the camera when a switch is pending and no
-    // transition runs, then steps the running behaviour on the camera with the frame time and fades the
-    // player model (FadePlayerModel).
+    // One frame: makes the missing kinds, hands the active kind's instance to the camera once no
+    // transition runs, and fades the player model (FadePlayerModel). The camera's update moves the camera.
     void Update(float frameTime);
     // The running behaviour's input-hold word.
     void SetBehaviorFlag(int32_t value);
@@ -98,10 +111,10 @@ public:
     static constexpr int32_t kCombatEndWaitFrames = 300;
     bool HoldsInputToken() const { return m_pInputToken != nullptr; }
     void ReleaseInputToken();
-    // Once a frame while the player camera (or the combat camera, with its own thresholds) runs: a camera closer to the player than kFadeNearDistance
-    // beyond its personal radius fades the player's body and head out by kFadeStep a frame, down to
-    // kFadeMinAlpha, so that the camera does not look through the model; farther away (or while the player
-    // has status 6, 7 or 27) they fade back in to the maximum alpha.
+    // Once a frame while the player camera (or the combat camera, with its own thresholds) runs: a camera
+    // closer to the player than kFadeNearDistance beyond its personal radius fades the player's body and head
+    // out by kFadeStep a frame, down to kFadeMinAlpha, so that the camera does not look through the model;
+    // farther away (or while the player has status 6, 7 or 27) they fade back in to the maximum alpha.
     void FadePlayerModel();
     static constexpr float kFadeNearDistance = 0.5f;
     static constexpr float kFadeMinAlpha = 0.4f;
@@ -111,6 +124,7 @@ public:
     static constexpr float kCombatFadeMinAlpha = 0.6f;
 
     int32_t GetCurrentType() const { return m_nCurrentType; }
+    int32_t GetActiveType() const { return m_nCurrentType; }
     int32_t GetPreviousType() const { return m_nPreviousType; }
     // The behaviour moving the camera, and its type (0 none).
     CBehaviorCamera* GetRunning() const { return m_pRunning; }
@@ -141,8 +155,8 @@ public:
     Vector m_vSavedPlayer;
 
 private:
-    void Switch(int32_t type, const CAreaCameraTrack* settings);
-    void Activate();
+    // Hands a behaviour to the camera as its controller (not owned).
+    void Run(CBehaviorCamera* behavior);
     void TakeInputToken();
     // Ends a running first-person view: the player turns as the view leaves it.
     void EndRoomCamera();
@@ -151,8 +165,6 @@ private:
     bool CombatIsOver() const;
     bool HasHostileParticipant() const;
     void SetParticipantStatus(int on);
-    ICamera* Camera() const;
-    CCameraSubject Subject() const;
 
     CPlayerCreature& m_Player;
     int32_t m_nCurrentType = 0;
@@ -171,4 +183,4 @@ private:
 
 // The player's holder, made when `make` is set and there is none yet: a new holder asks for the player
 // camera at once (the camera put on its place without a blend), unless a cutscene runs.
-CCameraHolder* GetPlayerCameraHolder(CPlayerCreature& player, bool make);
+CCameraBehaviorManager* GetPlayerCameraManager(CPlayerCreature& player, bool make);
