@@ -625,6 +625,9 @@ int32_t CCameraBehaviorManager::HandleCameraInput(float forward, float side, flo
     CPlayerControl* control = m_Player.GetPlayerControl();
     if (control == nullptr)
         return 0;
+    // The combat camera reads the frame's look axis itself (its manual orbit).
+    if (m_pCombat)
+        m_pCombat->SetLookInput(lookX);
     if (m_Player.m_bRoomCameraRequest != 0 && !m_pRoom->IsRunning())
     {
         CRoom* room = m_Player.HasPositional() ? RoomAt(m_Player.GetPosition()) : nullptr;
