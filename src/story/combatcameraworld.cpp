@@ -21,6 +21,7 @@
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "render/guicursor.h"
+#include "scene/camera.h"
 #include "scene/scene.h"
 #include "story/camerabehaviormanager.h"
 #include "world/area.h"
