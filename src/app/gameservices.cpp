@@ -95,6 +95,11 @@ bool CApplicationInterface::IsPaused() const
     return m_App.m_bPaused != 0;
 }
 
+bool CApplicationInterface::IsCombatPaused() const
+{
+    return m_App.m_bCombatPause != 0;
+}
+
 float CApplicationInterface::GetFrameTime() const
 {
     return m_App.m_fFrameTime;

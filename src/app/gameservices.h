@@ -88,6 +88,7 @@ public:
     const CDyingTypeTable* GetDyingTypes() const override;
     void BeginRoomHenchmanArrival(int32_t row, int32_t mode) override;
     bool IsPaused() const override;
+    bool IsCombatPaused() const override;
     float GetFrameTime() const override;
     std::unique_ptr<CApplicationToken> RequestNoInputState() override;
     void UpdateScreenTint() override;

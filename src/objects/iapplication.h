@@ -51,6 +51,8 @@ public:
     virtual void BeginRoomHenchmanArrival(int32_t row, int32_t mode) = 0;
     // Whether the game is paused, and the length of the frame being run in seconds.
     virtual bool IsPaused() const { return false; }
+    // The pause that combat commands hold (the game runs no combat step while it is on).
+    virtual bool IsCombatPaused() const { return false; }
     virtual float GetFrameTime() const { return 0.0f; }
     // The application reads no input while the token lives (a camera blend that must not be steered). Without
     // an application behind it the token is a plain object, so holding one stays observable.

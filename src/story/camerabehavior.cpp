@@ -273,61 +273,6 @@ bool CBehaviorTrackCamera::ComputePose(const CCameraSubject& subject, const ICam
     return true;
 }
 
-// ---- The combat camera -----------------------------------------------------------------------------------
-
-CBehaviorCombatCamera::CBehaviorCombatCamera(uint32_t playerId, Gob* camera) : CBehaviorCamera(camera)
-{
-    SetCombatants(playerId, 0, true);
-}
-
-void CBehaviorCombatCamera::SetCombatants(uint32_t first, uint32_t second, bool quick)
-{
-    if (first != kNoCombatant && second != kNoCombatant && quick)
-        m_bQuickReframe = 1;
-    m_nFirst = first;
-    m_nSecond = second;
-}
-
-void CBehaviorCombatCamera::Reset(float maxHeight)
-{
-    m_nRow = 0;
-    m_fMaxHeight = maxHeight;
-}
-
-CCameraPose CBehaviorCombatCamera::AimFrom(const CCameraSubject& subject, const ICamera& camera)
-{
-    CCameraPose pose{camera.GetPosition(), camera.GetOrientation()};
-    ComputePose(subject, camera, 0.0f, pose);
-    return pose;
-}
-
-bool CBehaviorCombatCamera::ComputePose(const CCameraSubject& subject, const ICamera& camera, float,
-                                        CCameraPose& pose)
-{
-    if (m_nFirst == kNoCombatant && m_nSecond == kNoCombatant)
-        return false;
-    m_bQuickReframe = 0;
-    const Vector player = AimPoint(subject, 0.0f);
-    // The two fighters' chests (the player alone without an opponent) and their middle.
-    const Vector other = subject.m_bHasOpponent ? subject.m_vOpponent + (player - subject.m_vFeet) : player;
-    const Vector middle = player + (other - player) * 0.5f;
-    const float halfSpan = 0.5f * FlatLength(other - player);
-    // Far enough back that both fit in 60% of the view's field, at least the lift's own framing distance.
-    const float fov = camera.GetFieldOfView() * kDegreesToRadians;
-    const float tangent = std::tan(0.3f * fov);
-    float distance = tangent > 1e-4f ? halfSpan / tangent : kMaxDistance;
-    distance = std::max(distance, kLift * 3.0776806f);
-    distance = std::max(distance, Vector::Length(other - player) + 0.6f);
-    distance = std::clamp(distance, kMinDistance, kMaxDistance);
-
-    Vector eye = subject.m_vFeet - FlatFacing(subject) * distance;
-    eye.z = std::min(player.z + kLift, subject.m_vFeet.z + m_fMaxHeight);
-    const Vector look{player.x, player.y, middle.z + kLift};
-    pose.m_vPosition = eye;
-    pose.m_qOrientation = LookAt(eye, look);
-    return true;
-}
-
 // ---- The first-person camera ------------------------------------------------------------------------------
 
 Vector CBehaviorFirstPersonCamera::ComputeEyePosition(const CCameraSubject& subject) const

@@ -196,47 +196,6 @@ private:
     CCameraSettings m_Settings;
 };
 
-// Frames the player and its opponent in combat: behind the player (against its heading) far enough that
-// both fit in the view, between kMinDistance and kMaxDistance, lifted by the lift over the aim height but
-// never above the room's maximum height over the player's feet, looking at the player from the height of
-// the two fighters' middle. Without an opponent it frames the player alone. Its settings row (0 automatic)
-// is selected by combat camera events.
-class CBehaviorCombatCamera : public CBehaviorCamera
-{
-public:
-    static constexpr float kMinDistance = 5.0f;
-    static constexpr float kMaxDistance = 20.0f;
-    static constexpr float kLift = 0.75f;
-    static constexpr uint32_t kNoCombatant = 0x7F000000u;
-
-    explicit CBehaviorCombatCamera(uint32_t playerId, Gob* camera = nullptr);
-    int32_t GetType() const override { return kCameraBehaviorCombat; }
-    bool Update(float dt) override { return StepPose(dt, true); }
-    // The two objects it frames. `quick` asks for a quick re-frame (the next frame places the camera at
-    // once).
-    void SetCombatants(uint32_t first, uint32_t second, bool quick);
-    uint32_t GetFirstCombatant() const { return m_nFirst; }
-    uint32_t GetSecondCombatant() const { return m_nSecond; }
-    bool GetQuickReframe() const { return m_bQuickReframe != 0; }
-    // The settings row; 0 asks for the automatic row.
-    void SetCameraMode(int32_t row) { m_nRow = row; }
-    int32_t GetCameraMode() const { return m_nRow; }
-    // Automatic settings again; the room's maximum height above the player's feet.
-    void Reset(float maxHeight);
-    float GetMaxHeight() const { return m_fMaxHeight; }
-    // The pose the combat camera starts its motion from: its framing seen from where the camera stands.
-    CCameraPose AimFrom(const CCameraSubject& subject, const ICamera& camera);
-    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
-                     CCameraPose& pose) override;
-
-private:
-    uint32_t m_nFirst = kNoCombatant;
-    uint32_t m_nSecond = kNoCombatant;
-    int32_t m_nRow = 0;
-    int32_t m_bQuickReframe = 0;
-    float m_fMaxHeight = 3.0f;
-};
-
 // The view from the player's eyes: the camera stands at the camera hook (else the chest), a quarter unit
 // ahead along the player's heading, and the look input turns it; the player turns with the view. Pitch 90
 // looks level and stays within 60..120; the heading wraps at +-180.

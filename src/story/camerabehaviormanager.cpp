@@ -124,7 +124,7 @@ void CCameraBehaviorManager::CreateBehavior(int32_t type)
         break;
     case kCameraBehaviorCombat:
         if (!m_pCombat)
-            made = (m_pCombat = std::make_unique<CBehaviorCombatCamera>(m_Player.GetObjectId(), gob)).get();
+            made = (m_pCombat = std::make_unique<CBehaviorCombatCamera>(gob, m_Player.GetObjectId(), 0u)).get();
         break;
     case kCameraBehaviorFirstPerson:
         if (!m_pRoom)
@@ -417,7 +417,9 @@ void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCame
         EndRoomCamera();
         m_Player.m_bRoomCameraRequest = 0;
     }
-    // The combat camera fades nothing in its way, so leaving it has no opacity to give back.
+    // Leaving the combat camera gives back the opacity of everything it faded.
+    if (m_nPreviousType == kCameraBehaviorCombat && type != kCameraBehaviorCombat && m_pCombat)
+        m_pCombat->RestoreFadedObjects();
     if (m_bTransitionFlag != 0)
     {
         ReleaseInputToken();
@@ -445,7 +447,8 @@ void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCame
             TakeInputToken();
         m_bScriptedHandOver = 0;
         SetParticipantStatus(1);
-        m_pCombat->Reset(m_Track ? m_Track->m_fHeightMax : 3.0f);
+        m_pCombat->Reset(false);
+        m_pCombat->SetMaxHeight(m_Track ? m_Track->m_fHeightMax : 3.0f);
         target = m_pCombat.get();
     }
     else if (type == kCameraBehaviorRoom)
@@ -602,7 +605,7 @@ int32_t CCameraBehaviorManager::SendCombatCameraEvent(int32_t row)
 {
     if (m_pRunning == nullptr || m_pRunning != m_pCombat.get())
         return 0;
-    m_pCombat->SetCameraMode(row);
+    m_pCombat->SetCameraMode(row, true);
     return 1;
 }
 
@@ -611,7 +614,7 @@ void CCameraBehaviorManager::Rebind()
     // The behaviours read the body's camera hook afresh every frame (Subject), so only the combat camera's
     // pair needs telling: the player alone until targeting names the opponent again.
     if (m_pCombat)
-        m_pCombat->SetCombatants(m_Player.GetObjectId(), CBehaviorCombatCamera::kNoCombatant, true);
+        m_pCombat->SetCombatants(m_Player.GetObjectId(), kInvalidObjectId, true);
 }
 
 void CCameraBehaviorManager::OnPlayerTransformed()
@@ -620,7 +623,7 @@ void CCameraBehaviorManager::OnPlayerTransformed()
     if (GetRunningType() == kCameraBehaviorPlayer && !CutsceneRuns())
         SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
     else if (GetRunningType() == kCameraBehaviorCombat)
-        m_pCombat->SetCameraMode(kTransformCameraRow);
+        m_pCombat->SetCameraMode(kTransformCameraRow, true);
     m_pCombat->SetCombatants(m_Player.GetObjectId(), m_Player.GetCurrentTargetId(), true);
 }
 
@@ -630,6 +633,9 @@ int32_t CCameraBehaviorManager::HandleCameraInput(float forward, float side, flo
     CPlayerControl* control = m_Player.GetPlayerControl();
     if (control == nullptr)
         return 0;
+    // The combat camera reads the frame's look axis itself (its manual orbit).
+    if (m_pCombat)
+        m_pCombat->SetLookInput(lookX);
     if (m_Player.m_bRoomCameraRequest != 0 && !m_pRoom->IsRunning())
     {
         CRoom* room = m_Player.HasPositional() ? RoomAt(m_Player.GetPosition()) : nullptr;

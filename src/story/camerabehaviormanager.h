@@ -18,6 +18,7 @@
 #include "base/qorarraylist.h"
 #include "base/vectormath.h"
 #include "story/camerabehavior.h"
+#include "story/combatcamera.h"
 
 #include <cstdint>
 #include <memory>

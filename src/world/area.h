@@ -246,6 +246,8 @@ public:
     // Segment tests: 0 when something was hit (the record filled when given), 1 when the way is clear.
     int HitTestCreatures(const Vector& from, const Vector& to, uint32_t moverId, uint32_t* pHitId,
                          CWalkMeshHitTest* pHit) const;
+    // With `flag` set every placeable hit that may fade gets its occluder mark (the combat camera's sight
+    // test).
     int HitTestPlaceables(const Vector& from, const Vector& to, float radius, CWalkMeshHitTest* pHit, int32_t flag,
                           uint32_t moverId) const;
     // The combined test: 1 when clear, else -1 walk mesh, -3 creature, -4 placeable, -5 trigger fence

@@ -275,7 +275,7 @@ int CArea::HitTestCreatures(const Vector& from, const Vector& to, uint32_t mover
 }
 
 int CArea::HitTestPlaceables(const Vector& from, const Vector& to, float radius, CWalkMeshHitTest* pHit,
-                             int32_t /*flag*/, uint32_t moverId) const
+                             int32_t flag, uint32_t moverId) const
 {
     CObjectStorage* storage = GameObjectServices::GetObjectStorage();
     if (storage == nullptr)
@@ -315,8 +315,16 @@ int CArea::HitTestPlaceables(const Vector& from, const Vector& to, float radius,
         const float high = std::fmax(from.z, to.z) + radius + 0.2f;
         if (mesh->SweepSphereInBox(from, to, low, high, radius, &record) != 0)
             continue;
+        // Marking: every placeable in the way that may fade is marked, so the test goes on past the first.
+        if (flag != 0 && placeable->m_bFadeAllowed != 0)
+            placeable->m_bOccluderMark = 1;
         if (pHit == nullptr)
-            return 0;
+        {
+            if (flag == 0)
+                return 0;
+            anyHit = true;
+            continue;
+        }
         const float d2 = Vector::LengthSquared(record.m_vHitPoint - from);
         if (d2 < best)
         {

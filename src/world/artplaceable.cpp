@@ -35,6 +35,9 @@ void CArtPlaceable::Init()
     m_bNoOpen = 0;
     m_nKeyItem = 0;
     m_nState = 0;
+    m_bFadeAllowed = 1;
+    m_bOccluderMark = 0;
+    m_fBaseOpacity = 1.0f;
 }
 
 void CArtPlaceable::Update()

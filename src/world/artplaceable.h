@@ -89,6 +89,11 @@ public:
     std::vector<CHexGridPatch> m_aHexGridPatches;
     // The walk mesh of the current state (not owned), placed at the placeable; null when it has none.
     CCollisionMesh* m_pWalkMesh = nullptr;
+    // The combat camera fades placeables that block its view: whether this one may fade, the mark a sight
+    // test gives it while it stands in the way, and the opacity it fades back to.
+    int32_t m_bFadeAllowed = 1;
+    int32_t m_bOccluderMark = 0;
+    float m_fBaseOpacity = 1.0f;
 
 private:
     // Runs the script of a script event's slot (event 1 of the AI event queue).

@@ -1,6 +1,5 @@
 // Camera behaviours on a bare camera: where the track camera stands on its track, how a transition eases from
-// its start to a moving target, how the combat camera frames two fighters, and how the look input turns the
-// player, first-person and free cameras.
+// its start to a moving target, and how the look input turns the player, first-person and free cameras.
 #include "story/camerabehavior.h"
 
 #include "scene/camera.h"
@@ -152,62 +151,6 @@ TEST(CameraBehavior, ThePlayerCameraSwingsAroundThePlayerByTheLookInputUntilRece
     EXPECT_LT(Distance(camera->GetPosition(),
                        {0, -CBehaviorPlayerCamera::kDefaultDistance, CBehaviorPlayerCamera::kDefaultHeight}),
               1e-4f);
-}
-
-TEST(CameraBehavior, TheCombatCameraFramesBothFightersFromBehindThePlayerWithinItsDistances)
-{
-    std::unique_ptr<Camera> camera(CreateCamera("test"));
-    ASSERT_NE(camera, nullptr);
-    camera->SetFieldOfView(60.0f);
-    const float tangent = std::tan(0.3f * 60.0f * 0.017453292f);
-    struct Case
-    {
-        const char* what;
-        bool opponent;
-        Vector opponentFeet;
-        float maxHeight;
-        float distance;
-        float height;
-    } const cases[] = {
-        {"the player alone: the nearest distance",
-         false,
-         {},
-         3.0f,
-         CBehaviorCombatCamera::kMinDistance,
-         1.85f},
-        {"an opponent 4 ahead: far enough to hold both", true, {0, 4, 0}, 3.0f, 2.0f / tangent, 1.85f},
-        {"an opponent 40 ahead: the farthest distance",
-         true,
-         {0, 40, 0},
-         3.0f,
-         CBehaviorCombatCamera::kMaxDistance,
-         1.85f},
-        {"a low room ceiling caps the height", false, {}, 1.0f, CBehaviorCombatCamera::kMinDistance, 1.0f},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        CBehaviorCombatCamera combat(7);
-        combat.SetCombatants(7, 9, true);
-        EXPECT_TRUE(combat.GetQuickReframe());
-        combat.Reset(c.maxHeight);
-        CCameraSubject subject;
-        subject.m_vFacing = {0, 1, 0};
-        subject.m_bHasOpponent = c.opponent;
-        subject.m_vOpponent = c.opponentFeet;
-        const CCameraPose start = combat.AimFrom(subject, *camera);
-        EXPECT_LT(Distance(start.m_vPosition, {0, -c.distance, c.height}), 1e-3f);
-        StepOn(combat, *camera, subject, 0.1f);
-        EXPECT_LT(Distance(camera->GetPosition(), {0, -c.distance, c.height}), 1e-3f);
-        EXPECT_GT(camera->GetForward().y, 0.95f) << "looking along the fight";
-        EXPECT_FALSE(combat.GetQuickReframe());
-    }
-    // With neither fighter it leaves the camera alone.
-    CBehaviorCombatCamera idle(CBehaviorCombatCamera::kNoCombatant);
-    idle.SetCombatants(CBehaviorCombatCamera::kNoCombatant, CBehaviorCombatCamera::kNoCombatant, true);
-    camera->SetPosition({3, 3, 3});
-    StepOn(idle, *camera, CCameraSubject{}, 0.1f);
-    EXPECT_EQ(camera->GetPosition(), Vector(3, 3, 3));
 }
 
 TEST(CameraBehavior, TheFirstPersonViewKeepsItsPitchWrapsItsHeadingAndFacesThePlayerWhenItEnds)

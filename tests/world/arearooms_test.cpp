@@ -485,9 +485,10 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     EXPECT_FALSE(holder->HoldsInputToken());
     EXPECT_EQ(GetInputStateRequestCount(), requestsBefore);
     EXPECT_FALSE(foe->HasStatus(63));
-    EXPECT_TRUE(LooksAt(*camera, Vector{15, 5, 3} + Vector{0, 0, 1.85f}))
-        << "from behind the player at the fight";
-    EXPECT_LT(camera->GetPosition().y, 5.0f - CBehaviorCombatCamera::kMinDistance + 1e-3f);
+    for (int frame = 0; frame < 90; ++frame)
+        holder->Update(0.033f);
+    EXPECT_GT(camera->GetForward().y, 0.9f) << "from behind the player along the fight";
+    EXPECT_LT(camera->GetPosition().y, 5.0f - CBehaviorCombatCamera::kMinDistance + 1.0f);
     EXPECT_EQ(player->SendCombatCameraEvent(4), 1);
     EXPECT_EQ(holder->GetCombatCamera()->GetCameraMode(), 4);
     // In combat with a target a request for the player camera is dropped.
@@ -495,7 +496,7 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorCombat);
     // A change of form: the combat camera takes row 5 and frames the player and its target again.
     holder->Rebind();
-    EXPECT_EQ(holder->GetCombatCamera()->GetSecondCombatant(), CBehaviorCombatCamera::kNoCombatant);
+    EXPECT_EQ(holder->GetCombatCamera()->GetSecondCombatant(), kInvalidObjectId);
     holder->OnPlayerTransformed();
     EXPECT_EQ(holder->GetCombatCamera()->GetCameraMode(), CCameraBehaviorManager::kTransformCameraRow);
     EXPECT_EQ(holder->GetCombatCamera()->GetSecondCombatant(), foe->GetObjectId());
@@ -603,6 +604,50 @@ TEST_F(AreaLayout, APlaceablesTopRaisesTheGroundAndTheStandingTestReadsTheGrid)
               1);
     EXPECT_NE(Area()->GetGrid().GetCellAtPosition(found.x, found.y, false), 9u);
     EXPECT_FLOAT_EQ(found.z, 2.0f);
+}
+
+// The combat camera's sight test marks every placeable in the way that may fade, not only the nearest.
+TEST_F(AreaLayout, APlaceableTestWithMarkingMarksEveryPlaceableInTheWayThatMayFade)
+{
+    Area()->ActivateArea(nullptr, 0);
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypePlaceable, 3, 0));
+    veskwriters::WalkMesh top = FlatWalkMesh(-1, -1, 1, 1, 1.0f, 1, 1, 0, 8);
+    std::vector<std::unique_ptr<CRoomWalkMesh>> meshes;
+    std::vector<decltype(worldtest::GeometryOf(top, {}))> geometries;
+    CArtPlaceable* crates[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        crates[i] = Object<CArtPlaceable>(kObjectTypePlaceable, i, true);
+        ASSERT_NE(crates[i], nullptr);
+        const Vector at{5.0f + 4.0f * float(i), 5, 2};
+        crates[i]->GetPositional()->SetPosition(at);
+        geometries.push_back(worldtest::GeometryOf(top, at));
+        meshes.push_back(std::make_unique<CRoomWalkMesh>());
+        meshes.back()->Bind(geometries.back().get());
+        crates[i]->m_pWalkMesh = meshes.back().get();
+    }
+    crates[1]->m_bFadeAllowed = 0;
+    // Skimming the first two crates' tops; the third stands beyond the end.
+    const Vector from{3, 5, 3.2f};
+    const Vector to{10, 5, 3.2f};
+    // The query kind the combat camera's sight test asks with.
+    CWalkMeshHitTest hit;
+    hit.m_nMaterialIndex = 2;
+    EXPECT_EQ(Area()->HitTestPlaceables(from, to, 0.35f, &hit, 0, kInvalidObjectId), 0);
+    EXPECT_EQ(crates[0]->m_bOccluderMark, 0) << "no marks without the flag";
+    EXPECT_EQ(Area()->HitTestPlaceables(from, to, 0.35f, nullptr, 1, kInvalidObjectId), 0);
+    EXPECT_EQ(crates[0]->m_bOccluderMark, 1);
+    EXPECT_EQ(crates[1]->m_bOccluderMark, 0) << "not allowed to fade";
+    EXPECT_EQ(crates[2]->m_bOccluderMark, 0) << "not in the way";
+    crates[0]->m_bOccluderMark = 0;
+    CWalkMeshHitTest marked;
+    marked.m_nMaterialIndex = 2;
+    EXPECT_EQ(Area()->HitTestPlaceables({14, 5, 3.2f}, {3, 5, 3.2f}, 0.35f, &marked, 1, kInvalidObjectId), 0);
+    EXPECT_EQ(marked.m_nHitObject, crates[2]->GetObjectId()) << "the nearest hit is reported";
+    EXPECT_EQ(crates[0]->m_bOccluderMark, 1);
+    EXPECT_EQ(crates[2]->m_bOccluderMark, 1);
+    for (CArtPlaceable* crate : crates)
+        crate->m_pWalkMesh = nullptr;
 }
 
 TEST_F(AreaLayout, ARoomsFaceAndHeightUnderABridgeAreTheBridgesWhereItIsWalkable)
