@@ -94,6 +94,8 @@ public:
     virtual uint32_t GetChapter() const { return 1; }
     // A cutscene camera animation holds a conversation wait.
     virtual bool IsCameraAnimWaiting() const = 0;
+    // An animated camera model plays for a cutscene; conversation lines get no pause while it exists.
+    virtual bool HasCutsceneCameraModel() const { return false; }
     // The creature speaking to the player; the invalid id for none.
     virtual uint32_t GetConversationPartnerId() const = 0;
     virtual void SetConversationPartnerId(uint32_t objectId) = 0;
