@@ -619,7 +619,12 @@ int32_t CGameObject_AI::ActionStartConversation(CAIAction* pAction)
             CAIActionArg args[CAIAction::kMaxParameters];
             const int32_t count = pAction->GetArgs(args);
             AddActionToFront(pAction->m_nActionId, group, args, count);
+            const int32_t queued = m_Actions.GetCount();
             pCreature->AddPositionActionToFront(group, point, otherId, 1, radius, 0.0f, -1, -1);
+            // A creature that takes no queued moves (the player outside a cutscene) would run the copy again
+            // at once, for ever: without the walk there is no copy either.
+            if (m_Actions.GetCount() == queued)
+                FreeAction(static_cast<CAIAction*>(m_Actions.RemoveHead()));
             return AI_ACTION_DONE;
         }
     }
