@@ -407,16 +407,22 @@ int CConversation::GetFirstLine(CGameObject* pOwner, uint32_t* pSpeakerId, CQorL
 
 CQorString CConversation::ExpandLineText(const CQorLocString& line, uint32_t speakerId, uint8_t gender)
 {
-    CQorString text = line.GetText(gender);
     CGameObject* pSpeaker = FindObject(speakerId);
     CVosTlkTable* pTable =
         g_pQorBase != nullptr ? dynamic_cast<CVosTlkTable*>(g_pQorBase->GetTlkTable()) : nullptr;
-    if (pSpeaker != nullptr && pTable != nullptr)
+    const bool expand = pSpeaker != nullptr && pTable != nullptr;
+    if (expand)
     {
         pTable->SetSpeaker(pSpeaker);
-        pTable->SetGender(pTable->GetSpeakerGender());
         pTable->m_bStripMarkup = 1;
         pTable->m_bHideMarkedText = 0;
+    }
+    // A talk-table text comes back with its tokens already expanded (under the flags just set); expanding
+    // it again would read an escaped "<<" as the start of a token. Only a line's own text is expanded here.
+    CQorString text = line.GetText(gender);
+    if (expand && line.m_nStrRef == -1)
+    {
+        pTable->SetGender(pTable->GetSpeakerGender());
         pTable->ParseTokens(text);
     }
     return text;
