@@ -2,11 +2,11 @@
 
 #include "app/appbase.h"
 #include "app/appglobals.h"
-#include "app/startup.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
 #include "app/shellhelpers.h"
+#include "app/startup.h"
 #include "base/qorstring.h"
 #include "base/settingsserializer.h"
 #include "combat/combat.h"
@@ -60,8 +60,8 @@ bool CApplicationInterface::IsAlternateControl() const
 void CApplicationInterface::StepLoadingScreen()
 {
     CGuiPanelManager* gui = m_App.m_pGuiManager;
-    if (CPanelLoadingScreen* panel = gui != nullptr ? gui->GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen)
-                                                    : nullptr)
+    if (CPanelLoadingScreen* panel =
+            gui != nullptr ? gui->GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen) : nullptr)
     {
         panel->StepProgress();
         RenderLoadingScreenFrame(0, 1);
@@ -88,6 +88,21 @@ void CApplicationInterface::SetStartPositionOverride(bool hasPosition, float x, 
     m_App.m_bStartPositionOverride = 1;
     if (hasPosition)
         m_App.m_vStartPositionOverride = Vector{x, y, z};
+}
+
+bool CApplicationInterface::GetBindingText(int32_t action, int32_t slot, CQorString& out) const
+{
+    return m_App.m_Input.GetBindings(0).GetBindingText(action, slot, out) != nullptr;
+}
+
+const char* CApplicationInterface::GetDeviceControlName(int32_t function) const
+{
+    return m_App.m_Input.GetBindings(0).GetDeviceControlName(function);
+}
+
+int32_t CApplicationInterface::KeyNameToStrRef(const char* name) const
+{
+    return CInputBindings::KeyNameToStrRef(name);
 }
 
 bool CApplicationInterface::IsPaused() const

@@ -178,7 +178,7 @@ public:
     // Member order follows the object's description.
     CQorTlkFile* m_pFiles[2] = {nullptr, nullptr};
     uint8_t m_nGender = 0;
-    std::vector<CQorStringToken> m_aTokens;     // sorted by hash, ascending
+    std::vector<CQorStringToken> m_aTokens;       // sorted by hash, ascending
     std::vector<CQorKeyedString> m_aCustomTokens; // sorted by number, ascending, no duplicates
     // While set, token expansion drops the literal text between tokens; the token handler sets and clears it.
     int32_t m_bSuppressText = 0;
@@ -188,6 +188,12 @@ public:
     CQorString m_sLastText;
     const CQorTlkFile* m_pLastFile = nullptr;
     int32_t m_nTextVariant = 0;
+    // Set by whoever expands a text, read by the token handler: conversation lines drop colour tags
+    // (strip-markup) and some texts drop the words a colour token marks (hide-marked-text).
+    int32_t m_bStripMarkup = 0;
+    int32_t m_bHideMarkedText = 0;
+    // How control-name tokens are named: 1 names the controller's controls, anything else the bindings.
+    int32_t m_nInputPromptMode = 0;
 
 private:
     // Builds the sorted token records from the "StringTokens" 2DA.

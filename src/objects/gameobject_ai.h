@@ -365,6 +365,11 @@ public:
     int32_t m_nHeldEntry = -1;
     // While not 0 every entry is held back (actions 15 and 16).
     int32_t m_nConversationBusy = 0;
+    // Entries being shown inside one another: lines without a pause lead straight to the next entry. Past
+    // kMaxConversationNesting the next entry waits for the next update, so a dialog whose lines lead back
+    // to each other advances a few lines a frame instead of recursing without end.
+    static constexpr int32_t kMaxConversationNesting = 16;
+    int32_t m_nConversationNesting = 0;
     // Handed to a new conversation as its speaker flag, then 1 again.
     int32_t m_bSpeakerFlag = 1;
     // Handed to a new conversation as its owner object.

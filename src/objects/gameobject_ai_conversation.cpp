@@ -92,7 +92,8 @@ CAIWorldTime DeadlineFromSeconds(float seconds, uint32_t extraMs)
     const uint32_t ms = static_cast<uint32_t>(pTimer->GetTimeOfDayFromSeconds(seconds));
     pTimer->AddWorldTimes(now.m_nDay, now.m_nTime, days, ms, deadline.m_nDay, deadline.m_nTime);
     if (extraMs != 0)
-        pTimer->AddWorldTimes(deadline.m_nDay, deadline.m_nTime, 0, extraMs, deadline.m_nDay, deadline.m_nTime);
+        pTimer->AddWorldTimes(deadline.m_nDay, deadline.m_nTime, 0, extraMs, deadline.m_nDay,
+                              deadline.m_nTime);
     return deadline;
 }
 
@@ -116,7 +117,8 @@ void ConversationWarning(const char* /*message*/)
 
 // ---- Starting, stepping and ending ------------------------------------------------------------------
 
-int CGameObject_AI::StartConversation(uint32_t otherId, const CResRef& dialog, int32_t greet, int32_t cutscene)
+int CGameObject_AI::StartConversation(uint32_t otherId, const CResRef& dialog, int32_t greet,
+                                      int32_t cutscene)
 {
     if (m_pConversation != nullptr || m_pOwner == nullptr)
         return 0;
@@ -219,7 +221,7 @@ int CGameObject_AI::HandleConversationNode(int32_t entry, int32_t flag)
     CConversation* pConversation = m_pConversation;
     if (pConversation == nullptr)
         return 0;
-    if (m_nConversationBusy != 0 || IsLineRunning())
+    if (m_nConversationBusy != 0 || IsLineRunning() || m_nConversationNesting >= kMaxConversationNesting)
     {
         if (m_bConversationWaiting == 1)
             ConversationWarning("Another conversation received while waiting to handle first conversation");
@@ -227,7 +229,10 @@ int CGameObject_AI::HandleConversationNode(int32_t entry, int32_t flag)
         m_nHeldEntry = entry;
         return 1;
     }
-    if (pConversation->ShowEntry(m_pOwner, entry, flag) != 0)
+    ++m_nConversationNesting;
+    const int shown = pConversation->ShowEntry(m_pOwner, entry, flag);
+    --m_nConversationNesting;
+    if (shown != 0)
         return 1;
     FinishConversation(*this, pConversation, false);
     return 1;
@@ -397,14 +402,16 @@ void CGameObject_AI::CloseFloatingText()
 
 void CGameObject_AI::CheckSpeechPanel()
 {
-    if ((!(m_SpeechDeadline == kDeadlineVoice) || m_VoiceCue.HasVoice()) && IsBeforeDeadline(m_SpeechDeadline))
+    if ((!(m_SpeechDeadline == kDeadlineVoice) || m_VoiceCue.HasVoice()) &&
+        IsBeforeDeadline(m_SpeechDeadline))
         return;
     CloseFloatingText();
 }
 
 void CGameObject_AI::SpeakOneLiner(const CQorLocString& line, uint32_t listenerId, int32_t listenerGender,
-                                   const CQorString& voiceOver, int32_t greet, float* pDisplayTime, int32_t show,
-                                   int32_t ownVoice, int32_t wait, int32_t panelMode, int32_t hold)
+                                   const CQorString& voiceOver, int32_t greet, float* pDisplayTime,
+                                   int32_t show, int32_t ownVoice, int32_t wait, int32_t panelMode,
+                                   int32_t hold)
 {
     float displayTime = 0.0f;
     if (pDisplayTime != nullptr)
@@ -612,7 +619,12 @@ int32_t CGameObject_AI::ActionStartConversation(CAIAction* pAction)
             CAIActionArg args[CAIAction::kMaxParameters];
             const int32_t count = pAction->GetArgs(args);
             AddActionToFront(pAction->m_nActionId, group, args, count);
+            const int32_t queued = m_Actions.GetCount();
             pCreature->AddPositionActionToFront(group, point, otherId, 1, radius, 0.0f, -1, -1);
+            // A creature that takes no queued moves (the player outside a cutscene) would run the copy again
+            // at once, for ever: without the walk there is no copy either.
+            if (m_Actions.GetCount() == queued)
+                FreeAction(static_cast<CAIAction*>(m_Actions.RemoveHead()));
             return AI_ACTION_DONE;
         }
     }
@@ -677,8 +689,8 @@ int32_t CGameObject_AI::ActionSpeakOneLiner(CAIAction* pAction)
         CQorLocString line;
         line.m_nStrRef = pAction->GetIntParameter(0);
         float displayTime = 0.0f;
-        SpeakOneLiner(line, pPlayer->GetObjectId(), pPlayer->GetGender(), CQorString(), 0, &displayTime, 1, 1, 1, 1,
-                      0);
+        SpeakOneLiner(line, pPlayer->GetObjectId(), pPlayer->GetGender(), CQorString(), 0, &displayTime, 1, 1,
+                      1, 1, 0);
     }
     return AI_ACTION_DONE;
 }

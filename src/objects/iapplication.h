@@ -56,7 +56,10 @@ public:
     virtual float GetFrameTime() const { return 0.0f; }
     // The application reads no input while the token lives (a camera blend that must not be steered). Without
     // an application behind it the token is a plain object, so holding one stays observable.
-    virtual std::unique_ptr<CApplicationToken> RequestNoInputState() { return std::make_unique<CApplicationToken>(); }
+    virtual std::unique_ptr<CApplicationToken> RequestNoInputState()
+    {
+        return std::make_unique<CApplicationToken>();
+    }
     // Recomputes the screen tint from focus mode and the player's state.
     virtual void UpdateScreenTint() {}
     // The application's running interpolators, stepped once a frame; null without an application.
@@ -85,4 +88,15 @@ public:
     // Where the player's arrival starts in the automatic load: the override flag, and the position when
     // the setting held three numbers.
     virtual void SetStartPositionOverride(bool /*hasPosition*/, float /*x*/, float /*y*/, float /*z*/) {}
+    // The names of controls the talk table's control tokens show, from the first port's bindings.
+    // The talk-table text of the control bound to input action `action` in binding slot `slot`; false (and
+    // `out` untouched) when there is none.
+    virtual bool GetBindingText(int32_t /*action*/, int32_t /*slot*/, CQorString& /*out*/) const
+    {
+        return false;
+    }
+    // The display name of the controller control bound to controller function 0..19; "-" when unbound.
+    virtual const char* GetDeviceControlName(int32_t /*function*/) const { return "-"; }
+    // The talk-table string reference of a control or key name; -1 without an application.
+    virtual int32_t KeyNameToStrRef(const char* /*name*/) const { return -1; }
 };

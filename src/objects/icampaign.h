@@ -104,6 +104,8 @@ public:
     virtual CBehaviorCutsceneCamera* GetPlayerCutsceneCamera() const { return nullptr; }
     // The object whose conversation or cutscene runs; the invalid id when none.
     virtual uint32_t GetCutsceneSubjectId() const { return 0xFFFFFFFFu; }
+    // An animated camera model plays for a cutscene; conversation lines get no pause while it exists.
+    virtual bool HasCutsceneCameraModel() const { return false; }
     // The creature speaking to the player; the invalid id for none.
     virtual uint32_t GetConversationPartnerId() const = 0;
     virtual void SetConversationPartnerId(uint32_t objectId) = 0;

@@ -1,15 +1,24 @@
 #include "story/conversation.h"
 
+#include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/resgff.h"
+#include "creatures/animationsystem.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
+#include "gui/guipanel.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
+#include "objects/aimaster.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "platform/win32/system.h"
+#include "render/guicursor.h"
 #include "script/virtualmachine.h"
+#include "story/conversationpanels.h"
+#include "story/vostlktable.h"
 
 #include <cfloat>
 
@@ -21,9 +30,49 @@ namespace
 // Seconds a character of a line stays on screen.
 constexpr float kSecondsPerCharacter = 0.1125f;
 
-// The warning call of dialog errors; it reports nothing, the step that hit the error just ends.
-void DialogWarning(const char* /*message*/)
+// Animations a conversation plays: the gesture that follows every conversation gesture, and the one a
+// partner ends with when the conversation closes.
+constexpr int32_t kConversationIdleAnimation = 330;
+constexpr int32_t kConversationEndAnimation = 342;
+constexpr uint32_t kConversationPlayFlags = 0x800;
+// Dialog animation values of 1000 and above name animation value - 1000.
+constexpr uint16_t kDialogAnimationOffset = 1000;
+// Queued script events of type 30 wait this long after a player conversation, so they do not fire into its
+// closing frame.
+constexpr uint32_t kHoldType30AfterConversationMs = 500;
+// The minimap and the combat HUD, hidden while the replies are offered.
+constexpr int32_t kHudMiniMapPanel = 30;
+constexpr int32_t kHudCombatPanel = 39;
+
+// The warning call of dialog errors; the step that hit the error ends (or the link fails its test).
+void DialogWarning(const char* message)
 {
+    QOR_WARNING(message);
+}
+
+int32_t DialogAnimationId(uint16_t value)
+{
+    return value >= kDialogAnimationOffset ? int32_t(value) - kDialogAnimationOffset : int32_t(value);
+}
+
+// Plays a conversation gesture under a recorded request whose follow-on is the conversation idle.
+void PlayConversationGesture(CCreature* pCreature, int32_t animation)
+{
+    if (CAnimationSystem* pSystem = GameObjectServices::GetAnimationSystem())
+    {
+        CAnimRequest request(animation, pCreature->GetObjectId(), 3);
+        request.m_nReturnAnimation = kConversationIdleAnimation;
+        request.m_fSpeed = 1.0f;
+        request.m_nPlayFlags = kConversationPlayFlags;
+        pSystem->RecordRequest(request);
+    }
+    pCreature->PlayAnimation(animation, 1.0f, kConversationPlayFlags, 0, 0);
+}
+
+CGuiPanel* ConversationPanel(int32_t type)
+{
+    CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+    return pGui != nullptr ? pGui->GetPanel(type) : nullptr;
 }
 
 CDialogLink ReadLink(const CResGFF& gff, const CResStruct& element)
@@ -206,15 +255,17 @@ CGameObject* CConversation::FindParticipant(CGameObject* pCaller, int32_t index)
             ICampaign* pCampaign = GameObjectServices::GetCampaign();
             if (pCampaign != nullptr && pReference != nullptr)
             {
-                const Vector from = pReference->GetPosition();
+                // A reference without a place measures from the origin.
+                const Vector from = pReference->HasPositional() ? pReference->GetPosition() : Vector();
                 float best = FLT_MAX;
                 for (int32_t n = 0;; ++n)
                 {
                     const uint32_t candidateId = pCampaign->GetObjectIdByTag(tag.m_sTag, n, 0);
                     if (candidateId == kInvalidObjectId)
                         break;
+                    // Objects without a place cannot be measured and so cannot be the nearest.
                     CGameObject* pCandidate = FindObject(candidateId);
-                    if (pCandidate == nullptr)
+                    if (pCandidate == nullptr || !pCandidate->HasPositional())
                         continue;
                     const float distance = Vector::Length(pCandidate->GetPosition() - from);
                     if (distance < best)
@@ -286,7 +337,12 @@ int32_t CConversation::GetStartingEntry(CGameObject* pOwner)
     for (const CDialogLink& link : starting)
     {
         const CDialogEntry* pEntry = GetEntry(static_cast<int32_t>(link.m_nIndex));
-        if (pEntry == nullptr || FindParticipant(pOwner, pEntry->m_nSpeakerIndex) == nullptr)
+        if (pEntry == nullptr)
+        {
+            DialogWarning("Bad conversation entry index");
+            continue;
+        }
+        if (FindParticipant(pOwner, pEntry->m_nSpeakerIndex) == nullptr)
             continue;
         const int passes = CheckLinkCondition(pOwner, link);
         if (!StillRunning(this, pOwnerAI))
@@ -314,7 +370,12 @@ int CConversation::GetFirstLine(CGameObject* pOwner, uint32_t* pSpeakerId, CQorL
     for (const CDialogLink& link : starting)
     {
         const CDialogEntry* pEntry = GetEntry(static_cast<int32_t>(link.m_nIndex));
-        if (pEntry == nullptr || !pEntry->m_Replies.empty())
+        if (pEntry == nullptr)
+        {
+            DialogWarning("Bad conversation entry index");
+            continue;
+        }
+        if (!pEntry->m_Replies.empty())
             continue;
         CGameObject* pSpeaker = FindParticipant(pOwner, pEntry->m_nSpeakerIndex);
         if (pSpeaker == nullptr)
@@ -344,29 +405,110 @@ int CConversation::GetFirstLine(CGameObject* pOwner, uint32_t* pSpeakerId, CQorL
     return 0;
 }
 
-float CConversation::ResolveLineText(const CQorLocString& line, uint32_t /*speakerId*/, uint8_t gender,
+CQorString CConversation::ExpandLineText(const CQorLocString& line, uint32_t speakerId, uint8_t gender)
+{
+    CGameObject* pSpeaker = FindObject(speakerId);
+    CVosTlkTable* pTable =
+        g_pQorBase != nullptr ? dynamic_cast<CVosTlkTable*>(g_pQorBase->GetTlkTable()) : nullptr;
+    const bool expand = pSpeaker != nullptr && pTable != nullptr;
+    if (expand)
+    {
+        pTable->SetSpeaker(pSpeaker);
+        pTable->m_bStripMarkup = 1;
+        pTable->m_bHideMarkedText = 0;
+    }
+    // A talk-table text comes back with its tokens already expanded (under the flags just set); expanding
+    // it again would read an escaped "<<" as the start of a token. Only a line's own text is expanded here.
+    CQorString text = line.GetText(gender);
+    if (expand && line.m_nStrRef == -1)
+    {
+        pTable->SetGender(pTable->GetSpeakerGender());
+        pTable->ParseTokens(text);
+    }
+    return text;
+}
+
+float CConversation::ResolveLineText(const CQorLocString& line, uint32_t speakerId, uint8_t gender,
                                      int32_t minimumSeconds)
 {
-    const CQorString text = line.GetText(gender);
+    const CQorString text = ExpandLineText(line, speakerId, gender);
     const float seconds = static_cast<float>(text.GetLength()) * kSecondsPerCharacter;
     if (seconds > 0.0f && static_cast<int32_t>(seconds) < minimumSeconds)
         return static_cast<float>(minimumSeconds);
     return seconds;
 }
 
-float CConversation::PlayLine(uint32_t speakerId, const CQorLocString& line, uint32_t listenerId,
-                              uint8_t listenerGender, const CQorString& voiceOver, int32_t flag, int32_t floating)
+float CConversation::PlayLine(uint32_t speakerId, const CQorLocString& line, uint32_t partnerId,
+                              uint8_t partnerGender, const CQorString& voiceOver, int32_t passThrough,
+                              uint32_t lineClearId, int32_t floating, int32_t skippable, int32_t last)
 {
     float displayTime = 0.0f;
     if (CGameObject* pSpeaker = FindObject(speakerId))
-        pSpeaker->SpeakOneLiner(line, listenerId, listenerGender, voiceOver, flag, &displayTime, floating, 1, 1, 0,
-                                0);
-    if (CGameObject* pLineClear = FindObject(m_nLineClearId))
+        pSpeaker->SpeakOneLiner(line, partnerId, partnerGender, voiceOver, passThrough, &displayTime,
+                                floating, 1, skippable, 1, last);
+    if (CGameObject* pLineClear = FindObject(lineClearId))
     {
         float ignored = 0.0f;
-        pLineClear->SpeakOneLiner(CQorLocString(), kInvalidObjectId, 0, CQorString(), 1, &ignored, 1, 1, 1, 0, 0);
+        pLineClear->SpeakOneLiner(CQorLocString(), kInvalidObjectId, 0, CQorString(), 1, &ignored, 1, 1, 1, 1,
+                                  0);
     }
     return displayTime;
+}
+
+void CConversation::SetEntryPanels(uint32_t /*speakerId*/, const CQorLocString& text, uint32_t partnerId,
+                                   uint8_t partnerGender)
+{
+    CGuiPanel* pEntryPanel = ConversationPanel(kConvoEntryPanelType);
+    CGuiPanel* pReplyPanel = ConversationPanel(kConvoReplyPanelType);
+    if (pEntryPanel == nullptr && pReplyPanel == nullptr)
+    {
+        QOR_ASSERT(
+            "Conversation Panels were not found! You probably forgot to call StartCutscene() along with a "
+            "ResumeConversation()!");
+        return;
+    }
+    CQorString firstLine;
+    if (auto* pEntry = dynamic_cast<IConvoEntryPanel*>(pEntryPanel))
+    {
+        pEntry->SetEntry(text, partnerId, partnerGender);
+        pEntry->SetRepliesShown(false);
+        pEntry->Layout();
+        firstLine = pEntry->GetFirstLine();
+    }
+    if (auto* pReply = dynamic_cast<IConvoReplyPanel*>(pReplyPanel))
+        pReply->SetSingleLine(firstLine, m_nOwnerId);
+}
+
+void CConversation::ShowReplyPanel(uint32_t partnerId)
+{
+    CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+    if (pGui != nullptr)
+    {
+        if (!pGui->IsPanelOpen(kConvoEntryPanelType))
+            pGui->NewPanel(kConvoEntryPanelType);
+        if (!pGui->IsPanelOpen(kConvoReplyPanelType))
+            pGui->NewPanel(kConvoReplyPanelType);
+    }
+    ShowGuiCursor();
+    SetGameplayHudActive(0);
+    CGuiPanel* pEntryPanel = ConversationPanel(kConvoEntryPanelType);
+    CGuiPanel* pReplyPanel = ConversationPanel(kConvoReplyPanelType);
+    if (pEntryPanel == nullptr || pReplyPanel == nullptr)
+        QOR_ASSERT("Conversation Panels were not found! You probably called EndCutscene() too many times!");
+    if (auto* pEntry = dynamic_cast<IConvoEntryPanel*>(pEntryPanel))
+    {
+        pEntry->SetRepliesShown(true);
+        pEntry->Layout();
+    }
+    if (auto* pReply = dynamic_cast<IConvoReplyPanel*>(pReplyPanel))
+        pReply->SetReplies(m_OfferedReplies, partnerId, m_nOwnerId, m_nCurrentEntry, m_bEnded);
+}
+
+void SetGameplayHudActive(int32_t active)
+{
+    for (int32_t type : {kHudMiniMapPanel, kHudCombatPanel})
+        if (CGuiPanel* pPanel = ConversationPanel(type))
+            pPanel->SetActive(active != 0);
 }
 
 int CConversation::ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag)
@@ -404,31 +546,25 @@ int CConversation::ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag)
         }
     }
 
+    const bool withPlayer = m_nPlayerId != kInvalidObjectId;
+    if (withPlayer)
+        SetEntryPanels(m_nSpeakerId, pEntry->m_Text, m_nOtherId, m_nOtherGender);
+
     m_nCurrentEntry = entry;
     if (m_bSpeakerFlag != 0)
-    {
-        auto turnToward = [](CGameObject* pWho, uint32_t targetId)
-        {
-            if (!pWho->IsStuntModel() && pWho->IsActive())
-                if (CGameObject_AI* pAI = pWho->GetAI())
-                    pAI->FaceObject(targetId);
-        };
-        if (pSpeaker != pListener)
-        {
-            turnToward(pSpeaker, m_nListenerId);
-            turnToward(pListener, m_nSpeakerId);
-        }
-    }
+        TurnTowardEachOther(pSpeaker, pListener);
 
     PlayEntryAnimations(pOwner, *pEntry, pSpeaker, pListener);
 
-    const bool withPlayer = m_nPlayerId != kInvalidObjectId;
     if (withPlayer)
         m_nLastSpeakerId = m_nSpeakerId;
     const float displayTime =
         PlayLine(m_nSpeakerId, pEntry->m_Text, m_nOtherId, m_nOtherGender, pEntry->m_sVoiceOver, flag,
-                 withPlayer ? 0 : 1);
+                 m_nLineClearId, withPlayer ? 0 : 1, withPlayer ? int32_t(pEntry->m_bSkippable) : 1, 0);
     float pause = displayTime;
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (withPlayer && pCampaign != nullptr && pCampaign->HasCutsceneCameraModel())
+        pause = 0.0f;
     if (!withPlayer && pEntry->m_Replies.empty())
         pause = 0.0f;
     CGameObject_AI* pOwnerAI = pOwner->GetAI();
@@ -447,12 +583,41 @@ int CConversation::ShowEntry(CGameObject* pOwner, int32_t entry, int32_t flag)
     return pOwnerAI != nullptr ? pOwnerAI->HandleConversationResponse() : 0;
 }
 
+void CConversation::TurnTowardEachOther(CGameObject* pSpeaker, CGameObject* pListener)
+{
+    if (pSpeaker == nullptr || pListener == nullptr || pSpeaker == pListener)
+        return;
+    auto turnToward = [](CGameObject* pWho, uint32_t targetId)
+    {
+        if (!pWho->IsStuntModel() && pWho->IsActive())
+            if (CGameObject_AI* pAI = pWho->GetAI())
+                pAI->FaceObject(targetId);
+    };
+    turnToward(pSpeaker, pListener->GetObjectId());
+    turnToward(pListener, pSpeaker->GetObjectId());
+}
+
 void CConversation::PlayEntryAnimations(CGameObject* pOwner, const CDialogEntry& entry, CGameObject* pSpeaker,
                                         CGameObject* pListener)
 {
+    CCreature* pSpeakingCreature = pSpeaker->AsCreature();
+    if (entry.m_Animations.empty() && pSpeakingCreature != nullptr && pSpeakingCreature->IsActive() &&
+        !pSpeakingCreature->IsStuntModel())
+    {
+        CAnimationSystem* pSystem = GameObjectServices::GetAnimationSystem();
+        if (pSystem == nullptr)
+            QOR_ASSERT("");
+        // A speaker whose current request may pick a random variant (an idle fidget) turns to the
+        // conversation idle instead.
+        const CAnimRequest* pCurrent =
+            pSystem != nullptr ? pSystem->FindCurrentRequest(pSpeakingCreature) : nullptr;
+        if (pCurrent != nullptr && (pCurrent->m_nRequestFlags & ANIMREQ_RANDOM_VARIANT) != 0)
+            pSpeakingCreature->PlayAnimation(kConversationIdleAnimation, 1.0f, kConversationPlayFlags, 0, 0);
+    }
+
     bool speakerServed = false;
-    // Copied: a participant found for the first time binds its tag, which does not touch the entries, but
-    // the list is small and this keeps the loop independent of them.
+    // Copied: finding a participant for the first time may run nothing that touches the entries, but the
+    // list is small and this keeps the loop independent of them.
     const std::vector<CDialogAnimation> animations = entry.m_Animations;
     for (const CDialogAnimation& element : animations)
     {
@@ -463,13 +628,12 @@ void CConversation::PlayEntryAnimations(CGameObject* pOwner, const CDialogEntry&
         const bool isSpeaker = pObject == pSpeaker;
         if (isSpeaker && speakerServed)
             continue;
-        if ((pCreature->IsDead() || pCreature->HasStatus(CCreature::kStatusDying)) && !isSpeaker && pObject != pListener)
+        if ((pCreature->IsDead() || pCreature->HasStatus(CCreature::kStatusDying)) && !isSpeaker &&
+            pObject != pListener)
             continue;
         if (element.m_nAnimation != kNoDialogValue)
         {
-            const int32_t animation =
-                element.m_nAnimation >= 1000 ? int32_t(element.m_nAnimation) - 1000 : int32_t(element.m_nAnimation);
-            pCreature->PlayAnimation(animation, 1.0f, 0x800, 0, 0);
+            PlayConversationGesture(pCreature, DialogAnimationId(element.m_nAnimation));
             if (isSpeaker)
                 speakerServed = true;
         }
@@ -480,6 +644,13 @@ void CConversation::PlayEntryAnimations(CGameObject* pOwner, const CDialogEntry&
         else if (pCreature->GetAnimBase() != nullptr && int32_t(element.m_nEmotion) != pCreature->m_nEmotion)
             pCreature->SetEmotion(int32_t(element.m_nEmotion), value, 0.0f);
     }
+}
+
+const CDialogReply* CConversation::GetLinkedReply(const CDialogLink& link) const
+{
+    if (link.m_nIndex >= m_Replies.size())
+        return nullptr;
+    return &m_Replies[link.m_nIndex];
 }
 
 int CConversation::ShowReplies(CGameObject* pOwner)
@@ -497,7 +668,7 @@ int CConversation::ShowReplies(CGameObject* pOwner)
     CGameObject_AI* pOwnerAI = pOwner->GetAI();
     const CQorString script = pEntry->m_sScript;
     RunScriptSilently(pOwner, script);
-    if (!StillRunning(this, pOwnerAI))
+    if (!StillRunning(this, pOwnerAI) || pOwnerAI == nullptr)
         return 0;
 
     // So may a condition script.
@@ -508,25 +679,26 @@ int CConversation::ShowReplies(CGameObject* pOwner)
     std::vector<COfferedReply> offered;
     for (size_t i = 0; i < links.size(); ++i)
     {
+        // A link to a reply the file does not hold fails its test.
+        const CDialogReply* pReply = GetLinkedReply(links[i]);
+        if (pReply == nullptr)
+        {
+            DialogWarning("Bad conversation reply index");
+            continue;
+        }
+        const CQorLocString text = pReply->m_Text;
         const int passes = CheckLinkCondition(pOwner, links[i]);
         if (!StillRunning(this, pOwnerAI))
             return 0;
         if (passes == 0)
             continue;
         passing.push_back(static_cast<int32_t>(i));
-        if (links[i].m_nIndex < m_Replies.size())
-            offered.push_back({m_Replies[links[i].m_nIndex].m_Text, static_cast<int32_t>(i)});
+        offered.push_back({text, static_cast<int32_t>(i)});
     }
     m_nDesignerNumber = savedDesigner;
     m_OfferedReplies = std::move(offered);
 
-    const CDialogReply* pFirst = nullptr;
-    if (!passing.empty())
-    {
-        const uint32_t replyIndex = links[static_cast<size_t>(passing[0])].m_nIndex;
-        if (replyIndex < m_Replies.size())
-            pFirst = &m_Replies[replyIndex];
-    }
+    const CDialogReply* pFirst = passing.empty() ? nullptr : GetLinkedReply(links[size_t(passing[0])]);
     const bool withPlayer = m_nPlayerId != kInvalidObjectId;
     const bool onlyEmpty = passing.size() == 1 && pFirst != nullptr && pFirst->m_Text.IsEmpty();
     if (!withPlayer || passing.empty() || onlyEmpty)
@@ -536,17 +708,19 @@ int CConversation::ShowReplies(CGameObject* pOwner)
             m_bEnded = 1;
             return pOwnerAI->ContinueConversation(withPlayer ? 1 : 0, -1, 0, m_nCurrentEntry);
         }
-        if (passing.size() == 1 && (pFirst == nullptr || pFirst->m_Entries.empty()))
+        if (passing.size() == 1 && pFirst != nullptr && pFirst->m_Entries.empty())
             m_bEnded = 1;
         return pOwnerAI->ContinueConversation(withPlayer ? 1 : 0, passing[0], 0, m_nCurrentEntry);
     }
 
-    // The reply panel offers the choice; it joins here with the conversation screens.
+    if (m_bSpeakerFlag != 0)
+        TurnTowardEachOther(FindObject(m_nSpeakerId), FindObject(m_nListenerId));
     RunScriptSilently(pOwner, camScript);
     if (!StillRunning(this, pOwnerAI))
         return 0;
     if (passing.size() == 1 && pFirst != nullptr && pFirst->m_Entries.empty() && pFirst->m_sScript.IsEmpty())
         m_bEnded = 1;
+    ShowReplyPanel(m_nOtherId);
     return 1;
 }
 
@@ -574,12 +748,13 @@ int CConversation::SelectReply(int32_t playerFlag, CGameObject* pOwner, int32_t 
     if (pPartner == nullptr)
         return 0;
     const CDialogLink& link = pEntry->m_Replies[static_cast<size_t>(position)];
-    if (link.m_nIndex >= m_Replies.size())
+    const CDialogReply* pReply = GetLinkedReply(link);
+    if (pReply == nullptr)
     {
         DialogWarning("Bad conversation reply index");
         return 0;
     }
-    const CDialogReply& reply = m_Replies[link.m_nIndex];
+    const CDialogReply& reply = *pReply;
     m_nDesignerNumber = link.m_nDesignerNumber;
     if (m_nPlayerId != kInvalidObjectId)
         m_nLineClearId = m_nOtherId;
@@ -600,16 +775,17 @@ int CConversation::SelectReply(int32_t playerFlag, CGameObject* pOwner, int32_t 
     // The reply's script may end the conversation and free this object.
     const std::vector<CDialogLink> entries = reply.m_Entries;
     RunScriptSilently(pOwner, reply.m_sScript);
-    if (!StillRunning(this, pOwnerAI))
+    if (!StillRunning(this, pOwnerAI) || pOwnerAI == nullptr)
         return 0;
 
     for (const CDialogLink& next : entries)
     {
+        // A link to an entry the file does not hold fails its test.
         const CDialogEntry* pNext = GetEntry(static_cast<int32_t>(next.m_nIndex));
         if (pNext == nullptr)
         {
             DialogWarning("Bad conversation entry index");
-            return 0;
+            continue;
         }
         if (FindParticipant(pOwner, pNext->m_nSpeakerIndex) == nullptr)
             continue;
@@ -627,17 +803,18 @@ int CConversation::SelectReply(int32_t playerFlag, CGameObject* pOwner, int32_t 
 const CDialogReply* CConversation::FindShownReply(int32_t position, CCreature** ppPlayer) const
 {
     const CDialogEntry* pEntry = GetEntry(m_nCurrentEntry);
-    if (pEntry == nullptr || static_cast<uint32_t>(position) >= static_cast<uint32_t>(pEntry->m_Replies.size()))
+    if (pEntry == nullptr ||
+        static_cast<uint32_t>(position) >= static_cast<uint32_t>(pEntry->m_Replies.size()))
         return nullptr;
-    const uint32_t replyIndex = pEntry->m_Replies[static_cast<size_t>(position)].m_nIndex;
-    if (replyIndex >= m_Replies.size())
+    const CDialogReply* pReply = GetLinkedReply(pEntry->m_Replies[static_cast<size_t>(position)]);
+    if (pReply == nullptr)
         return nullptr;
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
     if (pPlayer == nullptr)
         return nullptr;
     *ppPlayer = pPlayer;
-    return &m_Replies[replyIndex];
+    return pReply;
 }
 
 void CConversation::ApplyReplyEmotion(int32_t position)
@@ -656,11 +833,15 @@ void CConversation::PlayReplyAnimation(int32_t position)
     const CDialogReply* pReply = FindShownReply(position, &pCreature);
     if (pReply == nullptr)
         return;
-    const uint16_t value = pReply->m_nAnimation;
-    const int32_t animation = value == 0xFFFF ? 330 : (value >= 1000 ? value - 1000 : value);
-    if (value != 0xFFFF && animation == pCreature->GetLastAnimation())
+    if (pReply->m_nAnimation == kNoDialogValue)
+    {
+        pCreature->PlayAnimation(kConversationIdleAnimation, 1.0f, kConversationPlayFlags, 0, 0);
         return;
-    pCreature->PlayAnimation(animation, 1.0f, 0x800, 0, 0);
+    }
+    const int32_t animation = DialogAnimationId(pReply->m_nAnimation);
+    if (animation == pCreature->GetLastAnimation())
+        return;
+    PlayConversationGesture(pCreature, animation);
 }
 
 void CConversation::ReleaseParticipant(uint32_t objectId)
@@ -696,10 +877,20 @@ void CConversation::EndConversation()
     {
         if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
             pCampaign->EndCutscene(1, 0, 0);
+        if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
+            pMaster->HoldScriptEventsOfType30(kHoldType30AfterConversationMs);
+        if (auto* pEntry = dynamic_cast<IConvoEntryPanel*>(ConversationPanel(kConvoEntryPanelType)))
+        {
+            pEntry->SetRepliesShown(false);
+            pEntry->Layout();
+        }
+        if (auto* pReply = dynamic_cast<IConvoReplyPanel*>(ConversationPanel(kConvoReplyPanelType)))
+            pReply->SetReplies({}, kInvalidObjectId, kInvalidObjectId, 0, 0);
         ReleaseParticipant(m_nPlayerId);
-        PlayLine(m_nOtherId, CQorLocString(), kInvalidObjectId, 0, CQorString(), 0, 1);
+        PlayLine(m_nOtherId, CQorLocString(), kInvalidObjectId, 0, CQorString(), 0, m_nLastSpeakerId, 1, 1,
+                 0);
         if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
-            pCampaign->StopConversationPartner(342);
+            pCampaign->StopConversationPartner(kConversationEndAnimation);
     }
     for (const CDialogTag& tag : m_Tags)
         ReleaseParticipant(tag.m_nObjectId);
@@ -707,6 +898,7 @@ void CConversation::EndConversation()
     m_Entries.clear();
     m_Replies.clear();
     m_StartingList.clear();
+    m_OfferedReplies.clear();
     m_bEnded = 0;
     m_nCurrentEntry = 0;
     m_nOwnerId = kInvalidObjectId;

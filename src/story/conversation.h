@@ -5,10 +5,11 @@
 // the conversation never advances by itself. The same class also serves one-line barks (a dialog loaded
 // without its replies, of which only the first line is taken).
 //
-// So far it covers what the AI part relies on: loading the dialog, picking the starting entry, speaking an
-// entry through its speaker, offering or taking the replies, the bark line, the display time of a line and
-// the end script. The reply panel, the dialog camera, condition scripts and the participants' turning
-// toward each other join here with the conversation screens.
+// In a conversation with the player the lines show in the conversation panels (story/conversationpanels.h)
+// and the replies are offered in the reply panel; between other objects every line is floating text and the
+// first passing reply is taken. The dialog camera is driven by the entries' camera scripts, never from here.
+// Every index read from the file is checked where it is used: a link to an entry or reply the file does not
+// hold fails its test, and a bad speaker, listener or current entry ends the step.
 #pragma once
 
 #include "base/objectid.h"
@@ -119,11 +120,18 @@ public:
                      CQorString* pScriptEntry, CQorString* pScript, const CDialogAnimation** ppAnimations,
                      int32_t* pAnimationCount);
 
-    // Seconds a line stays: 0.1125 per character of its text, at least `minimumSeconds` for a non-empty
-    // text; 0 for an empty one.
+    // The text of a line as its speaker says it: tokens expanded for the speaker (found by id; the text
+    // as it stands without one), colour tags stripped.
+    static CQorString ExpandLineText(const CQorLocString& line, uint32_t speakerId, uint8_t gender);
+    // Seconds a line stays: 0.1125 per character of its expanded text, at least `minimumSeconds` for a
+    // non-empty text; 0 for an empty one.
     static float ResolveLineText(const CQorLocString& line, uint32_t speakerId, uint8_t gender,
                                  int32_t minimumSeconds);
 
+    // Whether the condition of a link passes: the link's designer number becomes current; an empty script
+    // passes; a script that cannot run fails (reported once on the debugger output) whatever the reverse
+    // flag; one that leaves no integer fails; otherwise its result, reversed by the flag.
+    int CheckLinkCondition(CGameObject* pCaller, const CDialogLink& link);
     // Runs a script by name with `pCaller` as its caller; an empty name does nothing, a failure is silent.
     static void RunScriptSilently(CGameObject* pCaller, const CQorString& script);
     // Runs the end script with `pCaller` as its caller.
@@ -185,13 +193,26 @@ private:
     // The reply shown at the position of the current entry's list, with the player creature that would
     // choose it; null when either is missing.
     const CDialogReply* FindShownReply(int32_t position, CCreature** ppPlayer) const;
+    // The reply a link leads to; null when the file holds no reply of that index.
+    const CDialogReply* GetLinkedReply(const CDialogLink& link) const;
     void ReleaseParticipant(uint32_t objectId);
     // The gestures and faces an entry gives its participants as it is spoken.
     void PlayEntryAnimations(CGameObject* pOwner, const CDialogEntry& entry, CGameObject* pSpeaker,
                              CGameObject* pListener);
-    // Whether the condition of a link passes (an empty script passes).
-    int CheckLinkCondition(CGameObject* pCaller, const CDialogLink& link);
-    // Lets the speaker say a line; the display time it reported.
-    float PlayLine(uint32_t speakerId, const CQorLocString& line, uint32_t listenerId, uint8_t listenerGender,
-                   const CQorString& voiceOver, int32_t flag, int32_t floating);
+    // Speaker and listener turn toward each other (stunt-controlled or inactive ones stay as they are).
+    static void TurnTowardEachOther(CGameObject* pSpeaker, CGameObject* pListener);
+    // Lets the speaker say a line and clears the floating line of `lineClearId`; the display time the
+    // speaker reported.
+    float PlayLine(uint32_t speakerId, const CQorLocString& line, uint32_t partnerId, uint8_t partnerGender,
+                   const CQorString& voiceOver, int32_t passThrough, uint32_t lineClearId, int32_t floating,
+                   int32_t skippable, int32_t last);
+    // Shows the line in the conversation panels; asserts (and shows nothing) when neither is open.
+    void SetEntryPanels(uint32_t speakerId, const CQorLocString& text, uint32_t partnerId,
+                        uint8_t partnerGender);
+    // Opens both conversation panels when needed and offers m_OfferedReplies; a panel still missing asserts
+    // and is skipped.
+    void ShowReplyPanel(uint32_t partnerId);
 };
+
+// Shows (1) or hides (0) the gameplay HUD: the minimap and the combat HUD panels, when they are open.
+void SetGameplayHudActive(int32_t active);

@@ -16,8 +16,8 @@
 #include "sound/qorsound.h"
 #include "sound/soundbank.h"
 #include "sound/soundcue.h"
-#include "support/soundinstall.h"
 #include "story/conversation.h"
+#include "support/soundinstall.h"
 
 #include "objects/gameobject_fixture.h"
 
@@ -102,28 +102,30 @@ void WriteText(CResGFF& gff, const CResStruct& owner, const std::string& text)
 vesktest::Bytes BuildDialog(const std::vector<Line>& entries, const std::vector<Line>& replies,
                             const std::vector<Link>& starting)
 {
-    return vesktest::BuildGff("DLG ", [&](CResGFF& gff, const CResStruct& top) {
-        CResList entryList;
-        gff.AddListField(&entryList, &top, "EntryList");
-        for (const Line& entry : entries)
-        {
-            CResStruct element;
-            gff.AddListElement(&element, &entryList, 0);
-            gff.WriteFieldInt(&element, entry.speaker, "SpeakerIndex");
-            WriteText(gff, element, entry.text);
-            WriteLinks(gff, element, "RepliesList", entry.links);
-        }
-        CResList replyList;
-        gff.AddListField(&replyList, &top, "ReplyList");
-        for (const Line& reply : replies)
-        {
-            CResStruct element;
-            gff.AddListElement(&element, &replyList, 0);
-            WriteText(gff, element, reply.text);
-            WriteLinks(gff, element, "EntriesList", reply.links);
-        }
-        WriteLinks(gff, top, "StartingList", starting);
-    });
+    return vesktest::BuildGff("DLG ",
+                              [&](CResGFF& gff, const CResStruct& top)
+                              {
+                                  CResList entryList;
+                                  gff.AddListField(&entryList, &top, "EntryList");
+                                  for (const Line& entry : entries)
+                                  {
+                                      CResStruct element;
+                                      gff.AddListElement(&element, &entryList, 0);
+                                      gff.WriteFieldInt(&element, entry.speaker, "SpeakerIndex");
+                                      WriteText(gff, element, entry.text);
+                                      WriteLinks(gff, element, "RepliesList", entry.links);
+                                  }
+                                  CResList replyList;
+                                  gff.AddListField(&replyList, &top, "ReplyList");
+                                  for (const Line& reply : replies)
+                                  {
+                                      CResStruct element;
+                                      gff.AddListElement(&element, &replyList, 0);
+                                      WriteText(gff, element, reply.text);
+                                      WriteLinks(gff, element, "EntriesList", reply.links);
+                                  }
+                                  WriteLinks(gff, top, "StartingList", starting);
+                              });
 }
 
 // Gives a cue a played-cue record with a voice, as the sound layer does while it plays (the sound
@@ -435,7 +437,8 @@ TEST_F(ConversationTest, LineDisplayTimeIsPerCharacterWithAMinimum)
     {
         CQorLocString line;
         line.m_sText = std::string(static_cast<size_t>(c.characters), 'a').c_str();
-        EXPECT_FLOAT_EQ(CConversation::ResolveLineText(line, kInvalidObjectId, 0, 3), c.seconds) << c.characters;
+        EXPECT_FLOAT_EQ(CConversation::ResolveLineText(line, kInvalidObjectId, 0, 3), c.seconds)
+            << c.characters;
     }
 }
 
@@ -466,9 +469,13 @@ TEST_F(ConversationTest, StartConversationActionPostsTheConversationEventOnce)
 {
     // The conversation's voice-over pair "talk", on a sound manager of its own.
     vesktest::SoundInstallBank gui, talk;
-    gui.bank = {"GUI", {"Effects"}, {vesktest::OneWaveSound("GUI", "click", 0)}, {{"click", 0, {{"click", 0}}, {}}}};
+    gui.bank = {
+        "GUI", {"Effects"}, {vesktest::OneWaveSound("GUI", "click", 0)}, {{"click", 0, {{"click", 0}}, {}}}};
     gui.waves = {{"click.wav", vesktest::ShortTone()}};
-    talk.bank = {"talk", {"Dialog"}, {vesktest::OneWaveSound("talk", "hello", 0)}, {{"talkhello", 0, {{"hello", 0}}, {}}}};
+    talk.bank = {"talk",
+                 {"Dialog"},
+                 {vesktest::OneWaveSound("talk", "hello", 0)},
+                 {{"talkhello", 0, {{"hello", 0}}, {}}}};
     talk.waves = {{"hello.wav", vesktest::ShortTone()}};
     vesktest::WriteSoundInstall({gui});
     vesktest::WriteSoundBankFiles(talk, "vo/tal/");
@@ -476,9 +483,10 @@ TEST_F(ConversationTest, StartConversationActionPostsTheConversationEventOnce)
     const uint32_t other = Id(1);
     CQorString dialog("talk");
     int32_t distance = 2, delay = 250, reach = 0, value = 7, camera = 0;
-    const std::initializer_list<CAIActionArg> args = {
-        {AI_PARAM_OBJECT, &other}, {AI_PARAM_STRING, &dialog}, {AI_PARAM_INT, &distance}, {AI_PARAM_INT, &delay},
-        {AI_PARAM_INT, &reach},    {AI_PARAM_INT, &value},     {AI_PARAM_INT, &camera}};
+    const std::initializer_list<CAIActionArg> args = {{AI_PARAM_OBJECT, &other}, {AI_PARAM_STRING, &dialog},
+                                                      {AI_PARAM_INT, &distance}, {AI_PARAM_INT, &delay},
+                                                      {AI_PARAM_INT, &reach},    {AI_PARAM_INT, &value},
+                                                      {AI_PARAM_INT, &camera}};
     ASSERT_EQ(AI(0).AddAction(AI_ACTION_START_CONVERSATION, AI_GROUP_NEW, args), 1);
     CAIAction* action = static_cast<CAIAction*>(AI(0).GetActionQueue().GetHeadPosition()->data);
 
@@ -531,4 +539,26 @@ TEST_F(ConversationTest, SpeakOneLinerActionSpeaksToThePlayerAsASubtitle)
     EXPECT_EQ(FloatingText()->GetMode(), 1);
 }
 
+} // namespace
+
+namespace
+{
+TEST_F(ConversationTest, APlayerOutsideACutsceneOutOfReachDoesNotRequeueTheActionItCannotWalkFor)
+{
+    // The talker is in no area, so it is out of reach; a conversation distance above the reach radius asks
+    // for a walk, which the player outside a cutscene does not take.
+    const uint32_t other = Id(1);
+    CQorString dialog("talk");
+    int32_t distance = 5, delay = 0, reach = 0, value = 0, camera = 0;
+    const std::initializer_list<CAIActionArg> args = {{AI_PARAM_OBJECT, &other}, {AI_PARAM_STRING, &dialog},
+                                                      {AI_PARAM_INT, &distance}, {AI_PARAM_INT, &delay},
+                                                      {AI_PARAM_INT, &reach},    {AI_PARAM_INT, &value},
+                                                      {AI_PARAM_INT, &camera}};
+    CGameObject_AI& player = *m_pPlayer->GetAI();
+    ASSERT_EQ(player.AddAction(AI_ACTION_START_CONVERSATION, AI_GROUP_NEW, args), 1);
+    CAIAction* action = static_cast<CAIAction*>(player.GetActionQueue().GetHeadPosition()->data);
+    EXPECT_EQ(player.ActionStartConversation(action), AI_ACTION_DONE);
+    EXPECT_EQ(QueuedIds(player), std::vector<int32_t>{AI_ACTION_START_CONVERSATION})
+        << "only the action itself: no copy waits for a walk that never comes";
+}
 } // namespace
