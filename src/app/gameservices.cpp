@@ -2,11 +2,11 @@
 
 #include "app/appbase.h"
 #include "app/appglobals.h"
-#include "app/startup.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
 #include "app/shellhelpers.h"
+#include "app/startup.h"
 #include "base/qorstring.h"
 #include "base/settingsserializer.h"
 #include "combat/combat.h"
@@ -60,8 +60,8 @@ bool CApplicationInterface::IsAlternateControl() const
 void CApplicationInterface::StepLoadingScreen()
 {
     CGuiPanelManager* gui = m_App.m_pGuiManager;
-    if (CPanelLoadingScreen* panel = gui != nullptr ? gui->GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen)
-                                                    : nullptr)
+    if (CPanelLoadingScreen* panel =
+            gui != nullptr ? gui->GetPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen) : nullptr)
     {
         panel->StepProgress();
         RenderLoadingScreenFrame(0, 1);
@@ -98,6 +98,11 @@ bool CApplicationInterface::IsPaused() const
 float CApplicationInterface::GetFrameTime() const
 {
     return m_App.m_fFrameTime;
+}
+
+bool CApplicationInterface::IsFirstInputPortIdle() const
+{
+    return m_App.m_Input.GetBindings(0).IsIdle();
 }
 
 void CApplicationInterface::UpdateScreenTint()

@@ -89,6 +89,7 @@ public:
     void BeginRoomHenchmanArrival(int32_t row, int32_t mode) override;
     bool IsPaused() const override;
     float GetFrameTime() const override;
+    bool IsFirstInputPortIdle() const override;
     std::unique_ptr<CApplicationToken> RequestNoInputState() override;
     void UpdateScreenTint() override;
     CQorArrayList<CInterpolator*>* GetRunningInterpolators() override;

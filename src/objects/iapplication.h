@@ -52,9 +52,14 @@ public:
     // Whether the game is paused, and the length of the frame being run in seconds.
     virtual bool IsPaused() const { return false; }
     virtual float GetFrameTime() const { return 0.0f; }
+    // No key or button of the first input port is down, no hat pressed, its four analog axes within +-5.
+    virtual bool IsFirstInputPortIdle() const { return true; }
     // The application reads no input while the token lives (a camera blend that must not be steered). Without
     // an application behind it the token is a plain object, so holding one stays observable.
-    virtual std::unique_ptr<CApplicationToken> RequestNoInputState() { return std::make_unique<CApplicationToken>(); }
+    virtual std::unique_ptr<CApplicationToken> RequestNoInputState()
+    {
+        return std::make_unique<CApplicationToken>();
+    }
     // Recomputes the screen tint from focus mode and the player's state.
     virtual void UpdateScreenTint() {}
     // The application's running interpolators, stepped once a frame; null without an application.
