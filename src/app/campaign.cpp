@@ -716,9 +716,6 @@ void CCampaign::FollowPlayerWithCamera()
     CCameraBehaviorManager* holder = GetPlayerCameraManager(*player, true);
     holder->CreateMissingBehaviors();
     holder->Update(g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
-    if (g_pAppBase)
-        holder->UpdateIdleCamera(g_pAppBase->m_nInputState, BaseClockMicroseconds(),
-                                 g_pAppBase->m_nIdleClock);
     if (player->m_bInCombat != 0 && !player->IsDead())
         holder->UpdateCombatEndWait();
     // Lights and shadows are chosen around the player, as the player camera does.

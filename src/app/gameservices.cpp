@@ -120,6 +120,11 @@ float CApplicationInterface::GetFrameTime() const
     return m_App.m_fFrameTime;
 }
 
+bool CApplicationInterface::IsFirstInputPortIdle() const
+{
+    return m_App.m_Input.GetBindings(0).IsIdle();
+}
+
 void CApplicationInterface::UpdateScreenTint()
 {
     m_App.UpdateScreenTint();

@@ -90,6 +90,7 @@ public:
     bool IsPaused() const override;
     bool IsCombatPaused() const override;
     float GetFrameTime() const override;
+    bool IsFirstInputPortIdle() const override;
     std::unique_ptr<CApplicationToken> RequestNoInputState() override;
     void UpdateScreenTint() override;
     CQorArrayList<CInterpolator*>* GetRunningInterpolators() override;

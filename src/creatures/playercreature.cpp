@@ -195,6 +195,13 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat)
     m_bInCombat = inCombat != 0 ? 1 : 0;
     if (m_bInCombat != was)
         m_GemHolder.ApplyGemEffects(m_bInCombat);
+    // Leaving combat mode stops the combat camera's shake and gives the camera back to the room.
+    if (was != 0 && m_bInCombat == 0 && m_pCameraManager)
+    {
+        if (CBehaviorCombatCamera* combat = m_pCameraManager->GetCombatCamera())
+            combat->StartShake(0, 0, 0);
+        m_pCameraManager->RestoreDefRoomCameraBehavior();
+    }
 }
 
 void CPlayerCreature::EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload,
@@ -289,6 +296,12 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     EnterAreaSounds();
     // Player control starts with the area, bound to the campaign's camera.
     StartPlayerControl(pCampaign != nullptr ? pCampaign->GetCamera() : nullptr);
+    // The player camera takes the camera in the new area, placed at once.
+    if (m_pCameraManager)
+    {
+        m_pCameraManager->m_bNoJump = 1;
+        m_pCameraManager->SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
+    }
     RefreshCombatHudBars();
     // The transition is over: a save from now on keeps the player where it stands.
     m_sPendingArea = CQorString();

@@ -398,6 +398,10 @@ public:
     std::unique_ptr<CCameraBehaviorManager> m_pCameraManager;
     // The player's first-person view: the toggle the look control flips and the request it leaves for the
     // camera input; whether combat mode may take the combat camera; a fight a script runs.
+    // The player camera's two switches: the anchor kept at most 2.0 above the model (with a 5.0 camera
+    // distance), and the orbit turned by the look input.
+    int32_t m_bCameraAnchorCap = 0;
+    int32_t m_bCameraOrbitInput = 0;
     int32_t m_bRoomCameraToggle = 0;
     int32_t m_bRoomCameraRequest = 0;
     int32_t m_bCanEngage = 1;

@@ -15,7 +15,8 @@ namespace
 {
 // Lip-sync keys carry three pose pairs before their three trailing weights.
 constexpr int32_t kTalkWeightsPerKey = 6;
-// The scene-object flag the binding raises and lowers for its owner (the flag of value 4; 0x10 would hide it).
+// The scene-object flag the binding raises and lowers for its owner (the flag of value 4; 0x10 would hide
+// it).
 constexpr uint32_t kModelFlagBit = kGobFlag4;
 
 std::string Lower(const char* text)
@@ -51,7 +52,8 @@ constexpr int kMaxSupermodelDepth = 16;
 constexpr size_t kMaxChannels = 16;
 } // namespace
 
-// ---- CAnimChannels ------------------------------------------------------------------------------------------------
+// ---- CAnimChannels
+// ------------------------------------------------------------------------------------------------
 
 void CAnimChannels::SetCatalogue(const std::map<std::string, float>& lengths)
 {
@@ -81,9 +83,8 @@ int CAnimChannels::Play(const char* name, float speed, uint32_t flags, float sta
     if ((flags & kAnimPlayDropQueued) != 0)
     {
         const std::string wanted = Lower(name);
-        std::erase_if(m_aChannels, [&](const CAnimChannel& channel) {
-            return channel.m_bQueued && (!named || Lower(channel.m_sName.CStr()) == wanted);
-        });
+        std::erase_if(m_aChannels, [&](const CAnimChannel& channel)
+                      { return channel.m_bQueued && (!named || Lower(channel.m_sName.CStr()) == wanted); });
         return 1;
     }
     if (!named)
@@ -165,7 +166,8 @@ void CAnimChannels::Update(float seconds)
     m_aChannels.insert(m_aChannels.begin(), channel);
 }
 
-// ---- CAnimStateRecord ---------------------------------------------------------------------------------------------
+// ---- CAnimStateRecord
+// ---------------------------------------------------------------------------------------------
 
 namespace
 {
@@ -212,7 +214,8 @@ bool CAnimStateRecord::Read(CResGFF* pGFF, CResStruct* pStruct)
     return true;
 }
 
-// ---- CAnimBase ----------------------------------------------------------------------------------------------------
+// ---- CAnimBase
+// ----------------------------------------------------------------------------------------------------
 
 CAnimBase::CAnimBase() = default;
 
@@ -231,8 +234,9 @@ void PlayTalkOn(Gob* pGob, const void* positions, const void* keyBytes, const vo
         return;
     const char* name = cutscene ? "CStalk" : "talk";
     if (positions && keyBytes)
-        pGob->PlayFacialTrack(name, static_cast<const float*>(positions), static_cast<const uint8_t*>(keyBytes),
-                              static_cast<const float*>(angles), keyCount, duration, kTalkWeightsPerKey);
+        pGob->PlayFacialTrack(name, static_cast<const float*>(positions),
+                              static_cast<const uint8_t*>(keyBytes), static_cast<const float*>(angles),
+                              keyCount, duration, kTalkWeightsPerKey);
     else
         pGob->FinishPoseTracks(name);
 }
@@ -251,6 +255,14 @@ void CAnimBase::SetScene(IScene* pScene)
 {
     if (m_pModel != nullptr)
         m_pModel->SetScene(pScene, 3);
+}
+
+void CAnimBase::AdoptModel(Gob* pModel)
+{
+    if (m_pModel != nullptr && m_pModel != pModel)
+        ReleaseModel(CANIMBASE_CREATURE_BODY);
+    m_pModel = pModel;
+    m_bCatalogueBody = false;
 }
 
 Gob* CAnimBase::GetModel(uint8_t /*slot*/)
@@ -508,10 +520,12 @@ void CAnimBase::RestoreAnimationState(const CAnimStateRecord& record)
     if (!HasBody() || !record.m_Body.m_bPresent)
         return;
     for (const CAnimChannel& channel : record.m_Body.m_aChannels)
-        m_BodyChannels.Play(channel.m_sName.CStr(), channel.m_fSpeed, channel.m_nFlags, channel.m_fTime, -1.0f);
+        m_BodyChannels.Play(channel.m_sName.CStr(), channel.m_fSpeed, channel.m_nFlags, channel.m_fTime,
+                            -1.0f);
 }
 
-// ---- CCreatureAnimBase --------------------------------------------------------------------------------------------
+// ---- CCreatureAnimBase
+// --------------------------------------------------------------------------------------------
 
 CCreatureAnimBase::CCreatureAnimBase()
 {
@@ -523,8 +537,8 @@ CCreatureAnimBase::~CCreatureAnimBase()
     CCreatureAnimBase::ReleaseModel(CANIMBASE_CREATURE_HEAD);
 }
 
-int CCreatureAnimBase::PlayTalk(const void* positions, const void* keyBytes, const void* angles, int32_t keyCount,
-                                float duration, int32_t cutscene)
+int CCreatureAnimBase::PlayTalk(const void* positions, const void* keyBytes, const void* angles,
+                                int32_t keyCount, float duration, int32_t cutscene)
 {
     CAnimBase::PlayTalk(positions, keyBytes, angles, keyCount, duration, cutscene);
     PlayTalkOn(m_pHeadModel, positions, keyBytes, angles, keyCount, duration, cutscene);
@@ -618,13 +632,15 @@ void CCreatureAnimBase::UpdateChannels(float seconds)
 namespace
 {
 // The root transform of a model beside its channel list, each left out at its default.
-void WriteRootTransform(CResGFF* pGFF, CResStruct* pState, const Gob* pModel, const char* pos, const char* orient)
+void WriteRootTransform(CResGFF* pGFF, CResStruct* pState, const Gob* pModel, const char* pos,
+                        const char* orient)
 {
     Vector position;
     Quaternion orientation;
     if (pModel == nullptr)
         return;
-    if (pModel->GetRootPosition(&position) && !(position.x == 0.0f && position.y == 0.0f && position.z == 0.0f))
+    if (pModel->GetRootPosition(&position) &&
+        !(position.x == 0.0f && position.y == 0.0f && position.z == 0.0f))
         pGFF->WriteFieldVector(pState, position, pos);
     if (pModel->GetRootOrientation(&orientation) &&
         !(orientation.w == 1.0f && orientation.x == 0.0f && orientation.y == 0.0f && orientation.z == 0.0f))
@@ -667,7 +683,8 @@ int CCreatureAnimBase::SaveAnimState(CResGFF* pGFF, CResStruct* pStruct)
 
 void CCreatureAnimBase::RestoreAnimationState(const CAnimStateRecord& record)
 {
-    const auto replay = [](CAnimChannels& channels, const CAnimSlotState& slot) {
+    const auto replay = [](CAnimChannels& channels, const CAnimSlotState& slot)
+    {
         for (const CAnimChannel& channel : slot.m_aChannels)
             channels.Play(channel.m_sName.CStr(), channel.m_fSpeed, channel.m_nFlags, channel.m_fTime, -1.0f);
     };
@@ -698,7 +715,8 @@ void CCreatureAnimBase::SetWeaponModel(Gob* pWeapon)
         FillCatalogue(pWeapon, m_WeaponChannels);
 }
 
-// ---- CVisualEffectAnimBase ----------------------------------------------------------------------------------------
+// ---- CVisualEffectAnimBase
+// ----------------------------------------------------------------------------------------
 
 int CVisualEffectAnimBase::LoadModel(const CResRef& modelName, uint8_t slot)
 {

@@ -182,12 +182,16 @@ public:
     void SetType(uint8_t type) { m_nType = type; }
     // Whether a model is there (a scene object or, without one, a channel catalogue a tool gave).
     bool HasBody() const { return m_pModel != nullptr || m_bCatalogueBody; }
+    // Takes a scene object made elsewhere as the body model, owned from now on (a model made without the
+    // model cache, e.g. a tool's or a test's); the body before it is released.
+    void AdoptModel(Gob* pModel);
     // Gives the binding a body that has only channels (tools and tests without engine models).
     void UseCatalogueBody(const std::map<std::string, float>& lengths);
 
 protected:
     static void FillCatalogue(Gob* pGob, CAnimChannels& channels);
-    static int WriteChannels(CResGFF* pGFF, CResStruct* pParent, const char* label, const CAnimChannels& channels);
+    static int WriteChannels(CResGFF* pGFF, CResStruct* pParent, const char* label,
+                             const CAnimChannels& channels);
     // Faces the model along a direction, turning what is attached to it as well when asked.
     int FaceDirection(const Vector& direction, bool turnAttached);
 
@@ -220,8 +224,8 @@ public:
     CCreatureAnimBase();
     ~CCreatureAnimBase() override;
 
-    int PlayTalk(const void* positions, const void* keyBytes, const void* angles, int32_t keyCount, float duration,
-                 int32_t cutscene) override;
+    int PlayTalk(const void* positions, const void* keyBytes, const void* angles, int32_t keyCount,
+                 float duration, int32_t cutscene) override;
     Gob* GetModel(uint8_t slot) override;
     CAnimChannels* GetChannels(uint8_t slot) override;
     int SaveAnimState(CResGFF* pGFF, CResStruct* pStruct) override;
@@ -250,7 +254,10 @@ public:
     void SetHeadTint(const Vector& colour);
     // Stores one of four values for the creature's own code; 1 for index 0 to 3, else 0.
     int SetIndexedValue(int32_t index, int32_t value);
-    int32_t GetIndexedValue(int32_t index) const { return index >= 0 && index < 4 ? m_aIndexedValues[index] : 0; }
+    int32_t GetIndexedValue(int32_t index) const
+    {
+        return index >= 0 && index < 4 ? m_aIndexedValues[index] : 0;
+    }
     // The weapon model the fighting-style code owns; the binding only saves and restores its channels and
     // root transform, and never deletes it. Null takes it away.
     void SetWeaponModel(Gob* pWeapon);

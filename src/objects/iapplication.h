@@ -54,6 +54,8 @@ public:
     // The pause that combat commands hold (the game runs no combat step while it is on).
     virtual bool IsCombatPaused() const { return false; }
     virtual float GetFrameTime() const { return 0.0f; }
+    // No key or button of the first input port is down, no hat pressed, its four analog axes within +-5.
+    virtual bool IsFirstInputPortIdle() const { return true; }
     // The application reads no input while the token lives (a camera blend that must not be steered). Without
     // an application behind it the token is a plain object, so holding one stays observable.
     virtual std::unique_ptr<CApplicationToken> RequestNoInputState()

@@ -17,4 +17,6 @@ public:
     virtual float GetDamageTakenFactor() const { return 1.0f; }
     // What the damage the player deals is multiplied by at the chosen difficulty (1 with no table for it).
     virtual float GetDamageDealtFactor() const { return 1.0f; }
+    // How weakly the player camera swings behind the player (0 the strongest pull).
+    virtual int32_t GetCameraFollow() const { return 0; }
 };

@@ -11,14 +11,6 @@
 namespace
 {
 
-// Samples per curve when the track camera looks for the point nearest the player.
-constexpr int kNearestSamples = 32;
-
-float Clamp01(float t)
-{
-    return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-}
-
 // Back within -180..180 (exclusive at both ends but for exact multiples).
 float WrapDegrees(float degrees)
 {
@@ -43,15 +35,6 @@ Vector ViewDirection(const Quaternion& q)
 }
 
 } // namespace
-
-CCameraSettings::CCameraSettings(const CAreaCameraTrack& room)
-    : m_bHasTrack(room.m_pTrack != nullptr), m_fFieldOfView(room.m_fFieldOfView),
-      m_fDistance(room.m_fDistance), m_fHeight(room.m_fHeight), m_fTargetOffset(room.m_fTargetOffset),
-      m_fTransitionTime(room.m_fTransitionTime), m_fHeightMax(room.m_fHeightMax)
-{
-    if (room.m_pTrack)
-        m_Track = *room.m_pTrack;
-}
 
 // ---- The base ---------------------------------------------------------------------------------------------
 
@@ -165,7 +148,7 @@ Vector CBehaviorCamera::AimPoint(const CCameraSubject& subject, float targetOffs
 {
     if (subject.m_bHasHook)
         return subject.m_vHook + Vector{0.0f, 0.0f, targetOffset};
-    return subject.m_vFeet + Vector{0.0f, 0.0f, CBehaviorPlayerCamera::kAimHeight + targetOffset};
+    return subject.m_vFeet + Vector{0.0f, 0.0f, kAimHeight + targetOffset};
 }
 
 Vector CBehaviorCamera::FlatFacing(const CCameraSubject& subject)
@@ -184,93 +167,6 @@ Quaternion CBehaviorCamera::LookAt(const Vector& eye, const Vector& aim)
         forward = Vector{0.0f, 1.0f, 0.0f};
     ComputeLookAtOrientation(orientation, forward, Vector{0.0f, 0.0f, 1.0f});
     return orientation;
-}
-
-// ---- The player camera ------------------------------------------------------------------------------------
-
-void CBehaviorPlayerCamera::Attach(const CCameraSettings* settings)
-{
-    m_fDistance = settings ? settings->m_fDistance : kDefaultDistance;
-    m_fHeight = settings ? settings->m_fHeight : kDefaultHeight;
-    m_fTargetOffset = settings ? settings->m_fTargetOffset : 0.0f;
-}
-
-bool CBehaviorPlayerCamera::ComputePose(const CCameraSubject& subject, const ICamera&, float,
-                                        CCameraPose& pose)
-{
-    // Only the heading of the facing counts, swung by the look input's yaw.
-    Vector back = FlatFacing(subject);
-    if (m_fYaw != 0.0f)
-    {
-        const float c = std::cos(m_fYaw * kDegreesToRadians), s = std::sin(m_fYaw * kDegreesToRadians);
-        back = Vector{back.x * c - back.y * s, back.x * s + back.y * c, 0.0f};
-    }
-    pose.m_vPosition = subject.m_vFeet - back * m_fDistance + Vector{0.0f, 0.0f, m_fHeight};
-    pose.m_qOrientation = LookAt(pose.m_vPosition, AimPoint(subject, m_fTargetOffset));
-    return true;
-}
-
-void CBehaviorPlayerCamera::HandleInput(float lookX, float /*lookY*/, float dt)
-{
-    // Pushing right turns the view right: the camera swings clockwise around the player.
-    m_fYaw -= lookX * kLookDegreesPerSecond * dt;
-    m_fYaw = WrapDegrees(m_fYaw);
-}
-
-// ---- The track camera -------------------------------------------------------------------------------------
-
-void CBehaviorTrackCamera::Attach(const CCameraSettings& settings)
-{
-    m_Settings = settings;
-}
-
-Vector CBehaviorTrackCamera::PointAt(float position) const
-{
-    const int32_t count = m_Settings.m_Track.GetCurveCount();
-    if (count <= 0)
-        return Vector();
-    if (!(position > 0.0f))
-        return m_Settings.m_Track.Evaluate(0, 0.0f);
-    if (position >= float(count))
-        return m_Settings.m_Track.Evaluate(count - 1, 1.0f);
-    const int32_t curve = int32_t(position);
-    return m_Settings.m_Track.Evaluate(curve, position - float(curve));
-}
-
-Vector CBehaviorTrackCamera::NearestPoint(const Vector& target) const
-{
-    const CBezierTrack& track = m_Settings.m_Track;
-    Vector best = track.Evaluate(0, 0.0f);
-    float bestDistance = Vector::LengthSquared(best - target);
-    for (int32_t curve = 0; curve < track.GetCurveCount(); ++curve)
-    {
-        for (int step = 0; step <= kNearestSamples; ++step)
-        {
-            const Vector p = track.Evaluate(curve, float(step) / float(kNearestSamples));
-            const float d = Vector::LengthSquared(p - target);
-            if (d < bestDistance)
-            {
-                bestDistance = d;
-                best = p;
-            }
-        }
-    }
-    return best;
-}
-
-bool CBehaviorTrackCamera::ComputePose(const CCameraSubject& subject, const ICamera& camera, float,
-                                       CCameraPose& pose)
-{
-    const Vector aim = AimPoint(subject, m_Settings.m_fTargetOffset);
-    const CBezierTrack& track = m_Settings.m_Track;
-    if (track.GetCurveCount() <= 0)
-        pose.m_vPosition = camera.GetPosition();
-    else if (track.m_bStationary != 0)
-        pose.m_vPosition = PointAt(track.m_fStartPosition);
-    else
-        pose.m_vPosition = NearestPoint(aim) + track.m_vPathOffset;
-    pose.m_qOrientation = LookAt(pose.m_vPosition, aim);
-    return true;
 }
 
 // ---- The first-person camera ------------------------------------------------------------------------------
@@ -369,63 +265,4 @@ void CBehaviorFreeCamera::HandleInput(float a, float b, float lookX, float lookY
     Quaternion turned;
     Quaternion::FromEulerDegrees(turned, m_fHeading, m_fPitch, 0.0f);
     camera.SetOrientation(turned);
-}
-
-// ---- The transition ---------------------------------------------------------------------------------------
-
-void CBehaviorTransitionCamera::Start(const CCameraPose& from, CBehaviorCamera* target,
-                                      const CCameraSubject& subject, const ICamera& camera, float duration)
-{
-    m_From = from;
-    m_pTarget = target;
-    m_fElapsed = 0.0f;
-    m_fDuration = duration > 0.0f ? duration : kDefaultDuration;
-    m_bRunning = 0;
-    if (target == nullptr || target == this)
-        return;
-    CCameraPose to = from;
-    if (!target->ComputePose(subject, camera, 0.0f, to))
-        return;
-    const float turn =
-        std::fabs(from.m_qOrientation.w * to.m_qOrientation.w + from.m_qOrientation.x * to.m_qOrientation.x +
-                  from.m_qOrientation.y * to.m_qOrientation.y + from.m_qOrientation.z * to.m_qOrientation.z);
-    if (Vector::LengthSquared(to.m_vPosition - from.m_vPosition) < 1e-6f && turn > 0.99999f)
-        return;
-    m_bRunning = 1;
-}
-
-void CBehaviorTransitionCamera::Forget(const CBehaviorCamera* behavior)
-{
-    if (m_pTarget == behavior)
-    {
-        m_pTarget = nullptr;
-        m_bRunning = 0;
-    }
-}
-
-bool CBehaviorTransitionCamera::ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
-                                            CCameraPose& pose)
-{
-    if (m_pTarget == nullptr)
-    {
-        m_bRunning = 0;
-        return false;
-    }
-    CCameraPose to = pose;
-    const bool targetMoves = m_pTarget->ComputePose(subject, camera, dt, to);
-    if (!m_bRunning)
-    {
-        pose = to;
-        return targetMoves;
-    }
-    m_fElapsed += dt;
-    const float f = Clamp01(m_fElapsed / m_fDuration);
-    if (f >= 1.0f)
-        m_bRunning = 0;
-    // Eased in and out, so that neither end jerks.
-    const float s = f * f * (3.0f - 2.0f * f);
-    const Vector from = m_From.m_vPosition;
-    pose.m_vPosition = from + (to.m_vPosition - from) * s;
-    Quaternion::Slerp(pose.m_qOrientation, m_From.m_qOrientation, to.m_qOrientation, s);
-    return true;
 }

@@ -10,7 +10,6 @@
 
 #include "base/vectormath.h"
 #include "scene/gobcontroller.h"
-#include "story/beziertrack.h"
 
 #include <cstdint>
 
@@ -49,22 +48,6 @@ struct CCameraPose
 {
     Vector m_vPosition;
     Quaternion m_qOrientation;
-};
-
-// A room's camera settings as a behaviour keeps them.
-struct CCameraSettings
-{
-    CCameraSettings() = default;
-    explicit CCameraSettings(const CAreaCameraTrack& room);
-
-    bool m_bHasTrack = false;
-    CBezierTrack m_Track;
-    float m_fFieldOfView = 60.0f;
-    float m_fDistance = 4.0f;
-    float m_fHeight = 2.0f;
-    float m_fTargetOffset = 0.0f;
-    float m_fTransitionTime = 0.0f;
-    float m_fHeightMax = 3.0f;
 };
 
 class CBehaviorCamera : public GobController
@@ -118,6 +101,7 @@ public:
     // Helpers for the kinds that still work out a whole pose from the player (ComputePose).
     // The point the camera looks at: the body model's camera hook, else the chest (kAimHeight above the
     // feet), raised by the settings' target offset.
+    static constexpr float kAimHeight = 1.1f;
     static Vector AimPoint(const CCameraSubject& subject, float targetOffset);
     // The player's heading on the ground as a unit vector (+y when the facing is vertical or zero).
     static Vector FlatFacing(const CCameraSubject& subject);
@@ -141,59 +125,6 @@ private:
     float m_fShakePitchOffset = 0.0f;
     float m_fShakeHeadingOffset = 0.0f;
     Vector m_vSpringVelocity;
-};
-
-// The player-steered camera: behind the player (against its heading on the ground) and above it, looking
-// at its chest. Attached to a room's settings it keeps their distance and height.
-class CBehaviorPlayerCamera : public CBehaviorCamera
-{
-public:
-    static constexpr float kDefaultDistance = 4.5f;
-    static constexpr float kDefaultHeight = 2.6f;
-    static constexpr float kAimHeight = 1.1f;
-
-    explicit CBehaviorPlayerCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
-    int32_t GetType() const override { return kCameraBehaviorPlayer; }
-    bool Update(float dt) override { return StepPose(dt, true); }
-    // Null settings: the default distance and height.
-    void Attach(const CCameraSettings* settings);
-    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
-                     CCameraPose& pose) override;
-
-    float m_fDistance = kDefaultDistance;
-    float m_fHeight = kDefaultHeight;
-    float m_fTargetOffset = 0.0f;
-    // Set by the holder while the player idles.
-    int32_t m_bIdle = 0;
-    // The look input's swing around the player, degrees from straight behind (positive counter-clockwise
-    // seen from above), kept within -180..180; Recentre puts the camera behind the player again.
-    float m_fYaw = 0.0f;
-    static constexpr float kLookDegreesPerSecond = 120.0f;
-    // Turns the camera around the player by the look axis (x; y is not used by this camera).
-    void HandleInput(float lookX, float lookY, float dt);
-    void Recentre() { m_fYaw = 0.0f; }
-};
-
-// The track camera: on a stationary track it stands at the track's start position; otherwise at the point
-// of the track nearest the player, moved by the track's path offset. It always looks at the player. A track
-// without curves keeps the camera where it is.
-class CBehaviorTrackCamera : public CBehaviorCamera
-{
-public:
-    explicit CBehaviorTrackCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
-    int32_t GetType() const override { return kCameraBehaviorTrack; }
-    bool Update(float dt) override { return StepPose(dt, false); }
-    void Attach(const CCameraSettings& settings);
-    const CCameraSettings& GetSettings() const { return m_Settings; }
-    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
-                     CCameraPose& pose) override;
-    // The point at a track position: the curve index plus the fraction along it, clamped to the track.
-    Vector PointAt(float position) const;
-    // The point of the track nearest `target`.
-    Vector NearestPoint(const Vector& target) const;
-
-private:
-    CCameraSettings m_Settings;
 };
 
 // The view from the player's eyes: the camera stands at the camera hook (else the chest), a quarter unit
@@ -258,33 +189,4 @@ public:
 private:
     float m_fPitch = 90.0f;
     float m_fHeading = 0.0f;
-};
-
-// Blends from a start pose to the live pose of the behaviour that takes over, eased in and out.
-class CBehaviorTransitionCamera : public CBehaviorCamera
-{
-public:
-    static constexpr float kDefaultDuration = 1.0f;
-
-    explicit CBehaviorTransitionCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
-    int32_t GetType() const override { return kCameraBehaviorTransition; }
-    bool Update(float dt) override { return StepPose(dt, false); }
-    // Starts the blend; a duration of 0 or below takes the default. A start that already is the target's
-    // pose has nothing to blend: the transition does not run.
-    void Start(const CCameraPose& from, CBehaviorCamera* target, const CCameraSubject& subject,
-               const ICamera& camera, float duration);
-    void Stop() { m_bRunning = 0; }
-    bool IsRunning() const { return m_bRunning != 0; }
-    CBehaviorCamera* GetTarget() const { return m_pTarget; }
-    // The target forgets a behaviour that is going away.
-    void Forget(const CBehaviorCamera* behavior);
-    bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
-                     CCameraPose& pose) override;
-
-private:
-    CCameraPose m_From;
-    CBehaviorCamera* m_pTarget = nullptr;
-    float m_fElapsed = 0.0f;
-    float m_fDuration = kDefaultDuration;
-    int32_t m_bRunning = 0;
 };

@@ -10,6 +10,7 @@
 #include "objects/icampaign.h"
 #include "scene/camera.h"
 #include "story/cutscenecamera.h"
+#include "story/beziertrack.h"
 #include "world/area.h"
 #include "world/room.h"
 #include "world/trigger.h"
@@ -102,16 +103,17 @@ void CCameraBehaviorManager::CreateBehavior(int32_t type)
 {
     ICamera* camera = Camera();
     Gob* gob = camera != nullptr ? camera->GetGob() : nullptr;
+    Gob* hook = GetCameraTarget();
     CBehaviorCamera* made = nullptr;
     switch (type)
     {
     case kCameraBehaviorPlayer:
         if (!m_pPlayer)
-            made = (m_pPlayer = std::make_unique<CBehaviorPlayerCamera>(gob)).get();
+            made = (m_pPlayer = std::make_unique<CBehaviorPlayerCamera>(gob, hook, 4.0f, 2.0f)).get();
         break;
     case kCameraBehaviorTrack:
         if (!m_pTrack)
-            made = (m_pTrack = std::make_unique<CBehaviorTrackCamera>(gob)).get();
+            made = (m_pTrack = std::make_unique<CBehaviorTrackCamera>(gob, hook, nullptr)).get();
         break;
     case kCameraBehaviorCutscene:
     case kCameraBehaviorCutsceneAlt:
@@ -376,6 +378,45 @@ void CCameraBehaviorManager::RestoreDefRoomCameraBehavior()
         ActivateBehavior(kCameraBehaviorPlayer, settings);
 }
 
+namespace
+{
+// The manager's own copy of a room's settings record, its track included.
+std::unique_ptr<CAreaCameraTrack> CopyRoomCameraSettings(const CAreaCameraTrack& from)
+{
+    auto copy = std::make_unique<CAreaCameraTrack>();
+    if (from.m_pTrack != nullptr)
+        copy->m_pTrack = std::make_unique<CBezierTrack>(*from.m_pTrack);
+    copy->m_fFieldOfView = from.m_fFieldOfView;
+    copy->m_fDistance = from.m_fDistance;
+    copy->m_fHeight = from.m_fHeight;
+    copy->m_fTargetOffset = from.m_fTargetOffset;
+    copy->m_fTransitionTime = from.m_fTransitionTime;
+    copy->m_fHeightMax = from.m_fHeightMax;
+    copy->m_anTransitions[0] = from.m_anTransitions[0];
+    copy->m_anTransitions[1] = from.m_anTransitions[1];
+    copy->m_bGroundFollow = from.m_bGroundFollow;
+    copy->m_bAllowFirstPerson = from.m_bAllowFirstPerson;
+    return copy;
+}
+} // namespace
+
+void CCameraBehaviorManager::ReplaceSettings(const CAreaCameraTrack* settings)
+{
+    // Copied first: the request may name the copy being replaced.
+    std::unique_ptr<CAreaCameraTrack> copy =
+        settings != nullptr ? CopyRoomCameraSettings(*settings) : nullptr;
+    const CAreaCameraTrack* old = m_pSettings.get();
+    if (old != nullptr)
+    {
+        // Nothing may keep reading the old copy: the track camera idles, the transition forgets it.
+        if (m_pTrack && m_pTrack->GetSettings() == old)
+            m_pTrack->SetTrack(nullptr, nullptr, nullptr);
+        if (m_pTransition && m_pTransition->GetSettings() == old)
+            m_pTransition->ForgetSettings();
+    }
+    m_pSettings = std::move(copy);
+}
+
 void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCameraTrack* settings)
 {
     if (m_bLocked != 0)
@@ -386,6 +427,8 @@ void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCame
     m_nPreviousType = m_nCurrentType;
     m_nCurrentType = type;
     ICamera* camera = Camera();
+    Gob* cameraGob = camera != nullptr ? camera->GetGob() : nullptr;
+    Gob* hook = GetCameraTarget();
     const CCameraSubject subject = Subject();
     if (settings == nullptr)
     {
@@ -396,22 +439,20 @@ void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCame
             room = RoomAt(camera->GetPosition());
         if (room == nullptr)
         {
-            m_Track.reset();
+            ReplaceSettings(nullptr);
             return;
         }
         settings = room->m_pCameraSettings.get();
     }
-    if (settings != nullptr)
-        m_Track.emplace(*settings);
-    else
-        m_Track.reset();
+    ReplaceSettings(settings);
+    const CAreaCameraTrack* record = m_pSettings.get();
 
     if (m_pTransition->IsRunning())
     {
         m_pTransition->Stop();
         ReleaseInputToken();
     }
-    if (m_nPreviousType == kCameraBehaviorRoom && m_pRoom->IsRunning())
+    if (m_nPreviousType == kCameraBehaviorFirstPerson && m_pRoom->IsRunning())
     {
         m_bSwitchMarker = 1;
         EndRoomCamera();
@@ -426,7 +467,7 @@ void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCame
         m_bTransitionFlag = 0;
     }
 
-    CBehaviorCamera* target = nullptr;
+    Vector destination = camera != nullptr ? camera->GetPosition() : Vector();
     bool blend = true;
     if (IsCutsceneType(type))
     {
@@ -443,45 +484,42 @@ void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCame
     else if (type == kCameraBehaviorCombat)
     {
         m_Player.m_bRoomCameraRequest = 0;
-        if (m_bScriptedHandOver == 0 && m_nPreviousType != kCameraBehaviorRoom)
+        if (m_bScriptedHandOver == 0 && m_nPreviousType != kCameraBehaviorFirstPerson)
             TakeInputToken();
         m_bScriptedHandOver = 0;
         SetParticipantStatus(1);
         m_pCombat->Reset(false);
-        m_pCombat->SetMaxHeight(m_Track ? m_Track->m_fHeightMax : 3.0f);
-        target = m_pCombat.get();
+        m_pCombat->SetMaxHeight(record != nullptr ? record->m_fHeightMax : 3.0f);
+        CCameraPose start;
+        if (camera != nullptr && m_pCombat->ComputePose(subject, *camera, 0.0f, start))
+            destination = start.m_vPosition;
     }
-    else if (type == kCameraBehaviorRoom)
+    else if (type == kCameraBehaviorFirstPerson)
     {
         TakeInputToken();
-        m_pRoom->Start(subject);
-        target = m_pRoom.get();
+        destination = m_pRoom->Start(subject).m_vPosition;
     }
-    else if (type == kCameraBehaviorFixed)
+    else if (type == kCameraBehaviorFree)
     {
         Run(m_pFixed.get());
         blend = false;
     }
     else if (type == kCameraBehaviorTrack)
     {
-        if (!m_Track || !m_Track->m_bHasTrack)
-        {
+        destination = m_pTrack->SetTrack(record, cameraGob, hook);
+        if (record == nullptr || record->m_pTrack == nullptr || record->m_pTrack->GetCurveCount() == 0)
             blend = false;
-        }
-        else
-        {
-            m_pTrack->Attach(*m_Track);
-            if (camera != nullptr && m_Track->m_fFieldOfView > 0.0f)
-                camera->SetFieldOfView(m_Track->m_fFieldOfView);
-            target = m_pTrack.get();
-        }
+        else if (camera != nullptr && record->m_fFieldOfView > 0.0f)
+            camera->SetFieldOfView(record->m_fFieldOfView);
     }
     else
     {
         const bool fromCutscene = IsCutsceneType(m_nPreviousType);
+        m_pPlayer->Attach(record, cameraGob, hook, true);
         if (fromCutscene && m_Player.m_bInCombat == 0 && m_bRestore != 0 && m_bHaveSaved != 0 &&
             camera != nullptr)
         {
+            // Back from a cutscene: the camera's place before it, moved as the player moved, at once.
             camera->SetPosition(m_vSavedCamera + (subject.m_vFeet - m_vSavedPlayer));
             m_bHaveSaved = 0;
             m_vSavedCamera = Vector();
@@ -494,22 +532,20 @@ void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCame
         }
         if (m_Player.m_bCanEngage == 0)
             m_bScriptedHandOver = 1;
-        m_pPlayer->Attach(m_Track ? &*m_Track : nullptr);
-        if (camera != nullptr && m_Track && m_Track->m_fFieldOfView > 0.0f)
-            camera->SetFieldOfView(m_Track->m_fFieldOfView);
-        target = m_pPlayer.get();
+        if (camera != nullptr && record != nullptr && record->m_fFieldOfView > 0.0f)
+            camera->SetFieldOfView(record->m_fFieldOfView);
+        if (camera != nullptr)
+            destination = m_pPlayer->ComputeDesiredPosition(camera->GetPosition(), true);
     }
 
-    if (blend && target != nullptr && camera != nullptr && !m_pTransition->IsRunning())
+    if (blend && camera != nullptr)
     {
-        CCameraPose start{camera->GetPosition(), camera->GetOrientation()};
+        // A switch that must not jump puts the camera on the new kind's start at once.
         if (m_bNoJump != 0)
-        {
-            target->ComputePose(subject, *camera, 0.0f, start);
-            camera->SetPosition(start.m_vPosition);
-            camera->SetOrientation(start.m_qOrientation);
-        }
-        m_pTransition->Start(start, target, subject, *camera, m_Track ? m_Track->m_fTransitionTime : 0.0f);
+            camera->SetPosition(destination);
+        m_pTransition->Start(destination, record,
+                             CBehaviorCamera::AimPoint(subject, record ? record->m_fTargetOffset : 0.0f),
+                             cameraGob, hook);
         if (m_pTransition->IsRunning())
             Run(m_pTransition.get());
         if (CPlayerControl* control = m_Player.GetPlayerControl())
@@ -535,8 +571,8 @@ void CCameraBehaviorManager::AttachActiveBehavior()
         Run(m_pCombat.get());
         break;
     case kCameraBehaviorTrack:
-        if (m_Track)
-            m_pTrack->Attach(*m_Track);
+        if (ICamera* camera = Camera())
+            m_pTrack->SetTrack(m_pSettings.get(), camera->GetGob(), GetCameraTarget());
         Run(m_pTrack.get());
         break;
     case kCameraBehaviorRoom:
@@ -560,6 +596,13 @@ void CCameraBehaviorManager::AttachActiveBehavior()
 void CCameraBehaviorManager::Update(float /*frameTime*/)
 {
     CreateMissingBehaviors();
+    Rebind();
+    // A behaviour whose model went away let go of the camera; once there is a model again the active kind
+    // takes the camera back.
+    ICamera* camera = Camera();
+    if (camera != nullptr && camera->GetController(-1) == nullptr && m_pRunning != nullptr &&
+        m_bSwitchPending == 0 && !IsTransitionRunning() && GetCameraTarget() != nullptr)
+        AttachActiveBehavior();
     if (m_bSwitchPending != 0 && !IsTransitionRunning())
     {
         AttachActiveBehavior();
@@ -609,17 +652,34 @@ int32_t CCameraBehaviorManager::SendCombatCameraEvent(int32_t row)
     return 1;
 }
 
+Gob* CCameraBehaviorManager::GetCameraTarget() const
+{
+    return BodyModel(m_Player);
+}
+
 void CCameraBehaviorManager::Rebind()
 {
-    // The behaviours read the body's camera hook afresh every frame (Subject), so only the combat camera's
-    // pair needs telling: the player alone until targeting names the opponent again.
-    if (m_pCombat)
-        m_pCombat->SetCombatants(m_Player.GetObjectId(), kInvalidObjectId, true);
+    // The player and track cameras follow the body model: a new body (a change of form, a new area) is
+    // followed from now on.
+    Gob* hook = GetCameraTarget();
+    if (hook == nullptr)
+        return;
+    if (m_pPlayer && m_pPlayer->GetTarget() != hook)
+        m_pPlayer->Attach(m_pSettings.get(), nullptr, hook, false);
+    if (m_pTrack && m_pTrack->GetTarget() != hook)
+    {
+        ICamera* camera = Camera();
+        if (camera != nullptr && m_pTrack->GetSettings() != nullptr)
+            m_pTrack->SetTrack(m_pTrack->GetSettings(), camera->GetGob(), hook);
+    }
 }
 
 void CCameraBehaviorManager::OnPlayerTransformed()
 {
     Rebind();
+    // The combat camera frames the player alone until targeting names the opponent again.
+    if (m_pCombat)
+        m_pCombat->SetCombatants(m_Player.GetObjectId(), kInvalidObjectId, true);
     if (GetRunningType() == kCameraBehaviorPlayer && !CutsceneRuns())
         SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
     else if (GetRunningType() == kCameraBehaviorCombat)
@@ -628,7 +688,7 @@ void CCameraBehaviorManager::OnPlayerTransformed()
 }
 
 int32_t CCameraBehaviorManager::HandleCameraInput(float forward, float side, float lookX, float lookY,
-                                                  float dt)
+                                                  float dt, float mouseX, float mouseY)
 {
     CPlayerControl* control = m_Player.GetPlayerControl();
     if (control == nullptr)
@@ -658,7 +718,7 @@ int32_t CCameraBehaviorManager::HandleCameraInput(float forward, float side, flo
         switch (GetRunningType())
         {
         case kCameraBehaviorPlayer:
-            m_pPlayer->HandleInput(lookX, lookY, dt);
+            m_pPlayer->HandleInput(lookX, lookY, mouseX, mouseY, dt);
             break;
         case kCameraBehaviorRoom:
             if (m_pRoom->IsRunning() && camera != nullptr)
@@ -688,14 +748,6 @@ int32_t CCameraBehaviorManager::HandleCameraInput(float forward, float side, flo
         m_Player.m_bRoomCameraRequest = 0;
     }
     return control->m_bCameraRelative;
-}
-
-void CCameraBehaviorManager::UpdateIdleCamera(int32_t inputState, uint64_t nowUs, uint64_t lastInputUs)
-{
-    if (inputState != kInputStateExploration || !m_pPlayer)
-        return;
-    const uint64_t idleUs = nowUs > lastInputUs ? nowUs - lastInputUs : 0;
-    m_pPlayer->m_bIdle = idleUs > uint64_t(kIdleSeconds * 1e6f) ? 1 : 0;
 }
 
 void CCameraBehaviorManager::BeginCombatEndTransition()

@@ -19,15 +19,18 @@
 #include "base/vectormath.h"
 #include "story/camerabehavior.h"
 #include "story/combatcamera.h"
+#include "story/playercamera.h"
+#include "story/trackcamera.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 class CApplicationToken;
 class CBehaviorCutsceneCamera;
 class CPlayerCreature;
 class CTriggerCombatArea;
+class Gob;
+struct CAreaCameraTrack;
 class ICamera;
 
 class CCameraBehaviorManager
@@ -86,8 +89,8 @@ public:
     void SetBehaviorFlag(int32_t value);
     // A combat camera event: selects the combat camera's settings row and answers 1 while it runs, else 0.
     int32_t SendCombatCameraEvent(int32_t row);
-    // After the player's model changed: the combat camera frames the player alone (quick re-frame) and the
-    // behaviours aim at the new body's camera hook (read afresh every frame).
+    // The player and track cameras follow the present body model (after a change of form or a new area);
+    // runs every frame.
     void Rebind();
     // The camera's part of the player's change of form, once the new model is in place: rebind; the player
     // camera running outside a cutscene is asked for again, the combat camera selects settings row 5; the
@@ -99,11 +102,9 @@ public:
     // A pending first-person request of the player starts the view or, refused, is cleared; the view left
     // running without a request ends. Answers the player control's camera-driven flag (0 for the free
     // camera, else 1).
-    int32_t HandleCameraInput(float forward, float side, float lookX, float lookY, float dt);
-    // The idle flag of the player camera: set in free play (input state 5) when the last input is more than
-    // kIdleSeconds old, else cleared.
-    void UpdateIdleCamera(int32_t inputState, uint64_t nowUs, uint64_t lastInputUs);
-    static constexpr float kIdleSeconds = 7.0f;
+    // The mouse movement of the frame goes to the player camera with the look axes.
+    int32_t HandleCameraInput(float forward, float side, float lookX, float lookY, float dt,
+                              float mouseX = 0.0f, float mouseY = 0.0f);
     // The combat-end transition: begins when the combat camera is left after the fight; each frame of the
     // player's combat-end wait counts one, and after kCombatEndWaitFrames the transition ends and the input
     // token is released.
@@ -132,7 +133,14 @@ public:
     int32_t GetRunningType() const { return m_pRunning ? m_pRunning->GetType() : 0; }
     bool IsTransitionRunning() const { return m_pTransition && m_pTransition->IsRunning(); }
     // The settings of the last switch; empty when it had none.
-    const std::optional<CCameraSettings>& GetTrack() const { return m_Track; }
+    // The manager's own copy of the settings of the last switch (the behaviours read it; a room's record
+    // goes with its area); null when the switch had none.
+    const CAreaCameraTrack* GetSettings() const { return m_pSettings.get(); }
+    // The player model's gob the cameras follow (its "camerahook" node), or null.
+    Gob* GetCameraTarget() const;
+    // Non-zero keeps the room's distance and height when the player camera is attached under the player's
+    // anchor cap.
+    int32_t m_nAttachMode = 0;
 
     // Set when a switch should keep the camera where it is / put it on the start point before a transition.
     int32_t m_bSwitchMarker = 0;
@@ -156,6 +164,8 @@ public:
     Vector m_vSavedPlayer;
 
 private:
+    // Takes a copy of the settings (null: none); the behaviours that read the old copy let go of it.
+    void ReplaceSettings(const CAreaCameraTrack* settings);
     // Hands a behaviour to the camera as its controller (not owned).
     void Run(CBehaviorCamera* behavior);
     void TakeInputToken();
@@ -170,7 +180,7 @@ private:
     CPlayerCreature& m_Player;
     int32_t m_nCurrentType = 0;
     int32_t m_nPreviousType = 0;
-    std::optional<CCameraSettings> m_Track;
+    std::unique_ptr<CAreaCameraTrack> m_pSettings;
     CBehaviorCamera* m_pRunning = nullptr;
     std::unique_ptr<CBehaviorPlayerCamera> m_pPlayer;
     std::unique_ptr<CBehaviorTrackCamera> m_pTrack;

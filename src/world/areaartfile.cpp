@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,10 +68,10 @@ bool ReadFloats(const char* value, int count, float* out)
     if (value == nullptr)
         return false;
     float v[9] = {};
-    static const char* const kFormats[] = {"", "%f", "%f %f", "%f %f %f", "%f %f %f %f", "", "", "", "",
-                                           "%f %f %f %f %f %f %f %f %f"};
-    const int read = std::sscanf(value, kFormats[count], &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
-                                 &v[8]);
+    static const char* const kFormats[] = {"", "%f", "%f %f", "%f %f %f", "%f %f %f %f",
+                                           "", "",   "",      "",         "%f %f %f %f %f %f %f %f %f"};
+    const int read =
+        std::sscanf(value, kFormats[count], &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
     if (read != count)
         return false;
     std::copy(v, v + count, out);
@@ -145,10 +146,10 @@ bool CAreaArtFile::Load(const char* text, size_t size)
         if (line[0] == '[')
         {
             const size_t close = line.find(']');
-            m_aSections.push_back({Lower(Trim(line.substr(1, close == std::string_view::npos
-                                                                 ? std::string_view::npos
-                                                                 : close - 1))),
-                                   {}});
+            m_aSections.push_back(
+                {Lower(Trim(
+                     line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1))),
+                 {}});
             current = &m_aSections.back();
             continue;
         }
@@ -242,17 +243,34 @@ void CAreaArtFile::ParseRoom(CRoom& room) const
     if (const char* count = value("CamPointCount"))
     {
         camera->m_pTrack = std::make_unique<CBezierTrack>();
-        const int32_t points = std::atoi(count);
+        // Only the points the section holds are read: a count beyond the last point given, or one of 0 or
+        // below, reads up to the last point there is, so a wild count costs nothing.
+        int32_t present = 0;
+        for (const auto& entry : section->m_aKeys)
+        {
+            const std::string& key = entry.first;
+            if (key.size() <= 8 || key.compare(0, 8, "campoint") != 0 || key.size() > 8 + 9)
+                continue;
+            if (key.find_first_not_of("0123456789", 8) != std::string::npos)
+                continue;
+            present = std::max(present, std::atoi(key.c_str() + 8) + 1);
+        }
+        const int32_t asked = std::atoi(count);
+        const int32_t points = asked > 0 && asked < present ? asked : present;
         bool havePrevious = false;
         float previous[9] = {};
-        for (int32_t i = 0; i < points && i < 4096; ++i)
+        for (int32_t i = 0; i < points; ++i)
         {
             char key[32];
             std::snprintf(key, sizeof(key), "CamPoint%d", i);
+            const char* line = value(key);
+            if (line == nullptr)
+                continue;
             float point[9];
-            if (!ReadFloats(value(key), 9, point))
+            if (!ReadFloats(line, 9, point))
             {
-                QOR_WARNING_F(".art file for room %s has badly formed CamPoint%d (need 9 floats)", name.CStr(), i);
+                QOR_WARNING_F(".art file for room %s has badly formed CamPoint%d (need 9 floats)",
+                              name.CStr(), i);
                 continue;
             }
             if (havePrevious)
@@ -271,7 +289,7 @@ void CAreaArtFile::ParseRoom(CRoom& room) const
         ReadInt(value("CamTargetType"), track.m_nTargetType);
         ReadFloat(value("CamTargetDistance"), track.m_fTargetDistance);
         ReadFloat(value("CamTargetDistanceMin"), track.m_fTargetDistanceMin);
-        ReadFloat(value("CamStartPosition"), track.m_fStartPosition);
+        ReadFloat(value("CamStartPosition"), track.m_fProgress);
         ReadVector(value("CamPathOffset"), track.m_vPathOffset);
     }
     ReadInt(value("CamAllowFirstPerson"), camera->m_bAllowFirstPerson);
@@ -286,9 +304,15 @@ void CAreaArtFile::ParseRoom(CRoom& room) const
             camera->m_anTransitions[1] = b;
         }
     }
-    auto clamped = [&](const char* key, float& member, float low, float high) {
+    auto clamped = [&](const char* key, float& member, float low, float high)
+    {
         if (const char* v = value(key))
-            member = Clamp(float(std::atof(v)), low, high);
+        {
+            // A value that is not a number keeps the default; anything else is brought into range.
+            const float read = float(std::atof(v));
+            if (!std::isnan(read))
+                member = Clamp(read, low, high);
+        }
     };
     clamped("CamTargetOffset", camera->m_fTargetOffset, 0.0f, 10.0f);
     clamped("CamDistance", camera->m_fDistance, 1.0f, 10.0f);

@@ -182,10 +182,7 @@ void ApplyRoomCamera(CPlayerCreature& player, ICamera& camera, const CAreaCamera
     if (running == kCameraBehaviorCutscene || running == kCameraBehaviorCutsceneAlt)
         return;
     if (CBehaviorPlayerCamera* playerCamera = holder->GetPlayerCamera(); holder->GetRunning() == playerCamera)
-    {
-        const CCameraSettings copy(settings);
-        playerCamera->Attach(&copy);
-    }
+        playerCamera->Attach(&settings, nullptr, nullptr, false);
     if (settings.m_fFieldOfView <= 0.0f)
         return;
     if (!fades)

@@ -12,6 +12,8 @@
 #include "gui/floaty.h"
 #include "gui/guihost.h"
 #include "gui/guipanelmanager.h"
+#include "models/gob.h"
+#include "objects/animbase.h"
 #include "objects/worldtimer.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -524,49 +526,51 @@ TEST_F(FocusMode, ThePlayerFocusingKeepsItsScaleAndShowsTheBanner)
 
 using FollowCamera = FocusMode;
 
-// Each running frame the campaign camera stands behind the player (against its heading) and above it,
-// looking down at it, unrolled, and its scene's focus is the player; a cutscene keeps the camera where it is.
-TEST_F(FollowCamera, TheCameraStandsBehindAndAboveThePlayerAndLooksAtIt)
+// Over the running frames the player camera moves the campaign camera: it faces the player and looks a
+// little down, unrolled, and its scene's focus is the player; a cutscene keeps the camera where it is.
+TEST_F(FollowCamera, ThePlayerCameraFacesThePlayerAndACutsceneKeepsTheCameraWhereItIs)
 {
     ICamera* camera = m_app->m_pCampaign->GetCamera();
     ASSERT_NE(camera, nullptr);
     const Vector feet{3.0f, 4.0f, 1.5f};
     m_player.GetPositional()->SetPosition(feet);
+    // The body model the camera follows, standing at the player's feet.
+    m_player.SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    Gob* body = new Gob("followbody");
+    body->SetPosition(feet.x, feet.y, feet.z);
+    m_player.GetAnimBase()->AdoptModel(body);
     struct Case
     {
         Vector facing;
-        Vector heading; // the facing's direction on the ground
     } const cases[] = {
-        {{0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
-        {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
-        {{-0.6f, -0.8f, 0.0f}, {-0.6f, -0.8f, 0.0f}},
-        {{0.0f, 3.0f, 4.0f}, {0.0f, 1.0f, 0.0f}},
-    };
+        {{0.0f, 1.0f, 0.0f}}, {{1.0f, 0.0f, 0.0f}}, {{-0.6f, -0.8f, 0.0f}}, {{0.0f, 3.0f, 4.0f}}};
     camera->SetScene(m_scene.get(), 3);
     CMainLoop loop(0);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "facing " << c.facing.x << " " << c.facing.y << " " << c.facing.z);
         m_player.SetOrientation(c.facing);
-        // The scene updates its cameras at the start of a frame, before the game logic turns the player:
-        // the camera shows the new facing in the next frame. Each frame is a new scene frame (the drawing,
-        // which counts them, does not run here).
-        for (int frame = 0; frame < 2; ++frame)
+        // The scene updates its cameras at the start of each frame, and each frame is a new scene frame
+        // (the drawing, which counts them, does not run here).
+        for (int frame = 0; frame < 3; ++frame)
         {
             m_scene->IncrementFrameCounter();
             ASSERT_TRUE(loop.RunFrame());
         }
+        // The frames here are as short as the machine runs them, so the spring is still on its way: the
+        // camera has left its place for the player, faces the player and is not rolled.
         const Vector eye = camera->GetPosition();
-        const Vector away = eye - feet;
-        EXPECT_LT(away.x * c.heading.x + away.y * c.heading.y, -2.0f) << "behind the player";
-        EXPECT_NEAR(away.x * c.heading.y - away.y * c.heading.x, 0.0f, 1e-3f) << "straight behind";
-        EXPECT_GT(away.z, 1.5f) << "above the player's head";
-        Vector toPlayer = feet + Vector{0.0f, 0.0f, 1.0f} - eye;
+        EXPECT_NE(eye, Vector()) << "moved by the player camera";
+        Vector toPlayer = feet - eye;
+        toPlayer.z = 0.0f;
         Vector::Normalize(toPlayer);
-        EXPECT_GT(Vector::Dot(camera->GetForward(), toPlayer), 0.99f) << "looking at the player";
+        Vector flat = camera->GetForward();
+        flat.z = 0.0f;
+        Vector::Normalize(flat);
+        EXPECT_GT(Vector::Dot(flat, toPlayer), 0.9999f) << "facing the player";
         EXPECT_LT(camera->GetForward().z, 0.0f) << "looking down";
         const Vector up = camera->GetUp();
-        EXPECT_NEAR(up.x * c.heading.y - up.y * c.heading.x, 0.0f, 1e-3f) << "not rolled";
+        EXPECT_NEAR(up.x * flat.y - up.y * flat.x, 0.0f, 1e-3f) << "not rolled";
         EXPECT_GT(up.z, 0.5f);
         EXPECT_EQ(m_scene->GetFocusPosition(), feet) << "lights are chosen around the player";
     }

@@ -66,11 +66,12 @@ TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrac
     const CCameraBehaviorManager& holder = *player->m_pCameraManager;
     const Vector chest{0.0f, 0.0f, 1.1f};
 
-    // The shore: "CamDistance=5", "CamHeight=2.5", "CamFOV=70".
+    // The shore: "CamDistance=5", "CamHeight=2.5", "CamFOV=70": 5 behind the player, two above the ground
+    // (the room's height only caps that).
     Frames(*m_loop, 20);
     EXPECT_EQ(holder.GetRunningType(), kCameraBehaviorPlayer);
     EXPECT_EQ(g_pAppBase->m_pCampaign->GetCameraBehaviorType(), kCameraBehaviorPlayer);
-    EXPECT_LT(Vector::Length(camera->GetPosition() - Behind(5.0f, 2.5f)), 0.01f);
+    EXPECT_LT(Vector::Length(camera->GetPosition() - Behind(5.0f, 2.0f)), 0.01f);
     EXPECT_TRUE(LooksAt(*camera, player->GetPosition() + chest));
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 70.0f);
 
@@ -108,7 +109,8 @@ TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrac
     Frames(*m_loop, 20);
     EXPECT_EQ(holder.GetRunningType(), kCameraBehaviorTrack);
     EXPECT_NEAR(camera->GetPosition().y, -6.0f, 1e-3f);
-    EXPECT_NEAR(camera->GetPosition().x, 15.0f, 0.2f) << "the track's point nearest the player";
+    EXPECT_NEAR(camera->GetPosition().x, 11.0f, 0.2f)
+        << "the track's target distance (4) short of the player";
     EXPECT_GT(camera->GetPosition().z, 4.0f);
     EXPECT_TRUE(LooksAt(*camera, player->GetPosition() + chest));
 
@@ -118,7 +120,7 @@ TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrac
     EXPECT_EQ(holder.GetCurrentType(), kCameraBehaviorPlayer);
     Frames(*m_loop, 25);
     EXPECT_EQ(holder.GetRunningType(), kCameraBehaviorPlayer);
-    EXPECT_LT(Vector::Length(camera->GetPosition() - Behind(5.0f, 2.5f)), 0.01f);
+    EXPECT_LT(Vector::Length(camera->GetPosition() - Behind(5.0f, 2.0f)), 0.01f);
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 70.0f);
 
     // A cutscene hands the camera to the cutscene camera, and the listener stands at the camera instead of

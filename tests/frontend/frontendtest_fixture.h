@@ -14,6 +14,7 @@
 
 #include "gui/guitest_fixture.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,12 @@
 
 namespace frontendtest
 {
+
+// 100 ns units since 1601 of a Unix time, as a save slot's time stamp.
+inline uint64_t FileTime(int64_t unixSeconds)
+{
+    return uint64_t(unixSeconds) * 10000000ull + 116444736000000000ull;
+}
 
 class RecordingHost : public CFrontEndHost
 {

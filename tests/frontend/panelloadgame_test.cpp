@@ -14,12 +14,6 @@ namespace
 {
 using namespace frontendtest;
 
-// 100 ns units since 1601 of a Unix time.
-uint64_t FileTime(int64_t unixSeconds)
-{
-    return uint64_t(unixSeconds) * 10000000ull + 116444736000000000ull;
-}
-
 class LoadGameTest : public FrontEndTest
 {
 protected:

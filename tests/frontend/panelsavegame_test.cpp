@@ -28,11 +28,6 @@ public:
     }
 };
 
-uint64_t FileTime(int64_t unixSeconds)
-{
-    return uint64_t(unixSeconds) * 10000000ull + 116444736000000000ull;
-}
-
 class SaveGameTest : public FrontEndTest
 {
 protected:

@@ -2,7 +2,12 @@
 // its start to a moving target, and how the look input turns the player, first-person and free cameras.
 #include "story/camerabehavior.h"
 
+#include "models/gob.h"
 #include "scene/camera.h"
+#include "story/beziertrack.h"
+#include "story/playercamera.h"
+#include "story/trackcamera.h"
+#include "world/room.h"
 
 #include <gtest/gtest.h>
 
@@ -28,129 +33,165 @@ float Distance(const Vector& a, const Vector& b)
     return Vector::Length(a - b);
 }
 
-// Two straight curves: (0,0,4) to (4,0,4) and (4,0,4) to (4,8,4).
-CCameraSettings LShapedTrack()
+// A straight track of two curves along +x: (0,0,4) to (4,0,4) and (4,0,4) to (8,0,4).
+std::unique_ptr<CAreaCameraTrack> StraightTrack(int32_t stationary)
 {
-    CCameraSettings settings;
-    settings.m_bHasTrack = true;
-    const Vector a{0, 0, 4}, b{4, 0, 4}, c{4, 8, 4};
-    settings.m_Track.AddCurve(a, a + (b - a) * (1.0f / 3.0f), a + (b - a) * (2.0f / 3.0f), b);
-    settings.m_Track.AddCurve(b, b + (c - b) * (1.0f / 3.0f), b + (c - b) * (2.0f / 3.0f), c);
+    auto settings = std::make_unique<CAreaCameraTrack>();
+    settings->m_pTrack = std::make_unique<CBezierTrack>();
+    const Vector a{0, 0, 4}, b{4, 0, 4}, c{8, 0, 4};
+    settings->m_pTrack->AddCurve(a, a + (b - a) * (1.0f / 3.0f), a + (b - a) * (2.0f / 3.0f), b);
+    settings->m_pTrack->AddCurve(b, b + (c - b) * (1.0f / 3.0f), b + (c - b) * (2.0f / 3.0f), c);
+    settings->m_pTrack->m_bStationary = stationary;
+    settings->m_pTrack->m_fTargetDistance = 2.0f;
     return settings;
 }
 
-TEST(CameraBehavior, TheTrackCameraStandsAtItsStartOrNearestThePlayerAndKeepsItsPlaceWithoutCurves)
+bool CameraLooksAt(const ICamera& camera, const Vector& point)
+{
+    Vector to = point - camera.GetPosition();
+    Vector::Normalize(to);
+    return Vector::Dot(camera.GetForward(), to) > 0.999f;
+}
+
+TEST(CameraBehavior, TheTrackCameraStartsOnItsTrackFollowsItAtItsDistanceAndLooksAtItsTarget)
 {
     std::unique_ptr<Camera> camera(CreateCamera("test"));
     ASSERT_NE(camera, nullptr);
-    CBehaviorTrackCamera track;
-    CCameraSettings settings = LShapedTrack();
-    struct Case
+    Gob target("target");
+    target.SetPosition(6.0f, 5.0f, 0.0f);
+    CBehaviorTrackCamera track(camera.get(), &target, nullptr);
+    EXPECT_TRUE(track.Update(0.1f)) << "no track: nothing to do";
+    EXPECT_EQ(track.SetTrack(nullptr, nullptr, nullptr), Vector()) << "(0, 0, 0) without a track";
+
+    // Stationary: the start is the first point; the camera stays there and turns to the target.
+    auto stationary = StraightTrack(1);
+    EXPECT_EQ(track.SetTrack(stationary.get(), camera.get(), &target), (Vector{0, 0, 4}));
+    camera->SetPosition({0, 0, 4});
+    camera->SetController(&track, false);
+    EXPECT_TRUE(track.Update(0.1f));
+    EXPECT_EQ(camera->GetPosition(), (Vector{0, 0, 4}));
+    EXPECT_TRUE(CameraLooksAt(*camera, target.GetPosition()));
+    EXPECT_NEAR(track.GetPitch(), 90.0f - Vector::GetPitch(Vector{0, 0, 4} - target.GetPosition()), 1e-4f);
+
+    // Moving: the start is the point nearest the camera; each frame the camera keeps the track's target
+    // distance behind the target's projection on the span.
+    auto moving = StraightTrack(0);
+    camera->SetPosition({5.0f, 1.0f, 4.0f});
+    EXPECT_LT(Distance(track.SetTrack(moving.get(), camera.get(), &target), {5, 0, 4}), 1e-4f);
+    EXPECT_EQ(track.GetTrack()->GetCurrentCurve(), 1);
+    track.Update(0.1f);
+    EXPECT_LT(Distance(camera->GetPosition(), {4, 0, 4}), 1e-4f)
+        << "2 short of the target's projection at x 6";
+    target.SetPosition(7.5f, 5.0f, 0.0f);
+    track.Update(0.1f);
+    EXPECT_LT(Distance(camera->GetPosition(), {5.5f, 0, 4}), 1e-4f);
+    EXPECT_TRUE(CameraLooksAt(*camera, target.GetPosition()));
+    camera->SetController(nullptr, false);
+}
+
+TEST(CameraBehavior, ATransitionEasesItsStepsToTheWholeWayCompletesAtOnceWhenThereAndStopsWithoutSettings)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("test"));
+    ASSERT_NE(camera, nullptr);
+    Gob target("target");
+    target.SetPosition(0.0f, 0.0f, 0.0f);
+    CAreaCameraTrack settings;
+    CBehaviorTransitionCamera transition(camera.get(), nullptr);
+    EXPECT_EQ(transition.GetDuration(), 0.3f);
+    EXPECT_EQ(transition.GetEasing(), 1);
+
+    // Already there: done at once.
+    camera->SetPosition({1, 2, 3});
+    transition.Start({1.00005f, 2, 3}, &settings, {}, camera.get(), &target);
+    EXPECT_FALSE(transition.IsRunning());
+    EXPECT_EQ(camera->GetPosition(), (Vector{1.00005f, 2, 3}));
+
+    // Without a manager no kind is active: the default 0.3 s with the sine profile, whose steps add up to
+    // the whole way, ending on the destination.
+    camera->SetPosition({0, -10, 3});
+    transition.Start({0, -3, 2}, &settings, {}, camera.get(), &target);
+    ASSERT_TRUE(transition.IsRunning());
+    float sum = 0.0f;
+    const float frame = 0.3f / 7.0f;
+    for (int i = 0; i < 7; ++i)
+        sum += transition.EaseStep(frame);
+    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+
+    transition.Start({0, -3, 2}, &settings, {}, camera.get(), &target);
+    camera->SetController(&transition, false);
+    for (int i = 0; i < 7 && transition.IsRunning(); ++i)
+        EXPECT_TRUE(transition.Update(frame));
+    EXPECT_FALSE(transition.IsRunning());
+    EXPECT_EQ(camera->GetPosition(), (Vector{0, -3, 2}));
+    EXPECT_TRUE(CameraLooksAt(*camera, Vector{0, 0, 0})) << "turned onto the target";
+
+    // The other profiles: their steps add up as well.
+    for (const int32_t easing : {2, 3, 7})
     {
-        const char* what;
-        int32_t stationary;
-        float start;
-        Vector feet;
-        Vector expected;
-    } const cases[] = {
-        {"stationary at the start", 1, 0.0f, {9, 9, 0}, {0, 0, 4}},
-        {"stationary half way along the second curve", 1, 1.5f, {9, 9, 0}, {4, 4, 4}},
-        {"a start beyond the track clamps to its end", 1, 7.0f, {0, 0, 0}, {4, 8, 4}},
-        {"a negative start clamps to its beginning", 1, -2.0f, {9, 9, 0}, {0, 0, 4}},
-        {"moving: beside the player on the first curve", 0, 0.0f, {2, -3, 2.9f}, {2, 0, 4}},
-        {"moving: beside the player on the second curve", 0, 0.0f, {7, 6, 2.9f}, {4, 6, 4}},
-    };
-    for (const Case& c : cases)
+        settings.m_anTransitions[0] = easing;
+        transition.Start({0, -3, 2}, &settings, {}, camera.get(), &target);
+        // Modes come from the settings only with a room time while the player or track camera is active.
+        EXPECT_EQ(transition.GetEasing(), 1);
+    }
+    transition.ForgetSettings();
+    EXPECT_FALSE(transition.Update(frame)) << "no settings: false";
+    camera->SetController(nullptr, false);
+}
+
+TEST(CameraBehavior, ThePlayerCameraFacesItsAnchorReturnsItsPitchAndKeepsThePitchInRange)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("test"));
+    ASSERT_NE(camera, nullptr);
+    Gob target("body");
+    target.SetPosition(2.0f, 3.0f, 0.0f);
+    CBehaviorPlayerCamera player(camera.get(), &target, 4.0f, 3.0f);
+    EXPECT_EQ(player.GetType(), 4206);
+    EXPECT_EQ(player.GetCameraHeight(), 2.0f) << "at most 2";
+    EXPECT_EQ(player.GetPitch(), 82.0f) << "the reset clamps the pitch into range";
+    camera->SetController(&player, false);
+    camera->SetPosition({2.0f, -5.0f, 2.0f});
+
+    // No input: a pitch of 100 falls to 82 in 18/35 s and stays there.
+    player.SetPitch(100.0f);
+    for (int frame = 0; frame < 18; ++frame)
+        ASSERT_TRUE(player.Update(1.0f / 35.0f));
+    EXPECT_NEAR(player.GetPitch(), 82.0f, 1e-3f);
+    player.Update(1.0f / 35.0f);
+    EXPECT_EQ(player.GetPitch(), 82.0f);
+
+    // The heading always points at the anchor, wherever the spring has put the camera.
+    for (int frame = 0; frame < 10; ++frame)
     {
-        SCOPED_TRACE(c.what);
-        settings.m_Track.m_bStationary = c.stationary;
-        settings.m_Track.m_fStartPosition = c.start;
-        track.Attach(settings);
-        CCameraSubject subject;
-        subject.m_vFeet = c.feet;
-        StepOn(track, *camera, subject, 0.1f);
-        EXPECT_LT(Distance(camera->GetPosition(), c.expected), 0.01f);
-        Vector toChest = c.feet + Vector{0, 0, 1.1f} - camera->GetPosition();
-        Vector::Normalize(toChest);
-        EXPECT_GT(Vector::Dot(camera->GetForward(), toChest), 0.999f) << "looking at the player";
+        player.Update(0.03f);
+        Vector forward = camera->GetForward();
+        Vector toAnchor = player.GetAnchor() - camera->GetPosition();
+        forward.z = toAnchor.z = 0.0f;
+        Vector::Normalize(forward);
+        Vector::Normalize(toAnchor);
+        EXPECT_GT(Vector::Dot(forward, toAnchor), 0.9999f);
     }
 
-    // A track without curves: the camera stays and turns to the player.
-    track.Attach(CCameraSettings{});
-    camera->SetPosition({1, 2, 3});
-    CCameraSubject subject;
-    subject.m_vFeet = {1, 9, 1.9f};
-    StepOn(track, *camera, subject, 0.1f);
-    EXPECT_EQ(camera->GetPosition(), Vector(1, 2, 3));
-    EXPECT_GT(camera->GetForward().y, 0.999f);
-}
+    // Mouse movement turns the pitch, never out of [82, 102.5].
+    for (const float mouseY : {-500.0f, 500.0f})
+    {
+        player.HandleInput(0.0f, 0.0f, 0.0f, mouseY, 0.03f);
+        player.Update(0.03f);
+        EXPECT_GE(player.GetPitch(), 82.0f);
+        EXPECT_LE(player.GetPitch(), 102.5f);
+    }
+    EXPECT_EQ(player.GetPitch(), 102.5f) << "the turn averages this and the last movement: 0 the second time";
+    player.HandleInput(0.0f, 0.0f, 0.0f, 500.0f, 0.03f);
+    player.Update(0.03f);
+    EXPECT_EQ(player.GetPitch(), 82.0f);
 
-TEST(CameraBehavior, ATransitionEasesFromItsStartToItsMovingTargetAndEndsOnIt)
-{
-    std::unique_ptr<Camera> camera(CreateCamera("test"));
-    ASSERT_NE(camera, nullptr);
-    CBehaviorPlayerCamera player;
-    CBehaviorTransitionCamera transition;
-    CCameraSubject subject;
-    subject.m_vFeet = {0, 0, 0};
-    subject.m_vFacing = {0, 1, 0};
-    CCameraPose target;
-    player.ComputePose(subject, *camera, 0.0f, target);
-    EXPECT_LT(Distance(target.m_vPosition,
-                       {0, -CBehaviorPlayerCamera::kDefaultDistance, CBehaviorPlayerCamera::kDefaultHeight}),
-              1e-4f);
-
-    // A start on the target's own pose has nothing to blend.
-    transition.Start(target, &player, subject, *camera, 2.0f);
-    EXPECT_FALSE(transition.IsRunning());
-
-    const CCameraPose from{{10, 10, 10}, Quaternion{1, 0, 0, 0}};
-    transition.Start(from, &player, subject, *camera, 0.0f);
-    ASSERT_TRUE(transition.IsRunning());
-    StepOn(transition, *camera, subject, 0.25f);
-    // Eased: a quarter of the default second covers 3/16 - 2/64 = 0.15625 of the way.
-    const float s = 0.25f * 0.25f * (3.0f - 2.0f * 0.25f);
-    EXPECT_LT(Distance(camera->GetPosition(), from.m_vPosition + (target.m_vPosition - from.m_vPosition) * s),
-              1e-3f);
-    // The target moves with the player; the blend ends on where it is now.
-    subject.m_vFeet = {1, 0, 0};
-    StepOn(transition, *camera, subject, 0.5f);
-    EXPECT_TRUE(transition.IsRunning());
-    StepOn(transition, *camera, subject, 0.5f);
-    EXPECT_FALSE(transition.IsRunning());
-    EXPECT_LT(Distance(camera->GetPosition(), target.m_vPosition + Vector{1, 0, 0}), 1e-4f);
-
-    // A target that goes away ends the transition and leaves the camera alone.
-    transition.Start(from, &player, subject, *camera, 1.0f);
-    transition.Forget(&player);
-    EXPECT_FALSE(transition.IsRunning());
-    const Vector before = camera->GetPosition();
-    StepOn(transition, *camera, subject, 0.1f);
-    EXPECT_EQ(camera->GetPosition(), before);
-}
-
-TEST(CameraBehavior, ThePlayerCameraSwingsAroundThePlayerByTheLookInputUntilRecentred)
-{
-    std::unique_ptr<Camera> camera(CreateCamera("test"));
-    ASSERT_NE(camera, nullptr);
-    CBehaviorPlayerCamera player;
-    CCameraSubject subject;
-    subject.m_vFacing = {0, 1, 0};
-    // Pushing right turns the view right: the camera goes round to the player's left, still looking at it.
-    player.HandleInput(1.0f, 0.0f, 0.75f);
-    EXPECT_FLOAT_EQ(player.m_fYaw, -90.0f);
-    StepOn(player, *camera, subject, 0.0f);
-    EXPECT_LT(Distance(camera->GetPosition(),
-                       {-CBehaviorPlayerCamera::kDefaultDistance, 0, CBehaviorPlayerCamera::kDefaultHeight}),
-              1e-4f);
-    EXPECT_GT(camera->GetForward().x, 0.8f);
-    player.HandleInput(-1.0f, 0.0f, 2.0f);
-    EXPECT_FLOAT_EQ(player.m_fYaw, 150.0f) << "wrapped within -180..180";
-    player.Recentre();
-    StepOn(player, *camera, subject, 0.0f);
-    EXPECT_LT(Distance(camera->GetPosition(),
-                       {0, -CBehaviorPlayerCamera::kDefaultDistance, CBehaviorPlayerCamera::kDefaultHeight}),
-              1e-4f);
+    // The model goes: the camera lets go of the behaviour.
+    camera->SetController(&player, false);
+    {
+        Gob other("other");
+        player.Attach(nullptr, nullptr, &other, false);
+    }
+    player.Update(0.03f);
+    EXPECT_EQ(camera->GetController(-1), nullptr);
 }
 
 TEST(CameraBehavior, TheFirstPersonViewKeepsItsPitchWrapsItsHeadingAndFacesThePlayerWhenItEnds)

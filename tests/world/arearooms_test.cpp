@@ -10,6 +10,7 @@
 #include "creatures/playercontrol.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/guipanelmanager.h"
+#include "objects/animbase.h"
 #include "platform/crt/crt.h"
 #include "render/material.h"
 #include "render/texture.h"
@@ -65,7 +66,12 @@ std::string ArtFile()
                        "CamStationary=0\nCamPointCount=10\n";
     for (int i = 0; i < 10; ++i)
         text += "CamPoint" + std::to_string(i) + "=" + std::to_string(i) + " 0 0 0 0 0 1 0 0\n";
-    text += "[hall_]\nFadeTime=3\n[yard]\nCamPointCount=1\nCamPoint0=1 2\nFadeTime=0.5\n";
+    text +=
+        "[hall_]\nFadeTime=3\nCamPointCount=99\nCamPoint0=0 0 9 0 0 0 1 0 0\nCamPoint1=2 0 9 0 0 0 0 0 0\n"
+        "CamHeight=500\nCamFOV=nan\nCamHeightMax=-4\n"
+        "[bighall_]\nCamPointCount=0\nCamStartPosition=0.25\nCamPoint0=0 0 9 0 0 0 1 0 0\n"
+        "CamPoint1=2 0 9 0 0 0 0 0 0\nCamPoint2=4 0 9 0 0 0 0 0 0\n"
+        "[yard]\nCamPointCount=1\nCamPoint0=1 2\nFadeTime=0.5\n";
     return text;
 }
 
@@ -220,7 +226,13 @@ TEST_F(AreaLayout, EveryFaceTakesTheFlagsOfItsOwnMaterialRow)
 
 TEST_F(AreaLayout, TheArtFileFillsRoomsCamerasAndGrass)
 {
-    Area()->ActivateArea(nullptr, 0);
+    {
+        worldtest::WarningCapture warnings;
+        Area()->ActivateArea(nullptr, 0);
+        EXPECT_TRUE(warnings.Holds("CBezierTrack::AddCurve() - No Curves Left."));
+        EXPECT_FALSE(warnings.Holds(".art file for room hall_ has badly formed CamPoint2 (need 9 floats)"))
+            << "points the section does not give are passed over quietly";
+    }
     const CRoom* hall = Area()->GetRoom(IndexOf("hall"));
     ASSERT_NE(hall, nullptr);
     ASSERT_NE(hall->m_pCameraSettings, nullptr);
@@ -229,7 +241,6 @@ TEST_F(AreaLayout, TheArtFileFillsRoomsCamerasAndGrass)
     EXPECT_FLOAT_EQ(hall->m_pCameraSettings->m_fTargetOffset, 0.0f);
     ASSERT_NE(hall->m_pCameraSettings->m_pTrack, nullptr);
     EXPECT_EQ(hall->m_pCameraSettings->m_pTrack->GetCurveCount(), 8);
-    EXPECT_NE(Log().find("CBezierTrack::AddCurve() - No Curves Left."), std::string::npos);
     EXPECT_FLOAT_EQ(hall->m_fFadeTime, 1.0f) << "a section without FadeTime fades over a second";
     EXPECT_FLOAT_EQ(hall->m_fFogNear, 12.0f);
     EXPECT_EQ(hall->m_bFogEnabled, 1);
@@ -239,6 +250,19 @@ TEST_F(AreaLayout, TheArtFileFillsRoomsCamerasAndGrass)
     const CRoom* yard = Area()->GetRoom(IndexOf("yard"));
     ASSERT_NE(yard->m_pCameraSettings->m_pTrack, nullptr);
     EXPECT_EQ(yard->m_pCameraSettings->m_pTrack->GetCurveCount(), 0) << "a badly formed point is skipped";
+    // A count of 0 or beyond the points given reads the points there are; clamps and a value that is no
+    // number (which keeps the default).
+    const CAreaCameraTrack* zero = Area()->GetRoom(IndexOf("bighall_"))->m_pCameraSettings.get();
+    ASSERT_NE(zero, nullptr);
+    ASSERT_NE(zero->m_pTrack, nullptr);
+    EXPECT_EQ(zero->m_pTrack->GetCurveCount(), 2);
+    EXPECT_FLOAT_EQ(zero->m_pTrack->GetProgress(), 0.25f) << "CamStartPosition";
+    const CAreaCameraTrack* many = Area()->GetRoom(IndexOf("hall_"))->m_pCameraSettings.get();
+    ASSERT_NE(many->m_pTrack, nullptr);
+    EXPECT_EQ(many->m_pTrack->GetCurveCount(), 1);
+    EXPECT_FLOAT_EQ(many->m_fHeight, 100.0f);
+    EXPECT_FLOAT_EQ(many->m_fFieldOfView, 60.0f);
+    EXPECT_FLOAT_EQ(many->m_fHeightMax, 1.0f);
 
     ASSERT_EQ(Area()->m_aGrassKinds.size(), 2u);
     EXPECT_EQ(Area()->m_aGrassKinds[0].first, 3);
@@ -310,6 +334,10 @@ TEST_F(AreaLayout, RoomsSwitchThePlayersCameraBetweenTheirTrackAndThePlayerCamer
     ICamera* camera = Campaign().GetCamera();
     ASSERT_NE(player, nullptr);
     ASSERT_NE(camera, nullptr);
+    // The body model the cameras follow (no camera hook: its own position).
+    player->SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    Gob* body = new Gob("playerbody");
+    player->GetAnimBase()->AdoptModel(body);
     player->SetOrientation(Vector{1.0f, 0.0f, 0.0f});
     // A frame: the manager hands over, the camera runs its behaviour, a finished blend hands over.
     auto step = [&](float dt)
@@ -319,47 +347,48 @@ TEST_F(AreaLayout, RoomsSwitchThePlayersCameraBetweenTheirTrackAndThePlayerCamer
         camera->Update(dt);
         manager->Update(0.0f);
     };
+    auto placePlayer = [&](const Vector& where)
+    {
+        player->GetPositional()->SetPosition(where);
+        body->SetPosition(where.x, where.y, where.z);
+    };
     auto frameAt = [&](float x, float dt)
     {
-        player->GetPositional()->SetPosition({x, 5, 3});
+        placePlayer({x, 5, 3});
         Area()->Update();
         step(dt);
     };
-    const Vector chest{0.0f, 0.0f, 1.1f};
-    // A new holder asks for the player camera (here without a room: nothing is attached).
-    player->GetPositional()->SetPosition({50, 50, 3});
+    // A new manager asks for the player camera (here without a room: nothing is attached).
+    placePlayer({50, 50, 3});
     CCameraBehaviorManager* holder = GetPlayerCameraManager(*player, true);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
     EXPECT_EQ(GetPlayerCameraManager(*player, true), holder) << "made once";
+    EXPECT_EQ(holder->GetPlayerCamera()->GetTarget(), body);
     camera->SetPosition({0, 20, 10});
 
-    // The hall: the track camera, its field of view at once; the camera blends from its place to the track.
-    player->GetPositional()->SetPosition({5, 5, 3});
+    // The hall: the track camera with its field of view at once, through a transition; the camera starts
+    // farther than 4 from the player, so the transition gives up in its first frame.
+    placePlayer({5, 5, 3});
     Area()->Update();
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorTrack);
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 160.0f);
     EXPECT_EQ(Area()->m_aEngineAnimations.GetCount(), 0);
     ASSERT_TRUE(holder->IsTransitionRunning());
-    step(0.5f);
-    EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorTransition);
-    EXPECT_NEAR(camera->GetPosition().y, 10.0f, 0.01f) << "half way (eased) from y 20 to the track at y 0";
-    step(0.6f);
+    EXPECT_EQ(camera->GetController(-1), holder->GetTransitionCamera());
+    step(0.1f);
     EXPECT_FALSE(holder->IsTransitionRunning());
     EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorTrack);
-    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{5, 0, 0}), 0.0f, 1e-3f)
-        << "the track beside the player";
-    EXPECT_TRUE(LooksAt(*camera, Vector{5, 5, 3} + chest));
-    // Walking along: the camera keeps to the point of the track nearest the player, the track's end at most.
-    for (const float x : {7.0f, 9.5f})
-    {
-        frameAt(x, 1.0f / 30.0f);
-        EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{std::min(x, 8.0f), 0, 0}), 0.0f, 1e-3f)
-            << x;
-        EXPECT_TRUE(LooksAt(*camera, Vector{x, 5, 3} + chest)) << x;
-    }
+    EXPECT_EQ(camera->GetController(-1), holder->GetTrackCamera());
+    // Walking along: the camera keeps the track's target distance (4) behind the player's projection on
+    // the track, stepping over a curve a frame, and looks at the player.
+    for (int frame = 0; frame < 10; ++frame)
+        frameAt(7.0f, 1.0f / 30.0f);
+    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{3, 0, 0}), 0.0f, 1e-3f);
+    EXPECT_TRUE(LooksAt(*camera, Vector{7, 5, 3}));
 
-    // The yard without a track: the player camera, behind the player at the yard's distance and height.
+    // The yard without a track: the player camera, springing to behind the player at the yard's distance,
+    // two above the ground (the yard's floor at 1).
     CAreaCameraTrack* yard = Area()->GetRoom(IndexOf("yard"))->m_pCameraSettings.get();
     ASSERT_NE(yard, nullptr);
     yard->m_pTrack.reset();
@@ -370,21 +399,22 @@ TEST_F(AreaLayout, RoomsSwitchThePlayersCameraBetweenTheirTrackAndThePlayerCamer
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
     EXPECT_EQ(holder->GetPreviousType(), kCameraBehaviorTrack);
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 50.0f);
-    EXPECT_TRUE(holder->IsTransitionRunning()) << "from the track's end";
-    step(1.1f);
-    step(0.0f);
+    EXPECT_FLOAT_EQ(holder->GetPlayerCamera()->GetCameraDistance(), 3.0f);
+    for (int frame = 0; frame < 90; ++frame)
+        frameAt(15.0f, 1.0f / 30.0f);
     EXPECT_EQ(holder->GetRunningType(), kCameraBehaviorPlayer);
-    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{12, 5, 5}), 0.0f, 1e-3f);
-    EXPECT_TRUE(LooksAt(*camera, Vector{15, 5, 3} + chest));
+    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{12, 5, 3}), 0.0f, 1e-2f);
+    EXPECT_NEAR(holder->GetPlayerCamera()->GetHeading(), -90.0f + 360.0f, 1e-2f)
+        << "facing +x, at the player";
 
-    // Back in the hall, now without its track: the running player camera re-attaches (the hall's distance 1,
-    // its default height 2) and its field of view fades over a second.
+    // Back in the hall, now without its track: the running player camera re-attaches (the hall's distance 1)
+    // and its field of view fades over a second.
     CAreaCameraTrack* hall = Area()->GetRoom(IndexOf("hall"))->m_pCameraSettings.get();
     hall->m_pTrack.reset();
     frameAt(5.0f, 0.0f);
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
     EXPECT_FALSE(holder->IsTransitionRunning());
-    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{4, 5, 5}), 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(holder->GetPlayerCamera()->GetCameraDistance(), 1.0f);
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 50.0f);
     StepEngineAnimations(Area()->m_aEngineAnimations, 0.5f);
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 105.0f);
@@ -392,28 +422,30 @@ TEST_F(AreaLayout, RoomsSwitchThePlayersCameraBetweenTheirTrackAndThePlayerCamer
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 160.0f);
 
     // A cutscene takes the camera; a new request for another camera is refused while it runs.
+    const Vector before = camera->GetPosition();
     Campaign().StartCutscene(kInvalidObjectId, 0, 0, -1.0f, -1.0f, 0);
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorCutscene);
     EXPECT_EQ(Campaign().GetCameraBehaviorType(), kCameraBehaviorCutscene);
     EXPECT_EQ(Campaign().GetPlayerCutsceneCamera(), holder->GetCutsceneCamera());
+    EXPECT_EQ(camera->GetController(-1), holder->GetCutsceneCamera()) << "at once";
     holder->SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorCutscene);
     camera->SetPosition({1, 1, 9});
     step(0.1f);
     EXPECT_EQ(camera->GetPosition(), Vector(1, 1, 9)) << "the cutscene places the camera";
     // Its end puts the camera back where the player camera had it, moved as the player moved, at once.
-    player->GetPositional()->SetPosition({6, 6, 3});
+    placePlayer({6, 6, 3});
     Campaign().EndCutscene(0, 0, 0);
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
     EXPECT_FALSE(holder->IsTransitionRunning());
-    EXPECT_NEAR(Vector::Length(camera->GetPosition() - Vector{5, 6, 5}), 0.0f, 1e-3f);
+    EXPECT_NEAR(Vector::Length(camera->GetPosition() - (before + Vector{1, 1, 0})), 0.0f, 1e-3f);
 
-    // A locked holder refuses switches; no room under the player restores nothing but a warning.
+    // A locked manager refuses switches; no room under the player restores nothing but a warning.
     holder->m_bLocked = 1;
     holder->SetCameraBehavior(kCameraBehaviorTrack, nullptr);
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorPlayer);
     holder->m_bLocked = 0;
-    player->GetPositional()->SetPosition({50, 50, 3});
+    placePlayer({50, 50, 3});
     {
         worldtest::WarningCapture warnings;
         holder->RestoreDefRoomCameraBehavior();
@@ -495,8 +527,6 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     player->SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorCombat);
     // A change of form: the combat camera takes row 5 and frames the player and its target again.
-    holder->Rebind();
-    EXPECT_EQ(holder->GetCombatCamera()->GetSecondCombatant(), kInvalidObjectId);
     holder->OnPlayerTransformed();
     EXPECT_EQ(holder->GetCombatCamera()->GetCameraMode(), CCameraBehaviorManager::kTransformCameraRow);
     EXPECT_EQ(holder->GetCombatCamera()->GetSecondCombatant(), foe->GetObjectId());
@@ -555,15 +585,6 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     EXPECT_EQ(camera->GetPosition(), parked);
     EXPECT_EQ(holder->HandleCameraInput(0.0f, 1.0f, 0.0f, 0.0f, 0.1f), 0);
     EXPECT_NEAR(Vector::Length(camera->GetPosition() - parked), 1.5f, 1e-3f);
-
-    // The player camera's idle flag: in free play after more than seven seconds without input.
-    CBehaviorPlayerCamera* orbit = holder->GetPlayerCamera();
-    holder->UpdateIdleCamera(kInputStateExploration, 8000000, 500000);
-    EXPECT_EQ(orbit->m_bIdle, 1);
-    holder->UpdateIdleCamera(kInputStateExploration, 7000000, 0);
-    EXPECT_EQ(orbit->m_bIdle, 0);
-    holder->UpdateIdleCamera(kInputStateGui, 9000000, 0);
-    EXPECT_EQ(orbit->m_bIdle, 0) << "only in free play";
 
     // Back to the room's own camera in a room without a track: the first-person view when the player
     // toggled it on (asked for on the next input frame).

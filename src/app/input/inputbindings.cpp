@@ -519,3 +519,25 @@ void CInputBindings::SaveDeviceProfile()
                                         value);
     }
 }
+
+bool CInputBindings::IsIdle() const
+{
+    for (const BYTE key : m_aKeys)
+        if (key & 0x80)
+            return false;
+    for (const BYTE button : m_Mouse.rgbButtons)
+        if (button & 0x80)
+            return false;
+    if (m_bControllerPresent == 0)
+        return true;
+    for (const BYTE button : m_Controller.rgbButtons)
+        if (button & 0x80)
+            return false;
+    for (const DWORD hat : m_Controller.rgdwPOV)
+        if ((hat & 0xFFFFu) != 0xFFFFu)
+            return false;
+    for (const LONG axis : {m_Controller.lX, m_Controller.lY, m_Controller.lZ, m_Controller.lRz})
+        if (axis < -5 || axis > 5)
+            return false;
+    return true;
+}

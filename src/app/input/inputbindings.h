@@ -126,6 +126,9 @@ public:
     const DIMOUSESTATE& GetMouseState() const { return m_Mouse; }
     const DIJOYSTATE& GetControllerState() const { return m_Controller; }
     const DIJOYSTATE& GetPreviousControllerState() const { return m_PreviousController; }
+    // No key, mouse button or controller button is down, no hat is pressed and the controller's four
+    // analog axes (x, y, z, rz) lie within +-5. The player camera returns its pitch only while idle.
+    bool IsIdle() const;
 
     // Once a frame after the snapshots are stored: 1 when the controller was the last device used, 0 for
     // the keyboard or mouse, unchanged when neither was touched.

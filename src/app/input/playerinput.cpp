@@ -56,6 +56,9 @@ enum : int
     kCombatRecordCount = 43,
 };
 
+// Degrees a second the player camera orbits with the look stick fully over.
+constexpr float kStickOrbitDegreesPerSecond = 180.0f;
+
 // Record values of the bit-pair and event kinds.
 constexpr int32_t kPressed = 1;
 constexpr int32_t kReleased = 2;
@@ -171,9 +174,16 @@ void CPlayerInputHost::FeedPlayerCamera(float x, float y, CInputControlTable& ta
     CPlayerCreature* player = g_pAppBase != nullptr && g_pAppBase->m_pCampaign != nullptr
                                   ? g_pAppBase->m_pCampaign->GetPlayerCreature()
                                   : nullptr;
-    if (player != nullptr && player->m_pCameraManager)
-        player->m_pCameraManager->HandleCameraInput(x, y, table.GetRecord(kRecordLookX).value,
-                                                    table.GetRecord(kRecordLookY).value, frameTime);
+    if (player == nullptr || !player->m_pCameraManager)
+        return;
+    const float lookX = table.GetRecord(kRecordLookX).value;
+    const float lookY = table.GetRecord(kRecordLookY).value;
+    // The player camera orbits by the mouse's movement; the look stick adds a steady turn.
+    const int port = std::max(g_pAppBase->m_Input.GetActivePort(), 0);
+    const DIMOUSESTATE& mouse = g_pAppBase->m_Input.GetBindings(port).GetMouseState();
+    const float turn = float(mouse.lX) + lookX * kStickOrbitDegreesPerSecond * frameTime;
+    player->m_bCameraOrbitInput = turn != 0.0f ? 1 : 0;
+    player->m_pCameraManager->HandleCameraInput(x, y, lookX, lookY, frameTime, turn, float(mouse.lY));
 }
 
 int32_t CPlayerInputHost::GetEvadeTapOption()
