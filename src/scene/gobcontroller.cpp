@@ -66,3 +66,14 @@ bool GobController::Update(float dt)
     }
     return owner && owner->GetController(-1) == this;
 }
+
+// Out of line: the weak reference needs the whole Gob, which users of this header need not include.
+Gob* GobController::GetOwner() const
+{
+    return m_Owner.Get();
+}
+
+void GobController::SetOwner(Gob* owner)
+{
+    m_Owner.Assign(owner);
+}

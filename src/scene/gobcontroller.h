@@ -56,9 +56,9 @@ public:
     ISceneGob* GetTargetAt(int32_t index) const;
 
     // The owner, or null once it is gone.
-    Gob* GetOwner() const { return m_Owner.Get(); }
+    Gob* GetOwner() const;
     // Moves the controller to another owner (a camera behaviour handed to a new camera).
-    void SetOwner(Gob* owner) { m_Owner.Assign(owner); }
+    void SetOwner(Gob* owner);
 
 private:
     EnginePtrArray<WeakRef<ISceneGob>> m_apTargets;

@@ -32,6 +32,7 @@
 #include "sound/soundcue.h"
 #include "story/beziertrack.h"
 #include "story/camerabehaviormanager.h"
+#include "story/cutscenecamera.h"
 #include "support/soundinstall.h"
 #include "support/testenv.h"
 #include "support/twodabuilder.h"
