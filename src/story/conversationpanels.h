@@ -27,6 +27,8 @@ public:
     virtual void Layout() = 0;
     // The first line of the text now shown.
     virtual CQorString GetFirstLine() const = 0;
+    // The bar's height mode (0 closed, 1 letterbox, 2 conversation), reached over `duration` seconds.
+    virtual void SetLayoutMode(int32_t mode, float duration) = 0;
 };
 
 class IConvoReplyPanel
@@ -41,4 +43,6 @@ public:
     // -1 empties the panel.
     virtual void SetReplies(const std::vector<COfferedReply>& replies, uint32_t partnerId, uint32_t ownerId,
                             int32_t entry, int32_t ended) = 0;
+    // As the entry panel's.
+    virtual void SetLayoutMode(int32_t mode, float duration) = 0;
 };
