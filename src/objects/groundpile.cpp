@@ -211,6 +211,9 @@ void CGroundPile::PlayClosing(const char* name)
 int CGroundPile::Spawn()
 {
     CArea* pArea = GameObjectServices::GetActiveArea();
+    // Without an area the pile would join no list and nobody would ever free it: its owner deletes it.
+    if (pArea == nullptr)
+        return 0;
     LoadModel(m_sModelName, CANIMBASE_CREATURE_BODY);
     Gob* pModel = GetModel();
     if (pModel == nullptr)
@@ -219,13 +222,12 @@ int CGroundPile::Spawn()
         // Nothing to show or pick up: the pile stays out of every list and its owner deletes it.
         return 0;
     }
-    m_pAnimBase->SetScene(pArea != nullptr ? pArea->GetProviderScene() : nullptr);
+    m_pAnimBase->SetScene(pArea->GetProviderScene());
     SetPosition(m_Positional.GetPosition());
     m_pAnimBase->SetDirection(m_Positional.GetOrientation());
     PlayOnModel("appear", kAnimPlayOnce);
     PlayOnModel("default", kAnimPlayQueued);
-    if (pArea != nullptr)
-        pArea->m_aGroundPiles.Add(this);
+    pArea->m_aGroundPiles.Add(this);
     WorldTimeNow(m_nSpawnDay, m_nSpawnTime);
     if (m_nDurationType == 1)
     {

@@ -58,8 +58,8 @@ public:
     // by time. Always 1.
     int SetContentsFromInventory(CGameObject_Inventory* pSource, const Vector& position, const Vector& orientation);
     // Makes the model in the active area, plays "appear", joins the area's list and starts the timers.
-    // 0 (after the assertion) when the model cannot be made: the pile then joins no list and shows nothing,
-    // and its owner deletes it.
+    // 0 (after the assertion) when the model cannot be made, and 0 without an active area: the pile then
+    // joins no list and shows nothing, and its owner deletes it.
     int Spawn();
     // Once a frame, by the area. A done pile leaves the active area's list and deletes itself.
     void Update();

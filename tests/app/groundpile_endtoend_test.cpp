@@ -1,6 +1,8 @@
 // Ground piles in the sample game: what a pile shows, who may pick it up and when, its drift toward the
 // player, its expiry, its deletion after its closing animation, and the pile a defeated creature leaves.
 #include "app/gameoptions.h"
+#include "base/2da.h"
+#include "combat/rules.h"
 #include "base/objectid.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
@@ -144,6 +146,63 @@ TEST_F(GroundPileEndToEnd, APileShowsItsItemsIconOrTheTestIconAndTakesAPowerUpsS
     fleeting.SetContents(kFleetingOrb, 1, Vector(), Vector(0.0f, 1.0f, 0.0f), 0, -1);
     EXPECT_EQ(fleeting.m_nDurationType, 1);
     EXPECT_EQ(fleeting.m_nDuration, 30);
+}
+
+// The sample item table with one cell replaced, as a table the game's tables can copy.
+class GroundPileItemsWithCell : public CQorTable
+{
+public:
+    GroundPileItemsWithCell(const C2DA& items, int32_t row, int32_t column, const char* text)
+        : m_items(items), m_nRow(row), m_nColumn(column), m_sText(text)
+    {
+    }
+    int32_t GetColumnCount() const override { return m_items.GetColumnCount(); }
+    int32_t GetRowCount() const override { return m_items.GetRowCount(); }
+    bool GetCell(int32_t row, int32_t column, CQorString& out) const override
+    {
+        if (row != m_nRow || column != m_nColumn)
+            return m_items.GetCell(row, column, out);
+        out = m_sText;
+        return true;
+    }
+    bool GetColumnLabel(int32_t column, CQorString& out) const override { return m_items.GetColumnLabel(column, out); }
+    bool GetRowLabel(int32_t row, CQorString& out) const override { return m_items.GetRowLabel(row, out); }
+
+private:
+    const C2DA& m_items;
+    int32_t m_nRow;
+    int32_t m_nColumn;
+    CQorString m_sText;
+};
+
+TEST_F(GroundPileEndToEnd, ItemAndPowerUpRowsOutsideTheirTablesGiveTheTestIconAndTheTablesDefaults)
+{
+    // An item row past the item table: the test icon and the pile's own settings.
+    for (const int32_t row : {-1, 999})
+    {
+        CGroundPile pile;
+        pile.SetContents(row, 1, Vector(), Vector(0.0f, 1.0f, 0.0f), 1, 12);
+        EXPECT_STREQ(pile.m_sModelName.CStr(), CGroundPile::kTestIcon) << row;
+        EXPECT_FLOAT_EQ(pile.m_fGravityRange, 9.0f) << row;
+        EXPECT_EQ(pile.m_nDurationType, 1) << row;
+        EXPECT_EQ(pile.m_nDuration, 12) << row;
+    }
+
+    // A power-up whose row lies past the power-up table reads every setting as the table's default.
+    C2DA* items = g_pRules->GetTable(ITEM_TABLE_INDEX);
+    ASSERT_NE(items, nullptr);
+    C2DA original;
+    ASSERT_TRUE(original.CopyFrom(*items));
+    ASSERT_TRUE(items->CopyFrom(GroundPileItemsWithCell(original, kBattleOrb, 2, "57")));
+    CGroundPile stray;
+    stray.SetContents(kBattleOrb, 1, Vector(), Vector(0.0f, 1.0f, 0.0f), 1, 12);
+    EXPECT_TRUE(items->CopyFrom(original));
+    EXPECT_EQ(stray.m_bUseableByNPC, 0);
+    EXPECT_FLOAT_EQ(stray.m_fGravityRange, 0.0f);
+    EXPECT_EQ(stray.m_bCanUseTransformed, 0);
+    EXPECT_EQ(stray.m_nDurationType, 0);
+    EXPECT_EQ(stray.m_nDuration, 0);
+    EXPECT_EQ(stray.m_bCombatOnly, 0);
 }
 
 TEST_F(GroundPileEndToEnd, APileUnderThePlayerIsTakenAtOnceAndDeletedOneUpdateAfterItsAnimationEnds)
@@ -313,7 +372,7 @@ TEST_F(GroundPileEndToEnd, ADefeatedCreatureLeavesOnePileOfItsItemsButNotWithout
     EXPECT_EQ(Area()->m_aGroundPiles.GetCount(), m_nMarshPiles + 1);
 }
 
-TEST_F(GroundPileEndToEnd, APileWithoutAModelIsReportedAndJoinsNoList)
+TEST_F(GroundPileEndToEnd, APileWithoutAModelOrAnAreaIsRefusedAndJoinsNoList)
 {
     vesktest::BoxCapture boxes;
     CGroundPile pile;
@@ -324,6 +383,18 @@ TEST_F(GroundPileEndToEnd, APileWithoutAModelIsReportedAndJoinsNoList)
     EXPECT_NE(boxes.Boxes()[0].text.find("No model for this ground pile. Missing resource?"), std::string::npos);
     EXPECT_FALSE(Listed(&pile));
     EXPECT_EQ(pile.m_bActive, 0);
+
+    // With no active area to lie in, a pile is refused too, so its owner frees it.
+    const uint32_t areaId = Campaign()->m_nActiveAreaId;
+    Campaign()->m_nActiveAreaId = kInvalidObjectId;
+    ASSERT_EQ(GameObjectServices::GetActiveArea(), nullptr);
+    CGroundPile homeless;
+    homeless.SetContents(kChiOrb, 1, BesidePlayer(-12.0f), Vector(0.0f, 1.0f, 0.0f), 0, -1);
+    EXPECT_EQ(homeless.Spawn(), 0);
+    Campaign()->m_nActiveAreaId = areaId;
+    EXPECT_EQ(homeless.m_bActive, 0);
+    EXPECT_EQ(homeless.GetModel(), nullptr);
+    EXPECT_EQ(boxes.AssertCount(), 1) << "a refused pile is no missing model";
 }
 
 TEST_F(GroundPileEndToEnd, APileWhoseModelCannotPlayItsClosingAnimationStillGoesAtTheNextUpdate)

@@ -152,6 +152,47 @@ TEST_F(CreatureFixture, PowerUpRollsFollowTheDifficulty)
     EXPECT_LT(drops, 35);
 }
 
+TEST_F(CreatureFixture, ClassCountsAndDifficultyRowsOutsideTheirTablesGiveNoDrop)
+{
+    ASSERT_NE(g_pQorBase, nullptr);
+    // "big" claims 50 items but holds one; "negative" a count below 1; "gap" one item in an empty cell.
+    MemTable classes(2, 3);
+    classes.m_labels = {"big", "negative", "gap"};
+    classes.Set(0, 0, "50");
+    classes.Set(1, 0, "6");
+    classes.Set(0, 1, "-3");
+    classes.Set(0, 2, "1");
+    const auto pClasses = ToTable(classes);
+    g_pQorBase->m_nRandomSeed = 99;
+    int32_t misses = 0;
+    for (int draw = 0; draw < 40; ++draw)
+    {
+        const int32_t item = CLootDrops::DrawFromClass(pClasses.get(), "big");
+        ASSERT_TRUE(item == 6 || item == -1) << item;
+        misses += item == -1 ? 1 : 0;
+    }
+    EXPECT_GT(misses, 0) << "a row past the table's end drops nothing";
+    for (const char* name : {"negative", "gap", "unknown"})
+        EXPECT_EQ(CLootDrops::DrawFromClass(pClasses.get(), name), -1) << name;
+    EXPECT_EQ(CLootDrops::DrawFromClass(nullptr, "big"), -1);
+
+    // A difficulty table without the difficulty's row tries no health or chi drop, yet draws its three numbers.
+    MemTable difficulty(1, 9);
+    difficulty.Set(0, 3, "100");
+    difficulty.Set(0, 4, "100");
+    difficulty.Set(0, 5, "big");
+    const auto pDifficulty = ToTable(difficulty);
+    CLootDrops loot;
+    loot.m_sRewardPUpClass = "big";
+    g_pQorBase->m_nRandomSeed = 1234;
+    for (int draw = 0; draw < 3; ++draw)
+        g_pQorBase->Random();
+    const uint32_t afterThree = g_pQorBase->m_nRandomSeed;
+    g_pQorBase->m_nRandomSeed = 1234;
+    EXPECT_EQ(loot.RollPowerUp(pClasses.get(), pDifficulty.get(), 1), -1);
+    EXPECT_EQ(g_pQorBase->m_nRandomSeed, afterThree);
+}
+
 const C2DA* g_pTestLootTable = nullptr;
 
 TEST_F(CreatureFixture, ACreatureReadsItsLootRowOnEnteringPlayAndPaysItWhenItDies)

@@ -6,6 +6,7 @@
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 #include "gui/guimanager.h"
+#include "gui/guipanelmanager.h"
 #include "objects/iapplication.h"
 #include "support/programfixture.h"
 
