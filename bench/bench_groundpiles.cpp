@@ -90,22 +90,6 @@ public:
             piles[i]->SetPosition(m_ring[size_t(i)]);
         return true;
     }
-    // How far the piles moved in total since `before`.
-    float Drift(const std::vector<Vector>& before) const
-    {
-        float total = 0.0f;
-        CQorArrayList<CGroundPile*>& piles = Area()->m_aGroundPiles;
-        for (int32_t i = 0; i < piles.GetCount() && size_t(i) < before.size(); ++i)
-            total += Vector::Length(piles[i]->GetPosition() - before[size_t(i)]);
-        return total;
-    }
-    std::vector<Vector> Positions() const
-    {
-        std::vector<Vector> out;
-        for (CGroundPile* pile : Area()->m_aGroundPiles)
-            out.push_back(pile->GetPosition());
-        return out;
-    }
     int32_t Active() const
     {
         int32_t active = 0;
@@ -145,7 +129,6 @@ void BM_CampaignFrameWithGroundPiles(benchmark::State& state)
     // A frame before timing, so the first timed one is not the one that starts the drift.
     PileGame::Frame();
     game.RelayIfClose();
-    const std::vector<Vector> start = game.Positions();
     int64_t relays = 0;
     for (auto _ : state)
     {
@@ -156,9 +139,8 @@ void BM_CampaignFrameWithGroundPiles(benchmark::State& state)
     }
     state.counters["piles"] = count;
     state.counters["active_piles"] = game.Active();
+    // Frames after which the ring was laid out again: the piles did come in.
     state.counters["relays"] = double(relays);
-    if (relays == 0 && count > 0)
-        state.counters["drift_units"] = game.Drift(start);
 }
 BENCHMARK(BM_CampaignFrameWithGroundPiles)->Arg(0)->Arg(kPiles)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
