@@ -337,6 +337,17 @@ TEST_F(CampaignCameraAnimTest, TheSubjectsConversationWaitIsHeldOnceAndGivenBack
     Frame();
     EXPECT_EQ(ConversationWaits(subject), 0);
 
+    // The end of the cutscene gives the wait back once: a later model gives back none of another holder's.
+    Play("tcam", "pan", 1, 1);
+    subject->GetAI()->m_nConversationBusy += 1;
+    Campaign()->EndCutscene(0, 0, 0);
+    EXPECT_EQ(ConversationWaits(subject), 1);
+    StartCutscene(subject->GetObjectId());
+    Play("tcam", "pan", 1, 0);
+    Play("tcam", "pan", 1, 0);
+    EXPECT_EQ(ConversationWaits(subject), 1) << "the other holder's wait stays";
+    subject->GetAI()->m_nConversationBusy = 0;
+
     // A subject that takes part in another's conversation takes no wait, and so gives none of its own.
     subject->GetAI()->m_nConversationOwner = Creature(1)->GetObjectId();
     subject->GetAI()->m_nConversationBusy = 2;
