@@ -9,6 +9,8 @@
 #include "scene/gobcontroller.h"
 #include "scene/scene.h"
 #include "script/virtualmachine.h"
+#include "scene/verdaninterface.h"
+#include "story/animatedparameters.h"
 #include "story/camerabehavior.h"
 #include "story/engineanimation.h"
 #include "world/area.h"
@@ -84,7 +86,7 @@ TEST_F(CameraAnimEndToEnd, TheCameraRidesTheFlybyHookUntilTheModelsEventEndsTheC
     EXPECT_NE(Campaign()->GetCameraBehaviorType(), -1) << "a behaviour of the player's drives the camera";
 }
 
-TEST_F(CameraAnimEndToEnd, ParametersChangedSinceTheyWereRememberedGlideBackToThem)
+TEST_F(CameraAnimEndToEnd, ParametersReadTheirSettingAndThoseChangedSinceRememberedGlideBack)
 {
     BeginNewGame();
     CArea* area = Campaign()->GetActiveArea();
@@ -92,6 +94,38 @@ TEST_F(CameraAnimEndToEnd, ParametersChangedSinceTheyWereRememberedGlideBackToTh
     IScene* scene = area->GetProviderScene();
     ASSERT_NE(scene, nullptr);
     DeleteEngineAnimations(area->m_aEngineAnimations);
+
+    // Each identifier reads its own value: the scene's, and the engine's settings for 0, 25 and 102.
+    scene->SetFogRange(1.5f, 2.5f);
+    scene->SetOceanFresnel(3.0f);
+    scene->SetOceanHeight(4.0f);
+    scene->SetOceanWaveHeight(5.0f, 6.0f, 7.0f, 8.0f);
+    scene->SetOceanWaveOffset(9.0f, 10.0f, 11.0f, 12.0f);
+    scene->SetOceanWaveFreq(13.0f, 14.0f, 15.0f, 16.0f);
+    scene->SetOceanWaveDirX(17.0f, 18.0f, 19.0f, 20.0f);
+    scene->SetOceanWaveDirY(21.0f, 22.0f, 23.0f, 24.0f);
+    scene->SetOceanClip(0.5f, 0.75f);
+    scene->SetFogColour({0.1f, 0.2f, 0.3f});
+    const float savedTrail = GetFocusTrailStrength();
+    float savedBloom[4] = {};
+    GetBloomParams(&savedBloom[0], &savedBloom[1], &savedBloom[2], &savedBloom[3]);
+    SetFocusTrailStrength(0.25f);
+    SetBloomParams(0.4f, 0.5f, 0.6f, 25.0f);
+    EXPECT_FLOAT_EQ(GetAnimatedFloatParameter(0), 0.25f);
+    EXPECT_FLOAT_EQ(GetAnimatedFloatParameter(1), 1.5f);
+    EXPECT_FLOAT_EQ(GetAnimatedFloatParameter(2), 2.5f);
+    for (int32_t identifier = 3; identifier <= 25; ++identifier)
+        EXPECT_FLOAT_EQ(GetAnimatedFloatParameter(identifier), float(identifier)) << identifier;
+    EXPECT_EQ(GetAnimatedVectorParameter(100), (Vector{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(GetAnimatedVectorParameter(101), (Vector{0.5f, 0.75f, 0.0f}));
+    EXPECT_EQ(GetAnimatedVectorParameter(102), (Vector{0.4f, 0.5f, 0.6f}));
+    for (int32_t outside : {-1, 26, 99})
+        EXPECT_EQ(GetAnimatedFloatParameter(outside), 0.0f) << outside;
+    for (int32_t outside : {25, 99, 105})
+        EXPECT_EQ(GetAnimatedVectorParameter(outside), Vector()) << outside;
+    SetFocusTrailStrength(savedTrail);
+    SetBloomParams(savedBloom[0], savedBloom[1], savedBloom[2], savedBloom[3]);
+    TakeBloomRestart();
 
     Campaign()->RefreshAnimatedParameters();
     float fogStart = 0.0f;
