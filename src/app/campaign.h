@@ -214,8 +214,8 @@ public:
     // animation on the model in place (nothing without one). A known animation holds the camera for its
     // length (for good with `loop`, until the cutscene ends); an unknown one for one frame. With `holdWait`
     // the cutscene subject's conversation waits for the animation. A field of view above 0 is set at once.
-    void CutsceneCameraAnimation(const CQorString& modelName, const CQorString& animationName, float fieldOfView,
-                                 int32_t loop, int32_t holdWait) override;
+    void CutsceneCameraAnimation(const CQorString& modelName, const CQorString& animationName,
+                                 float fieldOfView, int32_t loop, int32_t holdWait) override;
     // Releases the held wait, hands the camera back to the cutscene camera and deletes the model; nothing
     // without a model. Every end of a cutscene level calls it.
     void EndCameraAnimation();

@@ -201,7 +201,8 @@ void CCampaign::UpdateCameraAnimation()
         m_pStuntModels->Update(m_nCutsceneSubjectId);
 }
 
-void CCampaign::CameraModelEventCallback(Gob* /*gob*/, const char* eventName, void* context, int32_t /*argument*/)
+void CCampaign::CameraModelEventCallback(Gob* /*gob*/, const char* eventName, void* context,
+                                         int32_t /*argument*/)
 {
     if (context != nullptr)
         static_cast<CCampaign*>(context)->OnCameraModelEvent(eventName);
@@ -246,6 +247,7 @@ void CCampaign::AnimateParametersFromCache(float duration, int32_t blendType)
     {
         const int32_t identifier = kAnimatedVectorFirst + i;
         if (!Vector::Equals(::GetAnimatedVectorParameter(identifier), m_aAnimatedVectorCache[i]))
-            AddEngineAnimation(new CAnimateVector(identifier, m_aAnimatedVectorCache[i], duration, blendType));
+            AddEngineAnimation(
+                new CAnimateVector(identifier, m_aAnimatedVectorCache[i], duration, blendType));
     }
 }

@@ -422,7 +422,8 @@ void InstallCameraCommands(CScriptCommandTable& table)
     table.Install(CMD_CAMERA_SET_FOV, "CutsceneCameraSetFieldOfView", ExecuteCommandCameraTimedAmount);
     table.Install(CMD_CAMERA_SET_DIRECTION, "CutsceneCameraSetDirection", ExecuteCommandCameraSetDirection);
     table.Install(CMD_CAMERA_WAYPOINT, "CutsceneCameraApplyWaypoint", ExecuteCommandCameraWaypoint);
-    table.Install(CMD_CAMERA_PLAY_ANIMATION, "CutsceneCameraPlayAnimation", ExecuteCommandCameraPlayAnimation);
+    table.Install(CMD_CAMERA_PLAY_ANIMATION, "CutsceneCameraPlayAnimation",
+                  ExecuteCommandCameraPlayAnimation);
     table.Install(CMD_CAMERA_DIALOG_SHOT, "CutsceneCameraDialogShot", ExecuteCommandCameraDialogShot);
     table.Install(CMD_CAMERA_LOOK_AT_OBJECTS, "CutsceneCameraLookAtObjects",
                   ExecuteCommandCameraLookAtObjects);

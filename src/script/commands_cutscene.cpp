@@ -41,7 +41,8 @@ int32_t ExecuteCommandEndCutscene(CVirtualMachineCommands& commands, int32_t, in
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t mode = 1;
     int32_t keepCamera = 1;
-    if ((argumentCount >= 1 && vm.PopInteger(mode) == 0) || (argumentCount >= 2 && vm.PopInteger(keepCamera) == 0))
+    if ((argumentCount >= 1 && vm.PopInteger(mode) == 0) ||
+        (argumentCount >= 2 && vm.PopInteger(keepCamera) == 0))
         return VM_ERROR_POP_FAILED;
     if (ICampaign* campaign = GameObjectServices::GetCampaign())
         campaign->EndCutscene(mode, 1, keepCamera);

@@ -17,7 +17,8 @@ IScene* ActiveAreaScene()
 }
 
 // Component `index` (0-3) of one of the scene's four-value ocean wave settings.
-float WaveComponent(const IScene& scene, void (IScene::*getter)(float*, float*, float*, float*) const, int32_t index)
+float WaveComponent(const IScene& scene, void (IScene::*getter)(float*, float*, float*, float*) const,
+                    int32_t index)
 {
     float values[4] = {};
     (scene.*getter)(&values[0], &values[1], &values[2], &values[3]);
@@ -62,9 +63,9 @@ float GetAnimatedFloatParameter(int32_t identifier)
         break;
     }
     // Five settings of four waves each, from identifier 5 on.
-    static constexpr void (IScene::*kWaveGetters[5])(float*, float*, float*, float*) const = {
-        &IScene::GetOceanWaveHeight, &IScene::GetOceanWaveOffset, &IScene::GetOceanWaveFreq,
-        &IScene::GetOceanWaveDirX, &IScene::GetOceanWaveDirY};
+    static constexpr void (IScene::*kWaveGetters[5])(float*, float*, float*, float*)
+        const = {&IScene::GetOceanWaveHeight, &IScene::GetOceanWaveOffset, &IScene::GetOceanWaveFreq,
+                 &IScene::GetOceanWaveDirX, &IScene::GetOceanWaveDirY};
     const int32_t wave = identifier - 5;
     return WaveComponent(*scene, kWaveGetters[wave / 4], wave % 4);
 }

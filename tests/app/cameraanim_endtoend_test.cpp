@@ -1,15 +1,15 @@
 // The cutscene camera animation in the running program on the sample data: the fly-by script starts a
 // cutscene and plays the camera model cam_flyby, the camera follows the model's camerahook (and its field of
-// view the fov part) while the animation runs, and the model's event ends the cutscene, giving the camera back
-// to the player. The scene's animated parameters glide back to what was remembered.
+// view the fov part) while the animation runs, and the model's event ends the cutscene, giving the camera
+// back to the player. The scene's animated parameters glide back to what was remembered.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "models/gob.h"
 #include "scene/camera.h"
 #include "scene/gobcontroller.h"
 #include "scene/scene.h"
-#include "script/virtualmachine.h"
 #include "scene/verdaninterface.h"
+#include "script/virtualmachine.h"
 #include "story/animatedparameters.h"
 #include "story/camerabehavior.h"
 #include "story/engineanimation.h"

@@ -39,9 +39,9 @@ namespace
 
 using Models = creaturetest::ScopedServedModels;
 
-// A camera model as the cutscene tools make one: "camerahook" carries the camera, the z of "fov" is the field of
-// view. "pan" (2 s) moves the hook 4 along x and the fov from 40 to 60, with the events "script_tmark" at 0.5 s
-// and "tnote" at 0.6 s.
+// A camera model as the cutscene tools make one: "camerahook" carries the camera, the z of "fov" is the field
+// of view. "pan" (2 s) moves the hook 4 along x and the fov from 40 to 60, with the events "script_tmark" at
+// 0.5 s and "tnote" at 0.6 s.
 veskwriters::MdlModel CameraModel(const std::string& name, bool withFov)
 {
     veskwriters::MdlNode hook = Models::Node("camerahook");
@@ -105,7 +105,8 @@ protected:
         m_PreviousMaker = SetGameObjectMaker(&objtest::MakeWorldObject);
         // A room under the player, where the cutscene camera takes the camera.
         AddFlatRoom(MakeActiveArea(), -50.0f, -50.0f, 50.0f, 50.0f, 0.0f, CRoom::kModelLoaded);
-        ASSERT_TRUE(Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+        ASSERT_TRUE(
+            Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
         ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 2, 0));
         CPlayerCreature* player = Campaign()->GetPlayerCreature();
         ASSERT_NE(player, nullptr);
@@ -164,7 +165,10 @@ protected:
         Campaign()->Update();
     }
     // The gob the camera hangs from and the part, or null.
-    Gob* CameraParent() { return Camera()->GetController(-1) ? Camera()->GetController(-1)->GetTargetGob() : nullptr; }
+    Gob* CameraParent()
+    {
+        return Camera()->GetController(-1) ? Camera()->GetController(-1)->GetTargetGob() : nullptr;
+    }
     int32_t ConversationWaits(CGameObject* object) { return object->GetAI()->m_nConversationBusy; }
 
     std::unique_ptr<Scene> m_pScene;
@@ -221,7 +225,8 @@ TEST_F(CampaignCameraAnimTest, ALoopedAnimationHoldsTheCameraOnTheHookUntilTheCu
     m_pScene->IncrementFrameCounter();
     m_pScene->Update(g_fFrameTime, 1);
     ASSERT_TRUE(model->GetPartWorldTransform("camerahook", &hook, nullptr));
-    EXPECT_NEAR(Vector::Length(Camera()->GetPosition() - hook), 0.0f, 1e-4f) << "the camera stands on the hook";
+    EXPECT_NEAR(Vector::Length(Camera()->GetPosition() - hook), 0.0f, 1e-4f)
+        << "the camera stands on the hook";
 
     Campaign()->EndCutscene(0, 0, 0);
     EXPECT_FALSE(Campaign()->HasCutsceneCameraModel());
@@ -451,7 +456,8 @@ TEST_F(CampaignCameraAnimTest, CutsceneScriptCommandsStartPlayAndEndWithTheirDef
     EXPECT_EQ(Campaign()->m_nSecondaryCutsceneCount, 1);
     EXPECT_EQ(Campaign()->GetCutsceneSubjectId(), subject->GetObjectId());
     // Two: mode 0 nests no conversation.
-    ASSERT_EQ(run("PushConstant int 0\n" + scripttest::ObjectFromInt(subject->GetObjectId()) + "CallCommand 181 2\n"),
+    ASSERT_EQ(run("PushConstant int 0\n" + scripttest::ObjectFromInt(subject->GetObjectId()) +
+                  "CallCommand 181 2\n"),
               0);
     EXPECT_EQ(Campaign()->GetCutsceneDepth(), 2);
     EXPECT_EQ(Campaign()->m_nConvCutsceneDepth, 1);
