@@ -75,6 +75,7 @@ CCampaign::CCampaign() : CObjectStorage(this)
 
 CCampaign::~CCampaign()
 {
+    DeleteCameraAnimModel();
     RemoveAllObjects();
     ResetAllPools();
 
@@ -501,6 +502,7 @@ void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t /*kee
         m_nConvCutsceneDepth = 0;
     if (counted != 0 && m_nSecondaryCutsceneCount > 0)
         --m_nSecondaryCutsceneCount;
+    EndCameraAnimation();
     if (m_nCutsceneDepth >= 2)
     {
         --m_nCutsceneDepth;
@@ -703,6 +705,9 @@ void CCampaign::MarkMiniGameRelaunching()
 
 void CCampaign::Update()
 {
+    if (m_pMiniGame)
+        m_pMiniGame->Update(g_fFrameTime);
+    UpdateCameraAnimation();
     FollowPlayerWithCamera();
 }
 

@@ -11,8 +11,8 @@
 // or a new game started; the registry, area list, tag table, camera, path finder, stunt models and
 // conversation history live exactly as long as that campaign.
 //
-// Implemented in campaign.cpp (state and lookups), campaign_save.cpp (saving) and campaign_load.cpp
-// (loading and area activation).
+// Implemented in campaign.cpp (state and lookups), campaign_save.cpp (saving), campaign_load.cpp (loading
+// and area activation) and campaign_cameraanim.cpp (the cutscene camera animation).
 #pragma once
 
 #include "base/objectid.h"
@@ -37,7 +37,9 @@ class CMiniGame;
 class CPathFinder;
 class CPlayerCreature;
 class CStuntModelManager;
+class Gob;
 class ICamera;
+class Part;
 
 // One area the campaign knows, in the order the campaign saves them.
 struct CAreaListEntry
@@ -201,6 +203,43 @@ public:
     // Forgets the object's cutscene stunt models and takes its stunt-model flag (bit 3) off again.
     void ClearCutsceneStuntModels(CGameObject* pObject) override;
 
+    // ---- Cutscene camera animation and animated scene parameters (campaign_cameraanim.cpp)
+    // --------------------------------------------------------------------------------------------------
+    // A cutscene script can hand the camera to an animated camera model: the camera rides the model's
+    // "camerahook" part and takes its field of view from the z of the "fov" part's position, and the
+    // model's events named "script_<name>" run that script. Scripts can also remember the scene's animated
+    // parameters and later glide every one changed since back to the remembered value.
+
+    // Only in a cutscene. A non-empty model name (re)creates the camera model, an empty one restarts the
+    // animation on the model in place (nothing without one). A known animation holds the camera for its
+    // length (for good with `loop`, until the cutscene ends); an unknown one for one frame. With `holdWait`
+    // the cutscene subject's conversation waits for the animation. A field of view above 0 is set at once.
+    void CutsceneCameraAnimation(const CQorString& modelName, const CQorString& animationName,
+                                 float fieldOfView, int32_t loop, int32_t holdWait) override;
+    // Releases the held wait, hands the camera back to the cutscene camera and deletes the model; nothing
+    // without a model. Every end of a cutscene level calls it.
+    void EndCameraAnimation();
+    // The camera model's animation events: in a cutscene an event name containing "script_" runs the
+    // script named after its first "_" on the active area.
+    void OnCameraModelEvent(const char* eventName);
+    static void CameraModelEventCallback(Gob* gob, const char* eventName, void* context, int32_t argument);
+    bool HasCutsceneCameraModel() const override { return m_pCameraAnimModel != nullptr; }
+    Gob* GetCameraAnimModel() const { return m_pCameraAnimModel; }
+    // Vector parameter 100-104 of the active area's scene (see story/animatedparameters.h).
+    Vector GetAnimatedVectorParameter(int32_t identifier) const;
+    // Remembers float parameters 0-25 and vector parameters 100-104.
+    void RefreshAnimatedParameters();
+    // Starts an engine animation back to the remembered value for every parameter that differs from it.
+    void AnimateParametersFromCache(float duration, int32_t blendType);
+    // Lets the camera go of the camera model and deletes it, with no hand-over; the destructor's part.
+    void DeleteCameraAnimModel();
+    // The camera animation's share of the per-frame update (cutscene only): the field of view follows the
+    // "fov" part, and an animation whose time ran out ends.
+    void UpdateCameraAnimation();
+    // The camera model (owned) and its "fov" part (null when the model has none).
+    Gob* m_pCameraAnimModel = nullptr;
+    Part* m_pCameraAnimTrack = nullptr;
+
     // ---- Conversation history
     // ------------------------------------------------------------------------------
 
@@ -308,7 +347,8 @@ public:
     // ---- Per frame
     // -----------------------------------------------------------------------------------------
 
-    // Once per unpaused frame: camera animation and animated scene parameters.
+    // Once per unpaused frame: the running minigame, the cutscene's camera animation and stunt models, then
+    // the player's camera.
     void Update();
     // Steps the player's running camera behaviour (made on first use: the player camera, behind and above the
     // player) on the campaign camera, and makes the player's feet the camera scene's focus. Nothing during a

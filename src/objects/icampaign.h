@@ -106,6 +106,12 @@ public:
     virtual uint32_t GetCutsceneSubjectId() const { return 0xFFFFFFFFu; }
     // An animated camera model plays for a cutscene; conversation lines get no pause while it exists.
     virtual bool HasCutsceneCameraModel() const { return false; }
+    // During a cutscene, the camera rides the named camera model's "camerahook" while its animation plays
+    // (an empty model name restarts the animation on the model in place); nothing outside a cutscene.
+    virtual void CutsceneCameraAnimation(const CQorString& /*modelName*/, const CQorString& /*animationName*/,
+                                         float /*fieldOfView*/, int32_t /*loop*/, int32_t /*holdWait*/)
+    {
+    }
     // The creature speaking to the player; the invalid id for none.
     virtual uint32_t GetConversationPartnerId() const = 0;
     virtual void SetConversationPartnerId(uint32_t objectId) = 0;

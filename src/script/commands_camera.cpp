@@ -1,8 +1,9 @@
-// The cutscene camera's commands: motions, look-ats, orbits, waypoint shots, dialog shots and the queries
-// of the camera. Every command acts only while a cutscene runs; outside one it pops its arguments and leaves
-// the camera alone (a query pushes its default).
+// The cutscene camera's commands: motions, look-ats, orbits, waypoint shots, dialog shots, the animated
+// camera model and the queries of the camera. Every command acts only while a cutscene runs; outside one it
+// pops its arguments and leaves the camera alone (a query pushes its default).
 #include "script/commands.h"
 
+#include "base/qorstring.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "scene/camera.h"
@@ -34,6 +35,7 @@ enum : int32_t
     CMD_CAMERA_SET_FOV = 242,
     CMD_CAMERA_SET_DIRECTION = 245,
     CMD_CAMERA_WAYPOINT = 246,
+    CMD_CAMERA_PLAY_ANIMATION = 253,
     CMD_CAMERA_DIALOG_SHOT = 257,
     CMD_CAMERA_LOOK_AT_OBJECTS = 323,
     CMD_CAMERA_TRY_DIALOG_SHOT = 342,
@@ -83,6 +85,11 @@ public:
     CameraArguments& Object(uint32_t& value)
     {
         m_bOk = m_bOk && m_vm.PopObject(value) != 0;
+        return *this;
+    }
+    CameraArguments& String(CQorString& value)
+    {
+        m_bOk = m_bOk && m_vm.PopString(value) != 0;
         return *this;
     }
     bool Ok() const { return m_bOk; }
@@ -342,6 +349,29 @@ int32_t ExecuteCommandCameraLookAtObjects(CVirtualMachineCommands& commands, int
     return 0;
 }
 
+// 253: (string model, string animation, float field of view, int loop, int hold wait). The campaign hands
+// the camera to the animated camera model; outside a cutscene it does nothing.
+int32_t ExecuteCommandCameraPlayAnimation(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CQorString model;
+    CQorString animation;
+    float fieldOfView = 0.0f;
+    bool loop = false;
+    bool holdWait = false;
+    if (!CameraArguments(*commands.GetVirtualMachine())
+             .String(model)
+             .String(animation)
+             .Float(fieldOfView)
+             .Flag(loop)
+             .Flag(holdWait)
+             .Ok())
+        return CameraPopFailed();
+    ICampaign* campaign = GameObjectServices::GetCampaign();
+    if (campaign != nullptr && campaign->GetCutsceneDepth() > 0)
+        campaign->CutsceneCameraAnimation(model, animation, fieldOfView, loop ? 1 : 0, holdWait ? 1 : 0);
+    return 0;
+}
+
 // 352, 354, 355, 356 and 357: the camera's queries, with their defaults outside a cutscene.
 int32_t ExecuteCommandCameraQuery(CVirtualMachineCommands& commands, int32_t command, int32_t)
 {
@@ -392,6 +422,8 @@ void InstallCameraCommands(CScriptCommandTable& table)
     table.Install(CMD_CAMERA_SET_FOV, "CutsceneCameraSetFieldOfView", ExecuteCommandCameraTimedAmount);
     table.Install(CMD_CAMERA_SET_DIRECTION, "CutsceneCameraSetDirection", ExecuteCommandCameraSetDirection);
     table.Install(CMD_CAMERA_WAYPOINT, "CutsceneCameraApplyWaypoint", ExecuteCommandCameraWaypoint);
+    table.Install(CMD_CAMERA_PLAY_ANIMATION, "CutsceneCameraPlayAnimation",
+                  ExecuteCommandCameraPlayAnimation);
     table.Install(CMD_CAMERA_DIALOG_SHOT, "CutsceneCameraDialogShot", ExecuteCommandCameraDialogShot);
     table.Install(CMD_CAMERA_LOOK_AT_OBJECTS, "CutsceneCameraLookAtObjects",
                   ExecuteCommandCameraLookAtObjects);

@@ -57,6 +57,10 @@ public:
 
     size_t GetCount() const { return m_aModels.size(); }
 
+    // The per-frame step of the cutscene's stunt models (with the cutscene subject); the models join it when
+    // they animate.
+    void Update(uint32_t /*subjectId*/) {}
+
 private:
     struct Entry
     {
