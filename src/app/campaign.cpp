@@ -16,23 +16,23 @@
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
-#include "objects/gameobject_soundsource.h"
-#include "render/guicursor.h"
-#include "story/camerabehavior.h"
-#include "story/conversation.h"
-#include "story/conversationpanels.h"
-#include "story/cutscenecamera.h"
-#include "story/playercamera.h"
 #include "minigame/minigame.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
+#include "objects/gameobject_soundsource.h"
+#include "render/guicursor.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/scenepasses.h"
 #include "scene/verdaninterface.h"
 #include "screens/panelcutskip.h"
 #include "script/virtualmachine.h"
+#include "story/camerabehavior.h"
 #include "story/camerabehaviormanager.h"
+#include "story/conversation.h"
+#include "story/conversationpanels.h"
+#include "story/cutscenecamera.h"
+#include "story/playercamera.h"
 #include "story/stuntmodelmanager.h"
 #include "world/area.h"
 #include "world/pathfinder.h"
@@ -600,7 +600,8 @@ void CCampaign::FrameCutsceneCamera(float heading, float arc)
     {
         position.z = holder->GetPlayerCamera()->GetCameraHeight(position, true);
     }
-    else if (CArea* area = GetActiveArea(); !area || area->GetHeightAtPoint(position, 1, 0) == kNoGroundHeight)
+    else if (CArea* area = GetActiveArea();
+             !area || area->GetHeightAtPoint(position, 1, 0) == kNoGroundHeight)
     {
         // Only a missing ground lowers the camera to the player; found ground keeps the camera's height.
         position.z = playerPosition.z + kCameraHeightWithoutGround;
@@ -611,8 +612,8 @@ void CCampaign::FrameCutsceneCamera(float heading, float arc)
     m_pCamera->SetOrientation(orientation);
 }
 
-void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t counted, float heading, float arc,
-                              int32_t keepInput)
+void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t counted, float heading,
+                              float arc, int32_t keepInput)
 {
     m_pCutsceneSubject = GetObjectById(subjectId);
     m_nCutsceneSubjectId = m_pCutsceneSubject != nullptr ? subjectId : kInvalidObjectId;
@@ -696,7 +697,7 @@ void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t 
     }
 
     if (m_pStuntModels)
-        m_pStuntModels->ClearCutsceneStuntModels(m_nCutsceneSubjectId);
+        ClearCutsceneStuntModels(GetObjectById(m_nCutsceneSubjectId));
     else
         m_pStuntModels = new CStuntModelManager;
 
@@ -725,8 +726,8 @@ void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t keepC
 {
     if (m_nCutsceneDepth <= 0)
         return;
-    if (!IsGuiPanelOpen(kPanelStore) && !IsGuiPanelOpen(kPanelUnhandled20) && !IsGuiPanelOpen(kPanelConfirmation) &&
-        !IsGuiPanelOpen(kPanelMiniGameSpecialSelect))
+    if (!IsGuiPanelOpen(kPanelStore) && !IsGuiPanelOpen(kPanelUnhandled20) &&
+        !IsGuiPanelOpen(kPanelConfirmation) && !IsGuiPanelOpen(kPanelMiniGameSpecialSelect))
         HideGuiCursor();
     if (conversation != 0 && m_nConvCutsceneDepth > 0)
         --m_nConvCutsceneDepth;
@@ -746,8 +747,7 @@ void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t keepC
         --m_nSecondaryCutsceneCount;
 
     EndCameraAnimation();
-    if (m_pStuntModels)
-        m_pStuntModels->ClearCutsceneStuntModels(m_nCutsceneSubjectId);
+    ClearCutsceneStuntModels(GetObjectById(m_nCutsceneSubjectId));
 
     if (m_nCutsceneDepth >= 2)
     {
@@ -880,8 +880,8 @@ void CCampaign::StopConversationPartner(int32_t animation)
             pAI->m_VoiceCue.Release();
         if (CCreature* pCreature = pPartner->AsCreature())
         {
-            const bool down = pCreature->HasStatus(CCreature::kStatusDead) ||
-                              pCreature->HasStatus(CCreature::kStatusDying);
+            const bool down =
+                pCreature->HasStatus(CCreature::kStatusDead) || pCreature->HasStatus(CCreature::kStatusDying);
             if (!down)
                 pCreature->PlayAnimation(animation, 1.0f, 0, 0, 0);
             pCreature->StopFaceWeightTrack();
@@ -1071,7 +1071,9 @@ void CCampaign::Update()
     FollowPlayerWithCamera();
 }
 
-void CCampaign::EndCameraAnimation() {}
+void CCampaign::EndCameraAnimation()
+{
+}
 
 void CCampaign::FollowPlayerWithCamera()
 {

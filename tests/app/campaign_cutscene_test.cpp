@@ -9,8 +9,8 @@
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "objects/gameobject_ai.h"
-#include "scene/camera.h"
 #include "objects/iapplication.h"
+#include "scene/camera.h"
 #include "world/area.h"
 
 #include "app/appfixture.h"
@@ -106,19 +106,6 @@ TEST_F(CampaignCutscene, AConversationOrKeptInputTakesNoInputTokenButTheControlI
     }
 }
 
-TEST_F(CampaignCutscene, AHeldControlLeavesTheStickAlone)
-{
-    CPlayerControl* control = m_player.StartPlayerControl(m_campaign->GetCamera());
-    ASSERT_NE(control, nullptr);
-    auto free = std::make_unique<CInputStateRequest>(CInputStateRequest::kExploration);
-    control->SetStickY(-1.0f);
-    control->m_bHold = 1;
-    const Vector before = m_player.GetPosition();
-    for (int i = 0; i < 10; ++i)
-        control->Update(0.1f);
-    EXPECT_TRUE(vesktest::VectorsNear(m_player.GetPosition(), before, 1e-4f)) << "held: the stick does not drive";
-}
-
 TEST_F(CampaignCutscene, TheCameraIsReframedOnlyOutsideTheArcAndSitsAboveThePlayerWithoutGround)
 {
     ICamera* camera = m_campaign->GetCamera();
@@ -132,18 +119,21 @@ TEST_F(CampaignCutscene, TheCameraIsReframedOnlyOutsideTheArcAndSitsAboveThePlay
     for (const Case& c : {Case{80.0f, false}, Case{10.0f, true}, Case{120.0f, false}, Case{-90.0f, true}})
     {
         const float radians = c.cameraAngle * 0.017453292f;
-        const Vector start = {player.x + 4.0f * std::cos(radians), player.y + 4.0f * std::sin(radians), player.z};
+        const Vector start = {player.x + 4.0f * std::cos(radians), player.y + 4.0f * std::sin(radians),
+                              player.z};
         camera->SetPosition(start);
         camera->SetOrientation(Quaternion());
         m_campaign->StartCutscene(kInvalidObjectId, 0, 0, 90.0f, 60.0f, 0);
         if (!c.moves)
         {
-            EXPECT_TRUE(vesktest::VectorsNear(camera->GetPosition(), start, 1e-5f)) << "camera at " << c.cameraAngle;
+            EXPECT_TRUE(vesktest::VectorsNear(camera->GetPosition(), start, 1e-5f))
+                << "camera at " << c.cameraAngle;
         }
         else
         {
             // The area has no walk mesh: the height query fails and the camera sits 1.3 above the player.
-            EXPECT_TRUE(vesktest::VectorsNear(camera->GetPosition(), (Vector{player.x, player.y + 4.0f, player.z + 1.3f}), 1e-4f))
+            EXPECT_TRUE(vesktest::VectorsNear(camera->GetPosition(),
+                                              (Vector{player.x, player.y + 4.0f, player.z + 1.3f}), 1e-4f))
                 << "camera at " << c.cameraAngle;
             const Vector forward = camera->GetForward();
             EXPECT_NEAR(forward.x, 0.0f, 1e-4f);

@@ -1,6 +1,7 @@
 // A scripted scene in the running program on the sample data: the marsh's intro trigger starts a cutscene
 // that hides the HUD, brings in the letterbox bars and holds the player's movement keys; a pushed click
-// skips it through its skip script and play goes on with the player camera.
+// skips it through its skip script and play goes on with the player camera. A cutscene that keeps the input
+// still holds the player's control.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/mainloop.h"
@@ -77,6 +78,16 @@ TEST_F(CutsceneEndToEnd, TheIntroTriggerHoldsThePlayerUntilTheSceneIsSkipped)
     Frames(*m_loop, 5);
     EXPECT_EQ(campaign->GetCameraBehaviorType(), kCameraBehaviorPlayer) << "the player camera is back";
     EXPECT_GT(WalkHalfASecond(), 1.0f) << "the player walks again";
+
+    // A conversation's cutscene that keeps the input leaves the input state alone, yet the player's control
+    // is held.
+    campaign->StartCutscene(kInvalidObjectId, 1, 0, -1.0f, -1.0f, 1);
+    Frames(*m_loop, 1);
+    EXPECT_EQ(g_pAppBase->m_nInputState, int32_t(kInputStateExploration));
+    EXPECT_LT(WalkHalfASecond(), 0.01f) << "the control is held";
+    campaign->EndCutscene(1, 0, 0);
+    Frames(*m_loop, 1);
+    EXPECT_GT(WalkHalfASecond(), 1.0f);
 }
 
 } // namespace
