@@ -259,4 +259,24 @@ TEST_F(CampaignCutscene, TheDeathPanelOpensSixtyThreeFramesAfterDeathWhateverThe
     EXPECT_EQ(Gui().GetPanel(kDeathPanel), nullptr) << "once";
 }
 
+TEST_F(CampaignCutscene, StoppingThePartnerRestsItsFaceUnlessItIsDownAndForgetsIt)
+{
+    ASSERT_TRUE(m_campaign->AllocateList(0, kObjectTypeCreature, 2, 0));
+    CCreature* standing = m_campaign->GetObjectByIndex(kObjectTypeCreature, 0, true)->AsCreature();
+    CCreature* dying = m_campaign->GetObjectByIndex(kObjectTypeCreature, 1, true)->AsCreature();
+    ASSERT_TRUE(standing && dying);
+    dying->SetStatus(CCreature::kStatusDying, 1, -1, 2.0f);
+    for (CCreature* creature : {standing, dying})
+    {
+        creature->m_nEmotion = 3;
+        m_campaign->SetConversationPartnerId(creature->GetObjectId());
+        m_campaign->StopConversationPartner(342);
+        EXPECT_EQ(m_campaign->GetConversationPartnerId(), kInvalidObjectId);
+    }
+    EXPECT_EQ(standing->m_nEmotion, 0) << "back to the resting face";
+    EXPECT_EQ(dying->m_nEmotion, 3) << "a dying creature keeps its face";
+    m_campaign->StopConversationPartner(342);
+    EXPECT_EQ(m_campaign->GetConversationPartnerId(), kInvalidObjectId) << "no partner: nothing to stop";
+}
+
 } // namespace
