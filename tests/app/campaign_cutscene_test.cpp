@@ -67,6 +67,7 @@ TEST_F(CampaignCutscene, NestedCutscenesKeepTheLetterboxInputAndHudUntilTheOuter
     EXPECT_NE(Gui().GetPanel(kReplyBar), nullptr);
     EXPECT_EQ(Gui().GetHudHiddenMask() & kHudHiddenByCutscene, uint32_t(kHudHiddenByCutscene));
     EXPECT_EQ(Gui().GetFloatiesHiddenMask() & kHudHiddenByCutscene, uint32_t(kHudHiddenByCutscene));
+    EXPECT_EQ(m_area.GetGroundPilesShown(), 0);
 
     m_campaign->EndCutscene(0, 1, 0);
     EXPECT_EQ(m_campaign->GetCutsceneDepth(), 0);
@@ -77,6 +78,7 @@ TEST_F(CampaignCutscene, NestedCutscenesKeepTheLetterboxInputAndHudUntilTheOuter
     EXPECT_EQ(Gui().GetPanel(kReplyBar), nullptr);
     EXPECT_EQ(Gui().GetHudHiddenMask() & kHudHiddenByCutscene, 0u);
     EXPECT_EQ(Gui().GetFloatiesHiddenMask() & kHudHiddenByCutscene, 0u);
+    EXPECT_EQ(m_area.GetGroundPilesShown(), 1);
 
     m_campaign->EndCutscene(0, 1, 0);
     EXPECT_EQ(m_campaign->GetCutsceneDepth(), 0) << "an end outside a cutscene changes nothing";
