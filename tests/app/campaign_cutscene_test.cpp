@@ -9,6 +9,7 @@
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "objects/gameobject_ai.h"
+#include "objects/gameobject_soundsource.h"
 #include "objects/iapplication.h"
 #include "scene/camera.h"
 #include "world/area.h"
@@ -204,6 +205,8 @@ TEST_F(CampaignCutscene, TheSubjectsConversationWaitFollowsTheCutsceneWait)
     EXPECT_EQ(m_campaign->AddCutsceneObjectWait(), 0u);
 
     m_campaign->StartCutscene(subject->GetObjectId(), 0, 0, -1.0f, -1.0f, 0);
+    ASSERT_NE(owner->GetSoundSource(), nullptr);
+    EXPECT_EQ(owner->GetSoundSource()->GetCueMask(), CCampaign::kCutsceneCueMask) << "the area's voices";
     ai.SetConversationOwner(subject->GetObjectId());
     m_campaign->SetCutsceneWait(1);
     EXPECT_EQ(ai.m_nConversationBusy, 1);
@@ -230,6 +233,7 @@ TEST_F(CampaignCutscene, TheSubjectsConversationWaitFollowsTheCutsceneWait)
     m_campaign->SetCutsceneWait(0);
     EXPECT_EQ(ai.m_nConversationBusy, 0) << "never below 0";
     m_campaign->EndCutscene(0, 0, 0);
+    EXPECT_EQ(owner->GetSoundSource()->GetCueMask(), -1);
 }
 
 TEST_F(CampaignCutscene, TheDeathPanelOpensSixtyThreeFramesAfterDeathWhateverTheFrameTime)
