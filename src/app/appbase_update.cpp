@@ -242,9 +242,19 @@ void CAppBase::Update(int sceneVisible)
     if (sceneVisible && g_bRenderFrame && m_pCampaign && m_pCampaign->GetCamera())
         m_pCampaign->GetCamera()->RenderStage(1);
 
-    // Here the player's room update, the pause a campaign load asked for once the player stands in a room
-    // and the fade has ended (m_bPauseAfterLoad), and the combat AI of the area's fighting creatures join
-    // with the rooms and the combat AI.
+    // The player's room, and once the player stands in a room every object of the area finds its own.
+    if (CPlayerCreature* player = Player(*this);
+        player && player->GetActiveBit() && m_pCampaign && !m_pCampaign->IsMiniGameRunning())
+    {
+        player->UpdateRoom();
+        const int32_t room = player->GetRoomIndex();
+        if (room != ROOM_INDEX_UNKNOWN && room != ROOM_INDEX_NONE)
+            m_pCampaign->RefreshActiveAreaObjects();
+    }
+
+    // Here the pause a campaign load asked for once the player stands in a room and the fade has ended
+    // (m_bPauseAfterLoad), and the combat AI of the area's fighting creatures join with the rooms and the
+    // combat AI.
 
     if (!pausedOrPausing && m_pCampaign)
         m_pCampaign->UpdateAreaAndRequests();

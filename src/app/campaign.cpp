@@ -19,13 +19,20 @@
 #include "minigame/minigame.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
+#include "objects/gameobject_soundsource.h"
+#include "render/guicursor.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/scenepasses.h"
 #include "scene/verdaninterface.h"
 #include "screens/panelcutskip.h"
 #include "script/virtualmachine.h"
+#include "story/camerabehavior.h"
 #include "story/camerabehaviormanager.h"
+#include "story/conversation.h"
+#include "story/conversationpanels.h"
+#include "story/cutscenecamera.h"
+#include "story/playercamera.h"
 #include "story/stuntmodelmanager.h"
 #include "world/area.h"
 #include "world/pathfinder.h"
@@ -461,59 +468,409 @@ void CCampaign::SetAreaHintsUsed(const char* areaTag, uint32_t hintsUsed)
 
 // ---- Cutscene mode -------------------------------------------------------------------------------------
 
-void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t counted, float /*heading*/,
-                              float /*arc*/, int32_t /*keepInput*/)
+// ---- The letterbox bars (panels 22 and 23) --------------------------------------------------------------
+
+namespace
+{
+// Seconds over which the bars change their height mode.
+constexpr float kLetterboxLayoutSeconds = 0.25f;
+// Height modes of the bars: closed, letterbox, conversation.
+constexpr int32_t kLetterboxClosed = 0;
+constexpr int32_t kLetterboxOpen = 1;
+constexpr int32_t kLetterboxConversation = 2;
+
+CGuiPanelManager* CutsceneGui()
+{
+    return g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
+}
+
+// Both bars take a height mode, each when it is open and speaks the bar interface.
+void SetLetterboxLayout(int32_t mode)
+{
+    CGuiPanelManager* gui = CutsceneGui();
+    if (!gui)
+        return;
+    if (auto* entry = dynamic_cast<IConvoEntryPanel*>(gui->GetPanel(kConvoEntryPanelType)))
+        entry->SetLayoutMode(mode, kLetterboxLayoutSeconds);
+    if (auto* reply = dynamic_cast<IConvoReplyPanel*>(gui->GetPanel(kConvoReplyPanelType)))
+        reply->SetLayoutMode(mode, kLetterboxLayoutSeconds);
+}
+
+// The outermost cutscene opens both bars afresh: a bar already open outside a cutscene is a leftover and is
+// replaced. Unless the player keeps the input the entry bar takes the GUI input; unless a conversation
+// runs the bars slide to the letterbox.
+void OpenLetterboxPanels(int32_t keepInput, int32_t conversation)
+{
+    CGuiPanelManager* gui = CutsceneGui();
+    if (!gui)
+        return;
+    if (gui->GetPanel(kConvoEntryPanelType))
+    {
+        QOR_WARNING("Why is this panel up without setting the cutscene counter?");
+        gui->DeletePanel(kConvoEntryPanelType);
+    }
+    CGuiPanel* entry = gui->NewPanel(kConvoEntryPanelType);
+    if (entry && keepInput == 0)
+        entry->SetGuiInput(1);
+    if (conversation == 0)
+        if (auto* bar = dynamic_cast<IConvoEntryPanel*>(entry))
+            bar->SetLayoutMode(kLetterboxOpen, kLetterboxLayoutSeconds);
+
+    if (gui->GetPanel(kConvoReplyPanelType))
+    {
+        QOR_WARNING("Why is this panel up without setting the cutscene counter?");
+        gui->DeletePanel(kConvoReplyPanelType);
+    }
+    CGuiPanel* reply = gui->NewPanel(kConvoReplyPanelType);
+    // The entry bar holds the GUI input for both; the reply bar is modal of its own.
+    if (entry && keepInput == 0)
+        entry->SetGuiInput(1);
+    if (conversation == 0)
+        if (auto* bar = dynamic_cast<IConvoReplyPanel*>(reply))
+            bar->SetLayoutMode(kLetterboxOpen, kLetterboxLayoutSeconds);
+}
+
+void CloseLetterboxPanels()
+{
+    if (CGuiPanelManager* gui = CutsceneGui())
+    {
+        gui->DeletePanel(kConvoEntryPanelType);
+        gui->DeletePanel(kConvoReplyPanelType);
+    }
+}
+} // namespace
+
+// ---- Cutscene mode -------------------------------------------------------------------------------------
+
+namespace
+{
+// Player statuses a cutscene switches: the input status, focus mode, the alternate movement and the
+// pending reward display.
+constexpr int kStatusPlayerInput = 5;
+constexpr int kStatusFocus = 18;
+constexpr int kStatusAltMovement = 40;
+constexpr int kStatusRewardShown = 80;
+// Panels whose presence keeps the cursor shown, and the panel a cutscene closes.
+constexpr int32_t kPanelStore = 48;
+constexpr int32_t kPanelUnhandled20 = 20;
+constexpr int32_t kPanelPlayerDeath = 64;
+// The one area whose gobs keep their anchors in step through its cutscenes.
+constexpr const char* kAnchorSyncArea = "q04_city_core";
+// A reframed camera over ground the walk mesh does not cover sits this high above the player.
+constexpr float kCameraHeightWithoutGround = 1.3f;
+constexpr float kNoGroundHeight = -9.0f;
+// Frames between the player's death and the death panel.
+constexpr uint64_t kDeathPanelFrames = 63;
+// The cutscene wait holds the subject until its voice starts, at most this long (microseconds).
+constexpr uint64_t kCutsceneWaitUs = 2000000;
+
+bool IsGuiPanelOpen(int32_t type)
+{
+    CGuiPanelManager* gui = CutsceneGui();
+    return gui && gui->GetPanel(type) != nullptr;
+}
+
+// The subject's conversation-wait count rises by one.
+void RaiseConversationWait(CGameObject_AI& ai)
+{
+    ai.m_nConversationBusy = ai.m_nConversationBusy <= 0 ? 1 : ai.m_nConversationBusy + 1;
+}
+} // namespace
+
+void CCampaign::FrameCutsceneCamera(float heading, float arc)
+{
+    CPlayerCreature* player = GetPlayerCreature();
+    if (!m_pCamera || !player || !player->HasPositional())
+        return;
+    const Vector playerPosition = player->GetPosition();
+    const Vector offset = m_pCamera->GetPosition() - playerPosition;
+    Vector toCamera;
+    Vector::Normalized(toCamera, offset);
+    const float radians = heading * 0.017453292f;
+    Vector wanted;
+    Vector::Normalized(wanted, Vector{std::cos(radians), std::sin(radians), 0.0f});
+    const float cosine = std::clamp(Vector::Dot(wanted, toCamera), -1.0f, 1.0f);
+    if (std::fabs(std::acos(cosine)) * 57.29578f < arc * 0.5f)
+        return;
+
+    const float distance = Vector::Length(offset);
+    Vector position = {playerPosition.x + wanted.x * distance, playerPosition.y + wanted.y * distance,
+                       m_pCamera->GetPosition().z};
+    CCameraBehaviorManager* holder = player->m_pCameraManager.get();
+    if (GetCameraBehaviorType() == kCameraBehaviorPlayer && holder && holder->GetPlayerCamera())
+    {
+        position.z = holder->GetPlayerCamera()->GetCameraHeight(position, true);
+    }
+    else if (CArea* area = GetActiveArea();
+             !area || area->GetHeightAtPoint(position, 1, 0) == kNoGroundHeight)
+    {
+        // Only a missing ground lowers the camera to the player; found ground keeps the camera's height.
+        position.z = playerPosition.z + kCameraHeightWithoutGround;
+    }
+    Quaternion orientation;
+    Quaternion::FromEulerDegrees(orientation, Vector::GetHeading(playerPosition - position), 90.0f, 0.0f);
+    m_pCamera->SetPosition(position);
+    m_pCamera->SetOrientation(orientation);
+}
+
+void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t counted, float heading,
+                              float arc, int32_t keepInput)
 {
     m_pCutsceneSubject = GetObjectById(subjectId);
     m_nCutsceneSubjectId = m_pCutsceneSubject != nullptr ? subjectId : kInvalidObjectId;
-    if (CPlayerCreature* player = GetPlayerCreature())
+    CPlayerCreature* player = GetPlayerCreature();
+    if (player)
         player->ResetHeadParts();
+    if (!IsGuiPanelOpen(kPanelStore))
+        HideGuiCursor();
+
+    if (heading != -1.0f && arc != -1.0f)
+        FrameCutsceneCamera(heading, arc);
+
+    if (player)
+    {
+        if (player->m_pCameraManager)
+            player->m_pCameraManager->SetCameraBehavior(kCameraBehaviorCutscene, nullptr);
+        player->SetStatus(kStatusFocus, 0, -1, 2.0f);
+        player->SetStatus(kStatusPlayerInput, 0, -1, 2.0f);
+    }
+
     if (m_nCutsceneDepth == 0)
     {
+        if (player)
+            player->StopHeartbeat();
+        if (m_pCamera)
+            m_fSavedFieldOfView = m_pCamera->GetFieldOfView();
+        if (player)
+            player->ClearPendingList();
+
+        if (conversation == 0 && keepInput == 0)
+        {
+            delete m_pCutsceneInputToken;
+            m_pCutsceneInputToken = new CInputStateRequest(CInputStateRequest::kGui);
+            if (player)
+                player->SetStatus(kStatusAltMovement, 0, -1, 2.0f);
+            if (g_pAppBase)
+                g_pAppBase->HoldCombatInput(0);
+        }
+
+        if (player)
+        {
+            if (CGameObject_AI* ai = player->GetAI())
+                ai->ClearAllActions();
+            if (CPlayerControl* control = player->GetPlayerControl())
+                control->m_bHold = 1;
+            player->ClearSelectedObject(1);
+        }
+
+        if (CGuiPanelManager* gui = CutsceneGui())
+            gui->DeletePanel(kPanelFloatingText);
+        OpenLetterboxPanels(keepInput, conversation);
+
+        if (g_pAppBase && g_pAppBase->m_nFocusCreature != kInvalidObjectId)
+            g_pAppBase->DeactivateFocusMode(1);
+        if (CGuiPanelManager* gui = CutsceneGui())
+        {
+            gui->SetHudHidden(0, kHudHiddenByCutscene);
+            gui->ShowFloaties(0, kHudHiddenByCutscene);
+        }
+
         // Cutscene cuts change lights and rims at once instead of easing them; one area keeps its gobs'
         // anchors in step through its scenes.
         const CArea* area = GetActiveArea();
-        if (!area || !(area->GetTag() == "q04_city_core"))
-        {
+        if (!area || !(area->GetTag() == kAnchorSyncArea))
             SetGobAnchorSync(false);
-            SetSceneRenderFlag(false);
-        }
+        SetSceneRenderFlag(false);
     }
-    // The first level hands the camera to the cutscene (the player camera's place is remembered).
-    if (m_nCutsceneDepth == 0)
-    {
-        if (CPlayerCreature* player = GetPlayerCreature(); player && player->m_pCameraManager)
-            player->m_pCameraManager->SetCameraBehavior(kCameraBehaviorCutscene, nullptr);
-    }
+
     ++m_nCutsceneDepth;
     if (counted != 0)
         ++m_nSecondaryCutsceneCount;
+
     if (conversation != 0)
+    {
+        if (m_nConvCutsceneDepth == 0)
+        {
+            SetLetterboxLayout(kLetterboxConversation);
+            SetGameplayHudActive(0);
+        }
         ++m_nConvCutsceneDepth;
+    }
+
+    if (m_pStuntModels)
+        ClearCutsceneStuntModels(GetObjectById(m_nCutsceneSubjectId));
+    else
+        m_pStuntModels = new CStuntModelManager;
+
+    if (player)
+    {
+        player->SetStatus(kStatusRewardShown, 0, -1, 2.0f);
+        if (CBehaviorCutsceneCamera* camera = GetPlayerCutsceneCamera())
+            camera->SetDefaultFieldOfView(m_fSavedFieldOfView);
+    }
+
+    if (CArea* area = GetActiveArea())
+    {
+        area->ShowGroundPiles(0);
+        // Every voice of the area is free to speak the scene's lines.
+        const int32_t slots = area->GetStaticCreatureCount() + area->GetDynamicCreatureCount();
+        for (int32_t i = 0; i < slots; ++i)
+        {
+            CCreature* creature = area->GetCreatureSlot(i);
+            if (creature && creature->GetSoundSource())
+                creature->GetSoundSource()->SetCueMask(kCutsceneCueMask);
+        }
+    }
 }
 
-void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t /*keepCamera*/)
+void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t keepCamera)
 {
     if (m_nCutsceneDepth <= 0)
         return;
+    if (!IsGuiPanelOpen(kPanelStore) && !IsGuiPanelOpen(kPanelUnhandled20) &&
+        !IsGuiPanelOpen(kPanelConfirmation) && !IsGuiPanelOpen(kPanelMiniGameSpecialSelect))
+        HideGuiCursor();
     if (conversation != 0 && m_nConvCutsceneDepth > 0)
         --m_nConvCutsceneDepth;
     if (m_nCutsceneDepth == 1)
+    {
         m_nConvCutsceneDepth = 0;
+        SetLetterboxLayout(kLetterboxClosed);
+        SetGameplayHudActive(1);
+        if (CArea* area = GetActiveArea())
+            area->ShowGroundPiles(1);
+    }
+    else if (m_nConvCutsceneDepth == 0)
+    {
+        SetLetterboxLayout(kLetterboxOpen);
+    }
     if (counted != 0 && m_nSecondaryCutsceneCount > 0)
         --m_nSecondaryCutsceneCount;
+
     EndCameraAnimation();
+    ClearCutsceneStuntModels(GetObjectById(m_nCutsceneSubjectId));
+
     if (m_nCutsceneDepth >= 2)
     {
         --m_nCutsceneDepth;
         return;
     }
+
     SetGobAnchorSync(true);
     SetSceneRenderFlag(true);
-    m_nCutsceneDepth = 0;
-    // The room's own camera takes over again.
-    if (CPlayerCreature* player = GetPlayerCreature(); player && player->m_pCameraManager)
+    if (CGuiPanelManager* gui = CutsceneGui())
+    {
+        gui->SetHudHidden(1, kHudHiddenByCutscene);
+        gui->ShowFloaties(1, kHudHiddenByCutscene);
+    }
+
+    CPlayerCreature* player = GetPlayerCreature();
+    if (player && player->m_pCameraManager)
+    {
+        if (keepCamera == 0)
+            player->m_pCameraManager->m_bLocked = 0;
+        // The room's own camera takes over again.
         player->m_pCameraManager->RestoreDefRoomCameraBehavior();
+    }
+    if (m_pCamera)
+        m_pCamera->SetFieldOfView(m_fSavedFieldOfView);
+
+    delete m_pCutsceneInputToken;
+    m_pCutsceneInputToken = nullptr;
+    if (g_pAppBase)
+        g_pAppBase->HoldCombatInput(1);
+    if (player)
+        if (CPlayerControl* control = player->GetPlayerControl())
+            control->m_bHold = 0;
+
+    CloseLetterboxPanels();
+    m_nCutsceneDepth = 0;
+    if (g_pAppBase)
+        g_pAppBase->ResetIdleTimer();
+
+    if (player)
+    {
+        player->UpdateHeartbeat();
+        player->SetStatus(kStatusRewardShown, 1, -1, 2.0f);
+    }
+
+    if (CArea* area = GetActiveArea())
+    {
+        const int32_t slots = area->GetStaticCreatureCount() + area->GetDynamicCreatureCount();
+        for (int32_t i = 0; i < slots; ++i)
+        {
+            CCreature* creature = area->GetCreatureSlot(i);
+            if (creature && creature->GetSoundSource())
+                creature->GetSoundSource()->SetCueMask(-1);
+        }
+    }
+}
+
+void CCampaign::StartPlayerDeathSequence()
+{
+    m_bDeathSequencePending = 1;
+    m_nDeathFrame = g_nFrameCount + kDeathPanelFrames;
+    StartCutscene(kInvalidObjectId, 1, 0, -1.0f, -1.0f, 0);
+    if (CGuiPanelManager* gui = CutsceneGui())
+        gui->StartScreenFade(0, 0.5f, 1.5f, 0.0f, 0.0f, 0.0f);
+}
+
+void CCampaign::SuspendAreaTriggers(int32_t mode)
+{
+    if (mode == 1)
+    {
+        for (uint32_t id : m_aSuspendedTriggers)
+            if (CGameObject* trigger = GetObjectById(id))
+                trigger->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+        m_aSuspendedTriggers.SetSize(0);
+        return;
+    }
+    if (!GetActiveArea())
+        return;
+    const uint32_t count = GetSlotCount(kObjectTypeTrigger);
+    for (uint32_t slot = 0; slot < count; ++slot)
+    {
+        CGameObject* trigger = GetLiveObjectAt(kObjectTypeTrigger, slot);
+        if (!trigger || !trigger->GetActiveBit())
+            continue;
+        m_aSuspendedTriggers.Add(trigger->GetObjectId());
+        trigger->SetFlagBits(OBJECT_FLAG_ACTIVE, 0);
+    }
+}
+
+void CCampaign::SetCutsceneWait(int32_t on)
+{
+    if (on != 0)
+    {
+        m_bCutsceneWaitActive = 1;
+        m_nCutsceneWaitEndUs = GetClockUs() + kCutsceneWaitUs;
+        CGameObject* subject = GetObjectById(m_nCutsceneSubjectId);
+        CGameObject_AI* ai = subject ? subject->GetAI() : nullptr;
+        if (ai && ai->GetConversationOwner() == subject->GetObjectId())
+            RaiseConversationWait(*ai);
+        return;
+    }
+    CGameObject* subject = GetObjectById(m_nCutsceneSubjectId);
+    if (m_bCutsceneWaitActive == 0 || !subject)
+        return;
+    m_bCutsceneWaitActive = 0;
+    if (CGameObject_AI* ai = subject->GetAI())
+        ai->m_nConversationBusy = std::max(ai->m_nConversationBusy - 1, 0);
+}
+
+uint32_t CCampaign::AddCutsceneObjectWait()
+{
+    CGameObject* subject = GetObjectById(m_nCutsceneSubjectId);
+    if (!subject)
+        return 0;
+    CGameObject_AI* ai = subject->GetAI();
+    if (!ai)
+        return 0;
+    const uint32_t owner = ai->GetConversationOwner();
+    if (owner != kInvalidObjectId && owner != subject->GetObjectId())
+        return owner;
+    RaiseConversationWait(*ai);
+    return 0;
 }
 
 void CCampaign::StopConversationPartner(int32_t animation)
@@ -523,9 +880,16 @@ void CCampaign::StopConversationPartner(int32_t animation)
         if (CGameObject_AI* pAI = pPartner->GetAI())
             pAI->m_VoiceCue.Release();
         if (CCreature* pCreature = pPartner->AsCreature())
-            if (!pCreature->HasStatus(CCreature::kStatusDead) &&
-                !pCreature->HasStatus(CCreature::kStatusDying))
+        {
+            const bool down =
+                pCreature->HasStatus(CCreature::kStatusDead) || pCreature->HasStatus(CCreature::kStatusDying);
+            if (!down)
                 pCreature->PlayAnimation(animation, 1.0f, 0, 0, 0);
+            pCreature->StopFaceWeightTrack();
+            // Back to the resting face: no creature keeps an emotion of its own outside a conversation.
+            if (!down)
+                pCreature->SetEmotion(0, 0.0f, 0.0f);
+        }
     }
     m_nConversationPartnerId = kInvalidObjectId;
 }
@@ -739,12 +1103,14 @@ void CCampaign::RefreshActiveAreaObjects()
 
 void CCampaign::UpdateAreaAndRequests()
 {
-    // The active area's frame: its objects, then the room under the listener. The pending area names,
-    // the cutscene wait and the death sequence join here with their subsystems.
     if (!IsMiniGameRunning())
     {
         if (CArea* area = GetActiveArea())
+        {
             area->Update();
+            if (m_bCutsceneWaitActive != 0 && GetClockUs() >= m_nCutsceneWaitEndUs)
+                SetCutsceneWait(0);
+        }
     }
     if (!m_sPendingAreaTag.IsEmpty())
     {
@@ -759,6 +1125,23 @@ void CCampaign::UpdateAreaAndRequests()
         {
             m_bAreaTransitionRequested = 1;
         }
+    }
+    // Counted in frames, so the death panel comes as late on a slow machine as on a fast one.
+    if (m_bDeathSequencePending != 0 && g_nFrameCount >= m_nDeathFrame)
+    {
+        if (m_nCutsceneDepth > 0)
+        {
+            m_nCutsceneDepth = 1;
+            EndCutscene(1, 0, 1);
+        }
+        if (CGuiPanelManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr)
+            gui->NewPanel(kPanelPlayerDeath);
+        if (g_pAppBase)
+        {
+            g_pAppBase->m_bRequestedPause = 1;
+            g_pAppBase->m_bRequestedPauseMenu = 0;
+        }
+        m_bDeathSequencePending = 0;
     }
 }
 

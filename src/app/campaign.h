@@ -179,14 +179,31 @@ public:
     // ---- Cutscene mode
     // -------------------------------------------------------------------------------------
 
-    // Enters (or nests) cutscene mode for the subject: the depth rises, with `counted` the count of
-    // cutscenes started by scripts and with `conversation` the conversation depth. So far only these
-    // counts and the subject are kept; the letterbox panels, the camera, the player's statuses and input
-    // join them here.
+    // Enters (or nests) cutscene mode for the subject. Every start hands the player's camera to the cutscene
+    // camera (first framing it at `heading` when the camera lies outside the `arc` around it; -1 for either
+    // leaves it in place); the outermost start also takes the player's commands (the input too, unless a
+    // conversation runs or `keepInput`), opens the letterbox bars, hides the HUD and the floating labels
+    // and stills the area's ground piles. `counted` counts cutscenes started by scripts and `conversation`
+    // nests the conversation depth.
     void StartCutscene(uint32_t subjectId, int32_t conversation, int32_t counted, float heading, float arc,
                        int32_t keepInput) override;
-    // Leaves one level of cutscene mode; nothing outside it.
+    // Leaves one level of cutscene mode; nothing outside it. The outermost end gives the player, the input,
+    // the HUD and the room's camera back (the camera stays where it is with `keepCamera`).
     void EndCutscene(int32_t conversation, int32_t counted, int32_t keepCamera) override;
+    // The player died: a death cutscene starts with a fade to black and the death panel opens 63 frames
+    // later, however long the frames take.
+    void StartPlayerDeathSequence() override;
+    // 1 gives every suspended trigger its active bit back; any other mode suspends the active area's
+    // active triggers (they add to those already suspended).
+    void SuspendAreaTriggers(int32_t mode);
+    // On: a wait of the cutscene subject until its voice starts (SetCutsceneWait(0)), at most until the
+    // first frame 2 s later; the subject's conversation waits one more when it owns its conversation. Off:
+    // only while a wait runs and the subject exists, its conversation waits one less (not below 0).
+    void SetCutsceneWait(int32_t on) override;
+    // One more conversation wait of the subject when it is its own conversation owner (0 is returned);
+    // when another object owns the subject's conversation, that owner's id and nothing changes. 0 without
+    // a subject.
+    uint32_t AddCutsceneObjectWait() override;
     int32_t GetCutsceneDepth() const override { return m_nCutsceneDepth; }
     uint32_t GetChapter() const override { return m_nChapter; }
     // The player skips a cutscene: runs the skip script (as the player) and flashes the skip notice.
@@ -465,7 +482,14 @@ public:
     // 1 once the campaign data has loaded, 0 while it loads.
     int32_t m_bCampaignLoaded = 0;
 
+    // The cue mask a cutscene gives the area's creatures' sound sources.
+    static constexpr int32_t kCutsceneCueMask = 31;
+
 private:
+    // Moves the camera onto `heading` around the player at its present distance when it lies outside the
+    // arc, facing the player.
+    void FrameCutsceneCamera(float heading, float arc);
+
     // One tag of the tag table: the key (CRC of the tag, raised past colliding keys), the object and the
     // lower-cased tag's place in the table's text buffer.
     struct CTagEntry

@@ -121,7 +121,7 @@ bool CPlayerControl::InFixedAxisView(const CPlayerCreature& player) const
 int CPlayerControl::Update(float dt)
 {
     const int32_t state = s_pfnInputState();
-    if (state == kInputStateFreePlay || state == kInputStateCombat)
+    if (m_bHold == 0 && (state == kInputStateFreePlay || state == kInputStateCombat))
         return DriveFromInput(dt);
     return Coast(dt);
 }

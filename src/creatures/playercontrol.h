@@ -94,6 +94,8 @@ public:
     CPlayerMotionState m_State;
     Vector m_vPreviousPosition;
     uint32_t m_nPlayerId;
+    // Set while a cutscene holds the player: the stick is not read and the player coasts to a stop.
+    int32_t m_bHold = 0;
 
 private:
     int Coast(float dt);

@@ -120,6 +120,8 @@ public:
     void RefreshCombatHudBars();
     // A cutscene starts: the head and body models let go of what the head was tracking.
     void ResetHeadParts();
+    // A cutscene starts: the move the input side left for the next frames is dropped.
+    void ClearPendingList() { m_PendingMove.Clear(); }
     // Every active projectile of the player's area is deactivated.
     void DeactivateProjectiles();
     // Warns when neither the arriving player nor the camera stands in a room of the active area.

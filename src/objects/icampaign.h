@@ -90,6 +90,12 @@ public:
                                float arc, int32_t keepInput) = 0;
     // Leaves one level of cutscene mode; nothing outside it.
     virtual void EndCutscene(int32_t conversation, int32_t counted, int32_t keepCamera) = 0;
+    // The player died: the death cutscene, then the death panel.
+    virtual void StartPlayerDeathSequence() {}
+    // A short wait of the cutscene subject on (nonzero) or off.
+    virtual void SetCutsceneWait(int32_t /*on*/) {}
+    // One more conversation wait of the cutscene subject; the id of another conversation owner, else 0.
+    virtual uint32_t AddCutsceneObjectWait() { return 0; }
     // Nested cutscenes; 0 outside cutscene mode.
     virtual int32_t GetCutsceneDepth() const = 0;
     // The story's chapter ("Chapter"); 1 at the start.

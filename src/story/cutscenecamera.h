@@ -207,6 +207,8 @@ public:
     ICamera* GetCamera() const { return m_pCamera; }
     uint32_t GetFlags() const { return m_nFlags; }
     float GetDefaultFieldOfView() const { return m_fDefaultFov; }
+    // The field of view the camera goes back to (the campaign's from before the cutscene).
+    void SetDefaultFieldOfView(float degrees) { m_fDefaultFov = degrees; }
     CCutsceneShotQueue* GetShotQueue() const { return m_pShotQueue.get(); }
     int32_t GetShotCounter() const { return m_nShotCounter; }
     const Vector& GetLookPoint() const { return m_vLookPoint; }

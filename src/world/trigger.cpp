@@ -124,9 +124,14 @@ void CTrigger::EventHandler(int32_t eventId, uint32_t /*callerId*/, CAIVariantDa
             switch (pEvent->m_nType)
             {
             case kScriptEventEntered:
-                // Creatures that walk into a combat area join its fight (area transitions take no part).
-                if (m_pCombatArea != nullptr && !IsTransitionTemplate(m_pStaticCResObject))
-                    m_pCombatArea->AddParticipant(pEvent->GetObject(0));
+                // Creatures that walk into a combat area join its fight (area transitions take no part);
+                // any other trigger runs its trap or its enter script.
+                if (!IsTransitionTemplate(m_pStaticCResObject))
+                {
+                    if (m_pCombatArea != nullptr)
+                        m_pCombatArea->AddParticipant(pEvent->GetObject(0));
+                    RunScriptSlot(GetIsTrap() != 0 ? SCRIPT_EVENT_ON_TRAP_TRIGGERED : SCRIPT_EVENT_ON_ENTER);
+                }
                 break;
             case kScriptEventExited:
                 if (m_pCombatArea != nullptr && IsActive())
