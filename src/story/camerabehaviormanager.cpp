@@ -638,6 +638,28 @@ void CCameraBehaviorManager::FadePlayerModel()
     SetPlayerModelAlpha(m_Player, next);
 }
 
+void CCameraBehaviorManager::FollowPlayerTarget()
+{
+    const uint32_t self = m_Player.GetObjectId();
+    const uint32_t target = m_Player.GetCurrentTargetId();
+    const int32_t running = GetRunningType();
+    // A transition, the first-person view and the free camera are never interrupted by targeting.
+    const bool held = running == kCameraBehaviorTransition || running == kCameraBehaviorRoom ||
+                      running == kCameraBehaviorFixed;
+    if (target != OBJECT_INVALID)
+    {
+        if (m_pCombat && (m_pCombat->GetFirstCombatant() != self || m_pCombat->GetSecondCombatant() != target))
+            m_pCombat->SetCombatants(self, target, true);
+        if (!held && running != kCameraBehaviorCombat)
+            SetCameraBehavior(kCameraBehaviorCombat, nullptr);
+        return;
+    }
+    if (m_pCombat && (m_pCombat->GetFirstCombatant() != self || m_pCombat->GetSecondCombatant() != target))
+        m_pCombat->SetCombatants(self, kInvalidObjectId, true);
+    if (!held && running != kCameraBehaviorPlayer)
+        SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
+}
+
 void CCameraBehaviorManager::SetBehaviorFlag(int32_t value)
 {
     if (m_pRunning != nullptr)
