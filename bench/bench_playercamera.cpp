@@ -24,7 +24,8 @@ namespace
 benchgame::SampleGame& Game()
 {
     static benchgame::SampleGame game;
-    static const bool played = [] {
+    static const bool played = []
+    {
         if (game.Started())
             game.Play(30);
         return true;

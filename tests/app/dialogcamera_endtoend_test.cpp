@@ -40,8 +40,8 @@ protected:
         const float ahead = Vector::Dot(camera.GetForward(), point - camera.GetPosition());
         if (ahead > 0.0f && screen.x > 0.0f && screen.x < 1.0f && screen.y > 0.0f && screen.y < 1.0f)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "at (" << screen.x << ", " << screen.y << "), " << ahead
-                                             << " ahead";
+        return ::testing::AssertionFailure()
+               << "at (" << screen.x << ", " << screen.y << "), " << ahead << " ahead";
     }
 
     // Both heads in the picture, and the camera looking roughly between them (within 30 degrees).
@@ -56,8 +56,8 @@ protected:
         const float cosine = Vector::Dot(camera.GetForward(), toMiddle);
         if (cosine > std::cos(30.0f * 0.017453292f))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "looks " << std::acos(cosine) * 57.29578f
-                                             << " degrees away from the middle of the pair";
+        return ::testing::AssertionFailure()
+               << "looks " << std::acos(cosine) * 57.29578f << " degrees away from the middle of the pair";
     }
 
     // Where the player camera stands for the player at `distance` behind and `height` above its feet.

@@ -326,7 +326,8 @@ TEST_F(PlayerCameraWorld, TheOrbitStartsWhereTheCameraStandsWeighsUpToFifteenAnd
     EXPECT_TRUE(camera.IsOrbiting());
     EXPECT_LT(Distance(camera.GetOrbitPosition(), {6.0f, 3.0f, 2.0f}), 1e-4f);
     camera.UpdateOrbit(90.0f, 0.0f);
-    EXPECT_LT(Distance(camera.GetOrbitPosition(), {2.0f, -1.0f, 2.0f}), 1e-4f) << "a quarter turn about the player";
+    EXPECT_LT(Distance(camera.GetOrbitPosition(), {2.0f, -1.0f, 2.0f}), 1e-4f)
+        << "a quarter turn about the player";
 
     // Twenty turned frames weigh 15; then it coasts for 14 frames and stops orbiting in the 15th.
     for (int frame = 2; frame < 20; ++frame)

@@ -3,9 +3,9 @@
 // clock, and the dialog shot's memory of the pair it framed.
 #include "story/cutscenecamera.h"
 
-#include "story/cameraworld_fixture.h"
 #include "platform/win32/system.h"
 #include "scene/camera.h"
+#include "story/cameraworld_fixture.h"
 #include "story/dialogshot.h"
 #include "world/camerawaypoint.h"
 
