@@ -1086,7 +1086,11 @@ void CCampaign::FollowPlayerWithCamera()
     holder->CreateMissingBehaviors();
     holder->Update(g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
     if (player->m_bInCombat != 0 && !player->IsDead())
+    {
+        if (g_pAppBase != nullptr && g_pAppBase->m_pCombat)
+            g_pAppBase->m_pCombat->UpdatePlayerTarget();
         holder->UpdateCombatEndWait();
+    }
     // Lights and shadows are chosen around the player, as the player camera does.
     if (IScene* scene = m_pCamera->GetScene())
     {

@@ -24,7 +24,8 @@ public:
     bool IsAnyCombatActive() const { return false; }
     // Per frame while some combat is active and no minigame runs.
     void Update();
-    // The combat-paused frame's choice of the player's target.
+    // The player's automatic targeting, each frame in combat mode and in the combat-paused frame: the camera
+    // follows the player's current target (the combat camera with one, the player camera without).
     void UpdatePlayerTarget();
     // Empties the player command buffer; when a combat pause ends.
     void ResetPlayerCommands();

@@ -4,6 +4,7 @@
 
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
+#include "render/enginewindow.h"
 #include "render/rendersystem.h"
 
 namespace
@@ -51,6 +52,17 @@ void HideGuiCursor()
     {
     }
     s_bShown = false;
+}
+
+void CentreGuiCursor()
+{
+    const HWND window = g_EngineWindow.window;
+    if (window == nullptr || IsGameWindowActive() == 0 || g_pRenderSystem->GetCurrentDevice() == nullptr)
+        return;
+    RECT rect;
+    if (!GetWindowRect(window, &rect))
+        return;
+    SetCursorPos(int(rect.left + (rect.right - rect.left) / 2), int(rect.top + (rect.bottom - rect.top) / 2));
 }
 
 int32_t GetGuiCursorResource()

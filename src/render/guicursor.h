@@ -12,6 +12,10 @@ void RefreshGuiCursor();
 // Shows the cursor with the image for the screen height / hides it.
 void ShowGuiCursor();
 void HideGuiCursor();
+// Puts the pointer back in the middle of the game window, so that mouse steering never runs out of
+// screen; only while the window is active and a render device exists. The cameras that steer by the
+// mouse call it after HideGuiCursor.
+void CentreGuiCursor();
 // The image last set (0 none), and whether the GUI shows the cursor.
 int32_t GetGuiCursorResource();
 bool IsGuiCursorShown();

@@ -200,8 +200,11 @@ public:
         return app != nullptr && app->GetFocusCreatureId() != kInvalidObjectId;
     }
     bool IsCameraControlAllowed() const override { return true; }
-    // The cursor is hidden; our window layer keeps the pointer captured, so it needs no recentring.
-    void CentreCursor() override { HideGuiCursor(); }
+    void CentreCursor() override
+    {
+        HideGuiCursor();
+        CentreGuiCursor();
+    }
     int32_t GetPreviousCameraKind() const override
     {
         CPlayerCreature* player = GameObjectServices::GetPlayerCreature();

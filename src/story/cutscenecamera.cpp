@@ -643,7 +643,9 @@ void CBehaviorCutsceneCamera::ApplyCameraWaypoint(uint32_t waypointId, float tim
         Quaternion::FromEulerDegrees(orientation, Vector::GetHeading(facing),
                                      Vector::GetPitch(facing) + 90.0f, 0.0f);
         SetOrientation(orientation, time, false);
-        if (waypoint->m_fFieldOfView != m_pCamera->GetFov())
+        // A waypoint stored without a field of view reads 0: the shot keeps the camera's own rather than
+        // collapse the projection.
+        if (waypoint->m_fFieldOfView > 0.0f && waypoint->m_fFieldOfView != m_pCamera->GetFov())
             SetFieldOfView(waypoint->m_fFieldOfView, time, false, accelerate);
     }
     ApplyShake();
@@ -697,6 +699,7 @@ void CBehaviorCutsceneCamera::RecentreCursor()
         }
     }
     HideGuiCursor();
+    CentreGuiCursor();
 }
 
 void CBehaviorCutsceneCamera::AdvanceMove(CCutsceneMoveRecord& record, uint32_t bit, Vector& displacement,

@@ -416,6 +416,7 @@ void CBehaviorPlayerCamera::HandleInput(float lookX, float lookY, float mouseX, 
             shown = shown || PlayerCameraPanelOpen(panel);
         if (!shown)
             HideGuiCursor();
+        CentreGuiCursor();
     }
 
     CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
@@ -468,6 +469,21 @@ void CBehaviorPlayerCamera::TurnBy(float degrees)
     m_fOrbitHeading = 0.0f;
 }
 
+float CBehaviorPlayerCamera::StandingOrbitHeading(CPlayerCreature* player) const
+{
+    // The orbit position lies at the player minus (+y turned by the heading): the heading of the flat way
+    // from the camera to the player.
+    const Gob* camera = GetOwner();
+    if (camera == nullptr)
+        return m_fOrbitHeading;
+    const Vector p = player != nullptr && player->HasPositional() ? player->GetPosition() : m_vAnchor;
+    Vector way = p - camera->GetPosition();
+    way.z = 0.0f;
+    if (Vector::Length(way) < 1e-4f)
+        return m_fOrbitHeading;
+    return Vector::GetHeading(way);
+}
+
 void CBehaviorPlayerCamera::UpdateOrbit(float horizontal, float /*vertical*/)
 {
     CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
@@ -493,6 +509,10 @@ void CBehaviorPlayerCamera::UpdateOrbit(float horizontal, float /*vertical*/)
     }
     if (allowed)
     {
+        // An orbit that starts from following begins where the camera stands, so the first turn does not
+        // throw the camera to a fixed side of the player.
+        if (m_bOrbiting == 0)
+            m_fOrbitHeading = StandingOrbitHeading(player);
         m_bOrbiting = 1;
         m_fOrbitHeading -= horizontal;
         if (m_fOrbitHeading > 180.0f)

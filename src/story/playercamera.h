@@ -11,6 +11,7 @@
 #include "story/camerabehavior.h"
 
 struct CAreaCameraTrack;
+class CPlayerCreature;
 
 class CBehaviorPlayerCamera : public CBehaviorCamera
 {
@@ -97,6 +98,8 @@ private:
     // The target's "camerahook" node, else its position.
     Vector HookPosition() const;
     void ApplyAnchor();
+    // The orbit heading that puts the orbit position where the camera stands now.
+    float StandingOrbitHeading(CPlayerCreature* player) const;
 
     WeakRef<Gob> m_Target;
     float m_fTargetOffset = 0.0f;

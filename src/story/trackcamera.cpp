@@ -25,6 +25,15 @@ Vector TrackHookOf(const Gob& gob)
     return hook;
 }
 
+// The heading and pitch of a camera at `from` that looks at `at` (90 is level).
+void AimAngles(const Vector& from, const Vector& at, float& heading, float& pitch)
+{
+    Vector direction = from - at;
+    Vector::Normalize(direction);
+    heading = Vector::GetHeading(direction) + 180.0f;
+    pitch = 90.0f - Vector::GetPitch(direction);
+}
+
 void FocusSceneOn(const Gob* target, const Vector& fallback)
 {
     if (target != nullptr && target->GetScene() != nullptr)
@@ -138,11 +147,7 @@ void CBehaviorTrackCamera::Aim()
     Gob* camera = GetOwner();
     if (camera == nullptr)
         return;
-    const Vector away = camera->GetPosition() - m_vTargetPoint;
-    Vector direction = away;
-    Vector::Normalize(direction);
-    m_fHeading = Vector::GetHeading(direction) + 180.0f;
-    m_fPitch = 90.0f - Vector::GetPitch(away);
+    AimAngles(camera->GetPosition(), m_vTargetPoint, m_fHeading, m_fPitch);
     Quaternion orientation;
     Quaternion::FromEulerDegrees(orientation, m_fHeading, m_fPitch, 0.0f);
     camera->SetOrientation(orientation.w, orientation.x, orientation.y, orientation.z);
@@ -246,14 +251,8 @@ void CBehaviorTransitionCamera::Start(const Vector& destination, const CAreaCame
 void CBehaviorTransitionCamera::Begin(int32_t flag)
 {
     m_bLevel = m_bFade = flag;
-    const Gob* owner = GetOwner();
-    if (owner == nullptr)
-        return;
-    const Vector away = owner->GetPosition() - m_vLookPoint;
-    Vector direction = away;
-    Vector::Normalize(direction);
-    m_fHeading = Vector::GetHeading(direction) + 180.0f;
-    m_fPitch = 90.0f - Vector::GetPitch(direction);
+    if (const Gob* owner = GetOwner())
+        AimAngles(owner->GetPosition(), m_vLookPoint, m_fHeading, m_fPitch);
 }
 
 float CBehaviorTransitionCamera::EaseStep(float dt)
@@ -278,7 +277,10 @@ bool CBehaviorTransitionCamera::Update(float dt)
 {
     const IApplication* app = GameObjectServices::GetApplication();
     if (app == nullptr || !app->IsPaused())
+    {
         HideGuiCursor();
+        CentreGuiCursor();
+    }
     if (m_pSettings == nullptr)
         return false;
     Gob* camera = GetOwner();

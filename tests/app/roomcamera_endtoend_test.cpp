@@ -14,10 +14,12 @@
 #include "gui/guipanelmanager.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
+#include "render/enginewindow.h"
 #include "scene/camera.h"
 #include "sound/qorsound.h"
 #include "story/camerabehaviormanager.h"
 #include "support/newgamefixture.h"
+#include "support/windowevents.h"
 #include "world/area.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +142,29 @@ TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrac
     EXPECT_LT(
         Vector::Length(g_pSound->GetListenerPosition() - (head + (camera->GetPosition() - head) * 0.5f)),
         0.01f);
+}
+
+TEST_F(RoomCameraEndToEnd, ThePlayerCameraPutsTheMouseCursorBackInTheMiddleOfTheWindow)
+{
+    StartNewGame();
+    Frames(*m_loop, 20);
+    ASSERT_EQ(Player()->m_pCameraManager->GetRunningType(), kCameraBehaviorPlayer);
+    RECT window;
+    ASSERT_TRUE(GetWindowRect(g_EngineWindow.window, &window));
+
+    // The mouse moves near the window's corner; the frame's camera input puts it back in the middle, so
+    // that steering by the mouse never runs out of window.
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 600;
+    motion.motion.y = 450;
+    motion.motion.xrel = 20;
+    PushWindowEvent(motion);
+    Frames(*m_loop, 1);
+    POINT cursor;
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, window.left + (window.right - window.left) / 2);
+    EXPECT_EQ(cursor.y, window.top + (window.bottom - window.top) / 2);
 }
 
 } // namespace

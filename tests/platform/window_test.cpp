@@ -268,6 +268,42 @@ TEST_F(WindowTest, CharactersFromKeysAndText)
         EXPECT_EQ(c.message, UINT(WM_CHAR));
 }
 
+TEST_F(WindowTest, SetCursorPosWarpsInTheWindowWithoutARelativeMove)
+{
+    ASSERT_TRUE(SetWindowPos(m_window, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    int x, y;
+    SDL_GetWindowPosition(GetSDLWindow(m_window), &x, &y);
+    // A real move first, so that the warp has a previous position to jump from.
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(GetSDLWindow(m_window));
+    motion.motion.x = 5;
+    motion.motion.y = 6;
+    Translate(motion);
+
+    int watchedRelative = 0;
+    const SDL_EventFilter watch = [](void* sum, SDL_Event* event)
+    {
+        if (event->type == SDL_MOUSEMOTION)
+            *static_cast<int*>(sum) += std::abs(event->motion.xrel) + std::abs(event->motion.yrel);
+        return 1;
+    };
+    SDL_AddEventWatch(watch, &watchedRelative);
+    ASSERT_TRUE(SetCursorPos(x + 160, y + 120));
+    Drain();
+    SDL_DelEventWatch(watch, &watchedRelative);
+    POINT point{};
+    ASSERT_TRUE(GetCursorPos(&point));
+    EXPECT_EQ(point.x, x + 160);
+    EXPECT_EQ(point.y, y + 120);
+    EXPECT_EQ(watchedRelative, 0) << "the jump must not read as the player moving the mouse";
+
+    // Without a window there is nothing to warp.
+    DestroyWindow(m_window);
+    m_window = nullptr;
+    EXPECT_FALSE(SetCursorPos(10, 10));
+}
+
 TEST_F(WindowTest, MouseMessagesPackLikeWindows)
 {
     SDL_Event motion{};

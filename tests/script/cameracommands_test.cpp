@@ -2,9 +2,9 @@
 // optional tails, what each command does to the player's cutscene camera, the results pushed, and what the
 // commands do outside a cutscene. The sample conversation's camera script is run as the game ships it.
 #include "objectfromint.h"
-#include "objects/gameobject_fixture.h"
 #include "scene/camera.h"
 #include "story/camerabehaviormanager.h"
+#include "story/cameraworld_fixture.h"
 #include "story/cutscenecamera.h"
 #include "support/testpaths.h"
 #include "world/camerawaypoint.h"
@@ -20,28 +20,15 @@
 namespace
 {
 
-class CameraCommandsTest : public objtest::AIWorldTest
+class CameraCommandsTest : public camtest::CameraWorldTest
 {
 protected:
     void SetUp() override
     {
-        AIWorldTest::SetUp();
-        m_PreviousMaker = SetGameObjectMaker(
-            [](uint32_t type) -> CGameObject* {
-                return type == kObjectTypeCameraWaypoint ? new CCameraWaypoint()
-                                                         : objtest::MakeWorldObject(type);
-            });
-        ASSERT_TRUE(
-            Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
-        ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 2, 0));
-        ASSERT_TRUE(
-            Campaign()->GetList(kObjectTypeCameraWaypoint)->Allocate(0, kObjectTypeCameraWaypoint, 2, 0));
+        CameraWorldTest::SetUp();
         m_pServices->m_Commands.Reset(std::make_unique<scripttest::ObjectFromIntCommands>());
         Machine()->AttachCommands(m_pServices->m_Commands.Get());
-        CPlayerCreature* player = Campaign()->GetPlayerCreature();
-        ASSERT_NE(player, nullptr);
-        player->m_pCameraManager = std::make_unique<CCameraBehaviorManager>(*player);
-        player->m_pCameraManager->CreateBehavior(kCameraBehaviorCutscene);
+        MakeCameraManager();
         ASSERT_NE(CutsceneCamera(), nullptr);
         Camera()->SetPosition({0, 0, 0});
         Quaternion level;
@@ -51,18 +38,13 @@ protected:
     void TearDown() override
     {
         Campaign()->m_nCutsceneDepth = 0;
-        SetGameObjectMaker(m_PreviousMaker);
-        AIWorldTest::TearDown();
+        CameraWorldTest::TearDown();
     }
 
 public:
     CVirtualMachine* Machine() { return m_pServices->m_VirtualMachine.Get(); }
     CBehaviorCutsceneCamera* CutsceneCamera() { return Campaign()->GetPlayerCutsceneCamera(); }
     ICamera* Camera() { return Campaign()->GetCamera(); }
-    uint32_t CreatureId(uint32_t slot)
-    {
-        return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->GetObjectId();
-    }
 
     // Runs byte code outside any script (so that the stack it leaves can be read): 0 when it ran to the end
     // of the code, else its error code.
@@ -80,8 +62,6 @@ public:
     {
         return "CallCommand " + std::to_string(command) + " " + std::to_string(count) + "\n";
     }
-
-    GameObjectMaker m_PreviousMaker = nullptr;
 };
 
 TEST_F(CameraCommandsTest, EachCommandPopsItsArgumentsInScriptOrderAndDrivesTheCamera)

@@ -2,9 +2,11 @@
 // its start to a moving target, and how the look input turns the player, first-person and free cameras.
 #include "story/camerabehavior.h"
 
+#include "combat/combat.h"
 #include "models/gob.h"
 #include "scene/camera.h"
 #include "story/beziertrack.h"
+#include "story/cameraworld_fixture.h"
 #include "story/playercamera.h"
 #include "story/trackcamera.h"
 #include "world/room.h"
@@ -288,6 +290,151 @@ TEST(CameraBehavior, TheFreeCameraFliesAlongItsAxesClampsItsPitchAndAFrameLeaves
     StepOn(free, *camera, CCameraSubject{}, 0.5f);
     EXPECT_EQ(camera->GetPosition(), before);
     EXPECT_EQ(camera->GetOrientation().w, turned.w);
+}
+
+// ---- With the player creature ----------------------------------------------------------------------------
+
+class PlayerCameraWorld : public camtest::CameraWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraWorldTest::SetUp();
+        m_pCamera.reset(CreateCamera("test"));
+        ASSERT_NE(m_pCamera, nullptr);
+        Player()->GetPositional()->SetPosition({2.0f, 3.0f, 0.0f});
+    }
+    void TearDown() override
+    {
+        m_pCamera.reset();
+        CameraWorldTest::TearDown();
+    }
+
+    std::unique_ptr<Camera> m_pCamera;
+};
+
+TEST_F(PlayerCameraWorld, TheOrbitStartsWhereTheCameraStandsWeighsUpToFifteenAndWrapsItsHeading)
+{
+    Gob body("body");
+    body.SetPosition(2.0f, 3.0f, 0.0f);
+    CBehaviorPlayerCamera camera(m_pCamera.get(), &body, 4.0f, 2.0f);
+    // East of the player: the first turn of the mouse starts there rather than at a fixed side.
+    m_pCamera->SetPosition({6.0f, 3.0f, 2.0f});
+    CPlayerCreature& player = *Player();
+    player.m_bCameraOrbitInput = 1;
+    camera.UpdateOrbit(0.0f, 0.0f);
+    EXPECT_TRUE(camera.IsOrbiting());
+    EXPECT_LT(Distance(camera.GetOrbitPosition(), {6.0f, 3.0f, 2.0f}), 1e-4f);
+    camera.UpdateOrbit(90.0f, 0.0f);
+    EXPECT_LT(Distance(camera.GetOrbitPosition(), {2.0f, -1.0f, 2.0f}), 1e-4f)
+        << "a quarter turn about the player";
+
+    // Twenty turned frames weigh 15; then it coasts for 14 frames and stops orbiting in the 15th.
+    for (int frame = 2; frame < 20; ++frame)
+        camera.UpdateOrbit(0.0f, 0.0f);
+    EXPECT_EQ(camera.GetOrbitWeight(), 15.0f);
+    player.m_bCameraOrbitInput = 0;
+    for (int frame = 1; frame <= 14; ++frame)
+    {
+        camera.UpdateOrbit(0.0f, 0.0f);
+        EXPECT_TRUE(camera.IsOrbiting()) << frame;
+        EXPECT_EQ(camera.GetOrbitWeight(), std::max(15.0f - float(frame), 1.0f)) << frame;
+    }
+    camera.UpdateOrbit(0.0f, 0.0f);
+    EXPECT_FALSE(camera.IsOrbiting());
+
+    // While orbiting the heading is kept and wraps into [-180, 180].
+    struct Case
+    {
+        float heading, movement, expected;
+    } const cases[] = {{179.0f, -3.0f, -178.0f}, {-179.0f, 3.0f, 178.0f}, {10.0f, 20.0f, -10.0f}};
+    player.m_bCameraOrbitInput = 1;
+    camera.UpdateOrbit(0.0f, 0.0f);
+    for (const Case& c : cases)
+    {
+        camera.SetOrbitHeading(c.heading);
+        camera.UpdateOrbit(c.movement, 0.0f);
+        EXPECT_FLOAT_EQ(camera.GetOrbitHeading(), c.expected) << c.heading << " - " << c.movement;
+    }
+}
+
+TEST_F(PlayerCameraWorld, FromTheCombatCameraToThePlayerCameraTheTransitionEasesOverASecondInSineSteps)
+{
+    CCameraBehaviorManager& manager = MakeCameraManager();
+    CBehaviorTransitionCamera& transition = *manager.GetTransitionCamera();
+    CAreaCameraTrack settings; // no transition time of its own
+    struct Case
+    {
+        int32_t from;
+        float duration;
+    } const cases[] = {{kCameraBehaviorCombat, 1.0f}, {kCameraBehaviorTrack, 0.3f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.from);
+        // No room under the player: the switches record their kinds only.
+        manager.ActivateBehavior(c.from, nullptr);
+        manager.ActivateBehavior(kCameraBehaviorPlayer, nullptr);
+        ASSERT_EQ(manager.GetPreviousType(), c.from);
+        const Vector start{2.0f, 0.0f, 1.0f}, destination{2.0f, 1.0f, 1.0f};
+        m_pCamera->SetPosition(start);
+        transition.Start(destination, &settings, {2.0f, 3.0f, 1.0f}, m_pCamera.get(), nullptr);
+        ASSERT_TRUE(transition.IsRunning());
+        EXPECT_EQ(transition.GetDuration(), c.duration);
+        EXPECT_EQ(transition.GetEasing(), 1);
+    }
+
+    // The second from the combat camera, in eight frames: each ends at the sine of its share of the way,
+    // and the last on the destination.
+    manager.ActivateBehavior(kCameraBehaviorCombat, nullptr);
+    manager.ActivateBehavior(kCameraBehaviorPlayer, nullptr);
+    m_pCamera->SetPosition({2.0f, 0.0f, 1.0f});
+    transition.Start({2.0f, 1.0f, 1.0f}, &settings, {2.0f, 3.0f, 1.0f}, m_pCamera.get(), nullptr);
+    m_pCamera->SetController(&transition, false);
+    for (int frame = 1; frame <= 8; ++frame)
+    {
+        ASSERT_TRUE(transition.IsRunning()) << frame;
+        transition.Update(0.125f);
+        EXPECT_NEAR(m_pCamera->GetPosition().y, std::sin(float(frame) * 0.125f * 1.5707964f), 1e-5f) << frame;
+    }
+    EXPECT_FALSE(transition.IsRunning());
+    EXPECT_EQ(m_pCamera->GetPosition(), (Vector{2.0f, 1.0f, 1.0f}));
+    m_pCamera->SetController(nullptr, false);
+}
+
+TEST_F(PlayerCameraWorld, ThePlayersCombatTargetAsksForTheCombatCameraAndNoTargetForThePlayerCamera)
+{
+    CCameraBehaviorManager& manager = MakeCameraManager();
+    CPlayerCreature& player = *Player();
+    player.m_bInCombat = 1;
+    CCombat combat;
+
+    player.SetCurrentTargetId(CreatureId(0));
+    combat.UpdatePlayerTarget();
+    EXPECT_EQ(manager.GetActiveType(), kCameraBehaviorCombat);
+    EXPECT_EQ(manager.GetCombatCamera()->GetFirstCombatant(), player.GetObjectId());
+    EXPECT_EQ(manager.GetCombatCamera()->GetSecondCombatant(), CreatureId(0));
+    manager.Update(0.1f);
+    EXPECT_EQ(manager.GetRunningType(), kCameraBehaviorCombat);
+    // Once it runs, the same target asks for nothing more.
+    const int32_t previous = manager.GetPreviousType();
+    combat.UpdatePlayerTarget();
+    EXPECT_EQ(manager.GetPreviousType(), previous);
+
+    player.SetCurrentTargetId(OBJECT_INVALID);
+    combat.UpdatePlayerTarget();
+    EXPECT_EQ(manager.GetActiveType(), kCameraBehaviorPlayer);
+    EXPECT_EQ(manager.GetPreviousType(), kCameraBehaviorCombat);
+    EXPECT_EQ(manager.GetCombatCamera()->GetSecondCombatant(), kInvalidObjectId) << "the player alone";
+    manager.Update(0.1f);
+    EXPECT_EQ(manager.GetRunningType(), kCameraBehaviorPlayer);
+
+    // The first-person view is not interrupted by a new target.
+    manager.SetCameraBehavior(kCameraBehaviorFirstPerson, nullptr);
+    manager.Update(0.1f);
+    ASSERT_EQ(manager.GetRunningType(), kCameraBehaviorFirstPerson);
+    player.SetCurrentTargetId(CreatureId(1));
+    combat.UpdatePlayerTarget();
+    EXPECT_EQ(manager.GetActiveType(), kCameraBehaviorFirstPerson);
 }
 
 } // namespace

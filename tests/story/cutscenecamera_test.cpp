@@ -3,9 +3,9 @@
 // clock, and the dialog shot's memory of the pair it framed.
 #include "story/cutscenecamera.h"
 
-#include "objects/gameobject_fixture.h"
 #include "platform/win32/system.h"
 #include "scene/camera.h"
+#include "story/cameraworld_fixture.h"
 #include "story/dialogshot.h"
 #include "world/camerawaypoint.h"
 
@@ -227,32 +227,20 @@ TEST(DialogShotHash, AnEmptyNameHashesAsTheStandInTextAndSumsWrapWithoutOverflow
 
 // ---- With game objects ----------------------------------------------------------------------------------
 
-class CutsceneCameraWorld : public objtest::AIWorldTest
+class CutsceneCameraWorld : public camtest::CameraWorldTest
 {
 protected:
     void SetUp() override
     {
-        AIWorldTest::SetUp();
-        m_PreviousMaker = SetGameObjectMaker(
-            [](uint32_t type) -> CGameObject* {
-                return type == kObjectTypeCameraWaypoint ? new CCameraWaypoint()
-                                                         : objtest::MakeWorldObject(type);
-            });
-        ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 3, 0));
-        ASSERT_TRUE(
-            Campaign()->GetList(kObjectTypeCameraWaypoint)->Allocate(0, kObjectTypeCameraWaypoint, 1, 0));
+        CameraWorldTest::SetUp();
         m_pCamera = LevelCamera();
     }
     void TearDown() override
     {
         m_pCamera.reset();
-        SetGameObjectMaker(m_PreviousMaker);
-        AIWorldTest::TearDown();
+        CameraWorldTest::TearDown();
     }
 
-    CGameObject* Creature(uint32_t slot) { return Campaign()->GetSlotObject(kObjectTypeCreature, slot); }
-    uint32_t CreatureId(uint32_t slot) { return Creature(slot)->GetObjectId(); }
-    void Place(uint32_t slot, const Vector& p) { Creature(slot)->GetPositional()->SetPosition(p); }
     // Makes the creature own its conversation, so that camera waits hold it.
     CGameObject_AI& OwnConversation(uint32_t slot)
     {
@@ -261,7 +249,6 @@ protected:
         return ai;
     }
 
-    GameObjectMaker m_PreviousMaker = nullptr;
     std::unique_ptr<Camera> m_pCamera;
 };
 
@@ -346,10 +333,17 @@ TEST_F(CutsceneCameraWorld, AWaypointShotMovesTurnsAndZoomsTheCameraAndClearsThe
     EXPECT_EQ(m_pCamera->GetFieldOfView(), 40.0f);
     EXPECT_EQ(cutscene.GetSide(), 0);
 
+    // A waypoint without a field of view (read as 0) moves the camera but keeps its field of view.
+    waypoint->m_fFieldOfView = 0.0f;
+    waypoint->GetPositional()->SetPosition({1, 1, 1});
+    cutscene.ApplyCameraWaypoint(waypoint->GetObjectId(), 0.0f, false, false);
+    EXPECT_EQ(m_pCamera->GetPosition(), (Vector{1, 1, 1}));
+    EXPECT_EQ(m_pCamera->GetFieldOfView(), 40.0f);
+
     // Not a camera waypoint: nothing applied, the side still cleared.
     cutscene.m_nSide = 1;
     cutscene.ApplyCameraWaypoint(CreatureId(0), 0.0f, false, false);
-    EXPECT_EQ(m_pCamera->GetPosition(), (Vector{3, 4, 5}));
+    EXPECT_EQ(m_pCamera->GetPosition(), (Vector{1, 1, 1}));
     EXPECT_EQ(cutscene.GetSide(), 0);
 }
 
@@ -413,6 +407,7 @@ TEST_F(CutsceneCameraWorld, ABlockedViewTriesOneFallbackAndNoMoreUntilAViewIsCle
 {
     Place(0, {0, 0, 0});
     Place(1, {4, 0, 0});
+    Player()->GetPositional()->SetPosition({-50, -50, 0}); // out of the way
     CBehaviorCutsceneCamera cutscene(m_pCamera.get(), kInvalidObjectId);
     const uint32_t a = CreatureId(0), b = CreatureId(1);
     ASSERT_EQ(cutscene.DialogShot(2, 2, 1, 0.0f, false, a, b), 1) << "no area: nothing blocks";

@@ -1251,6 +1251,23 @@ BOOL ScreenToClient(HWND window, POINT* point)
     return TRUE;
 }
 
+BOOL SetCursorPos(int x, int y)
+{
+    WindowObject* object = nullptr;
+    int wx = 0, wy = 0;
+    {
+        std::lock_guard<std::mutex> lock(Layer().mutex);
+        object = InputWindowLocked(0);
+        if (!object || !object->sdl)
+            return FALSE;
+        WindowPosition(object, wx, wy);
+        Layer().mouseScreen = {LONG(x), LONG(y)};
+    }
+    // Outside the lock: the warp may deliver its motion event through the event watches at once.
+    SDL_WarpMouseInWindow(object->sdl, x - wx, y - wy);
+    return TRUE;
+}
+
 BOOL ReleaseCapture()
 {
     WindowLayer& layer = Layer();

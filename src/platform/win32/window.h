@@ -428,6 +428,9 @@ HWND GetCapture();
 // window's client area.
 BOOL GetCursorPos(POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
+// Puts the pointer on a screen point, through the game window: the active one of ours, else the only one.
+// FALSE when there is no such window (nothing moves). The warp reports no relative movement.
+BOOL SetCursorPos(int x, int y);
 
 // ---- Messages -----------------------------------------------------------------------------------------
 
