@@ -159,7 +159,7 @@ TEST_F(RoomCameraEndToEnd, ThePlayerCameraPutsTheMouseCursorBackInTheMiddleOfThe
     motion.motion.x = 600;
     motion.motion.y = 450;
     motion.motion.xrel = 20;
-    PushWindowEvent(motion);
+    vesktest::PushWindowEvent(motion);
     Frames(*m_loop, 1);
     POINT cursor;
     ASSERT_TRUE(GetCursorPos(&cursor));
