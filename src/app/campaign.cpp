@@ -26,6 +26,7 @@
 #include "screens/panelcutskip.h"
 #include "script/virtualmachine.h"
 #include "story/camerabehaviormanager.h"
+#include "story/conversationpanels.h"
 #include "story/stuntmodelmanager.h"
 #include "world/area.h"
 #include "world/pathfinder.h"
@@ -460,6 +461,33 @@ void CCampaign::SetAreaHintsUsed(const char* areaTag, uint32_t hintsUsed)
 
 // ---- Cutscene mode -------------------------------------------------------------------------------------
 
+namespace
+{
+// Seconds the conversation bars take to change height as a cutscene starts or ends.
+constexpr float kCampaignConvoBarSeconds = 0.25f;
+
+// Sets both conversation bars to a height mode (opening them first with `open`); with `closeAfterMove`
+// they close once the move is over.
+void CampaignSetConvoBars(int32_t mode, bool open, bool closeAfterMove)
+{
+    CGuiPanelManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
+    if (gui == nullptr)
+        return;
+    for (int32_t type : {kConvoEntryPanelType, kConvoReplyPanelType})
+    {
+        CGuiPanel* panel = open ? gui->NewPanel(type) : gui->GetPanel(type);
+        if (panel == nullptr)
+            continue;
+        if (auto* entry = dynamic_cast<IConvoEntryPanel*>(panel))
+            entry->SetLayoutMode(mode, kCampaignConvoBarSeconds);
+        else if (auto* reply = dynamic_cast<IConvoReplyPanel*>(panel))
+            reply->SetLayoutMode(mode, kCampaignConvoBarSeconds);
+        if (closeAfterMove)
+            panel->m_fAutoCloseTime = kCampaignConvoBarSeconds;
+    }
+}
+} // namespace
+
 void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t counted, float /*heading*/,
                               float /*arc*/, int32_t /*keepInput*/)
 {
@@ -489,6 +517,9 @@ void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t 
         ++m_nSecondaryCutsceneCount;
     if (conversation != 0)
         ++m_nConvCutsceneDepth;
+
+    // The conversation bars: letterbox, or conversation height for a conversation.
+    CampaignSetConvoBars(conversation != 0 ? 2 : 1, true, false);
 }
 
 void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t /*keepCamera*/)
@@ -504,8 +535,12 @@ void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t /*kee
     if (m_nCutsceneDepth >= 2)
     {
         --m_nCutsceneDepth;
+        // The conversation bars: back to letterbox height for the enclosing level.
+        CampaignSetConvoBars(1, false, false);
         return;
     }
+    // The conversation bars: closed, and gone once they have slid away.
+    CampaignSetConvoBars(0, false, true);
     SetGobAnchorSync(true);
     SetSceneRenderFlag(true);
     m_nCutsceneDepth = 0;
