@@ -466,9 +466,10 @@ namespace
 // Seconds the conversation bars take to change height as a cutscene starts or ends.
 constexpr float kCampaignConvoBarSeconds = 0.25f;
 
-// Sets both conversation bars to a height mode (opening them first with `open`); with `closeAfterMove`
-// they close once the move is over.
-void CampaignSetConvoBars(int32_t mode, bool open, bool closeAfterMove)
+// Sets both conversation bars to a height mode (-1 keeps it), opening them first with `open`; `takeInput`
+// makes them ask for the GUI's input, so the player answers through them; with `closeAfterMove` they close
+// once the move is over.
+void CampaignSetConvoBars(int32_t mode, bool open, bool takeInput, bool closeAfterMove)
 {
     CGuiPanelManager* gui = g_pAppBase ? g_pAppBase->m_pGuiManager : nullptr;
     if (gui == nullptr)
@@ -477,6 +478,10 @@ void CampaignSetConvoBars(int32_t mode, bool open, bool closeAfterMove)
     {
         CGuiPanel* panel = open ? gui->NewPanel(type) : gui->GetPanel(type);
         if (panel == nullptr)
+            continue;
+        if (takeInput)
+            panel->SetGuiInput(1);
+        if (mode < 0)
             continue;
         if (auto* entry = dynamic_cast<IConvoEntryPanel*>(panel))
             entry->SetLayoutMode(mode, kCampaignConvoBarSeconds);
@@ -489,7 +494,7 @@ void CampaignSetConvoBars(int32_t mode, bool open, bool closeAfterMove)
 } // namespace
 
 void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t counted, float /*heading*/,
-                              float /*arc*/, int32_t /*keepInput*/)
+                              float /*arc*/, int32_t keepInput)
 {
     m_pCutsceneSubject = GetObjectById(subjectId);
     m_nCutsceneSubjectId = m_pCutsceneSubject != nullptr ? subjectId : kInvalidObjectId;
@@ -518,8 +523,9 @@ void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t 
     if (conversation != 0)
         ++m_nConvCutsceneDepth;
 
-    // The conversation bars: letterbox, or conversation height for a conversation.
-    CampaignSetConvoBars(conversation != 0 ? 2 : 1, true, false);
+    // The conversation bars: letterbox height, conversation height for the first conversation level.
+    const int32_t barMode = conversation == 0 ? 1 : (m_nConvCutsceneDepth == 1 ? 2 : -1);
+    CampaignSetConvoBars(barMode, true, keepInput == 0, false);
 }
 
 void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t /*keepCamera*/)
@@ -535,12 +541,13 @@ void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t /*kee
     if (m_nCutsceneDepth >= 2)
     {
         --m_nCutsceneDepth;
-        // The conversation bars: back to letterbox height for the enclosing level.
-        CampaignSetConvoBars(1, false, false);
+        // The conversation bars: back to letterbox height, unless a conversation still runs outside.
+        if (m_nConvCutsceneDepth == 0)
+            CampaignSetConvoBars(1, false, false, false);
         return;
     }
     // The conversation bars: closed, and gone once they have slid away.
-    CampaignSetConvoBars(0, false, true);
+    CampaignSetConvoBars(0, false, false, true);
     SetGobAnchorSync(true);
     SetSceneRenderFlag(true);
     m_nCutsceneDepth = 0;

@@ -351,6 +351,11 @@ void CPanelConvoReply::ChooseReply(CGuiControl* control, intptr_t value)
     auto* item = dynamic_cast<CConvoReplyItem*>(control);
     if (value <= 0 || GetScheduler().GetPendingCount() > 0 || item == nullptr)
         return;
+    // A confirm control chooses when pressed; its hold and its release would otherwise skip the line that
+    // answers the choice before it could be read.
+    const int32_t event = item->GetLastEvent();
+    if ((event == kEventConfirm || event == kEventConfirmAlt) && value != 1)
+        return;
     ICampaign* campaign = GameObjectServices::GetCampaign();
     CGameObject* owner = GameObjectServices::FindObject(m_nOwnerId);
     bool end = m_bEndFlag != 0;

@@ -298,7 +298,7 @@ TEST_F(ConvoBarsTest, RepliesShowTheirTextsOrTheEndAndContinueStringsAndPreviewO
     EXPECT_EQ(m_pReply->GetList().GetItemCount(), 0);
 }
 
-TEST_F(ConvoBarsTest, AChoiceWhileTheBarMovesOrOfAnotherControlIsIgnored)
+TEST_F(ConvoBarsTest, AChoiceWhileTheBarMovesOfAnotherControlOrByAHeldConfirmIsIgnored)
 {
     CQorLocString text;
     text.m_sText = "Yes";
@@ -309,6 +309,10 @@ TEST_F(ConvoBarsTest, AChoiceWhileTheBarMovesOrOfAnotherControlIsIgnored)
     m_pReply->ChooseReply(&m_pReply->GetLeftArrow(), 1);
     m_pReply->ChooseReply(ReplyItem(0), 0);
     EXPECT_NE(m_pPlayer->GetLastAnimation(), CPanelConvoReply::kChooseAnimation) << "no reply item, no value";
+    // A confirm held or let go chooses nothing: only its press does.
+    m_pReply->HandleInputEvent(5, 3);
+    m_pReply->HandleInputEvent(9, 2);
+    EXPECT_NE(m_pPlayer->GetLastAnimation(), CPanelConvoReply::kChooseAnimation) << "held, released";
     m_pReply->HandleInputEvent(5, 1);
     EXPECT_EQ(m_pPlayer->GetLastAnimation(), CPanelConvoReply::kChooseAnimation) << "the confirm chose it";
 }
