@@ -107,7 +107,8 @@ void CPanelConvoEntry::SetEntry(const CQorLocString& line, uint32_t speakerId, u
     {
         auto label = std::make_unique<CGuiLabel>();
         m_List.ShowSingleLabel(
-            *label, [&text](CGuiText& shown) { shown.SetText(text); }, "Conversation entry list has a bad prototype");
+            *label, [&text](CGuiText& shown) { shown.SetText(text); },
+            "Conversation entry list has a bad prototype");
         if (m_pItem)
             m_aRetired.push_back(std::move(m_pItem));
         m_pItem = std::move(label);
@@ -235,7 +236,8 @@ void CPanelConvoReply::SetSingleLine(const CQorString& text, uint32_t ownerId)
     std::unique_ptr<CConvoReplyItem> item = MakeItem();
     item->GetText().SetText(text);
     const CGuiRect& r = item->GetExtent();
-    const int32_t height = item->GetText().GetTextHeight(item->GetText().GetExtent().width) + 2 * MarginOf(*item);
+    const int32_t height =
+        item->GetText().GetTextHeight(item->GetText().GetExtent().width) + 2 * MarginOf(*item);
     item->SetExtent({r.left, r.top, r.width, height});
     CGuiBorderProps& hilight = item->GetHilightBorder().GetProps();
     hilight.SetCornerImage("");
@@ -276,8 +278,9 @@ void CPanelConvoReply::SetReplies(const std::vector<COfferedReply>& replies, uin
     SetReplyTexts(texts, values, speakerId, ownerId, continueValue, endFlag);
 }
 
-void CPanelConvoReply::SetReplyTexts(const std::vector<CQorLocString>& texts, const std::vector<int32_t>& values,
-                                     uint32_t speakerId, uint32_t ownerId, int32_t continueValue, int32_t endFlag)
+void CPanelConvoReply::SetReplyTexts(const std::vector<CQorLocString>& texts,
+                                     const std::vector<int32_t>& values, uint32_t speakerId, uint32_t ownerId,
+                                     int32_t continueValue, int32_t endFlag)
 {
     // A reply without its value is not offered.
     const size_t count = std::min(texts.size(), values.size());

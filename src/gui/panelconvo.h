@@ -1,5 +1,6 @@
 // The conversation bars: CPanelConvoEntry (panel 22, the top bar, the text of the line being spoken) and
-// CPanelConvoReply (panel 23, the bottom bar, modal: the spoken line as one subtitle, or the player's replies).
+// CPanelConvoReply (panel 23, the bottom bar, modal: the spoken line as one subtitle, or the player's
+// replies).
 //
 // Both are letterbox bars opened for a cutscene. Their height follows a layout mode (0 closed, 1 letterbox,
 // 2 conversation) and grows a little to fit a text that is slightly too tall; height changes slide over the

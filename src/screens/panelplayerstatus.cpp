@@ -126,8 +126,9 @@ void CPanelPlayerStatus::AddNotice(int32_t kind, float duration, const char* ico
         m_aNotices.back()->m_Icon.SetExtent({0, kRowSpacing * index, kIconSize, kIconSize});
     }
     CPlayerStatusNotice& notice = *m_aNotices[size_t(index)];
-    notice.m_nExpiry =
-        duration > 0.0f ? PlayerStatusNowMicroseconds() + uint64_t(double(duration) * 1000000.0) : ~uint64_t(0);
+    notice.m_nExpiry = duration > 0.0f
+                           ? PlayerStatusNowMicroseconds() + uint64_t(double(duration) * 1000000.0)
+                           : ~uint64_t(0);
     CGuiEventScheduler& scheduler = notice.m_Icon.GetScheduler();
     // Not kept: a second notice of the kind restarts the sequence under way.
     scheduler.AddAlphaFade(0.0f, 1.0f, 0.05f, 0.2f, 0.0f, 0);

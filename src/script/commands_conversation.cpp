@@ -12,10 +12,10 @@
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "render/screentext.h"
-#include "world/area.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
 #include "sound/qorsound.h"
+#include "world/area.h"
 
 namespace
 {
@@ -60,14 +60,16 @@ int32_t ExecuteCommandBeginConversation(CVirtualMachineCommands& commands, int32
     if (!resref.IsEmpty())
         QOR_ASSERT("You can no longer pass a nonblank resref in the script command BeginConversation()");
 
-    const auto finish = [&vm](int32_t result) { return vm.PushInteger(result) != 0 ? 0 : VM_ERROR_PUSH_FAILED; };
-    CGameObject* pCaller = commands.m_bCallerValid == 1 ? GameObjectServices::FindObject(commands.oidObjectRunScript)
-                                                        : nullptr;
+    const auto finish = [&vm](int32_t result)
+    { return vm.PushInteger(result) != 0 ? 0 : VM_ERROR_PUSH_FAILED; };
+    CGameObject* pCaller =
+        commands.m_bCallerValid == 1 ? GameObjectServices::FindObject(commands.oidObjectRunScript) : nullptr;
     if (pCaller == nullptr)
         return finish(0);
     CGameObject_AI* pCallerAI = pCaller->GetAI();
     CGameObject* pPartner = nullptr;
-    const auto fail = [&]() {
+    const auto fail = [&]()
+    {
         StopFacing(pCaller);
         StopFacing(pPartner);
         return finish(0);
@@ -130,8 +132,8 @@ int32_t ExecuteCommandSpeakStrRefOneLiner(CVirtualMachineCommands& commands, int
     line.m_nStrRef = strRef;
     float displayTime = 0.0f;
     pSpeaking->SpeakOneLiner(line, pPlayer != nullptr ? pPlayer->GetObjectId() : kInvalidObjectId,
-                             pPlayer != nullptr ? pPlayer->GetGender() : 0, CQorString(), 0, &displayTime, 1, 1, 1,
-                             1, 0);
+                             pPlayer != nullptr ? pPlayer->GetGender() : 0, CQorString(), 0, &displayTime, 1,
+                             1, 1, 1, 0);
     return 0;
 }
 
@@ -151,14 +153,15 @@ int32_t ExecuteCommandShowFloatyStrRef(CVirtualMachineCommands& commands, int32_
 
 // Command 582: (string text, int x, int y, float seconds). One line of the on-screen debug text.
 int32_t ExecuteCommandAddDebugScreenText(CVirtualMachineCommands& commands, int32_t /*command*/,
-                                        int32_t /*argumentCount*/)
+                                         int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     CQorString text;
     int32_t x = 0;
     int32_t y = 0;
     float seconds = 0.0f;
-    if (vm.PopString(text) == 0 || vm.PopInteger(x) == 0 || vm.PopInteger(y) == 0 || vm.PopFloat(seconds) == 0)
+    if (vm.PopString(text) == 0 || vm.PopInteger(x) == 0 || vm.PopInteger(y) == 0 ||
+        vm.PopFloat(seconds) == 0)
         return VM_ERROR_POP_FAILED;
     AddScreenText(text.CStr(), x, y, seconds);
     return 0;

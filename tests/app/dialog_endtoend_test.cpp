@@ -144,7 +144,8 @@ TEST_F(DialogEndToEnd, ThePlayerUsesTheHeronTalksPicksTheConditionedReplyByKeysA
     ASSERT_EQ(heron.GetConversation(), conversation);
     ASSERT_EQ(reply->GetList().GetItemCount(), 2);
     EXPECT_EQ(ReplyText(*reply, 0), "I have never been here before.");
-    EXPECT_EQ(reply->GetExtent().top + reply->GetExtent().height, 481) << "the bar stands on the screen's bottom";
+    EXPECT_EQ(reply->GetExtent().top + reply->GetExtent().height, 481)
+        << "the bar stands on the screen's bottom";
     EXPECT_GE(reply->GetExtent().height, 121);
 
     // What shows: the entry bar's text is drawn inside the black bar.
@@ -155,7 +156,8 @@ TEST_F(DialogEndToEnd, ThePlayerUsesTheHeronTalksPicksTheConditionedReplyByKeysA
         const CGuiRect bar = entry->GetExtent();
         const auto sx = [](int32_t x) { return unsigned(x * ScreenWidth / 640); };
         const auto sy = [](int32_t y) { return unsigned(y * ScreenHeight / 480); };
-        EXPECT_GT(picture.BrightIn(sx(40), sy(bar.top), sx(600), sy(bar.top + bar.height)), 20) << "text in the bar";
+        EXPECT_GT(picture.BrightIn(sx(40), sy(bar.top), sx(600), sy(bar.top + bar.height)), 20)
+            << "text in the bar";
         EXPECT_EQ(picture.BrightIn(0, sy(bar.top), sx(36), sy(bar.top + bar.height)), 0)
             << "the bar's margin is black: the world does not show through";
     }
@@ -185,8 +187,9 @@ TEST_F(DialogEndToEnd, ThePlayerUsesTheHeronTalksPicksTheConditionedReplyByKeysA
     ASSERT_GE(lines, 4);
     bool confirmed = false;
     for (int32_t i = 0; i < lines; ++i)
-        confirmed |= std::string(g_pAppBase->m_pCampaign->GetConversationHistoryLine(i)->m_Text.m_sText.CStr()) ==
-                     "I have never been here before.";
+        confirmed |=
+            std::string(g_pAppBase->m_pCampaign->GetConversationHistoryLine(i)->m_Text.m_sText.CStr()) ==
+            "I have never been here before.";
     EXPECT_TRUE(confirmed) << "the confirmed reply was said";
     EXPECT_EQ(
         std::string(g_pAppBase->m_pCampaign->GetConversationHistoryLine(lines - 1)->m_Text.m_sText.CStr()),

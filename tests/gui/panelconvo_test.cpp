@@ -196,8 +196,8 @@ TEST(ConvoBarHeightTest, ATextSlightlyTallerThanTheBarGrowsItByLessThanAQuarter)
         int32_t mode;
         int32_t needed;
         int32_t height;
-    } cases[] = {{1, 95, 95},   {1, 100, 100}, {1, 101, 81}, {1, 81, 81},  {1, 0, 81},   {2, 122, 122},
-                 {2, 150, 150}, {2, 151, 121}, {2, 121, 121}, {0, 50, 0},  {0, 0, 0},    {7, 10, 0}};
+    } cases[] = {{1, 95, 95},   {1, 100, 100}, {1, 101, 81},  {1, 81, 81}, {1, 0, 81}, {2, 122, 122},
+                 {2, 150, 150}, {2, 151, 121}, {2, 121, 121}, {0, 50, 0},  {0, 0, 0},  {7, 10, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(ConvoBarHeight(c.mode, c.needed), c.height) << "mode " << c.mode << ", needed " << c.needed;
 }
@@ -434,43 +434,43 @@ TEST_F(ConvoBarsTest, TheSkipPromptFollowsTheCutsceneAndSitsAboveTheReplyBar)
 TEST_F(ConvoBarsTest, AChoiceTheConversationAnswersByReplacingTheRepliesIsSafe)
 {
     // Entry 0 "Hi" offers two silent replies; both lead to entry 1 "Ok", which ends it.
-    Put("second/t_bars.dlg",
-        vesktest::BuildGff("DLG ",
-                           [](CResGFF& gff, const CResStruct& top)
-                           {
-                               const auto line = [&](const CResList& list, const char* text, const char* links,
-                                                     std::vector<uint32_t> targets)
-                               {
-                                   CResStruct element;
-                                   gff.AddListElement(&element, &list, 0);
-                                   gff.WriteFieldInt(&element, -1, "SpeakerIndex");
-                                   gff.WriteFieldInt(&element, -2, "ListenerIndex");
-                                   CQorLocString loc;
-                                   loc.m_sText = text;
-                                   gff.WriteFieldLocString(&element, loc, "Text");
-                                   CResList linkList;
-                                   gff.AddListField(&linkList, &element, links);
-                                   for (uint32_t target : targets)
-                                   {
-                                       CResStruct link;
-                                       gff.AddListElement(&link, &linkList, 0);
-                                       gff.WriteFieldDword(&link, target, "Index");
-                                   }
-                               };
-                               CResList entries;
-                               gff.AddListField(&entries, &top, "EntryList");
-                               line(entries, "Hi", "RepliesList", {0, 1});
-                               line(entries, "Ok", "RepliesList", {});
-                               CResList replies;
-                               gff.AddListField(&replies, &top, "ReplyList");
-                               line(replies, "", "EntriesList", {1});
-                               line(replies, "", "EntriesList", {1});
-                               CResList starting;
-                               gff.AddListField(&starting, &top, "StartingList");
-                               CResStruct start;
-                               gff.AddListElement(&start, &starting, 0);
-                               gff.WriteFieldDword(&start, 0, "Index");
-                           }));
+    Put("second/t_bars.dlg", vesktest::BuildGff("DLG ",
+                                                [](CResGFF& gff, const CResStruct& top)
+                                                {
+                                                    const auto line = [&](const CResList& list,
+                                                                          const char* text, const char* links,
+                                                                          std::vector<uint32_t> targets)
+                                                    {
+                                                        CResStruct element;
+                                                        gff.AddListElement(&element, &list, 0);
+                                                        gff.WriteFieldInt(&element, -1, "SpeakerIndex");
+                                                        gff.WriteFieldInt(&element, -2, "ListenerIndex");
+                                                        CQorLocString loc;
+                                                        loc.m_sText = text;
+                                                        gff.WriteFieldLocString(&element, loc, "Text");
+                                                        CResList linkList;
+                                                        gff.AddListField(&linkList, &element, links);
+                                                        for (uint32_t target : targets)
+                                                        {
+                                                            CResStruct link;
+                                                            gff.AddListElement(&link, &linkList, 0);
+                                                            gff.WriteFieldDword(&link, target, "Index");
+                                                        }
+                                                    };
+                                                    CResList entries;
+                                                    gff.AddListField(&entries, &top, "EntryList");
+                                                    line(entries, "Hi", "RepliesList", {0, 1});
+                                                    line(entries, "Ok", "RepliesList", {});
+                                                    CResList replies;
+                                                    gff.AddListField(&replies, &top, "ReplyList");
+                                                    line(replies, "", "EntriesList", {1});
+                                                    line(replies, "", "EntriesList", {1});
+                                                    CResList starting;
+                                                    gff.AddListField(&starting, &top, "StartingList");
+                                                    CResStruct start;
+                                                    gff.AddListElement(&start, &starting, 0);
+                                                    gff.WriteFieldDword(&start, 0, "Index");
+                                                }));
     m_pResMan->RemoveDirectory("SECOND:");
     ASSERT_EQ(m_pResMan->AddDirectory("SECOND:"), 1);
     m_talkers[0]->SetFlagBits(OBJECT_FLAG_STUNT_MODEL, 1);

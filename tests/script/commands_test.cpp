@@ -1,18 +1,21 @@
 // The game's script commands run by assembled scripts in an object world: deferred actions posted through the
 // AI event queue and run on their receiver, script events posted to objects, and local and global variables.
-#include "objects/gameobject_fixture.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
+#include "app/gamepanels.h"
 #include "gui/floaty.h"
-#include "objects/iapplication.h"
-#include "story/conversation.h"
+#include "gui/guipanelmanager.h"
+#include "gui/panelfloatingtext.h"
+#include "objectfromint.h"
 #include "objects/animbase.h"
+#include "objects/gameobject_fixture.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "objects/variabletable.h"
-#include "support/gffbuilder.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
-#include "objectfromint.h"
+#include "story/conversation.h"
+#include "support/gffbuilder.h"
 #include "writers/scriptassembler.h"
 
 #include <gtest/gtest.h>
@@ -482,7 +485,8 @@ protected:
         ScriptCommandsTest::SetUp();
         Put("override/t_hi.dlg", OneLineDialog());
         ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
-        ASSERT_TRUE(Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+        ASSERT_TRUE(
+            Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
         m_pPlayer = Campaign()->GetPlayerCreature();
         m_pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
         for (uint32_t slot : {0u, 1u})
@@ -495,7 +499,10 @@ protected:
         GameObjectServices::Hub().m_pApplication = m_pPreviousApp;
         ScriptCommandsTest::TearDown();
     }
-    CCreature* Creature(uint32_t slot) { return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->AsCreature(); }
+    CCreature* Creature(uint32_t slot)
+    {
+        return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->AsCreature();
+    }
 
     // Runs BeginConversation(partner, resref) as `caller`; its result, or -1 when the script failed.
     int32_t Begin(uint32_t caller, uint32_t partner, const char* resref = "")
@@ -521,7 +528,8 @@ TEST_F(BeginConversationTest, NoPartnerAndNoStarterLeavesBothQueuesAlone)
     CGameObject_AI& ai = *Creature(0)->GetAI();
     const float seconds = 5.0f;
     const int32_t arm = 0;
-    ASSERT_EQ(ai.AddAction(AI_ACTION_WAIT, AI_GROUP_NEW, {{AI_PARAM_FLOAT, &seconds}, {AI_PARAM_INT, &arm}}), 1);
+    ASSERT_EQ(ai.AddAction(AI_ACTION_WAIT, AI_GROUP_NEW, {{AI_PARAM_FLOAT, &seconds}, {AI_PARAM_INT, &arm}}),
+              1);
     EXPECT_EQ(Begin(CreatureId(0), kInvalidObjectId), 0);
     EXPECT_EQ(QueuedIds(ai), (std::vector<int32_t>{AI_ACTION_WAIT}));
     EXPECT_EQ(ai.GetConversation(), nullptr);
@@ -590,6 +598,30 @@ TEST_F(BeginConversationTest, AFloatingTextShowsOverTheCallerWhateverObjectIsPas
     ASSERT_EQ(Machine()->RunScript("t_floaty", kInvalidObjectId, 1), 1);
     EXPECT_EQ(GetFloatyCount(), 1) << "no caller, no text";
     CreateFloatyLists();
+}
+
+TEST_F(BeginConversationTest, AOneLinerOfAnUnknownSpeakerIsSpokenByTheActiveArea)
+{
+    RegisterGamePanels();
+    m_pServices->m_GuiManager.Create();
+    const struct
+    {
+        const char* what;
+        uint32_t speaker;
+        uint32_t shownBy;
+    } cases[] = {{"a creature", CreatureId(1), CreatureId(1)},
+                 {"nothing", kInvalidObjectId, Campaign()->GetActiveArea()->GetObjectId()}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PutScript("t_line", "PushConstant int 14\n" + Object(c.speaker) + "CallCommand 671 2\nReturn");
+        ASSERT_EQ(Machine()->RunScript("t_line", CreatureId(0), 1), 1);
+        auto* text = m_pServices->m_GuiManager->GetPanelAs<CPanelFloatingText>(kPanelFloatingText);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetSpeakerId(), c.shownBy);
+        EXPECT_EQ(text->GetLine().m_nStrRef, 14);
+        EXPECT_EQ(text->GetListenerId(), m_pPlayer->GetObjectId());
+    }
 }
 
 } // namespace
