@@ -1,8 +1,8 @@
 // The game's script commands run by assembled scripts in an object world: deferred actions posted through the
 // AI event queue and run on their receiver, script events posted to objects, and local and global variables.
+#include "app/gamepanels.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
-#include "app/gamepanels.h"
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelfloatingtext.h"
