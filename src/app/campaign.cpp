@@ -522,9 +522,9 @@ void OpenLetterboxPanels(int32_t keepInput, int32_t conversation)
         gui->DeletePanel(kConvoReplyPanelType);
     }
     CGuiPanel* reply = gui->NewPanel(kConvoReplyPanelType);
-    // The entry bar holds the GUI input for both; the reply bar is modal of its own.
-    if (entry && keepInput == 0)
-        entry->SetGuiInput(1);
+    // The reply bar takes the GUI input too: the player's keys reach the replies only through it.
+    if (reply && keepInput == 0)
+        reply->SetGuiInput(1);
     if (conversation == 0)
         if (auto* bar = dynamic_cast<IConvoReplyPanel*>(reply))
             bar->SetLayoutMode(kLetterboxOpen, kLetterboxLayoutSeconds);

@@ -219,6 +219,7 @@ public:
     void StopConversationPartner(int32_t animation) override;
     // Forgets the object's cutscene stunt models and takes its stunt-model flag (bit 3) off again.
     void ClearCutsceneStuntModels(CGameObject* pObject) override;
+    bool HasCutsceneSkipScript() const override { return m_CutsceneSkipScript.IsValid(); }
 
     // ---- Cutscene camera animation and animated scene parameters (campaign_cameraanim.cpp)
     // --------------------------------------------------------------------------------------------------

@@ -90,6 +90,16 @@ void CApplicationInterface::SetStartPositionOverride(bool hasPosition, float x, 
         m_App.m_vStartPositionOverride = Vector{x, y, z};
 }
 
+bool CApplicationInterface::IsPlayerInCombatMode()
+{
+    return m_App.IsPlayerInCombatMode();
+}
+
+void CApplicationInterface::EndPlayerCombatAreas()
+{
+    m_App.EndPlayerCombatAreas();
+}
+
 bool CApplicationInterface::GetBindingText(int32_t action, int32_t slot, CQorString& out) const
 {
     return m_App.m_Input.GetBindings(0).GetBindingText(action, slot, out) != nullptr;

@@ -106,6 +106,8 @@ public:
     bool ReadAutoLoadSetting(const char* key, CQorString& text) const override;
     void SetStartPositionOverride(bool hasPosition, float x, float y, float z) override;
     bool GetBindingText(int32_t action, int32_t slot, CQorString& out) const override;
+    bool IsPlayerInCombatMode() override;
+    void EndPlayerCombatAreas() override;
     const char* GetDeviceControlName(int32_t function) const override;
     int32_t KeyNameToStrRef(const char* name) const override;
 

@@ -243,6 +243,9 @@ bool CCreature::HandleConversationEvent(const CScriptEvent& event, uint32_t call
     }
     if (pPartner != nullptr && pPartner->GetAI() != nullptr)
         pPartner->GetAI()->SetDelayedConversation(0);
+    m_AI.m_EventDialog = CResRef(event.GetString(0).CStr());
+    m_AI.m_nEventStarterId = callerId;
+    m_AI.m_nEventFlag = event.GetInteger(1);
     m_AI.OnConversationEvent(CResRef(event.GetString(0).CStr()), callerId, event.GetInteger(1));
     const CResRef* pScript = GetScript(SCRIPT_EVENT_ON_CONVERSATION);
     const CQorString script = pScript != nullptr && pScript->CStr()[0] != '\0' ? CQorString(pScript->CStr())

@@ -150,6 +150,8 @@ public:
     virtual void SelectTabByKey(int32_t panelType, const CQorString& destination) {}
     // The world map: takes a destination to show and refreshes its view (the tabs hand it over).
     virtual void ShowMapDestination(const CQorString& destination) {}
+    // A panel that opens behind a fade (the in-game tabs) and has not finished opening yet.
+    virtual bool IsAwaitingOpen() const { return false; }
 
     // ---- Loading
     void StartLoadFromLayout(const char* resref);

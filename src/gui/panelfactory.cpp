@@ -5,6 +5,7 @@
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelconfirmation.h"
+#include "gui/panelconvo.h"
 #include "gui/panelfloatingtext.h"
 #include "gui/panelstatic.h"
 #include "gui/panelsymbols.h"
@@ -175,6 +176,8 @@ CPanelFactory& GetPanelFactory()
 void RegisterGuiPanels(CPanelFactory& factory)
 {
     factory.RegisterMaker(kPanelConfirmation, MakePanel<CPanelConfirmation>);
+    factory.RegisterMaker(kConvoEntryPanelType, MakePanel<CPanelConvoEntry>);
+    factory.RegisterMaker(kConvoReplyPanelType, MakePanel<CPanelConvoReply>);
     factory.RegisterMaker(kPanelFloatingText, MakePanel<CPanelFloatingText>);
     factory.RegisterMaker(kPanelStatic, MakePanel<CPanelStatic>);
     factory.RegisterMaker(kPanelSymbols, MakePanel<CPanelSymbols>);

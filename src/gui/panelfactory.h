@@ -76,6 +76,6 @@ template <class T> CGuiPanel* MakePanelWithFlag(CGuiManager* manager, int32_t fl
 // The process-wide factory that the GUI manager builds its panels with.
 CPanelFactory& GetPanelFactory();
 
-// Registers the GUI framework's own panels: the confirmation box, the floating text box and the static
-// backdrop.
+// Registers the GUI framework's own panels: the confirmation box, the conversation bars, the floating text
+// box and the static backdrop.
 void RegisterGuiPanels(CPanelFactory& factory);

@@ -374,6 +374,11 @@ public:
     int32_t m_bSpeakerFlag = 1;
     // Handed to a new conversation as its owner object.
     uint32_t m_nPendingOwnerObject = kInvalidObjectId;
+    // What the last conversation event brought: its dialog, the object that started it and its flag. A
+    // script's BeginConversation without a dialog or partner falls back on them.
+    CResRef m_EventDialog;
+    uint32_t m_nEventStarterId = kInvalidObjectId;
+    int32_t m_nEventFlag = 1;
     // Until when this object's floating text stays (same -1 and -2 forms).
     CAIWorldTime m_SpeechDeadline;
     // Plays this object's voice-over lines.

@@ -90,6 +90,9 @@ public:
     // Where the player's arrival starts in the automatic load: the override flag, and the position when
     // the setting held three numbers.
     virtual void SetStartPositionOverride(bool /*hasPosition*/, float /*x*/, float /*y*/, float /*z*/) {}
+    // The player fights (its combat-mode flag), and ending the player's combat areas without asking.
+    virtual bool IsPlayerInCombatMode() { return false; }
+    virtual void EndPlayerCombatAreas() {}
     // The names of controls the talk table's control tokens show, from the first port's bindings.
     // The talk-table text of the control bound to input action `action` in binding slot `slot`; false (and
     // `out` untouched) when there is none.

@@ -124,6 +124,8 @@ public:
     // Ends the recorded conversation partner's speech: its voice stops, a creature plays `animation`, and
     // no partner is recorded any more.
     virtual void StopConversationPartner(int32_t animation) = 0;
+    // A script runs when the player skips the running cutscene.
+    virtual bool HasCutsceneSkipScript() const { return false; }
     // Removes every cutscene stunt model of the object, giving it back its own appearance and state;
     // when it leaves its area. Nothing without stunt models.
     virtual void ClearCutsceneStuntModels(CGameObject* /*pObject*/) {}

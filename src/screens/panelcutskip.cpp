@@ -10,10 +10,12 @@ CPanelCutSkip::CPanelCutSkip(CGuiManager* manager) : CGuiPanel(manager)
 
 void CPanelCutSkip::ClearButtonPicture()
 {
-    m_Button.GetBorder().GetProps().SetFillImage("");
+    if (m_Button.GetBorder().GetProps().m_Fill.IsValid())
+        m_Button.GetBorder().GetProps().SetFillImage("");
 }
 
 void CPanelCutSkip::SetPromptStrRef(int32_t strRef)
 {
-    m_Text.GetText().SetStrRef(strRef);
+    if (m_Text.GetText().GetProps().m_nStrRef != strRef || strRef < 0)
+        m_Text.GetText().SetStrRef(strRef);
 }

@@ -56,7 +56,7 @@ public:
     void HilightCurrentTab(int32_t flag);
     void SetCurrentTab(int32_t index);
     int32_t GetSelectedTab() const { return m_nSelectedTab; }
-    bool IsAwaitingOpen() const { return m_bAwaitingOpen != 0; }
+    bool IsAwaitingOpen() const override { return m_bAwaitingOpen != 0; }
     CGuiHilightLabel* GetTabLabel(int32_t tab) const;
     const CGuiTabButton& GetJournalNotice() const { return m_JournalNotice; }
     bool IsSingleTab() const { return m_bSingleTab != 0; }

@@ -200,7 +200,9 @@ TEST_F(CreatureVariantsEndToEnd, TheHeronsConversationAndItsFarewellScriptChange
     ASSERT_EQ(ai->StartConversation(player->GetObjectId(), CResRef("heron_talk"), 0, 0), 1);
     m_loop->RunFrame();
     EXPECT_EQ(heron->m_nEmotion, 2);
-    EXPECT_EQ(player->m_nEmotion, 3);
+    // The replies show below the line at once, and the reply bar focuses the first one: its preview (no
+    // emotion of its own) is set but waits its quarter second, so the line's sad face still shows.
+    EXPECT_EQ(player->m_nEmotion, 0);
     EXPECT_NEAR(height("mouth"), mouth - 0.01f, 1e-4f) << "the player looks sad";
 
     AdvanceGameClock(30000);

@@ -5,6 +5,7 @@
 #include "gui/guipanelmanager.h"
 #include "gui/panelchapnarration.h"
 #include "gui/panelconfirmation.h"
+#include "gui/panelconvo.h"
 #include "gui/panelfactory.h"
 #include "gui/panelscreenfade.h"
 #include "render/guicursor.h"
@@ -571,6 +572,30 @@ TEST_F(PanelFactoryTest, TabsHandTheWorldMapItsDestinationAndRunTheirCloseScript
     Gui().Draw(0.1f);
     EXPECT_EQ(m_host.m_scripts, (std::vector<std::string>{"tabs_closed"}));
     EXPECT_EQ(m_host.m_nTab, 5) << "the open tab is remembered";
+}
+
+TEST_F(PanelFactoryTest, TheReplyBarUnderOpenedTabsIsNotDrawnButStaysModal)
+{
+    auto* reply = Gui().NewPanelAs<CPanelConvoReply>(kConvoReplyPanelType);
+    ASSERT_NE(reply, nullptr);
+    reply->SetLayoutMode(1, 0.0f);
+    reply->Update(1.0f);
+    auto* tabs = Gui().NewPanelAs<CPanelInGameTabs>(kPanelInGameTabs);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->IsAwaitingOpen());
+    int32_t draws = reply->GetDrawCount();
+    reply->Draw(0.01f);
+    EXPECT_EQ(reply->GetDrawCount(), draws + 1) << "drawn while the tabs fade in";
+    for (int i = 0; i < 8 && tabs->IsAwaitingOpen(); ++i)
+    {
+        AdvanceMs(100);
+        Gui().Draw(0.1f);
+    }
+    ASSERT_FALSE(tabs->IsAwaitingOpen());
+    draws = reply->GetDrawCount();
+    reply->Draw(0.01f);
+    EXPECT_EQ(reply->GetDrawCount(), draws) << "hidden under the opened tabs";
+    EXPECT_GE(Gui().FindModal(reply), 0) << "still a modal panel";
 }
 
 } // namespace

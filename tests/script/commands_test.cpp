@@ -1,14 +1,21 @@
 // The game's script commands run by assembled scripts in an object world: deferred actions posted through the
 // AI event queue and run on their receiver, script events posted to objects, and local and global variables.
-#include "objects/gameobject_fixture.h"
+#include "app/gamepanels.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
+#include "gui/floaty.h"
+#include "gui/guipanelmanager.h"
+#include "gui/panelfloatingtext.h"
+#include "objectfromint.h"
 #include "objects/animbase.h"
+#include "objects/gameobject_fixture.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "objects/variabletable.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
-#include "objectfromint.h"
+#include "story/conversation.h"
+#include "support/gffbuilder.h"
 #include "writers/scriptassembler.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +423,205 @@ TEST_F(ScriptCommandsTest, TheGamesTableLeavesUnimplementedCommandsEmpty)
         EXPECT_EQ(game.RunCommand(command, 0), VM_ERROR_NO_SUCH_COMMAND) << command;
     for (const int32_t command : {6, 7, 51, 58, 131, 152, 153, 417, 574, 581, 692, 693, 776, 779})
         EXPECT_TRUE(pCommands->GetCommandTable()->IsInstalled(command)) << command;
+}
+
+// ---- Conversations -------------------------------------------------------------------------------------
+
+// A dialog of one line spoken by its owner, with one reply for the player.
+vesktest::Bytes OneLineDialog()
+{
+    return vesktest::BuildGff("DLG ",
+                              [](CResGFF& gff, const CResStruct& top)
+                              {
+                                  CResList entries;
+                                  gff.AddListField(&entries, &top, "EntryList");
+                                  CResStruct entry;
+                                  gff.AddListElement(&entry, &entries, 0);
+                                  gff.WriteFieldInt(&entry, -1, "SpeakerIndex");
+                                  gff.WriteFieldInt(&entry, -2, "ListenerIndex");
+                                  CQorLocString text;
+                                  text.m_sText = "Hi";
+                                  gff.WriteFieldLocString(&entry, text, "Text");
+                                  CResList links;
+                                  gff.AddListField(&links, &entry, "RepliesList");
+                                  CResStruct link;
+                                  gff.AddListElement(&link, &links, 0);
+                                  gff.WriteFieldDword(&link, 0, "Index");
+                                  CResList replies;
+                                  gff.AddListField(&replies, &top, "ReplyList");
+                                  CResStruct reply;
+                                  gff.AddListElement(&reply, &replies, 0);
+                                  CQorLocString bye;
+                                  bye.m_sText = "Bye";
+                                  gff.WriteFieldLocString(&reply, bye, "Text");
+                                  CResList back;
+                                  gff.AddListField(&back, &reply, "EntriesList");
+                                  CResList starting;
+                                  gff.AddListField(&starting, &top, "StartingList");
+                                  CResStruct start;
+                                  gff.AddListElement(&start, &starting, 0);
+                                  gff.WriteFieldDword(&start, 0, "Index");
+                              });
+}
+
+// The application's combat state as BeginConversation asks it.
+class BeginTalkFakeApp : public IApplication
+{
+public:
+    int32_t GetBuildNumber() const override { return 1; }
+    int32_t GetInputState() const override { return 0; }
+    void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+    bool IsPlayerInCombatMode() override { return m_bCombat; }
+    void EndPlayerCombatAreas() override { ++m_nEnded; }
+    bool m_bCombat = false;
+    int m_nEnded = 0;
+};
+
+class BeginConversationTest : public ScriptCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptCommandsTest::SetUp();
+        Put("override/t_hi.dlg", OneLineDialog());
+        ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
+        ASSERT_TRUE(
+            Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+        m_pPlayer = Campaign()->GetPlayerCreature();
+        m_pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+        for (uint32_t slot : {0u, 1u})
+            Creature(slot)->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+        m_pPreviousApp = GameObjectServices::Hub().m_pApplication;
+        GameObjectServices::Hub().m_pApplication = &m_app;
+    }
+    void TearDown() override
+    {
+        GameObjectServices::Hub().m_pApplication = m_pPreviousApp;
+        ScriptCommandsTest::TearDown();
+    }
+    CCreature* Creature(uint32_t slot)
+    {
+        return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->AsCreature();
+    }
+
+    // Runs BeginConversation(partner, resref) as `caller`; its result, or -1 when the script failed.
+    int32_t Begin(uint32_t caller, uint32_t partner, const char* resref = "")
+    {
+        PutScript("t_begin", std::string("PushConstant string \"") + resref + "\"\n" + Object(partner) +
+                                 "CallCommand 255 2\nPushConstant int 10\nAdd int int\nPushConstant int 9\n"
+                                 "PushConstant object 0\nCallCommand 55 3\nReturn");
+        Vars()->SetInt(caller, 9, 0);
+        if (Machine()->RunScript("t_begin", caller, 1) != 1)
+            return -1;
+        return Vars()->GetInt(caller, 9) - 10;
+    }
+
+    CPlayerCreature* m_pPlayer = nullptr;
+    BeginTalkFakeApp m_app;
+    IApplication* m_pPreviousApp = nullptr;
+    // The creatures have no blueprint: their gender and name assert.
+    vesktest::BoxCapture m_boxes;
+};
+
+TEST_F(BeginConversationTest, NoPartnerAndNoStarterLeavesBothQueuesAlone)
+{
+    CGameObject_AI& ai = *Creature(0)->GetAI();
+    const float seconds = 5.0f;
+    const int32_t arm = 0;
+    ASSERT_EQ(ai.AddAction(AI_ACTION_WAIT, AI_GROUP_NEW, {{AI_PARAM_FLOAT, &seconds}, {AI_PARAM_INT, &arm}}),
+              1);
+    EXPECT_EQ(Begin(CreatureId(0), kInvalidObjectId), 0);
+    EXPECT_EQ(QueuedIds(ai), (std::vector<int32_t>{AI_ACTION_WAIT}));
+    EXPECT_EQ(ai.GetConversation(), nullptr);
+
+    // Once a conversation event recorded who started it, the invalid partner means that object.
+    ai.m_nEventStarterId = m_pPlayer->GetObjectId();
+    ai.m_EventDialog = CResRef("t_hi");
+    EXPECT_EQ(Begin(CreatureId(0), kInvalidObjectId), 1);
+    EXPECT_TRUE(QueuedIds(ai).empty()) << "both participants' queues were cleared";
+    EXPECT_NE(ai.GetConversation(), nullptr);
+    ai.EndConversation();
+}
+
+TEST_F(BeginConversationTest, TheConversationRunsOnTheParticipantThatIsNotThePlayer)
+{
+    const uint32_t player = m_pPlayer->GetObjectId();
+    const struct
+    {
+        const char* what;
+        uint32_t caller;
+        uint32_t partner;
+        uint32_t runner;
+    } cases[] = {{"a creature speaks to the player", CreatureId(0), player, CreatureId(0)},
+                 {"the player's script speaks to a creature", player, CreatureId(1), CreatureId(1)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameObjectServices::FindObject(c.caller)->GetAI()->m_EventDialog = CResRef("t_hi");
+        EXPECT_EQ(Begin(c.caller, c.partner), 1);
+        CGameObject_AI* runner = GameObjectServices::FindObject(c.runner)->GetAI();
+        ASSERT_NE(runner->GetConversation(), nullptr);
+        EXPECT_EQ(runner->GetConversation()->m_nPlayerId, player);
+        EXPECT_EQ(m_pPlayer->GetAI()->GetConversationOwner(), c.runner);
+        runner->EndConversation();
+    }
+
+    // A dead player takes no part.
+    m_pPlayer->SetStatus(CCreature::kStatusDead, 1, -1, 0.0f);
+    EXPECT_EQ(Begin(CreatureId(0), player), 0);
+    EXPECT_EQ(Creature(0)->GetAI()->GetConversation(), nullptr);
+}
+
+TEST_F(BeginConversationTest, AGivenResrefAssertsButIsUsedAndAFightEndsFirst)
+{
+    m_app.m_bCombat = true;
+    m_boxes.Clear();
+    EXPECT_EQ(Begin(CreatureId(0), CreatureId(1), "t_hi"), 1);
+    bool asserted = false;
+    for (const auto& box : m_boxes.Boxes())
+        asserted |= box.text.find("You can no longer pass a nonblank resref in the script command "
+                                  "BeginConversation()") != std::string::npos;
+    EXPECT_TRUE(asserted);
+    EXPECT_EQ(m_app.m_nEnded, 1) << "the player's combat areas ended";
+    CGameObject_AI* runner = Creature(1)->GetAI();
+    ASSERT_NE(runner->GetConversation(), nullptr) << "the partner runs it with the given dialog";
+    EXPECT_STRCASEEQ(runner->GetConversation()->m_DialogName.GetTerminated().m_sName, "t_hi");
+    runner->EndConversation();
+}
+
+TEST_F(BeginConversationTest, AFloatingTextShowsOverTheCallerWhateverObjectIsPassed)
+{
+    CreateFloatyLists();
+    PutScript("t_floaty", "PushConstant int 14\n" + Object(kInvalidObjectId) + "CallCommand 377 2\nReturn");
+    ASSERT_EQ(Machine()->RunScript("t_floaty", CreatureId(0), 1), 1);
+    EXPECT_EQ(GetFloatyCount(), 1);
+    ASSERT_EQ(Machine()->RunScript("t_floaty", kInvalidObjectId, 1), 1);
+    EXPECT_EQ(GetFloatyCount(), 1) << "no caller, no text";
+    CreateFloatyLists();
+}
+
+TEST_F(BeginConversationTest, AOneLinerOfAnUnknownSpeakerIsSpokenByTheActiveArea)
+{
+    RegisterGamePanels();
+    m_pServices->m_GuiManager.Create();
+    const struct
+    {
+        const char* what;
+        uint32_t speaker;
+        uint32_t shownBy;
+    } cases[] = {{"a creature", CreatureId(1), CreatureId(1)},
+                 {"nothing", kInvalidObjectId, Campaign()->GetActiveArea()->GetObjectId()}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PutScript("t_line", "PushConstant int 14\n" + Object(c.speaker) + "CallCommand 671 2\nReturn");
+        ASSERT_EQ(Machine()->RunScript("t_line", CreatureId(0), 1), 1);
+        auto* text = m_pServices->m_GuiManager->GetPanelAs<CPanelFloatingText>(kPanelFloatingText);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetSpeakerId(), c.shownBy);
+        EXPECT_EQ(text->GetLine().m_nStrRef, 14);
+        EXPECT_EQ(text->GetListenerId(), m_pPlayer->GetObjectId());
+    }
 }
 
 } // namespace
