@@ -16,7 +16,7 @@ PlayerStatusHooks g_PlayerStatusHooks;
 constexpr int32_t kIconSize = 32;
 constexpr int32_t kMoneySound = 16;
 
-uint64_t NowMicroseconds()
+uint64_t NoticeClockMicroseconds()
 {
     if (g_PlayerStatusHooks.nowMicroseconds)
         return g_PlayerStatusHooks.nowMicroseconds();
@@ -127,7 +127,7 @@ void CPanelPlayerStatus::AddNotice(int32_t kind, float duration, const char* ico
     }
     CPlayerStatusNotice& notice = *m_aNotices[size_t(index)];
     notice.m_nExpiry =
-        duration > 0.0f ? NowMicroseconds() + uint64_t(double(duration) * 1000000.0) : ~uint64_t(0);
+        duration > 0.0f ? NoticeClockMicroseconds() + uint64_t(double(duration) * 1000000.0) : ~uint64_t(0);
     CGuiEventScheduler& scheduler = notice.m_Icon.GetScheduler();
     // Not kept: a second notice of the kind restarts the sequence under way.
     scheduler.AddAlphaFade(0.0f, 1.0f, 0.05f, 0.2f, 0.0f, 0);
@@ -232,7 +232,7 @@ void CPanelPlayerStatus::LayoutMoneyText()
 
 void CPanelPlayerStatus::Draw(float frameTime)
 {
-    ExpireNotices(NowMicroseconds());
+    ExpireNotices(NoticeClockMicroseconds());
     if (m_nFirstDirtyRow < kNoDirtyRow)
     {
         LayoutNotices();
