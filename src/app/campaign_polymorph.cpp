@@ -27,6 +27,7 @@
 #include "screens/panelplayerstatus.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -190,7 +191,9 @@ std::unique_ptr<CResGFF> ReadPlayerFile(const char* name)
         const CQorString path = g_pQorBase->GetAliasList()->ResolveFileName(
             CQorString(kInProgressAliasFolder) + name + ".sav", 0xFFFF);
         auto gff = std::make_unique<CResGFF>();
-        if (gff->GetFileData(path) == GFF_FILEDATA_OK && gff->GetFileType() == kPlayerFileType)
+        // A file of another kind is no player; the game data's copy is tried instead.
+        if (gff->GetFileData(path) == GFF_FILEDATA_OK &&
+            std::memcmp(gff->GetHeader().m_sFileType, kPlayerFileType, 4) == 0)
             return gff;
     }
     auto gff = std::make_unique<CResGFF>(kResTypeSav, CQorString(kPlayerFileType), CResRef(name));
