@@ -315,7 +315,7 @@ public:
     // Turns the player into henchman `henchman` (a "polymorph" row) and, with -1, back into the player.
     // The real player waits in "polyplayer" of the in-progress folder; -1 while not polymorphed does
     // nothing. A failed step asserts and leaves the polymorphed flag as it was.
-    void PolymorphIntoHenchman(int32_t henchman);
+    void PolymorphIntoHenchman(int32_t henchman) override;
     // Writes the player creature into the in-progress folder as `name` (".sav"). 1 on success.
     int ExportPlayer(const char* name);
     // Loads the player creature from `name` in the in-progress folder (else the game data's resource of
