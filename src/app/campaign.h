@@ -306,7 +306,7 @@ public:
     void MarkMiniGameRelaunching();
 
     // ---- Minigame launch and polymorph (campaign_minigame.cpp, campaign_polymorph.cpp)
-    // ---------------------------------------------------------------------------------------------------------
+    // ------------------------------------------------------------------------------------------------------
     // Deletes the minigame input token and the mission with its world scene; nothing of them is left.
     void DestroyMiniGame();
     // Plays the recorded load movie (its "loadmovie" row) behind the loading screen and forgets the row.

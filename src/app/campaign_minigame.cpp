@@ -123,7 +123,9 @@ void RequestMiniGameLaunch(int32_t group, const char* areaTag, const char* waypo
             player->m_sPendingWaypoint = waypointTag ? waypointTag : "";
             player->ClearSelectedObject(0);
         }
-        campaign->SaveGame(CQorString(kInProgressFolderName), 4);
+        // The launch goes on: only the return needs the save, and it finds the folder as last written.
+        if (!campaign->SaveGame(CQorString(kInProgressFolderName), 4))
+            D3DLogPrintf("RequestMiniGameLaunch(): the game in progress could not be saved\n");
     }
     if (loading)
         loading->SetProgress(0);
@@ -141,7 +143,8 @@ void RequestMiniGameLaunch(int32_t group, const char* areaTag, const char* waypo
     g_pAppBase->SetPendingRequest(request);
 }
 
-void RequestMiniGameRelaunch(int32_t mission, uint8_t flagB, int32_t carried0, int32_t carried1, int32_t carried2)
+void RequestMiniGameRelaunch(int32_t mission, uint8_t flagB, int32_t carried0, int32_t carried1,
+                             int32_t carried2)
 {
     if (!g_pAppBase)
         return;

@@ -63,7 +63,8 @@ protected:
     CPlayerCreature* MakePlayerInArea()
     {
         CCampaign& campaign = Campaign();
-        EXPECT_TRUE(campaign.GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+        EXPECT_TRUE(
+            campaign.GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
         EXPECT_TRUE(campaign.GetList(kObjectTypeArea)->Allocate(0, kObjectTypeArea, 1, 0));
         CArea* area = campaign.GetObjectByIndex(kObjectTypeArea, 0, true)->AsArea();
         area->SetResRef(CResRef("ar_test"));
@@ -78,7 +79,8 @@ protected:
 
     bool InProgressSaveExists() const
     {
-        return GetFileAttributesA(m_dir.Join("scratch/INPROGRESS/save.sav").c_str()) != INVALID_FILE_ATTRIBUTES;
+        return GetFileAttributesA(m_dir.Join("scratch/INPROGRESS/save.sav").c_str()) !=
+               INVALID_FILE_ATTRIBUTES;
     }
 
     static std::string ResolvedInProgressFolder()
@@ -101,10 +103,8 @@ TEST_F(MiniGameLaunchTest, TheMissionIsDrawnFromTheGroupsRowsWithOneStepOfTheGen
         uint8_t relaunch;
         uint32_t seed;
     } const cases[] = {
-        {"no table", false, 1, 0, 77},
-        {"a group without rows", true, 5, 0, 77},
-        {"three rows", true, 1, 0, 77},
-        {"three rows, another seed", true, 1, 0, 0x12345678u},
+        {"no table", false, 1, 0, 77},  {"a group without rows", true, 5, 0, 77},
+        {"three rows", true, 1, 0, 77}, {"three rows, another seed", true, 1, 0, 0x12345678u},
         {"a relaunch", true, 4, 1, 77},
     };
     // Rows 1, 3 and 4 belong to group 1.

@@ -27,7 +27,8 @@ protected:
         m_base->GetAliasList()->AddAlias("SCRATCH", m_dir.Join("scratch").c_str());
 
         CCampaign& campaign = Campaign();
-        ASSERT_TRUE(campaign.GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+        ASSERT_TRUE(
+            campaign.GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
         m_player = campaign.GetPlayerCreature();
         ASSERT_NE(m_player, nullptr);
     }
@@ -238,8 +239,9 @@ TEST_F(PolymorphTest, AMissingRowTableOrBodyLeavesThePlayerAsItWas)
         Campaign().PolymorphIntoHenchman(c.henchman);
         EXPECT_EQ(boxes.AssertCount(), 1);
         ASSERT_FALSE(boxes.Boxes().empty());
-        EXPECT_NE(boxes.Boxes()[0].text.find("Failed to import henchman data when polymorphing into a hench!"),
-                  std::string::npos);
+        EXPECT_NE(
+            boxes.Boxes()[0].text.find("Failed to import henchman data when polymorphing into a hench!"),
+            std::string::npos);
         EXPECT_EQ(m_player->m_bPolymorphed, 0);
         EXPECT_STREQ(m_player->GetFullName().CStr(), "Wren");
         EXPECT_EQ(m_player->GetHealthBase(), 150);
