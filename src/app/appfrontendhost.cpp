@@ -343,29 +343,9 @@ public:
     }
     void RequestMiniGameLaunch(int32_t mission, const int32_t carried[3]) override
     {
-        if (!g_pAppBase || g_pAppBase->IsPlayerInCombatMode())
-            return;
-        auto* request = new CAppRequestMiniGame;
-        // The loading screen stands first; the background row and hint it chose travel with the request.
-        if (CGuiPanelManager* panels = g_pAppBase->m_pGuiManager)
-            if (auto* loading = panels->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen))
-            {
-                loading->SetProgressRange(99999999);
-                loading->SetProgress(0);
-                loading->SetLoadBackground(0);
-                loading->SetLoadHint(-1, 1);
-                request->m_nLoadScreenRow = loading->m_nBackgroundRow;
-                request->m_nMiniGameHint = loading->m_nHint;
-                loading->SetProgress(0);
-            }
-        // Launched by mission, not by group.
-        request->m_nMiniGameGroup = mission;
-        request->m_nMission = mission;
-        request->m_bMiniGameFlagB = 1;
-        request->m_nCarried0 = carried[0];
-        request->m_nCarried1 = carried[1];
-        request->m_nCarried2 = carried[2];
-        g_pAppBase->SetPendingRequest(request);
+        // Chosen by number from the menus: no game in progress to save, and flag B marks the mission as
+        // given rather than drawn from a group.
+        ::RequestMiniGameLaunch(mission, "", "", 0, -1, 1, carried[0], carried[1], carried[2]);
     }
     int32_t SaveGameToSlot(const CQorString& name) override
     {

@@ -127,6 +127,19 @@ public:
     CAppRequestMiniGame();
 };
 
+// Posting a minigame mission (app/campaign_minigame.cpp). Both put the loading screen up first and read
+// back the background row and hint it chose; the request replaces any pending one.
+// From the game world: nothing at all while the player is in combat mode. Unless flag B is set the player
+// is sent to the area and waypoint tags on return and the game in progress is saved first. The mission
+// is drawn from "mggroups" group `group` when the request is carried out (flag B also marks a launch by
+// mission: `group` is then the mission itself).
+void RequestMiniGameLaunch(int32_t group, const char* areaTag, const char* waypointTag, uint8_t flagA,
+                           int32_t missionValue, uint8_t flagB, int32_t carried0, int32_t carried1,
+                           int32_t carried2);
+// From a finishing mission: the same mission again, without the combat test and without a save.
+void RequestMiniGameRelaunch(int32_t mission, uint8_t flagB, int32_t carried0, int32_t carried1,
+                             int32_t carried2);
+
 // Kind 6: the demo: a saved game loaded with a created character.
 class CAppRequestDemo : public CAppRequestNewGame
 {

@@ -1042,29 +1042,6 @@ int32_t CCampaign::PlayPendingLoadMovie()
     return row;
 }
 
-// ---- Minigame missions -------------------------------------------------------------------------------
-
-void CCampaign::LaunchMiniGame(int32_t group, int32_t loadScreenRow, int32_t hint, uint8_t flagA,
-                               int32_t mission, uint8_t flagB, const int32_t* carried, uint8_t relaunch)
-{
-    // No mission can be created yet: no minigame runs afterwards.
-}
-
-void CCampaign::EndMiniGame()
-{
-    if (!m_pMiniGame)
-        return;
-    m_pMiniGame->Finish();
-    delete m_pMiniGame;
-    m_pMiniGame = nullptr;
-}
-
-void CCampaign::MarkMiniGameRelaunching()
-{
-    if (m_pMiniGame)
-        m_pMiniGame->m_bRelaunching = 1;
-}
-
 // ---- Per frame -------------------------------------------------------------------------------------------
 
 void CCampaign::Update()

@@ -362,6 +362,25 @@ public:
     // Marks the running mission as ending for a relaunch (its finish posts no request of its own).
     void MarkMiniGameRelaunching();
 
+    // ---- Minigame launch and polymorph (campaign_minigame.cpp, campaign_polymorph.cpp)
+    // ------------------------------------------------------------------------------------------------------
+    // Deletes the minigame input token and the mission with its world scene; nothing of them is left.
+    void DestroyMiniGame();
+    // Plays the recorded load movie (its "loadmovie" row) behind the loading screen and forgets the row.
+    // Always -1: a launch that calls it has nothing left for its request to play.
+    int32_t PlayLoadMovie();
+    // Turns the player into henchman `henchman` (a "polymorph" row) and, with -1, back into the player.
+    // The real player waits in "polyplayer" of the in-progress folder; -1 while not polymorphed does
+    // nothing. A failed step asserts and leaves the polymorphed flag as it was.
+    void PolymorphIntoHenchman(int32_t henchman) override;
+    // Writes the player creature into the in-progress folder as `name` (".sav"). 1 on success.
+    int ExportPlayer(const char* name);
+    // Loads the player creature from `name` in the in-progress folder (else the game data's resource of
+    // that name), keeping its position, orientation, id, experience and level; with a henchman index the
+    // body then takes that "polymorph" row. 1 on success; 0 leaves the player untouched when the file or
+    // the row is missing.
+    int ImportPlayer(const char* name, int32_t henchman);
+
     // ---- Per frame
     // -----------------------------------------------------------------------------------------
 

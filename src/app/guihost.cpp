@@ -20,11 +20,11 @@ namespace
 // DirectInput key codes the GUI reads.
 constexpr int kKeyPageUp = 201;
 constexpr int kKeyPageDown = 209;
-constexpr int kKeyLeftShift = 42;
-constexpr int kKeyRightShift = 54;
+constexpr int kGuiKeyLeftShift = 42;
+constexpr int kGuiKeyRightShift = 54;
 constexpr int kKeyLeftCtrl = 29;
 constexpr int kKeyRightCtrl = 157;
-constexpr int kKeyLeftAlt = 56;
+constexpr int kGuiKeyLeftAlt = 56;
 constexpr int kKeyRightAlt = 184;
 
 template <class T> class CHostToken : public CGuiHostToken
@@ -198,10 +198,10 @@ void MakeGuiInput(const CInputControlTable* table, const CInputDevices& devices,
     auto state = [&](int key) { return down(key) ? ((previous[key] & 0x80) ? 3 : 1) : 0; };
     out.pageUp = state(kKeyPageUp);
     out.pageDown = state(kKeyPageDown);
-    if (down(kKeyLeftShift) || down(kKeyRightShift))
+    if (down(kGuiKeyLeftShift) || down(kGuiKeyRightShift))
         out.modifiers |= 1;
     if (down(kKeyLeftCtrl) || down(kKeyRightCtrl))
         out.modifiers |= 2;
-    if (down(kKeyLeftAlt) || down(kKeyRightAlt))
+    if (down(kGuiKeyLeftAlt) || down(kKeyRightAlt))
         out.modifiers |= 4;
 }

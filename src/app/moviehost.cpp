@@ -18,7 +18,7 @@
 namespace
 {
 
-CPlayerCreature* Player()
+CPlayerCreature* MovieHostPlayer()
 {
     return g_pAppBase && g_pAppBase->m_pCampaign ? g_pAppBase->m_pCampaign->GetPlayerCreature() : nullptr;
 }
@@ -118,11 +118,11 @@ void InstallGameMovieHooks()
         return g_pAppBase && g_pAppBase->CheckAndMarkCutsceneSeen(CQorString(name));
     };
     hooks.playerAppearance = [] {
-        CPlayerCreature* player = Player();
+        CPlayerCreature* player = MovieHostPlayer();
         return player ? int(player->GetAppearanceType()) : -1;
     };
     hooks.playerGender = [] {
-        CPlayerCreature* player = Player();
+        CPlayerCreature* player = MovieHostPlayer();
         return player ? int(player->GetGender()) : 0;
     };
     hooks.movieVolumePercent = [] {

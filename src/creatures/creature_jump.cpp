@@ -34,7 +34,7 @@ void QueueJumpWait(CGameObject_AI& ai, int16_t group)
     ai.AddActionToFront(AI_ACTION_WAIT, group, {{AI_PARAM_FLOAT, &seconds}, {AI_PARAM_INT, &kWaitForever}});
 }
 
-CPathFinder* PathFinder()
+CPathFinder* JumpPathFinder()
 {
     const ICampaign* pCampaign = GameObjectServices::GetCampaign();
     return pCampaign != nullptr ? pCampaign->GetPathFinder() : nullptr;
@@ -68,7 +68,7 @@ int32_t CCreature::AIActionJumpToPoint(CAIAction* pAction)
     CArea* pArea = GameObjectServices::GetActiveArea();
     if (pArea == nullptr || GetArea() != pArea || pAction->m_nParameterCount < 3)
         return AI_ACTION_FAILED;
-    if (CPathFinder* pFinder = PathFinder())
+    if (CPathFinder* pFinder = JumpPathFinder())
     {
         pFinder->ClearFootprints();
         pFinder->ResetRequest(m_PathRequest);

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int32_t kEffectTable = 6;
+constexpr int32_t kGemEffectTable = 6;
 constexpr int32_t kGemTable = 71;
 // Item table columns.
 constexpr int32_t kItemKind = 2;
@@ -75,7 +75,7 @@ void CGem::RemoveEffects(CCreature* pCreature)
 {
     if (pCreature == nullptr)
         return;
-    const C2DA* pEffects = g_pRules != nullptr ? g_pRules->GetTable(kEffectTable) : nullptr;
+    const C2DA* pEffects = g_pRules != nullptr ? g_pRules->GetTable(kGemEffectTable) : nullptr;
     for (const CGemEffect& entry : m_aEffects)
     {
         int32_t durationType = -1;

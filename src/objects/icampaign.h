@@ -129,4 +129,8 @@ public:
     // Removes every cutscene stunt model of the object, giving it back its own appearance and state;
     // when it leaves its area. Nothing without stunt models.
     virtual void ClearCutsceneStuntModels(CGameObject* /*pObject*/) {}
+
+    // ---- Polymorph
+    // The player takes the body of henchman `henchman` ("polymorph" row); -1 turns it back. A script command.
+    virtual void PolymorphIntoHenchman(int32_t /*henchman*/) {}
 };

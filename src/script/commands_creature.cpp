@@ -71,6 +71,7 @@ enum : int32_t
     CMD_GET_IS_PLAYER_CREATURE = 217,
     CMD_GET_PLAYER_CREATURE = 548,
     CMD_SET_HENCHMAN_LOCKED_LINE = 292,
+    CMD_POLYMORPH_INTO_HENCHMAN = 297,
     CMD_GET_HENCHMAN_STATE = 308,
     CMD_GET_HENCHMAN_LEVEL = 315,
     CMD_SET_HENCH_LOCK = 321,
@@ -497,6 +498,18 @@ CPlayerCreature* CampaignPlayer()
     return pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr;
 }
 
+// Command 297: (int henchman) -> nothing. The player takes the henchman's body; -1 turns it back.
+int32_t ExecuteCommandPolymorphIntoHenchman(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                            int32_t /*argumentCount*/)
+{
+    int32_t henchman = 0;
+    if (commands.GetVirtualMachine()->PopInteger(henchman) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+        pCampaign->PolymorphIntoHenchman(henchman);
+    return 0;
+}
+
 // Command 308: (int henchman [, int which = 0]) -> the henchman record's first (0) or second state byte; 0 for
 // a henchman outside 0..12 or without a player.
 int32_t ExecuteCommandGetHenchmanState(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t argumentCount)
@@ -905,4 +918,5 @@ void InstallCreatureCommands(CScriptCommandTable& table)
     table.Install(CMD_CLEAR_PLAYER_STAT_VALUE, "ClearPlayerStatValue", ExecuteCommandPlayerStatValue);
     table.Install(CMD_SET_PLAYER_STAT_VALUE, "SetPlayerStatValue", ExecuteCommandPlayerStatValue);
     table.Install(CMD_SET_HENCHMAN_APPEARANCE, "SetHenchmanAppearance", ExecuteCommandSetHenchmanAppearance);
+    table.Install(CMD_POLYMORPH_INTO_HENCHMAN, "PolymorphIntoHenchman", ExecuteCommandPolymorphIntoHenchman);
 }

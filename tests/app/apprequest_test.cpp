@@ -332,7 +332,8 @@ TEST_F(AppRequestTest, OnlyAMiniGameMissionKeepsTheForcedDifficulty)
         m_app->SetPendingRequest(request);
         m_app->CarryOutPendingRequest();
         EXPECT_EQ(m_app->m_pOptions->m_nCombatDifficulty, c.setting);
-        EXPECT_EQ(m_app->m_bDifficulty3, 0);
+        // The teardown clears the flag; the mission launched at the forced setting raises it again.
+        EXPECT_EQ(m_app->m_bDifficulty3, c.kind == CAppRequest::kMiniGame ? 1 : 0);
     }
     EXPECT_EQ(m_app->m_Input.GetActivePort(), 2) << "the mission request made its port the active one";
 }

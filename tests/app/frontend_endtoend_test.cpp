@@ -441,7 +441,9 @@ TEST_F(FrontEndEndToEnd, AMinigameLaunchShowsTheLoadingScreenBeforeItsRequest)
     const CAppRequest* request = g_pAppBase->m_pPendingRequest;
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->m_nKind, 5);
-    EXPECT_EQ(request->m_nMission, 14);
+    // Chosen by number: the mission travels in the group field, marked as a relaunch.
+    EXPECT_EQ(request->m_nMiniGameGroup, 14);
+    EXPECT_EQ(request->m_bRelaunch, 1);
     EXPECT_EQ(request->m_nLoadScreenRow, loading->m_nBackgroundRow);
     EXPECT_EQ(request->m_nMiniGameHint, loading->m_nHint);
 }
