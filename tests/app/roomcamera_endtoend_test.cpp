@@ -192,8 +192,9 @@ TEST_F(RoomCameraEndToEnd, AMouseMovementOrbitsThePlayerCameraRoundThePlayerAtIt
     ASSERT_NEAR(distance, 5.0f, 0.01f) << "the shore's camera distance";
     const Vector feet = player->GetPosition();
 
-    // The mouse pulled 30 to the right: in that frame the camera swings 30 degrees clockwise round the player,
-    // which turns the view right, and stays at its distance; the cursor is back in the middle of the window.
+    // The mouse pulled 30 to the right: in that frame the camera swings 30 degrees clockwise round the
+    // player, which turns the view right, and stays at its distance; the cursor is back in the middle of the
+    // window.
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.x = 600;
