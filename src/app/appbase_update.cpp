@@ -43,6 +43,7 @@
 #include "story/timedmessagequeue.h"
 #include "world/area.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -583,11 +584,16 @@ void CAppBase::DispatchInput()
         if (CPlayerCreature* player = Player(*this); player && table)
         {
             const bool cameraInput = HandleExplorationCommands(*player, *table);
-            // A command that took the camera's input (the room camera's toggle) leaves the look axes still.
+            // A command that took the camera's input (the room camera's toggle) leaves the look axes and the
+            // mouse still. The table read stored the frame's mouse movement in the port's bindings.
+            const int port = std::max(m_Input.GetActivePort(), 0);
+            const DIMOUSESTATE& mouse = m_Input.GetBindings(port).GetMouseState();
+            const float mouseX = cameraInput ? float(mouse.lX) : 0.0f;
+            const float mouseY = cameraInput ? float(mouse.lY) : 0.0f;
+            const float lookX = cameraInput ? table->GetRecord(kExplorationLookX).value : 0.0f;
+            const float lookY = cameraInput ? table->GetRecord(kExplorationLookY).value : 0.0f;
             player->HandleStickInput(table->GetRecord(kExplorationForward).value,
-                                     table->GetRecord(kExplorationSide).value,
-                                     cameraInput ? table->GetRecord(kExplorationLookX).value : 0.0f,
-                                     cameraInput ? table->GetRecord(kExplorationLookY).value : 0.0f);
+                                     table->GetRecord(kExplorationSide).value, lookX, lookY, mouseX, mouseY);
         }
         break;
     }

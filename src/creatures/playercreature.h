@@ -326,8 +326,10 @@ public:
     // Makes (once) and enables the player control, bound to the camera.
     CPlayerControl* StartPlayerControl(ICamera* pCamera);
     // A frame's stick input in free play: the forward and side axes (-1..1, forward and right positive) go to
-    // the player control; the look axis turns the player behind the following camera.
-    void HandleStickInput(float forward, float side, float lookX, float lookY);
+    // the player control; the look axis turns the player behind the following camera; the mouse's movement
+    // of the frame (device units) goes to the running camera with the look axes and orbits the player camera.
+    void HandleStickInput(float forward, float side, float lookX, float lookY, float mouseX = 0.0f,
+                          float mouseY = 0.0f);
     // Degrees of turn the camera asks for per unit of the look axis.
     static constexpr float kLookTurnDegrees = 40.0f;
     // The current combat target; the invalid id for none (targeting sets it).

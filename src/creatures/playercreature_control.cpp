@@ -32,7 +32,8 @@ float FrameSeconds()
 }
 } // namespace
 
-void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, float lookY)
+void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, float lookY, float mouseX,
+                                       float mouseY)
 {
     m_afLook[0] = lookX;
     m_afLook[1] = lookY;
@@ -44,10 +45,12 @@ void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, f
     pControl->m_bCameraRelative = 1;
     m_afCameraAngle[0] = m_afCameraAngle[1];
     m_afCameraAngle[1] = lookX * kLookTurnDegrees;
-    // The running camera takes the look input (and the first-person request).
+    // The running camera takes the look input (and the first-person request); a sideways mouse movement
+    // turns the player camera's orbit this frame.
+    m_bCameraOrbitInput = mouseX != 0.0f ? 1 : 0;
     if (m_pCameraManager)
         pControl->m_bCameraRelative =
-            m_pCameraManager->HandleCameraInput(forward, side, lookX, lookY, FrameSeconds());
+            m_pCameraManager->HandleCameraInput(forward, side, lookX, lookY, FrameSeconds(), mouseX, mouseY);
     if (!pControl->IsEnabled())
     {
         pControl->SetStickX(0.0f);

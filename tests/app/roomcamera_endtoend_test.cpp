@@ -18,6 +18,7 @@
 #include "scene/camera.h"
 #include "sound/qorsound.h"
 #include "story/camerabehaviormanager.h"
+#include "story/playercamera.h"
 #include "support/newgamefixture.h"
 #include "support/windowevents.h"
 #include "world/area.h"
@@ -25,9 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
+
+using vesktest::PushWindowEvent;
 
 class RoomCameraEndToEnd : public vesktest::NewGameEndToEndTest
 {
@@ -161,6 +165,50 @@ TEST_F(RoomCameraEndToEnd, ThePlayerCameraPutsTheMouseCursorBackInTheMiddleOfThe
     motion.motion.xrel = 20;
     vesktest::PushWindowEvent(motion);
     Frames(*m_loop, 1);
+    POINT cursor;
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, window.left + (window.right - window.left) / 2);
+    EXPECT_EQ(cursor.y, window.top + (window.bottom - window.top) / 2);
+}
+
+TEST_F(RoomCameraEndToEnd, AMouseMovementOrbitsThePlayerCameraRoundThePlayerAtItsDistance)
+{
+    StartNewGame();
+    Frames(*m_loop, 20);
+    CPlayerCreature* player = Player();
+    ASSERT_EQ(player->m_pCameraManager->GetRunningType(), kCameraBehaviorPlayer);
+    ICamera* camera = g_pAppBase->m_pCampaign->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    RECT window;
+    ASSERT_TRUE(GetWindowRect(g_EngineWindow.window, &window));
+    // The camera's heading round the player and its flat distance from it.
+    const auto around = [&]
+    {
+        Vector way = camera->GetPosition() - player->GetPosition();
+        way.z = 0.0f;
+        return std::pair{std::atan2(way.y, way.x) * 57.29578f, Vector::Length(way)};
+    };
+    const auto [heading, distance] = around();
+    ASSERT_NEAR(distance, 5.0f, 0.01f) << "the shore's camera distance";
+    const Vector feet = player->GetPosition();
+
+    // The mouse pulled 30 to the right: in that frame the camera swings 30 degrees clockwise round the
+    // player, which turns the view right, and stays at its distance; the cursor is back in the middle of the
+    // window.
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 600;
+    motion.motion.y = 240;
+    motion.motion.xrel = 30;
+    PushWindowEvent(motion);
+    Frames(*m_loop, 1);
+    EXPECT_LT(Vector::Length(player->GetPosition() - feet), 1e-3f) << "the player stayed where it stood";
+    EXPECT_TRUE(player->m_pCameraManager->GetPlayerCamera()->IsOrbiting());
+    const auto [turned, kept] = around();
+    float swing = turned - heading;
+    swing += swing > 180.0f ? -360.0f : swing < -180.0f ? 360.0f : 0.0f;
+    EXPECT_NEAR(swing, -30.0f, 0.5f) << "from " << heading << " to " << turned;
+    EXPECT_NEAR(kept, distance, 0.01f);
     POINT cursor;
     ASSERT_TRUE(GetCursorPos(&cursor));
     EXPECT_EQ(cursor.x, window.left + (window.right - window.left) / 2);

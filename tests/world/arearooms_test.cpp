@@ -33,6 +33,7 @@
 #include "story/beziertrack.h"
 #include "story/camerabehaviormanager.h"
 #include "story/cutscenecamera.h"
+#include "story/playercamera.h"
 #include "support/soundinstall.h"
 #include "support/testenv.h"
 #include "support/twodabuilder.h"
@@ -594,6 +595,64 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     EXPECT_EQ(player->m_bRoomCameraRequest, 1);
     EXPECT_EQ(holder->GetCurrentType(), kCameraBehaviorFixed) << "nothing switched yet";
     Area()->UnloadArea();
+}
+
+TEST_F(AreaLayout, TheStickInputsMouseMovementOrbitsThePlayerCameraAndTheLookAxisDoesNot)
+{
+    Area()->ActivateArea(nullptr, 0);
+    CPlayerCreature* player = Player();
+    ICamera* camera = Campaign().GetCamera();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(camera, nullptr);
+    Area()->GetRoom(IndexOf("yard"))->m_pCameraSettings->m_pTrack.reset();
+    // The body model the camera follows.
+    player->SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    Gob* body = new Gob("playerbody");
+    player->GetAnimBase()->AdoptModel(body);
+    player->SetOrientation(Vector{0.0f, 1.0f, 0.0f});
+    player->GetPositional()->SetPosition({15, 5, 3});
+    body->SetPosition(15, 5, 3);
+    player->StartPlayerControl(camera);
+    CCameraBehaviorManager* holder = GetPlayerCameraManager(*player, true);
+    ASSERT_NE(holder, nullptr);
+    holder->Update(0.0f);
+    camera->Update(0.0f);
+    holder->Update(2.0f);
+    ASSERT_EQ(holder->GetRunningType(), kCameraBehaviorPlayer);
+    CBehaviorPlayerCamera* orbit = holder->GetPlayerCamera();
+    ASSERT_NE(orbit, nullptr);
+    ASSERT_EQ(orbit->GetTarget(), body);
+    const auto flatDistance = [&](const Vector& point)
+    {
+        Vector way = point - player->GetPosition();
+        way.z = 0.0f;
+        return Vector::Length(way);
+    };
+
+    // The look axis alone turns the player, not the camera's orbit.
+    player->HandleStickInput(0.0f, 0.0f, 0.5f, 0.0f);
+    EXPECT_EQ(player->m_bCameraOrbitInput, 0);
+    EXPECT_FALSE(orbit->IsOrbiting());
+
+    // A sideways mouse movement orbits the camera round the player at its distance, from where it stands.
+    const float pitch = orbit->GetPitch();
+    player->HandleStickInput(0.0f, 0.0f, 0.0f, 0.0f, 10.0f, -20.0f);
+    EXPECT_EQ(player->m_bCameraOrbitInput, 1);
+    ASSERT_TRUE(orbit->IsOrbiting());
+    const float first = orbit->GetOrbitHeading();
+    EXPECT_NEAR(flatDistance(orbit->GetOrbitPosition()), orbit->GetCameraDistance(), 1e-3f);
+    camera->Update(0.02f);
+    EXPECT_LT(Vector::Length(camera->GetPosition() - orbit->GetOrbitPosition()), 1e-4f);
+    EXPECT_NEAR(orbit->GetPitch(), std::min(pitch + 1.0f, CBehaviorPlayerCamera::kMaxPitch), 1e-4f)
+        << "the upward movement raises the view";
+    player->HandleStickInput(0.0f, 0.0f, 0.0f, 0.0f, 10.0f, 0.0f);
+    EXPECT_NEAR(orbit->GetOrbitHeading(), first - 10.0f, 1e-3f);
+
+    // Without movement the orbit eases off and the camera follows again.
+    for (int frame = 0; frame < 3; ++frame)
+        player->HandleStickInput(0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(player->m_bCameraOrbitInput, 0);
+    EXPECT_FALSE(orbit->IsOrbiting());
 }
 
 TEST_F(AreaLayout, APlaceablesTopRaisesTheGroundAndTheStandingTestReadsTheGrid)
