@@ -1,7 +1,7 @@
 // The camera in the running program on the sample data: on the shore the player camera follows behind the
 // player at the distance and height the area's ".art" file gives the shore; in the reeds the room's track
-// camera takes over, blending onto the track south of the reeds and watching the player from there; back on
-// the shore the player camera blends back.
+// camera takes over as the player walks in with the movement keys, blending onto the track south of the
+// reeds and watching the player from there; walking back onto the shore the player camera blends back.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -23,6 +23,7 @@
 #include "support/windowevents.h"
 #include "world/area.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,26 +105,55 @@ TEST_F(RoomCameraEndToEnd, TheShoreFollowsThePlayerAndTheReedsWatchFromTheirTrac
     Frames(*m_loop, 12);
     EXPECT_FLOAT_EQ(body->GetModAlpha(), 1.0f);
 
-    // Into the reeds: their track camera, blending over 0.8 s onto the track (y -6) beside the player.
+    // Into the reeds, walking right with D across the join of the shore's walk mesh (x -12..8, z 1.5) and
+    // the reeds' (x 8..20, z 1.25): the frame the player enters the reeds their track camera takes over,
+    // blending over 0.8 s onto the track (y -6) beside the player. First back with S to y -3, out of the
+    // way of the warden, who walks along y 2 to its post in the reeds.
+    PushKey(SDL_SCANCODE_S, true);
+    for (int i = 0; i < 40 && player->GetPosition().y > -3.0f; ++i)
+        Frames(*m_loop, 1);
+    PushKey(SDL_SCANCODE_S, false);
+    Frames(*m_loop, 2);
     const Vector shore = player->GetPosition();
-    player->GetPositional()->SetPosition(Vector{15.0f, 2.0f, 1.25f});
-    Frames(*m_loop, 1);
-    EXPECT_EQ(holder.GetCurrentType(), kCameraBehaviorTrack);
+    ASSERT_LT(shore.x, 8.0f) << "the player starts on the shore";
+    ASSERT_LE(shore.y, -3.0f);
+    PushKey(SDL_SCANCODE_D, true);
+    for (int i = 0; i < 40 && holder.GetCurrentType() != kCameraBehaviorTrack; ++i)
+    {
+        EXPECT_EQ(holder.GetCurrentType(), kCameraBehaviorPlayer) << "at x " << player->GetPosition().x;
+        Frames(*m_loop, 1);
+    }
+    ASSERT_EQ(holder.GetCurrentType(), kCameraBehaviorTrack) << "stopped at x " << player->GetPosition().x;
+    EXPECT_GT(player->GetPosition().x, 8.0f);
     EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 60.0f);
     EXPECT_TRUE(holder.IsTransitionRunning());
-    EXPECT_GT(camera->GetPosition().y, -5.9f) << "not on the track yet";
+    EXPECT_GT(std::fabs(camera->GetPosition().y + 6.0f), 0.1f) << "not on the track yet";
+    for (int i = 0; i < 40 && player->GetPosition().x < 15.0f; ++i)
+        Frames(*m_loop, 1);
+    PushKey(SDL_SCANCODE_D, false);
     Frames(*m_loop, 20);
+    const Vector reeds = player->GetPosition();
+    EXPECT_GE(reeds.x, 15.0f);
+    EXPECT_FLOAT_EQ(reeds.z, 1.25f) << "on the reeds' walk mesh";
     EXPECT_EQ(holder.GetRunningType(), kCameraBehaviorTrack);
     EXPECT_NEAR(camera->GetPosition().y, -6.0f, 1e-3f);
-    EXPECT_NEAR(camera->GetPosition().x, 11.0f, 0.2f)
+    EXPECT_NEAR(camera->GetPosition().x, reeds.x - 4.0f, 0.2f)
         << "the track's target distance (4) short of the player";
     EXPECT_GT(camera->GetPosition().z, 4.0f);
-    EXPECT_TRUE(LooksAt(*camera, player->GetPosition() + chest));
+    EXPECT_TRUE(LooksAt(*camera, reeds + chest));
 
-    // Back on the shore: the player camera again, blended back behind the player.
-    player->GetPositional()->SetPosition(shore);
-    Frames(*m_loop, 1);
-    EXPECT_EQ(holder.GetCurrentType(), kCameraBehaviorPlayer);
+    // Back on the shore with A: the player camera again from the frame the player leaves the reeds,
+    // blended back behind the player.
+    PushKey(SDL_SCANCODE_A, true);
+    for (int i = 0; i < 40 && holder.GetCurrentType() != kCameraBehaviorPlayer; ++i)
+        Frames(*m_loop, 1);
+    ASSERT_EQ(holder.GetCurrentType(), kCameraBehaviorPlayer) << "stopped at x " << player->GetPosition().x;
+    EXPECT_LT(player->GetPosition().x, 8.0f);
+    for (int i = 0; i < 40 && player->GetPosition().x > shore.x; ++i)
+        Frames(*m_loop, 1);
+    PushKey(SDL_SCANCODE_A, false);
+    EXPECT_LE(player->GetPosition().x, shore.x);
+    EXPECT_FLOAT_EQ(player->GetPosition().z, 1.5f) << "on the shore's walk mesh";
     Frames(*m_loop, 25);
     EXPECT_EQ(holder.GetRunningType(), kCameraBehaviorPlayer);
     EXPECT_LT(Vector::Length(camera->GetPosition() - Behind(5.0f, 2.0f)), 0.01f);

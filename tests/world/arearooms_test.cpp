@@ -226,6 +226,76 @@ TEST_F(AreaLayout, EveryFaceTakesTheFlagsOfItsOwnMaterialRow)
     }
 }
 
+
+// Two walk-mesh rooms side by side: "bighall_" (x 0..10, floor 2) and "yard_" (x 10..20, floor 1). The
+// player's sweep (slot 4) is stopped by faces without the drivable bit, other creatures' (slot 1) by faces
+// without the walk bit; the open edge where the rooms meet stops neither.
+TEST_F(AreaLayout, AMoverCrossesTheJoinOfTwoRoomsButNotAFloorItMayNotWalkOn)
+{
+    vesktest::TwoDATable master;
+    master.columns = {"File", "UseExcel", "Workbook", "Worksheet"};
+    for (int i = 0; i <= 161; ++i)
+        master.Row({i == 0 ? "surfacemat" : i == 161 ? "roomlist" : "none", "0", "****", "****"});
+    vesktest::WriteFile(m_dir.Join("override/2DAs.2da"), vesktest::Build2DAText(master));
+    vesktest::TwoDATable surfaces;
+    surfaces.columns = {"Label", "WalkCheck", "LineOfSight", "Walk", "Drivable"};
+    surfaces.Row({"earth", "1", "1", "1", "1"});
+    surfaces.Row({"creaturesonly", "1", "1", "1", "0"});
+    surfaces.Row({"wall", "1", "1", "0", "0"});
+    vesktest::WriteFile(m_dir.Join("override/surfacemat.2da"), vesktest::Build2DAText(surfaces));
+    WriteWok("bighall_", FlatWalkMesh(0, 0, 10, 10, 2.0f, 2, 2, 0, 0));
+    // The yard's cells by x 10..15: y 0..3.3 a wall, y 3.3..6.7 a floor only other creatures may walk on;
+    // the rest earth.
+    veskwriters::WalkMesh yard = FlatWalkMesh(0, 0, 10, 10, 1.0f, 2, 3, 0, 0);
+    yard.faces[0].material = yard.faces[1].material = 2;
+    yard.faces[4].material = yard.faces[5].material = 1;
+    WriteWok("yard_", yard);
+    ASSERT_EQ(g_pResMan->RemoveDirectory("OVERRIDE:"), 1);
+    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+    LoadRoomList();
+    ASSERT_NE(g_pRules->GetTable(0), nullptr);
+    Area()->ActivateArea(nullptr, 0);
+    const CRoom* yardRoom = Area()->GetRoom(IndexOf("yard_"));
+    ASSERT_NE(yardRoom, nullptr);
+
+    constexpr int32_t kPlayer = 4;
+    constexpr int32_t kCreature = 1;
+    constexpr uint32_t kPasses = 99;
+    struct Case
+    {
+        const char* m_sName;
+        Vector m_vFrom;
+        Vector m_vTo;
+        int32_t m_nSlot;
+        uint32_t m_nStoppedBy; // the surface row of the face that stops the mover; kPasses: nothing does
+    } cases[] = {
+        {"player into the yard", {9.0f, 8.5f, 2.0f}, {11.0f, 8.5f, 1.0f}, kPlayer, kPasses},
+        {"player back into the hall", {11.0f, 8.5f, 1.0f}, {9.0f, 8.5f, 2.0f}, kPlayer, kPasses},
+        {"creature into the yard", {9.0f, 8.5f, 2.0f}, {11.0f, 8.5f, 1.0f}, kCreature, kPasses},
+        {"player along the yard", {16.0f, 1.0f, 1.0f}, {16.0f, 9.0f, 1.0f}, kPlayer, kPasses},
+        {"player into the wall", {9.0f, 1.5f, 2.0f}, {11.0f, 1.5f, 1.0f}, kPlayer, 2},
+        {"creature into the wall", {9.0f, 1.5f, 2.0f}, {11.0f, 1.5f, 1.0f}, kCreature, 2},
+        {"player onto the creatures' floor", {9.0f, 5.0f, 2.0f}, {11.0f, 5.0f, 1.0f}, kPlayer, 1},
+        {"creature onto its floor", {9.0f, 5.0f, 2.0f}, {11.0f, 5.0f, 1.0f}, kCreature, kPasses},
+    };
+    for (const Case& c : cases)
+    {
+        CWalkMeshHitTest slot;
+        slot.m_nMaterialIndex = c.m_nSlot;
+        CWalkMeshHitTest hit;
+        const int result = Area()->HitTest(c.m_vFrom, c.m_vTo, 0.3f, 1.8f, &slot, kInvalidObjectId, 0, &hit);
+        if (c.m_nStoppedBy == kPasses)
+        {
+            EXPECT_EQ(result, 1) << c.m_sName;
+            continue;
+        }
+        EXPECT_EQ(result, -1) << c.m_sName;
+        EXPECT_EQ(hit.m_pRoom, yardRoom) << c.m_sName;
+        EXPECT_EQ(yardRoom->GetWalkMesh()->GetFaceMaterial(hit.m_nFace) >> 4, c.m_nStoppedBy) << c.m_sName;
+        EXPECT_GE(hit.m_vHitPoint.x, 10.0f) << c.m_sName << ": stopped on the yard's side of the join";
+    }
+}
+
 TEST_F(AreaLayout, TheArtFileFillsRoomsCamerasAndGrass)
 {
     {
