@@ -1,6 +1,7 @@
 // Cutscene mode: scripts start and end cutscenes and hold the cutscene subject for a moment.
 #include "script/commands.h"
 
+#include "base/objectid.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "script/virtualmachinecommands.h"
