@@ -1,8 +1,8 @@
 // A scripted scene in the running program on the sample data: the player walks into the marsh's intro
 // trigger, whose cutscene hides the HUD, brings in the letterbox bars, holds the player's movement keys and
 // flies the camera along the shore on the camera model's hook; a pushed click skips it through its skip
-// script and play goes on with the player camera. A cutscene that keeps the input still holds the player's
-// control.
+// script and play goes on with the player camera. Walked into again and left alone, the scene ends with the
+// fly-by's end event. A cutscene that keeps the input still holds the player's control.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/mainloop.h"
@@ -47,6 +47,23 @@ protected:
         Frames(*m_loop, 2);
         return Walked(from);
     }
+    // W held, the player kept facing `target`, until a cutscene starts (at most 10 s).
+    void WalkUntilASceneStarts(const Vector& target)
+    {
+        CCampaign* campaign = g_pAppBase->m_pCampaign;
+        PushKey(SDL_SCANCODE_W, true);
+        for (int frame = 0; frame < 200 && campaign->GetCutsceneDepth() == 0; ++frame)
+        {
+            // Re-aimed now and then so the walk does not drift past the trigger's two metres.
+            if (frame % 5 == 0)
+            {
+                const Vector at = Player()->GetPosition();
+                Player()->SetFacingImmediate(Vector{target.x - at.x, target.y - at.y, 0.0f});
+            }
+            Frames(*m_loop, 1);
+        }
+        PushKey(SDL_SCANCODE_W, false);
+    }
     // Frames until the player stands still: a walk that was cut short still coasts to a stop.
     void UntilStill()
     {
@@ -76,18 +93,7 @@ TEST_F(CutsceneEndToEnd, WalkingIntoTheIntroTriggerFliesTheCameraAndHoldsThePlay
     const Vector trigger{-10.0f, -6.0f, 0.0f};
     const Vector start = player->GetPosition();
     ASSERT_GT(std::hypot(start.x - trigger.x, start.y - trigger.y), 8.0f);
-    PushKey(SDL_SCANCODE_W, true);
-    for (int frame = 0; frame < 200 && campaign->GetCutsceneDepth() == 0; ++frame)
-    {
-        // The facing is kept on the trigger so the walk does not drift past its two metres.
-        if (frame % 5 == 0)
-        {
-            const Vector at = player->GetPosition();
-            player->SetFacingImmediate(Vector{trigger.x - at.x, trigger.y - at.y, 0.0f});
-        }
-        Frames(*m_loop, 1);
-    }
-    PushKey(SDL_SCANCODE_W, false);
+    WalkUntilASceneStarts(trigger);
     ASSERT_EQ(campaign->GetCutsceneDepth(), 1) << "walking in started the scene";
     const Vector entered = player->GetPosition();
     EXPECT_GT(Walked(start), 8.0f) << "the player walked there";
@@ -156,6 +162,26 @@ TEST_F(CutsceneEndToEnd, WalkingIntoTheIntroTriggerFliesTheCameraAndHoldsThePlay
     campaign->EndCutscene(1, 0, 0);
     Frames(*m_loop, 1);
     EXPECT_GT(WalkHalfASecond(), 1.0f);
+
+    // Walking in again replays the scene; left alone, the fly-by's end event ends it and gives the player
+    // the camera and the keys back.
+    ASSERT_GT(Player()->GetPosition().x, -9.0f) << "the player left the trigger";
+    WalkUntilASceneStarts(trigger);
+    ASSERT_EQ(campaign->GetCutsceneDepth(), 1) << "walking in again replayed the scene";
+    ASSERT_NE(campaign->GetCameraAnimModel(), nullptr);
+    for (int frame = 0; frame < 120 && campaign->GetCutsceneDepth() > 0; ++frame)
+        Frames(*m_loop, 1);
+    EXPECT_EQ(campaign->GetCutsceneDepth(), 0) << "the fly-by's end event ended the scene";
+    EXPECT_EQ(campaign->GetCameraAnimModel(), nullptr);
+    EXPECT_EQ(gui.GetHudHiddenMask() & kHudHiddenByCutscene, 0u);
+    EXPECT_EQ(g_pAppBase->m_nInputState, int32_t(kInputStateExploration));
+    Frames(*m_loop, 5);
+    EXPECT_EQ(gui.GetPanel(kCutsceneEntryBar), nullptr);
+    EXPECT_EQ(campaign->GetCameraBehaviorType(), kCameraBehaviorPlayer);
+    UntilStill();
+    player->SetFacingImmediate(
+        Vector{start.x - player->GetPosition().x, start.y - player->GetPosition().y, 0.0f});
+    EXPECT_GT(WalkHalfASecond(), 1.0f) << "the player walks on";
 }
 
 } // namespace
