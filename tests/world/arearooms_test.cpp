@@ -138,6 +138,29 @@ protected:
         g_pRules->Initialize();
         ASSERT_NE(g_pRules->GetTable(161), nullptr);
     }
+    // The rules' table 0, the surface materials, with these rows (columns Label, WalkCheck, LineOfSight,
+    // Walk, Drivable) beside the room list; the rules are read again only by LoadSurfaceTable.
+    void WriteSurfaceTable(std::initializer_list<std::vector<std::string>> rows)
+    {
+        vesktest::TwoDATable master;
+        master.columns = {"File", "UseExcel", "Workbook", "Worksheet"};
+        for (int i = 0; i <= 161; ++i)
+            master.Row({i == 0 ? "surfacemat" : i == 161 ? "roomlist" : "none", "0", "****", "****"});
+        vesktest::WriteFile(m_dir.Join("override/2DAs.2da"), vesktest::Build2DAText(master));
+        vesktest::TwoDATable surfaces;
+        surfaces.columns = {"Label", "WalkCheck", "LineOfSight", "Walk", "Drivable"};
+        for (const std::vector<std::string>& row : rows)
+            surfaces.Row(row);
+        vesktest::WriteFile(m_dir.Join("override/surfacemat.2da"), vesktest::Build2DAText(surfaces));
+    }
+    // The override folder listed again so that files written since are found, and the rules read again.
+    void LoadSurfaceTable()
+    {
+        ASSERT_EQ(g_pResMan->RemoveDirectory("OVERRIDE:"), 1);
+        ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
+        LoadRoomList();
+        ASSERT_NE(g_pRules->GetTable(0), nullptr);
+    }
     int32_t IndexOf(const char* name)
     {
         for (int32_t i = 0; i < Area()->GetRoomCount(); ++i)
@@ -190,29 +213,17 @@ TEST_F(AreaLayout, ActivationBindsRoomsToTheFirstWalkMeshRoomContainingTheirName
 // lies past the table or beyond the small ids.
 TEST_F(AreaLayout, EveryFaceTakesTheFlagsOfItsOwnMaterialRow)
 {
-    vesktest::TwoDATable master;
-    master.columns = {"File", "UseExcel", "Workbook", "Worksheet"};
-    for (int i = 0; i <= 161; ++i)
-        master.Row({i == 0 ? "surfacemat" : i == 161 ? "roomlist" : "none", "0", "****", "****"});
-    vesktest::WriteFile(m_dir.Join("override/2DAs.2da"), vesktest::Build2DAText(master));
-    vesktest::TwoDATable surfaces;
-    surfaces.columns = {"Label", "WalkCheck", "LineOfSight", "Walk", "Drivable"};
-    surfaces.Row({"dirt", "1", "0", "1", "0"});
-    surfaces.Row({"wall", "1", "1", "0", "0"});
-    surfaces.Row({"road", "0", "0", "1", "1"});
-    surfaces.Row({"void", "****", "****", "****", "****"});
-    vesktest::WriteFile(m_dir.Join("override/surfacemat.2da"), vesktest::Build2DAText(surfaces));
+    WriteSurfaceTable({{"dirt", "1", "0", "1", "0"},
+                       {"wall", "1", "1", "0", "0"},
+                       {"road", "0", "0", "1", "1"},
+                       {"void", "****", "****", "****", "****"}});
     veskwriters::WalkMesh mesh = FlatWalkMesh(0, 0, 10, 10, 2.0f, 4, 1, 0, 0);
     const uint32_t materials[] = {1, 0, 1, 2, 3, 7, 300, 2};
     ASSERT_EQ(mesh.faces.size(), std::size(materials));
     for (size_t i = 0; i < std::size(materials); ++i)
         mesh.faces[i].material = materials[i];
     WriteWok("bighall_", mesh);
-    // The folder is listed again so that the new table is found.
-    ASSERT_EQ(g_pResMan->RemoveDirectory("OVERRIDE:"), 1);
-    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
-    LoadRoomList();
-    ASSERT_NE(g_pRules->GetTable(0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadSurfaceTable());
 
     Area()->ActivateArea(nullptr, 0);
     const CRoomWalkMesh* walk = Area()->GetRoom(IndexOf("bighall_"))->GetWalkMesh();
@@ -226,23 +237,13 @@ TEST_F(AreaLayout, EveryFaceTakesTheFlagsOfItsOwnMaterialRow)
     }
 }
 
-
 // Two walk-mesh rooms side by side: "bighall_" (x 0..10, floor 2) and "yard_" (x 10..20, floor 1). The
 // player's sweep (slot 4) is stopped by faces without the drivable bit, other creatures' (slot 1) by faces
 // without the walk bit; the open edge where the rooms meet stops neither.
 TEST_F(AreaLayout, AMoverCrossesTheJoinOfTwoRoomsButNotAFloorItMayNotWalkOn)
 {
-    vesktest::TwoDATable master;
-    master.columns = {"File", "UseExcel", "Workbook", "Worksheet"};
-    for (int i = 0; i <= 161; ++i)
-        master.Row({i == 0 ? "surfacemat" : i == 161 ? "roomlist" : "none", "0", "****", "****"});
-    vesktest::WriteFile(m_dir.Join("override/2DAs.2da"), vesktest::Build2DAText(master));
-    vesktest::TwoDATable surfaces;
-    surfaces.columns = {"Label", "WalkCheck", "LineOfSight", "Walk", "Drivable"};
-    surfaces.Row({"earth", "1", "1", "1", "1"});
-    surfaces.Row({"creaturesonly", "1", "1", "1", "0"});
-    surfaces.Row({"wall", "1", "1", "0", "0"});
-    vesktest::WriteFile(m_dir.Join("override/surfacemat.2da"), vesktest::Build2DAText(surfaces));
+    WriteSurfaceTable(
+        {{"earth", "1", "1", "1", "1"}, {"creaturesonly", "1", "1", "1", "0"}, {"wall", "1", "1", "0", "0"}});
     WriteWok("bighall_", FlatWalkMesh(0, 0, 10, 10, 2.0f, 2, 2, 0, 0));
     // The yard's cells by x 10..15: y 0..3.3 a wall, y 3.3..6.7 a floor only other creatures may walk on;
     // the rest earth.
@@ -250,10 +251,7 @@ TEST_F(AreaLayout, AMoverCrossesTheJoinOfTwoRoomsButNotAFloorItMayNotWalkOn)
     yard.faces[0].material = yard.faces[1].material = 2;
     yard.faces[4].material = yard.faces[5].material = 1;
     WriteWok("yard_", yard);
-    ASSERT_EQ(g_pResMan->RemoveDirectory("OVERRIDE:"), 1);
-    ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
-    LoadRoomList();
-    ASSERT_NE(g_pRules->GetTable(0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadSurfaceTable());
     Area()->ActivateArea(nullptr, 0);
     const CRoom* yardRoom = Area()->GetRoom(IndexOf("yard_"));
     ASSERT_NE(yardRoom, nullptr);
