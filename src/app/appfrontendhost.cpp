@@ -14,6 +14,7 @@
 #include "base/qorbase.h"
 #include "base/resgff.h"
 #include "base/resref.h"
+#include "combat/rules.h"
 #include "combat/rumblemanager.h"
 #include "creatures/playercreature.h"
 #include "frontend/frontendhost.h"
@@ -326,6 +327,14 @@ public:
         // Level-ups join with the rules' experience table; until then only unassigned points offer one.
         out.bCanLevelUp = false;
         out.sModel = CQorString(player->GetBodyModelName().CStr());
+        return true;
+    }
+    bool GetExperienceForLevel(int32_t level, uint32_t& out) override
+    {
+        if (g_pRules == nullptr)
+            return false;
+        // Experience is counted unsigned; the value past the table stays the largest signed one.
+        out = uint32_t(g_pRules->GetExperienceForLevel(level));
         return true;
     }
     bool IsMiniGameUnlocked(int32_t group) override { return Options() && Options()->IsMiniGameUnlocked(group); }

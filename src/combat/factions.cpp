@@ -85,16 +85,13 @@ void CFactions::LoadFromGff(CResGFF& gff, const CResStruct& top)
 {
     Clear();
     Load();
-    CResList list;
-    if (!gff.GetListField(&list, &top, "FactionList"))
-        return;
-    const int32_t count = gff.GetListCount(&list);
-    for (int32_t index = 0; index < count; ++index)
+    const CResListElements changes(gff, &top, "FactionList");
+    for (CResListElement element : changes)
     {
-        CResStruct element;
-        if (!gff.GetListElement(&element, &list, index))
+        if (!element.IsValid())
             continue;
-        // A change the table has no pair for (a save from other data) is dropped by SetReputation.
+        // Missing fields read as 0; a change the table has no pair for (a save made over other data, or a
+        // value past 32 bits of sign) is dropped by SetReputation.
         SetReputation(int32_t(gff.ReadFieldDword(&element, "FactionPC", nullptr, 0)),
                       int32_t(gff.ReadFieldDword(&element, "FactionPCA", nullptr, 0)),
                       gff.ReadFieldByte(&element, "FactionRep", nullptr, 0));

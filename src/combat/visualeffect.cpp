@@ -31,17 +31,7 @@ constexpr uint8_t kMaterialPriority = 20;
 
 int32_t GetVisualEffectRow(int32_t id)
 {
-    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kVisualEffectTable) : nullptr;
-    if (pTable == nullptr)
-        return -1;
-    CQorString label;
-    for (int32_t row = 0; row < pTable->GetRowCount(); row++)
-    {
-        pTable->GetRowLabel(row, label);
-        if (label.AsInt() == id)
-            return row;
-    }
-    return -1;
+    return g_pRules != nullptr ? g_pRules->GetVisualEffectRow(id) : -1;
 }
 
 CVisualEffect::CVisualEffect(CGameObject_VisualEffects* pHolder) : m_pHolder(pHolder)

@@ -93,6 +93,6 @@ private:
     Quaternion m_qOrientation;
 };
 
-// The row of the visual-effect table (2DA 7) whose label is the effect id; the first such row wins. -1
-// when no row has it or the table is missing.
+// The row of the visual-effect table (2DA 7) whose label is the effect id, through the rules object's
+// index; -1 when no row has it or there is no rules object.
 int32_t GetVisualEffectRow(int32_t id);

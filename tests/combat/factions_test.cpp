@@ -8,6 +8,8 @@
 #include "combat/styletable.h"
 #include "support/gffbuilder.h"
 
+#include <functional>
+
 using namespace twodatest;
 using vesktest::Build2DAText;
 using vesktest::TwoDATable;
@@ -116,6 +118,60 @@ TEST_F(FactionsTest, OnlyChangesAreSavedOncePerPairAndALoadReplaysThemOverTheTab
     EXPECT_EQ(loaded.GetReputation(2, 0), 0) << "the rest is the table's";
     EXPECT_EQ(loaded.GetReputation(1, 1), 100);
     EXPECT_EQ(loaded.GetChangeCount(), 2) << "the replayed changes are saved again";
+}
+
+// A saved list comes from anyone: elements that name no pair of the table, carry other field types or lack
+// fields change nothing the table does not have, and the rest still load.
+TEST_F(FactionsTest, SavedChangesOutsideTheTableOrMalformedAreDropped)
+{
+    Put2DA("repute", ReputeText());
+    Mount();
+    const vesktest::Bytes image = vesktest::BuildGff("TST ", [](CResGFF& gff, const CResStruct& top) {
+        CResList list;
+        ASSERT_TRUE(gff.AddListField(&list, &top, "FactionList"));
+        const auto add = [&](const std::function<void(const CResStruct&)>& fill) {
+            CResStruct element;
+            ASSERT_TRUE(gff.AddListElement(&element, &list, 0));
+            fill(element);
+        };
+        add([&](const CResStruct& e) { gff.WriteFieldByte(&e, 9, "FactionRep"); });  // pair (0, 0)
+        add([&](const CResStruct& e) {
+            gff.WriteFieldDword(&e, 0xFFFFFFFFu, "FactionPC");
+            gff.WriteFieldByte(&e, 9, "FactionRep");
+        });
+        add([&](const CResStruct& e) {
+            gff.WriteFieldDword(&e, 1, "FactionPC");
+            gff.WriteFieldDword(&e, 0x10000u, "FactionPCA");
+            gff.WriteFieldByte(&e, 9, "FactionRep");
+        });
+        add([&](const CResStruct& e) {
+            gff.WriteFieldDword(&e, 2, "FactionPC");
+            gff.WriteFieldDword(&e, 1, "FactionPCA");
+            gff.WriteFieldInt(&e, 77, "FactionRep");  // not a byte: read as the default 0
+        });
+        add([&](const CResStruct& e) {
+            gff.WriteFieldDword(&e, 3, "FactionPC");
+            gff.WriteFieldByte(&e, 20, "FactionRep");
+        });
+    });
+    vesktest::ServicedGff gff(image, "TST ");
+    ASSERT_EQ(gff.Result(), 1);
+    CResStruct top;
+    ASSERT_TRUE(gff.GetTopLevelStruct(&top));
+    CFactions factions;
+    factions.LoadFromGff(gff, top);
+    EXPECT_EQ(factions.GetChangeCount(), 2);
+    EXPECT_EQ(factions.GetReputation(2, 1), 0);
+    EXPECT_EQ(factions.GetReputation(3, 0), 20) << "a missing row field is row 0";
+    EXPECT_EQ(factions.GetReputation(1, 0), 100) << "the table's own value";
+
+    // A save without the list is the table alone.
+    const vesktest::Bytes empty = vesktest::BuildGff("TST ", [](CResGFF&, const CResStruct&) {});
+    vesktest::ServicedGff bare(empty, "TST ");
+    ASSERT_TRUE(bare.GetTopLevelStruct(&top));
+    factions.LoadFromGff(bare, top);
+    EXPECT_EQ(factions.GetChangeCount(), 0);
+    EXPECT_EQ(factions.GetReputation(3, 0), 50);
 }
 
 TEST_F(FactionsTest, TheRulesObjectReadsFactionsAndStyleSchools)

@@ -1,0 +1,43 @@
+// The sample game's rules data as the running program reads it: the experience table, the visual-effect
+// index, the gem recipes and the marsh's hostile faction, and the character record's experience query.
+#include "base/2da.h"
+#include "combat/rules.h"
+#include "frontend/frontendhost.h"
+
+#include "app/sampleapp_fixture.h"
+
+namespace
+{
+
+class RulesSampleEndToEnd : public vesktest::SampleAppTest
+{
+};
+
+TEST_F(RulesSampleEndToEnd, TheSampleTablesReachTheRulesObject)
+{
+    ASSERT_NE(g_pRules, nullptr);
+    const CRules& rules = *g_pRules;
+
+    const C2DA* experience = rules.GetTable(CRules::kExperienceTable);
+    ASSERT_NE(experience, nullptr);
+    EXPECT_EQ(rules.GetExperienceForLevel(1), 0);
+    EXPECT_EQ(rules.GetExperienceForLevel(2), 500);
+    EXPECT_EQ(rules.GetExperienceForLevel(experience->GetRowCount()), 2147483647);
+    uint32_t needed = 0;
+    ASSERT_TRUE(GetFrontEndHost().GetExperienceForLevel(3, needed));
+    EXPECT_EQ(needed, 1500u) << "the character record asks the rules";
+
+    EXPECT_EQ(rules.GetVisualEffectRow(1), 0);
+    EXPECT_EQ(rules.GetVisualEffectRow(3), 2);
+    EXPECT_EQ(CGemRules::GetRecipeCount(), 3);
+
+    // Faction 9 of the marsh: hostile to the player (row 0), friends with faction 2 both ways.
+    const CFactions& factions = rules.GetFactions();
+    EXPECT_EQ(factions.GetColumnCount(), factions.GetRowCount()) << "the sample table is square";
+    EXPECT_EQ(factions.GetReputation(9, 0), 0);
+    EXPECT_EQ(factions.GetReputation(9, 9), 100);
+    EXPECT_EQ(factions.GetReputation(9, 2), 100);
+    EXPECT_EQ(factions.GetReputation(2, 9), 100);
+}
+
+} // namespace
