@@ -1,5 +1,6 @@
 // The sample game's rules data as the running program reads it: the experience table, the visual-effect
-// index, the gem recipes and the marsh's hostile faction, and the character record's experience query.
+// index, the gem recipes, the focus effects and the marsh's hostile faction, and the character record's
+// experience query.
 #include "base/2da.h"
 #include "combat/rules.h"
 #include "frontend/frontendhost.h"
@@ -30,6 +31,7 @@ TEST_F(RulesSampleEndToEnd, TheSampleTablesReachTheRulesObject)
     EXPECT_EQ(rules.GetVisualEffectRow(1), 0);
     EXPECT_EQ(rules.GetVisualEffectRow(3), 2);
     EXPECT_EQ(CGemRules::GetRecipeCount(), 3);
+    EXPECT_EQ(rules.GetFocusEffects().GetCount(), 1);
 
     // Faction 9 of the marsh: hostile to the player (row 0), friends with faction 2 both ways.
     const CFactions& factions = rules.GetFactions();

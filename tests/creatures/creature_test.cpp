@@ -34,6 +34,8 @@ protected:
         ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 1, 0));
         m_guard = Object<CCreature>(kObjectTypeCreature, 0, true);
         m_guard->SetResRef(CResRef("guard"));
+        // The fixture's rules object has no tables and says so; the tests count what the creature asserts.
+        m_boxes.Clear();
     }
 
     CCreature* m_guard = nullptr;
