@@ -636,7 +636,8 @@ void CCombat::LoadCombatAIProb()
             for (int32_t column = 0; column < CAIProbModifierTable::kRowLength; ++column)
             {
                 int32_t value = 0;
-                if (!table.GetIntByIndex(row, column, value))
+                // Column 0 names the row; the seven values follow it.
+                if (!table.GetIntByIndex(row, column + 1, value))
                 {
                     // An empty cell counts as 0 so that the row keeps its seven places and the rows after
                     // it stay where the combat AI looks for them.

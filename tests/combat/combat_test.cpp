@@ -101,11 +101,13 @@ protected:
     static std::string ProbTable(const std::vector<std::pair<std::string, std::vector<std::string>>>& rows)
     {
         vesktest::TwoDATable table;
-        table.columns = {"Mode", "Attack", "Block", "Heal", "Move", "Switch", "Idle"};
+        table.columns = {"Label", "Mode", "Attack", "Block", "Heal", "Move", "Switch", "Idle"};
         for (const auto& [label, cells] : rows)
         {
             table.rowLabels.push_back(label);
-            table.cells.push_back(cells);
+            std::vector<std::string> row = {"row" + label};
+            row.insert(row.end(), cells.begin(), cells.end());
+            table.cells.push_back(row);
         }
         return vesktest::Build2DAText(table);
     }
