@@ -267,6 +267,8 @@ public:
     // Input-state tokens the application holds for exploration and combat.
     CInputStateRequest* m_pExplorationToken = nullptr;
     CInputStateRequest* m_pCombatToken = nullptr;
+    // The object the depth-of-field effect keeps in focus (the combat target); the invalid id for none.
+    uint32_t m_nDepthOfFieldFocus = 0xFFFFFFFFu;
     CAnimationSystem* m_pAnimationSystem = nullptr;
     // The area scene's secondary time scale, saved while paused.
     float m_fSavedSecondaryTimeScale = 1.0f;

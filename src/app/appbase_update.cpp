@@ -13,6 +13,7 @@
 #include "base/qordebug.h"
 #include "base/qorresman.h"
 #include "combat/combat.h"
+#include "combat/combatplayerinput.h"
 #include "combat/crusteffect.h"
 #include "combat/rumblemanager.h"
 #include "creatures/animationsystem.h"
@@ -260,7 +261,8 @@ void CAppBase::Update(int sceneVisible)
     if (!pausedOrPausing && m_pCampaign)
         m_pCampaign->UpdateAreaAndRequests();
 
-    if (m_pCampaign && !m_pCampaign->IsMiniGameRunning() && m_pCombat && m_pCombat->IsAnyCombatActive())
+    if (m_pCampaign && !m_pCampaign->IsMiniGameRunning() && m_pCombat &&
+        (m_pCombat->IsAnyCombatActive() & 0xFFFF) != 0)
         m_pCombat->Update();
 
     if (m_pAnimationSystem)
@@ -552,10 +554,14 @@ void CAppBase::DispatchInput()
     switch (m_nInputState)
     {
     case kInputStateCombat:
+    {
         // Read every frame so that taps and held times stay current; the combat manager's player input
-        // consumes the table once combat has one.
-        m_Input.GetCombatInput();
+        // consumes it.
+        CInputControlTable* table = m_Input.GetCombatInput();
+        if (m_pCombat && m_pCombat->GetPlayerInput() && table)
+            m_pCombat->GetPlayerInput()->ProcessCombatInput(table);
         break;
+    }
     case kInputStateGui:
     {
         const int port = m_Input.GetActivePort();
@@ -849,7 +855,7 @@ void CAppBase::ResetIdleTimer()
 
 bool CAppBase::IsCombatActive()
 {
-    return m_pCombat && m_pCombat->IsAnyCombatActive();
+    return m_pCombat && (m_pCombat->IsAnyCombatActive() & 0xFFFF) != 0;
 }
 
 void CAppBase::BeginRoomHenchmanArrival(int32_t row, int32_t mode)

@@ -4,6 +4,7 @@
 #include "app/appglobals.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
+#include "app/input/playerinput.h"
 #include "app/inputstaterequest.h"
 #include "app/shellhelpers.h"
 #include "app/startup.h"
@@ -18,6 +19,7 @@
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"
 #include "objects/worldtimer.h"
+#include "render/enginewindow.h"
 #include "script/virtualmachine.h"
 #include "script/virtualmachinecommands.h"
 #include "sound/qormovieplayer.h"
@@ -98,6 +100,31 @@ bool CApplicationInterface::IsPlayerInCombatMode()
 void CApplicationInterface::EndPlayerCombatAreas()
 {
     m_App.EndPlayerCombatAreas();
+}
+
+std::unique_ptr<ICombatPlayerInput> CApplicationInterface::CreatePlayerInput(CCombat& owner)
+{
+    return std::make_unique<CGamePlayerInput>(&owner);
+}
+
+void CApplicationInterface::HoldCombatInput(int32_t hold)
+{
+    m_App.HoldCombatInput(hold);
+}
+
+bool CApplicationInterface::IsGameWindowActive() const
+{
+    return ::IsGameWindowActive() != 0;
+}
+
+void CApplicationInterface::SetDepthOfFieldFocus(uint32_t objectId)
+{
+    m_App.m_nDepthOfFieldFocus = objectId;
+}
+
+uint32_t CApplicationInterface::GetDepthOfFieldFocus() const
+{
+    return m_App.m_nDepthOfFieldFocus;
 }
 
 bool CApplicationInterface::GetBindingText(int32_t action, int32_t slot, CQorString& out) const

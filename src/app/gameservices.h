@@ -108,6 +108,11 @@ public:
     bool GetBindingText(int32_t action, int32_t slot, CQorString& out) const override;
     bool IsPlayerInCombatMode() override;
     void EndPlayerCombatAreas() override;
+    std::unique_ptr<ICombatPlayerInput> CreatePlayerInput(CCombat& owner) override;
+    void HoldCombatInput(int32_t hold) override;
+    bool IsGameWindowActive() const override;
+    void SetDepthOfFieldFocus(uint32_t objectId) override;
+    uint32_t GetDepthOfFieldFocus() const override;
     const char* GetDeviceControlName(int32_t function) const override;
     int32_t KeyNameToStrRef(const char* name) const override;
 

@@ -13,9 +13,10 @@ int LoadDyingTypeTable(CDyingTypeTable& table)
     table.m_pValues = new int32_t[static_cast<size_t>(rows) * CDyingTypeTable::kColumns]();
     table.m_nRows = rows;
     const int32_t columns = source.GetColumnCount();
+    // Columns 1 to 6: column 0 is the row's name ("Fade", "Vanish" ...), not a value.
     for (int32_t row = 0; row < rows; ++row)
-        for (int32_t column = 0; column < CDyingTypeTable::kColumns && column < columns; ++column)
-            table.m_pValues[row * CDyingTypeTable::kColumns + column] = source.GetIntOrZero(row, column);
+        for (int32_t column = 0; column < CDyingTypeTable::kColumns && column + 1 < columns; ++column)
+            table.m_pValues[row * CDyingTypeTable::kColumns + column] = source.GetIntOrZero(row, column + 1);
     return 1;
 }
 

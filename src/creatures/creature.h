@@ -529,6 +529,9 @@ public:
     bool IsTargetWithin(float distanceSq) const;
     // The target of a creature that is not the player (combat targeting sets it).
     uint32_t m_nTargetId = kInvalidObjectId;
+    // Frames of the target switch still to run (the player's target cycling starts it at 30); counted down
+    // by the creature's targeting, which provokes the new target while it runs.
+    int32_t m_nTargetSwitchCountdown = 0;
     float GetPersonalRadius() override { return m_fPersonalRadius; }
     float m_fPersonalRadius = 0.5f;
     void SetGaitSpeeds(const CCreatureGaits& gaits) { m_Gaits = gaits; }

@@ -189,12 +189,25 @@ void CPlayerCreature::SetPlayerName(const CQorString& name, int32_t strRef)
     m_nPlayerNameStrRef = strRef;
 }
 
+void CPlayerCreature::SetFreeTargetMode(int32_t flag)
+{
+    constexpr int kStatusNoFreeTargetChange = 72;
+    if (HasStatus(kStatusNoFreeTargetChange))
+        return;
+    m_bAutoTargeting = flag != 0 ? 1 : 0;
+}
+
 void CPlayerCreature::SetCombatMode(int32_t inCombat)
 {
     const int32_t was = m_bInCombat;
     m_bInCombat = inCombat != 0 ? 1 : 0;
     if (m_bInCombat != was)
+    {
         m_GemHolder.ApplyGemEffects(m_bInCombat);
+        // The fight is played from the combat controls while it lasts.
+        if (IApplication* pApp = GameObjectServices::GetApplication())
+            pApp->HoldCombatInput(m_bInCombat);
+    }
     // Leaving combat mode stops the combat camera's shake and gives the camera back to the room.
     if (was != 0 && m_bInCombat == 0 && m_pCameraManager)
     {

@@ -335,6 +335,11 @@ public:
     // The current combat target; the invalid id for none (targeting sets it).
     uint32_t GetCurrentTargetId() const { return m_nCurrentTargetId; }
     void SetCurrentTargetId(uint32_t id) { m_nCurrentTargetId = id; }
+    // The automatic-targeting flag (set from creation): while it is set the combat manager keeps a target
+    // for the player, and while it is clear it drops the one held. The player's target commands set it;
+    // both target commands together toggle it. Ignored while the player holds status 72.
+    void SetFreeTargetMode(int32_t flag);
+    bool IsAutoTargeting() const { return m_bAutoTargeting != 0; }
     // Told after each controlled step whether it was stuck (the step moved nothing): after 30 stuck frames
     // the player is searched a standing point near it, with a growing radius.
     void UnstickFromGeometry(int32_t stuck);
@@ -432,6 +437,7 @@ private:
 
     uint32_t m_nSelectedObject = OBJECT_INVALID;
     uint32_t m_nCurrentTargetId = OBJECT_INVALID;
+    int32_t m_bAutoTargeting = 1;
     std::unique_ptr<CPlayerControl> m_pPlayerControl;
     uint32_t m_nExperience = 0;
     uint32_t m_nGold = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/resref.h"
+#include "combat/combatplayerinput.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,7 @@ enum EInputState : int32_t
     kInputStatePlaceable = 6,
 };
 
+class CCombat;
 struct CDyingTypeTable;
 class CQorString;
 class CInterpolator;
@@ -93,6 +95,16 @@ public:
     // The player fights (its combat-mode flag), and ending the player's combat areas without asking.
     virtual bool IsPlayerInCombatMode() { return false; }
     virtual void EndPlayerCombatAreas() {}
+    // The player's combat input that the combat manager owns, made by the input layer with the manager as
+    // its owner; null without an application (the manager then steps no player input).
+    virtual std::unique_ptr<ICombatPlayerInput> CreatePlayerInput(CCombat& /*owner*/) { return nullptr; }
+    // Holds (nonzero) or lets go of the combat input state while the player is in combat mode.
+    virtual void HoldCombatInput(int32_t /*hold*/) {}
+    // Whether the game's window has the input focus; automatic targeting waits while it has not.
+    virtual bool IsGameWindowActive() const { return true; }
+    // The object the depth-of-field effect keeps in focus.
+    virtual void SetDepthOfFieldFocus(uint32_t /*objectId*/) {}
+    virtual uint32_t GetDepthOfFieldFocus() const { return 0xFFFFFFFFu; }
     // The names of controls the talk table's control tokens show, from the first port's bindings.
     // The talk-table text of the control bound to input action `action` in binding slot `slot`; false (and
     // `out` untouched) when there is none.

@@ -638,23 +638,6 @@ void CCameraBehaviorManager::FadePlayerModel()
     SetPlayerModelAlpha(m_Player, next);
 }
 
-void CCameraBehaviorManager::FollowPlayerTarget()
-{
-    const uint32_t self = m_Player.GetObjectId();
-    const uint32_t target = m_Player.GetCurrentTargetId();
-    // The combat camera frames the player and the target, or the player alone.
-    if (m_pCombat && (m_pCombat->GetFirstCombatant() != self || m_pCombat->GetSecondCombatant() != target))
-        m_pCombat->SetCombatants(self, target, true);
-    // A transition, the first-person view and the free camera are never interrupted by targeting.
-    const int32_t running = GetRunningType();
-    if (running == kCameraBehaviorTransition || running == kCameraBehaviorRoom ||
-        running == kCameraBehaviorFixed)
-        return;
-    const int32_t wanted = target != kInvalidObjectId ? kCameraBehaviorCombat : kCameraBehaviorPlayer;
-    if (running != wanted)
-        SetCameraBehavior(wanted, nullptr);
-}
-
 void CCameraBehaviorManager::SetBehaviorFlag(int32_t value)
 {
     if (m_pRunning != nullptr)

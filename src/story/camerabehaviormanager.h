@@ -87,12 +87,6 @@ public:
     void Update(float frameTime);
     // The running behaviour's input-hold word.
     void SetBehaviorFlag(int32_t value);
-    // The camera's part of the player's automatic targeting, once a frame in combat mode unless combat is
-    // paused: with a current target the combat camera frames the player and it and is asked for (unless the
-    // combat, first-person or free camera or a transition already runs); without one the combat camera
-    // frames the player alone and the player camera is asked for (unless it, the first-person or free
-    // camera or a transition runs).
-    void FollowPlayerTarget();
     // A combat camera event: selects the combat camera's settings row and answers 1 while it runs, else 0.
     int32_t SendCombatCameraEvent(int32_t row);
     // The player and track cameras follow the present body model (after a change of form or a new area);

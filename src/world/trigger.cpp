@@ -3,6 +3,7 @@
 #include "base/2da.h"
 #include "base/resgff.h"
 #include "combat/rules.h"
+#include "creatures/playercreature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
 #include "objects/objectblueprints.h"
@@ -14,6 +15,9 @@ namespace
 // Script events a trigger gets when an object walks into or out of its outline (object 0 is the walker).
 constexpr int32_t kScriptEventEntered = 12;
 constexpr int32_t kScriptEventExited = 13;
+// The fight of a combat area the player joined outside combat mode starts with this event, half a second on.
+constexpr int32_t kScriptEventStartFight = 41;
+constexpr uint32_t kStartFightDelayMs = 500;
 // The rules table whose column 0 holds a value for each combat trigger, by tag.
 constexpr int32_t kCombatTriggerTable = 180;
 
@@ -25,6 +29,30 @@ int32_t CombatTableValue(const CQorString& tag)
     if (row < 0 || !table->GetIntByIndex(row, 0, value))
         return 0;
     return value;
+}
+
+// A participant joined the trigger's combat area: when the area is on and holds a hostile pair the fight
+// starts, at once, or half a second later (through the start event) for a player not yet in combat mode.
+void JoinCombatAreaFight(CTrigger& trigger, CTriggerCombatArea& area, uint32_t objectId)
+{
+    if (!area.IsOn() || !area.HasHostileParticipants())
+        return;
+    area.SetLeaveAllowed(0);
+    CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
+    if (player != nullptr && player->GetObjectId() == objectId && player->m_bInCombat == 0)
+    {
+        CAIMaster* master = GameObjectServices::GetAIMaster();
+        if (master == nullptr)
+            return;
+        auto* event = new CScriptEvent;
+        event->m_nType = kScriptEventStartFight;
+        CAIVariantData payload;
+        payload.SetScriptEvent(event);
+        const uint32_t self = trigger.GetObjectId();
+        master->AddEvent(0, kStartFightDelayMs, self, self, AI_EVENT_SCRIPT_EVENT, payload);
+        return;
+    }
+    area.StartCombat();
 }
 
 // The trigger's template, asserting with the accessor's name when there is none.
@@ -129,13 +157,20 @@ void CTrigger::EventHandler(int32_t eventId, uint32_t /*callerId*/, CAIVariantDa
                 if (!IsTransitionTemplate(m_pStaticCResObject))
                 {
                     if (m_pCombatArea != nullptr)
+                    {
                         m_pCombatArea->AddParticipant(pEvent->GetObject(0));
+                        JoinCombatAreaFight(*this, *m_pCombatArea, pEvent->GetObject(0));
+                    }
                     RunScriptSlot(GetIsTrap() != 0 ? SCRIPT_EVENT_ON_TRAP_TRIGGERED : SCRIPT_EVENT_ON_ENTER);
                 }
                 break;
             case kScriptEventExited:
                 if (m_pCombatArea != nullptr && IsActive())
                     m_pCombatArea->RemoveParticipant(pEvent->GetObject(0));
+                break;
+            case kScriptEventStartFight:
+                if (m_pCombatArea != nullptr && m_pCombatArea->IsOn() && m_pCombatArea->HasHostileParticipants())
+                    m_pCombatArea->StartCombat();
                 break;
             case SCRIPT_EVENT_TYPE_COMBAT_END:
                 RunScriptSlot(SCRIPT_EVENT_ON_COMBAT_END);

@@ -1,6 +1,9 @@
 #include "world/triggercombatarea.h"
 
 #include "base/resgff.h"
+#include "creatures/creature.h"
+#include "objects/gameobjectservices.h"
+#include "creatures/playercreature.h"
 
 void CTriggerCombatArea::Load(CResGFF& gff, CResStruct& trigger, int32_t tableValue)
 {
@@ -79,4 +82,45 @@ void CTriggerCombatArea::RemoveParticipant(uint32_t objectId)
 bool CTriggerCombatArea::IsParticipant(uint32_t objectId) const
 {
     return m_aParticipants.IndexOf(objectId) >= 0;
+}
+
+bool CTriggerCombatArea::HasHostileParticipants() const
+{
+    const int32_t count = m_aParticipants.GetCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CGameObject* first = GameObjectServices::FindObject(m_aParticipants[i]);
+        CCreature* a = first != nullptr ? first->AsCreature() : nullptr;
+        if (a == nullptr)
+            continue;
+        for (int32_t j = i + 1; j < count; ++j)
+        {
+            CGameObject* second = GameObjectServices::FindObject(m_aParticipants[j]);
+            CCreature* b = second != nullptr ? second->AsCreature() : nullptr;
+            if (b != nullptr && a->ClassifyTarget(b, 0) == CCreature::kRelationHostile)
+                return true;
+        }
+    }
+    return false;
+}
+
+void CTriggerCombatArea::StartCombat()
+{
+    CPlayerCreature* player = GameObjectServices::GetPlayerCreature();
+    const bool playerTakesPart = player != nullptr && IsParticipant(player->GetObjectId());
+    // A copy: entering combat may change who takes part.
+    const CQorArrayList<uint32_t> participants = m_aParticipants;
+    for (const uint32_t id : participants)
+    {
+        CGameObject* object = GameObjectServices::FindObject(id);
+        if (CCreature* creature = object != nullptr ? object->AsCreature() : nullptr)
+        {
+            creature->EnterCombat();
+            creature->SetModelsFlag(playerTakesPart ? 0u : 1u);
+        }
+    }
+    if (m_bFighting != 0)
+        return;
+    m_bFighting = 1;
+    m_bLeaveAllowed = 0;
 }

@@ -52,6 +52,14 @@ public:
     int32_t GetParticipantCount() const { return m_aParticipants.GetCount(); }
     uint32_t GetParticipant(int32_t index) const { return m_aParticipants[index]; }
 
+    // Whether a hostile pair stands among the participants: for each pair the first creature rates the
+    // second hostile.
+    bool HasHostileParticipants() const;
+    // Starts the fight: every participant creature enters combat (its models kept animating unless the
+    // player takes part); the first start marks the fight running and shuts the leave gate.
+    void StartCombat();
+    bool IsFighting() const { return m_bFighting != 0; }
+
     int32_t m_nStartRequest = 0;
     float m_fInitialCameraAngle = kDefaultCameraAngle;
     int32_t m_nCombatMusicState = 0;
@@ -64,5 +72,6 @@ private:
     int32_t m_bEnterAllowed = 1;
     int32_t m_bLeaveAllowed = 1;
     int32_t m_bArmed = 0;
+    int32_t m_bFighting = 0;
     CQorArrayList<uint32_t> m_aParticipants;
 };

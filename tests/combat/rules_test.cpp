@@ -316,10 +316,12 @@ TEST_F(RulesTest, DyingTypesReadSixIntegersPerRowAndFreeCleanly)
     CDyingTypeTable table;
     ASSERT_EQ(LoadDyingTypeTable(table), 1);
     EXPECT_EQ(table.m_nRows, 2);
-    EXPECT_EQ(table.Get(0, 5), 6);
+    // Columns 1 to 6: the first column names the row.
+    EXPECT_EQ(table.Get(0, 0), 2);
+    EXPECT_EQ(table.Get(0, 5), 7);
     EXPECT_EQ(table.Get(0, 6), 0) << "only six columns are kept";
-    EXPECT_EQ(table.Get(1, 0), 0);
-    EXPECT_EQ(table.Get(1, 1), 9);
+    EXPECT_EQ(table.Get(1, 0), 9);
+    EXPECT_EQ(table.Get(1, 1), 0) << "not a number";
     // Loading again replaces the rows (no leak); freeing empties.
     ASSERT_EQ(LoadDyingTypeTable(table), 1);
     FreeDyingTypeTable(table);

@@ -122,6 +122,8 @@ protected:
     // Table index -> 2DA text; the other rows of the master table name missing tables. The item table
     // by default.
     virtual std::map<int, std::string> Tables() { return {{ITEM_TABLE_INDEX, ItemTableText()}}; }
+    // Tables read by name (file name -> 2DA text), written beside the numbered ones.
+    virtual std::map<std::string, std::string> NamedTables() { return {}; }
 
     void SetUp() override
     {
@@ -139,6 +141,8 @@ protected:
                 Put2DA(name, table->second);
         }
         Put2DA("2DAs", vesktest::Build2DAText(master));
+        for (const auto& [name, text] : NamedTables())
+            Put2DA(name, text);
         Mount();
         m_pRules = std::make_unique<CRules>();
         m_pRules->Initialize(); // the "none" tables are missing on purpose

@@ -408,11 +408,10 @@ TEST_F(PlayerCameraWorld, ThePlayersCombatTargetAsksForTheCombatCameraAndNoTarge
     player.m_bInCombat = 1;
     CCombat combat;
 
+    // A target held (chosen elsewhere) asks for the combat camera; choosing it framed it.
     player.SetCurrentTargetId(CreatureId(0));
     combat.UpdatePlayerTarget();
     EXPECT_EQ(manager.GetActiveType(), kCameraBehaviorCombat);
-    EXPECT_EQ(manager.GetCombatCamera()->GetFirstCombatant(), player.GetObjectId());
-    EXPECT_EQ(manager.GetCombatCamera()->GetSecondCombatant(), CreatureId(0));
     manager.Update(0.1f);
     EXPECT_EQ(manager.GetRunningType(), kCameraBehaviorCombat);
     // Once it runs, the same target asks for nothing more.

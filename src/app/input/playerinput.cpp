@@ -10,6 +10,7 @@
 #include "app/saveslots.h"
 #include "base/2da.h"
 #include "base/qortlktable.h"
+#include "combat/combat.h"
 #include "combat/crusteffect.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
@@ -210,6 +211,35 @@ bool CPlayerInputHost::PrepareQuickLoadSlot(const CQorString& slot)
 
 // ---- Construction and reset
 // ------------------------------------------------------------------------------
+
+// ---- The game's host
+// ------------------------------------------------------------------------------------
+
+void CCombatPlayerInputHost::CyclePlayerTarget(int32_t forwards)
+{
+    if (m_pOwner != nullptr)
+        m_pOwner->CyclePlayerTarget(forwards);
+}
+
+bool CCombatPlayerInputHost::GetFreeTargeting(CPlayerCreature& player)
+{
+    return player.IsAutoTargeting();
+}
+
+void CCombatPlayerInputHost::SetFreeTargeting(CPlayerCreature& player, bool on)
+{
+    player.SetFreeTargetMode(on ? 1 : 0);
+}
+
+uint32_t CCombatPlayerInputHost::GetCurrentTargetId(CPlayerCreature& player)
+{
+    return player.GetCurrentTargetId();
+}
+
+void CCombatPlayerInputHost::SetCameraBehavior(CPlayerCreature& player, int32_t type, int32_t /*flag*/)
+{
+    player.SetCameraBehavior(type, nullptr);
+}
 
 CPlayerInput::CPlayerInput(CCombat* owner, CPlayerInputHost* host)
     : m_pOwner(owner), m_pHost(host != nullptr ? host : &g_DefaultPlayerInputHost)

@@ -15,6 +15,7 @@
 
 #include "base/qorstring.h"
 #include "base/vectormath.h"
+#include "combat/combatplayerinput.h"
 
 #include <cstdint>
 
@@ -128,7 +129,7 @@ private:
     bool m_bFreeTargeting = false;
 };
 
-class CPlayerInput
+class CPlayerInput : public ICombatPlayerInput
 {
 public:
     // Entries per command-buffer group; 9999 in both fields marks an empty entry.
@@ -174,12 +175,13 @@ public:
 
     // The owner may be null (tools and tests); a null host uses the default answers.
     explicit CPlayerInput(CCombat* owner, CPlayerInputHost* host = nullptr);
+    ~CPlayerInput() override = default;
     CPlayerInput(const CPlayerInput&) = delete;
     CPlayerInput& operator=(const CPlayerInput&) = delete;
 
     // When the application enters the combat input state and when the combat manager resets: movement,
     // buttons, counters and the buffer cleared; the player's chi heal (status 5) and chi power-up (22) end.
-    void Reset();
+    void Reset() override;
     // Empties the buffer; a block release that arrived during the combat pause is delivered now.
     void ClearCommandBuffer();
 
@@ -192,9 +194,9 @@ public:
     void FlushCommands();
     // Once a frame from the combat update: flushes the buffer once commands have waited, counts the target
     // cooldown down and hands the movement to the fighting styles.
-    void Update();
+    void Update() override;
     // Once a frame in the combat input state, with the combat table.
-    void ProcessCombatInput(CInputControlTable* table);
+    void ProcessCombatInput(CInputControlTable* table) override;
     // Tells the active input tutorial which category of input the player used.
     void NotifyInput(int32_t category, int32_t event);
 
@@ -246,6 +248,34 @@ private:
     int32_t m_nFocusHintCount = 0;
     uint64_t m_nFocusHintStampUs = 0;
     CPlayerInputHost* m_pHost = nullptr;
+};
+
+// The host of the game's player input: the combat manager that owns the input cycles the player's target,
+// and the player creature keeps the automatic-targeting flag (the "free targeting" the triggers toggle) and
+// the current target, and takes the camera requests.
+class CCombatPlayerInputHost : public CPlayerInputHost
+{
+public:
+    explicit CCombatPlayerInputHost(CCombat* owner) : m_pOwner(owner) {}
+
+    void CyclePlayerTarget(int32_t forwards) override;
+    bool GetFreeTargeting(CPlayerCreature& player) override;
+    void SetFreeTargeting(CPlayerCreature& player, bool on) override;
+    uint32_t GetCurrentTargetId(CPlayerCreature& player) override;
+    void SetCameraBehavior(CPlayerCreature& player, int32_t type, int32_t flag) override;
+
+private:
+    CCombat* m_pOwner = nullptr;
+};
+
+// The player input the application makes for the combat manager, with its host.
+class CGamePlayerInput : public CPlayerInput
+{
+public:
+    explicit CGamePlayerInput(CCombat* owner) : CPlayerInput(owner), m_Host(owner) { SetHost(&m_Host); }
+
+private:
+    CCombatPlayerInputHost m_Host;
 };
 
 // The line a debug report composes: the "Tag" of row `row` of table 82, then ", " and each non-empty text.

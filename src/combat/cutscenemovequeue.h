@@ -1,0 +1,26 @@
+// CCutsceneMoveQueue: the combat manager's queue of scripted combat moves (a script's choreographed fight
+// steps), a plain array of entries. Created empty with room for five entries; the scripted-move commands
+// and the fighters' queues fill and drain it.
+#pragma once
+
+#include "base/qorarraylist.h"
+
+#include <cstdint>
+
+struct CCutsceneMove
+{
+    // The actor, the move and its target; the invalid object id for none.
+    uint32_t m_nActorId = 0xFFFFFFFFu;
+    int32_t m_nMove = -1;
+    uint32_t m_nTargetId = 0xFFFFFFFFu;
+    // Set while the entry waits to start.
+    int32_t m_bPending = 0;
+};
+
+class CCutsceneMoveQueue : public CQorArrayList<CCutsceneMove>
+{
+public:
+    static constexpr int32_t kInitialCapacity = 5;
+
+    CCutsceneMoveQueue() { Allocate(kInitialCapacity); }
+};
