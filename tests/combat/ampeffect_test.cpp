@@ -193,7 +193,7 @@ TEST_F(AmpEffectTest, RefusedRequestsLeaveTheStackAndTheScreenAsTheyWere)
     AmpWarnings warnings;
     for (const char* name : {"", "amp_missing", "amp_short", "amp_between", "amp_long"})
         EXPECT_EQ(CAmpEffect::Create(name, 1.0f), 0) << name;
-    EXPECT_TRUE(warnings.Holds("amp_between.amp is missing or not a colour ramp")) << "a wrong size is reported";
+    EXPECT_TRUE(warnings.Holds("AMP_BETWEEN.amp is missing or not a colour ramp")) << "a wrong size is reported";
     EXPECT_EQ(Names(), (std::vector<std::string>{"AMP_A"}));
     EXPECT_EQ(Shown(), (std::vector<int>{10, 11, 12}));
 
