@@ -162,16 +162,18 @@ bool CopyBackBuffer(IDirect3DDevice9* device, D3DSURFACE_DESC* backDesc)
     {
         if (s_screenCopy && (s_screenCopyWidth != backDesc->Width || s_screenCopyHeight != backDesc->Height))
             ReleaseScreenCopy();
-        if (!s_screenCopy &&
-            !CheckHResult(device->CreateTexture(backDesc->Width, backDesc->Height, 1, D3DUSAGE_RENDERTARGET,
-                                                D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &s_screenCopy, nullptr),
-                          "vrddxcore", __LINE__))
+        if (!s_screenCopy)
         {
-            s_screenCopyWidth = backDesc->Width;
-            s_screenCopyHeight = backDesc->Height;
+            if (CheckHResult(device->CreateTexture(backDesc->Width, backDesc->Height, 1, D3DUSAGE_RENDERTARGET,
+                                                   D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &s_screenCopy, nullptr),
+                             "vrddxcore", __LINE__))
+                s_screenCopy = nullptr;
+            else
+            {
+                s_screenCopyWidth = backDesc->Width;
+                s_screenCopyHeight = backDesc->Height;
+            }
         }
-        else if (!s_screenCopy)
-            s_screenCopy = nullptr;
         IDirect3DSurface9* copy = nullptr;
         if (s_screenCopy && s_screenCopy->GetSurfaceLevel(0, &copy) == D3D_OK && copy)
         {
