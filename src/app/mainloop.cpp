@@ -26,6 +26,7 @@
 #include "platform/win32/system.h"
 #include "render/enginewindow.h"
 #include "render/d3drender.h"
+#include "render/engineservices.h"
 #include "render/guioverlay.h"
 #include "render/rendersystem.h"
 #include "render/screenshot.h"
@@ -249,6 +250,8 @@ void CMainLoop::UpdateFrameTimes()
             frameTime = kMinFrameTime;
         g_fFrameTime = frameTime;
         app->m_fFrameTime = frameTime;
+        // The renderer's fades and timed screen text age by the same frame time.
+        FrameTime = frameTime;
         real->Update(1.0f);
     }
 

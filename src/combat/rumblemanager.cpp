@@ -1,12 +1,14 @@
 #include "combat/rumblemanager.h"
 
 #include "base/2da.h"
+#include "base/qordebug.h"
 #include "base/resref.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -39,6 +41,7 @@ public:
     }
 
     int32_t Samples() const { return m_nSamples; }
+    char Side() const { return m_cSide; }
     int32_t Magnitude(int32_t k) { return Sample(k).magnitude; }
     int32_t Time(int32_t k) { return Sample(k).time; }
 
@@ -71,14 +74,27 @@ private:
     std::vector<Columns> m_aSamples;
 };
 
+// Reads one side's curve of a row. The sample count comes from the row and names columns that must exist:
+// a count beyond the sample columns the table has is cut to those (with a warning), so a bad row can
+// neither read cells that are not there nor size the curve from a huge number.
 void ReadCurve(const C2DA& table, int32_t row, CurveColumns& columns, CRumbleCurve& curve)
 {
     int32_t count = 0;
     table.GetIntByIndex(row, columns.Samples(), count);
     if (count < 2)
         return;
-    // A count far beyond the table's columns names samples that cannot exist.
-    count = std::min(count, table.GetColumnCount());
+    int32_t present = 0;
+    while (present < count && present < table.GetColumnCount() && columns.Magnitude(present) >= 0 &&
+           columns.Time(present) >= 0)
+        ++present;
+    if (present < count)
+    {
+        QOR_WARNING_F("CRumbleManager: row %d asks for %d %cSamples but the table has columns for %d", row, count,
+                      columns.Side(), present);
+        count = present;
+        if (count < 2)
+            return;
+    }
     curve.count = count;
     curve.magnitudes.assign(size_t(count), 0.0f);
     curve.times.assign(size_t(count), 0.0f);
@@ -98,11 +114,15 @@ float CRumbleCurve::Sample(float time, bool looping)
     const float last = LastTime();
     if (time > last)
     {
-        // A curve that ends at 0 s has no length to repeat.
-        if (!looping || last <= 0.0f)
+        // A curve that ends at 0 s (or before) has no length to repeat.
+        if (!looping || !(last > 0.0f))
             return 0.0f;
-        while (time > last)
-            time -= last;
+        // Subtracting the length until the time is at most it, in one step: a long-running loop of a
+        // short curve would otherwise take very many steps (or never end once the length is lost below
+        // the time's precision).
+        time = std::fmod(time, last);
+        if (time <= 0.0f)
+            time = last;
     }
     const int32_t segments = count - 1;
     cursor = std::clamp(cursor, 0, segments - 1);

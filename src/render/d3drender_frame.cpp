@@ -1,6 +1,8 @@
-// D3DRender's frame bracket: one BeginScene/EndScene pair per frame, opened only on a usable device.
+// D3DRender's frame bracket: one BeginScene/EndScene pair per frame, opened only on a usable device; the
+// colour ramps' pass closes each frame.
 #include "base/d3dlog.h"
 #include "render/d3drender.h"
+#include "render/d3drender_gamma.h"
 #include "render/rendersystem.h"
 
 namespace D3DRender
@@ -31,6 +33,8 @@ void EndFrame()
 {
     if (!g_State.sceneOpen || !g_State.engineDevice)
         return;
+    // Every presented picture passes the colour ramps last, as a device ramp would act on it.
+    RunFrameColourRampPass();
     CheckHResult(g_State.engineDevice->EndScene(), kCoreFile, 14829);
     g_State.sceneOpen = false;
 }

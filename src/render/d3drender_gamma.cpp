@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "base/d3dlog.h"
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
 #include "render/d3drender_shaders.h"
+#include "render/dx9state.h"
 #include "render/engineservices.h"
 #include "render/immrender.h"
 #include "render/rendersystem.h"
@@ -101,6 +103,88 @@ void FillTables(float f)
     }
 }
 
+// The share of the previous ramps in what shows now: 1 when a fade has just started, 0 once it is over.
+float FadeShare()
+{
+    if (!s_hasPrevious)
+        return 0.0f;
+    return s_duration > 0.0f ? std::clamp(s_remaining / s_duration, 0.0f, 1.0f) : 0.0f;
+}
+
+// The ramps the screen shows: the current ones, blended with the previous ones while a fade runs.
+Ramps ShownRamps()
+{
+    const float f = FadeShare();
+    if (f <= 0.0f)
+        return s_current;
+    Ramps shown;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < kRampSize; ++i)
+            shown.channel[c][i] = uint8_t(int(float(s_current.channel[c][i]) * (1.0f - f) +
+                                              float(s_previous.channel[c][i]) * f));
+    return shown;
+}
+
+bool IsIdentity(const Ramps& ramps)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < kRampSize; ++i)
+            if (ramps.channel[c][i] != i)
+                return false;
+    return true;
+}
+
+// The copy of the back buffer the frame's colour-ramp pass reads; made at the back buffer's size when
+// first needed and again when that size changes.
+IDirect3DTexture9* s_screenCopy = nullptr;
+UINT s_screenCopyWidth = 0;
+UINT s_screenCopyHeight = 0;
+
+void ReleaseScreenCopy()
+{
+    if (s_screenCopy)
+    {
+        s_screenCopy->Release();
+        s_screenCopy = nullptr;
+    }
+    s_screenCopyWidth = 0;
+    s_screenCopyHeight = 0;
+}
+
+// Copies the device's back buffer into the screen copy; false when there is nothing to copy or no room.
+bool CopyBackBuffer(IDirect3DDevice9* device, D3DSURFACE_DESC* backDesc)
+{
+    IDirect3DSurface9* back = nullptr;
+    if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK || !back)
+        return false;
+    bool copied = false;
+    if (back->GetDesc(backDesc) == D3D_OK && backDesc->Width > 0 && backDesc->Height > 0)
+    {
+        if (s_screenCopy && (s_screenCopyWidth != backDesc->Width || s_screenCopyHeight != backDesc->Height))
+            ReleaseScreenCopy();
+        if (!s_screenCopy)
+        {
+            if (CheckHResult(device->CreateTexture(backDesc->Width, backDesc->Height, 1, D3DUSAGE_RENDERTARGET,
+                                                   D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &s_screenCopy, nullptr),
+                             "vrddxcore", __LINE__))
+                s_screenCopy = nullptr;
+            else
+            {
+                s_screenCopyWidth = backDesc->Width;
+                s_screenCopyHeight = backDesc->Height;
+            }
+        }
+        IDirect3DSurface9* copy = nullptr;
+        if (s_screenCopy && s_screenCopy->GetSurfaceLevel(0, &copy) == D3D_OK && copy)
+        {
+            copied = device->StretchRect(back, nullptr, copy, nullptr, D3DTEXF_NONE) == D3D_OK;
+            copy->Release();
+        }
+    }
+    back->Release();
+    return copied;
+}
+
 void BindClamped(DWORD stage, IDirect3DBaseTexture9* texture)
 {
     D3DRender::SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
@@ -134,7 +218,9 @@ void BuildDeviceGammaRamp(float exponent, D3DGAMMARAMP* ramp)
 
 void SetGammaRamp(const uint8_t* red, const uint8_t* green, const uint8_t* blue, float seconds)
 {
-    s_previous = s_current;
+    // The fade starts from what the screen shows now: mid-fade that is the blend, not the old target,
+    // which would make the picture jump back first.
+    s_previous = ShownRamps();
     s_hasPrevious = true;
     // The callers may hand back the current ramps themselves (SetBrightness, ResetColourRamps).
     std::memmove(s_current.channel[kRampRed], red, kRampSize);
@@ -173,7 +259,7 @@ void RunColourRampPass(IDirect3DTexture9* screen)
     if (s_hasPrevious)
     {
         s_remaining -= FrameTime;
-        const float f = s_duration > 0.0f ? std::clamp(s_remaining / s_duration, 0.0f, 1.0f) : 0.0f;
+        const float f = FadeShare();
         FillTables(f);
         if (f <= 0.0f)
         {
@@ -217,6 +303,70 @@ void RunColourRampPass(IDirect3DTexture9* screen)
     }
 }
 
+bool ColourRampsShowAnything()
+{
+    return FadeShare() > 0.0f || !IsIdentity(s_current);
+}
+
+void RunFrameColourRampPass()
+{
+    IDirect3DDevice9* device = g_State.engineDevice;
+    if (!device || !g_State.sceneOpen || !ColourRampsShowAnything())
+        return;
+    CreateTables();
+    D3DSURFACE_DESC backDesc{};
+    if (!s_tables[kRampRed] || !CopyBackBuffer(device, &backDesc))
+        return;
+
+    // The whole back buffer, straight through: clip-space corners under identity matrices, no tests.
+    D3DVIEWPORT9 savedViewport{};
+    const bool hadViewport = device->GetViewport(&savedViewport) == D3D_OK;
+    const D3DVIEWPORT9 whole = {0, 0, backDesc.Width, backDesc.Height, 0.0f, 1.0f};
+    device->SetViewport(&whole);
+    const int savedMode = GetMatrixMode();
+    static const float kIdentityValues[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                                              0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    const D3DXMATRIX kIdentity(kIdentityValues);
+    for (int mode : {kMatrixProjection, kMatrixView, kMatrixWorld})
+    {
+        SetMatrixMode(mode);
+        PushMatrix();
+        LoadMatrix(&kIdentity);
+    }
+    static const D3DRENDERSTATETYPE kPassStates[] = {D3DRS_ZENABLE,         D3DRS_ZWRITEENABLE,
+                                                     D3DRS_CULLMODE,        D3DRS_ALPHATESTENABLE,
+                                                     D3DRS_FOGENABLE,       D3DRS_STENCILENABLE,
+                                                     D3DRS_SCISSORTESTENABLE, D3DRS_COLORWRITEENABLE,
+                                                     D3DRS_FILLMODE,        D3DRS_ALPHABLENDENABLE,
+                                                     D3DRS_SRCBLEND,        D3DRS_DESTBLEND};
+    // The blend pair is the pass's own (one, zero); it is listed to be put back afterwards.
+    static const DWORD kPassValues[] = {D3DZB_FALSE, FALSE, D3DCULL_NONE, FALSE, FALSE,         FALSE,
+                                        FALSE,       0xF,   D3DFILL_SOLID, FALSE, D3DBLEND_ONE, D3DBLEND_ZERO};
+    DWORD saved[std::size(kPassStates)];
+    for (size_t i = 0; i < std::size(kPassStates); ++i)
+    {
+        saved[i] = Dx9_State::s_renderStates[kPassStates[i]];
+        ::SetRenderState(kPassStates[i], kPassValues[i]);
+    }
+    const int savedBlendSource = g_State.lastSrcBlend;
+    const int savedBlendDest = g_State.lastDestBlend;
+
+    RunColourRampPass(s_screenCopy);
+
+    for (size_t i = 0; i < std::size(kPassStates); ++i)
+        ::SetRenderState(kPassStates[i], saved[i]);
+    g_State.lastSrcBlend = savedBlendSource;
+    g_State.lastDestBlend = savedBlendDest;
+    for (int mode : {kMatrixWorld, kMatrixView, kMatrixProjection})
+    {
+        SetMatrixMode(mode);
+        PopMatrix();
+    }
+    SetMatrixMode(savedMode);
+    if (hadViewport)
+        device->SetViewport(&savedViewport);
+}
+
 void CreateColourRampTargets()
 {
     // A reset of the same device keeps the player's tint where it was; a new device starts plain.
@@ -225,6 +375,7 @@ void CreateColourRampTargets()
 
 void ReleaseColourRampTargets()
 {
+    ReleaseScreenCopy();
     for (IDirect3DTexture9*& table : s_tables)
     {
         if (table)
@@ -253,6 +404,19 @@ IDirect3DTexture9* GetColourRampTable(int channel)
 bool IsColourRampFading()
 {
     return s_hasPrevious;
+}
+
+float GetColourRampFadeTime()
+{
+    return s_duration;
+}
+
+void GetShownColourRamps(uint8_t red[kRampSize], uint8_t green[kRampSize], uint8_t blue[kRampSize])
+{
+    const Ramps shown = ShownRamps();
+    std::memcpy(red, shown.channel[kRampRed], kRampSize);
+    std::memcpy(green, shown.channel[kRampGreen], kRampSize);
+    std::memcpy(blue, shown.channel[kRampBlue], kRampSize);
 }
 
 } // namespace D3DRender

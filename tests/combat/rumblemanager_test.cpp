@@ -3,6 +3,8 @@
 #include "combat/rumblemanager.h"
 
 #include "base/twoda_fixture.h"
+#include "creatures/playercreature.h"
+#include "objects/gameobject_fixture.h"
 
 #include <cmath>
 #include <string>
@@ -155,6 +157,59 @@ TEST_F(RumbleManagerTest, AMovieRunsOnlyItsOwnPatternsAndTheMotorFollowsTheStron
     EXPECT_EQ(manager.StopPattern(2), 0);
 }
 
+TEST_F(RumbleManagerTest, APlayedPatternRisesAndStopsAtItsEndOrRepeatsWhenLooping)
+{
+    PutTables();
+    CRumbleManager manager;
+    manager.SetMotorHook(RecordMotor);
+    ASSERT_EQ(manager.PlayPattern(0, 0, 1), 1);
+    ASSERT_EQ(manager.PlayPattern(1, 0, 1), 1);
+    EXPECT_EQ(manager.PlayPattern(1, 0, 1), 0) << "the looping pattern started twice";
+    ASSERT_EQ(manager.GetActiveCount(), 2);
+
+    manager.Update(0.25f, 0.0f); // the first frame stays at 0 s
+    manager.Update(0.25f, 0.0f);
+    EXPECT_FLOAT_EQ(LastStrength(), 0.5f);
+    manager.Update(0.25f, 0.0f); // 0.5 s: the plain pattern is over; the looping one is at its last time
+    EXPECT_EQ(manager.GetActiveCount(), 1);
+    EXPECT_EQ(manager.GetPlaying()[0].pattern, 1);
+    manager.Update(0.25f, 0.0f);
+    EXPECT_FLOAT_EQ(LastStrength(), 0.5f) << "0.75 s of a 0.5 s loop";
+
+    // A loop far into its run still samples in one step.
+    CRumbleCurve curve;
+    curve.count = 2;
+    curve.magnitudes = {0.0f, 1.0f};
+    curve.times = {0.0f, 1e-6f};
+    EXPECT_GE(curve.Sample(1e6f, true), 0.0f);
+}
+
+TEST_F(RumbleManagerTest, SampleCountsAreCutToTheColumnsTheTableHas)
+{
+    TwoDATable game;
+    game.columns = kColumns;
+    // Asks for 5 and 2000000000 samples where columns for 2 exist, and 3 for one side that has columns
+    // for 2 but a gap-free pair only for sample 1 on the right.
+    game.Row({"****", "0", "5", "0", "0", "1.0", "0.5", "1", "1.0", "0", "****", "****"});
+    game.Row({"****", "0", "2000000000", "0", "0", "1.0", "0.5", "-7", "1.0", "0", "****", "****"});
+    Put2DA("rumble", Build2DAText(game));
+    TwoDATable odd;
+    odd.columns = {"Movie", "Looping", "LSamples", "LMagnitude1", "LTime1", "LTime2", "RSamples"};
+    odd.Row({"m", "0", "2", "1.0", "0", "0.5", "0"});
+    Put2DA("movierumble", Build2DAText(odd));
+    Mount();
+
+    CRumbleManager manager;
+    ASSERT_EQ(manager.GetPatternCount(), 3);
+    for (int32_t row : {0, 1})
+    {
+        EXPECT_EQ(manager.GetPattern(row).left.count, 2) << row;
+        EXPECT_EQ(manager.GetPattern(row).left.times, (std::vector<float>{0.0f, 0.5f})) << row;
+    }
+    EXPECT_EQ(manager.GetPattern(1).right.count, 0) << "a negative count is an empty curve";
+    EXPECT_EQ(manager.GetPattern(2).left.count, 0) << "sample 2 has no magnitude column: one sample is no curve";
+}
+
 TEST_F(RumbleManagerTest, StopAllEmptiesTheListStopsBothMotorsUnlessAskedAndDisables)
 {
     PutTables();
@@ -180,6 +235,45 @@ TEST_F(RumbleManagerTest, StopAllEmptiesTheListStopsBothMotorsUnlessAskedAndDisa
         manager.PlayMovieRumble("tnlogo");
         EXPECT_EQ(manager.GetActiveCount(), 0);
     }
+}
+
+// The gate on game patterns: a campaign with a player creature at peace.
+class RumbleGateTest : public objtest::ObjectWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        vesktest::MakeDirs(m_dir.Join("override"));
+        TwoDATable game;
+        game.columns = kColumns;
+        game.Row(Ramp("****", "0", "1.0", "0.5"));
+        vesktest::WriteFile(m_dir.Join("override/rumble.2da"), Build2DAText(game));
+        objtest::ObjectWorldTest::SetUp();
+        Campaign()->SetPlayerCreature(&m_Player);
+    }
+    void TearDown() override
+    {
+        Campaign()->SetPlayerCreature(nullptr);
+        objtest::ObjectWorldTest::TearDown();
+    }
+    CPlayerCreature m_Player;
+};
+
+TEST_F(RumbleGateTest, APlayerAtPeaceFeelsOnlySpecialPatternsOutsideAMovie)
+{
+    CRumbleManager manager;
+    ASSERT_EQ(manager.GetPatternCount(), 1);
+    m_Player.m_bInCombat = 0;
+    EXPECT_EQ(manager.PlayPattern(0, 1, 0), 0) << "an effect's rumble out of combat";
+    EXPECT_EQ(manager.PlayPattern(0, 1, 1), 1) << "the special flag passes";
+    m_Player.m_bInCombat = 1;
+    EXPECT_EQ(manager.PlayPattern(0, 1, 0), 1) << "in combat";
+    m_Player.m_bInCombat = 0;
+    manager.PlayMovieRumble("intro");
+    EXPECT_EQ(manager.PlayPattern(0, 0, 0), 1) << "movie mode asks no gate";
+    Campaign()->SetPlayerCreature(nullptr);
+    manager.EndMovieRumble();
+    EXPECT_EQ(manager.PlayPattern(0, 0, 0), 1) << "no player creature";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "world/room.h"
 
 #include "support/testenv.h"
+#include "writers/rampwriter.h"
 
 #include <vector>
 
@@ -97,7 +98,12 @@ protected:
 
     void SetUp() override
     {
+        // The ramp the colour-ramp row names, in the folder the fixture mounts.
+        vesktest::MakeDirs(m_dir.Join("override"));
+        const veskwriters::Bytes ramp = veskwriters::BuildColourRamp(veskwriters::IdentityColourRamp());
+        vesktest::WriteFile(m_dir.Join("override/ramp_red.amp"), std::string(ramp.begin(), ramp.end()));
         PresentationTest::SetUp();
+        MakeActiveArea();
         m_fSavedFrameTime = g_fFrameTime;
         g_fFrameTime = 0.25f;
         CAmpEffect::ClearAll();

@@ -26,6 +26,7 @@ protected:
     void TearDown() override
     {
         DeviceResetting = 0;
+        ResetColourRamps(true);
         ReleaseColourRampTargets();
         SafeRelease(m_screen);
         FrameTime = m_savedFrameTime;
@@ -156,6 +157,55 @@ TEST_F(D3DRenderGammaTest, TheColourRampPassFadesFromThePreviousRampsToTheNewOne
     EXPECT_EQ(TableEntry(kRampGreen, 0), 40);
     EXPECT_EQ(TableEntry(kRampGreen, 255), 40);
     EXPECT_FALSE(IsColourRampFading());
+}
+
+TEST_F(D3DRenderGammaTest, ANewFadeStartsFromWhatShowsMidwayNotFromTheOldTarget)
+{
+    uint8_t white[kRampSize], black[kRampSize] = {};
+    std::memset(white, 200, sizeof(white));
+    SetAllRamps(white, 0.0f);
+    SetAllRamps(black, 2.0f);
+    FrameTime = 1.0f;
+    ImmRender::CreateStreams();
+    RunPass(); // halfway from 200 to 0
+    uint8_t red[kRampSize], green[kRampSize], blue[kRampSize];
+    GetShownColourRamps(red, green, blue);
+    EXPECT_EQ(red[9], 100);
+
+    SetAllRamps(white, 4.0f);
+    GetShownColourRamps(red, green, blue);
+    EXPECT_EQ(blue[9], 100) << "the new fade begins where the picture is";
+    EXPECT_FLOAT_EQ(GetColourRampFadeTime(), 4.0f);
+}
+
+TEST_F(D3DRenderGammaTest, EveryFrameEndsWithTheColourRampPassOnlyWhileTheRampsChangeThePicture)
+{
+    ASSERT_TRUE(CreateMatrixStacks());
+    ImmRender::CreateStreams();
+    RunPass(); // the reset's refill
+    ASSERT_FALSE(ColourRampsShowAnything());
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    g_State.sceneOpen = true;
+    m_recording->ClearRecords();
+    EndFrame();
+    EXPECT_TRUE(m_recording->draws.empty()) << "the identity costs nothing";
+
+    uint8_t inverted[kRampSize];
+    for (int i = 0; i < kRampSize; ++i)
+        inverted[i] = uint8_t(255 - i);
+    SetAllRamps(inverted, 0.0f);
+    ASSERT_TRUE(ColourRampsShowAnything());
+    ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+    g_State.sceneOpen = true;
+    ::SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    m_recording->ClearRecords();
+    EndFrame();
+    ASSERT_EQ(m_recording->draws.size(), 1u) << "one full-screen pass before the scene closes";
+    EXPECT_TRUE(vesktest::AllDrawsValid(*m_recording));
+    EXPECT_EQ(m_recording->draws[0].primitiveType, D3DPT_TRIANGLEFAN);
+    EXPECT_EQ(m_recording->state.renderStates[D3DRS_ZENABLE], DWORD(D3DZB_TRUE)) << "states are put back";
+    EXPECT_FALSE(g_State.sceneOpen);
+    EXPECT_EQ(TableEntry(kRampRed, 0), 255);
 }
 
 TEST_F(D3DRenderGammaTest, AResetKeepsTheRampsAndAChangeOfDeviceMakesThemTheIdentity)

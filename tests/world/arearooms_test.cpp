@@ -39,6 +39,7 @@
 #include "support/twodabuilder.h"
 #include "world/pathfinder.h"
 #include "world/polygon.h"
+#include "writers/rampwriter.h"
 #include "world/trigger.h"
 #include "writers/hexgridwriter.h"
 
@@ -94,6 +95,12 @@ protected:
         hex.costs.assign(64, 0);
         hex.costs[9] = 255;
         vesktest::WriteFile(m_dir.Join("override/marsh.hex"), veskwriters::BuildHexGridText(hex));
+        // The rooms' colour ramps, which the stack reads when a room shows them.
+        for (const char* ramp : {"override/amp_grey.amp", "override/amp_green.amp"})
+        {
+            const veskwriters::Bytes bytes = veskwriters::BuildColourRamp(veskwriters::IdentityColourRamp());
+            vesktest::WriteFile(m_dir.Join(ramp), std::string(bytes.begin(), bytes.end()));
+        }
         WriteRoomList();
         ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
         Area()->SetResRef(CResRef("marsh"));

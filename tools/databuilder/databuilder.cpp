@@ -13,6 +13,7 @@
 #include "writers/letterwriter.h"
 #include "writers/materialwriter.h"
 #include "writers/moviewriter.h"
+#include "writers/rampwriter.h"
 #include "writers/scriptassembler.h"
 #include "writers/tlkwriter.h"
 
@@ -45,7 +46,7 @@ constexpr int64_t kMaxPictureSide = 1024;
 const std::set<std::string> kNotGff = {"2da", "tlk", "key", "bif", "rim", "mod", "erf",
                                        "txt", "ini", "bmp", "wav", "mp3", "bik", "lyt",
                                        "vis", "mdl", "mdx", "txb", "tpc", "dds", "xls", "ncs",
-                                       "wok", "hex", "mab"};
+                                       "wok", "hex", "mab", "amp"};
 
 [[noreturn]] void Fail(const std::string& source, const std::string& message)
 {
@@ -661,6 +662,36 @@ private:
 
 } // namespace
 
+// "<name>.amp.json": a colour ramp. "red", "green" and "blue" are each [output at black, output at white]
+// (a straight line between, 0-255; the identity when left out); a "remap" of the same form writes the
+// 1024-byte layout with that remap table in front.
+static std::string MakeColourRamp(const json& spec, const std::string& source)
+{
+    if (!spec.is_object())
+        Fail(source, "a colour ramp is an object");
+    auto line = [&](const std::string& key) {
+        const auto found = spec.find(key);
+        if (found == spec.end())
+            return veskwriters::LinearRampTable(0, 255);
+        const json& value = *found;
+        if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() ||
+            !value[1].is_number_integer())
+            Fail(source, "\"" + key + "\" must be [output at black, output at white]");
+        const int64_t black = value[0].get<int64_t>(), white = value[1].get<int64_t>();
+        if (black < 0 || black > 255 || white < 0 || white > 255)
+            Fail(source, "\"" + key + "\" levels lie in 0-255");
+        return veskwriters::LinearRampTable(int(black), int(white));
+    };
+    for (const auto& [key, value] : spec.items())
+        if (key != "red" && key != "green" && key != "blue" && key != "remap")
+            Fail(source, "unknown key \"" + key + "\"");
+    veskwriters::ColourRamp ramp{line("red"), line("green"), line("blue")};
+    const veskwriters::Bytes bytes = spec.contains("remap")
+                                         ? veskwriters::BuildRemappedColourRamp(line("remap"), ramp)
+                                         : veskwriters::BuildColourRamp(ramp);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // "<id>.mab.json": a binary material, keyed like the text material's keywords; the file's name is its id.
 static std::string MakeMaterial(const json& spec, const std::string& name, const std::string& source)
 {
@@ -798,6 +829,12 @@ BuiltResource MakeResource(const std::string& contentDir, const std::string& rel
     {
         resource.type = ResTypeFromExtension("mab");
         resource.data = MakeMaterial(ParseJson(text, source), resource.name, source);
+        return resource;
+    }
+    if (ending == "amp.json")
+    {
+        resource.type = ResTypeFromExtension("amp");
+        resource.data = MakeColourRamp(ParseJson(text, source), source);
         return resource;
     }
     if (ending == "wok.json" || ending == "hex.json")

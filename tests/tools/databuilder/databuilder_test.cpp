@@ -328,6 +328,9 @@ TEST_F(ContentTest, ResourceSourcesAreNamedAndCheckedByTheirEnding)
         {"p.tga.json", R"({"width": 1, "height": 1, "fill": "FFFFFFFF", "size": 2})", "unknown key \"size\""},
         {"s.ncs.asm", "PushConstant int 1\nJump nowhere", "content/s.ncs.asm: line 2"},
         {"s.ncs.json", "{}", "\"ncs\" is not a resource type written as GFF"},
+        {"r.amp.json", R"({"red": [0, 256]})", "levels lie in 0-255"},
+        {"r.amp.json", R"({"red": [0]})", "[output at black, output at white]"},
+        {"r.amp.json", R"({"alpha": [0, 1]})", "unknown key \"alpha\""},
     };
     for (const Case& c : cases)
     {
@@ -349,6 +352,17 @@ TEST_F(ContentTest, ResourceSourcesAreNamedAndCheckedByTheirEnding)
     const veskdata::BuiltResource script = veskdata::MakeResource(m_dir.Join("content"), "s.ncs.asm");
     EXPECT_EQ(script.type, 2010);
     EXPECT_EQ(script.data, std::string("QCS V1.0B\0\0\0\0\x20\0", 15));
+
+    // Colour ramps: the plain layout, or the remap layout when a remap line is given.
+    Put("r.amp.json", R"({"green": [0, 0], "blue": [255, 0]})");
+    const veskdata::BuiltResource ramp = veskdata::MakeResource(m_dir.Join("content"), "r.amp.json");
+    EXPECT_EQ(ramp.type, 3024);
+    ASSERT_EQ(ramp.data.size(), 768u);
+    EXPECT_EQ(uint8_t(ramp.data[200]), 200) << "red left out: the identity";
+    EXPECT_EQ(uint8_t(ramp.data[256 + 200]), 0);
+    EXPECT_EQ(uint8_t(ramp.data[512]), 255);
+    Put("r.amp.json", R"({"remap": [0, 0]})");
+    EXPECT_EQ(veskdata::MakeResource(m_dir.Join("content"), "r.amp.json").data.size(), 1024u);
 
     // Any other file of a known type is stored as it is.
     Put("notes.txt", "plain text");
