@@ -1,5 +1,7 @@
 #include "combat/combat.h"
 
+#include "combat/rules.h"
+#include "combat/styletable.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
@@ -14,11 +16,16 @@ CCombat::~CCombat()
 
 void CCombat::Initialize()
 {
+    // The fighting styles with their moves and animations, read once the rules have their tables.
+    if (g_pRules != nullptr && g_pRules->Get2DAManager() != nullptr)
+        CStyleTable::Shared().Load(*g_pRules->Get2DAManager());
     m_bInitialized = true;
 }
 
 void CCombat::Shutdown()
 {
+    if (m_bInitialized)
+        CStyleTable::Shared().Unload();
     m_bInitialized = false;
 }
 

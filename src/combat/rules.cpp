@@ -4,13 +4,6 @@
 #include "base/2damanager.h"
 #include "base/d3dlog.h"
 #include "base/qordebug.h"
-#include "combat/styletable.h"
-
-namespace
-{
-// The fighting-style table among the numbered tables.
-constexpr int32_t kStyleTableIndex = 18;
-} // namespace
 
 CRules* g_pRules = nullptr;
 
@@ -28,8 +21,6 @@ int32_t CRules::Initialize()
     Shutdown();
     m_p2DAManager = new C2DAManager();
     const int32_t loaded = m_p2DAManager->LoadTables();
-    if (const C2DA* pStyles = m_p2DAManager->GetTableCount() > kStyleTableIndex ? GetTable(kStyleTableIndex) : nullptr)
-        CStyleTable::Shared().LoadSchools(*pStyles);
     // Without the reputation table every pair reads as neutral; the game still runs.
     if (!m_Factions.Load())
         D3DLogPrintf("CRules::Initialize: no faction table\n");
