@@ -6,6 +6,7 @@
 #include "base/2da.h"
 #include "base/twoda_fixture.h"
 #include "platform/win32/system.h"
+#include "support/xlsbuilder.h"
 #include "writers/stylewriter.h"
 
 #include <cstdlib>
@@ -50,7 +51,7 @@ TwoDATable StyleTestSources(const std::vector<std::pair<std::string, std::string
     for (size_t i = 0; i < rows.size(); ++i)
     {
         const bool excel = int(i) == useExcelRow;
-        table.Row({"r", excel ? "1" : "0", excel ? "styles.xls" : "", excel ? "Moves" : "", excel ? "Anims" : "",
+        table.Row({"r", excel ? "1" : "0", excel ? "styles" : "", excel ? "Moves" : "", excel ? "Anims" : "",
                    rows[i].first, rows[i].second});
     }
     return table;
@@ -412,7 +413,7 @@ TEST_F(StyleTableTest, EmptyCellsGiveEachColumnsDefault)
     }
 }
 
-TEST_F(StyleTableTest, UseExcelWithoutTheManagersPermissionReadsTheTwoDA)
+TEST_F(StyleTableTest, UseExcelReadsTheWorkbookOnlyWithTheManagersPermission)
 {
     TwoDATable styles = StyleTestTable(kStyleColumns);
     styles.Row(StyleTestRow(kStyleColumns, "text", {{4, "0"}}));
@@ -425,11 +426,24 @@ TEST_F(StyleTableTest, UseExcelWithoutTheManagersPermissionReadsTheTwoDA)
         moves.Row(StyleTestRow(kMoveColumns, "m", {{7, "1"}}));
     Put2DA("m_text", Build2DAText(moves));
     Put2DA("a_text", Build2DAText(StyleTestAnims("own", 2)));
+    vesktest::XlsWorkbook book;
+    TwoDATable sheetMoves = StyleTestTable(kMoveColumns);
+    sheetMoves.Row(StyleTestRow(kMoveColumns, "m", {{7, "4"}}));
+    vesktest::AddTableSheet(book, "Moves", sheetMoves);
+    vesktest::AddTableSheet(book, "Anims", StyleTestAnims("sheet", 1));
+    Put("override/styles.xls", vesktest::BuildXls(book));
     StyleWarnings warnings;
     LoadTable(false);
     ASSERT_NE(m_Table.GetStorage(0), nullptr);
-    EXPECT_EQ(m_Table.GetStorage(0)->GetMoveCount(), 3);
+    EXPECT_EQ(m_Table.GetStorage(0)->GetMoveCount(), 3) << "without permission the 2DA is read";
     EXPECT_EQ(m_Table.GetStorage(0)->GetAnimStorage()->GetCount(), 2);
+
+    m_Table.Load(m_pStyles.get(), m_pSources.get(), true);
+    ASSERT_NE(m_Table.GetStorage(0), nullptr);
+    ASSERT_EQ(m_Table.GetStorage(0)->GetMoveCount(), 1) << "with it, the worksheets";
+    EXPECT_EQ(m_Table.GetStorage(0)->GetMove(0).m_nAnimIndex, 4);
+    ASSERT_EQ(m_Table.GetStorage(0)->GetAnimStorage()->GetCount(), 1);
+    EXPECT_STREQ(m_Table.GetStorage(0)->GetAnimStorage()->GetAnim(0)->m_sAnimName.CStr(), "sheet0");
 }
 
 TEST_F(StyleTableTest, SourceRowsOutsideTheSourceTableGiveTheDefaultsAndOutOfRangeMovesAssert)
