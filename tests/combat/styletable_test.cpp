@@ -90,6 +90,14 @@ private:
 class StyleTableTest : public TwoDATest
 {
 protected:
+    // The tables let go of their resources before the resource manager goes.
+    void TearDown() override
+    {
+        m_Table.Unload();
+        m_pStyles.reset();
+        m_pSources.reset();
+        TwoDATest::TearDown();
+    }
     // Loads the tables put so far under "styles" and "sources" into m_Table.
     void LoadTable(bool useExcel = false)
     {
