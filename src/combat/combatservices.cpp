@@ -91,11 +91,11 @@ bool ICombatServices::HasStyleRecord(uint32_t styleId)
 
 void ICombatServices::GetStyleCrustRows(uint32_t styleId, int32_t* pReadyRow, int32_t* pIdleRow)
 {
-    const CStyleRecord* pRecord = CStyleTable::Shared().GetRecord(styleId);
+    const CStyleTableEntry* pRecord = CStyleTable::Shared().GetRecord(styleId);
     if (pReadyRow != nullptr)
-        *pReadyRow = pRecord != nullptr ? pRecord->m_nReadyCrustRow : 0;
+        *pReadyRow = pRecord != nullptr ? pRecord->m_nCrustRow1 : 0;
     if (pIdleRow != nullptr)
-        *pIdleRow = pRecord != nullptr ? pRecord->m_nIdleCrustRow : 0;
+        *pIdleRow = pRecord != nullptr ? pRecord->m_nCrustRow2 : 0;
 }
 
 void ICombatServices::ClearFocusModeGlobals()

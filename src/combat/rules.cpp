@@ -6,15 +6,8 @@
 #include "base/qorbase.h"
 #include "base/qordebug.h"
 #include "base/qorstring.h"
-#include "combat/styletable.h"
 
 #include <algorithm>
-
-namespace
-{
-// The fighting-style table among the numbered tables.
-constexpr int32_t kRulesStyleTableIndex = 18;
-} // namespace
 
 CRules* g_pRules = nullptr;
 
@@ -40,8 +33,6 @@ int32_t CRules::Initialize()
 
     m_p2DAManager = new C2DAManager();
     const int32_t loaded = m_p2DAManager->LoadTables();
-    if (const C2DA* pStyles = GetTable(kRulesStyleTableIndex))
-        CStyleTable::Shared().LoadSchools(*pStyles);
 
     BuildVisualEffectIndex();
     m_AnimationContainer.Load();

@@ -190,7 +190,7 @@ int CStyleDescriptor::LoadFromGff(const CResGFF& gff, const CResStruct* pStruct)
     if (m_nFirstLoad != 0)
     {
         // A blueprint's descriptor takes the values the style table holds for its style.
-        if (const CStyleRecord* pRecord = CStyleTable::Shared().GetRecord(uint32_t(m_nStyleId)))
+        if (const CStyleTableEntry* pRecord = CStyleTable::Shared().GetRecord(uint32_t(m_nStyleId)))
         {
             m_fHealSpeed = pRecord->m_fHealSpeed;
             m_fChiHealCost = pRecord->m_fChiHealCost;

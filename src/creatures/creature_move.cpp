@@ -29,8 +29,8 @@ constexpr float kFallbackFrame = 1.0f / 30.0f;
 
 float CCreature::GetStyleReferenceSpeed(float walk) const
 {
-    const CStyleRecord* pRecord = CStyleTable::Shared().GetRecord(m_nCurrentStyleId);
-    return pRecord != nullptr && pRecord->m_fReferenceSpeed > 0.0f ? pRecord->m_fReferenceSpeed : walk;
+    const CStyleTableEntry* pRecord = CStyleTable::Shared().GetRecord(m_nCurrentStyleId);
+    return pRecord != nullptr && pRecord->GetReferenceSpeed() > 0.0f ? pRecord->GetReferenceSpeed() : walk;
 }
 
 float CCreature::GetMoveRate(int32_t applyState)

@@ -42,7 +42,7 @@ void CCreature::UpdateHealing()
         return;
     }
     // A creature whose style is not loaded heals at no pace (it keeps the status and pays nothing).
-    const CStyleRecord* pStyle = CStyleTable::Shared().GetRecord(m_nCurrentStyleId);
+    const CStyleTableEntry* pStyle = CStyleTable::Shared().GetRecord(m_nCurrentStyleId);
     const float healSpeed = pStyle != nullptr ? pStyle->m_fHealSpeed : 0.0f;
     const float chiCost = pStyle != nullptr ? pStyle->m_fChiHealCost : 0.0f;
     const float healthStep = float(GetHealthBase()) * healSpeed * 0.01f * GetFrameSeconds();

@@ -87,9 +87,9 @@ float CPlayerControl::GetMaxSpeed() const
     // that names one the body's top speed holds.
     if (pPlayer->m_bInCombat != 0 && MoveAllowed(*pPlayer))
     {
-        const CStyleRecord* pRecord = CStyleTable::Shared().GetRecord(pPlayer->m_nCurrentStyleId);
-        if (pRecord != nullptr && pRecord->m_fReferenceSpeed > 0.0f)
-            return pRecord->m_fReferenceSpeed * kStyleSpeedFactor;
+        const CStyleTableEntry* pRecord = CStyleTable::Shared().GetRecord(pPlayer->m_nCurrentStyleId);
+        if (pRecord != nullptr && pRecord->GetReferenceSpeed() > 0.0f)
+            return pRecord->GetReferenceSpeed() * kStyleSpeedFactor;
     }
     float speed = const_cast<CPlayerCreature*>(pPlayer)->GetAppearance().m_fMaxSpeedA;
     if (pPlayer->HasStatus(CCreature::kStatusFocusMode))

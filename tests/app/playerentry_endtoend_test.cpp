@@ -1,7 +1,8 @@
 // In the running sample game: the warden's faction is hostile to the player and a change of reputation
 // lives through a save; the player arrives at any tagged object of the area, and onto a free point in the
 // application's safe-placement mode; the area's time freeze is thawed when the player leaves a
-// transformation; style schools come from the fighting-style table.
+// transformation; style schools come from the fighting-style table, and the sample styles load their moves
+// from 2DAs and from compiled blocks.
 #include "app/appbase.h"
 #include "combat/rules.h"
 #include "combat/styledescriptor.h"
@@ -148,6 +149,41 @@ TEST_F(PlayerEntryEndToEnd, StyleSchoolsComeFromTheFightingStyleTable)
         const CStyleDescriptor* best = player->GetBestStyleOfSchool(c.school);
         EXPECT_EQ(best != nullptr ? best->m_nStyleId : -1, c.best) << "school " << c.school;
     }
+}
+
+// The sample styles' moves come from two sources: the palm set (source row 0) from its 2DAs, chained to
+// the shared animations; the heron set (row 1) from the compiled blocks the data build wrote.
+TEST_F(PlayerEntryEndToEnd, TheSampleStylesLoadFromTheirTablesAndFromTheirCompiledBlocks)
+{
+    StartNewGame();
+    const CStyleTable& table = CStyleTable::Shared();
+    ASSERT_EQ(table.GetEntryCount(), 5u);
+    const CStyleAnimStorage* shared = table.GetSharedAnimStorage();
+    ASSERT_EQ(shared->GetCount(), 3);
+
+    const CStyleStorage* palm = table.GetStorage(0);
+    ASSERT_NE(palm, nullptr);
+    ASSERT_EQ(palm->GetMoveCount(), 6);
+    EXPECT_EQ(palm->GetMove(0).m_nPredecessor, 200);
+    EXPECT_STREQ(palm->GetAnimStorage()->GetAnim(palm->GetMove(0).m_nAnimIndex)->m_sAnimName.CStr(), "block")
+        << "a chained style's low indexes read the shared animations";
+    EXPECT_STREQ(palm->GetAnimStorage()->GetAnim(palm->GetMove(2).m_nAnimIndex)->m_sAnimName.CStr(), "jab1");
+    EXPECT_FALSE(palm->IsMoveDefined(5));
+
+    const CStyleStorage* heron = table.GetStorage(2);
+    ASSERT_NE(heron, nullptr);
+    EXPECT_EQ(heron->GetSourceRow(), 1);
+    ASSERT_EQ(heron->GetMoveCount(), 4);
+    const CStyleMove& thrust = heron->GetMove(3);
+    EXPECT_EQ(thrust.m_nPredecessor, 2);
+    EXPECT_EQ(thrust.m_nInputMask, 0x100);
+    const CStyleAnim* beak = heron->GetAnimStorage()->GetAnim(thrust.m_nAnimIndex);
+    EXPECT_STREQ(beak->m_sAnimName.CStr(), "beak1");
+    EXPECT_STREQ(beak->m_sHitScript.CStr(), "st_stagger");
+    EXPECT_EQ(beak->m_nEffectRow, 4);
+    EXPECT_FLOAT_EQ(beak->m_fEffectDuration, 1.5f);
+    EXPECT_EQ(beak->m_nImpactCrust, -1);
+    EXPECT_FLOAT_EQ(table.GetRecord(2)->GetReferenceSpeed(), 1.75f);
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "base/2damanager.h"
 #include "base/twoda_fixture.h"
 #include "combat/rules.h"
-#include "combat/styletable.h"
 #include "support/gffbuilder.h"
 
 #include <functional>
@@ -174,9 +173,9 @@ TEST_F(FactionsTest, SavedChangesOutsideTheTableOrMalformedAreDropped)
     EXPECT_EQ(factions.GetReputation(3, 0), 50);
 }
 
-TEST_F(FactionsTest, TheRulesObjectReadsFactionsAndStyleSchools)
+TEST_F(FactionsTest, TheRulesObjectReadsFactions)
 {
-    // Nineteen numbered tables, the fighting styles at 18 with their school in column 15.
+    // Nineteen numbered tables, the fighting styles at 18.
     TwoDATable master;
     master.columns = {"File", "UseExcel", "Workbook", "Worksheet"};
     for (int i = 0; i < 19; ++i)
@@ -197,23 +196,11 @@ TEST_F(FactionsTest, TheRulesObjectReadsFactionsAndStyleSchools)
     Put2DA("repute", ReputeText());
     Mount();
 
-    CStyleTable& table = CStyleTable::Shared();
-    table.Clear();
     CRules rules;
     rules.Initialize();
     EXPECT_EQ(rules.GetFactions().GetReputation(2, 0), 0);
-    EXPECT_EQ(table.GetSchool(0), 6);
-    EXPECT_EQ(table.GetSchool(1), 0) << "an empty school cell is school 0";
-    EXPECT_EQ(table.GetSchool(5), 0) << "a style past the table";
-    CStyleRecord record;
-    table.SetRecord(0, record);
-    EXPECT_EQ(table.GetSchool(0), 6) << "a record made without a school takes the table's";
-    record.m_nSchool = 2;
-    table.SetRecord(1, record);
-    EXPECT_EQ(table.GetSchool(1), 2);
     rules.Shutdown();
     EXPECT_EQ(rules.GetFactions().GetReputation(2, 0), 50) << "shutdown empties the table";
-    table.Clear();
 }
 
 } // namespace

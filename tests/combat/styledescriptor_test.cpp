@@ -99,10 +99,10 @@ TEST(StyleDescriptorTest, ANewDescriptorWritesOnlyItsIdTheMultipliersAndFirstLoa
     EXPECT_STREQ(gff.ReadFieldString(&top, "VisualEffectNode", nullptr, CQorString("x")).CStr(), "");
 
     // A saved descriptor does not take the style table's values again.
-    CStyleRecord record;
+    CStyleTableEntry record;
     record.m_fHealSpeed = 5.0f;
     record.m_fChiHealCost = 6.0f;
-    CStyleTable::Shared().SetRecord(7, record);
+    CStyleTable::Shared().SetEntry(7, std::move(record));
     CStyleDescriptor back;
     EXPECT_EQ(LoadImage(back, image), 1);
     CStyleTable::Shared().Clear();
@@ -269,10 +269,10 @@ TEST(StyleDescriptorTest, OlderAndEditedFieldsLoadAsTheReadersExpect)
 
 TEST(StyleDescriptorTest, ABlueprintsDescriptorTakesTheStyleTablesValues)
 {
-    CStyleRecord record;
+    CStyleTableEntry record;
     record.m_fHealSpeed = 4.0f;
     record.m_fChiHealCost = 0.5f;
-    CStyleTable::Shared().SetRecord(2, record);
+    CStyleTable::Shared().SetEntry(2, std::move(record));
     CStyleDescriptor style;
     // No "FirstLoad": a blueprint's descriptor.
     EXPECT_EQ(LoadImage(style, Struct([](CResGFF& gff, const CResStruct& s) {

@@ -1365,8 +1365,10 @@ TEST_F(CreatureFixture, AFighterMovesAtItsStylePaceAndThePlayerOpensItUpByTheSti
     pCreature->SetStatus(72, 1, -1, 2.0f);
     EXPECT_FLOAT_EQ(pCreature->GetMoveRate(1), 1.3f * 2.0f * 2.0f) << "status 72 keeps the pace out of a fight";
     // A style with its own reference pace sets it; a style without one, or no style, keeps the walk.
-    CStyleTable::Shared().SetRecord(3, CStyleRecord{CQorString("st_warden"), 4.0f});
-    CStyleTable::Shared().SetRecord(1, CStyleRecord{});
+    CStyleTableEntry paced;
+    paced.m_fColumn14 = 4.0f;
+    CStyleTable::Shared().SetEntry(3, std::move(paced));
+    CStyleTable::Shared().SetEntry(1, CStyleTableEntry{});
     struct StyleCase
     {
         uint32_t styleId;

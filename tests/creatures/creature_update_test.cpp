@@ -253,10 +253,10 @@ TEST_F(CreatureUpdateTest, AHenchmanInTheCamerasSightOfThePlayerFadesStepsAsideW
 
 TEST_F(CreatureUpdateTest, HealingTurnsChiIntoHealthAtTheStylesPaceAndStopsWhenTheChiRunsOut)
 {
-    CStyleRecord style;
+    CStyleTableEntry style;
     style.m_fHealSpeed = 10.0f;
     style.m_fChiHealCost = 0.5f;
-    CStyleTable::Shared().SetRecord(3, style);
+    CStyleTable::Shared().SetEntry(3, std::move(style));
     CCreature* pCreature = ActiveCreature(0);
     pCreature->m_nCurrentStyleId = 3;
     pCreature->SetHealthBase(100);
@@ -293,10 +293,10 @@ TEST_F(CreatureUpdateTest, HealingTurnsChiIntoHealthAtTheStylesPaceAndStopsWhenT
 
 TEST_F(CreatureUpdateTest, ThePlayersHealingReachesItsActiveHenchmanUnlessItIsDeadOrWhole)
 {
-    CStyleRecord style;
+    CStyleTableEntry style;
     style.m_fHealSpeed = 10.0f;
     style.m_fChiHealCost = 1.0f;
-    CStyleTable::Shared().SetRecord(0, style);
+    CStyleTable::Shared().SetEntry(0, std::move(style));
     CPlayerCreature* pPlayer = Player();
     ASSERT_NE(pPlayer, nullptr);
     CCreature* pHenchman = ActiveCreature(0);
@@ -766,10 +766,10 @@ TEST_F(CreatureUpdateTest, ABlockerShowsItsBlockCrustAndTheStylesCrustsFollowThe
     pFighter->SetAnimBase(std::move(pBase));
     pFighter->Activate();
     const uint32_t self = pFighter->GetObjectId();
-    CStyleRecord record;
-    record.m_nReadyCrustRow = 300;
-    record.m_nIdleCrustRow = 301;
-    CStyleTable::Shared().SetRecord(3, record);
+    CStyleTableEntry record;
+    record.m_nCrustRow1 = 300;
+    record.m_nCrustRow2 = 301;
+    CStyleTable::Shared().SetEntry(3, std::move(record));
     pFighter->m_nCurrentStyleId = 3;
     pFighter->SetStatus(17, 1, -1, 2.0f);
 

@@ -182,7 +182,9 @@ TEST_F(PlayerControlTest, TheDragModelPullsTowardTheTopSpeed)
     // A fighter keeps a third over its style's reference pace; a style that names none leaves the body's.
     Player()->m_bInCombat = 1;
     Player()->m_nCurrentStyleId = 2;
-    CStyleTable::Shared().SetRecord(2, CStyleRecord{CQorString("st_test"), 3.0f});
+    CStyleTableEntry paced;
+    paced.m_fColumn14 = 3.0f;
+    CStyleTable::Shared().SetEntry(2, std::move(paced));
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 3.0f * 1.333f);
     // Only while the fighter's combat queue lets it start a move.
     if (Player()->m_pAnimQueue == nullptr)
@@ -191,7 +193,7 @@ TEST_F(PlayerControlTest, TheDragModelPullsTowardTheTopSpeed)
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 6.0f) << "held by its queue";
     Player()->m_pAnimQueue->Flush();
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 3.0f * 1.333f);
-    CStyleTable::Shared().SetRecord(2, CStyleRecord{});
+    CStyleTable::Shared().SetEntry(2, CStyleTableEntry{});
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 6.0f);
     CStyleTable::Shared().Clear();
 }

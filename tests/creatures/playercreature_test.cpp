@@ -119,9 +119,9 @@ TEST(PlayerQueriesTest, TheBestStyleOfASchoolIsTheHighestLevelledKnownOne)
     CStyleTable::Shared().Clear();
     for (const auto& [id, school] : {std::pair{1, 1}, {2, 2}, {3, 1}, {4, 1}, {5, 1}, {6, 1}})
     {
-        CStyleRecord record;
-        record.m_nSchool = school;
-        CStyleTable::Shared().SetRecord(uint32_t(id), record);
+        CStyleTableEntry entry;
+        entry.m_nRowKind = school;
+        CStyleTable::Shared().SetEntry(uint32_t(id), std::move(entry));
     }
     CPlayerCreature player(0x1234u);
     for (const Known& k : known)

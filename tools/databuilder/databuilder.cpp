@@ -15,6 +15,7 @@
 #include "writers/moviewriter.h"
 #include "writers/rampwriter.h"
 #include "writers/scriptassembler.h"
+#include "writers/stylewriter.h"
 #include "writers/tlkwriter.h"
 
 #include <nlohmann/json.hpp>
@@ -786,6 +787,18 @@ BuiltResource MakeResource(const std::string& contentDir, const std::string& rel
         resource.type = ResTypeFromExtension("2da");
         resource.data = veskwriters::FitsPacked(table) ? veskwriters::Build2DAPacked(table)
                                                        : veskwriters::Build2DAText(table);
+        return resource;
+    }
+    if (ending == "moves.2da" || ending == "anims.2da")
+    {
+        // A fighting style's move or animation table compiled into its prepared block ("MAI_<row>",
+        // "AAI_<row>"), written from the same column layout as the table's 2DA form.
+        const veskwriters::TwoDATable table = Parse2DAText(text, source);
+        resource.type = ResTypeFromExtension("pvd");
+        const veskwriters::Bytes bytes = ending == "moves.2da"
+                                             ? veskwriters::BuildStyleMoveBlock(veskwriters::StyleMovesFromTable(table))
+                                             : veskwriters::BuildStyleAnimBlock(veskwriters::StyleAnimsFromTable(table));
+        resource.data.assign(bytes.begin(), bytes.end());
         return resource;
     }
     if (ending == "ncs.asm")
