@@ -50,14 +50,15 @@ TEST_F(CombatTargetEndToEnd, WalkingUpToTheRaidersTargetsTheNearerAndTheTargetKe
     ASSERT_EQ(player->m_bInCombat, 0);
     EXPECT_EQ(player->GetCurrentTargetId(), kInvalidObjectId);
 
-    // W held, the player kept facing the first raider, until a target is chosen (at most 10 s).
+    // W held, the player kept facing the point between the raiders (so that neither hides the other), until a
+    // target is chosen (at most 10 s).
     PushKey(SDL_SCANCODE_W, true);
     for (int frame = 0; frame < 200 && player->GetCurrentTargetId() == kInvalidObjectId; ++frame)
     {
         if (frame % 5 == 0)
         {
             const Vector at = player->GetPosition();
-            const Vector goal = a->GetPosition();
+            const Vector goal = (a->GetPosition() + b->GetPosition()) * 0.5f;
             player->SetFacingImmediate(Vector{goal.x - at.x, goal.y - at.y, 0.0f});
         }
         Frames(*m_loop, 1);
