@@ -26,6 +26,17 @@ struct CStyleRecord
     int32_t m_nIdleCrustRow = 0;
     // The school the style belongs to.
     int32_t m_nSchool = 0;
+    // What a creature's descriptor of the style copies: the talk-table ids of its name and description,
+    // its icon, its duration (0 for a lasting style), and its primary and secondary weapon models with
+    // their counts.
+    int32_t m_nNameStrRef = 0;
+    int32_t m_nDescStrRef = 0;
+    CQorString m_sIcon{};
+    int32_t m_nDuration = 0;
+    int32_t m_nWeaponCount = 0;
+    CQorString m_sWeaponModel{};
+    int32_t m_nSecWeaponCount = 0;
+    CQorString m_sSecWeaponModel{};
 };
 
 class CStyleTable
