@@ -315,7 +315,7 @@ TEST_F(StyleDescriptorTablesTest, ACreatureLearnsAStyleAndCarriesItsWeaponsInIts
     EXPECT_TRUE(watch.expired());
 }
 
-TEST_F(StyleDescriptorTablesTest, AResistListWithBadCountsOrIndicesLosesOnlyItsBadElements)
+TEST_F(StyleDescriptorTablesTest, AResistListWithBadCountsOrIndicesLosesOnlyWhatIsBad)
 {
     // A blueprint's descriptor of style 0 with two resistances.
     const Bytes good = vesktest::BuildGff("SAV ", [](CResGFF& gff, const CResStruct& top) {
@@ -338,12 +338,14 @@ TEST_F(StyleDescriptorTablesTest, AResistListWithBadCountsOrIndicesLosesOnlyItsB
         const char* what;
         size_t position;
         uint32_t value;
+        size_t kept;
     };
+    // A count the list indices cannot hold makes the whole list unreadable; a bad element is left out.
     const Case cases[] = {
-        {"a count far beyond the list", list, 0x7FFFFFFFu},
-        {"a count one beyond", list, 3},
-        {"an element index beyond the structs", list + 8, 999},
-        {"an element that is the top struct", list + 4, 0},
+        {"a count far beyond the list", list, 0x7FFFFFFFu, 0},
+        {"a count one beyond", list, 3, 0},
+        {"an element index beyond the structs", list + 8, 999, 1},
+        {"an element that is the top struct", list + 4, 0, 1},
     };
     for (const Case& c : cases)
     {
@@ -351,14 +353,13 @@ TEST_F(StyleDescriptorTablesTest, AResistListWithBadCountsOrIndicesLosesOnlyItsB
         Bytes bad = good;
         vesktest::SetU32(bad, c.position, c.value);
         vesktest::ServicedGff gff(bad, "SAV ");
-        if (gff.Result() != 1)
-            continue; // refused as a whole: nothing read, nothing lost
+        ASSERT_EQ(gff.Result(), 1);
         CResStruct top;
         gff.GetTopLevelStruct(&top);
         CStyleDescriptor style;
         style.LoadFromGff(gff, &top);
         EXPECT_EQ(style.m_nNameRef, 500) << "the blueprint's values still come from the table";
-        EXPECT_LE(style.m_lstResistances.size(), 2u);
+        EXPECT_EQ(style.m_lstResistances.size(), c.kept);
         for (const CStyleResistance& entry : style.m_lstResistances)
             EXPECT_TRUE(entry.m_nResistanceId == 3 || entry.m_nResistanceId == 5);
     }
