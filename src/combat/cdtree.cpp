@@ -99,9 +99,9 @@ int CCdTree::BuildUnknownFromModel(Gob* pModel, int32_t sort)
     if (std::find(parts.begin(), parts.end(), nullptr) != parts.end())
         return 0;
     if (sort != 0)
-        std::stable_sort(parts.begin(), parts.end(), [](const CdVolume* a, const CdVolume* b) {
-            return std::strncmp(a->GetName(), b->GetName(), kCdTreeSortedNameBytes) < 0;
-        });
+        std::stable_sort(parts.begin(), parts.end(),
+                         [](const CdVolume* a, const CdVolume* b)
+                         { return std::strncmp(a->GetName(), b->GetName(), kCdTreeSortedNameBytes) < 0; });
     m_apParts = std::move(parts);
     return 1;
 }

@@ -62,7 +62,8 @@ public:
 
     // The weapon trees of a style become the children, primary ones first; the tree shares the sets (and
     // so keeps them) until the next call or ClearWeaponTrees.
-    void SetWeaponTrees(const std::shared_ptr<CCdWeaponSet>& pPrimary, const std::shared_ptr<CCdWeaponSet>& pSecondary);
+    void SetWeaponTrees(const std::shared_ptr<CCdWeaponSet>& pPrimary,
+                        const std::shared_ptr<CCdWeaponSet>& pSecondary);
     // No weapon children, and the shared sets let go.
     void ClearWeaponTrees();
 
