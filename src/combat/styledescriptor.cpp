@@ -19,6 +19,13 @@ constexpr int32_t kStyleAppearanceTable = 3;
 constexpr int32_t kStyleTableNumber = 18;
 constexpr int32_t kStyleResistanceTable = 92;
 
+// A heal speed is at least 1.0 wherever it comes from: a load raises a lower one, so a descriptor that
+// kept one from the table would not come back from a save as it went (NaN is raised as well).
+float StyleHealSpeedAtLeastOne(float value)
+{
+    return value >= 1.0f ? value : 1.0f;
+}
+
 const C2DA* StyleRulesTable(int32_t number)
 {
     return g_pRules != nullptr ? g_pRules->GetTable(number) : nullptr;
@@ -77,7 +84,7 @@ void CStyleData::InitFromStyle(int32_t row, uint8_t school)
     m_nDescRef = entry.m_nDescStrRef;
     m_sIconRef = entry.m_sIcon;
     m_nDuration = entry.m_nDuration;
-    m_fHealSpeed = entry.m_fHealSpeed;
+    m_fHealSpeed = StyleHealSpeedAtLeastOne(entry.m_fHealSpeed);
     m_fChiHealCost = entry.m_fChiHealCost;
     m_nWeaponCount = entry.m_nWeaponCount;
     m_sWeaponRef = entry.m_sWeaponModel;
@@ -323,9 +330,7 @@ int CStyleDescriptor::LoadData(const CResGFF& gff, const CResStruct* pStruct)
         m_fHealSpeed = float(gff.ReadFieldInt(pStruct, "HealSpeed", nullptr, 1));
     else
         m_fHealSpeed = gff.ReadFieldFloat(pStruct, "HealSpeed", nullptr, 1.0f);
-    // Also raises a NaN.
-    if (!(m_fHealSpeed >= 1.0f))
-        m_fHealSpeed = 1.0f;
+    m_fHealSpeed = StyleHealSpeedAtLeastOne(m_fHealSpeed);
     m_fChiHealCost = gff.ReadFieldFloat(pStruct, "ChiHealCost", nullptr, 1.0f);
     m_fChiChMult = gff.ReadFieldFloat(pStruct, "ChiChMult", nullptr, 1.0f);
     if (gff.GetFieldType(pStruct, "FillByChoices", -1) == kGffIntType)
@@ -362,7 +367,7 @@ int CStyleDescriptor::LoadFromGff(const CResGFF& gff, const CResStruct* pStruct)
             m_nDescRef = pEntry->m_nDescStrRef;
             m_sIconRef = pEntry->m_sIcon;
             m_nDuration = pEntry->m_nDuration;
-            m_fHealSpeed = pEntry->m_fHealSpeed;
+            m_fHealSpeed = StyleHealSpeedAtLeastOne(pEntry->m_fHealSpeed);
             m_fChiHealCost = pEntry->m_fChiHealCost;
             m_nWeaponCount = pEntry->m_nWeaponCount;
             m_sWeaponRef = pEntry->m_sWeaponModel;

@@ -163,13 +163,27 @@ TEST_F(StyleDescriptorTablesTest, ALearntStyleTakesItsRecordAndTheResistancesOfI
     reed.Load(1, 1, 0, 1);
     EXPECT_EQ(SavedLabels(reed).count("StyleId"), 1u);
 
-    // A style row the table lacks gives zeros and empty names.
+    // A style row the table lacks gives zeros and empty names, but a heal speed of at least 1 as a load
+    // gives, so that the descriptor comes back from a save as it went.
     CStyleDescriptor missing;
     EXPECT_EQ(missing.Load(77, 1, 0, 1), 1);
     EXPECT_EQ(missing.m_nNameRef, 0);
-    EXPECT_FLOAT_EQ(missing.m_fHealSpeed, 0.0f);
+    EXPECT_FLOAT_EQ(missing.m_fHealSpeed, 1.0f);
     EXPECT_TRUE(missing.m_sIconRef.IsEmpty());
     EXPECT_EQ(missing.GetWeapons(), nullptr);
+    const auto image = [](const CStyleDescriptor& style) {
+        return vesktest::BuildGff("SAV ", [&](CResGFF& gff, const CResStruct& top) {
+            CResStruct element = top;
+            style.Save(&gff, &element);
+        });
+    };
+    const Bytes saved = image(missing);
+    vesktest::ServicedGff gff(saved, "SAV ");
+    CResStruct top;
+    gff.GetTopLevelStruct(&top);
+    CStyleDescriptor back;
+    ASSERT_EQ(back.LoadFromGff(gff, &top), 1);
+    EXPECT_TRUE(image(back) == saved);
 
     // A new appearance adds its own resistances to those there are.
     CStyleDescriptor style;
