@@ -1,8 +1,6 @@
 #include "combat/cdfighter.h"
 
 #include "base/qordebug.h"
-#include "models/gob.h"
-#include "objects/animbase.h"
 
 #include <iterator>
 
@@ -70,19 +68,11 @@ std::vector<const char*> CCdFighter::GetPartNames(int32_t skeleton)
 
 CCdFighter::CCdFighter(CAnimBase* pAnimBase, int32_t skeleton) : m_nSkeleton(skeleton)
 {
-    const std::vector<const char*> names = GetPartNames(skeleton);
-    if (names.empty())
+    m_aPartNames = GetPartNames(skeleton);
+    if (m_aPartNames.empty())
     {
         QOR_WARNING("CCdFighter::CCdFighter(): Unrecognized skeleton type");
         return;
     }
-    Gob* pBody = pAnimBase != nullptr ? pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
-    m_bComplete = pBody != nullptr;
-    m_apParts.reserve(names.size());
-    for (const char* name : names)
-    {
-        Part* pPart = pBody != nullptr ? pBody->FindPart(name) : nullptr;
-        m_bComplete = m_bComplete && pPart != nullptr;
-        m_apParts.push_back(pPart);
-    }
+    Build(pAnimBase);
 }

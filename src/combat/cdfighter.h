@@ -1,46 +1,37 @@
-// CCdFighter: a fighter's collision shapes, the named collision volumes of its body model that hit
-// detection sweeps against another fighter's, chosen by the appearance's skeleton kind (0 to 8).
+// CCdFighter: a fighter's body as a collision tree, the named collision volumes of its body model chosen
+// by the appearance's skeleton kind (0 to 8). Hit detection sweeps it, with its weapon children, against
+// another fighter's.
 //
-// The shapes point into the body model's parts, so they go whenever that model goes: the creature deletes
-// them on deactivation and when it is given a new model. Sweeping and weapon shapes join with hit
-// detection.
+// The parts point into the body model's volumes, so the fighter goes whenever that model goes: the
+// creature deletes it on deactivation and when it is given a new model.
 #pragma once
 
-#include <cstddef>
+#include "combat/cdtree.h"
+
 #include <cstdint>
 #include <vector>
 
 class CAnimBase;
-class Part;
 
-class CCdFighter
+class CCdFighter : public CCdTree
 {
 public:
     // Skeleton kinds with a table of volumes.
     static constexpr int32_t kSkeletonKinds = 9;
 
-    // Takes the table of the skeleton kind and finds its volumes in the binding's body model; a kind outside
-    // 0..8 gives no parts and a warning.
+    // Most parts any skeleton kind names.
+    static constexpr int32_t kMaxFighterParts = 14;
+
+    // Takes the table of the skeleton kind and finds its volumes in the binding's body model (Build); a
+    // kind outside 0..8, a missing model or a missing name leaves it without parts (the first two warn).
     CCdFighter(CAnimBase* pAnimBase, int32_t skeleton);
-    virtual ~CCdFighter() = default;
-    CCdFighter(const CCdFighter&) = delete;
-    CCdFighter& operator=(const CCdFighter&) = delete;
+    ~CCdFighter() override = default;
 
     // The volume names of a skeleton kind in part order (bit i of a mask is part i); empty for another kind.
     static std::vector<const char*> GetPartNames(int32_t skeleton);
 
     int32_t GetSkeleton() const { return m_nSkeleton; }
-    int32_t GetPartCount() const { return int32_t(m_apParts.size()); }
-    // Part i of the table, null when the body model lacks it or i is out of range.
-    Part* GetPart(int32_t index) const
-    {
-        return index >= 0 && index < GetPartCount() ? m_apParts[size_t(index)] : nullptr;
-    }
-    // Whether every named volume was found.
-    bool IsComplete() const { return m_bComplete; }
 
 private:
     int32_t m_nSkeleton;
-    std::vector<Part*> m_apParts;
-    bool m_bComplete = false;
 };

@@ -1,5 +1,6 @@
 #include "combat/combatservices.h"
 
+#include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "objects/gameobjectservices.h"
@@ -139,4 +140,7 @@ void ICombatServices::RestartCombatAI(CCreature& creature)
 
 void ICombatServices::LoadStyleData(CCreature& /*creature*/) {}
 
-void ICombatServices::ReapplyStyle(CCreature& /*creature*/, CStyleDescriptor& /*style*/, int32_t /*appearance*/) {}
+void ICombatServices::ReapplyStyle(CCreature& /*creature*/, CStyleDescriptor& style, int32_t appearance)
+{
+    style.LoadResistances(appearance);
+}

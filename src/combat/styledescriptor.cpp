@@ -1,57 +1,236 @@
 #include "combat/styledescriptor.h"
 
+#include "base/2da.h"
 #include "base/qordebug.h"
 #include "base/resgff.h"
+#include "combat/cdtree.h"
+#include "combat/rules.h"
 #include "combat/styletable.h"
+#include "creatures/creature.h"
 #include "objects/animbase.h"
+#include "objects/gameobjectservices.h"
+#include "platform/crt/crt.h"
 
 namespace
 {
-constexpr uint8_t kWeaponModelSlot = 255;
+constexpr uint8_t kStyleWeaponModelSlot = 255;
+// 2DA tables by number: appearances, fighting styles, resistances.
+constexpr int32_t kStyleAppearanceTable = 3;
+constexpr int32_t kStyleTableNumber = 18;
+constexpr int32_t kStyleResistanceTable = 92;
 
-// More weapons than any body has hooks for; a count from a saved game beyond it is not believed.
-constexpr int32_t kMaxWeaponsPerStyle = 16;
-
-// `count` bindings of the model; false when one does not load or the count is beyond belief.
-bool LoadWeapons(const CQorString& name, int32_t count, std::vector<std::shared_ptr<CAnimBase>>& out)
+// A heal speed is at least 1.0 wherever it comes from: a load raises a lower one, so a descriptor that
+// kept one from the table would not come back from a save as it went (NaN is raised as well).
+float StyleHealSpeedAtLeastOne(float value)
 {
-    if (count > kMaxWeaponsPerStyle)
-        return false;
+    return value >= 1.0f ? value : 1.0f;
+}
+
+const C2DA* StyleRulesTable(int32_t number)
+{
+    return g_pRules != nullptr ? g_pRules->GetTable(number) : nullptr;
+}
+
+// The "ResistanceID" of a row of table 3 or 18; -1 when the row or the cell is missing.
+int32_t StyleResistanceIdOf(int32_t table, int32_t row)
+{
+    const C2DA* pTable = StyleRulesTable(table);
+    int32_t id = -1;
+    if (pTable == nullptr || !pTable->GetInt(row, "ResistanceID", id))
+        return -1;
+    return id;
+}
+
+// A weapon set of `count` bindings of the model, each with the collision tree of its volumes; null when
+// one does not load or build.
+std::shared_ptr<CCdWeaponSet> LoadStyleWeaponSet(const CResRef& name, int32_t count)
+{
+    auto pSet = std::make_shared<CCdWeaponSet>();
     for (int32_t i = 0; i < count; ++i)
     {
-        auto pBase = std::make_shared<CAnimBase>();
-        if (name.IsEmpty() || pBase->LoadModel(CResRef(name.CStr()), kWeaponModelSlot) == 0)
-            return false;
-        out.push_back(std::move(pBase));
+        auto pModel = std::make_unique<CAnimBase>();
+        auto pTree = std::make_unique<CCdTree>();
+        if (!name.IsValid() || pModel->LoadModel(name, kStyleWeaponModelSlot) == 0 ||
+            pTree->BuildUnknown(pModel.get(), 0) == 0)
+            return nullptr;
+        pSet->m_apModels.push_back(std::move(pModel));
+        pSet->m_apTrees.push_back(std::move(pTree));
     }
-    return true;
+    return pSet;
 }
 } // namespace
+
+CStyleDescriptor::CStyleDescriptor() = default;
+
+CStyleDescriptor::~CStyleDescriptor()
+{
+    UnloadWeapons();
+}
+
+CStyleDescriptor::CStyleDescriptor(CStyleDescriptor&&) noexcept = default;
+CStyleDescriptor& CStyleDescriptor::operator=(CStyleDescriptor&&) noexcept = default;
+
+void CStyleData::InitFromStyle(int32_t row, uint8_t school)
+{
+    *this = CStyleData();
+    m_nStyleId = row;
+    m_nSchool = school;
+    m_sVisualEffectNode = CQorString("Root");
+    // A row the table lacks (negative ones too) gives zeros and empty names.
+    const CStyleTableEntry* pEntry = CStyleTable::Shared().GetRecord(uint32_t(row));
+    const CStyleTableEntry empty;
+    const CStyleTableEntry& entry = pEntry != nullptr ? *pEntry : empty;
+    m_nNameRef = entry.m_nNameStrRef;
+    m_nDescRef = entry.m_nDescStrRef;
+    m_sIconRef = CQorString(entry.m_cIcon.CStr());
+    m_nDuration = entry.m_nDuration;
+    m_fHealSpeed = StyleHealSpeedAtLeastOne(entry.m_fHealSpeed);
+    m_fChiHealCost = entry.m_fChiHealCost;
+    m_nWeaponCount = entry.m_nWeaponCount;
+    m_sWeaponRef = CQorString(entry.m_cWeaponModel.CStr());
+    m_nFirstLoad = 1;
+}
+
+void CStyleDescriptor::Clear()
+{
+    *this = CStyleDescriptor();
+}
+
+int32_t CStyleDescriptor::Load(int32_t row, int32_t /*level*/, uint8_t school, int32_t appearance)
+{
+    InitFromStyle(row, school);
+    m_lstResistances.clear();
+    int32_t resistanceId = StyleResistanceIdOf(kStyleAppearanceTable, appearance);
+    if (resistanceId < 0)
+        resistanceId = StyleResistanceIdOf(kStyleTableNumber, row);
+    AddResistancesOf(resistanceId);
+    if (const CStyleTableEntry* pEntry = CStyleTable::Shared().GetRecord(uint32_t(row)))
+    {
+        m_nWeaponCount = pEntry->m_nWeaponCount;
+        m_sWeaponRef = CQorString(pEntry->m_cWeaponModel.CStr());
+        m_nSecWeaponCount = pEntry->m_nSecWeaponCount;
+        m_sSecWeaponRef = CQorString(pEntry->m_cSecWeaponModel.CStr());
+    }
+    RefreshWeapon();
+    return LoadWeapon();
+}
+
+void CStyleDescriptor::LoadResistances(int32_t appearance)
+{
+    const int32_t resistanceId = StyleResistanceIdOf(kStyleAppearanceTable, appearance);
+    if (resistanceId >= 0)
+        AddResistancesOf(resistanceId);
+}
+
+void CStyleDescriptor::AddResistancesOf(int32_t resistanceId)
+{
+    const C2DA* pTable = StyleRulesTable(kStyleResistanceTable);
+    if (resistanceId < 0 || pTable == nullptr)
+        return;
+    // The id comes from a table cell: a row the resistance table lacks is a data fault, not a crash.
+    if (resistanceId >= pTable->GetRowCount())
+    {
+        QOR_WARNING("CStyleDescriptor::LoadResistances(): resistance id is not a row of the resistance table");
+        return;
+    }
+    for (int32_t column = 1; column < pTable->GetColumnCount(); ++column)
+    {
+        float amount = 0.0f;
+        if (!pTable->GetFloatByIndex(resistanceId, column, amount) || amount == 0.0f)
+            continue;
+        // Column c holds the resistance against attackers of resistance id c - 1.
+        ApplyModifier(kModResistance + column - 1, amount, 1);
+    }
+}
+
+int32_t CStyleDescriptor::GetResistance(int32_t attackerStyle, uint32_t attackerId) const
+{
+    if (attackerStyle == -1)
+        return 0;
+    int32_t resistanceId = StyleResistanceIdOf(kStyleTableNumber, attackerStyle);
+    if (resistanceId < 0)
+    {
+        CGameObject* pObject = GameObjectServices::FindObject(attackerId);
+        if (const CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr)
+            resistanceId = StyleResistanceIdOf(kStyleAppearanceTable, pCreature->GetAppearanceType());
+    }
+    for (const CStyleResistance& entry : m_lstResistances)
+    {
+        if (entry.m_nResistanceId == resistanceId)
+            return crt::FloatToInt(entry.m_fAmount);
+    }
+    return 0;
+}
+
+int32_t CStyleDescriptor::RefreshWeapon()
+{
+    const CResRef wanted(m_sWeaponRef);
+    if (wanted != m_LoadedWeapon || m_nWeaponCount != m_nLoadedWeaponCount || m_pWeapons == nullptr)
+    {
+        if (m_nWeaponCount <= 0)
+            ReleaseWeapon();
+        m_LoadedWeapon = wanted;
+        m_nLoadedWeaponCount = m_nWeaponCount;
+    }
+    const CResRef wantedSecondary(m_sSecWeaponRef);
+    if (wantedSecondary != m_LoadedSecWeapon || m_nSecWeaponCount != m_nLoadedSecWeaponCount ||
+        m_pSecWeapons == nullptr)
+    {
+        if (m_nSecWeaponCount <= 0)
+            m_pSecWeapons.reset();
+        m_LoadedSecWeapon = wantedSecondary;
+        m_nLoadedSecWeaponCount = m_nSecWeaponCount;
+    }
+    return 1;
+}
 
 int32_t CStyleDescriptor::LoadWeapon()
 {
     ReleaseWeapon();
-    if (LoadWeapons(m_sWeaponRef, m_nWeaponCount, m_apWeapons) &&
-        LoadWeapons(m_sSecWeaponRef, m_nSecWeaponCount, m_apSecWeapons))
+    m_pSecWeapons.reset();
+    bool ok = m_nLoadedWeaponCount <= kMaxWeaponsPerStyle && m_nLoadedSecWeaponCount <= kMaxWeaponsPerStyle;
+    if (ok && m_nLoadedWeaponCount > 0)
+    {
+        m_pWeapons = LoadStyleWeaponSet(m_LoadedWeapon, m_nLoadedWeaponCount);
+        ok = m_pWeapons != nullptr;
+    }
+    if (ok && m_nLoadedSecWeaponCount > 0)
+    {
+        m_pSecWeapons = LoadStyleWeaponSet(m_LoadedSecWeapon, m_nLoadedSecWeaponCount);
+        ok = m_pSecWeapons != nullptr;
+    }
+    if (ok)
         return 1;
     QOR_WARNING("CStyleDescriptor::LoadWeapon(): Couldn't load model");
-    ReleaseWeapon();
-    m_sWeaponRef = CQorString();
-    m_nWeaponCount = 0;
-    m_sSecWeaponRef = CQorString();
-    m_nSecWeaponCount = 0;
+    UnloadWeapons();
+    m_LoadedWeapon = CResRef();
+    m_nLoadedWeaponCount = 0;
     return 0;
+}
+
+int32_t CStyleDescriptor::AddWeaponRef(const CStyleDescriptor& other)
+{
+    if (other.m_pWeapons == nullptr)
+        return -1;
+    m_pWeapons = other.m_pWeapons;
+    m_LoadedWeapon = other.m_LoadedWeapon;
+    m_nLoadedWeaponCount = other.m_nLoadedWeaponCount;
+    return int32_t(m_pWeapons.use_count());
 }
 
 void CStyleDescriptor::ReleaseWeapon()
 {
-    m_apWeapons.clear();
-    m_apSecWeapons.clear();
+    m_pWeapons.reset();
+}
+
+void CStyleDescriptor::UnloadWeapons()
+{
+    ReleaseWeapon();
+    m_pSecWeapons.reset();
 }
 
 namespace
 {
-constexpr uint32_t kNewStyleId = 0x80000000u;
 // GFF field types read in more than one form.
 constexpr int32_t kGffIntType = 5;
 // The node an effect attaches to when the saved struct names none.
@@ -68,13 +247,6 @@ const char* const CStyleDescriptor::kFactorLabels[kFactorCount] = {
     "StyleHealthMod", "StyleChiMod",    "StyleFocusMod",  "StyleDrunkMod",  "StyleHealthOpp",
     "StyleChiOpp",    "StyleFocusOpp",  "StyleDrunkOpp",  "StyleEffectOpp", "StyleHealthBlk",
     "StyleChiBlk",    "StyleFocusBlk",  "StyleDrunkBlk",  "StyleEffectBlk"};
-
-void CStyleDescriptor::Clear()
-{
-    // Every field's default is the new record's, except the id.
-    *this = CStyleDescriptor();
-    m_nStyleId = int32_t(kNewStyleId);
-}
 
 int CStyleDescriptor::SaveData(CResGFF* pGFF, CResStruct* pStruct) const
 {
@@ -158,9 +330,7 @@ int CStyleDescriptor::LoadData(const CResGFF& gff, const CResStruct* pStruct)
         m_fHealSpeed = float(gff.ReadFieldInt(pStruct, "HealSpeed", nullptr, 1));
     else
         m_fHealSpeed = gff.ReadFieldFloat(pStruct, "HealSpeed", nullptr, 1.0f);
-    // Also raises a NaN.
-    if (!(m_fHealSpeed >= 1.0f))
-        m_fHealSpeed = 1.0f;
+    m_fHealSpeed = StyleHealSpeedAtLeastOne(m_fHealSpeed);
     m_fChiHealCost = gff.ReadFieldFloat(pStruct, "ChiHealCost", nullptr, 1.0f);
     m_fChiChMult = gff.ReadFieldFloat(pStruct, "ChiChMult", nullptr, 1.0f);
     if (gff.GetFieldType(pStruct, "FillByChoices", -1) == kGffIntType)
@@ -186,16 +356,27 @@ int CStyleDescriptor::LoadData(const CResGFF& gff, const CResStruct* pStruct)
 
 int CStyleDescriptor::LoadFromGff(const CResGFF& gff, const CResStruct* pStruct)
 {
-    const int result = LoadData(gff, pStruct);
+    int result = LoadData(gff, pStruct);
     if (m_nFirstLoad != 0)
     {
-        // A blueprint's descriptor takes the values the style table holds for its style.
-        if (const CStyleTableEntry* pRecord = CStyleTable::Shared().GetRecord(uint32_t(m_nStyleId)))
+        // A blueprint's descriptor takes the values the style table holds for its style; an id the table
+        // lacks keeps what the blueprint gave.
+        if (const CStyleTableEntry* pEntry = CStyleTable::Shared().GetRecord(uint32_t(m_nStyleId)))
         {
-            m_fHealSpeed = pRecord->m_fHealSpeed;
-            m_fChiHealCost = pRecord->m_fChiHealCost;
+            m_nNameRef = pEntry->m_nNameStrRef;
+            m_nDescRef = pEntry->m_nDescStrRef;
+            m_sIconRef = CQorString(pEntry->m_cIcon.CStr());
+            m_nDuration = pEntry->m_nDuration;
+            m_fHealSpeed = StyleHealSpeedAtLeastOne(pEntry->m_fHealSpeed);
+            m_fChiHealCost = pEntry->m_fChiHealCost;
+            m_nWeaponCount = pEntry->m_nWeaponCount;
+            m_sWeaponRef = CQorString(pEntry->m_cWeaponModel.CStr());
+            m_nSecWeaponCount = pEntry->m_nSecWeaponCount;
+            m_sSecWeaponRef = CQorString(pEntry->m_cSecWeaponModel.CStr());
         }
     }
+    if (RefreshWeapon() == 0)
+        result = 0;
     const CResListElements resistances(gff, pStruct, "ResistList");
     if (!resistances.Found())
         return 0;
@@ -260,7 +441,7 @@ void CStyleDescriptor::ApplyModifier(int32_t code, float value, int32_t absolute
         m_lstResistances.push_back(CStyleResistance{code - kModResistance, value});
 }
 
-bool CStyleDescriptor::IsLevelOptionChosen(int32_t level, int32_t option) const
+bool CStyleData::IsLevelOptionChosen(int32_t level, int32_t option) const
 {
     if (level < 1 || level > kMaxChoiceLevel || option < 1 || option > kOptionsPerLevel)
         return false;

@@ -52,11 +52,13 @@ void CCreature::UpdateStyleWeapon(int32_t force)
 
     Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
     size_t hook = 0;
-    const auto hang = [&](const std::vector<std::shared_ptr<CAnimBase>>& weapons, int32_t count)
+    const auto hang = [&](const std::shared_ptr<CCdWeaponSet>& pWeapons, int32_t count)
     {
-        if (count > 0 && weapons.empty())
+        if (count > 0 && pWeapons == nullptr)
             QOR_ASSERT("A creature's style has weapons but the animbases are NULL.");
-        for (const std::shared_ptr<CAnimBase>& pWeapon : weapons)
+        if (pWeapons == nullptr)
+            return;
+        for (const std::unique_ptr<CAnimBase>& pWeapon : pWeapons->m_apModels)
         {
             if (hook >= m_lstWeaponHooks.size())
                 return;
@@ -67,8 +69,11 @@ void CCreature::UpdateStyleWeapon(int32_t force)
             ++hook;
         }
     };
-    hang(pStyle->m_apWeapons, pStyle->m_nWeaponCount);
-    hang(pStyle->m_apSecWeapons, pStyle->m_nSecWeaponCount);
+    hang(pStyle->GetWeapons(), pStyle->GetLoadedWeaponCount());
+    hang(pStyle->GetSecWeapons(), pStyle->GetLoadedSecWeaponCount());
+    // The weapons sweep with the body: their trees become the fighter's children.
+    if (m_pFighterShapes != nullptr)
+        m_pFighterShapes->SetWeaponTrees(pStyle->GetWeapons(), pStyle->GetSecWeapons());
 }
 
 void CCreature::DetachStyleWeapons()
@@ -77,15 +82,23 @@ void CCreature::DetachStyleWeapons()
     CStyleDescriptor* pStyle = index < m_lstStyles.size() ? m_lstStyles[index].get() : nullptr;
     if (pStyle == nullptr || !pStyle->IsEnabled())
         return;
-    for (const auto* pWeapons : {&pStyle->m_apWeapons, &pStyle->m_apSecWeapons})
-        for (const std::shared_ptr<CAnimBase>& pWeapon : *pWeapons)
+    for (const std::shared_ptr<CCdWeaponSet>* pWeapons : {&pStyle->GetWeapons(), &pStyle->GetSecWeapons()})
+    {
+        if (*pWeapons == nullptr)
+            continue;
+        for (const std::unique_ptr<CAnimBase>& pWeapon : (*pWeapons)->m_apModels)
         {
             pWeapon->SetScene(nullptr);
             if (Gob* pModel = pWeapon->GetModel(kWeaponModelSlot))
                 pModel->SetController(nullptr, false);
         }
+    }
     if (m_nAlwaysPacking == 0)
+    {
         pStyle->ReleaseWeapon();
+        if (m_pFighterShapes != nullptr)
+            m_pFighterShapes->ClearWeaponTrees();
+    }
 }
 
 void CCreature::SetStyleWeaponsOpen(int32_t open)
@@ -96,7 +109,9 @@ void CCreature::SetStyleWeaponsOpen(int32_t open)
     if (pStyle == nullptr || !pStyle->IsEnabled() || pBody == nullptr)
         return;
     constexpr int32_t kOpenFlags = 3;
-    for (const std::shared_ptr<CAnimBase>& pWeapon : pStyle->m_apWeapons)
+    if (pStyle->GetWeapons() == nullptr)
+        return;
+    for (const std::unique_ptr<CAnimBase>& pWeapon : pStyle->GetWeapons()->m_apModels)
     {
         if (Gob* pModel = pWeapon != nullptr ? pWeapon->GetModel(kWeaponModelSlot) : nullptr)
             pModel->PlayAnimation(open != 0 ? "open" : "closed", 1.0f, kOpenFlags, 0.0f, -1.0f, nullptr);

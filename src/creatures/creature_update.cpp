@@ -589,22 +589,27 @@ void CCreature::AddStyle(int32_t styleId, int32_t level)
 {
     if (styleId < 0)
         return;
+    CStyleDescriptor* pTarget = nullptr;
     for (const std::unique_ptr<CStyleDescriptor>& pStyle : m_lstStyles)
     {
         if (pStyle == nullptr ||
             int32_t(uint32_t(pStyle->m_nStyleId) & ~CStyleDescriptor::kDisabledBit) != styleId)
             continue;
-        if (!pStyle->IsEnabled())
-        {
-            pStyle->m_nStyleId = styleId;
-            pStyle->m_nStyleLevel = uint8_t(level);
-        }
-        return;
+        if (pStyle->IsEnabled())
+            return;
+        pTarget = pStyle.get();
+        break;
     }
-    auto pStyle = std::make_unique<CStyleDescriptor>();
-    pStyle->m_nStyleId = styleId;
-    pStyle->m_nStyleLevel = uint8_t(level);
-    m_lstStyles.push_back(std::move(pStyle));
+    if (pTarget == nullptr)
+    {
+        m_lstStyles.push_back(std::make_unique<CStyleDescriptor>());
+        pTarget = m_lstStyles.back().get();
+    }
+    // A disabled entry is learnt afresh: the style table's record, the appearance's resistances, the
+    // weapons.
+    pTarget->Load(styleId, level, 0, GetAppearanceType());
+    // The descriptor's load starts every style at level 1; the level learnt at is kept.
+    pTarget->m_nStyleLevel = uint8_t(level < 1 ? 1 : (level > 255 ? 255 : level));
 }
 
 void CCreature::InitStyles()

@@ -4,12 +4,14 @@
 // transformation; style schools come from the fighting-style table, and the sample styles load their moves
 // from 2DAs and from compiled blocks.
 #include "app/appbase.h"
+#include "combat/cdfighter.h"
 #include "combat/rules.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobjectservices.h"
+#include "scene/cdvolume.h"
 #include "scene/scene.h"
 #include "world/area.h"
 
@@ -120,6 +122,25 @@ TEST_F(PlayerEntryEndToEnd, LeavingATransformationThawsTheFrozenArea)
     EXPECT_NEAR(warden->GetAnimationSpeedCopy(), wardenSpeed, 1e-9);
     EXPECT_NEAR(player->GetAnimationSpeed(), float(playerSpeed), 1e-6f);
     EXPECT_NEAR(scene->GetTimeScale(), sceneScale, 1e-3f);
+}
+
+TEST_F(PlayerEntryEndToEnd, TheSampleCharactersCarryFighterTreesOfTheirSkeletonsVolumes)
+{
+    StartNewGame();
+    for (CCreature* fighter : {static_cast<CCreature*>(Player()), Creature("cr_warden")})
+    {
+        ASSERT_NE(fighter, nullptr);
+        ASSERT_NE(fighter->m_pFighterShapes, nullptr);
+        const CCdFighter& shapes = *fighter->m_pFighterShapes;
+        EXPECT_EQ(shapes.GetSkeleton(), 0);
+        ASSERT_EQ(shapes.GetPartCount(), 11) << "every volume of the human skeleton is on the model";
+        EXPECT_STREQ(shapes.GetPart(10)->GetName(), "HeadBone_Collision");
+        // In place on the body: the head above the lower legs, the lower legs below the upper ones.
+        for (int32_t i = 0; i < shapes.GetPartCount(); ++i)
+            shapes.GetPart(i)->UpdateWorld();
+        EXPECT_GT(shapes.GetPart(10)->GetPoint().z, shapes.GetPart(4)->GetPoint().z);
+        EXPECT_GT(shapes.GetPart(4)->GetPoint().z, shapes.GetPart(5)->GetPoint().z);
+    }
 }
 
 TEST_F(PlayerEntryEndToEnd, StyleSchoolsComeFromTheFightingStyleTable)

@@ -78,30 +78,31 @@ Bytes Struct(const std::function<void(CResGFF&, const CResStruct&)>& fill, bool 
 
 TEST(StyleDescriptorTest, ANewDescriptorWritesOnlyItsIdTheMultipliersAndFirstLoadZero)
 {
-    CStyleDescriptor style;
-    style.Clear();
-    style.m_nStyleId = 7;
     // What a new style takes from the style table.
-    style.m_nNameRef = 4100;
-    style.m_nDescRef = 4101;
+    CStyleTableEntry record;
+    record.m_nNameStrRef = 4100;
+    record.m_nDescStrRef = 4101;
+    record.m_fHealSpeed = 1.0f;
+    record.m_fChiHealCost = 1.0f;
+    CStyleTable::Shared().SetEntry(7, std::move(record));
+    CStyleDescriptor style;
+    style.InitFromStyle(7, 0);
     int result = 0;
     const Bytes image = SaveImage(style, &result);
     EXPECT_EQ(result, 1);
-    // The node is compared with the one a load assumes ("Root"), so a new descriptor's empty node is kept.
-    EXPECT_EQ(TopLabels(image), (std::set<std::string>{"StyleId", "NameRef", "DescRef", "VisualEffectNode",
-                                                       "DurationMult", "RangeMult", "AOEMult", "FirstLoad",
-                                                       "ResistList"}));
+    EXPECT_EQ(TopLabels(image), (std::set<std::string>{"StyleId", "NameRef", "DescRef", "DurationMult", "RangeMult",
+                                                       "AOEMult", "FirstLoad", "ResistList"}));
 
     vesktest::ServicedGff gff(image, "SAV ");
     CResStruct top;
     gff.GetTopLevelStruct(&top);
     EXPECT_EQ(gff.ReadFieldInt(&top, "FirstLoad", nullptr, 1), 0);
-    EXPECT_STREQ(gff.ReadFieldString(&top, "VisualEffectNode", nullptr, CQorString("x")).CStr(), "");
 
     // A saved descriptor does not take the style table's values again.
-    CStyleTableEntry record;
+    record = CStyleTableEntry();
     record.m_fHealSpeed = 5.0f;
     record.m_fChiHealCost = 6.0f;
+    record.m_nNameStrRef = 1;
     CStyleTable::Shared().SetEntry(7, std::move(record));
     CStyleDescriptor back;
     EXPECT_EQ(LoadImage(back, image), 1);
@@ -111,7 +112,7 @@ TEST(StyleDescriptorTest, ANewDescriptorWritesOnlyItsIdTheMultipliersAndFirstLoa
     EXPECT_EQ(back.m_nNameRef, 4100);
     EXPECT_FLOAT_EQ(back.m_fHealSpeed, 1.0f);
     EXPECT_FLOAT_EQ(back.m_fChiHealCost, 1.0f);
-    EXPECT_STREQ(back.m_sVisualEffectNode.CStr(), "");
+    EXPECT_STREQ(back.m_sVisualEffectNode.CStr(), "Root");
     EXPECT_EQ(back.m_nFirstLoad, 0);
     EXPECT_TRUE(back.m_lstResistances.empty());
 }
@@ -272,17 +273,39 @@ TEST(StyleDescriptorTest, ABlueprintsDescriptorTakesTheStyleTablesValues)
     CStyleTableEntry record;
     record.m_fHealSpeed = 4.0f;
     record.m_fChiHealCost = 0.5f;
+    record.m_nNameStrRef = 20;
+    record.m_nDescStrRef = 21;
+    record.m_cIcon = "ic_two";
+    record.m_nDuration = 6;
+    record.m_nWeaponCount = 1;
+    record.m_cWeaponModel = "w_two";
+    record.m_nSecWeaponCount = 2;
+    record.m_cSecWeaponModel = "w_fan";
     CStyleTable::Shared().SetEntry(2, std::move(record));
     CStyleDescriptor style;
     // No "FirstLoad": a blueprint's descriptor.
     EXPECT_EQ(LoadImage(style, Struct([](CResGFF& gff, const CResStruct& s) {
                   gff.WriteFieldDword(&s, 2, "StyleId");
                   gff.WriteFieldFloat(&s, 9.0f, "HealSpeed");
+                  gff.WriteFieldInt(&s, 3, "NameRef");
+                  gff.WriteFieldString(&s, CQorString("w_old"), "WeaponRef");
+                  gff.WriteFieldInt(&s, 5, "WeaponCount");
               })),
               1);
     CStyleTable::Shared().Clear();
     EXPECT_FLOAT_EQ(style.m_fHealSpeed, 4.0f);
     EXPECT_FLOAT_EQ(style.m_fChiHealCost, 0.5f);
+    EXPECT_EQ(style.m_nNameRef, 20);
+    EXPECT_EQ(style.m_nDescRef, 21);
+    EXPECT_STREQ(style.m_sIconRef.CStr(), "ic_two");
+    EXPECT_EQ(style.m_nDuration, 6);
+    EXPECT_STREQ(style.m_sWeaponRef.CStr(), "w_two");
+    EXPECT_EQ(style.m_nSecWeaponCount, 2);
+    // The weapons to load are the table's; none is loaded yet.
+    EXPECT_EQ(style.GetLoadedWeapon(), CResRef("w_two"));
+    EXPECT_EQ(style.GetLoadedWeaponCount(), 1);
+    EXPECT_EQ(style.GetLoadedSecWeaponCount(), 2);
+    EXPECT_EQ(style.GetWeapons(), nullptr);
 }
 
 TEST(StyleDescriptorTest, ModifierCodesReachTheirValuesAndANewResistanceIsAppended)

@@ -4,6 +4,7 @@
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
 
+#include "combat/cdtree.h"
 #include "combat/styledescriptor.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
@@ -31,7 +32,11 @@ protected:
         veskwriters::MdlNode low = M::Node("WeapHook1");
         low.position = {0.0f, 0.0f, 1.0f};
         m_models.Add(M::Plain("tarmed", {high, low}));
-        m_models.Add(M::Plain("tsword", {M::Node("blade")}));
+        // A weapon sweeps with its collision volumes: a model needs one to be carried.
+        veskwriters::MdlNode blade = M::Node("blade");
+        blade.kind = veskwriters::kMdlSphere;
+        blade.volume.radius = 0.1f;
+        m_models.Add(M::Plain("tsword", {blade}));
     }
 
     // Creature 0 with the two-hook body at the origin, knowing one style with a sword and two secondary swords.
@@ -48,15 +53,18 @@ protected:
         pStyle->m_nWeaponCount = 1;
         pStyle->m_sSecWeaponRef = CQorString("tsword");
         pStyle->m_nSecWeaponCount = 2;
+        pStyle->RefreshWeapon();
         pCreature->m_lstStyles.clear();
         pCreature->m_lstStyles.push_back(std::move(pStyle));
         pCreature->m_nCurrentStyleIndex = 0;
         return pCreature;
     }
     static Gob* Body(CCreature* pCreature) { return pCreature->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY); }
-    static Gob* Weapon(const std::shared_ptr<CAnimBase>& pWeapon) { return pWeapon->GetModel(255); }
+    static Gob* Weapon(const std::unique_ptr<CAnimBase>& pWeapon) { return pWeapon->GetModel(255); }
+    // The weapon models of a set (none without one).
+    static size_t Count(const std::shared_ptr<CCdWeaponSet>& pSet) { return pSet != nullptr ? pSet->m_apModels.size() : 0; }
     // The gob the weapon hangs from, null when it hangs from none.
-    static Gob* HungFrom(const std::shared_ptr<CAnimBase>& pWeapon)
+    static Gob* HungFrom(const std::unique_ptr<CAnimBase>& pWeapon)
     {
         const GobController* pController = Weapon(pWeapon)->GetController();
         return pController != nullptr ? pController->GetTargetGob() : nullptr;
@@ -70,25 +78,29 @@ TEST_F(CreatureStyleWeaponTest, TheStylesWeaponsHangFromTheHooksInOrderUntilThey
     CCreature* pCreature = Armed();
     pCreature->UpdateStyleWeapon(1);
     const CStyleDescriptor& style = *pCreature->m_lstStyles[0];
-    ASSERT_EQ(style.m_apWeapons.size(), 1u);
-    ASSERT_EQ(style.m_apSecWeapons.size(), 2u);
+    ASSERT_EQ(Count(style.GetWeapons()), 1u);
+    ASSERT_EQ(Count(style.GetSecWeapons()), 2u);
+    const auto& primaries = style.GetWeapons()->m_apModels;
+    const auto& secondaries = style.GetSecWeapons()->m_apModels;
     // The primary takes WeapHook1, the first secondary WeapHook2; the second secondary finds no hook.
-    EXPECT_EQ(HungFrom(style.m_apWeapons[0]), Body(pCreature));
-    EXPECT_FLOAT_EQ(Weapon(style.m_apWeapons[0])->GetPosition().z, 1.0f);
-    EXPECT_EQ(HungFrom(style.m_apSecWeapons[0]), Body(pCreature));
-    EXPECT_FLOAT_EQ(Weapon(style.m_apSecWeapons[0])->GetPosition().z, 2.0f);
-    EXPECT_EQ(HungFrom(style.m_apSecWeapons[1]), nullptr);
+    EXPECT_EQ(HungFrom(primaries[0]), Body(pCreature));
+    EXPECT_FLOAT_EQ(Weapon(primaries[0])->GetPosition().z, 1.0f);
+    EXPECT_EQ(HungFrom(secondaries[0]), Body(pCreature));
+    EXPECT_FLOAT_EQ(Weapon(secondaries[0])->GetPosition().z, 2.0f);
+    EXPECT_EQ(HungFrom(secondaries[1]), nullptr);
 
     // Taken off: nothing hangs from the body and the weapons are let go of, unless the creature always packs.
     for (const int32_t packing : {1, 0})
     {
         SCOPED_TRACE(packing);
         pCreature->UpdateStyleWeapon(1);
-        const std::shared_ptr<CAnimBase> pPrimary = style.m_apWeapons.at(0);
+        // Held here so that it can be looked at after it is let go of.
+        const std::shared_ptr<CCdWeaponSet> pPrimaries = style.GetWeapons();
+        ASSERT_EQ(Count(pPrimaries), 1u);
         pCreature->m_nAlwaysPacking = packing;
         pCreature->DetachStyleWeapons();
-        EXPECT_EQ(HungFrom(pPrimary), nullptr);
-        EXPECT_EQ(style.m_apWeapons.size(), packing != 0 ? 1u : 0u);
+        EXPECT_EQ(HungFrom(pPrimaries->m_apModels[0]), nullptr);
+        EXPECT_EQ(Count(style.GetWeapons()), packing != 0 ? 1u : 0u);
     }
 }
 
@@ -99,34 +111,34 @@ TEST_F(CreatureStyleWeaponTest, UpdatesThatLoadNothing)
     {
         CCreature* pCreature = Armed();
         pCreature->UpdateStyleWeapon(0);
-        EXPECT_TRUE(pCreature->m_lstStyles[0]->m_apWeapons.empty()) << "out of a fight, not forced";
+        EXPECT_EQ(pCreature->m_lstStyles[0]->GetWeapons(), nullptr) << "out of a fight, not forced";
         pCreature->SetStatus(kStatusLeftTempStyle, 1, -1, 2.0f);
         pCreature->UpdateStyleWeapon(1);
-        EXPECT_TRUE(pCreature->m_lstStyles[0]->m_apWeapons.empty());
+        EXPECT_EQ(pCreature->m_lstStyles[0]->GetWeapons(), nullptr);
         EXPECT_FALSE(pCreature->HasStatus(kStatusLeftTempStyle));
         pCreature->m_lstStyles[0]->Disable();
         pCreature->UpdateStyleWeapon(1);
-        EXPECT_TRUE(pCreature->m_lstStyles[0]->m_apWeapons.empty()) << "a disabled style";
+        EXPECT_EQ(pCreature->m_lstStyles[0]->GetWeapons(), nullptr) << "a disabled style";
     }
     {
         CCreature* pCreature = Armed("tmissing");
         pCreature->UpdateStyleWeapon(1);
         const CStyleDescriptor& style = *pCreature->m_lstStyles[0];
-        EXPECT_TRUE(style.m_apWeapons.empty());
-        EXPECT_TRUE(style.m_apSecWeapons.empty());
-        EXPECT_EQ(style.m_nWeaponCount, 0);
-        EXPECT_EQ(style.m_nSecWeaponCount, 0);
-        EXPECT_TRUE(style.m_sWeaponRef.IsEmpty());
+        EXPECT_EQ(style.GetWeapons(), nullptr);
+        EXPECT_EQ(style.GetSecWeapons(), nullptr);
+        EXPECT_EQ(style.GetLoadedWeaponCount(), 0);
+        EXPECT_FALSE(style.GetLoadedWeapon().IsValid());
     }
     {
         // A count a saved game made up is not a reason to load two billion models.
         CCreature* pCreature = Armed();
         pCreature->m_lstStyles[0]->m_nSecWeaponCount = 0x7FFFFFFF;
+        pCreature->m_lstStyles[0]->RefreshWeapon();
         pCreature->UpdateStyleWeapon(1);
         const CStyleDescriptor& style = *pCreature->m_lstStyles[0];
-        EXPECT_TRUE(style.m_apWeapons.empty());
-        EXPECT_TRUE(style.m_apSecWeapons.empty());
-        EXPECT_EQ(style.m_nSecWeaponCount, 0);
+        EXPECT_EQ(style.GetWeapons(), nullptr);
+        EXPECT_EQ(style.GetSecWeapons(), nullptr);
+        EXPECT_EQ(style.GetLoadedWeaponCount(), 0);
     }
 }
 

@@ -105,6 +105,8 @@ TEST_F(CreatureTest, TheCurrentStyleDescriptorNeedsAKnownStyleAndRemovalForgetsT
 {
     EXPECT_EQ(m_guard->GetCurrentStyleDescriptor(), nullptr);
     EXPECT_EQ(m_boxes.AssertCount(), 1) << "This creature knows no styles.";
+    // A style is learnt for the creature's appearance, which this blueprint-less guard is given.
+    m_guard->SetAppearanceOverride(0);
     m_guard->AddStyle(4, 2);
     m_guard->AddStyle(9, 1);
     EXPECT_EQ(m_guard->GetCurrentStyleIndex(), -1);

@@ -952,11 +952,10 @@ TEST_F(CreatureUpdateTest, FighterShapesFollowTheSkeletonKindAndGoWithTheBodyMod
     RigAnimBase rig;
     for (const int32_t unknown : {-1, 9})
         EXPECT_EQ(CCdFighter(&rig, unknown).GetPartCount(), 0) << unknown;
-    // A body without the volumes: every part is missing.
+    // A body without the volumes: no parts at all.
     const CCdFighter bare(&rig, 0);
-    EXPECT_EQ(bare.GetPartCount(), 11);
+    EXPECT_EQ(bare.GetPartCount(), 0);
     EXPECT_EQ(bare.GetPart(0), nullptr);
-    EXPECT_FALSE(bare.IsComplete());
 
     // Made at activation; a new model and deactivation take them away (they point into the old body).
     CCreature* pCreature = ActiveCreature(0);

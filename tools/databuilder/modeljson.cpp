@@ -272,7 +272,7 @@ private:
                               "shadow",     "render",     "colour",   "boxes",       "color",
                               "radius",     "multiplier", "priority", "ambientOnly", "sceneAmbientOnly",
                               "affectType", "refModel",   "refScale", "normals",     "lightmapped",
-                              "dangly",     "cloth"},
+                              "dangly",     "cloth",      "volume"},
                        m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
@@ -282,7 +282,8 @@ private:
         static const std::map<std::string, uint32_t> kinds = {{"node", kMdlNode},   {"mesh", kMdlMesh},
                                                               {"skin", kMdlSkin},   {"light", kMdlLight},
                                                               {"camera", kMdlCamera}, {"reference", kMdlReference},
-                                                              {"aabb", kMdlAabb},   {"danglybone", kMdlDanglyBone}, {"cloth", kMdlCloth}};
+                                                              {"aabb", kMdlAabb},   {"danglybone", kMdlDanglyBone}, {"cloth", kMdlCloth},
+                                                              {"sphere", kMdlSphere}, {"capsule", kMdlSegment}};
         const auto found = kinds.find(kind);
         if (found == kinds.end())
             FailModel(m_source, "unknown node kind \"" + kind + "\"");
@@ -301,6 +302,8 @@ private:
             ParseDangly(spec, node.dangly);
         if (node.kind == kMdlCloth)
             ParseCloth(spec, node);
+        if (node.kind == kMdlSphere || node.kind == kMdlSegment)
+            ParseVolume(spec, node);
         if (node.kind == kMdlReference)
         {
             node.reference.refModel = NameOf(Member(spec, "refModel"), "\"refModel\"", m_source);
@@ -460,6 +463,24 @@ private:
     // "dangly": {"length", "mass", "radius", "dampening", "dampeningVariance", "constraintDegrees",
     // "localGravity": [x, y, z], "globalGravity": [x, y, z], "localCollisions", "volumes": [names]}; the bone
     // hangs along its local +x axis.
+    // "volume": {"a": [x, y, z], "b": [x, y, z] (capsules), "radius"}: a collision volume in the node's
+    // frame; combat finds a fighter's by their names ("HeadBone_Collision", ...).
+    void ParseVolume(const json& spec, MdlNode& node)
+    {
+        const json& v = Member(spec, "volume");
+        CheckModelKeys(v, {"a", "b", "radius"}, m_source);
+        MdlVolume& volume = node.volume;
+        volume.pointA = FloatsOf<3>(Member(v, "a"), "a volume's \"a\"", m_source);
+        if (node.kind == kMdlSegment)
+            volume.pointB = FloatsOf<3>(Member(v, "b"), "a capsule's \"b\"", m_source);
+        else if (v.contains("b"))
+            FailModel(m_source, "a sphere has no \"b\"");
+        volume.radius = FloatOf(Member(v, "radius"), "a volume's \"radius\"", m_source);
+        if (!(volume.radius > 0.0f))
+            FailModel(m_source, "a volume needs a positive \"radius\"");
+        volume.clothRadius = volume.radius;
+    }
+
     void ParseDangly(const json& spec, MdlDanglyBone& bone)
     {
         if (!spec.contains("dangly"))
