@@ -6,6 +6,8 @@
 #include "base/qordebug.h"
 #include "combat/styletable.h"
 
+#include <cstdlib>
+
 namespace
 {
 // The fighting-style table among the numbered tables.
@@ -59,4 +61,23 @@ C2DA* CRules::GetAppearanceTable() const
         return nullptr;
     }
     return m_p2DAManager->GetTable(3);
+}
+
+int32_t CRules::GetVisualEffectRow(int32_t id) const
+{
+    const C2DA* pTable = GetTable(7);
+    if (pTable == nullptr)
+        return -1;
+    CQorString label;
+    for (int32_t row = 0; row < pTable->GetRowCount(); row++)
+    {
+        // A label that is no number names no effect (an empty label would otherwise read as id 0).
+        if (!pTable->GetRowLabel(row, label) || label.IsEmpty())
+            continue;
+        char* end = nullptr;
+        const long value = std::strtol(label.CStr(), &end, 10);
+        if (end != label.CStr() && *end == '\0' && value == id)
+            return row;
+    }
+    return -1;
 }

@@ -35,6 +35,8 @@ public:
     // The faction reputations; read by Initialize after the tables, emptied by Shutdown.
     CFactions& GetFactions() { return m_Factions; }
     const CFactions& GetFactions() const { return m_Factions; }
+    // The row of the visual-effect table (table 7) whose label is the effect id; -1 when none has it.
+    int32_t GetVisualEffectRow(int32_t id) const;
 
 private:
     // First member: the 2DA manager.
