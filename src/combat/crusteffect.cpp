@@ -243,6 +243,10 @@ CGameObject* CCrustEffect::ResolveActiveOwner() const
     if (m_nOwnerId == kInvalidObjectId)
         return nullptr;
     CGameObject* pOwner = GameObjectServices::FindObject(m_nOwnerId);
+    // The campaign always knows its player, also one that stands in for the registry's.
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    if (pOwner == nullptr && pPlayer != nullptr && pPlayer->GetObjectId() == m_nOwnerId)
+        pOwner = pPlayer;
     if (pOwner == nullptr || pOwner->AsCreature() == nullptr || !pOwner->IsActive())
         return nullptr;
     return pOwner;

@@ -107,6 +107,11 @@ TEST_F(CrustEffectTest, ACrustRunsItsPhasesAndItsTimer)
     EXPECT_EQ(CCrustEffect::Find(Id(0), kCrustRowPlain, false), crust);
     RunCrusts(250);
     EXPECT_FALSE(CCrustEffect::IsLive(crust));
+    // A kept pointer to a crust that has gone is in no list: ending it again does nothing (it is not
+    // deleted a second time).
+    CCrustEffect::End(crust);
+    CCrustEffect::End(crust, 1);
+    EXPECT_EQ(CCrustEffect::GetLiveCount(), 0);
 }
 
 TEST_F(CrustEffectTest, AskingForTheSameCrustAgainRestartsItWithTheNewTimer)

@@ -280,6 +280,20 @@ TEST_F(VisualEffectTest, UnknownIdsAndMissingModelsAreHandled)
     EXPECT_FALSE(Effects(m_Creatures[0]).HasVisualEffect(kNoModel));
 }
 
+// An effect ended before it ever started still goes: it lingers like an ended one instead of waiting for a
+// phase that never comes.
+TEST_F(VisualEffectTest, AnEffectEndedBeforeItStartedBecomesRemovable)
+{
+    CVisualEffect effect(&Effects(m_Creatures[0]));
+    ASSERT_TRUE(effect.LoadVisualEffect(kPhases, 1, 0, 3, m_Creatures[0]->GetObjectId(), kInvalidObjectId,
+                                        CQorString(), CQorString("HeadBone"), Vector(), Vector()));
+    effect.End(0);
+    EXPECT_TRUE(effect.IsFinished());
+    for (int frame = 0; frame < 4 && !effect.IsRemovable(); ++frame)
+        effect.Update();
+    EXPECT_TRUE(effect.IsRemovable());
+}
+
 TEST_F(VisualEffectTest, AreasStandEffectsAtAPointAndRefuseEffectsOnThemselves)
 {
     CGameObject_VisualEffects* areaPart = m_pArea->GetVisualEffects();

@@ -24,6 +24,7 @@ constexpr uint16_t kGlowA = 10, kGlowB = 11, kGlowC = 12; // kind T
 constexpr uint16_t kMaterialA = 20, kMaterialB = 21;      // kind M (priority 20)
 constexpr uint16_t kSpark = 30;                           // no type: outside the arbitration
 constexpr uint16_t kFlare = 40, kFlareRestore = 41, kAmp = 50, kAmpEmpty = 51;
+constexpr uint16_t kFlarePastTable = 42, kAmpPastTable = 52;
 constexpr uint16_t kUnknown = 99;
 
 std::string VisualEffectTable()
@@ -46,6 +47,8 @@ std::string VisualEffectTable()
     row(kFlareRestore, {"", "1", ""});
     row(kAmp, {"", "", "2"});
     row(kAmpEmpty, {"", "", "1"});
+    row(kFlarePastTable, {"", "99", ""});
+    row(kAmpPastTable, {"", "", "99"});
     return vesktest::Build2DAText(table);
 }
 
@@ -179,6 +182,14 @@ TEST_F(VisualEffectsTest, AmpRowsPushAColourRampEntryUnlessTheFileIsEmpty)
 
 TEST_F(VisualEffectsTest, UnknownIdsLoadNothing)
 {
+    // Rows that name a flare or ramp row past its table are refused, and start nothing.
+    CArea* area = MakeActiveArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(Create(kFlarePastTable), 0);
+    EXPECT_EQ(area->m_aEngineAnimations.GetCount(), 0);
+    EXPECT_EQ(Create(kAmpPastTable), 0);
+    EXPECT_EQ(CAmpEffect::GetCount(), 0);
+
     EXPECT_EQ(Create(kUnknown), 0);
     EXPECT_EQ(Part().GetEffectCount(), 0);
 }
