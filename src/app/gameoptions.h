@@ -82,6 +82,7 @@ public:
     int32_t GetFeedbackPageFlag() const { return m_bFeedbackFlag3; }
     int32_t GetSubtitles() const override { return m_nSubtitles; }
     int32_t GetCombatDifficulty() const override { return m_nCombatDifficulty; }
+    int32_t GetGore() const override { return m_bGore; }
 
     // Damage multipliers of the combat difficulty setting.
     float GetDamageToPlayer() const { return m_afDamageToPlayer[DifficultyIndex()]; }

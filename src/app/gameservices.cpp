@@ -216,7 +216,7 @@ CGameServices::CGameServices()
       m_AnimationSystem(&Hub().m_pAnimationSystem), m_Rules(&g_pRules),
       m_VirtualMachine(&Hub().m_pVirtualMachine), m_AIMaster(&Hub().m_pAIMaster),
       m_FocusTimer(&Hub().m_pFocusTimer), m_GameTimer(&Hub().m_pGameTimer), m_RealTimer(&Hub().m_pRealTimer),
-      m_Campaign(&Hub().m_pCampaign), m_GemTable(&Hub().m_pGemTable)
+      m_Campaign(&Hub().m_pCampaign), m_Rumble(&Hub().m_pRumble), m_GemTable(&Hub().m_pGemTable)
 {
 }
 

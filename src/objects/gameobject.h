@@ -298,7 +298,7 @@ public:
     // Visual-effect accessors (objects/gameobject_visualeffects.cpp), with the arguments of
     // CGameObject_VisualEffects::CreateVisualEffect and CreateVisualEffectInArea; 0 without the part.
     int32_t VisualEffect_Create(uint16_t id, int32_t instant, int32_t lodClass, CGameObject* pTarget, float angle,
-                                int32_t duration, const CQorString& node, const CQorString& modelName,
+                                int32_t duration, const CQorString& ownerNode, const CQorString& targetNode,
                                 const Vector& position);
     int32_t VisualEffect_CreateInArea(uint16_t id, int32_t instant, int32_t lodClass, int32_t unused, float angle,
                                       const Vector& position);

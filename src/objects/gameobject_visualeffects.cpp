@@ -2,6 +2,9 @@
 
 #include "base/2da.h"
 #include "base/objectid.h"
+#include "base/qordebug.h"
+#include "models/gob.h"
+#include "objects/animbase.h"
 #include "combat/ampeffect.h"
 #include "combat/rules.h"
 #include "objects/gameobject.h"
@@ -18,8 +21,6 @@ constexpr int32_t kAmpEffectTable = 110;
 constexpr int32_t kEngineVectorLightColor = 102;
 constexpr int32_t kEngineFloatLightValue = 25;
 constexpr float kRadiansPerDegree = 0.017453292f;
-// Beams never hide the effect before them.
-constexpr uint8_t kKindBeam = 3;
 
 int32_t ReadInt(const C2DA* pTable, int32_t row, const char* column)
 {
@@ -52,8 +53,8 @@ CVisualEffect* CGameObject_VisualEffects::GetEffectAt(int32_t index) const
 
 int32_t CGameObject_VisualEffects::CreateVisualEffect(uint16_t id, int32_t instant, int32_t lodClass,
                                                       CGameObject* pTarget, float angle, int32_t duration,
-                                                      const CQorString& node, const CQorString& modelName,
-                                                      const Vector& position)
+                                                      const CQorString& ownerNode, const CQorString& targetNode,
+                                                      const Vector& offset)
 {
     if (m_pOwner == nullptr || OwnerIsArea())
         return 0;
@@ -69,25 +70,31 @@ int32_t CGameObject_VisualEffects::CreateVisualEffect(uint16_t id, int32_t insta
             return CreateAmpEffect(amp);
     }
     const uint32_t targetId = pTarget != nullptr ? pTarget->GetObjectId() : kInvalidObjectId;
+    const uint32_t ms = duration > 0 ? uint32_t(duration) : 0;
 
     if (instant == 0 && id != 3 && id != 4)
     {
+        // The node the new effect would hang from: effects fall back to "root" where the body lacks theirs.
+        CQorString node = ownerNode;
+        CAnimBase* pBase = m_pOwner->GetAnimBase();
+        Gob* pBody = pBase != nullptr ? pBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+        if (pBody != nullptr && pBody->FindPart(node.CStr()) == nullptr)
+            node = "root";
         for (QorListPosition pos = m_Effects.GetHeadPosition(); pos != nullptr; pos = pos->next)
         {
             CVisualEffect* pEffect = static_cast<CVisualEffect*>(pos->data);
-            if (pEffect->GetId() == id && pEffect->m_sModelName == modelName && pEffect->IsLooping() &&
-                !pEffect->IsEnding())
-            {
-                if (pEffect->Refresh(targetId))
-                    return 1;
-                break;
-            }
+            if (pEffect->GetId() != id || pEffect->IsFinished() || !pEffect->HasDuration() ||
+                !(pEffect->GetOwnerNode() == node))
+                continue;
+            if (pEffect->Extend(ms))
+                return 1;
+            break;
         }
     }
 
     CVisualEffect* pEffect = new CVisualEffect(this);
-    if (!pEffect->LoadVisualEffect(id, instant, targetId, lodClass, m_pOwner->GetObjectId(), duration, node,
-                                   modelName, position))
+    if (!pEffect->LoadVisualEffect(id, instant, ms, lodClass, m_pOwner->GetObjectId(), targetId, targetNode,
+                                   ownerNode, offset, Vector()))
     {
         delete pEffect;
         return 0;
@@ -103,8 +110,8 @@ int32_t CGameObject_VisualEffects::CreateVisualEffectInArea(uint16_t id, int32_t
     if (!OwnerIsArea())
         return 0;
     CVisualEffect* pEffect = new CVisualEffect(this);
-    if (!pEffect->LoadVisualEffect(id, instant, kInvalidObjectId, lodClass, m_pOwner->GetObjectId(), -1,
-                                   CQorString(), CQorString(), position))
+    if (!pEffect->LoadVisualEffect(id, instant, 0, lodClass, m_pOwner->GetObjectId(), kInvalidObjectId,
+                                   CQorString(), CQorString(), Vector(), position))
     {
         delete pEffect;
         return 0;
@@ -116,13 +123,11 @@ int32_t CGameObject_VisualEffects::CreateVisualEffectInArea(uint16_t id, int32_t
 void CGameObject_VisualEffects::AddLoaded(CVisualEffect* pEffect, float angle)
 {
     m_Effects.AddTail(pEffect);
-    pEffect->SetOrientation(Quaternion::FromAxisAngle(0.0f, 0.0f, 1.0f, angle * kRadiansPerDegree));
-    pEffect->Update();
-    if (pEffect->GetKind() != CVisualEffect::kKindNone)
-    {
-        pEffect->Hide();
-        ArbitrateKind(pEffect->GetKind());
-    }
+    if (CAnimBase* pBase = pEffect->GetAreaAnimBase())
+        pBase->SetOrientation(Quaternion::FromAxisAngle(0.0f, 0.0f, 1.0f, angle * kRadiansPerDegree));
+    pEffect->Attach(0);
+    pEffect->Start();
+    ArbitrateKind(pEffect->GetKind());
 }
 
 int32_t CGameObject_VisualEffects::DestroyVisualEffect(uint16_t id)
@@ -130,10 +135,9 @@ int32_t CGameObject_VisualEffects::DestroyVisualEffect(uint16_t id)
     for (QorListPosition pos = m_Effects.GetHeadPosition(); pos != nullptr; pos = pos->next)
     {
         CVisualEffect* pEffect = static_cast<CVisualEffect*>(pos->data);
-        if (pEffect->GetId() != id || pEffect->IsEnding())
+        if (pEffect->GetId() != id || pEffect->IsFinished())
             continue;
-        HidePreviousOfKind(pEffect);
-        pEffect->StartEnding();
+        pEffect->End(0);
         ArbitrateKind(pEffect->GetKind());
         return 1;
     }
@@ -143,7 +147,11 @@ int32_t CGameObject_VisualEffects::DestroyVisualEffect(uint16_t id)
 void CGameObject_VisualEffects::DestroyAll()
 {
     while (!m_Effects.IsEmpty())
-        delete static_cast<CVisualEffect*>(m_Effects.RemoveHead());
+    {
+        CVisualEffect* pEffect = static_cast<CVisualEffect*>(m_Effects.RemoveHead());
+        pEffect->Destroy();
+        delete pEffect;
+    }
 }
 
 bool CGameObject_VisualEffects::HasVisualEffect(uint16_t id) const
@@ -164,48 +172,22 @@ void CGameObject_VisualEffects::ArbitrateKind(uint8_t kind)
     for (QorListPosition pos = m_Effects.GetHeadPosition(); pos != nullptr; pos = pos->next)
     {
         CVisualEffect* pEffect = static_cast<CVisualEffect*>(pos->data);
-        if (pEffect->GetKind() != kind || pEffect->IsEnding())
+        if (pEffect->GetKind() != kind || pEffect->IsFinished())
             continue;
         if (pEffect->GetPriority() == 0)
-        {
-            if (!pEffect->IsShown())
-                pEffect->Show();
-        }
+            pEffect->ReattachModels();
         else if (pWinner == nullptr || pEffect->GetPriority() <= pWinner->GetPriority())
-        {
             pWinner = pEffect;
-        }
     }
     for (QorListPosition pos = m_Effects.GetHeadPosition(); pos != nullptr; pos = pos->next)
     {
         CVisualEffect* pEffect = static_cast<CVisualEffect*>(pos->data);
-        if (pEffect->GetKind() != kind || pEffect->IsEnding() || pEffect->GetPriority() == 0)
+        if (pEffect->GetKind() != kind || pEffect->IsFinished() || pEffect->GetPriority() == 0)
             continue;
         if (pEffect == pWinner)
-        {
-            if (!pEffect->IsShown())
-                pEffect->Show();
-        }
-        else if (pEffect->IsShown())
-        {
-            pEffect->Hide();
-        }
-    }
-}
-
-void CGameObject_VisualEffects::HidePreviousOfKind(CVisualEffect* pEffect)
-{
-    if (pEffect->GetKind() == kKindBeam)
-        return;
-    for (QorListPosition pos = m_Effects.GetTailPosition(); pos != nullptr; pos = pos->prev)
-    {
-        CVisualEffect* pOther = static_cast<CVisualEffect*>(pos->data);
-        if (pOther == pEffect || pOther->GetKind() != pEffect->GetKind() || pOther->GetPriority() == 0 ||
-            pOther->IsEnding())
-            continue;
-        if (pOther->IsShown())
-            pOther->Hide();
-        return;
+            pEffect->ReattachModels();
+        else if (pEffect->IsAttached())
+            pEffect->DetachModels();
     }
 }
 
@@ -217,25 +199,28 @@ void CGameObject_VisualEffects::Update()
         QorListPosition current = pos;
         pos = pos->next;
         CVisualEffect* pEffect = static_cast<CVisualEffect*>(current->data);
+        const bool wasFinished = pEffect->IsFinished();
         pEffect->Update();
-        ArbitrateKind(pEffect->GetKind());
-        if (!pEffect->IsFinished())
-            continue;
-        if (!pEffect->IsLooping())
-        {
-            HidePreviousOfKind(pEffect);
+        if (!wasFinished && pEffect->IsFinished())
             ArbitrateKind(pEffect->GetKind());
-        }
+        if (!pEffect->IsRemovable())
+            continue;
         m_Effects.Remove(current);
+        const uint8_t kind = pEffect->GetKind();
+        pEffect->Destroy();
         delete pEffect;
+        ArbitrateKind(kind);
     }
-    // Models keep animating through a combat pause once effects have models; none need the real frame
-    // time until then.
 }
 
 int32_t CGameObject_VisualEffects::CreatePixelFlare(int32_t row)
 {
     const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kPixelFlareTable) : nullptr;
+    if (pTable == nullptr || row < 0 || row >= pTable->GetRowCount())
+    {
+        QOR_WARNING_F("CGameObject_VisualEffects::CreatePixelFlare: no pixel-flare row %d", int(row));
+        return 0;
+    }
     Vector color;
     float value = 0.0f;
     bool restored = false;
@@ -273,6 +258,11 @@ int32_t CGameObject_VisualEffects::CreatePixelFlare(int32_t row)
 int32_t CGameObject_VisualEffects::CreateAmpEffect(int32_t row)
 {
     const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kAmpEffectTable) : nullptr;
+    if (pTable == nullptr || row < 0 || row >= pTable->GetRowCount())
+    {
+        QOR_WARNING_F("CGameObject_VisualEffects::CreateAmpEffect: no colour-ramp row %d", int(row));
+        return 0;
+    }
     CQorString file;
     float blendTime = 0.0f;
     if (pTable != nullptr && pTable->GetString(row, "File", file) && !file.IsEmpty())
@@ -286,8 +276,8 @@ int32_t CGameObject_VisualEffects::CreateAmpEffect(int32_t row)
 // ---- CGameObject's visual-effect accessors -----------------------------------------------------------
 
 int32_t CGameObject::VisualEffect_Create(uint16_t id, int32_t instant, int32_t lodClass, CGameObject* pTarget,
-                                         float angle, int32_t duration, const CQorString& node,
-                                         const CQorString& modelName, const Vector& position)
+                                         float angle, int32_t duration, const CQorString& ownerNode,
+                                         const CQorString& targetNode, const Vector& position)
 {
     CGameObject_VisualEffects* pVisualEffects = GetVisualEffects();
     if (pVisualEffects == nullptr)
@@ -295,8 +285,8 @@ int32_t CGameObject::VisualEffect_Create(uint16_t id, int32_t instant, int32_t l
         QOR_ASSERT("CGameObject::VisualEffect_Create() Object does not have visual effect data");
         return 0;
     }
-    return pVisualEffects->CreateVisualEffect(id, instant, lodClass, pTarget, angle, duration, node,
-                                              modelName, position);
+    return pVisualEffects->CreateVisualEffect(id, instant, lodClass, pTarget, angle, duration, ownerNode,
+                                              targetNode, position);
 }
 
 int32_t CGameObject::VisualEffect_CreateInArea(uint16_t id, int32_t instant, int32_t lodClass, int32_t unused,

@@ -30,33 +30,36 @@ public:
     // CGameObject::BindParts sets it.
     void SetOwner(CGameObject* pOwner) { m_pOwner = pOwner; }
 
-    // An effect on the owner (not for an area: 0). A looping effect of the same id and model name that is
-    // not ending takes the new target instead of a second effect being made (never for ids 3 and 4, nor
-    // with `instant` set). `angle` turns the effect about z, in degrees. The arguments are those of
-    // CVisualEffect::LoadVisualEffect: instant, lodClass, duration (ms), node and model name, offset.
-    // 1 when made, refreshed or diverted to a global effect; 0 when the row cannot be loaded.
+    // An effect on the owner (not for an area: 0): the row's "PixelFlare" or "AmpEffect" diverts the
+    // request to a lighting animation or a colour-ramp entry. An unfinished effect of the same id with a
+    // duration phase on the same owner node is extended instead of a second one being made (never for ids
+    // 3 and 4, nor for an instant request): a duration of 0 adds a hold, so it needs one more End. `angle`
+    // turns an area model about z, in degrees. `ownerNode` is where the model hangs, `targetNode` where a
+    // beam ends on the target; both fall back to "root". A negative duration counts as 0 (until ended).
+    // 1 when made, extended or diverted; 0 when the row cannot be loaded.
     int32_t CreateVisualEffect(uint16_t id, int32_t instant, int32_t lodClass, CGameObject* pTarget,
-                               float angle, int32_t duration, const CQorString& node,
-                               const CQorString& modelName, const Vector& position);
+                               float angle, int32_t duration, const CQorString& ownerNode,
+                               const CQorString& targetNode, const Vector& offset);
     // An effect at a point of the owning area (only for an area: else 0); `unused` is kept for the
     // callers. 1, or 0 when the row cannot be loaded.
     int32_t CreateVisualEffectInArea(uint16_t id, int32_t instant, int32_t lodClass, int32_t unused,
                                      float angle, const Vector& position);
-    // Ends the first listed effect of that id that is not ending yet; 0 when there is none.
+    // Ends (unforced) the first unfinished effect of that id; 0 when there is none.
     int32_t DestroyVisualEffect(uint16_t id);
-    // Takes every effect off the list and deletes it.
+    // Destroys and deletes every effect.
     void DestroyAll();
     bool HasVisualEffect(uint16_t id) const;
-    // Per frame (CGameObject::Update; an area calls it itself): advances and arbitrates every effect and
-    // deletes the finished ones.
+    // Per frame (CGameObject::Update; an area calls it itself): advances every effect and deletes the
+    // removable ones.
     void Update();
     // The lighting animation of a pixel-flare row (2DA 73). 1.
     int32_t CreatePixelFlare(int32_t row);
     // A colour-ramp entry from an amp-effect row (2DA 110). 1.
     int32_t CreateAmpEffect(int32_t row);
 
-    // Shows the winner of kind `kind` and hides the other prioritised effects of that kind: priority-0
-    // effects always show; of the rest the smallest priority wins, the later one among equals.
+    // The type-priority pass: shows (re-attaches) the winner of kind `kind` and hides (detaches) the other
+    // prioritised effects of that kind: priority-0 effects always show; of the rest the smallest priority
+    // wins, the later one among equals.
     void ArbitrateKind(uint8_t kind);
 
     int32_t GetEffectCount() const { return m_Effects.GetCount(); }
@@ -64,10 +67,7 @@ public:
     CVisualEffect* GetEffectAt(int32_t index) const;
 
 private:
-    // From the list's end, the first other prioritised effect of e's kind that is not ending is hidden
-    // (never for kind 3).
-    void HidePreviousOfKind(CVisualEffect* pEffect);
-    // Appends, orients, advances once and arbitrates a freshly loaded effect.
+    // Appends, attaches, starts and arbitrates a freshly loaded effect.
     void AddLoaded(CVisualEffect* pEffect, float angle);
     bool OwnerIsArea() const;
 

@@ -87,6 +87,11 @@ CGemTable* GetGemTable()
     return s_Hub.m_pGemTable;
 }
 
+CRumbleManager* GetRumbleManager()
+{
+    return s_Hub.m_pRumble;
+}
+
 CObjectStorage* GetObjectStorage()
 {
     ICampaign* pCampaign = GetCampaign();

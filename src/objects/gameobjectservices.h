@@ -17,6 +17,7 @@ class CGemTable;
 class CGuiPanelManager;
 class CObjectStorage;
 class CPlayerCreature;
+class CRumbleManager;
 class CVarTable;
 class CVirtualMachine;
 class CWorldTimer;
@@ -45,6 +46,8 @@ struct CGameServiceHub
     CWorldTimer* m_pRealTimer = nullptr;
     ICampaign* m_pCampaign = nullptr;
     CGemTable* m_pGemTable = nullptr;
+    // The controller rumble player (owned by the application for the whole run).
+    CRumbleManager* m_pRumble = nullptr;
 };
 
 namespace GameObjectServices
@@ -68,6 +71,7 @@ ICampaign* GetCampaign();
 // Whether a cutscene runs (the campaign's cutscene depth is above 0); false without a campaign.
 bool InCutscene();
 CGemTable* GetGemTable();
+CRumbleManager* GetRumbleManager();
 
 // ---- The campaign's state that the game-object parts read
 // The campaign's object registry, or null.

@@ -19,4 +19,6 @@ public:
     virtual float GetDamageDealtFactor() const { return 1.0f; }
     // How weakly the player camera swings behind the player (0 the strongest pull).
     virtual int32_t GetCameraFollow() const { return 0; }
+    // Whether gore shows; effects take their low-gore models while it is 0.
+    virtual int32_t GetGore() const { return 1; }
 };

@@ -82,8 +82,8 @@ TEST_F(CreatureVariantsEndToEnd, TheWardenCastsTheSampleGlowAtThePlayerThroughIt
         m_loop->RunFrame();
     EXPECT_EQ(warden->m_nLastSpellRow, 1);
     EXPECT_EQ(warden->m_idLastSpellTarget, player);
-    EXPECT_EQ(warden->m_nCastCrustRow, 1);
-    EXPECT_NE(CCrustEffect::Find(warden->GetObjectId(), 1), nullptr) << "the spell's crust glows on the warden";
+    EXPECT_EQ(warden->m_nCastCrustRow, 2);
+    EXPECT_NE(CCrustEffect::Find(warden->GetObjectId(), 2), nullptr) << "the spell's crust glows on the warden";
     // The crust registry outlives the application's shutdown; its crusts go with the test.
     CCrustEffect::ClearAll();
 }

@@ -146,32 +146,6 @@ TEST_F(GameEffectTest, FeedbackTextsShowUnlessSwitchedOffOrTheCreatureIsDead)
     EXPECT_FALSE(effect.ShouldShowFloaties(nullptr));
 }
 
-// A crust held until ended still goes when its owner leaves play (or was never a creature in play).
-TEST_F(GameEffectTest, AHeldCrustEndsWhenItsOwnerLeavesPlay)
-{
-    SetGameObjectMaker(objtest::MakeWorldObject);
-    MakeActiveArea();
-    ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 1, 0));
-    CCreature* creature = Campaign()->GetSlotObject(kObjectTypeCreature, 0)->AsCreature();
-    ASSERT_NE(creature, nullptr);
-    creature->Activate();
-    ASSERT_TRUE(creature->IsActive());
-    CCrustEffect::ClearAll();
-    const uint32_t id = creature->GetObjectId();
-    ASSERT_NE(CCrustEffect::Create(124, id, 0, CCrustEffect::kTimerUntilEnded, 1, 0, 1), nullptr);
-    ASSERT_NE(CCrustEffect::Create(124, Campaign()->GetActiveArea()->GetObjectId(), 0, CCrustEffect::kTimerUntilEnded,
-                                   1, 0, 1),
-              nullptr);
-    CCrustEffect::UpdateAll(10.0f);
-    EXPECT_NE(CCrustEffect::Find(id, 124), nullptr) << "its owner is in play";
-    EXPECT_EQ(CCrustEffect::GetLiveCount(), 1) << "an area is no creature to wear it";
-    creature->Deactivate(0);
-    ASSERT_FALSE(creature->IsActive());
-    CCrustEffect::UpdateAll(0.0f);
-    EXPECT_EQ(CCrustEffect::Find(id, 124), nullptr);
-    CCrustEffect::ClearAll();
-}
-
 // Type 35 changes the count of portions the focus meter drains in by float 0, cut to whole numbers, never
 // below 0; it completes at once. Float 1 (where activation puts a power-up's amount) is not read.
 TEST_F(GameEffectTest, TheFocusPacketEffectAddsWholePacketsAndCompletesAtOnce)

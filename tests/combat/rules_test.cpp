@@ -1,5 +1,5 @@
 // The rules object: its 2DA manager, the visual-effect index, the dice, the experience table, the gem
-// rules and what it reads at start-up; the dying-type table and the crust-effect registry.
+// rules and what it reads at start-up; the dying-type table and the crust-effect column lookup.
 #include "combat/rules.h"
 
 #include "base/2damanager.h"
@@ -344,83 +344,6 @@ TEST_F(RulesTest, CrustColumnsComeFromTables7And110)
     EXPECT_EQ(g_CrustEffectColumns.lowGoreModel, 2);
     EXPECT_EQ(g_CrustEffectColumns.rumblePattern, -1);
     EXPECT_EQ(g_CrustEffectColumns.ampFile, -1) << "no table 110";
-}
-
-TEST(CrustEffectTest, LiveCrustsAreFoundByOwnerAndRowAndEndWithTheirTime)
-{
-    CCrustEffect::ClearAll();
-    EXPECT_EQ(CCrustEffect::Create(-1, 5, 3, -1, 1, 0, 1), nullptr);
-    CCrustEffect* crust = CCrustEffect::Create(181, 5, 3, -1, 1, 0, 1);
-    ASSERT_NE(crust, nullptr);
-    EXPECT_EQ(CCrustEffect::Find(5, 181), crust);
-    EXPECT_EQ(CCrustEffect::Find(6, 181), nullptr);
-    CCrustEffect::UpdateAll(CCrustEffect::kDefaultDuration * 0.5f);
-    EXPECT_EQ(CCrustEffect::GetLiveCount(), 1);
-    CCrustEffect::UpdateAll(CCrustEffect::kDefaultDuration * 0.5f);
-    EXPECT_EQ(CCrustEffect::Find(5, 181), nullptr);
-
-    CCrustEffect::Create(185, 1, 3, -1, 1, 0, 1);
-    CCrustEffect::ClearAll();
-    EXPECT_EQ(CCrustEffect::GetLiveCount(), 0);
-}
-
-// A crust lasts its timer in milliseconds, or until it is ended; asking for a live one again starts it over
-// with the new timer rather than making a second one (owners are not judged without the object storage).
-TEST(CrustEffectTest, ACrustLastsItsTimerOrUntilEndedAndIsStartedOverWhenAskedAgain)
-{
-    struct Case
-    {
-        const char* what;
-        int32_t timerMs;
-        float aliveAfter;  // seconds it is still live after
-        float goneAfter;   // seconds by which it has ended (0: never on its own)
-    };
-    const Case cases[] = {
-        {"2.5 s", 2500, 2.4f, 2.6f},
-        {"by its animation: the default", CCrustEffect::kTimerByAnimation, 0.9f, 1.1f},
-        {"until ended", CCrustEffect::kTimerUntilEnded, 60.0f, 0.0f},
-        {"no time", 0, 0.0f, 0.01f},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        CCrustEffect::ClearAll();
-        CCrustEffect* crust = CCrustEffect::Create(124, 7, 0, c.timerMs, 1, 0, 1);
-        ASSERT_NE(crust, nullptr);
-        EXPECT_EQ(crust->IsHeldUntilEnded(), c.timerMs == CCrustEffect::kTimerUntilEnded);
-        if (c.aliveAfter > 0.0f)
-        {
-            for (float t = 0.0f; t + 0.1f <= c.aliveAfter + 1e-4f; t += 0.1f)
-                CCrustEffect::UpdateAll(0.1f);
-            EXPECT_EQ(CCrustEffect::Find(7, 124), crust);
-        }
-        if (c.goneAfter > 0.0f)
-        {
-            CCrustEffect::UpdateAll(c.goneAfter - c.aliveAfter);
-            EXPECT_EQ(CCrustEffect::Find(7, 124), nullptr);
-        }
-        else
-        {
-            CCrustEffect::End(crust);
-            CCrustEffect::UpdateAll(0.0f);
-            EXPECT_EQ(CCrustEffect::Find(7, 124), nullptr) << "an ended crust goes";
-        }
-    }
-
-    // Asked again: the same crust, its timer started over (and a held one now timed); an ending one revives.
-    CCrustEffect::ClearAll();
-    CCrustEffect* held = CCrustEffect::Create(16, 7, 0, CCrustEffect::kTimerUntilEnded, 1, 0, 1);
-    CCrustEffect::UpdateAll(0.5f);
-    EXPECT_EQ(CCrustEffect::Create(16, 7, 0, 1000, 1, 0, 1), held);
-    EXPECT_EQ(CCrustEffect::GetLiveCount(), 1);
-    EXPECT_FALSE(held->IsHeldUntilEnded());
-    CCrustEffect::UpdateAll(0.9f);
-    EXPECT_EQ(CCrustEffect::Find(7, 16), held);
-    CCrustEffect::End(held);
-    EXPECT_EQ(CCrustEffect::Create(16, 7, 0, CCrustEffect::kTimerUntilEnded, 1, 0, 1), held);
-    CCrustEffect::UpdateAll(5.0f);
-    EXPECT_EQ(CCrustEffect::Find(7, 16), held) << "started again before it went";
-    CCrustEffect::ClearAll();
 }
 
 } // namespace

@@ -102,6 +102,7 @@ protected:
         CreatureFixture::SetUp();
         m_rules = std::make_unique<ScopedRulesTables>(m_dir.Join("override"));
         m_rules->Put(13, SpellTable());
+        m_rules->Put(37, PlainCrustTable());
         m_rules->Load();
         ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeProjectile, 0, 0));
         SetCastServices(&m_services);
@@ -141,6 +142,7 @@ protected:
 TEST_F(CreatureCastTest, TheCastActionCastsAtAnExistingTargetAndASpellWithoutProjectileOnlyGlows)
 {
     const uint32_t target = m_pTarget->GetObjectId();
+    m_pCaster->SetFlagBits(OBJECT_FLAG_ACTIVE, 1); // crusts are worn only by active creatures
     auto pAction = CastAction(1, target);
     EXPECT_EQ(m_pCaster->AIActionCastSpellObject(pAction.get()), AI_ACTION_DONE);
     EXPECT_NE(CCrustEffect::Find(m_pCaster->GetObjectId(), 5), nullptr);

@@ -636,6 +636,7 @@ TEST_F(CreatureActionTest, ANewModelTakesTheCreatureOutOfTheFightsOfTheCombatAre
 // its appearance; other creatures keep theirs.
 TEST_F(CreatureActionTest, ADeactivatedCreatureLeavesItsFightsAndTakesItsCrustsImageAndAppearance)
 {
+    UseCrustTable();
     ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 1, 0));
     CTrigger* pArenaTrigger = Object<CTrigger>(kObjectTypeTrigger, 0, true);
     pArenaTrigger->GetGeometry().SetVertices({Vector{4, 4, 0}, Vector{8, 4, 0}, Vector{8, 8, 0}, Vector{4, 8, 0}});
@@ -647,6 +648,9 @@ TEST_F(CreatureActionTest, ADeactivatedCreatureLeavesItsFightsAndTakesItsCrustsI
     pArena->AddParticipant(pCreature->GetObjectId());
     pArena->AddParticipant(pOther->GetObjectId());
     CCrustEffect::ClearAll();
+    // Crusts are worn only by active creatures.
+    pCreature->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+    pOther->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
     ASSERT_NE(CCrustEffect::Create(141, pCreature->GetObjectId(), 3, -1, 1, 0, 1), nullptr);
     ASSERT_NE(CCrustEffect::Create(141, pOther->GetObjectId(), 3, -1, 1, 0, 1), nullptr);
     pCreature->m_nMarkerFloatyId =
@@ -744,6 +748,7 @@ TEST_F(CreatureFixture, AnEvadeIsRefusedByItsStatusesAndPicksItsAnimationByTheSt
 
 TEST_F(CreatureFixture, AFightersEvadeJoinsItsQueueItsMarkIsTakenOnceAndASlamLetsTheSlamCrustGo)
 {
+    UseCrustTable();
     CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
     pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
     if (Player() != nullptr)
@@ -1466,6 +1471,7 @@ TEST_F(CreatureActionTest, AHenchmanWaitsForItsRoomToLoadAndOnlyTheActiveOneStay
 // when the move has played out, and a knock-back off the ground shows its impact, queues the stagger and ends.
 TEST_F(CreatureActionTest, ASlideFollowsTheFightingMoveThatCarriesTheCreature)
 {
+    UseCrustTable();
     MakeGround();
     CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
     pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
@@ -1497,6 +1503,7 @@ TEST_F(CreatureActionTest, ASlideFollowsTheFightingMoveThatCarriesTheCreature)
     // The move that drove it has played out (its queue is idle): over, holds and the crust go.
     state(CCombatMoveState::kKindCrusted, 40);
     pCreature->SetStatus(7, 1, -1, 2.0f);
+    pCreature->SetFlagBits(OBJECT_FLAG_ACTIVE, 1); // crusts are worn only by active creatures
     ASSERT_NE(CCrustEffect::Create(78, pCreature->GetObjectId(), 1, -1, 1, 0, 1), nullptr);
     pCreature->SetPosition(Vector{5, 5, 0}, 0);
     auto pOver = Move({1.0f, 5.0f, 0.0f, 3.0f});

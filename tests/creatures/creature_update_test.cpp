@@ -253,6 +253,7 @@ TEST_F(CreatureUpdateTest, AHenchmanInTheCamerasSightOfThePlayerFadesStepsAsideW
 
 TEST_F(CreatureUpdateTest, HealingTurnsChiIntoHealthAtTheStylesPaceAndStopsWhenTheChiRunsOut)
 {
+    UseCrustTable();
     CStyleTableEntry style;
     style.m_fHealSpeed = 10.0f;
     style.m_fChiHealCost = 0.5f;
@@ -760,6 +761,7 @@ TEST_F(CreatureUpdateTest, ThePlayersBodyPushesTheWindWhileItMovesAndOthersDoNot
 
 TEST_F(CreatureUpdateTest, ABlockerShowsItsBlockCrustAndTheStylesCrustsFollowTheReadyStanceAndTheQueue)
 {
+    UseCrustTable();
     CCreature* pFighter = Object<CCreature>(kObjectTypeCreature, 0, true);
     auto pBase = std::make_unique<CCreatureAnimBase>();
     pBase->UseCatalogueBody({{"a0", 2.0f}, {"ready", 1.0f}});
@@ -975,6 +977,7 @@ TEST_F(CreatureUpdateTest, FighterShapesFollowTheSkeletonKindAndGoWithTheBodyMod
 // creature owns at once, its selection image, its push record and what is left of its fight and styles.
 TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCrustsImageAndRecord)
 {
+    UseCrustTable();
     RecordingCombat combat;
     CCreature* pCreature = ActiveCreature(0);
     CCreature* pOther = ActiveCreature(1);
@@ -1022,6 +1025,7 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
 // travel-giver crust outside cutscenes.
 TEST_F(CreatureUpdateTest, APlotGiverShowsItsCrustTheHighlightItsImageByReachAndCutscenesHideTheGivers)
 {
+    UseCrustTable();
     CPlayerCreature* pPlayer = Player();
     ASSERT_NE(pPlayer, nullptr);
     CCreature* pGiver = ActiveCreature(0);

@@ -223,18 +223,15 @@ TEST_F(CreatureAppearanceTest, HeadHeightIsZeroWithoutABodyAndDefaultsWithoutAHe
     EXPECT_EQ(m_appear.m_bPartSet1, 1);
 }
 
-TEST_F(CreatureAppearanceTest, ASpawnCrustStartsOnceAndANewRowsCrustReplacesIt)
+// The binding here has no owner in play, and crusts are worn only by creatures in play: the spawn crust
+// is asked for and none is made.
+TEST_F(CreatureAppearanceTest, ASpawnCrustNeedsAnOwnerInPlay)
 {
     CCrustEffect::ClearAll();
     EXPECT_EQ(m_appear.SpawnCrust(0), 0) << "no crust in the row";
-    EXPECT_EQ(m_appear.SpawnCrust(1), 1);
-    EXPECT_EQ(m_appear.SpawnCrust(1), 1);
-    EXPECT_EQ(CCrustEffect::GetLiveCount(), 1) << "the current crust is not started twice";
-    EXPECT_EQ(m_appear.SpawnCrust(2), 1);
-    CCrustEffect::UpdateAll(0.0f);
-    EXPECT_EQ(CCrustEffect::Find(0xFFFFFFFFu, 7), nullptr) << "the old row's crust has ended";
-    EXPECT_NE(CCrustEffect::Find(0xFFFFFFFFu, 3), nullptr);
-    EXPECT_EQ(m_appear.m_nCrustRow, 3);
+    EXPECT_EQ(m_appear.SpawnCrust(1), 0);
+    EXPECT_EQ(CCrustEffect::GetLiveCount(), 0);
+    EXPECT_EQ(m_appear.m_nCrustRow, 7) << "the row is taken all the same";
     CCrustEffect::ClearAll();
 }
 

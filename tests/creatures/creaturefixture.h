@@ -9,6 +9,7 @@
 #include "base/qortable.h"
 #include "base/resgff.h"
 #include "combat/crusteffect.h"
+#include "rulesandmodels.h"
 #include "creatures/animationsystem.h"
 
 #include <functional>
@@ -107,8 +108,27 @@ protected:
     {
         // Crusts the creatures started outlive them in the process-wide registry.
         CCrustEffect::ClearAll();
+        m_pCrustRules.reset();
         WorldTest::TearDown();
     }
+
+    // Crusts are made only from rows of the crust table (2DA 37): a rules object whose only table is one
+    // of plain rows (no models), for the tests that watch crusts come and go.
+    void UseCrustTable()
+    {
+        m_pCrustRules = std::make_unique<ScopedRulesTables>(m_dir.Join("override"));
+        m_pCrustRules->Put(37, PlainCrustTable());
+        m_pCrustRules->Load();
+    }
+    static vesktest::TwoDATable PlainCrustTable()
+    {
+        vesktest::TwoDATable crusts;
+        crusts.columns = {"Label"};
+        for (int row = 0; row < 400; ++row)
+            crusts.Row({"r" + std::to_string(row)});
+        return crusts;
+    }
+    std::unique_ptr<ScopedRulesTables> m_pCrustRules;
 
     // Every row named "a<id>", looping, kind 0.
     static MemTable PlainAnimations()

@@ -114,9 +114,27 @@ public:
 constexpr uint32_t kStartDay = 1;
 constexpr uint32_t kStartMs = 1000;
 
+// Whether the resisting creatures the pool makes next are immune.
+int32_t g_bNextResistingImmune = 0;
+
+// Crust rows with no models: crusts are made only from rows of the crust table.
+std::string PlainCrustTableText()
+{
+    vesktest::TwoDATable table;
+    table.columns = {"Label"};
+    for (int row = 0; row < 200; ++row)
+        table.Row({"r" + std::to_string(row)});
+    return vesktest::Build2DAText(table);
+}
+
 class EffectsTest : public objtest::AIWorldTest
 {
 protected:
+    std::map<int, std::string> Tables() override
+    {
+        return {{ITEM_TABLE_INDEX, objtest::ItemTableText()}, {37, PlainCrustTableText()}};
+    }
+
     void SetUp() override
     {
         AIWorldTest::SetUp();
@@ -261,16 +279,27 @@ TEST_F(EffectsTest, ResistedEffectOnACreatureShowsTheCrustUnlessImmuneBlockingOr
         {"blocking", 0, true, 5, false},
         {"type 8", 0, false, 8, false},
     };
+    // The creatures stand in the registry: crusts are worn only by creatures in play.
+    SetGameObjectMaker([](uint32_t type) -> CGameObject* {
+        return type == kObjectTypeCreature ? new ResistingCreature(g_bNextResistingImmune)
+                                           : objtest::MakeWorldObject(type);
+    });
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         CCrustEffect::ClearAll();
-        ResistingCreature creature(c.immune);
+        g_bNextResistingImmune = c.immune;
+        CObjectStorageList* pool = Campaign()->GetList(kObjectTypeCreature);
+        pool->Free();
+        ASSERT_TRUE(pool->Allocate(0, kObjectTypeCreature, 1, 0));
+        CCreature& creature = *Campaign()->GetSlotObject(kObjectTypeCreature, 0)->AsCreature();
+        creature.SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
         if (c.blocking)
             creature.SetStatus(17, 1, -1, 2.0f);
         EXPECT_EQ(creature.GetEffects()->ApplyEffect(NewEffect(c.type, 2, 0.0f, 0x10000003u), 0, 0), 0);
         EXPECT_EQ(CCrustEffect::Find(creature.GetObjectId(), 185) != nullptr, c.crust);
     }
+    CCrustEffect::ClearAll();
 }
 
 // ---- Time: expiry, pulses, delays ---------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// Visual-effect part: diversion of flare and colour-ramp rows, the refresh of a looping effect, the
-// arbitration between prioritised effects of one kind, ending and deletion, and the area/object split.
+// Visual-effect part: diversion of flare and colour-ramp rows, unknown ids, and the part's accessors on
+// objects. The effects' lives on creatures in play are tested with the combat effects.
 #include "presentation_fixture.h"
 
 #include "combat/ampeffect.h"
@@ -25,8 +25,8 @@ constexpr uint16_t kGlowA = 10, kGlowB = 11, kGlowC = 12; // kind T
 constexpr uint16_t kMaterialA = 20, kMaterialB = 21;      // kind M (priority 20)
 constexpr uint16_t kSpark = 30;                           // no type: outside the arbitration
 constexpr uint16_t kFlare = 40, kFlareRestore = 41, kAmp = 50, kAmpEmpty = 51;
+constexpr uint16_t kFlarePastTable = 42, kAmpPastTable = 52;
 constexpr uint16_t kUnknown = 99;
-constexpr uint8_t kKindT = 1;
 
 std::string VisualEffectTable()
 {
@@ -48,6 +48,8 @@ std::string VisualEffectTable()
     row(kFlareRestore, {"", "1", ""});
     row(kAmp, {"", "", "2"});
     row(kAmpEmpty, {"", "", "1"});
+    row(kFlarePastTable, {"", "99", ""});
+    row(kAmpPastTable, {"", "", "99"});
     return vesktest::Build2DAText(table);
 }
 
@@ -124,15 +126,6 @@ protected:
         return Part().CreateVisualEffect(id, instant, 3, target, 0.0f, -1, CQorString("HeadBone"),
                                          CQorString(modelName), Vector());
     }
-    // Which listed effects show, in list order.
-    std::vector<bool> Shown()
-    {
-        std::vector<bool> shown;
-        for (int32_t i = 0; i < Part().GetEffectCount(); i++)
-            shown.push_back(Part().GetEffectAt(i)->IsShown());
-        return shown;
-    }
-
     EffectHolder m_Holder;
     float m_fSavedFrameTime = 0.1f;
 };
@@ -193,155 +186,18 @@ TEST_F(VisualEffectsTest, AmpRowsPushAColourRampEntryUnlessTheFileIsEmpty)
     EXPECT_EQ(Part().GetEffectCount(), 0);
 }
 
-TEST_F(VisualEffectsTest, SmallestPriorityOfAKindShowsAndTheOtherReturnsWhenItGoes)
-{
-    struct Case
-    {
-        uint8_t first, second;
-        std::vector<bool> shown;
-    };
-    const Case cases[] = {
-        {2, 1, {false, true}}, {1, 2, {true, false}}, {1, 1, {false, true}}, // equal: the later one
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << int(c.first) << " then " << int(c.second));
-        Part().DestroyAll();
-        ASSERT_EQ(Create(kGlowA), 1);
-        ASSERT_EQ(Create(kGlowB), 1);
-        Part().GetEffectAt(0)->SetPriority(c.first);
-        Part().GetEffectAt(1)->SetPriority(c.second);
-        Part().Update();
-        EXPECT_EQ(Shown(), c.shown);
-
-        // The winner ends: the other shows again.
-        const int winner = c.shown[0] ? 0 : 1;
-        EXPECT_EQ(Part().DestroyVisualEffect(Part().GetEffectAt(winner)->GetId()), 1);
-        EXPECT_TRUE(Part().GetEffectAt(1 - winner)->IsShown());
-    }
-
-    // A priority-0 effect of the kind always shows beside the winner.
-    Part().DestroyAll();
-    Create(kGlowA);
-    Create(kGlowB);
-    Create(kGlowC);
-    Part().GetEffectAt(0)->SetPriority(0);
-    Part().GetEffectAt(1)->SetPriority(1);
-    Part().GetEffectAt(2)->SetPriority(2);
-    Part().ArbitrateKind(kKindT);
-    EXPECT_EQ(Shown(), (std::vector<bool>{true, true, false}));
-}
-
-TEST_F(VisualEffectsTest, PrioritiesComeFromTheRowTypeAndUntypedEffectsStayOutside)
-{
-    Create(kMaterialA);
-    Create(kMaterialB);
-    Create(kSpark);
-    ASSERT_EQ(Part().GetEffectCount(), 3);
-    EXPECT_EQ(Part().GetEffectAt(0)->GetPriority(), 20);
-    EXPECT_EQ(Part().GetEffectAt(2)->GetKind(), CVisualEffect::kKindNone);
-    // Two "M" effects: the later one shows; an effect outside the arbitration is never hidden.
-    EXPECT_EQ(Shown(), (std::vector<bool>{false, true, true}));
-}
-
-TEST_F(VisualEffectsTest, SameLoopingEffectOnTheSameModelNameIsRefreshed)
-{
-    EffectHolder target;
-    target.SetId(ObjectIdInArea0(kObjectTypeCreature, 7));
-    struct Case
-    {
-        const char* what;
-        uint16_t secondId;
-        const char* secondModel;
-        int32_t secondInstant;
-        int32_t expectedCount;
-    };
-    const Case cases[] = {
-        {"same id and model name", kGlowA, "Root", 0, 1},
-        {"other model name", kGlowA, "Hand", 0, 2},
-        {"instant request", kGlowA, "Root", 1, 2},
-        {"other id", kGlowB, "Root", 0, 2},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        Part().DestroyAll();
-        ASSERT_EQ(Create(kGlowA), 1);
-        EXPECT_EQ(Create(c.secondId, c.secondModel, c.secondInstant, &target), 1);
-        EXPECT_EQ(Part().GetEffectCount(), c.expectedCount);
-        if (c.expectedCount == 1)
-        {
-            EXPECT_EQ(Part().GetEffectAt(0)->GetTargetId(), target.GetObjectId());
-        }
-    }
-
-    // Ids 3 and 4 are never refreshed; an ending effect is not refreshed either.
-    Part().DestroyAll();
-    Create(kRefreshExempt);
-    Create(kRefreshExempt);
-    EXPECT_EQ(Part().GetEffectCount(), 2);
-    Part().DestroyAll();
-    Create(kGlowA);
-    Part().DestroyVisualEffect(kGlowA);
-    Create(kGlowA);
-    EXPECT_EQ(Part().GetEffectCount(), 2);
-}
-
-TEST_F(VisualEffectsTest, EndingEffectsAreDeletedByTheNextUpdate)
-{
-    Create(kGlowA);
-    Create(kGlowA, "Hand");
-    EXPECT_EQ(Part().DestroyVisualEffect(kGlowA), 1);
-    EXPECT_EQ(Part().DestroyVisualEffect(kGlowA), 1);
-    // Only ending effects of that id are left.
-    EXPECT_EQ(Part().DestroyVisualEffect(kGlowA), 0);
-    EXPECT_TRUE(Part().HasVisualEffect(kGlowA));
-    Part().Update();
-    EXPECT_FALSE(Part().HasVisualEffect(kGlowA));
-    EXPECT_EQ(Part().DestroyVisualEffect(kGlowA), 0);
-
-    // An instant effect plays its one-second impact and goes; a looping one stays.
-    Create(kSpark, "Root", 1);
-    Create(kGlowB);
-    for (int frame = 0; frame < 4; ++frame) // the creation step and four more frames of 0.25 s
-        Part().Update();
-    EXPECT_FALSE(Part().HasVisualEffect(kSpark));
-    EXPECT_TRUE(Part().HasVisualEffect(kGlowB));
-}
-
 TEST_F(VisualEffectsTest, UnknownIdsLoadNothing)
 {
-    EXPECT_EQ(Create(kUnknown), 0);
-    EXPECT_EQ(Part().GetEffectCount(), 0);
-}
-
-TEST_F(VisualEffectsTest, AreasPlaceEffectsAtPointsAndRefuseEffectsOnThemselves)
-{
+    // Rows that name a flare or ramp row past its table are refused, and start nothing.
     CArea* area = MakeActiveArea();
     ASSERT_NE(area, nullptr);
-    CGameObject_VisualEffects* areaPart = area->GetVisualEffects();
-    ASSERT_NE(areaPart, nullptr);
-    EXPECT_EQ(areaPart->GetOwner(), area);
+    EXPECT_EQ(Create(kFlarePastTable), 0);
+    EXPECT_EQ(area->m_aEngineAnimations.GetCount(), 0);
+    EXPECT_EQ(Create(kAmpPastTable), 0);
+    EXPECT_EQ(CAmpEffect::GetCount(), 0);
 
-    EXPECT_EQ(
-        areaPart->CreateVisualEffect(kGlowA, 0, 3, nullptr, 0.0f, -1, CQorString(), CQorString(), Vector()),
-        0);
-    EXPECT_EQ(Part().CreateVisualEffectInArea(kGlowA, 1, 0, 0, 0.0f, Vector()), 0);
+    EXPECT_EQ(Create(kUnknown), 0);
     EXPECT_EQ(Part().GetEffectCount(), 0);
-
-    const Vector point{4.0f, 5.0f, 6.0f};
-    EXPECT_EQ(areaPart->CreateVisualEffectInArea(kSpark, 1, 0, 0, 90.0f, point), 1);
-    ASSERT_EQ(areaPart->GetEffectCount(), 1);
-    const CVisualEffect* effect = areaPart->GetEffectAt(0);
-    EXPECT_EQ(effect->GetOffset(), point);
-    EXPECT_EQ(effect->GetTargetId(), kInvalidObjectId);
-    EXPECT_NEAR(effect->GetOrientation().w, 0.70710678f, 1e-5f); // 90 degrees about z
-    EXPECT_NEAR(effect->GetOrientation().z, 0.70710678f, 1e-5f);
-
-    // The area steps its own effects.
-    for (int frame = 0; frame < 4; ++frame)
-        area->Update();
-    EXPECT_EQ(areaPart->GetEffectCount(), 0);
 }
 
 TEST_F(VisualEffectsTest, ObjectsCarryTheirPartAndAccessorsAssertWithoutIt)
@@ -351,13 +207,11 @@ TEST_F(VisualEffectsTest, ObjectsCarryTheirPartAndAccessorsAssertWithoutIt)
     EXPECT_EQ(creature.GetVisualEffects()->GetOwner(), &creature);
     EXPECT_EQ(placeable.GetVisualEffects()->GetOwner(), &placeable);
 
-    // The object's update steps its effects.
+    // An owner that is not in play (not in the registry) gets no effect.
     creature.SetObjectId(ObjectIdInArea0(kObjectTypeCreature, 3));
     EXPECT_EQ(
         creature.VisualEffect_Create(kSpark, 1, 3, nullptr, 0.0f, -1, CQorString(), CQorString(), Vector()),
-        1);
-    for (int frame = 0; frame < 4; ++frame)
-        creature.Update();
+        0);
     EXPECT_FALSE(creature.GetVisualEffects()->HasVisualEffect(kSpark));
 
     vesktest::BoxCapture boxes;

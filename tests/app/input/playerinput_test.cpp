@@ -53,6 +53,16 @@ public:
 class PlayerInputTest : public objtest::ObjectWorldTest
 {
 protected:
+    // The item table and a crust table of plain rows (crusts are made only from its rows).
+    std::map<int, std::string> Tables() override
+    {
+        vesktest::TwoDATable crusts;
+        crusts.columns = {"Label"};
+        for (int row = 0; row < 200; ++row)
+            crusts.Row({"r" + std::to_string(row)});
+        return {{ITEM_TABLE_INDEX, objtest::ItemTableText()}, {37, vesktest::Build2DAText(crusts)}};
+    }
+
     void SetUp() override
     {
         ObjectWorldTest::SetUp();
@@ -315,6 +325,7 @@ TEST_F(PlayerInputTest, TheExplorationChiHealHealsFromChiAndWarnsOnceWithoutIt)
     m_Player.m_bInCombat = 0;
     m_Player.SetHealthBase(100);
     m_Player.SetChiBase(10);
+    m_Player.SetFlagBits(OBJECT_FLAG_ACTIVE, 1); // crusts are worn only by active creatures
     CCrustEffect::ClearAll();
     CreateFloatyLists();
     auto command = [&](int32_t state)
@@ -410,6 +421,7 @@ TEST_F(PlayerInputTest, TheExplorationSwitchesChangeOnlyUnderTheirConditions)
 
     // Command 18: focus mode toggles while there is focus; without it focus mode ends with its crust.
     CCrustEffect::ClearAll();
+    m_Player.SetFlagBits(OBJECT_FLAG_ACTIVE, 1); // crusts are worn only by active creatures
     m_Player.m_fFocusPoints = 5.0f;
     command(kCommandFocus);
     EXPECT_TRUE(m_Player.HasStatus(18));
