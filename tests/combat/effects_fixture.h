@@ -21,7 +21,9 @@
 #include "objects/igameoptions.h"
 #include "render/engineservices.h"
 
+#include "support/testenv.h"
 #include "support/twodabuilder.h"
+#include "writers/rampwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,10 @@ protected:
 
     void SetUp() override
     {
+        // The ramp that colour-ramp row 1 names, in the folder the fixture mounts.
+        vesktest::MakeDirs(m_dir.Join("override"));
+        const veskwriters::Bytes ramp = veskwriters::BuildColourRamp(veskwriters::IdentityColourRamp());
+        vesktest::WriteFile(m_dir.Join("override/ramp_red.amp"), std::string(ramp.begin(), ramp.end()));
         ObjectWorldTest::SetUp();
         m_fSavedFrameTime = FrameTime;
         FrameTime = 0.25f;

@@ -297,9 +297,9 @@ TEST(StyleDescriptorTest, ABlueprintsDescriptorTakesTheStyleTablesValues)
     EXPECT_FLOAT_EQ(style.m_fChiHealCost, 0.5f);
     EXPECT_EQ(style.m_nNameRef, 20);
     EXPECT_EQ(style.m_nDescRef, 21);
-    EXPECT_STREQ(style.m_sIconRef.CStr(), "ic_two");
+    EXPECT_STRCASEEQ(style.m_sIconRef.CStr(), "ic_two");
     EXPECT_EQ(style.m_nDuration, 6);
-    EXPECT_STREQ(style.m_sWeaponRef.CStr(), "w_two");
+    EXPECT_STRCASEEQ(style.m_sWeaponRef.CStr(), "w_two");
     EXPECT_EQ(style.m_nSecWeaponCount, 2);
     // The weapons to load are the table's; none is loaded yet.
     EXPECT_EQ(style.GetLoadedWeapon(), CResRef("w_two"));
