@@ -763,14 +763,9 @@ void CCrustEffect::RemoveNamed(uint32_t ownerId, int32_t row, const CQorString& 
     }
 }
 
-void CCrustEffect::EndAllForObject(uint32_t ownerId)
+// Postponed crusts hang from nothing, so an owner's can simply go.
+void CCrustEffect::DeletePostponed(uint32_t ownerId)
 {
-    for (size_t i = 0; i < CrustLiveList().size(); ++i)
-    {
-        CCrustEffect* crust = CrustLiveList()[i];
-        if (crust->m_nOwnerId == ownerId)
-            End(crust, 0);
-    }
     auto& postponed = CrustPostponedList();
     for (size_t i = postponed.size(); i-- > 0;)
     {
@@ -781,6 +776,17 @@ void CCrustEffect::EndAllForObject(uint32_t ownerId)
             delete crust;
         }
     }
+}
+
+void CCrustEffect::EndAllForObject(uint32_t ownerId)
+{
+    for (size_t i = 0; i < CrustLiveList().size(); ++i)
+    {
+        CCrustEffect* crust = CrustLiveList()[i];
+        if (crust->m_nOwnerId == ownerId)
+            End(crust, 0);
+    }
+    DeletePostponed(ownerId);
 }
 
 void CCrustEffect::DestroyAllForObject(uint32_t ownerId)
@@ -795,16 +801,7 @@ void CCrustEffect::DestroyAllForObject(uint32_t ownerId)
         Destroy(crust);
         crust->DeleteElements();
     }
-    auto& postponed = CrustPostponedList();
-    for (size_t i = postponed.size(); i-- > 0;)
-    {
-        if (postponed[i]->m_nOwnerId == ownerId)
-        {
-            CCrustEffect* crust = postponed[i];
-            postponed.erase(postponed.begin() + std::ptrdiff_t(i));
-            delete crust;
-        }
-    }
+    DeletePostponed(ownerId);
 }
 
 void CCrustEffect::Postpone(uint32_t ownerId)

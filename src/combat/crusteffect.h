@@ -136,6 +136,8 @@ public:
 private:
     CCrustEffect();
     ~CCrustEffect();
+    // Deletes the postponed crusts of that owner.
+    static void DeletePostponed(uint32_t ownerId);
     CCrustEffect(const CCrustEffect&) = delete;
     CCrustEffect& operator=(const CCrustEffect&) = delete;
 
