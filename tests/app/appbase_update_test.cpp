@@ -5,6 +5,8 @@
 #include "app/gameoptions.h"
 #include "app/inputstaterequest.h"
 #include "app/mainloop.h"
+#include "base/qoraliaslist.h"
+#include "base/qorbase.h"
 #include "combat/crusteffect.h"
 #include "creatures/creature.h"
 #include "frontend/panelloadingscreen.h"
@@ -23,6 +25,7 @@
 #include "sound/qorsound.h"
 #include "world/area.h"
 
+#include "../creatures/rulesandmodels.h"
 #include "app/appfixture.h"
 
 #include <gtest/gtest.h>
@@ -379,39 +382,76 @@ TEST_F(AppUpdate, ACombatPauseIsLiftedOnlyOutOfCombatMode)
 // ---- Focus mode
 // --------------------------------------------------------------------------------------------
 
-// An active area with three creatures and the player, the player among the area's slots as well.
+// An active area with three creatures and the player, the player among the area's slots as well. The
+// creatures are in play in the campaign's creature list (crusts are worn only by creatures the campaign
+// finds and that are active), and a rules object holds a crust table of plain rows.
 class FocusMode : public vesktest::AppFrameFixture
 {
 protected:
     void SetUp() override
     {
         AppFrameFixture::SetUp();
+        vesktest::MakeDirs(m_dir.Join("override"));
+        m_base->Get()->GetAliasList()->AddAlias("OVERRIDE", "override");
+        if (g_pResMan == nullptr)
+        {
+            m_pResMan = std::make_unique<CQorResMan>();
+            g_pResMan = m_pResMan.get();
+        }
+        m_pRules = std::make_unique<creaturetest::ScopedRulesTables>(m_dir.Join("override"));
+        vesktest::TwoDATable crusts;
+        crusts.columns = {"Label"};
+        for (int row = 0; row < 200; ++row)
+            crusts.Row({"r" + std::to_string(row)});
+        m_pRules->Put(37, crusts);
+        m_pRules->Load();
+        CCrustEffect::ClearAll();
+
         m_scene.reset(CreateScene("scene"));
         g_pScene = m_scene.get();
-        for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(m_app->m_pCampaign->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 3, 0));
+        for (uint32_t slot = 0; slot < 3; ++slot)
         {
-            m_creatures.push_back(std::make_unique<CCreature>(0x10000000u + uint32_t(i)));
-            m_creatures.back()->m_fFocusPoints = 10.0f;
+            CGameObject* object = m_app->m_pCampaign->GetSlotObject(kObjectTypeCreature, slot);
+            ASSERT_NE(object, nullptr);
+            CCreature* creature = object->AsCreature();
+            ASSERT_NE(creature, nullptr);
+            creature->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+            creature->m_fFocusPoints = 10.0f;
+            m_creatures.push_back(creature);
         }
-        m_area.m_aStaticCreatures = {m_creatures[0].get(), nullptr, m_creatures[1].get()};
-        m_area.m_aDynamicCreatures = {m_creatures[2].get(), &m_player};
+        m_area.m_aStaticCreatures = {m_creatures[0], nullptr, m_creatures[1]};
+        m_area.m_aDynamicCreatures = {m_creatures[2], &m_player};
         m_player.m_fFocusPoints = 10.0f;
         m_app->m_pCampaign->SetActiveAreaObject(&m_area);
         m_app->m_pCampaign->SetPlayerCreature(&m_player);
     }
     void TearDown() override
     {
+        CCrustEffect::ClearAll();
         m_app->m_pCampaign->SetActiveAreaObject(nullptr);
         m_app->m_pCampaign->SetPlayerCreature(nullptr);
+        // The campaign's list owns the creatures and frees them with the application object.
+        m_area.m_aStaticCreatures.clear();
+        m_area.m_aDynamicCreatures.clear();
+        m_creatures.clear();
         g_pScene = nullptr;
         m_scene.reset();
         SetDepthOfField(false);
         DisableScreenTint();
+        m_pRules.reset();
+        if (m_pResMan)
+        {
+            g_pResMan = nullptr;
+            m_pResMan.reset();
+        }
         AppFrameFixture::TearDown();
     }
 
+    std::unique_ptr<CQorResMan> m_pResMan;
+    std::unique_ptr<creaturetest::ScopedRulesTables> m_pRules;
     std::unique_ptr<Scene> m_scene;
-    std::vector<std::unique_ptr<CCreature>> m_creatures;
+    std::vector<CCreature*> m_creatures;
     CPlayerCreature m_player{0x28000000u};
     CArea m_area;
 };
