@@ -6,6 +6,7 @@
 
 #include "../creatures/rulesandmodels.h"
 #include "../objects/gameobject_fixture.h"
+#include "../world/worldfixture.h"
 
 #include "app/gameservices.h"
 #include "combat/ampeffect.h"
