@@ -18,7 +18,7 @@
 #include "combat/combatservices.h"
 #include "combat/rules.h"
 #include "combat/styledescriptor.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"

@@ -7,7 +7,7 @@
 #include "combat/combatstyles.h"
 #include "combat/cutscenemovequeue.h"
 #include "combat/samecombatareas.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"

@@ -1,49 +1,50 @@
 #include "combat/effectlisthandler.h"
 
 #include "combat/gameeffect.h"
-#include "creatures/creature.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
-namespace
+void CEffectListHandler::Initialize()
 {
-// A float parameter as a whole count, cut toward 0 and held within the int range (NaN counts as 0).
-int64_t WholeCount(float value)
-{
-    if (!std::isfinite(value))
-        return std::isnan(value) ? 0 : (value > 0.0f ? std::numeric_limits<int32_t>::max()
-                                                     : std::numeric_limits<int32_t>::min());
-    const double cut = std::trunc(double(value));
-    return int64_t(std::clamp(cut, double(std::numeric_limits<int32_t>::min()),
-                              double(std::numeric_limits<int32_t>::max())));
-}
-} // namespace
-
-int32_t CEffectListHandler::OnApplyEffectFocusPackets(CGameObject* pObject, CGameEffect* pEffect)
-{
-    CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr;
-    if (pCreature == nullptr || pEffect == nullptr)
-        return 1;
-    const int64_t count = int64_t(pCreature->GetFocusPackets()) + WholeCount(pEffect->GetFloat(0));
-    pCreature->SetFocusPackets(int32_t(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max())));
-    return 1;
+    m_pApply = std::make_unique<std::array<ApplyHandler, kTypeCount>>();
+    m_pRemove = std::make_unique<std::array<RemoveHandler, kTypeCount>>();
+    m_pPulse = std::make_unique<std::array<PulseHandler, kTypeCount>>();
+    m_pApply->fill(nullptr);
+    m_pRemove->fill(nullptr);
+    m_pPulse->fill(nullptr);
+    RegisterStatusHandlers(this);
+    RegisterMeterHandlers(this);
+    RegisterCompoundHandlers(this);
+    RegisterPresentationHandlers(this);
 }
 
-int32_t CEffectListHandler::OnApplyEffect(CGameObject* pObject, CGameEffect* pEffect, int32_t /*loading*/)
+void CEffectListHandler::SetHandlers(uint16_t type, ApplyHandler apply, RemoveHandler remove, PulseHandler pulse)
 {
-    if (pEffect != nullptr && pEffect->m_nType == kTypeFocusPackets)
-        return OnApplyEffectFocusPackets(pObject, pEffect);
-    return 0;
+    if (type == 0 || type >= kTypeCount)
+        return;
+    (*m_pApply)[type] = apply;
+    (*m_pRemove)[type] = remove;
+    (*m_pPulse)[type] = pulse;
 }
 
-int32_t CEffectListHandler::OnRemoveEffect(CGameObject* /*pObject*/, CGameEffect* /*pEffect*/)
+int32_t CEffectListHandler::OnRemoveEffectNone(CEffectListHandler* /*pHandler*/, CGameObject* /*pObject*/,
+                                               CGameEffect* /*pEffect*/)
 {
     return 1;
 }
 
-int32_t CEffectListHandler::OnPulseEffect(CGameObject* /*pObject*/, CGameEffect* /*pEffect*/)
+int32_t CEffectListHandler::OnApplyEffect(CGameObject* pObject, CGameEffect* pEffect, int32_t loading)
 {
-    return 0;
+    const ApplyHandler handler = pEffect != nullptr ? GetApplyHandler(pEffect->m_nType) : nullptr;
+    return handler != nullptr ? handler(this, pObject, pEffect, loading) : 1;
+}
+
+int32_t CEffectListHandler::OnRemoveEffect(CGameObject* pObject, CGameEffect* pEffect)
+{
+    const RemoveHandler handler = pEffect != nullptr ? GetRemoveHandler(pEffect->m_nType) : nullptr;
+    return handler != nullptr ? handler(this, pObject, pEffect) : 1;
+}
+
+int32_t CEffectListHandler::OnPulseEffect(CGameObject* pObject, CGameEffect* pEffect)
+{
+    const PulseHandler handler = pEffect != nullptr ? GetPulseHandler(pEffect->m_nType) : nullptr;
+    return handler != nullptr ? handler(this, pObject, pEffect) : 1;
 }

@@ -4,7 +4,7 @@
 #include "base/resgff.h"
 #include "combat/crusteffect.h"
 #include "combat/rules.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "gui/floaty.h"
 #include "render/screentext.h"

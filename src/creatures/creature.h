@@ -25,7 +25,7 @@
 #include "combat/cdfighter.h"
 #include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "objects/animbase.h"
 #include "world/pathfinder.h"
 #include "base/qorarraylist.h"

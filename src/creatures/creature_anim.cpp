@@ -5,7 +5,7 @@
 #include "base/2da.h"
 #include "combat/rules.h"
 #include "creatures/animationsystem.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "models/gob.h"
 #include "models/part.h"

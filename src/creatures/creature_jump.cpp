@@ -3,7 +3,7 @@
 #include "creatures/creature.h"
 
 #include "base/d3dlog.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"

@@ -7,7 +7,7 @@
 #include "base/qordebug.h"
 #include "combat/combatservices.h"
 #include "creatures/animationsystem.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"

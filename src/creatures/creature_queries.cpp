@@ -8,7 +8,7 @@
 #include "combat/rules.h"
 #include "combat/crusteffect.h"
 #include "combat/styletable.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "models/gob.h"
 #include "objects/aimaster.h"

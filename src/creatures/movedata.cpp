@@ -1,7 +1,7 @@
 #include "creatures/movedata.h"
 
 #include "base/qordebug.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "objects/animbase.h"

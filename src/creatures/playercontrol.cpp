@@ -2,7 +2,7 @@
 
 #include "base/qordebug.h"
 #include "combat/styletable.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/movedata.h"
 #include "creatures/playercreature.h"

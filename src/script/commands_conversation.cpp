@@ -2,7 +2,7 @@
 #include "script/commands.h"
 
 #include "base/qordebug.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "objects/aimaster.h"

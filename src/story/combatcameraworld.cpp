@@ -9,7 +9,7 @@
 #include "base/2da.h"
 #include "base/2damanager.h"
 #include "combat/rules.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creature.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"

@@ -7,7 +7,7 @@
 #include "combat/combatplayerinput.h"
 #include "combat/combatstyles.h"
 #include "combat/cutscenemovequeue.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelcurselobj.h"

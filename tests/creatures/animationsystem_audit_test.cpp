@@ -4,7 +4,7 @@
 
 #include "creatures/animationcontroller.h"
 #include "creatures/animationsystem.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"

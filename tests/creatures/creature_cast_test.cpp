@@ -64,6 +64,8 @@ public:
         m_bEffectFlagged = flagged;
         m_pEffect = new CGameEffect(1);
         m_pEffect->m_fDuration = -1.0f;
+        // Type 17 waits for its expiry, so the effect stays on the list it arrives on.
+        m_pEffect->m_nType = 17;
         return m_pEffect;
     }
     void OnStyleMoveLanded(CCreature&, uint32_t targetId, int32_t, int32_t) override { m_idLanded = targetId; }

@@ -3,7 +3,7 @@
 #include "creaturefixture.h"
 
 #include "app/gameoptions.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "platform/crt/crt.h"
 #include "objects/gameobject_ai.h"

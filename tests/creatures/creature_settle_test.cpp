@@ -3,7 +3,7 @@
 #include "rulesandmodels.h"
 
 #include "creatures/animationcontroller.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/movedata.h"
 #include "models/gob.h"
 #include "scene/animinstance.h"

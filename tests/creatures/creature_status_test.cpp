@@ -3,7 +3,7 @@
 #include "creaturefixture.h"
 #include "riganimbase.h"
 #include "../world/walkmeshfixture.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"

@@ -6,7 +6,7 @@
 
 #include "combat/combatservices.h"
 #include "combat/styledescriptor.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "base/objectid.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/movedata.h"
 #include "creatures/playercreature.h"
 #include "objects/animbase.h"

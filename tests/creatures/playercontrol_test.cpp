@@ -8,7 +8,7 @@
 #include "world/hexgrid.h"
 #include "world/pathfinder.h"
 #include "combat/styletable.h"
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "scene/camera.h"
 

@@ -1,4 +1,4 @@
-#include "creatures/combatanimqueue.h"
+#include "combat/combatanimqueue.h"
 
 #include "combat/combatservices.h"
 #include "creatures/creature.h"
