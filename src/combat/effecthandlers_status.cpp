@@ -15,7 +15,6 @@
 #include "creatures/creature.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
-#include "gui/floaty.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
 #include "objects/creatureblueprint.h"
@@ -59,7 +58,6 @@ constexpr int kStatusDying = 8;
 constexpr int kStatusDead = 9;
 constexpr int kStatusBlocking = 17;
 constexpr int32_t kDyingMark = 888;
-constexpr int32_t kFeedbackFloatyRow = 12;
 constexpr uint32_t kNoObject = OBJECT_INVALID;
 
 // Nested applies that these handlers start (a host effect, a beheading's dying effect, a stun's pulse) may
@@ -127,12 +125,6 @@ int32_t Milliseconds(float seconds)
     return crt::FloatToInt(seconds * 1000.0f);
 }
 
-CGameEffect* MakeEffect(int32_t row, int32_t parameter)
-{
-    ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr ? pCampaign->CreateGameEffect(row, parameter) : nullptr;
-}
-
 // Hands a built effect to the creature; one built past the nesting limit is dropped with a warning.
 void ApplySpawned(CCreature& creature, CGameEffect* pEffect)
 {
@@ -148,28 +140,6 @@ void ApplySpawned(CCreature& creature, CGameEffect* pEffect)
     ++s_nSpawnDepth;
     creature.ApplyEffect(pEffect, 0, 0);
     --s_nSpawnDepth;
-}
-
-// The feedback text of an effect: the henchman panel keeps the active henchman's, any other creature shows
-// a managed label whose id the effect keeps for its removal.
-void ShowFeedback(CCreature& creature, CGameEffect& effect, int32_t strRef)
-{
-    if (strRef <= 0 || !effect.ShouldShowFloaties(&creature))
-        return;
-    if (creature.IsActiveHenchman())
-    {
-        effect.m_nManagedFloatyId = uint32_t(strRef);
-        return;
-    }
-    effect.m_nManagedFloatyId = uint32_t(AddManagedFloatyStrRef(creature.GetObjectId(), kFeedbackFloatyRow, strRef));
-}
-
-void TakeDownFeedback(CCreature& creature, CGameEffect& effect)
-{
-    if (creature.IsActiveHenchman() || effect.m_nManagedFloatyId == 0)
-        return;
-    RemoveManagedFloaty(effect.m_nManagedFloatyId, creature.GetObjectId());
-    effect.m_nManagedFloatyId = 0;
 }
 
 void CreateHeldCrust(int32_t row, CCreature& creature, int32_t lodClass, int32_t attach)
@@ -330,7 +300,7 @@ void SetDead(CCreature& creature)
     creature.SetStatus(kStatusDead, 1, -1, 2.0f);
     if (!creature.GetActiveBit())
         return;
-    if (CGameEffect* pDeath = MakeEffect(kDeathEffectRow, 0))
+    if (CGameEffect* pDeath = CEffectListHandler::CreateEffect(kDeathEffectRow, 0))
     {
         if (scripted)
             pDeath->m_bScripted = 1;
@@ -354,7 +324,7 @@ void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
     const int32_t deactivate = Int(kDyingTypeTable, row, "Deactivate");
     const int32_t transfer = Int(kDyingTypeTable, row, "StatTransfer");
     if (transfer >= 1)
-        ApplySpawned(creature, MakeEffect(kStatTransferEffectRow, transfer));
+        ApplySpawned(creature, CEffectListHandler::CreateEffect(kStatTransferEffectRow, transfer));
     if (creature.m_bInCombat != 0 && creature.m_pAnimQueue != nullptr)
     {
         const int32_t animation = Int(kDyingTypeTable, row, "Animation");
@@ -387,7 +357,7 @@ void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
     const int32_t effectRow = Int(kDyingTypeTable, row, "Effect");
     if (effectRow >= 1)
     {
-        if (CGameEffect* pEffect = MakeEffect(effectRow, Int(kDyingTypeTable, row, "EffectParam")))
+        if (CGameEffect* pEffect = CEffectListHandler::CreateEffect(effectRow, Int(kDyingTypeTable, row, "EffectParam")))
         {
             if (CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature())
                 pEffect->SetObject(1, pPlayer->GetObjectId());
@@ -431,7 +401,7 @@ int32_t CEffectListHandler::OnApplyEffectStatus(CEffectListHandler* /*pHandler*/
                                                 CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr || IsPlotProtected(*pCreature) || IsDeadOrDying(*pCreature))
         return 1;
     CCreature& creature = *pCreature;
@@ -462,7 +432,7 @@ int32_t CEffectListHandler::OnApplyEffectStatus(CEffectListHandler* /*pHandler*/
     if (texture >= 1)
         creature.ApplyTextureReplacement(texture);
     if (!GameObjectServices::InCutscene())
-        ShowFeedback(creature, *pEffect, Int(kStatusTable, row, "FloatyStrRef"));
+        CEffectListHandler::ShowEffectFeedback(&creature, pEffect, Int(kStatusTable, row, "FloatyStrRef"));
     return 0;
 }
 
@@ -470,7 +440,7 @@ int32_t CEffectListHandler::OnRemoveEffectStatus(CEffectListHandler* /*pHandler*
                                                  CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
@@ -495,7 +465,7 @@ int32_t CEffectListHandler::OnRemoveEffectStatus(CEffectListHandler* /*pHandler*
         PlayReady(creature);
     if (Int(kStatusTable, row, "TextureReplace") > 0)
         creature.ApplyTextureReplacement(0);
-    TakeDownFeedback(creature, *pEffect);
+    CEffectListHandler::RemoveEffectFeedback(&creature, pEffect);
     return 1;
 }
 
@@ -515,7 +485,7 @@ int32_t CEffectListHandler::OnApplyEffectFactionStatus(CEffectListHandler* /*pHa
                                                        CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr || IsPlotProtected(*pCreature) || IsDeadOrDying(*pCreature))
         return 1;
     CCreature& creature = *pCreature;
@@ -562,7 +532,7 @@ int32_t CEffectListHandler::OnApplyEffectFactionStatus(CEffectListHandler* /*pHa
         SetCreatureTarget(creature, kNoObject);
     }
     if (pEffect->m_fDuration > 0.0f)
-        ShowFeedback(creature, *pEffect, Int(kFactionStatusTable, row, "FloatyStrRef"));
+        CEffectListHandler::ShowEffectFeedback(&creature, pEffect, Int(kFactionStatusTable, row, "FloatyStrRef"));
     return 0;
 }
 
@@ -570,7 +540,7 @@ int32_t CEffectListHandler::OnRemoveEffectFactionStatus(CEffectListHandler* /*pH
                                                         CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
@@ -621,7 +591,7 @@ int32_t CEffectListHandler::OnRemoveEffectFactionStatus(CEffectListHandler* /*pH
         if (pEffect->m_nCreator != kNoObject && GameObjectServices::FindObject(pEffect->m_nCreator) != nullptr)
             SetCreatureTarget(creature, pEffect->m_nCreator);
     }
-    TakeDownFeedback(creature, *pEffect);
+    CEffectListHandler::RemoveEffectFeedback(&creature, pEffect);
     return 1;
 }
 
@@ -631,7 +601,7 @@ int32_t CEffectListHandler::OnApplyEffectTimeFactorStatus(CEffectListHandler* /*
                                                           CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     const float factor = Float(kStatusTable, pEffect->m_nRowIndex, "TimeFactor");
@@ -648,7 +618,7 @@ int32_t CEffectListHandler::OnRemoveEffectTimeFactorStatus(CEffectListHandler* /
                                                            CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     const float factor = Float(kStatusTable, pEffect->m_nRowIndex, "TimeFactor");
@@ -669,7 +639,7 @@ int32_t CEffectListHandler::OnApplyEffectFlagStatus(CEffectListHandler* /*pHandl
                                                     CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature != nullptr && pEffect != nullptr)
         pCreature->SetStatus(76, 1, -1, 2.0f);
     return 1;
@@ -679,7 +649,7 @@ int32_t CEffectListHandler::OnRemoveEffectFlagStatus(CEffectListHandler* /*pHand
                                                      CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature != nullptr && pEffect != nullptr)
         pCreature->SetStatus(76, 0, -1, 2.0f);
     return 1;
@@ -689,7 +659,7 @@ int32_t CEffectListHandler::OnApplyEffectRowStatus(CEffectListHandler* /*pHandle
                                                    CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature != nullptr && pEffect != nullptr)
         pCreature->SetStatus(91, 1, pEffect->m_nRowIndex, 2.0f);
     return 1;
@@ -699,7 +669,7 @@ int32_t CEffectListHandler::OnRemoveEffectRowStatus(CEffectListHandler* /*pHandl
                                                     CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature != nullptr && pEffect != nullptr)
         pCreature->SetStatus(91, 0, -1, 2.0f);
     return 1;
@@ -711,7 +681,7 @@ int32_t CEffectListHandler::OnApplyEffectMultiStatus(CEffectListHandler* /*pHand
                                                      CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     const int32_t row = pEffect->m_nRowIndex;
@@ -730,7 +700,7 @@ int32_t CEffectListHandler::OnRemoveEffectMultiStatus(CEffectListHandler* /*pHan
                                                       CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     pCreature->SetStatus(69, 0, -1, 2.0f);
@@ -744,7 +714,7 @@ int32_t CEffectListHandler::OnApplyEffectCrustStatus(CEffectListHandler* /*pHand
                                                      CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr || pCreature->m_bInCombat == 0 || pEffect->m_nRowIndex <= 0)
         return 1;
     const int32_t crust = IntAt(kCrustStatusTable, pEffect->m_nRowIndex, 6);
@@ -758,7 +728,7 @@ int32_t CEffectListHandler::OnRemoveEffectCrustStatus(CEffectListHandler* /*pHan
                                                       CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     RemoveCrust(IntAt(kCrustStatusTable, pCreature->GetStatusParam(35), 6), *pCreature);
@@ -778,7 +748,7 @@ int32_t CEffectListHandler::OnApplyEffectFixedCrustStatus(CEffectListHandler* /*
                                                           CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     pCreature->SetStatus(61, 1, -1, 2.0f);
@@ -792,7 +762,7 @@ int32_t CEffectListHandler::OnRemoveEffectFixedCrustStatus(CEffectListHandler* /
                                                            CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     pCreature->SetStatus(61, 0, -1, 2.0f);
@@ -806,7 +776,7 @@ int32_t CEffectListHandler::OnApplyEffectHost(CEffectListHandler* /*pHandler*/, 
                                               CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     const int32_t row = pEffect->m_nRowIndex;
@@ -818,7 +788,7 @@ int32_t CEffectListHandler::OnApplyEffectHost(CEffectListHandler* /*pHandler*/, 
     // The status goes on before the host effect is applied: a host effect that is this same host again then
     // finds it held and stops.
     pCreature->SetStatus(43, 1, row, 2.0f);
-    if (CGameEffect* pHosted = MakeEffect(hostEffect, Int(kHostTable, row, "HostParameter")))
+    if (CGameEffect* pHosted = CEffectListHandler::CreateEffect(hostEffect, Int(kHostTable, row, "HostParameter")))
     {
         pHosted->SetCreator(pCreature->GetObjectId());
         ApplySpawned(*pCreature, pHosted);
@@ -830,7 +800,7 @@ int32_t CEffectListHandler::OnRemoveEffectHost(CEffectListHandler* /*pHandler*/,
                                                CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature != nullptr && pEffect != nullptr)
         pCreature->SetStatus(43, 0, pEffect->m_nRowIndex, 2.0f);
     return 1;
@@ -842,7 +812,7 @@ int32_t CEffectListHandler::OnApplyEffectTextureReplace(CEffectListHandler* /*pH
                                                         CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     return pCreature->ApplyTextureReplacement(pEffect->m_nRowIndex) != 0 ? 0 : 1;
@@ -852,7 +822,7 @@ int32_t CEffectListHandler::OnRemoveEffectTextureReplace(CEffectListHandler* /*p
                                                          CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature != nullptr && pEffect != nullptr)
         pCreature->ApplyTextureReplacement(0);
     return 1;
@@ -864,7 +834,7 @@ int32_t CEffectListHandler::OnApplyEffectInvisible(CEffectListHandler* /*pHandle
                                                    CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
@@ -888,7 +858,7 @@ int32_t CEffectListHandler::OnRemoveEffectInvisible(CEffectListHandler* /*pHandl
                                                     CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
@@ -908,7 +878,7 @@ int32_t CEffectListHandler::OnApplyEffectStun(CEffectListHandler* /*pHandler*/, 
                                               CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr || IsDeadOrDying(*pCreature) || pEffect->m_nRowIndex < 0 ||
         pCreature->HasStatus(32))
         return 1;
@@ -928,10 +898,10 @@ int32_t CEffectListHandler::OnPulseEffectStun(CEffectListHandler* /*pHandler*/, 
                                               CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
-    CGameEffect* pDamage = MakeEffect(kStunPulseEffectRow, pEffect->m_nRowIndex);
+    CGameEffect* pDamage = CEffectListHandler::CreateEffect(kStunPulseEffectRow, pEffect->m_nRowIndex);
     if (pDamage == nullptr)
         return 0;
     pDamage->SetCreator(pEffect->m_nCreator);
@@ -945,7 +915,7 @@ int32_t CEffectListHandler::OnRemoveEffectStun(CEffectListHandler* /*pHandler*/,
                                                CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     RemoveCrust(Int(kStunTable, pEffect->m_nRowIndex, "DurationVFXCrust"), *pCreature);
@@ -966,7 +936,7 @@ int32_t CEffectListHandler::OnApplyEffectEvade(CEffectListHandler* /*pHandler*/,
                                                CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
@@ -994,7 +964,7 @@ int32_t CEffectListHandler::OnRemoveEffectEvade(CEffectListHandler* /*pHandler*/
                                                 CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
@@ -1022,7 +992,7 @@ int32_t CEffectListHandler::OnApplyEffectKnockback(CEffectListHandler* /*pHandle
                                                    CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
@@ -1052,7 +1022,7 @@ int32_t CEffectListHandler::OnApplyEffectReaction(CEffectListHandler* /*pHandler
                                                   CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     return 1;
@@ -1064,7 +1034,7 @@ int32_t CEffectListHandler::OnApplyEffectDying(CEffectListHandler* /*pHandler*/,
                                                CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
@@ -1106,7 +1076,7 @@ int32_t CEffectListHandler::OnRemoveEffectDying(CEffectListHandler* /*pHandler*/
                                                 CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     if (Int(kDyingTypeTable, DyingTypeOf(*pCreature, *pEffect), "Deactivate") > 0 && !pCreature->HasStatus(kStatusDead))
@@ -1123,7 +1093,7 @@ int32_t CEffectListHandler::OnApplyEffectDead(CEffectListHandler* /*pHandler*/, 
                                               CGameEffect* pEffect, int32_t restoring)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
@@ -1177,7 +1147,7 @@ int32_t CEffectListHandler::OnRemoveEffectDead(CEffectListHandler* /*pHandler*/,
                                                CGameEffect* pEffect)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     if (Gob* pBody = BodyModel(*pCreature))
@@ -1195,7 +1165,7 @@ int32_t CEffectListHandler::OnApplyEffectDecapitate(CEffectListHandler* /*pHandl
                                                     CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
@@ -1222,7 +1192,7 @@ int32_t CEffectListHandler::OnApplyEffectDecapitate(CEffectListHandler* /*pHandl
         if (parameter <= 0)
             return 1;
     }
-    if (CGameEffect* pDying = MakeEffect(kDyingEffectRow, parameter))
+    if (CGameEffect* pDying = CEffectListHandler::CreateEffect(kDyingEffectRow, parameter))
     {
         pDying->SetCreator(creature.GetObjectId());
         pDying->SetHostile(1);
@@ -1239,7 +1209,7 @@ int32_t CEffectListHandler::OnApplyEffectResurrect(CEffectListHandler* /*pHandle
                                                    CGameEffect* pEffect, int32_t /*restoring*/)
 {
     using namespace status_effects;
-    CCreature* pCreature = CreatureOf(pObject);
+    CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
     CCreature& creature = *pCreature;
