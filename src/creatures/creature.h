@@ -417,6 +417,23 @@ public:
     int32_t GetFocusPackets() const { return m_nFocusPackets; }
     int32_t m_nFocusPackets = 0;
     int32_t GetFocusPacketValue() const { return m_nFocusPackets * 5; }
+    // ---- State the meter and compound effect handlers keep on the creature
+    // The focus meter's other settings ("INVUL", "VUL", "DAZED"; the damage and time factors are
+    // m_fFocusDamageFactor and m_fFocusTimeFactor).
+    int32_t m_bFocusInvulnerable = 0;
+    int32_t m_bFocusVulnerable = 0;
+    float m_fFocusDazed = 0.0f;
+    // The spell id of the effect behind the last meter change; -1 for none.
+    int32_t m_nLastMeterChangeOrigin = -1;
+    // A form the creature was in before a transformation: its style and, when it has one, the form record
+    // with its appearance. The last entry is the one a change back returns to.
+    struct CSavedForm
+    {
+        int32_t m_nStyleId = -1;
+        int32_t m_bHasFormRecord = 0;
+        int32_t m_nAppearance = -1;
+    };
+    std::vector<CSavedForm> m_aSavedForms;
     // Current / maximum x packets (0 with no maximum); the "5" form x 5.
     float GetFocusFillValue() const;
     float GetFocusFillValue5() const { return GetFocusFillValue() * 5.0f; }
