@@ -102,34 +102,34 @@ protected:
     static vesktest::TwoDATable CombatAITable()
     {
         vesktest::TwoDATable t;
-        t.columns = {"Label", "ProbAttack", "ProbBlock", "ProbHeal", "ProbMove", "ProbSwitchStyle", "ProbIdle",
-                     "Aggressiveness", "RecoveryTime"};
-        t.Row({"none", "0", "0", "0", "0", "0", "0", "0", "0"});
-        t.Row({"double", "0.8", "0.4", "0.2", "0.4", "0.1", "0.1", "12", "7"});
+        t.columns = {"ProbAttack", "ProbBlock", "ProbHeal", "ProbMove", "ProbSwitchStyle", "ProbIdle", "Aggressiveness",
+                     "RecoveryTime"};
+        t.Row({"0", "0", "0", "0", "0", "0", "0", "0"});
+        t.Row({"0.8", "0.4", "0.2", "0.4", "0.1", "0.1", "12", "7"});
         return t;
     }
     // Level 1 (the default): aggressiveness +0, pause lengths halved, ranges +0.
     static vesktest::TwoDATable DifficultyTable()
     {
         vesktest::TwoDATable t;
-        t.columns = {"Label", "C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "Aggr", "Pause", "Range"};
-        t.Row({"easy", "", "", "", "", "", "", "", "", "", "0", "1.0", "0"});
-        t.Row({"normal", "", "", "", "", "", "", "", "", "", "0", "0.5", "0"});
+        t.columns = {"C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "Aggr", "Pause", "Range"};
+        t.Row({"", "", "", "", "", "", "", "", "", "0", "1.0", "0"});
+        t.Row({"", "", "", "", "", "", "", "", "", "0", "0.5", "0"});
         return t;
     }
     static vesktest::TwoDATable RankTable()
     {
         vesktest::TwoDATable t;
-        t.columns = {"Label", "C0", "Keep", "Focus", "Evade", "C4", "Counter", "Strike", "Dodge", "Stunned"};
-        t.Row({"plain", "", "0", "0", "0", "0", "3", "100", "0", "100"});
+        t.columns = {"C0", "Keep", "Focus", "Evade", "C4", "Counter", "Strike", "Dodge", "Stunned"};
+        t.Row({"", "0", "0", "0", "0", "3", "100", "0", "100"});
         return t;
     }
     static vesktest::TwoDATable PatternTable()
     {
         vesktest::TwoDATable t;
-        t.columns = {"Label", "C0", "V1", "V2", "V3", "V4", "V5", "V6", "V7", "V8", "V9", "V10"};
-        t.Row({"none", "", "", "", "", "", "", "", "", "", "", ""});
-        t.Row({"two", "", "2", "30", "-1", "5", "", "", "", "", "", ""});
+        t.columns = {"C0", "V1", "V2", "V3", "V4", "V5", "V6", "V7", "V8", "V9", "V10"};
+        t.Row({"", "", "", "", "", "", "", "", "", "", ""});
+        t.Row({"", "2", "30", "-1", "5", "", "", "", "", "", ""});
         return t;
     }
 
@@ -137,6 +137,7 @@ protected:
     {
         CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index, true);
         pCreature->SetPosition(position, 0);
+        pCreature->SetFlags(pCreature->GetFlags() | OBJECT_FLAG_ACTIVE);
         pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
         pCreature->AddStyle(kStyle, 1);
         pCreature->SetCurrentStyleById(kStyle);
