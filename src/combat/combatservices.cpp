@@ -157,7 +157,11 @@ void ICombatServices::StepPushRecord(CCreature& /*creature*/, CPushRecord& /*rec
 
 void ICombatServices::StartCombat(CCreature& creature)
 {
-    creature.GetCombatAI().StartCombat(creature.GetObjectId());
+    CCombatAI& ai = creature.GetCombatAI();
+    // The creature's "AttackPattern" is taken up once; the pattern then runs on from fight to fight.
+    if (creature.m_nAttackPattern != ai.m_nPatternRow && creature.m_nAttackPattern > 0)
+        ai.SetAttackPattern(creature.m_nAttackPattern);
+    ai.StartCombat(creature.GetObjectId());
 }
 
 void ICombatServices::SetCombatAIOwner(CCreature& creature)
