@@ -2,6 +2,7 @@
 
 #include "base/2da.h"
 #include "base/qordebug.h"
+#include "combat/combatai.h"
 #include "combat/combatcd.h"
 #include "combat/combatplayerinput.h"
 #include "combat/combatstyles.h"
@@ -227,6 +228,8 @@ void CCombat::Initialize()
     m_bCombatEvents = 0;
     m_AIProbModifiers.Clear();
     m_nTutorialStep = -1;
+    // Every fighter's combat AI weighs its options by this manager's modifier table.
+    CCombatAI::SetCombatManager(this);
     if (IApplication* app = GameObjectServices::GetApplication())
         m_pPlayerInput = app->CreatePlayerInput(*this);
     m_pStyles = std::make_unique<CCombatStyles>(this);
@@ -239,6 +242,8 @@ void CCombat::Initialize()
 
 void CCombat::Shutdown()
 {
+    if (CCombatAI::GetCombatManager() == this)
+        CCombatAI::SetCombatManager(nullptr);
     m_pCutsceneMoves.reset();
     m_pCollision.reset();
     m_pStyles.reset();

@@ -42,6 +42,11 @@ class CBipFile;
 class CLipFile;
 class CCreatureAppearance;
 class CCrustEffect;
+class CCombatAI;
+struct CCombatAIDeleter
+{
+    void operator()(CCombatAI* pAI) const;
+};
 struct AnimationEventListener;
 class Gob;
 class Part;
@@ -406,6 +411,26 @@ public:
     // player only when forced; others unless suspended or disabled, and while their AI part is active).
     int32_t UpdateCombatAI(float frameTime);
     int32_t GetCombatAIState() const { return m_nCombatAIState; }
+    // ---- The combat AI's share of the creature
+    // The creature's combat AI (made on first use); its waiting flag (a scripted move holds it), its
+    // recovery counter (no order runs while it is nonzero), its permission to walk to the area's marked
+    // points (1), its focus-trigger value (positive: the AI may start focus mode) and its no-switch field
+    // (set: the AI switches no style).
+    CCombatAI& GetCombatAI();
+    CCombatAI* FindCombatAI() const { return m_pCombatAI.get(); }
+    int32_t m_bCombatWaiting = 0;
+    int32_t m_nRecoveryCounter = 0;
+    int32_t m_nAreaPointPermission = 0;
+    int32_t m_nFocusTrigger = 0;
+    int32_t m_bNoStyleSwitch = 0;
+    // The block animation the combat AI started (74), 0 before any.
+    int32_t m_nBlockAnimation = 0;
+    // The blueprint's rank (the rank table's row); 0 without a blueprint.
+    int32_t GetRank() const
+    {
+        const CCreatureBlueprint* pBlueprint = BlueprintOf<CCreatureBlueprint>(m_pStaticCResObject);
+        return pBlueprint != nullptr ? pBlueprint->GetRank() : 0;
+    }
     // The faction while it is a fighting one; otherwise the combat AI lets go (its effect removed, flags
     // cleared) and 0.
     int32_t LeaveFactionIfInvalid();
@@ -1218,6 +1243,7 @@ private:
     CStatusList m_TimedStatuses;
     std::unique_ptr<CCreatureAnimBase> m_pAnimBase;
     std::unique_ptr<CCreatureAppearance, CCreatureAppearanceDeleter> m_pAppearance;
+    std::unique_ptr<CCombatAI, CCombatAIDeleter> m_pCombatAI;
     std::unique_ptr<CSoundCue> m_pVoiceCue;
     CAnimationController m_AnimController;
     CCreatureGaits m_Gaits;

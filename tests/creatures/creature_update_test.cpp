@@ -423,6 +423,7 @@ public:
     bool HasPendingAction(const CCreature&) override { return pendingAction; }
     bool IsActing(CCreature&, int32_t) override { return acting; }
     void ResetCombatAI(CCreature&) override { calls.push_back("reset"); }
+    void UpdateCombatAIWithoutTarget(CCreature&) override { calls.push_back("without target"); }
     bool FindScriptedMove(int32_t, bool* pending) override
     {
         *pending = movePending;
@@ -494,7 +495,7 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
         {"a fallen target: back to ready", true, true, 1, nullptr, 1},
         {"no target, a living lock: the attack stops short", false, false, 1, "stop", 0},
         {"no target, a fallen lock: back to ready", false, false, 2, nullptr, 1},
-        {"neither: the combat AI resets", false, false, 0, "reset", 0},
+        {"neither: the combat AI steps without a target", false, false, 0, "without target", 0},
     };
     for (const Case& c : cases)
     {
@@ -508,11 +509,11 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
         pFighter->Update();
         ASSERT_FALSE(combat.calls.empty());
         EXPECT_EQ(combat.calls.front(), "targeting");
-        for (const char* call : {"attack", "stop", "reset"})
+        for (const char* call : {"attack", "stop", "without target"})
             EXPECT_EQ(combat.Called(call), c.call != nullptr && std::string(c.call) == call) << call;
         EXPECT_EQ(pFighter->m_pAnimQueue->GetReadyCount() - readies, c.readies);
     }
-    EXPECT_EQ(combat.aiTarget, kInvalidObjectId) << "the reset lets go of the target";
+    EXPECT_EQ(combat.aiTarget, kInvalidObjectId) << "the step without a target lets go of the target";
 
     // Out of sight the fighter only goes on when its fight is the player's.
     pFighter->m_nTargetId = pFoe->GetObjectId();
@@ -604,7 +605,8 @@ TEST_F(CreatureUpdateTest, TheCombatAIHooksActOnHeldReactionsAtOneAndCountThemDo
         {"nothing held: blocking, healing and the acting state end", 0, 0, 0, false, true, false, true, 0, 0, 0},
         {"a pending action keeps the queue", 0, 0, 0, true, true, false, false, 0, 0, 0},
         {"held for later: counted down", 3, 2, 2, false, false, true, false, 2, 1, 1},
-        {"held at one: acts now", 1, 1, 1, false, true, false, true, 1, 0, 0},
+        // The combat AI's stop of the block clears the counter.
+        {"held at one: acts now", 1, 1, 1, false, true, false, true, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
