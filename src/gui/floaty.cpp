@@ -18,6 +18,9 @@ struct FloatyLabel
     std::string image;
     float size[2] = {0.0f, 0.0f};
     float anchor[2] = {0.0f, 0.0f};
+    // Bar labels only.
+    bool isBar = false;
+    CFloatyBarParams bar;
 };
 
 FloatyLabel MakeLabel(uint32_t objectId, int32_t row, int32_t strRef, uint32_t id)
@@ -104,6 +107,23 @@ int32_t AddManagedFloatyImage(uint32_t objectId, const char* image, float width,
     label.anchor[1] = anchorY;
     ManagedList().push_back(label);
     return int32_t(label.id);
+}
+
+int32_t AddManagedFloaty(const CFloatyBarParams& params)
+{
+    FloatyLabel label = MakeLabel(params.m_nOwnerId, -1, -1, NextManagedFloatyId());
+    label.isBar = true;
+    label.bar = params;
+    ManagedList().push_back(label);
+    return int32_t(label.id);
+}
+
+const CFloatyBarParams* GetManagedFloatyBar(uint32_t floatyId)
+{
+    for (const FloatyLabel& label : ManagedList())
+        if (label.id == floatyId)
+            return label.isBar ? &label.bar : nullptr;
+    return nullptr;
 }
 
 const char* GetManagedFloatyImage(uint32_t floatyId)

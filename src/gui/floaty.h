@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Empties both lists (at start-up and after every teardown).
 void CreateFloatyLists();
@@ -26,5 +27,18 @@ int32_t AddManagedFloatyImage(uint32_t objectId, const char* image, float width,
                               float anchorY);
 // The image a managed label shows; "" for a text label or an id that is not there.
 const char* GetManagedFloatyImage(uint32_t floatyId);
+// A bar label over an object (a target's health bar): its two sizes, a label and the value of a full bar.
+struct CFloatyBarParams
+{
+    uint32_t m_nOwnerId = 0xFFFFFFFFu;
+    float m_fWidth = 0.0f;
+    float m_fHeight = 0.0f;
+    std::string m_sLabel;
+    float m_fMaximum = 0.0f;
+};
+// A managed bar label; its id, which the caller keeps.
+int32_t AddManagedFloaty(const CFloatyBarParams& params);
+// The bar a managed label shows; null for another label or an id that is not there.
+const CFloatyBarParams* GetManagedFloatyBar(uint32_t floatyId);
 // How long a transient label stays, in seconds.
 constexpr float kFloatyLifetime = 2.0f;
