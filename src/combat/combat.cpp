@@ -366,7 +366,7 @@ void CCombat::UpdatePlayerTarget()
 
         if (best != nullptr)
         {
-            player->SetCurrentTargetId(best->GetObjectId());
+            player->SetTarget(best->GetObjectId(), 0);
             if (CPanelCurSelObj* panel = CombatTargetPanel())
                 panel->SetObject(best);
             if (!paused)
@@ -383,7 +383,7 @@ void CCombat::UpdatePlayerTarget()
             CGameObject* target = GameObjectServices::FindObject(player->GetCurrentTargetId());
             CCreature* creature = target != nullptr ? target->AsCreature() : nullptr;
             if (creature == nullptr || CombatIsDeadOrDying(*creature))
-                player->SetCurrentTargetId(kCombatNoObject);
+                player->SetTarget(kCombatNoObject, 0);
             if (CPanelCurSelObj* panel = CombatTargetPanel())
                 panel->SetObject(nullptr);
         }
@@ -416,7 +416,7 @@ void CCombat::UpdatePlayerTarget()
     }
 
     if (!player->IsAutoTargeting() && player->GetCurrentTargetId() != kCombatNoObject)
-        player->SetCurrentTargetId(kCombatNoObject);
+        player->SetTarget(kCombatNoObject, 0);
 
     if (paused)
         return;
@@ -529,8 +529,8 @@ void CCombat::CyclePlayerTarget(int32_t direction)
         return;
     }
     const uint32_t chosenId = candidates[chosen].m_nId;
-    player->m_nTargetSwitchCountdown = kTargetSwitchFrames;
-    player->SetCurrentTargetId(chosenId);
+    player->m_Targeting.m_nSwitchCountdown = kTargetSwitchFrames;
+    player->SetTarget(chosenId, 0);
     CombatFrame(*player, chosenId, false);
     if (CPanelCurSelObj* panel = CombatTargetPanel())
         panel->SetObject(GameObjectServices::FindObject(chosenId));

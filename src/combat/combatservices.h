@@ -24,6 +24,13 @@ public:
     virtual void UpdateTargeting(CCreature& creature);
     // The target the fighter has locked on to (kind 2); the invalid id for none.
     virtual uint32_t GetLockedTargetId(const CCreature& creature);
+    // What targeting asks of the fighter's combat AI: its target changed; its orders are emptied (it was
+    // engaged against the player); the gap between it and its combat target; the mean reach of its style's
+    // attacks.
+    virtual void OnTargetChanged(CCreature& creature);
+    virtual void ClearCombatAIOrders(CCreature& creature);
+    virtual float GetCombatAIGap(CCreature& creature);
+    virtual float GetAttackReach(CCreature& creature);
 
     // ---- Combat AI
     // Sets the combat AI's attacker and target (null clears it); `attacking` 1 for an attack, 0 for a stop.

@@ -26,6 +26,7 @@
 #include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/combatanimqueue.h"
+#include "combat/creaturetargeting.h"
 #include "objects/animbase.h"
 #include "world/pathfinder.h"
 #include "base/qorarraylist.h"
@@ -259,6 +260,7 @@ public:
     static constexpr int32_t kRelationHostile = 2;
     static constexpr int32_t kRelationFriendly = 3;
     static constexpr int32_t kRelationNeutral = 4;
+    static constexpr int32_t kRelationHandedOff = 5;
     int32_t ClassifyTarget(const CCreature* pCandidate, int32_t checkAreas) const;
 
     // ---- Animation speeds
@@ -564,16 +566,18 @@ public:
     // The fastest the creature may move: a sprint at the run's reference speed.
     float GetTopSpeed() const { return 2.0f * m_Gaits.m_fRun * m_Gaits.m_fMoveScale; }
     // The current target (the player's is the one its input picked; other creatures' is set by their
-    // targeting); null when there is none or it is gone.
+    // targeting); null when there is none, it is gone or it is the creature itself.
     CGameObject* GetCurrentTarget() const;
+    // The targeting's current target (kind 1) and locked target (kind 2); the invalid id for none.
+    uint32_t GetCurrentTargetId() const { return m_Targeting.GetTargetId(); }
+    uint32_t GetLockedTargetId() const { return m_Targeting.GetSecondaryTargetId(); }
+    // Sets the current target through the targeting, markers and all (`force` goes on in a cutscene).
+    void SetTarget(uint32_t id, int32_t force) { m_Targeting.SetTarget(id, force); }
     bool HasTarget() const { return GetCurrentTarget() != nullptr; }
     // Whether the current target stands within the squared distance (horizontally and in height).
     bool IsTargetWithin(float distanceSq) const;
-    // The target of a creature that is not the player (combat targeting sets it).
-    uint32_t m_nTargetId = kInvalidObjectId;
-    // Frames of the target switch still to run (the player's target cycling starts it at 30); counted down
-    // by the creature's targeting, which provokes the new target while it runs.
-    int32_t m_nTargetSwitchCountdown = 0;
+    // Whom the creature fights (its owner is set when the creature is made and when it is removed).
+    CCreatureTargeting m_Targeting;
     float GetPersonalRadius() override { return m_fPersonalRadius; }
     float m_fPersonalRadius = 0.5f;
     void SetGaitSpeeds(const CCreatureGaits& gaits) { m_Gaits = gaits; }

@@ -119,13 +119,23 @@ TEST_F(CreatureUpdateTest, APlayerWhoseRunStopsInAFightLetsGoOfTheStickPaceAndFa
     EXPECT_FLOAT_EQ(pPlayer->m_fRunTimeAccum, 0.0f);
 }
 
+// Combat services whose targeting step leaves every target as the test set it.
+struct KeptTargets : ICombatServices
+{
+    KeptTargets() { SetCombatServices(this); }
+    ~KeptTargets() override { SetCombatServices(nullptr); }
+    void UpdateTargeting(CCreature&) override {}
+};
+
 TEST_F(CreatureUpdateTest, AFighterThatIsTurningKeepsTurningToItsTargetAndOnlyInAFight)
 {
+    // The foe need not be hostile for the turn.
+    KeptTargets kept;
     CCreature* pFighter = ActiveCreature(0);
     CCreature* pFoe = ActiveCreature(1);
     pFighter->SetPosition(Vector{0, 0, 0}, 0);
     pFoe->SetPosition(Vector{-4, 0, 0}, 0);
-    pFighter->m_nTargetId = pFoe->GetObjectId();
+    pFighter->m_Targeting.SetTargetId(pFoe->GetObjectId());
     for (const int32_t inCombat : {0, 1})
     {
         pFighter->m_vTargetFacing = Vector{0, 1, 0};
@@ -402,11 +412,8 @@ public:
     RecordingCombat() { SetCombatServices(this); }
     ~RecordingCombat() override { SetCombatServices(nullptr); }
 
-    void UpdateTargeting(CCreature& creature) override
-    {
-        calls.push_back("targeting");
-        ICombatServices::UpdateTargeting(creature);
-    }
+    // Only recorded: the targets stay as the test set them.
+    void UpdateTargeting(CCreature&) override { calls.push_back("targeting"); }
     uint32_t GetLockedTargetId(const CCreature&) override { return locked; }
     void SetCombatAITarget(CCreature&, CCreature* pTarget, int32_t attacking) override
     {
@@ -501,7 +508,7 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
     {
         SCOPED_TRACE(c.what);
         combat.calls.clear();
-        pFighter->m_nTargetId = c.target ? pFoe->GetObjectId() : kInvalidObjectId;
+        pFighter->m_Targeting.SetTargetId(c.target ? pFoe->GetObjectId() : kInvalidObjectId);
         pFoe->SetStatus(CCreature::kStatusDying, c.targetDown ? 1 : 0, -1, 2.0f);
         pLocked->SetStatus(CCreature::kStatusDead, c.locked == 2 ? 1 : 0, -1, 2.0f);
         combat.locked = c.locked != 0 ? pLocked->GetObjectId() : kInvalidObjectId;
@@ -516,7 +523,7 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
     EXPECT_EQ(combat.aiTarget, kInvalidObjectId) << "the step without a target lets go of the target";
 
     // Out of sight the fighter only goes on when its fight is the player's.
-    pFighter->m_nTargetId = pFoe->GetObjectId();
+    pFighter->m_Targeting.SetTargetId(pFoe->GetObjectId());
     pFoe->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
     CCreature* pHidden = Object<CCreature>(kObjectTypeCreature, 3, true);
     pHidden->SetAnimBase(std::make_unique<RigAnimBase>());
