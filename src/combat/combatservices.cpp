@@ -1,5 +1,6 @@
 #include "combat/combatservices.h"
 
+#include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
@@ -122,7 +123,10 @@ void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAn
     creature.UpdateStyleWeapon(0);
 }
 
-void ICombatServices::StepPushRecord(CCreature& /*creature*/, CPushRecord& /*record*/) {}
+void ICombatServices::StepSinkReaction(CCreature& creature, CSinkReaction& record)
+{
+    record.Step(creature);
+}
 
 void ICombatServices::StartCombat(CCreature& creature)
 {
