@@ -283,8 +283,8 @@ void CCombat::Update()
         m_pPlayerInput->Update();
     if (m_pCollision)
     {
-        m_pCollision->UpdatePlayerQueue();
-        m_pCollision->UpdateGeneralQueue();
+        m_pCollision->ProcessPlayerQueue();
+        m_pCollision->ProcessGeneralQueue();
     }
 }
 

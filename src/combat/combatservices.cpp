@@ -1,6 +1,7 @@
 #include "combat/combatservices.h"
 
 #include "combat/combatai.h"
+#include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
@@ -167,7 +168,10 @@ void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAn
     creature.UpdateStyleWeapon(0);
 }
 
-void ICombatServices::StepPushRecord(CCreature& /*creature*/, CPushRecord& /*record*/) {}
+void ICombatServices::StepSinkReaction(CCreature& creature, CSinkReaction& record)
+{
+    record.Step(creature);
+}
 
 void ICombatServices::StartCombat(CCreature& creature)
 {

@@ -12,7 +12,7 @@
 class CCreature;
 class CStyleDescriptor;
 struct CAnimQueueEntry;
-struct CPushRecord;
+struct CSinkReaction;
 
 class ICombatServices
 {
@@ -76,8 +76,8 @@ public:
     virtual void FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
 
     // ---- Collision
-    // One frame of a shoved creature's push record (status 41).
-    virtual void StepPushRecord(CCreature& creature, CPushRecord& record);
+    // One frame of a sinking creature (status 41): it goes down, fades and at its depth dies.
+    virtual void StepSinkReaction(CCreature& creature, CSinkReaction& record);
 
     // ---- Combat entry
     // A creature other than the player enters a fight: its combat AI starts against its target.

@@ -23,6 +23,7 @@
 #include "objects/statuslist.h"
 #include "creatures/animationcontroller.h"
 #include "combat/cdfighter.h"
+#include "combat/knockback.h"
 #include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/combatanimqueue.h"
@@ -1083,11 +1084,34 @@ public:
     // it (deactivation, a new model, a new binding).
     std::unique_ptr<CCdFighter> m_pFighterShapes;
     bool HasFighterShapes() override { return m_pFighterShapes != nullptr; }
+    CCdTree* GetCollisionTree() override { return m_pFighterShapes.get(); }
 
-    // ---- Being shoved
-    // The combat collision code's record of pushes against this creature (made when the slot is set up,
-    // deleted on removal); stepped each frame while status 41 holds.
-    std::unique_ptr<CPushRecord> m_pPushRecord;
+    // ---- Hits (combat/hitresolution*.cpp)
+    // The attacker whose hit last took health, and its style index; the last creature of the creature's
+    // own side that struck it; where the last hit with an on-hit script landed.
+    uint32_t m_nLastAttacker = 0xFFFFFFFFu;
+    int32_t m_nLastAttackerStyle = -1;
+    uint32_t m_nLastFriendlyAttacker = 0xFFFFFFFFu;
+    Vector m_vLastHitPoint;
+    // Counted-hit mode: hits still to land before the mode ends (0: off).
+    int32_t m_nCountedHits = 0;
+    void CountHit()
+    {
+        if (m_nCountedHits > 0)
+            --m_nCountedHits;
+    }
+    // The "HitOn" and "HitOff" animation events: they open and close the hit window of the creature's
+    // checks (ignored with status 55).
+    void OnHitOnEvent();
+    void OnHitOffEvent();
+
+    // ---- Sinking into the ground
+    // The record of the sinking reaction (status 41): made when the slot is set up, deleted on removal,
+    // stepped each frame while status 41 holds.
+    std::unique_ptr<CSinkReaction> m_pSinkReaction;
+    // The knock controller (made with the creature's slot, deleted on removal); the knockback effect fills
+    // and starts it.
+    std::unique_ptr<CKnockback> m_pKnockback;
 
     // ---- Interaction markers (creatures/creature_update_markers.cpp)
     // Once a frame: the plot-giver crust or the selection image the creature should show (by plot giver,

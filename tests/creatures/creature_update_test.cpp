@@ -438,7 +438,7 @@ public:
     }
     void StartScriptedMove(int32_t) override { calls.push_back("start move"); }
     void RemoveScriptedMove(int32_t) override { calls.push_back("remove move"); }
-    void StepPushRecord(CCreature&, CPushRecord& record) override
+    void StepSinkReaction(CCreature&, CSinkReaction& record) override
     {
         calls.push_back("push");
         pushed = &record;
@@ -456,7 +456,7 @@ public:
     bool acting = false;
     bool moveExists = false;
     bool movePending = false;
-    CPushRecord* pushed = nullptr;
+    CSinkReaction* pushed = nullptr;
     std::vector<CAnimQueueEntry> switches;
 };
 
@@ -991,10 +991,9 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     CCreature* pCreature = ActiveCreature(0);
     CCreature* pOther = ActiveCreature(1);
     const uint32_t self = pCreature->GetObjectId();
-    ASSERT_NE(pCreature->m_pPushRecord, nullptr);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_idOwner, self);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_idObject, kInvalidObjectId);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_aWords[2], -1);
+    ASSERT_NE(pCreature->m_pSinkReaction, nullptr);
+    EXPECT_EQ(pCreature->m_pSinkReaction->m_idOwner, self);
+    EXPECT_EQ(pCreature->m_pSinkReaction->m_nStep, 0);
 
     pCreature->Update();
     EXPECT_FALSE(combat.Called("push"));
@@ -1002,7 +1001,7 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     pCreature->Update();
     pCreature->Update();
     EXPECT_EQ(std::count(combat.calls.begin(), combat.calls.end(), "push"), 2);
-    EXPECT_EQ(combat.pushed, pCreature->m_pPushRecord.get());
+    EXPECT_EQ(combat.pushed, pCreature->m_pSinkReaction.get());
 
     CCrustEffect::Create(16, self, 0, -2, 1, 0, 1);
     CCrustEffect::Create(141, self, 3, -1, 1, 0, 1);
@@ -1026,7 +1025,7 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     EXPECT_NE(CCrustEffect::Find(pOther->GetObjectId(), 16), nullptr) << "another creature's crust stays";
     EXPECT_STREQ(GetManagedFloatyImage(uint32_t(image)), "");
     EXPECT_EQ(pCreature->m_nMarkerFloatyId, -1);
-    EXPECT_EQ(pCreature->m_pPushRecord, nullptr);
+    EXPECT_EQ(pCreature->m_pSinkReaction, nullptr);
 }
 
 // The markers over a creature: the plot-giver crust out of fights and cutscenes, the selection image by the
