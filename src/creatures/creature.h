@@ -1138,6 +1138,25 @@ public:
     std::vector<std::unique_ptr<CStyleDescriptor>> m_lstStyles;
     // The third argument of the last accepted switch.
     int32_t m_nSwitchTag = 0;
+
+    // ---- Player moves and style switches (combat/combatstyles.cpp, combat/combatanimqueue_styleswitch.cpp)
+    // The block animation a block press or a re-activated block plays.
+    int16_t m_nBlockAnimation = 74;
+    // How chi strikes work: 2 switches them with status 23; any other value charges chi.
+    int32_t m_nChiMode = 0;
+    // The chi charged for a strike (never above the current chi).
+    float m_fChargedChi = 0.0f;
+    // The player's last command (its buttons, animation and style) and how often it came in a row.
+    int32_t m_nCommandRepeat = 0;
+    int32_t m_nLastCommand = 0;
+    int32_t m_nLastCommandAnimation = -1;
+    int32_t m_nLastCommandStyle = -1;
+    // Set while the second resource image of the style switched to is held for the creature.
+    int32_t m_bStyleImageLoaded = 0;
+    // Set while the creature walks up to the partner of a scripted move.
+    int32_t m_bCutsceneApproach = 0;
+    void StartChiPowerUp();
+    void StopChiPowerUp();
     // The pending style id that status 28 asks to switch to in a fight.
     int32_t m_nCombatState = -1;
     // Asks for a switch to the style: out of combat at once (a temporary style is disabled instead), in
