@@ -15,6 +15,7 @@
 #include "objects/icampaign.h"
 #include "platform/crt/crt.h"
 #include "scene/camera.h"
+#include "script/scriptevent.h"
 #include "story/camerabehaviormanager.h"
 #include "world/area.h"
 
@@ -23,14 +24,11 @@
 namespace
 {
 // Statuses the moves read.
-constexpr int kStatusParalysed = 1;
 constexpr int kStatusNoMoves = 2;
 constexpr int kStatusKnockedDown = 7;
-constexpr int kStatusDying = 8;
-constexpr int kStatusDead = 9;
 constexpr int kStatusChiArmed = 23;
 constexpr int kStatusEvading = 27;
-constexpr int kStatusHeld = 50;
+constexpr int kStatusNoBlockOrMove = 50;
 
 // Chi mode in which strikes are switched on and off with status 23.
 constexpr int32_t kChiModeArmed = 2;
@@ -55,11 +53,6 @@ constexpr int32_t kTrainingStepBothAttacks = 12;
 constexpr int32_t kScriptEventTraining = 11;
 
 CCombatStyles* g_pStyles = nullptr;
-
-bool IsDeadOrDying(const CCreature& creature)
-{
-    return creature.HasStatus(kStatusDead) || creature.HasStatus(kStatusDying);
-}
 
 // A predecessor cell: negative means a combo opener.
 int32_t PredecessorOf(const CStyleMove& move)
@@ -309,7 +302,7 @@ void CCombatStyles::ExecutePlayerCommand(int32_t pressed, CCreature* creature)
             m_nPrevMove = select.m_nPrevMove;
     }
 
-    if (result == -1 || c->HasStatus(kStatusParalysed) || c->HasStatus(kStatusHeld) ||
+    if (result == -1 || c->HasStatus(CCreature::kStatusHeld) || c->HasStatus(kStatusNoBlockOrMove) ||
         (c->HasStatus(kStatusNoMoves) && result != kMoveBlock))
     {
         m_nHeldButtons &= ~pressed;
@@ -426,7 +419,7 @@ void CCombatStyles::HandleMoveInput(float x, float y, CCreature* creature)
         return;
     }
 
-    if (c->m_pAnimQueue != nullptr && c->m_pAnimQueue->CanStartMove(*c) && !IsDeadOrDying(*c) && control != nullptr)
+    if (c->m_pAnimQueue != nullptr && c->m_pAnimQueue->CanStartMove(*c) && !c->IsDeadOrDying() && control != nullptr)
     {
         control->SetStickY(-y);
         control->SetStickX(x);

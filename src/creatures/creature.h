@@ -145,6 +145,7 @@ public:
     void EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload, uint32_t dueDay,
                       uint32_t dueTime) override;
     bool IsDead() override { return HasStatus(kStatusDead); }
+    bool IsDeadOrDying() const { return HasStatus(kStatusDead) || HasStatus(kStatusDying); }
     void Activate() override;
     void Deactivate(int32_t keepActive) override;
     const CResRef* GetScript(int32_t slot) override;
@@ -426,8 +427,6 @@ public:
     int32_t m_nAreaPointPermission = 0;
     int32_t m_nFocusTrigger = 0;
     int32_t m_bNoStyleSwitch = 0;
-    // The block animation the combat AI started (74), 0 before any.
-    int32_t m_nBlockAnimation = 0;
     // The blueprint's rank (the rank table's row); 0 without a blueprint.
     int32_t GetRank() const
     {
