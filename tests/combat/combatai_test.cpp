@@ -138,7 +138,7 @@ protected:
         CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index, true);
         pCreature->SetPosition(position, 0);
         pCreature->SetFlags(pCreature->GetFlags() | OBJECT_FLAG_ACTIVE);
-        pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+        pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(pCreature);
         pCreature->AddStyle(kStyle, 1);
         pCreature->SetCurrentStyleById(kStyle);
         pCreature->SetHealthBase(100);
