@@ -1524,6 +1524,5 @@ TEST_F(CreatureActionTest, ASlideFollowsTheFightingMoveThatCarriesTheCreature)
     EXPECT_EQ(move.m_nKind, 0) << "the move was stopped";
     EXPECT_TRUE(move.m_bArrived);
     EXPECT_NE(CCrustEffect::Find(pCreature->GetObjectId(), 78), nullptr);
-    ASSERT_EQ(pCreature->m_pAnimQueue->GetRing().CountLive(), 1);
-    EXPECT_EQ(pCreature->m_pAnimQueue->GetCurrentAnimation(), 1) << "the stagger is queued";
+    EXPECT_FALSE(pCreature->m_pAnimQueue->IsBusy()) << "out of a fight the queue takes no stagger";
 }
