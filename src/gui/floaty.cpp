@@ -117,6 +117,23 @@ int32_t AddManagedFloatyImage(uint32_t objectId, const char* image, float width,
     return int32_t(label.id);
 }
 
+int32_t AddManagedFloaty(const CFloatyBarParams& params)
+{
+    FloatyLabel label = MakeLabel(params.m_nOwnerId, -1, -1, NextManagedFloatyId());
+    label.isBar = true;
+    label.bar = params;
+    ManagedList().push_back(label);
+    return int32_t(label.id);
+}
+
+const CFloatyBarParams* GetManagedFloatyBar(uint32_t floatyId)
+{
+    for (const FloatyLabel& label : ManagedList())
+        if (label.id == floatyId)
+            return label.isBar ? &label.bar : nullptr;
+    return nullptr;
+}
+
 const char* GetManagedFloatyImage(uint32_t floatyId)
 {
     for (const FloatyLabel& label : ManagedList())

@@ -9,6 +9,7 @@
 #include "base/qorstring.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CGameObject;
@@ -56,6 +57,16 @@ struct CFloatyTextParams : public CFloatyParams
     float m_fColour[3] = {1.0f, 1.0f, 1.0f};
 };
 
+// A bar label over an object (a target's health bar): its two sizes, a label and the value of a full bar.
+struct CFloatyBarParams
+{
+    uint32_t m_nOwnerId = 0xFFFFFFFFu;
+    float m_fWidth = 0.0f;
+    float m_fHeight = 0.0f;
+    std::string m_sLabel;
+    float m_fMaximum = 0.0f;
+};
+
 // One floaty as the lists keep it.
 struct CFloatyLabelRecord
 {
@@ -80,6 +91,9 @@ struct CFloatyLabelRecord
     CQorString image;
     float size[2] = {0.0f, 0.0f};
     float anchor[2] = {0.0f, 0.0f};
+    // Bar labels only.
+    bool isBar = false;
+    CFloatyBarParams bar;
 };
 
 // Empties both lists (at start-up and after every teardown).
@@ -100,6 +114,10 @@ int32_t AddManagedFloatyImage(uint32_t objectId, const char* image, float width,
                               float anchorY);
 // The image a managed label shows; "" for a text label or an id that is not there.
 const char* GetManagedFloatyImage(uint32_t floatyId);
+// A managed bar label; its id, which the caller keeps.
+int32_t AddManagedFloaty(const CFloatyBarParams& params);
+// The bar a managed label shows; null for another label or an id that is not there.
+const CFloatyBarParams* GetManagedFloatyBar(uint32_t floatyId);
 // How long a transient label of AddFloatyStrRef stays, in seconds.
 constexpr float kFloatyLifetime = 2.0f;
 
