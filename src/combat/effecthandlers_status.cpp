@@ -9,6 +9,7 @@
 #include "base/2da.h"
 #include "base/qordebug.h"
 #include "combat/combat.h"
+#include "combat/combatai.h"
 #include "combat/crusteffect.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
@@ -25,8 +26,6 @@
 #include "objects/icampaign.h"
 #include "objects/igameoptions.h"
 #include "platform/crt/crt.h"
-#include "app/appbase.h"
-#include "app/appglobals.h"
 
 #include <cmath>
 
@@ -379,7 +378,7 @@ bool IsActiveHenchmanId(uint32_t objectId)
 
 CCombat* CombatManager()
 {
-    return g_pAppBase != nullptr ? g_pAppBase->m_pCombat : nullptr;
+    return CCombatAI::GetCombatManager();
 }
 } // namespace status_effects
 

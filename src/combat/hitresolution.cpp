@@ -2,11 +2,10 @@
 // attacker's hit window, and each frame's sweeps that turn touches into contacts.
 #include "combat/combatcd.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
 #include "base/qordebug.h"
 #include "combat/cdtree.h"
 #include "combat/combat.h"
+#include "combat/combatai.h"
 #include "combat/effectlodmanager.h"
 #include "combat/gameeffect.h"
 #include "combat/styleanimstorage.h"
@@ -86,8 +85,8 @@ CCombatCD* CCombatCD::GetActive()
 {
     if (g_pInstalledCollision != nullptr)
         return g_pInstalledCollision;
-    return g_pAppBase != nullptr && g_pAppBase->m_pCombat != nullptr ? g_pAppBase->m_pCombat->GetCollision()
-                                                                      : nullptr;
+    CCombat* pCombat = CCombatAI::GetCombatManager();
+    return pCombat != nullptr ? pCombat->GetCollision() : nullptr;
 }
 
 void CCombatCD::SetActive(CCombatCD* pCollision)
