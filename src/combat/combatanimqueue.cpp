@@ -11,6 +11,7 @@
 #include "combat/stylestorage.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
+#include "creatures/creatureappearance.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
