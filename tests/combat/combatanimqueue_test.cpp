@@ -1,6 +1,8 @@
 #include "combat/combatanimqueue.h"
 
 #include "combat/combatservices.h"
+#include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "combat/styleanimstorage.h"
 #include "combat/stylestorage.h"
 #include "combat/styletable.h"
@@ -313,4 +315,46 @@ TEST_F(CombatAnimQueueTest, ADeathEmptiesTheQueueAndEndsInTheDeadPose)
     EXPECT_EQ(queue.GetCurrentKind(), CCombatAnimQueue::kKindIdle);
 }
 
+} // namespace
+
+namespace
+{
+// An application whose frames last a tenth of a second.
+class TenthSecondApplication : public IApplication
+{
+public:
+    TenthSecondApplication() : m_pPrevious(GameObjectServices::Hub().m_pApplication)
+    {
+        GameObjectServices::Hub().m_pApplication = this;
+    }
+    ~TenthSecondApplication() override { GameObjectServices::Hub().m_pApplication = m_pPrevious; }
+    int32_t GetBuildNumber() const override { return 0; }
+    int32_t GetInputState() const override { return 0; }
+    void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+    float GetFrameTime() const override { return 0.1f; }
+
+private:
+    IApplication* m_pPrevious;
+};
+
+// An end event that never comes: once the animation no longer plays, the per-frame step ends the entry itself,
+// but not before the entry has run for 0.05 s.
+TEST_F(CombatAnimQueueTest, TheWatchdogEndsAnEntryWhoseAnimationStoppedWithoutItsEvent)
+{
+    TenthSecondApplication app;
+    CCreature* pCreature = Fighter(Object<CCreature>(kObjectTypeCreature, 0, true));
+    CCombatAnimQueue& queue = *pCreature->m_pAnimQueue;
+    ASSERT_EQ(Queue(queue, 10, 0, 0x1), 1);
+    Body(pCreature).Update(1.5f);
+    queue.Update();
+    EXPECT_TRUE(Plays(pCreature, "atk1")) << "the start delay runs first";
+    queue.Update();
+    EXPECT_TRUE(Plays(pCreature, "atk1tran"));
+    EXPECT_TRUE(queue.GetRing().GetHeadEntry().IsTransition());
+    Body(pCreature).Update(1.0f);
+    queue.Update();
+    queue.Update();
+    EXPECT_FALSE(queue.IsBusy());
+    EXPECT_TRUE(Plays(pCreature, "ready"));
+}
 } // namespace
