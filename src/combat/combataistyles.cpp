@@ -6,8 +6,8 @@
 
 namespace
 {
-ICombatAIStyles g_DefaultStyles;
-ICombatAIStyles* g_pStyles = nullptr;
+ICombatAIStyles g_DefaultCombatAIStyles;
+ICombatAIStyles* g_pCombatAIStyles = nullptr;
 
 const CStyleStorage* Storage(int32_t styleId)
 {
@@ -17,12 +17,12 @@ const CStyleStorage* Storage(int32_t styleId)
 
 ICombatAIStyles& CombatAIStyles()
 {
-    return g_pStyles != nullptr ? *g_pStyles : g_DefaultStyles;
+    return g_pCombatAIStyles != nullptr ? *g_pCombatAIStyles : g_DefaultCombatAIStyles;
 }
 
 void SetCombatAIStyles(ICombatAIStyles* styles)
 {
-    g_pStyles = styles;
+    g_pCombatAIStyles = styles;
 }
 
 const CStyleTableEntry* ICombatAIStyles::GetRecord(int32_t styleId) const
