@@ -109,6 +109,9 @@ public:
 
     // The animation record of a style; null for a style outside the table or an index it lacks.
     static const CStyleAnim* FindAnim(int32_t style, int32_t anim);
+    // Hosts and tests without style tables may answer FindAnim themselves (empty: the style table's).
+    using AnimLookupFn = std::function<const CStyleAnim*(int32_t style, int32_t anim)>;
+    static void SetAnimLookup(AnimLookupFn lookup);
     // Whether the frame's effect budget lets creatures other than the player add effects.
     static bool EffectBudgetAllows();
     // The flag the style's move carries: its hits cannot be blocked.

@@ -43,6 +43,7 @@ constexpr uint16_t kHitPlaceableEvent = 4;
 constexpr float kHitTowardsViewer = 0.1f;
 
 CCombatCD* g_pInstalledCollision = nullptr;
+CCombatCD::AnimLookupFn g_fnAnimLookup;
 
 bool HitIsPlayer(uint32_t id)
 {
@@ -96,8 +97,15 @@ void CCombatCD::SetActive(CCombatCD* pCollision)
 
 // ---- Table look-ups
 
+void CCombatCD::SetAnimLookup(AnimLookupFn lookup)
+{
+    g_fnAnimLookup = std::move(lookup);
+}
+
 const CStyleAnim* CCombatCD::FindAnim(int32_t style, int32_t anim)
 {
+    if (g_fnAnimLookup)
+        return g_fnAnimLookup(style, anim);
     if (style < 0)
         return nullptr;
     const CStyleStorage* pStorage = CStyleTable::Shared().GetStorage(uint32_t(style));
