@@ -370,3 +370,34 @@ TEST_F(HitWorld, ASlideStopsAtTheWallAndOffTheWalkMeshThereIsNone)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(HitWorld, StartingAKnockSetsItsStatusesAndStoppingItDropsTheCreaturesChecks)
+{
+    CCreature* pVictim = Fighter(0, 1, {0.0f, 0.0f, 0.0f});
+    CKnockback& knock = *pVictim->m_pKnockback;
+    knock.m_nKind = CKnockback::kKindFaceDown;
+    knock.m_fDistance = 3.5f;
+    pVictim->SetStatus(7, 1, 6, 2.0f);
+    pVictim->SetStatus(24, 1, -1, 2.0f);
+    knock.Start(1);
+    EXPECT_EQ(knock.m_bActive, 1);
+    EXPECT_TRUE(pVictim->HasStatusWithParam(7, CKnockback::kKindFaceDown));
+    EXPECT_FALSE(pVictim->HasStatusWithParam(7, 6)) << "the old knock's status is replaced";
+    EXPECT_FALSE(pVictim->HasStatus(24));
+    EXPECT_FLOAT_EQ(knock.m_fSavedDistance, 3.5f);
+
+    // The knocked creature's own attack ends with the knock.
+    m_CD.ScheduleHitChecks(pVictim->GetObjectId(), kAttackAnim, 2, kStyle, 1);
+    ASSERT_EQ(CountChecks(CCombatCD::kGeneralQueue), 1);
+    pVictim->SetStatus(6, 1, -1, 2.0f);
+    knock.Start(0);
+    EXPECT_EQ(knock.m_bActive, 0);
+    EXPECT_FALSE(pVictim->HasStatus(7));
+    EXPECT_FALSE(pVictim->HasStatus(6));
+    EXPECT_EQ(CountChecks(CCombatCD::kGeneralQueue), 0);
+}
+
+} // namespace
