@@ -18,6 +18,7 @@ class CCombat;
 class CCreature;
 class CGameObject;
 class CArtPlaceable;
+class CGameEffect;
 struct CStyleAnim;
 
 // One scheduled hit check. Free when both ids are invalid.
@@ -116,6 +117,11 @@ public:
     static bool EffectBudgetAllows();
     // The flag the style's move carries: its hits cannot be blocked.
     static int32_t IsMoveUnblockable(int32_t style, int32_t anim);
+
+    // Where a hit's effects go: the target creature's effect list, or, when installed (hosts and tests),
+    // the sink, which takes the effect over. Arguments: target id, effect-definition row, effect.
+    using EffectSinkFn = std::function<void(uint32_t, int32_t, CGameEffect*)>;
+    static void SetEffectSink(EffectSinkFn sink);
 
     // The sweep of the attacker's tree against the victim's; hosts without models (and tests) install
     // their own. Arguments: attacker, victim, attacker part mask, tolerance; the touched victim parts.

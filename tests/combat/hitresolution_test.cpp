@@ -3,6 +3,7 @@
 #include "combat/combatcd.h"
 
 #include "base/twoda_fixture.h"
+#include "combat/gameeffect.h"
 #include "combat/knockback.h"
 #include "combat/styleanimstorage.h"
 #include "creatures/playercreature.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,18 @@ protected:
     static constexpr int32_t kStyle = 3;
     static constexpr int32_t kAttackAnim = 40;
     static constexpr int32_t kHarmlessAnim = 41;
+
+    std::map<int, std::string> Tables() override
+    {
+        std::map<int, std::string> tables = AIWorldTest::Tables();
+        // Retaliation rows: row 1 answers with health (column 2) and focus (column 4).
+        vesktest::TwoDATable retaliation;
+        retaliation.columns = {"c0", "c1", "c2", "c3", "c4", "c5", "ImpactVisualEffect", "ImpactCrustEffect"};
+        retaliation.Row({"0", "0", "0", "0", "0", "0", "0", "0"});
+        retaliation.Row({"0", "0", "7", "0", "2", "0", "0", "0"});
+        tables[51] = vesktest::Build2DAText(retaliation);
+        return tables;
+    }
 
     std::map<std::string, std::string> NamedTables() override
     {
@@ -102,6 +116,7 @@ protected:
     {
         CCombatCD::SetActive(nullptr);
         CCombatCD::SetAnimLookup(nullptr);
+        CCombatCD::SetEffectSink(nullptr);
         SetGameObjectMaker(m_PreviousMaker);
         AIWorldTest::TearDown();
     }
@@ -398,6 +413,82 @@ TEST_F(HitWorld, StartingAKnockSetsItsStatusesAndStoppingItDropsTheCreaturesChec
     EXPECT_FALSE(pVictim->HasStatus(7));
     EXPECT_FALSE(pVictim->HasStatus(6));
     EXPECT_EQ(CountChecks(CCombatCD::kGeneralQueue), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(HitWorld, AHitBuildsItsEffectsAndARetaliatingVictimStrikesBackOnce)
+{
+    struct Applied
+    {
+        uint32_t target;
+        int32_t row;
+        std::unique_ptr<CGameEffect> effect;
+    };
+    std::vector<Applied> applied;
+    CCombatCD::SetEffectSink([&](uint32_t target, int32_t row, CGameEffect* pEffect) {
+        applied.push_back({target, row, std::unique_ptr<CGameEffect>(pEffect)});
+    });
+    CCreature* pVictim = Fighter(0, 1, {0.0f, 2.0f, 0.0f});
+    const uint32_t player = Player()->GetObjectId();
+    const uint32_t victim = pVictim->GetObjectId();
+    m_Attack.m_nBaseChiDamage = 4;
+    m_Attack.m_nColumn40 = 9;
+    m_Attack.m_nColumn41 = 12;
+
+    // Damage armed: the move's status (row 5), health (22) and chi (23), each carrying part, side and style.
+    m_CD.ResolveHit(player, victim, kAttackAnim, kStyle, 2, 1, Vector(), 1, 7, 9, 0);
+    std::vector<int32_t> rows;
+    for (const Applied& a : applied)
+        rows.push_back(a.row);
+    EXPECT_EQ(rows, (std::vector<int32_t>{5, 22, 23}));
+    const CGameEffect& health = *applied[1].effect;
+    EXPECT_EQ(applied[1].target, victim);
+    EXPECT_EQ(health.GetInteger(0), 10);
+    EXPECT_EQ(health.GetInteger(1), 7);
+    EXPECT_EQ(health.GetInteger(2), 1);
+    EXPECT_EQ(health.GetInteger(3), 9);
+    EXPECT_EQ(health.GetInteger(4), kStyle);
+    EXPECT_EQ(health.m_nCreator, player);
+    EXPECT_EQ(health.m_nSubtype & (CGameEffect::kOriginBit3 | CGameEffect::kOriginBit4), CGameEffect::kOriginBit4);
+    EXPECT_EQ(applied[0].effect->GetInteger(2), 1) << "a blockable move's status";
+    EXPECT_EQ(pVictim->m_nLastAttacker, player);
+
+    // Not armed: the status only, no meter damage.
+    applied.clear();
+    m_CD.ResolveHit(player, victim, kAttackAnim, kStyle, 2, 0, Vector(), 1, 7, 9, 0);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].row, 5);
+
+    // Retaliation: columns 2 and 4 of the victim's row answer with rows 21 and 24 on the attacker; not while
+    // the victim blocks, and not for a hit that allows none.
+    pVictim->SetStatus(35, 1, 1, 2.0f);
+    m_Attack.m_nColumn41 = 0;
+    m_Attack.m_nBaseChiDamage = 0;
+    applied.clear();
+    m_CD.ResolveHit(player, victim, kAttackAnim, kStyle, 2, 0, Vector(), 1, 7, 9, 0);
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_EQ(applied[0].row, 21);
+    EXPECT_EQ(applied[0].target, player);
+    EXPECT_EQ(applied[0].effect->GetInteger(0), 7);
+    EXPECT_EQ(applied[0].effect->m_nCreator, victim);
+    EXPECT_EQ(applied[1].row, 24);
+    applied.clear();
+    pVictim->SetStatus(17, 1, -1, 2.0f);
+    m_CD.ResolveHit(player, victim, kAttackAnim, kStyle, 2, 0, Vector(), 1, 7, 9, 0);
+    pVictim->SetStatus(17, 0, -1, 2.0f);
+    m_CD.ResolveHit(player, victim, kAttackAnim, kStyle, 2, 0, Vector(), 1, 7, 9, 1);
+    EXPECT_TRUE(applied.empty());
+
+    // A retaliation row outside the table answers with nothing.
+    pVictim->SetStatus(35, 0, -1, 2.0f);
+    pVictim->SetStatus(35, 1, 99, 2.0f);
+    m_CD.ResolveHit(player, victim, kAttackAnim, kStyle, 2, 0, Vector(), 1, 7, 9, 0);
+    EXPECT_TRUE(applied.empty());
+    CCombatCD::SetEffectSink(nullptr);
 }
 
 } // namespace
