@@ -348,7 +348,17 @@ void CKnockback::Start(int32_t active)
         }
     }
 
-    // The slide itself: the body is carried to the target at the knock's speed.
+    // The slide itself: the body is carried to the target at the knock's speed. The slide action reads the
+    // knock's kind (a fallen creature slides on only for a knock) and its direction from the move record.
+    if (CCombatMoveState* pMove = creature.m_pCombatReaction.get())
+    {
+        pMove->m_nKind = m_nKind;
+        pMove->m_nMoveId = -1;
+        pMove->m_vDirection = m_vDirection;
+        pMove->m_vTarget = m_vTarget;
+        pMove->m_fDistance = m_fDistance;
+        pMove->m_bArrived = false;
+    }
     const float x = m_vTarget.x;
     const float y = m_vTarget.y;
     const float z = m_vTarget.z;

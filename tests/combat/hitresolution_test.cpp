@@ -6,6 +6,7 @@
 #include "combat/gameeffect.h"
 #include "combat/knockback.h"
 #include "combat/styleanimstorage.h"
+#include "creatures/riganimbase.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobject_fixture.h"
@@ -489,6 +490,36 @@ TEST_F(HitWorld, AHitBuildsItsEffectsAndARetaliatingVictimStrikesBackOnce)
     m_CD.ResolveHit(player, victim, kAttackAnim, kStyle, 2, 0, Vector(), 1, 7, 9, 0);
     EXPECT_TRUE(applied.empty());
     CCombatCD::SetEffectSink(nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(HitWorld, ASlidingKnockCarriesTheBodyToItsTargetAtLeastAtTheLeastSpeed)
+{
+    CCreature* pVictim = Fighter(0, 1, {0.0f, 0.0f, 0.0f});
+    pVictim->SetAnimBase(std::make_unique<vesktest::RigAnimBase>());
+    pVictim->GetAppearance();
+    pVictim->GetAI()->SetAILevel(1);
+    CKnockback& knock = *pVictim->m_pKnockback;
+    knock.m_bSlide = 1;
+    knock.m_fDistance = 3.0f;
+    knock.m_nDirClass = CKnockback::kClassForwards;
+    knock.m_nReactionAnim = 41;
+    knock.m_nKind = CKnockback::kKindFaceDown;
+    knock.Start(1);
+
+    CAIAction* pSlide = QueuedAt(*pVictim->GetAI(), 0);
+    ASSERT_NE(pSlide, nullptr);
+    EXPECT_EQ(pSlide->m_nActionId, int32_t(AI_ACTION_COMBAT_MOVE));
+    EXPECT_NEAR(pSlide->GetFloatParameter(0), 0.0f, 1e-4f);
+    EXPECT_NEAR(pSlide->GetFloatParameter(1), 3.0f, 1e-4f) << "forwards along the facing";
+    EXPECT_GE(pSlide->GetFloatParameter(3), 1.0f);
+    EXPECT_NEAR(knock.m_fDistance, 3.0f, 1e-4f);
+    EXPECT_EQ(pVictim->m_pCombatReaction->m_nKind, CKnockback::kKindFaceDown);
+    EXPECT_TRUE(knock.m_vTarget.x == 0.0f && knock.m_vTarget.y == 0.0f) << "the target is used up";
 }
 
 } // namespace
