@@ -523,3 +523,29 @@ TEST_F(HitWorld, ASlidingKnockCarriesTheBodyToItsTargetAtLeastAtTheLeastSpeed)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(HitWorld, ASinkingCreatureIsThrownClearSinksStepByStepAndDiesAtItsDepth)
+{
+    CCreature* pVictim = Fighter(0, 1, {2.0f, 0.0f, 0.0f});
+    pVictim->SetAnimBase(std::make_unique<vesktest::RigAnimBase>());
+    pVictim->m_pKnockback->m_vStart = Vector{0.0f, 0.0f, 0.0f};
+    pVictim->SetStatus(41, 1, -1, 2.0f);
+    CSinkReaction& sink = *pVictim->m_pSinkReaction;
+    sink.m_fDepthLimit = 0.4f;
+
+    sink.Step(*pVictim);
+    EXPECT_NEAR(pVictim->GetPosition().x, 5.0f, 1e-4f) << "3 units on, away from where the knock began";
+    EXPECT_EQ(sink.m_nStep, 1);
+    sink.Step(*pVictim);
+    EXPECT_NEAR(pVictim->GetPosition().z, -0.2f, 1e-4f);
+    EXPECT_TRUE(pVictim->HasStatus(41));
+    sink.Step(*pVictim);
+    EXPECT_FALSE(pVictim->HasStatus(41));
+    EXPECT_EQ(sink.m_nStep, 0);
+    EXPECT_TRUE(pVictim->HasStatus(8) || pVictim->HasStatus(9)) << "sunk to its depth, it dies";
+}
+
+} // namespace
