@@ -549,3 +549,39 @@ TEST_F(HitWorld, ASinkingCreatureIsThrownClearSinksStepByStepAndDiesAtItsDepth)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(HitWorld, AContactFromStraightAheadCountsAsFrontal)
+{
+    std::vector<std::pair<int32_t, int32_t>> frontal; // (row, integer 2)
+    CCombatCD::SetEffectSink([&](uint32_t, int32_t row, CGameEffect* pEffect) {
+        frontal.emplace_back(row, pEffect->GetInteger(2));
+        delete pEffect;
+    });
+    struct Case
+    {
+        Vector facing;
+        int32_t expected;
+    };
+    // The player stands at the origin, the victim 2 units up +y.
+    const Case cases[] = {{{0.0f, -1.0f, 0.0f}, 1}, {{0.6f, -0.8f, 0.0f}, 1}, {{1.0f, 0.0f, 0.0f}, 0},
+                          {{0.0f, 1.0f, 0.0f}, 0}};
+    CCreature* pVictim = Fighter(0, 1, {0.0f, 2.0f, 0.0f});
+    m_Touches[pVictim->GetObjectId()] = 1u;
+    for (const Case& c : cases)
+    {
+        pVictim->GetPositional()->SetOrientationVector(c.facing);
+        frontal.clear();
+        m_CD.ClearAttacker(Player()->GetObjectId());
+        m_CD.ScheduleHitChecks(Player()->GetObjectId(), kAttackAnim, 2, kStyle, 1);
+        Player()->OnHitOnEvent();
+        m_CD.ProcessPlayerQueue();
+        ASSERT_EQ(frontal.size(), 1u);
+        EXPECT_EQ(frontal[0].first, 22);
+        EXPECT_EQ(frontal[0].second, c.expected) << c.facing.x << "," << c.facing.y;
+    }
+}
+
+} // namespace
