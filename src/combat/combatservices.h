@@ -3,9 +3,8 @@
 // focus-mode words and the style-switch animations of the combat animation queue.
 //
 // The combat code installs its implementation; until it does, the built-in one stands for a world whose
-// fighters have no combat AI of their own: a target that is gone is let go, no target is locked on, no
-// scripted move waits, the combat AI only stops blocking and forgets its state when asked, and a queued
-// style switch completes as soon as the queue takes it.
+// fighters' combat AI is each creature's own CCombatAI: a target that is gone is let go, no target is locked
+// on, no scripted move waits, and a queued style switch completes as soon as the queue takes it.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +24,13 @@ public:
     virtual void UpdateTargeting(CCreature& creature);
     // The target the fighter has locked on to (kind 2); the invalid id for none.
     virtual uint32_t GetLockedTargetId(const CCreature& creature);
+    // What targeting asks of the fighter's combat AI: its target changed; its orders are emptied (it was
+    // engaged against the player); the gap between it and its combat target; the mean reach of its style's
+    // attacks.
+    virtual void OnTargetChanged(CCreature& creature);
+    virtual void ClearCombatAIOrders(CCreature& creature);
+    virtual float GetCombatAIGap(CCreature& creature);
+    virtual float GetAttackReach(CCreature& creature);
 
     // ---- Combat AI
     // Sets the combat AI's attacker and target (null clears it); `attacking` 1 for an attack, 0 for a stop.
@@ -37,6 +43,10 @@ public:
     // Whether an action is under way (with `reset` 1 that state is first reset where it is stale).
     virtual bool IsActing(CCreature& creature, int32_t reset);
     virtual void ResetCombatAI(CCreature& creature);
+    // The combat AI's step while the fighter has neither a current nor a locked target.
+    virtual void UpdateCombatAIWithoutTarget(CCreature& creature);
+    // The combat AI's movement step of the frame; whether the fighter moved.
+    virtual bool UpdateCombatAIMovement(CCreature& creature, float frameTime);
     // Tells the target's attacker list that the attacker is after it.
     virtual void AddAttacker(CCreature& target, CCreature& attacker);
     // Tells the combat manager of an event of the creature (15: it starts an evade in a fight).

@@ -8,6 +8,7 @@
 #include "combat/cdtree.h"
 #include "combat/combat.h"
 #include "combat/effectlodmanager.h"
+#include "combat/gameeffect.h"
 #include "combat/styleanimstorage.h"
 #include "combat/stylestorage.h"
 #include "combat/styletable.h"

@@ -32,6 +32,7 @@ int ChannelIndex(int channel)
 CCreature::CCreature() : m_AnimController(this)
 {
     BindParts();
+    m_Targeting.Reset(this);
     // The path finder asks the request whose it is (its stamps skip the mover; a cutscene placement skips
     // the search).
     m_PathRequest.m_pMover = this;
@@ -93,7 +94,7 @@ void CCreature::Remove()
     m_nPickUpCountdown = 0;
     m_fHealAccumHealth = 0.0f;
     m_fHealAccumChi = 0.0f;
-    m_nTargetId = kInvalidObjectId;
+    m_Targeting.Reset(this);
     m_bUseDefaultDeath = 1;
     m_bPlotGiver = 0;
     // The models are gone, so the variants are only forgotten (nothing to take them off).
