@@ -89,6 +89,9 @@ public:
     float m_fSavedDistance = 0.0f;
 
 private:
+    // Start (1) itself.
+    void StartKnock();
+    bool m_bStarting = false;
     // The owner's facing, or (0, 1, 0) when it has none.
     Vector GetFacing() const;
 };
