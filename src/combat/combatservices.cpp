@@ -1,6 +1,8 @@
 #include "combat/combatservices.h"
 
 #include "combat/combatai.h"
+#include "combat/combatcd.h"
+#include "combat/knockback.h"
 #include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
@@ -175,24 +177,36 @@ void ICombatServices::StepSinkReaction(CCreature& creature, CSinkReaction& recor
 // ---- The combat animation queue's calls; the built-in ones stand for a fight without hit checks, knockback
 // controller, combat AI or player combo state.
 
-void ICombatServices::ClearHitChecks(CCreature& /*creature*/) {}
-
-void ICombatServices::ScheduleHitChecks(CCreature& /*creature*/, int32_t /*animation*/, int32_t /*move*/,
-                                        int32_t /*style*/, int32_t /*level*/)
+void ICombatServices::ClearHitChecks(CCreature& creature)
 {
+    if (CCombatCD* pCollision = CCombatCD::GetActive())
+        pCollision->ClearAttacker(creature.GetObjectId());
 }
 
-void ICombatServices::StartKnockback(CCreature& /*creature*/) {}
+void ICombatServices::ScheduleHitChecks(CCreature& creature, int32_t animation, int32_t move, int32_t style,
+                                        int32_t level)
+{
+    if (CCombatCD* pCollision = CCombatCD::GetActive())
+        pCollision->ScheduleHitChecks(creature.GetObjectId(), animation, move, style, uint8_t(level));
+}
+
+void ICombatServices::StartKnockback(CCreature& creature)
+{
+    if (creature.m_pKnockback != nullptr)
+        creature.m_pKnockback->Start(1);
+}
 
 void ICombatServices::StopKnockback(CCreature& creature)
 {
     if (creature.m_pCombatReaction != nullptr)
         creature.m_pCombatReaction->Stop();
+    if (creature.m_pKnockback != nullptr)
+        creature.m_pKnockback->Start(0);
 }
 
-int32_t ICombatServices::GetKnockbackGetUpAnimation(CCreature& /*creature*/)
+int32_t ICombatServices::GetKnockbackGetUpAnimation(CCreature& creature)
 {
-    return -1;
+    return creature.m_pKnockback != nullptr ? creature.m_pKnockback->m_nGetUpAnim : -1;
 }
 
 void ICombatServices::StartRecoveryWait(CCreature& /*creature*/) {}
