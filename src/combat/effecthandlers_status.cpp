@@ -16,6 +16,7 @@
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
 #include "models/gob.h"
+#include "scene/animinstance.h"
 #include "objects/animbase.h"
 #include "objects/creatureblueprint.h"
 #include "objects/gameobject.h"
@@ -29,6 +30,9 @@
 #include "app/appglobals.h"
 
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <strings.h>
 
 namespace status_effects
 {
@@ -308,6 +312,46 @@ void SetDead(CCreature& creature)
     }
 }
 
+// Out of combat a dying creature is dead once its body has played "diebck2" to the end.
+struct DeathListener
+{
+    Gob* m_pBody = nullptr;
+    AnimationEventListener* m_pListener = nullptr;
+};
+
+std::map<uint32_t, DeathListener>& DeathListeners()
+{
+    static std::map<uint32_t, DeathListener> listeners;
+    return listeners;
+}
+
+void OnDeathAnimationEvent(Gob* pBody, const char* event, void* user, int32_t /*argument*/)
+{
+    if (event == nullptr || strncasecmp(event, "done", 4) != 0 || std::strcmp(event + 4, "diebck2") != 0)
+        return;
+    const uint32_t creatureId = uint32_t(reinterpret_cast<uintptr_t>(user));
+    auto found = DeathListeners().find(creatureId);
+    if (found != DeathListeners().end() && found->second.m_pBody == pBody)
+    {
+        AnimationEventListener* pListener = found->second.m_pListener;
+        DeathListeners().erase(found);
+        pBody->RemoveAnimationEvent(pListener);
+    }
+    CCreature* pCreature = CreatureOf(GameObjectServices::FindObject(creatureId));
+    if (pCreature != nullptr && pCreature->HasStatus(kStatusDying))
+        SetDead(*pCreature);
+}
+
+void ListenForDeathAnimation(CCreature& creature, Gob& body)
+{
+    DeathListener& entry = DeathListeners()[creature.GetObjectId()];
+    if (entry.m_pBody == &body && entry.m_pListener != nullptr)
+        return;
+    entry.m_pBody = &body;
+    entry.m_pListener = body.AddAnimationEvent(&OnDeathAnimationEvent, "*",
+                                               reinterpret_cast<void*>(uintptr_t(creature.GetObjectId())), 0, 1);
+}
+
 // The creature's death as the dying effect starts it: its effects stripped, dying and without health,
 // scripts told, the death animation and the dying type's crusts.
 void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
@@ -334,7 +378,10 @@ void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
     else
     {
         creature.PlayAnimation(300, 1.0f, 0, 0, 0);
-        if (deactivate >= 1 || BodyModel(creature) == nullptr)
+        Gob* pBody = BodyModel(creature);
+        if (deactivate < 1 && pBody != nullptr)
+            ListenForDeathAnimation(creature, *pBody);
+        else
             SetDead(creature);
     }
     if (deactivate < 1)
@@ -1112,6 +1159,8 @@ int32_t CEffectListHandler::OnApplyEffectDead(CEffectListHandler* /*pHandler*/, 
     if (IsPlayer(creature))
     {
         SetCreatureTarget(creature, kNoObject);
+        if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+            pCampaign->StartPlayerDeathSequence();
     }
     else if (restoring == 1)
     {

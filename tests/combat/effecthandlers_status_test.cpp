@@ -13,6 +13,8 @@
 
 #include "effects_fixture.h"
 
+#include "models/gob.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -439,6 +441,15 @@ TEST_F(StatusEffectsTest, DyingInsideACombatAreaIsIgnoredUnlessScripted)
     guarded->m_nMinimumHealth = 0;
     EXPECT_EQ(Apply(guarded, *Effect(21, 1)), 0) << "outside any fight";
     EXPECT_TRUE(guarded->HasStatus(8));
+
+    // Out of combat the death animation's end makes it dead.
+    Gob* body = guarded->GetCreatureAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(body, nullptr);
+    body->FireEvent("donesomethingelse", 0);
+    EXPECT_FALSE(guarded->HasStatus(9));
+    body->FireEvent("DONEdiebck2", 0);
+    EXPECT_TRUE(guarded->HasStatus(9));
+    EXPECT_FALSE(guarded->HasStatus(8));
 }
 
 // The beheading draw: rand() at most 6553 (r <= 0.2) keeps the head and the dying effect takes parameter 1;
