@@ -1310,8 +1310,13 @@ int32_t CEffectListHandler::OnApplyEffectResurrect(CEffectListHandler* /*pHandle
                 pEffects->RemoveEffect(pDeath);
         }
     }
+    // The status list empties; only held statuses are switched off, so that the side effects of switching
+    // one off (focus mode's) run only where it was on.
     for (int status = 0; status < CCreature::kStatusCount; ++status)
-        creature.SetStatus(status, 0, -1, 2.0f);
+    {
+        if (creature.HasStatus(status))
+            creature.SetStatus(status, 0, -1, 2.0f);
+    }
     if (pEffect->GetInteger(0) != 0)
         creature.SignalCombatTriggers(0);
     creature.SetHealth(creature.GetHealthBase());
