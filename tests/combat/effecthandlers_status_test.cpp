@@ -144,6 +144,26 @@ std::string DyingTypeTable()
     return vesktest::Build2DAText(t);
 }
 
+std::string InvisibleTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Alpha", "CrustEffect"};
+    t.Row({"none", "****", "****"});
+    t.Row({"faded", "0.25", "9"});
+    return vesktest::Build2DAText(t);
+}
+
+// Table 138: the plain row's animation is missing and its fallback rows name each other.
+std::string CyclicReadyTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Speed", "Blend", "Fallback"};
+    t.Row({"nosuch", "****", "****", "2"});
+    t.Row({"ready36", "****", "****", "****"});
+    t.Row({"other", "****", "****", "0"});
+    return vesktest::Build2DAText(t);
+}
+
 class StatusEffectsTest : public effectstest::EffectsTest
 {
 protected:
@@ -159,6 +179,8 @@ protected:
         tables[68] = DecapitateTable();
         tables[69] = HostTable();
         tables[83] = FactionStatusTable();
+        tables[94] = InvisibleTable();
+        tables[138] = CyclicReadyTable();
         tables[160] = MultiStatusTable();
         return tables;
     }
@@ -243,6 +265,32 @@ TEST_F(StatusEffectsTest, ANonStackableStatusIsRefusedForTheRowItHolds)
     EXPECT_EQ(Remove(creature, *first), 1);
     EXPECT_FALSE(creature->HasStatusWithParam(40, 1));
     EXPECT_TRUE(creature->HasStatusWithParam(40, 2)) << "only the effect's own entry goes";
+}
+
+// The ready-animation rows whose fallbacks name each other end after one pass over the table.
+TEST_F(StatusEffectsTest, ReadyAnimationFallbacksThatLoopStillEnd)
+{
+    CCreature* creature = m_Creatures[0];
+    EXPECT_EQ(Apply(creature, *Effect(5, 1)), 0);
+    EXPECT_TRUE(creature->HasStatusWithParam(40, 1));
+}
+
+// Invisibility fades body and head (and the player's own opacity) to "Alpha", wears its crust for the
+// effect's duration with status 68, and gives everything back at removal.
+TEST_F(StatusEffectsTest, InvisibilityFadesTheCreatureUntilItIsRemoved)
+{
+    auto effect = Effect(36, 1);
+    effect->m_fDuration = 4.0f;
+    ASSERT_EQ(Apply(m_pPlayer, *effect), 0);
+    EXPECT_FLOAT_EQ(m_pPlayer->m_fDestAlpha, 0.25f);
+    EXPECT_TRUE(m_pPlayer->HasStatus(68));
+    CCrustEffect* crust = CCrustEffect::Find(m_pPlayer->GetObjectId(), 9);
+    ASSERT_NE(crust, nullptr);
+    EXPECT_EQ(crust->GetTimer(), 4000);
+    EXPECT_EQ(Remove(m_pPlayer, *effect), 1);
+    EXPECT_FLOAT_EQ(m_pPlayer->m_fDestAlpha, 1.0f);
+    EXPECT_FALSE(m_pPlayer->HasStatus(68));
+    EXPECT_EQ(CCrustEffect::Find(m_pPlayer->GetObjectId(), 9, true), nullptr);
 }
 
 TEST_F(StatusEffectsTest, Status39AlsoHoldsTheCreatureUntilItGoes)
