@@ -58,9 +58,6 @@ constexpr int32_t kDyingEffectRow = 32;
 constexpr int32_t kDeathEffectRow = 33;
 constexpr int32_t kStatTransferEffectRow = 42;
 
-constexpr int kStatusHeld = 1;
-constexpr int kStatusDying = 8;
-constexpr int kStatusDead = 9;
 constexpr int kStatusBlocking = 17;
 constexpr int32_t kDyingMark = 888;
 constexpr uint32_t kNoObject = OBJECT_INVALID;
@@ -73,11 +70,6 @@ constexpr int32_t kMaxSpawnDepth = 8;
 CCreature* CreatureOf(CGameObject* pObject)
 {
     return pObject != nullptr ? pObject->AsCreature() : nullptr;
-}
-
-bool IsDeadOrDying(const CCreature& creature)
-{
-    return creature.HasStatus(kStatusDead) || creature.HasStatus(kStatusDying);
 }
 
 bool IsPlotProtected(const CCreature& creature)
@@ -184,10 +176,7 @@ void ResetCollisionSweeps(CCreature& creature)
 // The creature's target: the player's is the one its input follows, another creature's its own.
 void SetCreatureTarget(CCreature& creature, uint32_t targetId)
 {
-    if (CPlayerCreature* pPlayer = creature.AsPlayerCreature())
-        pPlayer->SetCurrentTargetId(targetId);
-    else
-        creature.m_nTargetId = targetId;
+    creature.m_Targeting.SetTargetId(targetId);
 }
 
 bool IsPlayer(const CCreature& creature)
@@ -337,9 +326,9 @@ int32_t DyingTypeOf(CCreature& creature, const CGameEffect& effect)
 // game clock when the death was scripted).
 void SetDead(CCreature& creature)
 {
-    const bool scripted = creature.HasStatusWithParam(kStatusDying, kDyingMark);
-    creature.SetStatus(kStatusDying, 0, -1, 2.0f);
-    creature.SetStatus(kStatusDead, 1, -1, 2.0f);
+    const bool scripted = creature.HasStatusWithParam(CCreature::kStatusDying, kDyingMark);
+    creature.SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+    creature.SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
     if (!creature.GetActiveBit())
         return;
     if (CGameEffect* pDeath = CEffectListHandler::CreateEffect(kDeathEffectRow, 0))
@@ -397,8 +386,8 @@ void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
     creature.RemoveAllEffects();
     creature.GetTimedStatusList().RemoveAll(0);
     const int32_t mark = scripted != 0 ? kDyingMark : -1;
-    if (!creature.HasStatusWithParam(kStatusDying, mark))
-        creature.SetStatus(kStatusDying, 1, mark, 2.0f);
+    if (!creature.HasStatusWithParam(CCreature::kStatusDying, mark))
+        creature.SetStatus(CCreature::kStatusDying, 1, mark, 2.0f);
     creature.SetHealth(0);
     creature.PlaySoundSetEntry(3);
     GameObjectServices::PostScriptEvent(creature.GetObjectId(), creature.GetLastDamagerId(), 10);
@@ -460,7 +449,7 @@ void ActiveHenchmanSpeak(int32_t entry)
     uint32_t henchmanId = kNoObject;
     pPlayer->GetActiveHenchmanId(&henchmanId);
     CCreature* pHenchman = CreatureOf(GameObjectServices::FindObject(henchmanId));
-    if (pHenchman != nullptr && pHenchman->GetActiveBit() && !IsDeadOrDying(*pHenchman))
+    if (pHenchman != nullptr && pHenchman->GetActiveBit() && !pHenchman->IsDeadOrDying())
         pHenchman->PlaySoundSetEntry(entry);
 }
 
@@ -487,7 +476,7 @@ int32_t CEffectListHandler::OnApplyEffectStatus(CEffectListHandler* /*pHandler*/
 {
     using namespace status_effects;
     CCreature* pCreature = HandlerCreature(pObject, pEffect);
-    if (pCreature == nullptr || pEffect == nullptr || IsPlotProtected(*pCreature) || IsDeadOrDying(*pCreature))
+    if (pCreature == nullptr || pEffect == nullptr || IsPlotProtected(*pCreature) || pCreature->IsDeadOrDying())
         return 1;
     CCreature& creature = *pCreature;
     const int32_t row = pEffect->m_nRowIndex;
@@ -497,7 +486,7 @@ int32_t CEffectListHandler::OnApplyEffectStatus(CEffectListHandler* /*pHandler*/
 
     creature.SetStatus(status, 1, row, 2.0f);
     if (status == 39)
-        creature.SetStatus(kStatusHeld, 1, row, 0.0f);
+        creature.SetStatus(CCreature::kStatusHeld, 1, row, 0.0f);
     ResetCollisionSweeps(creature);
     if (creature.m_pAnimQueue != nullptr && ReadyIsPlain(creature))
     {
@@ -537,7 +526,7 @@ int32_t CEffectListHandler::OnRemoveEffectStatus(CEffectListHandler* /*pHandler*
     {
         creature.SetStatus(status, 0, row, 2.0f);
         if (status == 39)
-            creature.SetStatus(kStatusHeld, 0, -1, 2.0f);
+            creature.SetStatus(CCreature::kStatusHeld, 0, -1, 2.0f);
     }
     const float timeFactor = Float(kStatusTable, row, "TimeFactor");
     if (timeFactor > 0.0f)
@@ -571,7 +560,7 @@ int32_t CEffectListHandler::OnApplyEffectFactionStatus(CEffectListHandler* /*pHa
 {
     using namespace status_effects;
     CCreature* pCreature = HandlerCreature(pObject, pEffect);
-    if (pCreature == nullptr || pEffect == nullptr || IsPlotProtected(*pCreature) || IsDeadOrDying(*pCreature))
+    if (pCreature == nullptr || pEffect == nullptr || IsPlotProtected(*pCreature) || pCreature->IsDeadOrDying())
         return 1;
     CCreature& creature = *pCreature;
     const int32_t row = pEffect->m_nRowIndex;
@@ -964,7 +953,7 @@ int32_t CEffectListHandler::OnApplyEffectStun(CEffectListHandler* /*pHandler*/, 
 {
     using namespace status_effects;
     CCreature* pCreature = HandlerCreature(pObject, pEffect);
-    if (pCreature == nullptr || pEffect == nullptr || IsDeadOrDying(*pCreature) || pEffect->m_nRowIndex < 0 ||
+    if (pCreature == nullptr || pEffect == nullptr || pCreature->IsDeadOrDying() || pEffect->m_nRowIndex < 0 ||
         pCreature->HasStatus(32))
         return 1;
     CCreature& creature = *pCreature;
@@ -973,7 +962,7 @@ int32_t CEffectListHandler::OnApplyEffectStun(CEffectListHandler* /*pHandler*/, 
     pEffect->m_fPulsePeriod = Float(kStunTable, row, "Period");
     pEffect->m_bImmediatePulse = 1;
     CreateHeldCrust(Int(kStunTable, row, "DurationVFXCrust"), creature, 1, 1);
-    SetStatusQuietly(creature, kStatusHeld, -1);
+    SetStatusQuietly(creature, CCreature::kStatusHeld, -1);
     InterruptAndReady(creature);
     return 0;
 }
@@ -1005,7 +994,7 @@ int32_t CEffectListHandler::OnRemoveEffectStun(CEffectListHandler* /*pHandler*/,
         return 1;
     RemoveCrust(Int(kStunTable, pEffect->m_nRowIndex, "DurationVFXCrust"), *pCreature);
     pCreature->SetStatus(32, 0, -1, 2.0f);
-    pCreature->SetStatus(kStatusHeld, 0, -1, 2.0f);
+    pCreature->SetStatus(CCreature::kStatusHeld, 0, -1, 2.0f);
     PlayReady(*pCreature);
     return 1;
 }
@@ -1082,8 +1071,8 @@ int32_t CEffectListHandler::OnApplyEffectKnockback(CEffectListHandler* /*pHandle
         return 1;
     CCreature& creature = *pCreature;
     if (creature.HasStatus(29) || creature.HasStatus(72) || creature.HasStatus(94) ||
-        (creature.HasStatus(kStatusHeld) && creature.HasStatus(25)) ||
-        (IsDeadOrDying(creature) && creature.GetPersonalRadius() >= 1.0f))
+        (creature.HasStatus(CCreature::kStatusHeld) && creature.HasStatus(25)) ||
+        (creature.IsDeadOrDying() && creature.GetPersonalRadius() >= 1.0f))
         return 1;
     if (CCombat* pCombat = CombatManager(); pCombat != nullptr && creature.m_pAnimQueue != nullptr &&
                                             creature.m_pAnimQueue->IsBusy() &&
@@ -1124,7 +1113,7 @@ int32_t CEffectListHandler::OnApplyEffectDying(CEffectListHandler* /*pHandler*/,
         return 1;
     CCreature& creature = *pCreature;
     if (!(creature.IsOutOfCombatArea() || pEffect->m_bScripted != 0) || IsPlotProtected(creature) ||
-        creature.m_nMinimumHealth > 0 || IsDeadOrDying(creature))
+        creature.m_nMinimumHealth > 0 || creature.IsDeadOrDying())
         return 1;
 
     const int32_t row = DyingTypeOf(creature, *pEffect);
@@ -1164,7 +1153,7 @@ int32_t CEffectListHandler::OnRemoveEffectDying(CEffectListHandler* /*pHandler*/
     CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
-    if (Int(kDyingTypeTable, DyingTypeOf(*pCreature, *pEffect), "Deactivate") > 0 && !pCreature->HasStatus(kStatusDead))
+    if (Int(kDyingTypeTable, DyingTypeOf(*pCreature, *pEffect), "Deactivate") > 0 && !pCreature->HasStatus(CCreature::kStatusDead))
     {
         SetDead(*pCreature);
         pCreature->Deactivate(0);
@@ -1202,7 +1191,7 @@ int32_t CEffectListHandler::OnApplyEffectDead(CEffectListHandler* /*pHandler*/, 
     }
     else if (restoring == 1)
     {
-        creature.SetStatus(kStatusDead, 1, -1, 2.0f);
+        creature.SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
         if (!BodyPlays(creature, "deadbck2"))
         {
             for (Gob* pModel : {BodyModel(creature), HeadModel(creature)})
@@ -1216,8 +1205,8 @@ int32_t CEffectListHandler::OnApplyEffectDead(CEffectListHandler* /*pHandler*/, 
     }
     else
     {
-        if (!creature.HasStatus(kStatusDead))
-            creature.SetStatus(kStatusDead, 1, -1, 2.0f);
+        if (!creature.HasStatus(CCreature::kStatusDead))
+            creature.SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
         if (pPlayer != nullptr && (pPlayer->GetCurrentTargetId() >> 27) == kObjectTypePlaceable &&
             pPlayer->GetCurrentTargetId() != kNoObject)
         {

@@ -359,18 +359,18 @@ TEST_F(StatusEffectsTest, ACharmGivesTheFactionBackAndTurnsTheCreatureOnItsCreat
     CCreature* creature = m_Creatures[0];
     creature->GetAI()->SetFaction(2);
     creature->SetAggressiveness(3);
-    creature->m_nTargetId = m_pPlayer->GetObjectId();
+    creature->m_Targeting.SetTargetId(m_pPlayer->GetObjectId());
     auto charm = Effect(29, 1);
     charm->SetCreator(m_Creatures[1]->GetObjectId());
     ASSERT_EQ(Apply(creature, *charm), 0);
     EXPECT_EQ(creature->GetAI()->GetFaction(), 8);
     EXPECT_EQ(creature->m_nAggressiveness, 9);
-    EXPECT_EQ(creature->m_nTargetId, OBJECT_INVALID);
+    EXPECT_EQ(creature->GetCurrentTargetId(), OBJECT_INVALID);
 
     EXPECT_EQ(Remove(creature, *charm), 1);
     EXPECT_EQ(creature->GetAI()->GetFaction(), 2);
     EXPECT_EQ(creature->m_nAggressiveness, 3);
-    EXPECT_EQ(creature->m_nTargetId, m_Creatures[1]->GetObjectId());
+    EXPECT_EQ(creature->GetCurrentTargetId(), m_Creatures[1]->GetObjectId());
 
     // Already charmed by something else: this effect changed nothing, so it gives nothing back.
     creature->GetAI()->SetFaction(8);
