@@ -51,6 +51,8 @@ constexpr int32_t kDyingTypeTable = 52;
 constexpr int32_t kDecapitateTable = 68;
 constexpr int32_t kAppearanceTable = 3;
 constexpr int32_t kReadyAnimationTable = 138;
+// The queue kind of a scripted reaction: outside the queue's own kinds, it plays as a plain entry.
+constexpr int32_t kReactionKind = 65;
 
 // Effect rows the handlers build.
 constexpr int32_t kStunPulseEffectRow = 63;
@@ -116,6 +118,15 @@ int32_t IntAt(int32_t table, int32_t row, int32_t column, int32_t empty = 0)
     return value;
 }
 
+float FloatAt(int32_t table, int32_t row, int32_t column)
+{
+    const C2DA* pTable = Table(table);
+    float value = 0.0f;
+    if (!HasRow(pTable, row) || !pTable->GetFloatByIndex(row, column, value) || !std::isfinite(value))
+        return 0.0f;
+    return value;
+}
+
 // Seconds as the crust timer's milliseconds.
 int32_t Milliseconds(float seconds)
 {
@@ -176,7 +187,7 @@ void ResetCollisionSweeps(CCreature& creature)
 // The creature's target: the player's is the one its input follows, another creature's its own.
 void SetCreatureTarget(CCreature& creature, uint32_t targetId)
 {
-    creature.m_Targeting.SetTargetId(targetId);
+    creature.SetTarget(targetId, 0);
 }
 
 bool IsPlayer(const CCreature& creature)
@@ -365,7 +376,7 @@ void OnDeathAnimationEvent(Gob* pBody, const char* event, void* user, int32_t /*
         pBody->RemoveAnimationEvent(pListener);
     }
     CCreature* pCreature = CreatureOf(GameObjectServices::FindObject(creatureId));
-    if (pCreature != nullptr && pCreature->HasStatus(kStatusDying))
+    if (pCreature != nullptr && pCreature->HasStatus(CCreature::kStatusDying))
         SetDead(*pCreature);
 }
 
@@ -1087,6 +1098,58 @@ int32_t CEffectListHandler::OnApplyEffectKnockback(CEffectListHandler* /*pHandle
         return 1;
     if (!HasRow(Table(kKnockbackTable), row))
         return 1;
+    CKnockback* pKnock = creature.m_pKnockback.get();
+    if (pKnock == nullptr)
+        return 1;
+    pKnock->Reset();
+    pKnock->m_nSource = pEffect->m_nCreator == creature.GetObjectId() ? pEffect->GetObjectRef(0) : pEffect->m_nCreator;
+    const int32_t slide = IntAt(kKnockbackTable, row, 1);
+    const float distance = FloatAt(kKnockbackTable, row, 2);
+    float speed = FloatAt(kKnockbackTable, row, 3);
+    const int32_t rowAnimation = IntAt(kKnockbackTable, row, 4, -1);
+    const int32_t rowKind = IntAt(kKnockbackTable, row, 5, 6);
+    const int32_t rowClass = IntAt(kKnockbackTable, row, 6);
+    if (IntAt(kKnockbackTable, row, 7) != 0 && IsPlayer(creature))
+        return 1;
+    const int32_t getUp = IntAt(kKnockbackTable, row, 8, -1);
+    const int32_t request = pEffect->GetInteger(1);
+    int32_t animation = -1;
+    int32_t kind = CKnockback::kKindCrusted;
+    int32_t dirClass = rowClass;
+    // A held creature, and a row without a reaction animation (-1), take the crusted kind and the row's
+    // class; a row animation is used as it stands; 0 lets the controller choose.
+    if (creature.HasStatus(CCreature::kStatusHeld))
+        speed = 10.0f;
+    else if (rowAnimation != 0 && rowAnimation != -1)
+    {
+        animation = rowAnimation;
+        kind = rowKind;
+    }
+    else if (rowAnimation == 0)
+    {
+        pKnock->ChooseReaction(request);
+        dirClass = pKnock->m_nDirClass;
+        animation = pKnock->m_nReactionAnim;
+        kind = pKnock->m_nKind;
+    }
+    if (dirClass == -1)
+    {
+        pKnock->ComputeDirection(request);
+        dirClass = pKnock->m_nDirClass;
+    }
+    pKnock->m_bSlide = slide;
+    if (slide != 0)
+    {
+        pKnock->m_fDistance = distance;
+        pKnock->m_fSpeed = speed;
+    }
+    pKnock->m_vStart = creature.GetPosition();
+    pKnock->m_nRow = row;
+    pKnock->m_nGetUpAnim = getUp;
+    pKnock->m_nReactionAnim = animation;
+    pKnock->m_nKind = kind;
+    pKnock->m_nDirClass = dirClass;
+    pKnock->Start(1);
     return 1;
 }
 
@@ -1097,8 +1160,44 @@ int32_t CEffectListHandler::OnApplyEffectReaction(CEffectListHandler* /*pHandler
 {
     using namespace status_effects;
     CCreature* pCreature = HandlerCreature(pObject, pEffect);
-    if (pCreature == nullptr || pEffect == nullptr)
+    if (pCreature == nullptr || pEffect == nullptr || pCreature->m_pKnockback == nullptr)
         return 1;
+    CCreature& creature = *pCreature;
+    CCreature* pAttacker = CreatureOf(GameObjectServices::FindObject(creature.m_pKnockback->m_nSource));
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    const bool byPlayer = pAttacker != nullptr && pPlayer != nullptr && pAttacker == pPlayer;
+    if (creature.IsDeadOrDying() || pAttacker == nullptr || creature.IsDeathPrevented(1) ||
+        (!byPlayer && creature.IsActiveHenchman()))
+        return 1;
+
+    creature.SetStatus(CCreature::kStatusForcedMove, 0, -1, 2.0f);
+    creature.SetStatus(6, 0, -1, 2.0f);
+    if (CGameObject_AI* pAI = creature.GetAI())
+        pAI->ClearAllActions();
+    const int32_t table = pEffect->m_n2DA;
+    const int32_t row = pEffect->m_nRowIndex;
+    const int32_t animation = IntAt(table, row, 1);
+    const int32_t cameraEvent = IntAt(table, row, 2);
+    const int32_t visualEffect = IntAt(table, row, 3);
+    const float value = FloatAt(table, row, 4);
+    creature.SetStatus(CSinkReaction::kStatusSinking, 1, -1, 2.0f);
+    if (animation != -1)
+        QueueAnimation(creature, animation, kReactionKind);
+    if (byPlayer)
+    {
+        creature.VisualEffect_Destroy(8009);
+        if (cameraEvent != 0)
+            pPlayer->SendCombatCameraEvent(cameraEvent);
+    }
+    if (visualEffect > 0)
+        ImpactVisualEffect(creature, visualEffect);
+    if (CSinkReaction* pSink = creature.m_pSinkReaction.get())
+    {
+        pSink->m_fDepthLimit = value;
+        pSink->m_nVisualEffect = visualEffect > 0 && visualEffect <= 0xFFFF ? uint16_t(visualEffect) : 0;
+        pSink->m_fDepth = 0.0f;
+        pSink->m_nStep = 0;
+    }
     return 1;
 }
 

@@ -164,6 +164,36 @@ std::string CyclicReadyTable()
     return vesktest::Build2DAText(t);
 }
 
+// Table 75: row 1 knocks with animation 41, row 2 never knocks the player, row 27 is the blocked knock.
+std::string KnockbackTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Slide", "Distance", "Speed", "Animation", "Kind", "Class", "NotPlayer", "GetUp"};
+    for (int row = 0; row < 28; ++row)
+    {
+        if (row == 1)
+            t.Row({"plain", "0", "****", "****", "41", "7", "1", "0", "****"});
+        else if (row == 2)
+            t.Row({"notplayer", "0", "****", "****", "41", "7", "1", "1", "****"});
+        else if (row == 27)
+            t.Row({"blocked", "1", "2.0", "4.0", "34", "5", "0", "0", "50"});
+        else
+            t.Row({"r" + std::to_string(row), "****", "****", "****", "****", "****", "****", "****", "****"});
+    }
+    return vesktest::Build2DAText(t);
+}
+
+// A scripted reaction table (named by the effect's 2DA): row 1 plays nothing and sinks 2.5 deep.
+constexpr int32_t kReactionTable = 140;
+std::string ReactionTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Animation", "Camera", "Visual", "Value"};
+    t.Row({"none", "****", "****", "****", "****"});
+    t.Row({"sink", "-1", "0", "0", "2.5"});
+    return vesktest::Build2DAText(t);
+}
+
 class StatusEffectsTest : public effectstest::EffectsTest
 {
 protected:
@@ -179,7 +209,9 @@ protected:
         tables[68] = DecapitateTable();
         tables[69] = HostTable();
         tables[83] = FactionStatusTable();
+        tables[75] = KnockbackTable();
         tables[94] = InvisibleTable();
+        tables[kReactionTable] = ReactionTable();
         tables[138] = CyclicReadyTable();
         tables[160] = MultiStatusTable();
         return tables;
@@ -561,6 +593,66 @@ TEST_F(StatusEffectsTest, AResurrectionStripsTheDeathAndRestoresHealth)
     EXPECT_FALSE(creature->HasStatus(8));
     EXPECT_FALSE(creature->HasStatus(76));
     EXPECT_EQ(creature->GetHealth(), 40);
+}
+
+// A knock with integer 2 set against a blocking creature always takes row 27, whatever its row; a row that
+// may not knock the player leaves the player's controller idle.
+TEST_F(StatusEffectsTest, ABlockedKnockbackAlwaysUsesRow27)
+{
+    CCreature* blocking = m_Creatures[0];
+    blocking->SetStatus(17, 1, -1, 2.0f);
+    auto blocked = Effect(8, 1);
+    blocked->SetInteger(2, 1);
+    blocked->SetCreator(m_pPlayer->GetObjectId());
+    EXPECT_EQ(Apply(blocking, *blocked), 1);
+    ASSERT_NE(blocking->m_pKnockback, nullptr);
+    EXPECT_EQ(blocking->m_pKnockback->m_nRow, 27);
+    EXPECT_EQ(blocking->m_pKnockback->m_nReactionAnim, 34);
+    EXPECT_EQ(blocking->m_pKnockback->m_nGetUpAnim, 50);
+    EXPECT_EQ(blocking->m_pKnockback->m_bSlide, 1);
+    EXPECT_FLOAT_EQ(blocking->m_pKnockback->m_fDistance, 2.0f);
+    EXPECT_EQ(blocking->m_pKnockback->m_nSource, m_pPlayer->GetObjectId());
+
+    CCreature* open = m_Creatures[1];
+    auto plain = Effect(8, 1);
+    plain->SetInteger(2, 1);
+    EXPECT_EQ(Apply(open, *plain), 1);
+    EXPECT_EQ(open->m_pKnockback->m_nRow, 1) << "not blocking";
+    EXPECT_EQ(open->m_pKnockback->m_nReactionAnim, 41);
+
+    EXPECT_EQ(Apply(m_Creatures[2], *Effect(8, 0)), 1);
+    EXPECT_EQ(m_Creatures[2]->m_pKnockback->m_bActive, 0) << "row 0 knocks nothing";
+    EXPECT_EQ(Apply(m_Creatures[2], *Effect(8, 28)), 1);
+    EXPECT_EQ(m_Creatures[2]->m_pKnockback->m_bActive, 0) << "a row past the table";
+    EXPECT_EQ(Apply(m_pPlayer, *Effect(8, 2)), 1);
+    EXPECT_EQ(m_pPlayer->m_pKnockback->m_bActive, 0) << "a row that never knocks the player";
+}
+
+// A scripted reaction needs a living creature knocked by a creature: it then starts sinking by the row's
+// value.
+TEST_F(StatusEffectsTest, AReactionSinksACreatureKnockedByAnother)
+{
+    CCreature* creature = m_Creatures[0];
+    creature->SetHealthBase(40);
+    creature->SetHealth(40);
+    auto reaction = Effect(28, 1);
+    reaction->m_n2DA = kReactionTable;
+    EXPECT_EQ(Apply(creature, *reaction), 1);
+    EXPECT_FALSE(creature->HasStatus(41)) << "no attacker";
+
+    creature->m_pKnockback->m_nSource = m_pPlayer->GetObjectId();
+    creature->SetStatus(7, 1, -1, 2.0f);
+    EXPECT_EQ(Apply(creature, *reaction), 1);
+    EXPECT_TRUE(creature->HasStatus(41));
+    EXPECT_FALSE(creature->HasStatus(7));
+    ASSERT_NE(creature->m_pSinkReaction, nullptr);
+    EXPECT_FLOAT_EQ(creature->m_pSinkReaction->m_fDepthLimit, 2.5f);
+
+    CCreature* dead = m_Creatures[1];
+    dead->m_pKnockback->m_nSource = m_pPlayer->GetObjectId();
+    dead->SetStatus(9, 1, -1, 2.0f);
+    EXPECT_EQ(Apply(dead, *reaction), 1);
+    EXPECT_FALSE(dead->HasStatus(41));
 }
 
 TEST_F(StatusEffectsTest, CrustAndFlagStatuses)
