@@ -9,6 +9,7 @@
 #include "base/2da.h"
 #include "base/qordebug.h"
 #include "combat/combat.h"
+#include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
@@ -222,8 +223,10 @@ bool BodyPlays(CCreature& creature, const char* animation)
 
 void InterruptAndReady(CCreature& creature)
 {
-    if (creature.m_pAnimQueue != nullptr)
-        creature.m_pAnimQueue->PlayReady(-1.0f);
+    if (creature.m_pAnimQueue == nullptr)
+        return;
+    creature.m_pAnimQueue->Interrupt(1, 0);
+    creature.m_pAnimQueue->PlayReady(-1.0f);
 }
 
 void PlayReady(CCreature& creature)
@@ -275,7 +278,11 @@ bool ReadyIsPlain(CCreature& creature)
     return strcasecmp(ReadyAnimationName(creature).CStr(), "ready") == 0;
 }
 
-void InterruptQueue(CCreature& /*creature*/) {}
+void InterruptQueue(CCreature& creature)
+{
+    if (creature.m_pAnimQueue != nullptr)
+        creature.m_pAnimQueue->Interrupt(1, 0);
+}
 
 int32_t CurrentQueueKind(CCreature& creature)
 {
@@ -302,9 +309,10 @@ bool QueueAnimation(CCreature& creature, int32_t animation, int32_t kind)
     return creature.m_pAnimQueue->QueueEntry(&entry, 0) != 0;
 }
 
-void GetUp(CCreature& creature, int32_t /*faceDown*/, int32_t /*animation*/)
+void GetUp(CCreature& creature, int32_t faceDown, int32_t animation)
 {
-    PlayReady(creature);
+    if (creature.m_pAnimQueue != nullptr)
+        creature.m_pAnimQueue->GetUp(faceDown, animation);
 }
 
 // ---- Shared by the status pair (types 5 and 29)
@@ -406,11 +414,17 @@ void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
     const int32_t transfer = Int(kDyingTypeTable, row, "StatTransfer");
     if (transfer >= 1)
         ApplySpawned(creature, CEffectListHandler::CreateEffect(kStatTransferEffectRow, transfer));
-    if (creature.m_bInCombat != 0 && creature.m_pAnimQueue != nullptr)
+    if (creature.m_bInCombat != 0)
     {
-        const int32_t animation = Int(kDyingTypeTable, row, "Animation");
-        if (animation > 0)
-            QueueAnimation(creature, animation, 4);
+        // A creature that lies knocked back keeps lying there: no death animation is queued over it.
+        const bool noMove = creature.m_pCombatReaction == nullptr || creature.m_pCombatReaction->m_nMoveId == -1 ||
+                            GameObjectServices::InCutscene();
+        const int32_t kind = CurrentQueueKind(creature);
+        const bool lying = noMove && (kind == 5 || kind == 6) &&
+                           !creature.HasStatusWithParam(CCreature::kStatusForcedMove, 16) &&
+                           !creature.HasStatusWithParam(CCreature::kStatusForcedMove, 1);
+        if (!lying && creature.m_pAnimQueue != nullptr)
+            creature.m_pAnimQueue->QueueDeath(Int(kDyingTypeTable, row, "Animation"));
     }
     else
     {
@@ -478,6 +492,11 @@ CCombat* CombatManager()
     return g_pAppBase != nullptr ? g_pAppBase->m_pCombat : nullptr;
 }
 } // namespace status_effects
+
+void SetCreatureDead(CCreature& creature)
+{
+    status_effects::SetDead(creature);
+}
 
 // ---- Type 5: status ------------------------------------------------------------------------------------------------
 
