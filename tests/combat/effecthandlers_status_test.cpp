@@ -191,6 +191,7 @@ std::string ReactionTable()
     t.columns = {"Label", "Animation", "Camera", "Visual", "Value"};
     t.Row({"none", "****", "****", "****", "****"});
     t.Row({"sink", "-1", "0", "0", "2.5"});
+    t.Row({"played", "20", "0", "0", "1.0"});
     return vesktest::Build2DAText(t);
 }
 
@@ -647,6 +648,20 @@ TEST_F(StatusEffectsTest, AReactionSinksACreatureKnockedByAnother)
     EXPECT_FALSE(creature->HasStatus(7));
     ASSERT_NE(creature->m_pSinkReaction, nullptr);
     EXPECT_FLOAT_EQ(creature->m_pSinkReaction->m_fDepthLimit, 2.5f);
+
+    // A reaction with an animation queues it as an entry of kind 65, outside the queue's own kinds.
+    CCreature* fighter = m_Creatures[2];
+    fighter->SetHealthBase(40);
+    fighter->SetHealth(40);
+    fighter->m_bInCombat = 1;
+    fighter->m_pKnockback->m_nSource = m_pPlayer->GetObjectId();
+    ASSERT_NE(fighter->m_pAnimQueue, nullptr);
+    auto played = Effect(28, 2);
+    played->m_n2DA = kReactionTable;
+    EXPECT_EQ(Apply(fighter, *played), 1);
+    EXPECT_EQ(fighter->m_pAnimQueue->GetRing().FindKind(65) >= 0 || fighter->m_pAnimQueue->GetCurrentKind() == 65,
+              true);
+    fighter->m_pAnimQueue->Update();
 
     CCreature* dead = m_Creatures[1];
     dead->m_pKnockback->m_nSource = m_pPlayer->GetObjectId();
