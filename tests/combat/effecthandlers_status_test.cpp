@@ -195,6 +195,16 @@ std::string ReactionTable()
     return vesktest::Build2DAText(t);
 }
 
+// Table 18: style 1 may evade.
+std::string StyleTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "EvasionAllowed"};
+    t.Row({"none", "0"});
+    t.Row({"evader", "1"});
+    return vesktest::Build2DAText(t);
+}
+
 class StatusEffectsTest : public effectstest::EffectsTest
 {
 protected:
@@ -203,6 +213,7 @@ protected:
         std::map<int, std::string> tables = EffectsTest::Tables();
         tables[3] = AppearanceTable();
         tables[6] = EffectDefinitions();
+        tables[18] = StyleTable();
         tables[49] = StunTable();
         tables[52] = DyingTypeTable();
         tables[61] = StatusTable();
@@ -668,6 +679,26 @@ TEST_F(StatusEffectsTest, AReactionSinksACreatureKnockedByAnother)
     dead->SetStatus(9, 1, -1, 2.0f);
     EXPECT_EQ(Apply(dead, *reaction), 1);
     EXPECT_FALSE(dead->HasStatus(41));
+}
+
+// In a style that allows evasion the evade is queued on the fighter's queue (kind 11) with statuses 27
+// and 47; its removal then only clears 47.
+TEST_F(StatusEffectsTest, AnEvadeInAnEvadingStyleIsQueued)
+{
+    CCreature* creature = m_Creatures[0];
+    creature->AddStyle(1, 1);
+    creature->SetCurrentStyleById(1);
+    ASSERT_EQ(creature->GetCurrentStyleId(), 1);
+    creature->m_bInCombat = 1;
+    auto evade = Effect(22, 1);
+    evade->SetObject(0, m_Creatures[3]->GetObjectId());
+    EXPECT_EQ(Apply(creature, *evade), 0);
+    EXPECT_TRUE(creature->HasStatus(27));
+    EXPECT_TRUE(creature->HasStatus(47));
+    const float x = creature->GetPosition().x;
+    EXPECT_EQ(Remove(creature, *evade), 1);
+    EXPECT_FALSE(creature->HasStatus(47));
+    EXPECT_FLOAT_EQ(creature->GetPosition().x, x);
 }
 
 TEST_F(StatusEffectsTest, CrustAndFlagStatuses)
