@@ -442,6 +442,9 @@ void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
         creature.VisualEffect_DestroyAll();
         CCrustEffect::DestroyAllForObject(creature.GetObjectId());
     }
+    const int32_t areaEffect = Int(kDyingTypeTable, row, "AreaVisualEffect");
+    if (areaEffect >= 1 && areaEffect <= 0xFFFF)
+        creature.VisualEffect_CreateInArea(uint16_t(areaEffect), 1, 0, 0, 0.0f, creature.GetPosition());
     const int32_t crust = Int(kDyingTypeTable, row, "CrustEffect");
     if (crust >= 1)
     {
@@ -449,6 +452,18 @@ void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
             CCrustEffect::Remove(creature.GetObjectId(), crust, 0);
         else
             CCrustEffect::Create(crust, creature.GetObjectId(), 3, CCrustEffect::kTimerByAnimation, 0, 0, 1);
+    }
+    if (Int(kDyingTypeTable, row, "Invisible") >= 1 && creature.GetCreatureAnimBase() != nullptr)
+    {
+        for (Gob* pModel : {BodyModel(creature), HeadModel(creature)})
+        {
+            if (pModel == nullptr)
+                continue;
+            pModel->SetModAlpha(0.0f);
+            pModel->SetHidden();
+        }
+        if (!creature.HasStatus(56))
+            creature.SetStatus(56, 1, -1, 2.0f);
     }
     if (creature.m_bUseDefaultDeath != 0)
         creature.m_bUseDefaultDeath = Int(kDyingTypeTable, row, "UseDefaultDeathType");
