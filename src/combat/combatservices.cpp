@@ -257,8 +257,7 @@ int32_t ICombatServices::SetCombatCameraRow(CCreature& /*player*/, int32_t /*row
 
 void ICombatServices::SetDead(CCreature& creature)
 {
-    creature.SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
-    creature.SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
+    SetCreatureDead(creature);
 }
 
 bool ICombatServices::AllowsHitReactions(CCreature& /*creature*/)
