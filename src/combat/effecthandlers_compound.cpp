@@ -18,7 +18,6 @@
 #include "objects/objectstorage.h"
 #include "platform/crt/crt.h"
 #include "script/scriptevent.h"
-#include "world/area.h"
 #include "world/projectile.h"
 
 #include <algorithm>
@@ -190,11 +189,11 @@ int32_t OnApplyEffectAreaBurst(CGameObject* pObject, CGameEffect* pEffect)
 
     // Collected first: applying effects may move creatures and reuse the query's scratch list.
     std::vector<uint32_t> candidates;
-    CArea* pArea = pCarrier->GetArea();
-    if (pArea != nullptr)
+    if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage())
     {
         uint32_t* pIds = nullptr;
-        const uint32_t count = pArea->GetObjectsInRadius(centre, radius, kObjectTypeCreatureId, &pIds);
+        const uint32_t count =
+            pStorage->GetObjectsInRadius(pCarrier->GetAreaIndex(), centre, kObjectTypeCreatureId, radius, &pIds, 1, 0);
         if (pIds != nullptr)
             candidates.assign(pIds, pIds + count);
     }
