@@ -311,8 +311,13 @@ int32_t OnApplyEffectBundle(CGameObject* pObject, CGameEffect* pEffect)
     const int32_t strRef = IntOf(pTable, row, "FloatyStrRef");
     const bool henchman = pCreature->IsActiveHenchman();
     // The henchman's status panel shows what it got; any other creature a floating text.
-    if (strRef > 0 && !henchman && pEffect->ShouldShowFloaties(pCreature))
-        AddManagedFloatyStrRef(pCreature->GetObjectId(), kBundleFloatyRow, strRef);
+    if (strRef > 0 && (henchman || pEffect->ShouldShowFloaties(pCreature)))
+    {
+        if (henchman)
+            RefreshHenchmanStatus(strRef);
+        else
+            AddManagedFloatyStrRef(pCreature->GetObjectId(), kBundleFloatyRow, strRef);
+    }
 
     CGameObject_Effects* pEffects = pCreature->GetEffects();
     const int32_t savedMode = pEffects->m_bNoReplacement;

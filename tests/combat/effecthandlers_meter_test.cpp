@@ -125,11 +125,13 @@ TEST_F(MeterHandlerTest, ALethalDamageOverTimePulseStopsOnceTheDeathStrippedItsE
     ASSERT_NE(Listed(pCreature, 3), nullptr);
 
     At(1100);
+    const uint64_t nextId = CGameEffect::PeekNextId();
     pCreature->GetEffects()->Update(0, 0);
     EXPECT_TRUE(pCreature->HasStatus(CCreature::kStatusDying));
     EXPECT_EQ(Listed(pCreature, 3), nullptr);
     // The chi damage after the deadly health damage is never built from the stripped effect.
     EXPECT_EQ(m_pHandler->OfType(13).size(), 1u);
+    EXPECT_EQ(CGameEffect::PeekNextId(), nextId + 1);
 }
 
 TEST_F(MeterHandlerTest, APeriodicEffectAppliesItsRowWithTheTextParameterAtEveryPulse)
