@@ -15,6 +15,7 @@
 #include "objects/gameobject.h"
 #include "objects/gameobject_effects.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "objects/objectstorage.h"
 #include "platform/crt/crt.h"
 #include "script/scriptevent.h"
@@ -577,6 +578,8 @@ int32_t OnApplyEffectTransformEnd(CGameObject* pObject, CGameEffect* pEffect)
     SetStatus(pCreature, kStatusTransformStyle, 0, -1);
     SetStatus(pCreature, kStatusTransformEnded, 1, row);
     SetStatus(pCreature, CCreature::kStatusHeld, 0, -1);
+    if (IApplication* pApp = GameObjectServices::GetApplication())
+        pApp->ResetCombatPlayerInput();
     ScaleAreaTime(0);
     ShowChangeBackTexts(pCreature);
     return 1;

@@ -191,3 +191,39 @@ TEST_F(CompoundHandlerTest, RowsOutsideTheirTablesChangeNothing)
 
 } // namespace
 } // namespace handlertest
+
+namespace handlertest
+{
+namespace
+{
+
+TEST_F(CompoundHandlerTest, ATransformFreezesTheAreaUntilItsEndEffectComesAfterTheDelay)
+{
+    CCreature* pCreature = Creature(0);
+    CGameEffect* pEffect = Make(kRowTransform, 1);
+    pEffect->SetInteger(1, 5);
+    Give(pCreature, pEffect);
+    CGameEffect* pListed = Listed(pCreature, 16);
+    ASSERT_NE(pListed, nullptr);
+    EXPECT_EQ(pListed->m_bScripted, 1);
+    EXPECT_TRUE(pCreature->HasStatus(72));
+    EXPECT_TRUE(pCreature->HasStatusWithParam(29, 1));
+    EXPECT_TRUE(pCreature->HasStatusWithParam(31, 5));
+    EXPECT_EQ(pCreature->GetEffects()->GetDelayedCount(), 1);
+    EXPECT_TRUE(Player()->HasStatus(73)) << "the area stands still";
+
+    At(1900);
+    pCreature->GetEffects()->Update(0, 0);
+    EXPECT_TRUE(Player()->HasStatus(73));
+    At(2100);
+    pCreature->GetEffects()->Update(0, 0);
+    EXPECT_FALSE(Player()->HasStatus(73));
+    EXPECT_TRUE(pCreature->HasStatusWithParam(67, 1));
+    EXPECT_FALSE(pCreature->HasStatus(31));
+
+    pCreature->GetEffects()->RemoveEffect(Listed(pCreature, 16));
+    EXPECT_FALSE(pCreature->HasStatus(29));
+}
+
+} // namespace
+} // namespace handlertest

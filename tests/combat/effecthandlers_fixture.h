@@ -44,6 +44,10 @@ enum : int32_t
     kRowHeartbeat = 47,       // type 23, pulsing
     kRowMarker = 48,          // type 31, temporary: kept, and does nothing without a matching style
     kRowCharm = 49,           // type 27
+    kRowTransform = 50,       // type 16, temporary
+    kRowStatBase = 51,        // type 19, temporary
+    kRowAssist = 52,          // type 33, temporary
+    kRowBoost = 53,           // type 30, pulsing
     kEffectRows = 60,
 };
 
@@ -67,7 +71,8 @@ inline std::string EffectDefinitions()
         {27, {"13", "0", ""}},   {30, {"13", "0", ""}},   {31, {"3", "7", ""}},    {32, {"4", "2", ""}},
         {40, {"6", "5", ""}},    {41, {"47", "0", ""}},   {42, {"1", "0", ""}},    {43, {"14", "0", ""}},
         {44, {"32", "0", ""}},   {45, {"37", "0", ""}},   {46, {"17", "1", ""}},   {47, {"23", "5", ""}},
-        {48, {"31", "1", ""}},   {49, {"27", "0", ""}},
+        {48, {"31", "1", ""}},   {49, {"27", "0", ""}},   {50, {"16", "1", ""}},   {51, {"19", "1", ""}},
+        {52, {"33", "1", ""}},   {53, {"30", "5", ""}},   {54, {"15", "0", ""}},
     };
     vesktest::TwoDATable t;
     t.columns = {"Label", "2DA", "Row", "EffectID", "DurationType"};
@@ -185,6 +190,49 @@ inline std::string HeartbeatTable()
     return vesktest::Build2DAText(t);
 }
 
+inline std::string TransformTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Duration", "Delay", "Appearance", "VisualEffect", "StartFlareEffect", "EndFlareEffect"};
+    t.Row({"none", "", "", "", "", "", ""});
+    t.Row({"beast", "30.0", "2.0", "1", "", "", ""});
+    return vesktest::Build2DAText(t);
+}
+
+inline std::string StatBaseTable()
+{
+    vesktest::TwoDATable t;
+    // Columns by number: 1 duration, 2 multiply, 3-9 stats, 10 protect, 11 second text, 12 argument,
+    // 13 floaty, 14 crust, 15 status.
+    t.columns = {"Label", "Duration", "Multiply", "S0", "S1", "S2", "S3", "S4", "S5", "S6",
+                 "Protect", "Second", "Argument", "Floaty", "Crust", "Status"};
+    t.Row({"none", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""});
+    // 1: 5 x the multiplier onto stat 3 (drunkenness), protected, status 70.
+    t.Row({"fortify", "8.0", "1", "", "", "", "5", "", "", "", "1", "", "0", "", "", "70"});
+    return vesktest::Build2DAText(t);
+}
+
+inline std::string BoostTable()
+{
+    vesktest::TwoDATable t;
+    // Columns by number: 1 duration, 2 period, 3-6 amounts, 7/8 crust, 9 giver crust, 11 animation,
+    // 13 sound, 14 status.
+    t.columns = {"Label", "Duration", "Period", "Health", "Chi", "Focus", "Drunk", "Crust", "LargeCrust",
+                 "GiverCrust", "C10", "Animation", "C12", "Sound", "Status"};
+    t.Row({"none", "", "", "", "", "", "", "", "", "", "", "", "", "", ""});
+    t.Row({"rally", "12.0", "1.0", "10", "", "", "", "", "", "", "", "", "", "", "71"});
+    return vesktest::Build2DAText(t);
+}
+
+inline std::string AssistTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Value", "Factor", "Animation"};
+    t.Row({"none", "", "", ""});
+    t.Row({"flank", "2", "1.5", ""});
+    return vesktest::Build2DAText(t);
+}
+
 // The real handler, with a record of the effects it was asked to apply.
 class RecordingHandler : public CEffectListHandlerBase
 {
@@ -249,7 +297,9 @@ protected:
     {
         return {{6, EffectDefinitions()},   {14, DamageOverTimeTable()}, {44, PeriodicTable()},
                 {58, StatChangeTable()},    {65, HeartbeatTable()},      {66, CompoundTable()},
-                {70, AreaBurstTable()},     {97, BundleTable()},         {98, DelayedTable()}};
+                {70, AreaBurstTable()},     {97, BundleTable()},         {98, DelayedTable()},
+                {47, TransformTable()},     {72, StatBaseTable()},       {86, BoostTable()},
+                {89, AssistTable()}};
     }
 
     void SetUp() override

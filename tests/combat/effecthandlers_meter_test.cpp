@@ -238,3 +238,95 @@ TEST_F(MeterHandlerTest, AStyleDescriptorModIsTakenBackUnlessPermanent)
 
 } // namespace
 } // namespace handlertest
+
+namespace handlertest
+{
+namespace
+{
+
+class HenchmanHandlerTest : public HandlerTest
+{
+protected:
+    void SetUp() override
+    {
+        HandlerTest::SetUp();
+        Player()->m_aHenchmen[0] = Creature(3)->GetObjectId();
+        Player()->m_nActiveHenchman = 0;
+    }
+    uint32_t Henchman() { return Creature(3)->GetObjectId(); }
+};
+
+TEST_F(HenchmanHandlerTest, AssistAndBoostTakeHoldOnThePlayerOnlyFromTheActiveHenchman)
+{
+    CPlayerCreature* pPlayer = Player();
+    Give(pPlayer, Make(kRowAssist, 1, Creature(1)->GetObjectId()));
+    EXPECT_EQ(pPlayer->m_nAssistValue, -1);
+    Give(pPlayer, Make(kRowBoost, 1, Creature(1)->GetObjectId()));
+    EXPECT_EQ(Listed(pPlayer, 30), nullptr);
+
+    CGameEffect* pAssist = Make(kRowAssist, 1, Henchman());
+    pAssist->m_fDuration = 5.0f;
+    Give(pPlayer, pAssist);
+    EXPECT_EQ(pPlayer->m_nAssistValue, 2);
+    EXPECT_FLOAT_EQ(pPlayer->m_fAssistFactor, 1.5f);
+    pPlayer->GetEffects()->RemoveEffect(Listed(pPlayer, 33));
+    EXPECT_EQ(pPlayer->m_nAssistValue, -1);
+    EXPECT_FLOAT_EQ(pPlayer->m_fAssistFactor, -1.0f);
+
+    // An assist on any other creature is refused.
+    Give(Creature(0), Make(kRowAssist, 1, Henchman()));
+    EXPECT_EQ(Listed(Creature(0), 33), nullptr);
+}
+
+TEST_F(HenchmanHandlerTest, ABoostRestoresAtItsPulsesOnlyInCombat)
+{
+    CPlayerCreature* pPlayer = Player();
+    pPlayer->SetHealth(100);
+    Give(pPlayer, Make(kRowBoost, 1, Henchman()));
+    CGameEffect* pBoost = Listed(pPlayer, 30);
+    ASSERT_NE(pBoost, nullptr);
+    EXPECT_EQ(pBoost->GetInteger(1), 10);
+    EXPECT_FLOAT_EQ(pBoost->m_fPulsePeriod, 1.0f);
+    EXPECT_TRUE(pPlayer->HasStatusWithParam(71, 1));
+
+    At(1100);
+    pPlayer->GetEffects()->Update(0, 0);
+    EXPECT_EQ(pPlayer->GetHealth(), 100) << "out of combat";
+    pPlayer->m_bInCombat = 1;
+    At(2200);
+    pPlayer->GetEffects()->Update(0, 0);
+    EXPECT_EQ(pPlayer->GetHealth(), 110);
+
+    pPlayer->GetEffects()->RemoveEffect(Listed(pPlayer, 30));
+    EXPECT_FALSE(pPlayer->HasStatus(71));
+}
+
+TEST_F(MeterHandlerTest, AStatBaseChangeActsOnThePlayerOnlyAndItsFlagAndStatusLastWhileItIsKept)
+{
+    CCreature* pCreature = Creature(0);
+    pCreature->SetDrunkBase(10);
+    CGameEffect* pOther = Make(kRowStatBase, 1);
+    pOther->SetInteger(0, 2);
+    Give(pCreature, pOther);
+    EXPECT_EQ(pCreature->GetDrunkBase(), 10) << "only the player's bases change";
+
+    CPlayerCreature* pPlayer = Player();
+    pPlayer->SetDrunkBase(10);
+    CGameEffect* pEffect = Make(kRowStatBase, 1);
+    pEffect->SetInteger(0, 2);
+    Give(pPlayer, pEffect);
+    EXPECT_EQ(pPlayer->GetDrunkBase(), 20);
+    EXPECT_NE(pPlayer->GetFlags() & OBJECT_FLAG_PLOT, 0u);
+    EXPECT_TRUE(pPlayer->HasStatus(70));
+    CGameEffect* pListed = Listed(pPlayer, 19);
+    ASSERT_NE(pListed, nullptr);
+    EXPECT_FLOAT_EQ(pListed->m_fDuration, 8.0f);
+
+    pPlayer->GetEffects()->RemoveEffect(pListed);
+    EXPECT_EQ(pPlayer->GetFlags() & OBJECT_FLAG_PLOT, 0u);
+    EXPECT_FALSE(pPlayer->HasStatus(70));
+    EXPECT_EQ(pPlayer->GetDrunkBase(), 20) << "the base change stays";
+}
+
+} // namespace
+} // namespace handlertest
