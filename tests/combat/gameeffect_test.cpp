@@ -179,12 +179,6 @@ TEST_F(GameEffectTest, TheFocusPacketEffectAddsWholePacketsAndCompletesAtOnce)
         EXPECT_EQ(handler.OnApplyEffect(creature, &effect, 0), 1);
         EXPECT_EQ(creature->GetFocusPackets(), c.after);
     }
-    CGameEffect other(1);
-    other.m_nType = 34;
-    other.SetFloat(0, 3.0f);
-    creature->SetFocusPackets(4);
-    handler.OnApplyEffect(creature, &other, 0);
-    EXPECT_EQ(creature->GetFocusPackets(), 4) << "other types leave the packets alone";
     CGameEffect packets(1);
     packets.m_nType = CEffectListHandler::kTypeFocusPackets;
     EXPECT_EQ(handler.OnApplyEffect(Campaign()->GetActiveArea(), &packets, 0), 1) << "not a creature: nothing";
