@@ -140,7 +140,7 @@ CCreature* CreatureOf(uint32_t objectId)
 
 bool IsDeadOrDying(const CCreature* pCreature)
 {
-    return pCreature->HasStatus(CCreature::kStatusDead) || pCreature->HasStatus(CCreature::kStatusDying);
+    return pCreature->IsDeadOrDying();
 }
 
 uint32_t ActiveHenchmanId()
