@@ -193,7 +193,8 @@ void TakeDownFeedback(CCreature* pCreature, CGameEffect* pEffect)
 void RefreshHenchmanStatus(int32_t strRef)
 {
     CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
-    if (CPanelCurSelHench* pPanel = pGui != nullptr ? pGui->GetPanelAs<CPanelCurSelHench>(kPanelHenchman) : nullptr)
+    if (CPanelCurSelHench* pPanel =
+            pGui != nullptr ? pGui->GetPanelAs<CPanelCurSelHench>(kPanelHenchman) : nullptr)
         pPanel->RefreshStatus(strRef, 1);
 }
 
@@ -282,8 +283,8 @@ void ChangeMeter(CCreature* pCreature, int32_t meter, float amount)
         pCreature->SetChi(pCreature->GetChi() + amount);
         break;
     case 2:
-        pCreature->m_fFocusPoints =
-            std::clamp(pCreature->m_fFocusPoints + amount, 0.0f, float(std::max(pCreature->GetFocusBase(), 0)));
+        pCreature->m_fFocusPoints = std::clamp(pCreature->m_fFocusPoints + amount, 0.0f,
+                                               float(std::max(pCreature->GetFocusBase(), 0)));
         break;
     case 3:
         pCreature->SetDrunk(pCreature->GetDrunk() + amount);

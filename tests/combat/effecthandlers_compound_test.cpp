@@ -172,16 +172,17 @@ TEST_F(CompoundHandlerTest, RowsOutsideTheirTablesChangeNothing)
 {
     CCreature* pCreature = Creature(0);
     pCreature->SetHealth(100);
-    const int32_t effectRows[] = {kRowStatChange, kRowDamageOverTime, kRowPeriodic, kRowPercentRestore,
-                                  kRowAreaBurst,  kRowCompound,       kRowBundle,   kRowDelayed,
-                                  kRowHeartbeat};
+    const int32_t effectRows[] = {kRowStatChange,     kRowDamageOverTime, kRowPeriodic,
+                                  kRowPercentRestore, kRowAreaBurst,      kRowCompound,
+                                  kRowBundle,         kRowDelayed,        kRowHeartbeat};
     for (int32_t effectRow : effectRows)
     {
         for (int32_t row : {999, -5})
         {
             m_pHandler->m_aApplied.clear();
             Give(pCreature, Make(effectRow, row, Creature(1)->GetObjectId()));
-            EXPECT_EQ(m_pHandler->m_aApplied.size(), 1u) << "effect row " << effectRow << ", table row " << row;
+            EXPECT_EQ(m_pHandler->m_aApplied.size(), 1u)
+                << "effect row " << effectRow << ", table row " << row;
             EXPECT_EQ(pCreature->GetEffects()->GetEffectCount(), 0) << "effect row " << effectRow;
             EXPECT_EQ(pCreature->GetEffects()->GetDelayedCount(), 0) << "effect row " << effectRow;
         }

@@ -31,23 +31,23 @@ constexpr uint32_t kStartMs = 1000;
 // Rows of the effect-definition table (table 6) the tests apply directly.
 enum : int32_t
 {
-    kRowStatChange = 30,      // type 13, the caller's parameter is the table-58 row
-    kRowDamageOverTime = 31,  // type 3, pulsing and stacking
-    kRowDeath = 32,           // type 4
-    kRowPeriodic = 40,        // type 6, pulsing
-    kRowPercentRestore = 41,  // type 47
-    kRowAreaBurst = 42,       // type 1
-    kRowCompound = 43,        // type 14
-    kRowBundle = 44,          // type 32
-    kRowDelayed = 45,         // type 37
-    kRowOnExpire = 46,        // type 17, temporary
-    kRowHeartbeat = 47,       // type 23, pulsing
-    kRowMarker = 48,          // type 31, temporary: kept, and does nothing without a matching style
-    kRowCharm = 49,           // type 27
-    kRowTransform = 50,       // type 16, temporary
-    kRowStatBase = 51,        // type 19, temporary
-    kRowAssist = 52,          // type 33, temporary
-    kRowBoost = 53,           // type 30, pulsing
+    kRowStatChange = 30,     // type 13, the caller's parameter is the table-58 row
+    kRowDamageOverTime = 31, // type 3, pulsing and stacking
+    kRowDeath = 32,          // type 4
+    kRowPeriodic = 40,       // type 6, pulsing
+    kRowPercentRestore = 41, // type 47
+    kRowAreaBurst = 42,      // type 1
+    kRowCompound = 43,       // type 14
+    kRowBundle = 44,         // type 32
+    kRowDelayed = 45,        // type 37
+    kRowOnExpire = 46,       // type 17, temporary
+    kRowHeartbeat = 47,      // type 23, pulsing
+    kRowMarker = 48,         // type 31, temporary: kept, and does nothing without a matching style
+    kRowCharm = 49,          // type 27
+    kRowTransform = 50,      // type 16, temporary
+    kRowStatBase = 51,       // type 19, temporary
+    kRowAssist = 52,         // type 33, temporary
+    kRowBoost = 53,          // type 30, pulsing
     kEffectRows = 60,
 };
 
@@ -66,13 +66,13 @@ inline std::string EffectDefinitions()
 {
     // row -> {EffectID, DurationType, Row}
     std::map<int, std::vector<std::string>> rows = {
-        {9, {"13", "0", "1"}},   {10, {"13", "0", "2"}},  {11, {"13", "0", "3"}},  {12, {"13", "0", "4"}},
-        {21, {"13", "0", "5"}},  {23, {"13", "0", "6"}},  {24, {"13", "0", "7"}},  {25, {"13", "0", "8"}},
-        {27, {"13", "0", ""}},   {30, {"13", "0", ""}},   {31, {"3", "7", ""}},    {32, {"4", "2", ""}},
-        {40, {"6", "5", ""}},    {41, {"47", "0", ""}},   {42, {"1", "0", ""}},    {43, {"14", "0", ""}},
-        {44, {"32", "0", ""}},   {45, {"37", "0", ""}},   {46, {"17", "1", ""}},   {47, {"23", "5", ""}},
-        {48, {"31", "1", ""}},   {49, {"27", "0", ""}},   {50, {"16", "1", ""}},   {51, {"19", "1", ""}},
-        {52, {"33", "1", ""}},   {53, {"30", "5", ""}},   {54, {"15", "0", ""}},
+        {9, {"13", "0", "1"}},  {10, {"13", "0", "2"}}, {11, {"13", "0", "3"}}, {12, {"13", "0", "4"}},
+        {21, {"13", "0", "5"}}, {23, {"13", "0", "6"}}, {24, {"13", "0", "7"}}, {25, {"13", "0", "8"}},
+        {27, {"13", "0", ""}},  {30, {"13", "0", ""}},  {31, {"3", "7", ""}},   {32, {"4", "2", ""}},
+        {40, {"6", "5", ""}},   {41, {"47", "0", ""}},  {42, {"1", "0", ""}},   {43, {"14", "0", ""}},
+        {44, {"32", "0", ""}},  {45, {"37", "0", ""}},  {46, {"17", "1", ""}},  {47, {"23", "5", ""}},
+        {48, {"31", "1", ""}},  {49, {"27", "0", ""}},  {50, {"16", "1", ""}},  {51, {"19", "1", ""}},
+        {52, {"33", "1", ""}},  {53, {"30", "5", ""}},  {54, {"15", "0", ""}},
     };
     vesktest::TwoDATable t;
     t.columns = {"Label", "2DA", "Row", "EffectID", "DurationType"};
@@ -112,8 +112,8 @@ inline std::string DamageOverTimeTable()
 {
     vesktest::TwoDATable t;
     // Columns by number: 2 period, 3-6 amounts, 7/8 crust, 13 sound, 14 status, 15 text.
-    t.columns = {"Label", "C1", "Period", "Health", "Chi", "Focus", "Drunk", "Crust", "LargeCrust",
-                 "C9",    "C10", "C11",  "C12",    "Sound", "Status", "Text"};
+    t.columns = {"Label",      "C1", "Period", "Health", "Chi", "Focus", "Drunk",  "Crust",
+                 "LargeCrust", "C9", "C10",    "C11",    "C12", "Sound", "Status", "Text"};
     t.Row({"none", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""});
     // 30 health and 5 chi a second.
     t.Row({"burn", "", "1.0", "30", "5", "", "", "", "", "", "", "", "", "", "", ""});
@@ -133,8 +133,9 @@ inline std::string PeriodicTable()
 inline std::string AreaBurstTable()
 {
     vesktest::TwoDATable t;
-    t.columns = {"Label",     "Radius",   "Offset",   "Effect", "Parameter", "IncludeApplier", "DisableAI",
-                 "CombatAreaOnly", "ApplyToCorpses", "MaxDelay", "MinDelay", "Speed", "IncludeCaster"};
+    t.columns = {"Label",          "Radius",    "Offset",         "Effect",         "Parameter",
+                 "IncludeApplier", "DisableAI", "CombatAreaOnly", "ApplyToCorpses", "MaxDelay",
+                 "MinDelay",       "Speed",     "IncludeCaster"};
     t.Row({"none", "", "", "", "", "", "", "", "", "", "", "", ""});
     // 1: heals 7 health around the carrier, at 10 units a second, not the carrier.
     t.Row({"wave", "30.0", "", "9", "7", "0", "", "", "", "", "", "10.0", "1"});
@@ -160,8 +161,8 @@ inline std::string CompoundTable()
 inline std::string BundleTable()
 {
     vesktest::TwoDATable t;
-    t.columns = {"Label", "E1", "P1", "D1", "E2", "P2", "D2", "E3", "P3", "D3",
-                 "E4",    "P4", "D4", "E5", "P5", "D5", "FloatyStrRef"};
+    t.columns = {"Label", "E1", "P1", "D1", "E2", "P2", "D2", "E3",          "P3",
+                 "D3",    "E4", "P4", "D4", "E5", "P5", "D5", "FloatyStrRef"};
     t.Row({"none", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""});
     // 1: two temporary markers (the second for 2.5 s) and a health restore of 4.
     t.Row({"three", "48", "0", "", "48", "0", "2.5", "", "", "", "9", "4", "", "", "", "", ""});
@@ -193,7 +194,8 @@ inline std::string HeartbeatTable()
 inline std::string TransformTable()
 {
     vesktest::TwoDATable t;
-    t.columns = {"Label", "Duration", "Delay", "Appearance", "VisualEffect", "StartFlareEffect", "EndFlareEffect"};
+    t.columns = {"Label",        "Duration",         "Delay",         "Appearance",
+                 "VisualEffect", "StartFlareEffect", "EndFlareEffect"};
     t.Row({"none", "", "", "", "", "", ""});
     t.Row({"beast", "30.0", "2.0", "1", "", "", ""});
     return vesktest::Build2DAText(t);
@@ -204,8 +206,8 @@ inline std::string StatBaseTable()
     vesktest::TwoDATable t;
     // Columns by number: 1 duration, 2 multiply, 3-9 stats, 10 protect, 11 second text, 12 argument,
     // 13 floaty, 14 crust, 15 status.
-    t.columns = {"Label", "Duration", "Multiply", "S0", "S1", "S2", "S3", "S4", "S5", "S6",
-                 "Protect", "Second", "Argument", "Floaty", "Crust", "Status"};
+    t.columns = {"Label", "Duration", "Multiply", "S0",     "S1",       "S2",     "S3",    "S4",
+                 "S5",    "S6",       "Protect",  "Second", "Argument", "Floaty", "Crust", "Status"};
     t.Row({"none", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""});
     // 1: 5 x the multiplier onto stat 3 (drunkenness), protected, status 70.
     t.Row({"fortify", "8.0", "1", "", "", "", "5", "", "", "", "1", "", "0", "", "", "70"});
@@ -217,8 +219,8 @@ inline std::string BoostTable()
     vesktest::TwoDATable t;
     // Columns by number: 1 duration, 2 period, 3-6 amounts, 7/8 crust, 9 giver crust, 11 animation,
     // 13 sound, 14 status.
-    t.columns = {"Label", "Duration", "Period", "Health", "Chi", "Focus", "Drunk", "Crust", "LargeCrust",
-                 "GiverCrust", "C10", "Animation", "C12", "Sound", "Status"};
+    t.columns = {"Label",      "Duration",   "Period", "Health",    "Chi", "Focus", "Drunk", "Crust",
+                 "LargeCrust", "GiverCrust", "C10",    "Animation", "C12", "Sound", "Status"};
     t.Row({"none", "", "", "", "", "", "", "", "", "", "", "", "", "", ""});
     t.Row({"rally", "12.0", "1.0", "10", "", "", "", "", "", "", "", "", "", "", "71"});
     return vesktest::Build2DAText(t);
@@ -253,9 +255,9 @@ public:
     void Initialize() override { m_Real.Initialize(); }
     int32_t OnApplyEffect(CGameObject* pObject, CGameEffect* pEffect, int32_t loading) override
     {
-        m_aApplied.push_back({pObject->GetObjectId(), pEffect->m_nType, pEffect->m_nRowIndex, pEffect->GetInteger(0),
-                              pEffect->GetFloat(0), pEffect->m_nCreator, pEffect->m_nSubtype, pEffect->m_fDuration,
-                              pEffect->m_fOverrideDuration});
+        m_aApplied.push_back({pObject->GetObjectId(), pEffect->m_nType, pEffect->m_nRowIndex,
+                              pEffect->GetInteger(0), pEffect->GetFloat(0), pEffect->m_nCreator,
+                              pEffect->m_nSubtype, pEffect->m_fDuration, pEffect->m_fOverrideDuration});
         const int32_t result = m_Real.OnApplyEffect(pObject, pEffect, loading);
         // A creature brought down by a meter change dies at once, and its death strips its effects.
         CCreature* pCreature = pObject->AsCreature();
@@ -295,10 +297,10 @@ class HandlerTest : public objtest::AIWorldTest
 protected:
     std::map<int, std::string> Tables() override
     {
-        return {{6, EffectDefinitions()},   {14, DamageOverTimeTable()}, {44, PeriodicTable()},
-                {58, StatChangeTable()},    {65, HeartbeatTable()},      {66, CompoundTable()},
-                {70, AreaBurstTable()},     {97, BundleTable()},         {98, DelayedTable()},
-                {47, TransformTable()},     {72, StatBaseTable()},       {86, BoostTable()},
+        return {{6, EffectDefinitions()}, {14, DamageOverTimeTable()}, {44, PeriodicTable()},
+                {58, StatChangeTable()},  {65, HeartbeatTable()},      {66, CompoundTable()},
+                {70, AreaBurstTable()},   {97, BundleTable()},         {98, DelayedTable()},
+                {47, TransformTable()},   {72, StatBaseTable()},       {86, BoostTable()},
                 {89, AssistTable()}};
     }
 
@@ -313,7 +315,8 @@ protected:
         SetGameObjectMaker(&objtest::MakeWorldObject);
         MakeActiveArea();
         ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 4, 0));
-        ASSERT_TRUE(Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+        ASSERT_TRUE(
+            Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
         for (uint32_t i = 0; i < 4; ++i)
             Ready(Creature(i), Vector{float(i) * 100.0f + 100.0f, 0.0f, 0.0f});
         Ready(Player(), Vector{-100.0f, 0.0f, 0.0f});

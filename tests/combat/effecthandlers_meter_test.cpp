@@ -20,9 +20,9 @@ TEST_F(MeterHandlerTest, AStatChangeScalesTheRowAmountAndIsNotKept)
         float float0;
         int32_t health;
     } const cases[] = {
-        {kStatTenHealth, 3, 0.5f, 115},   // 10 x 3 x 0.5
-        {kStatTenHealth, 3, 0.0f, 130},   // a zero float leaves the scale alone
-        {kStatNothing, 3, 0.5f, 100},     // four empty amounts do nothing
+        {kStatTenHealth, 3, 0.5f, 115},    // 10 x 3 x 0.5
+        {kStatTenHealth, 3, 0.0f, 130},    // a zero float leaves the scale alone
+        {kStatNothing, 3, 0.5f, 100},      // four empty amounts do nothing
         {kStatDamageHealth, 20, 0.0f, 80}, // the apply flag takes the amount off
     };
     CCreature* pCreature = Creature(0);
@@ -187,7 +187,8 @@ TEST_F(MeterHandlerTest, APlayerBonusLastsForGoodOrUntilItsEffectGoes)
 TEST_F(MeterHandlerTest, FocusSettingsAndPacketsChangeForGood)
 {
     CCreature* pCreature = Creature(0);
-    auto apply = [&](uint16_t type, float value) {
+    auto apply = [&](uint16_t type, float value)
+    {
         CGameEffect* pEffect = new CGameEffect(1);
         pEffect->m_nType = type;
         pEffect->SetFloat(0, value);
@@ -216,7 +217,8 @@ TEST_F(MeterHandlerTest, AStyleDescriptorModIsTakenBackUnlessPermanent)
     ASSERT_EQ(pCreature->FindKnownStyle(3), 0);
     CStyleDescriptor& style = *pCreature->m_lstStyles[0];
     const float before = style.m_fAOEMult;
-    auto make = [](int32_t durationType) {
+    auto make = [](int32_t durationType)
+    {
         CGameEffect* pEffect = new CGameEffect(1);
         pEffect->m_nType = 31;
         pEffect->SetDurationType(durationType);
