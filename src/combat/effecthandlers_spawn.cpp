@@ -236,6 +236,11 @@ void QueueAnimation(CCreature* pCreature, int32_t animation)
     CAnimQueueEntry entry;
     entry.m_nAnimation = animation;
     entry.m_nKind = kAnimationEntryKind;
+    // The animation is one of the current style's records.
+    const bool hasStyle = !pCreature->m_lstStyles.empty();
+    entry.m_nStyle = hasStyle ? pCreature->GetCurrentStyleId() : 0;
+    entry.m_nStyleLevel = hasStyle ? pCreature->GetCurrentStyleLevel() : 0;
+    entry.m_nCount = 1;
     pCreature->m_pAnimQueue->QueueEntry(&entry, 0);
 }
 
