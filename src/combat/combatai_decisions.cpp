@@ -369,10 +369,7 @@ void CCombatAI::UpdateAgainstLockedTarget()
         {
             PlanBackOff(reach - m_fGap);
             m_bClosedIn = 1;
-            m_Orders.ExecuteNewest(*this);
-            return;
         }
-        return;
     }
     m_Orders.ExecuteNewest(*this);
 }

@@ -3,7 +3,9 @@
 #include "../creatures/creaturefixture.h"
 #include "../creatures/rulesandmodels.h"
 
+#include "combat/combat.h"
 #include "combat/combatai.h"
+#include "combat/combatservices.h"
 #include "combat/combataistyles.h"
 #include "combat/crusteffect.h"
 #include "combat/styleanimstorage.h"
@@ -83,7 +85,10 @@ protected:
         m_pRules->Put(CCombatAI::kDifficultyTable, DifficultyTable());
         m_pRules->Put(CCombatAI::kRankTable, RankTable());
         m_pRules->Put(CCombatAI::kAttackPatternTable, PatternTable());
+        vesktest::WriteFile(m_dir.Join("override") + "/CombatAIProb.2da", vesktest::Build2DAText(ModifierTable()));
         m_pRules->Load();
+        m_Combat.LoadCombatAIProb();
+        CCombatAI::SetCombatManager(&m_Combat);
 
         m_pOwner = Fighter(0, Vector(10.0f, 10.0f, 0.0f));
         m_pTarget = Fighter(1, Vector(10.0f, 22.0f, 0.0f));
@@ -93,10 +98,24 @@ protected:
     void TearDown() override
     {
         SetCombatAIStyles(nullptr);
+        CCombatAI::SetCombatManager(nullptr);
         CCombatAI::s_SeedClock = m_PreviousClock;
         CCrustEffect::ClearAll();
         m_pRules.reset();
         CreatureFixture::TearDown();
+    }
+
+    // Group 0 (the owner's statuses): status 2 replaces with +50 attack / -200 block, status 3 would add heal.
+    static vesktest::TwoDATable ModifierTable()
+    {
+        vesktest::TwoDATable t;
+        t.columns = {"Label", "Mode", "Attack", "Block", "Heal", "Move", "Switch", "Idle"};
+        t.rowLabels = {"1000", "1001", "1002", "1003"};
+        t.cells = {{"s0", "1", "0", "0", "0", "0", "0", "0"},
+                   {"s1", "1", "0", "0", "0", "0", "0", "0"},
+                   {"s2", "0", "50", "-200", "0", "0", "0", "0"},
+                   {"s3", "1", "0", "0", "500", "0", "0", "0"}};
+        return t;
     }
 
     static vesktest::TwoDATable CombatAITable()
@@ -159,6 +178,7 @@ protected:
     }
 
     std::function<uint32_t()> m_PreviousClock;
+    CCombat m_Combat;
     FakeStyles m_Styles;
     std::unique_ptr<creaturetest::ScopedRulesTables> m_pRules;
     CCreature* m_pOwner = nullptr;
@@ -258,6 +278,44 @@ TEST_F(CombatAITest, WeightsLoadFromTheRowOrTheCreatureAndRedistribute)
     EXPECT_FLOAT_EQ(some[1], w[1] + w[0] / 5.0f);
     EXPECT_EQ(ai.SetScriptValue(6, 1), 0);
     EXPECT_EQ(ai.GetScriptValue(-1), 0);
+}
+
+TEST_F(CombatAITest, AReplacingModifierHidesTheLaterRowsOfItsGroup)
+{
+    CCombatAI& ai = AI();
+    m_pOwner->SetStatus(2, 1, -1, 2.0f);
+    m_pOwner->SetStatus(3, 1, -1, 2.0f);
+    float w[6] = {0.4f, 0.2f, 0.0f, 0.2f, 0.1f, 0.1f};
+    ai.ApplyProbModifiers(w);
+    // +50 / -200 balance to +50 / -50: block gives up half its weight, attack gains half of that, and the
+    // weights are normalised again; the heal row after the replacing row is not read.
+    EXPECT_FLOAT_EQ(w[1], 0.1f / 0.95f);
+    EXPECT_FLOAT_EQ(w[0], 0.45f / 0.95f);
+    EXPECT_FLOAT_EQ(w[2], 0.0f);
+    EXPECT_NEAR(Sum(w), 1.0f, 1e-5f);
+}
+
+TEST_F(CombatAITest, TheStepAgainstTheTargetQueuesAnAttackOnceRecovered)
+{
+    m_Styles.AddAttack(1, 11, 10, 0.0f, 30.0f);
+    m_pOwner->m_fCombatProb[0] = 1.0f;
+    for (int i = 1; i < 6; ++i)
+        m_pOwner->m_fCombatProb[i] = 0.0f;
+    ICombatServices& services = GetCombatServices();
+    services.StartCombat(*m_pOwner);
+    m_pOwner->m_nRecoveryCounter = 3;
+    services.SetCombatAITarget(*m_pOwner, m_pTarget, 1);
+    services.StartAttack(*m_pOwner);
+    services.AddAttacker(*m_pTarget, *m_pOwner);
+    EXPECT_FALSE(m_pOwner->m_pAnimQueue->IsBusy()) << "no order runs while recovering";
+    EXPECT_EQ(m_pOwner->GetCombatAI().GetOrders().GetNewestKind(), CCombatAIOrder::kAttack) << "but one is planned";
+
+    m_pOwner->m_nRecoveryCounter = 0;
+    services.SetCombatAITarget(*m_pOwner, m_pTarget, 1);
+    services.StartAttack(*m_pOwner);
+    ASSERT_TRUE(m_pOwner->m_pAnimQueue->IsBusy());
+    EXPECT_EQ(m_pOwner->m_pAnimQueue->GetEntries().back().m_nMeta, 1);
+    EXPECT_EQ(m_pOwner->GetCombatAI().GetLastOrderKind(), 0);
 }
 
 TEST_F(CombatAITest, RowsOutsideTheirTablesAreRefused)
