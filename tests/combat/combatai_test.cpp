@@ -14,6 +14,8 @@
 #include "creatures/creature.h"
 #include "platform/crt/crt.h"
 #include "world/area.h"
+#include "world/room.h"
+#include "writers/walkmeshwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -551,6 +553,54 @@ TEST_F(CombatAITest, NoMoveToABlockedCell)
     ASSERT_EQ(Area()->GetGrid().Create(4, 4, 10.0f, 0.0f, 0.0f, open), 1);
     EXPECT_EQ(ai.GetOrders().StartMove(ai), 1);
     EXPECT_EQ(ai.m_nMovementKind, -1);
+}
+
+TEST_F(CombatAITest, AnApproachStepsTowardsTheTargetAndABlockedStepCircles)
+{
+    auto geometry = std::make_shared<CRoomModelGeometry>();
+    const veskwriters::Bytes bytes =
+        veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(0, 0, 30, 30, 0.0f, 15, 15, 1, 15));
+    geometry->m_Data.Parse(bytes.data(), bytes.size());
+    auto room = std::make_unique<CRoom>(CQorString("ground"));
+    room->SetWalkMeshModel(geometry);
+    room->ComputeBounds();
+    Area()->AddRoom(std::move(room));
+    m_pOwner->SetPosition(Vector(10.0f, 10.0f, 0.0f), 0);
+    m_pOwner->GetAppearance();
+    m_Styles.record.m_fColumn14 = 2.0f;
+    CCreature::s_fFrameTimeOverride = 0.1f;
+
+    CCombatAI& ai = AI();
+    ai.PlanApproach(5.0f);
+    ai.GetOrders().ExecuteNewest(ai);
+    ASSERT_EQ(ai.m_bMoving, 1);
+    EXPECT_EQ(ai.GetLastOrderKind(), 3);
+    const float before = m_pOwner->GetPosition().y;
+    EXPECT_TRUE(ai.UpdateMovement(0.1f));
+    // Walk speed 2.0 over 0.1 s, engaged: between 0.15 and 0.267 a step.
+    EXPECT_GT(m_pOwner->GetPosition().y - before, 0.14f);
+    EXPECT_LT(m_pOwner->GetPosition().y - before, 0.27f);
+    EXPECT_EQ(ai.m_bActing, 1);
+
+    // Facing away from the move ends it.
+    m_pOwner->SetFacingImmediate(Vector(0.0f, -1.0f, 0.0f));
+    EXPECT_FALSE(ai.UpdateMovement(0.1f));
+    EXPECT_EQ(ai.m_bMoving, 0);
+
+    // A step off the ground is refused: the fighter circles (a new movement order) and stops.
+    m_pOwner->SetPosition(Vector(10.0f, 29.9f, 0.0f), 0);
+    m_pOwner->SetFacingImmediate(Vector(0.0f, 1.0f, 0.0f));
+    m_pTarget->SetPosition(Vector(10.0f, 45.0f, 0.0f), 0);
+    ai.SetTarget(m_pOwner->GetObjectId(), m_pTarget->GetObjectId(), 1);
+    ai.GetOrders().Clear();
+    m_pOwner->SetStatus(44, 0, -1, 2.0f); // the turn to the target is over
+    ai.PlanApproach(5.0f);
+    ai.GetOrders().ExecuteNewest(ai);
+    ASSERT_EQ(ai.m_bMoving, 1);
+    EXPECT_FALSE(ai.UpdateMovement(0.1f));
+    EXPECT_EQ(ai.m_bMoving, 0);
+    EXPECT_EQ(ai.GetOrders().GetNewestKind(), CCombatAIOrder::kMove);
+    CCreature::s_fFrameTimeOverride = -1.0f;
 }
 
 TEST(CombatAIOrderList, StackOfAtMostTen)
