@@ -8,6 +8,7 @@
 #include "combat/combatstyles.h"
 #include "combat/cutscenemovequeue.h"
 #include "combat/samecombatareas.h"
+#include "combat/styletable.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
@@ -283,8 +284,8 @@ void CCombat::Update()
         m_pPlayerInput->Update();
     if (m_pCollision)
     {
-        m_pCollision->UpdatePlayerQueue();
-        m_pCollision->UpdateGeneralQueue();
+        m_pCollision->ProcessPlayerQueue();
+        m_pCollision->ProcessGeneralQueue();
     }
 }
 
@@ -366,7 +367,7 @@ void CCombat::UpdatePlayerTarget()
 
         if (best != nullptr)
         {
-            player->SetCurrentTargetId(best->GetObjectId());
+            player->SetTarget(best->GetObjectId(), 0);
             if (CPanelCurSelObj* panel = CombatTargetPanel())
                 panel->SetObject(best);
             if (!paused)
@@ -383,7 +384,7 @@ void CCombat::UpdatePlayerTarget()
             CGameObject* target = GameObjectServices::FindObject(player->GetCurrentTargetId());
             CCreature* creature = target != nullptr ? target->AsCreature() : nullptr;
             if (creature == nullptr || CombatIsDeadOrDying(*creature))
-                player->SetCurrentTargetId(kCombatNoObject);
+                player->SetTarget(kCombatNoObject, 0);
             if (CPanelCurSelObj* panel = CombatTargetPanel())
                 panel->SetObject(nullptr);
         }
@@ -416,7 +417,7 @@ void CCombat::UpdatePlayerTarget()
     }
 
     if (!player->IsAutoTargeting() && player->GetCurrentTargetId() != kCombatNoObject)
-        player->SetCurrentTargetId(kCombatNoObject);
+        player->SetTarget(kCombatNoObject, 0);
 
     if (paused)
         return;
@@ -529,8 +530,8 @@ void CCombat::CyclePlayerTarget(int32_t direction)
         return;
     }
     const uint32_t chosenId = candidates[chosen].m_nId;
-    player->m_nTargetSwitchCountdown = kTargetSwitchFrames;
-    player->SetCurrentTargetId(chosenId);
+    player->m_Targeting.m_nSwitchCountdown = kTargetSwitchFrames;
+    player->SetTarget(chosenId, 0);
     CombatFrame(*player, chosenId, false);
     if (CPanelCurSelObj* panel = CombatTargetPanel())
         panel->SetObject(GameObjectServices::FindObject(chosenId));
@@ -670,4 +671,48 @@ int32_t CCombat::GetAIProbRowValue(int32_t group, int32_t column, int32_t row) c
     if (index < 0 || index >= values.GetCount())
         return 0;
     return values[int32_t(index)];
+}
+
+// ---- Style moves
+
+namespace
+{
+// The animation record of a style's animation index; null for a style outside the table or not loaded.
+const CStyleAnim* CombatStyleAnim(const CCombatStyles* styles, int32_t animation, int32_t style)
+{
+    const CStyleTable* table = styles != nullptr ? styles->GetStyleTable() : nullptr;
+    const CStyleStorage* storage = table != nullptr ? table->GetStorage(uint32_t(style)) : nullptr;
+    const CStyleAnimStorage* anims = storage != nullptr ? storage->GetAnimStorage() : nullptr;
+    return anims != nullptr ? anims->GetAnim(animation) : nullptr;
+}
+} // namespace
+
+int32_t CCombat::GetStyleMoveEffectRow(int32_t animation, int32_t style) const
+{
+    const CStyleAnim* anim = CombatStyleAnim(m_pStyles.get(), animation, style);
+    return anim != nullptr ? anim->m_nEffectRow : -1;
+}
+
+int32_t CCombat::GetStyleMoveFlag(int32_t animation, int32_t style) const
+{
+    const CStyleAnim* anim = CombatStyleAnim(m_pStyles.get(), animation, style);
+    return anim != nullptr ? anim->m_bEffectFlag : 0;
+}
+
+float CCombat::GetStyleMoveDuration(int32_t animation, int32_t style) const
+{
+    const CStyleAnim* anim = CombatStyleAnim(m_pStyles.get(), animation, style);
+    return anim != nullptr ? anim->m_fEffectDuration : 0.0f;
+}
+
+int32_t CCombat::GetStyleMoveEffectValue(int32_t animation, int32_t style) const
+{
+    const CStyleAnim* anim = CombatStyleAnim(m_pStyles.get(), animation, style);
+    return anim != nullptr ? anim->m_nEffectParameter : 0;
+}
+
+void CCombat::AcquireStyleRecord(int32_t style)
+{
+    if (m_pStyles)
+        m_pStyles->AcquireStyleRecord(style);
 }

@@ -368,7 +368,7 @@ int32_t CCombatAIOrderList::StartMove(CCombatAI& ai)
             if (cost == CGrid::kCostSearchBlocked || cost == CGrid::kCostBlocked)
                 return 0;
         }
-        uint32_t targetId = pOwner->m_nTargetId;
+        uint32_t targetId = pOwner->GetCurrentTargetId();
         if (targetId == 0xFFFFFFFFu)
             targetId = GetCombatServices().GetLockedTargetId(*pOwner);
         float stop = 10.0f;

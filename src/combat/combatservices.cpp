@@ -1,10 +1,13 @@
 #include "combat/combatservices.h"
 
 #include "combat/combatai.h"
+#include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "objects/gameobjectservices.h"
+
+#include <cmath>
 
 int32_t g_anFocusModeWords[2] = {0, 0};
 
@@ -26,21 +29,33 @@ void SetCombatServices(ICombatServices* services)
 
 void ICombatServices::UpdateTargeting(CCreature& creature)
 {
-    // A target that has left the registry (deleted meanwhile) is no target any more.
-    if (CPlayerCreature* pPlayer = creature.AsPlayerCreature())
-    {
-        const uint32_t id = pPlayer->GetCurrentTargetId();
-        if (id != kInvalidObjectId && GameObjectServices::FindObject(id) == nullptr)
-            pPlayer->SetCurrentTargetId(kInvalidObjectId);
-        return;
-    }
-    if (creature.m_nTargetId != kInvalidObjectId && GameObjectServices::FindObject(creature.m_nTargetId) == nullptr)
-        creature.m_nTargetId = kInvalidObjectId;
+    creature.m_Targeting.Update();
 }
 
-uint32_t ICombatServices::GetLockedTargetId(const CCreature& /*creature*/)
+uint32_t ICombatServices::GetLockedTargetId(const CCreature& creature)
 {
-    return kInvalidObjectId;
+    return creature.GetLockedTargetId();
+}
+
+// Until the combat AI keeps its own target and orders, the gap is measured to the targeting's target and a
+// fighter has no reach beyond its body.
+void ICombatServices::OnTargetChanged(CCreature& /*creature*/) {}
+
+void ICombatServices::ClearCombatAIOrders(CCreature& /*creature*/) {}
+
+float ICombatServices::GetCombatAIGap(CCreature& creature)
+{
+    CGameObject* object = GameObjectServices::FindObject(creature.m_Targeting.m_nTargetId);
+    CCreature* target = object != nullptr ? object->AsCreature() : nullptr;
+    if (target == nullptr || target == &creature)
+        return 0.0f;
+    const Vector d = target->GetPosition() - creature.GetPosition();
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - creature.GetPersonalRadius() - target->GetPersonalRadius();
+}
+
+float ICombatServices::GetAttackReach(CCreature& /*creature*/)
+{
+    return 0.0f;
 }
 
 // ---- Combat AI: each call goes to the creature's own CCombatAI.
@@ -153,7 +168,10 @@ void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAn
     creature.UpdateStyleWeapon(0);
 }
 
-void ICombatServices::StepPushRecord(CCreature& /*creature*/, CPushRecord& /*record*/) {}
+void ICombatServices::StepSinkReaction(CCreature& creature, CSinkReaction& record)
+{
+    record.Step(creature);
+}
 
 void ICombatServices::StartCombat(CCreature& creature)
 {

@@ -12,7 +12,7 @@
 class CCreature;
 class CStyleDescriptor;
 struct CAnimQueueEntry;
-struct CPushRecord;
+struct CSinkReaction;
 
 class ICombatServices
 {
@@ -24,6 +24,13 @@ public:
     virtual void UpdateTargeting(CCreature& creature);
     // The target the fighter has locked on to (kind 2); the invalid id for none.
     virtual uint32_t GetLockedTargetId(const CCreature& creature);
+    // What targeting asks of the fighter's combat AI: its target changed; its orders are emptied (it was
+    // engaged against the player); the gap between it and its combat target; the mean reach of its style's
+    // attacks.
+    virtual void OnTargetChanged(CCreature& creature);
+    virtual void ClearCombatAIOrders(CCreature& creature);
+    virtual float GetCombatAIGap(CCreature& creature);
+    virtual float GetAttackReach(CCreature& creature);
 
     // ---- Combat AI
     // Sets the combat AI's attacker and target (null clears it); `attacking` 1 for an attack, 0 for a stop.
@@ -69,8 +76,8 @@ public:
     virtual void FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
 
     // ---- Collision
-    // One frame of a shoved creature's push record (status 41).
-    virtual void StepPushRecord(CCreature& creature, CPushRecord& record);
+    // One frame of a sinking creature (status 41): it goes down, fades and at its depth dies.
+    virtual void StepSinkReaction(CCreature& creature, CSinkReaction& record);
 
     // ---- Combat entry
     // A creature other than the player enters a fight: its combat AI starts against its target.

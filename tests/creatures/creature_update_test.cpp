@@ -119,13 +119,23 @@ TEST_F(CreatureUpdateTest, APlayerWhoseRunStopsInAFightLetsGoOfTheStickPaceAndFa
     EXPECT_FLOAT_EQ(pPlayer->m_fRunTimeAccum, 0.0f);
 }
 
+// Combat services whose targeting step leaves every target as the test set it.
+struct KeptTargets : ICombatServices
+{
+    KeptTargets() { SetCombatServices(this); }
+    ~KeptTargets() override { SetCombatServices(nullptr); }
+    void UpdateTargeting(CCreature&) override {}
+};
+
 TEST_F(CreatureUpdateTest, AFighterThatIsTurningKeepsTurningToItsTargetAndOnlyInAFight)
 {
+    // The foe need not be hostile for the turn.
+    KeptTargets kept;
     CCreature* pFighter = ActiveCreature(0);
     CCreature* pFoe = ActiveCreature(1);
     pFighter->SetPosition(Vector{0, 0, 0}, 0);
     pFoe->SetPosition(Vector{-4, 0, 0}, 0);
-    pFighter->m_nTargetId = pFoe->GetObjectId();
+    pFighter->m_Targeting.SetTargetId(pFoe->GetObjectId());
     for (const int32_t inCombat : {0, 1})
     {
         pFighter->m_vTargetFacing = Vector{0, 1, 0};
@@ -402,11 +412,8 @@ public:
     RecordingCombat() { SetCombatServices(this); }
     ~RecordingCombat() override { SetCombatServices(nullptr); }
 
-    void UpdateTargeting(CCreature& creature) override
-    {
-        calls.push_back("targeting");
-        ICombatServices::UpdateTargeting(creature);
-    }
+    // Only recorded: the targets stay as the test set them.
+    void UpdateTargeting(CCreature&) override { calls.push_back("targeting"); }
     uint32_t GetLockedTargetId(const CCreature&) override { return locked; }
     void SetCombatAITarget(CCreature&, CCreature* pTarget, int32_t attacking) override
     {
@@ -431,7 +438,7 @@ public:
     }
     void StartScriptedMove(int32_t) override { calls.push_back("start move"); }
     void RemoveScriptedMove(int32_t) override { calls.push_back("remove move"); }
-    void StepPushRecord(CCreature&, CPushRecord& record) override
+    void StepSinkReaction(CCreature&, CSinkReaction& record) override
     {
         calls.push_back("push");
         pushed = &record;
@@ -449,7 +456,7 @@ public:
     bool acting = false;
     bool moveExists = false;
     bool movePending = false;
-    CPushRecord* pushed = nullptr;
+    CSinkReaction* pushed = nullptr;
     std::vector<CAnimQueueEntry> switches;
 };
 
@@ -501,7 +508,7 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
     {
         SCOPED_TRACE(c.what);
         combat.calls.clear();
-        pFighter->m_nTargetId = c.target ? pFoe->GetObjectId() : kInvalidObjectId;
+        pFighter->m_Targeting.SetTargetId(c.target ? pFoe->GetObjectId() : kInvalidObjectId);
         pFoe->SetStatus(CCreature::kStatusDying, c.targetDown ? 1 : 0, -1, 2.0f);
         pLocked->SetStatus(CCreature::kStatusDead, c.locked == 2 ? 1 : 0, -1, 2.0f);
         combat.locked = c.locked != 0 ? pLocked->GetObjectId() : kInvalidObjectId;
@@ -516,7 +523,7 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
     EXPECT_EQ(combat.aiTarget, kInvalidObjectId) << "the step without a target lets go of the target";
 
     // Out of sight the fighter only goes on when its fight is the player's.
-    pFighter->m_nTargetId = pFoe->GetObjectId();
+    pFighter->m_Targeting.SetTargetId(pFoe->GetObjectId());
     pFoe->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
     CCreature* pHidden = Object<CCreature>(kObjectTypeCreature, 3, true);
     pHidden->SetAnimBase(std::make_unique<RigAnimBase>());
@@ -984,10 +991,9 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     CCreature* pCreature = ActiveCreature(0);
     CCreature* pOther = ActiveCreature(1);
     const uint32_t self = pCreature->GetObjectId();
-    ASSERT_NE(pCreature->m_pPushRecord, nullptr);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_idOwner, self);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_idObject, kInvalidObjectId);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_aWords[2], -1);
+    ASSERT_NE(pCreature->m_pSinkReaction, nullptr);
+    EXPECT_EQ(pCreature->m_pSinkReaction->m_idOwner, self);
+    EXPECT_EQ(pCreature->m_pSinkReaction->m_nStep, 0);
 
     pCreature->Update();
     EXPECT_FALSE(combat.Called("push"));
@@ -995,7 +1001,7 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     pCreature->Update();
     pCreature->Update();
     EXPECT_EQ(std::count(combat.calls.begin(), combat.calls.end(), "push"), 2);
-    EXPECT_EQ(combat.pushed, pCreature->m_pPushRecord.get());
+    EXPECT_EQ(combat.pushed, pCreature->m_pSinkReaction.get());
 
     CCrustEffect::Create(16, self, 0, -2, 1, 0, 1);
     CCrustEffect::Create(141, self, 3, -1, 1, 0, 1);
@@ -1019,7 +1025,7 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     EXPECT_NE(CCrustEffect::Find(pOther->GetObjectId(), 16), nullptr) << "another creature's crust stays";
     EXPECT_STREQ(GetManagedFloatyImage(uint32_t(image)), "");
     EXPECT_EQ(pCreature->m_nMarkerFloatyId, -1);
-    EXPECT_EQ(pCreature->m_pPushRecord, nullptr);
+    EXPECT_EQ(pCreature->m_pSinkReaction, nullptr);
 }
 
 // The markers over a creature: the plot-giver crust out of fights and cutscenes, the selection image by the
