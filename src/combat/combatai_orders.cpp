@@ -4,7 +4,9 @@
 #include "combat/combatai_internal.h"
 
 #include "base/qordebug.h"
+#include "combat/combat.h"
 #include "combat/combataistyles.h"
+#include "combat/combatstyles.h"
 #include "combat/combatservices.h"
 #include "combat/styleanimstorage.h"
 #include "combat/styledescriptor.h"
@@ -244,6 +246,13 @@ void CCombatAI::QueueAttack(int32_t move)
     CCreature* pOwner = GetOwner();
     const CStyleMove* pMove = GetStyleMove(move);
     if (pOwner == nullptr || pMove == nullptr || pOwner->m_pAnimQueue == nullptr)
+        return;
+    // The style part queues the move with its combo predecessors; where it queued nothing the move goes on
+    // the queue by itself.
+    CCombatStyles* pStyles = s_pCombat != nullptr ? s_pCombat->GetStyles() : nullptr;
+    const size_t before = pOwner->m_pAnimQueue->GetEntries().size();
+    if (pStyles != nullptr && pStyles->QueueMoveChain(move, pOwner) != 0 &&
+        pOwner->m_pAnimQueue->GetEntries().size() > before)
         return;
     CAnimQueueEntry entry;
     entry.m_nMeta = move;

@@ -37,14 +37,25 @@ uint32_t ICombatServices::GetLockedTargetId(const CCreature& creature)
     return creature.GetLockedTargetId();
 }
 
-// Until the combat AI keeps its own target and orders, the gap is measured to the targeting's target and a
-// fighter has no reach beyond its body.
-void ICombatServices::OnTargetChanged(CCreature& /*creature*/) {}
+void ICombatServices::OnTargetChanged(CCreature& creature)
+{
+    if (CCombatAI* pAI = creature.FindCombatAI())
+        pAI->OnTargetChanged();
+}
 
-void ICombatServices::ClearCombatAIOrders(CCreature& /*creature*/) {}
+void ICombatServices::ClearCombatAIOrders(CCreature& creature)
+{
+    if (CCombatAI* pAI = creature.FindCombatAI())
+        pAI->GetOrders().Clear();
+}
 
+// The combat AI's gap to its target; a fighter whose combat AI has no target yet is measured to the
+// targeting's target.
 float ICombatServices::GetCombatAIGap(CCreature& creature)
 {
+    const CCombatAI* pAI = creature.FindCombatAI();
+    if (pAI != nullptr && pAI->GetTarget() != nullptr)
+        return pAI->GetGap();
     CGameObject* object = GameObjectServices::FindObject(creature.m_Targeting.m_nTargetId);
     CCreature* target = object != nullptr ? object->AsCreature() : nullptr;
     if (target == nullptr || target == &creature)
@@ -53,9 +64,10 @@ float ICombatServices::GetCombatAIGap(CCreature& creature)
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - creature.GetPersonalRadius() - target->GetPersonalRadius();
 }
 
-float ICombatServices::GetAttackReach(CCreature& /*creature*/)
+float ICombatServices::GetAttackReach(CCreature& creature)
 {
-    return 0.0f;
+    const CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr ? pAI->GetAttackReach() : 0.0f;
 }
 
 // ---- Combat AI: each call goes to the creature's own CCombatAI.

@@ -59,14 +59,11 @@ TEST_F(CombatAIEndToEnd, TheRaidersCloseInAndAttackThePlayer)
     EXPECT_GT(ai.GetAttackReach(), 1.0f) << "the palm style's attacks were read";
     EXPECT_EQ(b->GetCombatAI().m_nPatternRow, 1);
 
-    // The raiders fight the player (their targeting picks it; here it is set as it would be).
+    // Their targeting picks the player; the combat AI fights it.
     std::set<int32_t> kinds;
     float closest = 1e9f;
     for (int frame = 0; frame < 600; ++frame)
     {
-        for (CCreature* raider : {a, b})
-            if (raider->m_nTargetId == kInvalidObjectId)
-                raider->m_nTargetId = player->GetObjectId();
         Frames(*m_loop, 1);
         kinds.insert(ai.GetLastOrderKind());
         closest = std::min(closest, ai.GetGap());
