@@ -627,10 +627,12 @@ void CCombatAI::PlanBlock(int32_t flag)
         PlanBackOff(1.0f);
     const int32_t healthBase = pOwner->GetHealthBase() != 0 ? pOwner->GetHealthBase() : 1;
     const int32_t chiBase = pOwner->GetChiBase() != 0 ? pOwner->GetChiBase() : 1;
-    const float x = float(std::abs(pOwner->GetModeValue(0))) / float(healthBase) * 100.0f;
-    const float y = float(std::abs(pOwner->GetModeValue(1))) / float(chiBase) * 100.0f;
-    int32_t m = crt::FloatToInt((y + 1.0f) * (x + 1.0f) / float(m_nAggressiveness + 1) + 1.0f);
-    m = ClampBlockLength(m * (crt::rand() % 45 + 45));
+    const float x = float(std::llabs(int64_t(pOwner->GetModeValue(0)))) / float(healthBase) * 100.0f;
+    const float y = float(std::llabs(int64_t(pOwner->GetModeValue(1)))) / float(chiBase) * 100.0f;
+    // Large mode values make a long block, not an overflow: the product is formed wide and capped.
+    const double base = std::trunc(double((y + 1.0f) * (x + 1.0f) / float(m_nAggressiveness + 1) + 1.0f));
+    const double product = base * double(crt::rand() % 45 + 45);
+    const int32_t m = ClampBlockLength(product > 1.0e6 ? 1000000 : int32_t(product));
     if (m == 0)
         return;
     CCombatAIOrder order;

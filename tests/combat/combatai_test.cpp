@@ -365,6 +365,24 @@ TEST_F(CombatAITest, StyleDataWithoutAttacksAndWithThem)
     EXPECT_EQ(ai.GetMoveGroup(2), (std::vector<int32_t>{3}));
 }
 
+TEST_F(CombatAITest, ExtremeValuesFromDataDoNotOverflow)
+{
+    // Powers at the ends of the int32 range (the sanitizer build reports an overflow).
+    m_Styles.AddAttack(1, 11, INT32_MIN, 0.0f, 2.0f);
+    m_Styles.AddAttack(1, 12, INT32_MAX, 0.0f, 2.0f);
+    CCombatAI& ai = AI();
+    EXPECT_EQ(ai.GetMoveGroup(0).size() + ai.GetMoveGroup(1).size() + ai.GetMoveGroup(2).size(), 2u);
+    EXPECT_LE(ai.m_anBandLimits[0], ai.m_anBandLimits[1]);
+
+    // Mode values at the bottom of the range make the longest block.
+    m_pOwner->SetModeValue(0, INT32_MIN);
+    m_pOwner->SetModeValue(1, INT32_MIN);
+    ai.m_afBaseWeights[1] = 1.0f;
+    ai.PlanBlock(0);
+    ASSERT_EQ(ai.GetOrders().GetCount(), 1);
+    EXPECT_FLOAT_EQ(ai.GetOrders().GetAt(0).m_fAmount, 150.0f);
+}
+
 TEST_F(CombatAITest, ClassMovesOnlyForTheThreeClassCodes)
 {
     m_Styles.AddAttack(1, 11, 10, 0.0f, 2.0f);
