@@ -249,7 +249,7 @@ bool CCombatAI::ReactToTargetMove()
         if (pQueue == nullptr || !pQueue->IsBusy() || pQueue->GetCurrentKind() != cai::kKindAttackEntry)
             return false;
         const int32_t styleId = pTarget->GetStyleCount() > 0 ? pTarget->GetCurrentStyleId() : -1;
-        const int32_t moveIndex = pQueue->GetCurrentEntry().m_nMeta;
+        const int32_t moveIndex = CurrentQueuedMove(*pTarget);
         const CStyleMove* pMove = styleId >= 0 ? CombatAIStyles().GetMove(styleId, moveIndex) : nullptr;
         if (pMove == nullptr || pMove->m_nInputMask != 257 || !Roll(chance))
             return false;
@@ -840,15 +840,7 @@ void CCombatAI::StartEvade(int32_t type)
         parameter = 1;
         break;
     }
-    CAnimQueueEntry entry;
-    entry.m_nMeta = -1;
-    entry.m_nAnimation = animation;
-    entry.m_nKind = cai::kKindEvade;
-    entry.m_nStyleId = 0;
-    entry.m_nStyleLevel = 0;
-    entry.m_fSpeed = 1.0f;
-    entry.m_nCount = 1;
-    pOwner->m_pAnimQueue->QueueMetaAnimation(entry);
+    QueueEvadeEntry(animation);
     pOwner->SetStatus(cai::kStatusEvading, 1, parameter, 2.0f);
 }
 
@@ -1026,8 +1018,8 @@ void CCombatAI::StopBlocking()
     if (pOwner == nullptr)
         return;
     pOwner->m_nBlockHold = 0;
-    if (pOwner->m_pAnimQueue != nullptr && (QueueHoldsKind(cai::kKindBlock) || QueueHoldsKind(cai::kKindHeld)))
-        pOwner->m_pAnimQueue->Flush();
+    if (QueueHoldsKind(cai::kKindBlock) || QueueHoldsKind(cai::kKindHeld))
+        FlushQueue(*pOwner);
     pOwner->StopBlocking(1);
 }
 
@@ -1138,30 +1130,4 @@ void CCombatAI::TryFarAnimation()
     if (d.x * f.x + d.y * f.y < 0.866f)
         return;
     QueueAnimationEntry(kFarAnimation, 0);
-}
-
-void CCombatAI::QueueAnimationEntry(int32_t animation, int32_t kind)
-{
-    CCreature* pOwner = GetOwner();
-    if (pOwner == nullptr || pOwner->m_pAnimQueue == nullptr)
-        return;
-    CAnimQueueEntry entry;
-    entry.m_nAnimation = animation;
-    entry.m_nKind = kind;
-    entry.m_nStyleIndex = pOwner->GetCurrentStyleIndex();
-    entry.m_nStyleId = pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleId() : -1;
-    entry.m_nStyleLevel = pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleLevel() : 0;
-    pOwner->m_pAnimQueue->QueueMetaAnimation(entry);
-}
-
-bool CCombatAI::QueueHoldsKind(int32_t kind) const
-{
-    const CCreature* pOwner = GetOwner();
-    const CCombatAnimQueue* pQueue = pOwner != nullptr ? pOwner->m_pAnimQueue.get() : nullptr;
-    if (pQueue == nullptr)
-        return false;
-    if (pQueue->HasCurrentEntry() && pQueue->GetCurrentKind() == kind)
-        return true;
-    return std::any_of(pQueue->GetEntries().begin(), pQueue->GetEntries().end(),
-                       [kind](const CAnimQueueEntry& entry) { return entry.m_nKind == kind; });
 }

@@ -71,7 +71,7 @@ bool CCombatAIOrderList::CanExecute(CCombatAI& ai)
         {
             if (pOwner->HasStatus(cai::kStatusStunnedA))
             {
-                queue.Flush();
+                CCombatAI::FlushQueue(*pOwner);
                 return true;
             }
             return false;
@@ -166,10 +166,7 @@ void CCombatAIOrderList::ExecuteNewest(CCombatAI& ai)
             ai.StartEvade(order.m_nParam);
         else
         {
-            CCombatAnimQueue& queue = *pOwner->m_pAnimQueue;
-            const size_t before = queue.GetEntries().size();
-            ai.QueueAnimationEntry(order.m_nParam, cai::kKindBlockEntry);
-            const bool queued = queue.GetEntries().size() > before;
+            const bool queued = ai.QueueAnimationEntry(order.m_nParam, cai::kKindBlockEntry);
             if (order.m_nParam == CCombatAI::kBlockAnimation)
                 pOwner->m_nBlockAnimation = CCombatAI::kBlockAnimation;
             ai.m_nBlockTime = queued ? crt::FloatToInt(order.m_fAmount) : 0;
@@ -239,29 +236,6 @@ void CCombatAIOrderList::ExecuteNewest(CCombatAI& ai)
         }
     }
     TrimToTen();
-}
-
-void CCombatAI::QueueAttack(int32_t move)
-{
-    CCreature* pOwner = GetOwner();
-    const CStyleMove* pMove = GetStyleMove(move);
-    if (pOwner == nullptr || pMove == nullptr || pOwner->m_pAnimQueue == nullptr)
-        return;
-    // The style part queues the move with its combo predecessors; where it queued nothing the move goes on
-    // the queue by itself.
-    CCombatStyles* pStyles = s_pCombat != nullptr ? s_pCombat->GetStyles() : nullptr;
-    const size_t before = pOwner->m_pAnimQueue->GetEntries().size();
-    if (pStyles != nullptr && pStyles->QueueMoveChain(move, pOwner) != 0 &&
-        pOwner->m_pAnimQueue->GetEntries().size() > before)
-        return;
-    CAnimQueueEntry entry;
-    entry.m_nMeta = move;
-    entry.m_nAnimation = GetMoveAnimIndex(*pMove);
-    entry.m_nKind = 0;
-    entry.m_nStyleIndex = pOwner->GetCurrentStyleIndex();
-    entry.m_nStyleId = CurrentStyleId();
-    entry.m_nStyleLevel = pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleLevel() : 0;
-    pOwner->m_pAnimQueue->QueueMetaAnimation(entry);
 }
 
 void CCombatAIOrderList::PrepareAttack(CCombatAI& ai)
