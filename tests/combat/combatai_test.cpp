@@ -461,6 +461,39 @@ TEST_F(CombatAITest, BlocksAndHeals)
     EXPECT_LE(ai.GetOrders().GetAt(0).m_fAmount, 4.0f);
 }
 
+TEST_F(CombatAITest, ABlockEndsUnlessItsDecisionWasAllBlock)
+{
+    struct Case
+    {
+        const char* what;
+        float frameBlock;
+        int32_t counter;
+        bool stillBlocking;
+        int32_t counterAfter;
+    };
+    const Case cases[] = {
+        {"all block: blocks on", 1.0f, 10, true, 65535},
+        {"a long block ends", 0.5f, 151, false, 0},
+        {"a short block near the target goes on", 0.5f, 20, true, 20},
+    };
+    m_pTarget->SetPosition(Vector(10.0f, 11.0f, 0.0f), 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CCombatAI& ai = AI();
+        ai.m_nForcedMode = 0;
+        m_pOwner->SetStatus(17, 1, -1, 2.0f);
+        m_pOwner->m_nBlockHold = c.counter;
+        // An order waits behind the recovery: the step neither plans anew nor executes.
+        m_pOwner->m_nRecoveryCounter = 1;
+        ai.GetOrders().Add({0, CCombatAIOrder::kNothing, 0.0f, {}});
+        ai.m_afFrameWeights[1] = c.frameBlock;
+        ai.UpdateAgainstTarget();
+        EXPECT_EQ(m_pOwner->HasStatus(17), c.stillBlocking);
+        EXPECT_EQ(m_pOwner->m_nBlockHold, c.counterAfter);
+    }
+}
+
 TEST_F(CombatAITest, EvadeTypeZeroChoosesByGapAndEvadeStyle)
 {
     CCombatAI& ai = AI();
