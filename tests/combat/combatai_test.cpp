@@ -159,7 +159,9 @@ protected:
         CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index, true);
         pCreature->SetPosition(position, 0);
         pCreature->SetFlags(pCreature->GetFlags() | OBJECT_FLAG_ACTIVE);
-        pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+        pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(pCreature);
+        // Fighters queue moves only in a fight.
+        pCreature->m_bInCombat = 1;
         pCreature->AddStyle(kStyle, 1);
         pCreature->SetCurrentStyleById(kStyle);
         pCreature->SetHealthBase(100);
@@ -316,7 +318,9 @@ TEST_F(CombatAITest, TheStepAgainstTheTargetQueuesAnAttackOnceRecovered)
     services.SetCombatAITarget(*m_pOwner, m_pTarget, 1);
     services.StartAttack(*m_pOwner);
     ASSERT_TRUE(m_pOwner->m_pAnimQueue->IsBusy());
-    EXPECT_EQ(m_pOwner->m_pAnimQueue->GetEntries().back().m_nMeta, 1);
+    const CAnimQueueRing& ring = m_pOwner->m_pAnimQueue->GetRing();
+    ASSERT_GE(ring.FindKind(0), 0);
+    EXPECT_EQ(ring.GetSlot(ring.FindKind(0)).m_nMove, 1);
     EXPECT_EQ(m_pOwner->GetCombatAI().GetLastOrderKind(), 0);
 }
 
