@@ -581,6 +581,32 @@ TEST_F(CombatAITest, PauseLengthFollowsTheDifficulty)
     EXPECT_TRUE(ai.GetOrders().IsEmpty());
 }
 
+TEST_F(CombatAITest, ABlockOrderQueuesTheBlockAndTheQueueTakesItsLength)
+{
+    CCombatAI& ai = AI();
+    ai.GetOrders().Add({CCombatAI::kBlockAnimation, CCombatAIOrder::kAnimation, 60.0f, {}});
+    ai.GetOrders().ExecuteNewest(ai);
+    EXPECT_EQ(ai.GetLastOrderKind(), 1);
+    EXPECT_EQ(m_pOwner->m_nBlockAnimation, CCombatAI::kBlockAnimation);
+    ASSERT_EQ(ai.GetBlockTime(), 60) << "the queue took the block";
+    EXPECT_TRUE(m_pOwner->m_pAnimQueue->IsBusy());
+
+    // What the queue asks of the combat AI.
+    ICombatServices& services = GetCombatServices();
+    services.LoadBlockTimer(*m_pOwner);
+    EXPECT_EQ(m_pOwner->m_nBlockHold, 60);
+    ai.m_nRecoveryTime = 9;
+    services.StartRecoveryWait(*m_pOwner);
+    EXPECT_EQ(m_pOwner->m_nRecoveryCounter, 9);
+    EXPECT_FLOAT_EQ(services.GetReadySpeed(*m_pOwner), ai.GetReadyFactor());
+    EXPECT_FALSE(services.RefusesHitReactions(*m_pOwner));
+    ai.SetFlag(3, 1, 0);
+    EXPECT_TRUE(services.RefusesHitReactions(*m_pOwner));
+    ai.m_bBlockReacted = ai.m_bCounterReacted = 1;
+    services.ClearComboReactionFlags(*m_pOwner);
+    EXPECT_EQ(ai.m_bBlockReacted + ai.m_bCounterReacted, 0);
+}
+
 TEST_F(CombatAITest, RepeatedAttackStaysUntilItsCountIsSpent)
 {
     const int32_t move = m_Styles.AddAttack(1, 11, 10, 0.0f, 30.0f);
