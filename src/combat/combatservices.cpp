@@ -7,7 +7,11 @@
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
+#include "creatures/playercreature.h"
 #include "objects/gameobjectservices.h"
+#include "render/screentext.h"
+#include "story/camerabehaviormanager.h"
+#include "story/combatcamera.h"
 
 #include <cmath>
 
@@ -282,9 +286,17 @@ int32_t ICombatServices::ActivateBlocking(CCreature& creature, int32_t animation
     return creature.m_pAnimQueue->QueueBlock(&entry);
 }
 
-int32_t ICombatServices::SetCombatCameraRow(CCreature& /*player*/, int32_t /*row*/)
+int32_t ICombatServices::SetCombatCameraRow(CCreature& player, int32_t row)
 {
-    return 0;
+    CPlayerCreature* pPlayer = player.AsPlayerCreature();
+    if (pPlayer == nullptr || !pPlayer->m_pCameraManager ||
+        pPlayer->m_pCameraManager->GetActiveType() != kCameraBehaviorCombat)
+        return 0;
+    auto* pCamera = dynamic_cast<CBehaviorCombatCamera*>(pPlayer->m_pCameraManager->GetRunning());
+    if (pCamera == nullptr || pCamera->GetCameraMode() == row)
+        return 0;
+    pCamera->SetCameraMode(row, false);
+    return 1;
 }
 
 void ICombatServices::SetDead(CCreature& creature)
@@ -297,7 +309,11 @@ bool ICombatServices::AllowsHitReactions(CCreature& /*creature*/)
     return true;
 }
 
-void ICombatServices::CloseFreeTargetState(CCreature& /*player*/) {}
+void ICombatServices::CloseFreeTargetState(CCreature& player)
+{
+    if (CPlayerCreature* pPlayer = player.AsPlayerCreature())
+        pPlayer->SetFreeTargetMode(0);
+}
 
 float ICombatServices::GetAnimationInterruptibility(CCreature& /*creature*/, int32_t /*animation*/)
 {
@@ -307,6 +323,7 @@ float ICombatServices::GetAnimationInterruptibility(CCreature& /*creature*/, int
 void ICombatServices::ShowConsoleText(const char* text)
 {
     QOR_WARNING(text);
+    AddScreenText(text, 2, 8, 5.0f);
 }
 
 
