@@ -215,7 +215,8 @@ void CCreatureTargeting::SetTarget(uint32_t id, int32_t force)
             return;
     }
 
-    const uint32_t previousId = m_nTargetId != id ? m_nTargetId : kInvalidObjectId;
+    const bool same = m_nTargetId == id;
+    const uint32_t previousId = same ? kInvalidObjectId : m_nTargetId;
     m_nTargetId = id;
     m_nKind = kKindCurrent;
     CGameObject* target = GameObjectServices::FindObject(id);
@@ -223,6 +224,9 @@ void CCreatureTargeting::SetTarget(uint32_t id, int32_t force)
 
     if (player != nullptr)
     {
+        // Made again for the same target, the marker would gain a second hold that no later switch ends.
+        if (same)
+            DestroyMarker(target);
         if (IsMarkable(target) && target->GetVisualEffects() != nullptr)
             target->VisualEffect_Create(kMarkerEffect, 0, 0, nullptr, 0.0f, 0, CQorString("HeadBone"),
                                         CQorString("Root"), Vector());

@@ -280,6 +280,10 @@ TEST_F(TargetingWorld, ThePlayersTargetCarriesTheMarkerAndAHealthBarUnlessItIsAP
     player->SetTarget(raider->GetObjectId(), 0);
     EXPECT_EQ(raider->m_Targeting.m_bEngaged, 0);
     EXPECT_EQ(raider->m_Targeting.m_bOpponent, 1);
+    // Set twice, the marker still goes with one switch away.
+    player->SetTarget(raider->GetObjectId(), 0);
+    player->SetTarget(plain->GetObjectId(), 0);
+    EXPECT_FALSE(HasMarker(*raider)) << "the marker of a target set twice";
     EXPECT_EQ(GetManagedFloatyBar(plainBarId), nullptr) << "one health bar at a time";
 }
 
