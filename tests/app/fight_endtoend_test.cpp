@@ -11,6 +11,7 @@
 #include "app/mainloop.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
+#include "objects/gameobject_visualeffects.h"
 #include "objects/gameobjectservices.h"
 #include "support/newgamefixture.h"
 
@@ -158,6 +159,9 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     CCreature* raider = player->GetCurrentTargetId() == a->GetObjectId() ? a : b;
     CCreature* other = raider == a ? b : a;
     EXPECT_EQ(raider->m_Targeting.m_bOpponent, 1) << "the player's target is its opponent";
+    EXPECT_TRUE(raider->GetVisualEffects()->HasVisualEffect(CCreatureTargeting::kMarkerEffect))
+        << "the target marker on the raider";
+    EXPECT_NE(player->m_nTargetHealthBarFloaty, -1) << "the raider's health bar";
     EXPECT_NE(other->m_Targeting.m_nTargetId, kInvalidObjectId) << "the other raider has a target too";
 
     // Close in on the raider.
