@@ -974,22 +974,22 @@ CGameEffect* CCampaign::CreateGameEffect(int32_t row, int32_t value) const
     return effect;
 }
 
-CGameEffect* CCampaign::CreateStyleMoveEffect(int32_t move, int32_t styleSlot) const
+CGameEffect* CCampaign::CreateStyleMoveEffect(int32_t animation, int32_t style) const
 {
     const CCombat* combat = g_pAppBase ? g_pAppBase->m_pCombat : nullptr;
     if (!combat)
         return nullptr;
-    const int32_t row = combat->GetStyleMoveEffectRow(move, styleSlot);
+    const int32_t row = combat->GetStyleMoveEffectRow(animation, style);
     if (row < 1)
         return nullptr;
-    CGameEffect* effect = CreateGameEffect(row, combat->GetStyleMoveEffectValue(move, styleSlot));
+    CGameEffect* effect = CreateGameEffect(row, combat->GetStyleMoveEffectValue(animation, style));
     if (effect->GetDurationType() != 0)
-        effect->m_fDuration = combat->GetStyleMoveDuration(move, styleSlot);
-    effect->m_nSpellId = styleSlot;
+        effect->m_fDuration = combat->GetStyleMoveDuration(animation, style);
+    effect->m_nSpellId = style;
     // Origin code 1: made for a fighting-style move.
     effect->m_nSubtype =
         uint16_t((effect->m_nSubtype | CGameEffect::kOriginBit3) & ~CGameEffect::kOriginBit4);
-    effect->SetHostile(combat->GetStyleMoveFlag(move, styleSlot));
+    effect->SetHostile(combat->GetStyleMoveFlag(animation, style));
     return effect;
 }
 

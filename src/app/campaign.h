@@ -278,8 +278,8 @@ public:
     // A new effect (the caller owns it) from row `row` of the effect-definition table, with `value` as
     // its parameter; null for a row of 0 or less. Cells missing from the table read 0.
     CGameEffect* CreateGameEffect(int32_t row, int32_t value) const override;
-    // The effect of a fighting-style move of a style slot, or null when the move has no effect row.
-    CGameEffect* CreateStyleMoveEffect(int32_t move, int32_t styleSlot) const;
+    // The effect of a fighting-style move's animation record in a style, or null when it has no effect row.
+    CGameEffect* CreateStyleMoveEffect(int32_t animation, int32_t style) const;
 
     // ---- The minigame list and the in-memory save
     // --------------------------------------------------------------

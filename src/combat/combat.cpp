@@ -2,11 +2,13 @@
 
 #include "base/2da.h"
 #include "base/qordebug.h"
+#include "combat/combatai.h"
 #include "combat/combatcd.h"
 #include "combat/combatplayerinput.h"
 #include "combat/combatstyles.h"
 #include "combat/cutscenemovequeue.h"
 #include "combat/samecombatareas.h"
+#include "combat/styletable.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
@@ -227,6 +229,8 @@ void CCombat::Initialize()
     m_bCombatEvents = 0;
     m_AIProbModifiers.Clear();
     m_nTutorialStep = -1;
+    // Every fighter's combat AI weighs its options by this manager's modifier table.
+    CCombatAI::SetCombatManager(this);
     if (IApplication* app = GameObjectServices::GetApplication())
         m_pPlayerInput = app->CreatePlayerInput(*this);
     m_pStyles = std::make_unique<CCombatStyles>(this);
@@ -239,6 +243,8 @@ void CCombat::Initialize()
 
 void CCombat::Shutdown()
 {
+    if (CCombatAI::GetCombatManager() == this)
+        CCombatAI::SetCombatManager(nullptr);
     m_pCutsceneMoves.reset();
     m_pCollision.reset();
     m_pStyles.reset();
@@ -278,8 +284,8 @@ void CCombat::Update()
         m_pPlayerInput->Update();
     if (m_pCollision)
     {
-        m_pCollision->UpdatePlayerQueue();
-        m_pCollision->UpdateGeneralQueue();
+        m_pCollision->ProcessPlayerQueue();
+        m_pCollision->ProcessGeneralQueue();
     }
 }
 
@@ -665,4 +671,48 @@ int32_t CCombat::GetAIProbRowValue(int32_t group, int32_t column, int32_t row) c
     if (index < 0 || index >= values.GetCount())
         return 0;
     return values[int32_t(index)];
+}
+
+// ---- Style moves
+
+namespace
+{
+// The animation record of a style's animation index; null for a style outside the table or not loaded.
+const CStyleAnim* CombatStyleAnim(const CCombatStyles* styles, int32_t animation, int32_t style)
+{
+    const CStyleTable* table = styles != nullptr ? styles->GetStyleTable() : nullptr;
+    const CStyleStorage* storage = table != nullptr ? table->GetStorage(uint32_t(style)) : nullptr;
+    const CStyleAnimStorage* anims = storage != nullptr ? storage->GetAnimStorage() : nullptr;
+    return anims != nullptr ? anims->GetAnim(animation) : nullptr;
+}
+} // namespace
+
+int32_t CCombat::GetStyleMoveEffectRow(int32_t animation, int32_t style) const
+{
+    const CStyleAnim* anim = CombatStyleAnim(m_pStyles.get(), animation, style);
+    return anim != nullptr ? anim->m_nEffectRow : -1;
+}
+
+int32_t CCombat::GetStyleMoveFlag(int32_t animation, int32_t style) const
+{
+    const CStyleAnim* anim = CombatStyleAnim(m_pStyles.get(), animation, style);
+    return anim != nullptr ? anim->m_bEffectFlag : 0;
+}
+
+float CCombat::GetStyleMoveDuration(int32_t animation, int32_t style) const
+{
+    const CStyleAnim* anim = CombatStyleAnim(m_pStyles.get(), animation, style);
+    return anim != nullptr ? anim->m_fEffectDuration : 0.0f;
+}
+
+int32_t CCombat::GetStyleMoveEffectValue(int32_t animation, int32_t style) const
+{
+    const CStyleAnim* anim = CombatStyleAnim(m_pStyles.get(), animation, style);
+    return anim != nullptr ? anim->m_nEffectParameter : 0;
+}
+
+void CCombat::AcquireStyleRecord(int32_t style)
+{
+    if (m_pStyles)
+        m_pStyles->AcquireStyleRecord(style);
 }

@@ -118,13 +118,17 @@ public:
     int32_t GetAIProbRowValue(int32_t group, int32_t column, int32_t row) const;
     const CAIProbModifierTable& GetAIProbTable() const { return m_AIProbModifiers; }
 
-    // Fields of a fighting-style move (move index, style slot): its effect-definition row, its flag, its
-    // effect duration and its effect value. Each answers 0 while the style table holds no moves for the
-    // slot; the moves join the table with the fighting styles.
-    int32_t GetStyleMoveEffectRow(int32_t /*move*/, int32_t /*slot*/) const { return 0; }
-    int32_t GetStyleMoveFlag(int32_t /*move*/, int32_t /*slot*/) const { return 0; }
-    float GetStyleMoveDuration(int32_t /*move*/, int32_t /*slot*/) const { return 0.0f; }
-    int32_t GetStyleMoveEffectValue(int32_t /*move*/, int32_t /*slot*/) const { return 0; }
+    // Values of a fighting-style move's animation record (animation index, style): the effect-definition
+    // row its hit applies (-1 for none), its flag (the hit cannot be blocked, the effect is hostile, the
+    // move may be countered), the effect's duration and its parameter. A style outside the table, or one
+    // not loaded, gives -1, 0, 0.0 and 0.
+    int32_t GetStyleMoveEffectRow(int32_t animation, int32_t style) const;
+    int32_t GetStyleMoveFlag(int32_t animation, int32_t style) const;
+    float GetStyleMoveDuration(int32_t animation, int32_t style) const;
+    int32_t GetStyleMoveEffectValue(int32_t animation, int32_t style) const;
+    // Raises the style's use count (an animation set of the style was attached to a model); nothing for a
+    // style outside the table.
+    void AcquireStyleRecord(int32_t style);
 
     // ---- The parts
     ICombatPlayerInput* GetPlayerInput() const { return m_pPlayerInput.get(); }

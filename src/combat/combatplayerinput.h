@@ -3,6 +3,8 @@
 // IApplication::CreatePlayerInput, so the combat code names no header of the shell.
 #pragma once
 
+#include <cstdint>
+
 class CInputControlTable;
 
 class ICombatPlayerInput
@@ -16,4 +18,14 @@ public:
     virtual void Update() = 0;
     // Once a frame in the combat input state, with the combat table the input layer read.
     virtual void ProcessCombatInput(CInputControlTable* table) = 0;
+
+    // ---- What the fighting styles read of the input
+    // Whether the player action (0..13) is enabled; false outside the range.
+    virtual bool IsActionEnabled(int /*action*/) const { return true; }
+    // The combat buttons held (0x1 attack, 0x10 block, 0x100 second attack, 0x1000 chi).
+    virtual int32_t GetButtonsDown() const { return 0; }
+    // Clears the word of the input state that a flush of the command buffer also clears.
+    virtual void ClearFlushWord() {}
+    // The application's stance word: the stick evades only while it is 1 or 2.
+    virtual int32_t GetStanceWord() const { return 0; }
 };

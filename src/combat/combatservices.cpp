@@ -1,5 +1,7 @@
 #include "combat/combatservices.h"
 
+#include "combat/combatai.h"
+#include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
@@ -56,33 +58,63 @@ float ICombatServices::GetAttackReach(CCreature& /*creature*/)
     return 0.0f;
 }
 
-void ICombatServices::SetCombatAITarget(CCreature& /*attacker*/, CCreature* /*pTarget*/, int32_t /*attacking*/) {}
+// ---- Combat AI: each call goes to the creature's own CCombatAI.
+void ICombatServices::SetCombatAITarget(CCreature& attacker, CCreature* pTarget, int32_t attacking)
+{
+    attacker.GetCombatAI().SetTarget(attacker.GetObjectId(), pTarget != nullptr ? pTarget->GetObjectId() : kInvalidObjectId,
+                                     attacking);
+}
 
-void ICombatServices::StartAttack(CCreature& /*attacker*/) {}
+void ICombatServices::StartAttack(CCreature& attacker)
+{
+    attacker.GetCombatAI().UpdateAgainstTarget();
+}
 
-void ICombatServices::StopAttack(CCreature& /*attacker*/) {}
+void ICombatServices::StopAttack(CCreature& attacker)
+{
+    attacker.GetCombatAI().UpdateAgainstLockedTarget();
+}
 
 void ICombatServices::StopBlocking(CCreature& creature)
 {
-    creature.StopBlocking(1);
+    creature.GetCombatAI().StopBlocking();
 }
 
-bool ICombatServices::HasPendingAction(const CCreature& /*creature*/)
+bool ICombatServices::HasPendingAction(const CCreature& creature)
 {
-    return false;
+    // A pause that ends leaves a stunned fighter's reaction alone.
+    const CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr && pAI->IsStunned();
 }
 
-bool ICombatServices::IsActing(CCreature& /*creature*/, int32_t /*reset*/)
+bool ICombatServices::IsActing(CCreature& creature, int32_t reset)
 {
-    return false;
+    CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr && pAI->IsActing(reset);
 }
 
 void ICombatServices::ResetCombatAI(CCreature& creature)
 {
+    creature.GetCombatAI().ClearCombatState();
     creature.m_nCombatAIState = 0;
 }
 
-void ICombatServices::AddAttacker(CCreature& /*target*/, CCreature& /*attacker*/) {}
+void ICombatServices::UpdateCombatAIWithoutTarget(CCreature& creature)
+{
+    creature.GetCombatAI().UpdateWithoutTarget();
+}
+
+bool ICombatServices::UpdateCombatAIMovement(CCreature& creature, float frameTime)
+{
+    return creature.GetCombatAI().UpdateMovement(frameTime);
+}
+
+// The attacker's order runs once its block, heal and pause counters have been stepped.
+void ICombatServices::AddAttacker(CCreature& /*target*/, CCreature& attacker)
+{
+    CCombatAI& ai = attacker.GetCombatAI();
+    ai.GetOrders().ExecuteNewest(ai);
+}
 
 void ICombatServices::NotifyCombatManager(CCreature& /*creature*/, int32_t /*notification*/)
 {
@@ -136,23 +168,34 @@ void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAn
     creature.UpdateStyleWeapon(0);
 }
 
-void ICombatServices::StepPushRecord(CCreature& /*creature*/, CPushRecord& /*record*/) {}
+void ICombatServices::StepSinkReaction(CCreature& creature, CSinkReaction& record)
+{
+    record.Step(creature);
+}
 
 void ICombatServices::StartCombat(CCreature& creature)
 {
-    // Without a combat AI of its own the fighter starts from a clean state.
-    ResetCombatAI(creature);
+    CCombatAI& ai = creature.GetCombatAI();
+    // The creature's "AttackPattern" is taken up once; the pattern then runs on from fight to fight.
+    if (creature.m_nAttackPattern != ai.m_nPatternRow && creature.m_nAttackPattern > 0)
+        ai.SetAttackPattern(creature.m_nAttackPattern);
+    ai.StartCombat(creature.GetObjectId());
 }
 
-// The built-in fighters have no combat AI object to own.
-void ICombatServices::SetCombatAIOwner(CCreature& /*creature*/) {}
+void ICombatServices::SetCombatAIOwner(CCreature& creature)
+{
+    creature.GetCombatAI().SetTarget(creature.GetObjectId(), kInvalidObjectId, 0);
+}
 
 void ICombatServices::RestartCombatAI(CCreature& creature)
 {
-    ResetCombatAI(creature);
+    creature.GetCombatAI().StartCombat(creature.GetObjectId());
 }
 
-void ICombatServices::LoadStyleData(CCreature& /*creature*/) {}
+void ICombatServices::LoadStyleData(CCreature& creature)
+{
+    creature.GetCombatAI().LoadStyleData();
+}
 
 void ICombatServices::ReapplyStyle(CCreature& /*creature*/, CStyleDescriptor& style, int32_t appearance)
 {

@@ -3,9 +3,8 @@
 // focus-mode words and the style-switch animations of the combat animation queue.
 //
 // The combat code installs its implementation; until it does, the built-in one stands for a world whose
-// fighters have no combat AI of their own: a target that is gone is let go, no target is locked on, no
-// scripted move waits, the combat AI only stops blocking and forgets its state when asked, and a queued
-// style switch completes as soon as the queue takes it.
+// fighters' combat AI is each creature's own CCombatAI: a target that is gone is let go, no target is locked
+// on, no scripted move waits, and a queued style switch completes as soon as the queue takes it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +12,7 @@
 class CCreature;
 class CStyleDescriptor;
 struct CAnimQueueEntry;
-struct CPushRecord;
+struct CSinkReaction;
 
 class ICombatServices
 {
@@ -44,6 +43,10 @@ public:
     // Whether an action is under way (with `reset` 1 that state is first reset where it is stale).
     virtual bool IsActing(CCreature& creature, int32_t reset);
     virtual void ResetCombatAI(CCreature& creature);
+    // The combat AI's step while the fighter has neither a current nor a locked target.
+    virtual void UpdateCombatAIWithoutTarget(CCreature& creature);
+    // The combat AI's movement step of the frame; whether the fighter moved.
+    virtual bool UpdateCombatAIMovement(CCreature& creature, float frameTime);
     // Tells the target's attacker list that the attacker is after it.
     virtual void AddAttacker(CCreature& target, CCreature& attacker);
     // Tells the combat manager of an event of the creature (15: it starts an evade in a fight).
@@ -73,8 +76,8 @@ public:
     virtual void FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
 
     // ---- Collision
-    // One frame of a shoved creature's push record (status 41).
-    virtual void StepPushRecord(CCreature& creature, CPushRecord& record);
+    // One frame of a sinking creature (status 41): it goes down, fades and at its depth dies.
+    virtual void StepSinkReaction(CCreature& creature, CSinkReaction& record);
 
     // ---- Combat entry
     // A creature other than the player enters a fight: its combat AI starts against its target.

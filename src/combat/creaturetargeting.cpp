@@ -20,7 +20,6 @@
 
 namespace
 {
-constexpr int kStatusParalysed = 1;
 constexpr int kStatusNoDecision = 58;
 constexpr int32_t kReputationHostileOnly = 0;
 constexpr int32_t kReputationFriendly = 100;
@@ -58,7 +57,7 @@ bool IsDown(const CCreature& creature)
 
 bool IsHeld(const CCreature& creature)
 {
-    return creature.HasStatus(kStatusParalysed) || creature.HasStatus(kStatusNoDecision);
+    return creature.HasStatus(CCreature::kStatusHeld) || creature.HasStatus(kStatusNoDecision);
 }
 
 int32_t Reputation(int32_t column, int32_t row)

@@ -61,8 +61,9 @@ void CCreature::Remove()
     m_nMarkerFloatyId = -1;
     m_nMarkerState = -1;
     m_bChiCrustShown = 0;
-    m_pPushRecord.reset();
+    m_pSinkReaction.reset();
     m_pCombatReaction.reset();
+    m_pKnockback.reset();
     RemoveCombatAnimationEvents();
     // The glow's saved colours go with the models; the glow itself ends.
     ReleaseAnimBase();
@@ -156,8 +157,9 @@ void CCreature::Init()
     // Creatures start targetable.
     m_nFlags &= ~OBJECT_FLAG_UNTARGETABLE;
     ResetCreatureState();
-    m_pPushRecord = std::make_unique<CPushRecord>(GetObjectId());
+    m_pSinkReaction = std::make_unique<CSinkReaction>(GetObjectId());
     m_pCombatReaction = std::make_unique<CCombatMoveState>();
+    m_pKnockback = std::make_unique<CKnockback>(this);
 }
 
 void CCreature::ResetCreatureState()
@@ -289,8 +291,8 @@ void CCreature::SetObjectId(uint32_t objectId)
     CGameObject::SetObjectId(objectId);
     m_nAreaIndex = objectId == OBJECT_INVALID ? 0 : CObjectId::GetAreaIndex(objectId);
     // The slot's id can come after its set-up: the push record names its owner by it.
-    if (m_pPushRecord != nullptr)
-        m_pPushRecord->m_idOwner = objectId;
+    if (m_pSinkReaction != nullptr)
+        m_pSinkReaction->m_idOwner = objectId;
 }
 
 

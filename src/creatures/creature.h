@@ -23,6 +23,7 @@
 #include "objects/statuslist.h"
 #include "creatures/animationcontroller.h"
 #include "combat/cdfighter.h"
+#include "combat/knockback.h"
 #include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/combatanimqueue.h"
@@ -43,6 +44,11 @@ class CBipFile;
 class CLipFile;
 class CCreatureAppearance;
 class CCrustEffect;
+class CCombatAI;
+struct CCombatAIDeleter
+{
+    void operator()(CCombatAI* pAI) const;
+};
 struct AnimationEventListener;
 class Gob;
 class Part;
@@ -139,6 +145,7 @@ public:
     void EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload, uint32_t dueDay,
                       uint32_t dueTime) override;
     bool IsDead() override { return HasStatus(kStatusDead); }
+    bool IsDeadOrDying() const { return HasStatus(kStatusDead) || HasStatus(kStatusDying); }
     void Activate() override;
     void Deactivate(int32_t keepActive) override;
     const CResRef* GetScript(int32_t slot) override;
@@ -408,6 +415,24 @@ public:
     // player only when forced; others unless suspended or disabled, and while their AI part is active).
     int32_t UpdateCombatAI(float frameTime);
     int32_t GetCombatAIState() const { return m_nCombatAIState; }
+    // ---- The combat AI's share of the creature
+    // The creature's combat AI (made on first use); its waiting flag (a scripted move holds it), its
+    // recovery counter (no order runs while it is nonzero), its permission to walk to the area's marked
+    // points (1), its focus-trigger value (positive: the AI may start focus mode) and its no-switch field
+    // (set: the AI switches no style).
+    CCombatAI& GetCombatAI();
+    CCombatAI* FindCombatAI() const { return m_pCombatAI.get(); }
+    int32_t m_bCombatWaiting = 0;
+    int32_t m_nRecoveryCounter = 0;
+    int32_t m_nAreaPointPermission = 0;
+    int32_t m_nFocusTrigger = 0;
+    int32_t m_bNoStyleSwitch = 0;
+    // The blueprint's rank (the rank table's row); 0 without a blueprint.
+    int32_t GetRank() const
+    {
+        const CCreatureBlueprint* pBlueprint = BlueprintOf<CCreatureBlueprint>(m_pStaticCResObject);
+        return pBlueprint != nullptr ? pBlueprint->GetRank() : 0;
+    }
     // The faction while it is a fighting one; otherwise the combat AI lets go (its effect removed, flags
     // cleared) and 0.
     int32_t LeaveFactionIfInvalid();
@@ -419,6 +444,23 @@ public:
     int32_t GetFocusPackets() const { return m_nFocusPackets; }
     int32_t m_nFocusPackets = 0;
     int32_t GetFocusPacketValue() const { return m_nFocusPackets * 5; }
+    // ---- State the meter and compound effect handlers keep on the creature
+    // The focus meter's other settings ("INVUL", "VUL", "DAZED"; the damage and time factors are
+    // m_fFocusDamageFactor and m_fFocusTimeFactor).
+    int32_t m_bFocusInvulnerable = 0;
+    int32_t m_bFocusVulnerable = 0;
+    float m_fFocusDazed = 0.0f;
+    // The spell id of the effect behind the last meter change; -1 for none.
+    int32_t m_nLastMeterChangeOrigin = -1;
+    // A form the creature was in before a transformation: its style and, when it has one, the form record
+    // with its appearance. The last entry is the one a change back returns to.
+    struct CSavedForm
+    {
+        int32_t m_nStyleId = -1;
+        int32_t m_bHasFormRecord = 0;
+        int32_t m_nAppearance = -1;
+    };
+    std::vector<CSavedForm> m_aSavedForms;
     // Current / maximum x packets (0 with no maximum); the "5" form x 5.
     float GetFocusFillValue() const;
     float GetFocusFillValue5() const { return GetFocusFillValue() * 5.0f; }
@@ -1041,11 +1083,34 @@ public:
     // it (deactivation, a new model, a new binding).
     std::unique_ptr<CCdFighter> m_pFighterShapes;
     bool HasFighterShapes() override { return m_pFighterShapes != nullptr; }
+    CCdTree* GetCollisionTree() override { return m_pFighterShapes.get(); }
 
-    // ---- Being shoved
-    // The combat collision code's record of pushes against this creature (made when the slot is set up,
-    // deleted on removal); stepped each frame while status 41 holds.
-    std::unique_ptr<CPushRecord> m_pPushRecord;
+    // ---- Hits (combat/hitresolution*.cpp)
+    // The attacker whose hit last took health, and its style index; the last creature of the creature's
+    // own side that struck it; where the last hit with an on-hit script landed.
+    uint32_t m_nLastAttacker = 0xFFFFFFFFu;
+    int32_t m_nLastAttackerStyle = -1;
+    uint32_t m_nLastFriendlyAttacker = 0xFFFFFFFFu;
+    Vector m_vLastHitPoint;
+    // Counted-hit mode: hits still to land before the mode ends (0: off).
+    int32_t m_nCountedHits = 0;
+    void CountHit()
+    {
+        if (m_nCountedHits > 0)
+            --m_nCountedHits;
+    }
+    // The "HitOn" and "HitOff" animation events: they open and close the hit window of the creature's
+    // checks (ignored with status 55).
+    void OnHitOnEvent();
+    void OnHitOffEvent();
+
+    // ---- Sinking into the ground
+    // The record of the sinking reaction (status 41): made when the slot is set up, deleted on removal,
+    // stepped each frame while status 41 holds.
+    std::unique_ptr<CSinkReaction> m_pSinkReaction;
+    // The knock controller (made with the creature's slot, deleted on removal); the knockback effect fills
+    // and starts it.
+    std::unique_ptr<CKnockback> m_pKnockback;
 
     // ---- Interaction markers (creatures/creature_update_markers.cpp)
     // Once a frame: the plot-giver crust or the selection image the creature should show (by plot giver,
@@ -1072,6 +1137,25 @@ public:
     std::vector<std::unique_ptr<CStyleDescriptor>> m_lstStyles;
     // The third argument of the last accepted switch.
     int32_t m_nSwitchTag = 0;
+
+    // ---- Player moves and style switches (combat/combatstyles.cpp, combat/combatanimqueue_styleswitch.cpp)
+    // The block animation a block press or a re-activated block plays.
+    int16_t m_nBlockAnimation = 74;
+    // How chi strikes work: 2 switches them with status 23; any other value charges chi.
+    int32_t m_nChiMode = 0;
+    // The chi charged for a strike (never above the current chi).
+    float m_fChargedChi = 0.0f;
+    // The player's last command (its buttons, animation and style) and how often it came in a row.
+    int32_t m_nCommandRepeat = 0;
+    int32_t m_nLastCommand = 0;
+    int32_t m_nLastCommandAnimation = -1;
+    int32_t m_nLastCommandStyle = -1;
+    // Set while the second resource image of the style switched to is held for the creature.
+    int32_t m_bStyleImageLoaded = 0;
+    // Set while the creature walks up to the partner of a scripted move.
+    int32_t m_bCutsceneApproach = 0;
+    void StartChiPowerUp();
+    void StopChiPowerUp();
     // The pending style id that status 28 asks to switch to in a fight.
     int32_t m_nCombatState = -1;
     // Asks for a switch to the style: out of combat at once (a temporary style is disabled instead), in
@@ -1205,6 +1289,7 @@ private:
     CStatusList m_TimedStatuses;
     std::unique_ptr<CCreatureAnimBase> m_pAnimBase;
     std::unique_ptr<CCreatureAppearance, CCreatureAppearanceDeleter> m_pAppearance;
+    std::unique_ptr<CCombatAI, CCombatAIDeleter> m_pCombatAI;
     std::unique_ptr<CSoundCue> m_pVoiceCue;
     CAnimationController m_AnimController;
     CCreatureGaits m_Gaits;

@@ -223,6 +223,17 @@ void CCreature::EndChiPowerUp(int32_t stage)
         SetStatus(kStatusChiPowerUp, 0, -1, 2.0f);
 }
 
+void CCreature::StartChiPowerUp()
+{
+    SetStatus(kStatusChiPowerUp, 1, -1, 2.0f);
+    m_SoundSource.PlayOneShotCue("CHIPowerUp", 0);
+}
+
+void CCreature::StopChiPowerUp()
+{
+    SetStatus(kStatusChiPowerUp, 0, -1, 2.0f);
+}
+
 // ---- Places, factions and the combat AI's switches
 
 bool CCreature::HasMovedFromMark() const

@@ -308,6 +308,9 @@ public:
     int32_t GetCharm() const override;
     int32_t GetIntimidate() const override;
     int32_t GetIntuition() const override;
+    // The help the active henchman gives the player's damage: the assist value (-1 none) and its factor.
+    int32_t m_nAssistValue = -1;
+    float m_fAssistFactor = -1.0f;
     // The move the input side leaves for the move data: from and to points and its age in frames. An age of
     // 30 frames or more clears it instead.
     bool HasPendingMove() const { return m_PendingMove.m_bPending != 0; }

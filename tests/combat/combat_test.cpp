@@ -337,12 +337,12 @@ TEST_F(CombatWorld, InitializeBuildsThePartsAndUpdateStepsThemInOrder)
     EXPECT_EQ(collision.GetStepCount(), 4);
 
     // Resetting the commands reaches the input and the styles' words.
-    m_Combat.GetStyles()->m_nPreviousMove = 3;
-    m_Combat.GetStyles()->m_nCommandBits = 0x11;
+    m_Combat.GetStyles()->m_nPrevMove = 3;
+    m_Combat.GetStyles()->m_nHeldButtons = 0x11;
     m_Combat.ResetPlayerCommands();
     EXPECT_EQ(m_App.log.back(), "reset");
     EXPECT_EQ(m_Combat.GetStyles()->GetPreviousMove(), CCombatStyles::kNoPreviousMove);
-    EXPECT_EQ(m_Combat.GetStyles()->GetCommandBits(), 0);
+    EXPECT_EQ(m_Combat.GetStyles()->m_nHeldButtons, 0);
 
     m_Combat.Shutdown();
     EXPECT_FALSE(m_Combat.IsInitialized());

@@ -430,6 +430,7 @@ public:
     bool HasPendingAction(const CCreature&) override { return pendingAction; }
     bool IsActing(CCreature&, int32_t) override { return acting; }
     void ResetCombatAI(CCreature&) override { calls.push_back("reset"); }
+    void UpdateCombatAIWithoutTarget(CCreature&) override { calls.push_back("without target"); }
     bool FindScriptedMove(int32_t, bool* pending) override
     {
         *pending = movePending;
@@ -437,7 +438,7 @@ public:
     }
     void StartScriptedMove(int32_t) override { calls.push_back("start move"); }
     void RemoveScriptedMove(int32_t) override { calls.push_back("remove move"); }
-    void StepPushRecord(CCreature&, CPushRecord& record) override
+    void StepSinkReaction(CCreature&, CSinkReaction& record) override
     {
         calls.push_back("push");
         pushed = &record;
@@ -455,7 +456,7 @@ public:
     bool acting = false;
     bool moveExists = false;
     bool movePending = false;
-    CPushRecord* pushed = nullptr;
+    CSinkReaction* pushed = nullptr;
     std::vector<CAnimQueueEntry> switches;
 };
 
@@ -501,7 +502,7 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
         {"a fallen target: back to ready", true, true, 1, nullptr, 1},
         {"no target, a living lock: the attack stops short", false, false, 1, "stop", 0},
         {"no target, a fallen lock: back to ready", false, false, 2, nullptr, 1},
-        {"neither: the combat AI resets", false, false, 0, "reset", 0},
+        {"neither: the combat AI steps without a target", false, false, 0, "without target", 0},
     };
     for (const Case& c : cases)
     {
@@ -515,11 +516,11 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
         pFighter->Update();
         ASSERT_FALSE(combat.calls.empty());
         EXPECT_EQ(combat.calls.front(), "targeting");
-        for (const char* call : {"attack", "stop", "reset"})
+        for (const char* call : {"attack", "stop", "without target"})
             EXPECT_EQ(combat.Called(call), c.call != nullptr && std::string(c.call) == call) << call;
         EXPECT_EQ(pFighter->m_pAnimQueue->GetReadyCount() - readies, c.readies);
     }
-    EXPECT_EQ(combat.aiTarget, kInvalidObjectId) << "the reset lets go of the target";
+    EXPECT_EQ(combat.aiTarget, kInvalidObjectId) << "the step without a target lets go of the target";
 
     // Out of sight the fighter only goes on when its fight is the player's.
     pFighter->m_Targeting.SetTargetId(pFoe->GetObjectId());
@@ -611,7 +612,8 @@ TEST_F(CreatureUpdateTest, TheCombatAIHooksActOnHeldReactionsAtOneAndCountThemDo
         {"nothing held: blocking, healing and the acting state end", 0, 0, 0, false, true, false, true, 0, 0, 0},
         {"a pending action keeps the queue", 0, 0, 0, true, true, false, false, 0, 0, 0},
         {"held for later: counted down", 3, 2, 2, false, false, true, false, 2, 1, 1},
-        {"held at one: acts now", 1, 1, 1, false, true, false, true, 1, 0, 0},
+        // The combat AI's stop of the block clears the counter.
+        {"held at one: acts now", 1, 1, 1, false, true, false, true, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -989,10 +991,9 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     CCreature* pCreature = ActiveCreature(0);
     CCreature* pOther = ActiveCreature(1);
     const uint32_t self = pCreature->GetObjectId();
-    ASSERT_NE(pCreature->m_pPushRecord, nullptr);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_idOwner, self);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_idObject, kInvalidObjectId);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_aWords[2], -1);
+    ASSERT_NE(pCreature->m_pSinkReaction, nullptr);
+    EXPECT_EQ(pCreature->m_pSinkReaction->m_idOwner, self);
+    EXPECT_EQ(pCreature->m_pSinkReaction->m_nStep, 0);
 
     pCreature->Update();
     EXPECT_FALSE(combat.Called("push"));
@@ -1000,7 +1001,7 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     pCreature->Update();
     pCreature->Update();
     EXPECT_EQ(std::count(combat.calls.begin(), combat.calls.end(), "push"), 2);
-    EXPECT_EQ(combat.pushed, pCreature->m_pPushRecord.get());
+    EXPECT_EQ(combat.pushed, pCreature->m_pSinkReaction.get());
 
     CCrustEffect::Create(16, self, 0, -2, 1, 0, 1);
     CCrustEffect::Create(141, self, 3, -1, 1, 0, 1);
@@ -1024,7 +1025,7 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     EXPECT_NE(CCrustEffect::Find(pOther->GetObjectId(), 16), nullptr) << "another creature's crust stays";
     EXPECT_STREQ(GetManagedFloatyImage(uint32_t(image)), "");
     EXPECT_EQ(pCreature->m_nMarkerFloatyId, -1);
-    EXPECT_EQ(pCreature->m_pPushRecord, nullptr);
+    EXPECT_EQ(pCreature->m_pSinkReaction, nullptr);
 }
 
 // The markers over a creature: the plot-giver crust out of fights and cutscenes, the selection image by the

@@ -11,6 +11,8 @@
 #include "base/2da.h"
 #include "base/qortlktable.h"
 #include "combat/combat.h"
+#include "combat/combatstyles.h"
+#include "combat/styletable.h"
 #include "combat/crusteffect.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
@@ -215,6 +217,120 @@ bool CPlayerInputHost::PrepareQuickLoadSlot(const CQorString& slot)
 // ---- The game's host
 // ------------------------------------------------------------------------------------
 
+namespace
+{
+CCombatStyles* StylesOf(CCombat* combat)
+{
+    return combat != nullptr ? combat->GetStyles() : nullptr;
+}
+
+CPlayerCreature* CurrentPlayer()
+{
+    return g_pAppBase != nullptr && g_pAppBase->m_pCampaign != nullptr ? g_pAppBase->m_pCampaign->GetPlayerCreature()
+                                                                       : nullptr;
+}
+
+// A switch to the style on a key press (value 1), unless it is the current one or not known.
+void SwitchPlayerStyle(CPlayerCreature& player, int32_t style, int32_t value)
+{
+    if (value != kPressed || style < 0 || player.KnowsStyle(style) == 0 || style == player.GetCurrentStyleId())
+        return;
+    player.StartStyleSwitch(style, 0, 1);
+}
+} // namespace
+
+void CCombatPlayerInputHost::ExecutePlayerCommand(int32_t buttons)
+{
+    if (CCombatStyles* styles = StylesOf(m_pOwner))
+        styles->ExecutePlayerCommand(buttons, nullptr);
+}
+
+void CCombatPlayerInputHost::RunPlayerCommand(int32_t buttons)
+{
+    if (CCombatStyles* styles = StylesOf(m_pOwner))
+        styles->RunPlayerCommand(buttons, nullptr);
+}
+
+void CCombatPlayerInputHost::ClearCommandBits(int32_t record)
+{
+    if (CCombatStyles* styles = StylesOf(m_pOwner))
+        styles->ClearCommandBits(record);
+}
+
+void CCombatPlayerInputHost::HandleMoveInput(float x, float y)
+{
+    if (CCombatStyles* styles = StylesOf(m_pOwner))
+        styles->HandleMoveInput(x, y, nullptr);
+}
+
+bool CCombatPlayerInputHost::IsStyleEvadeCapable(int32_t styleId)
+{
+    CCombatStyles* styles = StylesOf(m_pOwner);
+    const CStyleTableEntry* record = styles != nullptr ? styles->GetStyleRecordAt(styleId) : nullptr;
+    return record != nullptr && record->m_nEvadeFlag != 0;
+}
+
+int32_t CCombatPlayerInputHost::GetCurrentStyleId(CPlayerCreature& player)
+{
+    return player.m_lstStyles.empty() ? -1 : player.GetCurrentStyleId();
+}
+
+int32_t CCombatPlayerInputHost::GetCurrentAnimation(CPlayerCreature& player)
+{
+    return player.m_pAnimQueue != nullptr ? player.m_pAnimQueue->GetCurrentAnimation() : -1;
+}
+
+int CCombatPlayerInputHost::DoEvade(CPlayerCreature& player, float x, float y, int32_t buttons)
+{
+    return player.DoEvade(x, y, buttons);
+}
+
+int32_t CCombatPlayerInputHost::GetChiStrikeMode(CPlayerCreature& player)
+{
+    return player.m_nChiMode;
+}
+
+float CCombatPlayerInputHost::GetCommittedChi(CPlayerCreature& player)
+{
+    return player.m_fChargedChi;
+}
+
+void CCombatPlayerInputHost::SetCommittedChi(CPlayerCreature& player, float chi)
+{
+    player.m_fChargedChi = std::min(chi, player.GetChi());
+}
+
+void CCombatPlayerInputHost::StyleSelectorDirection(int direction, int32_t value)
+{
+    CPlayerCreature* player = CurrentPlayer();
+    if (player == nullptr || (direction != kStyleLeft && direction != kStyleRight))
+        return;
+    const int32_t count = int32_t(player->m_lstStyles.size());
+    const int32_t step = direction == kStyleRight ? 1 : -1;
+    for (int32_t i = 1; i < count; ++i)
+    {
+        const int32_t index = ((player->GetCurrentStyleIndex() + step * i) % count + count) % count;
+        const int32_t style = player->GetStyleIdAt(index);
+        if (style >= 0)
+        {
+            SwitchPlayerStyle(*player, style, value);
+            return;
+        }
+    }
+}
+
+void CCombatPlayerInputHost::StyleSelectorSlot(int slot, int32_t value)
+{
+    CPlayerCreature* player = CurrentPlayer();
+    if (player == nullptr || slot < 0 || slot >= CPlayerCreature::kStyleMapSlots)
+        return;
+    const uint32_t mapped = player->m_aStyleMap[slot];
+    const int32_t style = mapped != 0xFFFFFFFFu && player->KnowsStyle(int32_t(mapped)) != 0
+                              ? int32_t(mapped)
+                              : player->GetStyleIdAt(slot);
+    SwitchPlayerStyle(*player, style, value);
+}
+
 void CCombatPlayerInputHost::CyclePlayerTarget(int32_t forwards)
 {
     if (m_pOwner != nullptr)
@@ -298,6 +414,11 @@ void CPlayerInput::ClearCommandBuffer()
         m_bReleasePending = 0;
     }
     m_bHeldCountsOnce = 1;
+}
+
+int32_t CPlayerInput::GetStanceWord() const
+{
+    return g_pAppBase != nullptr ? g_pAppBase->m_nStanceWord : 0;
 }
 
 bool CPlayerInput::IsActionEnabled(int action) const

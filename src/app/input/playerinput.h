@@ -185,7 +185,7 @@ public:
     // Empties the buffer; a block release that arrived during the combat pause is delivered now.
     void ClearCommandBuffer();
 
-    bool IsActionEnabled(int action) const;
+    bool IsActionEnabled(int action) const override;
     void SetActionEnabled(int action, bool on);
 
     // Buffers a command (type as ECommandType or its negative, combat record); a full group drops it.
@@ -202,7 +202,9 @@ public:
 
     // ---- State the combat code reads
     int32_t GetInputState() const { return m_nInputState; }
-    int32_t GetButtonsDown() const { return m_nButtonsDown; }
+    int32_t GetButtonsDown() const override { return m_nButtonsDown; }
+    void ClearFlushWord() override { m_nReserved = 0; }
+    int32_t GetStanceWord() const override;
     float GetMovementX() const { return m_fMoveX; }
     float GetMovementY() const { return m_fMoveY; }
     int32_t GetTargetCooldown() const { return m_nTargetCooldown; }
@@ -257,6 +259,25 @@ class CCombatPlayerInputHost : public CPlayerInputHost
 {
 public:
     explicit CCombatPlayerInputHost(CCombat* owner) : m_pOwner(owner) {}
+
+    // The buttons and the stick go to the manager's fighting styles, for the player.
+    void ExecutePlayerCommand(int32_t buttons) override;
+    void RunPlayerCommand(int32_t buttons) override;
+    void ClearCommandBits(int32_t record) override;
+    void HandleMoveInput(float x, float y) override;
+    bool IsStyleEvadeCapable(int32_t styleId) override;
+    int32_t GetCurrentStyleId(CPlayerCreature& player) override;
+    int32_t GetCurrentAnimation(CPlayerCreature& player) override;
+    int DoEvade(CPlayerCreature& player, float x, float y, int32_t buttons) override;
+    int32_t GetChiStrikeMode(CPlayerCreature& player) override;
+    float GetCommittedChi(CPlayerCreature& player) override;
+    void SetCommittedChi(CPlayerCreature& player, float chi) override;
+    // The style keys: a slot key switches to the style of the player's style map in that slot (else to
+    // the known style at that position); left and right step through the known styles.
+    bool HasStyleSelector() override { return true; }
+    bool IsStyleSelectorEnabled() override { return true; }
+    void StyleSelectorDirection(int direction, int32_t value) override;
+    void StyleSelectorSlot(int slot, int32_t value) override;
 
     void CyclePlayerTarget(int32_t forwards) override;
     bool GetFreeTargeting(CPlayerCreature& player) override;

@@ -1,0 +1,228 @@
+// The fighting styles' player moves: the move a command selects (index order, combos, advances, costs and
+// chi charges), presses and releases, the button bits, the follow-up chains and the style-move queries.
+#include "combatstyles_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using stylestest::StylesWorld;
+
+constexpr int32_t kNoMove = CCombatStyles::kNoPreviousMove;
+
+TEST_F(StylesWorld, TheHighestMatchingMoveWinsAndCombosContinueOnlyFromTheirPredecessor)
+{
+    CPlayerCreature& player = *Player();
+    player.SetChi(0.0f, 1);
+    struct Case
+    {
+        const char* what;
+        int32_t buttons;
+        int32_t prev;
+        uint32_t advances;
+        int32_t move;
+        int32_t anim;
+    };
+    const Case cases[] = {
+        {"an opener after no move", 0x1, kNoMove, 0, 2, 2},
+        {"an opener after any move", 0x1, 4, 0, 2, 2},
+        {"the combo's next move after its predecessor", 0x1, 2, 0, 3, 3},
+        {"deeper in the combo", 0x1, 3, 0, 8, 8},
+        {"a move needing an advance, with it, beats the lower opener", 0x1, kNoMove, 0x4, 5, 5},
+        {"the advance outranks the combo too", 0x1, 2, 0x4 | 0x1, 5, 5},
+        {"extra buttons do not stop a match", 0x1 | 0x10000, kNoMove, 0, 2, 2},
+        {"the second button", 0x100, kNoMove, 0, 4, 4},
+        {"no move takes the buttons", 0x10000, kNoMove, 0, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        player.GetCurrentStyleDescriptor()->m_nAdvanceInfo = c.advances;
+        int32_t anim = -1;
+        EXPECT_EQ(Styles().FindMoveForCommand(c.buttons, c.prev, 0, &anim, &player), c.move) << c.what;
+        if (c.move != -1)
+        {
+            EXPECT_EQ(anim, c.anim) << c.what;
+        }
+    }
+}
+
+TEST_F(StylesWorld, UnaffordableMovesArePassedOver)
+{
+    CPlayerCreature& player = *Player();
+    player.SetChi(0.0f, 1);
+    // The chi kick (0x101) costs chi: with none the strong move below it is taken.
+    EXPECT_EQ(Styles().FindMoveForCommand(0x101, kNoMove, 0, nullptr, &player), 4);
+    EXPECT_EQ(Styles().FindMoveForCommand(0x101, kNoMove, 1, nullptr, &player), 6) << "costs skipped";
+    player.SetChi(0.5f, 1);
+    EXPECT_EQ(Styles().FindMoveForCommand(0x101, kNoMove, 0, nullptr, &player), 4) << "chi is counted whole";
+
+    // Drunkenness below the cost.
+    player.m_fDrunk = 4.9f;
+    EXPECT_EQ(Styles().FindMoveForCommand(0x1000100, kNoMove, 0, nullptr, &player), 4);
+    player.m_fDrunk = 5.0f;
+    EXPECT_EQ(Styles().FindMoveForCommand(0x1000100, kNoMove, 0, nullptr, &player), 10);
+}
+
+TEST_F(StylesWorld, AChiChargedMoveNeedsTheChargeOrInModeTwoTheArmedStatus)
+{
+    CPlayerCreature& player = *Player();
+    // The charged strike after the jab needs 1 x the style's chi unit 2.
+    player.m_fChargedChi = 1.9f;
+    EXPECT_EQ(Styles().FindMoveForCommand(0x100, 2, 0, nullptr, &player), 4);
+    player.m_fChargedChi = 2.0f;
+    EXPECT_EQ(Styles().FindMoveForCommand(0x100, 2, 0, nullptr, &player), 7);
+
+    player.m_nChiMode = 2;
+    player.m_fChargedChi = 0.0f;
+    EXPECT_EQ(Styles().FindMoveForCommand(0x100, 2, 0, nullptr, &player), 4) << "mode 2 without status 23";
+    player.SetStatus(23, 1, -1, 2.0f);
+    EXPECT_EQ(Styles().FindMoveForCommand(0x100, 2, 0, nullptr, &player), 7);
+}
+
+TEST_F(StylesWorld, StylesOutsideTheTableOrNotLoadedHaveNoMoves)
+{
+    CPlayerCreature& player = *Player();
+    player.AddStyle(2, 1);
+    player.SetCurrentStyleById(2);
+    EXPECT_EQ(Styles().FindMoveForCommand(0x1, kNoMove, 1, nullptr, &player), -1);
+    EXPECT_EQ(Styles().QueueMoveChain(2, &player), 0);
+    EXPECT_EQ(Styles().GetFollowUpAnim(2, 2), -1);
+    EXPECT_EQ(Styles().GetFollowUpAnim(2, 7), -1);
+    EXPECT_EQ(Styles().GetFollowUpAnim(2, -1), -1);
+}
+
+TEST_F(StylesWorld, WithActionElevenOffTheSecondAttackButtonActsAsTheFirst)
+{
+    CPlayerCreature& player = *Player();
+    Styles().ExecutePlayerCommand(0x100, &player);
+    EXPECT_EQ(Styles().m_nPrevMove, 4) << "the strong move";
+    EXPECT_EQ(Styles().m_nHeldButtons, 0x100);
+
+    Styles().ResetCommands();
+    Input().disabled = CCombatStyles::kActionSecondAttack;
+    Styles().ExecutePlayerCommand(0x100, &player);
+    EXPECT_EQ(Styles().m_nPrevMove, 2) << "the jab";
+    EXPECT_EQ(Styles().m_nHeldButtons, 0x1);
+    EXPECT_EQ(Styles().m_nCommandButtons, 0x1);
+
+    // Action 12 off turns both attack buttons together into the first.
+    Styles().ResetCommands();
+    Input().disabled = CCombatStyles::kActionBothAttacks;
+    player.SetChi(5.0f, 1);
+    Styles().ExecutePlayerCommand(0x101, &player);
+    EXPECT_EQ(Styles().m_nPrevMove, 2);
+    EXPECT_GT(Input().flushWordClears, 0);
+}
+
+TEST_F(StylesWorld, APressNobodyMayUseLeavesItsBitsOutOfTheHeldButtons)
+{
+    CPlayerCreature& player = *Player();
+    Styles().m_nHeldButtons = 0x10;
+    Styles().ExecutePlayerCommand(0x10000, &player);
+    EXPECT_EQ(Styles().m_nHeldButtons, 0x10) << "no move matched";
+    EXPECT_EQ(Styles().m_nPrevMove, kNoMove);
+
+    // Status 2 still lets a block through but no move and no chi power-up.
+    player.SetStatus(2, 1, -1, 2.0f);
+    Styles().ExecutePlayerCommand(0x1000, &player);
+    EXPECT_FALSE(player.HasStatus(CCreature::kStatusChiPowerUp));
+    Styles().ExecutePlayerCommand(0x1, &player);
+    EXPECT_EQ(Styles().m_nHeldButtons, 0x10);
+    player.SetStatus(2, 0, -1, 2.0f);
+
+    // A chi power-up press starts it and ends the combo; its release stops it whatever else matches.
+    Styles().m_nPrevMove = 3;
+    Styles().ExecutePlayerCommand(0x1000, &player);
+    EXPECT_TRUE(player.HasStatus(CCreature::kStatusChiPowerUp));
+    EXPECT_EQ(Styles().m_nPrevMove, kNoMove);
+    Styles().RunPlayerCommand(0x1000, &player);
+    EXPECT_FALSE(player.HasStatus(CCreature::kStatusChiPowerUp));
+    EXPECT_EQ(Styles().m_nCommandButtons, 0);
+}
+
+TEST_F(StylesWorld, ReleasesAnswerTheirKindOfCommand)
+{
+    CPlayerCreature& player = *Player();
+    EXPECT_EQ(Styles().ReleaseCommand({0, kNoMove}, &player), kNoMove);
+    EXPECT_EQ(Styles().ReleaseCommand({0x10, kNoMove}, &player), 0);
+    EXPECT_EQ(Styles().ReleaseCommand({0x1000, kNoMove}, &player), 1);
+    EXPECT_EQ(Styles().ReleaseCommand({0x1, 2}, &player), 3) << "costs skipped";
+    player.SetStatus(CCreature::kStatusBlocking, 1, -1, 2.0f);
+    EXPECT_EQ(Styles().ReleaseCommand({0x11, kNoMove}, &player), 0) << "a blocker releasing block among others";
+    EXPECT_FALSE(player.HasStatus(CCreature::kStatusBlocking));
+}
+
+TEST(CombatStylesButtons, EachButtonCodeClearsItsOwnBits)
+{
+    struct Case
+    {
+        int32_t code;
+        int32_t left;
+    };
+    const int32_t all = 0x11111111;
+    const Case cases[] = {{0, all & ~0x10},        {3, all & ~0x1000},     {14, all & ~0x100},
+                          {17, all & ~0x1},        {19, all & ~0x110000},  {15, 0x111111},
+                          {4, all},                {-1, all}};
+    CCombatStyles styles(nullptr);
+    for (const Case& c : cases)
+    {
+        styles.m_nHeldButtons = all;
+        styles.ClearCommandBits(c.code);
+        EXPECT_EQ(styles.m_nHeldButtons, c.left) << "code " << c.code;
+    }
+}
+
+TEST_F(StylesWorld, FollowUpChainsStayWithinTheirTablesAndEndOnLoops)
+{
+    CPlayerCreature& player = *Player();
+    EXPECT_EQ(Styles().GetFollowUpAnim(2, 0), 8);
+    EXPECT_EQ(Styles().GetFollowUpAnim(9, 0), -1);
+    EXPECT_EQ(Styles().GetFollowUpAnim(5, 0), -1) << "a follow-up past the table";
+    EXPECT_EQ(Styles().GetLastChainAnim(2, &player), 9);
+    EXPECT_EQ(Styles().GetLastChainAnim(11, &player), 11) << "a record that follows itself";
+    EXPECT_EQ(Styles().GetLastChainAnim(7, &player), 7);
+}
+
+TEST_F(StylesWorld, StyleMoveQueriesReadTheAnimationRecord)
+{
+    EXPECT_EQ(m_Combat.GetStyleMoveEffectRow(4, 0), 33);
+    EXPECT_EQ(m_Combat.GetStyleMoveFlag(4, 0), 1);
+    EXPECT_FLOAT_EQ(m_Combat.GetStyleMoveDuration(4, 0), 2.5f);
+    EXPECT_EQ(m_Combat.GetStyleMoveEffectValue(4, 0), 7);
+    EXPECT_EQ(m_Combat.GetStyleMoveEffectRow(3, 0), -1);
+    for (const int32_t style : {2, 3, -1})
+    {
+        EXPECT_EQ(m_Combat.GetStyleMoveEffectRow(4, style), -1) << style;
+        EXPECT_EQ(m_Combat.GetStyleMoveFlag(4, style), 0) << style;
+    }
+    // The use count stops at 0.
+    m_Combat.AcquireStyleRecord(0);
+    EXPECT_FALSE(Styles().ReleaseStyleRecord(0));
+    EXPECT_FALSE(Styles().ReleaseStyleRecord(0));
+    EXPECT_EQ(Styles().GetStyleRecordAt(0)->m_nUseCount, 0);
+    m_Combat.AcquireStyleRecord(9);
+    EXPECT_FALSE(Styles().ReleaseStyleRecord(9));
+}
+
+TEST_F(StylesWorld, StickInputBelowATenthNeverEvades)
+{
+    CPlayerCreature& player = *Player();
+    Input().buttons = 0x10;
+    struct Case
+    {
+        float x, y;
+        int32_t stance;
+        bool evades;
+    };
+    const Case cases[] = {{0.09f, -0.09f, 1, false}, {0.0f, 0.0f, 2, false}, {0.1f, 0.0f, 1, true},
+                          {0.0f, -0.5f, 2, true},    {0.5f, 0.5f, 0, false}, {0.5f, 0.5f, 3, false}};
+    for (const Case& c : cases)
+    {
+        Input().stance = c.stance;
+        player.SetStatus(CCreature::kStatusLunge, 0, -1, 2.0f);
+        Styles().HandleMoveInput(c.x, c.y, &player);
+        EXPECT_EQ(player.HasStatus(CCreature::kStatusLunge), c.evades) << c.x << ", " << c.y << " stance " << c.stance;
+    }
+}
+
+} // namespace
