@@ -7,8 +7,6 @@
 #include "creatures/creature.h"
 #include "objects/gameobjectservices.h"
 
-#include <cmath>
-
 int32_t g_anFocusModeWords[2] = {0, 0};
 
 namespace
@@ -37,25 +35,28 @@ uint32_t ICombatServices::GetLockedTargetId(const CCreature& creature)
     return creature.GetLockedTargetId();
 }
 
-// Until the combat AI keeps its own target and orders, the gap is measured to the targeting's target and a
-// fighter has no reach beyond its body.
-void ICombatServices::OnTargetChanged(CCreature& /*creature*/) {}
+// Targeting's questions go to the creature's own combat AI; a fighter that has none yet has no gap and no
+// reach.
+void ICombatServices::OnTargetChanged(CCreature& creature)
+{
+    creature.GetCombatAI().OnTargetChanged();
+}
 
-void ICombatServices::ClearCombatAIOrders(CCreature& /*creature*/) {}
+void ICombatServices::ClearCombatAIOrders(CCreature& creature)
+{
+    creature.GetCombatAI().GetOrders().Clear();
+}
 
 float ICombatServices::GetCombatAIGap(CCreature& creature)
 {
-    CGameObject* object = GameObjectServices::FindObject(creature.m_Targeting.m_nTargetId);
-    CCreature* target = object != nullptr ? object->AsCreature() : nullptr;
-    if (target == nullptr || target == &creature)
-        return 0.0f;
-    const Vector d = target->GetPosition() - creature.GetPosition();
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - creature.GetPersonalRadius() - target->GetPersonalRadius();
+    const CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr ? pAI->GetGap() : 0.0f;
 }
 
-float ICombatServices::GetAttackReach(CCreature& /*creature*/)
+float ICombatServices::GetAttackReach(CCreature& creature)
 {
-    return 0.0f;
+    const CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr ? pAI->GetAttackReach() : 0.0f;
 }
 
 // ---- Combat AI: each call goes to the creature's own CCombatAI.

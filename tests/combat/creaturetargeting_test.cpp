@@ -3,6 +3,7 @@
 #include "combat/creaturetargeting.h"
 
 #include "base/twoda_fixture.h"
+#include "combat/combatai.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "objects/gameobject_ai.h"
@@ -397,6 +398,9 @@ TEST_F(TargetingWorld, AnOpponentThatCannotFightHandsThePlayerOnAndADeadEngagedO
     player->SetTarget(far->GetObjectId(), 0);
     ASSERT_EQ(far->m_Targeting.m_bOpponent, 1);
     far->m_Targeting.LockOn(player->GetObjectId());
+    // Its combat AI measures the gap to the player.
+    far->GetCombatAI().SetTarget(far->GetObjectId(), player->GetObjectId(), 0);
+    ASSERT_GT(far->GetCombatAI().GetGap(), 3.0f);
 
     // 20 units off with no reach: the nearer free hostile is engaged instead.
     far->m_Targeting.UpdateEngagement();
