@@ -42,7 +42,7 @@ constexpr int kStatusBlocking = 17;
 constexpr int kStatusGettingUp = 24;
 
 // The parts of the fight that main does not hold yet; their checks are watched but not asserted.
-const std::set<std::string> kWaitingFor = {"queue", "hits", "moves", "ai", "knockback", "style switch"};
+const std::set<std::string> kWaitingFor = {"queue"};
 
 // What the fight showed, frame by frame.
 struct Observed
@@ -119,15 +119,26 @@ protected:
             seen.raiderCircling += std::sqrt(moved.x * moved.x + moved.y * moved.y);
     }
 
-    // A check of one part of the fight: asserted, unless its part is still to land (then only reported).
-    static void Check(bool holds, const char* what, const char* part)
+    // A check of the parts of the fight it names ("queue+ai"): asserted, unless one of them is still to land
+    // (then only reported).
+    static void Check(bool holds, const char* what, const std::string& parts)
     {
-        if (kWaitingFor.count(part) != 0)
+        std::string waiting;
+        size_t start = 0;
+        while (start <= parts.size())
         {
-            std::printf("[ waiting  ] %s (needs %s): %s\n", what, part, holds ? "holds already" : "not yet");
+            const size_t end = std::min(parts.find('+', start), parts.size());
+            const std::string part = parts.substr(start, end - start);
+            if (kWaitingFor.count(part) != 0)
+                waiting += waiting.empty() ? part : "+" + part;
+            start = end + 1;
+        }
+        if (!waiting.empty())
+        {
+            std::printf("[ waiting  ] %s (needs %s): %s\n", what, waiting.c_str(), holds ? "holds already" : "not yet");
             return;
         }
-        EXPECT_TRUE(holds) << what << " (" << part << ")";
+        EXPECT_TRUE(holds) << what << " (" << parts << ")";
     }
 };
 
@@ -186,16 +197,16 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
         for (int frame = 0; frame < 6; ++frame)
             Watch(*raider, seen);
     }
-    Check(seen.playerAttackAnimations.size() >= 2, "the attack keys play a combo of attacks", "moves");
-    Check(seen.raiderLowestHealth < seen.raiderStartHealth, "the hits lower the raider's health", "hits");
-    Check(seen.raiderReacted, "the raider reacts to the hits", "queue");
+    Check(seen.playerAttackAnimations.size() >= 2, "the attack keys play a combo of attacks", "moves+queue");
+    Check(seen.raiderLowestHealth < seen.raiderStartHealth, "the hits lower the raider's health", "hits+queue");
+    Check(seen.raiderReacted, "the raider reacts to the hits", "hits+queue");
 
     // The raider's answer, while the player waits a few seconds.
     for (int frame = 0; frame < 150; ++frame)
         Watch(*raider, seen);
     Check(seen.raiderBlocked, "the raider blocks", "ai");
     Check(seen.raiderAttacked, "the raider attacks back", "ai");
-    Check(seen.raiderCircling > 1.0f, "the raider circles the player", "ai");
+    Check(seen.raiderCircling > 1.0f, "the raider circles the player", "ai+queue");
 
     // A style switch: the player learns a second style and switches to it in the fight.
     const uint32_t styleBefore = player->m_nCurrentStyleId;
@@ -208,8 +219,8 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
         Watch(*raider, seen);
         seen.styleChanged |= player->m_nCurrentStyleId != styleBefore;
     }
-    Check(seen.transformPlayed, "the style switch plays its transform", "style switch");
-    Check(seen.styleChanged, "the player fights in the new style", "style switch");
+    Check(seen.transformPlayed, "the style switch plays its transform", "moves+queue");
+    Check(seen.styleChanged, "the player fights in the new style", "moves");
 
     // The fight to its end: attacks until the raider is dead (at most about 40 s of play).
     for (int press = 0; press < 200 && !seen.dead; ++press)
@@ -227,8 +238,8 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     }
     for (int frame = 0; frame < 90 && !seen.dyingAnimation; ++frame)
         Watch(*raider, seen);
-    Check(seen.knockedDown, "the raider is knocked down", "knockback");
-    Check(seen.dying || seen.dead, "the raider dies", "hits");
+    Check(seen.knockedDown, "the raider is knocked down", "hits+queue");
+    Check(seen.dying || seen.dead, "the raider dies", "hits+queue");
     Check(seen.dyingAnimation, "the raider plays its dying animation", "queue");
     Check(seen.dead, "the raider ends dead", "queue");
 }
