@@ -311,7 +311,7 @@ private:
     float GetLeastMove();
     // Whether the move counts for the AI (step 1 of the style data).
     bool IsUsableAttack(const CStyleMove& move, int32_t* pKind) const;
-    void QueueAnimationEntry(int32_t animation, int32_t kind);
+    int32_t QueueAnimationEntry(int32_t animation, int32_t kind);
     // Queues the style move (with its combo predecessors) on the owner's queue.
     void QueueAttack(int32_t move);
     // Whether the owner's queue holds (or plays) an entry of the kind.

@@ -249,7 +249,7 @@ bool CCombatAI::ReactToTargetMove()
         if (pQueue == nullptr || !pQueue->IsBusy() || pQueue->GetCurrentKind() != cai::kKindAttackEntry)
             return false;
         const int32_t styleId = pTarget->GetStyleCount() > 0 ? pTarget->GetCurrentStyleId() : -1;
-        const int32_t moveIndex = pQueue->GetCurrentEntry().m_nMeta;
+        const int32_t moveIndex = pQueue->GetCurrentMove();
         const CStyleMove* pMove = styleId >= 0 ? CombatAIStyles().GetMove(styleId, moveIndex) : nullptr;
         if (pMove == nullptr || pMove->m_nInputMask != 257 || !Roll(chance))
             return false;
@@ -842,14 +842,14 @@ void CCombatAI::StartEvade(int32_t type)
         break;
     }
     CAnimQueueEntry entry;
-    entry.m_nMeta = -1;
+    entry.m_nMove = -1;
     entry.m_nAnimation = animation;
     entry.m_nKind = cai::kKindEvade;
-    entry.m_nStyleId = 0;
+    entry.m_nStyle = 0;
     entry.m_nStyleLevel = 0;
     entry.m_fSpeed = 1.0f;
     entry.m_nCount = 1;
-    pOwner->m_pAnimQueue->QueueMetaAnimation(entry);
+    pOwner->m_pAnimQueue->QueueEntry(&entry, 0);
     pOwner->SetStatus(cai::kStatusEvading, 1, parameter, 2.0f);
 }
 
@@ -1028,7 +1028,7 @@ void CCombatAI::StopBlocking()
         return;
     pOwner->m_nBlockHold = 0;
     if (pOwner->m_pAnimQueue != nullptr && (QueueHoldsKind(cai::kKindBlock) || QueueHoldsKind(cai::kKindHeld)))
-        pOwner->m_pAnimQueue->Flush();
+        pOwner->m_pAnimQueue->Flush(0, 0);
     pOwner->StopBlocking(1);
 }
 
@@ -1141,18 +1141,17 @@ void CCombatAI::TryFarAnimation()
     QueueAnimationEntry(kFarAnimation, 0);
 }
 
-void CCombatAI::QueueAnimationEntry(int32_t animation, int32_t kind)
+int32_t CCombatAI::QueueAnimationEntry(int32_t animation, int32_t kind)
 {
     CCreature* pOwner = GetOwner();
     if (pOwner == nullptr || pOwner->m_pAnimQueue == nullptr)
-        return;
+        return 0;
     CAnimQueueEntry entry;
     entry.m_nAnimation = animation;
     entry.m_nKind = kind;
-    entry.m_nStyleIndex = pOwner->GetCurrentStyleIndex();
-    entry.m_nStyleId = pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleId() : -1;
-    entry.m_nStyleLevel = pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleLevel() : 0;
-    pOwner->m_pAnimQueue->QueueMetaAnimation(entry);
+    entry.m_nStyle = pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleId() : 0;
+    entry.m_nStyleLevel = uint8_t(pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleLevel() : 0);
+    return pOwner->m_pAnimQueue->QueueEntry(&entry, 0);
 }
 
 bool CCombatAI::QueueHoldsKind(int32_t kind) const
@@ -1161,8 +1160,5 @@ bool CCombatAI::QueueHoldsKind(int32_t kind) const
     const CCombatAnimQueue* pQueue = pOwner != nullptr ? pOwner->m_pAnimQueue.get() : nullptr;
     if (pQueue == nullptr)
         return false;
-    if (pQueue->HasCurrentEntry() && pQueue->GetCurrentKind() == kind)
-        return true;
-    return std::any_of(pQueue->GetEntries().begin(), pQueue->GetEntries().end(),
-                       [kind](const CAnimQueueEntry& entry) { return entry.m_nKind == kind; });
+    return pQueue->GetCurrentKind() == kind || pQueue->GetRing().FindKind(kind) >= 0;
 }

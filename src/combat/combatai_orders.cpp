@@ -69,7 +69,7 @@ bool CCombatAIOrderList::CanExecute(CCombatAI& ai)
         {
             if (pOwner->HasStatus(cai::kStatusStunnedA))
             {
-                queue.Flush();
+                queue.Flush(0, 0);
                 return true;
             }
             return false;
@@ -164,10 +164,7 @@ void CCombatAIOrderList::ExecuteNewest(CCombatAI& ai)
             ai.StartEvade(order.m_nParam);
         else
         {
-            CCombatAnimQueue& queue = *pOwner->m_pAnimQueue;
-            const size_t before = queue.GetEntries().size();
-            ai.QueueAnimationEntry(order.m_nParam, cai::kKindBlockEntry);
-            const bool queued = queue.GetEntries().size() > before;
+            const bool queued = ai.QueueAnimationEntry(order.m_nParam, cai::kKindBlockEntry) != 0;
             if (order.m_nParam == CCombatAI::kBlockAnimation)
                 pOwner->m_nBlockAnimation = CCombatAI::kBlockAnimation;
             ai.m_nBlockTime = queued ? crt::FloatToInt(order.m_fAmount) : 0;
@@ -246,13 +243,12 @@ void CCombatAI::QueueAttack(int32_t move)
     if (pOwner == nullptr || pMove == nullptr || pOwner->m_pAnimQueue == nullptr)
         return;
     CAnimQueueEntry entry;
-    entry.m_nMeta = move;
+    entry.m_nMove = move;
     entry.m_nAnimation = GetMoveAnimIndex(*pMove);
     entry.m_nKind = 0;
-    entry.m_nStyleIndex = pOwner->GetCurrentStyleIndex();
-    entry.m_nStyleId = CurrentStyleId();
-    entry.m_nStyleLevel = pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleLevel() : 0;
-    pOwner->m_pAnimQueue->QueueMetaAnimation(entry);
+    entry.m_nStyle = CurrentStyleId();
+    entry.m_nStyleLevel = uint8_t(pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleLevel() : 0);
+    pOwner->m_pAnimQueue->QueueEntry(&entry, 0);
 }
 
 void CCombatAIOrderList::PrepareAttack(CCombatAI& ai)

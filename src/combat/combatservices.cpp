@@ -157,15 +157,15 @@ void ICombatServices::StartStyleSwitchAnimations(CCreature& /*creature*/, const 
 void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry)
 {
     // The entry was queued by index; the list may have changed since, so it must still name the style.
-    if (entry.m_nStyleId < 0 || creature.GetStyleIdAt(entry.m_nStyleIndex) != entry.m_nStyleId)
+    if (entry.m_nStyle < 0 || creature.GetStyleIdAt(entry.m_nMove) != entry.m_nStyle)
     {
         QOR_WARNING("ICombatServices::FinishStyleSwitchAnimations(): the switch names no known style; the "
                     "style stays.");
         return;
     }
     creature.DetachStyleWeapons();
-    creature.SelectStyleIndex(entry.m_nStyleIndex, entry.m_nStyleId, 0);
-    creature.OnCurrentStyleChanged(entry.m_nStyleId);
+    creature.SelectStyleIndex(entry.m_nMove, entry.m_nStyle, 0);
+    creature.OnCurrentStyleChanged(entry.m_nStyle);
     creature.UpdateStyleWeapon(0);
 }
 
@@ -173,6 +173,98 @@ void ICombatServices::StepSinkReaction(CCreature& creature, CSinkReaction& recor
 {
     record.Step(creature);
 }
+// ---- The combat animation queue's calls; the built-in ones stand for a fight without hit checks, knockback
+// controller, combat AI or player combo state.
+
+void ICombatServices::ClearHitChecks(CCreature& /*creature*/) {}
+
+void ICombatServices::ScheduleHitChecks(CCreature& /*creature*/, int32_t /*animation*/, int32_t /*move*/,
+                                        int32_t /*style*/, int32_t /*level*/)
+{
+}
+
+void ICombatServices::StartKnockback(CCreature& /*creature*/) {}
+
+void ICombatServices::StopKnockback(CCreature& creature)
+{
+    if (creature.m_pCombatReaction != nullptr)
+        creature.m_pCombatReaction->Stop();
+}
+
+int32_t ICombatServices::GetKnockbackGetUpAnimation(CCreature& /*creature*/)
+{
+    return -1;
+}
+
+void ICombatServices::StartRecoveryWait(CCreature& /*creature*/) {}
+
+void ICombatServices::LoadBlockTimer(CCreature& /*creature*/) {}
+
+void ICombatServices::AfterGetUp(CCreature& /*creature*/) {}
+
+float ICombatServices::GetReadySpeed(CCreature& /*creature*/)
+{
+    return 1.0f;
+}
+
+bool ICombatServices::RefusesHitReactions(CCreature& /*creature*/)
+{
+    return false;
+}
+
+void ICombatServices::ClearComboReactionFlags(CCreature& /*creature*/) {}
+
+void ICombatServices::ResetPlayerCombo() {}
+
+uint32_t ICombatServices::GetPlayerButtonFlags()
+{
+    return 0;
+}
+
+int32_t ICombatServices::ActivateBlocking(CCreature& creature, int32_t animation)
+{
+    if (creature.m_pAnimQueue == nullptr)
+        return 0;
+    // The style's block is move 0; a block is a buffered command of the block button.
+    CAnimQueueEntry entry;
+    entry.m_nAnimation = animation;
+    entry.m_nMove = 0;
+    entry.m_nStyle = creature.m_lstStyles.empty() ? 0 : creature.GetCurrentStyleId();
+    entry.m_nStyleLevel = creature.m_lstStyles.empty() ? 0 : creature.GetCurrentStyleLevel();
+    entry.m_nKind = CCombatAnimQueue::kKindBlock;
+    entry.m_bChain = 1;
+    entry.m_nChainValue = 0x10;
+    return creature.m_pAnimQueue->QueueBlock(&entry);
+}
+
+int32_t ICombatServices::SetCombatCameraRow(CCreature& /*player*/, int32_t /*row*/)
+{
+    return 0;
+}
+
+void ICombatServices::SetDead(CCreature& creature)
+{
+    creature.SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+    creature.SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
+}
+
+bool ICombatServices::AllowsHitReactions(CCreature& /*creature*/)
+{
+    return true;
+}
+
+void ICombatServices::CloseFreeTargetState(CCreature& /*player*/) {}
+
+float ICombatServices::GetAnimationInterruptibility(CCreature& /*creature*/, int32_t /*animation*/)
+{
+    return 1.0f;
+}
+
+void ICombatServices::ShowConsoleText(const char* text)
+{
+    QOR_WARNING(text);
+}
+
 
 void ICombatServices::StartCombat(CCreature& creature)
 {

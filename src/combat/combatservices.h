@@ -71,9 +71,52 @@ public:
     // No creature is in focus mode: the combat code's two focus-mode words go back to 0.
     virtual void ClearFocusModeGlobals();
 
-    // ---- Style switches taken by the combat animation queue
+    // ---- Style switches taken by the combat animation queue (a kind-14 entry with operation 2: the style
+    // field names the style, the move field its position in the creature's list of known styles)
     virtual void StartStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
     virtual void FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
+
+    // ---- What the combat animation queue asks of hits, knockback, the combat AI and the player's moves
+    // The creature's pending hit checks (as attacker) are dropped.
+    virtual void ClearHitChecks(CCreature& creature);
+    // An attack entry starts: its hit checks are scheduled.
+    virtual void ScheduleHitChecks(CCreature& creature, int32_t animation, int32_t move, int32_t style,
+                                   int32_t level);
+    // The knockback controller starts (a far knock-back is queued) and stops (the knock-back ended).
+    virtual void StartKnockback(CCreature& creature);
+    virtual void StopKnockback(CCreature& creature);
+    // The knockback controller's get-up animation; -1 when it has none.
+    virtual int32_t GetKnockbackGetUpAnimation(CCreature& creature);
+    // A hit reaction ended: the combat AI's wait counter takes its recovery time.
+    virtual void StartRecoveryWait(CCreature& creature);
+    // A block starts: the combat AI loads the creature's block timer from its block duration.
+    virtual void LoadBlockTimer(CCreature& creature);
+    // A get-up ended: the combat AI's after-get-up step.
+    virtual void AfterGetUp(CCreature& creature);
+    // The speed of the ready animation of a creature other than the player.
+    virtual float GetReadySpeed(CCreature& creature);
+    // Whether the combat AI holds its no-hit-reaction flag (flag 3).
+    virtual bool RefusesHitReactions(CCreature& creature);
+    // The combat AI of a creature whose attacker's combo ended may react to the next combo.
+    virtual void ClearComboReactionFlags(CCreature& creature);
+    // The player's combo state starts over (previous move 200).
+    virtual void ResetPlayerCombo();
+    // The player's combat button bits (0x1, 0x100, 0x10 block, 0x1000 chi).
+    virtual uint32_t GetPlayerButtonFlags();
+    // The creature raises its block with that animation; the built-in one queues a block entry.
+    virtual int32_t ActivateBlocking(CCreature& creature, int32_t animation);
+    // A non-zero camera-settings row for the player's combat camera; 1 when the camera took it.
+    virtual int32_t SetCombatCameraRow(CCreature& player, int32_t row);
+    // A dying creature is dead now.
+    virtual void SetDead(CCreature& creature);
+    // Whether the creature's appearance lets it play hit reactions.
+    virtual bool AllowsHitReactions(CCreature& creature);
+    // The player's free-target state closes and its focus target is let go (a special entry ended).
+    virtual void CloseFreeTargetState(CCreature& player);
+    // The interruptibility of an animation id out of a fight (0 holds the player until it ends).
+    virtual float GetAnimationInterruptibility(CCreature& creature, int32_t animation);
+    // The console's on-screen line.
+    virtual void ShowConsoleText(const char* text);
 
     // ---- Collision
     // One frame of a sinking creature (status 41): it goes down, fades and at its depth dies.

@@ -419,7 +419,7 @@ void CCombatStyles::HandleMoveInput(float x, float y, CCreature* creature)
         return;
     }
 
-    if (c->m_pAnimQueue != nullptr && c->m_pAnimQueue->CanStartMove(*c) && !c->IsDeadOrDying() && control != nullptr)
+    if (c->m_pAnimQueue != nullptr && c->m_pAnimQueue->CanStartMove() && !c->IsDeadOrDying() && control != nullptr)
     {
         control->SetStickY(-y);
         control->SetStickX(x);

@@ -220,7 +220,7 @@ void PostScriptEvent(uint32_t callerId, uint32_t targetId, CScriptEvent* pEvent)
 void QueueFlush(CCreature* pCreature)
 {
     if (pCreature != nullptr && pCreature->m_pAnimQueue != nullptr)
-        pCreature->m_pAnimQueue->Flush();
+        pCreature->m_pAnimQueue->Flush(0, 0);
 }
 
 void QueuePlayReady(CCreature* pCreature)
@@ -229,14 +229,10 @@ void QueuePlayReady(CCreature* pCreature)
         pCreature->m_pAnimQueue->PlayReady(-1.0f);
 }
 
-void QueueHitReaction(CCreature* pCreature, int32_t animation, int32_t kind, int32_t /*veto*/)
+void QueueHitReaction(CCreature* pCreature, int32_t animation, int32_t kind, int32_t veto)
 {
-    if (pCreature == nullptr || pCreature->m_pAnimQueue == nullptr)
-        return;
-    CAnimQueueEntry entry;
-    entry.m_nAnimation = animation;
-    entry.m_nKind = kind;
-    pCreature->m_pAnimQueue->QueueMetaAnimation(entry);
+    if (pCreature != nullptr && pCreature->m_pAnimQueue != nullptr)
+        pCreature->m_pAnimQueue->QueueHitReaction(animation, kind, veto, 0);
 }
 
 void QueueAnimation(CCreature* pCreature, int32_t animation)
@@ -246,7 +242,7 @@ void QueueAnimation(CCreature* pCreature, int32_t animation)
     CAnimQueueEntry entry;
     entry.m_nAnimation = animation;
     entry.m_nKind = kAnimationEntryKind;
-    pCreature->m_pAnimQueue->QueueMetaAnimation(entry);
+    pCreature->m_pAnimQueue->QueueEntry(&entry, 0);
 }
 
 void ChangeMeter(CCreature* pCreature, int32_t meter, float amount)

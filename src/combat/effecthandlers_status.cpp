@@ -232,7 +232,7 @@ int32_t CurrentQueueKind(CCreature& creature)
 void FlushQueue(CCreature& creature)
 {
     if (creature.m_pAnimQueue != nullptr)
-        creature.m_pAnimQueue->Flush();
+        creature.m_pAnimQueue->Flush(0, 0);
 }
 
 // Queues a plain entry; false when the queue refused it (or there is none).
@@ -243,11 +243,10 @@ bool QueueAnimation(CCreature& creature, int32_t animation, int32_t kind)
     CAnimQueueEntry entry;
     entry.m_nAnimation = animation;
     entry.m_nKind = kind;
-    entry.m_nStyleId = creature.GetCurrentStyleId();
-    entry.m_nStyleLevel = creature.GetCurrentStyleLevel();
+    entry.m_nStyle = creature.GetCurrentStyleId();
+    entry.m_nStyleLevel = uint8_t(creature.GetCurrentStyleLevel());
     entry.m_nCount = 1;
-    creature.m_pAnimQueue->QueueMetaAnimation(entry);
-    return true;
+    return creature.m_pAnimQueue->QueueEntry(&entry, 0) != 0;
 }
 
 void GetUp(CCreature& creature, int32_t /*faceDown*/, int32_t /*animation*/)

@@ -73,8 +73,7 @@ CAnimQueueEntry KnockEntry(CCreature& creature, int32_t anim, int32_t kind)
     CAnimQueueEntry entry;
     entry.m_nAnimation = anim;
     entry.m_nKind = kind;
-    entry.m_nStyleId = creature.GetCurrentStyleId();
-    entry.m_nStyleIndex = creature.GetCurrentStyleIndex();
+    entry.m_nStyle = creature.GetCurrentStyleId();
     entry.m_nStyleLevel = 1;
     return entry;
 }
@@ -82,20 +81,17 @@ CAnimQueueEntry KnockEntry(CCreature& creature, int32_t anim, int32_t kind)
 // The queue's side of a knock: the current entry is cut short, then the reaction entry is queued.
 void KnockInterrupt(CCombatAnimQueue& queue)
 {
-    queue.Flush();
+    queue.Interrupt(1, 0);
 }
 
-void KnockQueue(CCombatAnimQueue& queue, const CAnimQueueEntry& entry)
+void KnockQueue(CCombatAnimQueue& queue, CAnimQueueEntry entry)
 {
-    queue.QueueMetaAnimation(entry);
+    queue.QueueEntry(&entry, 0);
 }
 
 void KnockQueueHitReaction(CCombatAnimQueue& queue, int32_t anim, int32_t kind)
 {
-    CAnimQueueEntry entry;
-    entry.m_nAnimation = anim;
-    entry.m_nKind = kind;
-    queue.QueueMetaAnimation(entry);
+    queue.QueueHitReaction(anim, kind, 0, 0);
 }
 } // namespace
 

@@ -138,7 +138,9 @@ protected:
         CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, index, true);
         pCreature->SetPosition(position, 0);
         pCreature->SetFlags(pCreature->GetFlags() | OBJECT_FLAG_ACTIVE);
-        pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+        pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(pCreature);
+        // Fighters queue moves only in a fight.
+        pCreature->m_bInCombat = 1;
         pCreature->AddStyle(kStyle, 1);
         pCreature->SetCurrentStyleById(kStyle);
         pCreature->SetHealthBase(100);

@@ -172,7 +172,7 @@ protected:
         player.AddStyle(0, 1);
         player.AddStyle(1, 1);
         player.SetCurrentStyleById(0);
-        player.m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+        player.m_pAnimQueue = std::make_unique<CCombatAnimQueue>(&player);
     }
 
     void TearDown() override

@@ -4,6 +4,9 @@
 #include "combat/effectlisthandler.h"
 
 #include "combat/gameeffect.h"
+#include "gui/floaty.h"
+
+#include "effects_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,46 @@ TEST(EffectListHandler, TypesWithoutHandlersAnswerOneToEveryEvent)
     CGameEffect floaty(0);
     floaty.m_nType = 18;
     EXPECT_EQ(handler.OnPulseEffect(nullptr, &floaty), 1);
+}
+
+using FeedbackTest = effectstest::EffectsTest;
+
+TEST_F(FeedbackTest, FeedbackTextGoesUpAsAManagedFloatyAndComesDownWithItsEffect)
+{
+    CreateFloatyLists();
+    CCreature* creature = m_Creatures[0];
+    CGameEffect effect(1);
+    CEffectListHandler::ShowEffectFeedback(creature, &effect, 5150);
+    ASSERT_EQ(GetManagedFloaties().size(), 1u);
+    EXPECT_EQ(GetManagedFloaties()[0].row, 12);
+    EXPECT_EQ(GetManagedFloaties()[0].strRef, 5150);
+    EXPECT_EQ(effect.m_nManagedFloatyId, GetManagedFloaties()[0].id);
+    CEffectListHandler::RemoveEffectFeedback(creature, &effect);
+    EXPECT_EQ(GetManagedFloaties().size(), 0u);
+
+    // No text without a text reference, or when the effect shows no floaties.
+    CGameEffect quiet(1);
+    quiet.m_bShowFloaties = 0;
+    CEffectListHandler::ShowEffectFeedback(creature, &quiet, 5150);
+    CEffectListHandler::ShowEffectFeedback(creature, &effect, 0);
+    EXPECT_EQ(GetManagedFloaties().size(), 0u);
+    EXPECT_EQ(quiet.m_nManagedFloatyId, 0u);
+    CreateFloatyLists();
+}
+
+TEST_F(FeedbackTest, PlayerOnlyHandlersRefuseOtherCreaturesAndRowsAreCheckedAgainstTheirTable)
+{
+    CGameEffect effect(1);
+    EXPECT_EQ(CEffectListHandler::HandlerPlayerCreature(m_Creatures[0], &effect), nullptr);
+    EXPECT_EQ(CEffectListHandler::HandlerPlayerCreature(m_pPlayer, &effect), m_pPlayer);
+    EXPECT_EQ(CEffectListHandler::HandlerCreature(m_Creatures[0], nullptr), nullptr);
+
+    // The crust table (37) of the fixture has kCrustRowCount rows.
+    EXPECT_NE(CEffectListHandler::GetTableRow(37, 0), nullptr);
+    EXPECT_NE(CEffectListHandler::GetTableRow(37, effectstest::kCrustRowCount - 1), nullptr);
+    EXPECT_EQ(CEffectListHandler::GetTableRow(37, effectstest::kCrustRowCount), nullptr);
+    EXPECT_EQ(CEffectListHandler::GetTableRow(37, -1), nullptr);
+    EXPECT_EQ(CEffectListHandler::GetTableRow(12345, 0), nullptr);
 }
 
 } // namespace
