@@ -56,7 +56,8 @@ public:
         // The combat area spans x 2..8, y -8..-4.5: five columns of four, the player in the middle.
         for (int32_t i = 0; i < kFighters; ++i)
         {
-            auto* creature = dynamic_cast<CCreature*>(campaign->GetObjectByIndex(kObjectTypeCreature, uint32_t(i), true));
+            auto* creature =
+                dynamic_cast<CCreature*>(campaign->GetObjectByIndex(kObjectTypeCreature, uint32_t(i), true));
             if (creature == nullptr || creature->GetAnimBase() == nullptr)
                 return;
             creature->GetAI()->ClearAllActions();

@@ -68,12 +68,14 @@ protected:
     void SetUp() override
     {
         AIWorldTest::SetUp();
-        m_PreviousMaker = SetGameObjectMaker([](uint32_t type) -> CGameObject* {
-            return type == kObjectTypeTrigger ? new CTrigger() : objtest::MakeWorldObject(type);
-        });
+        m_PreviousMaker = SetGameObjectMaker(
+            [](uint32_t type) -> CGameObject*
+            { return type == kObjectTypeTrigger ? new CTrigger() : objtest::MakeWorldObject(type); });
         MakeActiveArea();
-        ASSERT_TRUE(Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
-        ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, kCreatures, 0));
+        ASSERT_TRUE(
+            Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+        ASSERT_TRUE(
+            Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, kCreatures, 0));
         ASSERT_TRUE(Campaign()->GetList(kObjectTypePlaceable)->Allocate(0, kObjectTypePlaceable, 2, 0));
         ASSERT_TRUE(Campaign()->GetList(kObjectTypeTrigger)->Allocate(0, kObjectTypeTrigger, 1, 0));
         Player()->SetFlags(Player()->GetFlags() | OBJECT_FLAG_ACTIVE);
@@ -96,7 +98,10 @@ protected:
     }
 
     CPlayerCreature* Player() { return Campaign()->GetPlayerCreature(); }
-    CCreature* Creature(uint32_t slot) { return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->AsCreature(); }
+    CCreature* Creature(uint32_t slot)
+    {
+        return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->AsCreature();
+    }
     CArtPlaceable* Placeable(uint32_t slot, uint32_t flags)
     {
         CArtPlaceable* placeable = Campaign()->GetSlotObject(kObjectTypePlaceable, slot)->AsPlaceable();
