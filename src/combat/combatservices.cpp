@@ -1,6 +1,8 @@
 #include "combat/combatservices.h"
 
 #include "combat/combatai.h"
+#include "combat/combatcd.h"
+#include "combat/knockback.h"
 #include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
@@ -35,22 +37,31 @@ uint32_t ICombatServices::GetLockedTargetId(const CCreature& creature)
     return creature.GetLockedTargetId();
 }
 
-// Targeting's questions go to the creature's own combat AI; a fighter that has none yet has no gap and no
-// reach.
 void ICombatServices::OnTargetChanged(CCreature& creature)
 {
-    creature.GetCombatAI().OnTargetChanged();
+    if (CCombatAI* pAI = creature.FindCombatAI())
+        pAI->OnTargetChanged();
 }
 
 void ICombatServices::ClearCombatAIOrders(CCreature& creature)
 {
-    creature.GetCombatAI().GetOrders().Clear();
+    if (CCombatAI* pAI = creature.FindCombatAI())
+        pAI->GetOrders().Clear();
 }
 
+// The combat AI's gap to its target; a fighter whose combat AI has no target yet is measured to the
+// targeting's target.
 float ICombatServices::GetCombatAIGap(CCreature& creature)
 {
     const CCombatAI* pAI = creature.FindCombatAI();
-    return pAI != nullptr ? pAI->GetGap() : 0.0f;
+    if (pAI != nullptr && pAI->GetTarget() != nullptr)
+        return pAI->GetGap();
+    CGameObject* object = GameObjectServices::FindObject(creature.m_Targeting.m_nTargetId);
+    CCreature* target = object != nullptr ? object->AsCreature() : nullptr;
+    if (target == nullptr || target == &creature)
+        return 0.0f;
+    const Vector d = target->GetPosition() - creature.GetPosition();
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - creature.GetPersonalRadius() - target->GetPersonalRadius();
 }
 
 float ICombatServices::GetAttackReach(CCreature& creature)
@@ -176,43 +187,75 @@ void ICombatServices::StepSinkReaction(CCreature& creature, CSinkReaction& recor
 // ---- The combat animation queue's calls; the built-in ones stand for a fight without hit checks, knockback
 // controller, combat AI or player combo state.
 
-void ICombatServices::ClearHitChecks(CCreature& /*creature*/) {}
-
-void ICombatServices::ScheduleHitChecks(CCreature& /*creature*/, int32_t /*animation*/, int32_t /*move*/,
-                                        int32_t /*style*/, int32_t /*level*/)
+void ICombatServices::ClearHitChecks(CCreature& creature)
 {
+    if (CCombatCD* pCollision = CCombatCD::GetActive())
+        pCollision->ClearAttacker(creature.GetObjectId());
 }
 
-void ICombatServices::StartKnockback(CCreature& /*creature*/) {}
+void ICombatServices::ScheduleHitChecks(CCreature& creature, int32_t animation, int32_t move, int32_t style,
+                                        int32_t level)
+{
+    if (CCombatCD* pCollision = CCombatCD::GetActive())
+        pCollision->ScheduleHitChecks(creature.GetObjectId(), animation, move, style, uint8_t(level));
+}
+
+void ICombatServices::StartKnockback(CCreature& creature)
+{
+    if (creature.m_pKnockback != nullptr)
+        creature.m_pKnockback->Start(1);
+}
 
 void ICombatServices::StopKnockback(CCreature& creature)
 {
     if (creature.m_pCombatReaction != nullptr)
         creature.m_pCombatReaction->Stop();
+    if (creature.m_pKnockback != nullptr)
+        creature.m_pKnockback->Start(0);
 }
 
-int32_t ICombatServices::GetKnockbackGetUpAnimation(CCreature& /*creature*/)
+int32_t ICombatServices::GetKnockbackGetUpAnimation(CCreature& creature)
 {
-    return -1;
+    return creature.m_pKnockback != nullptr ? creature.m_pKnockback->m_nGetUpAnim : -1;
 }
 
-void ICombatServices::StartRecoveryWait(CCreature& /*creature*/) {}
-
-void ICombatServices::LoadBlockTimer(CCreature& /*creature*/) {}
-
-void ICombatServices::AfterGetUp(CCreature& /*creature*/) {}
-
-float ICombatServices::GetReadySpeed(CCreature& /*creature*/)
+// The combat AI's answers to its creature's combat animation queue.
+void ICombatServices::StartRecoveryWait(CCreature& creature)
 {
-    return 1.0f;
+    if (const CCombatAI* pAI = creature.FindCombatAI())
+        creature.m_nRecoveryCounter = pAI->GetRecoveryTime();
 }
 
-bool ICombatServices::RefusesHitReactions(CCreature& /*creature*/)
+void ICombatServices::LoadBlockTimer(CCreature& creature)
 {
-    return false;
+    if (const CCombatAI* pAI = creature.FindCombatAI())
+        creature.m_nBlockHold = pAI->GetBlockTime();
 }
 
-void ICombatServices::ClearComboReactionFlags(CCreature& /*creature*/) {}
+// Back on its feet the fighter decides afresh.
+void ICombatServices::AfterGetUp(CCreature& creature)
+{
+    if (CCombatAI* pAI = creature.FindCombatAI())
+        pAI->ResetState();
+}
+
+float ICombatServices::GetReadySpeed(CCreature& creature)
+{
+    const CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr ? pAI->GetReadyFactor() : 1.0f;
+}
+
+bool ICombatServices::RefusesHitReactions(CCreature& creature)
+{
+    const CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr && pAI->HasFlag(3);
+}
+
+void ICombatServices::ClearComboReactionFlags(CCreature& creature)
+{
+    if (CCombatAI* pAI = creature.FindCombatAI())
+        pAI->m_bBlockReacted = pAI->m_bCounterReacted = 0;
+}
 
 void ICombatServices::ResetPlayerCombo() {}
 
@@ -244,8 +287,7 @@ int32_t ICombatServices::SetCombatCameraRow(CCreature& /*player*/, int32_t /*row
 
 void ICombatServices::SetDead(CCreature& creature)
 {
-    creature.SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
-    creature.SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
+    SetCreatureDead(creature);
 }
 
 bool ICombatServices::AllowsHitReactions(CCreature& /*creature*/)
