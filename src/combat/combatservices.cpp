@@ -9,6 +9,8 @@
 #include "creatures/creature.h"
 #include "objects/gameobjectservices.h"
 
+#include <cmath>
+
 int32_t g_anFocusModeWords[2] = {0, 0};
 
 namespace
