@@ -142,7 +142,8 @@ void AddHealthBar(CPlayerCreature& player, CGameObject& target)
         const bool hasAppearance = creature->GetAppearanceOverride() >= 0 || hasTemplate;
         const C2DA* table = g_pRules != nullptr ? g_pRules->GetTable(CCreature::kAppearanceTable) : nullptr;
         CQorString label;
-        if (hasAppearance && table != nullptr && table->GetString(creature->GetAppearanceType(), "Label", label))
+        if (hasAppearance && table != nullptr &&
+            table->GetString(creature->GetAppearanceType(), "Label", label))
             params.m_sLabel = label.CStr();
         if (hasTemplate)
             params.m_fMaximum = float(creature->GetHealthBase());
@@ -151,7 +152,10 @@ void AddHealthBar(CPlayerCreature& player, CGameObject& target)
 }
 } // namespace
 
-CCreatureTargeting::CCreatureTargeting() : m_nTargetId(kInvalidObjectId), m_nAssignedTargetId(kInvalidObjectId) {}
+CCreatureTargeting::CCreatureTargeting()
+    : m_nTargetId(kInvalidObjectId), m_nAssignedTargetId(kInvalidObjectId)
+{
+}
 
 void CCreatureTargeting::Reset(CCreature* owner)
 {
@@ -214,7 +218,8 @@ void CCreatureTargeting::SetTarget(uint32_t id, int32_t force)
             return;
     }
 
-    const uint32_t previousId = m_nTargetId != id ? m_nTargetId : kInvalidObjectId;
+    const bool same = m_nTargetId == id;
+    const uint32_t previousId = same ? kInvalidObjectId : m_nTargetId;
     m_nTargetId = id;
     m_nKind = kKindCurrent;
     CGameObject* target = GameObjectServices::FindObject(id);
@@ -222,6 +227,9 @@ void CCreatureTargeting::SetTarget(uint32_t id, int32_t force)
 
     if (player != nullptr)
     {
+        // Made again for the same target, the marker would gain a second hold that no later switch ends.
+        if (same)
+            DestroyMarker(target);
         if (IsMarkable(target) && target->GetVisualEffects() != nullptr)
             target->VisualEffect_Create(kMarkerEffect, 0, 0, nullptr, 0.0f, 0, CQorString("HeadBone"),
                                         CQorString("Root"), Vector());
@@ -241,7 +249,8 @@ void CCreatureTargeting::SetTarget(uint32_t id, int32_t force)
             targetCreature->m_Targeting.m_bHandedOff = 0;
             targetCreature->m_Targeting.m_bOpponent = 1;
         }
-        CGameObject* previous = previousId != kInvalidObjectId ? GameObjectServices::FindObject(previousId) : nullptr;
+        CGameObject* previous =
+            previousId != kInvalidObjectId ? GameObjectServices::FindObject(previousId) : nullptr;
         DestroyMarker(previous);
         CCreature* previousCreature = previous != nullptr ? previous->AsCreature() : nullptr;
         if (targetCreature == nullptr && previousCreature != nullptr)
@@ -253,7 +262,8 @@ void CCreatureTargeting::SetTarget(uint32_t id, int32_t force)
         }
         RemoveHealthBar(*player);
         CArtPlaceable* placeable = target != nullptr ? target->AsPlaceable() : nullptr;
-        const bool protectedPlaceable = placeable != nullptr && (placeable->GetFlags() & OBJECT_FLAG_PLOT) != 0;
+        const bool protectedPlaceable =
+            placeable != nullptr && (placeable->GetFlags() & OBJECT_FLAG_PLOT) != 0;
         if (target != nullptr && !protectedPlaceable)
             AddHealthBar(*player, *target);
     }
@@ -418,7 +428,8 @@ void CCreatureTargeting::Update()
 
     if (m_pOwner->IsPlayer())
     {
-        CGameObject* target = m_nTargetId != kInvalidObjectId ? GameObjectServices::FindObject(m_nTargetId) : nullptr;
+        CGameObject* target =
+            m_nTargetId != kInvalidObjectId ? GameObjectServices::FindObject(m_nTargetId) : nullptr;
         // A target that has left play (or the registry) is let go.
         if ((target != nullptr && target->AsCreature() != nullptr && !target->IsActive()) ||
             (target == nullptr && m_nTargetId != kInvalidObjectId))
@@ -434,7 +445,8 @@ void CCreatureTargeting::Update()
     {
         if (m_bEngaged != 0)
             UpdateEngagement();
-        else if (player != nullptr && m_nTargetId == playerId && m_nKind != kKindNone && !player->IsAutoTargeting())
+        else if (player != nullptr && m_nTargetId == playerId && m_nKind != kKindNone &&
+                 !player->IsAutoTargeting())
         {
             PassPlayerToNearest();
             ClearTarget();
@@ -486,7 +498,8 @@ void CCreatureTargeting::Update()
             if (player != nullptr)
                 player->GetActiveHenchmanId(&henchmanId);
             CCreature* henchman = FindCreature(henchmanId);
-            const bool watched = player != nullptr && (player->GetCurrentTargetId() == self || m_nPersistence > 0);
+            const bool watched =
+                player != nullptr && (player->GetCurrentTargetId() == self || m_nPersistence > 0);
             if (watched && henchman != nullptr)
             {
                 if (held == player && m_nAssignedTargetId == henchmanId &&
@@ -580,7 +593,8 @@ int32_t CCreatureTargeting::AcquireTarget(int32_t sameAreas)
                             }
                         }
                         else if (relation == kRelationFriendly && assist == nullptr &&
-                                 e->m_nCombatTeam == owner->m_nCombatTeam && AcceptsByMode(e->GetCurrentTargetId()))
+                                 e->m_nCombatTeam == owner->m_nCombatTeam &&
+                                 AcceptsByMode(e->GetCurrentTargetId()))
                             assist = e;
                     }
                 }
@@ -663,7 +677,8 @@ void CCreatureTargeting::UpdateEngagement()
     if (CCreature* target = FindCreature(player->GetCurrentTargetId()))
     {
         ICombatServices& services = GetCombatServices();
-        const bool stays = !IsHeld(*owner) && !(services.GetCombatAIGap(*owner) > services.GetCombatAIGap(*target)) &&
+        const bool stays = !IsHeld(*owner) &&
+                           !(services.GetCombatAIGap(*owner) > services.GetCombatAIGap(*target)) &&
                            !owner->HasStatus(CCreature::kStatusDying) && CannotFightNow(*target, true);
         if (!stays)
         {
@@ -676,7 +691,8 @@ void CCreatureTargeting::UpdateEngagement()
         Release();
         for (CCreature* creature : AreaCreatures())
         {
-            if (creature == owner || IsDown(*creature) || IsHeld(*creature) || !creature->IsHostileTarget(player))
+            if (creature == owner || IsDown(*creature) || IsHeld(*creature) ||
+                !creature->IsHostileTarget(player))
                 continue;
             creature->m_Targeting.SetEngaged(playerId);
             break;

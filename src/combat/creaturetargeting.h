@@ -75,8 +75,9 @@ public:
     bool ClearSecondary();
     bool IsAssignedToPlayer() const;
 
-    // 0 either side dead, dying or inactive; 1 no shared active combat area (only with checkAreas); 2 hostile;
-    // 3 friendly; 4 neutral, the owner itself or none; 5 the candidate handed its fight with the player on.
+    // 0 either side dead, dying or inactive; 1 no shared active combat area (only with checkAreas); 2
+    // hostile; 3 friendly; 4 neutral, the owner itself or none; 5 the candidate handed its fight with the
+    // player on.
     int32_t ClassifyTarget(const CCreature* candidate, int32_t checkAreas) const;
     // Whether the mode lets the owner go for the object (by id): mode 1 only the player's current target,
     // mode 2 anything else.

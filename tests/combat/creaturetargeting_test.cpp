@@ -3,6 +3,7 @@
 #include "combat/creaturetargeting.h"
 
 #include "base/twoda_fixture.h"
+#include "combat/combatai.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "objects/gameobject_ai.h"
@@ -67,12 +68,14 @@ protected:
     void SetUp() override
     {
         AIWorldTest::SetUp();
-        m_PreviousMaker = SetGameObjectMaker([](uint32_t type) -> CGameObject* {
-            return type == kObjectTypeTrigger ? new CTrigger() : objtest::MakeWorldObject(type);
-        });
+        m_PreviousMaker = SetGameObjectMaker(
+            [](uint32_t type) -> CGameObject*
+            { return type == kObjectTypeTrigger ? new CTrigger() : objtest::MakeWorldObject(type); });
         MakeActiveArea();
-        ASSERT_TRUE(Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
-        ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, kCreatures, 0));
+        ASSERT_TRUE(
+            Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+        ASSERT_TRUE(
+            Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, kCreatures, 0));
         ASSERT_TRUE(Campaign()->GetList(kObjectTypePlaceable)->Allocate(0, kObjectTypePlaceable, 2, 0));
         ASSERT_TRUE(Campaign()->GetList(kObjectTypeTrigger)->Allocate(0, kObjectTypeTrigger, 1, 0));
         Player()->SetFlags(Player()->GetFlags() | OBJECT_FLAG_ACTIVE);
@@ -95,7 +98,10 @@ protected:
     }
 
     CPlayerCreature* Player() { return Campaign()->GetPlayerCreature(); }
-    CCreature* Creature(uint32_t slot) { return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->AsCreature(); }
+    CCreature* Creature(uint32_t slot)
+    {
+        return Campaign()->GetSlotObject(kObjectTypeCreature, slot)->AsCreature();
+    }
     CArtPlaceable* Placeable(uint32_t slot, uint32_t flags)
     {
         CArtPlaceable* placeable = Campaign()->GetSlotObject(kObjectTypePlaceable, slot)->AsPlaceable();
@@ -280,6 +286,10 @@ TEST_F(TargetingWorld, ThePlayersTargetCarriesTheMarkerAndAHealthBarUnlessItIsAP
     player->SetTarget(raider->GetObjectId(), 0);
     EXPECT_EQ(raider->m_Targeting.m_bEngaged, 0);
     EXPECT_EQ(raider->m_Targeting.m_bOpponent, 1);
+    // Set twice, the marker still goes with one switch away.
+    player->SetTarget(raider->GetObjectId(), 0);
+    player->SetTarget(plain->GetObjectId(), 0);
+    EXPECT_FALSE(HasMarker(*raider)) << "the marker of a target set twice";
     EXPECT_EQ(GetManagedFloatyBar(plainBarId), nullptr) << "one health bar at a time";
 }
 
@@ -393,6 +403,9 @@ TEST_F(TargetingWorld, AnOpponentThatCannotFightHandsThePlayerOnAndADeadEngagedO
     player->SetTarget(far->GetObjectId(), 0);
     ASSERT_EQ(far->m_Targeting.m_bOpponent, 1);
     far->m_Targeting.LockOn(player->GetObjectId());
+    // Its combat AI measures the gap to the player.
+    far->GetCombatAI().SetTarget(far->GetObjectId(), player->GetObjectId(), 0);
+    ASSERT_GT(far->GetCombatAI().GetGap(), 3.0f);
 
     // 20 units off with no reach: the nearer free hostile is engaged instead.
     far->m_Targeting.UpdateEngagement();

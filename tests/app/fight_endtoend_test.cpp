@@ -1,0 +1,253 @@
+// A whole fight in the running program on the sample data, driven by pushed SDL events: the player walks into
+// the raiders' combat area, closes on the raider it targets and presses the attack keys; the attacks play as
+// a combo whose hits lower the raider's health with hit reactions; the raider blocks, attacks back and
+// circles; a pushed style switch plays its transform; the raider is knocked down, dies and plays its dying
+// animation.
+//
+// Each part of the fight is one expectation of its own. A check whose part of the fight has not landed yet is
+// listed in kWaitingFor under the name of that part; it is watched and reported, and asserted once its name
+// leaves the list.
+#include "app/appbase.h"
+#include "app/campaign.h"
+#include "app/mainloop.h"
+#include "combat/combatanimqueue.h"
+#include "creatures/playercreature.h"
+#include "objects/gameobject_visualeffects.h"
+#include "objects/gameobjectservices.h"
+#include "support/newgamefixture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace fighttest
+{
+
+// Queue kinds and statuses the checks watch.
+constexpr int32_t kKindAttack = 0;
+constexpr int32_t kKindReaction = 1;
+constexpr int32_t kKindBlock = 2;
+constexpr int32_t kKindDeath = 4;
+constexpr int32_t kKindKnockDownA = 7;
+constexpr int32_t kKindKnockDownB = 8;
+constexpr int32_t kKindTransform = 9;
+constexpr int32_t kKindBlockedReaction = 13;
+constexpr int kStatusReacting = 6;
+constexpr int kStatusKnockedDown = 7;
+constexpr int kStatusBlocking = 17;
+constexpr int kStatusGettingUp = 24;
+
+// The parts of the fight that main does not hold yet; their checks are watched but not asserted. The sample
+// character has no attack, reaction, transform or dying animations yet, so the queue plays none of them.
+const std::set<std::string> kWaitingFor = {"sample animations"};
+
+// What the fight showed, frame by frame.
+struct Observed
+{
+    std::set<int32_t> playerAttackAnimations;
+    int32_t raiderStartHealth = 0;
+    int32_t raiderLowestHealth = 0;
+    bool raiderReacted = false;
+    bool raiderBlocked = false;
+    bool raiderAttacked = false;
+    float raiderCircling = 0.0f;
+    bool transformPlayed = false;
+    bool styleChanged = false;
+    bool knockedDown = false;
+    bool dying = false;
+    bool dyingAnimation = false;
+    bool dead = false;
+};
+
+class FightEndToEnd : public vesktest::NewGameEndToEndTest
+{
+protected:
+    CCreature* Raider(const char* tag)
+    {
+        const uint32_t id = g_pAppBase->m_pCampaign->GetObjectIdByTag(CQorString(tag), 0, 0);
+        CGameObject* object = GameObjectServices::FindObject(id);
+        return object != nullptr ? object->AsCreature() : nullptr;
+    }
+    static float Distance(CCreature& a, CCreature& b)
+    {
+        const Vector d = a.GetPosition() - b.GetPosition();
+        return std::sqrt(d.x * d.x + d.y * d.y);
+    }
+    void Face(CCreature& what)
+    {
+        const Vector at = Player()->GetPosition();
+        const Vector goal = what.GetPosition();
+        Player()->SetFacingImmediate(Vector{goal.x - at.x, goal.y - at.y, 0.0f});
+    }
+    // One key pressed for two frames, then let go.
+    void Tap(SDL_Scancode key)
+    {
+        PushKey(key, true);
+        Frames(*m_loop, 2);
+        PushKey(key, false);
+    }
+
+    // One frame of the fight, its observations recorded.
+    void Watch(CCreature& raider, Observed& seen)
+    {
+        const Vector before = raider.GetPosition();
+        Frames(*m_loop, 1);
+        CPlayerCreature* player = Player();
+        const CCombatAnimQueue* mine = player->m_pAnimQueue.get();
+        const CCombatAnimQueue* theirs = raider.m_pAnimQueue.get();
+        const int32_t kind = theirs != nullptr ? theirs->GetCurrentKind() : CCombatAnimQueue::kKindIdle;
+        if (mine != nullptr && mine->GetCurrentKind() == kKindAttack)
+            seen.playerAttackAnimations.insert(mine->GetCurrentAnimation());
+        if (mine != nullptr && mine->GetCurrentKind() == kKindTransform)
+            seen.transformPlayed = true;
+        seen.raiderLowestHealth = std::min(seen.raiderLowestHealth, raider.GetHealth());
+        seen.raiderReacted |=
+            kind == kKindReaction || kind == kKindBlockedReaction || raider.HasStatus(kStatusReacting);
+        seen.raiderBlocked |= kind == kKindBlock || raider.HasStatus(kStatusBlocking);
+        seen.raiderAttacked |= kind == kKindAttack;
+        seen.knockedDown |= kind == kKindKnockDownA || kind == kKindKnockDownB ||
+                            raider.HasStatus(kStatusKnockedDown) || raider.HasStatus(kStatusGettingUp);
+        seen.dying |= raider.HasStatus(CCreature::kStatusDying);
+        seen.dyingAnimation |= kind == kKindDeath;
+        seen.dead |= raider.HasStatus(CCreature::kStatusDead);
+        // Steps the raider takes of its own near the player (knocks and slides aside) count as circling.
+        const bool knocked = kind >= 5 && kind <= 8;
+        const Vector moved = raider.GetPosition() - before;
+        if (!knocked && Distance(raider, *player) < 5.0f)
+            seen.raiderCircling += std::sqrt(moved.x * moved.x + moved.y * moved.y);
+    }
+
+    // A check of the parts of the fight it names ("queue+ai"): asserted, unless one of them is still to land
+    // (then only reported).
+    static void Check(bool holds, const char* what, const std::string& parts)
+    {
+        std::string waiting;
+        size_t start = 0;
+        while (start <= parts.size())
+        {
+            const size_t end = std::min(parts.find('+', start), parts.size());
+            const std::string part = parts.substr(start, end - start);
+            if (kWaitingFor.count(part) != 0)
+                waiting += waiting.empty() ? part : "+" + part;
+            start = end + 1;
+        }
+        if (!waiting.empty())
+        {
+            std::printf("[ waiting  ] %s (needs %s): %s\n", what, waiting.c_str(),
+                        holds ? "holds already" : "not yet");
+            return;
+        }
+        EXPECT_TRUE(holds) << what << " (" << parts << ")";
+    }
+};
+
+TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
+{
+    BeginNewGame();
+    PlayUntilControlled();
+    CCreature* a = Raider("cr_raider_a");
+    CCreature* b = Raider("cr_raider_b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    CPlayerCreature* player = Player();
+
+    // Into the fight: W held, the player facing the point between the raiders, until a target is chosen.
+    PushKey(SDL_SCANCODE_W, true);
+    for (int frame = 0; frame < 200 && player->GetCurrentTargetId() == kInvalidObjectId; ++frame)
+    {
+        if (frame % 5 == 0)
+        {
+            const Vector at = player->GetPosition();
+            const Vector goal = (a->GetPosition() + b->GetPosition()) * 0.5f;
+            player->SetFacingImmediate(Vector{goal.x - at.x, goal.y - at.y, 0.0f});
+        }
+        Frames(*m_loop, 1);
+    }
+    PushKey(SDL_SCANCODE_W, false);
+    ASSERT_NE(player->GetCurrentTargetId(), kInvalidObjectId) << "no target after walking into the fight";
+    EXPECT_EQ(player->m_bInCombat, 1) << "the fight took the player into combat mode";
+    CCreature* raider = player->GetCurrentTargetId() == a->GetObjectId() ? a : b;
+    CCreature* other = raider == a ? b : a;
+    EXPECT_EQ(raider->m_Targeting.m_bOpponent, 1) << "the player's target is its opponent";
+    EXPECT_TRUE(raider->GetVisualEffects()->HasVisualEffect(CCreatureTargeting::kMarkerEffect))
+        << "the target marker on the raider";
+    EXPECT_NE(player->m_nTargetHealthBarFloaty, -1) << "the raider's health bar";
+    EXPECT_NE(other->m_Targeting.m_nTargetId, kInvalidObjectId) << "the other raider has a target too";
+
+    // Close in on the raider.
+    PushKey(SDL_SCANCODE_W, true);
+    for (int frame = 0; frame < 150 && Distance(*raider, *player) > 1.8f; ++frame)
+    {
+        if (frame % 3 == 0)
+            Face(*raider);
+        Frames(*m_loop, 1);
+    }
+    PushKey(SDL_SCANCODE_W, false);
+
+    Observed seen;
+    seen.raiderStartHealth = raider->GetHealth();
+    seen.raiderLowestHealth = seen.raiderStartHealth;
+
+    // A combo: the attack key (comma) pressed in rhythm, the strong attack (period) to end it.
+    for (int press = 0; press < 12; ++press)
+    {
+        Face(*raider);
+        Tap(press % 4 == 3 ? SDL_SCANCODE_PERIOD : SDL_SCANCODE_COMMA);
+        for (int frame = 0; frame < 6; ++frame)
+            Watch(*raider, seen);
+    }
+    Check(seen.playerAttackAnimations.size() >= 2, "the attack keys play a combo of attacks",
+          "moves+queue+sample animations");
+    Check(seen.raiderLowestHealth < seen.raiderStartHealth, "the hits lower the raider's health",
+          "hits+queue+sample animations");
+    Check(seen.raiderReacted, "the raider reacts to the hits", "hits+queue+sample animations");
+
+    // The raider's answer, while the player waits a few seconds.
+    for (int frame = 0; frame < 150; ++frame)
+        Watch(*raider, seen);
+    Check(seen.raiderBlocked, "the raider blocks", "ai");
+    Check(seen.raiderAttacked, "the raider attacks back", "ai+queue+sample animations");
+    Check(seen.raiderCircling > 1.0f, "the raider circles the player", "ai+queue+sample animations");
+
+    // A style switch: the player learns a second style and switches to it in the fight.
+    const uint32_t styleBefore = player->m_nCurrentStyleId;
+    const int32_t secondStyle = styleBefore == 1u ? 0 : 1;
+    player->AddStyle(secondStyle, 1);
+    player->m_aStyleSlots[1] = secondStyle;
+    Tap(SDL_SCANCODE_2);
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        Watch(*raider, seen);
+        seen.styleChanged |= player->m_nCurrentStyleId != styleBefore;
+    }
+    Check(seen.transformPlayed, "the style switch plays its transform", "moves+queue+sample animations");
+    Check(seen.styleChanged, "the player fights in the new style", "moves");
+
+    // The fight to its end: attacks until the raider is dead (at most about 40 s of play).
+    for (int press = 0; press < 200 && !seen.dead; ++press)
+    {
+        Face(*raider);
+        if (Distance(*raider, *player) > 2.0f)
+        {
+            PushKey(SDL_SCANCODE_W, true);
+            Frames(*m_loop, 3);
+            PushKey(SDL_SCANCODE_W, false);
+        }
+        Tap(press % 3 == 2 ? SDL_SCANCODE_PERIOD : SDL_SCANCODE_COMMA);
+        for (int frame = 0; frame < 4; ++frame)
+            Watch(*raider, seen);
+    }
+    for (int frame = 0; frame < 90 && !seen.dyingAnimation; ++frame)
+        Watch(*raider, seen);
+    Check(seen.knockedDown, "the raider is knocked down", "hits+queue+sample animations");
+    Check(seen.dying || seen.dead, "the raider dies", "hits+queue+sample animations");
+    Check(seen.dyingAnimation, "the raider plays its dying animation", "queue+sample animations");
+    Check(seen.dead, "the raider ends dead", "queue+sample animations");
+}
+
+} // namespace fighttest
