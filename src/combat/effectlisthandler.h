@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+class C2DA;
+class CCreature;
 class CGameEffect;
 class CGameObject;
+class CPlayerCreature;
 
 // The abstract base of the effect list handler: the effects part reaches the handler only through the
 // AI master, which owns one and forwards to these operations.
@@ -55,6 +58,33 @@ public:
     static int32_t OnRemoveEffectNone(CEffectListHandler* pHandler, CGameObject* pObject, CGameEffect* pEffect);
 
     static constexpr uint16_t kTypeFocusPackets = 35;
+
+    // ---- Shared by every handler family
+    // The creature a handler acts on: the object as a creature when the object and the effect are both
+    // present; null otherwise (the handler then answers 1 and changes nothing).
+    static CCreature* HandlerCreature(CGameObject* pObject, const CGameEffect* pEffect);
+    // The player creature for the handlers that serve only the player; for any other object the warning
+    // "pObject MUST be the player creature!\n" is reported and the answer is null.
+    static CPlayerCreature* HandlerPlayerCreature(CGameObject* pObject, const CGameEffect* pEffect);
+    // The 2DA table `number` when `row` is one of its rows; null (with a warning naming the table and the
+    // row) when the table is missing or the row, which comes from data, lies outside it.
+    static const C2DA* GetTableRow(int32_t number, int32_t row);
+    // A new effect from row `row` of the effect-definition table with `value` as its parameter; null when
+    // there is no campaign or the row makes none (the caller then skips what needed it).
+    static CGameEffect* CreateEffect(int32_t row, int32_t value);
+    // Feedback text of an effect taking hold, when the effect's ShouldShowFloaties allows it: on the
+    // active henchman the henchman panel (33, when open) gains the text and ManagedFloatyID keeps the text
+    // reference; on any other creature a managed floating text of floaty row 12 goes up and
+    // ManagedFloatyID keeps its id. Nothing for a text reference of 0 or less.
+    static void ShowEffectFeedback(CCreature* pCreature, CGameEffect* pEffect, int32_t strRef);
+    // Takes the feedback of ShowEffectFeedback down again: the henchman panel loses the text, or the
+    // managed floating text of ManagedFloatyID leaves the creature.
+    static void RemoveEffectFeedback(CCreature* pCreature, CGameEffect* pEffect);
+    // Whether the effect is still listed on the object. A handler that applies further effects asks it
+    // after each such apply: a nested apply can kill the creature, whose death strips its effects. An
+    // effect removed while any handler runs stays allocated until the outermost handler has returned,
+    // so the question is always safe to ask, and a handler whose effect is gone must leave it alone.
+    static bool IsEffectListed(CGameObject* pObject, const CGameEffect* pEffect);
 
     // ---- Status and reaction effects: statuses, stuns, knock-downs, deaths, evades and the like. (effecthandlers_status.cpp)
     // Type 2: crust status.

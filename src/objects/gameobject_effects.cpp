@@ -422,6 +422,16 @@ bool CGameObject_Effects::HasEffectWithSpellId(int32_t spellId) const
     return false;
 }
 
+bool CGameObject_Effects::IsListed(const CGameEffect* pEffect) const
+{
+    for (const CGameEffect* pListed : m_aEffects)
+    {
+        if (pListed == pEffect)
+            return true;
+    }
+    return false;
+}
+
 CGameEffect* CGameObject_Effects::GetEffectAt(int32_t index) const
 {
     return index >= 0 && index < m_aEffects.GetCount() ? m_aEffects[index] : nullptr;

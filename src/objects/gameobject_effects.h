@@ -56,6 +56,9 @@ public:
     bool HasEffectWithSpellId(int32_t spellId) const;
 
     int32_t GetEffectCount() const { return m_aEffects.GetCount(); }
+    // Whether the effect is one of the listed ones (pointer identity; a removed effect is never reused
+    // while a handler runs, see the handler scope in the .cpp).
+    bool IsListed(const CGameEffect* pEffect) const;
     // The listed effect at an index; null when out of range.
     CGameEffect* GetEffectAt(int32_t index) const;
     // The first listed effect of that type whose row index equals `rowIndex` (any row index for -1).

@@ -3,6 +3,7 @@
 #include "gui/guipanelmanager.h"
 #include "gui/panelfactory.h"
 #include "screens/panelareaminimap.h"
+#include "screens/panelcurselhench.h"
 #include "screens/panelcutskip.h"
 #include "screens/panelfloatingcombat.h"
 #include "screens/panelingametabs.h"
@@ -15,6 +16,7 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelInGameTabs, MakePanel<CPanelInGameTabs>);
     factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
     factory.RegisterMaker(kPanelCutSkip, MakePanel<CPanelCutSkip>);
+    factory.RegisterMaker(kPanelHenchman, MakePanel<CPanelCurSelHench>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)
