@@ -68,13 +68,8 @@ void StartCurrentStyleSwitchAnimations(CPlayerCreature& player)
     if (index < 0 || size_t(index) >= player.m_lstStyles.size() || !player.m_lstStyles[size_t(index)])
         return;
     const CStyleDescriptor& style = *player.m_lstStyles[size_t(index)];
-    CAnimQueueEntry entry;
-    entry.m_nKind = CCombatAnimQueue::kKindStyleSwitch;
-    entry.m_nField = 1;
-    entry.m_nStyleIndex = index;
-    entry.m_nStyleId = style.m_nStyleId;
-    entry.m_nStyleLevel = style.m_nStyleLevel;
-    GetCombatServices().StartStyleSwitchAnimations(player, entry);
+    if (player.m_pAnimQueue != nullptr)
+        player.m_pAnimQueue->StartStyleSwitchAnimations(style.m_nStyleId, style.m_nStyleLevel, index, 0);
 }
 
 // Every gem set into the amulet comes off with its effects; the file being imported says what is set.

@@ -306,7 +306,7 @@ bool CCombat::PlayerNeedsAutoTarget()
     {
         // The moves queued against it are dropped; a dead player keeps its own ending.
         if (!CombatIsDeadOrDying(*player) && player->m_pAnimQueue != nullptr)
-            player->m_pAnimQueue->Flush();
+            player->m_pAnimQueue->Flush(0, 0);
         return true;
     }
     if (creature->HasStatus(kCombatStatusDead))

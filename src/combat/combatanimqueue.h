@@ -1,38 +1,24 @@
-// CCombatAnimQueue: a fighter's queue of combat animations, created when the creature activates.
+// CCombatAnimQueue: everything a fighter's body does in a fight, one entry after the other.
 //
-// It keeps the meta-animations asked of it (an evade, a turn, a style switch) in order, and the
-// camera-notification mark: a move that wants the combat camera told when its evade starts sets it, and the
-// creature's "Evade" animation event tells the camera and clears it. Each update step takes the entry at the
-// head as the current one and lets the previous current one end; a style switch is carried out when it
-// becomes current. The combat animation system that plays each entry's animations joins it with combat.
+// Attack moves, blocks, evades, hit reactions, knock-backs and knock-downs, get-ups, deaths, style switches
+// and a few scripted "meta" steps become entries of a ten-slot ring (CAnimQueueRing). The queue plays the
+// head entry's animation on its creature, charges the move's costs, schedules its hit checks, waits for the
+// animation's "done" event, runs the end actions of the entry's kind and goes on. When the ring runs empty
+// the finished animation's transition-out part ("<name>tran") plays, then the creature's ready animation.
+//
+// Made when the creature activates in an area; updated once per frame from the creature's update.
 #pragma once
 
+#include "base/qorarraylist.h"
+#include "base/qorstring.h"
 #include "base/vectormath.h"
+#include "combat/animqueuering.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class CCreature;
-
-// One entry of the queue. Evades and turns carry a meta-animation id and its parameter; style switches are
-// kind 14 with the first field 2, the style entry's index, the style id and its level.
-struct CAnimQueueEntry
-{
-    int32_t m_nMeta = -1;
-    int32_t m_nParameter = 0;
-    int32_t m_nKind = -1;
-    int32_t m_nField = 0;
-    int32_t m_nStyleIndex = -1;
-    int32_t m_nStyleId = -1;
-    int32_t m_nStyleLevel = 0;
-    int32_t m_nPriority = 0;
-    float m_fSpeed = 1.0f;
-    float m_fBlend = 0.0f;
-    int32_t m_nCount = 1;
-    // The animation the entry plays; -1 for none.
-    int32_t m_nAnimation = -1;
-};
+struct CStyleAnim;
+struct CStyleMove;
 
 // The creature's record of the fighting move that carries it along (a lunge, a knock-back): the slide reads
 // its kind, move id, direction and target, and tells it when the creature arrived.
@@ -62,63 +48,119 @@ struct CCombatMoveState
 class CCombatAnimQueue
 {
 public:
-    using Entry = CAnimQueueEntry;
-    // The queue holds this many entries; a further request drops the oldest.
-    static constexpr size_t kCapacity = 10;
-    // The kind the queue reports while no entry is current.
+    // ---- Entry kinds (an idle queue reports kKindIdle)
+    static constexpr int32_t kKindMove = 0;
+    static constexpr int32_t kKindHitReaction = 1;
+    static constexpr int32_t kKindBlock = 2;
+    static constexpr int32_t kKindPlain = 3;
+    static constexpr int32_t kKindDeath = 4;
+    static constexpr int32_t kKindKnockBack = 5;
+    static constexpr int32_t kKindKnockBackFar = 6;
+    static constexpr int32_t kKindKnockDown = 7;
+    static constexpr int32_t kKindKnockDownFar = 8;
+    static constexpr int32_t kKindTransform = 9;
+    static constexpr int32_t kKindGetUp = 10;
+    static constexpr int32_t kKindEvade = 11;
+    static constexpr int32_t kKindPause = 12;
+    static constexpr int32_t kKindBlockedHit = 13;
+    static constexpr int32_t kKindMeta = 14;
     static constexpr int32_t kKindIdle = 15;
-    static constexpr int32_t kKindStyleSwitch = 14;
-    static constexpr int32_t kFieldQueuedSwitch = 2;
+    static constexpr int32_t kKindKnockBackVariant = 16;
+    static constexpr int32_t kKindEvadeInterruptible = 17;
+    static constexpr int32_t kKindSpecial = 18;
+    // Kinds the per-kind tables know; any other kind plays as a plain entry without start or end actions.
+    static constexpr int32_t kKindCount = 19;
 
-    void QueueMetaAnimation(int32_t meta, int32_t parameter);
-    // Queues a whole entry; it is started by a later step, never at once.
-    void QueueMetaAnimation(const CAnimQueueEntry& entry);
-    // True while entries wait or one is current.
-    bool IsBusy() const { return !m_aEntries.empty() || m_bHasCurrent; }
-    const std::vector<Entry>& GetEntries() const { return m_aEntries; }
-    // Empties the queue and drops the current entry (the mark stays).
-    void Flush()
-    {
-        m_aEntries.clear();
-        m_bHasCurrent = false;
-    }
+    // ---- Meta operations (a kind-14 entry's animation field)
+    static constexpr int32_t kMetaEmpty = 0;
+    static constexpr int32_t kMetaFlush = 1;
+    static constexpr int32_t kMetaStyleSwitch = 2;
+    static constexpr int32_t kMetaTurn = 3;
+    static constexpr int32_t kMetaIgnore = 4;
 
-    void SetCameraMark(bool on) { m_bCameraMark = on; }
-    bool HasCameraMark() const { return m_bCameraMark; }
+    // ---- Buffer policy
+    static constexpr int32_t kBufferLimit = 3;
 
-    // ---- The current entry
-    bool HasCurrentEntry() const { return m_bHasCurrent; }
-    const CAnimQueueEntry& GetCurrentEntry() const { return m_Current; }
-    // The current entry's animation; -1 while idle.
-    int32_t GetCurrentAnimation() const { return m_bHasCurrent ? m_Current.m_nAnimation : -1; }
-    // The current entry's kind; 15 while idle.
-    int32_t GetCurrentKind() const { return m_bHasCurrent ? m_Current.m_nKind : kKindIdle; }
-    // The creature goes back to its ready stance: the current entry ends (what waits stays queued).
+    explicit CCombatAnimQueue(CCreature* pCreature);
+    ~CCombatAnimQueue();
+    CCombatAnimQueue(const CCombatAnimQueue&) = delete;
+    CCombatAnimQueue& operator=(const CCombatAnimQueue&) = delete;
+
+    // ---- Queueing
+    // The general entry point: 1 queued, 0 refused. The entry's play flags (its count) are adjusted in
+    // place; kind 14 goes to QueueMetaAnimation.
+    int32_t QueueEntry(CAnimQueueEntry* pEntry, int32_t keepCutsceneMove);
+    // A kind-14 entry: 1 queued, 0 for an operation above 3.
+    int32_t QueueMetaAnimation(CAnimQueueEntry* pEntry);
+    // `kind` 1, 7, 8 or 13; a positive `veto` never turns the hit into a block; `keepStatus` 1 leaves the
+    // creature out of its hit-reaction status afterwards.
+    void QueueHitReaction(int32_t animation, int32_t kind, int32_t veto, int32_t keepStatus);
+    int32_t QueueBlock(CAnimQueueEntry* pEntry);
+    // Not positive: the default death animation 65.
+    int32_t QueueDeath(int32_t animation);
+    // Not positive: the get-up animation is chosen.
+    int32_t GetUp(int32_t faceDown, int32_t animation);
+    // After a knock-back or knock-down.
+    void Recover();
+
+    // ---- Playing
+    // Starts the head entry; `useBlend` replaces the entry's blend-in time with `blend`.
+    void PlayNextAnimationInQueue(int32_t useBlend, float blend);
+    // An animation event "done<name>" of the creature's body (`wasTransition` for a "tran" part).
+    void OnAnimationEvent(const char* event, int32_t wasTransition);
+    // Once per frame.
+    void Update();
+    // `blend` -1 takes the default.
     void PlayReady(float blend);
-    // How often the queue went back to the ready stance, and the blend last asked for.
-    int32_t GetReadyCount() const { return m_nReadyCount; }
-    float GetLastReadyBlend() const { return m_fLastReadyBlend; }
-    // Drops the first queued style switch (kind 14, first field 2); nothing when none waits.
-    void CancelQueuedStyleSwitch();
 
-    // May the owner start a new move? In a fight an idle queue first lets go of the holds that only its
-    // animations keep (statuses 6, 7, 27 and 24); then a granted interrupt allows it, else only an empty
-    // queue does. Out of a fight it may.
-    bool CanStartMove(CCreature& owner);
-    // A request that interrupted a held entry lets the owner move meanwhile.
-    void SetInterruptGranted(bool on) { m_bInterruptGranted = on; }
-    bool IsInterruptGranted() const { return m_bInterruptGranted; }
+    // ---- Interrupting and cancelling
+    // 1 when the current entry was of that kind.
+    int32_t CancelKind(int32_t kind, int32_t advance);
+    void CancelKindAndResume(int32_t kind);
+    void Interrupt(int32_t playNext, int32_t keepCurrentMove);
+    void Flush(int32_t evenWhenDead, int32_t force);
+    void Reset();
+    void DropTurnEntries();
+    void DropOldestBuffered();
+    void CancelStyleSwitchMeta();
 
-    // One step, from the owner's update: the current entry has had its turn and ends; the next waiting one
-    // becomes current. A style switch that becomes current is carried out for the owner.
-    void Step(CCreature& owner);
+    // ---- Questions
+    // True while the ring holds entries.
+    bool IsBusy() const;
+    // True when the creature may start a new move (in a fight an idle queue first drops the statuses only
+    // its entries hold).
+    bool CanStartMove();
+    // The head entry's animation, move and kind; -1, -1 and 15 while idle.
+    int32_t GetCurrentAnimation() const;
+    int32_t GetCurrentMove() const;
+    int32_t GetCurrentKind() const;
+    CAnimQueueRing& GetRing() { return m_Ring; }
+    const CAnimQueueRing& GetRing() const { return m_Ring; }
+    CCreature* GetCreature() const { return m_pCreature; }
 
-private:
-    std::vector<Entry> m_aEntries;
-    CAnimQueueEntry m_Current;
-    bool m_bHasCurrent = false;
-    bool m_bCameraMark = false;
-    bool m_bInterruptGranted = false;
-    int32_t m_nReadyCount = 0;
-    float m_fLastReadyBlend = 0.0f;
+    // ---- Style switches and style resources
+    // 1 when the switch started, 0 when it was refused.
+    int32_t StartStyleSwitchAnimations(int32_t style, int32_t level, int32_t listPosition, int32_t object);
+    void FinishStyleSwitchAnimations(int32_t style, int32_t level);
+    // True when the resource images of the style being switched to allow the switch to finish.
+    bool IsSwitchStyleLoaded();
+    // Unloads the animation sets and style data of a style-table index from the creature.
+    void UnloadStyleResources(int32_t style);
+
+    // ---- State (read by the style switch, the combat AI and tests)
+    CCreature* m_pCreature = nullptr;
+    int32_t m_nComboResetDelay = 0;
+    int32_t m_bComboResetPending = 0;
+    CAnimQueueRing m_Ring;
+    float m_fStartDelay = 0.0f;
+    int32_t m_bStyleSwitching = 0;
+    int32_t m_nSwitchStyle = -1;
+    uint8_t m_nSwitchStyleLevel = 0;
+    int32_t m_nPrevStyle = -1;
+    int32_t m_bCameraModeSet = 0;
+    int32_t m_bInterruptGranted = 0;
+    int32_t m_nReadyAnimOverride = -1;
+    int32_t m_bPlayNextPending = 0;
+    CQorArrayList<int32_t> m_LoadedStyles;
+    int32_t m_bKeepPrevStyle = 0;
 };

@@ -110,15 +110,15 @@ void ICombatServices::StartStyleSwitchAnimations(CCreature& /*creature*/, const 
 void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry)
 {
     // The entry was queued by index; the list may have changed since, so it must still name the style.
-    if (entry.m_nStyleId < 0 || creature.GetStyleIdAt(entry.m_nStyleIndex) != entry.m_nStyleId)
+    if (entry.m_nStyle < 0 || creature.GetStyleIdAt(entry.m_nMove) != entry.m_nStyle)
     {
         QOR_WARNING("ICombatServices::FinishStyleSwitchAnimations(): the switch names no known style; the "
                     "style stays.");
         return;
     }
     creature.DetachStyleWeapons();
-    creature.SelectStyleIndex(entry.m_nStyleIndex, entry.m_nStyleId, 0);
-    creature.OnCurrentStyleChanged(entry.m_nStyleId);
+    creature.SelectStyleIndex(entry.m_nMove, entry.m_nStyle, 0);
+    creature.OnCurrentStyleChanged(entry.m_nStyle);
     creature.UpdateStyleWeapon(0);
 }
 

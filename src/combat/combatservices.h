@@ -61,7 +61,8 @@ public:
     // No creature is in focus mode: the combat code's two focus-mode words go back to 0.
     virtual void ClearFocusModeGlobals();
 
-    // ---- Style switches taken by the combat animation queue
+    // ---- Style switches taken by the combat animation queue (a kind-14 entry with operation 2: the style
+    // field names the style, the move field its position in the creature's list of known styles)
     virtual void StartStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
     virtual void FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
 

@@ -620,6 +620,9 @@ public:
     int32_t m_nQueuedEvadeParameter = 0;
     // The combat animation queue: made by the activation, deleted by the deactivation.
     std::unique_ptr<CCombatAnimQueue> m_pAnimQueue;
+    // The style switches this creature made, newest last (the style switch fills it, the player's update
+    // empties it).
+    CStyleChangeList m_StyleChanges;
     // The fighting move that carries the creature along; null while none has.
     std::unique_ptr<CCombatMoveState> m_pCombatReaction;
     // Lets the slam crust (row 182, 191 for a large creature) finish when it shows.

@@ -667,7 +667,7 @@ int32_t CCreature::AIActionSlideToPoint(CAIAction* pAction)
         {
             CAnimQueueEntry stagger;
             stagger.m_nAnimation = 1;
-            m_pAnimQueue->QueueMetaAnimation(stagger);
+            m_pAnimQueue->QueueEntry(&stagger, 0);
         }
         pMove->Stop();
         const Vector position = GetPosition();

@@ -70,7 +70,7 @@ int32_t CCreature::PlayMovementAnimation(int32_t kind, uint32_t flags)
 {
     if (HasStatus(kStatusDead) || HasStatus(kStatusDying) || (m_nFlags & OBJECT_FLAG_STUNT_MODEL) != 0)
         return 0;
-    if (m_bInCombat != 0 && m_pAnimQueue != nullptr && !m_pAnimQueue->CanStartMove(*this))
+    if (m_bInCombat != 0 && m_pAnimQueue != nullptr && !m_pAnimQueue->CanStartMove())
         return 0;
     CGameObject_AI* pAI = GetAI();
     if (pAI != nullptr)

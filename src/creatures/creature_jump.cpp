@@ -105,7 +105,7 @@ int32_t CCreature::AIActionJumpToPoint(CAIAction* pAction)
     if (m_bInCombat != 0 && refuseFences && CanCrossTriggersTo(point) == 0)
     {
         if (m_pAnimQueue != nullptr)
-            m_pAnimQueue->Flush();
+            m_pAnimQueue->Flush(0, 0);
         D3DLogPrintf("Jumping To Point:Cannot find safe point\n");
         return AI_ACTION_FAILED;
     }
@@ -168,7 +168,7 @@ int32_t CCreature::AIActionJumpToObject(CAIAction* pAction)
     if (IsFightingWithCombatAI() && CanCrossTriggersTo(point) == 0)
     {
         if (m_pAnimQueue != nullptr)
-            m_pAnimQueue->Flush();
+            m_pAnimQueue->Flush(0, 0);
         D3DLogPrintf("Jumping To Point:Cannot find safe point\n");
         return AI_ACTION_FAILED;
     }

@@ -362,7 +362,17 @@ void CCreature::QueueEvadeMeta(int32_t meta, int32_t parameter)
     m_nQueuedEvadeMeta = meta;
     m_nQueuedEvadeParameter = parameter;
     if (m_pAnimQueue != nullptr)
-        m_pAnimQueue->QueueMetaAnimation(meta, parameter);
+    {
+        // An evade is a buffered command: the parameter is the command that asked for it.
+        CAnimQueueEntry entry;
+        entry.m_nAnimation = meta;
+        entry.m_nStyle = m_lstStyles.empty() ? 0 : GetCurrentStyleId();
+        entry.m_nStyleLevel = m_lstStyles.empty() ? 0 : GetCurrentStyleLevel();
+        entry.m_nKind = CCombatAnimQueue::kKindEvade;
+        entry.m_bChain = 1;
+        entry.m_nChainValue = parameter;
+        m_pAnimQueue->QueueEntry(&entry, 0);
+    }
 }
 
 void CCreature::StopSlamCrust()
@@ -424,12 +434,12 @@ void CCreature::OnEvadeAnimationEvent(const char* event)
         SetStatus(kStatusEvading, 0, -1, 2.0f);
         SetStatus(kStatusEvading, 1, 2, 2.0f);
         // A move that asked for it has the combat camera re-frame as the evade starts.
-        if (m_pAnimQueue != nullptr && m_pAnimQueue->HasCameraMark())
+        if (m_pAnimQueue != nullptr && m_pAnimQueue->m_bCameraModeSet != 0)
         {
             ICampaign* pCampaign = GameObjectServices::GetCampaign();
             if (CPlayerCreature* pPlayer = pCampaign != nullptr ? pCampaign->GetPlayerCreature() : nullptr)
                 pPlayer->SendCombatCameraEvent(0);
-            m_pAnimQueue->SetCameraMark(false);
+            m_pAnimQueue->m_bCameraModeSet = 0;
         }
     }
 }

@@ -77,13 +77,15 @@ Vector TurnedAboutUp(const Vector& v, float radians)
 // Whether the queue already waits on, or plays, a turn entry of that animation.
 bool HoldsTurnEntry(const CCombatAnimQueue& queue, int32_t animation)
 {
-    const auto isTurn = [animation](const CAnimQueueEntry& entry) {
-        return entry.m_nKind == kTurnEntryKind && entry.m_nField == kTurnEntryField &&
-               entry.m_nAnimation == animation;
-    };
-    if (queue.HasCurrentEntry() && isTurn(queue.GetCurrentEntry()))
-        return true;
-    return std::any_of(queue.GetEntries().begin(), queue.GetEntries().end(), isTurn);
+    const CAnimQueueRing& ring = queue.GetRing();
+    for (int32_t i = 0; i < CAnimQueueRing::kSlots; ++i)
+    {
+        const CAnimQueueEntry& entry = ring.GetSlot(i);
+        if (entry.IsLive() && entry.m_nKind == kTurnEntryKind && entry.m_nAnimation == kTurnEntryField &&
+            entry.m_nMove == animation)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -254,10 +256,10 @@ void CCreature::UpdateTurning()
             {
                 CAnimQueueEntry turn;
                 turn.m_nKind = kTurnEntryKind;
-                turn.m_nField = kTurnEntryField;
-                turn.m_nAnimation = m_nTurnAnim;
+                turn.m_nAnimation = kTurnEntryField;
+                turn.m_nMove = m_nTurnAnim;
                 turn.m_fSpeed = speed;
-                m_pAnimQueue->QueueMetaAnimation(turn);
+                m_pAnimQueue->QueueMetaAnimation(&turn);
             }
             m_nLastAnimation = m_nTurnAnim;
             m_fLastAnimationSpeed = speed;

@@ -29,7 +29,7 @@ void CCreature::SetCombatAISuspended(int32_t on)
         m_bCombatAI = 0;
         m_nCombatAIState = 0;
         if (m_pAnimQueue)
-            m_pAnimQueue->Flush();
+            m_pAnimQueue->Flush(0, 0);
         ReturnToReady(-1.0f);
     }
     else

@@ -201,12 +201,15 @@ int CCreature::SaveStyles(CResGFF* pGFF, CResStruct* pStats)
     // it is dropped (the style it would have replaced is still current).
     if (m_pAnimQueue != nullptr)
     {
-        for (const CAnimQueueEntry& entry : m_pAnimQueue->GetEntries())
+        const CAnimQueueRing& ring = m_pAnimQueue->GetRing();
+        for (int32_t i = 0; i < CAnimQueueRing::kSlots; ++i)
         {
-            if (entry.m_nKind != CCombatAnimQueue::kKindStyleSwitch || entry.m_nField != CCombatAnimQueue::kFieldQueuedSwitch)
+            const CAnimQueueEntry& entry = ring.GetSlot(ring.GetHead() + i);
+            if (!entry.IsLive() || entry.m_nKind != CCombatAnimQueue::kKindMeta ||
+                entry.m_nAnimation != CCombatAnimQueue::kMetaStyleSwitch)
                 continue;
             const CAnimQueueEntry pending = entry;
-            m_pAnimQueue->CancelQueuedStyleSwitch();
+            m_pAnimQueue->CancelStyleSwitchMeta();
             if (m_bInCombat != 0)
             {
                 SetStatus(87, 1, -1, 2.0f);

@@ -151,7 +151,7 @@ void CCreature::Update()
     }
 
     if (m_pAnimQueue != nullptr && IsActive())
-        m_pAnimQueue->Step(*this);
+        m_pAnimQueue->Update();
     UpdateHealing();
 
     // The first update after the creature was placed takes up the triggers it stands in.
@@ -400,7 +400,7 @@ void CCreature::Activate()
     }
     m_pAnimBase->SetScene(g_pScene);
     if (m_pAnimQueue == nullptr)
-        m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+        m_pAnimQueue = std::make_unique<CCombatAnimQueue>(this);
     if (m_pFighterShapes == nullptr)
     {
         // Without an appearance there is no skeleton kind: the shapes stay empty.

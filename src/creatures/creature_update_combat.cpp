@@ -87,13 +87,16 @@ void CCreature::RepeatStoredAnimation()
     {
         m_nRepeatCount = 0;
         if (m_pAnimQueue != nullptr)
-            m_pAnimQueue->Flush();
+            m_pAnimQueue->Flush(0, 0);
         return;
     }
     if (m_nRepeatCount <= 0)
         return;
     if (m_pAnimQueue != nullptr && m_pAnimQueue->GetCurrentAnimation() != m_RepeatEntry.m_nAnimation)
-        m_pAnimQueue->QueueMetaAnimation(m_RepeatEntry);
+    {
+        CAnimQueueEntry entry = m_RepeatEntry;
+        m_pAnimQueue->QueueEntry(&entry, 0);
+    }
     if (CGameObject* pTarget = GetCurrentTarget())
         FaceTarget(pTarget, 1, 0);
     --m_nRepeatCount;
@@ -159,7 +162,7 @@ void CCreature::UpdateCombatDecision()
             OnCombatAIReset();
         return;
     }
-    if (aiOff && m_pAnimQueue != nullptr && m_pAnimQueue->HasCurrentEntry() &&
+    if (aiOff && m_pAnimQueue != nullptr && m_pAnimQueue->IsBusy() &&
         !GameObjectServices::InCutscene())
         m_pAnimQueue->PlayReady(-1.0f);
 }
@@ -182,7 +185,7 @@ void CCreature::OnCombatAIAttack(CCreature* pTarget)
     {
         m_nActionHold = 0;
         if (!services.HasPendingAction(*this) && m_pAnimQueue != nullptr)
-            m_pAnimQueue->Flush();
+            m_pAnimQueue->Flush(0, 0);
     }
     if (m_nBlockHold > 1 && HasStatus(kStatusBlocking))
     {
@@ -212,7 +215,7 @@ void CCreature::OnCombatAIStop(CCreature* pTarget)
     {
         m_nActionHold = 0;
         if (m_pAnimQueue != nullptr)
-            m_pAnimQueue->Flush();
+            m_pAnimQueue->Flush(0, 0);
     }
     if (m_nBlockHold > 1 && HasStatus(kStatusBlocking))
     {
@@ -382,7 +385,7 @@ int32_t CCreature::StartStyleSwitch(int32_t styleId, int32_t force, int32_t tag)
     {
         const IApplication* pApp = GameObjectServices::GetApplication();
         if (pApp != nullptr && pApp->IsPaused() && m_pAnimQueue != nullptr)
-            m_pAnimQueue->CancelQueuedStyleSwitch();
+            m_pAnimQueue->CancelStyleSwitchMeta();
         // Taking up the temporary style again restores its uses.
         if (m_bInCombat != 0 && m_nTempStyleUses > 0)
             m_nTempStyleUses = wanted.m_nDuration;
@@ -393,12 +396,12 @@ int32_t CCreature::StartStyleSwitch(int32_t styleId, int32_t force, int32_t tag)
         if (m_pAnimQueue == nullptr)
             return 0;
         CAnimQueueEntry entry;
-        entry.m_nKind = CCombatAnimQueue::kKindStyleSwitch;
-        entry.m_nField = CCombatAnimQueue::kFieldQueuedSwitch;
-        entry.m_nStyleIndex = index;
-        entry.m_nStyleId = styleId;
-        entry.m_nStyleLevel = wanted.m_nStyleLevel;
-        m_pAnimQueue->QueueMetaAnimation(entry);
+        entry.m_nKind = CCombatAnimQueue::kKindMeta;
+        entry.m_nAnimation = CCombatAnimQueue::kMetaStyleSwitch;
+        entry.m_nMove = index;
+        entry.m_nStyle = styleId;
+        entry.m_nStyleLevel = uint8_t(wanted.m_nStyleLevel);
+        m_pAnimQueue->QueueMetaAnimation(&entry);
         m_nSwitchTag = tag;
         return 1;
     }
@@ -446,7 +449,7 @@ int32_t CCreature::EnterCombat()
         SetModelsFlag(1);
         if (m_pAnimQueue != nullptr)
         {
-            m_pAnimQueue->Flush();
+            m_pAnimQueue->Flush(0, 0);
             m_pAnimQueue->PlayReady(-1.0f);
         }
     }
@@ -471,11 +474,11 @@ int32_t CCreature::EnterCombat()
     {
         const CStyleDescriptor& style = *m_lstStyles[size_t(styleIndex)];
         CAnimQueueEntry entry;
-        entry.m_nKind = CCombatAnimQueue::kKindStyleSwitch;
-        entry.m_nField = 1;
-        entry.m_nStyleIndex = styleIndex;
-        entry.m_nStyleId = style.m_nStyleId;
-        entry.m_nStyleLevel = style.m_nStyleLevel;
+        entry.m_nKind = CCombatAnimQueue::kKindMeta;
+        entry.m_nAnimation = 1;
+        entry.m_nMove = styleIndex;
+        entry.m_nStyle = style.m_nStyleId;
+        entry.m_nStyleLevel = uint8_t(style.m_nStyleLevel);
         GetCombatServices().StartStyleSwitchAnimations(*this, entry);
     }
 

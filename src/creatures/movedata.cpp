@@ -75,7 +75,7 @@ CMoveDataCreature::CMoveDataCreature(CCreature* pCreature) : CMoveData(nullptr),
     if (pCreature == nullptr)
         return;
     // A fighter whose queue holds its next moves stays put: the data is left invalid.
-    if (pCreature->m_pAnimQueue != nullptr && !pCreature->m_pAnimQueue->CanStartMove(*pCreature))
+    if (pCreature->m_pAnimQueue != nullptr && !pCreature->m_pAnimQueue->CanStartMove())
         return;
     const CCreatureGaits& gaits = pCreature->GetGaitSpeeds();
     m_vPosition = pCreature->GetPosition();

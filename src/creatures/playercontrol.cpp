@@ -59,7 +59,7 @@ bool SameSide(float a, float b)
 // The queue's answer also lets go of the holds only its animations keep, so the player is not const.
 bool MoveAllowed(CPlayerCreature& player)
 {
-    return player.m_pAnimQueue == nullptr || player.m_pAnimQueue->CanStartMove(player);
+    return player.m_pAnimQueue == nullptr || player.m_pAnimQueue->CanStartMove();
 }
 
 } // namespace

@@ -90,7 +90,7 @@ int32_t ExecuteCommandBeginConversation(CVirtualMachineCommands& commands, int32
         pApp->EndPlayerCombatAreas();
         CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
         if (pPlayer != nullptr && pPlayer->m_pAnimQueue)
-            pPlayer->m_pAnimQueue->Step(*pPlayer);
+            pPlayer->m_pAnimQueue->Update();
     }
 
     CResRef dialog(resref.CStr());

@@ -370,7 +370,7 @@ TEST_F(CombatWorld, APlayerNeedsANewTargetWhenItsTargetIsGoneDownOrOutOfTheFight
 {
     CCreature* foe = Hostile(0, {3.0f, 0.0f, 0.0f});
     CArtPlaceable* crate = ActivePlaceable(0, {0.0f, 3.0f, 0.0f});
-    Player()->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    Player()->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(Player());
     struct Case
     {
         const char* what;
@@ -399,7 +399,7 @@ TEST_F(CombatWorld, APlayerNeedsANewTargetWhenItsTargetIsGoneDownOrOutOfTheFight
     Player()->SetFreeTargetMode(1);
     foe->GetAI()->SetFaction(2);
     Player()->SetCurrentTargetId(foe->GetObjectId());
-    Player()->m_pAnimQueue->QueueMetaAnimation(CAnimQueueEntry{});
+    { CAnimQueueEntry busy; busy.m_nAnimation = 12; busy.m_nKind = CCombatAnimQueue::kKindPause; Player()->m_pAnimQueue->GetRing().Insert(busy); }
     ASSERT_TRUE(Player()->m_pAnimQueue->IsBusy());
     foe->SetStatus(CCreature::kStatusDying, 1, -1, 2.0f);
     EXPECT_TRUE(m_Combat.PlayerNeedsAutoTarget());

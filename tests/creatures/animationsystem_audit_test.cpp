@@ -266,13 +266,13 @@ TEST_F(AnimationSystemAuditTest, AFighterWhoseGaitIsAReadyStanceGoesBackToItsQue
     InstallTables(table);
     CCreature* pCreature = ModelledCreature(0);
     pCreature->m_bInCombat = 1;
-    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(pCreature);
     pCreature->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f});
     pCreature->m_fMoveRate = 1.0f;
-    const int32_t before = pCreature->m_pAnimQueue->GetReadyCount();
+    // The queue's ready stance shows as its override animation.
+    pCreature->m_pAnimQueue->m_nReadyAnimOverride = 377;
     EXPECT_EQ(pCreature->GetAnimController().PlayMovementAnimation(0, 0), 0);
-    EXPECT_EQ(pCreature->m_pAnimQueue->GetReadyCount(), before + 1);
-    EXPECT_FLOAT_EQ(pCreature->m_pAnimQueue->GetLastReadyBlend(), -1.0f);
+    EXPECT_EQ(pCreature->GetLastAnimation(), 377);
 }
 
 } // namespace

@@ -753,7 +753,7 @@ TEST_F(CreatureFixture, AFightersEvadeJoinsItsQueueItsMarkIsTakenOnceAndASlamLet
     pCreature->GetPositional()->SetOrientationVector(Vector{0, 1, 0});
     if (Player() != nullptr)
         Player()->GetPositional()->SetOrientationVector(Vector{0, -1, 0});
-    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(pCreature);
     pCreature->m_bInCombat = 1;
     // The combat manager hears of the evade (15), and the fighter faces its target first.
     struct Notified : ICombatServices
@@ -778,14 +778,15 @@ TEST_F(CreatureFixture, AFightersEvadeJoinsItsQueueItsMarkIsTakenOnceAndASlamLet
     SetCombatServices(nullptr);
     pCreature->SetStatus(27, 0, -1, 2.0f);
     pCreature->m_nTargetId = kInvalidObjectId;
-    ASSERT_EQ(pCreature->m_pAnimQueue->GetEntries().size(), 1u);
-    EXPECT_EQ(pCreature->m_pAnimQueue->GetEntries().back().m_nMeta, 91);
-    EXPECT_EQ(pCreature->m_pAnimQueue->GetEntries().back().m_nParameter, 5);
+    ASSERT_EQ(pCreature->m_pAnimQueue->GetRing().CountLive(), 1);
+    EXPECT_EQ(pCreature->m_pAnimQueue->GetCurrentKind(), CCombatAnimQueue::kKindEvade);
+    EXPECT_EQ(pCreature->m_pAnimQueue->GetCurrentAnimation(), 91);
+    EXPECT_EQ(pCreature->m_pAnimQueue->GetRing().GetHeadEntry().m_nChainValue, 5);
 
     // The "Evade" mark takes the camera mark once; another "Evade" finds none and still marks the status.
-    pCreature->m_pAnimQueue->SetCameraMark(true);
+    pCreature->m_pAnimQueue->m_bCameraModeSet = 1;
     pCreature->OnEvadeAnimationEvent("Evade");
-    EXPECT_FALSE(pCreature->m_pAnimQueue->HasCameraMark());
+    EXPECT_EQ(pCreature->m_pAnimQueue->m_bCameraModeSet, 0);
     EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 2));
     pCreature->OnEvadeAnimationEvent("EvadeStart");
     EXPECT_TRUE(pCreature->HasStatusWithParameter(27, 2));
@@ -1474,7 +1475,7 @@ TEST_F(CreatureActionTest, ASlideFollowsTheFightingMoveThatCarriesTheCreature)
     UseCrustTable();
     MakeGround();
     CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
-    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(pCreature);
     pCreature->SetHealthBase(10);
     pCreature->SetHealth(10);
     CCreature::s_fFrameTimeOverride = 0.05f;
@@ -1523,6 +1524,6 @@ TEST_F(CreatureActionTest, ASlideFollowsTheFightingMoveThatCarriesTheCreature)
     EXPECT_EQ(move.m_nKind, 0) << "the move was stopped";
     EXPECT_TRUE(move.m_bArrived);
     EXPECT_NE(CCrustEffect::Find(pCreature->GetObjectId(), 78), nullptr);
-    ASSERT_EQ(pCreature->m_pAnimQueue->GetEntries().size(), 1u);
-    EXPECT_EQ(pCreature->m_pAnimQueue->GetEntries()[0].m_nAnimation, 1) << "the stagger waits in the queue";
+    ASSERT_EQ(pCreature->m_pAnimQueue->GetRing().CountLive(), 1);
+    EXPECT_EQ(pCreature->m_pAnimQueue->GetCurrentAnimation(), 1) << "the stagger is queued";
 }

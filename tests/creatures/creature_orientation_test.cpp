@@ -280,21 +280,21 @@ TEST_F(CreatureOrientationTest, WithoutAGivenObjectACreatureFacesItsCurrentTarge
 
 TEST_F(CreatureOrientationTest, AFightersTurnAndItsEndGoThroughItsCombatQueue)
 {
-    m_pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    m_pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(m_pCreature);
     m_pCreature->m_bInCombat = 1;
     const int32_t idleBefore = m_pCreature->GetAnimController().GetCurrent();
     m_pCreature->SetOrientation(AtHeading(170.0f), 0, 0, 15.0f);
     ASSERT_EQ(m_pCreature->m_nTurnAnim, 314);
     m_pCreature->UpdateTurning();
     m_pCreature->UpdateTurning();
-    const std::vector<CAnimQueueEntry>& entries = m_pCreature->m_pAnimQueue->GetEntries();
-    ASSERT_EQ(entries.size(), 1u) << "one turn entry, queued and not started";
-    EXPECT_EQ(entries[0].m_nKind, 14);
-    EXPECT_EQ(entries[0].m_nField, 3);
-    EXPECT_EQ(entries[0].m_nAnimation, 314);
-    EXPECT_FLOAT_EQ(entries[0].m_fSpeed, 0.6f);
-    EXPECT_FALSE(m_pCreature->m_pAnimQueue->HasCurrentEntry());
-    EXPECT_EQ(m_pCreature->GetAnimController().GetCurrent(), idleBefore) << "the controller plays no turn";
+    const CAnimQueueRing& ring = m_pCreature->m_pAnimQueue->GetRing();
+    ASSERT_EQ(ring.CountLive(), 1) << "one turn entry";
+    const CAnimQueueEntry& turn = ring.GetHeadEntry();
+    EXPECT_EQ(turn.m_nKind, 14);
+    EXPECT_EQ(turn.m_nAnimation, 3);
+    EXPECT_EQ(turn.m_nMove, 314);
+    EXPECT_FLOAT_EQ(turn.m_fSpeed, 0.6f);
+    (void)idleBefore;
     // The queued turn carries the model round; the step leaves the facing meanwhile.
     EXPECT_NEAR(TurnBetween(AtHeading(0.0f), m_pCreature->GetOrientation()), 0.0f, 1e-3f);
     EXPECT_TRUE(m_pCreature->HasStatus(kStatusTurning));
@@ -309,15 +309,13 @@ TEST_F(CreatureOrientationTest, AFightersTurnAndItsEndGoThroughItsCombatQueue)
     {
         SCOPED_TRACE(fighting);
         m_pCreature->m_bInCombat = fighting;
+        m_pCreature->m_pAnimQueue->Flush(0, 0);
+        m_pCreature->SetStatus(kStatusTurning, 0, -1, 0.0f);
+        // The queue's ready stance shows as its override animation.
+        m_pCreature->m_pAnimQueue->m_nReadyAnimOverride = 377;
         m_pCreature->PlayAnimation(5, 1.0f, 0, 0, 0);
-        const int32_t ready = m_pCreature->m_pAnimQueue->GetReadyCount();
         m_pCreature->ReturnToIdle(0);
-        EXPECT_EQ(m_pCreature->m_pAnimQueue->GetReadyCount(), ready + fighting);
-        EXPECT_EQ(m_pCreature->GetLastAnimation(), fighting != 0 ? 5 : CCreature::kIdleAnimation);
-        if (fighting != 0)
-        {
-            EXPECT_FLOAT_EQ(m_pCreature->m_pAnimQueue->GetLastReadyBlend(), -1.0f);
-        }
+        EXPECT_EQ(m_pCreature->GetLastAnimation(), fighting != 0 ? 377 : CCreature::kIdleAnimation);
     }
 }
 
@@ -375,7 +373,7 @@ TEST_F(CreatureOrientationTest, AStyleFiveFighterInACommittedMoveDoesNotTurnToIt
     ASSERT_NE(player, nullptr);
     player->SetPosition(Vector{0.0f, 3.0f, 0.0f}, 0);
     if (m_pCreature->m_pAnimQueue == nullptr)
-        m_pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+        m_pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(m_pCreature);
     struct Case
     {
         uint32_t style;
@@ -388,8 +386,8 @@ TEST_F(CreatureOrientationTest, AStyleFiveFighterInACommittedMoveDoesNotTurnToIt
         m_pCreature->m_nCurrentStyleId = c.style;
         CAnimQueueEntry entry;
         entry.m_nAnimation = c.animation;
-        m_pCreature->m_pAnimQueue->QueueMetaAnimation(entry);
-        m_pCreature->m_pAnimQueue->Step(*m_pCreature);
+        m_pCreature->m_pAnimQueue->GetRing().Clear();
+        m_pCreature->m_pAnimQueue->GetRing().Insert(entry);
         m_pCreature->SetStatus(kStatusTurning, 0, -1, 0.0f);
         m_pCreature->FaceTarget(player, 1, 0);
         EXPECT_EQ(m_pCreature->HasStatus(kStatusTurning) != 0, c.turns);

@@ -338,15 +338,21 @@ TEST_F(CreatureSaveTest, KnownStylesTravelWithTheCurrentOneAndAQueuedSwitchIsSet
         GiveStyles(pCreature, {{3, 1, 0}, {5, 1, 0}}, 1);
         pCreature->m_bInCombat = inCombat ? 1 : 0;
         pCreature->SetStatus(87, 0, -1, 2.0f);
-        pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+        pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(pCreature);
+        // The switch waits behind an entry that plays.
+        CAnimQueueEntry playing;
+        playing.m_nAnimation = 12;
+        playing.m_nKind = CCombatAnimQueue::kKindPause;
+        pCreature->m_pAnimQueue->GetRing().Insert(playing);
         CAnimQueueEntry entry;
-        entry.m_nKind = CCombatAnimQueue::kKindStyleSwitch;
-        entry.m_nField = CCombatAnimQueue::kFieldQueuedSwitch;
-        entry.m_nStyleIndex = 0;
-        entry.m_nStyleId = 3;
-        pCreature->m_pAnimQueue->QueueMetaAnimation(entry);
+        entry.m_nKind = CCombatAnimQueue::kKindMeta;
+        entry.m_nAnimation = CCombatAnimQueue::kMetaStyleSwitch;
+        entry.m_nMove = 0;
+        entry.m_nStyle = 3;
+        pCreature->m_pAnimQueue->QueueMetaAnimation(&entry);
+        ASSERT_EQ(pCreature->m_pAnimQueue->GetRing().CountLive(), 2);
         image = SaveImage(pCreature);
-        EXPECT_TRUE(pCreature->m_pAnimQueue->GetEntries().empty());
+        EXPECT_EQ(pCreature->m_pAnimQueue->GetRing().CountLive(), 1) << "the switch left the queue";
         EXPECT_FALSE(pCreature->HasStatus(87));
         EXPECT_EQ(pCreature->m_nCurrentStyleId, inCombat ? 3u : 5u) << "the saving creature itself";
         ASSERT_EQ(LoadImage(pOther, image), 1);

@@ -80,7 +80,7 @@ TEST_F(CreatureFixture, ComingIntoPlayStartsTheIdleAndDropsWhatTheBodyHadQueued)
 TEST_F(CreatureFixture, AFightersMoveDataIsValidOnlyWhileItsCombatQueueAllowsAMove)
 {
     CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
-    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    pCreature->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(pCreature);
     CCombatAnimQueue& queue = *pCreature->m_pAnimQueue;
     pCreature->m_bInCombat = 1;
 
@@ -90,13 +90,16 @@ TEST_F(CreatureFixture, AFightersMoveDataIsValidOnlyWhileItsCombatQueueAllowsAMo
     EXPECT_FALSE(pCreature->HasStatus(7));
     EXPECT_FALSE(pCreature->HasStatus(27)) << "the holds went with the idle queue";
 
-    queue.QueueMetaAnimation(183, 0);
+    CAnimQueueEntry waiting;
+    waiting.m_nAnimation = 183;
+    waiting.m_nKind = CCombatAnimQueue::kKindEvade;
+    queue.GetRing().Insert(waiting);
     pCreature->SetStatus(7, 1, -1, 2.0f);
     EXPECT_EQ(CMoveDataCreature(pCreature).m_bValid, 0) << "an entry waits";
     EXPECT_TRUE(pCreature->HasStatus(7)) << "a busy queue keeps its holds";
-    queue.SetInterruptGranted(true);
+    queue.m_bInterruptGranted = 1;
     EXPECT_EQ(CMoveDataCreature(pCreature).m_bValid, 1) << "an interrupt was granted";
-    queue.SetInterruptGranted(false);
+    queue.m_bInterruptGranted = 0;
 
     pCreature->m_bInCombat = 0;
     EXPECT_EQ(CMoveDataCreature(pCreature).m_bValid, 1) << "out of a fight";

@@ -147,7 +147,7 @@ TEST_F(CreatureMeterTest, ABlockedHitAnswersWithTheGuardsStanceAndTheFocusVarian
     } app;
     CCreature* pGuard = Object<CCreature>(kObjectTypeCreature, 0, true);
     CCreature* pOther = Object<CCreature>(kObjectTypeCreature, 1, true);
-    pGuard->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
+    pGuard->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(pGuard);
     pGuard->SetStatus(17, 1, -1, 2.0f);
     struct Case
     {
@@ -162,13 +162,13 @@ TEST_F(CreatureMeterTest, ABlockedHitAnswersWithTheGuardsStanceAndTheFocusVarian
     {
         SCOPED_TRACE(testing::Message() << (c.secondStance ? "stance 74, " : "") << "focus " << std::hex
                                         << c.focus);
-        pGuard->m_pAnimQueue->Flush();
+        pGuard->m_pAnimQueue->GetRing().Clear();
         if (c.secondStance)
         {
             CAnimQueueEntry stance;
             stance.m_nAnimation = 74;
-            pGuard->m_pAnimQueue->QueueMetaAnimation(stance);
-            pGuard->m_pAnimQueue->Step(*pGuard);
+            stance.m_nKind = CCombatAnimQueue::kKindBlock;
+            pGuard->m_pAnimQueue->GetRing().Insert(stance);
         }
         app.focusId = c.focus;
         int32_t kind = -1;

@@ -114,20 +114,21 @@ TEST_F(CreatureStylesTest, TheQueueFinishesASwitchOnlyWhileItsEntryStillNamesThe
 {
     CCreature* pCreature = Fighter({{4, 0, 1}, {7, 0, 3}});
     CAnimQueueEntry entry;
-    entry.m_nKind = CCombatAnimQueue::kKindStyleSwitch;
-    entry.m_nStyleIndex = 1;
-    entry.m_nStyleId = 7;
+    entry.m_nKind = CCombatAnimQueue::kKindMeta;
+    entry.m_nAnimation = CCombatAnimQueue::kMetaStyleSwitch;
+    entry.m_nMove = 1;
+    entry.m_nStyle = 7;
 
     // Removed between queueing and finishing: the style stays.
     pCreature->m_lstStyles[1]->Disable();
     GetCombatServices().FinishStyleSwitchAnimations(*pCreature, entry);
     EXPECT_EQ(pCreature->GetCurrentStyleId(), 4);
-    entry.m_nStyleIndex = 7;
+    entry.m_nMove = 7;
     GetCombatServices().FinishStyleSwitchAnimations(*pCreature, entry);
     EXPECT_EQ(pCreature->GetCurrentStyleIndex(), 0) << "an index outside the list is refused";
 
     pCreature->m_lstStyles[1]->m_nStyleId = 7;
-    entry.m_nStyleIndex = 1;
+    entry.m_nMove = 1;
     GetCombatServices().FinishStyleSwitchAnimations(*pCreature, entry);
     EXPECT_EQ(pCreature->GetCurrentStyleId(), 7);
     EXPECT_EQ(int32_t(pCreature->m_nPreviousStyleId), 4);

@@ -34,6 +34,14 @@
 
 namespace
 {
+// Puts an entry that plays into the queue's ring without starting anything.
+void HoldQueue(CCombatAnimQueue& queue, int32_t animation)
+{
+    CAnimQueueEntry entry;
+    entry.m_nAnimation = animation;
+    entry.m_nKind = CCombatAnimQueue::kKindPause;
+    queue.GetRing().Insert(entry);
+}
 using creaturetest::CreatureFixture;
 
 class CreatureUpdateTest : public CreatureFixture
@@ -504,13 +512,14 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
         pFoe->SetStatus(CCreature::kStatusDying, c.targetDown ? 1 : 0, -1, 2.0f);
         pLocked->SetStatus(CCreature::kStatusDead, c.locked == 2 ? 1 : 0, -1, 2.0f);
         combat.locked = c.locked != 0 ? pLocked->GetObjectId() : kInvalidObjectId;
-        const int32_t readies = pFighter->m_pAnimQueue->GetReadyCount();
+        pFighter->m_pAnimQueue->m_nReadyAnimOverride = 377;
+        pFighter->PlayAnimation(5, 1.0f, 0, 0, 0);
         pFighter->Update();
         ASSERT_FALSE(combat.calls.empty());
         EXPECT_EQ(combat.calls.front(), "targeting");
         for (const char* call : {"attack", "stop", "reset"})
             EXPECT_EQ(combat.Called(call), c.call != nullptr && std::string(c.call) == call) << call;
-        EXPECT_EQ(pFighter->m_pAnimQueue->GetReadyCount() - readies, c.readies);
+        EXPECT_EQ(pFighter->GetLastAnimation() == 377 ? 1 : 0, c.readies) << "the ready stance";
     }
     EXPECT_EQ(combat.aiTarget, kInvalidObjectId) << "the reset lets go of the target";
 
@@ -535,12 +544,11 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
     Player()->UpdateCombatDecision();
     EXPECT_TRUE(combat.calls.empty());
     pFighter->m_bCombatAISuspended = 1;
-    pFighter->m_pAnimQueue->QueueMetaAnimation(12, 0);
-    pFighter->m_pAnimQueue->Step(*pFighter);
-    const int32_t readies = pFighter->m_pAnimQueue->GetReadyCount();
+    HoldQueue(*pFighter->m_pAnimQueue, 12);
+    pFighter->PlayAnimation(5, 1.0f, 0, 0, 0);
     pFighter->UpdateCombatDecision();
     EXPECT_FALSE(combat.Called("attack"));
-    EXPECT_EQ(pFighter->m_pAnimQueue->GetReadyCount(), readies + 1);
+    EXPECT_NE(pFighter->GetLastAnimation(), 377) << "no ready stance while an entry plays";
     pFighter->m_bCombatAISuspended = 0;
     pFighter->m_bInCombat = 0;
     pFighter->Update();
@@ -574,9 +582,9 @@ TEST_F(CreatureUpdateTest, AScriptedMoveStartsOnlyWhenTheFighterIsFreeAndAMissin
         combat.moveExists = c.exists;
         combat.movePending = c.pending;
         pActor->m_nScriptedMoveIndex = 4;
-        pActor->m_pAnimQueue->Flush();
+        pActor->m_pAnimQueue->Flush(0, 0);
         if (c.queueBusy)
-            pActor->m_pAnimQueue->QueueMetaAnimation(12, 0);
+            HoldQueue(*pActor->m_pAnimQueue, 12);
         pActor->UpdateCombatDecision();
         EXPECT_EQ(combat.Called("start move"), c.call != nullptr && std::string(c.call) == "start move");
         EXPECT_EQ(combat.Called("remove move"), c.call != nullptr && std::string(c.call) == "remove move");
@@ -617,8 +625,8 @@ TEST_F(CreatureUpdateTest, TheCombatAIHooksActOnHeldReactionsAtOneAndCountThemDo
         pFighter->m_nBlockHold = c.blockHold;
         pFighter->m_nHealHold = c.healHold;
         pFighter->m_nActionHold = c.actionHold;
-        pFighter->m_pAnimQueue->Flush();
-        pFighter->m_pAnimQueue->QueueMetaAnimation(12, 0);
+        pFighter->m_pAnimQueue->Flush(0, 0);
+        HoldQueue(*pFighter->m_pAnimQueue, 12);
         pFighter->OnCombatAIAttack(pFoe);
         EXPECT_EQ(combat.aiTarget, pFoe->GetObjectId());
         EXPECT_EQ(combat.aiAttacking, 1);
@@ -635,7 +643,7 @@ TEST_F(CreatureUpdateTest, TheCombatAIHooksActOnHeldReactionsAtOneAndCountThemDo
     pFighter->SetStatus(5, 1, -1, 2.0f);
     pFighter->m_nActionHold = 0;
     pFighter->m_nHealHold = 0;
-    pFighter->m_pAnimQueue->QueueMetaAnimation(12, 0);
+    HoldQueue(*pFighter->m_pAnimQueue, 12);
     pFighter->OnCombatAIStop(pFoe);
     EXPECT_EQ(combat.aiAttacking, 0);
     EXPECT_TRUE(combat.Called("stop"));
@@ -652,12 +660,13 @@ TEST_F(CreatureUpdateTest, TheCombatAIHooksActOnHeldReactionsAtOneAndCountThemDo
     Player()->SetPosition(Vector{3, 0, 0}, 0);
     pFighter->SetStatus(53, 1, -1, 2.0f);
     combat.acting = true;
-    const int32_t readies = pFighter->m_pAnimQueue->GetReadyCount();
+    pFighter->m_pAnimQueue->m_nReadyAnimOverride = 377;
+    pFighter->PlayAnimation(5, 1.0f, 0, 0, 0);
     pFighter->OnCombatAIReset();
-    EXPECT_EQ(pFighter->m_pAnimQueue->GetReadyCount(), readies);
+    EXPECT_NE(pFighter->GetLastAnimation(), 377);
     combat.acting = false;
     pFighter->OnCombatAIReset();
-    EXPECT_EQ(pFighter->m_pAnimQueue->GetReadyCount(), readies + 1);
+    EXPECT_EQ(pFighter->GetLastAnimation(), 377) << "the ready stance";
     EXPECT_NEAR(pFighter->m_vTargetFacing.x, 1.0f, 1e-4f) << "turned to the player";
 }
 
@@ -667,7 +676,6 @@ TEST_F(CreatureUpdateTest, AStoredEntryIsQueuedAgainUntilItsRepeatsRunOutAndHold
     CCreature* pFighter = ActiveCreature(0);
     pFighter->GetAppearance();
     pFighter->m_bInCombat = 1;
-    pFighter->m_RepeatEntry.m_nMeta = 12;
     pFighter->m_RepeatEntry.m_nAnimation = 77;
     pFighter->m_nRepeatCount = 3;
     pFighter->Update();
@@ -675,8 +683,8 @@ TEST_F(CreatureUpdateTest, AStoredEntryIsQueuedAgainUntilItsRepeatsRunOutAndHold
     EXPECT_EQ(pFighter->m_pAnimQueue->GetCurrentAnimation(), 77) << "the queue's step took it";
     pFighter->Update();
     EXPECT_EQ(pFighter->m_nRepeatCount, 1);
-    EXPECT_TRUE(pFighter->m_pAnimQueue->GetEntries().empty()) << "what plays is not queued again";
-    pFighter->m_pAnimQueue->QueueMetaAnimation(13, 0);
+    EXPECT_EQ(pFighter->m_pAnimQueue->GetRing().CountLive(), 1) << "what plays is not queued again";
+    HoldQueue(*pFighter->m_pAnimQueue, 13);
     EXPECT_FALSE(combat.Called("reset")) << "no decision while repeats last";
     pFighter->Update();
     EXPECT_EQ(pFighter->m_nRepeatCount, 0);
@@ -785,8 +793,8 @@ TEST_F(CreatureUpdateTest, ABlockerShowsItsBlockCrustAndTheStylesCrustsFollowThe
     EXPECT_NE(CCrustEffect::Find(self, 301), nullptr) << "the queue is idle";
 
     // A busy queue ends the idle crust; a body without "ready" ends the ready crust.
-    pFighter->m_pAnimQueue->QueueMetaAnimation(12, 0);
-    pFighter->m_pAnimQueue->QueueMetaAnimation(13, 0);
+    HoldQueue(*pFighter->m_pAnimQueue, 12);
+    HoldQueue(*pFighter->m_pAnimQueue, 13);
     pFighter->GetAnimBase()->UseCatalogueBody({{"a0", 2.0f}});
     pFighter->Update();
     CCrustEffect::UpdateAll(0.0f);
@@ -866,21 +874,17 @@ TEST_F(CreatureUpdateTest, AStyleSwitchHappensAtOnceOutOfAFightAndThroughTheQueu
     pCreature->m_nCombatState = 7;
     pCreature->Update();
     EXPECT_EQ(pCreature->m_nCurrentStyleId, 5u);
-    EXPECT_TRUE(pCreature->m_pAnimQueue->GetEntries().empty());
+    EXPECT_FALSE(pCreature->m_pAnimQueue->IsBusy());
     pCreature->m_bInCombat = 1;
     pCreature->Update();
-    ASSERT_EQ(pCreature->m_pAnimQueue->GetEntries().size(), 1u);
-    const CAnimQueueEntry& entry = pCreature->m_pAnimQueue->GetEntries().front();
-    EXPECT_EQ(entry.m_nKind, 14);
-    EXPECT_EQ(entry.m_nField, 2);
-    EXPECT_EQ(entry.m_nStyleIndex, 1);
-    EXPECT_EQ(entry.m_nStyleLevel, 2);
-    EXPECT_EQ(pCreature->m_nCurrentStyleId, 5u) << "not before the queue takes it";
+    EXPECT_EQ(pCreature->m_pAnimQueue->m_nSwitchStyle, 7) << "the switch started";
+    EXPECT_EQ(pCreature->m_pAnimQueue->m_nSwitchStyleLevel, 2);
+    EXPECT_EQ(pCreature->m_nCurrentStyleId, 5u) << "not before the queue's next step finishes it";
     pCreature->Update();
     EXPECT_EQ(pCreature->m_nCurrentStyleId, 7u);
     EXPECT_EQ(pCreature->m_nCurrentStyleIndex, 1);
     EXPECT_EQ(pCreature->m_nPreviousStyleId, 5u);
-    EXPECT_TRUE(pCreature->m_pAnimQueue->GetEntries().empty()) << "asking for the current style queues nothing";
+    EXPECT_FALSE(pCreature->m_pAnimQueue->IsBusy()) << "asking for the current style queues nothing";
     // Taking up the temporary style again in a fight restores its uses.
     pCreature->m_lstStyles[1]->m_nDuration = 4;
     pCreature->m_nTempStyleUses = 1;
@@ -1131,7 +1135,7 @@ TEST_F(CreatureUpdateTest, EnteringAFightChoosesAKnownStyleReadiesTheQueueAndSta
         pFighter->m_nCurrentStyleIndex = c.currentIndex;
         combat.switches.clear();
         combat.calls.clear();
-        pFighter->m_pAnimQueue->QueueMetaAnimation(12, 0);
+        HoldQueue(*pFighter->m_pAnimQueue, 12);
         pFighter->GetAI()->AddAction(14, -1, {CAIActionArg{2, &kWait}});
         EXPECT_EQ(pFighter->GetAI()->GetCurrentAction(), 14) << c.what;
         EXPECT_EQ(pFighter->EnterCombat(), 0) << c.what;
@@ -1146,8 +1150,8 @@ TEST_F(CreatureUpdateTest, EnteringAFightChoosesAKnownStyleReadiesTheQueueAndSta
         }
         ASSERT_EQ(combat.switches.size(), 1u) << c.what;
         EXPECT_EQ(pFighter->m_nCurrentStyleIndex, c.switchedIndex) << c.what;
-        EXPECT_EQ(combat.switches[0].m_nStyleIndex, c.switchedIndex) << c.what;
-        EXPECT_EQ(combat.switches[0].m_nStyleId, c.ids[size_t(c.switchedIndex)]) << c.what;
+        EXPECT_EQ(combat.switches[0].m_nMove, c.switchedIndex) << c.what;
+        EXPECT_EQ(combat.switches[0].m_nStyle, c.ids[size_t(c.switchedIndex)]) << c.what;
         EXPECT_EQ(combat.switches[0].m_nStyleLevel, 2) << c.what;
     }
     EXPECT_EQ(pFighter->EnterCombat(), 1) << "already in a fight";

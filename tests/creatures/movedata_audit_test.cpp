@@ -171,8 +171,8 @@ TEST_F(CreatureFixture, AWalkStepStartsNoGaitWhileTheCreatureMayNotChangeIt)
         {"nor a fighter whose queue holds its next moves",
          [](CCreature& c) {
              c.m_bInCombat = 1;
-             c.m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
-             c.m_pAnimQueue->QueueMetaAnimation(CAnimQueueEntry{});
+             c.m_pAnimQueue = std::make_unique<CCombatAnimQueue>(&c);
+             { CAnimQueueEntry busy; busy.m_nAnimation = 12; busy.m_nKind = CCombatAnimQueue::kKindPause; c.m_pAnimQueue->GetRing().Insert(busy); }
          },
          false},
         {"nor one holding its pose", [](CCreature& c) { c.SetFlagBits(OBJECT_FLAG_HOLD_POSE, 1); }, false},

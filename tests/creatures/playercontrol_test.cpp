@@ -188,10 +188,10 @@ TEST_F(PlayerControlTest, TheDragModelPullsTowardTheTopSpeed)
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 3.0f * 1.333f);
     // Only while the fighter's combat queue lets it start a move.
     if (Player()->m_pAnimQueue == nullptr)
-        Player()->m_pAnimQueue = std::make_unique<CCombatAnimQueue>();
-    Player()->m_pAnimQueue->QueueMetaAnimation(CAnimQueueEntry{});
+        Player()->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(Player());
+    { CAnimQueueEntry busy; busy.m_nAnimation = 12; busy.m_nKind = CCombatAnimQueue::kKindPause; Player()->m_pAnimQueue->GetRing().Insert(busy); }
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 6.0f) << "held by its queue";
-    Player()->m_pAnimQueue->Flush();
+    Player()->m_pAnimQueue->Flush(0, 0);
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 3.0f * 1.333f);
     CStyleTable::Shared().SetEntry(2, CStyleTableEntry{});
     EXPECT_FLOAT_EQ(m_pControl->GetMaxSpeed(), 6.0f);
