@@ -4,8 +4,8 @@
 //
 // The combat code installs its implementation; until it does, the built-in one stands for a world whose
 // fighters have no combat AI of their own: a target that is gone is let go, no target is locked on, no
-// scripted move waits, the combat AI only stops blocking and forgets its state when asked, and a queued
-// style switch completes as soon as the queue takes it.
+// scripted move waits, and the combat AI only stops blocking and forgets its state when asked. Style switches
+// are the combat animation queue's: the two calls hand them to the creature's queue.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +63,10 @@ public:
 
     // ---- Style switches taken by the combat animation queue (a kind-14 entry with operation 2: the style
     // field names the style, the move field its position in the creature's list of known styles)
+    // Starts the switch on the creature's queue (nothing without one).
     virtual void StartStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
+    // Carries out a switch that never started (a save settles a queued one): the style is selected, then the
+    // queue finishes it.
     virtual void FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
 
     // ---- Collision

@@ -23,46 +23,46 @@
 namespace
 {
 // Statuses the moves read.
-constexpr int kStatusParalysed = 1;
-constexpr int kStatusNoMoves = 2;
-constexpr int kStatusKnockedDown = 7;
-constexpr int kStatusDying = 8;
-constexpr int kStatusDead = 9;
-constexpr int kStatusChiArmed = 23;
-constexpr int kStatusEvading = 27;
-constexpr int kStatusHeld = 50;
+constexpr int kMovesStatusParalysed = 1;
+constexpr int kMovesStatusNoMoves = 2;
+constexpr int kMovesStatusKnockedDown = 7;
+constexpr int kMovesStatusDying = 8;
+constexpr int kMovesStatusDead = 9;
+constexpr int kMovesStatusChiArmed = 23;
+constexpr int kMovesStatusEvading = 27;
+constexpr int kMovesStatusHeld = 50;
 
 // Chi mode in which strikes are switched on and off with status 23.
-constexpr int32_t kChiModeArmed = 2;
+constexpr int32_t kMovesChiModeArmed = 2;
 
 // The fighting style whose special block animations 194-196 rule out evading with the stick.
-constexpr int32_t kSpecialBlockStyle = 76;
-constexpr int32_t kSpecialBlockFirst = 194;
-constexpr int32_t kSpecialBlockLast = 196;
+constexpr int32_t kMovesSpecialBlockStyle = 76;
+constexpr int32_t kMovesSpecialBlockFirst = 194;
+constexpr int32_t kMovesSpecialBlockLast = 196;
 // The cutscene camera and the area whose side view turns the stick.
-constexpr int32_t kCameraCutscene = 4208;
-constexpr uint32_t kSideViewArea = 81;
+constexpr int32_t kMovesCameraCutscene = 4208;
+constexpr uint32_t kMovesSideViewArea = 81;
 
 // Tutorial codes.
-constexpr int32_t kTrainingBlockPressed = 1050;
-constexpr int32_t kTrainingBlockReleased = 1051;
-constexpr int32_t kTrainingOther = 1065;
-constexpr int32_t kTrainingSecondAttack = 1062;
-constexpr int32_t kTrainingBothAttacks = 1063;
-constexpr int32_t kTrainingStepBlock = 2;
-constexpr int32_t kTrainingStepSecondAttack = 11;
-constexpr int32_t kTrainingStepBothAttacks = 12;
-constexpr int32_t kScriptEventTraining = 11;
+constexpr int32_t kMovesTrainingBlockPressed = 1050;
+constexpr int32_t kMovesTrainingBlockReleased = 1051;
+constexpr int32_t kMovesTrainingOther = 1065;
+constexpr int32_t kMovesTrainingSecondAttack = 1062;
+constexpr int32_t kMovesTrainingBothAttacks = 1063;
+constexpr int32_t kMovesTrainingStepBlock = 2;
+constexpr int32_t kMovesTrainingStepSecondAttack = 11;
+constexpr int32_t kMovesTrainingStepBothAttacks = 12;
+constexpr int32_t kMovesScriptEventTraining = 11;
 
 CCombatStyles* g_pStyles = nullptr;
 
-bool IsDeadOrDying(const CCreature& creature)
+bool MovesIsDeadOrDying(const CCreature& creature)
 {
-    return creature.HasStatus(kStatusDead) || creature.HasStatus(kStatusDying);
+    return creature.HasStatus(kMovesStatusDead) || creature.HasStatus(kMovesStatusDying);
 }
 
 // A predecessor cell: negative means a combo opener.
-int32_t PredecessorOf(const CStyleMove& move)
+int32_t MovesPredecessorOf(const CStyleMove& move)
 {
     return move.m_nPredecessor < 0 ? CCombatStyles::kNoPreviousMove : move.m_nPredecessor;
 }
@@ -173,7 +173,7 @@ int32_t CCombatStyles::FindMoveForCommand(int32_t buttons, int32_t prevMove, int
     for (int32_t m = storage->GetMoveCount() - 1; m >= 0; --m)
     {
         const CStyleMove& move = storage->GetMove(m);
-        const int32_t predecessor = PredecessorOf(move);
+        const int32_t predecessor = MovesPredecessorOf(move);
         if (predecessor != prevMove && predecessor != kNoPreviousMove)
             continue;
         if ((move.m_nInputMask & buttons) != move.m_nInputMask)
@@ -201,9 +201,9 @@ int32_t CCombatStyles::FindMoveForCommand(int32_t buttons, int32_t prevMove, int
         }
 
         const int32_t charge = skipCosts ? 0 : move.m_nGate * record->m_nChiUnit;
-        if (c->m_nChiMode == kChiModeArmed)
+        if (c->m_nChiMode == kMovesChiModeArmed)
         {
-            if (c->HasStatus(kStatusChiArmed) || charge < 1)
+            if (c->HasStatus(kMovesStatusChiArmed) || charge < 1)
                 return m;
         }
         else if (crt::FloatToInt(c->m_fChargedChi) >= charge)
@@ -253,8 +253,8 @@ int32_t CCombatStyles::ReleaseCommand(const CCombatCommand& command, CCreature* 
     {
         ReleaseBlock(c != nullptr ? c->m_nBlockAnimation : kBlockAnimation, c);
         if (TrainingEventsOn())
-            PostTrainingEvent(m_pCombat->m_nTutorialStep == kTrainingStepBlock ? kTrainingBlockReleased
-                                                                               : kTrainingOther);
+            PostTrainingEvent(m_pCombat->m_nTutorialStep == kMovesTrainingStepBlock ? kMovesTrainingBlockReleased
+                                                                               : kMovesTrainingOther);
     }
     else if (result == kMoveChiPowerUp && c != nullptr)
     {
@@ -309,8 +309,8 @@ void CCombatStyles::ExecutePlayerCommand(int32_t pressed, CCreature* creature)
             m_nPrevMove = select.m_nPrevMove;
     }
 
-    if (result == -1 || c->HasStatus(kStatusParalysed) || c->HasStatus(kStatusHeld) ||
-        (c->HasStatus(kStatusNoMoves) && result != kMoveBlock))
+    if (result == -1 || c->HasStatus(kMovesStatusParalysed) || c->HasStatus(kMovesStatusHeld) ||
+        (c->HasStatus(kMovesStatusNoMoves) && result != kMoveBlock))
     {
         m_nHeldButtons &= ~pressed;
         return;
@@ -321,8 +321,8 @@ void CCombatStyles::ExecutePlayerCommand(int32_t pressed, CCreature* creature)
         m_nPrevMove = kNoPreviousMove;
         ActivateBlocking(anim, c);
         if (TrainingEventsOn())
-            PostTrainingEvent(m_pCombat->m_nTutorialStep == kTrainingStepBlock ? kTrainingBlockPressed
-                                                                               : kTrainingOther);
+            PostTrainingEvent(m_pCombat->m_nTutorialStep == kMovesTrainingStepBlock ? kMovesTrainingBlockPressed
+                                                                               : kMovesTrainingOther);
         c->m_nCommandRepeat = 0;
         return;
     }
@@ -381,7 +381,7 @@ void CCombatStyles::HandleMoveInput(float x, float y, CCreature* creature)
     const CStyleTableEntry* record = m_pStyleTable->GetRecord(uint32_t(style));
     const int32_t current = c->m_pAnimQueue != nullptr ? c->m_pAnimQueue->GetCurrentAnimation() : -1;
     const bool mayEvade = (record != nullptr && record->m_nEvadeFlag != 0) ||
-                          (style == kSpecialBlockStyle && (current < kSpecialBlockFirst || current > kSpecialBlockLast));
+                          (style == kMovesSpecialBlockStyle && (current < kMovesSpecialBlockFirst || current > kMovesSpecialBlockLast));
 
     if (input != nullptr && input->GetButtonsDown() == kButtonBlock && mayEvade)
     {
@@ -396,7 +396,7 @@ void CCombatStyles::HandleMoveInput(float x, float y, CCreature* creature)
         CArea* area = GameObjectServices::GetActiveArea();
         const int32_t camera =
             player != nullptr && player->m_pCameraManager ? player->m_pCameraManager->GetRunningType() : 0;
-        if (camera == kCameraCutscene && area != nullptr && area->GetAreaListIndex() == kSideViewArea)
+        if (camera == kMovesCameraCutscene && area != nullptr && area->GetAreaListIndex() == kMovesSideViewArea)
         {
             if (!c->HasTarget())
             {
@@ -426,7 +426,7 @@ void CCombatStyles::HandleMoveInput(float x, float y, CCreature* creature)
         return;
     }
 
-    if (c->m_pAnimQueue != nullptr && c->m_pAnimQueue->CanStartMove(*c) && !IsDeadOrDying(*c) && control != nullptr)
+    if (c->m_pAnimQueue != nullptr && c->m_pAnimQueue->CanStartMove() && !MovesIsDeadOrDying(*c) && control != nullptr)
     {
         control->SetStickY(-y);
         control->SetStickX(x);
@@ -490,14 +490,14 @@ void CCombatStyles::ReportTrainingMove(int32_t move)
         return;
     const int32_t step = m_pCombat->m_nTutorialStep;
     const int32_t mask = found->m_nInputMask;
-    if (step == kTrainingStepSecondAttack && (mask & kButtonStrongAttack) != 0)
+    if (step == kMovesTrainingStepSecondAttack && (mask & kButtonStrongAttack) != 0)
     {
-        PostTrainingEvent(kTrainingSecondAttack);
+        PostTrainingEvent(kMovesTrainingSecondAttack);
         return;
     }
-    if (step == kTrainingStepBothAttacks && (mask & 0x101) == 0x101)
+    if (step == kMovesTrainingStepBothAttacks && (mask & 0x101) == 0x101)
     {
-        PostTrainingEvent(kTrainingBothAttacks);
+        PostTrainingEvent(kMovesTrainingBothAttacks);
         return;
     }
     // The depth of the move in its combo: predecessors followed until an opener (at most a few beyond 3, so
@@ -505,13 +505,13 @@ void CCombatStyles::ReportTrainingMove(int32_t move)
     int32_t depth = 0;
     for (const CStyleMove* m = found; m != nullptr && depth <= 3;)
     {
-        const int32_t predecessor = PredecessorOf(*m);
+        const int32_t predecessor = MovesPredecessorOf(*m);
         if (predecessor == kNoPreviousMove)
             break;
         ++depth;
         m = FindMove(style, predecessor);
     }
-    int32_t code = kTrainingOther;
+    int32_t code = kMovesTrainingOther;
     if (depth <= 3)
     {
         if ((mask & kButtonAttack) != 0)
@@ -521,7 +521,7 @@ void CCombatStyles::ReportTrainingMove(int32_t move)
             if (step == kSteps[depth])
                 code = kCodes[depth];
         }
-        if (code == kTrainingOther && (mask & kButtonStrongAttack) != 0)
+        if (code == kMovesTrainingOther && (mask & kButtonStrongAttack) != 0)
         {
             static const int32_t kSteps[] = {1, 18, 19, 20};
             static const int32_t kCodes[] = {1044, 1045, 1046, 1047};
@@ -539,7 +539,7 @@ void CCombatStyles::PostTrainingEvent(int32_t code)
     if (player == nullptr || master == nullptr)
         return;
     auto* event = new CScriptEvent;
-    event->m_nType = kScriptEventTraining;
+    event->m_nType = kMovesScriptEventTraining;
     event->SetInteger(0, code);
     CAIVariantData payload;
     payload.SetScriptEvent(event);

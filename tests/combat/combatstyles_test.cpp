@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using stylestest::StylesWorld;
@@ -190,7 +192,7 @@ TEST_F(StylesWorld, StyleMoveQueriesReadTheAnimationRecord)
     EXPECT_FLOAT_EQ(m_Combat.GetStyleMoveDuration(4, 0), 2.5f);
     EXPECT_EQ(m_Combat.GetStyleMoveEffectValue(4, 0), 7);
     EXPECT_EQ(m_Combat.GetStyleMoveEffectRow(3, 0), -1);
-    for (const int32_t style : {2, 3, -1})
+    for (const int32_t style : {2, 9, -1})
     {
         EXPECT_EQ(m_Combat.GetStyleMoveEffectRow(4, style), -1) << style;
         EXPECT_EQ(m_Combat.GetStyleMoveFlag(4, style), 0) << style;
@@ -223,6 +225,102 @@ TEST_F(StylesWorld, StickInputBelowATenthNeverEvades)
         Styles().HandleMoveInput(c.x, c.y, &player);
         EXPECT_EQ(player.HasStatus(CCreature::kStatusLunge), c.evades) << c.x << ", " << c.y << " stance " << c.stance;
     }
+}
+
+// The live entries of the player's queue, head first.
+std::vector<CAnimQueueEntry> Queued(const CPlayerCreature& player)
+{
+    std::vector<CAnimQueueEntry> entries;
+    const CAnimQueueRing& ring = player.m_pAnimQueue->GetRing();
+    for (int32_t i = 0; i < CAnimQueueRing::kSlots; ++i)
+        if (const CAnimQueueEntry& entry = ring.GetSlot(ring.GetHead() + i); entry.IsLive())
+            entries.push_back(entry);
+    return entries;
+}
+
+TEST_F(StylesWorld, ABlockPressQueuesAnimation74AsMoveZeroBlendingInHalfASecond)
+{
+    CPlayerCreature& player = *Player();
+    player.m_nBlockAnimation = 12;
+    Styles().m_nPrevMove = 3;
+    Styles().ExecutePlayerCommand(0x10, &player);
+    const std::vector<CAnimQueueEntry> queued = Queued(player);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].m_nAnimation, 74);
+    EXPECT_EQ(queued[0].m_nMove, 0);
+    EXPECT_EQ(queued[0].m_nKind, CAnimQueueEntry::kKindBlock);
+    EXPECT_FLOAT_EQ(queued[0].m_fBlend, 0.5f);
+    EXPECT_EQ(queued[0].m_bKeep, 1);
+    EXPECT_EQ(player.m_nBlockAnimation, 74);
+    EXPECT_EQ(Styles().m_nPrevMove, kNoMove) << "a block ends the combo";
+}
+
+TEST_F(StylesWorld, BlockingIsRefusedWhileUnderWayEvadingOrKnockedDown)
+{
+    CPlayerCreature& player = *Player();
+    Styles().m_bInBlockActivation = 1;
+    Styles().ActivateBlocking(74, &player);
+    EXPECT_TRUE(Queued(player).empty()) << "a call made while another runs";
+    Styles().m_bInBlockActivation = 0;
+    for (const int status : {27, 7, 50})
+    {
+        player.SetStatus(status, 1, -1, 2.0f);
+        Styles().ActivateBlocking(74, &player);
+        EXPECT_TRUE(Queued(player).empty()) << status;
+        player.SetStatus(status, 0, -1, 2.0f);
+    }
+    Styles().ActivateBlocking(74, &player);
+    EXPECT_EQ(Queued(player).size(), 1u);
+    EXPECT_EQ(Styles().m_bInBlockActivation, 0);
+}
+
+TEST_F(StylesWorld, PressedMovesAreQueuedAndKeptOnlyWhenTheyContinueTheCombo)
+{
+    CPlayerCreature& player = *Player();
+    Styles().ExecutePlayerCommand(0x1, &player);
+    Styles().ExecutePlayerCommand(0x1, &player);
+    Styles().ExecutePlayerCommand(0x100, &player);
+    const std::vector<CAnimQueueEntry> queued = Queued(player);
+    ASSERT_EQ(queued.size(), 3u);
+    const int32_t moves[] = {2, 3, 4};
+    const int32_t keeps[] = {0, 1, 0};
+    const int32_t commands[] = {0x1, 0x1, 0x100};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(queued[i].m_nMove, moves[i]) << i;
+        EXPECT_EQ(queued[i].m_nAnimation, moves[i]) << i;
+        EXPECT_EQ(queued[i].m_bKeep, keeps[i]) << i;
+        EXPECT_EQ(queued[i].m_bChain, 1) << i;
+        EXPECT_EQ(queued[i].m_nChainValue, commands[i]) << i;
+    }
+    EXPECT_EQ(player.m_nLastCommand, 0x100);
+    EXPECT_EQ(player.m_nCommandRepeat, 0) << "a different command starts the count again";
+    EXPECT_EQ(player.m_nLastCommandAnimation, 4);
+}
+
+TEST_F(StylesWorld, AChainIsQueuedFromItsOldestMoveAndAnsweredWithItsLastAnimation)
+{
+    CPlayerCreature& player = *Player();
+    EXPECT_EQ(Styles().QueueMoveChain(8, &player), 8);
+    std::vector<CAnimQueueEntry> queued = Queued(player);
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(queued[0].m_nMove, 2);
+    EXPECT_EQ(queued[1].m_nMove, 3);
+    EXPECT_EQ(queued[2].m_nMove, 8);
+    for (const CAnimQueueEntry& entry : queued)
+        EXPECT_EQ(entry.m_bKeep, 1);
+
+    // A chained style counts its animations after the 40 shared ones; an opener alone is not kept.
+    player.m_pAnimQueue->Flush(1, 1);
+    player.SetCurrentStyleById(1);
+    EXPECT_EQ(Styles().QueueMoveChain(4, &player), 44);
+    queued = Queued(player);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].m_bKeep, 0);
+
+    Styles().m_nMaxMoveCount = 5;
+    EXPECT_EQ(Styles().QueueMoveChain(4, &player), 0) << "a style with more moves than allowed";
+    EXPECT_EQ(Styles().QueueMoveChain(99, &player), 0) << "a move outside the style";
 }
 
 } // namespace

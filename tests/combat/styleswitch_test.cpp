@@ -1,0 +1,100 @@
+// The fighting-style switch of the combat animation queue: the start and its refusals, the finish once the
+// style's resource images are there, the style history and the resources a switch holds.
+#include "combatstyles_fixture.h"
+
+#include "base/d3dlog.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using stylestest::StylesWorld;
+
+constexpr int kSwitching = 16;
+
+class StyleSwitchWorld : public StylesWorld
+{
+protected:
+    void SetUp() override
+    {
+        StylesWorld::SetUp();
+        for (const int32_t style : {3, 4, 5})
+            Player()->AddStyle(style, 1);
+    }
+    CCombatAnimQueue& Queue() { return *Player()->m_pAnimQueue; }
+    int32_t Start(int32_t style)
+    {
+        return Queue().StartStyleSwitchAnimations(style, 1, Player()->FindKnownStyle(style), 0);
+    }
+};
+
+TEST_F(StyleSwitchWorld, AStyleWithoutResourceImagesFinishesOnTheFirstUpdate)
+{
+    CPlayerCreature& player = *Player();
+    ASSERT_EQ(Start(1), 1);
+    EXPECT_TRUE(player.HasStatus(kSwitching));
+    EXPECT_EQ(Queue().m_nPrevStyle, 0);
+    EXPECT_EQ(Queue().m_nSwitchStyle, 1);
+    EXPECT_EQ(player.m_nBlockAnimation, 74);
+    EXPECT_TRUE(Queue().IsSwitchStyleLoaded()) << "a second image that was never added does not hold it back";
+
+    Queue().Update();
+    EXPECT_FALSE(player.HasStatus(kSwitching));
+    EXPECT_EQ(player.GetCurrentStyleId(), 1);
+}
+
+TEST_F(StyleSwitchWorld, AnAnimationSetWithoutItsThirdImageNeverReportsItselfLoaded)
+{
+    CPlayerCreature& player = *Player();
+    ASSERT_EQ(Start(3), 1);
+    EXPECT_FALSE(Queue().IsSwitchStyleLoaded());
+    for (int frame = 0; frame < 3; ++frame)
+        Queue().Update();
+    EXPECT_TRUE(player.HasStatus(kSwitching)) << "the switch waits";
+}
+
+TEST_F(StyleSwitchWorld, TheDeadAndDyingAndThePlayerShortOfChiAreRefused)
+{
+    CPlayerCreature& player = *Player();
+    player.SetStatus(CCreature::kStatusDying, 1, -1, 2.0f);
+    EXPECT_EQ(Start(1), 0);
+    EXPECT_FALSE(player.HasStatus(kSwitching));
+    EXPECT_EQ(player.GetCurrentStyleId(), 0);
+}
+
+TEST_F(StyleSwitchWorld, AFreeStyleEmptiesTheHistoryAndACostlyOneRecordsItsCharge)
+{
+    CPlayerCreature& player = *Player();
+    player.m_StyleChanges.Append(std::make_unique<CStyleChangeRecord>(4, 0, 77), 0);
+    ASSERT_EQ(Start(1), 1);
+    Queue().FinishStyleSwitchAnimations(1, 1);
+    EXPECT_EQ(player.m_StyleChanges.GetCount(), 0) << "a free style writes no record";
+
+    player.SetChi(50.0f, 1);
+    ASSERT_EQ(Start(4), 1);
+    Queue().FinishStyleSwitchAnimations(4, 1);
+    ASSERT_EQ(player.m_StyleChanges.GetCount(), 1);
+    int32_t prevStyle = 0;
+    uint64_t effectId = 0;
+    int32_t prevAppearance = 0;
+    int32_t spare = 0;
+    player.m_StyleChanges.GetLast()->GetValues(&prevStyle, &effectId, &prevAppearance, &spare);
+    EXPECT_EQ(prevStyle, 1) << "the creature's previous style";
+    EXPECT_NE(effectId, 0u) << "the cost effect's id";
+    EXPECT_EQ(prevAppearance, -1);
+    EXPECT_EQ(player.GetCurrentStyleId(), 4);
+}
+
+TEST_F(StyleSwitchWorld, ASecondSwitchBeforeTheFirstFinishesUnloadsTheStyleHeldBeforeIt)
+{
+    ASSERT_EQ(Start(1), 1);
+    EXPECT_EQ(Queue().m_LoadedStyles.IndexOf(0), 0);
+    ASSERT_EQ(Start(4), 1);
+    EXPECT_EQ(Queue().m_LoadedStyles.IndexOf(0), -1) << "the style before the first switch is let go";
+    EXPECT_EQ(Queue().m_nPrevStyle, 1) << "the first switch's target";
+    EXPECT_GE(Queue().m_LoadedStyles.IndexOf(1), 0);
+    Queue().FinishStyleSwitchAnimations(4, 1);
+    EXPECT_EQ(Queue().m_LoadedStyles.IndexOf(1), -1);
+}
+
+} // namespace
