@@ -2,6 +2,8 @@
 // chi charges), presses and releases, the button bits, the follow-up chains and the style-move queries.
 #include "combatstyles_fixture.h"
 
+#include "combat/cutscenemovequeue.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -321,6 +323,43 @@ TEST_F(StylesWorld, AChainIsQueuedFromItsOldestMoveAndAnsweredWithItsLastAnimati
     Styles().m_nMaxMoveCount = 5;
     EXPECT_EQ(Styles().QueueMoveChain(4, &player), 0) << "a style with more moves than allowed";
     EXPECT_EQ(Styles().QueueMoveChain(99, &player), 0) << "a move outside the style";
+}
+
+TEST_F(StylesWorld, ACutsceneMovePlaysItsRowWithThePredecessorsOfItsTable)
+{
+    CPlayerCreature& player = *Player();
+    CCutsceneMoveQueue& moves = *m_Combat.GetCutsceneMoves();
+    CCutsceneMove move;
+    move.m_nActorId = player.GetObjectId();
+    move.m_nMove = 2;
+    moves.Add(move);
+    player.m_nScriptedMoveIndex = 0;
+
+    EXPECT_EQ(Styles().PlayCutsceneMove(2, &player, nullptr, 0), 8);
+    const std::vector<CAnimQueueEntry> queued = Queued(player);
+    ASSERT_EQ(queued.size(), 3u);
+    const int32_t animations[] = {2, 3, 8};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(queued[i].m_nAnimation, animations[i]) << i;
+        EXPECT_EQ(queued[i].m_nMove, -1) << "scripted moves charge nothing";
+        EXPECT_EQ(queued[i].m_bKeep, 1) << i;
+    }
+    EXPECT_EQ(moves[0].m_nLastAnimation, 9) << "the end of the last move's follow-ups";
+
+    // A table longer than allowed, or a row outside it, drops the entry.
+    for (const int32_t row : {2, 7})
+    {
+        Styles().m_nMaxMoveCount = row == 2 ? 2 : 9999;
+        ASSERT_EQ(moves.GetCount(), 1);
+        EXPECT_EQ(Styles().PlayCutsceneMove(row, &player, nullptr, 0), 0);
+        EXPECT_EQ(moves.GetCount(), 0) << row;
+        EXPECT_EQ(player.m_nScriptedMoveIndex, -1) << row;
+        moves.Add(move);
+        player.m_nScriptedMoveIndex = 0;
+    }
+    player.m_nScriptedMoveIndex = -1;
+    EXPECT_EQ(Styles().PlayCutsceneMove(0, &player, nullptr, 0), 0) << "without an entry";
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 
 #include "base/d3dlog.h"
 
+#include "platform/win32/system.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -95,6 +99,39 @@ TEST_F(StyleSwitchWorld, ASecondSwitchBeforeTheFirstFinishesUnloadsTheStyleHeldB
     EXPECT_GE(Queue().m_LoadedStyles.IndexOf(1), 0);
     Queue().FinishStyleSwitchAnimations(4, 1);
     EXPECT_EQ(Queue().m_LoadedStyles.IndexOf(1), -1);
+}
+
+TEST_F(StyleSwitchWorld, ATransformationKeepsTheAppearancesToChangeBackBetweenAndLogsItsCorrection)
+{
+    CPlayerCreature& player = *Player();
+    player.SetChi(50.0f, 1);
+    player.SetAppearanceOverride(4);
+    player.m_nTransformWord = 4;
+    player.m_nPlayerOrigApp = 9;
+    player.SetStatus(67, 1, 12, 2.0f);
+    std::string log;
+    SetDebugOutputHook([&log](const char* text) { log += text; });
+    ASSERT_EQ(Start(5), 1);
+    Queue().FinishStyleSwitchAnimations(5, 1);
+    SetDebugOutputHook(nullptr);
+
+    EXPECT_NE(log.find("FinishStyleSwitchAnimations: Setting Previous Appearance to: 4 (or 4) (C->Apprnce:4 4) "
+                       "PS:0 s:5\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("****\n*\nFinishStyleSwitchAnimations: ERROR Fixing previous appearence to creature original "
+                       "appearence.(9,4) \n*\n****\n"),
+              std::string::npos)
+        << log;
+    ASSERT_EQ(player.m_StyleChanges.GetCount(), 1);
+    const auto* record = dynamic_cast<const CStyleChangeRecordLong*>(player.m_StyleChanges.GetLast());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_nNewStyle, 5);
+    EXPECT_EQ(record->m_nPrevStyle, 0);
+    EXPECT_EQ(record->m_nAppearance, 4);
+    EXPECT_EQ(record->m_nPrevAppearance, 9);
+    EXPECT_EQ(record->m_nStatusParameter, 12);
+    EXPECT_FALSE(player.HasStatus(67));
 }
 
 } // namespace
