@@ -21,6 +21,7 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobject_soundsource.h"
 #include "render/guicursor.h"
+#include "render/rendersystem.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/scenepasses.h"
@@ -149,6 +150,11 @@ CBehaviorCutsceneCamera* CCampaign::GetPlayerCutsceneCamera() const
 {
     CPlayerCreature* player = GetPlayerCreature();
     return player && player->m_pCameraManager ? player->m_pCameraManager->GetCutsceneCamera() : nullptr;
+}
+
+int32_t CCampaign::IsWidescreen() const
+{
+    return g_pRenderSystem != nullptr && g_pRenderSystem->GetSettings().m_bWidescreen != 0 ? 1 : 0;
 }
 
 uint32_t CCampaign::GetCutsceneSubjectId() const

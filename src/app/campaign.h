@@ -105,6 +105,8 @@ public:
     CBehaviorCutsceneCamera* GetPlayerCutsceneCamera() const override;
     uint32_t GetCameraFlags() const override { return m_nCameraFlags; }
     uint32_t GetCutsceneSubjectId() const override;
+    // The display setting "Render"/"Widescreen".
+    int32_t IsWidescreen() const override;
     // Objects the registry does not own standing in for the active area and the player (a host that
     // drives frames without a loaded game); null returns to the registry's.
     void SetActiveAreaObject(CArea* area) { m_pActiveAreaStandIn = area; }

@@ -83,6 +83,7 @@ public:
     int32_t GetSubtitles() const override { return m_nSubtitles; }
     int32_t GetCombatDifficulty() const override { return m_nCombatDifficulty; }
     int32_t GetGore() const override { return m_bGore; }
+    int32_t GetFloatingTextOption() const override { return m_nFloatingTextOption; }
 
     // Damage multipliers of the combat difficulty setting.
     float GetDamageToPlayer() const { return m_afDamageToPlayer[DifficultyIndex()]; }

@@ -2,6 +2,7 @@
 
 #include "base/2da.h"
 #include "base/qordebug.h"
+#include "combat/combatai.h"
 #include "combat/combatcd.h"
 #include "combat/combatplayerinput.h"
 #include "combat/combatstyles.h"
@@ -228,6 +229,8 @@ void CCombat::Initialize()
     m_bCombatEvents = 0;
     m_AIProbModifiers.Clear();
     m_nTutorialStep = -1;
+    // Every fighter's combat AI weighs its options by this manager's modifier table.
+    CCombatAI::SetCombatManager(this);
     if (IApplication* app = GameObjectServices::GetApplication())
         m_pPlayerInput = app->CreatePlayerInput(*this);
     m_pStyles = std::make_unique<CCombatStyles>(this);
@@ -240,6 +243,8 @@ void CCombat::Initialize()
 
 void CCombat::Shutdown()
 {
+    if (CCombatAI::GetCombatManager() == this)
+        CCombatAI::SetCombatManager(nullptr);
     m_pCutsceneMoves.reset();
     m_pCollision.reset();
     m_pStyles.reset();
@@ -279,8 +284,8 @@ void CCombat::Update()
         m_pPlayerInput->Update();
     if (m_pCollision)
     {
-        m_pCollision->UpdatePlayerQueue();
-        m_pCollision->UpdateGeneralQueue();
+        m_pCollision->ProcessPlayerQueue();
+        m_pCollision->ProcessGeneralQueue();
     }
 }
 
@@ -362,7 +367,7 @@ void CCombat::UpdatePlayerTarget()
 
         if (best != nullptr)
         {
-            player->SetCurrentTargetId(best->GetObjectId());
+            player->SetTarget(best->GetObjectId(), 0);
             if (CPanelCurSelObj* panel = CombatTargetPanel())
                 panel->SetObject(best);
             if (!paused)
@@ -379,7 +384,7 @@ void CCombat::UpdatePlayerTarget()
             CGameObject* target = GameObjectServices::FindObject(player->GetCurrentTargetId());
             CCreature* creature = target != nullptr ? target->AsCreature() : nullptr;
             if (creature == nullptr || CombatIsDeadOrDying(*creature))
-                player->SetCurrentTargetId(kCombatNoObject);
+                player->SetTarget(kCombatNoObject, 0);
             if (CPanelCurSelObj* panel = CombatTargetPanel())
                 panel->SetObject(nullptr);
         }
@@ -412,7 +417,7 @@ void CCombat::UpdatePlayerTarget()
     }
 
     if (!player->IsAutoTargeting() && player->GetCurrentTargetId() != kCombatNoObject)
-        player->SetCurrentTargetId(kCombatNoObject);
+        player->SetTarget(kCombatNoObject, 0);
 
     if (paused)
         return;
@@ -525,8 +530,8 @@ void CCombat::CyclePlayerTarget(int32_t direction)
         return;
     }
     const uint32_t chosenId = candidates[chosen].m_nId;
-    player->m_nTargetSwitchCountdown = kTargetSwitchFrames;
-    player->SetCurrentTargetId(chosenId);
+    player->m_Targeting.m_nSwitchCountdown = kTargetSwitchFrames;
+    player->SetTarget(chosenId, 0);
     CombatFrame(*player, chosenId, false);
     if (CPanelCurSelObj* panel = CombatTargetPanel())
         panel->SetObject(GameObjectServices::FindObject(chosenId));

@@ -147,6 +147,10 @@ public:
     // Unloads the animation sets and style data of a style-table index from the creature.
     void UnloadStyleResources(int32_t style);
 
+    // The combo stage a finished move leaves (status 75): 1-3 by the name's "m1"/"m2" stem for a first-button
+    // move, 4 and 5 for the second button and both; 0 otherwise.
+    static int32_t GetComboStage(int32_t move, int32_t animation, int32_t style);
+
     // ---- State (read by the style switch, the combat AI and tests)
     CCreature* m_pCreature = nullptr;
     int32_t m_nComboResetDelay = 0;
@@ -163,4 +167,37 @@ public:
     int32_t m_bPlayNextPending = 0;
     CQorArrayList<int32_t> m_LoadedStyles;
     int32_t m_bKeepPrevStyle = 0;
+
+private:
+    // CanQueueKind's answer for an evade that only cleared the way (reported as queued, nothing queued).
+    static constexpr int32_t kAdmitWithoutQueueing = 2;
+
+    int32_t CanQueueKind(int32_t kind);
+    // The ring emptied, the hit checks dropped and the queue reset.
+    void EmptyRing();
+    void ResetCombo();
+    int32_t NewestBufferedCommand() const;
+    void QueueFollowUps(int32_t animation, int32_t style, uint8_t level, int32_t kind, int32_t sharedFlag,
+                        int32_t move);
+    bool MergeMeta(const CAnimQueueEntry& entry);
+    static bool IsTransformationStyle(int32_t style);
+    void ChargeMoveCosts();
+    void RunStartActions(const CAnimQueueEntry& entry);
+    void ShowCrusts(const CAnimQueueEntry& entry, const CStyleAnim* pRecord);
+    // Plays a named animation on the creature; 0 when it cannot (no model, no such animation, or it still
+    // plays).
+    int32_t PlayAnimation(const CQorString& name, float speed, uint32_t flags, float blend);
+    void RunMetaEntry();
+    void RunEndActions(const CAnimQueueEntry& current, const CAnimQueueEntry& next);
+    void FinishQueue(int32_t animation, int32_t wasTransition, int32_t known);
+    void PlayDeadPose();
+    void UpdateComboWindow();
+    void Watchdog();
+    // The idle queue of a creature that left its fight lets go of the fight's hooks and resources.
+    void LeaveCombat();
+    void ChooseReadyAnimation(CQorString& name, float& factor, float& blend);
+    void RemoveMoveCrust();
+
+    // The kind of the entry whose end last ran, for Recover.
+    int32_t m_nRecoverKind = kKindIdle;
 };

@@ -44,11 +44,6 @@ constexpr int32_t kSwitchUnswappedAppearanceA = 48;
 constexpr int32_t kSwitchUnswappedAppearanceB = 60;
 constexpr int32_t kSwitchNoTransformBookkeeping = -1;
 
-bool SwitchIsDeadOrDying(const CCreature& creature)
-{
-    return creature.HasStatus(kSwitchStatusDead) || creature.HasStatus(kSwitchStatusDying);
-}
-
 const CStyleTableEntry* StyleRecord(int32_t style)
 {
     const CCombatStyles* styles = CCombatStyles::Get();
@@ -140,7 +135,7 @@ int32_t CCombatAnimQueue::StartStyleSwitchAnimations(int32_t style, int32_t leve
     const bool player = creature.IsPlayer();
     if (player)
         AddScreenText("StartStyleSwitchAnimations", 10, 6, 3.0f);
-    if (SwitchIsDeadOrDying(creature))
+    if (creature.IsDeadOrDying())
         return 0;
     if (player && SwitchStyleRowValue(style, "StyleCost") > 0 && creature.HasChiForStyle(style) == 0)
         return 0;

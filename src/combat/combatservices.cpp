@@ -1,9 +1,13 @@
 #include "combat/combatservices.h"
 
+#include "combat/combatai.h"
+#include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "objects/gameobjectservices.h"
+
+#include <cmath>
 
 int32_t g_anFocusModeWords[2] = {0, 0};
 
@@ -25,50 +29,92 @@ void SetCombatServices(ICombatServices* services)
 
 void ICombatServices::UpdateTargeting(CCreature& creature)
 {
-    // A target that has left the registry (deleted meanwhile) is no target any more.
-    if (CPlayerCreature* pPlayer = creature.AsPlayerCreature())
-    {
-        const uint32_t id = pPlayer->GetCurrentTargetId();
-        if (id != kInvalidObjectId && GameObjectServices::FindObject(id) == nullptr)
-            pPlayer->SetCurrentTargetId(kInvalidObjectId);
-        return;
-    }
-    if (creature.m_nTargetId != kInvalidObjectId && GameObjectServices::FindObject(creature.m_nTargetId) == nullptr)
-        creature.m_nTargetId = kInvalidObjectId;
+    creature.m_Targeting.Update();
 }
 
-uint32_t ICombatServices::GetLockedTargetId(const CCreature& /*creature*/)
+uint32_t ICombatServices::GetLockedTargetId(const CCreature& creature)
 {
-    return kInvalidObjectId;
+    return creature.GetLockedTargetId();
 }
 
-void ICombatServices::SetCombatAITarget(CCreature& /*attacker*/, CCreature* /*pTarget*/, int32_t /*attacking*/) {}
+// Until the combat AI keeps its own target and orders, the gap is measured to the targeting's target and a
+// fighter has no reach beyond its body.
+void ICombatServices::OnTargetChanged(CCreature& /*creature*/) {}
 
-void ICombatServices::StartAttack(CCreature& /*attacker*/) {}
+void ICombatServices::ClearCombatAIOrders(CCreature& /*creature*/) {}
 
-void ICombatServices::StopAttack(CCreature& /*attacker*/) {}
+float ICombatServices::GetCombatAIGap(CCreature& creature)
+{
+    CGameObject* object = GameObjectServices::FindObject(creature.m_Targeting.m_nTargetId);
+    CCreature* target = object != nullptr ? object->AsCreature() : nullptr;
+    if (target == nullptr || target == &creature)
+        return 0.0f;
+    const Vector d = target->GetPosition() - creature.GetPosition();
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - creature.GetPersonalRadius() - target->GetPersonalRadius();
+}
+
+float ICombatServices::GetAttackReach(CCreature& /*creature*/)
+{
+    return 0.0f;
+}
+
+// ---- Combat AI: each call goes to the creature's own CCombatAI.
+void ICombatServices::SetCombatAITarget(CCreature& attacker, CCreature* pTarget, int32_t attacking)
+{
+    attacker.GetCombatAI().SetTarget(attacker.GetObjectId(), pTarget != nullptr ? pTarget->GetObjectId() : kInvalidObjectId,
+                                     attacking);
+}
+
+void ICombatServices::StartAttack(CCreature& attacker)
+{
+    attacker.GetCombatAI().UpdateAgainstTarget();
+}
+
+void ICombatServices::StopAttack(CCreature& attacker)
+{
+    attacker.GetCombatAI().UpdateAgainstLockedTarget();
+}
 
 void ICombatServices::StopBlocking(CCreature& creature)
 {
-    creature.StopBlocking(1);
+    creature.GetCombatAI().StopBlocking();
 }
 
-bool ICombatServices::HasPendingAction(const CCreature& /*creature*/)
+bool ICombatServices::HasPendingAction(const CCreature& creature)
 {
-    return false;
+    // A pause that ends leaves a stunned fighter's reaction alone.
+    const CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr && pAI->IsStunned();
 }
 
-bool ICombatServices::IsActing(CCreature& /*creature*/, int32_t /*reset*/)
+bool ICombatServices::IsActing(CCreature& creature, int32_t reset)
 {
-    return false;
+    CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr && pAI->IsActing(reset);
 }
 
 void ICombatServices::ResetCombatAI(CCreature& creature)
 {
+    creature.GetCombatAI().ClearCombatState();
     creature.m_nCombatAIState = 0;
 }
 
-void ICombatServices::AddAttacker(CCreature& /*target*/, CCreature& /*attacker*/) {}
+void ICombatServices::UpdateCombatAIWithoutTarget(CCreature& creature)
+{
+    creature.GetCombatAI().UpdateWithoutTarget();
+}
+
+bool ICombatServices::UpdateCombatAIMovement(CCreature& creature, float frameTime)
+{
+    return creature.GetCombatAI().UpdateMovement(frameTime);
+}
+
+// The attacker's order runs once its block, heal and pause counters have been stepped.
+void ICombatServices::AddAttacker(CCreature& /*target*/, CCreature& attacker)
+{
+    CCombatAI& ai = attacker.GetCombatAI();
+    ai.GetOrders().ExecuteNewest(ai);
+}
 
 void ICombatServices::NotifyCombatManager(CCreature& /*creature*/, int32_t /*notification*/)
 {
@@ -125,23 +171,126 @@ void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAn
         creature.m_pAnimQueue->FinishStyleSwitchAnimations(entry.m_nStyle, entry.m_nStyleLevel);
 }
 
-void ICombatServices::StepPushRecord(CCreature& /*creature*/, CPushRecord& /*record*/) {}
+void ICombatServices::StepSinkReaction(CCreature& creature, CSinkReaction& record)
+{
+    record.Step(creature);
+}
+// ---- The combat animation queue's calls; the built-in ones stand for a fight without hit checks, knockback
+// controller, combat AI or player combo state.
+
+void ICombatServices::ClearHitChecks(CCreature& /*creature*/) {}
+
+void ICombatServices::ScheduleHitChecks(CCreature& /*creature*/, int32_t /*animation*/, int32_t /*move*/,
+                                        int32_t /*style*/, int32_t /*level*/)
+{
+}
+
+void ICombatServices::StartKnockback(CCreature& /*creature*/) {}
+
+void ICombatServices::StopKnockback(CCreature& creature)
+{
+    if (creature.m_pCombatReaction != nullptr)
+        creature.m_pCombatReaction->Stop();
+}
+
+int32_t ICombatServices::GetKnockbackGetUpAnimation(CCreature& /*creature*/)
+{
+    return -1;
+}
+
+void ICombatServices::StartRecoveryWait(CCreature& /*creature*/) {}
+
+void ICombatServices::LoadBlockTimer(CCreature& /*creature*/) {}
+
+void ICombatServices::AfterGetUp(CCreature& /*creature*/) {}
+
+float ICombatServices::GetReadySpeed(CCreature& /*creature*/)
+{
+    return 1.0f;
+}
+
+bool ICombatServices::RefusesHitReactions(CCreature& /*creature*/)
+{
+    return false;
+}
+
+void ICombatServices::ClearComboReactionFlags(CCreature& /*creature*/) {}
+
+void ICombatServices::ResetPlayerCombo() {}
+
+uint32_t ICombatServices::GetPlayerButtonFlags()
+{
+    return 0;
+}
+
+int32_t ICombatServices::ActivateBlocking(CCreature& creature, int32_t animation)
+{
+    if (creature.m_pAnimQueue == nullptr)
+        return 0;
+    // The style's block is move 0; a block is a buffered command of the block button.
+    CAnimQueueEntry entry;
+    entry.m_nAnimation = animation;
+    entry.m_nMove = 0;
+    entry.m_nStyle = creature.m_lstStyles.empty() ? 0 : creature.GetCurrentStyleId();
+    entry.m_nStyleLevel = creature.m_lstStyles.empty() ? 0 : creature.GetCurrentStyleLevel();
+    entry.m_nKind = CCombatAnimQueue::kKindBlock;
+    entry.m_bChain = 1;
+    entry.m_nChainValue = 0x10;
+    return creature.m_pAnimQueue->QueueBlock(&entry);
+}
+
+int32_t ICombatServices::SetCombatCameraRow(CCreature& /*player*/, int32_t /*row*/)
+{
+    return 0;
+}
+
+void ICombatServices::SetDead(CCreature& creature)
+{
+    creature.SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+    creature.SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
+}
+
+bool ICombatServices::AllowsHitReactions(CCreature& /*creature*/)
+{
+    return true;
+}
+
+void ICombatServices::CloseFreeTargetState(CCreature& /*player*/) {}
+
+float ICombatServices::GetAnimationInterruptibility(CCreature& /*creature*/, int32_t /*animation*/)
+{
+    return 1.0f;
+}
+
+void ICombatServices::ShowConsoleText(const char* text)
+{
+    QOR_WARNING(text);
+}
+
 
 void ICombatServices::StartCombat(CCreature& creature)
 {
-    // Without a combat AI of its own the fighter starts from a clean state.
-    ResetCombatAI(creature);
+    CCombatAI& ai = creature.GetCombatAI();
+    // The creature's "AttackPattern" is taken up once; the pattern then runs on from fight to fight.
+    if (creature.m_nAttackPattern != ai.m_nPatternRow && creature.m_nAttackPattern > 0)
+        ai.SetAttackPattern(creature.m_nAttackPattern);
+    ai.StartCombat(creature.GetObjectId());
 }
 
-// The built-in fighters have no combat AI object to own.
-void ICombatServices::SetCombatAIOwner(CCreature& /*creature*/) {}
+void ICombatServices::SetCombatAIOwner(CCreature& creature)
+{
+    creature.GetCombatAI().SetTarget(creature.GetObjectId(), kInvalidObjectId, 0);
+}
 
 void ICombatServices::RestartCombatAI(CCreature& creature)
 {
-    ResetCombatAI(creature);
+    creature.GetCombatAI().StartCombat(creature.GetObjectId());
 }
 
-void ICombatServices::LoadStyleData(CCreature& /*creature*/) {}
+void ICombatServices::LoadStyleData(CCreature& creature)
+{
+    creature.GetCombatAI().LoadStyleData();
+}
 
 void ICombatServices::ReapplyStyle(CCreature& /*creature*/, CStyleDescriptor& style, int32_t appearance)
 {

@@ -3,9 +3,9 @@
 // focus-mode words and the style-switch animations of the combat animation queue.
 //
 // The combat code installs its implementation; until it does, the built-in one stands for a world whose
-// fighters have no combat AI of their own: a target that is gone is let go, no target is locked on, no
-// scripted move waits, and the combat AI only stops blocking and forgets its state when asked. Style switches
-// are the combat animation queue's: the two calls hand them to the creature's queue.
+// fighters' combat AI is each creature's own CCombatAI: a target that is gone is let go, no target is locked
+// on and no scripted move waits. Style switches are the combat animation queue's: the two calls hand them to
+// the creature's queue.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 class CCreature;
 class CStyleDescriptor;
 struct CAnimQueueEntry;
-struct CPushRecord;
+struct CSinkReaction;
 
 class ICombatServices
 {
@@ -25,6 +25,13 @@ public:
     virtual void UpdateTargeting(CCreature& creature);
     // The target the fighter has locked on to (kind 2); the invalid id for none.
     virtual uint32_t GetLockedTargetId(const CCreature& creature);
+    // What targeting asks of the fighter's combat AI: its target changed; its orders are emptied (it was
+    // engaged against the player); the gap between it and its combat target; the mean reach of its style's
+    // attacks.
+    virtual void OnTargetChanged(CCreature& creature);
+    virtual void ClearCombatAIOrders(CCreature& creature);
+    virtual float GetCombatAIGap(CCreature& creature);
+    virtual float GetAttackReach(CCreature& creature);
 
     // ---- Combat AI
     // Sets the combat AI's attacker and target (null clears it); `attacking` 1 for an attack, 0 for a stop.
@@ -37,6 +44,10 @@ public:
     // Whether an action is under way (with `reset` 1 that state is first reset where it is stale).
     virtual bool IsActing(CCreature& creature, int32_t reset);
     virtual void ResetCombatAI(CCreature& creature);
+    // The combat AI's step while the fighter has neither a current nor a locked target.
+    virtual void UpdateCombatAIWithoutTarget(CCreature& creature);
+    // The combat AI's movement step of the frame; whether the fighter moved.
+    virtual bool UpdateCombatAIMovement(CCreature& creature, float frameTime);
     // Tells the target's attacker list that the attacker is after it.
     virtual void AddAttacker(CCreature& target, CCreature& attacker);
     // Tells the combat manager of an event of the creature (15: it starts an evade in a fight).
@@ -69,9 +80,51 @@ public:
     // queue finishes it.
     virtual void FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
 
+    // ---- What the combat animation queue asks of hits, knockback, the combat AI and the player's moves
+    // The creature's pending hit checks (as attacker) are dropped.
+    virtual void ClearHitChecks(CCreature& creature);
+    // An attack entry starts: its hit checks are scheduled.
+    virtual void ScheduleHitChecks(CCreature& creature, int32_t animation, int32_t move, int32_t style,
+                                   int32_t level);
+    // The knockback controller starts (a far knock-back is queued) and stops (the knock-back ended).
+    virtual void StartKnockback(CCreature& creature);
+    virtual void StopKnockback(CCreature& creature);
+    // The knockback controller's get-up animation; -1 when it has none.
+    virtual int32_t GetKnockbackGetUpAnimation(CCreature& creature);
+    // A hit reaction ended: the combat AI's wait counter takes its recovery time.
+    virtual void StartRecoveryWait(CCreature& creature);
+    // A block starts: the combat AI loads the creature's block timer from its block duration.
+    virtual void LoadBlockTimer(CCreature& creature);
+    // A get-up ended: the combat AI's after-get-up step.
+    virtual void AfterGetUp(CCreature& creature);
+    // The speed of the ready animation of a creature other than the player.
+    virtual float GetReadySpeed(CCreature& creature);
+    // Whether the combat AI holds its no-hit-reaction flag (flag 3).
+    virtual bool RefusesHitReactions(CCreature& creature);
+    // The combat AI of a creature whose attacker's combo ended may react to the next combo.
+    virtual void ClearComboReactionFlags(CCreature& creature);
+    // The player's combo state starts over (previous move 200).
+    virtual void ResetPlayerCombo();
+    // The player's combat button bits (0x1, 0x100, 0x10 block, 0x1000 chi).
+    virtual uint32_t GetPlayerButtonFlags();
+    // The creature raises its block with that animation; the built-in one queues a block entry.
+    virtual int32_t ActivateBlocking(CCreature& creature, int32_t animation);
+    // A non-zero camera-settings row for the player's combat camera; 1 when the camera took it.
+    virtual int32_t SetCombatCameraRow(CCreature& player, int32_t row);
+    // A dying creature is dead now.
+    virtual void SetDead(CCreature& creature);
+    // Whether the creature's appearance lets it play hit reactions.
+    virtual bool AllowsHitReactions(CCreature& creature);
+    // The player's free-target state closes and its focus target is let go (a special entry ended).
+    virtual void CloseFreeTargetState(CCreature& player);
+    // The interruptibility of an animation id out of a fight (0 holds the player until it ends).
+    virtual float GetAnimationInterruptibility(CCreature& creature, int32_t animation);
+    // The console's on-screen line.
+    virtual void ShowConsoleText(const char* text);
+
     // ---- Collision
-    // One frame of a shoved creature's push record (status 41).
-    virtual void StepPushRecord(CCreature& creature, CPushRecord& record);
+    // One frame of a sinking creature (status 41): it goes down, fades and at its depth dies.
+    virtual void StepSinkReaction(CCreature& creature, CSinkReaction& record);
 
     // ---- Combat entry
     // A creature other than the player enters a fight: its combat AI starts against its target.

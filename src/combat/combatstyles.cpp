@@ -15,6 +15,7 @@
 #include "objects/icampaign.h"
 #include "platform/crt/crt.h"
 #include "scene/camera.h"
+#include "script/scriptevent.h"
 #include "story/camerabehaviormanager.h"
 #include "world/area.h"
 
@@ -26,8 +27,6 @@ namespace
 constexpr int kMovesStatusParalysed = 1;
 constexpr int kMovesStatusNoMoves = 2;
 constexpr int kMovesStatusKnockedDown = 7;
-constexpr int kMovesStatusDying = 8;
-constexpr int kMovesStatusDead = 9;
 constexpr int kMovesStatusChiArmed = 23;
 constexpr int kMovesStatusEvading = 27;
 constexpr int kMovesStatusHeld = 50;
@@ -55,11 +54,6 @@ constexpr int32_t kMovesTrainingStepBothAttacks = 12;
 constexpr int32_t kMovesScriptEventTraining = 11;
 
 CCombatStyles* g_pStyles = nullptr;
-
-bool MovesIsDeadOrDying(const CCreature& creature)
-{
-    return creature.HasStatus(kMovesStatusDead) || creature.HasStatus(kMovesStatusDying);
-}
 
 // A predecessor cell: negative means a combo opener.
 int32_t MovesPredecessorOf(const CStyleMove& move)
@@ -426,7 +420,7 @@ void CCombatStyles::HandleMoveInput(float x, float y, CCreature* creature)
         return;
     }
 
-    if (c->m_pAnimQueue != nullptr && c->m_pAnimQueue->CanStartMove() && !MovesIsDeadOrDying(*c) && control != nullptr)
+    if (c->m_pAnimQueue != nullptr && c->m_pAnimQueue->CanStartMove() && !c->IsDeadOrDying() && control != nullptr)
     {
         control->SetStickY(-y);
         control->SetStickX(x);

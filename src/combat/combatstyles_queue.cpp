@@ -18,10 +18,6 @@ constexpr int kChainStatusKnockedDown = 7;
 constexpr int kChainStatusEvading = 27;
 constexpr int kChainStatusHeld = 50;
 
-bool ChainIsDeadOrDying(const CCreature& creature)
-{
-    return creature.HasStatus(CCreature::kStatusDead) || creature.HasStatus(CCreature::kStatusDying);
-}
 } // namespace
 
 void CCombatStyles::QueueCommandMove(int32_t move, int32_t animation, int32_t command, int32_t previous,
@@ -186,18 +182,18 @@ int32_t CCombatStyles::PlayCutsceneMove(int32_t row, CCreature* creature, CCreat
         return value;
     };
 
-    const bool partnerLives = partner != nullptr && !ChainIsDeadOrDying(*partner);
+    const bool partnerLives = partner != nullptr && !partner->IsDeadOrDying();
     if (partnerLives)
     {
-        if (c->GetCurrentTarget() != partner)
-            c->m_nTargetId = partner->GetObjectId();
+        if (c->GetCurrentTargetId() != partner->GetObjectId())
+            c->SetTarget(partner->GetObjectId(), 1);
         c->FaceTarget(partner, 1, 1);
         if ((*moves)[slot].m_bKeepPartnerTarget == 0)
-            partner->m_nTargetId = kInvalidObjectId;
+            partner->SetTarget(kInvalidObjectId, 0);
     }
     else
     {
-        c->m_nTargetId = kInvalidObjectId;
+        c->m_Targeting.SetTarget(kInvalidObjectId, 0);
     }
 
     // The row and its predecessors, newest first; a row outside the table ends the chain.

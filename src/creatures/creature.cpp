@@ -32,6 +32,7 @@ int ChannelIndex(int channel)
 CCreature::CCreature() : m_AnimController(this)
 {
     BindParts();
+    m_Targeting.Reset(this);
     // The path finder asks the request whose it is (its stamps skip the mover; a cutscene placement skips
     // the search).
     m_PathRequest.m_pMover = this;
@@ -60,8 +61,9 @@ void CCreature::Remove()
     m_nMarkerFloatyId = -1;
     m_nMarkerState = -1;
     m_bChiCrustShown = 0;
-    m_pPushRecord.reset();
+    m_pSinkReaction.reset();
     m_pCombatReaction.reset();
+    m_pKnockback.reset();
     RemoveCombatAnimationEvents();
     // The glow's saved colours go with the models; the glow itself ends.
     ReleaseAnimBase();
@@ -92,7 +94,7 @@ void CCreature::Remove()
     m_nPickUpCountdown = 0;
     m_fHealAccumHealth = 0.0f;
     m_fHealAccumChi = 0.0f;
-    m_nTargetId = kInvalidObjectId;
+    m_Targeting.Reset(this);
     m_bUseDefaultDeath = 1;
     m_bPlotGiver = 0;
     // The models are gone, so the variants are only forgotten (nothing to take them off).
@@ -155,8 +157,9 @@ void CCreature::Init()
     // Creatures start targetable.
     m_nFlags &= ~OBJECT_FLAG_UNTARGETABLE;
     ResetCreatureState();
-    m_pPushRecord = std::make_unique<CPushRecord>(GetObjectId());
+    m_pSinkReaction = std::make_unique<CSinkReaction>(GetObjectId());
     m_pCombatReaction = std::make_unique<CCombatMoveState>();
+    m_pKnockback = std::make_unique<CKnockback>(this);
 }
 
 void CCreature::ResetCreatureState()
@@ -288,8 +291,8 @@ void CCreature::SetObjectId(uint32_t objectId)
     CGameObject::SetObjectId(objectId);
     m_nAreaIndex = objectId == OBJECT_INVALID ? 0 : CObjectId::GetAreaIndex(objectId);
     // The slot's id can come after its set-up: the push record names its owner by it.
-    if (m_pPushRecord != nullptr)
-        m_pPushRecord->m_idOwner = objectId;
+    if (m_pSinkReaction != nullptr)
+        m_pSinkReaction->m_idOwner = objectId;
 }
 
 

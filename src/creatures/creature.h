@@ -23,9 +23,11 @@
 #include "objects/statuslist.h"
 #include "creatures/animationcontroller.h"
 #include "combat/cdfighter.h"
+#include "combat/knockback.h"
 #include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/combatanimqueue.h"
+#include "combat/creaturetargeting.h"
 #include "objects/animbase.h"
 #include "world/pathfinder.h"
 #include "base/qorarraylist.h"
@@ -42,6 +44,11 @@ class CBipFile;
 class CLipFile;
 class CCreatureAppearance;
 class CCrustEffect;
+class CCombatAI;
+struct CCombatAIDeleter
+{
+    void operator()(CCombatAI* pAI) const;
+};
 struct AnimationEventListener;
 class Gob;
 class Part;
@@ -138,6 +145,7 @@ public:
     void EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload, uint32_t dueDay,
                       uint32_t dueTime) override;
     bool IsDead() override { return HasStatus(kStatusDead); }
+    bool IsDeadOrDying() const { return HasStatus(kStatusDead) || HasStatus(kStatusDying); }
     void Activate() override;
     void Deactivate(int32_t keepActive) override;
     const CResRef* GetScript(int32_t slot) override;
@@ -254,6 +262,7 @@ public:
     static constexpr int32_t kRelationHostile = 2;
     static constexpr int32_t kRelationFriendly = 3;
     static constexpr int32_t kRelationNeutral = 4;
+    static constexpr int32_t kRelationHandedOff = 5;
     int32_t ClassifyTarget(const CCreature* pCandidate, int32_t checkAreas) const;
 
     // ---- Animation speeds
@@ -406,6 +415,24 @@ public:
     // player only when forced; others unless suspended or disabled, and while their AI part is active).
     int32_t UpdateCombatAI(float frameTime);
     int32_t GetCombatAIState() const { return m_nCombatAIState; }
+    // ---- The combat AI's share of the creature
+    // The creature's combat AI (made on first use); its waiting flag (a scripted move holds it), its
+    // recovery counter (no order runs while it is nonzero), its permission to walk to the area's marked
+    // points (1), its focus-trigger value (positive: the AI may start focus mode) and its no-switch field
+    // (set: the AI switches no style).
+    CCombatAI& GetCombatAI();
+    CCombatAI* FindCombatAI() const { return m_pCombatAI.get(); }
+    int32_t m_bCombatWaiting = 0;
+    int32_t m_nRecoveryCounter = 0;
+    int32_t m_nAreaPointPermission = 0;
+    int32_t m_nFocusTrigger = 0;
+    int32_t m_bNoStyleSwitch = 0;
+    // The blueprint's rank (the rank table's row); 0 without a blueprint.
+    int32_t GetRank() const
+    {
+        const CCreatureBlueprint* pBlueprint = BlueprintOf<CCreatureBlueprint>(m_pStaticCResObject);
+        return pBlueprint != nullptr ? pBlueprint->GetRank() : 0;
+    }
     // The faction while it is a fighting one; otherwise the combat AI lets go (its effect removed, flags
     // cleared) and 0.
     int32_t LeaveFactionIfInvalid();
@@ -417,6 +444,23 @@ public:
     int32_t GetFocusPackets() const { return m_nFocusPackets; }
     int32_t m_nFocusPackets = 0;
     int32_t GetFocusPacketValue() const { return m_nFocusPackets * 5; }
+    // ---- State the meter and compound effect handlers keep on the creature
+    // The focus meter's other settings ("INVUL", "VUL", "DAZED"; the damage and time factors are
+    // m_fFocusDamageFactor and m_fFocusTimeFactor).
+    int32_t m_bFocusInvulnerable = 0;
+    int32_t m_bFocusVulnerable = 0;
+    float m_fFocusDazed = 0.0f;
+    // The spell id of the effect behind the last meter change; -1 for none.
+    int32_t m_nLastMeterChangeOrigin = -1;
+    // A form the creature was in before a transformation: its style and, when it has one, the form record
+    // with its appearance. The last entry is the one a change back returns to.
+    struct CSavedForm
+    {
+        int32_t m_nStyleId = -1;
+        int32_t m_bHasFormRecord = 0;
+        int32_t m_nAppearance = -1;
+    };
+    std::vector<CSavedForm> m_aSavedForms;
     // Current / maximum x packets (0 with no maximum); the "5" form x 5.
     float GetFocusFillValue() const;
     float GetFocusFillValue5() const { return GetFocusFillValue() * 5.0f; }
@@ -522,16 +566,18 @@ public:
     // The fastest the creature may move: a sprint at the run's reference speed.
     float GetTopSpeed() const { return 2.0f * m_Gaits.m_fRun * m_Gaits.m_fMoveScale; }
     // The current target (the player's is the one its input picked; other creatures' is set by their
-    // targeting); null when there is none or it is gone.
+    // targeting); null when there is none, it is gone or it is the creature itself.
     CGameObject* GetCurrentTarget() const;
+    // The targeting's current target (kind 1) and locked target (kind 2); the invalid id for none.
+    uint32_t GetCurrentTargetId() const { return m_Targeting.GetTargetId(); }
+    uint32_t GetLockedTargetId() const { return m_Targeting.GetSecondaryTargetId(); }
+    // Sets the current target through the targeting, markers and all (`force` goes on in a cutscene).
+    void SetTarget(uint32_t id, int32_t force) { m_Targeting.SetTarget(id, force); }
     bool HasTarget() const { return GetCurrentTarget() != nullptr; }
     // Whether the current target stands within the squared distance (horizontally and in height).
     bool IsTargetWithin(float distanceSq) const;
-    // The target of a creature that is not the player (combat targeting sets it).
-    uint32_t m_nTargetId = kInvalidObjectId;
-    // Frames of the target switch still to run (the player's target cycling starts it at 30); counted down
-    // by the creature's targeting, which provokes the new target while it runs.
-    int32_t m_nTargetSwitchCountdown = 0;
+    // Whom the creature fights (its owner is set when the creature is made and when it is removed).
+    CCreatureTargeting m_Targeting;
     float GetPersonalRadius() override { return m_fPersonalRadius; }
     float m_fPersonalRadius = 0.5f;
     void SetGaitSpeeds(const CCreatureGaits& gaits) { m_Gaits = gaits; }
@@ -1040,11 +1086,34 @@ public:
     // it (deactivation, a new model, a new binding).
     std::unique_ptr<CCdFighter> m_pFighterShapes;
     bool HasFighterShapes() override { return m_pFighterShapes != nullptr; }
+    CCdTree* GetCollisionTree() override { return m_pFighterShapes.get(); }
 
-    // ---- Being shoved
-    // The combat collision code's record of pushes against this creature (made when the slot is set up,
-    // deleted on removal); stepped each frame while status 41 holds.
-    std::unique_ptr<CPushRecord> m_pPushRecord;
+    // ---- Hits (combat/hitresolution*.cpp)
+    // The attacker whose hit last took health, and its style index; the last creature of the creature's
+    // own side that struck it; where the last hit with an on-hit script landed.
+    uint32_t m_nLastAttacker = 0xFFFFFFFFu;
+    int32_t m_nLastAttackerStyle = -1;
+    uint32_t m_nLastFriendlyAttacker = 0xFFFFFFFFu;
+    Vector m_vLastHitPoint;
+    // Counted-hit mode: hits still to land before the mode ends (0: off).
+    int32_t m_nCountedHits = 0;
+    void CountHit()
+    {
+        if (m_nCountedHits > 0)
+            --m_nCountedHits;
+    }
+    // The "HitOn" and "HitOff" animation events: they open and close the hit window of the creature's
+    // checks (ignored with status 55).
+    void OnHitOnEvent();
+    void OnHitOffEvent();
+
+    // ---- Sinking into the ground
+    // The record of the sinking reaction (status 41): made when the slot is set up, deleted on removal,
+    // stepped each frame while status 41 holds.
+    std::unique_ptr<CSinkReaction> m_pSinkReaction;
+    // The knock controller (made with the creature's slot, deleted on removal); the knockback effect fills
+    // and starts it.
+    std::unique_ptr<CKnockback> m_pKnockback;
 
     // ---- Interaction markers (creatures/creature_update_markers.cpp)
     // Once a frame: the plot-giver crust or the selection image the creature should show (by plot giver,
@@ -1223,6 +1292,7 @@ private:
     CStatusList m_TimedStatuses;
     std::unique_ptr<CCreatureAnimBase> m_pAnimBase;
     std::unique_ptr<CCreatureAppearance, CCreatureAppearanceDeleter> m_pAppearance;
+    std::unique_ptr<CCombatAI, CCombatAIDeleter> m_pCombatAI;
     std::unique_ptr<CSoundCue> m_pVoiceCue;
     CAnimationController m_AnimController;
     CCreatureGaits m_Gaits;

@@ -54,9 +54,18 @@ void OnCastEvent(Gob* /*gob*/, const char* event, void* user, int32_t /*argument
         pCreature->OnCastAnimationEvent(event);
 }
 
-// The hit window and the slam: the generic handler above already acts on "slam"; the hit window opens
-// and closes with the combat hooks, which take these registrations over.
-void OnCombatHookEvent(Gob* /*gob*/, const char* /*event*/, void* /*user*/, int32_t /*argument*/) {}
+// The hit window and the slam: the generic handler above already acts on "slam"; "HitOn" and "HitOff"
+// open and close the creature's hit checks.
+void OnCombatHookEvent(Gob* /*gob*/, const char* event, void* user, int32_t /*argument*/)
+{
+    CCreature* pCreature = CastEventCreature(user);
+    if (pCreature == nullptr || event == nullptr)
+        return;
+    if (std::strcmp(event, "HitOn") == 0)
+        pCreature->OnHitOnEvent();
+    else if (std::strcmp(event, "HitOff") == 0)
+        pCreature->OnHitOffEvent();
+}
 
 C2DA* SpellTable()
 {

@@ -70,7 +70,7 @@ float CCreature::GetMoveRate(int32_t applyState)
 
 CGameObject* CCreature::GetCurrentTarget() const
 {
-    const uint32_t id = IsPlayer() ? static_cast<const CPlayerCreature*>(this)->GetCurrentTargetId() : m_nTargetId;
+    const uint32_t id = GetCurrentTargetId();
     if (id == kInvalidObjectId || id == GetObjectId())
         return nullptr;
     // Looked up each time: a target deleted meanwhile is simply no target.

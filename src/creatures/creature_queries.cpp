@@ -301,41 +301,9 @@ void CCreature::SetPlotGiver(int32_t flag)
     SetModelsFlag(flag == 0 ? 1u : 0u);
 }
 
-namespace
-{
-// Reputations run 0..255: 100 is friendly, 50 neutral, anything else hostile. Without the rules object
-// every pair reads as the value a pair outside the table has.
-constexpr int32_t kReputationFriendly = 100;
-constexpr int32_t kReputationNeutral = 50;
-int32_t FactionReputation(int32_t column, int32_t row)
-{
-    return g_pRules != nullptr ? g_pRules->GetFactions().GetReputation(column, row) : kReputationNeutral;
-}
-} // namespace
-
 int32_t CCreature::ClassifyTarget(const CCreature* pCandidate, int32_t checkAreas) const
 {
-    if (pCandidate == nullptr)
-        return kRelationNeutral;
-    auto* self = const_cast<CCreature*>(this);
-    auto* candidate = const_cast<CCreature*>(pCandidate);
-    if (HasStatus(kStatusDying) || HasStatus(kStatusDead) || candidate->HasStatus(kStatusDying) ||
-        candidate->HasStatus(kStatusDead) || !self->IsActive() || !candidate->IsActive())
-        return kRelationNone;
-    if (candidate == self)
-        return kRelationNeutral;
-    if (checkAreas != 0 && !SharesCombatAreaWith(candidate))
-        return kRelationOutsideArea;
-    // Asked from the side that is not the player.
-    const CCreature* asker = IsPlayer() ? candidate : this;
-    const CCreature* other = asker == this ? candidate : this;
-    const int32_t reputation = FactionReputation(const_cast<CCreature*>(asker)->m_AI.GetFaction(),
-                                                 const_cast<CCreature*>(other)->m_AI.GetFaction());
-    if (reputation == kReputationFriendly)
-        return kRelationFriendly;
-    if (reputation == kReputationNeutral)
-        return kRelationNeutral;
-    return kRelationHostile;
+    return m_Targeting.ClassifyTarget(pCandidate, checkAreas);
 }
 
 bool CCreature::IsHostileTarget(const CCreature* pOther) const
@@ -344,7 +312,9 @@ bool CCreature::IsHostileTarget(const CCreature* pOther) const
         return false;
     auto* self = const_cast<CCreature*>(this);
     auto* other = const_cast<CCreature*>(pOther);
+    // A paralysed creature (status 1) rates nobody a target.
     if (!self->IsActive() || !other->IsActive() || HasStatus(kStatusDead) || HasStatus(kStatusDying) ||
+        HasStatus(1) ||
         other->HasStatus(kStatusDead) || other->HasStatus(kStatusDying) || m_bInCombat == 0 ||
         other->m_bInCombat == 0)
         return false;

@@ -35,7 +35,7 @@ void CCreature::SetCombatAISuspended(int32_t on)
     else
     {
         m_bCombatAI = 1;
-        m_nTargetId = kInvalidObjectId;
+        m_Targeting.ClearTarget();
         m_bCombatAIChanged = 1;
     }
 }
@@ -75,7 +75,7 @@ int32_t CCreature::LeaveFactionIfInvalid()
         m_Effects.RemoveEffectById(m_nCombatAIEffectId, 0);
     m_nCombatAIEffectId = 0;
     m_nCombatAIFlags = 0;
-    m_nTargetId = kInvalidObjectId;
+    m_Targeting.ClearTarget();
     return 0;
 }
 

@@ -35,7 +35,7 @@ constexpr float kHeadTrackCameraSq = 100.0f;
 // A facing target is followed by the head from any distance.
 constexpr float kFacingTargetLookRange = 1000.0f;
 // Shoved: the position is set without checks and the collision code steps the push record.
-constexpr int kStatusShoved = 41;
+constexpr int kStatusSinking = 41;
 // Blocking without the block crust.
 constexpr int kStatusBlockCrustHeld = 89;
 // A style switch waits for the fight to take it (the style id is in m_nCombatState).
@@ -96,8 +96,8 @@ void CCreature::Update()
             m_vIllumination = Vector();
         }
     }
-    if (m_pPushRecord != nullptr && HasStatus(kStatusShoved))
-        GetCombatServices().StepPushRecord(*this, *m_pPushRecord);
+    if (m_pSinkReaction != nullptr && HasStatus(kStatusSinking))
+        GetCombatServices().StepSinkReaction(*this, *m_pSinkReaction);
     UpdateInteractionMarkers();
     m_pAnimBase->UpdateChannels(dt);
     if (m_fArrivalFadeLeft > 0.0f)

@@ -3,6 +3,7 @@
 // player's wind push, and the switch between known fighting styles.
 #include "creatures/creature.h"
 
+#include "combat/combatai.h"
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "models/gob.h"
@@ -64,6 +65,13 @@ void CCreature::UpdateCombatStep(float frameTime)
     services.UpdateTargeting(*this);
     RepeatStoredAnimation();
     UpdateCombatDecision();
+    // The combat AI's own movement, and the position changes it counts while the creature fights.
+    if (!IsPlayer() && m_bCombatAISuspended == 0 && m_bDisableCombatAI == 0 && !IsDown(*this))
+    {
+        services.UpdateCombatAIMovement(*this, frameTime);
+        if (CCombatAI* pAI = FindCombatAI(); pAI != nullptr && Vector::Length(GetPosition() - m_vLastPosition) > 0.0f)
+            ++pAI->m_nStepCounter;
+    }
     if (m_nCombatCounter > 0)
         --m_nCombatCounter;
     UpdateGroundPiles();
@@ -233,7 +241,7 @@ void CCreature::OnCombatAIReset()
 {
     ICombatServices& services = GetCombatServices();
     services.SetCombatAITarget(*this, nullptr, 0);
-    services.ResetCombatAI(*this);
+    services.UpdateCombatAIWithoutTarget(*this);
     CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
     if (services.IsActing(*this, 1) || pPlayer == nullptr)
         return;

@@ -23,11 +23,6 @@ void StartCrustUnlessPresent(uint32_t ownerId, int32_t row)
     if (CCrustEffect::Find(ownerId, row) == nullptr)
         CCrustEffect::Create(row, ownerId, 0, -2, 1, 0, 1);
 }
-
-bool IsDeadOrDying(const CCreature& creature)
-{
-    return creature.HasStatus(CCreature::kStatusDead) || creature.HasStatus(CCreature::kStatusDying);
-}
 } // namespace
 
 void CCreature::UpdateHealing()
@@ -48,7 +43,7 @@ void CCreature::UpdateHealing()
     const float healthStep = float(GetHealthBase()) * healSpeed * 0.01f * GetFrameSeconds();
     const float chiStep = chiCost * healthStep;
 
-    if (int32_t(m_fChi) <= 0 || GetHealth() >= GetHealthBase() || IsDeadOrDying(*this) || m_fHealth < 1.0f)
+    if (int32_t(m_fChi) <= 0 || GetHealth() >= GetHealthBase() || IsDeadOrDying() || m_fHealth < 1.0f)
     {
         SetStatus(kStatusHealing, 0, -1, 2.0f);
         ShareHealingWithHenchman(0.0f);
@@ -104,7 +99,7 @@ void CCreature::ShareHealingWithHenchman(float amount)
     CCreature* pHenchman = pObject != nullptr ? pObject->AsCreature() : nullptr;
     if (pHenchman == nullptr || pHenchman == this)
         return;
-    if (!IsDeadOrDying(*pHenchman) && m_fHealth >= 1.0f && amount > 0.0f &&
+    if (!pHenchman->IsDeadOrDying() && m_fHealth >= 1.0f && amount > 0.0f &&
         pHenchman->GetHealth() < pHenchman->GetHealthBase())
     {
         pHenchman->SetStatus(kStatusHealing, 0, -1, 2.0f);

@@ -20,6 +20,7 @@
 #include "base/2da.h"
 #include "combat/rules.h"
 #include "creatures/creatureappearance.h"
+#include "gui/floaty.h"
 #include "creatures/playercontrol.h"
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
@@ -105,7 +106,10 @@ void CPlayerCreature::ResetPlayerState()
     m_nSelectedObject = OBJECT_INVALID;
     m_nExperience = 0;
     m_nGold = 0;
-    m_nCurrentTargetId = OBJECT_INVALID;
+    m_Targeting.Reset(this);
+    if (m_nTargetHealthBarFloaty != -1)
+        RemoveManagedFloaty(uint32_t(m_nTargetHealthBarFloaty), OBJECT_INVALID);
+    m_nTargetHealthBarFloaty = -1;
     m_nStuckFrames = 0;
     m_bStuckFar = 0;
     m_fRunUpTimer = kRunUpDelay;

@@ -308,6 +308,9 @@ public:
     int32_t GetCharm() const override;
     int32_t GetIntimidate() const override;
     int32_t GetIntuition() const override;
+    // The help the active henchman gives the player's damage: the assist value (-1 none) and its factor.
+    int32_t m_nAssistValue = -1;
+    float m_fAssistFactor = -1.0f;
     // The move the input side leaves for the move data: from and to points and its age in frames. An age of
     // 30 frames or more clears it instead.
     bool HasPendingMove() const { return m_PendingMove.m_bPending != 0; }
@@ -332,9 +335,10 @@ public:
                           float mouseY = 0.0f);
     // Degrees of turn the camera asks for per unit of the look axis.
     static constexpr float kLookTurnDegrees = 40.0f;
-    // The current combat target; the invalid id for none (targeting sets it).
-    uint32_t GetCurrentTargetId() const { return m_nCurrentTargetId; }
-    void SetCurrentTargetId(uint32_t id) { m_nCurrentTargetId = id; }
+    // Only the current target's id, without markers or health bar (focus mode points the player at itself).
+    void SetCurrentTargetId(uint32_t id) { m_Targeting.SetTargetId(id); }
+    // The managed floaty of the current target's health bar (-1 none); the targeting keeps it.
+    int32_t m_nTargetHealthBarFloaty = -1;
     // The automatic-targeting flag (set from creation): while it is set the combat manager keeps a target
     // for the player, and while it is clear it drops the one held. The player's target commands set it;
     // both target commands together toggle it. Ignored while the player holds status 72.
@@ -436,7 +440,6 @@ private:
     CGemHolder m_GemHolder{this};
 
     uint32_t m_nSelectedObject = OBJECT_INVALID;
-    uint32_t m_nCurrentTargetId = OBJECT_INVALID;
     int32_t m_bAutoTargeting = 1;
     std::unique_ptr<CPlayerControl> m_pPlayerControl;
     uint32_t m_nExperience = 0;

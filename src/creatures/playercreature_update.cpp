@@ -342,7 +342,7 @@ float CPlayerCreature::GetRunFactor() const
         factor = 0.0f;
     else if (h > -kRunUpRamp)
         factor = -h / kRunUpRamp;
-    if (CGameObject* pTarget = GameObjectServices::FindObject(m_nCurrentTargetId); pTarget && pTarget != this)
+    if (CGameObject* pTarget = GameObjectServices::FindObject(GetCurrentTargetId()); pTarget && pTarget != this)
     {
         const Vector d = pTarget->GetPosition() - const_cast<CPlayerCreature*>(this)->GetPosition();
         const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);

@@ -1,5 +1,7 @@
 #include "gui/guipanelmanager.h"
 
+#include "gui/floaty.h"
+
 #include "base/qordebug.h"
 #include "creatures/playercreature.h"
 #include "gui/guihost.h"
@@ -228,6 +230,8 @@ void CGuiPanelManager::SetHudHidden(int32_t show, uint32_t reasons)
 void CGuiPanelManager::ShowFloaties(int32_t show, uint32_t reasons)
 {
     m_nFloatiesHiddenMask = show ? (m_nFloatiesHiddenMask & ~reasons) : (m_nFloatiesHiddenMask | reasons);
+    // The floaty lists keep the process-wide mask that every hider shares.
+    ::ShowFloaties(show, reasons);
 }
 
 void CGuiPanelManager::SetHelpText(const CQorString& text)

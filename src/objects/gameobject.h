@@ -27,6 +27,7 @@
 
 class CRes;
 class CScriptEvent;
+class CCdTree;
 class CResGFF;
 struct CResStruct;
 
@@ -201,6 +202,8 @@ public:
     virtual uint32_t GetStateFlags() { return 0; }
     virtual uint32_t GetAppearanceFlags() { return 0; }
     virtual bool HasFighterShapes() { return false; }
+    // The collision tree melee hits sweep against (a creature's fighter shapes); null when it has none.
+    virtual CCdTree* GetCollisionTree() { return nullptr; }
     virtual float GetPersonalRadius() { return 0.1f; }
 
     // ---- Non-virtual operations ----

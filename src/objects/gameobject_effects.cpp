@@ -14,6 +14,8 @@
 #include "objects/objectstorage.h"
 #include "objects/worldtimer.h"
 
+#include <vector>
+
 using GameObjectServices::FindObject;
 using GameObjectServices::GetAIMaster;
 
@@ -43,6 +45,48 @@ constexpr int32_t kResistFloatyStrRef = 116743;
 // The effect-definition table and the column holding an effect row's type.
 constexpr int32_t kEffectTable = 6;
 const char* const kEffectIdColumn = "EffectID";
+
+// Handlers re-enter the effect lists: a pulse that deals damage can kill its creature, and the death
+// strips the creature's effects, the pulsing one among them, while its handler still runs. So an effect
+// that leaves a list while any list operation is under way is parked here and deleted only when the
+// outermost operation has returned: the handler's pointer stays valid, and no new effect can take its
+// address while the list is being walked, so "is it still listed" is always a sound question.
+int32_t g_nListDepth = 0;
+
+std::vector<CGameEffect*>& ParkedEffects()
+{
+    static std::vector<CGameEffect*> parked;
+    return parked;
+}
+
+class ListScope
+{
+public:
+    ListScope() { ++g_nListDepth; }
+    ~ListScope()
+    {
+        if (--g_nListDepth != 0)
+            return;
+        std::vector<CGameEffect*>& parked = ParkedEffects();
+        while (!parked.empty())
+        {
+            CGameEffect* pEffect = parked.back();
+            parked.pop_back();
+            delete pEffect;
+        }
+    }
+    ListScope(const ListScope&) = delete;
+    ListScope& operator=(const ListScope&) = delete;
+};
+
+// Deletes an effect that has left its list, or parks it while a list operation is under way.
+void Discard(CGameEffect* pEffect)
+{
+    if (g_nListDepth > 0)
+        ParkedEffects().push_back(pEffect);
+    else
+        delete pEffect;
+}
 
 CWorldTimer* ClockOf(const CGameEffect* pEffect)
 {
@@ -129,7 +173,7 @@ CGameObject_Effects::~CGameObject_Effects()
 void CGameObject_Effects::DeleteAll(CQorArrayList<CGameEffect*>& list)
 {
     for (CGameEffect* pEffect : list)
-        delete pEffect;
+        Discard(pEffect);
     list.SetSize(0);
 }
 
@@ -203,6 +247,7 @@ int CGameObject_Effects::ApplyEffect(CGameEffect* pEffect, int32_t loading, int3
         return 1;
     }
 
+    const ListScope scope;
     if (IsExclusiveTemporary(pEffect->GetDurationType()) && m_bNoReplacement == 0 &&
         pEffect->m_nType != kEffectTypeReplaceable)
         ReplaceTemporaryEffects();
@@ -212,7 +257,7 @@ int CGameObject_Effects::ApplyEffect(CGameEffect* pEffect, int32_t loading, int3
         // Completed at once: nothing stays listed.
         if (pEffect->m_nType == kEffectTypeReplaceable && replace == 1 && m_bType1Replacement == 1)
             RemoveEffectById(pEffect->m_nId, 0);
-        delete pEffect;
+        Discard(pEffect);
         return 1;
     }
 
@@ -298,11 +343,12 @@ void CGameObject_Effects::ApplyPendingEffects()
 {
     // Taken out first: applying may run handlers that reach this part again.
     CQorArrayList<CGameEffect*> pending(std::move(m_aPending));
+    const ListScope scope;
     for (CGameEffect* pEffect : pending)
     {
         if (m_pOwner == nullptr || ForwardApply(m_pOwner, pEffect, 1) == 1)
         {
-            delete pEffect;
+            Discard(pEffect);
             continue;
         }
         uint32_t nowDay = 0;
@@ -318,6 +364,7 @@ int CGameObject_Effects::RemoveEffect(CGameEffect* pEffect)
 {
     if (pEffect == nullptr)
         return 0;
+    const ListScope scope;
     pEffect->m_bRemoveInProgress = 1;
     const int32_t answer = ForwardRemove(m_pOwner, pEffect);
     if (answer != 1)
@@ -341,7 +388,7 @@ int CGameObject_Effects::RemoveEffect(CGameEffect* pEffect)
                 pCreatorEffects->ForgetTarget(m_pOwner->GetObjectId());
         }
     }
-    delete pEffect;
+    Discard(pEffect);
     return answer;
 }
 
@@ -349,6 +396,7 @@ bool CGameObject_Effects::RemoveEffectById(uint64_t id, int32_t keepDelayed)
 {
     // Handlers may remove further effects: each candidate is looked up again before it is removed, and
     // one whose removal is already under way is left to that removal.
+    const ListScope scope;
     CQorArrayList<CGameEffect*> candidates;
     for (CGameEffect* pListed : m_aEffects)
     {
@@ -371,7 +419,7 @@ bool CGameObject_Effects::RemoveEffectById(uint64_t id, int32_t keepDelayed)
             {
                 CGameEffect* pDelayed = m_aDelayed[i];
                 m_aDelayed.RemoveAt(i);
-                delete pDelayed;
+                Discard(pDelayed);
                 break;
             }
         }
@@ -381,6 +429,7 @@ bool CGameObject_Effects::RemoveEffectById(uint64_t id, int32_t keepDelayed)
 
 void CGameObject_Effects::RemoveEffectsByCreator(uint32_t creatorId)
 {
+    const ListScope scope;
     CQorArrayList<CGameEffect*> candidates;
     for (CGameEffect* pListed : m_aEffects)
     {
@@ -497,7 +546,10 @@ bool CGameObject_Effects::HasExpired(const CGameEffect* pEffect)
 
 void CGameObject_Effects::Update(uint32_t /*day*/, uint32_t /*time*/)
 {
-    // Last first, each once; handlers may remove further effects, so each is looked up again.
+    // Last first, each once; handlers may remove further effects, so each is looked up again (an
+    // effect removed meanwhile keeps its address until the scope ends, so the look-up cannot mistake a
+    // newcomer for it).
+    const ListScope scope;
     CQorArrayList<CGameEffect*> listed(m_aEffects);
     for (int32_t i = listed.GetCount() - 1; i >= 0; --i)
     {
@@ -527,7 +579,9 @@ void CGameObject_Effects::Update(uint32_t /*day*/, uint32_t /*time*/)
             NowOf(pEffect, nowDay, nowMs);
             AddSeconds(pEffect, nowDay, nowMs, pEffect->m_fPulsePeriod, pulseDay, pulseMs);
             pEffect->SetSecondTime(pulseDay, pulseMs);
-            if (ForwardPulse(m_pOwner, pEffect) == 1 && m_aEffects.IndexOf(pEffect) >= 0)
+            // A pulse whose effect went during the pulse (a death it caused) has nothing left to end.
+            if (ForwardPulse(m_pOwner, pEffect) == 1 && m_aEffects.IndexOf(pEffect) >= 0 &&
+                pEffect->m_bRemoveInProgress == 0)
                 RemoveEffect(pEffect);
         }
     }

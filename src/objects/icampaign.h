@@ -96,6 +96,8 @@ public:
     virtual void SetCutsceneWait(int32_t /*on*/) {}
     // One more conversation wait of the cutscene subject; the id of another conversation owner, else 0.
     virtual uint32_t AddCutsceneObjectWait() { return 0; }
+    // The campaign's widescreen setting; transient floaties then live for their table's widescreen time.
+    virtual int32_t IsWidescreen() const { return 0; }
     // Nested cutscenes; 0 outside cutscene mode.
     virtual int32_t GetCutsceneDepth() const = 0;
     // The story's chapter ("Chapter"); 1 at the start.

@@ -21,4 +21,7 @@ public:
     virtual int32_t GetCameraFollow() const { return 0; }
     // Whether gore shows; effects take their low-gore models while it is 0.
     virtual int32_t GetGore() const { return 1; }
+    // Which feedback floating texts show: 0 none, 1 the player's, 2 also the active henchman's, 3 also
+    // those of creatures fighting beside the player.
+    virtual int32_t GetFloatingTextOption() const { return 1; }
 };

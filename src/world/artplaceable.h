@@ -93,6 +93,8 @@ public:
     // test gives it while it stands in the way, and the opacity it fades back to.
     int32_t m_bFadeAllowed = 1;
     int32_t m_bOccluderMark = 0;
+    // At 1 or more the player's melee hits post the placeable a script event (kind 4).
+    int32_t m_nHitEventValue = 0;
     float m_fBaseOpacity = 1.0f;
 
 private:

@@ -508,7 +508,7 @@ TEST_F(CombatWorld, CyclingWithOnlyTheCurrentTargetFlashesItsName)
         m_Combat.CyclePlayerTarget(direction);
     EXPECT_EQ(Panel().GetFlashCount(), 2);
     EXPECT_EQ(Player()->GetCurrentTargetId(), foe->GetObjectId());
-    EXPECT_EQ(Player()->m_nTargetSwitchCountdown, 0);
+    EXPECT_EQ(Player()->m_Targeting.m_nSwitchCountdown, 0);
 
     // Without a target nothing happens.
     Player()->SetCurrentTargetId(kNone);
@@ -540,10 +540,11 @@ TEST_F(CombatWorld, CyclingMovesTheTargetAroundThePlayerAndOrdersOnlyCloseOnesWh
     {
         south->GetPositional()->SetPosition({0.0f, c.southClose ? -3.0f : -8.0f, 0.0f});
         Player()->SetCurrentTargetId(current->GetObjectId());
-        Player()->m_nTargetSwitchCountdown = 0;
+        Player()->m_Targeting.m_nSwitchCountdown = 0;
         m_Combat.CyclePlayerTarget(c.direction);
         EXPECT_EQ(Player()->GetCurrentTargetId(), c.expected->GetObjectId()) << c.what;
-        EXPECT_EQ(Player()->m_nTargetSwitchCountdown, 30) << c.what;
+        // Set to 30; taking the new target runs the first frame of it.
+        EXPECT_EQ(Player()->m_Targeting.m_nSwitchCountdown, 29) << c.what;
         EXPECT_EQ(Panel().GetObjectId(), c.expected->GetObjectId()) << c.what;
         EXPECT_EQ(cameras.GetCombatCamera()->GetSecondCombatant(), c.expected->GetObjectId()) << c.what;
     }

@@ -240,6 +240,27 @@ std::vector<CAnimQueueEntry> Queued(const CPlayerCreature& player)
     return entries;
 }
 
+// Without a model the queue ends each entry as it starts it; an entry that holds the head keeps the rest
+// waiting behind it, where the tests read them.
+void HoldQueue(CPlayerCreature& player)
+{
+    CAnimQueueEntry hold;
+    hold.m_nAnimation = 1;
+    hold.m_nKind = 3;
+    player.m_pAnimQueue->GetRing().Insert(hold);
+}
+
+// The entries queued behind the hold, without the follow-ups the queue adds for them (linked).
+std::vector<CAnimQueueEntry> QueuedBehindHold(const CPlayerCreature& player)
+{
+    std::vector<CAnimQueueEntry> entries;
+    const std::vector<CAnimQueueEntry> all = Queued(player);
+    for (size_t i = 1; i < all.size(); ++i)
+        if (all[i].m_bLinked == 0)
+            entries.push_back(all[i]);
+    return entries;
+}
+
 TEST_F(StylesWorld, ABlockPressQueuesAnimation74AsMoveZeroBlendingInHalfASecond)
 {
     CPlayerCreature& player = *Player();
@@ -279,10 +300,11 @@ TEST_F(StylesWorld, BlockingIsRefusedWhileUnderWayEvadingOrKnockedDown)
 TEST_F(StylesWorld, PressedMovesAreQueuedAndKeptOnlyWhenTheyContinueTheCombo)
 {
     CPlayerCreature& player = *Player();
+    HoldQueue(player);
     Styles().ExecutePlayerCommand(0x1, &player);
     Styles().ExecutePlayerCommand(0x1, &player);
     Styles().ExecutePlayerCommand(0x100, &player);
-    const std::vector<CAnimQueueEntry> queued = Queued(player);
+    const std::vector<CAnimQueueEntry> queued = QueuedBehindHold(player);
     ASSERT_EQ(queued.size(), 3u);
     const int32_t moves[] = {2, 3, 4};
     const int32_t keeps[] = {0, 1, 0};
@@ -303,8 +325,9 @@ TEST_F(StylesWorld, PressedMovesAreQueuedAndKeptOnlyWhenTheyContinueTheCombo)
 TEST_F(StylesWorld, AChainIsQueuedFromItsOldestMoveAndAnsweredWithItsLastAnimation)
 {
     CPlayerCreature& player = *Player();
+    HoldQueue(player);
     EXPECT_EQ(Styles().QueueMoveChain(8, &player), 8);
-    std::vector<CAnimQueueEntry> queued = Queued(player);
+    std::vector<CAnimQueueEntry> queued = QueuedBehindHold(player);
     ASSERT_EQ(queued.size(), 3u);
     EXPECT_EQ(queued[0].m_nMove, 2);
     EXPECT_EQ(queued[1].m_nMove, 3);
@@ -315,8 +338,9 @@ TEST_F(StylesWorld, AChainIsQueuedFromItsOldestMoveAndAnsweredWithItsLastAnimati
     // A chained style counts its animations after the 40 shared ones; an opener alone is not kept.
     player.m_pAnimQueue->Flush(1, 1);
     player.SetCurrentStyleById(1);
+    HoldQueue(player);
     EXPECT_EQ(Styles().QueueMoveChain(4, &player), 44);
-    queued = Queued(player);
+    queued = QueuedBehindHold(player);
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].m_bKeep, 0);
 
@@ -335,8 +359,9 @@ TEST_F(StylesWorld, ACutsceneMovePlaysItsRowWithThePredecessorsOfItsTable)
     moves.Add(move);
     player.m_nScriptedMoveIndex = 0;
 
+    HoldQueue(player);
     EXPECT_EQ(Styles().PlayCutsceneMove(2, &player, nullptr, 0), 8);
-    const std::vector<CAnimQueueEntry> queued = Queued(player);
+    const std::vector<CAnimQueueEntry> queued = QueuedBehindHold(player);
     ASSERT_EQ(queued.size(), 3u);
     const int32_t animations[] = {2, 3, 8};
     for (size_t i = 0; i < 3; ++i)

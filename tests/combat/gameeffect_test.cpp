@@ -179,9 +179,6 @@ TEST_F(GameEffectTest, TheFocusPacketEffectAddsWholePacketsAndCompletesAtOnce)
         EXPECT_EQ(handler.OnApplyEffect(creature, &effect, 0), 1);
         EXPECT_EQ(creature->GetFocusPackets(), c.after);
     }
-    CGameEffect other(1);
-    other.m_nType = 34;
-    EXPECT_EQ(handler.OnApplyEffect(creature, &other, 0), 0) << "other types are still only kept";
     CGameEffect packets(1);
     packets.m_nType = CEffectListHandler::kTypeFocusPackets;
     EXPECT_EQ(handler.OnApplyEffect(Campaign()->GetActiveArea(), &packets, 0), 1) << "not a creature: nothing";

@@ -240,7 +240,7 @@ TEST_F(CreatureCastTest, AStyleMoveCastResolvesAHitOrLandsItsEffect)
 
 TEST_F(CreatureCastTest, TheCastEventCastsTheSpellOfThePlayingMoveAndSpendsABorrowedStyle)
 {
-    m_pCaster->m_nTargetId = m_pTarget->GetObjectId();
+    m_pCaster->m_Targeting.SetTargetId(m_pTarget->GetObjectId());
     m_pCaster->m_nCurrentStyleIndex = 2;
     EXPECT_EQ(m_pCaster->OnCastAnimationEvent("Cast"), -1) << "nothing plays: nothing to cast";
     EXPECT_TRUE(m_services.m_asked.empty());
@@ -295,7 +295,7 @@ TEST_F(CreatureCastTest, TheBodyModelCarriesTheCastEventToTheCreatureOnceHowever
     auto pOwnBase = std::make_unique<CastRigAnimBase>();
     Gob* pBody = pOwnBase->GetModel(CANIMBASE_CREATURE_BODY);
     m_pCaster->SetAnimBase(std::move(pOwnBase));
-    m_pCaster->m_nTargetId = m_pTarget->GetObjectId();
+    m_pCaster->m_Targeting.SetTargetId(m_pTarget->GetObjectId());
     m_services.m_nQueueAnimation = 14;
     m_services.m_nMoveSpell = 1;
 

@@ -727,12 +727,12 @@ TEST_F(CreatureFixture, AnEvadeIsRefusedByItsStatusesAndPicksItsAnimationByTheSt
     for (const TargetCase& c : {TargetCase{4.5f, true, 87}, TargetCase{4.6f, true, 183}, TargetCase{1.0f, false, 183}})
     {
         pTarget->SetPosition(Vector{0, c.distance, 0}, 0);
-        pCreature->m_nTargetId = c.known ? pTarget->GetObjectId() : kInvalidObjectId;
+        pCreature->m_Targeting.SetTargetId(c.known ? pTarget->GetObjectId() : kInvalidObjectId);
         pCreature->SetStatus(27, 0, -1, 2.0f);
         EXPECT_EQ(pCreature->DoEvade(0.0f, -1.0f, 0), 1);
         EXPECT_EQ(pCreature->m_nQueuedEvadeMeta, c.meta) << c.distance;
     }
-    pCreature->m_nTargetId = pTarget->GetObjectId();
+    pCreature->m_Targeting.SetTargetId(pTarget->GetObjectId());
     pTarget->SetPosition(Vector{0, 1, 0}, 0);
     ASSERT_EQ(Campaign().GetObjectStorage()->DeleteObject(pTarget->GetObjectId()), OBJECT_LOOKUP_FOUND);
     pCreature->SetStatus(27, 0, -1, 2.0f);
@@ -764,7 +764,7 @@ TEST_F(CreatureFixture, AFightersEvadeJoinsItsQueueItsMarkIsTakenOnceAndASlamLet
     SetCombatServices(&services);
     CCreature* pTarget = Object<CCreature>(kObjectTypeCreature, 2, true);
     pTarget->SetPosition(pCreature->GetPosition() + Vector{3, 0, 0}, 0);
-    pCreature->m_nTargetId = pTarget->GetObjectId();
+    pCreature->m_Targeting.SetTargetId(pTarget->GetObjectId());
     pCreature->SetStatus(44, 1, -1, 2.0f);
     pCreature->m_bCombatAIChanged = 0;
     ASSERT_EQ(pCreature->DoEvade(1.0f, 0.0f, 5), 1);
@@ -777,7 +777,7 @@ TEST_F(CreatureFixture, AFightersEvadeJoinsItsQueueItsMarkIsTakenOnceAndASlamLet
     EXPECT_EQ(services.heard.size(), 1u);
     SetCombatServices(nullptr);
     pCreature->SetStatus(27, 0, -1, 2.0f);
-    pCreature->m_nTargetId = kInvalidObjectId;
+    pCreature->m_Targeting.SetTargetId(kInvalidObjectId);
     ASSERT_EQ(pCreature->m_pAnimQueue->GetRing().CountLive(), 1);
     EXPECT_EQ(pCreature->m_pAnimQueue->GetCurrentKind(), CCombatAnimQueue::kKindEvade);
     EXPECT_EQ(pCreature->m_pAnimQueue->GetCurrentAnimation(), 91);
@@ -1524,6 +1524,5 @@ TEST_F(CreatureActionTest, ASlideFollowsTheFightingMoveThatCarriesTheCreature)
     EXPECT_EQ(move.m_nKind, 0) << "the move was stopped";
     EXPECT_TRUE(move.m_bArrived);
     EXPECT_NE(CCrustEffect::Find(pCreature->GetObjectId(), 78), nullptr);
-    ASSERT_EQ(pCreature->m_pAnimQueue->GetRing().CountLive(), 1);
-    EXPECT_EQ(pCreature->m_pAnimQueue->GetCurrentAnimation(), 1) << "the stagger is queued";
+    EXPECT_FALSE(pCreature->m_pAnimQueue->IsBusy()) << "out of a fight the queue takes no stagger";
 }

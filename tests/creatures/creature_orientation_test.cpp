@@ -272,10 +272,10 @@ TEST_F(CreatureOrientationTest, WithoutAGivenObjectACreatureFacesItsCurrentTarge
     pOther->SetPosition(Vector{2, 7, 0}, 0);
     EXPECT_EQ(m_pCreature->FaceTarget(nullptr, 1, 1), 0) << "no target";
     EXPECT_NEAR(m_pCreature->m_vTargetFacing.x, 1.0f, 1e-5f);
-    m_pCreature->m_nTargetId = pOther->GetObjectId();
+    m_pCreature->m_Targeting.SetTargetId(pOther->GetObjectId());
     EXPECT_EQ(m_pCreature->FaceTarget(nullptr, 1, 1), 1);
     EXPECT_NEAR(m_pCreature->m_vTargetFacing.y, 1.0f, 1e-5f) << "toward the target";
-    m_pCreature->m_nTargetId = kInvalidObjectId;
+    m_pCreature->m_Targeting.SetTargetId(kInvalidObjectId);
 }
 
 TEST_F(CreatureOrientationTest, AFightersTurnAndItsEndGoThroughItsCombatQueue)
@@ -333,7 +333,7 @@ TEST_F(CreatureOrientationTest, AnAttackerOfALungingPlayerTurnsOnlyAsOftenAsTheD
     ASSERT_NE(player, nullptr);
     player->SetPosition(Vector{0.0f, 3.0f, 0.0f}, 0);
     m_pCreature->m_bInCombat = 1;
-    m_pCreature->m_nTargetId = player->GetObjectId();
+    m_pCreature->m_Targeting.SetTargetId(player->GetObjectId());
     auto turnsOutOf200 = [&]
     {
         int turns = 0;

@@ -258,11 +258,11 @@ TEST(CreatureCombatAITest, ANeutralCreatureHeldBackLetsGoOfItsFight)
     {
         creature.GetAI()->SetFaction(faction);
         creature.m_nCombatAIFlags = CCreature::kCombatAIHoldBack;
-        creature.m_nTargetId = 0x200u;
+        creature.m_Targeting.SetTargetId(0x200u);
         EXPECT_FALSE(creature.IsCombatCapable()) << faction;
         EXPECT_EQ(creature.LeaveFactionIfInvalid(), 0) << faction;
         EXPECT_EQ(creature.m_nCombatAIFlags, 0u) << faction;
-        EXPECT_EQ(creature.m_nTargetId, kInvalidObjectId) << faction;
+        EXPECT_EQ(creature.GetCurrentTargetId(), kInvalidObjectId) << faction;
         EXPECT_TRUE(creature.IsCombatCapable()) << faction;
     }
 }

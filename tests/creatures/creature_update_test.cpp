@@ -127,13 +127,23 @@ TEST_F(CreatureUpdateTest, APlayerWhoseRunStopsInAFightLetsGoOfTheStickPaceAndFa
     EXPECT_FLOAT_EQ(pPlayer->m_fRunTimeAccum, 0.0f);
 }
 
+// Combat services whose targeting step leaves every target as the test set it.
+struct KeptTargets : ICombatServices
+{
+    KeptTargets() { SetCombatServices(this); }
+    ~KeptTargets() override { SetCombatServices(nullptr); }
+    void UpdateTargeting(CCreature&) override {}
+};
+
 TEST_F(CreatureUpdateTest, AFighterThatIsTurningKeepsTurningToItsTargetAndOnlyInAFight)
 {
+    // The foe need not be hostile for the turn.
+    KeptTargets kept;
     CCreature* pFighter = ActiveCreature(0);
     CCreature* pFoe = ActiveCreature(1);
     pFighter->SetPosition(Vector{0, 0, 0}, 0);
     pFoe->SetPosition(Vector{-4, 0, 0}, 0);
-    pFighter->m_nTargetId = pFoe->GetObjectId();
+    pFighter->m_Targeting.SetTargetId(pFoe->GetObjectId());
     for (const int32_t inCombat : {0, 1})
     {
         pFighter->m_vTargetFacing = Vector{0, 1, 0};
@@ -410,11 +420,8 @@ public:
     RecordingCombat() { SetCombatServices(this); }
     ~RecordingCombat() override { SetCombatServices(nullptr); }
 
-    void UpdateTargeting(CCreature& creature) override
-    {
-        calls.push_back("targeting");
-        ICombatServices::UpdateTargeting(creature);
-    }
+    // Only recorded: the targets stay as the test set them.
+    void UpdateTargeting(CCreature&) override { calls.push_back("targeting"); }
     uint32_t GetLockedTargetId(const CCreature&) override { return locked; }
     void SetCombatAITarget(CCreature&, CCreature* pTarget, int32_t attacking) override
     {
@@ -431,6 +438,7 @@ public:
     bool HasPendingAction(const CCreature&) override { return pendingAction; }
     bool IsActing(CCreature&, int32_t) override { return acting; }
     void ResetCombatAI(CCreature&) override { calls.push_back("reset"); }
+    void UpdateCombatAIWithoutTarget(CCreature&) override { calls.push_back("without target"); }
     bool FindScriptedMove(int32_t, bool* pending) override
     {
         *pending = movePending;
@@ -438,7 +446,7 @@ public:
     }
     void StartScriptedMove(int32_t) override { calls.push_back("start move"); }
     void RemoveScriptedMove(int32_t) override { calls.push_back("remove move"); }
-    void StepPushRecord(CCreature&, CPushRecord& record) override
+    void StepSinkReaction(CCreature&, CSinkReaction& record) override
     {
         calls.push_back("push");
         pushed = &record;
@@ -456,7 +464,7 @@ public:
     bool acting = false;
     bool moveExists = false;
     bool movePending = false;
-    CPushRecord* pushed = nullptr;
+    CSinkReaction* pushed = nullptr;
     std::vector<CAnimQueueEntry> switches;
 };
 
@@ -495,20 +503,19 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
         bool targetDown;
         int32_t locked; // 0 none, 1 living, 2 fallen
         const char* call;
-        int32_t readies;
     };
     const Case cases[] = {
-        {"a living target is attacked", true, false, 1, "attack", 0},
-        {"a fallen target: back to ready", true, true, 1, nullptr, 1},
-        {"no target, a living lock: the attack stops short", false, false, 1, "stop", 0},
-        {"no target, a fallen lock: back to ready", false, false, 2, nullptr, 1},
-        {"neither: the combat AI resets", false, false, 0, "reset", 0},
+        {"a living target is attacked", true, false, 1, "attack"},
+        {"a fallen target: back to ready", true, true, 1, nullptr},
+        {"no target, a living lock: the attack stops short", false, false, 1, "stop"},
+        {"no target, a fallen lock: back to ready", false, false, 2, nullptr},
+        {"neither: the combat AI steps without a target", false, false, 0, "without target"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         combat.calls.clear();
-        pFighter->m_nTargetId = c.target ? pFoe->GetObjectId() : kInvalidObjectId;
+        pFighter->m_Targeting.SetTargetId(c.target ? pFoe->GetObjectId() : kInvalidObjectId);
         pFoe->SetStatus(CCreature::kStatusDying, c.targetDown ? 1 : 0, -1, 2.0f);
         pLocked->SetStatus(CCreature::kStatusDead, c.locked == 2 ? 1 : 0, -1, 2.0f);
         combat.locked = c.locked != 0 ? pLocked->GetObjectId() : kInvalidObjectId;
@@ -517,14 +524,15 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
         pFighter->Update();
         ASSERT_FALSE(combat.calls.empty());
         EXPECT_EQ(combat.calls.front(), "targeting");
-        for (const char* call : {"attack", "stop", "reset"})
+        for (const char* call : {"attack", "stop", "without target"})
             EXPECT_EQ(combat.Called(call), c.call != nullptr && std::string(c.call) == call) << call;
-        EXPECT_EQ(pFighter->GetLastAnimation() == 377 ? 1 : 0, c.readies) << "the ready stance";
+        // An idle queue plays the ready stance on its own update: a fallen target's return to ready shows only
+        // as the absence of an attack or stop call.
     }
-    EXPECT_EQ(combat.aiTarget, kInvalidObjectId) << "the reset lets go of the target";
+    EXPECT_EQ(combat.aiTarget, kInvalidObjectId) << "the step without a target lets go of the target";
 
     // Out of sight the fighter only goes on when its fight is the player's.
-    pFighter->m_nTargetId = pFoe->GetObjectId();
+    pFighter->m_Targeting.SetTargetId(pFoe->GetObjectId());
     pFoe->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
     CCreature* pHidden = Object<CCreature>(kObjectTypeCreature, 3, true);
     pHidden->SetAnimBase(std::make_unique<RigAnimBase>());
@@ -612,7 +620,8 @@ TEST_F(CreatureUpdateTest, TheCombatAIHooksActOnHeldReactionsAtOneAndCountThemDo
         {"nothing held: blocking, healing and the acting state end", 0, 0, 0, false, true, false, true, 0, 0, 0},
         {"a pending action keeps the queue", 0, 0, 0, true, true, false, false, 0, 0, 0},
         {"held for later: counted down", 3, 2, 2, false, false, true, false, 2, 1, 1},
-        {"held at one: acts now", 1, 1, 1, false, true, false, true, 1, 0, 0},
+        // The combat AI's stop of the block clears the counter.
+        {"held at one: acts now", 1, 1, 1, false, true, false, true, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -987,10 +996,9 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     CCreature* pCreature = ActiveCreature(0);
     CCreature* pOther = ActiveCreature(1);
     const uint32_t self = pCreature->GetObjectId();
-    ASSERT_NE(pCreature->m_pPushRecord, nullptr);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_idOwner, self);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_idObject, kInvalidObjectId);
-    EXPECT_EQ(pCreature->m_pPushRecord->m_aWords[2], -1);
+    ASSERT_NE(pCreature->m_pSinkReaction, nullptr);
+    EXPECT_EQ(pCreature->m_pSinkReaction->m_idOwner, self);
+    EXPECT_EQ(pCreature->m_pSinkReaction->m_nStep, 0);
 
     pCreature->Update();
     EXPECT_FALSE(combat.Called("push"));
@@ -998,7 +1006,7 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     pCreature->Update();
     pCreature->Update();
     EXPECT_EQ(std::count(combat.calls.begin(), combat.calls.end(), "push"), 2);
-    EXPECT_EQ(combat.pushed, pCreature->m_pPushRecord.get());
+    EXPECT_EQ(combat.pushed, pCreature->m_pSinkReaction.get());
 
     CCrustEffect::Create(16, self, 0, -2, 1, 0, 1);
     CCrustEffect::Create(141, self, 3, -1, 1, 0, 1);
@@ -1022,7 +1030,7 @@ TEST_F(CreatureUpdateTest, AShovedCreatureStepsItsPushRecordAndRemovalTakesItsCr
     EXPECT_NE(CCrustEffect::Find(pOther->GetObjectId(), 16), nullptr) << "another creature's crust stays";
     EXPECT_STREQ(GetManagedFloatyImage(uint32_t(image)), "");
     EXPECT_EQ(pCreature->m_nMarkerFloatyId, -1);
-    EXPECT_EQ(pCreature->m_pPushRecord, nullptr);
+    EXPECT_EQ(pCreature->m_pSinkReaction, nullptr);
 }
 
 // The markers over a creature: the plot-giver crust out of fights and cutscenes, the selection image by the

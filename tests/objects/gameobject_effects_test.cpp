@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     int32_t OnApplyEffect(CGameObject* pObject, CGameEffect* pEffect, int32_t loading) override
     {
         m_aCalls.push_back({"apply", pObject->GetObjectId(), pEffect->m_nType, loading});
+        if (m_onApply)
+            m_onApply(pObject, pEffect);
         return Answer(m_applyAnswers, pEffect->m_nType, 0);
     }
     int32_t OnRemoveEffect(CGameObject* pObject, CGameEffect* pEffect) override
@@ -49,6 +52,8 @@ public:
     int32_t OnPulseEffect(CGameObject* pObject, CGameEffect* pEffect) override
     {
         m_aCalls.push_back({"pulse", pObject->GetObjectId(), pEffect->m_nType, 0});
+        if (m_onPulse)
+            m_onPulse(pObject, pEffect);
         return Answer(m_pulseAnswers, pEffect->m_nType, 0);
     }
 
@@ -61,6 +66,8 @@ public:
     }
 
     std::map<uint16_t, int32_t> m_applyAnswers, m_removeAnswers, m_pulseAnswers;
+    // Run inside the apply and pulse calls, before the answer: nested applies, deaths.
+    std::function<void(CGameObject*, CGameEffect*)> m_onApply, m_onPulse;
     std::vector<Call> m_aCalls;
 
 private:
@@ -376,6 +383,47 @@ TEST_F(EffectsTest, PulsingEffectsPulseOnTheirPeriodAndAPulseAnsweringOneEndsThe
     EXPECT_EQ(Types(&object.m_Effects), (std::vector<int>{6}));
 }
 
+// A damage-over-time pulse whose damage kills: the death strips every effect, the pulsing one among
+// them, while its handler still runs and still writes to it, then answers 1.
+TEST_F(EffectsTest, LethalDamageOverTimePulseIsClean)
+{
+    CCreature* creature = ActiveCreature(0);
+    CGameObject_Effects* effects = creature->GetEffects();
+    CGameEffect* dot = NewEffect(3, 5, 10.0f);
+    dot->m_fPulsePeriod = 1.0f;
+    effects->ApplyEffect(dot, 0, 0);
+    // Listed before it, so visited after it in the same frame, and stripped by then.
+    CGameEffect* other = NewEffect(2, 7, 10.0f);
+    other->m_fPulsePeriod = 1.0f;
+    effects->ApplyEffect(other, 0, 0);
+
+    bool listedAfterDeath = true;
+    m_pHandler->m_applyAnswers[13] = 1;
+    m_pHandler->m_pulseAnswers[3] = 1;
+    m_pHandler->m_onApply = [](CGameObject* pObject, CGameEffect* pEffect) {
+        if (pEffect->m_nType == 13)
+            pObject->RemoveAllEffects(); // the damage kills
+    };
+    m_pHandler->m_onPulse = [&](CGameObject* pObject, CGameEffect* pEffect) {
+        if (pEffect->m_nType != 3)
+            return;
+        creature->ApplyEffect(NewEffect(13, 0), 0, 0);
+        listedAfterDeath = CEffectListHandler::IsEffectListed(pObject, pEffect);
+        // The second meter step of the pulse, after the nested apply.
+        pEffect->SetFloat(0, pEffect->GetFloat(0) + 1.0f);
+    };
+
+    At(1001);
+    effects->Update(0, 0);
+    EXPECT_FALSE(listedAfterDeath);
+    EXPECT_EQ(effects->GetEffectCount(), 0);
+    EXPECT_EQ(m_pHandler->Count("pulse"), 1);
+    EXPECT_EQ(m_pHandler->Count("remove"), 2); // each stripped once; the pulse's answer finds nothing left
+    At(3001);
+    effects->Update(0, 0);
+    EXPECT_EQ(m_pHandler->Count("pulse"), 1);
+}
+
 TEST_F(EffectsTest, ExpiredPulsingEffectGoesWithoutAFinalPulse)
 {
     ResistingObject object;
@@ -473,6 +521,25 @@ TEST_F(EffectsTest, ExclusiveTemporaryEffectReplacesTheListedOnesOfDurationTypes
     playerEffects->m_bNoReplacement = 0;
     playerEffects->ApplyEffect(NewEffect(35, 5), 0, 0);
     EXPECT_EQ(Types(playerEffects), (std::vector<int>{30, 33, 34, 35}));
+}
+
+TEST_F(EffectsTest, DurationOneApplyRemovesBothHeldExclusiveEffectsThroughTheirHandlers)
+{
+    CCreature* creature = ActiveCreature(0);
+    CGameObject_Effects* effects = creature->GetEffects();
+    effects->m_bNoReplacement = 1;
+    effects->ApplyEffect(NewEffect(2, 1), 0, 0);
+    effects->ApplyEffect(NewEffect(12, 5), 0, 0);
+    effects->ApplyEffect(NewEffect(4, 7), 0, 0);
+    effects->m_bNoReplacement = 0;
+    m_pHandler->m_aCalls.clear();
+
+    effects->ApplyEffect(NewEffect(5, 1), 0, 0);
+    EXPECT_EQ(Types(effects), (std::vector<int>{4, 5}));
+    ASSERT_EQ(m_pHandler->m_aCalls.size(), 3u);
+    EXPECT_EQ(m_pHandler->m_aCalls[0].what + std::to_string(m_pHandler->m_aCalls[0].type), "remove2");
+    EXPECT_EQ(m_pHandler->m_aCalls[1].what + std::to_string(m_pHandler->m_aCalls[1].type), "remove12");
+    EXPECT_EQ(m_pHandler->m_aCalls[2].what + std::to_string(m_pHandler->m_aCalls[2].type), "apply5");
 }
 
 TEST_F(EffectsTest, EffectCompletedByItsHandlerIsNotKeptAndReplacesTheListedTypeOneEffectOfItsId)

@@ -1098,14 +1098,14 @@ TEST_F(AreaLayout, SlippingCreaturesPassOthersAndCutsceneWalkersIgnoreTheGrid)
         if (c.m_nTargetParameter >= 0)
             other->SetStatus(27, 1, c.m_nTargetParameter, 0.0f);
         mover->m_bInCombat = c.m_bInCombat;
-        mover->m_nTargetId = other->GetObjectId();
+        mover->m_Targeting.SetTargetId(other->GetObjectId());
         EXPECT_EQ(Area()->HitTestCreatures(from, to, moverId, nullptr, nullptr), c.m_nSweep) << c.m_sName;
         EXPECT_EQ(Area()->HitTest(from, to, 0.3f, 1.0f, &floorOnly, moverId, 0), c.m_nCombined) << c.m_sName;
     }
     mover->SetStatus(27, 0, 0, 0.0f);
     other->SetStatus(27, 0, 0, 0.0f);
     mover->m_bInCombat = 0;
-    mover->m_nTargetId = kInvalidObjectId;
+    mover->m_Targeting.SetTargetId(kInvalidObjectId);
 
     // On a blocked cell of the grid: a creature may not stand, unless a cutscene places it without
     // walking; then its path search finds the goal at once with no path.

@@ -1,0 +1,300 @@
+#include "combat/effecthandlers_spawn.h"
+
+#include "base/2da.h"
+#include "base/qordebug.h"
+#include "combat/combatanimqueue.h"
+#include "combat/crusteffect.h"
+#include "combat/gameeffect.h"
+#include "combat/rules.h"
+#include "creatures/creature.h"
+#include "creatures/playercreature.h"
+#include "gui/floaty.h"
+#include "objects/aimaster.h"
+#include "objects/aivariantdata.h"
+#include "objects/gameobject.h"
+#include "objects/gameobject_effects.h"
+#include "objects/gameobjectservices.h"
+#include "objects/icampaign.h"
+#include "script/scriptevent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace effecthandlers
+{
+namespace
+{
+constexpr int32_t kFeedbackFloatyRow = 12;
+// The shield status absorbs health damage up to its parameter; its effect is the type-50 effect of row 1.
+constexpr int kStatusShield = 69;
+constexpr uint16_t kShieldEffectType = 50;
+constexpr int32_t kShieldEffectRow = 1;
+// A creature holding this status dies of the next damage: the death effect row and its parameter.
+constexpr int kStatusDiesOfDamage = 39;
+constexpr int32_t kDeathEffectRow = 32;
+constexpr int32_t kDeathEffectParameter = 4;
+constexpr uint16_t kStunEffectType = 12;
+constexpr int32_t kAnimationEntryKind = 12;
+
+void RemoveFirstEffectOfType(CCreature* pCreature, uint16_t type, int32_t rowIndex)
+{
+    CGameObject_Effects* pEffects = pCreature->GetEffects();
+    if (pEffects == nullptr)
+        return;
+    if (const CGameEffect* pFound = pEffects->FindEffect(type, rowIndex))
+        pEffects->RemoveEffectById(pFound->m_nId, 0);
+}
+} // namespace
+
+C2DA* Table(int32_t index)
+{
+    return g_pRules != nullptr ? g_pRules->GetTable(index) : nullptr;
+}
+
+bool HasRow(const C2DA* pTable, int32_t row, const char* handler)
+{
+    if (pTable == nullptr)
+    {
+        QOR_WARNING_F("%s : no table", handler);
+        return false;
+    }
+    if (row < 0 || row >= pTable->GetRowCount())
+    {
+        QOR_WARNING_F("%s : row %d is not in the table", handler, row);
+        return false;
+    }
+    return true;
+}
+
+int32_t IntAt(const C2DA* pTable, int32_t row, int32_t column)
+{
+    int32_t value = 0;
+    if (pTable == nullptr || !pTable->GetIntByIndex(row, column, value))
+        return 0;
+    return value;
+}
+
+float FloatAt(const C2DA* pTable, int32_t row, int32_t column)
+{
+    float value = 0.0f;
+    if (pTable == nullptr || !pTable->GetFloatByIndex(row, column, value) || !std::isfinite(value))
+        return 0.0f;
+    return value;
+}
+
+int32_t IntOf(const C2DA* pTable, int32_t row, const char* column)
+{
+    return IntOfOr(pTable, row, column, 0);
+}
+
+int32_t IntOfOr(const C2DA* pTable, int32_t row, const char* column, int32_t empty)
+{
+    int32_t value = 0;
+    if (pTable == nullptr || !pTable->GetInt(row, column, value))
+        return empty;
+    return value;
+}
+
+float FloatOf(const C2DA* pTable, int32_t row, const char* column)
+{
+    float value = 0.0f;
+    if (pTable == nullptr || !pTable->GetFloat(row, column, value) || !std::isfinite(value))
+        return 0.0f;
+    return value;
+}
+
+CGameEffect* Spawn(int32_t row, int32_t parameter)
+{
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    return pCampaign != nullptr ? pCampaign->CreateGameEffect(row, parameter) : nullptr;
+}
+
+void ApplyTo(CCreature* pCreature, CGameEffect* pEffect)
+{
+    if (pEffect == nullptr)
+        return;
+    if (pCreature == nullptr)
+    {
+        delete pEffect;
+        return;
+    }
+    pCreature->ApplyEffect(pEffect, 0, 0);
+}
+
+CGameEffect* FindListed(CGameObject* pObject, const CGameEffect* pEffect, uint64_t id)
+{
+    CGameObject_Effects* pEffects = pObject != nullptr ? pObject->GetEffects() : nullptr;
+    if (pEffects == nullptr)
+        return nullptr;
+    // Compared by address only among listed records: a record that left the list is never dereferenced.
+    for (int32_t i = 0; i < pEffects->GetEffectCount(); ++i)
+    {
+        CGameEffect* pListed = pEffects->GetEffectAt(i);
+        if (pListed == pEffect && pListed->m_nId == id)
+            return pListed;
+    }
+    return nullptr;
+}
+
+CCreature* CreatureOf(uint32_t objectId)
+{
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    return pObject != nullptr ? pObject->AsCreature() : nullptr;
+}
+
+bool IsDeadOrDying(const CCreature* pCreature)
+{
+    return pCreature->HasStatus(CCreature::kStatusDead) || pCreature->HasStatus(CCreature::kStatusDying);
+}
+
+uint32_t ActiveHenchmanId()
+{
+    uint32_t id = OBJECT_INVALID;
+    if (CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature())
+        pPlayer->GetActiveHenchmanId(&id);
+    return id;
+}
+
+void SetStatus(CCreature* pCreature, int32_t status, int32_t on, int32_t parameter)
+{
+    pCreature->SetStatus(status, on, parameter, 2.0f);
+}
+
+void SetStatusQuietly(CCreature* pCreature, int32_t status, int32_t on, int32_t parameter)
+{
+    const int32_t saved = pCreature->m_bStatusFloaty;
+    pCreature->m_bStatusFloaty = 0;
+    pCreature->SetStatus(status, on, parameter, 2.0f);
+    pCreature->m_bStatusFloaty = saved;
+}
+
+void StartHeldCrust(CCreature* pCreature, int32_t row)
+{
+    CCrustEffect::Create(row, pCreature->GetObjectId(), 0, CCrustEffect::kTimerUntilEnded, 1, 0, 1);
+}
+
+void StartTimedCrust(CCreature* pCreature, int32_t row, int32_t ms)
+{
+    CCrustEffect::Create(row, pCreature->GetObjectId(), 1, ms, 1, 0, 1);
+}
+
+void RemoveCrust(CCreature* pCreature, int32_t row)
+{
+    CCrustEffect::Remove(pCreature->GetObjectId(), row, 0);
+}
+
+void ShowFeedback(CCreature* pCreature, CGameEffect* pEffect, int32_t strRef)
+{
+    if (strRef <= 0 || !pEffect->ShouldShowFloaties(pCreature))
+        return;
+    if (pCreature->IsActiveHenchman())
+    {
+        pEffect->m_nManagedFloatyId = uint32_t(strRef);
+        return;
+    }
+    pEffect->m_nManagedFloatyId =
+        uint32_t(AddManagedFloatyStrRef(pCreature->GetObjectId(), kFeedbackFloatyRow, strRef));
+}
+
+void TakeDownFeedback(CCreature* pCreature, CGameEffect* pEffect)
+{
+    if (pEffect->m_nManagedFloatyId == 0 || pCreature->IsActiveHenchman())
+        return;
+    RemoveManagedFloaty(pEffect->m_nManagedFloatyId, pCreature->GetObjectId());
+    pEffect->m_nManagedFloatyId = 0;
+}
+
+void PostScriptEvent(uint32_t callerId, uint32_t targetId, CScriptEvent* pEvent)
+{
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    if (pMaster == nullptr)
+    {
+        delete pEvent;
+        return;
+    }
+    CAIVariantData payload;
+    payload.SetScriptEvent(pEvent);
+    pMaster->AddEvent(0, 0, callerId, targetId, AI_EVENT_SCRIPT_EVENT, payload);
+}
+
+void QueueFlush(CCreature* pCreature)
+{
+    if (pCreature != nullptr && pCreature->m_pAnimQueue != nullptr)
+        pCreature->m_pAnimQueue->Flush(0, 0);
+}
+
+void QueuePlayReady(CCreature* pCreature)
+{
+    if (pCreature != nullptr && pCreature->m_pAnimQueue != nullptr)
+        pCreature->m_pAnimQueue->PlayReady(-1.0f);
+}
+
+void QueueHitReaction(CCreature* pCreature, int32_t animation, int32_t kind, int32_t veto)
+{
+    if (pCreature != nullptr && pCreature->m_pAnimQueue != nullptr)
+        pCreature->m_pAnimQueue->QueueHitReaction(animation, kind, veto, 0);
+}
+
+void QueueAnimation(CCreature* pCreature, int32_t animation)
+{
+    if (pCreature == nullptr || pCreature->m_pAnimQueue == nullptr)
+        return;
+    CAnimQueueEntry entry;
+    entry.m_nAnimation = animation;
+    entry.m_nKind = kAnimationEntryKind;
+    pCreature->m_pAnimQueue->QueueEntry(&entry, 0);
+}
+
+void ChangeMeter(CCreature* pCreature, int32_t meter, float amount)
+{
+    if (pCreature == nullptr || !std::isfinite(amount))
+        return;
+    switch (meter)
+    {
+    case 0:
+    {
+        if (amount < 0.0f && pCreature->HasStatus(kStatusShield))
+        {
+            const int32_t shield = pCreature->GetStatusParam(kStatusShield);
+            const float absorbed = std::min(float(std::max(shield, 0)), -amount);
+            amount += absorbed;
+            const int32_t left = shield - int32_t(absorbed);
+            if (left > 0)
+            {
+                pCreature->SetStatus(kStatusShield, 0, -1, 2.0f);
+                pCreature->SetStatus(kStatusShield, 1, left, 2.0f);
+            }
+            else
+            {
+                RemoveFirstEffectOfType(pCreature, kShieldEffectType, kShieldEffectRow);
+                pCreature->SetStatus(kStatusShield, 0, -1, 2.0f);
+            }
+            if (amount >= 0.0f)
+                return;
+        }
+        if (amount < 0.0f && pCreature->HasStatus(kStatusDiesOfDamage))
+        {
+            ApplyTo(pCreature, Spawn(kDeathEffectRow, kDeathEffectParameter));
+            return;
+        }
+        const double health = double(pCreature->GetHealthValue()) + double(amount);
+        pCreature->SetHealth(int32_t(std::clamp(health, -1.0, 2147483647.0)));
+        break;
+    }
+    case 1:
+        pCreature->SetChi(pCreature->GetChi() + amount);
+        break;
+    case 2:
+        pCreature->m_fFocusPoints =
+            std::clamp(pCreature->m_fFocusPoints + amount, 0.0f, float(std::max(pCreature->GetFocusBase(), 0)));
+        break;
+    case 3:
+        pCreature->SetDrunk(pCreature->GetDrunk() + amount);
+        break;
+    default:
+        return;
+    }
+    if (amount < 0.0f)
+        RemoveFirstEffectOfType(pCreature, kStunEffectType, -1);
+}
+} // namespace effecthandlers
