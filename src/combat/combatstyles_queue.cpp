@@ -3,6 +3,7 @@
 #include "combat/combatstyles.h"
 
 #include "combat/combat.h"
+#include "combat/combatai.h"
 #include "combat/combatanimqueue.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
@@ -17,6 +18,11 @@ namespace
 constexpr int kChainStatusKnockedDown = 7;
 constexpr int kChainStatusEvading = 27;
 constexpr int kChainStatusHeld = 50;
+// A scripted move's approach: shorter gaps than this neither walk nor play; longer ones than the run gap
+// run (status 45 while they do).
+constexpr float kChainApproachMinimum = 0.1f;
+constexpr float kChainApproachRunGap = 1.0f;
+constexpr int kChainStatusApproachRun = 45;
 
 } // namespace
 
@@ -208,7 +214,29 @@ int32_t CCombatStyles::PlayCutsceneMove(int32_t row, CCreature* creature, CCreat
          p = predecessorOf(p))
         chain[count++] = p;
 
-    (void)approach;
+    // Too far from the partner: the creature walks up first, and the move starts when the approach ends.
+    if (approach != 0 && partner != nullptr)
+    {
+        const float distance = Vector::Length(c->GetPosition() - partner->GetPosition());
+        const int32_t animation = animationOf(row);
+        CCombatAI& ai = c->GetCombatAI();
+        ai.SetTarget(c->GetObjectId(), partner->GetObjectId(), 1);
+        const float reach = ai.GetMoveFarRange(animation, style);
+        if (distance > reach)
+        {
+            const float gap = distance - reach;
+            if (gap < kChainApproachMinimum)
+                return animation;
+            ai.m_nSpeedIndex = gap > kChainApproachRunGap ? 3 : 1;
+            if (gap > kChainApproachRunGap)
+                c->SetStatus(kChainStatusApproachRun, 1, -1, 2.0f);
+            c->m_bCutsceneApproach = 1;
+            ai.PlanApproach(gap);
+            (*moves)[slot].m_bPending = 1;
+            (*moves)[slot].m_bApproach = 0;
+            return animation;
+        }
+    }
     CCombatAnimQueue* queue = c->m_pAnimQueue.get();
     for (int32_t i = count - 1; i >= 0; --i)
     {

@@ -7,7 +7,8 @@
 //   7 charged strike after the jab, chi charge 1 (0x100)  8 hook after the cross (0x1)
 //   9 a move whose animation is negative (0x1)  10 drunken lurch, drunk cost 5 (0x1000100)
 // Its animations 0..11 are named "fist<i>"; 2 is followed by 8, 8 by 9; 5 names a follow-up past the table;
-// 11 follows itself. Animation 4 carries a move effect (row 33, flag set, 2.5 s, parameter 7).
+// 11 follows itself. Animation 4 carries a move effect (row 33, flag set, 2.5 s, parameter 7); animation 8
+// reaches 2.0 far.
 // Style 1 ("chain") continues the 40 shared animations with the same moves and names a second resource image
 // that does not exist; style 2 is not loaded; style 3 has an animation set without its third image; style 4
 // costs 5 chi ("StyleCost"); style 5 costs 3 and is a transformation. Style 0 shows crust 21 while current.
@@ -137,6 +138,8 @@ protected:
             const std::map<int, std::string> followUps = {{2, "8"}, {8, "9"}, {5, "50"}, {11, "11"}};
             if (followUps.count(i) != 0)
                 row[14] = followUps.at(i);
+            if (i == 8)
+                row[4] = "2.0"; // the far range the combat AI reads
             if (i == 4)
             {
                 row[19] = "33";

@@ -387,4 +387,41 @@ TEST_F(StylesWorld, ACutsceneMovePlaysItsRowWithThePredecessorsOfItsTable)
     EXPECT_EQ(Styles().PlayCutsceneMove(0, &player, nullptr, 0), 0) << "without an entry";
 }
 
+TEST_F(StylesWorld, ACutsceneMoveWalksUpToAPartnerBeyondItsReachButNotForAHairsBreadth)
+{
+    CPlayerCreature& player = *Player();
+    CCreature& partner = *Campaign()->GetSlotObject(kObjectTypeCreature, 0)->AsCreature();
+    partner.SetFlags(partner.GetFlags() | OBJECT_FLAG_ACTIVE);
+    player.GetPositional()->SetPosition({0.0f, 0.0f, 0.0f});
+    CCutsceneMoveQueue& moves = *m_Combat.GetCutsceneMoves();
+    CCutsceneMove move;
+    move.m_nActorId = player.GetObjectId();
+    move.m_nTargetId = partner.GetObjectId();
+    move.m_bApproach = 1;
+    moves.Add(move);
+    player.m_nScriptedMoveIndex = 0;
+    HoldQueue(player);
+
+    // 0.05 beyond the far range 2.0 of the move's animation 8: neither walks nor plays.
+    partner.GetPositional()->SetPosition({2.05f, 0.0f, 0.0f});
+    EXPECT_EQ(Styles().PlayCutsceneMove(2, &player, &partner, 1), 8);
+    EXPECT_TRUE(QueuedBehindHold(player).empty());
+    EXPECT_EQ(moves[0].m_bPending, 0);
+    EXPECT_EQ(player.m_bCutsceneApproach, 0);
+
+    // Three beyond: the creature runs up, and the move waits for the approach to end.
+    partner.GetPositional()->SetPosition({5.0f, 0.0f, 0.0f});
+    EXPECT_EQ(Styles().PlayCutsceneMove(2, &player, &partner, 1), 8);
+    EXPECT_TRUE(QueuedBehindHold(player).empty());
+    EXPECT_EQ(moves[0].m_bPending, 1);
+    EXPECT_EQ(moves[0].m_bApproach, 0);
+    EXPECT_EQ(player.m_bCutsceneApproach, 1);
+    EXPECT_TRUE(player.HasStatus(45)) << "a long way is run";
+
+    // Within reach it plays at once.
+    partner.GetPositional()->SetPosition({1.5f, 0.0f, 0.0f});
+    EXPECT_EQ(Styles().PlayCutsceneMove(2, &player, &partner, 1), 8);
+    EXPECT_EQ(QueuedBehindHold(player).size(), 3u);
+}
+
 } // namespace
