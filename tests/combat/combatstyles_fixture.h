@@ -11,7 +11,8 @@
 // reaches 2.0 far.
 // Style 1 ("chain") continues the 40 shared animations with the same moves and names a second resource image
 // that does not exist; style 2 is not loaded; style 3 has an animation set without its third image; style 4
-// costs 5 chi ("StyleCost"); style 5 costs 3 and is a transformation. Style 0 shows crust 21 while current.
+// costs 5 chi ("StyleCost"); style 5 costs 3 and is a transformation; style 6 names a resource image outside
+// the data folder. Style 0 shows crust 21 while current.
 #pragma once
 
 #include "base/twoda_fixture.h"
@@ -104,6 +105,7 @@ protected:
         styles.Row(Row(kColumns, "set", {{4, "0"}, {8, "st_set"}, {15, "1"}, {19, "Set"}}));
         styles.Row(Row(kColumns, "costly", {{4, "0"}, {15, "1"}, {19, "Costly"}, {41, "5"}}));
         styles.Row(Row(kColumns, "beast", {{4, "0"}, {15, "1"}, {19, "Beast"}, {41, "3"}, {42, "1"}}));
+        styles.Row(Row(kColumns, "escape", {{4, "0"}, {15, "1"}, {19, "Escape"}, {40, "../saves/x"}}));
         vesktest::TwoDATable sources;
         sources.columns = {"Label", "UseExcel", "Workbook", "MoveWorksheet", "AnimSoundWorksheet", "Move2DA",
                            "AnimSound2DA", "CutSceneMove2DA"};

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -132,6 +133,22 @@ TEST_F(StyleSwitchWorld, ATransformationKeepsTheAppearancesToChangeBackBetweenAn
     EXPECT_EQ(record->m_nPrevAppearance, 9);
     EXPECT_EQ(record->m_nStatusParameter, 12);
     EXPECT_FALSE(player.HasStatus(67));
+}
+
+TEST_F(StyleSwitchWorld, AResourceImageNameThatLeavesTheDataFolderIsRefused)
+{
+    CPlayerCreature& player = *Player();
+    player.AddStyle(6, 1);
+    setenv("VESK_WARNINGS", "1", 1);
+    std::string warnings;
+    SetDebugOutputHook([&warnings](const char* text) { warnings += text; });
+    ASSERT_EQ(Start(6), 1);
+    Queue().FinishStyleSwitchAnimations(6, 1);
+    SetDebugOutputHook(nullptr);
+    unsetenv("VESK_WARNINGS");
+    EXPECT_NE(warnings.find("refused"), std::string::npos) << warnings;
+    EXPECT_EQ(player.m_bStyleImageLoaded, 1) << "the switch itself goes on";
+    EXPECT_EQ(player.GetCurrentStyleId(), 6);
 }
 
 } // namespace
