@@ -24,6 +24,7 @@
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
 #include "combat/combat.h"
+#include "combat/combatai.h"
 #include "combat/crusteffect.h"
 #include "combat/dyingtypes.h"
 #include "combat/rules.h"
@@ -180,6 +181,11 @@ void CAppBase::CreateGameServices()
     m_Services.m_RealTimer.Create();
     m_Services.m_Campaign.Create();
     m_Services.m_Combat.Create()->Initialize();
+    // A fighter's combat AI may take focus mode for itself.
+    CCombatAI::s_ActivateFocusMode = [](uint32_t creatureId) {
+        if (g_pAppBase != nullptr)
+            g_pAppBase->ActivateFocusMode(creatureId);
+    };
     m_Services.m_Attract.Create("attract");
     m_Services.m_Rumble.Create()->SetMotorHook([](int motor, float strength, uint32_t durationMs, int port) {
         return g_pAppBase ? g_pAppBase->m_Input.Rumble(motor, strength, durationMs, port) : 0;

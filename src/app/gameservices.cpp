@@ -112,6 +112,12 @@ void CApplicationInterface::HoldCombatInput(int32_t hold)
     m_App.HoldCombatInput(hold);
 }
 
+void CApplicationInterface::ResetCombatPlayerInput()
+{
+    if (m_App.m_pCombat != nullptr && m_App.m_pCombat->GetPlayerInput() != nullptr)
+        m_App.m_pCombat->GetPlayerInput()->Reset();
+}
+
 bool CApplicationInterface::IsGameWindowActive() const
 {
     return ::IsGameWindowActive() != 0;

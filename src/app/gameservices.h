@@ -110,6 +110,7 @@ public:
     void EndPlayerCombatAreas() override;
     std::unique_ptr<ICombatPlayerInput> CreatePlayerInput(CCombat& owner) override;
     void HoldCombatInput(int32_t hold) override;
+    void ResetCombatPlayerInput() override;
     bool IsGameWindowActive() const override;
     void SetDepthOfFieldFocus(uint32_t objectId) override;
     uint32_t GetDepthOfFieldFocus() const override;

@@ -449,16 +449,18 @@ void CCombatAI::LoadStyleData()
     m_nSmallestChiCost = smallest == INT_MAX ? 0 : smallest;
     if (!bandSet)
         lo = hi = 0;
-    const int32_t e = crt::FloatToInt(float(std::abs(hi) - std::abs(lo)) * 0.33333334f);
-    m_anBandLimits[0] = lo + e;
-    m_anBandLimits[1] = lo + 2 * e + 1;
+    // Powers come from data: any int32 is taken without overflowing the limits.
+    const int64_t e = crt::FloatToInt(float(std::llabs(int64_t(hi)) - std::llabs(int64_t(lo))) * 0.33333334f);
+    const auto limit = [](int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
+    m_anBandLimits[0] = limit(lo + e);
+    m_anBandLimits[1] = limit(lo + 2 * e + 1);
     m_fAttackReach = sum / float(std::max(n, 1));
     m_fReachPlusOne = m_fAttackReach + 1.0f;
 }
 
 int32_t CCombatAI::GetPowerBand(int32_t power) const
 {
-    const int32_t p = std::abs(power);
+    const int64_t p = std::llabs(int64_t(power));
     if (p > 0 && p < m_anBandLimits[0])
         return 0;
     if (p >= m_anBandLimits[1] || (p <= 0 && p < m_anBandLimits[0]))

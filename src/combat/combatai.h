@@ -222,6 +222,9 @@ public:
     bool HasReachedAttackRange();
     bool IsPausing();
     bool IsStunned() const;
+    // The style move the creature's queue plays now; -1 for none.
+    static int32_t CurrentQueuedMove(const CCreature& creature);
+    static void FlushQueue(CCreature& creature);
 
     // ---- Execution and movement (combatai_orders.cpp)
     bool UpdateMovement(float dt);
@@ -311,7 +314,11 @@ private:
     float GetLeastMove();
     // Whether the move counts for the AI (step 1 of the style data).
     bool IsUsableAttack(const CStyleMove& move, int32_t* pKind) const;
-    int32_t QueueAnimationEntry(int32_t animation, int32_t kind);
+    // ---- The owner's combat animation queue (combatai_queue.cpp)
+    // Queues an entry of the animation and kind in the owner's current style; whether it was taken.
+    bool QueueAnimationEntry(int32_t animation, int32_t kind);
+    // Queues an evade animation (kind 11, no style).
+    void QueueEvadeEntry(int32_t animation);
     // Queues the style move (with its combo predecessors) on the owner's queue.
     void QueueAttack(int32_t move);
     // Whether the owner's queue holds (or plays) an entry of the kind.

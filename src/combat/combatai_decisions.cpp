@@ -249,7 +249,7 @@ bool CCombatAI::ReactToTargetMove()
         if (pQueue == nullptr || !pQueue->IsBusy() || pQueue->GetCurrentKind() != cai::kKindAttackEntry)
             return false;
         const int32_t styleId = pTarget->GetStyleCount() > 0 ? pTarget->GetCurrentStyleId() : -1;
-        const int32_t moveIndex = pQueue->GetCurrentMove();
+        const int32_t moveIndex = CurrentQueuedMove(*pTarget);
         const CStyleMove* pMove = styleId >= 0 ? CombatAIStyles().GetMove(styleId, moveIndex) : nullptr;
         if (pMove == nullptr || pMove->m_nInputMask != 257 || !Roll(chance))
             return false;
@@ -369,10 +369,7 @@ void CCombatAI::UpdateAgainstLockedTarget()
         {
             PlanBackOff(reach - m_fGap);
             m_bClosedIn = 1;
-            m_Orders.ExecuteNewest(*this);
-            return;
         }
-        return;
     }
     m_Orders.ExecuteNewest(*this);
 }
@@ -630,10 +627,12 @@ void CCombatAI::PlanBlock(int32_t flag)
         PlanBackOff(1.0f);
     const int32_t healthBase = pOwner->GetHealthBase() != 0 ? pOwner->GetHealthBase() : 1;
     const int32_t chiBase = pOwner->GetChiBase() != 0 ? pOwner->GetChiBase() : 1;
-    const float x = float(std::abs(pOwner->GetModeValue(0))) / float(healthBase) * 100.0f;
-    const float y = float(std::abs(pOwner->GetModeValue(1))) / float(chiBase) * 100.0f;
-    int32_t m = crt::FloatToInt((y + 1.0f) * (x + 1.0f) / float(m_nAggressiveness + 1) + 1.0f);
-    m = ClampBlockLength(m * (crt::rand() % 45 + 45));
+    const float x = float(std::llabs(int64_t(pOwner->GetModeValue(0)))) / float(healthBase) * 100.0f;
+    const float y = float(std::llabs(int64_t(pOwner->GetModeValue(1)))) / float(chiBase) * 100.0f;
+    // Large mode values make a long block, not an overflow: the product is formed wide and capped.
+    const double base = std::trunc(double((y + 1.0f) * (x + 1.0f) / float(m_nAggressiveness + 1) + 1.0f));
+    const double product = base * double(crt::rand() % 45 + 45);
+    const int32_t m = ClampBlockLength(product > 1.0e6 ? 1000000 : int32_t(product));
     if (m == 0)
         return;
     CCombatAIOrder order;
@@ -841,15 +840,7 @@ void CCombatAI::StartEvade(int32_t type)
         parameter = 1;
         break;
     }
-    CAnimQueueEntry entry;
-    entry.m_nMove = -1;
-    entry.m_nAnimation = animation;
-    entry.m_nKind = cai::kKindEvade;
-    entry.m_nStyle = 0;
-    entry.m_nStyleLevel = 0;
-    entry.m_fSpeed = 1.0f;
-    entry.m_nCount = 1;
-    pOwner->m_pAnimQueue->QueueEntry(&entry, 0);
+    QueueEvadeEntry(animation);
     pOwner->SetStatus(cai::kStatusEvading, 1, parameter, 2.0f);
 }
 
@@ -1027,8 +1018,8 @@ void CCombatAI::StopBlocking()
     if (pOwner == nullptr)
         return;
     pOwner->m_nBlockHold = 0;
-    if (pOwner->m_pAnimQueue != nullptr && (QueueHoldsKind(cai::kKindBlock) || QueueHoldsKind(cai::kKindHeld)))
-        pOwner->m_pAnimQueue->Flush(0, 0);
+    if (QueueHoldsKind(cai::kKindBlock) || QueueHoldsKind(cai::kKindHeld))
+        FlushQueue(*pOwner);
     pOwner->StopBlocking(1);
 }
 
@@ -1139,26 +1130,4 @@ void CCombatAI::TryFarAnimation()
     if (d.x * f.x + d.y * f.y < 0.866f)
         return;
     QueueAnimationEntry(kFarAnimation, 0);
-}
-
-int32_t CCombatAI::QueueAnimationEntry(int32_t animation, int32_t kind)
-{
-    CCreature* pOwner = GetOwner();
-    if (pOwner == nullptr || pOwner->m_pAnimQueue == nullptr)
-        return 0;
-    CAnimQueueEntry entry;
-    entry.m_nAnimation = animation;
-    entry.m_nKind = kind;
-    entry.m_nStyle = pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleId() : 0;
-    entry.m_nStyleLevel = uint8_t(pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleLevel() : 0);
-    return pOwner->m_pAnimQueue->QueueEntry(&entry, 0);
-}
-
-bool CCombatAI::QueueHoldsKind(int32_t kind) const
-{
-    const CCreature* pOwner = GetOwner();
-    const CCombatAnimQueue* pQueue = pOwner != nullptr ? pOwner->m_pAnimQueue.get() : nullptr;
-    if (pQueue == nullptr)
-        return false;
-    return pQueue->GetCurrentKind() == kind || pQueue->GetRing().FindKind(kind) >= 0;
 }

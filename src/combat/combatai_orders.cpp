@@ -4,7 +4,9 @@
 #include "combat/combatai_internal.h"
 
 #include "base/qordebug.h"
+#include "combat/combat.h"
 #include "combat/combataistyles.h"
+#include "combat/combatstyles.h"
 #include "combat/combatservices.h"
 #include "combat/styleanimstorage.h"
 #include "combat/styledescriptor.h"
@@ -69,7 +71,7 @@ bool CCombatAIOrderList::CanExecute(CCombatAI& ai)
         {
             if (pOwner->HasStatus(cai::kStatusStunnedA))
             {
-                queue.Flush(0, 0);
+                CCombatAI::FlushQueue(*pOwner);
                 return true;
             }
             return false;
@@ -164,7 +166,7 @@ void CCombatAIOrderList::ExecuteNewest(CCombatAI& ai)
             ai.StartEvade(order.m_nParam);
         else
         {
-            const bool queued = ai.QueueAnimationEntry(order.m_nParam, cai::kKindBlockEntry) != 0;
+            const bool queued = ai.QueueAnimationEntry(order.m_nParam, cai::kKindBlockEntry);
             if (order.m_nParam == CCombatAI::kBlockAnimation)
                 pOwner->m_nBlockAnimation = CCombatAI::kBlockAnimation;
             ai.m_nBlockTime = queued ? crt::FloatToInt(order.m_fAmount) : 0;
@@ -234,21 +236,6 @@ void CCombatAIOrderList::ExecuteNewest(CCombatAI& ai)
         }
     }
     TrimToTen();
-}
-
-void CCombatAI::QueueAttack(int32_t move)
-{
-    CCreature* pOwner = GetOwner();
-    const CStyleMove* pMove = GetStyleMove(move);
-    if (pOwner == nullptr || pMove == nullptr || pOwner->m_pAnimQueue == nullptr)
-        return;
-    CAnimQueueEntry entry;
-    entry.m_nMove = move;
-    entry.m_nAnimation = GetMoveAnimIndex(*pMove);
-    entry.m_nKind = 0;
-    entry.m_nStyle = CurrentStyleId();
-    entry.m_nStyleLevel = uint8_t(pOwner->GetStyleCount() > 0 ? pOwner->GetCurrentStyleLevel() : 0);
-    pOwner->m_pAnimQueue->QueueEntry(&entry, 0);
 }
 
 void CCombatAIOrderList::PrepareAttack(CCombatAI& ai)

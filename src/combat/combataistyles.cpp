@@ -6,10 +6,10 @@
 
 namespace
 {
-ICombatAIStyles g_DefaultStyles;
-ICombatAIStyles* g_pStyles = nullptr;
+ICombatAIStyles g_DefaultCombatAIStyles;
+ICombatAIStyles* g_pInstalledCombatAIStyles = nullptr;
 
-const CStyleStorage* Storage(int32_t styleId)
+const CStyleStorage* CombatAIStyleStorage(int32_t styleId)
 {
     return styleId >= 0 ? CStyleTable::Shared().GetStorage(uint32_t(styleId)) : nullptr;
 }
@@ -17,12 +17,12 @@ const CStyleStorage* Storage(int32_t styleId)
 
 ICombatAIStyles& CombatAIStyles()
 {
-    return g_pStyles != nullptr ? *g_pStyles : g_DefaultStyles;
+    return g_pInstalledCombatAIStyles != nullptr ? *g_pInstalledCombatAIStyles : g_DefaultCombatAIStyles;
 }
 
 void SetCombatAIStyles(ICombatAIStyles* styles)
 {
-    g_pStyles = styles;
+    g_pInstalledCombatAIStyles = styles;
 }
 
 const CStyleTableEntry* ICombatAIStyles::GetRecord(int32_t styleId) const
@@ -32,13 +32,13 @@ const CStyleTableEntry* ICombatAIStyles::GetRecord(int32_t styleId) const
 
 int32_t ICombatAIStyles::GetMoveCount(int32_t styleId) const
 {
-    const CStyleStorage* pStorage = Storage(styleId);
+    const CStyleStorage* pStorage = CombatAIStyleStorage(styleId);
     return pStorage != nullptr ? pStorage->GetMoveCount() : 0;
 }
 
 const CStyleMove* ICombatAIStyles::GetMove(int32_t styleId, int32_t index) const
 {
-    const CStyleStorage* pStorage = Storage(styleId);
+    const CStyleStorage* pStorage = CombatAIStyleStorage(styleId);
     if (pStorage == nullptr || index < 0 || index >= pStorage->GetMoveCount())
         return nullptr;
     return &pStorage->GetMove(index);
@@ -46,7 +46,7 @@ const CStyleMove* ICombatAIStyles::GetMove(int32_t styleId, int32_t index) const
 
 const CStyleAnim* ICombatAIStyles::GetAnim(int32_t styleId, int32_t animIndex) const
 {
-    const CStyleStorage* pStorage = Storage(styleId);
+    const CStyleStorage* pStorage = CombatAIStyleStorage(styleId);
     const CStyleAnimStorage* pAnims = pStorage != nullptr ? pStorage->GetAnimStorage() : nullptr;
     if (pAnims == nullptr || animIndex < 0 || animIndex > 65534)
         return nullptr;

@@ -194,6 +194,11 @@ void RemoveBlockCrust(CCreature& creature)
     RemoveCrust(creature, creature.IsLargeCreature() ? kLargeBlockCrust : kBlockCrust);
 }
 
+const CStyleDescriptor* CurrentDescriptor(const CCreature& creature)
+{
+    return creature.m_lstStyles.empty() ? nullptr : creature.GetCurrentStyleDescriptor();
+}
+
 int32_t CurrentStyle(const CCreature& creature)
 {
     return creature.m_lstStyles.empty() ? 0 : creature.GetCurrentStyleId();
@@ -723,7 +728,7 @@ void CCombatAnimQueue::PlayNextAnimationInQueue(int32_t useBlend, float blend)
     }
     if (pRecord == nullptr || pRecord->m_bNoSpeedMultiplier == 0)
     {
-        const CStyleDescriptor* pStyle = creature.GetCurrentStyleDescriptor();
+        const CStyleDescriptor* pStyle = CurrentDescriptor(creature);
         if (pStyle != nullptr)
             factor *= pStyle->m_fSpeedMult;
     }
@@ -792,7 +797,7 @@ void CCombatAnimQueue::ShowCrusts(const CAnimQueueEntry& entry, const CStyleAnim
     int32_t crust = pRecord != nullptr ? pRecord->m_nMoveCrust : -1;
     if (crust == -1)
     {
-        const CStyleDescriptor* pStyle = creature.GetCurrentStyleDescriptor();
+        const CStyleDescriptor* pStyle = CurrentDescriptor(creature);
         crust = pStyle != nullptr ? pStyle->m_nVisualEffect : -1;
     }
     if (crust >= 1 && !(entry.m_nKind == kKindBlock && creature.HasStatus(kNoBlockCrust)))
@@ -833,7 +838,7 @@ void CCombatAnimQueue::ChargeMoveCosts()
         candidate = pMove->m_nColumn12;
         pMove = pFallback;
     }
-    const CStyleDescriptor* pStyle = creature.GetCurrentStyleDescriptor();
+    const CStyleDescriptor* pStyle = CurrentDescriptor(creature);
     const auto factor = [pStyle](int32_t which) { return pStyle != nullptr ? pStyle->m_aFactors[which] : 1.0f; };
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     const auto charge = [&](int32_t row, int32_t amount, bool withFactor, float value) {
@@ -893,6 +898,8 @@ int32_t CCombatAnimQueue::PlayAnimation(const CQorString& name, float speed, uin
     int32_t played = 0;
     if (text[0] != '\0' && !IsPlaying(creature, CANIMBASE_CREATURE_BODY, text))
         played = creature.GetAnimController().PlayNamed(name, speed, flags, 0.0f, blend);
+    if (played != 0)
+        m_fLastPlayBlend = blend;
     if (played == 0 && creature.HasStatus(kConsoleTest))
     {
         GetCombatServices().ShowConsoleText(

@@ -137,6 +137,8 @@ public:
     CAnimQueueRing& GetRing() { return m_Ring; }
     const CAnimQueueRing& GetRing() const { return m_Ring; }
     CCreature* GetCreature() const { return m_pCreature; }
+    // The blend-in time of the last animation the queue played by name (-1 = the animation's default).
+    float GetLastPlayBlend() const { return m_fLastPlayBlend; }
 
     // ---- Style switches and style resources
     // 1 when the switch started, 0 when it was refused.
@@ -200,4 +202,5 @@ private:
 
     // The kind of the entry whose end last ran, for Recover.
     int32_t m_nRecoverKind = kKindIdle;
+    float m_fLastPlayBlend = -1.0f;
 };

@@ -18,6 +18,7 @@ class CCombat;
 class CCreature;
 class CGameObject;
 class CArtPlaceable;
+class CGameEffect;
 struct CStyleAnim;
 
 // One scheduled hit check. Free when both ids are invalid.
@@ -109,10 +110,18 @@ public:
 
     // The animation record of a style; null for a style outside the table or an index it lacks.
     static const CStyleAnim* FindAnim(int32_t style, int32_t anim);
+    // Hosts and tests without style tables may answer FindAnim themselves (empty: the style table's).
+    using AnimLookupFn = std::function<const CStyleAnim*(int32_t style, int32_t anim)>;
+    static void SetAnimLookup(AnimLookupFn lookup);
     // Whether the frame's effect budget lets creatures other than the player add effects.
     static bool EffectBudgetAllows();
     // The flag the style's move carries: its hits cannot be blocked.
     static int32_t IsMoveUnblockable(int32_t style, int32_t anim);
+
+    // Where a hit's effects go: the target creature's effect list, or, when installed (hosts and tests),
+    // the sink, which takes the effect over. Arguments: target id, effect-definition row, effect.
+    using EffectSinkFn = std::function<void(uint32_t, int32_t, CGameEffect*)>;
+    static void SetEffectSink(EffectSinkFn sink);
 
     // The sweep of the attacker's tree against the victim's; hosts without models (and tests) install
     // their own. Arguments: attacker, victim, attacker part mask, tolerance; the touched victim parts.

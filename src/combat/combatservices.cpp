@@ -1,6 +1,8 @@
 #include "combat/combatservices.h"
 
 #include "combat/combatai.h"
+#include "combat/combatcd.h"
+#include "combat/knockback.h"
 #include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
@@ -37,14 +39,25 @@ uint32_t ICombatServices::GetLockedTargetId(const CCreature& creature)
     return creature.GetLockedTargetId();
 }
 
-// Until the combat AI keeps its own target and orders, the gap is measured to the targeting's target and a
-// fighter has no reach beyond its body.
-void ICombatServices::OnTargetChanged(CCreature& /*creature*/) {}
+void ICombatServices::OnTargetChanged(CCreature& creature)
+{
+    if (CCombatAI* pAI = creature.FindCombatAI())
+        pAI->OnTargetChanged();
+}
 
-void ICombatServices::ClearCombatAIOrders(CCreature& /*creature*/) {}
+void ICombatServices::ClearCombatAIOrders(CCreature& creature)
+{
+    if (CCombatAI* pAI = creature.FindCombatAI())
+        pAI->GetOrders().Clear();
+}
 
+// The combat AI's gap to its target; a fighter whose combat AI has no target yet is measured to the
+// targeting's target.
 float ICombatServices::GetCombatAIGap(CCreature& creature)
 {
+    const CCombatAI* pAI = creature.FindCombatAI();
+    if (pAI != nullptr && pAI->GetTarget() != nullptr)
+        return pAI->GetGap();
     CGameObject* object = GameObjectServices::FindObject(creature.m_Targeting.m_nTargetId);
     CCreature* target = object != nullptr ? object->AsCreature() : nullptr;
     if (target == nullptr || target == &creature)
@@ -53,9 +66,10 @@ float ICombatServices::GetCombatAIGap(CCreature& creature)
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) - creature.GetPersonalRadius() - target->GetPersonalRadius();
 }
 
-float ICombatServices::GetAttackReach(CCreature& /*creature*/)
+float ICombatServices::GetAttackReach(CCreature& creature)
 {
-    return 0.0f;
+    const CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr ? pAI->GetAttackReach() : 0.0f;
 }
 
 // ---- Combat AI: each call goes to the creature's own CCombatAI.
@@ -178,43 +192,75 @@ void ICombatServices::StepSinkReaction(CCreature& creature, CSinkReaction& recor
 // ---- The combat animation queue's calls; the built-in ones stand for a fight without hit checks, knockback
 // controller, combat AI or player combo state.
 
-void ICombatServices::ClearHitChecks(CCreature& /*creature*/) {}
-
-void ICombatServices::ScheduleHitChecks(CCreature& /*creature*/, int32_t /*animation*/, int32_t /*move*/,
-                                        int32_t /*style*/, int32_t /*level*/)
+void ICombatServices::ClearHitChecks(CCreature& creature)
 {
+    if (CCombatCD* pCollision = CCombatCD::GetActive())
+        pCollision->ClearAttacker(creature.GetObjectId());
 }
 
-void ICombatServices::StartKnockback(CCreature& /*creature*/) {}
+void ICombatServices::ScheduleHitChecks(CCreature& creature, int32_t animation, int32_t move, int32_t style,
+                                        int32_t level)
+{
+    if (CCombatCD* pCollision = CCombatCD::GetActive())
+        pCollision->ScheduleHitChecks(creature.GetObjectId(), animation, move, style, uint8_t(level));
+}
+
+void ICombatServices::StartKnockback(CCreature& creature)
+{
+    if (creature.m_pKnockback != nullptr)
+        creature.m_pKnockback->Start(1);
+}
 
 void ICombatServices::StopKnockback(CCreature& creature)
 {
     if (creature.m_pCombatReaction != nullptr)
         creature.m_pCombatReaction->Stop();
+    if (creature.m_pKnockback != nullptr)
+        creature.m_pKnockback->Start(0);
 }
 
-int32_t ICombatServices::GetKnockbackGetUpAnimation(CCreature& /*creature*/)
+int32_t ICombatServices::GetKnockbackGetUpAnimation(CCreature& creature)
 {
-    return -1;
+    return creature.m_pKnockback != nullptr ? creature.m_pKnockback->m_nGetUpAnim : -1;
 }
 
-void ICombatServices::StartRecoveryWait(CCreature& /*creature*/) {}
-
-void ICombatServices::LoadBlockTimer(CCreature& /*creature*/) {}
-
-void ICombatServices::AfterGetUp(CCreature& /*creature*/) {}
-
-float ICombatServices::GetReadySpeed(CCreature& /*creature*/)
+// The combat AI's answers to its creature's combat animation queue.
+void ICombatServices::StartRecoveryWait(CCreature& creature)
 {
-    return 1.0f;
+    if (const CCombatAI* pAI = creature.FindCombatAI())
+        creature.m_nRecoveryCounter = pAI->GetRecoveryTime();
 }
 
-bool ICombatServices::RefusesHitReactions(CCreature& /*creature*/)
+void ICombatServices::LoadBlockTimer(CCreature& creature)
 {
-    return false;
+    if (const CCombatAI* pAI = creature.FindCombatAI())
+        creature.m_nBlockHold = pAI->GetBlockTime();
 }
 
-void ICombatServices::ClearComboReactionFlags(CCreature& /*creature*/) {}
+// Back on its feet the fighter decides afresh.
+void ICombatServices::AfterGetUp(CCreature& creature)
+{
+    if (CCombatAI* pAI = creature.FindCombatAI())
+        pAI->ResetState();
+}
+
+float ICombatServices::GetReadySpeed(CCreature& creature)
+{
+    const CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr ? pAI->GetReadyFactor() : 1.0f;
+}
+
+bool ICombatServices::RefusesHitReactions(CCreature& creature)
+{
+    const CCombatAI* pAI = creature.FindCombatAI();
+    return pAI != nullptr && pAI->HasFlag(3);
+}
+
+void ICombatServices::ClearComboReactionFlags(CCreature& creature)
+{
+    if (CCombatAI* pAI = creature.FindCombatAI())
+        pAI->m_bBlockReacted = pAI->m_bCounterReacted = 0;
+}
 
 void ICombatServices::ResetPlayerCombo() {}
 
@@ -246,8 +292,7 @@ int32_t ICombatServices::SetCombatCameraRow(CCreature& /*player*/, int32_t /*row
 
 void ICombatServices::SetDead(CCreature& creature)
 {
-    creature.SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
-    creature.SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
+    SetCreatureDead(creature);
 }
 
 bool ICombatServices::AllowsHitReactions(CCreature& /*creature*/)

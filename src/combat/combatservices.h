@@ -143,6 +143,11 @@ public:
     virtual void ReapplyStyle(CCreature& creature, CStyleDescriptor& style, int32_t appearance);
 };
 
+// A dying creature becomes dead: status 8 gives way to 9 and an active creature carries the death effect
+// (effect row 33; on the game clock after a scripted death). The status effects define it
+// (combat/effecthandlers_status.cpp).
+void SetCreatureDead(CCreature& creature);
+
 // The installed services (the built-in ones when none is installed).
 ICombatServices& GetCombatServices();
 // Installs the combat code's services (not owned; they must outlive their installation); null restores the

@@ -15,10 +15,10 @@
 #include "objects/gameobject.h"
 #include "objects/gameobject_effects.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "objects/objectstorage.h"
 #include "platform/crt/crt.h"
 #include "script/scriptevent.h"
-#include "world/area.h"
 #include "world/projectile.h"
 
 #include <algorithm>
@@ -190,11 +190,11 @@ int32_t OnApplyEffectAreaBurst(CGameObject* pObject, CGameEffect* pEffect)
 
     // Collected first: applying effects may move creatures and reuse the query's scratch list.
     std::vector<uint32_t> candidates;
-    CArea* pArea = pCarrier->GetArea();
-    if (pArea != nullptr)
+    if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage())
     {
         uint32_t* pIds = nullptr;
-        const uint32_t count = pArea->GetObjectsInRadius(centre, radius, kObjectTypeCreatureId, &pIds);
+        const uint32_t count = pStorage->GetObjectsInRadius(pCarrier->GetAreaIndex(), centre,
+                                                            kObjectTypeCreatureId, radius, &pIds, 1, 0);
         if (pIds != nullptr)
             candidates.assign(pIds, pIds + count);
     }
@@ -223,7 +223,8 @@ int32_t OnApplyEffectAreaBurst(CGameObject* pObject, CGameEffect* pEffect)
         if (combatAreaOnly && !pCarrier->SharesCombatAreaWith(pCandidate))
             continue;
         const int32_t relation = pCandidate->ClassifyTarget(CreatureOf(pEffect->m_nCreator), 0);
-        if (relation == CCreature::kRelationFriendly || (relation == CCreature::kRelationNeutral && carrierIsPlayer))
+        if (relation == CCreature::kRelationFriendly ||
+            (relation == CCreature::kRelationNeutral && carrierIsPlayer))
             continue;
 
         if (CGameEffect* pSpread = Spawn(effectRow, parameter))
@@ -231,8 +232,9 @@ int32_t OnApplyEffectAreaBurst(CGameObject* pObject, CGameEffect* pEffect)
             pSpread->SetCreator(carrierId);
             pSpread->m_nEffectiveDamage = pEffect->m_nEffectiveDamage;
             // Origin code 1: spread by a burst.
-            pSpread->m_nSubtype = uint16_t((pSpread->m_nSubtype & ~(CGameEffect::kOriginBit3 | CGameEffect::kOriginBit4)) |
-                                           CGameEffect::kOriginBit3);
+            pSpread->m_nSubtype =
+                uint16_t((pSpread->m_nSubtype & ~(CGameEffect::kOriginBit3 | CGameEffect::kOriginBit4)) |
+                         CGameEffect::kOriginBit3);
             CopyHostile(pSpread, pEffect);
             pSpread->m_nSpellId = pEffect->m_nSpellId;
             if (pEffect->IsTemporaryDuration())
@@ -279,7 +281,8 @@ int32_t OnApplyEffectCompound(CGameObject* pObject, CGameEffect* pEffect)
     const int32_t stat = IntOfOr(pTable, row, "StatToCheck", -1);
     if (stat != -1 && pTarget->GetStatValue(stat) < 1)
         return 1;
-    auto build = [&](const char* column, float value) {
+    auto build = [&](const char* column, float value)
+    {
         CGameEffect* pPart = Spawn(kRowCompoundPart, IntOf(pTable, row, column));
         if (pPart != nullptr)
         {
@@ -312,8 +315,13 @@ int32_t OnApplyEffectBundle(CGameObject* pObject, CGameEffect* pEffect)
     const int32_t strRef = IntOf(pTable, row, "FloatyStrRef");
     const bool henchman = pCreature->IsActiveHenchman();
     // The henchman's status panel shows what it got; any other creature a floating text.
-    if (strRef > 0 && !henchman && pEffect->ShouldShowFloaties(pCreature))
-        AddManagedFloatyStrRef(pCreature->GetObjectId(), kBundleFloatyRow, strRef);
+    if (strRef > 0 && (henchman || pEffect->ShouldShowFloaties(pCreature)))
+    {
+        if (henchman)
+            RefreshHenchmanStatus(strRef);
+        else
+            AddManagedFloatyStrRef(pCreature->GetObjectId(), kBundleFloatyRow, strRef);
+    }
 
     CGameObject_Effects* pEffects = pCreature->GetEffects();
     const int32_t savedMode = pEffects->m_bNoReplacement;
@@ -500,7 +508,8 @@ int32_t OnApplyEffectTransform(CGameObject* pObject, CGameEffect* pEffect)
             pPlayer->SetFreeTargetMode(1);
         appearance = IntOf(pTable, row, "Appearance");
         SetStatus(pCreature, kStatusTransformed, 1, -1);
-        if (const CCreatureAppearance* pLooks = pCreature->FindAppearance(); pLooks != nullptr && pLooks->m_nCrustRow > 1)
+        if (const CCreatureAppearance* pLooks = pCreature->FindAppearance();
+            pLooks != nullptr && pLooks->m_nCrustRow > 1)
             RemoveCrust(pCreature, pLooks->m_nCrustRow);
         CCrustEffect::Postpone(id);
     }
@@ -564,7 +573,8 @@ int32_t OnApplyEffectTransformEnd(CGameObject* pObject, CGameEffect* pEffect)
         pCreature->SetHeadOverride(pCreature->m_nHeadOverride);
     }
     pCreature->StartStyleSwitch(pEffect->GetInteger(1), 1, 1);
-    const int32_t flare = HasRow(pTable, row, "OnApplyEffectTransformEnd") ? IntOf(pTable, row, "EndFlareEffect") : 0;
+    const int32_t flare =
+        HasRow(pTable, row, "OnApplyEffectTransformEnd") ? IntOf(pTable, row, "EndFlareEffect") : 0;
     if (flare > 0)
     {
         RootVisualEffect(pCreature, flare);
@@ -573,6 +583,8 @@ int32_t OnApplyEffectTransformEnd(CGameObject* pObject, CGameEffect* pEffect)
     SetStatus(pCreature, kStatusTransformStyle, 0, -1);
     SetStatus(pCreature, kStatusTransformEnded, 1, row);
     SetStatus(pCreature, CCreature::kStatusHeld, 0, -1);
+    if (IApplication* pApp = GameObjectServices::GetApplication())
+        pApp->ResetCombatPlayerInput();
     ScaleAreaTime(0);
     ShowChangeBackTexts(pCreature);
     return 1;
@@ -640,16 +652,17 @@ int32_t OnApplyEffectSignalCreator(CGameObject* pObject, CGameEffect* pEffect)
 }
 } // namespace compoundhandlers
 
-#define COMPOUND_APPLY(name)                                                                                   \
-    int32_t CEffectListHandler::name(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect, \
-                                     int32_t /*restoring*/)                                                    \
-    {                                                                                                          \
-        return compoundhandlers::name(pObject, pEffect);                                                       \
+#define COMPOUND_APPLY(name)                                                                                 \
+    int32_t CEffectListHandler::name(CEffectListHandler* /*pHandler*/, CGameObject* pObject,                 \
+                                     CGameEffect* pEffect, int32_t /*restoring*/)                            \
+    {                                                                                                        \
+        return compoundhandlers::name(pObject, pEffect);                                                     \
     }
-#define COMPOUND_OTHER(name)                                                                                   \
-    int32_t CEffectListHandler::name(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect) \
-    {                                                                                                          \
-        return compoundhandlers::name(pObject, pEffect);                                                       \
+#define COMPOUND_OTHER(name)                                                                                 \
+    int32_t CEffectListHandler::name(CEffectListHandler* /*pHandler*/, CGameObject* pObject,                 \
+                                     CGameEffect* pEffect)                                                   \
+    {                                                                                                        \
+        return compoundhandlers::name(pObject, pEffect);                                                     \
     }
 
 COMPOUND_APPLY(OnApplyEffectAreaBurst)
@@ -672,24 +685,25 @@ COMPOUND_APPLY(OnApplyEffectSignalCreator)
 
 void CEffectListHandler::RegisterCompoundHandlers(CEffectListHandler* pHandler)
 {
-    pHandler->SetHandlers(1, &CEffectListHandler::OnApplyEffectAreaBurst, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(14, &CEffectListHandler::OnApplyEffectCompound, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(15, &CEffectListHandler::OnApplyEffectTransformEnd, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(16, &CEffectListHandler::OnApplyEffectTransform, &CEffectListHandler::OnRemoveEffectTransform,
-                          nullptr);
-    pHandler->SetHandlers(17, &CEffectListHandler::OnApplyEffectOnExpire, &CEffectListHandler::OnRemoveEffectOnExpire,
-                          nullptr);
-    pHandler->SetHandlers(23, &CEffectListHandler::OnApplyEffectTransformed, &CEffectListHandler::OnRemoveEffectTransformed,
+    pHandler->SetHandlers(1, &CEffectListHandler::OnApplyEffectAreaBurst,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(14, &CEffectListHandler::OnApplyEffectCompound,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(15, &CEffectListHandler::OnApplyEffectTransformEnd,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(16, &CEffectListHandler::OnApplyEffectTransform,
+                          &CEffectListHandler::OnRemoveEffectTransform, nullptr);
+    pHandler->SetHandlers(17, &CEffectListHandler::OnApplyEffectOnExpire,
+                          &CEffectListHandler::OnRemoveEffectOnExpire, nullptr);
+    pHandler->SetHandlers(23, &CEffectListHandler::OnApplyEffectTransformed,
+                          &CEffectListHandler::OnRemoveEffectTransformed,
                           &CEffectListHandler::OnPulseEffectTransformed);
-    pHandler->SetHandlers(32, &CEffectListHandler::OnApplyEffectBundle, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(37, &CEffectListHandler::OnApplyEffectDelayed, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(39, &CEffectListHandler::OnApplyEffectProjectile, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(48, &CEffectListHandler::OnApplyEffectSignalCreator, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
+    pHandler->SetHandlers(32, &CEffectListHandler::OnApplyEffectBundle,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(37, &CEffectListHandler::OnApplyEffectDelayed,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(39, &CEffectListHandler::OnApplyEffectProjectile,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(48, &CEffectListHandler::OnApplyEffectSignalCreator,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
 }

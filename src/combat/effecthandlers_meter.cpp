@@ -25,8 +25,9 @@ namespace meterhandlers
 int64_t FocusPacketWholeCount(float value)
 {
     if (!std::isfinite(value))
-        return std::isnan(value) ? 0 : (value > 0.0f ? std::numeric_limits<int32_t>::max()
-                                                     : std::numeric_limits<int32_t>::min());
+        return std::isnan(value) ? 0
+                                 : (value > 0.0f ? std::numeric_limits<int32_t>::max()
+                                                 : std::numeric_limits<int32_t>::min());
     const double cut = std::trunc(double(value));
     return int64_t(std::clamp(cut, double(std::numeric_limits<int32_t>::min()),
                               double(std::numeric_limits<int32_t>::max())));
@@ -41,7 +42,8 @@ int32_t CEffectListHandler::OnApplyEffectFocusPackets(CEffectListHandler* /*pHan
     CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr;
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
-    const int64_t count = int64_t(pCreature->GetFocusPackets()) + meterhandlers::FocusPacketWholeCount(pEffect->GetFloat(0));
+    const int64_t count =
+        int64_t(pCreature->GetFocusPackets()) + meterhandlers::FocusPacketWholeCount(pEffect->GetFloat(0));
     pCreature->SetFocusPackets(int32_t(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max())));
     return 1;
 }
@@ -88,7 +90,8 @@ CCreature* CreatureOfObject(CGameObject* pObject)
 }
 
 // The crust column of a row: the second one for a large creature.
-int32_t CrustFor(const CCreature* pCreature, const C2DA* pTable, int32_t row, int32_t column, int32_t largeColumn)
+int32_t CrustFor(const CCreature* pCreature, const C2DA* pTable, int32_t row, int32_t column,
+                 int32_t largeColumn)
 {
     return IntAt(pTable, row, pCreature->IsLargeCreature() ? largeColumn : column);
 }
@@ -113,8 +116,8 @@ int32_t ParseDecimal(const CQorString& text)
 
 int32_t ClampedSum(int64_t a, int64_t b)
 {
-    return int32_t(std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 uint16_t OriginCode(const CGameEffect* pEffect)
@@ -218,7 +221,8 @@ int32_t OnApplyEffectStatChange(CGameObject* pObject, CGameEffect* pEffect)
                 amount *= pEffect->GetFloat(0);
         }
         int32_t absorbed = 0;
-        const float effective = applied ? ComputeMeterChange(pCreature, meter, amount, pEffect, absorbed) : amount;
+        const float effective =
+            applied ? ComputeMeterChange(pCreature, meter, amount, pEffect, absorbed) : amount;
         ChangeMeter(pCreature, meter, applied ? -effective : effective);
         if (pCreature->HasStatus(CCreature::kStatusDying))
             continue;
@@ -241,7 +245,8 @@ int32_t OnApplyEffectStatChange(CGameObject* pObject, CGameEffect* pEffect)
             reacted = true;
             int32_t kind = 1;
             int32_t animation = -1;
-            pCreature->GetHitReaction(float(whole), pEffect->GetInteger(1), pEffect->GetInteger(2), kind, animation);
+            pCreature->GetHitReaction(float(whole), pEffect->GetInteger(1), pEffect->GetInteger(2), kind,
+                                      animation);
             if (!pCreature->HasStatus(kStatusNoHitReaction))
             {
                 SetStatus(pCreature, kStatusHitReaction, 1, -1);
@@ -807,214 +812,242 @@ int32_t OnApplyEffectFocusDazed(CGameObject* pObject, CGameEffect* pEffect)
 
 } // namespace meterhandlers
 
-int32_t CEffectListHandler::OnApplyEffectStatChange(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                     int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectStatChange(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                    CGameEffect* pEffect, int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectStatChange(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectDamageOverTime(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                         int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectDamageOverTime(CEffectListHandler* /*pHandler*/,
+                                                        CGameObject* pObject, CGameEffect* pEffect,
+                                                        int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectDamageOverTime(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnRemoveEffectDamageOverTime(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnRemoveEffectDamageOverTime(CEffectListHandler* /*pHandler*/,
+                                                         CGameObject* pObject, CGameEffect* pEffect)
 {
     return meterhandlers::OnRemoveEffectDamageOverTime(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnPulseEffectDamageOverTime(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnPulseEffectDamageOverTime(CEffectListHandler* /*pHandler*/,
+                                                        CGameObject* pObject, CGameEffect* pEffect)
 {
     return meterhandlers::OnPulseEffectDamageOverTime(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectPeriodic(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                   int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectPeriodic(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                  CGameEffect* pEffect, int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectPeriodic(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnRemoveEffectPeriodic(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnRemoveEffectPeriodic(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                   CGameEffect* pEffect)
 {
     return meterhandlers::OnRemoveEffectPeriodic(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnPulseEffectPeriodic(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnPulseEffectPeriodic(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                  CGameEffect* pEffect)
 {
     return meterhandlers::OnPulseEffectPeriodic(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectPercentRestore(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                         int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectPercentRestore(CEffectListHandler* /*pHandler*/,
+                                                        CGameObject* pObject, CGameEffect* pEffect,
+                                                        int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectPercentRestore(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectHenchmanBoost(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                        int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectHenchmanBoost(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                       CGameEffect* pEffect, int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectHenchmanBoost(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnRemoveEffectHenchmanBoost(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnRemoveEffectHenchmanBoost(CEffectListHandler* /*pHandler*/,
+                                                        CGameObject* pObject, CGameEffect* pEffect)
 {
     return meterhandlers::OnRemoveEffectHenchmanBoost(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnPulseEffectHenchmanBoost(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnPulseEffectHenchmanBoost(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                       CGameEffect* pEffect)
 {
     return meterhandlers::OnPulseEffectHenchmanBoost(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectStatModifyBase(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                         int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectStatModifyBase(CEffectListHandler* /*pHandler*/,
+                                                        CGameObject* pObject, CGameEffect* pEffect,
+                                                        int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectStatModifyBase(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnRemoveEffectStatModifyBase(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnRemoveEffectStatModifyBase(CEffectListHandler* /*pHandler*/,
+                                                         CGameObject* pObject, CGameEffect* pEffect)
 {
     return meterhandlers::OnRemoveEffectStatModifyBase(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectIntimidateBonus(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                          int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectIntimidateBonus(CEffectListHandler* /*pHandler*/,
+                                                         CGameObject* pObject, CGameEffect* pEffect,
+                                                         int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectIntimidateBonus(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnRemoveEffectIntimidateBonus(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnRemoveEffectIntimidateBonus(CEffectListHandler* /*pHandler*/,
+                                                          CGameObject* pObject, CGameEffect* pEffect)
 {
     return meterhandlers::OnRemoveEffectIntimidateBonus(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectIntuitionBonus(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                         int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectIntuitionBonus(CEffectListHandler* /*pHandler*/,
+                                                        CGameObject* pObject, CGameEffect* pEffect,
+                                                        int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectIntuitionBonus(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnRemoveEffectIntuitionBonus(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnRemoveEffectIntuitionBonus(CEffectListHandler* /*pHandler*/,
+                                                         CGameObject* pObject, CGameEffect* pEffect)
 {
     return meterhandlers::OnRemoveEffectIntuitionBonus(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectCharmBonus(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                     int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectCharmBonus(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                    CGameEffect* pEffect, int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectCharmBonus(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnRemoveEffectCharmBonus(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnRemoveEffectCharmBonus(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                     CGameEffect* pEffect)
 {
     return meterhandlers::OnRemoveEffectCharmBonus(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectStyleDescriptorMod(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                             int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectStyleDescriptorMod(CEffectListHandler* /*pHandler*/,
+                                                            CGameObject* pObject, CGameEffect* pEffect,
+                                                            int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectStyleDescriptorMod(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnRemoveEffectStyleDescriptorMod(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnRemoveEffectStyleDescriptorMod(CEffectListHandler* /*pHandler*/,
+                                                             CGameObject* pObject, CGameEffect* pEffect)
 {
     return meterhandlers::OnRemoveEffectStyleDescriptorMod(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectHenchmanAssist(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                         int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectHenchmanAssist(CEffectListHandler* /*pHandler*/,
+                                                        CGameObject* pObject, CGameEffect* pEffect,
+                                                        int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectHenchmanAssist(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnRemoveEffectHenchmanAssist(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnRemoveEffectHenchmanAssist(CEffectListHandler* /*pHandler*/,
+                                                         CGameObject* pObject, CGameEffect* pEffect)
 {
     return meterhandlers::OnRemoveEffectHenchmanAssist(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectHenchmanGift(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                       int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectHenchmanGift(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                      CGameEffect* pEffect, int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectHenchmanGift(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnRemoveEffectHenchmanGift(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnRemoveEffectHenchmanGift(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                       CGameEffect* pEffect)
 {
     return meterhandlers::OnRemoveEffectHenchmanGift(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnPulseEffectHenchmanGift(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect)
+int32_t CEffectListHandler::OnPulseEffectHenchmanGift(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                      CGameEffect* pEffect)
 {
     return meterhandlers::OnPulseEffectHenchmanGift(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectFocusDamage(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                      int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectFocusDamage(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                     CGameEffect* pEffect, int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectFocusDamage(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectFocusTimeFactor(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                          int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectFocusTimeFactor(CEffectListHandler* /*pHandler*/,
+                                                         CGameObject* pObject, CGameEffect* pEffect,
+                                                         int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectFocusTimeFactor(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectFocusInvulnerable(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                            int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectFocusInvulnerable(CEffectListHandler* /*pHandler*/,
+                                                           CGameObject* pObject, CGameEffect* pEffect,
+                                                           int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectFocusInvulnerable(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectFocusVulnerable(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                          int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectFocusVulnerable(CEffectListHandler* /*pHandler*/,
+                                                         CGameObject* pObject, CGameEffect* pEffect,
+                                                         int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectFocusVulnerable(pObject, pEffect);
 }
 
-int32_t CEffectListHandler::OnApplyEffectFocusDazed(CEffectListHandler* /*pHandler*/, CGameObject* pObject, CGameEffect* pEffect,
-                                                     int32_t /*restoring*/)
+int32_t CEffectListHandler::OnApplyEffectFocusDazed(CEffectListHandler* /*pHandler*/, CGameObject* pObject,
+                                                    CGameEffect* pEffect, int32_t /*restoring*/)
 {
     return meterhandlers::OnApplyEffectFocusDazed(pObject, pEffect);
 }
 
 void CEffectListHandler::RegisterMeterHandlers(CEffectListHandler* pHandler)
 {
-    pHandler->SetHandlers(3, &CEffectListHandler::OnApplyEffectDamageOverTime, &CEffectListHandler::OnRemoveEffectDamageOverTime,
+    pHandler->SetHandlers(3, &CEffectListHandler::OnApplyEffectDamageOverTime,
+                          &CEffectListHandler::OnRemoveEffectDamageOverTime,
                           &CEffectListHandler::OnPulseEffectDamageOverTime);
-    pHandler->SetHandlers(6, &CEffectListHandler::OnApplyEffectPeriodic, &CEffectListHandler::OnRemoveEffectPeriodic,
+    pHandler->SetHandlers(6, &CEffectListHandler::OnApplyEffectPeriodic,
+                          &CEffectListHandler::OnRemoveEffectPeriodic,
                           &CEffectListHandler::OnPulseEffectPeriodic);
-    pHandler->SetHandlers(13, &CEffectListHandler::OnApplyEffectStatChange, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(19, &CEffectListHandler::OnApplyEffectStatModifyBase, &CEffectListHandler::OnRemoveEffectStatModifyBase,
-                          nullptr);
-    pHandler->SetHandlers(25, &CEffectListHandler::OnApplyEffectIntimidateBonus, &CEffectListHandler::OnRemoveEffectIntimidateBonus,
-                          nullptr);
-    pHandler->SetHandlers(26, &CEffectListHandler::OnApplyEffectIntuitionBonus, &CEffectListHandler::OnRemoveEffectIntuitionBonus,
-                          nullptr);
-    pHandler->SetHandlers(27, &CEffectListHandler::OnApplyEffectCharmBonus, &CEffectListHandler::OnRemoveEffectCharmBonus,
-                          nullptr);
-    pHandler->SetHandlers(30, &CEffectListHandler::OnApplyEffectHenchmanBoost, &CEffectListHandler::OnRemoveEffectHenchmanBoost,
+    pHandler->SetHandlers(13, &CEffectListHandler::OnApplyEffectStatChange,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(19, &CEffectListHandler::OnApplyEffectStatModifyBase,
+                          &CEffectListHandler::OnRemoveEffectStatModifyBase, nullptr);
+    pHandler->SetHandlers(25, &CEffectListHandler::OnApplyEffectIntimidateBonus,
+                          &CEffectListHandler::OnRemoveEffectIntimidateBonus, nullptr);
+    pHandler->SetHandlers(26, &CEffectListHandler::OnApplyEffectIntuitionBonus,
+                          &CEffectListHandler::OnRemoveEffectIntuitionBonus, nullptr);
+    pHandler->SetHandlers(27, &CEffectListHandler::OnApplyEffectCharmBonus,
+                          &CEffectListHandler::OnRemoveEffectCharmBonus, nullptr);
+    pHandler->SetHandlers(30, &CEffectListHandler::OnApplyEffectHenchmanBoost,
+                          &CEffectListHandler::OnRemoveEffectHenchmanBoost,
                           &CEffectListHandler::OnPulseEffectHenchmanBoost);
-    pHandler->SetHandlers(31, &CEffectListHandler::OnApplyEffectStyleDescriptorMod, &CEffectListHandler::OnRemoveEffectStyleDescriptorMod,
-                          nullptr);
-    pHandler->SetHandlers(33, &CEffectListHandler::OnApplyEffectHenchmanAssist, &CEffectListHandler::OnRemoveEffectHenchmanAssist,
-                          nullptr);
-    pHandler->SetHandlers(34, &CEffectListHandler::OnApplyEffectHenchmanGift, &CEffectListHandler::OnRemoveEffectHenchmanGift,
+    pHandler->SetHandlers(31, &CEffectListHandler::OnApplyEffectStyleDescriptorMod,
+                          &CEffectListHandler::OnRemoveEffectStyleDescriptorMod, nullptr);
+    pHandler->SetHandlers(33, &CEffectListHandler::OnApplyEffectHenchmanAssist,
+                          &CEffectListHandler::OnRemoveEffectHenchmanAssist, nullptr);
+    pHandler->SetHandlers(34, &CEffectListHandler::OnApplyEffectHenchmanGift,
+                          &CEffectListHandler::OnRemoveEffectHenchmanGift,
                           &CEffectListHandler::OnPulseEffectHenchmanGift);
-    pHandler->SetHandlers(35, &CEffectListHandler::OnApplyEffectFocusPackets, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(41, &CEffectListHandler::OnApplyEffectFocusDamage, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(42, &CEffectListHandler::OnApplyEffectFocusTimeFactor, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(43, &CEffectListHandler::OnApplyEffectFocusInvulnerable, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(44, &CEffectListHandler::OnApplyEffectFocusVulnerable, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(45, &CEffectListHandler::OnApplyEffectFocusDazed, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
-    pHandler->SetHandlers(47, &CEffectListHandler::OnApplyEffectPercentRestore, &CEffectListHandler::OnRemoveEffectNone,
-                          nullptr);
+    pHandler->SetHandlers(35, &CEffectListHandler::OnApplyEffectFocusPackets,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(41, &CEffectListHandler::OnApplyEffectFocusDamage,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(42, &CEffectListHandler::OnApplyEffectFocusTimeFactor,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(43, &CEffectListHandler::OnApplyEffectFocusInvulnerable,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(44, &CEffectListHandler::OnApplyEffectFocusVulnerable,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(45, &CEffectListHandler::OnApplyEffectFocusDazed,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
+    pHandler->SetHandlers(47, &CEffectListHandler::OnApplyEffectPercentRestore,
+                          &CEffectListHandler::OnRemoveEffectNone, nullptr);
 }

@@ -4,17 +4,21 @@
 #include "base/qordebug.h"
 #include "combat/combatanimqueue.h"
 #include "combat/crusteffect.h"
+#include "combat/effectlisthandler.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "objects/aimaster.h"
 #include "objects/aivariantdata.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_effects.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
+#include "screens/panelcurselhench.h"
 #include "script/scriptevent.h"
 
 #include <algorithm>
@@ -24,7 +28,6 @@ namespace effecthandlers
 {
 namespace
 {
-constexpr int32_t kFeedbackFloatyRow = 12;
 // The shield status absorbs health damage up to its parameter; its effect is the type-50 effect of row 1.
 constexpr int kStatusShield = 69;
 constexpr uint16_t kShieldEffectType = 50;
@@ -105,8 +108,7 @@ float FloatOf(const C2DA* pTable, int32_t row, const char* column)
 
 CGameEffect* Spawn(int32_t row, int32_t parameter)
 {
-    ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    return pCampaign != nullptr ? pCampaign->CreateGameEffect(row, parameter) : nullptr;
+    return CEffectListHandler::CreateEffect(row, parameter);
 }
 
 void ApplyTo(CCreature* pCreature, CGameEffect* pEffect)
@@ -123,17 +125,11 @@ void ApplyTo(CCreature* pCreature, CGameEffect* pEffect)
 
 CGameEffect* FindListed(CGameObject* pObject, const CGameEffect* pEffect, uint64_t id)
 {
-    CGameObject_Effects* pEffects = pObject != nullptr ? pObject->GetEffects() : nullptr;
-    if (pEffects == nullptr)
+    // A record removed while a handler runs stays allocated until the outermost handler returns, so
+    // its id may be read once it is known to be listed.
+    if (!CEffectListHandler::IsEffectListed(pObject, pEffect) || pEffect->m_nId != id)
         return nullptr;
-    // Compared by address only among listed records: a record that left the list is never dereferenced.
-    for (int32_t i = 0; i < pEffects->GetEffectCount(); ++i)
-    {
-        CGameEffect* pListed = pEffects->GetEffectAt(i);
-        if (pListed == pEffect && pListed->m_nId == id)
-            return pListed;
-    }
-    return nullptr;
+    return const_cast<CGameEffect*>(pEffect);
 }
 
 CCreature* CreatureOf(uint32_t objectId)
@@ -144,7 +140,7 @@ CCreature* CreatureOf(uint32_t objectId)
 
 bool IsDeadOrDying(const CCreature* pCreature)
 {
-    return pCreature->HasStatus(CCreature::kStatusDead) || pCreature->HasStatus(CCreature::kStatusDying);
+    return pCreature->IsDeadOrDying();
 }
 
 uint32_t ActiveHenchmanId()
@@ -185,23 +181,21 @@ void RemoveCrust(CCreature* pCreature, int32_t row)
 
 void ShowFeedback(CCreature* pCreature, CGameEffect* pEffect, int32_t strRef)
 {
-    if (strRef <= 0 || !pEffect->ShouldShowFloaties(pCreature))
-        return;
-    if (pCreature->IsActiveHenchman())
-    {
-        pEffect->m_nManagedFloatyId = uint32_t(strRef);
-        return;
-    }
-    pEffect->m_nManagedFloatyId =
-        uint32_t(AddManagedFloatyStrRef(pCreature->GetObjectId(), kFeedbackFloatyRow, strRef));
+    CEffectListHandler::ShowEffectFeedback(pCreature, pEffect, strRef);
 }
 
 void TakeDownFeedback(CCreature* pCreature, CGameEffect* pEffect)
 {
-    if (pEffect->m_nManagedFloatyId == 0 || pCreature->IsActiveHenchman())
-        return;
-    RemoveManagedFloaty(pEffect->m_nManagedFloatyId, pCreature->GetObjectId());
+    CEffectListHandler::RemoveEffectFeedback(pCreature, pEffect);
     pEffect->m_nManagedFloatyId = 0;
+}
+
+void RefreshHenchmanStatus(int32_t strRef)
+{
+    CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+    if (CPanelCurSelHench* pPanel =
+            pGui != nullptr ? pGui->GetPanelAs<CPanelCurSelHench>(kPanelHenchman) : nullptr)
+        pPanel->RefreshStatus(strRef, 1);
 }
 
 void PostScriptEvent(uint32_t callerId, uint32_t targetId, CScriptEvent* pEvent)
@@ -242,6 +236,11 @@ void QueueAnimation(CCreature* pCreature, int32_t animation)
     CAnimQueueEntry entry;
     entry.m_nAnimation = animation;
     entry.m_nKind = kAnimationEntryKind;
+    // The animation is one of the current style's records.
+    const bool hasStyle = !pCreature->m_lstStyles.empty();
+    entry.m_nStyle = hasStyle ? pCreature->GetCurrentStyleId() : 0;
+    entry.m_nStyleLevel = hasStyle ? pCreature->GetCurrentStyleLevel() : 0;
+    entry.m_nCount = 1;
     pCreature->m_pAnimQueue->QueueEntry(&entry, 0);
 }
 
@@ -285,8 +284,8 @@ void ChangeMeter(CCreature* pCreature, int32_t meter, float amount)
         pCreature->SetChi(pCreature->GetChi() + amount);
         break;
     case 2:
-        pCreature->m_fFocusPoints =
-            std::clamp(pCreature->m_fFocusPoints + amount, 0.0f, float(std::max(pCreature->GetFocusBase(), 0)));
+        pCreature->m_fFocusPoints = std::clamp(pCreature->m_fFocusPoints + amount, 0.0f,
+                                               float(std::max(pCreature->GetFocusBase(), 0)));
         break;
     case 3:
         pCreature->SetDrunk(pCreature->GetDrunk() + amount);

@@ -37,8 +37,8 @@ CGameEffect* Spawn(int32_t row, int32_t parameter);
 // Hands the effect to the creature (which takes it over); nothing for a null effect. A null creature
 // deletes the effect.
 void ApplyTo(CCreature* pCreature, CGameEffect* pEffect);
-// The listed effect of the object with that id that is `pEffect` itself; null once the effect has left
-// the list (a nested apply removed it) so the caller never touches it again.
+// `pEffect` while it is still listed on the object with that id; null once a nested apply removed it, so
+// the caller never uses it again.
 CGameEffect* FindListed(CGameObject* pObject, const CGameEffect* pEffect, uint64_t id);
 
 // The creature of an object id; null when there is none.
@@ -54,10 +54,11 @@ void SetStatusQuietly(CCreature* pCreature, int32_t status, int32_t on, int32_t 
 void StartHeldCrust(CCreature* pCreature, int32_t row);
 void StartTimedCrust(CCreature* pCreature, int32_t row, int32_t ms);
 void RemoveCrust(CCreature* pCreature, int32_t row);
-// Feedback text of a text reference: the active henchman keeps the reference (its status panel shows
-// it), any other creature a managed floating text from floaty row 12 whose id the effect keeps.
+// Feedback text of a text reference (CEffectListHandler::ShowEffectFeedback) and its removal.
 void ShowFeedback(CCreature* pCreature, CGameEffect* pEffect, int32_t strRef);
 void TakeDownFeedback(CCreature* pCreature, CGameEffect* pEffect);
+// The henchman panel (when open) gains the text reference.
+void RefreshHenchmanStatus(int32_t strRef);
 // An AI event carrying the script event, posted from the caller to the target at once.
 void PostScriptEvent(uint32_t callerId, uint32_t targetId, CScriptEvent* pEvent);
 

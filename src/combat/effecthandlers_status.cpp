@@ -9,6 +9,8 @@
 #include "base/2da.h"
 #include "base/qordebug.h"
 #include "combat/combat.h"
+#include "combat/combatai.h"
+#include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
@@ -16,6 +18,7 @@
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
 #include "models/gob.h"
+#include "scene/animinstance.h"
 #include "objects/animbase.h"
 #include "objects/creatureblueprint.h"
 #include "objects/gameobject.h"
@@ -25,10 +28,11 @@
 #include "objects/icampaign.h"
 #include "objects/igameoptions.h"
 #include "platform/crt/crt.h"
-#include "app/appbase.h"
-#include "app/appglobals.h"
 
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <strings.h>
 
 namespace status_effects
 {
@@ -46,6 +50,9 @@ constexpr int32_t kKnockbackTable = 75;
 constexpr int32_t kDyingTypeTable = 52;
 constexpr int32_t kDecapitateTable = 68;
 constexpr int32_t kAppearanceTable = 3;
+constexpr int32_t kReadyAnimationTable = 138;
+// The queue kind of a scripted reaction: outside the queue's own kinds, it plays as a plain entry.
+constexpr int32_t kReactionKind = 65;
 
 // Effect rows the handlers build.
 constexpr int32_t kStunPulseEffectRow = 63;
@@ -111,6 +118,15 @@ int32_t IntAt(int32_t table, int32_t row, int32_t column, int32_t empty = 0)
     return value;
 }
 
+float FloatAt(int32_t table, int32_t row, int32_t column)
+{
+    const C2DA* pTable = Table(table);
+    float value = 0.0f;
+    if (!HasRow(pTable, row) || !pTable->GetFloatByIndex(row, column, value) || !std::isfinite(value))
+        return 0.0f;
+    return value;
+}
+
 // Seconds as the crust timer's milliseconds.
 int32_t Milliseconds(float seconds)
 {
@@ -171,7 +187,7 @@ void ResetCollisionSweeps(CCreature& creature)
 // The creature's target: the player's is the one its input follows, another creature's its own.
 void SetCreatureTarget(CCreature& creature, uint32_t targetId)
 {
-    creature.m_Targeting.SetTargetId(targetId);
+    creature.SetTarget(targetId, 0);
 }
 
 bool IsPlayer(const CCreature& creature)
@@ -206,8 +222,10 @@ bool BodyPlays(CCreature& creature, const char* animation)
 
 void InterruptAndReady(CCreature& creature)
 {
-    if (creature.m_pAnimQueue != nullptr)
-        creature.m_pAnimQueue->PlayReady(-1.0f);
+    if (creature.m_pAnimQueue == nullptr)
+        return;
+    creature.m_pAnimQueue->Interrupt(1, 0);
+    creature.m_pAnimQueue->PlayReady(-1.0f);
 }
 
 void PlayReady(CCreature& creature)
@@ -216,13 +234,54 @@ void PlayReady(CCreature& creature)
         creature.m_pAnimQueue->PlayReady(-1.0f);
 }
 
-// Whether the ready animation the queue picks for the creature's statuses is the plain "ready".
-bool ReadyIsPlain(CCreature& /*creature*/)
+// The name of the ready animation the creature's statuses call for (the ready-animation table, 138): the
+// row by status, then its fallback rows while neither model has the named animation. The chain is cut
+// after as many steps as the table has rows, so fallback rows that name each other end.
+CQorString ReadyAnimationName(CCreature& creature)
 {
-    return true;
+    int32_t row = 0;
+    if (creature.HasStatus(36) && !(creature.IsLargeCreature() && creature.GetAppearanceType() != 55))
+        row = 1;
+    else if (creature.HasStatus(2))
+        row = 2;
+    else if (creature.HasStatus(50))
+        row = 3;
+    else if (creature.HasStatus(53))
+        row = 4;
+    else if (creature.HasStatus(78))
+        row = 5;
+    else if (creature.HasStatus(77))
+        row = 7;
+    else if (creature.HasStatus(79))
+        row = 8;
+    const C2DA* pTable = Table(kReadyAnimationTable);
+    CQorString name;
+    Gob* pBody = BodyModel(creature);
+    Gob* pHead = HeadModel(creature);
+    for (int32_t step = 0; pTable != nullptr && HasRow(pTable, row) && step < pTable->GetRowCount(); ++step)
+    {
+        pTable->GetCellString(row, 0, name);
+        float length = 0.0f;
+        const char* owner = nullptr;
+        if ((pBody != nullptr && pBody->HasAnimation(name.CStr(), &length, &owner)) ||
+            (pHead != nullptr && pHead->HasAnimation(name.CStr(), &length, &owner)))
+            break;
+        row = IntAt(kReadyAnimationTable, row, 3, -1);
+    }
+    return name;
 }
 
-void InterruptQueue(CCreature& /*creature*/) {}
+// Whether the ready animation the queue picks for the creature's statuses is the plain "ready".
+bool ReadyIsPlain(CCreature& creature)
+{
+    return strcasecmp(ReadyAnimationName(creature).CStr(), "ready") == 0;
+}
+
+void InterruptQueue(CCreature& creature)
+{
+    if (creature.m_pAnimQueue != nullptr)
+        creature.m_pAnimQueue->Interrupt(1, 0);
+}
 
 int32_t CurrentQueueKind(CCreature& creature)
 {
@@ -249,9 +308,10 @@ bool QueueAnimation(CCreature& creature, int32_t animation, int32_t kind)
     return creature.m_pAnimQueue->QueueEntry(&entry, 0) != 0;
 }
 
-void GetUp(CCreature& creature, int32_t /*faceDown*/, int32_t /*animation*/)
+void GetUp(CCreature& creature, int32_t faceDown, int32_t animation)
 {
-    PlayReady(creature);
+    if (creature.m_pAnimQueue != nullptr)
+        creature.m_pAnimQueue->GetUp(faceDown, animation);
 }
 
 // ---- Shared by the status pair (types 5 and 29)
@@ -296,6 +356,46 @@ void SetDead(CCreature& creature)
     }
 }
 
+// Out of combat a dying creature is dead once its body has played "diebck2" to the end.
+struct DeathListener
+{
+    Gob* m_pBody = nullptr;
+    AnimationEventListener* m_pListener = nullptr;
+};
+
+std::map<uint32_t, DeathListener>& DeathListeners()
+{
+    static std::map<uint32_t, DeathListener> listeners;
+    return listeners;
+}
+
+void OnDeathAnimationEvent(Gob* pBody, const char* event, void* user, int32_t /*argument*/)
+{
+    if (event == nullptr || strncasecmp(event, "done", 4) != 0 || std::strcmp(event + 4, "diebck2") != 0)
+        return;
+    const uint32_t creatureId = uint32_t(reinterpret_cast<uintptr_t>(user));
+    auto found = DeathListeners().find(creatureId);
+    if (found != DeathListeners().end() && found->second.m_pBody == pBody)
+    {
+        AnimationEventListener* pListener = found->second.m_pListener;
+        DeathListeners().erase(found);
+        pBody->RemoveAnimationEvent(pListener);
+    }
+    CCreature* pCreature = CreatureOf(GameObjectServices::FindObject(creatureId));
+    if (pCreature != nullptr && pCreature->HasStatus(CCreature::kStatusDying))
+        SetDead(*pCreature);
+}
+
+void ListenForDeathAnimation(CCreature& creature, Gob& body)
+{
+    DeathListener& entry = DeathListeners()[creature.GetObjectId()];
+    if (entry.m_pBody == &body && entry.m_pListener != nullptr)
+        return;
+    entry.m_pBody = &body;
+    entry.m_pListener = body.AddAnimationEvent(&OnDeathAnimationEvent, "*",
+                                               reinterpret_cast<void*>(uintptr_t(creature.GetObjectId())), 0, 1);
+}
+
 // The creature's death as the dying effect starts it: its effects stripped, dying and without health,
 // scripts told, the death animation and the dying type's crusts.
 void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
@@ -313,16 +413,25 @@ void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
     const int32_t transfer = Int(kDyingTypeTable, row, "StatTransfer");
     if (transfer >= 1)
         ApplySpawned(creature, CEffectListHandler::CreateEffect(kStatTransferEffectRow, transfer));
-    if (creature.m_bInCombat != 0 && creature.m_pAnimQueue != nullptr)
+    if (creature.m_bInCombat != 0)
     {
-        const int32_t animation = Int(kDyingTypeTable, row, "Animation");
-        if (animation > 0)
-            QueueAnimation(creature, animation, 4);
+        // A creature that lies knocked back keeps lying there: no death animation is queued over it.
+        const bool noMove = creature.m_pCombatReaction == nullptr || creature.m_pCombatReaction->m_nMoveId == -1 ||
+                            GameObjectServices::InCutscene();
+        const int32_t kind = CurrentQueueKind(creature);
+        const bool lying = noMove && (kind == 5 || kind == 6) &&
+                           !creature.HasStatusWithParam(CCreature::kStatusForcedMove, 16) &&
+                           !creature.HasStatusWithParam(CCreature::kStatusForcedMove, 1);
+        if (!lying && creature.m_pAnimQueue != nullptr)
+            creature.m_pAnimQueue->QueueDeath(Int(kDyingTypeTable, row, "Animation"));
     }
     else
     {
         creature.PlayAnimation(300, 1.0f, 0, 0, 0);
-        if (deactivate >= 1 || BodyModel(creature) == nullptr)
+        Gob* pBody = BodyModel(creature);
+        if (deactivate < 1 && pBody != nullptr)
+            ListenForDeathAnimation(creature, *pBody);
+        else
             SetDead(creature);
     }
     if (deactivate < 1)
@@ -332,6 +441,9 @@ void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
         creature.VisualEffect_DestroyAll();
         CCrustEffect::DestroyAllForObject(creature.GetObjectId());
     }
+    const int32_t areaEffect = Int(kDyingTypeTable, row, "AreaVisualEffect");
+    if (areaEffect >= 1 && areaEffect <= 0xFFFF)
+        creature.VisualEffect_CreateInArea(uint16_t(areaEffect), 1, 0, 0, 0.0f, creature.GetPosition());
     const int32_t crust = Int(kDyingTypeTable, row, "CrustEffect");
     if (crust >= 1)
     {
@@ -339,6 +451,18 @@ void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
             CCrustEffect::Remove(creature.GetObjectId(), crust, 0);
         else
             CCrustEffect::Create(crust, creature.GetObjectId(), 3, CCrustEffect::kTimerByAnimation, 0, 0, 1);
+    }
+    if (Int(kDyingTypeTable, row, "Invisible") >= 1 && creature.GetCreatureAnimBase() != nullptr)
+    {
+        for (Gob* pModel : {BodyModel(creature), HeadModel(creature)})
+        {
+            if (pModel == nullptr)
+                continue;
+            pModel->SetModAlpha(0.0f);
+            pModel->SetHidden();
+        }
+        if (!creature.HasStatus(56))
+            creature.SetStatus(56, 1, -1, 2.0f);
     }
     if (creature.m_bUseDefaultDeath != 0)
         creature.m_bUseDefaultDeath = Int(kDyingTypeTable, row, "UseDefaultDeathType");
@@ -379,9 +503,14 @@ bool IsActiveHenchmanId(uint32_t objectId)
 
 CCombat* CombatManager()
 {
-    return g_pAppBase != nullptr ? g_pAppBase->m_pCombat : nullptr;
+    return CCombatAI::GetCombatManager();
 }
 } // namespace status_effects
+
+void SetCreatureDead(CCreature& creature)
+{
+    status_effects::SetDead(creature);
+}
 
 // ---- Type 5: status ------------------------------------------------------------------------------------------------
 
@@ -1001,6 +1130,58 @@ int32_t CEffectListHandler::OnApplyEffectKnockback(CEffectListHandler* /*pHandle
         return 1;
     if (!HasRow(Table(kKnockbackTable), row))
         return 1;
+    CKnockback* pKnock = creature.m_pKnockback.get();
+    if (pKnock == nullptr)
+        return 1;
+    pKnock->Reset();
+    pKnock->m_nSource = pEffect->m_nCreator == creature.GetObjectId() ? pEffect->GetObjectRef(0) : pEffect->m_nCreator;
+    const int32_t slide = IntAt(kKnockbackTable, row, 1);
+    const float distance = FloatAt(kKnockbackTable, row, 2);
+    float speed = FloatAt(kKnockbackTable, row, 3);
+    const int32_t rowAnimation = IntAt(kKnockbackTable, row, 4, -1);
+    const int32_t rowKind = IntAt(kKnockbackTable, row, 5, 6);
+    const int32_t rowClass = IntAt(kKnockbackTable, row, 6);
+    if (IntAt(kKnockbackTable, row, 7) != 0 && IsPlayer(creature))
+        return 1;
+    const int32_t getUp = IntAt(kKnockbackTable, row, 8, -1);
+    const int32_t request = pEffect->GetInteger(1);
+    int32_t animation = -1;
+    int32_t kind = CKnockback::kKindCrusted;
+    int32_t dirClass = rowClass;
+    // A held creature, and a row without a reaction animation (-1), take the crusted kind and the row's
+    // class; a row animation is used as it stands; 0 lets the controller choose.
+    if (creature.HasStatus(CCreature::kStatusHeld))
+        speed = 10.0f;
+    else if (rowAnimation != 0 && rowAnimation != -1)
+    {
+        animation = rowAnimation;
+        kind = rowKind;
+    }
+    else if (rowAnimation == 0)
+    {
+        pKnock->ChooseReaction(request);
+        dirClass = pKnock->m_nDirClass;
+        animation = pKnock->m_nReactionAnim;
+        kind = pKnock->m_nKind;
+    }
+    if (dirClass == -1)
+    {
+        pKnock->ComputeDirection(request);
+        dirClass = pKnock->m_nDirClass;
+    }
+    pKnock->m_bSlide = slide;
+    if (slide != 0)
+    {
+        pKnock->m_fDistance = distance;
+        pKnock->m_fSpeed = speed;
+    }
+    pKnock->m_vStart = creature.GetPosition();
+    pKnock->m_nRow = row;
+    pKnock->m_nGetUpAnim = getUp;
+    pKnock->m_nReactionAnim = animation;
+    pKnock->m_nKind = kind;
+    pKnock->m_nDirClass = dirClass;
+    pKnock->Start(1);
     return 1;
 }
 
@@ -1011,8 +1192,44 @@ int32_t CEffectListHandler::OnApplyEffectReaction(CEffectListHandler* /*pHandler
 {
     using namespace status_effects;
     CCreature* pCreature = HandlerCreature(pObject, pEffect);
-    if (pCreature == nullptr || pEffect == nullptr)
+    if (pCreature == nullptr || pEffect == nullptr || pCreature->m_pKnockback == nullptr)
         return 1;
+    CCreature& creature = *pCreature;
+    CCreature* pAttacker = CreatureOf(GameObjectServices::FindObject(creature.m_pKnockback->m_nSource));
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    const bool byPlayer = pAttacker != nullptr && pPlayer != nullptr && pAttacker == pPlayer;
+    if (creature.IsDeadOrDying() || pAttacker == nullptr || creature.IsDeathPrevented(1) ||
+        (!byPlayer && creature.IsActiveHenchman()))
+        return 1;
+
+    creature.SetStatus(CCreature::kStatusForcedMove, 0, -1, 2.0f);
+    creature.SetStatus(6, 0, -1, 2.0f);
+    if (CGameObject_AI* pAI = creature.GetAI())
+        pAI->ClearAllActions();
+    const int32_t table = pEffect->m_n2DA;
+    const int32_t row = pEffect->m_nRowIndex;
+    const int32_t animation = IntAt(table, row, 1);
+    const int32_t cameraEvent = IntAt(table, row, 2);
+    const int32_t visualEffect = IntAt(table, row, 3);
+    const float value = FloatAt(table, row, 4);
+    creature.SetStatus(CSinkReaction::kStatusSinking, 1, -1, 2.0f);
+    if (animation != -1)
+        QueueAnimation(creature, animation, kReactionKind);
+    if (byPlayer)
+    {
+        creature.VisualEffect_Destroy(8009);
+        if (cameraEvent != 0)
+            pPlayer->SendCombatCameraEvent(cameraEvent);
+    }
+    if (visualEffect > 0)
+        ImpactVisualEffect(creature, visualEffect);
+    if (CSinkReaction* pSink = creature.m_pSinkReaction.get())
+    {
+        pSink->m_fDepthLimit = value;
+        pSink->m_nVisualEffect = visualEffect > 0 && visualEffect <= 0xFFFF ? uint16_t(visualEffect) : 0;
+        pSink->m_fDepth = 0.0f;
+        pSink->m_nStep = 0;
+    }
     return 1;
 }
 
@@ -1100,6 +1317,8 @@ int32_t CEffectListHandler::OnApplyEffectDead(CEffectListHandler* /*pHandler*/, 
     if (IsPlayer(creature))
     {
         SetCreatureTarget(creature, kNoObject);
+        if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
+            pCampaign->StartPlayerDeathSequence();
     }
     else if (restoring == 1)
     {
@@ -1211,8 +1430,13 @@ int32_t CEffectListHandler::OnApplyEffectResurrect(CEffectListHandler* /*pHandle
                 pEffects->RemoveEffect(pDeath);
         }
     }
+    // The status list empties; only held statuses are switched off, so that the side effects of switching
+    // one off (focus mode's) run only where it was on.
     for (int status = 0; status < CCreature::kStatusCount; ++status)
-        creature.SetStatus(status, 0, -1, 2.0f);
+    {
+        if (creature.HasStatus(status))
+            creature.SetStatus(status, 0, -1, 2.0f);
+    }
     if (pEffect->GetInteger(0) != 0)
         creature.SignalCombatTriggers(0);
     creature.SetHealth(creature.GetHealthBase());

@@ -2,11 +2,10 @@
 // attacker's hit window, and each frame's sweeps that turn touches into contacts.
 #include "combat/combatcd.h"
 
-#include "app/appbase.h"
-#include "app/appglobals.h"
 #include "base/qordebug.h"
 #include "combat/cdtree.h"
 #include "combat/combat.h"
+#include "combat/combatai.h"
 #include "combat/effectlodmanager.h"
 #include "combat/gameeffect.h"
 #include "combat/styleanimstorage.h"
@@ -44,6 +43,7 @@ constexpr uint16_t kHitPlaceableEvent = 4;
 constexpr float kHitTowardsViewer = 0.1f;
 
 CCombatCD* g_pInstalledCollision = nullptr;
+CCombatCD::AnimLookupFn g_fnAnimLookup;
 
 bool HitIsPlayer(uint32_t id)
 {
@@ -86,8 +86,8 @@ CCombatCD* CCombatCD::GetActive()
 {
     if (g_pInstalledCollision != nullptr)
         return g_pInstalledCollision;
-    return g_pAppBase != nullptr && g_pAppBase->m_pCombat != nullptr ? g_pAppBase->m_pCombat->GetCollision()
-                                                                      : nullptr;
+    CCombat* pCombat = CCombatAI::GetCombatManager();
+    return pCombat != nullptr ? pCombat->GetCollision() : nullptr;
 }
 
 void CCombatCD::SetActive(CCombatCD* pCollision)
@@ -97,8 +97,15 @@ void CCombatCD::SetActive(CCombatCD* pCollision)
 
 // ---- Table look-ups
 
+void CCombatCD::SetAnimLookup(AnimLookupFn lookup)
+{
+    g_fnAnimLookup = std::move(lookup);
+}
+
 const CStyleAnim* CCombatCD::FindAnim(int32_t style, int32_t anim)
 {
+    if (g_fnAnimLookup)
+        return g_fnAnimLookup(style, anim);
     if (style < 0)
         return nullptr;
     const CStyleStorage* pStorage = CStyleTable::Shared().GetStorage(uint32_t(style));
@@ -420,14 +427,15 @@ void CCombatCD::OnContact(int32_t index, int32_t part, int32_t queue)
     if (playerAttacks || EffectBudgetAllows())
         pVictim->VisualEffect_CreateInArea(kHitSpark, 1, 1, 0, 0.0f, hitPoint);
 
-    // From the front when the attacker stands within 90 degrees of where the victim faces.
+    // From the front when the attacker stands within 90 degrees of where the victim faces; an attacker
+    // straight ahead (a dot product of 1, or a rounding above it) is in front too.
     Vector toAttacker = pAttacker->GetPosition() - pVictim->GetPosition();
     const float length = Vector::Length(toAttacker);
     int32_t frontal = 0;
     if (length > 0.0f)
     {
         const float dot = Vector::Dot(toAttacker * (1.0f / length), pVictim->GetOrientation());
-        frontal = dot > 0.0f && dot < 1.0f ? 1 : 0;
+        frontal = dot > 0.0f ? 1 : 0;
     }
 
     if (pVictim->HasStatus(kHitStatusDisarmedRecheck))

@@ -101,11 +101,18 @@ void ResolveSetOrigin(CGameEffect& effect, int32_t code)
     effect.m_nSubtype = subtype;
 }
 
+CCombatCD::EffectSinkFn g_fnEffectSink;
+
 // Applies to the creature when it still exists; the effect is deleted otherwise.
-void ResolveApply(uint32_t targetId, CGameEffect* pEffect)
+void ResolveApply(uint32_t targetId, int32_t row, CGameEffect* pEffect)
 {
     if (pEffect == nullptr)
         return;
+    if (g_fnEffectSink)
+    {
+        g_fnEffectSink(targetId, row, pEffect);
+        return;
+    }
     CCreature* pTarget = ResolveCreature(targetId);
     if (pTarget == nullptr)
     {
@@ -146,6 +153,11 @@ const char* ImprovisedCue(const CCreature* pCreature)
     return style >= 0 && style < 4 ? kImprovisedHitCues[style] : nullptr;
 }
 } // namespace
+
+void CCombatCD::SetEffectSink(EffectSinkFn sink)
+{
+    g_fnEffectSink = std::move(sink);
+}
 
 // ---- Who may be hit
 
@@ -192,7 +204,7 @@ void CCombatCD::ApplyMoveStatusEffect(CCreature* pAttacker, CCreature* pVictim, 
     pEffect->SetInteger(1, 0);
     pEffect->SetHostile(1);
     pEffect->SetInteger(2, IsMoveUnblockable(style, anim) != 0 ? 0 : 1);
-    ResolveApply(pVictim->GetObjectId(), pEffect);
+    ResolveApply(pVictim->GetObjectId(), kRowMoveStatus, pEffect);
 }
 
 // ---- Sounds
@@ -343,7 +355,7 @@ void CCombatCD::ResolveHit(uint32_t attacker, uint32_t victim, int32_t anim, int
             }
             pEffect->SetObject(0, victim);
             pEffect->SetObject(1, attacker);
-            ResolveApply(victim, pEffect);
+            ResolveApply(victim, pAnim->m_nEffectRow, pEffect);
         }
     }
 
@@ -376,7 +388,7 @@ void CCombatCD::ResolveHit(uint32_t attacker, uint32_t victim, int32_t anim, int
                 pEffect->SetCreator(victim);
                 pEffect->SetHostile(1);
                 pEffect->m_fDuration += durationMult;
-                ResolveApply(attacker, pEffect);
+                ResolveApply(attacker, kRetaliationRows[column - 2], pEffect);
             }
             int32_t visual = 0;
             uint16_t visualId = 0;
@@ -409,7 +421,7 @@ void CCombatCD::ResolveHit(uint32_t attacker, uint32_t victim, int32_t anim, int
             {
                 pEffect->SetCreator(attacker);
                 pEffect->m_fDuration += ResolveDurationMult(*pAttacker);
-                ResolveApply(victim, pEffect);
+                ResolveApply(victim, effectRow, pEffect);
             }
     }
 
@@ -436,7 +448,7 @@ void CCombatCD::ResolveHit(uint32_t attacker, uint32_t victim, int32_t anim, int
         pEffect->SetInteger(4, style);
         pEffect->SetHostile(unblockable);
         pEffect->m_nSpellId = style;
-        ResolveApply(victim, pEffect);
+        ResolveApply(victim, row, pEffect);
     };
 
     if (health != 0)
@@ -463,7 +475,7 @@ void CCombatCD::ResolveHit(uint32_t attacker, uint32_t victim, int32_t anim, int
             pCost->SetCreator(attacker);
             pCost->SetHostile(1);
             pCost->SetFloat(0, chiMult);
-            ResolveApply(attacker, pCost);
+            ResolveApply(attacker, kRowChiCost, pCost);
         }
         if (CGameEffect* pStrike = ResolveMakeEffect(kRowHealthDamage, unit))
         {
@@ -471,7 +483,7 @@ void CCombatCD::ResolveHit(uint32_t attacker, uint32_t victim, int32_t anim, int
             pStrike->m_nSpellId = currentStyle;
             pStrike->SetInteger(4, currentStyle);
             pStrike->SetFloat(0, chiMult);
-            ResolveApply(victim, pStrike);
+            ResolveApply(victim, kRowHealthDamage, pStrike);
         }
     }
 

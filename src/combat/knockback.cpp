@@ -67,7 +67,7 @@ Gob* KnockBody(CCreature& creature)
     return pBase != nullptr ? pBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
 }
 
-// The reaction entry the queue plays for the knock.
+// The reaction entry the queue plays for the knock: the current style at level 1, continuing what went before.
 CAnimQueueEntry KnockEntry(CCreature& creature, int32_t anim, int32_t kind)
 {
     CAnimQueueEntry entry;
@@ -75,6 +75,7 @@ CAnimQueueEntry KnockEntry(CCreature& creature, int32_t anim, int32_t kind)
     entry.m_nKind = kind;
     entry.m_nStyle = creature.GetCurrentStyleId();
     entry.m_nStyleLevel = 1;
+    entry.m_bKeep = 1;
     return entry;
 }
 
@@ -292,6 +293,18 @@ void CKnockback::Start(int32_t active)
         return;
     }
 
+    // Queueing the knock's own entry may ask the controller to start again (a kind-6 entry while status 7
+    // is off); that request is the knock already under way.
+    if (m_bStarting)
+        return;
+    m_bStarting = true;
+    StartKnock();
+    m_bStarting = false;
+}
+
+void CKnockback::StartKnock()
+{
+    CCreature& creature = *m_pCreature;
     m_bActive = 1;
     m_fAnimLength = 0.0f;
     creature.SetStatus(kKnockStatusKnockedDown, 0, -1, 2.0f);
@@ -344,7 +357,17 @@ void CKnockback::Start(int32_t active)
         }
     }
 
-    // The slide itself: the body is carried to the target at the knock's speed.
+    // The slide itself: the body is carried to the target at the knock's speed. The slide action reads the
+    // knock's kind (a fallen creature slides on only for a knock) and its direction from the move record.
+    if (CCombatMoveState* pMove = creature.m_pCombatReaction.get())
+    {
+        pMove->m_nKind = m_nKind;
+        pMove->m_nMoveId = -1;
+        pMove->m_vDirection = m_vDirection;
+        pMove->m_vTarget = m_vTarget;
+        pMove->m_fDistance = m_fDistance;
+        pMove->m_bArrived = false;
+    }
     const float x = m_vTarget.x;
     const float y = m_vTarget.y;
     const float z = m_vTarget.z;

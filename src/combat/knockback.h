@@ -60,6 +60,11 @@ public:
     float GetAnimLength() const;
     // A personal radius of at least 1.0 on an appearance other than 55.
     bool IsLargeTarget() const;
+    // The slide's end from the start, direction (the class's when zero) and distance, or the given target:
+    // at most 1.0 away for a large target with a reaction animation (outside cutscenes), stopped where the
+    // walk-mesh test is blocked, and the start itself when the area has no ground there. The owner's path
+    // request takes it as its destination.
+    void ComputeSlideTarget();
     // 1 starts the knock, 0 stops it.
     void Start(int32_t active);
 
@@ -84,8 +89,9 @@ public:
     float m_fSavedDistance = 0.0f;
 
 private:
+    // Start (1) itself.
+    void StartKnock();
+    bool m_bStarting = false;
     // The owner's facing, or (0, 1, 0) when it has none.
     Vector GetFacing() const;
-    // The slide's end: at most 1.0 for a large target, stopped at the wall, the start when off the mesh.
-    void ComputeSlideTarget();
 };

@@ -655,6 +655,9 @@ public:
     int32_t DoEvade(float x, float y, int32_t parameter);
     // The body model's animation events: the end of an evade, its "Evade" mark, the "slam".
     void OnAnimationEvent(const char* event);
+    // A "done<name>" event of the body that the combat animation queue waits for goes to it (not the dead
+    // poses, nor the ready and pause loops).
+    void ForwardDoneEventToCombatQueue(const char* event);
     // The evade part of it: the end of an evade and its "Evade" mark (the activation's listener).
     void OnEvadeAnimationEvent(const char* event);
     // The talk listener of the activation: a talking spirit's crusts follow its talk and face events.

@@ -3,6 +3,8 @@
 // events, among them the "Cast" event of a fighting-style move's animation, which casts the move's spell.
 #include "creatures/creature_cast.h"
 
+#include "combat/combatcd.h"
+
 #include "creatures/creature.h"
 
 #include "base/2da.h"
@@ -107,7 +109,16 @@ float ICastServices::GetStyleRangeScale(const CCreature& /*creature*/)
     return 1.0f;
 }
 
-void ICastServices::ResolveHit(CCreature& /*caster*/, uint32_t /*targetId*/, int32_t /*style*/, int32_t /*move*/) {}
+void ICastServices::ResolveHit(CCreature& caster, uint32_t targetId, int32_t style, int32_t move)
+{
+    // A hit the creature makes itself: the move stands for the animation, it deals damage, lands where the
+    // target stands and is never answered by retaliation.
+    CCombatCD* pCollision = CCombatCD::GetActive();
+    CGameObject* pTarget = targetId != kInvalidObjectId ? GameObjectServices::FindObject(targetId) : nullptr;
+    if (pCollision == nullptr || pTarget == nullptr || !pTarget->HasPositional())
+        return;
+    pCollision->ResolveHit(caster.GetObjectId(), targetId, move, style, -1, 1, pTarget->GetPosition(), 0, 0, 0, 1);
+}
 
 uint32_t ICastServices::FindNearestHostile(CCreature& /*caster*/)
 {

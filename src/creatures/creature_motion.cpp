@@ -385,6 +385,7 @@ void CCreature::OnAnimationEvent(const char* event)
     // The evade events reach the creature through its own activation listener, not through this one.
     if (event == nullptr)
         return;
+    ForwardDoneEventToCombatQueue(event);
     if (strcasecmp(event, "slam") == 0)
     {
         StopSlamCrust();

@@ -72,6 +72,9 @@ void CCreature::UpdateCombatStep(float frameTime)
         if (CCombatAI* pAI = FindCombatAI(); pAI != nullptr && Vector::Length(GetPosition() - m_vLastPosition) > 0.0f)
             ++pAI->m_nStepCounter;
     }
+    // The recovery after a combat animation runs out frame by frame; no order runs before it has.
+    if (m_nRecoveryCounter > 0)
+        --m_nRecoveryCounter;
     if (m_nCombatCounter > 0)
         --m_nCombatCounter;
     UpdateGroundPiles();

@@ -100,6 +100,8 @@ public:
     virtual std::unique_ptr<ICombatPlayerInput> CreatePlayerInput(CCombat& /*owner*/) { return nullptr; }
     // Holds (nonzero) or lets go of the combat input state while the player is in combat mode.
     virtual void HoldCombatInput(int32_t /*hold*/) {}
+    // The combat manager's player input forgets its buffered buttons (a transformation has ended).
+    virtual void ResetCombatPlayerInput() {}
     // Whether the game's window has the input focus; automatic targeting waits while it has not.
     virtual bool IsGameWindowActive() const { return true; }
     // The object the depth-of-field effect keeps in focus.

@@ -633,7 +633,8 @@ TEST_F(SaveGameEndToEnd, EffectsComeBackFromALoadWithTheTimeTheyHadLeftOnBothClo
     for (int32_t scripted : {0, 1})
     {
         CGameEffect* effect = new CGameEffect(1);
-        effect->m_nType = uint16_t(5 + scripted);
+        // A debug pulse line: kept on any creature without table data.
+        effect->m_nType = 54;
         effect->SetDurationType(1);
         effect->m_fDuration = 100.0f;
         effect->m_bScripted = scripted;

@@ -3,7 +3,9 @@
 #include "../creatures/creaturefixture.h"
 #include "../creatures/rulesandmodels.h"
 
+#include "combat/combat.h"
 #include "combat/combatai.h"
+#include "combat/combatservices.h"
 #include "combat/combataistyles.h"
 #include "combat/crusteffect.h"
 #include "combat/styleanimstorage.h"
@@ -12,6 +14,8 @@
 #include "creatures/creature.h"
 #include "platform/crt/crt.h"
 #include "world/area.h"
+#include "world/room.h"
+#include "writers/walkmeshwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +87,10 @@ protected:
         m_pRules->Put(CCombatAI::kDifficultyTable, DifficultyTable());
         m_pRules->Put(CCombatAI::kRankTable, RankTable());
         m_pRules->Put(CCombatAI::kAttackPatternTable, PatternTable());
+        vesktest::WriteFile(m_dir.Join("override") + "/CombatAIProb.2da", vesktest::Build2DAText(ModifierTable()));
         m_pRules->Load();
+        m_Combat.LoadCombatAIProb();
+        CCombatAI::SetCombatManager(&m_Combat);
 
         m_pOwner = Fighter(0, Vector(10.0f, 10.0f, 0.0f));
         m_pTarget = Fighter(1, Vector(10.0f, 22.0f, 0.0f));
@@ -93,10 +100,24 @@ protected:
     void TearDown() override
     {
         SetCombatAIStyles(nullptr);
+        CCombatAI::SetCombatManager(nullptr);
         CCombatAI::s_SeedClock = m_PreviousClock;
         CCrustEffect::ClearAll();
         m_pRules.reset();
         CreatureFixture::TearDown();
+    }
+
+    // Group 0 (the owner's statuses): status 2 replaces with +50 attack / -200 block, status 3 would add heal.
+    static vesktest::TwoDATable ModifierTable()
+    {
+        vesktest::TwoDATable t;
+        t.columns = {"Label", "Mode", "Attack", "Block", "Heal", "Move", "Switch", "Idle"};
+        t.rowLabels = {"1000", "1001", "1002", "1003"};
+        t.cells = {{"s0", "1", "0", "0", "0", "0", "0", "0"},
+                   {"s1", "1", "0", "0", "0", "0", "0", "0"},
+                   {"s2", "0", "50", "-200", "0", "0", "0", "0"},
+                   {"s3", "1", "0", "0", "500", "0", "0", "0"}};
+        return t;
     }
 
     static vesktest::TwoDATable CombatAITable()
@@ -161,6 +182,7 @@ protected:
     }
 
     std::function<uint32_t()> m_PreviousClock;
+    CCombat m_Combat;
     FakeStyles m_Styles;
     std::unique_ptr<creaturetest::ScopedRulesTables> m_pRules;
     CCreature* m_pOwner = nullptr;
@@ -262,6 +284,46 @@ TEST_F(CombatAITest, WeightsLoadFromTheRowOrTheCreatureAndRedistribute)
     EXPECT_EQ(ai.GetScriptValue(-1), 0);
 }
 
+TEST_F(CombatAITest, AReplacingModifierHidesTheLaterRowsOfItsGroup)
+{
+    CCombatAI& ai = AI();
+    m_pOwner->SetStatus(2, 1, -1, 2.0f);
+    m_pOwner->SetStatus(3, 1, -1, 2.0f);
+    float w[6] = {0.4f, 0.2f, 0.0f, 0.2f, 0.1f, 0.1f};
+    ai.ApplyProbModifiers(w);
+    // +50 / -200 balance to +50 / -50: block gives up half its weight, attack gains half of that, and the
+    // weights are normalised again; the heal row after the replacing row is not read.
+    EXPECT_FLOAT_EQ(w[1], 0.1f / 0.95f);
+    EXPECT_FLOAT_EQ(w[0], 0.45f / 0.95f);
+    EXPECT_FLOAT_EQ(w[2], 0.0f);
+    EXPECT_NEAR(Sum(w), 1.0f, 1e-5f);
+}
+
+TEST_F(CombatAITest, TheStepAgainstTheTargetQueuesAnAttackOnceRecovered)
+{
+    m_Styles.AddAttack(1, 11, 10, 0.0f, 30.0f);
+    m_pOwner->m_fCombatProb[0] = 1.0f;
+    for (int i = 1; i < 6; ++i)
+        m_pOwner->m_fCombatProb[i] = 0.0f;
+    ICombatServices& services = GetCombatServices();
+    services.StartCombat(*m_pOwner);
+    m_pOwner->m_nRecoveryCounter = 3;
+    services.SetCombatAITarget(*m_pOwner, m_pTarget, 1);
+    services.StartAttack(*m_pOwner);
+    services.AddAttacker(*m_pTarget, *m_pOwner);
+    EXPECT_FALSE(m_pOwner->m_pAnimQueue->IsBusy()) << "no order runs while recovering";
+    EXPECT_EQ(m_pOwner->GetCombatAI().GetOrders().GetNewestKind(), CCombatAIOrder::kAttack) << "but one is planned";
+
+    m_pOwner->m_nRecoveryCounter = 0;
+    services.SetCombatAITarget(*m_pOwner, m_pTarget, 1);
+    services.StartAttack(*m_pOwner);
+    ASSERT_TRUE(m_pOwner->m_pAnimQueue->IsBusy());
+    const CAnimQueueRing& ring = m_pOwner->m_pAnimQueue->GetRing();
+    ASSERT_GE(ring.FindKind(0), 0);
+    EXPECT_EQ(ring.GetSlot(ring.FindKind(0)).m_nMove, 1);
+    EXPECT_EQ(m_pOwner->GetCombatAI().GetLastOrderKind(), 0);
+}
+
 TEST_F(CombatAITest, RowsOutsideTheirTablesAreRefused)
 {
     // A combat template past the table falls back to the creature's own weights.
@@ -305,6 +367,24 @@ TEST_F(CombatAITest, StyleDataWithoutAttacksAndWithThem)
     EXPECT_EQ(ai.GetMoveGroup(0), (std::vector<int32_t>{1, 4}));
     EXPECT_EQ(ai.GetMoveGroup(1), (std::vector<int32_t>{2}));
     EXPECT_EQ(ai.GetMoveGroup(2), (std::vector<int32_t>{3}));
+}
+
+TEST_F(CombatAITest, ExtremeValuesFromDataDoNotOverflow)
+{
+    // Powers at the ends of the int32 range (the sanitizer build reports an overflow).
+    m_Styles.AddAttack(1, 11, INT32_MIN, 0.0f, 2.0f);
+    m_Styles.AddAttack(1, 12, INT32_MAX, 0.0f, 2.0f);
+    CCombatAI& ai = AI();
+    EXPECT_EQ(ai.GetMoveGroup(0).size() + ai.GetMoveGroup(1).size() + ai.GetMoveGroup(2).size(), 2u);
+    EXPECT_LE(ai.m_anBandLimits[0], ai.m_anBandLimits[1]);
+
+    // Mode values at the bottom of the range make the longest block.
+    m_pOwner->SetModeValue(0, INT32_MIN);
+    m_pOwner->SetModeValue(1, INT32_MIN);
+    ai.m_afBaseWeights[1] = 1.0f;
+    ai.PlanBlock(0);
+    ASSERT_EQ(ai.GetOrders().GetCount(), 1);
+    EXPECT_FLOAT_EQ(ai.GetOrders().GetAt(0).m_fAmount, 150.0f);
 }
 
 TEST_F(CombatAITest, ClassMovesOnlyForTheThreeClassCodes)
@@ -383,6 +463,39 @@ TEST_F(CombatAITest, BlocksAndHeals)
     ASSERT_EQ(ai.GetOrders().GetCount(), 1);
     EXPECT_EQ(ai.GetOrders().GetAt(0).m_nKind, CCombatAIOrder::kHeal);
     EXPECT_LE(ai.GetOrders().GetAt(0).m_fAmount, 4.0f);
+}
+
+TEST_F(CombatAITest, ABlockEndsUnlessItsDecisionWasAllBlock)
+{
+    struct Case
+    {
+        const char* what;
+        float frameBlock;
+        int32_t counter;
+        bool stillBlocking;
+        int32_t counterAfter;
+    };
+    const Case cases[] = {
+        {"all block: blocks on", 1.0f, 10, true, 65535},
+        {"a long block ends", 0.5f, 151, false, 0},
+        {"a short block near the target goes on", 0.5f, 20, true, 20},
+    };
+    m_pTarget->SetPosition(Vector(10.0f, 11.0f, 0.0f), 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CCombatAI& ai = AI();
+        ai.m_nForcedMode = 0;
+        m_pOwner->SetStatus(17, 1, -1, 2.0f);
+        m_pOwner->m_nBlockHold = c.counter;
+        // An order waits behind the recovery: the step neither plans anew nor executes.
+        m_pOwner->m_nRecoveryCounter = 1;
+        ai.GetOrders().Add({0, CCombatAIOrder::kNothing, 0.0f, {}});
+        ai.m_afFrameWeights[1] = c.frameBlock;
+        ai.UpdateAgainstTarget();
+        EXPECT_EQ(m_pOwner->HasStatus(17), c.stillBlocking);
+        EXPECT_EQ(m_pOwner->m_nBlockHold, c.counterAfter);
+    }
 }
 
 TEST_F(CombatAITest, EvadeTypeZeroChoosesByGapAndEvadeStyle)
@@ -468,6 +581,32 @@ TEST_F(CombatAITest, PauseLengthFollowsTheDifficulty)
     EXPECT_TRUE(ai.GetOrders().IsEmpty());
 }
 
+TEST_F(CombatAITest, ABlockOrderQueuesTheBlockAndTheQueueTakesItsLength)
+{
+    CCombatAI& ai = AI();
+    ai.GetOrders().Add({CCombatAI::kBlockAnimation, CCombatAIOrder::kAnimation, 60.0f, {}});
+    ai.GetOrders().ExecuteNewest(ai);
+    EXPECT_EQ(ai.GetLastOrderKind(), 1);
+    EXPECT_EQ(m_pOwner->m_nBlockAnimation, CCombatAI::kBlockAnimation);
+    ASSERT_EQ(ai.GetBlockTime(), 60) << "the queue took the block";
+    EXPECT_TRUE(m_pOwner->m_pAnimQueue->IsBusy());
+
+    // What the queue asks of the combat AI.
+    ICombatServices& services = GetCombatServices();
+    services.LoadBlockTimer(*m_pOwner);
+    EXPECT_EQ(m_pOwner->m_nBlockHold, 60);
+    ai.m_nRecoveryTime = 9;
+    services.StartRecoveryWait(*m_pOwner);
+    EXPECT_EQ(m_pOwner->m_nRecoveryCounter, 9);
+    EXPECT_FLOAT_EQ(services.GetReadySpeed(*m_pOwner), ai.GetReadyFactor());
+    EXPECT_FALSE(services.RefusesHitReactions(*m_pOwner));
+    ai.SetFlag(3, 1, 0);
+    EXPECT_TRUE(services.RefusesHitReactions(*m_pOwner));
+    ai.m_bBlockReacted = ai.m_bCounterReacted = 1;
+    services.ClearComboReactionFlags(*m_pOwner);
+    EXPECT_EQ(ai.m_bBlockReacted + ai.m_bCounterReacted, 0);
+}
+
 TEST_F(CombatAITest, RepeatedAttackStaysUntilItsCountIsSpent)
 {
     const int32_t move = m_Styles.AddAttack(1, 11, 10, 0.0f, 30.0f);
@@ -495,6 +634,54 @@ TEST_F(CombatAITest, NoMoveToABlockedCell)
     ASSERT_EQ(Area()->GetGrid().Create(4, 4, 10.0f, 0.0f, 0.0f, open), 1);
     EXPECT_EQ(ai.GetOrders().StartMove(ai), 1);
     EXPECT_EQ(ai.m_nMovementKind, -1);
+}
+
+TEST_F(CombatAITest, AnApproachStepsTowardsTheTargetAndABlockedStepCircles)
+{
+    auto geometry = std::make_shared<CRoomModelGeometry>();
+    const veskwriters::Bytes bytes =
+        veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(0, 0, 30, 30, 0.0f, 15, 15, 1, 15));
+    geometry->m_Data.Parse(bytes.data(), bytes.size());
+    auto room = std::make_unique<CRoom>(CQorString("ground"));
+    room->SetWalkMeshModel(geometry);
+    room->ComputeBounds();
+    Area()->AddRoom(std::move(room));
+    m_pOwner->SetPosition(Vector(10.0f, 10.0f, 0.0f), 0);
+    m_pOwner->GetAppearance();
+    m_Styles.record.m_fColumn14 = 2.0f;
+    CCreature::s_fFrameTimeOverride = 0.1f;
+
+    CCombatAI& ai = AI();
+    ai.PlanApproach(5.0f);
+    ai.GetOrders().ExecuteNewest(ai);
+    ASSERT_EQ(ai.m_bMoving, 1);
+    EXPECT_EQ(ai.GetLastOrderKind(), 3);
+    const float before = m_pOwner->GetPosition().y;
+    EXPECT_TRUE(ai.UpdateMovement(0.1f));
+    // Walk speed 2.0 over 0.1 s, engaged: between 0.15 and 0.267 a step.
+    EXPECT_GT(m_pOwner->GetPosition().y - before, 0.14f);
+    EXPECT_LT(m_pOwner->GetPosition().y - before, 0.27f);
+    EXPECT_EQ(ai.m_bActing, 1);
+
+    // Facing away from the move ends it.
+    m_pOwner->SetFacingImmediate(Vector(0.0f, -1.0f, 0.0f));
+    EXPECT_FALSE(ai.UpdateMovement(0.1f));
+    EXPECT_EQ(ai.m_bMoving, 0);
+
+    // A step off the ground is refused: the fighter circles (a new movement order) and stops.
+    m_pOwner->SetPosition(Vector(10.0f, 29.9f, 0.0f), 0);
+    m_pOwner->SetFacingImmediate(Vector(0.0f, 1.0f, 0.0f));
+    m_pTarget->SetPosition(Vector(10.0f, 45.0f, 0.0f), 0);
+    ai.SetTarget(m_pOwner->GetObjectId(), m_pTarget->GetObjectId(), 1);
+    ai.GetOrders().Clear();
+    m_pOwner->SetStatus(44, 0, -1, 2.0f); // the turn to the target is over
+    ai.PlanApproach(5.0f);
+    ai.GetOrders().ExecuteNewest(ai);
+    ASSERT_EQ(ai.m_bMoving, 1);
+    EXPECT_FALSE(ai.UpdateMovement(0.1f));
+    EXPECT_EQ(ai.m_bMoving, 0);
+    EXPECT_EQ(ai.GetOrders().GetNewestKind(), CCombatAIOrder::kMove);
+    CCreature::s_fFrameTimeOverride = -1.0f;
 }
 
 TEST(CombatAIOrderList, StackOfAtMostTen)

@@ -13,6 +13,8 @@
 
 #include "effects_fixture.h"
 
+#include "models/gob.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -142,6 +144,67 @@ std::string DyingTypeTable()
     return vesktest::Build2DAText(t);
 }
 
+std::string InvisibleTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Alpha", "CrustEffect"};
+    t.Row({"none", "****", "****"});
+    t.Row({"faded", "0.25", "9"});
+    return vesktest::Build2DAText(t);
+}
+
+// Table 138: the plain row's animation is missing and its fallback rows name each other.
+std::string CyclicReadyTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Speed", "Blend", "Fallback"};
+    t.Row({"nosuch", "****", "****", "2"});
+    t.Row({"ready36", "****", "****", "****"});
+    t.Row({"other", "****", "****", "0"});
+    return vesktest::Build2DAText(t);
+}
+
+// Table 75: row 1 knocks with animation 41, row 2 never knocks the player, row 27 is the blocked knock.
+std::string KnockbackTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Slide", "Distance", "Speed", "Animation", "Kind", "Class", "NotPlayer", "GetUp"};
+    for (int row = 0; row < 28; ++row)
+    {
+        if (row == 1)
+            t.Row({"plain", "0", "****", "****", "41", "7", "1", "0", "****"});
+        else if (row == 2)
+            t.Row({"notplayer", "0", "****", "****", "41", "7", "1", "1", "****"});
+        else if (row == 27)
+            t.Row({"blocked", "1", "2.0", "4.0", "34", "5", "0", "0", "50"});
+        else
+            t.Row({"r" + std::to_string(row), "****", "****", "****", "****", "****", "****", "****", "****"});
+    }
+    return vesktest::Build2DAText(t);
+}
+
+// A scripted reaction table (named by the effect's 2DA): row 1 plays nothing and sinks 2.5 deep.
+constexpr int32_t kReactionTable = 140;
+std::string ReactionTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Animation", "Camera", "Visual", "Value"};
+    t.Row({"none", "****", "****", "****", "****"});
+    t.Row({"sink", "-1", "0", "0", "2.5"});
+    t.Row({"played", "20", "0", "0", "1.0"});
+    return vesktest::Build2DAText(t);
+}
+
+// Table 18: style 1 may evade.
+std::string StyleTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "EvasionAllowed"};
+    t.Row({"none", "0"});
+    t.Row({"evader", "1"});
+    return vesktest::Build2DAText(t);
+}
+
 class StatusEffectsTest : public effectstest::EffectsTest
 {
 protected:
@@ -150,6 +213,7 @@ protected:
         std::map<int, std::string> tables = EffectsTest::Tables();
         tables[3] = AppearanceTable();
         tables[6] = EffectDefinitions();
+        tables[18] = StyleTable();
         tables[49] = StunTable();
         tables[52] = DyingTypeTable();
         tables[61] = StatusTable();
@@ -157,6 +221,10 @@ protected:
         tables[68] = DecapitateTable();
         tables[69] = HostTable();
         tables[83] = FactionStatusTable();
+        tables[75] = KnockbackTable();
+        tables[94] = InvisibleTable();
+        tables[kReactionTable] = ReactionTable();
+        tables[138] = CyclicReadyTable();
         tables[160] = MultiStatusTable();
         return tables;
     }
@@ -241,6 +309,32 @@ TEST_F(StatusEffectsTest, ANonStackableStatusIsRefusedForTheRowItHolds)
     EXPECT_EQ(Remove(creature, *first), 1);
     EXPECT_FALSE(creature->HasStatusWithParam(40, 1));
     EXPECT_TRUE(creature->HasStatusWithParam(40, 2)) << "only the effect's own entry goes";
+}
+
+// The ready-animation rows whose fallbacks name each other end after one pass over the table.
+TEST_F(StatusEffectsTest, ReadyAnimationFallbacksThatLoopStillEnd)
+{
+    CCreature* creature = m_Creatures[0];
+    EXPECT_EQ(Apply(creature, *Effect(5, 1)), 0);
+    EXPECT_TRUE(creature->HasStatusWithParam(40, 1));
+}
+
+// Invisibility fades body and head (and the player's own opacity) to "Alpha", wears its crust for the
+// effect's duration with status 68, and gives everything back at removal.
+TEST_F(StatusEffectsTest, InvisibilityFadesTheCreatureUntilItIsRemoved)
+{
+    auto effect = Effect(36, 1);
+    effect->m_fDuration = 4.0f;
+    ASSERT_EQ(Apply(m_pPlayer, *effect), 0);
+    EXPECT_FLOAT_EQ(m_pPlayer->m_fDestAlpha, 0.25f);
+    EXPECT_TRUE(m_pPlayer->HasStatus(68));
+    CCrustEffect* crust = CCrustEffect::Find(m_pPlayer->GetObjectId(), 9);
+    ASSERT_NE(crust, nullptr);
+    EXPECT_EQ(crust->GetTimer(), 4000);
+    EXPECT_EQ(Remove(m_pPlayer, *effect), 1);
+    EXPECT_FLOAT_EQ(m_pPlayer->m_fDestAlpha, 1.0f);
+    EXPECT_FALSE(m_pPlayer->HasStatus(68));
+    EXPECT_EQ(CCrustEffect::Find(m_pPlayer->GetObjectId(), 9, true), nullptr);
 }
 
 TEST_F(StatusEffectsTest, Status39AlsoHoldsTheCreatureUntilItGoes)
@@ -439,6 +533,15 @@ TEST_F(StatusEffectsTest, DyingInsideACombatAreaIsIgnoredUnlessScripted)
     guarded->m_nMinimumHealth = 0;
     EXPECT_EQ(Apply(guarded, *Effect(21, 1)), 0) << "outside any fight";
     EXPECT_TRUE(guarded->HasStatus(8));
+
+    // Out of combat the death animation's end makes it dead.
+    Gob* body = guarded->GetCreatureAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(body, nullptr);
+    body->FireEvent("donesomethingelse", 0);
+    EXPECT_FALSE(guarded->HasStatus(9));
+    body->FireEvent("DONEdiebck2", 0);
+    EXPECT_TRUE(guarded->HasStatus(9));
+    EXPECT_FALSE(guarded->HasStatus(8));
 }
 
 // The beheading draw: rand() at most 6553 (r <= 0.2) keeps the head and the dying effect takes parameter 1;
@@ -502,6 +605,100 @@ TEST_F(StatusEffectsTest, AResurrectionStripsTheDeathAndRestoresHealth)
     EXPECT_FALSE(creature->HasStatus(8));
     EXPECT_FALSE(creature->HasStatus(76));
     EXPECT_EQ(creature->GetHealth(), 40);
+}
+
+// A knock with integer 2 set against a blocking creature always takes row 27, whatever its row; a row that
+// may not knock the player leaves the player's controller idle.
+TEST_F(StatusEffectsTest, ABlockedKnockbackAlwaysUsesRow27)
+{
+    CCreature* blocking = m_Creatures[0];
+    blocking->SetStatus(17, 1, -1, 2.0f);
+    auto blocked = Effect(8, 1);
+    blocked->SetInteger(2, 1);
+    blocked->SetCreator(m_pPlayer->GetObjectId());
+    EXPECT_EQ(Apply(blocking, *blocked), 1);
+    ASSERT_NE(blocking->m_pKnockback, nullptr);
+    EXPECT_EQ(blocking->m_pKnockback->m_nRow, 27);
+    EXPECT_EQ(blocking->m_pKnockback->m_nReactionAnim, 34);
+    EXPECT_EQ(blocking->m_pKnockback->m_nGetUpAnim, 50);
+    EXPECT_EQ(blocking->m_pKnockback->m_bSlide, 1);
+    EXPECT_FLOAT_EQ(blocking->m_pKnockback->m_fDistance, 2.0f);
+    EXPECT_EQ(blocking->m_pKnockback->m_nSource, m_pPlayer->GetObjectId());
+
+    CCreature* open = m_Creatures[1];
+    auto plain = Effect(8, 1);
+    plain->SetInteger(2, 1);
+    EXPECT_EQ(Apply(open, *plain), 1);
+    EXPECT_EQ(open->m_pKnockback->m_nRow, 1) << "not blocking";
+    EXPECT_EQ(open->m_pKnockback->m_nReactionAnim, 41);
+
+    EXPECT_EQ(Apply(m_Creatures[2], *Effect(8, 0)), 1);
+    EXPECT_EQ(m_Creatures[2]->m_pKnockback->m_bActive, 0) << "row 0 knocks nothing";
+    EXPECT_EQ(Apply(m_Creatures[2], *Effect(8, 28)), 1);
+    EXPECT_EQ(m_Creatures[2]->m_pKnockback->m_bActive, 0) << "a row past the table";
+    EXPECT_EQ(Apply(m_pPlayer, *Effect(8, 2)), 1);
+    EXPECT_EQ(m_pPlayer->m_pKnockback->m_bActive, 0) << "a row that never knocks the player";
+}
+
+// A scripted reaction needs a living creature knocked by a creature: it then starts sinking by the row's
+// value.
+TEST_F(StatusEffectsTest, AReactionSinksACreatureKnockedByAnother)
+{
+    CCreature* creature = m_Creatures[0];
+    creature->SetHealthBase(40);
+    creature->SetHealth(40);
+    auto reaction = Effect(28, 1);
+    reaction->m_n2DA = kReactionTable;
+    EXPECT_EQ(Apply(creature, *reaction), 1);
+    EXPECT_FALSE(creature->HasStatus(41)) << "no attacker";
+
+    creature->m_pKnockback->m_nSource = m_pPlayer->GetObjectId();
+    creature->SetStatus(7, 1, -1, 2.0f);
+    EXPECT_EQ(Apply(creature, *reaction), 1);
+    EXPECT_TRUE(creature->HasStatus(41));
+    EXPECT_FALSE(creature->HasStatus(7));
+    ASSERT_NE(creature->m_pSinkReaction, nullptr);
+    EXPECT_FLOAT_EQ(creature->m_pSinkReaction->m_fDepthLimit, 2.5f);
+
+    // A reaction with an animation queues it as an entry of kind 65, outside the queue's own kinds.
+    CCreature* fighter = m_Creatures[2];
+    fighter->SetHealthBase(40);
+    fighter->SetHealth(40);
+    fighter->m_bInCombat = 1;
+    fighter->m_pKnockback->m_nSource = m_pPlayer->GetObjectId();
+    ASSERT_NE(fighter->m_pAnimQueue, nullptr);
+    auto played = Effect(28, 2);
+    played->m_n2DA = kReactionTable;
+    EXPECT_EQ(Apply(fighter, *played), 1);
+    EXPECT_EQ(fighter->m_pAnimQueue->GetRing().FindKind(65) >= 0 || fighter->m_pAnimQueue->GetCurrentKind() == 65,
+              true);
+    fighter->m_pAnimQueue->Update();
+
+    CCreature* dead = m_Creatures[1];
+    dead->m_pKnockback->m_nSource = m_pPlayer->GetObjectId();
+    dead->SetStatus(9, 1, -1, 2.0f);
+    EXPECT_EQ(Apply(dead, *reaction), 1);
+    EXPECT_FALSE(dead->HasStatus(41));
+}
+
+// In a style that allows evasion the evade is queued on the fighter's queue (kind 11) with statuses 27
+// and 47; its removal then only clears 47.
+TEST_F(StatusEffectsTest, AnEvadeInAnEvadingStyleIsQueued)
+{
+    CCreature* creature = m_Creatures[0];
+    creature->AddStyle(1, 1);
+    creature->SetCurrentStyleById(1);
+    ASSERT_EQ(creature->GetCurrentStyleId(), 1);
+    creature->m_bInCombat = 1;
+    auto evade = Effect(22, 1);
+    evade->SetObject(0, m_Creatures[3]->GetObjectId());
+    EXPECT_EQ(Apply(creature, *evade), 0);
+    EXPECT_TRUE(creature->HasStatus(27));
+    EXPECT_TRUE(creature->HasStatus(47));
+    const float x = creature->GetPosition().x;
+    EXPECT_EQ(Remove(creature, *evade), 1);
+    EXPECT_FALSE(creature->HasStatus(47));
+    EXPECT_FLOAT_EQ(creature->GetPosition().x, x);
 }
 
 TEST_F(StatusEffectsTest, CrustAndFlagStatuses)
