@@ -169,7 +169,11 @@ void ICombatServices::ClearFocusModeGlobals()
     g_anFocusModeWords[1] = 0;
 }
 
-void ICombatServices::StartStyleSwitchAnimations(CCreature& /*creature*/, const CAnimQueueEntry& /*entry*/) {}
+void ICombatServices::StartStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry)
+{
+    if (creature.m_pAnimQueue != nullptr)
+        creature.m_pAnimQueue->StartStyleSwitchAnimations(entry.m_nStyle, entry.m_nStyleLevel, entry.m_nMove, 0);
+}
 
 void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry)
 {
@@ -180,10 +184,9 @@ void ICombatServices::FinishStyleSwitchAnimations(CCreature& creature, const CAn
                     "style stays.");
         return;
     }
-    creature.DetachStyleWeapons();
     creature.SelectStyleIndex(entry.m_nMove, entry.m_nStyle, 0);
-    creature.OnCurrentStyleChanged(entry.m_nStyle);
-    creature.UpdateStyleWeapon(0);
+    if (creature.m_pAnimQueue != nullptr)
+        creature.m_pAnimQueue->FinishStyleSwitchAnimations(entry.m_nStyle, entry.m_nStyleLevel);
 }
 
 void ICombatServices::StepSinkReaction(CCreature& creature, CSinkReaction& record)

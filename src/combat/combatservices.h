@@ -4,7 +4,8 @@
 //
 // The combat code installs its implementation; until it does, the built-in one stands for a world whose
 // fighters' combat AI is each creature's own CCombatAI: a target that is gone is let go, no target is locked
-// on, no scripted move waits, and a queued style switch completes as soon as the queue takes it.
+// on and no scripted move waits. Style switches are the combat animation queue's: the two calls hand them to
+// the creature's queue.
 #pragma once
 
 #include <cstdint>
@@ -73,7 +74,10 @@ public:
 
     // ---- Style switches taken by the combat animation queue (a kind-14 entry with operation 2: the style
     // field names the style, the move field its position in the creature's list of known styles)
+    // Starts the switch on the creature's queue (nothing without one).
     virtual void StartStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
+    // Carries out a switch that never started (a save settles a queued one): the style is selected, then the
+    // queue finishes it.
     virtual void FinishStyleSwitchAnimations(CCreature& creature, const CAnimQueueEntry& entry);
 
     // ---- What the combat animation queue asks of hits, knockback, the combat AI and the player's moves

@@ -24,38 +24,39 @@
 namespace
 {
 // Statuses the moves read.
-constexpr int kStatusNoMoves = 2;
-constexpr int kStatusKnockedDown = 7;
-constexpr int kStatusChiArmed = 23;
-constexpr int kStatusEvading = 27;
-constexpr int kStatusNoBlockOrMove = 50;
+constexpr int kMovesStatusParalysed = 1;
+constexpr int kMovesStatusNoMoves = 2;
+constexpr int kMovesStatusKnockedDown = 7;
+constexpr int kMovesStatusChiArmed = 23;
+constexpr int kMovesStatusEvading = 27;
+constexpr int kMovesStatusHeld = 50;
 
 // Chi mode in which strikes are switched on and off with status 23.
-constexpr int32_t kChiModeArmed = 2;
+constexpr int32_t kMovesChiModeArmed = 2;
 
 // The fighting style whose special block animations 194-196 rule out evading with the stick.
-constexpr int32_t kSpecialBlockStyle = 76;
-constexpr int32_t kSpecialBlockFirst = 194;
-constexpr int32_t kSpecialBlockLast = 196;
+constexpr int32_t kMovesSpecialBlockStyle = 76;
+constexpr int32_t kMovesSpecialBlockFirst = 194;
+constexpr int32_t kMovesSpecialBlockLast = 196;
 // The cutscene camera and the area whose side view turns the stick.
-constexpr int32_t kCameraCutscene = 4208;
-constexpr uint32_t kSideViewArea = 81;
+constexpr int32_t kMovesCameraCutscene = 4208;
+constexpr uint32_t kMovesSideViewArea = 81;
 
 // Tutorial codes.
-constexpr int32_t kTrainingBlockPressed = 1050;
-constexpr int32_t kTrainingBlockReleased = 1051;
-constexpr int32_t kTrainingOther = 1065;
-constexpr int32_t kTrainingSecondAttack = 1062;
-constexpr int32_t kTrainingBothAttacks = 1063;
-constexpr int32_t kTrainingStepBlock = 2;
-constexpr int32_t kTrainingStepSecondAttack = 11;
-constexpr int32_t kTrainingStepBothAttacks = 12;
-constexpr int32_t kScriptEventTraining = 11;
+constexpr int32_t kMovesTrainingBlockPressed = 1050;
+constexpr int32_t kMovesTrainingBlockReleased = 1051;
+constexpr int32_t kMovesTrainingOther = 1065;
+constexpr int32_t kMovesTrainingSecondAttack = 1062;
+constexpr int32_t kMovesTrainingBothAttacks = 1063;
+constexpr int32_t kMovesTrainingStepBlock = 2;
+constexpr int32_t kMovesTrainingStepSecondAttack = 11;
+constexpr int32_t kMovesTrainingStepBothAttacks = 12;
+constexpr int32_t kMovesScriptEventTraining = 11;
 
 CCombatStyles* g_pStyles = nullptr;
 
 // A predecessor cell: negative means a combo opener.
-int32_t PredecessorOf(const CStyleMove& move)
+int32_t MovesPredecessorOf(const CStyleMove& move)
 {
     return move.m_nPredecessor < 0 ? CCombatStyles::kNoPreviousMove : move.m_nPredecessor;
 }
@@ -166,7 +167,7 @@ int32_t CCombatStyles::FindMoveForCommand(int32_t buttons, int32_t prevMove, int
     for (int32_t m = storage->GetMoveCount() - 1; m >= 0; --m)
     {
         const CStyleMove& move = storage->GetMove(m);
-        const int32_t predecessor = PredecessorOf(move);
+        const int32_t predecessor = MovesPredecessorOf(move);
         if (predecessor != prevMove && predecessor != kNoPreviousMove)
             continue;
         if ((move.m_nInputMask & buttons) != move.m_nInputMask)
@@ -194,9 +195,9 @@ int32_t CCombatStyles::FindMoveForCommand(int32_t buttons, int32_t prevMove, int
         }
 
         const int32_t charge = skipCosts ? 0 : move.m_nGate * record->m_nChiUnit;
-        if (c->m_nChiMode == kChiModeArmed)
+        if (c->m_nChiMode == kMovesChiModeArmed)
         {
-            if (c->HasStatus(kStatusChiArmed) || charge < 1)
+            if (c->HasStatus(kMovesStatusChiArmed) || charge < 1)
                 return m;
         }
         else if (crt::FloatToInt(c->m_fChargedChi) >= charge)
@@ -246,8 +247,8 @@ int32_t CCombatStyles::ReleaseCommand(const CCombatCommand& command, CCreature* 
     {
         ReleaseBlock(c != nullptr ? c->m_nBlockAnimation : kBlockAnimation, c);
         if (TrainingEventsOn())
-            PostTrainingEvent(m_pCombat->m_nTutorialStep == kTrainingStepBlock ? kTrainingBlockReleased
-                                                                               : kTrainingOther);
+            PostTrainingEvent(m_pCombat->m_nTutorialStep == kMovesTrainingStepBlock ? kMovesTrainingBlockReleased
+                                                                               : kMovesTrainingOther);
     }
     else if (result == kMoveChiPowerUp && c != nullptr)
     {
@@ -302,8 +303,8 @@ void CCombatStyles::ExecutePlayerCommand(int32_t pressed, CCreature* creature)
             m_nPrevMove = select.m_nPrevMove;
     }
 
-    if (result == -1 || c->HasStatus(CCreature::kStatusHeld) || c->HasStatus(kStatusNoBlockOrMove) ||
-        (c->HasStatus(kStatusNoMoves) && result != kMoveBlock))
+    if (result == -1 || c->HasStatus(kMovesStatusParalysed) || c->HasStatus(kMovesStatusHeld) ||
+        (c->HasStatus(kMovesStatusNoMoves) && result != kMoveBlock))
     {
         m_nHeldButtons &= ~pressed;
         return;
@@ -314,8 +315,8 @@ void CCombatStyles::ExecutePlayerCommand(int32_t pressed, CCreature* creature)
         m_nPrevMove = kNoPreviousMove;
         ActivateBlocking(anim, c);
         if (TrainingEventsOn())
-            PostTrainingEvent(m_pCombat->m_nTutorialStep == kTrainingStepBlock ? kTrainingBlockPressed
-                                                                               : kTrainingOther);
+            PostTrainingEvent(m_pCombat->m_nTutorialStep == kMovesTrainingStepBlock ? kMovesTrainingBlockPressed
+                                                                               : kMovesTrainingOther);
         c->m_nCommandRepeat = 0;
         return;
     }
@@ -374,7 +375,7 @@ void CCombatStyles::HandleMoveInput(float x, float y, CCreature* creature)
     const CStyleTableEntry* record = m_pStyleTable->GetRecord(uint32_t(style));
     const int32_t current = c->m_pAnimQueue != nullptr ? c->m_pAnimQueue->GetCurrentAnimation() : -1;
     const bool mayEvade = (record != nullptr && record->m_nEvadeFlag != 0) ||
-                          (style == kSpecialBlockStyle && (current < kSpecialBlockFirst || current > kSpecialBlockLast));
+                          (style == kMovesSpecialBlockStyle && (current < kMovesSpecialBlockFirst || current > kMovesSpecialBlockLast));
 
     if (input != nullptr && input->GetButtonsDown() == kButtonBlock && mayEvade)
     {
@@ -389,7 +390,7 @@ void CCombatStyles::HandleMoveInput(float x, float y, CCreature* creature)
         CArea* area = GameObjectServices::GetActiveArea();
         const int32_t camera =
             player != nullptr && player->m_pCameraManager ? player->m_pCameraManager->GetRunningType() : 0;
-        if (camera == kCameraCutscene && area != nullptr && area->GetAreaListIndex() == kSideViewArea)
+        if (camera == kMovesCameraCutscene && area != nullptr && area->GetAreaListIndex() == kMovesSideViewArea)
         {
             if (!c->HasTarget())
             {
@@ -483,14 +484,14 @@ void CCombatStyles::ReportTrainingMove(int32_t move)
         return;
     const int32_t step = m_pCombat->m_nTutorialStep;
     const int32_t mask = found->m_nInputMask;
-    if (step == kTrainingStepSecondAttack && (mask & kButtonStrongAttack) != 0)
+    if (step == kMovesTrainingStepSecondAttack && (mask & kButtonStrongAttack) != 0)
     {
-        PostTrainingEvent(kTrainingSecondAttack);
+        PostTrainingEvent(kMovesTrainingSecondAttack);
         return;
     }
-    if (step == kTrainingStepBothAttacks && (mask & 0x101) == 0x101)
+    if (step == kMovesTrainingStepBothAttacks && (mask & 0x101) == 0x101)
     {
-        PostTrainingEvent(kTrainingBothAttacks);
+        PostTrainingEvent(kMovesTrainingBothAttacks);
         return;
     }
     // The depth of the move in its combo: predecessors followed until an opener (at most a few beyond 3, so
@@ -498,13 +499,13 @@ void CCombatStyles::ReportTrainingMove(int32_t move)
     int32_t depth = 0;
     for (const CStyleMove* m = found; m != nullptr && depth <= 3;)
     {
-        const int32_t predecessor = PredecessorOf(*m);
+        const int32_t predecessor = MovesPredecessorOf(*m);
         if (predecessor == kNoPreviousMove)
             break;
         ++depth;
         m = FindMove(style, predecessor);
     }
-    int32_t code = kTrainingOther;
+    int32_t code = kMovesTrainingOther;
     if (depth <= 3)
     {
         if ((mask & kButtonAttack) != 0)
@@ -514,7 +515,7 @@ void CCombatStyles::ReportTrainingMove(int32_t move)
             if (step == kSteps[depth])
                 code = kCodes[depth];
         }
-        if (code == kTrainingOther && (mask & kButtonStrongAttack) != 0)
+        if (code == kMovesTrainingOther && (mask & kButtonStrongAttack) != 0)
         {
             static const int32_t kSteps[] = {1, 18, 19, 20};
             static const int32_t kCodes[] = {1044, 1045, 1046, 1047};
@@ -532,7 +533,7 @@ void CCombatStyles::PostTrainingEvent(int32_t code)
     if (player == nullptr || master == nullptr)
         return;
     auto* event = new CScriptEvent;
-    event->m_nType = kScriptEventTraining;
+    event->m_nType = kMovesScriptEventTraining;
     event->SetInteger(0, code);
     CAIVariantData payload;
     payload.SetScriptEvent(event);

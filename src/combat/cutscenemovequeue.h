@@ -15,6 +15,12 @@ struct CCutsceneMove
     uint32_t m_nTargetId = 0xFFFFFFFFu;
     // Set while the entry waits to start.
     int32_t m_bPending = 0;
+    // The actor walks up to its target before the move plays.
+    int32_t m_bApproach = 0;
+    // The target keeps its own target while the move plays.
+    int32_t m_bKeepPartnerTarget = 0;
+    // The last animation of the move's chain: its end releases the entry.
+    int32_t m_nLastAnimation = -1;
 };
 
 class CCutsceneMoveQueue : public CQorArrayList<CCutsceneMove>

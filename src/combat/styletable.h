@@ -109,6 +109,8 @@ public:
     // The style's moves and animations; null for an id outside the table or a row not loaded.
     const CStyleStorage* GetStorage(uint32_t index) const;
     const CStyleAnimStorage* GetSharedAnimStorage() const { return m_pSharedAnims.get(); }
+    // Where the storages found their sources (the scripted moves load their tables the same way).
+    const CStyleSourceContext& GetSourceContext() const { return m_Context; }
 
     // Accessors by style id: 0 (or the empty name) for an id outside the table; a row not loaded gives its
     // zero values.

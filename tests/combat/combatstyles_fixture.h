@@ -7,8 +7,12 @@
 //   7 charged strike after the jab, chi charge 1 (0x100)  8 hook after the cross (0x1)
 //   9 a move whose animation is negative (0x1)  10 drunken lurch, drunk cost 5 (0x1000100)
 // Its animations 0..11 are named "fist<i>"; 2 is followed by 8, 8 by 9; 5 names a follow-up past the table;
-// 11 follows itself. Animation 4 carries a move effect (row 33, flag set, 2.5 s, parameter 7).
-// Style 1 ("chain") continues the 40 shared animations with the same moves; style 2 is not loaded.
+// 11 follows itself. Animation 4 carries a move effect (row 33, flag set, 2.5 s, parameter 7); animation 8
+// reaches 2.0 far.
+// Style 1 ("chain") continues the 40 shared animations with the same moves and names a second resource image
+// that does not exist; style 2 is not loaded; style 3 has an animation set without its third image; style 4
+// costs 5 chi ("StyleCost"); style 5 costs 3 and is a transformation; style 6 names a resource image outside
+// the data folder. Style 0 shows crust 21 while current.
 #pragma once
 
 #include "base/twoda_fixture.h"
@@ -19,6 +23,7 @@
 #include "creatures/playercreature.h"
 #include "objects/gameobject_fixture.h"
 #include "objects/iapplication.h"
+#include "render/screentext.h"
 #include "world/walkmeshfixture.h"
 
 #include <initializer_list>
@@ -89,10 +94,18 @@ class StylesWorld : public objtest::AIWorldTest
 protected:
     std::map<int, std::string> Tables() override
     {
+        // Columns 41 and 42 are read by label: "StyleCost" and "Transformation".
+        constexpr int kColumns = kStyleColumns + 2;
         vesktest::TwoDATable styles = Table(kStyleColumns);
-        styles.Row(Row(kStyleColumns, "fist", {{4, "0"}, {9, "0"}, {12, "2"}, {15, "1"}, {19, "Fist"}, {20, "1"}}));
-        styles.Row(Row(kStyleColumns, "chain", {{4, "0"}, {9, "1"}, {12, "2"}, {15, "1"}, {19, "Chain"}}));
-        styles.Row(Row(kStyleColumns, "off", {{4, "0"}, {15, "3"}}));
+        styles.columns.push_back("StyleCost");
+        styles.columns.push_back("Transformation");
+        styles.Row(Row(kColumns, "fist", {{4, "0"}, {9, "0"}, {12, "2"}, {15, "1"}, {16, "21"}, {19, "Fist"}, {20, "1"}}));
+        styles.Row(Row(kColumns, "chain", {{4, "0"}, {9, "1"}, {12, "2"}, {15, "1"}, {19, "Chain"}, {40, "img_none"}}));
+        styles.Row(Row(kColumns, "off", {{4, "0"}, {15, "3"}}));
+        styles.Row(Row(kColumns, "set", {{4, "0"}, {8, "st_set"}, {15, "1"}, {19, "Set"}}));
+        styles.Row(Row(kColumns, "costly", {{4, "0"}, {15, "1"}, {19, "Costly"}, {41, "5"}}));
+        styles.Row(Row(kColumns, "beast", {{4, "0"}, {15, "1"}, {19, "Beast"}, {41, "3"}, {42, "1"}}));
+        styles.Row(Row(kColumns, "escape", {{4, "0"}, {15, "1"}, {19, "Escape"}, {40, "../saves/x"}}));
         vesktest::TwoDATable sources;
         sources.columns = {"Label", "UseExcel", "Workbook", "MoveWorksheet", "AnimSoundWorksheet", "Move2DA",
                            "AnimSound2DA", "CutSceneMove2DA"};
@@ -127,6 +140,8 @@ protected:
             const std::map<int, std::string> followUps = {{2, "8"}, {8, "9"}, {5, "50"}, {11, "11"}};
             if (followUps.count(i) != 0)
                 row[14] = followUps.at(i);
+            if (i == 8)
+                row[4] = "2.0"; // the far range the combat AI reads
             if (i == 4)
             {
                 row[19] = "33";
@@ -177,6 +192,7 @@ protected:
 
     void TearDown() override
     {
+        ClearScreenText(); // the switches note themselves on screen
         Player()->m_pAnimQueue.reset();
         m_Combat.Shutdown();
         GameObjectServices::Hub().m_pApplication = m_PreviousApp;

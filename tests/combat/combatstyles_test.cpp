@@ -2,7 +2,11 @@
 // chi charges), presses and releases, the button bits, the follow-up chains and the style-move queries.
 #include "combatstyles_fixture.h"
 
+#include "combat/cutscenemovequeue.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -190,7 +194,7 @@ TEST_F(StylesWorld, StyleMoveQueriesReadTheAnimationRecord)
     EXPECT_FLOAT_EQ(m_Combat.GetStyleMoveDuration(4, 0), 2.5f);
     EXPECT_EQ(m_Combat.GetStyleMoveEffectValue(4, 0), 7);
     EXPECT_EQ(m_Combat.GetStyleMoveEffectRow(3, 0), -1);
-    for (const int32_t style : {2, 3, -1})
+    for (const int32_t style : {2, 9, -1})
     {
         EXPECT_EQ(m_Combat.GetStyleMoveEffectRow(4, style), -1) << style;
         EXPECT_EQ(m_Combat.GetStyleMoveFlag(4, style), 0) << style;
@@ -223,6 +227,201 @@ TEST_F(StylesWorld, StickInputBelowATenthNeverEvades)
         Styles().HandleMoveInput(c.x, c.y, &player);
         EXPECT_EQ(player.HasStatus(CCreature::kStatusLunge), c.evades) << c.x << ", " << c.y << " stance " << c.stance;
     }
+}
+
+// The live entries of the player's queue, head first.
+std::vector<CAnimQueueEntry> Queued(const CPlayerCreature& player)
+{
+    std::vector<CAnimQueueEntry> entries;
+    const CAnimQueueRing& ring = player.m_pAnimQueue->GetRing();
+    for (int32_t i = 0; i < CAnimQueueRing::kSlots; ++i)
+        if (const CAnimQueueEntry& entry = ring.GetSlot(ring.GetHead() + i); entry.IsLive())
+            entries.push_back(entry);
+    return entries;
+}
+
+// Without a model the queue ends each entry as it starts it; an entry that holds the head keeps the rest
+// waiting behind it, where the tests read them.
+void HoldQueue(CPlayerCreature& player)
+{
+    CAnimQueueEntry hold;
+    hold.m_nAnimation = 1;
+    hold.m_nKind = 3;
+    player.m_pAnimQueue->GetRing().Insert(hold);
+}
+
+// The entries queued behind the hold, without the follow-ups the queue adds for them (linked).
+std::vector<CAnimQueueEntry> QueuedBehindHold(const CPlayerCreature& player)
+{
+    std::vector<CAnimQueueEntry> entries;
+    const std::vector<CAnimQueueEntry> all = Queued(player);
+    for (size_t i = 1; i < all.size(); ++i)
+        if (all[i].m_bLinked == 0)
+            entries.push_back(all[i]);
+    return entries;
+}
+
+TEST_F(StylesWorld, ABlockPressQueuesAnimation74AsMoveZeroBlendingInHalfASecond)
+{
+    CPlayerCreature& player = *Player();
+    player.m_nBlockAnimation = 12;
+    Styles().m_nPrevMove = 3;
+    Styles().ExecutePlayerCommand(0x10, &player);
+    const std::vector<CAnimQueueEntry> queued = Queued(player);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].m_nAnimation, 74);
+    EXPECT_EQ(queued[0].m_nMove, 0);
+    EXPECT_EQ(queued[0].m_nKind, CAnimQueueEntry::kKindBlock);
+    EXPECT_FLOAT_EQ(queued[0].m_fBlend, 0.5f);
+    EXPECT_EQ(queued[0].m_bKeep, 1);
+    EXPECT_EQ(player.m_nBlockAnimation, 74);
+    EXPECT_EQ(Styles().m_nPrevMove, kNoMove) << "a block ends the combo";
+}
+
+TEST_F(StylesWorld, BlockingIsRefusedWhileUnderWayEvadingOrKnockedDown)
+{
+    CPlayerCreature& player = *Player();
+    Styles().m_bInBlockActivation = 1;
+    Styles().ActivateBlocking(74, &player);
+    EXPECT_TRUE(Queued(player).empty()) << "a call made while another runs";
+    Styles().m_bInBlockActivation = 0;
+    for (const int status : {27, 7, 50})
+    {
+        player.SetStatus(status, 1, -1, 2.0f);
+        Styles().ActivateBlocking(74, &player);
+        EXPECT_TRUE(Queued(player).empty()) << status;
+        player.SetStatus(status, 0, -1, 2.0f);
+    }
+    Styles().ActivateBlocking(74, &player);
+    EXPECT_EQ(Queued(player).size(), 1u);
+    EXPECT_EQ(Styles().m_bInBlockActivation, 0);
+}
+
+TEST_F(StylesWorld, PressedMovesAreQueuedAndKeptOnlyWhenTheyContinueTheCombo)
+{
+    CPlayerCreature& player = *Player();
+    HoldQueue(player);
+    Styles().ExecutePlayerCommand(0x1, &player);
+    Styles().ExecutePlayerCommand(0x1, &player);
+    Styles().ExecutePlayerCommand(0x100, &player);
+    const std::vector<CAnimQueueEntry> queued = QueuedBehindHold(player);
+    ASSERT_EQ(queued.size(), 3u);
+    const int32_t moves[] = {2, 3, 4};
+    const int32_t keeps[] = {0, 1, 0};
+    const int32_t commands[] = {0x1, 0x1, 0x100};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(queued[i].m_nMove, moves[i]) << i;
+        EXPECT_EQ(queued[i].m_nAnimation, moves[i]) << i;
+        EXPECT_EQ(queued[i].m_bKeep, keeps[i]) << i;
+        EXPECT_EQ(queued[i].m_bChain, 1) << i;
+        EXPECT_EQ(queued[i].m_nChainValue, commands[i]) << i;
+    }
+    EXPECT_EQ(player.m_nLastCommand, 0x100);
+    EXPECT_EQ(player.m_nCommandRepeat, 0) << "a different command starts the count again";
+    EXPECT_EQ(player.m_nLastCommandAnimation, 4);
+}
+
+TEST_F(StylesWorld, AChainIsQueuedFromItsOldestMoveAndAnsweredWithItsLastAnimation)
+{
+    CPlayerCreature& player = *Player();
+    HoldQueue(player);
+    EXPECT_EQ(Styles().QueueMoveChain(8, &player), 8);
+    std::vector<CAnimQueueEntry> queued = QueuedBehindHold(player);
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(queued[0].m_nMove, 2);
+    EXPECT_EQ(queued[1].m_nMove, 3);
+    EXPECT_EQ(queued[2].m_nMove, 8);
+    for (const CAnimQueueEntry& entry : queued)
+        EXPECT_EQ(entry.m_bKeep, 1);
+
+    // A chained style counts its animations after the 40 shared ones; an opener alone is not kept.
+    player.m_pAnimQueue->Flush(1, 1);
+    player.SetCurrentStyleById(1);
+    HoldQueue(player);
+    EXPECT_EQ(Styles().QueueMoveChain(4, &player), 44);
+    queued = QueuedBehindHold(player);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].m_bKeep, 0);
+
+    Styles().m_nMaxMoveCount = 5;
+    EXPECT_EQ(Styles().QueueMoveChain(4, &player), 0) << "a style with more moves than allowed";
+    EXPECT_EQ(Styles().QueueMoveChain(99, &player), 0) << "a move outside the style";
+}
+
+TEST_F(StylesWorld, ACutsceneMovePlaysItsRowWithThePredecessorsOfItsTable)
+{
+    CPlayerCreature& player = *Player();
+    CCutsceneMoveQueue& moves = *m_Combat.GetCutsceneMoves();
+    CCutsceneMove move;
+    move.m_nActorId = player.GetObjectId();
+    move.m_nMove = 2;
+    moves.Add(move);
+    player.m_nScriptedMoveIndex = 0;
+
+    HoldQueue(player);
+    EXPECT_EQ(Styles().PlayCutsceneMove(2, &player, nullptr, 0), 8);
+    const std::vector<CAnimQueueEntry> queued = QueuedBehindHold(player);
+    ASSERT_EQ(queued.size(), 3u);
+    const int32_t animations[] = {2, 3, 8};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(queued[i].m_nAnimation, animations[i]) << i;
+        EXPECT_EQ(queued[i].m_nMove, -1) << "scripted moves charge nothing";
+        EXPECT_EQ(queued[i].m_bKeep, 1) << i;
+    }
+    EXPECT_EQ(moves[0].m_nLastAnimation, 9) << "the end of the last move's follow-ups";
+
+    // A table longer than allowed, or a row outside it, drops the entry.
+    for (const int32_t row : {2, 7})
+    {
+        Styles().m_nMaxMoveCount = row == 2 ? 2 : 9999;
+        ASSERT_EQ(moves.GetCount(), 1);
+        EXPECT_EQ(Styles().PlayCutsceneMove(row, &player, nullptr, 0), 0);
+        EXPECT_EQ(moves.GetCount(), 0) << row;
+        EXPECT_EQ(player.m_nScriptedMoveIndex, -1) << row;
+        moves.Add(move);
+        player.m_nScriptedMoveIndex = 0;
+    }
+    player.m_nScriptedMoveIndex = -1;
+    EXPECT_EQ(Styles().PlayCutsceneMove(0, &player, nullptr, 0), 0) << "without an entry";
+}
+
+TEST_F(StylesWorld, ACutsceneMoveWalksUpToAPartnerBeyondItsReachButNotForAHairsBreadth)
+{
+    CPlayerCreature& player = *Player();
+    CCreature& partner = *Campaign()->GetSlotObject(kObjectTypeCreature, 0)->AsCreature();
+    partner.SetFlags(partner.GetFlags() | OBJECT_FLAG_ACTIVE);
+    player.GetPositional()->SetPosition({0.0f, 0.0f, 0.0f});
+    CCutsceneMoveQueue& moves = *m_Combat.GetCutsceneMoves();
+    CCutsceneMove move;
+    move.m_nActorId = player.GetObjectId();
+    move.m_nTargetId = partner.GetObjectId();
+    move.m_bApproach = 1;
+    moves.Add(move);
+    player.m_nScriptedMoveIndex = 0;
+    HoldQueue(player);
+
+    // 0.05 beyond the far range 2.0 of the move's animation 8: neither walks nor plays.
+    partner.GetPositional()->SetPosition({2.05f, 0.0f, 0.0f});
+    EXPECT_EQ(Styles().PlayCutsceneMove(2, &player, &partner, 1), 8);
+    EXPECT_TRUE(QueuedBehindHold(player).empty());
+    EXPECT_EQ(moves[0].m_bPending, 0);
+    EXPECT_EQ(player.m_bCutsceneApproach, 0);
+
+    // Three beyond: the creature runs up, and the move waits for the approach to end.
+    partner.GetPositional()->SetPosition({5.0f, 0.0f, 0.0f});
+    EXPECT_EQ(Styles().PlayCutsceneMove(2, &player, &partner, 1), 8);
+    EXPECT_TRUE(QueuedBehindHold(player).empty());
+    EXPECT_EQ(moves[0].m_bPending, 1);
+    EXPECT_EQ(moves[0].m_bApproach, 0);
+    EXPECT_EQ(player.m_bCutsceneApproach, 1);
+    EXPECT_TRUE(player.HasStatus(45)) << "a long way is run";
+
+    // Within reach it plays at once.
+    partner.GetPositional()->SetPosition({1.5f, 0.0f, 0.0f});
+    EXPECT_EQ(Styles().PlayCutsceneMove(2, &player, &partner, 1), 8);
+    EXPECT_EQ(QueuedBehindHold(player).size(), 3u);
 }
 
 } // namespace

@@ -352,7 +352,8 @@ TEST_F(CreatureSaveTest, KnownStylesTravelWithTheCurrentOneAndAQueuedSwitchIsSet
         pCreature->m_pAnimQueue->QueueMetaAnimation(&entry);
         ASSERT_EQ(pCreature->m_pAnimQueue->GetRing().CountLive(), 2);
         image = SaveImage(pCreature);
-        EXPECT_EQ(pCreature->m_pAnimQueue->GetRing().CountLive(), 1) << "the switch left the queue";
+        // Carried out, the switch finishes as a switch does: the queue starts afresh.
+        EXPECT_EQ(pCreature->m_pAnimQueue->GetRing().CountLive(), inCombat ? 0 : 1) << "the switch left the queue";
         EXPECT_FALSE(pCreature->HasStatus(87));
         EXPECT_EQ(pCreature->m_nCurrentStyleId, inCombat ? 3u : 5u) << "the saving creature itself";
         ASSERT_EQ(LoadImage(pOther, image), 1);

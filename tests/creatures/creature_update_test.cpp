@@ -888,8 +888,9 @@ TEST_F(CreatureUpdateTest, AStyleSwitchHappensAtOnceOutOfAFightAndThroughTheQueu
     pCreature->Update();
     EXPECT_EQ(pCreature->m_pAnimQueue->m_nSwitchStyle, 7) << "the switch started";
     EXPECT_EQ(pCreature->m_pAnimQueue->m_nSwitchStyleLevel, 2);
-    EXPECT_EQ(pCreature->m_nCurrentStyleId, 5u) << "not before the queue's next step finishes it";
+    EXPECT_EQ(pCreature->m_nCurrentStyleId, 7u) << "selected when the switch starts";
     pCreature->Update();
+    EXPECT_FALSE(pCreature->HasStatus(16)) << "finished by the queue's next step";
     EXPECT_EQ(pCreature->m_nCurrentStyleId, 7u);
     EXPECT_EQ(pCreature->m_nCurrentStyleIndex, 1);
     EXPECT_EQ(pCreature->m_nPreviousStyleId, 5u);
