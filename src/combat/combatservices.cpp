@@ -1,7 +1,10 @@
 #include "combat/combatservices.h"
 
+#include "combat/combat.h"
 #include "combat/combatai.h"
 #include "combat/combatcd.h"
+#include "combat/combatplayerinput.h"
+#include "combat/combatstyles.h"
 #include "combat/knockback.h"
 #include "combat/pushrecord.h"
 #include "combat/styledescriptor.h"
@@ -266,27 +269,27 @@ void ICombatServices::ClearComboReactionFlags(CCreature& creature)
         pAI->m_bBlockReacted = pAI->m_bCounterReacted = 0;
 }
 
-void ICombatServices::ResetPlayerCombo() {}
+void ICombatServices::ResetPlayerCombo()
+{
+    if (CCombatStyles* pStyles = CCombatStyles::Get())
+        pStyles->ResetCombo();
+}
 
 uint32_t ICombatServices::GetPlayerButtonFlags()
 {
-    return 0;
+    CCombatStyles* pStyles = CCombatStyles::Get();
+    CCombat* pCombat = pStyles != nullptr ? pStyles->GetOwner() : nullptr;
+    ICombatPlayerInput* pInput = pCombat != nullptr ? pCombat->GetPlayerInput() : nullptr;
+    return pInput != nullptr ? uint32_t(pInput->GetButtonsDown()) : 0u;
 }
 
 int32_t ICombatServices::ActivateBlocking(CCreature& creature, int32_t animation)
 {
-    if (creature.m_pAnimQueue == nullptr)
+    CCombatStyles* pStyles = CCombatStyles::Get();
+    if (pStyles == nullptr || creature.m_pAnimQueue == nullptr)
         return 0;
-    // The style's block is move 0; a block is a buffered command of the block button.
-    CAnimQueueEntry entry;
-    entry.m_nAnimation = animation;
-    entry.m_nMove = 0;
-    entry.m_nStyle = creature.m_lstStyles.empty() ? 0 : creature.GetCurrentStyleId();
-    entry.m_nStyleLevel = creature.m_lstStyles.empty() ? 0 : creature.GetCurrentStyleLevel();
-    entry.m_nKind = CCombatAnimQueue::kKindBlock;
-    entry.m_bChain = 1;
-    entry.m_nChainValue = 0x10;
-    return creature.m_pAnimQueue->QueueBlock(&entry);
+    pStyles->ActivateBlocking(animation, &creature);
+    return creature.m_pAnimQueue->GetRing().FindKind(CCombatAnimQueue::kKindBlock) >= 0 ? 1 : 0;
 }
 
 int32_t ICombatServices::SetCombatCameraRow(CCreature& player, int32_t row)
