@@ -18,6 +18,7 @@
 #include "base/twoda_fixture.h"
 #include "combat/combat.h"
 #include "combat/combatplayerinput.h"
+#include "combat/combatservices.h"
 #include "combat/combatstyles.h"
 #include "combat/styletable.h"
 #include "creatures/playercreature.h"
@@ -176,6 +177,7 @@ protected:
         ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 2, 0));
         m_PreviousApp = std::exchange(GameObjectServices::Hub().m_pApplication, &m_App);
         m_Combat.Initialize();
+        SetCombatServices(&m_Services);
         ASSERT_NE(m_App.m_pInput, nullptr);
 
         CPlayerCreature& player = *Player();
@@ -194,6 +196,7 @@ protected:
     {
         ClearScreenText(); // the switches note themselves on screen
         Player()->m_pAnimQueue.reset();
+        SetCombatServices(nullptr);
         m_Combat.Shutdown();
         GameObjectServices::Hub().m_pApplication = m_PreviousApp;
         SetGameObjectMaker(m_PreviousMaker);
@@ -204,6 +207,12 @@ protected:
     CCombatStyles& Styles() { return *m_Combat.GetStyles(); }
     TestInput& Input() { return *m_App.m_pInput; }
 
+    // The combo is the styles' own here: the queue of a player without a model cannot play what it is given
+    // and would reset the combo at once.
+    struct KeepComboServices : ICombatServices
+    {
+        void ResetPlayerCombo() override {}
+    } m_Services;
     CCombat m_Combat;
     TestApplication m_App;
     IApplication* m_PreviousApp = nullptr;
