@@ -112,6 +112,9 @@ public:
     void Update();
     // `blend` -1 takes the default.
     void PlayReady(float blend);
+    // The ready animation the creature's statuses call for (the ready-animation table): its name, speed factor
+    // and blend, after the fallback rows while neither model has the named animation.
+    void ChooseReadyAnimation(CQorString& name, float& factor, float& blend);
 
     // ---- Interrupting and cancelling
     // 1 when the current entry was of that kind.
@@ -197,7 +200,6 @@ private:
     void Watchdog();
     // The idle queue of a creature that left its fight lets go of the fight's hooks and resources.
     void LeaveCombat();
-    void ChooseReadyAnimation(CQorString& name, float& factor, float& blend);
     void RemoveMoveCrust();
 
     // The kind of the entry whose end last ran, for Recover.

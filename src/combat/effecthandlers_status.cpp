@@ -234,47 +234,16 @@ void PlayReady(CCreature& creature)
         creature.m_pAnimQueue->PlayReady(-1.0f);
 }
 
-// The name of the ready animation the creature's statuses call for (the ready-animation table, 138): the
-// row by status, then its fallback rows while neither model has the named animation. The chain is cut
-// after as many steps as the table has rows, so fallback rows that name each other end.
-CQorString ReadyAnimationName(CCreature& creature)
-{
-    int32_t row = 0;
-    if (creature.HasStatus(36) && !(creature.IsLargeCreature() && creature.GetAppearanceType() != 55))
-        row = 1;
-    else if (creature.HasStatus(2))
-        row = 2;
-    else if (creature.HasStatus(50))
-        row = 3;
-    else if (creature.HasStatus(53))
-        row = 4;
-    else if (creature.HasStatus(78))
-        row = 5;
-    else if (creature.HasStatus(77))
-        row = 7;
-    else if (creature.HasStatus(79))
-        row = 8;
-    const C2DA* pTable = Table(kReadyAnimationTable);
-    CQorString name;
-    Gob* pBody = BodyModel(creature);
-    Gob* pHead = HeadModel(creature);
-    for (int32_t step = 0; pTable != nullptr && HasRow(pTable, row) && step < pTable->GetRowCount(); ++step)
-    {
-        pTable->GetCellString(row, 0, name);
-        float length = 0.0f;
-        const char* owner = nullptr;
-        if ((pBody != nullptr && pBody->HasAnimation(name.CStr(), &length, &owner)) ||
-            (pHead != nullptr && pHead->HasAnimation(name.CStr(), &length, &owner)))
-            break;
-        row = IntAt(kReadyAnimationTable, row, 3, -1);
-    }
-    return name;
-}
-
 // Whether the ready animation the queue picks for the creature's statuses is the plain "ready".
 bool ReadyIsPlain(CCreature& creature)
 {
-    return strcasecmp(ReadyAnimationName(creature).CStr(), "ready") == 0;
+    if (creature.m_pAnimQueue == nullptr)
+        return false;
+    CQorString name;
+    float factor = 1.0f;
+    float blend = -1.0f;
+    creature.m_pAnimQueue->ChooseReadyAnimation(name, factor, blend);
+    return strcasecmp(name.CStr(), "ready") == 0;
 }
 
 void InterruptQueue(CCreature& creature)
