@@ -43,7 +43,7 @@ constexpr int kStatusBlocking = 17;
 constexpr int kStatusGettingUp = 24;
 
 // The parts of the fight that main does not hold yet; their checks are watched but not asserted. The sample
-// character has no attack, reaction, transform or dying animations yet, so the queue plays none of them.
+// character has no transform, knock-down, get-up or dying animations yet, so the queue plays none of them.
 const std::set<std::string> kWaitingFor = {"sample animations"};
 
 // What the fight showed, frame by frame.
@@ -202,16 +202,16 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
             Watch(*raider, seen);
     }
     Check(seen.playerAttackAnimations.size() >= 2, "the attack keys play a combo of attacks",
-          "moves+queue+sample animations");
+          "moves+queue");
     Check(seen.raiderLowestHealth < seen.raiderStartHealth, "the hits lower the raider's health",
-          "hits+queue+sample animations");
-    Check(seen.raiderReacted, "the raider reacts to the hits", "hits+queue+sample animations");
+          "hits+queue");
+    Check(seen.raiderReacted, "the raider reacts to the hits", "hits+queue");
 
     // The raider's answer, while the player waits a few seconds.
     for (int frame = 0; frame < 150; ++frame)
         Watch(*raider, seen);
     Check(seen.raiderBlocked, "the raider blocks", "ai");
-    Check(seen.raiderAttacked, "the raider attacks back", "ai+queue+sample animations");
+    Check(seen.raiderAttacked, "the raider attacks back", "ai+queue");
     Check(seen.raiderCircling > 1.0f, "the raider circles the player", "ai+queue+sample animations");
 
     // A style switch: the player learns a second style and switches to it in the fight.
@@ -245,7 +245,7 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     for (int frame = 0; frame < 90 && !seen.dyingAnimation; ++frame)
         Watch(*raider, seen);
     Check(seen.knockedDown, "the raider is knocked down", "hits+queue+sample animations");
-    Check(seen.dying || seen.dead, "the raider dies", "hits+queue+sample animations");
+    Check(seen.dying || seen.dead, "the raider dies", "hits+queue");
     Check(seen.dyingAnimation, "the raider plays its dying animation", "queue+sample animations");
     Check(seen.dead, "the raider ends dead", "queue+sample animations");
 }
