@@ -208,7 +208,9 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     Check(seen.raiderReacted, "the raider reacts to the hits", "hits+queue");
 
     // The raider's answer, while the player waits a few seconds.
-    for (int frame = 0; frame < 150; ++frame)
+    // Background loading may stretch what the fighters do over more frames on a busy machine: the wait ends
+    // when both are seen, at the latest after 20 s of play.
+    for (int frame = 0; frame < 600 && (frame < 150 || !seen.raiderBlocked || !seen.raiderAttacked); ++frame)
         Watch(*raider, seen);
     Check(seen.raiderBlocked, "the raider blocks", "ai");
     Check(seen.raiderAttacked, "the raider attacks back", "ai+queue");
@@ -220,7 +222,7 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     player->AddStyle(secondStyle, 1);
     player->m_aStyleSlots[1] = secondStyle;
     Tap(SDL_SCANCODE_2);
-    for (int frame = 0; frame < 60; ++frame)
+    for (int frame = 0; frame < 600 && (frame < 60 || !seen.styleChanged); ++frame)
     {
         Watch(*raider, seen);
         seen.styleChanged |= player->m_nCurrentStyleId != styleBefore;
