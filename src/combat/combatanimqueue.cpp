@@ -976,7 +976,8 @@ void CCombatAnimQueue::OnAnimationEvent(const char* event, int32_t wasTransition
     CQorString expected = AnimName(current.m_nStyle, current.m_nAnimation);
     if (current.IsTransition())
         expected = Join(expected.CStr(), "tran");
-    if (std::strlen(namePart) < 4 || std::strcmp(namePart, expected.CStr()) != 0)
+    const bool nameless = m_bEndingNameless && expected.GetLength() == 0 && std::strcmp(event, "done") == 0;
+    if (!nameless && (std::strlen(namePart) < 4 || std::strcmp(namePart, expected.CStr()) != 0))
         return;
 
     services.ClearHitChecks(creature);
@@ -1286,7 +1287,11 @@ void CCombatAnimQueue::Watchdog()
     }
     if (!IsPlaying(creature, CANIMBASE_CREATURE_BODY, name.CStr()))
     {
+        // An entry whose record names no animation plays nothing and sends no end event: past its start delay
+        // it ends here, else it would hold the head, and every entry behind it, for good.
+        m_bEndingNameless = name.GetLength() == 0;
         OnAnimationEvent(Join("done", name.CStr()).CStr(), 0);
+        m_bEndingNameless = false;
         return;
     }
     const bool blockHit = IsPlaying(creature, CANIMBASE_CREATURE_BODY, "blkl1") ||

@@ -162,6 +162,8 @@ public:
     int32_t m_bComboResetPending = 0;
     CAnimQueueRing m_Ring;
     float m_fStartDelay = 0.0f;
+    // Set while the watchdog ends an entry whose record names no animation (its bare "done" is accepted).
+    bool m_bEndingNameless = false;
     int32_t m_bStyleSwitching = 0;
     int32_t m_nSwitchStyle = -1;
     uint8_t m_nSwitchStyleLevel = 0;

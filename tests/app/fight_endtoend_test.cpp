@@ -43,7 +43,7 @@ constexpr int kStatusBlocking = 17;
 constexpr int kStatusGettingUp = 24;
 
 // The parts of the fight that main does not hold yet; their checks are watched but not asserted. The sample
-// character has no attack, reaction, transform or dying animations yet, so the queue plays none of them.
+// character has no transform, knock-down, get-up or dying animations yet, so the queue plays none of them.
 const std::set<std::string> kWaitingFor = {"sample animations"};
 
 // What the fight showed, frame by frame.
@@ -202,16 +202,18 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
             Watch(*raider, seen);
     }
     Check(seen.playerAttackAnimations.size() >= 2, "the attack keys play a combo of attacks",
-          "moves+queue+sample animations");
+          "moves+queue");
     Check(seen.raiderLowestHealth < seen.raiderStartHealth, "the hits lower the raider's health",
-          "hits+queue+sample animations");
-    Check(seen.raiderReacted, "the raider reacts to the hits", "hits+queue+sample animations");
+          "hits+queue");
+    Check(seen.raiderReacted, "the raider reacts to the hits", "hits+queue");
 
     // The raider's answer, while the player waits a few seconds.
-    for (int frame = 0; frame < 150; ++frame)
+    // Background loading may stretch what the fighters do over more frames on a busy machine: the wait ends
+    // when both are seen, at the latest after 20 s of play.
+    for (int frame = 0; frame < 600 && (frame < 150 || !seen.raiderBlocked || !seen.raiderAttacked); ++frame)
         Watch(*raider, seen);
     Check(seen.raiderBlocked, "the raider blocks", "ai");
-    Check(seen.raiderAttacked, "the raider attacks back", "ai+queue+sample animations");
+    Check(seen.raiderAttacked, "the raider attacks back", "ai+queue");
     Check(seen.raiderCircling > 1.0f, "the raider circles the player", "ai+queue+sample animations");
 
     // A style switch: the player learns a second style and switches to it in the fight.
@@ -220,7 +222,7 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     player->AddStyle(secondStyle, 1);
     player->m_aStyleSlots[1] = secondStyle;
     Tap(SDL_SCANCODE_2);
-    for (int frame = 0; frame < 60; ++frame)
+    for (int frame = 0; frame < 600 && (frame < 60 || !seen.styleChanged); ++frame)
     {
         Watch(*raider, seen);
         seen.styleChanged |= player->m_nCurrentStyleId != styleBefore;
@@ -245,7 +247,7 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     for (int frame = 0; frame < 90 && !seen.dyingAnimation; ++frame)
         Watch(*raider, seen);
     Check(seen.knockedDown, "the raider is knocked down", "hits+queue+sample animations");
-    Check(seen.dying || seen.dead, "the raider dies", "hits+queue+sample animations");
+    Check(seen.dying || seen.dead, "the raider dies", "hits+queue");
     Check(seen.dyingAnimation, "the raider plays its dying animation", "queue+sample animations");
     Check(seen.dead, "the raider ends dead", "queue+sample animations");
 }
