@@ -44,10 +44,9 @@ constexpr int kStatusGettingUp = 24;
 
 // The parts of the fight that do not hold yet; their checks are watched but not asserted. The queue does not yet
 // play the sample character's transform, knock-down and dying animations in the fight.
-// The raider's answer (block, strike back) and the player's style switch come out differently with the speed of
-// the machine (something in them still follows the wall clock rather than the game's), so they are only
-// reported for now.
-const std::set<std::string> kWaitingFor = {"sample animations", "ai", "moves"};
+// The raider's block is one of its combat AI's random choices: with the fixed seed of these tests its draws
+// bring no block within the watch, so the block is only reported.
+const std::set<std::string> kWaitingFor = {"sample animations", "block draw"};
 
 // What the fight showed, frame by frame.
 struct Observed
@@ -215,7 +214,7 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     // when both are seen, at the latest after 20 s of play.
     for (int frame = 0; frame < 600 && (frame < 150 || !seen.raiderBlocked || !seen.raiderAttacked); ++frame)
         Watch(*raider, seen);
-    Check(seen.raiderBlocked, "the raider blocks", "ai");
+    Check(seen.raiderBlocked, "the raider blocks", "ai+block draw");
     Check(seen.raiderAttacked, "the raider attacks back", "ai+queue");
     Check(seen.raiderCircling > 1.0f, "the raider circles the player", "ai+queue+sample animations");
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/campaign.h"
+#include "combat/combatai.h"
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 #include "gui/guimanager.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace vesktest
 {
@@ -20,10 +23,18 @@ namespace vesktest
 class NewGameEndToEndTest : public ProgramEndToEndTest
 {
 protected:
+    void SetUp() override
+    {
+        ProgramEndToEndTest::SetUp();
+        // Every combat AI seeds the shared random generator when it is made: a fixed clock keeps fights
+        // repeatable whatever the time of day.
+        m_PreviousSeedClock = std::exchange(CCombatAI::s_SeedClock, [] { return 1u; });
+    }
     void TearDown() override
     {
         m_loop.reset();
         ProgramEndToEndTest::TearDown();
+        CCombatAI::s_SeedClock = m_PreviousSeedClock;
     }
 
     CPlayerCreature* Player() { return g_pAppBase->m_pCampaign->GetPlayerCreature(); }
@@ -62,6 +73,9 @@ protected:
     }
 
     std::unique_ptr<CMainLoop> m_loop;
+
+private:
+    std::function<uint32_t()> m_PreviousSeedClock;
 };
 
 } // namespace vesktest
