@@ -132,6 +132,8 @@ public:
     const CHitCheck& GetGeneralCheck(int32_t index) const { return m_aGeneralChecks[index]; }
     // The checks of the queue (kPlayerQueue or kGeneralQueue).
     CHitCheck* GetChecks(int32_t queue) { return queue == kPlayerQueue ? m_aPlayerChecks : m_aGeneralChecks; }
+    // One pass over a queue's armed checks.
+    void ProcessQueue(int32_t queue);
 
     CCombat* GetOwner() const { return m_pOwner; }
     // How often the player's queue was found full.

@@ -291,48 +291,34 @@ Vector CCombatCD::PartPoint(CGameObject& victim, int32_t part)
 void CCombatCD::ProcessPlayerQueue()
 {
     m_nPlayerStamp = ++m_nSteps;
-    for (int32_t i = 0; i < kPlayerChecks; ++i)
-    {
-        CHitCheck& check = m_aPlayerChecks[i];
-        if (check.m_nAttacker == kHitNoObject || check.m_nVictim == kHitNoObject || check.m_bArmed == 0)
-            continue;
-        CCreature* pAttacker = HitFindCreature(check.m_nAttacker);
-        // A player that cannot strike this frame strikes with none of its checks.
-        if (pAttacker == nullptr || pAttacker->HasStatus(kHitStatusParalysed) ||
-            pAttacker->HasStatus(kHitStatusCannotFight))
-            return;
-        CGameObject* pVictim = GameObjectServices::FindObject(check.m_nVictim);
-        if (pVictim == nullptr)
-            continue;
-        const CStyleAnim* pAnim = FindAnim(check.m_nStyle, check.m_nAnim);
-        const uint32_t mask = pAnim != nullptr ? uint32_t(pAnim->m_nAttackerPartMask) : 0u;
-        if (CCreature* pVictimCreature = pVictim->AsCreature())
-        {
-            if (!HasSweepTarget(*pVictimCreature) || pVictimCreature->IsDead() ||
-                pVictimCreature->HasStatus(kHitStatusNotHittable) || mask == 0)
-                continue;
-            ResolveTouch(i, kPlayerQueue, Sweep(*pAttacker, *pVictimCreature, mask, kPlayerTolerance));
-        }
-        else if (CArtPlaceable* pPlaceable = pVictim->AsPlaceable())
-        {
-            if (HasSweepTarget(*pPlaceable) && mask != 0)
-                ProcessPlaceable(check, *pAttacker, *pPlaceable, kPlayerQueue);
-        }
-    }
+    ProcessQueue(kPlayerQueue);
 }
 
 void CCombatCD::ProcessGeneralQueue()
 {
     m_nGeneralStamp = ++m_nSteps;
-    for (int32_t i = 0; i < kGeneralChecks; ++i)
+    ProcessQueue(kGeneralQueue);
+}
+
+void CCombatCD::ProcessQueue(int32_t queue)
+{
+    const bool player = queue == kPlayerQueue;
+    CHitCheck* pChecks = GetChecks(queue);
+    const int32_t count = player ? kPlayerChecks : kGeneralChecks;
+    for (int32_t i = 0; i < count; ++i)
     {
-        CHitCheck& check = m_aGeneralChecks[i];
+        CHitCheck& check = pChecks[i];
         if (check.m_nAttacker == kHitNoObject || check.m_nVictim == kHitNoObject || check.m_bArmed == 0)
             continue;
         CCreature* pAttacker = HitFindCreature(check.m_nAttacker);
         if (pAttacker == nullptr || pAttacker->HasStatus(kHitStatusParalysed) ||
             pAttacker->HasStatus(kHitStatusCannotFight))
+        {
+            // A player that cannot strike this frame strikes with none of its checks.
+            if (player)
+                return;
             continue;
+        }
         CGameObject* pVictim = GameObjectServices::FindObject(check.m_nVictim);
         if (pVictim == nullptr)
             continue;
@@ -343,13 +329,15 @@ void CCombatCD::ProcessGeneralQueue()
             if (!HasSweepTarget(*pVictimCreature) || pVictimCreature->IsDead() ||
                 pVictimCreature->HasStatus(kHitStatusNotHittable) || mask == 0)
                 continue;
-            const float tolerance = pAttacker->m_nScriptedMoveIndex != -1 ? kCutsceneTolerance : 0.0f;
-            ResolveTouch(i, kGeneralQueue, Sweep(*pAttacker, *pVictimCreature, mask, tolerance));
+            float tolerance = player ? kPlayerTolerance : 0.0f;
+            if (!player && pAttacker->m_nScriptedMoveIndex != -1)
+                tolerance = kCutsceneTolerance;
+            ResolveTouch(i, queue, Sweep(*pAttacker, *pVictimCreature, mask, tolerance));
         }
         else if (CArtPlaceable* pPlaceable = pVictim->AsPlaceable())
         {
             if (HasSweepTarget(*pPlaceable) && mask != 0)
-                ProcessPlaceable(check, *pAttacker, *pPlaceable, kGeneralQueue);
+                ProcessPlaceable(check, *pAttacker, *pPlaceable, queue);
         }
     }
 }
