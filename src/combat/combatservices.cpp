@@ -7,9 +7,11 @@
 #include "combat/combatstyles.h"
 #include "combat/knockback.h"
 #include "combat/pushrecord.h"
+#include "combat/rules.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
+#include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobjectservices.h"
 #include "render/screentext.h"
@@ -310,9 +312,17 @@ void ICombatServices::SetDead(CCreature& creature)
     SetCreatureDead(creature);
 }
 
-bool ICombatServices::AllowsHitReactions(CCreature& /*creature*/)
+bool ICombatServices::AllowsHitReactions(CCreature& creature)
 {
-    return true;
+    const CCreatureAppearance* pAppearance = creature.FindAppearance();
+    return pAppearance == nullptr || pAppearance->m_bPlayDamageAnimations != 0;
+}
+
+bool ICombatServices::IsTargetModeTransitionRunning(CCreature& player)
+{
+    const CPlayerCreature* pPlayer = player.AsPlayerCreature();
+    return pPlayer != nullptr && pPlayer->m_pCameraManager != nullptr &&
+           pPlayer->m_pCameraManager->m_bTransitionFlag != 0;
 }
 
 void ICombatServices::CloseFreeTargetState(CCreature& player)
@@ -321,9 +331,11 @@ void ICombatServices::CloseFreeTargetState(CCreature& player)
         pPlayer->SetFreeTargetMode(0);
 }
 
-float ICombatServices::GetAnimationInterruptibility(CCreature& /*creature*/, int32_t /*animation*/)
+float ICombatServices::GetAnimationInterruptibility(CCreature& /*creature*/, int32_t animation)
 {
-    return 1.0f;
+    if (g_pRules == nullptr || !g_pRules->GetAnimationContainer().IsValid(animation))
+        return 1.0f;
+    return g_pRules->GetAnimationContainer().GetMoveFactor(animation, nullptr);
 }
 
 void ICombatServices::ShowConsoleText(const char* text)

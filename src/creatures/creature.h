@@ -1109,6 +1109,10 @@ public:
     // checks (ignored with status 55).
     void OnHitOnEvent();
     void OnHitOffEvent();
+    // The player's special hit rules (creature_hitspecials.cpp): a flagged move landing on a creature that
+    // carries a chi-move marker (a row of the chi-move table in its timed status list) spends the row's chi
+    // and, when the player had it, gives the row's effect instead of the hit. Nonzero when the hit was taken.
+    int32_t RunHitSpecials(uint32_t victimId, int32_t animation, int32_t style);
 
     // ---- Sinking into the ground
     // The record of the sinking reaction (status 41): made when the slot is set up, deleted on removal,
