@@ -1179,14 +1179,12 @@ void CCombatAnimQueue::FinishQueue(int32_t animation, int32_t wasTransition, int
         services.ActivateBlocking(creature, kPlayerBlockAnimation);
         return;
     }
-    if (creature.m_nScriptedMoveIndex != -1)
+    // The end of the scripted move's last animation releases the move.
+    if (creature.m_nScriptedMoveIndex != -1 &&
+        services.GetScriptedMoveLastAnimation(creature.m_nScriptedMoveIndex) == animation)
     {
-        bool pending = false;
-        if (services.FindScriptedMove(creature.m_nScriptedMoveIndex, &pending) && !pending)
-        {
-            services.RemoveScriptedMove(creature.m_nScriptedMoveIndex);
-            creature.m_nScriptedMoveIndex = -1;
-        }
+        services.RemoveScriptedMove(creature.m_nScriptedMoveIndex);
+        creature.m_nScriptedMoveIndex = -1;
     }
     PlayReady(wasTransition != 0 && known != 0 ? kReadyBlend : -1.0f);
 }

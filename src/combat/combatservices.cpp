@@ -5,6 +5,7 @@
 #include "combat/combatcd.h"
 #include "combat/combatplayerinput.h"
 #include "combat/combatstyles.h"
+#include "combat/cutscenemovequeue.h"
 #include "combat/knockback.h"
 #include "combat/pushrecord.h"
 #include "combat/rules.h"
@@ -143,16 +144,55 @@ void ICombatServices::NotifyCombatManager(CCreature& /*creature*/, int32_t /*not
 {
 }
 
-bool ICombatServices::FindScriptedMove(int32_t /*index*/, bool* pending)
+namespace
 {
-    if (pending != nullptr)
-        *pending = false;
-    return false;
+// The combat manager's scripted move at a slot; null for a slot the queue does not hold.
+CCutsceneMove* ServicesScriptedMove(int32_t index)
+{
+    CCombatStyles* pStyles = CCombatStyles::Get();
+    CCombat* pCombat = pStyles != nullptr ? pStyles->GetOwner() : nullptr;
+    CCutsceneMoveQueue* pMoves = pCombat != nullptr ? pCombat->GetCutsceneMoves() : nullptr;
+    return pMoves != nullptr && index >= 0 && index < pMoves->GetCount() ? &(*pMoves)[index] : nullptr;
 }
 
-void ICombatServices::StartScriptedMove(int32_t /*index*/) {}
+CCreature* ServicesCreature(uint32_t id)
+{
+    CGameObject* pObject = id != kInvalidObjectId ? GameObjectServices::FindObject(id) : nullptr;
+    return pObject != nullptr ? pObject->AsCreature() : nullptr;
+}
+} // namespace
 
-void ICombatServices::RemoveScriptedMove(int32_t /*index*/) {}
+bool ICombatServices::FindScriptedMove(int32_t index, bool* pending)
+{
+    const CCutsceneMove* pMove = ServicesScriptedMove(index);
+    if (pending != nullptr)
+        *pending = pMove != nullptr && pMove->m_bPending != 0;
+    return pMove != nullptr;
+}
+
+void ICombatServices::StartScriptedMove(int32_t index)
+{
+    CCutsceneMove* pMove = ServicesScriptedMove(index);
+    CCombatStyles* pStyles = CCombatStyles::Get();
+    if (pMove == nullptr || pStyles == nullptr)
+        return;
+    pMove->m_bPending = 0;
+    const CCutsceneMove move = *pMove;
+    pStyles->PlayCutsceneMove(move.m_nMove, ServicesCreature(move.m_nActorId), ServicesCreature(move.m_nTargetId),
+                              move.m_bApproach);
+}
+
+void ICombatServices::RemoveScriptedMove(int32_t index)
+{
+    if (CCombatStyles* pStyles = CCombatStyles::Get())
+        pStyles->RemoveCutsceneMove(index);
+}
+
+int32_t ICombatServices::GetScriptedMoveLastAnimation(int32_t index)
+{
+    const CCutsceneMove* pMove = ServicesScriptedMove(index);
+    return pMove != nullptr ? pMove->m_nLastAnimation : -1;
+}
 
 bool ICombatServices::HasStyleRecord(uint32_t styleId)
 {

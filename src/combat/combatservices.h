@@ -60,6 +60,8 @@ public:
     virtual void StartScriptedMove(int32_t index);
     // Removes the entry (its actor lets go of it).
     virtual void RemoveScriptedMove(int32_t index);
+    // The last animation of the entry's move chain, whose end releases the entry; -1 for none.
+    virtual int32_t GetScriptedMoveLastAnimation(int32_t index);
 
     // ---- Style storage
     // Whether the style storage holds a record of the style.

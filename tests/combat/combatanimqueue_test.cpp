@@ -70,9 +70,13 @@ struct RecordingServices : ICombatServices
         blocks.push_back(animation);
         return 1;
     }
+    int32_t GetScriptedMoveLastAnimation(int32_t) override { return scriptedLast; }
+    void RemoveScriptedMove(int32_t index) override { removedMoves.push_back(index); }
     int32_t comboResets = 0;
     uint32_t buttons = 0;
     std::vector<int32_t> blocks;
+    int32_t scriptedLast = -1;
+    std::vector<int32_t> removedMoves;
 };
 
 class CombatAnimQueueTest : public CreatureFixture
@@ -561,5 +565,37 @@ TEST_F(CombatAnimQueueTest, OutOfAFightThePlayerWaitsForAnAnimationWithoutMoveme
         EXPECT_EQ(pPlayer->m_pAnimQueue->CanStartMove(), c.may) << c.animation;
     }
     g_pRules->GetAnimationContainer().Clear();
+}
+} // namespace
+
+namespace
+{
+// A scripted move lets its actor go when the last animation of its chain ends, not an earlier one; an entry
+// queued from elsewhere takes the actor off its scripted move at once.
+TEST_F(CombatAnimQueueTest, AScriptedMoveEndsWithTheLastAnimationOfItsChain)
+{
+    CCreature* pCreature = Fighter(Object<CCreature>(kObjectTypeCreature, 0, true));
+    CCombatAnimQueue& queue = *pCreature->m_pAnimQueue;
+    pCreature->m_nScriptedMoveIndex = 2;
+    m_Services.scriptedLast = 11;
+    for (const int32_t animation : {10, 11})
+    {
+        SCOPED_TRACE(animation);
+        CAnimQueueEntry entry;
+        entry.m_nAnimation = animation;
+        entry.m_bKeep = 1;
+        ASSERT_EQ(queue.QueueEntry(&entry, 1), 1);
+        const CQorString name = CAnimQueueRing::FindAnimRecord(0, animation)->m_sAnimName;
+        queue.OnAnimationEvent((CQorString("done") + name).CStr(), 0);
+        queue.OnAnimationEvent((CQorString("done") + name + "tran").CStr(), 1);
+        EXPECT_FALSE(queue.IsBusy());
+    }
+    EXPECT_EQ(m_Services.removedMoves, std::vector<int32_t>{2});
+    EXPECT_EQ(pCreature->m_nScriptedMoveIndex, -1);
+
+    pCreature->m_nScriptedMoveIndex = 3;
+    ASSERT_EQ(Queue(queue, 12, 0), 1);
+    EXPECT_EQ(m_Services.removedMoves, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(pCreature->m_nScriptedMoveIndex, -1);
 }
 } // namespace
