@@ -16,6 +16,7 @@
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "models/gob.h"
+#include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "render/screentext.h"
@@ -353,6 +354,13 @@ void CCombatAnimQueue::UnloadStyleResources(int32_t style)
             }
         }
         SwitchReleaseStyleImages(creature, style);
+        // Out of a fight nothing queued behind what plays may still need the set.
+        if (creature.m_bInCombat == 0)
+        {
+            for (const uint8_t slot : {uint8_t(CANIMBASE_CREATURE_BODY), uint8_t(CANIMBASE_CREATURE_HEAD)})
+                if (CAnimChannels* channels = creature.GetAnimBase()->GetChannels(slot))
+                    channels->Play("", 1.0f, kAnimPlayDropQueued, 0.0f, -1.0f);
+        }
     }
     const int32_t index = m_LoadedStyles.IndexOf(style);
     if (index >= 0)

@@ -135,9 +135,10 @@ bool ICastServices::ApplyScriptedMoveEffect(CCreature& /*caster*/, uint32_t /*ta
     return false;
 }
 
-void ICastServices::OnStyleMoveLanded(CCreature& /*caster*/, uint32_t /*targetId*/, int32_t /*style*/,
-                                      int32_t /*move*/)
+void ICastServices::OnStyleMoveLanded(CCreature& caster, uint32_t targetId, int32_t style, int32_t move)
 {
+    // A landed style move may be a chi move on a marked target; the move stands for its animation.
+    caster.RunHitSpecials(targetId, move, style);
 }
 
 void ICastServices::BreakBlock(CCreature& blocker)

@@ -599,3 +599,22 @@ TEST_F(CombatAnimQueueTest, AScriptedMoveEndsWithTheLastAnimationOfItsChain)
     EXPECT_EQ(pCreature->m_nScriptedMoveIndex, -1);
 }
 } // namespace
+
+namespace
+{
+// Unloading a style out of a fight also drops what waits behind the playing animations; in a fight it stays.
+TEST_F(CombatAnimQueueTest, UnloadingAStyleOutOfAFightDropsQueuedAnimations)
+{
+    CCreature* pCreature = Fighter(Object<CCreature>(kObjectTypeCreature, 0, true));
+    for (const int32_t inCombat : {1, 0})
+    {
+        SCOPED_TRACE(inCombat);
+        pCreature->m_bInCombat = inCombat;
+        Body(pCreature).Play("atk1", 1.0f, 0, 0.0f, -1.0f);
+        Body(pCreature).Play("atk2", 1.0f, kAnimPlayQueued, 0.0f, -1.0f);
+        ASSERT_EQ(Body(pCreature).GetCount(), 2);
+        pCreature->m_pAnimQueue->UnloadStyleResources(0);
+        EXPECT_EQ(Body(pCreature).GetCount(), inCombat != 0 ? 2 : 1);
+    }
+}
+} // namespace
