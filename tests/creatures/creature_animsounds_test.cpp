@@ -4,7 +4,11 @@
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
 
+#include "combat/combatanimqueue.h"
 #include "models/gob.h"
+#include "objects/gameobjectservices.h"
+#include "objects/worldtimer.h"
+#include "platform/win32/system.h"
 #include "objects/animbase.h"
 #include "scene/animinstance.h"
 #include "sound/qorsound.h"
@@ -182,6 +186,59 @@ TEST_F(CreatureAnimSoundsTest, TheLimiterHoldsBackACrowdsSwingsButNotThePlayers)
     // The voices go back to the manager before it goes.
     pCreature->GetSoundSource()->ReleaseVoice(0);
     pPlayer->GetSoundSource()->ReleaseVoice(0);
+}
+
+// Asking for a move without chi: the sound set's entry 10, then the GUI's short sound while less than 5 s
+// of game time have passed since the entry last played.
+TEST(CreatureNoChiSoundTest, TheEntryPlaysAtMostOnceInFiveSecondsOfGameTime)
+{
+    CManualClock clock;
+    SetPlatformClock(&clock);
+    CWorldTimer timer;
+    GameObjectServices::Hub().m_pGameTimer = &timer;
+    CCreature creature(0x100u);
+    const auto at = [&](uint32_t seconds) {
+        while (timer.GetTime() < uint64_t(seconds) * 1000000u)
+        {
+            clock.AdvanceMilliseconds(500);
+            timer.Update(1.0f);
+        }
+    };
+    at(10);
+    const int32_t now = int32_t(timer.GetTime() / 1000000u);
+    creature.PlayNoChiSound();
+    EXPECT_EQ(creature.m_nLastNoChiSoundTime, now) << "the entry played";
+    at(uint32_t(now) + 3);
+    creature.PlayNoChiSound();
+    EXPECT_EQ(creature.m_nLastNoChiSoundTime, now) << "3 s later: the GUI sound";
+    at(uint32_t(now) + 5);
+    creature.PlayNoChiSound();
+    EXPECT_EQ(creature.m_nLastNoChiSoundTime, now + 5) << "5 s later: the entry again";
+    GameObjectServices::Hub().m_pGameTimer = nullptr;
+    SetPlatformClock(nullptr);
+}
+
+// The body's end events reach the combat animation queue, except the ready and pause loops and the dead
+// poses: a turn waits for its "done" event, so only one that reaches the queue ends it.
+TEST_F(CreatureAnimSoundsTest, EndEventsReachTheCombatQueueButNotTheLoopsOrDeadPoses)
+{
+    CCreature* pCreature = Creature(0, 0);
+    pCreature->Activate();
+    ASSERT_NE(pCreature->m_pAnimQueue, nullptr);
+    CCombatAnimQueue& queue = *pCreature->m_pAnimQueue;
+    CAnimQueueEntry turn;
+    turn.m_nAnimation = CCombatAnimQueue::kMetaTurn;
+    turn.m_nMove = 0;
+    ASSERT_EQ(queue.QueueMetaAnimation(&turn), 1);
+    ASSERT_TRUE(queue.IsBusy());
+    for (const char* held : {"donecturnrready", "donecturnrpause", "DONECTURNRREADY"})
+    {
+        pCreature->OnAnimationEvent(held);
+        EXPECT_TRUE(queue.IsBusy()) << held;
+    }
+    pCreature->OnAnimationEvent("donecturnrtran");
+    EXPECT_FALSE(queue.IsBusy()) << "a transition's end reaches the queue";
+    pCreature->Deactivate(1);
 }
 
 } // namespace

@@ -264,6 +264,21 @@ TEST_F(CreatureStylesTest, ATemporaryStyleEndsOnlyWhileInUseOrSpent)
     EXPECT_EQ(int32_t(pCreature->m_nPreviousStyleId), 4);
     EXPECT_EQ(pCreature->m_bTempStyleActive, 0);
     EXPECT_EQ(pCreature->GetCurrentStyleId(), 7);
+
+    // The last use spends the borrowed style: the count reads -10 and the creature goes back to the style
+    // it was taken up from; a use after that changes nothing.
+    pCreature = Fighter({{4, 0, 1}, {11, 3, 1}});
+    pCreature->SelectStyleIndex(1, 11, 0);
+    pCreature->m_nTempStyleUses = 2;
+    pCreature->UseTempStyle();
+    EXPECT_EQ(pCreature->m_nTempStyleUses, 1);
+    EXPECT_EQ(pCreature->GetCurrentStyleId(), 11);
+    pCreature->UseTempStyle();
+    EXPECT_EQ(pCreature->m_nTempStyleUses, -10);
+    EXPECT_EQ(pCreature->GetCurrentStyleId(), 4);
+    pCreature->UseTempStyle();
+    EXPECT_EQ(pCreature->m_nTempStyleUses, -10);
+    EXPECT_EQ(pCreature->GetCurrentStyleId(), 4);
 }
 
 TEST_F(CreatureStylesTest, AStylesChiConditionComesFromItsCostRowOfTheRightStat)
