@@ -218,6 +218,21 @@ TEST(CreatureNoChiSoundTest, TheEntryPlaysAtMostOnceInFiveSecondsOfGameTime)
     SetPlatformClock(nullptr);
 }
 
+// Without fighter volumes a foot stands half a facing ahead of the creature.
+TEST(CreatureFootTest, WithoutFighterVolumesAFootIsHalfAFacingAhead)
+{
+    CCreature creature(0x100u);
+    creature.SetPosition(Vector{1.0f, 2.0f, 0.5f}, 0);
+    creature.SetOrientation(Vector{0.0f, 1.0f, 0.0f});
+    for (const int32_t foot : {0, 1})
+    {
+        const Vector at = creature.GetFootPosition(foot);
+        EXPECT_FLOAT_EQ(at.x, 1.0f);
+        EXPECT_FLOAT_EQ(at.y, 2.5f);
+        EXPECT_FLOAT_EQ(at.z, 0.5f);
+    }
+}
+
 // The body's end events reach the combat animation queue, except the ready and pause loops and the dead
 // poses: a turn waits for its "done" event, so only one that reaches the queue ends it.
 TEST_F(CreatureAnimSoundsTest, EndEventsReachTheCombatQueueButNotTheLoopsOrDeadPoses)

@@ -6,6 +6,7 @@
 
 #include "combat/combatservices.h"
 #include "combat/styledescriptor.h"
+#include "combat/styletable.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
 
@@ -347,6 +348,16 @@ TEST_F(CreatureStylesTest, TheCurrentStylesOpponentFactorsScaleAndThePlayerDeals
     pCreature->SetStatus(kStatusExtraDamage, 1, 6, 2.0f);
     EXPECT_EQ(pCreature->ScaleByStyleHealthOpp(9), 10) << "status 91 adds its parameter";
     EXPECT_EQ(pCreature->ScaleByStyleHealthOpp(-30), -9) << "a negative result comes back unchanged";
+
+    // A henchman's assist for the school of the player's style weighs the blow; what is left is at least 1.
+    pPlayer->m_nAssistValue = CStyleTable::Shared().GetSchool(4);
+    pPlayer->m_fAssistFactor = 2.0f;
+    EXPECT_EQ(pPlayer->ScaleByStyleHealthOpp(9), 8);
+    pPlayer->m_fAssistFactor = 0.1f;
+    EXPECT_EQ(pPlayer->ScaleByStyleHealthOpp(9), 1);
+    pPlayer->m_nAssistValue = CStyleTable::Shared().GetSchool(4) + 1;
+    EXPECT_EQ(pPlayer->ScaleByStyleHealthOpp(9), 4) << "another school's assist does nothing";
+    pPlayer->m_nAssistValue = -1;
 }
 
 TEST_F(CreatureStylesTest, ANewLevelRestartsTheCombatAIOfAFighterInAFightButNotOfThePlayer)
