@@ -39,27 +39,27 @@ constexpr int32_t kLimitBodyFall = 3;
 constexpr int32_t kRunTurnFlag = 8;
 // Footprints and the dust of a fall: a self-destroying crust of the surface's "Footstep" model, lifted
 // just off the face, within 15 units of the camera.
-constexpr float kNoGround = -9.0f;
-constexpr float kCrustLift = 0.01f;
-constexpr int32_t kFootprintLod = 1;
-constexpr int32_t kFootprintMs = 1200;
-constexpr float kFootprintRangeSquared = 225.0f;
+constexpr float kSoundNoGround = -9.0f;
+constexpr float kSoundCrustLift = 0.01f;
+constexpr int32_t kSoundFootprintLod = 1;
+constexpr int32_t kSoundFootprintMs = 1200;
+constexpr float kSoundFootprintRangeSq = 225.0f;
 // A "no chi" entry of the sound set at most this often; the GUI's short sound in between.
-constexpr int32_t kNoChiRepeatSeconds = 5;
-constexpr int32_t kNoChiSoundSetEntry = 10;
-constexpr int32_t kNoChiGuiSound = 13;
+constexpr int32_t kSoundNoChiRepeatSeconds = 5;
+constexpr int32_t kSoundNoChiEntry = 10;
+constexpr int32_t kSoundNoChiGuiSound = 13;
 // Crust rows of the block, the block hit and the slam (normal, large creature).
-constexpr int32_t kBlockCrust = 141;
-constexpr int32_t kLargeBlockCrust = 190;
-constexpr int32_t kBlockHitCrust = 183;
-constexpr int32_t kLargeBlockHitCrust = 189;
-constexpr int32_t kSlamFxCrust = 182;
-constexpr int32_t kLargeSlamFxCrust = 191;
-constexpr int kStatusBlocking = 17;
-constexpr int kStatusNoSlamCrust = 89;
+constexpr int32_t kSoundBlockCrust = 141;
+constexpr int32_t kSoundLargeBlockCrust = 190;
+constexpr int32_t kSoundBlockHitCrust = 183;
+constexpr int32_t kSoundLargeBlockHitCrust = 189;
+constexpr int32_t kSoundSlamFxCrust = 182;
+constexpr int32_t kSoundLargeSlamFxCrust = 191;
+constexpr int kSoundStatusBlocking = 17;
+constexpr int kSoundStatusNoSlamCrust = 89;
 // Fighter volumes of the lower legs.
-constexpr int32_t kLeftFootShape = 5;
-constexpr int32_t kRightFootShape = 7;
+constexpr int32_t kSoundLeftFootShape = 5;
+constexpr int32_t kSoundRightFootShape = 7;
 constexpr int kStatusSilencedHits = 39;
 constexpr int kStatusSilenced = 56;
 
@@ -118,16 +118,16 @@ int32_t TableInt(int32_t table, int32_t row, const char* column, int32_t fallbac
 }
 
 // The walk-mesh face under a point of the active area, its surface row and its height there.
-struct GroundUnder
+struct SoundGroundUnder
 {
     const CRoomWalkMesh* pMesh = nullptr;
     int32_t face = -1;
     int32_t surface = 0;
-    float height = kNoGround;
+    float height = kSoundNoGround;
 };
 
 // False without a room or a face under the point.
-bool FindGroundUnder(const Vector& point, GroundUnder& ground)
+bool FindSoundGroundUnder(const Vector& point, SoundGroundUnder& ground)
 {
     CArea* pArea = GameObjectServices::GetActiveArea();
     const CRoom* pRoom = pArea != nullptr ? pArea->GetRoomAtPoint(point, nullptr, nullptr) : nullptr;
@@ -260,8 +260,8 @@ void CCreature::OnFootstep(const Gob* pModel, int32_t foot)
     const Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
     if (pModel == nullptr || pModel != pBody)
         return;
-    GroundUnder ground;
-    if (!FindGroundUnder(GetPosition(), ground))
+    SoundGroundUnder ground;
+    if (!FindSoundGroundUnder(GetPosition(), ground))
         return;
     const CQorString material = TableString(kSurfaceTable, ground.surface, "Name");
     const int32_t type = TableInt(kAppearanceTable, GetAppearanceType(), "FootstepType", -1);
@@ -281,7 +281,7 @@ void CCreature::OnFootstep(const Gob* pModel, int32_t foot)
         return;
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     ICamera* pCamera = pCampaign != nullptr ? pCampaign->GetCamera() : nullptr;
-    if (pCamera == nullptr || Vector::LengthSquared(pCamera->GetPosition() - GetPosition()) > kFootprintRangeSquared)
+    if (pCamera == nullptr || Vector::LengthSquared(pCamera->GetPosition() - GetPosition()) > kSoundFootprintRangeSq)
         return;
     const CCreature* pPlayer = GameObjectServices::GetPlayerCreature();
     if (pPlayer != nullptr && pPlayer->m_bInCombat != 0)
@@ -290,15 +290,15 @@ void CCreature::OnFootstep(const Gob* pModel, int32_t foot)
     if (!crust.IsValid())
         return;
     Vector at = GetFootPosition(foot);
-    if (ground.height != kNoGround)
-        at.z = ground.height + kCrustLift;
-    CCrustEffect::CreateFireAndForget(crust, at, kFootprintLod, kFootprintMs, GetOrientation());
+    if (ground.height != kSoundNoGround)
+        at.z = ground.height + kSoundCrustLift;
+    CCrustEffect::CreateFireAndForget(crust, at, kSoundFootprintLod, kSoundFootprintMs, GetOrientation());
 }
 
 void CCreature::OnLand(int32_t)
 {
-    GroundUnder ground;
-    if (!FindGroundUnder(GetPosition(), ground))
+    SoundGroundUnder ground;
+    if (!FindSoundGroundUnder(GetPosition(), ground))
         return;
     if (SoundLimiterAllows(kLimitBodyFall))
     {
@@ -317,9 +317,9 @@ void CCreature::OnLand(int32_t)
     if (!crust.IsValid())
         return;
     Vector at = GetPosition();
-    if (ground.height != kNoGround)
-        at.z = ground.height + kCrustLift;
-    CCrustEffect::CreateFireAndForget(crust, at, kFootprintLod, kFootprintMs, Vector{0.0f, 0.0f, 0.0f});
+    if (ground.height != kSoundNoGround)
+        at.z = ground.height + kSoundCrustLift;
+    CCrustEffect::CreateFireAndForget(crust, at, kSoundFootprintLod, kSoundFootprintMs, Vector{0.0f, 0.0f, 0.0f});
 }
 
 void CCreature::OnRunTurnLeft(int32_t)
@@ -345,7 +345,7 @@ Vector CCreature::GetFootPosition(int32_t foot) const
 {
     if (m_pFighterShapes != nullptr && (foot == 0 || foot == 1))
     {
-        if (const CdVolume* pPart = m_pFighterShapes->GetPart(foot == 0 ? kLeftFootShape : kRightFootShape))
+        if (const CdVolume* pPart = m_pFighterShapes->GetPart(foot == 0 ? kSoundLeftFootShape : kSoundRightFootShape))
             return pPart->GetCentre();
     }
     CCreature& self = const_cast<CCreature&>(*this);
@@ -356,13 +356,13 @@ void CCreature::PlayNoChiSound()
 {
     const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
     const int32_t now = pTimer != nullptr ? int32_t(pTimer->GetTime() / 1000000u) : 0;
-    if (now - m_nLastNoChiSoundTime < kNoChiRepeatSeconds)
+    if (now - m_nLastNoChiSoundTime < kSoundNoChiRepeatSeconds)
     {
         if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
-            pGui->PlaySound(kNoChiGuiSound);
+            pGui->PlaySound(kSoundNoChiGuiSound);
         return;
     }
-    SoundSource_PlaySoundSet(kNoChiSoundSetEntry);
+    SoundSource_PlaySoundSet(kSoundNoChiEntry);
     m_nLastNoChiSoundTime = now;
 }
 
@@ -373,15 +373,15 @@ int32_t CCreature::PlaySourceCue(const char* cueName, CSoundCue* pCue, int32_t v
 
 void CCreature::StartBlockHitCrust()
 {
-    const int32_t row = IsLargeCreature() ? kLargeBlockHitCrust : kBlockHitCrust;
+    const int32_t row = IsLargeCreature() ? kSoundLargeBlockHitCrust : kSoundBlockHitCrust;
     if (CCrustEffect::Find(GetObjectId(), row) == nullptr)
         CCrustEffect::Create(row, GetObjectId(), 1, -1, 1, 0, 1);
 }
 
 void CCreature::ShatterBlockCrust()
 {
-    const int32_t row = IsLargeCreature() ? kLargeBlockCrust : kBlockCrust;
-    if (HasStatus(kStatusBlocking) && CCrustEffect::Find(GetObjectId(), row) != nullptr)
+    const int32_t row = IsLargeCreature() ? kSoundLargeBlockCrust : kSoundBlockCrust;
+    if (HasStatus(kSoundStatusBlocking) && CCrustEffect::Find(GetObjectId(), row) != nullptr)
         CCrustEffect::RemoveNamed(GetObjectId(), row, CQorString("shatter"), 0);
 }
 
@@ -406,7 +406,7 @@ void CCreature::OnHitOff()
 
 void CCreature::OnSlamEffect()
 {
-    if (HasStatus(kStatusNoSlamCrust))
+    if (HasStatus(kSoundStatusNoSlamCrust))
         return;
-    CCrustEffect::Create(IsLargeCreature() ? kLargeSlamFxCrust : kSlamFxCrust, GetObjectId(), 1, -2, 1, 0, 1);
+    CCrustEffect::Create(IsLargeCreature() ? kSoundLargeSlamFxCrust : kSoundSlamFxCrust, GetObjectId(), 1, -2, 1, 0, 1);
 }

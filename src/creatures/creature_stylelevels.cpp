@@ -39,7 +39,7 @@ const C2DA* LevelRulesTable(int32_t number)
     return g_pRules != nullptr ? g_pRules->GetTable(number) : nullptr;
 }
 
-bool ExcelAllowed()
+bool StyleLevelExcelAllowed()
 {
     const C2DAManager* pManager = g_pRules != nullptr ? g_pRules->Get2DAManager() : nullptr;
     return pManager != nullptr && pManager->GetUseExcel() != 0;
@@ -47,7 +47,7 @@ bool ExcelAllowed()
 
 // The level-up table of a style: the worksheet its index row names when workbooks may be read and the row
 // asks for one, else the 2DA it names. Empty when neither loads.
-std::unique_ptr<C2DA> LoadLevelUpTable(int32_t styleId)
+std::unique_ptr<C2DA> LoadStyleLevelUpTable(int32_t styleId)
 {
     int32_t indexRow = -1;
     const C2DA* pStyles = LevelRulesTable(kLevelStyleTable);
@@ -59,7 +59,7 @@ std::unique_ptr<C2DA> LoadLevelUpTable(int32_t styleId)
         pIndex->GetInt(indexRow, "UseExcel", useExcel);
 
     auto pTable = std::make_unique<C2DA>();
-    if (ExcelAllowed() && useExcel != 0)
+    if (StyleLevelExcelAllowed() && useExcel != 0)
     {
         CQorString workbook;
         CQorString worksheet;
@@ -117,7 +117,7 @@ void CCreature::ApplyStyleLevelUps()
         // taken after it there would be none to apply.
         const CStyleData saved = style;
         style.Load(saved.m_nStyleId, saved.m_nStyleLevel, saved.m_nSchool, GetAppearanceType());
-        std::unique_ptr<C2DA> pTable = LoadLevelUpTable(saved.m_nStyleId);
+        std::unique_ptr<C2DA> pTable = LoadStyleLevelUpTable(saved.m_nStyleId);
         style.m_nLevelInfo = 0;
         ApplyLevelUpRows(style, saved, *pTable);
         // The reload starts at level 1 and each upgrade adds one; a record that states a higher level (a

@@ -5,6 +5,7 @@
 #include "rulesandmodels.h"
 
 #include "combat/combatanimqueue.h"
+#include "combat/crusteffect.h"
 #include "models/gob.h"
 #include "objects/gameobjectservices.h"
 #include "objects/worldtimer.h"
@@ -253,6 +254,45 @@ TEST_F(CreatureAnimSoundsTest, EndEventsReachTheCombatQueueButNotTheLoopsOrDeadP
     }
     pCreature->OnAnimationEvent("donecturnrtran");
     EXPECT_FALSE(queue.IsBusy()) << "a transition's end reaches the queue";
+    pCreature->Deactivate(1);
+}
+
+// The combat crusts of the callbacks: the slam's (not with status 89), the block hit's once, and the block's
+// shattered only while the creature blocks.
+class CreatureCombatCrustsTest : public creaturetest::CreatureFixture
+{
+};
+
+TEST_F(CreatureCombatCrustsTest, SlamBlockHitAndShatterCrustsFollowTheirStatuses)
+{
+    UseCrustTable();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto pBase = std::make_unique<CCreatureAnimBase>();
+    pBase->UseCatalogueBody({{"a0", 2.0f}});
+    pCreature->SetAnimBase(std::move(pBase));
+    pCreature->Activate();
+    const uint32_t self = pCreature->GetObjectId();
+
+    pCreature->SetStatus(89, 1, -1, 2.0f);
+    pCreature->OnSlamEffect();
+    EXPECT_EQ(CCrustEffect::Find(self, 182), nullptr) << "status 89";
+    pCreature->SetStatus(89, 0, -1, 2.0f);
+    pCreature->OnSlamEffect();
+    EXPECT_NE(CCrustEffect::Find(self, 182), nullptr);
+
+    pCreature->StartBlockHitCrust();
+    CCrustEffect* pHit = CCrustEffect::Find(self, 183);
+    ASSERT_NE(pHit, nullptr);
+    pCreature->StartBlockHitCrust();
+    EXPECT_EQ(CCrustEffect::Find(self, 183), pHit) << "not started twice";
+
+    pCreature->StartBlockCrust();
+    ASSERT_NE(CCrustEffect::Find(self, 141, true), nullptr);
+    pCreature->ShatterBlockCrust();
+    EXPECT_NE(CCrustEffect::Find(self, 141, true), nullptr) << "not blocking: the crust stays";
+    pCreature->SetStatus(17, 1, -1, 2.0f);
+    pCreature->ShatterBlockCrust();
+    EXPECT_EQ(CCrustEffect::Find(self, 141, true), nullptr) << "blocking: it shatters";
     pCreature->Deactivate(1);
 }
 
