@@ -4,7 +4,9 @@
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
 
+#include "combat/animqueuering.h"
 #include "combat/combatanimqueue.h"
+#include "combat/styleanimstorage.h"
 #include "combat/crusteffect.h"
 #include "models/gob.h"
 #include "objects/gameobjectservices.h"
@@ -293,6 +295,41 @@ TEST_F(CreatureCombatCrustsTest, SlamBlockHitAndShatterCrustsFollowTheirStatuses
     pCreature->SetStatus(17, 1, -1, 2.0f);
     pCreature->ShatterBlockCrust();
     EXPECT_EQ(CCrustEffect::Find(self, 141, true), nullptr) << "blocking: it shatters";
+    pCreature->Deactivate(1);
+}
+
+// The end of a hit window ends the crust that the current style's record names for the move being played,
+// and only while one plays.
+TEST_F(CreatureCombatCrustsTest, TheHitWindowsEndEndsThePlayingMovesCrust)
+{
+    UseCrustTable();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto pBase = std::make_unique<CCreatureAnimBase>();
+    pBase->UseCatalogueBody({{"a0", 2.0f}});
+    pCreature->SetAnimBase(std::move(pBase));
+    pCreature->Activate();
+    const uint32_t self = pCreature->GetObjectId();
+    ASSERT_NE(pCreature->m_pAnimQueue, nullptr);
+    static CStyleAnim s_move;
+    s_move.m_nMoveCrust = 250;
+    CAnimQueueRing::SetAnimLookup([](int32_t style, int32_t animation) -> const CStyleAnim* {
+        static const CStyleAnim s_none;
+        return animation == 12 ? &s_move : &s_none;
+    });
+    const int32_t style = pCreature->GetCurrentStyleId();
+
+    ASSERT_NE(CCrustEffect::Create(250, self, 1, -2, 1, 0, 1), nullptr);
+    pCreature->OnHitOff();
+    EXPECT_NE(CCrustEffect::Find(self, 250, true), nullptr) << "nothing plays";
+    CAnimQueueEntry entry;
+    entry.m_nAnimation = 12;
+    entry.m_nStyle = style;
+    entry.m_nKind = CCombatAnimQueue::kKindPause;
+    pCreature->m_pAnimQueue->GetRing().Insert(entry);
+    ASSERT_EQ(pCreature->m_pAnimQueue->GetCurrentAnimation(), 12);
+    pCreature->OnHitOff();
+    EXPECT_EQ(CCrustEffect::Find(self, 250, true), nullptr) << "the move's crust ends";
+    CAnimQueueRing::SetAnimLookup(nullptr);
     pCreature->Deactivate(1);
 }
 
