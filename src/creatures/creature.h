@@ -31,6 +31,7 @@
 #include "objects/animbase.h"
 #include "world/pathfinder.h"
 #include "base/qorarraylist.h"
+#include "platform/crt/crt.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -313,7 +314,25 @@ public:
     // creature always may).
     bool SoundLimiterAllows(int32_t category) const;
     // Attacks until the sound set's entry 2 plays again.
-    int32_t m_nAttackSoundCountdown = 15 + 2 * (std::rand() % 5);
+    int32_t m_nAttackSoundCountdown = 15 + 2 * (crt::rand() % 5);
+    // Where a foot stands (foot 0 left, 1 right): the fighter's lower-leg volume when it has one, else half a
+    // facing ahead of the creature.
+    Vector GetFootPosition(int32_t foot) const;
+    // The player asked for a move without the chi for it: the sound set's entry 10, or the GUI's sound 13
+    // when the last one is less than 5 s of game time ago.
+    void PlayNoChiSound();
+    // Game time in whole seconds of the last no-chi entry.
+    int32_t m_nLastNoChiSoundTime = 0;
+    // A named cue on the creature's own sound source (the effect code's sounds); PlayCue's result.
+    int32_t PlaySourceCue(const char* cueName, CSoundCue* pCue, int32_t variation);
+    // The block-hit crust (row 183, 189 for a large creature) unless it shows already.
+    void StartBlockHitCrust();
+    // While blocking, the block crust ends with its "shatter" cessation.
+    void ShatterBlockCrust();
+    // The combat listeners: the hit window opens and closes; "slamfx" starts the slam crust.
+    void OnHitOn();
+    void OnHitOff();
+    void OnSlamEffect();
 
     // Whether the two stand inside one active combat area; there are none until triggers have them.
     bool SharesCombatAreaWithObject(uint32_t objectId) const;
@@ -1186,6 +1205,15 @@ public:
     // Gives a creature without a current style the appearance's "StyleSuper" (0 when the row has none) at
     // level 1 as its current style.
     void InitStyles();
+    // Rebuilds every known style whose chosen upgrades are not applied yet ("FirstLoad" set): reloaded from
+    // the style tables for the appearance, then each chosen upgrade applied again from its level-up table.
+    void ApplyStyleLevelUps();
+    // Applies to `style` the upgrades chosen in `saved` that it lacks, in level and choice order; its
+    // level grows by their number and it takes the saved choices.
+    void ApplyLevelUpRows(CStyleDescriptor& style, const CStyleData& saved, const C2DA& table);
+    // One upgrade of the advancement table: its flags, names and weapon go into the style, its effects
+    // onto the creature.
+    void ApplyStyleAdvancement(CStyleDescriptor& style, int32_t row);
 
     // ---- Style list queries and bookkeeping (creatures/creature_styles.cpp)
     // 1 when an enabled entry has the id.

@@ -612,23 +612,6 @@ void CCreature::AddStyle(int32_t styleId, int32_t level)
     pTarget->m_nStyleLevel = uint8_t(level < 1 ? 1 : (level > 255 ? 255 : level));
 }
 
-void CCreature::InitStyles()
-{
-    if (m_nCurrentStyleIndex != -1)
-        return;
-    int32_t style = 0;
-    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
-    const bool hasAppearance = m_pStaticCResObject != nullptr || GetAppearanceOverride() >= 0;
-    if (!hasAppearance || pTable == nullptr || !pTable->GetInt(GetAppearanceType(), "StyleSuper", style))
-        style = 0;
-    AddStyle(style, 1);
-    m_nPreviousStyleId = 0xFFFFFFFFu;
-    m_nCurrentStyleIndex = FindKnownStyle(style);
-    // The id goes with the index: the style's own movement and crusts read it.
-    if (m_nCurrentStyleIndex >= 0)
-        m_nCurrentStyleId = uint32_t(style);
-}
-
 namespace
 {
 // The room of a room index, loaded or not (unloaded rooms are kept as -3 - room); -1 for none.
