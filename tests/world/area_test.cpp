@@ -577,6 +577,14 @@ TEST_F(AreaActivation, ACombatTriggerKeepsItsFileFieldsJoinsWalkersAndSwitchesOn
         gff.WriteFieldInt(&top, 0, "RRewardRefresh");
         gff.WriteFieldString(&top, CQorString("pup_chi"), "RRewardPUpClass");
         gff.WriteFieldFloat(&top, 300.5f, "InitialCamAngle");
+        CResList geometry;
+        gff.AddListField(&geometry, &top, "Geometry");
+        for (const Vector& corner : {Vector{0, 0, 0}, Vector{4, 0, 0}, Vector{4, 4, 0}})
+        {
+            CResStruct vertex;
+            gff.AddListElement(&vertex, &geometry, 0);
+            gff.WriteFieldVector(&vertex, corner, "Vertex");
+        }
     });
     CResGFF in;
     ASSERT_EQ(vesktest::LoadGffFile(in, arena, "arena.gff"), 0);
@@ -610,6 +618,8 @@ TEST_F(AreaActivation, ACombatTriggerKeepsItsFileFieldsJoinsWalkersAndSwitchesOn
     EXPECT_EQ(area->GetParticipantCount(), 1);
     walk(13);
     EXPECT_FALSE(area->IsParticipant(guard));
+    EXPECT_FALSE(area->IsOn()) << "the last one out switches an area without a fight off";
+    area->SetCombatState(1);
 
     // A running area is saved as active; the camera angle is kept as it was, not cut to 44.
     CResGFF out;
