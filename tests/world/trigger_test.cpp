@@ -411,4 +411,27 @@ TEST_F(TriggerTest, AOneShotTriggerDeactivatesItselfAndAnInactiveOneIgnoresExits
     EXPECT_EQ(once->m_nLastExitingId, kInvalidObjectId);
 }
 
+TEST_F(TriggerTest, TheNearestEdgeGivesItsEndFartherFromThePlayer)
+{
+    CTrigger* square = Trigger(0);
+    struct Case
+    {
+        Vector player;
+        float x, y;
+    } cases[] = {
+        {{1, -1, 0}, 4, 0},  // below the bottom edge, nearer its first end
+        {{3, -1, 0}, 0, 0},  // nearer its second end
+        {{2, -1, 0}, 4, 0},  // a tie gives the edge's second end
+        {{5, 3, 0}, 4, 0},   // beside the right edge, nearer its top
+    };
+    for (const Case& c : cases)
+    {
+        Player()->SetPosition(c.player, 0);
+        Vector end;
+        ASSERT_TRUE(square->GetNearestEdgeFarEnd(end));
+        EXPECT_FLOAT_EQ(end.x, c.x) << c.player.x << ", " << c.player.y;
+        EXPECT_FLOAT_EQ(end.y, c.y) << c.player.x << ", " << c.player.y;
+    }
+}
+
 } // namespace triggertest
