@@ -577,6 +577,7 @@ TEST_F(AreaActivation, ACombatTriggerKeepsItsFileFieldsJoinsWalkersAndSwitchesOn
         gff.WriteFieldInt(&top, 0, "RRewardRefresh");
         gff.WriteFieldString(&top, CQorString("pup_chi"), "RRewardPUpClass");
         gff.WriteFieldFloat(&top, 300.5f, "InitialCamAngle");
+        gff.WriteFieldInt(&top, 2, "RandomEncounter");
         CResList geometry;
         gff.AddListField(&geometry, &top, "Geometry");
         for (const Vector& corner : {Vector{0, 0, 0}, Vector{4, 0, 0}, Vector{4, 4, 0}})
@@ -634,6 +635,8 @@ TEST_F(AreaActivation, ACombatTriggerKeepsItsFileFieldsJoinsWalkersAndSwitchesOn
     out.ReadFieldInt(&saved, "RRewardActive", &found, 1);
     EXPECT_EQ(found, 0) << "a reward value at its default is not written";
     EXPECT_STREQ(out.ReadFieldString(&saved, "RRewardPUpClass", nullptr, CQorString()).CStr(), "pup_chi");
+    EXPECT_EQ(trap->m_nRandomEncounter, 2);
+    EXPECT_EQ(out.ReadFieldInt(&saved, "RandomEncounter", nullptr, 0), 2);
     area->SetCombatState(0);
     CResGFF off;
     ASSERT_NE(off.CreateNew(&saved, CQorString("GFF ")), 0);
