@@ -30,6 +30,7 @@
 #include "combat/creaturetargeting.h"
 #include "objects/animbase.h"
 #include "world/pathfinder.h"
+#include "world/triggeridlist.h"
 #include "base/qorarraylist.h"
 #include "platform/crt/crt.h"
 
@@ -660,7 +661,7 @@ public:
 
     // ---- Triggers, model motion and evasion (creatures/creature_motion.cpp)
     // The triggers the creature stands in.
-    CQorArrayList<uint32_t> m_TriggerIds;
+    CTriggerIdList m_TriggerIds;
     // Brings the trigger list up to date for the point, posting exit and enter events; unless forced, a
     // trigger that may not be left or entered refuses (false, nothing changes).
     bool UpdateTriggersForMove(const Vector& point, bool forced);
