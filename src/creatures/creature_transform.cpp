@@ -22,8 +22,6 @@ namespace
 {
 constexpr int kStatusChiStageOne[] = {19, 20, 21};
 constexpr int kStatusChiCharged = 23;
-constexpr int32_t kBlockCrust = 141;
-constexpr int32_t kLargeBlockCrust = 190;
 constexpr int32_t kKeshraCrust = 250;
 constexpr int32_t kOmVehrCrust = 251;
 // Activation listeners hear every event of the body model.
@@ -169,6 +167,27 @@ void CCreature::OnTalkEvent(const char* event)
 
 // ---- Transform ------------------------------------------------------------------------------------------------
 
+void CCreature::SaveFormBeforeTransform(int32_t appearance)
+{
+    // Going back to a form left earlier takes it, and every form left since, off the list; any other change
+    // keeps the form being left (its style and appearance) for the way back.
+    for (size_t i = m_aSavedForms.size(); i-- > 0;)
+    {
+        if (m_aSavedForms[i].m_nAppearance == appearance)
+        {
+            m_aSavedForms.resize(i);
+            return;
+        }
+    }
+    if (appearance == m_nTransformWord)
+        return;
+    CSavedForm form;
+    form.m_nStyleId = m_nCurrentStyleId == 0x80000000u ? -1 : int32_t(m_nCurrentStyleId);
+    form.m_bHasFormRecord = 1;
+    form.m_nAppearance = m_nTransformWord;
+    m_aSavedForms.push_back(form);
+}
+
 void CCreature::Transform(int32_t appearance, int32_t headType)
 {
     if (appearance < 0 || m_pAnimBase == nullptr || m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) == nullptr)
@@ -190,6 +209,8 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
     const float headDivisor = pOldHead != nullptr ? pOldHead->GetTimeScale() : bodyDivisor;
     const Vector position = GetPosition();
     const Vector facing = m_Positional.GetOrientation();
+
+    SaveFormBeforeTransform(appearance);
 
     m_nAppearanceOverride = appearance;
     m_nHeadTypeOverride = headType;
@@ -251,6 +272,7 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
 
     SetPosition(position, 1);
     SetFacingImmediate(facing);
+    AddSoundAnimationEvents();
     RegisterActivateEvents();
     if (m_bInCombat != 0)
     {
@@ -267,10 +289,8 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
 
     LoadCombatStuntModel();
     LoadAreaStuntModels();
-    AddSoundAnimationEvents();
     // A block, a heal and the charge of a chi power-up do not survive the change of body.
-    EndStatus17();
-    CCrustEffect::End(CCrustEffect::Find(GetObjectId(), IsLargeCreature() ? kLargeBlockCrust : kBlockCrust));
+    StopBlocking(1);
     SetStatus(kStatusHealing, 0, -1, 2.0f);
     switch (m_nChargeStage)
     {

@@ -79,11 +79,16 @@ TEST_F(CreatureTransformEndToEnd, TheWardenTurnsIntoTheMarshWolfWhereItStandsAnd
     ASSERT_TRUE(oldBody);
     ASSERT_NE(oldBody->GetScene(), nullptr);
 
+    const int32_t listeners = oldBody->m_aAnimationListeners.count;
+
     warden->Transform(kMarshWolfRow, -1);
     for (int frame = 0; frame < 5; ++frame)
         m_loop->RunFrame();
     Gob* body = Model(warden, CANIMBASE_CREATURE_BODY);
     ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->m_aAnimationListeners.count, listeners) << "the new body hears what the old one heard";
+    ASSERT_EQ(warden->m_aSavedForms.size(), 1u);
+    EXPECT_EQ(warden->m_aSavedForms[0].m_nAppearance, kWardenRow) << "the form left is kept for the way back";
     EXPECT_FALSE(oldBody) << "the old body is gone";
     EXPECT_NE(body->GetScene(), nullptr) << "the new body is in the area's scene";
     EXPECT_EQ(warden->GetAppearanceType(), kMarshWolfRow);
@@ -98,6 +103,7 @@ TEST_F(CreatureTransformEndToEnd, TheWardenTurnsIntoTheMarshWolfWhereItStandsAnd
     warden->Transform(warden->m_nTransformWord, -1);
     m_loop->RunFrame();
     EXPECT_EQ(warden->GetAppearanceType(), kWardenRow);
+    EXPECT_TRUE(warden->m_aSavedForms.empty());
     EXPECT_EQ(warden->GetAppearance().m_nSkeleton, CCreatureAppearance::kSkeletonHuman);
     EXPECT_EQ(warden->GetAppearance().m_nHeadTrack, 1);
     EXPECT_STREQ(warden->m_strMisc.CStr(), "hturn_g");
