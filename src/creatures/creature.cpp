@@ -305,8 +305,9 @@ void CCreature::SetObjectId(uint32_t objectId)
 
 int CCreature::CreateBlueprint()
 {
-    CBlueprint::Drop(m_pStaticCResObject);
+    // The new hold comes before the old one goes, so that asking again keeps the blueprint already made.
     CCreatureBlueprint* pBlueprint = CBlueprint::Acquire<CCreatureBlueprint>(m_ResRef);
+    CBlueprint::Drop(m_pStaticCResObject);
     m_pStaticCResObject = pBlueprint;
     // A creature made now (not read from a save) starts at its template's full health and chi.
     if (m_fHealth == float(kUnsetHealth))
