@@ -985,7 +985,7 @@ public:
     void AddItemWithFloaty(int32_t itemRow, int32_t count, int32_t floaty);
     // A minigame weapon: the player's options record its kind (item column 2) as collected.
     void AddCollectedItem(int32_t itemRow, int32_t count, int32_t flag);
-    // Gems: the player carries `count` new gems of the row's kind (at most what a save holds); unless
+    // Gems: the player carries `count` new gems of the row's kind (beyond what a save holds, items); unless
     // silent it is told with a floating text and a history line. Another creature keeps them as items.
     void AcquireGems(int32_t itemRow, int32_t count, int32_t silent);
     // An improvement: on the player, the two effects of its improvement-table row; then the items.

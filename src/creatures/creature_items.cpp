@@ -127,10 +127,12 @@ void CCreature::AcquireGems(int32_t itemRow, int32_t count, int32_t silent)
     const int32_t kind = pItems->GetIntOrZero(itemRow, kItemKind);
     for (int32_t i = 0; i < count; i++)
     {
-        // A saved player holds at most this many: more would make the save unreadable.
+        // A saved player holds at most this many (more would make the save unreadable): the rest are kept
+        // as items.
         if (int32_t(pPlayer->m_aCarriedGems.size()) >= CPlayerCreature::kMaxCarriedGems)
         {
             QOR_WARNING("CCreature::AcquireGems: the player carries as many gems as a save holds");
+            m_Inventory.AddItem(uint16_t(itemRow), count - i, 1);
             break;
         }
         std::unique_ptr<CGem> pGem(CGem::CGemFromKind(kind));

@@ -259,7 +259,7 @@ TEST_F(CreatureItemsTest, AnAcquisitionTextPostsOneEventPerUnitAndPowerUpsRunThe
 }
 
 // Gems announced by themselves: one floating text and one history line however many come; the player never
-// carries more gems than a saved game holds.
+// carries more gems than a saved game holds, and keeps the rest as items.
 TEST_F(CreatureItemsTest, GemsAreAnnouncedOnceAndStopAtWhatASaveHolds)
 {
     CPlayerCreature* pPlayer = ActivePlayer();
@@ -273,6 +273,7 @@ TEST_F(CreatureItemsTest, GemsAreAnnouncedOnceAndStopAtWhatASaveHolds)
     pPlayer->AcquireGems(kRuby, 100, 1);
     EXPECT_EQ(int32_t(pPlayer->m_aCarriedGems.size()), CPlayerCreature::kMaxCarriedGems);
     EXPECT_TRUE(warnings.Holds("the player carries as many gems as a save holds")) << warnings.Text();
+    EXPECT_EQ(Stack(pPlayer, kRuby), 103 - CPlayerCreature::kMaxCarriedGems) << "the rest are kept as items";
 }
 
 // Effects of one type go, through their remove handlers: all of them, or the first dying or dead one.
