@@ -91,13 +91,6 @@ void SwitchAddImage(const CResRef& name, int32_t background)
         g_pResMan->AddResourceImage(image, background, 1);
 }
 
-void SwitchReleaseImage(const CResRef& name)
-{
-    const CQorString image = SwitchImageName(name);
-    if (!image.IsEmpty() && g_pResMan != nullptr)
-        g_pResMan->ReleaseResourceImage(image);
-}
-
 // The state of a resource image; 0 for a refused name.
 int32_t SwitchImageState(const CResRef& name)
 {
@@ -116,16 +109,7 @@ void SwitchCreatureModels(CCreature& creature, Gob*& body, Gob*& head)
 // The creature lets go of a style's resource images; nothing without a body or head model.
 void SwitchReleaseStyleImages(CCreature& creature, int32_t style)
 {
-    Gob* body = nullptr;
-    Gob* head = nullptr;
-    SwitchCreatureModels(creature, body, head);
-    const CStyleTableEntry* record = StyleRecord(style);
-    if ((body == nullptr && head == nullptr) || record == nullptr)
-        return;
-    SwitchReleaseImage(record->m_cSecondResImage);
-    creature.m_bStyleImageLoaded = 0;
-    if (record->m_cFirstResImage.IsValid())
-        SwitchReleaseImage(record->m_cThirdResImage);
+    creature.ReleaseStyleImages(style);
 }
 } // namespace
 

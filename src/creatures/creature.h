@@ -480,7 +480,10 @@ public:
         int32_t m_bHasFormRecord = 0;
         int32_t m_nAppearance = -1;
     };
+    // The forms left by transformations, the latest last (filled by Transform).
     std::vector<CSavedForm> m_aSavedForms;
+    // Transform's bookkeeping before a change to `appearance` (m_nTransformWord holds the row left).
+    void SaveFormBeforeTransform(int32_t appearance);
     // Current / maximum x packets (0 with no maximum); the "5" form x 5.
     float GetFocusFillValue() const;
     float GetFocusFillValue5() const { return GetFocusFillValue() * 5.0f; }
@@ -998,6 +1001,27 @@ public:
     void AcquireItem(int32_t itemRow, int32_t count, int32_t flag);
     // The player runs the power-up row's "script" once per item; another creature keeps the items.
     void UsePowerUp(int32_t itemRow, int32_t count);
+    // Adds the items; the player is told of them unless `floaty` is set (then they are not reported).
+    void AddItemWithFloaty(int32_t itemRow, int32_t count, int32_t floaty);
+    // A minigame weapon: the player's options record its kind (item column 2) as collected.
+    void AddCollectedItem(int32_t itemRow, int32_t count, int32_t flag);
+    // Gems: the player carries `count` new gems of the row's kind (beyond what a save holds, items); unless
+    // silent it is told with a floating text and a history line. Another creature keeps them as items.
+    void AcquireGems(int32_t itemRow, int32_t count, int32_t silent);
+    // An improvement: on the player, the two effects of its improvement-table row; then the items.
+    void AddItemWithEffects(int32_t itemRow, int32_t count, int32_t flag);
+
+    // ---- Set-up services (creatures/creature_setup.cpp)
+    // Removes every listed effect of that type (through its remove handler).
+    void RemoveEffectsOfType(uint16_t type);
+    // The first dying (21) or dead (4) effect of any row, through its remove handler; a revival uses them.
+    void RemoveEffectType21() { RemoveFirstEffectOfType(21); }
+    void RemoveEffectType4() { RemoveFirstEffectOfType(4); }
+    void RemoveFirstEffectOfType(uint16_t type);
+    // Lets go of the style's resource images; 0 without a body and a head model, else 1.
+    int32_t ReleaseStyleImages(int32_t style);
+    // The body and head models back to their own size.
+    void ResetModelScale();
     // Picks up the active area's piles within reach (the player, or a creature that obtains power-ups).
     void UpdateGroundPiles();
     // A defeated creature's inventory becomes a ground pile where it fell (never the player's).

@@ -273,6 +273,8 @@ int32_t CCreature::UpdateModelsSwitch(CCreature* pOther, CCreature* pFallback)
         value = keeps ? 1 : 0;
     }
     m_nModelsSwitch = value;
+    // The models keep animating (flag 1) only while the creature's fight goes on.
+    SetModelsFlag(uint32_t(value));
     return value;
 }
 
