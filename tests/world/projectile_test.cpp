@@ -7,7 +7,12 @@
 #include "../creatures/creaturefixture.h"
 #include "../creatures/rulesandmodels.h"
 
+#include "base/qorresman.h"
 #include "combat/cdtree.h"
+#include "combat/combat.h"
+#include "combat/combatai.h"
+#include "combat/combatstyles.h"
+#include "combat/styletable.h"
 #include "combat/gameeffect.h"
 #include "models/modelrecords.h"
 #include "objects/aimaster.h"
@@ -15,6 +20,7 @@
 #include "platform/crt/crt.h"
 #include "scene/cdvolume.h"
 #include "script/scriptevent.h"
+#include "support/archivebuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -375,5 +381,48 @@ TEST_F(ProjectileTest, AnAreaSavedWithAProjectileInFlightLoadsWithoutIt)
     EXPECT_GT(slots, 0u);
     for (uint32_t slot = 0; slot < slots; ++slot)
         EXPECT_EQ(Campaign().GetLiveObjectAt(kObjectTypeProjectile, slot), nullptr) << "slot " << slot;
+}
+TEST_F(ProjectileTest, AStyleImageLockIsReleasedWhetherTheShotIsDeactivatedOrOnlyRemoved)
+{
+    // Style 0's animation image, locked while a shot of that style flies.
+    vesktest::WriteFile(m_dir.Join("Data/pstyle.rim"), vesktest::BuildResourceImage({{"blob", 10, "x"}}));
+    ASSERT_EQ(g_pResMan->AddResourceImage("HD0:Data\\pstyle", 0, 1), 1);
+    CCombat* pPrevious = CCombatAI::GetCombatManager();
+    std::unique_ptr<CCombat> pOwn;
+    if (pPrevious == nullptr)
+    {
+        pOwn = std::make_unique<CCombat>();
+        pOwn->Initialize();
+    }
+    CCombat* pCombat = CCombatAI::GetCombatManager();
+    ASSERT_NE(pCombat, nullptr);
+    CStyleTableEntry entry;
+    entry.m_cFirstResImage = CResRef("pstyle");
+    pCombat->GetStyles()->GetStyleTable()->SetEntry(0, std::move(entry));
+    const int32_t locked = g_pResMan->GetLockedImageCount();
+
+    auto launchOfStyle = [&]()
+    {
+        CProjectile* pProjectile = Campaign().AllocateProjectile();
+        pProjectile->m_nStyleIndex = 0;
+        pProjectile->m_nMoveIndex = 3;
+        EXPECT_EQ(pProjectile->SetupFromTable(1, m_pShooter->GetObjectId(), kInvalidObjectId, 10.0f, 30.0f), 1);
+        EXPECT_EQ(pProjectile->m_bImageLocked, 1);
+        EXPECT_EQ(g_pResMan->GetLockedImageCount(), locked + 1);
+        return pProjectile;
+    };
+    // Deleted the usual way (deactivated), and taken out of play by its slot's reuse without it.
+    Campaign().DeleteObject(launchOfStyle()->GetObjectId());
+    EXPECT_EQ(g_pResMan->GetLockedImageCount(), locked);
+    CProjectile* pRemoved = launchOfStyle();
+    pRemoved->Remove();
+    EXPECT_EQ(g_pResMan->GetLockedImageCount(), locked) << "a removed shot keeps no image locked";
+    EXPECT_EQ(pRemoved->m_bImageLocked, 0);
+    EXPECT_EQ(pRemoved->m_nStyleIndex, -1);
+
+    if (pOwn != nullptr)
+        pOwn.reset();
+    CCombatAI::SetCombatManager(pPrevious);
+    g_pResMan->ReleaseResourceImage("HD0:Data\\pstyle");
 }
 } // namespace
