@@ -21,7 +21,7 @@
 namespace
 {
 constexpr int kStatusChiStageOne[] = {19, 20, 21};
-constexpr int kTransformStatusChiCharged = 23;
+constexpr int kStatusChiChargedAfterTransform = 23;
 constexpr int32_t kBlockCrust = 141;
 constexpr int32_t kLargeBlockCrust = 190;
 constexpr int32_t kKeshraCrust = 250;
@@ -35,7 +35,7 @@ constexpr size_t kWeaponHookPrefixLength = sizeof(kWeaponHookPrefix) - 1;
 constexpr int32_t kPoseFlags = 3;
 constexpr float kPoseStep = 0.001f;
 
-CCreature* ListenerCreature(void* user)
+CCreature* TransformListenerCreature(void* user)
 {
     CGameObject* pObject = GameObjectServices::FindObject(uint32_t(reinterpret_cast<uintptr_t>(user)));
     return pObject != nullptr ? pObject->AsCreature() : nullptr;
@@ -43,13 +43,13 @@ CCreature* ListenerCreature(void* user)
 
 void OnEvadeListener(Gob* /*gob*/, const char* event, void* user, int32_t /*argument*/)
 {
-    if (CCreature* pCreature = ListenerCreature(user))
+    if (CCreature* pCreature = TransformListenerCreature(user))
         pCreature->OnEvadeAnimationEvent(event);
 }
 
 void OnTalkListener(Gob* /*gob*/, const char* event, void* user, int32_t /*argument*/)
 {
-    if (CCreature* pCreature = ListenerCreature(user))
+    if (CCreature* pCreature = TransformListenerCreature(user))
         pCreature->OnTalkEvent(event);
 }
 
@@ -282,7 +282,7 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
             SetStatus(status, 0, -1, 2.0f);
         break;
     case 2:
-        SetStatus(kTransformStatusChiCharged, 0, -1, 2.0f);
+        SetStatus(kStatusChiChargedAfterTransform, 0, -1, 2.0f);
         break;
     default:
         break;
