@@ -277,6 +277,24 @@ TEST_F(ProjectileTest, APlaceableHitIsPostedToItAndTheShotFliesOnToHitTheCreatur
     pMaster->Clear();
 }
 
+TEST_F(ProjectileTest, AShooterThatCanStillFightShootsThroughACreatureOutsideItsFight)
+{
+    // No combat area holds the two: while the shooter's health is above its minimum the shot flies on.
+    m_pShooter->SetHealthBase(200);
+    m_pShooter->SetHealth(200);
+    m_pTarget->SetPosition(Vector{3.0f, 0.0f, 1.3f}, 0);
+    m_pTarget->m_pBody = std::make_unique<SphereTree>(Vector{3.0f, 0.0f, 1.3f}, 0.4f);
+    CProjectile* pProjectile = Launch(1, m_pTarget->GetObjectId(), 10.0f, 30.0f);
+    std::unique_ptr<SphereTree> ball;
+    GiveVolume(pProjectile, ball);
+    pProjectile->SetHitEffect(new CGameEffect(1));
+    for (int frame = 0; frame < 6; ++frame)
+        pProjectile->Update();
+    EXPECT_EQ(pProjectile->m_bFlying, 1);
+    EXPECT_GT(pProjectile->GetPosition().x, 4.0f) << "past the creature";
+    EXPECT_NE(pProjectile->GetHitEffect(), nullptr) << "nothing was applied";
+}
+
 TEST_F(ProjectileTest, AFlightThatEndsWithoutAHitExpiresAndThenDeletesItself)
 {
     // Out of range without touching anything: "expire", and once it has played the slot goes back.
