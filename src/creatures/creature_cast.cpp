@@ -148,10 +148,15 @@ void ICastServices::BreakBlock(CCreature& blocker)
     blocker.EndStatus17();
 }
 
-bool ICastServices::SetupProjectile(CProjectile& /*projectile*/, const CCastFlight& /*flight*/)
+bool ICastServices::SetupProjectile(CProjectile& projectile, const CCastFlight& flight)
 {
-    // No flight paths: the projectile cannot fly, and the cast loses only the projectile.
-    return false;
+    projectile.m_idShooter = flight.m_idSource;
+    projectile.m_idDesiredTarget = flight.m_idTarget;
+    projectile.m_nMoveIndex = flight.m_nMoveIndex;
+    projectile.m_nStyleIndex = flight.m_nStyleSlot;
+    projectile.m_nSpellRow = flight.m_nSpell;
+    return projectile.SetupFromTable(flight.m_nProjectileRow, flight.m_idSource, flight.m_idTarget, flight.m_fSpeed,
+                                     flight.m_fRange) != 0;
 }
 
 ICastServices& GetCastServices()
