@@ -21,6 +21,11 @@ struct CCutsceneMove
     int32_t m_bKeepPartnerTarget = 0;
     // The last animation of the move's chain: its end releases the entry.
     int32_t m_nLastAnimation = -1;
+    // The effect the move puts on its partner (-1 none, 0 none but the move is the actor's), its parameter
+    // and its time in milliseconds.
+    int32_t m_nEffectRow = -1;
+    int32_t m_nEffectParam = 0;
+    int32_t m_nEffectTime = 0;
 };
 
 class CCutsceneMoveQueue : public CQorArrayList<CCutsceneMove>

@@ -120,9 +120,9 @@ void ICastServices::ResolveHit(CCreature& caster, uint32_t targetId, int32_t sty
     pCollision->ResolveHit(caster.GetObjectId(), targetId, move, style, -1, 1, pTarget->GetPosition(), 0, 0, 0, 1);
 }
 
-uint32_t ICastServices::FindNearestHostile(CCreature& /*caster*/)
+uint32_t ICastServices::FindNearestHostile(CCreature& caster)
 {
-    return kInvalidObjectId;
+    return caster.FindNearestHostileInCombatAreas();
 }
 
 CGameEffect* ICastServices::CreateStyleMoveEffect(int32_t /*style*/, int32_t /*move*/, bool /*flagged*/)
@@ -130,9 +130,9 @@ CGameEffect* ICastServices::CreateStyleMoveEffect(int32_t /*style*/, int32_t /*m
     return nullptr;
 }
 
-bool ICastServices::ApplyScriptedMoveEffect(CCreature& /*caster*/, uint32_t /*targetId*/)
+bool ICastServices::ApplyScriptedMoveEffect(CCreature& caster, uint32_t /*targetId*/)
 {
-    return false;
+    return caster.ApplyScriptedMoveEffect() != 0;
 }
 
 void ICastServices::OnStyleMoveLanded(CCreature& /*caster*/, uint32_t /*targetId*/, int32_t /*style*/,
@@ -142,7 +142,7 @@ void ICastServices::OnStyleMoveLanded(CCreature& /*caster*/, uint32_t /*targetId
 
 void ICastServices::BreakBlock(CCreature& blocker)
 {
-    blocker.EndStatus17();
+    blocker.BreakBlock();
 }
 
 bool ICastServices::SetupProjectile(CProjectile& /*projectile*/, const CCastFlight& /*flight*/)
@@ -329,6 +329,8 @@ void CCreature::UseTempStyle()
     // Spent: the borrowed style goes and the count says so until another is lent.
     m_nTempStyleUses = kTempStyleSpent;
     m_bTempStyleActive = 0;
+    if (!m_lstStyles.empty())
+        SwitchToPreviousStyle();
 }
 
 // ---- Animation events ---------------------------------------------------------------------------------------

@@ -222,12 +222,12 @@ void CCreature::ModifyStatBase(int32_t type, int32_t amount, int32_t alsoCurrent
     case 0:
         SetHealthBase(GetHealthBase() + amount);
         if (alsoCurrent != 0)
-            SetHealth(GetHealth() + amount);
+            ModifyStat(0, float(amount));
         break;
     case 1:
         SetChiBase(GetChiBase() + amount);
         if (alsoCurrent != 0)
-            SetChi(m_fChi + float(amount));
+            ModifyStat(1, float(amount));
         break;
     case 2:
         // The focus meter's maximum only; its current value stays.
@@ -236,7 +236,7 @@ void CCreature::ModifyStatBase(int32_t type, int32_t amount, int32_t alsoCurrent
     case 3:
         SetDrunkBase(GetDrunkBase() + amount);
         if (alsoCurrent != 0)
-            m_fDrunk += float(amount);
+            ModifyStat(3, float(amount));
         break;
     default:
         return;
