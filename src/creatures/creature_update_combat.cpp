@@ -689,8 +689,7 @@ void CCreature::MakeNeutral()
         pPlayer->CancelCombat();
         pPlayer->RemoveAllEffects();
     }
-    const int32_t old = m_AI.GetFaction();
-    m_AI.OnFactionChange(old, kNeutralFactionValue);
+    // The faction change tells the creature first (it joins or leaves fights by it), then takes effect.
     m_AI.SetFaction(kNeutralFactionValue);
 }
 

@@ -6,6 +6,8 @@
 #include "combat/crusteffect.h"
 #include "combat/effectlisthandler.h"
 #include "combat/gameeffect.h"
+#include "combat/factions.h"
+#include "combat/rules.h"
 #include "combat/styledescriptor.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_effects.h"
@@ -13,6 +15,7 @@
 #include "platform/crt/crt.h"
 
 #include "../combat/effects_fixture.h"
+#include "creaturefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,17 @@ std::string DyingTypeTable()
     return vesktest::Build2DAText(t);
 }
 
+// Table 91 by column: 1 holds back (value in 5, 8 below 1), 2 keeps alive, 3 no hit reactions, 4 no effects,
+// 6 and 7 an effect row and its parameter; 0 in a switch column turns it on.
+std::string NeutralBehaviorTable()
+{
+    vesktest::TwoDATable t;
+    t.columns = {"Label", "Fight", "Die", "React", "Effects", "HoldValue", "Effect", "EffectParam"};
+    t.Row({"fights", "1", "1", "1", "1", "****", "****", "****"});
+    t.Row({"bystander", "0", "1", "0", "1", "0", "1", "0"});
+    return vesktest::Build2DAText(t);
+}
+
 std::string AppearanceTable()
 {
     vesktest::TwoDATable t;
@@ -103,6 +117,7 @@ protected:
         tables[6] = EffectDefinitions();
         tables[52] = DyingTypeTable();
         tables[61] = StatusTable();
+        tables[91] = NeutralBehaviorTable();
         tables[kBossTable] = BossTable();
         return tables;
     }
@@ -347,6 +362,78 @@ TEST_F(CreatureHealthTest, TheDyingTypeRowSaysHowTheCreatureDies)
     body->FireEvent("DONEdiebck2", 0);
     EXPECT_TRUE(ending->HasStatus(9));
     EXPECT_NE(ending->GetEffects()->FindEffect(4, -1), nullptr) << "the dead effect";
+}
+
+// Extending a running effect with a marked one breaks a block that the hit's worth does not hold.
+TEST_F(CreatureHealthTest, AMarkedEffectExtendingARunningOneBreaksABlock)
+{
+    CCreature* creature = m_Creatures[0];
+    ASSERT_EQ(creature->ApplyEffect(Timed(5, 1, 3.0f), 0, 0), 1);
+    creature->SetStatus(CCreature::kStatusBlocking, 1, -1, 2.0f);
+    EXPECT_EQ(creature->ApplyEffect(Timed(5, 1, 3.0f), 0, 0), 1);
+    EXPECT_TRUE(creature->HasStatus(CCreature::kStatusBlocking)) << "an unmarked one is blocked";
+
+    CGameEffect* marked = Timed(5, 1, 3.0f);
+    marked->SetHostile(1);
+    EXPECT_EQ(creature->ApplyEffect(marked, 0, 0), 1);
+    EXPECT_FALSE(creature->HasStatus(CCreature::kStatusBlocking));
+    EXPECT_EQ(creature->GetEffects()->GetEffectCount(), 1);
+}
+
+// A neutral fighter takes its behaviour row's combat AI flags and effect; another faction is left alone.
+TEST_F(CreatureHealthTest, ANeutralFightersBehaviourRowSetsItsCombatAIFlags)
+{
+    CCreature* bystander = m_Creatures[0];
+    bystander->GetAI()->SetFaction(CCreature::kNeutralFaction);
+    bystander->m_bInCombat = 1;
+    bystander->SetNeutralBehavior(1);
+    CCombatAI& ai = bystander->GetCombatAI();
+    EXPECT_TRUE(ai.HasFlag(1));
+    EXPECT_EQ(ai.GetFlagValue(1), 8) << "a hold value below 1 is 8";
+    EXPECT_FALSE(ai.HasFlag(2));
+    EXPECT_TRUE(ai.HasFlag(3));
+    EXPECT_FALSE(ai.HasFlag(4));
+    EXPECT_TRUE(ai.HasFlag(5)) << "the row's effect took hold";
+    EXPECT_TRUE(bystander->HasStatus(40));
+    EXPECT_FALSE(bystander->IsCombatCapable());
+
+    CCreature* fighter = m_Creatures[1];
+    fighter->GetAI()->SetFaction(2);
+    fighter->m_bInCombat = 1;
+    fighter->SetNeutralBehavior(1);
+    EXPECT_FALSE(fighter->GetCombatAI().HasFlag(1));
+    EXPECT_EQ(fighter->m_nNeutralBehavior, 1);
+}
+
+// Made neutral, a creature leaves its fight without its effects, and the player leaves too unless their
+// factions like each other.
+TEST_F(CreatureHealthTest, MakingACreatureNeutralEndsTheFightsItsFactionCausedIt)
+{
+    CFactions& factions = g_pRules->GetFactions();
+    creaturetest::MemTable repute(10, 11);
+    for (int32_t row = 0; row < 10; ++row)
+        for (int32_t column = 1; column <= 10; ++column)
+            repute.Set(row, column, "50");
+    factions.LoadFromTable(repute);
+    CCreature* liked = m_Creatures[0];
+    CCreature* hated = m_Creatures[1];
+    liked->GetAI()->SetFaction(2);
+    hated->GetAI()->SetFaction(3);
+    const int32_t playerFaction = 1;
+    m_pPlayer->GetAI()->SetFaction(playerFaction);
+    factions.SetReputation(2, playerFaction, 60);
+    factions.SetReputation(3, playerFaction, 10);
+    for (CCreature* creature : {liked, hated, static_cast<CCreature*>(m_pPlayer)})
+        ASSERT_EQ(creature->ApplyEffect(Timed(5, 1, 3.0f), 0, 0), 1);
+    liked->m_bInCombat = 1;
+    liked->MakeNeutral();
+    EXPECT_EQ(liked->m_bInCombat, 0);
+    EXPECT_EQ(liked->GetEffects()->GetEffectCount(), 0);
+    EXPECT_EQ(liked->GetAI()->GetFaction(), 50);
+    EXPECT_EQ(m_pPlayer->GetEffects()->GetEffectCount(), 1) << "reputation 60: the player keeps its fight";
+
+    hated->MakeNeutral();
+    EXPECT_EQ(m_pPlayer->GetEffects()->GetEffectCount(), 0);
 }
 
 } // namespace
