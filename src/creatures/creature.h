@@ -1194,6 +1194,9 @@ public:
     void ResetCombatState();
     // A temporary style in use goes (in combat only with keepInCombat 0: status 87 marks it for later).
     void DropTempStyle(int32_t keepInCombat);
+    // A companion's style of a "henchstyles" row (the table loaded for the call when none is given) becomes
+    // known and current, with the row's level, school and own factors. Nothing when it is known already.
+    void AddHenchmanStyle(int32_t row, const C2DA* pTable);
 
     // ---- Styles known and the switch between them
     // The known styles in learning order; disabled entries stay in the list.

@@ -436,4 +436,33 @@ TEST_F(CreatureHealthTest, MakingACreatureNeutralEndsTheFightsItsFactionCausedIt
     EXPECT_EQ(m_pPlayer->GetEffects()->GetEffectCount(), 0);
 }
 
+// A companion's style row becomes its current style with the row's own values; a known style is not added
+// again.
+TEST_F(CreatureHealthTest, ACompanionsStyleRowAddsItsStyleOnce)
+{
+    creaturetest::MemTable rows(1, 6);
+    rows.m_labels = {"ID", "LEVEL", "SCHOOL", "HEALTHOPP", "HEALSPEED", "SPEEDMULT"};
+    rows.Set(0, 0, "7");
+    rows.Set(0, 1, "3");
+    rows.Set(0, 2, "2");
+    rows.Set(0, 3, "0.5");
+    rows.Set(0, 4, "7");
+    const std::unique_ptr<C2DA> table = creaturetest::ToTable(rows);
+    CCreature* companion = m_Creatures[0];
+    const size_t before = companion->m_lstStyles.size();
+    companion->AddHenchmanStyle(0, table.get());
+    ASSERT_EQ(companion->m_lstStyles.size(), before + 1);
+    const CStyleDescriptor& style = *companion->m_lstStyles.back();
+    EXPECT_EQ(style.m_nStyleId, 7);
+    EXPECT_EQ(style.m_nStyleLevel, 3);
+    EXPECT_FLOAT_EQ(style.m_aFactors[CStyleData::kHealthOpp], 0.5f);
+    EXPECT_FLOAT_EQ(style.m_fHealSpeed, 7.0f);
+    EXPECT_FLOAT_EQ(style.m_fSpeedMult, 1.0f) << "an empty cell keeps the style's own";
+    EXPECT_EQ(companion->m_nCurrentStyleIndex, int32_t(before));
+
+    companion->AddHenchmanStyle(0, table.get());
+    companion->AddHenchmanStyle(5, table.get());
+    EXPECT_EQ(companion->m_lstStyles.size(), before + 1);
+}
+
 } // namespace
