@@ -27,7 +27,6 @@
 #include "script/scriptevent.h"
 #include "sound/qorsound.h"
 
-#include <cctype>
 #include <cstring>
 #include <strings.h>
 
@@ -121,17 +120,18 @@ void CCreature::EndStatus17()
 namespace health_detail
 {
 constexpr int kStatusSecondDeath = 95;
-constexpr int kStatusStatusShield = 69;
-constexpr int kStatusPoisoned = 39;
-constexpr int kStatusFrozen = 32;
+constexpr int kStatusShield = 69;
+// A creature with status 39 dies of its next loss; status 32 is a stun (effect type 12) that a loss ends.
+constexpr int kStatusDiesOfDamage = 39;
+constexpr int kStatusStunnedTillLoss = 32;
 constexpr int32_t kDyingMark = 888;
 constexpr int32_t kDyingEffectRow = 32;
-constexpr int32_t kDeathEffectRow = 33;
+constexpr int32_t kDeadEffectRow = 33;
 constexpr int32_t kHenchmanDyingRow = 9;
 constexpr int32_t kDyingTypeTable = 52;
-constexpr int32_t kAppearanceTable = 3;
+constexpr int32_t kHealthAppearanceTable = 3;
 constexpr uint16_t kShieldEffectType = 50;
-constexpr uint16_t kFrozenEffectType = 12;
+constexpr uint16_t kStunEffectType = 12;
 constexpr int32_t kBossCrust = 185;
 constexpr int32_t kLargeBossCrust = 192;
 constexpr int32_t kBossFloatyRow = 17;
@@ -148,12 +148,12 @@ CGameEffect* NewEffect(int32_t row, int32_t parameter)
     return pCampaign != nullptr ? pCampaign->CreateGameEffect(row, parameter) : nullptr;
 }
 
-const C2DA* RulesTable(int32_t number)
+const C2DA* HealthRulesTable(int32_t number)
 {
     return g_pRules != nullptr ? g_pRules->GetTable(number) : nullptr;
 }
 
-int32_t TableInt(const C2DA* pTable, int32_t row, const char* column, int32_t fallback)
+int32_t HealthTableInt(const C2DA* pTable, int32_t row, const char* column, int32_t fallback)
 {
     int32_t value = fallback;
     if (pTable == nullptr || row < 0 || row >= pTable->GetRowCount() || !pTable->GetInt(row, column, value))
@@ -161,7 +161,7 @@ int32_t TableInt(const C2DA* pTable, int32_t row, const char* column, int32_t fa
     return value;
 }
 
-float TableFloat(const C2DA* pTable, int32_t row, const char* column, float fallback)
+float HealthTableFloat(const C2DA* pTable, int32_t row, const char* column, float fallback)
 {
     float value = fallback;
     if (pTable == nullptr || row < 0 || row >= pTable->GetRowCount() || !pTable->GetFloat(row, column, value))
@@ -185,7 +185,6 @@ void OnDeathAnimationEventThunk(Gob* /*pModel*/, const char* event, void* user, 
         pCreature->OnDeathAnimationEvent(event);
 }
 } // namespace health_detail
-
 
 int32_t CCreature::s_bNoDeath = 0;
 
@@ -214,9 +213,9 @@ int CCreature::ApplyEffectAtDepth(CGameEffect* pEffect, int32_t loading, int32_t
     const bool boss = IsBoss();
     if (boss && pEffect->m_n2DA > 0 && depth < kMaxBossDepth)
     {
-        const C2DA* pTable = RulesTable(pEffect->m_n2DA);
+        const C2DA* pTable = HealthRulesTable(pEffect->m_n2DA);
         const int32_t row = pEffect->m_nRowIndex;
-        const int32_t bossEffect = TableInt(pTable, row, "BossEffect", 0);
+        const int32_t bossEffect = HealthTableInt(pTable, row, "BossEffect", 0);
         if (bossEffect == -1)
         {
             delete pEffect;
@@ -224,9 +223,9 @@ int CCreature::ApplyEffectAtDepth(CGameEffect* pEffect, int32_t loading, int32_t
         }
         if (bossEffect > 0)
         {
-            const int32_t parameter = TableInt(pTable, row, "BossEffectParam", 0);
-            const float duration = TableFloat(pTable, row, "BossEffectDuration", 0.0f);
-            const int32_t feedback = TableInt(pTable, row, "BossEffectFeedback", 0);
+            const int32_t parameter = HealthTableInt(pTable, row, "BossEffectParam", 0);
+            const float duration = HealthTableFloat(pTable, row, "BossEffectDuration", 0.0f);
+            const int32_t feedback = HealthTableInt(pTable, row, "BossEffectFeedback", 0);
             if (feedback != 0 && !GameObjectServices::InCutscene() && !IsDeadOrDying())
             {
                 CCrustEffect::Create(IsLargeCreature() ? kLargeBossCrust : kBossCrust, GetObjectId(), 0,
@@ -354,24 +353,24 @@ void CCreature::ModifyStat(int32_t type, float amount)
     case 0:
         if (amount < 0.0f)
         {
-            if (HasStatus(kStatusStatusShield))
+            if (HasStatus(kStatusShield))
             {
-                const int32_t left = GetStatusParam(kStatusStatusShield) + crt::FloatToInt(amount);
+                const int32_t left = GetStatusParam(kStatusShield) + crt::FloatToInt(amount);
                 if (left > 0)
                 {
                     // The shield takes the whole blow and keeps what is left of it.
-                    SetStatus(kStatusStatusShield, 0, -1, 2.0f);
-                    SetStatus(kStatusStatusShield, 1, left, 2.0f);
+                    SetStatus(kStatusShield, 0, -1, 2.0f);
+                    SetStatus(kStatusShield, 1, left, 2.0f);
                     return;
                 }
                 amount = float(left);
                 if (CGameEffect* pShield = m_Effects.FindEffect(kShieldEffectType, 1))
                     m_Effects.RemoveEffect(pShield);
-                SetStatus(kStatusStatusShield, 0, -1, 2.0f);
+                SetStatus(kStatusShield, 0, -1, 2.0f);
             }
             else
             {
-                if (HasStatus(kStatusPoisoned))
+                if (HasStatus(kStatusDiesOfDamage))
                 {
                     if (CGameEffect* pEffect = NewEffect(kDyingEffectRow, 4))
                     {
@@ -379,9 +378,9 @@ void CCreature::ModifyStat(int32_t type, float amount)
                         ApplyEffect(pEffect, 0, 0);
                     }
                 }
-                if (HasStatus(kStatusFrozen))
+                if (HasStatus(kStatusStunnedTillLoss))
                 {
-                    if (CGameEffect* pFrozen = m_Effects.FindEffect(kFrozenEffectType, -1))
+                    if (CGameEffect* pFrozen = m_Effects.FindEffect(kStunEffectType, -1))
                         m_Effects.RemoveEffect(pFrozen);
                 }
             }
@@ -424,7 +423,7 @@ int32_t CCreature::ChooseDeathEffectRow(CGameEffect* pEffect)
     const bool fullGore = pOptions == nullptr || pOptions->GetGore() != 0;
     if (!fullGore)
     {
-        const int32_t lowGore = TableInt(RulesTable(kDyingTypeTable), row, "LowGoreEffect", 0);
+        const int32_t lowGore = HealthTableInt(HealthRulesTable(kDyingTypeTable), row, "LowGoreEffect", 0);
         if (lowGore > 0)
         {
             pEffect->m_nRowIndex = lowGore;
@@ -438,12 +437,12 @@ int32_t CCreature::ChooseDeathEffectRow(CGameEffect* pEffect)
     const CDyingTypeTable* pTypes = pApp != nullptr ? pApp->GetDyingTypes() : nullptr;
     if (pTypes == nullptr)
         return row;
-    const int32_t dyingType = TableInt(RulesTable(kAppearanceTable), GetAppearanceType(), "DeathType", 0);
+    const int32_t dyingType = HealthTableInt(HealthRulesTable(kHealthAppearanceTable), GetAppearanceType(), "DeathType", 0);
     const int32_t effectRow = pTypes->Get(dyingType, 3);
     const int32_t parameter = pTypes->Get(dyingType, 4);
     if (effectRow < 0)
         return row;
-    if (effectRow == kDyingEffectRow || effectRow == kDeathEffectRow)
+    if (effectRow == kDyingEffectRow || effectRow == kDeadEffectRow)
     {
         pEffect->m_nRowIndex = parameter;
         return parameter;
@@ -467,7 +466,7 @@ void CCreature::SetDead()
     if (!GetActiveBit())
         return;
     UpdateStyleWeapon(0);
-    if (CGameEffect* pDeath = NewEffect(kDeathEffectRow, 0))
+    if (CGameEffect* pDeath = NewEffect(kDeadEffectRow, 0))
     {
         if (scripted)
             pDeath->m_bScripted = 1;
@@ -541,7 +540,7 @@ constexpr int32_t kStatTransferEffectRow = 42;
 constexpr int kStatusInvisible = 56;
 constexpr int kStatusSupport = 53;
 constexpr int32_t kHealingCrust = 10;
-constexpr uint16_t kScriptEventDeath = 10;
+constexpr uint16_t kDeathScriptEvent = 10;
 // Death animations out of combat: the one of the special game mode, and the ordinary fall.
 constexpr int32_t kGameModeDeathAnimation = 98;
 constexpr int32_t kDeathAnimation = 300;
@@ -626,7 +625,7 @@ void CCreature::ApplyDeath(int32_t dying, int32_t row, int32_t /*unused*/)
     // The fallen body keeps animating wherever the camera is.
     SetModelsFlag(1);
     PlaySoundSetEntry(3);
-    GameObjectServices::PostScriptEvent(self, GetLastDamagerId(), kScriptEventDeath);
+    GameObjectServices::PostScriptEvent(self, GetLastDamagerId(), kDeathScriptEvent);
 
     const int32_t deactivate = DyingInt(row, "Deactivate");
     const int32_t transfer = DyingInt(row, "StatTransfer");

@@ -445,7 +445,6 @@ namespace combat_entry_detail
 {
 constexpr int kStatusTempStyleDropped = 87;
 constexpr int kStatusCombatEnding = 84;
-constexpr int kStatusLunge = 27;
 constexpr int kStatusStyleWaiting = 28;
 constexpr int32_t kPanelCombatOnly = 101;
 constexpr int32_t kNeutralBehaviorTable = 91;

@@ -29,26 +29,26 @@ enum : int32_t
 {
     kRowTimedStatus = 1, // type 5, temporary, status row 1 (status 40)
     kRowBossStatus = 3,  // type 5, temporary, status row 2 (status 43), its boss row names row 3 again
-    kRowDying = 32,      // type 21
-    kRowDead = 33,       // type 4
-    kEffectRows = 40,
+    kHealthRowDying = 32,      // type 21
+    kHealthRowDead = 33,       // type 4
+    kHealthEffectRows = 40,
 };
 
 constexpr int32_t kBossTable = 141;
 
-std::string EffectDefinitions()
+std::string HealthEffectDefinitions()
 {
     vesktest::TwoDATable t;
     t.columns = {"Label", "EffectID", "2DA", "Row", "DurationType"};
-    for (int32_t row = 0; row < kEffectRows; ++row)
+    for (int32_t row = 0; row < kHealthEffectRows; ++row)
     {
         if (row == kRowTimedStatus)
             t.Row({"timed", "5", "****", "1", "1"});
         else if (row == kRowBossStatus)
             t.Row({"boss", "5", std::to_string(kBossTable), "2", "1"});
-        else if (row == kRowDying)
+        else if (row == kHealthRowDying)
             t.Row({"dying", "21", "****", "0", "1"});
-        else if (row == kRowDead)
+        else if (row == kHealthRowDead)
             t.Row({"dead", "4", "****", "****", "2"});
         else
             t.Row({"e" + std::to_string(row), "****", "****", "****", "2"});
@@ -56,7 +56,7 @@ std::string EffectDefinitions()
     return vesktest::Build2DAText(t);
 }
 
-std::string StatusTable()
+std::string HealthStatusTable()
 {
     vesktest::TwoDATable t;
     t.columns = {"Label", "Status", "Stackable"};
@@ -67,7 +67,7 @@ std::string StatusTable()
 }
 
 // Row 0 is ignored by a boss, row 1 becomes effect row 3 for 2.5 s, row 2 (row 3's own) names row 3 again.
-std::string BossTable()
+std::string HealthBossTable()
 {
     vesktest::TwoDATable t;
     t.columns = {"Label", "BossEffect", "BossEffectParam", "BossEffectDuration", "BossEffectFeedback"};
@@ -78,7 +78,7 @@ std::string BossTable()
 }
 
 // Table 52: 0 keeps the corpse, 1 takes it away at once, 2 ends crust 5 instead of starting it.
-std::string DyingTypeTable()
+std::string HealthDyingTypeTable()
 {
     vesktest::TwoDATable t;
     t.columns = {"Label", "DeactivateDelay", "Deactivate", "Animation", "CrustEffect", "PlayEndOnly"};
@@ -90,7 +90,7 @@ std::string DyingTypeTable()
 
 // Table 91 by column: 1 holds back (value in 5, 8 below 1), 2 keeps alive, 3 no hit reactions, 4 no effects,
 // 6 and 7 an effect row and its parameter; 0 in a switch column turns it on.
-std::string NeutralBehaviorTable()
+std::string HealthNeutralBehaviorTable()
 {
     vesktest::TwoDATable t;
     t.columns = {"Label", "Fight", "Die", "React", "Effects", "HoldValue", "Effect", "EffectParam"};
@@ -99,7 +99,7 @@ std::string NeutralBehaviorTable()
     return vesktest::Build2DAText(t);
 }
 
-std::string AppearanceTable()
+std::string HealthAppearanceTable()
 {
     vesktest::TwoDATable t;
     t.columns = {"Label", "LargeCreature"};
@@ -113,12 +113,12 @@ protected:
     std::map<int, std::string> Tables() override
     {
         std::map<int, std::string> tables = EffectsTest::Tables();
-        tables[3] = AppearanceTable();
-        tables[6] = EffectDefinitions();
-        tables[52] = DyingTypeTable();
-        tables[61] = StatusTable();
-        tables[91] = NeutralBehaviorTable();
-        tables[kBossTable] = BossTable();
+        tables[3] = HealthAppearanceTable();
+        tables[6] = HealthEffectDefinitions();
+        tables[52] = HealthDyingTypeTable();
+        tables[61] = HealthStatusTable();
+        tables[91] = HealthNeutralBehaviorTable();
+        tables[kBossTable] = HealthBossTable();
         return tables;
     }
 
