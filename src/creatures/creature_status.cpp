@@ -327,9 +327,10 @@ void CCreature::StartDyingIfDown()
     {
         int32_t styleParameter = 0;
         const int32_t styleRow = KillingStyleDeathRow(m_nLastAttackerStyle, &styleParameter);
+        // Row 2 takes effect only at the second death: the first marks status 95 and dies plainly.
         if (styleRow == 2 && !HasStatus(kStatusSecondDeath))
             SetStatus(kStatusSecondDeath, 1, -1, 2.0f);
-        else if (styleRow >= 1 && styleRow != 2)
+        else if (styleRow >= 1)
         {
             row = styleRow;
             parameter = styleParameter;
