@@ -159,6 +159,11 @@ int32_t CApplicationInterface::KeyNameToStrRef(const char* name) const
     return CInputBindings::KeyNameToStrRef(name);
 }
 
+int32_t CApplicationInterface::GetGameMode() const
+{
+    return g_nGameMode;
+}
+
 bool CApplicationInterface::IsPaused() const
 {
     return m_App.m_bPaused != 0;

@@ -88,6 +88,7 @@ public:
     const CDyingTypeTable* GetDyingTypes() const override;
     void BeginRoomHenchmanArrival(int32_t row, int32_t mode) override;
     bool IsPaused() const override;
+    int32_t GetGameMode() const override;
     bool IsCombatPaused() const override;
     float GetFrameTime() const override;
     bool IsFirstInputPortIdle() const override;

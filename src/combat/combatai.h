@@ -294,6 +294,8 @@ public:
     int32_t m_bCounterReacted = 0;
     int32_t m_bBlockedPath = 0;
     int32_t m_nStepCounter = 0;
+    // A boss: effects may be swapped for the rows' boss variants and last at most 5 s.
+    int32_t m_bBoss = 0;
     // Rank values [1] to [8] at indices 1..8 (index 0 unused).
     int32_t m_anRank[9] = {0, 0, 0, 0, 0, 3, 100, 0, 100};
 

@@ -57,11 +57,8 @@ constexpr int32_t kReactionKind = 65;
 // Effect rows the handlers build.
 constexpr int32_t kStunPulseEffectRow = 63;
 constexpr int32_t kDyingEffectRow = 32;
-constexpr int32_t kDeathEffectRow = 33;
-constexpr int32_t kStatTransferEffectRow = 42;
 
 constexpr int kStatusBlocking = 17;
-constexpr int32_t kDyingMark = 888;
 constexpr uint32_t kNoObject = OBJECT_INVALID;
 
 // Nested applies that these handlers start (a host effect, a beheading's dying effect, a stun's pulse) may
@@ -292,161 +289,6 @@ bool RefusesSecondStatus(const CCreature& creature, int32_t status, int32_t stac
     return (status == 0 || (status >= 1 && stackable == 0)) && creature.HasStatusWithParam(status, row);
 }
 
-// The dying-type row of a dying effect: the player's is 9; with gore off a row may name a milder one.
-int32_t DyingTypeOf(CCreature& creature, const CGameEffect& effect)
-{
-    if (IsPlayer(creature))
-        return 9;
-    int32_t row = effect.m_nRowIndex;
-    IGameOptions* pOptions = GameObjectServices::GetOptions();
-    if (pOptions != nullptr && pOptions->GetGore() == 0)
-    {
-        const int32_t lowGore = Int(kDyingTypeTable, row, "LowGoreEffect");
-        if (lowGore > 0)
-            row = lowGore;
-    }
-    return row;
-}
-
-// The dead state: dying gives way to dead, and an active creature carries the death effect (timed on the
-// game clock when the death was scripted).
-void SetDead(CCreature& creature)
-{
-    const bool scripted = creature.HasStatusWithParam(CCreature::kStatusDying, kDyingMark);
-    creature.SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
-    creature.SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
-    if (!creature.GetActiveBit())
-        return;
-    if (CGameEffect* pDeath = CEffectListHandler::CreateEffect(kDeathEffectRow, 0))
-    {
-        if (scripted)
-            pDeath->m_bScripted = 1;
-        ApplySpawned(creature, pDeath);
-    }
-}
-
-// Out of combat a dying creature is dead once its body has played "diebck2" to the end.
-struct DeathListener
-{
-    Gob* m_pBody = nullptr;
-    AnimationEventListener* m_pListener = nullptr;
-};
-
-std::map<uint32_t, DeathListener>& DeathListeners()
-{
-    static std::map<uint32_t, DeathListener> listeners;
-    return listeners;
-}
-
-void OnDeathAnimationEvent(Gob* pBody, const char* event, void* user, int32_t /*argument*/)
-{
-    if (event == nullptr || strncasecmp(event, "done", 4) != 0 || std::strcmp(event + 4, "diebck2") != 0)
-        return;
-    const uint32_t creatureId = uint32_t(reinterpret_cast<uintptr_t>(user));
-    auto found = DeathListeners().find(creatureId);
-    if (found != DeathListeners().end() && found->second.m_pBody == pBody)
-    {
-        AnimationEventListener* pListener = found->second.m_pListener;
-        DeathListeners().erase(found);
-        pBody->RemoveAnimationEvent(pListener);
-    }
-    CCreature* pCreature = CreatureOf(GameObjectServices::FindObject(creatureId));
-    if (pCreature != nullptr && pCreature->HasStatus(CCreature::kStatusDying))
-        SetDead(*pCreature);
-}
-
-void ListenForDeathAnimation(CCreature& creature, Gob& body)
-{
-    DeathListener& entry = DeathListeners()[creature.GetObjectId()];
-    if (entry.m_pBody == &body && entry.m_pListener != nullptr)
-        return;
-    entry.m_pBody = &body;
-    entry.m_pListener = body.AddAnimationEvent(&OnDeathAnimationEvent, "*",
-                                               reinterpret_cast<void*>(uintptr_t(creature.GetObjectId())), 0, 1);
-}
-
-// The creature's death as the dying effect starts it: its effects stripped, dying and without health,
-// scripts told, the death animation and the dying type's crusts.
-void ApplyDeath(CCreature& creature, int32_t scripted, int32_t row)
-{
-    creature.RemoveAllEffects();
-    creature.GetTimedStatusList().RemoveAll(0);
-    const int32_t mark = scripted != 0 ? kDyingMark : -1;
-    if (!creature.HasStatusWithParam(CCreature::kStatusDying, mark))
-        creature.SetStatus(CCreature::kStatusDying, 1, mark, 2.0f);
-    creature.SetHealth(0);
-    creature.PlaySoundSetEntry(3);
-    GameObjectServices::PostScriptEvent(creature.GetObjectId(), creature.GetLastDamagerId(), 10);
-
-    const int32_t deactivate = Int(kDyingTypeTable, row, "Deactivate");
-    const int32_t transfer = Int(kDyingTypeTable, row, "StatTransfer");
-    if (transfer >= 1)
-        ApplySpawned(creature, CEffectListHandler::CreateEffect(kStatTransferEffectRow, transfer));
-    if (creature.m_bInCombat != 0)
-    {
-        // A creature that lies knocked back keeps lying there: no death animation is queued over it.
-        const bool noMove = creature.m_pCombatReaction == nullptr || creature.m_pCombatReaction->m_nMoveId == -1 ||
-                            GameObjectServices::InCutscene();
-        const int32_t kind = CurrentQueueKind(creature);
-        const bool lying = noMove && (kind == 5 || kind == 6) &&
-                           !creature.HasStatusWithParam(CCreature::kStatusForcedMove, 16) &&
-                           !creature.HasStatusWithParam(CCreature::kStatusForcedMove, 1);
-        if (!lying && creature.m_pAnimQueue != nullptr)
-            creature.m_pAnimQueue->QueueDeath(Int(kDyingTypeTable, row, "Animation"));
-    }
-    else
-    {
-        creature.PlayAnimation(300, 1.0f, 0, 0, 0);
-        Gob* pBody = BodyModel(creature);
-        if (deactivate < 1 && pBody != nullptr)
-            ListenForDeathAnimation(creature, *pBody);
-        else
-            SetDead(creature);
-    }
-    if (deactivate < 1)
-        CCrustEffect::EndAllForObject(creature.GetObjectId());
-    else
-    {
-        creature.VisualEffect_DestroyAll();
-        CCrustEffect::DestroyAllForObject(creature.GetObjectId());
-    }
-    const int32_t areaEffect = Int(kDyingTypeTable, row, "AreaVisualEffect");
-    if (areaEffect >= 1 && areaEffect <= 0xFFFF)
-        creature.VisualEffect_CreateInArea(uint16_t(areaEffect), 1, 0, 0, 0.0f, creature.GetPosition());
-    const int32_t crust = Int(kDyingTypeTable, row, "CrustEffect");
-    if (crust >= 1)
-    {
-        if (Int(kDyingTypeTable, row, "PlayEndOnly") != 0)
-            CCrustEffect::Remove(creature.GetObjectId(), crust, 0);
-        else
-            CCrustEffect::Create(crust, creature.GetObjectId(), 3, CCrustEffect::kTimerByAnimation, 0, 0, 1);
-    }
-    if (Int(kDyingTypeTable, row, "Invisible") >= 1 && creature.GetCreatureAnimBase() != nullptr)
-    {
-        for (Gob* pModel : {BodyModel(creature), HeadModel(creature)})
-        {
-            if (pModel == nullptr)
-                continue;
-            pModel->SetModAlpha(0.0f);
-            pModel->SetHidden();
-        }
-        if (!creature.HasStatus(56))
-            creature.SetStatus(56, 1, -1, 2.0f);
-    }
-    if (creature.m_bUseDefaultDeath != 0)
-        creature.m_bUseDefaultDeath = Int(kDyingTypeTable, row, "UseDefaultDeathType");
-    const int32_t effectRow = Int(kDyingTypeTable, row, "Effect");
-    if (effectRow >= 1)
-    {
-        if (CGameEffect* pEffect = CEffectListHandler::CreateEffect(effectRow, Int(kDyingTypeTable, row, "EffectParam")))
-        {
-            if (CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature())
-                pEffect->SetObject(1, pPlayer->GetObjectId());
-            ApplySpawned(creature, pEffect);
-        }
-    }
-}
-
 // The player's active henchman speaks an entry of its sound set, unless it is down.
 void ActiveHenchmanSpeak(int32_t entry)
 {
@@ -478,7 +320,7 @@ CCombat* CombatManager()
 
 void SetCreatureDead(CCreature& creature)
 {
-    status_effects::SetDead(creature);
+    creature.SetDead();
 }
 
 // ---- Type 5: status ------------------------------------------------------------------------------------------------
@@ -1216,11 +1058,12 @@ int32_t CEffectListHandler::OnApplyEffectDying(CEffectListHandler* /*pHandler*/,
         creature.m_nMinimumHealth > 0 || creature.IsDeadOrDying())
         return 1;
 
-    const int32_t row = DyingTypeOf(creature, *pEffect);
+    // The creature chooses the row and keeps it in the effect, so that the remove reads the same one.
+    const int32_t row = creature.ChooseDeathEffectRow(pEffect);
     pEffect->m_fDuration = Float(kDyingTypeTable, row, "DeactivateDelay");
     const uint32_t creatureId = creature.GetObjectId();
     const uint32_t creatorId = pEffect->m_nCreator;
-    ApplyDeath(creature, pEffect->m_bScripted, row);
+    creature.ApplyDeath(pEffect->m_bScripted, row, 0);
 
     CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
     CGameObject_AI* pAI = creature.GetAI();
@@ -1253,9 +1096,9 @@ int32_t CEffectListHandler::OnRemoveEffectDying(CEffectListHandler* /*pHandler*/
     CCreature* pCreature = HandlerCreature(pObject, pEffect);
     if (pCreature == nullptr || pEffect == nullptr)
         return 1;
-    if (Int(kDyingTypeTable, DyingTypeOf(*pCreature, *pEffect), "Deactivate") > 0 && !pCreature->HasStatus(CCreature::kStatusDead))
+    if (Int(kDyingTypeTable, pEffect->m_nRowIndex, "Deactivate") > 0 && !pCreature->HasStatus(CCreature::kStatusDead))
     {
-        SetDead(*pCreature);
+        pCreature->SetDead();
         pCreature->Deactivate(0);
     }
     return 1;

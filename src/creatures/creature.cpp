@@ -413,18 +413,6 @@ int32_t CCreature::GetGender()
 
 // ---- Health, chi, focus, statuses ---------------------------------------------------------------------------------
 
-void CCreature::SetHealth(int32_t value)
-{
-    const int32_t base = GetHealthBase();
-    if (value > base)
-        value = base;
-    if (value < 0)
-        value = 0;
-    m_fHealth = float(value);
-    if (value == 0 && !HasStatus(kStatusDead))
-        SetStatus(kStatusDying, 1, -1, 2.0f);
-}
-
 void CCreature::RefillFocus()
 {
     m_fFocusPoints = float(GetFocusBase());

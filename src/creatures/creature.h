@@ -132,11 +132,41 @@ public:
     CGameObject_Effects* GetEffects() override { return &m_Effects; }
     CGameObject_VisualEffects* GetVisualEffects() override { return &m_VisualEffects; }
     CGameObject_SoundSource* GetSoundSource() override { return &m_SoundSource; }
-    // Applies a game effect through the creature's effects part, which takes it over (the gems use it).
-    int ApplyEffect(CGameEffect* pEffect, int32_t loading, int32_t replace)
-    {
-        return m_Effects.ApplyEffect(pEffect, loading, replace);
-    }
+    // ---- Health, effects and death (creatures/creature_health.cpp)
+    // The one way in for effects; takes the effect over (a dropped one is deleted). Nothing takes hold while
+    // the combat AI holds flag 4. A boss swaps an effect for its table row's "BossEffect" (-1: ignores it;
+    // the swapped effect is not swapped again). A timed effect of a type and row already running with time
+    // left extends that one instead (and may break a block); a new one lasts at most 5 s on the player or a
+    // boss, 20 s on others. 1 when applied or merged, 0 when dropped.
+    int ApplyEffect(CGameEffect* pEffect, int32_t loading, int32_t replace);
+    // The combat AI's boss flag.
+    bool IsBoss() const;
+    // Health = value (never below the minimum health, never above the health base; the player is held at 1
+    // while the tabs panel is open or scripts forbid death); unchanged without force while death is
+    // prevented. Becoming badly hurt is voiced; below 1 the dying effect starts (row 32 unless the killing
+    // style names another).
+    void SetHealth(float value, int32_t force = 0);
+    // A meter changes by the amount: 0 health (a shield, status 69, absorbs losses first), 1 chi, 2 focus,
+    // 3 drunkenness; other types nothing.
+    void ModifyStat(int32_t type, float amount);
+    // The dying-type row the death effect carries out (the player's and its companions' is 9; milder rows
+    // with gore off; the appearance's own dying effect otherwise). The effect's "RowIndex" follows it.
+    int32_t ChooseDeathEffectRow(CGameEffect* pEffect);
+    // Dying gives way to dead; an active creature puts its style weapons away and takes the death effect.
+    void SetDead();
+    // The body's animation events while a death animation plays out of combat: "done" + "diebck2" ends it.
+    void OnDeathAnimationEvent(const char* event);
+    void ListenForDeathAnimation();
+    AnimationEventListener* m_hDeathAnimEvent = nullptr;
+    Gob* m_pDeathEventModel = nullptr;
+    // The effect of the creature's scripted-move entry goes to its partner: 1 when the entry names a
+    // partner and an effect row of 0 or more.
+    int32_t ApplyScriptedMoveEffect();
+    // Set by scripts: the player's health does not fall below 1.
+    static int32_t s_bNoDeath;
+    // Carries out a death once the dying effect took hold: the row of the dying-type table (2DA 52) says how.
+    // `dying` marks a scripted death (status 8 with 888); the third argument is not read.
+    void ApplyDeath(int32_t dying, int32_t row, int32_t unused);
     // Finds and demands the "CRE " blueprint; health and chi not yet set take the template's bases.
     // 1 when it was parsed.
     int CreateBlueprint() override;
@@ -220,8 +250,6 @@ public:
     int32_t GetHealth() const { return m_fHealth < 0.0f ? 0 : int32_t(m_fHealth); }
     float GetHealthValue() const { return m_fHealth; }
     float GetChi() const { return m_fChi < 0.0f ? 0.0f : m_fChi; }
-    // Clamped between 0 and the health base; reaching 0 starts dying (status 8).
-    void SetHealth(int32_t value);
     // Clamped between 0 and the chi base; ignored while status 46 is on and, unless forced, in a fight the
     // player takes no part in. The power-up amount never exceeds it; running out posts the creature a script
     // event (11, integer 1022).
@@ -1185,6 +1213,38 @@ public:
     int32_t EnterCombat();
     // Game time (microseconds) at which the current fight began.
     uint64_t m_nCombatStartTime = 0;
+    // ---- Combat exit (creatures/creature_combat_entry.cpp)
+    // Undoes EnterCombat: effects stripped (kept on a dead or dying creature with keepEffectsWhenDead), the
+    // time in the style booked, targeting reset, models and style weapons put back, a temporary style ended,
+    // the combat AI stopped and the combat crusts taken off. Nothing when not in combat.
+    void LeaveCombat(int32_t keepEffectsWhenDead);
+    // Actions cleared and, in combat, out of it (the player only drops its target).
+    void CancelCombat();
+    // Ends the creature's fight (and the player's when their factions are not friendly) and gives the
+    // creature the neutral faction 50.
+    void MakeNeutral();
+    // What a neutral creature does in combat (table 91's row), applied at once in a fight.
+    void SetNeutralBehavior(int32_t value);
+    // The neutral behaviour row's combat AI flags and effect; only for a neutral faction. 1 when it ran.
+    int32_t ApplyNeutralBehavior();
+
+    // ---- Combat hooks (creatures/creature_combat_hooks.cpp)
+    // The block of the creature breaks: the crust shatters, the queue moves on, status 17 and its label go,
+    // and scripts hear of it when the combat manager says so.
+    void BreakBlock();
+    // What a hit of the move is worth against this creature: the current style's value, plus the block
+    // amount while it blocks an unmarked hit (then *pBlocked = 1 and a blocked reaction is queued).
+    int32_t HitQuery(int32_t move, int32_t mark, uint32_t attackerId, int32_t* pBlocked);
+    // The nearest creature this one rates hostile among the participants of its combat triggers.
+    uint32_t FindNearestHostileInCombatAreas();
+    // The fight's state goes on leaving combat: blocking, healing, lunges, the chi charge and the combat AI's
+    // state (nothing for a dead creature).
+    void ResetCombatState();
+    // A temporary style in use goes (in combat only with keepInCombat 0: status 87 marks it for later).
+    void DropTempStyle(int32_t keepInCombat);
+    // A companion's style of a "henchstyles" row (the table loaded for the call when none is given) becomes
+    // known and current, with the row's level, school and own factors. Nothing when it is known already.
+    void AddHenchmanStyle(int32_t row, const C2DA* pTable);
 
     // ---- Styles known and the switch between them
     // The known styles in learning order; disabled entries stay in the list.
@@ -1322,6 +1382,10 @@ protected:
     CGameObject_SoundSource m_SoundSource;
 
 private:
+    // ApplyEffect with the depth of boss substitutions already made.
+    int ApplyEffectAtDepth(CGameEffect* pEffect, int32_t loading, int32_t replace, int32_t depth);
+    // The dying effect starts when health is below 1 and the creature is neither dying nor dead.
+    void StartDyingIfDown();
     // Whether the other creature, standing where it stands, covers the point for this one; and whether it
     // holds its place at all.
     bool StandsOn(CCreature* pOther, const Vector& point) const;

@@ -122,9 +122,9 @@ void ICastServices::ResolveHit(CCreature& caster, uint32_t targetId, int32_t sty
     pCollision->ResolveHit(caster.GetObjectId(), targetId, move, style, -1, 1, pTarget->GetPosition(), 0, 0, 0, 1);
 }
 
-uint32_t ICastServices::FindNearestHostile(CCreature& /*caster*/)
+uint32_t ICastServices::FindNearestHostile(CCreature& caster)
 {
-    return kInvalidObjectId;
+    return caster.FindNearestHostileInCombatAreas();
 }
 
 CGameEffect* ICastServices::CreateStyleMoveEffect(int32_t /*style*/, int32_t /*move*/, bool /*flagged*/)
@@ -132,9 +132,9 @@ CGameEffect* ICastServices::CreateStyleMoveEffect(int32_t /*style*/, int32_t /*m
     return nullptr;
 }
 
-bool ICastServices::ApplyScriptedMoveEffect(CCreature& /*caster*/, uint32_t /*targetId*/)
+bool ICastServices::ApplyScriptedMoveEffect(CCreature& caster, uint32_t /*targetId*/)
 {
-    return false;
+    return caster.ApplyScriptedMoveEffect() != 0;
 }
 
 void ICastServices::OnStyleMoveLanded(CCreature& caster, uint32_t targetId, int32_t style, int32_t move)
@@ -145,7 +145,7 @@ void ICastServices::OnStyleMoveLanded(CCreature& caster, uint32_t targetId, int3
 
 void ICastServices::BreakBlock(CCreature& blocker)
 {
-    blocker.EndStatus17();
+    blocker.BreakBlock();
 }
 
 bool ICastServices::SetupProjectile(CProjectile& projectile, const CCastFlight& flight)

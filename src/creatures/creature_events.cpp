@@ -280,9 +280,8 @@ void CCreature::HandleScriptEvent(const CScriptEvent& event, uint32_t callerId)
         break;
     case kScriptEventDeath:
         SetKillerId(callerId);
+        // The reward itself was released by the death (ApplyDeath); the inventory falls here.
         DropInventoryAsGroundPile();
-        // The defeated creature's reward: one unit of its pools.
-        m_LootDrops.OnDamage(this, 1);
         RunScriptSlot(SCRIPT_EVENT_ON_DEATH);
         if (m_bUseDefaultDeath != 0)
             ScheduleCorpseFade(true);

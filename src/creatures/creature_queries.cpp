@@ -215,7 +215,13 @@ void CCreature::EndChiPowerUp(int32_t stage)
 
 void CCreature::StartChiPowerUp()
 {
-    SetStatus(kStatusChiPowerUp, 1, -1, 2.0f);
+    // A power-up already under way keeps what it has gathered; only its sound plays again.
+    if (!HasStatus(kStatusChiPowerUp))
+    {
+        m_fChiPowerUpAmount = 0.0f;
+        m_nChiPowerUpFrames = 0;
+        SetStatus(kStatusChiPowerUp, 1, -1, 2.0f);
+    }
     m_SoundSource.PlayOneShotCue("CHIPowerUp", 0);
 }
 

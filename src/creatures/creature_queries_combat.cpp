@@ -2,6 +2,7 @@
 // fighting code and the scripts need of the combat AI until it plans by itself.
 #include "creatures/creature.h"
 
+#include "combat/combatai.h"
 #include "creatures/creatureappearance.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
@@ -75,6 +76,9 @@ int32_t CCreature::LeaveFactionIfInvalid()
         m_Effects.RemoveEffectById(m_nCombatAIEffectId, 0);
     m_nCombatAIEffectId = 0;
     m_nCombatAIFlags = 0;
+    // The neutral behaviour's flags go with it.
+    if (CCombatAI* pAI = FindCombatAI())
+        pAI->ClearFlags();
     m_Targeting.ClearTarget();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "base/2da.h"
 #include "base/qordebug.h"
 #include "combat/combatservices.h"
+#include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
@@ -14,6 +15,7 @@
 #include "gui/paneltypes.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
+#include "objects/icampaign.h"
 #include "objects/igameoptions.h"
 #include "objects/worldtimer.h"
 #include "platform/crt/crt.h"
@@ -121,7 +123,7 @@ void CCreature::SetCurrentStyleById(int32_t styleId)
     }
 }
 
-void CCreature::SelectStyleIndex(int32_t index, int32_t /*row*/, int32_t /*flag*/)
+void CCreature::SelectStyleIndex(int32_t index, int32_t row, int32_t /*flag*/)
 {
     if (index < 0 || size_t(index) >= m_lstStyles.size() || m_lstStyles[size_t(index)] == nullptr)
     {
@@ -129,14 +131,34 @@ void CCreature::SelectStyleIndex(int32_t index, int32_t /*row*/, int32_t /*flag*
         return;
     }
     const int32_t current = m_nCurrentStyleIndex < 0 ? 0 : m_nCurrentStyleIndex;
-    // Leaving a temporary style keeps the style it was taken up from as the one to go back to.
-    if (index != m_nCurrentStyleIndex && m_bTempStyleActive == 0 && size_t(current) < m_lstStyles.size() &&
-        m_lstStyles[size_t(current)] != nullptr)
-        m_nPreviousStyleId = uint32_t(m_lstStyles[size_t(current)]->m_nStyleId);
+    const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
+    const uint64_t now = pTimer != nullptr ? pTimer->GetTime() : 0;
+    CStyleDescriptor* pCurrent =
+        size_t(current) < m_lstStyles.size() ? m_lstStyles[size_t(current)].get() : nullptr;
+    if (index != m_nCurrentStyleIndex && pCurrent != nullptr)
+    {
+        // Leaving a temporary style keeps the style it was taken up from as the one to go back to.
+        if (m_bTempStyleActive == 0)
+            m_nPreviousStyleId = uint32_t(pCurrent->m_nStyleId);
+        if (pCurrent->IsEnabled() && now >= m_nStyleStartTime)
+            pCurrent->m_fTimeSpentInStyle += float(double(now - m_nStyleStartTime) * 1e-6);
+    }
     if (m_bTempStyleActive != 0 && index != m_nCurrentStyleIndex)
         EndTemporaryStyle(current);
-    const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
-    m_nStyleStartTime = pTimer != nullptr ? pTimer->GetTime() : 0;
+    m_nStyleStartTime = now;
+
+    // A style row that changes the creature's form applies its transformation.
+    if (const int32_t transformation = GetTransformation(row, 0); transformation > 0)
+    {
+        constexpr int32_t kStyleTransformEffectRow = 53;
+        ICampaign* pCampaign = GameObjectServices::GetCampaign();
+        if (CGameEffect* pEffect = pCampaign != nullptr ? pCampaign->CreateGameEffect(kStyleTransformEffectRow, transformation) : nullptr)
+        {
+            pEffect->SetInteger(1, row);
+            pEffect->SetInteger(2, GetCurrentStyleId());
+            ApplyEffect(pEffect, 0, 0);
+        }
+    }
 
     const CStyleDescriptor& style = *m_lstStyles[size_t(index)];
     m_nCurrentStyleIndex = index;

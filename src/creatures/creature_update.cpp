@@ -222,12 +222,12 @@ void CCreature::ModifyStatBase(int32_t type, int32_t amount, int32_t alsoCurrent
     case 0:
         SetHealthBase(GetHealthBase() + amount);
         if (alsoCurrent != 0)
-            SetHealth(GetHealth() + amount);
+            ModifyStat(0, float(amount));
         break;
     case 1:
         SetChiBase(GetChiBase() + amount);
         if (alsoCurrent != 0)
-            SetChi(m_fChi + float(amount));
+            ModifyStat(1, float(amount));
         break;
     case 2:
         // The focus meter's maximum only; its current value stays.
@@ -236,7 +236,7 @@ void CCreature::ModifyStatBase(int32_t type, int32_t amount, int32_t alsoCurrent
     case 3:
         SetDrunkBase(GetDrunkBase() + amount);
         if (alsoCurrent != 0)
-            m_fDrunk += float(amount);
+            ModifyStat(3, float(amount));
         break;
     default:
         return;
@@ -610,6 +610,57 @@ void CCreature::AddStyle(int32_t styleId, int32_t level)
     pTarget->Load(styleId, level, 0, GetAppearanceType());
     // The descriptor's load starts every style at level 1; the level learnt at is kept.
     pTarget->m_nStyleLevel = uint8_t(level < 1 ? 1 : (level > 255 ? 255 : level));
+}
+
+void CCreature::AddHenchmanStyle(int32_t row, const C2DA* pTable)
+{
+    std::unique_ptr<C2DA> pOwn;
+    if (pTable == nullptr)
+    {
+        pOwn = std::make_unique<C2DA>(CResRef("henchstyles"), 0);
+        if (!pOwn->Load2DArray())
+            return;
+        pTable = pOwn.get();
+    }
+    int32_t styleId = -1;
+    if (row < 0 || row >= pTable->GetRowCount() || !pTable->GetInt(row, "ID", styleId) || styleId < 0)
+        return;
+    if (FindKnownStyle(styleId) >= 0)
+        return;
+    int32_t level = 1;
+    int32_t school = 0;
+    pTable->GetInt(row, "LEVEL", level);
+    pTable->GetInt(row, "SCHOOL", school);
+    m_lstStyles.push_back(std::make_unique<CStyleDescriptor>());
+    CStyleDescriptor& style = *m_lstStyles.back();
+    style.Load(styleId, level, uint8_t(school), GetAppearanceType());
+    style.m_nStyleLevel = uint8_t(level < 1 ? 1 : (level > 255 ? 255 : level));
+    // The row's own values, where it gives them, over the style table's.
+    int32_t integer = 0;
+    if (pTable->GetInt(row, "ADVANCEINFO", integer))
+        style.m_nAdvanceInfo = uint32_t(integer);
+    static const char* const kFactorColumns[CStyleData::kFactorCount] = {
+        "HEALTHMOD", "CHIMOD", "FOCUSMOD", "DRUNKMOD", "HEALTHOPP", "CHIOPP", "FOCUSOPP",
+        "DRUNKOPP", "EFFECTOPP", "HEALTHBLK", "CHIBLK", "FOCUSBLK", "DRUNKBLK", "EFFECTBLK"};
+    for (int32_t i = 0; i < CStyleData::kFactorCount; ++i)
+    {
+        float value = 0.0f;
+        if (pTable->GetFloat(row, kFactorColumns[i], value))
+            style.m_aFactors[i] = value;
+    }
+    if (pTable->GetInt(row, "VISUALEFFECT", integer))
+        style.m_nVisualEffect = integer;
+    if (pTable->GetInt(row, "HEALSPEED", integer))
+        style.m_fHealSpeed = float(integer);
+    if (pTable->GetInt(row, "CHIHEALCOST", integer))
+        style.m_fChiHealCost = float(integer);
+    float speed = 0.0f;
+    if (pTable->GetFloat(row, "SPEEDMULT", speed))
+        style.m_fSpeedMult = speed;
+    // Its columns are the style's levels already: the activation's rebuild must not overwrite them.
+    style.m_nFirstLoad = 0;
+    m_nCurrentStyleIndex = int32_t(m_lstStyles.size()) - 1;
+    m_nCurrentStyleId = uint32_t(styleId);
 }
 
 namespace

@@ -1,11 +1,21 @@
 // The fight's share of the creature's per-frame update: targeting, repeats of a stored combat entry, the
 // combat decision and the combat AI's reaction hooks, the end of focus mode, block and style crusts, the
-// player's wind push, and the switch between known fighting styles.
+// player's wind push, and the switch between known fighting styles. Also the way into a fight and out of it,
+// the two ways of ending one from outside, the neutral behaviour of a neutral fighter, and how the creature
+// answers the fight (a broken block, a hit's worth, the nearest hostile, the state cleared on leaving, the
+// end of a temporary style).
 #include "creatures/creature.h"
 
+#include "base/2da.h"
+#include "base/d3dlog.h"
 #include "combat/combatai.h"
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
+#include "combat/gameeffect.h"
+#include "combat/rules.h"
+#include "combat/styletable.h"
+#include "creatures/playercreature.h"
+#include "gui/guipanelmanager.h"
 #include "models/gob.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
@@ -18,6 +28,7 @@
 #include "world/triggercombatarea.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -415,20 +426,53 @@ int32_t CCreature::StartStyleSwitch(int32_t styleId, int32_t force, int32_t tag)
     return 1;
 }
 
-// ---- Combat entry -----------------------------------------------------------------------------------------------
+namespace combat_entry_detail
+{
+constexpr int kStatusTempStyleDropped = 87;
+constexpr int kStatusCombatEnding = 84;
+constexpr int kStatusStyleWaiting = 28;
+constexpr int32_t kPanelCombatOnly = 101;
+constexpr int32_t kNeutralBehaviorTable = 91;
+// The faction MakeNeutral gives.
+constexpr int32_t kNeutralFactionValue = 50;
+// The index of the "Cast" listener among the combat animation events.
+constexpr int kCastEventSlot = 1;
+
+uint64_t GameTime()
+{
+    const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
+    return pTimer != nullptr ? pTimer->GetTime() : 0;
+}
+
+// The head tracking of a model's head bone: off releases the running look-at; on lets the head tracking
+// take it up again on its own.
+void SetHeadboneLookAt(Gob* pModel, bool on)
+{
+    if (pModel != nullptr && !on)
+        pModel->ReleaseLookAt();
+}
+
+int32_t NeutralCell(const C2DA* pTable, int32_t row, int32_t column)
+{
+    int32_t value = 0;
+    if (pTable == nullptr || row < 0 || row >= pTable->GetRowCount() || !pTable->GetIntByIndex(row, column, value))
+        return 0;
+    return value;
+}
+} // namespace combat_entry_detail
+
 
 int32_t CCreature::EnterCombat()
 {
-    constexpr int kStatusLeftTempStyle = 87;
+    using namespace combat_entry_detail;
     if (m_bInCombat != 0)
         return 1;
     m_nCombatCounter = 0;
-    if (!IsActive() || IsDown(*this))
+    if (!IsActive() || IsDeadOrDying())
         return 1;
 
-    SetStatus(kStatusLeftTempStyle, 0, -1, 2.0f);
-    const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
-    m_nCombatStartTime = pTimer != nullptr ? pTimer->GetTime() : 0;
+    SetStatus(kStatusTempStyleDropped, 0, -1, 2.0f);
+    m_nCombatStartTime = GameTime();
     CPlayerCreature* pPlayer = AsPlayerCreature();
     if (pPlayer != nullptr)
         pPlayer->SetCombatMode(1);
@@ -441,8 +485,21 @@ int32_t CCreature::EnterCombat()
     {
         // The fight's listeners join the activation ones: hits, casts and the queue's "done" events.
         RegisterAnimationEvents();
+        Gob* pBody = m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY);
+        Gob* pHead = m_pAnimBase->GetModel(CANIMBASE_CREATURE_HEAD);
+        // A fighter looks where it fights; a large creature's head keeps its own look-at.
+        const bool freeHead = !GameObjectServices::InCutscene() && !IsLargeCreature();
+        if (freeHead)
+            SetHeadboneLookAt(pBody, false);
         // The models keep animating whatever their distance while the fight lasts.
-        SetModelsFlag(1);
+        if (pBody != nullptr)
+            pBody->SetFlag1(true);
+        if (pHead != nullptr)
+        {
+            pHead->SetFlag1(true);
+            if (freeHead)
+                SetHeadboneLookAt(pHead, false);
+        }
         if (m_pAnimQueue != nullptr)
         {
             m_pAnimQueue->Flush(0, 0);
@@ -483,11 +540,306 @@ int32_t CCreature::EnterCombat()
     {
         CGameObject* pTarget = GetCurrentTarget();
         services.SetCombatAITarget(*this, pTarget != nullptr ? pTarget->AsCreature() : nullptr, 0);
+        services.LoadStyleData(*this);
         services.ResetCombatAI(*this);
     }
     else
-    {
         services.StartCombat(*this);
+    return ApplyNeutralBehavior();
+}
+
+void CCreature::LeaveCombat(int32_t keepEffectsWhenDead)
+{
+    using namespace combat_entry_detail;
+    if (m_bInCombat == 0 || !GetActiveBit())
+        return;
+    const uint32_t self = GetObjectId();
+    CPlayerCreature* pPlayer = AsPlayerCreature();
+    if (pPlayer != nullptr)
+    {
+        // The combat-only gems come off with the combat mode below.
+        if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager(); pGui != nullptr && pGui->IsPanelOpen(kPanelCombatOnly))
+            pGui->DeletePanel(kPanelCombatOnly);
     }
+
+    if (keepEffectsWhenDead == 0 || !IsDeadOrDying())
+        RemoveAllEffects();
+    VisualEffect_DestroyAll();
+    SetStatus(kStatusCombatEnding, 0, -1, 2.0f);
+
+    CStyleDescriptor* pStyle = nullptr;
+    if (m_nCurrentStyleIndex >= 0 && size_t(m_nCurrentStyleIndex) < m_lstStyles.size())
+        pStyle = m_lstStyles[size_t(m_nCurrentStyleIndex)].get();
+    const bool styleValid = pStyle != nullptr && pStyle->IsEnabled();
+    const uint64_t now = GameTime();
+    if (styleValid && now >= m_nCombatStartTime)
+        pStyle->m_fTimeSpentInStyle += float(double(now - m_nCombatStartTime) * 1e-6);
+
+    if (pPlayer != nullptr)
+        SetTarget(kInvalidObjectId, 0);
+    m_Targeting.Reset(this);
+
+    Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+    Gob* pHead = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_HEAD) : nullptr;
+    if (m_hCombatEvents[kCastEventSlot] != nullptr)
+    {
+        // A listener lives on the model it was registered on; a model made since never had it.
+        if (pBody != nullptr && pBody == m_pCombatEventModel)
+            pBody->RemoveAnimationEvent(m_hCombatEvents[kCastEventSlot]);
+        m_hCombatEvents[kCastEventSlot] = nullptr;
+    }
+    SetHeadboneLookAt(pBody, true);
+    if (!IsDeadOrDying())
+    {
+        if (pBody != nullptr)
+            pBody->SetFlag1(false);
+        if (pHead != nullptr)
+        {
+            pHead->SetFlag1(false);
+            SetHeadboneLookAt(pHead, true);
+        }
+    }
+
+    m_fChiPowerUpAmount = 0.0f;
+    m_nChiPowerUpFrames = 0;
+    if (styleValid && m_nAlwaysPacking == 0)
+        DetachStyleWeapons();
+
+    if (m_nTempStyleUses > 0)
+    {
+        if (m_bInCombat != 0)
+        {
+            if (!HasStatus(kStatusTempStyleDropped))
+                SetStatus(kStatusTempStyleDropped, 1, -1, 2.0f);
+            SwitchToPreviousStyle();
+        }
+        else
+        {
+            EndTemporaryStyle(m_nCurrentStyleIndex);
+            const int32_t previous = FindKnownStyle(int32_t(m_nPreviousStyleId));
+            m_nCurrentStyleIndex = previous >= 0 ? previous : 0;
+            if (size_t(m_nCurrentStyleIndex) < m_lstStyles.size() && m_lstStyles[size_t(m_nCurrentStyleIndex)])
+                m_nCurrentStyleId = uint32_t(m_lstStyles[size_t(m_nCurrentStyleIndex)]->m_nStyleId);
+        }
+    }
+
+    if (CCombatAI* pAI = FindCombatAI())
+    {
+        pAI->SetTarget(self, kInvalidObjectId, 0);
+        pAI->EndCombat();
+    }
+    ResetCombatState();
+
+    if (styleValid)
+    {
+        if (const CStyleTableEntry* pEntry = CStyleTable::Shared().GetRecord(uint32_t(pStyle->m_nStyleId)))
+        {
+            for (const int32_t row : {pEntry->m_nCrustRow1, pEntry->m_nCrustRow2, pEntry->m_nCrustRow3})
+                if (row > 0)
+                    CCrustEffect::Remove(self, row, 0);
+        }
+    }
+    if (m_nCastCrustRow > 0)
+        CCrustEffect::Remove(self, m_nCastCrustRow, 0);
+    StopSlamCrust();
+    LeaveFactionIfInvalid();
+
+    m_nScriptedMoveIndex = -1;
+    if (pPlayer != nullptr)
+        pPlayer->SetCombatMode(0);
+    else
+        m_bInCombat = 0;
+}
+
+void CCreature::CancelCombat()
+{
+    D3DLogPrintf("CCreature::CancelCombat(): creature %u\n", unsigned(GetObjectId()));
+    m_AI.ClearAllActions();
+    // The player's fight is ended by its combat mode, not here.
+    if (m_bInCombat != 0 && !IsPlayer())
+        LeaveCombat(0);
+    m_Targeting.SetTarget(kInvalidObjectId, 0);
+}
+
+void CCreature::MakeNeutral()
+{
+    using namespace combat_entry_detail;
+    CancelCombat();
+    RemoveAllEffects();
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    if (pPlayer != nullptr && pPlayer != this && g_pRules != nullptr &&
+        g_pRules->GetFactions().GetReputation(m_AI.GetFaction(), pPlayer->GetAI()->GetFaction()) <= 50)
+    {
+        pPlayer->CancelCombat();
+        pPlayer->RemoveAllEffects();
+    }
+    // The faction change tells the creature first (it joins or leaves fights by it), then takes effect.
+    m_AI.SetFaction(kNeutralFactionValue);
+}
+
+void CCreature::SetNeutralBehavior(int32_t value)
+{
+    const bool neutralFighter = m_bInCombat != 0 && IsNeutralFaction();
+    if (neutralFighter)
+        LeaveFactionIfInvalid();
+    m_nNeutralBehavior = value;
+    if (neutralFighter)
+        ApplyNeutralBehavior();
+}
+
+int32_t CCreature::ApplyNeutralBehavior()
+{
+    using namespace combat_entry_detail;
+    if (!IsNeutralFaction())
+        return 0;
+    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kNeutralBehaviorTable) : nullptr;
+    const int32_t row = m_nNeutralBehavior;
+    if (pTable == nullptr || row < 0 || row >= pTable->GetRowCount())
+        return 0;
+    CCombatAI& ai = GetCombatAI();
+    if (NeutralCell(pTable, row, 1) == 0)
+    {
+        int32_t value = NeutralCell(pTable, row, 5);
+        if (value < 1)
+            value = 8;
+        ai.SetFlag(1, 1, value);
+        m_nCombatAIFlags |= kCombatAIHoldBack;
+    }
+    if (NeutralCell(pTable, row, 2) == 0)
+    {
+        ai.SetFlag(2, 1, -1);
+        m_nCombatAIFlags |= kCombatAIKeepAlive;
+    }
+    if (NeutralCell(pTable, row, 3) == 0)
+        ai.SetFlag(3, 1, -1);
+    const int32_t effectRow = NeutralCell(pTable, row, 6);
+    if (effectRow > 0)
+    {
+        ICampaign* pCampaign = GameObjectServices::GetCampaign();
+        if (CGameEffect* pEffect = pCampaign != nullptr ? pCampaign->CreateGameEffect(effectRow, NeutralCell(pTable, row, 7)) : nullptr)
+        {
+            const uint64_t id = pEffect->m_nId;
+            if (ApplyEffect(pEffect, 0, 0) != 0)
+            {
+                ai.SetFlag(5, 1, int32_t(id));
+                m_nCombatAIEffectId = id;
+            }
+        }
+    }
+    // Last: with flag 4 no effect would take hold, the behaviour's own included.
+    if (NeutralCell(pTable, row, 4) == 0)
+        ai.SetFlag(4, 1, -1);
     return 0;
+}
+
+
+void CCreature::BreakBlock()
+{
+    // The block crust goes at once: a broken guard does not fade out.
+    CCrustEffect::Remove(GetObjectId(), IsLargeCreature() ? kLargeBlockCrustRow : kBlockCrustRow, 1);
+    if (m_pAnimQueue != nullptr)
+        m_pAnimQueue->CancelKind(CCombatAnimQueue::kKindBlock, 1);
+    // Switching the status off takes its floating label down with every entry.
+    SetStatus(kStatusBlocking, 0, -1, 2.0f);
+}
+
+int32_t CCreature::HitQuery(int32_t /*move*/, int32_t mark, uint32_t /*attackerId*/, int32_t* pBlocked)
+{
+    if (pBlocked != nullptr)
+        *pBlocked = 0;
+    // The style records give no per-move value nor block amount yet: a hit is worth nothing extra.
+    int32_t result = 0;
+    if (HasStatus(kStatusBlocking) && mark == 0)
+    {
+        int32_t kind = 0;
+        int32_t animation = 0;
+        GetHitReaction(0.0f, 0, 0, kind, animation);
+        if (m_pAnimQueue != nullptr)
+            m_pAnimQueue->QueueHitReaction(animation, kind, 0, 0);
+        if (pBlocked != nullptr)
+            *pBlocked = 1;
+    }
+    return result;
+}
+
+uint32_t CCreature::FindNearestHostileInCombatAreas()
+{
+    uint32_t best = kInvalidObjectId;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const uint32_t id : m_TriggerIds)
+    {
+        CGameObject* pObject = GameObjectServices::FindObject(id);
+        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
+        const CTriggerCombatArea* pArea = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr;
+        if (pArea == nullptr)
+            continue;
+        for (int32_t i = 0; i < pArea->GetParticipantCount(); ++i)
+        {
+            CGameObject* pOther = GameObjectServices::FindObject(pArea->GetParticipant(i));
+            CCreature* pCreature = pOther != nullptr ? pOther->AsCreature() : nullptr;
+            if (pCreature == nullptr || pCreature == this || !IsHostileTarget(pCreature))
+                continue;
+            const float distance = Vector::Length(pCreature->GetPosition() - GetPosition());
+            if (distance < bestDistance)
+            {
+                bestDistance = distance;
+                best = pCreature->GetObjectId();
+            }
+        }
+    }
+    return best;
+}
+
+void CCreature::ResetCombatState()
+{
+    using namespace combat_entry_detail;
+    if (HasStatus(kStatusDead))
+        return;
+    if (m_pAnimQueue != nullptr)
+    {
+        m_nBlockHold = 0;
+        m_pAnimQueue->CancelKind(CCombatAnimQueue::kKindBlock, 1);
+        StopBlocking(1);
+        StopSlamCrust();
+    }
+    for (const int status : {kStatusHealing, kStatusForcedMove, 15, kStatusStyleWaiting, kStatusLunge})
+        SetStatus(status, 0, -1, 2.0f);
+    switch (m_nChargeStage)
+    {
+    case 0:
+        SetStatus(kStatusChiPowerUp, 0, -1, 2.0f);
+        break;
+    case 1:
+        for (const int status : {19, 20, 21})
+            SetStatus(status, 0, -1, 2.0f);
+        break;
+    case 2:
+        SetStatus(23, 0, -1, 2.0f);
+        break;
+    default:
+        break;
+    }
+    m_nCombatAIState = 0;
+    m_nCombatAISteps = 0;
+}
+
+void CCreature::DropTempStyle(int32_t keepInCombat)
+{
+    using namespace combat_entry_detail;
+    if (m_nTempStyleUses <= 0)
+        return;
+    if (m_bInCombat != 0)
+    {
+        if (keepInCombat == 0)
+        {
+            SetStatus(kStatusTempStyleDropped, 1, -1, 2.0f);
+            EndTemporaryStyle(m_nCurrentStyleIndex);
+        }
+        return;
+    }
+    EndTemporaryStyle(m_nCurrentStyleIndex);
+    const int32_t previous = FindKnownStyle(int32_t(m_nPreviousStyleId));
+    m_nCurrentStyleIndex = previous >= 0 ? previous : 0;
+    if (size_t(m_nCurrentStyleIndex) < m_lstStyles.size() && m_lstStyles[size_t(m_nCurrentStyleIndex)] != nullptr)
+        m_nCurrentStyleId = uint32_t(m_lstStyles[size_t(m_nCurrentStyleIndex)]->m_nStyleId);
 }

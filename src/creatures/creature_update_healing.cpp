@@ -3,7 +3,6 @@
 #include "creatures/creature.h"
 
 #include "combat/crusteffect.h"
-#include "combat/styletable.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "objects/gameobjectservices.h"
@@ -36,8 +35,11 @@ void CCreature::UpdateHealing()
         }
         return;
     }
-    // A creature whose style is not loaded heals at no pace (it keeps the status and pays nothing).
-    const CStyleTableEntry* pStyle = CStyleTable::Shared().GetRecord(m_nCurrentStyleId);
+    // The pace is the current style's own ("HEALSPEED", "CHIHEALCOST", which level-ups raise); a creature
+    // without a current style heals at no pace (it keeps the status and pays nothing).
+    const CStyleDescriptor* pStyle = nullptr;
+    if (m_nCurrentStyleIndex >= 0 && size_t(m_nCurrentStyleIndex) < m_lstStyles.size())
+        pStyle = m_lstStyles[size_t(m_nCurrentStyleIndex)].get();
     const float healSpeed = pStyle != nullptr ? pStyle->m_fHealSpeed : 0.0f;
     const float chiCost = pStyle != nullptr ? pStyle->m_fChiHealCost : 0.0f;
     const float healthStep = float(GetHealthBase()) * healSpeed * 0.01f * GetFrameSeconds();
@@ -67,7 +69,7 @@ void CCreature::UpdateHealing()
                 health = std::floor(m_fChi * health / chi);
                 chi = m_fChi;
             }
-            SetHealth(GetHealth() + int32_t(health));
+            SetHealth(m_fHealth + health, 0);
             SetChi(m_fChi - chi);
             ShareHealingWithHenchman(health);
             m_fHealAccumHealth -= health;
@@ -103,7 +105,7 @@ void CCreature::ShareHealingWithHenchman(float amount)
         pHenchman->GetHealth() < pHenchman->GetHealthBase())
     {
         pHenchman->SetStatus(kStatusHealing, 0, -1, 2.0f);
-        pHenchman->SetHealth(int32_t(pHenchman->GetHealthValue() + amount));
+        pHenchman->SetHealth(pHenchman->GetHealthValue() + amount, 1);
         StartCrustUnlessPresent(pHenchman->GetObjectId(), kCrustHealing);
         return;
     }

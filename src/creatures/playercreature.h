@@ -61,6 +61,8 @@ struct CHenchmanRecord
     uint8_t m_nCurSubtype = 0;
     int32_t m_nFollowPlayer = 0;
     int32_t m_nCurrAppearance = -1;
+    // Set when the companion fell in a fight; cleared when it is raised again.
+    int32_t m_bDefeated = 0;
     // The companion's description and the line it speaks while the choice is locked (-1 none).
     int32_t m_nDescription = 0;
     int32_t m_nLockedLine = -1;
@@ -214,6 +216,8 @@ public:
     void DeactivateHenchmen();
     // The object id of the selected henchman; the invalid id when none.
     void GetActiveHenchmanId(uint32_t* pId) const;
+    // The selected companion, when present, active and neither dead nor dying, plays the sound-set entry.
+    void ActiveHenchmanSpeak(int32_t entry);
     // Called when a conversation with `ownerId` starts, so the active henchman stands by; the walk itself
     // comes with creature movement, until then this does nothing.
     void BringActiveHenchmanNear(uint32_t /*ownerId*/) {}

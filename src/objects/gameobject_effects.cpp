@@ -216,7 +216,7 @@ int CGameObject_Effects::ApplyEffect(CGameEffect* pEffect, int32_t loading, int3
         if (hostile != 0 && !resisted && pCreature->HasStatus(kStatusBlocking) &&
             !(pEffect->m_nType == kEffectTypeNoFeedback && pEffect->GetInteger(2) != 0) &&
             pEffect->m_bKeepBlockEffect == 0)
-            pCreature->EndStatus17();
+            pCreature->BreakBlock();
         blocked = pCreature->HasStatus(kStatusDying) && pEffect->m_nType != kEffectTypeNoBlock11 &&
                   pEffect->m_nType != kEffectTypeNoBlock4;
     }

@@ -54,6 +54,8 @@ public:
     virtual void BeginRoomHenchmanArrival(int32_t row, int32_t mode) = 0;
     // Whether the game is paused, and the length of the frame being run in seconds.
     virtual bool IsPaused() const { return false; }
+    // The global game mode (nonzero: the special mode whose deaths play their own animation).
+    virtual int32_t GetGameMode() const { return 0; }
     // The pause that combat commands hold (the game runs no combat step while it is on).
     virtual bool IsCombatPaused() const { return false; }
     virtual float GetFrameTime() const { return 0.0f; }

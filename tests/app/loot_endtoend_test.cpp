@@ -47,14 +47,8 @@ protected:
     {
         return GameObjectServices::FindObject(Campaign()->GetObjectIdByTag(tag, 0, 0));
     }
-    static void Die(CCreature* creature)
-    {
-        auto* event = new CScriptEvent;
-        event->m_nType = 10;
-        CAIVariantData payload;
-        payload.SetScriptEvent(event);
-        creature->EventHandler(AI_EVENT_SCRIPT_EVENT, kInvalidObjectId, payload, 0, 0);
-    }
+    // The death of dying type 1 (a plain fall), which releases the creature's reward.
+    static void Die(CCreature* creature) { creature->ApplyDeath(0, 1, 0); }
     // Runs a script command with its arguments already pushed (last argument first).
     static int32_t Command(int32_t command, int32_t argumentCount)
     {

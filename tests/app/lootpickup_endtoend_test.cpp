@@ -54,17 +54,10 @@ TEST_F(LootPickupEndToEnd, TheWardensDeathPaysExperienceAndDropsAnOrbThePlayerWa
     const int32_t piles = Area()->m_aGroundPiles.GetCount();
     const int32_t orbs = OrbsTaken();
 
-    // No damage effect reaches a creature yet: its health runs out (it is dying, and no longer blocks the
-    // way), and its death event is queued as the dying effect queues it, for the AI master to deliver.
+    // Its health runs out: the dying effect takes hold (it is dying, and no longer blocks the way), the death
+    // releases its reward and queues its death event for the AI master to deliver.
     warden->SetHealth(0);
     ASSERT_TRUE(warden->HasStatus(CCreature::kStatusDying));
-    auto* death = new CScriptEvent;
-    death->m_nType = 10;
-    CAIVariantData payload;
-    payload.SetScriptEvent(death);
-    const uint32_t killer = player->GetObjectId();
-    const uint32_t victim = warden->GetObjectId();
-    GameObjectServices::GetAIMaster()->AddEvent(0, 0, killer, victim, AI_EVENT_SCRIPT_EVENT, payload);
     Frames(*m_loop, 2);
     EXPECT_EQ(player->GetExperience(), experience + 30) << "the warden's row pays its whole pool";
     ASSERT_EQ(Area()->m_aGroundPiles.GetCount(), piles + 1) << "an orb dropped";

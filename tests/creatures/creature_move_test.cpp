@@ -1286,12 +1286,14 @@ TEST_F(CreatureFixture, TheFirstUpdateOfACreatureWithoutHealthAppliesTheDeathEff
     pAlive->Update();
     EXPECT_EQ(pCounter->Count(pDead->GetObjectId()), 1);
     EXPECT_EQ(pCounter->Count(pAlive->GetObjectId()), 0);
-    // The check is made once: later frames, or health lost later, apply nothing more here.
+    // The check is made once: later frames, or health lost later, apply nothing more here (the dying effect
+    // that losing the health starts is not the update's).
     pAlive->SetHealth(0);
     pAlive->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+    pCounter->m_aApplied.clear();
     pDead->Update();
     pAlive->Update();
-    EXPECT_EQ(pCounter->Count(pDead->GetObjectId()), 1);
+    EXPECT_EQ(pCounter->Count(pDead->GetObjectId()), 0);
     EXPECT_EQ(pCounter->Count(pAlive->GetObjectId()), 0);
 }
 

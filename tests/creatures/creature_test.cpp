@@ -61,9 +61,10 @@ TEST_F(CreatureTest, ANewCreatureTakesItsTemplatesBasesAndStaysWithinThem)
     EXPECT_FLOAT_EQ(m_guard->GetChi(), 8.0f) << "status 46 holds the chi";
     m_guard->RefillFocus();
     EXPECT_FLOAT_EQ(m_guard->m_fFocusPoints, 5.0f);
+    // Never below the minimum health (0); the dying that starts there is the effect table's (its tests are the
+    // health tests').
     m_guard->SetHealth(-3);
     EXPECT_EQ(m_guard->GetHealth(), 0);
-    EXPECT_TRUE(m_guard->HasStatus(CCreature::kStatusDying));
     EXPECT_EQ(m_boxes.AssertCount(), 0);
 }
 

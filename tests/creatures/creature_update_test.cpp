@@ -269,15 +269,24 @@ TEST_F(CreatureUpdateTest, AHenchmanInTheCamerasSightOfThePlayerFadesStepsAsideW
     EXPECT_FLOAT_EQ(pBody->GetModAlpha(), 1.0f);
 }
 
+// The creature's only style, current, heals at that pace for that chi.
+void GiveHealingStyle(CCreature* pCreature, float healSpeed, float chiCost)
+{
+    auto style = std::make_unique<CStyleDescriptor>();
+    style->m_nStyleId = 3;
+    style->m_fHealSpeed = healSpeed;
+    style->m_fChiHealCost = chiCost;
+    pCreature->m_lstStyles.clear();
+    pCreature->m_lstStyles.push_back(std::move(style));
+    pCreature->m_nCurrentStyleIndex = 0;
+    pCreature->m_nCurrentStyleId = 3;
+}
+
 TEST_F(CreatureUpdateTest, HealingTurnsChiIntoHealthAtTheStylesPaceAndStopsWhenTheChiRunsOut)
 {
     UseCrustTable();
-    CStyleTableEntry style;
-    style.m_fHealSpeed = 10.0f;
-    style.m_fChiHealCost = 0.5f;
-    CStyleTable::Shared().SetEntry(3, std::move(style));
     CCreature* pCreature = ActiveCreature(0);
-    pCreature->m_nCurrentStyleId = 3;
+    GiveHealingStyle(pCreature, 10.0f, 0.5f);
     pCreature->SetHealthBase(100);
     pCreature->SetChiBase(100);
     pCreature->SetHealth(50);
@@ -312,17 +321,13 @@ TEST_F(CreatureUpdateTest, HealingTurnsChiIntoHealthAtTheStylesPaceAndStopsWhenT
 
 TEST_F(CreatureUpdateTest, ThePlayersHealingReachesItsActiveHenchmanUnlessItIsDeadOrWhole)
 {
-    CStyleTableEntry style;
-    style.m_fHealSpeed = 10.0f;
-    style.m_fChiHealCost = 1.0f;
-    CStyleTable::Shared().SetEntry(0, std::move(style));
     CPlayerCreature* pPlayer = Player();
     ASSERT_NE(pPlayer, nullptr);
+    GiveHealingStyle(pPlayer, 10.0f, 1.0f);
     CCreature* pHenchman = ActiveCreature(0);
     pHenchman->SetHealthBase(100);
     pPlayer->m_aHenchmen[0] = pHenchman->GetObjectId();
     pPlayer->m_nActiveHenchman = 0;
-    pPlayer->m_nCurrentStyleId = 0;
     pPlayer->SetHealthBase(100);
     pPlayer->SetChiBase(100);
     struct Case

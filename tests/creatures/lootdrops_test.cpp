@@ -233,11 +233,7 @@ TEST_F(CreatureFixture, ACreatureReadsItsLootRowOnEnteringPlayAndPaysItWhenItDie
     CPlayerCreature* pPlayer = Player();
     ASSERT_NE(pPlayer, nullptr);
     pPlayer->SetExperience(100);
-    auto* pEvent = new CScriptEvent;
-    pEvent->m_nType = 10;
-    CAIVariantData payload;
-    payload.SetScriptEvent(pEvent);
-    pCreature->EventHandler(AI_EVENT_SCRIPT_EVENT, kInvalidObjectId, payload, 0, 0);
+    pCreature->ApplyDeath(0, 0, 0);
     EXPECT_EQ(pPlayer->GetExperience(), 104u);
     EXPECT_EQ(pCreature->m_LootDrops.m_nRewardWeight, 0);
 
