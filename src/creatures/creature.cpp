@@ -3,6 +3,7 @@
 #include "base/2da.h"
 #include "base/resgff.h"
 #include "combat/crusteffect.h"
+#include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
@@ -26,6 +27,9 @@ int ChannelIndex(int channel)
         return 1;
     return -1;
 }
+
+// The effect-definition row of the dying effect a creature gets when its health runs out.
+constexpr int32_t kDyingEffectRow = 32;
 
 } // namespace
 
@@ -419,7 +423,20 @@ void CCreature::SetHealth(int32_t value)
     if (value < 0)
         value = 0;
     m_fHealth = float(value);
-    if (value == 0 && !HasStatus(kStatusDead))
+    if (value > 0 || IsDeadOrDying())
+        return;
+    // The death runs through the dying effect, whose handler queues the death animation in a fight and
+    // strips the creature's effects. Without a campaign to make the effect the creature is marked dying.
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    CGameEffect* pDying = pCampaign != nullptr ? pCampaign->CreateGameEffect(kDyingEffectRow, 1) : nullptr;
+    if (pDying == nullptr)
+    {
+        SetStatus(kStatusDying, 1, -1, 2.0f);
+        return;
+    }
+    pDying->SetHostile(1);
+    ApplyEffect(pDying, 0, 0);
+    if (!IsDeadOrDying())
         SetStatus(kStatusDying, 1, -1, 2.0f);
 }
 

@@ -544,6 +544,30 @@ TEST_F(StatusEffectsTest, DyingInsideACombatAreaIsIgnoredUnlessScripted)
     EXPECT_FALSE(guarded->HasStatus(8));
 }
 
+// Health running out applies the hostile dying effect of row 32 (dying type 1): in a fight the creature's
+// queue plays its death, whose end leaves it dead.
+TEST_F(StatusEffectsTest, HealthRunningOutAppliesTheDyingEffect)
+{
+    CCreature* walker = m_Creatures[0];
+    walker->SetHealthBase(40);
+    walker->SetHealth(40);
+    walker->SetHealth(0);
+    const CGameEffect* dying = walker->GetEffects()->FindEffect(21, 1);
+    ASSERT_NE(dying, nullptr);
+    EXPECT_NE(dying->m_nSubtype & CGameEffect::kHostileBit, 0);
+    EXPECT_TRUE(walker->HasStatus(8));
+
+    CCreature* fighter = m_Creatures[2];
+    fighter->SetHealthBase(40);
+    fighter->SetHealth(40);
+    fighter->m_bInCombat = 1;
+    ASSERT_NE(fighter->m_pAnimQueue, nullptr);
+    fighter->SetHealth(0);
+    EXPECT_TRUE(fighter->HasStatus(8));
+    EXPECT_TRUE(fighter->m_pAnimQueue->GetRing().FindKind(4) >= 0 || fighter->m_pAnimQueue->GetCurrentKind() == 4)
+        << "the death is queued";
+}
+
 // The beheading draw: rand() at most 6553 (r <= 0.2) keeps the head and the dying effect takes parameter 1;
 // above it the cut happens, the head is replaced and the row's dying type is used.
 TEST_F(StatusEffectsTest, TheDecapitationDrawKeepsTheHeadAtOrBelow6553)

@@ -1286,13 +1286,15 @@ TEST_F(CreatureFixture, TheFirstUpdateOfACreatureWithoutHealthAppliesTheDeathEff
     pAlive->Update();
     EXPECT_EQ(pCounter->Count(pDead->GetObjectId()), 1);
     EXPECT_EQ(pCounter->Count(pAlive->GetObjectId()), 0);
-    // The check is made once: later frames, or health lost later, apply nothing more here.
+    // The check is made once: later frames, or health lost later (which brings its own dying effect), apply
+    // nothing more here.
     pAlive->SetHealth(0);
     pAlive->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+    const int lostLater = pCounter->Count(pAlive->GetObjectId());
     pDead->Update();
     pAlive->Update();
     EXPECT_EQ(pCounter->Count(pDead->GetObjectId()), 1);
-    EXPECT_EQ(pCounter->Count(pAlive->GetObjectId()), 0);
+    EXPECT_EQ(pCounter->Count(pAlive->GetObjectId()), lostLater);
 }
 
 // A binding whose body is a bare scene object: the test moves and turns it as an animation that carries its
