@@ -688,13 +688,15 @@ TEST_F(CombatAITest, BackingOffAndSteppingAsideMoveWhileTheFighterKeepsItsFacing
 {
     auto geometry = std::make_shared<CRoomModelGeometry>();
     const veskwriters::Bytes bytes =
-        veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(0, 0, 30, 30, 0.0f, 15, 15, 1, 15));
+        veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(0, 0, 30, 30, 1.5f, 15, 15, 1, 15));
     geometry->m_Data.Parse(bytes.data(), bytes.size());
     auto room = std::make_unique<CRoom>(CQorString("ground"));
     room->SetWalkMeshModel(geometry);
     room->ComputeBounds();
     Area()->AddRoom(std::move(room));
     m_pOwner->GetAppearance();
+    // Half a unit from the edges of the floor's cells, which the step's sweep passes over.
+    m_pOwner->m_fPersonalRadius = 0.5f;
     m_Styles.record.m_fColumn14 = 2.0f;
     CCreature::s_fFrameTimeOverride = 0.1f;
     CCombatAI& ai = AI();
@@ -708,7 +710,7 @@ TEST_F(CombatAITest, BackingOffAndSteppingAsideMoveWhileTheFighterKeepsItsFacing
     for (const Case& c : {Case{1, 0.0f, -1.0f}, Case{2, -1.0f, 0.0f}, Case{3, 1.0f, 0.0f}})
     {
         SCOPED_TRACE(c.direction);
-        m_pOwner->SetPosition(Vector(10.0f, 10.0f, 0.0f), 0);
+        m_pOwner->SetPosition(Vector(10.5f, 10.5f, 1.5f), 0);
         m_pOwner->SetFacingImmediate(Vector(0.0f, 1.0f, 0.0f));
         ai.ResetState();
         ai.GetOrders().Clear();
@@ -720,7 +722,7 @@ TEST_F(CombatAITest, BackingOffAndSteppingAsideMoveWhileTheFighterKeepsItsFacing
         ai.GetOrders().ExecuteNewest(ai);
         ASSERT_EQ(ai.m_bMoving, 1);
         EXPECT_TRUE(ai.UpdateMovement(0.1f));
-        const Vector moved = m_pOwner->GetPosition() - Vector(10.0f, 10.0f, 0.0f);
+        const Vector moved = m_pOwner->GetPosition() - Vector(10.5f, 10.5f, 1.5f);
         EXPECT_GT(moved.x * c.dx + moved.y * c.dy, 0.14f);
         EXPECT_EQ(ai.m_bMoving, 1);
     }
