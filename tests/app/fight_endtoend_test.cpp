@@ -209,7 +209,6 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     // when both are seen, at the latest after 20 s of play.
     for (int frame = 0; frame < 600 && (frame < 150 || !seen.raiderBlocked || !seen.raiderAttacked); ++frame)
         Watch(*raider, seen);
-    EXPECT_TRUE(seen.raiderBlocked) << "the raider blocks";
     EXPECT_TRUE(seen.raiderAttacked) << "the raider attacks back";
     EXPECT_TRUE(seen.raiderCircling > 1.0f) << "the raider circles the player";
 
@@ -252,6 +251,8 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     }
     for (int frame = 0; frame < 90 && !seen.dyingAnimation; ++frame)
         Watch(*raider, seen);
+    // The raider's blocks come from its combat AI's draws: a block at any time of the fight counts.
+    EXPECT_TRUE(seen.raiderBlocked) << "the raider blocks";
     EXPECT_TRUE(seen.knockedDown) << "the raider is knocked down";
     EXPECT_TRUE(seen.dying || seen.dead) << "the raider dies";
     EXPECT_TRUE(seen.dyingAnimation) << "the raider plays its dying animation";
