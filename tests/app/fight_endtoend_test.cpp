@@ -11,6 +11,7 @@
 #include "app/mainloop.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
+#include "objects/gameobject_effects.h"
 #include "objects/gameobject_visualeffects.h"
 #include "objects/gameobjectservices.h"
 #include "support/newgamefixture.h"
@@ -38,6 +39,8 @@ constexpr int kStatusReacting = 6;
 constexpr int kStatusKnockedDown = 7;
 constexpr int kStatusBlocking = 17;
 constexpr int kStatusGettingUp = 24;
+// The effect type of the dead state.
+constexpr uint16_t kEffectDead = 4;
 // What the sample style's strong attack takes off the raider's health at most.
 constexpr int32_t kStrongAttackDamage = 12;
 
@@ -257,6 +260,7 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     EXPECT_TRUE(seen.dying || seen.dead) << "the raider dies";
     EXPECT_TRUE(seen.dyingAnimation) << "the raider plays its dying animation";
     EXPECT_TRUE(seen.dead) << "the raider ends dead";
+    EXPECT_NE(raider->GetEffects()->FindEffect(kEffectDead, -1), nullptr) << "the dead raider carries the death effect";
 }
 
 } // namespace fighttest
