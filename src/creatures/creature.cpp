@@ -30,6 +30,7 @@ int ChannelIndex(int channel)
 
 // The effect-definition row of the dying effect a creature gets when its health runs out.
 constexpr int32_t kDyingEffectRow = 32;
+constexpr uint16_t kDyingEffectType = 21;
 
 } // namespace
 
@@ -426,18 +427,19 @@ void CCreature::SetHealth(int32_t value)
     if (value > 0 || IsDeadOrDying())
         return;
     // The death runs through the dying effect, whose handler queues the death animation in a fight and
-    // strips the creature's effects. Without a campaign to make the effect the creature is marked dying.
+    // strips the creature's effects; the handler refuses it where scripts keep the lives (a fight the player
+    // takes no part in, a minimum health). Without a campaign or a dying row to make the effect from, the
+    // creature is marked dying.
     ICampaign* pCampaign = GameObjectServices::GetCampaign();
     CGameEffect* pDying = pCampaign != nullptr ? pCampaign->CreateGameEffect(kDyingEffectRow, 1) : nullptr;
-    if (pDying == nullptr)
+    if (pDying == nullptr || pDying->m_nType != kDyingEffectType)
     {
+        delete pDying;
         SetStatus(kStatusDying, 1, -1, 2.0f);
         return;
     }
     pDying->SetHostile(1);
     ApplyEffect(pDying, 0, 0);
-    if (!IsDeadOrDying())
-        SetStatus(kStatusDying, 1, -1, 2.0f);
 }
 
 void CCreature::RefillFocus()

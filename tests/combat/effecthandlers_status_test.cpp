@@ -545,7 +545,8 @@ TEST_F(StatusEffectsTest, DyingInsideACombatAreaIsIgnoredUnlessScripted)
 }
 
 // Health running out applies the hostile dying effect of row 32 (dying type 1): in a fight the creature's
-// queue plays its death, whose end leaves it dead.
+// queue plays its death. In a fight the player takes no part in, the handler refuses it: the creature stays
+// at no health for the scripts to decide.
 TEST_F(StatusEffectsTest, HealthRunningOutAppliesTheDyingEffect)
 {
     CCreature* walker = m_Creatures[0];
@@ -566,6 +567,15 @@ TEST_F(StatusEffectsTest, HealthRunningOutAppliesTheDyingEffect)
     EXPECT_TRUE(fighter->HasStatus(8));
     EXPECT_TRUE(fighter->m_pAnimQueue->GetRing().FindKind(4) >= 0 || fighter->m_pAnimQueue->GetCurrentKind() == 4)
         << "the death is queued";
+
+    CCreature* kept = m_Creatures[1];
+    kept->SetHealthBase(40);
+    kept->SetHealth(40);
+    FightAround(kept);
+    kept->SetHealth(0);
+    EXPECT_EQ(kept->GetHealth(), 0);
+    EXPECT_FALSE(kept->HasStatus(8));
+    EXPECT_EQ(kept->GetEffects()->FindEffect(21, -1), nullptr);
 }
 
 // The beheading draw: rand() at most 6553 (r <= 0.2) keeps the head and the dying effect takes parameter 1;
