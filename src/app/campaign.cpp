@@ -8,6 +8,7 @@
 #include "base/d3dlog.h"
 #include "base/qorbase.h"
 #include "combat/combat.h"
+#include "combat/crusteffect.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
@@ -86,6 +87,8 @@ CCampaign::~CCampaign()
     DeleteCameraAnimModel();
     RemoveAllObjects();
     ResetAllPools();
+    // The crusts still playing on the objects go with them.
+    CCrustEffect::ClearAll();
 
     for (CConvHistEntry* entry : m_aConvHistory)
         delete entry;

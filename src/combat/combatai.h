@@ -269,6 +269,9 @@ public:
     Vector m_vMoveDirection;
     Vector m_vMoveDestination;
     int32_t m_nMovementKind = 0;
+    // The facing the movement was planned with: backing off and stepping aside keep it, so the move lasts
+    // while the fighter still faces about that way.
+    Vector m_vMoveFacing;
     int32_t m_nLastOrderKind = 0;
     int32_t m_anClassCodes[4] = {-1, 1, 256, 257};
     int32_t m_bRepositioning = 0;

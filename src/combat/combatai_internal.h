@@ -23,6 +23,9 @@ inline constexpr int kStatusStunnedB = 7;
 inline constexpr int kStatusDying = 8;
 inline constexpr int kStatusDead = 9;
 inline constexpr int kStatusRunning = 45;
+// Walk-mesh material slots of a step: the faces a creature, or the player, cannot walk on.
+inline constexpr int32_t kCreatureWalkSlot = 1;
+inline constexpr int32_t kPlayerWalkSlot = 4;
 
 inline const C2DA* Table(int32_t index)
 {
@@ -121,9 +124,12 @@ inline float HorizontalDistance(const Vector& a, const Vector& b)
 inline bool StepWithCollision(CCreature& creature, const Vector& point)
 {
     CArea* pArea = GameObjectServices::GetActiveArea();
+    // Only faces the creature cannot walk on stop the step: the floor it stands on is no obstacle.
+    CWalkMeshHitTest walking;
+    walking.m_nMaterialIndex = creature.IsPlayer() ? kPlayerWalkSlot : kCreatureWalkSlot;
     if (pArea != nullptr &&
-        pArea->HitTest(creature.GetPosition(), point, creature.GetPersonalRadius(), 1.0f, nullptr, creature.GetObjectId(),
-                       0) != 1)
+        pArea->HitTest(creature.GetPosition(), point, creature.GetPersonalRadius(), 1.0f, &walking,
+                       creature.GetObjectId(), 0) != 1)
         return false;
     return creature.TryMoveTo(point, 1) != 0;
 }

@@ -363,6 +363,7 @@ int32_t CCombatAIOrderList::StartMove(CCombatAI& ai)
         pOwner->AddPositionAction(int16_t(cai::kPositionActionId), destination, targetId, 0, stop, 0.0f, 50, 0);
     }
     ai.m_vMoveDirection = cai::Normalised(destination - position);
+    ai.m_vMoveFacing = cai::Normalised(f);
     ai.m_vMoveDestination = destination;
     ai.m_nMovementKind = k;
     return 1;
@@ -400,7 +401,9 @@ bool CCombatAI::IsFacingMoveDirection()
     if (pOwner == nullptr)
         return false;
     const Vector f = cai::Normalised(pOwner->GetOrientation());
-    const Vector d = cai::Normalised(m_vMoveDirection);
+    // Measured against the facing the move was planned with, not the way it heads: a fighter backing off or
+    // stepping aside keeps facing its target.
+    const Vector d = cai::Normalised(m_vMoveFacing);
     const float c = f.x * d.x + f.y * d.y + f.z * d.z;
     return c >= 0.5f && c <= 1.001f;
 }

@@ -3,6 +3,7 @@
 #include "base/2da.h"
 #include "base/resgff.h"
 #include "combat/crusteffect.h"
+#include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/creatureappearance.h"
@@ -26,6 +27,10 @@ int ChannelIndex(int channel)
         return 1;
     return -1;
 }
+
+// The effect-definition row of the dying effect a creature gets when its health runs out.
+constexpr int32_t kDyingEffectRow = 32;
+constexpr uint16_t kDyingEffectType = 21;
 
 } // namespace
 

@@ -4,14 +4,14 @@
 // circles; a pushed style switch plays its transform; the raider is knocked down, dies and plays its dying
 // animation.
 //
-// Each part of the fight is one expectation of its own. A check whose part of the fight has not landed yet is
-// listed in kWaitingFor under the name of that part; it is watched and reported, and asserted once its name
-// leaves the list.
+// Each part of the fight is one expectation of its own. The fixture's clock moves 50 ms a frame whatever the
+// machine's speed, and every combat AI draws from the same seed, so the fight repeats.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/mainloop.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
+#include "objects/gameobject_effects.h"
 #include "objects/gameobject_visualeffects.h"
 #include "objects/gameobjectservices.h"
 #include "support/newgamefixture.h"
@@ -21,9 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
-#include <string>
 
 namespace fighttest
 {
@@ -41,12 +39,10 @@ constexpr int kStatusReacting = 6;
 constexpr int kStatusKnockedDown = 7;
 constexpr int kStatusBlocking = 17;
 constexpr int kStatusGettingUp = 24;
-
-// The parts of the fight that do not hold yet; their checks are watched but not asserted. The queue does not yet
-// play the sample character's transform, knock-down and dying animations in the fight.
-// The raider's block is one of its combat AI's random choices: with the fixed seed of these tests its draws
-// bring no block within the watch, so the block is only reported.
-const std::set<std::string> kWaitingFor = {"sample animations", "block draw"};
+// The effect type of the dead state.
+constexpr uint16_t kEffectDead = 4;
+// What the sample style's strong attack takes off the raider's health at most.
+constexpr int32_t kStrongAttackDamage = 12;
 
 // What the fight showed, frame by frame.
 struct Observed
@@ -86,6 +82,30 @@ protected:
         const Vector goal = what.GetPosition();
         Player()->SetFacingImmediate(Vector{goal.x - at.x, goal.y - at.y, 0.0f});
     }
+    // The player faces the raider, and walks up to it when it stands farther than `reach` (the raider backs
+    // off and steps aside).
+    void CloseIn(CCreature& raider, float reach)
+    {
+        Face(raider);
+        if (Distance(raider, *Player()) <= reach)
+            return;
+        PushKey(SDL_SCANCODE_W, true);
+        for (int frame = 0; frame < 30 && Distance(raider, *Player()) > reach; ++frame)
+        {
+            Face(raider);
+            Frames(*m_loop, 1);
+        }
+        PushKey(SDL_SCANCODE_W, false);
+        Face(raider);
+    }
+    // The strong attack opens a combo of its own: it is pressed once the player's attack has played out.
+    void AwaitOwnAttackEnd(CCreature& raider, Observed& seen)
+    {
+        for (int frame = 0; frame < 40 && Player()->m_pAnimQueue->GetCurrentKind() == kKindAttack; ++frame)
+            Watch(raider, seen);
+        for (int frame = 0; frame < 2; ++frame)
+            Watch(raider, seen);
+    }
     // One key pressed for two frames, then let go.
     void Tap(SDL_Scancode key)
     {
@@ -122,29 +142,6 @@ protected:
         const Vector moved = raider.GetPosition() - before;
         if (!knocked && Distance(raider, *player) < 5.0f)
             seen.raiderCircling += std::sqrt(moved.x * moved.x + moved.y * moved.y);
-    }
-
-    // A check of the parts of the fight it names ("queue+ai"): asserted, unless one of them is still to land
-    // (then only reported).
-    static void Check(bool holds, const char* what, const std::string& parts)
-    {
-        std::string waiting;
-        size_t start = 0;
-        while (start <= parts.size())
-        {
-            const size_t end = std::min(parts.find('+', start), parts.size());
-            const std::string part = parts.substr(start, end - start);
-            if (kWaitingFor.count(part) != 0)
-                waiting += waiting.empty() ? part : "+" + part;
-            start = end + 1;
-        }
-        if (!waiting.empty())
-        {
-            std::printf("[ waiting  ] %s (needs %s): %s\n", what, waiting.c_str(),
-                        holds ? "holds already" : "not yet");
-            return;
-        }
-        EXPECT_TRUE(holds) << what << " (" << parts << ")";
     }
 };
 
@@ -198,60 +195,72 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
     // A combo: the attack key (comma) pressed in rhythm, the strong attack (period) to end it.
     for (int press = 0; press < 12; ++press)
     {
-        Face(*raider);
-        Tap(press % 4 == 3 ? SDL_SCANCODE_PERIOD : SDL_SCANCODE_COMMA);
+        const bool strong = press % 4 == 3;
+        if (strong)
+            AwaitOwnAttackEnd(*raider, seen);
+        CloseIn(*raider, 1.8f);
+        Tap(strong ? SDL_SCANCODE_PERIOD : SDL_SCANCODE_COMMA);
         for (int frame = 0; frame < 6; ++frame)
             Watch(*raider, seen);
     }
-    Check(seen.playerAttackAnimations.size() >= 2, "the attack keys play a combo of attacks",
-          "moves+queue");
-    Check(seen.raiderLowestHealth < seen.raiderStartHealth, "the hits lower the raider's health",
-          "hits+queue");
-    Check(seen.raiderReacted, "the raider reacts to the hits", "hits+queue");
+    EXPECT_TRUE(seen.playerAttackAnimations.size() >= 2) << "the attack keys play a combo of attacks";
+    EXPECT_TRUE(seen.raiderLowestHealth < seen.raiderStartHealth) << "the hits lower the raider's health";
+    EXPECT_TRUE(seen.raiderReacted) << "the raider reacts to the hits";
 
     // The raider's answer, while the player waits a few seconds.
     // Background loading may stretch what the fighters do over more frames on a busy machine: the wait ends
     // when both are seen, at the latest after 20 s of play.
     for (int frame = 0; frame < 600 && (frame < 150 || !seen.raiderBlocked || !seen.raiderAttacked); ++frame)
         Watch(*raider, seen);
-    Check(seen.raiderBlocked, "the raider blocks", "ai+block draw");
-    Check(seen.raiderAttacked, "the raider attacks back", "ai+queue");
-    Check(seen.raiderCircling > 1.0f, "the raider circles the player", "ai+queue+sample animations");
+    EXPECT_TRUE(seen.raiderAttacked) << "the raider attacks back";
+    EXPECT_TRUE(seen.raiderCircling > 1.0f) << "the raider circles the player";
 
-    // A style switch: the player learns a second style and switches to it in the fight.
+    // A style switch: the player learns a second style and switches to it in the fight, pressing the style key
+    // while an attack plays. The switch waits for the attack, then shows its transform; the sample styles load
+    // no resource images, so the switch finishes on the next frame and that finish ends the transform.
     const uint32_t styleBefore = player->m_nCurrentStyleId;
     const int32_t secondStyle = styleBefore == 1u ? 0 : 1;
     player->AddStyle(secondStyle, 1);
     player->m_aStyleSlots[1] = secondStyle;
-    Tap(SDL_SCANCODE_2);
+    AwaitOwnAttackEnd(*raider, seen);
+    CloseIn(*raider, 1.8f);
+    Tap(SDL_SCANCODE_COMMA);
+    for (int frame = 0; frame < 10 && player->m_pAnimQueue->GetCurrentKind() != kKindAttack; ++frame)
+        Watch(*raider, seen);
+    PushKey(SDL_SCANCODE_2, true);
+    Watch(*raider, seen);
+    Watch(*raider, seen);
+    PushKey(SDL_SCANCODE_2, false);
     for (int frame = 0; frame < 600 && (frame < 60 || !seen.styleChanged); ++frame)
     {
         Watch(*raider, seen);
         seen.styleChanged |= player->m_nCurrentStyleId != styleBefore;
     }
-    Check(seen.transformPlayed, "the style switch plays its transform", "moves+queue+sample animations");
-    Check(seen.styleChanged, "the player fights in the new style", "moves");
+    EXPECT_TRUE(seen.transformPlayed) << "the style switch plays its transform";
+    EXPECT_TRUE(seen.styleChanged) << "the player fights in the new style";
 
     // The fight to its end: attacks until the raider is dead (at most about 40 s of play).
+    // The strong attack knocks the raider down; a blow that kills a raider lying knocked back leaves it lying
+    // there without its dying animation, so the last blows are jabs.
     for (int press = 0; press < 200 && !seen.dead; ++press)
     {
-        Face(*raider);
-        if (Distance(*raider, *player) > 2.0f)
-        {
-            PushKey(SDL_SCANCODE_W, true);
-            Frames(*m_loop, 3);
-            PushKey(SDL_SCANCODE_W, false);
-        }
-        Tap(press % 3 == 2 ? SDL_SCANCODE_PERIOD : SDL_SCANCODE_COMMA);
+        const bool strong = press % 3 == 2 && raider->GetHealth() > kStrongAttackDamage;
+        if (strong)
+            AwaitOwnAttackEnd(*raider, seen);
+        CloseIn(*raider, 2.0f);
+        Tap(strong ? SDL_SCANCODE_PERIOD : SDL_SCANCODE_COMMA);
         for (int frame = 0; frame < 4; ++frame)
             Watch(*raider, seen);
     }
     for (int frame = 0; frame < 90 && !seen.dyingAnimation; ++frame)
         Watch(*raider, seen);
-    Check(seen.knockedDown, "the raider is knocked down", "hits+queue+sample animations");
-    Check(seen.dying || seen.dead, "the raider dies", "hits+queue");
-    Check(seen.dyingAnimation, "the raider plays its dying animation", "queue+sample animations");
-    Check(seen.dead, "the raider ends dead", "queue+sample animations");
+    // The raider's blocks come from its combat AI's draws: a block at any time of the fight counts.
+    EXPECT_TRUE(seen.raiderBlocked) << "the raider blocks";
+    EXPECT_TRUE(seen.knockedDown) << "the raider is knocked down";
+    EXPECT_TRUE(seen.dying || seen.dead) << "the raider dies";
+    EXPECT_TRUE(seen.dyingAnimation) << "the raider plays its dying animation";
+    EXPECT_TRUE(seen.dead) << "the raider ends dead";
+    EXPECT_NE(raider->GetEffects()->FindEffect(kEffectDead, -1), nullptr) << "the dead raider carries the death effect";
 }
 
 } // namespace fighttest

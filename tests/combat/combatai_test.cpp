@@ -684,6 +684,56 @@ TEST_F(CombatAITest, AnApproachStepsTowardsTheTargetAndABlockedStepCircles)
     CCreature::s_fFrameTimeOverride = -1.0f;
 }
 
+TEST_F(CombatAITest, BackingOffAndSteppingAsideMoveWhileTheFighterKeepsItsFacing)
+{
+    auto geometry = std::make_shared<CRoomModelGeometry>();
+    const veskwriters::Bytes bytes =
+        veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(0, 0, 30, 30, 1.5f, 15, 15, 1, 15));
+    geometry->m_Data.Parse(bytes.data(), bytes.size());
+    auto room = std::make_unique<CRoom>(CQorString("ground"));
+    room->SetWalkMeshModel(geometry);
+    room->ComputeBounds();
+    Area()->AddRoom(std::move(room));
+    m_pOwner->GetAppearance();
+    // Half a unit from the edges of the floor's cells, which the step's sweep passes over.
+    m_pOwner->m_fPersonalRadius = 0.5f;
+    m_Styles.record.m_fColumn14 = 2.0f;
+    CCreature::s_fFrameTimeOverride = 0.1f;
+    CCombatAI& ai = AI();
+
+    // Facing +y: back off along -y, strafe side 1 along -x, side 0 along +x.
+    struct Case
+    {
+        int32_t direction;
+        float dx, dy;
+    };
+    for (const Case& c : {Case{1, 0.0f, -1.0f}, Case{2, -1.0f, 0.0f}, Case{3, 1.0f, 0.0f}})
+    {
+        SCOPED_TRACE(c.direction);
+        m_pOwner->SetPosition(Vector(10.5f, 10.5f, 1.5f), 0);
+        m_pOwner->SetFacingImmediate(Vector(0.0f, 1.0f, 0.0f));
+        ai.ResetState();
+        ai.GetOrders().Clear();
+        m_pOwner->SetStatus(44, 0, -1, 2.0f); // the turn to the target is over
+        if (c.direction == 1)
+            ai.PlanBackOff(2.0f);
+        else
+            ai.PlanStrafe(2.0f, c.direction == 2 ? 1 : 0);
+        ai.GetOrders().ExecuteNewest(ai);
+        ASSERT_EQ(ai.m_bMoving, 1);
+        EXPECT_TRUE(ai.UpdateMovement(0.1f));
+        const Vector moved = m_pOwner->GetPosition() - Vector(10.5f, 10.5f, 1.5f);
+        EXPECT_GT(moved.x * c.dx + moved.y * c.dy, 0.14f);
+        EXPECT_EQ(ai.m_bMoving, 1);
+    }
+
+    // Turned well away from the facing the move was planned with, the move ends.
+    m_pOwner->SetFacingImmediate(Vector(1.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(ai.UpdateMovement(0.1f));
+    EXPECT_EQ(ai.m_bMoving, 0);
+    CCreature::s_fFrameTimeOverride = -1.0f;
+}
+
 TEST(CombatAIOrderList, StackOfAtMostTen)
 {
     CCombatAIOrderList list;

@@ -544,6 +544,40 @@ TEST_F(StatusEffectsTest, DyingInsideACombatAreaIsIgnoredUnlessScripted)
     EXPECT_FALSE(guarded->HasStatus(8));
 }
 
+// Health running out applies the hostile dying effect of row 32 (dying type 1): in a fight the creature's
+// queue plays its death. In a fight the player takes no part in, the handler refuses it: the creature stays
+// at no health for the scripts to decide.
+TEST_F(StatusEffectsTest, HealthRunningOutAppliesTheDyingEffect)
+{
+    CCreature* walker = m_Creatures[0];
+    walker->SetHealthBase(40);
+    walker->SetHealth(40);
+    walker->SetHealth(0);
+    const CGameEffect* dying = walker->GetEffects()->FindEffect(21, 1);
+    ASSERT_NE(dying, nullptr);
+    EXPECT_NE(dying->m_nSubtype & CGameEffect::kHostileBit, 0);
+    EXPECT_TRUE(walker->HasStatus(8));
+
+    CCreature* fighter = m_Creatures[2];
+    fighter->SetHealthBase(40);
+    fighter->SetHealth(40);
+    fighter->m_bInCombat = 1;
+    ASSERT_NE(fighter->m_pAnimQueue, nullptr);
+    fighter->SetHealth(0);
+    EXPECT_TRUE(fighter->HasStatus(8));
+    EXPECT_TRUE(fighter->m_pAnimQueue->GetRing().FindKind(4) >= 0 || fighter->m_pAnimQueue->GetCurrentKind() == 4)
+        << "the death is queued";
+
+    CCreature* kept = m_Creatures[1];
+    kept->SetHealthBase(40);
+    kept->SetHealth(40);
+    FightAround(kept);
+    kept->SetHealth(0);
+    EXPECT_EQ(kept->GetHealth(), 0);
+    EXPECT_FALSE(kept->HasStatus(8));
+    EXPECT_EQ(kept->GetEffects()->FindEffect(21, -1), nullptr);
+}
+
 // The beheading draw: rand() at most 6553 (r <= 0.2) keeps the head and the dying effect takes parameter 1;
 // above it the cut happens, the head is replaced and the row's dying type is used.
 TEST_F(StatusEffectsTest, TheDecapitationDrawKeepsTheHeadAtOrBelow6553)
