@@ -21,7 +21,7 @@
 namespace
 {
 constexpr int kStatusChiStageOne[] = {19, 20, 21};
-constexpr int kStatusChiCharged = 23;
+constexpr int kStatusChiChargedAfterTransform = 23;
 constexpr int32_t kBlockCrust = 141;
 constexpr int32_t kLargeBlockCrust = 190;
 constexpr int32_t kKeshraCrust = 250;
@@ -282,7 +282,7 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
             SetStatus(status, 0, -1, 2.0f);
         break;
     case 2:
-        SetStatus(kStatusChiCharged, 0, -1, 2.0f);
+        SetStatus(kStatusChiChargedAfterTransform, 0, -1, 2.0f);
         break;
     default:
         break;

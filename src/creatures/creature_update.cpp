@@ -40,7 +40,7 @@ constexpr int kStatusSinking = 41;
 constexpr int kStatusBlockCrustHeld = 89;
 // A style switch waits for the fight to take it (the style id is in m_nCombatState).
 constexpr int kStatusPendingStyle = 28;
-constexpr int kStatusSteering = 93;
+constexpr int kStatusSteeringInUpdate = 93;
 // The player's camera behaviour that steers the player itself.
 constexpr int32_t kRoomCameraBehavior = 0x1073;
 constexpr uint16_t kNoAnimation16 = 0xFFFF;
@@ -145,7 +145,7 @@ void CCreature::Update()
         // The player stopped running in a fight: it lets go of the stick's pace and faces its target.
         if (IsPlayer() && m_bInCombat != 0)
         {
-            SetStatus(kStatusSteering, 0, -1, 2.0f);
+            SetStatus(kStatusSteeringInUpdate, 0, -1, 2.0f);
             FaceTarget(nullptr, 1, 0);
         }
     }
