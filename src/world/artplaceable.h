@@ -50,6 +50,8 @@ public:
     CArtPlaceable();
     ~CArtPlaceable() override;
 
+    // Also gives back the machine's resource.
+    void Remove() override;
     // The base's reset plus the placeable's own fields and inventory, so a reused slot starts clean.
     void Init() override;
     void Update() override;
@@ -192,6 +194,8 @@ public:
     float m_fFlashLevel = 0.0f;
     int32_t m_nFlashDirection = 1;
     int32_t m_nConversationRetries = 0;
+    // The cue last rattled on a creature that tried the lock without its key.
+    CQorString m_sLockSoundCue;
 
 private:
     // Runs the script of a script event's slot (event 1 of the AI event queue).

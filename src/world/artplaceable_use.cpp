@@ -67,6 +67,12 @@ void CArtPlaceable::LoadFSM()
     m_pFSMResource = CBlueprint::Acquire<CResFSM>(m_FSMName);
 }
 
+void CArtPlaceable::Remove()
+{
+    CBlueprint::Drop(m_pFSMResource);
+    CGameObject::Remove();
+}
+
 CFSM* CArtPlaceable::GetFSM() const
 {
     CResFSM* pRes = dynamic_cast<CResFSM*>(m_pFSMResource);

@@ -224,7 +224,13 @@ WalkToResult ReadWalkToPoints(CPwkLines& lines, CArtPlaceableMesh& mesh)
     const int32_t count = IntAfterKeyword(line, "WalkToPoints");
     if (count < 1)
         return WalkToResult::Ok;
-    if (!CountFits(count, lines) || mesh.AllocateWalkToPoints(count) == 0)
+    if (!CountFits(count, lines))
+    {
+        // The text cannot hold that many points: refused before anything is allocated for them.
+        QOR_WARNING("PWK parser did not find expected number of walk-to points.");
+        return WalkToResult::Failed;
+    }
+    if (mesh.AllocateWalkToPoints(count) == 0)
     {
         QOR_WARNING("Could not allocate memory for walk-to points.");
         return WalkToResult::Failed;

@@ -72,6 +72,9 @@ protected:
         return object != nullptr ? object->AsCreature() : nullptr;
     }
 
+    // The sample marsh's chest (the area has other placeables too).
+    CGameObject* Chest() const { return GameObjectServices::FindObject(Campaign()->GetObjectIdByTag("pl_chest", 0, 0)); }
+
     // The only live object of a type in the active area, or null.
     CGameObject* OnlyObjectOfType(uint32_t type) const
     {
@@ -143,7 +146,7 @@ protected:
         campaign->m_nHintNum = 4;
         campaign->m_nLastRing = 3;
         campaign->GetCamera()->SetPosition(Vector(1.0f, -5.0f, 4.0f));
-        CArtPlaceable* chest = OnlyObjectOfType(kObjectTypePlaceable)->AsPlaceable();
+        CArtPlaceable* chest = Chest()->AsPlaceable();
         chest->m_bLocked = 1;
         chest->m_nKeyItem = kGreaterSpirit;
         chest->m_nUniqueNumber = 12;
@@ -463,7 +466,7 @@ TEST_F(SaveGameEndToEnd, ASlotSavedInOneApplicationLoadsInAnotherWithEveryFieldE
     EXPECT_EQ(campaign->m_nChapter, 2u);
     EXPECT_EQ(campaign->GetCamera()->GetPosition(), Vector(1.0f, -5.0f, 4.0f));
     EXPECT_EQ(g_pQorBase->m_nRandomSeed, seed);
-    const CArtPlaceable* chest = OnlyObjectOfType(kObjectTypePlaceable)->AsPlaceable();
+    const CArtPlaceable* chest = Chest()->AsPlaceable();
     EXPECT_EQ(chest->m_bLocked, 1);
     EXPECT_EQ(chest->m_nKeyItem, kGreaterSpirit);
     EXPECT_EQ(chest->m_nUniqueNumber, 12);
@@ -715,7 +718,7 @@ TEST_F(SaveGameEndToEnd, LeavingTheAreaGivesBackTheResourceImagesItAdded)
         ASSERT_NE(Campaign()->GetActiveArea(), nullptr);
         EXPECT_EQ(g_pResMan->GetResourceImageState(image), RESMAN_IMAGE_READY);
         EXPECT_EQ(g_pResMan->GetResourceImageState(second), RESMAN_IMAGE_READY);
-        EXPECT_NE(OnlyObjectOfType(kObjectTypePlaceable)->GetStaticCResObject(), nullptr)
+        EXPECT_NE(Chest()->GetStaticCResObject(), nullptr)
             << "blueprints come from the area's image";
 
         Campaign()->UnloadActiveArea();
