@@ -24,17 +24,18 @@ protected:
     {
         WorldTest::SetUp();
         veskwriters::Fsm fsm;
-        fsm.states = {"open", "closed", "destroyed", "openedc", "shutting", "spin1", "spin2"};
+        fsm.states = {"open", "closed", "destroyed", "openedc", "shutting", "spin1", "spin2", "ajar", "swing2CLOSED"};
         fsm.inputs = {"open", "closed", "destroyed", "openc", "auto"};
         fsm.transitions = {{"closed", "open", "open"},          {"closed", "openc", "openedc"},
                            {"open", "closed", "closed"},        {"openedc", "closed", "closed"},
                            {"closed", "destroyed", "destroyed"},
                            {"open", "destroyed", "destroyed"},  {"shutting", "auto", "closed"},
-                           {"spin1", "auto", "spin2"},          {"spin2", "auto", "spin1"}};
+                           {"spin1", "auto", "spin2"},          {"spin2", "auto", "spin1"},
+                           {"ajar", "auto", "swing2CLOSED"}};
         fsm.machineClass = 1;
         vesktest::WriteFile(m_dir.Join("override/tdoor.fsm"), ToString(veskwriters::BuildFsm(fsm)));
         veskwriters::Pwk pwk;
-        pwk.states.resize(7);
+        pwk.states.resize(9);
         pwk.states[1] = veskwriters::BlockingBoxState(-1.2f, -0.2f, 1.2f, 0.2f, 2.5f, 0);
         pwk.states[1].walkTo = {{{0.0f, -1.2f, 0.0f}, 0.0f}, {{0.0f, 1.2f, 0.0f}, 180.0f}, {{2.0f, 0.0f, 0.0f}, 90.0f}};
         vesktest::WriteFile(m_dir.Join("override/tdoor01.pwk"), veskwriters::BuildPwkText(pwk));
@@ -115,6 +116,27 @@ TEST_F(PlaceableTest, OpeningTowardsWalkToPointTwoTakesTheOpenCInputAndTheMeshFo
     EXPECT_EQ(m_pDoor->GetWalkToPointIndex(), 0);
     EXPECT_STREQ(m_pDoor->GetStateName(), "open") << "point 0 opens plainly";
     EXPECT_STREQ(m_pDoor->GetPreviousStateName(), "closed");
+}
+
+TEST_F(PlaceableTest, ADoorDoesNotSwingShutOnThePlayerAndTriesAgainEverySecond)
+{
+    m_pDoor->m_nState = 7;
+    PutPlayerAt({0.3f, 0.0f, 0.0f});
+    EXPECT_EQ(m_pDoor->Use("auto", kInvalidObjectId, 0), 0) << "the player stands where the closed door goes";
+    EXPECT_EQ(m_pDoor->m_bClosePending, 1);
+    m_app->m_fFrameTime = 0.6f;
+    m_pDoor->Update();
+    m_pDoor->Update();
+    EXPECT_STREQ(m_pDoor->GetStateName(), "ajar") << "tried again after a second, still in the way";
+    EXPECT_EQ(m_pDoor->m_bClosePending, 1);
+
+    PutPlayerAt({0.3f, -4.0f, 0.0f});
+    m_pDoor->Update();
+    EXPECT_STREQ(m_pDoor->GetStateName(), "ajar") << "not before the next second";
+    m_pDoor->Update();
+    EXPECT_STREQ(m_pDoor->GetStateName(), "swing2CLOSED");
+    EXPECT_EQ(m_pDoor->m_bClosePending, 0);
+    m_app->m_fFrameTime = 0.0f;
 }
 
 TEST_F(PlaceableTest, ThreeHitPointsBreakAtTheThirdDamageEventAndAPlotPlaceableNeverBreaks)
