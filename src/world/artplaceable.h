@@ -33,6 +33,7 @@ class CCollisionMesh;
 class CFSM;
 class CResFSM;
 class CCreature;
+class CCrustEffect;
 class Gob;
 
 class CArtPlaceable : public CGameObject
@@ -215,6 +216,9 @@ private:
     void UpdateFlashing();
     void UpdateLoot(float seconds);
     void UpdateFade(float seconds);
+    // A detected trap glows while the player holds the gem that reveals traps.
+    void UpdateTrapGlow();
+    void EndTrapGlow();
 
     CGameObject_Positional m_Positional;
     CGameObject_Inventory m_Inventory;
@@ -231,4 +235,8 @@ private:
     Vector m_vLocalWalkTo;
     void* m_pEventListener = nullptr;
     int32_t m_nNextInputCursor = 0;
+    // The glow's crust (checked with CCrustEffect::IsLive before use), and whether this showing of the
+    // trap already tried to make one (a glow that cannot be made is not asked for every frame).
+    CCrustEffect* m_pTrapGlow = nullptr;
+    int32_t m_bTrapGlowTried = 0;
 };

@@ -3,11 +3,13 @@
 
 #include "base/2da.h"
 #include "base/qordebug.h"
+#include "combat/crusteffect.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "models/gob.h"
 #include "objects/gameobjectservices.h"
+#include "objects/gemholder.h"
 #include "objects/groundpile.h"
 #include "objects/iapplication.h"
 #include "objects/objectstorage.h"
@@ -31,6 +33,8 @@ constexpr uint32_t kFlagsPoseLoop = 32;
 constexpr float kCloseRetrySeconds = 1.0f;
 constexpr float kLootDelaySeconds = 1.0f;
 constexpr float kFlashStep = 0.015f;
+// The gem that shows traps.
+constexpr int32_t kGemTrapSight = 16;
 
 float FrameSeconds()
 {
@@ -235,6 +239,7 @@ int32_t CArtPlaceable::Use(const char* inputName, uint32_t userId, int32_t notif
     Gob* pModel = GetModel();
     if (input == kInputDestroyed)
     {
+        EndTrapGlow();
         m_fLootTimer = kLootDelaySeconds;
         if (m_bDeleteOnKill != 0)
         {
@@ -538,6 +543,7 @@ void CArtPlaceable::Deactivate(int32_t keepActive)
     m_pWalkMesh = nullptr;
     m_pCurrentWalkToPoint = nullptr;
     m_pMeshSet.reset();
+    EndTrapGlow();
     CBlueprint::Drop(m_pFSMResource);
     m_Inventory.ClearStacks();
 }
@@ -571,6 +577,35 @@ void CArtPlaceable::UpdateFlashing()
         }
         pModel->SetColourOffset(m_fFlashLevel, m_fFlashLevel, m_fFlashLevel, false);
     }
+}
+
+void CArtPlaceable::EndTrapGlow()
+{
+    if (m_pTrapGlow != nullptr && CCrustEffect::IsLive(m_pTrapGlow))
+        CCrustEffect::End(m_pTrapGlow);
+    m_pTrapGlow = nullptr;
+    m_bTrapGlowTried = 0;
+}
+
+void CArtPlaceable::UpdateTrapGlow()
+{
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    IApplication* pApp = GameObjectServices::GetApplication();
+    const bool show = m_bTrapped != 0 && m_nState != kStateDestroyed && !GameObjectServices::InCutscene() &&
+                      (GetFlags() & OBJECT_FLAG_UNSELECTABLE) == 0 && pPlayer != nullptr &&
+                      (pApp == nullptr || !pApp->IsPlayerInCombatMode()) &&
+                      pPlayer->GetGemHolder().CountGem(kGemTrapSight) > 0;
+    if (!show)
+    {
+        if (m_pTrapGlow != nullptr || m_bTrapGlowTried != 0)
+            EndTrapGlow();
+        return;
+    }
+    if (m_bTrapGlowTried != 0)
+        return;
+    m_bTrapGlowTried = 1;
+    m_pTrapGlow = CCrustEffect::CreateFireAndForget(CResRef("v_trap_glow"), GetPosition(), 0,
+                                                    CCrustEffect::kTimerUntilEnded, m_Positional.GetOrientation());
 }
 
 void CArtPlaceable::UpdateLoot(float seconds)
@@ -625,6 +660,7 @@ void CArtPlaceable::Update()
         }
     }
     UpdateFlashing();
+    UpdateTrapGlow();
     UpdateLoot(seconds);
     if (m_bHighlighted != 0 && (GetFlags() & OBJECT_FLAG_UNSELECTABLE) != 0)
         HighlightOff();

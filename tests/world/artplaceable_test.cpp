@@ -2,7 +2,11 @@
 // walk-to point, breaking after its hit points, the lock, and saving a state that continues by itself.
 #include "world/artplaceable.h"
 
+#include "combat/crusteffect.h"
+#include "creatures/playercreature.h"
 #include "creatures/rulesandmodels.h"
+#include "objects/gem.h"
+#include "objects/gemholder.h"
 #include "app/appbase.h"
 #include "objects/aimaster.h"
 #include "support/testenv.h"
@@ -137,6 +141,29 @@ TEST_F(PlaceableTest, ADoorDoesNotSwingShutOnThePlayerAndTriesAgainEverySecond)
     EXPECT_STREQ(m_pDoor->GetStateName(), "swing2CLOSED");
     EXPECT_EQ(m_pDoor->m_bClosePending, 0);
     m_app->m_fFrameTime = 0.0f;
+}
+
+TEST_F(PlaceableTest, ATrapGlowsOnlyWhileThePlayerHoldsTheTrapSightGemAndGoesWhenItBreaks)
+{
+    m_models.Add(creaturetest::ScopedServedModels::Plain("v_trap_glow"));
+    m_pDoor->m_bTrapped = 1;
+    const int32_t before = CCrustEffect::GetLiveCount();
+    m_pDoor->Update();
+    EXPECT_EQ(CCrustEffect::GetLiveCount(), before) << "no gem, no glow";
+
+    auto* gem = new CGem;
+    gem->m_nKind = 16;
+    Player()->GetGemHolder().PlaceGem(gem, 0);
+    ASSERT_EQ(Player()->GetGemHolder().CountGem(16), 1);
+    m_pDoor->Update();
+    m_pDoor->Update();
+    EXPECT_EQ(CCrustEffect::GetLiveCount(), before + 1) << "one glow, made once";
+
+    m_pDoor->Use("destroyed", kInvalidObjectId, 0);
+    m_pDoor->Update();
+    CCrustEffect::UpdateAll(5.0f);
+    EXPECT_EQ(CCrustEffect::GetLiveCount(), before) << "a broken trap shows nothing";
+    CCrustEffect::ClearAll();
 }
 
 TEST_F(PlaceableTest, ThreeHitPointsBreakAtTheThirdDamageEventAndAPlotPlaceableNeverBreaks)
