@@ -76,8 +76,12 @@ public:
     void Activate() override;
     // Also empties the placeable's own inventory, as the base does for objects that hand theirs out.
     void Deactivate(int32_t keepActive) override;
-    void HighlightOn() override { m_bHighlighted = 1; }
-    void HighlightOff() override { m_bHighlighted = 0; }
+    // Pointed at by the player: the selection marker shows (marker mode 50). Once while highlighted.
+    void HighlightOn() override;
+    void HighlightOff() override;
+    // Nonzero shows the "ui_select_ad" marker, 0 the "ui_select_a" one; the same mode again changes nothing.
+    void SetMarkerMode(int32_t mode);
+    int32_t GetMarkerFloatyId() const { return m_nMarkerFloatyId; }
     // Assert "CArtPlaceable::GetScript(): m_pStaticCResObject == NULL" (and the like) without a blueprint.
     const CResRef* GetScript(int32_t slot) override;
     CResRef GetConversation() const;
@@ -238,5 +242,8 @@ private:
     // The glow's crust (checked with CCrustEffect::IsLive before use), and whether this showing of the
     // trap already tried to make one (a glow that cannot be made is not asked for every frame).
     CCrustEffect* m_pTrapGlow = nullptr;
+    int32_t m_nMarkerMode = 0;
+    // The managed floaty of the marker shown; -1 for none.
+    int32_t m_nMarkerFloatyId = -1;
     int32_t m_bTrapGlowTried = 0;
 };

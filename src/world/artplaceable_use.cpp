@@ -7,6 +7,7 @@
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
+#include "gui/floaty.h"
 #include "models/gob.h"
 #include "objects/gameobjectservices.h"
 #include "objects/gemholder.h"
@@ -33,6 +34,9 @@ constexpr uint32_t kFlagsPoseLoop = 32;
 constexpr float kCloseRetrySeconds = 1.0f;
 constexpr float kLootDelaySeconds = 1.0f;
 constexpr float kFlashStep = 0.015f;
+constexpr int32_t kHighlightMarkerMode = 50;
+constexpr int32_t kHighlightEffect = 8016;
+constexpr float kMarkerSize = 32.0f;
 // The gem that shows traps.
 constexpr int32_t kGemTrapSight = 16;
 
@@ -544,8 +548,43 @@ void CArtPlaceable::Deactivate(int32_t keepActive)
     m_pCurrentWalkToPoint = nullptr;
     m_pMeshSet.reset();
     EndTrapGlow();
+    HighlightOff();
     CBlueprint::Drop(m_pFSMResource);
     m_Inventory.ClearStacks();
+}
+
+// ---- Highlight ----
+
+void CArtPlaceable::SetMarkerMode(int32_t mode)
+{
+    if (mode == m_nMarkerMode && m_nMarkerFloatyId != -1)
+        return;
+    m_nMarkerMode = mode;
+    if (m_nMarkerFloatyId != -1)
+        RemoveManagedFloaty(uint32_t(m_nMarkerFloatyId), GetObjectId());
+    m_nMarkerFloatyId = AddManagedFloatyImage(GetObjectId(), mode != 0 ? "ui_select_ad" : "ui_select_a", kMarkerSize,
+                                              kMarkerSize, 0.5f, 0.5f);
+}
+
+void CArtPlaceable::HighlightOn()
+{
+    if (m_bHighlighted != 0)
+        return;
+    m_bHighlighted = 1;
+    SetMarkerMode(kHighlightMarkerMode);
+}
+
+void CArtPlaceable::HighlightOff()
+{
+    if (m_bHighlighted == 0)
+        return;
+    m_bHighlighted = 0;
+    if (m_VisualEffects.HasVisualEffect(kHighlightEffect))
+        m_VisualEffects.DestroyVisualEffect(kHighlightEffect);
+    if (m_nMarkerFloatyId != -1)
+        RemoveManagedFloaty(uint32_t(m_nMarkerFloatyId), GetObjectId());
+    m_nMarkerFloatyId = -1;
+    m_nMarkerMode = 0;
 }
 
 // ---- Per frame ----

@@ -5,6 +5,7 @@
 #include "combat/crusteffect.h"
 #include "creatures/playercreature.h"
 #include "creatures/rulesandmodels.h"
+#include "gui/floaty.h"
 #include "objects/gem.h"
 #include "objects/gemholder.h"
 #include "app/appbase.h"
@@ -164,6 +165,20 @@ TEST_F(PlaceableTest, ATrapGlowsOnlyWhileThePlayerHoldsTheTrapSightGemAndGoesWhe
     CCrustEffect::UpdateAll(5.0f);
     EXPECT_EQ(CCrustEffect::GetLiveCount(), before) << "a broken trap shows nothing";
     CCrustEffect::ClearAll();
+}
+
+TEST_F(PlaceableTest, PointingAtItShowsTheSelectionMarkerUntilThePointingEnds)
+{
+    const int before = GetManagedFloatyCount();
+    m_pDoor->HighlightOn();
+    m_pDoor->HighlightOn();
+    EXPECT_EQ(GetManagedFloatyCount(), before + 1) << "once while highlighted";
+    EXPECT_STREQ(GetManagedFloatyImage(uint32_t(m_pDoor->GetMarkerFloatyId())), "ui_select_ad");
+    m_pDoor->SetMarkerMode(0);
+    EXPECT_STREQ(GetManagedFloatyImage(uint32_t(m_pDoor->GetMarkerFloatyId())), "ui_select_a");
+    m_pDoor->HighlightOff();
+    EXPECT_EQ(GetManagedFloatyCount(), before);
+    EXPECT_EQ(m_pDoor->m_bHighlighted, 0);
 }
 
 TEST_F(PlaceableTest, ThreeHitPointsBreakAtTheThirdDamageEventAndAPlotPlaceableNeverBreaks)
