@@ -88,8 +88,8 @@ TEST_F(PlaceableEndToEnd, TheLockedChestRefusesTheDoorOpensToTheUseKeyAndItsStat
     EXPECT_STREQ(door->GetStateName(), "closed");
     EXPECT_NE(door->m_pWalkMesh, nullptr) << "the closed door blocks";
 
-    // The chest (facing +x) has its walk-to point on its west side; the player stands there and uses it.
-    Place({1.7f, 5.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    // The chest (facing +x) has its walk-to point on its east side; the player stands there and uses it.
+    Place({7.3f, 10.0f, 0.0f}, {-1.0f, 0.0f, 0.0f});
     Tap(SDL_SCANCODE_COMMA);
     for (int i = 0; i < 60 && chest->m_sLockSoundCue.IsEmpty(); ++i)
         Frames(*m_loop, 1);
@@ -97,20 +97,22 @@ TEST_F(PlaceableEndToEnd, TheLockedChestRefusesTheDoorOpensToTheUseKeyAndItsStat
     EXPECT_EQ(chest->m_bLocked, 1);
     EXPECT_STREQ(chest->GetStateName(), "closed");
 
-    // South of the door the player walks north into it and is stopped short of the closed panel.
-    Place({-3.0f, -4.2f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    // South of the door (its closed panel spans 0.2 either side of its line) the player walks north into it
+    // and is stopped short of the panel.
+    const Vector at = door->GetPosition();
+    Place({at.x, at.y - 2.2f, 0.0f}, {0.0f, 1.0f, 0.0f});
     const float stopped = WalkNorth(60);
     ASSERT_NE(m_northKey, SDL_SCANCODE_UNKNOWN) << "a key walks the player north";
-    EXPECT_GT(stopped, -3.4f) << "the player walked up to the door";
-    EXPECT_LT(stopped, -2.2f) << "the closed door's walk mesh stopped the player";
+    EXPECT_GT(stopped, at.y - 1.4f) << "the player walked up to the door";
+    EXPECT_LT(stopped, at.y - 0.2f) << "the closed door's walk mesh stopped the player";
 
     // The use key opens it; the player walks through where the panel stood.
-    Place({-3.0f, -3.3f, 0.0f}, {0.0f, 1.0f, 0.0f});
+    Place({at.x, at.y - 1.3f, 0.0f}, {0.0f, 1.0f, 0.0f});
     Tap(SDL_SCANCODE_COMMA);
     for (int i = 0; i < 60 && std::string(door->GetStateName()) != "open"; ++i)
         Frames(*m_loop, 1);
     ASSERT_STREQ(door->GetStateName(), "open");
-    EXPECT_GT(WalkNorth(60), -1.0f) << "through the open door";
+    EXPECT_GT(WalkNorth(60), at.y + 1.0f) << "through the open door";
 
     // Saved open; closed afterwards; the load brings the open door back, its closed mesh gone.
     ASSERT_EQ(g_pAppBase->m_pCampaign->SaveGame("DoorOpen", 0), 1);
