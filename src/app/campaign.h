@@ -212,7 +212,7 @@ public:
     void SkipCutscene();
     // Remembers a transition destination; the next frame's update carries it out when the area is known.
     // Ignored without a player or while the player is dying or dead.
-    void SetPendingAreaNames(const char* area, const char* waypoint);
+    void SetPendingAreaNames(const char* area, const char* waypoint) override;
     bool IsCameraAnimWaiting() const override { return m_bCameraAnimWait != 0; }
     uint32_t GetConversationPartnerId() const override { return m_nConversationPartnerId; }
     void SetConversationPartnerId(uint32_t objectId) override { m_nConversationPartnerId = objectId; }

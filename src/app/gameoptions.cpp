@@ -272,18 +272,19 @@ int32_t CGameOptions::UnlockMiniGame(int32_t mission)
     return 1;
 }
 
-void CGameOptions::RecordUnlock(int32_t value)
+int32_t CGameOptions::RecordUnlock(int32_t value)
 {
-    for (int32_t& entry : m_aUnlocked)
+    for (int32_t i = 0; i < kUnlockedCount; ++i)
     {
-        if (entry == value)
-            return;
-        if (entry == -1)
+        if (m_aUnlocked[i] == value)
+            return i;
+        if (m_aUnlocked[i] == -1)
         {
-            entry = value;
-            return;
+            m_aUnlocked[i] = value;
+            return i;
         }
     }
+    return -1;
 }
 
 void CGameOptions::SetButtonMapping(int32_t map, int32_t function, int32_t button)

@@ -101,8 +101,10 @@ public:
     // Sets the mission's bit and saves: 1; 0 for a mission outside 0..31.
     int32_t UnlockMiniGame(int32_t mission);
     // Keeps `value` in the first free "Unlocked" entry unless an earlier entry already holds it; nothing
-    // when all ten are taken.
-    void RecordUnlock(int32_t value);
+    // when all ten are taken. The entry's index, -1 when full.
+    int32_t RecordUnlock(int32_t value);
+    // The list of collected items is the "Unlocked" list.
+    int32_t AddCollectedItem(int32_t number) override { return RecordUnlock(number); }
     int32_t GetUnlocked(int32_t index) const { return index >= 0 && index < kUnlockedCount ? m_aUnlocked[index] : -1; }
     int32_t GetSpecial(int32_t index) const { return index >= 0 && index < kSpecialCount ? m_aSpecial[index] : -1; }
     void SetSpecial(int32_t index, int32_t value)

@@ -92,6 +92,17 @@ void CApplicationInterface::SetStartPositionOverride(bool hasPosition, float x, 
         m_App.m_vStartPositionOverride = Vector{x, y, z};
 }
 
+void CApplicationInterface::SetCombatAreaInput(int32_t noInput)
+{
+    m_App.SetCombatAreaInput(noInput);
+}
+
+void CApplicationInterface::DoMGEncounter(const CQorString& area, const CQorString& waypoint, int32_t row,
+                                          uint32_t triggerId)
+{
+    m_App.DoMGEncounter(area, waypoint, row, triggerId);
+}
+
 bool CApplicationInterface::IsPlayerInCombatMode()
 {
     return m_App.IsPlayerInCombatMode();

@@ -108,6 +108,8 @@ public:
     bool GetBindingText(int32_t action, int32_t slot, CQorString& out) const override;
     bool IsPlayerInCombatMode() override;
     void EndPlayerCombatAreas() override;
+    void SetCombatAreaInput(int32_t noInput) override;
+    void DoMGEncounter(const CQorString& area, const CQorString& waypoint, int32_t row, uint32_t triggerId) override;
     std::unique_ptr<ICombatPlayerInput> CreatePlayerInput(CCombat& owner) override;
     void HoldCombatInput(int32_t hold) override;
     void ResetCombatPlayerInput() override;

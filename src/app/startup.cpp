@@ -22,6 +22,7 @@
 #include "base/qortlktable.h"
 #include "base/settingsserializer.h"
 #include "combat/combat.h"
+#include "combat/crusteffect.h"
 #include "combat/dyingtypes.h"
 #include "combat/rules.h"
 #include "combat/rumblemanager.h"
@@ -323,6 +324,9 @@ void ShutdownApplication()
         // Queued events look their receivers up through the campaign: clear them while it still exists.
         if (app->m_pAIMaster)
             app->m_pAIMaster->Clear();
+        // Crusts standing in the area on their own (footprints, the dust of a fall) end only by time: the
+        // ones still showing go now, while the scene their models stand in is still there.
+        CCrustEffect::ClearAll();
         app->m_Services.m_Campaign.Reset();
         if (app->m_pCombat)
             app->m_pCombat->Shutdown();

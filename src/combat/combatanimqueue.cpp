@@ -2,6 +2,7 @@
 
 #include "base/2da.h"
 #include "base/d3dlog.h"
+#include "combat/combatcd.h"
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/gameeffect.h"
@@ -12,6 +13,7 @@
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "creatures/creatureappearance.h"
+#include "creatures/playercreature.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
@@ -68,6 +70,8 @@ constexpr uint32_t kBlockButton = 0x10;
 constexpr uint32_t kButtonMask = 0x1111;
 constexpr float kStartDelay = 0.05f;
 constexpr float kReadyBlend = 0.04f;
+// A creature's time factor at or below this counts as frozen.
+constexpr float kFrozenTimeScale = 0.000001f;
 
 CQorString Join(const char* head, const char* tail)
 {
@@ -207,6 +211,15 @@ int32_t CurrentStyle(const CCreature& creature)
 uint8_t CurrentLevel(const CCreature& creature)
 {
     return creature.m_lstStyles.empty() ? 0 : creature.GetCurrentStyleLevel();
+}
+
+// The creature in focus mode; null while none is (or it is gone).
+CCreature* QueueFocusCreature()
+{
+    const IApplication* pApp = GameObjectServices::GetApplication();
+    const uint32_t id = pApp != nullptr ? pApp->GetFocusCreatureId() : 0xFFFFFFFFu;
+    CGameObject* pObject = id != 0xFFFFFFFFu ? GameObjectServices::FindObject(id) : nullptr;
+    return pObject != nullptr ? pObject->AsCreature() : nullptr;
 }
 
 bool HoldingOnlyBlock()
@@ -721,17 +734,7 @@ void CCombatAnimQueue::PlayNextAnimationInQueue(int32_t useBlend, float blend)
     }
 
     const CStyleAnim* pRecord = CAnimQueueRing::FindAnimRecord(entry.m_nStyle, entry.m_nAnimation);
-    float factor = 1.0f;
-    if (DeadOrDying(creature) && (entry.m_nKind == kKindDeath || entry.m_nKind == kKindKnockBackFar))
-    {
-        // The focus creature's time factor keeps a death at its own pace.
-    }
-    if (pRecord == nullptr || pRecord->m_bNoSpeedMultiplier == 0)
-    {
-        const CStyleDescriptor* pStyle = CurrentDescriptor(creature);
-        if (pStyle != nullptr)
-            factor *= pStyle->m_fSpeedMult;
-    }
+    const float factor = SpeedFactor(entry, pRecord);
     float blendIn = entry.m_fBlend > 0.0f ? entry.m_fBlend : -1.0f;
     if (useBlend != 0)
         blendIn = blend;
@@ -804,7 +807,9 @@ void CCombatAnimQueue::ShowCrusts(const CAnimQueueEntry& entry, const CStyleAnim
         CCrustEffect::Create(crust, creature.GetObjectId(), 1, -1, 1, 0, 1);
     if (entry.m_nKind == kKindMeta)
         return;
-    if (!creature.HasStatus(kKeepMoveCrust))
+    // The move crust marks a flagged move (and every move while status 61 holds).
+    const bool flagged = pRecord != nullptr && pRecord->m_bEffectFlag != 0;
+    if (!flagged && !creature.HasStatus(kKeepMoveCrust))
     {
         if (CCrustEffect::Find(creature.GetObjectId(), kMoveCrust) != nullptr ||
             CCrustEffect::Find(creature.GetObjectId(), kMoveCrustAlt) != nullptr)
@@ -813,6 +818,32 @@ void CCombatAnimQueue::ShowCrusts(const CAnimQueueEntry& entry, const CStyleAnim
     else if (CCrustEffect::Find(creature.GetObjectId(), kMoveCrust) == nullptr &&
              CCrustEffect::Find(creature.GetObjectId(), kMoveCrustAlt) == nullptr)
         CCrustEffect::Create(kMoveCrust, creature.GetObjectId(), 0, -1, 1, 0, 1);
+}
+
+float CCombatAnimQueue::SpeedFactor(const CAnimQueueEntry& entry, const CStyleAnim* pRecord) const
+{
+    CCreature& creature = *m_pCreature;
+    const float scale = creature.GetAnimationSpeed();
+    const float inverse = scale != 0.0f ? 1.0f / scale : 1.0f;
+    float factor = 1.0f;
+    // Animations marked so keep their own pace whatever time factor the creature runs at.
+    if (pRecord != nullptr && pRecord->m_nTimeScaleFlag != 0)
+        factor = inverse;
+    // A frozen creature (a transformation freezes the area) still dies at the pace of the one in focus.
+    if (scale <= kFrozenTimeScale && DeadOrDying(creature) &&
+        (entry.m_nKind == kKindDeath || entry.m_nKind == kKindKnockBackFar))
+    {
+        factor = inverse;
+        if (CCreature* pFocus = QueueFocusCreature())
+            factor *= pFocus->m_fFocusTimeFactor;
+    }
+    if (pRecord == nullptr || pRecord->m_bNoSpeedMultiplier == 0)
+    {
+        const CStyleDescriptor* pStyle = CurrentDescriptor(creature);
+        if (pStyle != nullptr)
+            factor *= pStyle->m_fSpeedMult;
+    }
+    return factor;
 }
 
 void CCombatAnimQueue::ChargeMoveCosts()
@@ -848,7 +879,7 @@ void CCombatAnimQueue::ChargeMoveCosts()
         pEffect->SetInteger(0, -amount);
         if (withFactor)
             pEffect->SetFloat(0, value);
-        creature.ApplyEffect(pEffect, 0, 0);
+        CCombatCD::ApplyHitEffect(creature.GetObjectId(), row, pEffect);
     };
     if (pMove->m_nColumn8 > 0)
         charge(9, pMove->m_nColumn8, true, factor(CStyleData::kHealthMod));
@@ -857,7 +888,9 @@ void CCombatAnimQueue::ChargeMoveCosts()
         const int32_t chi = crt::FloatToInt(creature.GetChi());
         charge(10, pMove->m_nColumn9 < chi ? pMove->m_nColumn9 : chi, true, factor(CStyleData::kChiMod));
     }
-    if (pMove->m_nColumn10 > 0 && creature.IsPlayer() && !creature.HasStatus(kNoFocusCost))
+    const CPlayerCreature* pPlayer = creature.IsPlayer() ? creature.AsPlayerCreature() : nullptr;
+    if (pMove->m_nColumn10 > 0 && pPlayer != nullptr && pPlayer->m_bPolymorphed == 0 &&
+        !creature.HasStatus(kNoFocusCost))
         charge(11, pMove->m_nColumn10, true, factor(CStyleData::kFocusMod));
     if (pMove->m_nColumn11 > 0)
         charge(12, pMove->m_nColumn11, false, 0.0f);
@@ -1146,14 +1179,12 @@ void CCombatAnimQueue::FinishQueue(int32_t animation, int32_t wasTransition, int
         services.ActivateBlocking(creature, kPlayerBlockAnimation);
         return;
     }
-    if (creature.m_nScriptedMoveIndex != -1)
+    // The end of the scripted move's last animation releases the move.
+    if (creature.m_nScriptedMoveIndex != -1 &&
+        services.GetScriptedMoveLastAnimation(creature.m_nScriptedMoveIndex) == animation)
     {
-        bool pending = false;
-        if (services.FindScriptedMove(creature.m_nScriptedMoveIndex, &pending) && !pending)
-        {
-            services.RemoveScriptedMove(creature.m_nScriptedMoveIndex);
-            creature.m_nScriptedMoveIndex = -1;
-        }
+        services.RemoveScriptedMove(creature.m_nScriptedMoveIndex);
+        creature.m_nScriptedMoveIndex = -1;
     }
     PlayReady(wasTransition != 0 && known != 0 ? kReadyBlend : -1.0f);
 }
@@ -1347,6 +1378,9 @@ void CCombatAnimQueue::PlayReady(float blend)
     ICombatServices& services = GetCombatServices();
     if (creature.IsPlayer())
     {
+        // The player's camera is taking it out of the fight: no stance of its own meanwhile.
+        if (services.IsTargetModeTransitionRunning(creature))
+            return;
         const bool holdsBlock = (services.GetPlayerButtonFlags() & kBlockButton) != 0;
         if (creature.HasStatus(kBlocking) && !holdsBlock)
         {

@@ -189,6 +189,10 @@ private:
     bool MergeMeta(const CAnimQueueEntry& entry);
     static bool IsTransformationStyle(int32_t style);
     void ChargeMoveCosts();
+    // The factor the entry's speed is played at: the creature's time factor undone for animations that keep
+    // their own pace (and for a frozen creature's death), times the style's SpeedMult unless the animation
+    // opts out of it.
+    float SpeedFactor(const CAnimQueueEntry& entry, const CStyleAnim* pRecord) const;
     void RunStartActions(const CAnimQueueEntry& entry);
     void ShowCrusts(const CAnimQueueEntry& entry, const CStyleAnim* pRecord);
     // Plays a named animation on the creature; 0 when it cannot (no model, no such animation, or it still

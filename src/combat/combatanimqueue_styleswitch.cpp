@@ -16,6 +16,7 @@
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "models/gob.h"
+#include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "render/screentext.h"
@@ -90,13 +91,6 @@ void SwitchAddImage(const CResRef& name, int32_t background)
         g_pResMan->AddResourceImage(image, background, 1);
 }
 
-void SwitchReleaseImage(const CResRef& name)
-{
-    const CQorString image = SwitchImageName(name);
-    if (!image.IsEmpty() && g_pResMan != nullptr)
-        g_pResMan->ReleaseResourceImage(image);
-}
-
 // The state of a resource image; 0 for a refused name.
 int32_t SwitchImageState(const CResRef& name)
 {
@@ -115,16 +109,7 @@ void SwitchCreatureModels(CCreature& creature, Gob*& body, Gob*& head)
 // The creature lets go of a style's resource images; nothing without a body or head model.
 void SwitchReleaseStyleImages(CCreature& creature, int32_t style)
 {
-    Gob* body = nullptr;
-    Gob* head = nullptr;
-    SwitchCreatureModels(creature, body, head);
-    const CStyleTableEntry* record = StyleRecord(style);
-    if ((body == nullptr && head == nullptr) || record == nullptr)
-        return;
-    SwitchReleaseImage(record->m_cSecondResImage);
-    creature.m_bStyleImageLoaded = 0;
-    if (record->m_cFirstResImage.IsValid())
-        SwitchReleaseImage(record->m_cThirdResImage);
+    creature.ReleaseStyleImages(style);
 }
 } // namespace
 
@@ -353,6 +338,13 @@ void CCombatAnimQueue::UnloadStyleResources(int32_t style)
             }
         }
         SwitchReleaseStyleImages(creature, style);
+        // Out of a fight nothing queued behind what plays may still need the set.
+        if (creature.m_bInCombat == 0)
+        {
+            for (const uint8_t slot : {uint8_t(CANIMBASE_CREATURE_BODY), uint8_t(CANIMBASE_CREATURE_HEAD)})
+                if (CAnimChannels* channels = creature.GetAnimBase()->GetChannels(slot))
+                    channels->Play("", 1.0f, kAnimPlayDropQueued, 0.0f, -1.0f);
+        }
     }
     const int32_t index = m_LoadedStyles.IndexOf(style);
     if (index >= 0)

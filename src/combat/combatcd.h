@@ -18,6 +18,8 @@ class CCombat;
 class CCreature;
 class CGameObject;
 class CArtPlaceable;
+class CCutsceneMoveQueue;
+struct CCutsceneMove;
 class CGameEffect;
 struct CStyleAnim;
 
@@ -122,6 +124,13 @@ public:
     // the sink, which takes the effect over. Arguments: target id, effect-definition row, effect.
     using EffectSinkFn = std::function<void(uint32_t, int32_t, CGameEffect*)>;
     static void SetEffectSink(EffectSinkFn sink);
+    // Hands a hit's effect to its target (or the sink); the effect is taken over either way.
+    static void ApplyHitEffect(uint32_t target, int32_t row, CGameEffect* pEffect);
+
+    // The scripted moves a hit asks about: the combat manager's queue, or one installed by hosts and tests
+    // (null: the manager's again).
+    CCutsceneMoveQueue* GetCutsceneMoves() const;
+    static void SetCutsceneMoves(CCutsceneMoveQueue* pMoves);
 
     // The sweep of the attacker's tree against the victim's; hosts without models (and tests) install
     // their own. Arguments: attacker, victim, attacker part mask, tolerance; the touched victim parts.

@@ -5,11 +5,14 @@
 #include "combat/combatcd.h"
 #include "combat/combatplayerinput.h"
 #include "combat/combatstyles.h"
+#include "combat/cutscenemovequeue.h"
 #include "combat/knockback.h"
 #include "combat/pushrecord.h"
+#include "combat/rules.h"
 #include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
+#include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobjectservices.h"
 #include "render/screentext.h"
@@ -141,16 +144,55 @@ void ICombatServices::NotifyCombatManager(CCreature& /*creature*/, int32_t /*not
 {
 }
 
-bool ICombatServices::FindScriptedMove(int32_t /*index*/, bool* pending)
+namespace
 {
-    if (pending != nullptr)
-        *pending = false;
-    return false;
+// The combat manager's scripted move at a slot; null for a slot the queue does not hold.
+CCutsceneMove* ServicesScriptedMove(int32_t index)
+{
+    CCombatStyles* pStyles = CCombatStyles::Get();
+    CCombat* pCombat = pStyles != nullptr ? pStyles->GetOwner() : nullptr;
+    CCutsceneMoveQueue* pMoves = pCombat != nullptr ? pCombat->GetCutsceneMoves() : nullptr;
+    return pMoves != nullptr && index >= 0 && index < pMoves->GetCount() ? &(*pMoves)[index] : nullptr;
 }
 
-void ICombatServices::StartScriptedMove(int32_t /*index*/) {}
+CCreature* ServicesCreature(uint32_t id)
+{
+    CGameObject* pObject = id != kInvalidObjectId ? GameObjectServices::FindObject(id) : nullptr;
+    return pObject != nullptr ? pObject->AsCreature() : nullptr;
+}
+} // namespace
 
-void ICombatServices::RemoveScriptedMove(int32_t /*index*/) {}
+bool ICombatServices::FindScriptedMove(int32_t index, bool* pending)
+{
+    const CCutsceneMove* pMove = ServicesScriptedMove(index);
+    if (pending != nullptr)
+        *pending = pMove != nullptr && pMove->m_bPending != 0;
+    return pMove != nullptr;
+}
+
+void ICombatServices::StartScriptedMove(int32_t index)
+{
+    CCutsceneMove* pMove = ServicesScriptedMove(index);
+    CCombatStyles* pStyles = CCombatStyles::Get();
+    if (pMove == nullptr || pStyles == nullptr)
+        return;
+    pMove->m_bPending = 0;
+    const CCutsceneMove move = *pMove;
+    pStyles->PlayCutsceneMove(move.m_nMove, ServicesCreature(move.m_nActorId), ServicesCreature(move.m_nTargetId),
+                              move.m_bApproach);
+}
+
+void ICombatServices::RemoveScriptedMove(int32_t index)
+{
+    if (CCombatStyles* pStyles = CCombatStyles::Get())
+        pStyles->RemoveCutsceneMove(index);
+}
+
+int32_t ICombatServices::GetScriptedMoveLastAnimation(int32_t index)
+{
+    const CCutsceneMove* pMove = ServicesScriptedMove(index);
+    return pMove != nullptr ? pMove->m_nLastAnimation : -1;
+}
 
 bool ICombatServices::HasStyleRecord(uint32_t styleId)
 {
@@ -310,9 +352,17 @@ void ICombatServices::SetDead(CCreature& creature)
     SetCreatureDead(creature);
 }
 
-bool ICombatServices::AllowsHitReactions(CCreature& /*creature*/)
+bool ICombatServices::AllowsHitReactions(CCreature& creature)
 {
-    return true;
+    const CCreatureAppearance* pAppearance = creature.FindAppearance();
+    return pAppearance == nullptr || pAppearance->m_bPlayDamageAnimations != 0;
+}
+
+bool ICombatServices::IsTargetModeTransitionRunning(CCreature& player)
+{
+    const CPlayerCreature* pPlayer = player.AsPlayerCreature();
+    return pPlayer != nullptr && pPlayer->m_pCameraManager != nullptr &&
+           pPlayer->m_pCameraManager->m_bTransitionFlag != 0;
 }
 
 void ICombatServices::CloseFreeTargetState(CCreature& player)
@@ -321,9 +371,11 @@ void ICombatServices::CloseFreeTargetState(CCreature& player)
         pPlayer->SetFreeTargetMode(0);
 }
 
-float ICombatServices::GetAnimationInterruptibility(CCreature& /*creature*/, int32_t /*animation*/)
+float ICombatServices::GetAnimationInterruptibility(CCreature& /*creature*/, int32_t animation)
 {
-    return 1.0f;
+    if (g_pRules == nullptr || !g_pRules->GetAnimationContainer().IsValid(animation))
+        return 1.0f;
+    return g_pRules->GetAnimationContainer().GetMoveFactor(animation, nullptr);
 }
 
 void ICombatServices::ShowConsoleText(const char* text)

@@ -60,6 +60,8 @@ public:
     virtual void StartScriptedMove(int32_t index);
     // Removes the entry (its actor lets go of it).
     virtual void RemoveScriptedMove(int32_t index);
+    // The last animation of the entry's move chain, whose end releases the entry; -1 for none.
+    virtual int32_t GetScriptedMoveLastAnimation(int32_t index);
 
     // ---- Style storage
     // Whether the style storage holds a record of the style.
@@ -113,11 +115,14 @@ public:
     virtual int32_t SetCombatCameraRow(CCreature& player, int32_t row);
     // A dying creature is dead now.
     virtual void SetDead(CCreature& creature);
-    // Whether the creature's appearance lets it play hit reactions.
+    // Whether the creature's appearance lets it play hit reactions (its "PlayDamageAnimations").
     virtual bool AllowsHitReactions(CCreature& creature);
+    // Whether the player's camera runs its combat-end transition (the player plays no ready stance then).
+    virtual bool IsTargetModeTransitionRunning(CCreature& player);
     // The player's free-target state closes and its focus target is let go (a special entry ended).
     virtual void CloseFreeTargetState(CCreature& player);
-    // The interruptibility of an animation id out of a fight (0 holds the player until it ends).
+    // The interruptibility of an animation id out of a fight: the movement factor of its row of the animation
+    // table (0 holds the player until it ends); 1 for an id the table lacks.
     virtual float GetAnimationInterruptibility(CCreature& creature, int32_t animation);
     // The console's on-screen line.
     virtual void ShowConsoleText(const char* text);

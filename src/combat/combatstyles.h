@@ -118,6 +118,8 @@ public:
     // Plays row `row` of the creature's cutscene-move table with its predecessors, after walking up to the
     // partner when asked; the move's animation, or 0.
     int32_t PlayCutsceneMove(int32_t row, CCreature* creature, CCreature* partner, int32_t approach);
+    // Takes the scripted move at `slot` out of the manager's queue; its actor lets go of it.
+    void RemoveCutsceneMove(int32_t slot);
 
     // ---- The tutorial
     void ReportTrainingMove(int32_t move);
@@ -158,8 +160,6 @@ private:
     // Step 6 of a press: the chosen move goes to the creature's queue, continuing the combo when its
     // predecessor is the move before.
     void QueueCommandMove(int32_t move, int32_t animation, int32_t command, int32_t previous, CCreature& c);
-    // Takes the scripted move at `slot` out of the manager's queue; its actor lets go of it.
-    void RemoveCutsceneMove(int32_t slot);
 
     CCombat* m_pCombat = nullptr;
     std::unique_ptr<CStyleTable> m_pStyleTable;

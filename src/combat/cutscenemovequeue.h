@@ -21,6 +21,12 @@ struct CCutsceneMove
     int32_t m_bKeepPartnerTarget = 0;
     // The last animation of the move's chain: its end releases the entry.
     int32_t m_nLastAnimation = -1;
+    // What the move's hit gives the partner: below 0 the move's own effect, 0 none, above 0 that row of the
+    // effect-definition table with its parameter. An effect with a duration lasts the time value divided by
+    // (1000 x the real frame time), on the unscaled game clock.
+    int32_t m_nEffectType = -1;
+    int32_t m_nEffectParameter = 0;
+    float m_fEffectTime = 0.0f;
 };
 
 class CCutsceneMoveQueue : public CQorArrayList<CCutsceneMove>

@@ -621,15 +621,22 @@ int32_t OnApplyEffectProjectile(CGameObject* pObject, CGameEffect* pEffect)
     CProjectile* pProjectile = pStorage != nullptr ? pStorage->AllocateProjectile() : nullptr;
     if (pProjectile == nullptr)
         return 1;
+    // An effect's shot: no combat move, no spell; it carries the effect it applies where it lands.
     pProjectile->m_idShooter = id;
-    CCastFlight flight;
-    flight.m_nProjectileRow = kProjectileFlightRow;
-    flight.m_idSource = id;
-    flight.m_idTarget = targetId;
-    flight.m_fSpeed = kProjectileSpeed;
-    flight.m_fRange = kProjectileRange;
-    if (GetCastServices().SetupProjectile(*pProjectile, flight))
+    pProjectile->m_idDesiredTarget = targetId;
+    pProjectile->m_nStyleIndex = -1;
+    pProjectile->m_nMoveIndex = -1;
+    pProjectile->m_nSpellRow = -1;
+    if (pProjectile->SetupFromTable(kProjectileFlightRow, id, targetId, kProjectileSpeed, kProjectileRange) != 0)
+    {
         pProjectile->Activate();
+        if (CGameEffect* pCarried = Spawn(kRowCarriedEffect, 0))
+        {
+            pCarried->SetCreator(targetId);
+            pCarried->SetInteger(0, IntAt(pTable, row, 10));
+            pProjectile->SetHitEffect(pCarried);
+        }
+    }
     else
         pStorage->DeleteObject(pProjectile->GetObjectId());
     // The creature holds its cast for the row's period.

@@ -1391,14 +1391,8 @@ int32_t CEffectListHandler::OnApplyEffectResurrect(CEffectListHandler* /*pHandle
     CCreature& creature = *pCreature;
     if (!creature.GetActiveBit())
         creature.Activate();
-    if (CGameObject_Effects* pEffects = creature.GetEffects())
-    {
-        for (uint16_t type : {uint16_t(21), uint16_t(4)})
-        {
-            if (CGameEffect* pDeath = pEffects->FindEffect(type, -1))
-                pEffects->RemoveEffect(pDeath);
-        }
-    }
+    creature.RemoveEffectType21();
+    creature.RemoveEffectType4();
     // The status list empties; only held statuses are switched off, so that the side effects of switching
     // one off (focus mode's) run only where it was on.
     for (int status = 0; status < CCreature::kStatusCount; ++status)

@@ -4,7 +4,9 @@
 #include "combat/combatcd.h"
 
 #include "base/2da.h"
+#include "combat/combat.h"
 #include "combat/crusteffect.h"
+#include "combat/cutscenemovequeue.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "combat/styleanimstorage.h"
@@ -15,6 +17,7 @@
 #include "objects/aimaster.h"
 #include "objects/aivariantdata.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "platform/crt/crt.h"
 #include "script/scriptevent.h"
@@ -102,6 +105,17 @@ void ResolveSetOrigin(CGameEffect& effect, int32_t code)
 }
 
 CCombatCD::EffectSinkFn g_fnEffectSink;
+CCutsceneMoveQueue* g_pInstalledCutsceneMoves = nullptr;
+
+// The scripted move the attacker performs, when it has one of its own in the queue.
+const CCutsceneMove* ResolveCutsceneMove(const CCutsceneMoveQueue* pMoves, const CCreature& attacker)
+{
+    const int32_t slot = attacker.m_nScriptedMoveIndex;
+    if (pMoves == nullptr || slot < 0 || slot >= pMoves->GetCount())
+        return nullptr;
+    const CCutsceneMove& move = (*pMoves)[slot];
+    return move.m_nActorId == attacker.GetObjectId() ? &move : nullptr;
+}
 
 // Applies to the creature when it still exists; the effect is deleted otherwise.
 void ResolveApply(uint32_t targetId, int32_t row, CGameEffect* pEffect)
@@ -157,6 +171,23 @@ const char* ImprovisedCue(const CCreature* pCreature)
 void CCombatCD::SetEffectSink(EffectSinkFn sink)
 {
     g_fnEffectSink = std::move(sink);
+}
+
+void CCombatCD::ApplyHitEffect(uint32_t target, int32_t row, CGameEffect* pEffect)
+{
+    ResolveApply(target, row, pEffect);
+}
+
+void CCombatCD::SetCutsceneMoves(CCutsceneMoveQueue* pMoves)
+{
+    g_pInstalledCutsceneMoves = pMoves;
+}
+
+CCutsceneMoveQueue* CCombatCD::GetCutsceneMoves() const
+{
+    if (g_pInstalledCutsceneMoves != nullptr)
+        return g_pInstalledCutsceneMoves;
+    return m_pOwner != nullptr ? m_pOwner->GetCutsceneMoves() : nullptr;
 }
 
 // ---- Who may be hit
@@ -333,15 +364,34 @@ void CCombatCD::ResolveHit(uint32_t attacker, uint32_t victim, int32_t anim, int
             return;
     }
 
-    // The move's effect.
-    if (pAnim != nullptr && pAnim->m_nEffectRow > 0)
+    // The move's effect; a scripted move may give its own row (0: none) in place of the move's.
+    const CCutsceneMove* pScripted = ResolveCutsceneMove(GetCutsceneMoves(), *pAttacker);
+    const bool scriptedRow = pScripted != nullptr && pScripted->m_nEffectType >= 0;
+    const int32_t effectRow = scriptedRow ? pScripted->m_nEffectType : pAnim != nullptr ? pAnim->m_nEffectRow : -1;
+    if (effectRow > 0)
     {
-        CGameEffect* pEffect = ResolveMakeEffect(pAnim->m_nEffectRow, pAnim->m_nEffectParameter);
-        if (pEffect != nullptr)
+        CGameEffect* pEffect = ResolveMakeEffect(effectRow, scriptedRow ? pScripted->m_nEffectParameter
+                                                                        : pAnim->m_nEffectParameter);
+        if (pEffect != nullptr && scriptedRow)
+        {
+            // The scripted time counts frames of the real clock; the effect runs on the unscaled game clock.
+            if (pEffect->GetDurationType() != 0)
+            {
+                const IApplication* pApp = GameObjectServices::GetApplication();
+                const float frame = pApp != nullptr ? pApp->GetFrameTime() * 1000.0f : 0.0f;
+                // A frame of no time (a paused or first frame) would make the effect last for ever.
+                pEffect->m_fDuration = frame > 0.0f ? pScripted->m_fEffectTime / frame : pScripted->m_fEffectTime;
+            }
+            pEffect->m_bScripted = 1;
+        }
+        else if (pEffect != nullptr)
         {
             if (pEffect->GetDurationType() != 0)
                 pEffect->m_fDuration = pAnim->m_fEffectDuration;
             pEffect->m_fDuration += ResolveDurationMult(*pAttacker);
+        }
+        if (pEffect != nullptr)
+        {
             pEffect->SetCreator(attacker);
             const int32_t scaled = pAttacker->ScaleByStyleEffectOpp(effectValue);
             pEffect->m_nEffectiveDamage = uint32_t(scaled);
@@ -355,15 +405,21 @@ void CCombatCD::ResolveHit(uint32_t attacker, uint32_t victim, int32_t anim, int
             }
             pEffect->SetObject(0, victim);
             pEffect->SetObject(1, attacker);
-            ResolveApply(victim, pAnim->m_nEffectRow, pEffect);
+            ResolveApply(victim, effectRow, pEffect);
         }
     }
+
+    // The attacker's hit specials (a chi move) may take the hit over.
+    pAttacker = ResolveCreature(attacker);
+    if (pAttacker == nullptr || pAttacker->RunHitSpecials(victim, anim, style) != 0)
+        return;
 
     pAttacker = ResolveCreature(attacker);
     pVictim = ResolveCreature(victim);
     if (pAttacker == nullptr || pVictim == nullptr)
         return;
-    ApplyMoveStatusEffect(pAttacker, pVictim, anim, style);
+    if (!scriptedRow)
+        ApplyMoveStatusEffect(pAttacker, pVictim, anim, style);
 
     // Retaliation: the victim strikes back through up to four effects.
     pAttacker = ResolveCreature(attacker);

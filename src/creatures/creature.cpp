@@ -154,8 +154,8 @@ CCreatureAppearance& CCreature::CreateAppearance(const CResRef& model, int32_t s
 void CCreature::Init()
 {
     CGameObject::Init();
-    // Creatures start targetable.
-    m_nFlags &= ~OBJECT_FLAG_UNTARGETABLE;
+    // Creatures start targetable and free to move.
+    m_nFlags &= ~(OBJECT_FLAG_UNTARGETABLE | OBJECT_FLAG_HOLD_POSE);
     ResetCreatureState();
     m_pSinkReaction = std::make_unique<CSinkReaction>(GetObjectId());
     m_pCombatReaction = std::make_unique<CCombatMoveState>();
@@ -260,6 +260,7 @@ void CCreature::ResetInstanceFields()
     m_nLastSpellRow = -1;
     m_idLastSpellTarget = kInvalidObjectId;
     m_aTransformations.clear();
+    m_aSavedForms.clear();
     // Each initialisation makes the combat AI anew.
     ResetCombatAI();
     m_bFadePending = 0;
@@ -304,8 +305,9 @@ void CCreature::SetObjectId(uint32_t objectId)
 
 int CCreature::CreateBlueprint()
 {
-    CBlueprint::Drop(m_pStaticCResObject);
+    // The new hold comes before the old one goes, so that asking again keeps the blueprint already made.
     CCreatureBlueprint* pBlueprint = CBlueprint::Acquire<CCreatureBlueprint>(m_ResRef);
+    CBlueprint::Drop(m_pStaticCResObject);
     m_pStaticCResObject = pBlueprint;
     // A creature made now (not read from a save) starts at its template's full health and chi.
     if (m_fHealth == float(kUnsetHealth))

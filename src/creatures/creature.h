@@ -30,7 +30,9 @@
 #include "combat/creaturetargeting.h"
 #include "objects/animbase.h"
 #include "world/pathfinder.h"
+#include "world/triggeridlist.h"
 #include "base/qorarraylist.h"
+#include "platform/crt/crt.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -313,7 +315,25 @@ public:
     // creature always may).
     bool SoundLimiterAllows(int32_t category) const;
     // Attacks until the sound set's entry 2 plays again.
-    int32_t m_nAttackSoundCountdown = 15 + 2 * (std::rand() % 5);
+    int32_t m_nAttackSoundCountdown = 15 + 2 * (crt::rand() % 5);
+    // Where a foot stands (foot 0 left, 1 right): the fighter's lower-leg volume when it has one, else half a
+    // facing ahead of the creature.
+    Vector GetFootPosition(int32_t foot) const;
+    // The player asked for a move without the chi for it: the sound set's entry 10, or the GUI's sound 13
+    // when the last one is less than 5 s of game time ago.
+    void PlayNoChiSound();
+    // Game time in whole seconds of the last no-chi entry.
+    int32_t m_nLastNoChiSoundTime = 0;
+    // A named cue on the creature's own sound source (the effect code's sounds); PlayCue's result.
+    int32_t PlaySourceCue(const char* cueName, CSoundCue* pCue, int32_t variation);
+    // The block-hit crust (row 183, 189 for a large creature) unless it shows already.
+    void StartBlockHitCrust();
+    // While blocking, the block crust ends with its "shatter" cessation.
+    void ShatterBlockCrust();
+    // The combat listeners: the hit window opens and closes; "slamfx" starts the slam crust.
+    void OnHitOn();
+    void OnHitOff();
+    void OnSlamEffect();
 
     // Whether the two stand inside one active combat area; there are none until triggers have them.
     bool SharesCombatAreaWithObject(uint32_t objectId) const;
@@ -460,7 +480,10 @@ public:
         int32_t m_bHasFormRecord = 0;
         int32_t m_nAppearance = -1;
     };
+    // The forms left by transformations, the latest last (filled by Transform).
     std::vector<CSavedForm> m_aSavedForms;
+    // Transform's bookkeeping before a change to `appearance` (m_nTransformWord holds the row left).
+    void SaveFormBeforeTransform(int32_t appearance);
     // Current / maximum x packets (0 with no maximum); the "5" form x 5.
     float GetFocusFillValue() const;
     float GetFocusFillValue5() const { return GetFocusFillValue() * 5.0f; }
@@ -641,7 +664,7 @@ public:
 
     // ---- Triggers, model motion and evasion (creatures/creature_motion.cpp)
     // The triggers the creature stands in.
-    CQorArrayList<uint32_t> m_TriggerIds;
+    CTriggerIdList m_TriggerIds;
     // Brings the trigger list up to date for the point, posting exit and enter events; unless forced, a
     // trigger that may not be left or entered refuses (false, nothing changes).
     bool UpdateTriggersForMove(const Vector& point, bool forced);
@@ -978,6 +1001,27 @@ public:
     void AcquireItem(int32_t itemRow, int32_t count, int32_t flag);
     // The player runs the power-up row's "script" once per item; another creature keeps the items.
     void UsePowerUp(int32_t itemRow, int32_t count);
+    // Adds the items; the player is told of them unless `floaty` is set (then they are not reported).
+    void AddItemWithFloaty(int32_t itemRow, int32_t count, int32_t floaty);
+    // A minigame weapon: the player's options record its kind (item column 2) as collected.
+    void AddCollectedItem(int32_t itemRow, int32_t count, int32_t flag);
+    // Gems: the player carries `count` new gems of the row's kind (beyond what a save holds, items); unless
+    // silent it is told with a floating text and a history line. Another creature keeps them as items.
+    void AcquireGems(int32_t itemRow, int32_t count, int32_t silent);
+    // An improvement: on the player, the two effects of its improvement-table row; then the items.
+    void AddItemWithEffects(int32_t itemRow, int32_t count, int32_t flag);
+
+    // ---- Set-up services (creatures/creature_setup.cpp)
+    // Removes every listed effect of that type (through its remove handler).
+    void RemoveEffectsOfType(uint16_t type);
+    // The first dying (21) or dead (4) effect of any row, through its remove handler; a revival uses them.
+    void RemoveEffectType21() { RemoveFirstEffectOfType(21); }
+    void RemoveEffectType4() { RemoveFirstEffectOfType(4); }
+    void RemoveFirstEffectOfType(uint16_t type);
+    // Lets go of the style's resource images; 0 without a body and a head model, else 1.
+    int32_t ReleaseStyleImages(int32_t style);
+    // The body and head models back to their own size.
+    void ResetModelScale();
     // Picks up the active area's piles within reach (the player, or a creature that obtains power-ups).
     void UpdateGroundPiles();
     // A defeated creature's inventory becomes a ground pile where it fell (never the player's).
@@ -1109,6 +1153,10 @@ public:
     // checks (ignored with status 55).
     void OnHitOnEvent();
     void OnHitOffEvent();
+    // The player's special hit rules (creature_hitspecials.cpp): a flagged move landing on a creature that
+    // carries a chi-move marker (a row of the chi-move table in its timed status list) spends the row's chi
+    // and, when the player had it, gives the row's effect instead of the hit. Nonzero when the hit was taken.
+    int32_t RunHitSpecials(uint32_t victimId, int32_t animation, int32_t style);
 
     // ---- Sinking into the ground
     // The record of the sinking reaction (status 41): made when the slot is set up, deleted on removal,
@@ -1182,6 +1230,15 @@ public:
     // Gives a creature without a current style the appearance's "StyleSuper" (0 when the row has none) at
     // level 1 as its current style.
     void InitStyles();
+    // Rebuilds every known style whose chosen upgrades are not applied yet ("FirstLoad" set): reloaded from
+    // the style tables for the appearance, then each chosen upgrade applied again from its level-up table.
+    void ApplyStyleLevelUps();
+    // Applies to `style` the upgrades chosen in `saved` that it lacks, in level and choice order; its
+    // level grows by their number and it takes the saved choices.
+    void ApplyLevelUpRows(CStyleDescriptor& style, const CStyleData& saved, const C2DA& table);
+    // One upgrade of the advancement table: its flags, names and weapon go into the style, its effects
+    // onto the creature.
+    void ApplyStyleAdvancement(CStyleDescriptor& style, int32_t row);
 
     // ---- Style list queries and bookkeeping (creatures/creature_styles.cpp)
     // 1 when an enabled entry has the id.

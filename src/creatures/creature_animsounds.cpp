@@ -4,6 +4,17 @@
 #include "creatures/creature.h"
 
 #include "base/2da.h"
+#include "combat/animqueuering.h"
+#include "combat/combatcd.h"
+#include "combat/crusteffect.h"
+#include "combat/effectlodmanager.h"
+#include "combat/styleanimstorage.h"
+#include "gui/guipanelmanager.h"
+#include "scene/camera.h"
+#include "scene/cdvolume.h"
+#include "objects/icampaign.h"
+#include "objects/worldtimer.h"
+#include "platform/crt/crt.h"
 #include "combat/rules.h"
 #include "models/gob.h"
 #include "objects/gameobjectservices.h"
@@ -12,7 +23,6 @@
 #include "world/room.h"
 
 #include <array>
-#include <cstdlib>
 
 namespace
 {
@@ -27,6 +37,29 @@ constexpr int32_t kLimitSwing = 2;
 constexpr int32_t kLimitBodyFall = 3;
 
 constexpr int32_t kRunTurnFlag = 8;
+// Footprints and the dust of a fall: a self-destroying crust of the surface's "Footstep" model, lifted
+// just off the face, within 15 units of the camera.
+constexpr float kSoundNoGround = -9.0f;
+constexpr float kSoundCrustLift = 0.01f;
+constexpr int32_t kSoundFootprintLod = 1;
+constexpr int32_t kSoundFootprintMs = 1200;
+constexpr float kSoundFootprintRangeSq = 225.0f;
+// A "no chi" entry of the sound set at most this often; the GUI's short sound in between.
+constexpr int32_t kSoundNoChiRepeatSeconds = 5;
+constexpr int32_t kSoundNoChiEntry = 10;
+constexpr int32_t kSoundNoChiGuiSound = 13;
+// Crust rows of the block, the block hit and the slam (normal, large creature).
+constexpr int32_t kSoundBlockCrust = 141;
+constexpr int32_t kSoundLargeBlockCrust = 190;
+constexpr int32_t kSoundBlockHitCrust = 183;
+constexpr int32_t kSoundLargeBlockHitCrust = 189;
+constexpr int32_t kSoundSlamFxCrust = 182;
+constexpr int32_t kSoundLargeSlamFxCrust = 191;
+constexpr int kSoundStatusBlocking = 17;
+constexpr int kSoundStatusNoSlamCrust = 89;
+// Fighter volumes of the lower legs.
+constexpr int32_t kSoundLeftFootShape = 5;
+constexpr int32_t kSoundRightFootShape = 7;
 constexpr int kStatusSilencedHits = 39;
 constexpr int kStatusSilenced = 56;
 
@@ -84,8 +117,17 @@ int32_t TableInt(int32_t table, int32_t row, const char* column, int32_t fallbac
     return value;
 }
 
-// The walk-mesh face under a point of the active area and its surface row; false without a room or face.
-bool SurfaceUnder(const Vector& point, int32_t& row)
+// The walk-mesh face under a point of the active area, its surface row and its height there.
+struct SoundGroundUnder
+{
+    const CRoomWalkMesh* pMesh = nullptr;
+    int32_t face = -1;
+    int32_t surface = 0;
+    float height = kSoundNoGround;
+};
+
+// False without a room or a face under the point.
+bool FindSoundGroundUnder(const Vector& point, SoundGroundUnder& ground)
 {
     CArea* pArea = GameObjectServices::GetActiveArea();
     const CRoom* pRoom = pArea != nullptr ? pArea->GetRoomAtPoint(point, nullptr, nullptr) : nullptr;
@@ -95,7 +137,10 @@ bool SurfaceUnder(const Vector& point, int32_t& row)
     const int32_t face = pMesh->GetFaceAtPoint(point, 0, 0, Vector{1.0f, 1.0f, 0.0f});
     if (face < 0)
         return false;
-    row = int32_t(pMesh->GetFaceMaterial(face) >> 4);
+    ground.pMesh = pMesh;
+    ground.face = face;
+    ground.surface = int32_t(pMesh->GetFaceMaterial(face) >> 4);
+    ground.height = pMesh->GetHeightAtPoint(point.x, point.y, point.z, 0, 0);
     return true;
 }
 
@@ -175,7 +220,7 @@ void CCreature::PlayAttackVoice()
 {
     if (m_nAttackSoundCountdown <= 0)
     {
-        m_nAttackSoundCountdown = 15 + 2 * (std::rand() % 5);
+        m_nAttackSoundCountdown = 15 + 2 * (crt::rand() % 5);
         SoundSource_PlaySoundSet(2);
         return;
     }
@@ -209,42 +254,72 @@ void CCreature::OnSoundSwing(int32_t parameter)
     g_pSound->GetLimiter().NotePlayed(kLimitSwing);
 }
 
-void CCreature::OnFootstep(const Gob* pModel, int32_t /*foot*/)
+void CCreature::OnFootstep(const Gob* pModel, int32_t foot)
 {
     // The head model carries the same walk; its steps would be heard twice.
     const Gob* pBody = m_pAnimBase != nullptr ? m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
     if (pModel == nullptr || pModel != pBody)
         return;
-    int32_t surface = 0;
-    if (!SurfaceUnder(GetPosition(), surface))
+    SoundGroundUnder ground;
+    if (!FindSoundGroundUnder(GetPosition(), ground))
         return;
-    const CQorString material = TableString(kSurfaceTable, surface, "Name");
-    if (material.IsEmpty() || !SoundLimiterAllows(kLimitFootstep))
-        return;
+    const CQorString material = TableString(kSurfaceTable, ground.surface, "Name");
     const int32_t type = TableInt(kAppearanceTable, GetAppearanceType(), "FootstepType", -1);
-    if (type < 0 || TableInt(kFootstepSoundTable, type, "Rolling", 0) != 0)
+    // A rolling creature (a wheel, a ball) makes no steps to hear, but still leaves its tracks.
+    if (!material.IsEmpty() && type >= 0 && SoundLimiterAllows(kLimitFootstep) &&
+        TableInt(kFootstepSoundTable, type, "Rolling", 0) == 0)
+    {
+        const CQorString cue = TableString(kFootstepSoundTable, type, material.CStr());
+        if (!cue.IsEmpty())
+        {
+            SoundSource_PlayOneShotCue(cue.CStr(), -1);
+            g_pSound->GetLimiter().NotePlayed(kLimitFootstep);
+        }
+    }
+    // Footprints are decoration: only near the camera, with room for them, and never in a fight.
+    if (!CEffectLodManager::HasRoom() || !CEffectLodManager::HasRoom())
         return;
-    const CQorString cue = TableString(kFootstepSoundTable, type, material.CStr());
-    if (cue.IsEmpty())
+    ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    ICamera* pCamera = pCampaign != nullptr ? pCampaign->GetCamera() : nullptr;
+    if (pCamera == nullptr || Vector::LengthSquared(pCamera->GetPosition() - GetPosition()) > kSoundFootprintRangeSq)
         return;
-    SoundSource_PlayOneShotCue(cue.CStr(), -1);
-    g_pSound->GetLimiter().NotePlayed(kLimitFootstep);
+    const CCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    if (pPlayer != nullptr && pPlayer->m_bInCombat != 0)
+        return;
+    const CResRef crust = ground.pMesh->GetFootstepSound(ground.face);
+    if (!crust.IsValid())
+        return;
+    Vector at = GetFootPosition(foot);
+    if (ground.height != kSoundNoGround)
+        at.z = ground.height + kSoundCrustLift;
+    CCrustEffect::CreateFireAndForget(crust, at, kSoundFootprintLod, kSoundFootprintMs, GetOrientation());
 }
 
 void CCreature::OnLand(int32_t)
 {
-    int32_t surface = 0;
-    if (!SurfaceUnder(GetPosition(), surface) || !SoundLimiterAllows(kLimitBodyFall))
+    SoundGroundUnder ground;
+    if (!FindSoundGroundUnder(GetPosition(), ground))
         return;
-    const CQorString material = TableString(kSurfaceTable, surface, "Name");
-    const int32_t type = TableInt(kAppearanceTable, GetAppearanceType(), "BodyFallType", -1);
-    if (material.IsEmpty() || type < 0)
+    if (SoundLimiterAllows(kLimitBodyFall))
+    {
+        const CQorString material = TableString(kSurfaceTable, ground.surface, "Name");
+        const int32_t type = TableInt(kAppearanceTable, GetAppearanceType(), "BodyFallType", -1);
+        const CQorString cue =
+            material.IsEmpty() || type < 0 ? CQorString() : TableString(kBodyFallSoundTable, type, material.CStr());
+        if (!cue.IsEmpty())
+        {
+            SoundSource_PlayOneShotCue(cue.CStr(), -1);
+            g_pSound->GetLimiter().NotePlayed(kLimitBodyFall);
+        }
+    }
+    // The dust of the fall shows whether or not its sound was let through.
+    const CResRef crust = ground.pMesh->GetFootstepSound(ground.face);
+    if (!crust.IsValid())
         return;
-    const CQorString cue = TableString(kBodyFallSoundTable, type, material.CStr());
-    if (cue.IsEmpty())
-        return;
-    SoundSource_PlayOneShotCue(cue.CStr(), -1);
-    g_pSound->GetLimiter().NotePlayed(kLimitBodyFall);
+    Vector at = GetPosition();
+    if (ground.height != kSoundNoGround)
+        at.z = ground.height + kSoundCrustLift;
+    CCrustEffect::CreateFireAndForget(crust, at, kSoundFootprintLod, kSoundFootprintMs, Vector{0.0f, 0.0f, 0.0f});
 }
 
 void CCreature::OnRunTurnLeft(int32_t)
@@ -264,4 +339,74 @@ void CCreature::PlaySoundSetEvent(int32_t entry)
     if (HasStatus(kStatusSilenced) || HasStatus(kStatusSilencedHits))
         return;
     SoundSource_PlaySoundSet(entry);
+}
+
+Vector CCreature::GetFootPosition(int32_t foot) const
+{
+    if (m_pFighterShapes != nullptr && (foot == 0 || foot == 1))
+    {
+        if (const CdVolume* pPart = m_pFighterShapes->GetPart(foot == 0 ? kSoundLeftFootShape : kSoundRightFootShape))
+            return pPart->GetCentre();
+    }
+    CCreature& self = const_cast<CCreature&>(*this);
+    return self.GetPosition() + self.GetOrientation() * 0.5f;
+}
+
+void CCreature::PlayNoChiSound()
+{
+    const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
+    const int32_t now = pTimer != nullptr ? int32_t(pTimer->GetTime() / 1000000u) : 0;
+    if (now - m_nLastNoChiSoundTime < kSoundNoChiRepeatSeconds)
+    {
+        if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
+            pGui->PlaySound(kSoundNoChiGuiSound);
+        return;
+    }
+    SoundSource_PlaySoundSet(kSoundNoChiEntry);
+    m_nLastNoChiSoundTime = now;
+}
+
+int32_t CCreature::PlaySourceCue(const char* cueName, CSoundCue* pCue, int32_t variation)
+{
+    return m_SoundSource.PlayCue(pCue, cueName, variation, -1.0f, 0);
+}
+
+void CCreature::StartBlockHitCrust()
+{
+    const int32_t row = IsLargeCreature() ? kSoundLargeBlockHitCrust : kSoundBlockHitCrust;
+    if (CCrustEffect::Find(GetObjectId(), row) == nullptr)
+        CCrustEffect::Create(row, GetObjectId(), 1, -1, 1, 0, 1);
+}
+
+void CCreature::ShatterBlockCrust()
+{
+    const int32_t row = IsLargeCreature() ? kSoundLargeBlockCrust : kSoundBlockCrust;
+    if (HasStatus(kSoundStatusBlocking) && CCrustEffect::Find(GetObjectId(), row) != nullptr)
+        CCrustEffect::RemoveNamed(GetObjectId(), row, CQorString("shatter"), 0);
+}
+
+void CCreature::OnHitOn()
+{
+    // The combat manager's checks of this creature hit from now on (a creature with status 55 is left
+    // alone there).
+    OnHitOnEvent();
+}
+
+void CCreature::OnHitOff()
+{
+    OnHitOffEvent();
+    // The swing's own crust ends with its hit window.
+    const int32_t animation = m_pAnimQueue != nullptr ? m_pAnimQueue->GetCurrentAnimation() : -1;
+    if (animation == -1 || m_lstStyles.empty())
+        return;
+    const CStyleAnim* pRecord = CAnimQueueRing::FindAnimRecord(GetCurrentStyleId(), animation);
+    if (pRecord != nullptr && pRecord->m_nMoveCrust >= 1)
+        CCrustEffect::Remove(GetObjectId(), pRecord->m_nMoveCrust, 0);
+}
+
+void CCreature::OnSlamEffect()
+{
+    if (HasStatus(kSoundStatusNoSlamCrust))
+        return;
+    CCrustEffect::Create(IsLargeCreature() ? kSoundLargeSlamFxCrust : kSoundSlamFxCrust, GetObjectId(), 1, -2, 1, 0, 1);
 }

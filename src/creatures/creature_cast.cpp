@@ -21,12 +21,12 @@
 #include "world/projectile.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace
 {
 constexpr int32_t kSpellTable = 13;
 constexpr int kStatusMoveFlag = 61;
-constexpr int32_t kTempStyleSpent = -10;
 // Crust arguments of a cast's effect on the caster.
 constexpr int32_t kCastCrustArgs[5] = {2, -1, 1, 0, 1};
 // How the registered events are called back: at 10.0, once per firing.
@@ -57,16 +57,18 @@ void OnCastEvent(Gob* /*gob*/, const char* event, void* user, int32_t /*argument
 }
 
 // The hit window and the slam: the generic handler above already acts on "slam"; "HitOn" and "HitOff"
-// open and close the creature's hit checks.
+// open and close the creature's hit checks, "slamfx" shows the slam's crust.
 void OnCombatHookEvent(Gob* /*gob*/, const char* event, void* user, int32_t /*argument*/)
 {
     CCreature* pCreature = CastEventCreature(user);
     if (pCreature == nullptr || event == nullptr)
         return;
-    if (std::strcmp(event, "HitOn") == 0)
-        pCreature->OnHitOnEvent();
-    else if (std::strcmp(event, "HitOff") == 0)
-        pCreature->OnHitOffEvent();
+    if (strcasecmp(event, "HitOn") == 0)
+        pCreature->OnHitOn();
+    else if (strcasecmp(event, "HitOff") == 0)
+        pCreature->OnHitOff();
+    else if (strcasecmp(event, "slamfx") == 0)
+        pCreature->OnSlamEffect();
 }
 
 C2DA* SpellTable()
@@ -135,9 +137,10 @@ bool ICastServices::ApplyScriptedMoveEffect(CCreature& /*caster*/, uint32_t /*ta
     return false;
 }
 
-void ICastServices::OnStyleMoveLanded(CCreature& /*caster*/, uint32_t /*targetId*/, int32_t /*style*/,
-                                      int32_t /*move*/)
+void ICastServices::OnStyleMoveLanded(CCreature& caster, uint32_t targetId, int32_t style, int32_t move)
 {
+    // A landed style move may be a chi move on a marked target; the move stands for its animation.
+    caster.RunHitSpecials(targetId, move, style);
 }
 
 void ICastServices::BreakBlock(CCreature& blocker)
@@ -145,10 +148,15 @@ void ICastServices::BreakBlock(CCreature& blocker)
     blocker.EndStatus17();
 }
 
-bool ICastServices::SetupProjectile(CProjectile& /*projectile*/, const CCastFlight& /*flight*/)
+bool ICastServices::SetupProjectile(CProjectile& projectile, const CCastFlight& flight)
 {
-    // No flight paths: the projectile cannot fly, and the cast loses only the projectile.
-    return false;
+    projectile.m_idShooter = flight.m_idSource;
+    projectile.m_idDesiredTarget = flight.m_idTarget;
+    projectile.m_nMoveIndex = flight.m_nMoveIndex;
+    projectile.m_nStyleIndex = flight.m_nStyleSlot;
+    projectile.m_nSpellRow = flight.m_nSpell;
+    return projectile.SetupFromTable(flight.m_nProjectileRow, flight.m_idSource, flight.m_idTarget, flight.m_fSpeed,
+                                     flight.m_fRange) != 0;
 }
 
 ICastServices& GetCastServices()
@@ -319,16 +327,6 @@ void CCreature::ApplySpellToTarget(int32_t spell, uint32_t targetId, int32_t sty
     default:
         break;
     }
-}
-
-void CCreature::UseTempStyle()
-{
-    --m_nTempStyleUses;
-    if (m_nTempStyleUses > 0)
-        return;
-    // Spent: the borrowed style goes and the count says so until another is lent.
-    m_nTempStyleUses = kTempStyleSpent;
-    m_bTempStyleActive = 0;
 }
 
 // ---- Animation events ---------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // What a creature's cast asks of the fighting code: the combat manager's answers about style moves and its
 // hit resolution, the style-move effects, the nearest hostile, and a projectile's flight from the projectile
 // table. The fighting code installs its implementation; until it does, the built-in one stands for a world
-// with no fighting styles (no move casts a spell, no hit is resolved, no projectile flies).
+// with no fighting styles (no move casts a spell, no hit is resolved); projectiles fly from their table.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +50,8 @@ public:
     virtual void OnStyleMoveLanded(CCreature& caster, uint32_t targetId, int32_t style, int32_t move);
     // The blocker's block breaks (by default it only stops blocking).
     virtual void BreakBlock(CCreature& blocker);
-    // Prepares the projectile's flight from its table row; false when it cannot fly.
+    // Prepares the projectile's flight from its table row (shooter, target, move, style and spell recorded,
+    // then CProjectile::SetupFromTable); false when it cannot fly.
     virtual bool SetupProjectile(CProjectile& projectile, const CCastFlight& flight);
 };
 

@@ -157,13 +157,8 @@ void CCreature::HandleModelChange(const CResRef& model)
 
 void CCreature::LeaveCombatTriggers()
 {
-    for (const uint32_t id : m_TriggerIds)
-    {
-        CGameObject* pObject = GameObjectServices::FindObject(id);
-        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
-        if (pTrigger != nullptr && pTrigger->GetCombatArea() != nullptr)
-            pTrigger->GetCombatArea()->RemoveParticipant(GetObjectId());
-    }
+    m_TriggerIds.m_nOwnerId = GetObjectId();
+    m_TriggerIds.LeaveCombatTriggers(0);
 }
 
 bool CCreature::ScheduleCorpseFade(bool atDeath)

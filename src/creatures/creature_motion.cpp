@@ -30,9 +30,6 @@ constexpr int kStatusEvading = 27;
 constexpr int kStatusNoChecksAfterEvade = 40;
 constexpr int kStatusNoEvade = 50;
 constexpr int kStatusNoEvadeEither = 92;
-constexpr int kStatusSilentCombatEntry = 88;
-constexpr uint16_t kScriptEventEntered = 12;
-constexpr uint16_t kScriptEventExited = 13;
 // The walk-mesh surface that hurts a creature pushed or forced onto it, and the effect it gets.
 constexpr uint32_t kBurningSurface = 22;
 constexpr int32_t kBurningEffectRow = 20;
@@ -85,19 +82,6 @@ bool TriggersAllow(uint32_t self, const CTriggerIdList& left, const CTriggerIdLi
     return true;
 }
 
-void PostTriggerEvent(uint32_t owner, uint32_t trigger, uint16_t type)
-{
-    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
-    if (pMaster == nullptr)
-        return;
-    auto* pEvent = new CScriptEvent;
-    pEvent->m_nType = type;
-    pEvent->SetObject(0, owner);
-    CAIVariantData payload;
-    payload.SetScriptEvent(pEvent);
-    pMaster->AddEvent(0, 0, owner, trigger, AI_EVENT_SCRIPT_EVENT, payload);
-}
-
 // The horizontal forward direction of a model turned by the orientation (heading 0 faces +y).
 Vector ForwardOf(const Quaternion& orientation)
 {
@@ -136,29 +120,8 @@ bool CCreature::UpdateTriggersForMove(const Vector& point, bool forced)
     const uint32_t self = GetObjectId();
     if (!forced && !TriggersAllow(self, left, entered))
         return false;
-    // A trigger both left and entered between two checks hears neither.
-    for (const uint32_t id : entered)
-    {
-        if (left.Contains(id) != 0)
-            left.Remove(id);
-    }
-    for (const uint32_t id : left)
-    {
-        PostTriggerEvent(self, id, kScriptEventExited);
-        m_TriggerIds.Remove(id);
-    }
-    for (const uint32_t id : entered)
-    {
-        const CTrigger* pTrigger = TriggerOf(id);
-        if (pTrigger == nullptr)
-            continue;
-        // A creature just placed (on arrival) does not take an area transition it stands on.
-        if (m_bTriggerUpdatePending != 0 && pTrigger->GetIsAreaTransition() != 0)
-            continue;
-        if (!(HasStatus(kStatusSilentCombatEntry) && pTrigger->GetCombatArea() != nullptr))
-            PostTriggerEvent(self, id, kScriptEventEntered);
-        m_TriggerIds.AddUnique(id);
-    }
+    m_TriggerIds.m_nOwnerId = self;
+    m_TriggerIds.ProcessEnterExit(entered, left);
     return true;
 }
 

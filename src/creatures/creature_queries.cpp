@@ -156,17 +156,7 @@ void CCreature::GetHitReaction(float damage, int32_t type, int32_t source, int32
 bool CCreature::IsInFlaggedCombatArea() const
 {
     // A fight the player takes no part in: its participants' meters and lives are the script's to keep.
-    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
-    const uint32_t playerId = pPlayer != nullptr ? pPlayer->GetObjectId() : OBJECT_INVALID;
-    for (int32_t i = 0; i < m_TriggerIds.GetCount(); ++i)
-    {
-        CGameObject* pObject = GameObjectServices::FindObject(m_TriggerIds[i]);
-        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
-        const CTriggerCombatArea* pCombat = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr;
-        if (pCombat != nullptr && pCombat->IsOn() && !pCombat->IsParticipant(playerId))
-            return true;
-    }
-    return false;
+    return m_TriggerIds.FindFlaggedCombatArea(1);
 }
 
 void CCreature::SetChi(float value, int32_t force)

@@ -8,6 +8,7 @@
 #include "combat/combatservices.h"
 #include "combat/rules.h"
 #include "combat/styledescriptor.h"
+#include "combat/styletable.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
@@ -15,6 +16,7 @@
 #include "objects/iapplication.h"
 #include "objects/igameoptions.h"
 #include "objects/worldtimer.h"
+#include "platform/crt/crt.h"
 #include "world/area.h"
 
 #include <cmath>
@@ -43,6 +45,12 @@ CStyleDescriptor* CurrentEntry(const CCreature& creature)
     return size_t(index) < creature.m_lstStyles.size() ? creature.m_lstStyles[size_t(index)].get() : nullptr;
 }
 
+// Amounts are truncated towards zero, as the damage tables expect.
+int32_t TruncateScaled(int32_t amount, float factor)
+{
+    return crt::FloatToInt(float(amount) * factor);
+}
+
 // The player's positive damage takes the difficulty's factor and never drops below 1.
 int32_t ApplyPlayerDifficulty(int32_t amount)
 {
@@ -50,7 +58,7 @@ int32_t ApplyPlayerDifficulty(int32_t amount)
         return amount;
     const IGameOptions* pOptions = GameObjectServices::GetOptions();
     const float factor = pOptions != nullptr ? pOptions->GetDamageDealtFactor() : 1.0f;
-    const int32_t scaled = int32_t(float(amount) * factor);
+    const int32_t scaled = TruncateScaled(amount, factor);
     return scaled < 1 ? 1 : scaled;
 }
 } // namespace
@@ -142,7 +150,8 @@ int32_t CCreature::OnCurrentStyleChanged(int32_t styleId)
     const int32_t index = FindKnownStyle(styleId);
     CPlayerCreature* pPlayer = AsPlayerCreature();
     CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
-    if (pPlayer != nullptr && index >= 0 && pGui != nullptr && pGui->IsPanelOpen(kPanelStyles))
+    if (pPlayer != nullptr && index >= 0 && pGui != nullptr &&
+        pGui->GetHolder(CGuiPanelManager::kHolderFloatStyle) != nullptr)
     {
         // A hostile creature about makes the player's combat AI plan again.
         if (CArea* pArea = GameObjectServices::GetActiveArea())
@@ -280,7 +289,7 @@ int32_t ScaleByFactor(const CCreature& creature, int32_t amount, int32_t factor)
 {
     const CStyleDescriptor* pStyle = creature.m_lstStyles.empty() ? nullptr : CurrentEntry(creature);
     const float scale = pStyle != nullptr ? pStyle->m_aFactors[factor] : 1.0f;
-    const int32_t scaled = int32_t(float(amount) * scale);
+    const int32_t scaled = TruncateScaled(amount, scale);
     return creature.IsPlayer() ? ApplyPlayerDifficulty(scaled) : scaled;
 }
 } // namespace
@@ -309,19 +318,21 @@ int32_t CCreature::ScaleByStyleHealthOpp(int32_t amount) const
 {
     const CStyleDescriptor* pStyle = m_lstStyles.empty() ? nullptr : CurrentEntry(*this);
     const float scale = pStyle != nullptr ? pStyle->m_aFactors[CStyleDescriptor::kHealthOpp] : 1.0f;
-    int32_t result = int32_t(float(amount) * scale);
+    int32_t result = TruncateScaled(amount, scale);
     if (HasStatus(kStatusExtraDamage))
         result += GetStatusParam(kStatusExtraDamage);
     const IApplication* pApp = GameObjectServices::GetApplication();
     if (pApp != nullptr && pApp->GetFocusCreatureId() == GetObjectId())
-        result = int32_t(float(result) * m_fFocusDamageFactor);
-    if (IsPlayer() && result > 0)
-    {
-        const IGameOptions* pOptions = GameObjectServices::GetOptions();
-        result = int32_t(float(result) * (pOptions != nullptr ? pOptions->GetDamageDealtFactor() : 1.0f));
-    }
-    if (result <= 0)
+        result = TruncateScaled(result, m_fFocusDamageFactor);
+    const CPlayerCreature* pPlayer = const_cast<CCreature*>(this)->AsPlayerCreature();
+    if (pPlayer == nullptr || result <= 0)
         return result;
+    const IGameOptions* pOptions = GameObjectServices::GetOptions();
+    result = TruncateScaled(result, pOptions != nullptr ? pOptions->GetDamageDealtFactor() : 1.0f);
+    // A henchman's assist favours one school: the player's blows in a style of that school weigh more.
+    if (pPlayer->m_nAssistValue != -1 && pStyle != nullptr &&
+        pPlayer->m_nAssistValue == CStyleTable::Shared().GetSchool(uint32_t(pStyle->m_nStyleId)))
+        result = TruncateScaled(result, pPlayer->m_fAssistFactor);
     return result < 1 ? 1 : result;
 }
 
@@ -331,4 +342,17 @@ void CCreature::RefreshStyleAppearances()
     for (const std::unique_ptr<CStyleDescriptor>& pStyle : m_lstStyles)
         if (pStyle != nullptr)
             GetCombatServices().ReapplyStyle(*this, *pStyle, appearance);
+}
+
+void CCreature::UseTempStyle()
+{
+    // Spent already: the way back was asked for when the last use went.
+    if (m_nTempStyleUses == kTempStyleSpent)
+        return;
+    --m_nTempStyleUses;
+    if (m_nTempStyleUses > 0)
+        return;
+    // The count says "spent" until the switch back ends the borrowed style (EndTemporaryStyle takes -10).
+    m_nTempStyleUses = kTempStyleSpent;
+    SwitchToPreviousStyle();
 }

@@ -20,15 +20,7 @@ constexpr uint8_t kWeaponModelSlot = 255;
 
 int32_t CCreature::CountCombatTriggers()
 {
-    int32_t count = 0;
-    for (const uint32_t id : m_TriggerIds)
-    {
-        CGameObject* pObject = GameObjectServices::FindObject(id);
-        const CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
-        if (pTrigger != nullptr && pTrigger->GetCombatArea() != nullptr)
-            ++count;
-    }
-    return count;
+    return m_TriggerIds.CountCombatTriggers(0);
 }
 
 void CCreature::UpdateStyleWeapon(int32_t force)

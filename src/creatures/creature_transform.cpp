@@ -21,7 +21,7 @@
 namespace
 {
 constexpr int kStatusChiStageOne[] = {19, 20, 21};
-constexpr int kStatusChiChargedAfterTransform = 23;
+constexpr int kTransformStatusChiCharged = 23;
 constexpr int32_t kBlockCrust = 141;
 constexpr int32_t kLargeBlockCrust = 190;
 constexpr int32_t kKeshraCrust = 250;
@@ -35,7 +35,7 @@ constexpr size_t kWeaponHookPrefixLength = sizeof(kWeaponHookPrefix) - 1;
 constexpr int32_t kPoseFlags = 3;
 constexpr float kPoseStep = 0.001f;
 
-CCreature* ListenerCreature(void* user)
+CCreature* TransformListenerCreature(void* user)
 {
     CGameObject* pObject = GameObjectServices::FindObject(uint32_t(reinterpret_cast<uintptr_t>(user)));
     return pObject != nullptr ? pObject->AsCreature() : nullptr;
@@ -43,13 +43,13 @@ CCreature* ListenerCreature(void* user)
 
 void OnEvadeListener(Gob* /*gob*/, const char* event, void* user, int32_t /*argument*/)
 {
-    if (CCreature* pCreature = ListenerCreature(user))
+    if (CCreature* pCreature = TransformListenerCreature(user))
         pCreature->OnEvadeAnimationEvent(event);
 }
 
 void OnTalkListener(Gob* /*gob*/, const char* event, void* user, int32_t /*argument*/)
 {
-    if (CCreature* pCreature = ListenerCreature(user))
+    if (CCreature* pCreature = TransformListenerCreature(user))
         pCreature->OnTalkEvent(event);
 }
 
@@ -169,6 +169,27 @@ void CCreature::OnTalkEvent(const char* event)
 
 // ---- Transform ------------------------------------------------------------------------------------------------
 
+void CCreature::SaveFormBeforeTransform(int32_t appearance)
+{
+    // Going back to a form left earlier takes it, and every form left since, off the list; any other change
+    // keeps the form being left (its style and appearance) for the way back.
+    for (size_t i = m_aSavedForms.size(); i-- > 0;)
+    {
+        if (m_aSavedForms[i].m_nAppearance == appearance)
+        {
+            m_aSavedForms.resize(i);
+            return;
+        }
+    }
+    if (appearance == m_nTransformWord)
+        return;
+    CSavedForm form;
+    form.m_nStyleId = m_nCurrentStyleId == 0x80000000u ? -1 : int32_t(m_nCurrentStyleId);
+    form.m_bHasFormRecord = 1;
+    form.m_nAppearance = m_nTransformWord;
+    m_aSavedForms.push_back(form);
+}
+
 void CCreature::Transform(int32_t appearance, int32_t headType)
 {
     if (appearance < 0 || m_pAnimBase == nullptr || m_pAnimBase->GetModel(CANIMBASE_CREATURE_BODY) == nullptr)
@@ -190,6 +211,8 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
     const float headDivisor = pOldHead != nullptr ? pOldHead->GetTimeScale() : bodyDivisor;
     const Vector position = GetPosition();
     const Vector facing = m_Positional.GetOrientation();
+
+    SaveFormBeforeTransform(appearance);
 
     m_nAppearanceOverride = appearance;
     m_nHeadTypeOverride = headType;
@@ -251,6 +274,7 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
 
     SetPosition(position, 1);
     SetFacingImmediate(facing);
+    AddSoundAnimationEvents();
     RegisterActivateEvents();
     if (m_bInCombat != 0)
     {
@@ -267,10 +291,8 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
 
     LoadCombatStuntModel();
     LoadAreaStuntModels();
-    AddSoundAnimationEvents();
     // A block, a heal and the charge of a chi power-up do not survive the change of body.
-    EndStatus17();
-    CCrustEffect::End(CCrustEffect::Find(GetObjectId(), IsLargeCreature() ? kLargeBlockCrust : kBlockCrust));
+    StopBlocking(1);
     SetStatus(kStatusHealing, 0, -1, 2.0f);
     switch (m_nChargeStage)
     {
@@ -282,7 +304,7 @@ void CCreature::Transform(int32_t appearance, int32_t headType)
             SetStatus(status, 0, -1, 2.0f);
         break;
     case 2:
-        SetStatus(kStatusChiChargedAfterTransform, 0, -1, 2.0f);
+        SetStatus(kTransformStatusChiCharged, 0, -1, 2.0f);
         break;
     default:
         break;

@@ -40,7 +40,7 @@ constexpr int kStatusSinking = 41;
 constexpr int kStatusBlockCrustHeld = 89;
 // A style switch waits for the fight to take it (the style id is in m_nCombatState).
 constexpr int kStatusPendingStyle = 28;
-constexpr int kStatusSteeringInUpdate = 93;
+constexpr int kUpdateStatusSteering = 93;
 // The player's camera behaviour that steers the player itself.
 constexpr int32_t kRoomCameraBehavior = 0x1073;
 constexpr uint16_t kNoAnimation16 = 0xFFFF;
@@ -145,7 +145,7 @@ void CCreature::Update()
         // The player stopped running in a fight: it lets go of the stick's pace and faces its target.
         if (IsPlayer() && m_bInCombat != 0)
         {
-            SetStatus(kStatusSteeringInUpdate, 0, -1, 2.0f);
+            SetStatus(kUpdateStatusSteering, 0, -1, 2.0f);
             FaceTarget(nullptr, 1, 0);
         }
     }
@@ -610,23 +610,6 @@ void CCreature::AddStyle(int32_t styleId, int32_t level)
     pTarget->Load(styleId, level, 0, GetAppearanceType());
     // The descriptor's load starts every style at level 1; the level learnt at is kept.
     pTarget->m_nStyleLevel = uint8_t(level < 1 ? 1 : (level > 255 ? 255 : level));
-}
-
-void CCreature::InitStyles()
-{
-    if (m_nCurrentStyleIndex != -1)
-        return;
-    int32_t style = 0;
-    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(3) : nullptr;
-    const bool hasAppearance = m_pStaticCResObject != nullptr || GetAppearanceOverride() >= 0;
-    if (!hasAppearance || pTable == nullptr || !pTable->GetInt(GetAppearanceType(), "StyleSuper", style))
-        style = 0;
-    AddStyle(style, 1);
-    m_nPreviousStyleId = 0xFFFFFFFFu;
-    m_nCurrentStyleIndex = FindKnownStyle(style);
-    // The id goes with the index: the style's own movement and crusts read it.
-    if (m_nCurrentStyleIndex >= 0)
-        m_nCurrentStyleId = uint32_t(style);
 }
 
 namespace

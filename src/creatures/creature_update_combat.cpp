@@ -30,7 +30,6 @@ constexpr int kStatusNoDecision = 58;
 constexpr int32_t kCombatAIActing = 5;
 constexpr int32_t kBlockCrustRow = 141;
 // The script event a combat trigger takes as "this one joins the fight again".
-constexpr uint16_t kScriptEventJoinCombat = 12;
 constexpr int32_t kLargeBlockCrustRow = 190;
 // The player's body pushes the wind by this much per unit of speed.
 constexpr float kMotionEffectPerSpeed = 0.15f;
@@ -274,6 +273,8 @@ int32_t CCreature::UpdateModelsSwitch(CCreature* pOther, CCreature* pFallback)
         value = keeps ? 1 : 0;
     }
     m_nModelsSwitch = value;
+    // The models keep animating (flag 1) only while the creature's fight goes on.
+    SetModelsFlag(uint32_t(value));
     return value;
 }
 
@@ -346,24 +347,8 @@ void CCreature::UpdateStyleCrusts()
 
 void CCreature::SignalCombatTriggers(int32_t activeOnly)
 {
-    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
-    if (pMaster == nullptr)
-        return;
-    const uint32_t self = GetObjectId();
-    for (const uint32_t id : m_TriggerIds)
-    {
-        CGameObject* pObject = GameObjectServices::FindObject(id);
-        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
-        const CTriggerCombatArea* pArea = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr;
-        if (pArea == nullptr || (activeOnly != 0 && !pArea->IsOn()))
-            continue;
-        auto* pEvent = new CScriptEvent;
-        pEvent->m_nType = kScriptEventJoinCombat;
-        pEvent->SetObject(0, self);
-        CAIVariantData payload;
-        payload.SetScriptEvent(pEvent);
-        pMaster->AddEvent(0, 0, self, id, AI_EVENT_SCRIPT_EVENT, payload);
-    }
+    m_TriggerIds.m_nOwnerId = GetObjectId();
+    m_TriggerIds.SignalCombatTriggers(activeOnly);
 }
 
 // ---- Styles known and the switch between them ------------------------------------------------------------

@@ -2,6 +2,7 @@
 // app/), and the application's input states.
 #pragma once
 
+#include "base/qorstring.h"
 #include "base/resref.h"
 #include "combat/combatplayerinput.h"
 
@@ -95,6 +96,13 @@ public:
     // The player fights (its combat-mode flag), and ending the player's combat areas without asking.
     virtual bool IsPlayerInCombatMode() { return false; }
     virtual void EndPlayerCombatAreas() {}
+    // A combat area holds the player's input while its introduction or ending runs (nonzero), or gives it back.
+    virtual void SetCombatAreaInput(int32_t /*noInput*/) {}
+    // An area transition became a minigame mission: row `row` of "mggroupdata", then the area and waypoint.
+    virtual void DoMGEncounter(const CQorString& /*area*/, const CQorString& /*waypoint*/, int32_t /*row*/,
+                               uint32_t /*triggerId*/)
+    {
+    }
     // The player's combat input that the combat manager owns, made by the input layer with the manager as
     // its owner; null without an application (the manager then steps no player input).
     virtual std::unique_ptr<ICombatPlayerInput> CreatePlayerInput(CCombat& /*owner*/) { return nullptr; }

@@ -77,6 +77,8 @@ public:
     virtual void ClearTagTable() = 0;
     // The area list index of an area tag, -1 when absent.
     virtual int32_t GetAreaListIndex(const char* areaTag) const = 0;
+    // Asks for a transition to the area (by tag), arriving at the waypoint of that tag.
+    virtual void SetPendingAreaNames(const char* /*area*/, const char* /*waypoint*/) {}
 
     // ---- Conversations, effects and cutscenes
     // Appends a spoken line to the conversation history.

@@ -24,4 +24,6 @@ public:
     // Which feedback floating texts show: 0 none, 1 the player's, 2 also the active henchman's, 3 also
     // those of creatures fighting beside the player.
     virtual int32_t GetFloatingTextOption() const { return 1; }
+    // Records a number once in the list of collected items; its slot, -1 when the list is full.
+    virtual int32_t AddCollectedItem(int32_t /*number*/) { return -1; }
 };

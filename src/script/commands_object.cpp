@@ -12,6 +12,7 @@
 #include "objects/objectstorage.h"
 #include "script/scriptlocation.h"
 #include "script/virtualmachinecommands.h"
+#include "world/artplaceable.h"
 
 namespace
 {
@@ -22,6 +23,7 @@ enum : int32_t
     CMD_GET_OBJECT_BY_TAG = 200,
     CMD_GET_LOCATION = 213,
     CMD_FADE_OBJECT_ALPHA = 979,
+    CMD_LAUNCH_TRAP_PROJECTILE = 1044,
 };
 
 // Command 197: (string tag) -> the first waypoint with the tag (lower-cased); the invalid id when none.
@@ -119,10 +121,33 @@ bool ScriptObjectExists(uint32_t objectId)
     return pStorage != nullptr && pStorage->LookupObject(objectId, &pObject) == OBJECT_LOOKUP_FOUND;
 }
 
+// Command 1044: (object placeable, object target, vector position, int spell row, int effect row, int effect
+// parameter) -> 0. The placeable's trap fires the row's projectile from the position at the target; nothing
+// when the first object is no placeable.
+int32_t ExecuteCommandLaunchTrapProjectile(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                           int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t placeableId = kInvalidObjectId;
+    uint32_t targetId = kInvalidObjectId;
+    Vector position;
+    int32_t row = 0;
+    int32_t effectRow = -1;
+    int32_t effectParameter = -1;
+    if (vm.PopObject(placeableId) == 0 || vm.PopObject(targetId) == 0 || vm.PopVector(position) == 0 ||
+        vm.PopInteger(row) == 0 || vm.PopInteger(effectRow) == 0 || vm.PopInteger(effectParameter) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(placeableId);
+    if (CArtPlaceable* pPlaceable = pObject != nullptr ? pObject->AsPlaceable() : nullptr)
+        pPlaceable->LaunchProjectile(row, position, targetId, effectRow, effectParameter);
+    return vm.PushInteger(0) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
 void InstallObjectCommands(CScriptCommandTable& table)
 {
     table.Install(CMD_GET_WAYPOINT_BY_TAG, "GetWaypointByTag", ExecuteCommandGetWaypointByTag);
     table.Install(CMD_GET_OBJECT_BY_TAG, "GetObjectByTag", ExecuteCommandGetObjectByTag);
     table.Install(CMD_GET_LOCATION, "GetLocation", ExecuteCommandGetLocation);
     table.Install(CMD_FADE_OBJECT_ALPHA, "FadeObjectAlpha", ExecuteCommandFadeObjectAlpha);
+    table.Install(CMD_LAUNCH_TRAP_PROJECTILE, "LaunchTrapProjectile", ExecuteCommandLaunchTrapProjectile);
 }

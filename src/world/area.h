@@ -45,6 +45,7 @@
 #include "world/areaambients.h"
 #include "world/hexgrid.h"
 #include "world/room.h"
+#include "world/triggeridlist.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,8 +59,6 @@ class Scene;
 struct CSoundBankHandle;
 struct CSoundSetHandle;
 
-// Object ids of triggers.
-using CTriggerIdList = CQorArrayList<uint32_t>;
 
 // ---- Triggers of the active area (live, active ones)
 // Whether any trigger holds the point; with `add` their ids are appended to *pOut.

@@ -139,6 +139,13 @@ public:
     // Places the placeable on the ground of the active area and moves its model and meshes there.
     void SetPlacedPosition(const Vector& point);
 
+    // The trap's shot: the projectile of the spell table's row flies from `position` at the target with the
+    // row's "Speed" and "Range", and applies the effect row (and parameter) to a creature it reaches (-1:
+    // none). 0 when the row names no projectile or no projectile is free, else 1. In
+    // world/artplaceable_trap.cpp.
+    int32_t LaunchProjectile(int32_t row, const Vector& position, uint32_t targetId, int32_t effectRow,
+                             int32_t effectParameter);
+
     // Fields the interaction code reads and writes.
     // The walk-to point the player is heading for, in the placeable's own space; null when none (not owned).
     const Vector* m_pCurrentWalkToPoint = nullptr;

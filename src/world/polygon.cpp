@@ -2,8 +2,140 @@
 
 #include "base/geometry.h"
 #include "base/resgff.h"
+#include "scene/renderlist.h"
+#include "scene/scene.h"
 
 #include <cmath>
+
+namespace
+{
+// The scene's render list when the scene is the engine's own (test doubles keep no rooms).
+RenderList* RenderListOf(IScene* pScene)
+{
+    // A scene that is no longer the running one has gone with its rooms.
+    if (pScene == nullptr || pScene != g_pScene)
+        return nullptr;
+    Scene* pEngineScene = dynamic_cast<Scene*>(pScene);
+    return pEngineScene != nullptr ? &pEngineScene->GetRenderList() : nullptr;
+}
+} // namespace
+
+CPolygonVolume::CPolygonVolume(const std::vector<Vector>& outline, const Vector& colour, float value)
+    : m_vColour(colour)
+{
+    m_afDraw[0] = value;
+    m_vMin = Vector{FLT_MAX, FLT_MAX, FLT_MAX};
+    m_vMax = Vector{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const Vector& vertex : outline)
+    {
+        m_vMin = Vector{std::fmin(m_vMin.x, vertex.x), std::fmin(m_vMin.y, vertex.y), std::fmin(m_vMin.z, vertex.z)};
+        m_vMax = Vector{std::fmax(m_vMax.x, vertex.x), std::fmax(m_vMax.y, vertex.y), std::fmax(m_vMax.z, vertex.z)};
+    }
+    if (outline.empty())
+        m_vMin = m_vMax = Vector();
+}
+
+void CPolygonVolume::GetBounds(Vector& outMin, Vector& outMax) const
+{
+    outMin = m_vMin;
+    outMax = m_vMax;
+}
+
+void CPolygonVolume::SetDrawParameters(const Vector& colour, float a, float b, float c, float d)
+{
+    m_vColour = colour;
+    m_afDraw[0] = a;
+    m_afDraw[1] = b;
+    m_afDraw[2] = c;
+    m_afDraw[3] = d;
+}
+
+void CPolygonVolume::SetExtrusion(int32_t on, float height, float value)
+{
+    m_bExtruded = on;
+    m_fExtrusionHeight = height;
+    m_fExtrusionValue = value;
+}
+
+CPolygon::~CPolygon()
+{
+    RemoveVolume();
+}
+
+CPolygon::CPolygon(const CPolygon& other)
+    : m_aVertices(other.m_aVertices), m_fMinX(other.m_fMinX), m_fMaxX(other.m_fMaxX), m_fMinY(other.m_fMinY),
+      m_fMaxY(other.m_fMaxY)
+{
+}
+
+CPolygon& CPolygon::operator=(const CPolygon& other)
+{
+    if (this == &other)
+        return *this;
+    RemoveVolume();
+    m_aVertices = other.m_aVertices;
+    m_fMinX = other.m_fMinX;
+    m_fMaxX = other.m_fMaxX;
+    m_fMinY = other.m_fMinY;
+    m_fMaxY = other.m_fMaxY;
+    return *this;
+}
+
+int CPolygon::Save(CResGFF& gff, const CResStruct& parent) const
+{
+    CResList geometry;
+    if (gff.AddListField(&geometry, &parent, "Geometry") == 0)
+        return 0;
+    for (const Vector& vertex : m_aVertices)
+    {
+        CResStruct element;
+        if (gff.AddListElement(&element, &geometry, 0) == 0)
+            return 0;
+        // The reader's default restores a vertex at the origin.
+        if ((vertex.x != 0.0f || vertex.y != 0.0f || vertex.z != 0.0f) &&
+            gff.WriteFieldVector(&element, vertex, "Vertex") == 0)
+            return 0;
+    }
+    return 1;
+}
+
+void CPolygon::CreateVolume(IScene* pScene, float red, float green, float blue, float value)
+{
+    m_pScene = pScene;
+    if (m_pScene == nullptr || m_pVolume != nullptr)
+        return;
+    m_pVolume = std::make_unique<CPolygonVolume>(m_aVertices, Vector{red, green, blue}, value);
+    if (RenderList* pList = RenderListOf(m_pScene))
+        pList->AddToRooms(m_pVolume.get());
+}
+
+void CPolygon::RemoveVolume()
+{
+    if (m_pScene == nullptr || m_pVolume == nullptr)
+        return;
+    if (RenderList* pList = RenderListOf(m_pScene))
+        pList->RemoveFromRooms(m_pVolume.get());
+    m_pVolume.reset();
+}
+
+void CPolygon::SetVolumeLook(bool highlighted, bool detectable, bool trap, bool transition)
+{
+    if (m_pVolume == nullptr)
+        return;
+    if (!highlighted)
+    {
+        const Vector red{1.0f, 0.0f, 0.0f};
+        if (!detectable)
+            m_pVolume->SetDrawParameters(red, 0.01f, 0.0f, 0.4f, 1.0f);
+        else if (trap)
+            m_pVolume->SetDrawParameters(red, 0.25f, 1.0f, 0.4f, 1.0f);
+        else if (transition)
+            m_pVolume->SetDrawParameters(Vector{0.0f, 0.0f, 1.0f}, 0.25f, 1.0f, 0.4f, 1.0f);
+        else
+            m_pVolume->SetDrawParameters(Vector{1.0f, 0.0f, 1.0f}, 0.25f, 1.0f, 0.4f, 1.0f);
+    }
+    m_pVolume->SetExtrusion(0, 0.0f, 0.0f);
+}
 
 int CPolygon::Load(const CResGFF& gff, const CResStruct& parent)
 {

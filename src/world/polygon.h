@@ -2,27 +2,67 @@
 // first) with its bounding box in x and y.
 //
 // Triggers occupy one and the area blueprint reads its sound-environment zones as polygons. The inside
-// and crossing tests work in x and y (z is carried, never tested); the scene volume joins it with the
-// triggers' display.
+// and crossing tests work in x and y (z is carried, never tested). A polygon can show itself in the scene as
+// a tinted volume (CPolygonVolume), which it owns: copies take the outline only.
+//
+// Saved as the list "Geometry" of its owner's struct: one element (struct type 0) per vertex holding the
+// vector "Vertex", left out for a vertex at (0, 0, 0), which is also what an element without it reads as.
 #pragma once
 
 #include "base/vectormath.h"
+#include "scene/scenegob.h"
 
 #include <cfloat>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CResGFF;
+class IScene;
 struct CResStruct;
+
+// The tinted volume of a polygon in the scene: its outline, its colour and draw values, and the side
+// extrusion a highlight may give it. The render list files it into the rooms under its box.
+class CPolygonVolume : public ISceneTriggerMesh
+{
+public:
+    CPolygonVolume(const std::vector<Vector>& outline, const Vector& colour, float value);
+
+    void GetBounds(Vector& outMin, Vector& outMax) const override;
+    bool IntersectSegment(const Vector&, const Vector&, SceneQuery*, float, Vector*) override { return false; }
+    bool IsExtruded() const override { return m_bExtruded != 0; }
+    Vector GetHighlightColour() const override { return m_vColour; }
+
+    // The colour and the four draw values (alpha, outline flag, fill alpha, fill flag).
+    void SetDrawParameters(const Vector& colour, float a, float b, float c, float d);
+    void SetExtrusion(int32_t on, float height, float value);
+
+    Vector m_vColour;
+    float m_afDraw[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t m_bExtruded = 0;
+    float m_fExtrusionHeight = 0.0f;
+    float m_fExtrusionValue = 0.0f;
+
+private:
+    Vector m_vMin;
+    Vector m_vMax;
+};
 
 class CPolygon
 {
 public:
+    CPolygon() = default;
+    ~CPolygon();
+    CPolygon(const CPolygon& other);
+    CPolygon& operator=(const CPolygon& other);
+
     // Reads the list "Geometry" of the struct: one vertex per element from its "Vertex" (vector, default
     // (0, 0, 0)), each widening the bounding box. The box is not reset first, so loading twice keeps the
     // first box as a lower bound. 0 when the list is absent or an element cannot be had (the vertices
     // read so far stay, the rest are (0, 0, 0)); else 1.
     int Load(const CResGFF& gff, const CResStruct& parent);
+    // Writes the list "Geometry" into the struct; 0 when the list or an element cannot be added.
+    int Save(CResGFF& gff, const CResStruct& parent) const;
 
     // Takes an outline made in code (hosts and tests): the vertices replace the old ones and the box is
     // made anew.
@@ -46,10 +86,22 @@ public:
     float GetMinY() const { return m_fMinY; }
     float GetMaxY() const { return m_fMaxY; }
 
+    // Remembers the scene (also when no volume is made) and, with a scene and no volume yet, makes the
+    // volume from the outline with that colour and value and files it into the scene's rooms.
+    void CreateVolume(IScene* pScene, float red, float green, float blue, float value);
+    // Takes the volume out of the scene and deletes it (with both a scene and a volume).
+    void RemoveVolume();
+    // The volume's look by kind: its draw parameters unless highlighted, and always its side extrusion
+    // reset. Nothing without a volume.
+    void SetVolumeLook(bool highlighted, bool detectable, bool trap, bool transition);
+    CPolygonVolume* GetVolume() const { return m_pVolume.get(); }
+
 private:
+    std::unique_ptr<CPolygonVolume> m_pVolume;
     std::vector<Vector> m_aVertices;
     float m_fMinX = FLT_MAX;
     float m_fMaxX = -FLT_MAX;
     float m_fMinY = FLT_MAX;
     float m_fMaxY = -FLT_MAX;
+    IScene* m_pScene = nullptr;
 };

@@ -4,6 +4,7 @@
 // manager reading "OVERRIDE:" and a sound manager.
 #pragma once
 
+#include "render/screentext.h"
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -58,6 +59,8 @@ protected:
     {
         m_app->SetPendingRequest(nullptr);
         m_app->ShutdownGame();
+        // Debug lines the game put up (combat areas note their participants) are never drawn here.
+        ClearScreenText();
         // The services that live for the whole run go with the application object.
         delete m_app;
         delete g_pSound;

@@ -1,7 +1,11 @@
 // In the running sample game: the warden made a plot giver lets its models follow the distance rule, and
 // keeps being one after a save and a load; the warden turned into the marsh wolf's appearance stands where it
-// stood with new models in the scene, the frames go on, and it turns back.
+// stood with new models in the scene, the frames go on, and it turns back; the sample transform effect
+// changes the player and, held to change back, returns it to the form it left.
 #include "app/saveslots.h"
+#include "combat/gameeffect.h"
+#include "creatures/playercreature.h"
+#include "support/gameclock.h"
 #include "creatures/creature.h"
 #include "creatures/creatureappearance.h"
 #include "models/gob.h"
@@ -79,11 +83,16 @@ TEST_F(CreatureTransformEndToEnd, TheWardenTurnsIntoTheMarshWolfWhereItStandsAnd
     ASSERT_TRUE(oldBody);
     ASSERT_NE(oldBody->GetScene(), nullptr);
 
+    const int32_t listeners = oldBody->m_aAnimationListeners.count;
+
     warden->Transform(kMarshWolfRow, -1);
     for (int frame = 0; frame < 5; ++frame)
         m_loop->RunFrame();
     Gob* body = Model(warden, CANIMBASE_CREATURE_BODY);
     ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->m_aAnimationListeners.count, listeners) << "the new body hears what the old one heard";
+    ASSERT_EQ(warden->m_aSavedForms.size(), 1u);
+    EXPECT_EQ(warden->m_aSavedForms[0].m_nAppearance, kWardenRow) << "the form left is kept for the way back";
     EXPECT_FALSE(oldBody) << "the old body is gone";
     EXPECT_NE(body->GetScene(), nullptr) << "the new body is in the area's scene";
     EXPECT_EQ(warden->GetAppearanceType(), kMarshWolfRow);
@@ -98,9 +107,50 @@ TEST_F(CreatureTransformEndToEnd, TheWardenTurnsIntoTheMarshWolfWhereItStandsAnd
     warden->Transform(warden->m_nTransformWord, -1);
     m_loop->RunFrame();
     EXPECT_EQ(warden->GetAppearanceType(), kWardenRow);
+    EXPECT_TRUE(warden->m_aSavedForms.empty());
     EXPECT_EQ(warden->GetAppearance().m_nSkeleton, CCreatureAppearance::kSkeletonHuman);
     EXPECT_EQ(warden->GetAppearance().m_nHeadTrack, 1);
     EXPECT_STREQ(warden->m_strMisc.CStr(), "hturn_g");
+}
+
+// The sample transform effect turns the player into the beast row once its delay has passed on the game
+// clock; held to change back (status 42), the same effect takes the player back to the form it left.
+TEST_F(CreatureTransformEndToEnd, TheTransformEffectChangesThePlayerAndChangesItBackToTheFormItLeft)
+{
+    constexpr int32_t kTransformEffectRow = 41;
+    constexpr int32_t kBeastRow = 1;
+    StartNewGame();
+    CPlayerCreature* player = Campaign()->GetPlayerCreature();
+    ASSERT_NE(player, nullptr);
+    m_loop->RunFrame();
+    const int32_t own = player->GetAppearanceType();
+    ASSERT_NE(own, kBeastRow);
+    // Out of combat the player would return to its own looks at once: it stays polymorphed here.
+    player->m_bPolymorphed = 1;
+
+    auto transformAndWait = [&] {
+        CGameEffect* effect = Campaign()->CreateGameEffect(kTransformEffectRow, kBeastRow);
+        ASSERT_NE(effect, nullptr);
+        player->ApplyEffect(effect, 0, 0);
+        // The row's delay is 2 s of game time.
+        for (int step = 0; step < 6; ++step)
+        {
+            vesktest::AdvanceGameClock(500);
+            m_loop->RunFrame();
+        }
+    };
+    transformAndWait();
+    ASSERT_EQ(player->GetAppearanceType(), kBeastRow);
+    ASSERT_EQ(player->m_aSavedForms.size(), 1u);
+    EXPECT_EQ(player->m_aSavedForms[0].m_nAppearance, own);
+    EXPECT_EQ(player->m_aSavedForms[0].m_bHasFormRecord, 1);
+
+    // The change back: the transform's own effect has run out, and the creature is held to change back.
+    player->RemoveEffectsOfType(16);
+    player->SetStatus(42, 1, 1, 2.0f);
+    transformAndWait();
+    EXPECT_EQ(player->GetAppearanceType(), own) << "back to the form it left";
+    EXPECT_TRUE(player->m_aSavedForms.empty());
 }
 
 } // namespace

@@ -1,8 +1,13 @@
-// Footsteps in the running program on the sample data: the sample body's walk carries "Footstep" events, and
-// the player walking with W over the shore plays the shore's footstep cue through its own sound source; a
-// step the head model reports is not heard.
+// Footsteps and swings in the running program on the sample data: the sample body's walk carries "Footstep"
+// events, and the player walking with W over the shore plays the shore's footstep cue through its own sound
+// source; a step the head model reports is not heard, and a rolling walker leaves tracks without a sound.
+// The attack animations carry "snd_swing" events whose cues the appearance and the fixed table name.
 #include "app/appbase.h"
 #include "app/campaign.h"
+#include "base/2da.h"
+#include "base/qortable.h"
+#include "combat/crusteffect.h"
+#include "combat/rules.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "models/gob.h"
@@ -81,6 +86,81 @@ TEST_F(FootstepEndToEnd, WalkingOnTheShorePlaysTheShoresFootstepAndTheHeadsSteps
     player->OnFootstep(pBase->GetModel(CANIMBASE_CREATURE_BODY), 1);
     EXPECT_TRUE(Plays(pSource->m_nOneShotVoice)) << "the body's step";
     EXPECT_TRUE(FromCue(pSource->m_nOneShotVoice, "fs_earth"));
+}
+
+// The footstep table with its first row made a rolling one.
+class RollingFootsteps : public CQorTable
+{
+public:
+    explicit RollingFootsteps(const C2DA& base) : m_base(base), m_rolling(base.GetColumnIndex("Rolling")) {}
+    int32_t GetColumnCount() const override { return m_base.GetColumnCount(); }
+    int32_t GetRowCount() const override { return m_base.GetRowCount(); }
+    bool GetCell(int32_t row, int32_t column, CQorString& out) const override
+    {
+        if (row == 0 && column == m_rolling)
+        {
+            out = CQorString("1");
+            return true;
+        }
+        return m_base.GetCell(row, column, out);
+    }
+    bool GetColumnLabel(int32_t column, CQorString& out) const override { return m_base.GetColumnLabel(column, out); }
+    bool GetRowLabel(int32_t row, CQorString& out) const override { return m_base.GetRowLabel(row, out); }
+
+private:
+    const C2DA& m_base;
+    int32_t m_rolling;
+};
+
+TEST_F(FootstepEndToEnd, ARollingWalkerLeavesTracksButIsNotHeard)
+{
+    BeginNewGame();
+    PlayUntilControlled();
+    Frames(*m_loop, 2);
+    ASSERT_NE(g_pRules, nullptr);
+    C2DA* pSteps = g_pRules->GetTable(1);
+    ASSERT_NE(pSteps, nullptr);
+    C2DA original;
+    ASSERT_TRUE(original.CopyFrom(*pSteps));
+    ASSERT_TRUE(pSteps->CopyFrom(RollingFootsteps(original)));
+
+    CPlayerCreature* player = Player();
+    CGameObject_SoundSource* pSource = player->GetSoundSource();
+    pSource->m_nOneShotVoice = -1;
+    const int32_t before = CCrustEffect::GetExistingCount();
+    int32_t most = before;
+    PushKey(SDL_SCANCODE_W, true);
+    for (int i = 0; i < 30; ++i)
+    {
+        Frames(*m_loop, 1);
+        most = std::max(most, CCrustEffect::GetExistingCount());
+    }
+    PushKey(SDL_SCANCODE_W, false);
+    Frames(*m_loop, 1);
+    EXPECT_EQ(pSource->m_nOneShotVoice, -1) << "no step is heard";
+    EXPECT_GT(most, before) << "the shore's footprints were left";
+    pSteps->CopyFrom(original);
+}
+
+TEST_F(FootstepEndToEnd, TheAttackAnimationsSwingWithTheirCues)
+{
+    BeginNewGame();
+    PlayUntilControlled();
+    Frames(*m_loop, 2);
+    CPlayerCreature* player = Player();
+    Gob* pBody = player->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(pBody, nullptr);
+    CGameObject_SoundSource* pSource = player->GetSoundSource();
+    // "wing1" swings with parameter 24: the appearance's "cb_sw_hero" and the digit 2; "beak1" with 0.
+    for (const auto& [animation, cue] : {std::pair{"wing1", "cb_sw_hero2"}, std::pair{"beak1", "cb_sw_unarmed1"}})
+    {
+        SCOPED_TRACE(animation);
+        pSource->m_nOneShotVoice = -1;
+        ASSERT_NE(pBody->PlayAnimation(animation, 1.0f, 0, 0.0f, -1.0f, nullptr), 0);
+        pBody->UpdateInOwnScene(0.27f);
+        EXPECT_TRUE(Plays(pSource->m_nOneShotVoice));
+        EXPECT_TRUE(FromCue(pSource->m_nOneShotVoice, cue));
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "objects/animbase.h"
 #include "objects/gameobject_inventory.h"
 #include "objects/gameobjectservices.h"
+#include "objects/gem.h"
+#include "gui/floaty.h"
 #include "objects/groundpile.h"
 #include "objects/worldtimer.h"
 #include "script/scriptevent.h"
@@ -35,6 +37,7 @@ constexpr int32_t kFerrymansKey = 4;
 constexpr int32_t kChiOrb = 6;      // power-up: stays until collected, players only
 constexpr int32_t kBattleOrb = 7;   // power-up: open to creatures, combat only, not for the transformed
 constexpr int32_t kFleetingOrb = 8; // power-up: lasts 30 s
+constexpr int32_t kJadeGem = 9;
 constexpr int kStatusTransformed = 72;
 
 class GroundPileEndToEnd : public vesktest::SampleAppTest
@@ -229,6 +232,39 @@ TEST_F(GroundPileEndToEnd, APileUnderThePlayerIsTakenAtOnceAndDeletedOneUpdateAf
     m_loop->RunFrame();
     EXPECT_FALSE(Listed(pile));
     EXPECT_EQ(Area()->m_aGroundPiles.GetCount(), m_nMarshPiles);
+}
+
+// What the player walks over goes where its category says: the staff into the inventory with its floating
+// text, the key into the inventory, the gem among the carried gems and onto the rewards list, the spirit
+// and the coin nowhere.
+TEST_F(GroundPileEndToEnd, ThePlayerTakesEachItemItsCategorysWay)
+{
+    CPlayerCreature* player = Player();
+    player->GetInventory()->ClearStacks();
+    const size_t gems = player->m_aCarriedGems.size();
+    auto weaponTexts = [&] {
+        int count = 0;
+        for (const CFloatyLabelRecord& label : GetTransientFloaties())
+            count += label.objectId == player->GetObjectId() && label.strRef == 41777 ? 1 : 0;
+        return count;
+    };
+    const int texts = weaponTexts();
+    std::vector<CGroundPile*> piles;
+    for (int32_t item : {kAshStaff, kFerrymansKey, kJadeGem, kMinorSpirit, kVeskCoin})
+        piles.push_back(SpawnAt(item, Player()->GetPosition()));
+    m_loop->RunFrame();
+    for (CGroundPile* pile : piles)
+        EXPECT_EQ(pile->m_bActive, 0) << "every pile was taken";
+
+    int32_t index = 0;
+    EXPECT_TRUE(player->GetInventory()->FindItem(uint16_t(kAshStaff), &index));
+    EXPECT_TRUE(player->GetInventory()->FindItem(uint16_t(kFerrymansKey), &index));
+    EXPECT_EQ(player->GetInventory()->GetCount(), 2) << "neither the gem, the spirit nor the coin";
+    EXPECT_EQ(weaponTexts(), texts + 1) << "the staff is announced";
+    ASSERT_EQ(player->m_aCarriedGems.size(), gems + 1);
+    EXPECT_EQ(player->m_aCarriedGems.back()->m_nItemId, kJadeGem);
+    ASSERT_GT(player->m_aFeedbackItems.GetCount(), 0);
+    EXPECT_EQ(player->m_aFeedbackItems[player->m_aFeedbackItems.GetCount() - 1], kJadeGem);
 }
 
 TEST_F(GroundPileEndToEnd, APileExpiresAtItsTimeAndACombatOnlyPileGoesWhenThePlayerLeavesCombat)

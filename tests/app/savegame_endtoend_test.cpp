@@ -161,7 +161,7 @@ TEST_F(SaveGameEndToEnd, NewCampaignPlacesThePlayerAndOneObjectOfEachType)
     ASSERT_NE(campaign->GetActiveArea(), nullptr) << "the new campaign entered its area";
     EXPECT_STREQ(campaign->GetActiveArea()->GetTag().CStr(), "duskmarsh");
     EXPECT_NE(g_pScene, nullptr);
-    EXPECT_EQ(campaign->GetAreaListCount(), 1);
+    EXPECT_EQ(campaign->GetAreaListCount(), 2) << "the marsh and the fen its transition leads to";
     EXPECT_EQ(campaign->GetAreaVisits("duskmarsh"), 1u);
 
     CPlayerCreature* player = Player();

@@ -1,6 +1,12 @@
 #include "combat/combatanimqueue.h"
 
+#include "combat/combatcd.h"
 #include "combat/combatservices.h"
+#include "combat/crusteffect.h"
+#include "combat/gameeffect.h"
+#include "combat/rules.h"
+#include "creatures/creatureappearance.h"
+#include "creatures/playercreature.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "combat/styleanimstorage.h"
@@ -41,6 +47,11 @@ const CStyleAnim* Records(int32_t style, int32_t animation)
         add(74, "block");
         add(65, "dying");
         add(1, "react");
+        // Keeps its own pace whatever the creature's time factor; a flagged move.
+        add(30, "slow");
+        out[30].m_nTimeScaleFlag = 1;
+        add(31, "flagged");
+        out[31].m_bEffectFlag = 1;
         return out;
     }();
     if (style != 0)
@@ -59,9 +70,13 @@ struct RecordingServices : ICombatServices
         blocks.push_back(animation);
         return 1;
     }
+    int32_t GetScriptedMoveLastAnimation(int32_t) override { return scriptedLast; }
+    void RemoveScriptedMove(int32_t index) override { removedMoves.push_back(index); }
     int32_t comboResets = 0;
     uint32_t buttons = 0;
     std::vector<int32_t> blocks;
+    int32_t scriptedLast = -1;
+    std::vector<int32_t> removedMoves;
 };
 
 class CombatAnimQueueTest : public CreatureFixture
@@ -89,6 +104,10 @@ protected:
         move(0, 0, -1);
         move(10, 5, 3);
         move(13, 0, -1);
+        // Move 4 costs the player 3 focus.
+        move(11, 0, -1);
+        words[1 + 4 * 12 + 8] = 3;
+        words[0] = 5;
         CStyleTableEntry entry;
         entry.m_pStorage = std::make_unique<CStyleStorage>();
         ASSERT_EQ(entry.m_pStorage->SetMoves(words.data(), words.size() * 4), 1);
@@ -107,7 +126,8 @@ protected:
     CCreature* Fighter(CCreature* pCreature)
     {
         std::map<std::string, float> lengths;
-        for (const char* name : {"atk1", "atk2", "atk3", "cheap", "combo1", "combo2", "dodge", "block", "dying", "react"})
+        for (const char* name : {"atk1", "atk2", "atk3", "cheap", "combo1", "combo2", "dodge", "block", "dying", "react",
+                                 "slow", "flagged"})
         {
             lengths[name] = 1.0f;
             lengths[std::string(name) + "tran"] = 0.5f;
@@ -356,5 +376,245 @@ TEST_F(CombatAnimQueueTest, TheWatchdogEndsAnEntryWhoseAnimationStoppedWithoutIt
     queue.Update();
     EXPECT_FALSE(queue.IsBusy());
     EXPECT_TRUE(Plays(pCreature, "ready"));
+}
+} // namespace
+
+namespace
+{
+// An application with a creature in focus mode.
+class FocusApplication : public IApplication
+{
+public:
+    explicit FocusApplication(uint32_t focusId)
+        : m_pPrevious(GameObjectServices::Hub().m_pApplication), m_nFocus(focusId)
+    {
+        GameObjectServices::Hub().m_pApplication = this;
+    }
+    ~FocusApplication() override { GameObjectServices::Hub().m_pApplication = m_pPrevious; }
+    int32_t GetBuildNumber() const override { return 0; }
+    int32_t GetInputState() const override { return 0; }
+    void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+    uint32_t GetFocusCreatureId() const override { return m_nFocus; }
+
+private:
+    IApplication* m_pPrevious;
+    uint32_t m_nFocus;
+};
+
+float PlayedSpeed(CCreature* pCreature)
+{
+    const CAnimChannel* pChannel = pCreature->GetAnimBase()->GetChannels(CANIMBASE_CREATURE_BODY)->Get(0);
+    return pChannel != nullptr ? pChannel->m_fSpeed : -1.0f;
+}
+
+// Animations marked to keep their pace undo the creature's time factor; a frozen dying creature's death
+// plays at the pace of the creature in focus.
+TEST_F(CombatAnimQueueTest, TheSpeedUndoesTheCreaturesTimeFactorForMarkedAnimationsAndFrozenDeaths)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t animation;
+        int32_t kind;
+        float timeFactor;
+        bool dying;
+        bool focus;
+        float speed;
+    };
+    const Case cases[] = {
+        {"marked, slowed", 30, 0, 0.5f, false, false, 2.0f},
+        {"plain, slowed", 10, 0, 0.5f, false, false, 1.0f},
+        {"marked, stopped", 30, 0, 0.0f, false, false, 1.0f},
+        {"frozen death", 65, 4, 0.000001f, true, false, 1000000.0f},
+        {"frozen death, focus at a quarter", 65, 4, 0.000001f, true, true, 250000.0f},
+        {"frozen far knock-back while dying", 10, 6, 0.000001f, true, false, 1000000.0f},
+        {"frozen, living", 65, 4, 0.000001f, false, false, 1.0f},
+        {"slowed death", 65, 4, 0.5f, true, false, 1.0f},
+    };
+    CCreature* pFocus = Object<CCreature>(kObjectTypeCreature, 1, true);
+    pFocus->m_fFocusTimeFactor = 0.25f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FocusApplication app(c.focus ? pFocus->GetObjectId() : 0xFFFFFFFFu);
+        CCreature* pCreature = Fighter(Object<CCreature>(kObjectTypeCreature, 0, true));
+        pCreature->SetAnimationSpeed(c.timeFactor);
+        pCreature->SetStatus(CCreature::kStatusDying, c.dying ? 1 : 0, -1, 2.0f);
+        pCreature->m_pKnockback.reset();
+        ASSERT_EQ(Queue(*pCreature->m_pAnimQueue, c.animation, c.kind), 1);
+        EXPECT_NEAR(PlayedSpeed(pCreature) / c.speed, 1.0f, 1e-4f);
+        pCreature->m_pAnimQueue.reset();
+        pCreature->SetStatus(CCreature::kStatusDying, 0, -1, 2.0f);
+    }
+}
+
+// The move's costs go out as effects: focus only for the player, not while it is polymorphed nor with status
+// 76.
+TEST_F(CombatAnimQueueTest, TheFocusCostIsThePlayersOwnUnlessPolymorphedOrExempt)
+{
+    std::vector<std::pair<int32_t, int32_t>> charged; // (row, integer 0)
+    CCombatCD::SetEffectSink([&](uint32_t, int32_t row, CGameEffect* pEffect) {
+        charged.emplace_back(row, pEffect->GetInteger(0));
+        delete pEffect;
+    });
+    struct Case
+    {
+        const char* what;
+        bool player;
+        int32_t polymorphed;
+        bool exempt;
+        bool pays;
+    };
+    const Case cases[] = {
+        {"player", true, 0, false, true},
+        {"polymorphed player", true, 1, false, false},
+        {"player with status 76", true, 0, true, false},
+        {"other creature", false, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CCreature* pCreature = Fighter(c.player ? Player() : Object<CCreature>(kObjectTypeCreature, 0, true));
+        if (CPlayerCreature* pPlayer = pCreature->AsPlayerCreature())
+            pPlayer->m_bPolymorphed = c.polymorphed;
+        pCreature->SetStatus(76, c.exempt ? 1 : 0, -1, 2.0f);
+        charged.clear();
+        ASSERT_EQ(Queue(*pCreature->m_pAnimQueue, 11, 0, 0x100, 4), 1);
+        using Charges = std::vector<std::pair<int32_t, int32_t>>;
+        const Charges expected = c.pays ? Charges{{11, -3}} : Charges{};
+        EXPECT_EQ(charged, expected);
+        pCreature->m_pAnimQueue.reset();
+    }
+    CCombatCD::SetEffectSink(nullptr);
+}
+
+// The move crust (row 142) shows while a flagged move plays, and any move shows it with status 61.
+TEST_F(CombatAnimQueueTest, TheMoveCrustFollowsTheMovesFlag)
+{
+    CCreature* pCreature = Fighter(Object<CCreature>(kObjectTypeCreature, 0, true));
+    CCombatAnimQueue& queue = *pCreature->m_pAnimQueue;
+    const auto crusted = [&] { return CCrustEffect::Find(pCreature->GetObjectId(), 142, true) != nullptr; };
+    ASSERT_EQ(Queue(queue, 31, 0), 1);
+    EXPECT_TRUE(crusted());
+    queue.Flush(1, 1);
+    ASSERT_EQ(Queue(queue, 10, 0), 1);
+    EXPECT_FALSE(crusted());
+    queue.Flush(1, 1);
+    CCrustEffect::ClearAll();
+    pCreature->SetStatus(61, 1, -1, 2.0f);
+    ASSERT_EQ(Queue(queue, 12, 0), 1);
+    EXPECT_TRUE(crusted());
+}
+
+struct TransitionServices : RecordingServices
+{
+    bool IsTargetModeTransitionRunning(CCreature&) override { return transition; }
+    bool transition = false;
+};
+
+// While the player's camera takes it out of the fight, an idle queue leaves the player's pose alone; a
+// creature whose appearance plays no damage animations takes no hit reactions.
+TEST_F(CombatAnimQueueTest, NoReadyStanceDuringTheCombatEndTransitionAndNoReactionsWithoutDamageAnimations)
+{
+    TransitionServices services;
+    SetCombatServices(&services);
+    CCreature* pPlayer = Fighter(Player());
+    CCombatAnimQueue& queue = *pPlayer->m_pAnimQueue;
+    services.transition = true;
+    queue.PlayReady(-1.0f);
+    EXPECT_FALSE(Plays(pPlayer, "ready"));
+    services.transition = false;
+    queue.PlayReady(-1.0f);
+    EXPECT_TRUE(Plays(pPlayer, "ready"));
+    SetCombatServices(&m_Services);
+
+    CCreature* pCreature = Fighter(Object<CCreature>(kObjectTypeCreature, 0, true));
+    for (const int32_t plays : {1, 0})
+    {
+        SCOPED_TRACE(plays);
+        pCreature->m_pAnimQueue->Flush(1, 1);
+        pCreature->GetAppearance().m_bPlayDamageAnimations = plays;
+        pCreature->m_pAnimQueue->QueueHitReaction(1, CCombatAnimQueue::kKindHitReaction, 0, 0);
+        EXPECT_EQ(pCreature->m_pAnimQueue->GetCurrentKind(),
+                  plays != 0 ? CCombatAnimQueue::kKindHitReaction : CCombatAnimQueue::kKindIdle);
+    }
+}
+} // namespace
+
+namespace
+{
+// Out of a fight the player may not start a move while its animation's row of the animation table has a
+// movement factor of 0; an id the table lacks holds nothing.
+TEST_F(CombatAnimQueueTest, OutOfAFightThePlayerWaitsForAnAnimationWithoutMovement)
+{
+    CAnimationEntry still;
+    still.m_fMoveFactor = 0.0f;
+    CAnimationEntry moving;
+    g_pRules->GetAnimationContainer().SetEntry(5, still);
+    g_pRules->GetAnimationContainer().SetEntry(6, moving);
+    CCreature* pPlayer = Fighter(Player());
+    pPlayer->m_bInCombat = 0;
+    const struct
+    {
+        int32_t animation;
+        bool may;
+    } cases[] = {{5, false}, {6, true}, {-1, true}, {4000, true}};
+    for (const auto& c : cases)
+    {
+        pPlayer->GetAnimController().SetCurrent(c.animation);
+        EXPECT_EQ(pPlayer->m_pAnimQueue->CanStartMove(), c.may) << c.animation;
+    }
+    g_pRules->GetAnimationContainer().Clear();
+}
+} // namespace
+
+namespace
+{
+// A scripted move lets its actor go when the last animation of its chain ends, not an earlier one; an entry
+// queued from elsewhere takes the actor off its scripted move at once.
+TEST_F(CombatAnimQueueTest, AScriptedMoveEndsWithTheLastAnimationOfItsChain)
+{
+    CCreature* pCreature = Fighter(Object<CCreature>(kObjectTypeCreature, 0, true));
+    CCombatAnimQueue& queue = *pCreature->m_pAnimQueue;
+    pCreature->m_nScriptedMoveIndex = 2;
+    m_Services.scriptedLast = 11;
+    for (const int32_t animation : {10, 11})
+    {
+        SCOPED_TRACE(animation);
+        CAnimQueueEntry entry;
+        entry.m_nAnimation = animation;
+        entry.m_bKeep = 1;
+        ASSERT_EQ(queue.QueueEntry(&entry, 1), 1);
+        const CQorString name = CAnimQueueRing::FindAnimRecord(0, animation)->m_sAnimName;
+        queue.OnAnimationEvent((CQorString("done") + name).CStr(), 0);
+        queue.OnAnimationEvent((CQorString("done") + name + "tran").CStr(), 1);
+        EXPECT_FALSE(queue.IsBusy());
+    }
+    EXPECT_EQ(m_Services.removedMoves, std::vector<int32_t>{2});
+    EXPECT_EQ(pCreature->m_nScriptedMoveIndex, -1);
+
+    pCreature->m_nScriptedMoveIndex = 3;
+    ASSERT_EQ(Queue(queue, 12, 0), 1);
+    EXPECT_EQ(m_Services.removedMoves, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(pCreature->m_nScriptedMoveIndex, -1);
+}
+} // namespace
+
+namespace
+{
+// Unloading a style out of a fight also drops what waits behind the playing animations; in a fight it stays.
+TEST_F(CombatAnimQueueTest, UnloadingAStyleOutOfAFightDropsQueuedAnimations)
+{
+    CCreature* pCreature = Fighter(Object<CCreature>(kObjectTypeCreature, 0, true));
+    for (const int32_t inCombat : {1, 0})
+    {
+        SCOPED_TRACE(inCombat);
+        pCreature->m_bInCombat = inCombat;
+        Body(pCreature).Play("atk1", 1.0f, 0, 0.0f, -1.0f);
+        Body(pCreature).Play("atk2", 1.0f, kAnimPlayQueued, 0.0f, -1.0f);
+        ASSERT_EQ(Body(pCreature).GetCount(), 2);
+        pCreature->m_pAnimQueue->UnloadStyleResources(0);
+        EXPECT_EQ(Body(pCreature).GetCount(), inCombat != 0 ? 2 : 1);
+    }
 }
 } // namespace

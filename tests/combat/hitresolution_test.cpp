@@ -3,6 +3,7 @@
 #include "combat/combatcd.h"
 
 #include "base/twoda_fixture.h"
+#include "combat/cutscenemovequeue.h"
 #include "combat/gameeffect.h"
 #include "combat/knockback.h"
 #include "combat/styleanimstorage.h"
@@ -63,6 +64,12 @@ protected:
         retaliation.Row({"0", "0", "0", "0", "0", "0", "0", "0"});
         retaliation.Row({"0", "0", "7", "0", "2", "0", "0", "0"});
         tables[51] = vesktest::Build2DAText(retaliation);
+        // Chi moves: row 1 costs 10 chi and gives effect 40 with parameter 7.
+        vesktest::TwoDATable chiMoves;
+        chiMoves.columns = {"Label", "ChiCost", "Effect", "Parameter", "ScreenShake"};
+        chiMoves.Row({"none", "0", "0", "0", "0"});
+        chiMoves.Row({"sweep", "10", "40", "7", "0"});
+        tables[57] = vesktest::Build2DAText(chiMoves);
         return tables;
     }
 
@@ -582,6 +589,140 @@ TEST_F(HitWorld, AContactFromStraightAheadCountsAsFrontal)
         EXPECT_EQ(frontal[0].first, 22);
         EXPECT_EQ(frontal[0].second, c.expected) << c.facing.x << "," << c.facing.y;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+struct AppliedEffect
+{
+    uint32_t target;
+    int32_t row;
+    int32_t integer0;
+    uint32_t creator;
+    int32_t scripted;
+};
+
+// A flagged move of the player landing on a creature marked with a chi move spends the row's chi; with the
+// chi there the row's effect takes the hit's place. The mark goes either way.
+TEST_F(HitWorld, AChiMoveSpendsItsCostAndWithTheChiThereTakesTheHit)
+{
+    std::vector<AppliedEffect> applied;
+    CCombatCD::SetEffectSink([&](uint32_t target, int32_t row, CGameEffect* pEffect) {
+        applied.push_back({target, row, pEffect->GetInteger(0), pEffect->m_nCreator, pEffect->m_bScripted});
+        delete pEffect;
+    });
+    CCreature* pVictim = Fighter(0, 1, {0.0f, 2.0f, 0.0f});
+    const uint32_t player = Player()->GetObjectId();
+    const uint32_t victim = pVictim->GetObjectId();
+    struct Case
+    {
+        const char* what;
+        int16_t mark;
+        int32_t flag;
+        float chi;
+        std::vector<int32_t> rows;
+        bool struck;
+        bool markLeft;
+    };
+    const Case cases[] = {
+        {"chi enough", 1, 1, 20.0f, {40, 10}, true, false},
+        {"chi short", 1, 1, 5.0f, {10, 22}, false, false},
+        {"move not flagged", 1, 0, 20.0f, {22}, false, true},
+        {"row outside the table", 9, 1, 20.0f, {22}, false, false},
+        {"no mark", 0, 1, 20.0f, {22}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        applied.clear();
+        pVictim->GetTimedStatusList().RemoveAll(0);
+        pVictim->SetStatus(90, 0, -1, 2.0f);
+        if (c.mark != 0)
+            pVictim->GetTimedStatusList().AddTimed(c.mark, 5.0f, -1, -1, 0);
+        m_Attack.m_bEffectFlag = c.flag;
+        Player()->SetChiBase(100);
+        Player()->SetChi(c.chi, 1);
+        m_CD.ResolveHit(player, victim, kAttackAnim, kStyle, 2, 1, Vector(), 1, 7, 9, 0);
+        std::vector<int32_t> rows;
+        for (const AppliedEffect& a : applied)
+            rows.push_back(a.row);
+        EXPECT_EQ(rows, c.rows);
+        for (const AppliedEffect& a : applied)
+        {
+            if (a.row == 40)
+            {
+                EXPECT_TRUE(a.target == victim && a.creator == victim);
+            }
+            if (a.row == 10)
+            {
+                EXPECT_TRUE(a.target == player && a.integer0 == -10) << "the cost is paid even when short";
+            }
+        }
+        EXPECT_EQ(pVictim->HasStatus(90), c.struck);
+        EXPECT_EQ(pVictim->GetTimedStatusList().GetCount() > 0, c.markLeft);
+    }
+    m_Attack.m_bEffectFlag = 0;
+    CCombatCD::SetEffectSink(nullptr);
+}
+
+// A scripted move may name the effect its hit gives (0: none) in place of the move's own; such an effect runs
+// on the game clock and the move's status effect stays out.
+TEST_F(HitWorld, AScriptedMovesOwnEffectReplacesTheMovesEffectAndItsStatus)
+{
+    std::vector<AppliedEffect> applied;
+    CCombatCD::SetEffectSink([&](uint32_t target, int32_t row, CGameEffect* pEffect) {
+        applied.push_back({target, row, pEffect->GetInteger(0), pEffect->m_nCreator, pEffect->m_bScripted});
+        delete pEffect;
+    });
+    CCutsceneMoveQueue moves;
+    CCombatCD::SetCutsceneMoves(&moves);
+    CCreature* pVictim = Fighter(0, 1, {0.0f, 2.0f, 0.0f});
+    const uint32_t player = Player()->GetObjectId();
+    m_Attack.m_nEffectRow = 30;
+    m_Attack.m_nColumn41 = 12;
+    m_Attack.m_nBaseHealthDamage = 0;
+    CCutsceneMove move;
+    move.m_nActorId = player;
+    move.m_nTargetId = pVictim->GetObjectId();
+    moves.Add(move);
+    struct Case
+    {
+        const char* what;
+        int32_t slot;
+        uint32_t actor;
+        int32_t effect;
+        std::vector<std::pair<int32_t, int32_t>> rows; // (row, scripted)
+    };
+    const Case cases[] = {
+        {"no scripted move", -1, player, 44, {{30, 0}, {5, 0}}},
+        {"the move's own effect", 0, player, -1, {{30, 0}, {5, 0}}},
+        {"its own row", 0, player, 44, {{44, 1}}},
+        {"no effect at all", 0, player, 0, {}},
+        {"someone else's move", 0, pVictim->GetObjectId(), 44, {{30, 0}, {5, 0}}},
+        {"a slot past the queue", 3, player, 44, {{30, 0}, {5, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        applied.clear();
+        moves[0].m_nActorId = c.actor;
+        moves[0].m_nEffectType = c.effect;
+        Player()->m_nScriptedMoveIndex = c.slot;
+        m_CD.ResolveHit(player, pVictim->GetObjectId(), kAttackAnim, kStyle, 2, 1, Vector(), 1, 7, 9, 0);
+        std::vector<std::pair<int32_t, int32_t>> rows;
+        for (const AppliedEffect& a : applied)
+            rows.emplace_back(a.row, a.scripted);
+        EXPECT_EQ(rows, c.rows);
+    }
+    Player()->m_nScriptedMoveIndex = -1;
+    m_Attack.m_nEffectRow = -1;
+    m_Attack.m_nColumn41 = 0;
+    m_Attack.m_nBaseHealthDamage = 10;
+    CCombatCD::SetCutsceneMoves(nullptr);
+    CCombatCD::SetEffectSink(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The fighting-style switch of the combat animation queue: the start and its refusals, the finish once the
 // style's resource images are there, the style history and the resources a switch holds.
 #include "combatstyles_fixture.h"
+#include "../creatures/riganimbase.h"
 
 #include "base/d3dlog.h"
 
@@ -151,4 +152,33 @@ TEST_F(StyleSwitchWorld, AResourceImageNameThatLeavesTheDataFolderIsRefused)
     EXPECT_EQ(player.GetCurrentStyleId(), 6);
 }
 
+} // namespace
+
+namespace
+{
+// A creature lets go of a style's images only while it has models; the style's own image clears its flag,
+// and a name that would leave the data folder is refused.
+TEST_F(StyleSwitchWorld, ReleasingAStylesImagesNeedsModelsAndRefusesNamesOutsideTheData)
+{
+    CPlayerCreature& player = *Player();
+    player.m_bStyleImageLoaded = 1;
+    EXPECT_EQ(player.ReleaseStyleImages(1), 0) << "no models";
+    EXPECT_EQ(player.m_bStyleImageLoaded, 1);
+
+    player.SetAnimBase(std::make_unique<vesktest::RigAnimBase>());
+    EXPECT_EQ(player.ReleaseStyleImages(0), 1);
+    EXPECT_EQ(player.m_bStyleImageLoaded, 1) << "a style without its own image";
+    EXPECT_EQ(player.ReleaseStyleImages(1), 1);
+    EXPECT_EQ(player.m_bStyleImageLoaded, 0);
+
+    player.m_bStyleImageLoaded = 1;
+    setenv("VESK_WARNINGS", "1", 1);
+    std::string warnings;
+    SetDebugOutputHook([&warnings](const char* text) { warnings += text; });
+    EXPECT_EQ(player.ReleaseStyleImages(6), 1);
+    SetDebugOutputHook(nullptr);
+    unsetenv("VESK_WARNINGS");
+    EXPECT_NE(warnings.find("'../SAVES/X' refused"), std::string::npos) << warnings;
+    player.SetAnimBase(nullptr);
+}
 } // namespace

@@ -4,7 +4,14 @@
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
 
+#include "combat/animqueuering.h"
+#include "combat/combatanimqueue.h"
+#include "combat/styleanimstorage.h"
+#include "combat/crusteffect.h"
 #include "models/gob.h"
+#include "objects/gameobjectservices.h"
+#include "objects/worldtimer.h"
+#include "platform/win32/system.h"
 #include "objects/animbase.h"
 #include "scene/animinstance.h"
 #include "sound/qorsound.h"
@@ -182,6 +189,148 @@ TEST_F(CreatureAnimSoundsTest, TheLimiterHoldsBackACrowdsSwingsButNotThePlayers)
     // The voices go back to the manager before it goes.
     pCreature->GetSoundSource()->ReleaseVoice(0);
     pPlayer->GetSoundSource()->ReleaseVoice(0);
+}
+
+// Asking for a move without chi: the sound set's entry 10, then the GUI's short sound while less than 5 s
+// of game time have passed since the entry last played.
+TEST(CreatureNoChiSoundTest, TheEntryPlaysAtMostOnceInFiveSecondsOfGameTime)
+{
+    CManualClock clock;
+    SetPlatformClock(&clock);
+    CWorldTimer timer;
+    GameObjectServices::Hub().m_pGameTimer = &timer;
+    CCreature creature(0x100u);
+    const auto at = [&](uint32_t seconds) {
+        while (timer.GetTime() < uint64_t(seconds) * 1000000u)
+        {
+            clock.AdvanceMilliseconds(500);
+            timer.Update(1.0f);
+        }
+    };
+    at(10);
+    const int32_t now = int32_t(timer.GetTime() / 1000000u);
+    creature.PlayNoChiSound();
+    EXPECT_EQ(creature.m_nLastNoChiSoundTime, now) << "the entry played";
+    at(uint32_t(now) + 3);
+    creature.PlayNoChiSound();
+    EXPECT_EQ(creature.m_nLastNoChiSoundTime, now) << "3 s later: the GUI sound";
+    at(uint32_t(now) + 5);
+    creature.PlayNoChiSound();
+    EXPECT_EQ(creature.m_nLastNoChiSoundTime, now + 5) << "5 s later: the entry again";
+    GameObjectServices::Hub().m_pGameTimer = nullptr;
+    SetPlatformClock(nullptr);
+}
+
+// Without fighter volumes a foot stands half a facing ahead of the creature.
+TEST(CreatureFootTest, WithoutFighterVolumesAFootIsHalfAFacingAhead)
+{
+    CCreature creature(0x100u);
+    creature.SetPosition(Vector{1.0f, 2.0f, 0.5f}, 0);
+    creature.SetOrientation(Vector{0.0f, 1.0f, 0.0f});
+    for (const int32_t foot : {0, 1})
+    {
+        const Vector at = creature.GetFootPosition(foot);
+        EXPECT_FLOAT_EQ(at.x, 1.0f);
+        EXPECT_FLOAT_EQ(at.y, 2.5f);
+        EXPECT_FLOAT_EQ(at.z, 0.5f);
+    }
+}
+
+// The body's end events reach the combat animation queue, except the ready and pause loops and the dead
+// poses: a turn waits for its "done" event, so only one that reaches the queue ends it.
+TEST_F(CreatureAnimSoundsTest, EndEventsReachTheCombatQueueButNotTheLoopsOrDeadPoses)
+{
+    CCreature* pCreature = Creature(0, 0);
+    pCreature->Activate();
+    ASSERT_NE(pCreature->m_pAnimQueue, nullptr);
+    CCombatAnimQueue& queue = *pCreature->m_pAnimQueue;
+    CAnimQueueEntry turn;
+    turn.m_nAnimation = CCombatAnimQueue::kMetaTurn;
+    turn.m_nMove = 0;
+    ASSERT_EQ(queue.QueueMetaAnimation(&turn), 1);
+    ASSERT_TRUE(queue.IsBusy());
+    for (const char* held : {"donecturnrready", "donecturnrpause", "DONECTURNRREADY"})
+    {
+        pCreature->OnAnimationEvent(held);
+        EXPECT_TRUE(queue.IsBusy()) << held;
+    }
+    pCreature->OnAnimationEvent("donecturnrtran");
+    EXPECT_FALSE(queue.IsBusy()) << "a transition's end reaches the queue";
+    pCreature->Deactivate(1);
+}
+
+// The combat crusts of the callbacks: the slam's (not with status 89), the block hit's once, and the block's
+// shattered only while the creature blocks.
+class CreatureCombatCrustsTest : public creaturetest::CreatureFixture
+{
+};
+
+TEST_F(CreatureCombatCrustsTest, SlamBlockHitAndShatterCrustsFollowTheirStatuses)
+{
+    UseCrustTable();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto pBase = std::make_unique<CCreatureAnimBase>();
+    pBase->UseCatalogueBody({{"a0", 2.0f}});
+    pCreature->SetAnimBase(std::move(pBase));
+    pCreature->Activate();
+    const uint32_t self = pCreature->GetObjectId();
+
+    pCreature->SetStatus(89, 1, -1, 2.0f);
+    pCreature->OnSlamEffect();
+    EXPECT_EQ(CCrustEffect::Find(self, 182), nullptr) << "status 89";
+    pCreature->SetStatus(89, 0, -1, 2.0f);
+    pCreature->OnSlamEffect();
+    EXPECT_NE(CCrustEffect::Find(self, 182), nullptr);
+
+    pCreature->StartBlockHitCrust();
+    CCrustEffect* pHit = CCrustEffect::Find(self, 183);
+    ASSERT_NE(pHit, nullptr);
+    pCreature->StartBlockHitCrust();
+    EXPECT_EQ(CCrustEffect::Find(self, 183), pHit) << "not started twice";
+
+    pCreature->StartBlockCrust();
+    ASSERT_NE(CCrustEffect::Find(self, 141, true), nullptr);
+    pCreature->ShatterBlockCrust();
+    EXPECT_NE(CCrustEffect::Find(self, 141, true), nullptr) << "not blocking: the crust stays";
+    pCreature->SetStatus(17, 1, -1, 2.0f);
+    pCreature->ShatterBlockCrust();
+    EXPECT_EQ(CCrustEffect::Find(self, 141, true), nullptr) << "blocking: it shatters";
+    pCreature->Deactivate(1);
+}
+
+// The end of a hit window ends the crust that the current style's record names for the move being played,
+// and only while one plays.
+TEST_F(CreatureCombatCrustsTest, TheHitWindowsEndEndsThePlayingMovesCrust)
+{
+    UseCrustTable();
+    CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto pBase = std::make_unique<CCreatureAnimBase>();
+    pBase->UseCatalogueBody({{"a0", 2.0f}});
+    pCreature->SetAnimBase(std::move(pBase));
+    pCreature->Activate();
+    const uint32_t self = pCreature->GetObjectId();
+    ASSERT_NE(pCreature->m_pAnimQueue, nullptr);
+    static CStyleAnim s_move;
+    s_move.m_nMoveCrust = 250;
+    CAnimQueueRing::SetAnimLookup([](int32_t style, int32_t animation) -> const CStyleAnim* {
+        static const CStyleAnim s_none;
+        return animation == 12 ? &s_move : &s_none;
+    });
+    const int32_t style = pCreature->GetCurrentStyleId();
+
+    ASSERT_NE(CCrustEffect::Create(250, self, 1, -2, 1, 0, 1), nullptr);
+    pCreature->OnHitOff();
+    EXPECT_NE(CCrustEffect::Find(self, 250, true), nullptr) << "nothing plays";
+    CAnimQueueEntry entry;
+    entry.m_nAnimation = 12;
+    entry.m_nStyle = style;
+    entry.m_nKind = CCombatAnimQueue::kKindPause;
+    pCreature->m_pAnimQueue->GetRing().Insert(entry);
+    ASSERT_EQ(pCreature->m_pAnimQueue->GetCurrentAnimation(), 12);
+    pCreature->OnHitOff();
+    EXPECT_EQ(CCrustEffect::Find(self, 250, true), nullptr) << "the move's crust ends";
+    CAnimQueueRing::SetAnimLookup(nullptr);
+    pCreature->Deactivate(1);
 }
 
 } // namespace

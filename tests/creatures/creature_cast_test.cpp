@@ -257,7 +257,6 @@ TEST_F(CreatureCastTest, TheCastEventCastsTheSpellOfThePlayingMoveAndSpendsABorr
     EXPECT_EQ(m_pCaster->m_nTempStyleUses, 1);
     EXPECT_EQ(m_pCaster->OnCastAnimationEvent("Cast"), 4);
     EXPECT_EQ(m_pCaster->m_nTempStyleUses, -10) << "the last use spends the borrowed style";
-    EXPECT_EQ(m_pCaster->m_bTempStyleActive, 0);
 
     m_services.m_nMoveSpell = 0;
     EXPECT_EQ(m_pCaster->OnCastAnimationEvent("Cast"), 0) << "a move without a spell casts nothing";

@@ -6,6 +6,7 @@
 
 #include "combat/combatservices.h"
 #include "combat/styledescriptor.h"
+#include "combat/styletable.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
 
@@ -264,6 +265,21 @@ TEST_F(CreatureStylesTest, ATemporaryStyleEndsOnlyWhileInUseOrSpent)
     EXPECT_EQ(int32_t(pCreature->m_nPreviousStyleId), 4);
     EXPECT_EQ(pCreature->m_bTempStyleActive, 0);
     EXPECT_EQ(pCreature->GetCurrentStyleId(), 7);
+
+    // The last use spends the borrowed style: the count reads -10 and the creature goes back to the style
+    // it was taken up from; a use after that changes nothing.
+    pCreature = Fighter({{4, 0, 1}, {11, 3, 1}});
+    pCreature->SelectStyleIndex(1, 11, 0);
+    pCreature->m_nTempStyleUses = 2;
+    pCreature->UseTempStyle();
+    EXPECT_EQ(pCreature->m_nTempStyleUses, 1);
+    EXPECT_EQ(pCreature->GetCurrentStyleId(), 11);
+    pCreature->UseTempStyle();
+    EXPECT_EQ(pCreature->m_nTempStyleUses, -10);
+    EXPECT_EQ(pCreature->GetCurrentStyleId(), 4);
+    pCreature->UseTempStyle();
+    EXPECT_EQ(pCreature->m_nTempStyleUses, -10);
+    EXPECT_EQ(pCreature->GetCurrentStyleId(), 4);
 }
 
 TEST_F(CreatureStylesTest, AStylesChiConditionComesFromItsCostRowOfTheRightStat)
@@ -332,6 +348,16 @@ TEST_F(CreatureStylesTest, TheCurrentStylesOpponentFactorsScaleAndThePlayerDeals
     pCreature->SetStatus(kStatusExtraDamage, 1, 6, 2.0f);
     EXPECT_EQ(pCreature->ScaleByStyleHealthOpp(9), 10) << "status 91 adds its parameter";
     EXPECT_EQ(pCreature->ScaleByStyleHealthOpp(-30), -9) << "a negative result comes back unchanged";
+
+    // A henchman's assist for the school of the player's style weighs the blow; what is left is at least 1.
+    pPlayer->m_nAssistValue = CStyleTable::Shared().GetSchool(4);
+    pPlayer->m_fAssistFactor = 2.0f;
+    EXPECT_EQ(pPlayer->ScaleByStyleHealthOpp(9), 8);
+    pPlayer->m_fAssistFactor = 0.1f;
+    EXPECT_EQ(pPlayer->ScaleByStyleHealthOpp(9), 1);
+    pPlayer->m_nAssistValue = CStyleTable::Shared().GetSchool(4) + 1;
+    EXPECT_EQ(pPlayer->ScaleByStyleHealthOpp(9), 4) << "another school's assist does nothing";
+    pPlayer->m_nAssistValue = -1;
 }
 
 TEST_F(CreatureStylesTest, ANewLevelRestartsTheCombatAIOfAFighterInAFightButNotOfThePlayer)

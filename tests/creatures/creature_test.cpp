@@ -67,6 +67,18 @@ TEST_F(CreatureTest, ANewCreatureTakesItsTemplatesBasesAndStaysWithinThem)
     EXPECT_EQ(m_boxes.AssertCount(), 0);
 }
 
+// Asking for the template again keeps the one already made, though the creature is its only holder (a
+// freed template's memory is not handed out again at once under the sanitizers, so the address tells).
+TEST_F(CreatureTest, TheTemplateIsMadeOnceWhenAskedForTwice)
+{
+    ASSERT_EQ(m_guard->CreateBlueprint(), 1);
+    const CRes* pFirst = m_guard->GetStaticCResObject();
+    m_guard->SetHealth(12);
+    ASSERT_EQ(m_guard->CreateBlueprint(), 1);
+    EXPECT_EQ(m_guard->GetStaticCResObject(), pFirst);
+    EXPECT_EQ(m_guard->GetHealth(), 12) << "the creature keeps what it has";
+}
+
 TEST_F(CreatureTest, ALoadedCreatureKeepsItsHealthWhenItsTemplateFollows)
 {
     const vesktest::Bytes image = vesktest::BuildGff("SAV ", [](CResGFF& gff, const CResStruct& top) {

@@ -223,6 +223,53 @@ TEST_F(CreatureTransformTest, ANegativeRowNoBodyOrNoAreaChangesNothing)
     EXPECT_EQ(Model(pCreature, CANIMBASE_CREATURE_BODY), pBody);
 }
 
+// Each change keeps the form it leaves (style and appearance) for the way back; going back to a form left
+// earlier takes it, and the forms left since, off again.
+TEST_F(CreatureTransformTest, EachChangeKeepsTheFormItLeavesAndGoingBackTakesItOff)
+{
+    CCreature* pCreature = Man();
+    auto forms = [&] {
+        std::vector<std::vector<int32_t>> out;
+        for (const CCreature::CSavedForm& form : pCreature->m_aSavedForms)
+            out.push_back({form.m_nStyleId, form.m_bHasFormRecord, form.m_nAppearance});
+        return out;
+    };
+    using Forms = std::vector<std::vector<int32_t>>;
+    pCreature->m_nCurrentStyleId = 5;
+    pCreature->Transform(1, -1);
+    EXPECT_EQ(forms(), (Forms{{5, 1, 0}}));
+    pCreature->m_nCurrentStyleId = 6;
+    pCreature->Transform(3, -1);
+    EXPECT_EQ(forms(), (Forms{{5, 1, 0}, {6, 1, 1}}));
+    pCreature->Transform(-1, -1);
+    EXPECT_EQ(forms().size(), 2u) << "no change, nothing kept";
+    pCreature->Transform(1, -1);
+    EXPECT_EQ(forms(), (Forms{{5, 1, 0}})) << "back one form";
+    pCreature->Transform(3, -1);
+    pCreature->Transform(0, -1);
+    EXPECT_TRUE(forms().empty()) << "back to the first form";
+    pCreature->Transform(0, -1);
+    EXPECT_TRUE(forms().empty()) << "a change to the form it has keeps nothing";
+}
+
+// A table without "PERSPACE" gives its default personal space, not activation's 0.5.
+TEST_F(CreatureTransformTest, WithoutAPersonalSpaceColumnTheTablesDefaultIsTaken)
+{
+    vesktest::TwoDATable appearance;
+    appearance.defaultValue = "0.75";
+    appearance.columns = {"Label", "Model", "MODELA"};
+    appearance.Row({"man", "tman", "tman"});
+    appearance.Row({"beast", "tbeast", "tbeast"});
+    m_rules->Put(3, appearance);
+    m_rules->Load();
+    CCreature* pCreature = Man();
+    pCreature->m_fPersonalRadius = 0.5f;
+    pCreature->Transform(1, -1);
+    ASSERT_EQ(ModelName(pCreature, CANIMBASE_CREATURE_BODY), "tbeast");
+    EXPECT_FLOAT_EQ(pCreature->m_fPersonalRadius, 0.75f);
+    EXPECT_EQ(pCreature->GetAppearance().m_nHeadTrack, 0);
+}
+
 // A row whose model cannot be had leaves a creature without a body: nothing hangs on the missing model.
 TEST_F(CreatureTransformTest, ARowWithoutAModelLeavesNoHooksOrListeners)
 {

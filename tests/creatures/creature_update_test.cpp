@@ -537,8 +537,12 @@ TEST_F(CreatureUpdateTest, InAFightTheDecisionAttacksALivingTargetStopsAtALocked
     CCreature* pHidden = Object<CCreature>(kObjectTypeCreature, 3, true);
     pHidden->SetAnimBase(std::make_unique<RigAnimBase>());
     pHidden->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY)->ClearShown();
+    Gob* pHiddenBody = pHidden->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    pHiddenBody->SetFlag1(true);
     EXPECT_EQ(pHidden->UpdateModelsSwitch(pFoe, nullptr), 0);
+    EXPECT_FALSE(pHiddenBody->TestFlags(kGobFlag1)) << "its models stop animating";
     EXPECT_EQ(pHidden->UpdateModelsSwitch(nullptr, Player()), 1) << "the fallback is the player";
+    EXPECT_TRUE(pHiddenBody->TestFlags(kGobFlag1));
     EXPECT_EQ(pFighter->UpdateModelsSwitch(pFoe, nullptr), 1) << "a fighter without a body model in sight";
 
     // No decision for the player, for a suspended fighter (whose current entry goes back to ready), or outside

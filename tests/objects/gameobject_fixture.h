@@ -13,6 +13,7 @@
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
+#include "render/screentext.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_ai.h"
@@ -160,6 +161,8 @@ protected:
     {
         m_pServices.reset();
         ResetAppGlobals();
+        // Debug lines the game put up (combat areas note their participants) are never drawn here.
+        ClearScreenText();
         SetGameObjectMaker(m_pPreviousMaker);
         g_pRules = m_pPreviousRules;
         m_pRules->Shutdown();

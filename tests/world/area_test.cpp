@@ -577,6 +577,15 @@ TEST_F(AreaActivation, ACombatTriggerKeepsItsFileFieldsJoinsWalkersAndSwitchesOn
         gff.WriteFieldInt(&top, 0, "RRewardRefresh");
         gff.WriteFieldString(&top, CQorString("pup_chi"), "RRewardPUpClass");
         gff.WriteFieldFloat(&top, 300.5f, "InitialCamAngle");
+        gff.WriteFieldInt(&top, 2, "RandomEncounter");
+        CResList geometry;
+        gff.AddListField(&geometry, &top, "Geometry");
+        for (const Vector& corner : {Vector{0, 0, 0}, Vector{4, 0, 0}, Vector{4, 4, 0}})
+        {
+            CResStruct vertex;
+            gff.AddListElement(&vertex, &geometry, 0);
+            gff.WriteFieldVector(&vertex, corner, "Vertex");
+        }
     });
     CResGFF in;
     ASSERT_EQ(vesktest::LoadGffFile(in, arena, "arena.gff"), 0);
@@ -610,6 +619,8 @@ TEST_F(AreaActivation, ACombatTriggerKeepsItsFileFieldsJoinsWalkersAndSwitchesOn
     EXPECT_EQ(area->GetParticipantCount(), 1);
     walk(13);
     EXPECT_FALSE(area->IsParticipant(guard));
+    EXPECT_FALSE(area->IsOn()) << "the last one out switches an area without a fight off";
+    area->SetCombatState(1);
 
     // A running area is saved as active; the camera angle is kept as it was, not cut to 44.
     CResGFF out;
@@ -624,6 +635,8 @@ TEST_F(AreaActivation, ACombatTriggerKeepsItsFileFieldsJoinsWalkersAndSwitchesOn
     out.ReadFieldInt(&saved, "RRewardActive", &found, 1);
     EXPECT_EQ(found, 0) << "a reward value at its default is not written";
     EXPECT_STREQ(out.ReadFieldString(&saved, "RRewardPUpClass", nullptr, CQorString()).CStr(), "pup_chi");
+    EXPECT_EQ(trap->m_nRandomEncounter, 2);
+    EXPECT_EQ(out.ReadFieldInt(&saved, "RandomEncounter", nullptr, 0), 2);
     area->SetCombatState(0);
     CResGFF off;
     ASSERT_NE(off.CreateNew(&saved, CQorString("GFF ")), 0);

@@ -835,6 +835,7 @@ void CPlayerInput::ProcessChiStrike(CPlayerCreature& player, int32_t value)
         {
             ShowCrust(player, kCrustNoChi);
             AddFloatyStrRef(player.GetObjectId(), kFloatyWarning, kTextNoChi);
+            player.PlayNoChiSound();
         }
     }
     else
@@ -926,6 +927,8 @@ void CPlayerInput::ProcessChiHeal(CPlayerCreature& player, int32_t value)
             ShowCrust(player, kCrustNoChi);
             AddFloatyStrRef(player.GetObjectId(), kFloatyWarning, kTextNoChi);
         }
+        if (noChi)
+            player.PlayNoChiSound();
         return;
     }
     if (!player.HasStatus(kStatusBusy))
