@@ -10,7 +10,10 @@
 #include "objects/objectblueprints.h"
 #include "objects/objectstorage.h"
 #include "script/scriptevent.h"
+#include "world/area.h"
 #include "world/fsm.h"
+#include "world/trigger.h"
+#include "world/triggercombatarea.h"
 
 namespace
 {
@@ -288,9 +291,54 @@ int32_t CArtPlaceable::GetAppearanceType() const
     return pBlueprint->GetAppearanceType();
 }
 
-bool CArtPlaceable::SharesCombatAreaWithObject(uint32_t /*objectId*/) const
+bool CArtPlaceable::SharesCombatAreaWithObject(uint32_t objectId) const
 {
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    if (pObject == nullptr)
+        return false;
+    CArtPlaceable* pPlaceable = pObject->AsPlaceable();
+    CCreature* pCreature = pObject->AsCreature();
+    const CTriggerIdList* pTheirs =
+        pPlaceable != nullptr ? &pPlaceable->m_TriggerIds : (pCreature != nullptr ? &pCreature->m_TriggerIds : nullptr);
+    if (pTheirs == nullptr)
+        return false;
+    for (const uint32_t id : m_TriggerIds)
+    {
+        bool shared = false;
+        for (const uint32_t theirs : *pTheirs)
+            shared |= theirs == id;
+        if (!shared)
+            continue;
+        if (pPlaceable != nullptr)
+            return true;
+        CGameObject* pTriggerObject = GameObjectServices::FindObject(id);
+        CTrigger* pTrigger = pTriggerObject != nullptr ? pTriggerObject->AsTrigger() : nullptr;
+        if (pTrigger != nullptr && pTrigger->GetCombatArea() != nullptr && pTrigger->GetCombatArea()->IsOn())
+            return true;
+    }
     return false;
+}
+
+int32_t CArtPlaceable::UpdateTriggersAt(const Vector& point)
+{
+    CTriggerIdList left = m_TriggerIds;
+    CTriggerIdList entered;
+    if (!GetTriggerChangesAtPoint(point, left, entered))
+        return 1;
+    const uint32_t self = GetObjectId();
+    auto triggerOf = [](uint32_t id) {
+        CGameObject* pObject = GameObjectServices::FindObject(id);
+        return pObject != nullptr ? pObject->AsTrigger() : nullptr;
+    };
+    for (const uint32_t id : left)
+        if (CTrigger* pTrigger = triggerOf(id); pTrigger != nullptr && !pTrigger->CanObjectLeave(self))
+            return 0;
+    for (const uint32_t id : entered)
+        if (CTrigger* pTrigger = triggerOf(id); pTrigger != nullptr && !pTrigger->CanObjectEnter(self))
+            return 0;
+    m_TriggerIds.m_nOwnerId = self;
+    m_TriggerIds.ProcessEnterExit(entered, left);
+    return 1;
 }
 
 int CArtPlaceable::Load(CResGFF* pGFF, CResStruct* pStruct)

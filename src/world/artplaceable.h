@@ -25,6 +25,7 @@
 #include "objects/gameobject_visualeffects.h"
 #include "world/hexgrid.h"
 #include "world/placeablewalkmesh.h"
+#include "world/triggeridlist.h"
 
 #include <memory>
 #include <vector>
@@ -91,9 +92,12 @@ public:
     // The inventory the placeable keeps for itself.
     CGameObject_Inventory& GetOwnInventory() { return m_Inventory; }
 
-    // Whether this placeable and the object stand inside one active combat area; there are no combat
-    // areas until triggers have them, so false.
+    // Whether the object stands in one of this placeable's triggers: any for a placeable, one whose combat
+    // area is on for a creature.
     bool SharesCombatAreaWithObject(uint32_t objectId) const;
+    // Brings the trigger list up to date for the point: 1 when every trigger left lets it leave and every
+    // one entered lets it enter (the events are then posted), else 0 and nothing changes.
+    int32_t UpdateTriggersAt(const Vector& point);
 
     // Opening a locked placeable: 0 when it is not locked or the opener has no inventory part; otherwise 1,
     // after either unlocking it with the opener's key item (one is taken; script event 29 to the
@@ -145,6 +149,9 @@ public:
     // world/artplaceable_trap.cpp.
     int32_t LaunchProjectile(int32_t row, const Vector& position, uint32_t targetId, int32_t effectRow,
                              int32_t effectParameter);
+
+    // The triggers the placeable stands in.
+    CTriggerIdList m_TriggerIds;
 
     // Fields the interaction code reads and writes.
     // The walk-to point the player is heading for, in the placeable's own space; null when none (not owned).

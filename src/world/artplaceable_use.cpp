@@ -449,6 +449,7 @@ void CArtPlaceable::SetPlacedPosition(const Vector& point)
         m_Positional.SetPosition(point);
     m_AnimBase.SetPosition(GetPosition());
     FollowState();
+    UpdateTriggersAt(GetPosition());
 }
 
 // ---- Activation ----
@@ -542,6 +543,7 @@ void CArtPlaceable::Deactivate(int32_t keepActive)
     if (Gob* pModel = GetModel(); pModel != nullptr && m_pEventListener != nullptr)
         pModel->RemoveAnimationEvent(static_cast<AnimationEventListener*>(m_pEventListener));
     m_pEventListener = nullptr;
+    m_TriggerIds.LeaveCombatTriggers(0);
     m_AnimBase.SetScene(nullptr);
     m_AnimBase.ReleaseModel(CANIMBASE_CREATURE_BODY);
     m_pWalkMesh = nullptr;
@@ -680,6 +682,7 @@ void CArtPlaceable::UpdateFade(float seconds)
         if (alpha > 0.0f)
             return;
     }
+    m_TriggerIds.LeaveCombatTriggers(0);
     if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage())
         pStorage->DeleteObject(GetObjectId());
 }

@@ -68,9 +68,31 @@ protected:
             gff.AddStructField(&positional, &door, "Positional", 0);
             gff.WriteFieldVector(&positional, Vector{0, 0, 0}, "Position");
             gff.WriteFieldVector(&positional, Vector{0, 1, 0}, "Orientation");
+            // A trigger around the door's spot.
+            CResStruct triggers;
+            CResList triggerStatics, triggerDynamics;
+            gff.AddStructField(&triggers, &top, "TriggerList", 0);
+            gff.AddListField(&triggerStatics, &triggers, "StaticList");
+            gff.AddListField(&triggerDynamics, &triggers, "DynamicList");
+            CResStruct trigger;
+            gff.AddListElement(&trigger, &triggerStatics, 0);
+            gff.WriteFieldString(&trigger, CQorString("porch"), "Tag");
+            CResStruct at;
+            gff.AddStructField(&at, &trigger, "Positional", 0);
+            gff.WriteFieldVector(&at, Vector{-2, -2, 0}, "Position");
+            CResList geometry;
+            gff.AddListField(&geometry, &trigger, "Geometry");
+            for (const Vector& corner : {Vector{-2, -2, 0}, Vector{2, -2, 0}, Vector{2, 2, 0}, Vector{-2, 2, 0}})
+            {
+                CResStruct vertex;
+                gff.AddListElement(&vertex, &geometry, 0);
+                gff.WriteFieldVector(&vertex, corner, "Vertex");
+            }
         })));
         m_pDoor = Object<CArtPlaceable>(kObjectTypePlaceable, 0, true);
         ASSERT_NE(m_pDoor, nullptr);
+        if (CTrigger* porch = Object<CTrigger>(kObjectTypeTrigger, 0, true))
+            porch->Activate();
         m_pDoor->Activate();
         ASSERT_NE(m_pDoor->GetFSM(), nullptr);
     }
@@ -179,6 +201,18 @@ TEST_F(PlaceableTest, PointingAtItShowsTheSelectionMarkerUntilThePointingEnds)
     m_pDoor->HighlightOff();
     EXPECT_EQ(GetManagedFloatyCount(), before);
     EXPECT_EQ(m_pDoor->m_bHighlighted, 0);
+}
+
+TEST_F(PlaceableTest, PlacedInATriggerItStandsInItsListAndSharesItWithAnotherPlaceableThere)
+{
+    CTrigger* porch = Object<CTrigger>(kObjectTypeTrigger, 0, true);
+    ASSERT_NE(porch, nullptr);
+    ASSERT_EQ(m_pDoor->m_TriggerIds.GetCount(), 1) << "placed at activation";
+    EXPECT_EQ(m_pDoor->m_TriggerIds.GetAt(0), porch->GetObjectId());
+    EXPECT_TRUE(m_pDoor->SharesCombatAreaWithObject(m_pDoor->GetObjectId()));
+    EXPECT_FALSE(m_pDoor->SharesCombatAreaWithObject(Player()->GetObjectId())) << "a creature outside it";
+    EXPECT_EQ(m_pDoor->UpdateTriggersAt({9.0f, 9.0f, 0.0f}), 1);
+    EXPECT_EQ(m_pDoor->m_TriggerIds.GetCount(), 0) << "moved out";
 }
 
 TEST_F(PlaceableTest, ThreeHitPointsBreakAtTheThirdDamageEventAndAPlotPlaceableNeverBreaks)
