@@ -215,6 +215,17 @@ TEST_F(PlaceableTest, PlacedInATriggerItStandsInItsListAndSharesItWithAnotherPla
     EXPECT_EQ(m_pDoor->m_TriggerIds.GetCount(), 0) << "moved out";
 }
 
+TEST_F(PlaceableTest, UsedWhileStillLockedItStaysShutOnceUnlockedItOpens)
+{
+    constexpr uint16_t kUsed = 25;
+    Post(kUsed, Player()->GetObjectId());
+    EXPECT_STREQ(m_pDoor->GetStateName(), "closed") << "the lock holds";
+    m_pDoor->m_bLocked = 0;
+    Post(kUsed, Player()->GetObjectId());
+    EXPECT_STREQ(m_pDoor->GetStateName(), "open");
+    EXPECT_EQ(m_pDoor->m_nLastUser, Player()->GetObjectId());
+}
+
 TEST_F(PlaceableTest, ThreeHitPointsBreakAtTheThirdDamageEventAndAPlotPlaceableNeverBreaks)
 {
     const uint32_t hitter = Player()->GetObjectId();
