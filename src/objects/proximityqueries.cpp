@@ -20,14 +20,14 @@
 // ---- The world services
 // ----------------------------------------------------------------------------------
 
-const Vector* CProximityWorld::GetNearestWalkToPoint(CArtPlaceable& /*placeable*/, const Vector& /*point*/)
+const Vector* CProximityWorld::GetNearestWalkToPoint(CArtPlaceable& placeable, const Vector& point)
 {
-    return nullptr;
+    return placeable.GetNearestLocalWalkToPoint(point);
 }
 
-Quaternion CProximityWorld::GetModelOrientation(CArtPlaceable& /*placeable*/)
+Quaternion CProximityWorld::GetModelOrientation(CArtPlaceable& placeable)
 {
-    return Quaternion::Identity;
+    return placeable.GetModelRotation();
 }
 
 int CProximityWorld::HitTest(CArea* area, const Vector& from, const Vector& to, uint32_t skipId, bool creatureTarget)

@@ -4,7 +4,7 @@
 // and two values of the player's targeting.
 //
 // CProximityWorld is responsible for answering those questions. The default instance answers with what
-// the world offers today: placeables have no walk-to points, models stand unrotated, nothing blocks a line
+// the world offers today: the placeables' own walk-to points and rotation, nothing blocks a line
 // of sight (areas have no collision test yet), the selection is the player creature's, and the player's
 // targeting pass is never running. The area and placeable code replace the answers as their parts arrive;
 // tests install their own instance.

@@ -37,6 +37,9 @@ int32_t CArtPlaceable::TryUnlock(uint32_t openerId)
     PostScriptEvent(GetObjectId(), openerId, kScriptEventLockedOut);
     // The creature that tried rattles the lock.
     if (pOpener->AsCreature() != nullptr && pOpener->HasSoundSource())
-        pOpener->SoundSource_PlayOneShotCue("pl_locked", -1);
+    {
+        m_sLockSoundCue = CQorString("pl_locked");
+        pOpener->SoundSource_PlayOneShotCue(m_sLockSoundCue.CStr(), -1);
+    }
     return 1;
 }

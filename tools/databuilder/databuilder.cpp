@@ -47,7 +47,7 @@ constexpr int64_t kMaxPictureSide = 1024;
 const std::set<std::string> kNotGff = {"2da", "tlk", "key", "bif", "rim", "mod", "erf",
                                        "txt", "ini", "bmp", "wav", "mp3", "bik", "lyt",
                                        "vis", "mdl", "mdx", "txb", "tpc", "dds", "xls", "ncs",
-                                       "wok", "hex", "mab", "amp"};
+                                       "wok", "hex", "mab", "amp", "pwk"};
 
 [[noreturn]] void Fail(const std::string& source, const std::string& message)
 {
@@ -855,6 +855,13 @@ BuiltResource MakeResource(const std::string& contentDir, const std::string& rel
         const bool walkMesh = ending == "wok.json";
         resource.type = ResTypeFromExtension(walkMesh ? "wok" : "hex");
         resource.data = walkMesh ? MakeWalkMesh(text, source) : MakeHexGrid(text, source);
+        return resource;
+    }
+    if (ending == "fsm.json" || ending == "pwk.json")
+    {
+        const bool machine = ending == "fsm.json";
+        resource.type = ResTypeFromExtension(machine ? "fsm" : "pwk");
+        resource.data = machine ? MakeFsm(text, source) : MakePwk(text, source);
         return resource;
     }
     if (EndsWith(ending, ".json") && ending.find('.') == ending.size() - 5)

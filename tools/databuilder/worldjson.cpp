@@ -2,12 +2,15 @@
 
 #include "databuilder/strictjson.h"
 #include "databuilder/twodatext.h"
+#include "writers/fsmwriter.h"
 #include "writers/hexgridwriter.h"
+#include "writers/pwkwriter.h"
 #include "writers/walkmeshwriter.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <stdexcept>
 
 namespace veskdata
 {
@@ -96,6 +99,73 @@ std::string MakeHexGrid(const std::string& jsonText, const std::string& source)
     for (const json& cell : spec.value("blocked", json::array()))
         grid.costs[size_t(Integer(cell, source, 0, cells - 1))] = 255;
     return veskwriters::BuildHexGridText(grid);
+}
+
+std::string MakeFsm(const std::string& jsonText, const std::string& source)
+{
+    const json spec = ParseStrictJson(jsonText, source);
+    veskwriters::Fsm fsm;
+    auto names = [&](const char* key, std::vector<std::string>& out) {
+        if (!spec.contains(key) || !spec[key].is_array() || spec[key].empty())
+            FailWorld(source, std::string("\"") + key + "\" must list at least one name");
+        for (const json& name : spec[key])
+        {
+            if (!name.is_string() || name.get<std::string>().size() >= 24)
+                FailWorld(source, "a name must be a text of at most 23 characters");
+            out.push_back(name.get<std::string>());
+        }
+    };
+    names("states", fsm.states);
+    names("inputs", fsm.inputs);
+    for (const json& t : spec.value("transitions", json::array()))
+    {
+        if (!t.is_array() || t.size() != 3 || !t[0].is_string() || !t[1].is_string() || !t[2].is_string())
+            FailWorld(source, "a transition is [from state, input, to state]");
+        fsm.transitions.push_back({t[0].get<std::string>(), t[1].get<std::string>(), t[2].get<std::string>()});
+    }
+    for (const json& sound : spec.value("sounds", json::array()))
+        fsm.sounds.push_back(int32_t(Integer(sound, source, -1, 1000000)));
+    fsm.machineClass = int32_t(Integer(spec.value("class", json(0)), source, 0, 100));
+    try
+    {
+        const veskwriters::Bytes bytes = veskwriters::BuildFsm(fsm);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    catch (const std::invalid_argument& e)
+    {
+        FailWorld(source, e.what());
+    }
+}
+
+std::string MakePwk(const std::string& jsonText, const std::string& source)
+{
+    const json spec = ParseStrictJson(jsonText, source);
+    if (!spec.contains("states") || !spec["states"].is_array() || spec["states"].empty())
+        FailWorld(source, "\"states\" must list one entry per state");
+    veskwriters::Pwk pwk;
+    for (const json& entry : spec["states"])
+    {
+        veskwriters::PwkState state;
+        if (entry.contains("box"))
+        {
+            const json& box = entry["box"];
+            if (!box.is_array() || box.size() != 5)
+                FailWorld(source, "\"box\" is [x0, y0, x1, y1, height]");
+            state = veskwriters::BlockingBoxState(Number(box[0], source), Number(box[1], source),
+                                                  Number(box[2], source), Number(box[3], source),
+                                                  Number(box[4], source),
+                                                  int32_t(Integer(entry.value("material", json(0)), source, 0, 4095)));
+        }
+        for (const json& point : entry.value("walkTo", json::array()))
+        {
+            if (!point.is_array() || point.size() != 4)
+                FailWorld(source, "a walk-to point is [x, y, z, facing]");
+            state.walkTo.push_back({{Number(point[0], source), Number(point[1], source), Number(point[2], source)},
+                                    Number(point[3], source)});
+        }
+        pwk.states.push_back(state);
+    }
+    return veskwriters::BuildPwkText(pwk);
 }
 
 } // namespace veskdata
