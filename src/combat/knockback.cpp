@@ -32,7 +32,8 @@ constexpr float kKnockLargeSlide = 1.0f;
 constexpr float kKnockLeastSpeed = 1.0f;
 constexpr float kKnockLargeRadius = 1.0f;
 constexpr int32_t kKnockNotLargeAppearance = 55;
-// Walk-mesh test kinds of the slide: the player's and everyone else's.
+// The walk material slots the slide sweeps with, the same ones the player's and everyone else's own steps use:
+// only faces the mover cannot walk stop it, never the floor it slides over.
 constexpr int32_t kKnockPlayerTest = 4;
 constexpr int32_t kKnockCreatureTest = 1;
 // A chain of follow-up animations longer than this is taken as a loop in the data.
@@ -267,7 +268,7 @@ void CKnockback::ComputeSlideTarget()
     if (pArea == nullptr || pAppearance == nullptr)
         return;
     CWalkMeshHitTest tmpl;
-    tmpl.m_nFlag = creature.IsPlayer() ? kKnockPlayerTest : kKnockCreatureTest;
+    tmpl.m_nMaterialIndex = creature.IsPlayer() ? kKnockPlayerTest : kKnockCreatureTest;
     CWalkMeshHitTest hit;
     const int clear = pArea->HitTest(m_vStart, m_vTarget, creature.GetPersonalRadius(),
                                      pAppearance->GetHeadBoneHeight(), &tmpl, creature.GetObjectId(), 0, &hit);

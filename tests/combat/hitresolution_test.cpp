@@ -365,22 +365,61 @@ TEST_F(HitWorld, AKnockFromBehindFellsTheCreatureFaceDownAndFromTheFrontFaceUp)
     EXPECT_EQ(knock.m_nReactionAnim, -1);
 }
 
-TEST_F(HitWorld, ASlideStopsAtTheWallAndOffTheWalkMeshThereIsNone)
+// Floor east of the first one, over [30, 40] x [-30, 30], whose faces east of x = 34 are walk-checked but neither
+// walkable nor drivable: a wall along x = 34 for the player and the other creatures alike.
+void AddKnockWallRoom(CArea* pArea)
 {
-    // A second floor beyond a gap: the way there leaves the first floor's edge.
-    worldtest::AddFlatRoom(m_pArea, "beyond", 34.0f, -30.0f, 60.0f, 30.0f, 0.0f);
-    CCreature* pVictim = Fighter(0, 1, {26.0f, 0.0f, 0.0f});
-    pVictim->GetAppearance();
+    veskwriters::WalkMesh mesh = veskwriters::FlatWalkMesh(30.0f, -30.0f, 40.0f, 30.0f, 0.0f, 10, 2, 0, 15);
+    for (veskwriters::WalkMeshTriangle& face : mesh.faces)
+    {
+        float centre = 0.0f;
+        for (const uint16_t vertex : face.vertices)
+            centre += mesh.vertices[vertex][0] / 3.0f;
+        if (centre > 34.0f)
+            face.flags = 8;
+    }
+    auto room = std::make_unique<CRoom>(CQorString("walled"));
+    room->SetWalkMeshModel(worldtest::GeometryOf(mesh));
+    room->ComputeBounds();
+    room->SetModelState(true, CRoom::kModelLoaded);
+    pArea->AddRoom(std::move(room));
+}
+
+TEST_F(HitWorld, ASlideCrossesOpenFloorStopsAtAWallAndOffTheWalkMeshThereIsNone)
+{
+    AddKnockWallRoom(m_pArea);
+    CCreature* pCreature = Fighter(0, 1, {0.0f, 0.0f, 0.0f});
+    struct Case
+    {
+        bool player;
+        Vector start;
+        float endX;
+        const char* what;
+    };
+    // Twelve units east: over open floor the whole way, else up to where the wall is touched.
+    const Case cases[] = {
+        {false, {0.0f, -10.0f, 0.0f}, 12.0f, "a creature over open floor"},
+        {true, {0.0f, -20.0f, 0.0f}, 12.0f, "the player over open floor"},
+        {false, {26.0f, -10.0f, 0.0f}, 34.0f, "a creature against the wall"},
+        {true, {26.0f, -20.0f, 0.0f}, 34.0f, "the player against the wall"},
+    };
+    for (const Case& c : cases)
+    {
+        CCreature* pVictim = c.player ? static_cast<CCreature*>(Player()) : pCreature;
+        pVictim->GetPositional()->SetPosition(c.start);
+        pVictim->GetAppearance();
+        CKnockback& knock = *pVictim->m_pKnockback;
+        knock.m_vTarget = Vector();
+        knock.m_vStart = c.start;
+        knock.m_vDirection = Vector{1.0f, 0.0f, 0.0f};
+        knock.m_fDistance = 12.0f;
+        knock.ComputeSlideTarget();
+        EXPECT_NEAR(knock.m_vTarget.x, c.endX, 0.05f) << c.what;
+        EXPECT_NEAR(knock.m_vTarget.y, c.start.y, 1e-4f) << c.what;
+    }
+
+    CCreature* pVictim = pCreature;
     CKnockback& knock = *pVictim->m_pKnockback;
-
-    knock.m_vStart = pVictim->GetPosition();
-    knock.m_vDirection = Vector{1.0f, 0.0f, 0.0f};
-    knock.m_fDistance = 12.0f;
-    knock.ComputeSlideTarget();
-    EXPECT_GT(knock.m_vTarget.x, knock.m_vStart.x);
-    EXPECT_LT(knock.m_vTarget.x, 37.0f) << "the slide ends where the second floor's edge blocks it";
-    EXPECT_NEAR(knock.m_vTarget.x, 34.0f, 0.6f);
-
     // Off every walk mesh (height -9.0): the creature stays where it is.
     knock.m_vTarget = Vector();
     knock.m_vDirection = Vector{0.0f, 1.0f, 0.0f};
@@ -507,6 +546,8 @@ namespace
 TEST_F(HitWorld, ASlidingKnockCarriesTheBodyToItsTargetAtLeastAtTheLeastSpeed)
 {
     CCreature* pVictim = Fighter(0, 1, {0.0f, 0.0f, 0.0f});
+    // The player out of the way: a body standing where the slide starts would stop it there.
+    Player()->GetPositional()->SetPosition({-10.0f, 0.0f, 0.0f});
     pVictim->SetAnimBase(std::make_unique<vesktest::RigAnimBase>());
     pVictim->GetAppearance();
     pVictim->GetAI()->SetAILevel(1);
