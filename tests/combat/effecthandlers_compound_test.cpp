@@ -173,8 +173,9 @@ TEST_F(CompoundHandlerTest, ALethalHeartbeatStopsOnceTheDeathStrippedItsEffect)
     pCreature->GetEffects()->Update(0, 0);
     // Its 50 damage gave the creature the dying effect, and the death stripped the heartbeat before it read
     // its meter: the meter's running out marks nothing.
+    // Without a body model to play a death on, it is dead at once.
     EXPECT_EQ(m_pHandler->OfType(21).size(), 1u);
-    EXPECT_TRUE(pCreature->IsDeadOrDying());
+    EXPECT_TRUE(pCreature->HasStatus(CCreature::kStatusDead));
     EXPECT_EQ(Listed(pCreature, 23), nullptr);
     EXPECT_FALSE(pCreature->HasStatus(96));
 }

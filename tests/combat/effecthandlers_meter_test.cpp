@@ -129,8 +129,9 @@ TEST_F(MeterHandlerTest, ALethalDamageOverTimePulseStopsOnceTheDeathStrippedItsE
     pCreature->GetEffects()->Update(0, 0);
     // The health damage brought the creature down: it was given the dying effect, whose death stripped
     // the damage over time in the middle of its pulse.
+    // Without a body model to play a death on, it is dead at once.
     EXPECT_EQ(m_pHandler->OfType(21).size(), 1u);
-    EXPECT_TRUE(pCreature->IsDeadOrDying());
+    EXPECT_TRUE(pCreature->HasStatus(CCreature::kStatusDead));
     EXPECT_EQ(Listed(pCreature, 3), nullptr);
     // The chi damage after the deadly health damage is never built from the stripped effect: every
     // effect made during the pulse reached its handler, and only one of them changed a meter.
