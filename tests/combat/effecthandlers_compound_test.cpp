@@ -99,13 +99,22 @@ TEST_F(CompoundHandlerTest, ABundleAppliesItsTriplesAndItsTemporaryEffectsKeepEa
     CGameEffect* pEffect = Make(kRowBundle, 1);
     pEffect->m_fDuration = 6.0f;
     Give(pCreature, pEffect);
-    EXPECT_EQ(m_pHandler->OfType(31).size(), 2u);
+    const auto markers = m_pHandler->OfType(31);
+    ASSERT_EQ(markers.size(), 2u);
     EXPECT_EQ(pCreature->GetEffects()->GetEffectCount(), 2);
     EXPECT_EQ(pCreature->GetHealth(), 104);
-    const auto markers = m_pHandler->OfType(31);
     EXPECT_FLOAT_EQ(markers[0].duration, 6.0f);
     EXPECT_FLOAT_EQ(markers[1].overrideDuration, 2.5f);
     EXPECT_EQ(pCreature->GetEffects()->m_bNoReplacement, 0);
+
+    // The same marker row twice is one running effect: the creature extends it rather than adding a second.
+    m_pHandler->m_aApplied.clear();
+    CCreature* pOther = Creature(1);
+    CGameEffect* pTwice = Make(kRowBundle, 2);
+    pTwice->m_fDuration = 6.0f;
+    Give(pOther, pTwice);
+    EXPECT_EQ(m_pHandler->OfType(31).size(), 1u);
+    EXPECT_EQ(pOther->GetEffects()->GetEffectCount(), 1);
 }
 
 TEST_F(CompoundHandlerTest, ADelayedEffectParksItsRowForItsDelay)
@@ -156,14 +165,17 @@ TEST_F(CompoundHandlerTest, AHeartbeatWithoutAStatSpawnsItsEffectAtTheFirstPulse
 
 TEST_F(CompoundHandlerTest, ALethalHeartbeatStopsOnceTheDeathStrippedItsEffect)
 {
-    m_pHandler->m_bStripOnDying = true;
     CCreature* pCreature = Creature(0);
     pCreature->SetHealth(40);
     Give(pCreature, Make(kRowHeartbeat, 2));
     ASSERT_NE(Listed(pCreature, 23), nullptr);
     At(1100);
     pCreature->GetEffects()->Update(0, 0);
-    EXPECT_TRUE(pCreature->HasStatus(CCreature::kStatusDying));
+    // Its 50 damage gave the creature the dying effect, and the death stripped the heartbeat before it read
+    // its meter: the meter's running out marks nothing.
+    // Without a body model to play a death on, it is dead at once.
+    EXPECT_EQ(m_pHandler->OfType(21).size(), 1u);
+    EXPECT_TRUE(pCreature->HasStatus(CCreature::kStatusDead));
     EXPECT_EQ(Listed(pCreature, 23), nullptr);
     EXPECT_FALSE(pCreature->HasStatus(96));
 }

@@ -33,7 +33,8 @@ enum : int32_t
 {
     kRowStatChange = 30,     // type 13, the caller's parameter is the table-58 row
     kRowDamageOverTime = 31, // type 3, pulsing and stacking
-    kRowDeath = 32,          // type 4
+    kRowDying = 32,          // type 21: what a creature whose health runs out is given
+    kRowDead = 33,           // type 4: the dead state its death leaves
     kRowPeriodic = 40,       // type 6, pulsing
     kRowPercentRestore = 41, // type 47
     kRowAreaBurst = 42,      // type 1
@@ -68,11 +69,11 @@ inline std::string EffectDefinitions()
     std::map<int, std::vector<std::string>> rows = {
         {9, {"13", "0", "1"}},  {10, {"13", "0", "2"}}, {11, {"13", "0", "3"}}, {12, {"13", "0", "4"}},
         {21, {"13", "0", "5"}}, {23, {"13", "0", "6"}}, {24, {"13", "0", "7"}}, {25, {"13", "0", "8"}},
-        {27, {"13", "0", ""}},  {30, {"13", "0", ""}},  {31, {"3", "7", ""}},   {32, {"4", "2", ""}},
-        {40, {"6", "5", ""}},   {41, {"47", "0", ""}},  {42, {"1", "0", ""}},   {43, {"14", "0", ""}},
-        {44, {"32", "0", ""}},  {45, {"37", "0", ""}},  {46, {"17", "1", ""}},  {47, {"23", "5", ""}},
-        {48, {"31", "1", ""}},  {49, {"27", "0", ""}},  {50, {"16", "1", ""}},  {51, {"19", "1", ""}},
-        {52, {"33", "1", ""}},  {53, {"30", "5", ""}},  {54, {"15", "0", ""}},
+        {27, {"13", "0", ""}},  {30, {"13", "0", ""}},  {31, {"3", "7", ""}},   {32, {"21", "1", "0"}},
+        {33, {"4", "2", ""}},   {40, {"6", "5", ""}},   {41, {"47", "0", ""}},  {42, {"1", "0", ""}},
+        {43, {"14", "0", ""}},  {44, {"32", "0", ""}},  {45, {"37", "0", ""}},  {46, {"17", "1", ""}},
+        {47, {"23", "5", ""}},  {48, {"31", "1", ""}},  {49, {"27", "0", ""}},  {50, {"16", "1", ""}},
+        {51, {"19", "1", ""}},  {52, {"33", "1", ""}},  {53, {"30", "5", ""}},  {54, {"15", "0", ""}},
     };
     vesktest::TwoDATable t;
     t.columns = {"Label", "2DA", "Row", "EffectID", "DurationType"};
@@ -164,8 +165,10 @@ inline std::string BundleTable()
     t.columns = {"Label", "E1", "P1", "D1", "E2", "P2", "D2", "E3",          "P3",
                  "D3",    "E4", "P4", "D4", "E5", "P5", "D5", "FloatyStrRef"};
     t.Row({"none", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""});
-    // 1: two temporary markers (the second for 2.5 s) and a health restore of 4.
-    t.Row({"three", "48", "0", "", "48", "0", "2.5", "", "", "", "9", "4", "", "", "", "", ""});
+    // 1: two temporary markers of different rows (the second for 2.5 s) and a health restore of 4.
+    t.Row({"three", "48", "0", "", "48", "1", "2.5", "", "", "", "9", "4", "", "", "", "", ""});
+    // 2: the same marker twice: the second extends the first.
+    t.Row({"twice", "48", "0", "", "48", "0", "2.5", "", "", "", "", "", "", "", "", "", ""});
     return vesktest::Build2DAText(t);
 }
 
@@ -258,13 +261,7 @@ public:
         m_aApplied.push_back({pObject->GetObjectId(), pEffect->m_nType, pEffect->m_nRowIndex,
                               pEffect->GetInteger(0), pEffect->GetFloat(0), pEffect->m_nCreator,
                               pEffect->m_nSubtype, pEffect->m_fDuration, pEffect->m_fOverrideDuration});
-        const int32_t result = m_Real.OnApplyEffect(pObject, pEffect, loading);
-        // A creature brought down by a meter change dies at once, and its death strips its effects.
-        CCreature* pCreature = pObject->AsCreature();
-        if (m_bStripOnDying && pCreature != nullptr && pCreature->HasStatus(CCreature::kStatusDying) &&
-            pEffect->m_nType == 13)
-            pObject->RemoveAllEffects();
-        return result;
+        return m_Real.OnApplyEffect(pObject, pEffect, loading);
     }
     int32_t OnRemoveEffect(CGameObject* pObject, CGameEffect* pEffect) override
     {
@@ -289,7 +286,6 @@ public:
 
     CEffectListHandler m_Real;
     std::vector<Applied> m_aApplied;
-    bool m_bStripOnDying = false;
 };
 
 class HandlerTest : public objtest::AIWorldTest

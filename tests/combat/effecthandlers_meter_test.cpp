@@ -116,7 +116,6 @@ TEST_F(MeterHandlerTest, DamageOverTimeHoldsItsStatusesPulsesItsDamageAndRefuses
 
 TEST_F(MeterHandlerTest, ALethalDamageOverTimePulseStopsOnceTheDeathStrippedItsEffect)
 {
-    m_pHandler->m_bStripOnDying = true;
     CCreature* pCreature = Creature(0);
     pCreature->SetHealth(20);
     CGameEffect* pEffect = Make(kRowDamageOverTime, 1);
@@ -125,13 +124,19 @@ TEST_F(MeterHandlerTest, ALethalDamageOverTimePulseStopsOnceTheDeathStrippedItsE
     ASSERT_NE(Listed(pCreature, 3), nullptr);
 
     At(1100);
+    m_pHandler->m_aApplied.clear();
     const uint64_t nextId = CGameEffect::PeekNextId();
     pCreature->GetEffects()->Update(0, 0);
-    EXPECT_TRUE(pCreature->HasStatus(CCreature::kStatusDying));
+    // The health damage brought the creature down: it was given the dying effect, whose death stripped
+    // the damage over time in the middle of its pulse.
+    // Without a body model to play a death on, it is dead at once.
+    EXPECT_EQ(m_pHandler->OfType(21).size(), 1u);
+    EXPECT_TRUE(pCreature->HasStatus(CCreature::kStatusDead));
     EXPECT_EQ(Listed(pCreature, 3), nullptr);
-    // The chi damage after the deadly health damage is never built from the stripped effect.
+    // The chi damage after the deadly health damage is never built from the stripped effect: every
+    // effect made during the pulse reached its handler, and only one of them changed a meter.
     EXPECT_EQ(m_pHandler->OfType(13).size(), 1u);
-    EXPECT_EQ(CGameEffect::PeekNextId(), nextId + 1);
+    EXPECT_EQ(CGameEffect::PeekNextId() - nextId, m_pHandler->m_aApplied.size());
 }
 
 TEST_F(MeterHandlerTest, APeriodicEffectAppliesItsRowWithTheTextParameterAtEveryPulse)

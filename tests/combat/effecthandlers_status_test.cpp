@@ -545,8 +545,9 @@ TEST_F(StatusEffectsTest, DyingInsideACombatAreaIsIgnoredUnlessScripted)
 }
 
 // Health running out applies the hostile dying effect of row 32 (dying type 1): in a fight the creature's
-// queue plays its death. In a fight the player takes no part in, the handler refuses it: the creature stays
-// at no health for the scripts to decide.
+// queue plays its death. In a fight the player takes no part in the scripts keep the lives: an ordinary
+// change leaves the health as it was, and when they force it to nothing the handler refuses the death,
+// leaving the creature at no health for them to decide.
 TEST_F(StatusEffectsTest, HealthRunningOutAppliesTheDyingEffect)
 {
     CCreature* walker = m_Creatures[0];
@@ -573,6 +574,9 @@ TEST_F(StatusEffectsTest, HealthRunningOutAppliesTheDyingEffect)
     kept->SetHealth(40);
     FightAround(kept);
     kept->SetHealth(0);
+    EXPECT_EQ(kept->GetHealth(), 40);
+    EXPECT_FALSE(kept->HasStatus(8));
+    kept->SetHealth(0, 1);
     EXPECT_EQ(kept->GetHealth(), 0);
     EXPECT_FALSE(kept->HasStatus(8));
     EXPECT_EQ(kept->GetEffects()->FindEffect(21, -1), nullptr);

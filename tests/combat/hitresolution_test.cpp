@@ -70,6 +70,16 @@ protected:
         chiMoves.Row({"none", "0", "0", "0", "0"});
         chiMoves.Row({"sweep", "10", "40", "7", "0"});
         tables[57] = vesktest::Build2DAText(chiMoves);
+        // Effect definitions: a creature whose health runs out is given row 32 (dying); its death, row 33.
+        vesktest::TwoDATable effects;
+        effects.columns = {"Label", "EffectID", "2DA", "Row", "DurationType"};
+        for (int32_t row = 0; row <= 33; ++row)
+        {
+            const bool dying = row == 32;
+            const char* type = dying ? "21" : row == 33 ? "4" : "****";
+            effects.Row({"e" + std::to_string(row), type, "****", dying ? "0" : "****", dying ? "1" : "2"});
+        }
+        tables[6] = vesktest::Build2DAText(effects);
         return tables;
     }
 
@@ -594,6 +604,7 @@ TEST_F(HitWorld, ASinkingCreatureIsThrownClearSinksStepByStepAndDiesAtItsDepth)
     EXPECT_FALSE(pVictim->HasStatus(41));
     EXPECT_EQ(sink.m_nStep, 0);
     EXPECT_TRUE(pVictim->HasStatus(8) || pVictim->HasStatus(9)) << "sunk to its depth, it dies";
+    EXPECT_NE(pVictim->GetEffects()->FindEffect(21, -1), nullptr) << "through the dying effect";
 }
 
 } // namespace
