@@ -1366,6 +1366,16 @@ public:
     // Deactivation's share: the creature's crusts, its selection image and its combat-area fights go.
     void LeavePlayParts();
 
+    // Conversation events of any object (creatures, placeables, triggers) wait for the first speaker's
+    // voice-over: true when the event was posted again for the next frame (at most kMaxConversationRetries
+    // times in a row, then the conversation goes on without it).
+    static bool RepostUntilVoiceReady(CGameObject& self, int32_t& retries, const CScriptEvent& event,
+                                      uint32_t callerId, CGameObject* pVoiced);
+    // Conversation (type 7) and hand-over (type 44) of an object with its own AI part; false when postponed
+    // for the voice-over.
+    static bool RunConversationEvent(CGameObject& self, CGameObject_AI& ai, int32_t& retries,
+                                     const CScriptEvent& event, uint32_t callerId, bool handOver);
+
 protected:
     // Runs the script of a script event's slot (event 1 of the AI event queue).
     void HandleScriptEvent(const CScriptEvent& event, uint32_t callerId);

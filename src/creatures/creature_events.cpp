@@ -201,53 +201,68 @@ void CCreature::FadeOrBagCorpse()
         payload.Free();
 }
 
-bool CCreature::HandleConversationEvent(const CScriptEvent& event, uint32_t callerId, bool handOver)
+bool CCreature::RepostUntilVoiceReady(CGameObject& self, int32_t& retries, const CScriptEvent& event,
+                                      uint32_t callerId, CGameObject* pVoiced)
+{
+    if (pVoiced == nullptr || s_pfnVoiceOverReady(pVoiced))
+    {
+        retries = 0;
+        return false;
+    }
+    // A voice-over that never gets ready must not repost the event forever: after the last attempt the
+    // conversation goes on without it.
+    if (retries >= kMaxConversationRetries)
+    {
+        QOR_ASSERT("The sound bank is still not primed after 300 attempts; the conversation goes on without voice-over.");
+        retries = 0;
+        return false;
+    }
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    if (pMaster == nullptr)
+        return false;
+    ++retries;
+    auto* pAgain = new CScriptEvent;
+    pAgain->Copy(&event);
+    CAIVariantData payload;
+    payload.SetScriptEvent(pAgain);
+    pMaster->AddEvent(0, 1, callerId, self.GetObjectId(), AI_EVENT_SCRIPT_EVENT, payload);
+    return true;
+}
+
+bool CCreature::RunConversationEvent(CGameObject& self, CGameObject_AI& ai, int32_t& retries,
+                                     const CScriptEvent& event, uint32_t callerId, bool handOver)
 {
     CGameObject* pPartner = GameObjectServices::FindObject(callerId);
-    CGameObject* pVoiced = handOver || event.GetInteger(0) == 0 ? this : pPartner;
-    if (pVoiced != nullptr && !s_pfnVoiceOverReady(pVoiced))
-    {
-        if (m_nConversationRetries < kMaxConversationRetries)
-        {
-            auto* pAgain = new CScriptEvent;
-            pAgain->Copy(&event);
-            CAIVariantData payload;
-            payload.SetScriptEvent(pAgain);
-            if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
-            {
-                const uint32_t self = GetObjectId();
-                pMaster->AddEvent(0, 1, callerId, self, AI_EVENT_SCRIPT_EVENT, payload);
-            }
-            else
-                payload.Free();
-            ++m_nConversationRetries;
-            return false;
-        }
-        QOR_ASSERT("The sound bank is still not primed after 300 attempts; the conversation goes on without voice-over.");
-    }
-    m_nConversationRetries = 0;
-    m_AI.SetDelayedConversation(0);
+    CGameObject* pVoiced = handOver || event.GetInteger(0) == 0 ? &self : pPartner;
+    if (RepostUntilVoiceReady(self, retries, event, callerId, pVoiced))
+        return false;
+    ai.SetDelayedConversation(0);
     if (handOver)
     {
         const CPlayerCreature* pPlayer = GameObjectServices::GetCampaign() != nullptr
                                              ? GameObjectServices::GetCampaign()->GetPlayerCreature()
                                              : nullptr;
-        m_AI.OnConversationEvent(CResRef(event.GetString(0).CStr()),
-                                 pPlayer != nullptr ? pPlayer->GetObjectId() : kInvalidObjectId, event.GetInteger(0));
+        ai.OnConversationEvent(CResRef(event.GetString(0).CStr()),
+                               pPlayer != nullptr ? pPlayer->GetObjectId() : kInvalidObjectId, event.GetInteger(0));
         return true;
     }
     if (pPartner != nullptr && pPartner->GetAI() != nullptr)
         pPartner->GetAI()->SetDelayedConversation(0);
-    m_AI.m_EventDialog = CResRef(event.GetString(0).CStr());
-    m_AI.m_nEventStarterId = callerId;
-    m_AI.m_nEventFlag = event.GetInteger(1);
-    m_AI.OnConversationEvent(CResRef(event.GetString(0).CStr()), callerId, event.GetInteger(1));
-    const CResRef* pScript = GetScript(SCRIPT_EVENT_ON_CONVERSATION);
+    ai.m_EventDialog = CResRef(event.GetString(0).CStr());
+    ai.m_nEventStarterId = callerId;
+    ai.m_nEventFlag = event.GetInteger(1);
+    ai.OnConversationEvent(CResRef(event.GetString(0).CStr()), callerId, event.GetInteger(1));
+    const CResRef* pScript = self.GetScript(SCRIPT_EVENT_ON_CONVERSATION);
     const CQorString script = pScript != nullptr && pScript->CStr()[0] != '\0' ? CQorString(pScript->CStr())
                                                                                : CQorString("W_G0_Conversat");
-    QorLog("%x: Conversation Event Received, running script %s\n", GetObjectId(), script.CStr());
-    RunScriptOnSelf(script);
+    QorLog("%x: Conversation Event Received, running script %s\n", self.GetObjectId(), script.CStr());
+    self.RunScriptOnSelf(script);
     return true;
+}
+
+bool CCreature::HandleConversationEvent(const CScriptEvent& event, uint32_t callerId, bool handOver)
+{
+    return RunConversationEvent(*this, m_AI, m_nConversationRetries, event, callerId, handOver);
 }
 
 void CCreature::HandleScriptEvent(const CScriptEvent& event, uint32_t callerId)

@@ -108,45 +108,7 @@ void CArtPlaceable::OnDamaged(uint32_t callerId)
 
 bool CArtPlaceable::HandleConversationEvent(const CScriptEvent& event, uint32_t callerId, bool handOver)
 {
-    CGameObject* pPartner = GameObjectServices::FindObject(callerId);
-    CGameObject* pVoiced = handOver || event.GetInteger(0) == 0 ? this : pPartner;
-    if (pVoiced != nullptr && !CCreature::s_pfnVoiceOverReady(pVoiced))
-    {
-        // Bounded like a creature's: a voice-over that never gets ready must not repost the event forever.
-        if (m_nConversationRetries < kMaxConversationRetries)
-        {
-            auto* pAgain = new CScriptEvent;
-            pAgain->Copy(&event);
-            CAIVariantData again;
-            again.SetScriptEvent(pAgain);
-            if (CAIMaster* pMaster = GameObjectServices::GetAIMaster())
-                pMaster->AddEvent(0, 1, callerId, GetObjectId(), AI_EVENT_SCRIPT_EVENT, again);
-            else
-                again.Free();
-            ++m_nConversationRetries;
-            return false;
-        }
-        QOR_ASSERT("The sound bank is still not primed after 300 attempts; the conversation goes on without voice-over.");
-    }
-    m_nConversationRetries = 0;
-    m_AI.SetDelayedConversation(0);
-    if (handOver)
-    {
-        const CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
-        m_AI.OnConversationEvent(CResRef(event.GetString(0).CStr()),
-                                 pPlayer != nullptr ? pPlayer->GetObjectId() : kInvalidObjectId, event.GetInteger(0));
-        return true;
-    }
-    if (pPartner != nullptr && pPartner->GetAI() != nullptr)
-        pPartner->GetAI()->SetDelayedConversation(0);
-    m_AI.m_EventDialog = CResRef(event.GetString(0).CStr());
-    m_AI.m_nEventStarterId = callerId;
-    m_AI.m_nEventFlag = event.GetInteger(1);
-    m_AI.OnConversationEvent(CResRef(event.GetString(0).CStr()), callerId, event.GetInteger(1));
-    const CResRef* pScript = GetScript(SCRIPT_EVENT_ON_CONVERSATION);
-    RunScriptOnSelf(pScript != nullptr && pScript->CStr()[0] != '\0' ? CQorString(pScript->CStr())
-                                                                    : CQorString("W_G0_Conversat"));
-    return true;
+    return CCreature::RunConversationEvent(*this, m_AI, m_nConversationRetries, event, callerId, handOver);
 }
 
 void CArtPlaceable::HandleScriptEvent(const CScriptEvent& event, uint32_t callerId)

@@ -13,6 +13,7 @@
 #include "objects/gemholder.h"
 #include "objects/groundpile.h"
 #include "objects/iapplication.h"
+#include "objects/objectblueprints.h"
 #include "objects/objectstorage.h"
 #include "scene/scene.h"
 #include "world/area.h"

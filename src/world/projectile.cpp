@@ -93,6 +93,20 @@ CCreature* ShotCreatureOf(uint32_t id)
     return pObject != nullptr ? pObject->AsCreature() : nullptr;
 }
 
+// A straight flight's heading and reach; a shot with a body sweeps its own collision shapes along the way.
+void AimLinePath(CProjectileLinePath& path, CAnimBase* pBase, const Vector& direction, float speed, float range)
+{
+    path.m_vDirection = direction;
+    path.m_fSpeed = speed;
+    path.m_fRange = range;
+    if (pBase != nullptr && pBase->GetModel(kShotBodySlot) != nullptr)
+    {
+        auto pTree = std::make_unique<CCdTree>();
+        pTree->BuildUnknown(pBase, 0);
+        path.m_pCollisionTree = std::move(pTree);
+    }
+}
+
 Vector ShotUnit(const Vector& v)
 {
     Vector out;
@@ -451,16 +465,8 @@ int32_t CProjectile::SetupFromTable(int32_t row, uint32_t shooterId, uint32_t ta
             if (angle <= kShotAimArc)
                 flight = aim;
         }
-        pPath->m_vDirection = flight;
-        pPath->m_fSpeed = speed;
-        pPath->m_fRange = range;
+        AimLinePath(*pPath, m_pAnimBase.get(), flight, speed, range);
         m_sSoundName = ShotRowString(pTable, row, "Sound");
-        if (m_pAnimBase != nullptr && m_pAnimBase->GetModel(kShotBodySlot) != nullptr)
-        {
-            auto pTree = std::make_unique<CCdTree>();
-            pTree->BuildUnknown(m_pAnimBase.get(), 0);
-            pPath->m_pCollisionTree = std::move(pTree);
-        }
         AddMotion(pPath);
         SetDirection(angle <= kShotAimArc ? aim : facing);
         if (m_nMotionType != kShotMotionStraight)
@@ -518,16 +524,8 @@ void CProjectile::SetupFromPlaceable(int32_t row, uint32_t placeableId, const Ve
             direction = pPlaceable->GetOrientation();
         direction = ShotUnit(direction);
     }
-    pPath->m_vDirection = direction;
-    pPath->m_fSpeed = speed;
-    pPath->m_fRange = range;
+    AimLinePath(*pPath, m_pAnimBase.get(), direction, speed, range);
     m_sSoundName = ShotRowString(pTable, row, "Sound");
-    if (m_pAnimBase != nullptr && m_pAnimBase->GetModel(kShotBodySlot) != nullptr)
-    {
-        auto pTree = std::make_unique<CCdTree>();
-        pTree->BuildUnknown(m_pAnimBase.get(), 0);
-        pPath->m_pCollisionTree = std::move(pTree);
-    }
     AddMotion(pPath);
     SetDirection(direction);
 }

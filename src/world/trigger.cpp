@@ -236,28 +236,7 @@ void CTrigger::PostSelfDeactivate(uint16_t payloadType)
 
 bool CTrigger::RepostUntilVoiceReady(const CScriptEvent& event, uint32_t callerId, CGameObject* pVoiced)
 {
-    if (pVoiced == nullptr || CCreature::s_pfnVoiceOverReady(pVoiced))
-    {
-        m_nConversationRetries = 0;
-        return false;
-    }
-    // A voice that never becomes ready would hold the conversation back for good: after the last attempt
-    // it goes on without it.
-    if (m_nConversationRetries >= kMaxConversationRetries)
-    {
-        m_nConversationRetries = 0;
-        return false;
-    }
-    ++m_nConversationRetries;
-    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
-    if (pMaster == nullptr)
-        return false;
-    auto* pAgain = new CScriptEvent;
-    pAgain->Copy(&event);
-    CAIVariantData payload;
-    payload.SetScriptEvent(pAgain);
-    pMaster->AddEvent(0, 1, callerId, GetObjectId(), AI_EVENT_SCRIPT_EVENT, payload);
-    return true;
+    return CCreature::RepostUntilVoiceReady(*this, m_nConversationRetries, event, callerId, pVoiced);
 }
 
 void CTrigger::EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload, uint32_t /*dueDay*/,

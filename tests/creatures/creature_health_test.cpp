@@ -9,6 +9,7 @@
 #include "combat/factions.h"
 #include "combat/rules.h"
 #include "combat/styledescriptor.h"
+#include "models/gob.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_effects.h"
 #include "objects/worldtimer.h"
