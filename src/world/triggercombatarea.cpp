@@ -49,16 +49,6 @@ bool PlayerInCombatMode()
     return pPlayer != nullptr && pPlayer->m_bInCombat != 0;
 }
 
-// A participant lets go of its fight (its combat mode ends).
-void ReleaseFromFight(CCreature& creature)
-{
-    if (creature.m_bInCombat == 0)
-        return;
-    if (CPlayerCreature* pPlayer = creature.AsPlayerCreature())
-        pPlayer->SetCombatMode(0);
-    else
-        creature.m_bInCombat = 0;
-}
 } // namespace
 
 void CTriggerCombatArea::Load(CResGFF& gff, CResStruct& trigger, int32_t tableValue)
@@ -284,8 +274,9 @@ void CTriggerCombatArea::RemoveParticipant(uint32_t objectId)
         return;
     CTriggerIdList& triggers = pCreature->m_TriggerIds;
     triggers.m_nOwnerId = objectId;
+    // A fighter that walks out dying keeps its effects until its death has played out.
     if (!triggers.IsParticipantOfCombatTrigger(1))
-        ReleaseFromFight(*pCreature);
+        pCreature->LeaveCombat(1);
     if (IsPlayerId(objectId))
         m_bPlayerAbsent = 1;
 }
@@ -376,7 +367,7 @@ void CTriggerCombatArea::EndCombat()
         triggers.m_nOwnerId = id;
         if (triggers.CountOtherEngagedCombatTriggers(m_nOwnerId) != 0)
             continue;
-        ReleaseFromFight(*pCreature);
+        pCreature->LeaveCombat(0);
         pCreature->SetModelsFlag(0);
     }
     if (m_bArmed == 0)

@@ -564,8 +564,10 @@ TEST_F(CombatWorld, CyclingSkipsWhatItMayNotTarget)
     m_Combat.CyclePlayerTarget(0);
     EXPECT_EQ(Player()->GetCurrentTargetId(), arena->GetObjectId()) << "faction 8 is cycled to, the others not";
 
-    // A fight that is off offers nobody.
+    // A fight that is off offers nobody. Switching it off let the player out of combat, which dropped its target.
     m_pFight->SetCombatState(0);
+    EXPECT_EQ(Player()->GetCurrentTargetId(), kInvalidObjectId);
+    Player()->SetCurrentTargetId(arena->GetObjectId());
     m_Combat.CyclePlayerTarget(0);
     EXPECT_EQ(Player()->GetCurrentTargetId(), arena->GetObjectId());
     EXPECT_EQ(Panel().GetFlashCount(), 0);

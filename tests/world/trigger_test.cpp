@@ -3,8 +3,10 @@
 // conversation for its voice-over.
 #include "worldfixture.h"
 
+#include "combat/gameeffect.h"
 #include "creatures/rulesandmodels.h"
 #include "objects/aimaster.h"
+#include "objects/gameobject_effects.h"
 #include "platform/crt/crt.h"
 #include "script/scriptevent.h"
 #include "support/gffbuilder.h"
@@ -363,6 +365,47 @@ TEST_F(TriggerTest, HostileCreaturesStartAtOnceAndAnArmedAreaHoldsItsLeaveGate)
     area->SetHold(1);
     area->SetHold(0);
     EXPECT_FALSE(area->IsOn());
+}
+
+// The fighter that walks out leaves combat keeping a dying body's effects; the ones the ended fight lets go
+// lose theirs, dying or not.
+TEST_F(TriggerTest, AFighterWalkingOutKeepsItsDyingEffectsButTheEndedFightStripsTheRest)
+{
+    CTriggerCombatArea* area = Trigger(1)->CreateCombatArea();
+    CCreature* leaver = Creature(0);
+    CCreature* stayer = Creature(1);
+    stayer->GetAI()->SetFaction(kPlayerFaction);
+    area->SetCombatState(1);
+    area->AddParticipant(leaver->GetObjectId());
+    area->AddParticipant(stayer->GetObjectId());
+    ASSERT_TRUE(area->IsFighting());
+    for (CCreature* fighter : {leaver, stayer})
+    {
+        ASSERT_NE(fighter->m_bInCombat, 0);
+        auto* effect = new CGameEffect(1);
+        effect->m_nType = 5;
+        effect->m_nRowIndex = 1;
+        effect->SetDurationType(1);
+        effect->m_fDuration = 30.0f;
+        ASSERT_EQ(fighter->ApplyEffect(effect, 0, 0), 1);
+        fighter->SetStatus(8, 1, -1, 2.0f);
+        fighter->m_nScriptedMoveIndex = 4;
+    }
+
+    area->RemoveParticipant(leaver->GetObjectId());
+    EXPECT_FALSE(area->IsOn()) << "no hostile pair left";
+    struct Case
+    {
+        const char* who;
+        CCreature* creature;
+        int32_t effects;
+    };
+    for (const Case& c : {Case{"walked out", leaver, 1}, Case{"let go by the ended fight", stayer, 0}})
+    {
+        EXPECT_EQ(c.creature->m_bInCombat, 0) << c.who;
+        EXPECT_EQ(c.creature->m_nScriptedMoveIndex, -1) << c.who << ": its combat was wound up, not only flagged off";
+        EXPECT_EQ(c.creature->GetEffects()->GetEffectCount(), c.effects) << c.who;
+    }
 }
 
 TEST_F(TriggerTest, AConversationWaitsForItsVoiceAtMostThreeHundredTimes)
