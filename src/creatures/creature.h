@@ -819,9 +819,11 @@ public:
                               float value, int32_t a, int32_t b);
     int32_t AddPositionActionToFront(int16_t groupId, const Vector& point, uint32_t objectId, int32_t flags,
                                      float radius, float value, int32_t a, int32_t b);
-    // The walking speed factor and the strafe rate the animation actions set.
+    // The walking speed factor and the strafe rate the animation actions set. A creature given a rate
+    // moves again, so a pose held after an animation action is let go.
     void SetMovementRates(float speed, float strafeRate)
     {
+        m_nFlags &= ~OBJECT_FLAG_HOLD_POSE;
         m_fMovementRate = speed;
         m_fStrafeRate = strafeRate;
     }

@@ -557,7 +557,9 @@ void CCreature::LeaveCombat(int32_t keepEffectsWhenDead)
     CPlayerCreature* pPlayer = AsPlayerCreature();
     if (pPlayer != nullptr)
     {
-        // The combat-only gems come off with the combat mode below.
+        // The combat-only gems come off before the effects are stripped: a permanent change is undone by
+        // an opposite effect, which the strip below then takes with the change it undoes.
+        pPlayer->GetGemHolder().ApplyGemEffects(0);
         if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager(); pGui != nullptr && pGui->IsPanelOpen(kPanelCombatOnly))
             pGui->DeletePanel(kPanelCombatOnly);
     }
@@ -646,7 +648,7 @@ void CCreature::LeaveCombat(int32_t keepEffectsWhenDead)
 
     m_nScriptedMoveIndex = -1;
     if (pPlayer != nullptr)
-        pPlayer->SetCombatMode(0);
+        pPlayer->SetCombatMode(0, 0);
     else
         m_bInCombat = 0;
 }

@@ -201,13 +201,14 @@ void CPlayerCreature::SetFreeTargetMode(int32_t flag)
     m_bAutoTargeting = flag != 0 ? 1 : 0;
 }
 
-void CPlayerCreature::SetCombatMode(int32_t inCombat)
+void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
 {
     const int32_t was = m_bInCombat;
     m_bInCombat = inCombat != 0 ? 1 : 0;
     if (m_bInCombat != was)
     {
-        m_GemHolder.ApplyGemEffects(m_bInCombat);
+        if (withGems != 0)
+            m_GemHolder.ApplyGemEffects(m_bInCombat);
         // The fight is played from the combat controls while it lasts.
         if (IApplication* pApp = GameObjectServices::GetApplication())
             pApp->HoldCombatInput(m_bInCombat);

@@ -221,8 +221,10 @@ public:
     // Called when a conversation with `ownerId` starts, so the active henchman stands by; the walk itself
     // comes with creature movement, until then this does nothing.
     void BringActiveHenchmanNear(uint32_t /*ownerId*/) {}
-    // Enters (nonzero) or leaves combat mode; the combat-only gems' effects come and go with it.
-    void SetCombatMode(int32_t inCombat);
+    // Enters (nonzero) or leaves combat mode; the combat-only gems' effects come and go with it, unless
+    // `withGems` is 0: leaving a fight takes them off itself, before it strips the effects, and a
+    // permanent gem change undone twice would cost the player the stat.
+    void SetCombatMode(int32_t inCombat, int32_t withGems = 1);
     CGemHolder& GetGemHolder() { return m_GemHolder; }
     // Sets the experience; level-ups join with the character screens.
     void SetExperience(uint32_t value) { m_nExperience = value; }

@@ -175,7 +175,8 @@ TEST_F(CreatureFixture, AWalkStepStartsNoGaitWhileTheCreatureMayNotChangeIt)
              { CAnimQueueEntry busy; busy.m_nAnimation = 12; busy.m_nKind = CCombatAnimQueue::kKindPause; c.m_pAnimQueue->GetRing().Insert(busy); }
          },
          false},
-        {"nor one holding its pose", [](CCreature& c) { c.SetFlagBits(OBJECT_FLAG_HOLD_POSE, 1); }, false},
+        // The step gives the creature a movement rate, and a creature given a rate lets its held pose go.
+        {"one holding its pose walks again", [](CCreature& c) { c.SetFlagBits(OBJECT_FLAG_HOLD_POSE, 1); }, true},
         {"a partner of a conversation that is over walks and forgets it",
          [&](CCreature& c) { c.GetAI()->SetConversationOwner(pPartner->GetObjectId()); }, true},
     };
@@ -195,6 +196,7 @@ TEST_F(CreatureFixture, AWalkStepStartsNoGaitWhileTheCreatureMayNotChangeIt)
         data.ApplyMove(Vector{0, 0.1f, 0}, Vector{0, 1, 0}, Vector{0, 1, 0});
         EXPECT_EQ(pCreature->GetAnimController().GetCurrent(), c.walks ? 0 : -1) << c.what;
         EXPECT_EQ(pCreature->GetAI()->GetConversationOwner(), kInvalidObjectId) << c.what;
+        EXPECT_EQ(pCreature->GetFlags() & OBJECT_FLAG_HOLD_POSE, 0u) << c.what;
     }
 
     // A turn animation under way keeps its place until the turn ends.
@@ -206,6 +208,11 @@ TEST_F(CreatureFixture, AWalkStepStartsNoGaitWhileTheCreatureMayNotChangeIt)
     EXPECT_EQ(pTurning->PlayMovementAnimation(0, 0), 0);
     EXPECT_EQ(pTurning->GetAnimController().GetCurrent(), -1);
     pTurning->m_nTurnAnim = 0xFFFF;
+    // A held pose, with no step's rate to let it go, keeps the gait from starting.
+    pTurning->SetFlagBits(OBJECT_FLAG_HOLD_POSE, 1);
+    EXPECT_EQ(pTurning->PlayMovementAnimation(0, 0), 0);
+    EXPECT_EQ(pTurning->GetAnimController().GetCurrent(), -1);
+    pTurning->SetMovementRates(1.0f, 0.0f);
     EXPECT_EQ(pTurning->PlayMovementAnimation(0, 0), 1);
     EXPECT_EQ(pTurning->GetAnimController().GetCurrent(), 0);
 }

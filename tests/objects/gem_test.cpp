@@ -4,6 +4,7 @@
 
 #include "combat/gameeffect.h"
 #include "creatures/playercreature.h"
+#include "objects/animbase.h"
 #include "objects/gameobject_effects.h"
 #include "objects/gem.h"
 #include "objects/gemholder.h"
@@ -11,6 +12,8 @@
 
 #include "gameobject_fixture.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,6 +216,30 @@ TEST_F(GemTest, CombatTogglesOnlyCombatOnlyGemsAndRemovesTheirEffects)
     m_Player.m_bPolymorphed = 1;
     m_Player.SetCombatMode(1);
     EXPECT_EQ(PlayerEffects().size(), 2u);
+}
+
+TEST_F(GemTest, LeavingAFightTakesTheCombatOnlyGemsOffOnce)
+{
+    Holder().SetType(3);
+    Holder().PlaceGem(CGem::CGemFromKind(kOnyx), 2);  // a permanent change of 3
+    Holder().PlaceGem(CGem::CGemFromKind(kTopaz), 4); // an untimed listed effect of 5
+    // A fighter in play: the fight's end runs only with a body.
+    m_Player.SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    for (const int32_t keep : {0, 1})
+    {
+        m_Player.SetCombatMode(1);
+        ASSERT_EQ(PlayerEffects(), (std::vector<std::pair<int, int>>{{40, 3}, {41, 5}})) << "keep " << keep;
+        m_Player.SetStatus(8, keep, -1, 2.0f); // dying when effects are to be kept
+        m_Player.LeaveCombat(keep);
+        EXPECT_EQ(m_Player.m_bInCombat, 0);
+        // Struck, the change and its single undoing go together; kept by a dying fighter, the gems still
+        // come off (the listed effect goes).
+        const std::vector<std::pair<int, int>> effects = PlayerEffects();
+        if (keep == 0)
+            EXPECT_TRUE(effects.empty()) << "keep 0";
+        else
+            EXPECT_EQ(std::count(effects.begin(), effects.end(), std::make_pair(41, 5)), 0) << "keep 1";
+    }
 }
 
 TEST_F(GemTest, TheHolderSavesSevenSocketsAndLoadsEachGemBackIntoItsSocket)
