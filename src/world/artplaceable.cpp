@@ -67,6 +67,7 @@ void CArtPlaceable::Init()
     m_fLootTimer = -1.0f;
     m_bMarkedForDeletion = 0;
     m_fFadeDuration = 0.0f;
+    m_bFading = m_bDeleteWhenFaded = 0;
     m_bFlashing = 0;
     m_fFlashLevel = 0.0f;
     m_nFlashDirection = 1;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/qorstring.h"
+#include "combat/cdtree.h"
 #include "objects/animbase.h"
 #include "objects/gameobject.h"
 #include "objects/gameobject_effects.h"
@@ -23,6 +24,7 @@
 #include "objects/gameobject_positional.h"
 #include "objects/gameobject_soundsource.h"
 #include "objects/gameobject_visualeffects.h"
+#include "sound/soundcue.h"
 #include "world/hexgrid.h"
 #include "world/placeablewalkmesh.h"
 #include "world/triggeridlist.h"
@@ -72,6 +74,8 @@ public:
     CGameObject_SoundSource* GetSoundSource() override { return &m_SoundSource; }
     CAnimBase* GetAnimBase() override { return &m_AnimBase; }
     float GetPersonalRadius() override { return 0.1f; }
+    bool HasFighterShapes() override { return m_pCollisionTree != nullptr; }
+    CCdTree* GetCollisionTree() override { return m_pCollisionTree.get(); }
     // Loads the machine, the model and its walk meshes, poses the model in the saved state and puts it
     // into the scene.
     void Activate() override;
@@ -206,9 +210,16 @@ public:
     int32_t m_bClosePending = 0;
     float m_fCloseTimer = 0.0f;
     float m_fLootTimer = -1.0f;
+    // Set by the model's "donedestroyed" event; the next update deletes the placeable.
     int32_t m_bMarkedForDeletion = 0;
-    // Seconds over which the model fades out before a destroyed placeable is deleted (0 when not fading).
+    // Seconds over which the model of a destroyed placeable fades out (0 when not fading).
     float m_fFadeDuration = 0.0f;
+    int32_t m_bFading = 0;
+    // The placeable goes once the fade ends (a placeable loaded destroyed, or a model that never reports
+    // its destroyed animation done).
+    int32_t m_bDeleteWhenFaded = 0;
+    // The sound cue's looping entry for the current state, released when the placeable is destroyed.
+    CSoundCue m_LoopCue;
     int32_t m_bFlashing = 0;
     float m_fFlashLevel = 0.0f;
     int32_t m_nFlashDirection = 1;
@@ -223,6 +234,8 @@ private:
     void OnDamaged(uint32_t callerId);
     // The model's "done<state>" event: the state's auto input continues it.
     static void OnModelEvent(Gob* gob, const char* event, void* user, int32_t argument);
+    // The model's "donedestroyed" event: a placeable deleted on kill is marked for deletion.
+    static void OnDestroyedEvent(Gob* gob, const char* event, void* user, int32_t argument);
     // Plays the state's animation (a one-shot for an auto state, else held) and its sound entry.
     void PlayStateAnimation(int32_t state);
     // Shows the model in the saved state's final pose.
@@ -252,6 +265,8 @@ private:
     Vector m_vWalkToWorld;
     Vector m_vLocalWalkTo;
     void* m_pEventListener = nullptr;
+    void* m_pDestroyedListener = nullptr;
+    std::unique_ptr<CCdTree> m_pCollisionTree;
     int32_t m_nNextInputCursor = 0;
     // The glow's crust (checked with CCrustEffect::IsLive before use), and whether this showing of the
     // trap already tried to make one (a glow that cannot be made is not asked for every frame).

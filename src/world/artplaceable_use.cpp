@@ -246,17 +246,27 @@ int32_t CArtPlaceable::Use(const char* inputName, uint32_t userId, int32_t notif
     {
         EndTrapGlow();
         m_fLootTimer = kLootDelaySeconds;
+        if (pModel != nullptr && m_pDestroyedListener == nullptr)
+            m_pDestroyedListener = pModel->AddAnimationEvent(&CArtPlaceable::OnDestroyedEvent, "donedestroyed",
+                                                             reinterpret_cast<void*>(uintptr_t(GetObjectId())),
+                                                             10, 1);
         if (m_bDeleteOnKill != 0)
         {
-            m_bMarkedForDeletion = 1;
             const float length = AnimationLength(pModel, pFSM->GetStateName(m_nState));
             m_fFadeDuration = (length > 0.0f ? length : 0.0f) + 1.0f;
+            m_bFading = 1;
+            // Without the animation the model never reports it done: the end of the fade deletes instead.
+            if (length <= 0.0f)
+                m_bDeleteWhenFaded = 1;
         }
     }
     PlayStateAnimation(m_nState);
     FollowState();
     if (notify != 0)
         m_bNotifyPending = 1;
+    // Broken, it no longer stops blows.
+    if (m_nState == kStateDestroyed)
+        m_pCollisionTree.reset();
     return 1;
 }
 
@@ -289,6 +299,8 @@ void CArtPlaceable::PlayStateAnimation(int32_t state)
     }
     if (!m_sSoundCue.IsEmpty() && HasSoundSource())
         SoundSource_PlayOneShotCue(m_sSoundCue.CStr(), state);
+    if (state == kStateDestroyed)
+        m_LoopCue.Release();
 }
 
 void CArtPlaceable::Interact()
@@ -468,6 +480,15 @@ void CArtPlaceable::OnModelEvent(Gob* /*gob*/, const char* event, void* user, in
         pSelf->Use("auto", kInvalidObjectId, 0);
 }
 
+void CArtPlaceable::OnDestroyedEvent(Gob* /*gob*/, const char* /*event*/, void* user, int32_t /*argument*/)
+{
+    // Deleting here would free the model that is still firing its events: the next update deletes.
+    CGameObject* pObject = GameObjectServices::FindObject(uint32_t(uintptr_t(user)));
+    CArtPlaceable* pSelf = pObject != nullptr ? pObject->AsPlaceable() : nullptr;
+    if (pSelf != nullptr && pSelf->m_bDeleteOnKill != 0)
+        pSelf->m_bMarkedForDeletion = 1;
+}
+
 void CArtPlaceable::PoseModel()
 {
     CFSM* pFSM = GetFSM();
@@ -522,20 +543,28 @@ void CArtPlaceable::Activate()
                 model = CResRef(name.CStr());
     }
     m_AnimBase.SetType(4);
-    if (!model.IsValid() || m_AnimBase.LoadModel(model, CANIMBASE_CREATURE_BODY) == 0)
-        return;
-    m_Reference = model;
-    if (m_nState == kStateDestroyed && m_bDeleteOnKill != 0)
-        m_bMarkedForDeletion = 1;
-    LoadWalkMeshes(model);
-    PoseModel();
-    m_AnimBase.SetScene(g_pScene);
-    m_nWalkToIndex = 1;
-    SetPlacedPosition(GetPosition());
-    m_AnimBase.SetOrientation(GetModelRotation());
-    if (Gob* pModel = GetModel())
-        m_pEventListener = pModel->AddAnimationEvent(&CArtPlaceable::OnModelEvent, "*",
-                                                     reinterpret_cast<void*>(uintptr_t(GetObjectId())), 10, 1);
+    if (model.IsValid() && m_AnimBase.LoadModel(model, CANIMBASE_CREATURE_BODY) != 0)
+    {
+        m_Reference = model;
+        if (m_nState == kStateDestroyed && m_bDeleteOnKill != 0)
+            m_bFading = m_bDeleteWhenFaded = 1;
+        LoadWalkMeshes(model);
+        PoseModel();
+        m_AnimBase.SetScene(g_pScene);
+        m_pCollisionTree = std::make_unique<CCdTree>();
+        m_pCollisionTree->BuildUnknown(&m_AnimBase, 0);
+        m_nWalkToIndex = 1;
+        SetPlacedPosition(GetPosition());
+        m_AnimBase.SetOrientation(GetModelRotation());
+        if (Gob* pModel = GetModel())
+            m_pEventListener = pModel->AddAnimationEvent(&CArtPlaceable::OnModelEvent, "*",
+                                                         reinterpret_cast<void*>(uintptr_t(GetObjectId())), 10, 1);
+    }
+    if (!m_sSoundCue.IsEmpty())
+    {
+        m_SoundSource.SetPosition(GetPosition());
+        m_SoundSource.CSoundSource::PlayCue(&m_LoopCue, m_sSoundCue.CStr(), m_nState, -1.0f, 1);
+    }
 }
 
 void CArtPlaceable::Deactivate(int32_t keepActive)
@@ -543,9 +572,15 @@ void CArtPlaceable::Deactivate(int32_t keepActive)
     CGameObject::Deactivate(keepActive);
     if (Gob* pModel = GetModel(); pModel != nullptr && m_pEventListener != nullptr)
         pModel->RemoveAnimationEvent(static_cast<AnimationEventListener*>(m_pEventListener));
+    if (Gob* pModel = GetModel(); pModel != nullptr && m_pDestroyedListener != nullptr)
+        pModel->RemoveAnimationEvent(static_cast<AnimationEventListener*>(m_pDestroyedListener));
     m_pEventListener = nullptr;
+    m_pDestroyedListener = nullptr;
+    m_LoopCue.Release();
     m_TriggerIds.LeaveCombatTriggers(0);
     m_AnimBase.SetScene(nullptr);
+    // The tree points into the model's volumes.
+    m_pCollisionTree.reset();
     m_AnimBase.ReleaseModel(CANIMBASE_CREATURE_BODY);
     m_pWalkMesh = nullptr;
     m_pCurrentWalkToPoint = nullptr;
@@ -672,17 +707,23 @@ void CArtPlaceable::UpdateLoot(float seconds)
 
 void CArtPlaceable::UpdateFade(float seconds)
 {
-    if (m_bMarkedForDeletion == 0)
-        return;
-    Gob* pModel = GetModel();
-    float alpha = pModel != nullptr ? pModel->GetModAlpha() : 0.0f;
-    if (pModel != nullptr && alpha > 0.0f)
+    if (m_bFading != 0 && m_bMarkedForDeletion == 0)
     {
-        alpha = m_fFadeDuration > 0.0f ? alpha - seconds / m_fFadeDuration : 0.0f;
-        pModel->SetModAlpha(alpha > 0.0f ? alpha : 0.0f);
-        if (alpha > 0.0f)
+        Gob* pModel = GetModel();
+        float alpha = pModel != nullptr ? pModel->GetModAlpha() : 0.0f;
+        if (pModel != nullptr && alpha > 0.0f)
+        {
+            alpha = m_fFadeDuration > 0.0f ? alpha - seconds / m_fFadeDuration : 0.0f;
+            pModel->SetModAlpha(alpha > 0.0f ? alpha : 0.0f);
+        }
+        if (alpha > 0.0f || m_bDeleteWhenFaded == 0)
             return;
     }
+    else if (m_bMarkedForDeletion == 0)
+        return;
+    // The loot leaves as a pile first; a short destroyed animation must not take it along.
+    if (m_fLootTimer >= 0.0f)
+        return;
     m_TriggerIds.LeaveCombatTriggers(0);
     if (CObjectStorage* pStorage = GameObjectServices::GetObjectStorage())
         pStorage->DeleteObject(GetObjectId());

@@ -10,6 +10,7 @@
 #include "objects/gemholder.h"
 #include "app/appbase.h"
 #include "objects/aimaster.h"
+#include "support/soundinstall.h"
 #include "support/testenv.h"
 #include "script/scriptevent.h"
 #include "world/fsm.h"
@@ -46,7 +47,15 @@ protected:
         vesktest::WriteFile(m_dir.Join("override/tdoor01.pwk"), veskwriters::BuildPwkText(pwk));
         g_pResMan->RemoveDirectory("OVERRIDE:");
         g_pResMan->AddDirectory("OVERRIDE:");
-        m_models.Add(creaturetest::ScopedServedModels::Plain("tdoor01"));
+        // Breaking takes three seconds: the fade lasts four and the model reports the end at three.
+        veskwriters::MdlModel model = creaturetest::ScopedServedModels::Plain("tdoor01");
+        veskwriters::MdlAnimation breaking;
+        breaking.name = "destroyed";
+        breaking.length = 3.0f;
+        breaking.root = creaturetest::ScopedServedModels::Node("tdoor01");
+        breaking.root.kind = veskwriters::kMdlAnim;
+        model.animations.push_back(breaking);
+        m_models.Add(model);
 
         ASSERT_TRUE(LoadAreaImage(vesktest::BuildGff("SAV ", [](CResGFF& gff, const CResStruct& top) {
             CResStruct kind;
@@ -309,3 +318,88 @@ TEST_F(PlaceableTest, AConversationWaitingForItsVoiceOverIsPostedAgainAtMost300T
 }
 
 } // namespace
+
+TEST_F(PlaceableTest, ItStopsBlowsUntilItBreaksAndGoesOnceItsModelReportsTheBreakingDoneAndTheLootIsOut)
+{
+    EXPECT_TRUE(m_pDoor->HasFighterShapes()) << "the collision tree is built from the model";
+    Gob* model = m_pDoor->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(model, nullptr);
+    const uint32_t id = m_pDoor->GetObjectId();
+
+    // Without DeleteOnKill the broken door stays, shown whole.
+    m_pDoor->Use("destroyed", kInvalidObjectId, 0);
+    EXPECT_FALSE(m_pDoor->HasFighterShapes()) << "broken, it no longer stops blows";
+    model->FireEvent("donedestroyed", 0);
+    m_app->m_fFrameTime = 2.0f;
+    m_pDoor->Update();
+    m_pDoor->Update();
+    EXPECT_EQ(GameObjectServices::FindObject(id), m_pDoor);
+    EXPECT_FLOAT_EQ(model->GetModAlpha(), 1.0f);
+    m_app->m_fFrameTime = 0.0f;
+}
+
+TEST_F(PlaceableTest, DeletedOnKillItFadesAndGoesWhenTheModelReportsTheBreakingDoneNotWhenTheFadeEnds)
+{
+    Gob* model = m_pDoor->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(model, nullptr);
+    const uint32_t id = m_pDoor->GetObjectId();
+    m_pDoor->m_bDeleteOnKill = 1;
+    m_pDoor->Use("destroyed", kInvalidObjectId, 0);
+    m_app->m_fFrameTime = 0.4f;
+    m_pDoor->Update();
+    EXPECT_NEAR(model->GetModAlpha(), 1.0f - 0.4f / 4.0f, 1e-4f) << "faded over the animation plus a second";
+
+    // Reported early, it still waits for its loot to drop.
+    model->FireEvent("donedestroyed", 0);
+    EXPECT_EQ(GameObjectServices::FindObject(id), m_pDoor) << "not deleted inside the model's own event";
+    m_pDoor->Update();
+    ASSERT_EQ(GameObjectServices::FindObject(id), m_pDoor) << "the loot second is not over";
+    m_pDoor->Update();
+    EXPECT_EQ(GameObjectServices::FindObject(id), nullptr);
+    m_pDoor = nullptr;
+    m_app->m_fFrameTime = 0.0f;
+}
+
+TEST_F(PlaceableTest, ItsSoundCueLoopsFromActivationUntilItBreaks)
+{
+    vesktest::SoundInstallBank bank;
+    bank.bank.name = "PLS";
+    bank.bank.categories = {"Effects"};
+    for (const char* name : {"hum", "creak"})
+    {
+        vesktest::SoundInstallBank::Sound sound = vesktest::OneWaveSound("PLS", name, int(bank.waves.size()));
+        if (std::string(name) == "hum")
+            sound.loopCount = 0xFFFF;
+        bank.bank.sounds.push_back(sound);
+        bank.bank.cues.push_back({std::string("pl_") + name, 0, {{name, int(bank.bank.cues.size())}}, {}});
+        bank.waves.push_back({std::string(name) + ".wav", vesktest::ShortTone()});
+    }
+    vesktest::WriteSoundInstall({bank});
+    vesktest::ScopedSoundManager sound;
+    ASSERT_TRUE(sound->IsOn());
+
+    struct Case
+    {
+        const char* cue;
+        bool loops;
+    };
+    for (const Case& c : {Case{"pl_hum", true}, Case{"pl_creak", false}})
+    {
+        m_pDoor->Deactivate(0);
+        m_pDoor->m_nState = 1;
+        m_pDoor->m_sSoundCue = CQorString(c.cue);
+        m_pDoor->Activate();
+        // Started (playing, or muted while the listener is out of its reach) on the placeable's source.
+        EXPECT_EQ(m_pDoor->m_LoopCue.IsLooping(), c.loops) << c.cue << ": only a looping cue is started";
+        EXPECT_EQ(m_pDoor->m_LoopCue.m_pSource != nullptr, c.loops) << c.cue;
+    }
+    m_pDoor->Deactivate(0);
+    m_pDoor->m_sSoundCue = CQorString("pl_hum");
+    m_pDoor->Activate();
+    ASSERT_TRUE(m_pDoor->m_LoopCue.IsLooping());
+    m_pDoor->Use("destroyed", kInvalidObjectId, 0);
+    EXPECT_FALSE(m_pDoor->m_LoopCue.IsLooping()) << "released when it breaks";
+    EXPECT_EQ(m_pDoor->m_LoopCue.m_pSource, nullptr);
+    m_pDoor->Deactivate(0);
+    m_pDoor = nullptr;
+}
