@@ -6,6 +6,7 @@
 #include "creatures/playercreature.h"
 #include "creatures/rulesandmodels.h"
 #include "gui/floaty.h"
+#include "models/gob.h"
 #include "objects/gem.h"
 #include "objects/gemholder.h"
 #include "app/appbase.h"
