@@ -19,37 +19,18 @@ namespace
 
 class CombatAIEndToEnd : public vesktest::NewGameEndToEndTest
 {
-protected:
-    CCreature* Raider(const char* tag)
-    {
-        const uint32_t id = g_pAppBase->m_pCampaign->GetObjectIdByTag(CQorString(tag), 0, 0);
-        CGameObject* object = GameObjectServices::FindObject(id);
-        return object != nullptr ? object->AsCreature() : nullptr;
-    }
 };
 
 TEST_F(CombatAIEndToEnd, TheRaidersCloseInAndAttackThePlayer)
 {
     BeginNewGame();
     PlayUntilControlled();
-    CCreature* a = Raider("cr_raider_a");
-    CCreature* b = Raider("cr_raider_b");
+    CCreature* a = CreatureByTag("cr_raider_a");
+    CCreature* b = CreatureByTag("cr_raider_b");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    CPlayerCreature* player = Player();
 
-    PushKey(SDL_SCANCODE_W, true);
-    for (int frame = 0; frame < 200 && a->m_bInCombat == 0; ++frame)
-    {
-        if (frame % 5 == 0)
-        {
-            const Vector at = player->GetPosition();
-            const Vector goal = (a->GetPosition() + b->GetPosition()) * 0.5f;
-            player->SetFacingImmediate(Vector{goal.x - at.x, goal.y - at.y, 0.0f});
-        }
-        Frames(*m_loop, 1);
-    }
-    PushKey(SDL_SCANCODE_W, false);
+    WalkBetween(*a, *b, [&] { return a->m_bInCombat != 0; });
     ASSERT_EQ(a->m_bInCombat, 1) << "the raiders joined the fight";
 
     // Both fight by the raider row: its weights and aggressiveness, and the second raider's pattern.

@@ -25,12 +25,6 @@ namespace
 class CombatTargetEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
-    CCreature* Raider(const char* tag)
-    {
-        const uint32_t id = g_pAppBase->m_pCampaign->GetObjectIdByTag(CQorString(tag), 0, 0);
-        CGameObject* object = GameObjectServices::FindObject(id);
-        return object != nullptr ? object->AsCreature() : nullptr;
-    }
     float DistanceTo(CCreature& creature)
     {
         const Vector d = creature.GetPosition() - Player()->GetPosition();
@@ -42,8 +36,8 @@ TEST_F(CombatTargetEndToEnd, WalkingUpToTheRaidersTargetsTheNearerAndTheTargetKe
 {
     BeginNewGame();
     PlayUntilControlled();
-    CCreature* a = Raider("cr_raider_a");
-    CCreature* b = Raider("cr_raider_b");
+    CCreature* a = CreatureByTag("cr_raider_a");
+    CCreature* b = CreatureByTag("cr_raider_b");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     CPlayerCreature* player = Player();
@@ -52,18 +46,7 @@ TEST_F(CombatTargetEndToEnd, WalkingUpToTheRaidersTargetsTheNearerAndTheTargetKe
 
     // W held, the player kept facing the point between the raiders (so that neither hides the other), until a
     // target is chosen (at most 10 s).
-    PushKey(SDL_SCANCODE_W, true);
-    for (int frame = 0; frame < 200 && player->GetCurrentTargetId() == kInvalidObjectId; ++frame)
-    {
-        if (frame % 5 == 0)
-        {
-            const Vector at = player->GetPosition();
-            const Vector goal = (a->GetPosition() + b->GetPosition()) * 0.5f;
-            player->SetFacingImmediate(Vector{goal.x - at.x, goal.y - at.y, 0.0f});
-        }
-        Frames(*m_loop, 1);
-    }
-    PushKey(SDL_SCANCODE_W, false);
+    WalkBetween(*a, *b, [&] { return player->GetCurrentTargetId() != kInvalidObjectId; });
     ASSERT_NE(player->GetCurrentTargetId(), kInvalidObjectId) << "no target after walking into the fight";
     EXPECT_EQ(player->m_bInCombat, 1) << "the fight took the player into combat mode";
     EXPECT_EQ(a->m_bInCombat, 1);

@@ -65,12 +65,6 @@ struct Observed
 class FightEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
-    CCreature* Raider(const char* tag)
-    {
-        const uint32_t id = g_pAppBase->m_pCampaign->GetObjectIdByTag(CQorString(tag), 0, 0);
-        CGameObject* object = GameObjectServices::FindObject(id);
-        return object != nullptr ? object->AsCreature() : nullptr;
-    }
     static float Distance(CCreature& a, CCreature& b)
     {
         const Vector d = a.GetPosition() - b.GetPosition();
@@ -149,25 +143,14 @@ TEST_F(FightEndToEnd, ThePlayerFightsARaiderThatBlocksStrikesBackCirclesAndDies)
 {
     BeginNewGame();
     PlayUntilControlled();
-    CCreature* a = Raider("cr_raider_a");
-    CCreature* b = Raider("cr_raider_b");
+    CCreature* a = CreatureByTag("cr_raider_a");
+    CCreature* b = CreatureByTag("cr_raider_b");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     CPlayerCreature* player = Player();
 
     // Into the fight: W held, the player facing the point between the raiders, until a target is chosen.
-    PushKey(SDL_SCANCODE_W, true);
-    for (int frame = 0; frame < 200 && player->GetCurrentTargetId() == kInvalidObjectId; ++frame)
-    {
-        if (frame % 5 == 0)
-        {
-            const Vector at = player->GetPosition();
-            const Vector goal = (a->GetPosition() + b->GetPosition()) * 0.5f;
-            player->SetFacingImmediate(Vector{goal.x - at.x, goal.y - at.y, 0.0f});
-        }
-        Frames(*m_loop, 1);
-    }
-    PushKey(SDL_SCANCODE_W, false);
+    WalkBetween(*a, *b, [&] { return player->GetCurrentTargetId() != kInvalidObjectId; });
     ASSERT_NE(player->GetCurrentTargetId(), kInvalidObjectId) << "no target after walking into the fight";
     EXPECT_EQ(player->m_bInCombat, 1) << "the fight took the player into combat mode";
     CCreature* raider = player->GetCurrentTargetId() == a->GetObjectId() ? a : b;

@@ -24,8 +24,7 @@ class PlaceableEndToEnd : public vesktest::NewGameEndToEndTest
 protected:
     static CArtPlaceable* Placeable(const char* tag)
     {
-        CGameObject* object =
-            GameObjectServices::FindObject(g_pAppBase->m_pCampaign->GetObjectIdByTag(CQorString(tag), 0, 0));
+        CGameObject* object = ObjectByTag(tag);
         return object != nullptr ? object->AsPlaceable() : nullptr;
     }
 

@@ -18,10 +18,6 @@ namespace
 class ProjectileEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
-    static CGameObject* ByTag(const char* tag)
-    {
-        return GameObjectServices::FindObject(g_pAppBase->m_pCampaign->GetObjectIdByTag(CQorString(tag), 0, 0));
-    }
     // The live projectile the object shot, or null.
     static CProjectile* ShotOf(uint32_t shooterId)
     {
@@ -43,9 +39,9 @@ TEST_F(ProjectileEndToEnd, ThePlayerSteppingUpToTheSnareIsShotByItsDart)
     PlayUntilControlled();
     Frames(*m_loop, 2);
     CPlayerCreature* player = Player();
-    CGameObject* snare = ByTag("pl_snare");
+    CGameObject* snare = ObjectByTag("pl_snare");
     ASSERT_NE(snare, nullptr) << "the marsh's trapped snare";
-    ASSERT_NE(ByTag("tr_snare"), nullptr) << "the trigger in front of it";
+    ASSERT_NE(ObjectByTag("tr_snare"), nullptr) << "the trigger in front of it";
     const uint32_t snareId = snare->GetObjectId();
     EXPECT_EQ(ShotOf(snareId), nullptr);
 

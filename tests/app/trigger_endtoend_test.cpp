@@ -24,9 +24,7 @@ class TriggerEndToEnd : public vesktest::NewGameEndToEndTest
 protected:
     template <class T> T* Tagged(const char* tag)
     {
-        const uint32_t id = g_pAppBase->m_pCampaign->GetObjectIdByTag(CQorString(tag), 0, 0);
-        CGameObject* object = GameObjectServices::FindObject(id);
-        return dynamic_cast<T*>(object);
+        return dynamic_cast<T*>(ObjectByTag(tag));
     }
     void FaceTowards(const Vector& goal)
     {

@@ -8,6 +8,7 @@
 #include "creatures/playercreature.h"
 #include "gui/guimanager.h"
 #include "gui/guipanelmanager.h"
+#include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "support/programfixture.h"
 
@@ -38,6 +39,36 @@ protected:
     }
 
     CPlayerCreature* Player() { return g_pAppBase->m_pCampaign->GetPlayerCreature(); }
+
+    // The campaign's object with the tag, or null.
+    static CGameObject* ObjectByTag(const char* tag)
+    {
+        return GameObjectServices::FindObject(g_pAppBase->m_pCampaign->GetObjectIdByTag(CQorString(tag), 0, 0));
+    }
+    static CCreature* CreatureByTag(const char* tag)
+    {
+        CGameObject* object = ObjectByTag(tag);
+        return object != nullptr ? object->AsCreature() : nullptr;
+    }
+
+    // W held, the player kept facing the point between two creatures (so that neither hides the other), until
+    // `arrived` holds (at most 200 frames, 10 s); W is released again.
+    void WalkBetween(CCreature& a, CCreature& b, const std::function<bool()>& arrived)
+    {
+        CPlayerCreature* player = Player();
+        PushKey(SDL_SCANCODE_W, true);
+        for (int frame = 0; frame < 200 && !arrived(); ++frame)
+        {
+            if (frame % 5 == 0)
+            {
+                const Vector at = player->GetPosition();
+                const Vector goal = (a.GetPosition() + b.GetPosition()) * 0.5f;
+                player->SetFacingImmediate(Vector{goal.x - at.x, goal.y - at.y, 0.0f});
+            }
+            Frames(*m_loop, 1);
+        }
+        PushKey(SDL_SCANCODE_W, false);
+    }
 
     // The new game begun; call PlayUntilControlled after it.
     void BeginNewGame()
