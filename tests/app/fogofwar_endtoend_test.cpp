@@ -1,6 +1,6 @@
 // The sample marsh's map and placed objects in the running program: the player walks and the cells around
 // it are explored; a save and a load bring the explored map back as it was saved. The frogs' sound object
-// plays, the reed beds' map note has its type's icon and the ferryman's store opens its panel once.
+// plays, the shallows and the reeds share their frogs, the reed beds' map note has its type's icon and the ferryman's store opens its panel once.
 #include "app/appbase.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
@@ -8,7 +8,11 @@
 #include "gui/guipanelmanager.h"
 #include "objects/gameobjectservices.h"
 #include "screens/panelstore.h"
+#include "sound/qorsound.h"
+#include "sound/soundbank.h"
+#include "sound/soundcue.h"
 #include "world/area.h"
+#include "world/areaambients.h"
 #include "world/soundobject.h"
 #include "world/store.h"
 #include "world/waypoint.h"
@@ -69,7 +73,7 @@ TEST_F(FogOfWarEndToEnd, WalkingExploresTheMapAndASaveAndLoadBringItBack)
     EXPECT_EQ(Area()->GetFogOfWarWords(), saved);
 }
 
-TEST_F(FogOfWarEndToEnd, TheMarshsSoundObjectPlaysItsMapNotesShowTheirIconsAndItsStoreOpensOnce)
+TEST_F(FogOfWarEndToEnd, TheMarshsSoundsPlayItsMapNotesShowTheirIconsAndItsStoreOpensOnce)
 {
     BeginNewGame();
     PlayUntilControlled();
@@ -78,6 +82,34 @@ TEST_F(FogOfWarEndToEnd, TheMarshsSoundObjectPlaysItsMapNotesShowTheirIconsAndIt
     ASSERT_NE(frogs->AsSoundObject(), nullptr);
     EXPECT_TRUE(frogs->AsSoundObject()->GetCue().IsPlaying()) << "placed active, it plays as the area starts";
     EXPECT_FLOAT_EQ(frogs->AsSoundObject()->GetVolume(), 0.5f);
+
+    // The shallows and the reeds share the frogs: walking from one into the other keeps them playing as
+    // they were, while the shallows' water stops.
+    CAreaAmbients* ambients = Area()->GetAmbients();
+    ASSERT_NE(ambients, nullptr);
+    ASSERT_EQ(ambients->GetSlotCount(), 2u);
+    const auto playingCue = [&](const char* name) -> const CCueInstance* {
+        const int32_t index = g_pSound->FindCueEntry(name)->nCueIndex;
+        for (uint32_t slot = 0; slot < ambients->GetSlotCount(); ++slot)
+        {
+            CSoundCue& cue = ambients->GetEnvironmentCue(slot);
+            if (cue.IsPlaying() && cue.m_nCueIndex == index)
+                return cue.m_pInstance;
+        }
+        return nullptr;
+    };
+    CPlayerCreature* player = Player();
+    player->GetPositional()->SetPosition(Vector{6.0f, 2.0f, 1.5f});
+    Frames(*m_loop, 1);
+    ASSERT_EQ(g_pSound->GetListenerEnvironment(), 2) << "the shallows";
+    const CCueInstance* chorus = playingCue("amb_frogs");
+    ASSERT_NE(chorus, nullptr);
+    EXPECT_NE(playingCue("amb_water"), nullptr);
+    player->GetPositional()->SetPosition(Vector{15.0f, 2.0f, 1.25f});
+    Frames(*m_loop, 1);
+    ASSERT_EQ(g_pSound->GetListenerEnvironment(), 1) << "the reeds";
+    EXPECT_EQ(playingCue("amb_frogs"), chorus) << "the shared frogs go on without a restart";
+    EXPECT_EQ(playingCue("amb_water"), nullptr);
 
     CGameObject* reeds = ObjectByTag("wp_reeds");
     ASSERT_NE(reeds, nullptr);
