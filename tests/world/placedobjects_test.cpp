@@ -122,6 +122,7 @@ TEST_F(PlacedObjects, StorePricesRoundHalfToEvenAndTheLastFixedPriceWins)
         {"the later fixed price", 0, 1.0f, {{0, 50}, {2, 1}, {0, 40}}, 0, 1, 40},
         {"a fixed price for an item without a cost", 1, 1.0f, {{1, 99}}, 0, 0, 99},
         {"no cost and no fixed price", 1, 2.0f, {}, 0, 0, 0},
+        {"an item the table lacks (a bad saved id)", 900, 2.0f, {}, 0, 0, 0},
         {"past the goods", 0, 1.0f, {{0, 50}}, 1, 0, 0},
         {"before the goods", 0, 1.0f, {}, -1, 0, 0},
     };
