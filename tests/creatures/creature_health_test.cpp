@@ -167,7 +167,7 @@ protected:
 TEST_F(CreatureHealthTest, ATimedEffectIsCappedAt20SecondsAnd5ForThePlayerOrABoss)
 {
     CCreature* boss = m_Creatures[1];
-    boss->GetCombatAI().m_bBoss = 1;
+    boss->GetCombatAI().m_anRank[CCombatAI::kRankBoss] = 1;
     struct Case
     {
         const char* who;
@@ -206,7 +206,7 @@ TEST_F(CreatureHealthTest, ACombatAIWithFlag4RefusesEveryEffect)
 TEST_F(CreatureHealthTest, ABossSwapsAnEffectOneLevelDeep)
 {
     CCreature* boss = m_Creatures[0];
-    boss->GetCombatAI().m_bBoss = 1;
+    boss->GetCombatAI().m_anRank[CCombatAI::kRankBoss] = 1;
 
     CGameEffect* ignored = Timed(5, 0, 3.0f);
     ignored->m_n2DA = kBossTable;
