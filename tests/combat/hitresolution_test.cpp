@@ -791,6 +791,16 @@ TEST_F(HitWorld, APlayersMoveWithALastingEffectMarksAnOrdinaryVictim)
     CCombatCD::SetEffectSink(nullptr);
 }
 
+// The player falling holds the fights it stands in: they neither end nor let their fighters go.
+TEST_F(HitWorld, ThePlayersDeathHoldsTheFightsItStandsIn)
+{
+    Fighter(0, 1, {0.0f, 2.0f, 0.0f})->ApplyDeath(0, 0, 0);
+    EXPECT_EQ(m_pFight->GetHold(), 0) << "another creature's death holds nothing";
+    Player()->ApplyDeath(0, 0, 0);
+    EXPECT_EQ(m_pFight->GetHold(), 1);
+    EXPECT_TRUE(Player()->HasStatus(8));
+}
+
 // A scripted move may name the effect its hit gives (0: none) in place of the move's own; such an effect runs
 // on the game clock and the move's status effect stays out.
 TEST_F(HitWorld, AScriptedMovesOwnEffectReplacesTheMovesEffectAndItsStatus)
