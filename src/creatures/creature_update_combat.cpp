@@ -8,6 +8,7 @@
 
 #include "base/2da.h"
 #include "base/d3dlog.h"
+#include "combat/combat.h"
 #include "combat/combatai.h"
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
@@ -44,6 +45,9 @@ constexpr int32_t kCombatAIActing = 5;
 // The input hint a block under attack answers, and the player's event while the tutorial waits for it.
 constexpr int32_t kBlockHintCategory = 21;
 constexpr int32_t kBlockHintEvent = 1066;
+// The user-defined script event a creature posts itself when its block breaks, while scripts ask for it.
+constexpr uint16_t kUserDefinedScriptEvent = 11;
+constexpr int32_t kBlockBrokenEvent = 1067;
 constexpr int32_t kBlockCrustRow = 141;
 // The script event a combat trigger takes as "this one joins the fight again".
 constexpr int32_t kLargeBlockCrustRow = 190;
@@ -742,12 +746,28 @@ int32_t CCreature::ApplyNeutralBehavior()
 
 void CCreature::BreakBlock()
 {
-    // The block crust goes at once: a broken guard does not fade out.
-    CCrustEffect::Remove(GetObjectId(), IsLargeCreature() ? kLargeBlockCrustRow : kBlockCrustRow, 1);
+    // The block crust shatters (while the status still says the creature blocks); a crust left over without
+    // one goes at once: a broken guard does not fade out.
+    if (HasStatus(kStatusBlocking))
+        ShatterBlockCrust();
+    else
+        CCrustEffect::Remove(GetObjectId(), IsLargeCreature() ? kLargeBlockCrustRow : kBlockCrustRow, 1);
     if (m_pAnimQueue != nullptr)
         m_pAnimQueue->CancelKind(CCombatAnimQueue::kKindBlock, 1);
     // Switching the status off takes its floating label down with every entry.
     SetStatus(kStatusBlocking, 0, -1, 2.0f);
+    // Scripts that asked for it (a tutorial) hear of the broken block at once.
+    const CCombat* pCombat = CCombatAI::GetCombatManager();
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    if (pCombat != nullptr && pCombat->m_bCombatEvents != 0 && pMaster != nullptr)
+    {
+        auto* pEvent = new CScriptEvent();
+        pEvent->m_nType = kUserDefinedScriptEvent;
+        pEvent->SetInteger(0, kBlockBrokenEvent);
+        CAIVariantData payload;
+        payload.SetScriptEvent(pEvent);
+        pMaster->AddEvent(0, 0, GetObjectId(), GetObjectId(), AI_EVENT_SCRIPT_EVENT, payload);
+    }
 }
 
 int32_t CCreature::HitQuery(int32_t move, int32_t mark, uint32_t attackerId, int32_t* pBlocked)

@@ -2,6 +2,7 @@
 // limits, merging), health limits and the start of dying, the shield, leaving a fight and
 // the dying-type rows, on creatures in play with the effect handlers and the tables they read.
 
+#include "combat/combat.h"
 #include "combat/combatai.h"
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
@@ -424,6 +425,26 @@ TEST_F(CreatureHealthTest, AMarkedEffectExtendingARunningOneBreaksABlock)
     EXPECT_EQ(creature->ApplyEffect(marked, 0, 0), 1);
     EXPECT_FALSE(creature->HasStatus(CCreature::kStatusBlocking));
     EXPECT_EQ(creature->GetEffects()->GetEffectCount(), 1);
+}
+
+// A creature whose block breaks posts itself the break event when scripts asked the combat manager for it.
+TEST_F(CreatureHealthTest, ABrokenBlockTellsScriptsThatAskedForIt)
+{
+    CCombat* previous = CCombatAI::GetCombatManager();
+    CCombat combat;
+    CCombatAI::SetCombatManager(&combat);
+    for (const int32_t events : {0, 1})
+    {
+        SCOPED_TRACE(events);
+        CCreature* creature = m_Creatures[size_t(events)];
+        combat.m_bCombatEvents = events;
+        creature->SetStatus(CCreature::kStatusBlocking, 1, -1, 2.0f);
+        const int32_t before = m_pServices->m_AIMaster->GetEventCount();
+        creature->BreakBlock();
+        EXPECT_FALSE(creature->HasStatus(CCreature::kStatusBlocking));
+        EXPECT_EQ(m_pServices->m_AIMaster->GetEventCount(), before + events);
+    }
+    CCombatAI::SetCombatManager(previous);
 }
 
 // A block that is not forced open adds the block amount of its animation, scaled by the style's effect block
