@@ -425,6 +425,8 @@ public:
     int32_t m_bRoomCameraRequest = 0;
     int32_t m_bCanEngage = 1;
     int32_t m_bScriptedCombat = 0;
+    // Set: a combat area counts only plainly hostile pairs to stay engaged, not a pair held by a dying one.
+    int32_t m_bPlainHostileRule = 0;
     // The camera holder's requests (story/cameraholder.cpp): a behaviour type with a room's camera settings
     // (null: the room's under the player), and a combat camera event (1 when the combat camera took it).
     void SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings);
