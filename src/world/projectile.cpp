@@ -52,8 +52,8 @@ constexpr float kShotTrapAimHeight = 1.3f;
 // Where a shot starts above a shooter whose model has no spawn node.
 constexpr float kShotFallbackSpawnHeight = 1.3f;
 // A beam follows its hand's place only (attach kind 3) and is not stretched over less than this.
-constexpr int kBeamAttachKind = 3;
-constexpr float kBeamLeastSpan = 0.01f;
+constexpr int kShotBeamAttachKind = 3;
+constexpr float kShotBeamLeastSpan = 0.01f;
 
 enum ShotMotionType : int32_t
 {
@@ -376,7 +376,7 @@ void CProjectile::CreateBeam(uint32_t shooterId, const CQorString& spawnNode)
     m_pBeam->SetScene(pShooterModel->GetScene(), 0);
     // Hung from the shooter's hand (its place only: the beam turns itself), it reaches out to the flying
     // model, which it follows each frame.
-    m_pBeam->AttachToGobPart(pShooterModel, spawnNode.IsEmpty() ? "root" : spawnNode.CStr(), kBeamAttachKind, 0);
+    m_pBeam->AttachToGobPart(pShooterModel, spawnNode.IsEmpty() ? "root" : spawnNode.CStr(), kShotBeamAttachKind, 0);
     Vector low;
     Vector high;
     m_pBeam->GetFreshBounds(&low, &high);
@@ -389,14 +389,14 @@ void CProjectile::StretchBeam(Gob& beam, const Vector& to, float modelLength)
 {
     const Vector span = to - beam.GetPosition();
     const float length = std::sqrt(Vector::LengthSquared(span));
-    if (length < kBeamLeastSpan)
+    if (length < kShotBeamLeastSpan)
         return;
     Quaternion turn;
     Quaternion::FromTwoVectors(turn, Vector::ZAxis, span);
     beam.SetOrientation(turn.w, turn.x, turn.y, turn.z);
     // The scale set is taken times the model's base scale.
     const float base = beam.GetBaseScale() > 0.0f ? beam.GetBaseScale() : 1.0f;
-    beam.SetScale(length / ((modelLength > kBeamLeastSpan ? modelLength : 1.0f) * base), false);
+    beam.SetScale(length / ((modelLength > kShotBeamLeastSpan ? modelLength : 1.0f) * base), false);
 }
 
 // ---- Launching -------------------------------------------------------------------------------------------

@@ -28,8 +28,8 @@ constexpr int kStatusEndingWait = 74;
 constexpr int kStatusFightOver = 84;
 constexpr int kStatusKeepsAreaOn = 97;
 // A transformed player marked to change back, and the effect type that keeps a transformation.
-constexpr int kStatusChangeBack = 42;
-constexpr uint16_t kEffectTypeTransformed = 23;
+constexpr int kAreaStatusChangeBack = 42;
+constexpr uint16_t kAreaEffectTypeTransformed = 23;
 // Faction reputation below which a participant counts towards the reward weight.
 constexpr int32_t kFriendlyReputation = 50;
 constexpr uint32_t kPlayerStartDelayMs = 500;
@@ -447,14 +447,14 @@ void CTriggerCombatArea::RestoreTemporaryStyle() const
     // Ready: the style to go back to is one the player still knows.
     if (previousStyle < 0 || pPlayer->KnowsStyle(previousStyle) == 0)
         return;
-    pPlayer->SetStatus(kStatusChangeBack, 1, 1, 2.0f);
+    pPlayer->SetStatus(kAreaStatusChangeBack, 1, 1, 2.0f);
     CGameObject_Effects* pEffects = pPlayer->GetEffects();
-    if (pEffects != nullptr && pEffects->FindEffect(kEffectTypeTransformed, -1) != nullptr)
+    if (pEffects != nullptr && pEffects->FindEffect(kAreaEffectTypeTransformed, -1) != nullptr)
     {
         // The transformed effect's removal takes the player back to its form and style.
         pEffects->RemoveEffectById(effectId, 0);
         return;
     }
     pPlayer->StartStyleSwitch(previousStyle, 0, 1);
-    pPlayer->SetStatus(kStatusChangeBack, 0, -1, 2.0f);
+    pPlayer->SetStatus(kAreaStatusChangeBack, 0, -1, 2.0f);
 }

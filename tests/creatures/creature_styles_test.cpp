@@ -394,11 +394,11 @@ TEST_F(CreatureStylesTest, ANewLevelRestartsTheCombatAIOfAFighterInAFightButNotO
 namespace
 {
 // What the style code tells the in-game panels.
-class RecordingPanels : public IInGamePanels
+class StyleRecordingPanels : public IInGamePanels
 {
 public:
-    RecordingPanels() { SetInGamePanels(this); }
-    ~RecordingPanels() override { SetInGamePanels(nullptr); }
+    StyleRecordingPanels() { SetInGamePanels(this); }
+    ~StyleRecordingPanels() override { SetInGamePanels(nullptr); }
     void SetImprovWeaponRemaining(CGuiPanel& /*panel*/, int32_t value) override { m_aRemaining.push_back(value); }
     void ShowHudStyle(int32_t styleId) override { m_aShown.push_back(styleId); }
     void RefreshHudStyles() override { ++m_nRefreshes; }
@@ -413,7 +413,7 @@ public:
 // it exists.
 TEST_F(CreatureStylesTest, ThePanelsHearOfAddedTemporaryUsesTheNewStyleAndARemovalWhileTheyAreOpen)
 {
-    RecordingPanels panels;
+    StyleRecordingPanels panels;
     CGuiPanelManager& gui = *m_app->m_pGuiManager;
     CCreature* pCreature = Fighter({{4, 0, 1}, {8, 3, 1}});
     pCreature->m_nCurrentStyleIndex = 1;
