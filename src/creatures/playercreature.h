@@ -285,6 +285,11 @@ public:
     // The last frame's slide, which the next step may refuse to undo.
     CPendingMove m_PendingMove;
 
+    // ---- Styles (creatures/playercreature_styles.cpp)
+    // The creature's selection; a temporary style taken up opens the improvised-weapon panel with its icon,
+    // name and uses.
+    void SelectStyleIndex(int32_t index, int32_t row, int32_t flag) override;
+
     // ---- Queries (creatures/playercreature_queries.cpp)
     uint32_t GetMoney() const { return m_nGold; }
     // Henchman records by index; an index outside 0..12 reads its fallback (0, or -1 for the level, the

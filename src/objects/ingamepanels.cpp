@@ -11,6 +11,11 @@ IInGamePanels g_DefaultInGamePanels;
 IInGamePanels* g_pInGamePanels = nullptr;
 } // namespace
 
+void IInGamePanels::SetupImprovWeapon(CGuiPanel& /*panel*/, const CResRef& /*icon*/, int32_t /*nameStrRef*/,
+                                      int32_t /*remaining*/)
+{
+}
+
 void IInGamePanels::SetImprovWeaponRemaining(CGuiPanel& /*panel*/, int32_t /*value*/) {}
 
 void IInGamePanels::ShowHudStyle(int32_t /*styleId*/) {}

@@ -9,12 +9,15 @@
 
 class CGuiPanel;
 class CQorLocString;
+class CResRef;
 
 class IInGamePanels
 {
 public:
     virtual ~IInGamePanels() = default;
 
+    // The improvised-weapon panel (89) is set up with the style's icon, name and remaining uses.
+    virtual void SetupImprovWeapon(CGuiPanel& panel, const CResRef& icon, int32_t nameStrRef, int32_t remaining);
     // The improvised-weapon panel (89) shows this many uses added to its bar.
     virtual void SetImprovWeaponRemaining(CGuiPanel& panel, int32_t value);
     // The heads-up display's style panel shows the style; it reads the player's known styles again.

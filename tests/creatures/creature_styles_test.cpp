@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -399,7 +401,18 @@ class StyleRecordingPanels : public IInGamePanels
 public:
     StyleRecordingPanels() { SetInGamePanels(this); }
     ~StyleRecordingPanels() override { SetInGamePanels(nullptr); }
+    void SetupImprovWeapon(CGuiPanel& /*panel*/, const CResRef& icon, int32_t nameStrRef, int32_t remaining) override
+    {
+        m_sIcon = icon.CStr();
+        for (char& c : m_sIcon)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        m_nName = nameStrRef;
+        m_nSetupUses = remaining;
+    }
     void SetImprovWeaponRemaining(CGuiPanel& /*panel*/, int32_t value) override { m_aRemaining.push_back(value); }
+    std::string m_sIcon;
+    int32_t m_nName = 0;
+    int32_t m_nSetupUses = 0;
     void ShowHudStyle(int32_t styleId) override { m_aShown.push_back(styleId); }
     void RefreshHudStyles() override { ++m_nRefreshes; }
     std::vector<int32_t> m_aRemaining;
@@ -453,4 +466,18 @@ TEST_F(CreatureStylesTest, ThePanelsHearOfAddedTemporaryUsesTheNewStyleAndARemov
     pPlayer->RemoveStyle(7);
     EXPECT_EQ(panels.m_nRefreshes, 1);
     gui.SetHolder(CGuiPanelManager::kHolderFloatStyle, nullptr);
+
+    // The player taking up a temporary style opens the improvised-weapon panel with the style's icon, name
+    // and uses; an ordinary style opens nothing.
+    Teach(pPlayer, {{4, 0, 1}, {8, 3, 1}});
+    pPlayer->m_lstStyles[1]->m_sIconRef = CQorString("ic_bottle");
+    pPlayer->m_lstStyles[1]->m_nNameRef = 5150;
+    pPlayer->SelectStyleIndex(1, 8, 0);
+    ASSERT_NE(gui.GetPanel(kPanelImprovWeapon), nullptr);
+    EXPECT_EQ(panels.m_sIcon, "ic_bottle");
+    EXPECT_EQ(panels.m_nName, 5150);
+    EXPECT_EQ(panels.m_nSetupUses, 3);
+    gui.DeletePanel(kPanelImprovWeapon);
+    pPlayer->SelectStyleIndex(0, 4, 0);
+    EXPECT_EQ(gui.GetPanel(kPanelImprovWeapon), nullptr);
 }
