@@ -41,6 +41,7 @@
 #include "script/virtualmachine.h"
 #include "sound/qormovieplayer.h"
 #include "sound/qorsound.h"
+#include "world/artplaceable.h"
 #include "story/timedmessagequeue.h"
 #include "world/area.h"
 
@@ -604,10 +605,14 @@ void CAppBase::DispatchInput()
         break;
     }
     case kInputStatePlaceable:
-        // No placeable can be under directional control until the world's placeables exist, so there is
-        // nothing to drive (DirectionalPlaceableInput) and no control to end.
-        m_Input.GetPlaceableInput();
+    {
+        CInputControlTable* table = m_Input.GetPlaceableInput();
+        if (CArtPlaceable::GetDirectionalPlaceable() != nullptr)
+            DirectionalPlaceableInput(table);
+        else
+            CArtPlaceable::EndDirectionalControl();
         break;
+    }
     default:
         // The movie state's input is read by the movie player itself; state 4 has no consumer.
         break;
@@ -732,17 +737,24 @@ void CAppBase::DirectionalPlaceableInput(CInputControlTable* table)
 {
     if (!table)
         return;
-    // A move drives the controlled placeable with its input name (its use joins this with the world's
-    // placeables); only without one do Back and B count.
-    if (GetDirectionalPlaceableInput(*table))
+    // A move drives the controlled placeable with its input name; only without one do Back and B count.
+    if (const char* input = GetDirectionalPlaceableInput(*table))
+    {
+        if (CArtPlaceable* pPlaceable = CArtPlaceable::GetDirectionalPlaceable())
+        {
+            const CPlayerCreature* pPlayer = Player(*this);
+            pPlaceable->Use(input, pPlayer != nullptr ? pPlayer->GetObjectId() : kInvalidObjectId, 0);
+        }
         return;
-    // Back toggles the pause with the menu; B (record 0) then gives the placeable up, which ends its
-    // directional control once placeables have one.
+    }
+    // Back toggles the pause with the menu; B (record 0) gives the placeable up.
     if (table->GetRecord(3).nValue != 0)
     {
         m_bRequestedPause = !m_bPaused;
         m_bRequestedPauseMenu = 1;
     }
+    if (table->GetRecord(0).nValue != 0)
+        CArtPlaceable::EndDirectionalControl();
 }
 
 // ---- Focus mode

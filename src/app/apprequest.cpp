@@ -30,6 +30,7 @@
 #include "render/enginewindow.h"
 #include "render/textureregistry.h"
 #include "scene/verdaninterface.h"
+#include "world/artplaceable.h"
 #include "script/virtualmachine.h"
 #include "script/virtualmachinecommands.h"
 #include "sound/qormovieplayer.h"
@@ -303,6 +304,8 @@ void CAppBase::ShutdownGame()
     }
 
     SetPaused(0, 0);
+    // A placeable still steered gives the controls back with the game.
+    CArtPlaceable::EndDirectionalControl();
     m_bSepiaTint = 0;
     m_fFadeAlpha = 1.0f;
 

@@ -227,6 +227,20 @@ std::unique_ptr<CApplicationToken> CApplicationInterface::RequestNoInputState()
 
 namespace
 {
+class CPlaceableInputToken final : public CApplicationToken
+{
+public:
+    CInputStateRequest m_Request{CInputStateRequest::kPlaceable};
+};
+} // namespace
+
+std::unique_ptr<CApplicationToken> CApplicationInterface::RequestPlaceableInputState()
+{
+    return std::make_unique<CPlaceableInputToken>();
+}
+
+namespace
+{
 CGameServiceHub& Hub()
 {
     return GameObjectServices::Hub();

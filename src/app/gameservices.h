@@ -93,6 +93,7 @@ public:
     float GetFrameTime() const override;
     bool IsFirstInputPortIdle() const override;
     std::unique_ptr<CApplicationToken> RequestNoInputState() override;
+    std::unique_ptr<CApplicationToken> RequestPlaceableInputState() override;
     void UpdateScreenTint() override;
     CQorArrayList<CInterpolator*>* GetRunningInterpolators() override;
     uint32_t GetFocusCreatureId() const override;

@@ -174,6 +174,8 @@ public:
     int32_t m_bPlayNextPending = 0;
     CQorArrayList<int32_t> m_LoadedStyles;
     int32_t m_bKeepPrevStyle = 0;
+    // Set when the creature enters a fight (its combat entry flushes the queue and sets it).
+    int32_t m_bCombat = 0;
 
 private:
     // CanQueueKind's answer for an evade that only cleared the way (reported as queued, nothing queued).

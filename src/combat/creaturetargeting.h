@@ -101,6 +101,15 @@ public:
     void Release();
     // Target and kind cleared.
     void ClearTarget();
+    // A fight begins: the words that belong to the one before it are cleared (the reserved word, the
+    // handed-off flag, the switch countdown and the persistence counter); target, engagement and mode stay.
+    void ClearFightWords()
+    {
+        m_nReserved = 0;
+        m_bHandedOff = 0;
+        m_nSwitchCountdown = 0;
+        m_nPersistence = 0;
+    }
 
     CCreature* GetOwner() const { return m_pOwner; }
     int16_t GetKind() const { return m_nKind; }

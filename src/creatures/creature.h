@@ -512,6 +512,12 @@ public:
     std::vector<CSavedForm> m_aSavedForms;
     // Transform's bookkeeping before a change to `appearance` (m_nTransformWord holds the row left).
     void SaveFormBeforeTransform(int32_t appearance);
+    // The forms left go with the creature's "Stats": a list "SavedForms", written only when it holds any, so
+    // a save without it (an older one, or a creature never transformed) loads with none.
+    int SaveForms(CResGFF* pGFF, CResStruct* pStats) const;
+    void LoadForms(const CResGFF* pGFF, const CResStruct* pStats);
+    // At most this many forms are read back; a longer list in a file is cut there.
+    static constexpr int32_t kMaxSavedForms = 64;
     // Current / maximum x packets (0 with no maximum); the "5" form x 5.
     float GetFocusFillValue() const;
     float GetFocusFillValue5() const { return GetFocusFillValue() * 5.0f; }

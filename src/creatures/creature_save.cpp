@@ -123,6 +123,8 @@ int CCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
         pGFF->WriteFieldInt(&stats, m_nAppearanceOverride, "Appearance");
     if (m_nHeadTypeOverride >= 0)
         pGFF->WriteFieldInt(&stats, m_nHeadTypeOverride, "HeadType");
+    if (SaveForms(pGFF, &stats) == 0)
+        return 0;
     if (SaveStyles(pGFF, &stats) == 0)
         return 0;
 
@@ -420,6 +422,7 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         m_nMinimumHealth = pGFF->ReadFieldInt(&stats, "MinimumHealth", nullptr, 0);
         m_nAppearanceOverride = pGFF->ReadFieldInt(&stats, "Appearance", nullptr, kNoAppearanceOverride);
         m_nHeadTypeOverride = pGFF->ReadFieldInt(&stats, "HeadType", nullptr, -1);
+        LoadForms(pGFF, &stats);
         // A creature of the module data may have no style block; it keeps the styles it has.
         LoadStyles(pGFF, &stats);
     }

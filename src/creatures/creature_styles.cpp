@@ -17,6 +17,7 @@
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "objects/igameoptions.h"
+#include "objects/ingamepanels.h"
 #include "objects/worldtimer.h"
 #include "platform/crt/crt.h"
 #include "world/area.h"
@@ -175,6 +176,7 @@ int32_t CCreature::OnCurrentStyleChanged(int32_t styleId)
     if (pPlayer != nullptr && index >= 0 && pGui != nullptr &&
         pGui->GetHolder(CGuiPanelManager::kHolderFloatStyle) != nullptr)
     {
+        GetInGamePanels().ShowHudStyle(m_lstStyles[size_t(index)]->m_nStyleId);
         // A hostile creature about makes the player's combat AI plan again.
         if (CArea* pArea = GameObjectServices::GetActiveArea())
         {
@@ -225,6 +227,9 @@ void CCreature::RemoveStyle(int32_t styleId)
         for (int32_t& slot : pPlayer->m_aStyleSlots)
             if (slot == styleId)
                 slot = -1;
+        if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+            pGui != nullptr && pGui->GetHolder(CGuiPanelManager::kHolderFloatStyle) != nullptr)
+            GetInGamePanels().RefreshHudStyles();
     }
 }
 

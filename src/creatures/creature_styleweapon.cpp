@@ -101,11 +101,23 @@ void CCreature::SetStyleWeaponsOpen(int32_t open)
     if (pStyle == nullptr || !pStyle->IsEnabled() || pBody == nullptr)
         return;
     constexpr int32_t kOpenFlags = 3;
-    if (pStyle->GetWeapons() == nullptr)
-        return;
-    for (const std::unique_ptr<CAnimBase>& pWeapon : pStyle->GetWeapons()->m_apModels)
+    const float emitters = open != 0 ? 1.0f : 0.0f;
+    if (pStyle->GetWeapons() != nullptr)
     {
-        if (Gob* pModel = pWeapon != nullptr ? pWeapon->GetModel(kWeaponModelSlot) : nullptr)
-            pModel->PlayAnimation(open != 0 ? "open" : "closed", 1.0f, kOpenFlags, 0.0f, -1.0f, nullptr);
+        for (const std::unique_ptr<CAnimBase>& pWeapon : pStyle->GetWeapons()->m_apModels)
+        {
+            if (Gob* pModel = pWeapon != nullptr ? pWeapon->GetModel(kWeaponModelSlot) : nullptr)
+            {
+                pModel->PlayAnimation(open != 0 ? "open" : "closed", 1.0f, kOpenFlags, 0.0f, -1.0f, nullptr);
+                pModel->SetEmittersSwitch(emitters);
+            }
+        }
+    }
+    // The secondary weapons only light up or go dark.
+    if (pStyle->GetSecWeapons() != nullptr)
+    {
+        for (const std::unique_ptr<CAnimBase>& pWeapon : pStyle->GetSecWeapons()->m_apModels)
+            if (Gob* pModel = pWeapon != nullptr ? pWeapon->GetModel(kWeaponModelSlot) : nullptr)
+                pModel->SetEmittersSwitch(emitters);
     }
 }

@@ -4,6 +4,9 @@
 #include "combat/cdfighter.h"
 
 #include "base/2da.h"
+#include "base/qordebug.h"
+#include "base/resgff.h"
+#include "combat/styletable.h"
 #include "combat/crusteffect.h"
 #include "combat/rules.h"
 #include "creatures/creatureappearance.h"
@@ -188,6 +191,64 @@ void CCreature::SaveFormBeforeTransform(int32_t appearance)
     form.m_bHasFormRecord = 1;
     form.m_nAppearance = m_nTransformWord;
     m_aSavedForms.push_back(form);
+}
+
+int CCreature::SaveForms(CResGFF* pGFF, CResStruct* pStats) const
+{
+    if (m_aSavedForms.empty())
+        return 1;
+    CResList forms;
+    if (pGFF->AddListField(&forms, pStats, "SavedForms") == 0)
+        return 0;
+    int result = 1;
+    for (const CSavedForm& form : m_aSavedForms)
+    {
+        CResStruct element;
+        if (pGFF->AddListElement(&element, &forms, 0) == 0)
+        {
+            result = 0;
+            continue;
+        }
+        pGFF->WriteIntUnlessDefault(&element, form.m_nStyleId, "StyleId", -1);
+        if (form.m_bHasFormRecord != 0)
+            pGFF->WriteFieldByte(&element, 1, "FormRecord");
+        pGFF->WriteIntUnlessDefault(&element, form.m_nAppearance, "Appearance", -1);
+    }
+    return result;
+}
+
+void CCreature::LoadForms(const CResGFF* pGFF, const CResStruct* pStats)
+{
+    m_aSavedForms.clear();
+    const CResListElements elements(*pGFF, pStats, "SavedForms");
+    if (!elements.Found())
+        return;
+    // A saved game can come from anyone: a form names a style the style table can hold and an appearance row
+    // the appearance table has; anything else is left out, and the list stops at its bound.
+    const C2DA* pAppearances = g_pRules != nullptr ? g_pRules->GetTable(kAppearanceTable) : nullptr;
+    for (CResListElement element : elements)
+    {
+        if (int32_t(m_aSavedForms.size()) >= kMaxSavedForms)
+        {
+            QOR_WARNING("CCreature::LoadForms(): more saved forms than a creature keeps; the rest are left out");
+            break;
+        }
+        if (!element.IsValid())
+            continue;
+        CSavedForm form;
+        form.m_nStyleId = pGFF->ReadFieldInt(&element, "StyleId", nullptr, -1);
+        form.m_bHasFormRecord = pGFF->ReadFieldByte(&element, "FormRecord", nullptr, 0) != 0 ? 1 : 0;
+        form.m_nAppearance = pGFF->ReadFieldInt(&element, "Appearance", nullptr, -1);
+        const bool styleFits = form.m_nStyleId == -1 || (form.m_nStyleId >= 0 && uint32_t(form.m_nStyleId) < CStyleTable::kMaxStyles);
+        const bool rowFits = form.m_nAppearance == -1 ||
+                             (form.m_nAppearance >= 0 && (pAppearances == nullptr || form.m_nAppearance < pAppearances->GetRowCount()));
+        if (!styleFits || !rowFits || (form.m_bHasFormRecord != 0 && form.m_nAppearance < 0))
+        {
+            QOR_WARNING("CCreature::LoadForms(): a saved form names no style or appearance there is; it is left out");
+            continue;
+        }
+        m_aSavedForms.push_back(form);
+    }
 }
 
 void CCreature::Transform(int32_t appearance, int32_t headType)

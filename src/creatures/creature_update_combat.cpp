@@ -23,6 +23,7 @@
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
+#include "objects/ingamepanels.h"
 #include "objects/worldtimer.h"
 #include "platform/crt/crt.h"
 #include "render/screentext.h"
@@ -402,9 +403,16 @@ int32_t CCreature::StartStyleSwitch(int32_t styleId, int32_t force, int32_t tag)
         const IApplication* pApp = GameObjectServices::GetApplication();
         if (pApp != nullptr && pApp->IsPaused() && m_pAnimQueue != nullptr)
             m_pAnimQueue->CancelStyleSwitchMeta();
-        // Taking up the temporary style again restores its uses.
+        // Taking up the temporary style again restores its uses; the improvised-weapon bar shows those added.
         if (m_bInCombat != 0 && m_nTempStyleUses > 0)
+        {
+            const int32_t before = m_nTempStyleUses;
             m_nTempStyleUses = wanted.m_nDuration;
+            CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+            CGuiPanel* pPanel = pGui != nullptr ? pGui->GetPanel(kPanelImprovWeapon) : nullptr;
+            if (m_nTempStyleUses > before && pPanel != nullptr)
+                GetInGamePanels().SetImprovWeaponRemaining(*pPanel, m_nTempStyleUses - before);
+        }
         return 0;
     }
     if (m_bInCombat != 0)
@@ -453,12 +461,12 @@ uint64_t GameTime()
     return pTimer != nullptr ? pTimer->GetTime() : 0;
 }
 
-// The head tracking of a model's head bone: off releases the running look-at; on lets the head tracking
-// take it up again on its own.
+// The head tracking of a model's head bone: off releases the running look-at and keeps the head tracking
+// from starting another while the fight lasts; on lets the head tracking take it up again.
 void SetHeadboneLookAt(Gob* pModel, bool on)
 {
-    if (pModel != nullptr && !on)
-        pModel->ReleaseLookAt();
+    if (pModel != nullptr)
+        pModel->SetLookAtSwitch("headbone", on);
 }
 
 int32_t NeutralCell(const C2DA* pTable, int32_t row, int32_t column)
@@ -476,6 +484,7 @@ int32_t CCreature::EnterCombat()
     using namespace combat_entry_detail;
     if (m_bInCombat != 0)
         return 1;
+    m_Targeting.ClearFightWords();
     m_nCombatCounter = 0;
     if (!IsActive() || IsDeadOrDying())
         return 1;
@@ -512,6 +521,7 @@ int32_t CCreature::EnterCombat()
         if (m_pAnimQueue != nullptr)
         {
             m_pAnimQueue->Flush(0, 0);
+            m_pAnimQueue->m_bCombat = 1;
             m_pAnimQueue->PlayReady(-1.0f);
         }
     }
@@ -622,6 +632,7 @@ void CCreature::LeaveCombat(int32_t keepEffectsWhenDead)
         {
             if (!HasStatus(kStatusTempStyleDropped))
                 SetStatus(kStatusTempStyleDropped, 1, -1, 2.0f);
+            GetCombatAI().m_bTempStyleMark = 1;
             SwitchToPreviousStyle();
         }
         else

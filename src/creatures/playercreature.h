@@ -289,6 +289,11 @@ public:
     // The last frame's slide, which the next step may refuse to undo.
     CPendingMove m_PendingMove;
 
+    // ---- Styles (creatures/playercreature_styles.cpp)
+    // The creature's selection; a temporary style taken up opens the improvised-weapon panel with its icon,
+    // name and uses.
+    void SelectStyleIndex(int32_t index, int32_t row, int32_t flag) override;
+
     // ---- Queries (creatures/playercreature_queries.cpp)
     uint32_t GetMoney() const { return m_nGold; }
     // Henchman records by index; an index outside 0..12 reads its fallback (0, or -1 for the level, the
@@ -429,6 +434,8 @@ public:
     int32_t m_bRoomCameraRequest = 0;
     int32_t m_bCanEngage = 1;
     int32_t m_bScriptedCombat = 0;
+    // Set: a combat area counts only plainly hostile pairs to stay engaged, not a pair held by a dying one.
+    int32_t m_bPlainHostileRule = 0;
     // The camera holder's requests (story/cameraholder.cpp): a behaviour type with a room's camera settings
     // (null: the room's under the player), and a combat camera event (1 when the combat camera took it).
     void SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings);

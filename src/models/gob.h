@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/enginearray.h"
@@ -379,6 +380,8 @@ public:
     void SetMotionEffect(int32_t on, float strength, float radius, float amount);
     // Every emitter of the part tree starts spawning afresh: its carried spawn time goes back to 0.
     void ClearEmitterState();
+    // Every emitter of the part tree is switched on (1.0) or off (0.0).
+    void SetEmittersSwitch(float value);
     // The local transform of the model's root part, as stored; false (and nothing read or set) without one.
     bool GetRootPosition(Vector* out) const;
     bool SetRootPosition(const Vector& position);
@@ -538,7 +541,12 @@ public:
     void UpdateLookAt();
     // Deletes the controller with its instance, without events.
     void DropLookAt();
+    // The look-at switch of a named own part (names compared without regard to case): off releases a
+    // running look-at and refuses new ones on that part until it is switched on again.
+    void SetLookAtSwitch(const char* partName, bool on);
+    bool IsLookAtSwitchedOn(const char* partName) const;
     LookAtController* m_pLookAt = nullptr;
+    std::vector<std::string> m_aLookAtOffParts;
     // Used as every new instance's position scale when at least 1e-6.
     float m_fAnimationScaleOverride = 0.0f;
     float m_fCameraDistance = 0.0f;

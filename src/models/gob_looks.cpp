@@ -141,7 +141,23 @@ void ClearEmitters(Part* part)
     for (int32_t i = 0; i < part->GetChildCount(); ++i)
         ClearEmitters(children[i]);
 }
+
+void SwitchEmitters(Part* part, float value)
+{
+    if (part == nullptr)
+        return;
+    if (EmitterPart* emitter = part->AsEmitterPart())
+        emitter->m_fSwitch = value;
+    Part* const* children = part->GetChildren();
+    for (int32_t i = 0; i < part->GetChildCount(); ++i)
+        SwitchEmitters(children[i], value);
+}
 } // namespace
+
+void Gob::SetEmittersSwitch(float value)
+{
+    SwitchEmitters(m_pRootPart, value);
+}
 
 void Gob::ClearEmitterState()
 {

@@ -112,6 +112,8 @@ public:
     EngineArray<Particle*> m_aParticles;
     // The animatable "detonate" value of this instance: 1 once the gob's animation fired "Detonate".
     float m_fDetonate = 0.0f;
+    // The emitter's switch (Gob::SetEmittersSwitch): 1.0 on, 0.0 off.
+    float m_fSwitch = 1.0f;
 
 private:
     std::unique_ptr<ISceneGob> m_pRenderItem;

@@ -67,6 +67,12 @@ public:
     {
         return std::make_unique<CApplicationToken>();
     }
+    // The controls steer a placeable (the placeable-control input state) while the token lives; a plain token
+    // without an application.
+    virtual std::unique_ptr<CApplicationToken> RequestPlaceableInputState()
+    {
+        return std::make_unique<CApplicationToken>();
+    }
     // Recomputes the screen tint from focus mode and the player's state.
     virtual void UpdateScreenTint() {}
     // The application's running interpolators, stepped once a frame; null without an application.

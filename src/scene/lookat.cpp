@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <strings.h>
 
 #include "models/gob.h"
 #include "models/modelrecords.h"
@@ -186,7 +187,7 @@ void Gob::StartLookAt(Gob* target, const char* targetPartName, const char* ownPa
 {
     Part* targetPart = target && targetPartName ? target->FindPartByName(targetPartName) : nullptr;
     Part* ownPart = ownPartName ? FindPartByName(ownPartName) : nullptr;
-    if (!targetPart || !ownPart)
+    if (!targetPart || !ownPart || !IsLookAtSwitchedOn(ownPartName))
     {
         ReleaseLookAt();
         return;
@@ -218,6 +219,33 @@ void Gob::StartLookAt(Gob* target, const char* targetPartName, const char* ownPa
     m_aInstances.InsertAt(instance, 0);
     controller->SetInstance(instance);
     m_pLookAt = controller;
+}
+
+void Gob::SetLookAtSwitch(const char* partName, bool on)
+{
+    if (partName == nullptr)
+        return;
+    const auto same = [partName](const std::string& name) { return strcasecmp(name.c_str(), partName) == 0; };
+    const auto found = std::find_if(m_aLookAtOffParts.begin(), m_aLookAtOffParts.end(), same);
+    if (on)
+    {
+        if (found != m_aLookAtOffParts.end())
+            m_aLookAtOffParts.erase(found);
+        return;
+    }
+    if (found == m_aLookAtOffParts.end())
+        m_aLookAtOffParts.emplace_back(partName);
+    ReleaseLookAt();
+}
+
+bool Gob::IsLookAtSwitchedOn(const char* partName) const
+{
+    if (partName == nullptr)
+        return true;
+    for (const std::string& name : m_aLookAtOffParts)
+        if (strcasecmp(name.c_str(), partName) == 0)
+            return false;
+    return true;
 }
 
 void Gob::ReleaseLookAt()

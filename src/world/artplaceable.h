@@ -118,6 +118,11 @@ public:
     int32_t Use(const char* inputName, uint32_t userId, int32_t notify);
     // The default reaction to being used: steering, opening, closing or breaking.
     void Interact();
+    // Directional control: a placeable whose machine takes a steering input ("left", "right", "up", "down")
+    // from its state is taken over by the player's controls, which then use it with those inputs and "open"
+    // and "closed". One placeable at a time; ending the control gives the controls back.
+    static CArtPlaceable* GetDirectionalPlaceable();
+    static void EndDirectionalControl();
     // Whether the machine takes the input from the placeable's state.
     int32_t CanTakeInput(int32_t input);
     int32_t CanTakeInputNamed(const char* name);
@@ -234,6 +239,8 @@ private:
     void OnDamaged(uint32_t callerId);
     // The model's "done<state>" event: the state's auto input continues it.
     static void OnModelEvent(Gob* gob, const char* event, void* user, int32_t argument);
+    // The player's controls take this placeable over (Interact).
+    void TakeDirectionalControl();
     // The model's "donedestroyed" event: a placeable deleted on kill is marked for deletion.
     static void OnDestroyedEvent(Gob* gob, const char* event, void* user, int32_t argument);
     // Plays the state's animation (a one-shot for an auto state, else held) and its sound entry.

@@ -8,11 +8,15 @@
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
+#include "gui/guipanel.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "models/gob.h"
 #include "objects/gameobjectservices.h"
 #include "objects/gemholder.h"
 #include "objects/groundpile.h"
 #include "objects/iapplication.h"
+#include "objects/ingamepanels.h"
 #include "objects/objectblueprints.h"
 #include "objects/objectstorage.h"
 #include "scene/scene.h"
@@ -21,6 +25,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -315,8 +320,7 @@ void CArtPlaceable::Interact()
     {
         if (steer >= 0 && pFSM->GetTransition(m_nState, steer) != -1)
         {
-            // Steering a placeable is left to the input layer, which does not take placeables over yet.
-            QorLog("ArtPlaceable(%s): taken over for steering\n", GetTag().CStr());
+            TakeDirectionalControl();
             return;
         }
     }
@@ -342,6 +346,38 @@ void CArtPlaceable::Interact()
         kind = 2;
     if (pCreature != nullptr && kind >= 0)
         PlayUserAnimation(pCreature, kind);
+}
+
+// ---- Directional control ----
+
+namespace
+{
+// The placeable the player steers (by id: it may go while steered) and the input state its steering holds.
+uint32_t g_nDirectionalPlaceableId = kInvalidObjectId;
+std::unique_ptr<CApplicationToken> g_pDirectionalInput;
+} // namespace
+
+void CArtPlaceable::TakeDirectionalControl()
+{
+    // Another placeable under control lets go first: its input state is not stacked under the new one.
+    EndDirectionalControl();
+    IApplication* pApp = GameObjectServices::GetApplication();
+    g_pDirectionalInput = pApp != nullptr ? pApp->RequestPlaceableInputState() : std::make_unique<CApplicationToken>();
+    g_nDirectionalPlaceableId = GetObjectId();
+}
+
+CArtPlaceable* CArtPlaceable::GetDirectionalPlaceable()
+{
+    if (g_nDirectionalPlaceableId == kInvalidObjectId)
+        return nullptr;
+    CGameObject* pObject = GameObjectServices::FindObject(g_nDirectionalPlaceableId);
+    return pObject != nullptr ? pObject->AsPlaceable() : nullptr;
+}
+
+void CArtPlaceable::EndDirectionalControl()
+{
+    g_pDirectionalInput.reset();
+    g_nDirectionalPlaceableId = kInvalidObjectId;
 }
 
 // ---- Walk meshes, walk-to points and the grid ----
@@ -608,6 +644,17 @@ void CArtPlaceable::HighlightOn()
 {
     if (m_bHighlighted != 0)
         return;
+    if (!m_TransitionText.IsEmpty() && !GameObjectServices::InCutscene())
+    {
+        if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
+        {
+            if (CGuiPanel* pPanel = pGui->NewPanel(kPanelAreaTransition))
+            {
+                GetInGamePanels().DisplayLocString(*pPanel, m_TransitionText);
+                pGui->SendPanelToBack(pPanel);
+            }
+        }
+    }
     m_bHighlighted = 1;
     SetMarkerMode(kHighlightMarkerMode);
 }
@@ -619,6 +666,9 @@ void CArtPlaceable::HighlightOff()
     m_bHighlighted = 0;
     if (m_VisualEffects.HasVisualEffect(kHighlightEffect))
         m_VisualEffects.DestroyVisualEffect(kHighlightEffect);
+    if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+        pGui != nullptr && !m_TransitionText.IsEmpty() && pGui->IsPanelOpen(kPanelAreaTransition))
+        pGui->DeletePanel(kPanelAreaTransition);
     if (m_nMarkerFloatyId != -1)
         RemoveManagedFloaty(uint32_t(m_nMarkerFloatyId), GetObjectId());
     m_nMarkerFloatyId = -1;

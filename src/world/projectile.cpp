@@ -51,6 +51,9 @@ constexpr float kShotMinAimDistanceSq = 6.0f;
 constexpr float kShotTrapAimHeight = 1.3f;
 // Where a shot starts above a shooter whose model has no spawn node.
 constexpr float kShotFallbackSpawnHeight = 1.3f;
+// A beam follows its hand's place only (attach kind 3) and is not stretched over less than this.
+constexpr int kShotBeamAttachKind = 3;
+constexpr float kShotBeamLeastSpan = 0.01f;
 
 enum ShotMotionType : int32_t
 {
@@ -371,8 +374,29 @@ void CProjectile::CreateBeam(uint32_t shooterId, const CQorString& spawnNode)
     if (m_pBeam == nullptr)
         return;
     m_pBeam->SetScene(pShooterModel->GetScene(), 0);
-    // Hung from the shooter's hand; it reaches out to the flying model, which it follows each frame.
-    m_pBeam->AttachToGobPart(pShooterModel, spawnNode.IsEmpty() ? "root" : spawnNode.CStr(), 0, 0);
+    // Hung from the shooter's hand (its place only: the beam turns itself), it reaches out to the flying
+    // model, which it follows each frame.
+    m_pBeam->AttachToGobPart(pShooterModel, spawnNode.IsEmpty() ? "root" : spawnNode.CStr(), kShotBeamAttachKind, 0);
+    Vector low;
+    Vector high;
+    m_pBeam->GetFreshBounds(&low, &high);
+    m_fBeamLength = high.z - low.z;
+    if (Gob* pModel = GetModel())
+        StretchBeam(*m_pBeam, pModel->GetPosition(), m_fBeamLength);
+}
+
+void CProjectile::StretchBeam(Gob& beam, const Vector& to, float modelLength)
+{
+    const Vector span = to - beam.GetPosition();
+    const float length = std::sqrt(Vector::LengthSquared(span));
+    if (length < kShotBeamLeastSpan)
+        return;
+    Quaternion turn;
+    Quaternion::FromTwoVectors(turn, Vector::ZAxis, span);
+    beam.SetOrientation(turn.w, turn.x, turn.y, turn.z);
+    // The scale set is taken times the model's base scale.
+    const float base = beam.GetBaseScale() > 0.0f ? beam.GetBaseScale() : 1.0f;
+    beam.SetScale(length / ((modelLength > kShotBeamLeastSpan ? modelLength : 1.0f) * base), false);
 }
 
 // ---- Launching -------------------------------------------------------------------------------------------
@@ -565,6 +589,8 @@ void CProjectile::Update()
         const bool arrived = pPath->Step(dt);
         if (!pPath->IsDone())
             SetPosition(pPath->GetPosition());
+        if (m_pBeam != nullptr && GetModel() != nullptr)
+            StretchBeam(*m_pBeam, GetModel()->GetPosition(), m_fBeamLength);
         if (arrived)
         {
             hitId = pPath->GetHitId();

@@ -97,6 +97,11 @@ public:
     int32_t m_nEffectParameter = -1;
 
     bool HasBeam() const { return m_pBeam != nullptr; }
+    Gob* GetBeam() const { return m_pBeam; }
+    // Spans a beam from where it hangs to a point: its z axis is turned towards the point and it is scaled so
+    // that its model's length along z (`modelLength`; 1 when not above 0.01) reaches it. Nothing for a point
+    // on top of it.
+    static void StretchBeam(Gob& beam, const Vector& to, float modelLength);
     const CSoundCue& GetFlightCue() const { return m_FlightCue; }
 
 private:
@@ -129,4 +134,6 @@ private:
     std::vector<CProjectilePath*> m_apMotions;
     CGameEffect* m_pHitEffect = nullptr;
     Gob* m_pBeam = nullptr;
+    // The beam model's own length along its z axis, taken when it is made.
+    float m_fBeamLength = 1.0f;
 };

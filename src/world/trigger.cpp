@@ -11,6 +11,7 @@
 #include "gui/paneltypes.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
+#include "objects/ingamepanels.h"
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "objects/objectblueprints.h"
@@ -206,7 +207,10 @@ void CTrigger::HighlightOn()
     if (pGui == nullptr || pGui->IsPanelOpen(kPanelAreaTransition))
         return;
     if (CGuiPanel* pPanel = pGui->NewPanel(kPanelAreaTransition))
+    {
+        GetInGamePanels().DisplayLocString(*pPanel, GetAreaTransitionText());
         pGui->SendPanelToBack(pPanel);
+    }
 }
 
 void CTrigger::HighlightOff()

@@ -4,10 +4,12 @@
 #include "combat/combat.h"
 #include "combat/combatai.h"
 #include "combat/cutscenemovequeue.h"
+#include "combat/animqueuering.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "objects/aimaster.h"
+#include "objects/gameobject_effects.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
@@ -25,6 +27,9 @@ constexpr int kStatusEndingHold = 72;
 constexpr int kStatusEndingWait = 74;
 constexpr int kStatusFightOver = 84;
 constexpr int kStatusKeepsAreaOn = 97;
+// A transformed player marked to change back, and the effect type that keeps a transformation.
+constexpr int kAreaStatusChangeBack = 42;
+constexpr uint16_t kAreaEffectTypeTransformed = 23;
 // Faction reputation below which a participant counts towards the reward weight.
 constexpr int32_t kFriendlyReputation = 50;
 constexpr uint32_t kPlayerStartDelayMs = 500;
@@ -221,7 +226,9 @@ bool CTriggerCombatArea::HasHostileParticipants(bool extended) const
 
 bool CTriggerCombatArea::IsEngaged() const
 {
-    return m_nHold != 0 || HasHostileParticipants(true);
+    const CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    const bool plain = pPlayer != nullptr && pPlayer->m_bPlainHostileRule != 0;
+    return m_nHold != 0 || HasHostileParticipants(!plain);
 }
 
 void CTriggerCombatArea::AddParticipant(uint32_t objectId)
@@ -429,5 +436,25 @@ void CTriggerCombatArea::FinishCombat()
 
 void CTriggerCombatArea::RestoreTemporaryStyle() const
 {
-    // The player keeps no list of the temporary styles its effects granted yet; there is nothing to take up.
+    // The player's last style change says which style to go back to and which effect charged for the one taken.
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    const CStyleChangeRecord* pLast = pPlayer != nullptr ? pPlayer->m_StyleChanges.GetLast() : nullptr;
+    if (pLast == nullptr)
+        return;
+    int32_t previousStyle = -1;
+    uint64_t effectId = 0;
+    pLast->GetValues(&previousStyle, &effectId, nullptr, nullptr);
+    // Ready: the style to go back to is one the player still knows.
+    if (previousStyle < 0 || pPlayer->KnowsStyle(previousStyle) == 0)
+        return;
+    pPlayer->SetStatus(kAreaStatusChangeBack, 1, 1, 2.0f);
+    CGameObject_Effects* pEffects = pPlayer->GetEffects();
+    if (pEffects != nullptr && pEffects->FindEffect(kAreaEffectTypeTransformed, -1) != nullptr)
+    {
+        // The transformed effect's removal takes the player back to its form and style.
+        pEffects->RemoveEffectById(effectId, 0);
+        return;
+    }
+    pPlayer->StartStyleSwitch(previousStyle, 0, 1);
+    pPlayer->SetStatus(kAreaStatusChangeBack, 0, -1, 2.0f);
 }

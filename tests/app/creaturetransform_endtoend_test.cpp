@@ -1,6 +1,7 @@
 // In the running sample game: the warden made a plot giver lets its models follow the distance rule, and
 // keeps being one after a save and a load; the warden turned into the marsh wolf's appearance stands where it
-// stood with new models in the scene, the frames go on, and it turns back; the sample transform effect
+// stood with new models in the scene, the frames go on, a save and a load keep the form it left, and it turns
+// back; the sample transform effect
 // changes the player and, held to change back, returns it to the form it left.
 #include "app/saveslots.h"
 #include "combat/gameeffect.h"
@@ -104,7 +105,20 @@ TEST_F(CreatureTransformEndToEnd, TheWardenTurnsIntoTheMarshWolfWhereItStandsAnd
     EXPECT_EQ(warden->GetAppearance().m_nSkeleton, CCreatureAppearance::kSkeletonFox);
     EXPECT_EQ(warden->GetAppearance().m_nHeadTrack, 0) << "the wolf tracks no heads";
 
-    warden->Transform(warden->m_nTransformWord, -1);
+    // A save and a load keep the wolf's looks and the form it left for the way back.
+    g_pAppBase->m_pAIMaster->Clear();
+    ASSERT_EQ(Campaign()->SaveGame("wolf", 0), 1);
+    Restart();
+    LoadSlot("wolf");
+    warden = Warden();
+    ASSERT_NE(warden, nullptr);
+    EXPECT_EQ(warden->GetAppearanceType(), kMarshWolfRow);
+    ASSERT_EQ(warden->m_aSavedForms.size(), 1u);
+    EXPECT_EQ(warden->m_aSavedForms[0].m_nAppearance, kWardenRow);
+    EXPECT_EQ(warden->m_aSavedForms[0].m_bHasFormRecord, 1);
+    m_loop->RunFrame();
+
+    warden->Transform(kWardenRow, -1);
     m_loop->RunFrame();
     EXPECT_EQ(warden->GetAppearanceType(), kWardenRow);
     EXPECT_TRUE(warden->m_aSavedForms.empty());

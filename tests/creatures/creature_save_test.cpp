@@ -387,3 +387,51 @@ TEST_F(CreatureSaveTest, KnownStylesTravelWithTheCurrentOneAndAQueuedSwitchIsSet
     ASSERT_EQ(LoadImage(pOther, Element([](CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&) {})), 1);
     EXPECT_EQ(StyleIds(pOther), std::vector<int32_t>{6});
 }
+
+TEST_F(CreatureSaveTest, FormsLeftByTransformationsTravelAndBadOnesInAFileAreLeftOut)
+{
+    CCreature* pCreature = Creature();
+    ASSERT_EQ(LoadImage(pCreature, Element([](CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&) {})), 1);
+    EXPECT_EQ(vesktest::GffFindFieldRecord(SaveImage(pCreature), "SavedForms"), -1) << "none kept, none written";
+    pCreature->m_aSavedForms = {{3, 1, 4}, {-1, 0, -1}, {7, 1, 2}};
+    CCreature* pOther = Creature(1);
+    pOther->m_aSavedForms = {{9, 1, 9}};
+    ASSERT_EQ(LoadImage(pOther, SaveImage(pCreature)), 1);
+    ASSERT_EQ(pOther->m_aSavedForms.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(pOther->m_aSavedForms[i].m_nStyleId, pCreature->m_aSavedForms[i].m_nStyleId) << i;
+        EXPECT_EQ(pOther->m_aSavedForms[i].m_bHasFormRecord, pCreature->m_aSavedForms[i].m_bHasFormRecord) << i;
+        EXPECT_EQ(pOther->m_aSavedForms[i].m_nAppearance, pCreature->m_aSavedForms[i].m_nAppearance) << i;
+    }
+
+    // An older save has no list: the creature loaded from it keeps none.
+    ASSERT_EQ(LoadImage(pOther, Element([](CResGFF&, const CResStruct&, const CResStruct&, const CResStruct&) {})), 1);
+    EXPECT_TRUE(pOther->m_aSavedForms.empty());
+
+    // An edited file: a style past the table, a negative row, a form record without a row, and a list longer
+    // than a creature keeps.
+    const vesktest::Bytes edited = Element([](CResGFF& gff, const CResStruct&, const CResStruct& stats, const CResStruct&) {
+        CResList forms;
+        gff.AddListField(&forms, &stats, "SavedForms");
+        const std::array<std::array<int32_t, 3>, 4> bad = {{{100000, 1, 2}, {1, 1, -5}, {1, 1, -1}, {2, 0, -7}}};
+        for (const auto& form : bad)
+        {
+            CResStruct element;
+            gff.AddListElement(&element, &forms, 0);
+            gff.WriteFieldInt(&element, form[0], "StyleId");
+            gff.WriteFieldByte(&element, uint8_t(form[1]), "FormRecord");
+            gff.WriteFieldInt(&element, form[2], "Appearance");
+        }
+        for (int32_t i = 0; i < CCreature::kMaxSavedForms + 10; ++i)
+        {
+            CResStruct element;
+            gff.AddListElement(&element, &forms, 0);
+            gff.WriteFieldInt(&element, 1, "StyleId");
+        }
+    });
+    ASSERT_EQ(LoadImage(pOther, edited), 1);
+    EXPECT_EQ(int32_t(pOther->m_aSavedForms.size()), CCreature::kMaxSavedForms);
+    for (const CCreature::CSavedForm& form : pOther->m_aSavedForms)
+        EXPECT_EQ(form.m_nStyleId, 1);
+}

@@ -9,10 +9,15 @@
 #include "combat/styletable.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
+#include "gui/guipanel.h"
+#include "gui/guipanelmanager.h"
+#include "objects/ingamepanels.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -387,3 +392,92 @@ TEST_F(CreatureStylesTest, ANewLevelRestartsTheCombatAIOfAFighterInAFightButNotO
 }
 
 } // namespace
+
+namespace
+{
+// What the style code tells the in-game panels.
+class StyleRecordingPanels : public IInGamePanels
+{
+public:
+    StyleRecordingPanels() { SetInGamePanels(this); }
+    ~StyleRecordingPanels() override { SetInGamePanels(nullptr); }
+    void SetupImprovWeapon(CGuiPanel& /*panel*/, const CResRef& icon, int32_t nameStrRef, int32_t remaining) override
+    {
+        m_sIcon = icon.CStr();
+        for (char& c : m_sIcon)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        m_nName = nameStrRef;
+        m_nSetupUses = remaining;
+    }
+    void SetImprovWeaponRemaining(CGuiPanel& /*panel*/, int32_t value) override { m_aRemaining.push_back(value); }
+    std::string m_sIcon;
+    int32_t m_nName = 0;
+    int32_t m_nSetupUses = 0;
+    void ShowHudStyle(int32_t styleId) override { m_aShown.push_back(styleId); }
+    void RefreshHudStyles() override { ++m_nRefreshes; }
+    std::vector<int32_t> m_aRemaining;
+    std::vector<int32_t> m_aShown;
+    int m_nRefreshes = 0;
+};
+} // namespace
+
+// The improvised-weapon bar hears of the uses a temporary style taken up again adds, only while it is open and
+// only when the count rises; the HUD's style panel shows a finished switch and refreshes on a removal while
+// it exists.
+TEST_F(CreatureStylesTest, ThePanelsHearOfAddedTemporaryUsesTheNewStyleAndARemovalWhileTheyAreOpen)
+{
+    StyleRecordingPanels panels;
+    CGuiPanelManager& gui = *m_app->m_pGuiManager;
+    CCreature* pCreature = Fighter({{4, 0, 1}, {8, 3, 1}});
+    pCreature->m_nCurrentStyleIndex = 1;
+    pCreature->m_bInCombat = 1;
+    struct Case
+    {
+        bool panelOpen;
+        int32_t usesBefore;
+        std::vector<int32_t> told;
+    };
+    const Case cases[] = {{false, 1, {}}, {true, 1, {2}}, {true, 3, {}}};
+    for (const Case& c : cases)
+    {
+        panels.m_aRemaining.clear();
+        if (c.panelOpen)
+        {
+            ASSERT_NE(gui.NewPanel(kPanelImprovWeapon), nullptr);
+        }
+        pCreature->m_nTempStyleUses = c.usesBefore;
+        EXPECT_EQ(pCreature->StartStyleSwitch(8, 0, 0), 0);
+        EXPECT_EQ(pCreature->m_nTempStyleUses, 3);
+        EXPECT_EQ(panels.m_aRemaining, c.told) << "open " << c.panelOpen << ", uses " << c.usesBefore;
+        gui.DeletePanel(kPanelImprovWeapon);
+    }
+    pCreature->m_bInCombat = 0;
+
+    CPlayerCreature* pPlayer = Player();
+    ASSERT_NE(pPlayer, nullptr);
+    Teach(pPlayer, {{4, 0, 1}, {7, 0, 1}, {9, 0, 1}});
+    pPlayer->RemoveStyle(9);
+    pPlayer->OnCurrentStyleChanged(7);
+    EXPECT_EQ(panels.m_nRefreshes, 0) << "no style panel";
+    EXPECT_TRUE(panels.m_aShown.empty());
+    gui.SetHolder(CGuiPanelManager::kHolderFloatStyle, new CGuiPanel(&gui));
+    EXPECT_EQ(pPlayer->OnCurrentStyleChanged(7), 1);
+    EXPECT_EQ(panels.m_aShown, std::vector<int32_t>{7});
+    pPlayer->RemoveStyle(7);
+    EXPECT_EQ(panels.m_nRefreshes, 1);
+    gui.SetHolder(CGuiPanelManager::kHolderFloatStyle, nullptr);
+
+    // The player taking up a temporary style opens the improvised-weapon panel with the style's icon, name
+    // and uses; an ordinary style opens nothing.
+    Teach(pPlayer, {{4, 0, 1}, {8, 3, 1}});
+    pPlayer->m_lstStyles[1]->m_sIconRef = CQorString("ic_bottle");
+    pPlayer->m_lstStyles[1]->m_nNameRef = 5150;
+    pPlayer->SelectStyleIndex(1, 8, 0);
+    ASSERT_NE(gui.GetPanel(kPanelImprovWeapon), nullptr);
+    EXPECT_EQ(panels.m_sIcon, "ic_bottle");
+    EXPECT_EQ(panels.m_nName, 5150);
+    EXPECT_EQ(panels.m_nSetupUses, 3);
+    gui.DeletePanel(kPanelImprovWeapon);
+    pPlayer->SelectStyleIndex(0, 4, 0);
+    EXPECT_EQ(gui.GetPanel(kPanelImprovWeapon), nullptr);
+}

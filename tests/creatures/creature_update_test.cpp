@@ -7,6 +7,7 @@
 
 #include "riganimbase.h"
 
+#include "combat/combatai.h"
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/pushrecord.h"
@@ -14,6 +15,7 @@
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
+#include "models/gob.h"
 #include "objects/aimaster.h"
 #include "objects/animbase.h"
 #include "objects/gameobjectservices.h"
@@ -1125,10 +1127,22 @@ TEST_F(CreatureUpdateTest, EnteringAFightChoosesAKnownStyleReadiesTheQueueAndSta
     };
 
     pFighter->m_nCombatCounter = 9;
+    // Words of a fight before: they go even for a dead creature; the player's choice of opponent stays.
+    CCreatureTargeting& targeting = pFighter->m_Targeting;
+    targeting.m_nReserved = 2;
+    targeting.m_bHandedOff = 1;
+    targeting.m_nSwitchCountdown = 30;
+    targeting.m_nPersistence = 4;
+    targeting.m_bOpponent = 1;
     pFighter->SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
     EXPECT_EQ(pFighter->EnterCombat(), 1);
     EXPECT_EQ(pFighter->m_bInCombat, 0);
     EXPECT_EQ(pFighter->m_nCombatCounter, 0);
+    for (const int32_t word : {targeting.m_nReserved, targeting.m_bHandedOff, targeting.m_nSwitchCountdown,
+                               targeting.m_nPersistence})
+        EXPECT_EQ(word, 0);
+    EXPECT_EQ(targeting.m_bOpponent, 1);
+    EXPECT_EQ(pFighter->m_pAnimQueue->m_bCombat, 0) << "a dead creature's queue is not readied";
     pFighter->SetStatus(CCreature::kStatusDead, 0, -1, 2.0f);
 
     struct Case
@@ -1160,6 +1174,7 @@ TEST_F(CreatureUpdateTest, EnteringAFightChoosesAKnownStyleReadiesTheQueueAndSta
         EXPECT_EQ(pFighter->GetAI()->GetCurrentAction(), 0) << c.what << ": its actions are cleared";
         EXPECT_EQ(pFighter->m_bInCombat, 1) << c.what;
         EXPECT_FALSE(pFighter->m_pAnimQueue->IsBusy()) << c.what << ": the queue is flushed";
+        EXPECT_EQ(pFighter->m_pAnimQueue->m_bCombat, 1) << c.what;
         EXPECT_TRUE(combat.Called("start combat")) << c.what;
         if (c.switchedIndex < 0)
         {
@@ -1173,6 +1188,33 @@ TEST_F(CreatureUpdateTest, EnteringAFightChoosesAKnownStyleReadiesTheQueueAndSta
         EXPECT_EQ(combat.switches[0].m_nStyleLevel, 2) << c.what;
     }
     EXPECT_EQ(pFighter->EnterCombat(), 1) << "already in a fight";
+
+    // Leaving it with a temporary style in use: the combat AI is marked as the way back to the style before is
+    // asked for.
+    pFighter->m_nTempStyleUses = 2;
+    pFighter->LeaveCombat(0);
+    EXPECT_EQ(pFighter->m_bInCombat, 0);
+    EXPECT_EQ(pFighter->GetCombatAI().m_bTempStyleMark, 1);
+    EXPECT_TRUE(pFighter->HasStatus(87));
+}
+
+// A fighter's head looks where it fights: its body's head bone takes no look-at for the fight's length (the
+// head tracking cannot start one), and takes them again afterwards.
+TEST_F(CreatureUpdateTest, AFightSwitchesTheHeadBoneLookAtOffUntilItEnds)
+{
+    RecordingCombat combat;
+    CCreature* pFighter = Object<CCreature>(kObjectTypeCreature, 0, true);
+    auto pBase = std::make_unique<vesktest::RigAnimBase>();
+    Gob* pBody = pBase->GetModel(CANIMBASE_CREATURE_BODY);
+    pFighter->SetAnimBase(std::move(pBase));
+    pFighter->Activate();
+    ASSERT_NE(pBody, nullptr);
+    ASSERT_EQ(pFighter->EnterCombat(), 0);
+    EXPECT_FALSE(pBody->IsLookAtSwitchedOn("headbone"));
+    EXPECT_FALSE(pBody->IsLookAtSwitchedOn("HeadBone")) << "part names compare without regard to case";
+    EXPECT_TRUE(pBody->IsLookAtSwitchedOn("arm"));
+    pFighter->LeaveCombat(0);
+    EXPECT_TRUE(pBody->IsLookAtSwitchedOn("headbone"));
 }
 
 } // namespace

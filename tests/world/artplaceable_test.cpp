@@ -10,6 +10,8 @@
 #include "objects/gem.h"
 #include "objects/gemholder.h"
 #include "app/appbase.h"
+#include "app/input/xbinput.h"
+#include "app/inputstaterequest.h"
 #include "objects/aimaster.h"
 #include "support/soundinstall.h"
 #include "support/testenv.h"
@@ -403,4 +405,51 @@ TEST_F(PlaceableTest, ItsSoundCueLoopsFromActivationUntilItBreaks)
     EXPECT_EQ(m_pDoor->m_LoopCue.m_pSource, nullptr);
     m_pDoor->Deactivate(0);
     m_pDoor = nullptr;
+}
+
+// A lever whose machine steers left and right: using it hands the controls to it; the placeable input moves it
+// by its steering inputs, and B gives the controls back.
+TEST_F(PlaceableTest, ASteerablePlaceableTakesTheControlsUntilTheyAreGivenUp)
+{
+    veskwriters::Fsm fsm;
+    fsm.states = {"middle", "leftpos", "rightpos"};
+    fsm.inputs = {"open", "closed", "destroyed", "left", "right"};
+    fsm.transitions = {{"middle", "left", "leftpos"}, {"middle", "right", "rightpos"},
+                       {"leftpos", "right", "middle"}, {"rightpos", "left", "middle"}};
+    fsm.machineClass = 2;
+    vesktest::WriteFile(m_dir.Join("override/tlever.fsm"), ToString(veskwriters::BuildFsm(fsm)));
+    g_pResMan->RemoveDirectory("OVERRIDE:");
+    g_pResMan->AddDirectory("OVERRIDE:");
+    m_pDoor->m_FSMName = CResRef("tlever");
+    m_pDoor->LoadFSM();
+    ASSERT_NE(m_pDoor->GetFSM(), nullptr);
+    m_pDoor->m_nState = 0;
+    m_pDoor->m_bLocked = 0;
+    const int before = GetInputStateRequestCount();
+
+    m_pDoor->Interact();
+    EXPECT_EQ(CArtPlaceable::GetDirectionalPlaceable(), m_pDoor);
+    EXPECT_EQ(m_app->m_nInputState, kInputStatePlaceable);
+    EXPECT_EQ(GetInputStateRequestCount(), before + 1);
+    EXPECT_STREQ(m_pDoor->GetStateName(), "middle") << "taking it over moves nothing";
+
+    struct Step
+    {
+        int record;
+        int32_t value;
+        const char* state;
+    };
+    // Left, left again (no transition from there), then right back to the middle.
+    for (const Step& step : {Step{1, -1, "leftpos"}, Step{1, -1, "leftpos"}, Step{1, 1, "middle"}})
+    {
+        CInputControlTable table;
+        table.GetRecord(step.record).nValue = step.value;
+        m_app->DirectionalPlaceableInput(&table);
+        EXPECT_STREQ(m_pDoor->GetStateName(), step.state);
+    }
+    CInputControlTable giveUp;
+    giveUp.GetRecord(0).nValue = 1;
+    m_app->DirectionalPlaceableInput(&giveUp);
+    EXPECT_EQ(CArtPlaceable::GetDirectionalPlaceable(), nullptr);
+    EXPECT_EQ(GetInputStateRequestCount(), before) << "its input state is given back";
 }

@@ -14,6 +14,8 @@
 #include "combat/combatstyles.h"
 #include "combat/styletable.h"
 #include "combat/gameeffect.h"
+#include "models/gob.h"
+#include "scene/animrig.h"
 #include "models/modelrecords.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
@@ -444,3 +446,42 @@ TEST_F(ProjectileTest, AStyleImageLockIsReleasedWhetherTheShotIsDeactivatedOrOnl
     g_pResMan->ReleaseResourceImage("HD0:Data\\pstyle");
 }
 } // namespace
+
+TEST(ProjectileBeam, ABeamTurnsItsLengthTowardsThePointAndIsScaledToReachIt)
+{
+    struct Case
+    {
+        Vector to;
+        float modelLength;
+        float scale;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{1.0f, 2.0f, 7.0f}, 2.0f, 2.0f, "straight up, a model two units long"},
+        {{5.0f, 2.0f, 3.0f}, 0.0f, 4.0f, "sideways, a model with no length counts as one unit"},
+        {{1.0f, -1.0f, -1.0f}, 0.5f, 10.0f, "down and back"},
+    };
+    for (const Case& c : cases)
+    {
+        vesktest::AnimRig rig;
+        Gob& beam = *rig.gob;
+        beam.SetPosition(1.0f, 2.0f, 3.0f);
+        CProjectile::StretchBeam(beam, c.to, c.modelLength);
+        EXPECT_NEAR(beam.GetScale(), c.scale, 1e-4f) << c.what;
+        // The beam's far end, its z axis scaled by its length, lands on the point.
+        Vector axis;
+        Quaternion::GetZAxis(beam.GetOrientation(), axis);
+        const float reach = beam.GetScale() * (c.modelLength > 0.01f ? c.modelLength : 1.0f);
+        const Vector end = beam.GetPosition() + axis * reach;
+        EXPECT_NEAR(end.x, c.to.x, 1e-3f) << c.what;
+        EXPECT_NEAR(end.y, c.to.y, 1e-3f) << c.what;
+        EXPECT_NEAR(end.z, c.to.z, 1e-3f) << c.what;
+    }
+    // A point on top of the beam leaves it as it is.
+    vesktest::AnimRig rig;
+    Gob& beam = *rig.gob;
+    beam.SetPosition(1.0f, 2.0f, 3.0f);
+    beam.SetScale(3.0f, false);
+    CProjectile::StretchBeam(beam, Vector{1.0f, 2.0f, 3.0f}, 1.0f);
+    EXPECT_FLOAT_EQ(beam.GetScale(), 3.0f);
+}

@@ -3,7 +3,10 @@
 // conversation for its voice-over.
 #include "worldfixture.h"
 
+#include "combat/animqueuering.h"
 #include "combat/gameeffect.h"
+#include "combat/styledescriptor.h"
+#include "creatures/playercreature.h"
 #include "creatures/rulesandmodels.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_effects.h"
@@ -406,6 +409,108 @@ TEST_F(TriggerTest, AFighterWalkingOutKeepsItsDyingEffectsButTheEndedFightStrips
         EXPECT_EQ(c.creature->m_nScriptedMoveIndex, -1) << c.who << ": its combat was wound up, not only flagged off";
         EXPECT_EQ(c.creature->GetEffects()->GetEffectCount(), c.effects) << c.who;
     }
+}
+
+// A raider dying beside the player's ally keeps the area engaged under the extended rule, which the player's
+// flag for the plain rule turns off: then only a plainly hostile pair holds the fight.
+TEST_F(TriggerTest, ADyingParticipantHoldsTheFightUnlessThePlayerAsksForThePlainRule)
+{
+    for (const int32_t plain : {0, 1})
+    {
+        SCOPED_TRACE(plain);
+        CTriggerCombatArea* area = Trigger(1)->CreateCombatArea();
+        Player()->m_bPlainHostileRule = plain;
+        Creature(1)->GetAI()->SetFaction(kPlayerFaction);
+        area->SetCombatState(1);
+        for (uint32_t i = 0; i < 3; ++i)
+            area->AddParticipant(Creature(i)->GetObjectId());
+        ASSERT_TRUE(area->IsFighting());
+        Creature(0)->SetStatus(8, 1, -1, 2.0f);
+        area->RemoveParticipant(Creature(2)->GetObjectId());
+        EXPECT_EQ(area->IsOn(), plain == 0);
+        area->SetCombatState(0);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            area->RemoveParticipant(Creature(i)->GetObjectId());
+            Creature(i)->SetStatus(8, 0, -1, 2.0f);
+        }
+    }
+    Player()->m_bPlainHostileRule = 0;
+}
+
+// When a fight ends through its ending wait, the player goes back from the style its last switch took up: by
+// removing the transformed effect that charged for it when one holds, else by switching at once.
+TEST_F(TriggerTest, TheEndingOfAFightTakesThePlayerBackFromItsLastStyleChange)
+{
+    CPlayerCreature* player = Player();
+    constexpr uint64_t kChargeId = 4242;
+    // A transformed row that only waits to be removed.
+    vesktest::TwoDATable transformed;
+    transformed.columns = {"Label", "Duration", "Period", "HeartbeatEffect", "HeartbeatParameter",
+                           "OnlyCheckForRemove", "Stat"};
+    transformed.Row({"wait", "-1.0", "1.0", "0", "0", "1", "****"});
+    m_pRules->Put(65, transformed);
+    m_pRules->Load();
+    for (const bool transformed : {false, true})
+    {
+        SCOPED_TRACE(transformed);
+        player->m_lstStyles.clear();
+        for (const int32_t id : {4, 8})
+        {
+            auto style = std::make_unique<CStyleDescriptor>();
+            style->m_nStyleId = id;
+            player->m_lstStyles.push_back(std::move(style));
+        }
+        player->m_nCurrentStyleIndex = 1;
+        player->m_nCurrentStyleId = 8;
+        player->m_StyleChanges.DeleteAll();
+        player->m_StyleChanges.Append(std::make_unique<CStyleChangeRecord>(8, 4, kChargeId), 0);
+        if (transformed)
+        {
+            auto* charge = new CGameEffect(0);
+            charge->m_nId = kChargeId;
+            charge->m_nType = 23;
+            charge->m_nRowIndex = 0;
+            ASSERT_EQ(player->ApplyEffect(charge, 0, 0), 1);
+            ASSERT_EQ(player->GetEffects()->GetEffectCount(), 1);
+        }
+
+        CTriggerCombatArea* area = Trigger(1)->CreateCombatArea();
+        Creature(1)->GetAI()->SetFaction(kPlayerFaction);
+        area->SetCombatState(1);
+        area->AddParticipant(Creature(0)->GetObjectId());
+        area->AddParticipant(Creature(1)->GetObjectId());
+        ASSERT_TRUE(area->IsFighting());
+        player->SetStatus(74, 1, -1, 2.0f);
+        area->FinishCombat();
+        EXPECT_FALSE(area->IsFighting());
+        if (transformed)
+        {
+            EXPECT_EQ(player->GetEffects()->GetEffectCount(), 0) << "the charge is taken off";
+            EXPECT_TRUE(player->HasStatusWithParam(42, 1)) << "marked to change back";
+            EXPECT_EQ(player->GetCurrentStyleId(), 8) << "the effect's removal decides the way back";
+        }
+        else
+        {
+            EXPECT_EQ(player->GetCurrentStyleId(), 4);
+            EXPECT_FALSE(player->HasStatus(42));
+        }
+        player->SetStatus(42, 0, -1, 2.0f);
+        area->SetCombatState(0);
+    }
+
+    // Without a record, or with one whose style the player no longer knows, nothing changes.
+    player->m_StyleChanges.DeleteAll();
+    player->m_StyleChanges.Append(std::make_unique<CStyleChangeRecord>(4, 11, kChargeId), 0);
+    player->m_nCurrentStyleIndex = 0;
+    CTriggerCombatArea* area = Trigger(1)->CreateCombatArea();
+    area->SetCombatState(1);
+    area->AddParticipant(Creature(0)->GetObjectId());
+    area->AddParticipant(Creature(1)->GetObjectId());
+    player->SetStatus(74, 1, -1, 2.0f);
+    area->FinishCombat();
+    EXPECT_EQ(player->GetCurrentStyleId(), 4);
+    EXPECT_FALSE(player->HasStatus(42));
 }
 
 TEST_F(TriggerTest, AConversationWaitsForItsVoiceAtMostThreeHundredTimes)

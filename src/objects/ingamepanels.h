@@ -1,0 +1,34 @@
+// What creatures and world objects tell the in-game panels: the improvised-weapon panel's remaining uses, the
+// heads-up display's style panel (the current style shown, the styles refreshed) and a localized text shown in
+// a panel (the area transition panel's). The panels' classes install their implementation; until they do, the
+// built-in one has no panel class to fill: a text goes to the first label of the panel's layout, the rest does
+// nothing, and the callers still open and close the panels by their types.
+#pragma once
+
+#include <cstdint>
+
+class CGuiPanel;
+class CQorLocString;
+class CResRef;
+
+class IInGamePanels
+{
+public:
+    virtual ~IInGamePanels() = default;
+
+    // The improvised-weapon panel (89) is set up with the style's icon, name and remaining uses.
+    virtual void SetupImprovWeapon(CGuiPanel& panel, const CResRef& icon, int32_t nameStrRef, int32_t remaining);
+    // The improvised-weapon panel (89) shows this many uses added to its bar.
+    virtual void SetImprovWeaponRemaining(CGuiPanel& panel, int32_t value);
+    // The heads-up display's style panel shows the style; it reads the player's known styles again.
+    virtual void ShowHudStyle(int32_t styleId);
+    virtual void RefreshHudStyles();
+    // The panel shows the text, resolved from the talk table when it has a string reference.
+    virtual void DisplayLocString(CGuiPanel& panel, const CQorLocString& text);
+};
+
+// The installed panels (the built-in ones when none is installed).
+IInGamePanels& GetInGamePanels();
+// Installs the panels' implementation (not owned; it must outlive its installation); null restores the
+// built-in one.
+void SetInGamePanels(IInGamePanels* panels);
