@@ -3,7 +3,7 @@
 #include "base/resgff.h"
 #include "combat/combat.h"
 #include "combat/combatai.h"
-#include "combat/cutscenemovequeue.h"
+#include "creatures/cutscenemovequeue.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
@@ -375,7 +375,7 @@ void CTriggerCombatArea::EndCombat()
     if (CCombat* pCombat = CCombatAI::GetCombatManager())
     {
         if (CCutsceneMoveQueue* pMoves = pCombat->GetCutsceneMoves())
-            pMoves->SetSize(0);
+            pMoves->Clear();
     }
     PostToOwner(kEventCombatEnd, 0);
 }
