@@ -89,6 +89,18 @@ TEST_F(CutsceneMoveQueueTest, RemovingAnEntryLowersTheLinksBehindItAndDropsOnlyI
     Moves().RemoveAt(0, 1, 0);
     EXPECT_EQ(Fighter(0).m_nScriptedMoveIndex, 0);
 
+    // An entry a script started out of turn is not played a second time when the batch before it starts.
+    Moves().Clear();
+    Queue(0, 1);
+    Queue(2, 3);
+    Moves().Start(1);
+    ASSERT_EQ(Fighter(2).m_nScriptedMoveIndex, 1);
+    Moves()[1].m_nLastAnimation = -5;
+    Moves().StartReady();
+    EXPECT_EQ(Started(), (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(Moves()[1].m_nLastAnimation, -5);
+    Moves().RemoveAt(1, 1, 0);
+
     // Outside the list nothing happens.
     Moves().RemoveAt(5, 0, 1);
     Moves().RemoveAt(-1, 0, 1);
