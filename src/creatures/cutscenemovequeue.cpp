@@ -115,13 +115,6 @@ void CCutsceneMoveQueue::RemoveAt(int32_t index, int32_t noCancel, int32_t start
     if (pEntry == nullptr)
         return;
     const CCutsceneMove entry = *pEntry;
-    if (noCancel == 0)
-        FinishPartner(entry);
-    else if (entry.m_nReaction == CCutsceneMove::kReactionBlock)
-    {
-        if (CCreature* pPartner = ScriptedMoveCreature(entry.m_nPartnerId))
-            pPartner->GetCombatAI().StopBlocking();
-    }
     // Only the link that points here is undone: an actor may already run a later entry (one that a script
     // started at once) while an earlier one of its entries is dropped.
     if (CCreature* pActor = ScriptedMoveCreature(entry.m_nActorId); pActor != nullptr &&
@@ -140,6 +133,15 @@ void CCutsceneMoveQueue::RemoveAt(int32_t index, int32_t noCancel, int32_t start
             pActor->m_nScriptedMoveIndex = i - 1;
     }
     CQorArrayList<CCutsceneMove>::RemoveAt(index);
+    // The partner's reaction comes after the entry has gone: queuing it on a partner that acts in an entry of
+    // its own drops that entry, which must find the list whole.
+    if (noCancel == 0)
+        FinishPartner(entry);
+    else if (entry.m_nReaction == CCutsceneMove::kReactionBlock)
+    {
+        if (CCreature* pPartner = ScriptedMoveCreature(entry.m_nPartnerId))
+            pPartner->GetCombatAI().StopBlocking();
+    }
     if (startNext != 0)
         StartReady();
 }

@@ -101,6 +101,21 @@ TEST_F(CutsceneMoveQueueTest, RemovingAnEntryLowersTheLinksBehindItAndDropsOnlyI
     EXPECT_EQ(Moves()[1].m_nLastAnimation, -5);
     Moves().RemoveAt(1, 1, 0);
 
+    // The partner's reaction drops the partner's own earlier entry: the entry that ended still goes, and its
+    // actor lets go of it.
+    Moves().Clear();
+    Queue(1, 2);
+    Queue(0, 1, 5);
+    Moves().StartReady();
+    ASSERT_EQ(Fighter(1).m_nScriptedMoveIndex, 0);
+    Moves()[1].m_bStarted = 1;
+    Fighter(0).m_nScriptedMoveIndex = 1;
+    Moves().RemoveAt(1, 0, 0);
+    EXPECT_EQ(Moves().GetCount(), 0);
+    EXPECT_EQ(Fighter(0).m_nScriptedMoveIndex, -1);
+    EXPECT_EQ(Fighter(1).m_nScriptedMoveIndex, -1);
+    Queue(0, 1);
+
     // Outside the list nothing happens.
     Moves().RemoveAt(5, 0, 1);
     Moves().RemoveAt(-1, 0, 1);
