@@ -6,7 +6,7 @@
 #include "combat/combatcd.h"
 #include "combat/combatplayerinput.h"
 #include "combat/combatstyles.h"
-#include "combat/cutscenemovequeue.h"
+#include "creatures/cutscenemovequeue.h"
 #include "combat/samecombatareas.h"
 #include "combat/styletable.h"
 #include "combat/combatanimqueue.h"
@@ -235,7 +235,7 @@ void CCombat::Initialize()
         m_pPlayerInput = app->CreatePlayerInput(*this);
     m_pStyles = std::make_unique<CCombatStyles>(this);
     m_pCollision = std::make_unique<CCombatCD>(this);
-    m_pCutsceneMoves = std::make_unique<CCutsceneMoveQueue>();
+    m_pCutsceneMoves = std::make_unique<CCutsceneMoveQueue>(this);
     m_bHostileRecheck = 0;
     LoadCombatAIProb();
     m_bInitialized = true;

@@ -160,7 +160,7 @@ void CCombatAI::StartCombat(uint32_t ownerId)
 void CCombatAI::EndCombat()
 {
     CCreature* pOwner = GetOwner();
-    if (pOwner != nullptr && pOwner->m_bCombatWaiting != 0)
+    if (pOwner != nullptr && pOwner->m_nCombatFlags != 0)
         return;
     if (pOwner == nullptr || (!pOwner->HasStatus(cai::kStatusDead) && !pOwner->HasStatus(cai::kStatusDying)))
         ResetState();
@@ -210,9 +210,9 @@ void CCombatAI::ResetState()
     if (m_nSpeedIndex >= 0 || pOwner->HasStatus(cai::kStatusRunning))
         pOwner->SetStatus(cai::kStatusRunning, 0, -1, 2.0f);
     m_nSpeedIndex = -1;
-    if (pOwner->m_bCombatWaiting != 0)
+    if (pOwner->m_nCombatFlags != 0)
     {
-        pOwner->m_bCombatWaiting = 0;
+        pOwner->m_nCombatFlags = 0;
         pOwner->ReturnToReady(-1.0f);
     }
 }
@@ -228,7 +228,7 @@ bool CCombatAI::IsActing(int32_t reset)
     if (reset != 0)
     {
         const CCreature* pOwner = GetOwner();
-        if (pOwner != nullptr && IsStunned() && pOwner->m_bCombatWaiting == 0)
+        if (pOwner != nullptr && IsStunned() && pOwner->m_nCombatFlags == 0)
             ResetState();
     }
     return m_bActing != 0 || m_bMoving != 0;

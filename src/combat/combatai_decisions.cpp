@@ -776,7 +776,7 @@ void CCombatAI::PlanApproach(float distance)
     CCreature* pOwner = GetOwner();
     if (pOwner == nullptr || distance < GetLeastMove())
         return;
-    if (pOwner->m_nScriptedMoveIndex == -1 && pOwner->m_bCombatWaiting == 0 && m_anRank[7] > 0 && distance > 5.0f &&
+    if (pOwner->m_nScriptedMoveIndex == -1 && pOwner->m_nCombatFlags == 0 && m_anRank[7] > 0 && distance > 5.0f &&
         !pOwner->HasStatus(cai::kStatusEvading) && Roll(float(m_anRank[7]) * 0.01f))
     {
         PlanEvade(-1);
@@ -968,7 +968,7 @@ bool CCombatAI::PlanSpacing()
     CCreature* pOwner = GetOwner();
     if (pOwner == nullptr)
         return false;
-    if (IsStunned() && pOwner->m_bCombatWaiting == 0)
+    if (IsStunned() && pOwner->m_nCombatFlags == 0)
         ResetState();
     const bool close = (m_bActing != 0 || m_bMoving != 0) && m_nMovementKind == 0;
     const bool crowded = !close && (pOwner->HasStatus(cai::kStatusRoaming) || pOwner->HasStatus(cai::kStatusCrowded));
@@ -979,7 +979,7 @@ bool CCombatAI::PlanSpacing()
     const float distance = Vector::Length(pOther->GetPosition() - pOwner->GetPosition());
     const float step = Uniform() * distance + (close || crowded ? 1.0f : 0.5f);
     const int32_t side = ClassifySide(pOther->GetPosition(), pOwner->GetOrientation(), 1);
-    if ((IsStunned() && pOwner->m_bCombatWaiting == 0) || m_bActing != 0 || m_bMoving != 0)
+    if ((IsStunned() && pOwner->m_nCombatFlags == 0) || m_bActing != 0 || m_bMoving != 0)
         ResetState();
     if (!close && Uniform() <= 0.1f)
         PlanBackOff(1.0f);
@@ -1036,7 +1036,7 @@ void CCombatAI::OnTargetChanged()
     if (pOwner == nullptr || cai::IsDown(*pOwner))
         return;
     m_Orders.Clear();
-    if (IsActing(1) && pOwner->m_bCombatWaiting == 0)
+    if (IsActing(1) && pOwner->m_nCombatFlags == 0)
         ResetState();
     if (pOwner->HasStatus(cai::kStatusBlocking))
     {
@@ -1062,7 +1062,7 @@ bool CCombatAI::HasReachedAttackRange()
     CCreature* pOwner = GetOwner();
     if (m_bBlockedPath != 0 || pOwner == nullptr)
         return false;
-    if (IsStunned() && pOwner->m_bCombatWaiting == 0)
+    if (IsStunned() && pOwner->m_nCombatFlags == 0)
         ResetState();
     if ((m_bMoving == 0 && m_bActing == 0) || m_nMovementKind != 0 || m_Orders.GetNewestKind() != CCombatAIOrder::kAttack)
         return false;

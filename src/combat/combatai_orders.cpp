@@ -14,6 +14,7 @@
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "creatures/creatureappearance.h"
+#include "creatures/cutscenemovequeue.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "platform/crt/crt.h"
@@ -36,7 +37,7 @@ bool CCombatAIOrderList::CanExecute(CCombatAI& ai)
     bool allowed = false;
     if (pOwner->m_nRecoveryCounter == 0)
     {
-        if (ai.IsStunned() && pOwner->m_bCombatWaiting == 0)
+        if (ai.IsStunned() && pOwner->m_nCombatFlags == 0)
             ai.ResetState();
         allowed = !(ai.m_bActing != 0 || ai.m_bMoving != 0 || pOwner->HasStatus(cai::kStatusBlocking) || ai.IsPausing() ||
                     pOwner->HasStatus(cai::kStatusHeld) || pOwner->HasStatus(cai::kStatusTurning));
@@ -436,7 +437,7 @@ bool CCombatAI::UpdateMovement(float dt)
             ResetState();
             return false;
         }
-        const bool waiting = pOwner->m_bCombatWaiting != 0;
+        const bool waiting = pOwner->m_nCombatFlags != 0;
         const float v = GetMoveSpeed();
         const float k = waiting || pOwner->HasStatus(cai::kStatusRunning) ? 1.0f : m_bEngaged == 0 ? 1.5f : 1.333f;
         const float least = dt * v / k;
@@ -523,7 +524,7 @@ void CCombatAI::UpdateCircling()
     CCreature* pTarget = GetTarget();
     if (pOwner == nullptr)
         return;
-    if (pTarget == nullptr || pOwner->m_bCombatWaiting != 0)
+    if (pTarget == nullptr || pOwner->m_nCombatFlags != 0)
     {
         ResetState();
         pOwner->ReturnToReady(-1.0f);
@@ -598,12 +599,19 @@ void CCombatAI::MaybeSwitchFocusMode()
 bool CCombatAI::UpdateScriptedMoveLink()
 {
     CCreature* pOwner = GetOwner();
-    if (pOwner == nullptr || pOwner->m_bCombatWaiting == 0)
+    if (pOwner == nullptr || pOwner->m_nCombatFlags == 0)
         return false;
     if (pOwner->HasStatus(cai::kStatusTurning))
         return true;
     if (IsStunned())
         ResetState();
-    // The scripted-move queue continues a sideways move or starts the newest movement order itself.
+    else if (m_bMoving != 0)
+    {
+        // A sideways step keeps its point beside the walker as it turns; the other kinds head on as planned.
+        if (m_nMovementKind == 2 || m_nMovementKind == 3)
+            CCutsceneMoveQueue::UpdateSidePoint(*pOwner, m_nMovementKind, m_vMoveDestination);
+    }
+    else
+        CCutsceneMoveQueue::FollowApproachPath(*pOwner);
     return false;
 }

@@ -355,7 +355,7 @@ int32_t CCombatAnimQueue::QueueEntry(CAnimQueueEntry* pEntry, int32_t keepCutsce
         return QueueMetaAnimation(pEntry);
     if (keepCutsceneMove == 0 && creature.m_nScriptedMoveIndex != -1)
     {
-        services.RemoveScriptedMove(creature.m_nScriptedMoveIndex);
+        services.RemoveScriptedMove(creature.m_nScriptedMoveIndex, 1, 0);
         creature.m_nScriptedMoveIndex = -1;
     }
     if (pEntry->m_nKind == kKindKnockBackFar && !creature.HasStatus(kKnockedDown))
@@ -1183,7 +1183,7 @@ void CCombatAnimQueue::FinishQueue(int32_t animation, int32_t wasTransition, int
     if (creature.m_nScriptedMoveIndex != -1 &&
         services.GetScriptedMoveLastAnimation(creature.m_nScriptedMoveIndex) == animation)
     {
-        services.RemoveScriptedMove(creature.m_nScriptedMoveIndex);
+        services.RemoveScriptedMove(creature.m_nScriptedMoveIndex, 0, 1);
         creature.m_nScriptedMoveIndex = -1;
     }
     PlayReady(wasTransition != 0 && known != 0 ? kReadyBlend : -1.0f);

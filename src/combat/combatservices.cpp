@@ -5,7 +5,7 @@
 #include "combat/combatcd.h"
 #include "combat/combatplayerinput.h"
 #include "combat/combatstyles.h"
-#include "combat/cutscenemovequeue.h"
+#include "creatures/cutscenemovequeue.h"
 #include "combat/knockback.h"
 #include "combat/pushrecord.h"
 #include "combat/rules.h"
@@ -146,19 +146,18 @@ void ICombatServices::NotifyCombatManager(CCreature& /*creature*/, int32_t /*not
 
 namespace
 {
-// The combat manager's scripted move at a slot; null for a slot the queue does not hold.
-CCutsceneMove* ServicesScriptedMove(int32_t index)
+CCutsceneMoveQueue* ServicesScriptedMoves()
 {
     CCombatStyles* pStyles = CCombatStyles::Get();
     CCombat* pCombat = pStyles != nullptr ? pStyles->GetOwner() : nullptr;
-    CCutsceneMoveQueue* pMoves = pCombat != nullptr ? pCombat->GetCutsceneMoves() : nullptr;
-    return pMoves != nullptr && index >= 0 && index < pMoves->GetCount() ? &(*pMoves)[index] : nullptr;
+    return pCombat != nullptr ? pCombat->GetCutsceneMoves() : nullptr;
 }
 
-CCreature* ServicesCreature(uint32_t id)
+// The combat manager's scripted move at a slot; null for a slot the queue does not hold.
+CCutsceneMove* ServicesScriptedMove(int32_t index)
 {
-    CGameObject* pObject = id != kInvalidObjectId ? GameObjectServices::FindObject(id) : nullptr;
-    return pObject != nullptr ? pObject->AsCreature() : nullptr;
+    CCutsceneMoveQueue* pMoves = ServicesScriptedMoves();
+    return pMoves != nullptr ? pMoves->GetAt(index) : nullptr;
 }
 } // namespace
 
@@ -170,22 +169,20 @@ bool ICombatServices::FindScriptedMove(int32_t index, bool* pending)
     return pMove != nullptr;
 }
 
+// The mark goes first: a start that orders a walk up to the partner marks the entry pending again.
 void ICombatServices::StartScriptedMove(int32_t index)
 {
     CCutsceneMove* pMove = ServicesScriptedMove(index);
-    CCombatStyles* pStyles = CCombatStyles::Get();
-    if (pMove == nullptr || pStyles == nullptr)
+    if (pMove == nullptr)
         return;
     pMove->m_bPending = 0;
-    const CCutsceneMove move = *pMove;
-    pStyles->PlayCutsceneMove(move.m_nMove, ServicesCreature(move.m_nActorId), ServicesCreature(move.m_nTargetId),
-                              move.m_bApproach);
+    ServicesScriptedMoves()->Start(index);
 }
 
-void ICombatServices::RemoveScriptedMove(int32_t index)
+void ICombatServices::RemoveScriptedMove(int32_t index, int32_t noCancel, int32_t startNext)
 {
-    if (CCombatStyles* pStyles = CCombatStyles::Get())
-        pStyles->RemoveCutsceneMove(index);
+    if (CCutsceneMoveQueue* pMoves = ServicesScriptedMoves())
+        pMoves->RemoveAt(index, noCancel, startNext);
 }
 
 int32_t ICombatServices::GetScriptedMoveLastAnimation(int32_t index)

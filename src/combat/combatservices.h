@@ -56,10 +56,11 @@ public:
     // ---- Scripted moves
     // Whether the scripted-move queue holds the entry; `pending` tells whether it waits to start.
     virtual bool FindScriptedMove(int32_t index, bool* pending);
-    // Starts the entry and clears its pending mark.
+    // Clears the entry's pending mark and starts it.
     virtual void StartScriptedMove(int32_t index);
-    // Removes the entry (its actor lets go of it).
-    virtual void RemoveScriptedMove(int32_t index);
+    // Removes the entry (its actor lets go of it): without `noCancel` the partner gets its closing reaction;
+    // `startNext` starts the entries that have become free.
+    virtual void RemoveScriptedMove(int32_t index, int32_t noCancel, int32_t startNext);
     // The last animation of the entry's move chain, whose end releases the entry; -1 for none.
     virtual int32_t GetScriptedMoveLastAnimation(int32_t index);
 

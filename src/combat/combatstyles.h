@@ -118,8 +118,6 @@ public:
     // Plays row `row` of the creature's cutscene-move table with its predecessors, after walking up to the
     // partner when asked; the move's animation, or 0.
     int32_t PlayCutsceneMove(int32_t row, CCreature* creature, CCreature* partner, int32_t approach);
-    // Takes the scripted move at `slot` out of the manager's queue; its actor lets go of it.
-    void RemoveCutsceneMove(int32_t slot);
 
     // ---- The tutorial
     void ReportTrainingMove(int32_t move);

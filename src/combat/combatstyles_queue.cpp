@@ -8,7 +8,7 @@
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "base/2da.h"
-#include "combat/cutscenemovequeue.h"
+#include "creatures/cutscenemovequeue.h"
 #include "combat/stylesources.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
@@ -145,17 +145,6 @@ void CCombatStyles::ReleaseBlock(int32_t /*animation*/, CCreature* creature)
 
 // ---- Scripted moves
 
-void CCombatStyles::RemoveCutsceneMove(int32_t slot)
-{
-    CCutsceneMoveQueue* moves = m_pCombat != nullptr ? m_pCombat->GetCutsceneMoves() : nullptr;
-    if (moves == nullptr || slot < 0 || slot >= moves->GetCount())
-        return;
-    if (CGameObject* actor = GameObjectServices::FindObject((*moves)[slot].m_nActorId))
-        if (CCreature* creature = actor->AsCreature(); creature != nullptr && creature->m_nScriptedMoveIndex == slot)
-            creature->m_nScriptedMoveIndex = -1;
-    moves->RemoveAt(slot);
-}
-
 int32_t CCombatStyles::PlayCutsceneMove(int32_t row, CCreature* creature, CCreature* partner, int32_t approach)
 {
     CCreature* c = Resolve(creature);
@@ -176,7 +165,7 @@ int32_t CCombatStyles::PlayCutsceneMove(int32_t row, CCreature* creature, CCreat
     const int32_t rows = table != nullptr ? table->GetRowCount() : 0;
     if (rows > m_nMaxMoveCount || rows < 0)
     {
-        RemoveCutsceneMove(slot);
+        moves->RemoveAt(slot, 1, 1);
         return 0;
     }
     const int32_t shared = storage != nullptr && storage->IsChained() ? SharedAnimCount() : 0;
@@ -205,7 +194,7 @@ int32_t CCombatStyles::PlayCutsceneMove(int32_t row, CCreature* creature, CCreat
     // The row and its predecessors, newest first; a row outside the table ends the chain.
     if (row < 0 || row >= rows)
     {
-        RemoveCutsceneMove(slot);
+        moves->RemoveAt(slot, 1, 1);
         return 0;
     }
     int32_t chain[kMaxChain] = {row};
@@ -230,7 +219,7 @@ int32_t CCombatStyles::PlayCutsceneMove(int32_t row, CCreature* creature, CCreat
             ai.m_nSpeedIndex = gap > kChainApproachRunGap ? 3 : 1;
             if (gap > kChainApproachRunGap)
                 c->SetStatus(kChainStatusApproachRun, 1, -1, 2.0f);
-            c->m_bCutsceneApproach = 1;
+            c->m_nCombatFlags = 1;
             ai.PlanApproach(gap);
             (*moves)[slot].m_bPending = 1;
             (*moves)[slot].m_bApproach = 0;
@@ -249,7 +238,7 @@ int32_t CCombatStyles::PlayCutsceneMove(int32_t row, CCreature* creature, CCreat
         entry.m_nChainValue = 0;
         if (queue == nullptr || queue->QueueEntry(&entry, 1) == 0)
         {
-            RemoveCutsceneMove(slot);
+            moves->RemoveAt(slot, 1, 1);
             return entry.m_nAnimation;
         }
         if (i == 0)

@@ -7,6 +7,7 @@
 #include "combat/effecthandlers_spawn.h"
 #include "combat/gameeffect.h"
 #include "creatures/creature.h"
+#include "creatures/cutscenemovequeue.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "objects/gameobject.h"
@@ -245,8 +246,16 @@ int32_t OnApplyEffectStatChange(CGameObject* pObject, CGameEffect* pEffect)
             reacted = true;
             int32_t kind = 1;
             int32_t animation = -1;
-            pCreature->GetHitReaction(float(whole), pEffect->GetInteger(1), pEffect->GetInteger(2), kind,
-                                      animation);
+            // A scripted move of the creator names the reaction its partner plays, once.
+            CCutsceneMove* pScripted = CCutsceneMoveQueue::FindLinkedEntry(pEffect->m_nCreator);
+            if (pScripted != nullptr && pScripted->m_nReaction >= 1)
+            {
+                animation = pScripted->m_nReaction;
+                pScripted->m_bReactionPlayed = 1;
+            }
+            else
+                pCreature->GetHitReaction(float(whole), pEffect->GetInteger(1), pEffect->GetInteger(2), kind,
+                                          animation);
             if (!pCreature->HasStatus(kStatusNoHitReaction))
             {
                 SetStatus(pCreature, kStatusHitReaction, 1, -1);

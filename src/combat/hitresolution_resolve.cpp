@@ -6,7 +6,7 @@
 #include "base/2da.h"
 #include "combat/combat.h"
 #include "combat/crusteffect.h"
-#include "combat/cutscenemovequeue.h"
+#include "creatures/cutscenemovequeue.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "combat/styleanimstorage.h"

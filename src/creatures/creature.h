@@ -464,13 +464,11 @@ public:
     int32_t UpdateCombatAI(float frameTime);
     int32_t GetCombatAIState() const { return m_nCombatAIState; }
     // ---- The combat AI's share of the creature
-    // The creature's combat AI (made on first use); its waiting flag (a scripted move holds it), its
-    // recovery counter (no order runs while it is nonzero), its permission to walk to the area's marked
+    // The creature's combat AI (made on first use); its recovery counter (no order runs while it is nonzero), its permission to walk to the area's marked
     // points (1), its focus-trigger value (positive: the AI may start focus mode) and its no-switch field
     // (set: the AI switches no style).
     CCombatAI& GetCombatAI();
     CCombatAI* FindCombatAI() const { return m_pCombatAI.get(); }
-    int32_t m_bCombatWaiting = 0;
     int32_t m_nRecoveryCounter = 0;
     int32_t m_nAreaPointPermission = 0;
     int32_t m_nFocusTrigger = 0;
@@ -1129,7 +1127,9 @@ public:
     void UpdateCombatDecision();
     // The entry of the scripted-move queue this creature acts in; -1 for none.
     int32_t m_nScriptedMoveIndex = -1;
-    // Set while a scripted fight moves the creature; the scripted move waits for it to clear.
+    // Set while the creature's fighting is driven from outside its own decisions (a scripted move's actor
+    // walking up to its partner): the combat AI then moves it even when it is the player, its combat state
+    // is kept through EndCombat, and a pending scripted move waits for it to clear.
     int32_t m_nCombatFlags = 0;
     // The combat AI's reactions: start an attack on the target, stop short of it, or let go of both.
     void OnCombatAIAttack(CCreature* pTarget);
@@ -1279,8 +1279,6 @@ public:
     int32_t m_nLastCommandStyle = -1;
     // Set while the second resource image of the style switched to is held for the creature.
     int32_t m_bStyleImageLoaded = 0;
-    // Set while the creature walks up to the partner of a scripted move.
-    int32_t m_bCutsceneApproach = 0;
     void StartChiPowerUp();
     void StopChiPowerUp();
     // The pending style id that status 28 asks to switch to in a fight.

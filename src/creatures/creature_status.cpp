@@ -10,7 +10,7 @@
 #include "combat/combatai.h"
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
-#include "combat/cutscenemovequeue.h"
+#include "creatures/cutscenemovequeue.h"
 #include "combat/dyingtypetable.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
@@ -515,7 +515,7 @@ int32_t CCreature::ApplyScriptedMoveEffect()
     if (pQueue == nullptr || m_nScriptedMoveIndex < 0 || m_nScriptedMoveIndex >= pQueue->GetCount())
         return 0;
     const CCutsceneMove& entry = (*pQueue)[m_nScriptedMoveIndex];
-    CGameObject* pObject = GameObjectServices::FindObject(entry.m_nTargetId);
+    CGameObject* pObject = GameObjectServices::FindObject(entry.m_nPartnerId);
     CCreature* pPartner = pObject != nullptr ? pObject->AsCreature() : nullptr;
     if (entry.m_nEffectType < 0 || pPartner == nullptr)
         return 0;

@@ -85,8 +85,9 @@ void CCreature::UpdateCombatStep(float frameTime)
     services.UpdateTargeting(*this);
     RepeatStoredAnimation();
     UpdateCombatDecision();
-    // The combat AI's own movement, and the position changes it counts while the creature fights.
-    if (!IsPlayer() && m_bCombatAISuspended == 0 && m_bDisableCombatAI == 0 && !IsDown(*this))
+    // The combat AI's own movement, and the position changes it counts while the creature fights; the
+    // player's only while a scripted move walks it up to its partner.
+    if ((!IsPlayer() || m_nCombatFlags != 0) && m_bCombatAISuspended == 0 && m_bDisableCombatAI == 0 && !IsDown(*this))
     {
         services.UpdateCombatAIMovement(*this, frameTime);
         if (CCombatAI* pAI = FindCombatAI(); pAI != nullptr && Vector::Length(GetPosition() - m_vLastPosition) > 0.0f)
@@ -151,7 +152,7 @@ void CCreature::UpdateCombatDecision()
         }
         else if (queueIdle)
         {
-            services.RemoveScriptedMove(m_nScriptedMoveIndex);
+            services.RemoveScriptedMove(m_nScriptedMoveIndex, 1, 1);
             // The queue lets go of its actor with the entry.
             m_nScriptedMoveIndex = -1;
         }

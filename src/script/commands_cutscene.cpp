@@ -1,9 +1,20 @@
-// Cutscene mode: scripts start and end cutscenes and hold the cutscene subject for a moment.
+// Cutscene mode: scripts start and end cutscenes and hold the cutscene subject for a moment. Fight
+// choreography: scripts queue scripted combat moves of one creature on another, cut in with one at once, or
+// clear them.
 #include "script/commands.h"
 
+#include "base/2da.h"
 #include "base/objectid.h"
+#include "combat/combat.h"
+#include "combat/combatai.h"
+#include "combat/combatanimqueue.h"
+#include "combat/rules.h"
+#include "creatures/creature.h"
+#include "creatures/cutscenemovequeue.h"
+#include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
+#include "script/virtualmachine.h"
 #include "script/virtualmachinecommands.h"
 
 namespace
@@ -14,7 +25,14 @@ enum : int32_t
     CMD_START_CUTSCENE = 181,
     CMD_END_CUTSCENE = 182,
     CMD_SET_CUTSCENE_WAIT = 363,
+    CMD_QUEUE_FIGHT_MOVE = 980,
+    CMD_CLEAR_FIGHT_MOVES = 990,
+    CMD_INTERRUPT_WITH_FIGHT_MOVE = 991,
 };
+
+// The rules table whose rows say how a scripted move begins: column 1 walks the actor up to its partner,
+// column 2 lets the partner keep its own target.
+constexpr int32_t kScriptedMoveTable = 26;
 
 // 181: (object subject [, int mode = 1 [, float heading = -1, float view angle = -1 [, int option = 0]]]).
 // Scripted cutscenes always count as started by a script.
@@ -66,6 +84,118 @@ int32_t ExecuteCommandSetCutsceneWait(CVirtualMachineCommands& commands, int32_t
     return 0;
 }
 
+// The arguments of a scripted fight move, in pop order.
+struct FightMoveArguments
+{
+    uint32_t actorId = kInvalidObjectId;
+    uint32_t partnerId = kInvalidObjectId;
+    int32_t move = 0;
+    int32_t reaction = 0;
+    int32_t effectType = 0;
+    int32_t effectParameter = 0;
+    float effectTime = 0.0f;
+    int32_t row = 0;
+};
+
+bool PopFightMove(CVirtualMachine& vm, FightMoveArguments& a)
+{
+    return vm.PopObject(a.actorId) != 0 && vm.PopObject(a.partnerId) != 0 && vm.PopInteger(a.move) != 0 &&
+           vm.PopInteger(a.reaction) != 0 && vm.PopInteger(a.effectType) != 0 &&
+           vm.PopInteger(a.effectParameter) != 0 && vm.PopFloat(a.effectTime) != 0 && vm.PopInteger(a.row) != 0;
+}
+
+CCreature* FightMoveCreature(uint32_t id)
+{
+    CGameObject* pObject = id != kInvalidObjectId ? GameObjectServices::FindObject(id) : nullptr;
+    return pObject != nullptr ? pObject->AsCreature() : nullptr;
+}
+
+CCutsceneMoveQueue* FightMoves()
+{
+    CCombat* pCombat = CCombatAI::GetCombatManager();
+    return pCombat != nullptr ? pCombat->GetCutsceneMoves() : nullptr;
+}
+
+// Appends the move with the walk-up and keep-target values of its table row (the table's default for a row
+// outside it; 1 and 1 without the table).
+void AddFightMove(CCutsceneMoveQueue& moves, const FightMoveArguments& a, const CCreature* pPartner)
+{
+    int32_t approach = 1;
+    int32_t keepPartnerTarget = 1;
+    if (const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kScriptedMoveTable) : nullptr)
+    {
+        pTable->GetIntByIndex(a.row, 1, approach);
+        pTable->GetIntByIndex(a.row, 2, keepPartnerTarget);
+    }
+    moves.Add(a.actorId, pPartner != nullptr ? a.partnerId : kInvalidObjectId, a.move, a.reaction, a.effectType,
+              a.effectParameter, a.effectTime, approach, keepPartnerTarget);
+}
+
+int32_t PushFightMoveResult(CVirtualMachine& vm)
+{
+    return vm.PushInteger(0) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// 980: (object actor, object partner, int move, int reaction, int effect type, int effect parameter,
+// float effect time, int row) -> 0. The first move queued starts at once, after the fight around its actor
+// has been calmed; a later one waits for the queue. A missing, dead or dying actor queues nothing.
+int32_t ExecuteCommandQueueFightMove(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    FightMoveArguments a;
+    if (!PopFightMove(vm, a))
+        return VM_ERROR_POP_FAILED;
+    CCreature* pActor = FightMoveCreature(a.actorId);
+    CCutsceneMoveQueue* pMoves = FightMoves();
+    if (pActor == nullptr || pActor->IsDeadOrDying() || pMoves == nullptr)
+        return PushFightMoveResult(vm);
+    AddFightMove(*pMoves, a, FightMoveCreature(a.partnerId));
+    if (pMoves->GetCount() == 1)
+    {
+        pMoves->StopCombatants();
+        pMoves->Start(0);
+    }
+    return PushFightMoveResult(vm);
+}
+
+// 991: as 980, but the move plays at once: the actor's scripted move or animation under way is cut short
+// (the partner of a cut move gets no reaction of it).
+int32_t ExecuteCommandInterruptWithFightMove(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    FightMoveArguments a;
+    if (!PopFightMove(vm, a))
+        return VM_ERROR_POP_FAILED;
+    CCreature* pActor = FightMoveCreature(a.actorId);
+    CCutsceneMoveQueue* pMoves = FightMoves();
+    if (pActor == nullptr || pActor->IsDeadOrDying() || pMoves == nullptr)
+        return PushFightMoveResult(vm);
+    pActor->GetCombatAI().StopBlocking();
+    CCombatAnimQueue* pQueue = pActor->m_pAnimQueue.get();
+    const int32_t linked = pActor->m_nScriptedMoveIndex;
+    if (pQueue != nullptr && (linked != -1 || pQueue->IsBusy()))
+    {
+        pQueue->Reset();
+        pQueue->PlayReady(-1.0f);
+    }
+    if (linked != -1)
+        pMoves->RemoveAt(linked, 1, 0);
+    AddFightMove(*pMoves, a, FightMoveCreature(a.partnerId));
+    pMoves->Start(pMoves->GetCount() - 1);
+    return PushFightMoveResult(vm);
+}
+
+// 990: () -> nothing. Calms the fight of the first move's actor and drops every move without cancelling.
+int32_t ExecuteCommandClearFightMoves(CVirtualMachineCommands&, int32_t, int32_t)
+{
+    if (CCutsceneMoveQueue* pMoves = FightMoves())
+    {
+        pMoves->StopCombatants();
+        pMoves->Clear();
+    }
+    return 0;
+}
+
 } // namespace
 
 void InstallCutsceneCommands(CScriptCommandTable& table)
@@ -73,4 +203,7 @@ void InstallCutsceneCommands(CScriptCommandTable& table)
     table.Install(CMD_START_CUTSCENE, "StartCutscene", ExecuteCommandStartCutscene);
     table.Install(CMD_END_CUTSCENE, "EndCutscene", ExecuteCommandEndCutscene);
     table.Install(CMD_SET_CUTSCENE_WAIT, "SetCutsceneWait", ExecuteCommandSetCutsceneWait);
+    table.Install(CMD_QUEUE_FIGHT_MOVE, "QueueFightMove", ExecuteCommandQueueFightMove);
+    table.Install(CMD_CLEAR_FIGHT_MOVES, "ClearFightMoves", ExecuteCommandClearFightMoves);
+    table.Install(CMD_INTERRUPT_WITH_FIGHT_MOVE, "InterruptWithFightMove", ExecuteCommandInterruptWithFightMove);
 }

@@ -3,8 +3,8 @@
 #include "base/resgff.h"
 #include "combat/combat.h"
 #include "combat/combatai.h"
-#include "combat/cutscenemovequeue.h"
 #include "combat/animqueuering.h"
+#include "creatures/cutscenemovequeue.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
@@ -382,7 +382,7 @@ void CTriggerCombatArea::EndCombat()
     if (CCombat* pCombat = CCombatAI::GetCombatManager())
     {
         if (CCutsceneMoveQueue* pMoves = pCombat->GetCutsceneMoves())
-            pMoves->SetSize(0);
+            pMoves->Clear();
     }
     PostToOwner(kEventCombatEnd, 0);
 }

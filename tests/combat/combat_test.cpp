@@ -6,7 +6,7 @@
 #include "combat/combatcd.h"
 #include "combat/combatplayerinput.h"
 #include "combat/combatstyles.h"
-#include "combat/cutscenemovequeue.h"
+#include "creatures/cutscenemovequeue.h"
 #include "combat/combatanimqueue.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"

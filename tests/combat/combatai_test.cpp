@@ -684,6 +684,54 @@ TEST_F(CombatAITest, AnApproachStepsTowardsTheTargetAndABlockedStepCircles)
     CCreature::s_fFrameTimeOverride = -1.0f;
 }
 
+TEST_F(CombatAITest, AScriptedMovesWalkUpIsStartedByTheApproachStepAndEndsOnArrival)
+{
+    auto geometry = std::make_shared<CRoomModelGeometry>();
+    const veskwriters::Bytes bytes =
+        veskwriters::BuildWalkMesh(veskwriters::FlatWalkMesh(0, 0, 30, 30, 0.0f, 15, 15, 1, 15));
+    geometry->m_Data.Parse(bytes.data(), bytes.size());
+    auto room = std::make_unique<CRoom>(CQorString("ground"));
+    room->SetWalkMeshModel(geometry);
+    room->ComputeBounds();
+    Area()->AddRoom(std::move(room));
+    m_pOwner->SetPosition(Vector(10.0f, 10.0f, 0.0f), 0);
+    m_pOwner->GetAppearance();
+    m_Styles.record.m_fColumn14 = 2.0f;
+    CCreature::s_fFrameTimeOverride = 0.1f;
+    CCombatAI& ai = AI();
+
+    // The walk-up's order is taken as the step on the first frame, and the orders are emptied.
+    m_pOwner->m_nCombatFlags = 1;
+    ai.PlanApproach(2.0f);
+    ASSERT_EQ(ai.GetOrders().GetNewestKind(), CCombatAIOrder::kMove);
+    ai.UpdateMovement(0.1f);
+    EXPECT_EQ(ai.m_bMoving, 1);
+    EXPECT_TRUE(ai.GetOrders().IsEmpty());
+    int frames = 0;
+    while (m_pOwner->m_nCombatFlags != 0 && frames < 100)
+    {
+        m_pOwner->SetStatus(44, 0, -1, 2.0f); // each step's turn to the target is over by the next
+        ai.UpdateMovement(0.1f);
+        ++frames;
+    }
+    EXPECT_EQ(m_pOwner->m_nCombatFlags, 0) << "the walk never ended";
+    EXPECT_NEAR(m_pOwner->GetPosition().y, 12.0f, 0.3f);
+
+    // A sideways step keeps its point beside the walker, at its distance from the old point.
+    m_pOwner->m_nCombatFlags = 1;
+    ai.m_bMoving = 1;
+    ai.m_nMovementKind = 3;
+    ai.m_vMoveDestination = m_pOwner->GetPosition() + Vector(3.0f, 4.0f, 0.0f);
+    const Vector at = m_pOwner->GetPosition();
+    m_pOwner->SetStatus(44, 0, -1, 2.0f);
+    ai.UpdateMovement(0.1f);
+    const Vector side = ai.m_vMoveDestination - at;
+    EXPECT_NEAR(side.x, 5.0f, 0.3f) << "to the right of a walker facing +y";
+    EXPECT_NEAR(side.y, 0.0f, 0.3f);
+    m_pOwner->m_nCombatFlags = 0;
+    CCreature::s_fFrameTimeOverride = -1.0f;
+}
+
 TEST_F(CombatAITest, BackingOffAndSteppingAsideMoveWhileTheFighterKeepsItsFacing)
 {
     auto geometry = std::make_shared<CRoomModelGeometry>();

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -71,12 +72,16 @@ struct RecordingServices : ICombatServices
         return 1;
     }
     int32_t GetScriptedMoveLastAnimation(int32_t) override { return scriptedLast; }
-    void RemoveScriptedMove(int32_t index) override { removedMoves.push_back(index); }
+    // The index with the no-cancel and start-next flags.
+    void RemoveScriptedMove(int32_t index, int32_t noCancel, int32_t startNext) override
+    {
+        removedMoves.push_back({index, noCancel, startNext});
+    }
     int32_t comboResets = 0;
     uint32_t buttons = 0;
     std::vector<int32_t> blocks;
     int32_t scriptedLast = -1;
-    std::vector<int32_t> removedMoves;
+    std::vector<std::array<int32_t, 3>> removedMoves;
 };
 
 class CombatAnimQueueTest : public CreatureFixture
@@ -590,12 +595,15 @@ TEST_F(CombatAnimQueueTest, AScriptedMoveEndsWithTheLastAnimationOfItsChain)
         queue.OnAnimationEvent((CQorString("done") + name + "tran").CStr(), 1);
         EXPECT_FALSE(queue.IsBusy());
     }
-    EXPECT_EQ(m_Services.removedMoves, std::vector<int32_t>{2});
+    // The move's own end gives the partner its reaction and starts the next moves.
+    using Removal = std::array<int32_t, 3>;
+    EXPECT_EQ(m_Services.removedMoves, std::vector<Removal>{Removal({2, 0, 1})});
     EXPECT_EQ(pCreature->m_nScriptedMoveIndex, -1);
 
     pCreature->m_nScriptedMoveIndex = 3;
     ASSERT_EQ(Queue(queue, 12, 0), 1);
-    EXPECT_EQ(m_Services.removedMoves, (std::vector<int32_t>{2, 3}));
+    // Any other entry queued drops the move without a reaction and starts nothing.
+    EXPECT_EQ(m_Services.removedMoves, (std::vector<Removal>{Removal({2, 0, 1}), Removal({3, 1, 0})}));
     EXPECT_EQ(pCreature->m_nScriptedMoveIndex, -1);
 }
 } // namespace

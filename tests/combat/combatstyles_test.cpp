@@ -2,7 +2,7 @@
 // chi charges), presses and releases, the button bits, the follow-up chains and the style-move queries.
 #include "combatstyles_fixture.h"
 
-#include "combat/cutscenemovequeue.h"
+#include "creatures/cutscenemovequeue.h"
 
 #include <gtest/gtest.h>
 
@@ -396,7 +396,7 @@ TEST_F(StylesWorld, ACutsceneMoveWalksUpToAPartnerBeyondItsReachButNotForAHairsB
     CCutsceneMoveQueue& moves = *m_Combat.GetCutsceneMoves();
     CCutsceneMove move;
     move.m_nActorId = player.GetObjectId();
-    move.m_nTargetId = partner.GetObjectId();
+    move.m_nPartnerId = partner.GetObjectId();
     move.m_bApproach = 1;
     moves.Add(move);
     player.m_nScriptedMoveIndex = 0;
@@ -407,7 +407,7 @@ TEST_F(StylesWorld, ACutsceneMoveWalksUpToAPartnerBeyondItsReachButNotForAHairsB
     EXPECT_EQ(Styles().PlayCutsceneMove(2, &player, &partner, 1), 8);
     EXPECT_TRUE(QueuedBehindHold(player).empty());
     EXPECT_EQ(moves[0].m_bPending, 0);
-    EXPECT_EQ(player.m_bCutsceneApproach, 0);
+    EXPECT_EQ(player.m_nCombatFlags, 0);
 
     // Three beyond: the creature runs up, and the move waits for the approach to end.
     partner.GetPositional()->SetPosition({5.0f, 0.0f, 0.0f});
@@ -415,7 +415,7 @@ TEST_F(StylesWorld, ACutsceneMoveWalksUpToAPartnerBeyondItsReachButNotForAHairsB
     EXPECT_TRUE(QueuedBehindHold(player).empty());
     EXPECT_EQ(moves[0].m_bPending, 1);
     EXPECT_EQ(moves[0].m_bApproach, 0);
-    EXPECT_EQ(player.m_bCutsceneApproach, 1);
+    EXPECT_EQ(player.m_nCombatFlags, 1);
     EXPECT_TRUE(player.HasStatus(45)) << "a long way is run";
 
     // Within reach it plays at once.

@@ -1,6 +1,8 @@
 #include "effecthandlers_fixture.h"
 
+#include "combat/combat.h"
 #include "combat/styledescriptor.h"
+#include "creatures/cutscenemovequeue.h"
 
 namespace handlertest
 {
@@ -53,6 +55,27 @@ TEST_F(MeterHandlerTest, AStatChangeWithADamageRowReactsUnlessVetoed)
     Give(pVetoed, Make(kRowStatChange, kStatDamageReact));
     EXPECT_EQ(pVetoed->GetHealth(), 195);
     EXPECT_FALSE(pVetoed->HasStatus(6));
+}
+
+TEST_F(MeterHandlerTest, AStatChangeFromAScriptedMoveMarksItsOwnReactionPlayed)
+{
+    CCombat combat;
+    combat.Initialize();
+    CCutsceneMoveQueue& moves = *combat.GetCutsceneMoves();
+    CCreature* pAttacker = Creature(1);
+    for (const int32_t reaction : {5, 0})
+    {
+        SCOPED_TRACE(reaction);
+        moves.Clear();
+        moves.Add(pAttacker->GetObjectId(), Creature(0)->GetObjectId(), 0, reaction, -1, 0, 0.0f, 0, 0);
+        pAttacker->m_nScriptedMoveIndex = 0;
+        Give(Creature(0), Make(kRowStatChange, kStatDamageReact, pAttacker->GetObjectId()));
+        EXPECT_TRUE(Creature(0)->HasStatus(6));
+        // The move's end then gives the partner no second reaction.
+        EXPECT_EQ(moves[0].m_bReactionPlayed, reaction > 0 ? 1 : 0);
+    }
+    pAttacker->m_nScriptedMoveIndex = -1;
+    combat.Shutdown();
 }
 
 TEST_F(MeterHandlerTest, PercentRestoreBuildsTheRestoreRowOfTheBase)

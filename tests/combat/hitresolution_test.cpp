@@ -4,7 +4,7 @@
 
 #include "base/twoda_fixture.h"
 #include "combat/combatai.h"
-#include "combat/cutscenemovequeue.h"
+#include "creatures/cutscenemovequeue.h"
 #include "combat/gameeffect.h"
 #include "combat/knockback.h"
 #include "combat/styleanimstorage.h"
@@ -819,7 +819,7 @@ TEST_F(HitWorld, AScriptedMovesOwnEffectReplacesTheMovesEffectAndItsStatus)
     m_Attack.m_nBaseHealthDamage = 0;
     CCutsceneMove move;
     move.m_nActorId = player;
-    move.m_nTargetId = pVictim->GetObjectId();
+    move.m_nPartnerId = pVictim->GetObjectId();
     moves.Add(move);
     struct Case
     {

@@ -452,7 +452,11 @@ public:
         return moveExists;
     }
     void StartScriptedMove(int32_t) override { calls.push_back("start move"); }
-    void RemoveScriptedMove(int32_t) override { calls.push_back("remove move"); }
+    void RemoveScriptedMove(int32_t, int32_t noCancel, int32_t startNext) override
+    {
+        // Dropped without the partner's reaction, and the next moves start.
+        calls.push_back(noCancel == 1 && startNext == 1 ? "remove move" : "remove move with other flags");
+    }
     void StepSinkReaction(CCreature&, CSinkReaction& record) override
     {
         calls.push_back("push");
