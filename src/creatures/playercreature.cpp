@@ -286,13 +286,13 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     EnterAreaSounds();
     // Player control starts with the area, bound to the campaign's camera.
     StartPlayerControl(pCampaign != nullptr ? pCampaign->GetCamera() : nullptr);
-    // The player camera takes the camera in the new area, placed at once (a new holder asks for it itself).
-    const bool hadHolder = m_pCameraManager != nullptr;
-    if (CCameraBehaviorManager* pHolder = GetPlayerCameraManager(*this, true); hadHolder)
+    // The player camera takes the camera in the new area, placed at once. A player without a holder gets
+    // one with the first frame that follows it (a loaded game keeps the camera where it was saved until then).
+    if (m_pCameraManager)
     {
-        pHolder->m_bSwitchMarker = 1;
-        pHolder->m_bNoJump = 1;
-        pHolder->SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
+        m_pCameraManager->m_bSwitchMarker = 1;
+        m_pCameraManager->m_bNoJump = 1;
+        m_pCameraManager->SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
     }
     RefreshCombatHudBars();
     // The transition is over: a save from now on keeps the player where it stands.

@@ -461,6 +461,8 @@ public:
     void UpdateAlignmentGlow(int32_t animation);
     // The icon of the alignment's band (table 164); "" without the table or a band.
     static CQorString GetAlignmentIcon(int32_t alignment);
+    // Leaving combat mode: the selected companion leaves its fight too.
+    void CompanionLeavesCombat();
     // The player's death holds every fight it stood in.
     void OnPlayerDeath();
     // The combat areas switched on in the player's trigger list, and questions over them.

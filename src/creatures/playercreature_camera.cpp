@@ -4,6 +4,7 @@
 
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
+#include "objects/icampaign.h"
 #include "story/camerabehaviormanager.h"
 
 namespace playercamera_detail
@@ -38,7 +39,10 @@ int32_t CPlayerCreature::GetCameraBehaviorType() const
 void CPlayerCreature::UpdateCamera()
 {
     using namespace playercamera_detail;
-    if (!m_pCameraManager)
+    // A cutscene or a minigame moves the camera its own way.
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    if (!m_pCameraManager || pCampaign == nullptr || pCampaign->GetCutsceneDepth() > 0 ||
+        pCampaign->IsMiniGameRunning())
         return;
     // The behaviours missing are made, a switch asked for takes the camera once no transition runs, and the
     // model fades where the camera comes close.

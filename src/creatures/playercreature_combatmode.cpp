@@ -148,6 +148,13 @@ float RemainingAnimationSeconds(const CCreature& creature)
     return seconds;
 }
 
+// The floating text of a conversation, when it shows, lays itself out for the HUD that comes or goes.
+void RelayoutFloatingText(CGuiPanelManager* pGui)
+{
+    if (CGuiPanel* pPanel = pGui != nullptr ? pGui->GetPanel(kPanelFloatingText) : nullptr)
+        pPanel->RefreshControlLayouts();
+}
+
 CCreature* CreatureById(uint32_t id)
 {
     CGameObject* pObject = GameObjectServices::FindObject(id);
@@ -204,6 +211,7 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
         }
         if (pArea != nullptr)
             pArea->StopRoomAnimLoops();
+        combatmode_detail::RelayoutFloatingText(pGui);
         UpdateHeartbeat();
         // The fight's music: the combat area's own track.
         CQorArrayList<CTriggerCombatArea*> areas;
@@ -230,6 +238,7 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
     if (pApp != nullptr)
         pApp->ShowHud();
     StopHeartbeat();
+    combatmode_detail::RelayoutFloatingText(pGui);
     if (pApp != nullptr && pApp->GetFocusCreatureId() != OBJECT_INVALID)
         pApp->DeactivateFocusMode(1);
     SetStatus(kStatusRewardA, 1, -1, 0.0f);
@@ -241,6 +250,7 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
     }
     if (withGems != 0)
         m_GemHolder.ApplyGemEffects(0);
+    CompanionLeavesCombat();
     if (pArea != nullptr)
         pArea->StartRoomAnimLoops();
     m_bVictoryPosePlayed = 0;
@@ -256,7 +266,16 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
         m_pCameraManager->ReleaseInputToken();
         m_pCameraManager->m_bTransitionFlag = 0;
     }
-    (void)pGui;
+}
+
+void CPlayerCreature::CompanionLeavesCombat()
+{
+    // The selected companion's fight ends with the player's (no form it took for the fight is kept).
+    uint32_t henchmanId = OBJECT_INVALID;
+    GetActiveHenchmanId(&henchmanId);
+    CCreature* pCompanion = combatmode_detail::CreatureById(henchmanId);
+    if (pCompanion != nullptr && pCompanion != this && pCompanion->m_bInCombat != 0)
+        pCompanion->LeaveCombat(0);
 }
 
 int32_t CPlayerCreature::GetDefaultStyleId() const
@@ -492,8 +511,11 @@ void CPlayerCreature::UpdateAlignmentGlow(int32_t animation)
         {
             s_fAlignmentIdleTimer = 0.0f;
             CCrustEffect::Create(crust, self, 1, CCrustEffect::kTimerUntilEnded, 1, 0, 1);
-            const int32_t idle = BandCell(*pTable, band, kBandIdle);
-            if (idle >= 0 && pTable->GetColumnCount() > kBandIdle)
+            // A band without an idle animation of its own keeps the plain idle.
+            int32_t idle = -1;
+            if (!pTable->GetIntByIndex(band, kBandIdle, idle))
+                idle = -1;
+            if (idle >= 0)
             {
                 m_nAlignmentAnim = idle;
                 PlayAnimation(idle, 1.0f, 0, 0, 0);

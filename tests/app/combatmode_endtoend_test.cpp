@@ -1,10 +1,11 @@
 // Combat mode in the running program on the sample data, driven by pushed SDL events: the player walks into
 // the raiders' combat area and enters combat mode (the exploration layer goes, the combat camera frames the
 // target); low health beats the heart with its rumble; the fight's area switched off ends combat mode and the
-// room's own camera comes back.
+// room's own camera comes back; standing idle, a good player glows.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/mainloop.h"
+#include "combat/crusteffect.h"
 #include "combat/rumblemanager.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobjectservices.h"
@@ -22,6 +23,8 @@ namespace combatmodetest
 
 // The scene layer of what only shows while exploring.
 constexpr int kExplorationLayerBit = 3;
+// The crust row the sample's good alignment band glows with.
+constexpr int32_t kGoodBandCrust = 2;
 
 class CombatModeEndToEnd : public vesktest::NewGameEndToEndTest
 {
@@ -96,6 +99,14 @@ TEST_F(CombatModeEndToEnd, ThePlayerEntersAndLeavesCombatModeAndTheCameraFollows
     EXPECT_NE(player->GetCameraBehaviorType(), kCameraBehaviorCombat);
     EXPECT_EQ(player->GetCameraBehaviorType(), exploring) << "the room's own camera";
     EXPECT_EQ(player->m_pCameraManager->GetRunningType(), exploring);
+
+    // Exploring again, a good player standing idle for 15 s shows its band's glow.
+    player->SetAlignment(200);
+    for (int frame = 0; frame < 340 && CCrustEffect::Find(player->GetObjectId(), kGoodBandCrust, true) == nullptr;
+         ++frame)
+        Frames(*m_loop, 1);
+    EXPECT_NE(CCrustEffect::Find(player->GetObjectId(), kGoodBandCrust, true), nullptr);
+    EXPECT_EQ(player->m_nAlignmentCrust, kGoodBandCrust);
 }
 
 } // namespace combatmodetest
