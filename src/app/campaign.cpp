@@ -40,6 +40,7 @@
 #include "world/pathfinder.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -1067,16 +1068,13 @@ void CCampaign::FollowPlayerWithCamera()
     if (!m_pCamera || !player || !player->HasPositional() || GetCutsceneDepth() > 0 || IsMiniGameRunning() ||
         !GetActiveArea())
         return;
-    // The player's running camera behaviour moves the camera; the player camera when nothing else was asked.
+    // The player's running camera behaviour moves the camera (the player camera when nothing else was asked);
+    // the player's own frame chooses it. A player that its area does not update (a host driving frames only)
+    // has its holder's step taken here instead.
     CCameraBehaviorManager* holder = GetPlayerCameraManager(*player, true);
     holder->CreateMissingBehaviors();
-    holder->Update(g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
-    if (player->m_bInCombat != 0 && !player->IsDead())
-    {
-        if (g_pAppBase != nullptr && g_pAppBase->m_pCombat)
-            g_pAppBase->m_pCombat->UpdatePlayerTarget();
-        holder->UpdateCombatEndWait();
-    }
+    if (std::exchange(holder->m_bUpdatedByPlayer, 0) == 0)
+        holder->Update(g_pAppBase ? g_pAppBase->m_fFrameTime : 0.0f);
     // Lights and shadows are chosen around the player, as the player camera does.
     if (IScene* scene = m_pCamera->GetScene())
     {

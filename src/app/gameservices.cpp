@@ -123,6 +123,16 @@ void CApplicationInterface::HoldCombatInput(int32_t hold)
     m_App.HoldCombatInput(hold);
 }
 
+void CApplicationInterface::HideHud()
+{
+    m_App.HideHud();
+}
+
+void CApplicationInterface::ShowHud()
+{
+    m_App.ShowHud();
+}
+
 void CApplicationInterface::ResetCombatPlayerInput()
 {
     if (m_App.m_pCombat != nullptr && m_App.m_pCombat->GetPlayerInput() != nullptr)

@@ -114,6 +114,8 @@ public:
     void DoMGEncounter(const CQorString& area, const CQorString& waypoint, int32_t row, uint32_t triggerId) override;
     std::unique_ptr<ICombatPlayerInput> CreatePlayerInput(CCombat& owner) override;
     void HoldCombatInput(int32_t hold) override;
+    void HideHud() override;
+    void ShowHud() override;
     void ResetCombatPlayerInput() override;
     bool IsGameWindowActive() const override;
     void SetDepthOfFieldFocus(uint32_t objectId) override;

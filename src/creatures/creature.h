@@ -610,8 +610,8 @@ public:
     bool IsCombatCapable() const { return !(IsNeutralFaction() && (m_nCombatAIFlags & kCombatAIHoldBack) != 0); }
     // Health below 30 % of the health base (never with a base of 0).
     bool IsBadlyHurt() const;
-    // In combat, not held out of it (status 45), and able to fight.
-    bool IsEngaged() const { return m_bInCombat != 0 && !HasStatus(45) && IsCombatCapable(); }
+    // In combat, not held out of it (status 45), and able to fight (the player also needs someone to fight).
+    virtual bool IsEngaged() const { return m_bInCombat != 0 && !HasStatus(45) && IsCombatCapable(); }
     // The reference walking speed of the current fighting style (its record in the style table); `walk`
     // when the style has none.
     float GetStyleReferenceSpeed(float walk) const;
@@ -1340,7 +1340,8 @@ public:
     // weapon panel closed and the entry at the index disabled.
     void EndTemporaryStyle(int32_t index);
     // 1 when the chi, truncated, covers the style's chi condition.
-    int32_t HasChiForStyle(int32_t styleId) const;
+    // `show`: the player shows why a style it cannot afford is refused (a creature shows nothing).
+    virtual int32_t HasChiForStyle(int32_t styleId, int32_t show = 0) const;
     // The style's cost row "Condition" when its "Stat" is `stat` (its "NoStat" into *pNoStat); else 0.
     static int32_t GetStyleCostCondition(int32_t styleId, int32_t stat, int32_t* pNoStat);
     // The amount scaled by the current style's factor on what reaches the opponent; the player's positive

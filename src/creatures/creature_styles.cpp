@@ -304,7 +304,7 @@ int32_t CCreature::GetStyleCostCondition(int32_t styleId, int32_t stat, int32_t*
     return condition;
 }
 
-int32_t CCreature::HasChiForStyle(int32_t styleId) const
+int32_t CCreature::HasChiForStyle(int32_t styleId, int32_t /*show*/) const
 {
     constexpr int32_t kStatChi = 1;
     return int32_t(GetChi()) >= GetStyleCostCondition(styleId, kStatChi, nullptr) ? 1 : 0;

@@ -47,9 +47,6 @@ constexpr const char* kPlayersTable = "players";
 constexpr float kHenchmanArrivalDistance = 1.5f;
 // The walk-mesh materials a creature walks on (the move data's selector for creatures).
 constexpr int32_t kWalkMaterial = 1;
-// Below this share of the health base the heartbeat beats; its rumble patterns start at 27.
-constexpr float kHeartbeatHealthFraction = 0.3f;
-constexpr int32_t kHeartbeatRumblePattern = 27;
 } // namespace
 
 CPlayerCreature::CPlayerCreature()
@@ -67,6 +64,7 @@ CPlayerCreature::~CPlayerCreature() = default;
 void CPlayerCreature::Remove()
 {
     StopHeartbeat();
+    m_bScriptedCombat = 0;
     CCreature::Remove();
     m_pPlayerControl.reset();
     m_pCameraManager.reset();
@@ -139,6 +137,9 @@ void CPlayerCreature::ResetPlayerState()
     m_bFocusActive = 0;
     m_bRoomCameraToggle = m_bRoomCameraRequest = 0;
     m_nInputScratch = 0;
+    m_nAlignmentCrust = -1;
+    m_nAlignmentAnim = CCreature::kIdleAnimation;
+    m_bVictoryPosePlayed = 0;
     m_aFeedbackItems.SetSize(0);
     m_nFeedbackXP = 0;
     m_nFeedbackSilver = 0;
@@ -191,35 +192,6 @@ void CPlayerCreature::SetPlayerName(const CQorString& name, int32_t strRef)
 {
     m_sPlayerName = name;
     m_nPlayerNameStrRef = strRef;
-}
-
-void CPlayerCreature::SetFreeTargetMode(int32_t flag)
-{
-    constexpr int kStatusNoFreeTargetChange = 72;
-    if (HasStatus(kStatusNoFreeTargetChange))
-        return;
-    m_bAutoTargeting = flag != 0 ? 1 : 0;
-}
-
-void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
-{
-    const int32_t was = m_bInCombat;
-    m_bInCombat = inCombat != 0 ? 1 : 0;
-    if (m_bInCombat != was)
-    {
-        if (withGems != 0)
-            m_GemHolder.ApplyGemEffects(m_bInCombat);
-        // The fight is played from the combat controls while it lasts.
-        if (IApplication* pApp = GameObjectServices::GetApplication())
-            pApp->HoldCombatInput(m_bInCombat);
-    }
-    // Leaving combat mode stops the combat camera's shake and gives the camera back to the room.
-    if (was != 0 && m_bInCombat == 0 && m_pCameraManager)
-    {
-        if (CBehaviorCombatCamera* combat = m_pCameraManager->GetCombatCamera())
-            combat->StartShake(0, 0, 0);
-        m_pCameraManager->RestoreDefRoomCameraBehavior();
-    }
 }
 
 void CPlayerCreature::EventHandler(int32_t eventId, uint32_t callerId, CAIVariantData payload,
@@ -314,9 +286,11 @@ void CPlayerCreature::EnterArea(const char* waypointTag)
     EnterAreaSounds();
     // Player control starts with the area, bound to the campaign's camera.
     StartPlayerControl(pCampaign != nullptr ? pCampaign->GetCamera() : nullptr);
-    // The player camera takes the camera in the new area, placed at once.
+    // The player camera takes the camera in the new area, placed at once. A player without a holder gets
+    // one with the first frame that follows it (a loaded game keeps the camera where it was saved until then).
     if (m_pCameraManager)
     {
+        m_pCameraManager->m_bSwitchMarker = 1;
         m_pCameraManager->m_bNoJump = 1;
         m_pCameraManager->SetCameraBehavior(kCameraBehaviorPlayer, nullptr);
     }
@@ -558,40 +532,6 @@ void CPlayerCreature::EnterAreaSounds()
     if (HasAppearanceRow() && pTable != nullptr &&
         pTable->GetString(GetAppearanceType(), "DefaultSoundSet", soundSet) && !soundSet.IsEmpty())
         m_SoundSource.SetSoundSet(soundSet);
-}
-
-void CPlayerCreature::UpdateHeartbeat()
-{
-    ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    if (pCampaign != nullptr && pCampaign->GetCutsceneDepth() > 0)
-        return;
-    if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager())
-        if (CGuiPanel* pHud = pGui->GetPanel(kPanelFloatingCombat); pHud != nullptr && !pHud->IsShown())
-            return;
-    // The heartbeat belongs to combat mode: outside it, it only stops.
-    const float base = m_bInCombat != 0 ? float(GetHealthBase()) : 0.0f;
-    const float fraction = base > 0.0f ? float(GetHealth()) / base : 1.0f;
-    if (fraction >= kHeartbeatHealthFraction)
-    {
-        StopHeartbeat();
-        return;
-    }
-    if (g_pSound != nullptr)
-    {
-        if (!m_cHeartbeat.IsPlaying())
-            g_pSound->PlayCue(&m_cHeartbeat, "gui_heartbeat", -1, 0, 0);
-        g_pSound->SetVoiceParameter(&m_cHeartbeat, "health", fraction, 0);
-    }
-    m_nHeartbeatRumble = kHeartbeatRumblePattern + int32_t(10.0f * fraction);
-}
-
-void CPlayerCreature::StopHeartbeat()
-{
-    if (g_pSound != nullptr && (m_cHeartbeat.IsPlaying() || m_cHeartbeat.HasVoice()))
-        g_pSound->ReleaseCue(&m_cHeartbeat, 1);
-    else
-        m_cHeartbeat.Release(1);
-    m_nHeartbeatRumble = -1;
 }
 
 void CPlayerCreature::DeactivateHenchmen()

@@ -40,6 +40,7 @@
 class CCameraBehaviorManager;
 struct CAreaCameraTrack;
 class CGem;
+class CTriggerCombatArea;
 class CPlayerControl;
 class ICamera;
 
@@ -358,7 +359,7 @@ public:
     // for the player, and while it is clear it drops the one held. The player's target commands set it;
     // both target commands together toggle it. Ignored while the player holds status 72.
     void SetFreeTargetMode(int32_t flag);
-    bool IsAutoTargeting() const { return m_bAutoTargeting != 0; }
+    bool IsAutoTargeting() const { return m_bCanEngage != 0; }
     // Told after each controlled step whether it was stuck (the step moved nothing): after 30 stuck frames
     // the player is searched a standing point near it, with a growing radius.
     void UnstickFromGeometry(int32_t stuck);
@@ -432,6 +433,7 @@ public:
     int32_t m_bCameraOrbitInput = 0;
     int32_t m_bRoomCameraToggle = 0;
     int32_t m_bRoomCameraRequest = 0;
+    // Engaging and free targeting allowed (SetFreeTargetMode); a fight a script runs.
     int32_t m_bCanEngage = 1;
     int32_t m_bScriptedCombat = 0;
     // Set: a combat area counts only plainly hostile pairs to stay engaged, not a pair held by a dying one.
@@ -440,6 +442,56 @@ public:
     // (null: the room's under the player), and a combat camera event (1 when the combat camera took it).
     void SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings);
     int32_t SendCombatCameraEvent(int32_t row);
+    // ---- Camera (creatures/playercreature_camera.cpp)
+    // Back to the room's own camera: its track, the first-person view the player toggled on, else the
+    // player camera.
+    void RestoreDefRoomCameraBehavior();
+    // The type the holder switched to last (0 none or no holder).
+    int32_t GetCameraBehaviorType() const;
+    // The player's frame step of the camera: the holder's update and the player camera's idle flag.
+    void UpdateCamera();
+
+    // ---- Combat mode (creatures/playercreature_combatmode.cpp)
+    // In combat mode, allowed to engage, with a current or locked target, and not held out (status 45).
+    bool IsEngaged() const override;
+    // Whether the player pays the style's chi, focus and health conditions (no chi asked with status 72;
+    // nothing affordable with status 49); with `show` a refusal shows the cost row's crust and a floaty.
+    int32_t HasChiForStyle(int32_t styleId, int32_t show = 0) const override;
+    // The appearance's own style ("StyleSuper" of the appearance table; 0 without one).
+    int32_t GetDefaultStyleId() const;
+    // Each frame in combat mode while alive: the automatic targeting and, while the camera waits at the end
+    // of a fight, the end pose once and the count of the wait.
+    void UpdateCombatEndWait();
+    // The pose that ends a fight, by the strongest of Body (188), Mind (189, winning ties with Body) and
+    // Spirit (190); queued once with its speed fitted to the last opponents' falls.
+    static int32_t ChooseCombatEndPose(int32_t body, int32_t mind, int32_t spirit);
+    void PlayCombatEndPose();
+    float CombatEndPoseSpeed(int32_t pose) const;
+    // Exploring and standing idle for 15 s of real time shows the alignment band's crust and idle
+    // animation; anything else played resets the wait. Nothing in combat mode or a cutscene.
+    void UpdateAlignmentGlow(int32_t animation);
+    // The icon of the alignment's band (table 164); "" without the table or a band.
+    static CQorString GetAlignmentIcon(int32_t alignment);
+    // Leaving combat mode: the selected companion leaves its fight too.
+    void CompanionLeavesCombat();
+    // The player's death holds every fight it stood in.
+    void OnPlayerDeath();
+    // The combat areas switched on in the player's trigger list, and questions over them.
+    void GetActiveCombatAreas(CQorArrayList<CTriggerCombatArea*>& out) const;
+    int32_t CountHostileParticipants() const;
+    bool IsAnyCombatAreaHeld() const;
+    // In an active combat area, with no hostile participant left and none held.
+    bool IsCombatOver() const;
+    // Status 63 on or off for every participant of the player's active combat areas.
+    void MarkCombatParticipants(int32_t on);
+    // The longest time a dying participant's body still animates; -1 when none.
+    float GetParticipantAnimationLength() const;
+    int32_t m_nAlignmentCrust = -1;
+    int32_t m_nAlignmentAnim = 8;
+    int32_t m_bVictoryPosePlayed = 0;
+    // The last end pose chosen (0 none).
+    int32_t m_nCombatEndPose = 0;
+    static float s_fAlignmentIdleTimer;
 
 private:
     const CHenchmanRecord* HenchmanRecord(int32_t index) const;
@@ -457,7 +509,6 @@ private:
     CGemHolder m_GemHolder{this};
 
     uint32_t m_nSelectedObject = OBJECT_INVALID;
-    int32_t m_bAutoTargeting = 1;
     std::unique_ptr<CPlayerControl> m_pPlayerControl;
     uint32_t m_nExperience = 0;
     uint32_t m_nGold = 0;

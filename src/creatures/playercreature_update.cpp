@@ -78,6 +78,7 @@ void CPlayerCreature::Update()
 {
     CCreature::Update();
     ++m_nUpdateCount;
+    UpdateCamera();
 
     // The stick's top speed is the appearance's; nothing in the game scales it by the third value.
     if (m_pPlayerControl != nullptr && FindAppearance() != nullptr)
@@ -121,6 +122,12 @@ void CPlayerCreature::Update()
     if ((m_nUpdateCount & 1u) == 0)
         UpdateInteractionSelection();
 
+    if (m_bInCombat != 0 && !HasStatus(kStatusDead))
+    {
+        UpdateHeartbeat();
+        UpdateCombatEndWait();
+    }
+
     // Nothing left to show: the reward statuses end together.
     if (m_aFeedbackItems.GetCount() == 0 && m_nFeedbackXP <= 0 && m_nFeedbackSilver <= 0 &&
         HasStatus(kStatusRewardA) && HasStatus(kStatusRewardB))
@@ -128,6 +135,8 @@ void CPlayerCreature::Update()
         SetStatus(kStatusRewardB, 0, -1, 0.0f);
         SetStatus(kStatusRewardA, 0, -1, 0.0f);
     }
+
+    UpdateAlignmentGlow(GetLastAnimation());
 
     // Whatever hid the player's body or head (a cutscene, a camera inside it) gives them back each frame.
     if (CAnimBase* pBase = GetAnimBase())

@@ -116,6 +116,9 @@ public:
     virtual std::unique_ptr<ICombatPlayerInput> CreatePlayerInput(CCombat& /*owner*/) { return nullptr; }
     // Holds (nonzero) or lets go of the combat input state while the player is in combat mode.
     virtual void HoldCombatInput(int32_t /*hold*/) {}
+    // Combat mode hides the heads-up display and leaving it shows it again.
+    virtual void HideHud() {}
+    virtual void ShowHud() {}
     // The combat manager's player input forgets its buffered buttons (a transformation has ended).
     virtual void ResetCombatPlayerInput() {}
     // Whether the game's window has the input focus; automatic targeting waits while it has not.

@@ -1,6 +1,8 @@
 #include "story/camerabehaviormanager.h"
 
 #include "base/qordebug.h"
+#include "combat/combatanimqueue.h"
+#include "combat/combatservices.h"
 #include "creatures/playercontrol.h"
 #include "creatures/playercreature.h"
 #include "models/gob.h"
@@ -89,6 +91,19 @@ CCameraBehaviorManager::CCameraBehaviorManager(CPlayerCreature& player) : m_Play
 
 CCameraBehaviorManager::~CCameraBehaviorManager()
 {
+    // The campaign camera must not keep running a behaviour that goes with the holder.
+    if (ICamera* camera = Camera())
+    {
+        const GobController* controller = camera->GetController(-1);
+        for (int32_t type :
+             {kCameraBehaviorPlayer, kCameraBehaviorTrack, kCameraBehaviorCutscene, kCameraBehaviorTransition,
+              kCameraBehaviorCombat, kCameraBehaviorFirstPerson, kCameraBehaviorFree})
+            if (controller != nullptr && controller == static_cast<const GobController*>(GetBehavior(type)))
+            {
+                camera->SetController(nullptr, false);
+                break;
+            }
+    }
     m_pRunning = nullptr;
     ReleaseInputToken();
     // The instances go with the manager; they must not call back into it while it is being destroyed.
@@ -270,62 +285,19 @@ void CCameraBehaviorManager::ReleaseInputToken()
     m_pInputToken.reset();
 }
 
-void CCameraBehaviorManager::PlayerCombatAreas(CQorArrayList<CTriggerCombatArea*>& out) const
-{
-    out.SetSize(0);
-    if (!m_Player.HasPositional())
-        return;
-    CTriggerIdList ids;
-    GetTriggersAtPoint(m_Player.GetPosition(), &ids, true);
-    for (int32_t i = 0; i < ids.GetCount(); ++i)
-    {
-        CGameObject* object = GameObjectServices::FindObject(ids[i]);
-        CTrigger* trigger = object != nullptr ? object->AsTrigger() : nullptr;
-        CTriggerCombatArea* combat = trigger != nullptr ? trigger->GetCombatArea() : nullptr;
-        if (combat != nullptr && combat->IsOn())
-            out.Add(combat);
-    }
-}
-
 bool CCameraBehaviorManager::HasHostileParticipant() const
 {
-    CQorArrayList<CTriggerCombatArea*> areas;
-    PlayerCombatAreas(areas);
-    for (int32_t a = 0; a < areas.GetCount(); ++a)
-        for (int32_t i = 0; i < areas[a]->GetParticipantCount(); ++i)
-        {
-            CGameObject* object = GameObjectServices::FindObject(areas[a]->GetParticipant(i));
-            CCreature* creature = object != nullptr ? object->AsCreature() : nullptr;
-            if (creature != nullptr && creature != &m_Player && !creature->IsDead() &&
-                (creature->IsHostileTarget(&m_Player) || m_Player.IsHostileTarget(creature)))
-                return true;
-        }
-    return false;
+    return m_Player.CountHostileParticipants() > 0;
 }
 
 bool CCameraBehaviorManager::CombatIsOver() const
 {
-    CQorArrayList<CTriggerCombatArea*> areas;
-    PlayerCombatAreas(areas);
-    if (areas.GetCount() == 0 || HasHostileParticipant())
-        return false;
-    for (int32_t a = 0; a < areas.GetCount(); ++a)
-        if (areas[a]->IsArmed())
-            return false;
-    return true;
+    return m_Player.IsCombatOver();
 }
 
 void CCameraBehaviorManager::SetParticipantStatus(int on)
 {
-    CQorArrayList<CTriggerCombatArea*> areas;
-    PlayerCombatAreas(areas);
-    for (int32_t a = 0; a < areas.GetCount(); ++a)
-        for (int32_t i = 0; i < areas[a]->GetParticipantCount(); ++i)
-        {
-            CGameObject* object = GameObjectServices::FindObject(areas[a]->GetParticipant(i));
-            if (CCreature* creature = object != nullptr ? object->AsCreature() : nullptr)
-                creature->SetStatus(kStatusCombatCameraBlend, on, 0, 0.0f);
-        }
+    m_Player.MarkCombatParticipants(on);
 }
 
 int32_t CCameraBehaviorManager::ResolveRequest(int32_t requested) const
@@ -634,6 +606,25 @@ void CCameraBehaviorManager::FadePlayerModel()
     bool fadeIn = far;
     for (const int status : kFadeInStatuses)
         fadeIn = fadeIn || m_Player.HasStatus(status);
+    // Knocked back or getting up, the player shows whatever the camera's distance.
+    if (const CCombatAnimQueue* queue = m_Player.m_pAnimQueue.get())
+    {
+        const int32_t kind = queue->GetCurrentKind();
+        fadeIn = fadeIn || kind == CCombatAnimQueue::kKindKnockBack || kind == CCombatAnimQueue::kKindKnockBackFar ||
+                 kind == CCombatAnimQueue::kKindGetUp;
+    }
+    // A large opponent next to the combat camera hides nothing of the player worth fading for.
+    if (combat && !fadeIn)
+    {
+        CGameObject* object = GameObjectServices::FindObject(m_Player.GetCurrentTargetId());
+        CCreature* target = object != nullptr && object != &m_Player ? object->AsCreature() : nullptr;
+        if (target != nullptr && target->GetPersonalRadius() > 1.0f)
+        {
+            const Vector toTarget = camera->GetPosition() - target->GetPosition();
+            const float reach = GetCombatServices().GetAttackReach(*target);
+            fadeIn = std::sqrt(toTarget.x * toTarget.x + toTarget.y * toTarget.y) - reach <= nearDistance;
+        }
+    }
     const float next = std::max(std::min(alpha + (fadeIn ? kFadeStep : -kFadeStep), m_fMaxAlpha), minAlpha);
     SetPlayerModelAlpha(m_Player, next);
 }
@@ -754,9 +745,15 @@ void CCameraBehaviorManager::BeginCombatEndTransition()
 {
     m_bTransitionFlag = 1;
     m_nWaitCounter = 0;
+    // Nothing shot in the fight flies on into the end of it.
+    m_Player.DeactivateProjectiles();
     // Without a scripted fight the player waits for the end of the fight without input.
     if (m_Player.m_bScriptedCombat == 0)
+    {
+        if (IApplication* app = GameObjectServices::GetApplication())
+            app->ResetCombatPlayerInput();
         TakeInputToken();
+    }
 }
 
 void CCameraBehaviorManager::UpdateCombatEndWait()
@@ -768,17 +765,6 @@ void CCameraBehaviorManager::UpdateCombatEndWait()
     QOR_WARNING("CCameraBehaviorManager: the combat-end transition waited too long and was abandoned");
     ReleaseInputToken();
     m_bTransitionFlag = 0;
-}
-
-void CPlayerCreature::SetCameraBehavior(int32_t type, const CAreaCameraTrack* settings)
-{
-    if (m_pCameraManager)
-        m_pCameraManager->SetCameraBehavior(type, settings);
-}
-
-int32_t CPlayerCreature::SendCombatCameraEvent(int32_t row)
-{
-    return m_pCameraManager ? m_pCameraManager->SendCombatCameraEvent(row) : 0;
 }
 
 CCameraBehaviorManager* GetPlayerCameraManager(CPlayerCreature& player, bool make)

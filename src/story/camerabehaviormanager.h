@@ -158,6 +158,9 @@ public:
     int32_t m_nWaitCounter = 0;
     // Set when a switch should not take an input token (the combat camera taken over by a script).
     int32_t m_bScriptedHandOver = 0;
+    // Set by the player's frame when it ran the holder's step; the campaign's camera step takes it for a
+    // player that its area does not update.
+    int32_t m_bUpdatedByPlayer = 0;
     // Camera and player positions when a cutscene interrupted the player camera.
     int32_t m_bHaveSaved = 0;
     Vector m_vSavedCamera;
@@ -171,8 +174,7 @@ private:
     void TakeInputToken();
     // Ends a running first-person view: the player turns as the view leaves it.
     void EndRoomCamera();
-    // The combat areas (on) holding the player; whether any holds a hostile participant or is armed.
-    void PlayerCombatAreas(CQorArrayList<CTriggerCombatArea*>& out) const;
+    // Whether the player's fight is over or still has a hostile participant (the player's combat areas).
     bool CombatIsOver() const;
     bool HasHostileParticipant() const;
     void SetParticipantStatus(int on);

@@ -89,6 +89,8 @@ public:
     // 0 none, 1 turn toward the selected object, 2 turn toward the player's facing. The player input sets
     // it; input that steers the camera clears it.
     int32_t m_nAssistMode = 0;
+    // Set by the player while it has given no input for a while in free play.
+    int32_t m_bIdle = 0;
     // Used instead of the anchor while the player has status 60, unless it is (0, 0, 0).
     Vector m_vPivotOverride;
     // Set by HandleInput, cleared by UpdateOrientation: one flag for the process.

@@ -1395,6 +1395,8 @@ TEST_F(CreatureFixture, AFighterMovesAtItsStylePaceAndThePlayerOpensItUpByTheSti
     ASSERT_NE(pControl, nullptr);
     pPlayer->SetGaitSpeeds({2.0f, 3.0f, 5.0f, 1.0f, 20.0f, 360.0f});
     pPlayer->m_bInCombat = 1;
+    // The player fights (is engaged) only with someone to fight.
+    pPlayer->SetCurrentTargetId(pCreature->GetObjectId());
     struct Case
     {
         float stick;

@@ -130,7 +130,8 @@ TEST_F(CreatureFixture, ThePlayersStickDecidesWhichWayItWalksAndAtWhatPace)
              Case{"a stick to the side strafes", false, false, {1, 0, 0}, {1, 0, 0}, 24, 0.5f},
              Case{"a straight stick at a target walks straight back", true, true, {0, -1, 0}, {d, -d, 0}, 16, 1.0f},
              Case{"a strafe at a target stays a strafe", true, true, {0, 0.05f, 0}, {-1, 0, 0}, 20, 1.0f},
-             Case{"without a target a straight stick walks forward", true, false, {0, 1, 0}, {-d, d, 0}, 2, 1.0f},
+             Case{"without a target the player in combat mode is not engaged: it walks as exploring", true, false,
+                  {0, 1, 0}, {-d, d, 0}, 0, 1.0f},
          })
     {
         pPlayer->m_bInCombat = c.inCombat ? 1 : 0;

@@ -578,6 +578,8 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     foe->GetPositional()->SetPosition({15, 9, 3});
     combat->AddParticipant(player->GetObjectId());
     combat->AddParticipant(foe->GetObjectId());
+    // The player stands in the arena as its trigger list tells (the fight's questions read the list).
+    player->m_TriggerIds.Add(arena->GetObjectId());
     player->m_bInCombat = 1;
     player->SetCurrentTargetId(foe->GetObjectId());
     holder->GetCombatCamera()->SetCombatants(player->GetObjectId(), foe->GetObjectId(), true);
