@@ -66,6 +66,7 @@ constexpr uint32_t kCompanionFlag = 0x40;
 constexpr int32_t kCompanionFaction = 7;
 constexpr int32_t kCompanionBehavior = 4;
 constexpr int32_t kCompanionCombatTemplate = 13;
+constexpr int32_t kCompanionAILevel = 2;
 // The companion whose blueprint also switches on its body override.
 constexpr const char* kBodyOverrideBlueprint = "q00h_omvher0";
 // The trail: at most five points, a new one only a unit from the last; the frames between points and
@@ -419,7 +420,13 @@ int32_t CPlayerCreature::SpawnHenchman(CHenchmanSpawnRequest& request)
         if (!pCompanion->IsActive())
         {
             if (CGameObject_AI* pAI = pCompanion->GetAI())
+            {
                 pAI->ClearAllActions();
+                // A creature made in play has no AI level of its own file: it takes the one the area's
+                // creatures take, so its actions run.
+                if (pAI->GetAILevel() < 0)
+                    pAI->SetAILevel(kCompanionAILevel);
+            }
             pCompanion->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
             pCompanion->Activate();
             if (CQorString(pCompanion->GetResRef().CStr()).CompareNoCase(CQorString(kBodyOverrideBlueprint)))
