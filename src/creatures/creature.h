@@ -269,6 +269,9 @@ public:
     // entry {status, no floating text, parameter} unless one is there (any with parameter -1, else one
     // with that parameter). Off: with parameter -1 every entry of the status, else the first with it.
     void SetStatus(int status, int on, int parameter, float value);
+    // Empties the untimed status list without running the switches' side effects (a companion brought
+    // into play starts clean).
+    void ClearStatusList() { m_Statuses.RemoveAll(1); }
     // Whether an entry of the status has that parameter.
     bool HasStatusWithParam(int status, int parameter) const;
     bool HasStatusWithParameter(int status, int parameter) const { return HasStatusWithParam(status, parameter); }
@@ -1240,6 +1243,8 @@ public:
     void SetNeutralBehavior(int32_t value);
     // The neutral behaviour row's combat AI flags and effect; only for a neutral faction. 1 when it ran.
     int32_t ApplyNeutralBehavior();
+    // The behaviour row's settings (table 91) whatever the faction; what ApplyNeutralBehavior applies.
+    int32_t ApplyBehaviorRow(int32_t row);
 
     // ---- Combat hooks (creatures/creature_combat_hooks.cpp)
     // The block of the creature breaks: the crust shatters, the queue moves on, status 17 and its label go,

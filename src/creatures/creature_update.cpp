@@ -686,16 +686,16 @@ bool CCreature::PrepareHenchmanActivation()
     CPlayerCreature* pPlayer = PlayerCreature();
     if (pPlayer != nullptr && pPlayer != this && m_nHenchmanState == 0)
     {
-        for (int32_t slot = 0; slot < CPlayerCreature::kHenchmanSlotCount; ++slot)
+        // A companion is known by its blueprint and its tag, so a loaded one is found before its record
+        // holds its id.
+        const int32_t slot = pPlayer->GetHenchmanIndex(this);
+        if (slot >= 0)
         {
-            if (pPlayer->m_aHenchmen[slot] != GetObjectId())
-                continue;
             pPlayer->ApplyHenchmanLevelTable(slot, *this, 0);
             m_bHenchman = 1;
             const int32_t appearance = pPlayer->m_aHenchmanRecords[slot].m_nCurrAppearance;
             if (appearance != -1)
                 SetAppearanceOverride(appearance);
-            break;
         }
     }
     if (m_bHenchman == 0 || m_nHenchmanState != 0)

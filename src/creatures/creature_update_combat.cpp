@@ -565,6 +565,10 @@ int32_t CCreature::EnterCombat()
     }
     else
         services.StartCombat(*this);
+    // A companion of the player takes up its combat setup.
+    if (m_bHenchman != 0)
+        if (CPlayerCreature* pOwner = GameObjectServices::GetPlayerCreature(); pOwner != nullptr && pOwner != this)
+            pOwner->HenchmanEnterCombat(pOwner->GetHenchmanIndex(this));
     return ApplyNeutralBehavior();
 }
 
@@ -712,11 +716,15 @@ void CCreature::SetNeutralBehavior(int32_t value)
 
 int32_t CCreature::ApplyNeutralBehavior()
 {
-    using namespace combat_entry_detail;
     if (!IsNeutralFaction())
         return 0;
+    return ApplyBehaviorRow(m_nNeutralBehavior);
+}
+
+int32_t CCreature::ApplyBehaviorRow(int32_t row)
+{
+    using namespace combat_entry_detail;
     const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kNeutralBehaviorTable) : nullptr;
-    const int32_t row = m_nNeutralBehavior;
     if (pTable == nullptr || row < 0 || row >= pTable->GetRowCount())
         return 0;
     CCombatAI& ai = GetCombatAI();

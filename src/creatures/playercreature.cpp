@@ -39,14 +39,8 @@
 namespace
 {
 constexpr int32_t kEventDestroy = 3;
-// The henchman table: column 1 base name, 2 combat mode, 9 combat-mode type.
-constexpr int32_t kHenchmanTable = 84;
 // The table naming each appearance's model capsule.
 constexpr const char* kPlayersTable = "players";
-// How far behind the arriving player its companion is put before the free-point search settles it.
-constexpr float kHenchmanArrivalDistance = 1.5f;
-// The walk-mesh materials a creature walks on (the move data's selector for creatures).
-constexpr int32_t kWalkMaterial = 1;
 } // namespace
 
 CPlayerCreature::CPlayerCreature()
@@ -144,25 +138,6 @@ void CPlayerCreature::ResetPlayerState()
     m_nFeedbackXP = 0;
     m_nFeedbackSilver = 0;
     ResetHenchmanRecords();
-}
-
-void CPlayerCreature::ResetHenchmanRecords()
-{
-    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kHenchmanTable) : nullptr;
-    for (int32_t i = 0; i < kHenchmanSlotCount; ++i)
-    {
-        CHenchmanRecord& record = m_aHenchmanRecords[i];
-        record = CHenchmanRecord();
-        if (pTable == nullptr || i >= pTable->GetRowCount())
-            continue;
-        if (pTable->GetColumnCount() > 1)
-            pTable->GetCellString(i, 1, record.m_sBaseResref);
-        record.m_nCombatMode = uint32_t(pTable->GetIntOrZero(i, 2));
-        record.m_nCombatModeType = uint32_t(pTable->GetIntOrZero(i, 9));
-        pTable->GetInt(i, "DescStrRef", record.m_nDescription);
-    }
-    m_nActiveHenchman = -1;
-    m_nHenchLock = 0;
 }
 
 void CPlayerCreature::AddExperience(int64_t amount)
@@ -400,104 +375,6 @@ void CPlayerCreature::EnterRoomAtArrival()
         QOR_WARNING("Neither player nor camera is in a room.");
 }
 
-void CPlayerCreature::BringHenchmanAtArrival()
-{
-    m_aHenchmanTrail.clear();
-    m_nTrailFrame = 0;
-    m_nFollowFrame = 0;
-    if (m_nActiveHenchman < 0 || m_nActiveHenchman >= kHenchmanSlotCount)
-        return;
-    const CHenchmanRecord& record = m_aHenchmanRecords[m_nActiveHenchman];
-    if ((record.m_nCurSubtype == 0 ? record.m_nState : record.m_nState2) == 0)
-        return;
-    CGameObject* pObject = GameObjectServices::FindObject(m_aHenchmen[m_nActiveHenchman]);
-    CCreature* pCompanion = pObject != nullptr ? pObject->AsCreature() : nullptr;
-    if (pCompanion == nullptr)
-        pCompanion = MakeCompanion(m_nActiveHenchman);
-    CArea* pArea = GameObjectServices::GetActiveArea();
-    if (pCompanion == nullptr || pArea == nullptr || pCompanion == this)
-        return;
-    Vector facing = GetOrientation();
-    facing.z = 0.0f;
-    if (facing.x == 0.0f && facing.y == 0.0f)
-        facing = Vector{1.0f, 0.0f, 0.0f};
-    Vector::Normalize(facing);
-    // Behind the player, or half a unit behind when a wall or a placeable is in the way (creatures are left
-    // to the free-point search, the player among them).
-    Vector point = GetPosition() - facing * kHenchmanArrivalDistance;
-    CWalkMeshHitTest walking;
-    walking.m_nMaterialIndex = kWalkMaterial;
-    if (pArea->HitTest(GetPosition(), point, pCompanion->GetPersonalRadius(), 0.5f, &walking,
-                       pCompanion->GetObjectId(), 1) != 1)
-        point = GetPosition() - facing * 0.5f;
-    Vector settled;
-    if (pArea->FindSafePointNear(point.x, point.y, point.z, 1000.0f, pCompanion, 0.5f, settled, nullptr, 1, 1,
-                                 1) == 0)
-        return;
-    if (!pCompanion->IsActive())
-    {
-        if (CGameObject_AI* pAI = pCompanion->GetAI())
-            pAI->ClearAllActions();
-        pCompanion->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
-        pCompanion->Activate();
-    }
-    pCompanion->SetPosition(settled, 1);
-    Vector toPlayer = GetPosition() - settled;
-    toPlayer.z = 0.0f;
-    if (toPlayer.x != 0.0f || toPlayer.y != 0.0f)
-        pCompanion->SetFacingImmediate(Vector::Normalize(toPlayer));
-}
-
-CCreature* CPlayerCreature::MakeCompanion(int32_t index)
-{
-    const CQorString& base = m_aHenchmanRecords[index].m_sBaseResref;
-    ICampaign* pCampaign = GameObjectServices::GetCampaign();
-    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
-    // The base name comes from a saved game as well: it must make a plain blueprint name, "0" added.
-    const bool plain = std::all_of(base.CStr(), base.CStr() + base.GetLength(),
-                                   [](char c) {
-                                       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                              (c >= '0' && c <= '9') || c == '_';
-                                   });
-    if (base.IsEmpty() || !plain || base.GetLength() + 1 > CResRef::kLength || pCampaign == nullptr ||
-        pStorage == nullptr)
-    {
-        if (!base.IsEmpty())
-            D3DLogPrintf("CPlayerCreature::MakeCompanion: refused base name '%s'\n", base.CStr());
-        return nullptr;
-    }
-    // A companion dismissed earlier is still registered under its base name: it is taken again. An object
-    // of the area's own (static) with that tag is not a companion to take over.
-    CCreature* pCompanion = nullptr;
-    const uint32_t known = pCampaign->GetObjectIdByTag(base.LowerCase(), 0, 0);
-    if (known != kInvalidObjectId && CObjectId::IsStatic(known))
-    {
-        QOR_WARNING("CPlayerCreature::GetHenchmanObject(): a static object carries the companion's tag");
-        return nullptr;
-    }
-    if (CGameObject* pKnown = known != kInvalidObjectId ? GameObjectServices::FindObject(known) : nullptr)
-        pCompanion = pKnown->AsCreature();
-    if (pCompanion == nullptr)
-    {
-        const CQorString blueprint = base + CQorString("0");
-        CGameObject* pMade = pStorage->CreateDynamicObject(CResRef(blueprint.CStr()), kObjectTypeCreature);
-        pCompanion = pMade != nullptr ? pMade->AsCreature() : nullptr;
-        const CBlueprint* pBlueprint =
-            pCompanion != nullptr ? BlueprintOf<CBlueprint>(pCompanion->GetStaticCResObject()) : nullptr;
-        if (pBlueprint == nullptr || !pBlueprint->IsParsed())
-        {
-            D3DLogPrintf("CPlayerCreature::MakeCompanion: no companion from '%s'\n", blueprint.CStr());
-            if (pMade != nullptr)
-                pStorage->DeleteObject(pMade->GetObjectId());
-            return nullptr;
-        }
-        pCompanion->SetTag(base);
-        pCampaign->AddObjectTag(base, pCompanion->GetObjectId(), 1);
-    }
-    m_aHenchmen[index] = pCompanion->GetObjectId();
-    return pCompanion;
-}
-
 bool CPlayerCreature::HasAppearanceRow() const
 {
     return GetStaticCResObject() != nullptr || GetAppearanceOverride() >= 0;
@@ -546,7 +423,7 @@ void CPlayerCreature::DeactivateHenchmen()
         if (pObject != nullptr)
             pObject->Deactivate(0);
     }
-    m_nActiveHenchman = -1;
+    // The selection stays: the companion comes back with the player where it arrives.
 }
 
 void CPlayerCreature::GetActiveHenchmanId(uint32_t* pId) const
@@ -555,51 +432,4 @@ void CPlayerCreature::GetActiveHenchmanId(uint32_t* pId) const
         return;
     *pId = m_nActiveHenchman >= 0 && m_nActiveHenchman < kHenchmanSlotCount ? m_aHenchmen[m_nActiveHenchman]
                                                                             : OBJECT_INVALID;
-}
-
-int32_t CPlayerCreature::ApplyHenchmanLevelTable(int32_t index, CCreature& creature, int32_t /*advance*/)
-{
-    CHenchmanRecord* pRecord = HenchmanRecord(index);
-    if (pRecord == nullptr)
-        return 0;
-    creature.SetTag(pRecord->m_sBaseResref);
-    m_aHenchmen[index] = creature.GetObjectId();
-    // A base name comes from a saved game: only a plain resource name may name a table.
-    const std::string base = pRecord->m_sBaseResref.CStr();
-    const std::string name = base.size() > 5 ? base.substr(5) : std::string();
-    const bool plain =
-        !name.empty() && name.size() <= 16 &&
-        std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
-    if (!plain)
-    {
-        if (!base.empty())
-            QOR_WARNING_F("CPlayerCreature::ApplyHenchmanLevelTable(): no level table for '%s'",
-                          base.c_str());
-        return 0;
-    }
-    C2DA table(CResRef(name.c_str()), 0);
-    const int32_t row = pRecord->m_nLevel;
-    if (!table.Load2DArray() || row >= table.GetRowCount())
-        return 0;
-    float value = 0.0f;
-    if (table.GetFloat(row, "HEALTH", value))
-    {
-        creature.SetHealthBase(int32_t(value));
-        creature.SetHealth(int32_t(value));
-    }
-    if (table.GetFloat(row, "CHI", value))
-    {
-        creature.SetChiBase(int32_t(value));
-        creature.SetChi(float(int32_t(value)));
-    }
-    if (table.GetFloat(row, "FOCUS", value))
-    {
-        // The meter's maximum rises to it and the current value with it.
-        creature.SetFocusBase(int32_t(value));
-        creature.SetFocusMaximum(float(int32_t(value)));
-    }
-    table.GetFloat(row, "STATMAX", pRecord->m_fStatMax);
-    table.GetInt(row, "SupportEffect", pRecord->m_nSupportEffect);
-    table.GetInt(row, "SupportEffectParam", pRecord->m_nSupportEffectParam);
-    return 1;
 }

@@ -72,6 +72,29 @@ struct CHenchmanRecord
     int32_t m_nSupportEffect = 0;
     int32_t m_nSupportEffectParam = 0;
     float m_fStatMax = 0.0f;
+    // The portrait resource, the selection cue ("sel_" + the table's name in lower case) and the lines
+    // spoken when the companion leaves the party, is kidnapped or is defeated.
+    CQorString m_sPortrait;
+    CQorString m_sQuote;
+    int32_t m_nLeftPartyLine = 0;
+    int32_t m_nKidnappedLine = 0;
+    int32_t m_nDefeatedLine = 0;
+    // Set when the level changed in combat mode, so its table waits.
+    int32_t m_bLevelTablePending = 0;
+};
+
+// What SpawnHenchman is asked: which companion and form, where (the point and orientation are used when no
+// anchor gives a place, and hold the place taken afterwards), and how.
+struct CHenchmanSpawnRequest
+{
+    int32_t m_nIndex = -1;
+    int32_t m_nSubtype = 0;
+    Vector m_vPoint = {0.0f, 0.0f, 0.0f};
+    Vector m_vOrientation = {1.0f, 0.0f, 0.0f};
+    int32_t m_bPlaceBehind = 0;
+    uint32_t m_nAnchorId = 0xFFFFFFFFu;
+    int32_t m_bSkipEffect = 0;
+    int32_t m_bForce = 0;
 };
 
 class CPlayerCreature : public CCreature
@@ -135,11 +158,8 @@ public:
     // Whether the player has an appearance row to read (a template or an appearance override).
     bool HasAppearanceRow() const;
     // The arriving player's company: the henchman trail and follow stamps start afresh, and the selected
-    // companion, when it is in play with the player, is brought to a free point behind the player.
+    // companion, when its current form is in play, is spawned behind the player.
     void BringHenchmanAtArrival();
-    // The creature of companion `index`: the one registered under its base name, else a new dynamic creature
-    // from the blueprint base name + "0", tagged with the base name. Null when neither can be had.
-    CCreature* MakeCompanion(int32_t index);
     // The arriving player's sounds: the active area's music is asked for (the menu's music gives way to it),
     // the heartbeat is updated and the player's sound source takes its appearance row's "DefaultSoundSet".
     void EnterAreaSounds();
@@ -152,11 +172,8 @@ public:
     void StopHeartbeat();
     CSoundCue m_cHeartbeat;
     int32_t m_nHeartbeatRumble = -1;
-    // The player's recent positions the companion walks after (at most five, oldest first), and the main
-    // loop frames of the last trail point and of the companion's last order.
+    // The player's recent positions the companion walks after (at most five, oldest first).
     std::vector<Vector> m_aHenchmanTrail;
-    uint32_t m_nTrailFrame = 0;
-    uint32_t m_nFollowFrame = 0;
 
     // ---- The player's frame (creatures/playercreature_update.cpp)
     // The creature's update and then the player's own steps: the focus meter and focus flag, the selection
@@ -223,9 +240,9 @@ public:
     void OnPlayerDeath();
     // The selected companion fell: its record is marked defeated.
     void OnActiveHenchmanFell();
-    // Called when a conversation with `ownerId` starts, so the active henchman stands by; the walk itself
-    // comes with creature movement, until then this does nothing.
-    void BringActiveHenchmanNear(uint32_t /*ownerId*/) {}
+    // Called when a conversation starts: the companion is put at the placement point of the henchman-data
+    // trigger the player stands in (the nearest such within 100 units), facing the player.
+    void BringActiveHenchmanNear(uint32_t ownerId = 0xFFFFFFFFu);
     // Enters (nonzero) or leaves combat mode; the combat-only gems' effects come and go with it, unless
     // `withGems` is 0: leaving a fight takes them off itself, before it strips the effects, and a
     // permanent gem change undone twice would cost the player the stat.
@@ -421,6 +438,66 @@ public:
     int32_t m_bHoldPosition = 0;
     Vector m_vHoldPoint = {0.0f, 0.0f, 0.0f};
     Vector m_vHoldDirection = {1.0f, 0.0f, 0.0f};
+
+    // ---- Companions (creatures/henchmen.cpp)
+    // The companion's creature while its record holds a dynamic creature; a static creature with the
+    // companion's tag is refused with a warning. Null outside 0..12.
+    CCreature* GetHenchmanObject(int32_t index) const;
+    // The index whose base name + "0" is the creature's blueprint name (any case) and whose base name is
+    // the creature's tag (exactly); -1 for none.
+    int32_t GetHenchmanIndex(const CCreature* pCreature) const;
+    // The first row of the henchman table whose "BaseResref" is the text (any case); -1 for none.
+    static int32_t GetHenchmanIndexByTableName(const char* name);
+    bool IsSelectedHenchman(const CCreature* pCreature) const;
+    // The selection cue; index 10 takes henchman 8's (subtype 1) or 7's. "" outside 0..12.
+    CQorString GetHenchmanQuote(int32_t index, int32_t subtype) const;
+    // The portrait resource with its state letter; "" outside 0..12.
+    CQorString GetHenchmanPortrait(int32_t index, int32_t subtype) const;
+    // The state of a companion's form and the availability the state gives (table 62); index 10 mirrors
+    // onto 7 (subtype 0) or 8 (subtype 1). A state the table has no row for is ignored.
+    void SetHenchmanState(int32_t index, int32_t subtype, int32_t state);
+    // Makes (or takes again) the companion's creature and places it; 1 when it is in play.
+    int32_t SpawnHenchman(CHenchmanSpawnRequest& request);
+    // Selects a companion form (index above 12: none) at a waypoint or beside the player.
+    void SelectHenchman(int32_t index, int32_t subtype, uint32_t waypointId, uint32_t anchorId, int32_t dismiss);
+    // The companion leaves combat and goes out of play; 1 for an index 0..12.
+    int32_t DismissHenchman(int32_t index);
+    void DismissAllHenchmen();
+    // The companion `oldIndex` makes way for `newIndex` where it stands; 1 when the swap ran.
+    int32_t SwapHenchman(int32_t oldIndex, int32_t newIndex);
+    void SetHenchmanLevel(int32_t index, int32_t level, int32_t advance);
+    void HealHenchman(int32_t index);
+    // Raises or heals the selected companion; 1 when it did.
+    int32_t HandleHenchmanResurrection(CCreature* pCreature);
+    // The frame's trail point and follow order (the player's update).
+    void RecordHenchmanTrail();
+    void FollowHenchmanTrail();
+    void ClearHenchmanTrail();
+    // The copy of the henchmen's store the player keeps ("q00h_henchstorea"); 0 without the source store.
+    int32_t MakeHenchmanStore();
+    // A companion taking another's place fades in with the swap effect.
+    static void FadeInHenchman(CCreature& companion);
+    // The current-henchman panel is told whom to show (255: nobody); it is opened for a companion.
+    void ShowHenchmanPanel(int32_t index, int32_t subtype);
+    int32_t m_nPanelHenchman = kNoHenchman;
+    int32_t m_nPanelSubtype = 0;
+    // ---- Companions in combat (creatures/henchmen_combat.cpp)
+    void HenchmanEnterCombat(int32_t index);
+    void HenchmanLeaveCombat(int32_t index, int32_t keepSwap);
+    void SetHenchmanRow(int32_t index, uint16_t mode);
+    bool IsHenchmanModeAllowed(int32_t index, uint32_t mode) const;
+    void PlayHenchmanSupportAnimation(int32_t enter, CCreature& companion);
+    // The companion a form swap replaced, and its subtype (255: no swap pending); the game time the
+    // companion entered combat and whether it is in its combat setup (only then does leaving count time).
+    uint8_t m_nSwapHenchman = kNoHenchman;
+    int32_t m_nSwapSubtype = 0;
+    uint64_t m_nHenchmanCombatStart = 0;
+    int32_t m_bHenchmanCombatSetup = 0;
+    // The player's update counts its frames: the trail and the follow orders go by them.
+    uint64_t m_nTrailStamp = 0;
+    uint64_t m_nFollowStamp = 0;
+    bool m_bTrailStamped = false;
+    bool m_bFollowStamped = false;
 
     // The camera behaviours and the choice of the running one (story/camerabehaviormanager.h); made when the
     // camera first follows the player in an area.

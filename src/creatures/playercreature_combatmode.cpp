@@ -271,6 +271,8 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
 void CPlayerCreature::CompanionLeavesCombat()
 {
     // The selected companion's fight ends with the player's (no form it took for the fight is kept).
+    if (m_nActiveHenchman >= 0)
+        HenchmanLeaveCombat(m_nActiveHenchman, 0);
     uint32_t henchmanId = OBJECT_INVALID;
     GetActiveHenchmanId(&henchmanId);
     CCreature* pCompanion = combatmode_detail::CreatureById(henchmanId);

@@ -144,6 +144,10 @@ void CPlayerCreature::Update()
             if (Gob* pModel = pBase->GetModel(slot))
                 pModel->ClearHidden();
 
+    // The companion walks the player's trail.
+    RecordHenchmanTrail();
+    FollowHenchmanTrail();
+
     ReturnToOwnAppearance();
 }
 

@@ -91,6 +91,13 @@ enum : int32_t
     CMD_CLEAR_PLAYER_STAT_VALUE = 937,
     CMD_SET_PLAYER_STAT_VALUE = 936,
     CMD_SET_HENCHMAN_APPEARANCE = 299,
+    CMD_SET_HENCHMAN_STATE = 307,
+    CMD_SPAWN_HENCHMAN = 309,
+    CMD_DISMISS_HENCHMAN = 311,
+    CMD_SET_HENCHMAN_LEVEL = 312,
+    CMD_SET_HENCHMAN_ROW = 316,
+    CMD_SELECT_HENCHMAN = 327,
+    CMD_SWAP_HENCHMAN = 1054,
 };
 
 // Statuses that scripts switch by number; 49 blocks fighting-style switches.
@@ -557,6 +564,94 @@ int32_t ExecuteCommandSetHenchmanValue(CVirtualMachineCommands& commands, int32_
     return 0;
 }
 
+// Command 307: (int henchman, int state [, int which = 0]). The state of the companion's form and the
+// availability it gives.
+int32_t ExecuteCommandSetHenchmanState(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    int32_t state = 0;
+    int32_t which = 0;
+    if (vm.PopInteger(henchman) == 0 || vm.PopInteger(state) == 0 || (argumentCount > 2 && vm.PopInteger(which) == 0))
+        return VM_ERROR_POP_FAILED;
+    if (CPlayerCreature* pPlayer = CampaignPlayer())
+        pPlayer->SetHenchmanState(henchman, which, state);
+    return 0;
+}
+
+// Command 309: (int henchman, object anchor, int value [, int which = 0]). The companion's form brought into
+// play by the anchor, forced and without its effect.
+int32_t ExecuteCommandSpawnHenchman(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    uint32_t anchor = kInvalidObjectId;
+    int32_t value = 0;
+    int32_t which = 0;
+    if (vm.PopInteger(henchman) == 0 || vm.PopObject(anchor) == 0 || vm.PopInteger(value) == 0 ||
+        (argumentCount > 3 && vm.PopInteger(which) == 0))
+        return VM_ERROR_POP_FAILED;
+    if (CPlayerCreature* pPlayer = CampaignPlayer())
+    {
+        CHenchmanSpawnRequest request;
+        request.m_nIndex = henchman;
+        request.m_nSubtype = which;
+        request.m_bPlaceBehind = value;
+        request.m_nAnchorId = anchor;
+        request.m_bSkipEffect = 1;
+        request.m_bForce = 1;
+        pPlayer->SpawnHenchman(request);
+    }
+    return 0;
+}
+
+// Commands 311, 312, 316 and 1054: (int henchman [, int value]). Dismissal, the level, the combat mode, and the
+// swap of the companion with another.
+int32_t ExecuteCommandHenchmanOrder(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    int32_t value = 0;
+    if (vm.PopInteger(henchman) == 0 || (command != CMD_DISMISS_HENCHMAN && vm.PopInteger(value) == 0))
+        return VM_ERROR_POP_FAILED;
+    CPlayerCreature* pPlayer = CampaignPlayer();
+    if (pPlayer == nullptr)
+        return 0;
+    if (command == CMD_DISMISS_HENCHMAN)
+    {
+        if (pPlayer->GetHenchmanObject(henchman) != nullptr)
+            pPlayer->DismissHenchman(henchman);
+    }
+    else if (command == CMD_SET_HENCHMAN_LEVEL)
+        pPlayer->SetHenchmanLevel(henchman, value, 1);
+    else if (command == CMD_SET_HENCHMAN_ROW)
+        pPlayer->SetHenchmanRow(henchman, uint16_t(value));
+    else
+        pPlayer->SwapHenchman(henchman, value);
+    return 0;
+}
+
+// Command 327: (int henchman [, object waypoint, object other, int flag [, int subtype]]). Selects the
+// companion (above 12: none).
+int32_t ExecuteCommandSelectHenchman(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    uint32_t waypoint = kInvalidObjectId;
+    uint32_t other = kInvalidObjectId;
+    int32_t flag = 0;
+    int32_t subtype = 0;
+    if (vm.PopInteger(henchman) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (argumentCount >= 4 && (vm.PopObject(waypoint) == 0 || vm.PopObject(other) == 0 || vm.PopInteger(flag) == 0))
+        return VM_ERROR_POP_FAILED;
+    if (argumentCount >= 5 && vm.PopInteger(subtype) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (CPlayerCreature* pPlayer = CampaignPlayer())
+        pPlayer->SelectHenchman(henchman, subtype, waypoint, other, flag);
+    return 0;
+}
+
 // Command 321: (int value). While set, the selected henchman cannot be swapped freely.
 int32_t ExecuteCommandSetHenchLock(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
 {
@@ -904,6 +999,13 @@ void InstallCreatureCommands(CScriptCommandTable& table)
     table.Install(CMD_SET_HENCHMAN_PORTRAIT, "SetHenchmanPortrait", ExecuteCommandSetHenchmanValue);
     table.Install(CMD_SET_HENCHMAN_LOCKED_LINE, "SetHenchmanLockedLine", ExecuteCommandSetHenchmanValue);
     table.Install(CMD_SET_HENCH_LOCK, "SetHenchLock", ExecuteCommandSetHenchLock);
+    table.Install(CMD_SET_HENCHMAN_STATE, "SetHenchmanState", ExecuteCommandSetHenchmanState);
+    table.Install(CMD_SPAWN_HENCHMAN, "SpawnHenchman", ExecuteCommandSpawnHenchman);
+    table.Install(CMD_DISMISS_HENCHMAN, "DismissHenchman", ExecuteCommandHenchmanOrder);
+    table.Install(CMD_SET_HENCHMAN_LEVEL, "SetHenchmanLevel", ExecuteCommandHenchmanOrder);
+    table.Install(CMD_SET_HENCHMAN_ROW, "SetHenchmanRow", ExecuteCommandHenchmanOrder);
+    table.Install(CMD_SWAP_HENCHMAN, "SwapHenchman", ExecuteCommandHenchmanOrder);
+    table.Install(CMD_SELECT_HENCHMAN, "SelectHenchman", ExecuteCommandSelectHenchman);
     table.Install(CMD_SET_TARGETABLE, "SetTargetable", ExecuteCommandSetTargetable);
     table.Install(CMD_SET_CREATURE_PROTECTED, "SetCreatureProtected", ExecuteCommandSetCreatureProtected);
     table.Install(CMD_SET_MATERIAL_OVERRIDE, "SetMaterialOverride", ExecuteCommandSetMaterialOverride);

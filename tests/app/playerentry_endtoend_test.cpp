@@ -220,6 +220,7 @@ TEST_F(PlayerEntryEndToEnd, TheSelectedCompanionIsMadeFromItsBlueprintAtTheArriv
     CHenchmanRecord& record = player->m_aHenchmanRecords[0];
     record.m_sBaseResref = "hm_reed";
     record.m_nState = 1;
+    record.m_nAvailable = 1;
     player->m_nActiveHenchman = 0;
     player->m_aHenchmen[0] = OBJECT_INVALID;
 
@@ -243,6 +244,7 @@ TEST_F(PlayerEntryEndToEnd, TheSelectedCompanionIsMadeFromItsBlueprintAtTheArriv
     {
         player->m_aHenchmanRecords[1].m_sBaseResref = base;
         player->m_aHenchmanRecords[1].m_nState = 1;
+        player->m_aHenchmanRecords[1].m_nAvailable = 1;
         player->m_nActiveHenchman = 1;
         player->m_aHenchmen[1] = OBJECT_INVALID;
         player->EnterArea("");

@@ -1427,6 +1427,15 @@ TEST_F(CreatureActionTest, AHenchmanWaitsForItsRoomToLoadAndOnlyTheActiveOneStay
     CCreature* pSummoned = Object<CCreature>(kObjectTypeCreature, 1, true);
     for (CCreature* pCreature : {pWaiting, pSummoned})
         pCreature->GetPositional()->SetPosition(Vector{5, 5, 0});
+    // Companions are known by their blueprint and tag.
+    const char* const bases[] = {"q00h_reed", "q00h_wren"};
+    for (int i = 0; i < 2; ++i)
+    {
+        CCreature* pCreature = i == 0 ? pWaiting : pSummoned;
+        pPlayer->m_aHenchmanRecords[i].m_sBaseResref = CQorString(bases[i]);
+        pCreature->SetResRef(CResRef((std::string(bases[i]) + "0").c_str()));
+        pCreature->SetTag(CQorString(bases[i]));
+    }
     pPlayer->m_aHenchmen[0] = pWaiting->GetObjectId();
     pPlayer->m_aHenchmen[1] = pSummoned->GetObjectId();
     pPlayer->m_aHenchmanRecords[0].m_nCurrAppearance = 4;

@@ -618,6 +618,9 @@ TEST_F(CreatureTransformTest, AHenchmanComingIntoPlayTakesItsLevelTablesRow)
         CHenchmanRecord& record = pPlayer->m_aHenchmanRecords[slot];
         record.m_sBaseResref = CQorString(c.base);
         record.m_nLevel = 1;
+        // A companion is known by its blueprint (the base name + "0") and its tag.
+        pCreature->SetResRef(CResRef((std::string(c.base) + "0").c_str()));
+        pCreature->SetTag(CQorString(c.base));
         pCreature->Activate();
         EXPECT_EQ(pCreature->m_bHenchman, 1);
         EXPECT_EQ(pCreature->GetTag(), CQorString(c.base));

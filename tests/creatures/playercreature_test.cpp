@@ -363,41 +363,6 @@ TEST_F(PlayerCreatureTest, EnteringAnAreaOutsideEveryRoomWarns)
     EXPECT_TRUE(warnings.Holds("Neither player nor camera is in a room."));
 }
 
-// The arriving player brings its selected companion: the trail starts afresh, and a companion in play stands
-// behind the player facing it; one whose current form is not available stays where it is.
-TEST_F(PlayerCreatureTest, TheArrivingPlayerBringsItsSelectedCompanionBehindIt)
-{
-    worldtest::AddFlatRoom(Area(), "floor", 0.0f, 0.0f, 20.0f, 20.0f, 0.0f);
-    std::vector<uint8_t> costs(400, 0);
-    ASSERT_EQ(Area()->GetGrid().Create(20, 20, 1.0f, 0.0f, 0.0f, costs.data()), 1);
-    CPlayerCreature* player = Player();
-    player->SetAnimBase(std::make_unique<RecordingBody>());
-    player->GetPositional()->SetPosition({10, 10, 0});
-    player->SetFacingImmediate({0, 1, 0});
-    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 1, 0));
-    CCreature* companion = Object<CCreature>(kObjectTypeCreature, 0, true);
-    ASSERT_NE(companion, nullptr);
-    companion->GetPositional()->SetPosition({3, 3, 0});
-    player->m_aHenchmen[2] = companion->GetObjectId();
-    player->m_nActiveHenchman = 2;
-    player->m_aHenchmanRecords[2].m_nCurSubtype = 1;
-    player->m_aHenchmanRecords[2].m_nState = 1;
-    player->m_aHenchmanTrail = {Vector{1, 1, 0}, Vector{2, 2, 0}};
-    player->m_nFollowFrame = 40;
-
-    player->EnterArea("");
-    EXPECT_TRUE(player->m_aHenchmanTrail.empty());
-    EXPECT_EQ(player->m_nFollowFrame, 0u);
-    EXPECT_EQ(companion->GetPosition(), (Vector{3, 3, 0})) << "its second form is not available";
-
-    player->m_aHenchmanRecords[2].m_nState2 = 1;
-    player->EnterArea("");
-    EXPECT_NEAR(companion->GetPosition().x, 10.0f, 1e-3f);
-    EXPECT_NEAR(companion->GetPosition().y, 8.5f, 1e-3f) << "a step and a half behind";
-    EXPECT_NEAR(companion->GetOrientation().y, 1.0f, 1e-4f) << "facing the player";
-    EXPECT_TRUE(companion->IsActive());
-}
-
 // The arriving player's id carries the active area's index, and the creature's area index follows it.
 TEST_F(PlayerCreatureTest, TheArrivingPlayerTakesTheActiveAreasIndexIntoItsId)
 {
