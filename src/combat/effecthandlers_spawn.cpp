@@ -284,8 +284,7 @@ void ChangeMeter(CCreature* pCreature, int32_t meter, float amount)
         pCreature->SetChi(pCreature->GetChi() + amount);
         break;
     case 2:
-        pCreature->m_fFocusPoints = std::clamp(pCreature->m_fFocusPoints + amount, 0.0f,
-                                               float(std::max(pCreature->GetFocusBase(), 0)));
+        pCreature->m_FocusMeter.AddCurrent(amount);
         break;
     case 3:
         pCreature->SetDrunk(pCreature->GetDrunk() + amount);
