@@ -173,7 +173,7 @@ CCreature* FindCreature(const CAppBase& app, uint32_t id)
 float FocusCreatureTimeFactor(CAppBase& app)
 {
     CCreature* creature = FindCreature(app, app.m_nFocusCreature);
-    return creature ? creature->m_fFocusTimeFactor : 1.0f;
+    return creature ? creature->m_FocusMeter.m_fTimeFactor : 1.0f;
 }
 
 bool PlayerHasTintStatus(CAppBase& app)
@@ -965,7 +965,7 @@ void CAppBase::ActivateFocusMode(uint32_t creatureId)
     if (!focus || focus->HasStatus(CCreature::kStatusNoFocusMode))
         return;
 
-    if (!(focus->m_fFocusPoints > 0.0f))
+    if (!(focus->GetFocus() > 0.0f))
     {
         if (!CCrustEffect::Find(creatureId, kNoFocusCrustRow))
         {
@@ -977,7 +977,7 @@ void CAppBase::ActivateFocusMode(uint32_t creatureId)
 
     // A factor of 0 or below (or not a number) would stop the world and divide by zero when focus mode
     // ends: such a creature cannot start focus mode.
-    const float factor = focus->m_fFocusTimeFactor;
+    const float factor = focus->m_FocusMeter.m_fTimeFactor;
     if (!(factor > 0.0f) || !std::isfinite(factor))
         return;
 

@@ -313,13 +313,13 @@ public:
         out.nSpirit = player->GetSpirit();
         out.fHealth = player->GetHealthValue();
         out.nHealthBase = player->GetHealthBase();
-        out.fFocus = player->m_fFocusPoints;
-        out.fFocusMax = float(player->GetFocusBase());
+        out.fFocus = player->GetFocus();
+        out.fFocusMax = player->m_FocusMeter.GetMaximum();
         out.fChi = player->GetChi();
         out.nChiBase = player->GetChiBase();
         out.nLevel = player->m_nLevel;
         out.nExperience = player->GetExperience();
-        out.nMoney = player->GetGold();
+        out.nMoney = player->GetMoney();
         out.nAlignment = player->m_nAlignment;
         out.nUnassignedPoints = player->m_nUnassignedPts;
         out.bInCombat = player->m_bInCombat != 0;

@@ -88,7 +88,7 @@ void CAppBase::HandCreatedCharacterToPlayer(const CAppRequest& request)
     if (request.m_nFocus > 0)
     {
         player->SetFocusBase(request.m_nFocus);
-        player->m_fFocusPoints += float(request.m_nFocus);
+        player->AddFocus(float(request.m_nFocus));
     }
     if (request.m_nChi > 0)
     {

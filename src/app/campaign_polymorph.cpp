@@ -111,7 +111,7 @@ void ApplyHenchmanRow(CPlayerCreature& player, const C2DA& table, int32_t row, u
     player.SetChiBase(chiBase);
     player.SetChi(float(chiBase), 1);
     player.SetFocusBase(0);
-    player.m_fFocusPoints = 0.0f;
+    player.m_FocusMeter.SetCurrent(0.0f);
 
     int32_t firstStyle = table.GetIntOrZero(row, kColumnFirstStyle);
     const int32_t secondStyle = table.GetIntOrZero(row, kColumnSecondStyle);
@@ -168,13 +168,11 @@ void ApplyHenchmanRow(CPlayerCreature& player, const C2DA& table, int32_t row, u
 void RestorePlayerMeters(CPlayerCreature& player)
 {
     player.SetAttributes(player.GetBody(), player.GetMind(), player.GetSpirit());
-    const float focus = player.m_fFocusPoints;
     player.SetHealthBase(player.GetHealthBase());
     player.SetChiBase(player.GetChiBase());
     player.SetFocusBase(player.GetFocusBase());
     player.SetHealth(int32_t(player.GetHealthValue()));
     player.SetChi(float(int32_t(player.GetChi())), 1);
-    player.m_fFocusPoints = std::clamp(focus, 0.0f, float(player.GetFocusBase()));
 }
 
 // The player's file: the in-progress folder's copy, else the game data's resource of that name. Null when
@@ -248,8 +246,9 @@ int CCampaign::ImportPlayer(const char* name, int32_t henchman)
     player->SetPosition(position, 1);
     player->SetFacingImmediate(orientation);
     player->SetObjectId(objectId);
-    player->SetExperience(experience);
+    // The level first: the experience then finds no level-up it did not find before.
     player->m_nLevel = level;
+    player->SetExperience(experience);
 
     if (henchman != -1)
         ApplyHenchmanRow(*player, table, henchman, m_nChapter);

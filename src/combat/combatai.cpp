@@ -536,7 +536,7 @@ int32_t CCombatAI::MeetsMoveRequirements(int32_t move)
             CCrustEffect::Create(kNoChiCrust, pOwner->GetObjectId(), 1, -1, 1, 0, 1);
         return 0;
     }
-    if (pMove->m_nColumn10 >= 1 && float(pMove->m_nColumn10) > pOwner->m_fFocusPoints)
+    if (pMove->m_nColumn10 >= 1 && float(pMove->m_nColumn10) > pOwner->GetFocus())
         return 0;
     return 1;
 }

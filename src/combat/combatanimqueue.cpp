@@ -835,7 +835,7 @@ float CCombatAnimQueue::SpeedFactor(const CAnimQueueEntry& entry, const CStyleAn
     {
         factor = inverse;
         if (CCreature* pFocus = QueueFocusCreature())
-            factor *= pFocus->m_fFocusTimeFactor;
+            factor *= pFocus->m_FocusMeter.m_fTimeFactor;
     }
     if (pRecord == nullptr || pRecord->m_bNoSpeedMultiplier == 0)
     {

@@ -787,35 +787,35 @@ int32_t OnPulseEffectHenchmanGift(CGameObject* pObject, CGameEffect* pEffect)
 int32_t OnApplyEffectFocusDamage(CGameObject* pObject, CGameEffect* pEffect)
 {
     if (CCreature* pCreature = CreatureOfObject(pObject); pCreature != nullptr && pEffect != nullptr)
-        pCreature->m_fFocusDamageFactor = pEffect->GetFloat(0);
+        pCreature->m_FocusMeter.m_fDamage = pEffect->GetFloat(0);
     return 1;
 }
 
 int32_t OnApplyEffectFocusTimeFactor(CGameObject* pObject, CGameEffect* pEffect)
 {
     if (CCreature* pCreature = CreatureOfObject(pObject); pCreature != nullptr && pEffect != nullptr)
-        pCreature->m_fFocusTimeFactor = pEffect->GetFloat(0);
+        pCreature->m_FocusMeter.m_fTimeFactor = pEffect->GetFloat(0);
     return 1;
 }
 
 int32_t OnApplyEffectFocusInvulnerable(CGameObject* pObject, CGameEffect* pEffect)
 {
     if (CCreature* pCreature = CreatureOfObject(pObject); pCreature != nullptr && pEffect != nullptr)
-        pCreature->m_bFocusInvulnerable = pEffect->GetFloat(0) > 0.0f ? 1 : 0;
+        pCreature->m_FocusMeter.m_bInvulnerable = pEffect->GetFloat(0) > 0.0f ? 1 : 0;
     return 1;
 }
 
 int32_t OnApplyEffectFocusVulnerable(CGameObject* pObject, CGameEffect* pEffect)
 {
     if (CCreature* pCreature = CreatureOfObject(pObject); pCreature != nullptr && pEffect != nullptr)
-        pCreature->m_bFocusVulnerable = pEffect->GetFloat(0) > 0.0f ? 1 : 0;
+        pCreature->m_FocusMeter.m_bVulnerable = pEffect->GetFloat(0) > 0.0f ? 1 : 0;
     return 1;
 }
 
 int32_t OnApplyEffectFocusDazed(CGameObject* pObject, CGameEffect* pEffect)
 {
     if (CCreature* pCreature = CreatureOfObject(pObject); pCreature != nullptr && pEffect != nullptr)
-        pCreature->m_fFocusDazed = pEffect->GetFloat(0);
+        pCreature->m_FocusMeter.m_fDazed = pEffect->GetFloat(0);
     return 1;
 }
 

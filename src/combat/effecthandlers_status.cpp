@@ -1072,7 +1072,7 @@ int32_t CEffectListHandler::OnApplyEffectDying(CEffectListHandler* /*pHandler*/,
     {
         pPlayer->m_Stats.RecordKill(creature.GetAppearanceType());
         if (const CCreatureBlueprint* pBlueprint = BlueprintOf<CCreatureBlueprint>(creature.GetStaticCResObject()))
-            pPlayer->AddExperience(int64_t(pBlueprint->GetExperienceValue()));
+            pPlayer->AddExperience(pBlueprint->GetExperienceValue(), CPlayerCreature::kReportExperience);
     }
     if (IsActiveHenchmanId(creatorId))
         ActiveHenchmanSpeak(26);

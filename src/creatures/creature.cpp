@@ -182,8 +182,8 @@ void CCreature::ResetCreatureState()
     m_nSpirit = 0;
     m_nAppearanceOverride = kNoAppearanceOverride;
     m_nAreaIndex = 0;
-    m_fFocusPoints = 0.0f;
-    m_fFocusTimeFactor = 1.0f;
+    m_FocusMeter = CStatMeter();
+    m_FocusMeter.SetOwner(GetObjectId());
     m_bInCombat = 0;
     m_bCombatAI = 0;
     SetAnimationSpeed(1.0f);
@@ -298,6 +298,7 @@ void CCreature::ResetInstanceFields()
 void CCreature::SetObjectId(uint32_t objectId)
 {
     CGameObject::SetObjectId(objectId);
+    m_FocusMeter.SetOwner(objectId);
     m_nAreaIndex = objectId == OBJECT_INVALID ? 0 : CObjectId::GetAreaIndex(objectId);
     // The slot's id can come after its set-up: the push record names its owner by it.
     if (m_pSinkReaction != nullptr)
@@ -423,7 +424,14 @@ int32_t CCreature::GetGender()
 
 void CCreature::RefillFocus()
 {
-    m_fFocusPoints = float(GetFocusBase());
+    m_FocusMeter.Fill();
+}
+
+void CCreature::AddFocus(float amount)
+{
+    if (IsInFlaggedCombatArea())
+        return;
+    m_FocusMeter.Add(amount);
 }
 
 bool CCreature::IsLargeCreature() const

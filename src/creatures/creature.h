@@ -22,6 +22,7 @@
 #include "objects/lootdrops.h"
 #include "objects/statuslist.h"
 #include "creatures/animationcontroller.h"
+#include "creatures/statmeter.h"
 #include "combat/cdfighter.h"
 #include "combat/knockback.h"
 #include "combat/pushrecord.h"
@@ -34,6 +35,8 @@
 #include "base/qorarraylist.h"
 #include "platform/crt/crt.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -254,9 +257,14 @@ public:
     // player takes no part in. The power-up amount never exceeds it; running out posts the creature a script
     // event (11, integer 1022).
     void SetChi(float value, int32_t force = 0);
-    // Focus points back to the focus base.
+    // The focus meter's current value back to its maximum.
     void RefillFocus();
     void FillFocus() { RefillFocus(); }
+    // The focus meter's current value.
+    float GetFocus() const { return m_FocusMeter.GetCurrent(); }
+    // Raises the focus meter's capacity and current value by the amount, its threshold effects applied;
+    // nothing inside an active combat area.
+    void AddFocus(float amount);
     void SetAppearanceOverride(int32_t appearance) { m_nAppearanceOverride = appearance; }
     int32_t GetAppearanceOverride() const { return m_nAppearanceOverride; }
 
@@ -485,20 +493,22 @@ public:
     // The faction while it is a fighting one; otherwise the combat AI lets go (its effect removed, flags
     // cleared) and 0.
     int32_t LeaveFactionIfInvalid();
-    // Focus: the maximum is the focus base; the current value keeps its distance to it and stays within
-    // 0..maximum. Not in a fight without the player.
+    // The focus meter's new capacity, with the threshold effects it crosses; the current value keeps its
+    // distance to it. Not in a flagged combat area.
     void SetFocusMaximum(float value);
     // The portions the focus meter drains in (0 for none).
-    void SetFocusPackets(int32_t count) { m_nFocusPackets = count > 0 ? count : 0; }
-    int32_t GetFocusPackets() const { return m_nFocusPackets; }
-    int32_t m_nFocusPackets = 0;
-    int32_t GetFocusPacketValue() const { return m_nFocusPackets * 5; }
+    void SetFocusPackets(int32_t count) { m_FocusMeter.SetPackets(count); }
+    // The packet count as an integer (a count set from the largest integer reads back as it).
+    int32_t GetFocusPackets() const
+    {
+        const float packets = m_FocusMeter.GetPackets();
+        return packets >= 2147483648.0f ? INT32_MAX : crt::FloatToInt(packets);
+    }
+    int32_t GetFocusPacketValue() const
+    {
+        return int32_t(std::min<int64_t>(int64_t(GetFocusPackets()) * 5, INT32_MAX));
+    }
     // ---- State the meter and compound effect handlers keep on the creature
-    // The focus meter's other settings ("INVUL", "VUL", "DAZED"; the damage and time factors are
-    // m_fFocusDamageFactor and m_fFocusTimeFactor).
-    int32_t m_bFocusInvulnerable = 0;
-    int32_t m_bFocusVulnerable = 0;
-    float m_fFocusDazed = 0.0f;
     // The spell id of the effect behind the last meter change; -1 for none.
     int32_t m_nLastMeterChangeOrigin = -1;
     // A form the creature was in before a transformation: its style and, when it has one, the form record
@@ -859,9 +869,9 @@ public:
     // The creature's pending path search; handed back when a queued move is removed.
     CPathRequest m_PathRequest;
 
-    float m_fFocusPoints = 0.0f;
-    // How much faster than the world the creature acts in focus mode (the world runs at this factor).
-    float m_fFocusTimeFactor = 1.0f;
+    // The focus meter: capacity, current value, packets and the focus-state values the focus effects write
+    // (the time factor the world runs at in focus mode, the damage factor of the focus creature's hits).
+    CStatMeter m_FocusMeter;
     // Set while the creature fights (combat mode), and while its combat AI is to run.
     int32_t m_bInCombat = 0;
     int32_t m_bCombatAI = 0;
@@ -1148,7 +1158,7 @@ public:
     int32_t m_nModelsSwitch = 1;
     // The focus meter drains by its rate (the maximum over its packets) times the frame, a fifth of that
     // when fast and a hundredth otherwise; it stays within 0 and the maximum.
-    void DecayFocus(float frameTime, int32_t fast);
+    void DecayFocus(float frameTime, int32_t fast) { m_FocusMeter.Decay(frameTime, fast); }
     // The player's body stirs the wind while it moves: strength 0.15 x its speed, off when it stands.
     void UpdateMotionEffect(float frameTime);
     // The block crust (141, or 190 for a large creature), created unless present.
@@ -1357,8 +1367,6 @@ public:
     int32_t ScaleByStyleEffectOpp(int32_t amount) const;
     // The health member: also status 91's parameter and, as the focus creature, the focus damage factor.
     int32_t ScaleByStyleHealthOpp(int32_t amount) const;
-    // What the focus creature's health damage is multiplied by.
-    float m_fFocusDamageFactor = 1.0f;
     // Every known style is applied again for the creature's appearance (after a change of form).
     void RefreshStyleAppearances();
     // The current style's primary weapons play "open" or "closed".

@@ -703,7 +703,7 @@ int32_t CCreature::SlideStep(CAIAction* pAction, const Vector& target, const CCo
         int32_t flags = 0;
         float rate = 1.0f;
         if (HasStatus(1))
-            step = m_fFocusTimeFactor * dt * speed;
+            step = m_FocusMeter.m_fTimeFactor * dt * speed;
         else if (pBody != nullptr && pBody->GetTopInstance(&name, &time, &length, &flags, &rate) != nullptr)
             step *= m_fAnimationSpeed * rate;
     }

@@ -129,7 +129,7 @@ void CCreature::AcquireGems(int32_t itemRow, int32_t count, int32_t silent)
     {
         // A saved player holds at most this many (more would make the save unreadable): the rest are kept
         // as items.
-        if (int32_t(pPlayer->m_aCarriedGems.size()) >= CPlayerCreature::kMaxCarriedGems)
+        if (int32_t(pPlayer->m_aGems.size()) >= CPlayerCreature::kMaxCarriedGems)
         {
             QOR_WARNING("CCreature::AcquireGems: the player carries as many gems as a save holds");
             m_Inventory.AddItem(uint16_t(itemRow), count - i, 1);
@@ -138,7 +138,7 @@ void CCreature::AcquireGems(int32_t itemRow, int32_t count, int32_t silent)
         std::unique_ptr<CGem> pGem(CGem::CGemFromKind(kind));
         // The item data, as a load takes them from the item table.
         pGem->ReadItemRow(*pItems, itemRow);
-        pPlayer->m_aCarriedGems.push_back(std::move(pGem));
+        pPlayer->m_aGems.push_back(std::move(pGem));
     }
     if (silent != 0)
         return;

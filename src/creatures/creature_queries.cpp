@@ -67,7 +67,7 @@ int32_t CCreature::GetStatValue(int32_t meter) const
     case 1:
         return int32_t(GetChi());
     case 2:
-        return int32_t(m_fFocusPoints);
+        return int32_t(m_FocusMeter.GetCurrent());
     case 3:
         return int32_t(m_fDrunk);
     default:

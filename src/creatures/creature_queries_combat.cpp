@@ -87,21 +87,15 @@ void CCreature::SetFocusMaximum(float value)
 {
     if (IsInFlaggedCombatArea())
         return;
-    const float old = float(GetFocusBase());
-    const float maximum = value > 0.0f ? value : 0.0f;
-    SetFocusBase(int32_t(maximum));
-    float current = m_fFocusPoints + (maximum - old);
-    if (current <= 0.0f)
-        current = 0.0f;
-    m_fFocusPoints = std::min(current, maximum);
+    m_FocusMeter.SetMaximumWithEffects(value, 1);
 }
 
 float CCreature::GetFocusFillValue() const
 {
-    const float maximum = float(GetFocusBase());
+    const float maximum = m_FocusMeter.GetMaximum();
     if (!(maximum > 0.0f))
         return 0.0f;
-    return m_fFocusPoints / maximum * float(m_nFocusPackets);
+    return m_FocusMeter.GetCurrent() / maximum * float(GetFocusPackets());
 }
 
 float CCreature::ComputeStatDamage(int32_t meter, float amount, int32_t /*move*/, uint32_t /*attackerId*/,

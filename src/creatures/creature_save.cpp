@@ -20,8 +20,6 @@
 namespace
 {
 // "Size" codes.
-// The first float past the range of a count: a saved focus packet count must lie below it.
-constexpr float kMaxFocusPackets = 2147483648.0f;
 constexpr uint8_t kSizeSmall = 1;
 constexpr uint8_t kSizeLarge = 2;
 constexpr uint8_t kSizeFromTag = 3;
@@ -115,10 +113,7 @@ int CCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
     CResStruct focus;
     if (pGFF->AddStructField(&focus, &stats, "Focus", 0) == 0)
         return 0;
-    // The focus meter's own fields join with the focus meter; its points are kept meanwhile.
-    pGFF->WriteFloatUnlessDefault(&focus, m_fFocusPoints, "Points", 0.0f);
-    // The portions the meter drains in: a count kept as a float.
-    pGFF->WriteFloatUnlessDefault(&focus, float(m_nFocusPackets), "PACKETS", 0.0f);
+    m_FocusMeter.SaveFocus(pGFF, &focus);
     if (m_nAppearanceOverride >= 0)
         pGFF->WriteFieldInt(&stats, m_nAppearanceOverride, "Appearance");
     if (m_nHeadTypeOverride >= 0)
@@ -399,21 +394,17 @@ int CCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
             m_fChi = kUnsetChi;
         const int32_t focusType = pGFF->GetFieldType(&stats, "Focus", -1);
         if (focusType == 8)
-            m_fFocusPoints =
-                ClampMeter(m_fFocusPoints + pGFF->ReadFieldFloat(&stats, "Focus", nullptr, 0.0f), 0.0f);
+        {
+            // An older form: a plain amount that raises the meter (not a number raises nothing).
+            const float amount = pGFF->ReadFieldFloat(&stats, "Focus", nullptr, 0.0f);
+            if (std::isfinite(amount))
+                m_FocusMeter.SetMaximumWithEffects(m_FocusMeter.GetMaximum() + amount, 1);
+        }
         else
         {
             CResStruct focus;
             if (pGFF->GetStructField(&focus, &stats, "Focus") != 0)
-            {
-                m_fFocusPoints = ClampMeter(pGFF->ReadFieldFloat(&focus, "Points", nullptr, 0.0f), 0.0f);
-                // An edited file may hold any float: a count past the integers is refused with a warning.
-                const float packets = pGFF->ReadFieldFloat(&focus, "PACKETS", nullptr, 0.0f);
-                const bool fits = std::isfinite(packets) && packets < kMaxFocusPackets;
-                if (!fits)
-                    QOR_WARNING("CCreature::Load(): focus packet count out of range, none taken");
-                SetFocusPackets(fits && packets >= 1.0f ? int32_t(packets) : 0);
-            }
+                m_FocusMeter.LoadFocus(pGFF, &focus);
         }
         m_fDrunk = 0.0f;
         m_nCharm = pGFF->ReadFieldInt(&stats, "Charm", nullptr, 0);

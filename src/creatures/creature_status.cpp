@@ -396,12 +396,8 @@ void CCreature::ModifyStat(int32_t type, float amount)
         SetChi(m_fChi + amount);
         break;
     case 2:
-    {
-        const float current = m_fFocusPoints + amount;
-        const float maximum = float(GetFocusBase() > 0 ? GetFocusBase() : 0);
-        m_fFocusPoints = current < 0.0f ? 0.0f : (current > maximum ? maximum : current);
+        m_FocusMeter.AddCurrent(amount);
         break;
-    }
     case 3:
         SetDrunk(m_fDrunk + amount);
         break;

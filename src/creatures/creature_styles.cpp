@@ -350,7 +350,7 @@ int32_t CCreature::ScaleByStyleHealthOpp(int32_t amount) const
         result += GetStatusParam(kStatusExtraDamage);
     const IApplication* pApp = GameObjectServices::GetApplication();
     if (pApp != nullptr && pApp->GetFocusCreatureId() == GetObjectId())
-        result = TruncateScaled(result, m_fFocusDamageFactor);
+        result = TruncateScaled(result, m_FocusMeter.m_fDamage);
     const CPlayerCreature* pPlayer = const_cast<CCreature*>(this)->AsPlayerCreature();
     if (pPlayer == nullptr || result <= 0)
         return result;

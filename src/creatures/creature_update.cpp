@@ -230,9 +230,13 @@ void CCreature::ModifyStatBase(int32_t type, int32_t amount, int32_t alsoCurrent
             ModifyStat(1, float(amount));
         break;
     case 2:
-        // The focus meter's maximum only; its current value stays.
-        SetFocusBase(GetFocusBase() + amount);
+    {
+        // The focus meter's maximum only; its current value stays (within the new maximum).
+        const float current = m_FocusMeter.GetCurrent();
+        m_FocusMeter.SetMaximum(m_FocusMeter.GetMaximum() + float(amount));
+        m_FocusMeter.SetCurrent(current);
         break;
+    }
     case 3:
         SetDrunkBase(GetDrunkBase() + amount);
         if (alsoCurrent != 0)

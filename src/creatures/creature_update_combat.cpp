@@ -54,9 +54,6 @@ constexpr int32_t kBlockCrustRow = 141;
 constexpr int32_t kLargeBlockCrustRow = 190;
 // The player's body pushes the wind by this much per unit of speed.
 constexpr float kMotionEffectPerSpeed = 0.15f;
-// Focus drains a fifth of its rate when fast, a hundredth otherwise.
-constexpr float kFastDecay = 0.2f;
-constexpr float kSlowDecay = 0.01f;
 
 bool IsDown(const CCreature& creature)
 {
@@ -106,7 +103,7 @@ void CCreature::UpdateCombatStep(float frameTime)
         services.ClearFocusModeGlobals();
     else if (focusId == GetObjectId())
     {
-        if (m_fFocusPoints <= 0.0f)
+        if (GetFocus() <= 0.0f)
             pApp->DeactivateFocusMode(1);
         else
             DecayFocus(frameTime, 1);
@@ -298,16 +295,6 @@ int32_t CCreature::UpdateModelsSwitch(CCreature* pOther, CCreature* pFallback)
     // The models keep animating (flag 1) only while the creature's fight goes on.
     SetModelsFlag(uint32_t(value));
     return value;
-}
-
-void CCreature::DecayFocus(float frameTime, int32_t fast)
-{
-    const float maximum = std::max(float(GetFocusBase()), 0.0f);
-    const float rate = m_nFocusPackets != 0 ? maximum / float(m_nFocusPackets) : 0.0f;
-    float current = m_fFocusPoints - rate * frameTime * (fast != 0 ? kFastDecay : kSlowDecay);
-    if (current <= 0.0f)
-        current = 0.0f;
-    m_fFocusPoints = std::min(current, maximum);
 }
 
 void CCreature::UpdateMotionEffect(float frameTime)

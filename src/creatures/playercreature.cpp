@@ -90,8 +90,6 @@ void CPlayerCreature::ResetPlayerState()
     m_nStyleSlotCount = 0;
     m_sPlayerName = CQorString();
     m_nPlayerNameStrRef = 0;
-    m_aItemsGained.SetSize(0);
-    m_aItemsLost.SetSize(0);
     for (uint32_t& henchman : m_aHenchmen)
         henchman = OBJECT_INVALID;
     m_nActiveHenchman = -1;
@@ -120,7 +118,7 @@ void CPlayerCreature::ResetPlayerState()
     m_nMapCurrent = 0;
     m_nMapAvailablePoints = 0;
     m_aRecipes.clear();
-    m_aCarriedGems.clear();
+    m_aGems.clear();
     m_aJournalQuests.clear();
     m_Stats = CPlayerStats();
     m_bHoldPosition = 0;
@@ -135,25 +133,16 @@ void CPlayerCreature::ResetPlayerState()
     m_nAlignmentAnim = CCreature::kIdleAnimation;
     m_bVictoryPosePlayed = 0;
     m_aFeedbackItems.SetSize(0);
+    m_aFeedbackLostItems.SetSize(0);
+    m_aFeedbackStyles.SetSize(0);
     m_nFeedbackXP = 0;
     m_nFeedbackSilver = 0;
+    m_nCombatXP = 0;
+    m_fFeedbackDelay = 0.0f;
+    m_bLevelUpNotice = m_bLevelUpNotice2 = 0;
     ResetHenchmanRecords();
 }
 
-void CPlayerCreature::AddExperience(int64_t amount)
-{
-    m_nExperience = uint32_t(std::clamp<int64_t>(int64_t(m_nExperience) + amount, 0, UINT32_MAX));
-}
-
-void CPlayerCreature::AddGold(int64_t amount)
-{
-    m_nGold = uint32_t(std::clamp<int64_t>(int64_t(m_nGold) + amount, 0, UINT32_MAX));
-}
-
-void CPlayerCreature::AddFeedback(int32_t xp, int32_t silver)
-{
-    m_nFeedbackXP = int32_t(std::clamp<int64_t>(int64_t(m_nFeedbackXP) + xp, 0, INT32_MAX));
-    m_nFeedbackSilver = int32_t(std::clamp<int64_t>(int64_t(m_nFeedbackSilver) + silver, 0, INT32_MAX));
 }
 
 CQorString CPlayerCreature::GetFullName() const

@@ -248,16 +248,7 @@ public:
     // permanent gem change undone twice would cost the player the stat.
     void SetCombatMode(int32_t inCombat, int32_t withGems = 1);
     CGemHolder& GetGemHolder() { return m_GemHolder; }
-    // Sets the experience; level-ups join with the character screens.
-    void SetExperience(uint32_t value) { m_nExperience = value; }
     uint32_t GetExperience() const { return m_nExperience; }
-    // Adds to the experience and the gold, stopping at 0 and at the largest value instead of wrapping.
-    void AddExperience(int64_t amount);
-    uint32_t GetGold() const { return m_nGold; }
-    void SetGold(uint32_t value) { m_nGold = value; }
-    void AddGold(int64_t amount);
-    // Rewards still to show: experience and silver totals (saturating) and plot items.
-    void AddFeedback(int32_t xp, int32_t silver);
 
     // The player's own name (a created character's), shown in place of the blueprint's while its string
     // reference is -1; an empty name leaves the blueprint's.
@@ -291,9 +282,6 @@ public:
     int32_t m_nUnassignedPts = 0;
     // The drive state: 0, 1 while the drive action runs, 2 once it was removed from the queue.
     int32_t m_nDriveState = 0;
-    // Item ids the inventory reports: gained on AddItem (unless quiet), lost on RemoveItem.
-    CQorArrayList<uint16_t> m_aItemsGained;
-    CQorArrayList<uint16_t> m_aItemsLost;
     // The henchmen the player holds (invalid id for an empty slot) and the selected one (-1 none).
     uint32_t m_aHenchmen[kHenchmanSlotCount];
     int32_t m_nActiveHenchman = -1;
@@ -302,8 +290,6 @@ public:
     // Set by scripts and not saved: the encounter flag and a marker value scripts keep on the player.
     int32_t m_nEncounterFlag = 0;
     int32_t m_nMarker = 0;
-    // Script-set player statistics: (key, value), one entry per key.
-    std::vector<std::pair<int32_t, int32_t>> m_aStatValues;
     // The last frame's slide, which the next step may refuse to undo.
     CPendingMove m_PendingMove;
 
@@ -313,7 +299,6 @@ public:
     void SelectStyleIndex(int32_t index, int32_t row, int32_t flag) override;
 
     // ---- Queries (creatures/playercreature_queries.cpp)
-    uint32_t GetMoney() const { return m_nGold; }
     // Henchman records by index; an index outside 0..12 reads its fallback (0, or -1 for the level, the
     // combat mode and its type) and writes nothing.
     int32_t GetHenchmanFlag(int32_t index, int32_t which) const;
@@ -415,11 +400,8 @@ public:
     uint32_t m_nMapCurrent = 0;
     uint32_t m_nMapAvailablePoints = 0;
     std::vector<int32_t> m_aRecipes;
-    // Gems carried (not set into the amulet).
-    std::vector<std::unique_ptr<CGem>> m_aCarriedGems;
-    CQorArrayList<uint16_t> m_aFeedbackItems;
-    int32_t m_nFeedbackXP = 0;
-    int32_t m_nFeedbackSilver = 0;
+    // Gems carried (not set into the amulet), owned, in the order shown to the player.
+    std::vector<std::unique_ptr<CGem>> m_aGems;
 
     // The records back to the henchman table's defaults (2DA 84; empty without it), none selected.
     void ResetHenchmanRecords();
@@ -570,6 +552,73 @@ public:
     int32_t m_nCombatEndPose = 0;
     static float s_fAlignmentIdleTimer;
 
+    // ---- Experience, money and rewards feedback (creatures/playercreature_rewards.cpp)
+    // Item ids gained (the inventory reports them unless quiet) and lost, and style ids gained, waiting for
+    // the rewards panel; the experience and money gained meanwhile.
+    CQorArrayList<uint16_t> m_aFeedbackItems;
+    CQorArrayList<uint16_t> m_aFeedbackLostItems;
+    CQorArrayList<int32_t> m_aFeedbackStyles;
+    int32_t m_nFeedbackXP = 0;
+    int32_t m_nFeedbackSilver = 0;
+    // Experience gained since the last combat floaty.
+    int32_t m_nCombatXP = 0;
+    // Seconds left (negative) before pending items open the rewards panel.
+    float m_fFeedbackDelay = 0.0f;
+    // Set on a level-up until the notice has been shown (the first by the floaty, the second by the
+    // character screens).
+    int32_t m_bLevelUpNotice = 0;
+    int32_t m_bLevelUpNotice2 = 0;
+    int32_t GetMoney() const { return m_nGold; }
+    // Sets the money; a change plays the money cue, joins the feedback money (unless the store is open) and,
+    // with `show`, is shown (the status notice in combat mode, the rewards statuses otherwise). The new amount.
+    int32_t SetMoney(int32_t amount, int32_t show);
+    // Money + amount and money - amount (not shown); neither wraps.
+    int32_t AddMoney(int32_t amount, int32_t show);
+    int32_t TakeMoney(int32_t amount);
+    // Adds experience (it stops at 0xFFFFFFFF), counts a gain towards the feedback and the combat floaty,
+    // reports it as `reportKind` and levels up as far as it reaches.
+    void AddExperience(uint32_t amount, int32_t reportKind = kReportExperience);
+    // Sets the experience, then levels up as far as it reaches.
+    void SetExperience(uint32_t amount);
+    // Experience enough for the next level, which the table holds (and the level is not 255).
+    bool CanLevelUp() const;
+    // One level more with all it brings; 0 when the experience does not reach it.
+    int32_t LevelUp();
+    // While not polymorphed: every level the experience reaches, with its notices.
+    void CheckLevelUp();
+    void AddLostItem(uint16_t itemId) { m_aFeedbackLostItems.Add(itemId); }
+    void AddFeedbackStyle(int32_t styleId) { m_aFeedbackStyles.Add(styleId); }
+    // The frame's share: the level-up notice (before the creature's update), then the combat experience
+    // floaty, and the rewards feedback once anything is pending.
+    void UpdateLevelUpNotice();
+    void UpdateCombatXPFloaty();
+    bool HasPendingRewards() const;
+    void UpdateRewardsFeedback();
+    // The report kind of experience from scripts and fights.
+    static constexpr int32_t kReportExperience = 14;
+    static constexpr int32_t kReportMoney = 15;
+
+    // ---- Gems carried and worn (creatures/playercreature_gems.cpp)
+    int32_t CountGemsOfKind(int32_t kind) const;
+    // The kind of the first carried gem of that item; -1.
+    int32_t GetGemKindByItem(int32_t itemId) const;
+    // Takes the gem at that index out of the list, the caller owning it; null for an index outside the list.
+    std::unique_ptr<CGem> RemoveGemAt(int32_t index);
+    CGem* GetGemOfKind(int32_t kind) const;
+    int32_t FindGemIndexOfKind(int32_t kind) const;
+    // The gem is carried and the player's alignment lies within its bounds.
+    bool IsGemAllowed(int32_t kind) const;
+    int32_t GetGemRequirement(int32_t kind) const;
+    bool IsGemInventorySorted() const;
+    // By kind, then by the names' texts (byte order, an empty text first).
+    void SortGemInventory();
+    // The worn gem of the socket back into the list (a used-up gem is deleted), its effects taken off when
+    // they were on. 1, also for an empty socket.
+    int32_t UnequipGem(int32_t socket);
+    // The carried gem at `index` into the socket (what was there goes back to the list), its effects put
+    // on unless it acts in combat only and the player is not in combat mode. 0 for an index outside the list.
+    int32_t EquipGem(int32_t index, int32_t socket);
+
 private:
     const CHenchmanRecord* HenchmanRecord(int32_t index) const;
     CHenchmanRecord* HenchmanRecord(int32_t index);
@@ -588,7 +637,7 @@ private:
     uint32_t m_nSelectedObject = OBJECT_INVALID;
     std::unique_ptr<CPlayerControl> m_pPlayerControl;
     uint32_t m_nExperience = 0;
-    uint32_t m_nGold = 0;
+    int32_t m_nGold = 0;
     CQorString m_sPlayerName;
     int32_t m_nPlayerNameStrRef = 0;
 };

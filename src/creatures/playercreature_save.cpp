@@ -178,7 +178,7 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
     if (blueprint || m_bDrunkBaseOver != 0)
         pGFF->WriteDwordUnlessDefault(&stats, uint32_t(std::max(GetDrunkBase(), 0)), "DrunkBase", 0);
     pGFF->WriteDwordUnlessDefault(&stats, uint32_t(m_nUnassignedPts), "UnassignedPts", 0);
-    pGFF->WriteDwordUnlessDefault(&stats, m_nGold, "Gold", 0);
+    pGFF->WriteDwordUnlessDefault(&stats, uint32_t(m_nGold), "Gold", 0);
 
     CResStruct looks;
     if (pGFF->AddStructField(&looks, pStruct, "Looks", 0) == 0)
@@ -196,12 +196,12 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
         pGFF->WriteFieldString(&element, quest, "Quest");
     }
 
-    if (!m_aCarriedGems.empty())
+    if (!m_aGems.empty())
     {
         CResList gems;
         if (pGFF->AddListField(&gems, pStruct, "Gems") == 0)
             return 0;
-        for (const std::unique_ptr<CGem>& pGem : m_aCarriedGems)
+        for (const std::unique_ptr<CGem>& pGem : m_aGems)
         {
             CResStruct element;
             if (pGFF->AddListElement(&element, &gems, 0) == 0)
@@ -407,7 +407,7 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
         readBase("HealthBase", m_bHealthBaseOver, &CCreature::GetHealthBase, &CCreature::SetHealthBase);
         readBase("ChiBase", m_bChiBaseOver, &CCreature::GetChiBase, &CCreature::SetChiBase);
         readBase("DrunkBase", m_bDrunkBaseOver, &CCreature::GetDrunkBase, &CCreature::SetDrunkBase);
-        m_nGold = pGFF->ReadFieldDword(&stats, "Gold", nullptr, 0);
+        m_nGold = int32_t(pGFF->ReadFieldDword(&stats, "Gold", nullptr, 0));
         // Players saved before their looks were kept have none; they keep the default.
         CResStruct looks;
         if (pGFF->GetStructField(&looks, pStruct, "Looks") != 0)
@@ -437,7 +437,7 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
                     m_aJournalQuests.push_back(quest);
             }
         }
-        m_aCarriedGems.clear();
+        m_aGems.clear();
         CResList gems;
         if (pGFF->GetListField(&gems, pStruct, "Gems") != 0)
         {
@@ -456,7 +456,7 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
                 // A gem without an item is saved as an empty struct.
                 if (pGFF->GetFieldCount(&element) > 0 && pGem->LoadEffects(pGFF, &element) == 0)
                     return 0;
-                m_aCarriedGems.push_back(std::move(pGem));
+                m_aGems.push_back(std::move(pGem));
             }
         }
         m_GemHolder.Clear();
@@ -514,8 +514,8 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
                     m_aFeedbackItems.Add(id);
             }
         }
-        AddFeedback(pGFF->ReadFieldInt(pStruct, "FeedbackXP", nullptr, 0),
-                    pGFF->ReadFieldInt(pStruct, "FeedbackSilver", nullptr, 0));
+        m_nFeedbackXP = pGFF->ReadFieldInt(pStruct, "FeedbackXP", nullptr, 0);
+        m_nFeedbackSilver = pGFF->ReadFieldInt(pStruct, "FeedbackSilver", nullptr, 0);
     }
     return 1;
 }

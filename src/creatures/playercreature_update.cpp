@@ -76,9 +76,11 @@ bool CutsceneRunning()
 
 void CPlayerCreature::Update()
 {
+    UpdateLevelUpNotice();
     CCreature::Update();
     ++m_nUpdateCount;
     UpdateCamera();
+    UpdateCombatXPFloaty();
 
     // The stick's top speed is the appearance's; nothing in the game scales it by the third value.
     if (m_pPlayerControl != nullptr && FindAppearance() != nullptr)
@@ -87,8 +89,8 @@ void CPlayerCreature::Update()
     // Focus mode drains the focus meter and ends with it.
     if (HasStatus(kStatusFocusMode) && !HasStatus(kStatusFocusDrainHeld))
     {
-        m_fFocusPoints -= GetFrameSeconds();
-        if (m_fFocusPoints <= 0.0f)
+        m_FocusMeter.AddCurrent(-GetFrameSeconds());
+        if (GetFocus() <= 0.0f)
         {
             SetStatus(kStatusFocusMode, 0, -1, 0.0f);
             if (CCrustEffect::Find(GetObjectId(), kCrustNoFocus) == nullptr)
@@ -128,9 +130,10 @@ void CPlayerCreature::Update()
         UpdateCombatEndWait();
     }
 
-    // Nothing left to show: the reward statuses end together.
-    if (m_aFeedbackItems.GetCount() == 0 && m_nFeedbackXP <= 0 && m_nFeedbackSilver <= 0 &&
-        HasStatus(kStatusRewardA) && HasStatus(kStatusRewardB))
+    // What was gained is shown; with nothing left to show the reward statuses end together.
+    if (HasPendingRewards())
+        UpdateRewardsFeedback();
+    else if (HasStatus(kStatusRewardA) && HasStatus(kStatusRewardB))
     {
         SetStatus(kStatusRewardB, 0, -1, 0.0f);
         SetStatus(kStatusRewardA, 0, -1, 0.0f);

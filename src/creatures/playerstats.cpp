@@ -71,10 +71,8 @@ void CPlayerStats::SetScriptValue(int32_t id, int32_t value)
 
 void CPlayerStats::RemoveScriptValue(int32_t id)
 {
-    const auto found = std::find_if(m_aScriptValues.begin(), m_aScriptValues.end(),
-                                    [id](const CRecord& record) { return record.m_nId == id; });
-    if (found != m_aScriptValues.end())
-        m_aScriptValues.erase(found);
+    // A list read from a file may repeat an id: every record of it goes.
+    std::erase_if(m_aScriptValues, [id](const CRecord& record) { return record.m_nId == id; });
 }
 
 int32_t CPlayerStats::GetScriptValue(int32_t id, int32_t fallback) const

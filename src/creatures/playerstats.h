@@ -30,7 +30,10 @@ public:
 
     void RecordKill(int32_t appearance);
     void SetScriptValue(int32_t id, int32_t value);
+    // Drops every script record of the id.
     void RemoveScriptValue(int32_t id);
+    // Drops the kill records (the player's end frees the other lists with it).
+    void FreeKillList() { m_aKills.clear(); }
     // The script value of the id; `fallback` when none is set.
     int32_t GetScriptValue(int32_t id, int32_t fallback) const;
 

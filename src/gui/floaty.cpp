@@ -77,6 +77,13 @@ void AddFloatyStrRef(uint32_t objectId, int32_t floatyRow, int32_t strRef)
     TransientList().push_back(MakeLabel(objectId, floatyRow, strRef, 0));
 }
 
+void AddFloatyFromRow(int32_t floatyRow, uint32_t objectId, const CQorString& text)
+{
+    FloatyLabel label = MakeLabel(objectId, floatyRow, -1, 0);
+    label.text = text;
+    TransientList().push_back(label);
+}
+
 int GetFloatyCount()
 {
     return static_cast<int>(TransientList().size() + ManagedList().size());

@@ -102,6 +102,9 @@ void CreateFloatyLists();
 void UpdateFloaties(float frameTime);
 // A transient label of the floaty table's row with a talk-table text over the object.
 void AddFloatyStrRef(uint32_t objectId, int32_t floatyRow, int32_t strRef);
+// The same with a text made by the caller (a talk-table text with its tokens filled in): the row's look, the
+// given text.
+void AddFloatyFromRow(int32_t floatyRow, uint32_t objectId, const CQorString& text);
 int GetFloatyCount();
 // A managed label (one that stays until removed) over the object; its id, which the caller keeps.
 int32_t AddManagedFloatyStrRef(uint32_t objectId, int32_t floatyRow, int32_t strRef);

@@ -242,9 +242,9 @@ void CGameObject_Inventory::ReportToPlayer(uint16_t itemId, bool gained)
     if (pPlayer == nullptr)
         return;
     if (gained)
-        pPlayer->m_aItemsGained.Add(itemId);
+        pPlayer->m_aFeedbackItems.Add(itemId);
     else
-        pPlayer->m_aItemsLost.Add(itemId);
+        pPlayer->AddLostItem(itemId);
 }
 
 int CGameObject_Inventory::Save(CResGFF* pGFF, CResStruct* pStruct)

@@ -98,7 +98,7 @@ int32_t CLootDrops::GiveSilver(int32_t amount)
 {
     const int32_t share = Share(m_nRewardSilver, m_nRewardWeight, amount);
     if (CPlayerCreature* pPlayer = ThePlayer(); pPlayer != nullptr && share != 0)
-        pPlayer->AddGold(share);
+        pPlayer->AddMoney(share, 1);
     return share;
 }
 
@@ -106,7 +106,7 @@ int32_t CLootDrops::GiveExperience(int32_t amount)
 {
     const int32_t share = Share(m_nRewardXP, m_nRewardWeight, amount);
     if (CPlayerCreature* pPlayer = ThePlayer(); pPlayer != nullptr && share != 0)
-        pPlayer->AddExperience(share);
+        pPlayer->AddExperience(uint32_t(share), CPlayerCreature::kReportExperience);
     return share;
 }
 

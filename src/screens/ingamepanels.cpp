@@ -9,6 +9,7 @@
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
 #include "screens/panelstore.h"
+#include "screens/panelrewards.h"
 
 void RegisterInGamePanels(CPanelFactory& factory)
 {
@@ -19,6 +20,7 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelCutSkip, MakePanel<CPanelCutSkip>);
     factory.RegisterMaker(kPanelHenchman, MakePanel<CPanelCurSelHench>);
     factory.RegisterMaker(CPanelStore::kPanelType, MakePanel<CPanelStore>);
+    factory.RegisterMaker(kPanelRewards, MakePanel<CPanelRewards>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)

@@ -31,8 +31,8 @@ bool ReadPlayerCreature(CHudPlayerStats& out)
     out.chiBase = player->GetChiBase();
     // The player keeps no chi in reserve yet: its bar stays empty.
     out.reserveChi = 0.0f;
-    out.focus = player->m_fFocusPoints;
-    out.focusMax = float(player->GetFocusBase());
+    out.focus = player->GetFocus();
+    out.focusMax = player->m_FocusMeter.GetMaximum();
     out.polymorphed = player->m_bPolymorphed != 0;
     out.pulsing = player->HasStatus(kStatusPulsingHealth);
     return true;

@@ -461,7 +461,7 @@ int32_t ExecuteCommandGetFocusCount(CVirtualMachineCommands& commands, int32_t c
     return AnswerForCreature(commands, 0,
                              [command](CCreature& creature)
                              {
-                                 return command == CMD_GET_FOCUS_MAX ? int32_t(creature.GetFocusBase())
+                                 return command == CMD_GET_FOCUS_MAX ? crt::FloatToInt(creature.m_FocusMeter.GetMaximum())
                                         : command == CMD_GET_FOCUS   ? int32_t(creature.GetStatValue(2))
                                                                      : int32_t(creature.GetFocusPacketValue());
                              });
@@ -902,17 +902,10 @@ int32_t ExecuteCommandPlayerStatValue(CVirtualMachineCommands& commands, int32_t
     if (pPlayer == nullptr)
         return 0;
     const int32_t key = PlayerStatKey(row);
-    auto& values = pPlayer->m_aStatValues;
     if (command == CMD_CLEAR_PLAYER_STAT_VALUE)
-    {
-        std::erase_if(values, [key](const auto& entry) { return entry.first == key; });
-        return 0;
-    }
-    const auto found = std::find_if(values.begin(), values.end(), [key](const auto& entry) { return entry.first == key; });
-    if (found != values.end())
-        found->second = value;
+        pPlayer->m_Stats.RemoveScriptValue(key);
     else
-        values.emplace_back(key, value);
+        pPlayer->m_Stats.SetScriptValue(key, value);
     return 0;
 }
 

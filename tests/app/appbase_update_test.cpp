@@ -417,12 +417,12 @@ protected:
             CCreature* creature = object->AsCreature();
             ASSERT_NE(creature, nullptr);
             creature->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
-            creature->m_fFocusPoints = 10.0f;
+            creature->m_FocusMeter.SetMaximum(10.0f);
             m_creatures.push_back(creature);
         }
         m_area.m_aStaticCreatures = {m_creatures[0], nullptr, m_creatures[1]};
         m_area.m_aDynamicCreatures = {m_creatures[2], &m_player};
-        m_player.m_fFocusPoints = 10.0f;
+        m_player.m_FocusMeter.SetMaximum(10.0f);
         m_app->m_pCampaign->SetActiveAreaObject(&m_area);
         m_app->m_pCampaign->SetPlayerCreature(&m_player);
     }
@@ -459,7 +459,7 @@ protected:
 TEST_F(FocusMode, AQuarterFactorSlowsAllButTheFocusCreatureAndIsRestored)
 {
     CCreature& focus = *m_creatures[1];
-    focus.m_fFocusTimeFactor = 0.25f;
+    focus.m_FocusMeter.m_fTimeFactor = 0.25f;
     focus.SetAnimationChannelSpeed(CCreature::kBodyChannel, 1.5f);
 
     m_app->ActivateFocusMode(focus.GetObjectId());
@@ -519,8 +519,9 @@ TEST_F(FocusMode, TheFocusCreatureIsRefusedWithoutPointsAStatusOrAPositiveFactor
     {
         SCOPED_TRACE(c.what);
         CCreature& creature = *m_creatures[0];
-        creature.m_fFocusPoints = c.points;
-        creature.m_fFocusTimeFactor = c.factor;
+        creature.m_FocusMeter.SetMaximum(10.0f);
+        creature.m_FocusMeter.SetCurrent(c.points);
+        creature.m_FocusMeter.m_fTimeFactor = c.factor;
         creature.SetStatus(CCreature::kStatusNoFocusMode, c.status66, -1, 2.0f);
         const int floaties = GetFloatyCount();
 
@@ -542,7 +543,7 @@ TEST_F(FocusMode, TheFocusCreatureIsRefusedWithoutPointsAStatusOrAPositiveFactor
 
 TEST_F(FocusMode, ThePlayerFocusingKeepsItsScaleAndShowsTheBanner)
 {
-    m_player.m_fFocusTimeFactor = 0.5f;
+    m_player.m_FocusMeter.m_fTimeFactor = 0.5f;
     m_app->ActivateFocusMode(m_player.GetObjectId());
     EXPECT_FLOAT_EQ(m_player.m_fFocusScale, 0.5f);
     EXPECT_FLOAT_EQ(m_player.GetAnimationSpeed(), 1.0f);
@@ -550,7 +551,7 @@ TEST_F(FocusMode, ThePlayerFocusingKeepsItsScaleAndShowsTheBanner)
     EXPECT_TRUE(m_app->m_pGuiManager->IsPanelOpen(kPanelFocusBanner)) << "chapter 1";
 
     // A factor that changes meanwhile does not change what leaving divides by.
-    m_player.m_fFocusTimeFactor = 0.0f;
+    m_player.m_FocusMeter.m_fTimeFactor = 0.0f;
     m_app->DeactivateFocusMode(0);
     EXPECT_FLOAT_EQ(m_player.m_fFocusScale, -1.0f);
     EXPECT_FLOAT_EQ(m_creatures[0]->GetAnimationSpeed(), 1.0f);

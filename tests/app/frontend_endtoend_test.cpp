@@ -621,7 +621,7 @@ TEST_F(FrontEndEndToEnd, TheCharacterRecordShowsThePlayerInTheRoomOfItsAlignment
     CPlayerCreature* player = g_pAppBase->m_pCampaign->GetPlayerCreature();
     ASSERT_NE(player, nullptr);
     player->m_nAlignment = 40;
-    player->SetGold(75);
+    player->SetMoney(75, 0);
 
     g_pAppBase->m_bOpenInGameTabs = 1;
     Frames(loop, 30);

@@ -14,6 +14,9 @@
 #include "objects/gem.h"
 #include "gui/floaty.h"
 #include "objects/groundpile.h"
+#include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
+#include "screens/panelrewards.h"
 #include "objects/worldtimer.h"
 #include "script/scriptevent.h"
 #include "world/area.h"
@@ -235,13 +238,13 @@ TEST_F(GroundPileEndToEnd, APileUnderThePlayerIsTakenAtOnceAndDeletedOneUpdateAf
 }
 
 // What the player walks over goes where its category says: the staff into the inventory with its floating
-// text, the key into the inventory, the gem among the carried gems and onto the rewards list, the spirit
+// text, the key into the inventory, the gem among the carried gems, and the three onto the rewards panel, the spirit
 // and the coin nowhere.
 TEST_F(GroundPileEndToEnd, ThePlayerTakesEachItemItsCategorysWay)
 {
     CPlayerCreature* player = Player();
     player->GetInventory()->ClearStacks();
-    const size_t gems = player->m_aCarriedGems.size();
+    const size_t gems = player->m_aGems.size();
     auto weaponTexts = [&] {
         int count = 0;
         for (const CFloatyLabelRecord& label : GetTransientFloaties())
@@ -261,10 +264,14 @@ TEST_F(GroundPileEndToEnd, ThePlayerTakesEachItemItsCategorysWay)
     EXPECT_TRUE(player->GetInventory()->FindItem(uint16_t(kFerrymansKey), &index));
     EXPECT_EQ(player->GetInventory()->GetCount(), 2) << "neither the gem, the spirit nor the coin";
     EXPECT_EQ(weaponTexts(), texts + 1) << "the staff is announced";
-    ASSERT_EQ(player->m_aCarriedGems.size(), gems + 1);
-    EXPECT_EQ(player->m_aCarriedGems.back()->m_nItemId, kJadeGem);
-    ASSERT_GT(player->m_aFeedbackItems.GetCount(), 0);
-    EXPECT_EQ(player->m_aFeedbackItems[player->m_aFeedbackItems.GetCount() - 1], kJadeGem);
+    ASSERT_EQ(player->m_aGems.size(), gems + 1);
+    EXPECT_EQ(player->m_aGems.back()->m_nItemId, kJadeGem);
+    // The staff, the key and the gem are shown on the rewards panel, the gem last.
+    auto* rewards = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelRewards>(kPanelRewards);
+    ASSERT_NE(rewards, nullptr);
+    ASSERT_EQ(rewards->GetRewardLines().size(), 3u);
+    EXPECT_STREQ(rewards->GetRewardLines().back().m_sIcon.CStr(), "i_stone");
+    EXPECT_EQ(player->m_aFeedbackItems.GetCount(), 0) << "shown once";
 }
 
 TEST_F(GroundPileEndToEnd, APileExpiresAtItsTimeAndACombatOnlyPileGoesWhenThePlayerLeavesCombat)

@@ -80,10 +80,10 @@ TEST_F(LootEndToEnd, TheDefeatedWardenPaysItsRowAndDropsAnOrbWhereItFell)
     EXPECT_EQ(heron->m_LootDrops.m_bRewardActive, 0) << "no row: the heron gives nothing";
 
     const uint32_t experience = Player()->GetExperience();
-    const uint32_t gold = Player()->GetGold();
+    const int32_t gold = Player()->GetMoney();
     Die(warden);
     EXPECT_EQ(Player()->GetExperience(), experience + 30);
-    EXPECT_EQ(Player()->GetGold(), gold + 12);
+    EXPECT_EQ(Player()->GetMoney(), gold + 12);
     EXPECT_EQ(loot.m_nRewardWeight, 0);
     ASSERT_EQ(NewPiles(), 1);
     CGroundPile* pile = Area()->m_aGroundPiles.GetLast();

@@ -437,7 +437,7 @@ TEST_F(CombatAnimQueueTest, TheSpeedUndoesTheCreaturesTimeFactorForMarkedAnimati
         {"slowed death", 65, 4, 0.5f, true, false, 1.0f},
     };
     CCreature* pFocus = Object<CCreature>(kObjectTypeCreature, 1, true);
-    pFocus->m_fFocusTimeFactor = 0.25f;
+    pFocus->m_FocusMeter.m_fTimeFactor = 0.25f;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);

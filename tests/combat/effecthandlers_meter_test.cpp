@@ -230,11 +230,11 @@ TEST_F(MeterHandlerTest, FocusSettingsAndPacketsChangeForGood)
     apply(43, 2.0f);
     apply(44, -1.0f);
     apply(45, 0.75f);
-    EXPECT_FLOAT_EQ(pCreature->m_fFocusDamageFactor, 1.5f);
-    EXPECT_FLOAT_EQ(pCreature->m_fFocusTimeFactor, 0.25f);
-    EXPECT_EQ(pCreature->m_bFocusInvulnerable, 1);
-    EXPECT_EQ(pCreature->m_bFocusVulnerable, 0);
-    EXPECT_FLOAT_EQ(pCreature->m_fFocusDazed, 0.75f);
+    EXPECT_FLOAT_EQ(pCreature->m_FocusMeter.m_fDamage, 1.5f);
+    EXPECT_FLOAT_EQ(pCreature->m_FocusMeter.m_fTimeFactor, 0.25f);
+    EXPECT_EQ(pCreature->m_FocusMeter.m_bInvulnerable, 1);
+    EXPECT_EQ(pCreature->m_FocusMeter.m_bVulnerable, 0);
+    EXPECT_FLOAT_EQ(pCreature->m_FocusMeter.m_fDazed, 0.75f);
     EXPECT_EQ(pCreature->GetEffects()->GetEffectCount(), 0);
 }
 

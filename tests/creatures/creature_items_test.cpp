@@ -180,7 +180,7 @@ TEST_F(CreatureItemsTest, EachCategoryGoesItsOwnWayForThePlayerAndAnotherCreatur
         int32_t row, flag;
         int32_t stack;       // items of the row in the inventory afterwards
         int32_t gems;        // gems the player carries afterwards
-        int32_t displayed;   // entries of the player's display list afterwards
+        int32_t displayed;   // items gained waiting for the rewards panel afterwards (shown gems, unquiet stacks)
         int32_t weaponTexts; // floating texts 41777 on the player afterwards
         int32_t effects;     // effects applied afterwards
         int32_t collected;   // the options' first collected entry afterwards
@@ -189,23 +189,23 @@ TEST_F(CreatureItemsTest, EachCategoryGoesItsOwnWayForThePlayerAndAnotherCreatur
         {"vesks are not kept", true, kCoin, 0, 0, 0, 0, 0, 0, -1},
         {"spirits are not kept", true, kSpirit, 0, 0, 0, 0, 0, 0, -1},
         {"a category in another case is none", true, kOddCase, 0, 0, 0, 0, 0, 0, -1},
-        {"plot items", true, kKey, 0, 3, 0, 0, 0, 0, -1},
-        {"weapons unannounced", true, kStaff, 1, 3, 0, 0, 0, 0, -1},
-        {"weapons announced", true, kStaff, 0, 6, 0, 0, 1, 0, -1},
-        {"gems unannounced", true, kRuby, 1, 0, 3, 0, 1, 0, -1},
-        {"gems announced", true, kRuby, 0, 0, 6, 1, 1, 0, -1},
-        {"minigame weapons", true, kBlaster, 0, 3, 6, 1, 1, 0, 7},
-        {"improvements", true, kWhetstone, 0, 3, 6, 1, 1, 2, 7},
-        {"gems of another creature", false, kRuby, 0, 3, 6, 1, 1, 2, 7},
-        {"improvements of another creature", false, kWhetstone, 0, 3, 6, 1, 1, 2, 7},
-        {"minigame weapons of another creature", false, kBlaster, 0, 3, 6, 1, 1, 2, 7},
+        {"plot items", true, kKey, 0, 3, 0, 1, 0, 0, -1},
+        {"weapons unannounced", true, kStaff, 1, 3, 0, 1, 0, 0, -1},
+        {"weapons announced", true, kStaff, 0, 6, 0, 2, 1, 0, -1},
+        {"gems unannounced", true, kRuby, 1, 0, 3, 2, 1, 0, -1},
+        {"gems announced", true, kRuby, 0, 0, 6, 3, 1, 0, -1},
+        {"minigame weapons", true, kBlaster, 0, 3, 6, 4, 1, 0, 7},
+        {"improvements", true, kWhetstone, 0, 3, 6, 5, 1, 2, 7},
+        {"gems of another creature", false, kRuby, 0, 3, 6, 5, 1, 2, 7},
+        {"improvements of another creature", false, kWhetstone, 0, 3, 6, 5, 1, 2, 7},
+        {"minigame weapons of another creature", false, kBlaster, 0, 3, 6, 5, 1, 2, 7},
     };
     for (const Case& c : cases)
     {
         CCreature* pCreature = c.player ? static_cast<CCreature*>(pPlayer) : pOther;
         pCreature->AcquireItem(c.row, 3, c.flag);
         EXPECT_EQ(Stack(pCreature, c.row), c.stack) << c.what;
-        EXPECT_EQ(int32_t(pPlayer->m_aCarriedGems.size()), c.gems) << c.what;
+        EXPECT_EQ(int32_t(pPlayer->m_aGems.size()), c.gems) << c.what;
         EXPECT_EQ(pPlayer->m_aFeedbackItems.GetCount(), c.displayed) << c.what;
         EXPECT_EQ(TransientTexts(41777), c.weaponTexts) << c.what;
         EXPECT_EQ(int32_t(m_pRecorder->m_aApplied.size()), c.effects) << c.what;
@@ -214,10 +214,10 @@ TEST_F(CreatureItemsTest, EachCategoryGoesItsOwnWayForThePlayerAndAnotherCreatur
     }
     // Silent gems: no gem text; they are the row's kind and carry its item data.
     EXPECT_EQ(TransientTexts(41775), 0);
-    EXPECT_EQ(pPlayer->m_aFeedbackItems[0], kRuby);
-    EXPECT_EQ(pPlayer->m_aCarriedGems[0]->m_nKind, 2);
-    EXPECT_EQ(pPlayer->m_aCarriedGems[0]->m_nItemId, kRuby);
-    EXPECT_STREQ(pPlayer->m_aCarriedGems[0]->m_sIcon.CStr(), "i_ruby");
+    EXPECT_EQ(pPlayer->m_aFeedbackItems[2], kRuby); // after the key and the announced staff
+    EXPECT_EQ(pPlayer->m_aGems[0]->m_nKind, 2);
+    EXPECT_EQ(pPlayer->m_aGems[0]->m_nItemId, kRuby);
+    EXPECT_STREQ(pPlayer->m_aGems[0]->m_sIcon.CStr(), "i_ruby");
     // The improvement's two pairs, made by the player for the player.
     ASSERT_EQ(m_pRecorder->m_aApplied.size(), 2u);
     EXPECT_EQ(m_pRecorder->m_aApplied[0].type, 103);
@@ -265,13 +265,13 @@ TEST_F(CreatureItemsTest, GemsAreAnnouncedOnceAndStopAtWhatASaveHolds)
     CPlayerCreature* pPlayer = ActivePlayer();
     const int32_t lines = Campaign().GetConversationHistoryCount();
     pPlayer->AcquireGems(kRuby, 3, 0);
-    EXPECT_EQ(pPlayer->m_aCarriedGems.size(), 3u);
+    EXPECT_EQ(pPlayer->m_aGems.size(), 3u);
     EXPECT_EQ(TransientTexts(41775), 1);
     ASSERT_EQ(Campaign().GetConversationHistoryCount(), lines + 1);
 
     worldtest::WarningCapture warnings;
     pPlayer->AcquireGems(kRuby, 100, 1);
-    EXPECT_EQ(int32_t(pPlayer->m_aCarriedGems.size()), CPlayerCreature::kMaxCarriedGems);
+    EXPECT_EQ(int32_t(pPlayer->m_aGems.size()), CPlayerCreature::kMaxCarriedGems);
     EXPECT_TRUE(warnings.Holds("the player carries as many gems as a save holds")) << warnings.Text();
     EXPECT_EQ(Stack(pPlayer, kRuby), 103 - CPlayerCreature::kMaxCarriedGems) << "the rest are kept as items";
 }

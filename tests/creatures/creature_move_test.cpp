@@ -443,7 +443,7 @@ TEST_F(CreatureActionTest, AHeldCreatureSlidesByTheFocusTimeFactorInFocusMode)
     CCreature* pCreature = Object<CCreature>(kObjectTypeCreature, 0, true);
     pCreature->SetStatus(1, 1, -1, 2.0f);
     pCreature->SetStatus(7, 1, -1, 2.0f);
-    pCreature->m_fFocusTimeFactor = 2.0f;
+    pCreature->m_FocusMeter.m_fTimeFactor = 2.0f;
     CCreature::s_fFrameTimeOverride = 0.05f;
     for (const bool focus : {false, true})
     {

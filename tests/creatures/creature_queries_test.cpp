@@ -281,16 +281,16 @@ TEST(CreatureFocusTest, FocusKeepsItsDistanceToANewMaximumAndCountsInPackets)
                           Case{50, 50.0f, 80.0f, 80, 80.0f}, Case{50, 40.0f, -5.0f, 0, 0.0f}})
     {
         CCreature creature(0x100u);
-        creature.SetFocusBase(c.maximum);
-        creature.m_fFocusPoints = c.current;
+        creature.m_FocusMeter.SetMaximum(float(c.maximum));
+        creature.m_FocusMeter.SetCurrent(c.current);
         creature.SetFocusMaximum(c.newMaximum);
-        EXPECT_EQ(creature.GetFocusBase(), c.storedMaximum) << c.newMaximum;
-        EXPECT_FLOAT_EQ(creature.m_fFocusPoints, c.storedCurrent) << c.newMaximum;
+        EXPECT_FLOAT_EQ(creature.m_FocusMeter.GetMaximum(), float(c.storedMaximum)) << c.newMaximum;
+        EXPECT_FLOAT_EQ(creature.GetFocus(), c.storedCurrent) << c.newMaximum;
     }
 
     CCreature creature(0x100u);
-    creature.SetFocusBase(100);
-    creature.m_fFocusPoints = 50.0f;
+    creature.m_FocusMeter.SetMaximum(100.0f);
+    creature.m_FocusMeter.SetCurrent(50.0f);
     creature.SetFocusPackets(4);
     EXPECT_EQ(creature.GetFocusPacketValue(), 20);
     EXPECT_FLOAT_EQ(creature.GetFocusFillValue(), 2.0f);
@@ -298,7 +298,7 @@ TEST(CreatureFocusTest, FocusKeepsItsDistanceToANewMaximumAndCountsInPackets)
     creature.SetFocusPackets(-3);
     EXPECT_EQ(creature.GetFocusPacketValue(), 0);
     creature.SetFocusPackets(4);
-    creature.SetFocusBase(0);
+    creature.m_FocusMeter.SetMaximum(0.0f);
     EXPECT_FLOAT_EQ(creature.GetFocusFillValue(), 0.0f) << "no maximum, no division";
 }
 

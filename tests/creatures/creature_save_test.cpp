@@ -81,13 +81,19 @@ TEST_F(CreatureSaveTest, SavedMetersOutsideTheirRangeAreHeldToIt)
                   gff.WriteFieldInt(&stats, 1000, "Alignment");
                   CResStruct focus;
                   gff.AddStructField(&focus, &stats, "Focus", 0);
-                  gff.WriteFieldFloat(&focus, -1e30f, "Points");
+                  gff.WriteFieldFloat(&focus, std::numeric_limits<float>::infinity(), "STAT_MAX");
+                  gff.WriteFieldFloat(&focus, -1e30f, "STAT_CUR");
+                  gff.WriteFieldFloat(&focus, 1e30f, "PACKETS");
+                  gff.WriteFieldFloat(&focus, std::numeric_limits<float>::quiet_NaN(), "TIMEFACTOR");
               })),
               1);
     EXPECT_EQ(pCreature->GetHealth(), 2147483520);
     EXPECT_EQ(pCreature->GetStatValue(0), 2147483520);
     EXPECT_EQ(pCreature->GetStatValue(1), 2147483520);
-    EXPECT_EQ(pCreature->GetStatValue(2), -2147483520);
+    EXPECT_EQ(pCreature->GetStatValue(2), 0) << "a focus meter read from nonsense is empty";
+    EXPECT_FLOAT_EQ(pCreature->m_FocusMeter.GetMaximum(), 0.0f);
+    EXPECT_EQ(pCreature->GetFocusPacketValue(), 0) << "a count past the integers names none";
+    EXPECT_FLOAT_EQ(pCreature->m_FocusMeter.m_fTimeFactor, 0.0f);
     EXPECT_EQ(pCreature->GetAlignment(), 255);
 
     ASSERT_EQ(LoadImage(pCreature, Element([](CResGFF& gff, const CResStruct&, const CResStruct& stats,

@@ -59,8 +59,10 @@ TEST_F(CreatureTest, ANewCreatureTakesItsTemplatesBasesAndStaysWithinThem)
     m_guard->SetStatus(CCreature::kStatusChiLocked, 1, -1, 2.0f);
     m_guard->SetChi(1.0f);
     EXPECT_FLOAT_EQ(m_guard->GetChi(), 8.0f) << "status 46 holds the chi";
+    m_guard->m_FocusMeter.SetMaximum(5.0f);
+    m_guard->m_FocusMeter.SetCurrent(1.0f);
     m_guard->RefillFocus();
-    EXPECT_FLOAT_EQ(m_guard->m_fFocusPoints, 5.0f);
+    EXPECT_FLOAT_EQ(m_guard->GetFocus(), 5.0f);
     // Never below the minimum health (0); the dying that starts there is the effect table's (its tests are the
     // health tests').
     m_guard->SetHealth(-3);

@@ -390,17 +390,20 @@ TEST_F(CreatureUpdateTest, ModifyingABaseMovesTheCurrentValueOnlyWhenAskedAndNev
         pCreature->SetHealthBase(100);
         pCreature->SetChiBase(50);
         pCreature->SetFocusBase(40);
+        pCreature->m_FocusMeter.SetMaximum(40.0f);
         pCreature->SetDrunkBase(10);
         pCreature->SetHealth(60);
         pCreature->SetChi(20.0f);
-        pCreature->m_fFocusPoints = 30.0f;
+        pCreature->m_FocusMeter.SetCurrent(30.0f);
         pCreature->m_fDrunk = 2.0f;
         pCreature->ModifyStatBase(c.type, c.amount, c.alsoCurrent);
         for (int32_t meter = 0; meter < 4; ++meter)
-            EXPECT_EQ(pCreature->GetStatBase(meter), c.bases[meter]) << "meter " << meter;
+            EXPECT_EQ(meter == 2 ? int32_t(pCreature->m_FocusMeter.GetMaximum()) : pCreature->GetStatBase(meter),
+                      c.bases[meter])
+                << "meter " << meter;
         EXPECT_EQ(pCreature->GetHealth(), c.health);
         EXPECT_FLOAT_EQ(pCreature->GetChi(), c.chi);
-        EXPECT_FLOAT_EQ(pCreature->m_fFocusPoints, c.focus);
+        EXPECT_FLOAT_EQ(pCreature->GetFocus(), c.focus);
         EXPECT_FLOAT_EQ(pCreature->m_fDrunk, c.drunk);
     }
 }
@@ -721,41 +724,41 @@ TEST_F(CreatureUpdateTest, TheFocusCreatureDrainsItsMeterInAFightAndEndsFocusMod
     FocusApplication app;
     CCreature* pFighter = ActiveCreature(0);
     pFighter->m_bInCombat = 1;
-    pFighter->SetFocusBase(100);
+    pFighter->m_FocusMeter.SetMaximum(100.0f);
     pFighter->SetFocusPackets(4);
 
     // No focus creature: the combat code's focus words go back to 0.
     g_anFocusModeWords[0] = 3;
     g_anFocusModeWords[1] = 4;
-    pFighter->m_fFocusPoints = 10.0f;
+    pFighter->m_FocusMeter.SetCurrent(10.0f);
     pFighter->Update();
     EXPECT_EQ(g_anFocusModeWords[0], 0);
     EXPECT_EQ(g_anFocusModeWords[1], 0);
-    EXPECT_FLOAT_EQ(pFighter->m_fFocusPoints, 10.0f);
+    EXPECT_FLOAT_EQ(pFighter->GetFocus(), 10.0f);
 
     // Another creature's focus mode leaves this one's meter alone; its own drains fast (100 / 4 x 0.2 a second).
     app.focusId = Player()->GetObjectId();
     pFighter->Update();
-    EXPECT_FLOAT_EQ(pFighter->m_fFocusPoints, 10.0f);
+    EXPECT_FLOAT_EQ(pFighter->GetFocus(), 10.0f);
     app.focusId = pFighter->GetObjectId();
     pFighter->Update();
-    EXPECT_NEAR(pFighter->m_fFocusPoints, 9.5f, 1e-5f);
+    EXPECT_NEAR(pFighter->GetFocus(), 9.5f, 1e-5f);
     EXPECT_TRUE(app.ended.empty());
-    pFighter->m_fFocusPoints = 0.0f;
+    pFighter->m_FocusMeter.SetCurrent(0.0f);
     pFighter->Update();
     EXPECT_EQ(app.ended, std::vector<int32_t>{1});
 
     // The slow decay is a twentieth of the fast one; the meter stays within 0 and its maximum.
-    pFighter->m_fFocusPoints = 10.0f;
+    pFighter->m_FocusMeter.SetCurrent(10.0f);
     pFighter->DecayFocus(1.0f, 0);
-    EXPECT_NEAR(pFighter->m_fFocusPoints, 9.75f, 1e-5f);
-    pFighter->m_fFocusPoints = 1.0f;
+    EXPECT_NEAR(pFighter->GetFocus(), 9.75f, 1e-5f);
+    pFighter->m_FocusMeter.SetCurrent(1.0f);
     pFighter->DecayFocus(10.0f, 1);
-    EXPECT_FLOAT_EQ(pFighter->m_fFocusPoints, 0.0f);
-    pFighter->m_fFocusPoints = 150.0f;
+    EXPECT_FLOAT_EQ(pFighter->GetFocus(), 0.0f);
+    pFighter->m_FocusMeter.SetCurrent(150.0f);
     pFighter->SetFocusPackets(0);
     pFighter->DecayFocus(1.0f, 1);
-    EXPECT_FLOAT_EQ(pFighter->m_fFocusPoints, 100.0f);
+    EXPECT_FLOAT_EQ(pFighter->GetFocus(), 100.0f);
 }
 
 TEST_F(CreatureUpdateTest, ThePlayersBodyPushesTheWindWhileItMovesAndOthersDoNot)

@@ -61,10 +61,10 @@ TEST_F(CreatureFixture, LootSharesSpreadThePoolsOverTheWeightAndStopWhenItIsUsed
     EXPECT_EQ(loot.GiveExperience(1), 0) << "no weight left";
 
     // A payment larger than the weight left pays the whole pool; nothing after it.
-    const uint32_t gold = pPlayer->GetGold();
+    const int32_t gold = pPlayer->GetMoney();
     loot.m_nRewardWeight = 2;
     loot.OnDamage(nullptr, 5);
-    EXPECT_EQ(pPlayer->GetGold(), gold + 10u);
+    EXPECT_EQ(pPlayer->GetMoney(), gold + 10);
     EXPECT_EQ(loot.m_nRewardSilver, 0);
     EXPECT_EQ(loot.m_nRewardWeight, -3);
     loot.m_nRewardSilver = 7;

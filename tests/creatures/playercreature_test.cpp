@@ -33,7 +33,7 @@ TEST(PlayerQueriesTest, StatsBringTheirMeterBasesAndMakeTheSocialValues)
 
     player.ModifyStatBase(5, 2, 1);
     EXPECT_EQ(player.GetStatBase(5), 6);
-    EXPECT_EQ(player.GetFocusBase(), 50) << "ten of the focus base per point of Mind";
+    EXPECT_FLOAT_EQ(player.m_FocusMeter.GetMaximum(), 20.0f) << "ten of the focus maximum per point of Mind";
     player.ModifyStatBase(4, 3, 0);
     player.ModifyStatBase(6, 1, 0);
     EXPECT_EQ(player.GetHealthBase(), 130);
@@ -179,7 +179,8 @@ TEST_F(PlayerCreatureTest, SavesATransitionOnlyWhileOneIsUnderWay)
     player->m_nLevel = 3;
     player->SetExperience(1200);
     player->SetAttributes(5, 0, 2);
-    player->m_fFocusPoints = 12.5f;
+    player->m_FocusMeter.SetMaximum(20.0f);
+    player->m_FocusMeter.SetCurrent(12.5f);
     player->SetStatus(40, 1, -1, 2.0f);
     player->GetPositional()->SetPosition({1, 2, 3});
 
@@ -192,7 +193,7 @@ TEST_F(PlayerCreatureTest, SavesATransitionOnlyWhileOneIsUnderWay)
     EXPECT_EQ(loaded.m_nLevel, 3);
     EXPECT_EQ(loaded.GetExperience(), 1200u);
     EXPECT_EQ(loaded.GetBody(), 5);
-    EXPECT_FLOAT_EQ(loaded.m_fFocusPoints, 12.5f);
+    EXPECT_FLOAT_EQ(loaded.GetFocus(), 12.5f);
     EXPECT_TRUE(loaded.HasStatus(40));
     EXPECT_EQ(loaded.GetPosition(), (Vector{1, 2, 3}));
     EXPECT_TRUE(loaded.m_sPendingArea.IsEmpty());
@@ -460,7 +461,7 @@ TEST_F(PlayerCreatureTest, AReusedSlotForgetsItsLastLife)
 {
     CPlayerCreature* player = Player();
     player->m_sPendingArea = CQorString("marsh");
-    player->m_aItemsGained.Add(7);
+    player->m_aFeedbackItems.Add(7);
     player->SetStatus(9, 1, -1, 2.0f);
     CInventoryItem stack;
     stack.m_nItemId = 4;
@@ -470,7 +471,7 @@ TEST_F(PlayerCreatureTest, AReusedSlotForgetsItsLastLife)
 
     player->Init();
     EXPECT_TRUE(player->m_sPendingArea.IsEmpty());
-    EXPECT_EQ(player->m_aItemsGained.GetCount(), 0);
+    EXPECT_EQ(player->m_aFeedbackItems.GetCount(), 0);
     EXPECT_FALSE(player->IsDead());
     EXPECT_EQ(player->GetInventory()->GetCount(), 0) << "a later load adds to what the inventory holds";
     EXPECT_FALSE(player->GetFlagBit(1)) << "creatures start targetable";
@@ -485,7 +486,7 @@ TEST_F(PlayerCreatureTest, ZeroGoldAndExperienceAreNotWrittenAndTheCharacterCome
     EXPECT_EQ(vesktest::GffFindFieldRecord(image, "CurrentXP"), -1);
     EXPECT_NE(vesktest::GffFindFieldRecord(image, "Selected"), -1) << "no henchman is written as 255";
 
-    player->SetGold(250);
+    player->SetMoney(250, 0);
     player->SetExperience(900);
     player->SetPlayerName(CQorString("Rill"), -1);
     player->m_nHairColor = 3;
@@ -499,7 +500,7 @@ TEST_F(PlayerCreatureTest, ZeroGoldAndExperienceAreNotWrittenAndTheCharacterCome
     EXPECT_EQ(vesktest::GffFindFieldRecord(image, "Selected"), -1) << "henchman 0 is the load default";
     CPlayerCreature loaded;
     LoadPlayer(loaded, image);
-    EXPECT_EQ(loaded.GetGold(), 250u);
+    EXPECT_EQ(loaded.GetMoney(), 250);
     EXPECT_EQ(loaded.GetExperience(), 900u);
     EXPECT_EQ(loaded.GetFullName(), CQorString("Rill"));
     EXPECT_EQ(loaded.m_nHairColor, 3);
@@ -556,7 +557,7 @@ protected:
         gff.WriteFieldInt(&top, 2147483000, "FeedbackXP");
 
         player.Init();
-        player.SetGold(7);
+        player.SetMoney(7, 0);
         player.m_nActiveHenchman = 3;
         Campaign().m_nPlayerImportStage = mode;
         const int result = player.Load(&gff, &top);
@@ -628,7 +629,7 @@ TEST_F(PlayerFileTest, AnEditedFileWithTooManyGemsOrAnAreaOutsideTheIdFailsTheLo
         EXPECT_EQ(player.Load(&gff, &top), c.result);
         if (c.result == 1)
         {
-            EXPECT_EQ(player.m_aCarriedGems.size(), size_t(c.gems));
+            EXPECT_EQ(player.m_aGems.size(), size_t(c.gems));
             EXPECT_EQ(player.m_nCurrentArea, c.area);
         }
     }
@@ -640,7 +641,7 @@ TEST_F(PlayerFileTest, LoadModesTakeTheCharacterOrTheNewGamesGroups)
     // henchmen; mode 1 (the character read from a save) the reverse.
     CPlayerCreature keep;
     ASSERT_EQ(LoadFile(keep, {13, 5}, CObjectStorage::kImportKeepPlayer), 1);
-    EXPECT_EQ(keep.GetGold(), 7u);
+    EXPECT_EQ(keep.GetMoney(), 7);
     EXPECT_EQ(keep.m_aStyleMap[0], 0xFFFFFFFFu);
     EXPECT_NE(keep.GetFullName(), CQorString("Tam"));
     EXPECT_EQ(keep.m_nActiveHenchman, 5);
@@ -648,7 +649,7 @@ TEST_F(PlayerFileTest, LoadModesTakeTheCharacterOrTheNewGamesGroups)
 
     CPlayerCreature carry;
     ASSERT_EQ(LoadFile(carry, {13, 5}, CObjectStorage::kImportPlayerOnly), 1);
-    EXPECT_EQ(carry.GetGold(), 40u);
+    EXPECT_EQ(carry.GetMoney(), 40);
     EXPECT_EQ(carry.m_aStyleMap[0], 23u);
     EXPECT_EQ(carry.GetFullName(), CQorString("Tam"));
     EXPECT_EQ(carry.m_nActiveHenchman, 3);
@@ -661,18 +662,18 @@ TEST_F(PlayerFileTest, ExperienceGoldAndRewardsStopAtTheirLimitsInsteadOfWrappin
     CPlayerCreature player;
     ASSERT_EQ(LoadFile(player, {}), 1);
     EXPECT_EQ(player.m_nFeedbackXP, 2147483000);
-    player.AddFeedback(1000, -5);
+    player.AddExperience(1000);
     EXPECT_EQ(player.m_nFeedbackXP, INT32_MAX);
-    EXPECT_EQ(player.m_nFeedbackSilver, 0);
 
     player.SetExperience(0xFFFFFF00u);
     player.AddExperience(0x1000);
     EXPECT_EQ(player.GetExperience(), 0xFFFFFFFFu);
-    player.SetGold(3);
-    player.AddGold(-5);
-    EXPECT_EQ(player.GetGold(), 0u);
-    player.AddGold(int64_t(1) << 40);
-    EXPECT_EQ(player.GetGold(), 0xFFFFFFFFu);
+    player.SetMoney(3, 0);
+    player.TakeMoney(5);
+    EXPECT_EQ(player.GetMoney(), -2) << "money is not limited at 0";
+    player.SetMoney(INT32_MAX - 1, 0);
+    player.AddMoney(10, 0);
+    EXPECT_EQ(player.GetMoney(), INT32_MAX);
 }
 
 } // namespace

@@ -217,10 +217,10 @@ TEST_F(InventoryTest, APlayerOwnerRecordsGainsAndLossesAndAnImportDropsPlotItems
     inventory->AddItem(kGem, 1, 1); // quiet
     inventory->RemoveItem(kCoin, 255);
     inventory->RemoveItem(kStaff, 1); // not held: nothing reported
-    ASSERT_EQ(player.m_aItemsGained.GetCount(), 1);
-    EXPECT_EQ(player.m_aItemsGained[0], kCoin);
-    ASSERT_EQ(player.m_aItemsLost.GetCount(), 1);
-    EXPECT_EQ(player.m_aItemsLost[0], kCoin);
+    ASSERT_EQ(player.m_aFeedbackItems.GetCount(), 1);
+    EXPECT_EQ(player.m_aFeedbackItems[0], kCoin);
+    ASSERT_EQ(player.m_aFeedbackLostItems.GetCount(), 1);
+    EXPECT_EQ(player.m_aFeedbackLostItems[0], kCoin);
     EXPECT_EQ(Stacks(*inventory), (StackList{{kGem, 1}, {kCoin, 2}}));
 
     CGameObject_Inventory source;

@@ -391,9 +391,9 @@ TEST_F(CreatureCommandsTest, MeterAndPlayerValuesAreReadAndSetOnTheRightCreature
     EXPECT_EQ(Run(Object(creature) + "CallCommand 716 2", kInvalidObjectId, 0), 0) << "a missing value is no error";
     ClearScreenText(); // the debug line the setter put up
 
-    // Focus: maximum 100 (the base), 50 held, 4 packets: two packets filled, ten segments of twenty.
-    m_pOther->SetFocusBase(100);
-    m_pOther->m_fFocusPoints = 50.0f;
+    // Focus: maximum 100, 50 held, 4 packets: two packets filled, ten segments of twenty.
+    m_pOther->m_FocusMeter.SetMaximum(100.0f);
+    m_pOther->m_FocusMeter.SetCurrent(50.0f);
     m_pOther->SetFocusPackets(4);
     const struct
     {
@@ -590,13 +590,14 @@ TEST_F(CreatureCommandsTest, PlayerValuesAreReadAndSetWithinTheirRanges)
     // Without a key table every row keys 0: one entry, set, overwritten, then cleared.
     ASSERT_EQ(Run("PushConstant int 5\nPushConstant int 2\nCallCommand 936 2", kInvalidObjectId, 0), 0);
     ASSERT_EQ(Run("PushConstant int 6\nPushConstant int 40\nCallCommand 936 2", kInvalidObjectId, 0), 0);
-    ASSERT_EQ(pPlayer->m_aStatValues.size(), 1u);
-    EXPECT_EQ(pPlayer->m_aStatValues[0].second, 6);
-    pPlayer->m_aStatValues.emplace_back(3, 1);
-    pPlayer->m_aStatValues.emplace_back(0, 2);
+    auto& values = pPlayer->m_Stats.m_aScriptValues;
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].m_nValue, 6);
+    values.push_back({3, 1});
+    values.push_back({0, 2});
     ASSERT_EQ(Run("PushConstant int 2\nCallCommand 937 1", kInvalidObjectId, 0), 0);
-    ASSERT_EQ(pPlayer->m_aStatValues.size(), 1u) << "every entry of the key goes";
-    EXPECT_EQ(pPlayer->m_aStatValues[0].first, 3);
+    ASSERT_EQ(values.size(), 1u) << "every entry of the key goes";
+    EXPECT_EQ(values[0].m_nId, 3);
     EXPECT_EQ(Run("PushConstant int 2\nCallCommand 936 1", kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
 }
 

@@ -129,7 +129,7 @@ void HandleFocusCommand(CPlayerCreature& player)
         return;
     if (player.m_bRoomCameraRequest != 0 && !player.HasStatus(kStatusFocusMode))
         return;
-    if (player.m_fFocusPoints > 0.0f)
+    if (player.GetFocus() > 0.0f)
         player.SetStatus(kStatusFocusMode, player.HasStatus(kStatusFocusMode) ? 0 : 1, -1, 0.0f);
     else
     {

@@ -148,7 +148,7 @@ void CPlayerInputHost::SetLookInput(CPlayerCreature& /*player*/, float /*x*/, fl
 
 float CPlayerInputHost::GetFocusAmount(CPlayerCreature& player)
 {
-    return player.m_fFocusPoints;
+    return player.GetFocus();
 }
 
 void CPlayerInputHost::ApplyFocusDrain(CPlayerCreature& /*player*/, uint32_t creatorId, int32_t amount)

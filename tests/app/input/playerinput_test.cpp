@@ -326,6 +326,7 @@ TEST_F(PlayerInputTest, TheExplorationChiHealHealsFromChiAndWarnsOnceWithoutIt)
     m_Player.SetHealthBase(100);
     m_Player.SetChiBase(10);
     m_Player.SetFlagBits(OBJECT_FLAG_ACTIVE, 1); // crusts are worn only by active creatures
+    m_Player.m_FocusMeter.SetMaximum(5.0f);
     CCrustEffect::ClearAll();
     CreateFloatyLists();
     auto command = [&](int32_t state)
@@ -422,13 +423,13 @@ TEST_F(PlayerInputTest, TheExplorationSwitchesChangeOnlyUnderTheirConditions)
     // Command 18: focus mode toggles while there is focus; without it focus mode ends with its crust.
     CCrustEffect::ClearAll();
     m_Player.SetFlagBits(OBJECT_FLAG_ACTIVE, 1); // crusts are worn only by active creatures
-    m_Player.m_fFocusPoints = 5.0f;
+    m_Player.m_FocusMeter.SetMaximum(5.0f);
     command(kCommandFocus);
     EXPECT_TRUE(m_Player.HasStatus(18));
     command(kCommandFocus);
     EXPECT_FALSE(m_Player.HasStatus(18));
     command(kCommandFocus);
-    m_Player.m_fFocusPoints = 0.0f;
+    m_Player.m_FocusMeter.SetCurrent(0.0f);
     command(kCommandFocus);
     EXPECT_FALSE(m_Player.HasStatus(18));
     EXPECT_NE(CCrustEffect::Find(m_Player.GetObjectId(), 181), nullptr);
