@@ -189,6 +189,16 @@ float CApplicationInterface::GetFrameTime() const
     return m_App.m_fFrameTime;
 }
 
+float CApplicationInterface::GetGameFrameTime() const
+{
+    return m_App.m_fGameFrameTime;
+}
+
+uint64_t CApplicationInterface::GetFrameCounter() const
+{
+    return g_nFrameCount;
+}
+
 bool CApplicationInterface::IsFirstInputPortIdle() const
 {
     return m_App.m_Input.GetBindings(0).IsIdle();

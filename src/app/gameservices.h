@@ -91,6 +91,8 @@ public:
     int32_t GetGameMode() const override;
     bool IsCombatPaused() const override;
     float GetFrameTime() const override;
+    float GetGameFrameTime() const override;
+    uint64_t GetFrameCounter() const override;
     bool IsFirstInputPortIdle() const override;
     std::unique_ptr<CApplicationToken> RequestNoInputState() override;
     std::unique_ptr<CApplicationToken> RequestPlaceableInputState() override;

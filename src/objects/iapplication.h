@@ -59,6 +59,9 @@ public:
     // The pause that combat commands hold (the game runs no combat step while it is on).
     virtual bool IsCombatPaused() const { return false; }
     virtual float GetFrameTime() const { return 0.0f; }
+    // The game clock's share of the frame (0 while paused) and the count of frames the main loop has run.
+    virtual float GetGameFrameTime() const { return GetFrameTime(); }
+    virtual uint64_t GetFrameCounter() const { return 0; }
     // No key or button of the first input port is down, no hat pressed, its four analog axes within +-5.
     virtual bool IsFirstInputPortIdle() const { return true; }
     // The application reads no input while the token lives (a camera blend that must not be steered). Without

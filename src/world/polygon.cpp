@@ -194,14 +194,19 @@ void CPolygon::SetVertices(const std::vector<Vector>& vertices)
 
 bool CPolygon::ContainsPoint(const Vector& p) const
 {
-    if (p.x < m_fMinX || p.x > m_fMaxX || p.y < m_fMinY || p.y > m_fMaxY)
+    return OutlineContainsPoint(m_aVertices.data(), m_aVertices.size(), m_fMinX, m_fMaxX, m_fMinY, m_fMaxY, p);
+}
+
+bool CPolygon::OutlineContainsPoint(const Vector* vertices, size_t count, float minX, float maxX, float minY,
+                                    float maxY, const Vector& p)
+{
+    if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY)
         return false;
-    const size_t count = m_aVertices.size();
     uint32_t crossings = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        const Vector& a = m_aVertices[i];
-        const Vector& b = m_aVertices[(i + 1) % count];
+        const Vector& a = vertices[i];
+        const Vector& b = vertices[(i + 1) % count];
         if (a.x == b.x && a.y == b.y)
             continue;
         if (a.x != b.x)

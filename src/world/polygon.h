@@ -71,6 +71,9 @@ public:
     // Whether the point lies inside, by counting the edges above it (points on the box border are
     // counted, not refused).
     bool ContainsPoint(const Vector& point) const;
+    // The same test over an outline kept elsewhere (fixed arrays of its owner) with its box.
+    static bool OutlineContainsPoint(const Vector* vertices, size_t count, float minX, float maxX, float minY,
+                                     float maxY, const Vector& point);
     // Whether the segment a-b crosses an edge; the first edge crossed (in outline order) gives the point
     // and the edge's unit normal (its direction turned clockwise), each written when asked for.
     bool IntersectsSegment(const Vector& a, const Vector& b, Vector* pPoint, Vector* pNormal) const;

@@ -156,7 +156,15 @@ Bytes AreaFile(const AreaFileFlaw& flaw)
             }
         });
         if (!flaw.m_bNoCrowdList)
-            list("CrowdList", [&](const CResList& s, const CResList&) { element(s, "folk"); });
+            list("CrowdList", [&](const CResList& s, const CResList&) {
+                // A crowd needs its walker count, outline and goal list to load.
+                CResStruct folk = element(s, "folk");
+                gff.WriteFieldByte(&folk, 4, "NumVehicles");
+                CResList outline;
+                CResList goals;
+                gff.AddListField(&outline, &folk, "AreaPolygon");
+                gff.AddListField(&goals, &folk, "GoalList");
+            });
     });
 }
 
