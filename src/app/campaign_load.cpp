@@ -27,6 +27,7 @@
 #include "scene/scene.h"
 #include "screens/panelareaminimap.h"
 #include "sound/qorsound.h"
+#include "story/tutoriallist.h"
 #include "world/area.h"
 
 #include <cstring>
@@ -374,6 +375,7 @@ int CCampaign::LoadCampaignData(CResGFF* gff, const CQorString& slotName)
                                    gff->ReadFieldLocString(&element, "Text", nullptr, CQorLocString()),
                                    gff->ReadFieldResRef(&element, "SoundBank", nullptr, CResRef()));
         }
+        LoadTutorialList(gff, &campaign);
 
         m_bCountYPound = gff->ReadFieldByte(&campaign, "CountYPound", nullptr, kDefaultCountYPound);
         m_nLastRing = gff->ReadFieldInt(&campaign, "LastRing", nullptr, 0);

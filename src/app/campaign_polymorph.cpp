@@ -159,7 +159,7 @@ void ApplyHenchmanRow(CPlayerCreature& player, const C2DA& table, int32_t row, u
     {
         CQorString quest;
         if (table.GetCell(row, column, quest) && !quest.IsEmpty())
-            player.m_aJournalQuests.push_back(quest);
+            player.m_Journal.LoadQuest(CResRef(quest));
     }
 }
 
@@ -238,7 +238,7 @@ int CCampaign::ImportPlayer(const char* name, int32_t henchman)
     const uint8_t level = player->m_nLevel;
 
     TakeOffEquippedGems(*player);
-    player->m_aJournalQuests.clear();
+    player->m_Journal.Clear();
     player->Deactivate(0);
     if (!player->Load(gff.get(), &top))
         return 0;

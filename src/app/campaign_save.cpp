@@ -24,6 +24,7 @@
 #include "scene/camera.h"
 #include "screens/panelareaminimap.h"
 #include "sound/qorsound.h"
+#include "story/tutoriallist.h"
 
 #include <functional>
 
@@ -296,9 +297,8 @@ int CCampaign::SaveInProgress(int32_t kind)
                  gff.WriteResRefUnlessDefault(&element, entry->m_SoundBank, "SoundBank", CResRef());
         }
     }
-    // The tutorial service keeps no saved form yet: its list is written empty, as lists always are.
     if (ok)
-        ok = gff.AddListField(&list, &campaign, "TutorialList") != 0;
+        SaveTutorialList(&gff, &campaign);
 
     if (ok)
     {

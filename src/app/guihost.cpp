@@ -14,6 +14,7 @@
 #include "gui/guipanel.h"
 #include "gui/guipanelmanager.h"
 #include "script/virtualmachine.h"
+#include "story/tutoriallist.h"
 
 namespace
 {
@@ -84,7 +85,11 @@ public:
     {
         return g_pAppBase && g_pAppBase->m_pOptions ? g_pAppBase->m_pOptions->m_bPanelFlag : 0;
     }
-    void ShowTutorialPopup(uint32_t, uint32_t) override {}
+    // The option bits carry the hint's category in their top byte.
+    void ShowTutorialPopup(uint32_t optionBits, uint32_t tutorialId) override
+    {
+        ::ShowTutorialPopup(nullptr, optionBits >> 24, tutorialId, CQorString(), kInvalidObjectId);
+    }
     void RunScript(const char* name) override
     {
         if (g_pAppBase && g_pAppBase->m_pVirtualMachine)

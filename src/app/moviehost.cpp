@@ -99,6 +99,7 @@ void InstallGameMovieHooks()
             g_pAppBase->ResetIdleTimer();
     };
     hooks.deleteInputToken = [](void* token) { delete static_cast<CInputStateRequest*>(token); };
+    hooks.createInputToken = []() -> void* { return new CInputStateRequest(CInputStateRequest::kMovie); };
     hooks.isQuitRequested = [] { return g_bQuitRequested; };
     hooks.renderDevice = []() -> IDirect3DDevice9* { return g_pRenderSystem ? g_pRenderSystem->GetD3DDevice() : nullptr; };
     hooks.screenSize = [](int* width, int* height) {

@@ -119,7 +119,7 @@ void CPlayerCreature::ResetPlayerState()
     m_nMapAvailablePoints = 0;
     m_aRecipes.clear();
     m_aGems.clear();
-    m_aJournalQuests.clear();
+    m_Journal.Clear();
     m_Stats = CPlayerStats();
     m_bHoldPosition = 0;
     m_nSelectionCycle = 0;

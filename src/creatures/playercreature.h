@@ -31,6 +31,7 @@
 #include "creatures/playerstats.h"
 #include "objects/gemholder.h"
 #include "sound/soundcue.h"
+#include "story/journal.h"
 
 #include <cstdint>
 #include <memory>
@@ -409,10 +410,10 @@ public:
     // column 8 a positive kind that is one of columns 1-3 of the type's row of table 159.
     static bool IsCombatModeAllowed(uint32_t mode, uint32_t modeType);
 
-    // The quests of the journal by resource name ("Journal", one "Quest" struct each).
-    std::vector<CQorString> m_aJournalQuests;
+    // The player's quests ("Journal", one quest struct each).
+    CJournal m_Journal;
     // Quests a saved journal may hold; a longer one fails the load.
-    static constexpr int32_t kMaxJournalQuests = 1024;
+    static constexpr int32_t kMaxJournalQuests = CJournal::kMaxQuests;
     // What the player has done ("Progress").
     CPlayerStats m_Stats;
     // Set by the script command that records the player's position for a save: the save stands the player

@@ -185,16 +185,8 @@ int CPlayerCreature::Save(CResGFF* pGFF, CResStruct* pStruct)
         return 0;
     WriteByteUnlessZero(pGFF, &looks, m_nGender, "Gender");
 
-    CResList journal;
-    if (pGFF->AddListField(&journal, pStruct, "Journal") == 0)
+    if (m_Journal.SaveList(pGFF, pStruct) == 0)
         return 0;
-    for (const CQorString& quest : m_aJournalQuests)
-    {
-        CResStruct element;
-        if (pGFF->AddListElement(&element, &journal, 0) == 0)
-            return 0;
-        pGFF->WriteFieldString(&element, quest, "Quest");
-    }
 
     if (!m_aGems.empty())
     {
@@ -416,26 +408,11 @@ int CPlayerCreature::Load(CResGFF* pGFF, CResStruct* pStruct)
 
     if (!characterOnly)
     {
-        CResList journal;
-        if (pGFF->GetListField(&journal, pStruct, "Journal") != 0)
+        m_Journal.Clear();
+        if (m_Journal.LoadList(pGFF, pStruct) == 0)
         {
-            const int32_t count = pGFF->GetListCount(&journal);
-            if (count > kMaxJournalQuests)
-            {
-                D3DLogPrintf("CPlayerCreature::Load: %d journal quests, more than %d\n", count, kMaxJournalQuests);
-                return 0;
-            }
-            m_aJournalQuests.clear();
-            for (int32_t i = 0; i < count; ++i)
-            {
-                CResStruct element;
-                if (pGFF->GetListElement(&element, &journal, i) == 0)
-                    return 0;
-                // Older journals held each quest's definition in place of its name; those are not kept.
-                const CQorString quest = pGFF->ReadFieldString(&element, "Quest", nullptr, CQorString());
-                if (!quest.IsEmpty())
-                    m_aJournalQuests.push_back(quest);
-            }
+            D3DLogPrintf("CPlayerCreature::Load: more than %d journal quests\n", kMaxJournalQuests);
+            return 0;
         }
         m_aGems.clear();
         CResList gems;

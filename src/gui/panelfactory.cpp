@@ -7,6 +7,7 @@
 #include "gui/panelconfirmation.h"
 #include "gui/panelconvo.h"
 #include "gui/panelfloatingtext.h"
+#include "gui/panelhint.h"
 #include "gui/panelstatic.h"
 #include "gui/panelsymbols.h"
 
@@ -181,4 +182,5 @@ void RegisterGuiPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelFloatingText, MakePanel<CPanelFloatingText>);
     factory.RegisterMaker(kPanelStatic, MakePanel<CPanelStatic>);
     factory.RegisterMaker(kPanelSymbols, MakePanel<CPanelSymbols>);
+    factory.RegisterMaker(kPanelHint, MakePanel<CPanelHint>);
 }

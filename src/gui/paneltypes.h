@@ -32,6 +32,7 @@ enum EGuiPanelType : int
     kPanelPlayerStatus = 68,
     kPanelCharacterSummary = 70,
     kPanelDisableRing = 75,
+    kPanelHint = 76,
     kPanelFocusBanner = 79,
     kPanelTutorial = 80,
     kPanelStatic = 85,

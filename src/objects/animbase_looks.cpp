@@ -13,9 +13,6 @@
 
 namespace
 {
-// Setter id of the alpha fades: one running fade per scene object.
-constexpr int32_t kSetterGobModAlpha = 0x4d41;
-
 std::string Lowered(const char* text)
 {
     std::string out = text ? text : "";
@@ -24,33 +21,28 @@ std::string Lowered(const char* text)
     return out;
 }
 
+void SetGobAlphaCallback(float value, void* target)
+{
+    static_cast<Gob*>(target)->SetModAlpha(value);
+}
+
 // Moves a scene object's alpha from where it was to the target; finishes at once when the object is gone.
-class CAlphaFadeInterpolator final : public CInterpolator
+class CAlphaFadeInterpolator final : public CFloatInterpolator
 {
 public:
     CAlphaFadeInterpolator(Gob* pModel, float target, float duration)
-        : CInterpolator(kSetterGobModAlpha, 0, duration), m_fStart(pModel->GetModAlpha()), m_fEnd(target),
-          m_fRate(duration > 0.0f ? 1.0f / duration : 0.0f), m_Target(pModel)
+        : CFloatInterpolator(pModel->GetModAlpha(), target, duration, SetGobAlphaCallback, pModel), m_Target(pModel)
     {
     }
 
     float Update(float frameTime) override
     {
-        Gob* pModel = m_Target.Get();
-        if (pModel == nullptr)
+        if (m_Target.Get() == nullptr)
             return 1.0f;
-        m_fElapsed += frameTime;
-        const float t = m_fRate == 0.0f ? 1.0f : std::clamp(m_fElapsed * m_fRate, 0.0f, 1.0f);
-        pModel->SetModAlpha(Blend(m_fStart, m_fEnd, t));
-        return t;
+        return CFloatInterpolator::Update(frameTime);
     }
-    const void* GetTargetObject() const override { return m_Target.Get(); }
 
 private:
-    float m_fStart;
-    float m_fEnd;
-    float m_fElapsed = 0.0f;
-    float m_fRate;
     WeakRef<Gob> m_Target;
 };
 } // namespace

@@ -307,6 +307,8 @@ int CQorMoviePlayer::OpenMovie(const char* movieName)
         {
             if (g_Hooks.startRumble)
                 g_Hooks.startRumble(name.CStr());
+            if (g_Hooks.createInputToken)
+                SetInputToken(g_Hooks.createInputToken());
             return -1;
         }
         error = 0;
@@ -542,6 +544,8 @@ int CQorMoviePlayer::Close()
     ReleaseSurfaces();
     m_pBink = nullptr;
     m_bOpen = false;
+    // The movie's input state ends with it.
+    ReleaseInputState();
     EnableFrameBufferEffects(true);
     return 1;
 }

@@ -28,6 +28,8 @@ struct MoviePlayerHostHooks
     void (*resetIdleTimer)() = nullptr;
     // Deletes an input-state token the player was given.
     void (*deleteInputToken)(void* token) = nullptr;
+    // A new input-state token holding the movie input state; the player takes one while a movie is open.
+    void* (*createInputToken)() = nullptr;
     // True once the quit key combination was pressed (a movie then ends at once).
     bool (*isQuitRequested)() = nullptr;
 

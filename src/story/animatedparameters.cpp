@@ -103,3 +103,92 @@ Vector GetAnimatedVectorParameter(int32_t identifier)
         return Vector();
     }
 }
+
+void SetAnimatedFloatParameter(int32_t identifier, float value)
+{
+    if (identifier < kAnimatedFloatFirst || identifier > kAnimatedFloatLast)
+    {
+        QOR_WARNING("Possible invalid Float Identifier in CAnimateFloat!");
+        return;
+    }
+    if (identifier == 0)
+    {
+        SetFocusTrailStrength(value);
+        return;
+    }
+    if (identifier == 25)
+    {
+        float bloom[4] = {};
+        GetBloomParams(&bloom[0], &bloom[1], &bloom[2], &bloom[3]);
+        SetBloomParams(bloom[0], bloom[1], bloom[2], value);
+        return;
+    }
+    IScene* scene = ActiveAreaScene();
+    if (scene == nullptr)
+        return;
+    switch (identifier)
+    {
+    case 1:
+    case 2:
+    {
+        float start = 0.0f;
+        float end = 0.0f;
+        scene->GetFogRange(&start, &end);
+        scene->SetFogRange(identifier == 1 ? value : start, identifier == 2 ? value : end);
+        return;
+    }
+    case 3:
+        scene->SetOceanFresnel(value);
+        return;
+    case 4:
+        scene->SetOceanHeight(value);
+        return;
+    default:
+        break;
+    }
+    using Getter = void (IScene::*)(float*, float*, float*, float*) const;
+    using Setter = void (IScene::*)(float, float, float, float);
+    static constexpr Getter kGetters[5] = {&IScene::GetOceanWaveHeight, &IScene::GetOceanWaveOffset,
+                                           &IScene::GetOceanWaveFreq, &IScene::GetOceanWaveDirX,
+                                           &IScene::GetOceanWaveDirY};
+    static constexpr Setter kSetters[5] = {&IScene::SetOceanWaveHeight, &IScene::SetOceanWaveOffset,
+                                           &IScene::SetOceanWaveFreq, &IScene::SetOceanWaveDirX,
+                                           &IScene::SetOceanWaveDirY};
+    const int32_t wave = identifier - 5;
+    float values[4] = {};
+    (scene->*kGetters[wave / 4])(&values[0], &values[1], &values[2], &values[3]);
+    values[wave % 4] = value;
+    (scene->*kSetters[wave / 4])(values[0], values[1], values[2], values[3]);
+}
+
+void SetAnimatedVectorParameter(int32_t identifier, const Vector& value)
+{
+    switch (identifier)
+    {
+    case 100:
+        if (IScene* scene = ActiveAreaScene())
+            scene->SetFogColour(value);
+        return;
+    case 101:
+        if (IScene* scene = ActiveAreaScene())
+            scene->SetOceanClip(value.x, value.y);
+        return;
+    case 102:
+    {
+        float bloom[4] = {};
+        GetBloomParams(&bloom[0], &bloom[1], &bloom[2], &bloom[3]);
+        SetBloomParams(value.x, value.y, value.z, bloom[3]);
+        return;
+    }
+    case 103:
+        SetWindVector(value.x, value.y, value.z);
+        return;
+    case 104:
+        // Read as the gust values, written as the direction angles.
+        SetWindAngles(value.x, value.y);
+        return;
+    default:
+        QOR_WARNING("Possible invalid Float Identifier in CAnimateVector!");
+        return;
+    }
+}

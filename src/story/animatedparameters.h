@@ -26,3 +26,8 @@ inline constexpr int32_t kAnimatedVectorLast = 104;
 float GetAnimatedFloatParameter(int32_t identifier);
 // The present value of a vector parameter; the zero vector (with a warning) outside 100-104.
 Vector GetAnimatedVectorParameter(int32_t identifier);
+// Writes a float parameter (the other values of a shared setting kept); nothing (with a warning) outside 0-25.
+void SetAnimatedFloatParameter(int32_t identifier, float value);
+// Writes a vector parameter; 104 writes the wind direction angles from its first two values. Nothing (with
+// a warning) outside 100-104.
+void SetAnimatedVectorParameter(int32_t identifier, const Vector& value);

@@ -2,8 +2,7 @@
 // scene) towards a target over a time, and AddEngineAnimation, which starts one in the active area.
 //
 // Pixel flares and the campaign's animated parameters start them; the active area keeps them running.
-// The values they drive join with the campaign's animated scene parameters; until then an animation
-// records its identifier, target, duration and blend type and ages with the area.
+// CAnimateFloat and CAnimateVector glide one of the animated scene parameters (animatedparameters.h).
 #pragma once
 
 #include "base/qorarraylist.h"
@@ -36,32 +35,48 @@ private:
     int32_t m_nBlendType;
 };
 
-// Animates engine float `identifier` from its current value to the target.
+// The blend curves of engine animations: 0 linear, 1 quadratic, 2 square root, 3 sine ease; any other
+// type is reported and leaves t as it is.
+float BlendEngineAnimation(int32_t blendType, float t);
+
+// Animates engine float `identifier` (animatedparameters.h) from its present value to the target. Its time
+// runs on the clock the area steps it by; a zero duration reaches the target on the first step.
 class CAnimateFloat : public CEngineAnimation
 {
 public:
-    CAnimateFloat(int32_t identifier, float target, float duration, int32_t blendType)
-        : CEngineAnimation(identifier, duration, blendType), m_fTarget(target)
-    {
-    }
+    CAnimateFloat(int32_t identifier, float target, float duration, int32_t blendType);
+    float Step(float dt) override;
     float GetTarget() const { return m_fTarget; }
+    float GetStart() const { return m_fStart; }
+    float GetCurrent() const { return m_fCurrent; }
+    bool IsDone() const { return m_bDone != 0; }
 
 private:
+    float m_fStart;
+    float m_fCurrent;
     float m_fTarget;
+    uint32_t m_nElapsedMs = 0;
+    uint32_t m_nTotalMs;
+    int32_t m_bDone = 0;
 };
 
-// Animates engine vector `identifier` from its current value to the target.
+// Animates engine vector `identifier` from its present value to the target.
 class CAnimateVector : public CEngineAnimation
 {
 public:
-    CAnimateVector(int32_t identifier, const Vector& target, float duration, int32_t blendType)
-        : CEngineAnimation(identifier, duration, blendType), m_vTarget(target)
-    {
-    }
+    CAnimateVector(int32_t identifier, const Vector& target, float duration, int32_t blendType);
+    float Step(float dt) override;
     const Vector& GetTarget() const { return m_vTarget; }
+    const Vector& GetCurrent() const { return m_vCurrent; }
+    bool IsDone() const { return m_bDone != 0; }
 
 private:
+    Vector m_vStart;
+    Vector m_vCurrent;
     Vector m_vTarget;
+    uint32_t m_nElapsedMs = 0;
+    uint32_t m_nTotalMs;
+    int32_t m_bDone = 0;
 };
 
 using CEngineAnimationList = CQorArrayList<CEngineAnimation*>;

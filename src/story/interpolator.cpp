@@ -1,75 +1,153 @@
 #include "story/interpolator.h"
 
-CInterpolator::CInterpolator(int32_t setter, uint32_t target, float duration)
-    : m_nSetter(setter), m_nTarget(target), m_fDuration(duration)
+#include "base/qordebug.h"
+#include "platform/crt/crt.h"
+#include "scene/scene.h"
+#include "scene/sceneenvironment.h"
+#include "scene/verdaninterface.h"
+
+#include <algorithm>
+
+float CInterpolator::Advance(float elapsed)
 {
+    m_fElapsed += elapsed;
+    if (m_fReciprocal == 0.0f)
+        return 1.0f;
+    return std::clamp(m_fElapsed * m_fReciprocal, 0.0f, 1.0f);
 }
 
-float CInterpolator::Update(float frameTime)
+CFloatInterpolator::CFloatInterpolator(float from, float to, float duration, FloatSetter setter, void* target,
+                                       FloatLerp lerp)
+    : m_fFrom(from), m_fTo(to), m_pSetter(setter), m_pTarget(target), m_pLerp(lerp)
 {
-    m_fElapsed += frameTime;
-    // A duration of 0 or less finishes at once instead of dividing by zero.
-    const float t = m_fDuration > 0.0f ? m_fElapsed / m_fDuration : 1.0f;
-    Apply(t < 1.0f ? t : 1.0f);
+    SetDuration(duration);
+}
+
+float CFloatInterpolator::Update(float elapsed)
+{
+    const float t = Advance(elapsed);
+    const float value = m_pLerp ? m_pLerp(m_fFrom, m_fTo, t) : LerpFloat(m_fFrom, m_fTo, t);
+    if (m_pSetter)
+        m_pSetter(value, m_pTarget);
     return t;
 }
 
-void RemoveRunningInterpolators(CInterpolatorList& list, int32_t setter, uint32_t target)
+CVectorInterpolator::CVectorInterpolator(const Vector& from, const Vector& to, float duration, VectorSetter setter,
+                                         void* target, VectorLerp lerp)
+    : m_vFrom(from), m_vTo(to), m_pSetter(setter), m_pTarget(target), m_pLerp(lerp)
 {
-    for (int32_t i = list.GetCount() - 1; i >= 0; --i)
-    {
-        CInterpolator* interpolator = list[i];
-        if (interpolator->GetSetter() == setter && interpolator->GetTarget() == target)
-        {
-            list.RemoveAt(i);
-            delete interpolator;
-        }
-    }
+    SetDuration(duration);
+}
+
+float CVectorInterpolator::Update(float elapsed)
+{
+    const float t = Advance(elapsed);
+    Vector value;
+    if (m_pLerp)
+        m_pLerp(value, m_vFrom, m_vTo, t);
+    else
+        LerpVector(value, m_vFrom, m_vTo, t);
+    if (m_pSetter)
+        m_pSetter(value.x, value.y, value.z, m_pTarget);
+    return t;
 }
 
 void AddRunningInterpolator(CInterpolatorList& list, CInterpolator* interpolator)
 {
-    if (!interpolator)
+    if (interpolator == nullptr)
         return;
-    if (const void* object = interpolator->GetTargetObject())
+    const uintptr_t setter = interpolator->GetOwner();
+    const void* target = interpolator->GetIdentifier();
+    if (setter == 0)
     {
-        for (int32_t i = list.GetCount() - 1; i >= 0; --i)
-        {
-            CInterpolator* running = list[i];
-            if (running->GetSetter() == interpolator->GetSetter() && running->GetTargetObject() == object)
-            {
-                list.RemoveAt(i);
-                delete running;
-            }
-        }
+        // Its updates would call a null setter.
+        QOR_ASSERT("");
+        delete interpolator;
+        return;
     }
-    else
+    for (int32_t i = list.GetCount() - 1; i >= 0; --i)
     {
-        RemoveRunningInterpolators(list, interpolator->GetSetter(), interpolator->GetTarget());
+        CInterpolator* running = list[i];
+        if (running->GetOwner() == setter && running->GetIdentifier() == target)
+        {
+            list.RemoveAt(i);
+            delete running;
+        }
     }
     list.Add(interpolator);
 }
 
-void UpdateRunningInterpolators(CInterpolatorList& list, float frameTime)
+void UpdateRunningInterpolators(CInterpolatorList& list, float elapsed)
 {
-    for (int32_t i = 0; i < list.GetCount();)
+    for (int32_t i = list.GetCount() - 1; i >= 0; --i)
     {
+        if (i >= list.GetCount())
+            continue;
         CInterpolator* interpolator = list[i];
-        if (interpolator->Update(frameTime) >= 1.0f)
+        if (interpolator->Update(elapsed) >= 1.0f)
         {
             list.RemoveAt(i);
             delete interpolator;
-        }
-        else
-        {
-            ++i;
         }
     }
 }
 
 void DeleteAllInterpolators(CInterpolatorList& list)
 {
-    for (CInterpolator* interpolator : list)
+    for (int32_t i = list.GetCount() - 1; i >= 0; --i)
+    {
+        CInterpolator* interpolator = list[i];
+        list.RemoveAt(i);
         delete interpolator;
+    }
     list.SetSize(0);
+}
+
+uint32_t PackColor(float red, float green, float blue, float alpha)
+{
+    const auto byte = [](float value) { return uint32_t(crt::FloatToInt(value * 255.0f)) & 0xFFu; };
+    return (byte(alpha) << 24) | (byte(red) << 16) | (byte(green) << 8) | byte(blue);
+}
+
+void SetFogStartCallback(float value, void* scene)
+{
+    if (auto* pScene = static_cast<IScene*>(scene))
+    {
+        float start = 0.0f;
+        float end = 0.0f;
+        pScene->GetFogRange(&start, &end);
+        pScene->SetFogRange(value, end);
+    }
+}
+
+void SetFogEndCallback(float value, void* scene)
+{
+    if (auto* pScene = static_cast<IScene*>(scene))
+    {
+        float start = 0.0f;
+        float end = 0.0f;
+        pScene->GetFogRange(&start, &end);
+        pScene->SetFogRange(start, value);
+    }
+}
+
+void SetFogColourCallback(float x, float y, float z, void* scene)
+{
+    if (auto* pScene = static_cast<IScene*>(scene))
+        pScene->SetFogColour(Vector{x, y, z});
+    SetRendererClearColour(PackColor(x, y, z, 1.0f));
+}
+
+void SetBloomVectorCallback(float x, float y, float z, void*)
+{
+    float bloom[4] = {};
+    GetBloomParams(&bloom[0], &bloom[1], &bloom[2], &bloom[3]);
+    SetBloomParams(x, y, z, bloom[3]);
+}
+
+void SetBloomParam4Callback(float value, void*)
+{
+    float bloom[4] = {};
+    GetBloomParams(&bloom[0], &bloom[1], &bloom[2], &bloom[3]);
+    SetBloomParams(bloom[0], bloom[1], bloom[2], value);
 }

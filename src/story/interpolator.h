@@ -1,9 +1,9 @@
-// CInterpolator: a value that moves from a start to an end over a time, written each frame through a
-// setter into a target object; and the running-interpolator lists that own them.
+// CInterpolator: a value that moves from a start to an end over a time and is handed each frame to a
+// setter callback together with a target; and the running-interpolator lists that own them.
 //
-// So far the base class carries the timing (elapsed over duration, the result reaching 1 at the end) and
-// the blend helpers; the kinds that write a particular value derive from it with the subsystems that use
-// them.
+// Adding an interpolator replaces any running one with the same setter and target (one that drives the
+// same property of the same object). An interpolator without a setter is refused: it would have nowhere
+// to deliver its value.
 #pragma once
 
 #include "base/qorarraylist.h"
@@ -14,43 +14,96 @@
 class CInterpolator
 {
 public:
-    // `setter` identifies what is written (one id per kind of value), `target` to whom.
-    CInterpolator(int32_t setter, uint32_t target, float duration);
+    using FloatSetter = void (*)(float value, void* target);
+    using VectorSetter = void (*)(float x, float y, float z, void* target);
+    using FloatLerp = float (*)(float from, float to, float t);
+    using VectorLerp = void (*)(Vector& out, const Vector& from, const Vector& to, float t);
+
     virtual ~CInterpolator() = default;
 
-    // Advances by the frame time and writes the value; answers the progress, 1 or more when finished.
-    virtual float Update(float frameTime);
-    virtual int32_t GetSetter() const { return m_nSetter; }
-    virtual uint32_t GetTarget() const { return m_nTarget; }
-    // The object written to when the target is an object rather than an id (null otherwise): running
-    // interpolators with the same setter and object replace each other.
-    virtual const void* GetTargetObject() const { return nullptr; }
+    // Advances by the elapsed seconds and delivers the value; answers the progress, 1 or more when done.
+    // The base is finished at once.
+    virtual float Update(float elapsed) { return 1.0f; }
+    // The setter the value is delivered through, as a key (0: none).
+    virtual uintptr_t GetOwner() const { return 0; }
+    // The target handed to the setter.
+    virtual const void* GetIdentifier() const { return nullptr; }
 
-    static float Blend(float start, float end, float t) { return start + (end - start) * t; }
-    static int32_t Blend(int32_t start, int32_t end, float t)
+    virtual void LerpVector(Vector& out, const Vector& from, const Vector& to, float t) const
     {
-        return static_cast<int32_t>(static_cast<float>(start) + static_cast<float>(end - start) * t);
+        out = from + (to - from) * t;
     }
-    static Vector Blend(const Vector& start, const Vector& end, float t) { return start + (end - start) * t; }
+    virtual float LerpFloat(float from, float to, float t) const { return from + (to - from) * t; }
+    virtual int32_t LerpInt(int32_t from, int32_t to, float t) const
+    {
+        return static_cast<int32_t>(static_cast<float>(from) + static_cast<float>(to - from) * t);
+    }
+
+    // The key of a setter callback.
+    template <class Fn> static uintptr_t SetterKey(Fn* setter) { return reinterpret_cast<uintptr_t>(setter); }
 
 protected:
-    // Writes the value for progress t (0..1) into the target; the kinds override it.
-    virtual void Apply(float t) {}
+    // Adds the elapsed time and answers t: elapsed x reciprocal clamped to 0..1, 1 for a zero duration.
+    float Advance(float elapsed);
+    void SetDuration(float duration) { m_fReciprocal = duration > 0.0f ? 1.0f / duration : 0.0f; }
 
 private:
-    int32_t m_nSetter;
-    uint32_t m_nTarget;
-    float m_fDuration;
     float m_fElapsed = 0.0f;
+    float m_fReciprocal = 0.0f;
+};
+
+// A float delivered as setter (value, target).
+class CFloatInterpolator : public CInterpolator
+{
+public:
+    CFloatInterpolator(float from, float to, float duration, FloatSetter setter, void* target,
+                       FloatLerp lerp = nullptr);
+    float Update(float elapsed) override;
+    uintptr_t GetOwner() const override { return SetterKey(m_pSetter); }
+    const void* GetIdentifier() const override { return m_pTarget; }
+
+private:
+    float m_fFrom;
+    float m_fTo;
+    FloatSetter m_pSetter;
+    void* m_pTarget;
+    FloatLerp m_pLerp;
+};
+
+// A vector delivered as setter (x, y, z, target).
+class CVectorInterpolator : public CInterpolator
+{
+public:
+    CVectorInterpolator(const Vector& from, const Vector& to, float duration, VectorSetter setter, void* target,
+                        VectorLerp lerp = nullptr);
+    float Update(float elapsed) override;
+    uintptr_t GetOwner() const override { return SetterKey(m_pSetter); }
+    const void* GetIdentifier() const override { return m_pTarget; }
+
+private:
+    Vector m_vFrom;
+    Vector m_vTo;
+    VectorSetter m_pSetter;
+    void* m_pTarget;
+    VectorLerp m_pLerp;
 };
 
 using CInterpolatorList = CQorArrayList<CInterpolator*>;
 
-// Adds an interpolator (taking it over) after deleting every running one with the same setter and target.
+// Takes the interpolator over: deletes every running one with the same setter and target, then appends it.
+// One without a setter is reported and deleted, not appended.
 void AddRunningInterpolator(CInterpolatorList& list, CInterpolator* interpolator);
-// Deletes the running interpolators with that setter and target.
-void RemoveRunningInterpolators(CInterpolatorList& list, int32_t setter, uint32_t target);
-// Per frame: updates each one and deletes those whose result is at least 1.
-void UpdateRunningInterpolators(CInterpolatorList& list, float frameTime);
-// Deletes every interpolator of the list and empties it; at teardown.
+// Per frame, from the last to the first: updates each one and deletes those whose result is at least 1.
+void UpdateRunningInterpolators(CInterpolatorList& list, float elapsed);
+// Deletes every interpolator of the list, from the last to the first, and frees its storage; at teardown.
 void DeleteAllInterpolators(CInterpolatorList& list);
+
+// Setter callbacks (value, target) for the things rooms, scripts and objects glide.
+void SetFogStartCallback(float value, void* scene);
+void SetFogEndCallback(float value, void* scene);
+void SetFogColourCallback(float x, float y, float z, void* scene);
+void SetBloomVectorCallback(float x, float y, float z, void* unused);
+void SetBloomParam4Callback(float value, void* unused);
+// The word the renderer clears to: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7, each 0..1 value
+// times 255 truncated.
+uint32_t PackColor(float red, float green, float blue, float alpha);

@@ -1,20 +1,37 @@
-// CTimedMessageQueue: the accessor of the process-wide queue of timed on-screen messages. It holds no
-// state of its own: construct one on the stack around each use.
+// CTimedMessageQueue: the accessor of the process-wide first-in-first-out queue of timed on-screen
+// messages. It holds no state of its own: construct one on the stack around each use.
 //
-// So far a message is its text and the seconds it stays; the per-frame step ages them and drops the ones
-// whose time is up. Drawing them joins the queue with the conversation screens.
+// The head message shows in the hint panel (76) until its time runs out, then the next follows. The panel
+// fades in as the queue starts showing and fades out over the last 0.75 s of the last message.
 #pragma once
 
-#include "base/qorstring.h"
+#include <cstdint>
+
+class CTimedMessage
+{
+public:
+    int32_t m_nStrRef = 0;
+    float m_fRemaining = 0.0f;
+};
 
 class CTimedMessageQueue
 {
 public:
-    // Queues a text shown for `seconds`.
-    void Add(const CQorString& text, float seconds);
-    // Once per unpaused frame.
+    static constexpr float kFadeSeconds = 0.75f;
+
+    virtual ~CTimedMessageQueue() = default;
+
+    // Takes the message over, sets its time and appends it.
+    void Add(CTimedMessage* pMessage, float seconds);
+    // A message showing the talk-table text `strRef` for `seconds`.
+    void Add(int32_t strRef, float seconds);
+    // Takes that message out of the queue (the caller owns it again); nothing when it is not queued.
+    void Remove(CTimedMessage* pMessage);
+    // Once per frame: ages the head, drops it when its time is up, and opens, fills and fades the panel.
     void Update(float frameTime);
-    // Empties the queue; at teardown.
+    // Deletes every message and closes the panel.
     void Clear();
     int GetCount() const;
+    // The head message, null when empty.
+    const CTimedMessage* GetHead() const;
 };

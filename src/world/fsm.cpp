@@ -15,7 +15,7 @@ int CFSM::Allocate(int32_t states, int32_t inputs)
     m_aAutoFlags.clear();
     m_nStateCount = 0;
     m_nInputCount = 0;
-    m_nCurrentState = 0;
+    // The current state is kept, also when it is now out of range: TakeInput answers -1 until a SetState.
     m_nAutoInput = m_nLeftInput = m_nRightInput = m_nUpInput = m_nDownInput = -1;
     if (states < 0 || inputs < 0 || int64_t(states) * inputs > kMaxEntries || states > kMaxEntries ||
         inputs > kMaxEntries)

@@ -25,8 +25,8 @@ public:
 
     CFSM() = default;
 
-    // Replaces every table: transitions -1, names empty, sounds -1, no auto flags. 0 (and an empty machine)
-    // when a count is negative or the table would exceed kMaxEntries.
+    // Replaces every table: transitions -1, names empty, sounds -1, no auto flags; the current state number
+    // is kept. 0 (and an empty machine) when a count is negative or the table would exceed kMaxEntries.
     int Allocate(int32_t states, int32_t inputs);
     // 1, or 0 when state or input is out of range. A transition on the auto input flags the state.
     int SetTransition(int32_t state, int32_t input, int32_t next);
@@ -34,7 +34,7 @@ public:
     int SetState(int32_t state);
     int32_t GetState() const { return m_nCurrentState; }
     // The next state for the current state and the input, which becomes current; -1 (no change) when the
-    // input is out of range or has no transition.
+    // input is out of range or has no transition, and while the current state is outside the table.
     int32_t TakeInput(int32_t input);
     // The entry without moving; -1 out of range.
     int32_t GetTransition(int32_t state, int32_t input) const;

@@ -395,10 +395,11 @@ void Note(const char* what)
     g_teardown.push_back({what, Take()});
 }
 
-class NotingInterpolator : public CInterpolator
+void IgnoreInterpolatedValue(float, void*) {}
+class NotingInterpolator : public CFloatInterpolator
 {
 public:
-    NotingInterpolator() : CInterpolator(1, 2, 5.0f) {}
+    NotingInterpolator() : CFloatInterpolator(0.0f, 1.0f, 5.0f, IgnoreInterpolatedValue, nullptr) {}
     ~NotingInterpolator() override { Note("interpolator"); }
 };
 class NotingCommands : public CVirtualMachineCommands
@@ -431,14 +432,14 @@ TEST_F(AppRequestTest, TheTeardownRunsInItsOrderAndTheRebuildMakesEveryServiceAn
     app.m_pOptions->SetCombatDifficulty(2);
     app.m_pOptions->SetCombatDifficulty(3);
     app.m_Interpolators.Add(new NotingInterpolator);
-    CTimedMessageQueue().Add("hint", 5.0f);
+    CTimedMessageQueue().Add(1, 5.0f);
     FreeDyingTypeTable(app.m_DyingTypes);
     app.m_DyingTypes.m_pValues = new int32_t[CDyingTypeTable::kColumns]();
     app.m_DyingTypes.m_nRows = 1;
     app.m_pExplorationToken = new CInputStateRequest(CInputStateRequest::kExploration);
     app.m_pCombatToken = new CInputStateRequest(CInputStateRequest::kCombat);
     AddFloatyStrRef(1, 0, 5);
-    MarkTutorialSeen(107590);
+    AddTutorialEntry(107590, 1);
     app.m_pMoviePlayer->SetInputToken(&g_movieToken);
     MoviePlayerHostHooks hooks;
     hooks.deleteInputToken = [](void*) { Note("movie token"); };

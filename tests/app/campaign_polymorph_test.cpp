@@ -9,8 +9,10 @@
 #include "world/area.h"
 
 #include "appobject_fixture.h"
+#include "support/gffbuilder.h"
 #include "support/twodabuilder.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,30 @@ protected:
     }
 
     CCampaign& Campaign() const { return *m_app->m_pCampaign; }
+
+    // The definition names of the player's quests, in journal order.
+    std::vector<std::string> QuestNames() const
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < m_player->m_Journal.GetQuestCount(); ++i)
+        {
+            // Resource names compare without regard to case.
+            std::string name = m_player->m_Journal.GetQuest(i, 0)->m_ResRef.CStr();
+            for (char& c : name)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            names.push_back(name);
+        }
+        return names;
+    }
+    // A quest known only by its definition name.
+    void AddQuest(const CQorString& name)
+    {
+        CResGFF gff;
+        CResStruct top;
+        ASSERT_NE(gff.CreateNew(&top, CQorString("QST ")), 0);
+        gff.WriteFieldResRef(&top, CResRef(name), "QuestResRef");
+        ASSERT_NE(m_player->m_Journal.AddQuest(&top, &gff), nullptr);
+    }
 
     // Two henchmen: row 0 with Body 0, row 1 with two styles. Columns by index: 1 appearance, 2 name,
     // 3 and 4 styles, 5-7 Body, Mind, Spirit, 17-20 quests.
@@ -60,6 +86,14 @@ protected:
         table.Row(reed);
         table.Row(brann);
         vesktest::WriteFile(m_dir.Join("override/polymorph.2da"), vesktest::Build2DAText(table));
+        for (const char* quest : {"q_reed1", "q_reed3"})
+        {
+            const vesktest::Bytes image = vesktest::BuildGff("QST ", [](CResGFF& gff, const CResStruct& top) {
+                gff.WriteFieldInt(&top, 1, "QuestActive");
+            });
+            vesktest::WriteFile(m_dir.Join(std::string("override/") + quest + ".qst"),
+                                std::string(image.begin(), image.end()));
+        }
         ASSERT_EQ(g_pResMan->AddDirectory("OVERRIDE:"), 1);
     }
 
@@ -67,14 +101,15 @@ protected:
     void PutPolymorphBase()
     {
         const CQorString name = m_player->GetFullName();
-        const std::vector<CQorString> quests = m_player->m_aJournalQuests;
+        const std::vector<std::string> quests = QuestNames();
         m_player->SetPlayerName("Body", -1);
         m_player->SetTag("hm_body");
-        m_player->m_aJournalQuests.clear();
+        m_player->m_Journal.Clear();
         ASSERT_EQ(Campaign().ExportPlayer("polymorphbase"), 1);
         m_player->SetPlayerName(name, -1);
         m_player->SetTag("player");
-        m_player->m_aJournalQuests = quests;
+        for (const std::string& quest : quests)
+            AddQuest(quest.c_str());
     }
 
     // The real player: where it stands and what it has earned, its attributes and one quest.
@@ -91,7 +126,8 @@ protected:
         m_player->SetHealth(120);
         m_player->SetChiBase(170);
         m_player->SetChi(160.0f, 1);
-        m_player->m_aJournalQuests = {CQorString("q_main")};
+        m_player->m_Journal.Clear();
+        AddQuest("q_main");
     }
 
     // Position, orientation, id, experience and level as the real player had them.
@@ -149,7 +185,7 @@ TEST_F(PolymorphTest, IntoAHenchmanAndBackKeepsWhereThePlayerStandsAndWhatItEarn
         EXPECT_EQ(m_player->KnowsStyle(3), 1);
         EXPECT_EQ(m_player->GetCurrentStyleId(), 3);
         EXPECT_EQ(m_player->m_aStyleSlots[0], 3);
-        EXPECT_EQ(m_player->m_aJournalQuests, (std::vector<CQorString>{"q_reed1", "q_reed3"}));
+        EXPECT_EQ(QuestNames(), (std::vector<std::string>{"q_reed1", "q_reed3"}));
         EXPECT_STRNE(m_player->GetFullName().CStr(), "Wren");
 
         Campaign().PolymorphIntoHenchman(-1);
@@ -160,7 +196,7 @@ TEST_F(PolymorphTest, IntoAHenchmanAndBackKeepsWhereThePlayerStandsAndWhatItEarn
         EXPECT_EQ(m_player->GetHealthBase(), 150);
         EXPECT_EQ(m_player->GetHealth(), 120);
         EXPECT_EQ(m_player->GetChiBase(), 170);
-        EXPECT_EQ(m_player->m_aJournalQuests, (std::vector<CQorString>{"q_main"}));
+        EXPECT_EQ(QuestNames(), (std::vector<std::string>{"q_main"}));
         EXPECT_EQ(m_player->KnowsStyle(3), 0);
         DeleteFileA(PolyPlayerFile().c_str());
     }
@@ -246,7 +282,7 @@ TEST_F(PolymorphTest, AMissingRowTableOrBodyLeavesThePlayerAsItWas)
         EXPECT_STREQ(m_player->GetFullName().CStr(), "Wren");
         EXPECT_EQ(m_player->GetHealthBase(), 150);
         EXPECT_EQ(m_player->GetBody(), 5);
-        EXPECT_EQ(m_player->m_aJournalQuests, (std::vector<CQorString>{"q_main"}));
+        EXPECT_EQ(QuestNames(), (std::vector<std::string>{"q_main"}));
     }
 }
 

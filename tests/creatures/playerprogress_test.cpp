@@ -97,7 +97,14 @@ TEST_F(PlayerProgressTest, TheJournalAmuletAndProgressComeBackInTheirOwnGroups)
     CPlayerCreature player;
     player.Init();
     EXPECT_EQ(player.m_Stats.m_aKills.size(), 2u) << "one record per tracked appearance";
-    player.m_aJournalQuests = {CQorString("q_marsh"), CQorString("q_well")};
+    for (const char* quest : {"q_marsh", "q_well"})
+    {
+        CResGFF definition;
+        CResStruct questTop;
+        ASSERT_NE(definition.CreateNew(&questTop, CQorString("QST ")), 0);
+        definition.WriteFieldResRef(&questTop, CResRef(quest), "QuestResRef");
+        ASSERT_NE(player.m_Journal.AddQuest(&questTop, &definition), nullptr);
+    }
     player.m_Stats.RecordKill(31);
     player.m_Stats.RecordKill(99);
     player.m_Stats.SetScriptValue(7, 1);
@@ -120,7 +127,8 @@ TEST_F(PlayerProgressTest, TheJournalAmuletAndProgressComeBackInTheirOwnGroups)
 
     CPlayerCreature loaded;
     ASSERT_EQ(RoundTrip(player, loaded), 1);
-    EXPECT_EQ(loaded.m_aJournalQuests, player.m_aJournalQuests);
+    ASSERT_EQ(loaded.m_Journal.GetQuestCount(), 2);
+    EXPECT_TRUE(loaded.m_Journal.GetQuest(1, 0)->m_ResRef == "q_well");
     EXPECT_EQ(loaded.m_Stats.m_nKills, 2);
     EXPECT_EQ(loaded.m_Stats.m_nHighScore, 120);
     EXPECT_EQ(loaded.m_Stats.GetScriptValue(7, -1), 4);
@@ -131,7 +139,7 @@ TEST_F(PlayerProgressTest, TheJournalAmuletAndProgressComeBackInTheirOwnGroups)
     // character's progress.
     CPlayerCreature carried;
     ASSERT_EQ(RoundTrip(player, carried, CObjectStorage::kImportPlayerOnly), 1);
-    EXPECT_TRUE(carried.m_aJournalQuests.empty());
+    EXPECT_EQ(carried.m_Journal.GetQuestCount(), 0);
     EXPECT_EQ(carried.m_Stats.m_nKills, 2);
     CPlayerCreature kept;
     kept.Init();
@@ -144,7 +152,7 @@ TEST_F(PlayerProgressTest, TheJournalAmuletAndProgressComeBackInTheirOwnGroups)
     ASSERT_EQ(kept.Load(&gff2, &top2), 1);
     Campaign()->m_nPlayerImportStage = CObjectStorage::kImportNone;
     EXPECT_EQ(kept.m_Stats.m_nKills, 9);
-    EXPECT_EQ(kept.m_aJournalQuests.size(), 2u);
+    EXPECT_EQ(kept.m_Journal.GetQuestCount(), 2);
 
     player.m_Stats.RemoveScriptValue(7);
     EXPECT_TRUE(player.m_Stats.m_aScriptValues.empty());
@@ -169,7 +177,7 @@ TEST_F(PlayerProgressTest, AnEditedFileWithAnOverlongJournalOrKillListFailsTheLo
             {
                 CResStruct element;
                 gff.AddListElement(&element, &journal, 0);
-                gff.WriteFieldString(&element, CQorString("q"), "Quest");
+                gff.WriteFieldInt(&element, 1, "QuestActive");
             }
             CResStruct progress;
             gff.AddStructField(&progress, &top, "Progress", 0);
@@ -184,7 +192,7 @@ TEST_F(PlayerProgressTest, AnEditedFileWithAnOverlongJournalOrKillListFailsTheLo
         EXPECT_EQ(result, c.result);
         if (c.result == 1)
         {
-            EXPECT_EQ(player.m_aJournalQuests.size(), size_t(c.quests));
+            EXPECT_EQ(player.m_Journal.GetQuestCount(), c.quests);
             EXPECT_EQ(player.m_Stats.m_aKills.size(), size_t(c.kills));
         }
     }

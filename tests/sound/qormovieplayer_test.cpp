@@ -66,6 +66,8 @@ struct Host
 {
     IDirect3DDevice9* device = nullptr;
     std::vector<void*> deletedTokens;
+    // The token an opening movie takes; none while null.
+    void* movieToken = nullptr;
     int idleResets = 0;
     bool quitting = false;
     std::vector<std::string> seen;
@@ -107,6 +109,7 @@ protected:
         MoviePlayerHostHooks hooks;
         hooks.resetIdleTimer = [] { ++g_Host.idleResets; };
         hooks.deleteInputToken = [](void* token) { g_Host.deletedTokens.push_back(token); };
+        hooks.createInputToken = [] { return g_Host.movieToken; };
         hooks.isQuitRequested = [] { return g_Host.quitting; };
         hooks.renderDevice = [] { return g_Host.device; };
         hooks.enableFrameBufferEffects = [](bool on) { g_Host.effects.push_back(on); };
@@ -415,6 +418,23 @@ TEST_F(MoviePlayerTest, TokenIsDeletedOnceByStopReplaceOrDestruction)
         player.SetInputToken(&tokens[2]);
     }
     EXPECT_EQ(g_Host.deletedTokens, (std::vector<void*>{&tokens[0], &tokens[1], &tokens[2]}));
+}
+
+TEST_F(MoviePlayerTest, AnOpenMovieHoldsTheMovieInputStateUntilItCloses)
+{
+    int token = 0;
+    g_Host.movieToken = &token;
+    PutMovie("MOVIES/logo.bik", TestMovie(3));
+    {
+        CQorMoviePlayer player;
+        ASSERT_EQ(player.Play("logo"), -1);
+        EXPECT_TRUE(g_Host.deletedTokens.empty());
+        player.Close();
+        EXPECT_EQ(g_Host.deletedTokens, std::vector<void*>{&token});
+        EXPECT_EQ(player.Play("missing"), 0);
+    }
+    EXPECT_EQ(g_Host.deletedTokens, std::vector<void*>{&token}) << "a movie that did not open takes none";
+    g_Host.movieToken = nullptr;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-// Running interpolators, the timed message queue and the seen-tutorial list.
+// Running interpolators and the animated engine values.
 #include "story/interpolator.h"
 
-#include "story/timedmessagequeue.h"
-#include "story/tutoriallist.h"
+#include "story/engineanimation.h"
+#include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,22 @@
 namespace
 {
 
-std::vector<int> g_deleted;
+std::vector<int> g_deletedInterpolators;
 
-class TaggedInterpolator : public CInterpolator
+void RecordValue(float value, void* target)
+{
+    static_cast<std::vector<float>*>(target)->push_back(value);
+}
+void OtherSetter(float, void*) {}
+
+class TaggedInterpolator : public CFloatInterpolator
 {
 public:
-    TaggedInterpolator(int tag, int32_t setter, uint32_t target, float duration)
-        : CInterpolator(setter, target, duration), m_tag(tag)
+    TaggedInterpolator(int tag, FloatSetter setter, void* target, float duration)
+        : CFloatInterpolator(0.0f, 10.0f, duration, setter, target), m_tag(tag)
     {
     }
-    ~TaggedInterpolator() override { g_deleted.push_back(m_tag); }
-    float last = -1.0f;
-
-protected:
-    void Apply(float t) override { last = t; }
+    ~TaggedInterpolator() override { g_deletedInterpolators.push_back(m_tag); }
 
 private:
     int m_tag;
@@ -32,55 +34,78 @@ private:
 
 TEST(InterpolatorTest, AddingReplacesTheSameSetterAndTargetAndFinishedOnesAreDeleted)
 {
-    g_deleted.clear();
+    g_deletedInterpolators.clear();
+    std::vector<float> a, b;
     CInterpolatorList list;
-    AddRunningInterpolator(list, new TaggedInterpolator(1, 25, 7, 1.0f));
-    AddRunningInterpolator(list, new TaggedInterpolator(2, 25, 8, 2.0f));
-    AddRunningInterpolator(list, new TaggedInterpolator(3, 25, 7, 1.0f));
-    EXPECT_EQ(g_deleted, std::vector<int>{1});
-    EXPECT_EQ(list.GetCount(), 2);
+    AddRunningInterpolator(list, new TaggedInterpolator(1, RecordValue, &a, 1.0f));
+    AddRunningInterpolator(list, new TaggedInterpolator(2, RecordValue, &b, 2.0f));
+    AddRunningInterpolator(list, new TaggedInterpolator(4, OtherSetter, &a, 2.0f));
+    AddRunningInterpolator(list, new TaggedInterpolator(3, RecordValue, &a, 1.0f));
+    EXPECT_EQ(g_deletedInterpolators, std::vector<int>{1}) << "only the same setter and target is replaced";
+    EXPECT_EQ(list.GetCount(), 3);
 
     UpdateRunningInterpolators(list, 1.0f);
-    EXPECT_EQ(g_deleted, (std::vector<int>{1, 3}));
-    ASSERT_EQ(list.GetCount(), 1);
-    EXPECT_FLOAT_EQ(static_cast<TaggedInterpolator*>(list[0])->last, 0.5f);
+    EXPECT_EQ(a, std::vector<float>{10.0f});
+    EXPECT_EQ(b, std::vector<float>{5.0f});
+    EXPECT_EQ(g_deletedInterpolators, (std::vector<int>{1, 3}));
+    ASSERT_EQ(list.GetCount(), 2);
 
     DeleteAllInterpolators(list);
     EXPECT_EQ(list.GetCount(), 0);
-    EXPECT_EQ(g_deleted, (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(g_deletedInterpolators, (std::vector<int>{1, 3, 4, 2})) << "from the last to the first";
 }
 
-TEST(InterpolatorTest, ZeroDurationFinishesAtOnceAndBlendsAreLinear)
+TEST(InterpolatorTest, AnInterpolatorWithoutASetterIsReportedAndDeletedNotRun)
 {
-    TaggedInterpolator instant(0, 1, 1, 0.0f);
+    g_deletedInterpolators.clear();
+    CInterpolatorList list;
+    vesktest::BoxCapture boxes;
+    AddRunningInterpolator(list, new TaggedInterpolator(7, nullptr, nullptr, 1.0f));
+    EXPECT_EQ(boxes.AssertCount(), 1);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(g_deletedInterpolators, std::vector<int>{7});
+    UpdateRunningInterpolators(list, 1.0f);
+}
+
+TEST(InterpolatorTest, ZeroDurationFinishesAtOnceAndTheLerpsTruncate)
+{
+    std::vector<float> values;
+    CFloatInterpolator instant(2.0f, 4.0f, 0.0f, RecordValue, &values);
     EXPECT_GE(instant.Update(0.0f), 1.0f);
-    EXPECT_FLOAT_EQ(instant.last, 1.0f);
-    EXPECT_FLOAT_EQ(CInterpolator::Blend(2.0f, 4.0f, 0.25f), 2.5f);
-    EXPECT_EQ(CInterpolator::Blend(10, 20, 0.5f), 15);
-    EXPECT_EQ(CInterpolator::Blend(Vector{0, 0, 0}, Vector{2, 4, 6}, 0.5f), (Vector{1, 2, 3}));
+    EXPECT_EQ(values, std::vector<float>{4.0f});
+    CInterpolator base;
+    EXPECT_EQ(base.LerpInt(10, 13, 0.5f), 11);
+    EXPECT_EQ(base.LerpInt(0, -3, 0.5f), -1) << "toward zero";
+    Vector out;
+    base.LerpVector(out, Vector{0, 0, 0}, Vector{2, 4, 6}, 0.5f);
+    EXPECT_EQ(out, (Vector{1, 2, 3}));
+    EXPECT_FLOAT_EQ(base.Update(0.1f), 1.0f);
 }
 
-TEST(TimedMessageQueueTest, MessagesLeaveWhenTheirTimeIsUp)
+TEST(EngineAnimationTest, BlendCurvesAndColourPacking)
 {
-    CTimedMessageQueue().Clear();
-    CTimedMessageQueue().Add("a", 1.0f);
-    CTimedMessageQueue().Add("b", 2.0f);
-    CTimedMessageQueue queue;
-    queue.Update(1.0f);
-    EXPECT_EQ(queue.GetCount(), 1);
-    queue.Clear();
-    EXPECT_EQ(CTimedMessageQueue().GetCount(), 0);
+    EXPECT_NEAR(BlendEngineAnimation(3, 0.5f), 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(BlendEngineAnimation(1, 0.5f), 0.25f);
+    EXPECT_FLOAT_EQ(BlendEngineAnimation(2, 0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(BlendEngineAnimation(0, 0.3f), 0.3f);
+    EXPECT_FLOAT_EQ(BlendEngineAnimation(9, 0.3f), 0.3f) << "an unknown type stays linear";
+    EXPECT_EQ(PackColor(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF7F00u);
 }
 
-TEST(TutorialListTest, CountsShowingsAndClears)
+TEST(EngineAnimationTest, AZeroDurationEndsOnTheFirstStepAtTheTarget)
 {
-    ClearTutorialList();
-    MarkTutorialSeen(107590 | (13 << 24));
-    MarkTutorialSeen(107590 | (13 << 24));
-    EXPECT_EQ(GetTutorialSeenCount(107590 | (13 << 24)), 2);
-    EXPECT_EQ(GetTutorialSeenCount(107590), 0);
-    ClearTutorialList();
-    EXPECT_EQ(GetTutorialListSize(), 0);
+    // Identifier 25 is an engine setting, so no area is needed.
+    CAnimateFloat instant(25, 0.75f, 0.0f, 3);
+    EXPECT_GE(instant.Step(0.0f), 1.0f);
+    EXPECT_TRUE(instant.IsDone());
+    EXPECT_FLOAT_EQ(instant.GetCurrent(), 0.75f);
+
+    CAnimateFloat glide(25, 1.75f, 2.0f, 1);
+    const float start = glide.GetStart();
+    EXPECT_LT(glide.Step(1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(glide.GetCurrent(), start + 0.25f * (1.75f - start));
+    EXPECT_GE(glide.Step(1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(glide.GetCurrent(), 1.75f);
 }
 
 } // namespace

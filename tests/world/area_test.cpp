@@ -377,16 +377,14 @@ TEST_F(AreaActivation, TheAreasUpdateStepsTheRunningInterpolatorsByTheFrame)
         CInterpolatorList* GetRunningInterpolators() override { return &list; }
         CInterpolatorList list;
     };
-    class Noting : public CInterpolator
+    class Noting : public CFloatInterpolator
     {
     public:
-        explicit Noting(float* progress) : CInterpolator(1, 1, 1.0f), m_pProgress(progress) {}
-
-    protected:
-        void Apply(float t) override { *m_pProgress = t; }
-
-    private:
-        float* m_pProgress;
+        explicit Noting(float* progress)
+            : CFloatInterpolator(0.0f, 1.0f, 1.0f, [](float value, void* target) { *static_cast<float*>(target) = value; },
+                                 progress)
+        {
+        }
     };
     FrameApplication app;
     IApplication* pPrevious = std::exchange(GameObjectServices::Hub().m_pApplication, &app);

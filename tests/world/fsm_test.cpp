@@ -175,3 +175,23 @@ TEST(FsmFile, DamagedFilesFailAndCountsAreCheckedBeforeAnythingIsAllocated)
 }
 
 } // namespace
+
+TEST(FsmTransitions, AFreshTableAnswersMinusOneAndASmallerTableKeepsTheStateNumberButMovesNowhere)
+{
+    CFSM fsm;
+    ASSERT_EQ(fsm.Allocate(4, 3), 1);
+    for (int32_t input : {0, 1, 2, 3, -1})
+        EXPECT_EQ(fsm.TakeInput(input), -1) << "input " << input;
+    EXPECT_EQ(fsm.GetState(), 0);
+
+    fsm.SetTransition(3, 0, 1);
+    ASSERT_EQ(fsm.SetState(3), 1);
+    // The table shrinks under the current state: the number stays, yet no row is read for it.
+    ASSERT_EQ(fsm.Allocate(2, 1), 1);
+    EXPECT_EQ(fsm.GetState(), 3);
+    fsm.SetTransition(1, 0, 0);
+    EXPECT_EQ(fsm.TakeInput(0), -1);
+    EXPECT_EQ(fsm.GetState(), 3);
+    ASSERT_EQ(fsm.SetState(1), 1);
+    EXPECT_EQ(fsm.TakeInput(0), 0);
+}
