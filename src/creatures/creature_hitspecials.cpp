@@ -47,7 +47,7 @@ CGameEffect* ChiMoveEffect(int32_t row, int32_t parameter)
 void CCreature::ApplyLastingMoveEffect(CCreature& victim, int32_t animation, int32_t style)
 {
     // Not for a protected victim, one a scripted move holds, a boss, nor one that dies its own way.
-    if ((victim.GetFlags() & OBJECT_FLAG_PLOT) != 0 || victim.m_bCombatWaiting != 0 || victim.IsBoss() ||
+    if ((victim.GetFlags() & OBJECT_FLAG_PLOT) != 0 || victim.m_nCombatFlags != 0 || victim.IsBoss() ||
         victim.m_bUseDefaultDeath == 0)
         return;
     ICombatServices& services = GetCombatServices();

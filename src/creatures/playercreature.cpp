@@ -143,8 +143,6 @@ void CPlayerCreature::ResetPlayerState()
     ResetHenchmanRecords();
 }
 
-}
-
 CQorString CPlayerCreature::GetFullName() const
 {
     if (m_nPlayerNameStrRef == -1 && !m_sPlayerName.IsEmpty())

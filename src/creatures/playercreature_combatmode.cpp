@@ -308,7 +308,7 @@ int32_t CPlayerCreature::HasChiForStyle(int32_t styleId, int32_t show) const
         float value;
     };
     const Meter meters[] = {{kMeterChi, float(int32_t(GetChi()))},
-                            {kMeterFocus, m_fFocusPoints},
+                            {kMeterFocus, GetFocus()},
                             {kMeterHealth, float(GetHealth())}};
     for (const Meter& meter : meters)
     {
@@ -554,18 +554,6 @@ void CPlayerCreature::GetActiveCombatAreas(CQorArrayList<CTriggerCombatArea*>& o
         CTriggerCombatArea* pArea = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr;
         if (pArea != nullptr && pArea->IsOn())
             out.Add(pArea);
-    }
-}
-
-void CPlayerCreature::OnPlayerDeath()
-{
-    // Every fight the player stood in stays on while the death plays out.
-    for (int32_t i = 0; i < m_TriggerIds.GetCount(); ++i)
-    {
-        CGameObject* pObject = GameObjectServices::FindObject(m_TriggerIds[i]);
-        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
-        if (CTriggerCombatArea* pArea = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr)
-            pArea->SetHold(1);
     }
 }
 

@@ -754,7 +754,7 @@ TEST_F(HitWorld, APlayersMoveWithALastingEffectMarksAnOrdinaryVictim)
         {"a protected victim", true, [](CCreature& c) { c.SetFlags(c.GetFlags() | OBJECT_FLAG_PLOT); }, false},
         {"a boss", true, [](CCreature& c) { c.GetCombatAI().m_anRank[CCombatAI::kRankBoss] = 1; }, false},
         {"a victim with its own death", true, [](CCreature& c) { c.m_bUseDefaultDeath = 0; }, false},
-        {"a victim a scripted move holds", true, [](CCreature& c) { c.m_bCombatWaiting = 1; }, false},
+        {"a victim a scripted move holds", true, [](CCreature& c) { c.m_nCombatFlags = 1; }, false},
         {"struck by another creature", false, [](CCreature&) {}, false},
     };
     uint32_t slot = 0;

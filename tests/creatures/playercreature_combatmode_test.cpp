@@ -19,6 +19,13 @@
 namespace
 {
 
+// The player's focus meter holding `value` (its capacity raised to hold it).
+void SetFocus(CPlayerCreature& player, float value)
+{
+    player.m_FocusMeter.SetMaximum(std::max(player.m_FocusMeter.GetMaximum(), value));
+    player.m_FocusMeter.SetCurrent(value);
+}
+
 using creaturetest::ScopedRulesTables;
 
 class PlayerCombatModeTest : public creaturetest::CreatureFixture
@@ -152,7 +159,7 @@ TEST_F(PlayerCombatModeTest, AStyleIsAffordableWhenItsMeterCoversItsCostAndTheCh
     {
         SCOPED_TRACE(c.what);
         player.SetChi(c.chi, 1);
-        player.m_fFocusPoints = c.focus;
+        SetFocus(player, c.focus);
         player.SetHealth(c.health);
         for (int status : {49, 72})
             player.SetStatus(status, status == c.status ? 1 : 0, -1, 0.0f);
@@ -173,12 +180,12 @@ TEST_F(PlayerCombatModeTest, AFightStartedInAStyleThePlayerCannotPayForStartsInT
 {
     CPlayerCreature& player = *Player();
     player.m_nCurrentStyleIndex = 2; // style 2: "StyleCost" 2, 20 focus
-    player.m_fFocusPoints = 25.0f;
+    SetFocus(player, 25.0f);
     player.SetCombatMode(1);
     EXPECT_EQ(player.GetCurrentStyleId(), 2) << "affordable: kept";
     player.SetCombatMode(0);
 
-    player.m_fFocusPoints = 5.0f;
+    SetFocus(player, 5.0f);
     player.SetCombatMode(1);
     EXPECT_EQ(player.GetCurrentStyleId(), 5) << "the appearance's \"StyleSuper\"";
     EXPECT_NE(CCrustEffect::Find(player.GetObjectId(), 41), nullptr) << "the refusal shows";
