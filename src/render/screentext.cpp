@@ -16,7 +16,19 @@
 namespace
 {
 
-EngineArray<ScreenTextEntry*> s_entries;
+// The queue owns its lines: those still queued when the process ends go with it.
+struct ScreenTextQueue : EngineArray<ScreenTextEntry*>
+{
+    ScreenTextQueue() = default;
+    ScreenTextQueue(const ScreenTextQueue&) = delete;
+    ScreenTextQueue& operator=(const ScreenTextQueue&) = delete;
+    ~ScreenTextQueue()
+    {
+        for (int i = 0; i < count; ++i)
+            delete data[i];
+    }
+};
+ScreenTextQueue s_entries;
 // Start and end colours copied into each new line.
 float s_debugColours[2][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
 float s_textColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
