@@ -168,4 +168,32 @@ TEST(LookAtTest, ANewLookAtReplacesTheRunningOneWithItsDoneEvent)
     // The gob goes with its controller and instance (the sanitizer sees any leak).
 }
 
+// A part switched off lets its running look-at go and takes no new one until it is switched on again; the
+// switch of one part leaves the others alone.
+TEST(LookAtTest, APartsSwitchOffReleasesItsLookAtAndRefusesNewOnesUntilSwitchedOn)
+{
+    LookRig rig;
+    Gob* own = rig.own.Get();
+    rig.Start();
+    LookAtController* look = own->m_pLookAt;
+    ASSERT_NE(look, nullptr);
+    own->SetLookAtSwitch("ARM", false);
+    EXPECT_TRUE(look->IsReleased()) << "names compare without regard to case";
+    EXPECT_FALSE(own->IsLookAtSwitchedOn("arm"));
+    EXPECT_TRUE(own->IsLookAtSwitchedOn("body"));
+
+    rig.own.Get()->Update(1.0f);
+    rig.Start();
+    EXPECT_TRUE(own->m_pLookAt == nullptr || own->m_pLookAt->IsReleased()) << "the arm takes no look-at";
+    own->StartLookAt(rig.target.Get(), "arm", "body", 60.0f, 30.0f, 0.25f, 100.0f);
+    ASSERT_NE(own->m_pLookAt, nullptr);
+    EXPECT_FALSE(own->m_pLookAt->IsReleased()) << "another part still does";
+
+    own->SetLookAtSwitch("arm", true);
+    rig.Start();
+    ASSERT_NE(own->m_pLookAt, nullptr);
+    EXPECT_FALSE(own->m_pLookAt->IsReleased());
+    EXPECT_TRUE(own->IsLookAtSwitchedOn("arm"));
+}
+
 } // namespace
