@@ -117,8 +117,8 @@ void CCutsceneMoveQueue::RemoveAt(int32_t index, int32_t noCancel, int32_t start
     const CCutsceneMove entry = *pEntry;
     // Only the link that points here is undone: an actor may already run a later entry (one that a script
     // started at once) while an earlier one of its entries is dropped.
-    if (CCreature* pActor = ScriptedMoveCreature(entry.m_nActorId); pActor != nullptr &&
-                                                                     pActor->m_nScriptedMoveIndex == index)
+    if (CCreature* pActor = ScriptedMoveCreature(entry.m_nActorId);
+        pActor != nullptr && pActor->m_nScriptedMoveIndex == index)
     {
         pActor->m_nScriptedMoveIndex = -1;
         pActor->m_Targeting.SetTarget(kInvalidObjectId, 1);
@@ -128,8 +128,8 @@ void CCutsceneMoveQueue::RemoveAt(int32_t index, int32_t noCancel, int32_t start
         const CCutsceneMove& later = (*this)[i];
         if (later.m_bStarted == 0)
             continue;
-        if (CCreature* pActor = ScriptedMoveCreature(later.m_nActorId); pActor != nullptr &&
-                                                                         pActor->m_nScriptedMoveIndex == i)
+        if (CCreature* pActor = ScriptedMoveCreature(later.m_nActorId);
+            pActor != nullptr && pActor->m_nScriptedMoveIndex == i)
             pActor->m_nScriptedMoveIndex = i - 1;
     }
     CQorArrayList<CCutsceneMove>::RemoveAt(index);
@@ -150,8 +150,8 @@ void CCutsceneMoveQueue::Clear()
 {
     for (int32_t i = 0; i < GetCount(); ++i)
     {
-        if (CCreature* pActor = ScriptedMoveCreature((*this)[i].m_nActorId); pActor != nullptr &&
-                                                                              pActor->m_nScriptedMoveIndex == i)
+        if (CCreature* pActor = ScriptedMoveCreature((*this)[i].m_nActorId);
+            pActor != nullptr && pActor->m_nScriptedMoveIndex == i)
             pActor->m_nScriptedMoveIndex = -1;
     }
     SetSize(0);

@@ -101,7 +101,8 @@ bool PopFightMove(CVirtualMachine& vm, FightMoveArguments& a)
 {
     return vm.PopObject(a.actorId) != 0 && vm.PopObject(a.partnerId) != 0 && vm.PopInteger(a.move) != 0 &&
            vm.PopInteger(a.reaction) != 0 && vm.PopInteger(a.effectType) != 0 &&
-           vm.PopInteger(a.effectParameter) != 0 && vm.PopFloat(a.effectTime) != 0 && vm.PopInteger(a.row) != 0;
+           vm.PopInteger(a.effectParameter) != 0 && vm.PopFloat(a.effectTime) != 0 &&
+           vm.PopInteger(a.row) != 0;
 }
 
 CCreature* FightMoveCreature(uint32_t id)
@@ -127,8 +128,8 @@ void AddFightMove(CCutsceneMoveQueue& moves, const FightMoveArguments& a, const 
         pTable->GetIntByIndex(a.row, 1, approach);
         pTable->GetIntByIndex(a.row, 2, keepPartnerTarget);
     }
-    moves.Add(a.actorId, pPartner != nullptr ? a.partnerId : kInvalidObjectId, a.move, a.reaction, a.effectType,
-              a.effectParameter, a.effectTime, approach, keepPartnerTarget);
+    moves.Add(a.actorId, pPartner != nullptr ? a.partnerId : kInvalidObjectId, a.move, a.reaction,
+              a.effectType, a.effectParameter, a.effectTime, approach, keepPartnerTarget);
 }
 
 int32_t PushFightMoveResult(CVirtualMachine& vm)
@@ -205,5 +206,6 @@ void InstallCutsceneCommands(CScriptCommandTable& table)
     table.Install(CMD_SET_CUTSCENE_WAIT, "SetCutsceneWait", ExecuteCommandSetCutsceneWait);
     table.Install(CMD_QUEUE_FIGHT_MOVE, "QueueFightMove", ExecuteCommandQueueFightMove);
     table.Install(CMD_CLEAR_FIGHT_MOVES, "ClearFightMoves", ExecuteCommandClearFightMoves);
-    table.Install(CMD_INTERRUPT_WITH_FIGHT_MOVE, "InterruptWithFightMove", ExecuteCommandInterruptWithFightMove);
+    table.Install(CMD_INTERRUPT_WITH_FIGHT_MOVE, "InterruptWithFightMove",
+                  ExecuteCommandInterruptWithFightMove);
 }

@@ -1,7 +1,7 @@
 // A scripted combat move in the running program on the sample data: the player walks into the raiders' fight,
-// the sample script "cs_raider_feint" queues the first raider's feint on the player (a wing jab that runs into a
-// beak thrust, from the palm style's scripted-move table), the raider plays both animations, the player
-// staggers under them with the script's reaction, and the end of the thrust lets the raider go.
+// the sample script "cs_raider_feint" queues the first raider's feint on the player (a wing jab that runs
+// into a beak thrust, from the palm style's scripted-move table), the raider plays both animations, the
+// player staggers under them with the script's reaction, and the end of the thrust lets the raider go.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/mainloop.h"
@@ -42,7 +42,8 @@ TEST_F(ScriptedMoveEndToEnd, TheRaidersFeintPlaysOnThePlayerAndEndsWithTheStagge
 
     CCutsceneMoveQueue* moves = CCombatAI::GetCombatManager()->GetCutsceneMoves();
     ASSERT_NE(moves, nullptr);
-    ASSERT_NE(GameObjectServices::GetVirtualMachine()->RunScript("cs_raider_feint", player->GetObjectId(), 1), 0);
+    ASSERT_NE(GameObjectServices::GetVirtualMachine()->RunScript("cs_raider_feint", player->GetObjectId(), 1),
+              0);
     ASSERT_EQ(moves->GetCount(), 1);
     EXPECT_EQ(a->m_nScriptedMoveIndex, 0) << "the first move starts at once";
     EXPECT_EQ((*moves)[0].m_nPartnerId, player->GetObjectId());

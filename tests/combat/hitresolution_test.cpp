@@ -4,10 +4,10 @@
 
 #include "base/twoda_fixture.h"
 #include "combat/combatai.h"
-#include "creatures/cutscenemovequeue.h"
 #include "combat/gameeffect.h"
 #include "combat/knockback.h"
 #include "combat/styleanimstorage.h"
+#include "creatures/cutscenemovequeue.h"
 #include "creatures/riganimbase.h"
 #include "creatures/playercreature.h"
 #include "objects/gameobject_ai.h"

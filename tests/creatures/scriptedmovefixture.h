@@ -56,7 +56,10 @@ protected:
         StylesWorld::TearDown();
     }
 
-    CCreature& Fighter(int i) { return *Campaign()->GetSlotObject(kObjectTypeCreature, uint32_t(i))->AsCreature(); }
+    CCreature& Fighter(int i)
+    {
+        return *Campaign()->GetSlotObject(kObjectTypeCreature, uint32_t(i))->AsCreature();
+    }
     uint32_t Id(int i) { return i < 0 ? kInvalidObjectId : Fighter(i).GetObjectId(); }
     CCutsceneMoveQueue& Moves() { return *m_Combat.GetCutsceneMoves(); }
 

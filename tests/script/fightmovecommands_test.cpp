@@ -25,9 +25,9 @@ protected:
     {
         ScriptedMoveWorld::SetUp();
         // The world's objects, and the triggers whose combat areas the moves calm.
-        SetGameObjectMaker([](uint32_t type) -> CGameObject* {
-            return type == kObjectTypeTrigger ? new CTrigger() : objtest::MakeWorldObject(type);
-        });
+        SetGameObjectMaker(
+            [](uint32_t type) -> CGameObject*
+            { return type == kObjectTypeTrigger ? new CTrigger() : objtest::MakeWorldObject(type); });
         m_pServices->m_Commands.Reset(std::make_unique<scripttest::ObjectFromIntCommands>());
         Machine()->AttachCommands(m_pServices->m_Commands.Get());
     }
@@ -35,13 +35,14 @@ protected:
     CVirtualMachine* Machine() { return m_pServices->m_VirtualMachine.Get(); }
 
     // Runs command `command` with (actor, partner, move, reaction, 0, 0, 0.0, row); the int it leaves.
-    int32_t Call(int32_t command, uint32_t actor, uint32_t partner, int32_t move, int32_t reaction, int32_t row)
+    int32_t Call(int32_t command, uint32_t actor, uint32_t partner, int32_t move, int32_t reaction,
+                 int32_t row)
     {
         const auto integer = [](int32_t v) { return "PushConstant int " + std::to_string(v) + "\n"; };
         const std::string source = integer(row) + "PushConstant float 0.0\n" + integer(0) + integer(0) +
                                    integer(reaction) + integer(move) + scripttest::ObjectFromInt(partner) +
-                                   scripttest::ObjectFromInt(actor) + "CallCommand " + std::to_string(command) +
-                                   " 8\n";
+                                   scripttest::ObjectFromInt(actor) + "CallCommand " +
+                                   std::to_string(command) + " 8\n";
         return RunAndTakeInt(source);
     }
 
