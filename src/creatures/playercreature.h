@@ -467,8 +467,6 @@ public:
     static CQorString GetAlignmentIcon(int32_t alignment);
     // Leaving combat mode: the selected companion leaves its fight too.
     void CompanionLeavesCombat();
-    // The player's death holds every fight it stood in.
-    void OnPlayerDeath();
     // The combat areas switched on in the player's trigger list, and questions over them.
     void GetActiveCombatAreas(CQorArrayList<CTriggerCombatArea*>& out) const;
     int32_t CountHostileParticipants() const;

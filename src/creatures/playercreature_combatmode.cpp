@@ -555,18 +555,6 @@ void CPlayerCreature::GetActiveCombatAreas(CQorArrayList<CTriggerCombatArea*>& o
     }
 }
 
-void CPlayerCreature::OnPlayerDeath()
-{
-    // Every fight the player stood in stays on while the death plays out.
-    for (int32_t i = 0; i < m_TriggerIds.GetCount(); ++i)
-    {
-        CGameObject* pObject = GameObjectServices::FindObject(m_TriggerIds[i]);
-        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
-        if (CTriggerCombatArea* pArea = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr)
-            pArea->SetHold(1);
-    }
-}
-
 int32_t CPlayerCreature::CountHostileParticipants() const
 {
     CQorArrayList<CTriggerCombatArea*> areas;
