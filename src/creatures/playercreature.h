@@ -235,6 +235,10 @@ public:
     void GetActiveHenchmanId(uint32_t* pId) const;
     // The selected companion, when present, active and neither dead nor dying, plays the sound-set entry.
     void ActiveHenchmanSpeak(int32_t entry);
+    // The player's share of its own death: every combat area it stands in is held.
+    void OnPlayerDeath();
+    // The selected companion fell: its record is marked defeated.
+    void OnActiveHenchmanFell();
     // Called when a conversation starts: the companion is put at the placement point of the henchman-data
     // trigger the player stands in (the nearest such within 100 units), facing the player.
     void BringActiveHenchmanNear(uint32_t ownerId = 0xFFFFFFFFu);
