@@ -1,4 +1,4 @@
-// The sample game's companion in the running program: Reed joins the player in the marsh, walks after it,
+// The sample game's companion in the running program: Reed joins the player on the marsh's shore, walks after it,
 // fights at its side against the raiders, and a save and a load bring it back as it was.
 #include "app/appbase.h"
 #include "app/apprequest.h"
@@ -31,11 +31,27 @@ TEST_F(HenchmenEndToEnd, ReedFollowsThePlayerFightsAtItsSideAndComesBackWithALoa
     BeginNewGame();
     PlayUntilControlled();
     CPlayerCreature* player = Player();
-    // Reed joins as the script commands have it join.
-    player->SetHenchmanState(0, 0, 1);
-    player->SelectHenchman(0, 0, kInvalidObjectId, kInvalidObjectId, 0);
+    CCampaign* campaign = g_pAppBase->m_pCampaign;
+    EXPECT_EQ(Reed(), nullptr) << "no companion before the shore";
+    // The player walks into the intro trigger in the shore's south-west corner and skips the scene; the
+    // skip script brings Reed into the party.
+    const Vector trigger{-10.0f, -6.0f, 0.0f};
+    PushKey(SDL_SCANCODE_W, true);
+    for (int frame = 0; frame < 200 && campaign->GetCutsceneDepth() == 0; ++frame)
+    {
+        const Vector at = player->GetPosition();
+        player->SetFacingImmediate(Vector{trigger.x - at.x, trigger.y - at.y, 0.0f});
+        Frames(*m_loop, 1);
+    }
+    PushKey(SDL_SCANCODE_W, false);
+    ASSERT_EQ(campaign->GetCutsceneDepth(), 1) << "the intro began";
+    Frames(*m_loop, 5);
+    campaign->m_CutsceneSkipScript = "cs_marsh_skip";
+    Click(*m_loop, 320, 240);
+    Frames(*m_loop, 5);
+    ASSERT_EQ(campaign->GetCutsceneDepth(), 0);
     CCreature* reed = Reed();
-    ASSERT_NE(reed, nullptr) << "made from its blueprint";
+    ASSERT_NE(reed, nullptr) << "Reed joined the player on the shore";
     EXPECT_EQ(player->m_nActiveHenchman, 0);
     EXPECT_EQ(player->m_aHenchmanRecords[0].m_nState, 1);
     EXPECT_EQ(reed->GetTag(), CQorString("q00h_reed"));
@@ -45,7 +61,8 @@ TEST_F(HenchmenEndToEnd, ReedFollowsThePlayerFightsAtItsSideAndComesBackWithALoa
     EXPECT_EQ(reed->GetAI()->GetFaction(), 7);
     EXPECT_LT(Apart(*reed, *player), 4.0f) << "it stands by the player";
 
-    // The player walks off; Reed follows along the trail.
+    // The player walks back along the shore; Reed follows along the trail.
+    player->SetFacingImmediate(Vector{1.0f, 1.0f, 0.0f});
     // The trail takes a point every 30 frames, and Reed walks to the oldest one: the player walks in short
     // stretches, and Reed keeps up stretch by stretch.
     const Vector start = reed->GetPosition();
