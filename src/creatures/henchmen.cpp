@@ -114,6 +114,20 @@ bool IsPlainName(const CQorString& name, int32_t extra)
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
 }
 
+// Enters the companion's tag with the campaign once: a companion brought back keeps its entry.
+void RegisterCompanionTag(ICampaign& campaign, const CQorString& tag, uint32_t id)
+{
+    for (int32_t n = 0;; ++n)
+    {
+        const uint32_t known = campaign.GetObjectIdByTag(tag, n, 0);
+        if (known == id)
+            return;
+        if (known == kInvalidObjectId)
+            break;
+    }
+    campaign.AddObjectTag(tag, id, 1);
+}
+
 CCreature* CreatureOf(uint32_t id)
 {
     CGameObject* pObject = id != kInvalidObjectId ? GameObjectServices::FindObject(id) : nullptr;
@@ -359,7 +373,7 @@ int32_t CPlayerCreature::SpawnHenchman(CHenchmanSpawnRequest& request)
             return 0;
         }
         pCompanion->SetTag(base);
-        pCampaign->AddObjectTag(base, pCompanion->GetObjectId(), 1);
+        RegisterCompanionTag(*pCampaign, base, pCompanion->GetObjectId());
     }
     if (pCompanion == this)
         return 0;
@@ -692,7 +706,7 @@ int32_t CPlayerCreature::ApplyHenchmanLevelTable(int32_t index, CCreature& creat
     table.GetInt(row, "SupportEffect", pRecord->m_nSupportEffect);
     table.GetInt(row, "SupportEffectParam", pRecord->m_nSupportEffectParam);
     if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
-        pCampaign->AddObjectTag(base, creature.GetObjectId(), 1);
+        RegisterCompanionTag(*pCampaign, base, creature.GetObjectId());
     creature.GetAI()->SetFaction(kCompanionFaction);
     creature.m_nNeutralBehavior = kCompanionBehavior;
     creature.SetCombatTemplate(kCompanionCombatTemplate);
@@ -796,9 +810,17 @@ void CPlayerCreature::FollowHenchmanTrail()
     const uint64_t interval = fighting ? kCombatTrailFrames : kTrailFrames;
     if (m_bFollowStamped && m_nUpdateCount - m_nFollowStamp < interval)
         return;
+    const Vector player = GetPosition();
+    const float toCompanionNow = HorizontalDistance(pCompanion->GetPosition(), player);
+    // Points no nearer the player than the companion already is lie behind it: they are passed, or the
+    // trail would hold the companion there for as long as the player stands still.
+    while (!m_aHenchmanTrail.empty() && toCompanionNow > near &&
+           HorizontalDistance(m_aHenchmanTrail.front(), player) >= toCompanionNow)
+        m_aHenchmanTrail.erase(m_aHenchmanTrail.begin());
+    if (m_aHenchmanTrail.empty() && toCompanionNow > near)
+        TurnTowards(*pCompanion, player);
     if (!m_aHenchmanTrail.empty())
     {
-        const Vector player = GetPosition();
         const Vector target = m_aHenchmanTrail.front();
         const float toTrail = HorizontalDistance(target, player);
         const float toCompanion = HorizontalDistance(pCompanion->GetPosition(), player);

@@ -195,6 +195,32 @@ TEST_F(HenchmenTest, TheTrailKeepsFivePointsAUnitApart)
     EXPECT_FLOAT_EQ(player->m_aHenchmanTrail.back().x, 12.0f);
 }
 
+// A trail point no nearer the player than the companion is behind it: it is passed, and the companion walks
+// to the next one instead of standing still while the player waits.
+TEST_F(HenchmenTest, TheCompanionPassesTrailPointsBehindItAndWalksToTheNext)
+{
+    CPlayerCreature* player = Player();
+    CCreature* reed = Join(0);
+    ASSERT_NE(reed, nullptr);
+    player->GetPositional()->SetPosition({0, 0, 0});
+    reed->GetPositional()->SetPosition({5, 0, 0});
+    reed->GetAI()->ClearAllActions();
+    player->m_aHenchmanTrail = {Vector{8, 0, 0}, Vector{3, 0, 0}};
+    player->m_nUpdateCount += 100;
+    player->FollowHenchmanTrail();
+    EXPECT_TRUE(player->m_aHenchmanTrail.empty()) << "the point behind passed, the next one ordered";
+    EXPECT_EQ(reed->GetAI()->GetQueuedActionCount(), 1) << "a move to (3, 0)";
+
+    // A companion already near the player is not ordered anywhere.
+    reed->GetAI()->ClearAllActions();
+    reed->GetPositional()->SetPosition({1, 0, 0});
+    player->m_aHenchmanTrail = {Vector{8, 0, 0}};
+    player->m_nUpdateCount += 100;
+    player->FollowHenchmanTrail();
+    EXPECT_EQ(player->m_aHenchmanTrail.size(), 1u);
+    EXPECT_EQ(reed->GetAI()->GetQueuedActionCount(), 0);
+}
+
 TEST_F(HenchmenTest, ACompanionWaitingInStateTwoStaysOutOfTheFightAndCountsNoTime)
 {
     CPlayerCreature* player = Player();
