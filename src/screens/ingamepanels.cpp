@@ -9,6 +9,7 @@
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
 #include "screens/panelrewards.h"
+#include "screens/panelstore.h"
 
 void RegisterInGamePanels(CPanelFactory& factory)
 {
@@ -19,6 +20,7 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelCutSkip, MakePanel<CPanelCutSkip>);
     factory.RegisterMaker(kPanelHenchman, MakePanel<CPanelCurSelHench>);
     factory.RegisterMaker(kPanelRewards, MakePanel<CPanelRewards>);
+    factory.RegisterMaker(CPanelStore::kPanelType, MakePanel<CPanelStore>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)
