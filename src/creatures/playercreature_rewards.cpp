@@ -15,6 +15,7 @@
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
 #include "screens/panelrewards.h"
+#include "screens/panelstore.h"
 #include "sound/qorsound.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ constexpr int kStatusRewardsSuppressed = 81;
 constexpr int kStatusAlignmentDown = 82;
 constexpr int kStatusAlignmentUp = 83;
 // Panels the feedback waits for or avoids: the store, the conversation's entry and reply panels.
-constexpr int32_t kPanelStoreType = 48;
+constexpr int32_t kPanelStoreType = CPanelStore::kPanelType;
 constexpr int32_t kPanelConversationEntryType = 22;
 // Tables: style points per level (column 0, row = the new level) and the feedback sounds (column 4).
 constexpr int32_t kStylePointsTable = 28;

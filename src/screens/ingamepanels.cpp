@@ -8,8 +8,8 @@
 #include "screens/panelfloatingcombat.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
-#include "screens/panelstore.h"
 #include "screens/panelrewards.h"
+#include "screens/panelstore.h"
 
 void RegisterInGamePanels(CPanelFactory& factory)
 {
@@ -19,8 +19,8 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
     factory.RegisterMaker(kPanelCutSkip, MakePanel<CPanelCutSkip>);
     factory.RegisterMaker(kPanelHenchman, MakePanel<CPanelCurSelHench>);
-    factory.RegisterMaker(CPanelStore::kPanelType, MakePanel<CPanelStore>);
     factory.RegisterMaker(kPanelRewards, MakePanel<CPanelRewards>);
+    factory.RegisterMaker(CPanelStore::kPanelType, MakePanel<CPanelStore>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)

@@ -15,6 +15,7 @@
 #include "objects/gem.h"
 #include "objects/gemtable.h"
 #include "screens/panelrewards.h"
+#include "screens/panelstore.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,14 @@ TEST_F(PlayerRewardsTest, MoneyChangesJoinTheFeedbackAndTheSameAmountReportsNoth
     EXPECT_EQ(pPlayer->TakeMoney(15), 25);
     EXPECT_EQ(pPlayer->m_nFeedbackSilver, 25);
     EXPECT_FALSE(pPlayer->HasStatus(80)) << "taking money is never shown";
+
+    // What is paid at a store is no reward to show.
+    CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+    ASSERT_NE(pGui, nullptr);
+    ASSERT_NE(pGui->NewPanel(CPanelStore::kPanelType), nullptr);
+    EXPECT_EQ(pPlayer->TakeMoney(5), 20);
+    EXPECT_EQ(pPlayer->m_nFeedbackSilver, 25);
+    pGui->DeletePanel(CPanelStore::kPanelType);
 }
 
 TEST_F(PlayerRewardsTest, PendingRewardsWaitOutTheirDelayThenFillThePanelAndTheHistory)
