@@ -4,6 +4,7 @@
 #include "worldfixture.h"
 #include "walkmeshfixture.h"
 
+#include "creatures/creatureappearance.h"
 #include "platform/crt/crt.h"
 #include "support/gffbuilder.h"
 #include "support/twodabuilder.h"
