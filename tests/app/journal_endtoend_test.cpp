@@ -1,5 +1,6 @@
 // The reed watch in the sample marsh: walking north through the two posts' triggers begins the quest,
-// completes its tasks with a message each, completes the quest, and a save and load keep the journal.
+// completes its tasks with a message each, completes the quest, and a save and load keep the journal and
+// the hints seen.
 #include "app/appbase.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
@@ -8,6 +9,7 @@
 #include "gui/paneltypes.h"
 #include "story/journal.h"
 #include "story/timedmessagequeue.h"
+#include "story/tutoriallist.h"
 
 #include "support/newgamefixture.h"
 
@@ -72,6 +74,9 @@ TEST_F(JournalEndToEnd, WalkingThroughBothPostsCompletesTheWatchAndASaveKeepsIt)
     EXPECT_TRUE(watch->GetTaskGroup(0)->IsComplete());
     EXPECT_GE(CTimedMessageQueue().GetCount(), 2) << "the group's message and the north post's";
 
+    // A hint shown once is saved with the game as seen.
+    ASSERT_EQ(ShowTutorialPopup(nullptr, 0x11, 140509, CQorString(), kInvalidObjectId), 1);
+
     ASSERT_EQ(g_pAppBase->m_pCampaign->SaveGame("Watched", 0), 1);
     g_pAppBase->SetPendingRequest(new CAppRequestLoad(CQorString("Watched"), 0, 0));
     Frames(*m_loop, 3);
@@ -80,6 +85,8 @@ TEST_F(JournalEndToEnd, WalkingThroughBothPostsCompletesTheWatchAndASaveKeepsIt)
     EXPECT_TRUE(watch->IsComplete());
     EXPECT_EQ(watch->m_Name.m_nStrRef, 140500);
     EXPECT_EQ(watch->GetTaskCount(), 0) << "a complete quest keeps no tasks";
+    EXPECT_EQ(GetTutorialListSize(), 1);
+    EXPECT_EQ(ShowTutorialPopup(nullptr, 0x11, 140509, CQorString(), kInvalidObjectId), 0) << "seen before the save";
 }
 
 } // namespace
