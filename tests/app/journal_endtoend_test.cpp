@@ -56,6 +56,9 @@ TEST_F(JournalEndToEnd, WalkingThroughBothPostsCompletesTheWatchAndASaveKeepsIt)
     ASSERT_NE(watch, nullptr) << "the south post's trigger began the quest; player at " << Player()->GetPosition().x
                               << ", " << Player()->GetPosition().y;
     EXPECT_TRUE(watch->IsActive());
+    const uint32_t stampHi = watch->m_nTimeHi;
+    const uint32_t stampLo = watch->m_nTimeLo;
+    EXPECT_NE(stampHi, 0u) << "the definition has no time stamp: it is stamped as it joins the journal";
     ASSERT_EQ(watch->GetTaskCount(), 2);
     EXPECT_TRUE(watch->GetTask(0)->IsComplete());
     EXPECT_FALSE(watch->GetTask(1)->IsComplete());
@@ -84,6 +87,8 @@ TEST_F(JournalEndToEnd, WalkingThroughBothPostsCompletesTheWatchAndASaveKeepsIt)
     ASSERT_NE(watch, nullptr) << "the load keeps the journal";
     EXPECT_TRUE(watch->IsComplete());
     EXPECT_EQ(watch->m_Name.m_nStrRef, 140500);
+    EXPECT_EQ(watch->m_nTimeHi, stampHi) << "the saved quest keeps its stamp";
+    EXPECT_EQ(watch->m_nTimeLo, stampLo);
     EXPECT_EQ(watch->GetTaskCount(), 0) << "a complete quest keeps no tasks";
     EXPECT_EQ(GetTutorialListSize(), 1);
     EXPECT_EQ(ShowTutorialPopup(nullptr, 0x11, 140509, CQorString(), kInvalidObjectId), 0) << "seen before the save";
