@@ -9,6 +9,10 @@
 #include "objects/gameobjectservices.h"
 #include "screens/panelfloatingcombat.h"
 #include "script/virtualmachinecommands.h"
+#include "story/timedmessagequeue.h"
+#include "story/tutoriallist.h"
+
+#include <iterator>
 
 namespace
 {
@@ -23,6 +27,8 @@ enum : int32_t
     CMD_GET_COMBAT_HUD_TIMER = 764,
     CMD_GET_COMBAT_HUD_TIMER_RUNNING = 765,
     CMD_SHOW_COMBAT_HUD_VALUE = 869,
+    CMD_SHOW_TIMED_HINT = 945,
+    CMD_SHOW_TUTORIAL = 947,
 };
 
 CPanelFloatingCombat* OpenHud()
@@ -107,8 +113,38 @@ int32_t ExecuteCommandGetCombatHud(CVirtualMachineCommands& commands, int32_t co
 
 } // namespace
 
+// 945: (int strref, float seconds). Queues a timed message.
+int32_t ExecuteCommandShowTimedHint(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    int32_t strRef = 0;
+    float seconds = 0.0f;
+    if (commands.GetVirtualMachine()->PopInteger(strRef) == 0 || commands.GetVirtualMachine()->PopFloat(seconds) == 0)
+        return VM_ERROR_POP_FAILED;
+    CTimedMessageQueue().Add(strRef, seconds);
+    return 0;
+}
+
+// 947: (int kind, int tutorial, [string dialog]). Shows a tutorial hint of the kind's category.
+int32_t ExecuteCommandShowTutorial(CVirtualMachineCommands& commands, int32_t, int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t kind = 0;
+    int32_t tutorial = 0;
+    CQorString dialog;
+    if (vm.PopInteger(kind) == 0 || vm.PopInteger(tutorial) == 0 || (argumentCount >= 3 && vm.PopString(dialog) == 0))
+        return VM_ERROR_POP_FAILED;
+    static constexpr uint32_t kCategories[] = {2,  3,  4,  5,  6,  7,  9,  10, 11, 12,
+                                               13, 15, 14, 16, 18, 19, 20, 21, 22};
+    const uint32_t category = kind >= 0 && kind < int32_t(std::size(kCategories)) ? kCategories[kind] : 1;
+    ShowTutorialPopup(nullptr, category, uint32_t(tutorial), dialog,
+                      commands.m_bCallerValid ? commands.oidObjectRunScript : 0xFFFFFFFFu);
+    return 0;
+}
+
 void InstallGuiCommands(CScriptCommandTable& table)
 {
+    table.Install(CMD_SHOW_TIMED_HINT, "ShowTimedHint", ExecuteCommandShowTimedHint);
+    table.Install(CMD_SHOW_TUTORIAL, "ShowTutorial", ExecuteCommandShowTutorial);
     table.Install(CMD_SET_COMBAT_HUD_VALUE, "SetCombatHudValue", ExecuteCommandCombatHudSetInt);
     table.Install(CMD_GET_COMBAT_HUD_VALUE, "GetCombatHudValue", ExecuteCommandGetCombatHud);
     table.Install(CMD_SET_COMBAT_HUD_TIMER, "SetCombatHudTimer", ExecuteCommandCombatHudSetInt);

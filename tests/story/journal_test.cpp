@@ -12,7 +12,7 @@
 namespace
 {
 
-CQorLocString Text(const char* text)
+CQorLocString JournalText(const char* text)
 {
     CQorLocString value;
     value.m_sText = text;
@@ -41,7 +41,7 @@ void WriteQuest(CResGFF& gff, const CResStruct& top, const std::vector<TaskSpec>
                 const std::vector<GroupSpec>& groups, int complete = 0)
 {
     gff.WriteFieldResRef(&top, CResRef("q_test"), "QuestResRef");
-    gff.WriteFieldLocString(&top, Text("The Test"), "QuestName");
+    gff.WriteFieldLocString(&top, JournalText("The Test"), "QuestName");
     gff.WriteFieldInt(&top, 1, "QuestActive");
     if (complete)
         gff.WriteFieldInt(&top, 1, "QuestComplete");
@@ -51,8 +51,8 @@ void WriteQuest(CResGFF& gff, const CResStruct& top, const std::vector<TaskSpec>
     {
         CResStruct element;
         gff.AddListElement(&element, &taskList, 0);
-        gff.WriteFieldLocString(&element, Text(spec.pre), "QuestSummaryPre");
-        gff.WriteFieldLocString(&element, Text(spec.post), "QuestSummaryPost");
+        gff.WriteFieldLocString(&element, JournalText(spec.pre), "QuestSummaryPre");
+        gff.WriteFieldLocString(&element, JournalText(spec.post), "QuestSummaryPost");
         if (spec.writeNext)
             gff.WriteFieldInt(&element, spec.next, "NextTaskGroup");
         if (spec.complete)
@@ -179,7 +179,7 @@ TEST_F(JournalTest, GroupKindsAndNextGroups)
     EXPECT_EQ(m_journal.GetQuest(0, 1), quest);
     EXPECT_EQ(m_journal.GetQuest(3, 1), nullptr);
     EXPECT_EQ(m_journal.GetQuestByResRef(CResRef("q_test")), quest);
-    EXPECT_EQ(m_journal.GetQuestByName(Text("The Test")), quest);
+    EXPECT_EQ(m_journal.GetQuestByName(JournalText("The Test")), quest);
 }
 
 TEST_F(JournalTest, AFailedQuestStaysFailedThroughASaveAndAnOlderSaveLoadsNotFailed)
