@@ -364,6 +364,8 @@ public:
 
     // The order arrays of the five render buckets, sized and reset to -1 by each frame's preparation.
     const EngineArray<int32_t>& GetBucketOrder(int bucket) const { return m_aBucketOrder[bucket]; }
+    // The render items mark their entries here (-2: left out of this frame's drawing and its queries).
+    EngineArray<int32_t>& GetBucketOrder(int bucket) { return m_aBucketOrder[bucket]; }
 
     // A vector the scene keeps for the shaders: each frame starts the renderer's current colour at (0, 0, 0, 1)
     // and the first stage ends by handing it this vector with w = 1. Stored and handed on only.
