@@ -297,9 +297,9 @@ public:
     int32_t m_bCounterReacted = 0;
     int32_t m_bBlockedPath = 0;
     int32_t m_nStepCounter = 0;
-    // A boss: effects may be swapped for the rows' boss variants and last at most 5 s.
-    int32_t m_bBoss = 0;
-    // Rank values [1] to [8] at indices 1..8 (index 0 unused).
+    // Rank values [1] to [8] at indices 1..8 (index 0 unused). The combat AI does not read [4]: it marks a
+    // boss, whose effects may be swapped for the rows' boss variants and last at most 5 s.
+    static constexpr int32_t kRankBoss = 4;
     int32_t m_anRank[9] = {0, 0, 0, 0, 0, 3, 100, 0, 100};
 
 private:

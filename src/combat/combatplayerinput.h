@@ -28,4 +28,7 @@ public:
     virtual void ClearFlushWord() {}
     // The application's stance word: the stick evades only while it is 1 or 2.
     virtual int32_t GetStanceWord() const { return 0; }
+    // An event of a hint category: the player hears it as itself while the hint tracker waits for that
+    // category, otherwise as the catch-all event.
+    virtual void NotifyInput(int32_t /*category*/, int32_t /*event*/) {}
 };

@@ -199,6 +199,39 @@ bool ICombatServices::HasStyleRecord(uint32_t styleId)
     return CStyleTable::Shared().GetRecord(styleId) != nullptr;
 }
 
+int32_t ICombatServices::GetStyleDeathEffect(int32_t styleIndex, int32_t* pParameter)
+{
+    const CStyleTableEntry* pRecord =
+        styleIndex >= 0 ? CStyleTable::Shared().GetRecord(uint32_t(styleIndex)) : nullptr;
+    if (pParameter != nullptr)
+        *pParameter = pRecord != nullptr ? pRecord->GetDeathEffectParameter() : 0;
+    return pRecord != nullptr ? pRecord->GetDeathEffectRow() : 0;
+}
+
+int16_t ICombatServices::GetMoveEffectParameter(int32_t styleIndex, int32_t move)
+{
+    const CStyleAnim* pAnim = CCombatCD::FindAnim(styleIndex, move);
+    return pAnim != nullptr ? int16_t(pAnim->m_nEffectParameter) : int16_t(0);
+}
+
+float ICombatServices::GetMoveTiming(int32_t styleIndex, int32_t move)
+{
+    const CStyleAnim* pAnim = CCombatCD::FindAnim(styleIndex, move);
+    return pAnim != nullptr ? pAnim->m_fColumn36 : 0.0f;
+}
+
+int32_t ICombatServices::GetBlockCount(int32_t /*animation*/, uint32_t /*styleId*/)
+{
+    return 0;
+}
+
+void ICombatServices::NotifyPlayerInput(int32_t category, int32_t event)
+{
+    CCombat* pCombat = CCombatAI::GetCombatManager();
+    if (ICombatPlayerInput* pInput = pCombat != nullptr ? pCombat->GetPlayerInput() : nullptr)
+        pInput->NotifyInput(category, event);
+}
+
 void ICombatServices::GetStyleCrustRows(uint32_t styleId, int32_t* pReadyRow, int32_t* pIdleRow)
 {
     const CStyleTableEntry* pRecord = CStyleTable::Shared().GetRecord(styleId);

@@ -69,6 +69,16 @@ public:
     // The style's two crust rows: one shown while the ready stance is there, one while the queue is idle
     // (0 or less for none).
     virtual void GetStyleCrustRows(uint32_t styleId, int32_t* pReadyRow, int32_t* pIdleRow);
+    // The death effect a style's killing blow names: its row (below 1 for none) and parameter.
+    virtual int32_t GetStyleDeathEffect(int32_t styleIndex, int32_t* pParameter);
+    // What a style's move (an animation index of the style) gives a creature it lands on: the parameter of
+    // the lasting move effect (16 bits; 0 for none), and that effect's delay in seconds.
+    virtual int16_t GetMoveEffectParameter(int32_t styleIndex, int32_t move);
+    virtual float GetMoveTiming(int32_t styleIndex, int32_t move);
+    // The amount a block of the combat animation takes off a hit in a style (0: the tables give none).
+    virtual int32_t GetBlockCount(int32_t animation, uint32_t styleId);
+    // The player's combat input hears of an event of a hint category (nothing without a combat manager).
+    virtual void NotifyPlayerInput(int32_t category, int32_t event);
 
     // ---- Focus mode
     // No creature is in focus mode: the combat code's two focus-mode words go back to 0.

@@ -21,32 +21,13 @@
 #include "screens/panelcurselhench.h"
 #include "script/scriptevent.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace effecthandlers
 {
 namespace
 {
-// The shield status absorbs health damage up to its parameter; its effect is the type-50 effect of row 1.
-constexpr int kStatusShield = 69;
-constexpr uint16_t kShieldEffectType = 50;
-constexpr int32_t kShieldEffectRow = 1;
-// A creature holding this status dies of the next damage: the death effect row and its parameter.
-constexpr int kStatusDiesOfDamage = 39;
-constexpr int32_t kDeathEffectRow = 32;
-constexpr int32_t kDeathEffectParameter = 4;
-constexpr uint16_t kStunEffectType = 12;
 constexpr int32_t kAnimationEntryKind = 12;
-
-void RemoveFirstEffectOfType(CCreature* pCreature, uint16_t type, int32_t rowIndex)
-{
-    CGameObject_Effects* pEffects = pCreature->GetEffects();
-    if (pEffects == nullptr)
-        return;
-    if (const CGameEffect* pFound = pEffects->FindEffect(type, rowIndex))
-        pEffects->RemoveEffectById(pFound->m_nId, 0);
-}
 } // namespace
 
 C2DA* Table(int32_t index)
@@ -246,54 +227,9 @@ void QueueAnimation(CCreature* pCreature, int32_t animation)
 
 void ChangeMeter(CCreature* pCreature, int32_t meter, float amount)
 {
+    // The creature's own meter change carries the shield, the deadly status and the broken stun.
     if (pCreature == nullptr || !std::isfinite(amount))
         return;
-    switch (meter)
-    {
-    case 0:
-    {
-        if (amount < 0.0f && pCreature->HasStatus(kStatusShield))
-        {
-            const int32_t shield = pCreature->GetStatusParam(kStatusShield);
-            const float absorbed = std::min(float(std::max(shield, 0)), -amount);
-            amount += absorbed;
-            const int32_t left = shield - int32_t(absorbed);
-            if (left > 0)
-            {
-                pCreature->SetStatus(kStatusShield, 0, -1, 2.0f);
-                pCreature->SetStatus(kStatusShield, 1, left, 2.0f);
-            }
-            else
-            {
-                RemoveFirstEffectOfType(pCreature, kShieldEffectType, kShieldEffectRow);
-                pCreature->SetStatus(kStatusShield, 0, -1, 2.0f);
-            }
-            if (amount >= 0.0f)
-                return;
-        }
-        if (amount < 0.0f && pCreature->HasStatus(kStatusDiesOfDamage))
-        {
-            ApplyTo(pCreature, Spawn(kDeathEffectRow, kDeathEffectParameter));
-            return;
-        }
-        const double health = double(pCreature->GetHealthValue()) + double(amount);
-        pCreature->SetHealth(int32_t(std::clamp(health, -1.0, 2147483647.0)));
-        break;
-    }
-    case 1:
-        pCreature->SetChi(pCreature->GetChi() + amount);
-        break;
-    case 2:
-        pCreature->m_fFocusPoints = std::clamp(pCreature->m_fFocusPoints + amount, 0.0f,
-                                               float(std::max(pCreature->GetFocusBase(), 0)));
-        break;
-    case 3:
-        pCreature->SetDrunk(pCreature->GetDrunk() + amount);
-        break;
-    default:
-        return;
-    }
-    if (amount < 0.0f)
-        RemoveFirstEffectOfType(pCreature, kStunEffectType, -1);
+    pCreature->ModifyStat(meter, amount);
 }
 } // namespace effecthandlers

@@ -69,8 +69,8 @@ void QueueHitReaction(CCreature* pCreature, int32_t animation, int32_t kind, int
 // An animation queued as an entry of kind 12.
 void QueueAnimation(CCreature* pCreature, int32_t animation);
 
-// Adds the signed amount to a meter (0 health, 1 chi, 2 focus, 3 drunkenness): health damage is first
-// absorbed by the shield of status 69 (its type-50 effect of row 1 goes when it runs out), a creature
-// with status 39 dies instead, and damage breaks a stun.
+// Adds the signed amount to a meter (0 health, 1 chi, 2 focus, 3 drunkenness) as the creature's ModifyStat
+// does (the shield of status 69, the death of status 39, a stun broken by a health loss); an amount that is
+// not finite changes nothing.
 void ChangeMeter(CCreature* pCreature, int32_t meter, float amount);
 } // namespace effecthandlers

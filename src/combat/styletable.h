@@ -66,6 +66,9 @@ struct CStyleTableEntry
     // What creature movement and the style screens call these values.
     float GetReferenceSpeed() const { return m_fColumn14; }
     int32_t GetSchool() const { return m_nRowKind; }
+    // The death effect a killing blow in the style gives (row below 1: the plain one) and its parameter.
+    int32_t GetDeathEffectRow() const { return m_nColumn25; }
+    int32_t GetDeathEffectParameter() const { return m_nColumn26; }
 };
 
 class CStyleTable

@@ -162,6 +162,8 @@ void CCreature::Init()
     // Creatures start targetable and free to move.
     m_nFlags &= ~(OBJECT_FLAG_UNTARGETABLE | OBJECT_FLAG_HOLD_POSE);
     ResetCreatureState();
+    // The minimum health starts at 0 through its setter, which puts its notice on the debug screen text.
+    SetMinHealth(0);
     m_pSinkReaction = std::make_unique<CSinkReaction>(GetObjectId());
     m_pCombatReaction = std::make_unique<CCombatMoveState>();
     m_pKnockback = std::make_unique<CKnockback>(this);
@@ -200,6 +202,7 @@ void CCreature::ResetCreatureState()
     m_PathRequest = CPathRequest();
     m_PathRequest.m_pMover = this;
     m_nLastAnimation = -1;
+    m_nLastMoveIndex = -1;
     m_fLastAnimationSpeed = 0.0f;
     m_fMovementRate = 1.0f;
     m_fStrafeRate = 0.0f;

@@ -1172,6 +1172,9 @@ public:
     int32_t m_nLastAttackerStyle = -1;
     uint32_t m_nLastFriendlyAttacker = 0xFFFFFFFFu;
     Vector m_vLastHitPoint;
+    // The move (an animation index of its style) that last gave this creature its lasting move effect; -1
+    // none. A chi move's status 90 carries it.
+    int32_t m_nLastMoveIndex = -1;
     // Counted-hit mode: hits still to land before the mode ends (0: off).
     int32_t m_nCountedHits = 0;
     void CountHit()
@@ -1183,10 +1186,12 @@ public:
     // checks (ignored with status 55).
     void OnHitOnEvent();
     void OnHitOffEvent();
-    // The player's special hit rules (creature_hitspecials.cpp): a flagged move landing on a creature that
-    // carries a chi-move marker (a row of the chi-move table in its timed status list) spends the row's chi
-    // and, when the player had it, gives the row's effect instead of the hit. Nonzero when the hit was taken.
+    // The player's special hit rules (creature_hitspecials.cpp): a move with a lasting effect parameter
+    // puts that effect (row 110) on an ordinary victim; a flagged move landing on a creature that carries a
+    // chi-move marker (a row of the chi-move table in its timed status list) spends the row's chi and, when
+    // the player had it, gives the row's effect instead of the hit. Nonzero when the hit was taken.
     int32_t RunHitSpecials(uint32_t victimId, int32_t animation, int32_t style);
+    void ApplyLastingMoveEffect(CCreature& victim, int32_t animation, int32_t style);
 
     // ---- Sinking into the ground
     // The record of the sinking reaction (status 41): made when the slot is set up, deleted on removal,

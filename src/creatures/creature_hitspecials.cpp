@@ -7,6 +7,7 @@
 #include "base/2da.h"
 #include "base/qordebug.h"
 #include "combat/combatcd.h"
+#include "combat/combatservices.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
 #include "combat/styleanimstorage.h"
@@ -27,6 +28,8 @@ constexpr int kChiMoveStruck = 90;
 constexpr int32_t kChiMoveHenchmanCheer = 27;
 constexpr int32_t kChiMoveShout = 30;
 constexpr float kChiMoveCheerChance = 0.25f;
+// The effect row of a move's lasting effect.
+constexpr int32_t kLastingMoveEffectRow = 110;
 
 int32_t ChiMoveCell(const C2DA& table, int32_t row, const char* column)
 {
@@ -41,12 +44,36 @@ CGameEffect* ChiMoveEffect(int32_t row, int32_t parameter)
 }
 } // namespace
 
+void CCreature::ApplyLastingMoveEffect(CCreature& victim, int32_t animation, int32_t style)
+{
+    // Not for a protected victim, one a scripted move holds, a boss, nor one that dies its own way.
+    if ((victim.GetFlags() & OBJECT_FLAG_PLOT) != 0 || victim.m_bCombatWaiting != 0 || victim.IsBoss() ||
+        victim.m_bUseDefaultDeath == 0)
+        return;
+    ICombatServices& services = GetCombatServices();
+    const int16_t parameter = services.GetMoveEffectParameter(style, animation);
+    if (parameter == 0)
+        return;
+    victim.m_nLastMoveIndex = animation;
+    CGameEffect* pEffect = ChiMoveEffect(kLastingMoveEffectRow, parameter);
+    if (pEffect == nullptr)
+        return;
+    pEffect->m_fDelay = services.GetMoveTiming(style, animation);
+    pEffect->m_nSpellId = animation;
+    CCombatCD::ApplyHitEffect(victim.GetObjectId(), kLastingMoveEffectRow, pEffect);
+}
+
 int32_t CCreature::RunHitSpecials(uint32_t victimId, int32_t animation, int32_t style)
 {
     if (!IsPlayer())
         return 0;
     CGameObject* pObject = victimId != kInvalidObjectId ? GameObjectServices::FindObject(victimId) : nullptr;
     CCreature* pVictim = pObject != nullptr ? pObject->AsCreature() : nullptr;
+    if (pVictim != nullptr)
+        ApplyLastingMoveEffect(*pVictim, animation, style);
+    // The lasting effect may have taken the victim away.
+    pObject = victimId != kInvalidObjectId ? GameObjectServices::FindObject(victimId) : nullptr;
+    pVictim = pObject != nullptr ? pObject->AsCreature() : nullptr;
     const CStyleAnim* pAnim = CCombatCD::FindAnim(style, animation);
     if (pVictim == nullptr || pAnim == nullptr || pAnim->m_bEffectFlag == 0)
         return 0;
@@ -70,8 +97,15 @@ int32_t CCreature::RunHitSpecials(uint32_t victimId, int32_t animation, int32_t 
         CGameEffect* pEffect = ChiMoveEffect(ChiMoveCell(*pTable, row, "Effect"), ChiMoveCell(*pTable, row, "Parameter"));
         if (pVictim->HasStatus(kStatusBlocking))
             GetCastServices().BreakBlock(*pVictim);
-        if (!pVictim->HasStatus(kChiMoveStruck))
-            pVictim->SetStatus(kChiMoveStruck, 1, -1, 2.0f);
+        // The status names the move that last marked the victim; without one, a single plain entry.
+        const int32_t lastMove = pVictim->m_nLastMoveIndex;
+        const bool marked = lastMove == -1 ? pVictim->HasStatus(kChiMoveStruck)
+                                           : pVictim->HasStatusWithParam(kChiMoveStruck, lastMove);
+        if (!marked)
+        {
+            pVictim->SetStatus(kChiMoveStruck, 1, lastMove, 2.0f);
+            pVictim->m_bCombatAIChanged = 1;
+        }
         if (pEffect != nullptr)
         {
             pEffect->SetHostile(1);

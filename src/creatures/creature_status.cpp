@@ -8,6 +8,7 @@
 #include "base/2da.h"
 #include "combat/combat.h"
 #include "combat/combatai.h"
+#include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/cutscenemovequeue.h"
 #include "combat/dyingtypetable.h"
@@ -26,6 +27,9 @@
 #include "platform/crt/crt.h"
 #include "script/scriptevent.h"
 #include "sound/qorsound.h"
+#include "story/camerabehaviormanager.h"
+#include "world/trigger.h"
+#include "world/triggercombatarea.h"
 
 #include <cstring>
 #include <strings.h>
@@ -169,12 +173,11 @@ float HealthTableFloat(const C2DA* pTable, int32_t row, const char* column, floa
     return value;
 }
 
-// The death effect's row and parameter that the style of the killing blow names (0: the style names none).
-int32_t KillingStyleDeathRow(int32_t /*styleIndex*/, int32_t* pParameter)
+// The death effect's row and parameter that the style of the killing blow names (below 1: none).
+int32_t KillingStyleDeathRow(int32_t styleIndex, int32_t* pParameter)
 {
-    // The style records carry no death effect of their own yet: every killing blow takes the default.
     *pParameter = 0;
-    return 0;
+    return GetCombatServices().GetStyleDeathEffect(styleIndex, pParameter);
 }
 
 void OnDeathAnimationEventThunk(Gob* /*pModel*/, const char* event, void* user, int32_t /*argument*/)
@@ -190,8 +193,9 @@ int32_t CCreature::s_bNoDeath = 0;
 
 bool CCreature::IsBoss() const
 {
+    // The rank table's fourth value marks a boss; the combat AI carries it from its last start.
     const CCombatAI* pAI = FindCombatAI();
-    return pAI != nullptr && pAI->m_bBoss != 0;
+    return pAI != nullptr && pAI->m_anRank[CCombatAI::kRankBoss] != 0;
 }
 
 int CCreature::ApplyEffect(CGameEffect* pEffect, int32_t loading, int32_t replace)
@@ -575,6 +579,27 @@ void AddStatusOnce(CCreature& creature, int status, int32_t parameter)
 } // namespace death_detail
 
 
+void CPlayerCreature::OnPlayerDeath()
+{
+    // The fights the player falls in are held: they neither end nor let their participants go.
+    for (const uint32_t id : m_TriggerIds)
+    {
+        CGameObject* pObject = GameObjectServices::FindObject(id);
+        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
+        if (CTriggerCombatArea* pArea = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr)
+            pArea->SetHold(1);
+    }
+}
+
+void CPlayerCreature::OnActiveHenchmanFell()
+{
+    // The companion is marked defeated in the player's record until it is raised again; the henchman panel
+    // shows its fall from the creature's health.
+    const int32_t slot = m_nActiveHenchman;
+    if (slot >= 0 && slot < kHenchmanSlotCount)
+        m_aHenchmanRecords[slot].m_bDefeated = 1;
+}
+
 void CPlayerCreature::ActiveHenchmanSpeak(int32_t entry)
 {
     uint32_t id = kInvalidObjectId;
@@ -591,15 +616,14 @@ void CCreature::ApplyDeath(int32_t dying, int32_t row, int32_t /*unused*/)
     const uint32_t self = GetObjectId();
     CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
     CPlayerCreature* pSelfPlayer = AsPlayerCreature();
-    if (pSelfPlayer != nullptr && m_bInCombat != 0)
-        pSelfPlayer->ActiveHenchmanSpeak(kHenchmanDeathLine);
-    // The companion who fell is marked defeated in the player's record until it is raised again.
-    if (pPlayer != nullptr && pPlayer != this && IsActiveHenchman())
+    if (pSelfPlayer != nullptr)
     {
-        const int32_t slot = pPlayer->m_nActiveHenchman;
-        if (slot >= 0 && slot < CPlayerCreature::kHenchmanSlotCount)
-            pPlayer->m_aHenchmanRecords[slot].m_bDefeated = 1;
+        pSelfPlayer->OnPlayerDeath();
+        if (m_bInCombat != 0)
+            pSelfPlayer->ActiveHenchmanSpeak(kHenchmanDeathLine);
     }
+    if (pPlayer != nullptr && pPlayer != this && IsActiveHenchman())
+        pPlayer->OnActiveHenchmanFell();
 
     if (m_bChiCrustShown != 0)
     {
@@ -614,6 +638,12 @@ void CCreature::ApplyDeath(int32_t dying, int32_t row, int32_t /*unused*/)
 
     if (pSelfPlayer != nullptr)
     {
+        // The death's cutscene takes the camera from where it stands, with no kept place and no jump.
+        if (CCameraBehaviorManager* pCameras = GetPlayerCameraManager(*pSelfPlayer, false))
+        {
+            pCameras->m_bSwitchMarker = 0;
+            pCameras->m_bNoJump = 0;
+        }
         if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
             pCampaign->StartCutscene(kInvalidObjectId, 1, 0, -1.0f, -1.0f, 0);
     }

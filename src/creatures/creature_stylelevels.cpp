@@ -30,8 +30,8 @@ constexpr int32_t kFirstChoiceColumn = 2;
 // Columns of the advancement table.
 constexpr int32_t kAdvanceFlagsColumn = 12;
 constexpr int32_t kAdvanceWeaponColumn = 13;
-constexpr int32_t kAdvanceNameColumn = 14;
-constexpr int32_t kAdvanceDescColumn = 15;
+constexpr int32_t kAdvanceWeaponCountColumn = 14;
+constexpr int32_t kAdvanceSecWeaponCountColumn = 15;
 constexpr int32_t kAdvanceEffectColumns[3] = {3, 6, 9};
 
 const C2DA* LevelRulesTable(int32_t number)
@@ -158,10 +158,11 @@ void CCreature::ApplyStyleAdvancement(CStyleDescriptor& style, int32_t row)
     int32_t value = 0;
     if (pTable->GetIntByIndex(row, kAdvanceFlagsColumn, value))
         style.m_nAdvanceInfo |= uint32_t(value);
-    if (pTable->GetIntByIndex(row, kAdvanceNameColumn, value))
-        style.m_nNameRef = value;
-    if (pTable->GetIntByIndex(row, kAdvanceDescColumn, value))
-        style.m_nDescRef = value;
+    // An upgrade may arm the style: how many weapons it draws, of which model, and its second weapons.
+    if (pTable->GetIntByIndex(row, kAdvanceWeaponCountColumn, value))
+        style.m_nWeaponCount = value;
+    if (pTable->GetIntByIndex(row, kAdvanceSecWeaponCountColumn, value))
+        style.m_nSecWeaponCount = value;
     CQorString weapon;
     if (pTable->GetCell(row, kAdvanceWeaponColumn, weapon))
         style.m_sWeaponRef = weapon;

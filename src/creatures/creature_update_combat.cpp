@@ -8,11 +8,13 @@
 
 #include "base/2da.h"
 #include "base/d3dlog.h"
+#include "combat/combat.h"
 #include "combat/combatai.h"
 #include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/gameeffect.h"
 #include "combat/rules.h"
+#include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
@@ -22,6 +24,7 @@
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "objects/worldtimer.h"
+#include "platform/crt/crt.h"
 #include "render/screentext.h"
 #include "script/scriptevent.h"
 #include "world/trigger.h"
@@ -39,6 +42,12 @@ constexpr int kStatusFacesPlayer = 53;
 constexpr int kStatusNoDecision = 58;
 // The combat AI's state while an action of its own is under way.
 constexpr int32_t kCombatAIActing = 5;
+// The input hint a block under attack answers, and the player's event while the tutorial waits for it.
+constexpr int32_t kBlockHintCategory = 21;
+constexpr int32_t kBlockHintEvent = 1066;
+// The user-defined script event a creature posts itself when its block breaks, while scripts ask for it.
+constexpr uint16_t kUserDefinedScriptEvent = 11;
+constexpr int32_t kBlockBrokenEvent = 1067;
 constexpr int32_t kBlockCrustRow = 141;
 // The script event a combat trigger takes as "this one joins the fight again".
 constexpr int32_t kLargeBlockCrustRow = 190;
@@ -737,22 +746,47 @@ int32_t CCreature::ApplyNeutralBehavior()
 
 void CCreature::BreakBlock()
 {
-    // The block crust goes at once: a broken guard does not fade out.
-    CCrustEffect::Remove(GetObjectId(), IsLargeCreature() ? kLargeBlockCrustRow : kBlockCrustRow, 1);
+    // The block crust shatters (while the status still says the creature blocks); a crust left over without
+    // one goes at once: a broken guard does not fade out.
+    if (HasStatus(kStatusBlocking))
+        ShatterBlockCrust();
+    else
+        CCrustEffect::Remove(GetObjectId(), IsLargeCreature() ? kLargeBlockCrustRow : kBlockCrustRow, 1);
     if (m_pAnimQueue != nullptr)
         m_pAnimQueue->CancelKind(CCombatAnimQueue::kKindBlock, 1);
     // Switching the status off takes its floating label down with every entry.
     SetStatus(kStatusBlocking, 0, -1, 2.0f);
+    // Scripts that asked for it (a tutorial) hear of the broken block at once.
+    const CCombat* pCombat = CCombatAI::GetCombatManager();
+    CAIMaster* pMaster = GameObjectServices::GetAIMaster();
+    if (pCombat != nullptr && pCombat->m_bCombatEvents != 0 && pMaster != nullptr)
+    {
+        auto* pEvent = new CScriptEvent();
+        pEvent->m_nType = kUserDefinedScriptEvent;
+        pEvent->SetInteger(0, kBlockBrokenEvent);
+        CAIVariantData payload;
+        payload.SetScriptEvent(pEvent);
+        pMaster->AddEvent(0, 0, GetObjectId(), GetObjectId(), AI_EVENT_SCRIPT_EVENT, payload);
+    }
 }
 
-int32_t CCreature::HitQuery(int32_t /*move*/, int32_t mark, uint32_t /*attackerId*/, int32_t* pBlocked)
+int32_t CCreature::HitQuery(int32_t move, int32_t mark, uint32_t attackerId, int32_t* pBlocked)
 {
     if (pBlocked != nullptr)
         *pBlocked = 0;
-    // The style records give no per-move value nor block amount yet: a hit is worth nothing extra.
-    int32_t result = 0;
+    // What the current style holds against the attacker's move; a block that is not forced open adds the
+    // block amount of the animation it plays.
+    const CStyleDescriptor* pStyle = m_lstStyles.empty() ? nullptr : GetCurrentStyleDescriptor();
+    int32_t result = pStyle != nullptr ? pStyle->GetResistance(move, attackerId) : 0;
     if (HasStatus(kStatusBlocking) && mark == 0)
     {
+        ICombatServices& services = GetCombatServices();
+        if (IsPlayer())
+            services.NotifyPlayerInput(kBlockHintCategory, kBlockHintEvent);
+        const float factor = pStyle != nullptr ? pStyle->m_aFactors[CStyleDescriptor::kEffectBlk] : 0.0f;
+        const int32_t playing = m_pAnimQueue != nullptr ? m_pAnimQueue->GetCurrentAnimation() : -1;
+        const int32_t count = services.GetBlockCount(playing, uint32_t(GetCurrentStyleId()));
+        result += crt::FloatToInt(float(count) * factor);
         int32_t kind = 0;
         int32_t animation = 0;
         GetHitReaction(0.0f, 0, 0, kind, animation);

@@ -6,6 +6,7 @@
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "objects/gameobjectservices.h"
+#include "platform/crt/crt.h"
 #include "sound/soundcue.h"
 
 #include <cmath>
@@ -45,11 +46,11 @@ void CCreature::UpdateHealing()
     const float healthStep = float(GetHealthBase()) * healSpeed * 0.01f * GetFrameSeconds();
     const float chiStep = chiCost * healthStep;
 
-    if (int32_t(m_fChi) <= 0 || GetHealth() >= GetHealthBase() || IsDeadOrDying() || m_fHealth < 1.0f)
+    if (crt::FloatToInt(m_fChi) <= 0 || GetHealth() >= GetHealthBase() || IsDeadOrDying() || m_fHealth < 1.0f)
     {
         SetStatus(kStatusHealing, 0, -1, 2.0f);
         ShareHealingWithHenchman(0.0f);
-        if (int32_t(m_fChi) < 1 && m_bInCombat != 0)
+        if (crt::FloatToInt(m_fChi) < 1 && m_bInCombat != 0)
         {
             AddFloatyStrRef(GetObjectId(), kFloatyWarning, kTextNoChi);
             StartCrustUnlessPresent(GetObjectId(), kCrustNoChi);

@@ -218,6 +218,10 @@ public:
     void GetActiveHenchmanId(uint32_t* pId) const;
     // The selected companion, when present, active and neither dead nor dying, plays the sound-set entry.
     void ActiveHenchmanSpeak(int32_t entry);
+    // The player's share of its own death: every combat area it stands in is held.
+    void OnPlayerDeath();
+    // The selected companion fell: its record is marked defeated.
+    void OnActiveHenchmanFell();
     // Called when a conversation with `ownerId` starts, so the active henchman stands by; the walk itself
     // comes with creature movement, until then this does nothing.
     void BringActiveHenchmanNear(uint32_t /*ownerId*/) {}

@@ -27,6 +27,7 @@
 
 class CRes;
 class CScriptEvent;
+class CSoundCue;
 class CCdTree;
 class CResGFF;
 struct CResStruct;
@@ -294,6 +295,8 @@ public:
     // cue at the object (value -1: the cue's own settings), the sound set, the style-switch cue (priority
     // 10) and a sound-set entry.
     void SoundSource_PlayCue(const char* cueName, int32_t value);
+    // A named cue at the object into the caller's own cue record, at a volume (-1: the cue's own).
+    void SoundSource_PlayCue(CSoundCue* pCue, const char* cueName, int32_t value, float volume);
     void SoundSource_PlayOneShotCue(const char* cueName, int32_t value);
     void SoundSource_SetSoundSet(const CQorString& soundSet);
     void SoundSource_PlayStyleSwitchSound(const CQorString& cueName);

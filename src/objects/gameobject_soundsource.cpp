@@ -335,6 +335,17 @@ void CGameObject::SoundSource_PlayCue(const char* cueName, int32_t value)
     pSoundSource->CSoundSource::PlayCue(&pSoundSource->GetMainCue(), cueName, value, -1.0f, 0);
 }
 
+void CGameObject::SoundSource_PlayCue(CSoundCue* pCue, const char* cueName, int32_t value, float volume)
+{
+    CGameObject_SoundSource* pSoundSource = GetSoundSource();
+    if (pSoundSource == nullptr)
+    {
+        QOR_ASSERT("CGameObject::SoundSource_PlayCue() Object does not have soundobject data");
+        return;
+    }
+    pSoundSource->CSoundSource::PlayCue(pCue, cueName, value, volume, 0);
+}
+
 void CGameObject::SoundSource_PlayOneShotCue(const char* cueName, int32_t value)
 {
     CGameObject_SoundSource* pSoundSource = GetSoundSource();

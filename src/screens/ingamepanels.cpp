@@ -8,6 +8,7 @@
 #include "screens/panelfloatingcombat.h"
 #include "screens/panelingametabs.h"
 #include "screens/panelplayerstatus.h"
+#include "screens/panelstore.h"
 
 void RegisterInGamePanels(CPanelFactory& factory)
 {
@@ -17,6 +18,7 @@ void RegisterInGamePanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelPlayerStatus, MakePanel<CPanelPlayerStatus>);
     factory.RegisterMaker(kPanelCutSkip, MakePanel<CPanelCutSkip>);
     factory.RegisterMaker(kPanelHenchman, MakePanel<CPanelCurSelHench>);
+    factory.RegisterMaker(CPanelStore::kPanelType, MakePanel<CPanelStore>);
 }
 
 void OpenGameplayHud(CGuiPanelManager* gui)

@@ -226,8 +226,6 @@ int32_t CSoundSource::PlayCue(CSoundCue* cue, const char* name, int32_t variatio
     int32_t known = 0;
     entry->fMaxDistance = cue->GetMaxDistance(&known);
     SetRange(entry->fMaxDistance);
-    if (volume != -1.0f)
-        g_pSound->SetVoiceParameter(cue, "Volume", volume, 0);
     if (!IsWithinHearingRange(cue))
     {
         if (!cue->m_bLooping)
@@ -256,6 +254,9 @@ int32_t CSoundSource::PlayCue(CSoundCue* cue, const char* name, int32_t variatio
     SetCue(cue);
     if (!cue->m_bMuted)
         cue->m_bPlaying = 1;
+    // The level goes to the voice once the cue has one: set any earlier, it would find no voice to change.
+    if (volume != -1.0f)
+        g_pSound->SetVoiceParameter(cue, "Volume", volume, 0);
     return result;
 }
 

@@ -338,6 +338,8 @@ public:
     void ClearFogOfWarBounds() { m_FogOfWarChanged = CFogOfWarRect(); }
     int32_t GetFogOfWarWidth() const { return m_nFogOfWarWidth; }
     int32_t GetFogOfWarHeight() const { return m_nFogOfWarHeight; }
+    // The explored bits, row by row (ceil(W / 32) words a row); empty without fog of war.
+    const std::vector<uint32_t>& GetFogOfWarWords() const { return m_aFogOfWar; }
     // "FogOfWarW", "FogOfWarH" and the packed rows "FogOfWar" (32-bit little-endian words), while a grid
     // exists.
     void SaveFogOfWar(CResGFF* pGFF, CResStruct* pStruct) const;

@@ -44,7 +44,7 @@ int32_t CArea::FindListenerSoundEnvironment(const Vector& point) const
     for (int32_t i = 0; i < pBlueprint->GetNumberEnvironmentTriggers(); ++i)
     {
         const CEnvironmentTrigger* trigger = pBlueprint->GetSoundEnvironmentTrigger(i);
-        if (trigger->m_nIndex != 0 && trigger->m_Polygon.ContainsPoint(point))
+        if (trigger->m_Polygon.ContainsPoint(point))
             return trigger->m_nIndex;
     }
     return 0;

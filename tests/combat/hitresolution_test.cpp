@@ -3,6 +3,7 @@
 #include "combat/combatcd.h"
 
 #include "base/twoda_fixture.h"
+#include "combat/combatai.h"
 #include "combat/cutscenemovequeue.h"
 #include "combat/gameeffect.h"
 #include "combat/knockback.h"
@@ -73,7 +74,7 @@ protected:
         // Effect definitions: a creature whose health runs out is given row 32 (dying); its death, row 33.
         vesktest::TwoDATable effects;
         effects.columns = {"Label", "EffectID", "2DA", "Row", "DurationType"};
-        for (int32_t row = 0; row <= 33; ++row)
+        for (int32_t row = 0; row <= 110; ++row)
         {
             const bool dying = row == 32;
             const char* type = dying ? "21" : row == 33 ? "4" : "****";
@@ -718,6 +719,86 @@ TEST_F(HitWorld, AChiMoveSpendsItsCostAndWithTheChiThereTakesTheHit)
     }
     m_Attack.m_bEffectFlag = 0;
     CCombatCD::SetEffectSink(nullptr);
+}
+
+// A player's move with a lasting effect parameter puts effect row 110 on an ordinary victim, delayed by the
+// move's timing and naming the move; a chi move landing afterwards marks the victim with that move.
+TEST_F(HitWorld, APlayersMoveWithALastingEffectMarksAnOrdinaryVictim)
+{
+    struct Lasting
+    {
+        uint32_t target;
+        int32_t row;
+        int32_t parameter;
+        float delay;
+        int32_t spell;
+    };
+    std::vector<Lasting> lasting;
+    CCombatCD::SetEffectSink([&](uint32_t target, int32_t row, CGameEffect* pEffect) {
+        if (row == 110)
+            lasting.push_back({target, row, pEffect->m_nRowIndex, pEffect->m_fDelay, pEffect->m_nSpellId});
+        delete pEffect;
+    });
+    m_Attack.m_nEffectParameter = 0x10003; // only the low 16 bits count: 3
+    m_Attack.m_fColumn36 = 0.4f;
+    const uint32_t player = Player()->GetObjectId();
+    struct Case
+    {
+        const char* what;
+        bool byPlayer;
+        void (*prepare)(CCreature&);
+        bool marked;
+    };
+    const Case cases[] = {
+        {"an ordinary victim", true, [](CCreature&) {}, true},
+        {"a protected victim", true, [](CCreature& c) { c.SetFlags(c.GetFlags() | OBJECT_FLAG_PLOT); }, false},
+        {"a boss", true, [](CCreature& c) { c.GetCombatAI().m_anRank[CCombatAI::kRankBoss] = 1; }, false},
+        {"a victim with its own death", true, [](CCreature& c) { c.m_bUseDefaultDeath = 0; }, false},
+        {"a victim a scripted move holds", true, [](CCreature& c) { c.m_bCombatWaiting = 1; }, false},
+        {"struck by another creature", false, [](CCreature&) {}, false},
+    };
+    uint32_t slot = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        lasting.clear();
+        CCreature* pVictim = Fighter(slot, 1, {0.0f, 2.0f, 0.0f});
+        c.prepare(*pVictim);
+        const uint32_t attacker = c.byPlayer ? player : Fighter(slot + 1, 0, {0.0f, 0.0f, 0.0f})->GetObjectId();
+        slot += 2;
+        m_CD.ResolveHit(attacker, pVictim->GetObjectId(), kAttackAnim, kStyle, 2, 1, Vector(), 1, 7, 9, 0);
+        ASSERT_EQ(lasting.size(), c.marked ? 1u : 0u);
+        EXPECT_EQ(pVictim->m_nLastMoveIndex, c.marked ? kAttackAnim : -1);
+        if (c.marked)
+        {
+            EXPECT_EQ(lasting[0].target, pVictim->GetObjectId());
+            EXPECT_EQ(lasting[0].parameter, 3);
+            EXPECT_FLOAT_EQ(lasting[0].delay, 0.4f);
+            EXPECT_EQ(lasting[0].spell, kAttackAnim);
+        }
+    }
+
+    // A chi move on the marked victim names that move in its status 90; without a move, a plain entry.
+    CCreature* pMarked = Creature(0);
+    pMarked->GetTimedStatusList().AddTimed(1, 5.0f, -1, -1, 0);
+    m_Attack.m_bEffectFlag = 1;
+    Player()->SetChiBase(100);
+    Player()->SetChi(20.0f, 1);
+    m_CD.ResolveHit(player, pMarked->GetObjectId(), kAttackAnim, kStyle, 2, 1, Vector(), 1, 7, 9, 0);
+    EXPECT_TRUE(pMarked->HasStatusWithParam(90, kAttackAnim));
+    m_Attack.m_bEffectFlag = 0;
+    m_Attack.m_nEffectParameter = 0;
+    CCombatCD::SetEffectSink(nullptr);
+}
+
+// The player falling holds the fights it stands in: they neither end nor let their fighters go.
+TEST_F(HitWorld, ThePlayersDeathHoldsTheFightsItStandsIn)
+{
+    Fighter(0, 1, {0.0f, 2.0f, 0.0f})->ApplyDeath(0, 0, 0);
+    EXPECT_EQ(m_pFight->GetHold(), 0) << "another creature's death holds nothing";
+    Player()->ApplyDeath(0, 0, 0);
+    EXPECT_EQ(m_pFight->GetHold(), 1);
+    EXPECT_TRUE(Player()->HasStatus(8));
 }
 
 // A scripted move may name the effect its hit gives (0: none) in place of the move's own; such an effect runs

@@ -2,13 +2,16 @@
 // limits, merging), health limits and the start of dying, the shield, leaving a fight and
 // the dying-type rows, on creatures in play with the effect handlers and the tables they read.
 
+#include "combat/combat.h"
 #include "combat/combatai.h"
+#include "combat/combatservices.h"
 #include "combat/crusteffect.h"
 #include "combat/effectlisthandler.h"
 #include "combat/gameeffect.h"
 #include "combat/factions.h"
 #include "combat/rules.h"
 #include "combat/styledescriptor.h"
+#include "combat/styletable.h"
 #include "models/gob.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_effects.h"
@@ -167,7 +170,7 @@ protected:
 TEST_F(CreatureHealthTest, ATimedEffectIsCappedAt20SecondsAnd5ForThePlayerOrABoss)
 {
     CCreature* boss = m_Creatures[1];
-    boss->GetCombatAI().m_bBoss = 1;
+    boss->GetCombatAI().m_anRank[CCombatAI::kRankBoss] = 1;
     struct Case
     {
         const char* who;
@@ -206,7 +209,7 @@ TEST_F(CreatureHealthTest, ACombatAIWithFlag4RefusesEveryEffect)
 TEST_F(CreatureHealthTest, ABossSwapsAnEffectOneLevelDeep)
 {
     CCreature* boss = m_Creatures[0];
-    boss->GetCombatAI().m_bBoss = 1;
+    boss->GetCombatAI().m_anRank[CCombatAI::kRankBoss] = 1;
 
     CGameEffect* ignored = Timed(5, 0, 3.0f);
     ignored->m_n2DA = kBossTable;
@@ -256,6 +259,49 @@ TEST_F(CreatureHealthTest, HealthStaysAtItsMinimumAndBelowOneStartsDying)
     EXPECT_NE(dying->m_nSubtype & CGameEffect::kHostileBit, 0);
     EXPECT_TRUE(falling->HasStatus(9));
     EXPECT_NE(falling->GetEffects()->FindEffect(4, -1), nullptr) << "the dead effect";
+}
+
+// The style of the killing blow may name the death effect: a style naming none gives the plain dying row 32;
+// row 2 gives it only at a second death, the first one marking status 95 and dying plainly.
+TEST_F(CreatureHealthTest, TheKillingBlowsStyleNamesTheDeathEffect)
+{
+    CStyleTable::Shared().Clear();
+    CStyleTableEntry plain;
+    CStyleTableEntry dead;
+    dead.m_nColumn25 = kHealthRowDead;
+    CStyleTableEntry second;
+    second.m_nColumn25 = 2;
+    CStyleTable::Shared().SetEntry(4, std::move(plain));
+    CStyleTable::Shared().SetEntry(5, std::move(dead));
+    CStyleTable::Shared().SetEntry(6, std::move(second));
+    struct Case
+    {
+        const char* what;
+        int32_t style;
+        bool secondDeath;
+        bool dying;
+        bool deadEffect;
+    };
+    const Case cases[] = {
+        {"a style without a death row", 4, false, true, true},
+        {"a style whose death row is the dead effect", 5, false, false, true},
+        {"row 2 at the first death", 6, false, true, true},
+        {"row 2 at the second death", 6, true, false, false},
+    };
+    size_t index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CCreature* creature = m_Creatures[index++];
+        creature->m_nLastAttackerStyle = c.style;
+        if (c.secondDeath)
+            creature->SetStatus(95, 1, -1, 2.0f);
+        creature->SetHealth(0.5f);
+        EXPECT_EQ(creature->GetEffects()->FindEffect(21, -1) != nullptr, c.dying);
+        EXPECT_EQ(creature->GetEffects()->FindEffect(4, -1) != nullptr, c.deadEffect);
+        EXPECT_TRUE(creature->HasStatus(95) || c.style != 6);
+    }
+    CStyleTable::Shared().Clear();
 }
 
 TEST_F(CreatureHealthTest, AShieldTakesHealthLossesUntilItIsSpent)
@@ -379,6 +425,76 @@ TEST_F(CreatureHealthTest, AMarkedEffectExtendingARunningOneBreaksABlock)
     EXPECT_EQ(creature->ApplyEffect(marked, 0, 0), 1);
     EXPECT_FALSE(creature->HasStatus(CCreature::kStatusBlocking));
     EXPECT_EQ(creature->GetEffects()->GetEffectCount(), 1);
+}
+
+// A creature whose block breaks posts itself the break event when scripts asked the combat manager for it.
+TEST_F(CreatureHealthTest, ABrokenBlockTellsScriptsThatAskedForIt)
+{
+    CCombat* previous = CCombatAI::GetCombatManager();
+    CCombat combat;
+    CCombatAI::SetCombatManager(&combat);
+    for (const int32_t events : {0, 1})
+    {
+        SCOPED_TRACE(events);
+        CCreature* creature = m_Creatures[size_t(events)];
+        combat.m_bCombatEvents = events;
+        creature->SetStatus(CCreature::kStatusBlocking, 1, -1, 2.0f);
+        const int32_t before = m_pServices->m_AIMaster->GetEventCount();
+        creature->BreakBlock();
+        EXPECT_FALSE(creature->HasStatus(CCreature::kStatusBlocking));
+        EXPECT_EQ(m_pServices->m_AIMaster->GetEventCount(), before + events);
+    }
+    CCombatAI::SetCombatManager(previous);
+}
+
+// A block that is not forced open adds the block amount of its animation, scaled by the style's effect block
+// factor, to the hit query's answer, reports the block, and, for the player, tells the combat input.
+TEST_F(CreatureHealthTest, ABlockAddsItsAmountToTheHitQuery)
+{
+    struct BlockServices : ICombatServices
+    {
+        int32_t GetBlockCount(int32_t, uint32_t) override { return 10; }
+        void NotifyPlayerInput(int32_t category, int32_t event) override { m_Notes.push_back({category, event}); }
+        std::vector<std::pair<int32_t, int32_t>> m_Notes;
+    } services;
+    SetCombatServices(&services);
+    struct Case
+    {
+        const char* what;
+        CCreature* creature;
+        bool blocking;
+        int32_t mark;
+        int32_t answer;
+        size_t notes;
+    };
+    const Case cases[] = {
+        {"a creature blocking", m_Creatures[0], true, 0, 5, 0},
+        {"the player blocking", m_pPlayer, true, 0, 5, 1},
+        {"a marked hit", m_Creatures[1], true, 1, 0, 0},
+        {"not blocking", m_Creatures[2], false, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        services.m_Notes.clear();
+        auto style = std::make_unique<CStyleDescriptor>();
+        style->m_nStyleId = 1;
+        style->m_aFactors[CStyleData::kEffectBlk] = 0.55f;
+        c.creature->m_lstStyles.clear();
+        c.creature->m_lstStyles.push_back(std::move(style));
+        c.creature->m_nCurrentStyleIndex = 0;
+        c.creature->SetStatus(CCreature::kStatusBlocking, c.blocking ? 1 : 0, -1, 2.0f);
+        int32_t blocked = -1;
+        EXPECT_EQ(c.creature->HitQuery(-1, c.mark, m_Creatures[3]->GetObjectId(), &blocked), c.answer);
+        EXPECT_EQ(blocked, c.answer > 0 ? 1 : 0);
+        ASSERT_EQ(services.m_Notes.size(), c.notes);
+        if (c.notes > 0)
+        {
+            EXPECT_EQ(services.m_Notes[0].first, 21);
+            EXPECT_EQ(services.m_Notes[0].second, 1066);
+        }
+    }
+    SetCombatServices(nullptr);
 }
 
 // A neutral fighter takes its behaviour row's combat AI flags and effect; another faction is left alone.

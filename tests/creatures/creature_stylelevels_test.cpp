@@ -60,7 +60,7 @@ protected:
         levels.Row({"l2", "0", "20", "21", "22", "23", "24"});
         vesktest::WriteFile(folder + "/lvl_test.2da", vesktest::Build2DAText(levels));
 
-        // Upgrades 10, 11 and 21 set a flag each (column 12) and name the style (column 14).
+        // Upgrades 10, 11 and 21 set a flag each (column 12) and the weapon count (column 14).
         vesktest::TwoDATable advancement;
         for (int c = 0; c < 16; ++c)
             advancement.columns.push_back("c" + std::to_string(c));
@@ -71,7 +71,7 @@ protected:
             if (r == 10 || r == 11 || r == 21)
             {
                 row[12] = std::to_string(r == 10 ? 1 : r == 11 ? 4 : 2);
-                row[14] = std::to_string(1000 + r);
+                row[14] = std::to_string(r % 10);
             }
             advancement.Row(row);
         }
@@ -113,7 +113,7 @@ protected:
 };
 
 // Bits 0 and 6: choice 0 of level 1 (upgrade 10, column 2 of row 0), then choice 1 of level 2 (upgrade 21,
-// column 3 of row 1). The later upgrade's name wins; both flags stay; the level grows by two.
+// column 3 of row 1). The later upgrade's weapon count wins; both flags stay; the level grows by two.
 TEST_F(CreatureStyleLevelsTest, ChosenUpgradesApplyInLevelOrderAndRaiseTheLevel)
 {
     const uint64_t choices = (uint64_t(1) << 0) | (uint64_t(1) << 6);
@@ -124,7 +124,7 @@ TEST_F(CreatureStyleLevelsTest, ChosenUpgradesApplyInLevelOrderAndRaiseTheLevel)
         CStyleDescriptor& style = Give(pCreature, id, choices, 1, 1);
         pCreature->ApplyStyleLevelUps();
         EXPECT_EQ(style.m_nAdvanceInfo, 1u | 2u);
-        EXPECT_EQ(style.m_nNameRef, 1021);
+        EXPECT_EQ(style.m_nWeaponCount, 1);
         EXPECT_EQ(style.m_nStyleLevel, 3);
         EXPECT_EQ(style.m_nLevelInfo, choices);
         EXPECT_EQ(style.m_nFirstLoad, 0);

@@ -1977,9 +1977,9 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
             environment(gff, environments, 0, 7, 1.0f, {{"amb_drip", 1}, {"amb_bell", 0}});
             CResList zones;
             gff.AddListField(&zones, &top, "EnvironmentList");
-            // A zone without an environment over the hall comes first, and a second yard zone overlaps the
-            // hall: the first zone with an environment wins.
-            zone(gff, zones, 0, 0.0f);
+            // A zone of the area's own environment overlaps the hall's west end and comes first, and a second
+            // yard zone overlaps the hall: the first zone that holds the point decides.
+            zone(gff, zones, 0, -8.0f);
             zone(gff, zones, 1, 0.0f);
             zone(gff, zones, 2, 10.0f);
             zone(gff, zones, 2, 5.0f);
@@ -2004,6 +2004,7 @@ TEST_F(AreaLayout, AmbientSoundsPlayForTheAreaAndSwitchWithTheListenersSoundEnvi
     auto walkTo = [&](const Vector& point) { sound->ChooseListenerEnvironment(point); };
     Area()->m_nRoomIndex = 0;
     EXPECT_EQ(Area()->FindListenerSoundEnvironment({7, 5, 0}), 1) << "where the hall and the yard overlap";
+    EXPECT_EQ(Area()->FindListenerSoundEnvironment({1, 5, 0}), 0) << "where the area's own zone comes first";
     walkTo({5, 5, 0});
     EXPECT_EQ(sound->GetListenerEnvironment(), 1);
     EXPECT_EQ(sound->GetAreaTrack(), 7);

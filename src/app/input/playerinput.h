@@ -198,7 +198,7 @@ public:
     // Once a frame in the combat input state, with the combat table.
     void ProcessCombatInput(CInputControlTable* table) override;
     // Tells the active input tutorial which category of input the player used.
-    void NotifyInput(int32_t category, int32_t event);
+    void NotifyInput(int32_t category, int32_t event) override;
 
     // ---- State the combat code reads
     int32_t GetInputState() const { return m_nInputState; }
