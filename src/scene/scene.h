@@ -432,6 +432,18 @@ private:
     GobLightSet m_sceneLightSet;
     char m_szName[64] = {};
     uint32_t m_nFrameCounter = 0;
+public:
+    // The meshes whose texture coordinates were scrolled in this scene's current update (the frame counter it
+    // was filled in): a mesh shared by several gobs moves once per update.
+    struct ScrolledUVMeshes
+    {
+        uint32_t frame = 0;
+        EnginePtrArray<const void> meshes;
+    };
+    ScrolledUVMeshes& GetScrolledUVMeshes() { return m_scrolledUVMeshes; }
+
+private:
+    ScrolledUVMeshes m_scrolledUVMeshes;
     float m_fLastFrameTime = 0.0f;
     // Advances by 2 pi a second of drawn trigger highlights; pulsing highlights follow its sine.
     float m_fHighlightPhase = 0.0f;

@@ -12,20 +12,6 @@
 
 namespace
 {
-// The meshes already scrolled in the current scene's current update, and which update that is.
-struct ScrolledList
-{
-    const Scene* scene = nullptr;
-    uint32_t frame = 0;
-    EnginePtrArray<const MeshNode> meshes;
-};
-
-ScrolledList& Scrolled()
-{
-    static ScrolledList list;
-    return list;
-}
-
 void ScrollMesh(MeshNode* mesh)
 {
     const VertexStreamTable* table = mesh->m_pStreamTable.get();
@@ -73,12 +59,12 @@ void ScrollBelow(Part* part, Scene* scene)
     MeshNode* mesh = part->m_pNode ? AsMesh(part->m_pNode) : nullptr;
     if (mesh && (mesh->m_nRenderFlags & kMeshAnimateUV))
     {
-        ScrolledList& scrolled = Scrolled();
-        if (!scene || scrolled.meshes.CountOf(mesh) == 0)
+        if (!scene)
+            ScrollMesh(mesh);
+        else if (scene->GetScrolledUVMeshes().meshes.CountOf(mesh) == 0)
         {
             ScrollMesh(mesh);
-            if (scene)
-                scrolled.meshes.Append(mesh);
+            scene->GetScrolledUVMeshes().meshes.Append(mesh);
         }
     }
     for (Part* child : part->m_apChildren)
@@ -89,12 +75,15 @@ void ScrollBelow(Part* part, Scene* scene)
 void ScrollAnimatedUVs(Part* part)
 {
     Scene* scene = GetCurrentScene();
-    ScrolledList& scrolled = Scrolled();
-    if (scene && (scrolled.scene != scene || scrolled.frame != scene->GetFrameCounter()))
+    if (scene)
     {
-        scrolled.scene = scene;
-        scrolled.frame = scene->GetFrameCounter();
-        scrolled.meshes.count = 0;
+        // A new update of the scene starts its list afresh.
+        Scene::ScrolledUVMeshes& scrolled = scene->GetScrolledUVMeshes();
+        if (scrolled.frame != scene->GetFrameCounter())
+        {
+            scrolled.frame = scene->GetFrameCounter();
+            scrolled.meshes.count = 0;
+        }
     }
     ScrollBelow(part, scene);
 }
