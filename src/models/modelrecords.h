@@ -486,6 +486,9 @@ struct MeshNode : ModelNode
     // 3 triangle list, 4 triangle strip.
     int32_t m_nPrimitiveType = 3;
     float m_afUVDirection[2] = {};
+    // The scrolled coordinates (u, v per vertex) of an "animateuv" mesh, taken from its stream at the first
+    // scroll: the scroll adds to these, not to what the buffer hands back.
+    std::vector<float> m_afScrolledUV;
     // Bytes per source vertex, -1 none; kVertexStridePacked once packed.
     int32_t m_nVertexStride = -1;
     uint32_t m_nVertexFormat = 0;

@@ -64,7 +64,7 @@ void LookAtController::BuildAnimation()
     looking->m_nAnimatedKind = m_pOwnPart->m_pNode->m_nKind;
     NodeController turn;
     turn.m_nTargetOffset = kControllerTargetOrientation;
-    turn.m_nBaseOffset = 28;
+    turn.m_nBaseOffset = -1;
     turn.m_nType = kColumnsQuaternion;
     turn.m_nKeyCount = 2;
     looking->m_aControllers.push_back(turn);

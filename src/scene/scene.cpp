@@ -390,10 +390,19 @@ int Scene::RayQuery(const Vector& start, const Vector& end, Vector* outHit, Scen
         };
         if (query->visibleGobsOnly)
         {
-            for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
-                for (ISceneGob* gob : bucket)
-                    if (gob->GetFlags() & kGobFlagDrawnThisFrame)
-                        test(gob);
+            // This frame's drawn items, less those the drawing marked as left out (-2 in the bucket's order).
+            for (int b = 0; b < kRenderBucketCount; ++b)
+            {
+                const EngineArray<ISceneGob*>& bucket = g_aRenderBuckets[b];
+                const EngineArray<int32_t>& order = m_aBucketOrder[b];
+                for (int32_t i = 0; i < bucket.count; ++i)
+                {
+                    if (i < order.count && order[i] == -2)
+                        continue;
+                    if (bucket[i]->GetFlags() & kGobFlagDrawnThisFrame)
+                        test(bucket[i]);
+                }
+            }
         }
         else
         {

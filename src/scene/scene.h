@@ -364,6 +364,8 @@ public:
 
     // The order arrays of the five render buckets, sized and reset to -1 by each frame's preparation.
     const EngineArray<int32_t>& GetBucketOrder(int bucket) const { return m_aBucketOrder[bucket]; }
+    // The render items mark their entries here (-2: left out of this frame's drawing and its queries).
+    EngineArray<int32_t>& GetBucketOrder(int bucket) { return m_aBucketOrder[bucket]; }
 
     // A vector the scene keeps for the shaders: each frame starts the renderer's current colour at (0, 0, 0, 1)
     // and the first stage ends by handing it this vector with w = 1. Stored and handed on only.
@@ -430,6 +432,18 @@ private:
     GobLightSet m_sceneLightSet;
     char m_szName[64] = {};
     uint32_t m_nFrameCounter = 0;
+public:
+    // The meshes whose texture coordinates were scrolled in this scene's current update (the frame counter it
+    // was filled in): a mesh shared by several gobs moves once per update.
+    struct ScrolledUVMeshes
+    {
+        uint32_t frame = 0;
+        EnginePtrArray<const void> meshes;
+    };
+    ScrolledUVMeshes& GetScrolledUVMeshes() { return m_scrolledUVMeshes; }
+
+private:
+    ScrolledUVMeshes m_scrolledUVMeshes;
     float m_fLastFrameTime = 0.0f;
     // Advances by 2 pi a second of drawn trigger highlights; pulsing highlights follow its sine.
     float m_fHighlightPhase = 0.0f;

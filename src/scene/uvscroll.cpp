@@ -12,20 +12,6 @@
 
 namespace
 {
-// The meshes already scrolled in the current scene's current update, and which update that is.
-struct ScrolledList
-{
-    const Scene* scene = nullptr;
-    uint32_t frame = 0;
-    EnginePtrArray<const MeshNode> meshes;
-};
-
-ScrolledList& Scrolled()
-{
-    static ScrolledList list;
-    return list;
-}
-
 void ScrollMesh(MeshNode* mesh)
 {
     const VertexStreamTable* table = mesh->m_pStreamTable.get();
@@ -38,17 +24,30 @@ void ScrollMesh(MeshNode* mesh)
     const int32_t handle = model->m_pStreamBuffers[slot];
     const uint32_t stride = uint32_t(table->stride[2]);
     const uint32_t count = uint32_t(std::max<int16_t>(mesh->m_nVertexCount, 0));
-    // The lock keeps the previous coordinates: the step adds to them. A range outside the buffer gives null.
-    auto* bytes = static_cast<uint8_t*>(D3DRender::LockBuffer(handle, uint32_t(table->offset[2]), count * stride, 8192));
+    const uint32_t offset = uint32_t(table->offset[2]);
+    std::vector<float>& uv = mesh->m_afScrolledUV;
+    if (uv.size() != size_t(count) * 2)
+    {
+        // The first scroll takes the coordinates from the stream; a range outside the buffer gives null.
+        const auto* bytes =
+            static_cast<const uint8_t*>(D3DRender::LockBuffer(handle, offset, count * stride, D3DLOCK_READONLY));
+        if (!bytes)
+            return;
+        uv.resize(size_t(count) * 2);
+        for (uint32_t i = 0; i < count; ++i)
+            std::memcpy(&uv[size_t(i) * 2], bytes + size_t(i) * stride, 2 * sizeof(float));
+        D3DRender::UnlockBuffer(handle);
+    }
+    // Written over the mesh's range without discarding: the buffer holds other meshes' streams too, and a
+    // discarding lock may hand back memory without the previous contents.
+    auto* bytes = static_cast<uint8_t*>(D3DRender::LockBuffer(handle, offset, count * stride, 0));
     if (!bytes)
         return;
     for (uint32_t i = 0; i < count; ++i)
     {
-        float uv[2];
-        std::memcpy(uv, bytes + i * stride, sizeof(uv));
-        uv[0] += mesh->m_afUVDirection[0];
-        uv[1] += mesh->m_afUVDirection[1];
-        std::memcpy(bytes + i * stride, uv, sizeof(uv));
+        uv[size_t(i) * 2] += mesh->m_afUVDirection[0];
+        uv[size_t(i) * 2 + 1] += mesh->m_afUVDirection[1];
+        std::memcpy(bytes + size_t(i) * stride, &uv[size_t(i) * 2], 2 * sizeof(float));
     }
     D3DRender::UnlockBuffer(handle);
 }
@@ -60,12 +59,12 @@ void ScrollBelow(Part* part, Scene* scene)
     MeshNode* mesh = part->m_pNode ? AsMesh(part->m_pNode) : nullptr;
     if (mesh && (mesh->m_nRenderFlags & kMeshAnimateUV))
     {
-        ScrolledList& scrolled = Scrolled();
-        if (!scene || scrolled.meshes.CountOf(mesh) == 0)
+        if (!scene)
+            ScrollMesh(mesh);
+        else if (scene->GetScrolledUVMeshes().meshes.CountOf(mesh) == 0)
         {
             ScrollMesh(mesh);
-            if (scene)
-                scrolled.meshes.Append(mesh);
+            scene->GetScrolledUVMeshes().meshes.Append(mesh);
         }
     }
     for (Part* child : part->m_apChildren)
@@ -76,12 +75,15 @@ void ScrollBelow(Part* part, Scene* scene)
 void ScrollAnimatedUVs(Part* part)
 {
     Scene* scene = GetCurrentScene();
-    ScrolledList& scrolled = Scrolled();
-    if (scene && (scrolled.scene != scene || scrolled.frame != scene->GetFrameCounter()))
+    if (scene)
     {
-        scrolled.scene = scene;
-        scrolled.frame = scene->GetFrameCounter();
-        scrolled.meshes.count = 0;
+        // A new update of the scene starts its list afresh.
+        Scene::ScrolledUVMeshes& scrolled = scene->GetScrolledUVMeshes();
+        if (scrolled.frame != scene->GetFrameCounter())
+        {
+            scrolled.frame = scene->GetFrameCounter();
+            scrolled.meshes.count = 0;
+        }
     }
     ScrollBelow(part, scene);
 }

@@ -517,4 +517,30 @@ TEST_F(SampleRoomsTest, FromTheShoreThePoolIsNeitherLoadedNorDrawnAndTheShoreIsL
     EXPECT_NE(scene->FindGob("dm_poola"), nullptr);
 }
 
+// The pool's post is marked to scroll its texture coordinates: each scene update moves them by its step.
+TEST_F(SampleRoomsTest, ThePoolsPostScrollsItsTextureCoordinatesAtEachUpdate)
+{
+    ASSERT_FALSE(files["dm_pool.mdl"].empty()) << "the install folder has no sample room models";
+    LayOutTheMarsh();
+    scene->DisableRoomCulling();
+    SetRenderListDirty();
+    // Near enough for the post to animate (from the shore it is too far away).
+    camera->SetPosition({18.0f, 4.0f, 4.0f});
+    DrawFrame();
+    DrawFrame();
+    auto* post = static_cast<Gob*>(scene->FindGob("dm_poola"));
+    ASSERT_NE(post, nullptr);
+    Part* part = post->FindPart("dm_poola");
+    ASSERT_NE(part, nullptr);
+    MeshNode* mesh = AsMesh(part->m_pNode);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->m_nRenderFlags & kMeshAnimateUV);
+    const std::vector<float> before = mesh->m_afScrolledUV;
+    ASSERT_EQ(before.size(), size_t(mesh->m_nVertexCount) * 2);
+    DrawFrame();
+    ASSERT_EQ(mesh->m_afScrolledUV.size(), before.size());
+    EXPECT_NEAR(mesh->m_afScrolledUV[0] - before[0], 0.01f, 1e-6f);
+    EXPECT_NEAR(mesh->m_afScrolledUV[1] - before[1], 0.005f, 1e-6f);
+}
+
 } // namespace

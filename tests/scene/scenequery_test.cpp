@@ -172,8 +172,65 @@ TEST_F(SceneQueryTest, MaterialFiltersPassThroughRefusedFaces)
     EXPECT_EQ(query.hitMaterial, 2);
     SceneQuery full;
     for (int i = 0; i < 10; ++i)
+    {
         full.AddMaterialFilter(0, true);
-    EXPECT_EQ(full.includeCount, kMaxQueryMaterialColumns);
+        full.AddMaterialFilter(1, false);
+    }
+    EXPECT_EQ(full.includeCount, kMaxQueryMaterialColumns) << "a ninth column is refused";
+    EXPECT_EQ(full.excludeCount, kMaxQueryMaterialColumns);
+    EXPECT_EQ(full.excludeColumns[kMaxQueryMaterialColumns - 1], 1);
+}
+
+TEST_F(SceneQueryTest, IncludeColumnThreeAloneAcceptsOnlyMaterialsWithColumnThree)
+{
+    // Column 3 (flare-block) set for materials 1 and 3 only; the other columns are set everywhere.
+    const uint8_t ones[4] = {1, 1, 1, 1};
+    const uint8_t flareBlock[4] = {0, 1, 0, 1};
+    SetSurfaceMaterialTable(4, 0x40000000, ones, ones, ones, flareBlock, ones);
+    SceneQuery query;
+    query.AddMaterialFilter(3, true);
+    const bool expected[6] = {false, false, true, false, true, false};
+    for (int material = -1; material < 5; ++material)
+        EXPECT_EQ(query.AcceptsMaterial(material), expected[material + 1]) << "material " << material;
+    // Through the ground: the face of material 2 is passed by, so nothing of the rooms is hit.
+    Vector hit;
+    EXPECT_EQ(scene->RayQuery({2.0f, 8.0f, 10.0f}, {2.0f, 8.0f, -10.0f}, &hit, &query), kSceneHitNone);
+    EXPECT_EQ(scene->RayQuery({5.0f, 4.0f, 10.0f}, {5.0f, 4.0f, -10.0f}, &hit, &query), kSceneHitStatic);
+    EXPECT_EQ(query.hitMaterial, 1);
+}
+
+// With the visible-only switch the candidates are this frame's drawn bucket items, less those marked left out.
+TEST_F(SceneQueryTest, VisibleOnlyQueriesTestDrawnItemsThatAreNotLeftOut)
+{
+    WallGob* near = AddWall("near", 3.0f);
+    WallGob* far = AddWall("far", 6.0f);
+    WallGob* hidden = AddWall("hidden", 1.0f);
+    for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
+        bucket.count = 0;
+    g_aRenderBuckets[2].Append(far);
+    g_aRenderBuckets[1].Append(near);
+    near->flags = far->flags = kGobFlagDrawnThisFrame;
+    EngineArray<int32_t>& order = scene->GetBucketOrder(1);
+    ASSERT_TRUE(order.Resize(1));
+    order[0] = -1;
+
+    SceneQuery query;
+    query.visibleGobsOnly = 1;
+    query.skipStaticGeometry = 1;
+    Vector hit;
+    ASSERT_EQ(scene->RayQuery({0.0f, 5.0f, 0.5f}, {9.0f, 5.0f, 0.5f}, &hit, &query), kSceneHitGob);
+    EXPECT_EQ(query.GetHitGob(), near) << "the undrawn wall in front is no candidate";
+    EXPECT_EQ(hidden->tests, 0);
+    order[0] = -2;
+    query.Reset();
+    ASSERT_EQ(scene->RayQuery({0.0f, 5.0f, 0.5f}, {9.0f, 5.0f, 0.5f}, &hit, &query), kSceneHitGob);
+    EXPECT_EQ(query.GetHitGob(), far);
+    far->flags = 0;
+    query.Reset();
+    EXPECT_EQ(scene->RayQuery({0.0f, 5.0f, 0.5f}, {9.0f, 5.0f, 0.5f}, &hit, &query), kSceneHitNone);
+    for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
+        bucket.count = 0;
+    order.count = 0;
 }
 
 TEST_F(SceneQueryTest, TheNearestGobWinsAndReplacesAStaticHitIgnoredGobsAreNeverHit)

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "models/modelrecords.h"
 #include "models/part.h"
@@ -98,6 +99,32 @@ TEST_F(UvScrollTest, ASharedMeshScrollsOncePerSceneUpdate)
     scene->IncrementFrameCounter();
     ScrollAnimatedUVs(&other);
     EXPECT_FLOAT_EQ(At(2), 2.5f);
+}
+
+// The buffer holds other meshes' streams: a discarding lock could leave them undefined on the device, and
+// may hand back memory without the coordinates the scroll would add to.
+TEST_F(UvScrollTest, TheScrollAddsToItsOwnCopyAndNeverDiscardsTheBuffer)
+{
+    ScrollAnimatedUVs(part.get());
+    auto* bytes = static_cast<float*>(D3DRender::LockBuffer(handle, 0, 5 * 8, 0));
+    for (int i = 0; i < 10; ++i)
+        bytes[i] = -100.0f;
+    D3DRender::UnlockBuffer(handle);
+    m_recording->locks.clear();
+    ScrollAnimatedUVs(part.get());
+    std::vector<DWORD> flags;
+    for (const LockCall& lock : m_recording->locks)
+        if (lock.resource == static_cast<IUnknown*>(D3DRender::GetDeviceBuffer(handle)))
+            flags.push_back(lock.flags);
+    ASSERT_FALSE(flags.empty()) << "the scrolled range reaches the device";
+    for (DWORD each : flags)
+        EXPECT_EQ(each & D3DLOCK_DISCARD, 0u);
+    EXPECT_FLOAT_EQ(At(2), 2.5f);
+    EXPECT_FLOAT_EQ(At(3), 2.0f);
+    EXPECT_FLOAT_EQ(At(6), 6.5f);
+    EXPECT_FLOAT_EQ(At(7), 6.0f);
+    EXPECT_EQ(At(1), -100.0f);
+    EXPECT_EQ(At(8), -100.0f);
 }
 
 TEST_F(UvScrollTest, AStreamBeyondItsBufferIsLeftAlone)

@@ -272,7 +272,7 @@ private:
                               "shadow",     "render",     "colour",   "boxes",       "color",
                               "radius",     "multiplier", "priority", "ambientOnly", "sceneAmbientOnly",
                               "affectType", "refModel",   "refScale", "normals",     "lightmapped",
-                              "dangly",     "cloth",      "volume"},
+                              "dangly",     "cloth",      "volume",   "uvScroll"},
                        m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
@@ -342,6 +342,13 @@ private:
         // A lightmapped mesh takes its light from "texture1" (a walk mesh hands it to the grass on it).
         if (spec.contains("lightmapped") && spec["lightmapped"].get<bool>())
             mesh.renderFlags = uint16_t(mesh.renderFlags | 0x2);
+        // "uvScroll": [u, v]: the mesh's texture coordinates move by this much at every update of its gob.
+        if (spec.contains("uvScroll"))
+        {
+            const std::array<float, 2> step = FloatsOf<2>(spec["uvScroll"], "\"uvScroll\"", m_source);
+            mesh.uvDirection = step;
+            mesh.renderFlags = uint16_t(mesh.renderFlags | 0x1);
+        }
         uint32_t colour = 0;
         const bool coloured = spec.contains("colour");
         if (coloured)
