@@ -1489,9 +1489,11 @@ TEST_F(AreaLayout, ARoomModelPlaysItsLoopsAndALoadedListedRoomBringsItsHenchmanA
     ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeCreature, 2, 0));
     auto* jin = Object<CCreature>(kObjectTypeCreature, 0, true);
     auto* kai = Object<CCreature>(kObjectTypeCreature, 1, true);
-    // The player's henchman records name them; the creatures' own tags play no part.
+    // The player's henchman records name them for the room (jin's own tag plays no part); kai is a companion
+    // by its blueprint and tag, so its arrival puts it in play.
     jin->SetTag(CQorString("jin"));
-    kai->SetTag(CQorString("q00h_jin"));
+    kai->SetResRef(CResRef("q00h_kai0"));
+    kai->SetTag(CQorString("Q00H_KAI"));
     Player()->m_aHenchmanRecords[3].m_sBaseResref = "q00h_jin";
     Player()->m_aHenchmanRecords[7].m_sBaseResref = "Q00H_KAI";
     Player()->m_aHenchmen[3] = jin->GetObjectId();
