@@ -135,12 +135,12 @@ int32_t SaturatedSum(int64_t a, int64_t b)
     return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
 }
 
-// The companions follow the player's level. The roster's own level change (with its level table and floaty)
-// takes this place when it is there; until then the records keep the level.
+// The companions follow the player's level, each through the roster's own level change (its level table,
+// deferred in a fight, and its floaty).
 void RaiseCompanionLevels(CPlayerCreature& player, int32_t level)
 {
-    for (CHenchmanRecord& record : player.m_aHenchmanRecords)
-        record.m_nLevel = uint8_t(level);
+    for (int32_t i = 0; i < CPlayerCreature::kHenchmanSlotCount; ++i)
+        player.SetHenchmanLevel(i, level, 1);
 }
 } // namespace playerrewards
 
