@@ -508,6 +508,8 @@ int32_t OnApplyEffectTransform(CGameObject* pObject, CGameEffect* pEffect)
             pPlayer->SetFreeTargetMode(1);
         appearance = IntOf(pTable, row, "Appearance");
         SetStatus(pCreature, kStatusTransformed, 1, -1);
+        // The creature remembers which transformation this effect keeps, until the effect goes.
+        pCreature->m_aTransformations.push_back({row, pEffect->m_nId});
         if (const CCreatureAppearance* pLooks = pCreature->FindAppearance();
             pLooks != nullptr && pLooks->m_nCrustRow > 1)
             RemoveCrust(pCreature, pLooks->m_nCrustRow);
@@ -552,6 +554,8 @@ int32_t OnRemoveEffectTransform(CGameObject* pObject, CGameEffect* pEffect)
         SetStatus(pCreature, kStatusChangeBack, 0, -1);
         CCrustEffect::Resume(pCreature->GetObjectId());
     }
+    std::erase_if(pCreature->m_aTransformations,
+                  [id = pEffect->m_nId](const CCreature::CTransformationEntry& entry) { return entry.m_nEffectId == id; });
     SetStatus(pCreature, kStatusTransformPending, 0, -1);
     SetStatus(pCreature, CCreature::kStatusHeld, 0, -1);
     SetStatus(pCreature, CCreature::kStatusHealing, 0, -1);

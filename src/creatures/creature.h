@@ -996,8 +996,14 @@ public:
     // The models take the animations of the combat stunt model, and of the area's and the appearance's.
     int32_t LoadCombatStuntModel();
     int32_t LoadAreaStuntModels();
-    // Transformation numbers of the transformation effects on the creature, oldest first.
-    std::vector<int32_t> m_aTransformations;
+    // The transformation effects on the creature, oldest first: each one's transformation number and the
+    // id of the effect that keeps it (a style change removes the newest by that id).
+    struct CTransformationEntry
+    {
+        int32_t m_nTransformation = 0;
+        uint64_t m_nEffectId = 0;
+    };
+    std::vector<CTransformationEntry> m_aTransformations;
     // Set when the creature's shape changed under its combat AI, which re-plans.
     int32_t m_bCombatAIChanged = 0;
 

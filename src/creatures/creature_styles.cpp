@@ -13,6 +13,7 @@
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
+#include "objects/gameobject_effects.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
@@ -147,6 +148,14 @@ void CCreature::SelectStyleIndex(int32_t index, int32_t row, int32_t /*flag*/)
     if (m_bTempStyleActive != 0 && index != m_nCurrentStyleIndex)
         EndTemporaryStyle(current);
     m_nStyleStartTime = now;
+
+    // The form the last style took goes with it, unless the transformation is still being applied.
+    constexpr int kStatusTransformApplied = 42;
+    if (!m_aTransformations.empty() && !HasStatus(kStatusTransformApplied))
+    {
+        if (CGameObject_Effects* pEffects = GetEffects())
+            pEffects->RemoveEffectById(m_aTransformations.back().m_nEffectId, 0);
+    }
 
     // A style row that changes the creature's form applies its transformation.
     if (const int32_t transformation = GetTransformation(row, 0); transformation > 0)

@@ -175,7 +175,7 @@ int32_t CCreature::GetTransformation(int32_t row, int32_t raw)
         return transformation;
     if (HasStatus(kStatusTransformed) && transformation == 0 && !m_aTransformations.empty())
     {
-        transformation = m_aTransformations.back();
+        transformation = m_aTransformations.back().m_nTransformation;
         if (!HasStatus(kStatusTransformApplied))
         {
             SetStatus(kStatusTransformApplied, 1, -1, 2.0f);

@@ -224,6 +224,9 @@ TEST_F(CompoundHandlerTest, ATransformFreezesTheAreaUntilItsEndEffectComesAfterT
     EXPECT_TRUE(pCreature->HasStatusWithParam(31, 5));
     EXPECT_EQ(pCreature->GetEffects()->GetDelayedCount(), 1);
     EXPECT_TRUE(Player()->HasStatus(73)) << "the area stands still";
+    ASSERT_EQ(pCreature->m_aTransformations.size(), 1u) << "the creature knows which effect keeps its form";
+    EXPECT_EQ(pCreature->m_aTransformations.back().m_nTransformation, pListed->m_nRowIndex);
+    EXPECT_EQ(pCreature->m_aTransformations.back().m_nEffectId, pListed->m_nId);
 
     At(1900);
     pCreature->GetEffects()->Update(0, 0);
@@ -236,6 +239,7 @@ TEST_F(CompoundHandlerTest, ATransformFreezesTheAreaUntilItsEndEffectComesAfterT
 
     pCreature->GetEffects()->RemoveEffect(Listed(pCreature, 16));
     EXPECT_FALSE(pCreature->HasStatus(29));
+    EXPECT_TRUE(pCreature->m_aTransformations.empty()) << "the entry goes with its effect";
 }
 
 } // namespace

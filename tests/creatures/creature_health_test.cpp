@@ -583,3 +583,32 @@ TEST_F(CreatureHealthTest, ACompanionsStyleRowAddsItsStyleOnce)
 }
 
 } // namespace
+
+TEST_F(CreatureHealthTest, AStyleChangeTakesOffTheNewestTransformationUnlessItIsStillBeingApplied)
+{
+    CCreature* creature = m_Creatures[0];
+    for (const int32_t style : {4, 6})
+    {
+        creature->m_lstStyles.push_back(std::make_unique<CStyleDescriptor>());
+        creature->m_lstStyles.back()->m_nStyleId = style;
+    }
+    creature->m_nCurrentStyleIndex = 0;
+    CGameEffect* form = Timed(5, 1, 10.0f);
+    const uint64_t formId = form->m_nId;
+    ASSERT_EQ(creature->ApplyEffect(form, 0, 0), 1);
+
+    // Only the newest entry counts: an older form's effect is not the one a change takes off.
+    creature->m_aTransformations = {{3, formId}, {4, formId + 1000}};
+    creature->SelectStyleIndex(1, -1, 0);
+    EXPECT_NE(creature->GetEffects()->FindEffect(5, 1), nullptr);
+
+    // While the transformation is being applied (status 42) the change keeps it.
+    creature->m_aTransformations = {{4, formId}};
+    creature->SetStatus(42, 1, -1, 0.0f);
+    creature->SelectStyleIndex(0, -1, 0);
+    EXPECT_NE(creature->GetEffects()->FindEffect(5, 1), nullptr);
+    creature->SetStatus(42, 0, -1, 0.0f);
+
+    creature->SelectStyleIndex(1, -1, 0);
+    EXPECT_EQ(creature->GetEffects()->FindEffect(5, 1), nullptr) << "the newest entry's effect went";
+}

@@ -652,7 +652,7 @@ TEST_F(CreatureTransformTest, ThePlayerGoesBackToItsOwnAppearanceOnceOutOfCombat
     pPlayer->SetAppearanceOverride(1);
     pPlayer->m_nPlayerOrigApp = 0;
     pPlayer->SetStatus(29, 1, -1, 0.0f);
-    pPlayer->m_aTransformations = {7};
+    pPlayer->m_aTransformations = {{7, 0}};
     // Known styles 4 and 6, fighting in 6.
     for (const int32_t style : {4, 6})
     {

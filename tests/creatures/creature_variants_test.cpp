@@ -217,7 +217,7 @@ TEST_F(CreatureVariantsTest, TheTransformationOfAStyleHonoursTheStatusesUnlessRa
     pCreature->SetStatus(kStatusNoTransform, 0, -1, 2.0f);
 
     // Transformed by an effect: the style without a transformation takes the effect's, once marked.
-    pCreature->m_aTransformations = {3, 4};
+    pCreature->m_aTransformations = {{3, 0}, {4, 0}};
     pCreature->SetStatus(kStatusTransformed, 1, -1, 2.0f);
     EXPECT_EQ(pCreature->GetTransformation(0, 1), 0);
     EXPECT_FALSE(pCreature->HasStatus(kStatusTransformApplied));
