@@ -8,6 +8,7 @@
 #include "creatures/playercreature.h"
 
 #include "base/2da.h"
+#include "base/d3dlog.h"
 #include "base/objectid.h"
 #include "base/qordebug.h"
 #include "combat/rules.h"
