@@ -140,15 +140,22 @@ int32_t PushFightMoveResult(CVirtualMachine& vm)
 // 980: (object actor, object partner, int move, int reaction, int effect type, int effect parameter,
 // float effect time, int row) -> 0. The first move queued starts at once, after the fight around its actor
 // has been calmed; a later one waits for the queue. A missing, dead or dying actor queues nothing.
+// The actor of a popped fight move when it can act and the scripted-move queue exists; else null.
+CCreature* FightMoveActor(const FightMoveArguments& a, CCutsceneMoveQueue*& pMoves)
+{
+    CCreature* pActor = FightMoveCreature(a.actorId);
+    pMoves = FightMoves();
+    return pActor != nullptr && !pActor->IsDeadOrDying() && pMoves != nullptr ? pActor : nullptr;
+}
+
 int32_t ExecuteCommandQueueFightMove(CVirtualMachineCommands& commands, int32_t, int32_t)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     FightMoveArguments a;
     if (!PopFightMove(vm, a))
         return VM_ERROR_POP_FAILED;
-    CCreature* pActor = FightMoveCreature(a.actorId);
-    CCutsceneMoveQueue* pMoves = FightMoves();
-    if (pActor == nullptr || pActor->IsDeadOrDying() || pMoves == nullptr)
+    CCutsceneMoveQueue* pMoves = nullptr;
+    if (FightMoveActor(a, pMoves) == nullptr)
         return PushFightMoveResult(vm);
     AddFightMove(*pMoves, a, FightMoveCreature(a.partnerId));
     if (pMoves->GetCount() == 1)
@@ -167,9 +174,9 @@ int32_t ExecuteCommandInterruptWithFightMove(CVirtualMachineCommands& commands, 
     FightMoveArguments a;
     if (!PopFightMove(vm, a))
         return VM_ERROR_POP_FAILED;
-    CCreature* pActor = FightMoveCreature(a.actorId);
-    CCutsceneMoveQueue* pMoves = FightMoves();
-    if (pActor == nullptr || pActor->IsDeadOrDying() || pMoves == nullptr)
+    CCutsceneMoveQueue* pMoves = nullptr;
+    CCreature* pActor = FightMoveActor(a, pMoves);
+    if (pActor == nullptr)
         return PushFightMoveResult(vm);
     pActor->GetCombatAI().StopBlocking();
     CCombatAnimQueue* pQueue = pActor->m_pAnimQueue.get();
