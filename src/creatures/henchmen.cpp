@@ -892,6 +892,8 @@ int32_t CPlayerCreature::MakeHenchmanStore()
         return 1;
     pCopy->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
     pCopy->Activate();
+    if (CStore* pSourceStore = pSource->AsStore())
+        pCopy->CopyStore(pSourceStore);
     pCopy->SetTag(CQorString(kCopyStoreTag));
     if (ICampaign* pCampaign = GameObjectServices::GetCampaign())
         pCampaign->AddObjectTag(pCopy->GetTag(), pCopy->GetObjectId(), 1);
