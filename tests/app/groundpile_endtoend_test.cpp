@@ -40,7 +40,7 @@ constexpr int32_t kFerrymansKey = 4;
 constexpr int32_t kChiOrb = 6;      // power-up: stays until collected, players only
 constexpr int32_t kBattleOrb = 7;   // power-up: open to creatures, combat only, not for the transformed
 constexpr int32_t kFleetingOrb = 8; // power-up: lasts 30 s
-constexpr int32_t kJadeGem = 9;
+constexpr int32_t kMossGem = 9;
 constexpr int kStatusTransformed = 72;
 
 class GroundPileEndToEnd : public vesktest::SampleAppTest
@@ -253,7 +253,7 @@ TEST_F(GroundPileEndToEnd, ThePlayerTakesEachItemItsCategorysWay)
     };
     const int texts = weaponTexts();
     std::vector<CGroundPile*> piles;
-    for (int32_t item : {kAshStaff, kFerrymansKey, kJadeGem, kMinorSpirit, kVeskCoin})
+    for (int32_t item : {kAshStaff, kFerrymansKey, kMossGem, kMinorSpirit, kVeskCoin})
         piles.push_back(SpawnAt(item, Player()->GetPosition()));
     m_loop->RunFrame();
     for (CGroundPile* pile : piles)
@@ -265,7 +265,7 @@ TEST_F(GroundPileEndToEnd, ThePlayerTakesEachItemItsCategorysWay)
     EXPECT_EQ(player->GetInventory()->GetCount(), 2) << "neither the gem, the spirit nor the coin";
     EXPECT_EQ(weaponTexts(), texts + 1) << "the staff is announced";
     ASSERT_EQ(player->m_aGems.size(), gems + 1);
-    EXPECT_EQ(player->m_aGems.back()->m_nItemId, kJadeGem);
+    EXPECT_EQ(player->m_aGems.back()->m_nItemId, kMossGem);
     // The staff, the key and the gem are shown on the rewards panel, the gem last.
     auto* rewards = g_pAppBase->m_pGuiManager->GetPanelAs<CPanelRewards>(kPanelRewards);
     ASSERT_NE(rewards, nullptr);

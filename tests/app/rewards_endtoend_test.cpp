@@ -80,9 +80,9 @@ TEST_F(RewardsSaveEndToEnd, ASavedGameBringsBackTheFocusMeterAndTheGems)
     meter.m_fTimeFactor = 0.4f;
     meter.SetCurrent(77.5f);
 
-    // Two jade gems: one worn, one carried.
-    const int32_t jade = 9;
-    player->AcquireItem(jade, 2, 1);
+    // Two moss gems: one worn, one carried.
+    const int32_t moss = 9;
+    player->AcquireItem(moss, 2, 1);
     ASSERT_EQ(player->m_aGems.size(), 2u);
     ASSERT_EQ(player->EquipGem(0, 0), 1);
     const int32_t kind = player->m_aGems[0]->m_nKind;
@@ -99,10 +99,10 @@ TEST_F(RewardsSaveEndToEnd, ASavedGameBringsBackTheFocusMeterAndTheGems)
     EXPECT_FLOAT_EQ(player->m_FocusMeter.GetPackets(), 4.0f);
     EXPECT_FLOAT_EQ(player->m_FocusMeter.m_fTimeFactor, 0.4f);
     ASSERT_EQ(player->m_aGems.size(), 1u);
-    EXPECT_EQ(player->m_aGems[0]->m_nItemId, jade);
+    EXPECT_EQ(player->m_aGems[0]->m_nItemId, moss);
     EXPECT_EQ(player->m_aGems[0]->m_nKind, kind);
     ASSERT_NE(player->GetGemHolder().GetSocket(0), nullptr);
-    EXPECT_EQ(player->GetGemHolder().GetSocket(0)->m_nItemId, jade);
+    EXPECT_EQ(player->GetGemHolder().GetSocket(0)->m_nItemId, moss);
 }
 
 } // namespace rewardstest

@@ -60,10 +60,10 @@ public:
     }
     std::map<int32_t, std::string> m_Texts = {{59187, "+<CUSTOM0> XP"},   {85262, "<CUSTOM0> silver"},
                                               {72314, "<CUSTOM0> experience"}, {500, "b"},
-                                              {501, "a"},                     {502, "Jade"}};
+                                              {501, "a"},                     {502, "Moss"}};
 };
 
-constexpr int32_t kJadeItem = 2;
+constexpr int32_t kMossItem = 2;
 
 class PlayerRewardsTest : public creaturetest::CreatureFixture
 {
@@ -81,7 +81,7 @@ protected:
         items.columns = {"Label", "Category", "Kind", "Cost", "Icon", "ResRef", "NameStrRef", "Desc"};
         items.Row({"coin", "vesks", "", "1", "", "", "", ""});
         items.Row({"key", "plot_items", "", "", "i_key", "", "", ""});
-        items.Row({"jade", "gems", "1", "", "i_jade", "", "502", ""});
+        items.Row({"moss", "gems", "1", "", "i_moss", "", "502", ""});
         items.Row({"onyx", "gems", "2", "", "i_onyx", "", "", ""});
         m_rules->Put(12, items);
         vesktest::TwoDATable points;
@@ -92,7 +92,7 @@ protected:
         vesktest::TwoDATable gems;
         gems.columns = {"Label", "CombatOnly", "Level", "MinAlignment", "MaxAlignment", "Effect0", "Value0", "Duration0"};
         gems.Row({"none", "0", "0", "0", "255", "0", "0", "0"});
-        gems.Row({"jade", "0", "3", "100", "200", "3", "9", "0"});
+        gems.Row({"moss", "0", "3", "100", "200", "3", "9", "0"});
         gems.Row({"onyx", "1", "5", "0", "255", "4", "2", "0"});
         m_rules->Put(71, gems);
         vesktest::TwoDATable experience;
@@ -243,7 +243,7 @@ TEST_F(PlayerRewardsTest, PendingRewardsWaitOutTheirDelayThenFillThePanelAndTheH
     pPlayer->m_nLevel = 1;
     pPlayer->AddExperience(50);
     pPlayer->SetMoney(12, 1);
-    pPlayer->m_aFeedbackItems.Add(kJadeItem);
+    pPlayer->m_aFeedbackItems.Add(kMossItem);
     pPlayer->AddLostItem(1);
     pPlayer->m_fFeedbackDelay = -0.5f;
     CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
@@ -271,13 +271,13 @@ TEST_F(PlayerRewardsTest, PendingRewardsWaitOutTheirDelayThenFillThePanelAndTheH
     auto* pRewards = pGui->GetPanelAs<CPanelRewards>(kPanelRewards);
     ASSERT_NE(pRewards, nullptr);
     ASSERT_EQ(pRewards->GetRewardLines().size(), 1u);
-    EXPECT_STREQ(pRewards->GetRewardLines()[0].m_sText.CStr(), "Jade");
-    EXPECT_STREQ(pRewards->GetRewardLines()[0].m_sIcon.CStr(), "i_jade");
+    EXPECT_STREQ(pRewards->GetRewardLines()[0].m_sText.CStr(), "Moss");
+    EXPECT_STREQ(pRewards->GetRewardLines()[0].m_sIcon.CStr(), "i_moss");
     ASSERT_EQ(pRewards->GetRemovedLines().size(), 1u);
     EXPECT_STREQ(pRewards->GetRemovedLines()[0].m_sIcon.CStr(), "i_key");
     ASSERT_EQ(Campaign().GetConversationHistoryCount(), history + 1);
     EXPECT_STREQ(Campaign().GetConversationHistoryLine(history)->m_Text.m_sText.CStr(),
-                 "12 silver, 50 experience, Jade");
+                 "12 silver, 50 experience, Moss");
     EXPECT_FALSE(pPlayer->HasPendingRewards());
     EXPECT_FALSE(pPlayer->HasStatus(80));
 }
@@ -349,7 +349,7 @@ TEST_F(PlayerRewardsTest, GemsSortByKindThenNameAndMoveBetweenListAndSocket)
     EXPECT_EQ(pPlayer->GetGemRequirement(2), 5);
     EXPECT_EQ(pPlayer->GetGemRequirement(7), 0);
     pPlayer->SetAlignment(90);
-    EXPECT_FALSE(pPlayer->IsGemAllowed(1)) << "the jade asks 100 to 200";
+    EXPECT_FALSE(pPlayer->IsGemAllowed(1)) << "the moss gem asks 100 to 200";
     pPlayer->SetAlignment(200);
     EXPECT_TRUE(pPlayer->IsGemAllowed(1)) << "both bounds inclusive";
 
@@ -361,7 +361,7 @@ TEST_F(PlayerRewardsTest, GemsSortByKindThenNameAndMoveBetweenListAndSocket)
     EXPECT_EQ(pPlayer->m_aGems.size(), 3u);
     EXPECT_TRUE(m_pRecorder->m_aApplied.empty());
 
-    // Worn, the jade acts; the combat-only onyx waits for a fight, and coming off it takes nothing off.
+    // Worn, the moss gem acts; the combat-only onyx waits for a fight, and coming off it takes nothing off.
     ASSERT_EQ(pPlayer->EquipGem(0, 0), 1);
     EXPECT_EQ(m_pRecorder->m_aApplied.size(), 1u);
     ASSERT_EQ(pPlayer->EquipGem(1, 1), 1);
