@@ -578,11 +578,9 @@ void AddStatusOnce(CCreature& creature, int status, int32_t parameter)
 void CPlayerCreature::OnPlayerDeath()
 {
     // The fights the player falls in are held: they neither end nor let their participants go.
-    for (const uint32_t id : m_TriggerIds)
+    for (int32_t i = 0; i < m_TriggerIds.GetCount(); ++i)
     {
-        CGameObject* pObject = GameObjectServices::FindObject(id);
-        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
-        if (CTriggerCombatArea* pArea = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr)
+        if (CTriggerCombatArea* pArea = m_TriggerIds.GetCombatArea(i, 0))
             pArea->SetHold(1);
     }
 }

@@ -809,11 +809,9 @@ uint32_t CCreature::FindNearestHostileInCombatAreas()
 {
     uint32_t best = kInvalidObjectId;
     float bestDistance = std::numeric_limits<float>::max();
-    for (const uint32_t id : m_TriggerIds)
+    for (int32_t t = 0; t < m_TriggerIds.GetCount(); ++t)
     {
-        CGameObject* pObject = GameObjectServices::FindObject(id);
-        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
-        const CTriggerCombatArea* pArea = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr;
+        const CTriggerCombatArea* pArea = m_TriggerIds.GetCombatArea(t, 0);
         if (pArea == nullptr)
             continue;
         for (int32_t i = 0; i < pArea->GetParticipantCount(); ++i)

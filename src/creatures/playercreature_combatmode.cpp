@@ -549,10 +549,7 @@ void CPlayerCreature::GetActiveCombatAreas(CQorArrayList<CTriggerCombatArea*>& o
     out.SetSize(0);
     for (int32_t i = 0; i < m_TriggerIds.GetCount(); ++i)
     {
-        CGameObject* pObject = GameObjectServices::FindObject(m_TriggerIds[i]);
-        CTrigger* pTrigger = pObject != nullptr ? pObject->AsTrigger() : nullptr;
-        CTriggerCombatArea* pArea = pTrigger != nullptr ? pTrigger->GetCombatArea() : nullptr;
-        if (pArea != nullptr && pArea->IsOn())
+        if (CTriggerCombatArea* pArea = m_TriggerIds.GetCombatArea(i, 1))
             out.Add(pArea);
     }
 }

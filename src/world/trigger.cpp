@@ -622,6 +622,11 @@ CTrigger* CTriggerIdList::GetCombatTrigger(int32_t index, int32_t activeOnly) co
     return AcceptedArea(GetAt(index), activeOnly, &pTrigger) != nullptr ? pTrigger : nullptr;
 }
 
+CTriggerCombatArea* CTriggerIdList::GetCombatArea(int32_t index, int32_t activeOnly) const
+{
+    return AcceptedArea(GetAt(index), activeOnly);
+}
+
 CTrigger* CTriggerIdList::GetFirstCombatTrigger(int32_t activeOnly) const
 {
     for (int32_t i = 0; i < GetCount(); ++i)

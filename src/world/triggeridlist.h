@@ -14,6 +14,7 @@
 
 class CGameObject;
 class CTrigger;
+class CTriggerCombatArea;
 
 class CTriggerIdList : public CQorArrayList<uint32_t>
 {
@@ -36,6 +37,8 @@ public:
 
     // ---- Combat triggers
     CTrigger* GetCombatTrigger(int32_t index, int32_t activeOnly) const;
+    // The combat area of entry `index` when it is accepted; null otherwise.
+    CTriggerCombatArea* GetCombatArea(int32_t index, int32_t activeOnly) const;
     CTrigger* GetFirstCombatTrigger(int32_t activeOnly) const;
     // Only entry 0 is tested.
     bool FirstIsCombatTrigger(int32_t activeOnly) const;
