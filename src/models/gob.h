@@ -65,6 +65,7 @@ enum GobFlag : uint32_t
     kGobFlag2000000 = 0x2000000,
     kGobHasDrawable = 0x8000000,
     kGobTreeChanged = 0x10000000,
+    kGobRimLightSet = 0x20000000, // the gob has taken its first rim light (UpdateRimLight)
     kGobBoundsStale = 0x40000000,
     kGobHasTranslucent = 0x80000000u,
 };
@@ -314,6 +315,12 @@ public:
     bool IsVisibleAt(const Vector& position, const Plane* planes, int count);
     // The shadow pass: the volumes of the meshes below `part` that cast in this gob's display mode.
     void RenderShadowVolumes(Part* part, const Vector& light, float value, ShadowVolumeRecord* out);
+    // The shadow mode the gob takes from its model (its display mode): 1 casts the stencil shadow, 0 none.
+    int16_t GetShadowMode() const { return m_nDisplayMode; }
+    // The rim colour and rim-light position (vertex-shader registers 6 and 7) from the light behind the gob
+    // as the camera sees it, eased toward by the frame time while the lighting smoothing switch is on; once
+    // a frame from the gob's update (scene/sceneshadows.cpp).
+    void UpdateRimLight(const LightManager& lights);
     void SetModAlpha(float alpha);
     float GetModAlpha() const { return m_fModAlpha; }
     // The alpha every part of the gob is drawn with.

@@ -102,6 +102,7 @@ void GetStencilBits(int* bits)
 
 int g_bVertexOptimisation = 1;
 int g_bRimLights = 1;
+float g_fShadowPassValue = 0.0f;
 int g_nLightingChangedMark = 0;
 int g_bSoftwareSkinning = 0;
 

@@ -579,8 +579,9 @@ void SkinPart::Render(bool setupOnly)
         SkinRenderDispatch(this);
 }
 
-// The shadow pass hands its stencil value down the walk; the volume's register 13 carries it.
-void SkinPart::RenderShadowVolume(const Vector&, float value, ShadowVolumeRecord*, int)
+// The volume's register 13 carries the reach the scene's shadow pass set (g_fShadowPassValue); the
+// arguments are not read.
+void SkinPart::RenderShadowVolume(const Vector&, float, ShadowVolumeRecord*, int)
 {
     if (g_bSoftwareSkinning)
         return;
@@ -600,17 +601,17 @@ void SkinPart::RenderShadowVolume(const Vector&, float value, ShadowVolumeRecord
     VertexProgramManager::Get().Find("ShadowSkinVariantVP")->Bind();
     D3DRender::UploadTransformConstants();
     D3DRender::UploadNormalTransform(4);
-    VS(13, 1.0f, 0.0f, 0.002f, value);
+    VS(13, 1.0f, 0.0f, 0.002f, g_fShadowPassValue);
     SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
     SetRenderState(D3DRS_STENCILREF, 127);
     SetRenderState(D3DRS_STENCILMASK, 0xFFFFFFFF);
     SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-    SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCRSAT);
+    SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_INCRSAT);
+    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
     DrawMeshPart(caster);
-    VS(13, 1.0f, 0.0f, 0.004f, value);
+    VS(13, 1.0f, 0.0f, 0.004f, g_fShadowPassValue);
     SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECRSAT);
+    SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_DECRSAT);
     DrawMeshPart(caster);
 }

@@ -272,8 +272,10 @@ TEST_F(MeshRenderPathsTest, ShadowVolumesCastByShadowModeAndDisplayMode)
             EXPECT_EQ(draw.vertexShader, "ShadowGPUVariantVP");
         if (c.draws)
         {
-            EXPECT_EQ(m_recording->WritesOf(D3DRS_STENCILPASS),
+            // Counted where the faces lie behind what was drawn: back faces up, front faces down.
+            EXPECT_EQ(m_recording->WritesOf(D3DRS_STENCILZFAIL),
                       (std::vector<DWORD>{D3DSTENCILOP_INCRSAT, D3DSTENCILOP_DECRSAT}));
+            EXPECT_EQ(m_recording->WritesOf(D3DRS_STENCILPASS), (std::vector<DWORD>{D3DSTENCILOP_KEEP}));
             EXPECT_EQ(m_recording->WritesOf(D3DRS_CULLMODE), (std::vector<DWORD>{D3DCULL_CCW, D3DCULL_CW}));
         }
         // No light vector, no volume.
@@ -528,7 +530,10 @@ TEST_F(MeshRenderPathsTest, SkinShadowVolumesUseTheSkinnedExtruderAndNoneWithSof
         D3DRender::SetVertexProgramPath(true);
         gob->m_nFlags |= kGobPoseDrawn;
         m_recording->ClearRecords();
-        part->RenderShadowVolume(Vector{0.0f, 0.0f, -1.0f}, 0.25f, nullptr, 0);
+        // The reach comes from the shadow pass's value, not from the walk's argument.
+        g_fShadowPassValue = 0.25f;
+        part->RenderShadowVolume(Vector{0.0f, 0.0f, -1.0f}, 7.0f, nullptr, 0);
+        g_fShadowPassValue = 0.0f;
         ASSERT_EQ(m_recording->draws.size(), software ? 0u : 2u);
         if (!software)
         {

@@ -271,6 +271,8 @@ private:
                               "children",   "materialId", "texture1", "alpha",       "selfIllum",
                               "shadow",     "render",     "colour",   "boxes",       "color",
                               "radius",     "multiplier", "priority", "ambientOnly", "sceneAmbientOnly",
+                              "shadowRadius", "shadowColor", "shadowAlpha", "rimLightColor", "flareRadius",
+                              "flareHitCheck", "flares",
                               "affectType", "refModel",   "refScale", "normals",     "lightmapped",
                               "dangly",     "cloth",      "volume",   "uvScroll"},
                        m_source);
@@ -540,6 +542,39 @@ private:
             light.sceneAmbientOnly = IntOf(spec["sceneAmbientOnly"], "\"sceneAmbientOnly\"", m_source);
         if (spec.contains("affectType"))
             light.affectType = IntOf(spec["affectType"], "\"affectType\"", m_source);
+        // The stencil shadow and the rim light (Part 9.122).
+        if (spec.contains("shadowRadius"))
+            light.shadowRadius = FloatOf(spec["shadowRadius"], "\"shadowRadius\"", m_source);
+        if (spec.contains("shadowColor"))
+            light.shadowColor = FloatsOf<3>(spec["shadowColor"], "\"shadowColor\"", m_source);
+        if (spec.contains("shadowAlpha"))
+            light.shadowAlpha = FloatOf(spec["shadowAlpha"], "\"shadowAlpha\"", m_source);
+        if (spec.contains("rimLightColor"))
+            light.rimLightColor = FloatsOf<3>(spec["rimLightColor"], "\"rimLightColor\"", m_source);
+        // Lens flares: the radius within which they show, the occlusion test, and the elements, each
+        // {"texture", "size", "position", "colorShift"} (position along the line through the view's middle).
+        if (spec.contains("flareRadius"))
+            light.flareRadius = FloatOf(spec["flareRadius"], "\"flareRadius\"", m_source);
+        if (spec.contains("flareHitCheck"))
+            light.flareHitCheck = IntOf(spec["flareHitCheck"], "\"flareHitCheck\"", m_source);
+        if (spec.contains("flares"))
+        {
+            if (!spec["flares"].is_array())
+                FailModel(m_source, "\"flares\" must be a list");
+            for (const json& flare : spec["flares"])
+            {
+                CheckModelKeys(flare, {"texture", "size", "position", "colorShift"}, m_source);
+                light.flareTextures.push_back(NameOf(Member(flare, "texture"), "a flare's \"texture\"", m_source));
+                light.flareSizes.push_back(FloatOf(Member(flare, "size"), "a flare's \"size\"", m_source));
+                light.flarePositions.push_back(
+                    flare.contains("position") ? FloatOf(flare["position"], "a flare's \"position\"", m_source)
+                                               : 0.0f);
+                light.flareColorShifts.push_back(
+                    flare.contains("colorShift")
+                        ? FloatsOf<3>(flare["colorShift"], "a flare's \"colorShift\"", m_source)
+                        : Vec3{});
+            }
+        }
     }
 
     // Numbers the nodes in pre-order (as the writer does) with their transforms in the model's frame.
