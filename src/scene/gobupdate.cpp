@@ -157,7 +157,7 @@ void Gob::Update(float dt)
     m_vPreviousPosition = m_vPosition;
     if (m_nHasLights)
         RefreshLightPositions();
-    // The rim light of the light behind the gob (Part 9.122), once a frame.
+    // The rim light of the light behind the gob, once a frame.
     if (scene && m_pModel)
         UpdateRimLight(scene->GetLightManager());
 }

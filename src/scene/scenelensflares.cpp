@@ -1,4 +1,4 @@
-// The scene's lens flares (Part 9.122): each frame light that carries flare elements and lies within its
+// The scene's lens flares: each frame light that carries flare elements and lies within its
 // flare radius and in front of the camera draws its elements as additive quads on a plane two units in
 // front of the camera, along the line from the light's image through the middle of the view. A light that
 // asks for the hit check fades its flares out over a third of a second while something of the rooms (faces
@@ -81,7 +81,7 @@ void Scene::RenderLensFlares()
     ICamera* camera = GetCurrentCamera();
     if (!camera)
         return;
-    const int32_t quad = FlareQuadBuffer();
+    int32_t quad = -1;
     // The list may change under the occlusion queries; the pass walks a copy.
     m_aFlareLights.count = 0;
     for (SceneLight* light : m_pLightManager->GetFlareLights())
@@ -136,6 +136,7 @@ void Scene::RenderLensFlares()
             D3DRender::TranslateLocal(0.0f, 0.0f, -2.0f);
             D3DRender::SetupDrawState(kFlarePath, true, nullptr, nullptr, nullptr, nullptr);
             VertexProgramManager::SetConstantColour(1.0f, 1.0f, 1.0f, 1.0f);
+            quad = FlareQuadBuffer();
         }
 
         // The light's direction in the camera's frame (looking down -z) and where it crosses the plane two

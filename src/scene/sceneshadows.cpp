@@ -1,4 +1,4 @@
-// The scene's light-driven shadow passes (Part 9.122): the stencil shadow that the focus gob's shadow light
+// The scene's light-driven shadow passes: the stencil shadow that the focus gob's shadow light
 // casts from the gobs near it, the caster collection, the shading of the stencil, the two shadow operations
 // that no pass calls (a band per caster, a blob under the focus), and the rim light every gob takes from the
 // light behind it.
@@ -34,7 +34,7 @@
 
 namespace shadowpass
 {
-// Engine codes (Part 9.118).
+// The engine codes of the render-state helpers (scene/scenepasses.h).
 constexpr int kCompareLess = 1;
 constexpr int kCompareLessEqual = 3;
 constexpr int kCompareAlways = 7;

@@ -1,4 +1,4 @@
-// The free operations of the scene's shadow passes (Part 9.122; the passes themselves are Scene
+// The free operations of the scene's shadow passes (the passes themselves are Scene
 // operations, scene/sceneshadows.cpp and scene/scenelensflares.cpp).
 #pragma once
 

@@ -1,4 +1,4 @@
-// The scene's light passes on the recording device (Part 9.122): the focus light's stencil shadow, the
+// The scene's light passes on the recording device: the focus light's stencil shadow, the
 // casters it collects, the lens flares with their view test and their occlusion fade, and the gobs' rim
 // lights.
 #include "models/gob.h"

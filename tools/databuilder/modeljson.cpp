@@ -71,6 +71,7 @@ struct PendingBone
     std::string skin;
     size_t first;
     std::string bone;
+    size_t count = 24;
 };
 
 // Appends a box: for each axis and side, four corners counter-clockwise seen from outside.
@@ -100,6 +101,45 @@ void AddBox(MdlMesh& mesh, const Vec3& lo, const Vec3& hi)
             }
             mesh.faces.push_back({{base, int16_t(base + 1), int16_t(base + 2)}, 0});
             mesh.faces.push_back({{base, int16_t(base + 2), int16_t(base + 3)}, 0});
+        }
+    }
+}
+
+// A box as one closed shell: its eight corners shared by the twelve triangles (wound as AddBox winds them),
+// each corner's normal pointing out along the diagonal. Flat faces hold no edges between them; a shadow
+// volume made by moving the vertices that face away from the light needs them, so a caster's shadow mesh is
+// made of shells.
+void AddShell(MdlMesh& mesh, const Vec3& lo, const Vec3& hi)
+{
+    const int16_t base = int16_t(mesh.vertices.size());
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        MdlVertex vertex;
+        float n[3] = {};
+        for (size_t axis = 0; axis < 3; ++axis)
+        {
+            const bool high = (corner >> axis) & 1;
+            vertex.position[axis] = high ? hi[axis] : lo[axis];
+            n[axis] = (high ? 1.0f : -1.0f) * 0.57735026f;
+        }
+        vertex.normal = PackNormal(n[0], n[1], n[2]);
+        mesh.vertices.push_back(vertex);
+    }
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const int u = (axis + 1) % 3;
+        const int v = (axis + 2) % 3;
+        for (int side = 0; side < 2; ++side)
+        {
+            const int corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            int16_t index[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto& c = corners[side ? i : 3 - i];
+                index[i] = int16_t(base + (side << axis) + (c[0] << u) + (c[1] << v));
+            }
+            mesh.faces.push_back({{index[0], index[1], index[2]}, 0});
+            mesh.faces.push_back({{index[0], index[2], index[3]}, 0});
         }
     }
 }
@@ -272,7 +312,7 @@ private:
                               "shadow",     "render",     "colour",   "boxes",       "color",
                               "radius",     "multiplier", "priority", "ambientOnly", "sceneAmbientOnly",
                               "shadowRadius", "shadowColor", "shadowAlpha", "rimLightColor", "flareRadius",
-                              "flareHitCheck", "flares",
+                              "flareHitCheck", "flares", "shell",
                               "affectType", "refModel",   "refScale", "normals",     "lightmapped",
                               "dangly",     "cloth",      "volume",   "uvScroll"},
                        m_source);
@@ -362,14 +402,21 @@ private:
             colour = (rgba >> 8) | (rgba << 24); // stored as ARGB
             mesh.vertexFormat |= kMdlColour;
         }
+        // "shell": the boxes are closed shells (see AddShell), as a shadow-casting mesh needs.
+        const bool shells = spec.contains("shell") && spec["shell"].get<bool>();
         for (const json& box : Member(spec, "boxes"))
         {
             CheckModelKeys(box, {"min", "max", "bone"}, m_source);
             const size_t first = mesh.vertices.size();
-            AddBox(mesh, FloatsOf<3>(Member(box, "min"), "\"min\"", m_source),
-                   FloatsOf<3>(Member(box, "max"), "\"max\"", m_source));
+            const Vec3 lo = FloatsOf<3>(Member(box, "min"), "\"min\"", m_source);
+            const Vec3 hi = FloatsOf<3>(Member(box, "max"), "\"max\"", m_source);
+            if (shells)
+                AddShell(mesh, lo, hi);
+            else
+                AddBox(mesh, lo, hi);
             if (node.kind == kMdlSkin)
-                m_pending.push_back({node.name, first, NameOf(Member(box, "bone"), "\"bone\"", m_source)});
+                m_pending.push_back({node.name, first, NameOf(Member(box, "bone"), "\"bone\"", m_source),
+                                     mesh.vertices.size() - first});
         }
         if (mesh.vertices.size() > 32767)
             FailModel(m_source, "a mesh holds more than 32767 vertices");
@@ -542,7 +589,7 @@ private:
             light.sceneAmbientOnly = IntOf(spec["sceneAmbientOnly"], "\"sceneAmbientOnly\"", m_source);
         if (spec.contains("affectType"))
             light.affectType = IntOf(spec["affectType"], "\"affectType\"", m_source);
-        // The stencil shadow and the rim light (Part 9.122).
+        // The stencil shadow and the rim light the light casts.
         if (spec.contains("shadowRadius"))
             light.shadowRadius = FloatOf(spec["shadowRadius"], "\"shadowRadius\"", m_source);
         if (spec.contains("shadowColor"))
@@ -625,7 +672,7 @@ private:
                 data.boneNodeNumbers[size_t(slot)] = bone->second.number;
             }
             const int16_t reg = MdlBoneRegister(slot);
-            for (size_t i = pending.first; i < pending.first + 24; ++i)
+            for (size_t i = pending.first; i < pending.first + pending.count; ++i)
             {
                 skin->mesh.vertices[i].weights = {1.0f, 0.0f, 0.0f, 0.0f};
                 skin->mesh.vertices[i].bones = {reg, reg, reg, reg};
