@@ -319,6 +319,52 @@ TEST_F(SceneShadowsTest, WithoutStencilBitsOrALightHighEnoughAboveTheFocusNoVolu
     ChooseShadowLight(nullptr, 0.0f);
 }
 
+// The two shadow operations no pass calls: a round blob under the focus where the light's reach meets the
+// focus height, and per caster a volume counted from a fresh stencil and a band in the shadow colour.
+TEST_F(SceneShadowsTest, TheBlobIsAFanToTheLightsReachAtTheFocusAndTheBandFollowsEachCastersVolume)
+{
+    m_recording->ClearRecords();
+    scene->RenderBlobShadow(light, 1.0f, 8);
+    std::vector<const DrawCall*> fans = DrawsWith("FFDiffuseVP");
+    ASSERT_EQ(fans.size(), 1u);
+    EXPECT_EQ(fans[0]->primitiveType, D3DPT_TRIANGLEFAN);
+    const std::vector<ColourVertex> fan = VerticesOf<ColourVertex>(*fans[0], 11);
+    ASSERT_EQ(fan.size(), 11u);
+    // Reach 12 from 6 above the focus: a circle of radius sqrt(144 - 36) round the light's foot.
+    EXPECT_EQ(fan[0].colour, (165u << 24) | (51u << 16) | (102u << 8) | 153u);
+    for (int i = 1; i < 11; ++i)
+    {
+        EXPECT_EQ(fan[size_t(i)].colour >> 24, 0u);
+        EXPECT_NEAR(std::hypot(fan[size_t(i)].x, fan[size_t(i)].y), std::sqrt(108.0f), 1e-4f);
+    }
+    EXPECT_NEAR(fan[10].x, fan[1].x, 1e-4f) << "the tenth rim vertex closes on the first";
+    EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_STENCILREF], 128u);
+    EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_ZENABLE], DWORD(D3DZB_TRUE));
+    // No reach, no blob.
+    SceneLight dark;
+    m_recording->ClearRecords();
+    scene->RenderBlobShadow(dark, 1.0f, 8);
+    EXPECT_TRUE(m_recording->draws.empty());
+
+    Gob* caster = MakeCaster("hero", {1.0f, 0.0f, 0.0f});
+    ASSERT_NE(caster, nullptr);
+    EngineArray<Gob*> casters;
+    casters.Append(caster);
+    m_recording->ClearRecords();
+    scene->RenderCasterShadow(light, 1.0f, 8, casters);
+    ASSERT_EQ(m_recording->clears.size(), 1u);
+    EXPECT_EQ(DrawsWith("ShadowGPUVariantVP").size(), 2u);
+    EXPECT_EQ(LastVertexConstant(13), (std::vector<float>{1.0f, 0.0f, 0.5f, 12.0f}));
+    EXPECT_EQ(LastVertexConstant(16), (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(LastVertexConstant(17), (std::vector<float>{0.0f, 0.0f, 1.0f / 255.0f, 0.0f}));
+    const std::vector<const DrawCall*> bands = DrawsWith("FFDiffuseVP");
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0]->primitiveType, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_STENCILFUNC], DWORD(D3DCMP_LESS));
+    EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_STENCILREF], 127u);
+    EXPECT_EQ(Dx9_State::s_renderStates[D3DRS_CULLMODE], DWORD(D3DCULL_CW));
+}
+
 // ---- Lens flares ------------------------------------------------------------------------------------------
 
 class LensFlareTest : public SceneShadowsTest
