@@ -1,7 +1,7 @@
 // Cutscene stunt models in the running program on the sample data: in a cutscene the marsh heron takes the
 // sample body's jump as a stunt, which holds the cutscene subject until its length has passed; a staff
 // prop appears in the area's scene, hangs on the heron's head and goes with the cutscene's end, which gives
-// the heron its own animation back. A prop left when the program stops goes with the campaign.
+// the heron its own animation back. A stunt and a prop left when the program stops go with the campaign.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "creatures/creature.h"
@@ -71,8 +71,11 @@ TEST_F(CutsceneStuntEndToEnd, TheHeronJumpsAsAStuntWithAStaffOnItsHeadUntilTheCu
     EXPECT_FALSE(body->HasAddAnimationModel("hero01"));
     Frames(*m_loop, 2);
 
-    // A new cutscene's prop is still there when the program stops.
+    // A new cutscene's stunt and prop are still there when the program stops.
     Campaign().StartCutscene(Player()->GetObjectId(), 0, 0, -1.0f, -1.0f, 0);
+    ASSERT_EQ(Campaign().AddCutsceneStuntModel(heron->GetObjectId(), CQorString("hero01"), CQorString("walk"), 1, 0,
+                                               0, -1.0f),
+              1);
     ASSERT_EQ(Campaign().AddCutsceneStuntProp(CQorString("i_staff"), CQorString("left")), 1);
     Frames(*m_loop, 2);
 }
