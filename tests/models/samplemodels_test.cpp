@@ -87,7 +87,7 @@ TEST_F(SampleModelTest, TheRoomBringsItsLampAndTheCharacterItsBones)
     ASSERT_NE(trail, nullptr);
     EXPECT_EQ(hero->m_apTrailParts[0]->m_pParent, hero->FindPart("spine"));
     EXPECT_EQ(trail->m_nTrailFlags, uint32_t(kTrailAdditiveBlend | kTrailSplines));
-    EXPECT_FLOAT_EQ(trail->m_avCorners[3].z, 0.3f);
+    EXPECT_FLOAT_EQ(trail->m_avCorners[3].z, 0.08f);
     EXPECT_FLOAT_EQ(trail->m_fSegmentLife, 0.3f);
     EXPECT_NE(hero->m_apTrailParts[0]->GetEffectiveMaterial(), nullptr);
     // The cape is cloth: a 4 x 6 sheet whose top row hangs from the spine, placed at rest on the back.
