@@ -1,6 +1,6 @@
 // The sample character's moving parts in the running program, headless on the GL device: walking with W,
 // the blade trail on its chest records the motion and its ribbon is drawn after the gobs, white over what
-// lies behind it; the two-bone tail swings with the walk.
+// lies behind it; the two-bone tail swings with the walk. A blade with a trail of its own stands in the marsh.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "creatures/playercreature.h"
@@ -8,8 +8,11 @@
 #include "models/modelrecords.h"
 #include "models/partclasses.h"
 #include "objects/animbase.h"
+#include "objects/gameobject.h"
+#include "objects/gameobjectservices.h"
 #include "render/weapontrail.h"
 #include "scene/camera.h"
+#include "world/artplaceable.h"
 
 #include "support/programfixture.h"
 
@@ -48,6 +51,16 @@ TEST_F(WeaponTrailEndToEnd, WalkingLeavesADrawnRibbonBehindTheBladeAndSwingsTheT
     Part* tipPart = body->FindPart("tail_tip");
     DanglyBonePart* tip = tipPart ? tipPart->AsDanglyBonePart() : nullptr;
     ASSERT_NE(tip, nullptr);
+
+    // The blade placed in the marsh carries a trail of its own.
+    CGameObject* placed =
+        GameObjectServices::FindObject(g_pAppBase->m_pCampaign->GetObjectIdByTag(CQorString("pl_blade"), 0, 0));
+    CArtPlaceable* blade = placed ? placed->AsPlaceable() : nullptr;
+    ASSERT_NE(blade, nullptr);
+    Gob* bladeModel = blade->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY);
+    ASSERT_NE(bladeModel, nullptr);
+    EXPECT_EQ(bladeModel->m_apTrailParts.size(), 1u);
+    EXPECT_NE(bladeModel->GetScene(), nullptr);
 
     // Standing: at most the newest sample, and the blade hides inside the body.
     for (int i = 0; i < 10; ++i)
