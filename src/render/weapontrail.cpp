@@ -27,9 +27,10 @@ struct WeaponTrailPassState
     uint64_t quadsDrawn = 0;
 };
 
+// Never destroyed: a trail part destroyed at exit, after the statics, still leaves the pass safely.
 WeaponTrailPassState& TrailPass()
 {
-    static WeaponTrailPassState state;
+    static WeaponTrailPassState& state = *new WeaponTrailPassState;
     return state;
 }
 
