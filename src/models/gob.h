@@ -240,6 +240,12 @@ public:
     std::vector<Model*> ForgetParts(const std::vector<Part*>& gone);
     // The index (0 or 1) of the gob list of its scene that holds the gob; 0 without a scene or in neither.
     int GetSceneListIndex() const;
+    // The animation blend (models/gob_motion.cpp): the position scale of every playing animation. Below
+    // 1e-6 each animation takes the scale its models' animation factors give it again.
+    void SetAnimationBlend(float value);
+    float GetAnimationBlend() const { return m_fAnimationScaleOverride; }
+    // Every weapon trail of the gob at scale 1 (shown) or 0 (drawn collapsed, and no samples taken).
+    static void ShowWeaponTrails(Gob* gob, bool show);
     // Re-hangs the gobs of reattachable reference parts (to `gob` at `partName`, or back here).
     void ReattachReferences(Gob* gob, const char* partName);
     // Model variants (models/gob_variants.cpp): part n of a model is its part named "partslot<n>"; replacing

@@ -270,12 +270,25 @@ public:
     static constexpr int kSamples = 25;
 
     explicit WeaponTrailPart(ModelNode* node) : MeshPart(node) {}
-    ~WeaponTrailPart() override { ClearTrail(); }
+    // Also leaves the pass of trails waiting to draw.
+    ~WeaponTrailPart() override;
 
     WeaponTrailPart* AsWeaponTrailPart() override { return this; }
-    void Render(bool) override {}
+    // A trail has no vertices of its own: it shows while its alpha and the node's "render" flag allow.
+    bool IsVisible() override;
+    // Inside a scene's world stage the trail waits for the pass after the gobs (the current world matrix
+    // is kept for it); elsewhere it draws at once. The setup-only flag is ignored (render/weapontrail.cpp).
+    void Render(bool setupOnly) override;
+    // The blade quad, its mirror and the ribbon through the samples, under the current world matrix.
+    void DrawTrail();
+    // Ages the samples and records the part's world transform when a corner has moved far enough
+    // (scene/trailsamples.cpp).
+    void AdvanceTrail(float dt) override;
     // Forgets every sample.
     virtual void ClearTrail() { m_nWriteIndex = m_nStartIndex = m_nLiveCount = 0; }
+    // Slot after / before a ring index.
+    static int16_t NextSlot(int16_t index) { return int16_t(index >= kSamples - 1 ? 0 : index + 1); }
+    static int16_t PreviousSlot(int16_t index) { return int16_t(index <= 0 ? kSamples - 1 : index - 1); }
 
     float m_afAges[kSamples] = {};
     Vector m_avPositions[kSamples];

@@ -184,7 +184,7 @@ void Gob::ResetDanglyBones()
         Vector position;
         Quaternion orientation;
         DanglyParentTransform(*this, *root, &position, &orientation);
-        InitDanglyChain(*root, position, orientation);
+        UpdateDanglyChain(*root, position, orientation);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "models/partclasses.h"
 #include "models/particles.h"
 #include "render/d3drender.h"
+#include "render/weapontrail.h"
 #include "render/d3drender_buffers.h"
 #include "render/d3drender_drawstate.h"
 #include "render/dx9state.h"
@@ -212,6 +213,8 @@ void Scene::RenderSortedMeshes()
 void Scene::RenderWorld()
 {
     D3DRender::SetVertexBufferBatchMode(true);
+    // Weapon trails write no depth: they wait until every gob bucket is drawn.
+    BeginWeaponTrailPass();
     PrepareBuckets();
     RenderBucket(0);
     D3DRender::SetVertexBufferBatchMode(false);
@@ -236,6 +239,7 @@ void Scene::RenderWorld()
     D3DRender::SetVertexBufferBatchMode(true);
     RenderBucket(4);
     D3DRender::SetVertexBufferBatchMode(false);
+    DrawWeaponTrailPass();
     if (g_EnginePerformance.twoPassOcean)
         RenderOcean();
 

@@ -314,7 +314,7 @@ private:
                               "shadowRadius", "shadowColor", "shadowAlpha", "rimLightColor", "flareRadius",
                               "flareHitCheck", "flares", "shell",
                               "affectType", "refModel",   "refScale", "normals",     "lightmapped",
-                              "dangly",     "cloth",      "volume",   "uvScroll"},
+                              "dangly",     "cloth",      "volume",   "uvScroll",    "trail"},
                        m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
@@ -325,7 +325,8 @@ private:
                                                               {"skin", kMdlSkin},   {"light", kMdlLight},
                                                               {"camera", kMdlCamera}, {"reference", kMdlReference},
                                                               {"aabb", kMdlAabb},   {"danglybone", kMdlDanglyBone}, {"cloth", kMdlCloth},
-                                                              {"sphere", kMdlSphere}, {"capsule", kMdlSegment}};
+                                                              {"sphere", kMdlSphere}, {"capsule", kMdlSegment},
+                                                              {"weapontrail", kMdlWeaponTrail}};
         const auto found = kinds.find(kind);
         if (found == kinds.end())
             FailModel(m_source, "unknown node kind \"" + kind + "\"");
@@ -342,6 +343,8 @@ private:
             ParseLight(spec, node.light);
         if (node.kind == kMdlDanglyBone)
             ParseDangly(spec, node.dangly);
+        if (node.kind == kMdlWeaponTrail)
+            ParseTrail(spec, node);
         if (node.kind == kMdlCloth)
             ParseCloth(spec, node);
         if (node.kind == kMdlSphere || node.kind == kMdlSegment)
@@ -569,6 +572,48 @@ private:
         if (d.contains("volumes"))
             for (const json& name : d["volumes"])
                 bone.collisionVolumes.push_back(NameOf(name, "a dangly bone's volume", m_source));
+    }
+
+    // "trail": {"corners": four [x, y, z] (two on the blade line, then the two beside them), "uvs": four
+    // [u, v], "additive", "splines", "taper", "segmentInterval", "segmentLife", "minDeltaT"}, with the
+    // node's "materialId": a weapon trail; it has no vertices of its own.
+    void ParseTrail(const json& spec, MdlNode& node)
+    {
+        if (spec.contains("materialId"))
+            node.mesh.materialId = IntOf(spec["materialId"], "\"materialId\"", m_source);
+        const json& t = Member(spec, "trail");
+        CheckModelKeys(t, {"corners", "uvs", "additive", "splines", "taper", "segmentInterval", "segmentLife",
+                           "minDeltaT"},
+                       m_source);
+        MdlWeaponTrail& trail = node.trail;
+        const json& corners = Member(t, "corners");
+        if (!corners.is_array() || corners.size() != 4)
+            FailModel(m_source, "a trail needs four \"corners\"");
+        for (size_t k = 0; k < 4; ++k)
+            trail.corners[k] = FloatsOf<3>(corners[k], "a trail corner", m_source);
+        if (t.contains("uvs"))
+        {
+            const json& uvs = t["uvs"];
+            if (!uvs.is_array() || uvs.size() != 4)
+                FailModel(m_source, "a trail needs four \"uvs\"");
+            for (size_t k = 0; k < 4; ++k)
+                trail.cornerUVs[k] = FloatsOf<2>(uvs[k], "a trail corner's uv", m_source);
+        }
+        trail.flags = 0;
+        if (t.contains("additive") && t["additive"].get<bool>())
+            trail.flags |= 1u;
+        if (!t.contains("splines") || t["splines"].get<bool>())
+            trail.flags |= 2u;
+        if (t.contains("taper"))
+            trail.taper = FloatOf(t["taper"], "a trail's \"taper\"", m_source);
+        if (t.contains("segmentInterval"))
+            trail.segmentInterval = FloatOf(t["segmentInterval"], "\"segmentInterval\"", m_source);
+        if (t.contains("segmentLife"))
+            trail.segmentLife = FloatOf(t["segmentLife"], "\"segmentLife\"", m_source);
+        if (t.contains("minDeltaT"))
+            trail.minDeltaT = FloatOf(t["minDeltaT"], "\"minDeltaT\"", m_source);
+        if (!(trail.segmentInterval > 0.0f) || !(trail.segmentLife > 0.0f) || !(trail.minDeltaT > 0.0f))
+            FailModel(m_source, "a trail needs a positive \"segmentInterval\", \"segmentLife\" and \"minDeltaT\"");
     }
 
     void ParseLight(const json& spec, MdlLight& light)

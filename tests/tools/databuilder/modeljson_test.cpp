@@ -145,6 +145,12 @@ TEST(ModelJsonTest, MistakesNameTheSource)
          "2 to 1024 vertices"},
         {R"({"name": "m", "root": {"name": "m", "kind": "danglybone", "dangly": {"mass": 0}}})",
          "positive \"length\" and \"mass\""},
+        {R"({"name": "m", "root": {"name": "m", "kind": "weapontrail", "trail": {"corners": [[0,0,0], [0,0,1],
+            [1,0,0]]}}})",
+         "four \"corners\""},
+        {R"({"name": "m", "root": {"name": "m", "kind": "weapontrail", "trail": {"corners": [[0,0,0], [0,0,1],
+            [1,0,0], [1,0,1]], "segmentInterval": 0}}})",
+         "positive \"segmentInterval\""},
     };
     for (const Case& c : cases)
     {
