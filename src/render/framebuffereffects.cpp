@@ -522,11 +522,10 @@ void SetDepthOfFieldOn(bool on)
 
 void SetEffectTexture(int which, ITexture* texture)
 {
-    if (which < 0 || which > 2 || s_fx.effectTextures[which] == texture)
-        return;
-    if (s_fx.effectTextures[which])
-        ReleaseTexture(s_fx.effectTextures[which]);
-    s_fx.effectTextures[which] = texture ? AddRefTexture(texture) : nullptr;
+    // Not counted: the scene owns its effect textures and hands them over before every driver run, while
+    // the registry's shutdown frees every texture whatever its count.
+    if (which >= 0 && which < 3)
+        s_fx.effectTextures[which] = texture;
 }
 
 ITexture* GetEffectTexture(int which)

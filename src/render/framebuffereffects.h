@@ -62,7 +62,7 @@ void GetScreenTint(Vector* colour, float* amount);
 void SetScreenTintOn(bool on);
 void SetDepthOfFieldOn(bool on);
 
-// The scene's effect textures of the frame, each held with a reference; only the third is sampled.
+// The scene's effect textures of the frame (the scene's own, not counted); only the third is sampled.
 void SetEffectTexture(int which, ITexture* texture);
 ITexture* GetEffectTexture(int which);
 

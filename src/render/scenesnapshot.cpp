@@ -127,6 +127,11 @@ void SceneSnapshotSize(int viewportWidth, int viewportHeight, int size, int squa
     *height = std::max(*height, 1);
 }
 
+bool CanRenderSceneSnapshot()
+{
+    return dynamic_cast<Camera*>(FindGobByName("camera")) && D3DRender::GetEngineDevice() && SnapshotScene();
+}
+
 bool WriteBlankSceneSnapshot(const char* name, int size)
 {
     char fileName[kMaxSnapshotName + 8];

@@ -12,6 +12,9 @@
 // is then left as it was).
 bool SaveSceneSnapshot(const char* name, int size, int square);
 
+// Whether SaveSceneSnapshot has what it renders with: an object named "camera", a device and a scene.
+bool CanRenderSceneSnapshot();
+
 // A plain opaque black picture of size x size under the snapshot's file name, for a caller that must leave
 // a picture even when no scene can be rendered. True when the file was written whole.
 bool WriteBlankSceneSnapshot(const char* name, int size);
