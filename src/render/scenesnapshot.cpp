@@ -91,6 +91,23 @@ Scene* SnapshotScene()
     return FindSceneByName("scene");
 }
 
+// The object named "camera" that looks at the snapshot's scene. Several scenes may each have one (the GUI's
+// and the game's): the registry numbers the later ones ("camera1"), so those of the scene are taken too,
+// the plain name first.
+Camera* SnapshotCamera(const Scene* scene)
+{
+    Camera* named = dynamic_cast<Camera*>(FindGobByName("camera"));
+    if (!scene || (named && named->GetScene() == scene))
+        return named;
+    for (int32_t i = 0; i < GetGobCount(); ++i)
+    {
+        Camera* camera = dynamic_cast<Camera*>(GetRegisteredGob(i));
+        if (camera && camera->GetScene() == scene && crt::strnicmp(camera->GetName(), "camera", 6) == 0)
+            return camera;
+    }
+    return named;
+}
+
 } // namespace
 
 void SceneSnapshotFileName(const char* name, char* out, size_t outSize)
@@ -129,7 +146,7 @@ void SceneSnapshotSize(int viewportWidth, int viewportHeight, int size, int squa
 
 bool CanRenderSceneSnapshot()
 {
-    return dynamic_cast<Camera*>(FindGobByName("camera")) && D3DRender::GetEngineDevice() && SnapshotScene();
+    return SnapshotCamera(SnapshotScene()) && D3DRender::GetEngineDevice() && SnapshotScene();
 }
 
 bool WriteBlankSceneSnapshot(const char* name, int size)
@@ -154,9 +171,9 @@ bool SaveSceneSnapshot(const char* name, int size, int square)
     SceneSnapshotSize(viewport[2], viewport[3], size, square, &width, &height);
 
     // Nothing is touched unless there is a camera to render with and a device to render on.
-    Camera* camera = dynamic_cast<Camera*>(FindGobByName("camera"));
-    IDirect3DDevice9* device = D3DRender::GetEngineDevice();
     Scene* scene = SnapshotScene();
+    Camera* camera = SnapshotCamera(scene);
+    IDirect3DDevice9* device = D3DRender::GetEngineDevice();
     if (!camera || !device || !scene)
     {
         QOR_WARNING("SaveSceneSnapshot: no \"camera\" object, device or scene to render the snapshot with");
