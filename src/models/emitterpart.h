@@ -290,6 +290,8 @@ private:
     AnimationEventListener* m_pDetonateListener = nullptr;
     GobNotifyListener* m_pTargetListener = nullptr;
     std::vector<std::unique_ptr<ParticleQuad>> m_aQuads;
+    uint32_t m_nSavedAddressU = 0;
+    uint32_t m_nSavedAddressV = 0;
     int32_t m_nQuadCount = 0;
 };
 

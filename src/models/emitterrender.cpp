@@ -132,6 +132,9 @@ bool EmitterPart::BeginDraw()
     D3DRender::PushMatrix();
     D3DRender::LoadIdentity();
     D3DRender::SetMatrixMode(mode);
+    // The addressing the draws after the particles expect comes back in EndDraw.
+    m_nSavedAddressU = Dx9_State::s_samplerStates[0][D3DSAMP_ADDRESSU];
+    m_nSavedAddressV = Dx9_State::s_samplerStates[0][D3DSAMP_ADDRESSV];
     D3DRender::SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     D3DRender::SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     if (HasFlag(kEmitterDistortion))
@@ -158,6 +161,10 @@ void EmitterPart::EndDraw(bool fogWasOn)
     D3DRender::PopMatrix();
     D3DRender::SetMatrixMode(mode);
     m_material.RestoreBlend();
+    if (m_nSavedAddressU != 0)
+        D3DRender::SetSamplerState(0, D3DSAMP_ADDRESSU, m_nSavedAddressU);
+    if (m_nSavedAddressV != 0)
+        D3DRender::SetSamplerState(0, D3DSAMP_ADDRESSV, m_nSavedAddressV);
     ::SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     SetCullMode(1);
     if (m_nBlendMode == kEmitterBlendPunchThrough)

@@ -1,19 +1,19 @@
-// The sample marsh's stone of emitters in the running program: its lightning bolt joins the emitter and the
-// target it found among its children, the detonate animation bursts the explosion once and its chunks
-// fall, and a save keeps a picture of the scene.
+// The sample stone of emitters in the running program, set down in the marsh ahead of the player: its
+// lightning bolt joins the emitter and the target it found among its children, the detonate animation bursts
+// the explosion once and its chunks fall, and a save keeps a picture of the scene.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/saveslots.h"
 #include "models/emitterpart.h"
 #include "models/gob.h"
+#include "models/gobbuilder.h"
+#include "scene/scene.h"
 #include "models/lightningemitter.h"
 #include "models/partclasses.h"
 #include "models/particles.h"
 #include "scene/animinstance.h"
 #include "objects/aimaster.h"
-#include "objects/animbase.h"
 #include "platform/d3d9/backends.h"
-#include "world/artplaceable.h"
 
 #include "support/newgamefixture.h"
 
@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -32,12 +33,28 @@ namespace fs = std::filesystem;
 class EmittersEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
-    Gob* Stone()
+    // The stone in the game's scene, a few steps ahead of the player where the camera looks.
+    Gob* SetDownStone()
     {
-        CGameObject* object = ObjectByTag("pl_fxstone");
-        CArtPlaceable* placeable = object ? object->AsPlaceable() : nullptr;
-        return placeable ? placeable->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY) : nullptr;
+        Gob* gob = CreateModelGob("fx_marsh", "fx_stone", nullptr, nullptr, nullptr);
+        if (!gob)
+            return nullptr;
+        m_stone.reset(gob);
+        Vector ahead = Player()->GetOrientation();
+        ahead.z = 0.0f;
+        Vector::Normalize(ahead);
+        const Vector at = Player()->GetPosition() + ahead * 5.0f;
+        gob->SetPosition(at.x, at.y, at.z);
+        gob->SetScene(g_pScene, 3);
+        return gob;
     }
+    void TearDown() override
+    {
+        m_stone.reset();
+        NewGameEndToEndTest::TearDown();
+    }
+
+    std::unique_ptr<Gob> m_stone;
     static EmitterPart* Emitter(Gob* gob, const char* name)
     {
         Part* part = gob ? gob->FindPart(name) : nullptr;
@@ -49,8 +66,8 @@ TEST_F(EmittersEndToEnd, TheBoltJoinsItsEndsTheDetonationDropsChunksAndASaveKeep
 {
     BeginNewGame();
     PlayUntilControlled();
-    Gob* stone = Stone();
-    ASSERT_NE(stone, nullptr) << "the marsh's stone of emitters";
+    Gob* stone = SetDownStone();
+    ASSERT_NE(stone, nullptr) << "the sample stone of emitters";
     Frames(*m_loop, 10);
 
     // The bolt found its target among its children and runs from the emitter to it.
