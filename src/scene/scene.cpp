@@ -566,7 +566,7 @@ void Scene::PrewarmEmitters()
     for (Part* part : emitters)
         if (EmitterPart* emitter = part->AsEmitterPart())
             for (int step = 0; step < 100; ++step)
-                emitter->Update(this, 0.1f);
+                emitter->Step(0.1f);
 }
 
 void Scene::FinishStage(int stage)

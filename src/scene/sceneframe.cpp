@@ -314,16 +314,10 @@ void Scene::RenderEmitters()
             m_aFrameEmitters.Append(emitter);
     if (ICamera* camera = GetCurrentCamera())
         SortEmitters(m_aFrameEmitters, camera->GetPosition(), camera->GetForward(), camera->GetOrientation());
-    ::SetRenderState(D3DRS_LIGHTING, FALSE);
-    ::SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    D3DRender::SetupDrawState(33, true, nullptr, nullptr, nullptr, nullptr);
+    BeginParticleRender();
     for (EmitterPart* emitter : m_aFrameEmitters)
         emitter->Render(false);
-    D3DRender::SetupDrawState(33, false, nullptr, nullptr, nullptr, nullptr);
-    SetZWrites(true);
-    ::SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    ::SetRenderState(D3DRS_LIGHTING, TRUE);
-    D3DRender::SetBlendFunc(0, 1);
+    EndParticleRender();
 }
 
 void Scene::RenderAdditiveGobs()

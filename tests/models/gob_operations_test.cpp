@@ -217,11 +217,11 @@ TEST_F(GobOperationsTest, TheDetonateEventSetsTheEmittersDetonateValueAndGoesWit
     Gob* gob = Make("bomb");
     EmitterPart* sparks = gob->FindPart("sparks")->AsEmitterPart();
     ASSERT_NE(sparks, nullptr);
-    EXPECT_EQ(sparks->m_fDetonate, 0.0f);
+    EXPECT_EQ(sparks->m_bDetonate, 0);
     gob->FireEvent("other", 0);
-    EXPECT_EQ(sparks->m_fDetonate, 0.0f);
+    EXPECT_EQ(sparks->m_bDetonate, 0);
     gob->FireEvent("detonate", 0);
-    EXPECT_EQ(sparks->m_fDetonate, 1.0f);
+    EXPECT_EQ(sparks->m_bDetonate, 1);
     const int32_t listeners = gob->m_aAnimationListeners.count;
     ASSERT_TRUE(gob->DetachModel("fuse"));
     EXPECT_EQ(gob->m_aAnimationListeners.count, listeners - 1);

@@ -64,10 +64,10 @@ public:
     int finished = 0;
 };
 
-class LoggingEmitter : public EmitterPart
+class LoggingEmitter : public FountainEmitterPart
 {
 public:
-    explicit LoggingEmitter(ModelNode* node) : EmitterPart(node) {}
+    explicit LoggingEmitter(ModelNode* node) : FountainEmitterPart(node) {}
     void Render(bool) override { Log("emitter"); }
 };
 

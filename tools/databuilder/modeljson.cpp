@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <map>
+#include <iterator>
 #include <set>
+#include <type_traits>
 
 #include "base/vectormath.h"
 #include "databuilder/twodatext.h"
@@ -314,7 +316,8 @@ private:
                               "shadowRadius", "shadowColor", "shadowAlpha", "rimLightColor", "flareRadius",
                               "flareHitCheck", "flares", "shell",
                               "affectType", "refModel",   "refScale", "normals",     "lightmapped",
-                              "dangly",     "cloth",      "volume",   "uvScroll",    "trail"},
+                              "dangly",     "cloth",      "volume",   "uvScroll",    "trail",
+                              "emitter"},
                        m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
@@ -326,7 +329,8 @@ private:
                                                               {"camera", kMdlCamera}, {"reference", kMdlReference},
                                                               {"aabb", kMdlAabb},   {"danglybone", kMdlDanglyBone}, {"cloth", kMdlCloth},
                                                               {"sphere", kMdlSphere}, {"capsule", kMdlSegment},
-                                                              {"weapontrail", kMdlWeaponTrail}};
+                                                              {"weapontrail", kMdlWeaponTrail},
+                                                              {"emitter", kMdlEmitter}};
         const auto found = kinds.find(kind);
         if (found == kinds.end())
             FailModel(m_source, "unknown node kind \"" + kind + "\"");
@@ -349,6 +353,8 @@ private:
             ParseCloth(spec, node);
         if (node.kind == kMdlSphere || node.kind == kMdlSegment)
             ParseVolume(spec, node);
+        if (node.kind == kMdlEmitter && spec.contains("emitter"))
+            ParseEmitter(spec["emitter"], node.emitter);
         if (node.kind == kMdlReference)
         {
             node.reference.refModel = NameOf(Member(spec, "refModel"), "\"refModel\"", m_source);
@@ -614,6 +620,102 @@ private:
             trail.minDeltaT = FloatOf(t["minDeltaT"], "\"minDeltaT\"", m_source);
         if (!(trail.segmentInterval > 0.0f) || !(trail.segmentLife > 0.0f) || !(trail.minDeltaT > 0.0f))
             FailModel(m_source, "a trail needs a positive \"segmentInterval\", \"segmentLife\" and \"minDeltaT\"");
+    }
+
+    // "emitter": {"update", "render", "blend", "texture", "chunkName" (strings), "xGrid", "yGrid",
+    // "spawnType", "detonateCode", "numBranches", "loop", "frameBlending", "twoSidedTex" (numbers), "deadSpace",
+    // "blastRadius", "blastLength", "initialRandomRotation", "flags" (names of the flag bits),
+    // "batchPositions" ([[x, y, z], ...]), "params" (the animatable values by name; colours as [r, g, b])}.
+    void ParseEmitter(const json& spec, MdlEmitter& emitter)
+    {
+        CheckModelKeys(spec, {"update", "render", "blend", "texture", "chunkName", "xGrid", "yGrid", "spawnType",
+                              "detonateCode", "numBranches", "loop", "frameBlending", "twoSidedTex", "deadSpace",
+                              "blastRadius", "blastLength", "initialRandomRotation", "flags", "batchPositions",
+                              "params", "controlPtSmoothing"},
+                       m_source);
+        auto text = [&](const char* key, std::string& out, size_t limit)
+        {
+            if (!spec.contains(key))
+                return;
+            out = NameOf(spec[key], key, m_source);
+            if (out.size() >= limit)
+                FailModel(m_source, std::string("emitter \"") + key + "\" is longer than " + std::to_string(limit - 1));
+        };
+        text("update", emitter.update, 32);
+        text("render", emitter.render, 32);
+        text("blend", emitter.blend, 32);
+        text("texture", emitter.texture, 32);
+        text("chunkName", emitter.chunkName, 16);
+        auto integer = [&](const char* key, auto& out)
+        {
+            if (spec.contains(key))
+                out = static_cast<std::remove_reference_t<decltype(out)>>(IntOf(spec[key], key, m_source));
+        };
+        integer("xGrid", emitter.xGrid);
+        integer("yGrid", emitter.yGrid);
+        integer("spawnType", emitter.spawnType);
+        integer("detonateCode", emitter.detonateCode);
+        integer("numBranches", emitter.numBranches);
+        integer("loop", emitter.loop);
+        integer("frameBlending", emitter.frameBlending);
+        integer("twoSidedTex", emitter.twoSidedTex);
+        integer("controlPtSmoothing", emitter.controlPtSmoothing);
+        auto real = [&](const char* key, float& out)
+        {
+            if (spec.contains(key))
+                out = FloatOf(spec[key], key, m_source);
+        };
+        real("deadSpace", emitter.deadSpace);
+        real("blastRadius", emitter.blastRadius);
+        real("blastLength", emitter.blastLength);
+        real("initialRandomRotation", emitter.initialRandomRotation);
+        if (spec.contains("flags"))
+        {
+            static const std::map<std::string, uint32_t> kFlags = {
+                {"p2p", 0x1},           {"p2p_sel", 0x2},      {"affectedByWind", 0x4}, {"tinted", 0x8},
+                {"bounce", 0x10},       {"random", 0x20},      {"inherit", 0x40},       {"inheritvel", 0x80},
+                {"inherit_local", 0x100}, {"splat", 0x200},    {"inherit_part", 0x400}, {"random2", 0x1000},
+                {"distortion", 0x2000}, {"alwaysAnimates", 0x4000}, {"sortGob", 0x8000}, {"sortParticle", 0x10000}};
+            for (const json& flag : spec["flags"])
+            {
+                const auto bit = kFlags.find(NameOf(flag, "an emitter flag", m_source));
+                if (bit == kFlags.end())
+                    FailModel(m_source, "unknown emitter flag " + flag.dump());
+                emitter.flags |= bit->second;
+            }
+        }
+        if (spec.contains("batchPositions"))
+            for (const json& position : spec["batchPositions"])
+                emitter.batchPositions.push_back(FloatsOf<3>(position, "a batch position", m_source));
+        if (spec.contains("params"))
+        {
+            // Stored order of the animatable block; colours take three values.
+            static const char* const kParams[] = {
+                "alphaStart", "alphaMid", "alphaEnd", "sizeStart", "sizeMid", "sizeEnd", "sizeStart_y",
+                "sizeMid_y", "sizeEnd_y", "percentStart", "percentMid", "percentEnd", "colorStart", nullptr,
+                nullptr, "colorEnd", nullptr, nullptr, "colorMid", nullptr, nullptr, "frameStart", "frameEnd",
+                "birthrate", "bounce_co", "combinetime", "drag", "fps", "mass", "grav", "lifeExp",
+                "p2p_bezier2", "p2p_bezier3", "particleRot", "randvel", "spread", "threshold", "velocity",
+                "xsize", "ysize", "blurlength", "lightningDelay", "lightningRadius", "lightningScale",
+                "lightningSubDiv", "lightningZigzag", "randomBirthRate", "targetsize", "numcontrolpts",
+                "controlptradius", "controlptdelay", "tangentspread", "tangentlength"};
+            static_assert(std::size(kParams) == kMdlEmitterParams);
+            for (const auto& [key, value] : spec["params"].items())
+            {
+                size_t index = 0;
+                while (index < std::size(kParams) && !(kParams[index] && key == kParams[index]))
+                    ++index;
+                if (index == std::size(kParams))
+                    FailModel(m_source, "unknown emitter parameter \"" + key + "\"");
+                if (key.rfind("color", 0) == 0)
+                {
+                    const auto rgb = FloatsOf<3>(value, key, m_source);
+                    std::copy(rgb.begin(), rgb.end(), emitter.params.begin() + std::ptrdiff_t(index));
+                }
+                else
+                    emitter.params[index] = FloatOf(value, key, m_source);
+            }
+        }
     }
 
     void ParseLight(const json& spec, MdlLight& light)
