@@ -133,6 +133,11 @@ void CApplicationInterface::ShowHud()
     m_App.ShowHud();
 }
 
+void CApplicationInterface::OnCombatModeEnded()
+{
+    m_App.OnCombatModeEnded();
+}
+
 void CApplicationInterface::ResetCombatPlayerInput()
 {
     if (m_App.m_pCombat != nullptr && m_App.m_pCombat->GetPlayerInput() != nullptr)

@@ -118,6 +118,7 @@ public:
     void HoldCombatInput(int32_t hold) override;
     void HideHud() override;
     void ShowHud() override;
+    void OnCombatModeEnded() override;
     void ResetCombatPlayerInput() override;
     bool IsGameWindowActive() const override;
     void SetDepthOfFieldFocus(uint32_t objectId) override;

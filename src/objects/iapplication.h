@@ -122,6 +122,8 @@ public:
     // Combat mode hides the heads-up display and leaving it shows it again.
     virtual void HideHud() {}
     virtual void ShowHud() {}
+    // The player's combat mode ended: what the application keeps only for a fight ends with it.
+    virtual void OnCombatModeEnded() {}
     // The combat manager's player input forgets its buffered buttons (a transformation has ended).
     virtual void ResetCombatPlayerInput() {}
     // Whether the game's window has the input focus; automatic targeting waits while it has not.

@@ -282,6 +282,33 @@ TEST_F(PlayerRewardsTest, PendingRewardsWaitOutTheirDelayThenFillThePanelAndTheH
     EXPECT_FALSE(pPlayer->HasStatus(80));
 }
 
+// A style learnt in play waits for the rewards panel, once; the first style a character is given, and styles
+// read while the player is not in play, do not.
+TEST_F(PlayerRewardsTest, AStyleLearntInPlayIsTold)
+{
+    CPlayerCreature* pPlayer = ActivePlayer();
+    pPlayer->m_lstStyles.clear();
+    pPlayer->m_nCurrentStyleIndex = -1;
+    pPlayer->AddStyle(1, 1);
+    EXPECT_EQ(pPlayer->m_aFeedbackStyles.GetCount(), 0) << "the first style";
+    pPlayer->m_nCurrentStyleIndex = 0;
+    pPlayer->AddStyle(2, 1);
+    pPlayer->AddStyle(2, 3);
+    ASSERT_EQ(pPlayer->m_aFeedbackStyles.GetCount(), 1) << "learnt once";
+    EXPECT_EQ(pPlayer->m_aFeedbackStyles[0], 2);
+    pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 0);
+    pPlayer->AddStyle(3, 1);
+    EXPECT_EQ(pPlayer->m_aFeedbackStyles.GetCount(), 1) << "not in play";
+    pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+
+    pPlayer->m_fFeedbackDelay = 0.0f;
+    pPlayer->UpdateRewardsFeedback();
+    auto* pRewards = GameObjectServices::GetGuiManager()->GetPanelAs<CPanelRewards>(kPanelRewards);
+    ASSERT_NE(pRewards, nullptr);
+    EXPECT_EQ(pRewards->GetRewardLines().size(), 1u) << "the style's line";
+    EXPECT_EQ(pPlayer->m_aFeedbackStyles.GetCount(), 0);
+}
+
 TEST_F(PlayerRewardsTest, TheFocusMeterCrossesThresholdsUpwardsOnlyAndSavesWhatIsNotZero)
 {
     CPlayerCreature* pPlayer = ActivePlayer();
