@@ -165,6 +165,7 @@ TEST_F(PlayThroughEndToEnd, ACompanionFightsAtThePlayersSideTheWinPaysAndASaveIn
     const float focus = meter.GetCurrent();
     const float focusMaximum = meter.GetMaximum();
     const float packets = meter.GetPackets();
+    EXPECT_FLOAT_EQ(meter.m_fTimeFactor, 0.4f) << "the sample focus rows set the time factor with the packets";
     const int32_t moss = 9;
     player->AcquireItem(moss, 2, 1);
     ASSERT_EQ(player->m_aGems.size(), 2u);
@@ -200,6 +201,7 @@ TEST_F(PlayThroughEndToEnd, ACompanionFightsAtThePlayersSideTheWinPaysAndASaveIn
     EXPECT_FLOAT_EQ(player->m_FocusMeter.GetCurrent(), focus);
     EXPECT_FLOAT_EQ(player->m_FocusMeter.GetMaximum(), focusMaximum);
     EXPECT_FLOAT_EQ(player->m_FocusMeter.GetPackets(), packets);
+    EXPECT_FLOAT_EQ(player->m_FocusMeter.m_fTimeFactor, 0.4f);
     ASSERT_EQ(player->m_aGems.size(), 1u);
     EXPECT_EQ(player->m_aGems[0]->m_nItemId, moss);
     ASSERT_NE(player->GetGemHolder().GetSocket(0), nullptr);
