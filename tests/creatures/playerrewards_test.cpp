@@ -358,6 +358,32 @@ TEST_F(PlayerRewardsTest, TheFocusMeterCrossesThresholdsUpwardsOnlyAndSavesWhatI
     EXPECT_EQ(read.m_bVulnerable, 1);
 }
 
+// A smaller capacity takes its difference off the current value; the packets set the drain: a quarter of 100
+// with 4 packets, 0.2 of that a second fast and 0.01 slow.
+TEST(FocusMeter, ACutCapacityTakesItsDifferenceAndPacketsSetTheDrain)
+{
+    CStatMeter meter;
+    meter.SetMaximum(50.0f);
+    meter.SetCurrent(40.0f);
+    meter.SetMaximum(30.0f);
+    EXPECT_FLOAT_EQ(meter.GetCurrent(), 20.0f);
+
+    struct Case
+    {
+        int32_t fast;
+        float drained;
+    };
+    for (const Case& c : {Case{1, 5.0f}, Case{0, 0.25f}})
+    {
+        CStatMeter full;
+        full.SetMaximum(100.0f);
+        full.SetPackets(4);
+        full.Fill();
+        full.Decay(1.0f, c.fast);
+        EXPECT_FLOAT_EQ(100.0f - full.GetCurrent(), c.drained) << "fast " << c.fast;
+    }
+}
+
 TEST_F(PlayerRewardsTest, GemsSortByKindThenNameAndMoveBetweenListAndSocket)
 {
     CPlayerCreature* pPlayer = ActivePlayer();
