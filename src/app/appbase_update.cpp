@@ -471,6 +471,13 @@ void CAppBase::SetCombatPause(int pause, int showMenu)
     m_bRequestedPauseMenu = showMenu;
 }
 
+void CAppBase::OnCombatModeEnded()
+{
+    // The pause the player took in the fight ends with it, or exploring would start paused.
+    if (m_bCombatPause)
+        SetCombatPause(0, 0);
+}
+
 // ---- Input states
 // --------------------------------------------------------------------------------------------
 

@@ -544,6 +544,14 @@ public:
     void MarkCombatParticipants(int32_t on);
     // The longest time a dying participant's body still animates; -1 when none.
     float GetParticipantAnimationLength() const;
+    // Back to the style the player fought in before its last switch (the newest style-change record), when
+    // that style is still known: a transformation ends through its effect, else the style is switched to.
+    void RestorePreCombatStyle();
+    // The largest victory animation of the player's combat areas that have no hostile participant left;
+    // -1 when none names one.
+    int32_t GetCombatAreaEndAnimation() const;
+    // The music of a fight in a combat area: its own combat track, else the area's first sound environment's.
+    static int32_t GetCombatAreaMusic(const CTriggerCombatArea& area, const CArea* pArea);
     int32_t m_nAlignmentCrust = -1;
     int32_t m_nAlignmentAnim = 8;
     int32_t m_bVictoryPosePlayed = 0;
@@ -587,6 +595,9 @@ public:
     void CheckLevelUp();
     void AddLostItem(uint16_t itemId) { m_aFeedbackLostItems.Add(itemId); }
     void AddFeedbackStyle(int32_t styleId) { m_aFeedbackStyles.Add(styleId); }
+    // A style learnt in play (the player active, a style already current) waits for the rewards panel; the
+    // first style a new character is given does not.
+    void OnStyleGained(int32_t styleId) override;
     // The frame's share: the level-up notice (before the creature's update), then the combat experience
     // floaty, and the rewards feedback once anything is pending.
     void UpdateLevelUpNotice();

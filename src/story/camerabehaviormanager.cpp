@@ -1,6 +1,8 @@
 #include "story/camerabehaviormanager.h"
 
 #include "base/qordebug.h"
+#include "combat/combat.h"
+#include "combat/combatai.h"
 #include "combat/combatanimqueue.h"
 #include "combat/combatservices.h"
 #include "creatures/playercontrol.h"
@@ -473,6 +475,8 @@ void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCame
     }
     else if (type == kCameraBehaviorFree)
     {
+        if (CCombat* pCombat = CCombatAI::GetCombatManager())
+            pCombat->m_fSceneValue = 0.0f;
         Run(m_pFixed.get());
         blend = false;
     }
@@ -747,8 +751,14 @@ void CCameraBehaviorManager::BeginCombatEndTransition()
     m_nWaitCounter = 0;
     // Nothing shot in the fight flies on into the end of it.
     m_Player.DeactivateProjectiles();
-    // Without a scripted fight the player waits for the end of the fight without input.
-    if (m_Player.m_bScriptedCombat == 0)
+    // A scripted fight lets go of the scene it held; otherwise the player waits for the end of the fight
+    // without input.
+    if (m_Player.m_bScriptedCombat != 0)
+    {
+        if (CCombat* pCombat = CCombatAI::GetCombatManager())
+            pCombat->ReleaseScriptedHold();
+    }
+    else
     {
         if (IApplication* app = GameObjectServices::GetApplication())
             app->ResetCombatPlayerInput();
