@@ -1,0 +1,58 @@
+// The sea around the sample marsh as the player sees it: the real program on the sample data, headless on
+// the GL device, after a new game on the shore. The shore's art keys switch the ocean on below the land.
+#include "app/appbase.h"
+#include "app/campaign.h"
+#include "app/mainloop.h"
+#include "scene/camera.h"
+#include "scene/ocean.h"
+#include "scene/scene.h"
+
+#include "support/programfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+
+namespace
+{
+using vesktest::Picture;
+
+using OceanPictureEndToEnd = vesktest::ProgramPictureTest;
+
+TEST_F(OceanPictureEndToEnd, TheSeaShowsBluishBeyondTheMarsh)
+{
+    ASSERT_NO_FATAL_FAILURE(StartNewGame());
+    for (int i = 0; i < 60; ++i)
+        Frame(200);
+    const ICamera* camera = g_pAppBase->m_pCampaign->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    auto* scene = static_cast<Scene*>(camera->GetScene());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->GetOceanState().enabled) << "the shore's art keys switch the sea on";
+    Picture shot;
+    Shoot(*m_loop, shot, "Screen0001.bmp");
+    if (HasFatalFailure())
+        return;
+    // The camera looks along the marsh from behind the player: sky above, the land's far edge a little below
+    // the middle of the screen. Between them, where only the clear colour (the shore's fog colour) would
+    // show without the sea, the water lies: bluish, brighter in blue than the fogged sky and the land.
+    const vesktest::Rgb clear = shot.At(shot.width - 1, shot.height / 10);
+    auto bluish = [](const vesktest::Rgb& p) { return p[2] > p[0] + 25 && p[2] > p[1] + 10; };
+    EXPECT_FALSE(bluish(clear)) << "the sky is the fog's grey";
+    int columns = 0;
+    for (unsigned x = shot.width * 9 / 16; x < shot.width; x += shot.width / 40)
+    {
+        // Down from the sky: the rows just below it are the sea's (the farthest fade into the fog).
+        unsigned y = shot.height / 10;
+        while (y < shot.height * 3 / 4 && shot.At(x, y) == clear)
+            ++y;
+        int water = 0;
+        for (const unsigned end = std::min(y + 24, shot.height); y < end; ++y)
+            water += bluish(shot.At(x, y)) ? 1 : 0;
+        columns += water >= 6 ? 1 : 0;
+    }
+    EXPECT_GE(columns, 12) << "a band of sea between the sky and the land across the right of the screen";
+}
+
+} // namespace
