@@ -4,6 +4,7 @@
 #include "app/campaign.h"
 #include "app/mainloop.h"
 #include "scene/camera.h"
+#include "scene/grass.h"
 #include "scene/ocean.h"
 #include "scene/scene.h"
 
@@ -13,33 +14,22 @@
 
 #include <algorithm>
 
-
 namespace
 {
 using vesktest::Picture;
 
 using OceanPictureEndToEnd = vesktest::ProgramPictureTest;
 
-TEST_F(OceanPictureEndToEnd, TheSeaShowsBluishBeyondTheMarsh)
+// Columns of the right half of the picture in which the sea shows: the camera looks along the marsh from
+// behind the player, sky above and the land's far edge a little below the middle of the screen. Between them,
+// where only the clear colour (the shore's fog colour) would show without the sea, the water lies: bluish,
+// brighter in blue than the fogged sky and the land.
+int SeaColumns(const Picture& shot)
 {
-    ASSERT_NO_FATAL_FAILURE(StartNewGame());
-    for (int i = 0; i < 60; ++i)
-        Frame(200);
-    const ICamera* camera = g_pAppBase->m_pCampaign->GetCamera();
-    ASSERT_NE(camera, nullptr);
-    auto* scene = static_cast<Scene*>(camera->GetScene());
-    ASSERT_NE(scene, nullptr);
-    ASSERT_TRUE(scene->GetOceanState().enabled) << "the shore's art keys switch the sea on";
-    Picture shot;
-    Shoot(*m_loop, shot, "Screen0001.bmp");
-    if (HasFatalFailure())
-        return;
-    // The camera looks along the marsh from behind the player: sky above, the land's far edge a little below
-    // the middle of the screen. Between them, where only the clear colour (the shore's fog colour) would
-    // show without the sea, the water lies: bluish, brighter in blue than the fogged sky and the land.
     const vesktest::Rgb clear = shot.At(shot.width - 1, shot.height / 10);
     auto bluish = [](const vesktest::Rgb& p) { return p[2] > p[0] + 25 && p[2] > p[1] + 10; };
-    EXPECT_FALSE(bluish(clear)) << "the sky is the fog's grey";
+    if (bluish(clear))
+        return 0;
     int columns = 0;
     for (unsigned x = shot.width * 9 / 16; x < shot.width; x += shot.width / 40)
     {
@@ -52,7 +42,37 @@ TEST_F(OceanPictureEndToEnd, TheSeaShowsBluishBeyondTheMarsh)
             water += bluish(shot.At(x, y)) ? 1 : 0;
         columns += water >= 6 ? 1 : 0;
     }
-    EXPECT_GE(columns, 12) << "a band of sea between the sky and the land across the right of the screen";
+    return columns;
+}
+
+TEST_F(OceanPictureEndToEnd, TheSeaShowsBluishBeyondTheMarsh)
+{
+    ASSERT_NO_FATAL_FAILURE(StartNewGame());
+    for (int i = 0; i < 60; ++i)
+        Frame(200);
+    const ICamera* camera = g_pAppBase->m_pCampaign->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    auto* scene = static_cast<Scene*>(camera->GetScene());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->GetOceanState().enabled) << "the shore's art keys switch the sea on";
+    // The one-pass sea, then the two-pass one (the area setting "use2passocean"), which draws the water once
+    // under everything and once over it.
+    struct Case
+    {
+        int32_t twoPass;
+        const char* file;
+    };
+    for (const Case c : {Case{0, "Screen0001.bmp"}, Case{1, "Screen0002.bmp"}})
+    {
+        SCOPED_TRACE(c.twoPass);
+        SetUse2PassOcean(c.twoPass);
+        Picture shot;
+        Shoot(*m_loop, shot, c.file);
+        if (HasFatalFailure())
+            break;
+        EXPECT_GE(SeaColumns(shot), 12) << "a band of sea between the sky and the land across the right";
+    }
+    SetUse2PassOcean(0);
 }
 
 } // namespace
