@@ -3,10 +3,12 @@
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/mainloop.h"
+#include "creatures/playercreature.h"
 #include "scene/camera.h"
 #include "scene/grass.h"
 #include "scene/ocean.h"
 #include "scene/scene.h"
+#include "story/camerabehaviormanager.h"
 
 #include "support/programfixture.h"
 
@@ -50,7 +52,7 @@ TEST_F(OceanPictureEndToEnd, TheSeaShowsBluishBeyondTheMarsh)
     ASSERT_NO_FATAL_FAILURE(StartNewGame());
     for (int i = 0; i < 60; ++i)
         Frame(200);
-    const ICamera* camera = g_pAppBase->m_pCampaign->GetCamera();
+    ICamera* camera = g_pAppBase->m_pCampaign->GetCamera();
     ASSERT_NE(camera, nullptr);
     auto* scene = static_cast<Scene*>(camera->GetScene());
     ASSERT_NE(scene, nullptr);
@@ -73,6 +75,34 @@ TEST_F(OceanPictureEndToEnd, TheSeaShowsBluishBeyondTheMarsh)
         EXPECT_GE(SeaColumns(shot), 12) << "a band of sea between the sky and the land across the right";
     }
     SetUse2PassOcean(0);
+
+    // Under the water (the free camera holds the camera where it is put), looking up 40 degrees: the
+    // surface turns its other side to the camera and fills the upper half of the screen.
+    CPlayerCreature* player = g_pAppBase->m_pCampaign->GetPlayerCreature();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->m_pCameraManager, nullptr);
+    player->m_pCameraManager->SetCameraBehavior(kCameraBehaviorFree, nullptr);
+    Frame(50);
+    ASSERT_EQ(player->m_pCameraManager->GetRunningType(), kCameraBehaviorFree);
+    ICamera* free = camera;
+    free->SetPosition(Vector{0.0f, 0.0f, scene->GetOceanHeight() - 2.5f});
+    Quaternion up;
+    Quaternion::FromEulerDegrees(up, 0.0f, 130.0f, 0.0f);
+    free->SetOrientation(up);
+    Frame(50);
+    Picture below;
+    Shoot(*m_loop, below, "Screen0003.bmp");
+    if (HasFatalFailure())
+        return;
+    int water = 0, looked = 0;
+    for (unsigned y = below.height / 8; y < below.height / 2; y += 8)
+        for (unsigned x = below.width / 2; x < below.width; x += 8)
+        {
+            const vesktest::Rgb p = below.At(x, y);
+            ++looked;
+            water += p[2] > p[0] + 40 && p[2] > p[1] + 15 ? 1 : 0;
+        }
+    EXPECT_GT(water * 10, looked * 9) << "the water's underside covers the view upwards";
 }
 
 } // namespace
