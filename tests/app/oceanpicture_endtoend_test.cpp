@@ -1,5 +1,6 @@
 // The sea around the sample marsh as the player sees it: the real program on the sample data, headless on
-// the GL device, after a new game on the shore. The shore's art keys switch the ocean on below the land.
+// the GL device, after a new game on the shore. The shore's art keys switch the ocean on below the land; the
+// free camera, put under the water, looks up at it and flies on the C and B keys.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/mainloop.h"
@@ -12,6 +13,7 @@
 
 #include "support/programfixture.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,7 +49,7 @@ int SeaColumns(const Picture& shot)
     return columns;
 }
 
-TEST_F(OceanPictureEndToEnd, TheSeaShowsBluishBeyondTheMarsh)
+TEST_F(OceanPictureEndToEnd, TheSeaShowsBeyondTheMarshAndFromBelowWhereTheFreeCameraSinksAndRises)
 {
     ASSERT_NO_FATAL_FAILURE(StartNewGame());
     for (int i = 0; i < 60; ++i)
@@ -103,6 +105,23 @@ TEST_F(OceanPictureEndToEnd, TheSeaShowsBluishBeyondTheMarsh)
             water += p[2] > p[0] + 40 && p[2] > p[1] + 15 ? 1 : 0;
         }
     EXPECT_GT(water * 10, looked * 9) << "the water's underside covers the view upwards";
+
+    // The free camera sinks half a unit a frame while C is held, also with B held, and rises with B alone
+    // (a key reaches the camera a frame after it is pushed, or the same frame).
+    const float depth = free->GetPosition().z;
+    PushKey(SDL_SCANCODE_C, true);
+    PushKey(SDL_SCANCODE_B, true);
+    for (int i = 0; i < 3; ++i)
+        Frame(50);
+    PushKey(SDL_SCANCODE_C, false);
+    Frame(50);
+    const float sunk = free->GetPosition().z;
+    EXPECT_LT(sunk, depth - 0.9f);
+    Frame(50);
+    Frame(50);
+    PushKey(SDL_SCANCODE_B, false);
+    Frame(50);
+    EXPECT_GT(free->GetPosition().z, sunk + 0.9f);
 }
 
 } // namespace
