@@ -349,9 +349,10 @@ public:
     CPlayerControl* StartPlayerControl(ICamera* pCamera);
     // A frame's stick input in free play: the forward and side axes (-1..1, forward and right positive) go to
     // the player control; the look axis turns the player behind the following camera; the mouse's movement
-    // of the frame (device units) goes to the running camera with the look axes and orbits the player camera.
+    // of the frame (device units) goes to the running camera with the look axes and orbits the player camera;
+    // `rise` lowers (-1) or raises (1) the free camera.
     void HandleStickInput(float forward, float side, float lookX, float lookY, float mouseX = 0.0f,
-                          float mouseY = 0.0f);
+                          float mouseY = 0.0f, int rise = 0);
     // Degrees of turn the camera asks for per unit of the look axis.
     static constexpr float kLookTurnDegrees = 40.0f;
     // Only the current target's id, without markers or health bar (focus mode points the player at itself).

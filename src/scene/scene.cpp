@@ -126,6 +126,7 @@ Scene::~Scene()
         delete m_aRooms[i];
     m_aRooms.Clear();
     SetOceanMaterial(nullptr);
+    FreeOceanGrid();
     for (ITexture** held : {&m_pNormCubeMap, &m_pFilmNoiseTexture, &m_pDistortionTexture, &m_pRimLightTexture,
                             &m_pAccumMaskTexture})
     {

@@ -310,6 +310,9 @@ public:
         m_ocean.uvSpeed = speed;
     }
     Material* GetOceanMaterial() const { return m_pOceanMaterial; }
+    // The ocean's grid of view directions (ocean.h), built by the first drawn ocean pass; freed with the scene.
+    void BuildOceanGrid();
+    void FreeOceanGrid();
 
     // The full-screen effects' textures (film noise, distortion, accumulation mask), the rim-light map and
     // the normalisation cube map (null when the device has none); held for the scene's life.
@@ -409,7 +412,7 @@ protected:
     void EndFrame();
     // The passes other parts of the engine draw: the ocean (first or second of the two-pass ocean, or its
     // only pass), the focus light's stencil shadows and the lens flares. Nothing is drawn until they exist.
-    virtual void RenderOcean() {}
+    virtual void RenderOcean();
     // The stencil shadow of the focus gob's shadow light, after bucket 0 (scene/sceneshadows.cpp).
     virtual void RenderShadows();
     // The flares of the frame's flare lights, occlusion-tested and faded, after the effects

@@ -15,6 +15,7 @@
 // skinned twins first blend the position and normal by up to three bones (the fourth weight is not read), whose blend indices are the first
 // of the three registers holding each bone's 3 x 4 matrix. The plain shaded programs (not the bumped or glaze
 // ones) scale their colour by the part's tint in register 94, as the fixed-function replacements do.
+#include "platform/d3d9/gl/gloceanshaders.h"
 #include "platform/d3d9/gl/glshaderregistry.h"
 
 #define VESK_CLIP_POSITION                                                                                     \
@@ -243,6 +244,8 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"FFLitVP", VESK_FF_LIT},
     {"ShadowGPUVariantVP", VESK_SHADOW_EXTRUDE(VESK_RIGID_INPUT)},
     {"ShadowSkinVariantVP", VESK_SKIN_HELPERS VESK_SHADOW_EXTRUDE(VESK_SKIN_INPUT)},
+    {"OceanPlaneVP", kOceanPlaneVertexBody},
+    {"OceanPlane2PassVP", kOceanPlaneVertexBody},
     {nullptr, nullptr},
 };
 
