@@ -3,6 +3,7 @@
 // taken out again).
 #include "scene/triggermesh.h"
 
+#include "scene/grass.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
 #include "scene/scenequery.h"
