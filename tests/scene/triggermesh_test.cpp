@@ -3,6 +3,8 @@
 // taken out again).
 #include "scene/triggermesh.h"
 
+#include "render/d3drender_fixture.h"
+#include "render/dx9state.h"
 #include "scene/grass.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
@@ -205,6 +207,33 @@ TEST(TriggerMeshTest, AMeshMadeInASceneLiesOnTheGroundInItsRoomUntilTakenOut)
     EXPECT_EQ(room->content.triggerMeshes.count, 0);
     room->content.grassMesh = nullptr;
     SetSurfaceMaterialTable(0, 0x40000000, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+using TriggerMeshDrawTest = vesktest::D3DRenderFixture;
+
+TEST_F(TriggerMeshDrawTest, TheOutlineAndFillDrawInTheMeshColourAndNothingShowsAtAlphaZero)
+{
+    auto mesh = FlatMesh({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    mesh->m_afColour[3] = 0.0f;
+    m_recording->ClearRecords();
+    mesh->Draw();
+    EXPECT_TRUE(m_recording->draws.empty());
+
+    mesh->m_afColour[3] = 0.5f;
+    for (bool additive : {false, true})
+    {
+        mesh->SetDrawParams({1, 1, 1}, 0.25f, false, 0.4f, additive);
+        m_recording->ClearRecords();
+        mesh->Draw();
+        ASSERT_EQ(m_recording->draws.size(), 2u);
+        EXPECT_EQ(m_recording->draws[0].primitiveType, D3DPT_LINESTRIP) << "the closed outline";
+        EXPECT_EQ(m_recording->draws[1].primitiveType, D3DPT_TRIANGLELIST);
+        EXPECT_EQ(m_recording->draws[1].primitiveCount, 2u);
+        const DWORD* states = Dx9_State::s_renderStates;
+        EXPECT_EQ(states[D3DRS_SRCBLEND], DWORD(additive ? D3DBLEND_ONE : D3DBLEND_SRCALPHA));
+        EXPECT_EQ(states[D3DRS_DESTBLEND], DWORD(additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA));
+        EXPECT_EQ(states[D3DRS_LIGHTING], DWORD(TRUE)) << "lighting back on";
+    }
 }
 
 } // namespace
