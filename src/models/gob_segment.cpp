@@ -32,16 +32,16 @@ SceneQuery& SegmentStaticQuery()
     return query;
 }
 
-bool IsTurned(const Quaternion& q)
+bool SegmentTurned(const Quaternion& q)
 {
     return q.w != 1.0f && q.w != -1.0f;
 }
 
 // Into a frame at `position` turned by `orientation`: subtract, then turn back.
-Vector IntoFrame(const Vector& point, const Vector& position, const Quaternion& orientation)
+Vector SegmentIntoFrame(const Vector& point, const Vector& position, const Quaternion& orientation)
 {
     Vector local = point - position;
-    if (IsTurned(orientation))
+    if (SegmentTurned(orientation))
     {
         Quaternion inverse;
         Quaternion::Inverse(inverse, orientation);
@@ -51,10 +51,10 @@ Vector IntoFrame(const Vector& point, const Vector& position, const Quaternion& 
 }
 
 // Out of that frame: turn, then add.
-Vector OutOfFrame(const Vector& point, const Vector& position, const Quaternion& orientation)
+Vector SegmentOutOfFrame(const Vector& point, const Vector& position, const Quaternion& orientation)
 {
     Vector turned = point;
-    if (IsTurned(orientation))
+    if (SegmentTurned(orientation))
         Quaternion::Rotate(turned, orientation, turned);
     return turned + position;
 }
@@ -152,8 +152,8 @@ Gob* Gob::IntersectSegment(Vector p0, Vector p1, Vector* out, SceneQuery* query)
     if (query->skipFadedGobs && m_fColourModifierAlpha <= 0.25f)
         return nullptr;
 
-    const Vector localP0 = IntoFrame(p0, m_vPosition, m_qOrientation);
-    Vector localP1 = IntoFrame(p1, m_vPosition, m_qOrientation);
+    const Vector localP0 = SegmentIntoFrame(p0, m_vPosition, m_qOrientation);
+    Vector localP1 = SegmentIntoFrame(p1, m_vPosition, m_qOrientation);
     // The cheap rejection: the sphere around the cached box (refreshed when stale).
     Vector boxMin;
     Vector boxMax;
@@ -161,7 +161,7 @@ Gob* Gob::IntersectSegment(Vector p0, Vector p1, Vector* out, SceneQuery* query)
     Vector centre;
     float radius = 0.0f;
     GetBoundingSphere(&centre, &radius);
-    if (!SegmentNearPoint(localP0, localP1, IntoFrame(centre, m_vPosition, m_qOrientation), radius))
+    if (!SegmentNearPoint(localP0, localP1, SegmentIntoFrame(centre, m_vPosition, m_qOrientation), radius))
         return nullptr;
 
     Vector hit;
@@ -175,10 +175,10 @@ Gob* Gob::IntersectSegment(Vector p0, Vector p1, Vector* out, SceneQuery* query)
     {
         if (!m_pRootPart || !m_pRootPart->IntersectSegment(localP0, localP1, &localP1, query, m_fScale))
             return nullptr;
-        hit = OutOfFrame(localP1, m_vPosition, m_qOrientation);
+        hit = SegmentOutOfFrame(localP1, m_vPosition, m_qOrientation);
     }
     query->hitPoint = hit;
-    if (IsTurned(m_qOrientation))
+    if (SegmentTurned(m_qOrientation))
         Quaternion::Rotate(query->faceNormal, m_qOrientation, query->faceNormal);
     if (out)
         *out = hit;
@@ -221,8 +221,8 @@ Part* Part::IntersectSegment(Vector p0, Vector p1, Vector* out, SceneQuery* quer
         query = &SegmentStaticQuery();
     const float s = scale * m_fScale;
     const Vector offset = m_vPosition * s;
-    const Vector localP0 = IntoFrame(p0, offset, m_qOrientation);
-    Vector localP1 = IntoFrame(p1, offset, m_qOrientation);
+    const Vector localP0 = SegmentIntoFrame(p0, offset, m_qOrientation);
+    Vector localP1 = SegmentIntoFrame(p1, offset, m_qOrientation);
 
     Part* result = nullptr;
     const int r = HitTestGeometry(localP0, &localP1, &localP1, query, s);
@@ -240,9 +240,9 @@ Part* Part::IntersectSegment(Vector p0, Vector p1, Vector* out, SceneQuery* quer
     }
     if (!result)
         return nullptr;
-    const Vector point = OutOfFrame(localP1, offset, m_qOrientation);
+    const Vector point = SegmentOutOfFrame(localP1, offset, m_qOrientation);
     query->hitPoint = point;
-    if (IsTurned(m_qOrientation))
+    if (SegmentTurned(m_qOrientation))
         Quaternion::Rotate(query->faceNormal, m_qOrientation, query->faceNormal);
     if (out)
         *out = point;

@@ -20,13 +20,13 @@ using vesktest::QuadNode;
 using vesktest::SimpleModel;
 using veskwriters::MdlNode;
 
-constexpr float kNear = 1e-4f;
+constexpr float kSegmentNear = 1e-4f;
 
-void ExpectNear(const Vector& a, const Vector& b, const char* what)
+void ExpectNearPoint(const Vector& a, const Vector& b, const char* what)
 {
-    EXPECT_NEAR(a.x, b.x, kNear) << what;
-    EXPECT_NEAR(a.y, b.y, kNear) << what;
-    EXPECT_NEAR(a.z, b.z, kNear) << what;
+    EXPECT_NEAR(a.x, b.x, kSegmentNear) << what;
+    EXPECT_NEAR(a.y, b.y, kSegmentNear) << what;
+    EXPECT_NEAR(a.z, b.z, kSegmentNear) << what;
 }
 
 // Five vertices zigzagging along x, every triangle of the strip facing up.
@@ -81,15 +81,15 @@ TEST_F(GobSegmentTest, FacesAreCrossedFromTheFrontAndTheNearestPartWinsWhateverI
             EXPECT_EQ(gob->IntersectSegment(c.start, c.end, &out, &query) != nullptr, c.hit) << model << c.what;
             if (!c.hit)
                 continue;
-            ExpectNear(out, c.point, c.what);
-            ExpectNear(query.hitPoint, c.point, c.what);
+            ExpectNearPoint(out, c.point, c.what);
+            ExpectNearPoint(query.hitPoint, c.point, c.what);
             EXPECT_STREQ(query.hitVolumeName, "high") << model;
-            ExpectNear(query.faceNormal, {0, 0, 1}, c.what);
+            ExpectNearPoint(query.faceNormal, {0, 0, 1}, c.what);
         }
         // The query-less form and the scene's form agree.
         Vector end{11, 1, -5};
         EXPECT_TRUE(gob->TestSegment({11, 1, 5}, &end, nullptr));
-        ExpectNear(end, {11, 1, 2}, model);
+        ExpectNearPoint(end, {11, 1, 2}, model);
     }
 }
 
@@ -200,13 +200,13 @@ TEST_F(GobSegmentTest, InBoxModeTheNodesBoxIsHitAndAStartInsideCountsUnlessTheQu
     SceneQuery query(0, 1);
     Vector out;
     ASSERT_NE(gob->IntersectSegment({0.5f, 0.5f, 5}, {0.5f, 0.5f, -5}, &out, &query), nullptr);
-    ExpectNear(out, {0.5f, 0.5f, 1}, "the top of the high quad's box");
-    ExpectNear(query.faceNormal, {0, 0, 1}, "through the +z face");
+    ExpectNearPoint(out, {0.5f, 0.5f, 1}, "the top of the high quad's box");
+    ExpectNearPoint(query.faceNormal, {0, 0, 1}, "through the +z face");
 
     // From inside the low quad's flat box (its top is the start's height) to beside it.
     query.Reset();
     ASSERT_NE(gob->IntersectSegment({0.5f, 0.5f, 0}, {3, 0.5f, 0}, &out, &query), nullptr);
-    ExpectNear(out, {3, 0.5f, 0}, "a start inside reports the segment's end");
+    ExpectNearPoint(out, {3, 0.5f, 0}, "a start inside reports the segment's end");
     query.modeValue = 1;
     EXPECT_EQ(gob->IntersectSegment({0.5f, 0.5f, 0}, {3, 0.5f, 0}, &out, &query), nullptr);
 }
@@ -250,7 +250,7 @@ TEST_F(GobSegmentTest, TheScenesRayQueryFindsTheGobWhereItStands)
     gob->SetScene(scene.get(), 0);
     Vector hit;
     EXPECT_EQ(scene->RayQuery({10.5f, 0.5f, 5}, {10.5f, 0.5f, -5}, &hit, nullptr), kSceneHitGob);
-    ExpectNear(hit, {10.5f, 0.5f, 0}, "on the quad");
+    ExpectNearPoint(hit, {10.5f, 0.5f, 0}, "on the quad");
     gob->SetScene(nullptr, 0);
 }
 
