@@ -63,7 +63,11 @@ void DropOntoGround(IScene& scene, SceneQuery& query, Vector& point)
 
 TriggerMesh::TriggerMesh() : Part(&TriggerNode()) {}
 
-TriggerMesh::~TriggerMesh() = default;
+TriggerMesh::~TriggerMesh()
+{
+    // The frame's visible list outlives a scene that has gone: a mesh deleted after it must not be drawn.
+    g_aVisibleTriggerMeshes.Remove(this);
+}
 
 void TriggerMesh::SetDrawParams(const Vector& colour, float alpha, bool pulse, float pulseRate, bool additive)
 {

@@ -205,6 +205,10 @@ TEST(TriggerMeshTest, AMeshMadeInASceneLiesOnTheGroundInItsRoomUntilTakenOut)
 
     SceneRemoveTriggerMesh(scene.get(), mesh.get());
     EXPECT_EQ(room->content.triggerMeshes.count, 0);
+    // Deleted without its scene (gone with its rooms), it leaves the frame's visible list all the same.
+    g_aVisibleTriggerMeshes.Append(mesh.get());
+    mesh.reset();
+    EXPECT_EQ(g_aVisibleTriggerMeshes.count, 0);
     room->content.grassMesh = nullptr;
     SetSurfaceMaterialTable(0, 0x40000000, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
