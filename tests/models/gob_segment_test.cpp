@@ -150,6 +150,7 @@ TEST_F(GobSegmentTest, IndexAndVertexCountsThatDoNotHoldAreNeverReadBeyondTheirB
     Gob* gob = Make("slab");
     ASSERT_NE(gob, nullptr);
     MeshNode* mesh = gob->FindPart("low")->AsMeshPart()->GetMeshNode();
+    ASSERT_EQ(mesh->m_nVertexStride, kVertexStridePacked) << "positions come from the packed stream 0 only";
     // Triangle (0 1 2) covers x > y, triangle (0 2 3) x < y.
     const Vector first[2] = {{0.75f, 0.25f, 1}, {0.75f, 0.25f, -1}};
     const Vector second[2] = {{0.25f, 0.75f, 1}, {0.25f, 0.75f, -1}};

@@ -92,6 +92,13 @@ TEST_F(GobBoundsTest, TheDepthIsTheNearerFaceOfTheBoxInFrontOfTheCameraAndZeroAc
         {"across the plane", {0, 0, 0}, {0, 0, -0.5f}, 0.0f},
         {"moved camera", {3, 3, 20}, {0, 0, -10}, 29.0f},
     };
+    // The box grows by the packed vertices of both quads, scaled by the gob.
+    ASSERT_TRUE(gob->SetScale(2.0f, false));
+    Vector boxMin, boxMax;
+    gob->GetFreshBounds(&boxMin, &boxMax);
+    EXPECT_EQ(boxMin, Vector{});
+    EXPECT_EQ(boxMax, (Vector{2, 2, 2}));
+    ASSERT_TRUE(gob->SetScale(1.0f, false));
     for (const Case& c : cases)
     {
         camera->SetPosition(c.camera);
