@@ -93,6 +93,48 @@ TEST_F(GobSegmentTest, FacesAreCrossedFromTheFrontAndTheNearestPartWinsWhateverI
     }
 }
 
+TEST_F(GobSegmentTest, TheGobsTurnAndScaleCarryTheSegmentIntoEachPartsFrameAndTheHitBack)
+{
+    // A quad placed 10 along x inside the model.
+    MdlNode moved = QuadNode("moved", 0.0f);
+    moved.position = {10.0f, 0.0f, 0.0f};
+    Add(SimpleModel("offset", {moved}));
+    Gob* gob = Make("offset");
+    ASSERT_NE(gob, nullptr);
+    struct Case
+    {
+        const char* what;
+        float turnDegrees;
+        float scale;
+        Vector at;
+        bool hit;
+    };
+    // Turned a quarter about z, x becomes y; scaled by 2, the part's position doubles with its size.
+    const Case cases[] = {
+        {"as modelled", 0.0f, 1.0f, {10.5f, 0.5f, 0}, true},
+        {"turned: the quad lies along y", 90.0f, 1.0f, {-0.5f, 10.5f, 0}, true},
+        {"turned: nothing where it was", 90.0f, 1.0f, {10.5f, 0.5f, 0}, false},
+        {"scaled: the position doubles too", 0.0f, 2.0f, {21.5f, 1.5f, 0}, true},
+        {"scaled: nothing at the unscaled place", 0.0f, 2.0f, {10.5f, 0.5f, 0}, false},
+    };
+    for (const Case& c : cases)
+    {
+        const Quaternion turn = Quaternion::FromAxisAngle(0.0f, 0.0f, 1.0f, c.turnDegrees * 0.017453292f);
+        gob->SetOrientation(turn.w, turn.x, turn.y, turn.z);
+        ASSERT_TRUE(gob->SetScale(c.scale, false));
+        SceneQuery query;
+        Vector out;
+        const bool hit =
+            gob->IntersectSegment(c.at + Vector{0, 0, 4}, c.at - Vector{0, 0, 4}, &out, &query) != nullptr;
+        EXPECT_EQ(hit, c.hit) << c.what;
+        if (hit)
+        {
+            ExpectNearPoint(out, c.at, c.what);
+            ExpectNearPoint(query.faceNormal, {0, 0, 1}, c.what);
+        }
+    }
+}
+
 TEST_F(GobSegmentTest, AStripOfFiveIndicesGivesThreeTrianglesAndAListOfSevenTwo)
 {
     Add(SimpleModel("strip", {StripNode("zigzag", {0, 1, 2, 3, 4}, 4)}));
