@@ -27,7 +27,7 @@
 namespace
 {
 
-void PathVS(UINT reg, float x, float y, float z, float w)
+void MeshPathVS(UINT reg, float x, float y, float z, float w)
 {
     SetShaderConstant4f(reg, x, y, z, w);
 }
@@ -115,8 +115,8 @@ void ZeroOffsetsWithoutGob(const MeshPart* part)
 {
     if (!part->m_pGob)
     {
-        PathVS(6, 0.0f, 0.0f, 0.0f, 0.0f);
-        PathVS(7, 0.0f, 0.0f, 0.0f, 0.0f);
+        MeshPathVS(6, 0.0f, 0.0f, 0.0f, 0.0f);
+        MeshPathVS(7, 0.0f, 0.0f, 0.0f, 0.0f);
     }
 }
 
@@ -135,7 +135,7 @@ void DynamicLightToCamera(const MeshPart* part)
     Vector rotated = d;
     if (inverse.w != 1.0f && inverse.w != -1.0f)
         Quaternion::Rotate(rotated, inverse, d);
-    PathVS(7, rotated.x, rotated.y, rotated.z, 1.0f);
+    MeshPathVS(7, rotated.x, rotated.y, rotated.z, 1.0f);
 }
 
 void DynamicLightBack(const MeshPart* part)
@@ -143,7 +143,7 @@ void DynamicLightBack(const MeshPart* part)
     if (!part->m_pGob || !GetMeshRenderWords().dynamicLights)
         return;
     const Vector& p = part->m_pGob->m_avShaderLight[1];
-    PathVS(7, p.x, p.y, p.z, 1.0f);
+    MeshPathVS(7, p.x, p.y, p.z, 1.0f);
 }
 
 void UploadThreeLights()
@@ -176,7 +176,7 @@ Vector Fog()
 void FogConstant(UINT reg)
 {
     const Vector f = Fog();
-    PathVS(reg, f.x, f.y, f.z, 0.5f);
+    MeshPathVS(reg, f.x, f.y, f.z, 0.5f);
 }
 
 // The rim-lit pair (17 and 18): their programs and words, the state and pixel constants differ.
@@ -189,11 +189,11 @@ void RenderRimLit(MeshPart* part, int path, int state, bool tintMask)
     if (!BindPathProgram(part, "RimLitVP", "SkinRimLitVP", path))
     {
         FogConstant(17);
-        PathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
+        MeshPathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
     }
     else
     {
-        PathVS(17, 0.0f, 0.0f, 0.0f, 1.0f);
+        MeshPathVS(17, 0.0f, 0.0f, 0.0f, 1.0f);
     }
     StateOn(state, Slot(m, 0), nullptr, nullptr, RimLight());
     if (tintMask)
@@ -294,8 +294,8 @@ void RenderLightMapped(MeshPart* part)
         m->Diffuse[0] == 0.5f)
         SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
     if (BindPathProgram(part, colour ? "VertexColorVP" : "LightMappedVP", "SkinTexVP", 8))
-        PathVS(17, 0.0f, 0.0f, 0.0f, a);
-    PathVS(14, part->m_fTextureWCoord, 0.0f, 0.0f, 0.0f);
+        MeshPathVS(17, 0.0f, 0.0f, 0.0f, a);
+    MeshPathVS(14, part->m_fTextureWCoord, 0.0f, 0.0f, 0.0f);
     int state;
     if (colour)
     {
@@ -354,7 +354,7 @@ void RenderFabric(MeshPart* part)
         BindProgram(vertexAlpha ? "SkinFabricVertexAlphaVP" : "SkinFabricVP");
     }
     SetWords(skinned ? 2 : 1, 14);
-    PathVS(17, 0.0f, 2.0f, 0.5f, 1.0f);
+    MeshPathVS(17, 0.0f, 2.0f, 0.5f, 1.0f);
     StateOn(5, m->Texture[0], m->Texture[1], m->Texture[2], RimLight());
     float d2[3];
     D2(m, d2);
@@ -375,8 +375,8 @@ void RenderFresnel(MeshPart* part)
     D3DRender::SetVertexProgramPath(true);
     BindProgram(colour ? "VertexColorFresnelVP" : "LightMapFresnelVP");
     SetWords(1, 16);
-    PathVS(14, part->m_fTextureWCoord, 0.0f, 0.0f, 0.0f);
-    PathVS(17, 0.0f, 2.0f, 0.0f, 1.0f);
+    MeshPathVS(14, part->m_fTextureWCoord, 0.0f, 0.0f, 0.0f);
+    MeshPathVS(17, 0.0f, 2.0f, 0.0f, 1.0f);
     const int state = colour ? 32 : 31;
     StateOn(state, m->Texture[0], m->Texture[1], m->EnvMap, colour ? nullptr : LightMap(part));
     PS(0, m->Falloff, m->Falloff, m->Falloff, 1.0f - m->CubeMultiplier);
@@ -398,8 +398,8 @@ void RenderGlazeEnv(MeshPart* part)
     {
         DynamicLightsOff off;
         if (!BindPathProgram(part, "GlazeEnvVP", "SkinGlazeEnvVP", 12, false))
-            PathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-        PathVS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
+            MeshPathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
+        MeshPathVS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
     }
     StateOn(19, m->BumpMap, nullptr, nullptr, m->EnvMap);
     StateOn(10, nullptr, nullptr, nullptr, nullptr);
@@ -444,12 +444,12 @@ void RenderLightMapGlazeEnv(MeshPart* part)
     {
         FogConstant(17);
         if (firstRun)
-            PathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
+            MeshPathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
     }
     D3DRender::SetBlendFunc(2, 3);
     StateOn(19, m->BumpMap, nullptr, nullptr, m->EnvMap);
     StateOn(11, nullptr, nullptr, nullptr, nullptr);
-    PathVS(14, m->BumpCoordMultiplier, 0.0f, 0.0f, 0.0f);
+    MeshPathVS(14, m->BumpCoordMultiplier, 0.0f, 0.0f, 0.0f);
     PS(0, 1.0f, 1.0f, 1.0f, a);
     DrawMeshPart(part);
     StateOff(11);
@@ -467,9 +467,9 @@ void RenderLightMapGlaze(MeshPart* part)
     D3DRender::SetBlendFunc(0, 1);
     const int state = colour ? 30 : 29;
     StateOn(state, m->Texture[0], colour ? nullptr : LightMap(part), m->BumpMap, GetNormalizationCubeMap());
-    PathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-    PathVS(13, 0.0f, 0.0f, 0.0f, GetMeshRenderWords().normalSign);
-    PathVS(14, 0.0f, 0.0f, part->m_fTextureWCoord, m->BumpCoordMultiplier);
+    MeshPathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
+    MeshPathVS(13, 0.0f, 0.0f, 0.0f, GetMeshRenderWords().normalSign);
+    MeshPathVS(14, 0.0f, 0.0f, part->m_fTextureWCoord, m->BumpCoordMultiplier);
     float d2[3];
     D2(m, d2);
     PS(0, d2[0], d2[1], d2[2], a);
@@ -491,10 +491,10 @@ void RenderBumpedDecal(MeshPart* part)
     DynamicLightToCamera(part);
     const bool skinned = BindPathProgram(part, "BumpedDecalVP", "SkinBumpedDecalVP", 19);
     UploadThreeLights();
-    PathVS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
+    MeshPathVS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
     if (!skinned)
-        PathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-    PathVS(17, 0.5f, 0.5f, 0.5f, 0.5f);
+        MeshPathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
+    MeshPathVS(17, 0.5f, 0.5f, 0.5f, 0.5f);
     StateOn(37, m->Texture[0], m->BumpMap, nullptr, RimLight());
     D3DRender::SetBlendFunc(0, 1);
     ZeroOffsetsWithoutGob(part);
@@ -522,10 +522,10 @@ void RenderBumpedIrradiance(MeshPart* part)
     if (part->m_pGob && GetMeshRenderWords().dynamicLights)
         l = part->m_pGob->m_avShaderLight[0];
     const bool skinned = BindPathProgram(part, "BumpedIrradianceVP", "SkinBumpedIrradianceVP", 19);
-    PathVS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
+    MeshPathVS(14, m->BumpCoordMultiplier, 1.0f, 1.0f, m->Falloff);
     if (!skinned)
-        PathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-    PathVS(17, 0.5f, 0.5f, 0.5f, 0.5f);
+        MeshPathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
+    MeshPathVS(17, 0.5f, 0.5f, 0.5f, 0.5f);
 
     D3DRender::SetBlendFunc(2, 3);
     StateOn(36, m->BumpMap, nullptr, nullptr, m->EnvMap);
@@ -587,8 +587,8 @@ void RenderIrradianceSphere(MeshPart* part)
                                          10);
     if (!skinned)
     {
-        PathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-        PathVS(17, 0.0f, 0.0f, 0.0f, 0.5f);
+        MeshPathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
+        MeshPathVS(17, 0.0f, 0.0f, 0.0f, 0.5f);
     }
     StateOn(vertexAlpha ? 24 : 23, m->Texture[0], m->EnvMap, m->Texture[2], RimLight());
     PS(0, 1.0f, 1.0f, 1.0f, a);
@@ -598,8 +598,8 @@ void RenderIrradianceSphere(MeshPart* part)
     const bool hui = skinned && vertexAlpha && t0 && t0->GetName() && crt::stricmp(t0->GetName(), "N_Hui01") == 0;
     if (!part->m_pGob || hui)
     {
-        PathVS(6, 0.0f, 0.0f, 0.0f, 0.0f);
-        PathVS(7, 0.0f, 0.0f, 0.0f, 0.0f);
+        MeshPathVS(6, 0.0f, 0.0f, 0.0f, 0.0f);
+        MeshPathVS(7, 0.0f, 0.0f, 0.0f, 0.0f);
     }
     PushEnvironmentMatrix(m->EnvMap, 1);
     DrawMeshPart(part);
@@ -619,12 +619,12 @@ void RenderLightMapIrradianceSphere(MeshPart* part)
     if (!BindPathProgram(part, colour ? "VertexColorIrradianceSphereVP" : "LightMapIrradianceSphereVP",
                          "SkinLightMapIrradianceSphereVP", 11))
     {
-        PathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-        PathVS(17, 0.0f, 0.0f, 0.0f, 0.5f);
+        MeshPathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
+        MeshPathVS(17, 0.0f, 0.0f, 0.0f, 0.5f);
     }
     const int state = colour ? 26 : 25;
     StateOn(state, m->Texture[0], colour ? nullptr : LightMap(part), m->Texture[2], m->EnvMap);
-    PathVS(14, 0.0f, 2.0f, part->m_fTextureWCoord, 1.0f);
+    MeshPathVS(14, 0.0f, 2.0f, part->m_fTextureWCoord, 1.0f);
     PS(0, 1.0f, 1.0f, 1.0f, a);
     float d2[3];
     D2(m, d2);
@@ -681,7 +681,7 @@ void RenderFlatNonTextured(MeshPart* part)
     if (IsSkinned(part))
     {
         BindProgram("SkinFlatNonTexturedVP");
-        PathVS(17, 0.0f, 0.0f, 0.0f, a);
+        MeshPathVS(17, 0.0f, 0.0f, 0.0f, a);
     }
     else
     {
@@ -721,16 +721,16 @@ void RenderOverlay(MeshPart* part)
     D3DRender::SetMipLodBias(3, GetMeshRenderWords().mipLodBiasBits);
     const int state = colour ? 22 : 21;
     StateOn(state, m->Texture[0], colour ? nullptr : LightMap(part), m->Texture[2], m->Texture[3]);
-    PathVS(14, 0.0f, 0.0f, part->m_fTextureWCoord, 0.0f);
+    MeshPathVS(14, 0.0f, 0.0f, part->m_fTextureWCoord, 0.0f);
     auto size = [](const ITexture* t, bool height) {
         return t ? float(height ? t->GetHeight() : t->GetWidth()) : 0.0f;
     };
     const float w3 = size(m->Texture[3], false);
     const float h3 = size(m->Texture[3], true);
     // A missing detail texture keeps the coordinates unscaled instead of dividing by zero.
-    PathVS(16, w3 > 0.0f ? m->TerrainCoordMultiplier * size(m->Texture[0], false) / w3 : 0.0f,
+    MeshPathVS(16, w3 > 0.0f ? m->TerrainCoordMultiplier * size(m->Texture[0], false) / w3 : 0.0f,
        h3 > 0.0f ? m->TerrainCoordMultiplier * size(m->Texture[0], true) / h3 : 0.0f, 0.0f, 0.0f);
-    PathVS(15, 1.0f, 1.0f, 1.0f, 0.0f);
+    MeshPathVS(15, 1.0f, 1.0f, 1.0f, 0.0f);
     PS(0, 1.0f, 1.0f, float(m->Opacity1), float(m->Opacity2));
     float d2[3];
     D2(m, d2);
@@ -752,9 +752,9 @@ void RenderFlatDecal(MeshPart* part)
     }
     const float a = TotalAlpha(part);
     if (BindPathProgram(part, "NonRimLitVP", "SkinFlatDecalVP", 1))
-        PathVS(17, 0.0f, 0.0f, 0.0f, a);
-    PathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-    PathVS(14, part->m_fTextureWCoord, 0.0f, 0.0f, 0.0f);
+        MeshPathVS(17, 0.0f, 0.0f, 0.0f, a);
+    MeshPathVS(16, 0.0f, 2.0f, 3.0f, 1.0f);
+    MeshPathVS(14, part->m_fTextureWCoord, 0.0f, 0.0f, 0.0f);
     SetRenderState(D3DRS_LIGHTING, FALSE);
     StateOn(1, m->Texture[0], nullptr, nullptr, nullptr);
     PS(0, m->Diffuse[0], m->Diffuse[1], m->Diffuse[2], float(m->Opacity1));
@@ -779,8 +779,8 @@ void RenderFabricLit(MeshPart* part)
     D3DRender::SetVertexProgramPath(true);
     BindProgram(colour ? "VertexColorFabricVP" : "LightMapFabricVP");
     GetMeshRenderWords().programKind = 1;
-    PathVS(14, part->m_fTextureWCoord, 0.0f, 0.0f, 0.0f);
-    PathVS(17, 0.0f, 2.0f, 0.5f, 1.0f);
+    MeshPathVS(14, part->m_fTextureWCoord, 0.0f, 0.0f, 0.0f);
+    MeshPathVS(17, 0.0f, 2.0f, 0.5f, 1.0f);
     GetMeshRenderWords().pathWord = 15;
     const EngineArray<SceneLight*>& list = scene->GetLightManager().GetActiveLights();
     const SceneLight* chosen = nullptr;
@@ -794,17 +794,17 @@ void RenderFabricLit(MeshPart* part)
     }
     if (chosen)
     {
-        PathVS(18, chosen->position.x, chosen->position.y, chosen->position.z, 0.0f);
-        PathVS(19, 1.0f, 0.0f, 0.0f, 0.0f);
+        MeshPathVS(18, chosen->position.x, chosen->position.y, chosen->position.z, 0.0f);
+        MeshPathVS(19, 1.0f, 0.0f, 0.0f, 0.0f);
     }
     else if (list.count > 0 && list[0])
     {
-        PathVS(18, list[0]->position.x, list[0]->position.y, list[0]->position.z, 0.0f);
-        PathVS(19, 1.0f, 1.0f, 0.0f, 0.0f);
+        MeshPathVS(18, list[0]->position.x, list[0]->position.y, list[0]->position.z, 0.0f);
+        MeshPathVS(19, 1.0f, 1.0f, 0.0f, 0.0f);
     }
     else
     {
-        PathVS(19, 0.0f, 0.0f, 0.0f, 0.0f);
+        MeshPathVS(19, 0.0f, 0.0f, 0.0f, 0.0f);
     }
     const int state = colour ? 7 : 6;
     if (colour)
