@@ -413,6 +413,14 @@ public:
     void RecomputeBounds();
     // RecomputeBounds, then GetBounds.
     void GetFreshBounds(Vector* min, Vector* max);
+    // The nearest crossing of the world segment with the gob's part tree (or, with the query's volume
+    // switch, its first collision volume hit): the gob, with the world point in *out and the query; null
+    // for no hit, a split model, a gob the query skips or a segment that misses the bounding sphere
+    // (models/gob_segment.cpp).
+    Gob* IntersectSegment(Vector p0, Vector p1, Vector* out, SceneQuery* query);
+    // The first collision volume in list order that the segment hits (only those that block lens flares
+    // with `flaggedOnly`): true, its point in *out and its name in the query.
+    bool IntersectVolumes(Vector p0, Vector p1, Vector* out, bool flaggedOnly, SceneQuery* query);
     // TestSegment without a query: true on a hit, with the hit point in *out when given.
     bool IntersectSegmentNoQuery(const Vector& p0, const Vector& p1, Vector* out);
     // An operation of the interface that answers 0 whatever it is given.
@@ -427,6 +435,13 @@ public:
     void GetWorldBounds(Vector* min, Vector* max);
     // Centre of the local bounds (not rotated or scaled) and their full diagonal.
     void GetBoundingSphere(Vector* centre, float* radius) const;
+    // The depth of the gob's box in front of the camera (0 when the box reaches across the camera's plane),
+    // passed on to the gob this one is attached to (models/gobbounds.cpp).
+    void UpdateCameraDepth(ICamera* camera);
+    // The level-of-detail distance (the depth, shortened for boxes larger than 3.52 across) and the
+    // character fade between the fade distances; an attached gob takes its parent's. With the distance fade
+    // switched off: distance 0 and no fade.
+    void UpdateDistanceFade();
 
     // ---- The scene's gob (models/gob_scene.cpp) ----
     bool HasModel() const override { return m_pModel != nullptr; }
@@ -441,9 +456,7 @@ public:
     void GetWorldBounds(Vector& outMin, Vector& outMax) override { GetWorldBounds(&outMin, &outMax); }
     // The controller's move, then the world positions of the gob's lights.
     void Update(float dt) override;
-    // The segment from start to *end against the gob's world box, then the faces of its meshes (or, with
-    // the query's volume switch, its collision volumes): on a hit *end moves to the nearest hit point and
-    // the query's face values are written (models/gob_segment.cpp).
+    // IntersectSegment from start to *end: on a hit *end moves to the nearest hit point.
     bool TestSegment(const Vector& start, Vector* end, SceneQuery* query) override;
     // Update with the gob's scene current and the gob's frame stamp one behind the scene's frame counter
     // (so the step runs even if the gob was updated this frame); both are restored afterwards. Without a
@@ -682,3 +695,5 @@ void ForgetSceneLight(Gob* gob, SceneLight* light);
 void ForgetScenePart(Gob* gob, Part* part);
 // Starts the focus-trail history (on, while off) or stops it; the new state word.
 int32_t CaptureMotionSnapshot(Gob* gob, bool on);
+// The distance-fade switch of every gob's UpdateDistanceFade: off while a cutscene or the minigame runs.
+bool GetDistanceFadeEnabled();

@@ -106,42 +106,6 @@ void Part::Prepare(Part* root)
     }
 }
 
-bool Part::GetBoundingSphere(Vector* centre, float* radius)
-{
-    bool any = false;
-    for (Part* child : m_apChildren)
-    {
-        Vector c;
-        float r = 0.0f;
-        if (!child || !child->GetBoundingSphere(&c, &r))
-            continue;
-        c = Compose(child->m_vPosition, child->m_qOrientation, 1.0f, c * child->m_fScale);
-        r *= child->m_fScale;
-        if (!any)
-        {
-            *centre = c;
-            *radius = r;
-            any = true;
-            continue;
-        }
-        // The smallest sphere around both.
-        const Vector d = c - *centre;
-        const float distance = Vector::Length(d);
-        if (distance + r <= *radius)
-            continue;
-        if (distance + *radius <= r)
-        {
-            *centre = c;
-            *radius = r;
-            continue;
-        }
-        const float merged = 0.5f * (distance + *radius + r);
-        *centre = *centre + d * ((merged - *radius) / distance);
-        *radius = merged;
-    }
-    return any;
-}
-
 int Part::GetBoundsShape(Vector*, Vector*, float*, int)
 {
     return 0;

@@ -18,6 +18,7 @@
 
 class Gob;
 class Material;
+class SceneQuery;
 struct ModelNode;
 // The record the shadow walk hands each part and its children (the mesh forms never write it).
 struct ShadowVolumeRecord
@@ -35,7 +36,7 @@ class ReferencePart;
 class AabbPart;
 class ClothPart;
 class SkinPart;
-class TriggerMeshPart;
+class TriggerMesh;
 class GobNodePart;
 class DanglyBonePart;
 class CdVolume;
@@ -123,7 +124,7 @@ public:
     virtual AabbPart* AsAabbPart() { return nullptr; }
     virtual ClothPart* AsClothPart() { return nullptr; }
     virtual SkinPart* AsSkinPart() { return nullptr; }
-    virtual TriggerMeshPart* AsTriggerMeshPart() { return nullptr; }
+    virtual TriggerMesh* AsTriggerMesh() { return nullptr; }
     virtual GobNodePart* AsGobNodePart() { return nullptr; }
     virtual DanglyBonePart* AsDanglyBonePart() { return nullptr; }
     // All three volume kinds answer this one.
@@ -170,6 +171,18 @@ public:
     // Grows the box [min, max] (in the gob's frame) by the mesh vertices of this subtree, visited through
     // the faces, scaled by `scale` times the scales of the parts on the way down.
     void GrowBounds(Vector* min, Vector* max, float scale);
+
+    // Segment queries (models/gob_segment.cpp). p0 and p1 are in the parent's frame, `scale` is the product
+    // of the scales above: the part that owns the nearest hit in this subtree (itself or a descendant), its
+    // point in the parent's frame into *out and the query; null when nothing is hit. A null query stands
+    // for a default one.
+    Part* IntersectSegment(Vector p0, Vector p1, Vector* out, SceneQuery* query, float scale);
+    // The part's own geometry, p0 and *p1 in its frame: 0 for no hit, else *p1 has moved to the hit.
+    virtual int HitTestGeometry(const Vector& /*p0*/, Vector* /*p1*/, Vector* /*out*/, SceneQuery* /*query*/,
+                                float /*scale*/)
+    {
+        return 0;
+    }
 
     // Appends a child and makes this part its parent.
     void AppendChild(Part* child);

@@ -204,23 +204,6 @@ int MeshPart::GetBoundsShape(Vector* a, Vector* b, float*, int)
     return 2;
 }
 
-bool MeshPart::GetBoundingSphere(Vector* centre, float* radius)
-{
-    const MeshNode* mesh = GetMeshNode();
-    Vector c;
-    float r = 0.0f;
-    const bool children = Part::GetBoundingSphere(&c, &r);
-    *centre = mesh->m_vCentre;
-    *radius = mesh->m_fRadius;
-    if (children)
-    {
-        const float reach = Vector::Length(c - mesh->m_vCentre) + r;
-        if (reach > *radius)
-            *radius = reach;
-    }
-    return true;
-}
-
 void MeshPart::CopyFromNode()
 {
     Part::CopyFromNode();

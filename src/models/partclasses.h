@@ -114,6 +114,9 @@ public:
     // Stored only for value >= 0.
     void SetBumpCoordMultiplier(OwnMaterialLists& lists, float value) override;
 
+    // The node's triangles (index list or strip) from the packed stream 0, each scaled, crossed front to
+    // back; with the query's box mode the node's box instead (models/gob_segment.cpp).
+    int HitTestGeometry(const Vector& p0, Vector* p1, Vector* out, SceneQuery* query, float scale) override;
     // Box of the node's vertices; nothing when the box is empty or the part is all but transparent.
     int GetBoundsShape(Vector* a, Vector* b, float* radius, int flag) override;
     bool GetBoundingSphere(Vector* centre, float* radius) override;
@@ -205,6 +208,16 @@ public:
     // mesh is lightmapped, at the walk vertices' texture coordinates.
     ITexture* GetLightmapTexture() const override;
     bool GetGroundLightmapUV(int vertex, float& u, float& v) const override;
+
+    // The box tree (models/aabbsegment.cpp): the nearest face crossed, the count of faces hit on the way.
+    int HitTestGeometry(const Vector& p0, Vector* p1, Vector* out, SceneQuery* query, float scale) override;
+    // Appends the faces a sphere of the radius moving from p0 to p1 may touch (exact tests are the caller's).
+    int CollectFaces(const Vector& p0, const Vector& p1, float radius, EngineArray<int32_t>& faces);
+    // The walk vertex of that index; null outside the array.
+    const Vector* GetVertex(int32_t index);
+    // The scene's ground test of a room: the box tree through the part's own frame.
+    bool IntersectSegment(const Vector& start, const Vector& end, SceneQuery* query, float weight,
+                          Vector* outPoint) const override;
 };
 
 class WeaponTrailPart : public MeshPart
@@ -248,6 +261,8 @@ class SkinPart : public MeshPart
 public:
     explicit SkinPart(ModelNode* node) : MeshPart(node) {}
     SkinPart* AsSkinPart() override { return this; }
+    // A skin's deformed pose lives on the graphics card: segments pass through it.
+    int HitTestGeometry(const Vector&, Vector*, Vector*, SceneQuery*, float) override { return 0; }
     // A sphere around the node's box, 1.15 times half its diagonal.
     int GetBoundsShape(Vector* a, Vector* b, float* radius, int flag) override;
 

@@ -50,6 +50,8 @@ void Gob::UpdateCameraMeasures(ICamera* camera)
     if (m_fSphereRadius > 3.52f)
         distance /= m_fSphereRadius * 0.2840909f;
     m_fCameraDistance = distance;
+    UpdateCameraDepth(camera);
+    UpdateDistanceFade();
 }
 
 bool Gob::DecideUpdate(bool* animate, bool* events, bool* controller, bool* callbacks)

@@ -144,9 +144,9 @@ public:
     virtual void CreateDeferredTextures() {}
 };
 
-// What the render list reads of a trigger mesh: its world box and its segment test. The game object that
-// made the mesh files it into the rooms under its box (RenderList::AddToRooms) and takes it out again
-// before it goes.
+// What the render list reads of a trigger mesh (scene/triggermesh.h): its world box and its segment test.
+// CreateTriggerMesh files it into the rooms under its box (RenderList::AddToRooms); its owner takes it out
+// again (SceneRemoveTriggerMesh) before it goes.
 class ISceneTriggerMesh
 {
 public:

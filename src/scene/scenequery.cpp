@@ -46,7 +46,7 @@ void SceneQuery::Reset()
     hitMaterial = 0;
     hitFaceIndex = -1;
     hitVolumeName = nullptr;
-    hitTrigger = 0;
+    hitTrigger = nullptr;
     hitRoom = nullptr;
 }
 

@@ -65,7 +65,8 @@ public:
     int32_t hitFaceIndex = -1;
     Vector faceNormal;
     const char* hitVolumeName = nullptr;
-    int32_t hitTrigger = 0;
+    // The user of the trigger mesh hit (the game object that made it), null for none.
+    void* hitTrigger = nullptr;
     SceneRoom* hitRoom = nullptr;
     int32_t modeValue = 0;
 

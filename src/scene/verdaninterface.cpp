@@ -36,7 +36,8 @@ float g_aBloomParams[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 bool g_bBloomRestart = false;
 float g_aRenderFloatPair[2] = {0.1f, 0.0f};
 int g_nRenderLevel = 2;
-bool g_bGobAnchorSync = false;
+// On outside cutscenes and the minigame: gobs then fade with their distance.
+bool g_bGobAnchorSync = true;
 
 std::vector<uint8_t> g_aSurfaceMaterials;
 int g_nSurfaceMaterialCount = 0;

@@ -9,53 +9,12 @@
 
 namespace
 {
-// The scene's render list when the scene is the engine's own (test doubles keep no rooms).
-RenderList* RenderListOf(IScene* pScene)
+// The scene while it is the running one: a scene that is no longer current has gone with its rooms.
+IScene* LiveScene(IScene* pScene)
 {
-    // A scene that is no longer the running one has gone with its rooms.
-    if (pScene == nullptr || pScene != g_pScene)
-        return nullptr;
-    Scene* pEngineScene = dynamic_cast<Scene*>(pScene);
-    return pEngineScene != nullptr ? &pEngineScene->GetRenderList() : nullptr;
+    return pScene != nullptr && pScene == g_pScene ? pScene : nullptr;
 }
 } // namespace
-
-CPolygonVolume::CPolygonVolume(const std::vector<Vector>& outline, const Vector& colour, float value)
-    : m_vColour(colour)
-{
-    m_afDraw[0] = value;
-    m_vMin = Vector{FLT_MAX, FLT_MAX, FLT_MAX};
-    m_vMax = Vector{-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (const Vector& vertex : outline)
-    {
-        m_vMin = Vector{std::fmin(m_vMin.x, vertex.x), std::fmin(m_vMin.y, vertex.y), std::fmin(m_vMin.z, vertex.z)};
-        m_vMax = Vector{std::fmax(m_vMax.x, vertex.x), std::fmax(m_vMax.y, vertex.y), std::fmax(m_vMax.z, vertex.z)};
-    }
-    if (outline.empty())
-        m_vMin = m_vMax = Vector();
-}
-
-void CPolygonVolume::GetBounds(Vector& outMin, Vector& outMax) const
-{
-    outMin = m_vMin;
-    outMax = m_vMax;
-}
-
-void CPolygonVolume::SetDrawParameters(const Vector& colour, float a, float b, float c, float d)
-{
-    m_vColour = colour;
-    m_afDraw[0] = a;
-    m_afDraw[1] = b;
-    m_afDraw[2] = c;
-    m_afDraw[3] = d;
-}
-
-void CPolygonVolume::SetExtrusion(int32_t on, float height, float value)
-{
-    m_bExtruded = on;
-    m_fExtrusionHeight = height;
-    m_fExtrusionValue = value;
-}
 
 CPolygon::~CPolygon()
 {
@@ -104,17 +63,16 @@ void CPolygon::CreateVolume(IScene* pScene, float red, float green, float blue, 
     m_pScene = pScene;
     if (m_pScene == nullptr || m_pVolume != nullptr)
         return;
-    m_pVolume = std::make_unique<CPolygonVolume>(m_aVertices, Vector{red, green, blue}, value);
-    if (RenderList* pList = RenderListOf(m_pScene))
-        pList->AddToRooms(m_pVolume.get());
+    const float colour[4] = {red, green, blue, value};
+    m_pVolume.reset(CreateTriggerMesh(LiveScene(m_pScene), m_aVertices.data(), int32_t(m_aVertices.size()), false,
+                                      colour, this));
 }
 
 void CPolygon::RemoveVolume()
 {
     if (m_pScene == nullptr || m_pVolume == nullptr)
         return;
-    if (RenderList* pList = RenderListOf(m_pScene))
-        pList->RemoveFromRooms(m_pVolume.get());
+    SceneRemoveTriggerMesh(LiveScene(m_pScene), m_pVolume.get());
     m_pVolume.reset();
 }
 
@@ -126,15 +84,15 @@ void CPolygon::SetVolumeLook(bool highlighted, bool detectable, bool trap, bool 
     {
         const Vector red{1.0f, 0.0f, 0.0f};
         if (!detectable)
-            m_pVolume->SetDrawParameters(red, 0.01f, 0.0f, 0.4f, 1.0f);
+            m_pVolume->SetDrawParams(red, 0.01f, false, 0.4f, true);
         else if (trap)
-            m_pVolume->SetDrawParameters(red, 0.25f, 1.0f, 0.4f, 1.0f);
+            m_pVolume->SetDrawParams(red, 0.25f, true, 0.4f, true);
         else if (transition)
-            m_pVolume->SetDrawParameters(Vector{0.0f, 0.0f, 1.0f}, 0.25f, 1.0f, 0.4f, 1.0f);
+            m_pVolume->SetDrawParams(Vector{0.0f, 0.0f, 1.0f}, 0.25f, true, 0.4f, true);
         else
-            m_pVolume->SetDrawParameters(Vector{1.0f, 0.0f, 1.0f}, 0.25f, 1.0f, 0.4f, 1.0f);
+            m_pVolume->SetDrawParams(Vector{1.0f, 0.0f, 1.0f}, 0.25f, true, 0.4f, true);
     }
-    m_pVolume->SetExtrusion(0, 0.0f, 0.0f);
+    m_pVolume->SetExtrusion(false, 0.0f, 0);
 }
 
 int CPolygon::Load(const CResGFF& gff, const CResStruct& parent)

@@ -3,14 +3,14 @@
 //
 // Triggers occupy one and the area blueprint reads its sound-environment zones as polygons. The inside
 // and crossing tests work in x and y (z is carried, never tested). A polygon can show itself in the scene as
-// a tinted volume (CPolygonVolume), which it owns: copies take the outline only.
+// a tinted volume (the scene's trigger mesh), which it owns: copies take the outline only.
 //
 // Saved as the list "Geometry" of its owner's struct: one element (struct type 0) per vertex holding the
 // vector "Vertex", left out for a vertex at (0, 0, 0), which is also what an element without it reads as.
 #pragma once
 
 #include "base/vectormath.h"
-#include "scene/scenegob.h"
+#include "scene/triggermesh.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -20,33 +20,6 @@
 class CResGFF;
 class IScene;
 struct CResStruct;
-
-// The tinted volume of a polygon in the scene: its outline, its colour and draw values, and the side
-// extrusion a highlight may give it. The render list files it into the rooms under its box.
-class CPolygonVolume : public ISceneTriggerMesh
-{
-public:
-    CPolygonVolume(const std::vector<Vector>& outline, const Vector& colour, float value);
-
-    void GetBounds(Vector& outMin, Vector& outMax) const override;
-    bool IntersectSegment(const Vector&, const Vector&, SceneQuery*, float, Vector*) override { return false; }
-    bool IsExtruded() const override { return m_bExtruded != 0; }
-    Vector GetHighlightColour() const override { return m_vColour; }
-
-    // The colour and the four draw values (alpha, outline flag, fill alpha, fill flag).
-    void SetDrawParameters(const Vector& colour, float a, float b, float c, float d);
-    void SetExtrusion(int32_t on, float height, float value);
-
-    Vector m_vColour;
-    float m_afDraw[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    int32_t m_bExtruded = 0;
-    float m_fExtrusionHeight = 0.0f;
-    float m_fExtrusionValue = 0.0f;
-
-private:
-    Vector m_vMin;
-    Vector m_vMax;
-};
 
 class CPolygon
 {
@@ -97,10 +70,10 @@ public:
     // The volume's look by kind: its draw parameters unless highlighted, and always its side extrusion
     // reset. Nothing without a volume.
     void SetVolumeLook(bool highlighted, bool detectable, bool trap, bool transition);
-    CPolygonVolume* GetVolume() const { return m_pVolume.get(); }
+    TriggerMesh* GetVolume() const { return m_pVolume.get(); }
 
 private:
-    std::unique_ptr<CPolygonVolume> m_pVolume;
+    std::unique_ptr<TriggerMesh> m_pVolume;
     std::vector<Vector> m_aVertices;
     float m_fMinX = FLT_MAX;
     float m_fMaxX = -FLT_MAX;

@@ -86,7 +86,7 @@ public:
         if (outPoint)
             *outPoint = entry;
         if (query)
-            query->hitTrigger = user;
+            query->hitTrigger = this;
         return true;
     }
     Vector boxMin, boxMax;
@@ -311,7 +311,7 @@ TEST_F(SceneQueryTest, TriggerMeshesAreFiledByTheirCentreCulledOnceAndHitUnlessS
     // Up through the edge box, above both grounds.
     SceneQuery query;
     ASSERT_EQ(scene->RayQuery({10.0f, 5.0f, 3.5f}, {10.0f, 5.0f, 20.0f}, nullptr, &query), kSceneHitStatic);
-    EXPECT_EQ(query.hitTrigger, 41);
+    EXPECT_EQ(query.hitTrigger, &edge);
     EXPECT_FLOAT_EQ(query.hitPoint.z, 5.0f);
     query.Reset();
     query.skipTriggerMeshes = 1;
