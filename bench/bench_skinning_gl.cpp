@@ -9,6 +9,7 @@
 #include "models/gob.h"
 #include "models/gobbuilder.h"
 #include "models/modelrecords.h"
+#include "models/part.h"
 #include "platform/d3d9/backends.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/files.h"
@@ -131,7 +132,16 @@ struct SkinnedCrowds
         SceneLight* lights[] = {&light};
         scene->GetLightManager().SetSelection(lights, nullptr, 1);
         // Each crowd is packed the way it is drawn: the setting decides the packing when the model loads.
-        ready = Populate(kModel, 0, card) && Populate(kSoftwareModel, 1, processor);
+        ready = Populate(kModel, 0, card) && Populate(kSoftwareModel, 1, processor) &&
+                SkinPool(card.front()) == 0 && SkinPool(processor.front()) == 2;
+    }
+
+    // The pool the skin's weights and indices were packed into: 2 for software skinning, 0 for the card.
+    static int32_t SkinPool(Gob* gob)
+    {
+        Part* part = gob->FindPart("reedling_skin");
+        const SkinNode* skin = part ? AsSkin(part->m_pNode) : nullptr;
+        return skin && skin->m_pStreamTable ? skin->m_pStreamTable->pool[1] : -1;
     }
 
     bool Populate(const char* model, int software, std::vector<Gob*>& out)

@@ -339,8 +339,7 @@ public:
     bool SetMaterial(const char* name);
     // Every mesh part draws with its node's material again.
     void DropPartMaterials();
-    // One texture, by name, that the environment-mapped meshes reflect; "" or "NULL" (any case) clears it.
-    // False (and nothing changes) when the texture cannot be had.
+    // SetTextureOverride under the name the game's looks use.
     bool SetOverrideTexture(const char* name);
     // Mesh-part sets: a mesh part whose name ends in "_ps1" belongs to set 1, one ending in "_ps2" to set 2
     // (any case); the other parts belong to both. Selecting a set hides the parts of the other one. Set 1
