@@ -226,6 +226,18 @@ TEST_F(GobAppearanceTest, WalksFindCollectAndSetOverTheTreeInPreOrder)
     EXPECT_FALSE(gob->GetGobNodeOrientation(&orientation));
     EXPECT_EQ(gob->ResetGobNodeTransform(), nullptr);
     EXPECT_FALSE(TreeHasTranslucentPart(root));
+
+    // An empty slot in a child array is passed over by every walk.
+    root->m_apChildren.insert(root->m_apChildren.begin(), nullptr);
+    EXPECT_EQ(FindPartByName(root, "tail3"), gob->FindPart("tail3"));
+    bones.count = 0;
+    CollectDanglyBones(root, bones, true);
+    EXPECT_EQ(bones.count, 3);
+    SetMeshFogFlag(root, 0);
+    EXPECT_EQ(SetTextureDownsampleInTree(root, 2), 0);
+    EXPECT_FALSE(TreeHasTranslucentPart(root));
+    gob->SetMaterialColour(0, Vector{1.0f, 1.0f, 1.0f});
+    root->m_apChildren.erase(root->m_apChildren.begin());
 }
 
 TEST_F(GobAppearanceTest, PartsWhoseNodeMaterialsShareAnIdShareOneMadeMaterial)
