@@ -13,6 +13,8 @@
 #include "objects/animbase.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "base/settingsserializer.h"
+#include "render/engineservices.h"
 #include "scene/camera.h"
 
 #include "support/programfixture.h"
@@ -91,10 +93,13 @@ protected:
                ")";
     }
 
+    void CheckRaisedArm();
+
     int m_nShots = 0;
 };
 
-TEST_F(SkinnedCharacterEndToEnd, TheReedlingsRaisedArmShowsWhereItsBonesCarryIt)
+// Both ways of skinning draw the same pose: the skinned programs, and the processor with "SkinSW".
+void SkinnedCharacterEndToEnd::CheckRaisedArm()
 {
     ASSERT_NO_FATAL_FAILURE(StartAndFadeIn());
     CCreature* reedling = CreatureByTag("cr_reedling");
@@ -179,6 +184,19 @@ TEST_F(SkinnedCharacterEndToEnd, TheReedlingsRaisedArmShowsWhereItsBonesCarryIt)
             EXPECT_LT(Change(a, b), 14.0f);
         }
     }
+}
+
+TEST_F(SkinnedCharacterEndToEnd, TheReedlingsRaisedArmShowsWhereItsBonesCarryIt)
+{
+    ASSERT_NO_FATAL_FAILURE(CheckRaisedArm());
+}
+
+TEST_F(SkinnedCharacterEndToEnd, WithSkinSWTheProcessorDrawsTheSamePose)
+{
+    SettingsSerializer::WriteInt("Render", "SkinSW", 1);
+    CheckRaisedArm();
+    EXPECT_EQ(g_bSoftwareSkinning, 1) << "the device took the setting";
+    g_bSoftwareSkinning = 0;
 }
 
 } // namespace
