@@ -2,9 +2,10 @@
 // on the GL device, after a new game. The reedling's skin follows 18 bones; its idle pose holds the right
 // arm up, and the right hand is its eighteenth bone, the one whose rows sit in the palette's upper register
 // block. Its raised forearm and hand must show above its shoulder, and nothing where they hang in the bind
-// pose, against the same view without it.
+// pose, against the same view without it; on the card's skinned programs and with "SkinSW" alike.
 #include "app/appbase.h"
 #include "app/campaign.h"
+#include "base/settingsserializer.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "models/gob.h"
@@ -13,7 +14,6 @@
 #include "objects/animbase.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
-#include "base/settingsserializer.h"
 #include "render/engineservices.h"
 #include "scene/camera.h"
 
