@@ -2,9 +2,8 @@
 // change), per-instance resources (own material, light-map texture, simulated cloth vertices, an
 // instanced reference gob) and the type query each answers.
 //
-// The factory (models/part.h) chooses the class by the node's exact kind. The skin part's deformation and
-// the emitter parts' particles are not here: a skin is drawn as a mesh part until it has its own class's
-// bones, and an emitter part answers its kind only.
+// The factory (models/part.h) chooses the class by the node's exact kind. The skin part's deformation
+// (render/skinrender.cpp) and the emitter parts' particles are not here.
 #pragma once
 
 #include <cstddef>

@@ -310,7 +310,17 @@ void SetFixedFunctionLayoutForMesh(const MeshNode* mesh)
 
 float Gob::GetTotalAlpha() const
 {
-    return m_fModAlpha * m_fFadeAlpha;
+    return m_fColourModifierAlpha * m_fModAlpha * m_fFadeAlpha;
+}
+
+void Gob::Draw()
+{
+    const bool overEverything = m_pModel && (m_pModel->m_nModelFlags & 0x4000);
+    if (overEverything)
+        SetRenderState(D3DRS_ZENABLE, FALSE);
+    Render();
+    if (overEverything)
+        SetRenderState(D3DRS_ZENABLE, TRUE);
 }
 
 void Gob::SetModAlpha(float alpha)

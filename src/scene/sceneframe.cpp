@@ -58,7 +58,14 @@ bool DrawsBefore(const ISceneGob* a, const ISceneGob* b)
     const bool bTranslucent = IsTranslucent(*b);
     if (aTranslucent != bTranslucent)
         return bTranslucent;
-    return aTranslucent ? a->GetSortDepth() > b->GetSortDepth() : a->GetSortDepth() < b->GetSortDepth();
+    if (aTranslucent)
+        return a->GetSortDepth() > b->GetSortDepth();
+    // Opaque items: the gobs of one model together (their render sort key), nearest first within it.
+    const uint32_t aKey = a->GetRenderSortKey();
+    const uint32_t bKey = b->GetRenderSortKey();
+    if (aKey != bKey)
+        return aKey < bKey;
+    return a->GetSortDepth() < b->GetSortDepth();
 }
 } // namespace
 
