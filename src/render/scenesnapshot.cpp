@@ -25,7 +25,7 @@ namespace
 
 // Longest name taken from the caller, without the appended extension.
 constexpr size_t kMaxSnapshotName = 256;
-constexpr size_t kTgaHeaderSize = 18;
+constexpr size_t kSnapshotTgaHeaderSize = 18;
 
 int32_t s_nSnapshotCounter = 0;
 
@@ -42,7 +42,7 @@ template <class T> void ReleaseSnapshotObject(T*& object)
 // bottom-up.
 std::vector<uint8_t> EncodeSnapshotTga(int width, int height, const uint8_t* bgra, size_t pitch)
 {
-    std::vector<uint8_t> bytes(kTgaHeaderSize + size_t(width) * size_t(height) * 4, 0);
+    std::vector<uint8_t> bytes(kSnapshotTgaHeaderSize + size_t(width) * size_t(height) * 4, 0);
     bytes[2] = 2;
     CByteWriter header(bytes);
     header.PatchU16(12, uint16_t(width));
@@ -51,7 +51,7 @@ std::vector<uint8_t> EncodeSnapshotTga(int width, int height, const uint8_t* bgr
     bytes[17] = 8; // eight alpha bits, origin bottom-left
     for (int y = 0; y < height; ++y)
     {
-        uint8_t* out = bytes.data() + kTgaHeaderSize + size_t(height - 1 - y) * size_t(width) * 4;
+        uint8_t* out = bytes.data() + kSnapshotTgaHeaderSize + size_t(height - 1 - y) * size_t(width) * 4;
         const uint8_t* in = bgra ? bgra + size_t(y) * pitch : nullptr;
         for (int x = 0; x < width; ++x)
         {
