@@ -12,6 +12,7 @@
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "story/camerabehaviormanager.h"
 #include "world/trigger.h"
 #include "world/triggercombatarea.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -304,6 +306,35 @@ TEST_F(PlayerCombatModeTest, LeavingAFightGoesBackToTheStyleBeforeItAndPlaysTheW
     player.SetCombatMode(0);
     EXPECT_EQ(player.GetLastAnimation(), 150);
     EXPECT_FLOAT_EQ(player.GetLastAnimationSpeed(), 1.0f);
+
+    // The application hears of the end of the fight, once for each.
+    struct EndApp : IApplication
+    {
+        int32_t GetBuildNumber() const override { return 0; }
+        int32_t GetInputState() const override { return 0; }
+        void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+        void OnCombatModeEnded() override { ++ended; }
+        int32_t ended = 0;
+    } app;
+    IApplication* previous = std::exchange(GameObjectServices::Hub().m_pApplication, &app);
+    player.SetCombatMode(1);
+    EXPECT_EQ(app.ended, 0);
+    player.SetCombatMode(0);
+    player.SetCombatMode(0);
+    EXPECT_EQ(app.ended, 1);
+    GameObjectServices::Hub().m_pApplication = previous;
+
+    // A scripted fight's end lets go of the scene the fight held and takes no input token.
+    CCombat combat;
+    CCombatAI::SetCombatManager(&combat);
+    combat.m_bScriptedHold = 1;
+    player.m_bScriptedCombat = 1;
+    player.m_pCameraManager = std::make_unique<CCameraBehaviorManager>(player);
+    player.m_pCameraManager->BeginCombatEndTransition();
+    CCombatAI::SetCombatManager(nullptr);
+    EXPECT_EQ(combat.m_bScriptedHold, 0);
+    EXPECT_FALSE(player.m_pCameraManager->HoldsInputToken());
+    player.m_bScriptedCombat = 0;
 
     // The fight's music is the area's own track, else the area's first sound environment's (none here).
     CTriggerCombatArea* pFirst = Object<CTrigger>(kObjectTypeTrigger, 0, true)->GetCombatArea();
