@@ -359,3 +359,39 @@ TEST_F(EmitterTest, AMissingChunkModelSpawnsParticlesThatDrawNothing)
 }
 
 } // namespace
+
+namespace
+{
+// Counts and frame numbers come from model files: out-of-range values are bounded, never trusted.
+TEST_F(EmitterTest, CountsAndFramesFromTheModelAreBounded)
+{
+    MdlNode spec = Emitter("Lightning");
+    spec.emitter.numBranches = 100000;
+    spec.emitter.xGrid = -3;
+    spec.emitter.yGrid = -1;
+    spec.emitter.flags = kEmitterRandom;
+    spec.emitter.params[kEmitFrameStart] = -2.0e9f;
+    spec.emitter.params[kEmitFrameEnd] = 2.0e9f;
+    spec.emitter.params[kEmitNumControlPts] = 1.0e9f;
+    spec.emitter.params[kEmitLightningSubDiv] = 1.0e9f;
+    EmitterPart* emitter = MakeEmitter(spec);
+    ASSERT_NE(emitter, nullptr);
+    LightningEmitterPart* bolt = emitter->AsLightning();
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->m_aBranches.size(), 32u) << "branches are capped";
+    Gob* target = new Gob("far_target");
+    gobs.push_back(target);
+    target->SetPosition(0.0f, 5.0f, 0.0f);
+    bolt->SetTarget(target);
+    bolt->Step(0.1f);
+    EXPECT_LE(bolt->m_aControlPoints.size(), 1002u);
+    EXPECT_EQ(bolt->m_aParticles.count, kMaxDrawnParticles) << "no more particles than a ribbon draws";
+    for (Particle* particle : bolt->m_aParticles)
+        particle->m_fAge = 10.0f;
+    emitter->AdvanceFrames(0.1f);
+    float u0, u1, v0, v1;
+    emitter->AtlasCell(7, &u0, &u1, &v0, &v1);
+    EXPECT_FLOAT_EQ(u0, 0.0f) << "a grid below 1 is one cell";
+    EXPECT_FLOAT_EQ(u1, 1.0f);
+}
+} // namespace
