@@ -1,0 +1,288 @@
+// The object lookup and spatial query commands, run by assembled code in an object world of one area with
+// three creatures, the player, a placeable and a trigger.
+#include "objects/gameobject_fixture.h"
+#include "creatures/creature.h"
+#include "creatures/playercreature.h"
+#include "objects/gameobject_ai.h"
+#include "script/virtualmachinecommands.h"
+#include "world/trigger.h"
+#include "objectfromint.h"
+#include "writers/scriptassembler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace objectquerytest
+{
+
+std::string Obj(uint32_t id)
+{
+    return scripttest::ObjectFromInt(id);
+}
+std::string Loc(uint32_t id)
+{
+    return Obj(id) + "CallCommand 213 1\n";
+}
+std::string Int(int32_t value)
+{
+    return "PushConstant int " + std::to_string(value) + "\n";
+}
+std::string Float(float value)
+{
+    return "PushConstant float " + std::to_string(value) + "\n";
+}
+std::string Vec(float x, float y, float z)
+{
+    return Float(x) + Float(y) + Float(z);
+}
+
+CGameObject* MakeQueryWorldObject(uint32_t type)
+{
+    if (type == kObjectTypeTrigger)
+        return new CTrigger();
+    return objtest::MakeWorldObject(type);
+}
+
+class ObjectQueryCommandsTest : public objtest::AIWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        AIWorldTest::SetUp();
+        SetTime(1, 1000);
+        SetGameObjectMaker(MakeQueryWorldObject);
+        m_pArea = MakeActiveArea();
+        for (const auto& [type, count] : {std::pair{kObjectTypeCreature, 3u}, {kObjectTypePlayerCreature, 1u},
+                                          {kObjectTypePlaceable, 1u}, {kObjectTypeTrigger, 1u}})
+            ASSERT_TRUE(Campaign()->GetList(type)->Allocate(0, type, count, 0));
+        m_pServices->m_Commands.Reset(std::make_unique<scripttest::ObjectFromIntCommands>());
+        Machine()->AttachCommands(m_pServices->m_Commands.Get());
+        for (uint32_t i = 0; i < 3; i++)
+        {
+            m_pCreatures[i] = Campaign()->GetSlotObject(kObjectTypeCreature, i)->AsCreature();
+            m_nCreatures[i] = m_pCreatures[i]->GetObjectId();
+            m_pCreatures[i]->Activate();
+        }
+        m_pPlayer = Campaign()->GetSlotObject(kObjectTypePlayerCreature, 0)->AsCreature();
+        m_pPlaceable = Campaign()->GetSlotObject(kObjectTypePlaceable, 0);
+        m_pTrigger = Campaign()->GetSlotObject(kObjectTypeTrigger, 0)->AsTrigger();
+        m_pPlayer->Activate();
+        m_pPlaceable->Activate();
+        m_pTrigger->GetGeometry().SetVertices({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
+        m_pTrigger->Activate();
+        // Creature 0 at the origin, 1 two ahead on y, 2 far off on x; the player inside the trigger too.
+        m_pCreatures[0]->SetPosition(Vector{1.0f, 1.0f, 0.0f}, 0);
+        m_pCreatures[1]->SetPosition(Vector{1.0f, 3.0f, 0.0f}, 0);
+        m_pCreatures[2]->SetPosition(Vector{30.0f, 1.0f, 0.0f}, 0);
+        m_pPlayer->SetPosition(Vector{5.0f, 5.0f, 0.0f}, 0);
+        m_pPlaceable->SetPosition(Vector{2.0f, 1.0f, 0.0f}, 0);
+        m_nArea = m_pArea->GetObjectId();
+    }
+
+    CVirtualMachine* Machine() { return m_pServices->m_VirtualMachine.Get(); }
+    CVirtualMachineCommands* Commands() { return m_pServices->m_Commands.Get(); }
+
+    // Runs the code as a script of creature 0 and gives the one cell it leaves (int, float or object as a
+    // 32-bit word); fails the test when it leaves no cell or the run fails.
+    uint32_t Word(const std::string& source, uint32_t caller = kInvalidObjectId, int32_t valid = 1)
+    {
+        CVirtualMachineCommands* pCommands = Commands();
+        pCommands->oidObjectRunScript = caller == kInvalidObjectId ? m_nCreatures[0] : caller;
+        pCommands->m_bCallerValid = valid;
+        Machine()->m_Stack.ClearStack();
+        const veskwriters::Bytes code = veskwriters::AssembleScriptCode(source);
+        int32_t address = 0;
+        const int32_t result = Machine()->RunByteCode(address, code.data(), int32_t(code.size()));
+        EXPECT_TRUE(result == VM_ERROR_BAD_ADDRESS && address == int32_t(code.size())) << result;
+        EXPECT_GE(Machine()->m_Stack.m_nStackPointer, 1);
+        const int32_t top = Machine()->m_Stack.m_nStackPointer - 1;
+        const uint32_t word = top >= 0 ? uint32_t(Machine()->m_Stack.m_pValues[top].m_nInt) : 0xDEADu;
+        Machine()->m_Stack.ClearStack();
+        return word;
+    }
+    float Real(const std::string& source, uint32_t caller = kInvalidObjectId, int32_t valid = 1)
+    {
+        const uint32_t word = Word(source, caller, valid);
+        float value = 0.0f;
+        static_assert(sizeof(value) == sizeof(word));
+        std::memcpy(&value, &word, sizeof(value));
+        return value;
+    }
+
+    CArea* m_pArea = nullptr;
+    uint32_t m_nArea = kInvalidObjectId;
+    CCreature* m_pCreatures[3] = {};
+    uint32_t m_nCreatures[3] = {};
+    CCreature* m_pPlayer = nullptr;
+    CGameObject* m_pPlaceable = nullptr;
+    CTrigger* m_pTrigger = nullptr;
+};
+
+constexpr uint32_t kGone = 0x1000ABCDu;
+
+// The per-object queries and their defaults for an id that names nothing.
+TEST_F(ObjectQueryCommandsTest, ObjectQueriesAnswerOrGiveTheirDefaults)
+{
+    m_pPlaceable->SetFlagBits(0x20, 1);
+    m_pCreatures[1]->SetFlagBits(0x20, 1);
+    m_pCreatures[2]->SetRoomIndex(-5);
+    const uint32_t player = m_pPlayer->GetObjectId();
+    const struct Case
+    {
+        const char* name;
+        std::string code;
+        int32_t expected;
+    } cases[] = {
+        {"valid", Obj(m_nCreatures[0]) + "CallCommand 42 1", 1},
+        {"valid, gone", Obj(kGone) + "CallCommand 42 1", 0},
+        {"type mask, creature", Obj(m_nCreatures[0]) + "CallCommand 106 1", 2},
+        {"type mask, player", Obj(player) + "CallCommand 106 1", 16},
+        {"type mask, area", Obj(m_nArea) + "CallCommand 106 1", 64},
+        {"type mask, gone", Obj(kGone) + "CallCommand 106 1", -1},
+        {"active", Obj(m_nCreatures[0]) + "CallCommand 755 1", 1},
+        {"active, gone", Obj(kGone) + "CallCommand 755 1", 0},
+        {"protected creature", Obj(m_nCreatures[1]) + "CallCommand 455 1", 1},
+        {"unprotected creature", Obj(m_nCreatures[0]) + "CallCommand 455 1", 0},
+        // The flag counts only on an object with an AI part.
+        {"protected placeable", Obj(m_pPlaceable->GetObjectId()) + "CallCommand 455 1",
+         m_pPlaceable->GetAI() != nullptr ? 1 : 0},
+        {"room index", Obj(m_nCreatures[2]) + "CallCommand 502 1", -5},
+        {"room index, gone", Obj(kGone) + "CallCommand 502 1", -1},
+        {"area", Obj(m_nCreatures[0]) + "CallCommand 24 1", int32_t(m_nArea)},
+        {"area, gone", Obj(kGone) + "CallCommand 24 1", -1},
+        {"player target, none", "CallCommand 758 0", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(int32_t(Word(c.code)), c.expected) << c.name;
+}
+
+// Distances and positions: the same-area test of GetDistanceToObject, and 0.0 or -1.0 for what has no place.
+TEST_F(ObjectQueryCommandsTest, DistancesAndPositions)
+{
+    const struct Case
+    {
+        const char* name;
+        std::string code;
+        int32_t valid;
+        float expected;
+    } cases[] = {
+        {"to object", Obj(m_nCreatures[1]) + "CallCommand 41 1", 1, 2.0f},
+        {"to object, caller flag not valid", Obj(m_nCreatures[1]) + "CallCommand 41 1", 0, -1.0f},
+        {"to object, gone", Obj(kGone) + "CallCommand 41 1", 1, -1.0f},
+        {"between", Obj(m_nCreatures[2]) + Obj(m_nCreatures[0]) + "CallCommand 151 2", 1, 29.0f},
+        {"between, gone", Obj(kGone) + Obj(m_nCreatures[0]) + "CallCommand 151 2", 1, 0.0f},
+        {"between locations", Loc(m_nCreatures[1]) + Loc(m_nCreatures[0]) + "CallCommand 298 2", 1, 2.0f},
+        {"facing (0, -1, 0)", Obj(m_nCreatures[1]) + "CallCommand 28 1", 1, 270.0f},
+    };
+    m_pCreatures[1]->SetOrientation(Vector{0.0f, -1.0f, 0.0f});
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(Real(c.code, kInvalidObjectId, c.valid), c.expected) << c.name;
+
+    // The position comes back as three floats.
+    Commands()->oidObjectRunScript = m_nCreatures[0];
+    const veskwriters::Bytes code = veskwriters::AssembleScriptCode(Obj(m_nCreatures[1]) + "CallCommand 27 1");
+    int32_t address = 0;
+    Machine()->m_Stack.ClearStack();
+    Machine()->RunByteCode(address, code.data(), int32_t(code.size()));
+    Vector position;
+    ASSERT_EQ(Machine()->PopVector(position), 1);
+    EXPECT_EQ(position.x, 1.0f);
+    EXPECT_EQ(position.y, 3.0f);
+}
+
+// The nearest object: an origin of the asked type is skipped, nth counts on from the nearest other.
+TEST_F(ObjectQueryCommandsTest, NearestObjectNeverAnswersTheOriginItself)
+{
+    const auto nearest = [&](uint32_t origin, int32_t type, int32_t nth) {
+        return Word(Int(nth) + Int(type) + Obj(origin) + "CallCommand 227 3");
+    };
+    EXPECT_EQ(nearest(m_nCreatures[0], kObjectTypeCreature, 0), m_nCreatures[1]);
+    EXPECT_EQ(nearest(m_nCreatures[0], kObjectTypeCreature, 1), m_nCreatures[2]);
+    EXPECT_EQ(nearest(m_nCreatures[0], kObjectTypeCreature, 2), kInvalidObjectId);
+    EXPECT_EQ(nearest(m_pPlaceable->GetObjectId(), kObjectTypeCreature, 0), m_nCreatures[0]);
+    EXPECT_EQ(nearest(kGone, kObjectTypeCreature, 0), kInvalidObjectId);
+    // From a place the creature standing there is the nearest.
+    EXPECT_EQ(Word(Int(0) + Int(kObjectTypeCreature) + Loc(m_nCreatures[0]) + "CallCommand 228 3"), m_nCreatures[0]);
+    EXPECT_EQ(Word(Int(0) + Int(kObjectTypeCreature) + Loc(kGone) + "CallCommand 228 3"), kInvalidObjectId);
+}
+
+// The shapes around creature 0 at (1, 1, 0) with creature 1 two ahead on y and creature 2 far off on x.
+TEST_F(ObjectQueryCommandsTest, ObjectInShapeFindsWhatEachShapeHolds)
+{
+    // target location (of an object), shape, size, line of sight, type, origin
+    const auto first = [&](uint32_t target, int32_t shape, float size, Vector origin) {
+        return Vec(origin.x, origin.y, origin.z) + Int(kObjectTypeCreature) + Int(0) + Float(size) + Int(shape) +
+               Loc(target) + "CallCommand 128 6\n";
+    };
+    const uint32_t none = kInvalidObjectId;
+    const struct Case
+    {
+        const char* name;
+        std::string code;
+        std::vector<uint32_t> found;
+    } cases[] = {
+        // Target = origin: the cylinder runs along +y from the origin.
+        {"cylinder along y", first(m_nCreatures[0], 0, 5.0f, {1.0f, 1.0f, 0.0f}), {m_nCreatures[0], m_nCreatures[1]}},
+        {"cylinder along x, short", first(m_nCreatures[2], 0, 5.0f, {0.0f, 1.0f, 0.0f}), {m_nCreatures[0]}},
+        {"cylinder along x, long", first(m_nCreatures[2], 0, 40.0f, {0.0f, 1.0f, 0.0f}),
+         {m_nCreatures[0], m_nCreatures[2]}},
+        {"cone toward creature 1", first(m_nCreatures[1], 1, 0.5f, {1.0f, -1.0f, 0.0f}),
+         {m_nCreatures[0], m_nCreatures[1]}},
+        {"box around creature 0", first(m_nCreatures[0], 2, 0.5f, {}), {m_nCreatures[0]}},
+        {"box around creature 0, size 2", first(m_nCreatures[0], 2, 2.0f, {}), {m_nCreatures[0], m_nCreatures[1]}},
+        // Shape 3 starts from the caller (creature 0) whatever the origin given.
+        {"30-degree cone from the caller", first(m_nCreatures[1], 3, 5.0f, {50.0f, 50.0f, 0.0f}), {m_nCreatures[1]}},
+        {"sphere of size 0", first(m_nCreatures[1], 4, 0.0f, {}), {m_nCreatures[1]}},
+        {"sphere, negative shape", first(m_nCreatures[2], -1, 1.0f, {}), {m_nCreatures[2]}},
+        {"no area", first(none, 4, 100.0f, {}), {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> found;
+        for (uint32_t id = Word(c.code); id != kInvalidObjectId && found.size() < 5;)
+        {
+            found.push_back(id);
+            // The next-of call keeps the shape only through its own arguments: ask again with the same ones.
+            id = Word(c.code.substr(0, c.code.size() - std::string("CallCommand 128 6\n").size()) +
+                      "CallCommand 129 6\n");
+        }
+        EXPECT_EQ(found, c.found);
+    }
+}
+
+// The trigger walk finds what stands inside the outline, dead ones only when asked; a first-of call of either
+// family starts the shared cursor again.
+TEST_F(ObjectQueryCommandsTest, ObjectsInTriggerShareTheCursorWithTheShapes)
+{
+    const uint32_t trigger = m_pTrigger->GetObjectId();
+    const std::string firstIn = Int(kObjectTypeCreature) + Obj(trigger) + "CallCommand 262 2";
+    const std::string nextIn = Int(kObjectTypeCreature) + Obj(trigger) + "CallCommand 263 2";
+    EXPECT_EQ(Word(firstIn), m_nCreatures[0]);
+    EXPECT_EQ(Word(nextIn), m_nCreatures[1]);
+    EXPECT_EQ(Word(nextIn), kInvalidObjectId) << "creature 2 stands outside";
+
+    // A shape's first-of call between two trigger calls moves the cursor it shares.
+    EXPECT_EQ(Word(firstIn), m_nCreatures[0]);
+    const std::string sphere = Vec(0, 0, 0) + Int(kObjectTypeCreature) + Int(0) + Float(1.0f) + Int(4) +
+                               Loc(m_nCreatures[2]) + "CallCommand 128 6";
+    EXPECT_EQ(Word(sphere), m_nCreatures[2]);
+    EXPECT_EQ(Word(nextIn), kInvalidObjectId) << "the cursor went past the trigger's creatures";
+    EXPECT_EQ(Word(firstIn), m_nCreatures[0]) << "the first-of call restarts it";
+
+    // The dead count only when asked for.
+    m_pCreatures[0]->SetStatus(CCreature::kStatusDead, 1, -1, 2.0f);
+    EXPECT_EQ(Word(firstIn), m_nCreatures[1]);
+    EXPECT_EQ(Word(Int(1) + Int(kObjectTypeCreature) + Obj(trigger) + "CallCommand 262 3"), m_nCreatures[0]);
+    // The player is another type; a trigger that is not one finds nothing.
+    EXPECT_EQ(Word(Int(kObjectTypePlayerCreature) + Obj(trigger) + "CallCommand 262 2"), m_pPlayer->GetObjectId());
+    EXPECT_EQ(Word(Int(kObjectTypeCreature) + Obj(m_pPlaceable->GetObjectId()) + "CallCommand 262 2"),
+              kInvalidObjectId);
+}
+
+} // namespace objectquerytest
