@@ -5,6 +5,7 @@
 #include "creatures/playercreature.h"
 #include "objects/gameobject_ai.h"
 #include "script/virtualmachinecommands.h"
+#include "story/conversation.h"
 #include "world/trigger.h"
 #include "objectfromint.h"
 #include "writers/scriptassembler.h"
@@ -283,6 +284,112 @@ TEST_F(ObjectQueryCommandsTest, ObjectsInTriggerShareTheCursorWithTheShapes)
     EXPECT_EQ(Word(Int(kObjectTypePlayerCreature) + Obj(trigger) + "CallCommand 262 2"), m_pPlayer->GetObjectId());
     EXPECT_EQ(Word(Int(kObjectTypeCreature) + Obj(m_pPlaceable->GetObjectId()) + "CallCommand 262 2"),
               kInvalidObjectId);
+}
+
+// The string a script leaves (the top cell), run as a script of `caller`.
+std::string TopString(CVirtualMachine& vm)
+{
+    const int32_t top = vm.m_Stack.m_nStackPointer - 1;
+    const CQorString* pText = top >= 0 ? vm.m_Stack.m_pValues[top].m_pString : nullptr;
+    std::string text = pText != nullptr ? pText->CStr() : "<none>";
+    vm.m_Stack.ClearStack();
+    return text;
+}
+
+// What the caller's events and conversation recorded, read back by the caller; each command's default when the
+// caller is of the wrong kind or lacks the part.
+TEST_F(ObjectQueryCommandsTest, CallerContextReadsWhatTheCallersEventsRecorded)
+{
+    const uint32_t trigger = m_pTrigger->GetObjectId();
+    const uint32_t self = m_nCreatures[0];
+    m_pTrigger->m_nLastEnteringId = m_nCreatures[1];
+    m_pTrigger->m_nLastExitingId = m_nCreatures[2];
+    m_pCreatures[0]->m_nBlockingObjectId = m_nCreatures[2];
+    m_pCreatures[0]->m_nScriptParam = 41;
+    m_pCreatures[0]->SetLastDamagerId(m_nCreatures[1]);
+    m_pCreatures[0]->SetModeValue(2, 9);
+    m_pCreatures[1]->GetAI()->SetAILevel(3);
+    const struct Case
+    {
+        const char* name;
+        std::string code;
+        uint32_t caller;
+        int32_t valid;
+        int32_t expected;
+    } cases[] = {
+        {"entering, trigger", "CallCommand 25 0", trigger, 1, int32_t(m_nCreatures[1])},
+        {"entering, trigger, caller flag not valid", "CallCommand 25 0", trigger, 0, -1},
+        {"entering, creature", "CallCommand 25 0", self, 1, -1},
+        {"exiting, trigger", "CallCommand 26 0", trigger, 1, int32_t(m_nCreatures[2])},
+        {"exiting, creature", "CallCommand 26 0", self, 1, -1},
+        {"placeable object A", "CallCommand 349 0", m_pPlaceable->GetObjectId(), 1, -1},
+        {"last damager", "CallCommand 346 0", self, 1, int32_t(m_nCreatures[1])},
+        {"last creature event object", "CallCommand 336 0", self, 1, int32_t(m_nCreatures[2])},
+        {"last creature event object, trigger", "CallCommand 336 0", trigger, 1, -1},
+        {"last creature event value", "CallCommand 419 0", self, 1, 41},
+        {"last creature event value, trigger", "CallCommand 419 0", trigger, 1, 0},
+        {"mode value 2", Int(2) + "CallCommand 344 1", self, 1, 9},
+        {"mode value 4", Int(4) + "CallCommand 344 1", self, 1, 0},
+        {"mode value -1", Int(-1) + "CallCommand 344 1", self, 1, 0},
+        {"mode value of a trigger", Int(2) + "CallCommand 344 1", trigger, 1, 0},
+        {"AI level", Obj(m_nCreatures[1]) + "CallCommand 285 1", self, 1, 3},
+        {"AI level, gone", Obj(kGone) + "CallCommand 285 1", self, 1, -1},
+        {"AI active, caller", "CallCommand 163 0", self, 1, 1},
+        {"AI active, gone", Obj(kGone) + "CallCommand 163 1", self, 1, 0},
+        {"voice cue, gone", Obj(kGone) + "CallCommand 672 1", self, 1, 1},
+        {"voice cue, silent", Obj(self) + "CallCommand 672 1", self, 1, 0},
+        // No conversation and no pending owner: the caller stands for its own.
+        {"conversation owner, none", "CallCommand 114 0", self, 1, int32_t(self)},
+        {"conversation owner, gone", "CallCommand 114 0", kGone, 1, -1},
+        {"in conversation, none", Obj(self) + "CallCommand 445 1", self, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(int32_t(Word(c.code, c.caller, c.valid)), c.expected) << c.name;
+}
+
+// The conversation a caller owns: its speaker, designer number (whatever object is passed), owner object,
+// dialog name and the camera texts of its current entry, with nothing read past the entries' end.
+TEST_F(ObjectQueryCommandsTest, CallerContextReadsTheRunningConversation)
+{
+    const uint32_t self = m_nCreatures[0];
+    CGameObject_AI& ai = *m_pCreatures[0]->GetAI();
+    auto* pConversation = new CConversation();
+    ai.m_pConversation = pConversation;
+    ai.SetConversationOwner(self);
+    pConversation->m_nSpeakerId = m_nCreatures[1];
+    pConversation->m_nDesignerNumber = 12;
+    pConversation->m_nOwnerObjectId = m_nCreatures[2];
+    pConversation->m_DialogName = CResRef("marsh_talk");
+    pConversation->m_Entries.resize(2);
+    pConversation->m_Entries[1].m_sCameraEntry = "closeup";
+    pConversation->m_Entries[1].m_sCameraReplies = "wide";
+    pConversation->m_nCurrentEntry = 1;
+
+    EXPECT_EQ(Word("CallCommand 252 0", self), m_nCreatures[1]);
+    EXPECT_EQ(Word(Obj(self) + "CallCommand 113 1", self), 12u);
+    EXPECT_EQ(Word(Obj(m_nCreatures[2]) + "CallCommand 113 1", self), 12u) << "the object argument is not used";
+    EXPECT_EQ(Word("CallCommand 114 0", self), m_nCreatures[2]);
+    EXPECT_EQ(Word(Obj(self) + "CallCommand 445 1", self), 1u);
+
+    const auto run = [&](const std::string& code, uint32_t caller) {
+        Commands()->oidObjectRunScript = caller;
+        Commands()->m_bCallerValid = 1;
+        Machine()->m_Stack.ClearStack();
+        const veskwriters::Bytes bytes = veskwriters::AssembleScriptCode(code);
+        int32_t address = 0;
+        Machine()->RunByteCode(address, bytes.data(), int32_t(bytes.size()));
+        return TopString(*Machine());
+    };
+    EXPECT_EQ(run("CallCommand 34 0", self), "closeup");
+    EXPECT_EQ(run("CallCommand 35 0", self), "wide");
+    EXPECT_STRCASEEQ(run(Obj(self) + "CallCommand 503 1", self).c_str(), "marsh_talk");
+    // The player takes part in it: the invalid id names the player's conversation.
+    m_pPlayer->GetAI()->SetConversationOwner(self);
+    EXPECT_STRCASEEQ(run(Obj(kInvalidObjectId) + "CallCommand 503 1", self).c_str(), "marsh_talk");
+    EXPECT_EQ(Word("CallCommand 116 0", self), self);
+    pConversation->m_nCurrentEntry = 2;
+    EXPECT_EQ(run("CallCommand 34 0", self), "");
+    EXPECT_EQ(run("CallCommand 34 0", m_nCreatures[1]), "") << "no conversation";
 }
 
 } // namespace objectquerytest
