@@ -4,10 +4,15 @@
 
 #include "base/objectid.h"
 #include "base/qordebug.h"
+#include "combat/gameeffect.h"
 #include "creatures/creature.h"
+#include "creatures/playercreature.h"
 #include "objects/animbase.h"
 #include "objects/gameobject.h"
+#include "objects/gameobject_effects.h"
+#include "objects/gameobject_inventory.h"
 #include "objects/gameobjectservices.h"
+#include "objects/gem.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "script/scriptlocation.h"
@@ -18,7 +23,9 @@
 #include "world/artplaceable.h"
 #include "world/trigger.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace
@@ -852,8 +859,213 @@ void Install(CScriptCommandTable& table)
 
 } // namespace callercontext
 
+
+// Switches of an object's flag word, placing it, walking its inventory and its effects.
+namespace objectstate
+{
+
+enum : int32_t
+{
+    CMD_GET_FIRST_EFFECT = 85,
+    CMD_GET_NEXT_EFFECT = 86,
+    CMD_SET_SEARCH_HIDDEN = 111,
+    CMD_SET_NO_HIT_TEST = 287,
+    CMD_GET_FIRST_ITEM = 339,
+    CMD_GET_NEXT_ITEM = 340,
+    CMD_SET_PROTECTED = 456,
+    CMD_GET_ITEM_COUNT = 475,
+    CMD_PLACE_OBJECT = 766,
+    CMD_MAKE_EMPTY_EFFECT_A = 780,
+    CMD_MAKE_EMPTY_EFFECT_B = 781,
+    CMD_MAKE_EMPTY_EFFECT_C = 782,
+    CMD_SET_NOT_TARGETABLE = 896,
+};
+
+constexpr uint32_t kFlagNotTargetable = 0x02;
+constexpr uint32_t kFlagSearchHidden = 0x04;
+constexpr uint32_t kFlagProtectedBit = 0x20;
+constexpr uint32_t kFlagNoHitTest = 0x40;
+// Effects of this type never show in the effect walk.
+constexpr uint16_t kHiddenEffectType = 9;
+
+int32_t PushCount(CVirtualMachine& vm, int32_t value)
+{
+    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+int32_t PushEffect(CVirtualMachine& vm, const CGameEffect& effect)
+{
+    return vm.PushEngineStructure(VM_STRUCTURE_EFFECT, &effect) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+// A blank effect with an id of its own.
+int32_t PushBlankEffect(CVirtualMachine& vm)
+{
+    const CGameEffect blank(1);
+    return PushEffect(vm, blank);
+}
+
+// Commands 896, 111, 456 and 287: (object target, int on). One bit of the flag word on or off; the protected
+// bit only on an object with an AI part.
+int32_t ExecuteCommandSetObjectFlag(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    int32_t on = 0;
+    if (vm.PopObject(objectId) == 0 || vm.PopInteger(on) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    if (pObject == nullptr)
+        return 0;
+    switch (command)
+    {
+    case CMD_SET_NOT_TARGETABLE:
+        pObject->SetFlagBits(kFlagNotTargetable, on);
+        break;
+    case CMD_SET_SEARCH_HIDDEN:
+        pObject->SetFlagBits(kFlagSearchHidden, on);
+        break;
+    case CMD_SET_PROTECTED:
+        if (pObject->GetAI() != nullptr)
+            pObject->SetFlagBits(kFlagProtectedBit, on);
+        break;
+    default:
+        pObject->SetFlagBits(kFlagNoHitTest, on);
+        break;
+    }
+    return 0;
+}
+
+// Command 766: (object target, vector position) -> 1 when the object exists and was put there, else 0.
+int32_t ExecuteCommandPlaceObject(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    Vector position;
+    if (vm.PopObject(objectId) == 0 || vm.PopVector(position) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    if (pObject != nullptr)
+        pObject->SetPosition(position, 1);
+    return PushCount(vm, pObject != nullptr ? 1 : 0);
+}
+
+// Command 475: (object holder, int item) -> the count of the holder's stack of the item, -1 without one; the
+// player adds the gems of that item it carries; 0 for no holder.
+int32_t ExecuteCommandGetItemCount(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t holderId = kInvalidObjectId;
+    int32_t item = 0;
+    if (vm.PopObject(holderId) == 0 || vm.PopInteger(item) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pHolder = GameObjectServices::FindObject(holderId);
+    if (pHolder == nullptr)
+        return PushCount(vm, 0);
+    int32_t count = -1;
+    CGameObject_Inventory* pInventory = pHolder->GetInventory();
+    int32_t index = -1;
+    if (pInventory != nullptr && pInventory->FindItem(uint16_t(item), &index))
+        if (const CInventoryItem* pStack = pInventory->GetItemAt(index))
+            count = pStack->m_nCount;
+    if (const CPlayerCreature* pPlayer = pHolder->AsPlayerCreature())
+        for (const std::unique_ptr<CGem>& pGem : pPlayer->m_aGems)
+            if (pGem != nullptr && pGem->m_nItemId == item)
+                count++;
+    return PushCount(vm, count);
+}
+
+// Commands 339 and 340: (object holder) / () -> the item of the stack at the walk's index: 339 starts at 0, 340
+// goes on; 0 for a holder that is gone, -1 past the end or for an empty stack.
+int32_t ExecuteCommandItemWalk(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    if (command == CMD_GET_FIRST_ITEM)
+    {
+        uint32_t holderId = kInvalidObjectId;
+        if (vm.PopObject(holderId) == 0)
+        {
+            commands.m_nItemWalkHolder = kInvalidObjectId;
+            return VM_ERROR_POP_FAILED;
+        }
+        commands.m_nItemWalkHolder = holderId;
+        commands.m_nItemWalkIndex = 0;
+    }
+    else if (commands.m_nItemWalkIndex < INT32_MAX)
+        commands.m_nItemWalkIndex++;
+    CGameObject* pHolder = GameObjectServices::FindObject(commands.m_nItemWalkHolder);
+    if (pHolder == nullptr)
+        return PushCount(vm, 0);
+    CGameObject_Inventory* pInventory = pHolder->GetInventory();
+    const CInventoryItem* pStack = pInventory != nullptr ? pInventory->GetItemAt(commands.m_nItemWalkIndex) : nullptr;
+    return PushCount(vm, pStack != nullptr && pStack->m_nCount != 0 ? int32_t(pStack->m_nItemId) : -1);
+}
+
+// Whether the walk shows the effect: exposed, not of the hidden type, and permanent or of a temporary kind.
+bool IsWalkedEffect(const CGameEffect& effect)
+{
+    const uint16_t duration = effect.GetDurationType();
+    return effect.m_bExposed != 0 && effect.m_nType != kHiddenEffectType && duration != 0 && duration != 3 &&
+           duration != 4;
+}
+
+// Commands 85 and 86: (object target) -> a copy of the first (85) or next (86) shown effect on the target; a
+// blank effect past the last one, which starts the walk again.
+int32_t ExecuteCommandEffectWalk(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t targetId = kInvalidObjectId;
+    if (vm.PopObject(targetId) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pTarget = ScriptObjectExists(targetId) ? GameObjectServices::FindObject(targetId) : nullptr;
+    CGameObject_Effects* pEffects = pTarget != nullptr ? pTarget->GetEffects() : nullptr;
+    if (pEffects == nullptr)
+        return PushBlankEffect(vm);
+    if (command == CMD_GET_FIRST_EFFECT || pEffects->m_nEffectListPosition < 0)
+        pEffects->m_nEffectListPosition = 0;
+    const int32_t count = pEffects->GetEffectCount();
+    for (int32_t index = pEffects->m_nEffectListPosition; index < count && index < INT16_MAX; index++)
+    {
+        const CGameEffect* pEffect = pEffects->GetEffectAt(index);
+        if (pEffect == nullptr || !IsWalkedEffect(*pEffect))
+            continue;
+        pEffects->m_nEffectListPosition = int16_t(index + 1);
+        return PushEffect(vm, *pEffect);
+    }
+    pEffects->m_nEffectListPosition = 0;
+    return PushBlankEffect(vm);
+}
+
+// Commands 780, 781 and 782: ([int unused]) -> a new blank effect.
+int32_t ExecuteCommandMakeEmptyEffect(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t unused = 0;
+    if (command == CMD_MAKE_EMPTY_EFFECT_A && vm.PopInteger(unused) == 0)
+        return VM_ERROR_POP_FAILED;
+    return PushBlankEffect(vm);
+}
+
+void Install(CScriptCommandTable& table)
+{
+    table.Install(CMD_SET_NOT_TARGETABLE, "SetNotTargetable", ExecuteCommandSetObjectFlag);
+    table.Install(CMD_SET_SEARCH_HIDDEN, "SetSearchHidden", ExecuteCommandSetObjectFlag);
+    table.Install(CMD_SET_PROTECTED, "SetProtected", ExecuteCommandSetObjectFlag);
+    table.Install(CMD_SET_NO_HIT_TEST, "SetNoHitTest", ExecuteCommandSetObjectFlag);
+    table.Install(CMD_PLACE_OBJECT, "PlaceObject", ExecuteCommandPlaceObject);
+    table.Install(CMD_GET_ITEM_COUNT, "GetItemCount", ExecuteCommandGetItemCount);
+    table.Install(CMD_GET_FIRST_ITEM, "GetFirstItem", ExecuteCommandItemWalk);
+    table.Install(CMD_GET_NEXT_ITEM, "GetNextItem", ExecuteCommandItemWalk);
+    table.Install(CMD_GET_FIRST_EFFECT, "GetFirstEffectOnObject", ExecuteCommandEffectWalk);
+    table.Install(CMD_GET_NEXT_EFFECT, "GetNextEffectOnObject", ExecuteCommandEffectWalk);
+    table.Install(CMD_MAKE_EMPTY_EFFECT_A, "MakeEmptyEffectA", ExecuteCommandMakeEmptyEffect);
+    table.Install(CMD_MAKE_EMPTY_EFFECT_B, "MakeEmptyEffectB", ExecuteCommandMakeEmptyEffect);
+    table.Install(CMD_MAKE_EMPTY_EFFECT_C, "MakeEmptyEffectC", ExecuteCommandMakeEmptyEffect);
+}
+
+} // namespace objectstate
+
 void InstallObjectCommands(CScriptCommandTable& table)
 {
+    objectstate::Install(table);
     callercontext::Install(table);
     objectquery::Install(table);
     table.Install(CMD_GET_WAYPOINT_BY_TAG, "GetWaypointByTag", ExecuteCommandGetWaypointByTag);

@@ -3,6 +3,9 @@
 #include "objects/gameobject_fixture.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
+#include "combat/gameeffect.h"
+#include "objects/gameobject_effects.h"
+#include "objects/gameobject_inventory.h"
 #include "objects/gameobject_ai.h"
 #include "script/virtualmachinecommands.h"
 #include "story/conversation.h"
@@ -390,6 +393,95 @@ TEST_F(ObjectQueryCommandsTest, CallerContextReadsTheRunningConversation)
     pConversation->m_nCurrentEntry = 2;
     EXPECT_EQ(run("CallCommand 34 0", self), "");
     EXPECT_EQ(run("CallCommand 34 0", m_nCreatures[1]), "") << "no conversation";
+}
+
+// The effect walk shows exposed effects that are permanent or temporary, skips type 9 and the other duration
+// types, and past the last one pushes a blank effect and starts again.
+TEST_F(ObjectQueryCommandsTest, EffectWalkShowsExposedEffectsAndRestartsAfterTheLast)
+{
+    CGameObject_Effects& effects = *m_pCreatures[1]->GetEffects();
+    const struct
+    {
+        uint16_t type;
+        int32_t exposed;
+        uint16_t duration;
+    } listed[] = {{3, 1, 2}, {4, 0, 2}, {9, 1, 2}, {5, 1, 3}, {6, 1, 1}, {7, 1, 0}, {8, 1, 7}};
+    std::vector<uint64_t> ids;
+    for (const auto& e : listed)
+    {
+        auto* pEffect = new CGameEffect(1);
+        pEffect->m_nType = e.type;
+        pEffect->m_bExposed = e.exposed;
+        pEffect->SetDurationType(e.duration);
+        effects.m_aEffects.Add(pEffect);
+        ids.push_back(pEffect->m_nId);
+    }
+    const auto walk = [&](int32_t command, uint32_t target) {
+        Commands()->oidObjectRunScript = m_nCreatures[0];
+        Machine()->m_Stack.ClearStack();
+        const veskwriters::Bytes code =
+            veskwriters::AssembleScriptCode(Obj(target) + "CallCommand " + std::to_string(command) + " 1");
+        int32_t address = 0;
+        Machine()->RunByteCode(address, code.data(), int32_t(code.size()));
+        EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 1);
+        const auto* pEffect = static_cast<const CGameEffect*>(Machine()->m_Stack.m_pValues[0].m_pStructure);
+        const std::pair<uint64_t, uint16_t> seen{pEffect != nullptr ? pEffect->m_nId : 0,
+                                                 pEffect != nullptr ? pEffect->m_nType : 0xFFFF};
+        Machine()->m_Stack.ClearStack();
+        return seen;
+    };
+    const uint32_t holder = m_nCreatures[1];
+    EXPECT_EQ(walk(85, holder).first, ids[0]);
+    EXPECT_EQ(walk(86, holder).first, ids[4]);
+    EXPECT_EQ(walk(86, holder).first, ids[6]);
+    const auto blank = walk(86, holder);
+    EXPECT_EQ(blank.second, 0) << "past the last: a blank effect";
+    EXPECT_NE(blank.first, ids[0]);
+    EXPECT_EQ(walk(86, holder).first, ids[0]) << "and the walk starts again";
+    EXPECT_EQ(walk(85, kGone).second, 0);
+    EXPECT_EQ(walk(85, m_nCreatures[2]).second, 0) << "no effects at all";
+}
+
+// Inventory counts and the shared inventory walk; the flag switches.
+TEST_F(ObjectQueryCommandsTest, ItemCountItemWalkAndFlagSwitches)
+{
+    CGameObject_Inventory* pInventory = m_pCreatures[1]->GetInventory();
+    ASSERT_NE(pInventory, nullptr);
+    pInventory->AddItem(4, 3, 1);
+    pInventory->AddItem(6, 1, 1);
+    const uint32_t holder = m_nCreatures[1];
+    EXPECT_EQ(int32_t(Word(Int(4) + Obj(holder) + "CallCommand 475 2")), 3);
+    EXPECT_EQ(int32_t(Word(Int(5) + Obj(holder) + "CallCommand 475 2")), -1);
+    EXPECT_EQ(int32_t(Word(Int(4) + Obj(kGone) + "CallCommand 475 2")), 0);
+
+    EXPECT_EQ(int32_t(Word(Obj(holder) + "CallCommand 339 1")), int32_t(pInventory->GetItemAt(0)->m_nItemId));
+    EXPECT_EQ(int32_t(Word("CallCommand 340 0")), int32_t(pInventory->GetItemAt(1)->m_nItemId));
+    EXPECT_EQ(int32_t(Word("CallCommand 340 0")), -1);
+    EXPECT_EQ(int32_t(Word(Obj(kGone) + "CallCommand 339 1")), 0);
+    EXPECT_EQ(int32_t(Word("CallCommand 340 0")), 0) << "the walk stays on the holder that is gone";
+
+    const struct
+    {
+        int32_t command;
+        uint32_t bit;
+    } switches[] = {{896, 0x02}, {111, 0x04}, {456, 0x20}, {287, 0x40}};
+    for (const auto& c : switches)
+    {
+        SCOPED_TRACE(c.command);
+        const std::string set = "CallCommand " + std::to_string(c.command) + " 2";
+        Word(Int(1) + Obj(holder) + set + "\n" + Int(0));
+        EXPECT_NE(m_pCreatures[1]->GetFlags() & c.bit, 0u);
+        Word(Int(0) + Obj(holder) + set + "\n" + Int(0));
+        EXPECT_EQ(m_pCreatures[1]->GetFlags() & c.bit, 0u);
+    }
+    // Protection needs an AI part.
+    const uint32_t before = m_pPlaceable->GetFlags();
+    Word(Int(1) + Obj(m_pPlaceable->GetObjectId()) + "CallCommand 456 2\n" + Int(0));
+    EXPECT_EQ(m_pPlaceable->GetFlags(), m_pPlaceable->GetAI() != nullptr ? before | 0x20 : before);
+
+    EXPECT_EQ(int32_t(Word(Float(7.0f) + Float(8.0f) + Float(0.0f) + Obj(holder) + "CallCommand 766 2")), 1);
+    EXPECT_EQ(m_pCreatures[1]->GetPosition().x, 7.0f);
+    EXPECT_EQ(int32_t(Word(Float(7.0f) + Float(8.0f) + Float(0.0f) + Obj(kGone) + "CallCommand 766 2")), 0);
 }
 
 } // namespace objectquerytest
