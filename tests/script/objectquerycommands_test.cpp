@@ -160,6 +160,8 @@ TEST_F(ObjectQueryCommandsTest, ObjectQueriesAnswerOrGiveTheirDefaults)
         {"area", Obj(m_nCreatures[0]) + "CallCommand 24 1", int32_t(m_nArea)},
         {"area, gone", Obj(kGone) + "CallCommand 24 1", -1},
         {"player target, none", "CallCommand 758 0", -1},
+        {"dead, gone", Obj(kGone) + "CallCommand 140 1", 1},
+        {"dead, alive creature", Obj(m_nCreatures[0]) + "CallCommand 140 1", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(int32_t(Word(c.code)), c.expected) << c.name;
