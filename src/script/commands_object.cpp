@@ -374,8 +374,15 @@ int32_t ExecuteCommandGetNearestObject(CVirtualMachineCommands& commands, int32_
             return PushObj(vm, kInvalidObjectId);
         point = pOrigin->GetPosition();
         pArea = pOrigin->GetArea();
+        // The search counts from 0 to 255; the origin's own type moves the count on by one to skip the
+        // origin, and a count already at the end must not wrap round to the origin itself.
+        nth &= 0xFF;
         if (CObjectId::GetType(originId) == uint32_t(type))
-            nth = (nth + 1) & 0xFF;
+        {
+            if (nth == 0xFF)
+                return PushObj(vm, kInvalidObjectId);
+            nth++;
+        }
     }
     else if (pLocation != nullptr)
     {

@@ -212,6 +212,13 @@ TEST_F(ObjectQueryCommandsTest, NearestObjectNeverAnswersTheOriginItself)
     EXPECT_EQ(nearest(m_nCreatures[0], kObjectTypeCreature, 2), kInvalidObjectId);
     EXPECT_EQ(nearest(m_pPlaceable->GetObjectId(), kObjectTypeCreature, 0), m_nCreatures[0]);
     EXPECT_EQ(nearest(kGone, kObjectTypeCreature, 0), kInvalidObjectId);
+    // Types and counts from a script that name no list find nothing.
+    EXPECT_EQ(nearest(m_nCreatures[0], 99, 0), kInvalidObjectId);
+    EXPECT_EQ(nearest(m_nCreatures[0], -1, 0), kInvalidObjectId);
+    // A count at the end of the search's range never wraps round to the origin.
+    EXPECT_EQ(nearest(m_nCreatures[0], kObjectTypeCreature, -1), kInvalidObjectId);
+    EXPECT_EQ(nearest(m_nCreatures[0], kObjectTypeCreature, 255), kInvalidObjectId);
+    EXPECT_EQ(nearest(m_nCreatures[0], kObjectTypeCreature, 256), m_nCreatures[1]) << "the count is 8 bits";
     // From a place the creature standing there is the nearest.
     EXPECT_EQ(Word(Int(0) + Int(kObjectTypeCreature) + Loc(m_nCreatures[0]) + "CallCommand 228 3"), m_nCreatures[0]);
     EXPECT_EQ(Word(Int(0) + Int(kObjectTypeCreature) + Loc(kGone) + "CallCommand 228 3"), kInvalidObjectId);
