@@ -55,6 +55,13 @@ public:
     // Null until InitializeCommands.
     const CScriptCommandTable* GetCommandTable() const { return m_pCommandTable.get(); }
 
+    // The area iteration of the shape and trigger commands: their first-of commands reset it, their next-of
+    // commands go on from it, so interleaving the two families disturbs both.
+    uint32_t m_nObjectCursor = 0;
+    // The inventory walk of the item commands: the holder and the index reached, shared by all scripts.
+    uint32_t m_nItemWalkHolder = 0xFFFFFFFFu;
+    int32_t m_nItemWalkIndex = 0;
+
 protected:
     // Fills a new table: every theme's installer. A test overrides it to run a table of fake commands.
     virtual void InstallCommands(CScriptCommandTable& table);
