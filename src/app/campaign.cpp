@@ -35,7 +35,7 @@
 #include "story/conversationpanels.h"
 #include "story/cutscenecamera.h"
 #include "story/playercamera.h"
-#include "story/stuntmodelmanager.h"
+#include "story/cutscenestuntmodel.h"
 #include "world/area.h"
 #include "world/pathfinder.h"
 
@@ -708,9 +708,9 @@ void CCampaign::StartCutscene(uint32_t subjectId, int32_t conversation, int32_t 
     }
 
     if (m_pStuntModels)
-        ClearCutsceneStuntModels(GetObjectById(m_nCutsceneSubjectId));
+        m_pStuntModels->ClearCutsceneStuntModels(GetObjectById(m_nCutsceneSubjectId));
     else
-        m_pStuntModels = new CStuntModelManager;
+        m_pStuntModels = new CCutsceneStuntModelManager;
 
     if (player)
     {
@@ -758,7 +758,8 @@ void CCampaign::EndCutscene(int32_t conversation, int32_t counted, int32_t keepC
         --m_nSecondaryCutsceneCount;
 
     EndCameraAnimation();
-    ClearCutsceneStuntModels(GetObjectById(m_nCutsceneSubjectId));
+    if (m_pStuntModels != nullptr)
+        m_pStuntModels->ClearCutsceneStuntModels(GetObjectById(m_nCutsceneSubjectId));
 
     if (m_nCutsceneDepth >= 2)
     {
@@ -908,8 +909,53 @@ void CCampaign::ClearCutsceneStuntModels(CGameObject* pObject)
 {
     if (pObject == nullptr || m_pStuntModels == nullptr)
         return;
-    if (m_pStuntModels->ClearCutsceneStuntModels(pObject->GetObjectId()) > 0)
-        pObject->SetFlagBits(OBJECT_FLAG_STUNT_MODEL, 0);
+    m_pStuntModels->ClearCutsceneStuntModelsOf(pObject->GetObjectId(), GetObjectById(m_nCutsceneSubjectId));
+}
+
+int32_t CCampaign::AddCutsceneStuntModel(uint32_t objectId, const CQorString& modelName, const CQorString& animation,
+                                         int32_t loop, int32_t resetPlacement, int32_t wait, float scale)
+{
+    if (m_pStuntModels == nullptr)
+        return 0;
+    return m_pStuntModels->AddCutsceneStuntModel(objectId, modelName, animation, GetObjectById(m_nCutsceneSubjectId),
+                                                 loop, resetPlacement, wait, scale);
+}
+
+int32_t CCampaign::AddCutsceneStuntProp(const CQorString& modelName, const CQorString& propName)
+{
+    return m_pStuntModels != nullptr ? m_pStuntModels->AddCutsceneStuntProp(modelName, propName) : 0;
+}
+
+int32_t CCampaign::RemoveCutsceneStuntModel(const CQorString& name)
+{
+    return m_pStuntModels != nullptr ? m_pStuntModels->RemoveCutsceneStuntModel(name) : 0;
+}
+
+int32_t CCampaign::AttachCutsceneStuntProp(const CQorString& propName, const CQorString& targetName,
+                                           const CQorString& attachPoint)
+{
+    return m_pStuntModels != nullptr ? m_pStuntModels->AttachCutsceneStuntProp(propName, targetName, attachPoint)
+                                     : 0;
+}
+
+int32_t CCampaign::StopCutsceneStuntAnimation(const CQorString& name)
+{
+    return m_pStuntModels != nullptr ? m_pStuntModels->DetachCutsceneStuntProp(name) : 0;
+}
+
+int32_t CCampaign::SetCutsceneStuntValues(const CQorString& name, float x, float y, float z)
+{
+    return m_pStuntModels != nullptr ? m_pStuntModels->SetCutsceneStuntPlacement(name, x, y, z) : 0;
+}
+
+int32_t CCampaign::SetCutsceneStuntOrientation(const CQorString& name, const Quaternion& orientation)
+{
+    return m_pStuntModels != nullptr ? m_pStuntModels->SetCutsceneStuntOrientation(name, orientation) : 0;
+}
+
+int32_t CCampaign::PlayCutsceneStuntAnimation(const CQorString& name, const CQorString& animation, int32_t loop)
+{
+    return m_pStuntModels != nullptr ? m_pStuntModels->PlayCutsceneStuntAnimation(name, animation, loop) : 0;
 }
 
 // ---- Conversation history ----------------------------------------------------------------------------

@@ -36,7 +36,7 @@ class CInputStateRequest;
 class CMiniGame;
 class CPathFinder;
 class CPlayerCreature;
-class CStuntModelManager;
+class CCutsceneStuntModelManager;
 class Gob;
 class ICamera;
 class Part;
@@ -221,6 +221,19 @@ public:
     void StopConversationPartner(int32_t animation) override;
     // Forgets the object's cutscene stunt models and takes its stunt-model flag (bit 3) off again.
     void ClearCutsceneStuntModels(CGameObject* pObject) override;
+    // The stunt model operations go to the manager unchanged (the cutscene subject joins the first); 0
+    // before the first cutscene made the manager.
+    int32_t AddCutsceneStuntModel(uint32_t objectId, const CQorString& modelName, const CQorString& animation,
+                                  int32_t loop, int32_t resetPlacement, int32_t wait, float scale) override;
+    int32_t AddCutsceneStuntProp(const CQorString& modelName, const CQorString& propName) override;
+    int32_t RemoveCutsceneStuntModel(const CQorString& name) override;
+    int32_t AttachCutsceneStuntProp(const CQorString& propName, const CQorString& targetName,
+                                    const CQorString& attachPoint) override;
+    int32_t StopCutsceneStuntAnimation(const CQorString& name) override;
+    int32_t SetCutsceneStuntValues(const CQorString& name, float x, float y, float z) override;
+    int32_t SetCutsceneStuntOrientation(const CQorString& name, const Quaternion& orientation) override;
+    int32_t PlayCutsceneStuntAnimation(const CQorString& name, const CQorString& animation,
+                                       int32_t loop) override;
     bool HasCutsceneSkipScript() const override { return m_CutsceneSkipScript.IsValid(); }
 
     // ---- Cutscene camera animation and animated scene parameters (campaign_cameraanim.cpp)
@@ -481,7 +494,7 @@ public:
     CResRef m_CutsceneSkipScript;
     uint32_t m_bSkipScriptRunning = 0;
     // The cutscene stunt models (owned); created on the first cutscene.
-    CStuntModelManager* m_pStuntModels = nullptr;
+    CCutsceneStuntModelManager* m_pStuntModels = nullptr;
     // Set by a script command and read by the floating style selector.
     uint32_t m_nSharedWord = 0;
     // Arms the focus hint counter of the player input ("CountYPound").

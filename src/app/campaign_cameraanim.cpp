@@ -20,7 +20,7 @@
 #include "story/camerabehavior.h"
 #include "story/camerabehaviormanager.h"
 #include "story/engineanimation.h"
-#include "story/stuntmodelmanager.h"
+#include "story/cutscenestuntmodel.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -198,7 +198,7 @@ void CCampaign::UpdateCameraAnimation()
         EndCameraAnimation();
     }
     if (m_pStuntModels != nullptr)
-        m_pStuntModels->Update(m_nCutsceneSubjectId);
+        m_pStuntModels->UpdateCutsceneStuntWaits(GetObjectById(m_nCutsceneSubjectId), g_fFrameTime);
 }
 
 void CCampaign::CameraModelEventCallback(Gob* /*gob*/, const char* eventName, void* context,

@@ -39,6 +39,23 @@ void BuildKey(const float values[kValuesPerKey], uint8_t* key, float* angles)
         angles[a] = values[kAngleSource[a]];
 }
 
+// The lines left in [p, end) that the key reader would take (not blank), counted up to `most`.
+int32_t CountKeyLines(const char* p, const char* end, int32_t most)
+{
+    int32_t lines = 0;
+    while (p < end && lines < most)
+    {
+        while (p < end && (*p == '\0' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ' '))
+            ++p;
+        if (p >= end)
+            break;
+        ++lines;
+        while (p < end && *p != '\0' && *p != '\n' && *p != '\r')
+            ++p;
+    }
+    return lines;
+}
+
 } // namespace
 
 void SelectTopVisemes(const float weights[15], int32_t codes[3])
@@ -119,15 +136,19 @@ int CLipSyncData::ParseText(char* begin, char* end)
     if (ScanInt(line, lineEnd, m_nHeader) && ScanInt(line, lineEnd, m_nFirstFrame))
         ScanInt(line, lineEnd, m_nLastFrame);
 
-    const int32_t keys = GetKeyCount();
+    int32_t keys = GetKeyCount();
     if (keys <= 0)
         return 1;
-    // Every key needs a line of its own: a count the remaining text cannot hold is not allocated.
-    if (keys > end - cursor)
+    // Every key needs a line of its own: the table ends with the last line present (its last frame moved
+    // to match), so a count from the file never sizes more than the text holds.
+    const int32_t present = CountKeyLines(cursor, end, keys);
+    if (present < keys)
     {
-        QOR_WARNING("CLipSyncData::ParseText(): key count runs past the text");
-        Reset();
-        return 0;
+        QOR_WARNING("CLipSyncData::ParseText(): fewer key lines than frames; the table ends with the text");
+        keys = present;
+        m_nLastFrame = m_nFirstFrame + keys;
+        if (keys == 0)
+            return 1;
     }
     m_pKeys.reset(new uint8_t[size_t(keys) * kKeyBytes]());
     m_pAngles.reset(new float[size_t(keys) * kKeyAngles]());
@@ -167,7 +188,13 @@ int CLipSyncData::Copy(const void* image, uint32_t size)
     m_nLastFrame = data.ReadI32();
 
     const int64_t keys = int64_t(m_nLastFrame) - m_nFirstFrame;
-    if (keys <= 0)
+    if (keys < 0)
+    {
+        QOR_WARNING("CLipSyncData::Copy(): last frame before the first");
+        Reset();
+        return 0;
+    }
+    if (keys == 0)
         return 1;
     const uint64_t needed = kBinaryHeaderSize + uint64_t(keys) * (kKeyBytes + kKeyAngles * 4);
     if (needed > size)

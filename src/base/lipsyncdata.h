@@ -16,11 +16,12 @@ public:
     static constexpr uint32_t kBinaryHeaderSize = 16;
 
     // Parses the text form in [begin, end), writing a NUL at the end of each line read. A null text
-    // gives 1 without reading. Missing lines or values leave their fields as they were (keys not reached
-    // stay zero). 0, with a warning and no tables, when the key count cannot fit in the text.
+    // gives 1 without reading. Missing header lines or values leave their fields as they were; values
+    // missing from a key line keep those of the line before. With fewer key lines than frames the table
+    // has a key per line (the last frame follows), so its counts never exceed the text.
     int ParseText(char* begin, char* end);
-    // Copies the binary form of `size` bytes; 0, with a warning and no tables, when the counts do not
-    // fit in it.
+    // Copies the binary form of `size` bytes; 0, with a warning and no tables, when the last frame lies
+    // before the first or the counts do not fit in it.
     int Copy(const void* image, uint32_t size);
     // The binary form of the table (tools and tests write bip files with it).
     std::vector<uint8_t> ToBinary() const;

@@ -159,6 +159,11 @@ int CGameObject_AI::StartConversation(uint32_t otherId, const CResRef& dialog, i
         return 0;
     }
 
+    // The voice-overs of its lines (and with them their lip tracks): a conversation begun without the
+    // start action has not loaded its bank yet.
+    if (m_pVoiceBank == nullptr && g_pSound != nullptr)
+        g_pSound->LoadSoundBank(CQorString(dialogName.GetTerminated().m_sName), &m_pVoiceBank);
+
     const uint32_t ownerId = m_pOwner->GetObjectId();
     if (otherIsPlayer)
     {

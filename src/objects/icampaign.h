@@ -20,6 +20,7 @@ class CQorString;
 class CResRef;
 class CVarTable;
 class ICamera;
+struct Quaternion;
 
 // The images of a save kept in memory instead of on disk (save kind 3). Owns both images (delete[]).
 struct CInMemorySave
@@ -133,6 +134,40 @@ public:
     // Removes every cutscene stunt model of the object, giving it back its own appearance and state;
     // when it leaves its area. Nothing without stunt models.
     virtual void ClearCutsceneStuntModels(CGameObject* /*pObject*/) {}
+    // The cutscene stunt model operations of scripts, forwarded to the stunt model manager with the
+    // cutscene subject; each answers 0 and does nothing outside cutscene mode.
+    virtual int32_t AddCutsceneStuntModel(uint32_t /*objectId*/, const CQorString& /*modelName*/,
+                                          const CQorString& /*animation*/, int32_t /*loop*/,
+                                          int32_t /*resetPlacement*/, int32_t /*wait*/, float /*scale*/)
+    {
+        return 0;
+    }
+    virtual int32_t AddCutsceneStuntProp(const CQorString& /*modelName*/, const CQorString& /*propName*/)
+    {
+        return 0;
+    }
+    virtual int32_t RemoveCutsceneStuntModel(const CQorString& /*name*/) { return 0; }
+    virtual int32_t AttachCutsceneStuntProp(const CQorString& /*propName*/, const CQorString& /*targetName*/,
+                                            const CQorString& /*attachPoint*/)
+    {
+        return 0;
+    }
+    // Takes a prop off what it hangs on.
+    virtual int32_t StopCutsceneStuntAnimation(const CQorString& /*name*/) { return 0; }
+    // Moves a prop.
+    virtual int32_t SetCutsceneStuntValues(const CQorString& /*name*/, float /*x*/, float /*y*/, float /*z*/)
+    {
+        return 0;
+    }
+    virtual int32_t SetCutsceneStuntOrientation(const CQorString& /*name*/, const Quaternion& /*orientation*/)
+    {
+        return 0;
+    }
+    virtual int32_t PlayCutsceneStuntAnimation(const CQorString& /*name*/, const CQorString& /*animation*/,
+                                               int32_t /*loop*/)
+    {
+        return 0;
+    }
 
     // ---- Polymorph
     // The player takes the body of henchman `henchman` ("polymorph" row); -1 turns it back. A script command.

@@ -1,10 +1,12 @@
-// Cutscene mode: scripts start and end cutscenes and hold the cutscene subject for a moment. Fight
-// choreography: scripts queue scripted combat moves of one creature on another, cut in with one at once, or
+// Cutscene mode: scripts start and end cutscenes and hold the cutscene subject for a moment. Stunt models:
+// scripts give objects stand-in animations and place props through the campaign. Fight choreography: scripts queue scripted combat moves of one creature on another, cut in with one at once, or
 // clear them.
 #include "script/commands.h"
 
 #include "base/2da.h"
 #include "base/objectid.h"
+#include "base/resref.h"
+#include "base/vectormath.h"
 #include "combat/combat.h"
 #include "combat/combatai.h"
 #include "combat/combatanimqueue.h"
@@ -22,7 +24,15 @@ namespace
 
 enum : int32_t
 {
+    CMD_ADD_STUNT_PROP = 166,
+    CMD_REMOVE_STUNT_MODEL = 169,
+    CMD_ATTACH_STUNT_PROP = 172,
+    CMD_STOP_STUNT_ANIMATION = 177,
+    CMD_SET_STUNT_VALUES = 178,
+    CMD_SET_STUNT_ORIENTATION = 179,
+    CMD_PLAY_STUNT_ANIMATION = 180,
     CMD_START_CUTSCENE = 181,
+    CMD_ADD_STUNT_MODEL = 256,
     CMD_END_CUTSCENE = 182,
     CMD_SET_CUTSCENE_WAIT = 363,
     CMD_QUEUE_FIGHT_MOVE = 980,
@@ -81,6 +91,114 @@ int32_t ExecuteCommandSetCutsceneWait(CVirtualMachineCommands& commands, int32_t
     ICampaign* campaign = GameObjectServices::GetCampaign();
     if (campaign && campaign->GetCutsceneDepth() > 0)
         campaign->SetCutsceneWait(on != 0 ? 1 : 0);
+    return 0;
+}
+
+// The campaign while a cutscene runs; stunt commands pop their arguments and then do nothing outside one.
+ICampaign* CutsceneCampaign()
+{
+    ICampaign* campaign = GameObjectServices::GetCampaign();
+    return campaign != nullptr && campaign->GetCutsceneDepth() > 0 ? campaign : nullptr;
+}
+
+// 256: (object target, string model, string animation, int loop, int reset placement, int wait
+// [, float scale = 1.0 [, float (ignored)]]).
+int32_t ExecuteCommandAddStuntModel(CVirtualMachineCommands& commands, int32_t, int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t target = kInvalidObjectId;
+    CQorString model;
+    CQorString animation;
+    int32_t loop = 0;
+    int32_t reset = 0;
+    int32_t wait = 0;
+    float scale = 1.0f;
+    float ignored = 0.0f;
+    if (!vm.PopObject(target) || !vm.PopString(model) || !vm.PopString(animation) || !vm.PopInteger(loop) ||
+        !vm.PopInteger(reset) || !vm.PopInteger(wait))
+        return VM_ERROR_POP_FAILED;
+    if (argumentCount > 6 && !vm.PopFloat(scale))
+        return VM_ERROR_POP_FAILED;
+    if (argumentCount > 7 && !vm.PopFloat(ignored))
+        return VM_ERROR_POP_FAILED;
+    if (ICampaign* campaign = CutsceneCampaign())
+        campaign->AddCutsceneStuntModel(target, model, animation, loop != 0 ? 1 : 0, reset != 0 ? 1 : 0,
+                                        wait != 0 ? 1 : 0, scale);
+    return 0;
+}
+
+// 166: (string prop model, string name).
+int32_t ExecuteCommandAddStuntProp(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CQorString model;
+    CQorString name;
+    if (!vm.PopString(model) || !vm.PopString(name))
+        return VM_ERROR_POP_FAILED;
+    if (ICampaign* campaign = CutsceneCampaign())
+        campaign->AddCutsceneStuntProp(CQorString(CResRef(model.CStr()).GetTerminated().m_sName), name);
+    return 0;
+}
+
+// 172: (string prop, string target, string attach point).
+int32_t ExecuteCommandAttachStuntProp(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CQorString prop;
+    CQorString target;
+    CQorString point;
+    if (!vm.PopString(prop) || !vm.PopString(target) || !vm.PopString(point))
+        return VM_ERROR_POP_FAILED;
+    if (ICampaign* campaign = CutsceneCampaign())
+        campaign->AttachCutsceneStuntProp(prop, target, point);
+    return 0;
+}
+
+// 180: (string name, string animation, int loop).
+int32_t ExecuteCommandPlayStuntAnimation(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CQorString name;
+    CQorString animation;
+    int32_t loop = 0;
+    if (!vm.PopString(name) || !vm.PopString(animation) || !vm.PopInteger(loop))
+        return VM_ERROR_POP_FAILED;
+    if (ICampaign* campaign = CutsceneCampaign())
+        campaign->PlayCutsceneStuntAnimation(name, animation, loop != 0 ? 1 : 0);
+    return 0;
+}
+
+// 177 (string name), 169 (string name).
+template <int32_t (ICampaign::*Operation)(const CQorString&)>
+int32_t ExecuteCommandStuntByName(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CQorString name;
+    if (!commands.GetVirtualMachine()->PopString(name))
+        return VM_ERROR_POP_FAILED;
+    if (ICampaign* campaign = CutsceneCampaign())
+        (campaign->*Operation)(name);
+    return 0;
+}
+
+// 178: (string name, vector values); 179: (string name, vector heading, pitch, roll in degrees).
+template <bool kOrientation> int32_t ExecuteCommandSetStuntVector(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CQorString name;
+    Vector value;
+    if (!vm.PopString(name) || !vm.PopVector(value))
+        return VM_ERROR_POP_FAILED;
+    ICampaign* campaign = CutsceneCampaign();
+    if (campaign == nullptr)
+        return 0;
+    if constexpr (kOrientation)
+    {
+        Quaternion orientation;
+        Quaternion::FromEulerDegrees(orientation, value.x, value.y, value.z);
+        campaign->SetCutsceneStuntOrientation(name, orientation);
+    }
+    else
+        campaign->SetCutsceneStuntValues(name, value.x, value.y, value.z);
     return 0;
 }
 
@@ -209,6 +327,16 @@ int32_t ExecuteCommandClearFightMoves(CVirtualMachineCommands&, int32_t, int32_t
 void InstallCutsceneCommands(CScriptCommandTable& table)
 {
     table.Install(CMD_START_CUTSCENE, "StartCutscene", ExecuteCommandStartCutscene);
+    table.Install(CMD_ADD_STUNT_MODEL, "AddStuntModel", ExecuteCommandAddStuntModel);
+    table.Install(CMD_ADD_STUNT_PROP, "AddStuntProp", ExecuteCommandAddStuntProp);
+    table.Install(CMD_ATTACH_STUNT_PROP, "AttachStuntProp", ExecuteCommandAttachStuntProp);
+    table.Install(CMD_PLAY_STUNT_ANIMATION, "PlayStuntAnimation", ExecuteCommandPlayStuntAnimation);
+    table.Install(CMD_STOP_STUNT_ANIMATION, "StopStuntAnimation",
+                  ExecuteCommandStuntByName<&ICampaign::StopCutsceneStuntAnimation>);
+    table.Install(CMD_SET_STUNT_VALUES, "SetStuntValues", ExecuteCommandSetStuntVector<false>);
+    table.Install(CMD_SET_STUNT_ORIENTATION, "SetStuntOrientation", ExecuteCommandSetStuntVector<true>);
+    table.Install(CMD_REMOVE_STUNT_MODEL, "RemoveStuntModel",
+                  ExecuteCommandStuntByName<&ICampaign::RemoveCutsceneStuntModel>);
     table.Install(CMD_END_CUTSCENE, "EndCutscene", ExecuteCommandEndCutscene);
     table.Install(CMD_SET_CUTSCENE_WAIT, "SetCutsceneWait", ExecuteCommandSetCutsceneWait);
     table.Install(CMD_QUEUE_FIGHT_MOVE, "QueueFightMove", ExecuteCommandQueueFightMove);

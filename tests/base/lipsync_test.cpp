@@ -4,9 +4,11 @@
 #include "base/lipsyncdata.h"
 
 #include "qorres_fixture.h"
+#include "writers/lipwriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -111,12 +113,21 @@ TEST(LipSyncData, ShortOrOddTexts)
     EXPECT_EQ(data.GetKeyCount(), 0);
     EXPECT_EQ(data.m_pKeys, nullptr);
 
-    // Missing key lines leave the rest of the table zero.
+    // Fewer key lines than frames: the table ends with the last line (its last frame follows), a line that
+    // holds no numbers still counts as a key (zero), and a last line without its end is read.
+    ASSERT_EQ(Parse(data, LipText(4, 8, {KeyLine(4, KeyValues()), "x", KeyLine(6, WrappingValues())}) + "7 0.5"),
+              1);
+    ASSERT_EQ(data.GetKeyCount(), 4);
+    EXPECT_EQ(data.m_nLastFrame, 8);
     ASSERT_EQ(Parse(data, LipText(0, 3, {KeyLine(0, KeyValues())})), 1);
-    ASSERT_EQ(data.GetKeyCount(), 3);
+    ASSERT_EQ(data.GetKeyCount(), 1);
+    EXPECT_EQ(data.m_nLastFrame, 1);
     EXPECT_EQ(data.m_pKeys[0], 106);
-    for (int i = 9; i < 27; ++i)
-        EXPECT_EQ(data.m_pKeys[i], 0) << i;
+    CLipSyncData blank;
+    ASSERT_EQ(Parse(blank, LipText(0, 5, {"x"})), 1);
+    ASSERT_EQ(blank.GetKeyCount(), 1);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(blank.m_pKeys[i], i % 2 == 0 && i < 6 ? uint8_t((i / 2 + 6) * 10.625f) : 0) << i;
 
     // The text ends in the middle of the header: fields read so far are kept.
     CLipSyncData partial;
@@ -124,11 +135,14 @@ TEST(LipSyncData, ShortOrOddTexts)
     EXPECT_FLOAT_EQ(partial.m_fTime, 250.0f);
     EXPECT_EQ(partial.GetKeyCount(), 0);
 
-    // A key count the text cannot hold is not allocated.
+    // A key count far beyond the text sizes nothing beyond the lines present.
     CLipSyncData huge;
-    EXPECT_EQ(Parse(huge, LipText(0, 2000000000, {KeyLine(0, KeyValues())})), 0);
-    EXPECT_EQ(huge.m_pKeys, nullptr);
-    EXPECT_EQ(huge.m_pAngles, nullptr);
+    EXPECT_EQ(Parse(huge, LipText(0, 2000000000, {KeyLine(0, KeyValues())})), 1);
+    EXPECT_EQ(huge.GetKeyCount(), 1);
+    CLipSyncData none;
+    EXPECT_EQ(Parse(none, LipText(0, 2000000000, {})), 1);
+    EXPECT_EQ(none.GetKeyCount(), 0);
+    EXPECT_EQ(none.m_pKeys, nullptr);
 }
 
 TEST(LipSyncData, BinaryCountsMustFitTheData)
@@ -150,12 +164,31 @@ TEST(LipSyncData, BinaryCountsMustFitTheData)
     ASSERT_EQ(copyExact(copied, image), 1);
     EXPECT_EQ(copied.ToBinary(), image);
 
+    // The same table from the writer, byte for byte.
+    veskwriters::BipTable table{1500.0f, 7, 3, 5, {}};
+    for (int k = 0; k < 2; ++k)
+    {
+        veskwriters::BipKey key;
+        std::memcpy(key.bytes.data(), parsed.m_pKeys.get() + 9 * k, 9);
+        std::memcpy(key.angles.data(), parsed.m_pAngles.get() + 7 * k, 7 * sizeof(float));
+        table.keys.push_back(key);
+    }
+    EXPECT_EQ(veskwriters::BuildBip(table), image);
+
+    // Just a header with equal frames: a table without keys.
+    CLipSyncData empty;
+    ASSERT_EQ(copyExact(empty, veskwriters::BuildBip({250.0f, 0, 9, 9, {}})), 1);
+    EXPECT_EQ(empty.GetKeyCount(), 0);
+    EXPECT_NEAR(empty.GetDuration(), 0.55f, 1e-6f);
+
     std::vector<uint8_t> truncated(image.begin(), image.end() - 1);
     std::vector<uint8_t> wide = image;
     const int32_t minFrame = INT32_MIN;
     std::memcpy(&wide[8], &minFrame, 4);
+    // The last frame before the first (a negative count) with room for keys all the same.
+    const std::vector<uint8_t> backwards = veskwriters::BuildBip({1500.0f, 0, 5, 3, table.keys});
     for (const auto& bytes :
-         {std::vector<uint8_t>(), std::vector<uint8_t>(image.begin(), image.begin() + 15), truncated, wide})
+         {std::vector<uint8_t>(), std::vector<uint8_t>(image.begin(), image.begin() + 15), truncated, wide, backwards})
     {
         CLipSyncData data;
         EXPECT_EQ(copyExact(data, bytes), 0);
@@ -170,7 +203,16 @@ class LipFileTest : public restest::ResManTest
 
 TEST_F(LipFileTest, LipAndBipLoadTheSameTable)
 {
-    const std::string text = LipText(0, 2, {KeyLine(0, KeyValues()), KeyLine(1, WrappingValues())});
+    // The text as the sample data's writer makes it.
+    veskwriters::LipText lip{1500.0f, 7, 0, 2, {}};
+    for (const std::vector<float>& values : {KeyValues(), WrappingValues()})
+    {
+        veskwriters::LipTextKey key;
+        key.frame = int32_t(lip.keys.size());
+        std::copy(values.begin(), values.end(), key.values.begin());
+        lip.keys.push_back(key);
+    }
+    const std::string text = veskwriters::BuildLipText(lip);
     CLipSyncData parsed;
     ASSERT_EQ(Parse(parsed, text), 1);
     std::vector<uint8_t> bip = parsed.ToBinary();
@@ -180,25 +222,25 @@ TEST_F(LipFileTest, LipAndBipLoadTheSameTable)
     Put("override/broken.bip", bip);
     ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
 
-    CLipFile lip;
+    CLipFile lipFile;
     CBipFile bipFile;
-    ASSERT_TRUE(lip.Load("line1"));
+    ASSERT_TRUE(lipFile.Load("line1"));
     ASSERT_TRUE(bipFile.Load("line1"));
-    EXPECT_EQ(lip.GetFrameCount(), 2);
+    EXPECT_EQ(lipFile.GetFrameCount(), 2);
     EXPECT_EQ(bipFile.GetFrameCount(), 2);
-    EXPECT_NEAR(lip.GetDuration(), 1.8f, 1e-6f);
+    EXPECT_NEAR(lipFile.GetDuration(), 1.8f, 1e-6f);
     EXPECT_NEAR(bipFile.GetDuration(), 1.8f, 1e-6f);
-    EXPECT_EQ(std::memcmp(lip.GetKeys(), bipFile.GetKeys(), 18), 0);
-    EXPECT_EQ(std::memcmp(lip.GetAngles(), bipFile.GetAngles(), 14 * sizeof(float)), 0);
-    EXPECT_EQ(lip.GetRes()->GetDemands(), 1);
+    EXPECT_EQ(std::memcmp(lipFile.GetKeys(), bipFile.GetKeys(), 18), 0);
+    EXPECT_EQ(std::memcmp(lipFile.GetAngles(), bipFile.GetAngles(), 14 * sizeof(float)), 0);
+    EXPECT_EQ(lipFile.GetRes()->GetDemands(), 1);
 
     // Loading again keeps a single demand; the cached lip text parses the same.
-    ASSERT_TRUE(lip.Load("line1"));
-    EXPECT_EQ(lip.GetRes()->GetDemands(), 1);
-    EXPECT_EQ(std::memcmp(lip.GetKeys(), bipFile.GetKeys(), 18), 0);
-    lip.Unload();
-    EXPECT_FALSE(lip.IsLoaded());
-    EXPECT_EQ(lip.GetRes()->GetDemands(), 0);
+    ASSERT_TRUE(lipFile.Load("line1"));
+    EXPECT_EQ(lipFile.GetRes()->GetDemands(), 1);
+    EXPECT_EQ(std::memcmp(lipFile.GetKeys(), bipFile.GetKeys(), 18), 0);
+    lipFile.Unload();
+    EXPECT_FALSE(lipFile.IsLoaded());
+    EXPECT_EQ(lipFile.GetRes()->GetDemands(), 0);
 
     CBipFile broken;
     EXPECT_FALSE(broken.Load("broken"));

@@ -3,9 +3,14 @@
 #include "objectfromint.h"
 #include "objects/gameobject_fixture.h"
 #include "writers/scriptassembler.h"
+#include "../scene/animrig.h"
+#include "app/campaign.h"
+#include "models/modellist.h"
+#include "story/cutscenestuntmodel.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace
@@ -90,3 +95,34 @@ TEST_F(CutsceneCommandsTest, TheCutsceneWaitIsOnlyTakenInACutscene)
 }
 
 } // namespace
+
+// The stunt commands pop their arguments in every mode and reach the stunt models only in a cutscene: a prop
+// is added, moved, turned and removed by name; an unknown prop changes nothing.
+TEST_F(CutsceneCommandsTest, StuntCommandsActOnlyInACutscene)
+{
+    vesktest::AnimRig rig;
+    std::snprintf(rig.model->m_szName, sizeof(rig.model->m_szName), "pr_staff");
+    AddModelToList(rig.model.get());
+    CCampaign& campaign = *Campaign();
+    const auto str = [](const char* text) { return std::string("PushConstant string \"") + text + "\"\n"; };
+    const std::string addProp = str("staff") + str("pr_staff") + Call(166, 2);
+    const std::string place = Float(1) + Float(2) + Float(3) + str("staff") + Call(178, 2);
+    const std::string turn = Float(90) + Float(0) + Float(0) + str("staff") + Call(179, 2);
+
+    ASSERT_EQ(Run(addProp + place + turn + str("staff") + Call(169, 1)), 0);
+    EXPECT_TRUE(campaign.m_pStuntModels == nullptr || campaign.m_pStuntModels->GetCount() == 0);
+
+    ASSERT_EQ(Run(Self() + Call(181, 1)), 0);
+    ASSERT_NE(campaign.m_pStuntModels, nullptr);
+    ASSERT_EQ(Run(addProp + place + turn), 0);
+    CCutsceneStuntModel* staff = campaign.m_pStuntModels->FindCutsceneStuntModel(CQorString("staff"));
+    ASSERT_NE(staff, nullptr);
+    EXPECT_EQ(staff->GetPropGob()->GetPosition(), (Vector{1, 2, 3}));
+    EXPECT_NEAR(Quaternion::GetHeading(staff->GetPropGob()->GetOrientation()), 90.0f, 1e-3f);
+    ASSERT_EQ(Run(Float(0) + Float(0) + Float(0) + str("other") + Call(178, 2)), 0);
+    EXPECT_EQ(staff->GetPropGob()->GetPosition(), (Vector{1, 2, 3}));
+    ASSERT_EQ(Run(str("staff") + Call(169, 1)), 0);
+    EXPECT_EQ(campaign.m_pStuntModels->GetCount(), 0);
+    EXPECT_EQ(Run(str("staff") + Call(178, 2)), VM_ERROR_POP_FAILED) << "the vector is missing";
+    RemoveModelFromList(rig.model.get());
+}

@@ -11,6 +11,7 @@
 #include "writers/fontwriter.h"
 #include "writers/imagewriter.h"
 #include "writers/letterwriter.h"
+#include "writers/lipwriter.h"
 #include "writers/materialwriter.h"
 #include "writers/moviewriter.h"
 #include "writers/rampwriter.h"
@@ -666,6 +667,48 @@ private:
 // "<name>.amp.json": a colour ramp. "red", "green" and "blue" are each [output at black, output at white]
 // (a straight line between, 0-255; the identity when left out); a "remap" of the same form writes the
 // 1024-byte layout with that remap table in front.
+// A spoken line's lip-sync text from {"time": milliseconds, "header": n, "first": frame, "keys": [[26
+// numbers], ...]}: key k is frame first + k, and the last frame follows the keys.
+static std::string MakeLipText(const json& spec, const std::string& source)
+{
+    if (!spec.is_object())
+        Fail(source, "a lip-sync table is an object");
+    for (const auto& [key, value] : spec.items())
+        if (key != "time" && key != "header" && key != "first" && key != "keys")
+            Fail(source, "unknown key \"" + key + "\"");
+    const auto number = [&](const char* key, double fallback) {
+        const auto found = spec.find(key);
+        if (found == spec.end())
+            return fallback;
+        if (!found->is_number())
+            Fail(source, std::string("\"") + key + "\" must be a number");
+        return found->get<double>();
+    };
+    veskwriters::LipText lip;
+    lip.timeMs = float(number("time", 0.0));
+    lip.header = int32_t(number("header", 0.0));
+    lip.firstFrame = int32_t(number("first", 0.0));
+    const auto keys = spec.find("keys");
+    if (keys == spec.end() || !keys->is_array())
+        Fail(source, "\"keys\" must be a list of keys");
+    for (const json& values : *keys)
+    {
+        veskwriters::LipTextKey key;
+        key.frame = lip.firstFrame + int32_t(lip.keys.size());
+        if (!values.is_array() || values.size() != key.values.size())
+            Fail(source, "each key holds 26 numbers");
+        for (size_t i = 0; i < key.values.size(); ++i)
+        {
+            if (!values[i].is_number())
+                Fail(source, "each key holds 26 numbers");
+            key.values[i] = values[i].get<float>();
+        }
+        lip.keys.push_back(key);
+    }
+    lip.lastFrame = lip.firstFrame + int32_t(lip.keys.size());
+    return veskwriters::BuildLipText(lip);
+}
+
 static std::string MakeColourRamp(const json& spec, const std::string& source)
 {
     if (!spec.is_object())
@@ -848,6 +891,12 @@ BuiltResource MakeResource(const std::string& contentDir, const std::string& rel
     {
         resource.type = ResTypeFromExtension("amp");
         resource.data = MakeColourRamp(ParseJson(text, source), source);
+        return resource;
+    }
+    if (ending == "lip.json")
+    {
+        resource.type = ResTypeFromExtension("lip");
+        resource.data = MakeLipText(ParseJson(text, source), source);
         return resource;
     }
     if (ending == "wok.json" || ending == "hex.json")

@@ -331,6 +331,9 @@ TEST_F(ContentTest, ResourceSourcesAreNamedAndCheckedByTheirEnding)
         {"r.amp.json", R"({"red": [0, 256]})", "levels lie in 0-255"},
         {"r.amp.json", R"({"red": [0]})", "[output at black, output at white]"},
         {"r.amp.json", R"({"alpha": [0, 1]})", "unknown key \"alpha\""},
+        {"l.lip.json", R"({"time": 1500, "keys": [[0.5, 1]]})", "each key holds 26 numbers"},
+        {"l.lip.json", R"({"time": "long", "keys": []})", "\"time\" must be a number"},
+        {"l.lip.json", R"({"time": 1, "frames": 2, "keys": []})", "unknown key \"frames\""},
     };
     for (const Case& c : cases)
     {
@@ -363,6 +366,17 @@ TEST_F(ContentTest, ResourceSourcesAreNamedAndCheckedByTheirEnding)
     EXPECT_EQ(uint8_t(ramp.data[512]), 255);
     Put("r.amp.json", R"({"remap": [0, 0]})");
     EXPECT_EQ(veskdata::MakeResource(m_dir.Join("content"), "r.amp.json").data.size(), 1024u);
+
+    // A lip-sync table becomes the text form; its keys run from the first frame and the last frame follows.
+    std::string keys = "[";
+    for (int i = 0; i < 26; ++i)
+        keys += std::string(i ? ", " : "") + (i == 4 ? "0.8" : "0");
+    keys += "]";
+    Put("l.lip.json", "{\"time\": 1500, \"first\": 3, \"keys\": [" + keys + ", " + keys + "]}");
+    const veskdata::BuiltResource lip = veskdata::MakeResource(m_dir.Join("content"), "l.lip.json");
+    EXPECT_EQ(lip.type, 3004);
+    EXPECT_EQ(lip.data.substr(0, 10), "time\n1500\n");
+    EXPECT_NE(lip.data.find("frames\n0 3 5\n3 0 0 0 0 0.8 "), std::string::npos) << lip.data;
 
     // Any other file of a known type is stored as it is.
     Put("notes.txt", "plain text");
