@@ -185,6 +185,8 @@ public:
     void EndPlayerCombatAreas();
     void HideHud();
     void ShowHud();
+    // The end of the player's combat mode: a combat pause does not outlive the fight.
+    void OnCombatModeEnded();
     // The open minimap, or a new one in the options' minimap mode (a save writes the panel's mode, so a
     // minimap opened in mode 0 would cost the player the option); null without a GUI manager.
     CPanelAreaMiniMap* OpenMiniMap();

@@ -471,6 +471,13 @@ void CAppBase::SetCombatPause(int pause, int showMenu)
     m_bRequestedPauseMenu = showMenu;
 }
 
+void CAppBase::OnCombatModeEnded()
+{
+    // The pause the player took in the fight ends with it, or exploring would start paused.
+    if (m_bCombatPause)
+        SetCombatPause(0, 0);
+}
+
 // ---- Input states
 // --------------------------------------------------------------------------------------------
 
@@ -599,8 +606,11 @@ void CAppBase::DispatchInput()
             const float mouseY = cameraInput ? float(mouse.lY) : 0.0f;
             const float lookX = cameraInput ? table->GetRecord(kExplorationLookX).value : 0.0f;
             const float lookY = cameraInput ? table->GetRecord(kExplorationLookY).value : 0.0f;
+            // The free camera sinks while C (keyboard code 46) is held, else rises while B (48) is.
+            const BYTE* keys = m_Input.GetDevices().GetKeyboardState();
+            const int rise = keys == nullptr ? 0 : (keys[46] & 0x80) ? -1 : (keys[48] & 0x80) ? 1 : 0;
             player->HandleStickInput(table->GetRecord(kExplorationForward).value,
-                                     table->GetRecord(kExplorationSide).value, lookX, lookY, mouseX, mouseY);
+                                     table->GetRecord(kExplorationSide).value, lookX, lookY, mouseX, mouseY, rise);
         }
         break;
     }

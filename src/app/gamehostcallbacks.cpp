@@ -8,6 +8,7 @@
 #include "base/resref.h"
 #include "base/restga.h"
 #include "base/restxb.h"
+#include "models/binarydataresource.h"
 #include "render/engineresholders.h"
 
 #include <bit>
@@ -122,6 +123,25 @@ const uint8_t* OpenTrailingData(const CResRef& resRef, int32_t* size)
     return data;
 }
 
+// Data blocks handed out and not closed yet.
+int g_nOpenDataBlocks = 0;
+
+// An opaque data block: a holder of its own, demanded, that stays alive until the close finds it through
+// the stamp in front of the data. Null (the holder gone again) when the block cannot be had.
+const uint8_t* OpenBinaryData(const CResRef& resRef, int32_t* size, uint16_t* type)
+{
+    auto* holder = new BinaryDataResource(resRef);
+    if (!holder->Demand())
+    {
+        delete holder;
+        return nullptr;
+    }
+    *size = int32_t(holder->GetSize());
+    *type = RESTYPE_PVD;
+    ++g_nOpenDataBlocks;
+    return static_cast<const uint8_t*>(holder->GetData());
+}
+
 const uint8_t* OpenResource(const char* name, const char* extension, int32_t* size, uint16_t* type)
 {
     if (!g_pResMan || !g_pQorBase || !name || !*name || !extension || !size || !type)
@@ -133,6 +153,8 @@ const uint8_t* OpenResource(const char* name, const char* extension, int32_t* si
     if (kind->type == kResTypeTxi)
         if (const uint8_t* trailing = OpenTrailingData(resRef, size))
             return trailing;
+    if (kind->type == RESTYPE_PVD)
+        return OpenBinaryData(resRef, size, type);
     CRes* res = HoldResource<CRes>(resRef, kind->type);
     if (!res)
         return nullptr;
@@ -148,9 +170,18 @@ const uint8_t* OpenResource(const char* name, const char* extension, int32_t* si
     return data;
 }
 
-void CloseResource(const uint8_t* data, int32_t /*size*/, uint16_t /*type*/)
+void CloseResource(const uint8_t* data, int32_t /*size*/, uint16_t type)
 {
-    CloseOpen(data);
+    if (CloseOpen(data) || type != RESTYPE_PVD || !data)
+        return;
+    // Only data this module handed out as a data block carries a holder's stamp.
+    uint16_t stamped = 0;
+    CQorResHolderBase* holder = ResolveHolderStamp(data, true, &stamped);
+    if (holder && stamped == RESTYPE_PVD)
+    {
+        delete holder;
+        --g_nOpenDataBlocks;
+    }
 }
 
 // Of a binary texture and a TGA of one name, the source that wins: a loose folder first, then a resource
@@ -400,5 +431,5 @@ HostCallbacks MakeGameHostCallbacks()
 
 int GetOpenHostResourceCount()
 {
-    return int(OpenResources().size() + TgaCopies().size());
+    return int(OpenResources().size() + TgaCopies().size()) + g_nOpenDataBlocks;
 }

@@ -133,6 +133,21 @@ void CApplicationInterface::ShowHud()
     m_App.ShowHud();
 }
 
+void CApplicationInterface::OnCombatModeEnded()
+{
+    m_App.OnCombatModeEnded();
+}
+
+void CApplicationInterface::SetFadeColour(const Vector& colour, float alpha)
+{
+    m_App.SetFadeColour(colour, alpha);
+}
+
+void CApplicationInterface::GetFadeColour(Vector& colour, float& alpha) const
+{
+    m_App.GetFadeColour(colour, alpha);
+}
+
 void CApplicationInterface::ResetCombatPlayerInput()
 {
     if (m_App.m_pCombat != nullptr && m_App.m_pCombat->GetPlayerInput() != nullptr)

@@ -118,6 +118,9 @@ public:
     void HoldCombatInput(int32_t hold) override;
     void HideHud() override;
     void ShowHud() override;
+    void OnCombatModeEnded() override;
+    void SetFadeColour(const Vector& colour, float alpha) override;
+    void GetFadeColour(Vector& colour, float& alpha) const override;
     void ResetCombatPlayerInput() override;
     bool IsGameWindowActive() const override;
     void SetDepthOfFieldFocus(uint32_t objectId) override;

@@ -395,7 +395,9 @@ bool WriteSaveSlot(const CQorString& slot, bool replaceExisting, const std::func
 
     bool ok = true;
     const CQorString imagePath = newFolder + "\\" + kSaveImageFileName;
-    if (!SaveSceneSnapshot(imagePath.CStr(), kSnapshotSize, 1))
+    // Without a scene to render the slot still gets a picture, a plain one.
+    if (CanRenderSceneSnapshot() ? !SaveSceneSnapshot(imagePath.CStr(), kSnapshotSize, 1)
+                                 : !WriteBlankSceneSnapshot(imagePath.CStr(), 8))
         ok = false;
     if (ok && onStep)
         onStep();

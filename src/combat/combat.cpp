@@ -229,6 +229,9 @@ void CCombat::Initialize()
     m_bCombatEvents = 0;
     m_AIProbModifiers.Clear();
     m_nTutorialStep = -1;
+    m_bVictory = 0;
+    m_fSceneValue = 0.0f;
+    m_bScriptedHold = 0;
     // Every fighter's combat AI weighs its options by this manager's modifier table.
     CCombatAI::SetCombatManager(this);
     if (IApplication* app = GameObjectServices::GetApplication())

@@ -145,6 +145,13 @@ public:
     // The tutorial's step (-1 none) and its combat-event switch; set by script commands.
     int32_t m_nTutorialStep = -1;
     int32_t m_bCombatEvents = 0;
+    // The end of the player's fight: set once the player struck its end-of-fight pose.
+    int32_t m_bVictory = 0;
+    // The scene value the fixed camera starts from; cleared when that camera takes over.
+    float m_fSceneValue = 0.0f;
+    // Held while a scripted fight keeps the scene in combat; the end of the fight releases it.
+    int32_t m_bScriptedHold = 0;
+    void ReleaseScriptedHold() { m_bScriptedHold = 0; }
 
 private:
     bool m_bInitialized = false;

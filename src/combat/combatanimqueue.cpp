@@ -56,6 +56,7 @@ constexpr int32_t kDeathAnimation = 65;
 constexpr int32_t kDeathPoseFrontAnim = 63;
 constexpr int32_t kDeathPoseFront3Anim = 184;
 constexpr int32_t kPlayerBlockAnimation = 74;
+constexpr int32_t kIdleAnimation = 8;
 constexpr int32_t kMoveCrust = 142;
 constexpr int32_t kMoveCrustAlt = 174;
 constexpr int32_t kBlockCrust = 182;
@@ -1355,9 +1356,12 @@ void CCombatAnimQueue::LeaveCombat()
             creature.PlayAnimation(382, 1.0f, 0, 0, 0);
             creature.PlayAnimation(32, 1.0f, 32, 0, 0);
         }
-        else if (creature.GetAnimController().GetCurrent() != 260)
+        else if (creature.GetAnimController().GetCurrent() != 260 && m_nReturnAnimation == kIdleAnimation)
             creature.ReturnToIdle(1);
+        else if (creature.GetAnimController().GetCurrent() != 260 && m_nReturnAnimation >= 0)
+            creature.PlayAnimation(m_nReturnAnimation, 1.0f, 0, 0, 0);
     }
+    m_nReturnAnimation = kIdleAnimation;
     m_bKeepPrevStyle = 1;
     if (!DeadOrDying(creature))
         EmptyRing();

@@ -176,6 +176,9 @@ public:
     int32_t m_bKeepPrevStyle = 0;
     // Set when the creature enters a fight (its combat entry flushes the queue and sets it).
     int32_t m_bCombat = 0;
+    // What the creature goes back to when its queue lets go of a fight: 8 (idle), or -1 to keep the pose it
+    // holds (a companion's fight sets it; its support stance's leave gives idle back). Good for one fight.
+    int32_t m_nReturnAnimation = 8;
 
 private:
     // CanQueueKind's answer for an evade that only cleared the way (reported as queued, nothing queued).

@@ -1350,6 +1350,8 @@ public:
     // A switch has finished: the player's style panel and combat AI learn of it (1); any other creature's
     // combat AI starts again against itself (0).
     virtual int32_t OnCurrentStyleChanged(int32_t styleId);
+    // A style was learnt (new, or a disabled entry enabled again); the player tells of it with its rewards.
+    virtual void OnStyleGained(int32_t /*styleId*/) {}
     // Disables every entry of the id, moving the current style to the previous one (or entry 0) first; the
     // player's style slots holding it are emptied.
     void RemoveStyle(int32_t styleId);

@@ -110,6 +110,7 @@ void CCreature::SetStyleWeaponsOpen(int32_t open)
             {
                 pModel->PlayAnimation(open != 0 ? "open" : "closed", 1.0f, kOpenFlags, 0.0f, -1.0f, nullptr);
                 pModel->SetEmittersSwitch(emitters);
+                Gob::ShowWeaponTrails(pModel, open != 0);
             }
         }
     }

@@ -614,6 +614,7 @@ void CCreature::AddStyle(int32_t styleId, int32_t level)
     pTarget->Load(styleId, level, 0, GetAppearanceType());
     // The descriptor's load starts every style at level 1; the level learnt at is kept.
     pTarget->m_nStyleLevel = uint8_t(level < 1 ? 1 : (level > 255 ? 255 : level));
+    OnStyleGained(styleId);
 }
 
 void CCreature::AddHenchmanStyle(int32_t row, const C2DA* pTable)

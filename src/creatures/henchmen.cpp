@@ -20,6 +20,7 @@
 #include "objects/blueprint.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/ingamepanels.h"
 #include "objects/icampaign.h"
 #include "objects/objectstorage.h"
 #include "scene/camera.h"
@@ -907,4 +908,14 @@ void CPlayerCreature::ShowHenchmanPanel(int32_t index, int32_t subtype)
     CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
     if (pGui != nullptr && index != kNoHenchman && pGui->GetPanel(kPanelHenchman) == nullptr)
         pGui->NewPanel(kPanelHenchman);
+    CGuiPanel* pPanel = pGui != nullptr ? pGui->GetPanel(kPanelHenchman) : nullptr;
+    if (pPanel == nullptr)
+        return;
+    // The companion's name is the table's; the portrait follows its state and form.
+    CQorString name;
+    const bool known = index >= 0 && index < kHenchmanSlotCount;
+    if (const C2DA* pTable = known ? HenchmanRulesTable(kHenchmanTable) : nullptr)
+        pTable->GetString(index, "Henchman", name);
+    GetInGamePanels().ShowHenchman(*pPanel, known ? index : kNoHenchman, name,
+                                   known ? GetHenchmanPortrait(index, subtype) : CQorString());
 }

@@ -43,6 +43,7 @@ constexpr int32_t kSupportEnterKind = 191;
 constexpr int32_t kSupportLeaveKind = 192;
 constexpr float kSupportEnterSpeed = 1.5f;
 constexpr float kSupportLeaveSpeed = 2.5f;
+constexpr int32_t kHenchmanIdleAnimation = 8;
 
 const C2DA* CombatRulesTable(int32_t number)
 {
@@ -217,6 +218,9 @@ void CPlayerCreature::HenchmanEnterCombat(int32_t index)
     // A fighting companion can fall.
     pCompanion->SetMinHealth(0);
     pCompanion->SetFlagBits(kFightingCompanionFlag, 0);
+    // The companion keeps its fighting pose when the fight lets go of it, unless its stance says otherwise.
+    if (pCompanion->m_pAnimQueue != nullptr)
+        pCompanion->m_pAnimQueue->m_nReturnAnimation = -1;
 }
 
 void CPlayerCreature::HenchmanLeaveCombat(int32_t index, int32_t keepSwap)
@@ -292,5 +296,7 @@ void CPlayerCreature::PlayHenchmanSupportAnimation(int32_t enter, CCreature& com
     entry.m_fSpeed = enter != 0 ? kSupportEnterSpeed : kSupportLeaveSpeed;
     if (enter != 0)
         pQueue->Flush(0, 0);
+    else
+        pQueue->m_nReturnAnimation = kHenchmanIdleAnimation;
     pQueue->QueueEntry(&entry, 0);
 }

@@ -349,9 +349,10 @@ public:
     CPlayerControl* StartPlayerControl(ICamera* pCamera);
     // A frame's stick input in free play: the forward and side axes (-1..1, forward and right positive) go to
     // the player control; the look axis turns the player behind the following camera; the mouse's movement
-    // of the frame (device units) goes to the running camera with the look axes and orbits the player camera.
+    // of the frame (device units) goes to the running camera with the look axes and orbits the player camera;
+    // `rise` lowers (-1) or raises (1) the free camera.
     void HandleStickInput(float forward, float side, float lookX, float lookY, float mouseX = 0.0f,
-                          float mouseY = 0.0f);
+                          float mouseY = 0.0f, int rise = 0);
     // Degrees of turn the camera asks for per unit of the look axis.
     static constexpr float kLookTurnDegrees = 40.0f;
     // Only the current target's id, without markers or health bar (focus mode points the player at itself).
@@ -544,6 +545,14 @@ public:
     void MarkCombatParticipants(int32_t on);
     // The longest time a dying participant's body still animates; -1 when none.
     float GetParticipantAnimationLength() const;
+    // Back to the style the player fought in before its last switch (the newest style-change record), when
+    // that style is still known: a transformation ends through its effect, else the style is switched to.
+    void RestorePreCombatStyle();
+    // The largest victory animation of the player's combat areas that have no hostile participant left;
+    // -1 when none names one.
+    int32_t GetCombatAreaEndAnimation() const;
+    // The music of a fight in a combat area: its own combat track, else the area's first sound environment's.
+    static int32_t GetCombatAreaMusic(const CTriggerCombatArea& area, const CArea* pArea);
     int32_t m_nAlignmentCrust = -1;
     int32_t m_nAlignmentAnim = 8;
     int32_t m_bVictoryPosePlayed = 0;
@@ -587,6 +596,9 @@ public:
     void CheckLevelUp();
     void AddLostItem(uint16_t itemId) { m_aFeedbackLostItems.Add(itemId); }
     void AddFeedbackStyle(int32_t styleId) { m_aFeedbackStyles.Add(styleId); }
+    // A style learnt in play (the player active, a style already current) waits for the rewards panel; the
+    // first style a new character is given does not.
+    void OnStyleGained(int32_t styleId) override;
     // The frame's share: the level-up notice (before the creature's update), then the combat experience
     // floaty, and the rewards feedback once anything is pending.
     void UpdateLevelUpNotice();

@@ -17,6 +17,9 @@
 #include "gui/paneltypes.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
+#include "combat/animqueuering.h"
+#include "objects/gameobject_effects.h"
+#include "objects/areablueprint.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
 #include "objects/icampaign.h"
@@ -42,6 +45,10 @@ constexpr int kStatusFreeChi = 72;
 constexpr int kStatusRewardA = 80;
 constexpr int kStatusRewardB = 81;
 constexpr int kStatusCombatCameraBlend = 63;
+// Status 42: the player is on its way back to the style it had before a temporary one; effect type 23 the
+// transformation that a style switch may have brought.
+constexpr int kStatusChangeBack = 42;
+constexpr uint16_t kEffectTypeTransformed = 23;
 // The meters a style's cost may ask for, in the order they are tested.
 constexpr int32_t kMeterHealth = 0;
 constexpr int32_t kMeterChi = 1;
@@ -218,7 +225,7 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
         GetActiveCombatAreas(areas);
         for (int32_t i = 0; i < areas.GetCount(); ++i)
         {
-            const int32_t music = areas[i]->m_nCombatMusicState;
+            const int32_t music = GetCombatAreaMusic(*areas[i], pArea);
             if (g_pSound != nullptr && music > 0 && music <= 0xFFFF)
             {
                 g_pSound->SetOverrideMusic(uint16_t(music));
@@ -232,6 +239,7 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
 
     if (pApp != nullptr)
         pApp->HoldCombatInput(0);
+    RestorePreCombatStyle();
     SetExplorationLayer(pArea, true);
     if (!CutsceneRuns() && m_pCameraManager)
         m_pCameraManager->RestoreDefRoomCameraBehavior();
@@ -239,6 +247,9 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
         pApp->ShowHud();
     StopHeartbeat();
     combatmode_detail::RelayoutFloatingText(pGui);
+    // A won fight may end with its area's victory animation.
+    if (const int32_t endAnimation = GetCombatAreaEndAnimation(); endAnimation >= 0)
+        PlayAnimation(endAnimation, 1.0f, 0, 0, 0);
     if (pApp != nullptr && pApp->GetFocusCreatureId() != OBJECT_INVALID)
         pApp->DeactivateFocusMode(1);
     SetStatus(kStatusRewardA, 1, -1, 0.0f);
@@ -248,6 +259,8 @@ void CPlayerCreature::SetCombatMode(int32_t inCombat, int32_t withGems)
         g_pSound->SwitchCombatMusic(0);
         g_pSound->UpdateMusic();
     }
+    if (pApp != nullptr)
+        pApp->OnCombatModeEnded();
     if (withGems != 0)
         m_GemHolder.ApplyGemEffects(0);
     CompanionLeavesCombat();
@@ -293,7 +306,8 @@ bool CPlayerCreature::IsEngaged() const
 {
     using namespace combatmode_detail;
     return m_bInCombat != 0 && m_bCanEngage != 0 &&
-           (GetCurrentTargetId() != OBJECT_INVALID || GetLockedTargetId() != OBJECT_INVALID) &&
+           (GetCurrentTargetId() != OBJECT_INVALID || GetLockedTargetId() != OBJECT_INVALID ||
+            m_Targeting.m_bEngaged != 0) &&
            !HasStatus(kStatusHeldOut);
 }
 
@@ -417,6 +431,8 @@ void CPlayerCreature::UpdateCombatEndWait()
     {
         PlayCombatEndPose();
         m_bVictoryPosePlayed = 1;
+        if (CCombat* pCombat = CCombatAI::GetCombatManager())
+            pCombat->m_bVictory = 1;
     }
     if (IApplication* pApp = GameObjectServices::GetApplication();
         pApp != nullptr && pApp->GetFocusCreatureId() != OBJECT_INVALID)
@@ -610,4 +626,48 @@ float CPlayerCreature::GetParticipantAnimationLength() const
             longest = std::max(longest, combatmode_detail::RemainingAnimationSeconds(*pCreature));
         }
     return longest;
+}
+
+void CPlayerCreature::RestorePreCombatStyle()
+{
+    using namespace combatmode_detail;
+    const CStyleChangeRecord* pLast = m_StyleChanges.GetLast();
+    if (pLast == nullptr)
+        return;
+    int32_t previousStyle = -1;
+    uint64_t effectId = 0;
+    pLast->GetValues(&previousStyle, &effectId, nullptr, nullptr);
+    // The record applies while the style to go back to is one the player still knows.
+    if (previousStyle < 0 || KnowsStyle(previousStyle) == 0)
+        return;
+    SetStatus(kStatusChangeBack, 1, 1, 2.0f);
+    CGameObject_Effects* pEffects = GetEffects();
+    if (pEffects != nullptr && pEffects->FindEffect(kEffectTypeTransformed, -1) != nullptr)
+    {
+        // Ending the transformation takes the player back to its own form and style.
+        pEffects->RemoveEffectById(effectId, 0);
+        return;
+    }
+    StartStyleSwitch(previousStyle, 0, 1);
+    SetStatus(kStatusChangeBack, 0, -1, 2.0f);
+}
+
+int32_t CPlayerCreature::GetCombatAreaEndAnimation() const
+{
+    int32_t animation = -1;
+    for (int32_t i = 0; i < m_TriggerIds.GetCount(); ++i)
+    {
+        const CTriggerCombatArea* pArea = m_TriggerIds.GetCombatArea(i, 0);
+        if (pArea != nullptr && !pArea->HasHostileParticipants(false))
+            animation = std::max(animation, pArea->m_Rewards.m_nRewardVictoryAnimation);
+    }
+    return animation >= 0 ? animation : -1;
+}
+
+int32_t CPlayerCreature::GetCombatAreaMusic(const CTriggerCombatArea& area, const CArea* pArea)
+{
+    if (area.m_nCombatMusicState != 0)
+        return area.m_nCombatMusicState;
+    const CSoundEnvironment* pEnvironment = pArea != nullptr ? pArea->GetSoundEnvironment(0) : nullptr;
+    return pEnvironment != nullptr ? pEnvironment->m_nCombatMusicState : 0;
 }

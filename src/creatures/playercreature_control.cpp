@@ -33,7 +33,7 @@ float FrameSeconds()
 } // namespace
 
 void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, float lookY, float mouseX,
-                                       float mouseY)
+                                       float mouseY, int rise)
 {
     m_afLook[0] = lookX;
     m_afLook[1] = lookY;
@@ -50,7 +50,7 @@ void CPlayerCreature::HandleStickInput(float forward, float side, float lookX, f
     m_bCameraOrbitInput = mouseX != 0.0f ? 1 : 0;
     if (m_pCameraManager)
         pControl->m_bCameraRelative =
-            m_pCameraManager->HandleCameraInput(forward, side, lookX, lookY, FrameSeconds(), mouseX, mouseY);
+            m_pCameraManager->HandleCameraInput(forward, side, lookX, lookY, FrameSeconds(), mouseX, mouseY, rise);
     if (!pControl->IsEnabled())
     {
         pControl->SetStickX(0.0f);

@@ -266,6 +266,12 @@ void CPlayerCreature::UpdateCombatXPFloaty()
     m_nCombatXP = 0;
 }
 
+void CPlayerCreature::OnStyleGained(int32_t styleId)
+{
+    if (IsActive() && m_nCurrentStyleIndex >= 0)
+        AddFeedbackStyle(styleId);
+}
+
 bool CPlayerCreature::HasPendingRewards() const
 {
     return m_nFeedbackXP > 0 || m_nFeedbackSilver != 0 || m_aFeedbackItems.GetCount() > 0 ||

@@ -546,12 +546,13 @@ int CPlayerCreature::LoadHenchmen(CResGFF* pGFF, CResStruct* pStruct)
     CResList list;
     if (pGFF->GetListField(&list, pStruct, "HenchList") != 0)
     {
-        const int32_t count = pGFF->GetListCount(&list);
+        // Records past the slots have no companion to belong to: they are left out, the rest loads.
+        int32_t count = pGFF->GetListCount(&list);
         if (count > kHenchmanSlotCount)
         {
-            D3DLogPrintf("CPlayerCreature::Load: %d henchman records, more than the %d slots\n", count,
-                         kHenchmanSlotCount);
-            return 0;
+            D3DLogPrintf("CPlayerCreature::Load: %d henchman records, more than the %d slots; the rest is left out\n",
+                         count, kHenchmanSlotCount);
+            count = kHenchmanSlotCount;
         }
         for (int32_t i = 0; i < count; ++i)
         {
@@ -589,10 +590,7 @@ int CPlayerCreature::LoadHenchmen(CResGFF* pGFF, CResStruct* pStruct)
     m_nActiveHenchman = selected < kHenchmanSlotCount ? int32_t(selected) : -1;
     // A selected henchman has its place on the heads-up display.
     if (m_nActiveHenchman >= 0)
-    {
-        if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager(); pGui != nullptr && pGui->GetPanel(kPanelHenchman) == nullptr)
-            pGui->NewPanel(kPanelHenchman);
-    }
+        ShowHenchmanPanel(m_nActiveHenchman, m_aHenchmanRecords[size_t(m_nActiveHenchman)].m_nCurSubtype);
     return 1;
 }
 

@@ -228,6 +228,7 @@ CGuiManager::CGuiManager()
 
 CGuiManager::~CGuiManager()
 {
+    DeleteAllInterpolators(m_Interpolators);
     while (!m_aPanels.empty())
     {
         CGuiPanel* panel = m_aPanels.back();
@@ -507,6 +508,7 @@ void CGuiManager::Draw(float frameTime)
     backend.ProcessPendingTextures();
     backend.BeginDraw();
     AdvanceGuiPulseClocks(frameTime);
+    UpdateRunningInterpolators(m_Interpolators, frameTime);
     if (m_nBlockingCount > 0)
         DrawBackdrop(frameTime);
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/qorstring.h"
+#include "story/interpolator.h"
 
 #include <cstdint>
 #include <memory>
@@ -151,6 +152,8 @@ public:
 
     const std::vector<CGuiPanel*>& GetPanels() const { return m_aPanels; }
     const std::vector<CGuiPanel*>& GetModalStack() const { return m_aModalStack; }
+    // The GUI's own running interpolators: advanced with each drawn frame's time, freed with the manager.
+    CInterpolatorList& GetInterpolators() { return m_Interpolators; }
     int32_t GetBlockingCount() const { return m_nBlockingCount; }
     void SetBackdropName(const char* name) { m_sBackdropName = name; }
     const CQorString& GetBackdropName() const { return m_sBackdropName; }
@@ -174,6 +177,7 @@ protected:
     std::vector<CGuiPanel*> m_aPanels;
     std::vector<CGuiPanel*> m_aModalStack;
     std::vector<CQorString> m_aSounds;
+    CInterpolatorList m_Interpolators;
 };
 
 // Active panels that cover the screen; while it is not 0 the world is not drawn.

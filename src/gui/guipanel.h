@@ -150,6 +150,8 @@ public:
     virtual void SelectTabByKey(int32_t panelType, const CQorString& destination) {}
     // The world map: takes a destination to show and refreshes its view (the tabs hand it over).
     virtual void ShowMapDestination(const CQorString& destination) {}
+    // The companion panel: shows the companion of that index (name and portrait); 255 fades it out.
+    virtual void ShowHenchman(int32_t index, const CQorString& name, const CQorString& portrait) {}
     // A panel that opens behind a fade (the in-game tabs) and has not finished opening yet.
     virtual bool IsAwaitingOpen() const { return false; }
 

@@ -10,6 +10,7 @@
 #include "gui/panelhint.h"
 #include "gui/panelstatic.h"
 #include "gui/panelsymbols.h"
+#include "gui/paneltexttwoimage.h"
 
 namespace
 {
@@ -183,4 +184,5 @@ void RegisterGuiPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelStatic, MakePanel<CPanelStatic>);
     factory.RegisterMaker(kPanelSymbols, MakePanel<CPanelSymbols>);
     factory.RegisterMaker(kPanelHint, MakePanel<CPanelHint>);
+    factory.RegisterMaker(kPanelTextTwoImage, MakePanel<CPanelTextTwoImage>);
 }

@@ -1034,6 +1034,26 @@ Gob* FindGobByName(const char* name)
     return it != registry.end() && crt::stricmp((*it)->GetName(), name) == 0 ? *it : nullptr;
 }
 
+int32_t FindGobIndex(const char* name)
+{
+    // The registry's own halving search: the index of an equal name, else the insertion position.
+    const auto& registry = Registry();
+    int32_t lo = 0;
+    int32_t hi = int32_t(registry.size()) - 1;
+    while (name && lo <= hi)
+    {
+        const int32_t mid = (lo + hi) / 2;
+        const int order = crt::stricmp(registry[size_t(mid)]->GetName(), name);
+        if (order > 0)
+            hi = mid - 1;
+        else if (order < 0)
+            lo = mid + 1;
+        else
+            return mid;
+    }
+    return lo;
+}
+
 int32_t GetGobCount()
 {
     return int32_t(Registry().size());

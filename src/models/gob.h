@@ -65,6 +65,7 @@ enum GobFlag : uint32_t
     kGobFlag2000000 = 0x2000000,
     kGobHasDrawable = 0x8000000,
     kGobTreeChanged = 0x10000000,
+    kGobRimLightSet = 0x20000000, // the gob has taken its first rim light (UpdateRimLight)
     kGobBoundsStale = 0x40000000,
     kGobHasTranslucent = 0x80000000u,
 };
@@ -239,6 +240,12 @@ public:
     std::vector<Model*> ForgetParts(const std::vector<Part*>& gone);
     // The index (0 or 1) of the gob list of its scene that holds the gob; 0 without a scene or in neither.
     int GetSceneListIndex() const;
+    // The animation blend (models/gob_motion.cpp): the position scale of every playing animation. Below
+    // 1e-6 each animation takes the scale its models' animation factors give it again.
+    void SetAnimationBlend(float value);
+    float GetAnimationBlend() const { return m_fAnimationScaleOverride; }
+    // Every weapon trail of the gob at scale 1 (shown) or 0 (drawn collapsed, and no samples taken).
+    static void ShowWeaponTrails(Gob* gob, bool show);
     // Re-hangs the gobs of reattachable reference parts (to `gob` at `partName`, or back here).
     void ReattachReferences(Gob* gob, const char* partName);
     // Model variants (models/gob_variants.cpp): part n of a model is its part named "partslot<n>"; replacing
@@ -314,6 +321,12 @@ public:
     bool IsVisibleAt(const Vector& position, const Plane* planes, int count);
     // The shadow pass: the volumes of the meshes below `part` that cast in this gob's display mode.
     void RenderShadowVolumes(Part* part, const Vector& light, float value, ShadowVolumeRecord* out);
+    // The shadow mode the gob takes from its model (its display mode): 1 casts the stencil shadow, 0 none.
+    int16_t GetShadowMode() const { return m_nDisplayMode; }
+    // The rim colour and rim-light position (vertex-shader registers 6 and 7) from the light behind the gob
+    // as the camera sees it, eased toward by the frame time while the lighting smoothing switch is on; once
+    // a frame from the gob's update (scene/sceneshadows.cpp).
+    void UpdateRimLight(const LightManager& lights);
     void SetModAlpha(float alpha);
     float GetModAlpha() const { return m_fModAlpha; }
     // The alpha every part of the gob is drawn with.
@@ -339,8 +352,7 @@ public:
     bool SetMaterial(const char* name);
     // Every mesh part draws with its node's material again.
     void DropPartMaterials();
-    // One texture, by name, that the environment-mapped meshes reflect; "" or "NULL" (any case) clears it.
-    // False (and nothing changes) when the texture cannot be had.
+    // SetTextureOverride under the name the game's looks use.
     bool SetOverrideTexture(const char* name);
     // Mesh-part sets: a mesh part whose name ends in "_ps1" belongs to set 1, one ending in "_ps2" to set 2
     // (any case); the other parts belong to both. Selecting a set hides the parts of the other one. Set 1
@@ -392,6 +404,67 @@ public:
     float m_fColourOffsetScale = 0.0f;
     Vector m_vPartTint{0.5f, 0.5f, 0.5f};
     bool m_bPartTint = false;
+
+    // ---- Appearance and the render item (models/gob_appearance.cpp) ----
+    // The distance fade's factor, stored as given.
+    void SetFadeAlphaDirect(float value) { m_fFadeAlpha = value; }
+    // The colour the lit parts add and the alpha they are multiplied by; in force while the colour is not
+    // black or the alpha is not 0. `notify` fires the colour-modifier event.
+    void SetColourModifier(float r, float g, float b, float a, bool notify);
+    // A colour the lit parts add, in force from now on; `notify` fires the rim-light event.
+    void SetRimLight(float r, float g, float b, bool notify);
+    // Every mesh part of the tree draws without fog, or with it again.
+    void DisableFog();
+    void EnableFog();
+    // Lowers (or raises) the detail of the base textures of the gob's materials; a texture is shared, so
+    // every user of it sees the change. The number of materials changed (0 for the current level).
+    int32_t SetDownsampleMax(int32_t level);
+    // The texture the environment-mapped meshes reflect; null, "" or "NULL" clears it. The gob's own
+    // material copies get environment-mapped base textures. False (nothing changed) when the texture
+    // cannot be had or is missing.
+    bool SetTextureOverride(const char* name);
+    // Applies the texture-information text to every base texture of the gob's materials of that name
+    // (any case); 1 when one matched, else 0.
+    int32_t ApplyTextureInfo(const char* textureName, const char* text);
+    // The material id of every mesh node of the model with a material, once each, in node pre-order.
+    void GetMaterialIds(EngineArray<int32_t>& out) const;
+    // SetMaterial and SetPartMaterial with the material named by its number.
+    bool SetMaterialById(int32_t id);
+    bool SetPartMaterialById(const char* partName, int32_t id);
+    // The named mesh part draws with its own copy of the numbered material of that name; false when there
+    // is no such mesh part or material.
+    bool SetPartMaterial(const char* partName, const char* materialName);
+    // Each mesh part whose node material id is listed in `ids` draws with the material named at the same
+    // index (loaded once for all such parts); the others keep theirs.
+    void ReplaceMaterials(const EngineArray<int32_t>& ids, const EngineArray<const char*>& names);
+    // Each mesh part whose node's material group is listed in `groupIds` (the last entry of it counts)
+    // draws with the material named at that index (none for a null name). False when a named material
+    // did not load.
+    bool ShareMaterials(const EngineArray<int32_t>& groupIds, const EngineArray<const char*>& names);
+    // The render list's questions. Prepared once a frame before the buckets are sorted: the translucent
+    // flag is recomputed after the tree changed, and a billboard gob turns to the camera.
+    void PrepareRender(float dt) override;
+    bool IsOpaqueDrawable() const;
+    bool HasModelFlag1() const;
+    bool IsTranslucent() const;
+    float GetCameraDepth() const { return m_fCameraDepth; }
+    // Gobs of one model sort together; a model drawn without depth test sorts after the others of its
+    // serial range.
+    uint32_t GetRenderSortKey() const override;
+
+    // ---- Part-tree walks (models/parttreewalks.cpp) ----
+    // The gob-node part's local transform; false without one (and for the getters without `out`).
+    bool GetGobNodePosition(Vector* out) const;
+    bool GetGobNodeOrientation(Quaternion* out) const;
+    // The gob-node part back at the origin without a turn; its orientation, or null without one.
+    Quaternion* ResetGobNodeTransform();
+    // Breadth first over the main tree: which 0 sets every part's ambient colour, 1 its diffuse colour;
+    // parts whose node materials share an id share one new material.
+    void SetMaterialColour(int32_t which, const Vector& colour);
+    // 2 the cube multiplier, 3 the bump coordinate multiplier, 4 the falloff.
+    void SetMaterialScalar(int32_t which, float value);
+    // Every mesh part lets go of its own material, and those materials are deleted.
+    void ReleaseOwnMaterials();
 
     // ---- Bounds ----
     void GetBounds(Vector* min, Vector* max) const;
@@ -450,7 +523,8 @@ public:
     // scene it is Update.
     void UpdateInOwnScene(float dt);
     GobLightSet* GetLightSet() override { return &m_lightSet; }
-    void Draw() override { Render(); }
+    // The render item's draw: Render, without depth test for a model flagged to draw over everything.
+    void Draw() override;
     float GetSortDepth() const override { return m_fCameraDistance; }
     // The light parts of every part tree of the gob (main, further and attached trees), pre-order.
     void CollectSceneLights(EngineArray<SceneLight*>& out) const;
@@ -671,6 +745,18 @@ private:
 
 // The registered gob of that name (any case), or null.
 Gob* FindGobByName(const char* name);
+// The character-fade distances of the process: the defaults each area starts from (16 and 24), and the
+// near distance with the far one as stored. Storing doubles the far distance (kept above the near one),
+// which is what the distance fade uses: an area with the defaults fades from 16 to 48, while before any
+// area stored its values the fade runs from 16 to 24.
+void GetDefaultCharacterFade(float* nearDistance, float* farDistance);
+void GetCharacterFade(float* nearDistance, float* farDistance);
+void SetCharacterFade(float nearDistance, float farDistance);
+// Back to the pair in force before any area stored its own (16 and 24, as at start-up).
+void ResetCharacterFade();
+
+// The index of the registered gob of that name (any case), else where a gob of that name would go.
+int32_t FindGobIndex(const char* name);
 int32_t GetGobCount();
 Gob* GetRegisteredGob(int32_t index);
 

@@ -101,17 +101,7 @@ Gob::OverrideTextureHold::~OverrideTextureHold()
 
 bool Gob::SetOverrideTexture(const char* name)
 {
-    Texture* texture = nullptr;
-    if (name != nullptr && name[0] != '\0' && strcasecmp(name, "NULL") != 0)
-    {
-        texture = ModelMaterials().GetTexture(name);
-        if (texture == nullptr)
-            return false;
-    }
-    ModelMaterials().ReleaseTexture(m_OverrideTextureHold.m_pTexture);
-    m_OverrideTextureHold.m_pTexture = texture;
-    m_pTextureOverride = texture;
-    return true;
+    return SetTextureOverride(name);
 }
 
 void Gob::SetMotionEffect(int32_t on, float strength, float radius, float amount)

@@ -83,6 +83,33 @@ public:
         (void)material;
         (void)source;
     }
+    // The appearance operations of a gob. The material's base texture (slot 0), not a new reference; null
+    // without one and for the default texture.
+    virtual Texture* GetBaseTexture(const Material* material)
+    {
+        (void)material;
+        return nullptr;
+    }
+    // The name a texture is listed under ("" for null).
+    virtual const char* GetTextureName(const Texture* texture)
+    {
+        (void)texture;
+        return "";
+    }
+    // Whether the texture's file could not be found (it then draws as the default texture).
+    virtual bool IsMissingTexture(const Texture* texture)
+    {
+        (void)texture;
+        return false;
+    }
+    // Marks the texture as one that an environment map is drawn over.
+    virtual void SetEnvironmentMapped(Texture* texture) { (void)texture; }
+    // Applies texture-information text (one keyword line or several) to the texture.
+    virtual void ApplyTextureInfoText(Texture* texture, const char* text)
+    {
+        (void)texture;
+        (void)text;
+    }
     // Makes now each texture of the material's four slots, and `extra`, that carries the deferred-loading
     // mark, clearing the mark. Either may be null; the built-in implementation has no textures.
     virtual void CreateDeferredTextures(Material* material, Texture* extra)

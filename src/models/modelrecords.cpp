@@ -52,7 +52,9 @@ int32_t ModelBase::Release(ModelBase* head)
 
 Model::Model()
 {
+    static uint32_t s_nextSerial = 0;
     m_nKindByte = kHeadModel;
+    m_nSortSerial = ++s_nextSerial;
 }
 
 Model::~Model() = default;

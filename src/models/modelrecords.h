@@ -180,6 +180,9 @@ struct Model : ModelBase
     std::vector<std::string> m_aNames;
     uint8_t m_bHasAnimatedUV = 0;
     std::vector<TransitionSnap> m_aSnaps;
+    // Numbered at construction from 1: the render sort key groups the gobs of one model by it (an address
+    // would not fit the key on this build, and would make the draw order differ from run to run).
+    uint32_t m_nSortSerial = 0;
 
     // Appends a buffer handle that is released with the model.
     static void AddBufferHandle(Model* model, int32_t handle);

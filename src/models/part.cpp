@@ -152,8 +152,8 @@ Part* CreatePartForNode(ModelNode* node)
         part = new Part(node);
         break;
     case kNodeEmitter:
-        part = new EmitterPart(node);
-        break;
+        // Its class comes from the node's update string; it copies the node's values itself.
+        return CreateEmitterPart(node);
     case kNodeLight:
         part = new LightPart(node);
         break;

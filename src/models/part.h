@@ -220,22 +220,25 @@ bool UpdateGeometryBelow(Part* part);
 
 // Appends the part and then each child's subtree in child order; null entries are skipped.
 void CollectPartsPreOrder(Part* part, std::vector<Part*>& out);
-// Applies `fn` to every part below `part` (not to the part itself), each parent's children before the
-// next parent's (breadth first).
+// Applies `fn` to every part below `part` (not to the part itself) in descendant stack order: when a part
+// is taken from the stack, each of its children in order is visited and pushed, and the last pushed is
+// taken next. Reference parts are instanced in this order.
 template <typename Fn>
 void ForEachDescendant(Part* part, Fn fn)
 {
-    std::vector<Part*> work;
-    work.reserve(8);
-    work.push_back(part);
-    for (std::size_t next = 0; next < work.size(); ++next)
+    std::vector<Part*> stack;
+    stack.reserve(8);
+    stack.push_back(part);
+    while (!stack.empty())
     {
-        for (Part* child : work[next]->m_apChildren)
+        Part* next = stack.back();
+        stack.pop_back();
+        for (Part* child : next->m_apChildren)
         {
             if (child)
             {
                 fn(child);
-                work.push_back(child);
+                stack.push_back(child);
             }
         }
     }

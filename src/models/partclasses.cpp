@@ -86,6 +86,9 @@ void LightPart::SyncSceneLight(const Vector* worldPosition)
     priorityOverride = m_nPriorityOverride;
     fading = node && node->m_nFadingLight != 0;
     lensFlares = node && !node->m_afFlareSizes.empty();
+    shadowRadius = m_fShadowRadius;
+    shadowColour = m_vShadowColor;
+    lightData = node;
 }
 
 // ---- ReferencePart ---------------------------------------------------------------------------------------

@@ -2,9 +2,8 @@
 // change), per-instance resources (own material, light-map texture, simulated cloth vertices, an
 // instanced reference gob) and the type query each answers.
 //
-// The factory (models/part.h) chooses the class by the node's exact kind. The skin part's deformation and
-// the emitter parts' particles are not here: a skin is drawn as a mesh part until it has its own class's
-// bones, and an emitter part answers its kind only.
+// The factory (models/part.h) chooses the class by the node's exact kind. The skin part's deformation
+// (render/skinrender.cpp) and the emitter parts' particles are not here.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "base/enginearray.h"
+#include "models/emitterpart.h"
 #include "models/part.h"
 #include "scene/lightmanager.h"
 #include "scene/scenegob.h"
@@ -65,65 +65,7 @@ public:
     float m_fShadowFadeEnd = 0.0f;
 };
 
-// A particle emitter. The render list culls it (a sphere of the emitter radius at its world position) and,
-// by its sort type, hands it to the emitter pass, files it as a gob or advances and draws it at once. The
-// particles themselves are not simulated yet: an update advances the emitter's clock and a draw counts.
-class EmitterPart : public Part
-{
-public:
-    explicit EmitterPart(ModelNode* node);
-    // Hands its particles back to the pool (last first), then leaves the render lists and buckets of its
-    // gob's scene.
-    ~EmitterPart() override;
-    // Emitter parts alive in the process: the particle pool keeps 50 free particles for each.
-    static int32_t GetLiveCount();
-    EmitterPart* AsEmitterPart() override { return this; }
-    // Listens to its gob's "Detonate" animation event (DetonateEventCallback).
-    void OnAttachToGob() override;
-
-    EmitterNode* GetEmitterNode() const;
-    // The flag word of the model the emitter belongs to; 0 when it has none.
-    uint16_t GetModelFlags() const;
-    // The reach of the emitter's particles around its origin: the life expectancy times the speed (with its
-    // random part) plus half the largest particle size.
-    float GetEmitterRadius() const;
-    // "emitteralwaysanimates": advanced even while culled.
-    bool AlwaysAnimates() const;
-    // "sorttype": drawn by the emitter pass, filed as a gob, or per particle chunk.
-    EmitterSortType GetSortType() const;
-
-    // One step of the emitter's simulation.
-    virtual void Update(IScene* scene, float dt);
-    // The draw step of an emitter that is drawn where it is filed.
-    void Render(bool setupOnly) override;
-    // What stands for the emitter in the gob buckets when it is sorted as a gob.
-    ISceneGob* GetRenderItem();
-
-    // A particle's life ends: a chunk's gob leaves its scene at once, the particle leaves the array (the
-    // later ones close up) and goes back to the pool. Nothing for an index out of range.
-    void KillParticle(int32_t index);
-
-    float m_fAge = 0.0f;
-    // Spawn time carried from one frame to the next (seconds).
-    float m_fSpawnAccumulator = 0.0f;
-    int32_t m_nUpdateCount = 0;
-    int32_t m_nRenderCount = 0;
-    // The emitter's particles (owned until they are handed back to the pool).
-    EngineArray<Particle*> m_aParticles;
-    // The animatable "detonate" value of this instance: 1 once the gob's animation fired "Detonate".
-    float m_fDetonate = 0.0f;
-    // The emitter's switch (Gob::SetEmittersSwitch): 1.0 on, 0.0 off.
-    float m_fSwitch = 1.0f;
-
-private:
-    std::unique_ptr<ISceneGob> m_pRenderItem;
-    // The "Detonate" listener on the gob, removed with the part while the gob still holds it.
-    AnimationEventListener* m_pDetonateListener = nullptr;
-};
-
-// The listener of a gob's "Detonate" animation event that an emitter part registers when it is attached:
-// sets the emitter's detonate value (`part` is the EmitterPart) to 1.
-void DetonateEventCallback(Gob* gob, const char* event, void* part, int32_t argument);
+// The emitter parts live in models/emitterpart.h.
 
 class CameraPart : public Part
 {
@@ -283,12 +225,25 @@ public:
     static constexpr int kSamples = 25;
 
     explicit WeaponTrailPart(ModelNode* node) : MeshPart(node) {}
-    ~WeaponTrailPart() override { ClearTrail(); }
+    // Also leaves the pass of trails waiting to draw.
+    ~WeaponTrailPart() override;
 
     WeaponTrailPart* AsWeaponTrailPart() override { return this; }
-    void Render(bool) override {}
+    // A trail has no vertices of its own: it shows while its alpha and the node's "render" flag allow.
+    bool IsVisible() override;
+    // Inside a scene's world stage the trail waits for the pass after the gobs (the current world matrix
+    // is kept for it); elsewhere it draws at once. The setup-only flag is ignored (render/weapontrail.cpp).
+    void Render(bool setupOnly) override;
+    // The blade quad, its mirror and the ribbon through the samples, under the current world matrix.
+    void DrawTrail();
+    // Ages the samples and records the part's world transform when a corner has moved far enough
+    // (scene/trailsamples.cpp).
+    void AdvanceTrail(float dt) override;
     // Forgets every sample.
     virtual void ClearTrail() { m_nWriteIndex = m_nStartIndex = m_nLiveCount = 0; }
+    // Slot after / before a ring index.
+    static int16_t NextSlot(int16_t index) { return int16_t(index >= kSamples - 1 ? 0 : index + 1); }
+    static int16_t PreviousSlot(int16_t index) { return int16_t(index <= 0 ? kSamples - 1 : index - 1); }
 
     float m_afAges[kSamples] = {};
     Vector m_avPositions[kSamples];

@@ -21,6 +21,17 @@ public:
 
     // The particle itself when it carries a gob, else null.
     virtual ChunkyParticle* IsChunky() { return nullptr; }
+    // The spawn state: position on the emitter (or its grid), start rotation, inherited velocity, launch
+    // direction within the spread, start frame, speed. `spawnScale` scales the grid (always 1 here).
+    virtual void Init(EmitterPart* emitter, float dt, float spawnScale);
+    // A random point of the emitter's rectangle (sizes in hundredths).
+    void PlaceOnGrid(const EmitterPart& emitter, float xs, float ys);
+    // Turns the orientation by a random angle within the spread about a random axis of the emitter's XY
+    // plane, keeping the launch out of the cone around the view ray.
+    void Spread(const EmitterPart& emitter);
+    void LimitToView(float deadspace, const Vector& view);
+    // The emitter's motion of the last frame as velocity: weight x vector.
+    void InheritVelocity(const EmitterPart& emitter, float dt);
 
     EmitterPart* m_pOwner = nullptr;
     Vector m_vPosition;
@@ -46,6 +57,11 @@ public:
     explicit ChunkyParticle(Gob* gob) : m_pGob(gob) {}
     ~ChunkyParticle() override;
     ChunkyParticle* IsChunky() override { return this; }
+    // The plain spawn state, then the gob joins the current scene, scaled by `spawnScale`, plays "impact"
+    // once and is placed on the particle.
+    void Init(EmitterPart* emitter, float dt, float spawnScale) override;
+    // The gob's orientation from the particle's: turned about the direction by the rotation angle.
+    Quaternion ChunkOrientation() const;
 
     Gob* m_pGob = nullptr;
 };

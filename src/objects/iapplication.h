@@ -4,6 +4,7 @@
 
 #include "base/qorstring.h"
 #include "base/resref.h"
+#include "base/vectormath.h"
 #include "combat/combatplayerinput.h"
 
 #include <cstdint>
@@ -122,6 +123,15 @@ public:
     // Combat mode hides the heads-up display and leaving it shows it again.
     virtual void HideHud() {}
     virtual void ShowHud() {}
+    // The player's combat mode ended: what the application keeps only for a fight ends with it.
+    virtual void OnCombatModeEnded() {}
+    // The cutscene screen tint: its colour and alpha.
+    virtual void SetFadeColour(const Vector& /*colour*/, float /*alpha*/) {}
+    virtual void GetFadeColour(Vector& colour, float& alpha) const
+    {
+        colour = Vector{1.0f, 1.0f, 1.0f};
+        alpha = 1.0f;
+    }
     // The combat manager's player input forgets its buffered buttons (a transformation has ended).
     virtual void ResetCombatPlayerInput() {}
     // Whether the game's window has the input focus; automatic targeting waits while it has not.

@@ -34,6 +34,11 @@ void IInGamePanels::DisplayLocString(CGuiPanel& panel, const CQorLocString& text
     }
 }
 
+void IInGamePanels::ShowHenchman(CGuiPanel& panel, int32_t index, const CQorString& name, const CQorString& portrait)
+{
+    panel.ShowHenchman(index, name, portrait);
+}
+
 IInGamePanels& GetInGamePanels()
 {
     return g_pInGamePanels != nullptr ? *g_pInGamePanels : g_DefaultInGamePanels;

@@ -9,6 +9,7 @@
 
 class CGuiPanel;
 class CQorLocString;
+class CQorString;
 class CResRef;
 
 class IInGamePanels
@@ -25,6 +26,8 @@ public:
     virtual void RefreshHudStyles();
     // The panel shows the text, resolved from the talk table when it has a string reference.
     virtual void DisplayLocString(CGuiPanel& panel, const CQorLocString& text);
+    // The companion panel (33) shows the companion (its name and portrait); index 255 fades it out.
+    virtual void ShowHenchman(CGuiPanel& panel, int32_t index, const CQorString& name, const CQorString& portrait);
 };
 
 // The installed panels (the built-in ones when none is installed).

@@ -36,14 +36,14 @@ bool g_guiTiling = false;
 int32_t g_sphereMesh = kNoBufferHandle;
 int32_t g_cylinderMesh = kNoBufferHandle;
 
-bool IsPowerOfTwo(int32_t value)
+bool GuiIsPowerOfTwo(int32_t value)
 {
     return value > 0 && (value & (value - 1)) == 0;
 }
 
 DWORD GuiAddressMode(const ITexture* texture)
 {
-    return texture && g_guiTiling && IsPowerOfTwo(texture->GetWidth()) && IsPowerOfTwo(texture->GetHeight())
+    return texture && g_guiTiling && GuiIsPowerOfTwo(texture->GetWidth()) && GuiIsPowerOfTwo(texture->GetHeight())
                ? D3DTADDRESS_WRAP
                : D3DTADDRESS_CLAMP;
 }

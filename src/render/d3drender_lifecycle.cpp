@@ -8,6 +8,8 @@
 // at shutdown the scene's grass records and the model reader service; they come with the frame-buffer
 // effects, the bitmap fonts, the scene and the model reader.
 #include "render/d3drender.h"
+#include "render/engineservices.h"
+#include "render/framebuffereffects.h"
 #include "render/d3drender_buffers.h"
 #include "render/d3drender_gamma.h"
 #include "render/d3drender_shaders.h"
@@ -100,6 +102,7 @@ void ReleaseDeviceObjects()
             s_hooks[i].release();
     }
     ReleaseColourRampTargets();
+    ReleaseFrameBufferTargets();
 }
 
 void RestoreDeviceObjects()
@@ -113,6 +116,8 @@ void RestoreDeviceObjects()
         if (s_hooks[i].restore)
             s_hooks[i].restore();
     }
+    if (GetFrameBufferFxRequest())
+        CreateFrameBufferTargets();
 }
 
 void SetEngineDevice(IDirect3DDevice9* device)

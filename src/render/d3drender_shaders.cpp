@@ -9,6 +9,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/system.h"
 #include "render/d3drender.h"
+#include "render/oceanshaders.h"
 #include "render/renderdevice.h"
 #include "render/rendersystem.h"
 
@@ -213,6 +214,7 @@ int LoadPixelShaders()
             DebugLine("CreatePixelShader() fails: ", path);
         }
     }
+    LoadOceanPixelShaders();
     return 1;
 }
 
@@ -220,6 +222,7 @@ void ReleasePixelShaders()
 {
     for (IDirect3DPixelShader9*& shader : g_pixelShaders)
         SafeRelease(shader);
+    ReleaseOceanPixelShaders();
 }
 
 IDirect3DPixelShader9* GetPixelShader(int id)

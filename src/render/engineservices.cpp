@@ -2,6 +2,7 @@
 
 #include "render/d3drender.h"
 #include "render/dx9state.h"
+#include "render/framebuffereffects.h"
 
 namespace
 {
@@ -37,6 +38,11 @@ namespace D3DRender
 void SetFrameBufferFx(bool on)
 {
     s_bFrameBufferFxRequest = on;
+    if (on && !HasFrameBufferTargets() && GetEngineDevice())
+        CreateFrameBufferTargets();
+    else if (!on && HasFrameBufferTargets())
+        ReleaseFrameBufferTargets();
+    MarkBloomTablesStale();
 }
 
 bool GetFrameBufferFxRequest()
@@ -47,7 +53,6 @@ bool GetFrameBufferFxRequest()
 namespace
 {
 FrameBufferEffectRunner s_frameBufferEffectRunner = nullptr;
-ITexture* s_apFrameBufferFxTextures[3] = {nullptr, nullptr, nullptr};
 } // namespace
 
 void SetFrameBufferEffectRunner(FrameBufferEffectRunner runner)
@@ -57,25 +62,31 @@ void SetFrameBufferEffectRunner(FrameBufferEffectRunner runner)
 
 void SetFrameBufferFxTextures(ITexture* filmNoise, ITexture* distortion, ITexture* accumMask)
 {
-    s_apFrameBufferFxTextures[0] = filmNoise;
-    s_apFrameBufferFxTextures[1] = distortion;
-    s_apFrameBufferFxTextures[2] = accumMask;
+    SetEffectTexture(0, filmNoise);
+    SetEffectTexture(1, distortion);
+    SetEffectTexture(2, accumMask);
 }
 
 ITexture* GetFrameBufferFxTexture(int which)
 {
-    return which >= 0 && which < 3 ? s_apFrameBufferFxTextures[which] : nullptr;
+    return GetEffectTexture(which);
 }
 
 void ApplyFrameBufferFx(uint32_t bits)
 {
     if (!g_bFrameBufferEffectsOn)
         return;
-    static const uint32_t kOrder[] = {0x10, 0x01, 0x02, 0x20, 0x100, 0x08, 0x80};
     if (s_frameBufferEffectRunner)
+    {
+        // A runner installed in place of the passes sees each bit in the drivers' order.
+        static const uint32_t kOrder[] = {0x10, 0x01, 0x02, 0x20, 0x100, 0x08, 0x80};
         for (uint32_t bit : kOrder)
             if (bits & bit)
                 s_frameBufferEffectRunner(bit);
+    }
+    else
+        RunFrameBufferEffects(bits);
+    EndEffectFrame();
     ::SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     ::SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     ::SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -102,6 +113,7 @@ void GetStencilBits(int* bits)
 
 int g_bVertexOptimisation = 1;
 int g_bRimLights = 1;
+float g_fShadowPassValue = 0.0f;
 int g_nLightingChangedMark = 0;
 int g_bSoftwareSkinning = 0;
 

@@ -88,6 +88,9 @@ void GetStencilBits(int* bits);
 
 // The renderer's rim-light switch: while off, no gob takes a rim light (the light manager picks none).
 extern int g_bRimLights;
+// The reach the scene's stencil shadow pass extrudes the shadow volumes by, set before it draws them; the
+// skin volumes put it into register 13's w.
+extern float g_fShadowPassValue;
 // Raised by the light manager when lighting changed; the renderer reads and clears it.
 extern int g_nLightingChangedMark;
 

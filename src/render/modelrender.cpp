@@ -310,7 +310,17 @@ void SetFixedFunctionLayoutForMesh(const MeshNode* mesh)
 
 float Gob::GetTotalAlpha() const
 {
-    return m_fModAlpha * m_fFadeAlpha;
+    return m_fColourModifierAlpha * m_fModAlpha * m_fFadeAlpha;
+}
+
+void Gob::Draw()
+{
+    const bool overEverything = m_pModel && (m_pModel->m_nModelFlags & 0x4000);
+    if (overEverything)
+        SetRenderState(D3DRS_ZENABLE, FALSE);
+    Render();
+    if (overEverything)
+        SetRenderState(D3DRS_ZENABLE, TRUE);
 }
 
 void Gob::SetModAlpha(float alpha)
@@ -700,16 +710,19 @@ void MeshPart::RenderShadowVolume(const Vector&, float, ShadowVolumeRecord*, int
     VertexProgramManager::Get().Find("ShadowGPUVariantVP")->Bind();
     D3DRender::UploadTransformConstants();
     D3DRender::UploadNormalTransform(4);
+    // The volume counts where its faces lie behind what was drawn: its back faces up, then its front faces
+    // down, so that a pixel inside the volume ends one above the value the pass cleared to (with a camera
+    // inside the volume too). Counting the faces in front instead would leave it one below.
     SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
     SetRenderState(D3DRS_STENCILREF, 127);
     SetRenderState(D3DRS_STENCILMASK, 0xFFFFFFFF);
     SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-    SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCRSAT);
+    SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_INCRSAT);
+    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
     DrawMeshPart(this);
     SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECRSAT);
+    SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_DECRSAT);
     DrawMeshPart(this);
 }
 

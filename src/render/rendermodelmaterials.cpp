@@ -5,6 +5,8 @@
 #include "render/texture.h"
 #include "render/textureregistry.h"
 
+#include <string>
+
 namespace
 {
 
@@ -67,6 +69,40 @@ public:
                     texture->ClearDeferredMark();
         if (extra && extra->IsDeferred())
             extra->ClearDeferredMark();
+    }
+    Texture* GetBaseTexture(const Material* material) override
+    {
+        ITexture* base = material ? material->Texture[0] : nullptr;
+        return base && !base->IsDefaultTexture() ? base->AsTexture() : nullptr;
+    }
+    const char* GetTextureName(const Texture* texture) override { return texture ? texture->GetName() : ""; }
+    bool IsMissingTexture(const Texture* texture) override { return texture && texture->IsMissing(); }
+    void SetEnvironmentMapped(Texture* texture) override
+    {
+        if (texture)
+            texture->SetEnvironmentMapped(true);
+    }
+    void ApplyTextureInfoText(Texture* texture, const char* text) override
+    {
+        if (!texture || !text)
+            return;
+        // One keyword a line; each line is applied as the texture's information file would apply it.
+        std::string line;
+        for (const char* c = text;; ++c)
+        {
+            if (*c == '\n' || *c == '\r' || *c == '\0')
+            {
+                if (!line.empty())
+                    ApplyTextureInfoLine(texture, line.c_str());
+                line.clear();
+                if (*c == '\0')
+                    break;
+            }
+            else
+            {
+                line += *c;
+            }
+        }
     }
     bool DescribeMaterial(const Material* material, MaterialFacts* facts) override
     {

@@ -94,7 +94,7 @@ void FillPalette(const SkinNode* skin, const EngineArray<Vector>& positions,
         Quaternion q = sq;
         Vector t = st;
         Compose(q, t, r * skin->m_aqInvBindRotations[i], rotated + positions.data[i]);
-        WriteRows(&g_palette[GetBoneRegister(slot)], q, t);
+        WriteRows(&g_palette[BoneConstantIndex(slot)], q, t);
     }
 }
 
@@ -107,7 +107,7 @@ void UploadPalette()
     }
 }
 
-void VS(UINT reg, float x, float y, float z, float w)
+void SkinConstant(UINT reg, float x, float y, float z, float w)
 {
     if (IDirect3DDevice9* device = D3DRender::GetEngineDevice())
     {
@@ -460,8 +460,8 @@ void SkinRenderDispatch(SkinPart* part)
         UploadPalette();
     else
         DeformOnProcessor(part);
-    VS(16, 0.0f, 2.0f, 3.0f, 1.0f);
-    VS(17, 0.0f, 0.0f, 0.0f, 0.5f);
+    SkinConstant(16, 0.0f, 2.0f, 3.0f, 1.0f);
+    SkinConstant(17, 0.0f, 0.0f, 0.0f, 0.5f);
     Material* material = part->GetEffectiveMaterial();
     const bool doubleSided = material && material->DoubleSided;
     if (doubleSided)
@@ -579,8 +579,9 @@ void SkinPart::Render(bool setupOnly)
         SkinRenderDispatch(this);
 }
 
-// The shadow pass hands its stencil value down the walk; the volume's register 13 carries it.
-void SkinPart::RenderShadowVolume(const Vector&, float value, ShadowVolumeRecord*, int)
+// The volume's register 13 carries the reach the scene's shadow pass set (g_fShadowPassValue); the
+// arguments are not read.
+void SkinPart::RenderShadowVolume(const Vector&, float, ShadowVolumeRecord*, int)
 {
     if (g_bSoftwareSkinning)
         return;
@@ -600,17 +601,17 @@ void SkinPart::RenderShadowVolume(const Vector&, float value, ShadowVolumeRecord
     VertexProgramManager::Get().Find("ShadowSkinVariantVP")->Bind();
     D3DRender::UploadTransformConstants();
     D3DRender::UploadNormalTransform(4);
-    VS(13, 1.0f, 0.0f, 0.002f, value);
+    SkinConstant(13, 1.0f, 0.0f, 0.002f, g_fShadowPassValue);
     SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
     SetRenderState(D3DRS_STENCILREF, 127);
     SetRenderState(D3DRS_STENCILMASK, 0xFFFFFFFF);
     SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-    SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCRSAT);
+    SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_INCRSAT);
+    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
     DrawMeshPart(caster);
-    VS(13, 1.0f, 0.0f, 0.004f, value);
+    SkinConstant(13, 1.0f, 0.0f, 0.004f, g_fShadowPassValue);
     SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
-    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_DECRSAT);
+    SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_DECRSAT);
     DrawMeshPart(caster);
 }

@@ -114,12 +114,12 @@ private:
 };
 
 // Bone slots a skinned program addresses.
-constexpr int GetMaxBones()
+constexpr int MaxSkinBones()
 {
     return 48;
 }
 // The first of the three constant registers of a bone slot (clamped to the slots there are).
-constexpr int GetBoneRegister(int bone)
+constexpr int BoneConstantIndex(int bone)
 {
     return (bone < 0 ? 0 : bone > 47 ? 47 : bone) * 3;
 }

@@ -58,7 +58,7 @@ Vector Unit(const Vector& v)
     return Vector::Normalized(out, v);
 }
 
-Quaternion InverseOf(const Quaternion& q)
+Quaternion DanglyInverse(const Quaternion& q)
 {
     Quaternion out;
     return Quaternion::Inverse(out, q);
@@ -405,7 +405,7 @@ void Step(DanglyBonePart& bone, const Vector& parentPosition, const Quaternion& 
         return;
     }
     speed = std::clamp(speed, -100.0f, 100.0f);
-    const Vector local = Turned(InverseOf(parentOrientation), direction);
+    const Vector local = Turned(DanglyInverse(parentOrientation), direction);
     Quaternion pointing;
     Quaternion::FromTwoVectors(pointing, Vector::XAxis, local);
     bone.m_qOrientation = UntwistedLocal(bone, pointing);
@@ -436,7 +436,7 @@ void ReturnToRest(DanglyBonePart& bone, const Vector& parentPosition, const Quat
     bone.m_vDirection = Turned(parentOrientation, local);
     Quaternion pointing;
     Quaternion::FromTwoVectors(pointing, Vector::XAxis, bone.m_vDirection);
-    bone.m_qOrientation = UntwistedLocal(bone, InverseOf(parentOrientation) * pointing);
+    bone.m_qOrientation = UntwistedLocal(bone, DanglyInverse(parentOrientation) * pointing);
 }
 } // namespace
 
@@ -571,25 +571,27 @@ void ResetDanglyBone(DanglyBonePart& bone, int32_t mode, const Vector& parentPos
     }
     else if (mode == kDanglyReturning)
     {
-        bone.m_vPivotBack2 = Turned(InverseOf(parentOrientation), bone.m_vDirection);
+        bone.m_vPivotBack2 = Turned(DanglyInverse(parentOrientation), bone.m_vDirection);
         bone.m_fPreviousStep = 0.0f;
         bone.m_fAngularSpeed = kDanglyReturnTime;
         bone.m_nMode = kDanglyReturning;
     }
 }
 
-void InitDanglyChain(DanglyBonePart& bone, const Vector& parentPosition, const Quaternion& parentOrientation)
+void UpdateDanglyChain(DanglyBonePart& bone, const Vector& parentPosition, const Quaternion& parentOrientation)
 {
     const Quaternion restWorld = parentOrientation * RestOf(bone);
-    bone.m_vDirection = Turned(restWorld, Vector::XAxis);
+    Quaternion::GetXAxis(restWorld, bone.m_vDirection);
     bone.m_qOrientation = RestOf(bone);
     ResetDanglyBone(bone, kDanglySimulating, parentPosition, parentOrientation);
-    // Children hang from this bone's frame, as in the solve.
+    // The children restart from the frame the solve hangs them from: this bone's pivot turned by its rest
+    // orientation. Starting them from the bone's end instead would move their pivot by a bone's length in
+    // the first step, and the drag of that jump would kick every bent chain at each settle.
     const Vector pivot = PivotOf(bone, parentPosition, parentOrientation);
     for (Part* child : bone.m_apChildren)
     {
         if (DanglyBonePart* next = AsDangly(child))
-            InitDanglyChain(*next, pivot, restWorld);
+            UpdateDanglyChain(*next, pivot, restWorld);
     }
 }
 

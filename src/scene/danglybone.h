@@ -25,8 +25,9 @@ enum DanglyMode : int32_t
 constexpr float kDanglyMaxStep = 0.05f;
 constexpr float kDanglyReturnTime = 0.3f;
 
-// Puts the bone and its dangly children at rest under the parent transform and restarts them.
-void InitDanglyChain(DanglyBonePart& bone, const Vector& parentPosition, const Quaternion& parentOrientation);
+// Puts the bone and its dangly children at rest under the parent transform and restarts them (the chain
+// initialiser of a settle or a new part tree).
+void UpdateDanglyChain(DanglyBonePart& bone, const Vector& parentPosition, const Quaternion& parentOrientation);
 // Mode 0 restarts the bone, mode 1 starts its swing back to rest; its children are left alone.
 void ResetDanglyBone(DanglyBonePart& bone, int32_t mode, const Vector& parentPosition,
                      const Quaternion& parentOrientation);

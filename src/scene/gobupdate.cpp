@@ -159,6 +159,9 @@ void Gob::Update(float dt)
     m_vPreviousPosition = m_vPosition;
     if (m_nHasLights)
         RefreshLightPositions();
+    // The rim light of the light behind the gob, once a frame.
+    if (scene && m_pModel)
+        UpdateRimLight(scene->GetLightManager());
 }
 
 namespace
@@ -183,7 +186,7 @@ void Gob::ResetDanglyBones()
         Vector position;
         Quaternion orientation;
         DanglyParentTransform(*this, *root, &position, &orientation);
-        InitDanglyChain(*root, position, orientation);
+        UpdateDanglyChain(*root, position, orientation);
     }
 }
 

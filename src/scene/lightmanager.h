@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+struct LightNode;
+
 // Light bits of a light's affect word.
 enum LightAffectBit : int32_t
 {
@@ -45,6 +47,15 @@ struct SceneLight
     int32_t priorityOverride = 0;
     bool fading = false;
     bool lensFlares = false;
+    // Read by the shadow and lens-flare passes (scene/sceneshadows.cpp): the reach of the light's stencil
+    // shadow ("shadowradius"; the radius serves while it is not positive), the colour the shadow is shaded
+    // in ("shadowcolor"), and the light's node with its flare elements (null for a light made by code).
+    float shadowRadius = -1.0f;
+    Vector shadowColour;
+    const LightNode* lightData = nullptr;
+    // Kept by the lens-flare pass: how far the flares are faded in (0 hidden .. 1 full). A light shows its
+    // flares at once; the hit check fades them out while the light is hidden.
+    float flareFade = 1.0f;
     // Written by the manager.
     float reach = 0.0f;
     float fadeWeight = 1.0f;

@@ -16,7 +16,7 @@ constexpr float kMaxLookAngle = 89.0f;
 // The wanted key lies 0.25 s (64 ticks) after the start key.
 constexpr int16_t kWantedKeyTicks = 64;
 
-Quaternion LookAtInverse(const Quaternion& q)
+Quaternion LookAtInverseOf(const Quaternion& q)
 {
     Quaternion out;
     return Quaternion::Inverse(out, q);
@@ -166,9 +166,9 @@ void LookAtController::Update()
     m_pTargetPart->GetWorldTransform(&targetPosition, &targetOrientation);
     // The frame the part would have in the world in its rest pose.
     const Quaternion& rest = m_pOwnPart->m_pNode->m_qOrientation;
-    const Quaternion frame = ownOrientation * LookAtInverse(m_pOwnPart->m_qOrientation) * rest;
+    const Quaternion frame = ownOrientation * LookAtInverseOf(m_pOwnPart->m_qOrientation) * rest;
     Vector direction;
-    Quaternion::Rotate(direction, LookAtInverse(frame), targetPosition - ownPosition);
+    Quaternion::Rotate(direction, LookAtInverseOf(frame), targetPosition - ownPosition);
     const float heading = std::clamp(Vector::GetHeading(direction), -m_fYawLimit, m_fYawLimit);
     const float pitch = std::clamp(Vector::GetPitch(direction), -m_fPitchLimit, m_fPitchLimit);
     Quaternion turn;

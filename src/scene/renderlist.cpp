@@ -733,6 +733,9 @@ void RenderList::CullEmitter(Part* part, const Plane* planes, int count)
         // drawn as gobs, each filed on its own when its sphere is in view.
         emitter->Update(m_pScene, dt);
         emitter->Render(false);
+        // Its quads sort with the translucent gobs, each by its own depth.
+        for (int32_t i = 0; i < emitter->GetParticleQuadCount(); ++i)
+            g_aRenderBuckets[3].Append(emitter->GetParticleQuad(i));
         for (Particle* particle : emitter->m_aParticles)
         {
             ChunkyParticle* chunk = particle ? particle->IsChunky() : nullptr;

@@ -126,6 +126,7 @@ Scene::~Scene()
         delete m_aRooms[i];
     m_aRooms.Clear();
     SetOceanMaterial(nullptr);
+    FreeOceanGrid();
     for (ITexture** held : {&m_pNormCubeMap, &m_pFilmNoiseTexture, &m_pDistortionTexture, &m_pRimLightTexture,
                             &m_pAccumMaskTexture})
     {
@@ -566,7 +567,7 @@ void Scene::PrewarmEmitters()
     for (Part* part : emitters)
         if (EmitterPart* emitter = part->AsEmitterPart())
             for (int step = 0; step < 100; ++step)
-                emitter->Update(this, 0.1f);
+                emitter->Step(0.1f);
 }
 
 void Scene::FinishStage(int stage)

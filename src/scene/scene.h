@@ -310,6 +310,9 @@ public:
         m_ocean.uvSpeed = speed;
     }
     Material* GetOceanMaterial() const { return m_pOceanMaterial; }
+    // The ocean's grid of view directions (ocean.h), built by the first drawn ocean pass; freed with the scene.
+    void BuildOceanGrid();
+    void FreeOceanGrid();
 
     // The full-screen effects' textures (film noise, distortion, accumulation mask), the rim-light map and
     // the normalisation cube map (null when the device has none); held for the scene's life.
@@ -409,9 +412,27 @@ protected:
     void EndFrame();
     // The passes other parts of the engine draw: the ocean (first or second of the two-pass ocean, or its
     // only pass), the focus light's stencil shadows and the lens flares. Nothing is drawn until they exist.
-    virtual void RenderOcean() {}
-    virtual void RenderShadows() {}
-    virtual void RenderLensFlares() {}
+    virtual void RenderOcean();
+    // The stencil shadow of the focus gob's shadow light, after bucket 0 (scene/sceneshadows.cpp).
+    virtual void RenderShadows();
+    // The flares of the frame's flare lights, occlusion-tested and faded, after the effects
+    // (scene/scenelensflares.cpp).
+    virtual void RenderLensFlares();
+
+public:
+    // The shadow operations of the frame's light passes (scene/sceneshadows.cpp).
+    //
+    // The gobs of both lists (list 0, then 1, each last to first) that cast a shadow of `light` into view:
+    // those of shadow mode 1 go to `casters`, those of any other mode to `others`. Both are emptied first.
+    void CollectShadowCasters(const SceneLight& light, EngineArray<Gob*>& casters, EngineArray<Gob*>& others);
+    // Tints the pixels whose stencil reached the top bit (1 << (bits - 1)) in the light's shadow colour at
+    // the focus gob's shadow strength, over the rectangle (x0, y0)-(x1, y1) of the range -1..1.
+    void ShadeStencilShadows(const SceneLight& light, float x0, float y0, float x1, float y1, int stencilBits);
+    // Operations no pass calls: a band shadow per caster, and a round blob under the focus.
+    void RenderCasterShadow(const SceneLight& light, float scale, int stencilBits, const EngineArray<Gob*>& casters);
+    void RenderBlobShadow(const SceneLight& light, float scale, int stencilBits);
+
+protected:
 
 private:
 
@@ -430,6 +451,11 @@ private:
     EngineArray<ClothPart*> m_aFrameCloth;
     // The second light set the frame selects (lights that affect nothing but the scene).
     GobLightSet m_sceneLightSet;
+    // The shadow pass's caster lists (shadow mode 1, and the others), kept to spare the allocation.
+    EngineArray<Gob*> m_aShadowCasters;
+    EngineArray<Gob*> m_aShadowOthers;
+    // The lens-flare pass's copy of the frame's flare lights.
+    EngineArray<SceneLight*> m_aFlareLights;
     char m_szName[64] = {};
     uint32_t m_nFrameCounter = 0;
 public:

@@ -6,6 +6,7 @@
 #include "models/partclasses.h"
 #include "models/particles.h"
 #include "render/d3drender.h"
+#include "render/weapontrail.h"
 #include "render/d3drender_buffers.h"
 #include "render/d3drender_drawstate.h"
 #include "render/dx9state.h"
@@ -57,7 +58,14 @@ bool DrawsBefore(const ISceneGob* a, const ISceneGob* b)
     const bool bTranslucent = IsTranslucent(*b);
     if (aTranslucent != bTranslucent)
         return bTranslucent;
-    return aTranslucent ? a->GetSortDepth() > b->GetSortDepth() : a->GetSortDepth() < b->GetSortDepth();
+    if (aTranslucent)
+        return a->GetSortDepth() > b->GetSortDepth();
+    // Opaque items: the gobs of one model together (their render sort key), nearest first within it.
+    const uint32_t aKey = a->GetRenderSortKey();
+    const uint32_t bKey = b->GetRenderSortKey();
+    if (aKey != bKey)
+        return aKey < bKey;
+    return a->GetSortDepth() < b->GetSortDepth();
 }
 } // namespace
 
@@ -212,6 +220,8 @@ void Scene::RenderSortedMeshes()
 void Scene::RenderWorld()
 {
     D3DRender::SetVertexBufferBatchMode(true);
+    // Weapon trails write no depth: they wait until every gob bucket is drawn.
+    BeginWeaponTrailPass();
     PrepareBuckets();
     RenderBucket(0);
     D3DRender::SetVertexBufferBatchMode(false);
@@ -236,6 +246,7 @@ void Scene::RenderWorld()
     D3DRender::SetVertexBufferBatchMode(true);
     RenderBucket(4);
     D3DRender::SetVertexBufferBatchMode(false);
+    DrawWeaponTrailPass();
     if (g_EnginePerformance.twoPassOcean)
         RenderOcean();
 
@@ -310,16 +321,10 @@ void Scene::RenderEmitters()
             m_aFrameEmitters.Append(emitter);
     if (ICamera* camera = GetCurrentCamera())
         SortEmitters(m_aFrameEmitters, camera->GetPosition(), camera->GetForward(), camera->GetOrientation());
-    ::SetRenderState(D3DRS_LIGHTING, FALSE);
-    ::SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    D3DRender::SetupDrawState(33, true, nullptr, nullptr, nullptr, nullptr);
+    BeginParticleRender();
     for (EmitterPart* emitter : m_aFrameEmitters)
         emitter->Render(false);
-    D3DRender::SetupDrawState(33, false, nullptr, nullptr, nullptr, nullptr);
-    SetZWrites(true);
-    ::SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    ::SetRenderState(D3DRS_LIGHTING, TRUE);
-    D3DRender::SetBlendFunc(0, 1);
+    EndParticleRender();
 }
 
 void Scene::RenderAdditiveGobs()

@@ -104,6 +104,9 @@ public:
     virtual void FinishRender() {}
     // The depth a bucket sorts by: opaque items nearest first, translucent ones farthest first.
     virtual float GetSortDepth() const { return 0.0f; }
+    // Opaque items of one key are drawn together (keys in increasing order, each nearest first), so that
+    // the gobs of one model share their state changes; 0 for items without a model.
+    virtual uint32_t GetRenderSortKey() const { return 0; }
 
 private:
     WeakRefList m_weakRefs;

@@ -4,6 +4,7 @@
 #include "render/d3drender.h"
 #include "render/d3drender_gamma.h"
 #include "render/displaysettings.h"
+#include "render/framebuffereffects.h"
 #include "render/dx9state.h"
 #include "render/itexture.h"
 #include "render/textureregistry.h"
@@ -66,10 +67,12 @@ void CVerdanInterface::InstallHostCallbacks(const HostCallbacks& callbacks)
 void StartFocusTrails()
 {
     g_bFocusTrails = true;
+    D3DRender::StartFocusTrails();
 }
 void StopFocusTrails()
 {
     g_bFocusTrails = false;
+    D3DRender::StopFocusTrails();
 }
 bool AreFocusTrailsOn()
 {
@@ -79,10 +82,12 @@ bool AreFocusTrailsOn()
 void EnableScreenTint()
 {
     g_bScreenTint = true;
+    D3DRender::SetScreenTintOn(true);
 }
 void DisableScreenTint()
 {
     g_bScreenTint = false;
+    D3DRender::SetScreenTintOn(false);
 }
 bool IsScreenTintEnabled()
 {
@@ -107,6 +112,7 @@ void SetScreenTint(float r, float g, float b, float amount)
     g_TintColourB = g_TintColourA;
     g_fTintAmountA = amount;
     g_fTintAmountB = amount;
+    D3DRender::SetScreenTint(Vector{r, g, b}, amount);
 }
 
 void SetScreenTintPair(const EngineColour& colourA, float amountA, const EngineColour& colourB, float amountB)
@@ -115,6 +121,8 @@ void SetScreenTintPair(const EngineColour& colourA, float amountA, const EngineC
     g_fTintAmountA = amountA;
     g_TintColourB = colourB;
     g_fTintAmountB = amountB;
+    D3DRender::SetScreenTintPair(Vector{colourA.r, colourA.g, colourA.b}, amountA, Vector{colourB.r, colourB.g, colourB.b},
+                                 amountB);
 }
 
 void GetScreenTint(EngineColour* colour, float* amount)
@@ -137,6 +145,7 @@ void GetScreenTintPair(EngineColour* colourA, float* amountA, EngineColour* colo
 void SetFocusTrailStrength(float strength)
 {
     g_fFocusTrailStrength = strength;
+    D3DRender::SetFocusTrailStrength(strength);
 }
 float GetFocusTrailStrength()
 {
@@ -150,6 +159,7 @@ void SetBloomParams(float a, float b, float c, float d)
     g_aBloomParams[2] = c;
     g_aBloomParams[3] = d < 1.0f ? 1.0f : d;
     g_bBloomRestart = true;
+    D3DRender::SetBloomParams(a, b, c, d);
 }
 void GetBloomParams(float* a, float* b, float* c, float* d)
 {
@@ -279,6 +289,7 @@ int SafeSnprintf(char* buffer, int size, const char* format, ...)
 void SetDepthOfField(bool on)
 {
     g_bDepthOfField = on;
+    D3DRender::SetDepthOfFieldOn(on);
 }
 bool GetDepthOfField()
 {

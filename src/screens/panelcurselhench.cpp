@@ -6,6 +6,13 @@
 
 #include <algorithm>
 
+namespace
+{
+// The index that tells the panel no companion is selected, and how long it takes to fade.
+constexpr int32_t kNoShownHenchman = 255;
+constexpr float kFadeOutSeconds = 0.5f;
+} // namespace
+
 CPanelCurSelHench::CPanelCurSelHench(CGuiManager* manager) : CGuiPanel(manager)
 {
     StartLoadFromLayout("kyv_curselhench");
@@ -24,9 +31,21 @@ CPanelCurSelHench::~CPanelCurSelHench()
     m_StatusList.ClearItems();
 }
 
+void CPanelCurSelHench::ShowHenchman(int32_t index, const CQorString& name, const CQorString& portrait)
+{
+    m_nShown = index;
+    if (index == kNoShownHenchman)
+        return;
+    m_sName = name;
+    m_Portrait.GetBorder().GetProps().SetFillImage(portrait.CStr());
+    SetAlpha(1.0f);
+}
+
 void CPanelCurSelHench::Update(float frameTime)
 {
     CGuiPanel::Update(frameTime);
+    if (m_nShown == kNoShownHenchman && GetAlpha() > 0.0f)
+        SetAlpha(std::max(0.0f, GetAlpha() - frameTime / kFadeOutSeconds));
     CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
     if (pPlayer == nullptr)
         return;

@@ -29,6 +29,10 @@ public:
     // With `on` the text reference joins the lines (once); without it, it leaves them.
     void RefreshStatus(int32_t strRef, int32_t on);
     const std::vector<int32_t>& GetStatusList() const { return m_aStatus; }
+    // The portrait and name of the companion; 255 fades the panel out over half a second.
+    void ShowHenchman(int32_t index, const CQorString& name, const CQorString& portrait) override;
+    int32_t GetShownHenchman() const { return m_nShown; }
+    const CQorString& GetShownName() const { return m_sName; }
 
 private:
     CGuiLabel m_Portrait;
@@ -38,4 +42,7 @@ private:
     CGuiListBox m_StatusList;
     std::vector<int32_t> m_aStatus;
     std::vector<std::unique_ptr<CGuiLabel>> m_aLines;
+    // -1 until the panel is told which companion to show.
+    int32_t m_nShown = -1;
+    CQorString m_sName;
 };

@@ -60,6 +60,9 @@ void InstallCampaignCommands(CScriptCommandTable& table);
 // GUI panels and screens, stores, custom tokens and the campaign camera.
 void InstallGuiCommands(CScriptCommandTable& table);
 
+// Stores: opening one and the prices of its goods.
+void InstallStoreCommands(CScriptCommandTable& table);
+
 // The shooter minigame: its selection, statistics and results.
 void InstallMinigameCommands(CScriptCommandTable& table);
 

@@ -18,7 +18,7 @@ constexpr ScriptCommandInstaller kCommandThemes[] = {
     InstallCombatCommands,   InstallCreatureCommands, InstallConversationCommands, InstallCutsceneCommands,
     InstallQuestCommands,    InstallAreaCommands,     InstallEnvironmentCommands,  InstallSoundCommands,
     InstallCampaignCommands, InstallGuiCommands,      InstallMinigameCommands,     InstallMathCommands,
-    InstallTimeCommands,     InstallUtilityCommands,  InstallCameraCommands,
+    InstallTimeCommands,     InstallUtilityCommands,  InstallCameraCommands,      InstallStoreCommands,
 };
 
 // The label of the struct that holds a saved engine structure.

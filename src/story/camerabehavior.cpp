@@ -1,6 +1,11 @@
 #include "story/camerabehavior.h"
 
+#include "gui/guipanelmanager.h"
+#include "models/gob.h"
+#include "objects/gameobjectservices.h"
 #include "platform/crt/crt.h"
+#include "render/guicursor.h"
+#include "scene/scene.h"
 #include "scene/camera.h"
 #include "story/camerabehaviormanager.h"
 #include "world/room.h"
@@ -19,11 +24,6 @@ float WrapDegrees(float degrees)
     while (degrees <= -180.0f)
         degrees += 360.0f;
     return degrees;
-}
-
-float FlatLength(const Vector& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y);
 }
 
 // The direction the camera's negative z axis takes under the rotation (the way a camera looks).
@@ -171,9 +171,46 @@ Quaternion CBehaviorCamera::LookAt(const Vector& eye, const Vector& aim)
 
 // ---- The first-person camera ------------------------------------------------------------------------------
 
+CBehaviorFirstPersonCamera::CBehaviorFirstPersonCamera(Gob* camera, Gob* anchor) : CBehaviorCamera(camera)
+{
+    m_Anchor.Assign(anchor);
+}
+
+void CBehaviorFirstPersonCamera::SetAnchor(Gob* anchor)
+{
+    m_Anchor.Assign(anchor);
+}
+
 Vector CBehaviorFirstPersonCamera::ComputeEyePosition(const CCameraSubject& subject) const
 {
-    return AimPoint(subject, 0.0f) + FlatFacing(subject) * kEyeAhead;
+    const Gob* anchor = m_Anchor.Get();
+    if (anchor == nullptr)
+        return AimPoint(subject, 0.0f) + FlatFacing(subject) * kEyeAhead;
+    // A model without a camera hook is seen from its chest.
+    Vector hook;
+    if (!anchor->GetPartWorldTransform("camerahook", &hook, nullptr))
+        hook = anchor->GetPosition() + Vector{0.0f, 0.0f, kAimHeight};
+    Vector ahead;
+    Quaternion::GetYAxis(anchor->GetOrientation(), ahead);
+    Vector::Normalize(ahead);
+    return hook + ahead * kEyeAhead;
+}
+
+bool CBehaviorFirstPersonCamera::Update(float dt)
+{
+    if (!CBehaviorCamera::Update(dt))
+        return false;
+    ICamera* camera = GetCamera();
+    if (m_bRunning == 0 || camera == nullptr)
+        return true;
+    camera->SetPosition(ComputeEyePosition(m_pManager != nullptr ? m_pManager->Subject() : CCameraSubject{}));
+    if (const Gob* anchor = m_Anchor.Get())
+        if (IScene* scene = camera->GetScene())
+        {
+            const Vector& at = anchor->GetPosition();
+            scene->SetFocusPosition(at.x, at.y, at.z);
+        }
+    return true;
 }
 
 CCameraPose CBehaviorFirstPersonCamera::Start(const CCameraSubject& subject)
@@ -182,10 +219,15 @@ CCameraPose CBehaviorFirstPersonCamera::Start(const CCameraSubject& subject)
     return CCameraPose{ComputeEyePosition(subject), View()};
 }
 
-void CBehaviorFirstPersonCamera::Begin(float heading)
+void CBehaviorFirstPersonCamera::Begin(float heading, float /*pitch*/)
 {
     m_fHeading = WrapDegrees(heading);
     m_fPitch = 90.0f;
+    if (Gob* anchor = m_Anchor.Get(); anchor != nullptr && anchor->GetScene() != nullptr)
+    {
+        anchor->SetScene(nullptr, 3);
+        m_bAnchorTakenOut = 1;
+    }
     m_bRunning = 1;
 }
 
@@ -198,6 +240,8 @@ Quaternion CBehaviorFirstPersonCamera::View() const
 
 Vector CBehaviorFirstPersonCamera::HandleInput(float lookX, float lookY, ICamera& camera)
 {
+    HideGuiCursor();
+    CentreGuiCursor();
     // The mean of this frame's and the last frame's input, a third of a degree per unit, at most 89.5.
     const float dy = std::clamp((lookY + m_fPreviousLookY) * 0.5f * 0.33333334f, -89.5f, 89.5f);
     const float dx = std::clamp((lookX + m_fPreviousLookX) * 0.5f * 0.33333334f, -89.5f, 89.5f);
@@ -212,6 +256,11 @@ Vector CBehaviorFirstPersonCamera::HandleInput(float lookX, float lookY, ICamera
 
 bool CBehaviorFirstPersonCamera::AlignPlayerWithCameraView(int32_t activeType, Vector& direction)
 {
+    // The model the view took out of the world comes back into it, unless something put it in a scene since.
+    Gob* anchor = m_Anchor.Get();
+    if (m_bAnchorTakenOut != 0 && anchor != nullptr && anchor->GetScene() == nullptr && g_pScene != nullptr)
+        anchor->SetScene(g_pScene, 0);
+    m_bAnchorTakenOut = 0;
     m_bRunning = 0;
     if (activeType == kCameraBehaviorPlayer)
     {
@@ -238,9 +287,27 @@ bool CBehaviorFirstPersonCamera::ComputePose(const CCameraSubject& subject, cons
 
 // ---- The free camera --------------------------------------------------------------------------------------
 
+CBehaviorFreeCamera::CBehaviorFreeCamera(Gob* camera, Gob* anchor) : CBehaviorCamera(camera)
+{
+    m_Anchor.Assign(anchor);
+}
+
+void CBehaviorFreeCamera::SetAnchor(Gob* anchor)
+{
+    m_Anchor.Assign(anchor);
+}
+
 void CBehaviorFreeCamera::HandleInput(float a, float b, float lookX, float lookY, float dt, int rise,
                                       ICamera& camera)
 {
+    if (m_Anchor.Get() == nullptr)
+        return;
+    CGuiPanelManager* gui = GameObjectServices::GetGuiManager();
+    if (gui == nullptr || !gui->IsPanelOpen(kTabsPanel))
+    {
+        HideGuiCursor();
+        CentreGuiCursor();
+    }
     const Quaternion q = camera.GetOrientation();
     Vector x, y, z;
     Quaternion::GetXAxis(q, x);
@@ -250,9 +317,14 @@ void CBehaviorFreeCamera::HandleInput(float a, float b, float lookX, float lookY
     Vector right{x.x, x.y, 0.0f};
     if (std::fabs(x.z) > 0.7f)
         Vector::Cross(right, y, Vector{0.0f, 0.0f, z.z >= 0.0f ? 1.0f : -1.0f});
-    if (FlatLength(right) < 1e-6f)
-        right = Vector{1.0f, 0.0f, 0.0f};
+    Vector::Normalize(right);
+    Vector flatForward;
+    Vector::Cross(flatForward, Vector{0.0f, 0.0f, 1.0f}, right);
+    // The heading and pitch the camera has now (whatever turned it last) are what the look input turns.
+    m_fPitch = std::atan2(y.z, Vector::Dot(y, flatForward)) * 57.29578f;
     const float heading = std::atan2(right.y, right.x);
+    m_fHeading = heading * 57.29578f;
+
     Vector position = camera.GetPosition() + z * (a * dt * kSpeed);
     position += Vector{std::cos(heading), std::sin(heading), 0.0f} * (b * dt * kSpeed);
     if (rise < 0)

@@ -10,6 +10,7 @@
 
 #include "base/vectormath.h"
 #include "scene/gobcontroller.h"
+#include "scene/weakref.h"
 
 #include <cstdint>
 
@@ -127,9 +128,10 @@ private:
     Vector m_vSpringVelocity;
 };
 
-// The view from the player's eyes: the camera stands at the camera hook (else the chest), a quarter unit
-// ahead along the player's heading, and the look input turns it; the player turns with the view. Pitch 90
-// looks level and stays within 60..120; the heading wraps at +-180.
+// The view from the player's eyes: the camera stands a quarter unit ahead of the anchor's (the player body
+// model's) "camerahook" node along the model's facing, and the look input turns it; the player turns with
+// the view. While the view is up the anchor is out of the scene, so that the player's own model does not
+// block it. Pitch 90 looks level and stays within 60..120; the heading wraps at +-180.
 class CBehaviorFirstPersonCamera : public CBehaviorCamera
 {
 public:
@@ -137,34 +139,46 @@ public:
     static constexpr float kMaxPitch = 120.0f;
     static constexpr float kEyeAhead = 0.25f;
 
-    explicit CBehaviorFirstPersonCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
+    explicit CBehaviorFirstPersonCamera(Gob* camera = nullptr, Gob* anchor = nullptr);
     int32_t GetType() const override { return kCameraBehaviorFirstPerson; }
-    bool Update(float dt) override { return StepPose(dt, false); }
+    // While the view runs: the camera to the eye, the scene's focus to the anchor. The shake waits.
+    bool Update(float dt) override;
     // Runs the view and gives its start pose (the eye, looking along the player's heading).
     CCameraPose Start(const CCameraSubject& subject);
-    // Heading (degrees, 0 along +y) and level pitch; the view runs.
-    void Begin(float heading);
+    // Heading (degrees, 0 along +y) and a level pitch (the second argument is not used); the anchor leaves
+    // its scene and the view runs.
+    void Begin(float heading, float pitch = 90.0f);
     bool IsRunning() const { return m_bRunning != 0; }
+    // The anchor's "camerahook" node (its chest without one) a quarter unit along the anchor's facing;
+    // without an anchor, the subject's camera hook (else chest) a quarter unit along the player's heading.
     Vector ComputeEyePosition(const CCameraSubject& subject) const;
-    // One frame of look input: turns the view and sets the camera's orientation; answers the direction the
-    // view looks, which the player turns to.
+    // One frame of look input: hides the cursor and puts it back in the middle of the window, turns the
+    // view and sets the camera's orientation; answers the direction the view looks, which the player turns
+    // to.
     Vector HandleInput(float lookX, float lookY, ICamera& camera);
-    // Ends the view. The answer is the direction the player should face: the view's for `activeType` 0x1073
-    // (the view ends by itself), the view's up axis turned by the view for 0x106E (the player camera takes
-    // over); false for any other type, leaving the player as it is.
+    // Ends the view: the anchor the view took out goes back into the main scene. The answer is the
+    // direction the player should face: the view's for `activeType` 0x1073 (the view ends by itself), the
+    // view's up axis turned by the view for 0x106E (the player camera takes over); false for any other
+    // type, leaving the player as it is.
     bool AlignPlayerWithCameraView(int32_t activeType, Vector& direction);
     float GetHeading() const { return m_fHeading; }
     float GetPitch() const { return m_fPitch; }
     bool ComputePose(const CCameraSubject& subject, const ICamera& camera, float dt,
                      CCameraPose& pose) override;
+    // The player's body model whose camera hook the eye sits at (a change of form brings a new one).
+    void SetAnchor(Gob* anchor);
+    Gob* GetAnchor() const { return m_Anchor.Get(); }
 
 private:
     Quaternion View() const;
+    WeakRef<Gob> m_Anchor;
     float m_fPitch = 90.0f;
     float m_fHeading = 0.0f;
     float m_fPreviousLookX = 0.0f;
     float m_fPreviousLookY = 0.0f;
     int32_t m_bRunning = 0;
+    // Set while the anchor is out of the scene because this view took it out.
+    int32_t m_bAnchorTakenOut = 0;
 };
 
 // A camera that follows nothing: only its input moves it, along its own axes; a frame leaves it where it is.
@@ -174,19 +188,26 @@ public:
     static constexpr float kSpeed = 15.0f;
     static constexpr float kTurnDegreesPerSecond = 360.0f;
     static constexpr float kMaxPitch = 120.0f;
+    // The in-game tabs, whose cursor the camera leaves alone.
+    static constexpr int32_t kTabsPanel = 44;
 
-    explicit CBehaviorFreeCamera(Gob* camera = nullptr) : CBehaviorCamera(camera) {}
+    explicit CBehaviorFreeCamera(Gob* camera = nullptr, Gob* anchor = nullptr);
     int32_t GetType() const override { return kCameraBehaviorFree; }
-    bool Update(float dt) override { return StepPose(dt, false); }
+    // Nothing moves the camera but the input.
+    bool Update(float /*dt*/) override { return true; }
     // a: along the camera's back axis (positive moves it backward); b: sideways along its flat right; the
-    // look axes turn it, pitch kept within 0..kMaxPitch. `rise` moves it up (positive) or down by 0.5 a
-    // frame.
+    // look axes turn it from the heading and pitch it has now, pitch kept within 0..kMaxPitch. `rise` moves
+    // it up (positive) or down by 0.5 a frame. Hides the cursor and puts it back in the middle of the window
+    // unless the in-game tabs are open. Nothing without an anchor.
     void HandleInput(float a, float b, float lookX, float lookY, float dt, int rise, ICamera& camera);
     bool ComputePose(const CCameraSubject&, const ICamera&, float, CCameraPose&) override { return false; }
     float GetPitch() const { return m_fPitch; }
     float GetHeading() const { return m_fHeading; }
+    void SetAnchor(Gob* anchor);
+    Gob* GetAnchor() const { return m_Anchor.Get(); }
 
 private:
+    WeakRef<Gob> m_Anchor;
     float m_fPitch = 90.0f;
     float m_fHeading = 0.0f;
 };

@@ -1,6 +1,8 @@
 #include "story/camerabehaviormanager.h"
 
 #include "base/qordebug.h"
+#include "combat/combat.h"
+#include "combat/combatai.h"
 #include "combat/combatanimqueue.h"
 #include "combat/combatservices.h"
 #include "creatures/playercontrol.h"
@@ -145,11 +147,11 @@ void CCameraBehaviorManager::CreateBehavior(int32_t type)
         break;
     case kCameraBehaviorFirstPerson:
         if (!m_pRoom)
-            made = (m_pRoom = std::make_unique<CBehaviorFirstPersonCamera>(gob)).get();
+            made = (m_pRoom = std::make_unique<CBehaviorFirstPersonCamera>(gob, hook)).get();
         break;
     case kCameraBehaviorFree:
         if (!m_pFixed)
-            made = (m_pFixed = std::make_unique<CBehaviorFreeCamera>(gob)).get();
+            made = (m_pFixed = std::make_unique<CBehaviorFreeCamera>(gob, hook)).get();
         break;
     default:
         break;
@@ -473,6 +475,8 @@ void CCameraBehaviorManager::ActivateBehavior(int32_t requested, const CAreaCame
     }
     else if (type == kCameraBehaviorFree)
     {
+        if (CCombat* pCombat = CCombatAI::GetCombatManager())
+            pCombat->m_fSceneValue = 0.0f;
         Run(m_pFixed.get());
         blend = false;
     }
@@ -663,6 +667,12 @@ void CCameraBehaviorManager::Rebind()
         if (camera != nullptr && m_pTrack->GetSettings() != nullptr)
             m_pTrack->SetTrack(m_pTrack->GetSettings(), camera->GetGob(), hook);
     }
+    // The first-person and free cameras hang on the present model too; a running view keeps the model it
+    // took out of the scene until it ends.
+    if (m_pRoom && !m_pRoom->IsRunning() && m_pRoom->GetAnchor() != hook)
+        m_pRoom->SetAnchor(hook);
+    if (m_pFixed && m_pFixed->GetAnchor() != hook)
+        m_pFixed->SetAnchor(hook);
 }
 
 void CCameraBehaviorManager::OnPlayerTransformed()
@@ -679,7 +689,7 @@ void CCameraBehaviorManager::OnPlayerTransformed()
 }
 
 int32_t CCameraBehaviorManager::HandleCameraInput(float forward, float side, float lookX, float lookY,
-                                                  float dt, float mouseX, float mouseY)
+                                                  float dt, float mouseX, float mouseY, int rise)
 {
     CPlayerControl* control = m_Player.GetPlayerControl();
     if (control == nullptr)
@@ -723,7 +733,7 @@ int32_t CCameraBehaviorManager::HandleCameraInput(float forward, float side, flo
             break;
         case kCameraBehaviorFixed:
             if (camera != nullptr)
-                m_pFixed->HandleInput(forward, side, lookX, lookY, dt, 0, *camera);
+                m_pFixed->HandleInput(forward, side, lookX, lookY, dt, rise, *camera);
             break;
         default:
             break;
@@ -747,8 +757,14 @@ void CCameraBehaviorManager::BeginCombatEndTransition()
     m_nWaitCounter = 0;
     // Nothing shot in the fight flies on into the end of it.
     m_Player.DeactivateProjectiles();
-    // Without a scripted fight the player waits for the end of the fight without input.
-    if (m_Player.m_bScriptedCombat == 0)
+    // A scripted fight lets go of the scene it held; otherwise the player waits for the end of the fight
+    // without input.
+    if (m_Player.m_bScriptedCombat != 0)
+    {
+        if (CCombat* pCombat = CCombatAI::GetCombatManager())
+            pCombat->ReleaseScriptedHold();
+    }
+    else
     {
         if (IApplication* app = GameObjectServices::GetApplication())
             app->ResetCombatPlayerInput();

@@ -102,9 +102,10 @@ public:
     // A pending first-person request of the player starts the view or, refused, is cleared; the view left
     // running without a request ends. Answers the player control's camera-driven flag (0 for the free
     // camera, else 1).
-    // The mouse movement of the frame goes to the player camera with the look axes.
+    // The mouse movement of the frame goes to the player camera with the look axes; `rise` (the C key held:
+    // -1, else the B key: 1) lowers or raises the free camera.
     int32_t HandleCameraInput(float forward, float side, float lookX, float lookY, float dt,
-                              float mouseX = 0.0f, float mouseY = 0.0f);
+                              float mouseX = 0.0f, float mouseY = 0.0f, int rise = 0);
     // The combat-end transition: begins when the combat camera is left after the fight; each frame of the
     // player's combat-end wait counts one, and after kCombatEndWaitFrames the transition ends and the input
     // token is released.

@@ -1,7 +1,10 @@
 #include "story/interpolator.h"
 
 #include "base/qordebug.h"
+#include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "platform/crt/crt.h"
+#include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/sceneenvironment.h"
 #include "scene/verdaninterface.h"
@@ -107,6 +110,28 @@ uint32_t PackColor(float red, float green, float blue, float alpha)
 {
     const auto byte = [](float value) { return uint32_t(crt::FloatToInt(value * 255.0f)) & 0xFFu; };
     return (byte(alpha) << 24) | (byte(red) << 16) | (byte(green) << 8) | byte(blue);
+}
+
+void SetCameraFovCallback(float value, void* camera)
+{
+    if (auto* pCamera = static_cast<ICamera*>(camera))
+        pCamera->SetFieldOfView(value);
+}
+
+void SetScreenTintAlphaCallback(float value, void* /*unused*/)
+{
+    IApplication* pApp = GameObjectServices::GetApplication();
+    if (pApp == nullptr)
+        return;
+    if (value == 1.0f)
+    {
+        pApp->SetFadeColour(Vector{1.0f, 1.0f, 1.0f}, 1.0f);
+        return;
+    }
+    Vector colour;
+    float alpha = 0.0f;
+    pApp->GetFadeColour(colour, alpha);
+    pApp->SetFadeColour(colour, value);
 }
 
 void SetFogStartCallback(float value, void* scene)

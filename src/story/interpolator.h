@@ -104,6 +104,11 @@ void SetFogEndCallback(float value, void* scene);
 void SetFogColourCallback(float x, float y, float z, void* scene);
 void SetBloomVectorCallback(float x, float y, float z, void* unused);
 void SetBloomParam4Callback(float value, void* unused);
+// The camera's (an ICamera) field of view.
+void SetCameraFovCallback(float value, void* camera);
+// The cutscene screen tint: 1.0 is white at full alpha; any other value keeps the tint's colour and sets its
+// alpha.
+void SetScreenTintAlphaCallback(float value, void* unused);
 // The word the renderer clears to: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7, each 0..1 value
 // times 255 truncated.
 uint32_t PackColor(float red, float green, float blue, float alpha);

@@ -5,6 +5,7 @@
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
+#include "gui/paneltexttwoimage.h"
 #include "gui/panelconfirmation.h"
 #include "gui/paneltypes.h"
 #include "objects/gameobjectservices.h"
@@ -28,6 +29,7 @@ constexpr int32_t kShownForever = 1000000;
 // The speaker name the conversation history gives hints.
 constexpr int32_t kHintSpeakerStrRef = 72269;
 constexpr int32_t kTextPanelType = 92;
+constexpr float kTextPanelSeconds = 5.0f;
 
 int32_t FindTutorialIndex(uint32_t id, int32_t low, int32_t high)
 {
@@ -106,7 +108,7 @@ void SpeakTutorialLine(const CQorString& text)
                            0);
 }
 
-void ShowTutorialTextPanel(bool alwaysCentred)
+void ShowTutorialTextPanel(const CQorString& text, bool alwaysCentred)
 {
     CGuiPanelManager* pPanels = GameObjectServices::GetGuiManager();
     if (pPanels == nullptr)
@@ -118,9 +120,13 @@ void ShowTutorialTextPanel(bool alwaysCentred)
         return;
     // The GUI keeps no controller-prompt flag in this build, so the panel is always centred.
     (void)alwaysCentred;
+    if (auto* pTextPanel = dynamic_cast<CPanelTextTwoImage*>(pPanel))
+        pTextPanel->SetText(text);
     CGuiRect extent = pPanel->GetExtent();
     extent.left = (int32_t(pPanels->GetScreenWidth()) - extent.width) / 2;
     pPanel->SetExtent(extent);
+    // The hint stays five seconds.
+    pPanel->m_fAutoCloseTime = kTextPanelSeconds;
 }
 } // namespace tutorial_detail
 
@@ -201,7 +207,7 @@ void DisplayTutorial(uint32_t id)
     else if (category == 0x09 || category == 0x11)
         SpeakTutorialLine(HintText(id));
     else if ((category >= 0x0A && category <= 0x10) || (category >= 0x12 && category <= 0x16))
-        ShowTutorialTextPanel(category == 0x0E || category == 0x0F);
+        ShowTutorialTextPanel(HintText(id), category == 0x0E || category == 0x0F);
 }
 
 int ShowTutorialPopup(CSoundCue* pCue, uint32_t category, uint32_t strRef, const CQorString& dialog,

@@ -12,6 +12,7 @@
 #include "creatures/creatureappearance.h"
 #include "creatures/playercreature.h"
 #include "gui/guipanelmanager.h"
+#include "models/gob.h"
 #include "objects/aimaster.h"
 #include "objects/gameobjectservices.h"
 #include "objects/groundpile.h"
@@ -1088,6 +1089,8 @@ void CArea::ApplyPerformanceSettings(const CQorString& tag)
     readFloat("characterfadefar", settings.characterFadeFar);
     readFloat("characterfadenear", settings.characterFadeNear);
     g_EnginePerformance = settings;
+    // The gobs' distance fade reads the process-wide pair, which stores the far distance doubled.
+    SetCharacterFade(settings.characterFadeNear, settings.characterFadeFar);
 }
 
 void CArea::LoadVoiceBanks()

@@ -27,9 +27,6 @@ constexpr int kStatusEndingHold = 72;
 constexpr int kStatusEndingWait = 74;
 constexpr int kStatusFightOver = 84;
 constexpr int kStatusKeepsAreaOn = 97;
-// A transformed player marked to change back, and the effect type that keeps a transformation.
-constexpr int kAreaStatusChangeBack = 42;
-constexpr uint16_t kAreaEffectTypeTransformed = 23;
 // Faction reputation below which a participant counts towards the reward weight.
 constexpr int32_t kFriendlyReputation = 50;
 constexpr uint32_t kPlayerStartDelayMs = 500;
@@ -437,24 +434,6 @@ void CTriggerCombatArea::FinishCombat()
 void CTriggerCombatArea::RestoreTemporaryStyle() const
 {
     // The player's last style change says which style to go back to and which effect charged for the one taken.
-    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
-    const CStyleChangeRecord* pLast = pPlayer != nullptr ? pPlayer->m_StyleChanges.GetLast() : nullptr;
-    if (pLast == nullptr)
-        return;
-    int32_t previousStyle = -1;
-    uint64_t effectId = 0;
-    pLast->GetValues(&previousStyle, &effectId, nullptr, nullptr);
-    // Ready: the style to go back to is one the player still knows.
-    if (previousStyle < 0 || pPlayer->KnowsStyle(previousStyle) == 0)
-        return;
-    pPlayer->SetStatus(kAreaStatusChangeBack, 1, 1, 2.0f);
-    CGameObject_Effects* pEffects = pPlayer->GetEffects();
-    if (pEffects != nullptr && pEffects->FindEffect(kAreaEffectTypeTransformed, -1) != nullptr)
-    {
-        // The transformed effect's removal takes the player back to its form and style.
-        pEffects->RemoveEffectById(effectId, 0);
-        return;
-    }
-    pPlayer->StartStyleSwitch(previousStyle, 0, 1);
-    pPlayer->SetStatus(kAreaStatusChangeBack, 0, -1, 2.0f);
+    if (CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature())
+        pPlayer->RestorePreCombatStyle();
 }

@@ -7,6 +7,7 @@
 #include "world/area.h"
 #include "creatures/creature.h"
 #include "objects/gameobject_inventory.h"
+#include "story/journal.h"
 
 #include "sampleapp_fixture.h"
 #include "support/gffbuilder.h"
@@ -29,7 +30,7 @@ struct CampaignFile
     // An area listed before the sample's, which then stands at index 1 and is the player's current area.
     bool withAreaBefore = false;
     // An edited save whose player lists more henchman records than there are slots.
-    bool playerWithTooManyHenchmen = false;
+    bool playerWithTooLongJournal = false;
 };
 
 vesktest::Bytes BuildCampaignFile(const CampaignFile& file)
@@ -77,16 +78,14 @@ vesktest::Bytes BuildCampaignFile(const CampaignFile& file)
         gff.WriteFieldResRef(&player, CResRef("pc_wanderer"), "ResRef");
         if (file.withAreaBefore)
             gff.WriteFieldInt(&player, 1, "CurrentArea");
-        if (file.playerWithTooManyHenchmen)
+        if (file.playerWithTooLongJournal)
         {
-            CResStruct henchmen;
-            gff.AddStructField(&henchmen, &player, "Henchmen", 0);
-            CResList records;
-            gff.AddListField(&records, &henchmen, "HenchList");
-            for (int32_t i = 0; i <= CPlayerCreature::kHenchmanSlotCount; ++i)
+            CResList quests;
+            gff.AddListField(&quests, &player, "Journal");
+            for (int32_t i = 0; i <= CJournal::kMaxQuests; ++i)
             {
-                CResStruct record;
-                gff.AddListElement(&record, &records, 0);
+                CResStruct quest;
+                gff.AddListElement(&quest, &quests, 0);
             }
         }
         CResStruct positional;
@@ -191,7 +190,7 @@ TEST_F(CampaignLoad, AFileMissingWhatALoadNeedsFailsIt)
         {[](CampaignFile& f) { f.withAreaList = false; }, "CCampaign::LoadCampaignData - Area List FAILED\n"},
         {[](CampaignFile& f) { f.withCampaignStruct = false; },
          "CCampaign::LoadCampaignData - GetStructFromStruct FAILED\n"},
-        {[](CampaignFile& f) { f.playerWithTooManyHenchmen = true; },
+        {[](CampaignFile& f) { f.playerWithTooLongJournal = true; },
          "CCampaign::LoadCampaignData - Load objects FAILED\n"},
         {[](CampaignFile& f) { f.version = 7; }, "CCampaign::LoadCampaignData - VERSION FAILED\n"},
     };

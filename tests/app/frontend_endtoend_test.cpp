@@ -623,6 +623,8 @@ TEST_F(FrontEndEndToEnd, TheCharacterRecordShowsThePlayerInTheRoomOfItsAlignment
     player->m_nAlignment = 40;
     player->SetMoney(75, 0);
 
+    // The GUI host remembers the last tab for the whole run (another test may have left the save page).
+    GetGuiHost()->SetSavedInGameTab(0);
     g_pAppBase->m_bOpenInGameTabs = 1;
     Frames(loop, 30);
     ASSERT_NE(gui.GetPanel(kPanelInGameTabs), nullptr);

@@ -57,6 +57,23 @@ TEST_F(GameHostCallbacksTest, ExtensionsOpenWithOrWithoutTheDotAndUnknownOnesGiv
     EXPECT_EQ(m_host.openResource("chair", "mdl", nullptr, &type), nullptr);
 }
 
+TEST_F(GameHostCallbacksTest, ADataBlockOpensThroughItsOwnHolderWhichItsCloseDestroys)
+{
+    Put("override/table.pvd", "block");
+    ServeOverride();
+    int32_t size = 0;
+    uint16_t type = 0;
+    const uint8_t* data = m_host.openResource("table", "pvd", &size, &type);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size_t(size)), "block");
+    EXPECT_EQ(type, 11);
+    EXPECT_EQ(GetOpenHostResourceCount(), 1);
+    m_host.closeResource(data, size, type);
+    EXPECT_EQ(GetOpenHostResourceCount(), 0) << "the close found the holder through the stamp";
+    EXPECT_EQ(m_host.openResource("nothing", "pvd", &size, &type), nullptr);
+    EXPECT_EQ(GetOpenHostResourceCount(), 0);
+}
+
 TEST_F(GameHostCallbacksTest, AModelOpenedTwiceLivesUntilItsSecondClose)
 {
     Put("override/chair.mdl", "model bytes");

@@ -1,8 +1,8 @@
 // The sample character's idle as the player sees it: the real program on the sample data, headless on the GL
 // device, in the sample area after a new game. The follow camera shows the character whole, standing on the
 // lit ground; two Print Screen shots half a second apart differ where the idle moves the character (its
-// swaying body and waving cape), where the area's other creatures move and where the grass sways in the wind,
-// and nowhere else.
+// swaying body and waving cape), where the area's other creatures move, where their shadows move with them and
+// where the grass sways in the wind, and nowhere else.
 #include "app/appbase.h"
 #include "app/appglobals.h"
 #include "app/apprequest.h"
@@ -15,6 +15,8 @@
 #include "objects/animbase.h"
 #include "scene/animinstance.h"
 #include "scene/camera.h"
+#include "scene/lightmanager.h"
+#include "scene/scene.h"
 #include "world/area.h"
 
 #include "support/programfixture.h"
@@ -114,7 +116,8 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
     EXPECT_GT(Difference(chest, beside), 24) << "the character against the ground";
 
     // Between the shots only creatures change: the player's idle (its body and cape), and the other
-    // creatures of the area, who idle or walk on their own. Nothing else (rooms, sky, text) changes.
+    // creatures of the area, who idle or walk on their own, with their shadows. Nothing else (rooms, sky,
+    // text) changes.
     std::vector<ScreenBox> others;
     CArea* area = g_pAppBase->m_pCampaign->GetActiveArea();
     ASSERT_NE(area, nullptr);
@@ -127,6 +130,31 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
         if (model)
             others.push_back(BoxOnScreen(*camera, *model, width, height));
     }
+    // The creatures' stencil shadows move with them: a change between a pixel and that pixel shaded in the
+    // shadow light's colour at the focus's shadow strength (as the shadow pass blends it) is theirs.
+    Vector shadeColour;
+    float shadeAlpha = 0.0f;
+    if (Scene* scene = dynamic_cast<Scene*>(camera->GetScene()))
+    {
+        const GobLightSet* set = scene->GetFocusGob()->GetLightSet();
+        if (const SceneLight* lamp = set->shadowLight.Get())
+        {
+            shadeColour = lamp->shadowColour;
+            shadeAlpha = float(int(set->shadowStrength * 255.0f)) / 255.0f;
+        }
+    }
+    auto shaded = [&](const vesktest::Rgb& lit, const vesktest::Rgb& dark)
+    {
+        const float colour[3] = {shadeColour.x, shadeColour.y, shadeColour.z};
+        for (int i = 0; i < 3; ++i)
+        {
+            const float expected =
+                float(int(colour[i] * 255.0f)) * shadeAlpha + float(lit[size_t(i)]) * (1.0f - shadeAlpha);
+            if (std::fabs(expected - float(dark[size_t(i)])) > 3.0f)
+                return false;
+        }
+        return shadeAlpha > 0.0f;
+    };
     int inside = 0;
     int outside = 0;
     unsigned outsideX = 0;
@@ -154,7 +182,7 @@ TEST_F(IdlePictureEndToEnd, TwoFramesHalfASecondApartDifferOnlyWhereTheIdleMoves
             };
             if (character.Holds(float(x), float(y)))
                 ++inside;
-            else if (bladeGreen(a) || bladeGreen(b) || greenChange(a, b))
+            else if (bladeGreen(a) || bladeGreen(b) || greenChange(a, b) || shaded(a, b) || shaded(b, a))
                 continue;
             else if (std::none_of(others.begin(), others.end(),
                                   [&](const ScreenBox& box) { return box.Holds(float(x), float(y)); }) &&

@@ -31,7 +31,7 @@ TEST_F(RulesSampleEndToEnd, TheSampleTablesReachTheRulesObject)
     EXPECT_EQ(rules.GetVisualEffectRow(1), 0);
     EXPECT_EQ(rules.GetVisualEffectRow(3), 2);
     EXPECT_EQ(CGemRules::GetRecipeCount(), 3);
-    EXPECT_EQ(rules.GetFocusEffects().GetCount(), 2);
+    EXPECT_EQ(rules.GetFocusEffects().GetCount(), 3);
 
     // Faction 9 of the marsh: hostile to the player (row 0), friends with faction 2 both ways.
     const CFactions& factions = rules.GetFactions();

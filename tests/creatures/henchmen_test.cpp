@@ -8,6 +8,7 @@
 #include "base/resgff.h"
 #include "objects/gameobjectservices.h"
 #include "objects/worldtimer.h"
+#include "world/store.h"
 #include "support/gffbuilder.h"
 
 #include <gtest/gtest.h>
@@ -299,4 +300,39 @@ TEST_F(HenchmenTest, ChangingTheModeInAFightLeavesAndEntersAgain)
     EXPECT_FALSE(player->IsHenchmanModeAllowed(13, 1));
 }
 
+} // namespace
+
+namespace
+{
+// The companions' store is a copy of the source store's goods, prices and multipliers under its own tag; no
+// source store, no copy.
+TEST_F(HenchmenTest, TheCompanionsStoreIsACopyOfTheSourceStore)
+{
+    CPlayerCreature* player = Player();
+    EXPECT_EQ(player->MakeHenchmanStore(), 0) << "no source store";
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeStore, 1, 2));
+    CStore* source = Object<CStore>(kObjectTypeStore, 0, true);
+    ASSERT_NE(source, nullptr);
+    source->SetTag(CQorString("q00h_henchstore"));
+    Campaign().AddObjectTag(source->GetTag(), source->GetObjectId(), 1);
+    source->m_fBuyMultiplier = 1.25f;
+    source->m_fSellMultiplier = 0.5f;
+    source->GetInventory()->AddItem(4, 2, 1);
+    source->AddBuyPrice(4, 17);
+    ASSERT_EQ(player->MakeHenchmanStore(), 1);
+
+    CStore* copy = nullptr;
+    if (CGameObject* made = Campaign().FindObjectByTag("q00h_henchstorea", -1, OBJECT_TYPE_STORE))
+        copy = made->AsStore();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, source);
+    EXPECT_FLOAT_EQ(copy->m_fBuyMultiplier, 1.25f);
+    EXPECT_FLOAT_EQ(copy->m_fSellMultiplier, 0.5f);
+    ASSERT_EQ(copy->GetBuyPrices().size(), 1u);
+    EXPECT_EQ(copy->GetBuyPrices()[0].m_nPrice, 17);
+    int32_t stack = -1;
+    ASSERT_TRUE(copy->GetInventory()->FindItem(4, &stack)) << "the goods went over";
+    EXPECT_EQ(copy->GetInventory()->GetItemAt(stack)->m_nCount, 2);
+    EXPECT_TRUE(copy->GetFlagBit(0)) << "in play";
+}
 } // namespace

@@ -3,17 +3,24 @@
 #include "creaturefixture.h"
 #include "rulesandmodels.h"
 
+#include "combat/animqueuering.h"
+#include "combat/combat.h"
+#include "combat/combatai.h"
 #include "combat/crusteffect.h"
 #include "combat/rumblemanager.h"
 #include "combat/styledescriptor.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "story/camerabehaviormanager.h"
+#include "world/trigger.h"
+#include "world/triggercombatarea.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -217,6 +224,11 @@ TEST_F(PlayerCombatModeTest, EnteringAndLeavingCombatModeSwitchTheRewardStatuses
     player.SetStatus(45, 1, -1, 0.0f);
     EXPECT_FALSE(player.IsEngaged()) << "held out";
     player.SetStatus(45, 0, -1, 0.0f);
+    player.SetCurrentTargetId(kInvalidObjectId);
+    player.m_Targeting.m_bEngaged = 1;
+    EXPECT_TRUE(player.IsEngaged()) << "engaged without a target of its own";
+    player.m_Targeting.m_bEngaged = 0;
+    player.SetCurrentTargetId(foe);
     player.SetFreeTargetMode(0);
     EXPECT_FALSE(player.IsEngaged()) << "engaging switched off";
     player.SetStatus(72, 1, -1, 0.0f);
@@ -228,8 +240,12 @@ TEST_F(PlayerCombatModeTest, EnteringAndLeavingCombatModeSwitchTheRewardStatuses
     // The camera waits at the end of the fight: the pose once, then 300 frames at most.
     player.SetAttributes(5, 5, 3);
     player.m_pCameraManager = std::make_unique<CCameraBehaviorManager>(player);
+    CCombat combat;
+    CCombatAI::SetCombatManager(&combat);
     player.m_pCameraManager->BeginCombatEndTransition();
     player.UpdateCombatEndWait();
+    CCombatAI::SetCombatManager(nullptr);
+    EXPECT_EQ(combat.m_bVictory, 1) << "the manager hears of the win";
     EXPECT_EQ(player.m_bVictoryPosePlayed, 1);
     EXPECT_EQ(player.m_nCombatEndPose, 189);
     player.SetAttributes(5, 4, 6);
@@ -248,6 +264,84 @@ TEST_F(PlayerCombatModeTest, EnteringAndLeavingCombatModeSwitchTheRewardStatuses
     EXPECT_FALSE(player.m_pCameraManager->HoldsInputToken());
     EXPECT_TRUE(player.HasStatus(80));
     EXPECT_TRUE(player.HasStatus(81));
+}
+
+// Leaving a fight takes the player back to the style it had before its last switch, when it still knows it,
+// and plays the largest victory animation of the won combat areas it stands in.
+TEST_F(PlayerCombatModeTest, LeavingAFightGoesBackToTheStyleBeforeItAndPlaysTheWonAreasVictoryAnimation)
+{
+    CPlayerCreature& player = *Player();
+    struct Case
+    {
+        int32_t previous;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{3, 3}, Case{9, 5}})
+    {
+        player.m_nCurrentStyleIndex = 0; // style 5
+        player.m_nCurrentStyleId = 5;
+        player.m_StyleChanges.DeleteAll();
+        player.m_StyleChanges.Append(std::make_unique<CStyleChangeRecord>(5, c.previous, 0), 0);
+        player.SetCombatMode(1);
+        player.SetCombatMode(0);
+        EXPECT_EQ(player.GetCurrentStyleId(), c.expected) << "previous style " << c.previous;
+        EXPECT_FALSE(player.HasStatus(42)) << "the way back is over";
+    }
+
+    ASSERT_TRUE(Campaign().AllocateList(kAreaIndex, kObjectTypeTrigger, 3, 0));
+    const int32_t victory[] = {130, -2, 150};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        CTrigger* pTrigger = Object<CTrigger>(kObjectTypeTrigger, i, true);
+        CTriggerCombatArea* pArea = pTrigger->CreateCombatArea();
+        pArea->m_Rewards.m_nRewardVictoryAnimation = victory[i];
+        pArea->AddParticipant(player.GetObjectId());
+        if (i < 2)
+            player.m_TriggerIds.Add(pTrigger->GetObjectId());
+    }
+    EXPECT_EQ(player.GetCombatAreaEndAnimation(), 130) << "none is -2";
+    player.m_TriggerIds.Add(Object<CTrigger>(kObjectTypeTrigger, 2, true)->GetObjectId());
+    EXPECT_EQ(player.GetCombatAreaEndAnimation(), 150) << "the largest";
+    player.SetCombatMode(1);
+    player.SetCombatMode(0);
+    EXPECT_EQ(player.GetLastAnimation(), 150);
+    EXPECT_FLOAT_EQ(player.GetLastAnimationSpeed(), 1.0f);
+
+    // The application hears of the end of the fight, once for each.
+    struct EndApp : IApplication
+    {
+        int32_t GetBuildNumber() const override { return 0; }
+        int32_t GetInputState() const override { return 0; }
+        void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+        void OnCombatModeEnded() override { ++ended; }
+        int32_t ended = 0;
+    } app;
+    IApplication* previous = std::exchange(GameObjectServices::Hub().m_pApplication, &app);
+    player.SetCombatMode(1);
+    EXPECT_EQ(app.ended, 0);
+    player.SetCombatMode(0);
+    player.SetCombatMode(0);
+    EXPECT_EQ(app.ended, 1);
+    GameObjectServices::Hub().m_pApplication = previous;
+
+    // A scripted fight's end lets go of the scene the fight held and takes no input token.
+    CCombat combat;
+    CCombatAI::SetCombatManager(&combat);
+    combat.m_bScriptedHold = 1;
+    player.m_bScriptedCombat = 1;
+    player.m_pCameraManager = std::make_unique<CCameraBehaviorManager>(player);
+    player.m_pCameraManager->BeginCombatEndTransition();
+    CCombatAI::SetCombatManager(nullptr);
+    EXPECT_EQ(combat.m_bScriptedHold, 0);
+    EXPECT_FALSE(player.m_pCameraManager->HoldsInputToken());
+    player.m_bScriptedCombat = 0;
+
+    // The fight's music is the area's own track, else the area's first sound environment's (none here).
+    CTriggerCombatArea* pFirst = Object<CTrigger>(kObjectTypeTrigger, 0, true)->GetCombatArea();
+    pFirst->m_nCombatMusicState = 7;
+    EXPECT_EQ(CPlayerCreature::GetCombatAreaMusic(*pFirst, nullptr), 7);
+    pFirst->m_nCombatMusicState = 0;
+    EXPECT_EQ(CPlayerCreature::GetCombatAreaMusic(*pFirst, nullptr), 0);
 }
 
 TEST(PlayerCombatEndPose, TheStrongestOfBodyMindAndSpiritChoosesThePoseAndMindWinsATieWithBody)

@@ -587,7 +587,8 @@ TEST_F(PlayerFileTest, AnEditedFileCannotReachBeyondTheHenchmanSlots)
         int32_t selected;
     };
     for (const Case& c : {Case{{13, 12}, 1, 12}, Case{{13, 13}, 1, -1}, Case{{13, 200}, 1, -1},
-                          Case{{13, 255}, 1, -1}, Case{{5, 2}, 1, 2}, Case{{14, 2}, 0, 0}})
+                          Case{{13, 255}, 1, -1}, Case{{5, 2}, 1, 2}, Case{{14, 2}, 1, 2},
+                          Case{{40, 12}, 1, 12}})
     {
         SCOPED_TRACE(testing::Message() << c.henchmen.elements << " records, selected " << c.henchmen.selected);
         CPlayerCreature player;

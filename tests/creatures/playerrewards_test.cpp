@@ -282,6 +282,33 @@ TEST_F(PlayerRewardsTest, PendingRewardsWaitOutTheirDelayThenFillThePanelAndTheH
     EXPECT_FALSE(pPlayer->HasStatus(80));
 }
 
+// A style learnt in play waits for the rewards panel, once; the first style a character is given, and styles
+// read while the player is not in play, do not.
+TEST_F(PlayerRewardsTest, AStyleLearntInPlayIsTold)
+{
+    CPlayerCreature* pPlayer = ActivePlayer();
+    pPlayer->m_lstStyles.clear();
+    pPlayer->m_nCurrentStyleIndex = -1;
+    pPlayer->AddStyle(1, 1);
+    EXPECT_EQ(pPlayer->m_aFeedbackStyles.GetCount(), 0) << "the first style";
+    pPlayer->m_nCurrentStyleIndex = 0;
+    pPlayer->AddStyle(2, 1);
+    pPlayer->AddStyle(2, 3);
+    ASSERT_EQ(pPlayer->m_aFeedbackStyles.GetCount(), 1) << "learnt once";
+    EXPECT_EQ(pPlayer->m_aFeedbackStyles[0], 2);
+    pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 0);
+    pPlayer->AddStyle(3, 1);
+    EXPECT_EQ(pPlayer->m_aFeedbackStyles.GetCount(), 1) << "not in play";
+    pPlayer->SetFlagBits(OBJECT_FLAG_ACTIVE, 1);
+
+    pPlayer->m_fFeedbackDelay = 0.0f;
+    pPlayer->UpdateRewardsFeedback();
+    auto* pRewards = GameObjectServices::GetGuiManager()->GetPanelAs<CPanelRewards>(kPanelRewards);
+    ASSERT_NE(pRewards, nullptr);
+    EXPECT_EQ(pRewards->GetRewardLines().size(), 1u) << "the style's line";
+    EXPECT_EQ(pPlayer->m_aFeedbackStyles.GetCount(), 0);
+}
+
 TEST_F(PlayerRewardsTest, TheFocusMeterCrossesThresholdsUpwardsOnlyAndSavesWhatIsNotZero)
 {
     CPlayerCreature* pPlayer = ActivePlayer();
@@ -329,6 +356,32 @@ TEST_F(PlayerRewardsTest, TheFocusMeterCrossesThresholdsUpwardsOnlyAndSavesWhatI
     EXPECT_FLOAT_EQ(read.GetRate(), 25.0f);
     EXPECT_FLOAT_EQ(read.m_fTimeFactor, 0.5f);
     EXPECT_EQ(read.m_bVulnerable, 1);
+}
+
+// A smaller capacity takes its difference off the current value; the packets set the drain: a quarter of 100
+// with 4 packets, 0.2 of that a second fast and 0.01 slow.
+TEST(FocusMeter, ACutCapacityTakesItsDifferenceAndPacketsSetTheDrain)
+{
+    CStatMeter meter;
+    meter.SetMaximum(50.0f);
+    meter.SetCurrent(40.0f);
+    meter.SetMaximum(30.0f);
+    EXPECT_FLOAT_EQ(meter.GetCurrent(), 20.0f);
+
+    struct Case
+    {
+        int32_t fast;
+        float drained;
+    };
+    for (const Case& c : {Case{1, 5.0f}, Case{0, 0.25f}})
+    {
+        CStatMeter full;
+        full.SetMaximum(100.0f);
+        full.SetPackets(4);
+        full.Fill();
+        full.Decay(1.0f, c.fast);
+        EXPECT_FLOAT_EQ(100.0f - full.GetCurrent(), c.drained) << "fast " << c.fast;
+    }
 }
 
 TEST_F(PlayerRewardsTest, GemsSortByKindThenNameAndMoveBetweenListAndSocket)

@@ -222,6 +222,20 @@ TEST_F(GuiManagerTest, SoundsOutsideTheListPlayNothingAndWrongOrderingOnlyWarns)
 
 namespace
 {
+// The GUI's own interpolators run with its drawn frames and go with the manager.
+TEST_F(GuiManagerTest, TheGuisInterpolatorsRunWithItsFrames)
+{
+    std::vector<float> values;
+    const auto record = [](float value, void* target) { static_cast<std::vector<float>*>(target)->push_back(value); };
+    AddRunningInterpolator(m_gui.GetInterpolators(), new CFloatInterpolator(0.0f, 1.0f, 1.0f, record, &values));
+    m_gui.Draw(0.5f);
+    m_gui.Draw(0.5f);
+    EXPECT_EQ(values, (std::vector<float>{0.5f, 1.0f}));
+    EXPECT_EQ(m_gui.GetInterpolators().GetCount(), 0) << "done and deleted";
+    // One still running when the manager goes is freed with it.
+    AddRunningInterpolator(m_gui.GetInterpolators(), new CFloatInterpolator(0.0f, 1.0f, 9.0f, record, &values));
+}
+
 TEST(GuiCursorTest, TheCursorImageFollowsTheDisplaySize)
 {
     struct Case

@@ -211,17 +211,40 @@ TEST_F(GobOperationsTest, PoseModelsAreSharedThroughTheCacheAndLinkPartsOfTheSam
     EXPECT_EQ(GetGobCount(), before - 3);
 }
 
+TEST_F(GobOperationsTest, ACachedTreeIsIndexedByNodeNumberWithRoomToSpare)
+{
+    Add(SimpleModel("sparse", {Node(kMdlNode, "near"), Node(kMdlNode, "far")}));
+    ModelCacheEntry entry;
+    entry.m_pGob = CreateModelGob("sparse", "", nullptr, nullptr, nullptr);
+    ASSERT_NE(entry.m_pGob, nullptr);
+    Part* root = entry.m_pGob->m_pRootPart;
+    Part* nearPart = entry.m_pGob->FindPart("near");
+    Part* farPart = entry.m_pGob->FindPart("far");
+    // Numbers 0, 1 and 20: the array grows to the highest number plus 8, the gaps null.
+    nearPart->m_pNode->m_nNodeNumber = 1;
+    farPart->m_pNode->m_nNodeNumber = 20;
+    entry.IndexParts();
+    EXPECT_EQ(entry.m_apPartsByNode.size(), 28u);
+    EXPECT_EQ(entry.GetPart(0), root);
+    EXPECT_EQ(entry.GetPart(1), nearPart);
+    EXPECT_EQ(entry.GetPart(20), farPart);
+    EXPECT_EQ(entry.GetPart(2), nullptr);
+    EXPECT_EQ(entry.GetPart(28), nullptr);
+    EXPECT_EQ(entry.GetPart(-1), nullptr);
+    farPart->m_pNode->m_nNodeNumber = 2;
+}
+
 TEST_F(GobOperationsTest, TheDetonateEventSetsTheEmittersDetonateValueAndGoesWithThePart)
 {
     Add(SimpleModel("bomb", {Node(kMdlNode, "fuse", {Node(kMdlEmitter, "sparks")})}));
     Gob* gob = Make("bomb");
     EmitterPart* sparks = gob->FindPart("sparks")->AsEmitterPart();
     ASSERT_NE(sparks, nullptr);
-    EXPECT_EQ(sparks->m_fDetonate, 0.0f);
+    EXPECT_EQ(sparks->m_bDetonate, 0);
     gob->FireEvent("other", 0);
-    EXPECT_EQ(sparks->m_fDetonate, 0.0f);
+    EXPECT_EQ(sparks->m_bDetonate, 0);
     gob->FireEvent("detonate", 0);
-    EXPECT_EQ(sparks->m_fDetonate, 1.0f);
+    EXPECT_EQ(sparks->m_bDetonate, 1);
     const int32_t listeners = gob->m_aAnimationListeners.count;
     ASSERT_TRUE(gob->DetachModel("fuse"));
     EXPECT_EQ(gob->m_aAnimationListeners.count, listeners - 1);

@@ -39,6 +39,10 @@ public:
     {
         std::string name;
         int refs = 0;
+        bool missing = false;
+        bool environmentMapped = false;
+        // Texture-information text applied to it, in order.
+        std::vector<std::string> info;
     };
     struct FakeMaterial
     {
@@ -53,6 +57,8 @@ public:
         float cubeMultiplier = 0.0f;
         float bumpCoordMultiplier = 1.0f;
         MaterialFacts facts;
+        // The base texture (not counted), null for none.
+        FakeTexture* base = nullptr;
     };
 
     std::vector<std::unique_ptr<FakeTexture>> textures;
@@ -66,6 +72,14 @@ public:
     // Facts every new material starts with.
     MaterialFacts facts;
 
+    static std::unique_ptr<FakeTexture> NewTexture(const std::string& name, int refs, bool missing = false)
+    {
+        auto texture = std::make_unique<FakeTexture>();
+        texture->name = name;
+        texture->refs = refs;
+        texture->missing = missing;
+        return texture;
+    }
     static FakeTexture* Of(Texture* texture) { return reinterpret_cast<FakeTexture*>(texture); }
     static FakeMaterial* Of(Material* material) { return reinterpret_cast<FakeMaterial*>(material); }
     static const FakeMaterial* Of(const Material* material)
@@ -85,7 +99,7 @@ public:
                 return reinterpret_cast<Texture*>(texture.get());
             }
         }
-        textures.push_back(std::make_unique<FakeTexture>(FakeTexture{name, 1}));
+        textures.push_back(NewTexture(name, 1));
         return reinterpret_cast<Texture*>(textures.back().get());
     }
     void ReleaseTexture(Texture* texture) override
@@ -122,10 +136,35 @@ public:
         FakeMaterial& made = Make(source ? Of(source)->id : -1);
         made.copiedFrom = Of(source);
         if (source)
+        {
             made.facts = Of(source)->facts;
+            made.base = Of(source)->base;
+        }
         return reinterpret_cast<Material*>(&made);
     }
     void AddRefMaterial(Material* material) override { ++Of(material)->refs; }
+    Texture* GetBaseTexture(const Material* material) override
+    {
+        return material ? reinterpret_cast<Texture*>(Of(material)->base) : nullptr;
+    }
+    const char* GetTextureName(const Texture* texture) override
+    {
+        return texture ? reinterpret_cast<const FakeTexture*>(texture)->name.c_str() : "";
+    }
+    bool IsMissingTexture(const Texture* texture) override
+    {
+        return texture && reinterpret_cast<const FakeTexture*>(texture)->missing;
+    }
+    void SetEnvironmentMapped(Texture* texture) override
+    {
+        if (texture)
+            Of(texture)->environmentMapped = true;
+    }
+    void ApplyTextureInfoText(Texture* texture, const char* text) override
+    {
+        if (texture)
+            Of(texture)->info.emplace_back(text);
+    }
     void DropMaterial(Material* material) override
     {
         if (material && --Of(material)->refs == 0)

@@ -75,8 +75,21 @@ TEST_F(SampleModelTest, TheRoomBringsItsLampAndTheCharacterItsBones)
     const DanglyBonePart* tail = hero->m_apDanglyRoots[0];
     EXPECT_STREQ(tail->GetName(), "tail");
     EXPECT_NEAR(tail->m_vDirection.z, -1.0f, 1e-5f);
-    ASSERT_EQ(tail->GetChildCount(), 1);
+    ASSERT_EQ(tail->GetChildCount(), 2);
     EXPECT_NE(tail->GetChildren()[0]->AsMeshPart(), nullptr);
+    // A second bone hangs on at the tail's tip, straight on at rest: the chain.
+    DanglyBonePart* tip = tail->GetChildren()[1]->AsDanglyBonePart();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NEAR(tip->m_vDirection.z, -1.0f, 1e-5f);
+    // A weapon trail rides on the spine, additive, with the model's values.
+    ASSERT_EQ(hero->m_apTrailParts.size(), 1u);
+    const WeaponTrailNode* trail = AsWeaponTrail(hero->m_apTrailParts[0]->m_pNode);
+    ASSERT_NE(trail, nullptr);
+    EXPECT_EQ(hero->m_apTrailParts[0]->m_pParent, hero->FindPart("spine"));
+    EXPECT_EQ(trail->m_nTrailFlags, uint32_t(kTrailAdditiveBlend | kTrailSplines));
+    EXPECT_FLOAT_EQ(trail->m_avCorners[3].z, 0.08f);
+    EXPECT_FLOAT_EQ(trail->m_fSegmentLife, 0.3f);
+    EXPECT_NE(hero->m_apTrailParts[0]->GetEffectiveMaterial(), nullptr);
     // The cape is cloth: a 4 x 6 sheet whose top row hangs from the spine, placed at rest on the back.
     ASSERT_EQ(hero->m_apClothParts.size(), 1u);
     const ClothPart* cape = hero->m_apClothParts[0];

@@ -224,14 +224,15 @@ TEST_F(D3DRenderGammaTest, AResetKeepsTheRampsAndAChangeOfDeviceMakesThemTheIden
     DeviceResetting = 0;
     EXPECT_EQ(GetColourRamp(kRampGreen)[3], 90);
     ASSERT_NE(GetColourRampTable(kRampRed), nullptr);
-    EXPECT_EQ(m_recording->LiveResourceCount(D3DPOOL_MANAGED), 3u);
+    // The three colour-ramp tables and the frame-buffer effects' three bloom tables.
+    EXPECT_EQ(m_recording->LiveResourceCount(D3DPOOL_MANAGED), 6u);
     // The reset device has its gamma back.
     EXPECT_EQ(m_recording->state.gammaRamp.red[0], m_recording->state.gammaRamp.red[1]);
 
     SetEngineDevice(m_device); // a change of device: release for the old one, restore for the new one
     EXPECT_EQ(GetColourRamp(kRampGreen)[3], 3);
     EXPECT_EQ(GetColourRamp(kRampBlue)[200], 200);
-    EXPECT_EQ(m_recording->LiveResourceCount(D3DPOOL_MANAGED), 3u);
+    EXPECT_EQ(m_recording->LiveResourceCount(D3DPOOL_MANAGED), 6u);
 
     SetEngineDevice(nullptr);
     EXPECT_EQ(GetColourRampTable(kRampBlue), nullptr);

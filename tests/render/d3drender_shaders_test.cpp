@@ -1,4 +1,5 @@
 #include "render/d3drender_shaders.h"
+#include "render/oceanshaders.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,12 @@ protected:
     {
         vesktest::WriteFile(m_dir.Join("shaderpc/" + name + ".pso"), "ps");
     }
-    // Every primary file, and the "1_1" files when asked.
+    // Every primary file and the two-pass ocean's, and the "1_1" files when asked.
     void WriteAll(bool fallbacks)
     {
         for (int id = 0; id < kPixelShaderCount; ++id)
             WriteShader(PixelShaderFileName(id, false));
+        WriteShader(kOceanTwoPassPixelShader);
         if (fallbacks)
             for (const char* name : kFallbackShaders)
                 WriteShader(std::string(name) + "1_1");
@@ -93,6 +95,11 @@ TEST_F(PixelShaderTest, AMissingFileIsReportedAndLeavesItsSlotNull)
     EXPECT_EQ(RecordingDevice::ShaderName(m_recording->state.pixelShader), "Fog");
     SetPixelShaderById(kPSBlur);
     EXPECT_EQ(m_recording->state.pixelShader, nullptr);
+    // The ocean's two shaders: the table's one-pass shader and the two-pass one loaded beside the table.
+    SetOceanPixelShader(true);
+    EXPECT_EQ(RecordingDevice::ShaderName(m_recording->state.pixelShader), kOceanTwoPassPixelShader);
+    SetOceanPixelShader(false);
+    EXPECT_EQ(RecordingDevice::ShaderName(m_recording->state.pixelShader), "BumpyShinyOcean");
 
     // A release clears every slot; a file gone by the next load stays null.
     ReleasePixelShaders();
@@ -141,7 +148,7 @@ TEST_F(PixelShaderTest, ADeviceRefusalIsReportedAndReloadingDoesNotLeak)
     EXPECT_EQ(Loaded(), 55);
     LoadPixelShaders();
     EXPECT_EQ(Loaded(), 56);
-    EXPECT_EQ(m_recording->LiveResourceCount(), 56u);
+    EXPECT_EQ(m_recording->LiveResourceCount(), 57u) << "the table's 56 and the two-pass ocean's";
 }
 
 class VertexProgramTableTest : public DrawFixture

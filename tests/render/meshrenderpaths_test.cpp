@@ -272,8 +272,10 @@ TEST_F(MeshRenderPathsTest, ShadowVolumesCastByShadowModeAndDisplayMode)
             EXPECT_EQ(draw.vertexShader, "ShadowGPUVariantVP");
         if (c.draws)
         {
-            EXPECT_EQ(m_recording->WritesOf(D3DRS_STENCILPASS),
+            // Counted where the faces lie behind what was drawn: back faces up, front faces down.
+            EXPECT_EQ(m_recording->WritesOf(D3DRS_STENCILZFAIL),
                       (std::vector<DWORD>{D3DSTENCILOP_INCRSAT, D3DSTENCILOP_DECRSAT}));
+            EXPECT_EQ(m_recording->WritesOf(D3DRS_STENCILPASS), (std::vector<DWORD>{D3DSTENCILOP_KEEP}));
             EXPECT_EQ(m_recording->WritesOf(D3DRS_CULLMODE), (std::vector<DWORD>{D3DCULL_CCW, D3DCULL_CW}));
         }
         // No light vector, no volume.
@@ -519,6 +521,32 @@ TEST_F(MeshRenderPathsTest, WithoutASceneSkinsOfEitherPackingAreDeformedByEveryW
     g_bSoftwareSkinning = 0;
 }
 
+TEST_F(MeshRenderPathsTest, SoftwareSkinningPassesOverAZeroSecondWeightToTheThirdBone)
+{
+    // Half on the root, none on the second bone, half on the raised arm through the third weight, and a
+    // fourth weight that never counts: the quad rises by a quarter.
+    g_bSoftwareSkinning = 1;
+    SkinPart* part = MakeSkin(1, {0.5f, 0.0f, 0.5f, 0.5f}, {18, 96, 96, 96});
+    gob->FindPart("arm")->m_vPosition.z = 1.5f;
+    D3DRender::CreateDynamicBuffers();
+    gob->m_nFlags |= kGobPoseDrawn;
+    m_recording->ClearRecords();
+    part->Render(false);
+    ASSERT_EQ(m_recording->draws.size(), 1u);
+    const DrawCall& draw = m_recording->draws[0];
+    ASSERT_NE(draw.streams[0].buffer, nullptr);
+    void* data = nullptr;
+    ASSERT_EQ(draw.streams[0].buffer->Lock(0, 96, &data, D3DLOCK_READONLY), D3D_OK);
+    float vertex[3];
+    std::memcpy(vertex, static_cast<const uint8_t*>(data) + 2 * 24, sizeof(vertex));
+    draw.streams[0].buffer->Unlock();
+    D3DRender::ReleaseDynamicBuffers();
+    EXPECT_NEAR(vertex[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(vertex[1], 1.0f, 1e-5f);
+    EXPECT_NEAR(vertex[2], 0.25f, 1e-5f);
+    g_bSoftwareSkinning = 0;
+}
+
 TEST_F(MeshRenderPathsTest, SkinShadowVolumesUseTheSkinnedExtruderAndNoneWithSoftwareSkinning)
 {
     for (int software : {0, 1})
@@ -528,7 +556,10 @@ TEST_F(MeshRenderPathsTest, SkinShadowVolumesUseTheSkinnedExtruderAndNoneWithSof
         D3DRender::SetVertexProgramPath(true);
         gob->m_nFlags |= kGobPoseDrawn;
         m_recording->ClearRecords();
-        part->RenderShadowVolume(Vector{0.0f, 0.0f, -1.0f}, 0.25f, nullptr, 0);
+        // The reach comes from the shadow pass's value, not from the walk's argument.
+        g_fShadowPassValue = 0.25f;
+        part->RenderShadowVolume(Vector{0.0f, 0.0f, -1.0f}, 7.0f, nullptr, 0);
+        g_fShadowPassValue = 0.0f;
         ASSERT_EQ(m_recording->draws.size(), software ? 0u : 2u);
         if (!software)
         {

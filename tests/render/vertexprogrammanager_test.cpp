@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "base/settingsserializer.h"
@@ -137,9 +138,9 @@ TEST_F(VertexProgramManagerTest, FixedFunctionReplacementsFollowTheVertexFormat)
         EXPECT_STREQ(program ? program->Name() : nullptr, c.program) << std::hex << c.format;
     }
     EXPECT_EQ(VertexProgramManager::Get().SelectFixedFunction(0x10 | 0x2, false), nullptr);
-    EXPECT_EQ(GetBoneRegister(60), 141);
-    EXPECT_EQ(GetBoneRegister(-3), 0);
-    EXPECT_EQ(GetBoneRegister(5), 15);
+    EXPECT_EQ(MaxSkinBones(), 48);
+    for (const auto& [slot, row] : {std::pair{47, 141}, {48, 141}, {60, 141}, {-5, 0}, {5, 15}})
+        EXPECT_EQ(BoneConstantIndex(slot), row) << slot;
 }
 
 } // namespace

@@ -37,7 +37,7 @@ struct BoneRig
         bone->m_pGob = gob.get();
         gob->m_apDanglyRoots.push_back(bone.get());
         g_fEngineFrameTime = 0.05f;
-        InitDanglyChain(*bone, {}, Quaternion::Identity);
+        UpdateDanglyChain(*bone, {}, Quaternion::Identity);
     }
     ~BoneRig()
     {
@@ -100,6 +100,31 @@ TEST(DanglyBoneTest, AFrameLongerThanTheCapIsSimulatedAsTheCapAndTimeScaleSlowsI
     slow.gob->SetTimeScale(0.5f, false);
     slow.Solve(3);
     EXPECT_GT(slow.Tip().z, plain.Tip().z);
+}
+
+TEST(DanglyBoneTest, ARestartedBentChainStaysStillWithoutForces)
+{
+    // A second bone hangs from the first one's tip, bent a quarter turn to +y; nothing pulls on either.
+    BoneRig rig;
+    rig.node->m_vGlobalGravity = {};
+    DanglyBoneNode childNode;
+    childNode.m_fLength = 1.0f;
+    childNode.m_fMass = 1.0f;
+    childNode.m_qOrientation = Quaternion::FromAxisAngle(Vector::ZAxis, 0.5f * kPi);
+    DanglyBonePart child(&childNode);
+    child.m_vPosition = {1.0f, 0.0f, 0.0f};
+    child.m_pParent = rig.bone.get();
+    child.m_pGob = rig.gob.get();
+    rig.bone->m_apChildren.push_back(&child);
+
+    UpdateDanglyChain(*rig.bone, {}, Quaternion::Identity);
+    EXPECT_NEAR(child.m_vDirection.y, 1.0f, 1e-6f);
+    // The restart leaves the child's pivot where the solve puts it, so the first step sees no motion of it.
+    rig.Solve(3);
+    EXPECT_NEAR(child.m_vDirection.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(child.m_vDirection.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(rig.Tip().x, 1.0f, 1e-5f);
+    rig.bone->m_apChildren.clear();
 }
 
 TEST(DanglyBoneTest, TheConeKeepsTheBoneNearItsLocalGravity)

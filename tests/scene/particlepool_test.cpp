@@ -68,7 +68,7 @@ TEST_F(ParticlePoolTest, ChunksReleasedDuringAFrameLeaveTheSceneAtOnceAndAreDele
 {
     std::vector<std::string> deleted; // outlives the scene, whose destruction deletes the last chunk
     Scene scene("pool");
-    EmitterPart emitter(&m_node);
+    FountainEmitterPart emitter(&m_node);
     for (const char* name : {"early", "late", "kept"})
         emitter.m_aParticles.Append(new LoggedChunk(ChunkGob(scene, name), deleted));
     ASSERT_EQ(scene.GetGobCount(), 4) << "three chunks and the focus gob";
@@ -102,7 +102,7 @@ TEST_F(ParticlePoolTest, AnEmitterHandsItsParticlesToThePoolAndTheScenesDestruct
     {
         Scene scene("pool");
         {
-            EmitterPart emitter(&m_node);
+            FountainEmitterPart emitter(&m_node);
             emitter.m_aParticles.Append(TakePooledParticle());
             emitter.m_aParticles.Append(new LoggedChunk(ChunkGob(scene, "chunk"), deleted));
         }
@@ -130,7 +130,7 @@ TEST_F(ParticlePoolTest, TheFreeListKeepsFiftyPerLiveEmitterWithinItsBoundsAndIs
     {
         std::vector<std::unique_ptr<EmitterPart>> emitters;
         for (int i = 0; i < c.emitters; ++i)
-            emitters.push_back(std::make_unique<EmitterPart>(&m_node));
+            emitters.push_back(std::make_unique<FountainEmitterPart>(&m_node));
         for (int i = 0; i < c.released; ++i)
             ReleaseParticle(new Particle());
         EXPECT_EQ(GetFreeParticleCount(), c.kept) << c.emitters << " emitters";
@@ -143,7 +143,7 @@ TEST_F(ParticlePoolTest, TheFreeListKeepsFiftyPerLiveEmitterWithinItsBoundsAndIs
     {
         std::vector<std::unique_ptr<EmitterPart>> emitters;
         for (int i = 0; i < 30; ++i)
-            emitters.push_back(std::make_unique<EmitterPart>(&m_node));
+            emitters.push_back(std::make_unique<FountainEmitterPart>(&m_node));
         for (int i = 0; i < 600; ++i)
             ReleaseParticle(new Particle());
         ASSERT_EQ(GetFreeParticleCapacity(), 1024);

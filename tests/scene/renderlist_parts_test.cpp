@@ -42,6 +42,7 @@ protected:
     Gob* MakeTorch(Vec3 lampPosition = {0.0f, 0.0f, 1.0f})
     {
         MdlNode flame = Node(kMdlEmitter, "flame");
+        flame.emitter.update = "Fountain";
         MdlNode lamp = Node(kMdlLight, "lamp");
         lamp.position = lampPosition;
         lamp.light.radius = 4.0f;
@@ -130,18 +131,20 @@ TEST_F(RenderListPartsTest, AGobLightIsLitWhileItsOwnerStandsInAShownRoom)
     EXPECT_EQ(lights[0]->position, (Vector{70.0f, 0.0f, 1.0f}));
 }
 
-// Where an emitter goes by its sort type, its place against the frustum (radius 2.5: life 2 s at speed 1
-// plus half its size) and its owner's alpha.
+// Where an emitter goes by its sort type, its place against the frustum (radius 2.5: 1.25 times the reach of
+// a 1-s life at speed 1 plus its size) and its owner's alpha.
 TEST_F(RenderListPartsTest, EmittersAreFiledByTheirSortTypeAndCulledEmittersAnimateOnlyWhenAsked)
 {
     ASSERT_NE(MakeTorch(), nullptr);
     EmitterPart* flame = gob->FindPart("flame")->AsEmitterPart();
     ASSERT_NE(flame, nullptr);
     EmitterNode* node = flame->GetEmitterNode();
-    std::fill(std::begin(node->m_afParams), std::end(node->m_afParams), 0.0f);
-    node->m_afParams[kEmitVelocity] = 1.0f;
-    node->m_afParams[kEmitLifeExp] = 2.0f;
-    node->m_afParams[kEmitSizeStart] = 1.0f;
+    std::fill(std::begin(flame->m_afParams), std::end(flame->m_afParams), 0.0f);
+    flame->m_afParams[kEmitBirthrate] = 1.0f;
+    flame->m_afParams[kEmitVelocity] = 1.0f;
+    flame->m_afParams[kEmitLifeExp] = 1.0f;
+    flame->m_afParams[kEmitSizeStart] = 1.0f;
+    flame->UpdateBounds();
     EXPECT_FLOAT_EQ(flame->GetEmitterRadius(), 2.5f);
     scene->Update(0.25f, 1);
 
@@ -180,7 +183,7 @@ TEST_F(RenderListPartsTest, EmittersAreFiledByTheirSortTypeAndCulledEmittersAnim
         EXPECT_EQ(g_aRenderBuckets[3].Find(flame->GetRenderItem()) >= 0, c.asGob) << c.what;
         EXPECT_EQ(flame->m_nUpdateCount, c.updates) << c.what;
         EXPECT_EQ(flame->m_nRenderCount, c.renders) << c.what;
-        EXPECT_FLOAT_EQ(flame->m_fAge, 0.25f * float(c.updates)) << c.what << ": advanced by the frame time";
+        EXPECT_FLOAT_EQ(flame->m_fAge, 0.1f * float(c.updates)) << c.what << ": advanced by the frame time, at most 0.1 s";
     }
 }
 
@@ -193,6 +196,7 @@ TEST_F(RenderListPartsTest, ParticleChunksAreFiledAsGobsWhileTheirSphereIsInView
     EmitterPart* flame = gob->FindPart("flame")->AsEmitterPart();
     ASSERT_NE(flame, nullptr);
     flame->GetEmitterNode()->m_nFlags = kEmitterSortParticle;
+    flame->m_afParams[kEmitLifeExp] = 1000.0f;
     Gob* nearChunk = CreateModelGob("chunk", nullptr, nullptr, nullptr, nullptr);
     Gob* farChunk = CreateModelGob("chunk", nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(nearChunk && farChunk);

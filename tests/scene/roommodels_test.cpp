@@ -423,6 +423,10 @@ protected:
     {
         camera.reset();
         scene.reset();
+        // The lamp's lens flares keep their quad buffers pooled for the process; the fixture counts the
+        // models' buffers only.
+        DestroyAllModels();
+        D3DRender::DestroyBufferPool();
         VertexProgramManager::Get().Release();
         D3DRender::SetVertexProgramPath(false);
         D3DRender::ReleaseMatrixStacks();
@@ -467,7 +471,7 @@ TEST_F(SampleRoomsTest, FromTheShoreThePoolIsNeitherLoadedNorDrawnAndTheShoreIsL
     EXPECT_EQ(scene->FindRoom("dm_shore")->state, kRoomLoaded);
     EXPECT_EQ(scene->FindRoom("dm_reeds")->state, kRoomLoaded);
     EXPECT_EQ(scene->FindRoom("dm_pool")->state, kRoomNotLoaded);
-    EXPECT_EQ(draws, 4u) << "the shore's and the reeds' ground and post";
+    EXPECT_EQ(draws, 7u) << "the shore's and the reeds' ground and post, and the shore lamp's three flares";
     EXPECT_EQ(scene->FindGob("dm_poola"), nullptr);
     EXPECT_TRUE(AllDrawsValid(*m_recording));
 
@@ -509,10 +513,10 @@ TEST_F(SampleRoomsTest, FromTheShoreThePoolIsNeitherLoadedNorDrawnAndTheShoreIsL
     inReeds.reset();
     inPool.reset();
 
-    // With room culling off every room is shown: the pool's ground and post are drawn too.
+    // With room culling off every room is shown: the pool's ground and post are drawn too (with the flares).
     scene->DisableRoomCulling();
     SetRenderListDirty();
-    EXPECT_EQ(DrawFrame(), 6u);
+    EXPECT_EQ(DrawFrame(), 9u);
     EXPECT_EQ(scene->FindRoom("dm_pool")->state, kRoomLoaded);
     EXPECT_NE(scene->FindGob("dm_poola"), nullptr);
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,16 +59,18 @@ public:
     void PrepareRender(float) override { ++prepared; }
     void FinishRender() override { ++finished; }
     float GetSortDepth() const override { return depth; }
+    uint32_t GetRenderSortKey() const override { return key; }
     void Draw() override { Log(name); }
     float depth;
+    uint32_t key = 0;
     int prepared = 0;
     int finished = 0;
 };
 
-class LoggingEmitter : public EmitterPart
+class LoggingEmitter : public FountainEmitterPart
 {
 public:
-    explicit LoggingEmitter(ModelNode* node) : EmitterPart(node) {}
+    explicit LoggingEmitter(ModelNode* node) : FountainEmitterPart(node) {}
     void Render(bool) override { Log("emitter"); }
 };
 
@@ -175,6 +178,28 @@ TEST_F(SceneFrameTest, StagesRunThePassesInOrderAndTheTwoPassOceanDrawsTwice)
     }
     EXPECT_EQ(ghost.prepared, 2);
     EXPECT_EQ(emitter.m_nUpdateCount, 2) << "emitters advance with the buckets' preparation";
+}
+
+TEST_F(SceneFrameTest, OpaqueGobsDrawGroupedByTheirSortKeyAndTranslucentOnesBackToFront)
+{
+    LoggingScene scene;
+    LoggingGob a("a", 1.0f, 1.0f), b("b", 1.0f, 5.0f), c("c", 1.0f, 0.5f), d("d", 1.0f, 3.0f);
+    LoggingGob nearGlass("near glass", 0.8f, 2.0f), farGlass("far glass", 0.8f, 6.0f);
+    a.key = c.key = 512;
+    b.key = d.key = 256;
+    nearGlass.key = 256;
+    farGlass.key = 512;
+    for (LoggingGob* gob : {&a, &b, &c, &d, &nearGlass, &farGlass})
+        scene.AddGobToList(gob, 1, 0);
+    log.clear();
+    RunFrame(scene, false, false);
+    const std::set<std::string> gobs = {"a+", "b+", "c+", "d+", "near glass+", "far glass+"};
+    std::vector<std::string> drawn;
+    for (const std::string& entry : log)
+        if (gobs.count(entry))
+            drawn.push_back(entry);
+    const std::vector<std::string> expected = {"d+", "b+", "c+", "a+", "far glass+", "near glass+"};
+    EXPECT_EQ(drawn, expected);
 }
 
 TEST_F(SceneFrameTest, TheFocusGobMovesToTheFocusPositionAndIsFiledWhereverItIs)

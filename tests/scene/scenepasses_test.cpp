@@ -26,7 +26,7 @@ struct Emitters
         auto node = std::make_unique<EmitterNode>();
         std::snprintf(node->m_szBlend, sizeof(node->m_szBlend), "%s", blend);
         node->m_nRenderOrder = renderOrder;
-        auto part = std::make_unique<EmitterPart>(node.get());
+        std::unique_ptr<EmitterPart> part = std::make_unique<FountainEmitterPart>(node.get());
         part->m_vPosition = position;
         list.Append(part.get());
         nodes.push_back(std::move(node));

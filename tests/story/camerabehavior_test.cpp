@@ -5,6 +5,7 @@
 #include "combat/combat.h"
 #include "models/gob.h"
 #include "scene/camera.h"
+#include "scene/scene.h"
 #include "story/beziertrack.h"
 #include "story/cameraworld_fixture.h"
 #include "story/playercamera.h"
@@ -254,13 +255,54 @@ TEST(CameraBehavior, TheFirstPersonViewKeepsItsPitchWrapsItsHeadingAndFacesThePl
     }
 }
 
+TEST(CameraBehavior, TheFirstPersonViewTakesThePlayersModelOutOfTheWorldAndSeesFromAheadOfIt)
+{
+    std::unique_ptr<Scene> world(CreateScene("world"));
+    IScene* const savedWorld = g_pScene;
+    g_pScene = world.get();
+    {
+        std::unique_ptr<Camera> camera(CreateCamera("test"));
+        camera->SetScene(world.get(), 3);
+        Gob model("body");
+        model.SetScene(world.get(), 0);
+        model.SetPosition(2.0f, 3.0f, 0.0f);
+        // Facing -x: the model's second axis turned a quarter to the left.
+        Quaternion facing = Quaternion::FromAxisAngle(Vector{0, 0, 1}, 1.5707964f);
+        model.SetOrientation(facing.w, facing.x, facing.y, facing.z);
+        CBehaviorFirstPersonCamera view(camera->GetGob(), &model);
+        camera->SetController(&view, false);
+
+        view.Begin(90.0f);
+        EXPECT_EQ(model.GetScene(), nullptr) << "the player's model is out of the world while the view is up";
+        EXPECT_TRUE(view.Update(0.1f));
+        // The model has no camera hook: its chest, a quarter unit along its facing.
+        EXPECT_LT(Distance(camera->GetPosition(), {1.75f, 3.0f, CBehaviorCamera::kAimHeight}), 1e-5f);
+        EXPECT_EQ(world->GetFocusPosition(), (Vector{2.0f, 3.0f, 0.0f}));
+
+        Vector direction;
+        EXPECT_TRUE(view.AlignPlayerWithCameraView(kCameraBehaviorRoom, direction));
+        EXPECT_EQ(model.GetScene(), world.get()) << "back in the main scene";
+        camera->SetPosition({0, 0, 0});
+        view.Update(0.1f);
+        EXPECT_EQ(camera->GetPosition(), (Vector{0, 0, 0})) << "an ended view leaves the camera alone";
+        camera->SetController(nullptr, false);
+    }
+    g_pScene = savedWorld;
+}
+
 TEST(CameraBehavior, TheFreeCameraFliesAlongItsAxesClampsItsPitchAndAFrameLeavesIt)
 {
     std::unique_ptr<Camera> camera(CreateCamera("test"));
     ASSERT_NE(camera, nullptr);
     Quaternion level;
     Quaternion::FromEulerDegrees(level, 0.0f, 90.0f, 0.0f);
-    CBehaviorFreeCamera free;
+    CBehaviorFreeCamera unanchored;
+    camera->SetPosition({0, 0, 5});
+    camera->SetOrientation(level);
+    unanchored.HandleInput(1.0f, 1.0f, 3.0f, 3.0f, 0.1f, 1, *camera);
+    EXPECT_EQ(camera->GetPosition(), (Vector{0, 0, 5})) << "nothing moves without the player's model";
+    Gob model("anchor");
+    CBehaviorFreeCamera free(nullptr, &model);
     struct Case
     {
         const char* what;
@@ -285,6 +327,12 @@ TEST(CameraBehavior, TheFreeCameraFliesAlongItsAxesClampsItsPitchAndAFrameLeaves
     EXPECT_FLOAT_EQ(free.GetPitch(), CBehaviorFreeCamera::kMaxPitch);
     free.HandleInput(0.0f, 0.0f, 0.0f, 10.0f, 1.0f, 0, *camera);
     EXPECT_FLOAT_EQ(free.GetPitch(), 0.0f);
+    // The look input turns the camera from where something else (a cutscene, a script) left it.
+    Quaternion::FromEulerDegrees(level, 30.0f, 100.0f, 0.0f);
+    camera->SetOrientation(level);
+    free.HandleInput(0.0f, 0.0f, 0.5f, 0.1f, 0.1f, 0, *camera);
+    EXPECT_NEAR(free.GetHeading(), 30.0f - 18.0f, 1e-3f);
+    EXPECT_NEAR(free.GetPitch(), 100.0f - 3.6f, 1e-3f);
     const Vector before = camera->GetPosition();
     const Quaternion turned = camera->GetOrientation();
     StepOn(free, *camera, CCameraSubject{}, 0.5f);

@@ -1,11 +1,16 @@
 // Running interpolators and the animated engine values.
 #include "story/interpolator.h"
 
+#include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
+#include "scene/camera.h"
 #include "story/engineanimation.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -106,6 +111,47 @@ TEST(EngineAnimationTest, AZeroDurationEndsOnTheFirstStepAtTheTarget)
     EXPECT_FLOAT_EQ(glide.GetCurrent(), start + 0.25f * (1.75f - start));
     EXPECT_GE(glide.Step(1.0f), 1.0f);
     EXPECT_FLOAT_EQ(glide.GetCurrent(), 1.75f);
+}
+
+// The camera's field of view and the cutscene tint glide through their setters: the tint's alpha keeps its
+// colour, and 1.0 is plain white.
+TEST(InterpolatorTest, TheCameraFieldOfViewAndTheScreenTintAlphaGlide)
+{
+    std::unique_ptr<Camera> camera(CreateCamera("fov"));
+    CInterpolatorList list;
+    AddRunningInterpolator(list, new CFloatInterpolator(40.0f, 60.0f, 2.0f, SetCameraFovCallback, camera.get()));
+    UpdateRunningInterpolators(list, 1.0f);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 50.0f);
+
+    struct TintApp : IApplication
+    {
+        int32_t GetBuildNumber() const override { return 0; }
+        int32_t GetInputState() const override { return 0; }
+        void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+        void SetFadeColour(const Vector& c, float a) override
+        {
+            colour = c;
+            alpha = a;
+        }
+        void GetFadeColour(Vector& c, float& a) const override
+        {
+            c = colour;
+            a = alpha;
+        }
+        Vector colour{0.2f, 0.3f, 0.4f};
+        float alpha = 0.0f;
+    } app;
+    IApplication* previous = std::exchange(GameObjectServices::Hub().m_pApplication, &app);
+    AddRunningInterpolator(list, new CFloatInterpolator(0.0f, 1.0f, 2.0f, SetScreenTintAlphaCallback, nullptr));
+    UpdateRunningInterpolators(list, 1.0f);
+    EXPECT_FLOAT_EQ(app.alpha, 0.5f);
+    EXPECT_FLOAT_EQ(app.colour.x, 0.2f) << "the colour stays";
+    UpdateRunningInterpolators(list, 1.0f);
+    EXPECT_FLOAT_EQ(app.alpha, 1.0f);
+    EXPECT_FLOAT_EQ(app.colour.x, 1.0f) << "full alpha is white";
+    EXPECT_EQ(list.GetCount(), 0) << "both finished";
+    GameObjectServices::Hub().m_pApplication = previous;
+    DeleteAllInterpolators(list);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/gamepanels.h"
 #include "gui/guipanelmanager.h"
 #include "gui/panelhint.h"
+#include "gui/paneltexttwoimage.h"
 #include "gui/paneltypes.h"
 #include "objects/gameobjectservices.h"
 #include "story/tutoriallist.h"
@@ -114,6 +115,24 @@ TEST_F(StoryQueueTest, HintsShowAsOftenAsTheirCategoryAllows)
     EXPECT_EQ(GetTutorialEntry(0)->m_nId, (0x02u << 24) | 700);
     EXPECT_EQ(GetTutorialEntry(3)->m_nId, (0x11u << 24) | 700);
     EXPECT_NE(m_gui->GetPanel(kPanelConfirmation), nullptr) << "category 0x08 is a message box";
+}
+
+// A text hint opens the text panel with the hint's text, centred across the screen, and it closes by itself
+// five seconds later.
+TEST_F(StoryQueueTest, ATextHintShowsInTheCentredTextPanelForFiveSeconds)
+{
+    ASSERT_EQ(ShowTutorialPopup(nullptr, 0x0A, 700, CQorString(), 0), 1);
+    auto* panel = m_gui->GetPanelAs<CPanelTextTwoImage>(kPanelTextTwoImage);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->m_fAutoCloseTime, 5.0f);
+    EXPECT_EQ(panel->GetExtent().left, (m_gui->GetScreenWidth() - panel->GetExtent().width) / 2);
+    panel->SetText(CQorString("Hold the block."));
+    EXPECT_STREQ(panel->GetText().CStr(), "Hold the block.");
+    panel->Update(4.9f);
+    EXPECT_TRUE(m_gui->IsPanelOpen(kPanelTextTwoImage));
+    panel->Update(0.2f);
+    m_gui->Draw(0.0f);
+    EXPECT_FALSE(m_gui->IsPanelOpen(kPanelTextTwoImage)) << "closed after its five seconds";
 }
 
 TEST_F(StoryQueueTest, TheSavedListLeavesOutZeroCountsAndAHintWithCountZeroShowsAgain)

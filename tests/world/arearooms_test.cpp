@@ -546,6 +546,11 @@ TEST_F(AreaLayout, CombatFirstPersonAndFreeCamerasTakeTheirTurnsAndHoldTheInputW
     Area()->GetRoom(IndexOf("yard"))->m_pCameraSettings->m_pTrack.reset();
     player->SetOrientation(Vector{0.0f, 1.0f, 0.0f});
     player->GetPositional()->SetPosition({15, 5, 3});
+    // The body model the first-person and free cameras hang on (no camera hook: its chest).
+    player->SetAnimBase(std::make_unique<CCreatureAnimBase>());
+    Gob* body = new Gob("playerbody");
+    player->GetAnimBase()->AdoptModel(body);
+    body->SetPosition(15, 5, 3);
     player->StartPlayerControl(camera);
     CCameraBehaviorManager* holder = GetPlayerCameraManager(*player, true);
     ASSERT_NE(holder, nullptr);

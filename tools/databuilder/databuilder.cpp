@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -198,11 +199,28 @@ uint32_t ParseColour(const json& value, const std::string& what, const std::stri
     return uint32_t(std::stoul(text, nullptr, 16));
 }
 
-// {"width", "height", "fill": "RRGGBBAA", "checker": {"size", "color"}}: an uncompressed 32-bit TGA
-// (pixels in blue, green, red, alpha order, bottom row first).
+// A colour RRGGBBAA at pixel (x, y) of a glow: each channel scaled by the square of 1 - the distance of the
+// pixel's middle from the picture's middle over half the smaller side (0 beyond it), truncated.
+uint32_t Glowing(uint32_t rgba, int64_t x, int64_t y, int64_t width, int64_t height)
+{
+    const double dx = double(x) + 0.5 - double(width) * 0.5;
+    const double dy = double(y) + 0.5 - double(height) * 0.5;
+    const double reach = double(std::min(width, height)) * 0.5;
+    const double linear = std::max(0.0, 1.0 - std::sqrt(dx * dx + dy * dy) / reach);
+    const double weight = linear * linear;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= uint32_t(double((rgba >> shift) & 0xFFu) * weight) << shift;
+    return out;
+}
+
+// {"width", "height", "fill": "RRGGBBAA", "checker": {"size", "color"}, "glow": true}: an uncompressed 32-bit
+// TGA (pixels in blue, green, red, alpha order, bottom row first). A glow fades every channel of the fill
+// from the middle out to nothing at the edge, by the square of (1 - distance / half the smaller side): the
+// soft spot of a lens flare.
 std::string MakePicture(const json& spec, const std::string& source)
 {
-    CheckKeys(spec, {"width", "height", "fill", "checker"}, source);
+    CheckKeys(spec, {"width", "height", "fill", "checker", "glow"}, source);
     const int64_t width = IntOf(Member(spec, "width", source), "\"width\"", source, 1, kMaxPictureSide);
     const int64_t height = IntOf(Member(spec, "height", source), "\"height\"", source, 1, kMaxPictureSide);
     const uint32_t fill = ParseColour(Member(spec, "fill", source), "\"fill\"", source);
@@ -215,6 +233,7 @@ std::string MakePicture(const json& spec, const std::string& source)
         cell = IntOf(Member(checker, "size", source), "the checker's \"size\"", source, 1, kMaxPictureSide);
         other = ParseColour(Member(checker, "color", source), "the checker's \"color\"", source);
     }
+    const bool glow = spec.contains("glow") && spec["glow"].get<bool>();
     veskwriters::TgaImage image;
     image.type = 2;
     image.width = uint16_t(width);
@@ -224,7 +243,9 @@ std::string MakePicture(const json& spec, const std::string& source)
     {
         for (int64_t x = 0; x < width; x++)
         {
-            const uint32_t rgba = cell > 0 && ((x / cell + y / cell) % 2) ? other : fill;
+            uint32_t rgba = cell > 0 && ((x / cell + y / cell) % 2) ? other : fill;
+            if (glow)
+                rgba = Glowing(rgba, x, y, width, height);
             // A true-colour texel is 0xAARRGGBB stored little-endian: blue, green, red, alpha.
             CByteWriter(image.pixels).WriteU32(std::rotr(rgba, 8));
         }

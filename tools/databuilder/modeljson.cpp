@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <map>
+#include <iterator>
 #include <set>
+#include <type_traits>
 
 #include "base/vectormath.h"
 #include "databuilder/twodatext.h"
@@ -71,6 +73,7 @@ struct PendingBone
     std::string skin;
     size_t first;
     std::string bone;
+    size_t count = 24;
 };
 
 // Appends a box: for each axis and side, four corners counter-clockwise seen from outside.
@@ -100,6 +103,45 @@ void AddBox(MdlMesh& mesh, const Vec3& lo, const Vec3& hi)
             }
             mesh.faces.push_back({{base, int16_t(base + 1), int16_t(base + 2)}, 0});
             mesh.faces.push_back({{base, int16_t(base + 2), int16_t(base + 3)}, 0});
+        }
+    }
+}
+
+// A box as one closed shell: its eight corners shared by the twelve triangles (wound as AddBox winds them),
+// each corner's normal pointing out along the diagonal. Flat faces hold no edges between them; a shadow
+// volume made by moving the vertices that face away from the light needs them, so a caster's shadow mesh is
+// made of shells.
+void AddShell(MdlMesh& mesh, const Vec3& lo, const Vec3& hi)
+{
+    const int16_t base = int16_t(mesh.vertices.size());
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        MdlVertex vertex;
+        float n[3] = {};
+        for (size_t axis = 0; axis < 3; ++axis)
+        {
+            const bool high = (corner >> axis) & 1;
+            vertex.position[axis] = high ? hi[axis] : lo[axis];
+            n[axis] = (high ? 1.0f : -1.0f) * 0.57735026f;
+        }
+        vertex.normal = PackNormal(n[0], n[1], n[2]);
+        mesh.vertices.push_back(vertex);
+    }
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const int u = (axis + 1) % 3;
+        const int v = (axis + 2) % 3;
+        for (int side = 0; side < 2; ++side)
+        {
+            const int corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            int16_t index[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto& c = corners[side ? i : 3 - i];
+                index[i] = int16_t(base + (side << axis) + (c[0] << u) + (c[1] << v));
+            }
+            mesh.faces.push_back({{index[0], index[1], index[2]}, 0});
+            mesh.faces.push_back({{index[0], index[2], index[3]}, 0});
         }
     }
 }
@@ -271,8 +313,11 @@ private:
                               "children",   "materialId", "texture1", "alpha",       "selfIllum",
                               "shadow",     "render",     "colour",   "boxes",       "color",
                               "radius",     "multiplier", "priority", "ambientOnly", "sceneAmbientOnly",
+                              "shadowRadius", "shadowColor", "shadowAlpha", "rimLightColor", "flareRadius",
+                              "flareHitCheck", "flares", "shell",
                               "affectType", "refModel",   "refScale", "normals",     "lightmapped",
-                              "dangly",     "cloth",      "volume",   "uvScroll"},
+                              "dangly",     "cloth",      "volume",   "uvScroll",    "trail",
+                              "emitter"},
                        m_source);
         MdlNode node;
         node.name = NameOf(Member(spec, "name"), "a node's \"name\"", m_source);
@@ -283,7 +328,9 @@ private:
                                                               {"skin", kMdlSkin},   {"light", kMdlLight},
                                                               {"camera", kMdlCamera}, {"reference", kMdlReference},
                                                               {"aabb", kMdlAabb},   {"danglybone", kMdlDanglyBone}, {"cloth", kMdlCloth},
-                                                              {"sphere", kMdlSphere}, {"capsule", kMdlSegment}};
+                                                              {"sphere", kMdlSphere}, {"capsule", kMdlSegment},
+                                                              {"weapontrail", kMdlWeaponTrail},
+                                                              {"emitter", kMdlEmitter}};
         const auto found = kinds.find(kind);
         if (found == kinds.end())
             FailModel(m_source, "unknown node kind \"" + kind + "\"");
@@ -300,10 +347,14 @@ private:
             ParseLight(spec, node.light);
         if (node.kind == kMdlDanglyBone)
             ParseDangly(spec, node.dangly);
+        if (node.kind == kMdlWeaponTrail)
+            ParseTrail(spec, node);
         if (node.kind == kMdlCloth)
             ParseCloth(spec, node);
         if (node.kind == kMdlSphere || node.kind == kMdlSegment)
             ParseVolume(spec, node);
+        if (node.kind == kMdlEmitter && spec.contains("emitter"))
+            ParseEmitter(spec["emitter"], node.emitter);
         if (node.kind == kMdlReference)
         {
             node.reference.refModel = NameOf(Member(spec, "refModel"), "\"refModel\"", m_source);
@@ -360,14 +411,21 @@ private:
             colour = (rgba >> 8) | (rgba << 24); // stored as ARGB
             mesh.vertexFormat |= kMdlColour;
         }
+        // "shell": the boxes are closed shells (see AddShell), as a shadow-casting mesh needs.
+        const bool shells = spec.contains("shell") && spec["shell"].get<bool>();
         for (const json& box : Member(spec, "boxes"))
         {
             CheckModelKeys(box, {"min", "max", "bone"}, m_source);
             const size_t first = mesh.vertices.size();
-            AddBox(mesh, FloatsOf<3>(Member(box, "min"), "\"min\"", m_source),
-                   FloatsOf<3>(Member(box, "max"), "\"max\"", m_source));
+            const Vec3 lo = FloatsOf<3>(Member(box, "min"), "\"min\"", m_source);
+            const Vec3 hi = FloatsOf<3>(Member(box, "max"), "\"max\"", m_source);
+            if (shells)
+                AddShell(mesh, lo, hi);
+            else
+                AddBox(mesh, lo, hi);
             if (node.kind == kMdlSkin)
-                m_pending.push_back({node.name, first, NameOf(Member(box, "bone"), "\"bone\"", m_source)});
+                m_pending.push_back({node.name, first, NameOf(Member(box, "bone"), "\"bone\"", m_source),
+                                     mesh.vertices.size() - first});
         }
         if (mesh.vertices.size() > 32767)
             FailModel(m_source, "a mesh holds more than 32767 vertices");
@@ -522,6 +580,144 @@ private:
                 bone.collisionVolumes.push_back(NameOf(name, "a dangly bone's volume", m_source));
     }
 
+    // "trail": {"corners": four [x, y, z] (two on the blade line, then the two beside them), "uvs": four
+    // [u, v], "additive", "splines", "taper", "segmentInterval", "segmentLife", "minDeltaT"}, with the
+    // node's "materialId": a weapon trail; it has no vertices of its own.
+    void ParseTrail(const json& spec, MdlNode& node)
+    {
+        if (spec.contains("materialId"))
+            node.mesh.materialId = IntOf(spec["materialId"], "\"materialId\"", m_source);
+        const json& t = Member(spec, "trail");
+        CheckModelKeys(t, {"corners", "uvs", "additive", "splines", "taper", "segmentInterval", "segmentLife",
+                           "minDeltaT"},
+                       m_source);
+        MdlWeaponTrail& trail = node.trail;
+        const json& corners = Member(t, "corners");
+        if (!corners.is_array() || corners.size() != 4)
+            FailModel(m_source, "a trail needs four \"corners\"");
+        for (size_t k = 0; k < 4; ++k)
+            trail.corners[k] = FloatsOf<3>(corners[k], "a trail corner", m_source);
+        if (t.contains("uvs"))
+        {
+            const json& uvs = t["uvs"];
+            if (!uvs.is_array() || uvs.size() != 4)
+                FailModel(m_source, "a trail needs four \"uvs\"");
+            for (size_t k = 0; k < 4; ++k)
+                trail.cornerUVs[k] = FloatsOf<2>(uvs[k], "a trail corner's uv", m_source);
+        }
+        trail.flags = 0;
+        if (t.contains("additive") && t["additive"].get<bool>())
+            trail.flags |= 1u;
+        if (!t.contains("splines") || t["splines"].get<bool>())
+            trail.flags |= 2u;
+        if (t.contains("taper"))
+            trail.taper = FloatOf(t["taper"], "a trail's \"taper\"", m_source);
+        if (t.contains("segmentInterval"))
+            trail.segmentInterval = FloatOf(t["segmentInterval"], "\"segmentInterval\"", m_source);
+        if (t.contains("segmentLife"))
+            trail.segmentLife = FloatOf(t["segmentLife"], "\"segmentLife\"", m_source);
+        if (t.contains("minDeltaT"))
+            trail.minDeltaT = FloatOf(t["minDeltaT"], "\"minDeltaT\"", m_source);
+        if (!(trail.segmentInterval > 0.0f) || !(trail.segmentLife > 0.0f) || !(trail.minDeltaT > 0.0f))
+            FailModel(m_source, "a trail needs a positive \"segmentInterval\", \"segmentLife\" and \"minDeltaT\"");
+    }
+
+    // "emitter": {"update", "render", "blend", "texture", "chunkName" (strings), "xGrid", "yGrid",
+    // "spawnType", "detonateCode", "numBranches", "loop", "frameBlending", "twoSidedTex" (numbers), "deadSpace",
+    // "blastRadius", "blastLength", "initialRandomRotation", "flags" (names of the flag bits),
+    // "batchPositions" ([[x, y, z], ...]), "params" (the animatable values by name; colours as [r, g, b])}.
+    void ParseEmitter(const json& spec, MdlEmitter& emitter)
+    {
+        CheckModelKeys(spec, {"update", "render", "blend", "texture", "chunkName", "xGrid", "yGrid", "spawnType",
+                              "detonateCode", "numBranches", "loop", "frameBlending", "twoSidedTex", "deadSpace",
+                              "blastRadius", "blastLength", "initialRandomRotation", "flags", "batchPositions",
+                              "params", "controlPtSmoothing"},
+                       m_source);
+        auto text = [&](const char* key, std::string& out, size_t limit)
+        {
+            if (!spec.contains(key))
+                return;
+            out = NameOf(spec[key], key, m_source);
+            if (out.size() >= limit)
+                FailModel(m_source, std::string("emitter \"") + key + "\" is longer than " + std::to_string(limit - 1));
+        };
+        text("update", emitter.update, 32);
+        text("render", emitter.render, 32);
+        text("blend", emitter.blend, 32);
+        text("texture", emitter.texture, 32);
+        text("chunkName", emitter.chunkName, 16);
+        auto integer = [&](const char* key, auto& out)
+        {
+            if (spec.contains(key))
+                out = static_cast<std::remove_reference_t<decltype(out)>>(IntOf(spec[key], key, m_source));
+        };
+        integer("xGrid", emitter.xGrid);
+        integer("yGrid", emitter.yGrid);
+        integer("spawnType", emitter.spawnType);
+        integer("detonateCode", emitter.detonateCode);
+        integer("numBranches", emitter.numBranches);
+        integer("loop", emitter.loop);
+        integer("frameBlending", emitter.frameBlending);
+        integer("twoSidedTex", emitter.twoSidedTex);
+        integer("controlPtSmoothing", emitter.controlPtSmoothing);
+        auto real = [&](const char* key, float& out)
+        {
+            if (spec.contains(key))
+                out = FloatOf(spec[key], key, m_source);
+        };
+        real("deadSpace", emitter.deadSpace);
+        real("blastRadius", emitter.blastRadius);
+        real("blastLength", emitter.blastLength);
+        real("initialRandomRotation", emitter.initialRandomRotation);
+        if (spec.contains("flags"))
+        {
+            static const std::map<std::string, uint32_t> kFlags = {
+                {"p2p", 0x1},           {"p2p_sel", 0x2},      {"affectedByWind", 0x4}, {"tinted", 0x8},
+                {"bounce", 0x10},       {"random", 0x20},      {"inherit", 0x40},       {"inheritvel", 0x80},
+                {"inherit_local", 0x100}, {"splat", 0x200},    {"inherit_part", 0x400}, {"random2", 0x1000},
+                {"distortion", 0x2000}, {"alwaysAnimates", 0x4000}, {"sortGob", 0x8000}, {"sortParticle", 0x10000}};
+            for (const json& flag : spec["flags"])
+            {
+                const auto bit = kFlags.find(NameOf(flag, "an emitter flag", m_source));
+                if (bit == kFlags.end())
+                    FailModel(m_source, "unknown emitter flag " + flag.dump());
+                emitter.flags |= bit->second;
+            }
+        }
+        if (spec.contains("batchPositions"))
+            for (const json& position : spec["batchPositions"])
+                emitter.batchPositions.push_back(FloatsOf<3>(position, "a batch position", m_source));
+        if (spec.contains("params"))
+        {
+            // Stored order of the animatable block; colours take three values.
+            static const char* const kParams[] = {
+                "alphaStart", "alphaMid", "alphaEnd", "sizeStart", "sizeMid", "sizeEnd", "sizeStart_y",
+                "sizeMid_y", "sizeEnd_y", "percentStart", "percentMid", "percentEnd", "colorStart", nullptr,
+                nullptr, "colorEnd", nullptr, nullptr, "colorMid", nullptr, nullptr, "frameStart", "frameEnd",
+                "birthrate", "bounce_co", "combinetime", "drag", "fps", "mass", "grav", "lifeExp",
+                "p2p_bezier2", "p2p_bezier3", "particleRot", "randvel", "spread", "threshold", "velocity",
+                "xsize", "ysize", "blurlength", "lightningDelay", "lightningRadius", "lightningScale",
+                "lightningSubDiv", "lightningZigzag", "randomBirthRate", "targetsize", "numcontrolpts",
+                "controlptradius", "controlptdelay", "tangentspread", "tangentlength"};
+            static_assert(std::size(kParams) == kMdlEmitterParams);
+            for (const auto& [key, value] : spec["params"].items())
+            {
+                size_t index = 0;
+                while (index < std::size(kParams) && !(kParams[index] && key == kParams[index]))
+                    ++index;
+                if (index == std::size(kParams))
+                    FailModel(m_source, "unknown emitter parameter \"" + key + "\"");
+                if (key.rfind("color", 0) == 0)
+                {
+                    const auto rgb = FloatsOf<3>(value, key, m_source);
+                    std::copy(rgb.begin(), rgb.end(), emitter.params.begin() + std::ptrdiff_t(index));
+                }
+                else
+                    emitter.params[index] = FloatOf(value, key, m_source);
+            }
+        }
+    }
+
     void ParseLight(const json& spec, MdlLight& light)
     {
         if (spec.contains("color"))
@@ -540,6 +736,39 @@ private:
             light.sceneAmbientOnly = IntOf(spec["sceneAmbientOnly"], "\"sceneAmbientOnly\"", m_source);
         if (spec.contains("affectType"))
             light.affectType = IntOf(spec["affectType"], "\"affectType\"", m_source);
+        // The stencil shadow and the rim light the light casts.
+        if (spec.contains("shadowRadius"))
+            light.shadowRadius = FloatOf(spec["shadowRadius"], "\"shadowRadius\"", m_source);
+        if (spec.contains("shadowColor"))
+            light.shadowColor = FloatsOf<3>(spec["shadowColor"], "\"shadowColor\"", m_source);
+        if (spec.contains("shadowAlpha"))
+            light.shadowAlpha = FloatOf(spec["shadowAlpha"], "\"shadowAlpha\"", m_source);
+        if (spec.contains("rimLightColor"))
+            light.rimLightColor = FloatsOf<3>(spec["rimLightColor"], "\"rimLightColor\"", m_source);
+        // Lens flares: the radius within which they show, the occlusion test, and the elements, each
+        // {"texture", "size", "position", "colorShift"} (position along the line through the view's middle).
+        if (spec.contains("flareRadius"))
+            light.flareRadius = FloatOf(spec["flareRadius"], "\"flareRadius\"", m_source);
+        if (spec.contains("flareHitCheck"))
+            light.flareHitCheck = IntOf(spec["flareHitCheck"], "\"flareHitCheck\"", m_source);
+        if (spec.contains("flares"))
+        {
+            if (!spec["flares"].is_array())
+                FailModel(m_source, "\"flares\" must be a list");
+            for (const json& flare : spec["flares"])
+            {
+                CheckModelKeys(flare, {"texture", "size", "position", "colorShift"}, m_source);
+                light.flareTextures.push_back(NameOf(Member(flare, "texture"), "a flare's \"texture\"", m_source));
+                light.flareSizes.push_back(FloatOf(Member(flare, "size"), "a flare's \"size\"", m_source));
+                light.flarePositions.push_back(
+                    flare.contains("position") ? FloatOf(flare["position"], "a flare's \"position\"", m_source)
+                                               : 0.0f);
+                light.flareColorShifts.push_back(
+                    flare.contains("colorShift")
+                        ? FloatsOf<3>(flare["colorShift"], "a flare's \"colorShift\"", m_source)
+                        : Vec3{});
+            }
+        }
     }
 
     // Numbers the nodes in pre-order (as the writer does) with their transforms in the model's frame.
@@ -590,7 +819,7 @@ private:
                 data.boneNodeNumbers[size_t(slot)] = bone->second.number;
             }
             const int16_t reg = MdlBoneRegister(slot);
-            for (size_t i = pending.first; i < pending.first + 24; ++i)
+            for (size_t i = pending.first; i < pending.first + pending.count; ++i)
             {
                 skin->mesh.vertices[i].weights = {1.0f, 0.0f, 0.0f, 0.0f};
                 skin->mesh.vertices[i].bones = {reg, reg, reg, reg};

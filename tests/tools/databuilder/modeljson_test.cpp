@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,43 @@ TEST(ModelJsonTest, SkinBoxesAreBoundToTheirBonesAndFaceOutwards)
     EXPECT_FALSE(BuildModel(model).mdx.empty());
 }
 
+// A caster's shadow mesh: its boxes as closed shells, so that moving the vertices that face away from a light
+// stretches the shell without tearing it. Every edge is shared by two triangles that run it in opposite
+// directions, every triangle faces out, and the skin binds each shell's eight corners to its bone.
+TEST(ModelJsonTest, ShellBoxesAreClosedOutwardShellsBoundToTheirBones)
+{
+    json spec = json::parse(kFigure);
+    spec["root"]["children"][1]["shell"] = true;
+    const MdlModel model = veskdata::ParseModelJson(spec, "figure");
+    const MdlMesh& mesh = model.root.children[1].mesh;
+    ASSERT_EQ(mesh.vertices.size(), 16u);
+    ASSERT_EQ(mesh.faces.size(), 24u);
+    std::map<std::pair<int, int>, int> edges;
+    for (const MdlFace& face : mesh.faces)
+    {
+        for (int i = 0; i < 3; ++i)
+            ++edges[{face.vertices[size_t(i)], face.vertices[size_t((i + 1) % 3)]}];
+        const Vec3& a = mesh.vertices[size_t(face.vertices[0])].position;
+        const Vec3& b = mesh.vertices[size_t(face.vertices[1])].position;
+        const Vec3& c = mesh.vertices[size_t(face.vertices[2])].position;
+        const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const float e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
+        const Vec3 middle = face.vertices[0] < 8 ? Vec3{0, 0, 0.5f} : Vec3{0.5f, 0.5f, 1.5f};
+        EXPECT_GT(n[0] * (a[0] - middle[0]) + n[1] * (a[1] - middle[1]) + n[2] * (a[2] - middle[2]), 0.0f);
+    }
+    EXPECT_EQ(edges.size(), 72u) << "each shell has 18 edges, each run once each way";
+    for (const auto& [edge, count] : edges)
+    {
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << " " << edge.second;
+    }
+    EXPECT_EQ(mesh.vertices[7].bones[0], MdlBoneRegister(0));
+    EXPECT_EQ(mesh.vertices[8].bones[0], MdlBoneRegister(1));
+    EXPECT_EQ(mesh.vertices[15].weights[0], 1.0f);
+}
+
 TEST(ModelJsonTest, AMeshWithoutNormalsIsWrittenWithoutThem)
 {
     const MdlModel model = veskdata::ParseModelJson(json::parse(R"({
@@ -106,6 +145,12 @@ TEST(ModelJsonTest, MistakesNameTheSource)
          "2 to 1024 vertices"},
         {R"({"name": "m", "root": {"name": "m", "kind": "danglybone", "dangly": {"mass": 0}}})",
          "positive \"length\" and \"mass\""},
+        {R"({"name": "m", "root": {"name": "m", "kind": "weapontrail", "trail": {"corners": [[0,0,0], [0,0,1],
+            [1,0,0]]}}})",
+         "four \"corners\""},
+        {R"({"name": "m", "root": {"name": "m", "kind": "weapontrail", "trail": {"corners": [[0,0,0], [0,0,1],
+            [1,0,0], [1,0,1]], "segmentInterval": 0}}})",
+         "positive \"segmentInterval\""},
     };
     for (const Case& c : cases)
     {

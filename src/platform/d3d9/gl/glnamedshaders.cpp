@@ -15,6 +15,7 @@
 // skinned twins first blend the position and normal by up to three bones (the fourth weight is not read), whose blend indices are the first
 // of the three registers holding each bone's 3 x 4 matrix. The plain shaded programs (not the bumped or glaze
 // ones) scale their colour by the part's tint in register 94, as the fixed-function replacements do.
+#include "platform/d3d9/gl/gloceanshaders.h"
 #include "platform/d3d9/gl/glshaderregistry.h"
 
 #define VESK_CLIP_POSITION                                                                                     \
@@ -161,15 +162,23 @@
     "    vec3 light = Lights(ViewPos(p), ViewDir(nIn), true);\n"                                              \
     "    vColor0 = vec4(clamp(vc[94].rgb * light, 0.0, 1.0), vc[94].a);\n}\n"
 
-// The shadow volume: vertices facing away from the light (view-space position in register 14, reach in
-// register 13's w) move away from it by the reach; c4..c7 turn the view-space direction into the model.
+// The shadow volume of the scene's stencil shadow pass. Register 14 holds the light's position in view
+// space; register 13 = (extruded share, kept share, offset, reach). A vertex whose normal faces away from
+// the light takes 13.x of the reach 13.w, one that faces it 13.y (the passes set 1 and 0, so the unlit half
+// of the mesh moves the whole reach away from the light and the lit half stays as the volume's near cap);
+// every vertex also moves 13.z further away from the light, which keeps that cap just behind the caster's
+// own lit surface. The move is made along the light's ray in view space and taken back into the model by
+// the normal transform c4..c7, so the gob's scale does not shorten it. Register 16 is the volume's colour
+// and register 17 what an extruded vertex adds to it; the counting passes write no colour, so it only shows
+// when a caller draws a volume with colour writes on.
 #define VESK_SHADOW_EXTRUDE(input)                                                                             \
     VESK_VIEW_HELPERS "void VertexMain()\n{\n" input                                                         \
     "    vec3 dir = ViewPos(p) - vc[14].xyz;\n    dir = length(dir) > 0.0 ? normalize(dir) : vec3(0.0);\n"    \
-    "    if (dot(ViewDir(nIn), dir) > 0.0)\n"                                                                 \
-    "        p.xyz += vc[13].w * vec3(dot(dir, vc[4].xyz), dot(dir, vc[5].xyz), dot(dir, vc[6].xyz));\n"       \
+    "    float share = dot(ViewDir(nIn), dir) > 0.0 ? vc[13].x : vc[13].y;\n"                                 \
+    "    vec3 move = dir * (share * vc[13].w + vc[13].z);\n"                                                 \
+    "    p.xyz += vec3(dot(move, vc[4].xyz), dot(move, vc[5].xyz), dot(move, vc[6].xyz));\n"                  \
     "    gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));\n"                    \
-    "    vColor0 = vec4(0.0, 0.0, 0.0, 1.0);\n}\n"
+    "    vColor0 = vc[16] + share * vc[17];\n}\n"
 
 namespace vesk::gl
 {
@@ -235,6 +244,8 @@ const NamedShaderSource kBuiltInVertexShaders[] = {
     {"FFLitVP", VESK_FF_LIT},
     {"ShadowGPUVariantVP", VESK_SHADOW_EXTRUDE(VESK_RIGID_INPUT)},
     {"ShadowSkinVariantVP", VESK_SKIN_HELPERS VESK_SHADOW_EXTRUDE(VESK_SKIN_INPUT)},
+    {"OceanPlaneVP", kOceanPlaneVertexBody},
+    {"OceanPlane2PassVP", kOceanPlaneVertexBody},
     {nullptr, nullptr},
 };
 

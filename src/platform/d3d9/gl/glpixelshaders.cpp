@@ -7,6 +7,7 @@
 // c0 usually (tint or diffuse x 2, opacity), c1 (colour, alpha), c2 and c3 per effect. The colour-ramp and
 // flare passes look each channel up in its ramp table: red 1 x 256 on stage 1, green 256 x 1 on stage 2,
 // blue 1 x 256 on stage 3. The six shader 1.x fallbacks ("...1_1") compute the same.
+#include "platform/d3d9/gl/gloceanshaders.h"
 #include "platform/d3d9/gl/glshaderregistry.h"
 
 namespace vesk::gl
@@ -163,9 +164,8 @@ const NamedShaderSource kBuiltInPixelShaders[] = {
                                                  "    return vec4(reflection * vColor0.rgb * pc[0].rgb, pc[0].a);")},
     {"BumpShinyUnlit", S0 S3_CUBE GLAZE_FALLOFF BODY(GLAZE_REFLECTION
                                                      "    return vec4(reflection * pc[0].rgb, pc[0].a);")},
-    {"BumpyShinyOcean", S0 S3 BODY("    vec3 n = " T0 ".rgb * 2.0 - 1.0;\n"
-                                   "    vec4 env = texture(s3, vTex3.xy + n.xy * 0.2);\n"
-                                   "    return vec4(env.rgb * vColor0.rgb * pc[0].rgb, pc[0].a * vColor0.a);")},
+    {"BumpyShinyOcean", kOceanOnePassPixelBody},
+    {"BumpyShinyOcean2Pass", kOceanTwoPassPixelBody},
     {"PerPixelFlare", RAMPS BODY("    return vec4(Ramp(" T0 ".rgb), 1.0);")},
     {"FilmNoise", S0 S1 BODY("    return vec4(" T0 ".rgb * " T1 ".rgb, 1.0);")},
     {"Accumulation", S0 S1 BODY("    return vec4(mix(" T1 ".rgb, " T0 ".rgb, pc[0].rgb), 1.0);")},
