@@ -10,7 +10,6 @@
 #include "models/partclasses.h"
 #include "scene/attachcontroller.h"
 #include "scene/camera.h"
-#include "scene/performancesettings.h"
 #include "scene/verdaninterface.h"
 
 namespace
@@ -105,8 +104,9 @@ void UpdateDistanceFadeOf(Gob& gob, int depth)
     const uint16_t flags = gob.m_pModel ? gob.m_pModel->m_nModelFlags : 0;
     if (gob.m_pModel && (flags & (kModelCharacterFade | kModelCharacterFade2)) && gob.IsFadeable())
     {
-        const float nearDistance = g_EnginePerformance.characterFadeNear;
-        const float farDistance = g_EnginePerformance.characterFadeFar;
+        float nearDistance = 0.0f;
+        float farDistance = 0.0f;
+        GetCharacterFade(&nearDistance, &farDistance);
         if (cameraDepth < nearDistance)
             gob.m_fFadeAlpha = 1.0f;
         else if (cameraDepth > farDistance || farDistance <= nearDistance)

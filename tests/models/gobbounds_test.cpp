@@ -6,7 +6,6 @@
 
 #include "models/gobfixture.h"
 #include "scene/camera.h"
-#include "scene/performancesettings.h"
 #include "scene/verdaninterface.h"
 
 namespace
@@ -22,19 +21,17 @@ protected:
     {
         GobFixture::SetUp();
         m_savedSync = GetGobAnchorSync();
-        m_saved = g_EnginePerformance;
         SetGobAnchorSync(true);
     }
     void TearDown() override
     {
         SetGobAnchorSync(m_savedSync);
-        g_EnginePerformance = m_saved;
+        ResetCharacterFade();
         GobFixture::TearDown();
     }
 
 private:
     bool m_savedSync = true;
-    EnginePerformanceSettings m_saved;
 };
 
 TEST_F(GobBoundsTest, ASubtreeSphereHoldsThePartsOriginAndGrowsByEachChild)
@@ -114,8 +111,7 @@ TEST_F(GobBoundsTest, LargeBoxesShortenTheDistanceAndFadingModelsFadeBetweenTheF
     Gob* gob = Make("walker");
     ASSERT_NE(gob, nullptr);
     ASSERT_TRUE(gob->IsFadeable());
-    g_EnginePerformance.characterFadeNear = 16.0f;
-    g_EnginePerformance.characterFadeFar = 24.0f;
+    ResetCharacterFade();
     // A box whose diagonal is 7.04 (twice 3.52), kept as the last computed bounds.
     auto setBox = [&](float diagonal)
     {
