@@ -10,6 +10,7 @@
 #include "render/d3drender.h"
 #include "render/d3drender_buffers.h"
 #include "render/d3drender_drawstate.h"
+#include "render/d3drender_shaders.h"
 #include "render/engineservices.h"
 #include "render/vertexprogrammanager.h"
 #include "scene/animinstance.h"
