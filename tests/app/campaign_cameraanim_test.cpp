@@ -24,6 +24,8 @@
 #include "objects/gameobject_fixture.h"
 #include "script/objectfromint.h"
 
+#include "support/scriptrun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -432,13 +434,7 @@ TEST_F(CampaignCameraAnimTest, AnEventScriptThatEndsTheCutsceneDeletesTheModelTh
 
 TEST_F(CampaignCameraAnimTest, CutsceneScriptCommandsStartPlayAndEndWithTheirDefaults)
 {
-    auto run = [&](const std::string& source)
-    {
-        const veskwriters::Bytes code = veskwriters::AssembleScriptCode(source);
-        int32_t address = 0;
-        const int32_t result = m_pMachine->RunByteCode(address, code.data(), int32_t(code.size()));
-        return result == VM_ERROR_BAD_ADDRESS && address == int32_t(code.size()) ? 0 : result;
-    };
+    auto run = [&](const std::string& source) { return vesktest::RunAssembledCode(*m_pMachine, source); };
     const std::string play = "PushConstant int 0\nPushConstant int 1\nPushConstant float 25.0\n"
                              "PushConstant string \"pan\"\nPushConstant string \"tcam\"\nCallCommand 253 5\n";
     // Outside a cutscene the five arguments are popped and nothing plays.

@@ -10,6 +10,8 @@
 #include "objectfromint.h"
 #include "writers/scriptassembler.h"
 
+#include "support/scriptrun.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -101,14 +103,7 @@ protected:
     // Runs the code as a script of `caller`; the interpreter's result (running off the end counts as 0).
     int32_t Run(const std::string& source, uint32_t caller, int32_t valid = 1)
     {
-        CVirtualMachineCommands* pCommands = m_pServices->m_Commands.Get();
-        pCommands->oidObjectRunScript = caller;
-        pCommands->m_bCallerValid = valid;
-        Machine()->m_Stack.ClearStack();
-        const veskwriters::Bytes code = veskwriters::AssembleScriptCode(source);
-        int32_t address = 0;
-        const int32_t result = Machine()->RunByteCode(address, code.data(), int32_t(code.size()));
-        return result == VM_ERROR_BAD_ADDRESS && address == int32_t(code.size()) ? 0 : result;
+        return vesktest::RunAssembledCodeAs(*m_pServices->m_Commands.Get(), *Machine(), source, caller, valid);
     }
 
     CArea* m_pArea = nullptr;

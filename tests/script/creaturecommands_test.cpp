@@ -12,6 +12,8 @@
 #include "objectfromint.h"
 #include "writers/scriptassembler.h"
 
+#include "support/scriptrun.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -62,15 +64,7 @@ protected:
     // is left as the code leaves it.
     int32_t Run(const std::string& source, uint32_t caller, int32_t valid = 1)
     {
-        CVirtualMachineCommands* pCommands = m_pServices->m_Commands.Get();
-        pCommands->oidObjectRunScript = caller;
-        pCommands->m_bCallerValid = valid;
-        Machine()->m_Stack.ClearStack();
-        const veskwriters::Bytes code = veskwriters::AssembleScriptCode(source);
-        int32_t address = 0;
-        const int32_t result = Machine()->RunByteCode(address, code.data(), int32_t(code.size()));
-        // Code outside a script ends by running off its end, which the interpreter reports as a bad address.
-        return result == VM_ERROR_BAD_ADDRESS && address == int32_t(code.size()) ? 0 : result;
+        return vesktest::RunAssembledCodeAs(*m_pServices->m_Commands.Get(), *Machine(), source, caller, valid);
     }
     // The int (or float) the code leaves on the stack; -1000 when it leaves nothing.
     float Value(const std::string& source, bool isFloat = false)

@@ -8,6 +8,8 @@
 #include "models/modellist.h"
 #include "story/cutscenestuntmodel.h"
 
+#include "support/scriptrun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,11 +36,7 @@ protected:
     // 0 when the code ran to its end, else its error code.
     int32_t Run(const std::string& source)
     {
-        const veskwriters::Bytes code = veskwriters::AssembleScriptCode(source);
-        int32_t address = 0;
-        const int32_t result =
-            m_pServices->m_VirtualMachine.Get()->RunByteCode(address, code.data(), int32_t(code.size()));
-        return result == VM_ERROR_BAD_ADDRESS && address == int32_t(code.size()) ? 0 : result;
+        return vesktest::RunAssembledCode(*m_pServices->m_VirtualMachine.Get(), source);
     }
     static std::string Int(int32_t value) { return "PushConstant int " + std::to_string(value) + "\n"; }
     static std::string Float(float value) { return "PushConstant float " + std::to_string(value) + "\n"; }

@@ -13,6 +13,8 @@
 #include "objectfromint.h"
 #include "writers/scriptassembler.h"
 
+#include "support/scriptrun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -95,14 +97,9 @@ protected:
     // 32-bit word); fails the test when it leaves no cell or the run fails.
     uint32_t Word(const std::string& source, uint32_t caller = kInvalidObjectId, int32_t valid = 1)
     {
-        CVirtualMachineCommands* pCommands = Commands();
-        pCommands->oidObjectRunScript = caller == kInvalidObjectId ? m_nCreatures[0] : caller;
-        pCommands->m_bCallerValid = valid;
-        Machine()->m_Stack.ClearStack();
-        const veskwriters::Bytes code = veskwriters::AssembleScriptCode(source);
-        int32_t address = 0;
-        const int32_t result = Machine()->RunByteCode(address, code.data(), int32_t(code.size()));
-        EXPECT_TRUE(result == VM_ERROR_BAD_ADDRESS && address == int32_t(code.size())) << result;
+        const int32_t result = vesktest::RunAssembledCodeAs(
+            *Commands(), *Machine(), source, caller == kInvalidObjectId ? m_nCreatures[0] : caller, valid);
+        EXPECT_EQ(result, 0);
         EXPECT_GE(Machine()->m_Stack.m_nStackPointer, 1);
         const int32_t top = Machine()->m_Stack.m_nStackPointer - 1;
         const uint32_t word = top >= 0 ? uint32_t(Machine()->m_Stack.m_pValues[top].m_nInt) : 0xDEADu;

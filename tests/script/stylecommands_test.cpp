@@ -9,6 +9,8 @@
 #include "objectfromint.h"
 #include "writers/scriptassembler.h"
 
+#include "support/scriptrun.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,14 +62,7 @@ protected:
 
     int32_t Run(const std::string& source)
     {
-        CVirtualMachineCommands* pCommands = m_pServices->m_Commands.Get();
-        pCommands->oidObjectRunScript = kInvalidObjectId;
-        pCommands->m_bCallerValid = 0;
-        Machine()->m_Stack.ClearStack();
-        const veskwriters::Bytes code = veskwriters::AssembleScriptCode(source);
-        int32_t address = 0;
-        const int32_t result = Machine()->RunByteCode(address, code.data(), int32_t(code.size()));
-        return result == VM_ERROR_BAD_ADDRESS && address == int32_t(code.size()) ? 0 : result;
+        return vesktest::RunAssembledCodeAs(*m_pServices->m_Commands.Get(), *Machine(), source, kInvalidObjectId, 0);
     }
     // The int the code leaves on the stack; -1000 when it leaves nothing.
     int32_t Value(const std::string& source)
