@@ -267,9 +267,9 @@ void TriggerMesh::DrawWalls()
     if (m_aWallStrip.count > 0)
         DrawFromVerts(D3DRender::kPrimTriangleStrip, {&m_aWallStrip[0].x, m_aWallStrip.count});
     if (m_aTopCap.count > 0)
-        DrawFromVerts(D3DRender::kPrimTriangleFan, {&m_aTopCap[0].x, m_aTopCap.count});
+        DrawFromVerts(D3DRender::kPrimPolygon, {&m_aTopCap[0].x, m_aTopCap.count});
     if (m_aBottomCap.count > 0)
-        DrawFromVerts(D3DRender::kPrimTriangleFan, {&m_aBottomCap[0].x, m_aBottomCap.count});
+        DrawFromVerts(D3DRender::kPrimPolygon, {&m_aBottomCap[0].x, m_aBottomCap.count});
 }
 
 TriggerMesh* CreateTriggerMesh(IScene* scene, const Vector* points, int32_t count, bool grounded,

@@ -240,4 +240,20 @@ TEST_F(TriggerMeshDrawTest, TheOutlineAndFillDrawInTheMeshColourAndNothingShowsA
     }
 }
 
+TEST_F(TriggerMeshDrawTest, TheExtrudedWallsDrawAsAStripAndBothCapsAsFans)
+{
+    auto mesh = FlatMesh({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    mesh->SetExtrusion(true, 1.0f, 1);
+    m_recording->ClearRecords();
+    mesh->DrawWalls();
+    ASSERT_EQ(m_recording->draws.size(), 3u);
+    EXPECT_EQ(m_recording->draws[0].primitiveType, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(m_recording->draws[0].primitiveCount, 8u) << "four sides, closed";
+    for (size_t cap : {1u, 2u})
+    {
+        EXPECT_EQ(m_recording->draws[cap].primitiveType, D3DPT_TRIANGLEFAN);
+        EXPECT_EQ(m_recording->draws[cap].primitiveCount, 2u);
+    }
+}
+
 } // namespace
