@@ -209,6 +209,18 @@ public:
     // ---- Drawing (models/emitterrender.cpp) ----
     bool BeginDraw();
     void EndDraw(bool fogWasOn);
+    // The start the quad modes share: the frame period of the emitter's rate, whether the scene takes the
+    // quads one by one (then no draw states are set), and the fog switch EndDraw gives back. The atlas
+    // frames advance by the period.
+    struct QuadDrawStart
+    {
+        float period = 0.0f;
+        bool perParticle = false;
+        bool fogWasOn = false;
+    };
+    QuadDrawStart BeginQuadDraw();
+    // The end of a mode with one list: its `quads` handed to the scene, or drawn with the states put back.
+    void FinishQuadDraw(const ParticleVertex* verts, int32_t quads, const QuadDrawStart& start);
     // Colour, alpha and sizes of a particle at its age (or place along a bolt).
     void ParticleLook(const Particle& particle, int32_t index, Vector* colour, float* alpha, float* size,
                       float* sizeY, bool landedSizes) const;

@@ -154,6 +154,34 @@ bool EmitterPart::BeginDraw()
     return fogWasOn;
 }
 
+EmitterPart::QuadDrawStart EmitterPart::BeginQuadDraw()
+{
+    QuadDrawStart start;
+    const float fps = m_afParams[kEmitFps];
+    start.period = fps != 0.0f ? 1.0f / fps : 0.0f;
+    start.perParticle = GetSortType() == kEmitterDrawnByParticle;
+    if (!start.perParticle)
+        start.fogWasOn = BeginDraw();
+    AdvanceFrames(start.period);
+    return start;
+}
+
+void EmitterPart::FinishQuadDraw(const ParticleVertex* verts, int32_t quads, const QuadDrawStart& start)
+{
+    if (start.perParticle)
+    {
+        HandOverQuads(verts, quads);
+        return;
+    }
+    if (quads > 0)
+    {
+        D3DRender::DrawQuadList(verts, UINT(4 * quads));
+        ++m_nDrawCalls;
+    }
+    EndDraw(start.fogWasOn);
+    m_nDrawnQuads = quads;
+}
+
 void EmitterPart::EndDraw(bool fogWasOn)
 {
     const int mode = D3DRender::GetMatrixMode();
@@ -352,16 +380,12 @@ void EmitterPart::RenderQuads()
     ParticleVertex* verts = GetParticleVertexArray();
     const EmitterNode* node = GetEmitterNode();
     const int passes = node && node->m_bFrameBlending ? 5 : 1;
-    const float fps = m_afParams[kEmitFps];
-    const float period = fps != 0.0f ? 1.0f / fps : 0.0f;
-    const bool perParticle = GetSortType() == kEmitterDrawnByParticle;
     Vector A, B;
     Quaternion Q;
     RenderFrame(&A, &Q, &B);
-    bool fogWasOn = false;
-    if (!perParticle)
-        fogWasOn = BeginDraw();
-    AdvanceFrames(period);
+    const QuadDrawStart start = BeginQuadDraw();
+    const float period = start.period;
+    const bool perParticle = start.perParticle;
     const bool splat = HasFlag(kEmitterSplat);
     for (int pass = 0; pass < passes; ++pass)
     {
@@ -423,7 +447,7 @@ void EmitterPart::RenderQuads()
         HandOverQuads(verts, n);
         return;
     }
-    EndDraw(fogWasOn);
+    EndDraw(start.fogWasOn);
     m_nDrawnQuads = n * passes;
 }
 
@@ -515,13 +539,7 @@ void EmitterPart::RenderLinked()
         return;
     ParticleVertex* verts = GetParticleVertexArray();
     const CameraFrame camera = ReadCamera();
-    const float fps = m_afParams[kEmitFps];
-    const float period = fps != 0.0f ? 1.0f / fps : 0.0f;
-    const bool perParticle = GetSortType() == kEmitterDrawnByParticle;
-    bool fogWasOn = false;
-    if (!perParticle)
-        fogWasOn = BeginDraw();
-    AdvanceFrames(period);
+    const QuadDrawStart start = BeginQuadDraw();
     float previousLength = 0.0f;
     for (int32_t i = 0; i < n; ++i)
     {
@@ -578,15 +596,7 @@ void EmitterPart::RenderLinked()
         quad[3] = MakeVertex(c3, c, ua, va);
         previousLength = length;
     }
-    if (perParticle)
-    {
-        HandOverQuads(verts, n);
-        return;
-    }
-    D3DRender::DrawQuadList(verts, UINT(4 * n));
-    ++m_nDrawCalls;
-    EndDraw(fogWasOn);
-    m_nDrawnQuads = n;
+    FinishQuadDraw(verts, n, start);
 }
 
 void EmitterPart::RenderMotionBlur()
@@ -598,13 +608,7 @@ void EmitterPart::RenderMotionBlur()
         return;
     ParticleVertex* verts = GetParticleVertexArray();
     const CameraFrame camera = ReadCamera();
-    const float fps = m_afParams[kEmitFps];
-    const float period = fps != 0.0f ? 1.0f / fps : 0.0f;
-    const bool perParticle = GetSortType() == kEmitterDrawnByParticle;
-    bool fogWasOn = false;
-    if (!perParticle)
-        fogWasOn = BeginDraw();
-    AdvanceFrames(period);
+    const QuadDrawStart start = BeginQuadDraw();
     D3DRender::UploadTransformConstants();
     for (int32_t i = 0; i < n; ++i)
     {
@@ -630,19 +634,7 @@ void EmitterPart::RenderMotionBlur()
         quad[3] = MakeVertex(T + side - along, tail, ub, vb);
     }
     // The streak of the last particle is left out.
-    const int32_t streaks = n - 1;
-    if (perParticle)
-    {
-        HandOverQuads(verts, streaks);
-        return;
-    }
-    if (streaks > 0)
-    {
-        D3DRender::DrawQuadList(verts, UINT(4 * streaks));
-        ++m_nDrawCalls;
-    }
-    EndDraw(fogWasOn);
-    m_nDrawnQuads = streaks;
+    FinishQuadDraw(verts, n - 1, start);
 }
 
 void EmitterPart::PlaceChunks()
