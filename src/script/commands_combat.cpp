@@ -815,7 +815,8 @@ int32_t ExecuteCommandCombatMoveTo(CVirtualMachineCommands& commands, int32_t /*
         return 0;
 
     CCombatAI& ai = pCreature->GetCombatAI();
-    ai.SetTarget(pCreature->GetObjectId(), targetId, 1);
+    // Engaged only when the target is the one the creature fights.
+    ai.SetTarget(pCreature->GetObjectId(), targetId, targetId == pCreature->GetCurrentTargetId() ? 1 : 0);
     if (ai.IsActing(1))
         ai.ResetState();
     if (pCreature->m_pAnimQueue != nullptr && pCreature->m_pAnimQueue->IsBusy())

@@ -603,7 +603,7 @@ TEST_F(CombatCommandsTest, StyleRowKindReadsTheStyleTableInsideItsEntries)
     CStyleTable::SetShared(nullptr);
 }
 
-TEST_F(CombatCommandsTest, SetLockedLocksAPlaceableAndPostsTheEventFromTheCaller)
+TEST_F(CombatCommandsTest, SetLockedPostsTheEventFromTheCallerAndDelayedCommandsAreCleared)
 {
     CAIMaster& master = *m_pServices->m_AIMaster.Get();
     const int32_t before = master.GetEventCount();
@@ -626,6 +626,12 @@ TEST_F(CombatCommandsTest, SetLockedLocksAPlaceableAndPostsTheEventFromTheCaller
     }
     EXPECT_EQ(types[0], 28);
     EXPECT_EQ(types[1], 29);
+
+    // Delayed commands aimed at the object are dropped; its script events stay.
+    master.AddEvent(0, 1000, m_nCreatures[0], m_nPlaceable, AI_EVENT_RUN_SCRIPT, CAIVariantData());
+    ASSERT_EQ(master.GetEventCount(), before + 3);
+    ASSERT_EQ(Run(Obj(m_nPlaceable) + Call(94, 1)), 0);
+    EXPECT_EQ(master.GetEventCount(), before + 2);
 }
 
 TEST_F(CombatCommandsTest, AIPartSettingsAndTheCallersConversationSettings)
