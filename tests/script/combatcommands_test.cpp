@@ -6,6 +6,7 @@
 #include "combat/combatanimqueue.h"
 #include "combat/factions.h"
 #include "combat/rules.h"
+#include "combat/styledescriptor.h"
 #include "combat/styletable.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
@@ -13,6 +14,7 @@
 #include "objects/aimaster.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobject_fixture.h"
+#include "objects/gameobject_inventory.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
 #include "world/artplaceable.h"
@@ -71,6 +73,23 @@ class CombatCommandsTest : public objtest::AIWorldTest
 protected:
     // Reputations (column: the regarding faction, row: the regarded one) chosen so that every pair differs
     // and a swapped pair shows; faction 2 is hostile to itself.
+    // The style advancement table: row 0 adds advance bit 4 and arms the style with two staves.
+    std::map<int, std::string> Tables() override
+    {
+        vesktest::TwoDATable advances;
+        for (int column = 0; column <= 15; ++column)
+            advances.columns.push_back(column == 0 ? "Label" : "C" + std::to_string(column));
+        std::vector<std::string> row(16, "****");
+        row[0] = "Staff";
+        row[12] = "4";
+        row[13] = "wpn_staff";
+        row[14] = "2";
+        advances.Row(row);
+        return {{ITEM_TABLE_INDEX, objtest::ItemTableText()},
+                {kStyleAdvanceTable, vesktest::Build2DAText(advances)}};
+    }
+    static constexpr int kStyleAdvanceTable = 87;
+
     std::map<std::string, std::string> NamedTables() override
     {
         vesktest::TwoDATable table;
@@ -753,6 +772,30 @@ TEST_F(CombatCommandsTest, CreatureCombatSettingsAndTheirDefaults)
 
     EXPECT_EQ(int32_t(Word(Obj(id) + Call(38, 1))), 1) << "even without a secondary target";
     EXPECT_EQ(int32_t(Word(Obj(kGone) + Call(38, 1))), 0);
+}
+
+TEST_F(CombatCommandsTest, ApplyStyleAdvanceChangesEveryEntryOfTheStyleOnlyForARowOfTheTable)
+{
+    CCreature& creature = *m_pCreatures[0];
+    for (const int32_t id : {4, 7, 4})
+    {
+        auto pStyle = std::make_unique<CStyleDescriptor>();
+        pStyle->m_nStyleId = id;
+        creature.m_lstStyles.push_back(std::move(pStyle));
+    }
+    for (const int32_t row : {-1, 1, 0x7FFFFFFF})
+        ASSERT_EQ(Run(Int(row) + Int(4) + Obj(m_nCreatures[0]) + Call(989, 3)), 0) << row;
+    for (const auto& pStyle : creature.m_lstStyles)
+        EXPECT_EQ(pStyle->m_nAdvanceInfo, 0u) << "no such row";
+
+    ASSERT_EQ(Run(Int(0) + Int(4) + Obj(m_nCreatures[0]) + Call(989, 3)), 0);
+    for (const auto& pStyle : creature.m_lstStyles)
+    {
+        const bool advanced = pStyle->m_nStyleId == 4;
+        EXPECT_EQ(pStyle->m_nAdvanceInfo, advanced ? 4u : 0u) << pStyle->m_nStyleId;
+        EXPECT_EQ(pStyle->m_nWeaponCount, advanced ? 2 : 0) << pStyle->m_nStyleId;
+    }
+    EXPECT_EQ(Run(Int(0) + Int(4) + Obj(kGone) + Call(989, 3)), 0);
 }
 
 TEST_F(CombatCommandsTest, ReleaseActionWaitNeverGoesBelowZeroNorOverflows)
