@@ -1230,11 +1230,16 @@ int32_t ExecuteCommandSetCreatureIllumination(CVirtualMachineCommands& commands,
                                               int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
-    CCreature* pCreature = nullptr;
+    uint32_t creatureId = kInvalidObjectId;
     Vector colour;
     float seconds = 0.0f;
-    if (!PopCreature(vm, pCreature) || vm.PopVector(colour) == 0 || vm.PopFloat(seconds) == 0)
+    if (vm.PopObject(creatureId) == 0 || vm.PopVector(colour) == 0 || vm.PopFloat(seconds) == 0)
         return VM_ERROR_POP_FAILED;
+    CCreature* pCreature = CreatureOf(creatureId);
+    // The player's id reaches the player even while the registry does not hold it.
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    if (pCreature == nullptr && pPlayer != nullptr && pPlayer->GetObjectId() == creatureId)
+        pCreature = pPlayer;
     if (pCreature != nullptr)
         pCreature->IlluminationSet(colour, seconds);
     return 0;
