@@ -127,8 +127,8 @@ TEST_F(HenchmenTest, StatesGiveTheirAvailabilityAndTheCombinedCompanionMirrorsOn
     player->SetHenchmanState(10, 0, 2);
     EXPECT_EQ(player->m_aHenchmanRecords[7].m_nState, 2);
 
-    // A state the table has no row for, a subtype or index out of range: nothing changes.
-    for (const auto& [index, subtype, state] : {std::tuple{3, 0, 3}, {3, 2, 1}, {13, 0, 1}, {-1, 0, 1}})
+    // A subtype or index out of range: nothing changes.
+    for (const auto& [index, subtype, state] : {std::tuple{3, 2, 1}, {13, 0, 1}, {-1, 0, 1}})
         player->SetHenchmanState(index, subtype, state);
     EXPECT_EQ(player->m_aHenchmanRecords[3].m_nState, 0);
 
@@ -140,6 +140,13 @@ TEST_F(HenchmenTest, StatesGiveTheirAvailabilityAndTheCombinedCompanionMirrorsOn
     EXPECT_EQ(player->GetHenchmanQuote(13, 0), CQorString()) << "beyond the records: nothing to read";
     EXPECT_EQ(player->GetHenchmanQuote(-1, 0), CQorString());
     EXPECT_EQ(boxes.AssertCount(), 2);
+
+    // A state the table has no row for is kept; its availability is the table's default (none here), which
+    // takes an available companion out.
+    player->m_aHenchmanRecords[3].m_nAvailable = 1;
+    player->SetHenchmanState(3, 0, 3);
+    EXPECT_EQ(player->m_aHenchmanRecords[3].m_nState, 3);
+    EXPECT_EQ(player->m_aHenchmanRecords[3].m_nAvailable, 0);
 }
 
 TEST_F(HenchmenTest, OnlyAnAvailableFormIsSelectedAndTheLockKeepsTheCompanion)
