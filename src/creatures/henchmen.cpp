@@ -636,7 +636,7 @@ void CPlayerCreature::SetHenchmanLevel(int32_t index, int32_t level, int32_t adv
     if (pCompanion == nullptr)
         return;
     // In a fight the new level waits: the companion's strength does not change under the player's eyes.
-    if (m_bInCombat == 0)
+    if (pCompanion->m_bInCombat == 0)
     {
         ApplyHenchmanLevelTable(index, *pCompanion, advance);
         record.m_bLevelTablePending = 0;

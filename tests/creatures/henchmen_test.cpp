@@ -177,6 +177,27 @@ TEST_F(HenchmenTest, OnlyAnAvailableFormIsSelectedAndTheLockKeepsTheCompanion)
     EXPECT_EQ(player->m_nActiveHenchman, -1);
 }
 
+// A new level reaches a companion in play at once unless the companion itself fights; then it waits.
+TEST_F(HenchmenTest, ANewLevelWaitsWhileTheCompanionFights)
+{
+    CPlayerCreature* player = Player();
+    CCreature* reed = Join(0);
+    ASSERT_NE(reed, nullptr);
+    CHenchmanRecord& record = player->m_aHenchmanRecords[0];
+    player->m_bInCombat = 1;
+    player->SetHenchmanLevel(0, 2, 1);
+    EXPECT_EQ(record.m_nLevel, 2);
+    EXPECT_EQ(record.m_bLevelTablePending, 0) << "the player's fight is not the companion's";
+    reed->m_bInCombat = 1;
+    player->SetHenchmanLevel(0, 3, 1);
+    EXPECT_EQ(record.m_nLevel, 3);
+    EXPECT_EQ(record.m_bLevelTablePending, 1);
+    player->SetHenchmanLevel(0, 3, 1);
+    EXPECT_EQ(record.m_bLevelTablePending, 1) << "the same level changes nothing";
+    for (const int32_t index : {13, -1})
+        player->SetHenchmanLevel(index, 4, 1);
+}
+
 TEST_F(HenchmenTest, TheTrailKeepsFivePointsAUnitApart)
 {
     CPlayerCreature* player = Player();
