@@ -383,6 +383,12 @@ TEST_F(CreatureCommandsTest, MeterAndPlayerValuesAreReadAndSetOnTheRightCreature
     EXPECT_EQ(Value(call(creature, 49)), 25.0f);
     ASSERT_EQ(Run("PushConstant int 30\n" + Object(creature) + "CallCommand 156 2", kInvalidObjectId, 0), 0);
     EXPECT_EQ(Value(call(creature, 49)), 30.0f);
+    // A protected creature, which may not die, is refilled too: the base's own health is no death.
+    m_pOther->SetHealth(10);
+    m_pOther->SetFlagBits(OBJECT_FLAG_PLOT, 1);
+    ASSERT_EQ(Run("PushConstant int 50\n" + Object(creature) + "CallCommand 156 2", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(Value(call(creature, 49)), 50.0f);
+    m_pOther->SetFlagBits(OBJECT_FLAG_PLOT, 0);
 
     ASSERT_EQ(Run("PushConstant int 6\n" + Object(creature) + "CallCommand 716 2", kInvalidObjectId, 0), 0);
     EXPECT_EQ(Value(call(creature, 715)), 6.0f);
