@@ -11,6 +11,7 @@
 #include "support/gffbuilder.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "render/screentext.h"
 #include "script/virtualmachinecommands.h"
 #include "objectfromint.h"
@@ -468,6 +469,24 @@ TEST_F(CreatureCommandsTest, HenchmanRecordsAreReadAndSetByIndexWithinTheThirtee
     EXPECT_EQ(pPlayer->m_nHenchLock, 1);
 }
 
+// An application with a focus creature the test names.
+class FocusingApplication : public IApplication
+{
+public:
+    FocusingApplication() : m_pPrevious(GameObjectServices::Hub().m_pApplication)
+    {
+        GameObjectServices::Hub().m_pApplication = this;
+    }
+    ~FocusingApplication() override { GameObjectServices::Hub().m_pApplication = m_pPrevious; }
+    int32_t GetBuildNumber() const override { return 0; }
+    int32_t GetInputState() const override { return 0; }
+    void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+    uint32_t GetFocusCreatureId() const override { return m_nFocusId; }
+
+    IApplication* m_pPrevious;
+    uint32_t m_nFocusId = kInvalidObjectId;
+};
+
 // The profile values: the social values set and read back, the values a creature without a blueprint has, the
 // gender of anything found, the values no longer kept; each takes its object off the stack.
 TEST_F(CreatureCommandsTest, ProfileValuesAreReadAndSetWithTheirDefaults)
@@ -521,6 +540,14 @@ TEST_F(CreatureCommandsTest, ProfileValuesAreReadAndSetWithTheirDefaults)
         EXPECT_EQ(read(r.command, creature), r.creature);
         EXPECT_EQ(read(r.command, m_nArea), r.other);
         EXPECT_EQ(Run("CallCommand " + std::to_string(r.command) + " 0", kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
+    }
+    // Focus mode is on while the application records a focus creature; only creatures are asked.
+    {
+        FocusingApplication application;
+        EXPECT_EQ(read(1056, creature), 0.0f);
+        application.m_nFocusId = m_pPlayer->GetObjectId();
+        EXPECT_EQ(read(1056, creature), 1.0f);
+        EXPECT_EQ(read(1056, m_nArea), 0.0f);
     }
     // Gender: anything found answers (the area has none of its own); an id that names nothing gives -1.
     EXPECT_EQ(read(358, m_nArea), 0.0f);
