@@ -344,7 +344,7 @@ public:
     // SaveInProgress, then for kinds 0-2 packs the folder into a slot. Kinds 1 and 2, and kind 0 with
     // `replaceExisting` (the quick save), replace a slot of the same name only once the new one is
     // complete; kind 0 without it fails on an existing slot. 1 on success (also for kinds 3 and 4).
-    int SaveGame(const CQorString& name, int32_t kind, bool replaceExisting = false);
+    int SaveGame(const CQorString& name, int32_t kind, bool replaceExisting = false) override;
     // Saves into a new numbered slot ("Msav <n> ...") and confirms it with a one-button panel; 1 on success.
     int SaveGameToNewSlot();
     // The talk table's slot text (71143) with the hours and minutes played and the player's level.

@@ -305,11 +305,12 @@ CQorString CPlayerCreature::GetHenchmanPortrait(int32_t index, int32_t subtype) 
 void CPlayerCreature::SetHenchmanState(int32_t index, int32_t subtype, int32_t state)
 {
     const C2DA* pTable = HenchmanRulesTable(kAvailabilityTable);
-    if (index < 0 || index >= kHenchmanSlotCount || (subtype != 0 && subtype != 1) || pTable == nullptr ||
-        state < 0 || state >= pTable->GetRowCount())
+    if (index < 0 || index >= kHenchmanSlotCount || (subtype != 0 && subtype != 1))
         return;
+    // A state the table has no row for reads the table's default: the state itself is still the script's.
     int32_t available = 0;
-    pTable->GetInt(state, kAvailableColumn, available);
+    if (pTable != nullptr)
+        pTable->GetInt(state, kAvailableColumn, available);
     CHenchmanRecord& record = m_aHenchmanRecords[index];
     CHenchmanRecord* pMirror = nullptr;
     if (index == kCombinedHenchman)
@@ -635,7 +636,7 @@ void CPlayerCreature::SetHenchmanLevel(int32_t index, int32_t level, int32_t adv
     if (pCompanion == nullptr)
         return;
     // In a fight the new level waits: the companion's strength does not change under the player's eyes.
-    if (m_bInCombat == 0)
+    if (pCompanion->m_bInCombat == 0)
     {
         ApplyHenchmanLevelTable(index, *pCompanion, advance);
         record.m_bLevelTablePending = 0;

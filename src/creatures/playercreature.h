@@ -438,7 +438,7 @@ public:
     // The portrait resource with its state letter; "" outside 0..12.
     CQorString GetHenchmanPortrait(int32_t index, int32_t subtype) const;
     // The state of a companion's form and the availability the state gives (table 62); index 10 mirrors
-    // onto 7 (subtype 0) or 8 (subtype 1). A state the table has no row for is ignored.
+    // onto 7 (subtype 0) or 8 (subtype 1). A state the table has no row for gives the table's default availability.
     void SetHenchmanState(int32_t index, int32_t subtype, int32_t state);
     // Makes (or takes again) the companion's creature and places it; 1 when it is in play.
     int32_t SpawnHenchman(CHenchmanSpawnRequest& request);

@@ -169,6 +169,11 @@ public:
         return 0;
     }
 
+    // ---- Saving
+    // Saves the running game under `name` as save kind `kind` (0 named slot, 1 plot point, 2 automatic, 3 the
+    // in-memory record only, 4 the in-progress folder only); 1 on success. Nothing and 0 where no game saves.
+    virtual int SaveGame(const CQorString& /*name*/, int32_t /*kind*/, bool /*replaceExisting*/ = false) { return 0; }
+
     // ---- Polymorph
     // The player takes the body of henchman `henchman` ("polymorph" row); -1 turns it back. A script command.
     virtual void PolymorphIntoHenchman(int32_t /*henchman*/) {}

@@ -29,8 +29,12 @@ void InstallEffectCommands(CScriptCommandTable& table);
 // Combat and the combat AI: targets, moves, factions, a creature's combat settings and styles, combat areas.
 void InstallCombatCommands(CScriptCommandTable& table);
 
-// Creatures: statistics and profile, state and appearance, the player character and the henchmen.
+// Creatures: statistics and profile, state and appearance, and the henchmen.
 void InstallCreatureCommands(CScriptCommandTable& table);
+
+// The player character: experience, money, points, the style map, the amulet, the checkpoint save and the
+// values scripts keep on the player.
+void InstallPlayerCommands(CScriptCommandTable& table);
 
 // Conversations, single spoken lines and on-screen text.
 void InstallConversationCommands(CScriptCommandTable& table);

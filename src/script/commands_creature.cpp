@@ -1,8 +1,11 @@
-// Creatures: statistics and profile, state and appearance, the player character and the henchmen.
+// Creatures: statistics and profile, state and appearance, and the henchmen the player keeps.
 #include "script/commands.h"
 
 #include "base/2da.h"
 #include "base/d3dlog.h"
+#include "combat/combatai.h"
+#include "combat/combatanimqueue.h"
+#include "combat/combatcd.h"
 #include "combat/rules.h"
 #include "creatures/creature.h"
 #include "creatures/creatureappearance.h"
@@ -11,6 +14,8 @@
 #include "objects/animbase.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectservices.h"
+#include "objects/creatureblueprint.h"
+#include "objects/iapplication.h"
 #include "objects/icampaign.h"
 #include "scene/animinstance.h"
 #include "script/virtualmachinecommands.h"
@@ -82,14 +87,6 @@ enum : int32_t
     CMD_SET_MATERIAL_OVERRIDE = 84,
     CMD_CLEAR_MATERIAL_OVERRIDE = 93,
     CMD_CLEAR_ILLUMINATION = 1007,
-    CMD_GET_UNASSIGNED_POINTS = 1049,
-    CMD_GET_STYLE_MAP_POINTS = 1050,
-    CMD_SET_STYLE_MAP_SLOT = 924,
-    CMD_SET_AMULET_TYPE = 891,
-    CMD_SET_PLAYER_ENCOUNTER_FLAG = 567,
-    CMD_SET_PLAYER_MARKER = 938,
-    CMD_CLEAR_PLAYER_STAT_VALUE = 937,
-    CMD_SET_PLAYER_STAT_VALUE = 936,
     CMD_SET_HENCHMAN_APPEARANCE = 299,
     CMD_SET_HENCHMAN_STATE = 307,
     CMD_SPAWN_HENCHMAN = 309,
@@ -98,6 +95,29 @@ enum : int32_t
     CMD_SET_HENCHMAN_ROW = 316,
     CMD_SELECT_HENCHMAN = 327,
     CMD_SWAP_HENCHMAN = 1054,
+    CMD_GET_CHARM = 276,
+    CMD_SET_CHARM = 277,
+    CMD_GET_INTIMIDATE = 278,
+    CMD_SET_INTIMIDATE = 279,
+    CMD_GET_INTUITION = 280,
+    CMD_SET_INTUITION = 281,
+    CMD_GET_OBTAIN_POWER_UP = 866,
+    CMD_GET_AUTO_BALANCE = 1037,
+    CMD_GET_RANK = 1014,
+    CMD_GET_GENDER = 358,
+    CMD_GET_IS_FOCUS_MODE_ACTIVE = 1056,
+    CMD_GET_ZERO = 81,
+    CMD_GET_CREATURE_VALUE_STUB = 409,
+    CMD_GET_CREATURE_VALUE_STUB_B = 496,
+    CMD_GET_PLACEABLE_VALUE_STUB = 545,
+    CMD_GET_USE_DEFAULT_DEATH = 1008,
+    CMD_GET_USE_DEFAULT_STYLE_AI = 862,
+    CMD_SET_READY_ANIMATION = 1005,
+    CMD_INTERRUPT_COMBAT_QUEUE = 148,
+    CMD_SET_COMBAT_TEAM = 768,
+    CMD_SET_FAVORED_MOVE = 792,
+    CMD_SET_COMBAT_TEMPLATE = 865,
+    CMD_SET_OBTAIN_POWER_UP = 867,
 };
 
 // Statuses that scripts switch by number; 49 blocks fighting-style switches.
@@ -110,12 +130,9 @@ constexpr int kStatus90 = 90;
 constexpr int kStatus94 = 94;
 // A creature with status 55 cannot be targeted.
 constexpr int kStatusUntargetable = 55;
-// The override materials (column "Mat"), and the table whose first column keys the player's statistics.
+// The override materials (column "Mat").
 constexpr int32_t kMaterialTable = 29;
 constexpr const char* kMaterialNameColumn = "Mat";
-constexpr int32_t kPlayerStatKeyTable = 55;
-// Amulet types run 0 (none) to 4 (the most sockets).
-constexpr int32_t kMaxAmuletType = 4;
 constexpr double kRadiansToDegrees = 57.29578;
 
 CCreature* FindCreature(uint32_t objectId)
@@ -390,8 +407,8 @@ int32_t ExecuteCommandChangeAppearance(CVirtualMachineCommands& commands, int32_
     if (CPlayerCreature* pPlayer = pCreature->AsPlayerCreature())
         pPlayer->m_nPlayerOrigApp = appearance;
     pCreature->Transform(appearance, head);
-    pCreature->RefreshStyleAppearances();
     pCreature->GetAnimController().PlayAnimation(CAnimationController::kAnimIdle, 1.0f, 0, 0.0f, nullptr);
+    pCreature->RefreshStyleAppearances();
     return 0;
 }
 
@@ -517,8 +534,8 @@ int32_t ExecuteCommandPolymorphIntoHenchman(CVirtualMachineCommands& commands, i
     return 0;
 }
 
-// Command 308: (int henchman [, int which = 0]) -> the henchman record's first (0) or second state byte; 0 for
-// a henchman outside 0..12 or without a player.
+// Command 308: (int henchman [, int which = 0]) -> the henchman record's first (0) or second (1) state byte; 0
+// for any other which, a henchman outside 0..12 or without a player.
 int32_t ExecuteCommandGetHenchmanState(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t argumentCount)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
@@ -527,7 +544,8 @@ int32_t ExecuteCommandGetHenchmanState(CVirtualMachineCommands& commands, int32_
     if (vm.PopInteger(henchman) == 0 || (argumentCount > 1 && vm.PopInteger(which) == 0))
         return VM_ERROR_POP_FAILED;
     const CPlayerCreature* pPlayer = CampaignPlayer();
-    return PushIntegerResult(vm, pPlayer != nullptr ? pPlayer->GetHenchmanFlag(henchman, which) : 0);
+    const bool known = pPlayer != nullptr && (which == 0 || which == 1);
+    return PushIntegerResult(vm, known ? pPlayer->GetHenchmanFlag(henchman, which) : 0);
 }
 
 // Command 315: (int henchman) -> the henchman record's level; -1 outside 0..12 or without a player.
@@ -678,7 +696,7 @@ int32_t ExecuteCommandSetMeterBase(CVirtualMachineCommands& commands, int32_t co
     if (command == CMD_SET_HEALTH_BASE)
     {
         pCreature->SetHealthBase(base);
-        pCreature->SetHealth(base);
+        pCreature->SetHealth(float(base), 1);
     }
     else
     {
@@ -688,8 +706,8 @@ int32_t ExecuteCommandSetMeterBase(CVirtualMachineCommands& commands, int32_t co
     return 0;
 }
 
-// Command 716: (object, int value). The health the creature cannot be brought below. Missing arguments end
-// the command quietly rather than the script: content calls it that way.
+// Command 716: (object, int value). The health the creature cannot be brought below. A missing argument is a
+// failed pop like any other: the script must not go on over a stack it misread.
 int32_t ExecuteCommandSetMinimumHealth(CVirtualMachineCommands& commands, int32_t /*command*/,
                                        int32_t /*argumentCount*/)
 {
@@ -697,7 +715,7 @@ int32_t ExecuteCommandSetMinimumHealth(CVirtualMachineCommands& commands, int32_
     CCreature* pCreature = nullptr;
     int32_t value = 0;
     if (!PopCreatureAndInt(vm, pCreature, value))
-        return 0;
+        return VM_ERROR_POP_FAILED;
     if (pCreature != nullptr)
         pCreature->SetMinHealth(value);
     return 0;
@@ -734,13 +752,24 @@ int32_t ExecuteCommandGetPlayerClassOrLevel(CVirtualMachineCommands& commands, i
                              });
 }
 
-// Command 1017: (object, int targetable). A creature that is not targetable carries status 55.
+// Command 1017: (object, int targetable). A creature that is not targetable carries status 55, and the hit
+// checks it runs as attacker (the player's 15, else the 40 general ones) have both switches set to match.
 int32_t ExecuteCommandSetTargetable(CVirtualMachineCommands& commands, int32_t /*command*/,
                                     int32_t /*argumentCount*/)
 {
-    return ApplyToCreatureWithInt(
-        commands, [](CCreature& creature, int32_t targetable)
-        { creature.SetStatus(kStatusUntargetable, targetable == 0 ? 1 : 0, -1, 2.0f); });
+    return ApplyToCreatureWithInt(commands,
+                                  [](CCreature& creature, int32_t targetable)
+                                  {
+                                      CCombatCD* pCollision = CCombatCD::GetActive();
+                                      const uint32_t id = creature.GetObjectId();
+                                      // Arming is refused while status 55 is on: disarm before it goes on,
+                                      // arm after it went off.
+                                      if (targetable == 0 && pCollision != nullptr)
+                                          pCollision->SetAttackerArmed(id, 0);
+                                      creature.SetStatus(kStatusUntargetable, targetable == 0 ? 1 : 0, -1, 2.0f);
+                                      if (targetable != 0 && pCollision != nullptr)
+                                          pCollision->SetAttackerArmed(id, 1);
+                                  });
 }
 
 // Command 919: (object, int on). A protected (plot) creature is not allowed to die.
@@ -825,91 +854,6 @@ int32_t ExecuteCommandClearIllumination(CVirtualMachineCommands& commands, int32
     return 0;
 }
 
-// Commands 1049 and 1050: () -> the player's unassigned points or style-map points; 0 without a player.
-int32_t ExecuteCommandGetPlayerPoints(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
-{
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    const CPlayerCreature* pPlayer = CampaignPlayer();
-    int32_t value = 0;
-    if (pPlayer != nullptr)
-        value = command == CMD_GET_UNASSIGNED_POINTS ? pPlayer->m_nUnassignedPts
-                                                     : int32_t(pPlayer->m_nMapAvailablePoints);
-    return PushIntegerResult(vm, value);
-}
-
-// Command 924: (int style, int slot). A slot of the style map, 0..9, takes a style the player knows.
-int32_t ExecuteCommandSetStyleMapSlot(CVirtualMachineCommands& commands, int32_t /*command*/,
-                                      int32_t /*argumentCount*/)
-{
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    int32_t style = 0;
-    int32_t slot = 0;
-    if (vm.PopInteger(style) == 0 || vm.PopInteger(slot) == 0)
-        return VM_ERROR_POP_FAILED;
-    CPlayerCreature* pPlayer = CampaignPlayer();
-    if (pPlayer != nullptr && slot >= 0 && slot < CPlayerCreature::kStyleMapSlots &&
-        pPlayer->FindKnownStyle(style) >= 0)
-        pPlayer->m_aStyleMap[slot] = uint32_t(style);
-    return 0;
-}
-
-// Command 891: (int type). The amulet's type, at most 4; type 0 switches it off.
-int32_t ExecuteCommandSetAmuletType(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
-{
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    int32_t type = 0;
-    if (vm.PopInteger(type) == 0)
-        return VM_ERROR_POP_FAILED;
-    if (CPlayerCreature* pPlayer = CampaignPlayer())
-        pPlayer->GetGemHolder().SetType(uint8_t(std::min(type, kMaxAmuletType)));
-    return 0;
-}
-
-// Commands 567 and 938: (int value). The player's encounter flag or marker value.
-int32_t ExecuteCommandSetPlayerValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
-{
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    int32_t value = 0;
-    if (vm.PopInteger(value) == 0)
-        return VM_ERROR_POP_FAILED;
-    if (CPlayerCreature* pPlayer = CampaignPlayer())
-    {
-        if (command == CMD_SET_PLAYER_ENCOUNTER_FLAG)
-            pPlayer->m_nEncounterFlag = value;
-        else
-            pPlayer->m_nMarker = value;
-    }
-    return 0;
-}
-
-// The statistics key of a row of the key table; 0 for a row (or table) that is not there.
-int32_t PlayerStatKey(int32_t row)
-{
-    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kPlayerStatKeyTable) : nullptr;
-    return pTable != nullptr ? pTable->GetIntOrZero(row, 0) : 0;
-}
-
-// Commands 937 (int row) and 936 (int row, int value). The script-set statistic of the row's key is
-// dropped, or set (added when the player has none under that key yet).
-int32_t ExecuteCommandPlayerStatValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
-{
-    CVirtualMachine& vm = *commands.GetVirtualMachine();
-    int32_t row = 0;
-    int32_t value = 0;
-    if (vm.PopInteger(row) == 0 || (command == CMD_SET_PLAYER_STAT_VALUE && vm.PopInteger(value) == 0))
-        return VM_ERROR_POP_FAILED;
-    CPlayerCreature* pPlayer = CampaignPlayer();
-    if (pPlayer == nullptr)
-        return 0;
-    const int32_t key = PlayerStatKey(row);
-    if (command == CMD_CLEAR_PLAYER_STAT_VALUE)
-        pPlayer->m_Stats.RemoveScriptValue(key);
-    else
-        pPlayer->m_Stats.SetScriptValue(key, value);
-    return 0;
-}
-
-
 // Command 299: (int appearance [, int henchman = the selected one]). A henchman whose creature is out and
 // active changes into the appearance and settles in its pause; otherwise not even the record changes.
 int32_t ExecuteCommandSetHenchmanAppearance(CVirtualMachineCommands& commands, int32_t /*command*/,
@@ -935,6 +879,162 @@ int32_t ExecuteCommandSetHenchmanAppearance(CVirtualMachineCommands& commands, i
     if (Gob* pBody = CreatureModel(pCreature, CANIMBASE_CREATURE_BODY))
         pBody->PlayAnimation("pause", 1.0f, kAnimOnce, 0.0f, -1.0f, nullptr);
     return 0;
+}
+
+// Commands 276, 278 and 280: (object) -> the creature's charm, intimidation or intuition (the player's include
+// its attributes); 0 for anything that is no creature.
+int32_t ExecuteCommandGetSocialValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    return AnswerForCreature(commands, 0,
+                             [command](const CCreature& creature)
+                             {
+                                 return command == CMD_GET_CHARM       ? creature.GetCharm()
+                                        : command == CMD_GET_INTIMIDATE ? creature.GetIntimidate()
+                                                                        : creature.GetIntuition();
+                             });
+}
+
+// Commands 277, 279 and 281: (object, int value). The creature's own charm, intimidation or intuition.
+int32_t ExecuteCommandSetSocialValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    return ApplyToCreatureWithInt(commands,
+                                  [command](CCreature& creature, int32_t value)
+                                  {
+                                      if (command == CMD_SET_CHARM)
+                                          creature.m_nCharm = value;
+                                      else if (command == CMD_SET_INTIMIDATE)
+                                          creature.m_nIntimidate = value;
+                                      else
+                                          creature.m_nIntuition = value;
+                                  });
+}
+
+// Commands 866, 1037, 1014, 1008 and 862: (object) -> one of the creature's profile values: whether it takes
+// power-ups, the blueprint's auto-balance and rank, whether it dies the default way, whether it fights with the
+// style's default AI; 0 for anything that is no creature.
+int32_t ExecuteCommandGetProfileValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    return AnswerForCreature(commands, 0,
+                             [command](const CCreature& creature) -> int32_t
+                             {
+                                 switch (command)
+                                 {
+                                 case CMD_GET_OBTAIN_POWER_UP: return creature.m_bObtainPowerUp;
+                                 case CMD_GET_AUTO_BALANCE:
+                                 {
+                                     const CCreatureBlueprint* pBlueprint =
+                                         BlueprintOf<CCreatureBlueprint>(creature.GetStaticCResObject());
+                                     return pBlueprint != nullptr ? int32_t(pBlueprint->GetAutoBalance()) : 0;
+                                 }
+                                 case CMD_GET_RANK: return creature.GetRank();
+                                 case CMD_GET_USE_DEFAULT_DEATH: return creature.m_bUseDefaultDeath;
+                                 default: return creature.m_bUseDefaultStyleAI;
+                                 }
+                             });
+}
+
+// Command 358: (object) -> the object's gender, 0..255, for anything that is found; -1 for an id that names
+// nothing.
+int32_t ExecuteCommandGetGender(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    if (vm.PopObject(objectId) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    return PushIntegerResult(vm, pObject != nullptr ? int32_t(uint8_t(pObject->GetGender())) : -1);
+}
+
+// Command 1056: (object) -> 1 for a creature while the game is in focus mode (some creature is its focus),
+// else 0.
+int32_t ExecuteCommandGetIsFocusModeActive(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                           int32_t /*argumentCount*/)
+{
+    return AnswerForCreature(commands, 0,
+                             [](const CCreature&)
+                             {
+                                 const IApplication* pApp = GameObjectServices::GetApplication();
+                                 return pApp != nullptr && pApp->GetFocusCreatureId() != kInvalidObjectId ? 1 : 0;
+                             });
+}
+
+// Command 81: () -> 0.
+int32_t ExecuteCommandGetZero(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    return PushIntegerResult(*commands.GetVirtualMachine(), 0);
+}
+
+// Commands 409, 496 and 545: (object) -> 0. Values the game no longer keeps; the object is taken off the stack
+// and left alone.
+int32_t ExecuteCommandGetValueStub(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    if (vm.PopObject(objectId) == 0)
+        return VM_ERROR_POP_FAILED;
+    return PushIntegerResult(vm, 0);
+}
+
+// Command 1005: (object, int animation). The ready animation the creature's combat queue plays instead of the
+// one its statuses call for (-1: theirs again); a new one of 0 or more is played at once.
+int32_t ExecuteCommandSetReadyAnimation(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                        int32_t /*argumentCount*/)
+{
+    return ApplyToCreatureWithInt(commands,
+                                  [](CCreature& creature, int32_t animation)
+                                  {
+                                      CCombatAnimQueue* pQueue = creature.m_pAnimQueue.get();
+                                      if (pQueue == nullptr)
+                                          return;
+                                      const bool changed = pQueue->m_nReadyAnimOverride != animation;
+                                      pQueue->m_nReadyAnimOverride = animation;
+                                      if (changed && animation >= 0)
+                                          pQueue->PlayReady(-1.0f);
+                                  });
+}
+
+// Command 148: (object). The creature's combat queue drops what it plays and goes on with the next entry.
+int32_t ExecuteCommandInterruptCombatQueue(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                           int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CCreature* pCreature = nullptr;
+    if (!PopCreature(vm, pCreature))
+        return VM_ERROR_POP_FAILED;
+    if (pCreature != nullptr && pCreature->m_pAnimQueue != nullptr)
+        pCreature->m_pAnimQueue->Interrupt(1, 0);
+    return 0;
+}
+
+// Commands 768, 792, 865 and 867: (object, int value). Combat settings saved with a creature that is not the
+// player: its team, its favoured move (0..3), its combat template (the combat AI reloads its weights for a new
+// one) and whether it takes power-ups (a byte).
+int32_t ExecuteCommandSetCombatSetting(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    return ApplyToCreatureWithInt(commands,
+                                  [command](CCreature& creature, int32_t value)
+                                  {
+                                      if (creature.IsPlayer())
+                                          return;
+                                      switch (command)
+                                      {
+                                      case CMD_SET_COMBAT_TEAM: creature.m_nCombatTeam = int16_t(value); break;
+                                      case CMD_SET_FAVORED_MOVE:
+                                          if (value >= 0 && value <= 3)
+                                              creature.m_nFavoredMove = int16_t(value);
+                                          break;
+                                      case CMD_SET_COMBAT_TEMPLATE:
+                                          if (uint16_t(value) != creature.m_nCombatTemplate)
+                                          {
+                                              creature.SetCombatTemplate(value);
+                                              CCombatAI& ai = creature.GetCombatAI();
+                                              ai.SetTarget(creature.GetObjectId(), kInvalidObjectId, 0);
+                                              ai.LoadProbabilities();
+                                          }
+                                          break;
+                                      default: creature.m_bObtainPowerUp = value & 0xFF; break;
+                                      }
+                                  });
 }
 
 } // namespace
@@ -1004,14 +1104,29 @@ void InstallCreatureCommands(CScriptCommandTable& table)
     table.Install(CMD_SET_MATERIAL_OVERRIDE, "SetMaterialOverride", ExecuteCommandSetMaterialOverride);
     table.Install(CMD_CLEAR_MATERIAL_OVERRIDE, "ClearMaterialOverride", ExecuteCommandClearMaterialOverride);
     table.Install(CMD_CLEAR_ILLUMINATION, "ClearIllumination", ExecuteCommandClearIllumination);
-    table.Install(CMD_GET_UNASSIGNED_POINTS, "GetUnassignedPoints", ExecuteCommandGetPlayerPoints);
-    table.Install(CMD_GET_STYLE_MAP_POINTS, "GetStyleMapPoints", ExecuteCommandGetPlayerPoints);
-    table.Install(CMD_SET_STYLE_MAP_SLOT, "SetStyleMapSlot", ExecuteCommandSetStyleMapSlot);
-    table.Install(CMD_SET_AMULET_TYPE, "SetAmuletType", ExecuteCommandSetAmuletType);
-    table.Install(CMD_SET_PLAYER_ENCOUNTER_FLAG, "SetPlayerEncounterFlag", ExecuteCommandSetPlayerValue);
-    table.Install(CMD_SET_PLAYER_MARKER, "SetPlayerMarker", ExecuteCommandSetPlayerValue);
-    table.Install(CMD_CLEAR_PLAYER_STAT_VALUE, "ClearPlayerStatValue", ExecuteCommandPlayerStatValue);
-    table.Install(CMD_SET_PLAYER_STAT_VALUE, "SetPlayerStatValue", ExecuteCommandPlayerStatValue);
     table.Install(CMD_SET_HENCHMAN_APPEARANCE, "SetHenchmanAppearance", ExecuteCommandSetHenchmanAppearance);
     table.Install(CMD_POLYMORPH_INTO_HENCHMAN, "PolymorphIntoHenchman", ExecuteCommandPolymorphIntoHenchman);
+    table.Install(CMD_GET_CHARM, "GetCharm", ExecuteCommandGetSocialValue);
+    table.Install(CMD_GET_INTIMIDATE, "GetIntimidate", ExecuteCommandGetSocialValue);
+    table.Install(CMD_GET_INTUITION, "GetIntuition", ExecuteCommandGetSocialValue);
+    table.Install(CMD_SET_CHARM, "SetCharm", ExecuteCommandSetSocialValue);
+    table.Install(CMD_SET_INTIMIDATE, "SetIntimidate", ExecuteCommandSetSocialValue);
+    table.Install(CMD_SET_INTUITION, "SetIntuition", ExecuteCommandSetSocialValue);
+    table.Install(CMD_GET_OBTAIN_POWER_UP, "GetObtainPowerUp", ExecuteCommandGetProfileValue);
+    table.Install(CMD_GET_AUTO_BALANCE, "GetAutoBalance", ExecuteCommandGetProfileValue);
+    table.Install(CMD_GET_RANK, "GetRank", ExecuteCommandGetProfileValue);
+    table.Install(CMD_GET_USE_DEFAULT_DEATH, "GetUseDefaultDeath", ExecuteCommandGetProfileValue);
+    table.Install(CMD_GET_USE_DEFAULT_STYLE_AI, "GetUseDefaultStyleAI", ExecuteCommandGetProfileValue);
+    table.Install(CMD_GET_GENDER, "GetGender", ExecuteCommandGetGender);
+    table.Install(CMD_GET_IS_FOCUS_MODE_ACTIVE, "GetIsFocusModeActive", ExecuteCommandGetIsFocusModeActive);
+    table.Install(CMD_GET_ZERO, "GetZero", ExecuteCommandGetZero);
+    table.Install(CMD_GET_CREATURE_VALUE_STUB, "GetCreatureValueStub", ExecuteCommandGetValueStub);
+    table.Install(CMD_GET_CREATURE_VALUE_STUB_B, "GetCreatureValueStubB", ExecuteCommandGetValueStub);
+    table.Install(CMD_GET_PLACEABLE_VALUE_STUB, "GetPlaceableValueStub", ExecuteCommandGetValueStub);
+    table.Install(CMD_SET_READY_ANIMATION, "SetReadyAnimation", ExecuteCommandSetReadyAnimation);
+    table.Install(CMD_INTERRUPT_COMBAT_QUEUE, "InterruptCombatQueue", ExecuteCommandInterruptCombatQueue);
+    table.Install(CMD_SET_COMBAT_TEAM, "SetCombatTeam", ExecuteCommandSetCombatSetting);
+    table.Install(CMD_SET_FAVORED_MOVE, "SetFavoredMove", ExecuteCommandSetCombatSetting);
+    table.Install(CMD_SET_COMBAT_TEMPLATE, "SetCombatTemplate", ExecuteCommandSetCombatSetting);
+    table.Install(CMD_SET_OBTAIN_POWER_UP, "SetObtainPowerUp", ExecuteCommandSetCombatSetting);
 }

@@ -16,6 +16,7 @@ namespace
 constexpr ScriptCommandInstaller kCommandThemes[] = {
     InstallVariableCommands, InstallActionCommands,   InstallObjectCommands,       InstallEffectCommands,
     InstallCombatCommands,   InstallCreatureCommands, InstallConversationCommands, InstallCutsceneCommands,
+    InstallPlayerCommands,
     InstallQuestCommands,    InstallAreaCommands,     InstallEnvironmentCommands,  InstallSoundCommands,
     InstallCampaignCommands, InstallGuiCommands,      InstallMinigameCommands,     InstallMathCommands,
     InstallTimeCommands,     InstallUtilityCommands,  InstallCameraCommands,      InstallStoreCommands,

@@ -145,6 +145,8 @@ public:
 
     // Set when a switch should keep the camera where it is / put it on the start point before a transition.
     int32_t m_bSwitchMarker = 0;
+    // The camera switch scripts set (script command 310); the player's input and combat mode test it for not 0.
+    int32_t m_nCameraSwitch = 0;
     int32_t m_bNoJump = 0;
     // Switches are refused while set.
     int32_t m_bLocked = 0;

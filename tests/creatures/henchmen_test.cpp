@@ -127,8 +127,8 @@ TEST_F(HenchmenTest, StatesGiveTheirAvailabilityAndTheCombinedCompanionMirrorsOn
     player->SetHenchmanState(10, 0, 2);
     EXPECT_EQ(player->m_aHenchmanRecords[7].m_nState, 2);
 
-    // A state the table has no row for, a subtype or index out of range: nothing changes.
-    for (const auto& [index, subtype, state] : {std::tuple{3, 0, 3}, {3, 2, 1}, {13, 0, 1}, {-1, 0, 1}})
+    // A subtype or index out of range: nothing changes.
+    for (const auto& [index, subtype, state] : {std::tuple{3, 2, 1}, {13, 0, 1}, {-1, 0, 1}})
         player->SetHenchmanState(index, subtype, state);
     EXPECT_EQ(player->m_aHenchmanRecords[3].m_nState, 0);
 
@@ -140,6 +140,13 @@ TEST_F(HenchmenTest, StatesGiveTheirAvailabilityAndTheCombinedCompanionMirrorsOn
     EXPECT_EQ(player->GetHenchmanQuote(13, 0), CQorString()) << "beyond the records: nothing to read";
     EXPECT_EQ(player->GetHenchmanQuote(-1, 0), CQorString());
     EXPECT_EQ(boxes.AssertCount(), 2);
+
+    // A state the table has no row for is kept; its availability is the table's default (none here), which
+    // takes an available companion out.
+    player->m_aHenchmanRecords[3].m_nAvailable = 1;
+    player->SetHenchmanState(3, 0, 3);
+    EXPECT_EQ(player->m_aHenchmanRecords[3].m_nState, 3);
+    EXPECT_EQ(player->m_aHenchmanRecords[3].m_nAvailable, 0);
 }
 
 TEST_F(HenchmenTest, OnlyAnAvailableFormIsSelectedAndTheLockKeepsTheCompanion)
@@ -168,6 +175,27 @@ TEST_F(HenchmenTest, OnlyAnAvailableFormIsSelectedAndTheLockKeepsTheCompanion)
     // Out of the party: its availability goes, and so does the selection.
     player->SetHenchmanState(0, 0, 0);
     EXPECT_EQ(player->m_nActiveHenchman, -1);
+}
+
+// A new level reaches a companion in play at once unless the companion itself fights; then it waits.
+TEST_F(HenchmenTest, ANewLevelWaitsWhileTheCompanionFights)
+{
+    CPlayerCreature* player = Player();
+    CCreature* reed = Join(0);
+    ASSERT_NE(reed, nullptr);
+    CHenchmanRecord& record = player->m_aHenchmanRecords[0];
+    player->m_bInCombat = 1;
+    player->SetHenchmanLevel(0, 2, 1);
+    EXPECT_EQ(record.m_nLevel, 2);
+    EXPECT_EQ(record.m_bLevelTablePending, 0) << "the player's fight is not the companion's";
+    reed->m_bInCombat = 1;
+    player->SetHenchmanLevel(0, 3, 1);
+    EXPECT_EQ(record.m_nLevel, 3);
+    EXPECT_EQ(record.m_bLevelTablePending, 1);
+    player->SetHenchmanLevel(0, 3, 1);
+    EXPECT_EQ(record.m_bLevelTablePending, 1) << "the same level changes nothing";
+    for (const int32_t index : {13, -1})
+        player->SetHenchmanLevel(index, 4, 1);
 }
 
 TEST_F(HenchmenTest, TheTrailKeepsFivePointsAUnitApart)

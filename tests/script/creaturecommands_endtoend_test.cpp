@@ -1,7 +1,9 @@
 // Scripts send creatures about in the running program: the heron's hop script of the sample data makes it jump
-// to the reeds and then play its turning animation on its model, and a script of the test's own changes the
-// player's appearance.
+// to the reeds and then play its turning animation on its model; scripts of the test's own change the player's
+// appearance and save a checkpoint.
 #include "app/appbase.h"
+#include "app/campaign.h"
+#include "base/resgff.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "models/gob.h"
@@ -14,6 +16,7 @@
 
 #include "app/sampleapp_fixture.h"
 #include "support/gameclock.h"
+#include "support/gffbuilder.h"
 
 #include <cmath>
 #include <string>
@@ -104,6 +107,49 @@ TEST_F(CreatureCommandsEndToEnd, ChangeAppearanceGivesThePlayerTheNewRowsModelsA
     ASSERT_NE(body, nullptr);
     EXPECT_NE(body->GetScene(), nullptr) << "the new body is in the area's scene";
     EXPECT_LT(Distance2D(player->GetPosition(), position), 1e-3f);
+}
+
+// A checkpoint in the running game: its save holds the player where the command ran (a step behind it, facing
+// the same way) while the player stays put; a later save and load keep the player's own place.
+TEST_F(CreatureCommandsEndToEnd, ACheckpointSavesThePlaceOfTheCommandAndLaterSavesThePlayersOwn)
+{
+    PutScript("t_checkpoint", "CallCommand 319 0\nReturn\n");
+    Restart();
+    StartNewGame();
+    CPlayerCreature* player = Campaign()->GetPlayerCreature();
+    ASSERT_NE(player, nullptr);
+    m_loop->RunFrame();
+    const Vector position = player->GetPosition();
+    const Vector facing = player->GetOrientation();
+
+    ASSERT_EQ(g_pAppBase->m_pVirtualMachine->RunScript("t_checkpoint", player->GetObjectId(), 1), 1);
+    EXPECT_EQ(player->m_bHoldPosition, 0);
+    EXPECT_LT(Distance2D(player->GetPosition(), position), 1e-3f) << "the player stays where it is";
+    const CInMemorySave* record = Campaign()->GetInMemorySave();
+    ASSERT_NE(record, nullptr);
+    const vesktest::Bytes image(record->m_pCampaignImage, record->m_pCampaignImage + record->m_nCampaignImageSize);
+    vesktest::ServicedGff gff(image, "SAV ");
+    CResStruct top;
+    CResStruct saved;
+    CResStruct positional;
+    ASSERT_EQ(gff.Result(), 1);
+    ASSERT_TRUE(gff.GetTopLevelStruct(&top) && gff.GetStructField(&saved, &top, "PlayerCreature") &&
+                gff.GetStructField(&positional, &saved, "Positional"));
+    const Vector savedPosition = gff.ReadFieldVector(&positional, "Position", nullptr, Vector());
+    const Vector savedFacing = gff.ReadFieldVector(&positional, "Orientation", nullptr, Vector());
+    EXPECT_LT(Distance2D(savedPosition, position), 1.6f) << "a step behind the command's place";
+    EXPECT_GT(Distance2D(savedPosition, position), 0.1f);
+    EXPECT_NEAR(savedFacing.x, facing.x, 1e-4f);
+    EXPECT_NEAR(savedFacing.y, facing.y, 1e-4f);
+
+    // The checkpoint was taken by its own save: a slot saved after the player moved on holds the new place.
+    const Vector onward = position + Vector{0.5f, 0.0f, 0.0f};
+    player->SetPosition(onward, 0);
+    ASSERT_EQ(Campaign()->SaveGame("checkpoint", 0), 1);
+    LoadSlot("checkpoint");
+    CPlayerCreature* loaded = Campaign()->GetPlayerCreature();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_LT(Distance2D(loaded->GetPosition(), onward), 0.05f);
 }
 
 } // namespace

@@ -4,9 +4,14 @@
 #include "objects/gameobject_fixture.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
+#include "combat/combatai.h"
+#include "combat/combatanimqueue.h"
+#include "combat/combatcd.h"
 #include "combat/styledescriptor.h"
+#include "support/gffbuilder.h"
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
+#include "objects/iapplication.h"
 #include "render/screentext.h"
 #include "script/virtualmachinecommands.h"
 #include "objectfromint.h"
@@ -379,10 +384,18 @@ TEST_F(CreatureCommandsTest, MeterAndPlayerValuesAreReadAndSetOnTheRightCreature
     EXPECT_EQ(Value(call(creature, 49)), 25.0f);
     ASSERT_EQ(Run("PushConstant int 30\n" + Object(creature) + "CallCommand 156 2", kInvalidObjectId, 0), 0);
     EXPECT_EQ(Value(call(creature, 49)), 30.0f);
+    // A protected creature, which may not die, is refilled too: the base's own health is no death.
+    m_pOther->SetHealth(10);
+    m_pOther->SetFlagBits(OBJECT_FLAG_PLOT, 1);
+    ASSERT_EQ(Run("PushConstant int 50\n" + Object(creature) + "CallCommand 156 2", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(Value(call(creature, 49)), 50.0f);
+    m_pOther->SetFlagBits(OBJECT_FLAG_PLOT, 0);
 
     ASSERT_EQ(Run("PushConstant int 6\n" + Object(creature) + "CallCommand 716 2", kInvalidObjectId, 0), 0);
     EXPECT_EQ(Value(call(creature, 715)), 6.0f);
-    EXPECT_EQ(Run(Object(creature) + "CallCommand 716 2", kInvalidObjectId, 0), 0) << "a missing value is no error";
+    EXPECT_EQ(Run(Object(creature) + "CallCommand 716 2", kInvalidObjectId, 0), VM_ERROR_POP_FAILED)
+        << "a missing value is a failed pop like any other";
+    EXPECT_EQ(Value(call(creature, 715)), 6.0f);
     ClearScreenText(); // the debug line the setter put up
 
     // Focus: maximum 100, 50 held, 4 packets: two packets filled, ten segments of twenty.
@@ -454,6 +467,266 @@ TEST_F(CreatureCommandsTest, HenchmanRecordsAreReadAndSetByIndexWithinTheThirtee
         EXPECT_EQ(Run(int2(13, 5) + "CallCommand " + std::to_string(command) + " 2", kInvalidObjectId, 0), 0);
     ASSERT_EQ(Run("PushConstant int 1\nCallCommand 321 1", kInvalidObjectId, 0), 0);
     EXPECT_EQ(pPlayer->m_nHenchLock, 1);
+}
+
+// An application with a focus creature the test names.
+class FocusingApplication : public IApplication
+{
+public:
+    FocusingApplication() : m_pPrevious(GameObjectServices::Hub().m_pApplication)
+    {
+        GameObjectServices::Hub().m_pApplication = this;
+    }
+    ~FocusingApplication() override { GameObjectServices::Hub().m_pApplication = m_pPrevious; }
+    int32_t GetBuildNumber() const override { return 0; }
+    int32_t GetInputState() const override { return 0; }
+    void BeginRoomHenchmanArrival(int32_t, int32_t) override {}
+    uint32_t GetFocusCreatureId() const override { return m_nFocusId; }
+
+    IApplication* m_pPrevious;
+    uint32_t m_nFocusId = kInvalidObjectId;
+};
+
+// The profile values: the social values set and read back, the values a creature without a blueprint has, the
+// gender of anything found, the values no longer kept; each takes its object off the stack.
+TEST_F(CreatureCommandsTest, ProfileValuesAreReadAndSetWithTheirDefaults)
+{
+    const uint32_t creature = m_pOther->GetObjectId();
+    const auto read = [&](int32_t command, uint32_t id) {
+        return Value(Object(id) + "CallCommand " + std::to_string(command) + " 1");
+    };
+    const auto set = [&](int32_t command, uint32_t id, int32_t value) {
+        return Run("PushConstant int " + std::to_string(value) + "\n" + Object(id) + "CallCommand " +
+                       std::to_string(command) + " 2",
+                   kInvalidObjectId, 0);
+    };
+    const struct
+    {
+        int32_t setter, getter, value;
+    } social[] = {{277, 276, 7}, {279, 278, -3}, {281, 280, 12}};
+    for (const auto& c : social)
+    {
+        SCOPED_TRACE(c.getter);
+        EXPECT_EQ(read(c.getter, creature), 0.0f);
+        ASSERT_EQ(set(c.setter, creature, c.value), 0);
+        EXPECT_EQ(read(c.getter, creature), float(c.value));
+        EXPECT_EQ(read(c.getter, m_nArea), 0.0f);
+        EXPECT_EQ(set(c.setter, m_nArea, 5), 0);
+        EXPECT_EQ(Run(Object(creature) + "CallCommand " + std::to_string(c.setter) + " 2", kInvalidObjectId, 0),
+                  VM_ERROR_POP_FAILED);
+    }
+    EXPECT_EQ(m_pOther->m_nCharm, 7);
+    EXPECT_EQ(m_pOther->m_nIntimidate, -3);
+    EXPECT_EQ(m_pOther->m_nIntuition, 12);
+
+    m_pOther->m_bObtainPowerUp = 1;
+    m_pOther->m_bUseDefaultStyleAI = 3;
+    const struct
+    {
+        int32_t command;
+        float creature, other;
+    } reads[] = {
+        {866, 1.0f, 0.0f},  // takes power-ups
+        {1037, 0.0f, 0.0f}, // auto-balance: no blueprint
+        {1014, 0.0f, 0.0f}, // rank: no blueprint
+        {1008, 1.0f, 0.0f}, // dies the default way unless told otherwise
+        {862, 3.0f, 0.0f},  // the style's default AI
+        {1056, 0.0f, 0.0f}, // no focus mode without an application
+        {409, 0.0f, 0.0f},  {496, 0.0f, 0.0f}, {545, 0.0f, 0.0f},
+    };
+    for (const auto& r : reads)
+    {
+        SCOPED_TRACE(r.command);
+        EXPECT_EQ(read(r.command, creature), r.creature);
+        EXPECT_EQ(read(r.command, m_nArea), r.other);
+        EXPECT_EQ(Run("CallCommand " + std::to_string(r.command) + " 0", kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
+    }
+    // Focus mode is on while the application records a focus creature; only creatures are asked.
+    {
+        FocusingApplication application;
+        EXPECT_EQ(read(1056, creature), 0.0f);
+        application.m_nFocusId = m_pPlayer->GetObjectId();
+        EXPECT_EQ(read(1056, creature), 1.0f);
+        EXPECT_EQ(read(1056, m_nArea), 0.0f);
+    }
+    // Gender: anything found answers (the area has none of its own); an id that names nothing gives -1.
+    EXPECT_EQ(read(358, m_nArea), 0.0f);
+    EXPECT_EQ(read(358, kInvalidObjectId), -1.0f);
+    EXPECT_EQ(Value("CallCommand 81 0"), 0.0f);
+}
+
+// Focus in packets uses the whole packets only: 50 of 100 over 4.7 packets fills 2.0 of them.
+TEST_F(CreatureCommandsTest, FocusFillCountsWholePackets)
+{
+    const vesktest::Bytes image = vesktest::BuildGff("TST ", [](CResGFF& gff, const CResStruct& top) {
+        gff.WriteFieldFloat(&top, 100.0f, "STAT_MAX");
+        gff.WriteFieldFloat(&top, 50.0f, "STAT_CUR");
+        gff.WriteFieldFloat(&top, 4.7f, "PACKETS");
+    });
+    vesktest::ServicedGff gff(image, "TST ");
+    ASSERT_EQ(gff.Result(), 1);
+    CResStruct top;
+    ASSERT_TRUE(gff.GetTopLevelStruct(&top));
+    ASSERT_EQ(m_pOther->m_FocusMeter.LoadFocus(&gff, &top), 1);
+    const uint32_t creature = m_pOther->GetObjectId();
+    EXPECT_FLOAT_EQ(Value(Object(creature) + "CallCommand 914 1", true), 4.0f);
+    EXPECT_FLOAT_EQ(Value(Object(creature) + "CallCommand 912 1", true), 2.0f);
+    EXPECT_FLOAT_EQ(Value(Object(creature) + "CallCommand 911 1", true), 10.0f);
+    EXPECT_EQ(Value(Object(creature) + "CallCommand 913 1"), 20.0f);
+}
+
+// The alignment of the player: kept within 0..255, with the statuses that tell which way it went; the same
+// value again changes nothing at all.
+TEST_F(CreatureCommandsTest, AlignmentIsHeldWithinAByteAndReportsItsWay)
+{
+    const uint32_t player = m_pPlayer->GetObjectId();
+    const auto set = [&](uint32_t id, int32_t value) {
+        return Run("PushConstant int " + std::to_string(value) + "\n" + Object(id) + "CallCommand 124 2",
+                   kInvalidObjectId, 0);
+    };
+    const auto clearStatuses = [&] {
+        for (const int status : {80, 82, 83})
+            m_pPlayer->SetStatus(status, 0, -1, 2.0f);
+    };
+    EXPECT_EQ(Value(Object(player) + "CallCommand 125 1"), 127.0f);
+    const struct
+    {
+        int32_t value, stored, status;
+    } cases[] = {{300, 255, 83}, {-5, 0, 82}, {40, 40, 83}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        clearStatuses();
+        ASSERT_EQ(set(player, c.value), 0);
+        EXPECT_EQ(Value(Object(player) + "CallCommand 125 1"), float(c.stored));
+        EXPECT_TRUE(m_pPlayer->HasStatus(c.status));
+        EXPECT_TRUE(m_pPlayer->HasStatus(80));
+    }
+    clearStatuses();
+    ASSERT_EQ(set(player, 40), 0);
+    EXPECT_FALSE(m_pPlayer->HasStatus(80) || m_pPlayer->HasStatus(82) || m_pPlayer->HasStatus(83));
+    // Only the player has an alignment.
+    ASSERT_EQ(set(m_pOther->GetObjectId(), 3), 0);
+    EXPECT_EQ(Value(Object(m_pOther->GetObjectId()) + "CallCommand 125 1"), -1.0f);
+    EXPECT_EQ(m_pOther->GetAlignment(), 127);
+}
+
+// The known styles by position, and the combat settings scripts give a creature that is not the player.
+TEST_F(CreatureCommandsTest, KnownStylesAndCombatSettingsStayWithinTheirRanges)
+{
+    const uint32_t creature = m_pOther->GetObjectId();
+    for (const int32_t id : {4, -2})
+    {
+        auto style = std::make_unique<CStyleDescriptor>();
+        style->m_nStyleId = id;
+        m_pOther->m_lstStyles.push_back(std::move(style));
+    }
+    const auto known = [&](uint32_t id, int32_t index) {
+        return Value("PushConstant int " + std::to_string(index) + "\n" + Object(id) + "CallCommand 501 2");
+    };
+    EXPECT_EQ(known(creature, 0), 4.0f);
+    EXPECT_EQ(known(creature, 1), -1.0f) << "a negative id";
+    EXPECT_EQ(known(creature, 2), -1.0f) << "at the list's length";
+    EXPECT_EQ(known(creature, -1), -1.0f);
+    EXPECT_EQ(known(m_nArea, 0), -1.0f);
+
+    const auto set = [&](int32_t command, uint32_t id, int32_t value) {
+        return Run("PushConstant int " + std::to_string(value) + "\n" + Object(id) + "CallCommand " +
+                       std::to_string(command) + " 2",
+                   kInvalidObjectId, 0);
+    };
+    ASSERT_EQ(set(768, creature, 6), 0);
+    ASSERT_EQ(set(792, creature, 3), 0);
+    ASSERT_EQ(set(792, creature, 4), 0);
+    ASSERT_EQ(set(792, creature, -1), 0);
+    ASSERT_EQ(set(867, creature, 0x1FE), 0);
+    EXPECT_EQ(m_pOther->m_nCombatTeam, 6);
+    EXPECT_EQ(m_pOther->m_nFavoredMove, 3) << "4 and -1 are no favoured moves";
+    EXPECT_EQ(m_pOther->m_bObtainPowerUp, 0xFE);
+    ASSERT_EQ(set(865, creature, 2), 0);
+    EXPECT_EQ(m_pOther->m_nCombatTemplate, 2);
+    ASSERT_NE(m_pOther->FindCombatAI(), nullptr) << "the combat AI took the template up";
+    EXPECT_EQ(m_pOther->FindCombatAI()->GetOwner(), m_pOther);
+
+    // The player keeps its own settings; other objects have none.
+    for (const int32_t command : {768, 792, 865, 867})
+    {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(set(command, m_pPlayer->GetObjectId(), 1), 0);
+        ASSERT_EQ(set(command, m_nArea, 1), 0);
+        EXPECT_EQ(Run(Object(creature) + "CallCommand " + std::to_string(command) + " 2", kInvalidObjectId, 0),
+                  VM_ERROR_POP_FAILED);
+    }
+    EXPECT_EQ(m_pPlayer->m_nCombatTeam, 0);
+    EXPECT_EQ(m_pPlayer->m_nFavoredMove, 0);
+    EXPECT_EQ(m_pPlayer->m_nCombatTemplate, 0);
+    EXPECT_EQ(m_pPlayer->m_bObtainPowerUp, 0);
+    EXPECT_EQ(m_pPlayer->FindCombatAI(), nullptr);
+}
+
+// The ready animation a script gives the combat queue, and the interruption; a creature without a queue (not
+// activated) takes neither.
+TEST_F(CreatureCommandsTest, ReadyAnimationAndInterruptionReachTheCombatQueue)
+{
+    const uint32_t creature = m_pOther->GetObjectId();
+    const auto ready = [&](int32_t animation) {
+        return Run("PushConstant int " + std::to_string(animation) + "\n" + Object(creature) + "CallCommand 1005 2",
+                   kInvalidObjectId, 0);
+    };
+    ASSERT_EQ(ready(12), 0);
+    EXPECT_EQ(Run(Object(creature) + "CallCommand 148 1", kInvalidObjectId, 0), 0);
+    m_pOther->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(m_pOther);
+    ASSERT_EQ(ready(12), 0);
+    EXPECT_EQ(m_pOther->m_pAnimQueue->m_nReadyAnimOverride, 12);
+    ASSERT_EQ(ready(-1), 0);
+    EXPECT_EQ(m_pOther->m_pAnimQueue->m_nReadyAnimOverride, -1);
+    EXPECT_EQ(Run(Object(creature) + "CallCommand 148 1", kInvalidObjectId, 0), 0);
+    EXPECT_EQ(Run("CallCommand 148 0", kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
+    EXPECT_EQ(Run(Object(creature) + "CallCommand 1005 2", kInvalidObjectId, 0), VM_ERROR_POP_FAILED);
+}
+
+// Not targetable: status 55, and the switches of every hit check the creature runs as attacker are off (on
+// again when it is targetable); checks of others are left alone.
+TEST_F(CreatureCommandsTest, TargetableSwitchesTheAttackersHitChecks)
+{
+    CCombatCD collision(nullptr);
+    CCombatCD::SetActive(&collision);
+    const uint32_t player = m_pPlayer->GetObjectId();
+    const uint32_t other = m_pOther->GetObjectId();
+    CHitCheck* playerChecks = collision.GetChecks(CCombatCD::kPlayerQueue);
+    CHitCheck* generalChecks = collision.GetChecks(CCombatCD::kGeneralQueue);
+    for (int32_t i = 0; i < CCombatCD::kPlayerChecks; ++i)
+    {
+        playerChecks[i].m_nAttacker = player;
+        playerChecks[i].m_nVictim = other;
+        playerChecks[i].m_bArmed = playerChecks[i].m_bDamageArmed = 1;
+    }
+    generalChecks[3].m_nAttacker = other;
+    generalChecks[3].m_nVictim = player;
+    generalChecks[3].m_bArmed = generalChecks[3].m_bDamageArmed = 1;
+    const auto targetable = [&](uint32_t id, int32_t value) {
+        return Run("PushConstant int " + std::to_string(value) + "\n" + Object(id) + "CallCommand 1017 2",
+                   kInvalidObjectId, 0);
+    };
+    const auto armedChecks = [&](const CHitCheck* checks, int32_t count) {
+        int32_t armed = 0;
+        for (int32_t i = 0; i < count; ++i)
+            armed += checks[i].m_bArmed + checks[i].m_bDamageArmed;
+        return armed;
+    };
+
+    ASSERT_EQ(targetable(player, 0), 0);
+    EXPECT_TRUE(m_pPlayer->HasStatus(55));
+    EXPECT_EQ(armedChecks(playerChecks, CCombatCD::kPlayerChecks), 0);
+    EXPECT_EQ(armedChecks(generalChecks, CCombatCD::kGeneralChecks), 2) << "the other creature's check stays";
+    ASSERT_EQ(targetable(player, 1), 0);
+    EXPECT_FALSE(m_pPlayer->HasStatus(55));
+    EXPECT_EQ(armedChecks(playerChecks, CCombatCD::kPlayerChecks), 2 * CCombatCD::kPlayerChecks);
+
+    ASSERT_EQ(targetable(other, 0), 0);
+    EXPECT_EQ(armedChecks(generalChecks, CCombatCD::kGeneralChecks), 0);
+    EXPECT_EQ(armedChecks(playerChecks, CCombatCD::kPlayerChecks), 2 * CCombatCD::kPlayerChecks);
+    CCombatCD::SetActive(nullptr);
 }
 
 // ChangeAppearance: a negative row does nothing; the player remembers the row it was given. (The new models
