@@ -4,10 +4,12 @@
 #include "app/gamepanels.h"
 #include "base/qorbase.h"
 #include "creatures/playercreature.h"
+#include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
 #include "gui/paneltypes.h"
 #include "objects/gameobjectservices.h"
 #include "objects/igameoptions.h"
+#include "screens/panelplayerstatus.h"
 #include "screens/panelrewards.h"
 #include "script/virtualmachinecommands.h"
 #include "story/journal.h"
@@ -261,6 +263,32 @@ TEST_F(QuestCommandsTest, RewardsGoToThePlayerAndThePanel)
     const std::string player = scripttest::ObjectFromInt(m_pPlayer->GetObjectId());
     Value(Int(3) + player + Call(871, 2) + Int(2) + player + Call(871, 2));
     EXPECT_EQ(m_pPlayer->m_nMapAvailablePoints, 5u);
+}
+
+TEST_F(QuestCommandsTest, TheStatusPanelHearsOfTasksAndSwitchedGroups)
+{
+    RegisterGamePanels();
+    m_pServices->m_GuiManager.Create();
+    CreateFloatyLists();
+    auto* status = m_pServices->m_GuiManager->NewPanelAs<CPanelPlayerStatus>(kPanelPlayerStatus);
+    ASSERT_NE(status, nullptr);
+    const auto notices = [&] { return status->GetNoticeCount(); };
+
+    // A wrong task completes nothing, but the quest exists: the notice still shows.
+    Value(Int(99) + Int(2) + Quest("q_reed") + Call(749, 3));
+    EXPECT_FALSE(m_pQuest->GetTask(0)->IsComplete());
+    ASSERT_EQ(notices(), 1);
+    EXPECT_EQ(status->GetNotice(0)->m_nKind, 1);
+    Value(Int(7) + Int(2) + Quest("q_nowhere") + Call(749, 3));
+    EXPECT_EQ(notices(), 1) << "no quest, no notice";
+
+    // Switching groups announces the quest again: the floaty over the player and a notice.
+    EXPECT_EQ(Value(Int(3) + Quest("q_reed") + Call(1028, 2)), 1);
+    EXPECT_GE(notices(), 1);
+    EXPECT_TRUE(status->HasNotice(1));
+    EXPECT_EQ(GetFloatyCount(), 1);
+    EXPECT_TRUE(m_pQuest->IsActive());
+    CreateFloatyLists();
 }
 
 } // namespace
