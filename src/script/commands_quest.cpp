@@ -347,8 +347,10 @@ int32_t ExecuteCommandPlayerReward(CVirtualMachineCommands& commands, int32_t co
     return 0;
 }
 
-// Field n of a henchman record as scripts number them: the record's values in their saved order. Text
-// fields and numbers past the record's own values read 0.
+// Field n of a henchman record as scripts number them, one number per value of the record in its order:
+// base template (0), the two state bytes, the two availabilities, the level, the combat script (6), combat
+// time, mode and mode type, the locked-out line, portrait type, subtype, the creature id (13), the follow
+// setting and the appearance (15). Texts, the creature id and numbers past the record's values read 0.
 int32_t HenchmanRecordField(const CHenchmanRecord& record, int32_t field)
 {
     switch (field)
