@@ -1,5 +1,5 @@
 // The store, GUI and camera commands: a store's multipliers and prices, the combat HUD's timer, the camera's
-// text commands, the splash picture and the focus.
+// text commands and behaviours, the splash picture and the focus.
 #include "objects/gameobject_fixture.h"
 #include "app/gamepanels.h"
 #include "creatures/creature.h"
@@ -14,6 +14,7 @@
 #include "screens/panelsplash.h"
 #include "screens/panelstore.h"
 #include "script/virtualmachinecommands.h"
+#include "story/cutscenecamera.h"
 #include "world/store.h"
 #include "objectfromint.h"
 #include "support/scriptrun.h"
@@ -185,6 +186,15 @@ TEST_F(StoreCommandsTest, CameraTextCommandsCarryTheYawInRadians)
         Value(c.code, c.valid);
         EXPECT_EQ(lines, c.lines) << c.what;
     }
+
+    // The script option goes only to a running cutscene camera.
+    Value(Int(7) + Call(504, 1));
+    auto* cutscene = new CBehaviorCutsceneCamera(camera, kInvalidObjectId);
+    camera->SetController(cutscene, true);
+    Value(Int(7) + Call(504, 1));
+    EXPECT_EQ(cutscene->m_nScriptOption, 7);
+    Value(Call(955, 0));
+    EXPECT_EQ(camera->GetController(-1), cutscene) << "a cutscene camera's reset does nothing";
     camera->SetController(nullptr, true);
 }
 
