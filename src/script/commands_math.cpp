@@ -97,7 +97,8 @@ int32_t Draw()
 // ---- Strings
 
 // Commands 59 to 65: the string operations.
-int32_t ExecuteCommandStringOperation(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandStringOperation(CVirtualMachineCommands& commands, int32_t command,
+                                      int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     CQorString text;
@@ -140,7 +141,8 @@ int32_t ExecuteCommandStringOperation(CVirtualMachineCommands& commands, int32_t
 }
 
 // Commands 92, 396 (int) and 272 (object): the value as text.
-int32_t ExecuteCommandNumberToString(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandNumberToString(CVirtualMachineCommands& commands, int32_t command,
+                                     int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     CQorString text;
@@ -165,7 +167,8 @@ int32_t ExecuteCommandNumberToString(CVirtualMachineCommands& commands, int32_t 
 }
 
 // Command 230: (int) -> the value as a float.
-int32_t ExecuteCommandIntToFloat(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandIntToFloat(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                 int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t value = 0;
@@ -175,7 +178,8 @@ int32_t ExecuteCommandIntToFloat(CVirtualMachineCommands& commands, int32_t /*co
 }
 
 // Commands 232 and 233: the number at the start of the text, 0 when it begins with none.
-int32_t ExecuteCommandStringToNumber(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandStringToNumber(CVirtualMachineCommands& commands, int32_t command,
+                                     int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     CQorString text;
@@ -185,7 +189,9 @@ int32_t ExecuteCommandStringToNumber(CVirtualMachineCommands& commands, int32_t 
     {
         // Parsed wide and clamped to 32 bits, as the run-time's conversion saturates.
         const long long value = std::strtoll(text.CStr(), nullptr, 10);
-        const int32_t clamped = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+        const int32_t clamped = value > INT32_MAX   ? INT32_MAX
+                                : value < INT32_MIN ? INT32_MIN
+                                                    : int32_t(value);
         return PushInt(vm, clamped);
     }
     return PushReal(vm, float(std::strtod(text.CStr(), nullptr)));
@@ -212,7 +218,8 @@ int32_t ExecuteCommandGetStringByStrRef(CVirtualMachineCommands& commands, int32
 }
 
 // Command 249: () -> a new random name from a generator made for the call.
-int32_t ExecuteCommandRandomName(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandRandomName(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                 int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     CNameGenerator generator;
@@ -277,7 +284,8 @@ int32_t ExecuteCommandMath(CVirtualMachineCommands& commands, int32_t command, i
 }
 
 // Command 0: (int n) -> a draw modulo n; n = 0 counts as 1, and a negative n gives 0 to |n| - 1.
-int32_t ExecuteCommandRandom(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandRandom(CVirtualMachineCommands& commands, int32_t /*command*/,
+                             int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t n = 0;
@@ -316,7 +324,8 @@ int32_t ExecuteCommandGetSystemTimeStamp(CVirtualMachineCommands& commands, int3
 // ---- Vectors
 
 // Command 142: (float x, y, z) -> the vector.
-int32_t ExecuteCommandMakeVector(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandMakeVector(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                 int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     Vector v;
@@ -326,7 +335,8 @@ int32_t ExecuteCommandMakeVector(CVirtualMachineCommands& commands, int32_t /*co
 }
 
 // Commands 104, 137 and 145: (vector) -> its length, its unit vector, its heading in degrees.
-int32_t ExecuteCommandVectorOperation(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandVectorOperation(CVirtualMachineCommands& commands, int32_t command,
+                                      int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     Vector v;
@@ -351,7 +361,8 @@ int32_t ExecuteCommandVectorOperation(CVirtualMachineCommands& commands, int32_t
 }
 
 // Command 144: (float degrees) -> (cos, sin, 0).
-int32_t ExecuteCommandAngleToVector(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandAngleToVector(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                    int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     float degrees = 0.0f;
@@ -397,11 +408,11 @@ void InstallMathCommands(CScriptCommandTable& table)
     table.Install(CMD_GET_STRING_LEFT, "GetStringLeft", ExecuteCommandStringOperation);
     table.Install(CMD_INSERT_STRING, "InsertString", ExecuteCommandStringOperation);
     table.Install(CMD_GET_SUB_STRING, "GetSubString", ExecuteCommandStringOperation);
-    static constexpr const char* kMathNames[] = {"FloatAbs", "Cos",  "Sin", "Tan",  "ArcCos", "ArcSin",
-                                                 "ArcTan",   "Log",  "Pow", "Sqrt", "IntAbs"};
+    static constexpr const char* kMathNames[] = {"FloatAbs", "Cos", "Sin", "Tan",  "ArcCos", "ArcSin",
+                                                 "ArcTan",   "Log", "Pow", "Sqrt", "IntAbs"};
     for (int32_t i = 0; i <= CMD_INT_ABS - CMD_FLOAT_ABS; ++i)
         table.Install(CMD_FLOAT_ABS + i, kMathNames[i], ExecuteCommandMath);
-    static constexpr const char* kDiceNames[] = {"RollD2", "RollD3",  "RollD4",  "RollD6",  "RollD8",
+    static constexpr const char* kDiceNames[] = {"RollD2",  "RollD3",  "RollD4",  "RollD6",  "RollD8",
                                                  "RollD10", "RollD12", "RollD20", "RollD100"};
     for (int32_t i = 0; i <= CMD_ROLL_D100 - CMD_ROLL_D2; ++i)
         table.Install(CMD_ROLL_D2 + i, kDiceNames[i], ExecuteCommandRollDice);

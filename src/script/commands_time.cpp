@@ -67,7 +67,8 @@ void FollowGameCalendar(const CWorldTimer& gameTimer, uint64_t before)
 {
     const uint64_t after = CalendarMs(gameTimer);
     if (after > before)
-        AdvanceWorldCalendar(GameObjectServices::GetFocusTimer(), FocusTimeFactor(), (after - before) * 1000u, 0);
+        AdvanceWorldCalendar(GameObjectServices::GetFocusTimer(), FocusTimeFactor(), (after - before) * 1000u,
+                             0);
 }
 
 // Commands 16 to 19: () -> the hour, minute, second or millisecond of the game clock's time of day; 0
@@ -112,7 +113,8 @@ int32_t ExecuteCommandGetTimePlayedMinutes(CVirtualMachineCommands& commands, in
 
 // Command 11: (int year, month, day). Moves the calendar forward to the date at the same time of day; a date
 // before the present one, past the last year, or with a negative part is ignored.
-int32_t ExecuteCommandSetCalendar(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandSetCalendar(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                  int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t year = 0;
@@ -148,7 +150,8 @@ int32_t ExecuteCommandSetCalendar(CVirtualMachineCommands& commands, int32_t /*c
 
 // Command 12: (int hours, minutes, seconds, milliseconds). Sets the time of day (an earlier one moves to the
 // next day); the focus-scaled calendar follows.
-int32_t ExecuteCommandSetTime(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandSetTime(CVirtualMachineCommands& commands, int32_t /*command*/,
+                              int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t hours = 0;
@@ -169,7 +172,8 @@ int32_t ExecuteCommandSetTime(CVirtualMachineCommands& commands, int32_t /*comma
 }
 
 // Commands 405 to 408: () -> 1 in that part of the day; 0 without a clock.
-int32_t ExecuteCommandGetIsPartOfDay(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandGetIsPartOfDay(CVirtualMachineCommands& commands, int32_t command,
+                                     int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();

@@ -141,8 +141,8 @@ int32_t ExecuteCommandPrint(CVirtualMachineCommands& commands, int32_t command, 
         width = width < 0 ? 0 : width > 18 ? 18 : width;
         decimals = decimals < 0 ? 0 : decimals > 9 ? 9 : decimals;
         // Unlike the other prints, any non-zero prefix selects the prefixed form.
-        const CQorString line = FormatValue(FloatFormat(prefix != 0 ? "PRINTFLOAT: " : "", width, decimals, "\n"),
-                                            double(value));
+        const CQorString line =
+            FormatValue(FloatFormat(prefix != 0 ? "PRINTFLOAT: " : "", width, decimals, "\n"), double(value));
         QorLog("%s", line.CStr());
         return 0;
     }
@@ -167,8 +167,8 @@ int32_t ExecuteCommandPrint(CVirtualMachineCommands& commands, int32_t command, 
         Vector v;
         if (vm.PopVector(v) == 0 || vm.PopInteger(prefix) == 0)
             return VM_ERROR_POP_FAILED;
-        QorLog(prefix == 1 ? "PRINTVECTOR: %.3f, %.3f, %.3f\n" : "%.3f, %.3f, %.3f\n", double(v.x), double(v.y),
-               double(v.z));
+        QorLog(prefix == 1 ? "PRINTVECTOR: %.3f, %.3f, %.3f\n" : "%.3f, %.3f, %.3f\n", double(v.x),
+               double(v.y), double(v.z));
         return 0;
     }
     default: // CMD_PRINT_TIME_STAMPED
@@ -188,7 +188,8 @@ int32_t ExecuteCommandPrint(CVirtualMachineCommands& commands, int32_t command, 
 
 // Command 8: (object, string script). Runs the script with the object as its caller when this script has a
 // valid caller; otherwise with no caller, whatever object was given.
-int32_t ExecuteCommandExecuteScript(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandExecuteScript(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                    int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     uint32_t objectId = 0xFFFFFFFFu;
@@ -204,7 +205,8 @@ int32_t ExecuteCommandExecuteScript(CVirtualMachineCommands& commands, int32_t /
 
 // Commands 265 to 269: (object owner, int number). Deletes the local variable of the command's type. The
 // owner is taken as given: the player and area ids are not normalised as the reads and writes do.
-int32_t ExecuteCommandDeleteLocal(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandDeleteLocal(CVirtualMachineCommands& commands, int32_t command,
+                                  int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     uint32_t owner = 0xFFFFFFFFu;
@@ -252,7 +254,8 @@ C2DA* ListedTable(int32_t listRow, bool& hasList)
 }
 
 // Commands 859 to 861: (int list row, int row, int column) -> the cell by index.
-int32_t ExecuteCommandGet2DAByIndex(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandGet2DAByIndex(CVirtualMachineCommands& commands, int32_t command,
+                                    int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t listRow = 0;
@@ -295,7 +298,8 @@ int32_t ExecuteCommandGet2DAByIndex(CVirtualMachineCommands& commands, int32_t c
 
 // Commands 301 to 303: (int list row, int row, string column label) -> the cell by label. Without the script
 // list they push their type's default, as for a missing listed table.
-int32_t ExecuteCommandGet2DAByLabel(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandGet2DAByLabel(CVirtualMachineCommands& commands, int32_t command,
+                                    int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t listRow = 0;
@@ -332,7 +336,8 @@ int32_t ExecuteCommandGet2DAByLabel(CVirtualMachineCommands& commands, int32_t c
 }
 
 // Commands 1015 and 1016: (int list row) -> the listed table's row or column count; 0 without it.
-int32_t ExecuteCommandGet2DASize(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandGet2DASize(CVirtualMachineCommands& commands, int32_t command,
+                                 int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t listRow = 0;
@@ -348,7 +353,8 @@ int32_t ExecuteCommandGet2DASize(CVirtualMachineCommands& commands, int32_t comm
 // ---- Values
 
 // Command 3: (float value, int width, int decimals) -> the value as text in "%<width>.<decimals>f".
-int32_t ExecuteCommandFloatToString(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandFloatToString(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                    int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     float value = 0.0f;
@@ -362,7 +368,8 @@ int32_t ExecuteCommandFloatToString(CVirtualMachineCommands& commands, int32_t /
 }
 
 // Commands 231, 218 and 219: float conversions.
-int32_t ExecuteCommandFloatConversion(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandFloatConversion(CVirtualMachineCommands& commands, int32_t command,
+                                      int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     float value = 0.0f;
@@ -381,7 +388,8 @@ int32_t ExecuteCommandFloatConversion(CVirtualMachineCommands& commands, int32_t
 }
 
 // Command 66: (string text, string part) -> the first position of part in text; -1 when absent or empty.
-int32_t ExecuteCommandFindSubString(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandFindSubString(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                    int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     CQorString text;
@@ -456,9 +464,9 @@ struct CIgnoredCommand
     const char* arguments; // pop order: 'i' int, 's' string, 'o' object
 };
 constexpr CIgnoredCommand kIgnoredCommands[] = {
-    {13, "IgnoredCommand13", "sii"},   {105, "IgnoredCommand105", "s"},       {189, "IgnoredCommand189", "ss"},
-    {224, "IgnoredCommand224", "i"},   {333, "IgnoredCommand333", "s"},       {334, "IgnoredCommand334", "s"},
-    {544, "IgnoredCommand544", "oi"},  {944, "IgnoredCommand944", "iiss"},    {1035, "IgnoredCommand1035", "i"},
+    {13, "IgnoredCommand13", "sii"},  {105, "IgnoredCommand105", "s"},    {189, "IgnoredCommand189", "ss"},
+    {224, "IgnoredCommand224", "i"},  {333, "IgnoredCommand333", "s"},    {334, "IgnoredCommand334", "s"},
+    {544, "IgnoredCommand544", "oi"}, {944, "IgnoredCommand944", "iiss"}, {1035, "IgnoredCommand1035", "i"},
 };
 
 int32_t ExecuteCommandIgnored(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)

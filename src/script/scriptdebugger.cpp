@@ -9,7 +9,8 @@
 #include <cstring>
 #include <string>
 
-namespace
+// A named namespace: the unity build joins this file with the other files of the folder.
+namespace scriptdebugtext
 {
 constexpr uint16_t kResTypeDebugInfo = 2065;
 constexpr uint16_t kResTypeScriptSource = 2009;
@@ -117,7 +118,7 @@ bool StartsWithHash(const CQorString& name)
 {
     return name.GetChar(0) == '#';
 }
-} // namespace
+} // namespace scriptdebugtext
 
 // ---- Debugger information ---------------------------------------------------------------------------------
 
@@ -134,15 +135,17 @@ bool CScriptDebugInfo::Parse(const uint8_t* pData, size_t size)
     *this = CScriptDebugInfo();
     if (pData == nullptr || !IsHeader(pData, size))
         return false;
-    const std::vector<std::string> lines = SplitLines(pData, size, true);
+    const std::vector<std::string> lines = scriptdebugtext::SplitLines(pData, size, true);
     size_t next = 1;
-    const auto take = [&](std::string& line) {
+    const auto take = [&](std::string& line)
+    {
         if (next >= lines.size())
             return false;
         line = lines[next++];
         return true;
     };
-    const auto fail = [this]() {
+    const auto fail = [this]()
+    {
         *this = CScriptDebugInfo();
         return false;
     };
@@ -150,13 +153,15 @@ bool CScriptDebugInfo::Parse(const uint8_t* pData, size_t size)
     std::string line;
     if (!take(line))
         return fail();
-    const std::vector<std::string> counts = Fields(line, 0);
+    const std::vector<std::string> counts = scriptdebugtext::Fields(line, 0);
     // No count can exceed the lines left: a larger one is a damaged file, refused before anything is sized.
     const int64_t limit = int64_t(lines.size());
     int32_t files = 0, structs = 0, functions = 0, variables = 0, lineCount = 0;
-    if (counts.size() < 5 || !ParseCount(counts[0], limit, files) || !ParseCount(counts[1], limit, structs) ||
-        !ParseCount(counts[2], limit, functions) || !ParseCount(counts[3], limit, variables) ||
-        !ParseCount(counts[4], limit, lineCount))
+    if (counts.size() < 5 || !scriptdebugtext::ParseCount(counts[0], limit, files) ||
+        !scriptdebugtext::ParseCount(counts[1], limit, structs) ||
+        !scriptdebugtext::ParseCount(counts[2], limit, functions) ||
+        !scriptdebugtext::ParseCount(counts[3], limit, variables) ||
+        !scriptdebugtext::ParseCount(counts[4], limit, lineCount))
         return fail();
 
     for (int32_t i = 0; i < files; ++i)
@@ -169,14 +174,15 @@ bool CScriptDebugInfo::Parse(const uint8_t* pData, size_t size)
     {
         std::vector<std::string> fields;
         int32_t fieldCount = 0;
-        if (!take(line) || (fields = Fields(line, 1)).size() < 2 || !ParseCount(fields[0], limit, fieldCount))
+        if (!take(line) || (fields = scriptdebugtext::Fields(line, 1)).size() < 2 ||
+            !scriptdebugtext::ParseCount(fields[0], limit, fieldCount))
             return fail();
         Struct record;
         record.m_sName = fields[1].c_str();
         for (int32_t f = 0; f < fieldCount; ++f)
         {
             std::vector<std::string> member;
-            if (!take(line) || (member = Fields(line, 2)).size() < 2)
+            if (!take(line) || (member = scriptdebugtext::Fields(line, 2)).size() < 2)
                 return fail();
             record.m_aFieldTypes.push_back(member[0].c_str());
             record.m_aFieldNames.push_back(member[1].c_str());
@@ -188,15 +194,17 @@ bool CScriptDebugInfo::Parse(const uint8_t* pData, size_t size)
         std::vector<std::string> fields;
         Function record;
         int32_t parameters = 0;
-        if (!take(line) || (fields = Fields(line, 1)).size() < 5 || !ParseAddress(fields[0], record.m_nCodeStart) ||
-            !ParseAddress(fields[1], record.m_nCodeEnd) || !ParseCount(fields[2], limit, parameters))
+        if (!take(line) || (fields = scriptdebugtext::Fields(line, 1)).size() < 5 ||
+            !scriptdebugtext::ParseAddress(fields[0], record.m_nCodeStart) ||
+            !scriptdebugtext::ParseAddress(fields[1], record.m_nCodeEnd) ||
+            !scriptdebugtext::ParseCount(fields[2], limit, parameters))
             return fail();
         record.m_sReturnType = fields[3].c_str();
         record.m_sName = fields[4].c_str();
         for (int32_t p = 0; p < parameters; ++p)
         {
             std::vector<std::string> parameter;
-            if (!take(line) || (parameter = Fields(line, 2)).empty())
+            if (!take(line) || (parameter = scriptdebugtext::Fields(line, 2)).empty())
                 return fail();
             record.m_aParameterTypes.push_back(parameter[0].c_str());
         }
@@ -207,9 +215,10 @@ bool CScriptDebugInfo::Parse(const uint8_t* pData, size_t size)
         std::vector<std::string> fields;
         Variable record;
         int64_t offset = 0;
-        if (!take(line) || (fields = Fields(line, 1)).size() < 5 || !ParseAddress(fields[0], record.m_nScopeStart) ||
-            !ParseAddress(fields[1], record.m_nScopeEnd) || !ParseNumber(fields[2], 16, offset) || offset < 0 ||
-            offset > 0x7FFFFFFF)
+        if (!take(line) || (fields = scriptdebugtext::Fields(line, 1)).size() < 5 ||
+            !scriptdebugtext::ParseAddress(fields[0], record.m_nScopeStart) ||
+            !scriptdebugtext::ParseAddress(fields[1], record.m_nScopeEnd) ||
+            !scriptdebugtext::ParseNumber(fields[2], 16, offset) || offset < 0 || offset > 0x7FFFFFFF)
             return fail();
         record.m_nStackOffset = int32_t(offset);
         record.m_sType = fields[3].c_str();
@@ -221,13 +230,14 @@ bool CScriptDebugInfo::Parse(const uint8_t* pData, size_t size)
         // A tag character, then the file index in two digits.
         if (!take(line) || line.size() < 3)
             return fail();
-        const std::vector<std::string> fields = Fields(line, 3);
+        const std::vector<std::string> fields = scriptdebugtext::Fields(line, 3);
         Line record;
         int64_t file = 0;
         int64_t number = 0;
-        if (fields.size() < 3 || !ParseNumber(line.substr(1, 2), 10, file) || !ParseNumber(fields[0], 10, number) ||
-            number < 0 || number > 0x7FFFFFFF || !ParseAddress(fields[1], record.m_nCodeStart) ||
-            !ParseAddress(fields[2], record.m_nCodeEnd))
+        if (fields.size() < 3 || !scriptdebugtext::ParseNumber(line.substr(1, 2), 10, file) ||
+            !scriptdebugtext::ParseNumber(fields[0], 10, number) || number < 0 || number > 0x7FFFFFFF ||
+            !scriptdebugtext::ParseAddress(fields[1], record.m_nCodeStart) ||
+            !scriptdebugtext::ParseAddress(fields[2], record.m_nCodeEnd))
             return fail();
         record.m_nFile = int32_t(file);
         record.m_nLine = int32_t(number);
@@ -253,7 +263,8 @@ const CScriptDebugInfo::Struct* CScriptDebugInfo::StructOf(const CQorString& typ
     if (type.GetChar(0) != 't')
         return nullptr;
     int64_t index = 0;
-    if (!ParseNumber(type.CStr() + 1, 10, index) || index < 0 || index >= int64_t(m_aStructs.size()))
+    if (!scriptdebugtext::ParseNumber(type.CStr() + 1, 10, index) || index < 0 ||
+        index >= int64_t(m_aStructs.size()))
         return nullptr;
     return &m_aStructs[size_t(index)];
 }
@@ -275,7 +286,7 @@ int32_t CScriptDebugInfo::TypeSizeAt(const CQorString& type, int32_t depth) cons
         const Struct* pStruct = StructOf(type);
         if (pStruct == nullptr)
             return 4;
-        if (depth >= kMaxTypeDepth)
+        if (depth >= scriptdebugtext::kMaxTypeDepth)
             return -1;
         int64_t total = 0;
         for (const CQorString& field : pStruct->m_aFieldTypes)
@@ -283,7 +294,7 @@ int32_t CScriptDebugInfo::TypeSizeAt(const CQorString& type, int32_t depth) cons
             const int32_t size = TypeSizeAt(field, depth + 1);
             if (size < 0)
                 return -1;
-            total = std::min(total + size, kMaxTypeBytes);
+            total = std::min(total + size, scriptdebugtext::kMaxTypeBytes);
         }
         return int32_t(total);
     }
@@ -300,7 +311,9 @@ int32_t CScriptDebugInfo::FindLine(int32_t address, bool exact) const
     const auto it = std::upper_bound(m_aLines.begin(), m_aLines.end(), address,
                                      [](int32_t a, const Line& line) { return a < line.m_nCodeStart; });
     if (exact)
-        return it != m_aLines.begin() && (it - 1)->m_nCodeStart == address ? int32_t(it - m_aLines.begin() - 1) : -1;
+        return it != m_aLines.begin() && (it - 1)->m_nCodeStart == address
+                   ? int32_t(it - m_aLines.begin() - 1)
+                   : -1;
     return it == m_aLines.begin() ? 0 : int32_t(it - m_aLines.begin() - 1);
 }
 
@@ -316,8 +329,10 @@ int32_t CScriptDebugInfo::FindFunction(int32_t address) const
 
 // ---- The break --------------------------------------------------------------------------------------------
 
-CScriptDebugger::CScriptDebugger(CVirtualMachine& vm, int32_t& address, const uint8_t* pCode, int32_t codeSize)
-    : m_vm(vm), m_Commands(*vm.GetCommandImplementer()), m_nAddress(address), m_pCode(pCode), m_nCodeSize(codeSize)
+CScriptDebugger::CScriptDebugger(CVirtualMachine& vm, int32_t& address, const uint8_t* pCode,
+                                 int32_t codeSize)
+    : m_vm(vm), m_Commands(*vm.GetCommandImplementer()), m_nAddress(address), m_pCode(pCode),
+      m_nCodeSize(codeSize)
 {
 }
 
@@ -340,9 +355,9 @@ bool CScriptDebugger::LoadInfo()
     const CQorString& name = m_vm.GetRunningScriptName();
     if (name.IsEmpty())
         return false;
-    CQorResHolder<CResDebugInfo, kResTypeDebugInfo> holder;
+    CQorResHolder<scriptdebugtext::CResDebugInfo, scriptdebugtext::kResTypeDebugInfo> holder;
     holder.SetResRef(CResRef(name));
-    CResDebugInfo* pRes = holder.GetResource();
+    scriptdebugtext::CResDebugInfo* pRes = holder.GetResource();
     const uint8_t* pData = pRes != nullptr ? static_cast<const uint8_t*>(pRes->Demand()) : nullptr;
     if (pData == nullptr)
         return false;
@@ -372,7 +387,8 @@ void CScriptDebugger::Run()
 bool CScriptDebugger::HandleMessage(const uint8_t* pMessage, int32_t length)
 {
     int32_t position = 0;
-    const auto readInt = [&](int32_t& value) {
+    const auto readInt = [&](int32_t& value)
+    {
         if (length - position < 5 || pMessage[position] != 'i')
             return false;
         const uint8_t* p = pMessage + position + 1;
@@ -381,7 +397,8 @@ bool CScriptDebugger::HandleMessage(const uint8_t* pMessage, int32_t length)
         return true;
     };
     // The length is checked against what was received, which never exceeds the receive buffer.
-    const auto readString = [&](CQorString& value) {
+    const auto readString = [&](CQorString& value)
+    {
         int32_t count = 0;
         if (length - position < 5 || pMessage[position] != 's')
             return false;
@@ -394,7 +411,8 @@ bool CScriptDebugger::HandleMessage(const uint8_t* pMessage, int32_t length)
         position += count;
         return true;
     };
-    const auto readEnd = [&]() {
+    const auto readEnd = [&]()
+    {
         if (position >= length || pMessage[position] != 'e')
             return false;
         ++position;
@@ -496,7 +514,7 @@ int64_t CScriptDebugger::FrameSize(int32_t function, int32_t address) const
             size += m_Info.TypeSize(variable.m_sType);
     }
     if (record.m_sName.CompareNoCase(CQorString("#globals")))
-        size += kGlobalsExtraBytes;
+        size += scriptdebugtext::kGlobalsExtraBytes;
     return size;
 }
 
@@ -608,7 +626,7 @@ bool CScriptDebugger::ShowPosition(int32_t frame, bool afterStep)
         if (m_nAddress == -1 || address == -1)
             return false;
         const int32_t function = m_Info.FindFunction(m_nAddress);
-        if (function < 0 || StartsWithHash(m_Info.m_aFunctions[size_t(function)].m_sName))
+        if (function < 0 || scriptdebugtext::StartsWithHash(m_Info.m_aFunctions[size_t(function)].m_sName))
             return false;
     }
     if (address == -1)
@@ -656,7 +674,8 @@ void CScriptDebugger::SendSource(int32_t file, int32_t line)
             End();
         }
     }
-    const CQorString fileName = file < int32_t(m_Info.m_aFiles.size()) ? m_Info.m_aFiles[size_t(file)] : CQorString();
+    const CQorString fileName =
+        file < int32_t(m_Info.m_aFiles.size()) ? m_Info.m_aFiles[size_t(file)] : CQorString();
     if (!(fileName == m_sShownFile) || m_sShownFile.IsEmpty())
     {
         m_sShownFile = fileName;
@@ -675,13 +694,14 @@ void CScriptDebugger::SendSource(int32_t file, int32_t line)
             name = name.substr(0, dot);
         if (!name.empty())
         {
-            CQorResHolder<CResScriptSource, kResTypeScriptSource> holder;
+            CQorResHolder<scriptdebugtext::CResScriptSource, scriptdebugtext::kResTypeScriptSource> holder;
             holder.SetResRef(CResRef(name.c_str()));
-            CResScriptSource* pRes = holder.GetResource();
+            scriptdebugtext::CResScriptSource* pRes = holder.GetResource();
             const uint8_t* pData = pRes != nullptr ? static_cast<const uint8_t*>(pRes->Demand()) : nullptr;
             if (pData != nullptr)
             {
-                const std::vector<std::string> lines = SplitLines(pData, pRes->GetSize(), false);
+                const std::vector<std::string> lines =
+                    scriptdebugtext::SplitLines(pData, pRes->GetSize(), false);
                 for (size_t i = 0; i < lines.size(); ++i)
                 {
                     Begin("1L");
@@ -718,7 +738,7 @@ void CScriptDebugger::SendCallStack()
             return;
         const CScriptDebugInfo::Function& record = m_Info.m_aFunctions[size_t(function)];
         CQorString text;
-        if (StartsWithHash(record.m_sName))
+        if (scriptdebugtext::StartsWithHash(record.m_sName))
             text = record.m_sName;
         else
         {
@@ -791,9 +811,11 @@ void CScriptDebugger::RefreshWatch(int32_t frame)
                 std::find(listed.begin(), listed.end(), int32_t(i)) == listed.end())
                 locals.push_back(int32_t(i));
         }
-        std::stable_sort(locals.begin(), locals.end(), [this](int32_t a, int32_t b) {
-            return m_Info.m_aVariables[size_t(a)].m_nStackOffset < m_Info.m_aVariables[size_t(b)].m_nStackOffset;
-        });
+        std::stable_sort(locals.begin(), locals.end(),
+                         [this](int32_t a, int32_t b) {
+                             return m_Info.m_aVariables[size_t(a)].m_nStackOffset <
+                                    m_Info.m_aVariables[size_t(b)].m_nStackOffset;
+                         });
         listed.insert(listed.end(), locals.begin(), locals.end());
         for (int32_t variable : listed)
         {
@@ -811,8 +833,8 @@ void CScriptDebugger::RefreshWatch(int32_t frame)
     }
 }
 
-void CScriptDebugger::SendWatch(const CQorString& id, const CQorString& name, const CQorString& type, int64_t cell,
-                                const CQorString& value, int32_t depth)
+void CScriptDebugger::SendWatch(const CQorString& id, const CQorString& name, const CQorString& type,
+                                int64_t cell, const CQorString& value, int32_t depth)
 {
     // The entry as last shown: its expansion, and whether its value changed since.
     WatchEntry* pEntry = nullptr;
@@ -830,7 +852,8 @@ void CScriptDebugger::SendWatch(const CQorString& id, const CQorString& name, co
     int32_t changed = 0;
     if (pEntry == nullptr)
     {
-        const auto free = std::find_if(m_aWatch.begin(), m_aWatch.end(), [](const WatchEntry& e) { return e.m_bFree; });
+        const auto free =
+            std::find_if(m_aWatch.begin(), m_aWatch.end(), [](const WatchEntry& e) { return e.m_bFree; });
         if (free == m_aWatch.end())
         {
             m_aWatch.reserve(m_aWatch.size() + 32);
@@ -864,7 +887,7 @@ void CScriptDebugger::SendWatch(const CQorString& id, const CQorString& name, co
     const int32_t room = kBufferSize - m_nSendLength - 6;
     AddString(value.CStr(), std::max(0, std::min(value.GetLength(), room)));
     End();
-    if (!expanded || !expandable || depth >= kMaxWatchDepth)
+    if (!expanded || !expandable || depth >= scriptdebugtext::kMaxWatchDepth)
         return;
 
     std::vector<CScriptDebugPair> pairs;
@@ -876,8 +899,8 @@ void CScriptDebugger::SendWatch(const CQorString& id, const CQorString& name, co
             CQorString memberId;
             memberId.Format("%s.%d", id.CStr(), int32_t(f + 1));
             const CQorString& fieldType = pStruct->m_aFieldTypes[f];
-            SendWatch(memberId, pStruct->m_aFieldNames[f], fieldType, memberCell, ValueText(fieldType, memberCell),
-                      depth + 1);
+            SendWatch(memberId, pStruct->m_aFieldNames[f], fieldType, memberCell,
+                      ValueText(fieldType, memberCell), depth + 1);
             memberCell += m_Info.TypeSize(fieldType) / 4;
         }
         return;
@@ -885,12 +908,11 @@ void CScriptDebugger::SendWatch(const CQorString& id, const CQorString& name, co
     const CVirtualMachineStack& stack = m_vm.m_Stack;
     if (kind == 'o')
     {
-        const uint32_t objectId = cell == -2 ? (m_Commands.m_bCallerValid != 0 ? m_Commands.oidObjectRunScript
-                                                                                : 0xFFFFFFFFu)
-                                  : stack.GetCellType(int32_t(std::clamp<int64_t>(cell, -1, INT32_MAX))) ==
-                                            VM_CELL_OBJECT
-                                      ? stack.m_pValues[cell].m_nObject
-                                      : 0xFFFFFFFFu;
+        const uint32_t objectId =
+            cell == -2 ? (m_Commands.m_bCallerValid != 0 ? m_Commands.oidObjectRunScript : 0xFFFFFFFFu)
+            : stack.GetCellType(int32_t(std::clamp<int64_t>(cell, -1, INT32_MAX))) == VM_CELL_OBJECT
+                ? stack.m_pValues[cell].m_nObject
+                : 0xFFFFFFFFu;
         m_Commands.DebugObject(objectId, pairs);
     }
     else
@@ -899,7 +921,8 @@ void CScriptDebugger::SendWatch(const CQorString& id, const CQorString& name, co
         const int32_t cellIndex = int32_t(std::clamp<int64_t>(cell, -1, INT32_MAX));
         if (structureKind >= 0 && structureKind <= 9 &&
             stack.GetCellType(cellIndex) == VM_CELL_STRUCTURE + structureKind)
-            m_Commands.DebugGameDefinedStructure(structureKind, stack.m_pValues[cellIndex].m_pStructure, pairs);
+            m_Commands.DebugGameDefinedStructure(structureKind, stack.m_pValues[cellIndex].m_pStructure,
+                                                 pairs);
     }
     for (size_t i = 0; i < pairs.size(); ++i)
     {

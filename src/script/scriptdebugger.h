@@ -13,6 +13,7 @@
 
 #include "base/qorstring.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -61,7 +62,8 @@ public:
     };
 
     // Reads the text; false at the first record that lacks a field, for a bad header, counts beyond the
-    // text, a struct that contains itself, or lines out of code order. A failed parse leaves the tables empty.
+    // text, a struct that contains itself, or lines out of code order. A failed parse leaves the tables
+    // empty.
     bool Parse(const uint8_t* pData, size_t size);
 
     // The header rule of compiled scripts with "QDB ": bytes 0-4 "QDB V", '.' at 6, version 10.

@@ -1,8 +1,8 @@
 // The script debugger: its reading of debugger information, and a break served to a test client behind the
 // implementer's five debugger operations, with the information and the source written by the writer.
-#include "script_fixture.h"
 #include "base/resref.h"
 #include "script/scriptdebugger.h"
+#include "script_fixture.h"
 #include "writers/scriptdebugwriter.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,8 @@ public:
         m_Inbox.pop_front();
         if (message == "<nothing>")
             return 0;
-        std::copy(message.begin(), message.begin() + std::min<size_t>(message.size(), size_t(length)), pBuffer);
+        std::copy(message.begin(), message.begin() + std::min<size_t>(message.size(), size_t(length)),
+                  pBuffer);
         length = m_nClaimedLength >= 0 ? m_nClaimedLength : int32_t(message.size());
         return 1;
     }
@@ -125,10 +126,12 @@ protected:
     void InstallCommands(CScriptCommandTable& table) override
     {
         FakeCommands::InstallCommands(table);
-        table.Install(kBreakCommand, "Break", [](CVirtualMachineCommands& commands, int32_t, int32_t) {
-            commands.GetVirtualMachine()->m_bDebuggerRequest = 1;
-            return 0;
-        });
+        table.Install(kBreakCommand, "Break",
+                      [](CVirtualMachineCommands& commands, int32_t, int32_t)
+                      {
+                          commands.GetVirtualMachine()->m_bDebuggerRequest = 1;
+                          return 0;
+                      });
     }
 };
 
@@ -160,8 +163,8 @@ const char* const kScript = R"(
 )";
 
 const std::vector<std::string> kSource = {
-    "// reeds",         "void main()", "{ int n = 5;", "  Break();", "  twice(2);", "  n++;", "  Record(n);",
-    "}",                "void twice(int x)", "{", "  Record(x);", "}",
+    "// reeds",     "void main()", "{ int n = 5;",      "  Break();", "  twice(2);",  "  n++;",
+    "  Record(n);", "}",           "void twice(int x)", "{",          "  Record(x);", "}",
 };
 
 class ScriptDebuggerTest : public scripttest::ScriptTest
@@ -180,14 +183,11 @@ protected:
                             {"main", "v", labels["main"], labels["twice"], {}},
                             {"twice", "v", labels["twice"], labels["end"], {"i"}}};
         m_info.variables = {{"n", "i", labels["main"], -1, 0}, {"x", "i", labels["twice"], -1, 0}};
-        m_info.lines = {{0, 3, labels["main"], labels["main"] + 6},
-                        {0, 4, labels["main"] + 6, labels["call"]},
-                        {0, 5, labels["call"], labels["incr"]},
-                        {0, 6, labels["incr"], labels["record"]},
-                        {0, 7, labels["record"], labels["finish"]},
-                        {0, 8, labels["finish"], labels["twice"]},
-                        {0, 11, labels["twice"], labels["back"]},
-                        {0, 12, labels["back"], labels["end"]}};
+        m_info.lines = {
+            {0, 3, labels["main"], labels["main"] + 6}, {0, 4, labels["main"] + 6, labels["call"]},
+            {0, 5, labels["call"], labels["incr"]},     {0, 6, labels["incr"], labels["record"]},
+            {0, 7, labels["record"], labels["finish"]}, {0, 8, labels["finish"], labels["twice"]},
+            {0, 11, labels["twice"], labels["back"]},   {0, 12, labels["back"], labels["end"]}};
     }
     void TearDown() override
     {
@@ -199,7 +199,8 @@ protected:
     void PutInfo(const Bytes& bytes)
     {
         Put("override/t_debug." + std::string(ResTypeExtension(2065).CStr()), bytes);
-        Put("override/t_debug." + std::string(ResTypeExtension(2009).CStr()), veskwriters::BuildScriptSource(kSource));
+        Put("override/t_debug." + std::string(ResTypeExtension(2009).CStr()),
+            veskwriters::BuildScriptSource(kSource));
         m_pResMan->RemoveDirectory("OVERRIDE:");
         ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
     }
@@ -266,7 +267,8 @@ TEST_F(ScriptDebuggerTest, ABreakShowsTheSourceCallStackAndWatchAndTheScriptGoes
     for (const Message& message : m_client.m_Sent)
         kinds.push_back(message.kind);
     ASSERT_GE(kinds.size(), 15u);
-    EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 3), (std::vector<std::string>{"G1K", "G1K", "G1K"}));
+    EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 3),
+              (std::vector<std::string>{"G1K", "G1K", "G1K"}));
     EXPECT_EQ(m_client.m_Sent[0].strings, std::vector<std::string>{"effect"});
     EXPECT_EQ(std::vector<std::string>(kinds.begin() + 3, kinds.begin() + 11),
               (std::vector<std::string>{"G2T", "G3T", "G3O", "G3V", "G4E", "G4O", "G4I", "G4G"}));
@@ -290,7 +292,8 @@ TEST_F(ScriptDebuggerTest, StepIntoStopsInTheCalledFunctionAndStepOverSkipsItsLi
 {
     EXPECT_EQ(RunWith({"D42e", "D42e", "D0Xe"}), 1);
     EXPECT_EQ(Shown(), (std::vector<int32_t>{5, 11, 12}));
-    EXPECT_EQ(CallStack(), (std::vector<std::string>{"void twice(int x = 2) at line 12", "void main() at line 5"}));
+    EXPECT_EQ(CallStack(),
+              (std::vector<std::string>{"void twice(int x = 2) at line 12", "void main() at line 5"}));
     EXPECT_EQ(Watch().at("x"), "2");
     EXPECT_EQ(m_client.m_Recorded, (std::vector<int32_t>{2, 6}));
 
@@ -420,7 +423,8 @@ TEST(ScriptDebugInfoTest, TheInformationIsReadWithItsAddressesMadeCodeAddresses)
 
 TEST(ScriptDebugInfoTest, MalformedInformationIsRefused)
 {
-    const auto good = [] {
+    const auto good = []
+    {
         ScriptDebugInfo info;
         info.files = {"a.qss"};
         info.structs = {{"pair", {{"i", "left"}}}};
@@ -429,7 +433,8 @@ TEST(ScriptDebugInfoTest, MalformedInformationIsRefused)
         info.lines = {{0, 1, 0, 10}, {0, 2, 10, 40}};
         return info;
     };
-    const auto text = [](const ScriptDebugInfo& info) {
+    const auto text = [](const ScriptDebugInfo& info)
+    {
         const Bytes bytes = veskwriters::BuildScriptDebugInfo(info);
         return std::string(bytes.begin(), bytes.end());
     };
@@ -465,7 +470,8 @@ TEST(ScriptDebugInfoTest, MalformedInformationIsRefused)
     for (const Case& c : cases)
     {
         CScriptDebugInfo parsed;
-        EXPECT_FALSE(parsed.Parse(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size())) << c.what;
+        EXPECT_FALSE(parsed.Parse(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()))
+            << c.what;
         EXPECT_TRUE(parsed.m_aFunctions.empty() && parsed.m_aFiles.empty()) << c.what;
     }
     CScriptDebugInfo parsed;

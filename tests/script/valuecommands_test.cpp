@@ -1,18 +1,18 @@
 // The value commands through assembled code: strings, math, random numbers and dice, vectors and conversions,
 // the clock and the calendar, the print and formatting commands, the script-list tables and the location
 // commands, in an object world of one area.
-#include "objects/gameobject_fixture.h"
 #include "base/qorbase.h"
 #include "base/qortlktable.h"
 #include "creatures/creature.h"
 #include "creatures/rulesandmodels.h"
+#include "objectfromint.h"
+#include "objects/gameobject_fixture.h"
 #include "objects/gameobjectservices.h"
 #include "objects/variabletable.h"
 #include "objects/worldtimer.h"
 #include "platform/win32/system.h"
 #include "script/scriptlocation.h"
 #include "script/virtualmachinecommands.h"
-#include "objectfromint.h"
 #include "writers/scriptassembler.h"
 
 #include "support/scriptrun.h"
@@ -93,7 +93,8 @@ protected:
     // Runs the code as a script of the creature and keeps what it leaves on the stack; the run's result.
     int32_t Run(const std::string& source, int32_t valid = 1)
     {
-        return vesktest::RunAssembledCodeAs(*Commands(), *Machine(), source, m_pCreature->GetObjectId(), valid);
+        return vesktest::RunAssembledCodeAs(*Commands(), *Machine(), source, m_pCreature->GetObjectId(),
+                                            valid);
     }
     int32_t Depth() const { return m_pServices->m_VirtualMachine->m_Stack.m_nStackPointer; }
     const CVirtualMachineCell& Cell(int32_t index) { return Machine()->m_Stack.m_pValues[index]; }
@@ -315,7 +316,9 @@ TEST_F(ValueCommandsTest, VectorCommands)
         {"normalize zero", Call(137, {V(0.0f, 0.0f, 0.0f)}), {0.0f, 0.0f, 0.0f}},
         {"normalize tiny", Call(137, {V(0.0f, 0.0f, 1e-12f)}), {1.0f, 0.0f, 0.0f}},
         {"angle 90", Call(144, {F(90.0f)}), {0.0f, 1.0f, 0.0f}},
-        {"position from location", Call(223, {Call(215, {O(7), V(1.0f, 2.0f, 3.0f), F(0.0f)})}), {1.0f, 2.0f, 3.0f}},
+        {"position from location",
+         Call(223, {Call(215, {O(7), V(1.0f, 2.0f, 3.0f), F(0.0f)})}),
+         {1.0f, 2.0f, 3.0f}},
     };
     for (const Case& c : vectors)
     {
@@ -328,7 +331,9 @@ TEST_F(ValueCommandsTest, VectorCommands)
     {
         Vector v;
         float degrees;
-    } angles[] = {{{0.0f, -1.0f, 0.0f}, 270.0f}, {{1.0f, 0.0f, 0.0f}, 0.0f}, {{0.0f, 0.0f, 0.0f}, 0.0f},
+    } angles[] = {{{0.0f, -1.0f, 0.0f}, 270.0f},
+                  {{1.0f, 0.0f, 0.0f}, 0.0f},
+                  {{0.0f, 0.0f, 0.0f}, 0.0f},
                   {{-1.0f, 1.0f, 0.0f}, 135.0f}};
     for (const AngleCase& c : angles)
         EXPECT_NEAR(Real(Call(145, {V(c.v.x, c.v.y, c.v.z)})), c.degrees, 1e-3f) << c.v.x << "," << c.v.y;
@@ -395,10 +400,11 @@ TEST_F(ValueCommandsTest, DeleteLocalTakesTheOwnerAsGiven)
 TEST_F(ValueCommandsTest, PrintsPopTheirArgumentsAndPushNothing)
 {
     const std::string prints[] = {
-        Call(1, {S("hello"), I(0)}),       Call(2, {F(1.5f), I(25), I(12), I(2)}), Call(4, {I(7), I(2)}),
-        Call(5, {O(7), I(1)}),             Call(141, {V(1, 2, 3), I(1)}),          Call(560, {S("stamp")}),
-        Call(13, {S("a"), I(1), I(2)}),    Call(189, {S("a"), S("b")}),            Call(544, {O(7), I(1)}),
-        Call(944, {I(1), I(2), S("a"), S("b")}),
+        Call(1, {S("hello"), I(0)}),    Call(2, {F(1.5f), I(25), I(12), I(2)}),
+        Call(4, {I(7), I(2)}),          Call(5, {O(7), I(1)}),
+        Call(141, {V(1, 2, 3), I(1)}),  Call(560, {S("stamp")}),
+        Call(13, {S("a"), I(1), I(2)}), Call(189, {S("a"), S("b")}),
+        Call(544, {O(7), I(1)}),        Call(944, {I(1), I(2), S("a"), S("b")}),
     };
     for (const std::string& code : prints)
     {
@@ -452,7 +458,8 @@ TEST_F(CalendarCommandsTest, SetCalendarOnlyMovesForwardToANormalisedDate)
         uint32_t expectedDay;
     } cases[] = {
         {"today", 2, 3, 4, CWorldTimer::CalendarToDays(2, 3, 4)},
-        {"day 30 of month 0 normalises to a date before today", 2, 0, 30, CWorldTimer::CalendarToDays(2, 3, 4)},
+        {"day 30 of month 0 normalises to a date before today", 2, 0, 30,
+         CWorldTimer::CalendarToDays(2, 3, 4)},
         {"month 12 is month 0 of the next year", 2, 12, 0, CWorldTimer::CalendarToDays(3, 0, 0)},
         {"day 30 of month 0, later year", 4, 0, 30, CWorldTimer::CalendarToDays(4, 1, 1)},
         {"an earlier date", 1, 5, 5, CWorldTimer::CalendarToDays(2, 3, 4)},

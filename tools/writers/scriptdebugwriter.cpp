@@ -49,8 +49,8 @@ Bytes BuildScriptDebugInfo(const ScriptDebugInfo& info)
     {
         char offset[16];
         std::snprintf(offset, sizeof(offset), "%08x", uint32_t(record.stackOffset));
-        text += "V " + Hex(record.scopeStart) + " " + Hex(record.scopeEnd) + " " + offset + " " + record.type + " " +
-                record.name + info.lineEnd;
+        text += "V " + Hex(record.scopeStart) + " " + Hex(record.scopeEnd) + " " + offset + " " +
+                record.type + " " + record.name + info.lineEnd;
     }
     for (const ScriptDebugInfo::Line& record : info.lines)
     {
