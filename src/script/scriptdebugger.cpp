@@ -263,7 +263,7 @@ const CScriptDebugInfo::Struct* CScriptDebugInfo::StructOf(const CQorString& typ
     if (type.GetChar(0) != 't')
         return nullptr;
     int64_t index = 0;
-    if (!scriptdebugtext::ParseNumber(type.CStr() + 1, 10, index) || index < 0 ||
+    if (!scriptdebugtext::ParseNumber(std::string(type.CStr()).substr(1), 10, index) || index < 0 ||
         index >= int64_t(m_aStructs.size()))
         return nullptr;
     return &m_aStructs[size_t(index)];
