@@ -1191,7 +1191,13 @@ int32_t ExecuteCommandCreateObject(CVirtualMachineCommands& commands, int32_t /*
         pStorage != nullptr && type >= 0 ? pStorage->CreateDynamicObject(CResRef(templateName), uint32_t(type)) : nullptr;
     if (pObject == nullptr || pObject->GetPositional() == nullptr)
         return vm.PushObject(kInvalidObjectId) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
-    pObject->SetPosition(Vector{location.m_fPositionX, location.m_fPositionY, location.m_fPositionZ}, 0);
+    const Vector position{location.m_fPositionX, location.m_fPositionY, location.m_fPositionZ};
+    // A creature places itself (its override keeps its own records in step); any other object's place is
+    // its positional part's.
+    if (pObject->AsCreature() != nullptr)
+        pObject->SetPosition(position, 0);
+    else
+        pObject->GetPositional()->SetPosition(position);
     pObject->SetOrientation(Vector{location.m_fOrientationX, location.m_fOrientationY, location.m_fOrientationZ});
     pObject->Activate();
     return vm.PushObject(pObject->GetObjectId()) != 0 ? 0 : VM_ERROR_PUSH_FAILED;

@@ -13,6 +13,7 @@
 #include "platform/win32/system.h"
 #include "script/scriptlocation.h"
 #include "script/virtualmachinecommands.h"
+#include "world/waypoint.h"
 #include "writers/scriptassembler.h"
 
 #include "support/scriptrun.h"
@@ -78,7 +79,9 @@ protected:
     void SetUp() override
     {
         AIWorldTest::SetUp();
-        SetGameObjectMaker(objtest::MakeWorldObject);
+        SetGameObjectMaker([](uint32_t type) -> CGameObject* {
+            return type == kObjectTypeWaypoint ? new CWaypoint() : objtest::MakeWorldObject(type);
+        });
         m_pArea = MakeActiveArea();
         ASSERT_TRUE(Campaign()->GetList(kObjectTypeCreature)->Allocate(0, kObjectTypeCreature, 1, 0));
         m_pServices->m_Commands.Reset(std::make_unique<scripttest::ObjectFromIntCommands>());
@@ -378,6 +381,27 @@ TEST_F(ValueCommandsTest, ObjectCommandsOnTheCaller)
     // Without a valid caller: the cleared location.
     ASSERT_EQ(Run(Call(222), 0), 0);
     EXPECT_EQ(static_cast<const CScriptLocation*>(Cell(0).m_pStructure)->m_nArea, kInvalidObjectId);
+}
+
+TEST_F(ValueCommandsTest, ObjectsAreMadeAtALocationAndWaypointsFoundByTheirLowerCasedTag)
+{
+    ASSERT_TRUE(Campaign()->GetList(kObjectTypePlaceable)->Allocate(0, kObjectTypePlaceable, 0, 1));
+    ASSERT_TRUE(Campaign()->GetList(kObjectTypeWaypoint)->Allocate(0, kObjectTypeWaypoint, 1, 0));
+    const std::string at = Call(215, {O(m_pArea->GetObjectId()), V(4.0f, 5.0f, 0.0f), F(90.0f)});
+    const uint32_t made = uint32_t(Int(Call(243, {I(int32_t(kObjectTypePlaceable)), S("pl_reedbasket"), at})));
+    CGameObject* pMade = GameObjectServices::FindObject(made);
+    ASSERT_NE(pMade, nullptr);
+    EXPECT_EQ(pMade->GetPosition().x, 4.0f);
+    EXPECT_NEAR(pMade->GetOrientation().y, 1.0f, 1e-6f);
+    EXPECT_TRUE(pMade->GetFlagBit(0)) << "activated";
+    // A pool without a dynamic slot makes nothing.
+    EXPECT_EQ(uint32_t(Int(Call(243, {I(int32_t(kObjectTypeWaypoint)), S("wp_any"), at}))), kInvalidObjectId);
+
+    CGameObject* pWaypoint = Campaign()->GetSlotObject(kObjectTypeWaypoint, 0);
+    pWaypoint->SetTag("ferry_post");
+    Campaign()->AddObjectTag("ferry_post", pWaypoint->GetObjectId(), 8);
+    EXPECT_EQ(uint32_t(Int(Call(197, {S("FERRY_Post")}))), pWaypoint->GetObjectId());
+    EXPECT_EQ(uint32_t(Int(Call(197, {S("ferry")}))), kInvalidObjectId);
 }
 
 TEST_F(ValueCommandsTest, DeleteLocalTakesTheOwnerAsGiven)
