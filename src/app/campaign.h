@@ -140,7 +140,7 @@ public:
     // Play starts now: when a game is loaded or a new one started.
     void StartPlayClock() { m_nPlayStartUs = GetClockUs(); }
     // Microseconds played: the clock now - play start + time played before.
-    uint64_t GetTimePlayedUs() const;
+    uint64_t GetTimePlayedUs() const override;
     // The time played in whole hours, minutes (0-59) and seconds (0-59); any pointer may be null.
     void GetTimePlayed(int32_t* hours, int32_t* minutes, int32_t* seconds) const;
     // Lowers the minimum combat difficulty to `difficulty` when that is smaller.

@@ -65,6 +65,8 @@ public:
     virtual int32_t GetPlayerImportStage() const = 0;
     // Campaign-wide script variables (the global flags among them).
     virtual CVarTable* GetGlobalVariables() = 0;
+    // Microseconds played in this game, earlier sessions of a loaded game included; 0 without a campaign.
+    virtual uint64_t GetTimePlayedUs() const { return 0; }
     // The image of the save kept in memory, or null when there is none.
     virtual CInMemorySave* GetInMemorySave() const = 0;
 

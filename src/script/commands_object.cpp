@@ -1070,8 +1070,200 @@ void Install(CScriptCommandTable& table)
 
 } // namespace objectstate
 
+// Locations, facing and creation. Kept in a named namespace like the families above.
+namespace locationcommands
+{
+
+enum : int32_t
+{
+    CMD_HAS_ITEM_OF_TYPE = 30,
+    CMD_GET_TAG = 168,
+    CMD_GET_TRIGGER_OBJECT = 198,
+    CMD_MAKE_LOCATION = 215,
+    CMD_GET_SPELL_TARGET_LOCATION = 222,
+    CMD_GET_POSITION_FROM_LOCATION = 223,
+    CMD_GET_FACING_FROM_LOCATION = 225,
+    CMD_CREATE_OBJECT = 243,
+    CMD_GET_MODE_TOTAL = 345,
+};
+
+constexpr double kLocationRadiansPerDegree = 0.017453292519943295;
+constexpr double kLocationDegreesPerRadian = 57.29578;
+
+int32_t PushLocation(CVirtualMachine& vm, const CScriptLocation& location)
+{
+    return vm.PushEngineStructure(VM_STRUCTURE_LOCATION, &location) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// Pops a location into `location`; false with a failed pop.
+bool PopLocationValue(CVirtualMachine& vm, CScriptLocation& location)
+{
+    void* pStructure = nullptr;
+    if (vm.PopEngineStructure(VM_STRUCTURE_LOCATION, &pStructure) == 0 || pStructure == nullptr)
+        return false;
+    std::unique_ptr<CScriptLocation> pLocation(static_cast<CScriptLocation*>(pStructure));
+    location = *pLocation;
+    return true;
+}
+
+// Command 215: (object area, vector position, float facing) -> a location facing that many degrees. The
+// area is taken as given.
+int32_t ExecuteCommandMakeLocation(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t areaId = kInvalidObjectId;
+    Vector position;
+    float facing = 0.0f;
+    if (vm.PopObject(areaId) == 0 || vm.PopVector(position) == 0 || vm.PopFloat(facing) == 0)
+        return VM_ERROR_POP_FAILED;
+    const double radians = double(facing) * kLocationRadiansPerDegree;
+    Vector direction{float(std::cos(radians)), float(std::sin(radians)), 0.0f};
+    Vector unit;
+    Vector::Normalized(unit, direction);
+    CScriptLocation location;
+    location.m_nArea = areaId;
+    location.m_fPositionX = position.x;
+    location.m_fPositionY = position.y;
+    location.m_fPositionZ = position.z;
+    location.m_fOrientationX = unit.x;
+    location.m_fOrientationY = unit.y;
+    location.m_fOrientationZ = unit.z;
+    return PushLocation(vm, location);
+}
+
+// Command 222: () -> where the calling creature's last power without a projectile went: the target's area
+// (else the caller's), the AI part's stored point (never moved from the origin) and the caller's
+// orientation. The cleared location for any other caller.
+int32_t ExecuteCommandGetSpellTargetLocation(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                             int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CScriptLocation location;
+    CGameObject* pCaller =
+        commands.m_bCallerValid != 0 ? GameObjectServices::FindObject(commands.oidObjectRunScript) : nullptr;
+    CCreature* pCreature = pCaller != nullptr ? pCaller->AsCreature() : nullptr;
+    if (pCreature != nullptr)
+    {
+        const uint32_t targetId = pCreature->GetAI() != nullptr ? pCreature->m_idLastSpellTarget : kInvalidObjectId;
+        CGameObject* pTarget = GameObjectServices::FindObject(targetId);
+        const CArea* pArea = pTarget != nullptr ? pTarget->GetArea() : pCreature->GetArea();
+        location.m_nArea = pArea != nullptr ? pArea->GetObjectId() : kInvalidObjectId;
+        location.m_fPositionX = 0.0f;
+        location.m_fPositionY = 0.0f;
+        location.m_fPositionZ = 0.0f;
+        const Vector orientation = pCreature->GetOrientation();
+        location.m_fOrientationX = orientation.x;
+        location.m_fOrientationY = orientation.y;
+        location.m_fOrientationZ = orientation.z;
+    }
+    return PushLocation(vm, location);
+}
+
+// Commands 223 and 225: (location) -> its position, or its facing in degrees.
+int32_t ExecuteCommandLocationPart(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CScriptLocation location;
+    if (!PopLocationValue(vm, location))
+        return VM_ERROR_POP_FAILED;
+    if (command == CMD_GET_POSITION_FROM_LOCATION)
+    {
+        const Vector position{location.m_fPositionX, location.m_fPositionY, location.m_fPositionZ};
+        return vm.PushVector(position) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+    }
+    const double degrees =
+        std::atan2(double(location.m_fOrientationY), double(location.m_fOrientationX)) * kLocationDegreesPerRadian;
+    return vm.PushFloat(float(degrees)) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// Command 243: (int type, string template, location) -> a new object of the type made from the template and
+// put at the location (its area is not used); the invalid id when none could be made or it has no place.
+int32_t ExecuteCommandCreateObject(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t type = 0;
+    CQorString templateName;
+    CScriptLocation location;
+    if (vm.PopInteger(type) == 0 || vm.PopString(templateName) == 0 || !PopLocationValue(vm, location))
+        return VM_ERROR_POP_FAILED;
+    CObjectStorage* pStorage = GameObjectServices::GetObjectStorage();
+    CGameObject* pObject =
+        pStorage != nullptr && type >= 0 ? pStorage->CreateDynamicObject(CResRef(templateName), uint32_t(type)) : nullptr;
+    if (pObject == nullptr || pObject->GetPositional() == nullptr)
+        return vm.PushObject(kInvalidObjectId) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+    const Vector position{location.m_fPositionX, location.m_fPositionY, location.m_fPositionZ};
+    // A creature places itself (its override keeps its own records in step); any other object's place is
+    // its positional part's.
+    if (pObject->AsCreature() != nullptr)
+        pObject->SetPosition(position, 0);
+    else
+        pObject->GetPositional()->SetPosition(position);
+    pObject->SetOrientation(Vector{location.m_fOrientationX, location.m_fOrientationY, location.m_fOrientationZ});
+    pObject->Activate();
+    return vm.PushObject(pObject->GetObjectId()) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// Commands 168 and 198: (object) -> its tag ("" for no object); 198 always the invalid id, since what it
+// should name for a trigger was never settled.
+int32_t ExecuteCommandObjectText(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    if (vm.PopObject(objectId) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    if (command == CMD_GET_TRIGGER_OBJECT)
+        return vm.PushObject(kInvalidObjectId) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+    return vm.PushString(pObject != nullptr ? pObject->GetTag() : CQorString()) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// Command 30: (object, int type) -> 1 when the object's inventory holds an item of the type (16 bits).
+int32_t ExecuteCommandHasItemOfType(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    int32_t type = 0;
+    if (vm.PopObject(objectId) == 0 || vm.PopInteger(type) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    CGameObject_Inventory* pInventory = pObject != nullptr ? pObject->GetInventory() : nullptr;
+    const bool has = pInventory != nullptr && pInventory->FindItem(uint16_t(type), nullptr);
+    return vm.PushInteger(has ? 1 : 0) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// Command 345: () -> the sum of the caller's mode values above 0.
+int32_t ExecuteCommandGetModeTotal(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    const CGameObject* pCaller = GameObjectServices::FindObject(commands.oidObjectRunScript);
+    int32_t total = 0;
+    for (int32_t i = 0; pCaller != nullptr && i < 4; ++i)
+    {
+        const int32_t value = pCaller->GetModeValue(i);
+        if (value > 0)
+            total += value;
+    }
+    return vm.PushInteger(total) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+void Install(CScriptCommandTable& table)
+{
+    table.Install(CMD_HAS_ITEM_OF_TYPE, "HasItemOfType", ExecuteCommandHasItemOfType);
+    table.Install(CMD_GET_TAG, "GetTag", ExecuteCommandObjectText);
+    table.Install(CMD_GET_TRIGGER_OBJECT, "GetTriggerObject", ExecuteCommandObjectText);
+    table.Install(CMD_MAKE_LOCATION, "MakeLocation", ExecuteCommandMakeLocation);
+    table.Install(CMD_GET_SPELL_TARGET_LOCATION, "GetSpellTargetLocation", ExecuteCommandGetSpellTargetLocation);
+    table.Install(CMD_GET_POSITION_FROM_LOCATION, "GetPositionFromLocation", ExecuteCommandLocationPart);
+    table.Install(CMD_GET_FACING_FROM_LOCATION, "GetFacingFromLocation", ExecuteCommandLocationPart);
+    table.Install(CMD_CREATE_OBJECT, "CreateObject", ExecuteCommandCreateObject);
+    table.Install(CMD_GET_MODE_TOTAL, "GetModeTotal", ExecuteCommandGetModeTotal);
+}
+
+} // namespace locationcommands
+
 void InstallObjectCommands(CScriptCommandTable& table)
 {
+    locationcommands::Install(table);
     objectstate::Install(table);
     callercontext::Install(table);
     objectquery::Install(table);

@@ -21,7 +21,9 @@
 #include <vector>
 
 class CResGFF;
+class CScriptDebugger;
 struct CResStruct;
+struct CScriptStepping;
 struct Vector;
 
 // Why a run or a load ended; every code is negative. A command handler may return other negative codes,
@@ -148,8 +150,10 @@ public:
     // Runs the current level's code from `address` until it returns: the interpreter's result.
     int32_t RunLoadedScript(int32_t address);
     // Runs byte code from `address` (left at the instruction that ended the run) until the address becomes
-    // -1 (0), or an error (its negative code).
-    int32_t RunByteCode(int32_t& address, const uint8_t* pCode, int32_t codeSize);
+    // -1 (0), or an error (its negative code). A debugger passes a stepping record: the run then also stops
+    // (0) before the first instruction that starts another line, and at a command that asks for a break.
+    int32_t RunByteCode(int32_t& address, const uint8_t* pCode, int32_t codeSize,
+                        const CScriptStepping* pStepping = nullptr);
 
     // The current nesting level: -1 when no script runs, else 0..7.
     int32_t GetLevel() const { return m_nLevel; }
@@ -192,10 +196,14 @@ public:
     int32_t LoadDeferredScript(CDeferredScript** ppScript, CResGFF* pGFF, CResStruct* pStruct);
 
     CVirtualMachineStack m_Stack;
-    // Set to 1 by a command to ask for a debugger break after it; the machine clears it.
+    // Set to 1 by a command to ask for a debugger break after it; the machine clears it and breaks
+    // (script/scriptdebugger.h) when the implementer attaches a debugger client.
     int32_t m_bDebuggerRequest = 0;
 
 private:
+    // The debugger reads the return stack and the frames of the script it breaks into.
+    friend class CScriptDebugger;
+
     // Ends the current level: its record is emptied and the level steps down.
     void LeaveLevel();
     // Copies the current level's caller into the implementer.

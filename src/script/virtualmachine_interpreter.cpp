@@ -5,6 +5,8 @@
 // against the cells in use; a failure ends the run with its code and leaves the address at the instruction.
 #include "script/virtualmachine.h"
 
+#include "script/scriptdebugger.h"
+
 #include "base/qorstring.h"
 
 #include <climits>
@@ -166,8 +168,16 @@ int64_t CVirtualMachine::CellAt(int32_t base, int32_t offset)
     return int64_t(base) - ((-int64_t(offset)) >> 2);
 }
 
-int32_t CVirtualMachine::RunByteCode(int32_t& address, const uint8_t* pCode, int32_t codeSize)
+int32_t CVirtualMachine::RunByteCode(int32_t& address, const uint8_t* pCode, int32_t codeSize,
+                                     const CScriptStepping* pStepping)
 {
+    // A stepping run stops at the first instruction that starts a line other than the one it started on
+    // (stepping over: not inside a call deeper than where it started).
+    const bool stepping = pStepping != nullptr && pStepping->m_pInfo != nullptr &&
+                          (pStepping->m_bStepInto == 1 || pStepping->m_bStepOver == 1);
+    const int32_t startLine = stepping ? pStepping->m_pInfo->FindLine(address, false) : -1;
+    const int32_t startDepth = m_nReturnDepth;
+
     CVirtualMachineStack& stack = m_Stack;
 
     // Pops two ints (right first) for the int instructions; false when the top two cells are not ints.
@@ -203,6 +213,12 @@ int32_t CVirtualMachine::RunByteCode(int32_t& address, const uint8_t* pCode, int
         const int32_t ip = address;
         if (ip == -1)
             return 0;
+        if (stepping)
+        {
+            const int32_t line = pStepping->m_pInfo->FindLine(ip, true);
+            if (line != -1 && line != startLine && (pStepping->m_bStepInto == 1 || m_nReturnDepth <= startDepth))
+                return 0;
+        }
         if (ip < 0 || pCode == nullptr || int64_t(ip) + 1 >= int64_t(codeSize))
             return VM_ERROR_BAD_ADDRESS;
         if (++m_nInstructionCount >= kInstructionBudget)
@@ -326,9 +342,15 @@ int32_t CVirtualMachine::RunByteCode(int32_t& address, const uint8_t* pCode, int
             const int32_t result = m_pCommands->RunCommand(ReadS16(p + 2), p[4]);
             if (result < 0)
                 return result;
-            // No debugger is attached: a requested break is answered by carrying on.
-            m_bDebuggerRequest = 0;
             address = ip + 5;
+            if (m_bDebuggerRequest == 1)
+            {
+                m_bDebuggerRequest = 0;
+                // A run being stepped stops here and the break that steps it goes on.
+                if (pStepping != nullptr)
+                    return 0;
+                CScriptDebugger::Break(*this, address, pCode, codeSize);
+            }
             break;
         }
         case OP_LOGICAL_AND:

@@ -419,7 +419,7 @@ TEST_F(ScriptCommandsTest, TheGamesTableLeavesUnimplementedCommandsEmpty)
     const CVirtualMachineCommands* pCommands = m_pServices->m_Commands.Get();
     CVirtualMachineCommands game;
     game.InitializeCommands();
-    for (const int32_t command : {1059, -1, 264, 100, scripttest::kObjectFromIntCommand})
+    for (const int32_t command : {1059, -1, 264, scripttest::kObjectFromIntCommand})
         EXPECT_EQ(game.RunCommand(command, 0), VM_ERROR_NO_SUCH_COMMAND) << command;
     for (const int32_t command : {6, 7, 51, 58, 131, 152, 153, 417, 574, 581, 692, 693, 776, 779})
         EXPECT_TRUE(pCommands->GetCommandTable()->IsInstalled(command)) << command;

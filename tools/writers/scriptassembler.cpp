@@ -243,6 +243,8 @@ public:
         }
     }
 
+    const std::map<std::string, int64_t>& Labels() const { return m_labels; }
+
     Bytes Run()
     {
         // The first pass finds each label's address, the second writes the code with them.
@@ -482,6 +484,14 @@ private:
 Bytes AssembleScriptCode(const std::string& source)
 {
     return Assembler(source).Run();
+}
+
+Bytes AssembleScriptCode(const std::string& source, std::map<std::string, int64_t>& labels)
+{
+    Assembler assembler(source);
+    Bytes code = assembler.Run();
+    labels = assembler.Labels();
+    return code;
 }
 
 Bytes BuildCompiledScript(const Bytes& code)

@@ -27,6 +27,8 @@
 
 #include "writers/bytes.h"
 
+#include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +44,8 @@ public:
 
 // The byte code of an assembly text, without the file header. Throws ScriptAssemblyError.
 Bytes AssembleScriptCode(const std::string& source);
+// The same, with the code address of every label (for debugger information that names code ranges).
+Bytes AssembleScriptCode(const std::string& source, std::map<std::string, int64_t>& labels);
 
 // A compiled script file: the header "QCS V1.0", 'B' and four unread zero bytes, then the code.
 Bytes BuildCompiledScript(const Bytes& code);
