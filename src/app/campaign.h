@@ -197,7 +197,7 @@ public:
     void StartPlayerDeathSequence() override;
     // 1 gives every suspended trigger its active bit back; any other mode suspends the active area's
     // active triggers (they add to those already suspended).
-    void SuspendAreaTriggers(int32_t mode);
+    void SuspendAreaTriggers(int32_t mode) override;
     // On: a wait of the cutscene subject until its voice starts (SetCutsceneWait(0)), at most until the
     // first frame 2 s later; the subject's conversation waits one more when it owns its conversation. Off:
     // only while a wait runs and the subject exists, its conversation waits one less (not below 0).

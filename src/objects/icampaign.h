@@ -131,6 +131,9 @@ public:
     virtual void StopConversationPartner(int32_t animation) = 0;
     // A script runs when the player skips the running cutscene.
     virtual bool HasCutsceneSkipScript() const { return false; }
+    // 1 gives every suspended trigger its active bit back; any other mode suspends the active area's active
+    // triggers.
+    virtual void SuspendAreaTriggers(int32_t /*mode*/) {}
     // Removes every cutscene stunt model of the object, giving it back its own appearance and state;
     // when it leaves its area. Nothing without stunt models.
     virtual void ClearCutsceneStuntModels(CGameObject* /*pObject*/) {}
