@@ -415,18 +415,17 @@ void InstallCameraCommands(CScriptCommandTable& table)
     table.Install(CMD_CAMERA_TURN_HEADING, "CameraTurnHeading", ExecuteCommandCameraTimedAmount);
     table.Install(CMD_CAMERA_TURN_PITCH, "CameraTurnPitch", ExecuteCommandCameraTimedAmount);
     table.Install(CMD_CAMERA_TURN_ROLL, "CameraTurnRoll", ExecuteCommandCameraTimedAmount);
-    table.Install(CMD_CAMERA_CHANGE_FIELD_OF_VIEW, "CameraChangeFieldOfView", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_CHANGE_FIELD_OF_VIEW, "CameraChangeFieldOfView",
+                  ExecuteCommandCameraTimedAmount);
     table.Install(CMD_CAMERA_STOP_MOTIONS, "CameraStopMotions", ExecuteCommandCameraStop);
     table.Install(CMD_CAMERA_STOP_DRIFT, "CameraStopDrift", ExecuteCommandCameraStop);
     table.Install(CMD_CAMERA_RESET, "CameraReset", ExecuteCommandCameraStop);
     table.Install(CMD_CAMERA_SET_FIELD_OF_VIEW, "CameraSetFieldOfView", ExecuteCommandCameraTimedAmount);
     table.Install(CMD_CAMERA_FACE_DIRECTION, "CameraFaceDirection", ExecuteCommandCameraSetDirection);
     table.Install(CMD_CAMERA_MOVE_TO_WAYPOINT, "CameraMoveToWaypoint", ExecuteCommandCameraWaypoint);
-    table.Install(CMD_CAMERA_PLAY_ANIMATION, "CameraPlayAnimation",
-                  ExecuteCommandCameraPlayAnimation);
+    table.Install(CMD_CAMERA_PLAY_ANIMATION, "CameraPlayAnimation", ExecuteCommandCameraPlayAnimation);
     table.Install(CMD_CAMERA_DIALOG_SHOT, "CameraDialogShot", ExecuteCommandCameraDialogShot);
-    table.Install(CMD_CAMERA_FRAME_TWO_OBJECTS, "CameraFrameTwoObjects",
-                  ExecuteCommandCameraLookAtObjects);
+    table.Install(CMD_CAMERA_FRAME_TWO_OBJECTS, "CameraFrameTwoObjects", ExecuteCommandCameraLookAtObjects);
     table.Install(CMD_CAMERA_DIALOG_SHOT_RESULT, "CameraDialogShotResult", ExecuteCommandCameraDialogShot);
     table.Install(CMD_GET_DIALOG_SHOT_SIDE, "GetDialogShotSide", ExecuteCommandCameraQuery);
     table.Install(CMD_GET_CONVERSATION_SPEAKER, "GetConversationSpeaker", ExecuteCommandCameraQuery);

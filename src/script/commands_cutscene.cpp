@@ -6,17 +6,17 @@
 #include "script/commands.h"
 
 #include "base/2da.h"
-#include "base/qordebug.h"
 #include "base/objectid.h"
+#include "base/qordebug.h"
 #include "base/resref.h"
 #include "base/vectormath.h"
 #include "combat/combat.h"
 #include "combat/combatai.h"
 #include "combat/combatanimqueue.h"
 #include "combat/rules.h"
+#include "creatures/animationsystem.h"
 #include "creatures/creature.h"
 #include "creatures/cutscenemovequeue.h"
-#include "creatures/animationsystem.h"
 #include "models/gob.h"
 #include "objects/animbase.h"
 #include "objects/gameobject.h"
@@ -197,7 +197,8 @@ int32_t ExecuteCommandStuntByName(CVirtualMachineCommands& commands, int32_t, in
 }
 
 // 178: (string name, vector values); 179: (string name, vector heading, pitch, roll in degrees).
-template <bool kOrientation> int32_t ExecuteCommandSetStuntVector(CVirtualMachineCommands& commands, int32_t, int32_t)
+template <bool kOrientation>
+int32_t ExecuteCommandSetStuntVector(CVirtualMachineCommands& commands, int32_t, int32_t)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     CQorString name;

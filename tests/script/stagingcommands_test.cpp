@@ -1,14 +1,14 @@
 // The staging commands of cutscene scripts run by assembled code: placing and turning objects, hiding their
 // models, their animation rate and the queries a scene times itself by, all only while a cutscene runs; and
 // the suspension of the area's triggers, which works at any time and gives the triggers back once.
-#include "objectfromint.h"
 #include "../scene/animrig.h"
+#include "objectfromint.h"
 
 #include "app/campaign.h"
 #include "models/modellist.h"
 #include "objects/animbase.h"
-#include "story/cutscenestuntmodel.h"
 #include "story/cameraworld_fixture.h"
+#include "story/cutscenestuntmodel.h"
 #include "support/scriptrun.h"
 #include "world/trigger.h"
 
@@ -109,13 +109,14 @@ TEST_F(StagingCommandsTest, StagingActsOnObjectsOnlyInACutsceneAndPopsItsArgumen
         std::function<void(StagingCommandsTest&, bool)> check;
     } const cases[] = {
         {"258 places the creature", Vec({3, 4, 0}) + Obj(CreatureId(0)) + Call(258, 2),
-         [](StagingCommandsTest& t, bool on)
-         { EXPECT_EQ(t.Actor()->GetPosition(), on ? (Vector{3, 4, 0}) : (Vector{1, 1, 0})); }},
+         [](StagingCommandsTest& t, bool on) {
+             EXPECT_EQ(t.Actor()->GetPosition(), on ? (Vector{3, 4, 0}) : (Vector{1, 1, 0}));
+         }},
         {"259 turns a placeable to the vector as given",
          Vec({1, 0, 0}) + Obj(Placeable()->GetObjectId()) + Call(259, 2),
-         [](StagingCommandsTest& t, bool on)
-         {
-             EXPECT_EQ(t.Placeable()->GetPositional()->GetOrientation(), on ? (Vector{1, 0, 0}) : (Vector{0, 1, 0}));
+         [](StagingCommandsTest& t, bool on) {
+             EXPECT_EQ(t.Placeable()->GetPositional()->GetOrientation(),
+                       on ? (Vector{1, 0, 0}) : (Vector{0, 1, 0}));
          }},
         {"293 hides body and head", Int(1) + Obj(CreatureId(0)) + Call(293, 2),
          [body, head](StagingCommandsTest&, bool on)
