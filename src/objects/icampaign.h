@@ -172,6 +172,32 @@ public:
         return 0;
     }
 
+    // ---- Campaign state that scripts set and read
+    // The area list's state of the area of that tag: 0 for a tag it lacks, 0xFFFF for an empty tag. Setting it
+    // changes every entry of the tag.
+    virtual uint16_t GetAreaState(const char* /*areaTag*/) const { return 0; }
+    virtual void SetAreaState(const char* /*areaTag*/, uint16_t /*state*/) {}
+    // The fixed loading-screen hint ("HintOverride", saved) and the hint chosen beside it (-1 none, not saved).
+    virtual void SetHintOverride(int32_t /*hint*/) {}
+    virtual void SetHintChoice(int32_t /*hint*/) {}
+    // The load movie the next area load plays.
+    virtual void SetLoadMovie(int32_t /*movie*/) {}
+    // A save the main loop makes at the end of the frame, unless the player is then fighting: a named one
+    // (its name the talk-table string, its resource name given), or an automatic one.
+    virtual void RequestNamedSave(int32_t /*nameStrRef*/, const CResRef& /*resRef*/) {}
+    virtual void RequestAutoSave() {}
+    // Saves into a new numbered slot at once; 1 on success.
+    virtual int SaveGameToNewSlot() { return 0; }
+    // The camera flag word.
+    virtual void SetCameraFlags(uint32_t /*flags*/) {}
+    // A script the campaign runs on its next update, with the player as caller.
+    virtual void SetPendingScript(const CResRef& /*script*/) {}
+    // The animated scene parameters: remember their values, or glide every one changed since back to it.
+    virtual void RefreshAnimatedParameters() {}
+    virtual void AnimateParametersFromCache(float /*duration*/, int32_t /*blendType*/) {}
+    // A campaign value that scripts set and nothing reads.
+    virtual void SetCampaignValue(int32_t /*value*/) {}
+
     // ---- Polymorph
     // The player takes the body of henchman `henchman` ("polymorph" row); -1 turns it back. A script command.
     virtual void PolymorphIntoHenchman(int32_t /*henchman*/) {}
