@@ -10,5 +10,5 @@
     PushConstant float 50.0     ; field of view
     PushConstant string "flyby"
     PushConstant string "cam_flyby"
-    CallCommand 253 5           ; CutsceneCameraPlayAnimation(model, animation, 50.0, once, no wait)
+    CallCommand 253 5           ; CameraPlayAnimation(model, animation, 50.0, once, no wait)
     Return

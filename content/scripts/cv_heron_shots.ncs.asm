@@ -6,7 +6,7 @@
     PushConstant int 0          ; the first object with the tag
     PushConstant string "cam_ferry"
     CallCommand 200 2           ; GetObjectByTag
-    CallCommand 246 3           ; CutsceneCameraApplyWaypoint(waypoint, 3.0, queued)
+    CallCommand 246 3           ; CameraMoveToWaypoint(waypoint, 3.0, queued)
     PushConstant int 1
     PushConstant float 2.0
     PushConstant int 0

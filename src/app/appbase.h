@@ -294,6 +294,8 @@ public:
     // The two request words free play's commands 16 and 40 raise for the main loop.
     int32_t m_bCommandRequest = 0;
     int32_t m_bGlobalCommandRequest = 0;
+    // The command lock a script sets for the creature movement code.
+    int32_t m_bCommandLock = 0;
     // Fixed sepia tint (a script command sets it).
     int32_t m_bSepiaTint = 0;
     // Destination chosen on the world map; always NUL-terminated.

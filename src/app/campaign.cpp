@@ -1135,8 +1135,25 @@ void CCampaign::RefreshActiveAreaObjects()
         area->RefreshObjects();
 }
 
+void CCampaign::RequestNamedSave(int32_t nameStrRef, const CResRef& resRef)
+{
+    m_bPlotSaveRequested = 1;
+    m_sPlotSaveName = CQorLocString();
+    m_sPlotSaveName.m_nStrRef = nameStrRef;
+    m_PlotSaveResRef = resRef;
+}
+
 void CCampaign::UpdateAreaAndRequests()
 {
+    // A script a script asked for runs once, as the player's; it is forgotten first so that it may ask again.
+    if (m_PendingScript.IsValid())
+    {
+        const CResRef script = m_PendingScript;
+        m_PendingScript = CResRef();
+        CPlayerCreature* player = GetPlayerCreature();
+        if (CVirtualMachine* vm = GameObjectServices::GetVirtualMachine(); vm != nullptr && player != nullptr)
+            vm->RunScript(script.GetTerminated().m_sName, player->GetObjectId(), 1);
+    }
     if (!IsMiniGameRunning())
     {
         if (CArea* area = GetActiveArea())

@@ -170,10 +170,10 @@ public:
     // The list index, -1 when absent or for an empty tag.
     int32_t GetAreaListIndex(const char* areaTag) const override;
     // The entry's value; 0 when absent, 0xFFFF for an empty tag.
-    uint16_t GetAreaState(const char* areaTag) const;
+    uint16_t GetAreaState(const char* areaTag) const override;
     uint32_t GetAreaVisits(const char* areaTag) const;
     uint32_t GetAreaHintsUsed(const char* areaTag) const;
-    void SetAreaState(const char* areaTag, uint16_t state);
+    void SetAreaState(const char* areaTag, uint16_t state) override;
     void SetAreaVisits(const char* areaTag, uint32_t visits);
     void SetAreaHintsUsed(const char* areaTag, uint32_t hintsUsed);
     int32_t GetAreaListCount() const { return m_aAreaList.GetCount(); }
@@ -197,7 +197,7 @@ public:
     void StartPlayerDeathSequence() override;
     // 1 gives every suspended trigger its active bit back; any other mode suspends the active area's
     // active triggers (they add to those already suspended).
-    void SuspendAreaTriggers(int32_t mode);
+    void SuspendAreaTriggers(int32_t mode) override;
     // On: a wait of the cutscene subject until its voice starts (SetCutsceneWait(0)), at most until the
     // first frame 2 s later; the subject's conversation waits one more when it owns its conversation. Off:
     // only while a wait runs and the subject exists, its conversation waits one less (not below 0).
@@ -264,9 +264,9 @@ public:
     // Vector parameter 100-104 of the active area's scene (see story/animatedparameters.h).
     Vector GetAnimatedVectorParameter(int32_t identifier) const;
     // Remembers float parameters 0-25 and vector parameters 100-104.
-    void RefreshAnimatedParameters();
+    void RefreshAnimatedParameters() override;
     // Starts an engine animation back to the remembered value for every parameter that differs from it.
-    void AnimateParametersFromCache(float duration, int32_t blendType);
+    void AnimateParametersFromCache(float duration, int32_t blendType) override;
     // Lets the camera go of the camera model and deletes it, with no hand-over; the destructor's part.
     void DeleteCameraAnimModel();
     // The camera animation's share of the per-frame update (cutscene only): the field of view follows the
@@ -349,7 +349,7 @@ public:
     // complete; kind 0 without it fails on an existing slot. 1 on success (also for kinds 3 and 4).
     int SaveGame(const CQorString& name, int32_t kind, bool replaceExisting = false) override;
     // Saves into a new numbered slot ("Msav <n> ...") and confirms it with a one-button panel; 1 on success.
-    int SaveGameToNewSlot();
+    int SaveGameToNewSlot() override;
     // The talk table's slot text (71143) with the hours and minutes played and the player's level.
     CQorString GetSlotDetailText() const;
     // Deletes the saved-game slot of that name. 1 when no slot of that name remains, 0 when it stays (or the
@@ -399,6 +399,18 @@ public:
     // the row is missing.
     int ImportPlayer(const char* name, int32_t henchman);
 
+    // ---- Campaign state that scripts set
+    // -------------------------------------------------------------------------------------
+    void SetHintOverride(int32_t hint) override { m_nHintOverride = hint; }
+    // Negative choices are kept as -1.
+    void SetHintChoice(int32_t hint) override { m_nHintChoice = hint < 0 ? -1 : hint; }
+    void SetLoadMovie(int32_t movie) override { m_nLoadMovieRow = movie; }
+    void RequestNamedSave(int32_t nameStrRef, const CResRef& resRef) override;
+    void RequestAutoSave() override { m_bSaveRequested = 1; }
+    void SetCameraFlags(uint32_t flags) override { m_nCameraFlags = flags; }
+    void SetPendingScript(const CResRef& script) override { m_PendingScript = script; }
+    void SetCampaignValue(int32_t value) override { m_nCampaignValue = value; }
+
     // ---- Per frame
     // -----------------------------------------------------------------------------------------
 
@@ -426,6 +438,12 @@ public:
     // Loading-screen hint state ("HintNum") and a fixed hint for the loading panel, -1 for none.
     uint32_t m_nHintNum = 0;
     int32_t m_nHintOverride = -1;
+    // The hint a script chose beside the override (-1 none; not saved).
+    int32_t m_nHintChoice = -1;
+    // A script to run on the next update with the player as caller (none when empty), and a value scripts
+    // set that nothing reads.
+    CResRef m_PendingScript;
+    int32_t m_nCampaignValue = 0;
     // Text of the player-death panel, -1 for its default.
     int32_t m_nDeathMessageStrRef = -1;
     // Clock value when play of this campaign began or was last loaded, and the time played before it.

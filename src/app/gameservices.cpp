@@ -2,12 +2,14 @@
 
 #include "app/appbase.h"
 #include "app/appglobals.h"
+#include "app/apprequest.h"
 #include "app/campaign.h"
 #include "app/gameoptions.h"
 #include "app/input/playerinput.h"
 #include "app/inputstaterequest.h"
 #include "app/shellhelpers.h"
 #include "app/startup.h"
+#include "base/qordebug.h"
 #include "base/qorstring.h"
 #include "base/settingsserializer.h"
 #include "combat/combat.h"
@@ -16,6 +18,7 @@
 #include "creatures/animationsystem.h"
 #include "frontend/panelloadingscreen.h"
 #include "gui/guipanelmanager.h"
+#include "gui/paneltypes.h"
 #include "objects/aimaster.h"
 #include "objects/gemtable.h"
 #include "objects/worldtimer.h"
@@ -136,6 +139,81 @@ void CApplicationInterface::ShowHud()
 void CApplicationInterface::OnCombatModeEnded()
 {
     m_App.OnCombatModeEnded();
+}
+
+bool CApplicationInterface::CheckAndMarkCutsceneSeen(const CQorString& movie)
+{
+    return m_App.CheckAndMarkCutsceneSeen(movie);
+}
+
+void CApplicationInterface::PlayMovieWithLoadingScreen(const CQorString& movie, const CQorString& second)
+{
+    m_App.PlayMovieWithLoadingScreen(movie, second);
+}
+
+void CApplicationInterface::SetCommandLock(int32_t locked)
+{
+    m_App.m_bCommandLock = locked;
+}
+
+void CApplicationInterface::SetScreenFilter(int32_t on)
+{
+    m_App.m_bSepiaTint = on;
+}
+
+namespace
+{
+// The loading screen's background category at the end of the game.
+constexpr int kEndGameLoadBackground = 667;
+} // namespace
+
+void CApplicationInterface::RequestPause(int32_t pause, int32_t showMenu)
+{
+    m_App.m_bRequestedPause = pause;
+    m_App.m_bRequestedPauseMenu = showMenu;
+}
+
+void CApplicationInterface::LaunchMiniGameMission(int32_t mission, const CQorString& first, const CQorString& second,
+                                                  int32_t weapon1, int32_t weapon2, int32_t weapon3)
+{
+    RequestMiniGameLaunch(mission, first.CStr(), second.CStr(), 0, -1, 0, weapon1, weapon2, weapon3);
+}
+
+void CApplicationInterface::EndGameWithMovie(const CQorString& movie)
+{
+    // The loading screen shows the movie with a random hint, then the program returns to the menus with the
+    // screen's background and hint.
+    auto* screen = m_App.m_pGuiManager != nullptr
+                       ? m_App.m_pGuiManager->NewPanelAs<CPanelLoadingScreen>(kPanelLoadingScreen)
+                       : nullptr;
+    auto* request = new CAppRequest(CAppRequest::kReturn);
+    if (screen != nullptr)
+    {
+        screen->AddMovie(CResRef(movie.CStr()));
+        screen->SetProgressRange(1);
+        screen->SetProgress(0);
+        screen->SetLoadBackground(kEndGameLoadBackground);
+        screen->SetLoadHint(-1, 1);
+        RenderLoadingScreenFrame(0, 1);
+        request->m_nLoadScreenRow = screen->m_nBackgroundRow;
+        request->m_nLoadHintStrRef = screen->m_nHint;
+    }
+    m_App.SetPendingRequest(request);
+}
+
+void CApplicationInterface::SendMemoryReport()
+{
+    QorLog("%s\n", SendDebugMemoryReport(0).CStr());
+}
+
+CQorMoviePlayer* CApplicationInterface::GetMoviePlayer() const
+{
+    return m_App.m_pMoviePlayer;
+}
+
+CQorString CApplicationInterface::GetWorldMapDestination() const
+{
+    return CQorString(m_App.GetWorldMapDestination());
 }
 
 void CApplicationInterface::SetFadeColour(const Vector& colour, float alpha)

@@ -129,6 +129,17 @@ public:
     float GetDepthOfFieldFocusValue() const override;
     int32_t GetMiniGameStat(int32_t index) const override;
     const char* GetDeviceControlName(int32_t function) const override;
+    bool CheckAndMarkCutsceneSeen(const CQorString& movie) override;
+    void PlayMovieWithLoadingScreen(const CQorString& movie, const CQorString& second) override;
+    void SetCommandLock(int32_t locked) override;
+    void SetScreenFilter(int32_t on) override;
+    CQorString GetWorldMapDestination() const override;
+    CQorMoviePlayer* GetMoviePlayer() const override;
+    void RequestPause(int32_t pause, int32_t showMenu) override;
+    void LaunchMiniGameMission(int32_t mission, const CQorString& first, const CQorString& second, int32_t weapon1,
+                               int32_t weapon2, int32_t weapon3) override;
+    void EndGameWithMovie(const CQorString& movie) override;
+    void SendMemoryReport() override;
     int32_t KeyNameToStrRef(const char* name) const override;
 
 private:

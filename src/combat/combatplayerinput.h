@@ -22,6 +22,8 @@ public:
     // ---- What the fighting styles read of the input
     // Whether the player action (0..13) is enabled; false outside the range.
     virtual bool IsActionEnabled(int /*action*/) const { return true; }
+    // Switches the player action (0..13); scripts call it. Ignored outside the range.
+    virtual void SetActionEnabled(int /*action*/, bool /*on*/) {}
     // The combat buttons held (0x1 attack, 0x10 block, 0x100 second attack, 0x1000 chi).
     virtual int32_t GetButtonsDown() const { return 0; }
     // Clears the word of the input state that a flush of the command buffer also clears.

@@ -212,7 +212,7 @@ void CCutsceneMoveQueue::FinishPartner(const CCutsceneMove& entry)
     }
 }
 
-void CCutsceneMoveQueue::StopCombatants()
+void CCutsceneMoveQueue::CalmCombatArea()
 {
     if (GetCount() == 0)
         return;

@@ -49,6 +49,8 @@ struct CCutsceneMove
     int32_t m_bStarted = 0;
     // The move's hit already played the partner's reaction, so the end of the move plays none.
     int32_t m_bReactionPlayed = 0;
+    // When a script started the entry (the base clock's microseconds); 0 until then.
+    uint64_t m_nStartTimeUs = 0;
 };
 
 class CCutsceneMoveQueue : public CQorArrayList<CCutsceneMove>
@@ -81,7 +83,7 @@ public:
     void FinishPartner(const CCutsceneMove& entry);
     // Takes the fight of the first actor's combat area out of combat, so that the scripted moves play
     // undisturbed.
-    void StopCombatants();
+    void CalmCombatArea();
     // Empties the list. The actors let go of their entries: a link left behind would name whatever entry
     // later takes that place.
     void Clear();

@@ -27,6 +27,7 @@ enum EInputState : int32_t
 };
 
 class CCombat;
+class CQorMoviePlayer;
 struct CDyingTypeTable;
 class CQorString;
 class CInterpolator;
@@ -153,6 +154,30 @@ public:
     }
     // The display name of the controller control bound to controller function 0..19; "-" when unbound.
     virtual const char* GetDeviceControlName(int32_t /*function*/) const { return "-"; }
+    // ---- What scripts steer of the application
+    // Whether the movie was already seen; a movie seen the first time is recorded (and false answered).
+    virtual bool CheckAndMarkCutsceneSeen(const CQorString& /*movie*/) { return false; }
+    // Plays the movie (then the second, when not empty) behind the loading screen.
+    virtual void PlayMovieWithLoadingScreen(const CQorString& /*movie*/, const CQorString& /*second*/) {}
+    // The command lock the creature movement code reads.
+    virtual void SetCommandLock(int32_t /*locked*/) {}
+    // The screen filter the screen tint honours.
+    virtual void SetScreenFilter(int32_t /*on*/) {}
+    // The pause the main loop applies at the end of the frame, with or without the pause menu.
+    virtual void RequestPause(int32_t /*pause*/, int32_t /*showMenu*/) {}
+    // Launches minigame mission `mission` between the two named places with the three weapons (-1 none).
+    virtual void LaunchMiniGameMission(int32_t /*mission*/, const CQorString& /*first*/, const CQorString& /*second*/,
+                                       int32_t /*weapon1*/, int32_t /*weapon2*/, int32_t /*weapon3*/)
+    {
+    }
+    // The game ends: the movie plays behind the loading screen and the program returns to the menus.
+    virtual void EndGameWithMovie(const CQorString& /*movie*/) {}
+    // A debug report line with the active area's name and the memory in use.
+    virtual void SendMemoryReport() {}
+    // The movie player of the running movie, or null.
+    virtual CQorMoviePlayer* GetMoviePlayer() const { return nullptr; }
+    // The destination the world map chose; empty without an application.
+    virtual CQorString GetWorldMapDestination() const { return CQorString(); }
     // The talk-table string reference of a control or key name; -1 without an application.
     virtual int32_t KeyNameToStrRef(const char* /*name*/) const { return -1; }
 };

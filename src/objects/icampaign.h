@@ -139,6 +139,9 @@ public:
     virtual void StopConversationPartner(int32_t animation) = 0;
     // A script runs when the player skips the running cutscene.
     virtual bool HasCutsceneSkipScript() const { return false; }
+    // 1 gives every suspended trigger its active bit back; any other mode suspends the active area's active
+    // triggers.
+    virtual void SuspendAreaTriggers(int32_t /*mode*/) {}
     // Removes every cutscene stunt model of the object, giving it back its own appearance and state;
     // when it leaves its area. Nothing without stunt models.
     virtual void ClearCutsceneStuntModels(CGameObject* /*pObject*/) {}
@@ -181,6 +184,31 @@ public:
     // Saves the running game under `name` as save kind `kind` (0 named slot, 1 plot point, 2 automatic, 3 the
     // in-memory record only, 4 the in-progress folder only); 1 on success. Nothing and 0 where no game saves.
     virtual int SaveGame(const CQorString& /*name*/, int32_t /*kind*/, bool /*replaceExisting*/ = false) { return 0; }
+    // ---- Campaign state that scripts set and read
+    // The area list's state of the area of that tag: 0 for a tag it lacks, 0xFFFF for an empty tag. Setting it
+    // changes every entry of the tag.
+    virtual uint16_t GetAreaState(const char* /*areaTag*/) const { return 0; }
+    virtual void SetAreaState(const char* /*areaTag*/, uint16_t /*state*/) {}
+    // The fixed loading-screen hint ("HintOverride", saved) and the hint chosen beside it (-1 none, not saved).
+    virtual void SetHintOverride(int32_t /*hint*/) {}
+    virtual void SetHintChoice(int32_t /*hint*/) {}
+    // The load movie the next area load plays.
+    virtual void SetLoadMovie(int32_t /*movie*/) {}
+    // A save the main loop makes at the end of the frame, unless the player is then fighting: a named one
+    // (its name the talk-table string, its resource name given), or an automatic one.
+    virtual void RequestNamedSave(int32_t /*nameStrRef*/, const CResRef& /*resRef*/) {}
+    virtual void RequestAutoSave() {}
+    // Saves into a new numbered slot at once; 1 on success.
+    virtual int SaveGameToNewSlot() { return 0; }
+    // The camera flag word.
+    virtual void SetCameraFlags(uint32_t /*flags*/) {}
+    // A script the campaign runs on its next update, with the player as caller.
+    virtual void SetPendingScript(const CResRef& /*script*/) {}
+    // The animated scene parameters: remember their values, or glide every one changed since back to it.
+    virtual void RefreshAnimatedParameters() {}
+    virtual void AnimateParametersFromCache(float /*duration*/, int32_t /*blendType*/) {}
+    // A campaign value that scripts set and nothing reads.
+    virtual void SetCampaignValue(int32_t /*value*/) {}
 
     // ---- Polymorph
     // The player takes the body of henchman `henchman` ("polymorph" row); -1 turns it back. A script command.

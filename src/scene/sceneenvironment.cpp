@@ -1,5 +1,6 @@
 #include "scene/sceneenvironment.h"
 
+#include "render/textureregistry.h"
 #include "scene/scene.h"
 
 #include <algorithm>
@@ -29,7 +30,13 @@ EnvironmentEntry* FindEntry(IScene* scene, bool make)
     auto& entries = Entries();
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const std::unique_ptr<EnvironmentEntry>& entry)
-                                 { return !entry->scene; }),
+                                 {
+                                     if (entry->scene)
+                                         return false;
+                                     if (entry->environment.texture != nullptr)
+                                         ReleaseTexture(entry->environment.texture);
+                                     return true;
+                                 }),
                   entries.end());
     if (scene == nullptr)
         return nullptr;
@@ -53,6 +60,17 @@ SceneEnvironment* GetSceneEnvironment(IScene* scene)
 {
     EnvironmentEntry* entry = FindEntry(scene, true);
     return entry != nullptr ? &entry->environment : nullptr;
+}
+
+void SetSceneEnvironmentTexture(IScene* scene, const char* name)
+{
+    SceneEnvironment* environment = GetSceneEnvironment(scene);
+    if (environment == nullptr)
+        return;
+    ITexture* texture = GetTexture(name != nullptr ? name : "");
+    if (environment->texture != nullptr)
+        ReleaseTexture(environment->texture);
+    environment->texture = texture;
 }
 
 SceneRainModel::SceneRainModel(const char* name)

@@ -23,10 +23,19 @@ struct SceneWind
     float gustPeriod = 2.0f;
 };
 
+class ITexture;
+
 struct SceneEnvironment
 {
     SceneWind wind;
+    // The texture a script gave the scene's environment (one reference held; null for none). The reference
+    // goes back when the scene's environment is forgotten.
+    ITexture* texture = nullptr;
 };
+
+// Gives the scene's environment the named texture (created and queued for loading when new), giving back
+// the one it held. Nothing for a null scene.
+void SetSceneEnvironmentTexture(IScene* scene, const char* name);
 
 // The environment of a scene (made on first use); null for a null scene.
 SceneEnvironment* GetSceneEnvironment(IScene* scene);

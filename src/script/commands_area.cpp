@@ -5,8 +5,13 @@
 #include "objects/groundpile.h"
 #include "objects/lootdrops.h"
 #include "script/scriptlocation.h"
+#include "combat/crusteffect.h"
+#include "creatures/creature.h"
+#include "creatures/playercreature.h"
 #include "script/virtualmachinecommands.h"
 #include "world/area.h"
+#include "world/artplaceable.h"
+#include "world/waypoint.h"
 #include "world/trigger.h"
 #include "world/triggercombatarea.h"
 
@@ -16,6 +21,13 @@ namespace
 enum : int32_t
 {
     CMD_CREATE_GROUND_PILE = 149,
+    CMD_SET_PLACEABLE_GRID_PATCH = 288,
+    CMD_SET_MAP_NOTE_DISPLAY = 386,
+    CMD_REVEAL_AREA_MAP = 403,
+    CMD_SET_AREA_VECTOR = 750,
+    CMD_SET_OBJECT_ACTIVE = 756,
+    CMD_SET_TRANSPARENT = 929,
+    CMD_PRELOAD_AREA_ROOM = 1043,
     CMD_REFRESH_CREATURE_APPEARANCES = 904,
     CMD_SET_GROUND_PILES_SHOWN = 952,
     CMD_DAMAGE_COMBAT_LOOT = 981,
@@ -171,6 +183,121 @@ int32_t ExecuteCommandDropLootByRow(CVirtualMachineCommands& commands, int32_t /
     return 0;
 }
 
+// Command 750: (object area, float x, float y, float z). The area keeps the three values.
+int32_t ExecuteCommandSetAreaVector(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t areaId = 0;
+    Vector value;
+    if (vm.PopObject(areaId) == 0 || vm.PopFloat(value.x) == 0 || vm.PopFloat(value.y) == 0 ||
+        vm.PopFloat(value.z) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(areaId);
+    if (CArea* pArea = pObject != nullptr ? pObject->AsArea() : nullptr)
+        pArea->m_vScriptVector = value;
+    return 0;
+}
+
+// Commands 929 (object, int) -> int and 288 (object placeable, int patch) -> int. A placeable's transparency
+// (1 answered), or its hex-grid patch taken out (0) or put back (its result); 0 for anything else. 288
+// answers 0 even when its pop fails, before it reports the failure.
+int32_t ExecuteCommandPlaceableInt(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = 0;
+    int32_t value = 0;
+    if (vm.PopObject(objectId) == 0 || vm.PopInteger(value) == 0)
+    {
+        if (command == CMD_SET_PLACEABLE_GRID_PATCH && vm.PushInteger(0) == 0)
+            return VM_ERROR_PUSH_FAILED;
+        return VM_ERROR_POP_FAILED;
+    }
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    CArtPlaceable* pPlaceable = pObject != nullptr ? pObject->AsPlaceable() : nullptr;
+    int32_t result = 0;
+    if (pPlaceable != nullptr)
+    {
+        if (command == CMD_SET_TRANSPARENT)
+        {
+            pPlaceable->m_bTransparent = value;
+            result = 1;
+        }
+        else
+            result = pPlaceable->SetHexGridPatch(value);
+    }
+    return vm.PushInteger(result) ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
+}
+
+// Command 386: (object waypoint, int). Shows or hides the waypoint's map note, when it has one enabled.
+int32_t ExecuteCommandSetMapNoteDisplay(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                        int32_t /*argumentCount*/)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = 0;
+    int32_t display = 0;
+    if (vm.PopObject(objectId) == 0 || vm.PopInteger(display) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    CWaypoint* pWaypoint = pObject != nullptr ? pObject->AsWaypoint() : nullptr;
+    if (pWaypoint != nullptr && pWaypoint->m_bMapNoteEnabled != 0)
+        pWaypoint->m_bMapNoteDisplay = display;
+    return 0;
+}
+
+// The animation a creature plays as it appears or leaves: scripts name it by its id, 37 by default.
+constexpr int32_t kDefaultActivationAnimation = 37;
+
+// Command 756: (object, int active [, int appear, int disappear [, int crust row, int crust value]]). Puts an
+// object into play or takes it out; a creature keeps the animations given for it. Never the player.
+int32_t ExecuteCommandSetObjectActive(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = 0;
+    int32_t active = 0;
+    // Animations not given leave the creature's own: a two-argument call changes nothing but its presence.
+    int32_t appear = -1;
+    int32_t disappear = -1;
+    int32_t crustRow = -1;
+    int32_t crustValue = -1;
+    if (vm.PopObject(objectId) == 0 || vm.PopInteger(active) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (argumentCount > 3)
+    {
+        appear = kDefaultActivationAnimation;
+        disappear = kDefaultActivationAnimation;
+        if (vm.PopInteger(appear) == 0 || vm.PopInteger(disappear) == 0)
+            return VM_ERROR_POP_FAILED;
+    }
+    if (argumentCount >= 6 && (vm.PopInteger(crustRow) == 0 || vm.PopInteger(crustValue) == 0))
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    if (pObject == nullptr || pObject->AsPlayerCreature() != nullptr)
+        return 0;
+    CCreature* pCreature = pObject->AsCreature();
+    if (active != 0)
+    {
+        if (pObject->IsActive())
+            return 0;
+        if (pCreature != nullptr)
+        {
+            if (appear > 0)
+                pCreature->m_nAnimOnActivate = uint16_t(appear);
+            if (disappear > 0)
+                pCreature->m_nAnimOnDeactivate = uint16_t(disappear);
+        }
+        pObject->Activate();
+        if (crustRow > 0)
+            CCrustEffect::Create(crustRow, objectId, 0, crustValue, 1, 0, 1);
+        return 0;
+    }
+    if (!pObject->IsActive())
+        return 0;
+    if (pCreature != nullptr && disappear > 0)
+        pCreature->m_nAnimOnDeactivate = uint16_t(disappear);
+    pObject->Deactivate(0);
+    return 0;
+}
+
 } // namespace
 
 void InstallAreaCommands(CScriptCommandTable& table)
@@ -184,6 +311,13 @@ void InstallAreaCommands(CScriptCommandTable& table)
     table.Install(CMD_SAVE_VISIBILITY_GRAPH, "SaveVisibilityGraph", ExecuteCommandVisibilityGraph);
     table.Install(CMD_RESTORE_VISIBILITY_GRAPH, "RestoreVisibilityGraph", ExecuteCommandVisibilityGraph);
     table.Install(CMD_PRELOAD_ROOM_BY_RESREF, "PreloadRoomByResRef", ExecuteCommandPreloadRoomByResRef);
+    table.Install(CMD_PRELOAD_AREA_ROOM, "PreloadAreaRoom", ExecuteCommandPreloadRoomByResRef);
+    table.Install(CMD_REVEAL_AREA_MAP, "RevealAreaMap", ExecuteCommandRevealAllFogOfWar);
+    table.Install(CMD_SET_AREA_VECTOR, "SetAreaVector", ExecuteCommandSetAreaVector);
+    table.Install(CMD_SET_TRANSPARENT, "SetTransparent", ExecuteCommandPlaceableInt);
+    table.Install(CMD_SET_PLACEABLE_GRID_PATCH, "SetPlaceableGridPatch", ExecuteCommandPlaceableInt);
+    table.Install(CMD_SET_MAP_NOTE_DISPLAY, "SetMapNoteDisplay", ExecuteCommandSetMapNoteDisplay);
+    table.Install(CMD_SET_OBJECT_ACTIVE, "SetObjectActive", ExecuteCommandSetObjectActive);
     table.Install(CMD_DAMAGE_COMBAT_LOOT, "DamageCombatLoot", ExecuteCommandDamageCombatLoot);
     table.Install(CMD_DROP_LOOT_BY_ROW, "DropLootByRow", ExecuteCommandDropLootByRow);
 }

@@ -20,30 +20,30 @@ enum : int32_t
     CMD_CAMERA_LOOK_AT_OBJECT = 184,
     CMD_CAMERA_MOVE_TO_POINT = 185,
     CMD_CAMERA_MOVE_TO_OBJECT = 186,
-    CMD_CAMERA_ORBIT_POINT = 187,
-    CMD_CAMERA_ORBIT_OBJECT = 188,
-    CMD_CAMERA_MOVE_RIGHT = 190,
-    CMD_CAMERA_MOVE_FORWARD = 191,
-    CMD_CAMERA_MOVE_UP = 192,
-    CMD_CAMERA_TURN = 193,
-    CMD_CAMERA_PITCH = 194,
-    CMD_CAMERA_ROLL = 201,
-    CMD_CAMERA_CHANGE_FOV = 210,
-    CMD_CAMERA_STOP_LOOK_AT = 211,
-    CMD_CAMERA_STOP_ORBIT = 221,
-    CMD_CAMERA_STOP_ALL = 238,
-    CMD_CAMERA_SET_FOV = 242,
-    CMD_CAMERA_SET_DIRECTION = 245,
-    CMD_CAMERA_WAYPOINT = 246,
+    CMD_CAMERA_DRIFT_FROM_POINT = 187,
+    CMD_CAMERA_DRIFT_FROM_OBJECT = 188,
+    CMD_CAMERA_MOVE_ALONG_LOCAL_X = 190,
+    CMD_CAMERA_MOVE_ALONG_LOCAL_Z = 191,
+    CMD_CAMERA_MOVE_VERTICAL = 192,
+    CMD_CAMERA_TURN_HEADING = 193,
+    CMD_CAMERA_TURN_PITCH = 194,
+    CMD_CAMERA_TURN_ROLL = 201,
+    CMD_CAMERA_CHANGE_FIELD_OF_VIEW = 210,
+    CMD_CAMERA_STOP_MOTIONS = 211,
+    CMD_CAMERA_STOP_DRIFT = 221,
+    CMD_CAMERA_RESET = 238,
+    CMD_CAMERA_SET_FIELD_OF_VIEW = 242,
+    CMD_CAMERA_FACE_DIRECTION = 245,
+    CMD_CAMERA_MOVE_TO_WAYPOINT = 246,
     CMD_CAMERA_PLAY_ANIMATION = 253,
     CMD_CAMERA_DIALOG_SHOT = 257,
-    CMD_CAMERA_LOOK_AT_OBJECTS = 323,
-    CMD_CAMERA_TRY_DIALOG_SHOT = 342,
-    CMD_CAMERA_RELATIVE_SIDE = 352,
-    CMD_CAMERA_DIALOG_SPEAKER = 354,
-    CMD_CAMERA_DIALOG_LISTENER = 355,
-    CMD_CAMERA_POSITION = 356,
-    CMD_CAMERA_FORWARD = 357,
+    CMD_CAMERA_FRAME_TWO_OBJECTS = 323,
+    CMD_CAMERA_DIALOG_SHOT_RESULT = 342,
+    CMD_GET_DIALOG_SHOT_SIDE = 352,
+    CMD_GET_CONVERSATION_SPEAKER = 354,
+    CMD_GET_CONVERSATION_LISTENER = 355,
+    CMD_GET_CUTSCENE_CAMERA_POSITION = 356,
+    CMD_GET_CUTSCENE_CAMERA_FORWARD = 357,
 };
 
 // The player's cutscene camera while a cutscene runs, else null.
@@ -181,7 +181,7 @@ int32_t ExecuteCommandCameraOrbit(CVirtualMachineCommands& commands, int32_t com
     uint32_t object = kInvalidObjectId;
     float speed = 0.0f;
     CameraArguments args(*commands.GetVirtualMachine());
-    if (command == CMD_CAMERA_ORBIT_POINT)
+    if (command == CMD_CAMERA_DRIFT_FROM_POINT)
         args.Vec(centre);
     else
         args.Object(object);
@@ -189,7 +189,7 @@ int32_t ExecuteCommandCameraOrbit(CVirtualMachineCommands& commands, int32_t com
         return CameraPopFailed();
     if (CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera())
     {
-        if (command == CMD_CAMERA_ORBIT_POINT)
+        if (command == CMD_CAMERA_DRIFT_FROM_POINT)
             camera->OrbitPoint(centre, speed);
         else
             camera->OrbitObject(object, speed);
@@ -216,25 +216,25 @@ int32_t ExecuteCommandCameraTimedAmount(CVirtualMachineCommands& commands, int32
         return 0;
     switch (command)
     {
-    case CMD_CAMERA_MOVE_RIGHT:
+    case CMD_CAMERA_MOVE_ALONG_LOCAL_X:
         camera->MoveRight(amount, time, wait, accelerate);
         break;
-    case CMD_CAMERA_MOVE_FORWARD:
+    case CMD_CAMERA_MOVE_ALONG_LOCAL_Z:
         camera->MoveForward(amount, time, wait, accelerate);
         break;
-    case CMD_CAMERA_MOVE_UP:
+    case CMD_CAMERA_MOVE_VERTICAL:
         camera->MoveUp(amount, time, wait, accelerate);
         break;
-    case CMD_CAMERA_TURN:
+    case CMD_CAMERA_TURN_HEADING:
         camera->Turn(amount, time, wait, false, accelerate);
         break;
-    case CMD_CAMERA_PITCH:
+    case CMD_CAMERA_TURN_PITCH:
         camera->Pitch(amount, time, wait, accelerate);
         break;
-    case CMD_CAMERA_ROLL:
+    case CMD_CAMERA_TURN_ROLL:
         camera->Roll(amount, time, wait, accelerate);
         break;
-    case CMD_CAMERA_CHANGE_FOV:
+    case CMD_CAMERA_CHANGE_FIELD_OF_VIEW:
         camera->ChangeFieldOfView(amount, time, wait, accelerate);
         break;
     default:
@@ -250,9 +250,9 @@ int32_t ExecuteCommandCameraStop(CVirtualMachineCommands&, int32_t command, int3
     CBehaviorCutsceneCamera* camera = ScriptCutsceneCamera();
     if (camera == nullptr)
         return 0;
-    if (command == CMD_CAMERA_STOP_LOOK_AT)
+    if (command == CMD_CAMERA_STOP_MOTIONS)
         camera->StopLookAt(0);
-    else if (command == CMD_CAMERA_STOP_ORBIT)
+    else if (command == CMD_CAMERA_STOP_DRIFT)
         camera->StopOrbit();
     else
         camera->StopAllMotions();
@@ -325,7 +325,7 @@ int32_t ExecuteCommandCameraDialogShot(CVirtualMachineCommands& commands, int32_
     // The codes are bytes: 'c' (99) asks for the automatic choice.
     const int32_t answer = PlayerDialogShot(char(type), char(size), char(sideOffset), height, reverse,
                                             speaker, listener, hook, sideOverride);
-    if (command == CMD_CAMERA_TRY_DIALOG_SHOT && vm.PushInteger(answer) == 0)
+    if (command == CMD_CAMERA_DIALOG_SHOT_RESULT && vm.PushInteger(answer) == 0)
         return VM_ERROR_PUSH_FAILED;
     return 0;
 }
@@ -380,16 +380,16 @@ int32_t ExecuteCommandCameraQuery(CVirtualMachineCommands& commands, int32_t com
     int pushed = 0;
     switch (command)
     {
-    case CMD_CAMERA_RELATIVE_SIDE:
+    case CMD_GET_DIALOG_SHOT_SIDE:
         pushed = vm.PushInteger(camera != nullptr ? camera->GetRelativeSide() : 0);
         break;
-    case CMD_CAMERA_DIALOG_SPEAKER:
+    case CMD_GET_CONVERSATION_SPEAKER:
         pushed = vm.PushObject(camera != nullptr ? camera->GetConversationSpeaker() : kInvalidObjectId);
         break;
-    case CMD_CAMERA_DIALOG_LISTENER:
+    case CMD_GET_CONVERSATION_LISTENER:
         pushed = vm.PushObject(camera != nullptr ? camera->GetConversationListener() : kInvalidObjectId);
         break;
-    case CMD_CAMERA_POSITION:
+    case CMD_GET_CUTSCENE_CAMERA_POSITION:
         pushed = vm.PushVector(camera != nullptr ? camera->GetPosition() : Vector());
         break;
     default:
@@ -403,34 +403,33 @@ int32_t ExecuteCommandCameraQuery(CVirtualMachineCommands& commands, int32_t com
 
 void InstallCameraCommands(CScriptCommandTable& table)
 {
-    table.Install(CMD_CAMERA_LOOK_AT_POINT, "CutsceneCameraLookAtPoint", ExecuteCommandCameraLookAtPoint);
-    table.Install(CMD_CAMERA_LOOK_AT_OBJECT, "CutsceneCameraLookAtObject", ExecuteCommandCameraLookAtObject);
-    table.Install(CMD_CAMERA_MOVE_TO_POINT, "CutsceneCameraMoveToPoint", ExecuteCommandCameraMoveToPoint);
-    table.Install(CMD_CAMERA_MOVE_TO_OBJECT, "CutsceneCameraMoveToObject", ExecuteCommandCameraMoveToObject);
-    table.Install(CMD_CAMERA_ORBIT_POINT, "CutsceneCameraOrbitPoint", ExecuteCommandCameraOrbit);
-    table.Install(CMD_CAMERA_ORBIT_OBJECT, "CutsceneCameraOrbitObject", ExecuteCommandCameraOrbit);
-    table.Install(CMD_CAMERA_MOVE_RIGHT, "CutsceneCameraMoveRight", ExecuteCommandCameraTimedAmount);
-    table.Install(CMD_CAMERA_MOVE_FORWARD, "CutsceneCameraMoveForward", ExecuteCommandCameraTimedAmount);
-    table.Install(CMD_CAMERA_MOVE_UP, "CutsceneCameraMoveUp", ExecuteCommandCameraTimedAmount);
-    table.Install(CMD_CAMERA_TURN, "CutsceneCameraTurn", ExecuteCommandCameraTimedAmount);
-    table.Install(CMD_CAMERA_PITCH, "CutsceneCameraPitch", ExecuteCommandCameraTimedAmount);
-    table.Install(CMD_CAMERA_ROLL, "CutsceneCameraRoll", ExecuteCommandCameraTimedAmount);
-    table.Install(CMD_CAMERA_CHANGE_FOV, "CutsceneCameraChangeFieldOfView", ExecuteCommandCameraTimedAmount);
-    table.Install(CMD_CAMERA_STOP_LOOK_AT, "CutsceneCameraStopLookAt", ExecuteCommandCameraStop);
-    table.Install(CMD_CAMERA_STOP_ORBIT, "CutsceneCameraStopOrbit", ExecuteCommandCameraStop);
-    table.Install(CMD_CAMERA_STOP_ALL, "CutsceneCameraStopAllMotions", ExecuteCommandCameraStop);
-    table.Install(CMD_CAMERA_SET_FOV, "CutsceneCameraSetFieldOfView", ExecuteCommandCameraTimedAmount);
-    table.Install(CMD_CAMERA_SET_DIRECTION, "CutsceneCameraSetDirection", ExecuteCommandCameraSetDirection);
-    table.Install(CMD_CAMERA_WAYPOINT, "CutsceneCameraApplyWaypoint", ExecuteCommandCameraWaypoint);
-    table.Install(CMD_CAMERA_PLAY_ANIMATION, "CutsceneCameraPlayAnimation",
-                  ExecuteCommandCameraPlayAnimation);
-    table.Install(CMD_CAMERA_DIALOG_SHOT, "CutsceneCameraDialogShot", ExecuteCommandCameraDialogShot);
-    table.Install(CMD_CAMERA_LOOK_AT_OBJECTS, "CutsceneCameraLookAtObjects",
-                  ExecuteCommandCameraLookAtObjects);
-    table.Install(CMD_CAMERA_TRY_DIALOG_SHOT, "CutsceneCameraTryDialogShot", ExecuteCommandCameraDialogShot);
-    table.Install(CMD_CAMERA_RELATIVE_SIDE, "GetDialogShotRelativeSide", ExecuteCommandCameraQuery);
-    table.Install(CMD_CAMERA_DIALOG_SPEAKER, "GetCutsceneDialogSpeaker", ExecuteCommandCameraQuery);
-    table.Install(CMD_CAMERA_DIALOG_LISTENER, "GetCutsceneDialogListener", ExecuteCommandCameraQuery);
-    table.Install(CMD_CAMERA_POSITION, "GetCutsceneCameraPosition", ExecuteCommandCameraQuery);
-    table.Install(CMD_CAMERA_FORWARD, "GetCutsceneCameraForward", ExecuteCommandCameraQuery);
+    table.Install(CMD_CAMERA_LOOK_AT_POINT, "CameraLookAtPoint", ExecuteCommandCameraLookAtPoint);
+    table.Install(CMD_CAMERA_LOOK_AT_OBJECT, "CameraLookAtObject", ExecuteCommandCameraLookAtObject);
+    table.Install(CMD_CAMERA_MOVE_TO_POINT, "CameraMoveToPoint", ExecuteCommandCameraMoveToPoint);
+    table.Install(CMD_CAMERA_MOVE_TO_OBJECT, "CameraMoveToObject", ExecuteCommandCameraMoveToObject);
+    table.Install(CMD_CAMERA_DRIFT_FROM_POINT, "CameraDriftFromPoint", ExecuteCommandCameraOrbit);
+    table.Install(CMD_CAMERA_DRIFT_FROM_OBJECT, "CameraDriftFromObject", ExecuteCommandCameraOrbit);
+    table.Install(CMD_CAMERA_MOVE_ALONG_LOCAL_X, "CameraMoveAlongLocalX", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_MOVE_ALONG_LOCAL_Z, "CameraMoveAlongLocalZ", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_MOVE_VERTICAL, "CameraMoveVertical", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_TURN_HEADING, "CameraTurnHeading", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_TURN_PITCH, "CameraTurnPitch", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_TURN_ROLL, "CameraTurnRoll", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_CHANGE_FIELD_OF_VIEW, "CameraChangeFieldOfView",
+                  ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_STOP_MOTIONS, "CameraStopMotions", ExecuteCommandCameraStop);
+    table.Install(CMD_CAMERA_STOP_DRIFT, "CameraStopDrift", ExecuteCommandCameraStop);
+    table.Install(CMD_CAMERA_RESET, "CameraReset", ExecuteCommandCameraStop);
+    table.Install(CMD_CAMERA_SET_FIELD_OF_VIEW, "CameraSetFieldOfView", ExecuteCommandCameraTimedAmount);
+    table.Install(CMD_CAMERA_FACE_DIRECTION, "CameraFaceDirection", ExecuteCommandCameraSetDirection);
+    table.Install(CMD_CAMERA_MOVE_TO_WAYPOINT, "CameraMoveToWaypoint", ExecuteCommandCameraWaypoint);
+    table.Install(CMD_CAMERA_PLAY_ANIMATION, "CameraPlayAnimation", ExecuteCommandCameraPlayAnimation);
+    table.Install(CMD_CAMERA_DIALOG_SHOT, "CameraDialogShot", ExecuteCommandCameraDialogShot);
+    table.Install(CMD_CAMERA_FRAME_TWO_OBJECTS, "CameraFrameTwoObjects", ExecuteCommandCameraLookAtObjects);
+    table.Install(CMD_CAMERA_DIALOG_SHOT_RESULT, "CameraDialogShotResult", ExecuteCommandCameraDialogShot);
+    table.Install(CMD_GET_DIALOG_SHOT_SIDE, "GetDialogShotSide", ExecuteCommandCameraQuery);
+    table.Install(CMD_GET_CONVERSATION_SPEAKER, "GetConversationSpeaker", ExecuteCommandCameraQuery);
+    table.Install(CMD_GET_CONVERSATION_LISTENER, "GetConversationListener", ExecuteCommandCameraQuery);
+    table.Install(CMD_GET_CUTSCENE_CAMERA_POSITION, "GetCutsceneCameraPosition", ExecuteCommandCameraQuery);
+    table.Install(CMD_GET_CUTSCENE_CAMERA_FORWARD, "GetCutsceneCameraForward", ExecuteCommandCameraQuery);
 }

@@ -35,8 +35,7 @@ constexpr int32_t kConversationFloatyRow = 3;
 bool IsDeadOrDyingPlayer(CGameObject* pObject)
 {
     CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr;
-    return pCreature != nullptr && pCreature->AsPlayerCreature() != nullptr &&
-           (pCreature->HasStatus(CCreature::kStatusDead) || pCreature->HasStatus(CCreature::kStatusDying));
+    return pCreature != nullptr && pCreature->AsPlayerCreature() != nullptr && pCreature->IsDeadOrDying();
 }
 
 void StopFacing(CGameObject* pObject)
@@ -89,8 +88,9 @@ int32_t ExecuteCommandBeginConversation(CVirtualMachineCommands& commands, int32
     {
         pApp->EndPlayerCombatAreas();
         CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+        // The fight move under way is cut off and the queue starts its next entry.
         if (pPlayer != nullptr && pPlayer->m_pAnimQueue)
-            pPlayer->m_pAnimQueue->Update();
+            pPlayer->m_pAnimQueue->Interrupt(1, 0);
     }
 
     CResRef dialog(resref.CStr());

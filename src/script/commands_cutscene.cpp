@@ -1,19 +1,26 @@
-// Cutscene mode: scripts start and end cutscenes and hold the cutscene subject for a moment. Stunt models:
-// scripts give objects stand-in animations and place props through the campaign. Fight choreography: scripts queue scripted combat moves of one creature on another, cut in with one at once, or
-// clear them.
+// Cutscene mode: scripts start and end cutscenes and hold the cutscene subject for a moment. Stunt models and
+// staging: scripts give objects stand-in animations and props, place and turn objects, show or hide their
+// models, change their animation rate and read a few values for their own timing, and suspend the area's
+// triggers while a scene plays. Fight choreography: scripts queue scripted combat moves of one creature on
+// another, cut in with one at once, or clear them.
 #include "script/commands.h"
 
 #include "base/2da.h"
 #include "base/objectid.h"
+#include "base/qordebug.h"
 #include "base/resref.h"
 #include "base/vectormath.h"
 #include "combat/combat.h"
 #include "combat/combatai.h"
 #include "combat/combatanimqueue.h"
 #include "combat/rules.h"
+#include "creatures/animationsystem.h"
 #include "creatures/creature.h"
 #include "creatures/cutscenemovequeue.h"
+#include "models/gob.h"
+#include "objects/animbase.h"
 #include "objects/gameobject.h"
+#include "objects/gameobject_positional.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
 #include "script/virtualmachine.h"
@@ -32,8 +39,17 @@ enum : int32_t
     CMD_SET_STUNT_ORIENTATION = 179,
     CMD_PLAY_STUNT_ANIMATION = 180,
     CMD_START_CUTSCENE = 181,
-    CMD_ADD_STUNT_MODEL = 256,
     CMD_END_CUTSCENE = 182,
+    CMD_ADD_STUNT_MODEL = 256,
+    CMD_STAGE_SET_POSITION = 258,
+    CMD_STAGE_SET_ORIENTATION = 259,
+    CMD_GET_PLACEABLE_TRACKED_OBJECT = 260,
+    CMD_STAGE_SHOW_MODEL_PARTS = 293,
+    CMD_SUSPEND_AREA_TRIGGERS = 332,
+    CMD_GET_CAMERA_HOOK_HEIGHT = 351,
+    CMD_GET_STAGE_ANIMATION = 353,
+    CMD_GET_CAMERA_WAYPOINT_DIRECTION = 359,
+    CMD_STAGE_SET_MODEL_RATE = 362,
     CMD_SET_CUTSCENE_WAIT = 363,
     CMD_QUEUE_FIGHT_MOVE = 980,
     CMD_CLEAR_FIGHT_MOVES = 990,
@@ -181,7 +197,8 @@ int32_t ExecuteCommandStuntByName(CVirtualMachineCommands& commands, int32_t, in
 }
 
 // 178: (string name, vector values); 179: (string name, vector heading, pitch, roll in degrees).
-template <bool kOrientation> int32_t ExecuteCommandSetStuntVector(CVirtualMachineCommands& commands, int32_t, int32_t)
+template <bool kOrientation>
+int32_t ExecuteCommandSetStuntVector(CVirtualMachineCommands& commands, int32_t, int32_t)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     CQorString name;
@@ -201,6 +218,169 @@ template <bool kOrientation> int32_t ExecuteCommandSetStuntVector(CVirtualMachin
         campaign->SetCutsceneStuntValues(name, value.x, value.y, value.z);
     return 0;
 }
+
+// ---- Staging of game objects ------------------------------------------------------------------------------
+
+// The object of the id while a cutscene runs; null outside one or when the id names nothing.
+CGameObject* StagedObject(uint32_t id)
+{
+    return CutsceneCampaign() != nullptr ? GameObjectServices::FindObject(id) : nullptr;
+}
+
+// 258: (object target, vector position).
+int32_t ExecuteCommandStageSetPosition(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t target = kInvalidObjectId;
+    Vector position;
+    if (!vm.PopObject(target) || !vm.PopVector(position))
+        return VM_ERROR_POP_FAILED;
+    if (CGameObject* pObject = StagedObject(target))
+        pObject->SetPosition(position, 0);
+    return 0;
+}
+
+// 259: (object target, vector orientation). A creature turns to it at once through its own turning (always
+// the shorter way, never with a turn animation); any other placed object takes the vector as it is.
+int32_t ExecuteCommandStageSetOrientation(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t target = kInvalidObjectId;
+    Vector orientation;
+    if (!vm.PopObject(target) || !vm.PopVector(orientation))
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = StagedObject(target);
+    if (pObject == nullptr)
+        return 0;
+    if (CCreature* pCreature = pObject->AsCreature())
+        pCreature->SetOrientation(orientation, 1, 0, 360.0f);
+    else if (CGameObject_Positional* pPositional = pObject->GetPositional())
+        pPositional->SetOrientationVector(orientation);
+    return 0;
+}
+
+// The scene object of one model part of the object's model binding; null when it has none.
+Gob* StagedModel(CGameObject* pObject, uint8_t part)
+{
+    CAnimBase* pAnimBase = pObject != nullptr ? pObject->GetAnimBase() : nullptr;
+    return pAnimBase != nullptr ? pAnimBase->GetModel(part) : nullptr;
+}
+
+// 293: (object target, int on). Sets (on) or clears the hidden flag of the body and head models present.
+int32_t ExecuteCommandStageShowModelParts(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t target = kInvalidObjectId;
+    int32_t on = 0;
+    if (!vm.PopObject(target) || !vm.PopInteger(on))
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = StagedObject(target);
+    for (uint8_t part : {CANIMBASE_CREATURE_BODY, CANIMBASE_CREATURE_HEAD})
+    {
+        Gob* pModel = StagedModel(pObject, part);
+        if (pModel == nullptr)
+            continue;
+        if (on != 0)
+            pModel->SetHidden();
+        else
+            pModel->ClearHidden();
+    }
+    return 0;
+}
+
+// 362: (object target, float rate). The body model's time scale, which every running animation channel
+// follows.
+int32_t ExecuteCommandStageSetModelRate(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t target = kInvalidObjectId;
+    float rate = 1.0f;
+    if (!vm.PopObject(target) || !vm.PopFloat(rate))
+        return VM_ERROR_POP_FAILED;
+    if (Gob* pModel = StagedModel(StagedObject(target), CANIMBASE_CREATURE_BODY))
+        pModel->SetTimeScale(rate, true);
+    return 0;
+}
+
+// 351: (object target) -> float. The height of the body model's "camerahook" node above the object's
+// position: a model without the node counts it at 0, an object without a place is not lowered.
+int32_t ExecuteCommandGetCameraHookHeight(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t target = kInvalidObjectId;
+    if (!vm.PopObject(target))
+        return VM_ERROR_POP_FAILED;
+    float height = 0.0f;
+    CGameObject* pObject = StagedObject(target);
+    if (Gob* pModel = StagedModel(pObject, CANIMBASE_CREATURE_BODY))
+    {
+        Vector hook(0.0f, 0.0f, 0.0f);
+        pModel->GetPartWorldTransform("camerahook", &hook, nullptr);
+        height = hook.z;
+        if (CGameObject_Positional* pPositional = pObject->GetPositional())
+            height -= pPositional->GetPosition().z;
+    }
+    return vm.PushFloat(height) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// 353: (object target) -> int. The animation the animation system last played on the creature; 0 for none.
+int32_t ExecuteCommandGetStageAnimation(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t target = kInvalidObjectId;
+    if (!vm.PopObject(target))
+        return VM_ERROR_POP_FAILED;
+    int32_t animation = 0;
+    if (CGameObject* pObject = StagedObject(target))
+    {
+        CAnimationSystem* pSystem = GameObjectServices::GetAnimationSystem();
+        if (pSystem == nullptr)
+            QOR_ASSERT("GetStageAnimation: there is no animation system");
+        CCreature* pCreature = pObject->AsCreature();
+        if (const CAnimRequest* pEntry =
+                pSystem != nullptr && pCreature != nullptr ? pSystem->FindCurrentRequest(pCreature) : nullptr)
+            animation = pEntry->m_nAnimation;
+    }
+    return vm.PushInteger(animation) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// 359: (object waypoint) -> vector. The direction a camera waypoint looks in; (0, 0, 0) for other objects.
+int32_t ExecuteCommandGetCameraWaypointDirection(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t target = kInvalidObjectId;
+    if (!vm.PopObject(target))
+        return VM_ERROR_POP_FAILED;
+    Vector direction(0.0f, 0.0f, 0.0f);
+    CGameObject* pObject = StagedObject(target);
+    if (pObject != nullptr && pObject->AsCameraWaypoint() != nullptr)
+        direction = pObject->GetPositional()->GetOrientation();
+    return vm.PushVector(direction) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// 260: (object placeable) -> object. Placeables track no third object in this game (only their making would
+// set one), so the answer is always the invalid id; scripts that ask keep working.
+int32_t ExecuteCommandGetPlaceableTrackedObject(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t target = kInvalidObjectId;
+    if (!vm.PopObject(target))
+        return VM_ERROR_POP_FAILED;
+    return vm.PushObject(kInvalidObjectId) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
+}
+
+// 332: (int restore). Works outside cutscenes too.
+int32_t ExecuteCommandSuspendAreaTriggers(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    int32_t restore = 0;
+    if (!commands.GetVirtualMachine()->PopInteger(restore))
+        return VM_ERROR_POP_FAILED;
+    if (ICampaign* campaign = GameObjectServices::GetCampaign())
+        campaign->SuspendAreaTriggers(restore);
+    return 0;
+}
+
+// ---- Fight choreography -----------------------------------------------------------------------------------
 
 // The arguments of a scripted fight move, in pop order.
 struct FightMoveArguments
@@ -255,9 +435,6 @@ int32_t PushFightMoveResult(CVirtualMachine& vm)
     return vm.PushInteger(0) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
 }
 
-// 980: (object actor, object partner, int move, int reaction, int effect type, int effect parameter,
-// float effect time, int row) -> 0. The first move queued starts at once, after the fight around its actor
-// has been calmed; a later one waits for the queue. A missing, dead or dying actor queues nothing.
 // The actor of a popped fight move when it can act and the scripted-move queue exists; else null.
 CCreature* FightMoveActor(const FightMoveArguments& a, CCutsceneMoveQueue*& pMoves)
 {
@@ -266,6 +443,17 @@ CCreature* FightMoveActor(const FightMoveArguments& a, CCutsceneMoveQueue*& pMov
     return pActor != nullptr && !pActor->IsDeadOrDying() && pMoves != nullptr ? pActor : nullptr;
 }
 
+// Starts the entry at `index`, stamped with the clock's present microseconds.
+void StartFightMove(CCutsceneMoveQueue& moves, int32_t index)
+{
+    if (CCutsceneMove* pEntry = moves.GetAt(index))
+        pEntry->m_nStartTimeUs = GameObjectServices::Microseconds();
+    moves.Start(index);
+}
+
+// 980: (object actor, object partner, int move, int reaction, int effect type, int effect parameter,
+// float effect time, int row) -> 0. The first move queued starts at once, after the fight around its actor
+// has been calmed; a later one waits for the queue. A missing, dead or dying actor queues nothing.
 int32_t ExecuteCommandQueueFightMove(CVirtualMachineCommands& commands, int32_t, int32_t)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
@@ -278,8 +466,8 @@ int32_t ExecuteCommandQueueFightMove(CVirtualMachineCommands& commands, int32_t,
     AddFightMove(*pMoves, a, FightMoveCreature(a.partnerId));
     if (pMoves->GetCount() == 1)
     {
-        pMoves->StopCombatants();
-        pMoves->Start(0);
+        pMoves->CalmCombatArea();
+        StartFightMove(*pMoves, 0);
     }
     return PushFightMoveResult(vm);
 }
@@ -307,7 +495,7 @@ int32_t ExecuteCommandInterruptWithFightMove(CVirtualMachineCommands& commands, 
     if (linked != -1)
         pMoves->RemoveAt(linked, 1, 0);
     AddFightMove(*pMoves, a, FightMoveCreature(a.partnerId));
-    pMoves->Start(pMoves->GetCount() - 1);
+    StartFightMove(*pMoves, pMoves->GetCount() - 1);
     return PushFightMoveResult(vm);
 }
 
@@ -316,7 +504,7 @@ int32_t ExecuteCommandClearFightMoves(CVirtualMachineCommands&, int32_t, int32_t
 {
     if (CCutsceneMoveQueue* pMoves = FightMoves())
     {
-        pMoves->StopCombatants();
+        pMoves->CalmCombatArea();
         pMoves->Clear();
     }
     return 0;
@@ -337,6 +525,17 @@ void InstallCutsceneCommands(CScriptCommandTable& table)
     table.Install(CMD_SET_STUNT_ORIENTATION, "SetStuntOrientation", ExecuteCommandSetStuntVector<true>);
     table.Install(CMD_REMOVE_STUNT_MODEL, "RemoveStuntModel",
                   ExecuteCommandStuntByName<&ICampaign::RemoveCutsceneStuntModel>);
+    table.Install(CMD_STAGE_SET_POSITION, "StageSetPosition", ExecuteCommandStageSetPosition);
+    table.Install(CMD_STAGE_SET_ORIENTATION, "StageSetOrientation", ExecuteCommandStageSetOrientation);
+    table.Install(CMD_STAGE_SHOW_MODEL_PARTS, "StageShowModelParts", ExecuteCommandStageShowModelParts);
+    table.Install(CMD_STAGE_SET_MODEL_RATE, "StageSetModelRate", ExecuteCommandStageSetModelRate);
+    table.Install(CMD_GET_CAMERA_HOOK_HEIGHT, "GetCameraHookHeight", ExecuteCommandGetCameraHookHeight);
+    table.Install(CMD_GET_STAGE_ANIMATION, "GetStageAnimation", ExecuteCommandGetStageAnimation);
+    table.Install(CMD_GET_CAMERA_WAYPOINT_DIRECTION, "GetCameraWaypointDirection",
+                  ExecuteCommandGetCameraWaypointDirection);
+    table.Install(CMD_GET_PLACEABLE_TRACKED_OBJECT, "GetPlaceableTrackedObject",
+                  ExecuteCommandGetPlaceableTrackedObject);
+    table.Install(CMD_SUSPEND_AREA_TRIGGERS, "SuspendAreaTriggers", ExecuteCommandSuspendAreaTriggers);
     table.Install(CMD_END_CUTSCENE, "EndCutscene", ExecuteCommandEndCutscene);
     table.Install(CMD_SET_CUTSCENE_WAIT, "SetCutsceneWait", ExecuteCommandSetCutsceneWait);
     table.Install(CMD_QUEUE_FIGHT_MOVE, "QueueFightMove", ExecuteCommandQueueFightMove);

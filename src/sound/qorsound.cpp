@@ -136,6 +136,8 @@ void CQorSound::ActivateFixedBanks()
 
 void CQorSound::ClearEverything()
 {
+    // The named cue lets go of its bank before the banks go.
+    m_pNamedCue.reset();
     if (!m_nMusicLock && m_nCurrentTrack != 0)
     {
         m_nMusicMode = 1;

@@ -143,6 +143,9 @@ public:
     // ---- Cues without a source and at a position (qorsound_cuesheet.cpp)
     int PlayCue(CSoundCue* cue, const char* name, int variation, int music, int extra);
     int PlayOneShotCueByName(const char* name, int variation);
+    // Plays the cue of the cue list's entry of that name in place of the one an earlier call started (scripts
+    // call it); nothing for a name the list lacks.
+    void PlayNamedCue(const char* name);
     int PlayCueAtPosition(CSoundCue* cue, const char* name, float x, float y, float z, int variation);
     void PlayOneShotCueAt(const char* name, float x, float y, float z, int variation);
     void PlayOneShotCueAt(const char* name, const Vector& position, int variation)
@@ -384,6 +387,8 @@ private:
     int m_nMusicPauseCount = 0;
     int m_nMusicVariation = -1;
     std::vector<std::unique_ptr<CCueEntry>> m_aCues;
+    // The cue PlayNamedCue plays (made on first use).
+    std::unique_ptr<CSoundCue> m_pNamedCue;
     std::vector<std::unique_ptr<CSB>> m_aSoundBanks;
     std::vector<std::unique_ptr<CWaveBank>> m_aWaveBanks;
     std::unique_ptr<CWaveBank> m_pBlankWaveBank;

@@ -249,6 +249,16 @@ CCueEntry* CQorSound::FindCueEntry(const char* name) const
 
 // ---- Plays by name ---------------------------------------------------------------------------------
 
+void CQorSound::PlayNamedCue(const char* name)
+{
+    if (!name || !m_bOn || !FindCueEntry(name))
+        return;
+    if (!m_pNamedCue)
+        m_pNamedCue = std::make_unique<CSoundCue>();
+    m_pNamedCue->Release();
+    PlayCue(m_pNamedCue.get(), name, -1, 0, 0);
+}
+
 int CQorSound::PlayCue(CSoundCue* cue, const char* name, int variation, int music, int)
 {
     if (!name || !name[0] || !m_bOn || !cue)

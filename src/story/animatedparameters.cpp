@@ -97,7 +97,14 @@ Vector GetAnimatedVectorParameter(int32_t identifier)
     case 103:
         return GetWindVector();
     case 104:
-        return GetWindGustParams();
+    {
+        // Read in degrees, the unit the setter takes, so that a glide starts where the wind is and a cached
+        // value is put back as it was. Without a scene the (-1, -1, -1) answer stays as it is.
+        const Vector radians = GetWindGustParams();
+        if (radians.z != 0.0f)
+            return radians;
+        return Vector{radians.x * 57.29578f, radians.y * 57.29578f, 0.0f};
+    }
     default:
         QOR_WARNING("Possible invalid Float Identifier in CAnimateVector!");
         return Vector();

@@ -8,7 +8,7 @@
 //   13-16    ocean wave frequencies 1-4    17-20  ocean wave X directions 1-4    21-24  Y directions 1-4
 //   25       fourth bloom parameter (engine setting)
 //   100      fog colour                    101    ocean clip values (third 0)
-//   102      bloom parameters 1-3          103    wind vector               104    wind gust values (third 0)
+//   102      bloom parameters 1-3          103    wind vector               104    wind angles in degrees (third 0)
 //
 // Scene values read 0 while no area with a scene is active.
 #pragma once

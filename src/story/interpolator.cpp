@@ -10,6 +10,7 @@
 #include "scene/verdaninterface.h"
 
 #include <algorithm>
+#include <bit>
 
 float CInterpolator::Advance(float elapsed)
 {
@@ -35,9 +36,16 @@ float CFloatInterpolator::Update(float elapsed)
     return t;
 }
 
-CVectorInterpolator::CVectorInterpolator(const Vector& from, const Vector& to, float duration, VectorSetter setter,
-                                         void* target, VectorLerp lerp)
-    : m_vFrom(from), m_vTo(to), m_pSetter(setter), m_pTarget(target), m_pLerp(lerp)
+CVectorInterpolator::CVectorInterpolator(float start, float end, float duration, Setter setter, int32_t identifier,
+                                         CustomBlend blend)
+    : CVectorInterpolator(std::bit_cast<uint32_t>(start), std::bit_cast<uint32_t>(end), duration, setter, identifier,
+                          blend)
+{
+}
+
+CVectorInterpolator::CVectorInterpolator(uint32_t start, uint32_t end, float duration, Setter setter,
+                                         int32_t identifier, CustomBlend blend)
+    : m_nStart(start), m_nEnd(end), m_pSetter(setter), m_pBlend(blend), m_nIdentifier(identifier)
 {
     SetDuration(duration);
 }
@@ -45,13 +53,10 @@ CVectorInterpolator::CVectorInterpolator(const Vector& from, const Vector& to, f
 float CVectorInterpolator::Update(float elapsed)
 {
     const float t = Advance(elapsed);
-    Vector value;
-    if (m_pLerp)
-        m_pLerp(value, m_vFrom, m_vTo, t);
-    else
-        LerpVector(value, m_vFrom, m_vTo, t);
+    const float value = m_pBlend ? m_pBlend(&m_nStart, &m_nEnd, t)
+                                 : LerpFloat(std::bit_cast<float>(m_nStart), std::bit_cast<float>(m_nEnd), t);
     if (m_pSetter)
-        m_pSetter(value.x, value.y, value.z, m_pTarget);
+        m_pSetter(value, m_nIdentifier);
     return t;
 }
 
@@ -132,6 +137,22 @@ void SetScreenTintAlphaCallback(float value, void* /*unused*/)
     float alpha = 0.0f;
     pApp->GetFadeColour(colour, alpha);
     pApp->SetFadeColour(colour, value);
+}
+
+void SetScreenTintAmount(float value, int32_t /*identifier*/)
+{
+    SetScreenTintAlphaCallback(value, nullptr);
+}
+
+void FadeScreenTintAmount(float target, float duration)
+{
+    IApplication* pApp = GameObjectServices::GetApplication();
+    CInterpolatorList* pList = pApp != nullptr ? pApp->GetRunningInterpolators() : nullptr;
+    if (pList == nullptr)
+        return;
+    float amount = 0.0f;
+    GetScreenTint(nullptr, &amount);
+    AddRunningInterpolator(*pList, new CVectorInterpolator(amount, target, duration, SetScreenTintAmount, 0));
 }
 
 void SetFogStartCallback(float value, void* scene)

@@ -70,22 +70,36 @@ private:
     FloatLerp m_pLerp;
 };
 
-// A vector delivered as setter (x, y, z, target).
+// Two 32-bit values gliding from a start to an end, delivered as setter (value, identifier). Without a custom
+// blend both words hold floats and blend as floats; a custom blend reads the words as it likes. The screen
+// tint's fade is one (FadeScreenTintAmount).
 class CVectorInterpolator : public CInterpolator
 {
 public:
-    CVectorInterpolator(const Vector& from, const Vector& to, float duration, VectorSetter setter, void* target,
-                        VectorLerp lerp = nullptr);
+    using Setter = void (*)(float value, int32_t identifier);
+    using CustomBlend = float (*)(const uint32_t* start, const uint32_t* end, float fraction);
+
+    // Floats, blended as floats unless `blend` is given.
+    CVectorInterpolator(float start, float end, float duration, Setter setter, int32_t identifier,
+                        CustomBlend blend = nullptr);
+    // Raw words for a custom blend.
+    CVectorInterpolator(uint32_t start, uint32_t end, float duration, Setter setter, int32_t identifier,
+                        CustomBlend blend);
     float Update(float elapsed) override;
     uintptr_t GetOwner() const override { return SetterKey(m_pSetter); }
-    const void* GetIdentifier() const override { return m_pTarget; }
+    // The identifier as the list's key: interpolators of one setter differ only by it.
+    const void* GetIdentifier() const override
+    {
+        return reinterpret_cast<const void*>(static_cast<intptr_t>(m_nIdentifier));
+    }
+    int32_t GetIdentifierValue() const { return m_nIdentifier; }
 
 private:
-    Vector m_vFrom;
-    Vector m_vTo;
-    VectorSetter m_pSetter;
-    void* m_pTarget;
-    VectorLerp m_pLerp;
+    uint32_t m_nStart;
+    uint32_t m_nEnd;
+    Setter m_pSetter;
+    CustomBlend m_pBlend;
+    int32_t m_nIdentifier;
 };
 
 using CInterpolatorList = CQorArrayList<CInterpolator*>;
@@ -109,6 +123,11 @@ void SetCameraFovCallback(float value, void* camera);
 // The cutscene screen tint: 1.0 is white at full alpha; any other value keeps the tint's colour and sets its
 // alpha.
 void SetScreenTintAlphaCallback(float value, void* unused);
+// The same as a setter of a CVectorInterpolator (the identifier is not used).
+void SetScreenTintAmount(float value, int32_t identifier);
+// Starts the cutscene screen tint's glide from its present amount to `target` over `duration` seconds on the
+// application's running interpolators, replacing a glide under way; nothing without an application.
+void FadeScreenTintAmount(float target, float duration);
 // The word the renderer clears to: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7, each 0..1 value
 // times 255 truncated.
 uint32_t PackColor(float red, float green, float blue, float alpha);

@@ -426,6 +426,8 @@ public:
     // The area's override track; -1 for none (0xFFFF in the file).
     int16_t m_nOverrideMusic = -1;
     int32_t m_bOceanOverride = 0;
+    // Three values a script keeps with the area (not saved).
+    Vector m_vScriptVector;
     CAreaOcean m_Ocean;
     // The last user-defined event number the area received.
     // The grass kinds of the ".art" file, with their grass ids, for the scene's grass.

@@ -216,6 +216,54 @@ TEST_F(CameraCommandsTest, QueriesPushTheCameraOrTheirDefaultsOutsideACutsceneAn
         EXPECT_EQ(RunDirect(code), VM_ERROR_POP_FAILED) << code;
 }
 
+TEST_F(CameraCommandsTest, OutsideACutsceneEveryCameraCommandOnlyPopsItsArguments)
+{
+    const std::string object = scripttest::ObjectFromInt(CreatureId(1));
+    const std::string waypoint =
+        scripttest::ObjectFromInt(Campaign()->GetSlotObject(kObjectTypeCameraWaypoint, 0)->GetObjectId());
+    const std::string str = "PushConstant string \"flyby\"\n";
+    // Each command with the longest argument list it takes, pushed last first.
+    const std::string timed = Int(1) + Int(1) + Float(0) + Float(5);
+    const std::string commands[] = {
+        Int(0) + Float(0) + Vec({5, 5, 5}) + Call(183, 3),
+        Int(0) + Int(1) + Float(1) + Float(0) + object + Call(184, 5),
+        Int(1) + Int(0) + Float(0) + Float(0) + Vec({5, 5, 5}) + Call(185, 5),
+        Int(1) + Int(0) + Float(0) + Float(0) + object + Call(186, 5),
+        Int(0) + Float(0) + object + object + Call(323, 4),
+        Float(3) + Vec({5, 5, 5}) + Call(187, 2),
+        Float(3) + object + Call(188, 2),
+        timed + Call(190, 4), timed + Call(191, 4), timed + Call(192, 4), timed + Call(193, 4),
+        timed + Call(194, 4), timed + Call(201, 4), timed + Call(210, 4), timed + Call(242, 4),
+        Int(0) + Float(0) + Vec({1, 0, 0}) + Call(245, 3),
+        Int(0) + Int(1) + Float(0) + waypoint + Call(246, 4),
+        Int(0) + Int(0) + Float(30) + str + str + Call(253, 5),
+        Call(211, 0), Call(221, 0), Call(238, 0),
+        Int(0) + Int(0) + object + object + Int(0) + Float(1) + Int(99) + Int(99) + Int(99) + Call(257, 9),
+    };
+    Campaign()->m_nCutsceneDepth = 0;
+    Camera()->SetPosition({1, 2, 3});
+    Quaternion level;
+    Camera()->SetOrientation(Quaternion::FromEulerDegrees(level, 0.0f, 90.0f, 0.0f));
+    Camera()->SetFieldOfView(40.0f);
+    // A look-at under way, which a stop or reset would end.
+    CutsceneCamera()->LookAtPoint({0, 9, 0}, 5.0f, false);
+    const uint32_t flags = CutsceneCamera()->GetFlags();
+    ASSERT_NE(flags, 0u);
+    for (const std::string& code : commands)
+    {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(RunDirect(code), 0);
+        EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 0) << "every argument popped, nothing pushed";
+        EXPECT_EQ(Camera()->GetPosition(), (Vector{1, 2, 3}));
+        EXPECT_EQ(Camera()->GetOrientation(), level);
+        EXPECT_EQ(Camera()->GetFieldOfView(), 40.0f);
+        EXPECT_EQ(CutsceneCamera()->GetFlags(), flags);
+        EXPECT_EQ(CutsceneCamera()->GetShotQueue()->GetCount(), 0);
+        EXPECT_FALSE(Campaign()->HasCutsceneCameraModel());
+        Machine()->m_Stack.ClearStack();
+    }
+}
+
 TEST_F(CameraCommandsTest, TheSampleCameraScriptQueuesTheTwoWaypointShotsOfTheHeronTalk)
 {
     // The sample area's two camera waypoints, by their tags.

@@ -1,6 +1,7 @@
 // The game's script commands run by assembled scripts in an object world: deferred actions posted through the
 // AI event queue and run on their receiver, script events posted to objects, and local and global variables.
 #include "app/gamepanels.h"
+#include "combat/combatanimqueue.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
@@ -575,6 +576,9 @@ TEST_F(BeginConversationTest, TheConversationRunsOnTheParticipantThatIsNotThePla
 TEST_F(BeginConversationTest, AGivenResrefAssertsButIsUsedAndAFightEndsFirst)
 {
     m_app.m_bCombat = true;
+    // The player is switching styles in the fight: the interrupt cuts that off with the rest of its queue.
+    m_pPlayer->m_pAnimQueue = std::make_unique<CCombatAnimQueue>(m_pPlayer);
+    m_pPlayer->m_pAnimQueue->m_bStyleSwitching = 1;
     m_boxes.Clear();
     EXPECT_EQ(Begin(CreatureId(0), CreatureId(1), "t_hi"), 1);
     bool asserted = false;
@@ -583,6 +587,7 @@ TEST_F(BeginConversationTest, AGivenResrefAssertsButIsUsedAndAFightEndsFirst)
                                   "BeginConversation()") != std::string::npos;
     EXPECT_TRUE(asserted);
     EXPECT_EQ(m_app.m_nEnded, 1) << "the player's combat areas ended";
+    EXPECT_EQ(m_pPlayer->m_pAnimQueue->m_bStyleSwitching, 0) << "the player's fight was interrupted";
     CGameObject_AI* runner = Creature(1)->GetAI();
     ASSERT_NE(runner->GetConversation(), nullptr) << "the partner runs it with the given dialog";
     EXPECT_STRCASEEQ(runner->GetConversation()->m_DialogName.GetTerminated().m_sName, "t_hi");

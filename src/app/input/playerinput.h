@@ -186,7 +186,7 @@ public:
     void ClearCommandBuffer();
 
     bool IsActionEnabled(int action) const override;
-    void SetActionEnabled(int action, bool on);
+    void SetActionEnabled(int action, bool on) override;
 
     // Buffers a command (type as ECommandType or its negative, combat record); a full group drops it.
     void AddCommand(int32_t type, int32_t record);
