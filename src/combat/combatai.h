@@ -299,6 +299,11 @@ public:
     int32_t m_nStepCounter = 0;
     // Set when the creature leaves a fight while a temporary style is in use and switches back from it.
     int32_t m_bTempStyleMark = 0;
+    // A script's movement order (CombatMoveTo): the facing it set, that the move is the script's, and the
+    // script's tag for it.
+    int32_t m_bScriptedFacing = 0;
+    int32_t m_bMovedByScript = 0;
+    int32_t m_nScriptMoveTag = -1;
     // Rank values [1] to [8] at indices 1..8 (index 0 unused). The combat AI does not read [4]: it marks a
     // boss, whose effects may be swapped for the rows' boss variants and last at most 5 s.
     static constexpr int32_t kRankBoss = 4;

@@ -60,6 +60,8 @@ public:
     void SetCombatState(int32_t state);
     bool IsOn() const { return m_bOn != 0; }
     bool IsArmed() const { return m_bArmed != 0; }
+    // The state as SetCombatState takes it: 1 on, 2 armed, 0 off.
+    int32_t GetCombatState() const { return m_bOn != 0 ? 1 : (m_bArmed != 0 ? 2 : 0); }
     // While the hold is set the area stays engaged without hostiles; dropping it switches a disengaged
     // area off.
     void SetHold(int32_t hold);
@@ -71,6 +73,8 @@ public:
     bool IsEnterAllowed() const { return m_bEnterAllowed != 0; }
     // Set until the player creature takes part (and again when it leaves).
     bool IsPlayerAbsent() const { return m_bPlayerAbsent != 0; }
+    // Scripts may set the word themselves; the player joining or leaving sets it again.
+    void SetPlayerAbsent(int32_t value) { m_bPlayerAbsent = value; }
 
     // Each id once, in order of joining. A joining creature may start the fight (the player outside combat
     // mode half a second later); one leaving a disengaged area switches it off.
@@ -107,6 +111,8 @@ public:
     float m_fInitialCameraAngle = kDefaultCameraAngle;
     int32_t m_nCombatMusicState = 0;
     int32_t m_nTableValue = 0;
+    // A value scripts store in the area; nothing reads it and it is not saved.
+    int32_t m_nScriptValue = 0;
     // The rewards a fight in the area hands out.
     CLootDrops m_Rewards;
 
