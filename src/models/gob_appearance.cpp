@@ -174,7 +174,10 @@ int32_t Gob::ApplyTextureInfo(const char* textureName, const char* text)
             matched.AppendUnique(base);
     }
     for (Texture* texture : matched)
+    {
         materials.ApplyTextureInfoText(texture, text);
+        materials.RememberCustomTextureInfo(texture);
+    }
     return matched.count > 0 ? 1 : 0;
 }
 

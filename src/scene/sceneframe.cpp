@@ -266,6 +266,7 @@ void Scene::RenderWorld()
 void Scene::PrepareBuckets()
 {
     ResetFrameDrawCounters();
+    ResetParticleFrameStats();
     for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
         for (ISceneGob* item : bucket)
             item->PrepareRender(m_fLastFrameTime);
