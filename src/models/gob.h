@@ -448,6 +448,11 @@ public:
     // The render list's questions. Prepared once a frame before the buckets are sorted: the translucent
     // flag is recomputed after the tree changed, and a billboard gob turns to the camera.
     void PrepareRender(float dt) override;
+    // Hands the scene the gob's position with its bounding-sphere radius, the pass, the lights that may
+    // light it and its light set, then fills the shader lights from the context's lights.
+    void PrepareRenderContext(SceneRenderContext& context, int pass) override;
+    // The rim light of the context's lights into the two shader vectors (nothing without a light manager).
+    void UpdateShaderLight(const SceneRenderContext& context);
     bool IsOpaqueDrawable() const;
     bool HasModelFlag1() const;
     bool IsTranslucent() const;

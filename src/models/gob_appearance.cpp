@@ -315,6 +315,28 @@ void Gob::PrepareRender(float /*dt*/)
     Quaternion::FromEulerDegrees(m_qOrientation, Quaternion::GetHeading(facing), Quaternion::GetPitch(facing), roll);
 }
 
+void Gob::PrepareRenderContext(SceneRenderContext& context, int pass)
+{
+    Vector centre;
+    float radius = 0.0f;
+    GetBoundingSphere(&centre, &radius);
+    context.position = m_vPosition;
+    context.radius = radius;
+    context.lightPosition = m_vPosition;
+    context.pass = pass;
+    context.kind = 3;
+    const bool roomLit = (m_pModel && (m_pModel->m_nModelFlags & 0x800)) || IsSplitHalfB();
+    context.lightMask = roomLit ? 1 : 2;
+    context.lightSet = &m_lightSet;
+    UpdateShaderLight(context);
+}
+
+void Gob::UpdateShaderLight(const SceneRenderContext& context)
+{
+    if (context.lights && m_pModel)
+        UpdateRimLight(*context.lights);
+}
+
 bool Gob::IsOpaqueDrawable() const
 {
     return (m_nFlags & kGobHasDrawable) && !(m_nFlags & (kGobHidden | kGobHidden2)) && m_pModel &&
