@@ -152,10 +152,15 @@ int32_t CCreature::ApplyTextureReplacement(int32_t row)
     }
     CQorString texture;
     pTable->GetString(row, "Texture", texture);
-    const int32_t result = pBody->SetBaseTexture(texture.CStr());
+    // The model's texture call answers nothing; a model takes the texture when it has a material to hold it.
+    pBody->SetBaseTexture(texture.CStr());
+    const int32_t result = pBody->HasMeshMaterials() ? 1 : 0;
     bool applied = result != 0;
     if (applied && pHead != nullptr)
-        applied = pHead->SetBaseTexture(texture.CStr()) != 0;
+    {
+        pHead->SetBaseTexture(texture.CStr());
+        applied = pHead->HasMeshMaterials();
+    }
     Vector colour;
     if (applied && pTable->GetFloat(row, "R", colour.x) && pTable->GetFloat(row, "G", colour.y) &&
         pTable->GetFloat(row, "B", colour.z))

@@ -60,6 +60,9 @@ enum EmitterBlendMode : int32_t
 
 // Emitters with more particles than this are simulated but not drawn.
 constexpr int32_t kMaxDrawnParticles = 2000;
+// No emitter holds more live particles than this, whatever its model's birthrate asks: a rate from a
+// model file must not claim memory without bound.
+constexpr int32_t kMaxLiveParticles = 16384;
 
 // The quad-list vertex of the particle paths: colour A in the top byte, then R, G, B.
 struct ParticleVertex
@@ -252,6 +255,15 @@ public:
     float m_afParams[kEmitterParamCount] = {};
     // The detonate trigger: set by the gob's detonate event (or its controller), cleared by the update.
     uint8_t m_bDetonate = 0;
+    // What an animation's detonate controller last wrote; TakeAnimatedDetonate turns a non-zero value into
+    // the trigger, as the event would.
+    float m_fAnimatedDetonate = 0.0f;
+    void TakeAnimatedDetonate()
+    {
+        if (m_fAnimatedDetonate != 0.0f)
+            m_bDetonate = 1;
+        m_fAnimatedDetonate = 0.0f;
+    }
     float m_fSpawnAccumulator = 0.0f;
     float m_fBoundingRadius = 1.0f;
     // Lightning: t1 counts towards lightningDelay, t2 towards controlptdelay.

@@ -171,6 +171,7 @@ void EmitterPart::FinishQuadDraw(const ParticleVertex* verts, int32_t quads, con
     if (start.perParticle)
     {
         HandOverQuads(verts, quads);
+        GetParticleFrameStats().handedOverParticles += quads;
         return;
     }
     if (quads > 0)
@@ -180,6 +181,8 @@ void EmitterPart::FinishQuadDraw(const ParticleVertex* verts, int32_t quads, con
     }
     EndDraw(start.fogWasOn);
     m_nDrawnQuads = quads;
+    GetParticleFrameStats().drawnParticles += quads;
+    GetParticleFrameStats().drawnQuads += quads;
 }
 
 void EmitterPart::EndDraw(bool fogWasOn)
@@ -445,10 +448,13 @@ void EmitterPart::RenderQuads()
     if (perParticle)
     {
         HandOverQuads(verts, n);
+        GetParticleFrameStats().handedOverParticles += n;
         return;
     }
     EndDraw(start.fogWasOn);
     m_nDrawnQuads = n * passes;
+    GetParticleFrameStats().drawnParticles += n;
+    GetParticleFrameStats().drawnQuads += n * passes;
 }
 
 void EmitterPart::HandOverQuads(const ParticleVertex* verts, int32_t n)
@@ -760,4 +766,5 @@ void ParticleQuad::RenderQuad()
     D3DRender::DrawQuadList(m_aVertices, 4);
     m_pOwner->EndDraw(fogWasOn);
     EndParticleRender();
+    ++GetParticleFrameStats().quadDraws;
 }

@@ -239,6 +239,7 @@ void EmitterPart::Step(float dt)
     ReadWorldTransform();
     m_fAge += dt;
     ++m_nUpdateCount;
+    GetParticleFrameStats().steppedParticles += m_aParticles.count;
     UpdateKind(dt);
     UpdateBounds();
 }
@@ -281,7 +282,7 @@ Particle* EmitterPart::NewParticle(float dt)
 
 void EmitterPart::SpawnParticles(int32_t n, float dt)
 {
-    for (int32_t k = 0; k < n; ++k)
+    for (int32_t k = 0; k < n && m_aParticles.count < kMaxLiveParticles; ++k)
     {
         Particle* particle = NewParticle(dt);
         if (particle && !m_aParticles.Append(particle))
@@ -319,7 +320,7 @@ void EmitterPart::UpdateFountain(float dt)
     const Vector dir = length > 0.0f ? d * (1.0f / length) : d;
     const int32_t count = crt::FloatToInt(length * rate);
     const bool onPath = m_afParams[kEmitXSize] == 0.0f && m_afParams[kEmitYSize] == 0.0f;
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count && m_aParticles.count < kMaxLiveParticles; ++i)
     {
         Particle* particle = NewParticle(dt);
         if (!particle)
@@ -364,6 +365,8 @@ void EmitterPart::UpdateSingle(float dt)
     }
     auto spawnAt = [&](int32_t index)
     {
+        if (m_aParticles.count >= kMaxLiveParticles)
+            return;
         Particle* particle = NewParticle(dt);
         if (!particle)
             return;

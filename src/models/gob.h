@@ -192,6 +192,8 @@ public:
     Part* FindPart(const char* name) const;
     // The first part of that name in pre-order; "root" is no special name here.
     Part* FindPartByName(const char* name) const;
+    // Appends, in pre-order, every part of the main tree the predicate accepts (every part without one).
+    void ForEachPart(bool (*predicate)(Part*), EngineArray<Part*>& list) const;
     // Each returns false when the part is missing. The setters lock the part against animation.
     bool SetPartLocalTransform(const char* name, const Vector& position, const Quaternion& orientation);
     bool SetPartWorldTransform(const char* name, const Vector& position, const Quaternion& orientation);
@@ -259,6 +261,8 @@ public:
     // Every mesh part with a material draws with its own copy whose base texture becomes the named one
     // (a copy whose base texture is the default texture keeps it). 1 when some part took it.
     int32_t SetBaseTexture(const char* name);
+    // Whether any mesh part draws with a material, so a base texture set on the gob shows.
+    bool HasMeshMaterials() const;
     // SetBaseTexture under the name of the interface's by-name form; the first argument is not read.
     int32_t SetBaseTextureByName(const char* /*ignored*/, const char* name) { return SetBaseTexture(name); }
     // The own copies go back to the base textures their node materials name. 1.
@@ -444,6 +448,11 @@ public:
     // The render list's questions. Prepared once a frame before the buckets are sorted: the translucent
     // flag is recomputed after the tree changed, and a billboard gob turns to the camera.
     void PrepareRender(float dt) override;
+    // Hands the scene the gob's position with its bounding-sphere radius, the pass, the lights that may
+    // light it and its light set, then fills the shader lights from the context's lights.
+    void PrepareRenderContext(SceneRenderContext& context, int pass) override;
+    // The rim light of the context's lights into the two shader vectors (nothing without a light manager).
+    void UpdateShaderLight(const SceneRenderContext& context);
     bool IsOpaqueDrawable() const;
     bool HasModelFlag1() const;
     bool IsTranslucent() const;

@@ -174,7 +174,10 @@ int32_t Gob::ApplyTextureInfo(const char* textureName, const char* text)
             matched.AppendUnique(base);
     }
     for (Texture* texture : matched)
+    {
         materials.ApplyTextureInfoText(texture, text);
+        materials.RememberCustomTextureInfo(texture);
+    }
     return matched.count > 0 ? 1 : 0;
 }
 
@@ -310,6 +313,28 @@ void Gob::PrepareRender(float /*dt*/)
     Quaternion::FromTwoVectors(turn, forward, toCamera);
     const Quaternion facing = turn * level;
     Quaternion::FromEulerDegrees(m_qOrientation, Quaternion::GetHeading(facing), Quaternion::GetPitch(facing), roll);
+}
+
+void Gob::PrepareRenderContext(SceneRenderContext& context, int pass)
+{
+    Vector centre;
+    float radius = 0.0f;
+    GetBoundingSphere(&centre, &radius);
+    context.position = m_vPosition;
+    context.radius = radius;
+    context.lightPosition = m_vPosition;
+    context.pass = pass;
+    context.kind = 3;
+    const bool roomLit = (m_pModel && (m_pModel->m_nModelFlags & 0x800)) || IsSplitHalfB();
+    context.lightMask = roomLit ? 1 : 2;
+    context.lightSet = &m_lightSet;
+    UpdateShaderLight(context);
+}
+
+void Gob::UpdateShaderLight(const SceneRenderContext& context)
+{
+    if (context.lights && m_pModel)
+        UpdateRimLight(*context.lights);
 }
 
 bool Gob::IsOpaqueDrawable() const

@@ -161,6 +161,8 @@ Gob* Gob::IntersectSegment(Vector p0, Vector p1, Vector* out, SceneQuery* query)
     Vector centre;
     float radius = 0.0f;
     GetBoundingSphere(&centre, &radius);
+    // The gob keeps the radius it last measured; the scene's level-of-detail and cloth reach read it.
+    m_fSphereRadius = radius;
     if (!SegmentNearPoint(localP0, localP1, SegmentIntoFrame(centre, m_vPosition, m_qOrientation), radius))
         return nullptr;
 

@@ -7,6 +7,7 @@
 #include "models/modelrecords.h"
 #include "models/part.h"
 #include "models/partclasses.h"
+#include "models/parttreewalks.h"
 #include "scene/cdvolume.h"
 
 #include <algorithm>
@@ -88,7 +89,6 @@ int32_t Gob::SetBaseTexture(const char* name)
     std::vector<MeshPart*> meshes;
     CollectMeshParts(*this, meshes);
     OwnMaterialLists lists;
-    int32_t changed = 0;
     for (MeshPart* mesh : meshes)
     {
         if (mesh->GetMeshNode()->m_pMaterial == nullptr)
@@ -98,12 +98,22 @@ int32_t Gob::SetBaseTexture(const char* name)
             continue;
         // Parts that share a copy replace its texture once more, which changes nothing.
         ModelMaterials().ReplaceBaseTexture(mesh->m_pOwnMaterial, name);
-        changed = 1;
     }
     // The parts hold their copies; the creation references go back.
     for (Material* made : lists.m_apCreated)
         ModelMaterials().DropMaterial(made);
-    return changed;
+    // The answer says nothing: callers that need to know whether a texture could land ask HasMeshMaterials.
+    return 0;
+}
+
+bool Gob::HasMeshMaterials() const
+{
+    EngineArray<MeshPart*> meshes;
+    ::CollectMeshParts(m_pRootPart, meshes);
+    for (const MeshPart* mesh : meshes)
+        if (mesh->GetMeshNode()->m_pMaterial != nullptr)
+            return true;
+    return false;
 }
 
 int32_t Gob::RestoreBaseTextures()

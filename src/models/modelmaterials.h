@@ -110,6 +110,8 @@ public:
         (void)texture;
         (void)text;
     }
+    // Remembers the texture in the process-wide list of textures with custom information.
+    virtual void RememberCustomTextureInfo(Texture* texture) { (void)texture; }
     // Makes now each texture of the material's four slots, and `extra`, that carries the deferred-loading
     // mark, clearing the mark. Either may be null; the built-in implementation has no textures.
     virtual void CreateDeferredTextures(Material* material, Texture* extra)

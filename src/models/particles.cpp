@@ -81,6 +81,17 @@ void FreeParticlePools()
     g_aFreeParticles.Clear();
 }
 
+ParticleFrameStats& GetParticleFrameStats()
+{
+    static ParticleFrameStats stats;
+    return stats;
+}
+
+void ResetParticleFrameStats()
+{
+    GetParticleFrameStats() = ParticleFrameStats{};
+}
+
 int32_t GetLiveParticleCount()
 {
     return g_nLiveParticles;

@@ -78,6 +78,20 @@ void FlushReleasedParticles();
 // Deletes everything pooled: the release list and the free list. The scene runs it when it is destroyed.
 void FreeParticlePools();
 
+// What the particle code did in the current frame (statistics only): the particles of every stepped
+// emitter, the particles and quads drawn from the shared vertex array, the particles handed over as
+// quads of their own for sorting, and the draws of those quads. The scene starts each frame's count.
+struct ParticleFrameStats
+{
+    int32_t steppedParticles = 0;
+    int32_t drawnParticles = 0;
+    int32_t drawnQuads = 0;
+    int32_t handedOverParticles = 0;
+    int32_t quadDraws = 0;
+};
+ParticleFrameStats& GetParticleFrameStats();
+void ResetParticleFrameStats();
+
 // Statistics: particles alive (pooled or not), entries of the free and release lists, the free list's
 // capacity.
 int32_t GetLiveParticleCount();

@@ -88,6 +88,11 @@ GobNodePart* FindFirstGobNodePart(Part* root)
     return found;
 }
 
+void Gob::ForEachPart(bool (*predicate)(Part*), EngineArray<Part*>& list) const
+{
+    CollectByQuery(m_pRootPart, list, [predicate](Part* part) { return !predicate || predicate(part) ? part : nullptr; });
+}
+
 void CollectLightParts(Part* root, EngineArray<LightPart*>& out)
 {
     CollectByQuery(root, out, [](Part* part) { return part->AsLightPart(); });

@@ -82,6 +82,7 @@ public:
         if (texture)
             texture->SetEnvironmentMapped(true);
     }
+    void RememberCustomTextureInfo(Texture* texture) override { ::RememberCustomTextureInfo(texture); }
     void ApplyTextureInfoText(Texture* texture, const char* text) override
     {
         if (!texture || !text)

@@ -46,6 +46,8 @@ struct Registry
     std::vector<Texture*> pending;
     std::vector<Texture*> temporary;
     std::vector<Texture*> permanent;
+    // Textures whose information game code changed after loading (a gob's texture-information text).
+    std::vector<Texture*> customInfo;
     std::vector<int32_t> handles;
     int32_t highestHandle = 0;
     int32_t registeredCount = 0;
@@ -280,6 +282,7 @@ void UnregisterTexture(Texture* texture)
         return;
     r.textures.erase(found);
     RemoveFrom(texture->m_bTemporary ? r.temporary : r.permanent, texture);
+    RemoveFrom(r.customInfo, texture);
     --r.registeredCount;
 }
 
@@ -439,6 +442,28 @@ void ReloadTextureInfo(ITexture* texture, const char* name)
         return;
     LoadTextureInfo(texture->AsTexture(), name);
     AddPendingTexture(texture->AsTexture());
+}
+
+void RememberCustomTextureInfo(ITexture* texture)
+{
+    Texture* t = texture ? texture->AsTexture() : nullptr;
+    Registry& r = R();
+    // Only registered textures: the list must not outlive what it names.
+    if (!t || std::find(r.textures.begin(), r.textures.end(), t) == r.textures.end())
+        return;
+    if (std::find(r.customInfo.begin(), r.customInfo.end(), t) == r.customInfo.end())
+        r.customInfo.push_back(t);
+}
+
+bool HasCustomTextureInfo(const ITexture* texture)
+{
+    const Registry& r = R();
+    return texture && std::find(r.customInfo.begin(), r.customInfo.end(), texture) != r.customInfo.end();
+}
+
+int32_t CountCustomTextureInfo()
+{
+    return int32_t(R().customInfo.size());
 }
 
 void ApplyTextureInfoLine(ITexture* texture, const char* line)

@@ -50,6 +50,11 @@ void ReleaseAllTextures();
 void ReloadTextureInfo(ITexture* texture, const char* name);
 // Applies one ".txi" line to the texture and queues it (the materials' "downsamplemax").
 void ApplyTextureInfoLine(ITexture* texture, const char* line);
+// The process-wide list of textures with custom information: a texture joins it once (registered textures
+// only) and leaves it when it is unregistered.
+void RememberCustomTextureInfo(ITexture* texture);
+bool HasCustomTextureInfo(const ITexture* texture);
+int32_t CountCustomTextureInfo();
 // Selects a cell of the named texture: mode 0 wraps the frame to the cells, mode 1 clamps it, other modes
 // use it as it is (a frame outside the cells is then ignored). Nothing when no such texture is registered.
 void SetTextureFrame(const char* name, int32_t frame, int32_t mode);

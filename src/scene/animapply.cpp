@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "models/controllercodes.h"
+#include "models/emitterpart.h"
 #include "models/gob.h"
 #include "models/modelrecords.h"
 #include "models/part.h"
@@ -89,6 +90,16 @@ float* TargetOf(Part* part, const NodeController& controller, int* count)
         default:
             return nullptr;
         }
+    }
+    if (EmitterPart* emitter = part->AsEmitterPart())
+    {
+        // Each instance animates its own copy of the parameters; the node stays as loaded.
+        if (code->m_field == F::EmitterParam && code->m_nEmitterParam >= 0 &&
+            code->m_nEmitterParam + code->m_nValueCount <= kEmitterParamCount)
+            return &emitter->m_afParams[code->m_nEmitterParam];
+        if (code->m_field == F::EmitterDetonate)
+            return &emitter->m_fAnimatedDetonate;
+        return nullptr;
     }
     if (GobNodePart* gobNode = part->AsGobNodePart())
     {
@@ -362,6 +373,8 @@ void Controller::Apply(Part* part, const AnimNode& node, float from, float to, f
         if (!blendOver)
             c.EvaluateFloat(ClampTime(from), node, &a);
         *target = (1.0f - w) * a + w * b;
+        if (EmitterPart* emitter = part->AsEmitterPart(); emitter && target == &emitter->m_fAnimatedDetonate)
+            emitter->TakeAnimatedDetonate();
     }
     else if (kind == kControllerVector && count == 3)
     {

@@ -159,9 +159,6 @@ void Gob::Update(float dt)
     m_vPreviousPosition = m_vPosition;
     if (m_nHasLights)
         RefreshLightPositions();
-    // The rim light of the light behind the gob, once a frame.
-    if (scene && m_pModel)
-        UpdateRimLight(scene->GetLightManager());
 }
 
 namespace

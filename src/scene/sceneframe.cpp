@@ -266,6 +266,7 @@ void Scene::RenderWorld()
 void Scene::PrepareBuckets()
 {
     ResetFrameDrawCounters();
+    ResetParticleFrameStats();
     for (EngineArray<ISceneGob*>& bucket : g_aRenderBuckets)
         for (ISceneGob* item : bucket)
             item->PrepareRender(m_fLastFrameTime);
@@ -297,9 +298,13 @@ void Scene::RenderBucket(int index)
     {
         // Each item is lit by its own lights; gobs that stand in for rooms take the rooms' lights.
         ISceneGob* item = bucket[i];
-        const bool roomLit = item->GetModelFlags() & kModelFlagPivotRoomTest2;
-        lights.PrepareObject(item->GetPosition(), 100.0f, m_fLastFrameTime, kMaxObjectLights,
-                             roomLit ? kLightAffectsRooms : kLightAffectsGobs, item->GetLightSet());
+        SceneRenderContext context;
+        context.lights = &lights;
+        item->PrepareRenderContext(context, index);
+        // The lights are gathered over the scene's own reach around the item; the item's radius is handed
+        // over with it for the passes that measure by it.
+        lights.PrepareObject(context.lightPosition, 100.0f, m_fLastFrameTime, kMaxObjectLights, context.lightMask,
+                             context.lightSet);
         lights.UploadLightConstants(kMaxObjectLights, false);
         item->Draw();
         ++g_FrameDrawCounters.bucketItems;

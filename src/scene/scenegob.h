@@ -49,6 +49,24 @@ enum EmitterSortType : int
     kEmitterDrawnByParticle = 2,
 };
 
+class LightManager;
+
+// What an item hands the scene before the scene chooses the lights of its draw: where it is with the
+// radius it reaches, the point its lights are measured from, the bucket (pass) it is drawn in, which lights
+// may light it (1 those of rooms, 2 those of gobs) and the set that keeps its lights across frames. The
+// scene fills `lights` with its light manager before asking.
+struct SceneRenderContext
+{
+    Vector position;
+    float radius = 0.0f;
+    Vector lightPosition;
+    int pass = 0;
+    int kind = 3;
+    int32_t lightMask = 2;
+    GobLightSet* lightSet = nullptr;
+    LightManager* lights = nullptr;
+};
+
 class ISceneGob
 {
 public:
@@ -102,6 +120,18 @@ public:
     // the frame time), finished after the frame. Nothing by default.
     virtual void PrepareRender(float /*dt*/) {}
     virtual void FinishRender() {}
+    // The hand-over before each draw of the item in bucket `pass`. By default: its position (radius 0),
+    // the room lights for models flagged to take them, else the gobs' lights, and its light set.
+    virtual void PrepareRenderContext(SceneRenderContext& context, int pass)
+    {
+        context.position = GetPosition();
+        context.radius = 0.0f;
+        context.lightPosition = GetPosition();
+        context.pass = pass;
+        context.kind = 3;
+        context.lightMask = (GetModelFlags() & kModelFlagPivotRoomTest2) ? 1 : 2;
+        context.lightSet = GetLightSet();
+    }
     // The depth a bucket sorts by: opaque items nearest first, translucent ones farthest first.
     virtual float GetSortDepth() const { return 0.0f; }
     // Opaque items of one key are drawn together (keys in increasing order, each nearest first), so that

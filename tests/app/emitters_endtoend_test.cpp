@@ -1,19 +1,20 @@
-// The sample stone of emitters in the running program, set down in the marsh ahead of the player: its
-// lightning bolt joins the emitter and the target it found among its children, the detonate animation bursts
-// the explosion once and its chunks fall, and a save keeps a picture of the scene.
+// The sample stone of emitters in the running program: the marsh places it out of the usual views, and the
+// test sets it down ahead of the player. Its lightning bolt joins the emitter and the target it found among
+// its children, its detonate state plays the detonate animation whose event bursts the explosion once and
+// its chunks fall, and a save keeps a picture of the scene.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/saveslots.h"
 #include "models/emitterpart.h"
 #include "models/gob.h"
-#include "models/gobbuilder.h"
-#include "scene/scene.h"
 #include "models/lightningemitter.h"
 #include "models/partclasses.h"
 #include "models/particles.h"
-#include "scene/animinstance.h"
 #include "objects/aimaster.h"
+#include "objects/animbase.h"
+#include "objects/gameobjectservices.h"
 #include "platform/d3d9/backends.h"
+#include "world/artplaceable.h"
 
 #include "support/newgamefixture.h"
 
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <set>
 #include <vector>
 
@@ -33,28 +33,21 @@ namespace fs = std::filesystem;
 class EmittersEndToEnd : public vesktest::NewGameEndToEndTest
 {
 protected:
-    // The stone in the game's scene, a few steps ahead of the player where the camera looks.
-    Gob* SetDownStone()
+    // The marsh's stone, moved a few steps ahead of the player where the camera looks.
+    CArtPlaceable* SetDownStone()
     {
-        Gob* gob = CreateModelGob("fx_marsh", "fx_stone", nullptr, nullptr, nullptr);
-        if (!gob)
+        CGameObject* placed =
+            GameObjectServices::FindObject(g_pAppBase->m_pCampaign->GetObjectIdByTag(CQorString("pl_fxstone"), 0, 0));
+        CArtPlaceable* stone = placed ? placed->AsPlaceable() : nullptr;
+        if (!stone)
             return nullptr;
-        m_stone.reset(gob);
         Vector ahead = Player()->GetOrientation();
         ahead.z = 0.0f;
         Vector::Normalize(ahead);
-        const Vector at = Player()->GetPosition() + ahead * 5.0f;
-        gob->SetPosition(at.x, at.y, at.z);
-        gob->SetScene(g_pScene, 3);
-        return gob;
+        stone->SetPlacedPosition(Player()->GetPosition() + ahead * 5.0f);
+        return stone;
     }
-    void TearDown() override
-    {
-        m_stone.reset();
-        NewGameEndToEndTest::TearDown();
-    }
-
-    std::unique_ptr<Gob> m_stone;
+    static Gob* ModelOf(CArtPlaceable* stone) { return stone->GetAnimBase()->GetModel(CANIMBASE_CREATURE_BODY); }
     static EmitterPart* Emitter(Gob* gob, const char* name)
     {
         Part* part = gob ? gob->FindPart(name) : nullptr;
@@ -66,8 +59,11 @@ TEST_F(EmittersEndToEnd, TheBoltJoinsItsEndsTheDetonationDropsChunksAndASaveKeep
 {
     BeginNewGame();
     PlayUntilControlled();
-    Gob* stone = SetDownStone();
-    ASSERT_NE(stone, nullptr) << "the sample stone of emitters";
+    CArtPlaceable* placeable = SetDownStone();
+    ASSERT_NE(placeable, nullptr) << "the marsh's stone of emitters";
+    Gob* stone = ModelOf(placeable);
+    ASSERT_NE(stone, nullptr);
+    EXPECT_NE(stone->GetScene(), nullptr);
     Frames(*m_loop, 10);
 
     // The bolt found its target among its children and runs from the emitter to it.
@@ -95,7 +91,9 @@ TEST_F(EmittersEndToEnd, TheBoltJoinsItsEndsTheDetonationDropsChunksAndASaveKeep
     EmitterPart* burst = Emitter(stone, "fx_burst");
     ASSERT_NE(burst, nullptr);
     EXPECT_EQ(burst->m_aParticles.count, 0);
-    ASSERT_EQ(stone->PlayAnimation("detonate", 1.0f, kAnimOnce, 0.0f, -1.0f, nullptr), 1);
+    // The stone's detonate input moves it to the state whose animation carries the event.
+    ASSERT_EQ(placeable->Use("detonate", 0xFFFFFFFFu, 0), 1);
+    EXPECT_STREQ(placeable->GetStateName(), "detonate");
     Frames(*m_loop, 3);
     ASSERT_EQ(burst->m_aParticles.count, 6);
     std::vector<float> heights;

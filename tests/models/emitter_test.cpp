@@ -118,6 +118,54 @@ TEST_F(EmitterTest, TheDetonateEventCarriesTheNodesCode)
     EXPECT_EQ(plainPart->m_bDetonate, 0);
 }
 
+TEST_F(EmitterTest, AnimationsDriveEachInstancesOwnParametersAndTheDetonateTrigger)
+{
+    MdlController rate;
+    rate.type = 164; // birthrate
+    rate.columns = 1;
+    rate.times = {0.0f, 1.0f};
+    rate.values = {0.0f, 10.0f};
+    MdlController trigger;
+    trigger.type = 284; // detonate
+    trigger.columns = 1;
+    trigger.times = {0.0f, 0.45f, 0.5f};
+    trigger.values = {0.0f, 0.0f, 1.0f};
+    MdlAnimation flare;
+    flare.name = "flare";
+    flare.length = 1.0f;
+    flare.transitionTime = 0.0f;
+    flare.root = Node(kMdlAnim, "flaring", {Node(kMdlAnim, "spray"), Node(kMdlAnim, "boom")});
+    flare.root.children[0].animatedKind = kMdlEmitter;
+    flare.root.children[0].controllers = {rate};
+    flare.root.children[1].animatedKind = kMdlEmitter;
+    flare.root.children[1].controllers = {trigger};
+    MdlModel model = SimpleModel("flaring", {Emitter("Fountain", "spray"), Emitter("Explosion", "boom")});
+    model.animations = {flare};
+    Add(model);
+    Gob* gob = CreateModelGob("flaring", nullptr, nullptr, nullptr, nullptr);
+    Gob* still = CreateModelGob("flaring", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(gob, nullptr);
+    ASSERT_NE(still, nullptr);
+    gobs.push_back(gob);
+    gobs.push_back(still);
+    EmitterPart* spray = gob->FindPart("spray")->AsEmitterPart();
+    EmitterPart* boom = gob->FindPart("boom")->AsEmitterPart();
+    ASSERT_NE(spray, nullptr);
+    ASSERT_NE(boom, nullptr);
+
+    ASSERT_EQ(gob->PlayAnimation("flare", 1.0f, kAnimOnce, 0.0f, -1.0f, nullptr), 1);
+    gob->Update(0.25f);
+    EXPECT_NEAR(spray->Param(kEmitBirthrate), 2.5f, 0.1f);
+    EXPECT_EQ(boom->m_bDetonate, 0) << "the trigger key is still 0 before half a second";
+    gob->Update(0.5f);
+    EXPECT_NEAR(spray->Param(kEmitBirthrate), 7.5f, 0.1f);
+    EXPECT_EQ(boom->m_bDetonate, 1) << "a non-zero detonate value triggers as the event does";
+    // The node keeps its loaded value and the other instance is untouched.
+    EXPECT_EQ(AsEmitter(spray->m_pNode)->m_afParams[kEmitBirthrate], 0.0f);
+    EXPECT_EQ(still->FindPart("spray")->AsEmitterPart()->Param(kEmitBirthrate), 0.0f);
+    EXPECT_EQ(still->FindPart("boom")->AsEmitterPart()->m_bDetonate, 0);
+}
+
 TEST_F(EmitterTest, FountainsSpawnByTimeAtWholeRatesOnly)
 {
     struct Case
@@ -133,6 +181,7 @@ TEST_F(EmitterTest, FountainsSpawnByTimeAtWholeRatesOnly)
         spec.emitter.params[kEmitBirthrate] = c.birthrate;
         EmitterPart* emitter = MakeEmitter(spec, "fountain" + std::to_string(index++));
         ASSERT_NE(emitter, nullptr);
+        ResetParticleFrameStats();
         for (int frame = 1; frame <= 3; ++frame)
         {
             emitter->Update(nullptr, 0.1f);
@@ -140,6 +189,8 @@ TEST_F(EmitterTest, FountainsSpawnByTimeAtWholeRatesOnly)
             EXPECT_FLOAT_EQ(emitter->m_fSpawnAccumulator, 0.0f)
                 << "restarted at each spawn, untouched below a whole rate";
         }
+        // The statistic adds the particles each step found: 0, then one frame's, then two frames'.
+        EXPECT_EQ(GetParticleFrameStats().steppedParticles, 3 * c.perFrame) << c.birthrate;
     }
 }
 
@@ -281,8 +332,10 @@ TEST_F(EmitterTest, RibbonsAndStreaksNeedEnoughParticlesAndNotTooMany)
             Particle* particle = AddParticle(emitter, Vector{float(i), 5.0f, 0.0f});
             particle->m_vTrailPoint = Vector{float(i), 5.0f, -1.0f};
         }
+        ResetParticleFrameStats();
         emitter->Render(false);
         EXPECT_EQ(emitter->m_nDrawnQuads, c.quads) << c.render << " with " << c.particles;
+        EXPECT_EQ(GetParticleFrameStats().drawnQuads, c.quads) << c.render << " with " << c.particles;
         EXPECT_EQ(emitter->m_nDrawCalls, c.quads ? 1 : 0) << c.render << " with " << c.particles;
     }
 }
@@ -363,6 +416,27 @@ TEST_F(EmitterTest, AMissingChunkModelSpawnsParticlesThatDrawNothing)
 namespace
 {
 // Counts and frame numbers come from model files: out-of-range values are bounded, never trusted.
+TEST_F(EmitterTest, AHugeBirthrateFromTheModelStopsAtTheLiveParticleCap)
+{
+    MdlNode blast = Emitter("Explosion");
+    blast.emitter.params[kEmitBirthrate] = 1.0e9f;
+    EmitterPart* boom = MakeEmitter(blast, "huge_boom");
+    ASSERT_NE(boom, nullptr);
+    boom->GetGob()->FireEvent("Detonate", 0);
+    boom->Step(0.05f);
+    EXPECT_EQ(boom->m_aParticles.count, kMaxLiveParticles);
+
+    MdlNode trail = Emitter("Fountain");
+    trail.emitter.spawnType = 1;
+    trail.emitter.params[kEmitBirthrate] = 1.0e6f;
+    EmitterPart* fountain = MakeEmitter(trail, "huge_trail");
+    ASSERT_NE(fountain, nullptr);
+    fountain->Step(0.1f);
+    fountain->GetGob()->SetPosition(100.0f, 0.0f, 0.0f);
+    fountain->Step(0.1f);
+    EXPECT_EQ(fountain->m_aParticles.count, kMaxLiveParticles) << "a long move at a huge rate";
+}
+
 TEST_F(EmitterTest, CountsAndFramesFromTheModelAreBounded)
 {
     MdlNode spec = Emitter("Lightning");

@@ -178,8 +178,11 @@ TEST_F(GobAppearanceTest, FogTextureDetailInformationAndTheOverrideReachTheGobsT
     ASSERT_EQ(glass->info.size(), 1u);
     EXPECT_EQ(glass->info[0], "downsamplemax 2");
 
+    EXPECT_FALSE(glass->customInfo) << "the downsample level is not custom information";
     EXPECT_EQ(gob->ApplyTextureInfo("glass", "mipmap 0"), 1);
     EXPECT_EQ(glass->info.back(), "mipmap 0");
+    EXPECT_TRUE(glass->customInfo);
+    EXPECT_FALSE(iron->customInfo);
     EXPECT_EQ(iron->info.size(), 1u);
     EXPECT_EQ(gob->ApplyTextureInfo("brass", "mipmap 0"), 0);
 
@@ -218,6 +221,17 @@ TEST_F(GobAppearanceTest, WalksFindCollectAndSetOverTheTreeInPreOrder)
     CollectDanglyBones(root, bones, true);
     ASSERT_EQ(bones.count, 3);
     EXPECT_EQ(static_cast<Part*>(bones[2]), gob->FindPart("tail3"));
+
+    // Every part without a predicate, else the accepted ones, both in pre-order.
+    EngineArray<Part*> parts;
+    gob->ForEachPart(nullptr, parts);
+    ASSERT_EQ(parts.count, 7);
+    EXPECT_EQ(parts[0], root);
+    EXPECT_EQ(parts[2], FindPartByName(root, "eye")) << "the head's eye before the second eye";
+    parts.count = 0;
+    gob->ForEachPart([](Part* part) { return part->AsDanglyBonePart() != nullptr; }, parts);
+    ASSERT_EQ(parts.count, 3);
+    EXPECT_EQ(parts[0], gob->FindPart("tail1"));
 
     // Without a gob-node part the accessors answer false and the reset null.
     Vector position;

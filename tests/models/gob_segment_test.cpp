@@ -127,6 +127,9 @@ TEST_F(GobSegmentTest, TheGobsTurnAndScaleCarryTheSegmentIntoEachPartsFrameAndTh
         const bool hit =
             gob->IntersectSegment(c.at + Vector{0, 0, 4}, c.at - Vector{0, 0, 4}, &out, &query) != nullptr;
         EXPECT_EQ(hit, c.hit) << c.what;
+        // The sphere's radius is the diagonal of the local box, stored in the gob by the query.
+        EXPECT_FLOAT_EQ(gob->m_fSphereRadius, Vector::Length(gob->m_vLocalMax - gob->m_vLocalMin)) << c.what;
+        EXPECT_NE(gob->m_fSphereRadius, 1.0f) << c.what << ": the starting radius was replaced";
         if (hit)
         {
             ExpectNearPoint(out, c.at, c.what);

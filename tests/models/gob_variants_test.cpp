@@ -106,7 +106,8 @@ TEST_F(GobVariantsTest, ABaseTextureGoesOnOwnCopiesOfTheMaterialsAndComesBackFro
     const Material* shared = pa->GetMeshNode()->m_pMaterial;
     ASSERT_NE(shared, nullptr);
 
-    EXPECT_EQ(gob->SetBaseTexture("glow"), 1);
+    EXPECT_EQ(gob->SetBaseTexture("glow"), 0) << "the answer is always 0";
+    EXPECT_TRUE(gob->HasMeshMaterials());
     ASSERT_NE(pa->m_pOwnMaterial, nullptr);
     EXPECT_EQ(pa->m_pOwnMaterial, pb->m_pOwnMaterial) << "one copy per material id";
     EXPECT_EQ(gob->FindPart("bare")->AsMeshPart()->m_pOwnMaterial, nullptr) << "no material, nothing to copy";
@@ -118,7 +119,9 @@ TEST_F(GobVariantsTest, ABaseTextureGoesOnOwnCopiesOfTheMaterialsAndComesBackFro
     ASSERT_EQ(m_recording.restored.size(), 2u);
     EXPECT_EQ(m_recording.restored[0].second, FakeModelMaterials::Of(shared));
 
-    EXPECT_EQ(Make("plain")->SetBaseTexture("glow"), 0) << "a gob without materials takes no texture";
+    Gob* plain = Make("plain");
+    EXPECT_EQ(plain->SetBaseTexture("glow"), 0);
+    EXPECT_FALSE(plain->HasMeshMaterials()) << "a gob without materials takes no texture";
 }
 
 } // namespace

@@ -41,6 +41,7 @@ public:
         int refs = 0;
         bool missing = false;
         bool environmentMapped = false;
+        bool customInfo = false;
         // Texture-information text applied to it, in order.
         std::vector<std::string> info;
     };
@@ -159,6 +160,11 @@ public:
     {
         if (texture)
             Of(texture)->environmentMapped = true;
+    }
+    void RememberCustomTextureInfo(Texture* texture) override
+    {
+        if (texture)
+            Of(texture)->customInfo = true;
     }
     void ApplyTextureInfoText(Texture* texture, const char* text) override
     {

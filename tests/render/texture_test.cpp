@@ -127,6 +127,23 @@ TEST_F(TextureTest, AnimatedSequenceLoadsThroughTheSecondPattern)
     EXPECT_TRUE(smoke->IsMissing());
 }
 
+TEST_F(TextureTest, TexturesWithCustomInformationAreListedOnceUntilTheyGo)
+{
+    ITexture* rock = GetTexture("rock01");
+    const int32_t before = CountCustomTextureInfo();
+    RememberCustomTextureInfo(rock);
+    RememberCustomTextureInfo(rock);
+    RememberCustomTextureInfo(nullptr);
+    RememberCustomTextureInfo(GetDefaultTexture());
+    EXPECT_TRUE(HasCustomTextureInfo(rock));
+    EXPECT_EQ(CountCustomTextureInfo(), before + 1) << "once each, and never the unregistered default texture";
+    ReleaseTexture(rock);
+    EXPECT_EQ(CountCustomTextureInfo(), before) << "a destroyed texture leaves the list";
+    ITexture* again = GetTexture("rock01");
+    EXPECT_FALSE(HasCustomTextureInfo(again));
+    ReleaseTexture(again);
+}
+
 TEST_F(TextureTest, MissingTexturesAndTheDefaultTexture)
 {
     Texture* absent = Get("nothing_here");

@@ -597,4 +597,44 @@ TEST_F(SceneShadowsTest, AGobTakesTheRimLightBehindItAtOnceFirstThenEasesByTheFr
     EXPECT_EQ(gob->m_avShaderLight[1].z, 0.0f);
 }
 
+TEST_F(SceneShadowsTest, TheHandOverBeforeADrawGivesTheSphereTheLightsAndTheShaderLights)
+{
+    Gob* plain = MakeCaster("hero", {2.0f, 0.0f, 0.0f});
+    Gob* roomLit = MakeCaster("shed", {0.0f, 0.0f, 0.0f}, 1, 0x800);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(roomLit, nullptr);
+    SceneLight behind;
+    behind.position = {2.0f, 3.0f, 1.0f};
+    behind.radius = 8.0f;
+    behind.rimColour = {0.8f, 0.4f, 0.2f};
+    EngineArray<SceneLight*> frame;
+    frame.Append(&behind);
+    LightManager& lights = scene->GetLightManager();
+    lights.SetLights(frame);
+    lights.Update({0, 0, 0}, 50.0f, 0.1f);
+    lights.GatherCandidates({2, 0, 0}, 50.0f);
+    lights.ClassifyCandidates({2, 0, 0});
+
+    SceneRenderContext context;
+    context.lights = &lights;
+    plain->PrepareRenderContext(context, 3);
+    EXPECT_EQ(context.position.x, 2.0f);
+    EXPECT_EQ(context.lightPosition.x, 2.0f);
+    EXPECT_FLOAT_EQ(context.radius, Vector::Length(plain->m_vLocalMax - plain->m_vLocalMin));
+    EXPECT_EQ(context.pass, 3);
+    EXPECT_EQ(context.kind, 3);
+    EXPECT_EQ(context.lightMask, 2) << "a gob takes the gobs' lights";
+    EXPECT_EQ(context.lightSet, plain->GetLightSet());
+    EXPECT_GT(plain->m_avShaderLight[0].x, 0.0f) << "the shader lights come from the context's lights";
+    EXPECT_FLOAT_EQ(plain->m_avShaderLight[1].y, 3.0f);
+
+    roomLit->PrepareRenderContext(context, 0);
+    EXPECT_EQ(context.lightMask, 1) << "model flag 0x800 takes the rooms' lights";
+    // Without a light manager the shader lights stay as they were.
+    plain->m_avShaderLight[0] = {0.5f, 0.5f, 0.5f};
+    context.lights = nullptr;
+    plain->PrepareRenderContext(context, 1);
+    EXPECT_EQ(plain->m_avShaderLight[0].x, 0.5f);
+}
+
 } // namespace
