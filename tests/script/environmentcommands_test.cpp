@@ -3,6 +3,7 @@
 #include "objectfromint.h"
 #include "objects/gameobject_fixture.h"
 #include "objects/iapplication.h"
+#include "render/material.h"
 #include "scene/scene.h"
 #include "scene/verdaninterface.h"
 #include "scene/windfield.h"
@@ -279,6 +280,31 @@ TEST_F(EnvironmentCommandsTest, TheRoomUnderTheOriginGlidesOnlyWhatDiffers)
     pRoom->m_afBloom[0] += 1.0f;
     ASSERT_EQ(Run(Int(0) + Float(1.0f) + Call(856, 2)), 0);
     EXPECT_EQ(GlideIds(*pArea), (std::vector<int32_t>{2, 12, 25, 104}));
+}
+
+TEST_F(EnvironmentCommandsTest, TheOceanOverrideTakesThePlayersRoomOrSwitchesTheOceanOff)
+{
+    SetGameObjectMaker(objtest::MakeWorldObject);
+    CArea* pArea = MakeAreaWithScene();
+    CRoom* pRoom = worldtest::AddFlatRoom(pArea, "bay", -5.0f, -5.0f, 5.0f, 5.0f, 0.0f);
+    pRoom->m_fOceanHeight = 2.5f;
+    pRoom->m_afWaveHeights[1] = 0.75f;
+    pRoom->m_vOceanDiffuse = {0.1f, 0.2f, 0.3f};
+    m_pScene->SetOceanEnabled(true);
+
+    ASSERT_EQ(Run(Int(0) + Call(1002, 1)), 0);
+    EXPECT_FALSE(m_pScene->GetOceanState().enabled);
+    EXPECT_EQ(pArea->m_bOceanOverride, 1) << "marked for every mode";
+    EXPECT_EQ(m_pScene->GetOceanHeight(), 0.0f) << "no room's values without mode 1";
+
+    ASSERT_TRUE(Campaign()->GetList(kObjectTypePlayerCreature)->Allocate(0, kObjectTypePlayerCreature, 1, 0));
+    GameObjectServices::GetPlayerCreature()->SetRoomIndex(0);
+    ASSERT_EQ(Run(Int(1) + Call(1002, 1)), 0);
+    EXPECT_TRUE(m_pScene->GetOceanState().enabled);
+    EXPECT_EQ(m_pScene->GetOceanHeight(), 2.5f);
+    EXPECT_EQ(m_pScene->GetOceanState().waveHeight[1], 0.75f);
+    ASSERT_NE(m_pScene->GetOceanMaterial(), nullptr);
+    EXPECT_EQ(m_pScene->GetOceanMaterial()->Diffuse[2], 0.3f);
 }
 
 } // namespace

@@ -154,4 +154,22 @@ TEST(InterpolatorTest, TheCameraFieldOfViewAndTheScreenTintAlphaGlide)
     DeleteAllInterpolators(list);
 }
 
+TEST(InterpolatorTest, TwoWordsBlendAsFloatsUnlessACustomBlendReadsThem)
+{
+    static std::vector<std::pair<float, int32_t>> delivered;
+    delivered.clear();
+    const auto deliver = [](float value, int32_t identifier) { delivered.emplace_back(value, identifier); };
+    // The words as integers, blended by the custom function.
+    const auto asInts = [](const uint32_t* start, const uint32_t* end, float t)
+    { return float(*start) + (float(*end) - float(*start)) * t; };
+    CInterpolatorList list;
+    AddRunningInterpolator(list, new CVectorInterpolator(2.0f, 4.0f, 2.0f, deliver, 7));
+    AddRunningInterpolator(list, new CVectorInterpolator(uint32_t(10), uint32_t(20), 2.0f, deliver, 8, asInts));
+    AddRunningInterpolator(list, new CVectorInterpolator(0.0f, 1.0f, 2.0f, deliver, 7));
+    EXPECT_EQ(list.GetCount(), 2) << "the same setter and identifier replaces; another identifier does not";
+    UpdateRunningInterpolators(list, 1.0f);
+    EXPECT_EQ(delivered, (std::vector<std::pair<float, int32_t>>{{0.5f, 7}, {15.0f, 8}}));
+    DeleteAllInterpolators(list);
+}
+
 } // namespace
