@@ -557,6 +557,15 @@ TEST_F(CalendarCommandsTest, TheTimeOfDayIsReadAndAnEarlierOneMovesToTheNextDay)
     EXPECT_EQ(uint64_t(day) * GameTimer().m_nMsPerDay + ms, span);
 }
 
+TEST_F(CalendarCommandsTest, MinutesPlayedAreWholeMinutesOfThisAndEarlierSessions)
+{
+    Campaign()->StartPlayClock();
+    m_Clock.AdvanceMilliseconds(125000);
+    EXPECT_EQ(Int(Call(171)), 2);
+    Campaign()->m_nTimePlayedBeforeUs = 59000000;
+    EXPECT_EQ(Int(Call(171)), 3);
+}
+
 // ---- Tables through the script list
 
 class ScriptListCommandsTest : public ValueCommandsTest
