@@ -395,11 +395,8 @@ int32_t ExecuteCommandToSeconds(CVirtualMachineCommands& commands, int32_t comma
     }
 }
 
-} // namespace mathcommands
-
-void InstallMathCommands(CScriptCommandTable& table)
+void Install(CScriptCommandTable& table)
 {
-    using namespace mathcommands;
     table.Install(CMD_RANDOM, "Random", ExecuteCommandRandom);
     table.Install(CMD_GET_STRING_LENGTH, "GetStringLength", ExecuteCommandStringOperation);
     table.Install(CMD_GET_STRING_UPPER_CASE, "GetStringUpperCase", ExecuteCommandStringOperation);
@@ -433,4 +430,11 @@ void InstallMathCommands(CScriptCommandTable& table)
     table.Install(CMD_SIX_SECOND_STEPS_TO_SECONDS, "SixSecondStepsToSeconds", ExecuteCommandToSeconds);
     table.Install(CMD_GAME_HOURS_TO_SECONDS, "GameHoursToSeconds", ExecuteCommandToSeconds);
     table.Install(CMD_MINUTES_TO_SECONDS, "MinutesToSeconds", ExecuteCommandToSeconds);
+}
+
+} // namespace mathcommands
+
+void InstallMathCommands(CScriptCommandTable& table)
+{
+    mathcommands::Install(table);
 }

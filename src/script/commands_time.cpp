@@ -195,11 +195,8 @@ int32_t ExecuteCommandGetIsPartOfDay(CVirtualMachineCommands& commands, int32_t 
     }
 }
 
-} // namespace timecommands
-
-void InstallTimeCommands(CScriptCommandTable& table)
+void Install(CScriptCommandTable& table)
 {
-    using namespace timecommands;
     table.Install(CMD_SET_CALENDAR, "SetCalendar", ExecuteCommandSetCalendar);
     table.Install(CMD_SET_TIME, "SetTime", ExecuteCommandSetTime);
     table.Install(CMD_GET_TIME_HOUR, "GetTimeHour", ExecuteCommandGetTime);
@@ -211,4 +208,11 @@ void InstallTimeCommands(CScriptCommandTable& table)
     table.Install(CMD_GET_IS_NIGHT, "GetIsNight", ExecuteCommandGetIsPartOfDay);
     table.Install(CMD_GET_IS_DAWN, "GetIsDawn", ExecuteCommandGetIsPartOfDay);
     table.Install(CMD_GET_IS_DUSK, "GetIsDusk", ExecuteCommandGetIsPartOfDay);
+}
+
+} // namespace timecommands
+
+void InstallTimeCommands(CScriptCommandTable& table)
+{
+    timecommands::Install(table);
 }

@@ -491,11 +491,8 @@ int32_t ExecuteCommandIgnored(CVirtualMachineCommands& commands, int32_t command
     return 0;
 }
 
-} // namespace utilitycommands
-
-void InstallUtilityCommands(CScriptCommandTable& table)
+void Install(CScriptCommandTable& table)
 {
-    using namespace utilitycommands;
     table.Install(CMD_PRINT_STRING, "PRINTSTRING", ExecuteCommandPrint);
     table.Install(CMD_PRINT_FLOAT, "PRINTFLOAT", ExecuteCommandPrint);
     table.Install(CMD_PRINT_INTEGER, "PRINTINTEGER", ExecuteCommandPrint);
@@ -530,4 +527,11 @@ void InstallUtilityCommands(CScriptCommandTable& table)
     table.Install(CMD_GET_IS_LIVE_ALIAS_SET, "GetIsLiveAliasSet", ExecuteCommandGetIsLiveAliasSet);
     for (const CIgnoredCommand& entry : kIgnoredCommands)
         table.Install(entry.number, entry.name, ExecuteCommandIgnored);
+}
+
+} // namespace utilitycommands
+
+void InstallUtilityCommands(CScriptCommandTable& table)
+{
+    utilitycommands::Install(table);
 }

@@ -14,7 +14,7 @@
 
 #include <string>
 
-namespace
+namespace calendarendtoend
 {
 
 class CalendarEndToEnd : public vesktest::SampleAppTest
@@ -92,4 +92,4 @@ TEST_F(CalendarEndToEnd, ASaveAndLoadKeepTheDateScriptsSetAndTheirRandomDraws)
     EXPECT_EQ(Ints(kDraws), draws) << "the draws go on from the saved seed";
 }
 
-} // namespace
+} // namespace calendarendtoend

@@ -11,6 +11,8 @@
 #include "objects/variabletable.h"
 #include "objects/worldtimer.h"
 #include "platform/win32/system.h"
+#include "render/screentext.h"
+#include "base/resref.h"
 #include "script/scriptlocation.h"
 #include "script/virtualmachinecommands.h"
 #include "world/waypoint.h"
@@ -435,8 +437,36 @@ TEST_F(ValueCommandsTest, PrintsPopTheirArgumentsAndPushNothing)
         EXPECT_EQ(Run(code), 0) << code;
         EXPECT_EQ(Depth(), 0) << code;
     }
+    // The printed string is shown on screen whatever the prefix.
+    ClearScreenText();
+    ASSERT_EQ(Run(Call(1, {S("reeds bend"), I(0)})), 0);
+    ASSERT_EQ(GetScreenTextCount(), 1);
+    EXPECT_STREQ(GetScreenTextEntry(0)->text, "reeds bend");
+    EXPECT_EQ(GetScreenTextEntry(0)->column, 5);
+    EXPECT_EQ(GetScreenTextEntry(0)->row, 24);
+    ClearScreenText();
     // A missing argument fails the pop.
     EXPECT_EQ(Run(Call(2, {F(1.5f), I(25), I(12)})), VM_ERROR_POP_FAILED);
+}
+
+TEST_F(ValueCommandsTest, ExecuteScriptRunsOnTheObjectOnlyForAValidCaller)
+{
+    // t_mark sets local int 6 of its caller to 9.
+    Put("override/t_mark." + std::string(ResTypeExtension(2010).CStr()),
+        veskwriters::AssembleScript("PushConstant int 9\nPushConstant int 6\nPushConstant object 0\n"
+                                    "CallCommand 55 3\nReturn"));
+    ASSERT_EQ(m_pResMan->AddDirectory("OVERRIDE:"), 1);
+    CVarTable* pVariables = GameObjectServices::GetVariables();
+    const uint32_t self = m_pCreature->GetObjectId();
+    ASSERT_EQ(Run(Call(8, {O(self), S("t_mark")}), 0), 0);
+    EXPECT_EQ(pVariables->GetInt(self, 6), 0) << "without a valid caller the script has no caller";
+    ASSERT_EQ(Run(Call(8, {O(self), S("t_mark")})), 0);
+    EXPECT_EQ(Depth(), 0);
+    EXPECT_EQ(pVariables->GetInt(self, 6), 9);
+
+    EXPECT_EQ(Int(Call(1034, {S("T_MARK"), I(2010)})), 1);
+    EXPECT_EQ(Int(Call(1034, {S("t_mark"), I(2065)})), 0);
+    EXPECT_EQ(Int(Call(1034, {S("t_nowhere"), I(2010)})), 0);
 }
 
 TEST_F(ValueCommandsTest, ProcessValues)
@@ -525,6 +555,15 @@ TEST_F(CalendarCommandsTest, TheTimeOfDayIsReadAndAnEarlierOneMovesToTheNextDay)
     const uint64_t span = uint64_t(GameTimer().m_nMsPerDay) + GameTimer().TimeOfDayToMs(3, 0, 0, 0) -
                           GameTimer().TimeOfDayToMs(10, 20, 30, 400);
     EXPECT_EQ(uint64_t(day) * GameTimer().m_nMsPerDay + ms, span);
+}
+
+TEST_F(CalendarCommandsTest, MinutesPlayedAreWholeMinutesOfThisAndEarlierSessions)
+{
+    Campaign()->StartPlayClock();
+    m_Clock.AdvanceMilliseconds(125000);
+    EXPECT_EQ(Int(Call(171)), 2);
+    Campaign()->m_nTimePlayedBeforeUs = 59000000;
+    EXPECT_EQ(Int(Call(171)), 3);
 }
 
 // ---- Tables through the script list
