@@ -9,6 +9,7 @@
 #include "creatures/playercreature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_effects.h"
+#include "objects/gameobject_visualeffects.h"
 #include "render/d3drender_gamma.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
@@ -100,12 +101,26 @@ std::string EffectDefinitionText()
     return vesktest::Build2DAText(table);
 }
 
+// The visual-effect table (ids are the row labels): 5 has no model, which an object may show; 6 only shakes the
+// camera, which is what may stand in an area without a model.
+constexpr uint16_t kBareEffect = 5;
+constexpr uint16_t kShakeEffect = 6;
+
+std::string VisualEffectText()
+{
+    vesktest::TwoDATable table;
+    table.columns = {"Model", "CameraShake"};
+    table.rowLabels = {std::to_string(kBareEffect), std::to_string(kShakeEffect)};
+    table.cells = {{"****", "0"}, {"****", "1"}};
+    return vesktest::Build2DAText(table);
+}
+
 class EffectCommandsTest : public objtest::AIWorldTest
 {
 protected:
     std::map<int, std::string> Tables() override
     {
-        return {{6, EffectDefinitionText()}, {ITEM_TABLE_INDEX, objtest::ItemTableText()}};
+        return {{6, EffectDefinitionText()}, {7, VisualEffectText()}, {ITEM_TABLE_INDEX, objtest::ItemTableText()}};
     }
 
     void SetUp() override
@@ -495,6 +510,28 @@ TEST_F(EffectCommandsTest, ScriptEventsAndTheDelayedEvent)
     EXPECT_EQ(caller, m_nCreatures[0]);
     EXPECT_EQ(object, target);
     EXPECT_EQ(eventId, AI_EVENT_DESTROY);
+}
+
+// Visual effects on an object that shows them and at a place of an area; the option is popped only as a third
+// argument.
+TEST_F(EffectCommandsTest, VisualEffectsOnObjectsAndAtLocations)
+{
+    CGameObject_VisualEffects& onCreature = *m_pCreatures[1]->GetVisualEffects();
+    ASSERT_EQ(Run(Int(kBareEffect) + Obj(m_nCreatures[1]) + Call(209, 2)), 0);
+    EXPECT_TRUE(onCreature.HasVisualEffect(kBareEffect));
+    ASSERT_EQ(Run(Int(30) + Int(kBareEffect) + Obj(m_nCreatures[1]) + Call(209, 3)), 0);
+    EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 0);
+    EXPECT_EQ(onCreature.GetEffectCount(), 2) << "an instant effect is never an extension of another";
+    EXPECT_EQ(Run(Int(kBareEffect) + Obj(kGone) + Call(209, 2)), 0);
+
+    CGameObject_VisualEffects& inArea = *m_pArea->GetVisualEffects();
+    ASSERT_EQ(Run(Int(90) + Int(kShakeEffect) + Loc(m_nCreatures[0]) + Call(216, 3)), 0);
+    EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 0);
+    ASSERT_EQ(inArea.GetEffectCount(), 1);
+    EXPECT_EQ(inArea.GetEffectAt(0)->GetId(), kShakeEffect);
+    // A location in no area (that of an object that is gone) shows nothing.
+    ASSERT_EQ(Run(Int(kShakeEffect) + Loc(kGone) + Call(216, 2)), 0);
+    EXPECT_EQ(inArea.GetEffectCount(), 1);
 }
 
 // The colour-ramp stack holds seven ramps; the eighth is refused, and the top one can be taken back.
