@@ -3,13 +3,16 @@
 // arrives and keeps it.
 #include "objects/gameobject_fixture.h"
 #include "combat/ampeffect.h"
+#include "combat/crusteffect.h"
 #include "combat/effectlisthandler.h"
 #include "combat/gameeffect.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_effects.h"
+#include "objects/gameobject_visualeffects.h"
 #include "render/d3drender_gamma.h"
+#include "scene/scene.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
 #include "objectfromint.h"
@@ -22,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace effectcommandstest
@@ -100,12 +104,39 @@ std::string EffectDefinitionText()
     return vesktest::Build2DAText(table);
 }
 
+// The visual-effect table (ids are the row labels): 5 has no model, which an object may show; 6 only shakes the
+// camera, which is what may stand in an area without a model.
+constexpr uint16_t kBareEffect = 5;
+constexpr uint16_t kShakeEffect = 6;
+
+std::string VisualEffectText()
+{
+    vesktest::TwoDATable table;
+    table.columns = {"Model", "CameraShake"};
+    table.rowLabels = {std::to_string(kBareEffect), std::to_string(kShakeEffect)};
+    table.cells = {{"****", "0"}, {"****", "1"}};
+    return vesktest::Build2DAText(table);
+}
+
+// Crust rows without models: a crust is made from any row of the crust table past row 1.
+std::string CrustTableText()
+{
+    vesktest::TwoDATable table;
+    table.columns = {"Label"};
+    for (int row = 0; row < 8; ++row)
+        table.Row({"r" + std::to_string(row)});
+    return vesktest::Build2DAText(table);
+}
+
 class EffectCommandsTest : public objtest::AIWorldTest
 {
 protected:
     std::map<int, std::string> Tables() override
     {
-        return {{6, EffectDefinitionText()}, {ITEM_TABLE_INDEX, objtest::ItemTableText()}};
+        return {{6, EffectDefinitionText()},
+                {7, VisualEffectText()},
+                {ITEM_TABLE_INDEX, objtest::ItemTableText()},
+                {37, CrustTableText()}};
     }
 
     void SetUp() override
@@ -495,6 +526,49 @@ TEST_F(EffectCommandsTest, ScriptEventsAndTheDelayedEvent)
     EXPECT_EQ(caller, m_nCreatures[0]);
     EXPECT_EQ(object, target);
     EXPECT_EQ(eventId, AI_EVENT_DESTROY);
+}
+
+// Visual effects on an object that shows them and at a place of an area; the option is popped only as a third
+// argument.
+TEST_F(EffectCommandsTest, VisualEffectsOnObjectsAndAtLocations)
+{
+    CGameObject_VisualEffects& onCreature = *m_pCreatures[1]->GetVisualEffects();
+    ASSERT_EQ(Run(Int(kBareEffect) + Obj(m_nCreatures[1]) + Call(209, 2)), 0);
+    EXPECT_TRUE(onCreature.HasVisualEffect(kBareEffect));
+    ASSERT_EQ(Run(Int(30) + Int(kBareEffect) + Obj(m_nCreatures[1]) + Call(209, 3)), 0);
+    EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 0);
+    EXPECT_EQ(onCreature.GetEffectCount(), 2) << "an instant effect is never an extension of another";
+    EXPECT_EQ(Run(Int(kBareEffect) + Obj(kGone) + Call(209, 2)), 0);
+
+    CGameObject_VisualEffects& inArea = *m_pArea->GetVisualEffects();
+    ASSERT_EQ(Run(Int(90) + Int(kShakeEffect) + Loc(m_nCreatures[0]) + Call(216, 3)), 0);
+    EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 0);
+    ASSERT_EQ(inArea.GetEffectCount(), 1);
+    EXPECT_EQ(inArea.GetEffectAt(0)->GetId(), kShakeEffect);
+    // A location in no area (that of an object that is gone) shows nothing.
+    ASSERT_EQ(Run(Int(kShakeEffect) + Loc(kGone) + Call(216, 2)), 0);
+    EXPECT_EQ(inArea.GetEffectCount(), 1);
+}
+
+// A crust started by a script is held until ended; the owner's crust of a row ends through its cessation, or at
+// once.
+TEST_F(EffectCommandsTest, CrustEffectsStartAndEnd)
+{
+    const int previous = std::exchange(g_bEnableCrustEffects, 1);
+    const uint32_t owner = m_nCreatures[1];
+    for (const int32_t row : {5, 6})
+        ASSERT_EQ(Run(Int(-2) + Int(row) + Obj(owner) + Call(949, 3)), 0);
+    CCrustEffect* crust = CCrustEffect::Find(owner, 5);
+    ASSERT_NE(crust, nullptr);
+    EXPECT_TRUE(crust->IsHeldUntilEnded());
+    ASSERT_NE(CCrustEffect::Find(owner, 6), nullptr);
+    ASSERT_EQ(Run(Int(5) + Obj(owner) + Call(950, 2)), 0);
+    EXPECT_EQ(CCrustEffect::Find(owner, 5, true), nullptr);
+    EXPECT_EQ(crust->GetPhase(), CCrustEffect::kPhaseCessation);
+    ASSERT_EQ(Run(Int(6) + Obj(owner) + Call(951, 2)), 0);
+    EXPECT_EQ(CCrustEffect::Find(owner, 6), nullptr);
+    CCrustEffect::ClearAll();
+    g_bEnableCrustEffects = previous;
 }
 
 // The colour-ramp stack holds seven ramps; the eighth is refused, and the top one can be taken back.
