@@ -1,4 +1,14 @@
-; Conversation reply script: the player asks to trade, and the ferryman's store opens as it stands.
+; Conversation reply script: the player asks to trade. While the reed watch waits for the heron to be told,
+; telling it is the watch's last task; then the ferryman's store opens as it stands.
+    PushConstant int 1          ; task group 1: the ferry
+    PushConstant string "q_marsh"
+    CallCommand 901 2           ; GetTaskGroupActive("q_marsh", 1)
+    JumpIfZero trade
+    PushConstant int 3          ; task 3: tell the heron
+    PushConstant int 1
+    PushConstant string "q_marsh"
+    CallCommand 749 3           ; SetTaskComplete("q_marsh", 1, 3)
+trade:
     PushConstant int 0
     PushConstant string "st_ferryman"
     CallCommand 200 2           ; GetObjectByTag("st_ferryman", 0)

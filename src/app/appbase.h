@@ -271,6 +271,11 @@ public:
     CInputStateRequest* m_pCombatToken = nullptr;
     // The object the depth-of-field effect keeps in focus (the combat target); the invalid id for none.
     uint32_t m_nDepthOfFieldFocus = 0xFFFFFFFFu;
+    // How far it keeps that object in focus, as a script set it.
+    float m_fDepthOfFieldFocusValue = 0.0f;
+    // The minigame's statistics, which scripts read back.
+    static constexpr int32_t kMiniGameStatCount = 4;
+    int32_t m_aMiniGameStats[kMiniGameStatCount] = {};
     CAnimationSystem* m_pAnimationSystem = nullptr;
     // The area scene's secondary time scale, saved while paused.
     float m_fSavedSecondaryTimeScale = 1.0f;

@@ -235,6 +235,9 @@ public:
     int32_t PlayCutsceneStuntAnimation(const CQorString& name, const CQorString& animation,
                                        int32_t loop) override;
     bool HasCutsceneSkipScript() const override { return m_CutsceneSkipScript.IsValid(); }
+    int32_t GetScriptCutsceneCount() const override { return m_nSecondaryCutsceneCount; }
+    int32_t IsRunningSkipScript() const override { return int32_t(m_bSkipScriptRunning); }
+    int32_t GetStartedInPendingArea() const override { return int32_t(m_bEnteredByTransition); }
 
     // ---- Cutscene camera animation and animated scene parameters (campaign_cameraanim.cpp)
     // --------------------------------------------------------------------------------------------------

@@ -83,6 +83,8 @@ public:
     int32_t GetSubtitles() const override { return m_nSubtitles; }
     int32_t GetCombatDifficulty() const override { return m_nCombatDifficulty; }
     int32_t GetGore() const override { return m_bGore; }
+    int32_t GetMinigameDifficulty() const override { return m_nMinigameDifficulty; }
+    int32_t GetCombatDifficultyInForce() const override { return m_nCombatDifficultyInForce; }
     int32_t GetFloatingTextOption() const override { return m_nFloatingTextOption; }
 
     // Damage multipliers of the combat difficulty setting.
@@ -99,7 +101,7 @@ public:
     // "Debug"/"MiniGamesUnlocked" unlocks every mission; else the mission's bit (0..31).
     bool IsMiniGameUnlocked(int32_t mission) const;
     // Sets the mission's bit and saves: 1; 0 for a mission outside 0..31.
-    int32_t UnlockMiniGame(int32_t mission);
+    int32_t UnlockMiniGame(int32_t mission) override;
     // Keeps `value` in the first free "Unlocked" entry unless an earlier entry already holds it; nothing
     // when all ten are taken. The entry's index, -1 when full.
     int32_t RecordUnlock(int32_t value);

@@ -169,6 +169,21 @@ uint32_t CApplicationInterface::GetDepthOfFieldFocus() const
     return m_App.m_nDepthOfFieldFocus;
 }
 
+void CApplicationInterface::SetDepthOfFieldFocusValue(float value)
+{
+    m_App.m_fDepthOfFieldFocusValue = value;
+}
+
+float CApplicationInterface::GetDepthOfFieldFocusValue() const
+{
+    return m_App.m_fDepthOfFieldFocusValue;
+}
+
+int32_t CApplicationInterface::GetMiniGameStat(int32_t index) const
+{
+    return index >= 0 && index < CAppBase::kMiniGameStatCount ? m_App.m_aMiniGameStats[index] : 0;
+}
+
 bool CApplicationInterface::GetBindingText(int32_t action, int32_t slot, CQorString& out) const
 {
     return m_App.m_Input.GetBindings(0).GetBindingText(action, slot, out) != nullptr;

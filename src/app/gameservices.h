@@ -125,6 +125,9 @@ public:
     bool IsGameWindowActive() const override;
     void SetDepthOfFieldFocus(uint32_t objectId) override;
     uint32_t GetDepthOfFieldFocus() const override;
+    void SetDepthOfFieldFocusValue(float value) override;
+    float GetDepthOfFieldFocusValue() const override;
+    int32_t GetMiniGameStat(int32_t index) const override;
     const char* GetDeviceControlName(int32_t function) const override;
     int32_t KeyNameToStrRef(const char* name) const override;
 

@@ -139,6 +139,11 @@ public:
     // The object the depth-of-field effect keeps in focus.
     virtual void SetDepthOfFieldFocus(uint32_t /*objectId*/) {}
     virtual uint32_t GetDepthOfFieldFocus() const { return 0xFFFFFFFFu; }
+    // How far the depth of field keeps its object in focus, set with the object by scripts.
+    virtual void SetDepthOfFieldFocusValue(float /*value*/) {}
+    virtual float GetDepthOfFieldFocusValue() const { return 0.0f; }
+    // Minigame statistic 0..3 that the application keeps for the minigame; 0 for any other.
+    virtual int32_t GetMiniGameStat(int32_t /*index*/) const { return 0; }
     // The names of controls the talk table's control tokens show, from the first port's bindings.
     // The talk-table text of the control bound to input action `action` in binding slot `slot`; false (and
     // `out` untouched) when there is none.

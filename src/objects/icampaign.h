@@ -123,6 +123,12 @@ public:
                                          float /*fieldOfView*/, int32_t /*loop*/, int32_t /*holdWait*/)
     {
     }
+    // Cutscenes started by scripts and not yet ended; 0 outside them.
+    virtual int32_t GetScriptCutsceneCount() const { return 0; }
+    // 1 while the running cutscene's skip script runs.
+    virtual int32_t IsRunningSkipScript() const { return 0; }
+    // 1 once the game began by moving the player into the area it had pending (0 in a new campaign).
+    virtual int32_t GetStartedInPendingArea() const { return 0; }
     // The creature speaking to the player; the invalid id for none.
     virtual uint32_t GetConversationPartnerId() const = 0;
     virtual void SetConversationPartnerId(uint32_t objectId) = 0;

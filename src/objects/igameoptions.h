@@ -24,6 +24,12 @@ public:
     // Which feedback floating texts show: 0 none, 1 the player's, 2 also the active henchman's, 3 also
     // those of creatures fighting beside the player.
     virtual int32_t GetFloatingTextOption() const { return 1; }
+    // The minigame difficulty setting, and the combat difficulty the difficulty screen put in force (not
+    // saved).
+    virtual int32_t GetMinigameDifficulty() const { return 1; }
+    virtual int32_t GetCombatDifficultyInForce() const { return GetCombatDifficulty(); }
+    // Sets unlock bit 0..31 of the minigame missions and saves the settings; 0 for another bit.
+    virtual int32_t UnlockMiniGame(int32_t /*mission*/) { return 0; }
     // Records a number once in the list of collected items; its slot, -1 when the list is full.
     virtual int32_t AddCollectedItem(int32_t /*number*/) { return -1; }
 };

@@ -108,3 +108,8 @@ void CPanelRewards::AddTextLine(int32_t strRef, const CQorString& icon)
 {
     AddLine(m_aRewardLines, {RewardText(strRef), icon});
 }
+
+void CPanelRewards::AddCaptionLine(const CQorString& text)
+{
+    AddLine(m_aRewardLines, {text, CQorString()});
+}

@@ -33,6 +33,8 @@ public:
     void AddRemovedItemLine(int32_t itemId);
     void AddStyleLine(int32_t styleId);
     void AddTextLine(int32_t strRef, const CQorString& icon);
+    // A line of text as it is given (a script's caption), with no icon.
+    void AddCaptionLine(const CQorString& text);
     void SetCloseScript(const CQorString& script) { m_sCloseScript = script; }
 
     const std::vector<CLine>& GetRewardLines() const { return m_aRewardLines; }

@@ -47,6 +47,10 @@ void InstallQuestCommands(CScriptCommandTable& table);
 // The active area and its world objects: placeables, trigger rewards, items, loot and the area's settings.
 void InstallAreaCommands(CScriptCommandTable& table);
 
+// Placeables' state machines, locks and models, the rewards of a trigger's combat area, and items moved
+// between inventories.
+void InstallPlaceableCommands(CScriptCommandTable& table);
+
 // The scene's environment: fog, ocean, bloom, focus trails, wind and the screen tint, set at once or gliding.
 void InstallEnvironmentCommands(CScriptCommandTable& table);
 

@@ -1,9 +1,18 @@
 // Quests and the journal: scripts load and activate task groups, complete tasks, fail and deactivate
 // quests and ask about them. A quest is named by the resource name of its definition; the journal is the
 // player creature's. Without a player every command does nothing and the queries answer their default.
+// Also the player's rewards and progress: experience, money, recipes, the henchman records, the minigame
+// statistics, the difficulty and gore options, the campaign's random seed and flags, and map points.
 #include "script/commands.h"
 
+#include "base/2da.h"
+#include "base/qorbase.h"
 #include "base/qordebug.h"
+#include "combat/rules.h"
+#include "objects/iapplication.h"
+#include "objects/icampaign.h"
+#include "objects/igameoptions.h"
+#include "screens/panelrewards.h"
 #include "creatures/playercreature.h"
 #include "gui/floaty.h"
 #include "gui/guipanelmanager.h"
@@ -13,6 +22,9 @@
 #include "script/scriptcommandtable.h"
 #include "script/virtualmachinecommands.h"
 #include "story/journal.h"
+#include "platform/crt/crt.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -32,7 +44,29 @@ enum : int32_t
     CMD_GET_TASK_GROUP_ACTIVE = 901,
     CMD_LOAD_TASK_GROUP_SWITCHING = 1028,
     CMD_DEACTIVATE_QUEST = 1038,
+    CMD_SET_PC_ALIGNMENT_GONE = 993,
+    CMD_GET_QUEST_EXPERIENCE = 384,
+    CMD_SHOW_REWARDS = 948,
+    CMD_SET_PLAYER_EXPERIENCE = 394,
+    CMD_TAKE_PLAYER_MONEY = 444,
+    CMD_ADD_RECIPE = 1029,
+    CMD_GET_HENCHMAN_RECORD_VALUE = 306,
+    CMD_GET_HENCHMAN_ROW = 317,
+    CMD_GET_CURRENT_HENCHMAN = 326,
+    CMD_GET_CURRENT_HENCHMAN_STATE = 331,
+    CMD_GET_MG_STATS = 155,
+    CMD_GET_DIFFICULTY_SETTING = 513,
+    CMD_GET_GORE_SETTING = 83,
+    CMD_GET_RANDOM_SEED = 996,
+    CMD_SET_RANDOM_SEED = 997,
+    CMD_GET_IS_IN_SCRIPTED_CUTSCENE = 115,
+    CMD_GET_IS_RUNNING_SKIP_SCRIPT = 498,
+    CMD_GET_STARTED_IN_PENDING_AREA = 195,
+    CMD_ADD_MAP_POINTS = 871,
 };
+
+// The quest experience table (row label per quest, column "XP").
+constexpr int32_t kQuestExperienceTable = 34;
 
 // The talk-table text of the floaty over the player when a quest joins the journal.
 constexpr int32_t kQuestAddedStrRef = 46843;
@@ -233,6 +267,258 @@ int32_t ExecuteCommandQuestQuery(CVirtualMachineCommands& commands, int32_t comm
     return vm.PushInteger(result) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
 }
 
+int32_t PushQuestInt(CVirtualMachine& vm, int32_t value)
+{
+    return vm.PushInteger(value) != 0 ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
+}
+
+// 993: (int). Withdrawn: the argument is taken and only a warning says so.
+int32_t ExecuteCommandSetPCAlignment(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    int32_t ignored = 0;
+    if (commands.GetVirtualMachine()->PopInteger(ignored) == 0)
+        return VM_ERROR_POP_FAILED;
+    QOR_WARNING("SetPCAlignment Command has been removed! Use SetGoodEvilValue");
+    return 0;
+}
+
+// 384: (string row label) -> the quest's experience from the quest experience table; 0 when absent.
+int32_t ExecuteCommandGetQuestExperience(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    CQorString label;
+    if (vm.PopString(label) == 0)
+        return VM_ERROR_POP_FAILED;
+    int32_t experience = 0;
+    const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kQuestExperienceTable) : nullptr;
+    if (pTable == nullptr)
+        QOR_WARNING("No QuestXP.2DA file.");
+    else if (!pTable->GetIntByLabels(label.CStr(), "XP", experience))
+        experience = 0;
+    return PushQuestInt(vm, experience);
+}
+
+// 948: (int text strref, int experience, int money, string caption). Opens the rewards panel with a line
+// for each part given: experience, money, the text and the caption, in that order.
+int32_t ExecuteCommandShowRewards(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t strRef = 0;
+    int32_t experience = 0;
+    int32_t money = 0;
+    CQorString caption;
+    if (vm.PopInteger(strRef) == 0 || vm.PopInteger(experience) == 0 || vm.PopInteger(money) == 0 ||
+        vm.PopString(caption) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGuiPanelManager* pPanels = GameObjectServices::GetGuiManager();
+    CPanelRewards* pRewards = pPanels != nullptr ? pPanels->GetPanelAs<CPanelRewards>(kPanelRewards) : nullptr;
+    if (pRewards == nullptr && pPanels != nullptr)
+        pRewards = pPanels->NewPanelAs<CPanelRewards>(kPanelRewards);
+    if (pRewards == nullptr)
+        return 0;
+    if (experience >= 1)
+        pRewards->AddExperienceLine(experience);
+    if (money >= 1)
+        pRewards->AddMoneyLine(money);
+    if (strRef >= 1)
+        pRewards->AddTextLine(strRef, CQorString());
+    if (!caption.IsEmpty())
+        pRewards->AddCaptionLine(caption);
+    return 0;
+}
+
+// 394 SetPlayerExperience (int, not below 0), 444 TakePlayerMoney (int, above 0), 1029 AddRecipe (int, not
+// below 0, listed once). Nothing without a player.
+int32_t ExecuteCommandPlayerReward(CVirtualMachineCommands& commands, int32_t command, int32_t)
+{
+    int32_t value = 0;
+    if (commands.GetVirtualMachine()->PopInteger(value) == 0)
+        return VM_ERROR_POP_FAILED;
+    CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    if (pPlayer == nullptr)
+        return 0;
+    if (command == CMD_SET_PLAYER_EXPERIENCE && value >= 0)
+        pPlayer->SetExperience(uint32_t(value));
+    else if (command == CMD_TAKE_PLAYER_MONEY && value > 0)
+        pPlayer->TakeMoney(value);
+    else if (command == CMD_ADD_RECIPE && value >= 0 &&
+             std::find(pPlayer->m_aRecipes.begin(), pPlayer->m_aRecipes.end(), value) == pPlayer->m_aRecipes.end())
+        pPlayer->m_aRecipes.push_back(value);
+    return 0;
+}
+
+// Field n of a henchman record as scripts number them, one number per value of the record in its order:
+// base template (0), the two state bytes, the two availabilities, the level, the combat script (6), combat
+// time, mode and mode type, the locked-out line, portrait type, subtype, the creature id (13), the follow
+// setting and the appearance (15). Texts, the creature id and numbers past the record's values read 0.
+int32_t HenchmanRecordField(const CHenchmanRecord& record, int32_t field)
+{
+    switch (field)
+    {
+    case 1:
+        return record.m_nState;
+    case 2:
+        return record.m_nState2;
+    case 3:
+        return record.m_nAvailable;
+    case 4:
+        return record.m_nAvailable2;
+    case 5:
+        return record.m_nLevel;
+    case 7:
+        return crt::FloatToInt(record.m_fCombatTime);
+    case 8:
+        return int32_t(record.m_nCombatMode);
+    case 9:
+        return int32_t(record.m_nCombatModeType);
+    case 10:
+        return record.m_nLockedLine;
+    case 11:
+        return record.m_nHmPortType;
+    case 12:
+        return record.m_nCurSubtype;
+    case 14:
+        return record.m_nFollowPlayer;
+    case 15:
+        return record.m_nCurrAppearance;
+    default:
+        return 0;
+    }
+}
+
+// 306: (int henchman, int unused, [int field]) -> field (default 0) of the henchman's record. A henchman
+// outside 0..12, a field outside 0..34 or no player reads 0, never outside the record.
+int32_t ExecuteCommandGetHenchmanRecordValue(CVirtualMachineCommands& commands, int32_t, int32_t argumentCount)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    int32_t unused = 0;
+    int32_t field = 0;
+    if (vm.PopInteger(henchman) == 0 || vm.PopInteger(unused) == 0 ||
+        (argumentCount == 3 && vm.PopInteger(field) == 0))
+        return VM_ERROR_POP_FAILED;
+    constexpr int32_t kRecordFields = 35;
+    const CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    int32_t value = 0;
+    if (pPlayer != nullptr && henchman >= 0 && henchman < CPlayerCreature::kHenchmanSlotCount && field >= 0 &&
+        field < kRecordFields)
+        value = HenchmanRecordField(pPlayer->m_aHenchmanRecords[henchman], field);
+    return PushQuestInt(vm, value);
+}
+
+// 317: (int henchman) -> the record's henchman-table row; -1 out of range or without a player.
+int32_t ExecuteCommandGetHenchmanRow(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t henchman = 0;
+    if (vm.PopInteger(henchman) == 0)
+        return VM_ERROR_POP_FAILED;
+    const CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    return PushQuestInt(vm, pPlayer != nullptr ? pPlayer->GetHenchmanRow(henchman) : -1);
+}
+
+// 326: () -> the henchman with the player, -1 for none. 331: () -> its record's state byte; 0 with no
+// henchman, -1 for a byte of 255.
+int32_t ExecuteCommandGetCurrentHenchman(CVirtualMachineCommands& commands, int32_t command, int32_t)
+{
+    const CPlayerCreature* pPlayer = GameObjectServices::GetPlayerCreature();
+    const int32_t current = pPlayer != nullptr && pPlayer->m_nActiveHenchman >= 0 &&
+                                    pPlayer->m_nActiveHenchman < CPlayerCreature::kHenchmanSlotCount
+                                ? pPlayer->m_nActiveHenchman
+                                : -1;
+    int32_t result = current;
+    if (command == CMD_GET_CURRENT_HENCHMAN_STATE)
+    {
+        const uint8_t state = current >= 0 ? pPlayer->m_aHenchmanRecords[current].m_nState : 0;
+        result = state == 255 ? -1 : int32_t(state);
+    }
+    return PushQuestInt(*commands.GetVirtualMachine(), result);
+}
+
+// 155: (int statistic) -> minigame statistic 0..3; -1 with a warning for any other.
+int32_t ExecuteCommandGetMGStats(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t statistic = 0;
+    if (vm.PopInteger(statistic) == 0)
+        return VM_ERROR_POP_FAILED;
+    if (statistic < 0 || statistic > 3)
+    {
+        QOR_WARNING("CVirtualMachineCommands::ExecuteCommandGetMGStats(): Unknown stats constant");
+        return PushQuestInt(vm, -1);
+    }
+    const IApplication* pApplication = GameObjectServices::GetApplication();
+    return PushQuestInt(vm, pApplication != nullptr ? pApplication->GetMiniGameStat(statistic) : 0);
+}
+
+// 513: (int which) -> 1: the difficulty in force; 2: the minigame difficulty, at most 2; else the combat
+// difficulty. 83: () -> the gore option.
+int32_t ExecuteCommandGetOptionSetting(CVirtualMachineCommands& commands, int32_t command, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    int32_t which = 0;
+    if (command == CMD_GET_DIFFICULTY_SETTING && vm.PopInteger(which) == 0)
+        return VM_ERROR_POP_FAILED;
+    const IGameOptions* pOptions = GameObjectServices::GetOptions();
+    int32_t result = 0;
+    if (pOptions != nullptr && command == CMD_GET_GORE_SETTING)
+        result = pOptions->GetGore();
+    else if (pOptions != nullptr && which == 1)
+        result = pOptions->GetCombatDifficultyInForce();
+    else if (pOptions != nullptr && which == 2)
+        result = std::min(pOptions->GetMinigameDifficulty(), 2);
+    else if (pOptions != nullptr)
+        result = pOptions->GetCombatDifficulty();
+    return PushQuestInt(vm, result);
+}
+
+// 996: () -> the campaign's random seed, which the campaign saves. 997: (int seed) sets it.
+int32_t ExecuteCommandRandomSeed(CVirtualMachineCommands& commands, int32_t command, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    if (command == CMD_SET_RANDOM_SEED)
+    {
+        int32_t seed = 0;
+        if (vm.PopInteger(seed) == 0)
+            return VM_ERROR_POP_FAILED;
+        if (g_pQorBase != nullptr)
+            g_pQorBase->m_nRandomSeed = uint32_t(seed);
+        return 0;
+    }
+    return PushQuestInt(vm, g_pQorBase != nullptr ? int32_t(g_pQorBase->m_nRandomSeed) : 0);
+}
+
+// 115, 498 and 195: () -> the campaign's flags: a script's cutscene runs, the skip script runs, the game
+// began in the player's pending area. 0 without a campaign.
+int32_t ExecuteCommandCampaignFlag(CVirtualMachineCommands& commands, int32_t command, int32_t)
+{
+    const ICampaign* pCampaign = GameObjectServices::GetCampaign();
+    int32_t result = 0;
+    if (pCampaign != nullptr && command == CMD_GET_IS_IN_SCRIPTED_CUTSCENE)
+        result = pCampaign->GetScriptCutsceneCount() > 0 ? 1 : 0;
+    else if (pCampaign != nullptr && command == CMD_GET_IS_RUNNING_SKIP_SCRIPT)
+        result = pCampaign->IsRunningSkipScript();
+    else if (pCampaign != nullptr)
+        result = pCampaign->GetStartedInPendingArea() != 0 ? 1 : 0;
+    return PushQuestInt(*commands.GetVirtualMachine(), result);
+}
+
+// 871: (object, int points). The player's style-map points to spend grow by the points (wrapping as the
+// stored count does).
+int32_t ExecuteCommandAddMapPoints(CVirtualMachineCommands& commands, int32_t, int32_t)
+{
+    CVirtualMachine& vm = *commands.GetVirtualMachine();
+    uint32_t objectId = kInvalidObjectId;
+    int32_t points = 0;
+    if (vm.PopObject(objectId) == 0 || vm.PopInteger(points) == 0)
+        return VM_ERROR_POP_FAILED;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    CCreature* pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr;
+    if (pCreature != nullptr && pCreature->IsPlayer())
+        static_cast<CPlayerCreature*>(pCreature)->m_nMapAvailablePoints += uint32_t(points);
+    return 0;
+}
+
 } // namespace
 
 void InstallQuestCommands(CScriptCommandTable& table)
@@ -250,4 +536,23 @@ void InstallQuestCommands(CScriptCommandTable& table)
     table.Install(CMD_GET_QUEST_ACTIVE, "GetQuestActive", ExecuteCommandQuestQuery);
     table.Install(CMD_GET_QUEST_COMPLETE, "ExecuteCommandGetQuestComplete", ExecuteCommandQuestQuery);
     table.Install(CMD_GET_QUEST_FAILED, "ExecuteCommandGetQuestFailed", ExecuteCommandQuestQuery);
+    table.Install(CMD_SET_PC_ALIGNMENT_GONE, "SetPCAlignment", ExecuteCommandSetPCAlignment);
+    table.Install(CMD_GET_QUEST_EXPERIENCE, "GetQuestExperience", ExecuteCommandGetQuestExperience);
+    table.Install(CMD_SHOW_REWARDS, "ShowRewards", ExecuteCommandShowRewards);
+    table.Install(CMD_SET_PLAYER_EXPERIENCE, "SetPlayerExperience", ExecuteCommandPlayerReward);
+    table.Install(CMD_TAKE_PLAYER_MONEY, "TakePlayerMoney", ExecuteCommandPlayerReward);
+    table.Install(CMD_ADD_RECIPE, "AddRecipe", ExecuteCommandPlayerReward);
+    table.Install(CMD_GET_HENCHMAN_RECORD_VALUE, "GetHenchmanRecordValue", ExecuteCommandGetHenchmanRecordValue);
+    table.Install(CMD_GET_HENCHMAN_ROW, "GetHenchmanRow", ExecuteCommandGetHenchmanRow);
+    table.Install(CMD_GET_CURRENT_HENCHMAN, "GetCurrentHenchman", ExecuteCommandGetCurrentHenchman);
+    table.Install(CMD_GET_CURRENT_HENCHMAN_STATE, "GetCurrentHenchmanState", ExecuteCommandGetCurrentHenchman);
+    table.Install(CMD_GET_MG_STATS, "ExecuteCommandGetMGStats", ExecuteCommandGetMGStats);
+    table.Install(CMD_GET_DIFFICULTY_SETTING, "GetDifficultySetting", ExecuteCommandGetOptionSetting);
+    table.Install(CMD_GET_GORE_SETTING, "GetGoreSetting", ExecuteCommandGetOptionSetting);
+    table.Install(CMD_GET_RANDOM_SEED, "GetRandomSeed", ExecuteCommandRandomSeed);
+    table.Install(CMD_SET_RANDOM_SEED, "SetRandomSeed", ExecuteCommandRandomSeed);
+    table.Install(CMD_GET_IS_IN_SCRIPTED_CUTSCENE, "GetIsInScriptedCutscene", ExecuteCommandCampaignFlag);
+    table.Install(CMD_GET_IS_RUNNING_SKIP_SCRIPT, "GetIsRunningSkipScript", ExecuteCommandCampaignFlag);
+    table.Install(CMD_GET_STARTED_IN_PENDING_AREA, "GetStartedInPendingArea", ExecuteCommandCampaignFlag);
+    table.Install(CMD_ADD_MAP_POINTS, "AddMapPoints", ExecuteCommandAddMapPoints);
 }

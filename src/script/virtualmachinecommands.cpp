@@ -19,6 +19,7 @@ constexpr ScriptCommandInstaller kCommandThemes[] = {
     InstallQuestCommands,    InstallAreaCommands,     InstallEnvironmentCommands,  InstallSoundCommands,
     InstallCampaignCommands, InstallGuiCommands,      InstallMinigameCommands,     InstallMathCommands,
     InstallTimeCommands,     InstallUtilityCommands,  InstallCameraCommands,      InstallStoreCommands,
+    InstallPlaceableCommands,
 };
 
 // The label of the struct that holds a saved engine structure.

@@ -114,6 +114,8 @@ public:
     ~CBehaviorCutsceneCamera() override;
 
     int32_t GetType() const override { return kCameraBehaviorCutscene; }
+    // A value scripts set on the running cutscene camera for the cutscene's own use.
+    int32_t m_nScriptOption = 0;
 
     // Re-binds the instance when the manager activates it for a cutscene: motions, waits (the owner's
     // count is not touched), the shot queue and the dialog-shot memory start afresh.
