@@ -328,6 +328,8 @@ void Gob::PrepareRenderContext(SceneRenderContext& context, int pass)
     const bool roomLit = (m_pModel && (m_pModel->m_nModelFlags & 0x800)) || IsSplitHalfB();
     context.lightMask = roomLit ? 1 : 2;
     context.lightSet = &m_lightSet;
+    // The shader lights are read from the lights the context chose for this gob.
+    context.ChooseLights();
     UpdateShaderLight(context);
 }
 

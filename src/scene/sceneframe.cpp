@@ -281,6 +281,16 @@ void Scene::PrepareBuckets()
     }
 }
 
+void SceneRenderContext::ChooseLights()
+{
+    if (!chooseLights || chosen || !lights)
+        return;
+    chosen = true;
+    // The lights are gathered over the scene's own reach around the item; the item's radius travels with
+    // the context for the passes that measure by it.
+    lights->PrepareObject(lightPosition, 100.0f, frameTime, kMaxObjectLights, lightMask, lightSet);
+}
+
 void Scene::ResetBucketOrder(const EnginePtrArray<ISceneGob>* bucket, EngineArray<int32_t>& order)
 {
     if (!bucket || !order.Resize(bucket->count))
@@ -300,11 +310,9 @@ void Scene::RenderBucket(int index)
         ISceneGob* item = bucket[i];
         SceneRenderContext context;
         context.lights = &lights;
+        context.frameTime = m_fLastFrameTime;
         item->PrepareRenderContext(context, index);
-        // The lights are gathered over the scene's own reach around the item; the item's radius is handed
-        // over with it for the passes that measure by it.
-        lights.PrepareObject(context.lightPosition, 100.0f, m_fLastFrameTime, kMaxObjectLights, context.lightMask,
-                             context.lightSet);
+        context.ChooseLights();
         lights.UploadLightConstants(kMaxObjectLights, false);
         item->Draw();
         ++g_FrameDrawCounters.bucketItems;
@@ -351,6 +359,12 @@ void Scene::DrawAdditiveGobs()
         gob->GetWorldBounds(boundsMin, boundsMax);
         const float radius = Vector::Length(boundsMax - boundsMin) * 0.5f;
         lights.PrepareObject(gob->GetPosition(), radius, m_fLastFrameTime, kMaxObjectLights, 0, nullptr);
+        // Additive gobs keep their own light choice; the hand-over still fills their shader lights.
+        SceneRenderContext context;
+        context.lights = &lights;
+        context.frameTime = m_fLastFrameTime;
+        context.chooseLights = false;
+        gob->PrepareRenderContext(context, kRenderBucketCount);
         gob->Draw();
     }
 }

@@ -51,10 +51,11 @@ enum EmitterSortType : int
 
 class LightManager;
 
-// What an item hands the scene before the scene chooses the lights of its draw: where it is with the
-// radius it reaches, the point its lights are measured from, the bucket (pass) it is drawn in, which lights
-// may light it (1 those of rooms, 2 those of gobs) and the set that keeps its lights across frames. The
-// scene fills `lights` with its light manager before asking.
+// What an item hands the scene before its draw: where it is with the radius it reaches, the point its
+// lights are measured from, the bucket (pass) it is drawn in, which lights may light it (1 those of rooms,
+// 2 those of gobs) and the set that keeps its lights across frames. The scene fills `lights` (its light
+// manager) and `frameTime` before asking; ChooseLights then makes the item's lights current, once, unless
+// the scene chose them itself (`chooseLights` false).
 struct SceneRenderContext
 {
     Vector position;
@@ -65,6 +66,11 @@ struct SceneRenderContext
     int32_t lightMask = 2;
     GobLightSet* lightSet = nullptr;
     LightManager* lights = nullptr;
+    float frameTime = 0.0f;
+    bool chooseLights = true;
+    bool chosen = false;
+
+    void ChooseLights();
 };
 
 class ISceneGob
@@ -131,6 +137,7 @@ public:
         context.kind = 3;
         context.lightMask = (GetModelFlags() & kModelFlagPivotRoomTest2) ? 1 : 2;
         context.lightSet = GetLightSet();
+        context.ChooseLights();
     }
     // The depth a bucket sorts by: opaque items nearest first, translucent ones farthest first.
     virtual float GetSortDepth() const { return 0.0f; }

@@ -1,10 +1,11 @@
 // The sample stone of emitters in the running program: the marsh places it out of the usual views, and the
 // test sets it down ahead of the player. Its lightning bolt joins the emitter and the target it found among
-// its children, its detonate state plays the detonate animation whose event bursts the explosion once and
-// its chunks fall, and a save keeps a picture of the scene.
+// its children; the marsh's script sets it off, its detonate state playing the animation whose event bursts
+// the explosion once, and the chunks fall; a save keeps a picture of the scene.
 #include "app/appbase.h"
 #include "app/campaign.h"
 #include "app/saveslots.h"
+#include "script/virtualmachine.h"
 #include "models/emitterpart.h"
 #include "models/gob.h"
 #include "models/lightningemitter.h"
@@ -91,8 +92,9 @@ TEST_F(EmittersEndToEnd, TheBoltJoinsItsEndsTheDetonationDropsChunksAndASaveKeep
     EmitterPart* burst = Emitter(stone, "fx_burst");
     ASSERT_NE(burst, nullptr);
     EXPECT_EQ(burst->m_aParticles.count, 0);
-    // The stone's detonate input moves it to the state whose animation carries the event.
-    ASSERT_EQ(placeable->Use("detonate", 0xFFFFFFFFu, 0), 1);
+    // The marsh's script sets the stone off: its detonate input moves it to the state whose animation
+    // carries the event.
+    ASSERT_EQ(g_pAppBase->m_pVirtualMachine->RunScript("fx_stone_boom", Player()->GetObjectId(), 1), 1);
     EXPECT_STREQ(placeable->GetStateName(), "detonate");
     Frames(*m_loop, 3);
     ASSERT_EQ(burst->m_aParticles.count, 6);

@@ -625,9 +625,11 @@ TEST_F(SceneShadowsTest, TheHandOverBeforeADrawGivesTheSphereTheLightsAndTheShad
     EXPECT_EQ(context.kind, 3);
     EXPECT_EQ(context.lightMask, 2) << "a gob takes the gobs' lights";
     EXPECT_EQ(context.lightSet, plain->GetLightSet());
+    EXPECT_TRUE(context.chosen) << "the lights are chosen before the shader lights are read from them";
     EXPECT_GT(plain->m_avShaderLight[0].x, 0.0f) << "the shader lights come from the context's lights";
     EXPECT_FLOAT_EQ(plain->m_avShaderLight[1].y, 3.0f);
 
+    context.chosen = false;
     roomLit->PrepareRenderContext(context, 0);
     EXPECT_EQ(context.lightMask, 1) << "model flag 0x800 takes the rooms' lights";
     // Without a light manager the shader lights stay as they were.
