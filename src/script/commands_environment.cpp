@@ -19,7 +19,6 @@
 #include "story/engineanimation.h"
 #include "story/interpolator.h"
 #include "creatures/playercreature.h"
-#include "objects/gameobject_positional.h"
 #include "script/virtualmachinecommands.h"
 #include "world/area.h"
 #include "world/room.h"

@@ -307,4 +307,34 @@ TEST_F(EnvironmentCommandsTest, TheOceanOverrideTakesThePlayersRoomOrSwitchesThe
     EXPECT_EQ(m_pScene->GetOceanMaterial()->Diffuse[2], 0.3f);
 }
 
+TEST_F(EnvironmentCommandsTest, PostEffectSwitches)
+{
+    SetRenderLevel(4);
+    struct Case
+    {
+        const char* what;
+        std::string code;
+        bool depthOfField;
+        int renderLevel;
+    } const cases[] = {
+        {"off keeps the level", Int(0) + Call(290, 1), false, 4},
+        {"3 is level 2", Int(3) + Call(290, 1), true, 2},
+        {"4 is level 4", Int(4) + Call(290, 1), true, 4},
+        {"a negative level is on at level 2", Int(-1) + Call(290, 1), true, 2},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(Run(c.code), 0) << c.what;
+        EXPECT_EQ(GetDepthOfField(), c.depthOfField) << c.what;
+        EXPECT_EQ(GetRenderLevel(), c.renderLevel) << c.what;
+    }
+    ASSERT_EQ(Run(Int(1) + Call(1000, 1)) + Run(Call(922, 0)), 0);
+    EXPECT_TRUE(IsScreenTintBEnabled());
+    EXPECT_TRUE(AreFocusTrailsOn());
+    ASSERT_EQ(Run(Int(0) + Call(1000, 1)) + Run(Call(923, 0)), 0);
+    EXPECT_FALSE(IsScreenTintBEnabled());
+    EXPECT_FALSE(AreFocusTrailsOn());
+    SetDepthOfField(false);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "screens/panelareaminimap.h"
 #include "screens/panelscoreboard.h"
 #include "screens/scoreboard.h"
+#include "story/tutoriallist.h"
 #include "writers/scriptassembler.h"
 
 #include "support/scriptrun.h"
@@ -188,6 +189,25 @@ TEST_F(GuiPanelCommandsTest, AMissionStartsWithThreeWeaponsAndAsksWithFour)
     auto* pSelect = Gui().GetPanelAs<CPanelMGSpecialSelect>(kPanelMiniGameSpecialSelect);
     ASSERT_NE(pSelect, nullptr);
     EXPECT_EQ(pSelect->GetMission(), 5);
+}
+
+TEST_F(GuiPanelCommandsTest, ATutorialsKindSelectsTheCategoryInItsIdsTopByte)
+{
+    ClearTutorialList();
+    struct Case
+    {
+        int32_t kind;
+        uint32_t category;
+    } const cases[] = {{8, 11}, {0, 2}, {18, 22}, {25, 1}, {-1, 1}};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(Run(Int(300) + Int(c.kind) + Call(947, 2)), 0) << c.kind;
+        int32_t index = -1;
+        const uint32_t id = c.category << 24 | 300u;
+        // Category 1 shows nothing and is never counted.
+        EXPECT_EQ(GetTutorialCount(id, &index), c.category == 1 ? 0 : 1) << c.kind;
+    }
+    ClearTutorialList();
 }
 
 TEST_F(GuiPanelCommandsTest, ScoreBoardsLiveInTheScratchFolderAndRefuseNamesThatLeaveIt)
