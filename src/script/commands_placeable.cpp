@@ -410,11 +410,9 @@ int32_t ExecuteCommandCopyHenchmanStore(CVirtualMachineCommands&, int32_t, int32
     return 0;
 }
 
-} // namespace placeablecmd
-
-void InstallPlaceableCommands(CScriptCommandTable& table)
+// Inside the namespace, so that its names win over any other theme file's in the same build batch.
+void Install(CScriptCommandTable& table)
 {
-    using namespace placeablecmd;
     table.Install(CMD_GET_CAN_TAKE_INPUT_NAMED, "GetCanTakeInputNamed", ExecuteCommandPlaceableInput);
     table.Install(CMD_USE_PLACEABLE, "UsePlaceable", ExecuteCommandPlaceableInput);
     table.Install(CMD_GET_PLACEABLE_STATE, "GetPlaceableState", ExecuteCommandPlaceableName);
@@ -454,4 +452,11 @@ void InstallPlaceableCommands(CScriptCommandTable& table)
     table.Install(CMD_MOVE_ITEM, "MoveItem", ExecuteCommandMoveItem);
     table.Install(CMD_GET_GEM_COUNT, "GetGemCount", ExecuteCommandGetGemCount);
     table.Install(CMD_COPY_HENCHMAN_STORE, "CopyHenchmanStore", ExecuteCommandCopyHenchmanStore);
+}
+
+} // namespace placeablecmd
+
+void InstallPlaceableCommands(CScriptCommandTable& table)
+{
+    placeablecmd::Install(table);
 }

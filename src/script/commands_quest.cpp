@@ -26,7 +26,8 @@
 
 #include <algorithm>
 
-namespace
+// A named namespace: the unity build joins the theme files, whose helper names would otherwise meet.
+namespace questcmd
 {
 
 enum : int32_t
@@ -519,9 +520,8 @@ int32_t ExecuteCommandAddMapPoints(CVirtualMachineCommands& commands, int32_t, i
     return 0;
 }
 
-} // namespace
-
-void InstallQuestCommands(CScriptCommandTable& table)
+// Inside the namespace, so that its names win over any other theme file's in the same build batch.
+void Install(CScriptCommandTable& table)
 {
     table.Install(CMD_LOAD_TASK_GROUP, "ExecuteCommandLoadTaskGroup", ExecuteCommandLoadTaskGroup);
     table.Install(CMD_LOAD_TASK_GROUP_SWITCHING, "ExecuteCommandLoadTaskGroup", ExecuteCommandLoadTaskGroup);
@@ -555,4 +555,11 @@ void InstallQuestCommands(CScriptCommandTable& table)
     table.Install(CMD_GET_IS_RUNNING_SKIP_SCRIPT, "GetIsRunningSkipScript", ExecuteCommandCampaignFlag);
     table.Install(CMD_GET_STARTED_IN_PENDING_AREA, "GetStartedInPendingArea", ExecuteCommandCampaignFlag);
     table.Install(CMD_ADD_MAP_POINTS, "AddMapPoints", ExecuteCommandAddMapPoints);
+}
+
+} // namespace questcmd
+
+void InstallQuestCommands(CScriptCommandTable& table)
+{
+    questcmd::Install(table);
 }

@@ -31,7 +31,8 @@
 #include <cstdio>
 #include <memory>
 
-namespace
+// A named namespace: the unity build joins the theme files, whose helper names would otherwise meet.
+namespace storecmd
 {
 
 enum : int32_t
@@ -344,9 +345,8 @@ int32_t ExecuteCommandOptionsAndInput(CVirtualMachineCommands& commands, int32_t
     return 0;
 }
 
-} // namespace
-
-void InstallStoreCommands(CScriptCommandTable& table)
+// Inside the namespace, so that its names win over any other theme file's in the same build batch.
+void Install(CScriptCommandTable& table)
 {
     table.Install(CMD_OPEN_STORE, "OpenStore", ExecuteCommandOpenStore);
     table.Install(CMD_GET_STORE_BUY_PRICE, "GetStoreBuyPrice", ExecuteCommandGetStorePrice);
@@ -364,4 +364,11 @@ void InstallStoreCommands(CScriptCommandTable& table)
     table.Install(CMD_SET_FOCUS_OBJECT, "SetFocusObject", ExecuteCommandSetFocusObject);
     table.Install(CMD_UNLOCK_MINI_GAME, "UnlockMiniGame", ExecuteCommandOptionsAndInput);
     table.Install(CMD_RESET_PLAYER_INPUT, "ResetPlayerInput", ExecuteCommandOptionsAndInput);
+}
+
+} // namespace storecmd
+
+void InstallStoreCommands(CScriptCommandTable& table)
+{
+    storecmd::Install(table);
 }
