@@ -1,10 +1,11 @@
-; The raiders' duel, run by the trigger tr_duel in the reeds' south-east corner when the player walks in (once):
-; a letterboxed scene in which the camera glides to the camera waypoint cam_duel over the raiders' camp, the
+; The raiders' duel, run by the trigger tr_duel on the west shore when the player walks in (once): a
+; letterboxed scene in which the camera glides to the camera waypoint cam_duel west of the raiders' camp, the
 ; raiders' fighting ground is held in combat without a foe (scripted moves are combat moves) and the picture
-; dims towards the fade colour; a second later the first raider feints at the second with a wing jab that
-; runs into a beak thrust (scripted move row 1 of its style, in place) and the second staggers (hit reaction
-; 14). Four seconds after the start the trigger ends the scene (the second half, below): the camera and the player's control come
-; back, the raiders' ground lets its fight go and is armed for the player again, and the tint is lifted at once.
+; dims towards the fade colour; as the camera comes to rest the first raider feints at the second with a wing
+; jab that runs into a beak thrust (scripted move row 1 of its style, in place) and the second staggers (hit
+; reaction 14). Four seconds after the start the trigger ends the scene (the second half, below): the camera
+; and the player's control come back, the raiders' ground lets its fight go and is armed for the player
+; again, and the tint is lifted at once.
     CallCommand 25 0            ; GetEnteringObject
     CallCommand 548 0           ; GetPlayerCreature
     Equal object object
@@ -38,14 +39,14 @@ play:
     CallCommand 200 2
     CallCommand 872 2           ; SetCombatAreaState(raiders' ground, 1): the raiders square up
     PushConstant int 0          ; not waited for
-    PushConstant float 1.0      ; seconds
+    PushConstant float 1.5      ; seconds
     PushConstant int 0
     PushConstant string "cam_duel"
     CallCommand 200 2           ; GetObjectByTag("cam_duel", 0)
-    CallCommand 246 3           ; CameraMoveToWaypoint(waypoint, 1.0, 0)
+    CallCommand 246 3           ; CameraMoveToWaypoint(waypoint, 1.5, 0)
     MarkResumePoint feint
-    PushConstant float 1.0
-    CallCommand 7 2             ; DelayCommand(1.0, the feint): the raiders have squared up by then
+    PushConstant float 1.5
+    CallCommand 7 2             ; DelayCommand(1.5, the feint): the raiders have squared up by then
     MarkResumePoint finish
     PushConstant float 4.0
     CallCommand 7 2             ; DelayCommand(4.0, the end of the scene)
@@ -54,7 +55,7 @@ play:
     CallCommand 853 2           ; FadeScreenTint(0.6, 1.5)
 done:
     Return
-; The feint, run on the trigger a second after the scene began, as the camera comes to rest.
+; The feint, run on the trigger a second and a half after the scene began, as the camera comes to rest.
 feint:
     PushConstant int 0          ; scripted-move table row 0: in place
     PushConstant float 0.0      ; effect time

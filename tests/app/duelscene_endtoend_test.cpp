@@ -1,6 +1,6 @@
-// A scripted scene in the running program on the sample data: the player walks into the trigger in the reeds'
-// south-east corner, whose script starts a letterboxed cutscene, glides the cutscene camera to the camera
-// waypoint over the raiders' camp, makes the first raider play a choreographed feint on the second (who
+// A scripted scene in the running program on the sample data: the player walks into the trigger on the west
+// shore, whose script starts a letterboxed cutscene, glides the cutscene camera to the camera waypoint west
+// of the raiders' camp, makes the first raider play a choreographed feint on the second (who
 // staggers) and dims the picture with a tint fade; four seconds later the trigger's deferred half ends the
 // scene, lifts the tint and gives the camera and the controls back. Walked into again, it does not play
 // twice.
@@ -28,6 +28,8 @@ namespace
 
 // The stagger the script gives the second raider.
 constexpr int32_t kDuelStagger = 14;
+// The middle of the scene's trigger.
+const Vector kTrigger{-10.0f, -1.0f, 0.0f};
 // The amount the scene's tint glides to.
 constexpr float kDuelTint = 0.6f;
 
@@ -77,17 +79,19 @@ TEST_F(DuelSceneEndToEnd, WalkingIntoTheDuelTriggerPlaysTheRaidersFeintUnderAMov
     const float tintBefore = TintAmount();
     ASSERT_EQ(a->m_bInCombat, 0) << "the raiders stand at peace";
 
-    // From the start the player turns to the trigger (x 13..15, y -7..-5) and walks in; the way there passes
-    // north of the raiders' fighting ground.
-    WalkUntilASceneStarts(Vector{14.0f, -6.0f, 0.0f}, 300);
+    // From the start the player turns to the trigger (x -11..-9, y -2..0) and walks in; nothing blocks the
+    // way there.
+    WalkUntilASceneStarts(kTrigger, 300);
     ASSERT_EQ(campaign->GetCutsceneDepth(), 1) << "walking in started the scene";
     const Vector entered = Player()->GetPosition();
-    EXPECT_GE(entered.x, 12.5f);
-    EXPECT_LE(entered.y, -4.5f);
+    EXPECT_GE(entered.x, -11.5f);
+    EXPECT_LE(entered.x, -8.5f);
+    EXPECT_GE(entered.y, -2.5f);
+    EXPECT_LE(entered.y, 0.5f);
     EXPECT_EQ(g_pAppBase->m_nInputState, int32_t(kInputStateGui)) << "the controls are held";
 
-    // Over the next seconds: the camera glides onto the waypoint, the tint fades down, and a second in the
-    // first raider plays the wing jab and the beak thrust on the second, who staggers.
+    // Over the next seconds: the camera glides onto the waypoint, the tint fades down, and as the camera
+    // comes to rest the first raider plays the wing jab and the beak thrust on the second, who staggers.
     ICamera* camera = campaign->GetCamera();
     ASSERT_NE(camera, nullptr);
     const float startDistance = Vector::Length(camera->GetPosition() - shot);
@@ -95,7 +99,7 @@ TEST_F(DuelSceneEndToEnd, WalkingIntoTheDuelTriggerPlaysTheRaidersFeintUnderAMov
     int32_t last = -1;
     bool queued = false;
     bool staggered = false;
-    bool cameraArrived = false;
+    float endDistance = startDistance;
     bool cutsceneCamera = true;
     // The tint's amount each frame while the scene runs.
     std::vector<float> tints;
@@ -104,8 +108,7 @@ TEST_F(DuelSceneEndToEnd, WalkingIntoTheDuelTriggerPlaysTheRaidersFeintUnderAMov
         Frames(*m_loop, 1);
         if (campaign->GetCutsceneDepth() > 0)
             cutsceneCamera &= campaign->GetCameraBehaviorType() == kCameraBehaviorCutscene;
-        // The glide ends within its last frame's step of the waypoint.
-        cameraArrived |= Vector::Length(campaign->GetCamera()->GetPosition() - shot) < 0.2f;
+        endDistance = std::fmin(endDistance, Vector::Length(campaign->GetCamera()->GetPosition() - shot));
         if (moves->GetCount() == 1 && !queued)
         {
             queued = true;
@@ -123,8 +126,9 @@ TEST_F(DuelSceneEndToEnd, WalkingIntoTheDuelTriggerPlaysTheRaidersFeintUnderAMov
         if (campaign->GetCutsceneDepth() > 0)
             tints.push_back(TintAmount());
     }
-    EXPECT_GT(startDistance, 1.0f) << "the camera started away from the waypoint";
-    EXPECT_TRUE(cameraArrived) << "the camera moved to the waypoint";
+    EXPECT_GT(startDistance, 5.0f) << "the camera started away from the waypoint";
+    // The glide ends within its last frame's step (a thirtieth of the way) of the waypoint.
+    EXPECT_LT(endDistance, startDistance * 0.05f) << "the camera moved to the waypoint";
     EXPECT_TRUE(cutsceneCamera) << "the cutscene camera drove it all along";
     EXPECT_TRUE(queued) << "the feint was queued";
     EXPECT_GE(played.size(), 2u) << "the wing jab and the beak thrust";
@@ -142,7 +146,7 @@ TEST_F(DuelSceneEndToEnd, WalkingIntoTheDuelTriggerPlaysTheRaidersFeintUnderAMov
     EXPECT_NEAR(tints[35], kDuelTint, 1e-4f) << "and was there after 1.5 s";
 
     // Four seconds after it began, the scene ends: the tint is lifted, the raiders' staged fight is over, and
-    // the player has the controls again under the reeds' own camera.
+    // the player has the controls and the camera again.
     EXPECT_EQ(campaign->GetCutsceneDepth(), 0) << "the scene ended";
     Frames(*m_loop, 5);
     Vector colour;
@@ -151,15 +155,15 @@ TEST_F(DuelSceneEndToEnd, WalkingIntoTheDuelTriggerPlaysTheRaidersFeintUnderAMov
     EXPECT_EQ(amount, 1.0f) << "the tint is lifted";
     EXPECT_EQ(colour, (Vector{1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(g_pAppBase->m_nInputState, int32_t(kInputStateExploration));
-    EXPECT_EQ(campaign->GetCameraBehaviorType(), kCameraBehaviorTrack) << "the reeds' track camera is back";
+    EXPECT_EQ(campaign->GetCameraBehaviorType(), kCameraBehaviorPlayer) << "the player camera is back";
     EXPECT_EQ(a->m_bInCombat, 0);
     EXPECT_EQ(b->m_bInCombat, 0);
 
     // Out of the trigger and in again: the scene has played.
-    WalkUntilASceneStarts(Vector{14.0f, 0.0f, 0.0f}, 40);
-    ASSERT_GT(Player()->GetPosition().y, -4.5f) << "the player left the trigger";
-    WalkUntilASceneStarts(Vector{14.0f, -6.0f, 0.0f}, 60);
-    EXPECT_LT(Player()->GetPosition().y, -5.0f) << "the player is back in the trigger";
+    WalkUntilASceneStarts(Vector{-10.0f, 4.0f, 0.0f}, 40);
+    ASSERT_GT(Player()->GetPosition().y, 0.5f) << "the player left the trigger";
+    WalkUntilASceneStarts(kTrigger, 60);
+    EXPECT_LT(Player()->GetPosition().y, -0.5f) << "the player is back in the trigger";
     EXPECT_EQ(campaign->GetCutsceneDepth(), 0) << "the scene plays once";
 }
 
