@@ -247,6 +247,18 @@ TEST_F(EnvironmentCommandsTest, GlidesReplaceTheirSettingsGlideAndRunInOrder)
     EXPECT_EQ(Run(Float(1.0f) + Call(840, 3)), VM_ERROR_POP_FAILED);
 }
 
+TEST_F(EnvironmentCommandsTest, TheWindAnglesGlideFromWhereTheyAreInDegrees)
+{
+    CArea* pArea = MakeAreaWithScene();
+    SetWindAngles(10.0f, 20.0f);
+    // Toward (30, 40) degrees over two seconds: after one, half way from (10, 20).
+    ASSERT_EQ(Run(Int(0) + Float(2.0f) + Float(40.0f) + Float(30.0f) + Call(855, 4)), 0);
+    StepEngineAnimations(pArea->m_aEngineAnimations, 1.0f);
+    const Vector angles = GetWindGustParams();
+    EXPECT_NEAR(angles.x, 20.0f * 0.0174533f, 1e-5f);
+    EXPECT_NEAR(angles.y, 30.0f * 0.0174533f, 1e-5f);
+}
+
 TEST_F(EnvironmentCommandsTest, TheRoomUnderTheOriginGlidesOnlyWhatDiffers)
 {
     CArea* pArea = MakeAreaWithScene();
