@@ -41,10 +41,14 @@ public:
         alpha = m_fAlpha;
     }
     CQorArrayList<CInterpolator*>* GetRunningInterpolators() override { return &m_Interpolators; }
+    void SetScreenFilter(int32_t on) override { m_nFilter = on; }
+    void UpdateScreenTint() override { ++m_nTintUpdates; }
 
     Vector m_vColour{0.2f, 0.3f, 0.4f};
     float m_fAlpha = 0.0f;
     CInterpolatorList m_Interpolators;
+    int32_t m_nFilter = -1;
+    int m_nTintUpdates = 0;
 };
 
 class EnvironmentCommandsTest : public objtest::AIWorldTest
@@ -243,6 +247,18 @@ TEST_F(EnvironmentCommandsTest, GlidesReplaceTheirSettingsGlideAndRunInOrder)
     EXPECT_EQ(Run(Float(1.0f) + Call(840, 3)), VM_ERROR_POP_FAILED);
 }
 
+TEST_F(EnvironmentCommandsTest, TheWindAnglesGlideFromWhereTheyAreInDegrees)
+{
+    CArea* pArea = MakeAreaWithScene();
+    SetWindAngles(10.0f, 20.0f);
+    // Toward (30, 40) degrees over two seconds: after one, half way from (10, 20).
+    ASSERT_EQ(Run(Int(0) + Float(2.0f) + Float(40.0f) + Float(30.0f) + Call(855, 4)), 0);
+    StepEngineAnimations(pArea->m_aEngineAnimations, 1.0f);
+    const Vector angles = GetWindGustParams();
+    EXPECT_NEAR(angles.x, 20.0f * 0.0174533f, 1e-5f);
+    EXPECT_NEAR(angles.y, 30.0f * 0.0174533f, 1e-5f);
+}
+
 TEST_F(EnvironmentCommandsTest, TheRoomUnderTheOriginGlidesOnlyWhatDiffers)
 {
     CArea* pArea = MakeAreaWithScene();
@@ -305,6 +321,24 @@ TEST_F(EnvironmentCommandsTest, TheOceanOverrideTakesThePlayersRoomOrSwitchesThe
     EXPECT_EQ(m_pScene->GetOceanState().waveHeight[1], 0.75f);
     ASSERT_NE(m_pScene->GetOceanMaterial(), nullptr);
     EXPECT_EQ(m_pScene->GetOceanMaterial()->Diffuse[2], 0.3f);
+}
+
+TEST_F(EnvironmentCommandsTest, TheFadeColourAndFocusModesScreenEffect)
+{
+    ASSERT_EQ(Run(Float(-2.0f) + Vec(0.1f, 0.2f, 0.3f) + Call(835, 2)), 0);
+    EXPECT_FLOAT_EQ(m_App.m_vColour.y, 0.2f);
+    EXPECT_EQ(m_App.m_fAlpha, 0.0f) << "a negative alpha counts as 0";
+
+    ASSERT_EQ(Run(Int(1) + Int(1) + Call(1026, 2)), 0);
+    EXPECT_EQ(m_App.m_nFilter, 1);
+    EXPECT_TRUE(AreFocusTrailsOn());
+    ASSERT_EQ(Run(Int(0) + Int(1) + Call(1026, 2)), 0);
+    EXPECT_EQ(m_App.m_nFilter, 1) << "the filter without trails";
+    EXPECT_FALSE(AreFocusTrailsOn());
+    ASSERT_EQ(Run(Int(1) + Int(0) + Call(1026, 2)), 0);
+    EXPECT_EQ(m_App.m_nFilter, 0);
+    EXPECT_FALSE(AreFocusTrailsOn());
+    EXPECT_EQ(m_App.m_nTintUpdates, 3);
 }
 
 TEST_F(EnvironmentCommandsTest, PostEffectSwitches)

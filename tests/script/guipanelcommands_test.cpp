@@ -52,7 +52,7 @@ class GuiPanelCommandsTest : public objtest::AIWorldTest
 {
 protected:
     // The item table with four minigame weapons (rows 8-11, weapons 21-24), and the score-board table:
-    // board 0 "reedrace", board 1 a name that would leave the scratch folder.
+    // board 0 "reedrace", boards 1 and 2 names that would leave the scratch folder or enter a folder in it.
     std::map<int, std::string> Tables() override
     {
         vesktest::TwoDATable items;
@@ -66,6 +66,7 @@ protected:
         boards.columns = {"Label", "File"};
         boards.Row({"reeds", "reedrace"});
         boards.Row({"escape", "..\\outside"});
+        boards.Row({"aside", "inprogress\\board"});
         return {{ITEM_TABLE_INDEX, vesktest::Build2DAText(items)}, {30, vesktest::Build2DAText(boards)}};
     }
 
@@ -232,9 +233,18 @@ TEST_F(GuiPanelCommandsTest, ScoreBoardsLiveInTheScratchFolderAndRefuseNamesThat
     ASSERT_EQ(Run(Int(0) + Call(934, 1)), 0);
     EXPECT_EQ(Value(Int(0) + Int(0) + Call(898, 2)), -1) << "emptied";
 
-    // Board 1 names "..\outside": nothing is written anywhere.
+    // Board 1 names "..\outside" and board 2 "inprogress\board": nothing is written anywhere, neither outside
+    // the folder nor in a folder of the saved game under way.
+    vesktest::MakeDirs(m_dir.Join("scratch/inprogress"));
     ASSERT_EQ(Run(Int(30) + Str("Ada") + Int(1) + Call(899, 3)), 0);
-    EXPECT_FALSE(std::filesystem::exists(m_dir.Join("outside.gff")));
+    ASSERT_EQ(Run(Int(30) + Str("Ada") + Int(2) + Call(899, 3)), 0);
+    std::vector<std::string> boards;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.Path()))
+    {
+        if (entry.path().extension() == ".gff")
+            boards.push_back(entry.path().lexically_relative(m_dir.Path()).string());
+    }
+    EXPECT_EQ(boards, std::vector<std::string>{"scratch/reedrace.gff"});
     for (const char* name : {"", "a/b", "a\\b", "..", "x..y", "c:d"})
         EXPECT_FALSE(CScoreBoard::IsSafeName(CQorString(name))) << name;
     EXPECT_TRUE(CScoreBoard::IsSafeName(CQorString("reedrace")));
