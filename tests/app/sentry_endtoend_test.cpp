@@ -70,10 +70,16 @@ protected:
     }
 
     // Saves, then loads the save back; the sentry as the load brings it, its queue as the load left it in
-    // `queue`. Outside a fight the player is then under control again.
+    // `queue`. Between the two the sentry in play loses its queue and its faction, so that only what the save
+    // holds can bring them back. Outside a fight the player is then under control again.
     CCreature* SaveAndLoad(const char* name, std::vector<std::string>& queue, bool exploring)
     {
         EXPECT_EQ(g_pAppBase->m_pCampaign->SaveGame(name, 0), 1);
+        if (CCreature* before = Sentry())
+        {
+            before->GetAI()->ClearAllActions();
+            before->GetAI()->SetFaction(kNeutralFaction + 1);
+        }
         g_pAppBase->SetPendingRequest(new CAppRequestLoad(CQorString(name), 0, 0));
         Frames(*m_loop, 1);
         CCreature* sentry = Sentry();
