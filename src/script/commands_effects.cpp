@@ -152,10 +152,11 @@ EffectPtr CreateFromRow(int32_t row, int32_t value)
     return EffectPtr(pCampaign != nullptr ? pCampaign->CreateGameEffect(row, value) : nullptr);
 }
 
-// ---- Effect constructors -----------------------------------------------------------------------------------
+// ---- Effect constructors
 
 // Commands 446 and 80: (int a, int b) -> a new effect of type 8 (knockback) or 7 with integers 0 = a, 1 = b.
-int32_t ExecuteCommandEffectTwoIntegers(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandEffectTwoIntegers(CVirtualMachineCommands& commands, int32_t command,
+                                        int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t a = 0;
@@ -173,7 +174,8 @@ int32_t ExecuteCommandEffectTwoIntegers(CVirtualMachineCommands& commands, int32
 
 // Commands 165 and 451: (int a) -> a new effect of type 10 or 11 (resurrect) with integer 0 = a. Any other
 // argument count fails before anything is popped.
-int32_t ExecuteCommandEffectOneInteger(CVirtualMachineCommands& commands, int32_t command, int32_t argumentCount)
+int32_t ExecuteCommandEffectOneInteger(CVirtualMachineCommands& commands, int32_t command,
+                                       int32_t argumentCount)
 {
     if (argumentCount != 1)
         return VM_ERROR_POP_FAILED;
@@ -191,7 +193,8 @@ int32_t ExecuteCommandEffectOneInteger(CVirtualMachineCommands& commands, int32_
 
 // Command 199: (effect first, effect second) -> a new record of type 1 that owns both as its linked effects
 // and hands them its origin, creator, timing and id.
-int32_t ExecuteCommandLinkEffects(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
+int32_t ExecuteCommandLinkEffects(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                  int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     EffectPtr first;
@@ -207,8 +210,8 @@ int32_t ExecuteCommandLinkEffects(CVirtualMachineCommands& commands, int32_t /*c
     return PushEffect(vm, &link);
 }
 
-// Commands 746, 748, 747, 771-774 and 82: (int value) -> the effect of a fixed definition row with integer 0 =
-// value. Every one but 746 names the caller as creator; every one but 82 marks the script origin.
+// Commands 746, 748, 747, 771-774 and 82: (int value) -> the effect of a fixed definition row with integer 0
+// = value. Every one but 746 names the caller as creator; every one but 82 marks the script origin.
 int32_t ExecuteCommandCreateEffectFromFixedRow(CVirtualMachineCommands& commands, int32_t command,
                                                int32_t /*argumentCount*/)
 {
@@ -247,8 +250,8 @@ int32_t ExecuteCommandCreateEffectFromFixedRow(CVirtualMachineCommands& commands
     return PushEffect(vm, effect.get());
 }
 
-// Commands 886, 887 and 888: (int value) -> the effect of row 37, 38 or 39 made with the value, the caller its
-// creator; the row's own origin code stays.
+// Commands 886, 887 and 888: (int value) -> the effect of row 37, 38 or 39 made with the value, the caller
+// its creator; the row's own origin code stays.
 int32_t ExecuteCommandCreateEffectWithValue(CVirtualMachineCommands& commands, int32_t command,
                                             int32_t /*argumentCount*/)
 {
@@ -262,11 +265,12 @@ int32_t ExecuteCommandCreateEffectWithValue(CVirtualMachineCommands& commands, i
     return PushEffect(vm, effect.get());
 }
 
-// ---- Effect inspection ---------------------------------------------------------------------------------------
+// ---- Effect inspection
 
 // Commands 170, 89, 90, 91 and 305: (effect) -> its type, duration type, origin code (bits in place),
 // creator or spell id.
-int32_t ExecuteCommandGetEffectValue(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandGetEffectValue(CVirtualMachineCommands& commands, int32_t command,
+                                     int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     EffectPtr effect;
@@ -310,7 +314,7 @@ int32_t ExecuteCommandGetIsEffectValid(CVirtualMachineCommands& commands, int32_
     return PushInt(vm, effect != nullptr && effect->m_nType != 0 && effect->m_bExposed != 0 ? 1 : 0);
 }
 
-// ---- Applying effects -------------------------------------------------------------------------------------
+// ---- Applying effects
 
 // Command 220: (object target, int duration type, effect, float duration). A creature owns the effect from
 // then on; for anything else it is dropped. Dying and dead effects keep their own duration type.
@@ -398,7 +402,8 @@ int32_t ExecuteCommandGetHasSpellEffect(CVirtualMachineCommands& commands, int32
 // Command 87: (object, effect [, int definition row [, string row text]]). With a definition row of 1 or more
 // the first applied effect of that row's type and source row goes (the text gives the row when the table
 // names none); else the applied effect with the given effect's id.
-int32_t ExecuteCommandRemoveEffect(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t argumentCount)
+int32_t ExecuteCommandRemoveEffect(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                   int32_t argumentCount)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     uint32_t objectId = kInvalidObjectId;
@@ -451,12 +456,13 @@ int32_t ExecuteCommandClearAllEffects(CVirtualMachineCommands& commands, int32_t
     return 0;
 }
 
-// ---- Effects from definition rows the script gives -------------------------------------------------------
+// ---- Effects from definition rows the script gives
 
 // Command 857: (int definition row, string parameter [, int scripted]) -> the effect of the row made with the
 // parameter (read as an integer), timed on the game clock when scripted; the default effect when the row
 // makes none.
-int32_t ExecuteCommandCreate2DAEffect(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t argumentCount)
+int32_t ExecuteCommandCreate2DAEffect(CVirtualMachineCommands& commands, int32_t /*command*/,
+                                      int32_t argumentCount)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     int32_t row = 0;
@@ -542,7 +548,7 @@ int32_t ExecuteCommandSetEffectOverrideDuration(CVirtualMachineCommands& command
     return 0;
 }
 
-// ---- Visual, crust and colour-ramp effects ---------------------------------------------------------------
+// ---- Visual, crust and colour-ramp effects
 
 // Command 209: (object, int visual effect [, int option]) -> nothing. The row's effect on an object that can
 // show one, hung at its root; the option turns it.
@@ -588,7 +594,8 @@ int32_t ExecuteCommandApplyVisualEffectAtLocation(CVirtualMachineCommands& comma
 
 // Commands 950 and 951: (object owner, int crust row) -> nothing. The owner's crusts of the row end through
 // their cessation, or at once.
-int32_t ExecuteCommandRemoveCrustEffect(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandRemoveCrustEffect(CVirtualMachineCommands& commands, int32_t command,
+                                        int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     uint32_t owner = kInvalidObjectId;
@@ -623,7 +630,8 @@ int32_t ExecuteCommandRemoveTopColourRamp(CVirtualMachineCommands& /*commands*/,
 }
 
 // Commands 905 and 958: (string ramp [, float blend]) -> 1 when the ramp was started, else 0.
-int32_t ExecuteCommandStartColourRamp(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
+int32_t ExecuteCommandStartColourRamp(CVirtualMachineCommands& commands, int32_t command,
+                                      int32_t /*argumentCount*/)
 {
     CVirtualMachine& vm = *commands.GetVirtualMachine();
     CQorString ramp;
@@ -635,14 +643,15 @@ int32_t ExecuteCommandStartColourRamp(CVirtualMachineCommands& commands, int32_t
     return PushInt(vm, CAmpEffect::Create(CResRef(ramp.CStr()), blend));
 }
 
-// ---- Script events and posted events --------------------------------------------------------------------
+// ---- Script events and posted events
 
 int32_t PushEvent(CVirtualMachine& vm, const CScriptEvent& event)
 {
     return vm.PushEngineStructure(VM_STRUCTURE_EVENT, &event) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
 }
 
-// Command 244: (object, int a [, int b = 1]) -> a script event of type 3 with integers a and b and the object.
+// Command 244: (object, int a [, int b = 1]) -> a script event of type 3 with integers a and b and the
+// object.
 int32_t ExecuteCommandCreateScriptEvent3(CVirtualMachineCommands& commands, int32_t /*command*/,
                                          int32_t argumentCount)
 {
@@ -701,8 +710,9 @@ int32_t ExecuteCommandPostDelayedEvent(CVirtualMachineCommands& commands, int32_
     const CWorldTimer* pTimer = GameObjectServices::GetGameTimer();
     if (pMaster == nullptr || pTimer == nullptr)
         return 0;
-    pMaster->AddEvent(uint32_t(pTimer->GetDaysFromSeconds(delay)), uint32_t(pTimer->GetTimeOfDayFromSeconds(delay)),
-                      commands.oidObjectRunScript, target, AI_EVENT_DESTROY, CAIVariantData());
+    pMaster->AddEvent(uint32_t(pTimer->GetDaysFromSeconds(delay)),
+                      uint32_t(pTimer->GetTimeOfDayFromSeconds(delay)), commands.oidObjectRunScript, target,
+                      AI_EVENT_DESTROY, CAIVariantData());
     return 0;
 }
 
@@ -725,7 +735,8 @@ int32_t ExecuteCommandPostEventToObject(CVirtualMachineCommands& commands, int32
             payload.Free();
         return 0;
     }
-    const uint32_t sender = ScriptObjectExists(commands.oidObjectRunScript) ? commands.oidObjectRunScript : kInvalidObjectId;
+    const uint32_t sender =
+        ScriptObjectExists(commands.oidObjectRunScript) ? commands.oidObjectRunScript : kInvalidObjectId;
     pMaster->AddEvent(0, 0, sender, target, AI_EVENT_SCRIPT_EVENT, payload);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The reed sentry of the sample marsh in the running program: its heartbeat script walks it between its two
 // posts, and a save and a load keep its queued walk. When the player steps into its ring, the ring's script
-// turns it hostile, sets embers on it and starts the ring's fight, in which it attacks the player; a second save
-// and load keep its new faction and the fight.
+// turns it hostile, sets embers on it and starts the ring's fight, in which it attacks the player; a second
+// save and load keep its new faction and the fight.
 #include "app/appbase.h"
 #include "app/apprequest.h"
 #include "app/campaign.h"
@@ -52,12 +52,13 @@ protected:
         return done();
     }
 
-    // The creature's queued actions, head first: each action's id, then every parameter's type and word. Groups are
-    // numbered afresh by a load, so they are left out.
+    // The creature's queued actions, head first: each action's id, then every parameter's type and word.
+    // Groups are numbered afresh by a load, so they are left out.
     static std::vector<std::string> Queue(CCreature& creature)
     {
         std::vector<std::string> queue;
-        for (QorListPosition p = creature.GetAI()->GetActionQueue().GetHeadPosition(); p != nullptr; p = p->next)
+        for (QorListPosition p = creature.GetAI()->GetActionQueue().GetHeadPosition(); p != nullptr;
+             p = p->next)
         {
             const auto* action = static_cast<const CAIAction*>(p->data);
             std::string text = std::to_string(action->m_nActionId);
@@ -70,10 +71,16 @@ protected:
     }
 
     // Saves, then loads the save back; the sentry as the load brings it, its queue as the load left it in
-    // `queue`. Outside a fight the player is then under control again.
+    // `queue`. Between the two the sentry in play loses its queue and its faction, so that only what the save
+    // holds can bring them back. Outside a fight the player is then under control again.
     CCreature* SaveAndLoad(const char* name, std::vector<std::string>& queue, bool exploring)
     {
         EXPECT_EQ(g_pAppBase->m_pCampaign->SaveGame(name, 0), 1);
+        if (CCreature* before = Sentry())
+        {
+            before->GetAI()->ClearAllActions();
+            before->GetAI()->SetFaction(kNeutralFaction + 1);
+        }
         g_pAppBase->SetPendingRequest(new CAppRequestLoad(CQorString(name), 0, 0));
         Frames(*m_loop, 1);
         CCreature* sentry = Sentry();
@@ -122,7 +129,8 @@ TEST_F(SentryEndToEnd, TheSentryWalksItsRoundsThenTurnsOnThePlayerInItsRingAndKe
     PushKey(SDL_SCANCODE_W, true);
     for (int frame = 0; frame < 100 && sentry->GetAI()->GetFaction() != kRaiderFaction; ++frame)
         Frames(*m_loop, 1);
-    const bool embers = sentry->GetVisualEffects() != nullptr && sentry->GetVisualEffects()->HasVisualEffect(kEmberBurst);
+    const bool embers =
+        sentry->GetVisualEffects() != nullptr && sentry->GetVisualEffects()->HasVisualEffect(kEmberBurst);
     PushKey(SDL_SCANCODE_W, false);
     ASSERT_EQ(sentry->GetAI()->GetFaction(), kRaiderFaction) << "the ring's script made it hostile";
     EXPECT_TRUE(embers) << "the embers burst on it";
@@ -137,7 +145,8 @@ TEST_F(SentryEndToEnd, TheSentryWalksItsRoundsThenTurnsOnThePlayerInItsRingAndKe
 
     // It fights the player: it closes in and attacks.
     CCombatAI& ai = sentry->GetCombatAI();
-    EXPECT_TRUE(FramesUntil([&] { return sentry->m_bInCombat != 0 && ai.GetOrders().m_bAttackExecuted != 0; }, 600))
+    EXPECT_TRUE(
+        FramesUntil([&] { return sentry->m_bInCombat != 0 && ai.GetOrders().m_bAttackExecuted != 0; }, 600))
         << "the sentry attacked";
     EXPECT_LT(Apart(*sentry, *player), 3.0f) << "from within reach";
 

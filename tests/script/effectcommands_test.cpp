@@ -1,21 +1,21 @@
-// The effect, event and visual-effect commands, run by assembled code in an object world of one area with three
-// creatures, the player and a placeable; the effect list's handlers are replaced by one that records what
-// arrives and keeps it.
-#include "objects/gameobject_fixture.h"
+// The effect, event and visual-effect commands, run by assembled code in an object world of one area with
+// three creatures, the player and a placeable; the effect list's handlers are replaced by one that records
+// what arrives and keeps it.
 #include "combat/ampeffect.h"
 #include "combat/crusteffect.h"
 #include "combat/effectlisthandler.h"
 #include "combat/gameeffect.h"
 #include "creatures/creature.h"
 #include "creatures/playercreature.h"
+#include "objectfromint.h"
 #include "objects/aimaster.h"
 #include "objects/gameobject_effects.h"
+#include "objects/gameobject_fixture.h"
 #include "objects/gameobject_visualeffects.h"
 #include "render/d3drender_gamma.h"
 #include "scene/scene.h"
 #include "script/scriptevent.h"
 #include "script/virtualmachinecommands.h"
-#include "objectfromint.h"
 #include "writers/rampwriter.h"
 
 #include "support/scriptrun.h"
@@ -86,10 +86,10 @@ std::string EffectDefinitionText()
         const char* source;
         const char* duration;
     } const rows[] = {
-        {9, "13", "4", "1"},   {10, "13", "****", "1"}, {11, "13", "****", "1"}, {22, "3", "****", "1"},
-        {23, "3", "****", "1"}, {24, "3", "****", "1"},  {25, "3", "****", "1"},  {32, "5", "****", "1"},
+        {9, "13", "4", "1"},     {10, "13", "****", "1"}, {11, "13", "****", "1"}, {22, "3", "****", "1"},
+        {23, "3", "****", "1"},  {24, "3", "****", "1"},  {25, "3", "****", "1"},  {32, "5", "****", "1"},
         {35, "35", "****", "2"}, {37, "37", "****", "1"}, {38, "38", "****", "1"}, {39, "39", "****", "1"},
-        {40, "21", "****", "2"}, {41, "5", "6", "1"},    {42, "5", "****", "1"},  {57, "57", "****", "1"},
+        {40, "21", "****", "2"}, {41, "5", "6", "1"},     {42, "5", "****", "1"},  {57, "57", "****", "1"},
     };
     vesktest::TwoDATable table;
     table.columns = {"Label", "EffectID", "2DA", "Row", "DurationType"};
@@ -104,8 +104,8 @@ std::string EffectDefinitionText()
     return vesktest::Build2DAText(table);
 }
 
-// The visual-effect table (ids are the row labels): 5 has no model, which an object may show; 6 only shakes the
-// camera, which is what may stand in an area without a model.
+// The visual-effect table (ids are the row labels): 5 has no model, which an object may show; 6 only shakes
+// the camera, which is what may stand in an area without a model.
 constexpr uint16_t kBareEffect = 5;
 constexpr uint16_t kShakeEffect = 6;
 
@@ -154,7 +154,8 @@ protected:
         delete m_pServices->m_AIMaster->ReplaceEffectListHandler(m_pHandler);
         SetGameObjectMaker(objtest::MakeWorldObject);
         m_pArea = MakeActiveArea();
-        for (const auto& [type, count] : {std::pair{kObjectTypeCreature, 3u}, {kObjectTypePlayerCreature, 1u},
+        for (const auto& [type, count] : {std::pair{kObjectTypeCreature, 3u},
+                                          {kObjectTypePlayerCreature, 1u},
                                           {kObjectTypePlaceable, 1u}})
             ASSERT_TRUE(Campaign()->GetList(type)->Allocate(0, type, count, 0));
         m_pServices->m_Commands.Reset(std::make_unique<scripttest::ObjectFromIntCommands>());
@@ -331,14 +332,14 @@ TEST_F(EffectCommandsTest, InspectionReadsTheEffect)
     // structures) is not valid, whatever its type.
     CGameEffect loaded(0);
     loaded.m_nType = 5;
-    const vesktest::Bytes image = objtest::SaveImage([&](CResGFF* pGFF, CResStruct* pStruct) {
-        return Commands()->SaveGameDefinedStructure(VM_STRUCTURE_EFFECT, &loaded, pGFF, pStruct);
-    });
+    const vesktest::Bytes image = objtest::SaveImage(
+        [&](CResGFF* pGFF, CResStruct* pStruct)
+        { return Commands()->SaveGameDefinedStructure(VM_STRUCTURE_EFFECT, &loaded, pGFF, pStruct); });
     void* pStructure = nullptr;
     ASSERT_EQ(objtest::LoadImage(image,
                                  [&](CResGFF* pGFF, CResStruct* pStruct) {
-                                     return Commands()->LoadGameDefinedStructure(VM_STRUCTURE_EFFECT, &pStructure,
-                                                                                 pGFF, pStruct);
+                                     return Commands()->LoadGameDefinedStructure(VM_STRUCTURE_EFFECT,
+                                                                                 &pStructure, pGFF, pStruct);
                                  }),
               1);
     Machine()->m_Stack.ClearStack();
@@ -372,13 +373,12 @@ TEST_F(EffectCommandsTest, LinkEffectsOwnsBothInputs)
     }
 }
 
-// Applying to one object: a creature owns the effect, anything else drops it; dying and dead effects keep their
-// own duration type.
+// Applying to one object: a creature owns the effect, anything else drops it; dying and dead effects keep
+// their own duration type.
 TEST_F(EffectCommandsTest, ApplyEffectToObject)
 {
-    const auto apply = [&](const std::string& effect, uint32_t target, int32_t durationType) {
-        return Run(Float(3.0f) + effect + Int(durationType) + Obj(target) + Call(220, 4));
-    };
+    const auto apply = [&](const std::string& effect, uint32_t target, int32_t durationType)
+    { return Run(Float(3.0f) + effect + Int(durationType) + Obj(target) + Call(220, 4)); };
     ASSERT_EQ(apply(Str("0") + Int(40) + Call(857, 2), m_nCreatures[1], 1), 0);
     ASSERT_EQ(apply(Str("0") + Int(42) + Call(857, 2), m_nCreatures[1], 1), 0);
     CGameObject_Effects& effects = *m_pCreatures[1]->GetEffects();
@@ -399,11 +399,12 @@ TEST_F(EffectCommandsTest, ApplyEffectToObject)
     EXPECT_EQ(m_pHandler->m_Applied.size(), 2u);
 }
 
-// Every creature in the radius owns a copy of its own (same id); the player's creature is never among them, the
-// caller only without the exclude flag; an effect of type 1 replaces the listed one of its id.
+// Every creature in the radius owns a copy of its own (same id); the player's creature is never among them,
+// the caller only without the exclude flag; an effect of type 1 replaces the listed one of its id.
 TEST_F(EffectCommandsTest, ApplyEffectInRadiusGivesEachCreatureItsOwnCopy)
 {
-    const auto applyAround = [&](const std::string& effect, int32_t exclude) {
+    const auto applyAround = [&](const std::string& effect, int32_t exclude)
+    {
         return Run(Int(exclude) + Float(5.0f) + Float(2.0f) + effect + Int(1) + Loc(m_nCreatures[0]) +
                    Call(868, 6));
     };
@@ -424,9 +425,8 @@ TEST_F(EffectCommandsTest, ApplyEffectInRadiusGivesEachCreatureItsOwnCopy)
     // which is down again afterwards.
     m_pHandler->m_Applied.clear();
     std::vector<int32_t> flags;
-    m_pHandler->m_onApply = [&](CGameObject* pObject, CGameEffect*) {
-        flags.push_back(pObject->GetEffects()->m_bType1Replacement);
-    };
+    m_pHandler->m_onApply = [&](CGameObject* pObject, CGameEffect*)
+    { flags.push_back(pObject->GetEffects()->m_bType1Replacement); };
     ASSERT_EQ(applyAround(Int(6) + Call(165, 1) + Int(1) + Int(2) + Call(446, 2) + Call(199, 2), 1), 0);
     EXPECT_EQ(m_pHandler->m_Applied, (std::vector<uint32_t>{m_nCreatures[1]}));
     EXPECT_EQ(flags, (std::vector<int32_t>{1}));
@@ -437,7 +437,8 @@ TEST_F(EffectCommandsTest, ApplyEffectInRadiusGivesEachCreatureItsOwnCopy)
 TEST_F(EffectCommandsTest, QueriesAndRemoval)
 {
     CGameObject_Effects& effects = *m_pCreatures[1]->GetEffects();
-    const auto add = [&](uint16_t type, int32_t rowIndex, int32_t spellId) {
+    const auto add = [&](uint16_t type, int32_t rowIndex, int32_t spellId)
+    {
         auto* pEffect = new CGameEffect(1);
         pEffect->m_nType = type;
         pEffect->m_nRowIndex = rowIndex;
@@ -550,8 +551,8 @@ TEST_F(EffectCommandsTest, VisualEffectsOnObjectsAndAtLocations)
     EXPECT_EQ(inArea.GetEffectCount(), 1);
 }
 
-// A crust started by a script is held until ended; the owner's crust of a row ends through its cessation, or at
-// once.
+// A crust started by a script is held until ended; the owner's crust of a row ends through its cessation, or
+// at once.
 TEST_F(EffectCommandsTest, CrustEffectsStartAndEnd)
 {
     const int previous = std::exchange(g_bEnableCrustEffects, 1);
