@@ -20,6 +20,9 @@
 
 namespace actiontest
 {
+using vesktest::scriptasm::Int;
+using vesktest::scriptasm::Float;
+using vesktest::scriptasm::Str;
 
 std::string Obj(uint32_t id)
 {
@@ -29,18 +32,6 @@ std::string Obj(uint32_t id)
 std::string Loc(uint32_t id)
 {
     return Obj(id) + "CallCommand 213 1\n";
-}
-std::string Int(int32_t value)
-{
-    return "PushConstant int " + std::to_string(value) + "\n";
-}
-std::string Float(float value)
-{
-    return "PushConstant float " + std::to_string(value) + "\n";
-}
-std::string Str(const std::string& text)
-{
-    return "PushConstant string \"" + text + "\"\n";
 }
 
 struct Param

@@ -37,26 +37,14 @@
 
 namespace combatcommandstest
 {
+using vesktest::scriptasm::Int;
+using vesktest::scriptasm::Float;
+using vesktest::scriptasm::Str;
+using vesktest::scriptasm::Call;
 
 std::string Obj(uint32_t id)
 {
     return scripttest::ObjectFromInt(id);
-}
-std::string Int(int32_t value)
-{
-    return "PushConstant int " + std::to_string(value) + "\n";
-}
-std::string Float(float value)
-{
-    return "PushConstant float " + std::to_string(value) + "\n";
-}
-std::string Str(const std::string& value)
-{
-    return "PushConstant string \"" + value + "\"\n";
-}
-std::string Call(int32_t command, int32_t count)
-{
-    return "CallCommand " + std::to_string(command) + " " + std::to_string(count) + "\n";
 }
 
 constexpr uint32_t kGone = 0x1000ABCDu;

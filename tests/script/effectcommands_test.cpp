@@ -30,26 +30,14 @@
 
 namespace effectcommandstest
 {
+using vesktest::scriptasm::Int;
+using vesktest::scriptasm::Float;
+using vesktest::scriptasm::Str;
+using vesktest::scriptasm::Call;
 
 std::string Obj(uint32_t id)
 {
     return scripttest::ObjectFromInt(id);
-}
-std::string Int(int32_t value)
-{
-    return "PushConstant int " + std::to_string(value) + "\n";
-}
-std::string Float(float value)
-{
-    return "PushConstant float " + std::to_string(value) + "\n";
-}
-std::string Str(const std::string& text)
-{
-    return "PushConstant string \"" + text + "\"\n";
-}
-std::string Call(int32_t command, int32_t arguments)
-{
-    return "CallCommand " + std::to_string(command) + " " + std::to_string(arguments) + "\n";
 }
 // The location of an object (GetLocation).
 std::string Loc(uint32_t id)

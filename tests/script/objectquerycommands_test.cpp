@@ -25,6 +25,8 @@
 
 namespace objectquerytest
 {
+using vesktest::scriptasm::Int;
+using vesktest::scriptasm::Float;
 
 std::string Obj(uint32_t id)
 {
@@ -33,14 +35,6 @@ std::string Obj(uint32_t id)
 std::string Loc(uint32_t id)
 {
     return Obj(id) + "CallCommand 213 1\n";
-}
-std::string Int(int32_t value)
-{
-    return "PushConstant int " + std::to_string(value) + "\n";
-}
-std::string Float(float value)
-{
-    return "PushConstant float " + std::to_string(value) + "\n";
 }
 std::string Vec(float x, float y, float z)
 {

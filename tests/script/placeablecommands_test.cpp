@@ -22,26 +22,14 @@
 
 namespace placeabletest
 {
+using vesktest::scriptasm::Int;
+using vesktest::scriptasm::Float;
+using vesktest::scriptasm::Str;
+using vesktest::scriptasm::Call;
 
 std::string Obj(uint32_t id)
 {
     return scripttest::ObjectFromInt(id);
-}
-std::string Int(int32_t value)
-{
-    return "PushConstant int " + std::to_string(value) + "\n";
-}
-std::string Str(const char* text)
-{
-    return std::string("PushConstant string \"") + text + "\"\n";
-}
-std::string Float(float value)
-{
-    return "PushConstant float " + std::to_string(value) + "\n";
-}
-std::string Call(int32_t command, int32_t count)
-{
-    return "CallCommand " + std::to_string(command) + " " + std::to_string(count) + "\n";
 }
 
 CGameObject* MakePlaceableWorldObject(uint32_t type)

@@ -28,22 +28,13 @@
 
 namespace storetest
 {
+using vesktest::scriptasm::Int;
+using vesktest::scriptasm::Float;
+using vesktest::scriptasm::Call;
 
 std::string Obj(uint32_t id)
 {
     return scripttest::ObjectFromInt(id);
-}
-std::string Int(int32_t value)
-{
-    return "PushConstant int " + std::to_string(value) + "\n";
-}
-std::string Float(float value)
-{
-    return "PushConstant float " + std::to_string(value) + "\n";
-}
-std::string Call(int32_t command, int32_t count)
-{
-    return "CallCommand " + std::to_string(command) + " " + std::to_string(count) + "\n";
 }
 
 CGameObject* MakeStoreWorldObject(uint32_t type)

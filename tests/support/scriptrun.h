@@ -31,4 +31,25 @@ inline int32_t RunAssembledCodeAs(CVirtualMachineCommands& commands, CVirtualMac
     return RunAssembledCode(vm, source);
 }
 
+// Assembly text for the script tests' sources: a constant pushed, and a command called with its argument count.
+namespace scriptasm
+{
+inline std::string Int(int32_t value)
+{
+    return "PushConstant int " + std::to_string(value) + "\n";
+}
+inline std::string Float(float value)
+{
+    return "PushConstant float " + std::to_string(value) + "\n";
+}
+inline std::string Str(const std::string& text)
+{
+    return "PushConstant string \"" + text + "\"\n";
+}
+inline std::string Call(int32_t command, int32_t count)
+{
+    return "CallCommand " + std::to_string(command) + " " + std::to_string(count) + "\n";
+}
+} // namespace scriptasm
+
 } // namespace vesktest
