@@ -7,8 +7,10 @@
 #include "base/qorstring.h"
 #include "combat/rules.h"
 #include "creatures/playercreature.h"
+#include "gui/guipanelmanager.h"
 #include "objects/gameobjectservices.h"
 #include "objects/icampaign.h"
+#include "objects/ingamepanels.h"
 #include "script/virtualmachine.h"
 #include "script/virtualmachinecommands.h"
 #include "story/camerabehaviormanager.h"
@@ -158,9 +160,14 @@ int32_t ExecuteCommandSetStyleMapSlot(CVirtualMachineCommands& commands, int32_t
     if (vm.PopInteger(style) == 0 || vm.PopInteger(slot) == 0)
         return VM_ERROR_POP_FAILED;
     CPlayerCreature* pPlayer = FindPlayer();
-    if (pPlayer != nullptr && slot >= 0 && slot < CPlayerCreature::kStyleMapSlots &&
-        pPlayer->FindKnownStyle(style) >= 0)
-        pPlayer->m_aStyleMap[slot] = uint32_t(style);
+    if (pPlayer == nullptr || slot < 0 || slot >= CPlayerCreature::kStyleMapSlots ||
+        pPlayer->FindKnownStyle(style) < 0)
+        return 0;
+    pPlayer->m_aStyleMap[slot] = uint32_t(style);
+    // The floating style selector shows the map: it reads it again while the GUI holds it.
+    if (CGuiPanelManager* pGui = GameObjectServices::GetGuiManager();
+        pGui != nullptr && pGui->GetHolder(CGuiPanelManager::kHolderFloatStyle) != nullptr)
+        GetInGamePanels().RefreshHudStyles();
     return 0;
 }
 

@@ -12,6 +12,9 @@
 #include "objects/gameobject_ai.h"
 #include "objects/gameobjectservices.h"
 #include "objects/iapplication.h"
+#include "objects/ingamepanels.h"
+#include "gui/guipanel.h"
+#include "gui/guipanelmanager.h"
 #include "render/screentext.h"
 #include "script/virtualmachinecommands.h"
 #include "objectfromint.h"
@@ -826,16 +829,33 @@ TEST_F(CreatureCommandsTest, PlayerValuesAreReadAndSetWithinTheirRanges)
         int32_t style, slot;
         bool stored;
     };
+    // A stored slot tells the style selector the GUI holds to read the map again.
+    struct RefreshCounter : IInGamePanels
+    {
+        RefreshCounter() { SetInGamePanels(this); }
+        ~RefreshCounter() override { SetInGamePanels(nullptr); }
+        void RefreshHudStyles() override { ++refreshes; }
+        int refreshes = 0;
+    } panels;
+    if (m_pServices->m_GuiManager.Get() == nullptr)
+        m_pServices->m_GuiManager.Create();
+    CGuiPanelManager& gui = *m_pServices->m_GuiManager.Get();
+    gui.SetHolder(CGuiPanelManager::kHolderFloatStyle, new CGuiPanel(&gui));
     for (const MapCase& c : {MapCase{7, 0, true}, MapCase{7, 9, true}, MapCase{7, 10, false}, MapCase{7, -1, false},
                              MapCase{8, 3, false}, MapCase{-1, 4, false}})
     {
         SCOPED_TRACE(std::to_string(c.style) + " in " + std::to_string(c.slot));
+        const int before = panels.refreshes;
         ASSERT_EQ(map(c.style, c.slot), 0);
         if (c.slot >= 0 && c.slot < 10)
         {
             EXPECT_EQ(pPlayer->m_aStyleMap[c.slot], c.stored ? uint32_t(c.style) : 99u);
         }
+        EXPECT_EQ(panels.refreshes, before + (c.stored ? 1 : 0));
     }
+    gui.SetHolder(CGuiPanelManager::kHolderFloatStyle, nullptr);
+    ASSERT_EQ(map(7, 2), 0);
+    EXPECT_EQ(panels.refreshes, 2) << "no selector held, nothing to refresh";
 
     struct AmuletCase
     {
