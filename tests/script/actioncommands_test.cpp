@@ -7,6 +7,7 @@
 #include "objects/gameobjectservices.h"
 #include "script/deferredscript.h"
 #include "script/virtualmachinecommands.h"
+#include "actionparams.h"
 #include "objectfromint.h"
 #include "writers/scriptassembler.h"
 
@@ -34,36 +35,10 @@ std::string Loc(uint32_t id)
     return Obj(id) + "CallCommand 213 1\n";
 }
 
-struct Param
-{
-    int32_t type;
-    uint32_t word;
-    float value;
-    std::string text;
-};
-Param I(int32_t value) { return {AI_PARAM_INT, uint32_t(value), 0.0f, {}}; }
-Param F(float value) { return {AI_PARAM_FLOAT, 0, value, {}}; }
-Param O(uint32_t id) { return {AI_PARAM_OBJECT, id, 0.0f, {}}; }
-Param S(const std::string& text) { return {AI_PARAM_STRING, 0, 0.0f, text}; }
-
-void ExpectParams(const CAIAction& action, const std::vector<Param>& params)
-{
-    ASSERT_EQ(action.m_nParameterCount, params.size());
-    for (size_t i = 0; i < params.size(); i++)
-    {
-        SCOPED_TRACE(i);
-        const int32_t index = int32_t(i);
-        ASSERT_EQ(action.GetParameterType(index), params[i].type);
-        if (params[i].type == AI_PARAM_FLOAT)
-            EXPECT_FLOAT_EQ(action.GetFloatParameter(index), params[i].value);
-        else if (params[i].type == AI_PARAM_OBJECT)
-            EXPECT_EQ(action.GetObjectIdParameter(index), params[i].word);
-        else if (params[i].type == AI_PARAM_STRING)
-            EXPECT_STREQ(action.GetStringParameter(index).CStr(), params[i].text.c_str());
-        else
-            EXPECT_EQ(action.GetIntParameter(index), int32_t(params[i].word));
-    }
-}
+scripttest::ActionParam I(int32_t value) { return {AI_PARAM_INT, uint32_t(value), 0.0f, {}}; }
+scripttest::ActionParam F(float value) { return {AI_PARAM_FLOAT, 0, value, {}}; }
+scripttest::ActionParam O(uint32_t id) { return {AI_PARAM_OBJECT, id, 0.0f, {}}; }
+scripttest::ActionParam S(const std::string& text) { return {AI_PARAM_STRING, 0, 0.0f, text}; }
 
 class ActionCommandsTest : public objtest::AIWorldTest
 {
@@ -108,7 +83,7 @@ protected:
 struct QueuedAction
 {
     int32_t action;
-    std::vector<Param> params;
+    std::vector<scripttest::ActionParam> params;
 };
 
 // Each command queues its actions behind what the caller already waits on (or in front of it), with the
@@ -218,7 +193,7 @@ TEST_F(ActionCommandsTest, CommandsQueueTheirActionsWithTheirParameters)
         ASSERT_EQ(QueuedIds(ai), expected);
         const int first = c.front ? 0 : 1;
         for (size_t i = 0; i < c.actions.size(); i++)
-            ExpectParams(*QueuedAt(ai, first + int(i)), c.actions[i].params);
+            scripttest::ExpectActionParams(*QueuedAt(ai, first + int(i)), c.actions[i].params);
         if (c.actions.size() > 1)
         {
             EXPECT_EQ(QueuedAt(ai, first)->m_nGroupId == QueuedAt(ai, first + 1)->m_nGroupId, c.sameGroup);
@@ -297,7 +272,8 @@ TEST_F(ActionCommandsTest, MoveAwayFromLocationNeedsAPlaceNearbyInTheCallersArea
     const std::vector<int32_t> ids = QueuedIds(ai);
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids.back(), AI_ACTION_CHECK_MOVE_AWAY_FROM_LOCATION);
-    ExpectParams(*QueuedAt(ai, int(ids.size()) - 1), {F(4.0f), F(5.0f), F(0.5f), I(1), F(10.0f), I(10), I(-1)});
+    scripttest::ExpectActionParams(*QueuedAt(ai, int(ids.size()) - 1),
+                                   {F(4.0f), F(5.0f), F(0.5f), I(1), F(10.0f), I(10), I(-1)});
     if (ids.size() == 2)
     {
         EXPECT_EQ(QueuedAt(ai, 0)->m_nGroupId, QueuedAt(ai, 1)->m_nGroupId);

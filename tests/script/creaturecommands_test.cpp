@@ -17,6 +17,7 @@
 #include "gui/guipanelmanager.h"
 #include "render/screentext.h"
 #include "script/virtualmachinecommands.h"
+#include "actionparams.h"
 #include "objectfromint.h"
 #include "writers/scriptassembler.h"
 
@@ -92,33 +93,9 @@ protected:
     CCreature* m_pPlayer = nullptr;
 };
 
-// One parameter of a queued action: its type and its value.
-struct Param
-{
-    int32_t type;
-    uint32_t word;
-    float value;
-};
-Param I(int32_t value) { return {AI_PARAM_INT, uint32_t(value), 0.0f}; }
-Param F(float value) { return {AI_PARAM_FLOAT, 0, value}; }
-Param O(uint32_t id) { return {AI_PARAM_OBJECT, id, 0.0f}; }
-
-void ExpectParams(const CAIAction& action, const std::vector<Param>& params)
-{
-    ASSERT_EQ(action.m_nParameterCount, params.size());
-    for (size_t i = 0; i < params.size(); i++)
-    {
-        SCOPED_TRACE(i);
-        const int32_t index = int32_t(i);
-        ASSERT_EQ(action.GetParameterType(index), params[i].type);
-        if (params[i].type == AI_PARAM_FLOAT)
-            EXPECT_FLOAT_EQ(action.GetFloatParameter(index), params[i].value);
-        else if (params[i].type == AI_PARAM_OBJECT)
-            EXPECT_EQ(action.GetObjectIdParameter(index), params[i].word);
-        else
-            EXPECT_EQ(action.GetIntParameter(index), int32_t(params[i].word));
-    }
-}
+scripttest::ActionParam I(int32_t value) { return {AI_PARAM_INT, uint32_t(value), 0.0f, {}}; }
+scripttest::ActionParam F(float value) { return {AI_PARAM_FLOAT, 0, value, {}}; }
+scripttest::ActionParam O(uint32_t id) { return {AI_PARAM_OBJECT, id, 0.0f, {}}; }
 
 // Each action command puts its action behind or in front of what the caller already waits on, with the
 // parameters the action's handler reads.
@@ -133,7 +110,7 @@ TEST_F(CreatureCommandsTest, ActionCommandsQueueTheirActionOnTheCallerInOrder)
         std::string code;
         int32_t action;
         bool front;
-        std::vector<Param> params;
+        std::vector<scripttest::ActionParam> params;
     } cases[] = {
         {"ActionJumpToObject", "PushConstant int 3\n" + Object(other) + "CallCommand 196 2", AI_ACTION_JUMP_TO_OBJECT,
          false, {O(other), I(3)}},
@@ -183,7 +160,7 @@ TEST_F(CreatureCommandsTest, ActionCommandsQueueTheirActionOnTheCallerInOrder)
         const std::vector<int32_t> expected =
             c.front ? std::vector<int32_t>{c.action, AI_ACTION_WAIT} : std::vector<int32_t>{AI_ACTION_WAIT, c.action};
         ASSERT_EQ(QueuedIds(ai), expected);
-        ExpectParams(*QueuedAt(ai, c.front ? 0 : 1), c.params);
+        scripttest::ExpectActionParams(*QueuedAt(ai, c.front ? 0 : 1), c.params);
         EXPECT_EQ(Machine()->m_Stack.m_nStackPointer, 0) << "every argument is taken, nothing is pushed";
     }
 }
