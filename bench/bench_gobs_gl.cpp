@@ -4,40 +4,19 @@
 // streams bound once, then per gob its world transform and one indexed draw). Both end with glFinish and
 // run alternately (A-B-B-A), so `ratio` is the render paths' cost over the bare draws. The small viewport
 // keeps the software rasteriser's share low: the difference is the CPU side of the paths.
-#include "models/devicecaps.h"
 #include "models/gob.h"
 #include "models/gobbuilder.h"
 #include "models/modellist.h"
 #include "models/partclasses.h"
-#include "platform/d3d9/backends.h"
-#include "platform/d3d9/d3d9.h"
-#include "platform/win32/files.h"
-#include "platform/win32/system.h"
-#include "base/settingsserializer.h"
-#include "render/d3drender.h"
-#include "render/d3drender_buffers.h"
-#include "render/d3drender_shaders.h"
 #include "models/modelrecords.h"
-#include "render/dx9state.h"
-#include "render/rendermodelmaterials.h"
-#include "render/vertexprogrammanager.h"
-#include "scene/camera.h"
-#include "scene/hostcallbacks.h"
-#include "scene/lightmanager.h"
-#include "scene/scene.h"
-
-#include "support/presentparams.h"
-#include "support/testenv.h"
 
 #include "benchmain.h"
+#include "glmodelrig.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,72 +30,15 @@ constexpr int kGobs = 200;
 // The device, a scene with one light, a camera and 200 characters in a 20 x 10 grid, made once for the run.
 struct Crowd
 {
-    std::map<std::string, std::vector<uint8_t>> files;
-    vesktest::ScopedTempDir folder;
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    std::unique_ptr<Scene> scene;
-    std::unique_ptr<Camera> camera;
+    vesk_bench::GlModelRig rig;
     std::vector<Gob*> gobs;
-    SceneLight light;
     bool ready = false;
 
     Crowd()
     {
-        for (const char* name : {"hero01.mdl", "hero01.mdx", "4.mab"})
-        {
-            std::ifstream in(std::string(VESK_GAME_DATA) + "/override/" + name, std::ios::binary);
-            if (in)
-                files[name].assign(std::istreambuf_iterator<char>(in), {});
-        }
-        HostCallbacks host;
-        host.openResource = [this](const char* name, const char* ext, int32_t* size, uint16_t* type)
-        {
-            auto found = files.find(std::string(name) + "." + ext);
-            if (found == files.end() || found->second.empty())
-                return static_cast<const uint8_t*>(nullptr);
-            if (size)
-                *size = int32_t(found->second.size());
-            if (type)
-                *type = 0;
-            return static_cast<const uint8_t*>(found->second.data());
-        };
-        host.closeResource = [](const uint8_t*, int32_t, uint16_t) {};
-        InstallHostCallbacks(host);
-
-        d3d = CreateGLDirect3D();
-        if (!d3d)
+        if (!rig.Open({"hero01.mdl", "hero01.mdx", "4.mab"}, {"SkinTexVP", "FFVP"}, "crowd", {0.0f, -14.0f, 3.0f},
+                      {0.0f, -10.0f, 6.0f}, kWidth, kHeight, false))
             return;
-        if (!vesktest::CreateImmediateWindowedDevice(d3d, kWidth, kHeight, &device))
-            return;
-        D3DRender::g_State.engineDevice = device;
-        Dx9_State::SetDevice(device);
-        D3DRender::g_State.capsMask |= D3DRender::kCapsAlways | D3DRender::kCapsVertexShader11;
-        ResetDeviceCapsCache();
-        SetModuleFileNameOverride(folder.Join("veskrealm").c_str());
-        SettingsSerializer::Init("VeskRealm");
-        vesktest::MakeDirs(folder.Join("shaderpc"));
-        for (const char* program : {"SkinTexVP", "FFVP"})
-            vesktest::WriteFile(folder.Join(std::string("shaderpc/") + program + ".vso"), std::string("vs"));
-        vesktest::WriteFile(folder.Join("shaderpc/ColorOnly.pso"), std::string("ps"));
-        D3DRender::LoadPixelShaders();
-        VertexProgramManager::Get().Initialize();
-        if (!D3DRender::CreateMatrixStacks())
-            return;
-        InstallRendererModelMaterials();
-
-        scene.reset(CreateScene("crowd"));
-        SetCurrentScene(scene.get());
-        camera.reset(CreateCamera("eye"));
-        camera->SetPosition({0.0f, -14.0f, 3.0f});
-        Quaternion look;
-        camera->SetOrientation(ComputeLookAtOrientation(look, Vector{0.0f, 1.0f, -0.15f}, Vector{0.0f, 0.0f, 1.0f}));
-        SetCurrentCamera(camera.get());
-        light.position = {0.0f, -10.0f, 6.0f};
-        light.colour = {1.0f, 0.9f, 0.7f};
-        light.radius = 40.0f;
-        SceneLight* lights[] = {&light};
-        scene->GetLightManager().SetSelection(lights, nullptr, 1);
         for (int i = 0; i < kGobs; ++i)
         {
             Gob* gob = CreateModelGob("hero01", nullptr, nullptr, nullptr, nullptr);
@@ -128,21 +50,9 @@ struct Crowd
         ready = true;
     }
 
-    void BeginFrame()
-    {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
-        device->BeginScene();
-        D3DRender::SetViewport(0, 0, kWidth, kHeight);
-        D3DRender::SetPerspective(45.0, double(kWidth) / double(kHeight), 0.1, 100.0);
-        D3DRender::SetCameraView(camera->GetPosition(), camera->GetOrientation());
-        D3DRender::SetMatrixMode(2);
-        D3DRender::LoadIdentity();
-        VertexProgramManager::Get().ForgetCurrentProgram();
-    }
-
     double EndFrame(std::chrono::steady_clock::time_point start)
     {
-        device->EndScene();
+        rig.device->EndScene();
         glFinish();
         return vesk_bench::SecondsSince(start);
     }
@@ -151,7 +61,7 @@ struct Crowd
     double RenderPaths()
     {
         const auto start = std::chrono::steady_clock::now();
-        BeginFrame();
+        rig.BeginFrame();
         for (Gob* gob : gobs)
             gob->Render();
         return EndFrame(start);
@@ -162,7 +72,7 @@ struct Crowd
     double PlainDraws()
     {
         const auto start = std::chrono::steady_clock::now();
-        BeginFrame();
+        rig.BeginFrame();
         SkinPart* skin = gobs.front()->FindPart("hero_skin")->AsMeshPart()->AsSkinPart();
         const MeshNode* mesh = skin->GetMeshNode();
         D3DRender::SetVertexProgramPath(true);
