@@ -8,10 +8,14 @@
 #include <cstdint>
 
 class CScriptCommandTable;
+class CVirtualMachine;
 
 // Whether the campaign's registry holds a live object with that id (the lookup the commands make on every
 // call: no object pointer is kept between calls).
 bool ScriptObjectExists(uint32_t objectId);
+
+// Pushes a command's int result: 0, or the push failure (VM_ERROR_PUSH_FAILED) when the stack cannot take it.
+int32_t PushInt(CVirtualMachine& vm, int32_t value);
 
 // Local variables of objects and the global variables.
 void InstallVariableCommands(CScriptCommandTable& table);

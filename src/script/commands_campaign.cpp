@@ -58,11 +58,6 @@ constexpr int32_t kPlayerActionCount = 14;
 // The least time factor a script may set: a frozen world still moves, so it can be thawed.
 constexpr float kLeastTimeFactor = 0.00001f;
 
-int32_t PushIntResult(CVirtualMachine& vm, int32_t value)
-{
-    return vm.PushInteger(value) ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
-}
-
 // Commands 120, 320, 998: () -> int.
 int32_t ExecuteCommandGetCampaignMode(CVirtualMachineCommands& commands, int32_t command, int32_t /*argumentCount*/)
 {
@@ -70,16 +65,16 @@ int32_t ExecuteCommandGetCampaignMode(CVirtualMachineCommands& commands, int32_t
     switch (command)
     {
     case CMD_GET_IS_IN_CUTSCENE:
-        return PushIntResult(vm, GameObjectServices::InCutscene() ? 1 : 0);
+        return PushInt(vm, GameObjectServices::InCutscene() ? 1 : 0);
     case CMD_GET_IS_PLAYER_IN_COMBAT_MODE:
     {
         IApplication* pApp = GameObjectServices::GetApplication();
-        return PushIntResult(vm, pApp != nullptr && pApp->IsPlayerInCombatMode() ? 1 : 0);
+        return PushInt(vm, pApp != nullptr && pApp->IsPlayerInCombatMode() ? 1 : 0);
     }
     default:
     {
         const CCombat* pCombat = CCombatAI::GetCombatManager();
-        return PushIntResult(vm, pCombat != nullptr ? pCombat->m_bCombatEvents : 0);
+        return PushInt(vm, pCombat != nullptr ? pCombat->m_bCombatEvents : 0);
     }
     }
 }
@@ -127,7 +122,7 @@ int32_t ExecuteCommandSetCampaignInt(CVirtualMachineCommands& commands, int32_t 
     case CMD_SET_APP_COMMAND_LOCK:
         if (IApplication* pApp = GameObjectServices::GetApplication())
             pApp->SetCommandLock(value);
-        return PushIntResult(vm, 1);
+        return PushInt(vm, 1);
     default:
         break;
     }
@@ -321,7 +316,7 @@ int32_t ExecuteCommandAreaState(CVirtualMachineCommands& commands, int32_t comma
         return 0;
     }
     const int32_t value = pCampaign != nullptr ? pCampaign->GetAreaState(area.CStr()) : (area.IsEmpty() ? 0xFFFF : 0);
-    return PushIntResult(vm, value);
+    return PushInt(vm, value);
 }
 
 } // namespace campaigncmd

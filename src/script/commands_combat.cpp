@@ -174,11 +174,6 @@ int32_t Reputation(int32_t column, int32_t row)
                                : CFactions::kOutsideReputation;
 }
 
-int32_t PushInt(CVirtualMachine& vm, int32_t value)
-{
-    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
-}
-
 int32_t PushReal(CVirtualMachine& vm, float value)
 {
     return vm.PushFloat(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;

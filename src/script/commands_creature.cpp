@@ -157,11 +157,6 @@ bool PopCreatureAndInt(CVirtualMachine& vm, CCreature*& pCreature, int32_t& valu
     return PopCreature(vm, pCreature) && vm.PopInteger(value) != 0;
 }
 
-int32_t PushIntegerResult(CVirtualMachine& vm, int32_t value)
-{
-    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
-}
-
 // The queries of one creature argument: pops it and pushes what `answer` gives for a creature, `none` for
 // anything else (an integer or a float result, by the type of `none`).
 template <typename Value, typename Answer>
@@ -175,7 +170,7 @@ int32_t AnswerForCreature(CVirtualMachineCommands& commands, Value none, Answer 
     if constexpr (std::is_floating_point_v<Value>)
         return vm.PushFloat(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
     else
-        return PushIntegerResult(vm, value);
+        return PushInt(vm, value);
 }
 
 // The setters of one creature and an integer: pops both and hands them to `apply` for a creature; anything else
@@ -279,7 +274,7 @@ int32_t ExecuteCommandSetModelOverride(CVirtualMachineCommands& commands, int32_
     if (GameObjectServices::GetCampaign() != nullptr && pCreature != nullptr)
         result = command == CMD_SET_BODY_OVERRIDE ? pCreature->SetBodyOverride(variant)
                                                   : pCreature->SetHeadOverride(variant);
-    return PushIntegerResult(vm, result);
+    return PushInt(vm, result);
 }
 
 // Command 1011: (object, float factor [, int]). The creature's animations run `factor` times as fast; a
@@ -364,7 +359,7 @@ int32_t ExecuteCommandGetIsDead(CVirtualMachineCommands& commands, int32_t /*com
         dead = pCreature->HasStatus(CCreature::kStatusDead) || pCreature->HasStatus(CCreature::kStatusDying) ? 1 : 0;
     else if (pObject != nullptr)
         dead = pObject->IsDead() ? 1 : 0;
-    return PushIntegerResult(vm, dead);
+    return PushInt(vm, dead);
 }
 
 // Command 109: (object) -> a creature's appearance row, a placeable's blueprint appearance; -1 otherwise.
@@ -381,7 +376,7 @@ int32_t ExecuteCommandGetAppearanceType(CVirtualMachineCommands& commands, int32
         appearance = pCreature->GetAppearanceType();
     else if (const CArtPlaceable* pPlaceable = pObject != nullptr ? pObject->AsPlaceable() : nullptr)
         appearance = pPlaceable->GetAppearanceType();
-    return PushIntegerResult(vm, appearance);
+    return PushInt(vm, appearance);
 }
 
 // Command 119: (object) -> a creature's head type; -1 otherwise.
@@ -545,7 +540,7 @@ int32_t ExecuteCommandGetHenchmanState(CVirtualMachineCommands& commands, int32_
         return VM_ERROR_POP_FAILED;
     const CPlayerCreature* pPlayer = CampaignPlayer();
     const bool known = pPlayer != nullptr && (which == 0 || which == 1);
-    return PushIntegerResult(vm, known ? pPlayer->GetHenchmanFlag(henchman, which) : 0);
+    return PushInt(vm, known ? pPlayer->GetHenchmanFlag(henchman, which) : 0);
 }
 
 // Command 315: (int henchman) -> the henchman record's level; -1 outside 0..12 or without a player.
@@ -557,7 +552,7 @@ int32_t ExecuteCommandGetHenchmanLevel(CVirtualMachineCommands& commands, int32_
     if (vm.PopInteger(henchman) == 0)
         return VM_ERROR_POP_FAILED;
     const CPlayerCreature* pPlayer = CampaignPlayer();
-    return PushIntegerResult(vm, pPlayer != nullptr ? pPlayer->GetHenchmanLevel(henchman) : -1);
+    return PushInt(vm, pPlayer != nullptr ? pPlayer->GetHenchmanLevel(henchman) : -1);
 }
 
 // Commands 1045, 1019 and 292: (int henchman, int value). The record's follow setting, portrait type or the
@@ -734,7 +729,7 @@ int32_t ExecuteCommandGetPlayerAttribute(CVirtualMachineCommands& commands, int3
     int32_t value = 0;
     if (pCreature != nullptr && pCreature->IsPlayer())
         value = which == 0 ? pCreature->GetBody() : which == 1 ? pCreature->GetMind() : which == 2 ? pCreature->GetSpirit() : 0;
-    return PushIntegerResult(vm, value);
+    return PushInt(vm, value);
 }
 
 // Commands 341 and 343: (object) -> the player's class or level; -1 for anything else.
@@ -797,7 +792,7 @@ int32_t ExecuteCommandSetMaterialOverride(CVirtualMachineCommands& commands, int
     if (!PopCreature(vm, pCreature) || vm.PopString(material) == 0)
         return VM_ERROR_POP_FAILED;
     if (pCreature == nullptr)
-        return PushIntegerResult(vm, 0);
+        return PushInt(vm, 0);
     if (material.IsEmpty() && pCreature->m_nMaterialOverride > 0)
     {
         const C2DA* pTable = g_pRules != nullptr ? g_pRules->GetTable(kMaterialTable) : nullptr;
@@ -820,7 +815,7 @@ int32_t ExecuteCommandSetMaterialOverride(CVirtualMachineCommands& commands, int
         if (!material.IsEmpty())
             done = pHead->SetMaterial(material.CStr());
     }
-    return PushIntegerResult(vm, done ? 1 : 0);
+    return PushInt(vm, done ? 1 : 0);
 }
 
 // Command 93: (object). Body and head draw with their own materials again.
@@ -942,7 +937,7 @@ int32_t ExecuteCommandGetGender(CVirtualMachineCommands& commands, int32_t /*com
     if (vm.PopObject(objectId) == 0)
         return VM_ERROR_POP_FAILED;
     CGameObject* pObject = GameObjectServices::FindObject(objectId);
-    return PushIntegerResult(vm, pObject != nullptr ? int32_t(uint8_t(pObject->GetGender())) : -1);
+    return PushInt(vm, pObject != nullptr ? int32_t(uint8_t(pObject->GetGender())) : -1);
 }
 
 // Command 1056: (object) -> 1 for a creature while the game is in focus mode (some creature is its focus),
@@ -961,7 +956,7 @@ int32_t ExecuteCommandGetIsFocusModeActive(CVirtualMachineCommands& commands, in
 // Command 81: () -> 0.
 int32_t ExecuteCommandGetZero(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
 {
-    return PushIntegerResult(*commands.GetVirtualMachine(), 0);
+    return PushInt(*commands.GetVirtualMachine(), 0);
 }
 
 // Commands 409, 496 and 545: (object) -> 0. Values the game no longer keeps; the object is taken off the stack
@@ -972,7 +967,7 @@ int32_t ExecuteCommandGetValueStub(CVirtualMachineCommands& commands, int32_t /*
     uint32_t objectId = kInvalidObjectId;
     if (vm.PopObject(objectId) == 0)
         return VM_ERROR_POP_FAILED;
-    return PushIntegerResult(vm, 0);
+    return PushInt(vm, 0);
 }
 
 // Command 1005: (object, int animation). The ready animation the creature's combat queue plays instead of the

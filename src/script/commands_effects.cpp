@@ -128,11 +128,6 @@ int32_t PushEffect(CVirtualMachine& vm, const CGameEffect* pEffect)
     return vm.PushEngineStructure(VM_STRUCTURE_EFFECT, pEffect) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
 }
 
-int32_t PushInt(CVirtualMachine& vm, int32_t value)
-{
-    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
-}
-
 void MarkScriptOrigin(CGameEffect& effect)
 {
     effect.m_nSubtype = uint16_t(effect.m_nSubtype | kScriptOrigin);

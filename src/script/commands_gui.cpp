@@ -194,11 +194,6 @@ constexpr int32_t kMiniGameCarried = 3;
 constexpr int32_t kConfirmYesStrRef = 28504;
 constexpr int32_t kConfirmNoStrRef = 109492;
 
-int32_t PushIntResult(CVirtualMachine& vm, int32_t value)
-{
-    return vm.PushInteger(value) ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
-}
-
 // Command 208: (int strref, int replace). Replace closes the open message first; a message still open is
 // kept, otherwise a new one shows the talk-table string.
 int32_t ExecuteCommandShowMessage(CVirtualMachineCommands& commands, int32_t /*command*/, int32_t /*argumentCount*/)
@@ -292,7 +287,7 @@ int32_t ExecuteCommandScoreBoard(CVirtualMachineCommands& commands, int32_t comm
         return 0;
     }
     default:
-        return PushIntResult(vm, scores.FindRank(score));
+        return PushInt(vm, scores.FindRank(score));
     }
 }
 

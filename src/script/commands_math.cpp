@@ -71,10 +71,6 @@ constexpr double kDegreesPerRadian = 57.29578;
 // AngleToVector converts with the shorter factor.
 constexpr double kAngleToVectorFactor = 0.017453292;
 
-int32_t PushInt(CVirtualMachine& vm, int32_t value)
-{
-    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
-}
 int32_t PushReal(CVirtualMachine& vm, float value)
 {
     return vm.PushFloat(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;

@@ -195,10 +195,6 @@ constexpr float kNearestSearchDistance = 1.0e10f;
 constexpr float kCylinderRadius = 1.5f;
 constexpr float kConeCosine = 0.866f;
 
-int32_t PushInt(CVirtualMachine& vm, int32_t value)
-{
-    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
-}
 int32_t PushObj(CVirtualMachine& vm, uint32_t id)
 {
     return vm.PushObject(id) != 0 ? 0 : VM_ERROR_PUSH_FAILED;

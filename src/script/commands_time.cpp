@@ -37,11 +37,6 @@ enum : int32_t
 // The calendar's last year.
 constexpr uint32_t kLastYear = 1400;
 
-int32_t PushInt(CVirtualMachine& vm, int32_t value)
-{
-    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
-}
-
 // The rate the world runs at in focus mode: the focus creature's time factor, 1.0 while none focuses.
 float FocusTimeFactor()
 {

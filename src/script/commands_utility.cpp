@@ -75,10 +75,6 @@ int32_t g_nModeFlag2 = 0;
 int32_t g_nModeFlag3 = 0;
 int32_t g_nUnsetGlobal = 0;
 
-int32_t PushInt(CVirtualMachine& vm, int32_t value)
-{
-    return vm.PushInteger(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
-}
 int32_t PushReal(CVirtualMachine& vm, float value)
 {
     return vm.PushFloat(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;

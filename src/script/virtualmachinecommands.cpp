@@ -51,6 +51,11 @@ CQorString Formatted(const char* format, auto... values)
 }
 } // namespace
 
+int32_t PushInt(CVirtualMachine& vm, int32_t value)
+{
+    return vm.PushInteger(value) != 0 ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
+}
+
 CVirtualMachineCommands::CVirtualMachineCommands() = default;
 CVirtualMachineCommands::~CVirtualMachineCommands() = default;
 
