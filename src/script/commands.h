@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CScriptCommandTable;
+class CCreature;
 class CVirtualMachine;
 
 // Whether the campaign's registry holds a live object with that id (the lookup the commands make on every
@@ -16,6 +17,11 @@ bool ScriptObjectExists(uint32_t objectId);
 
 // Pushes a command's int result: 0, or the push failure (VM_ERROR_PUSH_FAILED) when the stack cannot take it.
 int32_t PushInt(CVirtualMachine& vm, int32_t value);
+
+// Pops an object argument; false when the stack has none. The creature is null for anything else.
+bool PopCreature(CVirtualMachine& vm, CCreature*& pCreature);
+// Pops an object and an integer argument; false when either is missing.
+bool PopCreatureAndInt(CVirtualMachine& vm, CCreature*& pCreature, int32_t& value);
 
 // Local variables of objects and the global variables.
 void InstallVariableCommands(CScriptCommandTable& table);

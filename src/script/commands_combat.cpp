@@ -184,21 +184,6 @@ int32_t PushId(CVirtualMachine& vm, uint32_t value)
     return vm.PushObject(value) != 0 ? 0 : VM_ERROR_PUSH_FAILED;
 }
 
-// Pops an object argument; false when the stack has none. The creature is null for anything else.
-bool PopCreature(CVirtualMachine& vm, CCreature*& pCreature)
-{
-    uint32_t objectId = kInvalidObjectId;
-    if (vm.PopObject(objectId) == 0)
-        return false;
-    pCreature = CreatureOf(objectId);
-    return true;
-}
-
-bool PopCreatureAndInt(CVirtualMachine& vm, CCreature*& pCreature, int32_t& value)
-{
-    return PopCreature(vm, pCreature) && vm.PopInteger(value) != 0;
-}
-
 // ---- Factions --------------------------------------------------------------------------------------------
 
 // Commands 412 (object, faction) and 173 (target, source): the faction goes to the target's AI part; the

@@ -141,22 +141,6 @@ CCreature* FindCreature(uint32_t objectId)
     return pObject != nullptr ? pObject->AsCreature() : nullptr;
 }
 
-// Pops an object argument; false when the stack has none. The creature is null for anything else.
-bool PopCreature(CVirtualMachine& vm, CCreature*& pCreature)
-{
-    uint32_t objectId = kInvalidObjectId;
-    if (vm.PopObject(objectId) == 0)
-        return false;
-    pCreature = FindCreature(objectId);
-    return true;
-}
-
-// Pops an object and an integer argument; false when either is missing.
-bool PopCreatureAndInt(CVirtualMachine& vm, CCreature*& pCreature, int32_t& value)
-{
-    return PopCreature(vm, pCreature) && vm.PopInteger(value) != 0;
-}
-
 // The queries of one creature argument: pops it and pushes what `answer` gives for a creature, `none` for
 // anything else (an integer or a float result, by the type of `none`).
 template <typename Value, typename Answer>

@@ -56,6 +56,21 @@ int32_t PushInt(CVirtualMachine& vm, int32_t value)
     return vm.PushInteger(value) != 0 ? 0 : int32_t(VM_ERROR_PUSH_FAILED);
 }
 
+bool PopCreature(CVirtualMachine& vm, CCreature*& pCreature)
+{
+    uint32_t objectId = kInvalidObjectId;
+    if (vm.PopObject(objectId) == 0)
+        return false;
+    CGameObject* pObject = GameObjectServices::FindObject(objectId);
+    pCreature = pObject != nullptr ? pObject->AsCreature() : nullptr;
+    return true;
+}
+
+bool PopCreatureAndInt(CVirtualMachine& vm, CCreature*& pCreature, int32_t& value)
+{
+    return PopCreature(vm, pCreature) && vm.PopInteger(value) != 0;
+}
+
 CVirtualMachineCommands::CVirtualMachineCommands() = default;
 CVirtualMachineCommands::~CVirtualMachineCommands() = default;
 
