@@ -12,6 +12,8 @@
 #include "frontend/panelmgspecialselect.h"
 #include "frontend/panelminigame.h"
 #include "frontend/panelmodelview.h"
+#include "frontend/paneloptaudio.h"
+#include "frontend/paneloptions.h"
 #include "frontend/panelsavegame.h"
 #include "gui/panelfactory.h"
 
@@ -32,4 +34,6 @@ void RegisterFrontEndPanels(CPanelFactory& factory)
     factory.RegisterMaker(kPanelCharacterSelect, MakePanel<CPanelCharSelect>);
     factory.RegisterMaker(kPanelCharacterSummary, MakePanel<CPanelCharSummary>);
     factory.RegisterMaker(kPanelCharRecord, MakePanel<CPanelCharRecord>);
+    factory.RegisterMaker(kPanelOptions, MakePanel<CPanelOptions>);
+    factory.RegisterMaker(CPanelOptions::kPanelAudio, MakePanel<CPanelOptAudio>);
 }
